@@ -6,3 +6,13 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
 
 set(KV_PLATFORM_LIBS PkgConfig::ICU Threads::Threads ${CMAKE_DL_LIBS})
+
+find_package(ZLIB REQUIRED)
+pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
+pkg_check_modules(XERCES REQUIRED IMPORTED_TARGET xerces-c)
+find_package(JPEG REQUIRED)
+find_package(PNG REQUIRED)
+find_package(TIFF REQUIRED)
+find_package(GIF REQUIRED)
+set(KV_XML_LIBS PkgConfig::XERCES PkgConfig::MINIZIP ZLIB::ZLIB)
+set(KV_IMAGE_CODEC_LIBS JPEG::JPEG PNG::PNG TIFF::TIFF GIF::GIF)
