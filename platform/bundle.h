@@ -1,0 +1,53 @@
+// The application bundle: its resources folder, localised string tables and named resources.
+//
+// The resources folder is $KORVANTA_RESOURCES when set, else "Resources" beside the executable
+// (the build tree), else "../share/korvanta" from the executable's folder (installed).
+// String tables are UTF-8 files "<language>.strings" (lines "key = text"; "#" starts a comment;
+// in the text "\n", "\t" and "\\" are escapes). The preferred language comes from LANGUAGE,
+// LC_ALL, LC_MESSAGES or LANG; English ("en") is always consulted after it.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/string.h"
+
+namespace platform {
+
+class Bundle {
+public:
+    static Bundle& main();
+
+    // The localised text for key in the default table; a missing key answers the key itself,
+    // unless a non-empty default value is given.
+    String localizedString(const String& key, const String& defaultValue = String()) const;
+    // The text for key, or nothing when no table holds it.
+    std::optional<String> findLocalizedString(const String& key) const;
+
+    const std::filesystem::path& resourcePath() const { return m_resources; }
+    std::string bundleIdentifier() const { return "com.korvanta.Korvanta"; }
+    std::filesystem::path executablePath() const;
+    // A resource file by name (and optional extension) in the resources folder, or empty.
+    std::filesystem::path pathForResource(const std::string& name, const std::string& extension = "") const;
+
+    // Points the bundle at another resources folder and reloads its tables (tests use a fixture).
+    void setResourcePath(const std::filesystem::path& folder);
+    // Languages in the order the tables are consulted.
+    const std::vector<std::string>& languages() const { return m_languages; }
+
+private:
+    Bundle();
+    void load();
+
+    std::filesystem::path m_resources;
+    std::vector<std::string> m_languages;
+    std::vector<std::map<std::u16string, std::u16string>> m_tables;
+};
+
+// Parses one string table's text into key/text pairs (exposed for the tests).
+std::vector<std::pair<String, String>> parseStringTable(const std::string& utf8);
+
+} // namespace platform
