@@ -1,0 +1,965 @@
+#include "macwin/carchive.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <memory>
+#include <cstdio>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <unordered_set>
+
+#include "macwin/cexception.h"
+#include "macwin/cfile.h"
+#include "macwin/cptrarray.h"
+
+namespace
+{
+// Objects created by loading archives on this thread and not yet handed to their reader.
+thread_local std::unordered_set<const CObject*>* t_pOwnedObjects = nullptr;
+
+// The lowest frame address a nested read may reach on this thread; below it the stream is nested too
+// deeply to read without running out of stack.
+uintptr_t StackFloor()
+{
+    thread_local uintptr_t t_floor = 0;
+    thread_local bool t_known = false;
+    if (!t_known)
+    {
+        t_known = true;
+        pthread_attr_t attr;
+        if (pthread_getattr_np(pthread_self(), &attr) == 0)
+        {
+            void* pAddr = nullptr;
+            size_t nSize = 0;
+            if (pthread_attr_getstack(&attr, &pAddr, &nSize) == 0 && pAddr != nullptr)
+            {
+                // Keep a quarter of the stack (at most 1 MB) for the object's own code below the check.
+                size_t nReserve = std::min<size_t>(nSize / 4, 1u << 20);
+                t_floor = reinterpret_cast<uintptr_t>(pAddr) + nReserve;
+            }
+            pthread_attr_destroy(&attr);
+        }
+    }
+    return t_floor;
+}
+
+// Reads a length prefix: below 255 one byte, else 0xFF and a WORD, else 0xFF, 0xFFFF and a DWORD.
+// Answers false for the 16-bit marker (the WORD 0xFFFE, or the DWORD 0xFFFFFFFF).
+bool ReadLengthPrefix(CArchive& ar, DWORD& nLength)
+{
+    BYTE bLen;
+    ar >> bLen;
+    if (bLen < 0xFF)
+    {
+        nLength = bLen;
+        return true;
+    }
+    WORD wLen;
+    ar >> wLen;
+    if (wLen == 0xFFFE)
+        return false;
+    if (wLen < 0xFFFF)
+    {
+        nLength = wLen;
+        return true;
+    }
+    DWORD dwLen;
+    ar >> dwLen;
+    if (dwLen == 0xFFFFFFFF)
+        return false;
+    nLength = dwLen;
+    return true;
+}
+
+void WriteLengthPrefix(CArchive& ar, DWORD nLength)
+{
+    if (nLength < 0xFF)
+    {
+        ar << static_cast<BYTE>(nLength);
+        return;
+    }
+    ar << static_cast<BYTE>(0xFF);
+    if (nLength < 0xFFFE)
+    {
+        ar << static_cast<WORD>(nLength);
+        return;
+    }
+    ar << static_cast<WORD>(0xFFFF);
+    ar << nLength;
+}
+
+void ReleaseOwnedSetWhenEmpty()
+{
+    if (t_pOwnedObjects != nullptr && t_pOwnedObjects->empty())
+    {
+        delete t_pOwnedObjects;
+        t_pOwnedObjects = nullptr;
+    }
+}
+
+void* IndexToPtr(UINT nIndex)
+{
+    return reinterpret_cast<void*>(static_cast<uintptr_t>(nIndex));
+}
+
+UINT PtrToIndex(void* p)
+{
+    return static_cast<UINT>(reinterpret_cast<uintptr_t>(p));
+}
+} // namespace
+
+// ---- Construction and buffering
+
+CArchive::CArchive(CFile* pFile, UINT nMode, int nBufSize, void* lpBuf)
+    : m_bDirectBuffer(false), m_nObjectSchema(0xFFFFFFFF), m_strFileName(pFile->GetFilePath()), m_nMode(nMode),
+      m_bUserBuf(true), m_nBufSize(nBufSize), m_pFile(pFile), m_lpBufCur(nullptr), m_lpBufMax(nullptr),
+      m_lpBufStart(nullptr), m_nMapCount(0), m_pLoadArray(nullptr), m_pStoreMap(nullptr), m_pSchemaMap(nullptr),
+      m_nGrowSize(IsLoading() ? 64 : 16), m_nHashSize(137)
+{
+    if (m_nBufSize < 128)
+    {
+        m_nBufSize = 128;
+        lpBuf = nullptr;
+    }
+    if (lpBuf == nullptr)
+    {
+        m_bDirectBuffer = m_pFile->GetBufferPtr(CFile::bufferCheck) != 0;
+        if (!m_bDirectBuffer)
+        {
+            m_lpBufStart = new BYTE[static_cast<size_t>(m_nBufSize)];
+            m_bUserBuf = false;
+        }
+    }
+    else
+    {
+        m_lpBufStart = static_cast<BYTE*>(lpBuf);
+    }
+    if (m_bDirectBuffer)
+    {
+        // The first read or write asks the file for a block.
+        m_lpBufCur = m_lpBufMax = m_lpBufStart = nullptr;
+    }
+    else
+    {
+        m_lpBufMax = m_lpBufStart + m_nBufSize;
+        m_lpBufCur = IsLoading() ? m_lpBufMax : m_lpBufStart;
+    }
+}
+
+CArchive::~CArchive()
+{
+    if (m_pFile != nullptr && !(m_nMode & bNoFlushOnDelete))
+    {
+        // A destructor cannot report: a caller that wants to know calls Close first.
+        try
+        {
+            Close();
+        }
+        catch (CException* e)
+        {
+            e->Delete();
+        }
+    }
+    Abort();
+}
+
+void CArchive::SetStoreParams(UINT nHashSize, UINT nBlockSize)
+{
+    KV_ASSERT(IsStoring());
+    KV_ASSERT(m_pStoreMap == NULL);
+    m_nHashSize = nHashSize;
+    m_nGrowSize = nBlockSize;
+}
+
+void CArchive::SetLoadParams(UINT nGrowBy)
+{
+    KV_ASSERT(IsLoading());
+    KV_ASSERT(m_pLoadArray == NULL);
+    m_nGrowSize = nGrowBy;
+}
+
+void CArchive::ReverseBytes(void* pTarget, const void* pSource, size_t nSize)
+{
+    const BYTE* pSrc = static_cast<const BYTE*>(pSource);
+    BYTE* pDst = static_cast<BYTE*>(pTarget);
+    for (size_t i = 0; i < nSize; ++i)
+        pDst[i] = pSrc[nSize - 1 - i];
+}
+
+CArchive& CArchive::operator>>(CTime& t)
+{
+    DWORD dw;
+    *this >> dw;
+    t = CTime(static_cast<time_t>(static_cast<int32_t>(dw)));
+    return *this;
+}
+
+void CArchive::MakeRoom(UINT nBytes)
+{
+    Flush();
+    // Only a file lending a fixed block of memory can leave too little room after a flush.
+    if (m_lpBufMax - m_lpBufCur < static_cast<std::ptrdiff_t>(nBytes))
+        AfxThrowMemoryException();
+}
+
+void CArchive::FlushStore(bool bNewBlock)
+{
+    if (m_bDirectBuffer)
+    {
+        if (m_lpBufCur != m_lpBufStart)
+            m_pFile->GetBufferPtr(CFile::bufferCommit, static_cast<UINT>(m_lpBufCur - m_lpBufStart));
+        m_lpBufCur = m_lpBufMax = m_lpBufStart = nullptr;
+        if (bNewBlock)
+        {
+            void* pStart = nullptr;
+            void* pMax = nullptr;
+            m_pFile->GetBufferPtr(CFile::bufferWrite, static_cast<UINT>(m_nBufSize), &pStart, &pMax);
+            m_lpBufStart = m_lpBufCur = static_cast<BYTE*>(pStart);
+            m_lpBufMax = static_cast<BYTE*>(pMax);
+        }
+    }
+    else
+    {
+        if (m_lpBufCur != m_lpBufStart)
+            m_pFile->Write(m_lpBufStart, static_cast<UINT>(m_lpBufCur - m_lpBufStart));
+        m_lpBufCur = m_lpBufStart;
+    }
+}
+
+void CArchive::Flush()
+{
+    if (m_pFile == nullptr)
+        return;
+    if (IsLoading())
+    {
+        if (m_lpBufMax != m_lpBufCur)
+            m_pFile->Seek(-(m_lpBufMax - m_lpBufCur), CFile::current);
+        m_lpBufCur = m_lpBufMax;
+        return;
+    }
+    FlushStore(true);
+    m_pFile->Flush();
+}
+
+void CArchive::FillBuffer(UINT nBytesNeeded)
+{
+    UINT nUnused = static_cast<UINT>(m_lpBufMax - m_lpBufCur);
+    ULONGLONG nTotalNeeded = static_cast<ULONGLONG>(nBytesNeeded) + nUnused;
+    if (m_pFile == nullptr)
+        AfxThrowArchiveException(CArchiveException::endOfFile);
+    if (m_bDirectBuffer)
+    {
+        if (nUnused > 0)
+            m_pFile->Seek(-static_cast<LONGLONG>(nUnused), CFile::current);
+        void* pStart = nullptr;
+        void* pMax = nullptr;
+        m_pFile->GetBufferPtr(CFile::bufferRead, static_cast<UINT>(m_nBufSize), &pStart, &pMax);
+        m_lpBufStart = m_lpBufCur = static_cast<BYTE*>(pStart);
+        m_lpBufMax = static_cast<BYTE*>(pMax);
+    }
+    else
+    {
+        if (m_lpBufCur > m_lpBufStart)
+        {
+            if (nUnused > 0)
+                std::memmove(m_lpBufStart, m_lpBufCur, nUnused);
+            m_lpBufCur = m_lpBufStart;
+            m_lpBufMax = m_lpBufStart + nUnused;
+        }
+        UINT nRead = nUnused;
+        UINT nLeft = static_cast<UINT>(m_nBufSize) - nUnused;
+        BYTE* lpTemp = m_lpBufStart + nUnused;
+        UINT nBytes;
+        do
+        {
+            nBytes = m_pFile->Read(lpTemp, nLeft);
+            lpTemp += nBytes;
+            nRead += nBytes;
+            nLeft -= nBytes;
+        } while (nBytes > 0 && nLeft > 0 && nRead < nTotalNeeded);
+        m_lpBufCur = m_lpBufStart;
+        m_lpBufMax = m_lpBufStart + nRead;
+    }
+    if (static_cast<ULONGLONG>(m_lpBufMax - m_lpBufCur) < nTotalNeeded)
+    {
+        std::fputs("not enough data read\n", stderr);
+        AfxThrowArchiveException(CArchiveException::endOfFile);
+    }
+}
+
+void CArchive::Write(const void* lpBuf, UINT nMax)
+{
+    if (nMax == 0)
+        return;
+    const BYTE* pSource = static_cast<const BYTE*>(lpBuf);
+    UINT nTemp = std::min<UINT>(nMax, static_cast<UINT>(m_lpBufMax - m_lpBufCur));
+    if (nTemp != 0)
+    {
+        std::memcpy(m_lpBufCur, pSource, nTemp);
+        m_lpBufCur += nTemp;
+        pSource += nTemp;
+        nMax -= nTemp;
+    }
+    if (nMax == 0)
+        return;
+    // Commit what is buffered, pass whole buffers straight to the file, buffer the rest.
+    FlushStore(false);
+    nTemp = nMax - (nMax % static_cast<UINT>(m_nBufSize));
+    if (nTemp != 0)
+    {
+        m_pFile->Write(pSource, nTemp);
+        pSource += nTemp;
+        nMax -= nTemp;
+    }
+    if (m_bDirectBuffer)
+        FlushStore(true);
+    if (nMax != 0)
+    {
+        if (m_lpBufMax - m_lpBufCur < static_cast<std::ptrdiff_t>(nMax))
+            AfxThrowMemoryException();
+        std::memcpy(m_lpBufCur, pSource, nMax);
+        m_lpBufCur += nMax;
+    }
+}
+
+UINT CArchive::Read(void* lpBuf, UINT nMax)
+{
+    if (nMax == 0)
+        return 0;
+    BYTE* pTarget = static_cast<BYTE*>(lpBuf);
+    UINT nMaxTemp = nMax;
+    UINT nTemp = std::min<UINT>(nMaxTemp, static_cast<UINT>(m_lpBufMax - m_lpBufCur));
+    if (nTemp != 0)
+    {
+        std::memcpy(pTarget, m_lpBufCur, nTemp);
+        m_lpBufCur += nTemp;
+        pTarget += nTemp;
+        nMaxTemp -= nTemp;
+    }
+    if (nMaxTemp == 0 || m_pFile == nullptr)
+        return nMax - nMaxTemp;
+
+    // Whole buffers straight from the file.
+    nTemp = nMaxTemp - (nMaxTemp % static_cast<UINT>(m_nBufSize));
+    while (nTemp > 0)
+    {
+        UINT nBytes = m_pFile->Read(pTarget, nTemp);
+        if (nBytes == 0)
+            return nMax - nMaxTemp;
+        pTarget += nBytes;
+        nMaxTemp -= nBytes;
+        nTemp -= nBytes;
+    }
+    if (nMaxTemp == 0)
+        return nMax;
+
+    // Refill the buffer and take the rest from it.
+    if (m_bDirectBuffer)
+    {
+        void* pStart = nullptr;
+        void* pMax = nullptr;
+        m_pFile->GetBufferPtr(CFile::bufferRead, static_cast<UINT>(m_nBufSize), &pStart, &pMax);
+        m_lpBufStart = m_lpBufCur = static_cast<BYTE*>(pStart);
+        m_lpBufMax = static_cast<BYTE*>(pMax);
+    }
+    else
+    {
+        m_lpBufCur = m_lpBufMax = m_lpBufStart;
+        UINT nLeft = static_cast<UINT>(m_nBufSize);
+        UINT nBytes;
+        do
+        {
+            nBytes = m_pFile->Read(m_lpBufMax, nLeft);
+            m_lpBufMax += nBytes;
+            nLeft -= nBytes;
+        } while (nBytes > 0 && nLeft > 0 && static_cast<UINT>(m_lpBufMax - m_lpBufStart) < nMaxTemp);
+    }
+    nTemp = std::min<UINT>(nMaxTemp, static_cast<UINT>(m_lpBufMax - m_lpBufCur));
+    if (nTemp != 0)
+    {
+        std::memcpy(pTarget, m_lpBufCur, nTemp);
+        m_lpBufCur += nTemp;
+        nMaxTemp -= nTemp;
+    }
+    return nMax - nMaxTemp;
+}
+
+ULONGLONG CArchive::GetBytesLeft()
+{
+    ULONGLONG nBuffered = static_cast<ULONGLONG>(m_lpBufMax - m_lpBufCur);
+    if (m_pFile == nullptr)
+        return nBuffered;
+    try
+    {
+        if (m_nFileLength == ~0ull)
+            m_nFileLength = m_pFile->GetLength();
+        ULONGLONG nPosition = m_pFile->GetPosition();
+        return nBuffered + (m_nFileLength > nPosition ? m_nFileLength - nPosition : 0);
+    }
+    catch (CFileException* e)
+    {
+        // A stream that cannot seek: nothing is known beyond the buffer.
+        e->Delete();
+        return ~0ull;
+    }
+}
+
+void CArchive::Close()
+{
+    if (m_pFile == nullptr)
+        return;
+    if (IsLoading())
+        Flush();
+    else
+    {
+        FlushStore(false);
+        m_pFile->Flush();
+    }
+    m_pFile = nullptr;
+}
+
+void CArchive::Abort()
+{
+    m_pFile = nullptr;
+    if (!m_bUserBuf)
+        delete[] m_lpBufStart;
+    m_bUserBuf = true;
+    m_lpBufStart = m_lpBufCur = m_lpBufMax = nullptr;
+    delete m_pSchemaMap;
+    m_pSchemaMap = nullptr;
+    delete m_pStoreMap;
+    m_pStoreMap = nullptr;
+    delete m_pLoadArray;
+    m_pLoadArray = nullptr;
+    m_loadKinds.clear();
+}
+
+// ---- Counts and text lines
+
+void CArchive::WriteCount(DWORD dwCount)
+{
+    if (dwCount < 0xFFFF)
+    {
+        *this << static_cast<WORD>(dwCount);
+        return;
+    }
+    *this << static_cast<WORD>(0xFFFF);
+    *this << dwCount;
+}
+
+DWORD CArchive::ReadCount()
+{
+    WORD wCount;
+    *this >> wCount;
+    if (wCount != 0xFFFF)
+        return wCount;
+    DWORD dwCount;
+    *this >> dwCount;
+    return dwCount;
+}
+
+void CArchive::WriteString(LPCTSTR lpsz)
+{
+    if (lpsz == nullptr)
+        return;
+    for (; *lpsz != 0; ++lpsz)
+        *this << static_cast<WORD>(*lpsz);
+}
+
+LPTSTR CArchive::ReadString(LPTSTR lpsz, int nMax)
+{
+    const bool bKeepLineEnd = nMax < 0;
+    const int nStop = bKeepLineEnd ? -nMax : nMax;
+    int nRead = 0;
+    try
+    {
+        while (nRead < nStop)
+        {
+            WORD ch;
+            *this >> ch;
+            if (ch == u'\n' || ch == u'\r')
+            {
+                if (ch == u'\r')
+                    *this >> ch;
+                if (bKeepLineEnd)
+                    lpsz[nRead++] = static_cast<TCHAR>(ch);
+                break;
+            }
+            lpsz[nRead++] = static_cast<TCHAR>(ch);
+        }
+    }
+    catch (CArchiveException* e)
+    {
+        if (e->m_cause != CArchiveException::endOfFile)
+            throw;
+        e->Delete();
+        if (nRead == 0)
+            return nullptr;
+    }
+    lpsz[nRead] = 0;
+    return lpsz;
+}
+
+bool CArchive::ReadString(CString& rString)
+{
+    const int nChunk = 128;
+    LPTSTR lpsz = rString.GetBuffer(nChunk);
+    LPTSTR lpszResult;
+    for (;;)
+    {
+        lpszResult = ReadString(lpsz, -nChunk);
+        int nBefore = static_cast<int>(lpsz - rString.GetString());
+        rString.ReleaseBuffer();
+        int nLength = rString.GetLength();
+        if (lpszResult == nullptr || nLength - nBefore < nChunk || rString[nLength - 1] == u'\n')
+            break;
+        lpsz = rString.GetBuffer(nLength + nChunk) + nLength;
+    }
+    int nLength = rString.GetLength();
+    if (nLength != 0 && rString[nLength - 1] == u'\n')
+        rString.GetBufferSetLength(nLength - 1);
+    return lpszResult != nullptr;
+}
+
+// ---- Strings
+
+CArchive& operator<<(CArchive& ar, const CString& str)
+{
+    DWORD nLength = static_cast<DWORD>(str.GetLength());
+    ar << static_cast<BYTE>(0xFF);
+    ar << static_cast<WORD>(0xFFFE);
+    WriteLengthPrefix(ar, nLength);
+    LPCTSTR psz = str;
+    if (std::endian::native == std::endian::little || !ar.IsByteSwapping())
+        ar.Write(psz, nLength * sizeof(TCHAR));
+    else
+    {
+        for (DWORD i = 0; i < nLength; ++i)
+            ar << static_cast<WORD>(psz[i]);
+    }
+    return ar;
+}
+
+CArchive& operator>>(CArchive& ar, CString& str)
+{
+    DWORD nLength = 0;
+    int nCharSize = 1;
+    if (!ReadLengthPrefix(ar, nLength))
+    {
+        nCharSize = 2;
+        if (!ReadLengthPrefix(ar, nLength))
+        {
+            // A second 16-bit marker: the string is malformed.
+            AfxThrowArchiveException(CArchiveException::generic, ar.m_strFileName);
+        }
+    }
+    if (nLength == 0)
+    {
+        str.Empty();
+        return ar;
+    }
+    // The length is checked against the bytes left before anything is allocated.
+    ULONGLONG nBytes = static_cast<ULONGLONG>(nLength) * static_cast<ULONGLONG>(nCharSize);
+    if (nBytes > ar.GetBytesLeft())
+        AfxThrowArchiveException(CArchiveException::endOfFile);
+    if (nLength > 0x3FFFFFFF)
+        AfxThrowArchiveException(CArchiveException::generic, ar.m_strFileName);
+    try
+    {
+        if (nCharSize == 1)
+        {
+            std::string bytes(nLength, '\0');
+            if (ar.Read(bytes.data(), nLength) != nLength)
+                AfxThrowArchiveException(CArchiveException::endOfFile);
+            str = CString(bytes.data(), static_cast<int>(nLength));
+            return ar;
+        }
+        LPTSTR lpsz = str.GetBuffer(static_cast<int>(nLength));
+        UINT nRead = ar.Read(lpsz, static_cast<UINT>(nBytes));
+        if (nRead != nBytes)
+        {
+            str.ReleaseBuffer(0);
+            AfxThrowArchiveException(CArchiveException::endOfFile);
+        }
+        if (std::endian::native != std::endian::little && ar.IsByteSwapping())
+        {
+            for (DWORD i = 0; i < nLength; ++i)
+                lpsz[i] = static_cast<TCHAR>((lpsz[i] >> 8) | (lpsz[i] << 8));
+        }
+        str.ReleaseBuffer(static_cast<int>(nLength));
+    }
+    catch (const std::bad_alloc&)
+    {
+        AfxThrowMemoryException();
+    }
+    catch (const std::length_error&)
+    {
+        AfxThrowArchiveException(CArchiveException::generic, ar.m_strFileName);
+    }
+    return ar;
+}
+
+// ---- Class records
+
+void CRuntimeClass::Store(CArchive& ar) const
+{
+    WORD nLen = static_cast<WORD>(std::strlen(m_lpszClassName));
+    ar << static_cast<WORD>(m_wSchema & 0xFFFF);
+    ar << nLen;
+    ar.Write(m_lpszClassName, nLen);
+}
+
+CRuntimeClass* CRuntimeClass::Load(CArchive& ar, UINT* pwSchemaNum)
+{
+    WORD wSchema;
+    WORD nLen;
+    ar >> wSchema >> nLen;
+    if (pwSchemaNum != nullptr)
+        *pwSchemaNum = wSchema;
+    if (nLen > CArchive::nMaxClassNameLength)
+        return nullptr;
+    char szClassName[CArchive::nMaxClassNameLength + 1];
+    if (ar.Read(szClassName, nLen) != nLen)
+        return nullptr;
+    szClassName[nLen] = '\0';
+    CRuntimeClass* pClass = FromName(szClassName);
+    if (pClass == nullptr)
+        std::fprintf(stderr, "Warning: Cannot load %s from archive.  Class not defined.\n", szClassName);
+    return pClass;
+}
+
+// ---- Object and class tables
+
+void CArchive::ThrowIfMapFull() const
+{
+    if (m_nMapCount >= nMaxMapCount)
+        AfxThrowArchiveException(CArchiveException::badIndex, m_strFileName);
+}
+
+void CArchive::EnterLoaded(void* pEntry, SlotKind kind)
+{
+    ThrowIfMapFull();
+    m_pLoadArray->SetAtGrow(m_nMapCount, pEntry);
+    m_loadKinds.push_back(kind);
+    ++m_nMapCount;
+}
+
+void CArchive::MapObject(const CObject* pOb)
+{
+    if (IsStoring())
+    {
+        if (m_pStoreMap == nullptr)
+        {
+            m_pStoreMap = new CMapPtrToPtr;
+            m_pStoreMap->InitHashTable(m_nHashSize);
+            m_pStoreMap->SetAt(nullptr, IndexToPtr(0));
+            m_nMapCount = 1;
+        }
+        if (pOb != nullptr)
+        {
+            ThrowIfMapFull();
+            m_pStoreMap->SetAt(const_cast<CObject*>(pOb), IndexToPtr(m_nMapCount++));
+        }
+    }
+    else
+    {
+        if (m_pLoadArray == nullptr)
+        {
+            m_pLoadArray = new CPtrArray;
+            m_pLoadArray->SetSize(1, m_nGrowSize);
+            m_loadKinds.assign(1, slotNull);
+            m_nMapCount = 1;
+        }
+        if (pOb != nullptr)
+            EnterLoaded(const_cast<CObject*>(pOb), slotObject);
+    }
+}
+
+void CArchive::WriteClass(const CRuntimeClass* pClassRef)
+{
+    if (pClassRef->m_wSchema == 0xFFFF)
+    {
+        std::fprintf(stderr, "Warning: Cannot call WriteClass/WriteObject for %s.\n", pClassRef->m_lpszClassName);
+        AfxThrowNotSupportedException();
+    }
+    MapObject(nullptr);
+    void* pIndex = nullptr;
+    if (m_pStoreMap->Lookup(const_cast<CRuntimeClass*>(pClassRef), pIndex))
+    {
+        UINT nClassIndex = PtrToIndex(pIndex);
+        if (nClassIndex < wBigObjectTag)
+            *this << static_cast<WORD>(wClassTag | nClassIndex);
+        else
+        {
+            *this << wBigObjectTag;
+            *this << static_cast<DWORD>(dwBigClassTag | nClassIndex);
+        }
+        return;
+    }
+    *this << wNewClassTag;
+    pClassRef->Store(*this);
+    ThrowIfMapFull();
+    m_pStoreMap->SetAt(const_cast<CRuntimeClass*>(pClassRef), IndexToPtr(m_nMapCount++));
+}
+
+void CArchive::WriteObject(const CObject* pOb)
+{
+    MapObject(nullptr);
+    if (pOb == nullptr)
+    {
+        *this << wNullTag;
+        return;
+    }
+    void* pIndex = nullptr;
+    if (m_pStoreMap->Lookup(const_cast<CObject*>(pOb), pIndex))
+    {
+        UINT nObIndex = PtrToIndex(pIndex);
+        if (nObIndex < wBigObjectTag)
+            *this << static_cast<WORD>(nObIndex);
+        else
+        {
+            *this << wBigObjectTag;
+            *this << static_cast<DWORD>(nObIndex);
+        }
+        return;
+    }
+    WriteClass(pOb->GetRuntimeClass());
+    // Entered before its data, so that references back to it from inside are written as indices.
+    ThrowIfMapFull();
+    m_pStoreMap->SetAt(const_cast<CObject*>(pOb), IndexToPtr(m_nMapCount++));
+    const_cast<CObject*>(pOb)->Serialize(*this);
+}
+
+CRuntimeClass* CArchive::ReadClass(const CRuntimeClass* pClassRefRequested, UINT* pSchema, DWORD* pObTag)
+{
+    if (pClassRefRequested != nullptr && pClassRefRequested->m_wSchema == 0xFFFF)
+    {
+        std::fprintf(stderr, "Warning: Cannot call ReadClass/ReadObject for %s.\n",
+                     pClassRefRequested->m_lpszClassName);
+        AfxThrowNotSupportedException();
+    }
+    MapObject(nullptr);
+
+    WORD wTag;
+    *this >> wTag;
+    DWORD obTag;
+    if (wTag == wBigObjectTag)
+        *this >> obTag;
+    else
+        obTag = (static_cast<DWORD>(wTag & wClassTag) << 16) | (wTag & ~wClassTag);
+
+    if (!(obTag & dwBigClassTag))
+    {
+        if (pObTag == nullptr)
+            AfxThrowArchiveException(CArchiveException::badIndex, m_strFileName);
+        *pObTag = obTag;
+        return nullptr;
+    }
+
+    CRuntimeClass* pClassRef;
+    UINT nSchema;
+    if (wTag == wNewClassTag)
+    {
+        pClassRef = CRuntimeClass::Load(*this, &nSchema);
+        if (pClassRef == nullptr)
+            AfxThrowArchiveException(CArchiveException::badClass, m_strFileName);
+        UINT nCurrent = pClassRef->m_wSchema & ~VERSIONABLE_SCHEMA;
+        if (nSchema != nCurrent)
+        {
+            if (!(pClassRef->m_wSchema & VERSIONABLE_SCHEMA))
+                AfxThrowArchiveException(CArchiveException::badSchema, m_strFileName);
+            if (m_pSchemaMap == nullptr)
+                m_pSchemaMap = new CMapPtrToPtr;
+            m_pSchemaMap->SetAt(pClassRef, IndexToPtr(nSchema));
+        }
+        else if (m_pSchemaMap != nullptr)
+            m_pSchemaMap->RemoveKey(pClassRef);
+        EnterLoaded(pClassRef, slotClass);
+    }
+    else
+    {
+        DWORD nClassIndex = obTag & ~dwBigClassTag;
+        // Each slot knows what it holds: an index naming an object can never stand for a class.
+        if (nClassIndex == 0 || nClassIndex >= m_loadKinds.size() || m_loadKinds[nClassIndex] != slotClass)
+            AfxThrowArchiveException(CArchiveException::badIndex, m_strFileName);
+        pClassRef = static_cast<CRuntimeClass*>(m_pLoadArray->GetAt(nClassIndex));
+        void* pStored = nullptr;
+        if (m_pSchemaMap != nullptr && m_pSchemaMap->Lookup(pClassRef, pStored))
+            nSchema = PtrToIndex(pStored);
+        else
+            nSchema = pClassRef->m_wSchema & ~VERSIONABLE_SCHEMA;
+    }
+
+    if (pClassRefRequested != nullptr && !pClassRef->IsDerivedFrom(pClassRefRequested))
+        AfxThrowArchiveException(CArchiveException::badClass, m_strFileName);
+
+    if (pSchema != nullptr)
+        *pSchema = nSchema;
+    else
+        m_nObjectSchema = nSchema;
+    if (pObTag != nullptr)
+        *pObTag = obTag;
+    return pClassRef;
+}
+
+void CArchive::CheckStackDepth() const
+{
+    uintptr_t nFrame = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    if (nFrame < StackFloor())
+        AfxThrowArchiveException(CArchiveException::generic, m_strFileName);
+}
+
+CObject* CArchive::ReadObjectNested(const CRuntimeClass* pClassRefRequested)
+{
+    CheckStackDepth();
+    UINT nSchema = 0;
+    DWORD obTag = 0;
+    CRuntimeClass* pClassRef = ReadClass(pClassRefRequested, &nSchema, &obTag);
+    if (pClassRef == nullptr)
+    {
+        if (obTag >= m_loadKinds.size())
+            AfxThrowArchiveException(CArchiveException::badIndex, m_strFileName);
+        switch (m_loadKinds[obTag])
+        {
+        case slotNull:
+        case slotFreed:
+            return nullptr;
+        case slotClass:
+            AfxThrowArchiveException(CArchiveException::badIndex, m_strFileName);
+        default:
+            break;
+        }
+        CObject* pOb = static_cast<CObject*>(m_pLoadArray->GetAt(obTag));
+        if (pOb != nullptr && pClassRefRequested != nullptr && !pOb->IsKindOf(pClassRefRequested))
+            AfxThrowArchiveException(CArchiveException::badClass, m_strFileName);
+        return pOb;
+    }
+
+    CObject* pOb = pClassRef->CreateObject();
+    if (pOb == nullptr)
+        AfxThrowMemoryException();
+    // Owned by the archive until the top-level read succeeds.
+    std::unique_ptr<CObject> guard(pOb);
+    if (t_pOwnedObjects == nullptr)
+        t_pOwnedObjects = new std::unordered_set<const CObject*>;
+    t_pOwnedObjects->insert(pOb);
+    m_createdObjects.push_back(pOb);
+    guard.release();
+    EnterLoaded(pOb, slotObject);
+    UINT nSchemaSave = m_nObjectSchema;
+    m_nObjectSchema = nSchema;
+    pOb->Serialize(*this);
+    m_nObjectSchema = nSchemaSave;
+    return pOb;
+}
+
+CObject* CArchive::ReadObject(const CRuntimeClass* pClassRefRequested)
+{
+    if (m_nReadDepth > 0)
+    {
+        ++m_nReadDepth;
+        CObject* pOb = ReadObjectNested(pClassRefRequested);
+        --m_nReadDepth;
+        return pOb;
+    }
+    // The top-level read: whatever fails inside leaves as an exception of the CException family, and the
+    // objects created on the way are deleted.
+    m_nReadDepth = 1;
+    try
+    {
+        CObject* pOb = ReadObjectNested(pClassRefRequested);
+        m_nReadDepth = 0;
+        HandOverCreatedObjects();
+        return pOb;
+    }
+    catch (CException*)
+    {
+        m_nReadDepth = 0;
+        FreeCreatedObjects();
+        throw;
+    }
+    catch (const std::bad_alloc&)
+    {
+        m_nReadDepth = 0;
+        FreeCreatedObjects();
+        AfxThrowMemoryException();
+    }
+    catch (const std::exception&)
+    {
+        m_nReadDepth = 0;
+        FreeCreatedObjects();
+        AfxThrowArchiveException(CArchiveException::generic, m_strFileName);
+    }
+    catch (...)
+    {
+        m_nReadDepth = 0;
+        FreeCreatedObjects();
+        throw;
+    }
+}
+
+void CArchive::HandOverCreatedObjects()
+{
+    if (t_pOwnedObjects != nullptr)
+    {
+        for (CObject* pOb : m_createdObjects)
+            t_pOwnedObjects->erase(pOb);
+    }
+    m_createdObjects.clear();
+    ReleaseOwnedSetWhenEmpty();
+}
+
+void CArchive::FreeCreatedObjects()
+{
+    // Creation order: an owner comes before what it owns, so an owner's destructor that deletes its
+    // parts finds them alive, and the parts are then skipped here.
+    std::vector<CObject*> created;
+    created.swap(m_createdObjects);
+    for (CObject* pOb : created)
+    {
+        if (t_pOwnedObjects != nullptr && t_pOwnedObjects->erase(pOb) != 0)
+            delete pOb;
+    }
+    // The load table must not hand out what was just deleted.
+    if (m_pLoadArray != nullptr && !created.empty())
+    {
+        std::unordered_set<const CObject*> freed(created.begin(), created.end());
+        for (size_t i = 1; i < m_loadKinds.size(); ++i)
+        {
+            if (m_loadKinds[i] == slotObject && freed.count(static_cast<CObject*>(m_pLoadArray->GetAt(i))))
+            {
+                m_pLoadArray->SetAt(i, nullptr);
+                m_loadKinds[i] = slotFreed;
+            }
+        }
+    }
+    ReleaseOwnedSetWhenEmpty();
+}
+
+void CArchive::ObjectDestroyed(const CObject* pOb)
+{
+    if (t_pOwnedObjects != nullptr && !t_pOwnedObjects->empty())
+        t_pOwnedObjects->erase(pOb);
+}
+
+// ---- Object operators
+
+CArchive& operator<<(CArchive& ar, const CObject* pOb)
+{
+    ar.WriteObject(pOb);
+    return ar;
+}
+
+CArchive& operator>>(CArchive& ar, CObject*& pOb)
+{
+    pOb = ar.ReadObject(nullptr);
+    return ar;
+}
+
+CArchive& operator>>(CArchive& ar, const CObject*& pOb)
+{
+    pOb = ar.ReadObject(nullptr);
+    return ar;
+}

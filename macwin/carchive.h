@@ -1,0 +1,202 @@
+// CArchive: the buffered byte stream of model files and copy buffers. Scalars are little-endian,
+// counts and strings carry length prefixes, and object graphs are stored once per object with class
+// records and back-reference tags.
+#pragma once
+
+#include <bit>
+#include <cstring>
+#include <vector>
+
+#include "macwin/CString.h"
+#include "macwin/cobject.h"
+#include "macwin/ctime.h"
+#include "macwin/wintypes.h"
+
+class CFile;
+class CPtrArray;
+class CMapPtrToPtr;
+
+class CArchive
+{
+public:
+    enum Mode : UINT
+    {
+        store = 0,
+        load = 1,
+        bNoFlushOnDelete = 2,
+        bNoByteSwap = 4
+    };
+
+    // Tags of the object stream.
+    static constexpr WORD wNullTag = 0x0000;
+    static constexpr WORD wNewClassTag = 0xFFFF;
+    static constexpr WORD wClassTag = 0x8000;
+    static constexpr WORD wBigObjectTag = 0x7FFF;
+    static constexpr DWORD dwBigClassTag = 0x80000000;
+    static constexpr UINT nMaxMapCount = 0x3FFFFFFE;
+    // Longest class name accepted in a class record.
+    static constexpr UINT nMaxClassNameLength = 63;
+
+    // A buffer size below 128 is raised to 128 (and a caller buffer given with it is ignored). Without a
+    // caller buffer the archive works in the file's own memory when the file lends it.
+    CArchive(CFile* pFile, UINT nMode, int nBufSize = 4096, void* lpBuf = nullptr);
+    ~CArchive();
+    CArchive(const CArchive&) = delete;
+    CArchive& operator=(const CArchive&) = delete;
+
+    bool IsLoading() const { return (m_nMode & load) != 0; }
+    bool IsStoring() const { return (m_nMode & load) == 0; }
+    bool IsByteSwapping() const { return (m_nMode & bNoByteSwap) == 0; }
+    CFile* GetFile() const { return m_pFile; }
+    UINT GetObjectSchema() const { return m_nObjectSchema; }
+    void SetObjectSchema(UINT nSchema) { m_nObjectSchema = nSchema; }
+
+    // Tuning values, to be set before the first object is mapped; the containers ignore them.
+    void SetStoreParams(UINT nHashSize = 2053, UINT nBlockSize = 128);
+    void SetLoadParams(UINT nGrowBy = 1024);
+
+    // Scalars.
+    CArchive& operator<<(bool b) { return *this << static_cast<BYTE>(b ? 1 : 0); }
+    CArchive& operator<<(BYTE by) { return StoreScalar(by); }
+    CArchive& operator<<(WORD w) { return StoreScalar(w); }
+    CArchive& operator<<(LONG l) { return StoreScalar(l); }
+    CArchive& operator<<(DWORD dw) { return StoreScalar(dw); }
+    CArchive& operator<<(float f) { return StoreScalar(f); }
+    CArchive& operator<<(double d) { return StoreScalar(d); }
+    CArchive& operator<<(CTime t) { return StoreScalar(static_cast<DWORD>(t.GetTime())); }
+
+    CArchive& operator>>(bool& b)
+    {
+        BYTE by;
+        *this >> by;
+        b = by != 0;
+        return *this;
+    }
+    CArchive& operator>>(BYTE& by) { return LoadScalar(by); }
+    CArchive& operator>>(WORD& w) { return LoadScalar(w); }
+    CArchive& operator>>(LONG& l) { return LoadScalar(l); }
+    CArchive& operator>>(DWORD& dw) { return LoadScalar(dw); }
+    CArchive& operator>>(float& f) { return LoadScalar(f); }
+    CArchive& operator>>(double& d) { return LoadScalar(d); }
+    CArchive& operator>>(CTime& t);
+
+    // Raw bytes, never swapped. Read answers the bytes delivered: fewer only at the end of the file.
+    void Write(const void* lpBuf, UINT nMax);
+    UINT Read(void* lpBuf, UINT nMax);
+
+    // A count below 0xFFFF is one WORD; larger ones are 0xFFFF and a DWORD.
+    void WriteCount(DWORD dwCount);
+    DWORD ReadCount();
+
+    // Text lines of 16-bit characters (nothing in the program writes them through an archive).
+    void WriteString(LPCTSTR lpsz);
+    // Reads one line; a negative nMax stops after -nMax characters and keeps the line end. Null at the
+    // end of the file with nothing read.
+    LPTSTR ReadString(LPTSTR lpsz, int nMax);
+    bool ReadString(CString& rString);
+
+    // Objects and classes.
+    void WriteObject(const CObject* pOb);
+    // The object read (new or earlier), or null for a null tag. When a top-level call fails, every
+    // object it created is deleted (in creation order, skipping objects another one's destructor
+    // destroyed first) before the exception leaves; nothing created by a failed read is left behind.
+    CObject* ReadObject(const CRuntimeClass* pClassRefRequested);
+    void WriteClass(const CRuntimeClass* pClassRef);
+    CRuntimeClass* ReadClass(const CRuntimeClass* pClassRefRequested = nullptr, UINT* pSchema = nullptr,
+                             DWORD* pObTag = nullptr);
+    // Enters an object under the next index without reading or writing it; null only sets up the table.
+    void MapObject(const CObject* pOb);
+
+    void FillBuffer(UINT nBytesNeeded);
+    void Flush();
+    void Close();
+    void Abort();
+
+    // Called by every CObject's destructor: an object destroyed while a failed read cleans up is not
+    // deleted a second time.
+    static void ObjectDestroyed(const CObject* pOb);
+
+    bool m_bDirectBuffer;
+    UINT m_nObjectSchema;
+    CString m_strFileName;
+    UINT m_nMode;
+    bool m_bUserBuf;
+    int m_nBufSize;
+    CFile* m_pFile;
+    BYTE* m_lpBufCur;
+    BYTE* m_lpBufMax;
+    BYTE* m_lpBufStart;
+    UINT m_nMapCount;
+    CPtrArray* m_pLoadArray;
+    CMapPtrToPtr* m_pStoreMap;
+    CMapPtrToPtr* m_pSchemaMap;
+    UINT m_nGrowSize;
+    UINT m_nHashSize;
+
+private:
+    enum SlotKind : BYTE
+    {
+        slotNull,
+        slotClass,
+        slotObject,
+        slotFreed
+    };
+
+    template <typename T>
+    CArchive& StoreScalar(T value)
+    {
+        if (m_lpBufMax - m_lpBufCur < static_cast<std::ptrdiff_t>(sizeof(T)))
+            MakeRoom(sizeof(T));
+        PutBytes(m_lpBufCur, &value, sizeof(T));
+        m_lpBufCur += sizeof(T);
+        return *this;
+    }
+
+    template <typename T>
+    CArchive& LoadScalar(T& value)
+    {
+        std::ptrdiff_t nBuffered = m_lpBufMax - m_lpBufCur;
+        if (nBuffered < static_cast<std::ptrdiff_t>(sizeof(T)))
+            FillBuffer(static_cast<UINT>(sizeof(T) - static_cast<size_t>(nBuffered)));
+        PutBytes(&value, m_lpBufCur, sizeof(T));
+        m_lpBufCur += sizeof(T);
+        return *this;
+    }
+
+    // Copies a scalar between memory and the stream's byte order (little-endian unless bNoByteSwap).
+    void PutBytes(void* pTarget, const void* pSource, size_t nSize) const
+    {
+        if (std::endian::native == std::endian::little || !IsByteSwapping())
+            std::memcpy(pTarget, pSource, nSize);
+        else
+            ReverseBytes(pTarget, pSource, nSize);
+    }
+    static void ReverseBytes(void* pTarget, const void* pSource, size_t nSize);
+
+    void MakeRoom(UINT nBytes);
+    void FlushStore(bool bNewBlock);
+    void ThrowIfMapFull() const;
+    void EnterLoaded(void* pEntry, SlotKind kind);
+    CObject* ReadObjectNested(const CRuntimeClass* pClassRefRequested);
+    void CheckStackDepth() const;
+    void FreeCreatedObjects();
+    void HandOverCreatedObjects();
+
+public:
+    // Bytes left to read: those buffered and those the file still holds (at most what can be known).
+    ULONGLONG GetBytesLeft();
+
+private:
+    std::vector<BYTE> m_loadKinds;        // kind of each load-table slot, in step with m_pLoadArray
+    std::vector<CObject*> m_createdObjects; // objects created by the running top-level ReadObject
+    int m_nReadDepth = 0;
+    ULONGLONG m_nFileLength = ~0ull;      // length of a loading file, learnt once
+};
+
+// Strings: written in the 16-bit form; read in the 16-bit and the 8-bit form.
+CArchive& operator<<(CArchive& ar, const CString& str);
+CArchive& operator>>(CArchive& ar, CString& str);
+
+CArchive& operator<<(CArchive& ar, const CObject* pOb);
+CArchive& operator>>(CArchive& ar, CObject*& pOb);
+CArchive& operator>>(CArchive& ar, const CObject*& pOb);

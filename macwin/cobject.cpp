@@ -1,0 +1,100 @@
+#include "macwin/cobject.h"
+
+#include <cstring>
+
+#include "macwin/carchive.h"
+#include "macwin/cexception.h"
+
+namespace
+{
+// Head of the registry: the most recently registered record. Constant-initialised, so registrations
+// made by static initialisers in any order find it ready.
+CRuntimeClass* g_pFirstClass = nullptr;
+} // namespace
+
+CRuntimeClass CObject::classCObject = {"CObject", static_cast<int>(sizeof(CObject)), 0xFFFF, nullptr, nullptr,
+                                       nullptr};
+
+void AfxClassInit(CRuntimeClass* pNewClass)
+{
+    pNewClass->m_pNextClass = g_pFirstClass;
+    g_pFirstClass = pNewClass;
+}
+
+CRuntimeClass* CRuntimeClass::GetFirstClass()
+{
+    return g_pFirstClass;
+}
+
+CRuntimeClass* CRuntimeClass::FromName(LPCSTR lpszClassName)
+{
+    if (lpszClassName == nullptr)
+        return nullptr;
+    for (CRuntimeClass* pClass = g_pFirstClass; pClass != nullptr; pClass = pClass->m_pNextClass)
+    {
+        if (std::strcmp(pClass->m_lpszClassName, lpszClassName) == 0)
+            return pClass;
+    }
+    return nullptr;
+}
+
+CObject* CRuntimeClass::CreateObject() const
+{
+    if (m_pfnCreateObject == nullptr)
+        return nullptr;
+    try
+    {
+        return m_pfnCreateObject();
+    }
+    catch (CException* e)
+    {
+        e->Delete();
+        return nullptr;
+    }
+}
+
+bool CRuntimeClass::IsDerivedFrom(const CRuntimeClass* pBaseClass) const
+{
+    if (pBaseClass == nullptr)
+    {
+        AfxAssertFailedLine(__FILE__, __LINE__, "pBaseClass != NULL");
+        return false;
+    }
+    for (const CRuntimeClass* pClass = this; pClass != nullptr; pClass = pClass->m_pBaseClass)
+    {
+        if (pClass == pBaseClass)
+            return true;
+    }
+    return false;
+}
+
+const CRuntimeClass* CObject::GetRuntimeClass() const
+{
+    return RUNTIME_CLASS(CObject);
+}
+
+CObject::~CObject()
+{
+    CArchive::ObjectDestroyed(this);
+}
+
+void CObject::Serialize(CArchive&)
+{
+}
+
+bool CObject::IsKindOf(const CRuntimeClass* pClass) const
+{
+    return GetRuntimeClass()->IsDerivedFrom(pClass);
+}
+
+bool CObject::IsSerializable() const
+{
+    return GetRuntimeClass()->m_wSchema != 0xFFFF;
+}
+
+CObject* AfxDynamicDownCast(const CRuntimeClass* pClass, CObject* pObject)
+{
+    if (pObject != nullptr && pObject->IsKindOf(pClass))
+        return pObject;
+    return nullptr;
+}

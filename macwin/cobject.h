@@ -1,0 +1,110 @@
+// CObject and CRuntimeClass: run-time class records, the class registry and type-tested down-casts.
+#pragma once
+
+#include "macwin/wintypes.h"
+
+class CArchive;
+class CObject;
+
+// Bit 31 of a class's schema: objects stored under another schema number may still be read.
+#define VERSIONABLE_SCHEMA (0x80000000u)
+
+// One static record per class. Persistent classes are chained into one registry at static
+// initialisation, so that the archive can create an object from the class name stored in a file.
+struct CRuntimeClass
+{
+    LPCSTR m_lpszClassName;
+    int m_nObjectSize;
+    UINT m_wSchema; // 0xFFFF: not serializable; else the schema, bit 31 VERSIONABLE_SCHEMA
+    CObject* (*m_pfnCreateObject)();
+    CRuntimeClass* m_pBaseClass;
+    CRuntimeClass* m_pNextClass; // registry link, null until registered
+
+    // A new instance, or null without a factory or when the factory throws a CException.
+    CObject* CreateObject() const;
+    // True when this class is pBaseClass or derives from it; a null pBaseClass never matches.
+    bool IsDerivedFrom(const CRuntimeClass* pBaseClass) const;
+
+    static CRuntimeClass* GetFirstClass();
+    // The registered record whose name equals lpszClassName byte for byte, or null.
+    static CRuntimeClass* FromName(LPCSTR lpszClassName);
+
+    // The class record of an archive: schema WORD, name-length WORD, name bytes.
+    void Store(CArchive& ar) const;
+    // Null when the name is too long, cut short or not registered; the stored schema in *pwSchemaNum.
+    static CRuntimeClass* Load(CArchive& ar, UINT* pwSchemaNum);
+};
+
+// Registers a record: it becomes the head of the registry. Run once per persistent class.
+void AfxClassInit(CRuntimeClass* pNewClass);
+
+struct AFX_CLASSINIT
+{
+    explicit AFX_CLASSINIT(CRuntimeClass* pNewClass) { AfxClassInit(pNewClass); }
+};
+
+class CObject
+{
+public:
+    static CRuntimeClass classCObject;
+
+    CObject() = default;
+    CObject(const CObject&) = default;
+    CObject& operator=(const CObject&) = default;
+    virtual const CRuntimeClass* GetRuntimeClass() const;
+    virtual ~CObject();
+    virtual void Serialize(CArchive& ar);
+
+    bool IsKindOf(const CRuntimeClass* pClass) const;
+    bool IsSerializable() const;
+};
+
+// pObject when it is not null and of pClass or a class derived from it, otherwise null.
+CObject* AfxDynamicDownCast(const CRuntimeClass* pClass, CObject* pObject);
+
+#define RUNTIME_CLASS(class_name) (&class_name::class##class_name)
+#define DYNAMIC_DOWNCAST(class_name, object)                                                                \
+    (static_cast<class_name*>(AfxDynamicDownCast(RUNTIME_CLASS(class_name), object)))
+
+// Declares the record of a class that can be tested at run time but not created by name.
+#define DECLARE_DYNAMIC(class_name)                                                                         \
+public:                                                                                                     \
+    static CRuntimeClass class##class_name;                                                                 \
+    const CRuntimeClass* GetRuntimeClass() const override;
+
+// A class created by name: a factory on top of the record.
+#define DECLARE_DYNCREATE(class_name)                                                                       \
+    DECLARE_DYNAMIC(class_name)                                                                             \
+    static CObject* CreateObject();
+
+// A persistent class: created by name, registered, and read through its typed extraction operator.
+#define DECLARE_SERIAL(class_name)                                                                          \
+    DECLARE_DYNCREATE(class_name)                                                                           \
+    friend CArchive& operator>>(CArchive& ar, class_name*& pOb);
+
+#define KV_IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, wSchema, pfnNew)                             \
+    CRuntimeClass class_name::class##class_name = {#class_name,                                            \
+                                                   static_cast<int>(sizeof(class_name)),                   \
+                                                   static_cast<UINT>(wSchema),                             \
+                                                   pfnNew,                                                 \
+                                                   RUNTIME_CLASS(base_class_name),                         \
+                                                   nullptr};                                               \
+    const CRuntimeClass* class_name::GetRuntimeClass() const { return RUNTIME_CLASS(class_name); }
+
+#define IMPLEMENT_DYNAMIC(class_name, base_class_name)                                                      \
+    KV_IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, 0xFFFF, nullptr)
+
+#define IMPLEMENT_DYNCREATE(class_name, base_class_name)                                                    \
+    CObject* class_name::CreateObject() { return new class_name; }                                          \
+    KV_IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, 0xFFFF, class_name::CreateObject)
+
+// wSchema: the current schema number, with VERSIONABLE_SCHEMA when older schemas may be read.
+#define IMPLEMENT_SERIAL(class_name, base_class_name, wSchema)                                              \
+    CObject* class_name::CreateObject() { return new class_name; }                                          \
+    KV_IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, wSchema, class_name::CreateObject)               \
+    static const AFX_CLASSINIT _init_##class_name(RUNTIME_CLASS(class_name));                               \
+    CArchive& operator>>(CArchive& ar, class_name*& pOb)                                                    \
+    {                                                                                                       \
+        pOb = static_cast<class_name*>(ar.ReadObject(RUNTIME_CLASS(class_name)));                          \
+        return ar;                                                                                          \
+    }
