@@ -1,0 +1,22 @@
+// A plane n . x = d.
+#pragma once
+
+#include "engine/math/qxVec.h"
+
+namespace Qon::Math
+{
+
+class qxPlane
+{
+public:
+    qxPlane() : _normal(qxVec3f::ZVector), _distance(0) {}
+
+    void create(const qxVec3f& normal, float distance) { _normal = normal, _distance = distance; }
+    // Signed distance of a point (in units of the normal's length); positive on the normal's side.
+    float getDistance(const qxVec3f& point) const { return _normal.dot(point) - _distance; }
+
+    qxVec3f _normal;
+    float _distance;
+};
+
+} // namespace Qon::Math

@@ -1,0 +1,84 @@
+// Bounding volumes: the abstract volume that a node's bound refers to, and its axis-aligned box.
+#pragma once
+
+#include "engine/math/qxMatrix44.h"
+#include "engine/math/qxVec.h"
+
+namespace Qon::Math
+{
+
+class qxRay;
+
+class qxVolume
+{
+public:
+    // Answers of contains(volume): how much of the other volume lies inside this one.
+    enum CONTAINMENT
+    {
+        kOutside = 0,
+        kPartlyInside = 1,
+        kInside = 2
+    };
+
+    virtual ~qxVolume() = default;
+
+    virtual bool isEmpty() const = 0;
+    virtual void empty() = 0;
+    virtual void getCenter(qxVec3f& center) const = 0;
+    virtual void extendBy(const qxVec3f& point) = 0;
+    // Grows the volume to enclose another one (nothing for a null or empty volume).
+    virtual void extendBy(const qxVolume* other) = 0;
+    virtual bool contains(const qxVec3f& point) const = 0;
+    virtual CONTAINMENT contains(const qxVolume* other) const = 0;
+    // Volumes meet when they share at least a point; a ray when a point of it within its length does.
+    virtual bool intersect(const qxVolume* other) const = 0;
+    virtual bool intersect(const qxRay* ray) const = 0;
+    virtual void transform(const qxMatrix44f& m) = 0;
+    // The smallest axis-aligned box around the volume; minimum above maximum for an empty volume.
+    virtual void getBounds(qxVec3f& min, qxVec3f& max) const = 0;
+};
+
+class qxAABox : public qxVolume
+{
+public:
+    qxAABox() { empty(); }
+    qxAABox(const qxVec3f& min, const qxVec3f& max) : _min(min), _max(max) {}
+
+    void set(const qxVec3f& min, const qxVec3f& max) { _min = min, _max = max; }
+    // The eight corners; bit 0 of the index selects the maximum x, bit 1 the maximum y, bit 2 the
+    // maximum z.
+    void getCorners(qxVec3f corners[8]) const;
+
+    bool isEmpty() const override { return _min.x > _max.x; }
+    void empty() override;
+    void getCenter(qxVec3f& center) const override;
+    void extendBy(const qxVec3f& point) override;
+    void extendBy(const qxVolume* other) override;
+    bool contains(const qxVec3f& point) const override;
+    CONTAINMENT contains(const qxVolume* other) const override;
+    bool intersect(const qxVolume* other) const override;
+    bool intersect(const qxRay* ray) const override;
+    // Becomes the box around the eight transformed corners (an empty box stays empty).
+    void transform(const qxMatrix44f& m) override;
+    void getBounds(qxVec3f& min, qxVec3f& max) const override;
+
+    qxVec3f _min;
+    qxVec3f _max;
+};
+
+inline void qxAABoxEmpty(qxAABox* box)
+{
+    box->empty();
+}
+
+inline void qxAABoxExtendByVec(qxAABox* box, const qxVec3f& point)
+{
+    box->extendBy(point);
+}
+
+inline bool qxAABoxIntersectAABox(const qxAABox* a, const qxAABox* b)
+{
+    return a->intersect(b);
+}
+
+} // namespace Qon::Math
