@@ -3,7 +3,9 @@
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
+#include <cctype>
 #include <climits>
+#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -154,6 +156,36 @@ std::string String::lossyLatin1() const
         out.push_back(u <= 0xFF ? char(u) : '?');
     return out;
 }
+
+namespace {
+// The leading run of characters a number can be made of, as 8-bit text.
+std::string numberPrefix(const std::u16string& units)
+{
+    size_t i = 0;
+    while (i < units.size() && units[i] < 0x80 && std::isspace(int(units[i])))
+        ++i;
+    std::string out;
+    for (; i < units.size() && units[i] < 0x80; ++i) {
+        char c = char(units[i]);
+        if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E'))
+            break;
+        out.push_back(c);
+    }
+    return out;
+}
+} // namespace
+
+int String::intValue() const
+{
+    long long v = std::strtoll(numberPrefix(m_units).c_str(), nullptr, 10);
+    if (v > INT_MAX)
+        return INT_MAX;
+    if (v < INT_MIN)
+        return INT_MIN;
+    return int(v);
+}
+
+double String::doubleValue() const { return std::strtod(numberPrefix(m_units).c_str(), nullptr); }
 
 String String::lowercase() const { return mapCase(m_units, u_strToLower); }
 

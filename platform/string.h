@@ -27,6 +27,11 @@ public:
     // Lossy 8-bit form: characters above U+00FF become '?'.
     std::string lossyLatin1() const;
 
+    // A leading number: white space skipped, an optional sign, digits (and for doubles a fraction
+    // and an exponent); 0 when there are no digits. Integers saturate at the 32-bit limits.
+    int intValue() const;
+    double doubleValue() const;
+
     // Unicode (root locale) case mapping; the result may differ in length from the source.
     String lowercase() const;
     String uppercase() const;

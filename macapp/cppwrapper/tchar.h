@@ -32,6 +32,7 @@ LPTSTR wcslwr(LPTSTR s);
 LPTSTR wcsupr(LPTSTR s);
 int _ttoi(LPCTSTR s);
 long _ttol(LPCTSTR s);
+double _ttof(LPCTSTR s); // with the utilities (utils/utils)
 
 // Conversions. Buffers hold one unit (byte) more than the count given: the terminator goes behind it.
 LPTSTR A2THelper(LPCSTR src, LPTSTR dst, int n);

@@ -1,0 +1,151 @@
+#include "platform/defaults.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/files.h"
+#include "platform/log.h"
+
+namespace platform {
+
+namespace {
+
+std::string escape(const std::string& s, bool key)
+{
+    std::string out;
+    for (char c : s) {
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (key && c == '=')
+            out += "\\=";
+        else
+            out.push_back(c);
+    }
+    return out;
+}
+
+// Splits an escaped line at its first unescaped "=".
+bool parseLine(const std::string& line, std::string& key, std::string& value)
+{
+    std::string* out = &key;
+    bool sawEquals = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        char c = line[i];
+        if (c == '\\' && i + 1 < line.size()) {
+            char e = line[++i];
+            out->push_back(e == 'n' ? '\n' : e == 'r' ? '\r' : e);
+        } else if (c == '=' && !sawEquals) {
+            sawEquals = true;
+            out = &value;
+        } else {
+            out->push_back(c);
+        }
+    }
+    return sawEquals && !key.empty();
+}
+
+} // namespace
+
+UserDefaults::UserDefaults() : m_file(configDirectory() / "Korvanta" / "defaults.conf") { load(); }
+
+UserDefaults& UserDefaults::standard()
+{
+    static UserDefaults defaults;
+    return defaults;
+}
+
+void UserDefaults::setFile(const std::filesystem::path& file)
+{
+    m_file = file;
+    load();
+}
+
+void UserDefaults::load()
+{
+    m_values.clear();
+    std::ifstream in(m_file, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::string key, value;
+        if (parseLine(line, key, value))
+            m_values[key] = value;
+    }
+}
+
+bool UserDefaults::save() const
+{
+    std::string text;
+    for (const auto& [key, value] : m_values)
+        text += escape(key, true) + "=" + escape(value, false) + "\n";
+    FileManager::createDirectory(m_file.parent_path(), true);
+    if (!FileManager::writeAtomically(m_file, text)) {
+        logLine("Cannot write the user defaults to " + m_file.string());
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::string> UserDefaults::stringForKey(const std::string& key) const
+{
+    auto it = m_values.find(key);
+    if (it == m_values.end())
+        return std::nullopt;
+    return it->second;
+}
+
+long UserDefaults::integerForKey(const std::string& key) const
+{
+    auto it = m_values.find(key);
+    return it == m_values.end() ? 0 : std::strtol(it->second.c_str(), nullptr, 10);
+}
+
+double UserDefaults::doubleForKey(const std::string& key) const
+{
+    auto it = m_values.find(key);
+    return it == m_values.end() ? 0.0 : std::strtod(it->second.c_str(), nullptr);
+}
+
+bool UserDefaults::boolForKey(const std::string& key) const
+{
+    auto it = m_values.find(key);
+    if (it == m_values.end())
+        return false;
+    const std::string& v = it->second;
+    if (v == "YES" || v == "yes" || v == "true" || v == "TRUE")
+        return true;
+    return std::strtol(v.c_str(), nullptr, 10) != 0;
+}
+
+bool UserDefaults::setString(const std::string& key, const std::string& value)
+{
+    if (key.empty())
+        return false;
+    m_values[key] = value;
+    return save();
+}
+
+bool UserDefaults::setInteger(const std::string& key, long value) { return setString(key, std::to_string(value)); }
+
+bool UserDefaults::setDouble(const std::string& key, double value)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.17g", value);
+    return setString(key, buf);
+}
+
+bool UserDefaults::setBool(const std::string& key, bool value) { return setString(key, value ? "YES" : "NO"); }
+
+bool UserDefaults::removeKey(const std::string& key)
+{
+    if (m_values.erase(key) == 0)
+        return true;
+    return save();
+}
+
+} // namespace platform

@@ -1,0 +1,41 @@
+// User defaults: values by key in a file under $XDG_CONFIG_HOME/Korvanta/, rewritten atomically
+// on every change. One "key=value" line per entry, with "\\", "\n" and "\=" escapes.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+class UserDefaults {
+public:
+    static UserDefaults& standard();
+
+    std::optional<std::string> stringForKey(const std::string& key) const; // UTF-8
+    long integerForKey(const std::string& key) const; // 0 when absent or not a number
+    double doubleForKey(const std::string& key) const; // 0 when absent or not a number
+    bool boolForKey(const std::string& key) const; // "YES", "true" or a non-zero number
+    bool hasKey(const std::string& key) const { return m_values.count(key) != 0; }
+
+    bool setString(const std::string& key, const std::string& value);
+    bool setInteger(const std::string& key, long value);
+    bool setDouble(const std::string& key, double value);
+    bool setBool(const std::string& key, bool value);
+    bool removeKey(const std::string& key);
+
+    // The file in use; tests point the defaults at a file of their own (which is then read).
+    const std::filesystem::path& file() const { return m_file; }
+    void setFile(const std::filesystem::path& file);
+
+private:
+    UserDefaults();
+    void load();
+    bool save() const;
+
+    std::filesystem::path m_file;
+    std::map<std::string, std::string> m_values;
+};
+
+} // namespace platform

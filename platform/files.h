@@ -1,0 +1,55 @@
+// The file manager and the well-known folders (their XDG equivalents).
+#pragma once
+
+#include <ctime>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+enum class FileType { None, Regular, Directory, SymbolicLink, Other };
+
+struct DirectoryEntry {
+    fs::path path; // relative to the enumerated folder
+    FileType type;
+};
+
+class FileManager {
+public:
+    static bool fileExists(const fs::path& path, bool* isDirectory = nullptr);
+    static FileType fileType(const fs::path& path);
+    static bool isReadable(const fs::path& path);
+    static bool isWritable(const fs::path& path);
+    // A path can be deleted when it exists and its folder is writable.
+    static bool isDeletable(const fs::path& path);
+    // Removes a file, or a folder with everything in it.
+    static bool removeItem(const fs::path& path);
+    static bool moveItem(const fs::path& from, const fs::path& to);
+    // Copies a file or a folder tree; the destination must not exist.
+    static bool copyItem(const fs::path& from, const fs::path& to);
+    static bool createDirectory(const fs::path& path, bool withIntermediates);
+    static std::optional<time_t> modificationDate(const fs::path& path);
+    // The birth time where the file system records it, else the status-change time.
+    static std::optional<time_t> creationDate(const fs::path& path);
+    // Every entry below folder (recursive) or in it, in the file system's order; empty when it is not a folder.
+    static std::vector<DirectoryEntry> enumerate(const fs::path& folder, bool recursive);
+    // Writes through a temporary file in the same folder renamed over the target, so readers see
+    // the old or the new contents, never a part.
+    static bool writeAtomically(const fs::path& path, const std::string& bytes);
+};
+
+// Well-known folders.
+fs::path homeDirectory();                  // $HOME, else the password database
+fs::path temporaryDirectory();             // $TMPDIR, else /tmp
+fs::path documentsDirectory();             // XDG documents folder, else ~/Documents
+fs::path applicationSupportDirectory();    // $XDG_DATA_HOME, else ~/.local/share
+fs::path configDirectory();                // $XDG_CONFIG_HOME, else ~/.config
+fs::path machineApplicationSupportDirectory(); // the first of $XDG_DATA_DIRS, else /usr/local/share
+fs::path applicationsDirectory();          // /usr/bin
+std::string loginName();
+
+} // namespace platform

@@ -1,0 +1,35 @@
+// Small utilities of the foundation: number parsing of 16-bit text, coded numbers, debug output,
+// time slots of variants, colour defaults and BOM-aware opening of text files.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+
+#include "macwin/CString.h"
+#include "macwin/wintypes.h"
+
+// The leading number of the text (atof of its 8-bit form); 0 when there is none.
+double _ttof(LPCTSTR text);
+
+// A number of 0..99999 as numDigit (1..5) coded characters, and back (0 for text that is not one).
+CString FormatZeroPadded(int number, int numDigit);
+int ParseDecimal(CString& text);
+
+// Debug output: a line on standard error; DebugLog also appends the text to "debug.log" in the
+// current folder (emptied by the first DebugLog of a run).
+void DebugTrace(const char* format, ...);
+void DebugLog(LPCTSTR format, ...);
+void DebugLog(const char* format, ...);
+
+// Times travel in the date slot of a variant unchanged.
+bool TimeToVariantDate(time_t time, double* pDate);
+bool VariantDateToTime(double date, time_t* pTime);
+
+// Opaque white and opaque black, packed as 0xAABBGGRR.
+uint32_t GetWhiteColor();
+uint32_t GetBlackColor();
+
+// Opens a text file for reading: after a UTF-16 byte-order mark (FF FE or FE FF) in binary mode,
+// otherwise from the start in text mode. Null when it cannot be opened.
+FILE* OpenTextSkippingBOM(LPCTSTR path);
