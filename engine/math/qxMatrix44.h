@@ -5,6 +5,8 @@
 
 #include "engine/math/qxVec.h"
 
+#include <type_traits>
+
 namespace Qon::Math
 {
 
@@ -109,6 +111,7 @@ using qxMatrix44f = qxTMatrix44<float>;
 using qxMatrix44d = qxTMatrix44<double>;
 
 static_assert(sizeof(qxMatrix44f) == 64 && sizeof(qxMatrix44d) == 128);
+static_assert(std::is_trivially_copyable_v<qxMatrix44f>);
 
 extern template class qxTMatrix44<float>;
 extern template class qxTMatrix44<double>;

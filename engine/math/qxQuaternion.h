@@ -5,6 +5,8 @@
 #include "engine/math/qxMatrix44.h"
 #include "engine/math/qxVec.h"
 
+#include <type_traits>
+
 namespace Qon::Math
 {
 
@@ -41,6 +43,6 @@ public:
     float x, y, z, w;
 };
 
-static_assert(sizeof(qxQuaternionf) == 16);
+static_assert(sizeof(qxQuaternionf) == 16 && std::is_trivially_copyable_v<qxQuaternionf>);
 
 } // namespace Qon::Math

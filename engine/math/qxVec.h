@@ -3,6 +3,8 @@
 // vertex arrays and scene-file fields can hold them back to back.
 #pragma once
 
+#include <type_traits>
+
 namespace Qon::Math
 {
 
@@ -148,6 +150,8 @@ using qxVec4uc = qxTVec4<unsigned char>;
 
 static_assert(sizeof(qxVec2f) == 8 && sizeof(qxVec3f) == 12 && sizeof(qxVec4f) == 16);
 static_assert(sizeof(qxVec3d) == 24 && sizeof(qxVec3uc) == 3 && sizeof(qxVec4uc) == 4);
+// Lists and scene-file records move vectors as raw bytes.
+static_assert(std::is_trivially_copyable_v<qxVec3f> && std::is_trivially_copyable_v<qxVec4f>);
 
 extern template class qxTVec2<float>;
 extern template class qxTVec2<double>;
