@@ -1,0 +1,186 @@
+#include "paintlib/pltiffdec.h"
+
+#include "paintlib/plbmp.h"
+#include "paintlib/pldatasrc.h"
+#include "paintlib/plexcept.h"
+#include "paintlib/pltiffio.h"
+
+#include <vector>
+
+struct PLTIFFDecoder::State
+{
+    PLTIFFMemory memory;
+    TIFF* tiff = nullptr;
+    bool direct = false;     // 8-bit contiguous strips of grey or RGB, read row by row
+    int samples = 0;         // samples per pixel of the direct path
+    bool associated = false; // the alpha sample is premultiplied
+};
+
+namespace
+{
+// Premultiplied to straight alpha.
+void unpremultiply(PLBYTE* p)
+{
+    const int a = p[3];
+    if (a == 0 || a == 255)
+        return;
+    for (int c = 0; c < 3; ++c)
+        p[c] = PLBYTE(std::min(255, (p[c] * 255 + a / 2) / a));
+}
+} // namespace
+
+PLTIFFDecoder::PLTIFFDecoder() = default;
+
+PLTIFFDecoder::~PLTIFFDecoder()
+{
+    release();
+}
+
+void PLTIFFDecoder::release()
+{
+    m_pState.reset();
+}
+
+void PLTIFFDecoder::Close()
+{
+    release();
+    PLPicDecoder::Close();
+}
+
+void PLTIFFDecoder::fail(const char* what)
+{
+    std::string message = std::string("Bad TIFF file: ") + what;
+    if (m_pState && !m_pState->memory.GetMessage().empty())
+        message += " (" + m_pState->memory.GetMessage() + ")";
+    release();
+    throw PLTextException(PL_ERRBAD_DATA, message);
+}
+
+void PLTIFFDecoder::Open(PLDataSource* source)
+{
+    release();
+    if (!source)
+        throw PLTextException(PL_ERRBAD_PARAMETER, "No data source.");
+    setSource(source);
+    const int size = source->GetBytesLeft();
+    const PLBYTE* data = source->GetBufferPtr(size);
+    const bool intel = size >= 4 && data[0] == 'I' && data[1] == 'I' && (data[2] == 42 || data[2] == 43) && data[3] == 0;
+    const bool motorola = size >= 4 && data[0] == 'M' && data[1] == 'M' && data[2] == 0 && (data[3] == 42 || data[3] == 43);
+    if (!intel && !motorola)
+        throw PLTextException(PL_ERRWRONG_SIGNATURE, "Not a TIFF file.");
+
+    m_pState = std::make_unique<State>();
+    State& s = *m_pState;
+    s.tiff = s.memory.OpenRead(data, static_cast<size_t>(size));
+    if (!s.tiff)
+        fail("cannot read the header");
+
+    uint32_t width = 0, height = 0;
+    uint16_t samples = 1, bits = 1, photometric = 0, planar = PLANARCONFIG_CONTIG;
+    uint16_t extraCount = 0;
+    uint16_t* extra = nullptr;
+    if (!TIFFGetField(s.tiff, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(s.tiff, TIFFTAG_IMAGELENGTH, &height))
+        fail("no image size");
+    TIFFGetFieldDefaulted(s.tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(s.tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(s.tiff, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(s.tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
+    if (!TIFFGetField(s.tiff, TIFFTAG_PHOTOMETRIC, &photometric))
+        photometric = samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
+    const bool alpha = extraCount > 0 && extra &&
+                       (extra[0] == EXTRASAMPLE_ASSOCALPHA || extra[0] == EXTRASAMPLE_UNASSALPHA);
+    s.associated = alpha && extra[0] == EXTRASAMPLE_ASSOCALPHA;
+
+    const bool grey = photometric == PHOTOMETRIC_MINISBLACK && (samples == 1 || (samples == 2 && alpha));
+    const bool rgb = photometric == PHOTOMETRIC_RGB && (samples == 3 || (samples == 4 && alpha));
+    s.direct = bits == 8 && planar == PLANARCONFIG_CONTIG && !TIFFIsTiled(s.tiff) && (grey || rgb);
+    s.samples = samples;
+    if (!s.direct)
+    {
+        char reason[1024] = {};
+        if (!TIFFRGBAImageOK(s.tiff, reason))
+        {
+            release();
+            throw PLTextException(PL_ERRFORMAT_NOT_SUPPORTED, std::string("Unsupported TIFF file: ") + reason);
+        }
+    }
+    PLPixelFormat pf = alpha ? PLPixelFormat::A8R8G8B8 : PLPixelFormat::R8G8B8;
+    if (s.direct && samples == 1)
+        pf = PLPixelFormat::I8;
+    try
+    {
+        setHeader(width, height, pf);
+    }
+    catch (...)
+    {
+        release();
+        throw;
+    }
+}
+
+void PLTIFFDecoder::decode(PLBmp& bmp)
+{
+    if (!m_pState)
+        throw PLTextException(PL_ERRINTERNAL, "TIFF decoder is not open.");
+    State& s = *m_pState;
+    const int w = GetWidth(), h = GetHeight();
+    bmp.Create(w, h, GetPixelFormat());
+    if (s.direct)
+    {
+        const tmsize_t scanline = TIFFScanlineSize(s.tiff);
+        if (scanline != static_cast<tmsize_t>(w) * s.samples)
+            fail("unexpected row size");
+        std::vector<PLBYTE> row(static_cast<size_t>(scanline));
+        for (int y = 0; y < h; ++y)
+        {
+            if (TIFFReadScanline(s.tiff, row.data(), y, 0) < 0 || s.memory.HasError())
+                fail("cannot read the pixels");
+            PLBYTE* out = bmp.GetLine(y);
+            switch (s.samples)
+            {
+            case 1:
+            case 3:
+                std::copy(row.begin(), row.end(), out);
+                break;
+            case 2:
+                for (int x = 0; x < w; ++x, out += 4)
+                {
+                    out[0] = out[1] = out[2] = row[2 * x];
+                    out[3] = row[2 * x + 1];
+                    if (s.associated)
+                        unpremultiply(out);
+                }
+                break;
+            default:
+                std::copy(row.begin(), row.end(), out);
+                if (s.associated)
+                    for (int x = 0; x < w; ++x)
+                        unpremultiply(out + 4 * x);
+                break;
+            }
+        }
+        return;
+    }
+    // Everything else goes through libtiff's RGBA reader, which premultiplies alpha.
+    std::vector<uint32_t> raster(static_cast<size_t>(w) * h);
+    if (!TIFFReadRGBAImageOriented(s.tiff, w, h, raster.data(), ORIENTATION_TOPLEFT, 1) || s.memory.HasError())
+        fail("cannot read the pixels");
+    const bool alpha = GetPixelFormat().HasAlpha();
+    for (int y = 0; y < h; ++y)
+    {
+        PLBYTE* out = bmp.GetLine(y);
+        const uint32_t* in = raster.data() + static_cast<size_t>(y) * w;
+        for (int x = 0; x < w; ++x)
+        {
+            const uint32_t v = in[x];
+            PLBYTE p[4] = {PLBYTE(TIFFGetR(v)), PLBYTE(TIFFGetG(v)), PLBYTE(TIFFGetB(v)), PLBYTE(TIFFGetA(v))};
+            if (alpha)
+            {
+                unpremultiply(p);
+                std::copy(p, p + 4, out + 4 * x);
+            }
+            else
+                std::copy(p, p + 3, out + 3 * x);
+        }
+    }
+}

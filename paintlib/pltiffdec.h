@@ -1,0 +1,25 @@
+// TIFF decoder over libtiff; reads the first image of the file. 8-bit grey decodes to I8, colour to
+// R8G8B8, and images with an alpha sample to A8R8G8B8 (straight alpha).
+#pragma once
+
+#include "paintlib/plpicdec.h"
+
+class PLTIFFDecoder : public PLPicDecoder
+{
+public:
+    PLTIFFDecoder();
+    ~PLTIFFDecoder() override;
+
+    void Open(PLDataSource* source) override;
+    void Close() override;
+
+protected:
+    void decode(PLBmp& bmp) override;
+
+private:
+    struct State;
+    void release();
+    void fail(const char* what);
+
+    std::unique_ptr<State> m_pState;
+};
