@@ -1,0 +1,119 @@
+#include "common/xml/xmlclassinfo.h"
+
+#include <gtest/gtest.h>
+
+#include "common/xml/xercesxmlio.h"
+#include "common/xml/xmlio.h"
+#include "tests/common/xml/xml_helpers.h"
+
+namespace {
+
+const char* const kNs = "http://example.org/test";
+
+// A small serialisable object: one attribute, counted instances.
+class Sample : public tavrel::XMLSerializableObjectBase {
+public:
+    static int alive;
+    static tavrel::XMLClassInfo classInfo;
+    static tavrel::IXMLSerializableObject* Create() { return new Sample; }
+
+    Sample() { ++alive; }
+    ~Sample() override { --alive; }
+    const tavrel::XMLClassInfo* GetXMLClassInfo() override { return &classInfo; }
+    bool WriteXML(tavrel::IXMLOutput& out) override
+    {
+        out.SetAttribute(ustring("value"), value);
+        return true;
+    }
+    bool ReadXML(tavrel::IXMLInput& in) override { return in.GetAttribute(ustring("value"), value); }
+
+    int value = 0;
+};
+int Sample::alive = 0;
+tavrel::XMLClassInfo Sample::classInfo("Sample", "sample", kNs, &Sample::Create);
+
+TEST(XMLClassInfo, RecordsRegisterByProgramFormName)
+{
+    const std::string name = std::string(kNs) + ":sample";
+    EXPECT_EQ(Sample::classInfo.qualifiedName, name);
+    EXPECT_EQ(tavrel::FindXMLClassInfo(name), &Sample::classInfo);
+    EXPECT_EQ(tavrel::FindXMLClassInfo("urn:nothing:here"), nullptr);
+    EXPECT_EQ(tavrel::CreateXMLObject(nullptr), nullptr);
+
+    {
+        tavrel::XMLClassInfo second("Other", "sample", kNs, nullptr);
+        EXPECT_EQ(tavrel::FindXMLClassInfo(name), &second);
+        EXPECT_EQ(tavrel::CreateXMLObject(&second), nullptr);
+    }
+    // Destroying either record removes the name.
+    EXPECT_EQ(tavrel::FindXMLClassInfo(name), nullptr);
+    tavrel::GetXMLClassRegistry()[name] = &Sample::classInfo;
+    EXPECT_EQ(tavrel::FindXMLClassInfo(name), &Sample::classInfo);
+}
+
+TEST(XMLClassInfo, ReferenceCounting)
+{
+    Sample* s = new Sample;
+    EXPECT_EQ(s->GetRefCount(), 0u);
+    EXPECT_EQ(s->AddRef(), 1u);
+    EXPECT_EQ(s->AddRef(), 2u);
+    EXPECT_EQ(s->Release(), 1u);
+    EXPECT_EQ(Sample::alive, 1);
+    EXPECT_EQ(s->Release(), 0u);
+    EXPECT_EQ(Sample::alive, 0);
+    // Nobody added a reference: the first release destroys the object.
+    EXPECT_EQ((new Sample)->Release(), 0u);
+    EXPECT_EQ(Sample::alive, 0);
+    EXPECT_TRUE(Sample().ShouldWrite(ustring("any")));
+}
+
+TEST(XMLClassInfo, ObjectsAreWrittenAndCreatedByTheirElementNames)
+{
+    std::string xml = xmltest::Write("root", kNs, [](tavrel::IXMLOutput& out) {
+        Sample a;
+        a.value = 7;
+        EXPECT_TRUE(out.WriteObject(&a));
+        ustring name;
+        a.value = 8;
+        EXPECT_TRUE(out.WriteObject(&a, name));
+        EXPECT_EQ(name.utf8(), std::string(kNs) + ":sample");
+        ustring other("renamed");
+        a.value = 9;
+        EXPECT_TRUE(out.WriteObject(&a, other));
+    });
+    xmltest::Reader in(xml);
+    ASSERT_TRUE(in->BeginElement(xmltest::Name(kNs, "root")));
+
+    Sample plain;
+    EXPECT_TRUE(in->ReadObject(&plain));
+    EXPECT_EQ(plain.value, 7);
+    ustring other("renamed");
+    EXPECT_TRUE(in->ReadObject(&plain, other));
+    EXPECT_EQ(plain.value, 9);
+    EXPECT_FALSE(in->ReadObject(static_cast<tavrel::IXMLSerializableObject*>(nullptr)));
+
+    tavrel::IXMLSerializableObject* created = nullptr;
+    EXPECT_TRUE(in->ReadObject(created, Sample::classInfo));
+    ASSERT_NE(created, nullptr);
+    EXPECT_EQ(static_cast<Sample*>(created)->value, 7);
+    delete created;
+
+    tavrel::IXMLSerializableObject* any = nullptr;
+    EXPECT_TRUE(in->ReadAnyObject(any));
+    ASSERT_NE(any, nullptr);
+    EXPECT_EQ(static_cast<Sample*>(any)->value, 7);
+    delete any;
+    EXPECT_EQ(Sample::alive, 1);  // only `plain`
+
+    // An element without a registered class creates nothing.
+    xmltest::Reader unknown(std::string("<r><unknown/></r>"));
+    ASSERT_TRUE(unknown->BeginElement(ustring("r")));
+    any = nullptr;
+    EXPECT_FALSE(unknown->ReadAnyObject(any));
+    EXPECT_EQ(any, nullptr);
+    ustring name;
+    unknown->GetElementName(name);
+    EXPECT_EQ(name.utf8(), "r");
+}
+
+}  // namespace
