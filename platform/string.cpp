@@ -208,7 +208,11 @@ String String::format(const char16_t* fmt, ...)
     return s;
 }
 
-String String::formatV(const char16_t* fmt, va_list ap)
+String String::formatV(const char16_t* fmt, va_list args) { return formatWith(fmt, args, false); }
+
+String String::formatWideV(const char16_t* fmt, va_list args) { return formatWith(fmt, args, true); }
+
+String String::formatWith(const char16_t* fmt, va_list ap, bool wideStrings)
 {
     std::u16string out;
     if (!fmt)
@@ -309,6 +313,8 @@ String String::formatV(const char16_t* fmt, va_list ap)
             break;
         }
         char16_t conv = *p;
+        if (wideStrings && (conv == u's' || conv == u'S'))
+            conv = conv == u's' ? u'S' : u's';
         if (conv == 0) {
             out.append(start, size_t(p - start));
             break;

@@ -43,10 +43,15 @@ public:
     // The numeric conversions are those of the C library ("l" on integers is 32-bit); %n is not supported.
     static String format(const char16_t* fmt, ...);
     static String formatV(const char16_t* fmt, va_list args);
+    // The Windows wide-character convention: %s takes a terminated 16-bit string and %S 8-bit text,
+    // whatever flags, width or precision the conversion carries.
+    static String formatWideV(const char16_t* fmt, va_list args);
 
     bool operator==(const String& other) const = default;
 
 private:
+    static String formatWith(const char16_t* fmt, va_list args, bool wideStrings);
+
     std::u16string m_units;
 };
 

@@ -464,20 +464,7 @@ int ustring::replace_all(const ustring& from, const ustring& to)
 
 void ustring::vformat(const char16_t* fmt, va_list args)
 {
-    std::u16string f(fmt ? fmt : u"");
-    auto replaceAll = [&f](std::u16string_view a, std::u16string_view b) {
-        size_t count = 0;
-        for (size_t pos = f.find(a); pos != std::u16string::npos; pos = f.find(a, pos + b.size())) {
-            f.replace(pos, a.size(), b);
-            ++count;
-        }
-        return count;
-    };
-    size_t swapped = replaceAll(u"%S", u"%A");
-    replaceAll(u"%s", u"%S");
-    if (swapped)
-        replaceAll(u"%A", u"%s");
-    NSString text = NSString::formatV(f.c_str(), args);
+    NSString text = NSString::formatWideV(fmt ? fmt : u"", args);
     base::assign(text.c_str(), text.length());
 }
 

@@ -77,24 +77,6 @@ LPTSTR MapCaseInPlace(LPTSTR s, bool upper, const char* name)
     return s;
 }
 
-// "%S" takes 8-bit text and "%s" 16-bit text here; the platform formatter has them the other way.
-std::u16string SwapStringConversions(std::u16string f)
-{
-    auto replaceAll = [&f](std::u16string_view from, std::u16string_view to) {
-        size_t count = 0;
-        for (size_t pos = f.find(from); pos != std::u16string::npos; pos = f.find(from, pos + to.size())) {
-            f.replace(pos, from.size(), to);
-            ++count;
-        }
-        return count;
-    };
-    size_t swapped = replaceAll(u"%S", u"%A");
-    replaceAll(u"%s", u"%S");
-    if (swapped)
-        replaceAll(u"%A", u"%s");
-    return f;
-}
-
 } // namespace
 
 // ---- string functions
@@ -180,10 +162,13 @@ LPCTSTR _tcsstr(LPCTSTR s, LPCTSTR sub)
         return nullptr;
     if (!sub || !*sub)
         return s;
-    size_t n = _tcslen(sub);
-    for (; *s; ++s)
-        if (*s == *sub && std::memcmp(s, sub, n * sizeof(TCHAR)) == 0)
+    for (; *s; ++s) {
+        size_t i = 0;
+        while (sub[i] && s[i] == sub[i])
+            ++i;
+        if (!sub[i])
             return s;
+    }
     return nullptr;
 }
 
@@ -416,8 +401,7 @@ NSString FormatNSString(const char* fmt, va_list args)
 
 NSString FormatNSString(LPCTSTR fmt, va_list args)
 {
-    std::u16string f = SwapStringConversions(OrEmpty(fmt));
-    return NSString::formatV(f.c_str(), args);
+    return NSString::formatWideV(OrEmpty(fmt), args);
 }
 
 int _stprintf(LPTSTR dst, LPCTSTR fmt, ...)
