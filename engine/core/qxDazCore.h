@@ -111,9 +111,11 @@ public:
     int _vTablePointerOffset;
     qxStringRef _vorthexPath;
     qxStringRef _applicationPath;
+    // The text last answered by qxObject::getFieldByString, kept alive for its caller.
+    qxStringRef _lastFieldText;
 
 private:
-    void** _staticResets = nullptr;
+    void*** _staticResets = nullptr;
     int _staticResetCount = 0;
     int _staticResetCapacity = 0;
 };

@@ -171,4 +171,11 @@ public:                                                                \
     ::Qon::Core::qxMetaField* Class::_MetaField = nullptr;             \
     void Class::dazRegisterMetaValidate() { createGenericField(_Meta, &_MetaField); }
 
+// A field-description class: its registration runs its dazRegisterMetaValidate afterwards, which
+// makes its generic field. IMPL is QX_IMPLEMENT_CLASS or QX_IMPLEMENT_BOOTSTRAP_CLASS.
+#define QX_IMPLEMENT_FIELD_KIND(IMPL, Class, Parent, INIT)                                      \
+    QX_IMPLEMENT_META_FIELD_COMMON(Class)                                                     \
+    static const ::Qon::Core::qxVoidFunction Class##_dependents[] = {&Class::dazRegisterMetaValidate, nullptr}; \
+    IMPL(Class, Parent, INIT, nullptr, Class##_dependents)
+
 }  // namespace Qon::Core

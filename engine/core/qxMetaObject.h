@@ -1,6 +1,14 @@
 #pragma once
 
+#include <cstddef>
+
+#include "engine/core/__internalObjectList.h"
+#include "engine/core/qxMemoryPool.h"
 #include "engine/core/qxObject.h"
+
+// Field offsets come from offsetof on engine classes, which have virtual operations; g++ gives
+// the offsets the program uses, and the declarations below rely on that.
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
 namespace Qon::Core {
 
@@ -9,6 +17,24 @@ class qxMetaEnum;
 class qxStringMetaField;
 class qxMetaObjectList;
 class __internalObjectList;
+
+// One declared field of a class: its name, the address of its handle, its offset in the instance
+// structure and the factory of its field-description class.
+struct qxFieldDeclaration {
+    const char* name;
+    qxMetaField** handle;
+    int offset;
+    qxInstanceFunction factory;
+};
+
+template <class Kind>
+qxObject* qxFieldFactory(qxMemoryPool* pool) {
+    return reinterpret_cast<qxObject*>(Kind::_instantiateFromPool(pool));
+}
+
+// {"_name", &Class::k_name, offsetof(Class, _name), factory of Kind}
+#define QX_FIELD(Class, field, Kind) \
+    { #field, &Class::k##field, (int)offsetof(Class, field), &::Qon::Core::qxFieldFactory<Kind> }
 
 // The run-time description of one engine class: name, parent and subclasses, instance size, the
 // ordered field descriptions (inherited ones first), live instances, and the means to create an
@@ -81,6 +107,7 @@ public:
     void instantiateAndAppendFields(qxInstanceFunction* factories, int n);
     void setMetaFieldBasicPropertiesAndValidateAll(const char* const* names, qxMetaField** const* handles,
                                                    const int* offsets, int first);
+    void setMetaFieldBasicPropertiesAndValidateAll(const qxFieldDeclaration* fields, int first);
     void appendToDazCore();
     void validate();
     void validateWithChildren();
@@ -150,5 +177,43 @@ public:
     // property of the running program, never stored).
     qxConstructFunction _constructFunction = nullptr;
 };
+
+// The shape of every dazRegisterInitialize: the fields are created and appended, the class
+// configures them (defaults, target classes, flags), then complete() names, places and validates
+// them.
+class qxFieldDeclarations {
+public:
+    template <size_t N>
+    qxFieldDeclarations(qxMetaObject* meta, const qxFieldDeclaration (&fields)[N])
+        : qxFieldDeclarations(meta, fields, (int)N) {}
+    qxFieldDeclarations(qxMetaObject* meta, const qxFieldDeclaration* fields, int count);
+
+    qxMetaField* field(int k) const;
+    template <class Kind>
+    Kind* as(int k) const {
+        return reinterpret_cast<Kind*>(field(k));
+    }
+    int first() const { return _first; }
+    void complete();
+
+private:
+    qxMetaObject* _meta;
+    const qxFieldDeclaration* _fields;
+    int _count;
+    int _first;
+};
+
+// The own factory of a class of the object model (instanceFunction): through its meta object once
+// that is usable, else its hand-written constructor on an instance-sized block.
+template <class K>
+qxObject* qxInstantiateFieldKind(qxMemoryPool* pool) {
+    if (!pool) pool = qxMemoryPool::getCurrentMemoryPool();
+    if (K::_Meta && K::_Meta->hasInternals()) {
+        char* block = reinterpret_cast<char*>(pool->malloc((unsigned int)(K::_Meta->_runTimeSize + sizeof(K))));
+        return block ? qxObject::constructInPlace(block + K::_Meta->_runTimeSize, K::_Meta) : nullptr;
+    }
+    void* memory = qxObject::allocateInstanceMemory(sizeof(K), 0, pool);
+    return memory ? ::new (memory) K(K::_Meta, true) : nullptr;
+}
 
 }  // namespace Qon::Core

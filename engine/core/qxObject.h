@@ -167,6 +167,7 @@ public:
     void setName(const char* name);
     const char* getName() const { return _name.c_str(); }
     static void dazRegisterInitialize();
+    static qxMetaField* k_name;
 
     qxStringRef _name;
 };

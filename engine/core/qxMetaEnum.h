@@ -1,0 +1,46 @@
+#pragma once
+
+#include "engine/core/qxObject.h"
+
+namespace Qon::Core {
+
+// The run-time description of an enumeration: its name and the names and values of its members,
+// in declaration order. Meta enums are made once by their getters and owned by the engine core.
+//
+// The members are kept in two blocks held by memory-reference fields: the interned names and the
+// 32-bit values at the same positions.
+class qxMetaEnum : public qxObject {
+    QX_DECLARE_CLASS(qxMetaEnum)
+public:
+    qxMetaEnum() {}
+
+    void userDestruct() override;
+
+    static qxMetaEnum* createMetaEnum(const char* name, const char* const* names, const int* values, int count);
+    // The getter pattern: made on the first call, remembered in *slot.
+    static qxMetaEnum* getOrCreate(qxMetaEnum** slot, const char* name, const char* const* names, const int* values,
+                                   int count);
+
+    const char* getName() const { return _name.c_str(); }
+    int getEnumCount() const;
+    qxStringRef getIndexedEnumName(int i) const;
+    int getIndexedEnumValue(int i) const;
+    qxStringRef getEnumName(int value) const;
+    qxResult getEnumValue(const char* name, int& value) const;
+
+    static void dazRegisterInitialize();
+    static qxMetaField* k_name;
+    static qxMetaField* k_names;
+    static qxMetaField* k_values;
+
+    qxStringRef _name;
+    qxMemory* _names;
+    qxMemory* _values;
+};
+
+}  // namespace Qon::Core
+
+namespace Qon {
+// A shared enumeration without a name or members.
+Core::qxMetaEnum* getqxEnumMetaEnum();
+}  // namespace Qon

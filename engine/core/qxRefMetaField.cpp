@@ -1,0 +1,631 @@
+#include "engine/core/qxRefMetaField.h"
+
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+
+#include "engine/core/__internalObjectList.h"
+#include "engine/core/qxDazCore.h"
+#include "engine/core/qxMemoryPool.h"
+#include "engine/core/qxOutput.h"
+#include "engine/core/qxScalarMetaField.h"
+
+namespace Qon::Core {
+
+namespace {
+
+constexpr int kPointer = (int)sizeof(void*);
+
+uint32_t swapWord(uint32_t w) { return __builtin_bswap32(w); }
+
+unsigned int address32(const void* p) { return (unsigned int)reinterpret_cast<uintptr_t>(p); }
+
+// Puts a class's own description of an inherited field in place of the parent's: same name and
+// offset, a default of its own.
+template <class Kind>
+Kind* redeclare(qxMetaObject* meta, const char* name, qxMetaField** handle) {
+    int count = meta->getMetaFieldCount();
+    for (int i = 0; i < count; ++i) {
+        qxMetaField* inherited = meta->getIndexedMetaField(i);
+        if (!inherited->getFieldName() || std::strcmp(inherited->getFieldName(), name) != 0) continue;
+        Kind* field = Kind::_instantiateFromPool(DazCore->_metaObjectMemoryPool);
+        if (!field) return nullptr;
+        field->_persistent = inherited->_persistent;
+        field->setBasicProperties(name, handle, inherited->_offset, meta);
+        meta->validateAndSetMetaField(i, field);
+        return field;
+    }
+    return nullptr;
+}
+
+int round4(int n) { return (n + 3) & ~3; }
+
+}  // namespace
+
+// ---- qxRefMetaField
+
+qxMetaField* qxRefMetaField::k_construct = nullptr;
+qxMetaField* qxRefMetaField::k_destruct = nullptr;
+
+QX_IMPLEMENT_FIELD_KIND(QX_IMPLEMENT_BOOTSTRAP_CLASS, qxRefMetaField, qxMetaField, &qxRefMetaField::dazRegisterInitialize)
+
+qxRefMetaField::qxRefMetaField(qxMetaObject* meta, bool) : qxMetaField(meta, true) {
+    _construct = false;
+    _destruct = false;
+    _size = kPointer;
+}
+
+void qxRefMetaField::dazRegisterInitialize() {
+    static const qxFieldDeclaration fields[] = {
+        QX_FIELD(qxRefMetaField, _construct, qxBoolMetaField),
+        QX_FIELD(qxRefMetaField, _destruct, qxBoolMetaField),
+    };
+    qxFieldDeclarations declared(_Meta, fields);
+    declared.complete();
+}
+
+void* qxRefMetaField::getPointer(const qxObject* obj) const {
+    void* p;
+    std::memcpy(&p, fieldAddress(obj), sizeof p);
+    return p;
+}
+
+void qxRefMetaField::setPointer(qxObject* obj, const void* value) const {
+    std::memcpy(fieldAddress(obj), &value, sizeof value);
+}
+
+void qxRefMetaField::commission(qxObject* obj) { std::memset(fieldAddress(obj), 0, computeSize()); }
+void qxRefMetaField::decommission(qxObject* obj) { std::memset(fieldAddress(obj), 0, computeSize()); }
+
+int qxRefMetaField::compare(const qxObject* a, const qxObject* b) {
+    uintptr_t pa = reinterpret_cast<uintptr_t>(getPointer(a));
+    uintptr_t pb = reinterpret_cast<uintptr_t>(getPointer(b));
+    return pa == pb ? 0 : (pa < pb ? -1 : 1);
+}
+
+qxStringRef qxRefMetaField::getStringFromMemory(const void*, const qxDirectory*) { return qxStringRef(); }
+int qxRefMetaField::setMemoryByString(void*, const char*, const qxDirectory*) { return 0; }
+
+int qxRefMetaField::getIoSize(const qxObject*) {
+    return (!_persistent || _isRunTime) ? 0 : 4 * (computeSize() / kPointer);
+}
+
+// A pointer is stored as the index of its directory entry. No directory can be given before
+// directories are part of the engine, so every pointer is written as -1 and read back as null.
+int qxRefMetaField::writeRawFieldMemory(const void*, void* dst, const qxDirectory*, bool swap) {
+    int words = computeSize() / kPointer;
+    for (int i = 0; i < words; ++i) {
+        uint32_t word = 0xFFFFFFFFu;
+        if (swap) word = swapWord(word);
+        std::memcpy(static_cast<char*>(dst) + 4 * i, &word, 4);
+    }
+    return 4 * words;
+}
+
+int qxRefMetaField::readRawFieldMemory(void* dst, const void*, const qxDirectory*, bool) {
+    std::memset(dst, 0, computeSize());
+    return 4 * (computeSize() / kPointer);
+}
+
+void qxRefMetaField::endianSwapMemory(void* mem, int count) {
+    char* p = static_cast<char*>(mem);
+    int words = count * (computeSize() / kPointer);
+    for (int i = 0; i < words; ++i, p += 4) {
+        uint32_t w;
+        std::memcpy(&w, p, 4);
+        w = swapWord(w);
+        std::memcpy(p, &w, 4);
+    }
+}
+
+// ---- qxRawRefMetaField
+
+QX_IMPLEMENT_FIELD_KIND(QX_IMPLEMENT_BOOTSTRAP_CLASS, qxRawRefMetaField, qxRefMetaField, nullptr)
+
+void qxRawRefMetaField::print(const qxObject* obj, unsigned int, const char* indent) {
+    qxOutput::toStandardOut("%s%s = 0x%x\n", indent ? indent : "", getFieldName() ? getFieldName() : "",
+                            address32(getPointer(obj)));
+    qxOutput::flushStandardOut();
+}
+
+// ---- qxObjectRefMetaField
+
+qxMetaField* qxObjectRefMetaField::k_metaObject = nullptr;
+qxMetaField* qxObjectRefMetaField::k_refCounted = nullptr;
+
+QX_IMPLEMENT_FIELD_KIND(QX_IMPLEMENT_BOOTSTRAP_CLASS, qxObjectRefMetaField, qxRefMetaField,
+                        &qxObjectRefMetaField::dazRegisterInitialize)
+
+qxObjectRefMetaField::qxObjectRefMetaField(qxMetaObject* meta, bool b) : qxRefMetaField(meta, b) {
+    _size = kPointer;
+    _refCounted = true;
+    _metaObject = nullptr;
+}
+
+void qxObjectRefMetaField::dazRegisterInitialize() {
+    static const qxFieldDeclaration fields[] = {
+        QX_FIELD(qxObjectRefMetaField, _metaObject, qxObjectRefMetaField),
+        QX_FIELD(qxObjectRefMetaField, _refCounted, qxBoolMetaField),
+    };
+    qxFieldDeclarations declared(_Meta, fields);
+    qxObjectRefMetaField* target = declared.as<qxObjectRefMetaField>(0);
+    target->_metaObject = qxMetaObject::_Meta;
+    target->_refCounted = false;
+    target->_deepCopyMethod = kCopyByReference;
+    declared.as<qxBoolMetaField>(1)->setDefault(true);
+    declared.complete();
+}
+
+void qxObjectRefMetaField::userConstruct() { setDefaultMemory(nullptr); }
+
+void qxObjectRefMetaField::userDestruct() {
+    if (!_default) return;
+    qxObject* value;
+    std::memcpy(&value, _default, sizeof value);
+    if (value) value->release();
+    std::memset(_default, 0, sizeof value);
+}
+
+qxObjectRefMetaField* qxObjectRefMetaField::dynamicCast(qxObject* obj) {
+    return (obj && _Meta && obj->isOfType(_Meta)) ? static_cast<qxObjectRefMetaField*>(obj) : nullptr;
+}
+
+void qxObjectRefMetaField::set(qxObject* obj, qxObject* value) const {
+    qxObject* old = get(obj);
+    if (countsReferences()) {
+        if (value) value->ref();
+        setPointer(obj, value);
+        if (old) old->release();
+    } else {
+        setPointer(obj, value);
+    }
+}
+
+void qxObjectRefMetaField::setDefault(qxObject* value) {
+    setDefaultMemory(nullptr);
+    qxObject* old;
+    std::memcpy(&old, _default, sizeof old);
+    if (value) value->ref();
+    std::memcpy(_default, &value, sizeof value);
+    if (old) old->release();
+}
+
+void qxObjectRefMetaField::construct(qxObject* obj) {
+    if (!_construct || !_metaObject) return;
+    qxObject* instance = _metaObject->createInstance(obj->getMemoryPool());
+    if (!instance) return;
+    set(obj, instance);
+    if (countsReferences()) instance->release();
+}
+
+// The reference is dropped and the pointer cleared, so that a field that is both destroyed with
+// its object and counted does not release the same reference again when decommissioned.
+void qxObjectRefMetaField::destruct(qxObject* obj) {
+    if (!_destruct) return;
+    qxObject* value = get(obj);
+    setPointer(obj, nullptr);
+    if (value) value->release();
+}
+
+void qxObjectRefMetaField::decommission(qxObject* obj) {
+    qxObject* value = get(obj);
+    setPointer(obj, nullptr);
+    if (_refCounted && value) value->release();
+}
+
+void qxObjectRefMetaField::setFromMemory(qxObject* obj, const void* src) {
+    qxObject* value;
+    std::memcpy(&value, src, sizeof value);
+    set(obj, value);
+}
+
+void qxObjectRefMetaField::copyByReference(qxObject* dst, const qxObject* src) { set(dst, get(src)); }
+
+void qxObjectRefMetaField::copyObject(qxObject* dst, const qxObject* src, bool deep) {
+    qxObject* d = get(dst);
+    qxObject* s = get(src);
+    if (!d && !s) return;
+    if (!s) {
+        set(dst, nullptr);
+        return;
+    }
+    if (deep) s->clean();
+    if (d) {
+        deep ? d->copyDeep(s) : d->copyShallow(s);
+        return;
+    }
+    qxObject* copy = s->createCopy(deep ? qxObject::kCopyDeep : qxObject::kCopyShallow);
+    if (!copy) return;
+    set(dst, copy);
+    if (countsReferences()) copy->release();
+}
+
+void qxObjectRefMetaField::copyByValue(qxObject* dst, const qxObject* src) { copyObject(dst, src, true); }
+void qxObjectRefMetaField::copyByValueShallow(qxObject* dst, const qxObject* src) { copyObject(dst, src, false); }
+
+void qxObjectRefMetaField::copyByReset(qxObject* dst, const qxObject*) {
+    if (qxObject* d = get(dst)) d->resetFields();
+}
+
+void qxObjectRefMetaField::resetByValue(qxObject* obj) {
+    if (qxObject* value = get(obj)) value->resetFields();
+}
+
+void qxObjectRefMetaField::resetByReference(qxObject* obj) {
+    qxObject* value = nullptr;
+    if (_default) std::memcpy(&value, _default, sizeof value);
+    set(obj, value);
+}
+
+bool qxObjectRefMetaField::alike(const qxObject* a, const qxObject* b, int kind) {
+    qxObject* x = get(a);
+    qxObject* y = get(b);
+    if (x == y) return true;
+    if (!x || !y) return false;
+    switch (kind) {
+        case kIsAlikeCompareDeep: return x->isAlikeDeep(y);
+        case kIsAlikeCompareShallow: return x->isAlikeShallow(y);
+        default: return x->isAlikeExactly(y);
+    }
+}
+
+bool qxObjectRefMetaField::isAlikeCompareExactly(const qxObject* a, const qxObject* b) {
+    return alike(a, b, kIsAlikeCompareExactly);
+}
+bool qxObjectRefMetaField::isAlikeCompareDeep(const qxObject* a, const qxObject* b) {
+    return alike(a, b, kIsAlikeCompareDeep);
+}
+bool qxObjectRefMetaField::isAlikeCompareShallow(const qxObject* a, const qxObject* b) {
+    return alike(a, b, kIsAlikeCompareShallow);
+}
+
+void qxObjectRefMetaField::traverse(qxObject* obj, int (*fn)(qxObject*, qxMetaField*, void*), void* data) {
+    if (qxObject* value = get(obj)) value->traverseFields(fn, data);
+}
+
+int qxObjectRefMetaField::readRawFieldMemory(void* dst, const void* src, const qxDirectory* dir, bool swap) {
+    int used = qxRefMetaField::readRawFieldMemory(dst, src, dir, swap);
+    qxObject* value;
+    std::memcpy(&value, dst, sizeof value);
+    if (value && countsReferences()) value->ref();
+    return used;
+}
+
+void qxObjectRefMetaField::print(const qxObject* obj, unsigned int depth, const char* indent) {
+    qxObject* value = get(obj);
+    qxOutput::toStandardOut("%s%s = 0x%x\n", indent ? indent : "", getFieldName() ? getFieldName() : "",
+                            address32(value));
+    qxOutput::flushStandardOut();
+    if (depth && value) value->printFields(depth, indent);
+}
+
+// ---- qxMemoryRefMetaField
+
+qxMetaField* qxMemoryRefMetaField::k_memSize = nullptr;
+qxMetaField* qxMemoryRefMetaField::k_memType = nullptr;
+qxMetaField* qxMemoryRefMetaField::k_releaseOnCopy = nullptr;
+qxMetaField* qxMemoryRefMetaField::k_releaseOnReset = nullptr;
+qxMetaField* qxMemoryRefMetaField::k_refCounted = nullptr;
+qxMetaField* qxMemoryRefMetaField::k_alignmentType = nullptr;
+qxMetaField* qxMemoryRefMetaField::k_memTypeRef = nullptr;
+qxMetaField* qxMemoryRefMetaField::k_shallowCopyMethod = nullptr;
+qxMetaField* qxMemoryRefMetaField::k_resetMethod = nullptr;
+
+QX_IMPLEMENT_FIELD_KIND(QX_IMPLEMENT_BOOTSTRAP_CLASS, qxMemoryRefMetaField, qxRefMetaField,
+                        &qxMemoryRefMetaField::dazRegisterInitialize)
+
+qxMemoryRefMetaField::qxMemoryRefMetaField(qxMetaObject* meta, bool b) : qxRefMetaField(meta, b) {
+    _size = kPointer;
+    _memSize = 0;
+    _memType = nullptr;
+    _memTypeRef = nullptr;
+    _refCounted = true;
+    _alignmentType = -1;
+    _resetMethod = kResetByNoReset;
+    _releaseOnCopy = _releaseOnReset = false;
+}
+
+void qxMemoryRefMetaField::dazRegisterInitialize() {
+    static const qxFieldDeclaration fields[] = {
+        QX_FIELD(qxMemoryRefMetaField, _memSize, qxIntMetaField),
+        QX_FIELD(qxMemoryRefMetaField, _memType, qxObjectRefMetaField),
+        QX_FIELD(qxMemoryRefMetaField, _releaseOnCopy, qxBoolMetaField),
+        QX_FIELD(qxMemoryRefMetaField, _releaseOnReset, qxBoolMetaField),
+        QX_FIELD(qxMemoryRefMetaField, _refCounted, qxBoolMetaField),
+        QX_FIELD(qxMemoryRefMetaField, _alignmentType, qxIntMetaField),
+        QX_FIELD(qxMemoryRefMetaField, _memTypeRef, qxObjectRefMetaField),
+    };
+    qxFieldDeclarations declared(_Meta, fields);
+    qxObjectRefMetaField* type = declared.as<qxObjectRefMetaField>(1);
+    type->_metaObject = qxMetaField::_Meta;
+    type->_refCounted = false;
+    type->_deepCopyMethod = kCopyByReference;
+    for (int k : {2, 3, 4}) declared.as<qxBoolMetaField>(k)->setDefault(true);
+    declared.as<qxIntMetaField>(5)->setDefault(-1);
+    qxObjectRefMetaField* typeRef = declared.as<qxObjectRefMetaField>(6);
+    typeRef->_metaObject = qxMetaField::_Meta;
+    typeRef->_deepCopyMethod = kCopyByReference;
+    declared.complete();
+    if (auto* shallow = redeclare<qxCharMetaField>(_Meta, "_shallowCopyMethod", &k_shallowCopyMethod))
+        shallow->setDefault((char)kCopyByValueShallow);
+    // The reset method is an 8-bit code in the description, so it is described by an 8-bit field.
+    if (auto* reset = redeclare<qxCharMetaField>(_Meta, "_resetMethod", &k_resetMethod))
+        reset->setDefault((char)kResetByNoReset);
+}
+
+qxMemoryRefMetaField::ElementKind qxMemoryRefMetaField::elementKind() const {
+    if (!_memType || !_memType->_meta) return kPlainElements;
+    if (qxObjectRefMetaField::_Meta && _memType->_meta->isOfType(qxObjectRefMetaField::_Meta)) return kObjectElements;
+    if (qxMemoryRefMetaField::_Meta && _memType->_meta->isOfType(qxMemoryRefMetaField::_Meta)) return kMemoryElements;
+    if (qxRefMetaField::_Meta && _memType->_meta->isOfType(qxRefMetaField::_Meta)) return kPointerElements;
+    return kPlainElements;
+}
+
+int qxMemoryRefMetaField::elementSize() const {
+    int size = _memType ? _memType->computeSize() : 1;
+    return size > 0 ? size : 1;
+}
+
+qxResult qxMemoryRefMetaField::allocateFieldMemory(qxObject* obj, unsigned int count, qxMemoryPool* pool) {
+    unsigned long long size = (unsigned long long)count * (unsigned)elementSize();
+    if (size > 0xFFFFFFFFu || !pool) return Qon::kFailure;
+    int alignment = _memType ? _memType->computeRequiredAlignment() : 1;
+    qxMemory* block = pool->mallocAligned((unsigned int)size, (unsigned short)(alignment > 0 ? alignment : 1));
+    if (!block) return Qon::kFailure;
+    if (elementKind() != kPlainElements) std::memset(block, 0, (size_t)size);
+    setPointer(obj, block);
+    return Qon::kSuccess;
+}
+
+void qxMemoryRefMetaField::construct(qxObject* obj) {
+    if (!_construct) return;
+    int size = elementSize();
+    allocateFieldMemory(obj, (unsigned int)((_memSize + size - 1) / size), obj->getMemoryPool());
+}
+
+void qxMemoryRefMetaField::destruct(qxObject* obj) {
+    if (!_destruct) return;
+    releaseObjects(obj);
+    qxMemory::qxFree(get(obj));
+    setPointer(obj, nullptr);
+}
+
+static void forEachSlot(qxMemory* block, void (*fn)(void*)) {
+    if (!block) return;
+    unsigned int slots = block->getSize() / sizeof(void*);
+    void** entries = reinterpret_cast<void**>(block);
+    for (unsigned int i = 0; i < slots; ++i)
+        if (entries[i]) fn(entries[i]);
+}
+
+void qxMemoryRefMetaField::releaseObjects(qxObject* obj) {
+    if (_refCounted && elementKind() == kObjectElements)
+        forEachSlot(get(obj), [](void* p) { static_cast<qxObject*>(p)->release(); });
+}
+
+void qxMemoryRefMetaField::refObjects(qxObject* obj) {
+    if (_refCounted && elementKind() == kObjectElements)
+        forEachSlot(get(obj), [](void* p) { static_cast<qxObject*>(p)->ref(); });
+}
+
+void qxMemoryRefMetaField::copyBlock(qxObject* dst, const qxObject* src, bool deep) {
+    qxMemory* source = get(src);
+    releaseObjects(dst);
+    if (_releaseOnCopy && get(dst) != source) qxMemory::qxFree(get(dst));
+    qxMemory* copy = source ? source->createCopy() : nullptr;
+    setPointer(dst, copy);
+    if (!deep || !copy) {
+        refObjects(dst);
+        return;
+    }
+    unsigned int slots = copy->getSize() / sizeof(void*);
+    void** entries = reinterpret_cast<void**>(copy);
+    ElementKind kind = elementKind();
+    for (unsigned int i = 0; i < slots && kind != kPlainElements && kind != kPointerElements; ++i) {
+        if (!entries[i]) continue;
+        if (kind == kObjectElements)
+            entries[i] = static_cast<qxObject*>(entries[i])->createCopy(qxObject::kCopyDeep);
+        else
+            entries[i] = static_cast<qxMemory*>(entries[i])->createCopy();
+    }
+}
+
+void qxMemoryRefMetaField::copyByValue(qxObject* dst, const qxObject* src) { copyBlock(dst, src, true); }
+void qxMemoryRefMetaField::copyByValueShallow(qxObject* dst, const qxObject* src) { copyBlock(dst, src, false); }
+void qxMemoryRefMetaField::copyByReference(qxObject* dst, const qxObject* src) { setPointer(dst, get(src)); }
+
+void qxMemoryRefMetaField::resetByValue(qxObject* obj) {
+    releaseObjects(obj);
+    if (_releaseOnReset) qxMemory::qxFree(get(obj));
+    qxMemory* defaultBlock = nullptr;
+    if (_default) std::memcpy(&defaultBlock, _default, sizeof defaultBlock);
+    setPointer(obj, defaultBlock ? defaultBlock->createCopy() : nullptr);
+    refObjects(obj);
+}
+
+void qxMemoryRefMetaField::resetByReference(qxObject* obj) {
+    qxMemory* defaultBlock = nullptr;
+    if (_default) std::memcpy(&defaultBlock, _default, sizeof defaultBlock);
+    setPointer(obj, defaultBlock);
+}
+
+bool qxMemoryRefMetaField::isAlikeCompareExactly(const qxObject* a, const qxObject* b) { return get(a) == get(b); }
+
+bool qxMemoryRefMetaField::isAlikeCompareShallow(const qxObject* a, const qxObject* b) {
+    qxMemory* x = get(a);
+    qxMemory* y = get(b);
+    if (x == y) return true;
+    if (!x || !y) return false;
+    unsigned int size = x->getSize();
+    return size == y->getSize() && std::memcmp(x, y, size) == 0;
+}
+
+bool qxMemoryRefMetaField::isAlikeCompareDeep(const qxObject* a, const qxObject* b) {
+    if (elementKind() != kObjectElements) return isAlikeCompareShallow(a, b);
+    qxMemory* x = get(a);
+    qxMemory* y = get(b);
+    if (x == y) return true;
+    if (!x || !y || x->getSize() != y->getSize()) return false;
+    unsigned int slots = x->getSize() / sizeof(void*);
+    qxObject** xs = reinterpret_cast<qxObject**>(x);
+    qxObject** ys = reinterpret_cast<qxObject**>(y);
+    for (unsigned int i = 0; i < slots; ++i) {
+        if (xs[i] == ys[i]) continue;
+        if (!xs[i] || !ys[i] || !xs[i]->isAlikeDeep(ys[i])) return false;
+    }
+    return true;
+}
+
+void qxMemoryRefMetaField::traverse(qxObject* obj, int (*fn)(qxObject*, qxMetaField*, void*), void* data) {
+    qxMemory* block = get(obj);
+    if (!block || elementKind() != kObjectElements) return;
+    unsigned int slots = block->getSize() / sizeof(void*);
+    qxObject** entries = reinterpret_cast<qxObject**>(block);
+    for (unsigned int i = 0; i < slots; ++i)
+        if (entries[i]) {
+            entries[i]->clean();
+            entries[i]->traverseFields(fn, data);
+        }
+}
+
+void qxMemoryRefMetaField::print(const qxObject* obj, unsigned int depth, const char* indent) {
+    qxMemory* block = get(obj);
+    qxOutput::toStandardOut("%s%s = 0x%x\n", indent ? indent : "", getFieldName() ? getFieldName() : "",
+                            address32(block));
+    qxOutput::flushStandardOut();
+    if (!depth || !block || elementKind() != kObjectElements) return;
+    unsigned int entries = block->getSize() / (unsigned)_memType->computeTypeSize();
+    qxObject** objects = reinterpret_cast<qxObject**>(block);
+    for (unsigned int i = 0; i < entries; ++i)
+        if (objects[i]) objects[i]->printFields(depth, indent);
+}
+
+// ---- qxStringMetaField
+
+qxMetaField* qxStringMetaField::k_refCounted = nullptr;
+qxMetaField* qxStringMetaField::k_shallowCopyMethod = nullptr;
+qxMetaField* qxStringMetaField::k_destruct = nullptr;
+
+QX_IMPLEMENT_FIELD_KIND(QX_IMPLEMENT_BOOTSTRAP_CLASS, qxStringMetaField, qxRefMetaField,
+                        &qxStringMetaField::dazRegisterInitialize)
+
+qxStringMetaField::qxStringMetaField(qxMetaObject* meta, bool b) : qxRefMetaField(meta, b) {
+    _size = kPointer;
+    _destruct = true;
+    _refCounted = true;
+}
+
+void qxStringMetaField::dazRegisterInitialize() {
+    static const qxFieldDeclaration fields[] = {QX_FIELD(qxStringMetaField, _refCounted, qxBoolMetaField)};
+    qxFieldDeclarations declared(_Meta, fields);
+    declared.as<qxBoolMetaField>(0)->setDefault(true);
+    declared.complete();
+    if (auto* shallow = redeclare<qxCharMetaField>(_Meta, "_shallowCopyMethod", &k_shallowCopyMethod))
+        shallow->setDefault((char)kCopyByValueShallow);
+    if (auto* destroy = redeclare<qxBoolMetaField>(_Meta, "_destruct", &k_destruct)) destroy->setDefault(true);
+}
+
+void qxStringMetaField::userConstruct() { setDefaultMemory(nullptr); }
+
+void qxStringMetaField::userDestruct() {
+    if (!_default) return;
+    *at(_default) = qxStringRef();
+}
+
+void qxStringMetaField::setDefault(const char* text) {
+    setDefaultMemory(nullptr);
+    *at(_default) = text;
+}
+
+void qxStringMetaField::destruct(qxObject* obj) {
+    if (_destruct) *ref(obj) = qxStringRef();
+}
+
+// The text's reference goes with the field, also for a field that was not destroyed.
+void qxStringMetaField::decommission(qxObject* obj) { *ref(obj) = qxStringRef(); }
+
+void qxStringMetaField::setFromMemory(qxObject* obj, const void* src) { *ref(obj) = at(src)->c_str(); }
+
+void qxStringMetaField::resetByValue(qxObject* obj) {
+    if (_default) *ref(obj) = at(_default)->c_str();
+}
+void qxStringMetaField::resetByReference(qxObject* obj) { resetByValue(obj); }
+void qxStringMetaField::copyByValue(qxObject* dst, const qxObject* src) { *ref(dst) = *ref(src); }
+void qxStringMetaField::copyByReference(qxObject* dst, const qxObject* src) { *ref(dst) = *ref(src); }
+void qxStringMetaField::copyByValueShallow(qxObject* dst, const qxObject* src) { *ref(dst) = *ref(src); }
+
+int qxStringMetaField::compare(const qxObject* a, const qxObject* b) {
+    const char* x = ref(a)->c_str();
+    const char* y = ref(b)->c_str();
+    if (x && y) return std::strcmp(x, y);
+    return x ? 1 : (y ? -1 : 0);
+}
+
+bool qxStringMetaField::alike(const qxObject* a, const qxObject* b) {
+    const char* x = ref(a)->c_str();
+    const char* y = ref(b)->c_str();
+    return x == y || (x && y && std::strcmp(x, y) == 0);
+}
+
+bool qxStringMetaField::isAlikeCompareExactly(const qxObject* a, const qxObject* b) { return alike(a, b); }
+bool qxStringMetaField::isAlikeCompareDeep(const qxObject* a, const qxObject* b) { return alike(a, b); }
+bool qxStringMetaField::isAlikeCompareShallow(const qxObject* a, const qxObject* b) { return alike(a, b); }
+
+qxStringRef qxStringMetaField::getStringFromMemory(const void* mem, const qxDirectory*) { return *at(mem); }
+
+int qxStringMetaField::setMemoryByString(void* mem, const char* text, const qxDirectory*) {
+    *at(mem) = text;
+    return text ? (int)std::strlen(text) : 0;
+}
+
+int qxStringMetaField::getIoSize(const qxObject* obj) {
+    if (!_persistent || _isRunTime) return 0;
+    const char* text = ref(obj)->c_str();
+    return text ? 4 + round4((int)std::strlen(text) + 1) : 4;
+}
+
+int qxStringMetaField::writeRawFieldMemory(const void* src, void* dst, const qxDirectory*, bool swap) {
+    const char* text = at(src)->c_str();
+    char* out = static_cast<char*>(dst);
+    if (!text) {
+        std::memset(out, 0, 4);
+        return 4;
+    }
+    uint32_t n = (uint32_t)std::strlen(text);
+    uint32_t rounded = (n + 4) & ~3u;
+    uint32_t word = swap ? swapWord(rounded) : rounded;
+    std::memcpy(out, &word, 4);
+    std::memcpy(out + 4, text, n + 1);
+    return 4 + (int)rounded;
+}
+
+int qxStringMetaField::readRawFieldMemory(void* dst, const void* src, const qxDirectory*, bool swap) {
+    const char* in = static_cast<const char*>(src);
+    uint32_t word;
+    std::memcpy(&word, in, 4);
+    if (swap) word = swapWord(word);
+    int length = (int)word;
+    if (length <= 0) {
+        *at(dst) = qxStringRef();
+        return 4;
+    }
+    const char* text = in + 4;
+    if (std::memchr(text, 0, (size_t)length)) {
+        *at(dst) = text;
+    } else {
+        char* copy = reinterpret_cast<char*>(qxMemory::qxMalloc((unsigned int)length + 1));
+        if (copy) {
+            std::memcpy(copy, text, (size_t)length);
+            copy[length] = 0;
+            *at(dst) = copy;
+            qxMemory::qxFree(copy);
+        }
+    }
+    return 4 + length;
+}
+
+void qxStringMetaField::print(const qxObject* obj, unsigned int depth, const char* indent) {
+    qxMetaField::print(obj, depth, indent);
+}
+
+}  // namespace Qon::Core
