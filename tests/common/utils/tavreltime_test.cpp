@@ -1,0 +1,107 @@
+#include "common/utils/tavreltime.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+
+using tavrel::utils::TavrelTime;
+
+namespace {
+
+// Runs the body with TZ set, restoring the previous zone afterwards.
+class ZoneGuard {
+public:
+    explicit ZoneGuard(const char* zone)
+    {
+        const char* old = std::getenv("TZ");
+        m_had = old != nullptr;
+        if (old)
+            m_old = old;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~ZoneGuard()
+    {
+        if (m_had)
+            setenv("TZ", m_old.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool m_had = false;
+    std::string m_old;
+};
+
+const time_t k20070501Noon = 1178020800; // 2007-05-01 12:00:00 UTC
+
+TEST(TavrelTimeTest, Iso8601WithZIsUtcWhateverTheZone)
+{
+    for (const char* zone : {"UTC", "EST5EDT", "CET-1CEST"}) {
+        ZoneGuard guard(zone);
+        TavrelTime t;
+        EXPECT_EQ(t.SetFromISO8601("2007-05-01T12:00:00Z"), k20070501Noon) << zone;
+    }
+}
+
+TEST(TavrelTimeTest, Iso8601WithoutZIsLocal)
+{
+    ZoneGuard guard("EST5EDT");
+    TavrelTime t;
+    EXPECT_EQ(t.SetFromISO8601("2007-05-01T12:00:00"), k20070501Noon + 4 * 3600);
+    EXPECT_EQ(t.Format("%H:%M:%S"), "12:00:00");
+}
+
+TEST(TavrelTimeTest, BadAndEmptyText)
+{
+    ZoneGuard guard("UTC");
+    TavrelTime t;
+    testing::internal::CaptureStdout();
+    time_t bad = t.SetFromISO8601("2007-05-01 12:00:00");
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("successful_parse"), std::string::npos);
+    EXPECT_EQ(bad, time_t(-2208988800LL)); // 1900-01-01 00:00:00 UTC
+    time_t before = std::time(nullptr);
+    time_t now = t.SetFromISO8601("");
+    EXPECT_GE(now, before);
+    EXPECT_LE(now, std::time(nullptr));
+    EXPECT_GE(t.SetFromISO8601(nullptr), before);
+}
+
+TEST(TavrelTimeTest, FieldsSettersAndText)
+{
+    ZoneGuard guard("UTC");
+    TavrelTime t(2007, 4, 1, 12, 0, 0, -1);
+    EXPECT_EQ(t.GetTime(), k20070501Noon);
+    t.SetHour(25); // rolls over into the next day
+    EXPECT_EQ(t.Format("%Y-%m-%d %H"), "2007-05-02 01");
+    t.SetMinute(30);
+    t.SetSecond(15);
+    EXPECT_EQ(t.Format("%H:%M:%S"), "01:30:15");
+    EXPECT_EQ(t.ToString(), "Wed May  2 01:30:15 2007");
+    struct tm parts;
+    ASSERT_EQ(t.GetLocalTm(&parts), &parts);
+    EXPECT_EQ(parts.tm_mday, 2);
+    std::string tooLong(200, 'x');
+    EXPECT_EQ(t.Format(tooLong.c_str()), "");
+
+    TavrelTime d(2007, 0, 10, 8, 0, 0);
+    d.SetDayOfYear(365);
+    EXPECT_EQ(d.Format("%Y-%m-%d"), "2007-12-31");
+    d.SetDayOfYear(0);
+    EXPECT_EQ(d.Format("%Y-%m-%d %H"), "2007-01-01 08");
+}
+
+TEST(TavrelTimeTest, UtcAndLocalAreInverse)
+{
+    ZoneGuard guard("CET-1CEST");
+    time_t t = k20070501Noon;
+    EXPECT_EQ(tavrel::utils::UTCToLocal(&t), t + 2 * 3600);
+    time_t local = tavrel::utils::UTCToLocal(&t);
+    EXPECT_EQ(tavrel::utils::LocalToUTC(&local), t);
+    EXPECT_EQ(tavrel::utils::ArchiveTime(t), t);
+}
+
+} // namespace

@@ -1,0 +1,77 @@
+#include "macwin/ctime.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+std::u16string U(const CString& s) { return std::u16string(static_cast<LPCTSTR>(s), size_t(s.GetLength())); }
+
+class CTimeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("TZ", "UTC", 1);
+        tzset();
+    }
+};
+
+TEST_F(CTimeTest, CalendarPartsAndDosWords)
+{
+    CTime t(2007, 3, 15, 12, 0, 0, -1);
+    struct tm parts = {};
+    parts.tm_year = 107;
+    parts.tm_mon = 2;
+    parts.tm_mday = 15;
+    parts.tm_hour = 12;
+    parts.tm_isdst = -1;
+    EXPECT_EQ(t.GetTime(), std::mktime(&parts));
+    CTime dos(WORD(0x366F), WORD(0x6000));
+    EXPECT_EQ(dos, t);
+    EXPECT_EQ(U(dos.Format(u"%Y-%m-%d %H:%M:%S")), u"2007-03-15 12:00:00");
+    EXPECT_EQ(t.GetYear(), 2007);
+    EXPECT_EQ(t.GetMonth(), 3);
+    EXPECT_EQ(t.GetDayOfWeek(), 5); // a Thursday
+}
+
+TEST_F(CTimeTest, BreakdownAndFormat)
+{
+    CTime t(time_t(1178020800));
+    struct tm parts;
+    ASSERT_EQ(t.GetGmtTm(&parts), &parts);
+    EXPECT_EQ(parts.tm_hour, 12);
+    EXPECT_EQ(parts.tm_mon, 4);
+    EXPECT_EQ(U(t.FormatGmt("%d.%m.%Y")), u"01.05.2007");
+    EXPECT_EQ(U(t.Format(u"%Y-%m-%d")), u"2007-05-01");
+    std::u16string tooLong(130, u'x');
+    EXPECT_TRUE(t.Format(tooLong.c_str()).IsEmpty());
+}
+
+TEST_F(CTimeTest, BadPartsPrintAssertionsAndOutOfRangeTimesAreInvalid)
+{
+    testing::internal::CaptureStdout();
+    CTime t(1899, 13, 0, 0, 0, 0);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("nDay >= 1 && nDay <= 31"), std::string::npos);
+    EXPECT_NE(out.find("nMonth >= 1 && nMonth <= 12"), std::string::npos);
+    EXPECT_NE(out.find("nYear >= 1900"), std::string::npos);
+    EXPECT_EQ(CTime(time_t(1) << 40).GetTime(), -1);
+}
+
+TEST_F(CTimeTest, SpanText)
+{
+    CTimeSpan span(90061);
+    EXPECT_EQ(U(span.Format(u"%D days %H:%M:%S")), u"1 days 01:01:01");
+    EXPECT_EQ(U(span.Format("100%% %")), u"100% ");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(U(span.Format(u"%Q")), u"Q");
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("FALSE"), std::string::npos);
+    std::u16string tooLong(300, u'x');
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(span.Format(tooLong.c_str()).GetLength(), 127);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(CTime(time_t(100)) - CTime(time_t(40)), CTimeSpan(60));
+}
+
+} // namespace

@@ -1,0 +1,96 @@
+#include "utils/utils.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+TEST(UtilsTest, ParsesLeadingNumbers)
+{
+    EXPECT_DOUBLE_EQ(_ttof(u" 2.5e1mm"), 25.0);
+    EXPECT_DOUBLE_EQ(_ttof(u"abc"), 0.0);
+}
+
+TEST(UtilsTest, CodedNumbersRoundTrip)
+{
+    for (int digits = 1; digits <= 5; ++digits) {
+        for (int number : {0, 7, 42, 999, 12345, 99999}) {
+            if (number >= int(std::pow(10, digits)))
+                continue;
+            CString coded = FormatZeroPadded(number, digits);
+            ASSERT_EQ(coded.GetLength(), digits);
+            CString upper(coded);
+            upper.MakeUpper();
+            EXPECT_EQ(ParseDecimal(upper), number) << number << " in " << digits;
+        }
+    }
+    CString seven = FormatZeroPadded(7, 3);
+    EXPECT_NE(seven, CString(u"007"));
+    CString notCoded(u"???");
+    EXPECT_EQ(ParseDecimal(notCoded), 0);
+    CString tooLong(u"kkkkkk");
+    EXPECT_EQ(ParseDecimal(tooLong), 0);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(FormatZeroPadded(100000, 5).IsEmpty());
+    testing::internal::GetCapturedStdout();
+}
+
+TEST(UtilsTest, DebugLogEmptiesTheFileFirstThenAppends)
+{
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / "kv_utils_debuglog";
+    std::filesystem::create_directories(dir);
+    std::filesystem::path old = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    {
+        std::ofstream stale("debug.log");
+        stale << "stale";
+    }
+    testing::internal::CaptureStderr();
+    DebugLog(u"one %d|", 1);
+    DebugLog("two %s", u"2");
+    DebugTrace("three");
+    std::string err = testing::internal::GetCapturedStderr();
+    std::ifstream in("debug.log");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::filesystem::current_path(old);
+    std::filesystem::remove_all(dir);
+    EXPECT_EQ(text.str(), "one 1|two 2");
+    EXPECT_EQ(err, "one 1|\ntwo 2\nthree\n");
+}
+
+TEST(UtilsTest, TimesAndColours)
+{
+    double date = 0;
+    time_t back = 0;
+    EXPECT_TRUE(TimeToVariantDate(1178020800, &date));
+    EXPECT_TRUE(VariantDateToTime(date, &back));
+    EXPECT_EQ(back, 1178020800);
+    EXPECT_EQ(GetWhiteColor(), 0xFFFFFFFFu);
+    EXPECT_EQ(GetBlackColor(), 0xFF000000u);
+}
+
+TEST(UtilsTest, OpenTextSkipsAUtf16ByteOrderMark)
+{
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / "kv_utils_bom";
+    std::filesystem::create_directories(dir);
+    std::filesystem::path withBom = dir / "bom.txt", plain = dir / "plain.txt";
+    std::ofstream(withBom, std::ios::binary).write("\xFF\xFE" "A\0", 4);
+    std::ofstream(plain, std::ios::binary) << "xy";
+    FILE* f = OpenTextSkippingBOM(withBom.u16string().c_str());
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(std::fgetc(f), 'A');
+    std::fclose(f);
+    f = OpenTextSkippingBOM(plain.u16string().c_str());
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(std::fgetc(f), 'x');
+    std::fclose(f);
+    EXPECT_EQ(OpenTextSkippingBOM((dir / "none").u16string().c_str()), nullptr);
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace
