@@ -14,6 +14,7 @@
 #include "engine/core/qxRefMetaField.h"
 #include "engine/core/qxReportHandler.h"
 #include "engine/core/qxScalarMetaField.h"
+#include "engine/core/qxSystemMemory.h"
 
 namespace Qon {
 qxResult kSuccess = 0;
@@ -197,6 +198,7 @@ void qxDazCore::setupMetaObject(qxMetaObject** slot, const char* name) {
 // ---- Start
 
 void qxDazCore::initBootstrap() {
+    qxSystemMemoryStartup();
     _started = true;
     _vTablePointerOffset = 0;
 
@@ -421,6 +423,7 @@ void qxDazCore::exitBootstrap() {
 
     for (int i = 0; i < _staticResetCount; ++i) *_staticResets[i] = nullptr;
     _staticResetCount = 0;
+    qxSystemMemoryShutdown();
 }
 
 // ---- Lifetime

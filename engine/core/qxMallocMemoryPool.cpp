@@ -14,6 +14,7 @@
 #include "engine/core/qxRefMetaField.h"
 #include "engine/core/qxReportHandler.h"
 #include "engine/core/qxScalarMetaField.h"
+#include "engine/core/qxSystemMemory.h"
 
 namespace Qon::Core {
 
@@ -191,10 +192,13 @@ void qxMallocMemoryPool::unlock() {
 
 // ---- The system allocator
 
-void* qxMallocMemoryPool::doMalloc(unsigned int size) { return std::malloc(size); }
-void qxMallocMemoryPool::doFree(void* memory) { std::free(memory); }
-void* qxMallocMemoryPool::doRealloc(void* memory, unsigned int size) { return std::realloc(memory, size); }
-unsigned int qxMallocMemoryPool::doGetMallocOverhead(void*) { return 6; }
+void* qxMallocMemoryPool::doMalloc(unsigned int size) { return Qon::qxSystemMalloc(size); }
+void qxMallocMemoryPool::doFree(void* memory) { Qon::qxSystemFree(memory); }
+void* qxMallocMemoryPool::doRealloc(void* memory, unsigned int size) { return Qon::qxSystemRealloc(memory, size); }
+unsigned int qxMallocMemoryPool::doGetMallocOverhead(void* memory) {
+    qxSystemMemory* manager = qxSystemMemoryStartup();
+    return manager ? manager->getSystemMallocOverhead(memory) : 0;
+}
 
 // ---- Accounting
 

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/qxDazCore.h"
+#include "engine/core/qxMetaObject.h"
+#include "engine/core/qxObject.h"
+
+namespace Qon::Core {
+
+// Hooks of the test classes append their names here.
+std::vector<std::string>& qxTestLog();
+
+// A named object with a scalar, a float, a counted child reference, a string and a fixed array.
+class qxTestNode : public qxNamedObject {
+    QX_DECLARE_CLASS(qxTestNode)
+public:
+    qxTestNode() {}
+
+    void userConstruct() override { qxTestLog().push_back("userConstruct"); }
+    void userInstantiate(bool) override { qxTestLog().push_back("userInstantiate"); }
+    void clean() override { qxTestLog().push_back("clean"); }
+    void userRelease() override { qxTestLog().push_back("userRelease"); }
+    void userDestruct() override { qxTestLog().push_back("userDestruct"); }
+    void userDeallocateFields() override { qxTestLog().push_back("userDeallocateFields"); }
+
+    static void dazRegisterInitialize();
+    static qxMetaField* k_count;
+    static qxMetaField* k_weight;
+    static qxMetaField* k_child;
+    static qxMetaField* k_label;
+    static qxMetaField* k_values;
+
+    int _count;
+    float _weight;
+    qxTestNode* _child;
+    qxStringRef _label;
+    int _values[3];
+};
+
+// A subclass that declares nothing of its own.
+class qxTestLeaf : public qxTestNode {
+    QX_DECLARE_CLASS(qxTestLeaf)
+public:
+    qxTestLeaf() {}
+};
+
+// An abstract class without a proxy.
+class qxTestAbstract : public qxObject {
+    QX_DECLARE_CLASS(qxTestAbstract)
+public:
+    qxTestAbstract() {}
+    virtual void mustOverride() = 0;
+};
+
+// Starts a fresh engine with the malloc pool as the default pool for each test.
+class qxEngineTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
+
+}  // namespace Qon::Core
