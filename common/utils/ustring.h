@@ -145,6 +145,17 @@ public:
     void format(const char16_t* fmt, ...);
     void format(const char* fmt, ...);
     void vformat(const char16_t* fmt, va_list args);
+
+    // Pieces and concatenations stay ustrings.
+    ustring substr(size_type pos = 0, size_type n = npos) const { return ustring(base::substr(pos, n)); }
+    friend ustring operator+(const ustring& a, const ustring& b) { return ustring(a.base_() + b.base_()); }
+    friend ustring operator+(const ustring& a, const char16_t* b) { return ustring(a.base_() + b); }
+    friend ustring operator+(const char16_t* a, const ustring& b) { return ustring(a + b.base_()); }
+    friend ustring operator+(const ustring& a, char16_t b) { return ustring(a.base_() + b); }
+    friend ustring operator+(char16_t a, const ustring& b) { return ustring(a + b.base_()); }
+
+private:
+    const base& base_() const { return *this; }
 };
 
 ustring TrimLeft(const ustring& s);
