@@ -401,7 +401,7 @@ qxMemory* qxMallocMemoryPool::realloc(void* block, unsigned int size) {
     }
     unsigned int oldSize = old->getSize();
     long long delta = (long long)size - (long long)oldSize;
-    if ((long long)_allocedBytes + delta > (long long)_maxSize && _maxSize != ~0ull) {
+    if (delta > 0 && _allocedBytes + (unsigned long long)delta > _maxSize) {
         unlock();
         return nullptr;
     }

@@ -1,0 +1,172 @@
+#include "engine/core/qxMemoryPool.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "engine/core/qxMallocMemoryPool.h"
+#include "tests/engine/core/qxObjectTest_helpers.h"
+
+namespace Qon::Core {
+
+using MemoryPoolTest = qxEngineTest;
+
+TEST_F(MemoryPoolTest, TheNamedClassGivesTheFirstPool) {
+    qxMemoryPool* first = qxMemoryPool::getDefaultMemoryPool();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first, qxMemoryPool::getCurrentMemoryPool());
+    EXPECT_EQ(first, DazCore->_metaObjectMemoryPool);
+    EXPECT_TRUE(first->isOfExactType(qxMallocMemoryPool::_Meta));
+    EXPECT_EQ(qxMemoryPool::getMemoryPoolIndex(first), 0u);
+    EXPECT_EQ(qxMemoryPool::getMemoryPoolByIndex(0), first);
+}
+
+TEST_F(MemoryPoolTest, FreedSlotIsTakenByTheNextPool) {
+    qxMallocMemoryPool* a = qxMallocMemoryPool::_instantiateFromPool(nullptr);
+    qxMallocMemoryPool* b = qxMallocMemoryPool::_instantiateFromPool(nullptr);
+    EXPECT_EQ(qxMemoryPool::getMemoryPoolIndex(a), 2u);
+    EXPECT_EQ(qxMemoryPool::getMemoryPoolIndex(b), 4u);
+    a->release();
+    qxMallocMemoryPool* c = qxMallocMemoryPool::_instantiateFromPool(nullptr);
+    EXPECT_EQ(qxMemoryPool::getMemoryPoolIndex(c), 2u);
+    b->release();
+    c->release();
+}
+
+TEST_F(MemoryPoolTest, ObjectsRecordThePoolThatHoldsThem) {
+    qxSmartPointer<qxMallocMemoryPool> pool;
+    pool.adopt(qxMallocMemoryPool::_instantiateFromPool(nullptr));
+    pool->activate();
+    qxSmartPointer<qxTestNode> node;
+    node.adopt(qxTestNode::_instantiateFromPool(pool));
+    EXPECT_EQ(node->getMemoryPoolIndex(), 2u);
+    EXPECT_EQ(node->getMemoryPool(), pool.get());
+    node = static_cast<qxTestNode*>(nullptr);
+    EXPECT_EQ(pool->getTotalAllocatedSize(), 0u);
+}
+
+TEST_F(MemoryPoolTest, HeaderFormsAndTheirFields) {
+    struct Case {
+        unsigned int size;
+        unsigned int poolIndex;
+        unsigned int length;
+    };
+    alignas(16) unsigned char buffer[64];
+    for (Case c : {Case{1048575, 62, 4}, Case{1048576, 0, 12}, Case{12, 64, 12}, Case{0xFFFFFFu, 130, 12}}) {
+        std::memset(buffer, 0xFF, sizeof buffer);
+        unsigned char* data = buffer + 32;
+        auto* header = reinterpret_cast<qxMallocMemory*>(data - c.length);
+        header->setHeader(c.poolIndex, c.size, 0, 0, 0, 0, 0);
+        EXPECT_EQ(qxMallocMemory::headerLength(data), c.length) << c.size;
+        EXPECT_EQ(qxMallocMemory::fromData(data), header);
+        EXPECT_EQ(header->getSize(), c.size);
+        EXPECT_EQ(header->getPoolPosition(), c.poolIndex / 2);
+        EXPECT_EQ(header->word(0) & 1u, 0u);
+        EXPECT_EQ(header->getPadding(), c.length == 4 ? 0u : 2u);
+    }
+}
+
+TEST_F(MemoryPoolTest, SizeOfAllOnesDescribesTheBlockByItsLength) {
+    alignas(16) unsigned char buffer[32];
+    auto* header = reinterpret_cast<qxMallocMemory*>(buffer);
+    header->setHeader(0u, 0xFFFFFFFFu, 24, 0, 0, 0, 0);
+    EXPECT_EQ(header->getSize(), 20u);
+    EXPECT_EQ(header->getHeaderLength(), 4u);
+    header->setHeader(0u, 0xFFFFFFFFu, 24, 0, 0, 0, 1);
+    EXPECT_EQ(header->getSize(), 12u);
+    EXPECT_TRUE(header->isSelfContiguous());
+}
+
+TEST_F(MemoryPoolTest, GangLinkSitsBeforeTheHeaderOrTheAlignmentDistance) {
+    alignas(16) unsigned char buffer[64];
+    unsigned char* data = buffer + 32;
+    auto* header = reinterpret_cast<qxMallocMemory*>(data - 4);
+    header->setHeader(0u, 8, 0, 0, 1, 0, 0);
+    EXPECT_EQ(getGangAllocMemoryHeader(data), data - 8);
+    header->setHeader(0u, 8, 0, 16, 1, 0, 0);
+    EXPECT_EQ(getGangAllocMemoryHeader(data), data - 10);
+    EXPECT_EQ(getArenaGangAllocMemoryHeader(data), data - 10);
+}
+
+TEST_F(MemoryPoolTest, FreeAndReallocOfNothing) {
+    qxMemory::qxFree(nullptr);
+    qxMemory* block = qxMemory::qxRealloc(nullptr, 16);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->getSize(), 16u);
+    EXPECT_EQ(block->getMemoryPool(), qxMemoryPool::getCurrentMemoryPool());
+    qxMemory* copy = block->createCopy();
+    EXPECT_EQ(copy->getSize(), 16u);
+    qxMemory::qxFree(copy);
+    qxMemory::qxFree(block);
+}
+
+TEST_F(MemoryPoolTest, ReallocOfABlockNoPoolHoldsIsRefused) {
+    // A block of a pool that is no longer active is held by no active pool.
+    qxMallocMemoryPool* pool = qxMallocMemoryPool::_instantiateFromPool(nullptr);
+    pool->activate();
+    qxMemory* block = pool->malloc(8);
+    pool->deactivate();
+    EXPECT_EQ(qxMemory::qxRealloc(block, 16), nullptr);
+    pool->free(block);
+    pool->release();
+}
+
+TEST_F(MemoryPoolTest, NothingToTrim) { EXPECT_FALSE(qxMemoryPool::getDefaultMemoryPool()->trimAll()); }
+
+TEST_F(MemoryPoolTest, TrackedCallsFilterByScope) {
+    qxMemoryPool::setEventTrackerScopeFlags(1);
+    qxMemoryPool* pool = qxMemoryPool::getCurrentMemoryPool();
+    qxMemory* block = pool->mallocTracked(8, 2, "group", nullptr, __FILE__, __LINE__, 0);
+    ASSERT_NE(block, nullptr);
+    block = pool->reallocTracked(block, 32, 3, nullptr, nullptr, __FILE__, __LINE__, 0);
+    EXPECT_EQ(pool->getMemorySize(block), 32u);
+    pool->freeTracked(block, 0, nullptr, nullptr, __FILE__, __LINE__, 0);
+    qxMemoryPool::setEventTrackerScopeFlags(0xFFFFFFFFu);
+}
+
+struct DumpCase {
+    unsigned int unitSize;
+    unsigned int unitsPerLine;
+    unsigned int addressDigits;
+    unsigned long long length;
+    const char* expected;
+};
+
+TEST_F(MemoryPoolTest, DumpFormats) {
+    alignas(16) const unsigned char bytes[8] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08};
+    const DumpCase cases[] = {
+        {0, 4, 0, 4, "01 02 03 04 \n"},
+        {1, 3, 0, 5, "01 02 03 \n04 05 \n"},
+        {2, 4, 0, 4, "0201 0403 \n"},
+        {4, 2, 0, 8, "04030201 08070605 \n"},
+        {8, 1, 0, 8, "0807060504030201\n"},
+        {9, 1, 0, 8, "0807060504030201\n"},
+    };
+    for (const DumpCase& c : cases) {
+        testing::internal::CaptureStdout();
+        qxMemory::dump(c.unitSize, c.unitsPerLine, c.addressDigits, bytes, c.length, nullptr);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.expected) << c.unitSize;
+    }
+    testing::internal::CaptureStdout();
+    qxMemory::dump(1, 8, 4, bytes, 1, nullptr);
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "0x%04x: 01 \n", (unsigned)(reinterpret_cast<uintptr_t>(bytes) & 0xFFFF));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
+}
+
+TEST_F(MemoryPoolTest, DumpToAFile) {
+    const unsigned char bytes[2] = {0xAA, 0xBB};
+    std::string path = testing::TempDir() + "memory_dump.txt";
+    qxMemory::dump(1, 2, 0, bytes, 2, path.c_str());
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "aa bb \n");
+    std::remove(path.c_str());
+    EXPECT_EQ(qxMemory::dump(1, 2, 0, bytes, 2, "/nonexistent-folder/dump.txt"), 0);
+}
+
+}  // namespace Qon::Core
