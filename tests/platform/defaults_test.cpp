@@ -1,0 +1,69 @@
+#include "platform/defaults.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class DefaultsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = fs::temp_directory_path() / ("kv_defaults_" + std::to_string(::getpid()));
+        fs::create_directories(m_dir);
+        m_saved = platform::UserDefaults::standard().file();
+        platform::UserDefaults::standard().setFile(m_dir / "sub" / "defaults.conf");
+    }
+    void TearDown() override
+    {
+        platform::UserDefaults::standard().setFile(m_saved);
+        fs::remove_all(m_dir);
+    }
+    fs::path m_dir;
+    fs::path m_saved;
+};
+
+TEST_F(DefaultsTest, ValuesPersistAcrossReloads)
+{
+    platform::UserDefaults& d = platform::UserDefaults::standard();
+    EXPECT_FALSE(d.stringForKey("Korvanta.Units.LengthUnit").has_value());
+    EXPECT_EQ(d.integerForKey("missing"), 0);
+    EXPECT_TRUE(d.setString("Korvanta.Units.Name", "caf\xC3\xA9 = x\nline"));
+    EXPECT_TRUE(d.setInteger("a=b", -12));
+    EXPECT_TRUE(d.setDouble("pi", 3.141592653589793));
+    EXPECT_TRUE(d.setBool("flag", true));
+    d.setFile(d.file()); // read back from the file
+    EXPECT_EQ(*d.stringForKey("Korvanta.Units.Name"), "caf\xC3\xA9 = x\nline");
+    EXPECT_EQ(d.integerForKey("a=b"), -12);
+    EXPECT_DOUBLE_EQ(d.doubleForKey("pi"), 3.141592653589793);
+    EXPECT_TRUE(d.boolForKey("flag"));
+    EXPECT_TRUE(d.removeKey("flag"));
+    d.setFile(d.file());
+    EXPECT_FALSE(d.hasKey("flag"));
+    // No temporary file is left behind beside the defaults.
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(d.file().parent_path())) {
+        (void)entry;
+        ++files;
+    }
+    EXPECT_EQ(files, 1);
+}
+
+TEST_F(DefaultsTest, DefaultFileLivesUnderTheXdgConfigFolder)
+{
+    platform::UserDefaults& d = platform::UserDefaults::standard();
+    // Tests run with XDG_CONFIG_HOME in a temporary folder; the default file name is fixed.
+    EXPECT_EQ(m_saved.filename(), "defaults.conf");
+    EXPECT_EQ(m_saved.parent_path().filename(), "Korvanta");
+    fs::create_directories(d.file().parent_path());
+    std::ofstream(d.file()) << "broken line without equals\nk=v\n";
+    d.setFile(d.file());
+    ASSERT_TRUE(d.stringForKey("k").has_value());
+    EXPECT_EQ(*d.stringForKey("k"), "v");
+}
+
+} // namespace
