@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -13,7 +15,7 @@ namespace {
 
 TEST(CursorTest, ImagesAreReadByTheirSignature)
 {
-    fs::path dir = fs::temp_directory_path() / "kv_cursor_test";
+    fs::path dir = fs::temp_directory_path() / ("kv_cursor_test_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const unsigned char png[24] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
                                    0, 0, 0, 32, 0, 0, 0, 16};

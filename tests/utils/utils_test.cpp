@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -41,7 +43,7 @@ TEST(UtilsTest, CodedNumbersRoundTrip)
 
 TEST(UtilsTest, DebugLogEmptiesTheFileFirstThenAppends)
 {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "kv_utils_debuglog";
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("kv_utils_debuglog_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     std::filesystem::path old = std::filesystem::current_path();
     std::filesystem::current_path(dir);
@@ -76,7 +78,7 @@ TEST(UtilsTest, TimesAndColours)
 
 TEST(UtilsTest, OpenTextSkipsAUtf16ByteOrderMark)
 {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "kv_utils_bom";
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("kv_utils_bom_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     std::filesystem::path withBom = dir / "bom.txt", plain = dir / "plain.txt";
     std::ofstream(withBom, std::ios::binary).write("\xFF\xFE" "A\0", 4);

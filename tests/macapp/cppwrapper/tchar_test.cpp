@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -125,7 +127,7 @@ TEST(TcharTest, PrintingFormatsOnce)
 
 TEST(TcharTest, FilesAndTime)
 {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "kv_tchar_test";
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("kv_tchar_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     std::filesystem::path file = dir / "t\u00E9st.bin";
     {
