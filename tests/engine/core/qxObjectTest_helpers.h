@@ -33,12 +33,16 @@ public:
     static qxMetaField* k_child;
     static qxMetaField* k_label;
     static qxMetaField* k_values;
+    static qxMetaField* k_floats;
+    static qxMetaField* k_items;
 
     int _count;
     float _weight;
     qxTestNode* _child;
     qxStringRef _label;
     int _values[3];
+    qxMemory* _floats;  // a block of floats
+    qxMemory* _items;   // a block of counted object references
 };
 
 // A subclass that declares nothing of its own.
@@ -46,6 +50,29 @@ class qxTestLeaf : public qxTestNode {
     QX_DECLARE_CLASS(qxTestLeaf)
 public:
     qxTestLeaf() {}
+};
+
+// Registration order: a base and a derived class with user hooks, the derived one depending on
+// a third class.
+class qxTestBase : public qxObject {
+    QX_DECLARE_CLASS(qxTestBase)
+public:
+    qxTestBase() {}
+    static void dazRegisterUser();
+};
+
+class qxTestDerived : public qxTestBase {
+    QX_DECLARE_CLASS(qxTestDerived)
+public:
+    qxTestDerived() {}
+    static void dazRegisterUser();
+};
+
+class qxTestOther : public qxObject {
+    QX_DECLARE_CLASS(qxTestOther)
+public:
+    qxTestOther() {}
+    static void dazRegisterUser();
 };
 
 // An abstract class without a proxy.

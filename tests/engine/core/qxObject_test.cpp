@@ -140,7 +140,7 @@ TEST_F(ObjectTest, TraversalStopsWhenTheVisitorSaysSo) {
             return 0;
         },
         &fields);
-    EXPECT_EQ(fields, 6);  // _name and the five fields of the test class
+    EXPECT_EQ(fields, 8);  // _name and the seven fields of the test class
 }
 
 TEST_F(ObjectTest, PrintingWithDepthZeroIsOneLine) {

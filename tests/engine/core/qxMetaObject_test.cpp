@@ -1,0 +1,226 @@
+#include "engine/core/qxMetaObject.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/core/qxMetaEnum.h"
+#include "engine/core/qxRefMetaField.h"
+#include "engine/core/qxScalarMetaField.h"
+#include "tests/engine/core/qxObjectTest_helpers.h"
+
+namespace Qon::Core {
+
+using MetaObjectTest = qxEngineTest;
+
+TEST_F(MetaObjectTest, AncestorsRegisterFirstAndPendingFunctionsRunInOrder) {
+    EXPECT_EQ(qxTestDerived::getClassMeta(), nullptr);
+    EXPECT_EQ(qxTestOther::getClassMeta(), nullptr);
+    qxTestDerived::dazRegister();
+    ASSERT_NE(qxTestBase::_Meta, nullptr);
+    ASSERT_NE(qxTestOther::_Meta, nullptr);
+    EXPECT_LT(qxTestBase::_Meta->_index, qxTestDerived::_Meta->_index);
+    EXPECT_LT(qxTestDerived::_Meta->_index, qxTestOther::_Meta->_index);
+    EXPECT_EQ((std::vector<std::string>{"baseUser", "otherUser", "derivedUser"}), qxTestLog());
+    EXPECT_EQ(qxTestDerived::_Meta->getParent(), qxTestBase::_Meta);
+    EXPECT_EQ(qxMetaObject::getType(qxTestDerived::_Meta->_index), qxTestDerived::_Meta);
+
+    int index = qxTestDerived::_Meta->_index;
+    int classes = qxMetaObject::getTypeCount();
+    qxTestDerived::dazRegister();
+    EXPECT_EQ(qxTestDerived::_Meta->_index, index);
+    EXPECT_EQ(qxMetaObject::getTypeCount(), classes);
+    EXPECT_EQ(qxTestLog().size(), 3u);
+}
+
+TEST_F(MetaObjectTest, BootstrapClassesComeFirst) {
+    const char* expected[] = {"qxObject", "qxMetaObject", "qxMetaField", "qxBoolMetaField", "qxCharMetaField"};
+    for (int i = 0; i < 5; ++i) EXPECT_STREQ(qxMetaObject::getType(i)->getName(), expected[i]);
+    for (int i = 0; i < qxMetaObject::getTypeCount(); ++i) {
+        qxMetaObject* type = qxMetaObject::getType(i);
+        EXPECT_EQ(type->_index, i) << type->getName();
+        EXPECT_TRUE(type->hasInternals()) << type->getName();
+        if (type->getParent()) EXPECT_LT(type->getParent()->_index, i) << type->getName();
+    }
+}
+
+TEST_F(MetaObjectTest, TheClassListAnswersNothingBeforeTheBootstrapFlag) {
+    DazCore->_bootstrapDone = false;
+    EXPECT_EQ(qxMetaObject::getTypeCount(), -1);
+    EXPECT_EQ(qxMetaObject::findType("qxObject"), nullptr);
+    EXPECT_EQ(DazCore->getObjectMeta(0), nullptr);
+    DazCore->_bootstrapDone = true;
+    EXPECT_EQ(qxMetaObject::findType("qxObject"), qxObject::_Meta);
+    EXPECT_EQ(qxMetaObject::findType("qxNoSuchClass"), nullptr);
+}
+
+TEST_F(MetaObjectTest, LazyMetaObjectIsFilledByRegistration) {
+    qxMetaObject* lazy = qxTestOther::getClassTypeLazy();
+    ASSERT_NE(lazy, nullptr);
+    EXPECT_FALSE(lazy->hasInternals());
+    EXPECT_EQ(lazy->createInstance(), nullptr);
+    EXPECT_EQ(qxTestOther::getClassTypeSafe(), lazy);
+    EXPECT_TRUE(lazy->hasInternals());
+    EXPECT_STREQ(lazy->getName(), "qxTestOther");
+}
+
+TEST_F(MetaObjectTest, AbstractClassWithoutProxyCreatesNothing) {
+    EXPECT_EQ(qxTestAbstract::_instantiateFromPool(nullptr), nullptr);
+    ASSERT_NE(qxTestAbstract::_Meta, nullptr);
+    EXPECT_TRUE(qxTestAbstract::_Meta->hasInternals());
+    EXPECT_TRUE(qxTestAbstract::_Meta->_abstractState);
+    EXPECT_EQ(qxMemoryPool::_instantiateFromPool(nullptr), nullptr);
+}
+
+TEST_F(MetaObjectTest, AbstractProxyGivesTheConcreteClass) {
+    qxTestAbstract::dazRegister();
+    qxTestAbstract::_Meta->_abstractProxy = &qxTestOther::getClassMetaSafe;
+    qxObject* made = qxTestAbstract::_Meta->createInstance();
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->isOfExactType(qxTestOther::_Meta));
+    made->release();
+    qxMetaObject::forceWriteAbstract();
+    EXPECT_EQ(qxTestOther::_Meta->_writeProxy, qxTestAbstract::_Meta->_getMetaObjectFunction);
+    qxMetaObject::forceWriteConcrete();
+    EXPECT_EQ(qxTestOther::_Meta->_writeProxy, nullptr);
+}
+
+TEST_F(MetaObjectTest, SubtreeInPreOrder) {
+    qxTestLeaf::dazRegister();
+    qxTestDerived::dazRegister();
+    qxMetaObject* node = qxTestNode::_Meta;
+    EXPECT_EQ(node->getDerivedType(0), node);
+    EXPECT_EQ(node->getDerivedTypeCount(), 2);
+    EXPECT_EQ(node->getDerivedType(1), qxTestLeaf::_Meta);
+    EXPECT_EQ(node->getDerivedType(2), nullptr);
+    EXPECT_EQ(qxTestLeaf::_Meta->getDerivedTypeCount(), 1);
+    EXPECT_EQ(qxNamedObject::_Meta->getChild("qxTestNode"), node);
+    EXPECT_EQ(qxNamedObject::_Meta->getChild("qxTestLeaf"), nullptr);
+    EXPECT_TRUE(node->isOfType(node));
+    EXPECT_FALSE(node->isOfType(nullptr));
+    qxSmartPointer<qxObject> leaf = node->createInstanceRef(1);
+    EXPECT_TRUE(leaf->isOfExactType(qxTestLeaf::_Meta));
+}
+
+TEST_F(MetaObjectTest, FieldsByNameInheritedFirst) {
+    qxTestLeaf::dazRegister();
+    qxMetaObject* leaf = qxTestLeaf::_Meta;
+    EXPECT_EQ(leaf->getMetaField("_name"), qxNamedObject::k_name);
+    EXPECT_EQ(leaf->getMetaField("_count"), qxTestNode::k_count);
+    EXPECT_EQ(leaf->getMetaField("_missing"), nullptr);
+    EXPECT_EQ(leaf->getMetaFieldCount(), qxTestNode::_Meta->getMetaFieldCount());
+    EXPECT_EQ(leaf->getIndexedMetaField(0), qxObject::k_meta);
+    EXPECT_EQ(qxTestNode::k_count->_parentMetaObject, qxTestNode::_Meta);
+    EXPECT_EQ(qxTestNode::k_count->_typeIndex, qxIntMetaField::_MetaField->_internalIndex);
+}
+
+TEST_F(MetaObjectTest, CreationByNameAndByPosition) {
+    qxTestNode::dazRegister();
+    qxSmartPointer<qxObject> byName = qxMetaObject::createInstanceRef("qxTestNode");
+    ASSERT_FALSE(byName.isNull());
+    EXPECT_TRUE(byName->isOfExactType(qxTestNode::_Meta));
+    EXPECT_TRUE(qxMetaObject::createInstanceRef("qxUnknown").isNull());
+    qxSmartPointer<qxObject> byIndex = qxMetaObject::createInstanceRefByGlobalIndex(qxTestNode::_Meta->_index);
+    EXPECT_TRUE(byIndex->isOfExactType(qxTestNode::_Meta));
+}
+
+TEST_F(MetaObjectTest, InstanceListsOnRequest) {
+    qxTestNode::dazRegister();
+    qxTestLeaf::dazRegister();
+    qxSmartPointer<qxTestNode> a, b;
+    a.adopt(qxTestNode::_instantiateFromPool(nullptr));
+    EXPECT_EQ(qxTestNode::_Meta->getInstance(0, true), nullptr);
+    qxTestNode::_Meta->_instances = __internalObjectList::_instantiateFromPool(nullptr);
+    qxTestLeaf::_Meta->_instances = __internalObjectList::_instantiateFromPool(nullptr);
+    b.adopt(qxTestNode::_instantiateFromPool(nullptr));
+    b->_label = "second";
+    qxSmartPointer<qxTestLeaf> leaf;
+    leaf.adopt(qxTestLeaf::_instantiateFromPool(nullptr));
+    EXPECT_EQ(qxTestNode::_Meta->getInstanceCount(true), 3);
+    EXPECT_EQ(qxTestNode::_Meta->getInstance(0, false), b.get());
+    EXPECT_EQ(qxTestNode::_Meta->getInstance(1, false), nullptr);
+    EXPECT_EQ(qxTestNode::_Meta->getInstance(1, true), leaf.get());
+    auto* label = static_cast<qxStringMetaField*>(qxTestNode::k_label);
+    EXPECT_EQ(qxTestNode::_Meta->getInstance(label, "second", true), b.get());
+    EXPECT_EQ(qxTestNode::_Meta->getInstance(label, "fresh", false), nullptr);
+    EXPECT_EQ(qxTestNode::_Meta->getInstance(label, "fresh", true), leaf.get());
+    b = static_cast<qxTestNode*>(nullptr);
+    EXPECT_EQ(qxTestNode::_Meta->_instances->getCount(), 0);
+}
+
+TEST_F(MetaObjectTest, RunTimeFieldLivesInFrontOfTheObject) {
+    qxTestLeaf::dazRegister();
+    qxShortMetaField* extra = qxShortMetaField::_instantiateFromPool(DazCore->_metaObjectMemoryPool);
+    extra->setBasicProperties("_extra", nullptr, 0, nullptr);
+    qxTestNode::_Meta->appendRunTimeFieldAndValidate(extra);
+    extra->release();  // the class's list holds its own reference
+    EXPECT_EQ(extra->_offset, -2);
+    EXPECT_EQ(qxTestNode::_Meta->_runTimeSize, 8);  // the object stays aligned for its pointers
+    EXPECT_EQ(qxTestLeaf::_Meta->_runTimeSize, 8);
+    EXPECT_EQ(qxTestLeaf::_Meta->getMetaField("_extra"), extra);
+    EXPECT_EQ(qxTestNode::_Meta->getRegularFieldCount(), qxTestNode::_Meta->getMetaFieldCount() - 1);
+
+    qxTestLeaf* leaf = qxTestLeaf::_instantiateFromPool(nullptr);
+    char* block = static_cast<char*>(leaf->getClassStorage());
+    EXPECT_EQ(block + 8, reinterpret_cast<char*>(leaf));
+    EXPECT_EQ(qxMemoryPool::getContainingMemoryPool(block), leaf->getMemoryPool());
+    EXPECT_EQ(leaf->setFieldByString("_extra", "-5"), 2);
+    EXPECT_EQ(*reinterpret_cast<short*>(block + 6), -5);
+    leaf->release();
+}
+
+TEST_F(MetaObjectTest, ClassWithoutRunTimeFieldsHasNoRunTimeArea) {
+    EXPECT_EQ(qxTestNode::getClassTypeSafe()->_runTimeSize, 0);
+    EXPECT_GE(qxTestNode::_Meta->_requiredAlignment, 8);
+    EXPECT_EQ(qxTestNode::_Meta->_sizeofSize, (int)sizeof(qxTestNode));
+}
+
+TEST_F(MetaObjectTest, RegistrationCallbacksSeeEveryClass) {
+    static int calls;
+    static qxMetaObject* last;
+    calls = 0;
+    int before = qxMetaObject::getTypeCount();
+    qxMetaObject::registerClassRegistrationCallback([](qxMetaObject* meta) {
+        ++calls;
+        last = meta;
+    });
+    EXPECT_EQ(calls, before);
+    qxTestOther::dazRegister();
+    EXPECT_EQ(last, qxTestOther::_Meta);
+    EXPECT_EQ(calls, before + 1);
+}
+
+TEST_F(MetaObjectTest, ValidityEnumeration) {
+    qxMetaEnum* validity = qxMetaObject::getValidityMetaEnum();
+    EXPECT_EQ(validity, qxMetaObject::getValidityMetaEnum());
+    int value = 0;
+    EXPECT_EQ(validity->getEnumValue("kInternals", value), Qon::kSuccess);
+    EXPECT_EQ(value, 4);
+    EXPECT_STREQ(validity->getName(), "Validity");
+}
+
+TEST_F(MetaObjectTest, TableOfVirtualOperationsIsTheClassOwn) {
+    qxTestNode::dazRegister();
+    qxSmartPointer<qxTestNode> node;
+    node.adopt(qxTestNode::_instantiateFromPool(nullptr));
+    void* table;
+    std::memcpy(&table, static_cast<void*>(node.get()), sizeof table);
+    EXPECT_EQ(table, qxTestNode::_Meta->_vTablePointer);
+    EXPECT_NE(qxTestNode::_Meta->_vTablePointer, qxNamedObject::getClassTypeSafe()->_vTablePointer);
+}
+
+TEST(EngineRestart, ClassDestructorsRunInReverseOrder) {
+    static std::vector<int> order;
+    order.clear();
+    qxSetDefaultMemoryPoolClassName("qxMallocMemoryPool");
+    Qon::qxRefVorthex(3200);
+    qxMetaObject::registerClassDestructor([] { order.push_back(1); });
+    qxMetaObject::registerClassDestructor([] { order.push_back(2); });
+    Qon::qxReleaseVorthex();
+    EXPECT_EQ(order, (std::vector<int>{2, 1}));
+    // A second start finds every class unregistered again.
+    Qon::qxRefVorthex(3200);
+    EXPECT_EQ(qxTestNode::getClassMeta(), nullptr);
+    EXPECT_NE(qxTestNode::getClassTypeSafe(), nullptr);
+    Qon::qxReleaseVorthex();
+}
+
+}  // namespace Qon::Core
