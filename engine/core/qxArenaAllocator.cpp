@@ -116,7 +116,7 @@ bool qxArenaAllocator::isValidChunk(const char* chunk) {
     char* lowest = arenaLowestAddress();
     char* highest = arenaHighestAddress();
     if (address(chunk) < address(lowest) || address(chunk) >= address(highest) || address(chunk) % 4) return false;
-    if (address(highest) - address(chunk) < kSlot) return false;
+    if (!isReadable(chunk, kSlot)) return false;
     if (headerPoolIndex(chunk) != _poolIndex) return false;
     uint64_t size = headerSize(chunk);
     return size <= 0x1FFFFFFFu && address(chunk) + size < address(highest);
@@ -354,8 +354,9 @@ void* qxArenaAllocator::qxArena_malloc(uint32_t bytes) {
         char** fast = &_fastBins[fastIndex(nb)];
         if (char* victim = *fast) {
             *fast = loadLink(victim + 16);
-            writeInUseHeader(victim, bytes, nb, prevInUse(victim));
+            // Checked as found: its header still tells the size it was freed with.
             if (checking(kLightChecking)) qxArenaDoCheckRemallocedChunk(victim, nb);
+            writeInUseHeader(victim, bytes, nb, prevInUse(victim));
             return memoryOf(victim);
         }
     }

@@ -142,6 +142,8 @@ public:
     char* initialTop() const { return (char*)&_bins[1]; }
     size_t topSize() const { return isInitialTop(_top) ? 0 : chunkSize(_top); }
     bool isValidChunk(const char* chunk);
+    // Whether the bytes lie in memory the arena may read (its range, below the break).
+    bool isReadable(const char* at, size_t bytes);
     bool isInUse(const char* chunk) { return prevInUse(chunk + chunkSize(chunk)); }
     size_t fastLimit() const { return _maxFast & ~3u; }
     static unsigned int binIndex(size_t size);

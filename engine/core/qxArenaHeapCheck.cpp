@@ -113,9 +113,10 @@ qxResult qxArenaAllocator::walkArenaBlock(int index, char* start, char* end, boo
     int count = 0;
     for (char* chunk = start; chunk != end; ++count) {
         bool top = chunk == _top;
-        size_t size = top ? topSize() : chunkSize(chunk);
-        char* next = chunk + size;
         // Every chunk is at least one 16-byte slot; the top and the fence posts end a block exactly.
+        bool readable = address(end) - address(chunk) >= kSlot && address(chunk) % kAlignment == 0;
+        size_t size = !readable ? 0 : top ? topSize() : chunkSize(chunk);
+        char* next = chunk + size;
         if (size < kSlot || address(next) > address(end) || address(next) < address(chunk) || (top && next != end)) {
             if (trimming)
                 QX_ARENA_NOTICE(say, "qxArenaMemoryPool::trimArenaBlock(E81): The block at 0x%x at block index %d chunk index %d has an invalid chunk size 0x%x.  Arena start is 0x%x, end is 0x%x",
@@ -132,6 +133,17 @@ qxResult qxArenaAllocator::walkArenaBlock(int index, char* start, char* end, boo
 }
 
 // ---- Chunk checks
+
+bool qxArenaAllocator::isReadable(const char* at, size_t bytes) {
+    char* lowest = arenaLowestAddress();
+    char* limit = arenaHighestAddress();
+    if (!_rawSize) {
+        // Above the break nothing is mapped any more.
+        char* top = arenaTop();
+        if (top != kNoSystemAddress && address(top) < address(limit)) limit = top;
+    }
+    return address(at) >= address(lowest) && address(at) <= address(limit) && address(limit) - address(at) >= bytes;
+}
 
 void qxArenaAllocator::qxArenaDoCheckChunk(char* chunk) {
     if (isMapped(chunk)) return;
@@ -151,6 +163,8 @@ void qxArenaAllocator::qxArenaDoCheckFreeChunk(char* chunk) {
     size_t size = chunkSize(chunk);
     char* next = chunk + size;
     qxArenaDoCheckChunk(chunk);
+    // A size that leads out of the arena is reported by the chunk check; nothing past it is read.
+    if (!isReadable(next, kSlot)) return;
     if (isInUse(chunk)) QX_CHECK_BLOCK(chunk, "(E11) This block should be marked as free but it's not.");
     if (isMapped(chunk)) QX_CHECK_BLOCK(chunk, "(E12) Corrupted header");
     if (size < kMinChunk) {
@@ -162,7 +176,7 @@ void qxArenaAllocator::qxArenaDoCheckFreeChunk(char* chunk) {
     if (address(chunk) % kAlignment) QX_CHECK_BLOCK(chunk, "(E14) Misaligned, possibly corrupted header.");
     if (load32(next) != size) QX_CHECK_BLOCK_VALUE(chunk, "(E15) Footer size doesn't match, possible corruption", size);
     if (!prevInUse(chunk)) QX_CHECK_BLOCK(chunk, "(E16) Block may be corrupted - not consolidated.");
-    if (next != _top && !isInUse(next))
+    if (next != _top && isReadable(next + chunkSize(next), kSlot) && !isInUse(next))
         QX_CHECK_BLOCK(chunk, "(E17) Subsequent block may be corrupted - not consolidated.");
     char* forward = loadLink(chunk + 16);
     char* back = loadLink(chunk + 24);
@@ -178,6 +192,7 @@ void qxArenaAllocator::qxArenaDoCheckInUseChunk(char* chunk) {
     if (isMapped(chunk)) return;
     size_t size = chunkSize(chunk);
     char* next = chunk + size;
+    if (!isReadable(next, kSlot)) return;
     if (!isInUse(chunk)) QX_CHECK_BLOCK(chunk, "(E21) This block should be marked as in use but it's not.");
     if (!prevInUse(chunk)) {
         size_t previousSize = load32(chunk);
@@ -191,7 +206,8 @@ void qxArenaAllocator::qxArenaDoCheckInUseChunk(char* chunk) {
         if (!prevInUse(next)) QX_CHECK_BLOCK(chunk, "(E23) This block should be marked as in use but it's not.");
         if (topSize() < kMinChunk)
             QX_CHECK_BLOCK_VALUE(chunk, "(E24) Block size too small, possible corruption", topSize());
-    } else if (isValidChunk(next) && chunkSize(next) >= kMinChunk && !isInUse(next)) {
+    } else if (isValidChunk(next) && chunkSize(next) >= kMinChunk && isReadable(next + chunkSize(next), kSlot) &&
+               !isInUse(next)) {
         qxArenaDoCheckFreeChunk(next);
     }
 }
@@ -275,7 +291,7 @@ void qxArenaAllocator::qxArenaDoCheckMallocState() {
                     QX_CHECK_BLOCK(chunk, "(E47) Corrupted block or free block list - bad links or block size.");
             }
             for (char* next = chunk + size; next != _top && isValidChunk(next) && chunkSize(next) >= kMinChunk &&
-                                            isInUse(next);
+                                            isReadable(next + chunkSize(next), kSlot) && isInUse(next);
                  next += chunkSize(next))
                 qxArenaDoCheckInUseChunk(next);
         }
