@@ -108,7 +108,8 @@ void PLJPEGDecoder::Open(PLDataSource* source)
     State& s = *m_pState;
     s.info.err = s.error.Install(reinterpret_cast<j_common_ptr>(&s.info));
     jpeg_create_decompress(&s.info);
-    s.info.mem->max_memory_to_use = 1L << 30;
+    // Bounds what a progressive file may make libjpeg hold (its whole coefficient image).
+    s.info.mem->max_memory_to_use = 512L << 20;
     s.progress.progress_monitor = &checkScans;
     s.info.progress = &s.progress;
     jpeg_mem_src(&s.info, data, static_cast<unsigned long>(size));

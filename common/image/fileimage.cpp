@@ -142,13 +142,14 @@ bool FileImage::SetData(uint32_t length, const unsigned char* bytes, int quality
         PLAnyPicDecoder decoder;
         PLAnyBmp bmp;
         decoder.MakeBmpFromMemory(data_, static_cast<int>(length), &bmp);
-        format_ = formatFromLibrary(decoder.GetFileFormat());
-        if (format_ == kFormatJPEG && (quality < 1 || quality > 100))
+        const uint32_t format = formatFromLibrary(decoder.GetFileFormat());
+        if (format == kFormatJPEG && (quality < 1 || quality > 100))
         {
             PLMemSource source;
             source.Open(data_, static_cast<int>(length));
             quality_ = EstimateJPEGQuality(&source);
         }
+        format_ = format;
         width_ = static_cast<uint32_t>(bmp.GetWidth());
         height_ = static_cast<uint32_t>(bmp.GetHeight());
         bytes_per_pixel_ = bytesPerPixel(bmp.GetBitsPerPixel());

@@ -215,3 +215,53 @@ TEST(AnyPicDecoder, OversizedHeadersAreRefusedBeforeAllocating)
     }
 }
 } // namespace
+
+namespace
+{
+// Cut short at many lengths and with bytes overwritten, every fixture either decodes or is refused
+// with the library's exception, silently.
+TEST(AnyPicDecoder, DamagedFixturesDecodeOrAreRefused)
+{
+    unsigned seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7fff;
+    };
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(ImageFixture("")))
+    {
+        const std::vector<PLBYTE> good = ReadBytes(entry.path().string());
+        if (PLAnyPicDecoder::DetermineFormat(good.data(), static_cast<int>(good.size())) == PL_FT_UNKNOWN)
+            continue;
+        ++files;
+        std::vector<std::vector<PLBYTE>> variants;
+        const size_t step = std::max<size_t>(1, good.size() / 48);
+        for (size_t n = 1; n < good.size(); n += step)
+            variants.emplace_back(good.begin(), good.begin() + n);
+        for (int i = 0; i < 48; ++i)
+        {
+            std::vector<PLBYTE> bad = good;
+            for (int k = 0, count = 1 + next() % 4; k < count; ++k)
+                bad[next() % bad.size()] = PLBYTE(next());
+            variants.push_back(std::move(bad));
+        }
+        testing::internal::CaptureStderr();
+        for (const std::vector<PLBYTE>& bytes : variants)
+        {
+            PLAnyPicDecoder decoder;
+            PLAnyBmp bmp;
+            try
+            {
+                decoder.MakeBmpFromMemory(bytes.data(), static_cast<int>(bytes.size()), &bmp);
+                EXPECT_FALSE(bmp.IsEmpty());
+            }
+            catch (const PLTextException&)
+            {
+                EXPECT_TRUE(bmp.IsEmpty());
+            }
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << entry.path();
+    }
+    EXPECT_GE(files, 30);
+}
+} // namespace
