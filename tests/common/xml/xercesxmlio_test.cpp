@@ -418,7 +418,7 @@ TEST(XercesXMLIO, BrokenOrMissingDocumentsGiveAReaderWithoutADocument)
 {
     xmltest::TempFolder folder;
     std::vector<std::string> inputs;
-    std::ifstream truncated(std::string(KV_TEST_DATA) + "/invalid/truncated.xml", std::ios::binary);
+    std::ifstream truncated(std::string(KV_TEST_DATA) + "/invalid/xml_truncated.xml", std::ios::binary);
     ASSERT_TRUE(truncated.good());
     inputs.push_back(std::string(std::istreambuf_iterator<char>(truncated), std::istreambuf_iterator<char>()));
     inputs.push_back("<a><b></a>");
