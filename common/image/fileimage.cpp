@@ -2,6 +2,7 @@
 
 #include "common/image/imagememoryrepjpgdecoder.h"
 #include "common/image/imagerep.h"
+#include "common/utils/pathutils.h"
 #include "paintlib/planybmp.h"
 #include "paintlib/planydec.h"
 #include "paintlib/plbmpenc.h"
@@ -48,16 +49,6 @@ uint32_t formatFromLibrary(int library)
 uint32_t bytesPerPixel(int bitsPerPixel)
 {
     return static_cast<uint32_t>((bitsPerPixel + 7) / 8);
-}
-
-// The extension of the path's file name, as typed.
-ustring extensionOf(const ustring& path)
-{
-    const size_t slash = path.find_last_of(u"/\\");
-    const size_t dot = path.rfind(u'.');
-    if (dot == ustring::npos || (slash != ustring::npos && dot < slash))
-        return ustring();
-    return path.substr(dot + 1);
 }
 
 PLPixelFormat pixelFormatFromBitsPerPixel(int bits)
@@ -241,7 +232,7 @@ ustring FileImage::ExtensionFromFormat(uint32_t format)
 
 bool FileImage::WriteFile(const ustring& path) const
 {
-    uint32_t format = FormatFromExtension(extensionOf(path));
+    uint32_t format = FormatFromExtension(tavrel::utils::GetExtension(path));
     if (format == kFormatNone)
         format = format_;
     if (!data_ || format_ == kFormatNone || format != format_)

@@ -2,6 +2,7 @@
 
 #include "common/geometry/tolerance.h"
 #include "common/image/fileimage.h"
+#include "common/utils/pathutils.h"
 #include "macwin/cexception.h"
 #include "paintlib/planybmp.h"
 #include "paintlib/planydec.h"
@@ -44,11 +45,7 @@ PLPixelFormat pixelFormatOf(int format)
 // The extension of the path's file name, lower-cased.
 ustring lowerExtension(const ustring& path)
 {
-    const size_t slash = path.find_last_of(u"/\\");
-    const size_t dot = path.rfind(u'.');
-    if (dot == ustring::npos || (slash != ustring::npos && dot < slash))
-        return ustring();
-    ustring ext = path.substr(dot + 1);
+    ustring ext = tavrel::utils::GetExtension(path);
     ext.make_lower();
     return ext;
 }
