@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <cstdio>
+#include <type_traits>
 
 #include "engine/core/qxMetaEnum.h"
 #include "engine/core/qxRefMetaField.h"
@@ -122,10 +123,21 @@ void qxScalarText<double>::format(char* b, size_t n, double v) { std::snprintf(b
 template <>
 int qxScalarText<double>::parse(double* value, const char* text) { return parseInto<double, double>(value, text, "%lg%n"); }
 
+// A value in memory. A bool field may hold any byte; it reads as true when the byte is not 0.
+template <class T>
+static T load(const void* mem) {
+    if constexpr (std::is_same_v<T, bool>) {
+        return *static_cast<const unsigned char*>(mem) != 0;
+    } else {
+        T value;
+        std::memcpy(&value, mem, sizeof(T));
+        return value;
+    }
+}
+
 template <class T>
 qxStringRef qxScalarMetaFieldOf<T>::getStringFromMemory(const void* mem, const qxDirectory*) {
-    T value;
-    std::memcpy(&value, mem, sizeof(T));
+    T value = load<T>(mem);
     char buffer[64];
     qxScalarText<T>::format(buffer, sizeof buffer, value);
     return qxStringRef(buffer);
@@ -133,10 +145,9 @@ qxStringRef qxScalarMetaFieldOf<T>::getStringFromMemory(const void* mem, const q
 
 template <class T>
 int qxScalarMetaFieldOf<T>::setMemoryByString(void* mem, const char* text, const qxDirectory*) {
-    T value;
-    std::memcpy(&value, mem, sizeof(T));
+    T value = load<T>(mem);
     int used = qxScalarText<T>::parse(&value, text);
-    std::memcpy(mem, &value, sizeof(T));
+    if (used || !std::is_same_v<T, bool>) std::memcpy(mem, &value, sizeof(T));
     return used;
 }
 
