@@ -137,11 +137,6 @@ qxResult qxArenaAllocator::walkArenaBlock(int index, char* start, char* end, boo
 bool qxArenaAllocator::isReadable(const char* at, size_t bytes) {
     char* lowest = arenaLowestAddress();
     char* limit = arenaHighestAddress();
-    if (!_rawSize) {
-        // Above the break nothing is mapped any more.
-        char* top = arenaTop();
-        if (top != kNoSystemAddress && address(top) < address(limit)) limit = top;
-    }
     return address(at) >= address(lowest) && address(at) <= address(limit) && address(limit) - address(at) >= bytes;
 }
 

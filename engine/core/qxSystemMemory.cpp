@@ -64,17 +64,18 @@ public:
             wanted = old - shrink;
         }
         uint64_t pages = (wanted + kPage - 1) / kPage * kPage;
+        uint64_t held = (old + kPage - 1) / kPage * kPage;
         if (pages > _committed) {
             if (::mprotect(window + _committed, pages - _committed, PROT_READ | PROT_WRITE) != 0) {
                 errno = ENOMEM;
                 return kNoSystemAddress;
             }
-        } else if (pages < _committed) {
-            // Memory given back reads as zeros when the break grows over it again, as with sbrk.
-            ::madvise(window + pages, _committed - pages, MADV_DONTNEED);
-            ::mprotect(window + pages, _committed - pages, PROT_NONE);
+            _committed = pages;
+        } else if (pages < held) {
+            // The pages go back to the system and read as zeros when the break grows over them
+            // again, as with sbrk; they stay addressable so that a stale look never faults.
+            ::madvise(window + pages, held - pages, MADV_DONTNEED);
         }
-        _committed = pages;
         _break = wanted;
         return window + old;
     }
