@@ -160,8 +160,6 @@ void qxDazCore::callClassRegistrationFunctions(qxMetaObject* meta) {
 }
 
 void qxDazCore::registerStaticReset(void** slot) {
-    for (int i = 0; i < _staticResetCount; ++i)
-        if (_staticResets[i] == slot) return;
     if (_staticResetCount == _staticResetCapacity) {
         int capacity = _staticResetCapacity ? 2 * _staticResetCapacity : 256;
         void*** grown = static_cast<void***>(std::realloc(_staticResets, (size_t)capacity * sizeof(void**)));

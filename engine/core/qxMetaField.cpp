@@ -137,7 +137,11 @@ void qxMetaField::validate() {
     _typeIndex = generic ? generic->_internalIndex : (short)-1;
     _size = (unsigned short)computeSize();
     setDefaultMemory(nullptr);
-    if (_externalEnumStorage) *_externalEnumStorage = this;
+    if (_externalEnumStorage) {
+        *_externalEnumStorage = this;
+        // The handle must not outlive the engine that filled it.
+        if (DazCore) DazCore->registerStaticReset(reinterpret_cast<void**>(_externalEnumStorage));
+    }
 }
 
 void qxMetaField::initDefaultMemory() {

@@ -1,0 +1,191 @@
+#include "engine/core/qxRefMetaField.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "engine/core/qxScalarMetaField.h"
+#include "tests/engine/core/qxObjectTest_helpers.h"
+
+namespace Qon::Core {
+
+namespace {
+
+class RefFieldTest : public qxEngineTest {
+protected:
+    void SetUp() override {
+        qxEngineTest::SetUp();
+        qxTestNode::dazRegister();
+    }
+    qxTestNode* make() { return qxTestNode::_instantiateFromPool(nullptr); }
+    qxObjectRefMetaField* child() { return static_cast<qxObjectRefMetaField*>(qxTestNode::k_child); }
+    qxMemoryRefMetaField* floats() { return static_cast<qxMemoryRefMetaField*>(qxTestNode::k_floats); }
+    qxMemoryRefMetaField* items() { return static_cast<qxMemoryRefMetaField*>(qxTestNode::k_items); }
+};
+
+}  // namespace
+
+TEST_F(RefFieldTest, HolderCountsByItsFlags) {
+    struct Case {
+        bool refCounted;
+        bool destruct;
+        unsigned int held;  // references the holder adds
+    };
+    for (Case c : {Case{true, false, 1}, Case{false, true, 1}, Case{true, true, 1}, Case{false, false, 0}}) {
+        child()->_refCounted = c.refCounted;
+        child()->_destruct = c.destruct;
+        qxTestNode* x = make();
+        qxTestNode* holder = make();
+        child()->set(holder, x);
+        EXPECT_EQ(x->getRefCount(), 1 + c.held) << c.refCounted << c.destruct;
+        holder->release();
+        EXPECT_EQ(x->getRefCount(), 1u) << c.refCounted << c.destruct;
+        x->release();
+    }
+    child()->_refCounted = true;
+    child()->_destruct = false;
+}
+
+TEST_F(RefFieldTest, DeepCopyOverwritesAnExistingObjectInPlace) {
+    qxSmartPointer<qxTestNode> a, b;
+    a.adopt(make());
+    b.adopt(make());
+    qxTestNode* target = make();
+    child()->set(a, target);
+    target->release();
+    qxTestNode* source = make();
+    source->_count = 77;
+    child()->set(b, source);
+    source->release();
+    a->copyDeep(b);
+    EXPECT_EQ(a->_child, target);
+    EXPECT_EQ(target->_count, 77);
+    EXPECT_EQ(target->getRefCount(), 1u);
+}
+
+TEST_F(RefFieldTest, StringsShareTheInternedText) {
+    qxSmartPointer<qxTestNode> a, b;
+    a.adopt(make());
+    b.adopt(make());
+    a->_label = "shared";
+    a->copyShallow(b);
+    EXPECT_STREQ(a->_label.c_str(), "fresh");
+    b->_label = "shared";
+    a->_label = "shared";
+    EXPECT_EQ(a->_label.c_str(), b->_label.c_str());
+    qxStringMetaField* label = static_cast<qxStringMetaField*>(qxTestNode::k_label);
+    EXPECT_EQ(label->compare(a, b), 0);
+    EXPECT_TRUE(label->isAlikeShallow(a, b));
+    b->_label = qxStringRef();
+    EXPECT_EQ(label->compare(a, b), 1);
+    EXPECT_EQ(label->compare(b, a), -1);
+}
+
+TEST_F(RefFieldTest, StringRecords) {
+    qxStringMetaField* label = static_cast<qxStringMetaField*>(qxTestNode::k_label);
+    struct Case {
+        const char* text;
+        int bytes;
+        uint32_t word;
+    };
+    for (Case c : {Case{"abc", 8, 4}, Case{"", 8, 4}, Case{"abcd", 12, 8}, Case{nullptr, 4, 0}}) {
+        qxStringRef value(c.text);
+        unsigned char record[16] = {};
+        EXPECT_EQ(label->writeRawFieldMemory(&value, record, nullptr, false), c.bytes) << (c.text ? c.text : "null");
+        uint32_t word;
+        std::memcpy(&word, record, 4);
+        EXPECT_EQ(word, c.word);
+        if (c.text) EXPECT_STREQ(reinterpret_cast<char*>(record + 4), c.text);
+        qxStringRef back;
+        EXPECT_EQ(label->readRawFieldMemory(&back, record, nullptr, false), c.bytes);
+        EXPECT_EQ(back.c_str(), value.c_str());
+    }
+    const unsigned char unterminated[8] = {4, 0, 0, 0, 'w', 'x', 'y', 'z'};
+    qxStringRef read;
+    EXPECT_EQ(label->readRawFieldMemory(&read, unterminated, nullptr, false), 8);
+    EXPECT_STREQ(read.c_str(), "wxyz");
+    const unsigned char swapped[8] = {0, 0, 0, 4, 'a', 'b', 'c', 0};
+    EXPECT_EQ(label->readRawFieldMemory(&read, swapped, nullptr, true), 8);
+    EXPECT_STREQ(read.c_str(), "abc");
+    qxSmartPointer<qxTestNode> node;
+    node.adopt(make());
+    EXPECT_EQ(label->getIoSize(node), 4 + 8);  // "fresh"
+}
+
+TEST_F(RefFieldTest, ReferencesAreOneWordInARecord) {
+    qxSmartPointer<qxTestNode> node;
+    node.adopt(make());
+    EXPECT_EQ(child()->getIoSize(node), 4);
+    unsigned char record[4] = {};
+    EXPECT_EQ(child()->writeToMemory(node, record, nullptr, false), 4);
+    uint32_t word;
+    std::memcpy(&word, record, 4);
+    EXPECT_EQ(word, 0xFFFFFFFFu);  // no directory: no entry
+    EXPECT_EQ(child()->getByString(node, nullptr).c_str(), nullptr);
+    EXPECT_EQ(child()->setByString(node, "anything", nullptr), 0);
+}
+
+TEST_F(RefFieldTest, FloatBlockCopiedShallowIsANewBlock) {
+    qxSmartPointer<qxTestNode> a, b;
+    a.adopt(make());
+    b.adopt(make());
+    ASSERT_EQ(floats()->allocateFieldMemory(b, 3, b->getMemoryPool()), Qon::kSuccess);
+    float* source = reinterpret_cast<float*>(b->_floats);
+    source[0] = 1.5f;
+    source[1] = 2.5f;
+    source[2] = 3.5f;
+    floats()->allocateFieldMemory(a, 1, a->getMemoryPool());  // replaced and returned by the copy
+    a->copyShallow(b);
+    ASSERT_NE(a->_floats, nullptr);
+    EXPECT_NE(a->_floats, b->_floats);
+    EXPECT_EQ(a->_floats->getSize(), 12u);
+    EXPECT_EQ(std::memcmp(a->_floats, b->_floats, 12), 0);
+    EXPECT_TRUE(floats()->isAlikeShallow(a, b));
+    EXPECT_FALSE(floats()->isAlikeExactly(a, b));
+}
+
+TEST_F(RefFieldTest, ObjectBlockCopiedDeepHoldsNewObjects) {
+    qxSmartPointer<qxTestNode> a, b;
+    a.adopt(make());
+    b.adopt(make());
+    ASSERT_EQ(items()->allocateFieldMemory(b, 2, b->getMemoryPool()), Qon::kSuccess);
+    qxObject** entries = reinterpret_cast<qxObject**>(b->_items);
+    EXPECT_EQ(entries[0], nullptr);
+    entries[1] = make();  // the block keeps the creation reference
+    a->copyDeep(b);
+    qxObject** copies = reinterpret_cast<qxObject**>(a->_items);
+    ASSERT_NE(copies, nullptr);
+    EXPECT_EQ(copies[0], nullptr);
+    ASSERT_NE(copies[1], nullptr);
+    EXPECT_NE(copies[1], entries[1]);
+    EXPECT_EQ(copies[1]->getRefCount(), 1u);
+    EXPECT_TRUE(items()->isAlikeDeep(a, b));
+    EXPECT_FALSE(items()->isAlikeExactly(a, b));
+
+    a->copyShallow(b);  // a shallow copy shares the objects and counts them
+    EXPECT_EQ(entries[1]->getRefCount(), 2u);
+}
+
+TEST_F(RefFieldTest, TraversalReachesReferencedObjects) {
+    qxSmartPointer<qxTestNode> root;
+    root.adopt(make());
+    qxTestNode* inner = make();
+    child()->set(root, inner);
+    inner->release();
+    int objects = 0;
+    root->traverseFields(
+        [](qxObject*, qxMetaField* field, void* data) {
+            if (!field) ++*static_cast<int*>(data);
+            return 0;
+        },
+        &objects);
+    EXPECT_EQ(objects, 2);
+}
+
+TEST_F(RefFieldTest, DynamicCast) {
+    EXPECT_EQ(qxObjectRefMetaField::dynamicCast(child()), child());
+    EXPECT_EQ(qxObjectRefMetaField::dynamicCast(qxTestNode::k_count), nullptr);
+    EXPECT_EQ(qxObjectRefMetaField::dynamicCast(nullptr), nullptr);
+}
+
+}  // namespace Qon::Core
