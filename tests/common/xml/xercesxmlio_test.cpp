@@ -447,6 +447,52 @@ TEST(XercesXMLIO, BrokenOrMissingDocumentsGiveAReaderWithoutADocument)
     EXPECT_FALSE(missing->GetValue(i));
 }
 
+TEST(XercesXMLIO, ValidatingReadersCollectTheProblemsOfTheirSchema)
+{
+    xmltest::TempFolder folder;
+    const std::string ns = "http://example.org/schema-test";
+    std::string xsd = folder.file("test.xsd");
+    std::ofstream(xsd) << "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" targetNamespace=\"" << ns
+                       << "\" xmlns=\"" << ns << "\" elementFormDefault=\"qualified\">"
+                       << "<xs:element name=\"root\"><xs:complexType><xs:sequence>"
+                       << "<xs:element name=\"count\" type=\"xs:int\"/></xs:sequence></xs:complexType></xs:element>"
+                       << "</xs:schema>";
+    std::string good = folder.file("good.xml"), bad = folder.file("bad.xml");
+    std::ofstream(good) << "<root xmlns=\"" << ns << "\"><count>3</count></root>";
+    // The document's own schema hint names another schema; only the program's own is loaded.
+    std::ofstream(bad) << "<root xmlns=\"" << ns << "\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                       << "xsi:schemaLocation=\"" << ns << " file://" << folder.file("other.xsd") << "\">"
+                       << "<count>many</count></root>";
+    ustring location((ns + " " + xsd).c_str());
+    {
+        Reader in(tavrel::CreateXMLInput(ustring(good.c_str()), location));
+        EXPECT_EQ(in.errors()->GetErrorCount(), 0u);
+        ASSERT_TRUE(in->BeginElement(Name(ns.c_str(), "root")));
+        int count = 0;
+        EXPECT_TRUE(in->GetElementValue(Name(ns.c_str(), "count"), count));
+        EXPECT_EQ(count, 3);
+    }
+    {
+        Reader in(tavrel::CreateXMLInput(ustring(bad.c_str()), location));
+        ASSERT_GE(in.errors()->GetErrorCount(), 1u);
+        std::string all;
+        for (unsigned int i = 0; i < in.errors()->GetErrorCount(); ++i) {
+            ustring message;
+            long line = 0, column = 0;
+            in.errors()->GetError(i, &message, &line, &column);
+            EXPECT_EQ(line, 1);
+            EXPECT_GT(column, 0);
+            all += message.utf8() + "\n";
+        }
+        EXPECT_NE(all.find("many"), std::string::npos) << all;  // checked against the program's schema
+        EXPECT_TRUE(in->BeginElement(Name(ns.c_str(), "root")));  // the parse still left a document
+    }
+    {
+        Reader in(tavrel::CreateXMLInput(ustring(folder.file("missing.xml").c_str()), location));
+        EXPECT_GE(in.errors()->GetErrorCount(), 1u);
+    }
+}
+
 // Documents are untrusted: entities and DTDs they name outside themselves are never loaded.
 TEST(XercesXMLIO, ExternalEntitiesAndDocumentTypesAreNeverLoaded)
 {
