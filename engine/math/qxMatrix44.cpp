@@ -139,25 +139,25 @@ template <class T> qxTMatrix44<T>& qxTMatrix44<T>::multiply(const qxTMatrix44& o
     return multiply(o, *this);
 }
 
-template <class T> int qxTMatrix44<T>::invert(const qxTMatrix44& o)
+template <class T> qxResult qxTMatrix44<T>::invert(const qxTMatrix44& o)
 {
     double a[16], b[16];
     toDouble(o.m, a);
     double det = adjugate(a, b);
     if (det == 0.0 || !std::isfinite(det))
-        return kMathFailure;
+        return ::Qon::kFailure;
     T r[16];
     for (int i = 0; i < 16; ++i)
     {
         r[i] = T(b[i] / det);
         if (!std::isfinite(r[i]))
-            return kMathFailure;
+            return ::Qon::kFailure;
     }
     rawCopyMatrix(r);
-    return kMathSuccess;
+    return ::Qon::kSuccess;
 }
 
-template <class T> int qxTMatrix44<T>::invertAffine(const qxTMatrix44& o)
+template <class T> qxResult qxTMatrix44<T>::invertAffine(const qxTMatrix44& o)
 {
     const T* e = o.m;
     double c00 = double(e[5]) * e[10] - double(e[6]) * e[9];
@@ -165,7 +165,7 @@ template <class T> int qxTMatrix44<T>::invertAffine(const qxTMatrix44& o)
     double c02 = double(e[4]) * e[9] - double(e[5]) * e[8];
     double det = e[0] * c00 + e[1] * c01 + e[2] * c02;
     if (det == 0.0 || !std::isfinite(det))
-        return kMathFailure;
+        return ::Qon::kFailure;
     double inv[3][3] = {
         {c00, double(e[2]) * e[9] - double(e[1]) * e[10], double(e[1]) * e[6] - double(e[2]) * e[5]},
         {c01, double(e[0]) * e[10] - double(e[2]) * e[8], double(e[2]) * e[4] - double(e[0]) * e[6]},
@@ -183,9 +183,9 @@ template <class T> int qxTMatrix44<T>::invertAffine(const qxTMatrix44& o)
     r[15] = 1;
     for (T v : r)
         if (!std::isfinite(v))
-            return kMathFailure;
+            return ::Qon::kFailure;
     rawCopyMatrix(r);
-    return kMathSuccess;
+    return ::Qon::kSuccess;
 }
 
 template <class T> qxTMatrix44<T>& qxTMatrix44<T>::adjoint(const qxTMatrix44& o)

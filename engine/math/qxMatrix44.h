@@ -3,16 +3,13 @@
 // in m[12..14], and the product a x b applies a first. The memory layout is the one OpenGL loads.
 #pragma once
 
+#include "engine/core/qxResult.h"
 #include "engine/math/qxVec.h"
 
 #include <type_traits>
 
 namespace Qon::Math
 {
-
-// Results of the operations that can fail; the values of the engine's kSuccess and kFailure.
-inline constexpr int kMathSuccess = 0;
-inline constexpr int kMathFailure = 1;
 
 template <class T> class qxTMatrix44
 {
@@ -45,10 +42,10 @@ public:
     qxTMatrix44& multiply(const qxTMatrix44& a, const qxTMatrix44& b);
     qxTMatrix44& multiply(const qxTMatrix44& m);
 
-    // this = the inverse of o (o may be this matrix). kMathFailure, and this unchanged, when o is
-    // singular. invertAffine takes o's last column as (0, 0, 0, 1).
-    int invert(const qxTMatrix44& o);
-    int invertAffine(const qxTMatrix44& o);
+    // this = the inverse of o (o may be this matrix): Qon::kSuccess, or Qon::kFailure with this
+    // unchanged when o is singular. invertAffine takes o's last column as (0, 0, 0, 1).
+    qxResult invert(const qxTMatrix44& o);
+    qxResult invertAffine(const qxTMatrix44& o);
     // this = the adjugate of o: o x adjoint(o) = determinant(o) I.
     qxTMatrix44& adjoint(const qxTMatrix44& o);
     qxTMatrix44& transpose();

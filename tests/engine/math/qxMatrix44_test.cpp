@@ -120,7 +120,7 @@ TEST(qxMatrix44Test, InverseTimesMatrixIsIdentity)
     for (const auto& m : cases)
     {
         qxMatrix44f inv;
-        ASSERT_EQ(inv.invert(m), kMathSuccess);
+        ASSERT_EQ(inv.invert(m), Qon::kSuccess);
         expectMatrixNear(fromD(productD(toD(m), toD(inv))), kIdentity, 2e-5, "m x inverse");
         expectMatrixNear(fromD(productD(toD(inv), toD(m))), kIdentity, 2e-5, "inverse x m");
     }
@@ -147,13 +147,13 @@ TEST(qxMatrix44Test, InverseOfHandWorkedMatrices)
     for (const auto& c : cases)
     {
         qxMatrix44f inv;
-        ASSERT_EQ(inv.invert(c.m), kMathSuccess);
+        ASSERT_EQ(inv.invert(c.m), Qon::kSuccess);
         expectMatrixNear(inv, c.inverse, 1e-6, "invert");
         qxMatrix44f affine;
-        ASSERT_EQ(affine.invertAffine(c.m), kMathSuccess);
+        ASSERT_EQ(affine.invertAffine(c.m), Qon::kSuccess);
         expectMatrixNear(affine, c.inverse, 1e-6, "invertAffine");
         qxMatrix44f inPlace = c.m;
-        ASSERT_EQ(inPlace.invert(inPlace), kMathSuccess);
+        ASSERT_EQ(inPlace.invert(inPlace), Qon::kSuccess);
         expectMatrixNear(inPlace, c.inverse, 1e-6, "in place");
     }
 }
@@ -169,9 +169,9 @@ TEST(qxMatrix44Test, SingularMatrixFailsAndLeavesTargetUnchanged)
     {
         qxMatrix44f target(9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9);
         const qxMatrix44f before = target;
-        EXPECT_EQ(target.invert(m), kMathFailure);
+        EXPECT_EQ(target.invert(m), Qon::kFailure);
         EXPECT_EQ(target, before);
-        EXPECT_EQ(target.invertAffine(m), kMathFailure);
+        EXPECT_EQ(target.invertAffine(m), Qon::kFailure);
         EXPECT_EQ(target, before);
         EXPECT_EQ(m.determinant(), 0.0f);
     }
@@ -490,6 +490,6 @@ TEST(qxMatrix44Test, TransformPointsAndVectorsInPlace)
     d.copyMatrix(qxMatrix44d::identityMatrix);
     d.setTranslation(0.5, 0.25, 0.125);
     qxMatrix44d dinv;
-    ASSERT_EQ(dinv.invert(d), kMathSuccess);
+    ASSERT_EQ(dinv.invert(d), Qon::kSuccess);
     EXPECT_EQ(dinv.getTranslation(), qxVec3d(-0.5, -0.25, -0.125));
 }
