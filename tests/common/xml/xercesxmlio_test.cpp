@@ -402,6 +402,19 @@ TEST(XercesXMLIO, WriterToAFileWritesAtDestruction)
     EXPECT_TRUE(in->GetElementValue(ustring("v"), v));
     EXPECT_EQ(v, 5);
 
+    // Paths are UTF-8 on disk, whatever the process's locale.
+    std::string accented = folder.file("d\xc3\xa9j\xc3\xa0 vu.xml");
+    out = tavrel::CreateXMLOutput(ustring(accented.c_str()), ustring("root"), ustring(kU), ustring());
+    out->WriteElement(ustring("v"), 6);
+    tavrel::DestroyXMLOutput(out);
+    EXPECT_TRUE(std::ifstream(accented).good());
+    {
+        Reader again(tavrel::CreateXMLInput(ustring(accented.c_str())));
+        ASSERT_TRUE(again->BeginElement(Name(kU, "root")));
+        EXPECT_TRUE(again->GetElementValue(ustring("v"), v));
+        EXPECT_EQ(v, 6);
+    }
+
     // A file that cannot be created is reported, never thrown.
     out = tavrel::CreateXMLOutput(ustring((folder.path() + "/no/such/folder/x.xml").c_str()), ustring("root"),
                                   ustring(kU), ustring());
