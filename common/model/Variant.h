@@ -51,7 +51,7 @@ public:
 
     Variant();
     Variant(const Variant& other);
-    explicit Variant(bool value);
+    Variant(bool value);
     Variant(char value);
     Variant(unsigned char value);
     Variant(short value);
