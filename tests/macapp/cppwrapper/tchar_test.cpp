@@ -5,6 +5,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/log.h"
 #include <filesystem>
 #include <fstream>
 
@@ -152,6 +156,16 @@ TEST(TcharTest, FilesAndTime)
     EXPECT_EQ(std::u16string(text), u"2007-03-15");
     EXPECT_EQ(_tcsftime(text, 4, u"%Y-%m-%d", &parts), 0u);
     EXPECT_EQ(text[0], 0);
+}
+
+TEST(TcharTest, CollationIsReportedAsMissing)
+{
+    std::vector<std::string> lines;
+    platform::setLogSink([&lines](const std::string& line) { lines.push_back(line); });
+    EXPECT_EQ(_tcsicoll(u"a", u"b"), 0);
+    EXPECT_EQ(_tcscoll(u"a", u"b"), 0);
+    platform::setLogSink(nullptr);
+    EXPECT_EQ(lines, (std::vector<std::string>{"_tcsicoll is not implemented!\n", "_tcscoll is not implemented!\n"}));
 }
 
 TEST(TcharTest, EightBitHelpers)
