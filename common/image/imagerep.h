@@ -12,11 +12,6 @@ class PLBmpBase;
 class PLPicEncoder;
 struct FileImage;
 
-namespace tavrel::utils
-{
-class CColor;
-}
-
 namespace tavrel::imageutils
 {
 
@@ -141,15 +136,11 @@ public:
     bool GetPixelAccessor(int x, int y, PixelRGB* accessor) const;
 
     // Pixel operations.
-    tavrel::utils::CColor GetAverageColor() const;
     bool SetColorKey(unsigned char red, unsigned char green, unsigned char blue);
     bool SetAllAlpha(double fraction);
     bool ApplyOpacity(double factor);
     bool ConvertGreyToAlpha();
     bool ConvertAlphaToGrey();
-    void FlattenOntoColor(const tavrel::utils::CColor& color);
-    void ApplyLuminanceMask(const tavrel::utils::CColor& color, double opacity);
-    bool ApplyHSLOffset(double hue, double saturation, double lightness, bool flag);
     bool GaussianBlur(double radius, double sigma);
     // The blur's working form, for 8-bit images only: one float per pixel (malloc), and back.
     bool ToFloatBuffer(float*& buffer) const;

@@ -4,6 +4,7 @@
 #include "tests/paintlib/paintlib_helpers.h"
 
 #include <filesystem>
+#include <cctype>
 #include <gtest/gtest.h>
 
 namespace
@@ -61,6 +62,20 @@ TEST_P(DecodeFixture, DecodesToFormatSizeAndPixels)
 const PLBYTE AlphaBytes[] = {255, 128, 0, 64, 255, 200};
 const std::vector<PLBYTE> Alphas(AlphaBytes, AlphaBytes + 6);
 
+void PrintTo(const DecodeCase& c, std::ostream* os)
+{
+    *os << c.file;
+}
+
+std::string caseName(const testing::TestParamInfo<DecodeCase>& info)
+{
+    std::string name = info.param.file;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Files, DecodeFixture,
     testing::Values(
@@ -97,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"grey.tif", PL_FT_TIFF, PLPixelFormat::I8, 3, 2, PictureGrey, 0},
         DecodeCase{"palette.tif", PL_FT_TIFF, PLPixelFormat::R8G8B8, 3, 2, Picture, 0},
         DecodeCase{"grey.jpg", PL_FT_JPEG, PLPixelFormat::I8, 8, 8,
-                   std::vector<PLPixel32>(64, PLPixel32(100, 100, 100)), 2}));
+                   std::vector<PLPixel32>(64, PLPixel32(100, 100, 100)), 2}), caseName);
 
 // Chroma subsampling blurs colour across block edges, so only the inner pixels of each block count.
 TEST(AnyPicDecoder, DecodesColourJpeg)

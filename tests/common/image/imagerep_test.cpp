@@ -7,6 +7,7 @@
 #include "platform/bundle.h"
 #include "tests/common/image/image_helpers.h"
 
+#include <cctype>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -54,6 +55,20 @@ TEST_P(DecodedImage, EndsUpAt24Or32Bits)
     EXPECT_EQ(BytesOf(fromFile), BytesOf(fromBytes));
 }
 
+void PrintTo(const DecodedCase& c, std::ostream* os)
+{
+    *os << c.file;
+}
+
+std::string caseName(const testing::TestParamInfo<DecodedCase>& info)
+{
+    std::string name = info.param.file;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+}
+
 INSTANTIATE_TEST_SUITE_P(Files, DecodedImage,
                          testing::Values(DecodedCase{"rgb.png", 0, 3, 2, 6, 0, 0},
                                          DecodedCase{"rgba.png", 1, 3, 2, 2, 1, 3},
@@ -70,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(Files, DecodedImage,
                                          DecodedCase{"rgba.tif", 1, 3, 2, 2, 1, 3},
                                          DecodedCase{"grey.tif", 0, 3, 2, 6, 0, 0},
                                          DecodedCase{"rgb.jpg", 0, 16, 16, 256, 0, 0},
-                                         DecodedCase{"grey.jpg", 0, 8, 8, 64, 0, 0}));
+                                         DecodedCase{"grey.jpg", 0, 8, 8, 64, 0, 0}), caseName);
 
 TEST(ImageRep, GreyFileDecodesToRgbGrey)
 {
