@@ -8,6 +8,7 @@
 #include <cwchar>
 #include <ios>
 #include <string>
+#include <string_view>
 
 #include "platform/string.h"
 
@@ -156,6 +157,14 @@ public:
 
 private:
     const base& base_() const { return *this; }
+};
+
+template <>
+struct std::hash<ustring> {
+    size_t operator()(const ustring& s) const noexcept
+    {
+        return std::hash<std::u16string_view>()(std::u16string_view(s.data(), s.size()));
+    }
 };
 
 ustring TrimLeft(const ustring& s);

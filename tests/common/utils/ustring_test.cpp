@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <unordered_set>
 
 namespace {
 
@@ -100,6 +101,14 @@ TEST(UStringTest, ConversionRoutinesReportCutOffAndIllegalInput)
     ls = lone;
     lt = out;
     EXPECT_EQ(ConvertUTF16toUTF8(ls, lone + 1, lt, out + 4, strictConversion), sourceIllegal);
+}
+
+TEST(UStringTest, WorksAsAHashKeyAndConcatenatesToUString)
+{
+    std::unordered_set<ustring> set = {ustring(u"a"), ustring(u"b")};
+    EXPECT_EQ(set.count(ustring(u"a")), 1u);
+    ustring joined = ustring(u"dir") + u"/" + ustring(u"name") + u'!';
+    EXPECT_EQ(joined.substr(4).compare_nocase(ustring(u"NAME!")), 0);
 }
 
 TEST(UStringTest, TraitsCopyStopsAtAZeroUnit)
