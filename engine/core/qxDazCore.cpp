@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/core/__internalObjectList.h"
+#include "engine/core/qxBlockMemoryPool.h"
 #include "engine/core/qxMallocMemoryPool.h"
 #include "engine/core/qxMetaEnum.h"
 #include "engine/core/qxMetaField.h"
@@ -489,7 +490,7 @@ void libQXCore_dazRegister() {
         &qxFloatArrayMetaField::dazRegister,         &qxEnumArrayMetaField::dazRegister,
         &qxDoubleMetaField::dazRegister,             &qxDoubleArrayMetaField::dazRegister,
         &qxCharArrayMetaField::dazRegister,          &qxBoolArrayMetaField::dazRegister,
-        &qxMallocMemoryPool::dazRegister,
+        &qxBlockMemoryPool::dazRegister,             &qxMallocMemoryPool::dazRegister,
     };
     for (qxVoidFunction fn : classes) fn();
 }

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "engine/core/qxMemoryPool.h"
+
+namespace Qon::Core {
+
+// A pool over one region that its user supplies. The region holds nothing but the blocks: a list
+// of descriptors (bit 31 in use, bits 0-30 the length) records the consecutive pieces that tile
+// it. Allocation is best fit, scoring where in a free piece an aligned block would leave the
+// fewest, largest gaps; blocks are resized in place where they can be.
+//
+// The descriptors are kept in a block of 32-bit words from the pool object's own pool.
+class qxBlockMemoryPool : public qxMemoryPool {
+    QX_DECLARE_CLASS(qxBlockMemoryPool)
+public:
+    enum : unsigned int { kInUse = 0x80000000u, kLengthMask = 0x7FFFFFFFu };
+
+    qxBlockMemoryPool() {}
+
+    void userDestruct() override;
+
+    qxResult setRawMemoryForPool(void* memory, unsigned long long size, bool isEngineMemory) override;
+    bool usesVorthexRawMemory() override { return _isVorthex; }
+    void* getRawMemoryForPool() override { return _block; }
+    bool usesRawMemory() override { return true; }
+    void activate() override;
+    void reset() override;
+    void deactivate() override;
+    bool isActive() override { return _isActive; }
+    qxResult setPoolSize(unsigned long long) override { return Qon::kFailure; }
+    unsigned long long getPoolSize() override { return 0; }
+    qxResult setAlignment(unsigned short alignment) override;
+    unsigned short getAlignment() override { return _defaultAlignment; }
+    qxResult setElementSize(unsigned int size) override;
+    unsigned int getElementSize() override { return _elementSize; }
+    qxResult setMaxSize(unsigned long long) override { return Qon::kFailure; }
+    unsigned long long getMaxSize() override { return _size; }
+    unsigned long long getTotalFreeSize() override;
+    unsigned long long getTotalAllocatedSize() override;
+    unsigned long long getTotalAllocatedSizeWithOverhead() override;
+    unsigned long long getLargestAvailableAllocationSize() override;
+    qxMemory* allocElement() override { return malloc(_elementSize); }
+    qxMemory* malloc(unsigned int size) override { return mallocAligned(size, _defaultAlignment); }
+    qxMemory* mallocAligned(unsigned int size, unsigned short alignment) override {
+        return reallocAligned(nullptr, size, alignment);
+    }
+    qxMemory* calloc(unsigned int count, unsigned int size) override {
+        return callocAligned(count, size, _defaultAlignment);
+    }
+    qxMemory* callocAligned(unsigned int count, unsigned int size, unsigned short alignment) override;
+    qxMemory* realloc(void* block, unsigned int size) override { return reallocAligned(block, size, _defaultAlignment); }
+    qxMemory* reallocAligned(void* block, unsigned int size, unsigned short alignment) override;
+    qxResult gangAlloc(unsigned short count, const unsigned int* sizes, qxMemory** blocks) override;
+    qxResult gangAllocAligned(unsigned short count, const unsigned int* sizes, qxMemory** blocks,
+                              const unsigned short* alignments) override;
+    void gangFree(unsigned short count, qxMemory** blocks) override;
+    void free(void* block) override;
+    bool implementsGetMemorySize() override { return true; }
+    unsigned int getMemorySize(const void* block) override;
+    bool contains(const void* block) override { return getDescriptorIndex(block) >= 0; }
+    void dump(unsigned int, unsigned int, unsigned int, const char*) override {}
+    qxEventTracker* getEventTracker() override { return _eventTracker; }
+    void setEventTracker(qxEventTracker* tracker) override { _eventTracker = tracker; }
+
+    int getDescriptorIndex(const void* address) const;
+    void allocateBlock(int index, unsigned int size, unsigned int gapBefore);
+    void freeBlock(int index, int* mergedIndex, unsigned int* precedingFreeLength);
+    bool sanityCheck() const;
+
+    int getDescriptorCount() const { return _descriptorCount; }
+    unsigned int getDescriptor(int i) const { return descriptors()[i]; }
+
+    static void dazRegisterInitialize();
+    static qxMetaField* k_size;
+    static qxMetaField* k_block;
+    static qxMetaField* k_descriptors;
+    static qxMetaField* k_descriptorCount;
+    static qxMetaField* k_defaultAlignment;
+    static qxMetaField* k_isVorthex;
+    static qxMetaField* k_isActive;
+    static qxMetaField* k_elementSize;
+    static qxMetaField* k_eventTracker;
+
+    unsigned int _size;
+    char* _block;
+    qxMemory* _descriptors;
+    int _descriptorCount;
+    unsigned short _defaultAlignment;
+    bool _isVorthex;
+    bool _isActive;
+    unsigned int _elementSize;
+    qxEventTracker* _eventTracker;
+
+private:
+    unsigned int* descriptors() const { return reinterpret_cast<unsigned int*>(_descriptors); }
+    bool reserveDescriptors(int extra);
+    void insertDescriptor(int index, unsigned int value);
+    void removeDescriptor(int index);
+    char* pieceAddress(int index) const;
+};
+
+}  // namespace Qon::Core
