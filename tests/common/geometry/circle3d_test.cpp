@@ -232,6 +232,31 @@ TEST(Arc3dTest, ConstructionAndClosure)
     EXPECT_NEAR(byPoints.m_endAngle, kPi / 2, 1e-15);
 }
 
+struct ArcCase {
+    CUnitVector3d normal;
+    double start, end;
+    CPoint3d startPoint, endPoint;
+};
+
+TEST(Arc3dTest, EvaluationTable)
+{
+    const ArcCase cases[] = {
+        {{0, 0, 1}, 0, kPi / 2, {3, 2, 0}, {1, 4, 0}},
+        {{0, 0, 1}, kPi, 3 * kPi / 2, {-1, 2, 0}, {1, 0, 0}},
+        {{0, 0, 1}, -kPi / 2, kPi / 2, {1, 0, 0}, {1, 4, 0}},
+        {{0, 0, 1}, 7 * kPi / 4, 9 * kPi / 4, {1 + std::sqrt(2.0), 2 - std::sqrt(2.0), 0}, {1 + std::sqrt(2.0), 2 + std::sqrt(2.0), 0}},
+        {{0, 0, -1}, 0, kPi / 2, {3, 2, 0}, {1, 0, 0}},
+        {{0, 1, 0}, 0, kPi / 2, {3, 2, 0}, {1, 2, -2}},  // y = n × x = (0, 0, −2)
+    };
+    for (const ArcCase& c : cases) {
+        const CArc3d arc(CPoint3d(1, 2, 0), CVector3d(2, 0, 0), c.normal, c.start, c.end);
+        EXPECT_TRUE(PointNear(arc.GetStartPoint(), c.startPoint.m_x, c.startPoint.m_y, c.startPoint.m_z, 1e-12))
+            << c.normal << " " << c.start;
+        EXPECT_TRUE(PointNear(arc.GetEndPoint(), c.endPoint.m_x, c.endPoint.m_y, c.endPoint.m_z, 1e-12))
+            << c.normal << " " << c.end;
+    }
+}
+
 TEST(Arc3dTest, ThroughThreePoints)
 {
     const CArc3d arc(CPoint3d(1, 0, 0), CPoint3d(0, 1, 0), CPoint3d(-1, 0, 0));
