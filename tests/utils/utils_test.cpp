@@ -41,28 +41,33 @@ TEST(UtilsTest, CodedNumbersRoundTrip)
     testing::internal::GetCapturedStdout();
 }
 
+// The first DebugLog of a run empties the file: the check runs in a fresh process of its own.
+void DebugLogRun()
+{
+    {
+        std::ofstream stale("debug.log");
+        stale << "stale";
+    }
+    DebugLog(u"one %d|", 1);
+    DebugLog("two %s", u"2");
+    DebugTrace("three");
+    std::ifstream in("debug.log");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::fprintf(stderr, "[%s]", text.str().c_str());
+    std::exit(text.str() == "one 1|two 2" ? 0 : 1);
+}
+
 TEST(UtilsTest, DebugLogEmptiesTheFileFirstThenAppends)
 {
     std::filesystem::path dir = std::filesystem::temp_directory_path() / ("kv_utils_debuglog_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     std::filesystem::path old = std::filesystem::current_path();
     std::filesystem::current_path(dir);
-    {
-        std::ofstream stale("debug.log");
-        stale << "stale";
-    }
-    testing::internal::CaptureStderr();
-    DebugLog(u"one %d|", 1);
-    DebugLog("two %s", u"2");
-    DebugTrace("three");
-    std::string err = testing::internal::GetCapturedStderr();
-    std::ifstream in("debug.log");
-    std::stringstream text;
-    text << in.rdbuf();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(DebugLogRun(), testing::ExitedWithCode(0), "one 1\\|\ntwo 2\nthree\n\\[one 1\\|two 2\\]");
     std::filesystem::current_path(old);
     std::filesystem::remove_all(dir);
-    EXPECT_EQ(text.str(), "one 1|two 2");
-    EXPECT_EQ(err, "one 1|\ntwo 2\nthree\n");
 }
 
 TEST(UtilsTest, TimesAndColours)
