@@ -562,7 +562,7 @@ CArchive& operator>>(CArchive& ar, CString& str)
     }
     // The length is checked against the bytes left before anything is allocated.
     ULONGLONG nBytes = static_cast<ULONGLONG>(nLength) * static_cast<ULONGLONG>(nCharSize);
-    if (nBytes > ar.GetBytesLeft())
+    if (nBytes > static_cast<ULONGLONG>(ar.m_lpBufMax - ar.m_lpBufCur) && nBytes > ar.GetBytesLeft())
         AfxThrowArchiveException(CArchiveException::endOfFile);
     if (nLength > 0x3FFFFFFF)
         AfxThrowArchiveException(CArchiveException::generic, ar.m_strFileName);
