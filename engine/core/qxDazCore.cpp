@@ -490,6 +490,8 @@ void libQXCore_dazRegister() {
         &qxFloatArrayMetaField::dazRegister,         &qxEnumArrayMetaField::dazRegister,
         &qxDoubleMetaField::dazRegister,             &qxDoubleArrayMetaField::dazRegister,
         &qxCharArrayMetaField::dazRegister,          &qxBoolArrayMetaField::dazRegister,
+        &qxRawRefArrayMetaField::dazRegister,        &qxObjectRefArrayMetaField::dazRegister,
+        &qxMemoryRefArrayMetaField::dazRegister,     &qxStringArrayMetaField::dazRegister,
         &qxBlockMemoryPool::dazRegister,             &qxMallocMemoryPool::dazRegister,
     };
     for (qxVoidFunction fn : classes) fn();

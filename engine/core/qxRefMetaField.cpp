@@ -629,3 +629,220 @@ void qxStringMetaField::print(const qxObject* obj, unsigned int depth, const cha
 }
 
 }  // namespace Qon::Core
+
+// ---- The array kinds
+
+namespace Qon::Core {
+
+#define QX_IMPLEMENT_REF_ARRAY_KIND(Class, Single)                                 \
+    QX_IMPLEMENT_FIELD_KIND(QX_IMPLEMENT_CLASS, Class, Single, &Class::dazRegisterInitialize) \
+    qxMetaField* Class::k_num = nullptr;                                           \
+    void Class::dazRegisterInitialize() {                                          \
+        static const qxFieldDeclaration fields[] = {QX_FIELD(Class, _num, qxIntMetaField)}; \
+        qxFieldDeclarations declared(_Meta, fields);                               \
+        declared.as<qxIntMetaField>(0)->setDefault(1);                             \
+        declared.complete();                                                       \
+    }
+
+QX_IMPLEMENT_REF_ARRAY_KIND(qxRawRefArrayMetaField, qxRawRefMetaField)
+QX_IMPLEMENT_REF_ARRAY_KIND(qxObjectRefArrayMetaField, qxObjectRefMetaField)
+QX_IMPLEMENT_REF_ARRAY_KIND(qxMemoryRefArrayMetaField, qxMemoryRefMetaField)
+QX_IMPLEMENT_REF_ARRAY_KIND(qxStringArrayMetaField, qxStringMetaField)
+
+void qxRawRefArrayMetaField::setDefault(unsigned int i, void* value) {
+    setDefaultMemory(nullptr);
+    std::memcpy(static_cast<char*>(getDefault()) + i * sizeof(void*), &value, sizeof value);
+}
+
+void qxMemoryRefArrayMetaField::setDefault(unsigned int i, qxMemory* value) {
+    setDefaultMemory(nullptr);
+    std::memcpy(static_cast<char*>(getDefault()) + i * sizeof(void*), &value, sizeof value);
+}
+
+void qxMemoryRefArrayMetaField::traverse(qxObject* obj, int (*fn)(qxObject*, qxMetaField*, void*), void* data) {
+    if (elementKind() != kObjectElements) return;
+    qxMemory** blocks = static_cast<qxMemory**>(fieldAddress(obj));
+    for (int e = 0; e < _num; ++e) {
+        if (!blocks[e]) continue;
+        unsigned int slots = blocks[e]->getSize() / sizeof(void*);
+        qxObject** entries = reinterpret_cast<qxObject**>(blocks[e]);
+        for (unsigned int i = 0; i < slots; ++i)
+            if (entries[i]) {
+                entries[i]->clean();
+                entries[i]->traverseFields(fn, data);
+            }
+    }
+}
+
+// ---- Object reference arrays
+
+void qxObjectRefArrayMetaField::set(qxObject* obj, int i, qxObject* value) const {
+    qxObject* old = elements(obj)[i];
+    if (_refCounted && value) value->ref();
+    elements(obj)[i] = value;
+    if (_refCounted && old) old->release();
+}
+
+void qxObjectRefArrayMetaField::setDefault(unsigned int i, qxObject* value) {
+    setDefaultMemory(nullptr);
+    std::memcpy(static_cast<char*>(getDefault()) + i * sizeof(void*), &value, sizeof value);
+}
+
+void qxObjectRefArrayMetaField::construct(qxObject* obj) {
+    if (!_construct || !_metaObject) return;
+    for (int i = 0; i < _num; ++i) {
+        qxObject* instance = _metaObject->createInstance(obj->getMemoryPool());
+        if (!instance) continue;
+        set(obj, i, instance);
+        if (_refCounted) instance->release();
+    }
+}
+
+void qxObjectRefArrayMetaField::destruct(qxObject* obj) {
+    if (!_destruct) return;
+    for (int i = 0; i < _num; ++i) {
+        qxObject* value = elements(obj)[i];
+        elements(obj)[i] = nullptr;  // not released again when decommissioned
+        if (value) value->release();
+    }
+}
+
+void qxObjectRefArrayMetaField::decommission(qxObject* obj) {
+    if (!_persistent) return;
+    for (int i = 0; i < _num; ++i) {
+        qxObject* value = elements(obj)[i];
+        elements(obj)[i] = nullptr;
+        if (_refCounted && value) value->release();
+    }
+}
+
+void qxObjectRefArrayMetaField::copyByReference(qxObject* dst, const qxObject* src) {
+    for (int i = 0; i < _num; ++i) set(dst, i, get(src, i));
+}
+
+void qxObjectRefArrayMetaField::resetByReference(qxObject* obj) {
+    for (int i = 0; i < _num; ++i) {
+        qxObject* value = nullptr;
+        if (_default) std::memcpy(&value, static_cast<char*>(getDefault()) + i * sizeof(void*), sizeof value);
+        set(obj, i, value);
+    }
+}
+
+void qxObjectRefArrayMetaField::copyElements(qxObject* dst, const qxObject* src, bool deep) {
+    for (int i = 0; i < _num; ++i) {
+        qxObject* d = get(dst, i);
+        qxObject* s = get(src, i);
+        if (!d && !s) continue;
+        if (!s) {
+            set(dst, i, nullptr);
+        } else if (d) {
+            deep ? d->copyDeep(s) : d->copyShallow(s);
+        } else if (qxObject* copy = s->createCopy(deep ? qxObject::kCopyDeep : qxObject::kCopyShallow)) {
+            set(dst, i, copy);
+            if (_refCounted) copy->release();
+        }
+    }
+}
+
+void qxObjectRefArrayMetaField::copyByValue(qxObject* dst, const qxObject* src) { copyElements(dst, src, true); }
+void qxObjectRefArrayMetaField::copyByValueShallow(qxObject* dst, const qxObject* src) {
+    copyElements(dst, src, false);
+}
+
+void qxObjectRefArrayMetaField::resetByValue(qxObject* obj) {
+    for (int i = 0; i < _num; ++i)
+        if (qxObject* value = get(obj, i)) value->resetFields();
+}
+
+void qxObjectRefArrayMetaField::copyByReset(qxObject* dst, const qxObject*) { resetByValue(dst); }
+
+bool qxObjectRefArrayMetaField::alikeElements(const qxObject* a, const qxObject* b, int kind) {
+    for (int i = 0; i < _num; ++i) {
+        qxObject* x = get(a, i);
+        qxObject* y = get(b, i);
+        if (x == y) continue;
+        if (!x || !y) return false;
+        bool alike = kind == kIsAlikeCompareDeep      ? x->isAlikeDeep(y)
+                     : kind == kIsAlikeCompareShallow ? x->isAlikeShallow(y)
+                                                      : x->isAlikeExactly(y);
+        if (!alike) return false;
+    }
+    return true;
+}
+
+bool qxObjectRefArrayMetaField::isAlikeCompareExactly(const qxObject* a, const qxObject* b) {
+    return alikeElements(a, b, kIsAlikeCompareExactly);
+}
+bool qxObjectRefArrayMetaField::isAlikeCompareDeep(const qxObject* a, const qxObject* b) {
+    return alikeElements(a, b, kIsAlikeCompareDeep);
+}
+bool qxObjectRefArrayMetaField::isAlikeCompareShallow(const qxObject* a, const qxObject* b) {
+    return alikeElements(a, b, kIsAlikeCompareShallow);
+}
+
+void qxObjectRefArrayMetaField::traverse(qxObject* obj, int (*fn)(qxObject*, qxMetaField*, void*), void* data) {
+    for (int i = 0; i < _num; ++i)
+        if (qxObject* value = get(obj, i)) value->traverseFields(fn, data);
+}
+
+int qxObjectRefArrayMetaField::readRawFieldMemory(void* dst, const void* src, const qxDirectory* dir, bool swap) {
+    int used = qxRefMetaField::readRawFieldMemory(dst, src, dir, swap);
+    qxObject** values = static_cast<qxObject**>(dst);
+    for (int i = 0; i < _num; ++i)
+        if (values[i] && (_refCounted || _destruct)) values[i]->ref();
+    return used;
+}
+
+// ---- String arrays
+
+void qxStringArrayMetaField::setDefault(unsigned int i, qxStringRef value) {
+    setDefaultMemory(nullptr);
+    static_cast<qxStringRef*>(getDefault())[i] = value;
+}
+
+void qxStringArrayMetaField::userDestruct() {
+    if (!_default) return;
+    qxStringRef* texts = static_cast<qxStringRef*>(getDefault());
+    for (int i = 0; i < _num; ++i) texts[i] = qxStringRef();
+}
+
+void qxStringArrayMetaField::destruct(qxObject* obj) {
+    if (!_destruct) return;
+    qxStringRef* texts = static_cast<qxStringRef*>(fieldAddress(obj));
+    for (int i = 0; i < _num; ++i) texts[i] = qxStringRef();
+}
+
+void qxStringArrayMetaField::decommission(qxObject* obj) {
+    qxStringRef* texts = static_cast<qxStringRef*>(fieldAddress(obj));
+    for (int i = 0; i < _num; ++i) texts[i] = qxStringRef();
+}
+
+int qxStringArrayMetaField::getIoSize(const qxObject* obj) {
+    if (!_persistent || _isRunTime) return 0;
+    const qxStringRef* texts = static_cast<const qxStringRef*>(fieldAddress(obj));
+    int size = 0;
+    for (int i = 0; i < _num; ++i) size += texts[i].c_str() ? 4 + round4((int)std::strlen(texts[i].c_str()) + 1) : 4;
+    return size;
+}
+
+int qxStringArrayMetaField::writeRawFieldMemory(const void* src, void* dst, const qxDirectory* dir, bool swap) {
+    const qxStringRef* texts = static_cast<const qxStringRef*>(src);
+    int used = 0;
+    for (int i = 0; i < _num; ++i) {
+        used = round4(used);
+        used += qxStringMetaField::writeRawFieldMemory(&texts[i], static_cast<char*>(dst) + used, dir, swap);
+    }
+    return round4(used);
+}
+
+int qxStringArrayMetaField::readRawFieldMemory(void* dst, const void* src, const qxDirectory* dir, bool swap) {
+    qxStringRef* texts = static_cast<qxStringRef*>(dst);
+    int used = 0;
+    for (int i = 0; i < _num; ++i) {
+        used = round4(used);
+        used += qxStringMetaField::readRawFieldMemory(&texts[i], static_cast<const char*>(src) + used, dir, swap);
+    }
+    return round4(used);
+}
+
+}  // namespace Qon::Core

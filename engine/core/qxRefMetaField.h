@@ -198,4 +198,80 @@ private:
     bool alike(const qxObject* a, const qxObject* b);
 };
 
+// The array kinds: _num pointers of the single kind, inside the instance.
+class qxRawRefArrayMetaField : public qxRawRefMetaField {
+    QX_DECLARE_META_FIELD(qxRawRefArrayMetaField)
+public:
+    qxRawRefArrayMetaField() {}
+    int computeSize() override { return (unsigned short)(_num * (int)sizeof(void*)); }
+    void setDefault(unsigned int i, void* value);
+    static void dazRegisterInitialize();
+    static qxMetaField* k_num;
+    int _num;
+};
+
+// Counts references when _refCounted is set (_destruct alone does not count here).
+class qxObjectRefArrayMetaField : public qxObjectRefMetaField {
+    QX_DECLARE_META_FIELD(qxObjectRefArrayMetaField)
+public:
+    qxObjectRefArrayMetaField() {}
+    int computeSize() override { return (unsigned short)(_num * (int)sizeof(void*)); }
+    void userDestruct() override {}  // the default elements hold no reference
+    void construct(qxObject* obj) override;
+    void destruct(qxObject* obj) override;
+    void decommission(qxObject* obj) override;
+    void copyByReference(qxObject* dst, const qxObject* src) override;
+    void copyByValue(qxObject* dst, const qxObject* src) override;
+    void copyByValueShallow(qxObject* dst, const qxObject* src) override;
+    void copyByReset(qxObject* dst, const qxObject* src) override;
+    void resetByValue(qxObject* obj) override;
+    void resetByReference(qxObject* obj) override;
+    bool isAlikeCompareExactly(const qxObject* a, const qxObject* b) override;
+    bool isAlikeCompareDeep(const qxObject* a, const qxObject* b) override;
+    bool isAlikeCompareShallow(const qxObject* a, const qxObject* b) override;
+    void traverse(qxObject* obj, int (*fn)(qxObject*, qxMetaField*, void*), void* data) override;
+    int readRawFieldMemory(void* dst, const void* src, const qxDirectory* dir, bool swap) override;
+
+    qxObject* get(const qxObject* obj, int i) const { return elements(obj)[i]; }
+    void set(qxObject* obj, int i, qxObject* value) const;
+    void setDefault(unsigned int i, qxObject* value);
+    static void dazRegisterInitialize();
+    static qxMetaField* k_num;
+    int _num;
+
+private:
+    qxObject** elements(const qxObject* obj) const { return static_cast<qxObject**>(fieldAddress(obj)); }
+    void copyElements(qxObject* dst, const qxObject* src, bool deep);
+    bool alikeElements(const qxObject* a, const qxObject* b, int kind);
+};
+
+class qxMemoryRefArrayMetaField : public qxMemoryRefMetaField {
+    QX_DECLARE_META_FIELD(qxMemoryRefArrayMetaField)
+public:
+    qxMemoryRefArrayMetaField() {}
+    int computeSize() override { return (unsigned short)(_num * (int)sizeof(void*)); }
+    void traverse(qxObject* obj, int (*fn)(qxObject*, qxMetaField*, void*), void* data) override;
+    void setDefault(unsigned int i, qxMemory* value);
+    static void dazRegisterInitialize();
+    static qxMetaField* k_num;
+    int _num;
+};
+
+class qxStringArrayMetaField : public qxStringMetaField {
+    QX_DECLARE_META_FIELD(qxStringArrayMetaField)
+public:
+    qxStringArrayMetaField() {}
+    int computeSize() override { return (unsigned short)(_num * (int)sizeof(void*)); }
+    void userDestruct() override;
+    void destruct(qxObject* obj) override;
+    void decommission(qxObject* obj) override;
+    int getIoSize(const qxObject* obj) override;
+    int writeRawFieldMemory(const void* src, void* dst, const qxDirectory* dir, bool swap) override;
+    int readRawFieldMemory(void* dst, const void* src, const qxDirectory* dir, bool swap) override;
+    void setDefault(unsigned int i, qxStringRef value);
+    static void dazRegisterInitialize();
+    static qxMetaField* k_num;
+    int _num;
+};
+
 }  // namespace Qon::Core

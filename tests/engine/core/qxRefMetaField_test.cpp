@@ -189,3 +189,75 @@ TEST_F(RefFieldTest, DynamicCast) {
 }
 
 }  // namespace Qon::Core
+
+namespace Qon::Core {
+
+namespace {
+
+// A holder of three object references and two strings, declared with the array kinds.
+class qxTestHolder : public qxObject {
+    QX_DECLARE_CLASS(qxTestHolder)
+public:
+    qxTestHolder() {}
+    static void dazRegisterInitialize();
+    static qxMetaField* k_slots;
+    static qxMetaField* k_names;
+    qxObject* _slots[3];
+    qxStringRef _names[2];
+};
+
+qxMetaField* qxTestHolder::k_slots = nullptr;
+qxMetaField* qxTestHolder::k_names = nullptr;
+QX_IMPLEMENT_CLASS(qxTestHolder, qxObject, &qxTestHolder::dazRegisterInitialize, nullptr, nullptr)
+
+void qxTestHolder::dazRegisterInitialize() {
+    static const qxFieldDeclaration fields[] = {
+        QX_FIELD(qxTestHolder, _slots, qxObjectRefArrayMetaField),
+        QX_FIELD(qxTestHolder, _names, qxStringArrayMetaField),
+    };
+    qxFieldDeclarations declared(_Meta, fields);
+    declared.as<qxObjectRefArrayMetaField>(0)->_num = 3;
+    declared.as<qxObjectRefArrayMetaField>(0)->_metaObject = qxObject::_Meta;
+    declared.as<qxStringArrayMetaField>(1)->_num = 2;
+    declared.complete();
+}
+
+}  // namespace
+
+TEST_F(RefFieldTest, ObjectArrayCopiesOnlyWhatDiffers) {
+    qxSmartPointer<qxTestHolder> a, b;
+    a.adopt(qxTestHolder::_instantiateFromPool(nullptr));
+    b.adopt(qxTestHolder::_instantiateFromPool(nullptr));
+    auto* slots = static_cast<qxObjectRefArrayMetaField*>(qxTestHolder::k_slots);
+    EXPECT_EQ(slots->_size, 24);
+    EXPECT_EQ(slots->getIoSize(a), 12);
+    qxTestNode* x = make();
+    slots->set(b, 2, x);
+    x->release();
+    a->copyShallow(b);  // object references are copied by reference in a shallow copy
+    EXPECT_EQ(a->_slots[0], nullptr);
+    EXPECT_EQ(a->_slots[2], x);
+    EXPECT_EQ(x->getRefCount(), 2u);
+    slots->set(a, 2, nullptr);
+    a->copyDeep(b);
+    ASSERT_NE(a->_slots[2], nullptr);
+    EXPECT_NE(a->_slots[2], x);
+    EXPECT_TRUE(slots->isAlikeDeep(a, b));
+}
+
+TEST_F(RefFieldTest, StringArrayRecordsBackToBack) {
+    qxSmartPointer<qxTestHolder> a;
+    a.adopt(qxTestHolder::_instantiateFromPool(nullptr));
+    a->_names[0] = "ab";
+    auto* names = static_cast<qxStringArrayMetaField*>(qxTestHolder::k_names);
+    EXPECT_EQ(names->getIoSize(a), 8 + 4);
+    unsigned char record[16] = {};
+    EXPECT_EQ(names->writeToMemory(a, record, nullptr, false), 12);
+    qxSmartPointer<qxTestHolder> b;
+    b.adopt(qxTestHolder::_instantiateFromPool(nullptr));
+    EXPECT_EQ(names->readFromMemory(b, record, nullptr, false), 12);
+    EXPECT_STREQ(b->_names[0].c_str(), "ab");
+    EXPECT_EQ(b->_names[1].c_str(), nullptr);
+}
+
+}  // namespace Qon::Core
