@@ -35,7 +35,7 @@ char closingBracket(char c)
 
 } // namespace
 
-int qxConvertStringToArray(const char* text, void* out, int count, int bytesPerComponent, bool floatingPoint)
+int qxScanStringToArray(const char* text, void* out, int count, int bytesPerComponent, bool floatingPoint)
 {
     if (!text || !out || count <= 0)
         return 0;
@@ -96,17 +96,30 @@ int qxConvertStringToArray(const char* text, void* out, int count, int bytesPerC
         }
         pos = size_t(r.ptr - s.data());
     }
-    skipSpace();
     if (close)
     {
+        skipSpace();
         if (pos >= s.size() || s[pos] != close)
             return 0;
         ++pos;
-        skipSpace();
     }
-    if (pos != s.size())
-        return 0;
     std::memcpy(out, parsed.data(), parsed.size());
+    return int(pos);
+}
+
+int qxConvertStringToArray(const char* text, void* out, int count, int bytesPerComponent, bool floatingPoint)
+{
+    // The whole text must be used: scan into a scratch block, check the rest, then store.
+    if (!out || count <= 0 || bytesPerComponent <= 0)
+        return 0;
+    std::vector<unsigned char> scratch(size_t(count) * size_t(bytesPerComponent));
+    int used = qxScanStringToArray(text, scratch.data(), count, bytesPerComponent, floatingPoint);
+    if (used == 0)
+        return 0;
+    for (const char* rest = text + used; *rest; ++rest)
+        if (!isSpace(*rest))
+            return 0;
+    std::memcpy(out, scratch.data(), scratch.size());
     return 1;
 }
 

@@ -11,4 +11,8 @@ namespace Qon::Math
 // and `out` is left untouched.
 int qxConvertStringToArray(const char* text, void* out, int count, int bytesPerComponent, bool floatingPoint);
 
+// The same numbers read from the start of a longer text: answers the characters used (through the
+// closing bracket when there is an opening one), or 0 when the text does not begin with them.
+int qxScanStringToArray(const char* text, void* out, int count, int bytesPerComponent, bool floatingPoint);
+
 } // namespace Qon::Math
