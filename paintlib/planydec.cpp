@@ -22,7 +22,8 @@ bool startsWith(const PLBYTE* data, int size, int offset, const char* magic, int
 bool isPict(const PLBYTE* data, int size)
 {
     for (int offset : {522, 10})
-        if (startsWith(data, size, offset, "\x00\x11\x02\xFF", 4) || startsWith(data, size, offset, "\x11\x01", 2))
+        if (startsWith(data, size, offset, "\x00\x11\x02\xFF", 4) ||
+            startsWith(data, size, offset, "\x11\x01", 2))
             return true;
     return false;
 }

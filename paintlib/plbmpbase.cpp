@@ -65,7 +65,8 @@ void PLBmpBase::ReadRow(int y, PLPixel32* out) const
         {
             const unsigned v = p[0] | (p[1] << 8);
             const unsigned r = (v >> 11) & 0x1f, g = (v >> 5) & 0x3f, b = v & 0x1f;
-            out[x] = PLPixel32(PLBYTE((r << 3) | (r >> 2)), PLBYTE((g << 2) | (g >> 4)), PLBYTE((b << 3) | (b >> 2)));
+            out[x] = PLPixel32(PLBYTE((r << 3) | (r >> 2)), PLBYTE((g << 2) | (g >> 4)),
+                               PLBYTE((b << 3) | (b >> 2)));
         }
         break;
     case PLPixelFormat::Id::R8G8B8:

@@ -4,6 +4,7 @@
 #include "paintlib/pldatasrc.h"
 #include "paintlib/plexcept.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace
@@ -37,8 +38,9 @@ PLBYTE PLBmpDecoder::Mask::Extract(uint32_t value) const
 {
     if (!mask)
         return 0;
-    const uint64_t v = (value & mask) >> shift;
     const uint64_t max = (uint64_t(1) << bits) - 1;
+    // A mask with gaps can give more than its bit count holds.
+    const uint64_t v = std::min<uint64_t>((value & mask) >> shift, max);
     return PLBYTE((v * 255 + max / 2) / max);
 }
 

@@ -30,9 +30,7 @@ std::vector<Sample> samples(int from, int to)
 }
 } // namespace
 
-PLFilterResizeBilinear::PLFilterResizeBilinear(int width, int height) : m_Width(width), m_Height(height)
-{
-}
+PLFilterResizeBilinear::PLFilterResizeBilinear(int width, int height) : m_Width(width), m_Height(height) {}
 
 PLFilterResizeBilinear::~PLFilterResizeBilinear() = default;
 

@@ -25,9 +25,7 @@ void onEmitMessage(j_common_ptr info, int level)
         onErrorExit(info);
 }
 
-void onOutputMessage(j_common_ptr)
-{
-}
+void onOutputMessage(j_common_ptr) {}
 } // namespace
 
 jpeg_error_mgr* PLJPEGError::Install(j_common_ptr)

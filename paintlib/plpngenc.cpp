@@ -31,9 +31,7 @@ void onError(png_structp png, png_const_charp message)
     png_longjmp(png, 1);
 }
 
-void onWarning(png_structp, png_const_charp)
-{
-}
+void onWarning(png_structp, png_const_charp) {}
 
 void onWrite(png_structp png, png_bytep data, size_t length)
 {
@@ -51,9 +49,7 @@ void onWrite(png_structp png, png_bytep data, size_t length)
         png_error(png, "out of memory");
 }
 
-void onFlush(png_structp)
-{
-}
+void onFlush(png_structp) {}
 
 bool write(png_structp png, png_infop info, const PLBmpBase* bmp, int colorType, int level, png_bytepp rows,
            Output* output)

@@ -64,8 +64,10 @@ void PLTIFFDecoder::Open(PLDataSource* source)
     setSource(source);
     const int size = source->GetBytesLeft();
     const PLBYTE* data = source->GetBufferPtr(size);
-    const bool intel = size >= 4 && data[0] == 'I' && data[1] == 'I' && (data[2] == 42 || data[2] == 43) && data[3] == 0;
-    const bool motorola = size >= 4 && data[0] == 'M' && data[1] == 'M' && data[2] == 0 && (data[3] == 42 || data[3] == 43);
+    const bool intel =
+        size >= 4 && data[0] == 'I' && data[1] == 'I' && (data[2] == 42 || data[2] == 43) && data[3] == 0;
+    const bool motorola =
+        size >= 4 && data[0] == 'M' && data[1] == 'M' && data[2] == 0 && (data[3] == 42 || data[3] == 43);
     if (!intel && !motorola)
         throw PLTextException(PL_ERRWRONG_SIGNATURE, "Not a TIFF file.");
 
@@ -79,7 +81,8 @@ void PLTIFFDecoder::Open(PLDataSource* source)
     uint16_t samples = 1, bits = 1, photometric = 0, planar = PLANARCONFIG_CONTIG;
     uint16_t extraCount = 0;
     uint16_t* extra = nullptr;
-    if (!TIFFGetField(s.tiff, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(s.tiff, TIFFTAG_IMAGELENGTH, &height))
+    if (!TIFFGetField(s.tiff, TIFFTAG_IMAGEWIDTH, &width) ||
+        !TIFFGetField(s.tiff, TIFFTAG_IMAGELENGTH, &height))
         fail("no image size");
     TIFFGetFieldDefaulted(s.tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
     TIFFGetFieldDefaulted(s.tiff, TIFFTAG_BITSPERSAMPLE, &bits);
@@ -87,8 +90,8 @@ void PLTIFFDecoder::Open(PLDataSource* source)
     TIFFGetFieldDefaulted(s.tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
     if (!TIFFGetField(s.tiff, TIFFTAG_PHOTOMETRIC, &photometric))
         photometric = samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
-    const bool alpha = extraCount > 0 && extra &&
-                       (extra[0] == EXTRASAMPLE_ASSOCALPHA || extra[0] == EXTRASAMPLE_UNASSALPHA);
+    const bool alpha =
+        extraCount > 0 && extra && (extra[0] == EXTRASAMPLE_ASSOCALPHA || extra[0] == EXTRASAMPLE_UNASSALPHA);
     s.associated = alpha && extra[0] == EXTRASAMPLE_ASSOCALPHA;
 
     const bool grey = photometric == PHOTOMETRIC_MINISBLACK && (samples == 1 || (samples == 2 && alpha));
@@ -101,7 +104,8 @@ void PLTIFFDecoder::Open(PLDataSource* source)
         if (!TIFFRGBAImageOK(s.tiff, reason))
         {
             release();
-            throw PLTextException(PL_ERRFORMAT_NOT_SUPPORTED, std::string("Unsupported TIFF file: ") + reason);
+            throw PLTextException(PL_ERRFORMAT_NOT_SUPPORTED,
+                                  std::string("Unsupported TIFF file: ") + reason);
         }
     }
     PLPixelFormat pf = alpha ? PLPixelFormat::A8R8G8B8 : PLPixelFormat::R8G8B8;
@@ -163,7 +167,8 @@ void PLTIFFDecoder::decode(PLBmp& bmp)
     }
     // Everything else goes through libtiff's RGBA reader, which premultiplies alpha.
     std::vector<uint32_t> raster(static_cast<size_t>(w) * h);
-    if (!TIFFReadRGBAImageOriented(s.tiff, w, h, raster.data(), ORIENTATION_TOPLEFT, 1) || s.memory.HasError())
+    if (!TIFFReadRGBAImageOriented(s.tiff, w, h, raster.data(), ORIENTATION_TOPLEFT, 1) ||
+        s.memory.HasError())
         fail("cannot read the pixels");
     const bool alpha = GetPixelFormat().HasAlpha();
     for (int y = 0; y < h; ++y)
@@ -173,7 +178,8 @@ void PLTIFFDecoder::decode(PLBmp& bmp)
         for (int x = 0; x < w; ++x)
         {
             const uint32_t v = in[x];
-            PLBYTE p[4] = {PLBYTE(TIFFGetR(v)), PLBYTE(TIFFGetG(v)), PLBYTE(TIFFGetB(v)), PLBYTE(TIFFGetA(v))};
+            PLBYTE p[4] = {PLBYTE(TIFFGetR(v)), PLBYTE(TIFFGetG(v)), PLBYTE(TIFFGetB(v)),
+                           PLBYTE(TIFFGetA(v))};
             if (alpha)
             {
                 unpremultiply(p);

@@ -56,9 +56,7 @@ int onMap(thandle_t, void**, toff_t*)
     return 0;
 }
 
-void onUnmap(thandle_t, void*, toff_t)
-{
-}
+void onUnmap(thandle_t, void*, toff_t) {}
 } // namespace
 
 PLTIFFMemory::PLTIFFMemory() = default;

@@ -33,10 +33,10 @@ struct FormatEntry
 
 // The format codes, the extension each is written with, and the image library's code for it.
 const FormatEntry Formats[] = {
-    {FileImage::kFormatJPEG, "jpg", PL_FT_JPEG},     {FileImage::kFormatBMP, "bmp", PL_FT_WINBMP},
-    {FileImage::kFormatTIFF, "tif", PL_FT_TIFF},     {FileImage::kFormatPNG, "png", PL_FT_PNG},
-    {FileImage::kFormatGIF, "gif", PL_FT_GIF},       {FileImage::kFormatPICT, "pct", PL_FT_MACPICT},
-    {FileImage::kFormatTarga, "tga", PL_FT_TARGA},   {FileImage::kFormatPhotoshop, "psd", PL_FT_PSD}};
+    {FileImage::kFormatJPEG, "jpg", PL_FT_JPEG},   {FileImage::kFormatBMP, "bmp", PL_FT_WINBMP},
+    {FileImage::kFormatTIFF, "tif", PL_FT_TIFF},   {FileImage::kFormatPNG, "png", PL_FT_PNG},
+    {FileImage::kFormatGIF, "gif", PL_FT_GIF},     {FileImage::kFormatPICT, "pct", PL_FT_MACPICT},
+    {FileImage::kFormatTarga, "tga", PL_FT_TARGA}, {FileImage::kFormatPhotoshop, "psd", PL_FT_PSD}};
 
 uint32_t formatFromLibrary(int library)
 {
@@ -89,8 +89,8 @@ bool FileImage::IsSame(const FileImage* other) const
     if (!other)
         return false;
     return format_ == other->format_ && length_ == other->length_ && width_ == other->width_ &&
-           height_ == other->height_ && bytes_per_pixel_ == other->bytes_per_pixel_ && length_ != 0 && data_ &&
-           other->data_ && std::memcmp(data_, other->data_, length_) == 0;
+           height_ == other->height_ && bytes_per_pixel_ == other->bytes_per_pixel_ && length_ != 0 &&
+           data_ && other->data_ && std::memcmp(data_, other->data_, length_) == 0;
 }
 
 bool FileImage::CopyFrom(const FileImage& other)

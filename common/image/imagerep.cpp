@@ -291,7 +291,8 @@ ImageRep* ImageRep::CopyRect(int x1, int y1, int x2, int y2) const
             std::memcpy(out, in, static_cast<size_t>(width) * bpp);
         else
             for (int x = 0; x < width; ++x)
-                std::memcpy(out + static_cast<size_t>(width - 1 - x) * bpp, in + static_cast<size_t>(x) * bpp, bpp);
+                std::memcpy(out + static_cast<size_t>(width - 1 - x) * bpp, in + static_cast<size_t>(x) * bpp,
+                            bpp);
     }
     return copy.release();
 }

@@ -35,7 +35,7 @@ int MaxDifference(const std::vector<PLPixel32>& a, const std::vector<PLPixel32>&
         return -1;
     int worst = 0;
     for (size_t i = 0; i < a.size(); ++i)
-        worst = std::max({worst, std::abs(a[i].r - b[i].r), std::abs(a[i].g - b[i].g), std::abs(a[i].b - b[i].b),
-                          std::abs(a[i].a - b[i].a)});
+        worst = std::max({worst, std::abs(a[i].r - b[i].r), std::abs(a[i].g - b[i].g),
+                          std::abs(a[i].b - b[i].b), std::abs(a[i].a - b[i].a)});
     return worst;
 }

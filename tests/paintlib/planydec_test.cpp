@@ -3,8 +3,8 @@
 #include "paintlib/plexcept.h"
 #include "tests/paintlib/paintlib_helpers.h"
 
-#include <filesystem>
 #include <cctype>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace
@@ -12,9 +12,9 @@ namespace
 const PLPixel32 Red(255, 0, 0), Green(0, 255, 0), Blue(0, 0, 255), White(255, 255, 255), Black(0, 0, 0),
     Grey(128, 128, 128);
 const std::vector<PLPixel32> Picture = {Red, Green, Blue, White, Black, Grey};
-const std::vector<PLPixel32> PictureAlpha = {PLPixel32(255, 0, 0, 255),     PLPixel32(0, 255, 0, 128),
-                                             PLPixel32(0, 0, 255, 0),       PLPixel32(255, 255, 255, 64),
-                                             PLPixel32(0, 0, 0, 255),       PLPixel32(128, 128, 128, 200)};
+const std::vector<PLPixel32> PictureAlpha = {PLPixel32(255, 0, 0, 255), PLPixel32(0, 255, 0, 128),
+                                             PLPixel32(0, 0, 255, 0),   PLPixel32(255, 255, 255, 64),
+                                             PLPixel32(0, 0, 0, 255),   PLPixel32(128, 128, 128, 200)};
 const std::vector<PLPixel32> PictureGrey = {PLPixel32(0, 0, 0),       PLPixel32(50, 50, 50),
                                             PLPixel32(100, 100, 100), PLPixel32(150, 150, 150),
                                             PLPixel32(200, 200, 200), PLPixel32(255, 255, 255)};
@@ -82,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"rgb.png", PL_FT_PNG, PLPixelFormat::R8G8B8, 3, 2, Picture, 0},
         DecodeCase{"rgba.png", PL_FT_PNG, PLPixelFormat::A8R8G8B8, 3, 2, PictureAlpha, 0},
         DecodeCase{"grey.png", PL_FT_PNG, PLPixelFormat::I8, 3, 2, PictureGrey, 0},
-        DecodeCase{"grey_alpha.png", PL_FT_PNG, PLPixelFormat::A8R8G8B8, 3, 2, withAlpha(PictureGrey, Alphas), 0},
+        DecodeCase{"grey_alpha.png", PL_FT_PNG, PLPixelFormat::A8R8G8B8, 3, 2, withAlpha(PictureGrey, Alphas),
+                   0},
         DecodeCase{"rgb16.png", PL_FT_PNG, PLPixelFormat::R8G8B8, 3, 2, Picture, 0},
         DecodeCase{"palette.png", PL_FT_PNG, PLPixelFormat::I8, 3, 2, Picture, 0},
         DecodeCase{"palette_trns.png", PL_FT_PNG, PLPixelFormat::A8R8G8B8, 3, 2,
@@ -91,19 +92,29 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"rgb24_topdown.bmp", PL_FT_WINBMP, PLPixelFormat::R8G8B8, 3, 2, Picture, 0},
         DecodeCase{"rgb24_core.bmp", PL_FT_WINBMP, PLPixelFormat::R8G8B8, 3, 2, Picture, 0},
         DecodeCase{"bgra32.bmp", PL_FT_WINBMP, PLPixelFormat::A8R8G8B8, 3, 2, PictureAlpha, 0},
-        DecodeCase{"bgrx32.bmp", PL_FT_WINBMP, PLPixelFormat::A8R8G8B8, 3, 2, withAlpha(Picture, {0, 0, 0, 0, 0, 0}),
-                   0},
+        DecodeCase{"bgrx32.bmp", PL_FT_WINBMP, PLPixelFormat::A8R8G8B8, 3, 2,
+                   withAlpha(Picture, {0, 0, 0, 0, 0, 0}), 0},
         DecodeCase{"argb32_v5.bmp", PL_FT_WINBMP, PLPixelFormat::A8R8G8B8, 3, 2, PictureAlpha, 0},
         DecodeCase{"pal8.bmp", PL_FT_WINBMP, PLPixelFormat::I8, 3, 2, Picture, 0},
         DecodeCase{"pal4.bmp", PL_FT_WINBMP, PLPixelFormat::I8, 3, 2, Picture, 0},
-        DecodeCase{"mono1.bmp", PL_FT_WINBMP, PLPixelFormat::I8, 3, 2, {White, Black, White, Black, White, Black},
+        DecodeCase{"mono1.bmp",
+                   PL_FT_WINBMP,
+                   PLPixelFormat::I8,
+                   3,
+                   2,
+                   {White, Black, White, Black, White, Black},
                    0},
         // Five or six bits per channel: 128 comes back as 132 or 130.
         DecodeCase{"rgb555.bmp", PL_FT_WINBMP, PLPixelFormat::R8G8B8, 3, 2, Picture, 4},
         DecodeCase{"rgb565.bmp", PL_FT_WINBMP, PLPixelFormat::R8G8B8, 3, 2, Picture, 4},
         DecodeCase{"palette.gif", PL_FT_GIF, PLPixelFormat::I8, 3, 2, Picture, 0},
-        DecodeCase{"transparent.gif", PL_FT_GIF, PLPixelFormat::A8R8G8B8, 3, 2,
-                   {Red, Green, PLPixel32(0, 0, 0, 0), White, Black, Grey}, 0},
+        DecodeCase{"transparent.gif",
+                   PL_FT_GIF,
+                   PLPixelFormat::A8R8G8B8,
+                   3,
+                   2,
+                   {Red, Green, PLPixel32(0, 0, 0, 0), White, Black, Grey},
+                   0},
         DecodeCase{"interlaced.gif", PL_FT_GIF, PLPixelFormat::I8, 1, 5, {Red, Green, Blue, White, Black}, 0},
         DecodeCase{"offset.gif", PL_FT_GIF, PLPixelFormat::I8, 3, 2, {Red, Red, Red, Red, Blue, Red}, 0},
         DecodeCase{"rgb.tif", PL_FT_TIFF, PLPixelFormat::R8G8B8, 3, 2, Picture, 0},
@@ -112,7 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"grey.tif", PL_FT_TIFF, PLPixelFormat::I8, 3, 2, PictureGrey, 0},
         DecodeCase{"palette.tif", PL_FT_TIFF, PLPixelFormat::R8G8B8, 3, 2, Picture, 0},
         DecodeCase{"grey.jpg", PL_FT_JPEG, PLPixelFormat::I8, 8, 8,
-                   std::vector<PLPixel32>(64, PLPixel32(100, 100, 100)), 2}), caseName);
+                   std::vector<PLPixel32>(64, PLPixel32(100, 100, 100)), 2}),
+    caseName);
 
 // Chroma subsampling blurs colour across block edges, so only the inner pixels of each block count.
 TEST(AnyPicDecoder, DecodesColourJpeg)
@@ -131,7 +143,8 @@ TEST(AnyPicDecoder, DecodesColourJpeg)
         {
             if (x % 8 >= 2 && x % 8 < 6 && y % 8 >= 2 && y % 8 < 6)
             {
-                EXPECT_LE(MaxDifference({pixels[y * 16 + x]}, {blocks[(y / 8) * 2 + x / 8]}), 12) << x << "," << y;
+                EXPECT_LE(MaxDifference({pixels[y * 16 + x]}, {blocks[(y / 8) * 2 + x / 8]}), 12)
+                    << x << "," << y;
             }
         }
 }
@@ -225,7 +238,8 @@ TEST(AnyPicDecoder, OversizedHeadersAreRefusedBeforeAllocating)
         }
         catch (const PLTextException& e)
         {
-            EXPECT_TRUE(e.GetCode() == PL_ERRDIB_TOO_LARGE || e.GetCode() == PL_ERRBAD_DATA) << name << ": " << e.what();
+            EXPECT_TRUE(e.GetCode() == PL_ERRDIB_TOO_LARGE || e.GetCode() == PL_ERRBAD_DATA)
+                << name << ": " << e.what();
         }
     }
 }
@@ -238,7 +252,8 @@ namespace
 TEST(AnyPicDecoder, DamagedFixturesDecodeOrAreRefused)
 {
     unsigned seed = 12345;
-    auto next = [&seed] {
+    auto next = [&seed]
+    {
         seed = seed * 1103515245u + 12345u;
         return (seed >> 16) & 0x7fff;
     };

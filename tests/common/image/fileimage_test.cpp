@@ -92,7 +92,8 @@ TEST(FileImage, BrokenBytesAreNotKept)
         EXPECT_EQ(broken.length_, 0u) << name;
         EXPECT_EQ(broken.width_, 0u) << name;
         FileImage loaded;
-        EXPECT_FALSE(loaded.LoadFromFile(InvalidImagePath(name)) && ImageRep().DecodeFileImage(loaded)) << name;
+        EXPECT_FALSE(loaded.LoadFromFile(InvalidImagePath(name)) && ImageRep().DecodeFileImage(loaded))
+            << name;
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << name;
     }
     FileImage psd;

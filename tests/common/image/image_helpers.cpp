@@ -65,5 +65,6 @@ void MakePattern(tavrel::imageutils::ImageRep& image, int width, int height, int
 std::vector<unsigned char> BytesOf(const tavrel::imageutils::ImageRep& image)
 {
     const unsigned char* bits = image.GetBits();
-    return bits ? std::vector<unsigned char>(bits, bits + image.GetImageSize()) : std::vector<unsigned char>();
+    return bits ? std::vector<unsigned char>(bits, bits + image.GetImageSize())
+                : std::vector<unsigned char>();
 }

@@ -1,8 +1,8 @@
 #include "common/image/fileimage.h"
 #include "common/image/imagerep.h"
 #include "paintlib/planybmp.h"
-#include "paintlib/plmemsink.h"
 #include "paintlib/pljpegenc.h"
+#include "paintlib/plmemsink.h"
 #include "paintlib/plpngenc.h"
 #include "platform/bundle.h"
 #include "tests/common/image/image_helpers.h"
@@ -69,29 +69,25 @@ std::string caseName(const testing::TestParamInfo<DecodedCase>& info)
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, DecodedImage,
-                         testing::Values(DecodedCase{"rgb.png", 0, 3, 2, 6, 0, 0},
-                                         DecodedCase{"rgba.png", 1, 3, 2, 2, 1, 3},
-                                         DecodedCase{"rgba_opaque.png", 1, 3, 2, 6, 0, 0},
-                                         DecodedCase{"rgba_clear.png", 1, 3, 2, 0, 6, 0},
-                                         DecodedCase{"grey.png", 0, 3, 2, 6, 0, 0},
-                                         DecodedCase{"palette.png", 0, 3, 2, 6, 0, 0},
-                                         DecodedCase{"palette_trns.png", 1, 3, 2, 5, 1, 0},
-                                         DecodedCase{"bgrx32.bmp", 0, 3, 2, 6, 0, 0},
-                                         DecodedCase{"bgra32.bmp", 1, 3, 2, 2, 1, 3},
-                                         DecodedCase{"pal4.bmp", 0, 3, 2, 6, 0, 0},
-                                         DecodedCase{"palette.gif", 0, 3, 2, 6, 0, 0},
-                                         DecodedCase{"transparent.gif", 1, 3, 2, 5, 1, 0},
-                                         DecodedCase{"rgba.tif", 1, 3, 2, 2, 1, 3},
-                                         DecodedCase{"grey.tif", 0, 3, 2, 6, 0, 0},
-                                         DecodedCase{"rgb.jpg", 0, 16, 16, 256, 0, 0},
-                                         DecodedCase{"grey.jpg", 0, 8, 8, 64, 0, 0}), caseName);
+INSTANTIATE_TEST_SUITE_P(
+    Files, DecodedImage,
+    testing::Values(DecodedCase{"rgb.png", 0, 3, 2, 6, 0, 0}, DecodedCase{"rgba.png", 1, 3, 2, 2, 1, 3},
+                    DecodedCase{"rgba_opaque.png", 1, 3, 2, 6, 0, 0},
+                    DecodedCase{"rgba_clear.png", 1, 3, 2, 0, 6, 0},
+                    DecodedCase{"grey.png", 0, 3, 2, 6, 0, 0}, DecodedCase{"palette.png", 0, 3, 2, 6, 0, 0},
+                    DecodedCase{"palette_trns.png", 1, 3, 2, 5, 1, 0},
+                    DecodedCase{"bgrx32.bmp", 0, 3, 2, 6, 0, 0}, DecodedCase{"bgra32.bmp", 1, 3, 2, 2, 1, 3},
+                    DecodedCase{"pal4.bmp", 0, 3, 2, 6, 0, 0}, DecodedCase{"palette.gif", 0, 3, 2, 6, 0, 0},
+                    DecodedCase{"transparent.gif", 1, 3, 2, 5, 1, 0},
+                    DecodedCase{"rgba.tif", 1, 3, 2, 2, 1, 3}, DecodedCase{"grey.tif", 0, 3, 2, 6, 0, 0},
+                    DecodedCase{"rgb.jpg", 0, 16, 16, 256, 0, 0}, DecodedCase{"grey.jpg", 0, 8, 8, 64, 0, 0}),
+    caseName);
 
 TEST(ImageRep, GreyFileDecodesToRgbGrey)
 {
     ImageRep image;
     ASSERT_TRUE(image.LoadFromFile(ImagePath("grey.png")));
-    const std::vector<unsigned char> expected = {0, 0, 0, 50, 50, 50, 100, 100, 100,
+    const std::vector<unsigned char> expected = {0,   0,   0,   50,  50,  50,  100, 100, 100,
                                                  150, 150, 150, 200, 200, 200, 255, 255, 255};
     EXPECT_EQ(BytesOf(image), expected);
 }
@@ -254,7 +250,8 @@ TEST(ImageRep, CopyRect)
 {
     ImageRep image;
     MakePattern(image, 12, 11, 0);
-    auto pixel = [](const ImageRep& im, int x, int y) {
+    auto pixel = [](const ImageRep& im, int x, int y)
+    {
         const unsigned char* p = im.GetBits() + y * im.GetRowBytes() + 3 * x;
         return std::vector<unsigned char>(p, p + 3);
     };
@@ -287,9 +284,8 @@ std::vector<unsigned char> encodedBy(PLPicEncoder& encoder, const ImageRep& imag
 {
     PLAnyBmp bmp;
     PLAnyBmp source;
-    source.Create(image.GetWidth(), image.GetHeight(), image.GetFormat() == 0 ? PLPixelFormat::R8G8B8
-                                                                              : PLPixelFormat::A8R8G8B8,
-                  image.GetBits());
+    source.Create(image.GetWidth(), image.GetHeight(),
+                  image.GetFormat() == 0 ? PLPixelFormat::R8G8B8 : PLPixelFormat::A8R8G8B8, image.GetBits());
     bmp.CreateCopy(source, pf);
     PLMemSink sink;
     sink.Open("expected", 0);
