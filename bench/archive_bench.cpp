@@ -18,7 +18,8 @@ constexpr int kStrings = 100000;
 
 const std::vector<CString>& Strings()
 {
-    static std::vector<CString> s_strings = [] {
+    static std::vector<CString> s_strings = []
+    {
         std::vector<CString> strings;
         strings.reserve(kStrings);
         for (int i = 0; i < kStrings; ++i)
@@ -39,13 +40,27 @@ void WriteStream(CArchive& ar)
     {
         switch (i % 7)
         {
-        case 0: ar << static_cast<BYTE>(i); break;
-        case 1: ar << static_cast<WORD>(i); break;
-        case 2: ar << static_cast<LONG>(i); break;
-        case 3: ar << static_cast<DWORD>(i); break;
-        case 4: ar << static_cast<float>(i); break;
-        case 5: ar << static_cast<double>(i); break;
-        default: ar << (i % 2 == 0); break;
+        case 0:
+            ar << static_cast<BYTE>(i);
+            break;
+        case 1:
+            ar << static_cast<WORD>(i);
+            break;
+        case 2:
+            ar << static_cast<LONG>(i);
+            break;
+        case 3:
+            ar << static_cast<DWORD>(i);
+            break;
+        case 4:
+            ar << static_cast<float>(i);
+            break;
+        case 5:
+            ar << static_cast<double>(i);
+            break;
+        default:
+            ar << (i % 2 == 0);
+            break;
         }
     }
     for (const CString& text : Strings())
@@ -65,13 +80,27 @@ void ReadStream(CArchive& ar)
     {
         switch (i % 7)
         {
-        case 0: ar >> by; break;
-        case 1: ar >> w; break;
-        case 2: ar >> l; break;
-        case 3: ar >> dw; break;
-        case 4: ar >> f; break;
-        case 5: ar >> d; break;
-        default: ar >> b; break;
+        case 0:
+            ar >> by;
+            break;
+        case 1:
+            ar >> w;
+            break;
+        case 2:
+            ar >> l;
+            break;
+        case 3:
+            ar >> dw;
+            break;
+        case 4:
+            ar >> f;
+            break;
+        case 5:
+            ar >> d;
+            break;
+        default:
+            ar >> b;
+            break;
         }
     }
     CString text;
@@ -82,7 +111,8 @@ void ReadStream(CArchive& ar)
 
 const std::vector<BYTE>& StreamBytes()
 {
-    static std::vector<BYTE> s_bytes = [] {
+    static std::vector<BYTE> s_bytes = []
+    {
         CMemFile file(1 << 20);
         {
             CArchive ar(&file, CArchive::store);
@@ -99,12 +129,14 @@ const std::vector<BYTE>& StreamBytes()
 
 std::string DiskPath()
 {
-    return (std::filesystem::temp_directory_path() / ("kv_archive_bench_" + std::to_string(::getpid()))).string();
+    return (std::filesystem::temp_directory_path() / ("kv_archive_bench_" + std::to_string(::getpid())))
+        .string();
 }
 
 void SetBytes(benchmark::State& state)
 {
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(StreamBytes().size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(StreamBytes().size()));
 }
 
 void BM_Memcpy(benchmark::State& state)

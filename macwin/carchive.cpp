@@ -3,8 +3,8 @@
 #include <pthread.h>
 
 #include <algorithm>
-#include <memory>
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -113,10 +113,10 @@ UINT PtrToIndex(void* p)
 // ---- Construction and buffering
 
 CArchive::CArchive(CFile* pFile, UINT nMode, int nBufSize, void* lpBuf)
-    : m_bDirectBuffer(false), m_nObjectSchema(0xFFFFFFFF), m_strFileName(pFile->GetFilePath()), m_nMode(nMode),
-      m_bUserBuf(true), m_nBufSize(nBufSize), m_pFile(pFile), m_lpBufCur(nullptr), m_lpBufMax(nullptr),
-      m_lpBufStart(nullptr), m_nMapCount(0), m_pLoadArray(nullptr), m_pStoreMap(nullptr), m_pSchemaMap(nullptr),
-      m_nGrowSize(IsLoading() ? 64 : 16), m_nHashSize(137)
+    : m_bDirectBuffer(false), m_nObjectSchema(0xFFFFFFFF), m_strFileName(pFile->GetFilePath()),
+      m_nMode(nMode), m_bUserBuf(true), m_nBufSize(nBufSize), m_pFile(pFile), m_lpBufCur(nullptr),
+      m_lpBufMax(nullptr), m_lpBufStart(nullptr), m_nMapCount(0), m_pLoadArray(nullptr), m_pStoreMap(nullptr),
+      m_pSchemaMap(nullptr), m_nGrowSize(IsLoading() ? 64 : 16), m_nHashSize(137)
 {
     if (m_nBufSize < 128)
     {
@@ -681,7 +681,8 @@ void CArchive::WriteClass(const CRuntimeClass* pClassRef)
 {
     if (pClassRef->m_wSchema == 0xFFFF)
     {
-        std::fprintf(stderr, "Warning: Cannot call WriteClass/WriteObject for %s.\n", pClassRef->m_lpszClassName);
+        std::fprintf(stderr, "Warning: Cannot call WriteClass/WriteObject for %s.\n",
+                     pClassRef->m_lpszClassName);
         AfxThrowNotSupportedException();
     }
     MapObject(nullptr);

@@ -142,8 +142,7 @@ private:
         slotFreed
     };
 
-    template <typename T>
-    CArchive& StoreScalar(T value)
+    template <typename T> CArchive& StoreScalar(T value)
     {
         if (m_lpBufMax - m_lpBufCur < static_cast<std::ptrdiff_t>(sizeof(T)))
             MakeRoom(sizeof(T));
@@ -152,8 +151,7 @@ private:
         return *this;
     }
 
-    template <typename T>
-    CArchive& LoadScalar(T& value)
+    template <typename T> CArchive& LoadScalar(T& value)
     {
         std::ptrdiff_t nBuffered = m_lpBufMax - m_lpBufCur;
         if (nBuffered < static_cast<std::ptrdiff_t>(sizeof(T)))
@@ -187,10 +185,10 @@ public:
     ULONGLONG GetBytesLeft();
 
 private:
-    std::vector<BYTE> m_loadKinds;        // kind of each load-table slot, in step with m_pLoadArray
+    std::vector<BYTE> m_loadKinds;          // kind of each load-table slot, in step with m_pLoadArray
     std::vector<CObject*> m_createdObjects; // objects created by the running top-level ReadObject
     int m_nReadDepth = 0;
-    ULONGLONG m_nFileLength = ~0ull;      // length of a loading file, learnt once
+    ULONGLONG m_nFileLength = ~0ull; // length of a loading file, learnt once
 };
 
 // Strings: written in the 16-bit form; read in the 16-bit and the 8-bit form.

@@ -40,13 +40,9 @@ void FormatCauseMessage(const char* lpszFormat, int nCause, const CString& strFi
 }
 } // namespace
 
-CException::CException() : m_bAutoDelete(TRUE)
-{
-}
+CException::CException() : m_bAutoDelete(TRUE) {}
 
-CException::CException(bool bAutoDelete) : m_bAutoDelete(bAutoDelete ? TRUE : FALSE)
-{
-}
+CException::CException(bool bAutoDelete) : m_bAutoDelete(bAutoDelete ? TRUE : FALSE) {}
 
 CException::~CException() = default;
 
@@ -72,9 +68,7 @@ int CException::ReportError(UINT, UINT) const
     return 0;
 }
 
-CSimpleException::CSimpleException(bool bAutoDelete) : CException(bAutoDelete)
-{
-}
+CSimpleException::CSimpleException(bool bAutoDelete) : CException(bAutoDelete) {}
 
 bool CSimpleException::GetErrorMessage(LPTSTR lpszError, UINT nMaxError, UINT*) const
 {

@@ -9,8 +9,7 @@
 // execution goes on.
 void AfxAssertFailedLine(const char* lpszFileName, int nLine, const char* lpszExpression);
 
-#define KV_ASSERT(f)                                                                                        \
-    ((f) ? static_cast<void>(0) : AfxAssertFailedLine(__FILE__, __LINE__, #f))
+#define KV_ASSERT(f) ((f) ? static_cast<void>(0) : AfxAssertFailedLine(__FILE__, __LINE__, #f))
 
 class CException : public CObject
 {

@@ -41,9 +41,7 @@ const char* StreamMode(UINT nOpenFlags)
 
 // ---- CFile over a stream
 
-CFile::CFile() : m_bCloseOnDelete(false), m_pStream(nullptr)
-{
-}
+CFile::CFile() : m_bCloseOnDelete(false), m_pStream(nullptr) {}
 
 CFile::~CFile()
 {
@@ -110,9 +108,7 @@ ULONGLONG CFile::Seek(LONGLONG lOff, UINT nFrom)
     return GetPosition();
 }
 
-void CFile::SetLength(ULONGLONG)
-{
-}
+void CFile::SetLength(ULONGLONG) {}
 
 ULONGLONG CFile::GetLength() const
 {
@@ -224,9 +220,7 @@ void CFile::SetStatus(LPCTSTR lpszFileName, const CFileStatus& status)
 
 // ---- CStdioFile
 
-CStdioFile::CStdioFile()
-{
-}
+CStdioFile::CStdioFile() {}
 
 CStdioFile::CStdioFile(FILE* pOpenStream)
 {
@@ -406,9 +400,7 @@ void CMemFile::Abort()
     Close();
 }
 
-void CMemFile::Flush()
-{
-}
+void CMemFile::Flush() {}
 
 void CMemFile::Close()
 {

@@ -12,11 +12,11 @@ class CFileException;
 
 struct CFileStatus
 {
-    CTime m_ctime;           // status-change time
-    CTime m_mtime;           // last modification
-    CTime m_atime;           // last access
-    LONG m_size = 0;         // low 32 bits of the size
-    BYTE m_attribute = 0;    // 0x10 directory, 0x01 read-only
+    CTime m_ctime;        // status-change time
+    CTime m_mtime;        // last modification
+    CTime m_atime;        // last access
+    LONG m_size = 0;      // low 32 bits of the size
+    BYTE m_attribute = 0; // 0x10 directory, 0x01 read-only
     TCHAR m_szFullName[_MAX_PATH] = {};
 };
 

@@ -78,9 +78,7 @@ CObject::~CObject()
     CArchive::ObjectDestroyed(this);
 }
 
-void CObject::Serialize(CArchive&)
-{
-}
+void CObject::Serialize(CArchive&) {}
 
 bool CObject::IsKindOf(const CRuntimeClass* pClass) const
 {

@@ -63,48 +63,54 @@ public:
 CObject* AfxDynamicDownCast(const CRuntimeClass* pClass, CObject* pObject);
 
 #define RUNTIME_CLASS(class_name) (&class_name::class##class_name)
-#define DYNAMIC_DOWNCAST(class_name, object)                                                                \
+#define DYNAMIC_DOWNCAST(class_name, object)                                                                 \
     (static_cast<class_name*>(AfxDynamicDownCast(RUNTIME_CLASS(class_name), object)))
 
 // Declares the record of a class that can be tested at run time but not created by name.
-#define DECLARE_DYNAMIC(class_name)                                                                         \
-public:                                                                                                     \
-    static CRuntimeClass class##class_name;                                                                 \
+#define DECLARE_DYNAMIC(class_name)                                                                          \
+public:                                                                                                      \
+    static CRuntimeClass class##class_name;                                                                  \
     const CRuntimeClass* GetRuntimeClass() const override;
 
 // A class created by name: a factory on top of the record.
-#define DECLARE_DYNCREATE(class_name)                                                                       \
-    DECLARE_DYNAMIC(class_name)                                                                             \
+#define DECLARE_DYNCREATE(class_name)                                                                        \
+    DECLARE_DYNAMIC(class_name)                                                                              \
     static CObject* CreateObject();
 
 // A persistent class: created by name, registered, and read through its typed extraction operator.
-#define DECLARE_SERIAL(class_name)                                                                          \
-    DECLARE_DYNCREATE(class_name)                                                                           \
+#define DECLARE_SERIAL(class_name)                                                                           \
+    DECLARE_DYNCREATE(class_name)                                                                            \
     friend CArchive& operator>>(CArchive& ar, class_name*& pOb);
 
-#define KV_IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, wSchema, pfnNew)                             \
-    CRuntimeClass class_name::class##class_name = {#class_name,                                            \
-                                                   static_cast<int>(sizeof(class_name)),                   \
-                                                   static_cast<UINT>(wSchema),                             \
-                                                   pfnNew,                                                 \
-                                                   RUNTIME_CLASS(base_class_name),                         \
-                                                   nullptr};                                               \
-    const CRuntimeClass* class_name::GetRuntimeClass() const { return RUNTIME_CLASS(class_name); }
+#define KV_IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, wSchema, pfnNew)                              \
+    CRuntimeClass class_name::class##class_name = {                                                          \
+        #class_name, static_cast<int>(sizeof(class_name)), static_cast<UINT>(wSchema),                       \
+        pfnNew,      RUNTIME_CLASS(base_class_name),       nullptr};                                         \
+    const CRuntimeClass* class_name::GetRuntimeClass() const                                                 \
+    {                                                                                                        \
+        return RUNTIME_CLASS(class_name);                                                                    \
+    }
 
-#define IMPLEMENT_DYNAMIC(class_name, base_class_name)                                                      \
+#define IMPLEMENT_DYNAMIC(class_name, base_class_name)                                                       \
     KV_IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, 0xFFFF, nullptr)
 
-#define IMPLEMENT_DYNCREATE(class_name, base_class_name)                                                    \
-    CObject* class_name::CreateObject() { return new class_name; }                                          \
+#define IMPLEMENT_DYNCREATE(class_name, base_class_name)                                                     \
+    CObject* class_name::CreateObject()                                                                      \
+    {                                                                                                        \
+        return new class_name;                                                                               \
+    }                                                                                                        \
     KV_IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, 0xFFFF, class_name::CreateObject)
 
 // wSchema: the current schema number, with VERSIONABLE_SCHEMA when older schemas may be read.
-#define IMPLEMENT_SERIAL(class_name, base_class_name, wSchema)                                              \
-    CObject* class_name::CreateObject() { return new class_name; }                                          \
-    KV_IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, wSchema, class_name::CreateObject)               \
-    static const AFX_CLASSINIT _init_##class_name(RUNTIME_CLASS(class_name));                               \
-    CArchive& operator>>(CArchive& ar, class_name*& pOb)                                                    \
-    {                                                                                                       \
-        pOb = static_cast<class_name*>(ar.ReadObject(RUNTIME_CLASS(class_name)));                          \
-        return ar;                                                                                          \
+#define IMPLEMENT_SERIAL(class_name, base_class_name, wSchema)                                               \
+    CObject* class_name::CreateObject()                                                                      \
+    {                                                                                                        \
+        return new class_name;                                                                               \
+    }                                                                                                        \
+    KV_IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, wSchema, class_name::CreateObject)                \
+    static const AFX_CLASSINIT _init_##class_name(RUNTIME_CLASS(class_name));                                \
+    CArchive& operator>>(CArchive& ar, class_name*& pOb)                                                     \
+    {                                                                                                        \
+        pOb = static_cast<class_name*>(ar.ReadObject(RUNTIME_CLASS(class_name)));                            \
+        return ar;                                                                                           \
     }

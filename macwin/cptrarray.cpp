@@ -88,13 +88,9 @@ void CPtrArray::RemoveAt(INT_PTR nIndex, INT_PTR nCount)
     m_data.erase(m_data.begin() + nIndex, m_data.begin() + nIndex + nCount);
 }
 
-CMapPtrToPtr::CMapPtrToPtr(INT_PTR)
-{
-}
+CMapPtrToPtr::CMapPtrToPtr(INT_PTR) {}
 
-void CMapPtrToPtr::InitHashTable(UINT, bool)
-{
-}
+void CMapPtrToPtr::InitHashTable(UINT, bool) {}
 
 bool CMapPtrToPtr::Lookup(void* key, void*& rValue) const
 {

@@ -15,7 +15,8 @@ constexpr int kUTF8LineBytes = 1023;
 constexpr int kUTF16LineUnits = 255;
 } // namespace
 
-CTextFile::CTextFile() : m_pStream(nullptr), m_nEncoding(encodingAnsi), m_bByteOrderMark(false), m_bSwap(false)
+CTextFile::CTextFile()
+    : m_pStream(nullptr), m_nEncoding(encodingAnsi), m_bByteOrderMark(false), m_bSwap(false)
 {
 }
 

@@ -104,7 +104,8 @@ void CNotificationCenter::PostNotification(const char* name, void* data)
             center.m_bDelivering = false;
             if (!center.m_pendingRemovals.empty())
             {
-                std::vector<IObserver*> pending(center.m_pendingRemovals.begin(), center.m_pendingRemovals.end());
+                std::vector<IObserver*> pending(center.m_pendingRemovals.begin(),
+                                                center.m_pendingRemovals.end());
                 center.m_pendingRemovals.clear();
                 for (IObserver* pObserver : pending)
                     center.RemoveObserver(pObserver);
@@ -174,7 +175,8 @@ bool CNotificationCenter::IsObserverActive(IObserver* pObserver) const
     return pObserver != nullptr && m_pendingRemovals.count(pObserver) == 0;
 }
 
-CNotificationSuspender::CNotificationSuspender() : m_bWasEnabled(CNotificationCenter::GetInstance()->m_bEnabled)
+CNotificationSuspender::CNotificationSuspender()
+    : m_bWasEnabled(CNotificationCenter::GetInstance()->m_bEnabled)
 {
     if (m_bWasEnabled)
         CNotificationCenter::GetInstance()->DisableAll();

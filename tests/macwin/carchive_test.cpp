@@ -59,8 +59,7 @@ int LoadCause(Bytes bytes, const std::function<void(CArchive&)>& read)
 }
 
 // Expects fn to throw an exception object of the given class, and deletes it.
-template <typename Fn>
-void ExpectThrows(Fn fn, const CRuntimeClass* pClass, const char* what)
+template <typename Fn> void ExpectThrows(Fn fn, const CRuntimeClass* pClass, const char* what)
 {
     try
     {
@@ -95,7 +94,10 @@ class ArchiveTest : public ::testing::Test
 {
 protected:
     void SetUp() override { m_nLiveBefore = ArchiveTestCounter::s_nLive; }
-    void TearDown() override { EXPECT_EQ(ArchiveTestCounter::s_nLive, m_nLiveBefore) << "objects left behind"; }
+    void TearDown() override
+    {
+        EXPECT_EQ(ArchiveTestCounter::s_nLive, m_nLiveBefore) << "objects left behind";
+    }
     int m_nLiveBefore = 0;
 };
 } // namespace
@@ -104,44 +106,50 @@ protected:
 
 TEST_F(ArchiveTest, ScalarsAreLittleEndianAndReadBack)
 {
-    Bytes bytes = Store([](CArchive& ar) {
-        ar << static_cast<WORD>(0x1234) << 1.0 << static_cast<LONG>(-2) << static_cast<DWORD>(0xA1B2C3D4) << true
-           << static_cast<BYTE>(0x7F) << 1.5f << CTime(time_t(0x01020304));
-    });
-    Bytes expected = {0x34, 0x12, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F, 0xFE, 0xFF, 0xFF, 0xFF, 0xD4, 0xC3, 0xB2, 0xA1,
-                      0x01, 0x7F, 0x00, 0x00, 0xC0, 0x3F, 0x04, 0x03, 0x02, 0x01};
+    Bytes bytes = Store(
+        [](CArchive& ar)
+        {
+            ar << static_cast<WORD>(0x1234) << 1.0 << static_cast<LONG>(-2) << static_cast<DWORD>(0xA1B2C3D4)
+               << true << static_cast<BYTE>(0x7F) << 1.5f << CTime(time_t(0x01020304));
+        });
+    Bytes expected = {0x34, 0x12, 0,    0,    0,    0,    0,    0,    0xF0, 0x3F, 0xFE, 0xFF, 0xFF, 0xFF,
+                      0xD4, 0xC3, 0xB2, 0xA1, 0x01, 0x7F, 0x00, 0x00, 0xC0, 0x3F, 0x04, 0x03, 0x02, 0x01};
     EXPECT_EQ(bytes, expected);
 
-    Load(bytes, [](CArchive& ar) {
-        WORD w;
-        double d;
-        LONG l;
-        DWORD dw;
-        bool b;
-        BYTE by;
-        float f;
-        CTime t;
-        ar >> w >> d >> l >> dw >> b >> by >> f >> t;
-        EXPECT_EQ(w, 0x1234);
-        EXPECT_EQ(d, 1.0);
-        EXPECT_EQ(l, -2);
-        EXPECT_EQ(dw, 0xA1B2C3D4u);
-        EXPECT_TRUE(b);
-        EXPECT_EQ(by, 0x7F);
-        EXPECT_EQ(f, 1.5f);
-        EXPECT_EQ(t.GetTime(), 0x01020304);
-    });
+    Load(bytes,
+         [](CArchive& ar)
+         {
+             WORD w;
+             double d;
+             LONG l;
+             DWORD dw;
+             bool b;
+             BYTE by;
+             float f;
+             CTime t;
+             ar >> w >> d >> l >> dw >> b >> by >> f >> t;
+             EXPECT_EQ(w, 0x1234);
+             EXPECT_EQ(d, 1.0);
+             EXPECT_EQ(l, -2);
+             EXPECT_EQ(dw, 0xA1B2C3D4u);
+             EXPECT_TRUE(b);
+             EXPECT_EQ(by, 0x7F);
+             EXPECT_EQ(f, 1.5f);
+             EXPECT_EQ(t.GetTime(), 0x01020304);
+         });
 }
 
 TEST_F(ArchiveTest, AnyNonZeroByteReadsAsTrue)
 {
-    Load({0x00, 0x02, 0xFF}, [](CArchive& ar) {
-        bool a, b, c;
-        ar >> a >> b >> c;
-        EXPECT_FALSE(a);
-        EXPECT_TRUE(b);
-        EXPECT_TRUE(c);
-    });
+    Load({0x00, 0x02, 0xFF},
+         [](CArchive& ar)
+         {
+             bool a, b, c;
+             ar >> a >> b >> c;
+             EXPECT_FALSE(a);
+             EXPECT_TRUE(b);
+             EXPECT_TRUE(c);
+         });
 }
 
 TEST_F(ArchiveTest, CountsUseTheEscapeFrom0xFFFF)
@@ -171,7 +179,9 @@ TEST_F(ArchiveTest, StringsAreWrittenInTheSixteenBitForm)
     {
         int length;
         Bytes prefix;
-    } cases[] = {{254, {0xFE}}, {255, {0xFF, 0xFF, 0x00}}, {0xFFFD, {0xFF, 0xFD, 0xFF}},
+    } cases[] = {{254, {0xFE}},
+                 {255, {0xFF, 0xFF, 0x00}},
+                 {0xFFFD, {0xFF, 0xFD, 0xFF}},
                  {0xFFFE, {0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0x00, 0x00}}};
     for (const Case& c : cases)
     {
@@ -180,11 +190,13 @@ TEST_F(ArchiveTest, StringsAreWrittenInTheSixteenBitForm)
         Bytes bytes = Store([&](CArchive& ar) { ar << text; });
         ASSERT_EQ(bytes.size(), 3 + c.prefix.size() + 2 * size_t(c.length));
         EXPECT_EQ(Bytes(bytes.begin() + 3, bytes.begin() + 3 + long(c.prefix.size())), c.prefix) << c.length;
-        Load(bytes, [&](CArchive& ar) {
-            CString back;
-            ar >> back;
-            EXPECT_TRUE(back == text) << c.length;
-        });
+        Load(bytes,
+             [&](CArchive& ar)
+             {
+                 CString back;
+                 ar >> back;
+                 EXPECT_TRUE(back == text) << c.length;
+             });
     }
 }
 
@@ -205,21 +217,25 @@ TEST_F(ArchiveTest, EightBitStringsOfOlderFilesAreRead)
     };
     for (const Case& c : cases)
     {
-        Load(c.bytes, [&](CArchive& ar) {
-            CString back(u"old");
-            ar >> back;
-            EXPECT_TRUE(back == c.text);
-        });
+        Load(c.bytes,
+             [&](CArchive& ar)
+             {
+                 CString back(u"old");
+                 ar >> back;
+                 EXPECT_TRUE(back == c.text);
+             });
     }
 }
 
 TEST_F(ArchiveTest, TruncatedOrMalformedInputGivesTheRightCause)
 {
-    auto readString = [](CArchive& ar) {
+    auto readString = [](CArchive& ar)
+    {
         CString s;
         ar >> s;
     };
-    auto readDword = [](CArchive& ar) {
+    auto readDword = [](CArchive& ar)
+    {
         DWORD dw;
         ar >> dw;
     };
@@ -232,13 +248,22 @@ TEST_F(ArchiveTest, TruncatedOrMalformedInputGivesTheRightCause)
     } cases[] = {
         {"two bytes for a DWORD", {0x01, 0x02}, readDword, CArchiveException::endOfFile},
         {"8-bit text cut short", {0x05, 0x61, 0x62}, readString, CArchiveException::endOfFile},
-        {"16-bit text cut short", {0xFF, 0xFE, 0xFF, 0x03, 0x61, 0x00}, readString, CArchiveException::endOfFile},
-        {"length beyond the data", {0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}, readString,
+        {"16-bit text cut short",
+         {0xFF, 0xFE, 0xFF, 0x03, 0x61, 0x00},
+         readString,
+         CArchiveException::endOfFile},
+        {"length beyond the data",
+         {0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F},
+         readString,
          CArchiveException::endOfFile},
         {"prefix cut short", {0xFF, 0xFE}, readString, CArchiveException::endOfFile},
-        {"second 16-bit marker", {0xFF, 0xFE, 0xFF, 0xFF, 0xFE, 0xFF, 0x00}, readString,
+        {"second 16-bit marker",
+         {0xFF, 0xFE, 0xFF, 0xFF, 0xFE, 0xFF, 0x00},
+         readString,
          CArchiveException::generic},
-        {"marker after the marker", {0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, readString,
+        {"marker after the marker",
+         {0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+         readString,
          CArchiveException::generic},
     };
     for (const Case& c : cases)
@@ -247,27 +272,33 @@ TEST_F(ArchiveTest, TruncatedOrMalformedInputGivesTheRightCause)
 
 TEST_F(ArchiveTest, TextLinesEndAtCarriageReturnOrLineFeed)
 {
-    Load({'a', 0, 'b', 0, '\r', 0, '\n', 0, 'c', 0}, [](CArchive& ar) {
-        TCHAR line[16];
-        ASSERT_NE(ar.ReadString(line, 15), nullptr);
-        EXPECT_EQ(std::u16string(line), u"ab");
-        ASSERT_NE(ar.ReadString(line, 15), nullptr);
-        EXPECT_EQ(std::u16string(line), u"c");
-        EXPECT_EQ(ar.ReadString(line, 15), nullptr);
-    });
+    Load({'a', 0, 'b', 0, '\r', 0, '\n', 0, 'c', 0},
+         [](CArchive& ar)
+         {
+             TCHAR line[16];
+             ASSERT_NE(ar.ReadString(line, 15), nullptr);
+             EXPECT_EQ(std::u16string(line), u"ab");
+             ASSERT_NE(ar.ReadString(line, 15), nullptr);
+             EXPECT_EQ(std::u16string(line), u"c");
+             EXPECT_EQ(ar.ReadString(line, 15), nullptr);
+         });
     CString longLine(u'x', 300);
-    Bytes bytes = Store([&](CArchive& ar) {
-        ar.WriteString(longLine);
-        ar.WriteString(u"\nend");
-    });
-    Load(bytes, [&](CArchive& ar) {
-        CString line(u"old");
-        EXPECT_TRUE(ar.ReadString(line));
-        EXPECT_TRUE(line == longLine);
-        EXPECT_TRUE(ar.ReadString(line));
-        EXPECT_TRUE(line == u"end");
-        EXPECT_FALSE(ar.ReadString(line));
-    });
+    Bytes bytes = Store(
+        [&](CArchive& ar)
+        {
+            ar.WriteString(longLine);
+            ar.WriteString(u"\nend");
+        });
+    Load(bytes,
+         [&](CArchive& ar)
+         {
+             CString line(u"old");
+             EXPECT_TRUE(ar.ReadString(line));
+             EXPECT_TRUE(line == longLine);
+             EXPECT_TRUE(ar.ReadString(line));
+             EXPECT_TRUE(line == u"end");
+             EXPECT_FALSE(ar.ReadString(line));
+         });
 }
 
 TEST_F(ArchiveTest, DestroyingAStoringArchiveFlushesUnlessTold)
@@ -288,23 +319,27 @@ TEST_F(ArchiveTest, RawBlocksCrossTheBufferInBothDirections)
     std::vector<BYTE> block(10000);
     for (size_t i = 0; i < block.size(); ++i)
         block[i] = BYTE(i * 7);
-    Bytes bytes = Store([&](CArchive& ar) {
-        ar << BYTE(1);
-        ar.Write(block.data(), UINT(block.size()));
-        ar << WORD(0xBEEF);
-    });
+    Bytes bytes = Store(
+        [&](CArchive& ar)
+        {
+            ar << BYTE(1);
+            ar.Write(block.data(), UINT(block.size()));
+            ar << WORD(0xBEEF);
+        });
     ASSERT_EQ(bytes.size(), block.size() + 3);
-    Load(bytes, [&](CArchive& ar) {
-        BYTE by;
-        ar >> by;
-        std::vector<BYTE> back(block.size());
-        EXPECT_EQ(ar.Read(back.data(), UINT(back.size())), back.size());
-        EXPECT_EQ(back, block);
-        WORD w;
-        ar >> w;
-        EXPECT_EQ(w, 0xBEEF);
-        EXPECT_EQ(ar.Read(back.data(), 10), 0u);
-    });
+    Load(bytes,
+         [&](CArchive& ar)
+         {
+             BYTE by;
+             ar >> by;
+             std::vector<BYTE> back(block.size());
+             EXPECT_EQ(ar.Read(back.data(), UINT(back.size())), back.size());
+             EXPECT_EQ(back, block);
+             WORD w;
+             ar >> w;
+             EXPECT_EQ(w, 0xBEEF);
+             EXPECT_EQ(ar.Read(back.data(), 10), 0u);
+         });
 }
 
 TEST_F(ArchiveTest, DiskFilesRoundTripThroughTheOwnBuffer)
@@ -366,23 +401,29 @@ TEST_F(ArchiveTest, ObjectsAreStoredOnceWithClassRecordsAndTags)
     a.m_dwData = 0x11;
     b.m_dwData = 0x22;
     Bytes bytes = Store([&](CArchive& ar) { ar << &a << &b << &a << static_cast<CObject*>(nullptr); });
-    Bytes expected = Concat({ClassRecord(7, "CArcTestLeaf"), {0x11, 0, 0, 0}, {0x01, 0x80}, {0x22, 0, 0, 0},
-                             {0x02, 0x00}, {0x00, 0x00}});
+    Bytes expected = Concat({ClassRecord(7, "CArcTestLeaf"),
+                             {0x11, 0, 0, 0},
+                             {0x01, 0x80},
+                             {0x22, 0, 0, 0},
+                             {0x02, 0x00},
+                             {0x00, 0x00}});
     EXPECT_EQ(bytes, expected);
 
-    Load(bytes, [](CArchive& ar) {
-        CArcTestLeaf *p1, *p2, *p3, *p4;
-        ar >> p1 >> p2 >> p3 >> p4;
-        ASSERT_NE(p1, nullptr);
-        ASSERT_NE(p2, nullptr);
-        EXPECT_EQ(p1->m_dwData, 0x11u);
-        EXPECT_EQ(p2->m_dwData, 0x22u);
-        EXPECT_EQ(p3, p1);
-        EXPECT_EQ(p4, nullptr);
-        EXPECT_EQ(ar.m_nMapCount, 4u);
-        delete p1;
-        delete p2;
-    });
+    Load(bytes,
+         [](CArchive& ar)
+         {
+             CArcTestLeaf *p1, *p2, *p3, *p4;
+             ar >> p1 >> p2 >> p3 >> p4;
+             ASSERT_NE(p1, nullptr);
+             ASSERT_NE(p2, nullptr);
+             EXPECT_EQ(p1->m_dwData, 0x11u);
+             EXPECT_EQ(p2->m_dwData, 0x22u);
+             EXPECT_EQ(p3, p1);
+             EXPECT_EQ(p4, nullptr);
+             EXPECT_EQ(ar.m_nMapCount, 4u);
+             delete p1;
+             delete p2;
+         });
 }
 
 TEST_F(ArchiveTest, GraphsWithSharingCyclesAndNullsRoundTrip)
@@ -400,33 +441,37 @@ TEST_F(ArchiveTest, GraphsWithSharingCyclesAndNullsRoundTrip)
     a.m_pOther = &c;
     b.m_pOther = &b;
     CArcTestLeaf leaf;
-    Bytes bytes = Store([&](CArchive& ar) {
-        ar << &a << &leaf << &c;
-        EXPECT_EQ(ar.m_nMapCount, 7u); // null, two classes, four objects
-    });
+    Bytes bytes = Store(
+        [&](CArchive& ar)
+        {
+            ar << &a << &leaf << &c;
+            EXPECT_EQ(ar.m_nMapCount, 7u); // null, two classes, four objects
+        });
 
-    Load(bytes, [](CArchive& ar) {
-        CArcTestNode* pA;
-        CArcTestLeaf* pLeaf;
-        CArcTestNode* pC;
-        ar >> pA >> pLeaf >> pC;
-        ASSERT_NE(pA, nullptr);
-        CArcTestNode* pB = pA->m_pNext;
-        ASSERT_NE(pB, nullptr);
-        EXPECT_EQ(pB->m_pNext, pC);
-        EXPECT_EQ(pC->m_pNext, pA);
-        EXPECT_EQ(pA->m_pOther, pC);
-        EXPECT_EQ(pB->m_pOther, pB);
-        EXPECT_EQ(pC->m_pOther, nullptr);
-        EXPECT_TRUE(pA->m_strName == u"first");
-        EXPECT_TRUE(pB->m_strName == u"second \u00E9");
-        EXPECT_EQ(pA->m_nValue + pB->m_nValue + pC->m_nValue, 6);
-        EXPECT_EQ(pA->m_nSchemaRead, 2u);
-        delete pA;
-        delete pB;
-        delete pC;
-        delete pLeaf;
-    });
+    Load(bytes,
+         [](CArchive& ar)
+         {
+             CArcTestNode* pA;
+             CArcTestLeaf* pLeaf;
+             CArcTestNode* pC;
+             ar >> pA >> pLeaf >> pC;
+             ASSERT_NE(pA, nullptr);
+             CArcTestNode* pB = pA->m_pNext;
+             ASSERT_NE(pB, nullptr);
+             EXPECT_EQ(pB->m_pNext, pC);
+             EXPECT_EQ(pC->m_pNext, pA);
+             EXPECT_EQ(pA->m_pOther, pC);
+             EXPECT_EQ(pB->m_pOther, pB);
+             EXPECT_EQ(pC->m_pOther, nullptr);
+             EXPECT_TRUE(pA->m_strName == u"first");
+             EXPECT_TRUE(pB->m_strName == u"second \u00E9");
+             EXPECT_EQ(pA->m_nValue + pB->m_nValue + pC->m_nValue, 6);
+             EXPECT_EQ(pA->m_nSchemaRead, 2u);
+             delete pA;
+             delete pB;
+             delete pC;
+             delete pLeaf;
+         });
 }
 
 TEST_F(ArchiveTest, LargeIndicesUseTheBigTag)
@@ -434,13 +479,15 @@ TEST_F(ArchiveTest, LargeIndicesUseTheBigTag)
     // Pre-enter objects so that the next class and object get the indices around 0x7FFF.
     std::vector<CObject> fillers(0x7FFC);
     CArcTestLeaf x, y;
-    Bytes bytes = Store([&](CArchive& ar) {
-        for (CObject& filler : fillers)
-            ar.MapObject(&filler);
-        ar << &x; // class 0x7FFD, x 0x7FFE
-        ar << &y; // class tag 0x7FFD, y 0x7FFF
-        ar << &x << &y;
-    });
+    Bytes bytes = Store(
+        [&](CArchive& ar)
+        {
+            for (CObject& filler : fillers)
+                ar.MapObject(&filler);
+            ar << &x; // class 0x7FFD, x 0x7FFE
+            ar << &y; // class tag 0x7FFD, y 0x7FFF
+            ar << &x << &y;
+        });
     size_t tail = bytes.size();
     // x as FE 7F; y as the escape and its DWORD.
     EXPECT_EQ(Bytes(bytes.end() - 8, bytes.end()), (Bytes{0xFE, 0x7F, 0xFF, 0x7F, 0xFF, 0x7F, 0x00, 0x00}));
@@ -448,42 +495,48 @@ TEST_F(ArchiveTest, LargeIndicesUseTheBigTag)
               (Bytes{0xFD, 0xFF}));
 
     // A class with index 0x7FFF is named by the escape and 0x80007FFF.
-    Bytes classBytes = Store([&](CArchive& ar) {
-        for (CObject& filler : fillers)
-            ar.MapObject(&filler);
-        ar.MapObject(&x);
-        ar.MapObject(&y);
-        ar.WriteClass(RUNTIME_CLASS(CArcTestLeaf)); // index 0x7FFF
-        ar.WriteClass(RUNTIME_CLASS(CArcTestLeaf));
-    });
+    Bytes classBytes = Store(
+        [&](CArchive& ar)
+        {
+            for (CObject& filler : fillers)
+                ar.MapObject(&filler);
+            ar.MapObject(&x);
+            ar.MapObject(&y);
+            ar.WriteClass(RUNTIME_CLASS(CArcTestLeaf)); // index 0x7FFF
+            ar.WriteClass(RUNTIME_CLASS(CArcTestLeaf));
+        });
     EXPECT_EQ(Bytes(classBytes.end() - 6, classBytes.end()), (Bytes{0xFF, 0x7F, 0xFF, 0x7F, 0x00, 0x80}));
 
-    Load(bytes, [&](CArchive& ar) {
-        for (CObject& filler : fillers)
-            ar.MapObject(&filler);
-        CArcTestLeaf *p1, *p2, *p3, *p4;
-        ar >> p1 >> p2 >> p3 >> p4;
-        EXPECT_EQ(p3, p1);
-        EXPECT_EQ(p4, p2);
-        EXPECT_NE(p1, p2);
-        delete p1;
-        delete p2;
-    });
+    Load(bytes,
+         [&](CArchive& ar)
+         {
+             for (CObject& filler : fillers)
+                 ar.MapObject(&filler);
+             CArcTestLeaf *p1, *p2, *p3, *p4;
+             ar >> p1 >> p2 >> p3 >> p4;
+             EXPECT_EQ(p3, p1);
+             EXPECT_EQ(p4, p2);
+             EXPECT_NE(p1, p2);
+             delete p1;
+             delete p2;
+         });
 }
 
 TEST_F(ArchiveTest, OlderSchemasOfVersionableClassesAreRead)
 {
     // Stored with schema 5 while the current one is 7: both objects see 5.
     Bytes bytes = Concat({ClassRecord(5, "CArcTestLeaf"), {1, 0, 0, 0}, {0x01, 0x80}, {2, 0, 0, 0}});
-    Load(bytes, [](CArchive& ar) {
-        CArcTestLeaf *p1, *p2;
-        ar >> p1 >> p2;
-        EXPECT_EQ(p1->m_nSchemaRead, 5u);
-        EXPECT_EQ(p2->m_nSchemaRead, 5u);
-        EXPECT_EQ(ar.m_nObjectSchema, 0xFFFFFFFFu) << "restored after each object";
-        delete p1;
-        delete p2;
-    });
+    Load(bytes,
+         [](CArchive& ar)
+         {
+             CArcTestLeaf *p1, *p2;
+             ar >> p1 >> p2;
+             EXPECT_EQ(p1->m_nSchemaRead, 5u);
+             EXPECT_EQ(p2->m_nSchemaRead, 5u);
+             EXPECT_EQ(ar.m_nObjectSchema, 0xFFFFFFFFu) << "restored after each object";
+             delete p1;
+             delete p2;
+         });
     // Not versionable: any other schema is refused.
     EXPECT_EQ(LoadCause(Concat({ClassRecord(1, "CArcTestFixed"), Bytes(8, 0)}),
                         [](CArchive& ar) { ar.ReadObject(nullptr); }),
@@ -492,11 +545,13 @@ TEST_F(ArchiveTest, OlderSchemasOfVersionableClassesAreRead)
 
 TEST_F(ArchiveTest, BadObjectStreamsGiveTheRightCause)
 {
-    auto readAny = [](CArchive& ar) {
+    auto readAny = [](CArchive& ar)
+    {
         CObject* pOb = ar.ReadObject(nullptr);
         delete pOb;
     };
-    auto readTwo = [](CArchive& ar) {
+    auto readTwo = [](CArchive& ar)
+    {
         CObject* pFirst = ar.ReadObject(nullptr);
         delete pFirst;
         ar.ReadObject(nullptr);
@@ -513,25 +568,28 @@ TEST_F(ArchiveTest, BadObjectStreamsGiveTheRightCause)
         {"class index 0", {0x00, 0x80}, readAny, CArchiveException::badIndex},
         {"class index beyond the table", {0x05, 0x80}, readAny, CArchiveException::badIndex},
         {"object index beyond the table", {0x03, 0x00}, readAny, CArchiveException::badIndex},
-        {"big object index beyond the table", {0xFF, 0x7F, 0x00, 0x00, 0x01, 0x00}, readAny,
+        {"big object index beyond the table",
+         {0xFF, 0x7F, 0x00, 0x00, 0x01, 0x00},
+         readAny,
          CArchiveException::badIndex},
         {"class index naming an object", Concat({leaf, {0x02, 0x80}}), readTwo, CArchiveException::badIndex},
         {"object index naming a class", Concat({leaf, {0x01, 0x00}}), readTwo, CArchiveException::badIndex},
-        {"unknown class", Concat({ClassRecord(0, "CNoSuchClass"), {0, 0}}), readAny, CArchiveException::badClass},
+        {"unknown class", Concat({ClassRecord(0, "CNoSuchClass"), {0, 0}}), readAny,
+         CArchiveException::badClass},
         {"class name of 64 bytes", Concat({ClassRecord(0, longName)}), readAny, CArchiveException::badClass},
-        {"class name cut short", {0xFF, 0xFF, 0x00, 0x00, 0x0C, 0x00, 'C', 'A'}, readAny,
+        {"class name cut short",
+         {0xFF, 0xFF, 0x00, 0x00, 0x0C, 0x00, 'C', 'A'},
+         readAny,
          CArchiveException::badClass},
         {"class record cut short", {0xFF, 0xFF, 0x07}, readAny, CArchiveException::endOfFile},
         {"object data cut short", Concat({ClassRecord(7, "CArcTestLeaf"), {1, 0}}), readAny,
          CArchiveException::endOfFile},
         {"nothing at all", {}, readAny, CArchiveException::endOfFile},
-        {"wrong class requested",
-         leaf,
-         [](CArchive& ar) { ar.ReadObject(RUNTIME_CLASS(CArcTestNode)); },
+        {"wrong class requested", leaf, [](CArchive& ar) { ar.ReadObject(RUNTIME_CLASS(CArcTestNode)); },
          CArchiveException::badClass},
-        {"earlier object of the wrong class",
-         Concat({leaf, {0x02, 0x00}}),
-         [](CArchive& ar) {
+        {"earlier object of the wrong class", Concat({leaf, {0x02, 0x00}}),
+         [](CArchive& ar)
+         {
              CObject* pLeaf = ar.ReadObject(nullptr);
              try
              {
@@ -573,25 +631,29 @@ TEST_F(ArchiveTest, FailedReadsFreeTheObjectsTheyCreated)
         // A class name cut short is a bad class record; anything else runs out of data.
         EXPECT_TRUE(cause == CArchiveException::endOfFile || cause == CArchiveException::badClass) << cut;
     }
-    Load(bytes, [](CArchive& ar) {
-        CArcTestOwner* pOwner;
-        ar >> pOwner;
-        ASSERT_EQ(pOwner->m_parts.size(), 3u);
-        delete pOwner;
-    });
+    Load(bytes,
+         [](CArchive& ar)
+         {
+             CArcTestOwner* pOwner;
+             ar >> pOwner;
+             ASSERT_EQ(pOwner->m_parts.size(), 3u);
+             delete pOwner;
+         });
 }
 
 TEST_F(ArchiveTest, AFailedReadLeavesNoDanglingEntriesInTheTable)
 {
     Bytes bytes = Concat({ClassRecord(7, "CArcTestLeaf"), {1, 0, 0, 0}, {0x01, 0x80}, {2, 0}});
-    Load(bytes, [](CArchive& ar) {
-        CObject* pFirst = ar.ReadObject(nullptr);
-        ExpectThrows([&] { ar.ReadObject(nullptr); }, RUNTIME_CLASS(CArchiveException), "cut short");
-        // The first object belongs to the reader; the second was freed and its slot cleared.
-        EXPECT_EQ(ar.m_pLoadArray->GetAt(2), pFirst);
-        EXPECT_EQ(ar.m_pLoadArray->GetAt(3), nullptr);
-        delete pFirst;
-    });
+    Load(bytes,
+         [](CArchive& ar)
+         {
+             CObject* pFirst = ar.ReadObject(nullptr);
+             ExpectThrows([&] { ar.ReadObject(nullptr); }, RUNTIME_CLASS(CArchiveException), "cut short");
+             // The first object belongs to the reader; the second was freed and its slot cleared.
+             EXPECT_EQ(ar.m_pLoadArray->GetAt(2), pFirst);
+             EXPECT_EQ(ar.m_pLoadArray->GetAt(3), nullptr);
+             delete pFirst;
+         });
 }
 
 TEST_F(ArchiveTest, StandardExceptionsBecomeTheArchivesOwn)
@@ -653,18 +715,23 @@ TEST_F(ArchiveTest, CreationFailuresAndTransientClasses)
     CArcTestTransient transient;
     ExpectThrows([&] { Store([&](CArchive& ar) { ar << &transient; }); },
                  RUNTIME_CLASS(CNotSupportedException), "storing");
-    ExpectThrows([] { Load({0, 0}, [](CArchive& ar) { ar.ReadObject(RUNTIME_CLASS(CArcTestTransient)); }); },
-                 RUNTIME_CLASS(CNotSupportedException), "loading");
+    ExpectThrows(
+        [] {
+            Load({0, 0}, [](CArchive& ar) { ar.ReadObject(RUNTIME_CLASS(CArcTestTransient)); });
+        },
+        RUNTIME_CLASS(CNotSupportedException), "loading");
 }
 
 TEST_F(ArchiveTest, MapCountLimitIsEnforced)
 {
     CArcTestLeaf leaf;
-    EXPECT_EQ(LoadCause({}, [&](CArchive& ar) {
-                  ar.MapObject(nullptr);
-                  ar.m_nMapCount = CArchive::nMaxMapCount;
-                  ar.MapObject(&leaf);
-              }),
+    EXPECT_EQ(LoadCause({},
+                        [&](CArchive& ar)
+                        {
+                            ar.MapObject(nullptr);
+                            ar.m_nMapCount = CArchive::nMaxMapCount;
+                            ar.MapObject(&leaf);
+                        }),
               CArchiveException::badIndex);
 }
 
@@ -676,21 +743,23 @@ TEST_F(ArchiveTest, StoredFixturesReadBack)
     std::ifstream in(dir + "archive_graph.bin", std::ios::binary);
     ASSERT_TRUE(in) << "missing fixture";
     Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    Load(bytes, [](CArchive& ar) {
-        CObject* pRoot = ar.ReadObject(nullptr);
-        ASSERT_TRUE(pRoot != nullptr && pRoot->IsKindOf(RUNTIME_CLASS(CArcTestOwner)));
-        const auto& parts = static_cast<CArcTestOwner*>(pRoot)->m_parts;
-        ASSERT_EQ(parts.size(), 3u);
-        auto* pOld = DYNAMIC_DOWNCAST(CArcTestNode, parts[0]);
-        auto* pLeaf = DYNAMIC_DOWNCAST(CArcTestLeaf, parts[1]);
-        auto* pNew = DYNAMIC_DOWNCAST(CArcTestNode, parts[2]);
-        ASSERT_TRUE(pOld && pLeaf && pNew);
-        EXPECT_TRUE(pOld->m_strName == u"old");
-        EXPECT_EQ(pLeaf->m_nSchemaRead, 5u);
-        EXPECT_EQ(pNew->m_pNext, pOld);
-        EXPECT_EQ(pNew->m_pOther, pNew);
-        DeleteLoadedObjects(ar);
-    });
+    Load(bytes,
+         [](CArchive& ar)
+         {
+             CObject* pRoot = ar.ReadObject(nullptr);
+             ASSERT_TRUE(pRoot != nullptr && pRoot->IsKindOf(RUNTIME_CLASS(CArcTestOwner)));
+             const auto& parts = static_cast<CArcTestOwner*>(pRoot)->m_parts;
+             ASSERT_EQ(parts.size(), 3u);
+             auto* pOld = DYNAMIC_DOWNCAST(CArcTestNode, parts[0]);
+             auto* pLeaf = DYNAMIC_DOWNCAST(CArcTestLeaf, parts[1]);
+             auto* pNew = DYNAMIC_DOWNCAST(CArcTestNode, parts[2]);
+             ASSERT_TRUE(pOld && pLeaf && pNew);
+             EXPECT_TRUE(pOld->m_strName == u"old");
+             EXPECT_EQ(pLeaf->m_nSchemaRead, 5u);
+             EXPECT_EQ(pNew->m_pNext, pOld);
+             EXPECT_EQ(pNew->m_pOther, pNew);
+             DeleteLoadedObjects(ar);
+         });
 }
 
 TEST_F(ArchiveTest, InvalidFixturesAreRejected)
@@ -708,19 +777,21 @@ TEST_F(ArchiveTest, InvalidFixturesAreRejected)
         bool bRejected = false;
         try
         {
-            Load(bytes, [](CArchive& ar) {
-                try
-                {
-                    ar.ReadObject(nullptr);
-                    ar.ReadObject(nullptr);
-                }
-                catch (CException*)
-                {
-                    DeleteLoadedObjects(ar);
-                    throw;
-                }
-                DeleteLoadedObjects(ar);
-            });
+            Load(bytes,
+                 [](CArchive& ar)
+                 {
+                     try
+                     {
+                         ar.ReadObject(nullptr);
+                         ar.ReadObject(nullptr);
+                     }
+                     catch (CException*)
+                     {
+                         DeleteLoadedObjects(ar);
+                         throw;
+                     }
+                     DeleteLoadedObjects(ar);
+                 });
         }
         catch (CException* e)
         {

@@ -115,5 +115,6 @@ TEST(ExceptionTest, LinksDeleteWhatTheirScopeStored)
     EXPECT_EQ(AfxGetExceptionContext()->m_pLinkTop, nullptr);
     testing::internal::CaptureStdout();
     AfxTryCleanup();
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("failed assertion `pLinkTop != NULL'"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("failed assertion `pLinkTop != NULL'"),
+              std::string::npos);
 }

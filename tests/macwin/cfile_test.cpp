@@ -12,8 +12,7 @@
 
 namespace
 {
-template <typename Fn>
-int FileCause(Fn fn)
+template <typename Fn> int FileCause(Fn fn)
 {
     try
     {
@@ -28,8 +27,7 @@ int FileCause(Fn fn)
     return -1;
 }
 
-template <typename Fn>
-bool ThrowsMemoryException(Fn fn)
+template <typename Fn> bool ThrowsMemoryException(Fn fn)
 {
     try
     {
@@ -175,7 +173,8 @@ TEST_F(DiskFileTest, OpenReadWriteAndPositions)
     EXPECT_EQ(error.m_cause, CFileException::generic);
     EXPECT_EQ(error.m_lOsError, 0);
     EXPECT_TRUE(file.GetFilePath().IsEmpty());
-    EXPECT_EQ(FileCause([&] { CStdioFile missing(Path("missing/x"), CFile::modeRead); }), CFileException::generic);
+    EXPECT_EQ(FileCause([&] { CStdioFile missing(Path("missing/x"), CFile::modeRead); }),
+              CFileException::generic);
 }
 
 TEST_F(DiskFileTest, StatusAndPermissions)

@@ -45,7 +45,8 @@ TEST(RuntimeClassTest, RegistryFindsRegisteredNamesExactly)
     EXPECT_EQ(CRuntimeClass::FromName("CFile"), nullptr);
     EXPECT_EQ(CRuntimeClass::FromName(nullptr), nullptr);
     int nFound = 0;
-    for (CRuntimeClass* pClass = CRuntimeClass::GetFirstClass(); pClass != nullptr; pClass = pClass->m_pNextClass)
+    for (CRuntimeClass* pClass = CRuntimeClass::GetFirstClass(); pClass != nullptr;
+         pClass = pClass->m_pNextClass)
         nFound += std::strcmp(pClass->m_lpszClassName, "CKindSibling") == 0;
     EXPECT_EQ(nFound, 1);
 
@@ -58,8 +59,8 @@ TEST(RuntimeClassTest, RegistryFindsRegisteredNamesExactly)
 TEST(RuntimeClassTest, KindTestsFollowTheBaseChain)
 {
     CKindLeaf leaf;
-    for (const CRuntimeClass* pClass : {RUNTIME_CLASS(CKindLeaf), RUNTIME_CLASS(CKindMiddle), RUNTIME_CLASS(CKindBase),
-                                        RUNTIME_CLASS(CObject)})
+    for (const CRuntimeClass* pClass : {RUNTIME_CLASS(CKindLeaf), RUNTIME_CLASS(CKindMiddle),
+                                        RUNTIME_CLASS(CKindBase), RUNTIME_CLASS(CObject)})
         EXPECT_TRUE(leaf.IsKindOf(pClass)) << pClass->m_lpszClassName;
     EXPECT_FALSE(leaf.IsKindOf(RUNTIME_CLASS(CKindSibling)));
     EXPECT_FALSE(RUNTIME_CLASS(CKindLeaf)->IsDerivedFrom(nullptr));
@@ -79,7 +80,8 @@ TEST(RuntimeClassTest, CreationAndSerializability)
     delete pCreated;
 
     EXPECT_EQ(RUNTIME_CLASS(CObject)->CreateObject(), nullptr);
-    EXPECT_EQ(RUNTIME_CLASS(CArcTestUncreatable)->CreateObject(), nullptr) << "a CException while constructing";
+    EXPECT_EQ(RUNTIME_CLASS(CArcTestUncreatable)->CreateObject(), nullptr)
+        << "a CException while constructing";
 
     CFileException fileError;
     CMemFile memFile;

@@ -36,7 +36,8 @@ TEST(PtrArrayTest, GrowsOnlyOnRequest)
     testing::internal::CaptureStdout();
     EXPECT_THROW(array.GetAt(array.GetSize()), std::out_of_range);
     EXPECT_THROW(array.SetAt(-1, nullptr), std::out_of_range);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("0 <= nIndex && nIndex < (int)size()"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("0 <= nIndex && nIndex < (int)size()"),
+              std::string::npos);
     array.RemoveAll();
     EXPECT_EQ(array.GetSize(), 0);
 }

@@ -497,7 +497,8 @@ ustring FindApplicationDirectory(const ustring& appName)
     ustring candidate = FolderText(program.parent_path());
     ustring programName = FromFileSystem(program.filename());
     // A program here has no ".app" folder of its own: its name stands for the bundle's.
-    if (programName.compare_nocase(appName) == 0 || ustring(programName + u".app").compare_nocase(appName) == 0)
+    if (programName.compare_nocase(appName) == 0 ||
+        ustring(programName + u".app").compare_nocase(appName) == 0)
         return candidate;
     ustring beside = CombinePath(candidate, appName);
     if (!beside.empty() && FileExists(beside))

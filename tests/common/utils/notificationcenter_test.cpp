@@ -68,7 +68,8 @@ TEST_F(NotificationCenterTest, DuplicatesAreCalledTwiceAndRemovedTogether)
 TEST_F(NotificationCenterTest, SelfRemovalDuringDeliveryIsDeferredButFinal)
 {
     Recorder a("a", log), b("b", log);
-    a.m_action = [&] {
+    a.m_action = [&]
+    {
         center.RemoveObserver(&a);
         EXPECT_FALSE(center.IsObserverActive(&a));
     };
@@ -90,10 +91,11 @@ TEST_F(NotificationCenterTest, SelfRemovalDuringDeliveryIsDeferredButFinal)
 TEST_F(NotificationCenterTest, RemovingOthersOrWholeNamesDuringDeliveryIsSafe)
 {
     Recorder a("a", log), b("b", log), c("c", log);
-    a.m_action = [&] {
-        center.RemoveObserver(&b);          // deferred
-        center.RemoveObserver("N", &c);     // at once
-        center.RemoveObserver("N", &a);     // the entry being delivered
+    a.m_action = [&]
+    {
+        center.RemoveObserver(&b);      // deferred
+        center.RemoveObserver("N", &c); // at once
+        center.RemoveObserver("N", &a); // the entry being delivered
     };
     center.AddObserver("N", &a);
     center.AddObserver("N", &b);
@@ -111,7 +113,8 @@ TEST_F(NotificationCenterTest, RemovingOthersOrWholeNamesDuringDeliveryIsSafe)
 TEST_F(NotificationCenterTest, ObserversAddedDuringDeliveryAreReachedInIt)
 {
     Recorder a("a", log), late("late", log);
-    a.m_action = [&] {
+    a.m_action = [&]
+    {
         if (log.size() == 1)
             center.AddObserver("N", &late);
     };
@@ -123,7 +126,8 @@ TEST_F(NotificationCenterTest, ObserversAddedDuringDeliveryAreReachedInIt)
 TEST_F(NotificationCenterTest, NestedDeliveriesKeepRemovalsDeferredToTheOutermostEnd)
 {
     Recorder a("a", log), b("b", log), inner("inner", log);
-    a.m_action = [&] {
+    a.m_action = [&]
+    {
         center.PostNotification("Inner", nullptr);
         center.RemoveObserver(&b); // after the inner delivery ended, still inside the outer one
     };
@@ -173,7 +177,8 @@ TEST_F(NotificationCenterTest, SwitchAndExceptions)
 TEST_F(NotificationCenterTest, AnObserverThatThrowsEndsTheDeliveryCleanly)
 {
     Recorder a("a", log), b("b", log);
-    a.m_action = [&] {
+    a.m_action = [&]
+    {
         center.RemoveObserver(&b);
         throw 42;
     };

@@ -84,8 +84,9 @@ TEST(PathUtilsTest, JoiningAndExtensions)
         const char* path;
         const char* extension;
         const char* without;
-    } cases[] = {{"/a.b/c", "", "/a.b/c"},        {"/a/c.tar.gz", "gz", "/a/c.tar"}, {".profile", "profile", ""},
-                 {"/a/name.", "", "/a/name"},     {"/a/b/", "", "/a/b/"},          {"/a/c.txt", "txt", "/a/c"},
+    } cases[] = {{"/a.b/c", "", "/a.b/c"},    {"/a/c.tar.gz", "gz", "/a/c.tar"},
+                 {".profile", "profile", ""}, {"/a/name.", "", "/a/name"},
+                 {"/a/b/", "", "/a/b/"},      {"/a/c.txt", "txt", "/a/c"},
                  {"noext", "", "noext"}};
     for (const Case& c : cases)
     {
