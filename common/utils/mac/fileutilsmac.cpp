@@ -1,5 +1,6 @@
 #include "common/utils/mac/fileutilsmac.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -89,6 +90,18 @@ bool ReplaceWith(const fs::path& staged, const fs::path& target, const fs::path&
     return true;
 }
 
+// Forces a staged file's bytes to the disk before it is renamed over an existing file.
+bool SyncFile(const fs::path& path)
+{
+    if (FileManager::fileType(path) != FileType::Regular)
+        return true;
+    int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    bool bSynced = ::fsync(fd) == 0;
+    return ::close(fd) == 0 && bSynced;
+}
+
 // Makes the new content with produce (into a path that does not exist yet) and replaces target with it.
 bool ProduceAndReplace(const fs::path& target, const std::function<bool(const fs::path&)>& produce,
                        const std::function<void(const fs::path&)>& undo = nullptr)
@@ -97,13 +110,11 @@ bool ProduceAndReplace(const fs::path& target, const std::function<bool(const fs
     if (staging.empty())
         return false;
     fs::path staged = staging / "new";
-    bool bDone = produce(staged);
-    if (bDone && !ReplaceWith(staged, target, staging))
-    {
-        if (undo)
-            undo(staged);
-        bDone = false;
-    }
+    bool bProduced = produce(staged);
+    bool bDone = bProduced && SyncFile(staged) && ReplaceWith(staged, target, staging);
+    // Whatever was moved out of its place goes back before the staging folder is removed.
+    if (bProduced && !bDone && undo)
+        undo(staged);
     FileManager::removeItem(staging);
     return bDone;
 }
