@@ -1,13 +1,17 @@
-// A plane n . x = d.
+// A plane n . x = d, an engine class.
 #pragma once
 
+#include "engine/core/qxDazRegister.h"
+#include "engine/core/qxObject.h"
 #include "engine/math/qxVec.h"
 
 namespace Qon::Math
 {
 
-class qxPlane
+class qxPlane : public Core::qxObject
 {
+    QX_DECLARE_CLASS(qxPlane)
+
 public:
     qxPlane() : _normal(qxVec3f::ZVector), _distance(0) {}
 
@@ -15,6 +19,11 @@ public:
     // Signed distance of a point (in units of the normal's length); positive on the normal's side.
     float getDistance(const qxVec3f& point) const { return _normal.dot(point) - _distance; }
 
+    static void dazRegisterInitialize();
+    static Core::qxMetaField* k_normal;
+    static Core::qxMetaField* k_distance;
+
+    // A new plane is z = 0.
     qxVec3f _normal;
     float _distance;
 };

@@ -1,15 +1,20 @@
 // A ray: origin, direction and length. Its points are origin + t direction for t from 0 to the
 // length, so a transformed ray keeps its length as a parameter range and reaches the transformed end.
+// An engine class: a probe makes its rays in its own memory pool.
 #pragma once
 
+#include "engine/core/qxDazRegister.h"
+#include "engine/core/qxObject.h"
 #include "engine/math/qxMatrix44.h"
 #include "engine/math/qxVec.h"
 
 namespace Qon::Math
 {
 
-class qxRay
+class qxRay : public Core::qxObject
 {
+    QX_DECLARE_CLASS(qxRay)
+
 public:
     // Which sides of a triangle a ray hits: the front side faces the ray (corners counter-clockwise
     // as seen from the ray's origin).
@@ -28,6 +33,12 @@ public:
     // Origin as a point, direction as a vector (no translation).
     void transform(const qxMatrix44f& m);
 
+    static void dazRegisterInitialize();
+    static Core::qxMetaField* k_origin;
+    static Core::qxMetaField* k_direction;
+    static Core::qxMetaField* k_length;
+
+    // A new ray starts at the origin and looks down the negative z axis.
     qxVec3f _origin;
     qxVec3f _direction;
     // A new ray is unbounded (the largest float).

@@ -1,5 +1,7 @@
 #include "engine/math/qxVolume.h"
 
+#include "engine/core/qxMetaObject.h"
+#include "engine/math/qxMathMetaField.h"
 #include "engine/math/qxRay.h"
 
 #include <algorithm>
@@ -39,6 +41,24 @@ bool clipRayToBox(const qxRay& ray, const qxVec3f& min, const qxVec3f& max, floa
 }
 
 } // namespace
+
+QX_IMPLEMENT_ABSTRACT_CLASS(qxVolume, ::Qon::Core::qxObject, nullptr, nullptr, nullptr)
+QX_IMPLEMENT_CLASS(qxAABox, qxVolume, &qxAABox::dazRegisterInitialize, nullptr, nullptr)
+
+Core::qxMetaField* qxAABox::k_min = nullptr;
+Core::qxMetaField* qxAABox::k_max = nullptr;
+
+void qxAABox::dazRegisterInitialize()
+{
+    static const Core::qxFieldDeclaration fields[] = {
+        QX_FIELD(qxAABox, _min, qxVec3fMetaField),
+        QX_FIELD(qxAABox, _max, qxVec3fMetaField),
+    };
+    Core::qxFieldDeclarations declared(_Meta, fields);
+    declared.as<qxVec3fMetaField>(0)->setDefault(qxVec3f(kLargestFloat, kLargestFloat, kLargestFloat));
+    declared.as<qxVec3fMetaField>(1)->setDefault(qxVec3f(-kLargestFloat, -kLargestFloat, -kLargestFloat));
+    declared.complete();
+}
 
 void qxAABox::getCorners(qxVec3f corners[8]) const
 {

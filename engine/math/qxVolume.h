@@ -1,6 +1,10 @@
 // Bounding volumes: the abstract volume that a node's bound refers to, and its axis-aligned box.
+// Both are engine classes: the scene graph makes boxes with _instantiateFromPool and holds them by
+// counted reference. The plain constructors give an uncounted value for local use.
 #pragma once
 
+#include "engine/core/qxDazRegister.h"
+#include "engine/core/qxObject.h"
 #include "engine/math/qxMatrix44.h"
 #include "engine/math/qxVec.h"
 
@@ -9,8 +13,10 @@ namespace Qon::Math
 
 class qxRay;
 
-class qxVolume
+class qxVolume : public Core::qxObject
 {
+    QX_DECLARE_CLASS(qxVolume)
+
 public:
     // Answers of contains(volume): how much of the other volume lies inside this one.
     enum CONTAINMENT
@@ -20,7 +26,7 @@ public:
         kInside = 2
     };
 
-    virtual ~qxVolume() = default;
+    qxVolume() {}
 
     virtual bool isEmpty() const = 0;
     virtual void empty() = 0;
@@ -40,6 +46,8 @@ public:
 
 class qxAABox : public qxVolume
 {
+    QX_DECLARE_CLASS(qxAABox)
+
 public:
     qxAABox() { empty(); }
     qxAABox(const qxVec3f& min, const qxVec3f& max) : _min(min), _max(max) {}
@@ -62,6 +70,11 @@ public:
     void transform(const qxMatrix44f& m) override;
     void getBounds(qxVec3f& min, qxVec3f& max) const override;
 
+    static void dazRegisterInitialize();
+    static Core::qxMetaField* k_min;
+    static Core::qxMetaField* k_max;
+
+    // A new box is empty.
     qxVec3f _min;
     qxVec3f _max;
 };

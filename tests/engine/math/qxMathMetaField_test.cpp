@@ -1,10 +1,9 @@
 #include "engine/math/qxMathMetaField.h"
 
-#include "engine/core/qxDazCore.h"
-#include "engine/core/qxMemoryPool.h"
 #include "engine/core/qxMetaObject.h"
 #include "engine/core/qxScalarMetaField.h"
 #include "engine/core/qxStringRef.h"
+#include "tests/engine/math/qxMathTest_helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -53,18 +52,16 @@ void qxMathFieldHolder::dazRegisterInitialize()
 namespace
 {
 
-class MathMetaFieldTest : public ::testing::Test
+class MathMetaFieldTest : public qxMathEngineTest
 {
 protected:
     void SetUp() override
     {
-        qxSetDefaultMemoryPoolClassName("qxMallocMemoryPool");
-        Qon::qxRefVorthex(3200);
+        qxMathEngineTest::SetUp();
         qxVec3fMetaField::dazRegister();
         qxVec4fMetaField::dazRegister();
         qxMatrix44fMetaField::dazRegister();
     }
-    void TearDown() override { Qon::qxReleaseVorthex(); }
 };
 
 std::string text(qxMetaField* kind, const void* value)

@@ -1,5 +1,8 @@
+#include "engine/core/qxMetaObject.h"
+#include "engine/math/qxPlane.h"
 #include "engine/math/qxRay.h"
 #include "engine/math/qxVolume.h"
+#include "tests/engine/math/qxMathTest_helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -168,4 +171,51 @@ TEST(qxRayTest, TransformKeepsTheParameterRange)
     ray.getPoint(ray._length, end);
     EXPECT_EQ(end, qxVec3f(3, 6, 5)); // the old end point (1, 2, 0) transformed
     EXPECT_GT(qxRay()._length, 1e38f);
+}
+
+using VolumeObjectTest = qxMathEngineTest;
+
+TEST_F(VolumeObjectTest, BoxesRaysAndPlanesAreEngineObjects)
+{
+    qxAABox* box = qxAABox::_instantiateFromPool();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isOfExactType(qxAABox::getClassMeta()));
+    EXPECT_TRUE(box->isOfType(qxVolume::getClassMeta()));
+    EXPECT_TRUE(box->isEmpty());
+    EXPECT_EQ(box->_max, qxVec3f(-3.4028235e38f, -3.4028235e38f, -3.4028235e38f));
+    box->extendBy(qxVec3f(1, 2, 3));
+    box->extendBy(qxVec3f(-1, 0, 0));
+
+    // A deep copy into a scratch box of the same class, as the intersection walk makes one.
+    qxAABox* scratch = qxAABox::_instantiateFromPool();
+    scratch->copy(box, Qon::Core::qxObject::kCopyDeep);
+    EXPECT_EQ(scratch->_min, qxVec3f(-1, 0, 0));
+    EXPECT_EQ(scratch->_max, qxVec3f(1, 2, 3));
+    EXPECT_TRUE(scratch->isAlikeShallow(box));
+    qxVolume* asVolume = scratch;
+    qxMatrix44f shift;
+    shift.setTranslation(10, 0, 0);
+    asVolume->transform(shift);
+    EXPECT_EQ(scratch->_min, qxVec3f(9, 0, 0));
+    EXPECT_EQ(box->_min, qxVec3f(-1, 0, 0));
+    EXPECT_STREQ(qxAABox::getClassMeta()->getName(), "qxAABox");
+    EXPECT_NE(qxAABox::getClassMeta()->getMetaField("_min"), nullptr);
+
+    qxRay* ray = qxRay::_instantiateFromPool();
+    ASSERT_NE(ray, nullptr);
+    EXPECT_EQ(ray->_direction, qxVec3f(0, 0, -1));
+    EXPECT_GT(ray->_length, 1e38f);
+    ray->set(qxVec3f(0, 1, 5), qxVec3f(0, 0, -1), 10);
+    EXPECT_TRUE(box->intersect(ray));
+
+    qxPlane* plane = qxPlane::_instantiateFromPool();
+    ASSERT_NE(plane, nullptr);
+    EXPECT_EQ(plane->_normal, qxVec3f(0, 0, 1));
+    plane->create(qxVec3f(0, 1, 0), 2);
+    EXPECT_FLOAT_EQ(plane->getDistance(qxVec3f(5, 7, 1)), 5);
+
+    plane->release();
+    ray->release();
+    scratch->release();
+    box->release();
 }
