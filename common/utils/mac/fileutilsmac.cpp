@@ -104,7 +104,7 @@ bool SyncFile(const fs::path& path)
 
 // Makes the new content with produce (into a path that does not exist yet) and replaces target with it.
 bool ProduceAndReplace(const fs::path& target, const std::function<bool(const fs::path&)>& produce,
-                       const std::function<void(const fs::path&)>& undo = nullptr)
+                       const std::function<bool(const fs::path&)>& undo = nullptr)
 {
     fs::path staging = MakeStagingFolder(target);
     if (staging.empty())
@@ -112,9 +112,10 @@ bool ProduceAndReplace(const fs::path& target, const std::function<bool(const fs
     fs::path staged = staging / "new";
     bool bProduced = produce(staged);
     bool bDone = bProduced && SyncFile(staged) && ReplaceWith(staged, target, staging);
-    // Whatever was moved out of its place goes back before the staging folder is removed.
-    if (bProduced && !bDone && undo)
-        undo(staged);
+    // Whatever was moved out of its place goes back before the staging folder is removed; should that
+    // fail too, the folder stays, so that nothing is lost.
+    if (bProduced && !bDone && undo && !undo(staged))
+        return false;
     FileManager::removeItem(staging);
     return bDone;
 }
@@ -313,7 +314,7 @@ bool MoveFile(const ustring& from, const ustring& to)
     // Move the source beside the target first; should the replacement fail, it goes back.
     return ProduceAndReplace(
         target, [&](const fs::path& staged) { return FileManager::moveItem(source, staged); },
-        [&](const fs::path& staged) { FileManager::moveItem(staged, source); });
+        [&](const fs::path& staged) { return FileManager::moveItem(staged, source); });
 }
 
 bool CopyFile(const ustring& from, const ustring& to, bool failIfExists)
