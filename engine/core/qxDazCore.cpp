@@ -434,6 +434,7 @@ void qxExitBootstrap() { Qon::qxReleaseVorthex(); }
 long long qxGetVorthexRefCount() { return _initialized; }
 void qxSetVorthexIniContents(const char* text) { qxDazCore::_vorthexIniContents = text; }
 void qxInstantiateRefDeprecated() {}
+void qxDazRegisterForQXBFiles() { Qon::libQXCore_dazRegister(); }
 
 int stringCompare(const void* first, const void* second) {
     return std::strcmp(*static_cast<const char* const*>(first), *static_cast<const char* const*>(second));

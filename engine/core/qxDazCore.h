@@ -130,6 +130,7 @@ void qxExitBootstrap();
 long long qxGetVorthexRefCount();
 void qxSetVorthexIniContents(const char* text);
 void qxInstantiateRefDeprecated();
+void qxDazRegisterForQXBFiles();
 int stringCompare(const void* first, const void* second);
 
 }  // namespace Qon::Core

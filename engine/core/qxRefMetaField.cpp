@@ -353,6 +353,14 @@ void qxMemoryRefMetaField::dazRegisterInitialize() {
         reset->setDefault((char)kResetByNoReset);
 }
 
+// No alignment table exists before the resource manager is part of the engine: a null name clears
+// the type, every other name is unknown and changes nothing.
+void qxMemoryRefMetaField::setAlignmentType(const char* name) {
+    if (!name) _alignmentType = -1;
+}
+
+const char* qxMemoryRefMetaField::getAlignmentType() const { return nullptr; }
+
 qxMemoryRefMetaField::ElementKind qxMemoryRefMetaField::elementKind() const {
     if (!_memType || !_memType->_meta) return kPlainElements;
     if (qxObjectRefMetaField::_Meta && _memType->_meta->isOfType(qxObjectRefMetaField::_Meta)) return kObjectElements;

@@ -125,6 +125,9 @@ public:
     void releaseObjects(qxObject* obj);
     void refObjects(qxObject* obj);
     void setDefault(qxMemory* block) { setDefaultMemory(&block); }
+    // Alignment types are named in the alignment table of the core's resource manager.
+    void setAlignmentType(const char* name);
+    const char* getAlignmentType() const;
 
     static void dazRegisterInitialize();
     static qxMetaField* k_memSize;
