@@ -59,3 +59,24 @@ TEST(qxConvertStringTest, BytesDoublesAndMatrices)
     EXPECT_EQ(qxConvertStringToArray("1 2", &v, 2, 4, false), 0);
     EXPECT_EQ(qxConvertStringToArray("1 2", &v, 0, 8, true), 0);
 }
+
+TEST(qxConvertStringTest, ScanReportsTheCharactersUsed)
+{
+    struct Case
+    {
+        const char* text;
+        int used;
+    };
+    const Case cases[] = {
+        {"<1,2> tail", 5}, {"  (3 4)", 7}, {"5, 6 7", 4}, {"<1,2", 0}, {"1", 0}, {"", 0},
+    };
+    for (const auto& c : cases)
+    {
+        qxVec2f v(9, 9);
+        EXPECT_EQ(qxScanStringToArray(c.text, &v, 2, 4, true), c.used) << c.text;
+        if (c.used == 0)
+        {
+            EXPECT_EQ(v, qxVec2f(9, 9)) << c.text;
+        }
+    }
+}
