@@ -12,14 +12,16 @@
 #include "common/xml/xmlnamespaces.h"
 #include "macwin/cexception.h"
 
-namespace tavrel {
+namespace tavrel
+{
 
 using geometry::CPoint3d;
 using geometry::CTransformation;
 using geometry::CUnitVector3d;
 using geometry::CVector3d;
 
-namespace {
+namespace
+{
 
 const char* const kSource = "common/model/Variant";
 
@@ -39,7 +41,8 @@ int32_t Truncate(double value)
 // Values of 2^31 and above are taken down by 2^31, truncated and taken up again.
 uint32_t TruncateUnsigned(double value)
 {
-    if (value >= 2147483648.0) {
+    if (value >= 2147483648.0)
+    {
         if (value >= 4294967295.0)
             return UINT32_MAX;
         return static_cast<uint32_t>(Truncate(value - 2147483648.0)) + 2147483648u;
@@ -54,7 +57,7 @@ CTransformation* CopyTransform(const CTransformation& source)
     return new CTransformation(matrix);
 }
 
-}  // namespace
+} // namespace
 
 XMLClassInfo Variant::classInfo("Variant", "variant", kTypesNamespace, &Variant::Create);
 
@@ -70,54 +73,182 @@ Variant::Variant() : m_type(kVTypeEmpty)
     m_value.m_pObject = nullptr;
 }
 
-Variant::Variant(const Variant& other) : Variant() { Assign(other); }
-Variant::Variant(bool value) : Variant() { SetBool(value); }
-Variant::Variant(char value) : Variant() { SetChar(value); }
-Variant::Variant(unsigned char value) : Variant() { SetChar(value); }
-Variant::Variant(short value) : Variant() { SetShort(value); }
-Variant::Variant(unsigned short value) : Variant() { SetShort(value); }
-Variant::Variant(int value) : Variant() { SetInt(value); }
-Variant::Variant(unsigned int value) : Variant() { SetInt(value); }
-Variant::Variant(long value) : Variant() { SetLong(value); }
-Variant::Variant(unsigned long value) : Variant() { SetLong(value); }
-Variant::Variant(float value) : Variant() { SetFloat(value); }
-Variant::Variant(double value) : Variant() { SetDouble(value); }
-Variant::Variant(const ustring& value) : Variant() { SetString(value); }
-Variant::Variant(const CPoint3d& value) : Variant() { SetPoint3d(value); }
-Variant::Variant(const CVector3d& value) : Variant() { SetVector3d(value); }
-Variant::Variant(const CUnitVector3d& value) : Variant() { SetUnitVector3d(value); }
-Variant::Variant(const CTransformation& value) : Variant() { SetTransform(value); }
-Variant::Variant(IXMLSerializableObject* object) : Variant() { SetXMLObject(object); }
+Variant::Variant(const Variant& other) : Variant()
+{
+    Assign(other);
+}
+Variant::Variant(bool value) : Variant()
+{
+    SetBool(value);
+}
+Variant::Variant(char value) : Variant()
+{
+    SetChar(value);
+}
+Variant::Variant(unsigned char value) : Variant()
+{
+    SetChar(value);
+}
+Variant::Variant(short value) : Variant()
+{
+    SetShort(value);
+}
+Variant::Variant(unsigned short value) : Variant()
+{
+    SetShort(value);
+}
+Variant::Variant(int value) : Variant()
+{
+    SetInt(value);
+}
+Variant::Variant(unsigned int value) : Variant()
+{
+    SetInt(value);
+}
+Variant::Variant(long value) : Variant()
+{
+    SetLong(value);
+}
+Variant::Variant(unsigned long value) : Variant()
+{
+    SetLong(value);
+}
+Variant::Variant(float value) : Variant()
+{
+    SetFloat(value);
+}
+Variant::Variant(double value) : Variant()
+{
+    SetDouble(value);
+}
+Variant::Variant(const ustring& value) : Variant()
+{
+    SetString(value);
+}
+Variant::Variant(const CPoint3d& value) : Variant()
+{
+    SetPoint3d(value);
+}
+Variant::Variant(const CVector3d& value) : Variant()
+{
+    SetVector3d(value);
+}
+Variant::Variant(const CUnitVector3d& value) : Variant()
+{
+    SetUnitVector3d(value);
+}
+Variant::Variant(const CTransformation& value) : Variant()
+{
+    SetTransform(value);
+}
+Variant::Variant(IXMLSerializableObject* object) : Variant()
+{
+    SetXMLObject(object);
+}
 
 Variant::~Variant()
 {
     Clear();
 }
 
-Variant& Variant::operator=(const Variant& other) { Assign(other); return *this; }
-Variant& Variant::operator=(bool value) { SetBool(value); return *this; }
-Variant& Variant::operator=(char value) { SetChar(value); return *this; }
-Variant& Variant::operator=(unsigned char value) { SetChar(value); return *this; }
-Variant& Variant::operator=(short value) { SetShort(value); return *this; }
-Variant& Variant::operator=(unsigned short value) { SetShort(value); return *this; }
-Variant& Variant::operator=(int value) { SetInt(value); return *this; }
-Variant& Variant::operator=(unsigned int value) { SetInt(value); return *this; }
-Variant& Variant::operator=(long value) { SetLong(value); return *this; }
-Variant& Variant::operator=(unsigned long value) { SetLong(value); return *this; }
-Variant& Variant::operator=(float value) { SetFloat(value); return *this; }
-Variant& Variant::operator=(double value) { SetDouble(value); return *this; }
-Variant& Variant::operator=(const ustring& value) { SetString(value); return *this; }
-Variant& Variant::operator=(const CPoint3d& value) { SetPoint3d(value); return *this; }
-Variant& Variant::operator=(const CVector3d& value) { SetVector3d(value); return *this; }
-Variant& Variant::operator=(const CUnitVector3d& value) { SetUnitVector3d(value); return *this; }
-Variant& Variant::operator=(const CTransformation& value) { SetTransform(value); return *this; }
-Variant& Variant::operator=(IXMLSerializableObject* object) { SetXMLObject(object); return *this; }
+Variant& Variant::operator=(const Variant& other)
+{
+    Assign(other);
+    return *this;
+}
+Variant& Variant::operator=(bool value)
+{
+    SetBool(value);
+    return *this;
+}
+Variant& Variant::operator=(char value)
+{
+    SetChar(value);
+    return *this;
+}
+Variant& Variant::operator=(unsigned char value)
+{
+    SetChar(value);
+    return *this;
+}
+Variant& Variant::operator=(short value)
+{
+    SetShort(value);
+    return *this;
+}
+Variant& Variant::operator=(unsigned short value)
+{
+    SetShort(value);
+    return *this;
+}
+Variant& Variant::operator=(int value)
+{
+    SetInt(value);
+    return *this;
+}
+Variant& Variant::operator=(unsigned int value)
+{
+    SetInt(value);
+    return *this;
+}
+Variant& Variant::operator=(long value)
+{
+    SetLong(value);
+    return *this;
+}
+Variant& Variant::operator=(unsigned long value)
+{
+    SetLong(value);
+    return *this;
+}
+Variant& Variant::operator=(float value)
+{
+    SetFloat(value);
+    return *this;
+}
+Variant& Variant::operator=(double value)
+{
+    SetDouble(value);
+    return *this;
+}
+Variant& Variant::operator=(const ustring& value)
+{
+    SetString(value);
+    return *this;
+}
+Variant& Variant::operator=(const CPoint3d& value)
+{
+    SetPoint3d(value);
+    return *this;
+}
+Variant& Variant::operator=(const CVector3d& value)
+{
+    SetVector3d(value);
+    return *this;
+}
+Variant& Variant::operator=(const CUnitVector3d& value)
+{
+    SetUnitVector3d(value);
+    return *this;
+}
+Variant& Variant::operator=(const CTransformation& value)
+{
+    SetTransform(value);
+    return *this;
+}
+Variant& Variant::operator=(IXMLSerializableObject* object)
+{
+    SetXMLObject(object);
+    return *this;
+}
 
 void Variant::Clear()
 {
-    switch (m_type) {
+    switch (m_type)
+    {
     case kVTypeString:
-        if (SharedString* record = m_value.m_pString) {
+        if (SharedString* record = m_value.m_pString)
+        {
             if (record->count > 0)
                 --record->count;
             if (record->count == 0)
@@ -151,7 +282,8 @@ void Variant::Assign(const Variant& other)
 {
     if (this == &other)
         return;
-    switch (other.m_type) {
+    switch (other.m_type)
+    {
     case kVTypeString:
         SetString(other.m_value.m_pString);
         break;
@@ -192,7 +324,10 @@ void Variant::SetChar(char value)
     m_value.m_char = static_cast<signed char>(value);
 }
 
-void Variant::SetChar(unsigned char value) { SetChar(static_cast<char>(value)); }
+void Variant::SetChar(unsigned char value)
+{
+    SetChar(static_cast<char>(value));
+}
 
 void Variant::SetShort(short value)
 {
@@ -201,7 +336,10 @@ void Variant::SetShort(short value)
     m_value.m_short = value;
 }
 
-void Variant::SetShort(unsigned short value) { SetShort(static_cast<short>(value)); }
+void Variant::SetShort(unsigned short value)
+{
+    SetShort(static_cast<short>(value));
+}
 
 void Variant::SetInt(int value)
 {
@@ -210,7 +348,10 @@ void Variant::SetInt(int value)
     m_value.m_int = value;
 }
 
-void Variant::SetInt(unsigned int value) { SetInt(static_cast<int>(value)); }
+void Variant::SetInt(unsigned int value)
+{
+    SetInt(static_cast<int>(value));
+}
 
 void Variant::SetLong(long value)
 {
@@ -219,7 +360,10 @@ void Variant::SetLong(long value)
     m_value.m_long = static_cast<int32_t>(value);
 }
 
-void Variant::SetLong(unsigned long value) { SetLong(static_cast<long>(static_cast<int32_t>(value))); }
+void Variant::SetLong(unsigned long value)
+{
+    SetLong(static_cast<long>(static_cast<int32_t>(value)));
+}
 
 void Variant::SetFloat(float value)
 {
@@ -316,12 +460,12 @@ void Variant::Assert(int line, const char* expression) const
     AfxAssertFailedLine(kSource, line, expression);
 }
 
-#define KV_VARIANT_CHECK(condition) \
-    ((condition) ? static_cast<void>(0) : Assert(__LINE__, #condition))
+#define KV_VARIANT_CHECK(condition) ((condition) ? static_cast<void>(0) : Assert(__LINE__, #condition))
 
 bool Variant::GetBool() const
 {
-    switch (m_type) {
+    switch (m_type)
+    {
     case kVTypeBool:
         return m_value.m_bool != 0;
     case kVTypeChar:
@@ -344,7 +488,8 @@ bool Variant::GetBool() const
 
 signed char Variant::GetChar() const
 {
-    switch (m_type) {
+    switch (m_type)
+    {
     case kVTypeChar:
         return m_value.m_char;
     case kVTypeShort:
@@ -370,7 +515,8 @@ signed char Variant::GetChar() const
 
 unsigned char Variant::GetUChar() const
 {
-    switch (m_type) {
+    switch (m_type)
+    {
     case kVTypeChar:
         return static_cast<unsigned char>(m_value.m_char);
     case kVTypeShort:
@@ -396,7 +542,8 @@ unsigned char Variant::GetUChar() const
 
 short Variant::GetShort() const
 {
-    switch (m_type) {
+    switch (m_type)
+    {
     case kVTypeChar:
         return m_value.m_char;
     case kVTypeShort:
@@ -421,7 +568,8 @@ short Variant::GetShort() const
 
 unsigned short Variant::GetUShort() const
 {
-    switch (m_type) {
+    switch (m_type)
+    {
     case kVTypeChar:
         return static_cast<unsigned short>(m_value.m_char);
     case kVTypeShort:
@@ -446,7 +594,8 @@ unsigned short Variant::GetUShort() const
 
 int Variant::GetInt() const
 {
-    switch (m_type) {
+    switch (m_type)
+    {
     case kVTypeChar:
         return m_value.m_char;
     case kVTypeShort:
@@ -467,7 +616,8 @@ int Variant::GetInt() const
 
 unsigned int Variant::GetUInt() const
 {
-    switch (m_type) {
+    switch (m_type)
+    {
     case kVTypeChar:
     case kVTypeShort:
     case kVTypeInt:
@@ -495,7 +645,8 @@ unsigned long Variant::GetULong() const
 
 float Variant::GetFloat() const
 {
-    switch (m_type) {
+    switch (m_type)
+    {
     case kVTypeChar:
         return m_value.m_char;
     case kVTypeShort:
@@ -516,7 +667,8 @@ float Variant::GetFloat() const
 
 double Variant::GetDouble() const
 {
-    switch (m_type) {
+    switch (m_type)
+    {
     case kVTypeChar:
         return m_value.m_char;
     case kVTypeShort:
@@ -604,7 +756,8 @@ bool Variant::operator==(const Variant& other) const
 {
     if (m_type != other.m_type || m_type == kVTypeEmpty || m_type > kVTypeTime)
         return false;
-    switch (m_type) {
+    switch (m_type)
+    {
     case kVTypeBool:
         return m_value.m_bool == other.m_value.m_bool;
     case kVTypeChar:
@@ -648,7 +801,8 @@ const XMLClassInfo* Variant::GetXMLClassInfo()
 bool Variant::WriteXML(IXMLOutput& output)
 {
     output.SetAttribute(ustring("type"), static_cast<int>(m_type));
-    switch (m_type) {
+    switch (m_type)
+    {
     case kVTypeBool:
         output.WriteText(m_value.m_bool != 0);
         break;
@@ -711,56 +865,66 @@ bool Variant::ReadXML(IXMLInput& input)
         return true;
 
     bool ok = false;
-    switch (tag) {
-    case kVTypeBool: {
+    switch (tag)
+    {
+    case kVTypeBool:
+    {
         bool value = false;
         if ((ok = input.GetValue(value)))
             SetBool(value);
         break;
     }
-    case kVTypeChar: {
+    case kVTypeChar:
+    {
         char value = 0;
         if ((ok = input.GetValue(value)))
             SetChar(value);
         break;
     }
-    case kVTypeShort: {
+    case kVTypeShort:
+    {
         short value = 0;
         if ((ok = input.GetValue(value)))
             SetShort(value);
         break;
     }
-    case kVTypeInt: {
+    case kVTypeInt:
+    {
         int value = 0;
         if ((ok = input.GetValue(value)))
             SetInt(value);
         break;
     }
-    case kVTypeLong: {
+    case kVTypeLong:
+    {
         long value = 0;
         if ((ok = input.GetValue(value)))
             SetLong(value);
         break;
     }
-    case kVTypeTime: {
+    case kVTypeTime:
+    {
         long value = 0;
         if ((ok = input.GetValue(value)))
             SetTime(static_cast<time_t>(value));
         break;
     }
-    case kVTypeFloat: {
+    case kVTypeFloat:
+    {
         float value = 0.0f;
         if ((ok = input.GetValue(value)))
             SetFloat(value);
         break;
     }
-    case kVTypeDouble: {
+    case kVTypeDouble:
+    {
         double value = 0.0;
         if ((ok = input.GetValue(value)))
             SetDouble(value);
         break;
     }
-    case kVTypeString: {
+    case kVTypeString:
+    {
         // An empty string is written as an element without text: it reads back as empty text.
         ustring text;
         input.GetText(text);
@@ -768,31 +932,36 @@ bool Variant::ReadXML(IXMLInput& input)
         ok = true;
         break;
     }
-    case kVTypePoint3d: {
+    case kVTypePoint3d:
+    {
         CPoint3d value(0.0, 0.0, 0.0);
         if ((ok = ReadXMLElement(input, ustring("point3d"), value)))
             SetPoint3d(value);
         break;
     }
-    case kVTypeVector3d: {
+    case kVTypeVector3d:
+    {
         CVector3d value(0.0, 0.0, 0.0);
         if ((ok = ReadXMLElement(input, ustring("vector3d"), value)))
             SetVector3d(value);
         break;
     }
-    case kVTypeUnitVector3d: {
+    case kVTypeUnitVector3d:
+    {
         CUnitVector3d value(0.0, 0.0, 1.0);
         if ((ok = ReadXMLElement(input, ustring("unitVector3d"), value)))
             SetUnitVector3d(value);
         break;
     }
-    case kVTypeTransform: {
+    case kVTypeTransform:
+    {
         CTransformation value;
         if ((ok = ReadXMLElement(input, ustring("transform"), value)))
             SetTransform(value);
         break;
     }
-    case kVTypeXMLObject: {
+    case kVTypeXMLObject:
+    {
         IXMLSerializableObject* object = nullptr;
         ok = input.ReadAnyObject(object) && dynamic_cast<XMLSerializableObjectBase*>(object) != nullptr;
         if (ok)
@@ -809,4 +978,4 @@ bool Variant::ReadXML(IXMLInput& input)
     return ok;
 }
 
-}  // namespace tavrel
+} // namespace tavrel

@@ -9,19 +9,23 @@
 #include "common/utils/ustring.h"
 #include "common/xml/xmlio.h"
 
-namespace tavrel {
+namespace tavrel
+{
 
-namespace geometry {
+namespace geometry
+{
 class CPoint3d;
 class CVector3d;
 class CUnitVector3d;
 class CTransformation;
-}  // namespace geometry
+} // namespace geometry
 
-class Variant : public XMLSerializableObjectBase {
+class Variant : public XMLSerializableObjectBase
+{
 public:
     // The tags are written into XML as numbers: they never change.
-    enum Type : uint32_t {
+    enum Type : uint32_t
+    {
         kVTypeEmpty = 0,
         kVTypeBool = 1,
         kVTypeChar = 2,
@@ -40,7 +44,8 @@ public:
     };
 
     // Text shared between copies; never changed after creation.
-    struct SharedString {
+    struct SharedString
+    {
         explicit SharedString(const ustring& s) : count(1), text(s) {}
         uint32_t count;
         ustring text;
@@ -158,7 +163,8 @@ private:
     void Assert(int line, const char* expression) const;
 
     uint32_t m_type;
-    union Value {
+    union Value
+    {
         uint32_t m_bool;
         signed char m_char;
         int16_t m_short;
@@ -176,4 +182,4 @@ private:
     } m_value;
 };
 
-}  // namespace tavrel
+} // namespace tavrel

@@ -5,14 +5,15 @@
 #include "common/utils/tavreltime.h"
 #include "macwin/cexception.h"
 
-namespace tavrel {
+namespace tavrel
+{
 
-namespace {
+namespace
+{
 
 const char* const kSource = "common/model/xmlhelpers";
 
-template <typename T>
-void WriteXYZ(IXMLOutput& output, const ustring& name, const T& value)
+template <typename T> void WriteXYZ(IXMLOutput& output, const ustring& name, const T& value)
 {
     if (!output.BeginElement(name))
         return;
@@ -41,7 +42,7 @@ ustring MatrixName(int i)
     return ustring(name);
 }
 
-}  // namespace
+} // namespace
 
 void WriteXMLElement(IXMLOutput& output, const ustring& name, const geometry::CPoint3d& value)
 {
@@ -114,7 +115,8 @@ bool ReadXMLElement(IXMLInput& input, const ustring& name, geometry::CTransforma
 ustring FormatXMLFloatPairs(const std::vector<float>& coordinates)
 {
     std::string text;
-    for (size_t i = 0; i + 1 < coordinates.size(); i += 2) {
+    for (size_t i = 0; i + 1 < coordinates.size(); i += 2)
+    {
         char pair[64];
         snprintf(pair, sizeof pair, "%.7g,%.7g,", static_cast<double>(coordinates[i]),
                  static_cast<double>(coordinates[i + 1]));
@@ -128,7 +130,8 @@ ustring FormatXMLFloatPairs(const std::vector<float>& coordinates)
 bool ParseXMLFloatPairs(const std::string& text, std::vector<float>& coordinates)
 {
     size_t position = 0;
-    while (position < text.size()) {
+    while (position < text.size())
+    {
         size_t first = text.find(',', position);
         if (first == std::string::npos)
             return false;
@@ -196,4 +199,4 @@ bool ParseXMLDate(const ustring& text, time_t& time)
     return true;
 }
 
-}  // namespace tavrel
+} // namespace tavrel

@@ -14,7 +14,8 @@
 #include "common/utils/ustring.h"
 #include "common/xml/xmlio.h"
 
-namespace tavrel {
+namespace tavrel
+{
 
 // An element with the double attributes "x", "y", "z".
 void WriteXMLElement(IXMLOutput& output, const ustring& name, const geometry::CPoint3d& value);
@@ -34,13 +35,13 @@ bool ReadXMLElement(IXMLInput& input, const ustring& name, geometry::CTransforma
 // 2D records of two fields x then y, double or float: an element with the attributes "x", "y" of
 // that type.
 template <typename T>
-concept XMLPair2d = requires(T t) {
+concept XMLPair2d = requires(T t)
+{
     t.x;
     t.y;
 };
 
-template <XMLPair2d T>
-void WriteXMLElement(IXMLOutput& output, const ustring& name, const T& value)
+template <XMLPair2d T> void WriteXMLElement(IXMLOutput& output, const ustring& name, const T& value)
 {
     if (!output.BeginElement(name))
         return;
@@ -49,8 +50,7 @@ void WriteXMLElement(IXMLOutput& output, const ustring& name, const T& value)
     output.EndElement(name);
 }
 
-template <XMLPair2d T>
-bool ReadXMLElement(IXMLInput& input, const ustring& name, T& value)
+template <XMLPair2d T> bool ReadXMLElement(IXMLInput& input, const ustring& name, T& value)
 {
     if (!input.BeginElement(name))
         return false;
@@ -69,21 +69,22 @@ template <XMLPair2d T>
 void WriteXMLFloatPairList(IXMLOutput& output, const ustring& name, const std::vector<T>& list)
 {
     std::vector<float> coordinates;
-    for (const T& pair : list) {
+    for (const T& pair : list)
+    {
         coordinates.push_back(static_cast<float>(pair.x));
         coordinates.push_back(static_cast<float>(pair.y));
     }
     output.WriteElement(name, FormatXMLFloatPairs(coordinates));
 }
 
-template <XMLPair2d T>
-bool ReadXMLFloatPairList(IXMLInput& input, const ustring& name, std::vector<T>& list)
+template <XMLPair2d T> bool ReadXMLFloatPairList(IXMLInput& input, const ustring& name, std::vector<T>& list)
 {
     ustring text;
     input.GetElementText(name, text);
     std::vector<float> coordinates;
     bool result = ParseXMLFloatPairs(text.utf8(), coordinates);
-    for (size_t i = 0; i + 1 < coordinates.size(); i += 2) {
+    for (size_t i = 0; i + 1 < coordinates.size(); i += 2)
+    {
         T pair{};
         pair.x = coordinates[i];
         pair.y = coordinates[i + 1];
@@ -101,4 +102,4 @@ bool ReadXMLDateAttribute(IXMLInput& input, const ustring& name, time_t& time);
 // False for empty text; a text with fewer than six fields is reported and taken as far as it goes.
 bool ParseXMLDate(const ustring& text, time_t& time);
 
-}  // namespace tavrel
+} // namespace tavrel

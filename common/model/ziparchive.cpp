@@ -16,10 +16,13 @@
 #include "common/utils/mac/fileutilsmac.h"
 #include "common/utils/pathutils.h"
 
-namespace tavrel {
-namespace utils {
+namespace tavrel
+{
+namespace utils
+{
 
-namespace {
+namespace
+{
 
 const size_t kWriteBlock = 32768;
 const unsigned kReadBlock = 8192;
@@ -41,7 +44,8 @@ bool IsSafeEntryName(const ustring& name)
     if (path[0] == u'/' || (path.size() > 1 && path[1] == u':'))
         return false;
     size_t start = 0;
-    while (start <= path.size()) {
+    while (start <= path.size())
+    {
         size_t end = path.find(u'/', start);
         if (end == ustring::npos)
             end = path.size();
@@ -52,7 +56,7 @@ bool IsSafeEntryName(const ustring& name)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 // ---- CZip
 
@@ -77,7 +81,8 @@ bool CZip::Open(const ustring& zipPath, const ustring& basePath, bool append)
     Close();
     if (zipPath.empty())
         return false;
-    if (!basePath.empty()) {
+    if (!basePath.empty())
+    {
         m_basePath = NormalizePath(basePath);
         if (m_basePath.empty() || m_basePath.back() != u'/')
             m_basePath.append(Slash());
@@ -113,7 +118,8 @@ bool CZip::AddFile(const ustring& path, bool keepFolders)
     ustring relative = NormalizePath(path);
     zip_fileinfo info = {};
     struct stat status;
-    if (GetFileStat(relative, &status)) {
+    if (GetFileStat(relative, &status))
+    {
         struct tm fields = {};
         time_t modified = status.st_mtime;
         localtime_r(&modified, &fields);
@@ -150,13 +156,16 @@ bool CZip::CopyFileData(const ustring& path)
         return false;
     std::unique_ptr<char[]> buffer(new char[kWriteBlock]);
     bool ok = true;
-    for (;;) {
+    for (;;)
+    {
         size_t count = fread(buffer.get(), 1, kWriteBlock, file);
-        if (count == 0) {
+        if (count == 0)
+        {
             ok = !ferror(file);
             break;
         }
-        if (zipWriteInFileInZip(m_zipFile, buffer.get(), static_cast<unsigned>(count)) < 0) {
+        if (zipWriteInFileInZip(m_zipFile, buffer.get(), static_cast<unsigned>(count)) < 0)
+        {
             ok = false;
             break;
         }
@@ -198,9 +207,7 @@ CUnzip::CUnzip(const ustring& zipPath, const ustring& destFolder)
     m_unzFile = unzOpen(zipPath.utf8().c_str());
 }
 
-CUnzip::CUnzip(const ustring& zipPath) : CUnzip(zipPath, ustring())
-{
-}
+CUnzip::CUnzip(const ustring& zipPath) : CUnzip(zipPath, ustring()) {}
 
 CUnzip::~CUnzip()
 {
@@ -222,10 +229,13 @@ int CUnzip::ExtractCurrentFile()
         return result;
 
     ustring name;
-    try {
+    try
+    {
         name = ustring(nameBuffer);
-    } catch (const std::length_error&) {
-        return -1;  // not UTF-8: no file name can be made of it
+    }
+    catch (const std::length_error&)
+    {
+        return -1; // not UTF-8: no file name can be made of it
     }
     const bool folderEntry = !name.empty() && name.back() == u'/';
     ustring folder = GetDirectory(name);
@@ -238,14 +248,16 @@ int CUnzip::ExtractCurrentFile()
     if (!m_destFolder.empty())
         CreateDirectory(CombinePath(m_destFolder, folder));
 
-    if (folderEntry) {
+    if (folderEntry)
+    {
         ustring path = CombinePath(CombinePath(m_destFolder, folder), file);
         return CreateDirectory(path) || IsDirectory(path) ? 0 : -1;
     }
 
     bool opened = unzOpenCurrentFilePassword(m_unzFile, nullptr) == UNZ_OK;
     FILE* output = nullptr;
-    if (!m_stream && !target.empty() && opened) {
+    if (!m_stream && !target.empty() && opened)
+    {
         output = OpenFile(target, ustring("wb"));
         if (!output)
             return -1;
@@ -254,39 +266,50 @@ int CUnzip::ExtractCurrentFile()
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[kReadBlock]);
     if (!buffer)
         result = -104;
-    while (buffer) {
+    while (buffer)
+    {
         int count = unzReadCurrentFile(m_unzFile, buffer.get(), kReadBlock);
-        if (count < 0) {
+        if (count < 0)
+        {
             result = count;
             break;
         }
         if (count == 0)
             break;
-        if (output && fwrite(buffer.get(), 1, static_cast<size_t>(count), output) != static_cast<size_t>(count)) {
+        if (output &&
+            fwrite(buffer.get(), 1, static_cast<size_t>(count), output) != static_cast<size_t>(count))
+        {
             result = -1;
             break;
         }
-        if (m_stream) {
+        if (m_stream)
+        {
             m_stream->write(buffer.get(), count);
-            if (!m_stream->good()) {
+            if (!m_stream->good())
+            {
                 result = -1;
                 break;
             }
         }
     }
     // Closing the entry checks its CRC: damaged data must not pass for a good extraction.
-    if (opened) {
+    if (opened)
+    {
         int closed = unzCloseCurrentFile(m_unzFile);
         if (result == UNZ_OK && closed != UNZ_OK)
             result = closed;
     }
-    if (output) {
+    if (output)
+    {
         if (fclose(output) != 0 && result == UNZ_OK)
             result = -1;
-        if (result != UNZ_OK) {
+        if (result != UNZ_OK)
+        {
             // A half-written file is worse than none.
             remove(ToFileSystemString(target).c_str());
-        } else {
+        }
+        else
+        {
             struct tm fields = {};
             fields.tm_sec = static_cast<int>(info.tmu_date.tm_sec);
             fields.tm_min = static_cast<int>(info.tmu_date.tm_min);
@@ -323,7 +346,8 @@ bool CUnzip::ExtractFileToStream(const ustring& name, std::ostream* stream)
 
 unsigned CUnzip::ExtractAll()
 {
-    if (!IsDirectory(m_destFolder)) {
+    if (!IsDirectory(m_destFolder))
+    {
         CreateDirectory(m_destFolder);
         if (!IsDirectory(m_destFolder))
             return 0;
@@ -331,7 +355,8 @@ unsigned CUnzip::ExtractAll()
     unz_global_info global;
     if (!IsFile(m_zipPath) || !m_unzFile || unzGetGlobalInfo(m_unzFile, &global) != UNZ_OK)
         return 0;
-    for (;;) {
+    for (;;)
+    {
         if (ExtractCurrentFile() != 0)
             break;
         if (unzGoToNextFile(m_unzFile) != UNZ_OK)
@@ -352,5 +377,5 @@ bool CUnzip::ExtractFile(const ustring& zipPath, const ustring& name, const ustr
     return unzip.ExtractFile(name);
 }
 
-}  // namespace utils
-}  // namespace tavrel
+} // namespace utils
+} // namespace tavrel

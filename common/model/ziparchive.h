@@ -8,10 +8,13 @@
 
 #include "common/utils/ustring.h"
 
-namespace tavrel {
-namespace utils {
+namespace tavrel
+{
+namespace utils
+{
 
-class CZip {
+class CZip
+{
 public:
     // Opens the archive at once; failure shows only as no archive being open.
     CZip(const ustring& zipPath, const ustring& basePath, bool append);
@@ -42,7 +45,8 @@ private:
     std::set<ustring> m_exclusions;
 };
 
-class CUnzip {
+class CUnzip
+{
 public:
     CUnzip(const ustring& zipPath, const ustring& destFolder);
     explicit CUnzip(const ustring& zipPath);
@@ -72,5 +76,5 @@ private:
     std::ostream* m_stream;
 };
 
-}  // namespace utils
-}  // namespace tavrel
+} // namespace utils
+} // namespace tavrel

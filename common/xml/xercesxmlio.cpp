@@ -1,7 +1,7 @@
 #include "common/xml/xercesxmlio.h"
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -33,9 +33,11 @@
 
 using namespace xercesc;
 
-namespace tavrel {
+namespace tavrel
+{
 
-namespace {
+namespace
+{
 
 const char* const kSource = "common/xml/xercesxmlio";
 
@@ -103,21 +105,27 @@ bool FromUtf8(const char* text, ustring& result)
 {
     if (!text)
         return false;
-    try {
+    try
+    {
         result = ustring(text);
-    } catch (const std::length_error&) {
+    }
+    catch (const std::length_error&)
+    {
         return false;
     }
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool InitializeXMLPlatform()
 {
-    try {
+    try
+    {
         XMLPlatformUtils::Initialize();
-    } catch (const XMLException& e) {
+    }
+    catch (const XMLException& e)
+    {
         ustring message = U(e.getMessage());
         (void)message;
         return false;
@@ -125,20 +133,25 @@ bool InitializeXMLPlatform()
     return true;
 }
 
-namespace {
+namespace
+{
 
 void TerminateXMLPlatform()
 {
-    try {
+    try
+    {
         XMLPlatformUtils::Terminate();
-    } catch (...) {
+    }
+    catch (...)
+    {
     }
 }
 
 // ---------------------------------------------------------------------------------------------
 // Reader
 
-struct ParseProblem {
+struct ParseProblem
+{
     ustring message;
     long line;
     long column;
@@ -146,7 +159,8 @@ struct ParseProblem {
 
 // A validating reader keeps every problem. A plain reader keeps none and lets a fatal error end
 // the parse, so that a malformed document leaves the reader without a document.
-class xerces_error_handler : public ErrorHandler {
+class xerces_error_handler : public ErrorHandler
+{
 public:
     void SetCollecting(bool collecting) { m_collecting = collecting; }
 
@@ -160,7 +174,10 @@ public:
     }
     void resetErrors() override {}
 
-    void Add(const ustring& message, long line, long column) { m_problems.push_back({message, line, column}); }
+    void Add(const ustring& message, long line, long column)
+    {
+        m_problems.push_back({message, line, column});
+    }
     const std::vector<ParseProblem>& Problems() const { return m_problems; }
 
 private:
@@ -180,7 +197,8 @@ private:
 
 // Documents are untrusted: nothing they name is fetched. Only the schemas that the program itself
 // named in the schema location are loaded.
-class trusted_schema_resolver : public XMLEntityResolver {
+class trusted_schema_resolver : public XMLEntityResolver
+{
 public:
     explicit trusted_schema_resolver(const std::string& schemaLocation)
     {
@@ -192,7 +210,8 @@ public:
 
     InputSource* resolveEntity(XMLResourceIdentifier* resource) override
     {
-        switch (resource->getResourceIdentifierType()) {
+        switch (resource->getResourceIdentifierType())
+        {
         case XMLResourceIdentifier::SchemaGrammar:
         case XMLResourceIdentifier::SchemaImport:
         case XMLResourceIdentifier::SchemaInclude:
@@ -213,7 +232,8 @@ private:
     std::set<std::string> m_locations;
 };
 
-class xerces_xml_input : public IXMLInput, public IXMLError {
+class xerces_xml_input : public IXMLInput, public IXMLError
+{
 public:
     xerces_xml_input(const InputSource* source, const ustring& schemaLocation);
     ~xerces_xml_input() override;
@@ -241,19 +261,37 @@ public:
     bool NextElement(const ustring& name) override;
     bool NextElement() override;
 
-    bool GetAttribute(const ustring& name, ustring& value) override { return ReadText(Attribute(name), value, true); }
+    bool GetAttribute(const ustring& name, ustring& value) override
+    {
+        return ReadText(Attribute(name), value, true);
+    }
     bool GetAttribute(const ustring& name, double& value) override { return AttributeNumber(name, value); }
     bool GetAttribute(const ustring& name, float& value) override { return AttributeNumber(name, value); }
     bool GetAttribute(const ustring& name, int& value) override { return AttributeNumber(name, value); }
     bool GetAttribute(const ustring& name, short& value) override { return AttributeNumber(name, value); }
-    bool GetAttribute(const ustring& name, unsigned short& value) override { return AttributeNumber(name, value); }
+    bool GetAttribute(const ustring& name, unsigned short& value) override
+    {
+        return AttributeNumber(name, value);
+    }
     bool GetAttribute(const ustring& name, char& value) override { return AttributeNumber(name, value); }
     bool GetAttribute(const ustring& name, long& value) override { return AttributeNumber(name, value); }
-    bool GetAttribute(const ustring& name, unsigned int& value) override { return AttributeNumber(name, value); }
-    bool GetAttribute(const ustring& name, unsigned long& value) override { return AttributeNumber(name, value); }
-    bool GetAttribute(const ustring& name, unsigned char& value) override { return AttributeNumber(name, value); }
+    bool GetAttribute(const ustring& name, unsigned int& value) override
+    {
+        return AttributeNumber(name, value);
+    }
+    bool GetAttribute(const ustring& name, unsigned long& value) override
+    {
+        return AttributeNumber(name, value);
+    }
+    bool GetAttribute(const ustring& name, unsigned char& value) override
+    {
+        return AttributeNumber(name, value);
+    }
     bool GetAttribute(const ustring& name, bool& value) override { return AttributeNumber(name, value); }
-    bool GetRawAttribute(const ustring& name, ustring& value) override { return ReadText(Attribute(name), value, false); }
+    bool GetRawAttribute(const ustring& name, ustring& value) override
+    {
+        return ReadText(Attribute(name), value, false);
+    }
     bool GetDateTimeAttribute(const ustring& name, ustring& value) override
     {
         return ReadDateTime(Attribute(name), value);
@@ -265,11 +303,23 @@ public:
     bool GetElementValue(const ustring& name, float& value) override { return ChildNumber(name, value); }
     bool GetElementValue(const ustring& name, int& value) override { return ChildNumber(name, value); }
     bool GetElementValue(const ustring& name, short& value) override { return ChildNumber(name, value); }
-    bool GetElementValue(const ustring& name, unsigned short& value) override { return ChildNumber(name, value); }
+    bool GetElementValue(const ustring& name, unsigned short& value) override
+    {
+        return ChildNumber(name, value);
+    }
     bool GetElementValue(const ustring& name, char& value) override { return ChildNumber(name, value); }
-    bool GetElementValue(const ustring& name, unsigned int& value) override { return ChildNumber(name, value); }
-    bool GetElementValue(const ustring& name, unsigned long& value) override { return ChildNumber(name, value); }
-    bool GetElementValue(const ustring& name, unsigned char& value) override { return ChildNumber(name, value); }
+    bool GetElementValue(const ustring& name, unsigned int& value) override
+    {
+        return ChildNumber(name, value);
+    }
+    bool GetElementValue(const ustring& name, unsigned long& value) override
+    {
+        return ChildNumber(name, value);
+    }
+    bool GetElementValue(const ustring& name, unsigned char& value) override
+    {
+        return ChildNumber(name, value);
+    }
     bool GetElementValue(const ustring& name, long& value) override { return ChildNumber(name, value); }
     bool GetElementValue(const ustring& name, bool& value) override { return ChildNumber(name, value); }
     bool GetElementValue(const ustring& name, std::vector<unsigned char>& bytes) override;
@@ -295,12 +345,16 @@ public:
     }
     ustring GetUserString() override { return m_userString; }
 
-    unsigned int GetErrorCount() override { return static_cast<unsigned int>(m_errorHandler.Problems().size()); }
+    unsigned int GetErrorCount() override
+    {
+        return static_cast<unsigned int>(m_errorHandler.Problems().size());
+    }
     void GetError(unsigned int index, ustring* message, long* line, long* column) override;
 
 private:
     // A text that may be absent.
-    struct Text {
+    struct Text
+    {
         bool present = false;
         ustring value;
     };
@@ -320,20 +374,22 @@ private:
 
     static bool ReadText(const Text& text, ustring& target, bool unescape);
     static bool ReadDateTime(const Text& text, ustring& target);
-    template <typename T>
-    static bool ReadNumber(const Text& text, T& value)
+    template <typename T> static bool ReadNumber(const Text& text, T& value)
     {
         if (!text.present || text.value.empty())
             return false;
         xmltext::Parse(text.value.utf8(), value);
         return true;
     }
-    template <typename T>
-    bool ReadNumber(T& value) { return ReadNumber(CurrentText(), value); }
-    template <typename T>
-    bool AttributeNumber(const ustring& name, T& value) { return ReadNumber(Attribute(name), value); }
-    template <typename T>
-    bool ChildNumber(const ustring& name, T& value) { return ReadNumber(ChildText(name), value); }
+    template <typename T> bool ReadNumber(T& value) { return ReadNumber(CurrentText(), value); }
+    template <typename T> bool AttributeNumber(const ustring& name, T& value)
+    {
+        return ReadNumber(Attribute(name), value);
+    }
+    template <typename T> bool ChildNumber(const ustring& name, T& value)
+    {
+        return ReadNumber(ChildText(name), value);
+    }
 
     bool ReadEntered(IXMLSerializableObject* object, const ustring& name);
 
@@ -376,29 +432,42 @@ xerces_xml_input::xerces_xml_input(const InputSource* source, const ustring& sch
     m_parser->setSecurityManager(m_securityManager.get());
 
     bool parsed = false;
-    try {
-        if (source) {
+    try
+    {
+        if (source)
+        {
             m_parser->parse(*source);
             parsed = true;
         }
-    } catch (const SAXParseException& e) {
-        m_errorHandler.Add(Join(Plain("An error occurred during parsing\n   Message:"), " ", U(e.getMessage())),
-                           static_cast<long>(e.getLineNumber()), static_cast<long>(e.getColumnNumber()));
-    } catch (const XMLException& e) {
-        m_errorHandler.Add(Join(Plain("An error occurred during parsing\n   Message:"), " ", U(e.getMessage())), 0, 0);
-    } catch (const DOMException& e) {
+    }
+    catch (const SAXParseException& e)
+    {
+        m_errorHandler.Add(
+            Join(Plain("An error occurred during parsing\n   Message:"), " ", U(e.getMessage())),
+            static_cast<long>(e.getLineNumber()), static_cast<long>(e.getColumnNumber()));
+    }
+    catch (const XMLException& e)
+    {
+        m_errorHandler.Add(
+            Join(Plain("An error occurred during parsing\n   Message:"), " ", U(e.getMessage())), 0, 0);
+    }
+    catch (const DOMException& e)
+    {
         char text[96];
         snprintf(text, sizeof text, "A DOM error occurred during parsing\n   DOMException code: %d",
                  static_cast<int>(e.code));
         m_errorHandler.Add(Plain(text), 0, 0);
-    } catch (...) {
+    }
+    catch (...)
+    {
         m_errorHandler.Add(Plain("An error occurred during parsing"), 0, 0);
     }
     if (!parsed)
         return;
 
     m_document = m_parser->getDocument();
-    if (m_document) {
+    if (m_document)
+    {
         m_walker = m_document->createTreeWalker(m_document, DOMNodeFilter::SHOW_ELEMENT, nullptr, true);
         m_stack.push_back(m_walker->getCurrentNode());
     }
@@ -419,7 +488,8 @@ void xerces_xml_input::Enter(DOMNode* node)
     if (!attributes)
         return;
     static const XMLCh xmlns[] = {chLatin_x, chLatin_m, chLatin_l, chLatin_n, chLatin_s, chNull};
-    for (XMLSize_t i = 0; i < attributes->getLength(); ++i) {
+    for (XMLSize_t i = 0; i < attributes->getLength(); ++i)
+    {
         DOMNode* attribute = attributes->item(i);
         const XMLCh* attributeName = attribute->getNodeName();
         if (!XMLString::startsWith(attributeName, xmlns))
@@ -453,9 +523,11 @@ ustring xerces_xml_input::Resolve(const ustring& name) const
         return name;
     ustring uri = Sub(name, 0, colon);
     ustring prefix = uri;
-    for (auto scope = m_uriScopes.rbegin(); scope != m_uriScopes.rend(); ++scope) {
+    for (auto scope = m_uriScopes.rbegin(); scope != m_uriScopes.rend(); ++scope)
+    {
         auto found = scope->find(uri);
-        if (found != scope->end()) {
+        if (found != scope->end())
+        {
             prefix = found->second;
             break;
         }
@@ -473,9 +545,11 @@ ustring xerces_xml_input::Expand(const ustring& qualifiedName) const
     ustring local = colon == ustring::npos ? qualifiedName : Sub(qualifiedName, colon + 1);
     ustring uri;
     bool found = false;
-    for (auto scope = m_prefixScopes.rbegin(); scope != m_prefixScopes.rend() && !found; ++scope) {
+    for (auto scope = m_prefixScopes.rbegin(); scope != m_prefixScopes.rend() && !found; ++scope)
+    {
         auto entry = scope->find(prefix);
-        if (entry != scope->end()) {
+        if (entry != scope->end())
+        {
             uri = entry->second;
             found = true;
         }
@@ -505,8 +579,10 @@ bool xerces_xml_input::EnterChild(const ustring& name)
     if (!m_document || !current)
         return false;
     ustring resolved = Resolve(name);
-    for (DOMNode* child = FirstChildElement(current); child; child = NextSiblingElement(child)) {
-        if (SameIgnoringCase(child->getNodeName(), X(resolved))) {
+    for (DOMNode* child = FirstChildElement(current); child; child = NextSiblingElement(child))
+    {
+        if (SameIgnoringCase(child->getNodeName(), X(resolved)))
+        {
             Enter(child);
             return true;
         }
@@ -560,8 +636,10 @@ bool xerces_xml_input::NextElement(const ustring& name)
     if (!m_document || !current)
         return false;
     ustring resolved = Resolve(name);
-    for (DOMNode* sibling = NextSiblingElement(current); sibling; sibling = NextSiblingElement(sibling)) {
-        if (SameIgnoringCase(sibling->getNodeName(), X(resolved))) {
+    for (DOMNode* sibling = NextSiblingElement(current); sibling; sibling = NextSiblingElement(sibling))
+    {
+        if (SameIgnoringCase(sibling->getNodeName(), X(resolved)))
+        {
             Leave();
             Enter(sibling);
             return true;
@@ -635,22 +713,27 @@ bool xerces_xml_input::ReadDateTime(const Text& text, ustring& target)
 {
     if (!text.present || text.value.size() < 19)
         return false;
-    if (text.value.size() == 19) {
+    if (text.value.size() == 19)
+    {
         target = text.value;
         return true;
     }
-    try {
+    try
+    {
         XMLDateTime dateTime(X(text.value), XMLPlatformUtils::fgMemoryManager);
         dateTime.parseDateTime();
         XMLCh* canonical = dateTime.getDateTimeCanonicalRepresentation(XMLPlatformUtils::fgMemoryManager);
-        if (!canonical) {
+        if (!canonical)
+        {
             target.clear();
             return false;
         }
         target = U(canonical);
         XMLPlatformUtils::fgMemoryManager->deallocate(canonical);
         return true;
-    } catch (...) {
+    }
+    catch (...)
+    {
         return false;
     }
 }
@@ -709,7 +792,8 @@ bool xerces_xml_input::ReadObject(IXMLSerializableObject* object, ustring& name)
 {
     if (!object)
         return false;
-    if (name.empty()) {
+    if (name.empty())
+    {
         const XMLClassInfo* info = object->GetXMLClassInfo();
         if (!info)
             return false;
@@ -765,9 +849,12 @@ IXMLInput* CreateInput(const InputSource* source, const ustring& schemaLocation)
 IXMLInput* CreateFileInput(const ustring& path, const ustring& schemaLocation)
 {
     std::unique_ptr<InputSource> source;
-    try {
+    try
+    {
         source.reset(new LocalFileInputSource(X(path)));
-    } catch (...) {
+    }
+    catch (...)
+    {
     }
     return CreateInput(source.get(), schemaLocation);
 }
@@ -775,7 +862,8 @@ IXMLInput* CreateFileInput(const ustring& path, const ustring& schemaLocation)
 // ---------------------------------------------------------------------------------------------
 // Writer
 
-class xerces_xml_output : public IXMLOutput {
+class xerces_xml_output : public IXMLOutput
+{
 public:
     xerces_xml_output(std::ostream* stream, const ustring& path, const ustring& rootName,
                       const ustring& namespaceURI, const ustring& prefix);
@@ -792,16 +880,25 @@ public:
     bool BeginElement(const ustring& name, float value) override { return BeginFormatted(name, value); }
     bool BeginElement(const ustring& name, int value) override { return BeginFormatted(name, value); }
     bool BeginElement(const ustring& name, long value) override { return BeginFormatted(name, value); }
-    bool BeginElement(const ustring& name, unsigned long value) override { return BeginFormatted(name, value); }
+    bool BeginElement(const ustring& name, unsigned long value) override
+    {
+        return BeginFormatted(name, value);
+    }
     bool BeginElement(const ustring& name, bool value) override { return BeginElement(name, value ? 1 : 0); }
     void EndElement(const ustring& name) override;
 
-    void SetAttribute(const ustring& name, const ustring& value) override { Attribute(name, xmltext::Escape(value)); }
+    void SetAttribute(const ustring& name, const ustring& value) override
+    {
+        Attribute(name, xmltext::Escape(value));
+    }
     void SetAttribute(const ustring& name, double value) override { Attribute(name, xmltext::Format(value)); }
     void SetAttribute(const ustring& name, float value) override { Attribute(name, xmltext::Format(value)); }
     void SetAttribute(const ustring& name, int value) override { Attribute(name, xmltext::Format(value)); }
     void SetAttribute(const ustring& name, short value) override { Attribute(name, xmltext::Format(value)); }
-    void SetAttribute(const ustring& name, unsigned short value) override { Attribute(name, xmltext::Format(value)); }
+    void SetAttribute(const ustring& name, unsigned short value) override
+    {
+        Attribute(name, xmltext::Format(value));
+    }
     void SetAttribute(const ustring& name, char value) override { Attribute(name, xmltext::Format(value)); }
     void SetAttribute(const ustring& name, const char* value) override
     {
@@ -810,12 +907,24 @@ public:
             Attribute(name, text);
     }
     void SetAttribute(const ustring& name, long value) override { Attribute(name, xmltext::Format(value)); }
-    void SetAttribute(const ustring& name, unsigned int value) override { Attribute(name, xmltext::Format(value)); }
-    void SetAttribute(const ustring& name, unsigned long value) override { Attribute(name, xmltext::Format(value)); }
-    void SetAttribute(const ustring& name, unsigned char value) override { Attribute(name, xmltext::Format(value)); }
+    void SetAttribute(const ustring& name, unsigned int value) override
+    {
+        Attribute(name, xmltext::Format(value));
+    }
+    void SetAttribute(const ustring& name, unsigned long value) override
+    {
+        Attribute(name, xmltext::Format(value));
+    }
+    void SetAttribute(const ustring& name, unsigned char value) override
+    {
+        Attribute(name, xmltext::Format(value));
+    }
     void SetAttribute(const ustring& name, bool value) override { SetAttribute(name, value ? 1 : 0); }
     void SetRawAttribute(const ustring& name, const ustring& value) override { Attribute(name, value); }
-    void SetIdAttribute(const ustring& name, unsigned long id) override { Attribute(name, xmltext::FormatId(id)); }
+    void SetIdAttribute(const ustring& name, unsigned long id) override
+    {
+        Attribute(name, xmltext::FormatId(id));
+    }
 
     ustring DeclareDefaultNamespace(const ustring& uri) override;
     ustring DeclareNamespace(const ustring& uri, const ustring& prefix) override;
@@ -835,18 +944,33 @@ public:
     void WriteText(bool value) override { WriteText(value ? 1 : 0); }
     void WriteRawText(const ustring& text) override { Text(text); }
 
-    void WriteElement(const ustring& name, const ustring& text) override { Leaf(name, xmltext::Escape(text)); }
+    void WriteElement(const ustring& name, const ustring& text) override
+    {
+        Leaf(name, xmltext::Escape(text));
+    }
     void WriteElement(const ustring& name, double value) override { Leaf(name, xmltext::Format(value)); }
     void WriteElement(const ustring& name, float value) override { Leaf(name, xmltext::Format(value)); }
     void WriteElement(const ustring& name, int value) override { Leaf(name, xmltext::Format(value)); }
     void WriteElement(const ustring& name, short value) override { Leaf(name, xmltext::Format(value)); }
-    void WriteElement(const ustring& name, unsigned short value) override { Leaf(name, xmltext::Format(value)); }
+    void WriteElement(const ustring& name, unsigned short value) override
+    {
+        Leaf(name, xmltext::Format(value));
+    }
     void WriteElement(const ustring& name, char value) override { Leaf(name, xmltext::Format(value)); }
     void WriteElement(const ustring& name, const char* text) override { Leaf(name, Utf8OrEmpty(text)); }
     void WriteElement(const ustring& name, long value) override { Leaf(name, xmltext::Format(value)); }
-    void WriteElement(const ustring& name, unsigned int value) override { Leaf(name, xmltext::Format(value)); }
-    void WriteElement(const ustring& name, unsigned long value) override { Leaf(name, xmltext::Format(value)); }
-    void WriteElement(const ustring& name, unsigned char value) override { Leaf(name, xmltext::Format(value)); }
+    void WriteElement(const ustring& name, unsigned int value) override
+    {
+        Leaf(name, xmltext::Format(value));
+    }
+    void WriteElement(const ustring& name, unsigned long value) override
+    {
+        Leaf(name, xmltext::Format(value));
+    }
+    void WriteElement(const ustring& name, unsigned char value) override
+    {
+        Leaf(name, xmltext::Format(value));
+    }
     void WriteElement(const ustring& name, bool value) override { WriteElement(name, value ? 1 : 0); }
     void WriteElement(const ustring& name, const std::vector<unsigned char>& bytes) override
     {
@@ -879,8 +1003,7 @@ private:
     ustring Resolve(const ustring& name);
     DOMElement* NewElement(const ustring& name);
     bool Begin(const ustring& name, const ustring* text);
-    template <typename T>
-    bool BeginFormatted(const ustring& name, T value)
+    template <typename T> bool BeginFormatted(const ustring& name, T value)
     {
         ustring text = xmltext::Format(value);
         return Begin(name, &text);
@@ -915,10 +1038,13 @@ xerces_xml_output::xerces_xml_output(std::ostream* stream, const ustring& path, 
     ustring qualifiedName = prefix.empty() ? rootName : Join(prefix, ":", rootName);
     // Every element, the root included, is made without namespace information of the library's
     // own: the declarations are plain attributes, and the serialiser adds none of its own.
-    try {
+    try
+    {
         m_document = implementation->createDocument();
         m_document->appendChild(m_document->createElement(X(qualifiedName)));
-    } catch (...) {
+    }
+    catch (...)
+    {
         if (m_document)
             m_document->release();
         m_document = nullptr;
@@ -927,7 +1053,8 @@ xerces_xml_output::xerces_xml_output(std::ostream* stream, const ustring& path, 
     m_stack.push_back(m_document->getDocumentElement());
     m_uriScopes.emplace_back();
     // The root is in its namespace, declared on the root itself.
-    if (!namespaceURI.empty()) {
+    if (!namespaceURI.empty())
+    {
         ustring attribute = prefix.empty() ? Plain("xmlns") : Join(Plain("xmlns"), ":", prefix);
         m_document->getDocumentElement()->setAttribute(X(attribute), X(namespaceURI));
     }
@@ -950,14 +1077,17 @@ ustring xerces_xml_output::Resolve(const ustring& name)
     ustring local = Sub(name, colon + 1);
     bool found = false;
     ustring prefix;
-    for (auto scope = m_uriScopes.rbegin(); scope != m_uriScopes.rend() && !found; ++scope) {
+    for (auto scope = m_uriScopes.rbegin(); scope != m_uriScopes.rend() && !found; ++scope)
+    {
         auto entry = scope->find(uri);
-        if (entry != scope->end()) {
+        if (entry != scope->end())
+        {
             prefix = entry->second;
             found = true;
         }
     }
-    if (!found) {
+    if (!found)
+    {
         char generated[32];
         snprintf(generated, sizeof generated, "n%lu", m_prefixCounter++);
         prefix = DeclareNamespace(uri, Plain(generated));
@@ -973,11 +1103,14 @@ DOMElement* xerces_xml_output::NewElement(const ustring& name)
     if (!parent)
         return nullptr;
     ustring qualifiedName = Resolve(name);
-    try {
+    try
+    {
         DOMElement* element = m_document->createElement(X(qualifiedName));
         parent->appendChild(element);
         return element;
-    } catch (const DOMException&) {
+    }
+    catch (const DOMException&)
+    {
         return nullptr;
     }
 }
@@ -1010,19 +1143,26 @@ void xerces_xml_output::Attribute(const ustring& name, const ustring& value)
     if (!Current())
         return;
     ustring qualifiedName = Resolve(name);
-    try {
+    try
+    {
         Current()->setAttribute(X(qualifiedName), X(value));
-    } catch (const DOMException&) {
+    }
+    catch (const DOMException&)
+    {
     }
 }
 
 ustring xerces_xml_output::DeclareNamespace(const ustring& uri, const ustring& prefix)
 {
     ustring attribute = prefix.empty() ? Plain("xmlns") : Join(Plain("xmlns"), ":", prefix);
-    if (DOMElement* current = Current()) {
-        try {
+    if (DOMElement* current = Current())
+    {
+        try
+        {
             current->setAttribute(X(attribute), X(uri));
-        } catch (const DOMException&) {
+        }
+        catch (const DOMException&)
+        {
         }
     }
     if (!m_uriScopes.empty())
@@ -1073,7 +1213,8 @@ bool xerces_xml_output::WriteObject(IXMLSerializableObject* object, ustring& nam
 {
     if (!object)
         return false;
-    if (name.empty()) {
+    if (name.empty())
+    {
         const XMLClassInfo* info = object->GetXMLClassInfo();
         if (!info)
             return false;
@@ -1092,7 +1233,8 @@ std::string xerces_xml_output::Serialize()
         static_cast<DOMImplementationLS*>(DOMImplementationRegistry::getDOMImplementation(ls));
     DOMLSSerializer* serializer = implementation->createLSSerializer();
     DOMLSOutput* output = implementation->createLSOutput();
-    try {
+    try
+    {
         DOMConfiguration* config = serializer->getDomConfig();
         if (config->canSetParameter(XMLUni::fgDOMWRTDiscardDefaultContent, true))
             config->setParameter(XMLUni::fgDOMWRTDiscardDefaultContent, true);
@@ -1106,7 +1248,9 @@ std::string xerces_xml_output::Serialize()
         serializer->release();
         if (!written)
             throw std::runtime_error("serialisation failed");
-    } catch (...) {
+    }
+    catch (...)
+    {
         output->release();
         serializer->release();
         throw;
@@ -1116,10 +1260,13 @@ std::string xerces_xml_output::Serialize()
 
 ustring xerces_xml_output::GetXMLText()
 {
-    try {
+    try
+    {
         std::string bytes = Serialize();
         return ustring(bytes.data(), bytes.size());
-    } catch (...) {
+    }
+    catch (...)
+    {
         return ustring();
     }
 }
@@ -1128,23 +1275,29 @@ void xerces_xml_output::WriteOut()
 {
     if (!m_document || (!m_stream && m_path.empty()))
         return;
-    try {
+    try
+    {
         // Serialised in memory first, so a failure never leaves a half-written file.
         std::string bytes = Serialize();
         if (m_stream)
             m_stream->write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!m_path.empty()) {
+        if (!m_path.empty())
+        {
             std::ofstream file(m_path.utf8(), std::ios::binary | std::ios::trunc);
             file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
             file.flush();
             if (!file)
                 throw std::runtime_error("write failed");
         }
-    } catch (const XMLException& e) {
+    }
+    catch (const XMLException& e)
+    {
         AfxAssertFailedLine(kSource, __LINE__, "false");
         fprintf(stderr, "Error: %s:%lu %s", e.getSrcFile() ? e.getSrcFile() : "",
                 static_cast<unsigned long>(e.getSrcLine()), U(e.getMessage()).utf8().c_str());
-    } catch (...) {
+    }
+    catch (...)
+    {
         AfxAssertFailedLine(kSource, __LINE__, "false");
         fprintf(stderr, "Error: Unable to write file");
     }
@@ -1158,7 +1311,7 @@ IXMLOutput* CreateOutput(std::ostream* stream, const ustring& path, const ustrin
     return new xerces_xml_output(stream, path, rootName, namespaceURI, prefix);
 }
 
-}  // namespace
+} // namespace
 
 IXMLInput* CreateXMLInput(const ustring& path)
 {
@@ -1211,4 +1364,4 @@ void DestroyXMLOutput(IXMLOutput*& output)
     TerminateXMLPlatform();
 }
 
-}  // namespace tavrel
+} // namespace tavrel

@@ -6,7 +6,8 @@
 
 #include "common/xml/xmlio.h"
 
-namespace tavrel {
+namespace tavrel
+{
 
 // Starts the XML library; false when it cannot start.
 bool InitializeXMLPlatform();
@@ -29,4 +30,4 @@ IXMLOutput* CreateXMLOutput(const ustring& path, const ustring& rootName, const 
                             const ustring& prefix);
 void DestroyXMLOutput(IXMLOutput*& output);
 
-}  // namespace tavrel
+} // namespace tavrel

@@ -1,8 +1,10 @@
 #include "common/xml/xmlclassinfo.h"
 
-namespace tavrel {
+namespace tavrel
+{
 
-namespace {
+namespace
+{
 
 typedef std::map<std::string, const XMLClassInfo*> Registry;
 
@@ -14,14 +16,12 @@ Registry*& RegistryPointer()
     return registry;
 }
 
-}  // namespace
+} // namespace
 
 XMLClassInfo::XMLClassInfo(const char* className_, const char* localName_, const char* namespaceURI_,
                            CreateFunction create_)
-    : className(className_ ? className_ : ""),
-      localName(localName_ ? localName_ : ""),
-      namespaceURI(namespaceURI_ ? namespaceURI_ : ""),
-      qualifiedName(namespaceURI + ":" + localName),
+    : className(className_ ? className_ : ""), localName(localName_ ? localName_ : ""),
+      namespaceURI(namespaceURI_ ? namespaceURI_ : ""), qualifiedName(namespaceURI + ":" + localName),
       create(create_)
 {
     GetXMLClassRegistry()[qualifiedName] = this;
@@ -33,7 +33,8 @@ XMLClassInfo::~XMLClassInfo()
     if (!registry)
         return;
     registry->erase(qualifiedName);
-    if (registry->empty()) {
+    if (registry->empty())
+    {
         delete registry;
         registry = nullptr;
     }
@@ -61,4 +62,4 @@ IXMLSerializableObject* CreateXMLObject(const XMLClassInfo* info)
     return info->create();
 }
 
-}  // namespace tavrel
+} // namespace tavrel

@@ -5,16 +5,19 @@
 #include <map>
 #include <string>
 
-namespace tavrel {
+namespace tavrel
+{
 
 class IXMLSerializableObject;
 
-class XMLClassInfo {
+class XMLClassInfo
+{
 public:
     typedef IXMLSerializableObject* (*CreateFunction)();
 
     // Registers the record, replacing any record registered under the same name before.
-    XMLClassInfo(const char* className, const char* localName, const char* namespaceURI, CreateFunction create);
+    XMLClassInfo(const char* className, const char* localName, const char* namespaceURI,
+                 CreateFunction create);
     // Removes the factory's entry for the name, whichever record it points to.
     ~XMLClassInfo();
 
@@ -33,4 +36,4 @@ const XMLClassInfo* FindXMLClassInfo(const std::string& qualifiedName);
 // The caller owns the new object (reference counted when it derives from XMLSerializableObjectBase).
 IXMLSerializableObject* CreateXMLObject(const XMLClassInfo* info);
 
-}  // namespace tavrel
+} // namespace tavrel

@@ -20,12 +20,14 @@
 #include "common/utils/ustring.h"
 #include "common/xml/xmlclassinfo.h"
 
-namespace tavrel {
+namespace tavrel
+{
 
 class IXMLInput;
 class IXMLOutput;
 
-class IXMLSerializableObject {
+class IXMLSerializableObject
+{
 public:
     virtual ~IXMLSerializableObject() {}
     virtual const XMLClassInfo* GetXMLClassInfo() = 0;
@@ -34,7 +36,8 @@ public:
     virtual bool ShouldWrite(const ustring& context) = 0;
 };
 
-class IRefCount {
+class IRefCount
+{
 public:
     virtual ~IRefCount() {}
     virtual unsigned long AddRef() = 0;
@@ -44,7 +47,8 @@ public:
 };
 
 // A new object has count 0: its first holder calls AddRef, and the last Release destroys it.
-class XMLSerializableObjectBase : public IXMLSerializableObject, public IRefCount {
+class XMLSerializableObjectBase : public IXMLSerializableObject, public IRefCount
+{
 public:
     XMLSerializableObjectBase() : m_refCount(0) {}
     XMLSerializableObjectBase(const XMLSerializableObjectBase&) : m_refCount(0) {}
@@ -60,7 +64,8 @@ private:
     uint32_t m_refCount;
 };
 
-class IXMLInput {
+class IXMLInput
+{
 public:
     virtual ~IXMLInput() {}
 
@@ -133,14 +138,16 @@ public:
 };
 
 // The reader's list of the problems a parse found.
-class IXMLError {
+class IXMLError
+{
 public:
     virtual ~IXMLError() {}
     virtual unsigned int GetErrorCount() = 0;
     virtual void GetError(unsigned int index, ustring* message, long* line, long* column) = 0;
 };
 
-class IXMLOutput {
+class IXMLOutput
+{
 public:
     // The implementation writes the document out here.
     virtual ~IXMLOutput() {}
@@ -220,7 +227,8 @@ public:
 };
 
 // The text forms shared by the reader and the writer.
-namespace xmltext {
+namespace xmltext
+{
 
 ustring Format(double value);
 ustring Format(float value);
@@ -254,6 +262,6 @@ bool ParseBytes(const std::string& text, std::vector<unsigned char>& bytes);
 ustring Escape(const ustring& text);
 ustring Unescape(const ustring& text);
 
-}  // namespace xmltext
+} // namespace xmltext
 
-}  // namespace tavrel
+} // namespace tavrel

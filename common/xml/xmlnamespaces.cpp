@@ -5,7 +5,8 @@
 #define KV_NS_FORMER1 "http://www.tavrel.net"
 #define KV_NS_FORMER2 "http://schemas.tavrelsoft.org"
 
-namespace tavrel {
+namespace tavrel
+{
 
 const char* const kXMLSchemaInstanceNamespace = "http://www.w3.org/2001/XMLSchema-instance";
 const char* const kTypesNamespace = KV_NS_CURRENT "/schemas/1.0/types";
@@ -37,9 +38,10 @@ TavrelNamespaceConversionMap::TavrelNamespaceConversionMap()
 
 TavrelNamespaceConversionMap::~TavrelNamespaceConversionMap() = default;
 
-}  // namespace tavrel
+} // namespace tavrel
 
-namespace korvanta {
+namespace korvanta
+{
 
 const char* const kMetadataNamespace = KV_NS_CURRENT "/schemas/korvanta/1.0/metadata";
 const char* const kWatermarkListNamespace = KV_NS_CURRENT "/schemas/korvanta/1.0/wmlist";
@@ -47,8 +49,7 @@ const char* const kStyleNamespace = KV_NS_CURRENT "/schemas/korvanta/1.0/style";
 const char* const kNPRNamespace = KV_NS_CURRENT "/schemas/korvanta/1.0/npr";
 const char* const kMaterialNamespace = KV_NS_CURRENT "/schemas/korvanta/1.0/material";
 
-KorvantaNamespaceConversionMap::KorvantaNamespaceConversionMap()
-    : m_map(GetTavrelNamespaceConversionMap())
+KorvantaNamespaceConversionMap::KorvantaNamespaceConversionMap() : m_map(GetTavrelNamespaceConversionMap())
 {
     static const char* const entries[][2] = {
         {KV_NS_FORMER1 "/schemas/korvanta/1.0/material", kMaterialNamespace},
@@ -72,7 +73,7 @@ KorvantaNamespaceConversionMap::KorvantaNamespaceConversionMap()
 
 KorvantaNamespaceConversionMap::~KorvantaNamespaceConversionMap() = default;
 
-}  // namespace korvanta
+} // namespace korvanta
 
 const std::map<ustring, ustring>& GetTavrelNamespaceConversionMap()
 {

@@ -6,7 +6,8 @@
 
 #include "common/utils/ustring.h"
 
-namespace tavrel {
+namespace tavrel
+{
 
 extern const char* const kXMLSchemaInstanceNamespace;
 extern const char* const kTypesNamespace;
@@ -15,7 +16,8 @@ extern const char* const kDocumentPropertiesNamespace;
 extern const char* const kReferencesNamespace;
 
 // Source URI (as found in documents) to current URI, for the shared document parts.
-class TavrelNamespaceConversionMap {
+class TavrelNamespaceConversionMap
+{
 public:
     TavrelNamespaceConversionMap();
     virtual ~TavrelNamespaceConversionMap();
@@ -26,9 +28,10 @@ private:
     std::map<ustring, ustring> m_map;
 };
 
-}  // namespace tavrel
+} // namespace tavrel
 
-namespace korvanta {
+namespace korvanta
+{
 
 extern const char* const kMetadataNamespace;
 extern const char* const kWatermarkListNamespace;
@@ -37,7 +40,8 @@ extern const char* const kNPRNamespace;
 extern const char* const kMaterialNamespace;
 
 // The shared conversions plus those of the application's own parts (styles, materials, ...).
-class KorvantaNamespaceConversionMap {
+class KorvantaNamespaceConversionMap
+{
 public:
     KorvantaNamespaceConversionMap();
     virtual ~KorvantaNamespaceConversionMap();
@@ -48,7 +52,7 @@ private:
     std::map<ustring, ustring> m_map;
 };
 
-}  // namespace korvanta
+} // namespace korvanta
 
 // The single maps, created on first use and kept until the process ends.
 const std::map<ustring, ustring>& GetTavrelNamespaceConversionMap();

@@ -17,11 +17,11 @@ using tavrel::geometry::CTransformation;
 using tavrel::geometry::CUnitVector3d;
 using tavrel::geometry::CVector3d;
 
-namespace {
+namespace
+{
 
 // Runs f and answers what it printed on the standard output.
-template <typename F>
-std::string Printed(F f)
+template <typename F> std::string Printed(F f)
 {
     testing::internal::CaptureStdout();
     f();
@@ -35,12 +35,13 @@ std::string Assertion(const char* expression)
 
 TEST(Variant, ConversionTable)
 {
-    struct Case {
+    struct Case
+    {
         const char* what;
         Variant value;
-        double expected;  // the converted value
+        double expected; // the converted value
         double (*get)(const Variant&);
-        const char* assertion;  // nullptr: none expected
+        const char* assertion; // nullptr: none expected
     };
     auto asInt = [](const Variant& v) { return double(v.GetInt()); };
     auto asUInt = [](const Variant& v) { return double(v.GetUInt()); };
@@ -74,7 +75,8 @@ TEST(Variant, ConversionTable)
         {"double 3e9 as uint", Variant(3000000000.0), 3000000000.0, asUInt, nullptr},
         {"double 3e9 as ulong", Variant(3000000000.0), 3000000000.0, asULong, nullptr},
         {"double -7.5 as long", Variant(-7.5), -7, asLong, nullptr},
-        {"double 70000 as ushort", Variant(70000.0), 70000 - 65536, asUShort, "fabs(m_value.m_double) < 65536.0"},
+        {"double 70000 as ushort", Variant(70000.0), 70000 - 65536, asUShort,
+         "fabs(m_value.m_double) < 65536.0"},
         {"double 1e300 as int", Variant(1e300), 2147483647.0, asInt, nullptr},
         {"double nan as int", Variant(std::nan("")), 0, asInt, nullptr},
         {"int 16777217 as float", Variant(16777217), 16777216.0, asFloat, nullptr},
@@ -86,14 +88,18 @@ TEST(Variant, ConversionTable)
         {"double 0 as bool", Variant(0.0), 0, asBool, nullptr},
         {"short 5 as bool", Variant(static_cast<short>(5)), 1, asBool, nullptr},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         double got = 0;
         std::string printed = Printed([&] { got = c.get(c.value); });
         EXPECT_EQ(got, c.expected) << c.what;
-        if (c.assertion) {
+        if (c.assertion)
+        {
             EXPECT_NE(printed.find("common/model/Variant:"), std::string::npos) << c.what;
             EXPECT_NE(printed.find(Assertion(c.assertion)), std::string::npos) << c.what << ": " << printed;
-        } else {
+        }
+        else
+        {
             EXPECT_EQ(printed, "") << c.what;
         }
     }
@@ -203,7 +209,7 @@ TEST(Variant, HoldsCountedObjects)
         Variant copy(holder);
         EXPECT_EQ(inner->GetRefCount(), 2u);
         EXPECT_TRUE(copy == holder);
-        holder = static_cast<tavrel::IXMLSerializableObject*>(inner);  // the same object: nothing changes
+        holder = static_cast<tavrel::IXMLSerializableObject*>(inner); // the same object: nothing changes
         EXPECT_EQ(inner->GetRefCount(), 2u);
         EXPECT_EQ(holder.GetXMLObject(), inner);
         tavrel::IXMLSerializableObject* out = nullptr;
@@ -216,9 +222,9 @@ TEST(Variant, HoldsCountedObjects)
 Variant RoundTrip(const Variant& value, std::string* xml = nullptr)
 {
     Variant source(value);
-    std::string bytes = xmltest::Write("root", tavrel::kTypesNamespace, [&](tavrel::IXMLOutput& out) {
-        EXPECT_TRUE(out.WriteObject(&source));
-    });
+    std::string bytes =
+        xmltest::Write("root", tavrel::kTypesNamespace,
+                       [&](tavrel::IXMLOutput& out) { EXPECT_TRUE(out.WriteObject(&source)); });
     if (xml)
         *xml = bytes;
     xmltest::Reader in(bytes);
@@ -242,12 +248,24 @@ TEST(Variant, EveryKindRoundTripsThroughXML)
     CTransformation transform = CTransformation::Translation(CVector3d(1, -2, 3.25));
     transform.SetScale(2.0);
     const Variant values[] = {
-        Variant(true), Variant(false), Variant(static_cast<char>(-100)), Variant(static_cast<short>(-30000)),
-        Variant(123456789), Variant(-42L), Variant(0.1f), Variant(-1234.5678), Variant(ustring("a <tag> & \"q\"")),
-        Variant(ustring()), Variant(CPoint3d(1, 2, 3)), Variant(CVector3d(-1, 0.5, 1e-3)),
-        Variant(CUnitVector3d(1, 1, 0)), Variant(transform), time,
+        Variant(true),
+        Variant(false),
+        Variant(static_cast<char>(-100)),
+        Variant(static_cast<short>(-30000)),
+        Variant(123456789),
+        Variant(-42L),
+        Variant(0.1f),
+        Variant(-1234.5678),
+        Variant(ustring("a <tag> & \"q\"")),
+        Variant(ustring()),
+        Variant(CPoint3d(1, 2, 3)),
+        Variant(CVector3d(-1, 0.5, 1e-3)),
+        Variant(CUnitVector3d(1, 1, 0)),
+        Variant(transform),
+        time,
     };
-    for (const Variant& value : values) {
+    for (const Variant& value : values)
+    {
         std::string xml;
         Variant read = RoundTrip(value, &xml);
         EXPECT_EQ(read.GetType(), value.GetType()) << xml;
@@ -271,7 +289,8 @@ TEST(Variant, EveryKindRoundTripsThroughXML)
 
 TEST(Variant, ReadingOddElements)
 {
-    struct Case {
+    struct Case
+    {
         const char* xml;
         bool result;
     } cases[] = {
@@ -284,7 +303,8 @@ TEST(Variant, ReadingOddElements)
         {"<r><v type=\"13\"><unknown/></v></r>", false},
         {"<r><v type=\"13\"></v></r>", false},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         xmltest::Reader in{std::string(c.xml)};
         ASSERT_TRUE(in->BeginElement(ustring("r")));
         ASSERT_TRUE(in->BeginElement(ustring("v")));
@@ -294,4 +314,4 @@ TEST(Variant, ReadingOddElements)
     }
 }
 
-}  // namespace
+} // namespace

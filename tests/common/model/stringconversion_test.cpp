@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 TEST(StringConversion, CopiesCodeUnitsUpToTheFirstNul)
 {
@@ -29,4 +30,4 @@ TEST(StringConversion, ProgramFormNamesAreBuiltFromUtf8)
     EXPECT_EQ((ustring("x") + "\xc3\xa9").size(), 2u);
 }
 
-}  // namespace
+} // namespace

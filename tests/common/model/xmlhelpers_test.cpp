@@ -13,17 +13,20 @@ using tavrel::geometry::CTransformation;
 using tavrel::geometry::CUnitVector3d;
 using tavrel::geometry::CVector3d;
 
-namespace {
+namespace
+{
 
 const char* const kNs = "http://example.org/helpers";
 
-struct FloatPair {
+struct FloatPair
+{
     float x;
     float y;
 };
 
 // Sets TZ for one scope and puts the previous zone back.
-class TimeZone {
+class TimeZone
+{
 public:
     explicit TimeZone(const char* zone)
     {
@@ -52,16 +55,19 @@ TEST(XMLHelpers, GeometryValuesRoundTripInTheirFixedForms)
 {
     CTransformation transform = CTransformation::Rotation(CPoint3d(1, 2, 3), CUnitVector3d(0, 0, 1), 0.5);
     std::vector<FloatPair> pairs = {{1.0f, 2.5f}, {3.0f, 4.0f}};
-    std::string xml = xmltest::Write("root", kNs, [&](IXMLOutput& out) {
-        WriteXMLElement(out, ustring("point3d"), CPoint3d(1, 2, 3));
-        WriteXMLElement(out, ustring("vector3d"), CVector3d(-1, 0.25, 9));
-        WriteXMLElement(out, ustring("unitVector3d"), CUnitVector3d(0, 3, 4));
-        WriteXMLElement(out, ustring("transform"), transform);
-        WriteXMLElement(out, ustring("p2"), CPoint2d(0.5, -7));
-        WriteXMLElement(out, ustring("f2"), FloatPair{0.25f, 8.0f});
-        WriteXMLFloatPairList(out, ustring("pairs"), pairs);
-        WriteXMLFloatPairList(out, ustring("nopairs"), std::vector<FloatPair>());
-    });
+    std::string xml =
+        xmltest::Write("root", kNs,
+                       [&](IXMLOutput& out)
+                       {
+                           WriteXMLElement(out, ustring("point3d"), CPoint3d(1, 2, 3));
+                           WriteXMLElement(out, ustring("vector3d"), CVector3d(-1, 0.25, 9));
+                           WriteXMLElement(out, ustring("unitVector3d"), CUnitVector3d(0, 3, 4));
+                           WriteXMLElement(out, ustring("transform"), transform);
+                           WriteXMLElement(out, ustring("p2"), CPoint2d(0.5, -7));
+                           WriteXMLElement(out, ustring("f2"), FloatPair{0.25f, 8.0f});
+                           WriteXMLFloatPairList(out, ustring("pairs"), pairs);
+                           WriteXMLFloatPairList(out, ustring("nopairs"), std::vector<FloatPair>());
+                       });
     EXPECT_NE(xml.find("<point3d x=\"1\" y=\"2\" z=\"3\"/>"), std::string::npos) << xml;
     EXPECT_NE(xml.find(">1,2.5,3,4<"), std::string::npos) << xml;
     EXPECT_NE(xml.find("m15=\"1\""), std::string::npos) << xml;
@@ -105,8 +111,9 @@ TEST(XMLHelpers, GeometryValuesRoundTripInTheirFixedForms)
 
 TEST(XMLHelpers, OddElements)
 {
-    xmltest::Reader in(std::string("<r><u x=\"0\" y=\"0\" z=\"2\"/><z x=\"0\" y=\"0\" z=\"0\"/><t m0=\"1\" m1=\"0\"/>"
-                                   "<partial x=\"5\"/><odd>1,2,3</odd><trailing>1,2,</trailing></r>"));
+    xmltest::Reader in(
+        std::string("<r><u x=\"0\" y=\"0\" z=\"2\"/><z x=\"0\" y=\"0\" z=\"0\"/><t m0=\"1\" m1=\"0\"/>"
+                    "<partial x=\"5\"/><odd>1,2,3</odd><trailing>1,2,</trailing></r>"));
     ASSERT_TRUE(in->BeginElement(ustring("r")));
     CUnitVector3d u;
     EXPECT_TRUE(ReadXMLElement(*in, ustring("u"), u));
@@ -129,10 +136,11 @@ TEST(XMLHelpers, OddElements)
 
 TEST(XMLHelpers, DatesNameTheSameInstantInEveryZone)
 {
-    const time_t instant = 1173098096;  // 2007-03-05T12:34:56Z
+    const time_t instant = 1173098096; // 2007-03-05T12:34:56Z
     // POSIX zone rules, so that no zone database is needed.
     const char* const zones[] = {"UTC0", "CET-1CEST,M3.5.0,M10.5.0/3", "EST5EDT,M3.2.0,M11.1.0", "IST-5:30"};
-    for (const char* zone : zones) {
+    for (const char* zone : zones)
+    {
         TimeZone scope(zone);
         time_t parsed = 0;
         EXPECT_TRUE(ParseXMLDate(ustring("2007-03-05T12:34:56Z"), parsed)) << zone;
@@ -142,12 +150,15 @@ TEST(XMLHelpers, DatesNameTheSameInstantInEveryZone)
         EXPECT_TRUE(ParseXMLDate(local, parsed));
         EXPECT_EQ(parsed, instant) << zone << " " << local.utf8();
 
-        std::string xml = xmltest::Write("root", kNs, [&](IXMLOutput& out) {
-            WriteXMLDateElement(out, ustring("created"), instant, true);
-            WriteXMLDateAttribute(out, ustring("modified"), instant, false);
-            out.WriteElement(ustring("shortdate"), ustring("2007-03-05"));
-            out.WriteElement(ustring("zoned"), ustring("2007-03-05T13:34:56+01:00"));
-        });
+        std::string xml =
+            xmltest::Write("root", kNs,
+                           [&](IXMLOutput& out)
+                           {
+                               WriteXMLDateElement(out, ustring("created"), instant, true);
+                               WriteXMLDateAttribute(out, ustring("modified"), instant, false);
+                               out.WriteElement(ustring("shortdate"), ustring("2007-03-05"));
+                               out.WriteElement(ustring("zoned"), ustring("2007-03-05T13:34:56+01:00"));
+                           });
         xmltest::Reader in(xml);
         ASSERT_TRUE(in->BeginElement(xmltest::Name(kNs, "root")));
         time_t t = 0;
@@ -173,8 +184,8 @@ TEST(XMLHelpers, ADateWithoutItsTimeIsReportedAndTakenAsMidnight)
     std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_NE(printed.find("common/model/xmlhelpers:"), std::string::npos);
     EXPECT_NE(printed.find("failed assertion `numread == 6'"), std::string::npos);
-    EXPECT_EQ(parsed, 1173052800);  // midnight
+    EXPECT_EQ(parsed, 1173052800); // midnight
     EXPECT_FALSE(ParseXMLDate(ustring(), parsed));
 }
 
-}  // namespace
+} // namespace

@@ -17,9 +17,10 @@ using tavrel::utils::CUnzip;
 using tavrel::utils::CZip;
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
-const time_t kModified = 1577934246;  // 2020-01-02 03:04:06 UTC, an even second for DOS dates
+const time_t kModified = 1577934246; // 2020-01-02 03:04:06 UTC, an even second for DOS dates
 
 ustring U(const std::string& s)
 {
@@ -61,7 +62,8 @@ std::string PythonListing(const std::string& zipPath)
                           "bad = z.testzip()\n"
                           "print('bad' if bad else 'ok')\n"
                           "for i in z.infolist(): print(i.filename, i.file_size, i.compress_type)\n"
-                          "\" '" + zipPath + "' 2>&1";
+                          "\" '" +
+                          zipPath + "' 2>&1";
     std::string output;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
@@ -73,7 +75,8 @@ std::string PythonListing(const std::string& zipPath)
     return output;
 }
 
-class ZipArchive : public testing::Test {
+class ZipArchive : public testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -99,17 +102,16 @@ protected:
 TEST_F(ZipArchive, AFolderRoundTripsWithItsFoldersKept)
 {
     std::string zipPath = folder.file("package.zip");
-    std::set<ustring> exclusions = {U(work + "/REF/Deeper/SKIP.TXT")};  // compared without case
+    std::set<ustring> exclusions = {U(work + "/REF/Deeper/SKIP.TXT")}; // compared without case
     {
-        CZip zip(U(zipPath), U(work), exclusions, false);  // the base without a trailing "/"
+        CZip zip(U(zipPath), U(work), exclusions, false); // the base without a trailing "/"
         ASSERT_TRUE(zip.IsOpen());
         EXPECT_TRUE(zip.AddPath(U(work), true));
         EXPECT_TRUE(zip.Close());
     }
     std::string out = folder.file("out");
     EXPECT_EQ(CUnzip::Unzip(U(zipPath), U(out)), 2u);
-    EXPECT_EQ(Extracted(out),
-              std::vector<std::string>({"documentProperties.xml", "ref/", "ref/wood_1.jpg"}));
+    EXPECT_EQ(Extracted(out), std::vector<std::string>({"documentProperties.xml", "ref/", "ref/wood_1.jpg"}));
     EXPECT_EQ(ReadFile(out + "/ref/wood_1.jpg"), ReadFile(work + "/ref/wood_1.jpg"));
     EXPECT_EQ(ModificationTime(out + "/ref/wood_1.jpg"), kModified);
     EXPECT_EQ(ModificationTime(out + "/documentProperties.xml"), kModified);
@@ -130,7 +132,7 @@ TEST_F(ZipArchive, WithoutFoldersEntriesAreFileNames)
         CZip zip(U(zipPath), U(work + "/"), false);
         EXPECT_TRUE(zip.AddPath(U(work + "/documentProperties.xml"), false));
         EXPECT_TRUE(zip.AddPath(U(work + "/ref/wood_1.jpg"), false));
-        EXPECT_TRUE(zip.AddPath(U(folder.file("nothing-here")), false));  // neither file nor folder
+        EXPECT_TRUE(zip.AddPath(U(folder.file("nothing-here")), false)); // neither file nor folder
     }
     std::string out = folder.file("out");
     EXPECT_EQ(CUnzip::Unzip(U(zipPath), U(out)), 2u);
@@ -141,7 +143,7 @@ TEST_F(ZipArchive, AppendingAddsAfterThePresentEntries)
 {
     std::string zipPath = folder.file("grow.zip");
     {
-        CZip zip(U(zipPath), U(work), true);  // missing archive: created
+        CZip zip(U(zipPath), U(work), true); // missing archive: created
         ASSERT_TRUE(zip.IsOpen());
         EXPECT_TRUE(zip.AddFile(U(work + "/documentProperties.xml"), true));
     }
@@ -255,7 +257,8 @@ TEST_F(ZipArchive, EntriesNeverLeaveTheDestination)
 
 TEST_F(ZipArchive, BrokenArchivesExtractNothing)
 {
-    for (const char* name : {"zip_truncated.zip", "zip_not_an_archive.zip", "no_such_archive.zip"}) {
+    for (const char* name : {"zip_truncated.zip", "zip_not_an_archive.zip", "no_such_archive.zip"})
+    {
         std::string path = std::string(KV_TEST_DATA) + "/invalid/" + name;
         CUnzip unzip(U(path), U(folder.file(name)));
         EXPECT_FALSE(unzip.IsOpen()) << name;
@@ -270,4 +273,4 @@ TEST_F(ZipArchive, BrokenArchivesExtractNothing)
     EXPECT_FALSE(none.Open(ustring(), ustring(), false));
 }
 
-}  // namespace
+} // namespace

@@ -14,7 +14,8 @@ using xmltest::Name;
 using xmltest::Reader;
 using xmltest::Write;
 
-namespace {
+namespace
+{
 
 const char* const kU = "http://example.org/u";
 const char* const kV = "http://example.org/v";
@@ -28,30 +29,32 @@ std::string Utf8(const ustring& s)
 TEST(XercesXMLIO, TypedValuesRoundTripThroughTheirTextForms)
 {
     std::vector<unsigned char> bytes = {0, 127, 255};
-    std::string xml = Write("root", kU, [&](IXMLOutput& out) {
-        out.WriteElement(ustring("d1"), 0.1);
-        out.WriteElement(ustring("d3"), 1.0 / 3.0);
-        out.WriteElement(ustring("f3"), 1.0f / 3.0f);
-        out.WriteElement(ustring("i"), -123456);
-        out.WriteElement(ustring("l"), 2147483647L);
-        out.WriteElement(ustring("ul"), 4000000000UL);
-        out.WriteElement(ustring("ui"), 4000000000U);
-        out.WriteElement(ustring("s"), static_cast<short>(-32000));
-        out.WriteElement(ustring("us"), static_cast<unsigned short>(65000));
-        out.WriteElement(ustring("c"), static_cast<char>(-5));
-        out.WriteElement(ustring("uc"), static_cast<unsigned char>(200));
-        out.WriteElement(ustring("bt"), true);
-        out.WriteElement(ustring("bf"), false);
-        out.WriteElement(ustring("bytes"), bytes);
-        out.WriteElement(ustring("nobytes"), std::vector<unsigned char>());
-        out.BeginElement(ustring("attrs"));
-        out.SetAttribute(ustring("d"), 2.5);
-        out.SetAttribute(ustring("f"), 0.25f);
-        out.SetAttribute(ustring("b"), true);
-        out.SetIdAttribute(ustring("ref"), 42UL);
-        out.SetAttribute(ustring("cs"), "utf-8 \xc3\xa9");
-        out.EndElement(ustring("attrs"));
-    });
+    std::string xml = Write("root", kU,
+                            [&](IXMLOutput& out)
+                            {
+                                out.WriteElement(ustring("d1"), 0.1);
+                                out.WriteElement(ustring("d3"), 1.0 / 3.0);
+                                out.WriteElement(ustring("f3"), 1.0f / 3.0f);
+                                out.WriteElement(ustring("i"), -123456);
+                                out.WriteElement(ustring("l"), 2147483647L);
+                                out.WriteElement(ustring("ul"), 4000000000UL);
+                                out.WriteElement(ustring("ui"), 4000000000U);
+                                out.WriteElement(ustring("s"), static_cast<short>(-32000));
+                                out.WriteElement(ustring("us"), static_cast<unsigned short>(65000));
+                                out.WriteElement(ustring("c"), static_cast<char>(-5));
+                                out.WriteElement(ustring("uc"), static_cast<unsigned char>(200));
+                                out.WriteElement(ustring("bt"), true);
+                                out.WriteElement(ustring("bf"), false);
+                                out.WriteElement(ustring("bytes"), bytes);
+                                out.WriteElement(ustring("nobytes"), std::vector<unsigned char>());
+                                out.BeginElement(ustring("attrs"));
+                                out.SetAttribute(ustring("d"), 2.5);
+                                out.SetAttribute(ustring("f"), 0.25f);
+                                out.SetAttribute(ustring("b"), true);
+                                out.SetIdAttribute(ustring("ref"), 42UL);
+                                out.SetAttribute(ustring("cs"), "utf-8 \xc3\xa9");
+                                out.EndElement(ustring("attrs"));
+                            });
     EXPECT_NE(xml.find(">0.1<"), std::string::npos) << xml;
     EXPECT_NE(xml.find(">0.3333333333333<"), std::string::npos) << xml;
     EXPECT_NE(xml.find(">0.3333333<"), std::string::npos) << xml;
@@ -79,7 +82,7 @@ TEST(XercesXMLIO, TypedValuesRoundTripThroughTheirTextForms)
     EXPECT_TRUE(in->GetElementValue(ustring("d3"), d));
     EXPECT_NEAR(d, 1.0 / 3.0, 1e-13);
     EXPECT_TRUE(in->GetElementValue(ustring("f3"), f));
-    EXPECT_FLOAT_EQ(f, 1.0f / 3.0f);  // seven digits come within one step of the float
+    EXPECT_FLOAT_EQ(f, 1.0f / 3.0f); // seven digits come within one step of the float
     EXPECT_TRUE(in->GetElementValue(ustring("i"), i));
     EXPECT_EQ(i, -123456);
     EXPECT_TRUE(in->GetElementValue(ustring("l"), l));
@@ -138,7 +141,7 @@ TEST(XercesXMLIO, NumbersAreScannedAsTheReaderSays)
     EXPECT_FALSE(b);
 
     int i = 7;
-    EXPECT_TRUE(in->GetAttribute(ustring("abc"), i));  // no number: true, value kept
+    EXPECT_TRUE(in->GetAttribute(ustring("abc"), i)); // no number: true, value kept
     EXPECT_EQ(i, 7);
     EXPECT_FALSE(in->GetAttribute(ustring("empty"), i));
     EXPECT_FALSE(in->GetAttribute(ustring("missing"), i));
@@ -146,7 +149,7 @@ TEST(XercesXMLIO, NumbersAreScannedAsTheReaderSays)
 
     unsigned char uc = 0;
     EXPECT_TRUE(in->GetAttribute(ustring("big"), uc));
-    EXPECT_EQ(uc, 44);  // low 8 bits of 300
+    EXPECT_EQ(uc, 44); // low 8 bits of 300
     EXPECT_TRUE(in->GetAttribute(ustring("neg"), uc));
     EXPECT_EQ(uc, 56);
 
@@ -168,7 +171,8 @@ TEST(XercesXMLIO, NumbersAreScannedAsTheReaderSays)
 
 TEST(XercesXMLIO, DateTimesAreTakenOrMadeCanonical)
 {
-    struct Case {
+    struct Case
+    {
         const char* text;
         bool ok;
         const char* expected;
@@ -180,11 +184,14 @@ TEST(XercesXMLIO, DateTimesAreTakenOrMadeCanonical)
         {"2007-03-05T23:30:00-02:00", true, "2007-03-06T01:30:00Z"},
         {"not a date at all, long", false, "unchanged"},
     };
-    for (const Case& c : cases) {
-        std::string xml = Write("root", kU, [&](IXMLOutput& out) {
-            out.WriteElement(ustring("when"), ustring(c.text));
-            out.SetAttribute(ustring("when"), ustring(c.text));
-        });
+    for (const Case& c : cases)
+    {
+        std::string xml = Write("root", kU,
+                                [&](IXMLOutput& out)
+                                {
+                                    out.WriteElement(ustring("when"), ustring(c.text));
+                                    out.SetAttribute(ustring("when"), ustring(c.text));
+                                });
         Reader in(xml);
         ASSERT_TRUE(in->BeginElement(Name(kU, "root")));
         ustring fromElement("unchanged"), fromAttribute("unchanged");
@@ -197,17 +204,19 @@ TEST(XercesXMLIO, DateTimesAreTakenOrMadeCanonical)
 
 TEST(XercesXMLIO, WriterGivesProgramFormNamesTheirDeclaredPrefixes)
 {
-    std::string xml = Write("documentProperties", kU, [&](IXMLOutput& out) {
-        EXPECT_EQ(Utf8(out.DeclareNamespace(ustring(kU), ustring("dp"))), "dp");
-        out.WriteElement(Name(kU, "title"), ustring("A title"));
-        out.WriteElement(Name(kV, "first"), 1);   // undeclared: n0
-        out.WriteElement(Name("http://example.org/w", "second"), 2);  // undeclared: n1
-        out.BeginElement(Name(kU, "inner"));
-        out.DeclareNamespace(ustring(kU), ustring("x"));
-        out.WriteElement(Name(kU, "deep"), 3);
-        out.EndElement(Name(kU, "inner"));
-        out.WriteElement(Name(kU, "after"), 4);
-    });
+    std::string xml = Write("documentProperties", kU,
+                            [&](IXMLOutput& out)
+                            {
+                                EXPECT_EQ(Utf8(out.DeclareNamespace(ustring(kU), ustring("dp"))), "dp");
+                                out.WriteElement(Name(kU, "title"), ustring("A title"));
+                                out.WriteElement(Name(kV, "first"), 1);                      // undeclared: n0
+                                out.WriteElement(Name("http://example.org/w", "second"), 2); // undeclared: n1
+                                out.BeginElement(Name(kU, "inner"));
+                                out.DeclareNamespace(ustring(kU), ustring("x"));
+                                out.WriteElement(Name(kU, "deep"), 3);
+                                out.EndElement(Name(kU, "inner"));
+                                out.WriteElement(Name(kU, "after"), 4);
+                            });
     EXPECT_NE(xml.find("<documentProperties"), std::string::npos) << xml;
     EXPECT_NE(xml.find("xmlns:dp=\"http://example.org/u\""), std::string::npos) << xml;
     EXPECT_NE(xml.find("<dp:title>A title</dp:title>"), std::string::npos) << xml;
@@ -243,15 +252,17 @@ TEST(XercesXMLIO, WriterGivesProgramFormNamesTheirDeclaredPrefixes)
 
 TEST(XercesXMLIO, ReaderResolvesPrefixesDefaultNamespacesAndConversions)
 {
-    const std::string xml = std::string("<a:root xmlns:a=\"") + kU + "\" a:name=\"n\"><a:Child>c</a:Child>"
-                            "<plain xmlns=\"" + kV + "\"><leaf>l</leaf></plain></a:root>";
+    const std::string xml = std::string("<a:root xmlns:a=\"") + kU +
+                            "\" a:name=\"n\"><a:Child>c</a:Child>"
+                            "<plain xmlns=\"" +
+                            kV + "\"><leaf>l</leaf></plain></a:root>";
     {
         Reader in(xml);
         ASSERT_TRUE(in->BeginElement(Name(kU, "root")));
         ustring text;
         EXPECT_TRUE(in->GetAttribute(Name(kU, "name"), text));
         EXPECT_EQ(Utf8(text), "n");
-        EXPECT_TRUE(in->GetElementText(Name(kU, "child"), text));  // case differs
+        EXPECT_TRUE(in->GetElementText(Name(kU, "child"), text)); // case differs
         EXPECT_EQ(Utf8(text), "c");
         ASSERT_TRUE(in->BeginElement(Name(kV, "plain")));
         EXPECT_TRUE(in->GetElementText(Name(kV, "leaf"), text));
@@ -283,7 +294,8 @@ TEST(XercesXMLIO, ChildrenAreWalkedInOrder)
     Reader in(std::string("<r><i>1</i><x>9</x><i>2</i><!-- c --><i>3</i></r>"));
     ASSERT_TRUE(in->BeginElement(ustring("r")));
     std::vector<int> seen;
-    for (bool more = in->BeginElement(ustring("i")); more; more = in->NextElement(ustring("i"))) {
+    for (bool more = in->BeginElement(ustring("i")); more; more = in->NextElement(ustring("i")))
+    {
         int v = 0;
         in->GetValue(v);
         seen.push_back(v);
@@ -292,7 +304,8 @@ TEST(XercesXMLIO, ChildrenAreWalkedInOrder)
     EXPECT_EQ(seen, std::vector<int>({1, 2, 3}));
 
     seen.clear();
-    for (bool more = in->BeginFirstElement(); more; more = in->NextElement()) {
+    for (bool more = in->BeginFirstElement(); more; more = in->NextElement())
+    {
         int v = 0;
         in->GetValue(v);
         seen.push_back(v);
@@ -311,14 +324,17 @@ TEST(XercesXMLIO, ChildrenAreWalkedInOrder)
 TEST(XercesXMLIO, MarkupCharactersRoundTripThroughEscapingWritersAndUnescapingReaders)
 {
     const char* const texts[] = {"<", "a<b>c", "&lt;", "x & y \"q\" 'a'", "<<>>", "&amp;lt;", ""};
-    for (const char* t : texts) {
-        std::string xml = Write("root", kU, [&](IXMLOutput& out) {
-            out.WriteElement(ustring("e"), ustring(t));
-            out.BeginElement(ustring("w"));
-            out.WriteText(ustring(t));
-            out.SetAttribute(ustring("a"), ustring(t));
-            out.EndElement(ustring("w"));
-        });
+    for (const char* t : texts)
+    {
+        std::string xml = Write("root", kU,
+                                [&](IXMLOutput& out)
+                                {
+                                    out.WriteElement(ustring("e"), ustring(t));
+                                    out.BeginElement(ustring("w"));
+                                    out.WriteText(ustring(t));
+                                    out.SetAttribute(ustring("a"), ustring(t));
+                                    out.EndElement(ustring("w"));
+                                });
         Reader in(xml);
         ASSERT_TRUE(in->BeginElement(Name(kU, "root")));
         ustring text;
@@ -327,7 +343,8 @@ TEST(XercesXMLIO, MarkupCharactersRoundTripThroughEscapingWritersAndUnescapingRe
         std::string expected = std::string(t) == "&lt;" ? "<" : t;
         EXPECT_EQ(Utf8(text), expected) << t;
         ASSERT_TRUE(in->BeginElement(ustring("w")));
-        if (*t) {
+        if (*t)
+        {
             EXPECT_TRUE(in->GetText(text));
             EXPECT_EQ(Utf8(text), expected) << t;
         }
@@ -336,10 +353,12 @@ TEST(XercesXMLIO, MarkupCharactersRoundTripThroughEscapingWritersAndUnescapingRe
         in->EndElement(ustring("w"));
     }
 
-    std::string xml = Write("root", kU, [&](IXMLOutput& out) {
-        out.SetAttribute(ustring("a"), ustring("a<b"));
-        out.WriteText(ustring("<"));
-    });
+    std::string xml = Write("root", kU,
+                            [&](IXMLOutput& out)
+                            {
+                                out.SetAttribute(ustring("a"), ustring("a<b"));
+                                out.WriteText(ustring("<"));
+                            });
     EXPECT_NE(xml.find("a=\"a&amp;lt;b\""), std::string::npos) << xml;
     Reader in(xml);
     ASSERT_TRUE(in->BeginElement(Name(kU, "root")));
@@ -352,35 +371,40 @@ TEST(XercesXMLIO, MarkupCharactersRoundTripThroughEscapingWritersAndUnescapingRe
 
 TEST(XercesXMLIO, WriterDetails)
 {
-    std::string xml = Write("root", kU, [&](IXMLOutput& out) {
-        out.WriteElement(ustring("empty"), ustring());
-        EXPECT_TRUE(out.BeginElement(ustring("notext"), ustring()));
-        out.EndElement(ustring("notext"));
-        EXPECT_FALSE(out.BeginElement(ustring("nul"), static_cast<const char*>(nullptr)));
-        EXPECT_FALSE(out.WriteObject(nullptr));
-        ustring first = out.GetXMLText();
-        EXPECT_EQ(Utf8(first), Utf8(out.GetXMLText()));
-        EXPECT_NE(Utf8(first).find("<empty"), std::string::npos);
+    std::string xml =
+        Write("root", kU,
+              [&](IXMLOutput& out)
+              {
+                  out.WriteElement(ustring("empty"), ustring());
+                  EXPECT_TRUE(out.BeginElement(ustring("notext"), ustring()));
+                  out.EndElement(ustring("notext"));
+                  EXPECT_FALSE(out.BeginElement(ustring("nul"), static_cast<const char*>(nullptr)));
+                  EXPECT_FALSE(out.WriteObject(nullptr));
+                  ustring first = out.GetXMLText();
+                  EXPECT_EQ(Utf8(first), Utf8(out.GetXMLText()));
+                  EXPECT_NE(Utf8(first).find("<empty"), std::string::npos);
 
-        testing::internal::CaptureStdout();
-        out.BeginElement(ustring("open"));
-        out.EndElement(ustring("other"));
-        std::string printed = testing::internal::GetCapturedStdout();
-        EXPECT_NE(printed.find("common/xml/xercesxmlio:"), std::string::npos) << printed;
-        EXPECT_NE(printed.find("failed assertion `0'"), std::string::npos) << printed;
-        out.WriteElement(ustring("sibling"), 1);  // the mismatching end still closed "open"
-    });
+                  testing::internal::CaptureStdout();
+                  out.BeginElement(ustring("open"));
+                  out.EndElement(ustring("other"));
+                  std::string printed = testing::internal::GetCapturedStdout();
+                  EXPECT_NE(printed.find("common/xml/xercesxmlio:"), std::string::npos) << printed;
+                  EXPECT_NE(printed.find("failed assertion `0'"), std::string::npos) << printed;
+                  out.WriteElement(ustring("sibling"), 1); // the mismatching end still closed "open"
+              });
     EXPECT_EQ(xml.find("nul"), std::string::npos);
     EXPECT_NE(xml.find("<open/>"), std::string::npos) << xml;
     EXPECT_NE(xml.find("<sibling>1</sibling>"), std::string::npos) << xml;
 
     // A writer whose elements are all ended writes nothing further.
-    std::string closed = Write("root", kU, [&](IXMLOutput& out) {
-        out.EndElement(ustring());
-        EXPECT_FALSE(out.BeginElement(ustring("x")));
-        out.WriteElement(ustring("y"), 1);
-        out.SetAttribute(ustring("z"), 1);
-    });
+    std::string closed = Write("root", kU,
+                               [&](IXMLOutput& out)
+                               {
+                                   out.EndElement(ustring());
+                                   EXPECT_FALSE(out.BeginElement(ustring("x")));
+                                   out.WriteElement(ustring("y"), 1);
+                                   out.SetAttribute(ustring("z"), 1);
+                               });
     EXPECT_EQ(closed.find("<x"), std::string::npos);
     EXPECT_EQ(closed.find("<y"), std::string::npos);
 }
@@ -433,11 +457,13 @@ TEST(XercesXMLIO, BrokenOrMissingDocumentsGiveAReaderWithoutADocument)
     std::vector<std::string> inputs;
     std::ifstream truncated(std::string(KV_TEST_DATA) + "/invalid/xml_truncated.xml", std::ios::binary);
     ASSERT_TRUE(truncated.good());
-    inputs.push_back(std::string(std::istreambuf_iterator<char>(truncated), std::istreambuf_iterator<char>()));
+    inputs.push_back(
+        std::string(std::istreambuf_iterator<char>(truncated), std::istreambuf_iterator<char>()));
     inputs.push_back("<a><b></a>");
     inputs.push_back("");
     inputs.push_back("\xff\xfe<");
-    for (const std::string& bytes : inputs) {
+    for (const std::string& bytes : inputs)
+    {
         Reader in(bytes);
         ASSERT_NE(in.get(), nullptr);
         EXPECT_FALSE(in->BeginFirstElement());
@@ -450,7 +476,7 @@ TEST(XercesXMLIO, BrokenOrMissingDocumentsGiveAReaderWithoutADocument)
         long line = -1, column = -1;
         in.errors()->GetError(0, &message, &line, &column);
         EXPECT_FALSE(message.empty());
-        in.errors()->GetError(0, nullptr, &line, &column);  // ignored
+        in.errors()->GetError(0, nullptr, &line, &column); // ignored
         in.errors()->GetError(99, &message, &line, &column);
     }
     Reader missing(tavrel::CreateXMLInput(ustring(folder.file("missing.xml").c_str())));
@@ -465,15 +491,17 @@ TEST(XercesXMLIO, ValidatingReadersCollectTheProblemsOfTheirSchema)
     xmltest::TempFolder folder;
     const std::string ns = "http://example.org/schema-test";
     std::string xsd = folder.file("test.xsd");
-    std::ofstream(xsd) << "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" targetNamespace=\"" << ns
-                       << "\" xmlns=\"" << ns << "\" elementFormDefault=\"qualified\">"
-                       << "<xs:element name=\"root\"><xs:complexType><xs:sequence>"
-                       << "<xs:element name=\"count\" type=\"xs:int\"/></xs:sequence></xs:complexType></xs:element>"
-                       << "</xs:schema>";
+    std::ofstream(xsd)
+        << "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" targetNamespace=\"" << ns
+        << "\" xmlns=\"" << ns << "\" elementFormDefault=\"qualified\">"
+        << "<xs:element name=\"root\"><xs:complexType><xs:sequence>"
+        << "<xs:element name=\"count\" type=\"xs:int\"/></xs:sequence></xs:complexType></xs:element>"
+        << "</xs:schema>";
     std::string good = folder.file("good.xml"), bad = folder.file("bad.xml");
     std::ofstream(good) << "<root xmlns=\"" << ns << "\"><count>3</count></root>";
     // The document's own schema hint names another schema; only the program's own is loaded.
-    std::ofstream(bad) << "<root xmlns=\"" << ns << "\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+    std::ofstream(bad) << "<root xmlns=\"" << ns
+                       << "\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
                        << "xsi:schemaLocation=\"" << ns << " file://" << folder.file("other.xsd") << "\">"
                        << "<count>many</count></root>";
     ustring location((ns + " " + xsd).c_str());
@@ -489,7 +517,8 @@ TEST(XercesXMLIO, ValidatingReadersCollectTheProblemsOfTheirSchema)
         Reader in(tavrel::CreateXMLInput(ustring(bad.c_str()), location));
         ASSERT_GE(in.errors()->GetErrorCount(), 1u);
         std::string all;
-        for (unsigned int i = 0; i < in.errors()->GetErrorCount(); ++i) {
+        for (unsigned int i = 0; i < in.errors()->GetErrorCount(); ++i)
+        {
             ustring message;
             long line = 0, column = 0;
             in.errors()->GetError(i, &message, &line, &column);
@@ -497,8 +526,8 @@ TEST(XercesXMLIO, ValidatingReadersCollectTheProblemsOfTheirSchema)
             EXPECT_GT(column, 0);
             all += message.utf8() + "\n";
         }
-        EXPECT_NE(all.find("many"), std::string::npos) << all;  // checked against the program's schema
-        EXPECT_TRUE(in->BeginElement(Name(ns.c_str(), "root")));  // the parse still left a document
+        EXPECT_NE(all.find("many"), std::string::npos) << all;   // checked against the program's schema
+        EXPECT_TRUE(in->BeginElement(Name(ns.c_str(), "root"))); // the parse still left a document
     }
     {
         Reader in(tavrel::CreateXMLInput(ustring(folder.file("missing.xml").c_str()), location));
@@ -522,10 +551,12 @@ TEST(XercesXMLIO, ExternalEntitiesAndDocumentTypesAreNeverLoaded)
         "<r xmlns:xi=\"http://www.w3.org/2001/XInclude\"><t><xi:include href=\"file://" + secret +
             "\" parse=\"text\"/></t></r>",
     };
-    for (const std::string& xml : documents) {
+    for (const std::string& xml : documents)
+    {
         Reader in(xml);
         ASSERT_NE(in.get(), nullptr);
-        if (in->BeginElement(ustring("r"))) {
+        if (in->BeginElement(ustring("r")))
+        {
             ustring text;
             in->GetElementText(ustring("t"), text);
             EXPECT_EQ(Utf8(text).find("TOPSECRET"), std::string::npos) << xml;
@@ -542,7 +573,8 @@ TEST(XercesXMLIO, EntityExpansionIsBounded)
     std::string xml = "<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\">";
     const char* previous = "a";
     const char* names[] = {"b", "c", "d", "e", "f", "g", "h"};
-    for (const char* name : names) {
+    for (const char* name : names)
+    {
         xml += std::string("<!ENTITY ") + name + " \"";
         for (int i = 0; i < 10; ++i)
             xml += std::string("&") + previous + ";";
@@ -556,4 +588,4 @@ TEST(XercesXMLIO, EntityExpansionIsBounded)
     EXPECT_GE(in.errors()->GetErrorCount(), 1u);
 }
 
-}  // namespace
+} // namespace

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
-namespace xmltest {
+namespace xmltest
+{
 
-std::string Write(const char* rootName, const char* namespaceURI, const std::function<void(tavrel::IXMLOutput&)>& fill)
+std::string Write(const char* rootName, const char* namespaceURI,
+                  const std::function<void(tavrel::IXMLOutput&)>& fill)
 {
     std::ostringstream stream;
     tavrel::IXMLOutput* output =
@@ -55,11 +57,12 @@ TempFolder::~TempFolder()
 {
     std::error_code ignored;
     // Folders made read-only by a test must not stop the removal.
-    std::filesystem::permissions(m_path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
+    std::filesystem::permissions(m_path, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
     for (auto& entry : std::filesystem::recursive_directory_iterator(m_path, ignored))
         std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::add, ignored);
     std::filesystem::remove_all(m_path, ignored);
 }
 
-}  // namespace xmltest
+} // namespace xmltest

@@ -6,13 +6,16 @@
 
 #include "common/xml/xercesxmlio.h"
 
-namespace xmltest {
+namespace xmltest
+{
 
 // Runs fill on a new writer (root element and namespace as given) and returns the bytes written.
-std::string Write(const char* rootName, const char* namespaceURI, const std::function<void(tavrel::IXMLOutput&)>& fill);
+std::string Write(const char* rootName, const char* namespaceURI,
+                  const std::function<void(tavrel::IXMLOutput&)>& fill);
 
 // A reader over bytes in memory, destroyed with the object.
-class Reader {
+class Reader
+{
 public:
     explicit Reader(const std::string& bytes);
     explicit Reader(tavrel::IXMLInput* input) : m_input(input) {}
@@ -33,7 +36,8 @@ private:
 ustring Name(const char* namespaceURI, const char* localName);
 
 // A fresh empty folder under the test's temporary folder, removed with the object.
-class TempFolder {
+class TempFolder
+{
 public:
     TempFolder();
     ~TempFolder();
@@ -44,4 +48,4 @@ private:
     std::string m_path;
 };
 
-}  // namespace xmltest
+} // namespace xmltest

@@ -6,12 +6,14 @@
 #include "common/xml/xmlio.h"
 #include "tests/common/xml/xml_helpers.h"
 
-namespace {
+namespace
+{
 
 const char* const kNs = "http://example.org/test";
 
 // A small serialisable object: one attribute, counted instances.
-class Sample : public tavrel::XMLSerializableObjectBase {
+class Sample : public tavrel::XMLSerializableObjectBase
+{
 public:
     static int alive;
     static tavrel::XMLClassInfo classInfo;
@@ -69,18 +71,20 @@ TEST(XMLClassInfo, ReferenceCounting)
 
 TEST(XMLClassInfo, ObjectsAreWrittenAndCreatedByTheirElementNames)
 {
-    std::string xml = xmltest::Write("root", kNs, [](tavrel::IXMLOutput& out) {
-        Sample a;
-        a.value = 7;
-        EXPECT_TRUE(out.WriteObject(&a));
-        ustring name;
-        a.value = 8;
-        EXPECT_TRUE(out.WriteObject(&a, name));
-        EXPECT_EQ(name.utf8(), std::string(kNs) + ":sample");
-        ustring other("renamed");
-        a.value = 9;
-        EXPECT_TRUE(out.WriteObject(&a, other));
-    });
+    std::string xml = xmltest::Write("root", kNs,
+                                     [](tavrel::IXMLOutput& out)
+                                     {
+                                         Sample a;
+                                         a.value = 7;
+                                         EXPECT_TRUE(out.WriteObject(&a));
+                                         ustring name;
+                                         a.value = 8;
+                                         EXPECT_TRUE(out.WriteObject(&a, name));
+                                         EXPECT_EQ(name.utf8(), std::string(kNs) + ":sample");
+                                         ustring other("renamed");
+                                         a.value = 9;
+                                         EXPECT_TRUE(out.WriteObject(&a, other));
+                                     });
     xmltest::Reader in(xml);
     ASSERT_TRUE(in->BeginElement(xmltest::Name(kNs, "root")));
 
@@ -103,7 +107,7 @@ TEST(XMLClassInfo, ObjectsAreWrittenAndCreatedByTheirElementNames)
     ASSERT_NE(any, nullptr);
     EXPECT_EQ(static_cast<Sample*>(any)->value, 7);
     delete any;
-    EXPECT_EQ(Sample::alive, 1);  // only `plain`
+    EXPECT_EQ(Sample::alive, 1); // only `plain`
 
     // An element without a registered class creates nothing.
     xmltest::Reader unknown(std::string("<r><unknown/></r>"));
@@ -116,4 +120,4 @@ TEST(XMLClassInfo, ObjectsAreWrittenAndCreatedByTheirElementNames)
     EXPECT_EQ(name.utf8(), "r");
 }
 
-}  // namespace
+} // namespace

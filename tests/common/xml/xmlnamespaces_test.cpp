@@ -9,7 +9,8 @@
 
 using xmltest::Name;
 
-namespace {
+namespace
+{
 
 std::string Host(const char* uri)
 {
@@ -25,16 +26,17 @@ TEST(NamespaceConversion, MapsHoldEveryGenerationAndOnlyCurrentTargets)
     EXPECT_EQ(korvantaMap.size(), 27u);
     EXPECT_EQ(&korvantaMap, &GetKorvantaNamespaceConversionMap());
 
-    const char* const current[] = {tavrel::kXMLSchemaInstanceNamespace, tavrel::kTypesNamespace,
-                                   tavrel::kPreferencesNamespace, tavrel::kDocumentPropertiesNamespace,
-                                   tavrel::kReferencesNamespace, korvanta::kMetadataNamespace,
-                                   korvanta::kWatermarkListNamespace, korvanta::kStyleNamespace,
-                                   korvanta::kNPRNamespace, korvanta::kMaterialNamespace};
+    const char* const current[] = {
+        tavrel::kXMLSchemaInstanceNamespace,  tavrel::kTypesNamespace,      tavrel::kPreferencesNamespace,
+        tavrel::kDocumentPropertiesNamespace, tavrel::kReferencesNamespace, korvanta::kMetadataNamespace,
+        korvanta::kWatermarkListNamespace,    korvanta::kStyleNamespace,    korvanta::kNPRNamespace,
+        korvanta::kMaterialNamespace};
     std::set<std::string> targets;
     for (const char* uri : current)
         targets.insert(uri);
     std::set<std::string> hosts;
-    for (const auto& entry : korvantaMap) {
+    for (const auto& entry : korvantaMap)
+    {
         EXPECT_EQ(targets.count(entry.second.utf8()), 1u) << entry.second.utf8();
         // Targets are current URIs, which map to themselves.
         EXPECT_EQ(korvantaMap.at(entry.second), entry.second);
@@ -55,16 +57,19 @@ TEST(NamespaceConversion, DocumentsOfEveryGenerationReadTheSame)
 {
     const std::map<ustring, ustring>& map = GetKorvantaNamespaceConversionMap();
     int converted = 0;
-    for (const auto& entry : map) {
+    for (const auto& entry : map)
+    {
         const std::string source = entry.first.utf8();
         const std::string target = entry.second.utf8();
-        std::string xml = xmltest::Write("part", source.c_str(), [&](tavrel::IXMLOutput& out) {
-            out.DeclareNamespace(ustring(source.c_str()), ustring("p"));
-            out.WriteElement(Name(source.c_str(), "title"), ustring("T"));
-            out.BeginElement(Name(source.c_str(), "item"));
-            out.SetAttribute(Name(source.c_str(), "count"), 3);
-            out.EndElement(Name(source.c_str(), "item"));
-        });
+        std::string xml = xmltest::Write("part", source.c_str(),
+                                         [&](tavrel::IXMLOutput& out)
+                                         {
+                                             out.DeclareNamespace(ustring(source.c_str()), ustring("p"));
+                                             out.WriteElement(Name(source.c_str(), "title"), ustring("T"));
+                                             out.BeginElement(Name(source.c_str(), "item"));
+                                             out.SetAttribute(Name(source.c_str(), "count"), 3);
+                                             out.EndElement(Name(source.c_str(), "item"));
+                                         });
         xmltest::Reader in(xml);
         in->AddNamespaceConversions(map);
         ASSERT_TRUE(in->BeginElement(Name(target.c_str(), "part"))) << source;
@@ -81,7 +86,7 @@ TEST(NamespaceConversion, DocumentsOfEveryGenerationReadTheSame)
         if (source != target)
             ++converted;
     }
-    EXPECT_EQ(converted, 17);  // nine former shared URIs, eight former application URIs
+    EXPECT_EQ(converted, 17); // nine former shared URIs, eight former application URIs
 }
 
 TEST(NamespaceConversion, AUriDifferingInCaseIsNotConverted)
@@ -104,4 +109,4 @@ TEST(NamespaceConversion, AUriDifferingInCaseIsNotConverted)
     EXPECT_EQ(name.utf8(), shouted + ":style");
 }
 
-}  // namespace
+} // namespace
