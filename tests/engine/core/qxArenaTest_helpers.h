@@ -2,30 +2,29 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/qxReportHandler.h"
 
-// A fixture that collects the engine's reports instead of printing them.
-class ArenaReports : public testing::Test {
-protected:
-    void SetUp() override {
-        sink() = &reports;
-        saved = Qon::Core::qxReportHandler::_Handler;
+// Collects the engine's reports into a list instead of printing them, while it lives.
+class qxReportCapture {
+public:
+    explicit qxReportCapture(std::vector<std::string>& into) {
+        sink() = &into;
+        _saved = Qon::Core::qxReportHandler::_Handler;
         Qon::Core::qxReportHandler::_Handler = &capture;
     }
-    void TearDown() override {
-        Qon::Core::qxReportHandler::_Handler = saved;
+    ~qxReportCapture() {
+        Qon::Core::qxReportHandler::_Handler = _saved;
         sink() = nullptr;
     }
-    bool reported(const std::string& part) const {
-        for (const std::string& text : reports)
+    static bool contains(const std::vector<std::string>& texts, const std::string& part) {
+        for (const std::string& text : texts)
             if (text.find(part) != std::string::npos) return true;
         return false;
     }
-
-    std::vector<std::string> reports;
 
 private:
     static std::vector<std::string>*& sink() {
@@ -36,5 +35,18 @@ private:
         if (sink()) sink()->push_back(text);
         return 0;
     }
-    Qon::Core::qxReportHandler::HandlerFunction saved = nullptr;
+    Qon::Core::qxReportHandler::HandlerFunction _saved;
+};
+
+// A fixture that collects the engine's reports.
+class ArenaReports : public testing::Test {
+protected:
+    void SetUp() override { _capture = std::make_unique<qxReportCapture>(reports); }
+    void TearDown() override { _capture.reset(); }
+    bool reported(const std::string& part) const { return qxReportCapture::contains(reports, part); }
+
+    std::vector<std::string> reports;
+
+private:
+    std::unique_ptr<qxReportCapture> _capture;
 };

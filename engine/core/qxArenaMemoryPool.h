@@ -1,0 +1,179 @@
+#pragma once
+
+#include "engine/core/qxMemoryPool.h"
+
+namespace Qon::Core {
+
+class qxArenaAllocator;
+class qxMetaEnum;
+
+// The general-purpose pool: the binned arena allocator on the engine's block header, taking its
+// memory from system memory in arena blocks (or from one fixed region). Every allocation,
+// reallocation and release runs through memoryOperation, under the pool lock while auto-locking
+// is on, with an optional byte budget, head and tail sentinels, fill patterns and heap checks.
+//
+// Blocks are 16-aligned (the allocator's granularity on this 64-bit system). With sentinels a
+// block starts max(alignment, 16) bytes into its chunk's memory; gang members and self-contiguous
+// blocks start 16 bytes in.
+class qxArenaMemoryPool : public qxMemoryPool {
+    QX_DECLARE_CLASS(qxArenaMemoryPool)
+public:
+    enum HeapIntegrityCheckLevel { kNoChecking = 0, kLightChecking = 1, kModerateChecking = 2, kHeavyChecking = 3 };
+    enum MessageLevel { kNoMessages = 0, kErrorMessages = 1, kWarningMessages = 2, kNotifications = 3 };
+    enum ArenaMemoryPoolFlags { kSentinels = 1, kFillMemory = 2, kZeroMemory = 4, kAutoLock = 8 };
+    enum : unsigned int {
+        kFreeOperation = 0xFFFFFFFFu,
+        kHeadSentinel = 0xAAAAAAAFu,
+        kTailSentinel = 0xBBBBBBBFu,
+        kMemberOffset = 16,
+        kMemberOverhead = kMemberOffset + 4
+    };
+    static const unsigned short MinimumAlignment = 16;
+    static const unsigned long long MAX_SIZE = ~0ull;
+
+    qxArenaMemoryPool();
+    ~qxArenaMemoryPool();
+
+    void userAllocateFields(bool atCreation) override;
+    void userDeallocateFields() override;
+    void userResetFields(bool atCreation) override;
+    void userDestruct() override;
+
+    qxResult setRawMemoryForPool(void* memory, unsigned long long size, bool isEngineMemory) override;
+    bool usesVorthexRawMemory() override { return _isVorthexMemory; }
+    void* getRawMemoryForPool() override { return _rawMemory; }
+    bool trim() override;
+    bool usesRawMemory() override { return false; }
+    void activate() override;
+    void reset() override;
+    void deactivate() override;
+    bool isActive() override { return _isActive; }
+    qxResult setAutoLockAllocationState(bool on) override;
+    qxResult setPoolSize(unsigned long long size) override;
+    unsigned long long getPoolSize() override;
+    qxResult setAlignment(unsigned short alignment) override;
+    unsigned short getAlignment() override { return _alignment; }
+    qxResult setElementSize(unsigned int size) override;
+    unsigned int getElementSize() override { return _elementSize; }
+    qxResult setMaxSize(unsigned long long size) override;
+    unsigned long long getMaxSize() override { return _maxSize; }
+    unsigned long long getTotalFreeSize() override { return _maxSize - _allocedBytesWithOverhead; }
+    unsigned long long getTotalAllocatedSize() override { return _allocedBytes; }
+    unsigned long long getTotalAllocatedSizeWithOverhead() override { return _allocedBytesWithOverhead; }
+    unsigned long long getLargestAvailableAllocationSize() override { return _maxSize - _allocedBytesWithOverhead; }
+    qxMemory* allocElement() override { return malloc(_elementSize); }
+    qxMemory* malloc(unsigned int size) override;
+    qxMemory* mallocAligned(unsigned int size, unsigned short alignment) override;
+    qxMemory* calloc(unsigned int count, unsigned int size) override;
+    qxMemory* callocAligned(unsigned int count, unsigned int size, unsigned short alignment) override;
+    qxMemory* realloc(void* block, unsigned int size) override;
+    qxMemory* reallocAligned(void* block, unsigned int size, unsigned short alignment) override;
+    qxResult gangAlloc(unsigned short count, const unsigned int* sizes, qxMemory** blocks) override;
+    qxResult gangAllocAligned(unsigned short count, const unsigned int* sizes, qxMemory** blocks,
+                              const unsigned short* alignments) override;
+    void gangFree(unsigned short count, qxMemory** blocks) override;
+    qxMemory* selfContiguousMalloc(unsigned int size) override;
+    void free(void* block) override;
+    bool implementsGetMemorySize() override { return true; }
+    unsigned int getMemorySize(const void* block) override;
+    bool contains(const void* block) override;
+    void dump(unsigned int unitSize, unsigned int unitsPerLine, unsigned int addressDigits,
+              const char* filePath) override;
+    qxEventTracker* getEventTracker() override { return _eventTracker; }
+    void setEventTracker(qxEventTracker* tracker) override { _eventTracker = tracker; }
+    void bootstrapInit() override;
+    void bootstrapReset() override;
+
+    // The pool's own operations, in slot order.
+    virtual qxResult setPreSize(unsigned int size);
+    virtual unsigned int getPreSize() { return _preSize; }
+    virtual unsigned long long getSystemAllocatedSize() { return _systemAllocated; }
+    virtual qxResult checkHeap();
+    virtual void* memoryOperation(void* block, unsigned int size, unsigned short alignment);
+    virtual char* arenaAllocate(char* address, size_t length);
+    virtual qxResult arenaDeallocate(char* address, size_t length);
+    virtual char* arenaTop();
+    virtual void setPrivateArenaState();
+    virtual char* arenaLowestAddress();
+    virtual char* arenaHighestAddress();
+    virtual void arenaBlockManagement(char* address, long long length);
+
+    void enterAndLock() { lock(); }
+    void lock();
+    void unlock();
+    void* unlockAndReturn(void* block) {
+        unlock();
+        return block;
+    }
+    qxArenaAllocator* allocator() const { return static_cast<qxArenaAllocator*>(_arenaState); }
+
+    static qxMetaEnum* getHeapIntegrityCheckLevelMetaEnum();
+    static qxMetaEnum* getMessageLevelMetaEnum();
+    static qxMetaEnum* getArenaMemoryPoolFlagsMetaEnum();
+    static void dazRegisterInitialize();
+
+    static int _NumPools;
+    static unsigned int _Leaked;
+    static unsigned int _LeakedWithOverhead;
+    static int _defaultPoolOptionFlags;
+    static int _defaultMessageLevel;
+    static int _defaultHeapIntegrityCheckLevel;
+    static qxMetaEnum* HeapIntegrityCheckLevel_Meta;
+    static qxMetaEnum* MessageLevel_Meta;
+    static qxMetaEnum* ArenaMemoryPoolFlags_Meta;
+
+    static qxMetaField* k_arenaState;
+    static qxMetaField* k_rawMemory;
+    static qxMetaField* k_isVorthexMemory;
+    static qxMetaField* k_allocedBytes;
+    static qxMetaField* k_allocedBytesWithOverhead;
+    static qxMetaField* k_systemAllocated;
+    static qxMetaField* k_elementSize;
+    static qxMetaField* k_nAllocs;
+    static qxMetaField* k_nFrees;
+    static qxMetaField* k_maxSize;
+    static qxMetaField* k_size;
+    static qxMetaField* k_preSize;
+    static qxMetaField* k_alignment;
+    static qxMetaField* k_eventTracker;
+    static qxMetaField* k_isActive;
+    static qxMetaField* k_allocationLock;
+    static qxMetaField* k_poolIndex;
+    static qxMetaField* k_heapIntegrityCheckLevel;
+    static qxMetaField* k_messageLevel;
+    static qxMetaField* k_poolOptionFlags;
+
+    void* _arenaState;
+    bool _isActive;
+    void* _allocationLock;  // the pool lock while auto-locking is on
+    void* _rawMemory;
+    bool _isVorthexMemory;
+    unsigned long long _allocedBytes;
+    unsigned long long _allocedBytesWithOverhead;
+    unsigned long long _systemAllocated;
+    unsigned int _elementSize;
+    int _nAllocs;
+    int _nFrees;
+    unsigned long long _maxSize;
+    unsigned long long _size;
+    unsigned int _preSize;
+    unsigned short _alignment;
+    qxEventTracker* _eventTracker;
+    unsigned int _poolIndex;
+    int _heapIntegrityCheckLevel;
+    int _messageLevel;
+    int _poolOptionFlags;
+
+private:
+    bool makeState();
+    void teardown();
+    // The allocator works with the pool's settings of the moment.
+    void syncIn();
+    void syncOut();
+    void* allocateBlock(unsigned int size, unsigned short alignment);
+    void* reallocateBlock(void* block, unsigned int size, unsigned short alignment);
+    void* releaseBlock(void* block);
+    void finishBlock(char* memory, unsigned int size, unsigned int offset);
+};
+
+}  // namespace Qon::Core
