@@ -289,6 +289,7 @@ void qxDazCore::initCore() {
     qxOutput::toStandardOut("\n%s\n\n", Qon::qxReleaseString);
     qxOutput::flushStandardOut();
     qxMemoryPool::_DefaultMemoryPool->setAutoLockAllocationState(true);
+    if (qxInternalStringPool* strings = qxInternalStringPool::getDefault()) strings->setAutoLockingState(true);
 }
 
 // ---- Stop
@@ -296,6 +297,7 @@ void qxDazCore::initCore() {
 void qxDazCore::preExit() { _preExitDone = true; }
 
 void qxDazCore::exit() {
+    if (qxInternalStringPool* strings = qxInternalStringPool::peekDefault()) strings->setAutoLockingState(false);
     for (qxInternalMemoryPoolList* list : {qxMemoryPool::_RawMemMemoryPoolList, qxMemoryPool::_NoRawMemMemoryPoolList}) {
         if (!list) continue;
         for (int i = 0; i < list->_count; ++i)
@@ -481,18 +483,20 @@ void _libQXCore_Init() {
 
 void libQXCore_dazRegister() {
     using namespace Core;
+    // The library's classes in the order of its class list; each brings its ancestors and
+    // dependents, and a class already registered is skipped.
     static const qxVoidFunction classes[] = {
         &qxUnsignedShortArrayMetaField::dazRegister, &qxUnsignedLongArrayMetaField::dazRegister,
         &qxUnsignedIntArrayMetaField::dazRegister,   &qxUnsignedCharMetaField::dazRegister,
-        &qxUnsignedCharArrayMetaField::dazRegister,  &qxShortArrayMetaField::dazRegister,
-        &qxNamedObject::dazRegister,                 &qxMetaEnum::dazRegister,
+        &qxUnsignedCharArrayMetaField::dazRegister,  &qxStringArrayMetaField::dazRegister,
+        &qxShortArrayMetaField::dazRegister,         &qxRawRefArrayMetaField::dazRegister,
+        &qxObjectRefArrayMetaField::dazRegister,     &qxNamedObject::dazRegister,
+        &qxMetaEnum::dazRegister,                    &qxMemoryRefArrayMetaField::dazRegister,
         &qxLongMetaField::dazRegister,               &qxLongArrayMetaField::dazRegister,
         &qxIntArrayMetaField::dazRegister,           &qxFloatMetaField::dazRegister,
         &qxFloatArrayMetaField::dazRegister,         &qxEnumArrayMetaField::dazRegister,
         &qxDoubleMetaField::dazRegister,             &qxDoubleArrayMetaField::dazRegister,
         &qxCharArrayMetaField::dazRegister,          &qxBoolArrayMetaField::dazRegister,
-        &qxRawRefArrayMetaField::dazRegister,        &qxObjectRefArrayMetaField::dazRegister,
-        &qxMemoryRefArrayMetaField::dazRegister,     &qxStringArrayMetaField::dazRegister,
         &qxBlockMemoryPool::dazRegister,             &qxMallocMemoryPool::dazRegister,
     };
     for (qxVoidFunction fn : classes) fn();

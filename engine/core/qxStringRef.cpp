@@ -1,8 +1,12 @@
 #include "engine/core/qxStringRef.h"
 
+#include <pthread.h>
+
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
+#include "engine/core/qxDazCore.h"
 #include "engine/core/qxMemoryPool.h"
 
 namespace Qon::Core {
@@ -92,12 +96,14 @@ qxInternalStringPool::qxInternalStringPool(unsigned int containerSize, unsigned 
       _count(0),
       _step(0),
       _capacity(initialCapacity ? (int)initialCapacity : 1),
-      _containerSize(containerSize) {
+      _containerSize(containerSize),
+      _lock(nullptr) {
     _index = reinterpret_cast<const char**>(_memoryPool->malloc((unsigned int)(_capacity * sizeof(char*))));
     if (!_index) _capacity = 0;
 }
 
 qxInternalStringPool::~qxInternalStringPool() {
+    setAutoLockingState(false);
     // Texts still held by handles go with the pool; their handles must not be released later.
     for (int i = 0; i < _count; ++i) _memoryPool->free(const_cast<char*>(_index[i]) - kItemHeader);
     if (_index) _memoryPool->free(_index);
@@ -151,8 +157,44 @@ void qxInternalStringPool::remove(int index) {
     if ((unsigned int)_count < _step) _step >>= 1;
 }
 
+int qxInternalStringPool::setAutoLockingState(bool on) {
+    if (on) {
+        if (_lock) return Qon::kSuccess;
+        if (!DazCore || !DazCore->_bootstrapDone) return Qon::kFailure;
+        auto* mutex = static_cast<pthread_mutex_t*>(std::malloc(sizeof(pthread_mutex_t)));
+        if (!mutex) return Qon::kFailure;
+        pthread_mutex_init(mutex, nullptr);
+        _lock = mutex;
+        return Qon::kSuccess;
+    }
+    auto* mutex = static_cast<pthread_mutex_t*>(_lock);
+    _lock = nullptr;
+    if (mutex) {
+        pthread_mutex_lock(mutex);  // wait for a caller inside the pool
+        pthread_mutex_unlock(mutex);
+        pthread_mutex_destroy(mutex);
+        std::free(mutex);
+    }
+    return Qon::kSuccess;
+}
+
+void qxInternalStringPool::lockStringPool() {
+    if (_lock) pthread_mutex_lock(static_cast<pthread_mutex_t*>(_lock));
+}
+
+void qxInternalStringPool::unlockStringPool() {
+    if (_lock) pthread_mutex_unlock(static_cast<pthread_mutex_t*>(_lock));
+}
+
 const char* qxInternalStringPool::setString(const char* text) {
     if (!text || !_index) return nullptr;
+    lockStringPool();
+    const char* result = internString(text);
+    unlockStringPool();
+    return result;
+}
+
+const char* qxInternalStringPool::internString(const char* text) {
     const char* found;
     int index;
     if (searchForString(text, &found, &index)) return found;
@@ -177,15 +219,20 @@ const char* qxInternalStringPool::setString(const char* text) {
 const char* qxInternalStringPool::containsString(const char* text) {
     const char* found;
     int index;
-    return (text && searchForString(text, &found, &index)) ? found : nullptr;
+    lockStringPool();
+    bool present = text && searchForString(text, &found, &index);
+    unlockStringPool();
+    return present ? found : nullptr;
 }
 
 void qxInternalStringPool::internalRelease(const char* text) {
     const char* found;
     int index;
+    lockStringPool();
     // The search adds a reference; the item goes whatever the count says now.
     if (searchForString(text, &found, &index) && found == text) remove(index);
     _memoryPool->free(const_cast<char*>(text) - kItemHeader);
+    unlockStringPool();
 }
 
 }  // namespace Qon::Core

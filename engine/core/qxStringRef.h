@@ -70,12 +70,18 @@ public:
     // The pooled text with one more reference, or null when the text is not in the pool.
     const char* containsString(const char* text);
     void internalRelease(const char* text);
+    // A lock around interning and releasing, for texts shared between threads. It can be switched
+    // on once the engine has started.
+    int setAutoLockingState(bool on);
+    void lockStringPool();
+    void unlockStringPool();
     int getCount() const { return _count; }
 
     static void* operator new(size_t size);
     static void operator delete(void* memory);
 
 private:
+    const char* internString(const char* text);
     bool searchForString(const char* text, const char** found, int* index);
     void insert(const char* text, int index);
     void remove(int index);
@@ -86,6 +92,7 @@ private:
     unsigned int _step;
     int _capacity;
     unsigned int _containerSize;
+    void* _lock;
 
     static qxInternalStringPool* _defaultStringPool;
 };
