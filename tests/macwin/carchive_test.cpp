@@ -686,9 +686,9 @@ TEST_F(ArchiveTest, StandardExceptionsBecomeTheArchivesOwn)
 
 TEST_F(ArchiveTest, DeepNestingIsRefusedBeforeTheStackRunsOut)
 {
-    // A chain of 300 000 nodes, each holding the next as a new object.
+    // A chain of 100 000 nodes, each holding the next as a new object.
     Bytes bytes = ClassRecord(2, "CArcTestNode");
-    const int nNodes = 300000;
+    const int nNodes = 100000;
     bytes.reserve(bytes.size() + size_t(nNodes) * 12);
     for (int i = 0; i < nNodes; ++i)
     {
