@@ -161,6 +161,9 @@ CArchive::~CArchive()
         {
             e->Delete();
         }
+        catch (...)
+        {
+        }
     }
     Abort();
 }
