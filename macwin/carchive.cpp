@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -474,7 +475,7 @@ void CArchive::WriteString(LPCTSTR lpsz)
 LPTSTR CArchive::ReadString(LPTSTR lpsz, int nMax)
 {
     const bool bKeepLineEnd = nMax < 0;
-    const int nStop = bKeepLineEnd ? -nMax : nMax;
+    const int nStop = bKeepLineEnd ? (nMax == INT_MIN ? INT_MAX : -nMax) : nMax;
     int nRead = 0;
     try
     {
