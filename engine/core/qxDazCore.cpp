@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/core/__internalObjectList.h"
+#include "engine/core/qxArenaMemoryPool.h"
 #include "engine/core/qxBlockMemoryPool.h"
 #include "engine/core/qxMallocMemoryPool.h"
 #include "engine/core/qxMetaEnum.h"
@@ -47,13 +48,15 @@ __internalObjectList* newList(qxMemoryPool* pool) {
     return static_cast<__internalObjectList*>(__internalObjectList::instanceFunction(pool));
 }
 
-// The first pool is built in place from system memory, before the meta system exists.
+// The first pool is built in place from system memory, before the meta system exists. Only the
+// exact name "qxMallocMemoryPool" asks for a malloc pool; every other name gives an arena pool.
 qxMemoryPool* makeFirstPool(bool mallocPool) {
-    // Every name but the malloc pool's asks for an arena pool; the malloc pool serves those names
-    // while the arena pool is not part of the engine.
-    (void)mallocPool;
-    void* memory = std::malloc(sizeof(qxMallocMemoryPool));
-    return memory ? ::new (memory) qxMallocMemoryPool() : nullptr;
+    if (mallocPool) {
+        void* memory = std::malloc(sizeof(qxMallocMemoryPool));
+        return memory ? ::new (memory) qxMallocMemoryPool() : nullptr;
+    }
+    void* memory = std::malloc(sizeof(qxArenaMemoryPool));
+    return memory ? ::new (memory) qxArenaMemoryPool() : nullptr;
 }
 
 bool wantsMallocPool() {
@@ -201,7 +204,8 @@ void qxDazCore::initBootstrap() {
     _started = true;
     _vTablePointerOffset = 0;
 
-    qxMemoryPool* pool = makeFirstPool(wantsMallocPool());
+    bool mallocPool = wantsMallocPool();
+    qxMemoryPool* pool = makeFirstPool(mallocPool);
     _bootstrapMemoryPool = pool;
     qxMemoryPool::initBootstrap(pool);
     _metaObjectMemoryPool = pool;
@@ -270,13 +274,14 @@ void qxDazCore::initBootstrap() {
 
     qxMetaEnum::dazRegister();
     qxMallocMemoryPool::dazRegister();
+    qxArenaMemoryPool::dazRegister();
     qxFloatMetaField::dazRegister();
     qxLongMetaField::dazRegister();
     qxUnsignedCharMetaField::dazRegister();
 
     if (!qxRawRefMetaField::_MetaField) qxRawRefMetaField::dazRegister();
     qxRefMetaField::_MetaField = qxRawRefMetaField::_MetaField;
-    pool->_meta = qxMallocMemoryPool::_Meta;
+    pool->_meta = mallocPool ? qxMallocMemoryPool::_Meta : qxArenaMemoryPool::_Meta;
 }
 
 void qxDazCore::initCore() {
@@ -286,10 +291,14 @@ void qxDazCore::initCore() {
     // Settings of section CORE take their defaults until the ini registry is part of the engine.
     _failOnDllVersionMismatch = true;
     _warnOnDllDateMismatch = true;
+
+    // The non-tracked pool holds the memory event tracker's own data; it is made with the tracker.
     qxOutput::toStandardOut("\n%s\n\n", Qon::qxReleaseString);
     qxOutput::flushStandardOut();
-    qxMemoryPool::_DefaultMemoryPool->setAutoLockAllocationState(true);
-    if (qxInternalStringPool* strings = qxInternalStringPool::getDefault()) strings->setAutoLockingState(true);
+    if (qxArenaMemoryPool::_defaultPoolOptionFlags & qxArenaMemoryPool::kAutoLock) {
+        qxMemoryPool::_DefaultMemoryPool->setAutoLockAllocationState(true);
+        if (qxInternalStringPool* strings = qxInternalStringPool::getDefault()) strings->setAutoLockingState(true);
+    }
 }
 
 // ---- Stop
@@ -497,7 +506,8 @@ void libQXCore_dazRegister() {
         &qxFloatArrayMetaField::dazRegister,         &qxEnumArrayMetaField::dazRegister,
         &qxDoubleMetaField::dazRegister,             &qxDoubleArrayMetaField::dazRegister,
         &qxCharArrayMetaField::dazRegister,          &qxBoolArrayMetaField::dazRegister,
-        &qxBlockMemoryPool::dazRegister,             &qxMallocMemoryPool::dazRegister,
+        &qxArenaMemoryPool::dazRegister,             &qxBlockMemoryPool::dazRegister,
+        &qxMallocMemoryPool::dazRegister,
     };
     for (qxVoidFunction fn : classes) fn();
 }

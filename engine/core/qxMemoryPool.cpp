@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <cstring>
 
+#include "engine/core/qxArenaMemoryPool.h"
 #include "engine/core/qxDazCore.h"
 #include "engine/core/qxMetaObject.h"
 
@@ -16,7 +17,10 @@ qxMemoryPool* qxMemoryPool::_NonTrackedMemoryPool = nullptr;
 qxMemoryPool* qxMemoryPool::_CurrentMemoryPool = nullptr;
 qxMemoryPool* qxMemoryPool::_DefaultMemoryPool = nullptr;
 
-QX_IMPLEMENT_ABSTRACT_CLASS(qxMemoryPool, qxObject, nullptr, nullptr, nullptr)
+QX_IMPLEMENT_ABSTRACT_CLASS(qxMemoryPool, qxObject, &qxMemoryPool::dazRegisterInitialize, nullptr, nullptr)
+
+// Creating a pool through the abstract class gives an arena pool.
+void qxMemoryPool::dazRegisterInitialize() { _Meta->_abstractProxy = &qxArenaMemoryPool::getClassMetaSafe; }
 
 // ---- Pools live on the process heap
 

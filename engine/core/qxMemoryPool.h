@@ -103,6 +103,8 @@ public:
     virtual void bootstrapInit();
     virtual void bootstrapReset();
 
+    static void dazRegisterInitialize();
+
     // The pool registry.
     static void initBootstrap(qxMemoryPool* pool);
     static void exitBootstrap(qxMemoryPool* pool);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/core/qxArenaMemoryPool.h"
 #include "engine/core/qxMallocMemoryPool.h"
 #include "engine/core/qxMetaObject.h"
 #include "engine/core/qxReportHandler.h"
@@ -111,4 +112,28 @@ TEST(qxDazCore, WholeLibraryRegisters) {
     Qon::libQXCore_dazRegister();
     EXPECT_EQ(DazCore->getNumObjectMetas(), after);
     Qon::qxReleaseVorthex();
+}
+
+TEST(qxDazCore, DefaultPoolClassByName) {
+    struct Case {
+        const char* name;
+        bool malloc;
+    };
+    for (Case c : {Case{nullptr, false}, Case{"qxArenaMemoryPool", false}, Case{"qxmallocmemorypool", false},
+                   Case{"qxSomethingElse", false}, Case{"qxMallocMemoryPool", true}}) {
+        qxSetDefaultMemoryPoolClassName(c.name);
+        Qon::qxRefVorthex(3200);
+        qxMemoryPool* first = qxMemoryPool::getDefaultMemoryPool();
+        EXPECT_TRUE(first->isOfExactType(c.malloc ? qxMallocMemoryPool::_Meta : qxArenaMemoryPool::_Meta))
+            << (c.name ? c.name : "null");
+        EXPECT_EQ(qxMemoryPool::getMemoryPoolIndex(first), 0u);
+        {
+            // The object model works on either pool.
+            Qon::qxSmartPointer<qxObject> object = qxObject::_Meta->createInstanceRef();
+            EXPECT_EQ(object->getMemoryPool(), first);
+        }
+        Qon::libQXCore_dazRegister();
+        Qon::qxReleaseVorthex();
+    }
+    qxSetDefaultMemoryPoolClassName("qxMallocMemoryPool");
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/qxArenaMemoryPool.h"
 #include "engine/core/qxMetaEnum.h"
 #include "engine/core/qxRefMetaField.h"
 #include "engine/core/qxScalarMetaField.h"
@@ -38,7 +39,9 @@ TEST_F(MetaObjectTest, BootstrapClassesComeFirst) {
         qxMetaObject* type = qxMetaObject::getType(i);
         EXPECT_EQ(type->_index, i) << type->getName();
         EXPECT_TRUE(type->hasInternals()) << type->getName();
-        if (type->getParent()) EXPECT_LT(type->getParent()->_index, i) << type->getName();
+        if (type->getParent()) {
+            EXPECT_LT(type->getParent()->_index, i) << type->getName();
+        }
     }
 }
 
@@ -67,7 +70,13 @@ TEST_F(MetaObjectTest, AbstractClassWithoutProxyCreatesNothing) {
     ASSERT_NE(qxTestAbstract::_Meta, nullptr);
     EXPECT_TRUE(qxTestAbstract::_Meta->hasInternals());
     EXPECT_TRUE(qxTestAbstract::_Meta->_abstractState);
-    EXPECT_EQ(qxMemoryPool::_instantiateFromPool(nullptr), nullptr);
+}
+
+TEST_F(MetaObjectTest, AMemoryPoolIsMadeAsAnArenaPool) {
+    qxSmartPointer<qxMemoryPool> pool;
+    pool.adopt(qxMemoryPool::_instantiateFromPool(nullptr));
+    ASSERT_FALSE(pool.isNull());
+    EXPECT_TRUE(pool->isOfExactType(qxArenaMemoryPool::_Meta));
 }
 
 TEST_F(MetaObjectTest, AbstractProxyGivesTheConcreteClass) {
