@@ -12,9 +12,6 @@ namespace {
 // One coding alphabet per digit position; each holds ten distinct lower-case characters.
 const char16_t* const kAlphabets[5] = {u"k7m2x9q4w1", u"p3z8r5t0v6", u"b4n1c7j2h9", u"f5g8d3s6a0", u"y2u9e4o7i1"};
 
-const uint32_t kWhiteColor = 0xFFFFFFFF;
-const uint32_t kBlackColor = 0xFF000000;
-
 // Set at start-up and cleared by the first DebugLog: the first one empties the log file.
 bool s_firstDebugLog = true;
 
@@ -119,9 +116,9 @@ bool VariantDateToTime(double date, time_t* pTime)
     return true;
 }
 
-uint32_t GetWhiteColor() { return kWhiteColor; }
+const tavrel::utils::CColor& GetWhiteColor() { return tavrel::utils::CColor::kWhite; }
 
-uint32_t GetBlackColor() { return kBlackColor; }
+const tavrel::utils::CColor& GetBlackColor() { return tavrel::utils::CColor::kBlack; }
 
 FILE* OpenTextSkippingBOM(LPCTSTR path)
 {

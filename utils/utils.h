@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "common/utils/color.h"
 #include "macwin/CString.h"
 #include "macwin/wintypes.h"
 
@@ -26,9 +27,9 @@ void DebugLog(const char* format, ...);
 bool TimeToVariantDate(time_t time, double* pDate);
 bool VariantDateToTime(double date, time_t* pTime);
 
-// Opaque white and opaque black, packed as 0xAABBGGRR.
-uint32_t GetWhiteColor();
-uint32_t GetBlackColor();
+// Opaque white (packed 0xFFFFFFFF) and opaque black (0xFF000000), the rendering options' defaults.
+const tavrel::utils::CColor& GetWhiteColor();
+const tavrel::utils::CColor& GetBlackColor();
 
 // Opens a text file for reading: after a UTF-16 byte-order mark (FF FE or FE FF) in binary mode,
 // otherwise from the start in text mode. Null when it cannot be opened.

@@ -77,8 +77,8 @@ TEST(UtilsTest, TimesAndColours)
     EXPECT_TRUE(TimeToVariantDate(1178020800, &date));
     EXPECT_TRUE(VariantDateToTime(date, &back));
     EXPECT_EQ(back, 1178020800);
-    EXPECT_EQ(GetWhiteColor(), 0xFFFFFFFFu);
-    EXPECT_EQ(GetBlackColor(), 0xFF000000u);
+    EXPECT_EQ(GetWhiteColor().GetRGBA(), 0xFFFFFFFFu);
+    EXPECT_EQ(GetBlackColor().GetRGBA(), 0xFF000000u);
 }
 
 TEST(UtilsTest, OpenTextSkipsAUtf16ByteOrderMark)
