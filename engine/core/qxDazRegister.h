@@ -113,19 +113,27 @@ public:                                                                         
     void* Class::retrieveVTablePointer() { return nullptr; }                                             \
     ::Qon::Core::qxObject* Class::placementConstruct(void*) { return nullptr; }
 
-// A concrete class of the core library. INIT, USER: dazRegisterInitialize and dazRegisterUser or
-// nullptr; DEPS: a null-terminated array of dazRegister functions or nullptr.
-#define QX_IMPLEMENT_CLASS(Class, Parent, INIT, USER, DEPS)                                               \
-    QX_IMPLEMENT_CLASS_COMMON(Class, Parent, false, INIT, USER, DEPS, ::Qon::_libQXCore_Init(), nullptr,  \
+// A class of an engine library whose registration first runs LIBINIT, the library's one-time
+// initialisation (an expression, for example `::Qon::_libQXUtils_Init()`). INIT, USER:
+// dazRegisterInitialize and dazRegisterUser or nullptr; DEPS: a null-terminated array of
+// dazRegister functions or nullptr.
+#define QX_IMPLEMENT_LIBRARY_CLASS(Class, Parent, INIT, USER, DEPS, LIBINIT)                             \
+    QX_IMPLEMENT_CLASS_COMMON(Class, Parent, false, INIT, USER, DEPS, LIBINIT, nullptr,                   \
                               &Class::retrieveVTablePointer, &Class::placementConstruct)                  \
     QX_IMPLEMENT_REGISTERED(Class)                                                                       \
     QX_IMPLEMENT_CONCRETE(Class)
 
-#define QX_IMPLEMENT_ABSTRACT_CLASS(Class, Parent, INIT, USER, DEPS)                                      \
-    QX_IMPLEMENT_CLASS_COMMON(Class, Parent, true, INIT, USER, DEPS, ::Qon::_libQXCore_Init(), nullptr,   \
-                              nullptr, nullptr)                                                          \
+#define QX_IMPLEMENT_LIBRARY_ABSTRACT_CLASS(Class, Parent, INIT, USER, DEPS, LIBINIT)                    \
+    QX_IMPLEMENT_CLASS_COMMON(Class, Parent, true, INIT, USER, DEPS, LIBINIT, nullptr, nullptr, nullptr)  \
     QX_IMPLEMENT_REGISTERED(Class)                                                                       \
     QX_IMPLEMENT_ABSTRACT(Class)
+
+// A class of the core library.
+#define QX_IMPLEMENT_CLASS(Class, Parent, INIT, USER, DEPS) \
+    QX_IMPLEMENT_LIBRARY_CLASS(Class, Parent, INIT, USER, DEPS, ::Qon::_libQXCore_Init())
+
+#define QX_IMPLEMENT_ABSTRACT_CLASS(Class, Parent, INIT, USER, DEPS) \
+    QX_IMPLEMENT_LIBRARY_ABSTRACT_CLASS(Class, Parent, INIT, USER, DEPS, ::Qon::_libQXCore_Init())
 
 // The object model's own classes, which exist before registration works: no library
 // initialisation, getClassMetaSafe answers _Meta unchanged, and creation does not register but uses
