@@ -25,51 +25,6 @@ qxSystemMemory* systemMemory() { return qxSystemMemoryStartup(); }
 
 // ---- Chunk geometry
 
-uint32_t qxArenaAllocator::load32(const char* p) {
-    uint32_t value;
-    std::memcpy(&value, p, sizeof value);
-    return value;
-}
-
-void qxArenaAllocator::store32(char* p, uint32_t value) { std::memcpy(p, &value, sizeof value); }
-
-char* qxArenaAllocator::loadLink(const char* p) {
-    char* value;
-    std::memcpy(&value, p, sizeof value);
-    return value;
-}
-
-void qxArenaAllocator::storeLink(char* p, char* value) { std::memcpy(p, &value, sizeof value); }
-
-uint64_t qxArenaAllocator::headerSize(const char* chunk) {
-    uint32_t last = load32(chunk + 12);
-    if (!(last & 0x80000000u)) return (last >> 4) & 0xFFFFFu;
-    return ((load32(chunk + 4) >> 4) & 0xFFFFFu) | (uint64_t(last & 0xFFFu) << 20);
-}
-
-size_t qxArenaAllocator::chunkSize(const char* chunk) {
-    uint32_t last = load32(chunk + 12);
-    if (!(last & 0x80000000u)) return ((((last >> 4) & 0xFFFFFu) + 3) & ~size_t(3)) + 4 * ((last >> 1) & 7) + 16;
-    uint32_t first = load32(chunk + 4);
-    uint64_t size = ((first >> 4) & 0xFFFFFu) | (uint64_t(last & 0xFFFu) << 20);
-    return size_t((size + 3) & ~uint64_t(3)) + 4 * ((first >> 1) & 7) + 8;
-}
-
-void qxArenaAllocator::setPrevInUse(char* chunk) {
-    char* word = firstWordOf(chunk);
-    store32(word, load32(word) | 1u);
-}
-
-void qxArenaAllocator::clearPrevInUse(char* chunk) {
-    char* word = firstWordOf(chunk);
-    store32(word, load32(word) & ~1u);
-}
-
-size_t qxArenaAllocator::requestToSize(uint64_t bytes) {
-    size_t size = size_t((bytes + kSlot + kAlignment - 1) & ~uint64_t(kAlignment - 1));
-    return size < kMinChunk ? size_t(kMinChunk) : size;
-}
-
 unsigned int qxArenaAllocator::headerPoolIndex(const char* chunk) const {
     uint32_t last = load32(chunk + 12);
     if (!(last & 0x80000000u)) return ((last >> 24) & 31u) * 2;

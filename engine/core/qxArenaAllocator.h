@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/core/qxReportHandler.h"
 #include "engine/core/qxResult.h"
@@ -117,20 +118,48 @@ public:
     // ---- Chunk geometry.
     static char* chunkOf(const void* memory) { return (char*)memory - kSlot; }
     static char* memoryOf(char* chunk) { return chunk + kSlot; }
-    static uint32_t load32(const char* p);
-    static void store32(char* p, uint32_t value);
-    static char* loadLink(const char* p);
-    static void storeLink(char* p, char* value);
+    static uint32_t load32(const char* p) {
+        uint32_t value;
+        std::memcpy(&value, p, sizeof value);
+        return value;
+    }
+    static void store32(char* p, uint32_t value) { std::memcpy(p, &value, sizeof value); }
+    static char* loadLink(const char* p) {
+        char* value;
+        std::memcpy(&value, p, sizeof value);
+        return value;
+    }
+    static void storeLink(char* p, char* value) { std::memcpy(p, &value, sizeof value); }
     static bool isLong(const char* chunk) { return load32(chunk + 12) & 0x80000000u; }
     static char* firstWordOf(char* chunk) { return isLong(chunk) ? chunk + 4 : chunk + 12; }
     static uint32_t firstWord(const char* chunk) { return load32(isLong(chunk) ? chunk + 4 : chunk + 12); }
-    static uint64_t headerSize(const char* chunk);
-    static size_t chunkSize(const char* chunk);
+    static uint64_t headerSize(const char* chunk) {
+        uint32_t last = load32(chunk + 12);
+        if (!(last & 0x80000000u)) return (last >> 4) & 0xFFFFFu;
+        return ((load32(chunk + 4) >> 4) & 0xFFFFFu) | (uint64_t(last & 0xFFFu) << 20);
+    }
+    // (request rounded up to 4) + 4 x padding + the slot before the memory.
+    static size_t chunkSize(const char* chunk) {
+        uint32_t last = load32(chunk + 12);
+        if (!(last & 0x80000000u)) return ((((last >> 4) & 0xFFFFFu) + 3) & ~size_t(3)) + 4 * ((last >> 1) & 7) + 16;
+        uint32_t first = load32(chunk + 4);
+        uint64_t size = ((first >> 4) & 0xFFFFFu) | (uint64_t(last & 0xFFFu) << 20);
+        return size_t((size + 3) & ~uint64_t(3)) + 4 * ((first >> 1) & 7) + 8;
+    }
     static bool prevInUse(const char* chunk) { return firstWord(chunk) & 1u; }
-    static void setPrevInUse(char* chunk);
-    static void clearPrevInUse(char* chunk);
+    static void setPrevInUse(char* chunk) {
+        char* word = firstWordOf(chunk);
+        store32(word, load32(word) | 1u);
+    }
+    static void clearPrevInUse(char* chunk) {
+        char* word = firstWordOf(chunk);
+        store32(word, load32(word) & ~1u);
+    }
     static bool isMapped(const char* chunk) { return isLong(chunk) && (load32(chunk + 12) & 0x01000000u); }
-    static size_t requestToSize(uint64_t bytes);
+    static size_t requestToSize(uint64_t bytes) {
+        size_t size = size_t((bytes + kSlot + kAlignment - 1) & ~uint64_t(kAlignment - 1));
+        return size < kMinChunk ? size_t(kMinChunk) : size;
+    }
     unsigned int headerPoolIndex(const char* chunk) const;
 
     // Writes the header of an in-use chunk of the given size for a request, keeping its

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "engine/core/qxMemoryPool.h"
+
+namespace Qon::Core {
+
+// A pool that cuts the region it is given into equal elements and keeps one bit for each
+// (set = in use). Allocation scans the bits round-robin from the element after the last one
+// allocated; there is no header in front of a block.
+class qxFixedSizeMemoryPool : public qxMemoryPool {
+    QX_DECLARE_CLASS(qxFixedSizeMemoryPool)
+public:
+    qxFixedSizeMemoryPool() : _rawMemory(nullptr), _bitArray(nullptr), _eventTracker(nullptr) {}
+
+    void userDeallocateFields() override;
+
+    qxResult setRawMemoryForPool(void* memory, unsigned long long size, bool isEngineMemory) override;
+    bool usesVorthexRawMemory() override { return _isVorthexMemory; }
+    void* getRawMemoryForPool() override { return _rawMemory; }
+    bool usesRawMemory() override { return true; }
+    void activate() override;
+    void reset() override;
+    void deactivate() override;
+    bool isActive() override { return _isActive; }
+    qxResult setPoolSize(unsigned long long size) override;
+    unsigned long long getPoolSize() override { return _totalSize; }
+    qxResult setAlignment(unsigned short alignment) override;
+    unsigned short getAlignment() override { return _alignment; }
+    qxResult setElementSize(unsigned int size) override;
+    unsigned int getElementSize() override { return _elementSize; }
+    qxResult setMaxSize(unsigned long long) override { return Qon::kFailure; }
+    unsigned long long getMaxSize() override { return _totalSize; }
+    unsigned long long getTotalFreeSize() override;
+    unsigned long long getTotalAllocatedSize() override;
+    unsigned long long getTotalAllocatedSizeWithOverhead() override { return getTotalAllocatedSize(); }
+    unsigned long long getLargestAvailableAllocationSize() override;
+    qxMemory* allocElement() override;
+    qxMemory* malloc(unsigned int size) override;
+    qxMemory* mallocAligned(unsigned int size, unsigned short alignment) override;
+    qxMemory* calloc(unsigned int count, unsigned int size) override;
+    qxMemory* callocAligned(unsigned int count, unsigned int size, unsigned short alignment) override;
+    qxMemory* realloc(void* block, unsigned int size) override;
+    qxMemory* reallocAligned(void* block, unsigned int size, unsigned short alignment) override;
+    qxResult gangAlloc(unsigned short count, const unsigned int* sizes, qxMemory** blocks) override;
+    qxResult gangAllocAligned(unsigned short count, const unsigned int* sizes, qxMemory** blocks,
+                              const unsigned short* alignments) override;
+    void gangFree(unsigned short count, qxMemory** blocks) override;
+    void free(void* block) override;
+    bool implementsGetMemorySize() override { return true; }
+    unsigned int getMemorySize(const void* block) override;
+    bool contains(const void* block) override;
+    void dump(unsigned int unitSize, unsigned int unitsPerLine, unsigned int addressDigits,
+              const char* filePath) override;
+    qxEventTracker* getEventTracker() override { return _eventTracker; }
+    void setEventTracker(qxEventTracker* tracker) override { _eventTracker = tracker; }
+
+    static void dazRegisterInitialize();
+    static qxMetaField* k_alignment;
+    static qxMetaField* k_rawMemory;
+    static qxMetaField* k_totalSize;
+    static qxMetaField* k_elementSize;
+    static qxMetaField* k_offset;
+    static qxMetaField* k_numBits;
+    static qxMetaField* k_bitArray;
+    static qxMetaField* k_lastAlloced;
+    static qxMetaField* k_isActive;
+    static qxMetaField* k_isVorthexMemory;
+    static qxMetaField* k_eventTracker;
+
+    unsigned short _alignment;
+    void* _rawMemory;
+    unsigned long long _totalSize;
+    unsigned int _elementSize;
+    unsigned int _offset;
+    unsigned int _numBits;
+    unsigned char* _bitArray;  // one bit per element, least significant first
+    unsigned int _lastAlloced;
+    bool _isActive;
+    bool _isVorthexMemory;
+    qxEventTracker* _eventTracker;
+
+private:
+    // The hot paths stay in this header so that they inline inside the shared library.
+    qxMemory* takeElement();
+    char* element(unsigned int index) const { return static_cast<char*>(_rawMemory) + _offset + (size_t)index * _elementSize; }
+    bool inUse(unsigned int index) const { return _bitArray[index / 8] & (1u << (index % 8)); }
+    void mark(unsigned int index, bool used) {
+        unsigned char bit = (unsigned char)(1u << (index % 8));
+        if (used)
+            _bitArray[index / 8] |= bit;
+        else
+            _bitArray[index / 8] &= (unsigned char)~bit;
+    }
+    unsigned int gapOf(unsigned int index, unsigned int alignment) const;
+    unsigned int indexOf(const void* block) const {
+        size_t into = (size_t)(static_cast<const char*>(block) - static_cast<char*>(_rawMemory) - _offset);
+        // Element sizes are mostly powers of two: a shift instead of a division.
+        if ((_elementSize & (_elementSize - 1)) == 0) return (unsigned int)(into >> __builtin_ctz(_elementSize));
+        return (unsigned int)(into / _elementSize);
+    }
+    // The first free element, scanning round from the one after the last allocation, whose gap
+    // for the alignment leaves room for the size; the element count when there is none.
+    unsigned int findFree(unsigned int size, unsigned int alignment) const;
+    qxResult allocateRun(unsigned short count, const unsigned int* sizes, qxMemory** blocks,
+                         const unsigned short* alignments);
+};
+
+}  // namespace Qon::Core
