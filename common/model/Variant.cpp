@@ -9,6 +9,7 @@
 #include "common/geometry/unitvector3d.h"
 #include "common/geometry/vector3d.h"
 #include "common/model/xmlhelpers.h"
+#include "common/utils/color.h"
 #include "common/xml/xmlnamespaces.h"
 #include "macwin/cexception.h"
 
@@ -125,6 +126,10 @@ Variant::Variant(const ustring& value) : Variant()
 {
     SetString(value);
 }
+Variant::Variant(const utils::CColor& value) : Variant()
+{
+    SetColor(value);
+}
 Variant::Variant(const CPoint3d& value) : Variant()
 {
     SetPoint3d(value);
@@ -214,6 +219,11 @@ Variant& Variant::operator=(double value)
 Variant& Variant::operator=(const ustring& value)
 {
     SetString(value);
+    return *this;
+}
+Variant& Variant::operator=(const utils::CColor& value)
+{
+    SetColor(value);
     return *this;
 }
 Variant& Variant::operator=(const CPoint3d& value)
@@ -391,6 +401,13 @@ void Variant::SetString(const ustring& value)
     Clear();
     m_type = kVTypeString;
     m_value.m_pString = new SharedString(value);
+}
+
+void Variant::SetColor(const utils::CColor& value)
+{
+    Clear();
+    m_type = kVTypeLong;
+    m_value.m_long = static_cast<int32_t>(value.GetRGBA());
 }
 
 void Variant::SetString(SharedString* record)
@@ -728,6 +745,12 @@ time_t Variant::GetTime() const
 {
     KV_VARIANT_CHECK(m_type == kVTypeTime);
     return m_type == kVTypeTime ? m_value.m_time : 0;
+}
+
+utils::CColor Variant::GetColor() const
+{
+    KV_VARIANT_CHECK(m_type == kVTypeLong);
+    return utils::CColor(m_type == kVTypeLong ? static_cast<uint32_t>(m_value.m_long) : 0u);
 }
 
 bool Variant::GetString(ustring& text) const

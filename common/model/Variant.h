@@ -12,6 +12,11 @@
 namespace tavrel
 {
 
+namespace utils
+{
+class CColor;
+} // namespace utils
+
 namespace geometry
 {
 class CPoint3d;
@@ -68,6 +73,8 @@ public:
     Variant(float value);
     Variant(double value);
     Variant(const ustring& value);
+    // The packed colour (red in the low byte) as a long.
+    Variant(const utils::CColor& value);
     Variant(const geometry::CPoint3d& value);
     Variant(const geometry::CVector3d& value);
     Variant(const geometry::CUnitVector3d& value);
@@ -91,6 +98,7 @@ public:
     Variant& operator=(float value);
     Variant& operator=(double value);
     Variant& operator=(const ustring& value);
+    Variant& operator=(const utils::CColor& value);
     Variant& operator=(const geometry::CPoint3d& value);
     Variant& operator=(const geometry::CVector3d& value);
     Variant& operator=(const geometry::CUnitVector3d& value);
@@ -115,6 +123,7 @@ public:
     void SetString(const ustring& value);
     // Shares an existing record; a null record gives an empty value.
     void SetString(SharedString* record);
+    void SetColor(const utils::CColor& value);
     void SetPoint3d(const geometry::CPoint3d& value);
     void SetVector3d(const geometry::CVector3d& value);
     void SetUnitVector3d(const geometry::CUnitVector3d& value);
@@ -144,6 +153,8 @@ public:
     geometry::CUnitVector3d* GetUnitVector3d() const;
     geometry::CTransformation* GetTransform() const;
     time_t GetTime() const;
+    // The colour held as a long, always opaque.
+    utils::CColor GetColor() const;
 
     // False (and text unchanged) for a value that holds no text.
     bool GetString(ustring& text) const;

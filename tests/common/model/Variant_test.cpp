@@ -8,6 +8,7 @@
 #include "common/geometry/transformation.h"
 #include "common/geometry/unitvector3d.h"
 #include "common/geometry/vector3d.h"
+#include "common/utils/color.h"
 #include "common/xml/xmlnamespaces.h"
 #include "tests/common/xml/xml_helpers.h"
 
@@ -144,6 +145,27 @@ TEST(Variant, EveryEntryPointStoresTheKindTable)
     EXPECT_EQ(v.GetType(), Variant::kVTypeTime);
 }
 
+TEST(Variant, ColoursAreHeldAsTheirPackedLong)
+{
+    tavrel::utils::CColor colour(1, 2, 3, 4);
+    Variant v(colour);
+    ASSERT_EQ(v.GetType(), Variant::kVTypeLong);
+    EXPECT_EQ(static_cast<uint32_t>(v.GetLong()), 0x04030201u);
+    tavrel::utils::CColor back = v.GetColor();
+    EXPECT_EQ(back.GetRed(), 1);
+    EXPECT_EQ(back.GetGreen(), 2);
+    EXPECT_EQ(back.GetBlue(), 3);
+    EXPECT_EQ(back.GetAlpha(), 255);
+    v = tavrel::utils::CColor(10, 20, 30, 255);
+    EXPECT_EQ(v.GetColor().GetRGBA(), 0xFF1E140Au);
+    Variant other;
+    other.SetColor(tavrel::utils::CColor(10, 20, 30, 255));
+    EXPECT_TRUE(v == other);
+    EXPECT_TRUE(Variant(tavrel::utils::CColor(1, 2, 3, 4)) == Variant(0x04030201L));
+    std::string printed = Printed([] { Variant(2.0).GetColor(); });
+    EXPECT_NE(printed.find(Assertion("m_type == kVTypeLong")), std::string::npos);
+}
+
 TEST(Variant, EqualityRules)
 {
     EXPECT_FALSE(Variant() == Variant());
@@ -258,6 +280,7 @@ TEST(Variant, EveryKindRoundTripsThroughXML)
         Variant(-1234.5678),
         Variant(ustring("a <tag> & \"q\"")),
         Variant(ustring()),
+        Variant(tavrel::utils::CColor(200, 100, 50, 25)),
         Variant(CPoint3d(1, 2, 3)),
         Variant(CVector3d(-1, 0.5, 1e-3)),
         Variant(CUnitVector3d(1, 1, 0)),
