@@ -16,3 +16,5 @@ find_package(TIFF REQUIRED)
 find_package(GIF REQUIRED)
 set(KV_XML_LIBS PkgConfig::XERCES PkgConfig::MINIZIP ZLIB::ZLIB)
 set(KV_IMAGE_CODEC_LIBS JPEG::JPEG PNG::PNG TIFF::TIFF GIF::GIF)
+# PROJ: the reference the geographic conversions are checked against in the tests.
+pkg_check_modules(PROJ REQUIRED IMPORTED_TARGET proj)

@@ -1,0 +1,317 @@
+#include "common/utils/unitsoptions.h"
+
+#include <cmath>
+#include <iterator>
+
+#include "common/utils/notificationcenter.h"
+#include "macwin/cexception.h"
+
+namespace tavrel::utils {
+
+namespace {
+
+const double kInchesPerUnit[] = {
+    1.0,                   // inches
+    12.0,                  // feet
+    0.03937007874015748,   // millimetres
+    0.39370078740157477,   // centimetres
+    39.37007874015748,     // metres
+    0.013888888888888888,  // points
+};
+
+// The finest decimal precision worth showing, per unit.
+const int maxPrecsion[] = {2, 3, 1, 2, 4, 1};
+
+bool IsFractionFormat(int format)
+{
+    return format == CUnitsInfo::kArchitectural || format == CUnitsInfo::kFractional;
+}
+
+void Post(const char* name, void* data)
+{
+    CNotificationCenter::GetInstance()->PostNotification(name, data);
+}
+
+} // namespace
+
+CUnitsInfo::CUnitsInfo()
+    : m_format(kArchitectural), m_unit(kInches), m_precision(4), m_bSuppressUnitDisplay(FALSE),
+      m_bForceInchDisplay(FALSE), m_bShowFraction(FALSE)
+{
+}
+
+CUnitsInfo::~CUnitsInfo() = default;
+
+void CUnitsInfo::SetLengthFormat(int format, bool notify)
+{
+    m_format = format;
+    if (notify)
+        Post("UnitsOptionsLengthFormatChanged", this);
+}
+
+int CUnitsInfo::GetLengthUnit() const
+{
+    if (m_format == kArchitectural)
+        return kInches;
+    if (m_format == kEngineering)
+        return kFeet;
+    return m_unit;
+}
+
+void CUnitsInfo::SetLengthUnit(int unit, bool notify)
+{
+    m_unit = unit;
+    if (notify)
+        Post("UnitsOptionsLengthUnitChanged", this);
+}
+
+int CUnitsInfo::GetLengthPrecision() const
+{
+    const int limit = GetMaxLengthPrecision();
+    return m_precision < limit ? m_precision : limit;
+}
+
+void CUnitsInfo::SetLengthPrecision(int precision, bool notify)
+{
+    m_precision = precision;
+    if (notify)
+        Post("UnitsOptionsLengthPrecisionChanged", this);
+}
+
+int CUnitsInfo::GetMaxLengthPrecision() const
+{
+    if (IsFractionFormat(m_format))
+        return 6;
+    if (m_format == kEngineering)
+        return 3;
+    const int index = GetLengthUnit();
+    if (index < 0 || index >= int(std::size(maxPrecsion))) {
+        AfxAssertFailedLine(__FILE__, __LINE__, "index < (sizeof(maxPrecsion) / sizeof(int))");
+        return 4;
+    }
+    return maxPrecsion[index];
+}
+
+double CUnitsInfo::GetInchesPerUnit(int unit) const
+{
+    if (unit < 0 || unit >= int(std::size(kInchesPerUnit))) {
+        AfxAssertFailedLine(__FILE__, __LINE__, "false");
+        return 0.0;
+    }
+    return kInchesPerUnit[unit];
+}
+
+double CUnitsInfo::GetInchesPerUnit() const
+{
+    return GetInchesPerUnit(GetLengthUnit());
+}
+
+double CUnitsInfo::GetLengthIncrement(int format, int precision, int unit)
+{
+    if (IsFractionFormat(format))
+        return 1.0 / std::pow(2.0, precision);
+    const double inchesPerUnit = unit >= 0 && unit < int(std::size(kInchesPerUnit)) ? kInchesPerUnit[unit] : 0.0;
+    if (inchesPerUnit == 0.0)
+        AfxAssertFailedLine(__FILE__, __LINE__, "false");
+    return std::pow(10.0, -precision) * inchesPerUnit;
+}
+
+double CUnitsInfo::GetLengthIncrement() const
+{
+    return GetLengthIncrement(m_format, GetLengthPrecision(), GetLengthUnit());
+}
+
+double CUnitsInfo::RoundLength(double length) const
+{
+    const double increment = GetLengthIncrement();
+    return increment * std::floor(length / increment + 0.5);
+}
+
+int CUnitsInfo::GetPrecisionForLength(double length) const
+{
+    const double x = length / GetInchesPerUnit();
+    const double base = IsFractionFormat(m_format) ? 2.0 : 10.0;
+    double best = std::fabs(x - 1.0);
+    double step = 1.0;
+    int count = 0;
+    for (int i = 0; i < 7; ++i) {
+        step /= base;
+        const double d = std::fabs(x - step);
+        if (d > best)
+            break;
+        ++count;
+        best = d;
+    }
+    return count;
+}
+
+int CUnitsInfo::GetLimitedPrecisionForLength(double length) const
+{
+    const int limit = GetMaxLengthPrecision();
+    const int precision = GetPrecisionForLength(length);
+    return precision < limit ? precision : limit;
+}
+
+} // namespace tavrel::utils
+
+// ---- CUnitsOptions
+
+CUnitsOptions* CUnitsOptions::s_pCurrent = nullptr;
+
+CUnitsOptions::Values& CUnitsOptions::Defaults()
+{
+    static Values defaults = {1, 0, 4, true, 0.0625, 1, true, 15.0, false, false};
+    return defaults;
+}
+
+const CUnitsOptions::Values& CUnitsOptions::Active()
+{
+    return s_pCurrent ? s_pCurrent->m_values : Defaults();
+}
+
+CUnitsOptions::Values& CUnitsOptions::Target()
+{
+    return s_pCurrent ? s_pCurrent->m_values : Defaults();
+}
+
+CUnitsOptions::CUnitsOptions() : m_values(Defaults()) {}
+
+CUnitsOptions::CUnitsOptions(const CUnitsOptions& other) : m_values(other.m_values) {}
+
+CUnitsOptions::~CUnitsOptions()
+{
+    if (s_pCurrent == this)
+        s_pCurrent = nullptr;
+}
+
+void CUnitsOptions::ResetToDefaults()
+{
+    m_values = Defaults();
+}
+
+CUnitsOptions* CUnitsOptions::Clone() const
+{
+    return new CUnitsOptions(*this);
+}
+
+void CUnitsOptions::MakeCurrent()
+{
+    s_pCurrent = this;
+}
+
+int CUnitsOptions::GetLengthFormat() { return Active().lengthFormat; }
+int CUnitsOptions::GetLengthPrecision() { return Active().lengthPrecision; }
+bool CUnitsOptions::GetLengthSnapEnabled() { return Active().lengthSnapEnabled; }
+double CUnitsOptions::GetLengthSnapLength() { return Active().lengthSnapLength; }
+int CUnitsOptions::GetAnglePrecision() { return Active().anglePrecision; }
+bool CUnitsOptions::GetAngleSnapEnabled() { return Active().angleSnapEnabled; }
+double CUnitsOptions::GetSnapAngle() { return Active().snapAngle; }
+bool CUnitsOptions::GetSuppressUnitsDisplay() { return Active().suppressUnitsDisplay; }
+bool CUnitsOptions::GetForceInchDisplay() { return Active().forceInchDisplay; }
+
+int CUnitsOptions::GetLengthUnit()
+{
+    const Values& values = Active();
+    if (values.lengthFormat == tavrel::utils::CUnitsInfo::kArchitectural)
+        return tavrel::utils::CUnitsInfo::kInches;
+    if (values.lengthFormat == tavrel::utils::CUnitsInfo::kEngineering)
+        return tavrel::utils::CUnitsInfo::kFeet;
+    return values.lengthUnit;
+}
+
+void CUnitsOptions::PostChanged(const char* key, bool materialsToo)
+{
+    CNotificationCenter* center = CNotificationCenter::GetInstance();
+    if (materialsToo) {
+        MaterialNotificationData material = {7, nullptr, CString()};
+        center->PostNotification("Material Notification", &material);
+    }
+    OptionProviderChangedData change = {s_pCurrent, CString(key)};
+    center->PostNotification("Option Provider Changed", &change);
+}
+
+void CUnitsOptions::SetLengthFormat(int format)
+{
+    Target().lengthFormat = format;
+    PostChanged("LengthFormat", true);
+}
+
+void CUnitsOptions::SetLengthUnit(int unit)
+{
+    Target().lengthUnit = unit;
+    PostChanged("LengthUnit", true);
+}
+
+void CUnitsOptions::SetLengthPrecision(int precision)
+{
+    Target().lengthPrecision = precision;
+    PostChanged("LengthPrecision", false);
+}
+
+void CUnitsOptions::SetLengthSnapEnabled(bool enabled)
+{
+    Target().lengthSnapEnabled = enabled;
+    PostChanged("LengthSnapEnabled", false);
+}
+
+void CUnitsOptions::SetLengthSnapLength(double length)
+{
+    Target().lengthSnapLength = length;
+    PostChanged("LengthSnapLength", false);
+}
+
+void CUnitsOptions::SetAnglePrecision(int precision)
+{
+    Target().anglePrecision = precision;
+    PostChanged("AnglePrecision", false);
+}
+
+void CUnitsOptions::SetAngleSnapEnabled(bool enabled)
+{
+    Target().angleSnapEnabled = enabled;
+    PostChanged("AngleSnapEnabled", false);
+}
+
+void CUnitsOptions::SetSnapAngle(double degrees)
+{
+    Target().snapAngle = degrees;
+    PostChanged("SnapAngle", false);
+}
+
+void CUnitsOptions::SetSuppressUnitsDisplay(bool suppress)
+{
+    Target().suppressUnitsDisplay = suppress;
+    PostChanged("SuppressUnitsDisplay", false);
+}
+
+void CUnitsOptions::SetForceInchDisplay(bool force)
+{
+    Target().forceInchDisplay = force;
+    PostChanged("ForceInchDisplay", false);
+}
+
+double CUnitsOptions::GetDisplayStep()
+{
+    const int format = GetLengthFormat();
+    const int precision = GetLengthPrecision();
+    if (format == tavrel::utils::CUnitsInfo::kArchitectural)
+        return 1.0 / std::pow(2.0, precision);
+    double inchesPerUnit = 1.0;
+    switch (GetLengthUnit()) {
+    case tavrel::utils::CUnitsInfo::kFeet: inchesPerUnit = 12.0; break;
+    case tavrel::utils::CUnitsInfo::kMillimeters: inchesPerUnit = 0.03937007874015748; break;
+    case tavrel::utils::CUnitsInfo::kCentimeters: inchesPerUnit = 0.39370078740157477; break;
+    case tavrel::utils::CUnitsInfo::kMeters: inchesPerUnit = 39.37007874015748; break;
+    default: break;
+    }
+    return std::pow(10.0, -precision) * inchesPerUnit;
+}
+
+double CUnitsOptions::GetEffectiveSnapLength()
+{
+    const double step = GetDisplayStep();
+    const double snapLength = GetLengthSnapLength();
+    if (GetLengthSnapEnabled() && step <= snapLength)
+        return step * std::floor(snapLength / step + 0.99);
+    return step;
+}
