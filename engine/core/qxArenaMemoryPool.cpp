@@ -254,9 +254,14 @@ void qxArenaMemoryPool::teardown() {
 
 void qxArenaMemoryPool::syncIn() {
     qxArenaAllocator* state = allocator();
-    // A pool that has left the registry (it is being torn down) keeps the index it had.
-    unsigned int index = getMemoryPoolIndex(this);
-    if (index < 0xFFFFFFFEu) _poolIndex = index;
+    // The index is stable while the pool is listed: the registry is searched only when the slot
+    // the pool knows no longer holds it. A pool that has left the registry (it is being torn
+    // down) keeps the index it had.
+    const qxInternalMemoryPoolList* list = _NoRawMemMemoryPoolList;
+    if (!list || _poolIndex % 2 || int(_poolIndex / 2) >= list->_count || list->_data[_poolIndex / 2] != this) {
+        unsigned int index = getMemoryPoolIndex(this);
+        if (index < 0xFFFFFFFEu) _poolIndex = index;
+    }
     state->_poolIndex = _poolIndex;
     state->_preSize = _preSize;
     state->_heapIntegrityCheckLevel = _heapIntegrityCheckLevel;
