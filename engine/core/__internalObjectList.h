@@ -2,7 +2,8 @@
 
 #include "engine/core/qxObject.h"
 
-namespace Qon::Core {
+namespace Qon::Core
+{
 
 class qxStringMetaField;
 class qxUnsignedIntMetaField;
@@ -10,7 +11,8 @@ class qxUnsignedIntMetaField;
 // The meta system's growable list of object pointers; entries hold no reference. It holds the
 // core's class list and registration lists, every meta object's field, subclass and instance lists,
 // and the pending registration functions.
-class __internalObjectList : public qxObject {
+class __internalObjectList : public qxObject
+{
     QX_DECLARE_CLASS(__internalObjectList)
 public:
     __internalObjectList() {}
@@ -52,4 +54,4 @@ public:
     int _count;
 };
 
-}  // namespace Qon::Core
+} // namespace Qon::Core

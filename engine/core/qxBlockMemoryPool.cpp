@@ -6,7 +6,8 @@
 #include "engine/core/qxRefMetaField.h"
 #include "engine/core/qxScalarMetaField.h"
 
-namespace Qon::Core {
+namespace Qon::Core
+{
 
 qxMetaField* qxBlockMemoryPool::k_size = nullptr;
 qxMetaField* qxBlockMemoryPool::k_block = nullptr;
@@ -18,9 +19,11 @@ qxMetaField* qxBlockMemoryPool::k_isActive = nullptr;
 qxMetaField* qxBlockMemoryPool::k_elementSize = nullptr;
 qxMetaField* qxBlockMemoryPool::k_eventTracker = nullptr;
 
-QX_IMPLEMENT_CLASS(qxBlockMemoryPool, qxMemoryPool, &qxBlockMemoryPool::dazRegisterInitialize, nullptr, nullptr)
+QX_IMPLEMENT_CLASS(qxBlockMemoryPool, qxMemoryPool, &qxBlockMemoryPool::dazRegisterInitialize, nullptr,
+                   nullptr)
 
-void qxBlockMemoryPool::dazRegisterInitialize() {
+void qxBlockMemoryPool::dazRegisterInitialize()
+{
     static const qxFieldDeclaration fields[] = {
         QX_FIELD(qxBlockMemoryPool, _size, qxUnsignedIntMetaField),
         QX_FIELD(qxBlockMemoryPool, _block, qxRawRefMetaField),
@@ -42,174 +45,222 @@ void qxBlockMemoryPool::dazRegisterInitialize() {
     declared.complete();
 }
 
-void qxBlockMemoryPool::userDestruct() {
+void qxBlockMemoryPool::userDestruct()
+{
     qxMemoryPool::userDestruct();
     _descriptorCount = 0;
 }
 
 // ---- The descriptor list
 
-bool qxBlockMemoryPool::reserveDescriptors(int extra) {
+bool qxBlockMemoryPool::reserveDescriptors(int extra)
+{
     unsigned int capacity = _descriptors ? _descriptors->getSize() / sizeof(unsigned int) : 0;
-    if ((unsigned int)(_descriptorCount + extra) <= capacity) return true;
+    if ((unsigned int)(_descriptorCount + extra) <= capacity)
+        return true;
     unsigned int grown = capacity < 4 ? 4 : capacity;
-    while (grown < (unsigned int)(_descriptorCount + extra)) grown = grown < 1024 ? grown * 2 : grown + 1024;
+    while (grown < (unsigned int)(_descriptorCount + extra))
+        grown = grown < 1024 ? grown * 2 : grown + 1024;
     qxMemory* block = qxObject::realloc(_descriptors, grown * (unsigned int)sizeof(unsigned int));
-    if (!block) return false;
+    if (!block)
+        return false;
     _descriptors = block;
     return true;
 }
 
-void qxBlockMemoryPool::insertDescriptor(int index, unsigned int value) {
+void qxBlockMemoryPool::insertDescriptor(int index, unsigned int value)
+{
     unsigned int* d = descriptors();
     std::memmove(d + index + 1, d + index, (size_t)(_descriptorCount - index) * sizeof(unsigned int));
     d[index] = value;
     ++_descriptorCount;
 }
 
-void qxBlockMemoryPool::removeDescriptor(int index) {
+void qxBlockMemoryPool::removeDescriptor(int index)
+{
     unsigned int* d = descriptors();
     std::memmove(d + index, d + index + 1, (size_t)(_descriptorCount - index - 1) * sizeof(unsigned int));
     --_descriptorCount;
 }
 
-char* qxBlockMemoryPool::pieceAddress(int index) const {
+char* qxBlockMemoryPool::pieceAddress(int index) const
+{
     char* p = _block;
-    for (int i = 0; i < index; ++i) p += descriptors()[i] & kLengthMask;
+    for (int i = 0; i < index; ++i)
+        p += descriptors()[i] & kLengthMask;
     return p;
 }
 
-int qxBlockMemoryPool::getDescriptorIndex(const void* address) const {
+int qxBlockMemoryPool::getDescriptorIndex(const void* address) const
+{
     const char* p = _block;
-    for (int i = 0; i < _descriptorCount; ++i) {
-        if (p == address) return i;
-        if (p > static_cast<const char*>(address)) return -1;
+    for (int i = 0; i < _descriptorCount; ++i)
+    {
+        if (p == address)
+            return i;
+        if (p > static_cast<const char*>(address))
+            return -1;
         p += descriptors()[i] & kLengthMask;
     }
     return -1;
 }
 
 // Room for the two descriptors that a split may add is reserved before a piece is chosen.
-void qxBlockMemoryPool::allocateBlock(int index, unsigned int size, unsigned int gapBefore) {
+void qxBlockMemoryPool::allocateBlock(int index, unsigned int size, unsigned int gapBefore)
+{
     unsigned int length = descriptors()[index] & kLengthMask;
     unsigned int gapAfter = length - size - gapBefore;
     descriptors()[index] = size | kInUse;
-    if (gapAfter) insertDescriptor(index + 1, gapAfter);
-    if (gapBefore) insertDescriptor(index, gapBefore);
+    if (gapAfter)
+        insertDescriptor(index + 1, gapAfter);
+    if (gapBefore)
+        insertDescriptor(index, gapBefore);
 }
 
-void qxBlockMemoryPool::freeBlock(int index, int* mergedIndex, unsigned int* precedingFreeLength) {
+void qxBlockMemoryPool::freeBlock(int index, int* mergedIndex, unsigned int* precedingFreeLength)
+{
     unsigned int* d = descriptors();
     d[index] &= kLengthMask;
     unsigned int preceding = 0;
-    if (index > 0 && !(d[index - 1] & kInUse)) {
+    if (index > 0 && !(d[index - 1] & kInUse))
+    {
         preceding = d[index - 1];
         d[index - 1] += d[index];
         removeDescriptor(index);
         --index;
     }
-    while (index + 1 < _descriptorCount && !(descriptors()[index + 1] & kInUse)) {
+    while (index + 1 < _descriptorCount && !(descriptors()[index + 1] & kInUse))
+    {
         descriptors()[index] += descriptors()[index + 1];
         removeDescriptor(index + 1);
     }
-    if (mergedIndex) *mergedIndex = index;
-    if (precedingFreeLength) *precedingFreeLength = preceding;
+    if (mergedIndex)
+        *mergedIndex = index;
+    if (precedingFreeLength)
+        *precedingFreeLength = preceding;
 }
 
-bool qxBlockMemoryPool::sanityCheck() const {
+bool qxBlockMemoryPool::sanityCheck() const
+{
     unsigned long long total = 0;
-    for (int i = 0; i < _descriptorCount; ++i) {
+    for (int i = 0; i < _descriptorCount; ++i)
+    {
         total += descriptors()[i] & kLengthMask;
-        if (i > 0 && !(descriptors()[i] & kInUse) && !(descriptors()[i - 1] & kInUse)) return false;
+        if (i > 0 && !(descriptors()[i] & kInUse) && !(descriptors()[i - 1] & kInUse))
+            return false;
     }
     return total == _size;
 }
 
 // ---- Settings and state
 
-qxResult qxBlockMemoryPool::setRawMemoryForPool(void* memory, unsigned long long size, bool isEngineMemory) {
-    if (_isActive) return Qon::kFailure;
+qxResult qxBlockMemoryPool::setRawMemoryForPool(void* memory, unsigned long long size, bool isEngineMemory)
+{
+    if (_isActive)
+        return Qon::kFailure;
     _size = (unsigned int)size;
     _block = static_cast<char*>(memory);
     _isVorthex = isEngineMemory;
     return Qon::kSuccess;
 }
 
-void qxBlockMemoryPool::activate() {
-    if (_descriptorCount == 0 && _size && reserveDescriptors(1)) insertDescriptor(0, _size & kLengthMask);
+void qxBlockMemoryPool::activate()
+{
+    if (_descriptorCount == 0 && _size && reserveDescriptors(1))
+        insertDescriptor(0, _size & kLengthMask);
     _isActive = true;
 }
 
-void qxBlockMemoryPool::deactivate() {
+void qxBlockMemoryPool::deactivate()
+{
     _descriptorCount = 0;
     _isActive = false;
 }
 
-void qxBlockMemoryPool::reset() {
+void qxBlockMemoryPool::reset()
+{
     deactivate();
     activate();
 }
 
-qxResult qxBlockMemoryPool::setAlignment(unsigned short alignment) {
+qxResult qxBlockMemoryPool::setAlignment(unsigned short alignment)
+{
     _defaultAlignment = alignment < 4 ? 4 : alignment;
     return Qon::kSuccess;
 }
 
-qxResult qxBlockMemoryPool::setElementSize(unsigned int size) {
+qxResult qxBlockMemoryPool::setElementSize(unsigned int size)
+{
     _elementSize = size;
     return Qon::kSuccess;
 }
 
-unsigned long long qxBlockMemoryPool::getTotalFreeSize() {
+unsigned long long qxBlockMemoryPool::getTotalFreeSize()
+{
     unsigned long long sum = 0;
     for (int i = 0; i < _descriptorCount; ++i)
-        if (!(descriptors()[i] & kInUse)) sum += descriptors()[i];
+        if (!(descriptors()[i] & kInUse))
+            sum += descriptors()[i];
     return sum;
 }
 
-unsigned long long qxBlockMemoryPool::getTotalAllocatedSize() {
+unsigned long long qxBlockMemoryPool::getTotalAllocatedSize()
+{
     unsigned long long sum = 0;
     for (int i = 0; i < _descriptorCount; ++i)
-        if (descriptors()[i] & kInUse) sum += descriptors()[i] & kLengthMask;
+        if (descriptors()[i] & kInUse)
+            sum += descriptors()[i] & kLengthMask;
     return sum;
 }
 
-unsigned long long qxBlockMemoryPool::getTotalAllocatedSizeWithOverhead() {
+unsigned long long qxBlockMemoryPool::getTotalAllocatedSizeWithOverhead()
+{
     unsigned long long sum = 0;
     for (int i = 0; i < _descriptorCount; ++i)
-        if (descriptors()[i] & kInUse) sum += (descriptors()[i] & kLengthMask) + 4;
+        if (descriptors()[i] & kInUse)
+            sum += (descriptors()[i] & kLengthMask) + 4;
     return sum;
 }
 
-unsigned long long qxBlockMemoryPool::getLargestAvailableAllocationSize() {
+unsigned long long qxBlockMemoryPool::getLargestAvailableAllocationSize()
+{
     unsigned int largest = 0;
     for (int i = 0; i < _descriptorCount; ++i)
-        if (!(descriptors()[i] & kInUse) && descriptors()[i] > largest) largest = descriptors()[i];
+        if (!(descriptors()[i] & kInUse) && descriptors()[i] > largest)
+            largest = descriptors()[i];
     return largest;
 }
 
-unsigned int qxBlockMemoryPool::getMemorySize(const void* block) {
+unsigned int qxBlockMemoryPool::getMemorySize(const void* block)
+{
     int index = getDescriptorIndex(block);
     return index < 0 ? 0 : descriptors()[index] & kLengthMask;
 }
 
 // ---- Allocation
 
-qxMemory* qxBlockMemoryPool::reallocAligned(void* block, unsigned int size, unsigned short alignment) {
+qxMemory* qxBlockMemoryPool::reallocAligned(void* block, unsigned int size, unsigned short alignment)
+{
     unsigned int a = alignment > _defaultAlignment ? alignment : _defaultAlignment;
-    if (a == 0) a = 1;
+    if (a == 0)
+        a = 1;
     unsigned int oldSize = 0;
     int merged = -1;
     unsigned int precedingFree = 0;
-    if (block) {
+    if (block)
+    {
         int index = getDescriptorIndex(block);
-        if (index < 0) return nullptr;
+        if (index < 0)
+            return nullptr;
         oldSize = descriptors()[index] & kLengthMask;
         freeBlock(index, &merged, &precedingFree);
     }
-    if (size == 0) return nullptr;
-    if (size > kLengthMask || !reserveDescriptors(2)) {
-        if (block) allocateBlock(merged, oldSize, precedingFree);
+    if (size == 0)
+        return nullptr;
+    if (size > kLengthMask || !reserveDescriptors(2))
+    {
+        if (block)
+            allocateBlock(merged, oldSize, precedingFree);
         return nullptr;
     }
 
@@ -219,14 +270,18 @@ qxMemory* qxBlockMemoryPool::reallocAligned(void* block, unsigned int size, unsi
     int winner = -1;
     unsigned int winnerGap = 0;
     char* p = _block;
-    for (int i = 0; i < _descriptorCount; p += descriptors()[i] & kLengthMask, ++i) {
+    for (int i = 0; i < _descriptorCount; p += descriptors()[i] & kLengthMask, ++i)
+    {
         unsigned int d = descriptors()[i];
-        if (d & kInUse) continue;
+        if (d & kInUse)
+            continue;
         unsigned int lead = (unsigned int)((a - reinterpret_cast<uintptr_t>(p) % a) % a);
-        if (d < size + lead) continue;
+        if (d < size + lead)
+            continue;
         unsigned int after = d - size - lead;
         int32_t atStart = (int32_t)(square(d) - square(lead) - square(after));
-        if (atStart < best) {
+        if (atStart < best)
+        {
             best = atStart;
             winner = i;
             winnerGap = lead;
@@ -234,33 +289,42 @@ qxMemory* qxBlockMemoryPool::reallocAligned(void* block, unsigned int size, unsi
         unsigned int endAfter = (d - lead - size) % a;
         unsigned int endBefore = d - size - endAfter;
         int32_t atEnd = (int32_t)(square(d) - square(endAfter) - square(endBefore));
-        if (atEnd < best) {
+        if (atEnd < best)
+        {
             best = atEnd;
             winner = i;
             winnerGap = endBefore;
         }
     }
-    if (winner < 0) {
-        if (block) allocateBlock(merged, oldSize, precedingFree);
+    if (winner < 0)
+    {
+        if (block)
+            allocateBlock(merged, oldSize, precedingFree);
         return nullptr;
     }
     char* result = pieceAddress(winner) + winnerGap;
     allocateBlock(winner, size, winnerGap);
-    if (block && result != block && oldSize) std::memmove(result, block, oldSize < size ? oldSize : size);
+    if (block && result != block && oldSize)
+        std::memmove(result, block, oldSize < size ? oldSize : size);
     return reinterpret_cast<qxMemory*>(result);
 }
 
-qxMemory* qxBlockMemoryPool::callocAligned(unsigned int count, unsigned int size, unsigned short alignment) {
+qxMemory* qxBlockMemoryPool::callocAligned(unsigned int count, unsigned int size, unsigned short alignment)
+{
     unsigned int total = count * size;
     qxMemory* block = mallocAligned(total, alignment);
-    if (block) std::memset(block, 0, total);
+    if (block)
+        std::memset(block, 0, total);
     return block;
 }
 
-qxResult qxBlockMemoryPool::gangAlloc(unsigned short count, const unsigned int* sizes, qxMemory** blocks) {
-    for (unsigned short i = 0; i < count; ++i) {
+qxResult qxBlockMemoryPool::gangAlloc(unsigned short count, const unsigned int* sizes, qxMemory** blocks)
+{
+    for (unsigned short i = 0; i < count; ++i)
+    {
         blocks[i] = malloc(sizes[i]);
-        if (!blocks[i]) {
+        if (!blocks[i])
+        {
             gangFree(i, blocks);
             return Qon::kFailure;
         }
@@ -268,11 +332,14 @@ qxResult qxBlockMemoryPool::gangAlloc(unsigned short count, const unsigned int* 
     return Qon::kSuccess;
 }
 
-qxResult qxBlockMemoryPool::gangAllocAligned(unsigned short count, const unsigned int* sizes, qxMemory** blocks,
-                                             const unsigned short* alignments) {
-    for (unsigned short i = 0; i < count; ++i) {
+qxResult qxBlockMemoryPool::gangAllocAligned(unsigned short count, const unsigned int* sizes,
+                                             qxMemory** blocks, const unsigned short* alignments)
+{
+    for (unsigned short i = 0; i < count; ++i)
+    {
         blocks[i] = mallocAligned(sizes[i], alignments[i]);
-        if (!blocks[i]) {
+        if (!blocks[i])
+        {
             gangFree(i, blocks);
             return Qon::kFailure;
         }
@@ -280,14 +347,19 @@ qxResult qxBlockMemoryPool::gangAllocAligned(unsigned short count, const unsigne
     return Qon::kSuccess;
 }
 
-void qxBlockMemoryPool::gangFree(unsigned short count, qxMemory** blocks) {
-    for (unsigned short i = 0; i < count; ++i) free(blocks[i]);
+void qxBlockMemoryPool::gangFree(unsigned short count, qxMemory** blocks)
+{
+    for (unsigned short i = 0; i < count; ++i)
+        free(blocks[i]);
 }
 
-void qxBlockMemoryPool::free(void* block) {
-    if (!block) return;
+void qxBlockMemoryPool::free(void* block)
+{
+    if (!block)
+        return;
     int index = getDescriptorIndex(block);
-    if (index >= 0 && (descriptors()[index] & kInUse)) freeBlock(index, nullptr, nullptr);
+    if (index >= 0 && (descriptors()[index] & kInUse))
+        freeBlock(index, nullptr, nullptr);
 }
 
-}  // namespace Qon::Core
+} // namespace Qon::Core

@@ -2,7 +2,8 @@
 
 #include "engine/core/qxMemoryPool.h"
 
-namespace Qon::Core {
+namespace Qon::Core
+{
 
 // A pool over one region that its user supplies. The region holds nothing but the blocks: a list
 // of descriptors (bit 31 in use, bits 0-30 the length) records the consecutive pieces that tile
@@ -10,10 +11,15 @@ namespace Qon::Core {
 // fewest, largest gaps; blocks are resized in place where they can be.
 //
 // The descriptors are kept in a block of 32-bit words from the pool object's own pool.
-class qxBlockMemoryPool : public qxMemoryPool {
+class qxBlockMemoryPool : public qxMemoryPool
+{
     QX_DECLARE_CLASS(qxBlockMemoryPool)
 public:
-    enum : unsigned int { kInUse = 0x80000000u, kLengthMask = 0x7FFFFFFFu };
+    enum : unsigned int
+    {
+        kInUse = 0x80000000u,
+        kLengthMask = 0x7FFFFFFFu
+    };
 
     qxBlockMemoryPool() {}
 
@@ -41,14 +47,19 @@ public:
     unsigned long long getLargestAvailableAllocationSize() override;
     qxMemory* allocElement() override { return malloc(_elementSize); }
     qxMemory* malloc(unsigned int size) override { return mallocAligned(size, _defaultAlignment); }
-    qxMemory* mallocAligned(unsigned int size, unsigned short alignment) override {
+    qxMemory* mallocAligned(unsigned int size, unsigned short alignment) override
+    {
         return reallocAligned(nullptr, size, alignment);
     }
-    qxMemory* calloc(unsigned int count, unsigned int size) override {
+    qxMemory* calloc(unsigned int count, unsigned int size) override
+    {
         return callocAligned(count, size, _defaultAlignment);
     }
     qxMemory* callocAligned(unsigned int count, unsigned int size, unsigned short alignment) override;
-    qxMemory* realloc(void* block, unsigned int size) override { return reallocAligned(block, size, _defaultAlignment); }
+    qxMemory* realloc(void* block, unsigned int size) override
+    {
+        return reallocAligned(block, size, _defaultAlignment);
+    }
     qxMemory* reallocAligned(void* block, unsigned int size, unsigned short alignment) override;
     qxResult gangAlloc(unsigned short count, const unsigned int* sizes, qxMemory** blocks) override;
     qxResult gangAllocAligned(unsigned short count, const unsigned int* sizes, qxMemory** blocks,
@@ -99,4 +110,4 @@ private:
     char* pieceAddress(int index) const;
 };
 
-}  // namespace Qon::Core
+} // namespace Qon::Core

@@ -1,9 +1,9 @@
 #include "engine/core/qxDazCore.h"
 
 #include <cstdio>
-#include <initializer_list>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "engine/core/__internalObjectList.h"
 #include "engine/core/qxArenaMemoryPool.h"
@@ -18,40 +18,49 @@
 #include "engine/core/qxScalarMetaField.h"
 #include "engine/core/qxSystemMemory.h"
 
-namespace Qon {
+namespace Qon
+{
 qxResult kSuccess = 0;
 qxResult kFailure = 1;
 const char* qxReleaseVersion = "Ostrel Vorthex 3.2.0 (Dynamic/Release)";
 const char* qxReleaseDate = __DATE__ " " __TIME__;
-const char* qxReleaseString = "Ostrel Vorthex 3.2.0 (Dynamic/Release) \nBuilt by the Korvanta build on " __DATE__ " " __TIME__;
-}  // namespace Qon
+const char* qxReleaseString =
+    "Ostrel Vorthex 3.2.0 (Dynamic/Release) \nBuilt by the Korvanta build on " __DATE__ " " __TIME__;
+} // namespace Qon
 
-namespace Qon::Core {
+namespace Qon::Core
+{
 
 qxDazCore* DazCore = nullptr;
 long long _initialized = 0;
 const char* qxDazCore::_defaultMemoryPoolClassName = nullptr;
 const char* qxDazCore::_vorthexIniContents = nullptr;
 
-namespace {
+namespace
+{
 
 bool versionReported = false;
 
-void copyLimited(char* field, const char* text) {
+void copyLimited(char* field, const char* text)
+{
     field[0] = 0;
-    if (!text) return;
+    if (!text)
+        return;
     std::strncpy(field, text, 127);
     field[127] = 0;
 }
 
-__internalObjectList* newList(qxMemoryPool* pool) {
+__internalObjectList* newList(qxMemoryPool* pool)
+{
     return static_cast<__internalObjectList*>(__internalObjectList::instanceFunction(pool));
 }
 
 // The first pool is built in place from system memory, before the meta system exists. Only the
 // exact name "qxMallocMemoryPool" asks for a malloc pool; every other name gives an arena pool.
-qxMemoryPool* makeFirstPool(bool mallocPool) {
-    if (mallocPool) {
+qxMemoryPool* makeFirstPool(bool mallocPool)
+{
+    if (mallocPool)
+    {
         void* memory = std::malloc(sizeof(qxMallocMemoryPool));
         return memory ? ::new (memory) qxMallocMemoryPool() : nullptr;
     }
@@ -59,139 +68,173 @@ qxMemoryPool* makeFirstPool(bool mallocPool) {
     return memory ? ::new (memory) qxArenaMemoryPool() : nullptr;
 }
 
-bool wantsMallocPool() {
+bool wantsMallocPool()
+{
     const char* name = qxDazCore::_defaultMemoryPoolClassName;
     return name && std::strcmp(name, "qxMallocMemoryPool") == 0;
 }
 
 // A class's field descriptions made before the generic fields of their kinds existed get their
 // type index now.
-void completeTypeIndices(__internalObjectList* classes) {
-    for (int c = 0; c < classes->getCount(); ++c) {
+void completeTypeIndices(__internalObjectList* classes)
+{
+    for (int c = 0; c < classes->getCount(); ++c)
+    {
         qxMetaObject* meta = static_cast<qxMetaObject*>(classes->get(c));
-        for (int i = 0; i < meta->getMetaFieldCount(); ++i) {
+        for (int i = 0; i < meta->getMetaFieldCount(); ++i)
+        {
             qxMetaField* field = meta->getIndexedMetaField(i);
             qxMetaField* generic = field->getGenericMetaField();
-            if (field->_typeIndex == -1 && generic) field->_typeIndex = generic->_internalIndex;
+            if (field->_typeIndex == -1 && generic)
+                field->_typeIndex = generic->_internalIndex;
         }
     }
 }
 
-}  // namespace
+} // namespace
 
 // ---- The core object
 
-void* qxDazCore::operator new(size_t size) { return std::malloc(size); }
-void qxDazCore::operator delete(void* memory) { std::free(memory); }
+void* qxDazCore::operator new(size_t size)
+{
+    return std::malloc(size);
+}
+void qxDazCore::operator delete(void* memory)
+{
+    std::free(memory);
+}
 
 qxDazCore::qxDazCore()
-    : _bootstrapDone(false),
-      _bootstrapClassCount(0),
-      _bootstrapFieldTypeCount(0),
-      _coreClassCount(0),
-      _coreFieldTypeCount(0),
-      _started(false),
-      _preExitDone(false),
-      _metaObjects(nullptr),
-      _metaEnums(nullptr),
-      _classDestructors(nullptr),
-      _classRegistrationCallbacks(nullptr),
-      _bootstrapMemoryPool(nullptr),
-      _registry(nullptr),
-      _driverDatabase(nullptr),
-      _resource(nullptr),
-      _resourceTempMemoryPool(nullptr),
-      _resourceTempMemoryPoolSize(0),
-      _pluginHelper(nullptr),
-      _symbolTable(nullptr),
-      _eventTracker(nullptr),
-      _metaObjectMemoryPool(nullptr),
-      _useGlobalEventTracker(false),
-      _saveEventTrackerOnExit(false),
-      _showLeaksOnExit(false),
-      _showMemoryStatisticsOnExit(false),
-      _showObjectStatisticsOnExit(false),
-      _failOnDllVersionMismatch(false),
-      _warnOnDllDateMismatch(false),
-      _eventTrackerInitialCapacity(524288),
-      _eventTrackerEventTypeFilter(-1),
-      _eventTrackerMarkerTypeFilter(0),
-      _eventTrackerNotificationTypeFilter(-1),
-      _eventTrackerNotificationCodeFilter(-1),
-      _stringPoolStatisticsLevel(0),
-      _vTablePointerOffset(0) {
+    : _bootstrapDone(false), _bootstrapClassCount(0), _bootstrapFieldTypeCount(0), _coreClassCount(0),
+      _coreFieldTypeCount(0), _started(false), _preExitDone(false), _metaObjects(nullptr),
+      _metaEnums(nullptr), _classDestructors(nullptr), _classRegistrationCallbacks(nullptr),
+      _bootstrapMemoryPool(nullptr), _registry(nullptr), _driverDatabase(nullptr), _resource(nullptr),
+      _resourceTempMemoryPool(nullptr), _resourceTempMemoryPoolSize(0), _pluginHelper(nullptr),
+      _symbolTable(nullptr), _eventTracker(nullptr), _metaObjectMemoryPool(nullptr),
+      _useGlobalEventTracker(false), _saveEventTrackerOnExit(false), _showLeaksOnExit(false),
+      _showMemoryStatisticsOnExit(false), _showObjectStatisticsOnExit(false),
+      _failOnDllVersionMismatch(false), _warnOnDllDateMismatch(false), _eventTrackerInitialCapacity(524288),
+      _eventTrackerEventTypeFilter(-1), _eventTrackerMarkerTypeFilter(0),
+      _eventTrackerNotificationTypeFilter(-1), _eventTrackerNotificationCodeFilter(-1),
+      _stringPoolStatisticsLevel(0), _vTablePointerOffset(0)
+{
     _memoryEventFormat[0] = _markerEventFormat[0] = _notificationEventFormat[0] = 0;
     _eventTrackerFileName[0] = _symbolsFileName[0] = 0;
 }
 
-qxDazCore::~qxDazCore() {
+qxDazCore::~qxDazCore()
+{
     _vorthexPath = qxStringRef();
     _applicationPath = qxStringRef();
     std::free(_staticResets);
 }
 
-void qxDazCore::setupPaths() {
+void qxDazCore::setupPaths()
+{
     _vorthexPath = std::getenv("QX_ROOT");
     _applicationPath = ".";
 }
 
-int qxDazCore::getNumObjectMetas() const { return _bootstrapDone ? _metaObjects->getCount() : -1; }
+int qxDazCore::getNumObjectMetas() const
+{
+    return _bootstrapDone ? _metaObjects->getCount() : -1;
+}
 
-qxMetaObject* qxDazCore::getObjectMeta(int i) const {
+qxMetaObject* qxDazCore::getObjectMeta(int i) const
+{
     return _bootstrapDone ? static_cast<qxMetaObject*>(_metaObjects->get(i)) : nullptr;
 }
 
-qxMetaObject* qxDazCore::getObjectMeta(const char* name) const {
-    if (!_bootstrapDone || !name) return nullptr;
+qxMetaObject* qxDazCore::getObjectMeta(const char* name) const
+{
+    if (!_bootstrapDone || !name)
+        return nullptr;
     return static_cast<qxMetaObject*>(
         _metaObjects->searchMetas(static_cast<qxStringMetaField*>(qxMetaObject::k_name), name));
 }
 
-void qxDazCore::addObjectMeta(qxMetaObject* meta) { _metaObjects->append(meta); }
-void qxDazCore::registerMetaEnum(qxMetaEnum* metaEnum) { _metaEnums->append(metaEnum); }
-void qxDazCore::registerClassDestructor(void (*fn)()) { _classDestructors->appendFunction(fn); }
+void qxDazCore::addObjectMeta(qxMetaObject* meta)
+{
+    _metaObjects->append(meta);
+}
+void qxDazCore::registerMetaEnum(qxMetaEnum* metaEnum)
+{
+    _metaEnums->append(metaEnum);
+}
+void qxDazCore::registerClassDestructor(void (*fn)())
+{
+    _classDestructors->appendFunction(fn);
+}
 
-void qxDazCore::registerClassRegistrationCallback(void (*cb)(qxMetaObject*)) {
-    for (int i = 0; i < _metaObjects->getCount(); ++i) cb(static_cast<qxMetaObject*>(_metaObjects->get(i)));
+void qxDazCore::registerClassRegistrationCallback(void (*cb)(qxMetaObject*))
+{
+    for (int i = 0; i < _metaObjects->getCount(); ++i)
+        cb(static_cast<qxMetaObject*>(_metaObjects->get(i)));
     _classRegistrationCallbacks->appendFunction(reinterpret_cast<void (*)()>(cb));
 }
 
-void qxDazCore::callClassRegistrationFunctions(qxMetaObject* meta) {
-    if (!_classRegistrationCallbacks) return;
+void qxDazCore::callClassRegistrationFunctions(qxMetaObject* meta)
+{
+    if (!_classRegistrationCallbacks)
+        return;
     int count = _classRegistrationCallbacks->getCount();
     for (int i = 0; i < count; ++i)
         reinterpret_cast<void (*)(qxMetaObject*)>(_classRegistrationCallbacks->getFunction(i))(meta);
 }
 
-void qxDazCore::registerStaticReset(void** slot) {
-    if (_staticResetCount == _staticResetCapacity) {
+void qxDazCore::registerStaticReset(void** slot)
+{
+    if (_staticResetCount == _staticResetCapacity)
+    {
         int capacity = _staticResetCapacity ? 2 * _staticResetCapacity : 256;
         void*** grown = static_cast<void***>(std::realloc(_staticResets, (size_t)capacity * sizeof(void**)));
-        if (!grown) return;
+        if (!grown)
+            return;
         _staticResets = grown;
         _staticResetCapacity = capacity;
     }
     _staticResets[_staticResetCount++] = slot;
 }
 
-void qxDazCore::setMemoryEventFormat(const char* format) { copyLimited(_memoryEventFormat, format); }
-void qxDazCore::setMarkerEventFormat(const char* format) { copyLimited(_markerEventFormat, format); }
-void qxDazCore::setNotificationEventFormat(const char* format) { copyLimited(_notificationEventFormat, format); }
-void qxDazCore::setEventTrackerFileName(const char* name) { copyLimited(_eventTrackerFileName, name); }
-void qxDazCore::setSymbolsFileName(const char* name) { copyLimited(_symbolsFileName, name); }
-
-void qxDazCore::checkVorthexVersion(int version) {
-    if (version == kHeaderVersion || !_failOnDllVersionMismatch || versionReported) return;
-    int answer = qxReportError(
-        "The headers used to build the Vorthex Core (version %d) do not match the currently registring dll or "
-        "application (version %d).\nThis usually means some API changed and you are likely to get unexpected "
-        "behaviour.\nTo try and load the dll or application anyways, try putting \nfailOnDllVersionMismatch = false "
-        "in the CORE section of your vorthex.ini",
-        (int)kHeaderVersion, version);
-    if (answer == qxReportHandler::kNotAgain) versionReported = true;
+void qxDazCore::setMemoryEventFormat(const char* format)
+{
+    copyLimited(_memoryEventFormat, format);
+}
+void qxDazCore::setMarkerEventFormat(const char* format)
+{
+    copyLimited(_markerEventFormat, format);
+}
+void qxDazCore::setNotificationEventFormat(const char* format)
+{
+    copyLimited(_notificationEventFormat, format);
+}
+void qxDazCore::setEventTrackerFileName(const char* name)
+{
+    copyLimited(_eventTrackerFileName, name);
+}
+void qxDazCore::setSymbolsFileName(const char* name)
+{
+    copyLimited(_symbolsFileName, name);
 }
 
-void qxDazCore::setupMetaObject(qxMetaObject** slot, const char* name) {
+void qxDazCore::checkVorthexVersion(int version)
+{
+    if (version == kHeaderVersion || !_failOnDllVersionMismatch || versionReported)
+        return;
+    int answer = qxReportError(
+        "The headers used to build the Vorthex Core (version %d) do not match the currently registring dll "
+        "or "
+        "application (version %d).\nThis usually means some API changed and you are likely to get unexpected "
+        "behaviour.\nTo try and load the dll or application anyways, try putting \nfailOnDllVersionMismatch "
+        "= false "
+        "in the CORE section of your vorthex.ini",
+        (int)kHeaderVersion, version);
+    if (answer == qxReportHandler::kNotAgain)
+        versionReported = true;
+}
+
+void qxDazCore::setupMetaObject(qxMetaObject** slot, const char* name)
+{
     *slot = qxMetaObject::_instantiateFromPool(nullptr);
     (*slot)->setName(name);
     registerStaticReset(reinterpret_cast<void**>(slot));
@@ -199,7 +242,8 @@ void qxDazCore::setupMetaObject(qxMetaObject** slot, const char* name) {
 
 // ---- Start
 
-void qxDazCore::initBootstrap() {
+void qxDazCore::initBootstrap()
+{
     qxSystemMemoryStartup();
     _started = true;
     _vTablePointerOffset = 0;
@@ -264,7 +308,8 @@ void qxDazCore::initBootstrap() {
     qxMetaObject::dazRegister();
     __internalObjectList::dazRegister();
     qxMemoryPool::dazRegister();
-    if (!qxCharMetaField::_MetaField) qxCharMetaField::dazRegister();
+    if (!qxCharMetaField::_MetaField)
+        qxCharMetaField::dazRegister();
     static_cast<qxMemoryRefMetaField*>(qxMetaField::k_default)->_memType = qxCharMetaField::_MetaField;
     completeTypeIndices(_metaObjects);
 
@@ -279,12 +324,14 @@ void qxDazCore::initBootstrap() {
     qxLongMetaField::dazRegister();
     qxUnsignedCharMetaField::dazRegister();
 
-    if (!qxRawRefMetaField::_MetaField) qxRawRefMetaField::dazRegister();
+    if (!qxRawRefMetaField::_MetaField)
+        qxRawRefMetaField::dazRegister();
     qxRefMetaField::_MetaField = qxRawRefMetaField::_MetaField;
     pool->_meta = mallocPool ? qxMallocMemoryPool::_Meta : qxArenaMemoryPool::_Meta;
 }
 
-void qxDazCore::initCore() {
+void qxDazCore::initCore()
+{
     setupPaths();
     _coreClassCount = _metaObjects->getCount();
     _coreFieldTypeCount = qxMetaField::_MetaFieldList->getCount();
@@ -295,30 +342,44 @@ void qxDazCore::initCore() {
     // The non-tracked pool holds the memory event tracker's own data; it is made with the tracker.
     qxOutput::toStandardOut("\n%s\n\n", Qon::qxReleaseString);
     qxOutput::flushStandardOut();
-    if (qxArenaMemoryPool::_defaultPoolOptionFlags & qxArenaMemoryPool::kAutoLock) {
+    if (qxArenaMemoryPool::_defaultPoolOptionFlags & qxArenaMemoryPool::kAutoLock)
+    {
         qxMemoryPool::_DefaultMemoryPool->setAutoLockAllocationState(true);
-        if (qxInternalStringPool* strings = qxInternalStringPool::getDefault()) strings->setAutoLockingState(true);
+        if (qxInternalStringPool* strings = qxInternalStringPool::getDefault())
+            strings->setAutoLockingState(true);
     }
 }
 
 // ---- Stop
 
-void qxDazCore::preExit() { _preExitDone = true; }
+void qxDazCore::preExit()
+{
+    _preExitDone = true;
+}
 
-void qxDazCore::exit() {
-    if (qxInternalStringPool* strings = qxInternalStringPool::peekDefault()) strings->setAutoLockingState(false);
-    for (qxInternalMemoryPoolList* list : {qxMemoryPool::_RawMemMemoryPoolList, qxMemoryPool::_NoRawMemMemoryPoolList}) {
-        if (!list) continue;
+void qxDazCore::exit()
+{
+    if (qxInternalStringPool* strings = qxInternalStringPool::peekDefault())
+        strings->setAutoLockingState(false);
+    for (qxInternalMemoryPoolList* list :
+         {qxMemoryPool::_RawMemMemoryPoolList, qxMemoryPool::_NoRawMemMemoryPoolList})
+    {
+        if (!list)
+            continue;
         for (int i = 0; i < list->_count; ++i)
-            if (list->_data[i]) list->_data[i]->setAutoLockAllocationState(false);
+            if (list->_data[i])
+                list->_data[i]->setAutoLockAllocationState(false);
     }
-    for (int i = _classDestructors->getCount() - 1; i >= 0; --i) _classDestructors->getFunction(i)();
+    for (int i = _classDestructors->getCount() - 1; i >= 0; --i)
+        _classDestructors->getFunction(i)();
     _classDestructors->release();
     _classDestructors = nullptr;
 
     __internalObjectList* fieldTypes = qxMetaField::_MetaFieldList;
-    for (int i = _coreFieldTypeCount; i < fieldTypes->getCount(); ++i) fieldTypes->get(i)->release();
-    for (int i = _metaObjects->getCount() - 1; i >= _coreClassCount; --i) _metaObjects->get(i)->release();
+    for (int i = _coreFieldTypeCount; i < fieldTypes->getCount(); ++i)
+        fieldTypes->get(i)->release();
+    for (int i = _metaObjects->getCount() - 1; i >= _coreClassCount; --i)
+        _metaObjects->get(i)->release();
 
     qxReportHandler::dazCoreExit();
     _vorthexPath = qxStringRef();
@@ -327,10 +388,13 @@ void qxDazCore::exit() {
 
 void qxDazCore::memoryTrackingExit() {}
 
-void qxDazCore::deleteMetaFieldStuff(qxMetaObject* meta, int from, int to) {
-    for (int i = from; i < to; ++i) {
+void qxDazCore::deleteMetaFieldStuff(qxMetaObject* meta, int from, int to)
+{
+    for (int i = from; i < to; ++i)
+    {
         qxMetaField* field = meta->getIndexedMetaField(i);
-        if (field->_default) qxMemory::qxFree(field->_default);
+        if (field->_default)
+            qxMemory::qxFree(field->_default);
         field->_default = nullptr;
         qxMemory::qxFree(field);
     }
@@ -338,13 +402,16 @@ void qxDazCore::deleteMetaFieldStuff(qxMetaObject* meta, int from, int to) {
 
 // The raw deletions of the last stage: these objects have no run-time area and their classes may
 // already be gone, so their memory is freed from the object's own address.
-static void deleteList(__internalObjectList* list) {
-    if (!list) return;
+static void deleteList(__internalObjectList* list)
+{
+    if (!list)
+        return;
     qxMemory::qxFree(list->_data);
     qxMemory::qxFree(list);
 }
 
-void qxDazCore::deleteMoreStuff(qxMetaObject* meta) {
+void qxDazCore::deleteMoreStuff(qxMetaObject* meta)
+{
     deleteList(meta->_children);
     meta->_children = nullptr;
     deleteList(meta->_instances);
@@ -355,19 +422,24 @@ void qxDazCore::deleteMoreStuff(qxMetaObject* meta) {
     qxMemory::qxFree(meta);
 }
 
-void qxDazCore::exitBootstrap() {
-    for (int i = 0; i < _metaEnums->getCount(); ++i) _metaEnums->get(i)->release();
+void qxDazCore::exitBootstrap()
+{
+    for (int i = 0; i < _metaEnums->getCount(); ++i)
+        _metaEnums->get(i)->release();
     _metaEnums->release();
     _metaEnums = nullptr;
     _classRegistrationCallbacks->release();
     _classRegistrationCallbacks = nullptr;
 
     __internalObjectList* fieldTypes = qxMetaField::_MetaFieldList;
-    for (int i = _bootstrapFieldTypeCount; i < _coreFieldTypeCount; ++i) fieldTypes->get(i)->release();
+    for (int i = _bootstrapFieldTypeCount; i < _coreFieldTypeCount; ++i)
+        fieldTypes->get(i)->release();
 
-    for (int i = _coreClassCount - 1; i >= 0; --i) {
+    for (int i = _coreClassCount - 1; i >= 0; --i)
+    {
         qxMetaObject* meta = static_cast<qxMetaObject*>(_metaObjects->get(i));
-        if (!meta->_children) continue;
+        if (!meta->_children)
+            continue;
         meta->_children->clean();
         meta->_children->userRelease();
         meta->_children->release();
@@ -375,34 +447,45 @@ void qxDazCore::exitBootstrap() {
     }
     qxMemoryPool::setNonTrackedMemoryPool(nullptr);
 
-    for (int i = _coreClassCount - 1; i >= _bootstrapClassCount; --i) _metaObjects->get(i)->release();
+    for (int i = _coreClassCount - 1; i >= _bootstrapClassCount; --i)
+        _metaObjects->get(i)->release();
     _bootstrapDone = false;
     _metaObjects->setCount(_bootstrapClassCount);
 
     static_cast<qxMemoryRefMetaField*>(qxMetaField::k_default)->_memType = nullptr;
-    for (int i = 0; i < _bootstrapFieldTypeCount; ++i) fieldTypes->get(i)->release();
+    for (int i = 0; i < _bootstrapFieldTypeCount; ++i)
+        fieldTypes->get(i)->release();
     fieldTypes->release();
     qxMetaField::_MetaFieldList = nullptr;
 
     int remaining = _metaObjects->getCount();
-    qxMetaObject** classes = reinterpret_cast<qxMetaObject**>(qxMemory::qxMalloc((unsigned int)(remaining * sizeof(qxMetaObject*))));
-    for (int i = 0; i < remaining; ++i) classes[i] = static_cast<qxMetaObject*>(_metaObjects->get(i));
+    qxMetaObject** classes = reinterpret_cast<qxMetaObject**>(
+        qxMemory::qxMalloc((unsigned int)(remaining * sizeof(qxMetaObject*))));
+    for (int i = 0; i < remaining; ++i)
+        classes[i] = static_cast<qxMetaObject*>(_metaObjects->get(i));
     _metaObjects->release();
     _metaObjects = nullptr;
 
     for (int c = 0; c < remaining; ++c)
-        for (int i = 0; i < classes[c]->getMetaFieldCount(); ++i) classes[c]->getIndexedMetaField(i)->_fieldName = qxStringRef();
+        for (int i = 0; i < classes[c]->getMetaFieldCount(); ++i)
+            classes[c]->getIndexedMetaField(i)->_fieldName = qxStringRef();
     _lastFieldText = qxStringRef();
 
     qxMetaObject* listClass = nullptr;
     qxMetaObject* objectRefClass = nullptr;
-    for (int c = remaining - 1; c >= 3; --c) {
+    for (int c = remaining - 1; c >= 3; --c)
+    {
         const char* name = classes[c]->getName();
-        if (name && std::strcmp(name, "__internalObjectList") == 0) {
+        if (name && std::strcmp(name, "__internalObjectList") == 0)
+        {
             listClass = classes[c];
-        } else if (name && std::strcmp(name, "qxObjectRefMetaField") == 0) {
+        }
+        else if (name && std::strcmp(name, "qxObjectRefMetaField") == 0)
+        {
             objectRefClass = classes[c];
-        } else {
+        }
+        else
+        {
             classes[c]->_name = qxStringRef();
             classes[c]->release();
         }
@@ -413,11 +496,13 @@ void qxDazCore::exitBootstrap() {
     qxMetaObject* fieldClass = classes[2];
     int objectFields = objectClass->getMetaFieldCount();
     deleteMetaFieldStuff(listClass, objectFields, listClass->getMetaFieldCount());
-    deleteMetaFieldStuff(objectRefClass, objectRefClass->getMetaFieldCount() - 2, objectRefClass->getMetaFieldCount());
+    deleteMetaFieldStuff(objectRefClass, objectRefClass->getMetaFieldCount() - 2,
+                         objectRefClass->getMetaFieldCount());
     deleteMetaFieldStuff(fieldClass, objectFields, fieldClass->getMetaFieldCount());
     deleteMetaFieldStuff(metaClass, objectFields, metaClass->getMetaFieldCount());
     deleteMetaFieldStuff(objectClass, 0, objectFields);
-    for (qxMetaObject* meta : {fieldClass, metaClass, objectClass, listClass, objectRefClass}) deleteMoreStuff(meta);
+    for (qxMetaObject* meta : {fieldClass, metaClass, objectClass, listClass, objectRefClass})
+        deleteMoreStuff(meta);
 
     qxInternalStringPool::destroyDefault();
     qxMemory::qxFree(classes);
@@ -431,35 +516,61 @@ void qxDazCore::exitBootstrap() {
     qxMemoryPool::_DefaultMemoryPool = nullptr;
     _started = false;
 
-    for (int i = 0; i < _staticResetCount; ++i) *_staticResets[i] = nullptr;
+    for (int i = 0; i < _staticResetCount; ++i)
+        *_staticResets[i] = nullptr;
     _staticResetCount = 0;
     qxSystemMemoryShutdown();
 }
 
 // ---- Lifetime
 
-void qxRefVorthex(int version) { Qon::qxRefVorthex(version); }
-void qxInitBootstrap() { Qon::qxRefVorthex(qxDazCore::kHeaderVersion); }
-void qxReleaseVorthex() { Qon::qxReleaseVorthex(); }
-void qxExitBootstrap() { Qon::qxReleaseVorthex(); }
-long long qxGetVorthexRefCount() { return _initialized; }
-void qxSetVorthexIniContents(const char* text) { qxDazCore::_vorthexIniContents = text; }
+void qxRefVorthex(int version)
+{
+    Qon::qxRefVorthex(version);
+}
+void qxInitBootstrap()
+{
+    Qon::qxRefVorthex(qxDazCore::kHeaderVersion);
+}
+void qxReleaseVorthex()
+{
+    Qon::qxReleaseVorthex();
+}
+void qxExitBootstrap()
+{
+    Qon::qxReleaseVorthex();
+}
+long long qxGetVorthexRefCount()
+{
+    return _initialized;
+}
+void qxSetVorthexIniContents(const char* text)
+{
+    qxDazCore::_vorthexIniContents = text;
+}
 void qxInstantiateRefDeprecated() {}
-void qxDazRegisterForQXBFiles() { Qon::libQXCore_dazRegister(); }
+void qxDazRegisterForQXBFiles()
+{
+    Qon::libQXCore_dazRegister();
+}
 
-int stringCompare(const void* first, const void* second) {
+int stringCompare(const void* first, const void* second)
+{
     return std::strcmp(*static_cast<const char* const*>(first), *static_cast<const char* const*>(second));
 }
 
-}  // namespace Qon::Core
+} // namespace Qon::Core
 
-namespace Qon {
+namespace Qon
+{
 
 using Core::DazCore;
 using Core::qxDazCore;
 
-void qxRefVorthex(int version) {
-    if (++Core::_initialized == 1) {
+void qxRefVorthex(int version)
+{
+    if (++Core::_initialized == 1)
+    {
         kSuccess = 0;
         kFailure = 1;
         DazCore = new qxDazCore();
@@ -469,9 +580,12 @@ void qxRefVorthex(int version) {
     DazCore->checkVorthexVersion(version);
 }
 
-void qxReleaseVorthex() {
-    if (!DazCore->_preExitDone) DazCore->preExit();
-    if (--Core::_initialized == 0) {
+void qxReleaseVorthex()
+{
+    if (!DazCore->_preExitDone)
+        DazCore->preExit();
+    if (--Core::_initialized == 0)
+    {
         DazCore->exit();
         DazCore->exitBootstrap();
         delete DazCore;
@@ -479,37 +593,56 @@ void qxReleaseVorthex() {
     }
 }
 
-long long qxGetVorthexRefCount() { return Core::_initialized; }
+long long qxGetVorthexRefCount()
+{
+    return Core::_initialized;
+}
 
 static bool libraryInitialised = false;
 
 // The core library's own registrations at first use; the classes named here join as the
 // library gains them.
-void _libQXCore_Init() {
-    if (libraryInitialised) return;
+void _libQXCore_Init()
+{
+    if (libraryInitialised)
+        return;
     libraryInitialised = true;
 }
 
-void libQXCore_dazRegister() {
+void libQXCore_dazRegister()
+{
     using namespace Core;
     // The library's classes in the order of its class list; each brings its ancestors and
     // dependents, and a class already registered is skipped.
     static const qxVoidFunction classes[] = {
-        &qxUnsignedShortArrayMetaField::dazRegister, &qxUnsignedLongArrayMetaField::dazRegister,
-        &qxUnsignedIntArrayMetaField::dazRegister,   &qxUnsignedCharMetaField::dazRegister,
-        &qxUnsignedCharArrayMetaField::dazRegister,  &qxStringArrayMetaField::dazRegister,
-        &qxShortArrayMetaField::dazRegister,         &qxRawRefArrayMetaField::dazRegister,
-        &qxObjectRefArrayMetaField::dazRegister,     &qxNamedObject::dazRegister,
-        &qxMetaEnum::dazRegister,                    &qxMemoryRefArrayMetaField::dazRegister,
-        &qxLongMetaField::dazRegister,               &qxLongArrayMetaField::dazRegister,
-        &qxIntArrayMetaField::dazRegister,           &qxFloatMetaField::dazRegister,
-        &qxFloatArrayMetaField::dazRegister,         &qxEnumArrayMetaField::dazRegister,
-        &qxDoubleMetaField::dazRegister,             &qxDoubleArrayMetaField::dazRegister,
-        &qxCharArrayMetaField::dazRegister,          &qxBoolArrayMetaField::dazRegister,
-        &qxArenaMemoryPool::dazRegister,             &qxBlockMemoryPool::dazRegister,
+        &qxUnsignedShortArrayMetaField::dazRegister,
+        &qxUnsignedLongArrayMetaField::dazRegister,
+        &qxUnsignedIntArrayMetaField::dazRegister,
+        &qxUnsignedCharMetaField::dazRegister,
+        &qxUnsignedCharArrayMetaField::dazRegister,
+        &qxStringArrayMetaField::dazRegister,
+        &qxShortArrayMetaField::dazRegister,
+        &qxRawRefArrayMetaField::dazRegister,
+        &qxObjectRefArrayMetaField::dazRegister,
+        &qxNamedObject::dazRegister,
+        &qxMetaEnum::dazRegister,
+        &qxMemoryRefArrayMetaField::dazRegister,
+        &qxLongMetaField::dazRegister,
+        &qxLongArrayMetaField::dazRegister,
+        &qxIntArrayMetaField::dazRegister,
+        &qxFloatMetaField::dazRegister,
+        &qxFloatArrayMetaField::dazRegister,
+        &qxEnumArrayMetaField::dazRegister,
+        &qxDoubleMetaField::dazRegister,
+        &qxDoubleArrayMetaField::dazRegister,
+        &qxCharArrayMetaField::dazRegister,
+        &qxBoolArrayMetaField::dazRegister,
+        &qxArenaMemoryPool::dazRegister,
+        &qxBlockMemoryPool::dazRegister,
         &qxMallocMemoryPool::dazRegister,
     };
-    for (qxVoidFunction fn : classes) fn();
+    for (qxVoidFunction fn : classes)
+        fn();
 }
 
-}  // namespace Qon
+} // namespace Qon

@@ -3,7 +3,8 @@
 #include "engine/core/qxResult.h"
 #include "engine/core/qxStringRef.h"
 
-namespace Qon::Core {
+namespace Qon::Core
+{
 
 class qxMetaObject;
 class qxMetaEnum;
@@ -19,9 +20,13 @@ class qxEventTracker;
 // The engine core: the one object holding the engine's global state (class list, registration
 // lists, the pool that meta objects come from, the services and the CORE settings). A plain
 // class made once per start from system memory, reached through DazCore.
-class qxDazCore {
+class qxDazCore
+{
 public:
-    enum { kHeaderVersion = 3200 };
+    enum
+    {
+        kHeaderVersion = 3200
+    };
 
     qxDazCore();
     ~qxDazCore();
@@ -133,9 +138,10 @@ void qxInstantiateRefDeprecated();
 void qxDazRegisterForQXBFiles();
 int stringCompare(const void* first, const void* second);
 
-}  // namespace Qon::Core
+} // namespace Qon::Core
 
-namespace Qon {
+namespace Qon
+{
 void qxRefVorthex(int version);
 void qxReleaseVorthex();
 long long qxGetVorthexRefCount();
@@ -143,4 +149,4 @@ void libQXCore_dazRegister();
 extern const char* qxReleaseVersion;
 extern const char* qxReleaseDate;
 extern const char* qxReleaseString;
-}  // namespace Qon
+} // namespace Qon

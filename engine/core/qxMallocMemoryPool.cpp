@@ -16,38 +16,58 @@
 #include "engine/core/qxScalarMetaField.h"
 #include "engine/core/qxSystemMemory.h"
 
-namespace Qon::Core {
+namespace Qon::Core
+{
 
-namespace {
+namespace
+{
 
 // Every block's data starts one 16-byte slot into its system allocation (or a multiple of the
 // requested alignment for aligned blocks); the header ends the slot.
 constexpr unsigned int kSlot = qxMallocMemoryPool::kDataAlignment;
 
-constexpr unsigned int round4(unsigned int n) { return (n + 3) & ~3u; }
-constexpr unsigned int round16(unsigned int n) { return (n + 15) & ~15u; }
-char* bytes(void* p) { return static_cast<char*>(p); }
+constexpr unsigned int round4(unsigned int n)
+{
+    return (n + 3) & ~3u;
+}
+constexpr unsigned int round16(unsigned int n)
+{
+    return (n + 15) & ~15u;
+}
+char* bytes(void* p)
+{
+    return static_cast<char*>(p);
+}
 
-uint16_t load16(const void* p) {
+uint16_t load16(const void* p)
+{
     uint16_t v;
     std::memcpy(&v, p, 2);
     return v;
 }
-void store16(void* p, uint16_t v) { std::memcpy(p, &v, 2); }
-uint32_t load32(const void* p) {
+void store16(void* p, uint16_t v)
+{
+    std::memcpy(p, &v, 2);
+}
+uint32_t load32(const void* p)
+{
     uint32_t v;
     std::memcpy(&v, p, 4);
     return v;
 }
-void store32(void* p, uint32_t v) { std::memcpy(p, &v, 4); }
+void store32(void* p, uint32_t v)
+{
+    std::memcpy(p, &v, 4);
+}
 
 // A gang: [total at S+4 or S+12][member 0 link][header] data 0, then for each further member a
 // 16-byte slot ending in [link][header] before its data. Every data address is 16-aligned.
-unsigned int gangPrefix(unsigned int member, unsigned int headerLength) {
+unsigned int gangPrefix(unsigned int member, unsigned int headerLength)
+{
     return member == 0 ? round16(8 + headerLength) : round16(4 + headerLength);
 }
 
-}  // namespace
+} // namespace
 
 unsigned char qxMallocMemoryPool::_NumPools = 0;
 qxMetaEnum* qxMallocMemoryPool::MessageLevel_Meta = nullptr;
@@ -64,9 +84,11 @@ qxMetaField* qxMallocMemoryPool::k_isActive = nullptr;
 qxMetaField* qxMallocMemoryPool::k_allocationLock = nullptr;
 qxMetaField* qxMallocMemoryPool::k_messageLevel = nullptr;
 
-QX_IMPLEMENT_CLASS(qxMallocMemoryPool, qxMemoryPool, &qxMallocMemoryPool::dazRegisterInitialize, nullptr, nullptr)
+QX_IMPLEMENT_CLASS(qxMallocMemoryPool, qxMemoryPool, &qxMallocMemoryPool::dazRegisterInitialize, nullptr,
+                   nullptr)
 
-void qxMallocMemoryPool::dazRegisterInitialize() {
+void qxMallocMemoryPool::dazRegisterInitialize()
+{
     static const qxFieldDeclaration fields[] = {
         QX_FIELD(qxMallocMemoryPool, _allocedBytes, qxUnsignedLongMetaField),
         QX_FIELD(qxMallocMemoryPool, _allocedBytesWithOverhead, qxUnsignedLongMetaField),
@@ -90,20 +112,24 @@ void qxMallocMemoryPool::dazRegisterInitialize() {
     declared.complete();
 }
 
-qxMetaEnum* qxMallocMemoryPool::getMessageLevelMetaEnum() {
-    static const char* const names[] = {"kNoMessages", "kErrorMessages", "kWarningMessages", "kNotifications"};
+qxMetaEnum* qxMallocMemoryPool::getMessageLevelMetaEnum()
+{
+    static const char* const names[] = {"kNoMessages", "kErrorMessages", "kWarningMessages",
+                                        "kNotifications"};
     static const int values[] = {0, 1, 2, 3};
     return qxMetaEnum::getOrCreate(&MessageLevel_Meta, "MessageLevel", names, values, 4);
 }
 
 qxMallocMemoryPool::qxMallocMemoryPool() : _allocationLock(nullptr), _eventTracker(nullptr) {}
 
-qxMallocMemoryPool::~qxMallocMemoryPool() {
+qxMallocMemoryPool::~qxMallocMemoryPool()
+{
     setAutoLockAllocationState(false);
     _eventTracker = nullptr;
 }
 
-void qxMallocMemoryPool::bootstrapInit() {
+void qxMallocMemoryPool::bootstrapInit()
+{
     _refCount = 1;
     _meta = nullptr;
     _isActive = false;
@@ -119,52 +145,69 @@ void qxMallocMemoryPool::bootstrapInit() {
     ++_NumPools;
 }
 
-void qxMallocMemoryPool::userConstruct() {
+void qxMallocMemoryPool::userConstruct()
+{
     ++_NumPools;
     addMemoryPool(this);
 }
 
-void qxMallocMemoryPool::userDestruct() {
+void qxMallocMemoryPool::userDestruct()
+{
     --_NumPools;
     removeMemoryPool(this);
     setAutoLockAllocationState(false);
 }
 
-void qxMallocMemoryPool::activate() {
+void qxMallocMemoryPool::activate()
+{
     _allocedBytes = _allocedBytesWithOverhead = 0;
     _nAllocs = _nFrees = 0;
     _size = 0;
     _isActive = true;
 }
 
-qxResult qxMallocMemoryPool::setRawMemoryForPool(void*, unsigned long long, bool) { return Qon::kFailure; }
+qxResult qxMallocMemoryPool::setRawMemoryForPool(void*, unsigned long long, bool)
+{
+    return Qon::kFailure;
+}
 
-qxResult qxMallocMemoryPool::setPoolSize(unsigned long long size) {
+qxResult qxMallocMemoryPool::setPoolSize(unsigned long long size)
+{
     _size = size;
     return Qon::kSuccess;
 }
-qxResult qxMallocMemoryPool::setAlignment(unsigned short alignment) {
+qxResult qxMallocMemoryPool::setAlignment(unsigned short alignment)
+{
     _alignment = alignment;
     return Qon::kSuccess;
 }
-qxResult qxMallocMemoryPool::setElementSize(unsigned int size) {
+qxResult qxMallocMemoryPool::setElementSize(unsigned int size)
+{
     _elementSize = size;
     return Qon::kSuccess;
 }
-qxResult qxMallocMemoryPool::setMaxSize(unsigned long long size) {
+qxResult qxMallocMemoryPool::setMaxSize(unsigned long long size)
+{
     _maxSize = size;
     return Qon::kSuccess;
 }
 
-void qxMallocMemoryPool::setEventTracker(qxEventTracker* tracker) { _eventTracker = tracker; }
+void qxMallocMemoryPool::setEventTracker(qxEventTracker* tracker)
+{
+    _eventTracker = tracker;
+}
 
 // ---- The lock
 
-qxResult qxMallocMemoryPool::setAutoLockAllocationState(bool on) {
-    if (on) {
-        if (!_allocationLock) {
+qxResult qxMallocMemoryPool::setAutoLockAllocationState(bool on)
+{
+    if (on)
+    {
+        if (!_allocationLock)
+        {
             auto* mutex = static_cast<pthread_mutex_t*>(std::malloc(sizeof(pthread_mutex_t)));
-            if (!mutex) return Qon::kFailure;
+            if (!mutex)
+                return Qon::kFailure;
             pthread_mutex_init(mutex, nullptr);
             _allocationLock = mutex;
         }
@@ -172,7 +215,8 @@ qxResult qxMallocMemoryPool::setAutoLockAllocationState(bool on) {
     }
     auto* mutex = static_cast<pthread_mutex_t*>(_allocationLock);
     _allocationLock = nullptr;
-    if (mutex) {
+    if (mutex)
+    {
         // Wait for an allocation in progress to end first.
         pthread_mutex_lock(mutex);
         pthread_mutex_unlock(mutex);
@@ -182,42 +226,64 @@ qxResult qxMallocMemoryPool::setAutoLockAllocationState(bool on) {
     return Qon::kSuccess;
 }
 
-void qxMallocMemoryPool::lock() {
-    if (_allocationLock) pthread_mutex_lock(static_cast<pthread_mutex_t*>(_allocationLock));
+void qxMallocMemoryPool::lock()
+{
+    if (_allocationLock)
+        pthread_mutex_lock(static_cast<pthread_mutex_t*>(_allocationLock));
 }
 
-void qxMallocMemoryPool::unlock() {
-    if (_allocationLock) pthread_mutex_unlock(static_cast<pthread_mutex_t*>(_allocationLock));
+void qxMallocMemoryPool::unlock()
+{
+    if (_allocationLock)
+        pthread_mutex_unlock(static_cast<pthread_mutex_t*>(_allocationLock));
 }
 
 // ---- The system allocator
 
-void* qxMallocMemoryPool::doMalloc(unsigned int size) { return Qon::qxSystemMalloc(size); }
-void qxMallocMemoryPool::doFree(void* memory) { Qon::qxSystemFree(memory); }
-void* qxMallocMemoryPool::doRealloc(void* memory, unsigned int size) { return Qon::qxSystemRealloc(memory, size); }
-unsigned int qxMallocMemoryPool::doGetMallocOverhead(void* memory) {
+void* qxMallocMemoryPool::doMalloc(unsigned int size)
+{
+    return Qon::qxSystemMalloc(size);
+}
+void qxMallocMemoryPool::doFree(void* memory)
+{
+    Qon::qxSystemFree(memory);
+}
+void* qxMallocMemoryPool::doRealloc(void* memory, unsigned int size)
+{
+    return Qon::qxSystemRealloc(memory, size);
+}
+unsigned int qxMallocMemoryPool::doGetMallocOverhead(void* memory)
+{
     qxSystemMemory* manager = qxSystemMemoryStartup();
     return manager ? manager->getSystemMallocOverhead(memory) : 0;
 }
 
 // ---- Accounting
 
-unsigned int qxMallocMemoryPool::positionOfThisPool() { return getMemoryPoolIndex(this) / 2; }
+unsigned int qxMallocMemoryPool::positionOfThisPool()
+{
+    return getMemoryPoolIndex(this) / 2;
+}
 
-unsigned int qxMallocMemoryPool::overheadSize(const void* data) {
+unsigned int qxMallocMemoryPool::overheadSize(const void* data)
+{
     const qxMallocMemory* header = qxMallocMemory::fromData(data);
     return round4(header->getSize()) + 4 * header->getPadding() + 4 +
            doGetMallocOverhead(const_cast<qxMallocMemory*>(header));
 }
 
-void qxMallocMemoryPool::account(const void* data, bool allocation) {
+void qxMallocMemoryPool::account(const void* data, bool allocation)
+{
     unsigned int size = qxMallocMemory::fromData(data)->getSize();
     unsigned int overhead = overheadSize(data);
-    if (allocation) {
+    if (allocation)
+    {
         _allocedBytes += size;
         _allocedBytesWithOverhead += overhead;
         ++_nAllocs;
-    } else {
+    }
+    else
+    {
         _allocedBytes -= size;
         _allocedBytesWithOverhead -= overhead;
         ++_nFrees;
@@ -226,27 +292,33 @@ void qxMallocMemoryPool::account(const void* data, bool allocation) {
 
 // ---- Allocation
 
-qxMemory* qxMallocMemoryPool::malloc(unsigned int size) {
+qxMemory* qxMallocMemoryPool::malloc(unsigned int size)
+{
     enterAndLock();
-    if (_alignment > 4) {
+    if (_alignment > 4)
+    {
         unlock();
         return mallocAligned(size, _alignment);
     }
-    if (_allocedBytes + size > _maxSize) {
+    if (_allocedBytes + size > _maxSize)
+    {
         if (_messageLevel > kWarningMessages)
-            qxReportNotice(
-                "qxMallocMemoryPool 0x%x - refused request of %d bytes\nPool has already allocated %u bytes of "
-                "maximum %u bytes\n",
-                (unsigned int)(uintptr_t)this, (int)size, (unsigned int)_allocedBytes, (unsigned int)_maxSize);
+            qxReportNotice("qxMallocMemoryPool 0x%x - refused request of %d bytes\nPool has already "
+                           "allocated %u bytes of "
+                           "maximum %u bytes\n",
+                           (unsigned int)(uintptr_t)this, (int)size, (unsigned int)_allocedBytes,
+                           (unsigned int)_maxSize);
         unlock();
         return nullptr;
     }
-    if (size > 0xFFFFFFFFu - kSlot) {
+    if (size > 0xFFFFFFFFu - kSlot)
+    {
         unlock();
         return nullptr;
     }
     char* system = bytes(doMalloc(kSlot + size));
-    if (!system) {
+    if (!system)
+    {
         if (_messageLevel > kWarningMessages)
             qxReportNotice("qxMallocMemoryPool 0x%x - malloc failed on request of %d bytes\n",
                            (unsigned int)(uintptr_t)this, (int)size);
@@ -256,19 +328,23 @@ qxMemory* qxMallocMemoryPool::malloc(unsigned int size) {
     char* data = system + kSlot;
     unsigned int index = getMemoryPoolIndex(this);
     unsigned int headerLength = qxMallocMemory::needsLongForm(size, index, false, false) ? 12 : 4;
-    reinterpret_cast<qxMallocMemory*>(data - headerLength)->setHeader(index, size, kSlot + round4(size), 0, 0, 0, 0);
+    reinterpret_cast<qxMallocMemory*>(data - headerLength)
+        ->setHeader(index, size, kSlot + round4(size), 0, 0, 0, 0);
     account(data, true);
     return unlockAndReturn(reinterpret_cast<qxMemory*>(data));
 }
 
-qxMemory* qxMallocMemoryPool::mallocAligned(unsigned int size, unsigned short alignment) {
+qxMemory* qxMallocMemoryPool::mallocAligned(unsigned int size, unsigned short alignment)
+{
     enterAndLock();
     unsigned int a = _alignment > alignment ? _alignment : alignment;
-    if (a <= 4) {
+    if (a <= 4)
+    {
         unlock();
         return malloc(size);
     }
-    if (_allocedBytes + size > _maxSize) {
+    if (_allocedBytes + size > _maxSize)
+    {
         if (_messageLevel > kWarningMessages)
             qxReportNotice(
                 "qxMallocMemoryPool 0x%08x refused allocation request of %d bytes on %d alignment.\nPool has "
@@ -284,16 +360,19 @@ qxMemory* qxMallocMemoryPool::mallocAligned(unsigned int size, unsigned short al
     unsigned long long request = (unsigned long long)size + a + (longForm ? 8 : 0);
     unsigned int headerLength = longForm ? 12 : 4;
     char* system = request > 0xFFFFFFFFu ? nullptr : bytes(doMalloc((unsigned int)request));
-    if (!system) {
+    if (!system)
+    {
         if (_messageLevel > kWarningMessages)
-            qxReportNotice("qxMallocMemoryPool 0x%x - mallocAligned failed on request of %d bytes with alignment of %d\n",
+            qxReportNotice("qxMallocMemoryPool 0x%x - mallocAligned failed on request of %d bytes with "
+                           "alignment of %d\n",
                            (unsigned int)(uintptr_t)this, (int)size, (int)a);
         unlock();
         return nullptr;
     }
     uintptr_t start = reinterpret_cast<uintptr_t>(system);
     uintptr_t data = (start / a + 1) * a;
-    if (data - headerLength < start + 2) data += a;
+    if (data - headerLength < start + 2)
+        data += a;
     auto* header = reinterpret_cast<qxMallocMemory*>(data - headerLength);
     header->setAlignmentDistance((unsigned short)(data - headerLength - start));
     header->setHeader(index, size, 0, a, 0, 0, 0);
@@ -301,32 +380,40 @@ qxMemory* qxMallocMemoryPool::mallocAligned(unsigned int size, unsigned short al
     return unlockAndReturn(reinterpret_cast<qxMemory*>(data));
 }
 
-qxMemory* qxMallocMemoryPool::calloc(unsigned int count, unsigned int size) {
+qxMemory* qxMallocMemoryPool::calloc(unsigned int count, unsigned int size)
+{
     unsigned int total = count * size;
     qxMemory* block = malloc(total);
-    if (block) std::memset(block, 0, total);
+    if (block)
+        std::memset(block, 0, total);
     return block;
 }
 
-qxMemory* qxMallocMemoryPool::callocAligned(unsigned int count, unsigned int size, unsigned short alignment) {
+qxMemory* qxMallocMemoryPool::callocAligned(unsigned int count, unsigned int size, unsigned short alignment)
+{
     unsigned int total = count * size;
     qxMemory* block = mallocAligned(total, alignment);
-    if (block) std::memset(block, 0, total);
+    if (block)
+        std::memset(block, 0, total);
     return block;
 }
 
 // ---- Freeing
 
-void qxMallocMemoryPool::free(void* block) {
-    if (!block) return;
+void qxMallocMemoryPool::free(void* block)
+{
+    if (!block)
+        return;
     enterAndLock();
     const qxMallocMemory* header = qxMallocMemory::fromData(block);
-    if (header->isGangMember()) {
+    if (header->isGangMember())
+    {
         unlock();
         freeGang(block);
         return;
     }
-    if (header->isAligned()) {
+    if (header->isAligned())
+    {
         unlock();
         freeAligned(block);
         return;
@@ -336,7 +423,8 @@ void qxMallocMemoryPool::free(void* block) {
     unlock();
 }
 
-void qxMallocMemoryPool::freeAligned(void* block) {
+void qxMallocMemoryPool::freeAligned(void* block)
+{
     enterAndLock();
     qxMallocMemory* header = qxMallocMemory::fromData(block);
     account(block, false);
@@ -344,14 +432,16 @@ void qxMallocMemoryPool::freeAligned(void* block) {
     unlock();
 }
 
-void qxMallocMemoryPool::freeGang(void* block) {
+void qxMallocMemoryPool::freeGang(void* block)
+{
     enterAndLock();
     char* link = bytes(getGangAllocMemoryHeader(block));
     char* first = link - load16(link);
     ++_nFrees;
     uint16_t live = (uint16_t)(load16(first + 2) - 1);
     store16(first + 2, live);
-    if (live == 0) {
+    if (live == 0)
+    {
         char* total = first - 4;
         char* system = reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(total) & ~uintptr_t(15));
         unsigned int t = load32(total);
@@ -362,14 +452,21 @@ void qxMallocMemoryPool::freeGang(void* block) {
     unlock();
 }
 
-void qxMallocMemoryPool::unsafeFree(void* block) {
-    if (!block) return;
+void qxMallocMemoryPool::unsafeFree(void* block)
+{
+    if (!block)
+        return;
     const qxMallocMemory* header = qxMallocMemory::fromData(block);
-    if (header->isGangMember()) {
+    if (header->isGangMember())
+    {
         freeGang(block);
-    } else if (header->isAligned()) {
+    }
+    else if (header->isAligned())
+    {
         freeAligned(block);
-    } else {
+    }
+    else
+    {
         enterAndLock();
         unsigned int size = header->getSize();
         _allocedBytes -= size;
@@ -384,41 +481,49 @@ void qxMallocMemoryPool::unsafeFree(void* block) {
 
 // ---- Resizing
 
-qxMemory* qxMallocMemoryPool::realloc(void* block, unsigned int size) {
+qxMemory* qxMallocMemoryPool::realloc(void* block, unsigned int size)
+{
     enterAndLock();
-    if (!block) {
+    if (!block)
+    {
         unlock();
         return malloc(size);
     }
-    if (_alignment > 4) {
+    if (_alignment > 4)
+    {
         unlock();
         return reallocAligned(block, size, _alignment);
     }
     const qxMallocMemory* old = qxMallocMemory::fromData(block);
-    if (old->isAligned() || old->isGangMember()) {
+    if (old->isAligned() || old->isGangMember())
+    {
         unlock();
         return reallocAligned(block, size, 4);
     }
     unsigned int oldSize = old->getSize();
     long long delta = (long long)size - (long long)oldSize;
-    if (delta > 0 && _allocedBytes + (unsigned long long)delta > _maxSize) {
+    if (delta > 0 && _allocedBytes + (unsigned long long)delta > _maxSize)
+    {
         unlock();
         return nullptr;
     }
     unsigned int oldOverhead = overheadSize(block);
-    if (size > 0xFFFFFFFFu - kSlot) {
+    if (size > 0xFFFFFFFFu - kSlot)
+    {
         unlock();
         return nullptr;
     }
     char* system = bytes(doRealloc(bytes(block) - kSlot, kSlot + size));
-    if (!system) {
+    if (!system)
+    {
         unlock();
         return nullptr;
     }
     char* data = system + kSlot;
     unsigned int index = getMemoryPoolIndex(this);
     unsigned int headerLength = qxMallocMemory::needsLongForm(size, index, false, false) ? 12 : 4;
-    reinterpret_cast<qxMallocMemory*>(data - headerLength)->setHeader(index, size, kSlot + round4(size), 0, 0, 0, 0);
+    reinterpret_cast<qxMallocMemory*>(data - headerLength)
+        ->setHeader(index, size, kSlot + round4(size), 0, 0, 0, 0);
     ++_nAllocs;
     ++_nFrees;
     _allocedBytes += delta;
@@ -427,9 +532,11 @@ qxMemory* qxMallocMemoryPool::realloc(void* block, unsigned int size) {
     return unlockAndReturn(reinterpret_cast<qxMemory*>(data));
 }
 
-qxMemory* qxMallocMemoryPool::reallocAligned(void* block, unsigned int size, unsigned short alignment) {
+qxMemory* qxMallocMemoryPool::reallocAligned(void* block, unsigned int size, unsigned short alignment)
+{
     qxMemory* fresh = mallocAligned(size, alignment);
-    if (!block || !fresh) return fresh;
+    if (!block || !fresh)
+        return fresh;
     enterAndLock();
     unsigned int oldSize = qxMallocMemory::fromData(block)->getSize();
     std::memcpy(fresh, block, size < oldSize ? size : oldSize);
@@ -440,19 +547,25 @@ qxMemory* qxMallocMemoryPool::reallocAligned(void* block, unsigned int size, uns
 
 // ---- Gangs
 
-qxResult qxMallocMemoryPool::gangAlloc(unsigned short count, const unsigned int* sizes, qxMemory** blocks) {
-    if (_alignment > 4) return gangAllocAligned(count, sizes, blocks, nullptr);
+qxResult qxMallocMemoryPool::gangAlloc(unsigned short count, const unsigned int* sizes, qxMemory** blocks)
+{
+    if (_alignment > 4)
+        return gangAllocAligned(count, sizes, blocks, nullptr);
     enterAndLock();
     unsigned int index = getMemoryPoolIndex(this);
     unsigned long long total = 0;
-    for (unsigned short i = 0; i < count; ++i) {
+    for (unsigned short i = 0; i < count; ++i)
+    {
         unsigned int h = qxMallocMemory::needsLongForm(sizes[i], index, false, false) ? 12 : 4;
         total += gangPrefix(i, h) + round16(sizes[i]);
     }
     char* system = nullptr;
-    if (count && total <= 0xFFFFFFFFu && _allocedBytes + total <= _maxSize) system = bytes(doMalloc((unsigned int)total));
-    if (!system) {
-        for (unsigned short i = 0; i < count; ++i) blocks[i] = nullptr;
+    if (count && total <= 0xFFFFFFFFu && _allocedBytes + total <= _maxSize)
+        system = bytes(doMalloc((unsigned int)total));
+    if (!system)
+    {
+        for (unsigned short i = 0; i < count; ++i)
+            blocks[i] = nullptr;
         unlock();
         return Qon::kFailure;
     }
@@ -461,17 +574,21 @@ qxResult qxMallocMemoryPool::gangAlloc(unsigned short count, const unsigned int*
     _allocedBytesWithOverhead += total + doGetMallocOverhead(system);
     char* slot = system;
     char* firstLink = nullptr;
-    for (unsigned short i = 0; i < count; ++i) {
+    for (unsigned short i = 0; i < count; ++i)
+    {
         unsigned int h = qxMallocMemory::needsLongForm(sizes[i], index, false, false) ? 12 : 4;
         char* data = slot + gangPrefix(i, h);
         char* header = data - h;
         char* link = header - 4;
-        if (i == 0) {
+        if (i == 0)
+        {
             firstLink = link;
             store32(link - 4, (uint32_t)total);
             store16(link, 0);
             store16(link + 2, count);
-        } else {
+        }
+        else
+        {
             store16(link, (uint16_t)(link - firstLink));
             store16(link + 2, 0);
         }
@@ -483,11 +600,14 @@ qxResult qxMallocMemoryPool::gangAlloc(unsigned short count, const unsigned int*
     return Qon::kSuccess;
 }
 
-qxResult qxMallocMemoryPool::gangAllocAligned(unsigned short, const unsigned int*, qxMemory**, const unsigned short*) {
+qxResult qxMallocMemoryPool::gangAllocAligned(unsigned short, const unsigned int*, qxMemory**,
+                                              const unsigned short*)
+{
     return Qon::kFailure;
 }
 
-void qxMallocMemoryPool::gangFree(unsigned short, qxMemory** blocks) {
+void qxMallocMemoryPool::gangFree(unsigned short, qxMemory** blocks)
+{
     enterAndLock();
     char* first = bytes(getGangAllocMemoryHeader(blocks[0]));
     char* total = first - 4;
@@ -502,27 +622,38 @@ void qxMallocMemoryPool::gangFree(unsigned short, qxMemory** blocks) {
 
 // ---- Queries
 
-unsigned int qxMallocMemoryPool::getMemorySize(const void* block) { return qxMallocMemory::fromData(block)->getSize(); }
+unsigned int qxMallocMemoryPool::getMemorySize(const void* block)
+{
+    return qxMallocMemory::fromData(block)->getSize();
+}
 
-bool qxMallocMemoryPool::contains(const void* block) {
+bool qxMallocMemoryPool::contains(const void* block)
+{
     return block && qxMallocMemory::fromData(block)->getMemoryPool() == this;
 }
 
-void qxMallocMemoryPool::dump(unsigned int, unsigned int, unsigned int, const char* filePath) {
+void qxMallocMemoryPool::dump(unsigned int, unsigned int, unsigned int, const char* filePath)
+{
     enterAndLock();
-    if (filePath) {
+    if (filePath)
+    {
         FILE* file = std::fopen(filePath, "w");
-        if (!file) {
+        if (!file)
+        {
             if (_messageLevel > kErrorMessages)
                 qxReportWarning("qxMallocMemoryPool::dump() Could not open file (%s) for output\n", filePath);
-        } else {
+        }
+        else
+        {
             std::fputs("The method dump() has no meaning for an qxMallocMemoryPool\n", file);
             std::fclose(file);
         }
-    } else {
+    }
+    else
+    {
         std::puts("The method dump() has no meaning for an qxMallocMemoryPool");
     }
     unlock();
 }
 
-}  // namespace Qon::Core
+} // namespace Qon::Core

@@ -2,7 +2,8 @@
 
 #include "engine/core/qxMemoryPool.h"
 
-namespace Qon::Core {
+namespace Qon::Core
+{
 
 class qxMetaEnum;
 
@@ -13,11 +14,21 @@ class qxMetaEnum;
 // In this 64-bit build every block's data is aligned to 16 bytes: the header ends a 16-byte slot
 // in front of the data (its padding bits record the slot), and gang members are laid out on
 // 16-byte boundaries the same way.
-class qxMallocMemoryPool : public qxMemoryPool {
+class qxMallocMemoryPool : public qxMemoryPool
+{
     QX_DECLARE_CLASS(qxMallocMemoryPool)
 public:
-    enum MessageLevel { kNoMessages = 0, kErrorMessages = 1, kWarningMessages = 2, kNotifications = 3 };
-    enum { kDataAlignment = 16 };
+    enum MessageLevel
+    {
+        kNoMessages = 0,
+        kErrorMessages = 1,
+        kWarningMessages = 2,
+        kNotifications = 3
+    };
+    enum
+    {
+        kDataAlignment = 16
+    };
 
     qxMallocMemoryPool();
     ~qxMallocMemoryPool();
@@ -45,7 +56,10 @@ public:
     unsigned long long getTotalFreeSize() override { return _maxSize - _allocedBytesWithOverhead; }
     unsigned long long getTotalAllocatedSize() override { return _allocedBytes; }
     unsigned long long getTotalAllocatedSizeWithOverhead() override { return _allocedBytesWithOverhead; }
-    unsigned long long getLargestAvailableAllocationSize() override { return _maxSize - _allocedBytesWithOverhead; }
+    unsigned long long getLargestAvailableAllocationSize() override
+    {
+        return _maxSize - _allocedBytesWithOverhead;
+    }
     qxMemory* allocElement() override { return malloc(_elementSize); }
     qxMemory* malloc(unsigned int size) override;
     qxMemory* mallocAligned(unsigned int size, unsigned short alignment) override;
@@ -76,7 +90,8 @@ public:
     void enterAndLock() { lock(); }
     void lock();
     void unlock();
-    qxMemory* unlockAndReturn(qxMemory* block) {
+    qxMemory* unlockAndReturn(qxMemory* block)
+    {
         unlock();
         return block;
     }
@@ -103,7 +118,7 @@ public:
     static qxMetaField* k_messageLevel;
 
     bool _isActive;
-    void* _allocationLock;  // the pool lock while auto-locking is on
+    void* _allocationLock; // the pool lock while auto-locking is on
     unsigned long long _allocedBytes;
     unsigned long long _allocedBytesWithOverhead;
     unsigned int _elementSize;
@@ -121,4 +136,4 @@ private:
     void account(const void* data, bool allocation);
 };
 
-}  // namespace Qon::Core
+} // namespace Qon::Core

@@ -3,20 +3,22 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace Qon::Core {
+namespace Qon::Core
+{
 
 class qxMemoryPool;
 
 // The six arguments that every tracked allocation carries for the memory event tracker:
 // scope flags, group name, annotation, source file, line and the number of call levels to skip.
-#define QX_TRACKING_PARAMS \
+#define QX_TRACKING_PARAMS                                                                                   \
     unsigned int scopeFlags, const char *group, const char *annotation, const char *file, int line, int depth
 #define QX_TRACKING_ARGS scopeFlags, group, annotation, file, line, depth
 #define QX_TRACKING_ARGS_DEEPER(n) scopeFlags, group, annotation, file, line, depth + (n)
 
 // A block handed out by a pool: an opaque run of bytes. The static functions allocate from the
 // current pool or a named one, and free, resize or measure a block through the pool holding it.
-class qxMemory {
+class qxMemory
+{
 public:
     static qxMemory* qxMalloc(unsigned int size);
     static qxMemory* qxMallocAligned(unsigned int size, unsigned short alignment);
@@ -95,9 +97,11 @@ public:
 // set. First word: 31 long, 30 aligned, 29 gang member, 24-28 pool position (low 5 bits),
 // 4-23 size (low 20 bits), 1-3 padding. Third word: 31 set, 25 self-contiguous, 24 mapped,
 // 12-23 pool position bits 5-16, 0-11 size bits 20-31.
-class qxMallocMemory {
+class qxMallocMemory
+{
 public:
-    enum : uint32_t {
+    enum : uint32_t
+    {
         kLongForm = 0x80000000u,
         kAligned = 0x40000000u,
         kGangMember = 0x20000000u,
@@ -146,4 +150,4 @@ public:
 void* getGangAllocMemoryHeader(const void* block);
 void* getArenaGangAllocMemoryHeader(const void* block);
 
-}  // namespace Qon::Core
+} // namespace Qon::Core

@@ -1,14 +1,15 @@
 #include "engine/core/qxMemoryPool.h"
 
 #include <cstdlib>
-#include <initializer_list>
 #include <cstring>
+#include <initializer_list>
 
 #include "engine/core/qxArenaMemoryPool.h"
 #include "engine/core/qxDazCore.h"
 #include "engine/core/qxMetaObject.h"
 
-namespace Qon::Core {
+namespace Qon::Core
+{
 
 unsigned int qxMemoryPool::_EventTrackerScopeFlags = 0xFFFFFFFFu;
 qxInternalMemoryPoolList* qxMemoryPool::_RawMemMemoryPoolList = nullptr;
@@ -20,78 +21,113 @@ qxMemoryPool* qxMemoryPool::_DefaultMemoryPool = nullptr;
 QX_IMPLEMENT_ABSTRACT_CLASS(qxMemoryPool, qxObject, &qxMemoryPool::dazRegisterInitialize, nullptr, nullptr)
 
 // Creating a pool through the abstract class gives an arena pool.
-void qxMemoryPool::dazRegisterInitialize() { _Meta->_abstractProxy = &qxArenaMemoryPool::getClassMetaSafe; }
+void qxMemoryPool::dazRegisterInitialize()
+{
+    _Meta->_abstractProxy = &qxArenaMemoryPool::getClassMetaSafe;
+}
 
 // ---- Pools live on the process heap
 
-void* qxMemoryPool::allocateInstanceMemory(size_t size, size_t prefix, qxMemoryPool*) {
+void* qxMemoryPool::allocateInstanceMemory(size_t size, size_t prefix, qxMemoryPool*)
+{
     char* block = static_cast<char*>(std::malloc(size + prefix));
     return block ? block + prefix : nullptr;
 }
 
-void qxMemoryPool::freeInstanceMemory(void* object, size_t prefix) {
-    if (object) std::free(static_cast<char*>(object) - prefix);
+void qxMemoryPool::freeInstanceMemory(void* object, size_t prefix)
+{
+    if (object)
+        std::free(static_cast<char*>(object) - prefix);
 }
 
 // ---- Hooks
 
-void qxMemoryPool::userConstruct() { addMemoryPool(this); }
-void qxMemoryPool::userDestruct() { removeMemoryPool(this); }
+void qxMemoryPool::userConstruct()
+{
+    addMemoryPool(this);
+}
+void qxMemoryPool::userDestruct()
+{
+    removeMemoryPool(this);
+}
 
 // ---- Base behaviour
 
-bool qxMemoryPool::trim() { return false; }
+bool qxMemoryPool::trim()
+{
+    return false;
+}
 
-static bool trimList(qxInternalMemoryPoolList* list) {
+static bool trimList(qxInternalMemoryPoolList* list)
+{
     bool any = false;
-    if (!list) return false;
-    for (int i = list->_count - 1; i >= 0; --i) {
+    if (!list)
+        return false;
+    for (int i = list->_count - 1; i >= 0; --i)
+    {
         qxMemoryPool* pool = list->_data[i];
-        if (pool && pool->isActive() && pool->trim()) any = true;
+        if (pool && pool->isActive() && pool->trim())
+            any = true;
     }
     return any;
 }
 
-bool qxMemoryPool::trimAll() {
+bool qxMemoryPool::trimAll()
+{
     bool raw = trimList(_RawMemMemoryPoolList);
     bool unraw = trimList(_NoRawMemMemoryPoolList);
     return raw || unraw;
 }
 
-qxResult qxMemoryPool::setAutoLockAllocationState(bool) { return Qon::kFailure; }
+qxResult qxMemoryPool::setAutoLockAllocationState(bool)
+{
+    return Qon::kFailure;
+}
 
-char* qxMemoryPool::strdup(const char* text) {
+char* qxMemoryPool::strdup(const char* text)
+{
     size_t n = std::strlen(text);
     char* copy = reinterpret_cast<char*>(malloc((unsigned int)(n + 1)));
     std::memcpy(copy, text, n + 1);
     return copy;
 }
 
-char* qxMemoryPool::strdupAligned(const char* text, unsigned short alignment) {
+char* qxMemoryPool::strdupAligned(const char* text, unsigned short alignment)
+{
     size_t n = std::strlen(text);
     char* copy = reinterpret_cast<char*>(mallocAligned((unsigned int)(n + 1), alignment));
     std::memcpy(copy, text, n + 1);
     return copy;
 }
 
-qxMemory* qxMemoryPool::selfContiguousMalloc(unsigned int size) { return malloc(size); }
+qxMemory* qxMemoryPool::selfContiguousMalloc(unsigned int size)
+{
+    return malloc(size);
+}
 
-qxEventTracker* qxMemoryPool::getEventTracker() { return nullptr; }
+qxEventTracker* qxMemoryPool::getEventTracker()
+{
+    return nullptr;
+}
 void qxMemoryPool::setEventTracker(qxEventTracker*) {}
 void qxMemoryPool::bootstrapInit() {}
 void qxMemoryPool::bootstrapReset() {}
 
 // ---- Tracked operations
 
-void qxMemoryPool::qxRecordEvent(const qxMemoryEventRecord&, unsigned int scopeFlags, int) {
-    if (scopeFlags != 0 && (scopeFlags & _EventTrackerScopeFlags) == 0) return;
+void qxMemoryPool::qxRecordEvent(const qxMemoryEventRecord&, unsigned int scopeFlags, int)
+{
+    if (scopeFlags != 0 && (scopeFlags & _EventTrackerScopeFlags) == 0)
+        return;
     // The event goes to the pool's tracker; pools carry none until the tracker class is part of the
     // engine, so there is nobody to tell.
-    if (!getEventTracker()) return;
+    if (!getEventTracker())
+        return;
 }
 
 void qxMemoryPool::recordMemoryEvent(int type, const void* block, unsigned int size, unsigned int alignment,
-                                     QX_TRACKING_PARAMS) {
+                                     QX_TRACKING_PARAMS)
+{
     qxMemoryEventRecord record{};
     record.type = type;
     record.block = block;
@@ -104,51 +140,59 @@ void qxMemoryPool::recordMemoryEvent(int type, const void* block, unsigned int s
     qxRecordEvent(record, scopeFlags, depth + 1);
 }
 
-#define QX_RECORD_ALLOCATION(block, size, alignment)                                                    \
-    if (block) recordMemoryEvent(qxMemoryEventRecord::kMemoryAllocation, block, size, alignment, QX_TRACKING_ARGS)
+#define QX_RECORD_ALLOCATION(block, size, alignment)                                                         \
+    if (block)                                                                                               \
+    recordMemoryEvent(qxMemoryEventRecord::kMemoryAllocation, block, size, alignment, QX_TRACKING_ARGS)
 
-qxMemory* qxMemoryPool::allocElementTracked(QX_TRACKING_PARAMS) {
+qxMemory* qxMemoryPool::allocElementTracked(QX_TRACKING_PARAMS)
+{
     qxMemory* block = allocElement();
     QX_RECORD_ALLOCATION(block, getMemorySize(block), getAlignment());
     return block;
 }
 
-qxMemory* qxMemoryPool::mallocTracked(unsigned int size, QX_TRACKING_PARAMS) {
+qxMemory* qxMemoryPool::mallocTracked(unsigned int size, QX_TRACKING_PARAMS)
+{
     qxMemory* block = malloc(size);
     QX_RECORD_ALLOCATION(block, size, getAlignment());
     return block;
 }
 
-qxMemory* qxMemoryPool::mallocAlignedTracked(unsigned int size, unsigned short alignment, QX_TRACKING_PARAMS) {
+qxMemory* qxMemoryPool::mallocAlignedTracked(unsigned int size, unsigned short alignment, QX_TRACKING_PARAMS)
+{
     qxMemory* block = mallocAligned(size, alignment);
     QX_RECORD_ALLOCATION(block, size, alignment);
     return block;
 }
 
-qxMemory* qxMemoryPool::callocTracked(unsigned int count, unsigned int size, QX_TRACKING_PARAMS) {
+qxMemory* qxMemoryPool::callocTracked(unsigned int count, unsigned int size, QX_TRACKING_PARAMS)
+{
     qxMemory* block = calloc(count, size);
     QX_RECORD_ALLOCATION(block, count * size, getAlignment());
     return block;
 }
 
 qxMemory* qxMemoryPool::callocAlignedTracked(unsigned int count, unsigned int size, unsigned short alignment,
-                                             QX_TRACKING_PARAMS) {
+                                             QX_TRACKING_PARAMS)
+{
     qxMemory* block = callocAligned(count, size, alignment);
     QX_RECORD_ALLOCATION(block, count * size, alignment);
     return block;
 }
 
-qxMemory* qxMemoryPool::reallocTracked(void* block, unsigned int size, QX_TRACKING_PARAMS) {
+qxMemory* qxMemoryPool::reallocTracked(void* block, unsigned int size, QX_TRACKING_PARAMS)
+{
     if (block)
-        recordMemoryEvent(qxMemoryEventRecord::kMemoryDeallocation, block, getMemorySize(block), getAlignment(),
-                          QX_TRACKING_ARGS);
+        recordMemoryEvent(qxMemoryEventRecord::kMemoryDeallocation, block, getMemorySize(block),
+                          getAlignment(), QX_TRACKING_ARGS);
     qxMemory* result = realloc(block, size);
     QX_RECORD_ALLOCATION(result, size, getAlignment());
     return result;
 }
 
 qxMemory* qxMemoryPool::reallocAlignedTracked(void* block, unsigned int size, unsigned short alignment,
-                                              QX_TRACKING_PARAMS) {
+                                              QX_TRACKING_PARAMS)
+{
     if (block)
         recordMemoryEvent(qxMemoryEventRecord::kMemoryDeallocation, block, getMemorySize(block), 0,
                           QX_TRACKING_ARGS);
@@ -157,35 +201,42 @@ qxMemory* qxMemoryPool::reallocAlignedTracked(void* block, unsigned int size, un
     return result;
 }
 
-char* qxMemoryPool::strdupTracked(const char* text, QX_TRACKING_PARAMS) {
+char* qxMemoryPool::strdupTracked(const char* text, QX_TRACKING_PARAMS)
+{
     char* copy = strdup(text);
     QX_RECORD_ALLOCATION(copy, (unsigned int)std::strlen(text) + 1, getAlignment());
     return copy;
 }
 
-char* qxMemoryPool::strdupAlignedTracked(const char* text, unsigned short alignment, QX_TRACKING_PARAMS) {
+char* qxMemoryPool::strdupAlignedTracked(const char* text, unsigned short alignment, QX_TRACKING_PARAMS)
+{
     char* copy = strdupAligned(text, alignment);
     QX_RECORD_ALLOCATION(copy, (unsigned int)std::strlen(text) + 1, alignment);
     return copy;
 }
 
-static unsigned int sumOf(unsigned short count, const unsigned int* sizes) {
+static unsigned int sumOf(unsigned short count, const unsigned int* sizes)
+{
     unsigned int sum = 0;
-    for (unsigned short i = 0; i < count; ++i) sum += sizes[i];
+    for (unsigned short i = 0; i < count; ++i)
+        sum += sizes[i];
     return sum;
 }
 
 qxResult qxMemoryPool::gangAllocTracked(unsigned short count, const unsigned int* sizes, qxMemory** blocks,
-                                        QX_TRACKING_PARAMS) {
+                                        QX_TRACKING_PARAMS)
+{
     qxResult result = gangAlloc(count, sizes, blocks);
     if (count && sizes && blocks && result == Qon::kSuccess)
-        recordMemoryEvent(qxMemoryEventRecord::kMemoryAllocation, blocks[0], sumOf(count, sizes), getAlignment(),
-                          QX_TRACKING_ARGS);
+        recordMemoryEvent(qxMemoryEventRecord::kMemoryAllocation, blocks[0], sumOf(count, sizes),
+                          getAlignment(), QX_TRACKING_ARGS);
     return result;
 }
 
-qxResult qxMemoryPool::gangAllocAlignedTracked(unsigned short count, const unsigned int* sizes, qxMemory** blocks,
-                                               const unsigned short* alignments, QX_TRACKING_PARAMS) {
+qxResult qxMemoryPool::gangAllocAlignedTracked(unsigned short count, const unsigned int* sizes,
+                                               qxMemory** blocks, const unsigned short* alignments,
+                                               QX_TRACKING_PARAMS)
+{
     qxResult result = gangAllocAligned(count, sizes, blocks, alignments);
     if (count && sizes && blocks && result == Qon::kSuccess)
         recordMemoryEvent(qxMemoryEventRecord::kMemoryAllocation, blocks[0], sumOf(count, sizes), 0,
@@ -193,66 +244,94 @@ qxResult qxMemoryPool::gangAllocAlignedTracked(unsigned short count, const unsig
     return result;
 }
 
-void qxMemoryPool::gangFreeTracked(unsigned short count, qxMemory** blocks, QX_TRACKING_PARAMS) {
-    if (count && blocks) {
+void qxMemoryPool::gangFreeTracked(unsigned short count, qxMemory** blocks, QX_TRACKING_PARAMS)
+{
+    if (count && blocks)
+    {
         unsigned int sum = 0;
         for (unsigned short i = 0; i < count; ++i)
-            if (blocks[i]) sum += getMemorySize(blocks[i]);
+            if (blocks[i])
+                sum += getMemorySize(blocks[i]);
         recordMemoryEvent(qxMemoryEventRecord::kMemoryDeallocation, blocks[0], sum, 0, QX_TRACKING_ARGS);
     }
     gangFree(count, blocks);
 }
 
-qxMemory* qxMemoryPool::selfContiguousMallocTracked(unsigned int size, QX_TRACKING_PARAMS) {
+qxMemory* qxMemoryPool::selfContiguousMallocTracked(unsigned int size, QX_TRACKING_PARAMS)
+{
     qxMemory* block = selfContiguousMalloc(size);
     QX_RECORD_ALLOCATION(block, size, getAlignment());
     return block;
 }
 
-void qxMemoryPool::freeTracked(void* block, QX_TRACKING_PARAMS) {
-    if (block) recordMemoryEvent(qxMemoryEventRecord::kMemoryDeallocation, block, 0, 0, QX_TRACKING_ARGS);
+void qxMemoryPool::freeTracked(void* block, QX_TRACKING_PARAMS)
+{
+    if (block)
+        recordMemoryEvent(qxMemoryEventRecord::kMemoryDeallocation, block, 0, 0, QX_TRACKING_ARGS);
     free(block);
 }
 
 // ---- The registry
 
-static qxMemoryPool* bootstrapPool() { return DazCore ? DazCore->_bootstrapMemoryPool : nullptr; }
+static qxMemoryPool* bootstrapPool()
+{
+    return DazCore ? DazCore->_bootstrapMemoryPool : nullptr;
+}
 
-void* qxInternalMemoryPoolList::operator new(size_t size) { return bootstrapPool()->malloc((unsigned int)size); }
-void qxInternalMemoryPoolList::operator delete(void* memory) { bootstrapPool()->free(memory); }
+void* qxInternalMemoryPoolList::operator new(size_t size)
+{
+    return bootstrapPool()->malloc((unsigned int)size);
+}
+void qxInternalMemoryPoolList::operator delete(void* memory)
+{
+    bootstrapPool()->free(memory);
+}
 
-qxInternalMemoryPoolList::qxInternalMemoryPoolList() : _data(nullptr), _count(0), _capacity(4) {
+qxInternalMemoryPoolList::qxInternalMemoryPoolList() : _data(nullptr), _count(0), _capacity(4)
+{
     _data = reinterpret_cast<qxMemoryPool**>(bootstrapPool()->calloc(4, sizeof(qxMemoryPool*)));
-    if (!_data) _capacity = 0;
+    if (!_data)
+        _capacity = 0;
 }
 
-qxInternalMemoryPoolList::~qxInternalMemoryPoolList() {
-    if (_data) bootstrapPool()->free(_data);
+qxInternalMemoryPoolList::~qxInternalMemoryPoolList()
+{
+    if (_data)
+        bootstrapPool()->free(_data);
 }
 
-int qxInternalMemoryPoolList::append(qxMemoryPool* pool) {
-    if (_count >= _capacity) {
+int qxInternalMemoryPoolList::append(qxMemoryPool* pool)
+{
+    if (_count >= _capacity)
+    {
         qxMemory* grown = qxMemory::qxRealloc(_data, (unsigned int)((_capacity + 4) * sizeof(qxMemoryPool*)));
-        if (!grown) return _count;
+        if (!grown)
+            return _count;
         _data = reinterpret_cast<qxMemoryPool**>(grown);
-        for (int i = _capacity; i < _capacity + 4; ++i) _data[i] = nullptr;
+        for (int i = _capacity; i < _capacity + 4; ++i)
+            _data[i] = nullptr;
         _capacity += 4;
     }
     _data[_count++] = pool;
     return _count;
 }
 
-int qxInternalMemoryPoolList::find(qxMemoryPool* pool) const {
+int qxInternalMemoryPoolList::find(qxMemoryPool* pool) const
+{
     for (int i = 0; i < _count; ++i)
-        if (_data[i] == pool) return i;
+        if (_data[i] == pool)
+            return i;
     return -1;
 }
 
-static qxInternalMemoryPoolList* listFor(qxMemoryPool* pool) {
-    return pool->usesRawMemory() ? qxMemoryPool::_RawMemMemoryPoolList : qxMemoryPool::_NoRawMemMemoryPoolList;
+static qxInternalMemoryPoolList* listFor(qxMemoryPool* pool)
+{
+    return pool->usesRawMemory() ? qxMemoryPool::_RawMemMemoryPoolList
+                                 : qxMemoryPool::_NoRawMemMemoryPoolList;
 }
 
-void qxMemoryPool::initBootstrap(qxMemoryPool* pool) {
+void qxMemoryPool::initBootstrap(qxMemoryPool* pool)
+{
     pool->bootstrapInit();
     pool->activate();
     _NoRawMemMemoryPoolList = new qxInternalMemoryPoolList();
@@ -262,7 +341,8 @@ void qxMemoryPool::initBootstrap(qxMemoryPool* pool) {
     _DefaultMemoryPool = _CurrentMemoryPool = pool;
 }
 
-void qxMemoryPool::exitBootstrap(qxMemoryPool* pool) {
+void qxMemoryPool::exitBootstrap(qxMemoryPool* pool)
+{
     delete _NoRawMemMemoryPoolList;
     delete _RawMemMemoryPoolList;
     _NoRawMemMemoryPoolList = nullptr;
@@ -270,27 +350,36 @@ void qxMemoryPool::exitBootstrap(qxMemoryPool* pool) {
     pool->bootstrapReset();
 }
 
-void qxMemoryPool::addMemoryPool(qxMemoryPool* pool) {
+void qxMemoryPool::addMemoryPool(qxMemoryPool* pool)
+{
     qxInternalMemoryPoolList* list = listFor(pool);
-    if (!list) return;
+    if (!list)
+        return;
     for (int i = 0; i < list->_count; ++i)
-        if (!list->_data[i]) {
+        if (!list->_data[i])
+        {
             list->_data[i] = pool;
             return;
         }
     list->append(pool);
 }
 
-void qxMemoryPool::removeMemoryPool(qxMemoryPool* pool) {
+void qxMemoryPool::removeMemoryPool(qxMemoryPool* pool)
+{
     qxInternalMemoryPoolList* list = listFor(pool);
-    if (!list) return;
+    if (!list)
+        return;
     int slot = list->find(pool);
-    if (slot >= 0) list->_data[slot] = nullptr;
+    if (slot >= 0)
+        list->_data[slot] = nullptr;
 }
 
-unsigned int qxMemoryPool::getMemoryPoolIndex(qxMemoryPool* pool) {
-    if (!DazCore || !DazCore->_bootstrapDone) return 0;
-    if (pool->usesRawMemory()) {
+unsigned int qxMemoryPool::getMemoryPoolIndex(qxMemoryPool* pool)
+{
+    if (!DazCore || !DazCore->_bootstrapDone)
+        return 0;
+    if (pool->usesRawMemory())
+    {
         int slot = _RawMemMemoryPoolList ? _RawMemMemoryPoolList->find(pool) : -1;
         return slot < 0 ? (unsigned int)-1 : 2u * (unsigned int)slot + 1;
     }
@@ -298,49 +387,70 @@ unsigned int qxMemoryPool::getMemoryPoolIndex(qxMemoryPool* pool) {
     return slot < 0 ? (unsigned int)-2 : 2u * (unsigned int)slot;
 }
 
-qxMemoryPool* qxMemoryPool::getMemoryPoolByIndex(unsigned int index) {
+qxMemoryPool* qxMemoryPool::getMemoryPoolByIndex(unsigned int index)
+{
     qxInternalMemoryPoolList* list = (index & 1) ? _RawMemMemoryPoolList : _NoRawMemMemoryPoolList;
     return list ? list->_data[index / 2] : nullptr;
 }
 
-static qxMemoryPool* findContaining(qxInternalMemoryPoolList* list, const void* block) {
-    if (!list) return nullptr;
-    for (int i = list->_count - 1; i >= 0; --i) {
+static qxMemoryPool* findContaining(qxInternalMemoryPoolList* list, const void* block)
+{
+    if (!list)
+        return nullptr;
+    for (int i = list->_count - 1; i >= 0; --i)
+    {
         qxMemoryPool* pool = list->_data[i];
-        if (pool && pool->isActive() && pool->contains(block)) return pool;
+        if (pool && pool->isActive() && pool->contains(block))
+            return pool;
     }
     return nullptr;
 }
 
-qxMemoryPool* qxMemoryPool::getContainingMemoryPool(const void* block) {
+qxMemoryPool* qxMemoryPool::getContainingMemoryPool(const void* block)
+{
     qxMemoryPool* pool = findContaining(_RawMemMemoryPoolList, block);
     return pool ? pool : findContaining(_NoRawMemMemoryPoolList, block);
 }
 
-static unsigned long long sumAllocated(bool withOverhead) {
+static unsigned long long sumAllocated(bool withOverhead)
+{
     unsigned long long sum = 0;
-    for (qxInternalMemoryPoolList* list : {qxMemoryPool::_NoRawMemMemoryPoolList, qxMemoryPool::_RawMemMemoryPoolList}) {
-        if (!list) continue;
-        for (int i = 0; i < list->_count; ++i) {
+    for (qxInternalMemoryPoolList* list :
+         {qxMemoryPool::_NoRawMemMemoryPoolList, qxMemoryPool::_RawMemMemoryPoolList})
+    {
+        if (!list)
+            continue;
+        for (int i = 0; i < list->_count; ++i)
+        {
             qxMemoryPool* pool = list->_data[i];
-            if (!pool || pool->usesVorthexRawMemory()) continue;
+            if (!pool || pool->usesVorthexRawMemory())
+                continue;
             sum += withOverhead ? pool->getTotalAllocatedSizeWithOverhead() : pool->getTotalAllocatedSize();
         }
     }
     return sum;
 }
 
-unsigned long long qxMemoryPool::getSystemAllocatedSize() { return sumAllocated(false); }
-unsigned long long qxMemoryPool::getSystemAllocatedSizeWithOverhead() { return sumAllocated(true); }
+unsigned long long qxMemoryPool::getSystemAllocatedSize()
+{
+    return sumAllocated(false);
+}
+unsigned long long qxMemoryPool::getSystemAllocatedSizeWithOverhead()
+{
+    return sumAllocated(true);
+}
 
-void qxMemoryPool::setNonTrackedMemoryPool(qxMemoryPool* pool) {
-    if (_NonTrackedMemoryPool && _NonTrackedMemoryPool != pool) _NonTrackedMemoryPool->release();
+void qxMemoryPool::setNonTrackedMemoryPool(qxMemoryPool* pool)
+{
+    if (_NonTrackedMemoryPool && _NonTrackedMemoryPool != pool)
+        _NonTrackedMemoryPool->release();
     _NonTrackedMemoryPool = pool;
 }
 
-}  // namespace Qon::Core
+} // namespace Qon::Core
 
-const char* qxSetDefaultMemoryPoolClassName(const char* className) {
+const char* qxSetDefaultMemoryPoolClassName(const char* className)
+{
     Qon::Core::qxDazCore::_defaultMemoryPoolClassName = className;
     return className;
 }

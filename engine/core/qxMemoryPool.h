@@ -6,14 +6,20 @@
 #include "engine/core/qxObject.h"
 #include "engine/core/qxResult.h"
 
-namespace Qon::Core {
+namespace Qon::Core
+{
 
 class qxEventTracker;
 class qxInternalMemoryPoolList;
 
 // What a tracked operation tells the event tracker (the tracker's Part fills in the rest).
-struct qxMemoryEventRecord {
-    enum Type { kMemoryAllocation = 0, kMemoryDeallocation = 1 };
+struct qxMemoryEventRecord
+{
+    enum Type
+    {
+        kMemoryAllocation = 0,
+        kMemoryDeallocation = 1
+    };
     int type;
     const void* block;
     unsigned int size;
@@ -28,7 +34,8 @@ struct qxMemoryEventRecord {
 // pool has a pool index: 2 x its slot in the list of pools without a fixed region, or 2 x slot + 1
 // in the list of pools that manage a fixed region. Every object records the index of the pool
 // holding its block in the top byte of its reference word.
-class qxMemoryPool : public qxObject {
+class qxMemoryPool : public qxObject
+{
     QX_DECLARE_CLASS(qxMemoryPool)
 public:
     qxMemoryPool() {}
@@ -88,8 +95,9 @@ public:
     virtual char* strdupAlignedTracked(const char* text, unsigned short alignment, QX_TRACKING_PARAMS);
     virtual qxResult gangAllocTracked(unsigned short count, const unsigned int* sizes, qxMemory** blocks,
                                       QX_TRACKING_PARAMS);
-    virtual qxResult gangAllocAlignedTracked(unsigned short count, const unsigned int* sizes, qxMemory** blocks,
-                                             const unsigned short* alignments, QX_TRACKING_PARAMS);
+    virtual qxResult gangAllocAlignedTracked(unsigned short count, const unsigned int* sizes,
+                                             qxMemory** blocks, const unsigned short* alignments,
+                                             QX_TRACKING_PARAMS);
     virtual void gangFreeTracked(unsigned short count, qxMemory** blocks, QX_TRACKING_PARAMS);
     virtual qxMemory* selfContiguousMallocTracked(unsigned int size, QX_TRACKING_PARAMS);
     virtual void freeTracked(void* block, QX_TRACKING_PARAMS);
@@ -142,7 +150,8 @@ protected:
 
 // The growable array of pool pointers behind the registry; a slot may be null (a removed pool).
 // It lives in the core's first pool.
-class qxInternalMemoryPoolList {
+class qxInternalMemoryPoolList
+{
 public:
     qxInternalMemoryPoolList();
     ~qxInternalMemoryPoolList();
@@ -158,13 +167,14 @@ public:
 };
 
 // Scope helpers of the memory tracker.
-class qxDetachAllocationsScope {
+class qxDetachAllocationsScope
+{
 public:
     explicit qxDetachAllocationsScope(qxMemoryPool* pool) : _pool(pool) {}
     qxMemoryPool* _pool;
 };
 
-}  // namespace Qon::Core
+} // namespace Qon::Core
 
 // Names the class of the engine's first pool; the pointer is kept, not a copy.
 const char* qxSetDefaultMemoryPoolClassName(const char* className);

@@ -8,7 +8,8 @@
 #include "engine/core/qxRefMetaField.h"
 #include "engine/core/qxScalarMetaField.h"
 
-namespace Qon::Core {
+namespace Qon::Core
+{
 
 qxMetaField* qxMetaEnum::k_name = nullptr;
 qxMetaField* qxMetaEnum::k_names = nullptr;
@@ -16,7 +17,8 @@ qxMetaField* qxMetaEnum::k_values = nullptr;
 
 QX_IMPLEMENT_CLASS(qxMetaEnum, qxObject, &qxMetaEnum::dazRegisterInitialize, nullptr, nullptr)
 
-void qxMetaEnum::dazRegisterInitialize() {
+void qxMetaEnum::dazRegisterInitialize()
+{
     static const qxFieldDeclaration fields[] = {
         QX_FIELD(qxMetaEnum, _name, qxStringMetaField),
         QX_FIELD(qxMetaEnum, _names, qxMemoryRefMetaField),
@@ -33,24 +35,32 @@ void qxMetaEnum::dazRegisterInitialize() {
 }
 
 // The names are interned texts that the block holds one reference on each.
-void qxMetaEnum::userDestruct() {
+void qxMetaEnum::userDestruct()
+{
     int count = getEnumCount();
     qxStringRef* names = reinterpret_cast<qxStringRef*>(_names);
-    for (int i = 0; i < count; ++i) names[i] = qxStringRef();
+    for (int i = 0; i < count; ++i)
+        names[i] = qxStringRef();
 }
 
-qxMetaEnum* qxMetaEnum::createMetaEnum(const char* name, const char* const* names, const int* values, int count) {
+qxMetaEnum* qxMetaEnum::createMetaEnum(const char* name, const char* const* names, const int* values,
+                                       int count)
+{
     qxMemoryPool* pool = DazCore->_metaObjectMemoryPool;
     qxMetaEnum* metaEnum = _instantiateFromPool(pool);
-    if (!metaEnum) return nullptr;
+    if (!metaEnum)
+        return nullptr;
     metaEnum->_name = name;
-    if (count > 0) {
+    if (count > 0)
+    {
         metaEnum->_names = pool->calloc((unsigned int)count, sizeof(qxStringRef));
         metaEnum->_values = pool->calloc((unsigned int)count, sizeof(int));
-        if (metaEnum->_names && metaEnum->_values) {
+        if (metaEnum->_names && metaEnum->_values)
+        {
             qxStringRef* texts = reinterpret_cast<qxStringRef*>(metaEnum->_names);
             int* numbers = reinterpret_cast<int*>(metaEnum->_values);
-            for (int i = 0; i < count; ++i) {
+            for (int i = 0; i < count; ++i)
+            {
                 texts[i] = names[i];
                 numbers[i] = values[i];
             }
@@ -60,56 +70,71 @@ qxMetaEnum* qxMetaEnum::createMetaEnum(const char* name, const char* const* name
     return metaEnum;
 }
 
-qxMetaEnum* qxMetaEnum::getOrCreate(qxMetaEnum** slot, const char* name, const char* const* names, const int* values,
-                                    int count) {
-    if (!*slot) {
+qxMetaEnum* qxMetaEnum::getOrCreate(qxMetaEnum** slot, const char* name, const char* const* names,
+                                    const int* values, int count)
+{
+    if (!*slot)
+    {
         *slot = createMetaEnum(name, names, values, count);
-        if (*slot) DazCore->registerStaticReset(reinterpret_cast<void**>(slot));
+        if (*slot)
+            DazCore->registerStaticReset(reinterpret_cast<void**>(slot));
     }
     return *slot;
 }
 
-int qxMetaEnum::getEnumCount() const {
-    if (!_names || !_values) return 0;
+int qxMetaEnum::getEnumCount() const
+{
+    if (!_names || !_values)
+        return 0;
     return (int)(_values->getSize() / sizeof(int));
 }
 
-qxStringRef qxMetaEnum::getIndexedEnumName(int i) const {
-    if (i < 0 || i >= getEnumCount()) return qxStringRef();
+qxStringRef qxMetaEnum::getIndexedEnumName(int i) const
+{
+    if (i < 0 || i >= getEnumCount())
+        return qxStringRef();
     return reinterpret_cast<const qxStringRef*>(_names)[i];
 }
 
-int qxMetaEnum::getIndexedEnumValue(int i) const {
-    if (i < 0 || i >= getEnumCount()) return 0;
+int qxMetaEnum::getIndexedEnumValue(int i) const
+{
+    if (i < 0 || i >= getEnumCount())
+        return 0;
     return reinterpret_cast<const int*>(_values)[i];
 }
 
-qxStringRef qxMetaEnum::getEnumName(int value) const {
+qxStringRef qxMetaEnum::getEnumName(int value) const
+{
     int count = getEnumCount();
     for (int i = 0; i < count; ++i)
-        if (reinterpret_cast<const int*>(_values)[i] == value) return getIndexedEnumName(i);
+        if (reinterpret_cast<const int*>(_values)[i] == value)
+            return getIndexedEnumName(i);
     return qxStringRef();
 }
 
-qxResult qxMetaEnum::getEnumValue(const char* name, int& value) const {
+qxResult qxMetaEnum::getEnumValue(const char* name, int& value) const
+{
     int count = getEnumCount();
     const qxStringRef* names = reinterpret_cast<const qxStringRef*>(_names);
     for (int i = 0; i < count && name; ++i)
-        if (names[i].c_str() && std::strcmp(names[i].c_str(), name) == 0) {
+        if (names[i].c_str() && std::strcmp(names[i].c_str(), name) == 0)
+        {
             value = reinterpret_cast<const int*>(_values)[i];
             return Qon::kSuccess;
         }
     return Qon::kFailure;
 }
 
-}  // namespace Qon::Core
+} // namespace Qon::Core
 
-namespace Qon {
+namespace Qon
+{
 
 static Core::qxMetaEnum* EmptyEnum_Meta = nullptr;
 
-Core::qxMetaEnum* getqxEnumMetaEnum() {
+Core::qxMetaEnum* getqxEnumMetaEnum()
+{
     return Core::qxMetaEnum::getOrCreate(&EmptyEnum_Meta, "", nullptr, nullptr, 0);
 }
 
-}  // namespace Qon
+} // namespace Qon

@@ -2,24 +2,27 @@
 
 #include "engine/core/qxObject.h"
 
-namespace Qon::Core {
+namespace Qon::Core
+{
 
 // The run-time description of an enumeration: its name and the names and values of its members,
 // in declaration order. Meta enums are made once by their getters and owned by the engine core.
 //
 // The members are kept in two blocks held by memory-reference fields: the interned names and the
 // 32-bit values at the same positions.
-class qxMetaEnum : public qxObject {
+class qxMetaEnum : public qxObject
+{
     QX_DECLARE_CLASS(qxMetaEnum)
 public:
     qxMetaEnum() {}
 
     void userDestruct() override;
 
-    static qxMetaEnum* createMetaEnum(const char* name, const char* const* names, const int* values, int count);
+    static qxMetaEnum* createMetaEnum(const char* name, const char* const* names, const int* values,
+                                      int count);
     // The getter pattern: made on the first call, remembered in *slot.
-    static qxMetaEnum* getOrCreate(qxMetaEnum** slot, const char* name, const char* const* names, const int* values,
-                                   int count);
+    static qxMetaEnum* getOrCreate(qxMetaEnum** slot, const char* name, const char* const* names,
+                                   const int* values, int count);
 
     const char* getName() const { return _name.c_str(); }
     int getEnumCount() const;
@@ -38,9 +41,10 @@ public:
     qxMemory* _values;
 };
 
-}  // namespace Qon::Core
+} // namespace Qon::Core
 
-namespace Qon {
+namespace Qon
+{
 // A shared enumeration without a name or members.
 Core::qxMetaEnum* getqxEnumMetaEnum();
-}  // namespace Qon
+} // namespace Qon

@@ -2,7 +2,8 @@
 
 #include "engine/core/qxObject.h"
 
-namespace Qon::Core {
+namespace Qon::Core
+{
 
 class qxMetaEnum;
 class qxDirectory;
@@ -10,24 +11,37 @@ class qxDirectory;
 // Describes one field of an engine class: where it lies in an instance, its name, type, size,
 // alignment and default, whether scene files store it, and how it is copied, compared and reset.
 // The generic operations of qxObject work field by field through these descriptions.
-class qxMetaField : public qxObject {
+class qxMetaField : public qxObject
+{
     QX_DECLARE_CLASS(qxMetaField)
 public:
-    enum ResetType { kResetByValue = 0, kResetByValueShallow = 1, kResetByReference = 2, kResetByNoReset = 3 };
-    enum CopyType {
+    enum ResetType
+    {
+        kResetByValue = 0,
+        kResetByValueShallow = 1,
+        kResetByReference = 2,
+        kResetByNoReset = 3
+    };
+    enum CopyType
+    {
         kCopyByValue = 0,
         kCopyByReference = 1,
         kCopyByValueShallow = 2,
         kCopyByReset = 3,
         kCopyByNoCopy = 4
     };
-    enum IsAlikeCompareType {
+    enum IsAlikeCompareType
+    {
         kIsAlikeCompareExactly = 0,
         kIsAlikeCompareDeep = 1,
         kIsAlikeCompareShallow = 2,
         kIsAlikeCompareNoCompare = 3
     };
-    enum FieldTraverseReturnValue { kContinue = 0, kTerminate = 1 };
+    enum FieldTraverseReturnValue
+    {
+        kContinue = 0,
+        kTerminate = 1
+    };
 
     qxMetaField() {}
     // The hand-written constructor of the bootstrap.
@@ -102,7 +116,8 @@ public:
     static qxMetaEnum* getFieldTraverseReturnValueMetaEnum();
 
     // Where the field lies in an object, and its default block.
-    void* fieldAddress(const qxObject* obj) const {
+    void* fieldAddress(const qxObject* obj) const
+    {
         return const_cast<char*>(reinterpret_cast<const char*>(obj)) + _offset;
     }
     void* getDefault() const { return _default; }
@@ -160,22 +175,29 @@ public:
 };
 
 // Declares the generic-field members of a field-description class X.
-#define QX_DECLARE_META_FIELD(Class)                                   \
-    QX_DECLARE_CLASS(Class)                                            \
-public:                                                                \
-    static ::Qon::Core::qxMetaField* _MetaField;                       \
-    static void dazRegisterMetaValidate();                             \
-    ::Qon::Core::qxMetaField* getGenericMetaField() override { return _MetaField; }
+#define QX_DECLARE_META_FIELD(Class)                                                                         \
+    QX_DECLARE_CLASS(Class)                                                                                  \
+public:                                                                                                      \
+    static ::Qon::Core::qxMetaField* _MetaField;                                                             \
+    static void dazRegisterMetaValidate();                                                                   \
+    ::Qon::Core::qxMetaField* getGenericMetaField() override                                                 \
+    {                                                                                                        \
+        return _MetaField;                                                                                   \
+    }
 
-#define QX_IMPLEMENT_META_FIELD_COMMON(Class)                          \
-    ::Qon::Core::qxMetaField* Class::_MetaField = nullptr;             \
-    void Class::dazRegisterMetaValidate() { createGenericField(_Meta, &_MetaField); }
+#define QX_IMPLEMENT_META_FIELD_COMMON(Class)                                                                \
+    ::Qon::Core::qxMetaField* Class::_MetaField = nullptr;                                                   \
+    void Class::dazRegisterMetaValidate()                                                                    \
+    {                                                                                                        \
+        createGenericField(_Meta, &_MetaField);                                                              \
+    }
 
 // A field-description class: its registration runs its dazRegisterMetaValidate afterwards, which
 // makes its generic field. IMPL is QX_IMPLEMENT_CLASS or QX_IMPLEMENT_BOOTSTRAP_CLASS.
-#define QX_IMPLEMENT_FIELD_KIND(IMPL, Class, Parent, INIT)                                      \
-    QX_IMPLEMENT_META_FIELD_COMMON(Class)                                                     \
-    static const ::Qon::Core::qxVoidFunction Class##_dependents[] = {&Class::dazRegisterMetaValidate, nullptr}; \
+#define QX_IMPLEMENT_FIELD_KIND(IMPL, Class, Parent, INIT)                                                   \
+    QX_IMPLEMENT_META_FIELD_COMMON(Class)                                                                    \
+    static const ::Qon::Core::qxVoidFunction Class##_dependents[] = {&Class::dazRegisterMetaValidate,        \
+                                                                     nullptr};                               \
     IMPL(Class, Parent, INIT, nullptr, Class##_dependents)
 
-}  // namespace Qon::Core
+} // namespace Qon::Core

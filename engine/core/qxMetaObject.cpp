@@ -11,7 +11,8 @@
 #include "engine/core/qxRefMetaField.h"
 #include "engine/core/qxScalarMetaField.h"
 
-namespace Qon::Core {
+namespace Qon::Core
+{
 
 qxMetaEnum* qxMetaObject::Validity_Meta = nullptr;
 qxMetaField* qxMetaObject::k_id = nullptr;
@@ -42,19 +43,25 @@ qxMetaField* qxMetaObject::k_vTablePointer = nullptr;
 
 QX_IMPLEMENT_BOOTSTRAP_CLASS(qxMetaObject, qxObject, &qxMetaObject::dazRegisterInitialize, nullptr, nullptr)
 
-namespace {
+namespace
+{
 
-qxMemoryPool* metaPool() { return DazCore->_metaObjectMemoryPool; }
+qxMemoryPool* metaPool()
+{
+    return DazCore->_metaObjectMemoryPool;
+}
 
-__internalObjectList* newList(qxMemoryPool* pool) {
+__internalObjectList* newList(qxMemoryPool* pool)
+{
     return static_cast<__internalObjectList*>(__internalObjectList::instanceFunction(pool));
 }
 
-}  // namespace
+} // namespace
 
 // ---- Creation of meta objects
 
-qxMetaObject::qxMetaObject(qxMetaObject* meta, bool) : qxObject(meta, true) {
+qxMetaObject::qxMetaObject(qxMetaObject* meta, bool) : qxObject(meta, true)
+{
     _id = 0;
     _index = 0;
     _majorVersion = 1;
@@ -81,23 +88,30 @@ qxMetaObject::qxMetaObject(qxMetaObject* meta, bool) : qxObject(meta, true) {
     _vTablePointer = nullptr;
 }
 
-qxObject* qxMetaObject::instanceFunction(qxMemoryPool* pool) {
-    if (!pool) pool = qxMemoryPool::_CurrentMemoryPool;
-    if (_Meta && _Meta->hasInternals()) {
-        char* block = reinterpret_cast<char*>(pool->malloc((unsigned int)(_Meta->_runTimeSize + sizeof(qxMetaObject))));
+qxObject* qxMetaObject::instanceFunction(qxMemoryPool* pool)
+{
+    if (!pool)
+        pool = qxMemoryPool::_CurrentMemoryPool;
+    if (_Meta && _Meta->hasInternals())
+    {
+        char* block =
+            reinterpret_cast<char*>(pool->malloc((unsigned int)(_Meta->_runTimeSize + sizeof(qxMetaObject))));
         return block ? constructInPlace(block + _Meta->_runTimeSize, _Meta) : nullptr;
     }
     void* memory = allocateInstanceMemory(sizeof(qxMetaObject), 0, pool);
     return memory ? ::new (memory) qxMetaObject(_Meta, true) : nullptr;
 }
 
-qxMetaObject* qxMetaObject::_instantiate(qxMetaObject* parent, qxMemoryPool* pool) {
+qxMetaObject* qxMetaObject::_instantiate(qxMetaObject* parent, qxMemoryPool* pool)
+{
     qxMetaObject* meta = static_cast<qxMetaObject*>(_Meta->createInstance(pool));
-    if (meta) meta->initParentInfo(parent);
+    if (meta)
+        meta->initParentInfo(parent);
     return meta;
 }
 
-void qxMetaObject::dazRegisterInitialize() {
+void qxMetaObject::dazRegisterInitialize()
+{
     static const qxFieldDeclaration fields[] = {
         QX_FIELD(qxMetaObject, _id, qxIntMetaField),
         QX_FIELD(qxMetaObject, _index, qxIntMetaField),
@@ -126,12 +140,15 @@ void qxMetaObject::dazRegisterInitialize() {
         QX_FIELD(qxMetaObject, _vTablePointer, qxRawRefMetaField),
     };
     qxFieldDeclarations declared(_Meta, fields);
-    for (int k : {0, 1, 8, 18}) declared.as<qxIntMetaField>(k)->setDefault(-1);
+    for (int k : {0, 1, 8, 18})
+        declared.as<qxIntMetaField>(k)->setDefault(-1);
     declared.as<qxBoolMetaField>(5)->setDefault(true);
     declared.as<qxUnsignedShortMetaField>(23)->setDefault((unsigned short)4);
-    for (int k : {0, 1, 8, 11, 15, 16, 17, 19, 20, 21, 22, 24}) declared.field(k)->_persistent = false;
+    for (int k : {0, 1, 8, 11, 15, 16, 17, 19, 20, 21, 22, 24})
+        declared.field(k)->_persistent = false;
     qxMetaObject* listClass = __internalObjectList::getClassTypeLazy();
-    for (int k : {10, 12, 13, 14, 17}) {
+    for (int k : {10, 12, 13, 14, 17})
+    {
         qxObjectRefMetaField* ref = declared.as<qxObjectRefMetaField>(k);
         ref->_refCounted = false;
         ref->_metaObject = k == 14 ? _Meta : k == 17 ? qxObject::_Meta : listClass;
@@ -146,153 +163,220 @@ void qxMetaObject::dazRegisterInitialize() {
 
 // ---- Queries
 
-bool qxMetaObject::isOfType(const qxMetaObject* other) const {
-    if (!other) return false;
+bool qxMetaObject::isOfType(const qxMetaObject* other) const
+{
+    if (!other)
+        return false;
     for (const qxMetaObject* m = this; m; m = m->_parent)
-        if (m == other) return true;
+        if (m == other)
+            return true;
     return false;
 }
 
-int qxMetaObject::getChildCount() const { return _children ? _children->getCount() : 0; }
+int qxMetaObject::getChildCount() const
+{
+    return _children ? _children->getCount() : 0;
+}
 
-qxMetaObject* qxMetaObject::getChild(int i) const { return static_cast<qxMetaObject*>(_children->get(i)); }
+qxMetaObject* qxMetaObject::getChild(int i) const
+{
+    return static_cast<qxMetaObject*>(_children->get(i));
+}
 
-qxMetaObject* qxMetaObject::getChild(const char* name) const {
-    if (!_children || !name) return nullptr;
-    for (int i = 0; i < _children->getCount(); ++i) {
+qxMetaObject* qxMetaObject::getChild(const char* name) const
+{
+    if (!_children || !name)
+        return nullptr;
+    for (int i = 0; i < _children->getCount(); ++i)
+    {
         qxMetaObject* child = getChild(i);
-        if (child->_name.c_str() && std::strcmp(child->_name.c_str(), name) == 0) return child;
+        if (child->_name.c_str() && std::strcmp(child->_name.c_str(), name) == 0)
+            return child;
     }
     return nullptr;
 }
 
-int qxMetaObject::getDerivedTypeCount() const {
+int qxMetaObject::getDerivedTypeCount() const
+{
     int count = 1;
-    for (int i = 0; i < getChildCount(); ++i) count += getChild(i)->getDerivedTypeCount();
+    for (int i = 0; i < getChildCount(); ++i)
+        count += getChild(i)->getDerivedTypeCount();
     return count;
 }
 
-qxMetaObject* qxMetaObject::getDerivedType(int n) const {
-    if (n == 0) return const_cast<qxMetaObject*>(this);
+qxMetaObject* qxMetaObject::getDerivedType(int n) const
+{
+    if (n == 0)
+        return const_cast<qxMetaObject*>(this);
     --n;
-    for (int i = 0; i < getChildCount(); ++i) {
+    for (int i = 0; i < getChildCount(); ++i)
+    {
         qxMetaObject* child = getChild(i);
         int k = child->getDerivedTypeCount();
-        if (n < k) return child->getDerivedType(n);
+        if (n < k)
+            return child->getDerivedType(n);
         n -= k;
     }
     return nullptr;
 }
 
-int qxMetaObject::getMetaFieldCount() const { return _metaFields ? _metaFields->getCount() : 0; }
+int qxMetaObject::getMetaFieldCount() const
+{
+    return _metaFields ? _metaFields->getCount() : 0;
+}
 
-qxMetaField* qxMetaObject::getIndexedMetaField(int i) const { return static_cast<qxMetaField*>(_metaFields->get(i)); }
+qxMetaField* qxMetaObject::getIndexedMetaField(int i) const
+{
+    return static_cast<qxMetaField*>(_metaFields->get(i));
+}
 
-qxMetaField* qxMetaObject::getMetaField(const char* name) const {
+qxMetaField* qxMetaObject::getMetaField(const char* name) const
+{
     int n = getMetaFieldCount();
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n; ++i)
+    {
         qxMetaField* field = getIndexedMetaField(i);
-        if (field->_fieldName.c_str() && name && std::strcmp(field->_fieldName.c_str(), name) == 0) return field;
+        if (field->_fieldName.c_str() && name && std::strcmp(field->_fieldName.c_str(), name) == 0)
+            return field;
     }
     return nullptr;
 }
 
-int qxMetaObject::getRegularFieldCount() {
+int qxMetaObject::getRegularFieldCount()
+{
     int count = 0;
     for (int i = 0; i < getMetaFieldCount(); ++i)
-        if (!getIndexedMetaField(i)->_isRunTime) ++count;
+        if (!getIndexedMetaField(i)->_isRunTime)
+            ++count;
     return count;
 }
 
-int qxMetaObject::getInstanceCount(bool withSubclasses) const {
+int qxMetaObject::getInstanceCount(bool withSubclasses) const
+{
     int count = _instanceCount;
     if (withSubclasses)
-        for (int i = 0; i < getChildCount(); ++i) count += getChild(i)->getInstanceCount(true);
+        for (int i = 0; i < getChildCount(); ++i)
+            count += getChild(i)->getInstanceCount(true);
     return count;
 }
 
-qxObject* qxMetaObject::getInstance(int i, bool withSubclasses) const {
-    if (!_instances) return nullptr;
-    if (i < _instances->getCount()) return _instances->get(i);
-    if (!withSubclasses || getChildCount() == 0) return nullptr;
+qxObject* qxMetaObject::getInstance(int i, bool withSubclasses) const
+{
+    if (!_instances)
+        return nullptr;
+    if (i < _instances->getCount())
+        return _instances->get(i);
+    if (!withSubclasses || getChildCount() == 0)
+        return nullptr;
     i -= _instances->getCount();
-    for (int c = 0; c < getChildCount(); ++c) {
+    for (int c = 0; c < getChildCount(); ++c)
+    {
         qxMetaObject* child = getChild(c);
         int k = child->getInstanceCount(true);
-        if (i < k) return child->getInstance(i, true);
+        if (i < k)
+            return child->getInstance(i, true);
         i -= k;
     }
     return nullptr;
 }
 
-qxObject* qxMetaObject::getInstance(qxStringMetaField* field, const char* text, bool withSubclasses) const {
-    if (!_instances) return nullptr;
-    if (qxObject* found = _instances->searchMetas(field, text)) return found;
-    if (!withSubclasses) return nullptr;
+qxObject* qxMetaObject::getInstance(qxStringMetaField* field, const char* text, bool withSubclasses) const
+{
+    if (!_instances)
+        return nullptr;
+    if (qxObject* found = _instances->searchMetas(field, text))
+        return found;
+    if (!withSubclasses)
+        return nullptr;
     for (int c = 0; c < getChildCount(); ++c)
-        if (qxObject* found = getChild(c)->getInstance(field, text, true)) return found;
+        if (qxObject* found = getChild(c)->getInstance(field, text, true))
+            return found;
     return nullptr;
 }
 
 // ---- Creation of instances
 
-qxObject* qxMetaObject::createInstance(qxMemoryPool* pool) const {
-    if (!hasInternals()) return nullptr;
-    if (_abstractProxy) {
+qxObject* qxMetaObject::createInstance(qxMemoryPool* pool) const
+{
+    if (!hasInternals())
+        return nullptr;
+    if (_abstractProxy)
+    {
         qxMetaObject* concrete = _abstractProxy();
         return concrete ? concrete->createInstance(pool) : nullptr;
     }
-    if (_abstractState) return nullptr;
-    if (!pool) pool = qxMemoryPool::_CurrentMemoryPool;
-    if (!DazCore->_bootstrapDone) return _instanceFunction ? _instanceFunction(pool) : nullptr;
-    if (!_constructFunction) return nullptr;
+    if (_abstractState)
+        return nullptr;
+    if (!pool)
+        pool = qxMemoryPool::_CurrentMemoryPool;
+    if (!DazCore->_bootstrapDone)
+        return _instanceFunction ? _instanceFunction(pool) : nullptr;
+    if (!_constructFunction)
+        return nullptr;
     char* block = reinterpret_cast<char*>(pool->malloc((unsigned int)(_runTimeSize + _sizeofSize)));
-    if (!block) return nullptr;
+    if (!block)
+        return nullptr;
     return qxObject::constructInPlace(block + _runTimeSize, const_cast<qxMetaObject*>(this));
 }
 
-qxObject* qxMetaObject::createInstance(int n, qxMemoryPool* pool) const {
+qxObject* qxMetaObject::createInstance(int n, qxMemoryPool* pool) const
+{
     qxMetaObject* type = getDerivedType(n);
     return type ? type->createInstance(pool) : nullptr;
 }
 
-qxObject* qxMetaObject::createInstance(const char* className) {
+qxObject* qxMetaObject::createInstance(const char* className)
+{
     qxMetaObject* type = findType(className);
     return type ? type->createInstance() : nullptr;
 }
 
-qxObject* qxMetaObject::createInstanceByGlobalIndex(int index) {
+qxObject* qxMetaObject::createInstanceByGlobalIndex(int index)
+{
     qxMetaObject* type = getType(index);
     return type ? type->createInstance() : nullptr;
 }
 
-static qxSmartPointer<qxObject> adopted(qxObject* object) {
+static qxSmartPointer<qxObject> adopted(qxObject* object)
+{
     qxSmartPointer<qxObject> result;
     result.adopt(object);
     return result;
 }
 
-qxSmartPointer<qxObject> qxMetaObject::createInstanceRef(qxMemoryPool* pool) const { return adopted(createInstance(pool)); }
-qxSmartPointer<qxObject> qxMetaObject::createInstanceRef(int n, qxMemoryPool* pool) const {
+qxSmartPointer<qxObject> qxMetaObject::createInstanceRef(qxMemoryPool* pool) const
+{
+    return adopted(createInstance(pool));
+}
+qxSmartPointer<qxObject> qxMetaObject::createInstanceRef(int n, qxMemoryPool* pool) const
+{
     return adopted(createInstance(n, pool));
 }
-qxSmartPointer<qxObject> qxMetaObject::createInstanceRef(const char* className) {
+qxSmartPointer<qxObject> qxMetaObject::createInstanceRef(const char* className)
+{
     return adopted(createInstance(className));
 }
-qxSmartPointer<qxObject> qxMetaObject::createInstanceRefByGlobalIndex(int index) {
+qxSmartPointer<qxObject> qxMetaObject::createInstanceRefByGlobalIndex(int index)
+{
     return adopted(createInstanceByGlobalIndex(index));
 }
 
-qxObject* qxMetaObject::createPersistentInstance(qxMemoryPool* pool) const {
-    if (!hasInternals()) return nullptr;
-    if (_abstractProxy) {
+qxObject* qxMetaObject::createPersistentInstance(qxMemoryPool* pool) const
+{
+    if (!hasInternals())
+        return nullptr;
+    if (_abstractProxy)
+    {
         qxMetaObject* concrete = _abstractProxy();
         return concrete ? concrete->createPersistentInstance(pool) : nullptr;
     }
-    if (_abstractState || !_constructFunction) return nullptr;
-    if (!pool) pool = qxMemoryPool::_CurrentMemoryPool;
+    if (_abstractState || !_constructFunction)
+        return nullptr;
+    if (!pool)
+        pool = qxMemoryPool::_CurrentMemoryPool;
     char* block = reinterpret_cast<char*>(pool->malloc((unsigned int)(_runTimeSize + _sizeofSize)));
-    if (!block) return nullptr;
+    if (!block)
+        return nullptr;
     // An empty object for the scene file reader: table, class, count and pool, commissioned; the
     // reader fills and completes it.
     qxObject* object = _constructFunction(block + _runTimeSize);
@@ -306,32 +390,52 @@ qxObject* qxMetaObject::createPersistentInstance(qxMemoryPool* pool) const {
 
 // ---- The class list
 
-qxMetaObject* qxMetaObject::findType(const char* name) { return DazCore ? DazCore->getObjectMeta(name) : nullptr; }
-qxMetaObject* qxMetaObject::getType(int index) { return DazCore ? DazCore->getObjectMeta(index) : nullptr; }
-int qxMetaObject::getTypeCount() { return DazCore ? DazCore->getNumObjectMetas() : -1; }
+qxMetaObject* qxMetaObject::findType(const char* name)
+{
+    return DazCore ? DazCore->getObjectMeta(name) : nullptr;
+}
+qxMetaObject* qxMetaObject::getType(int index)
+{
+    return DazCore ? DazCore->getObjectMeta(index) : nullptr;
+}
+int qxMetaObject::getTypeCount()
+{
+    return DazCore ? DazCore->getNumObjectMetas() : -1;
+}
 
-void qxMetaObject::forceWriteAbstract() {
-    for (int i = 0; i < getTypeCount(); ++i) {
+void qxMetaObject::forceWriteAbstract()
+{
+    for (int i = 0; i < getTypeCount(); ++i)
+    {
         qxMetaObject* type = getType(i);
-        if (type && type->_abstractProxy) {
+        if (type && type->_abstractProxy)
+        {
             qxMetaObject* concrete = type->_abstractProxy();
-            if (concrete) concrete->_writeProxy = type->_getMetaObjectFunction;
+            if (concrete)
+                concrete->_writeProxy = type->_getMetaObjectFunction;
         }
     }
 }
 
-void qxMetaObject::forceWriteConcrete() {
+void qxMetaObject::forceWriteConcrete()
+{
     for (int i = 0; i < getTypeCount(); ++i)
-        if (qxMetaObject* type = getType(i)) type->_writeProxy = nullptr;
+        if (qxMetaObject* type = getType(i))
+            type->_writeProxy = nullptr;
 }
 
-void qxMetaObject::registerClassDestructor(void (*fn)()) { DazCore->registerClassDestructor(fn); }
+void qxMetaObject::registerClassDestructor(void (*fn)())
+{
+    DazCore->registerClassDestructor(fn);
+}
 
-void qxMetaObject::registerClassRegistrationCallback(void (*cb)(qxMetaObject*)) {
+void qxMetaObject::registerClassRegistrationCallback(void (*cb)(qxMetaObject*))
+{
     DazCore->registerClassRegistrationCallback(cb);
 }
 
-qxMetaEnum* qxMetaObject::getValidityMetaEnum() {
+qxMetaEnum* qxMetaObject::getValidityMetaEnum()
+{
     static const char* const names[] = {"kInheritance", "kFields", "kInternals", "kBusy"};
     static const int values[] = {1, 2, 4, 8};
     return qxMetaEnum::getOrCreate(&Validity_Meta, "Validity", names, values, 4);
@@ -339,13 +443,17 @@ qxMetaEnum* qxMetaObject::getValidityMetaEnum() {
 
 // ---- Building a class
 
-void qxMetaObject::appendChild(qxMetaObject* child) {
-    if (!_children) _children = newList(metaPool());
+void qxMetaObject::appendChild(qxMetaObject* child)
+{
+    if (!_children)
+        _children = newList(metaPool());
     _children->append(child);
 }
 
-void qxMetaObject::initParentInfo(qxMetaObject* parent) {
-    if (!parent) return;
+void qxMetaObject::initParentInfo(qxMetaObject* parent)
+{
+    if (!parent)
+        return;
     parent->appendChild(this);
     _parent = parent;
     _vTablePointer = parent->_vTablePointer;
@@ -354,92 +462,120 @@ void qxMetaObject::initParentInfo(qxMetaObject* parent) {
     _runTimeSize = parent->_runTimeSize;
     _sizeofSize = parent->_sizeofSize;
     int n = parent->getMetaFieldCount();
-    for (int i = 0; i < n; ++i) _metaFields->append(parent->getIndexedMetaField(i));
+    for (int i = 0; i < n; ++i)
+        _metaFields->append(parent->getIndexedMetaField(i));
 }
 
-void qxMetaObject::appendMetaField(qxMetaField* field) { _metaFields->append(field); }
+void qxMetaObject::appendMetaField(qxMetaField* field)
+{
+    _metaFields->append(field);
+}
 
-void qxMetaObject::validateAndAppendMetaField(qxMetaField* field) {
+void qxMetaObject::validateAndAppendMetaField(qxMetaField* field)
+{
     field->validate();
     appendMetaField(field);
 }
 
-void qxMetaObject::validateAndSetMetaField(int i, qxMetaField* field) {
+void qxMetaObject::validateAndSetMetaField(int i, qxMetaField* field)
+{
     field->validate();
     _metaFields->set(i, field);
 }
 
-void qxMetaObject::instantiateAndAppendFields(qxInstanceFunction* factories, int n) {
-    for (int i = 0; i < n; ++i) {
+void qxMetaObject::instantiateAndAppendFields(qxInstanceFunction* factories, int n)
+{
+    for (int i = 0; i < n; ++i)
+    {
         qxObject* field = factories[i](metaPool());
-        if (field) appendMetaField(static_cast<qxMetaField*>(field));
+        if (field)
+            appendMetaField(static_cast<qxMetaField*>(field));
     }
 }
 
-void qxMetaObject::setMetaFieldBasicPropertiesAndValidateAll(const char* const* names, qxMetaField** const* handles,
-                                                             const int* offsets, int first) {
+void qxMetaObject::setMetaFieldBasicPropertiesAndValidateAll(const char* const* names,
+                                                             qxMetaField** const* handles, const int* offsets,
+                                                             int first)
+{
     int n = getMetaFieldCount();
-    for (int k = 0; first + k < n; ++k) {
+    for (int k = 0; first + k < n; ++k)
+    {
         qxMetaField* field = getIndexedMetaField(first + k);
         field->setBasicProperties(names[k], handles[k], offsets[k], this);
         field->validate();
     }
 }
 
-void qxMetaObject::setMetaFieldBasicPropertiesAndValidateAll(const qxFieldDeclaration* fields, int first) {
+void qxMetaObject::setMetaFieldBasicPropertiesAndValidateAll(const qxFieldDeclaration* fields, int first)
+{
     int n = getMetaFieldCount();
-    for (int k = 0; first + k < n; ++k) {
+    for (int k = 0; first + k < n; ++k)
+    {
         qxMetaField* field = getIndexedMetaField(first + k);
         field->setBasicProperties(fields[k].name, fields[k].handle, fields[k].offset, this);
         field->validate();
     }
 }
 
-void qxMetaObject::appendToDazCore() {
+void qxMetaObject::appendToDazCore()
+{
     int position = DazCore->_metaObjects->find(this);
-    if (position < 0) {
+    if (position < 0)
+    {
         DazCore->addObjectMeta(this);
         position = DazCore->_metaObjects->find(this);
     }
     _index = position;
 }
 
-void qxMetaObject::validate() {
+void qxMetaObject::validate()
+{
     int largest = 4;
     int largestRegular = 4;
     int runTimeOffset = 0;
     int runTimeCount = 0;
     int n = getMetaFieldCount();
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n; ++i)
+    {
         qxMetaField* field = getIndexedMetaField(i);
         int alignment = field->computeRequiredAlignment();
-        if (alignment < 1) alignment = 1;
-        if (alignment > largest) largest = alignment;
-        if (field->_isRunTime) {
+        if (alignment < 1)
+            alignment = 1;
+        if (alignment > largest)
+            largest = alignment;
+        if (field->_isRunTime)
+        {
             runTimeOffset = (runTimeOffset - field->_size) & -alignment;
             field->_offset = runTimeOffset;
             ++runTimeCount;
             continue;
         }
-        bool inherited = _parent && i < _parent->getMetaFieldCount() && _parent->getIndexedMetaField(i) == field;
-        if (!inherited) {
+        bool inherited =
+            _parent && i < _parent->getMetaFieldCount() && _parent->getIndexedMetaField(i) == field;
+        if (!inherited)
+        {
             field->_internalIndex = (short)(i - runTimeCount);
             field->_parentMetaObject = this;
         }
-        if (alignment > largestRegular) largestRegular = alignment;
+        if (alignment > largestRegular)
+            largestRegular = alignment;
     }
     _requiredAlignment = (unsigned short)largest;
-    if (_sizeofSize != -1) _runTimeSize = -(runTimeOffset & -largestRegular);
+    if (_sizeofSize != -1)
+        _runTimeSize = -(runTimeOffset & -largestRegular);
     _validity |= kInternals;
     DazCore->callClassRegistrationFunctions(this);
 }
 
-void qxMetaObject::validateWithChildren() {
+void qxMetaObject::validateWithChildren()
+{
     int n = getDerivedTypeCount();
-    for (int i = 0; i < n; ++i) getDerivedType(i)->validate();
+    for (int i = 0; i < n; ++i)
+        getDerivedType(i)->validate();
 }
 
-void qxMetaObject::appendRunTimeField(qxMetaField* field) {
+void qxMetaObject::appendRunTimeField(qxMetaField* field)
+{
     _validity &= ~kInternals;
     field->_parentMetaObject = this;
     field->_isRunTime = true;
@@ -447,7 +583,8 @@ void qxMetaObject::appendRunTimeField(qxMetaField* field) {
     appendMetaField(field);
     int position = getMetaFieldCount() - 1;
     int n = getDerivedTypeCount();
-    for (int i = 1; i < n; ++i) {
+    for (int i = 1; i < n; ++i)
+    {
         qxMetaObject* type = getDerivedType(i);
         type->_validity &= ~kInternals;
         type->_metaFields->insert(position, field);
@@ -455,61 +592,89 @@ void qxMetaObject::appendRunTimeField(qxMetaField* field) {
     field->ref();
 }
 
-void qxMetaObject::appendRunTimeFieldAndValidate(qxMetaField* field) {
+void qxMetaObject::appendRunTimeFieldAndValidate(qxMetaField* field)
+{
     appendRunTimeField(field);
     validateWithChildren();
 }
 
-void qxMetaObject::appendInstance(qxObject* object) {
-    if (_instances) _instances->append(object);
+void qxMetaObject::appendInstance(qxObject* object)
+{
+    if (_instances)
+        _instances->append(object);
 }
 
-int qxMetaObject::findAndRemoveInstance(qxObject* object) { return _instances ? _instances->findAndRemove(object) : -1; }
+int qxMetaObject::findAndRemoveInstance(qxObject* object)
+{
+    return _instances ? _instances->findAndRemove(object) : -1;
+}
 
 // ---- Hooks
 
-void qxMetaObject::userDestruct() {
-    if (_metaFields) {
+void qxMetaObject::userDestruct()
+{
+    if (_metaFields)
+    {
         int n = _metaFields->getCount();
-        if (_parent) {
+        if (_parent)
+        {
             int parentCount = _parent->getMetaFieldCount();
-            for (int i = parentCount; i < n; ++i) getIndexedMetaField(i)->release();
+            for (int i = parentCount; i < n; ++i)
+                getIndexedMetaField(i)->release();
             for (int i = (parentCount < n ? parentCount : n) - 1; i >= 0; --i)
-                if (getIndexedMetaField(i) != _parent->getIndexedMetaField(i)) getIndexedMetaField(i)->release();
-        } else {
-            for (int i = 0; i < n; ++i) getIndexedMetaField(i)->release();
+                if (getIndexedMetaField(i) != _parent->getIndexedMetaField(i))
+                    getIndexedMetaField(i)->release();
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+                getIndexedMetaField(i)->release();
         }
         _metaFields->free(_metaFields->_data);
         _metaFields->_data = nullptr;
         _metaFields->_count = 0;
     }
-    if (_children) {
+    if (_children)
+    {
         _children->release();
         _children = nullptr;
     }
 }
 
-void qxMetaObject::postFileRead() {
-    if (_children) _children->ref();
-    if (_metaFields) {
+void qxMetaObject::postFileRead()
+{
+    if (_children)
+        _children->ref();
+    if (_metaFields)
+    {
         _metaFields->ref();
         for (int i = 0; i < getMetaFieldCount(); ++i)
-            if (getIndexedMetaField(i)->_parentMetaObject == this) getIndexedMetaField(i)->ref();
+            if (getIndexedMetaField(i)->_parentMetaObject == this)
+                getIndexedMetaField(i)->ref();
     }
 }
 
 // ---- Field declarations
 
 qxFieldDeclarations::qxFieldDeclarations(qxMetaObject* meta, const qxFieldDeclaration* fields, int count)
-    : _meta(meta), _fields(fields), _count(count), _first(meta->getMetaFieldCount()) {
-    for (int k = 0; k < count; ++k) {
+    : _meta(meta), _fields(fields), _count(count), _first(meta->getMetaFieldCount())
+{
+    for (int k = 0; k < count; ++k)
+    {
         qxObject* field = fields[k].factory(DazCore->_metaObjectMemoryPool);
-        if (field) meta->appendMetaField(static_cast<qxMetaField*>(field));
+        if (field)
+            meta->appendMetaField(static_cast<qxMetaField*>(field));
     }
 }
 
-qxMetaField* qxFieldDeclarations::field(int k) const { return _meta->getIndexedMetaField(_first + k); }
+qxMetaField* qxFieldDeclarations::field(int k) const
+{
+    return _meta->getIndexedMetaField(_first + k);
+}
 
-void qxFieldDeclarations::complete() { _meta->setMetaFieldBasicPropertiesAndValidateAll(_fields, _first); }
+void qxFieldDeclarations::complete()
+{
+    _meta->setMetaFieldBasicPropertiesAndValidateAll(_fields, _first);
+}
 
-}  // namespace Qon::Core
+} // namespace Qon::Core

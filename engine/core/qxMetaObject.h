@@ -10,7 +10,8 @@
 // the offsets the program uses, and the declarations below rely on that.
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
-namespace Qon::Core {
+namespace Qon::Core
+{
 
 class qxMetaField;
 class qxMetaEnum;
@@ -20,29 +21,39 @@ class __internalObjectList;
 
 // One declared field of a class: its name, the address of its handle, its offset in the instance
 // structure and the factory of its field-description class.
-struct qxFieldDeclaration {
+struct qxFieldDeclaration
+{
     const char* name;
     qxMetaField** handle;
     int offset;
     qxInstanceFunction factory;
 };
 
-template <class Kind>
-qxObject* qxFieldFactory(qxMemoryPool* pool) {
+template <class Kind> qxObject* qxFieldFactory(qxMemoryPool* pool)
+{
     return reinterpret_cast<qxObject*>(Kind::_instantiateFromPool(pool));
 }
 
 // {"_name", &Class::k_name, offsetof(Class, _name), factory of Kind}
-#define QX_FIELD(Class, field, Kind) \
-    { #field, &Class::k##field, (int)offsetof(Class, field), &::Qon::Core::qxFieldFactory<Kind> }
+#define QX_FIELD(Class, field, Kind)                                                                         \
+    {                                                                                                        \
+#field, &Class::k##field, (int)offsetof(Class, field), &::Qon::Core::qxFieldFactory < Kind>          \
+    }
 
 // The run-time description of one engine class: name, parent and subclasses, instance size, the
 // ordered field descriptions (inherited ones first), live instances, and the means to create an
 // instance. Every engine class has exactly one, reached through the class's static _Meta.
-class qxMetaObject : public qxObject {
+class qxMetaObject : public qxObject
+{
     QX_DECLARE_CLASS(qxMetaObject)
 public:
-    enum Validity { kInheritance = 1, kFields = 2, kInternals = 4, kBusy = 8 };
+    enum Validity
+    {
+        kInheritance = 1,
+        kFields = 2,
+        kInternals = 4,
+        kBusy = 8
+    };
 
     qxMetaObject() {}
     // The hand-written constructor of the bootstrap.
@@ -80,7 +91,10 @@ public:
     static qxObject* createInstance(const char* className);
     static qxObject* createInstanceByGlobalIndex(int index);
     qxSmartPointer<qxObject> createInstanceRef(qxMemoryPool* pool) const;
-    qxSmartPointer<qxObject> createInstanceRef() const { return createInstanceRef(static_cast<qxMemoryPool*>(nullptr)); }
+    qxSmartPointer<qxObject> createInstanceRef() const
+    {
+        return createInstanceRef(static_cast<qxMemoryPool*>(nullptr));
+    }
     qxSmartPointer<qxObject> createInstanceRef(int n, qxMemoryPool* pool) const;
     qxSmartPointer<qxObject> createInstanceRef(int n) const { return createInstanceRef(n, nullptr); }
     static qxSmartPointer<qxObject> createInstanceRef(const char* className);
@@ -181,18 +195,18 @@ public:
 // The shape of every dazRegisterInitialize: the fields are created and appended, the class
 // configures them (defaults, target classes, flags), then complete() names, places and validates
 // them.
-class qxFieldDeclarations {
+class qxFieldDeclarations
+{
 public:
     template <size_t N>
     qxFieldDeclarations(qxMetaObject* meta, const qxFieldDeclaration (&fields)[N])
-        : qxFieldDeclarations(meta, fields, (int)N) {}
+        : qxFieldDeclarations(meta, fields, (int)N)
+    {
+    }
     qxFieldDeclarations(qxMetaObject* meta, const qxFieldDeclaration* fields, int count);
 
     qxMetaField* field(int k) const;
-    template <class Kind>
-    Kind* as(int k) const {
-        return reinterpret_cast<Kind*>(field(k));
-    }
+    template <class Kind> Kind* as(int k) const { return reinterpret_cast<Kind*>(field(k)); }
     int first() const { return _first; }
     void complete();
 
@@ -205,15 +219,18 @@ private:
 
 // The own factory of a class of the object model (instanceFunction): through its meta object once
 // that is usable, else its hand-written constructor on an instance-sized block.
-template <class K>
-qxObject* qxInstantiateFieldKind(qxMemoryPool* pool) {
-    if (!pool) pool = qxMemoryPool::getCurrentMemoryPool();
-    if (K::_Meta && K::_Meta->hasInternals()) {
-        char* block = reinterpret_cast<char*>(pool->malloc((unsigned int)(K::_Meta->_runTimeSize + sizeof(K))));
+template <class K> qxObject* qxInstantiateFieldKind(qxMemoryPool* pool)
+{
+    if (!pool)
+        pool = qxMemoryPool::getCurrentMemoryPool();
+    if (K::_Meta && K::_Meta->hasInternals())
+    {
+        char* block =
+            reinterpret_cast<char*>(pool->malloc((unsigned int)(K::_Meta->_runTimeSize + sizeof(K))));
         return block ? qxObject::constructInPlace(block + K::_Meta->_runTimeSize, K::_Meta) : nullptr;
     }
     void* memory = qxObject::allocateInstanceMemory(sizeof(K), 0, pool);
     return memory ? ::new (memory) K(K::_Meta, true) : nullptr;
 }
 
-}  // namespace Qon::Core
+} // namespace Qon::Core

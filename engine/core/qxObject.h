@@ -8,7 +8,8 @@
 #include "engine/core/qxSmartPointer.h"
 #include "engine/core/qxStringRef.h"
 
-namespace Qon::Core {
+namespace Qon::Core
+{
 
 class qxMetaObject;
 class qxMetaField;
@@ -24,10 +25,20 @@ class __internalObjectList;
 // Objects are created by their meta object from a pool and destroyed when the last reference is
 // released; they are never deleted. The class's plain constructor only installs the table of
 // virtual operations and initialises its own plain members; the field descriptions do the rest.
-class qxObject {
+class qxObject
+{
 public:
-    enum CopyMethod { kCopyShallow = 0, kCopyDeep = 1, kCopyConstruct = 2 };
-    enum : unsigned int { kRefCountMask = 0x7FFFFFu, kPoolIndexShift = 24 };
+    enum CopyMethod
+    {
+        kCopyShallow = 0,
+        kCopyDeep = 1,
+        kCopyConstruct = 2
+    };
+    enum : unsigned int
+    {
+        kRefCountMask = 0x7FFFFFu,
+        kPoolIndexShift = 24
+    };
 
     qxObject() {}
     qxObject(const qxObject&) {}
@@ -58,12 +69,15 @@ public:
 
     // Reference counting: single inline steps; only the last release calls a function.
     void ref() const { ++_refCount; }
-    void release() const {
-        if (((--_refCount) & kRefCountMask) == 0) internalRelease();
+    void release() const
+    {
+        if (((--_refCount) & kRefCountMask) == 0)
+            internalRelease();
     }
     unsigned int getRefCount() const { return _refCount & kRefCountMask; }
     unsigned int getMemoryPoolIndex() const { return _refCount >> kPoolIndexShift; }
-    void setMemoryPoolIndex(unsigned int index) {
+    void setMemoryPoolIndex(unsigned int index)
+    {
         _refCount = (_refCount & 0x00FFFFFFu) | (index << kPoolIndexShift);
     }
     void internalRelease() const;
@@ -152,7 +166,7 @@ public:
     static qxMetaObject* getClassMeta();
 
     qxMetaObject* _meta;
-    mutable unsigned int _refCount;  // bits 0-22 count, 23 zero, 24-31 pool index
+    mutable unsigned int _refCount; // bits 0-22 count, 23 zero, 24-31 pool index
 
 private:
     // The first field of an object after qxObject's own three.
@@ -160,7 +174,8 @@ private:
 };
 
 // An engine object with an interned name.
-class qxNamedObject : public qxObject {
+class qxNamedObject : public qxObject
+{
     QX_DECLARE_CLASS(qxNamedObject)
 public:
     qxNamedObject() {}
@@ -172,4 +187,4 @@ public:
     qxStringRef _name;
 };
 
-}  // namespace Qon::Core
+} // namespace Qon::Core

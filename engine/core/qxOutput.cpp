@@ -2,19 +2,23 @@
 
 #include <cstdio>
 
-namespace Qon::Core {
+namespace Qon::Core
+{
 
 bool qxOutput::_PrintfForStdOut = true;
 bool qxOutput::_FileForStdOut = true;
 bool qxOutput::_FprintfForStdErr = true;
 bool qxOutput::_FileForStdErr = true;
 
-int qxOutput::toStandardOutVaList(const char* format, va_list args) {
-    if (!_PrintfForStdOut) return 0;
+int qxOutput::toStandardOutVaList(const char* format, va_list args)
+{
+    if (!_PrintfForStdOut)
+        return 0;
     return vprintf(format, args);
 }
 
-int qxOutput::toStandardOut(const char* format, ...) {
+int qxOutput::toStandardOut(const char* format, ...)
+{
     va_list args;
     va_start(args, format);
     int result = toStandardOutVaList(format, args);
@@ -22,12 +26,15 @@ int qxOutput::toStandardOut(const char* format, ...) {
     return result;
 }
 
-int qxOutput::toStandardErrorVaList(const char* format, va_list args) {
-    if (!_FprintfForStdErr) return 0;
+int qxOutput::toStandardErrorVaList(const char* format, va_list args)
+{
+    if (!_FprintfForStdErr)
+        return 0;
     return vfprintf(stderr, format, args);
 }
 
-int qxOutput::toStandardError(const char* format, ...) {
+int qxOutput::toStandardError(const char* format, ...)
+{
     va_list args;
     va_start(args, format);
     int result = toStandardErrorVaList(format, args);
@@ -35,7 +42,13 @@ int qxOutput::toStandardError(const char* format, ...) {
     return result;
 }
 
-void qxOutput::flushStandardOut() { fflush(stdout); }
-void qxOutput::flushStandardError() { fflush(stderr); }
+void qxOutput::flushStandardOut()
+{
+    fflush(stdout);
+}
+void qxOutput::flushStandardError()
+{
+    fflush(stderr);
+}
 
-}  // namespace Qon::Core
+} // namespace Qon::Core

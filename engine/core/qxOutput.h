@@ -2,15 +2,20 @@
 
 #include <cstdarg>
 
-namespace Qon::Core {
+namespace Qon::Core
+{
 
 class qxFile;
 
 // The engine's standard output and standard error. Both go to the process's stdout and stderr;
 // a redirect file (a qxFile) can be set once files exist in the engine.
-class qxOutput {
+class qxOutput
+{
 public:
-    enum { _BufferLength = 4096 };
+    enum
+    {
+        _BufferLength = 4096
+    };
 
     static int toStandardOut(const char* format, ...) __attribute__((format(printf, 1, 2)));
     static int toStandardOutVaList(const char* format, va_list args);
@@ -25,4 +30,4 @@ public:
     static bool _FileForStdErr;
 };
 
-}  // namespace Qon::Core
+} // namespace Qon::Core

@@ -3,17 +3,22 @@
 #include "engine/core/qxMetaField.h"
 #include "engine/core/qxMetaObject.h"
 
-namespace Qon::Core {
+namespace Qon::Core
+{
 
 // The field kinds that hold a pointer: untyped, to an engine object, to a pool block of
 // elements, and to an interned string. They carry the engine's ownership rules. In memory a
 // pointer takes 8 bytes; in a scene-file record it is one 32-bit directory entry index.
-class qxRefMetaField : public qxMetaField {
+class qxRefMetaField : public qxMetaField
+{
     QX_DECLARE_META_FIELD(qxRefMetaField)
 public:
     qxRefMetaField() {}
     qxRefMetaField(qxMetaObject* meta, bool);
-    static qxObject* instanceFunction(qxMemoryPool* pool) { return qxInstantiateFieldKind<qxRefMetaField>(pool); }
+    static qxObject* instanceFunction(qxMemoryPool* pool)
+    {
+        return qxInstantiateFieldKind<qxRefMetaField>(pool);
+    }
 
     int computeSize() override { return (int)sizeof(void*); }
     int computeRequiredAlignment() override { return (int)alignof(void*); }
@@ -40,24 +45,32 @@ public:
 };
 
 // An untyped pointer, copied and compared as a value and never owned.
-class qxRawRefMetaField : public qxRefMetaField {
+class qxRawRefMetaField : public qxRefMetaField
+{
     QX_DECLARE_META_FIELD(qxRawRefMetaField)
 public:
     qxRawRefMetaField() {}
     qxRawRefMetaField(qxMetaObject* meta, bool b) : qxRefMetaField(meta, b) { _size = sizeof(void*); }
-    static qxObject* instanceFunction(qxMemoryPool* pool) { return qxInstantiateFieldKind<qxRawRefMetaField>(pool); }
+    static qxObject* instanceFunction(qxMemoryPool* pool)
+    {
+        return qxInstantiateFieldKind<qxRawRefMetaField>(pool);
+    }
 
     void print(const qxObject* obj, unsigned int depth, const char* indent) override;
     void setDefault(void* value) { setDefaultMemory(&value); }
 };
 
 // A reference to an engine object. It counts references when _refCounted or _destruct is set.
-class qxObjectRefMetaField : public qxRefMetaField {
+class qxObjectRefMetaField : public qxRefMetaField
+{
     QX_DECLARE_META_FIELD(qxObjectRefMetaField)
 public:
     qxObjectRefMetaField() {}
     qxObjectRefMetaField(qxMetaObject* meta, bool);
-    static qxObject* instanceFunction(qxMemoryPool* pool) { return qxInstantiateFieldKind<qxObjectRefMetaField>(pool); }
+    static qxObject* instanceFunction(qxMemoryPool* pool)
+    {
+        return qxInstantiateFieldKind<qxObjectRefMetaField>(pool);
+    }
 
     void userConstruct() override;
     void userDestruct() override;
@@ -97,12 +110,16 @@ private:
 };
 
 // A pointer to a pool block of elements of one field type (_memType, a generic field).
-class qxMemoryRefMetaField : public qxRefMetaField {
+class qxMemoryRefMetaField : public qxRefMetaField
+{
     QX_DECLARE_META_FIELD(qxMemoryRefMetaField)
 public:
     qxMemoryRefMetaField() {}
     qxMemoryRefMetaField(qxMetaObject* meta, bool);
-    static qxObject* instanceFunction(qxMemoryPool* pool) { return qxInstantiateFieldKind<qxMemoryRefMetaField>(pool); }
+    static qxObject* instanceFunction(qxMemoryPool* pool)
+    {
+        return qxInstantiateFieldKind<qxMemoryRefMetaField>(pool);
+    }
 
     void construct(qxObject* obj) override;
     void destruct(qxObject* obj) override;
@@ -117,7 +134,13 @@ public:
     void traverse(qxObject* obj, int (*fn)(qxObject*, qxMetaField*, void*), void* data) override;
     void print(const qxObject* obj, unsigned int depth, const char* indent) override;
 
-    enum ElementKind { kPlainElements, kObjectElements, kMemoryElements, kPointerElements };
+    enum ElementKind
+    {
+        kPlainElements,
+        kObjectElements,
+        kMemoryElements,
+        kPointerElements
+    };
     ElementKind elementKind() const;
     int elementSize() const;
     qxMemory* get(const qxObject* obj) const { return static_cast<qxMemory*>(getPointer(obj)); }
@@ -153,12 +176,16 @@ private:
 };
 
 // An interned string (qxStringRef) in the instance.
-class qxStringMetaField : public qxRefMetaField {
+class qxStringMetaField : public qxRefMetaField
+{
     QX_DECLARE_META_FIELD(qxStringMetaField)
 public:
     qxStringMetaField() {}
     qxStringMetaField(qxMetaObject* meta, bool);
-    static qxObject* instanceFunction(qxMemoryPool* pool) { return qxInstantiateFieldKind<qxStringMetaField>(pool); }
+    static qxObject* instanceFunction(qxMemoryPool* pool)
+    {
+        return qxInstantiateFieldKind<qxStringMetaField>(pool);
+    }
 
     void userConstruct() override;
     void userDestruct() override;
@@ -202,7 +229,8 @@ private:
 };
 
 // The array kinds: _num pointers of the single kind, inside the instance.
-class qxRawRefArrayMetaField : public qxRawRefMetaField {
+class qxRawRefArrayMetaField : public qxRawRefMetaField
+{
     QX_DECLARE_META_FIELD(qxRawRefArrayMetaField)
 public:
     qxRawRefArrayMetaField() {}
@@ -214,12 +242,13 @@ public:
 };
 
 // Counts references when _refCounted is set (_destruct alone does not count here).
-class qxObjectRefArrayMetaField : public qxObjectRefMetaField {
+class qxObjectRefArrayMetaField : public qxObjectRefMetaField
+{
     QX_DECLARE_META_FIELD(qxObjectRefArrayMetaField)
 public:
     qxObjectRefArrayMetaField() {}
     int computeSize() override { return (unsigned short)(_num * (int)sizeof(void*)); }
-    void userDestruct() override {}  // the default elements hold no reference
+    void userDestruct() override {} // the default elements hold no reference
     void construct(qxObject* obj) override;
     void destruct(qxObject* obj) override;
     void decommission(qxObject* obj) override;
@@ -248,7 +277,8 @@ private:
     bool alikeElements(const qxObject* a, const qxObject* b, int kind);
 };
 
-class qxMemoryRefArrayMetaField : public qxMemoryRefMetaField {
+class qxMemoryRefArrayMetaField : public qxMemoryRefMetaField
+{
     QX_DECLARE_META_FIELD(qxMemoryRefArrayMetaField)
 public:
     qxMemoryRefArrayMetaField() {}
@@ -260,7 +290,8 @@ public:
     int _num;
 };
 
-class qxStringArrayMetaField : public qxStringMetaField {
+class qxStringArrayMetaField : public qxStringMetaField
+{
     QX_DECLARE_META_FIELD(qxStringArrayMetaField)
 public:
     qxStringArrayMetaField() {}
@@ -277,4 +308,4 @@ public:
     int _num;
 };
 
-}  // namespace Qon::Core
+} // namespace Qon::Core

@@ -4,27 +4,33 @@
 
 #include "engine/core/qxOutput.h"
 
-namespace Qon::Core {
+namespace Qon::Core
+{
 
 qxReportHandler::HandlerFunction qxReportHandler::_Handler = &qxReportHandler::defaultReportHandler;
 int qxReportHandler::_ReportLevel = qxReportHandler::kInfo;
 bool qxReportHandler::_AssertOnErrors = true;
 
-const char* qxReportHandler::getLabel(int type) {
+const char* qxReportHandler::getLabel(int type)
+{
     static const char* const labels[] = {"INTERNAL ERROR", "ERROR", "WARNING", "DEPRECATION",
                                          "NOTICE",         "INFO",  "DETAIL"};
-    if (type < 0 || type > kDetail) return "UNKNOWN";
+    if (type < 0 || type > kDetail)
+        return "UNKNOWN";
     return labels[type];
 }
 
-int qxReportHandler::reportVaList(ReportType type, const char* format, va_list args) {
-    if (!_Handler) return kContinue;
+int qxReportHandler::reportVaList(ReportType type, const char* format, va_list args)
+{
+    if (!_Handler)
+        return kContinue;
     char buffer[kBufferLength];
     vsnprintf(buffer, sizeof buffer, format, args);
     return _Handler(type, buffer);
 }
 
-int qxReportHandler::report(ReportType type, const char* format, ...) {
+int qxReportHandler::report(ReportType type, const char* format, ...)
+{
     va_list args;
     va_start(args, format);
     int answer = reportVaList(type, format, args);
@@ -32,9 +38,12 @@ int qxReportHandler::report(ReportType type, const char* format, ...) {
     return answer;
 }
 
-int qxReportHandler::defaultReportHandler(ReportType type, const char* text) {
-    if (type > _ReportLevel) return kContinue;
-    if (type <= kDeprecated) {
+int qxReportHandler::defaultReportHandler(ReportType type, const char* text)
+{
+    if (type > _ReportLevel)
+        return kContinue;
+    if (type <= kDeprecated)
+    {
         qxOutput::toStandardError("%s: %s\n", getLabel(type), text);
         qxOutput::flushStandardError();
         qxOutput::toStandardError("No stack trace available in this build.\n");
@@ -46,39 +55,44 @@ int qxReportHandler::defaultReportHandler(ReportType type, const char* text) {
     return kContinue;
 }
 
-void qxReportHandler::setDefaultReportHandlerFunctionLevel(ReportType level) {
+void qxReportHandler::setDefaultReportHandlerFunctionLevel(ReportType level)
+{
     _ReportLevel = level == kInternalError ? kError : level;
 }
 
-void qxReportHandler::dazCoreExit() {
+void qxReportHandler::dazCoreExit()
+{
     _Handler = &defaultReportHandler;
     _ReportLevel = kInfo;
 }
 
-void qxAssertFailed(const char* file, int line, const char* expression) {
+void qxAssertFailed(const char* file, int line, const char* expression)
+{
     fprintf(stderr, "%s:%d: failed assertion `%s'\n", file, line, expression);
     fflush(stderr);
 }
 
-}  // namespace Qon::Core
+} // namespace Qon::Core
 
 using Qon::Core::qxReportHandler;
 
-#define QX_REPORT_ENTRY(Name, Type)                                   \
-    int Name(const char* format, ...) {                               \
-        va_list args;                                                 \
-        va_start(args, format);                                       \
-        int answer = qxReportHandler::reportVaList(Type, format, args); \
-        va_end(args);                                                 \
-        return answer;                                                \
+#define QX_REPORT_ENTRY(Name, Type)                                                                          \
+    int Name(const char* format, ...)                                                                        \
+    {                                                                                                        \
+        va_list args;                                                                                        \
+        va_start(args, format);                                                                              \
+        int answer = qxReportHandler::reportVaList(Type, format, args);                                      \
+        va_end(args);                                                                                        \
+        return answer;                                                                                       \
     }
 
-extern "C" {
-QX_REPORT_ENTRY(qxReportInternalError, qxReportHandler::kInternalError)
-QX_REPORT_ENTRY(qxReportError, qxReportHandler::kError)
-QX_REPORT_ENTRY(qxReportWarning, qxReportHandler::kWarning)
-QX_REPORT_ENTRY(qxReportDeprecated, qxReportHandler::kDeprecated)
-QX_REPORT_ENTRY(qxReportNotice, qxReportHandler::kNotice)
-QX_REPORT_ENTRY(qxReportInfo, qxReportHandler::kInfo)
-QX_REPORT_ENTRY(qxReportDetail, qxReportHandler::kDetail)
+extern "C"
+{
+    QX_REPORT_ENTRY(qxReportInternalError, qxReportHandler::kInternalError)
+    QX_REPORT_ENTRY(qxReportError, qxReportHandler::kError)
+    QX_REPORT_ENTRY(qxReportWarning, qxReportHandler::kWarning)
+    QX_REPORT_ENTRY(qxReportDeprecated, qxReportHandler::kDeprecated)
+    QX_REPORT_ENTRY(qxReportNotice, qxReportHandler::kNotice)
+    QX_REPORT_ENTRY(qxReportInfo, qxReportHandler::kInfo)
+    QX_REPORT_ENTRY(qxReportDetail, qxReportHandler::kDetail)
 }

@@ -5,21 +5,25 @@
 // The engine's message channel: every error, warning, notice and detail goes through one
 // replaceable handler. The C entry points return the handler's answer (kContinue, kDebug,
 // kNotAgain, kExit); a site that gets kNotAgain keeps a flag of its own and stays silent.
-extern "C" {
-int qxReportInternalError(const char* format, ...) __attribute__((format(printf, 1, 2)));
-int qxReportError(const char* format, ...) __attribute__((format(printf, 1, 2)));
-int qxReportWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));
-int qxReportDeprecated(const char* format, ...) __attribute__((format(printf, 1, 2)));
-int qxReportNotice(const char* format, ...) __attribute__((format(printf, 1, 2)));
-int qxReportInfo(const char* format, ...) __attribute__((format(printf, 1, 2)));
-int qxReportDetail(const char* format, ...) __attribute__((format(printf, 1, 2)));
+extern "C"
+{
+    int qxReportInternalError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+    int qxReportError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+    int qxReportWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));
+    int qxReportDeprecated(const char* format, ...) __attribute__((format(printf, 1, 2)));
+    int qxReportNotice(const char* format, ...) __attribute__((format(printf, 1, 2)));
+    int qxReportInfo(const char* format, ...) __attribute__((format(printf, 1, 2)));
+    int qxReportDetail(const char* format, ...) __attribute__((format(printf, 1, 2)));
 }
 
-namespace Qon::Core {
+namespace Qon::Core
+{
 
-class qxReportHandler {
+class qxReportHandler
+{
 public:
-    enum ReportType {
+    enum ReportType
+    {
         kInternalError = 0,
         kError = 1,
         kWarning = 2,
@@ -29,8 +33,17 @@ public:
         kDetail = 6
     };
     // Answers of a handler; the same numbers as qxErrorHandler::ReturnType.
-    enum Answer { kContinue = 0, kDebug = 1, kNotAgain = 2, kExit = 3 };
-    enum { kBufferLength = 4096 };
+    enum Answer
+    {
+        kContinue = 0,
+        kDebug = 1,
+        kNotAgain = 2,
+        kExit = 3
+    };
+    enum
+    {
+        kBufferLength = 4096
+    };
 
     typedef int (*HandlerFunction)(ReportType type, const char* text);
 
@@ -49,7 +62,7 @@ public:
 // Prints the system's assertion line ("file:line: failed assertion `expr'") and goes on.
 void qxAssertFailed(const char* file, int line, const char* expression);
 
-}  // namespace Qon::Core
+} // namespace Qon::Core
 
-#define QX_ASSERT(expression) \
+#define QX_ASSERT(expression)                                                                                \
     ((expression) ? (void)0 : ::Qon::Core::qxAssertFailed(__FILE__, __LINE__, #expression))

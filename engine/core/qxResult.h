@@ -4,7 +4,8 @@
 // engine sets them again at its first start; code compares against them, never against 0 or 1.
 typedef int qxResult;
 
-namespace Qon {
+namespace Qon
+{
 extern qxResult kSuccess;
 extern qxResult kFailure;
-}  // namespace Qon
+} // namespace Qon

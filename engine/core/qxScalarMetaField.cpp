@@ -8,43 +8,51 @@
 #include "engine/core/qxMetaEnum.h"
 #include "engine/core/qxRefMetaField.h"
 
-namespace Qon::Core {
+namespace Qon::Core
+{
 
 // ---- Text forms, kind by kind
 
-namespace {
+namespace
+{
 
 // sscanf with a conversion and %n: characters used, 0 when nothing was read.
-template <class V>
-int scan(const char* text, const char* format, V* value) {
+template <class V> int scan(const char* text, const char* format, V* value)
+{
     int used = 0;
     return (text && std::sscanf(text, format, value, &used) == 1) ? used : 0;
 }
 
-template <class T, class V>
-int parseInto(T* value, const char* text, const char* format) {
+template <class T, class V> int parseInto(T* value, const char* text, const char* format)
+{
     V read;
     int used = scan(text, format, &read);
-    if (used) *value = (T)read;
+    if (used)
+        *value = (T)read;
     return used;
 }
 
-}  // namespace
+} // namespace
 
-template <>
-void qxScalarText<bool>::format(char* b, size_t n, bool v) { std::snprintf(b, n, "%s", v ? "true" : "false"); }
-template <>
-int qxScalarText<bool>::parse(bool* value, const char* text) {
+template <> void qxScalarText<bool>::format(char* b, size_t n, bool v)
+{
+    std::snprintf(b, n, "%s", v ? "true" : "false");
+}
+template <> int qxScalarText<bool>::parse(bool* value, const char* text)
+{
     int number;
-    if (int used = scan(text, "%d%n", &number)) {
+    if (int used = scan(text, "%d%n", &number))
+    {
         *value = number != 0;
         return used;
     }
-    if (text && strncasecmp(text, "true", 4) == 0) {
+    if (text && strncasecmp(text, "true", 4) == 0)
+    {
         *value = true;
         return 4;
     }
-    if (text && strncasecmp(text, "false", 5) == 0) {
+    if (text && strncasecmp(text, "false", 5) == 0)
+    {
         *value = false;
         return 5;
     }
@@ -52,83 +60,112 @@ int qxScalarText<bool>::parse(bool* value, const char* text) {
 }
 
 // The character kinds keep the low 8 bits of what was read, and 0 when nothing was.
-template <>
-void qxScalarText<char>::format(char* b, size_t n, char v) { std::snprintf(b, n, "%d", (int)(signed char)v); }
-template <>
-int qxScalarText<char>::parse(char* value, const char* text) {
+template <> void qxScalarText<char>::format(char* b, size_t n, char v)
+{
+    std::snprintf(b, n, "%d", (int)(signed char)v);
+}
+template <> int qxScalarText<char>::parse(char* value, const char* text)
+{
     int number = 0;
     int used = scan(text, "%d%n", &number);
     *value = (char)(used ? number : 0);
     return used;
 }
-template <>
-void qxScalarText<unsigned char>::format(char* b, size_t n, unsigned char v) { std::snprintf(b, n, "%u", (unsigned)v); }
-template <>
-int qxScalarText<unsigned char>::parse(unsigned char* value, const char* text) {
+template <> void qxScalarText<unsigned char>::format(char* b, size_t n, unsigned char v)
+{
+    std::snprintf(b, n, "%u", (unsigned)v);
+}
+template <> int qxScalarText<unsigned char>::parse(unsigned char* value, const char* text)
+{
     unsigned int number = 0;
     int used = scan(text, "%u%n", &number);
     *value = (unsigned char)(used ? number : 0);
     return used;
 }
 
-template <>
-void qxScalarText<short>::format(char* b, size_t n, short v) { std::snprintf(b, n, "%hd", v); }
-template <>
-int qxScalarText<short>::parse(short* value, const char* text) { return parseInto<short, short>(value, text, "%hd%n"); }
+template <> void qxScalarText<short>::format(char* b, size_t n, short v)
+{
+    std::snprintf(b, n, "%hd", v);
+}
+template <> int qxScalarText<short>::parse(short* value, const char* text)
+{
+    return parseInto<short, short>(value, text, "%hd%n");
+}
 
 // Written as a signed short: 65535 prints as -1 and reads back as 65535.
-template <>
-void qxScalarText<unsigned short>::format(char* b, size_t n, unsigned short v) { std::snprintf(b, n, "%hd", (short)v); }
-template <>
-int qxScalarText<unsigned short>::parse(unsigned short* value, const char* text) {
+template <> void qxScalarText<unsigned short>::format(char* b, size_t n, unsigned short v)
+{
+    std::snprintf(b, n, "%hd", (short)v);
+}
+template <> int qxScalarText<unsigned short>::parse(unsigned short* value, const char* text)
+{
     return parseInto<unsigned short, short>(value, text, "%hd%n");
 }
 
-template <>
-void qxScalarText<int>::format(char* b, size_t n, int v) { std::snprintf(b, n, "%d", v); }
-template <>
-int qxScalarText<int>::parse(int* value, const char* text) { return parseInto<int, int>(value, text, "%d%n"); }
+template <> void qxScalarText<int>::format(char* b, size_t n, int v)
+{
+    std::snprintf(b, n, "%d", v);
+}
+template <> int qxScalarText<int>::parse(int* value, const char* text)
+{
+    return parseInto<int, int>(value, text, "%d%n");
+}
 
-template <>
-void qxScalarText<unsigned int>::format(char* b, size_t n, unsigned int v) { std::snprintf(b, n, "%u", v); }
-template <>
-int qxScalarText<unsigned int>::parse(unsigned int* value, const char* text) {
+template <> void qxScalarText<unsigned int>::format(char* b, size_t n, unsigned int v)
+{
+    std::snprintf(b, n, "%u", v);
+}
+template <> int qxScalarText<unsigned int>::parse(unsigned int* value, const char* text)
+{
     return parseInto<unsigned int, unsigned int>(value, text, "%u%n");
 }
 
-template <>
-void qxScalarText<long long>::format(char* b, size_t n, long long v) { std::snprintf(b, n, "%lld", v); }
-template <>
-int qxScalarText<long long>::parse(long long* value, const char* text) {
+template <> void qxScalarText<long long>::format(char* b, size_t n, long long v)
+{
+    std::snprintf(b, n, "%lld", v);
+}
+template <> int qxScalarText<long long>::parse(long long* value, const char* text)
+{
     return parseInto<long long, long long>(value, text, "%lld%n");
 }
 
 // Written as a signed number: values from 2^63 up print as negative numbers.
-template <>
-void qxScalarText<unsigned long long>::format(char* b, size_t n, unsigned long long v) {
+template <> void qxScalarText<unsigned long long>::format(char* b, size_t n, unsigned long long v)
+{
     std::snprintf(b, n, "%lld", (long long)v);
 }
-template <>
-int qxScalarText<unsigned long long>::parse(unsigned long long* value, const char* text) {
+template <> int qxScalarText<unsigned long long>::parse(unsigned long long* value, const char* text)
+{
     return parseInto<unsigned long long, long long>(value, text, "%lld%n");
 }
 
-template <>
-void qxScalarText<float>::format(char* b, size_t n, float v) { std::snprintf(b, n, "%f", (double)v); }
-template <>
-int qxScalarText<float>::parse(float* value, const char* text) { return parseInto<float, float>(value, text, "%f%n"); }
+template <> void qxScalarText<float>::format(char* b, size_t n, float v)
+{
+    std::snprintf(b, n, "%f", (double)v);
+}
+template <> int qxScalarText<float>::parse(float* value, const char* text)
+{
+    return parseInto<float, float>(value, text, "%f%n");
+}
 
-template <>
-void qxScalarText<double>::format(char* b, size_t n, double v) { std::snprintf(b, n, "%g", v); }
-template <>
-int qxScalarText<double>::parse(double* value, const char* text) { return parseInto<double, double>(value, text, "%lg%n"); }
+template <> void qxScalarText<double>::format(char* b, size_t n, double v)
+{
+    std::snprintf(b, n, "%g", v);
+}
+template <> int qxScalarText<double>::parse(double* value, const char* text)
+{
+    return parseInto<double, double>(value, text, "%lg%n");
+}
 
 // A value in memory. A bool field may hold any byte; it reads as true when the byte is not 0.
-template <class T>
-static T load(const void* mem) {
-    if constexpr (std::is_same_v<T, bool>) {
+template <class T> static T load(const void* mem)
+{
+    if constexpr (std::is_same_v<T, bool>)
+    {
         return *static_cast<const unsigned char*>(mem) != 0;
-    } else {
+    }
+    else
+    {
         T value;
         std::memcpy(&value, mem, sizeof(T));
         return value;
@@ -136,7 +173,8 @@ static T load(const void* mem) {
 }
 
 template <class T>
-qxStringRef qxScalarMetaFieldOf<T>::getStringFromMemory(const void* mem, const qxDirectory*) {
+qxStringRef qxScalarMetaFieldOf<T>::getStringFromMemory(const void* mem, const qxDirectory*)
+{
     T value = load<T>(mem);
     char buffer[64];
     qxScalarText<T>::format(buffer, sizeof buffer, value);
@@ -144,10 +182,12 @@ qxStringRef qxScalarMetaFieldOf<T>::getStringFromMemory(const void* mem, const q
 }
 
 template <class T>
-int qxScalarMetaFieldOf<T>::setMemoryByString(void* mem, const char* text, const qxDirectory*) {
+int qxScalarMetaFieldOf<T>::setMemoryByString(void* mem, const char* text, const qxDirectory*)
+{
     T value = load<T>(mem);
     int used = qxScalarText<T>::parse(&value, text);
-    if (used || !std::is_same_v<T, bool>) std::memcpy(mem, &value, sizeof(T));
+    if (used || !std::is_same_v<T, bool>)
+        std::memcpy(mem, &value, sizeof(T));
     return used;
 }
 
@@ -176,11 +216,13 @@ QX_IMPLEMENT_FIELD_KIND(QX_IMPLEMENT_CLASS, qxLongMetaField, qxMetaField, nullpt
 QX_IMPLEMENT_FIELD_KIND(QX_IMPLEMENT_BOOTSTRAP_CLASS, qxUnsignedLongMetaField, qxMetaField, nullptr)
 QX_IMPLEMENT_FIELD_KIND(QX_IMPLEMENT_CLASS, qxFloatMetaField, qxMetaField, nullptr)
 QX_IMPLEMENT_FIELD_KIND(QX_IMPLEMENT_CLASS, qxDoubleMetaField, qxMetaField, nullptr)
-QX_IMPLEMENT_FIELD_KIND(QX_IMPLEMENT_BOOTSTRAP_CLASS, qxEnumMetaField, qxMetaField, &qxEnumMetaField::dazRegisterInitialize)
+QX_IMPLEMENT_FIELD_KIND(QX_IMPLEMENT_BOOTSTRAP_CLASS, qxEnumMetaField, qxMetaField,
+                        &qxEnumMetaField::dazRegisterInitialize)
 
 qxMetaField* qxEnumMetaField::k_getMetaEnumFunction = nullptr;
 
-void qxEnumMetaField::dazRegisterInitialize() {
+void qxEnumMetaField::dazRegisterInitialize()
+{
     static const qxFieldDeclaration fields[] = {
         QX_FIELD(qxEnumMetaField, _getMetaEnumFunction, qxRawRefMetaField),
     };
@@ -190,14 +232,15 @@ void qxEnumMetaField::dazRegisterInitialize() {
 }
 
 // Every array kind declares _num with the default 1.
-#define QX_IMPLEMENT_ARRAY_KIND(Class, Scalar)                                     \
-    QX_IMPLEMENT_FIELD_KIND(QX_IMPLEMENT_CLASS, Class, Scalar, &Class::dazRegisterInitialize) \
-    qxMetaField* Class::k_num = nullptr;                                           \
-    void Class::dazRegisterInitialize() {                                          \
-        static const qxFieldDeclaration fields[] = {QX_FIELD(Class, _num, qxIntMetaField)}; \
-        qxFieldDeclarations declared(_Meta, fields);                               \
-        declared.as<qxIntMetaField>(0)->setDefault(1);                             \
-        declared.complete();                                                       \
+#define QX_IMPLEMENT_ARRAY_KIND(Class, Scalar)                                                               \
+    QX_IMPLEMENT_FIELD_KIND(QX_IMPLEMENT_CLASS, Class, Scalar, &Class::dazRegisterInitialize)                \
+    qxMetaField* Class::k_num = nullptr;                                                                     \
+    void Class::dazRegisterInitialize()                                                                      \
+    {                                                                                                        \
+        static const qxFieldDeclaration fields[] = {QX_FIELD(Class, _num, qxIntMetaField)};                  \
+        qxFieldDeclarations declared(_Meta, fields);                                                         \
+        declared.as<qxIntMetaField>(0)->setDefault(1);                                                       \
+        declared.complete();                                                                                 \
     }
 
 QX_IMPLEMENT_ARRAY_KIND(qxBoolArrayMetaField, qxBoolMetaField)
@@ -213,4 +256,4 @@ QX_IMPLEMENT_ARRAY_KIND(qxFloatArrayMetaField, qxFloatMetaField)
 QX_IMPLEMENT_ARRAY_KIND(qxDoubleArrayMetaField, qxDoubleMetaField)
 QX_IMPLEMENT_ARRAY_KIND(qxEnumArrayMetaField, qxEnumMetaField)
 
-}  // namespace Qon::Core
+} // namespace Qon::Core

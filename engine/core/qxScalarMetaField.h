@@ -3,13 +3,14 @@
 #include "engine/core/qxMetaField.h"
 #include "engine/core/qxMetaObject.h"
 
-namespace Qon::Core {
+namespace Qon::Core
+{
 
 class qxMetaEnum;
 
 // Text conversion of one scalar type: the engine's printf and scanf forms of each kind.
-template <class T>
-struct qxScalarText {
+template <class T> struct qxScalarText
+{
     static void format(char* buffer, size_t size, T value);
     // Characters used, 0 when nothing could be read; the value is stored only on success, except
     // for the two character kinds, which store 0 when nothing was read.
@@ -17,8 +18,8 @@ struct qxScalarText {
 };
 
 // The scalar kinds: one plain value of type T in the instance.
-template <class T>
-class qxScalarMetaFieldOf : public qxMetaField {
+template <class T> class qxScalarMetaFieldOf : public qxMetaField
+{
 public:
     typedef T ValueType;
     qxScalarMetaFieldOf() {}
@@ -30,7 +31,8 @@ public:
     int setMemoryByString(void* mem, const char* text, const qxDirectory* dir) override;
 
     void setDefault(T value) { setDefaultMemory(&value); }
-    T get(const qxObject* obj) const {
+    T get(const qxObject* obj) const
+    {
         T value;
         std::memcpy(&value, fieldAddress(obj), sizeof(T));
         return value;
@@ -39,23 +41,29 @@ public:
 };
 
 // The array kinds: _num consecutive elements of the scalar kind Scalar, inside the instance.
-template <class Scalar>
-class qxArrayMetaFieldOf : public Scalar {
+template <class Scalar> class qxArrayMetaFieldOf : public Scalar
+{
 public:
     typedef typename Scalar::ValueType T;
     qxArrayMetaFieldOf() {}
 
     int computeSize() override { return (unsigned short)(_num * sizeof(T)); }
     // Each element is reversed on its own, through the element kind's generic field.
-    void endianSwapMemory(void* mem, int count) override {
-        if (!Scalar::_MetaField) Scalar::dazRegister();
-        if (Scalar::_MetaField) Scalar::_MetaField->endianSwapMemory(mem, count * _num);
+    void endianSwapMemory(void* mem, int count) override
+    {
+        if (!Scalar::_MetaField)
+            Scalar::dazRegister();
+        if (Scalar::_MetaField)
+            Scalar::_MetaField->endianSwapMemory(mem, count * _num);
     }
-    void setDefault(T value) {
+    void setDefault(T value)
+    {
         this->setDefaultMemory(nullptr);
-        for (int i = 0; i < _num; ++i) std::memcpy(static_cast<char*>(this->getDefault()) + i * sizeof(T), &value, sizeof(T));
+        for (int i = 0; i < _num; ++i)
+            std::memcpy(static_cast<char*>(this->getDefault()) + i * sizeof(T), &value, sizeof(T));
     }
-    void setDefault(unsigned int i, T value) {
+    void setDefault(unsigned int i, T value)
+    {
         this->setDefaultMemory(nullptr);
         std::memcpy(static_cast<char*>(this->getDefault()) + i * sizeof(T), &value, sizeof(T));
     }
@@ -63,24 +71,24 @@ public:
     int _num;
 };
 
-#define QX_SCALAR_META_FIELD(Name, T)                                                 \
-    class Name : public qxScalarMetaFieldOf<T> {                                      \
-        QX_DECLARE_META_FIELD(Name)                                                   \
-    public:                                                                           \
-        Name() {}                                                                     \
-        Name(qxMetaObject* meta, bool b) : qxScalarMetaFieldOf<T>(meta, b) {}         \
-        static qxObject* instanceFunction(qxMemoryPool* pool) {                       \
-            return qxInstantiateFieldKind<Name>(pool);                                \
-        }                                                                             \
+#define QX_SCALAR_META_FIELD(Name, T)                                                                        \
+    class Name : public qxScalarMetaFieldOf<T>                                                               \
+    {                                                                                                        \
+        QX_DECLARE_META_FIELD(Name)                                                                          \
+    public:                                                                                                  \
+        Name() {}                                                                                            \
+        Name(qxMetaObject* meta, bool b) : qxScalarMetaFieldOf<T>(meta, b) {}                                \
+        static qxObject* instanceFunction(qxMemoryPool* pool) { return qxInstantiateFieldKind<Name>(pool); } \
     };
 
-#define QX_ARRAY_META_FIELD(Name, Scalar)                                             \
-    class Name : public qxArrayMetaFieldOf<Scalar> {                                  \
-        QX_DECLARE_META_FIELD(Name)                                                   \
-    public:                                                                           \
-        Name() {}                                                                     \
-        static void dazRegisterInitialize();                                          \
-        static qxMetaField* k_num;                                                    \
+#define QX_ARRAY_META_FIELD(Name, Scalar)                                                                    \
+    class Name : public qxArrayMetaFieldOf<Scalar>                                                           \
+    {                                                                                                        \
+        QX_DECLARE_META_FIELD(Name)                                                                          \
+    public:                                                                                                  \
+        Name() {}                                                                                            \
+        static void dazRegisterInitialize();                                                                 \
+        static qxMetaField* k_num;                                                                           \
     };
 
 QX_SCALAR_META_FIELD(qxBoolMetaField, bool)
@@ -97,12 +105,19 @@ QX_SCALAR_META_FIELD(qxDoubleMetaField, double)
 
 // An enumeration value; its text is the number. The function names the enumeration for callers
 // that look member names up (the shader description reader).
-class qxEnumMetaField : public qxScalarMetaFieldOf<int> {
+class qxEnumMetaField : public qxScalarMetaFieldOf<int>
+{
     QX_DECLARE_META_FIELD(qxEnumMetaField)
 public:
     qxEnumMetaField() {}
-    qxEnumMetaField(qxMetaObject* meta, bool b) : qxScalarMetaFieldOf<int>(meta, b) { _getMetaEnumFunction = nullptr; }
-    static qxObject* instanceFunction(qxMemoryPool* pool) { return qxInstantiateFieldKind<qxEnumMetaField>(pool); }
+    qxEnumMetaField(qxMetaObject* meta, bool b) : qxScalarMetaFieldOf<int>(meta, b)
+    {
+        _getMetaEnumFunction = nullptr;
+    }
+    static qxObject* instanceFunction(qxMemoryPool* pool)
+    {
+        return qxInstantiateFieldKind<qxEnumMetaField>(pool);
+    }
     void setDefault(const int& value) { setDefaultMemory(&value); }
     static void dazRegisterInitialize();
     static qxMetaField* k_getMetaEnumFunction;
@@ -123,4 +138,4 @@ QX_ARRAY_META_FIELD(qxFloatArrayMetaField, qxFloatMetaField)
 QX_ARRAY_META_FIELD(qxDoubleArrayMetaField, qxDoubleMetaField)
 QX_ARRAY_META_FIELD(qxEnumArrayMetaField, qxEnumMetaField)
 
-}  // namespace Qon::Core
+} // namespace Qon::Core

@@ -2,7 +2,8 @@
 
 #include <cstddef>
 
-namespace Qon::Core {
+namespace Qon::Core
+{
 
 class qxMemoryPool;
 class qxInternalStringPool;
@@ -11,7 +12,8 @@ class qxStringPool;
 // One-pointer handle to an interned, reference-counted text: equal texts of one pool share one
 // stored copy, so copying a handle is one increment and comparing two handles compares pointers.
 // The text is the tail of a pool item: [owning pool pointer][32-bit count][text and zero].
-class qxStringRef {
+class qxStringRef
+{
 public:
     qxStringRef() : _text(nullptr) {}
     qxStringRef(const char* text);
@@ -40,7 +42,8 @@ public:
 
     // Gives up the text without releasing it, and takes over a text whose reference the caller
     // owns; used by the string field descriptions, which manage counts themselves.
-    const char* detach() {
+    const char* detach()
+    {
         const char* t = _text;
         _text = nullptr;
         return t;
@@ -54,7 +57,8 @@ private:
 // The interned string pool: texts sorted in an index (binary search by power-of-two steps), each
 // text in an item with its count, taken from the memory pool that was current when the pool was
 // built. One default pool serves every handle of every engine library.
-class qxInternalStringPool {
+class qxInternalStringPool
+{
 public:
     qxInternalStringPool();
     qxInternalStringPool(unsigned int containerSize, unsigned int initialCapacity);
@@ -97,4 +101,4 @@ private:
     static qxInternalStringPool* _defaultStringPool;
 };
 
-}  // namespace Qon::Core
+} // namespace Qon::Core

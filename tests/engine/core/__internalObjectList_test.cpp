@@ -6,18 +6,24 @@
 #include "engine/core/qxSmartPointer.h"
 #include "tests/engine/core/qxObjectTest_helpers.h"
 
-namespace Qon::Core {
+namespace Qon::Core
+{
 
-namespace {
+namespace
+{
 
-class ListTest : public qxEngineTest {
+class ListTest : public qxEngineTest
+{
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         qxEngineTest::SetUp();
         list.adopt(__internalObjectList::_instantiateFromPool(nullptr));
-        for (auto& o : objects) o = reinterpret_cast<qxObject*>(&o);  // entries hold no reference
+        for (auto& o : objects)
+            o = reinterpret_cast<qxObject*>(&o); // entries hold no reference
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         list = static_cast<__internalObjectList*>(nullptr);
         qxEngineTest::TearDown();
     }
@@ -25,21 +31,25 @@ protected:
     qxObject* objects[8];
 };
 
-}  // namespace
+} // namespace
 
-TEST_F(ListTest, CreatedThroughItsClassWithTwelveSlots) {
+TEST_F(ListTest, CreatedThroughItsClassWithTwelveSlots)
+{
     EXPECT_EQ(list->getCount(), 0);
     EXPECT_EQ(list->getCapacity(), 12);
 }
 
-TEST_F(ListTest, GrowsByTheRule) {
+TEST_F(ListTest, GrowsByTheRule)
+{
     qxSmartPointer<__internalObjectList> small;
     small.adopt(static_cast<__internalObjectList*>(__internalObjectList::instanceFunction(nullptr)));
     small->_data = reinterpret_cast<qxObject**>(small->realloc(small->_data, 4 * sizeof(qxObject*)));
     EXPECT_EQ(small->getCapacity(), 4);
-    for (int i = 0; i < 5; ++i) small->append(objects[i]);
+    for (int i = 0; i < 5; ++i)
+        small->append(objects[i]);
     EXPECT_GE(small->getCapacity(), 8);
-    for (int i = 5; i < small->getCapacity(); ++i) EXPECT_EQ(small->get(i), nullptr);
+    for (int i = 5; i < small->getCapacity(); ++i)
+        EXPECT_EQ(small->get(i), nullptr);
 
     qxSmartPointer<__internalObjectList> sparse;
     sparse.adopt(static_cast<__internalObjectList*>(__internalObjectList::instanceFunction(nullptr)));
@@ -54,8 +64,10 @@ TEST_F(ListTest, GrowsByTheRule) {
     EXPECT_EQ(sparse->getCapacity(), 1536);
 }
 
-TEST_F(ListTest, RemovingByPositionAndByObject) {
-    for (int i = 0; i < 6; ++i) list->append(objects[i]);
+TEST_F(ListTest, RemovingByPositionAndByObject)
+{
+    for (int i = 0; i < 6; ++i)
+        list->append(objects[i]);
     EXPECT_EQ(list->remove(-1), -1);
     EXPECT_EQ(list->remove(6), -1);
     EXPECT_EQ(list->getCount(), 6);
@@ -74,11 +86,12 @@ TEST_F(ListTest, RemovingByPositionAndByObject) {
     EXPECT_EQ(list->get(1), objects[0]);
 }
 
-TEST_F(ListTest, SmartPointerAssignments) {
+TEST_F(ListTest, SmartPointerAssignments)
+{
     qxTestNode* node = qxTestNode::_instantiateFromPool(nullptr);
     qxSmartPointer<qxTestNode> only;
     only.adopt(node);
-    only = node;  // the same object: still alive, still one reference
+    only = node; // the same object: still alive, still one reference
     EXPECT_EQ(node->getRefCount(), 1u);
     qxSmartPointer<qxTestNode> second = only;
     EXPECT_EQ(node->getRefCount(), 2u);
@@ -87,7 +100,7 @@ TEST_F(ListTest, SmartPointerAssignments) {
 
     qxTestLog().clear();
     only = static_cast<qxTestNode*>(nullptr);
-    EXPECT_FALSE(qxTestLog().empty());  // destroyed
+    EXPECT_FALSE(qxTestLog().empty()); // destroyed
 
     qxSmartPointer<qxMallocMemoryPool> pool;
     pool.adopt(qxMallocMemoryPool::_instantiateFromPool(nullptr));
@@ -100,4 +113,4 @@ TEST_F(ListTest, SmartPointerAssignments) {
     EXPECT_EQ(made->getMemoryPool(), qxMemoryPool::getCurrentMemoryPool());
 }
 
-}  // namespace Qon::Core
+} // namespace Qon::Core

@@ -7,26 +7,33 @@
 
 #include "tests/engine/core/qxObjectTest_helpers.h"
 
-namespace Qon::Core {
+namespace Qon::Core
+{
 
-namespace {
+namespace
+{
 
-class BlockPoolTest : public qxEngineTest {
+class BlockPoolTest : public qxEngineTest
+{
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         qxEngineTest::SetUp();
         pool.adopt(qxBlockMemoryPool::_instantiateFromPool(nullptr));
         ASSERT_EQ(pool->setRawMemoryForPool(region, sizeof region, false), Qon::kSuccess);
         pool->activate();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         pool = static_cast<qxBlockMemoryPool*>(nullptr);
         qxEngineTest::TearDown();
     }
     // The pieces as (length, in use) pairs.
-    std::vector<std::pair<unsigned int, bool>> pieces() const {
+    std::vector<std::pair<unsigned int, bool>> pieces() const
+    {
         std::vector<std::pair<unsigned int, bool>> result;
-        for (int i = 0; i < pool->getDescriptorCount(); ++i) {
+        for (int i = 0; i < pool->getDescriptorCount(); ++i)
+        {
             unsigned int d = pool->getDescriptor(i);
             result.emplace_back(d & qxBlockMemoryPool::kLengthMask, (d & qxBlockMemoryPool::kInUse) != 0);
         }
@@ -38,18 +45,20 @@ protected:
 
 using Pieces = std::vector<std::pair<unsigned int, bool>>;
 
-}  // namespace
+} // namespace
 
-TEST_F(BlockPoolTest, IsTheFirstRawMemoryPool) {
+TEST_F(BlockPoolTest, IsTheFirstRawMemoryPool)
+{
     EXPECT_EQ(qxMemoryPool::getMemoryPoolIndex(pool), 1u);
     EXPECT_EQ(qxMemoryPool::getMemoryPoolByIndex(1), pool.get());
     EXPECT_EQ(pool->setPoolSize(10), Qon::kFailure);
     EXPECT_EQ(pool->setAutoLockAllocationState(true), Qon::kFailure);
-    EXPECT_EQ(pool->setRawMemoryForPool(region, 10, false), Qon::kFailure);  // while active
+    EXPECT_EQ(pool->setRawMemoryForPool(region, 10, false), Qon::kFailure); // while active
     EXPECT_EQ(pool->getMaxSize(), 1000u);
 }
 
-TEST_F(BlockPoolTest, AllocateAndFreeTheWholeRegion) {
+TEST_F(BlockPoolTest, AllocateAndFreeTheWholeRegion)
+{
     qxMemory* block = pool->malloc(100);
     EXPECT_EQ(static_cast<void*>(block), static_cast<void*>(region));
     EXPECT_EQ(pieces(), (Pieces{{100, true}, {900, false}}));
@@ -62,7 +71,8 @@ TEST_F(BlockPoolTest, AllocateAndFreeTheWholeRegion) {
     EXPECT_EQ(pool->malloc(0), nullptr);
 }
 
-TEST_F(BlockPoolTest, BestFitTakesTheSmallestPiece) {
+TEST_F(BlockPoolTest, BestFitTakesTheSmallestPiece)
+{
     qxMemory* a = pool->malloc(64);
     qxMemory* b = pool->malloc(100);
     qxMemory* c = pool->malloc(200);
@@ -79,7 +89,8 @@ TEST_F(BlockPoolTest, BestFitTakesTheSmallestPiece) {
     EXPECT_EQ(pieces(), (Pieces{{1000, false}}));
 }
 
-TEST_F(BlockPoolTest, AlignedPlacement) {
+TEST_F(BlockPoolTest, AlignedPlacement)
+{
     qxMemory* skew = pool->malloc(4);
     qxMemory* aligned = pool->mallocAligned(40, 64);
     ASSERT_NE(aligned, nullptr);
@@ -91,21 +102,23 @@ TEST_F(BlockPoolTest, AlignedPlacement) {
     EXPECT_EQ(pieces(), (Pieces{{1000, false}}));
 }
 
-TEST_F(BlockPoolTest, GrowingInPlaceKeepsTheAddress) {
+TEST_F(BlockPoolTest, GrowingInPlaceKeepsTheAddress)
+{
     qxMemory* block = pool->malloc(100);
     std::memset(block, 0x5A, 100);
     qxMemory* grown = pool->realloc(block, 300);
     EXPECT_EQ(grown, block);
     EXPECT_EQ(static_cast<unsigned char*>(static_cast<void*>(grown))[99], 0x5A);
     EXPECT_EQ(pool->getMemorySize(grown), 300u);
-    EXPECT_EQ(pool->realloc(grown, 5000), nullptr);  // refused: the block stays where it was
+    EXPECT_EQ(pool->realloc(grown, 5000), nullptr); // refused: the block stays where it was
     EXPECT_EQ(pool->getMemorySize(grown), 300u);
     EXPECT_TRUE(pool->sanityCheck());
-    EXPECT_EQ(pool->realloc(grown, 0), nullptr);  // a free
+    EXPECT_EQ(pool->realloc(grown, 0), nullptr); // a free
     EXPECT_EQ(pieces(), (Pieces{{1000, false}}));
 }
 
-TEST_F(BlockPoolTest, GangAllOrNothing) {
+TEST_F(BlockPoolTest, GangAllOrNothing)
+{
     const unsigned int sizes[3] = {300, 300, 500};
     qxMemory* blocks[3] = {};
     EXPECT_EQ(pool->gangAlloc(3, sizes, blocks), Qon::kFailure);
@@ -117,7 +130,8 @@ TEST_F(BlockPoolTest, GangAllOrNothing) {
     EXPECT_EQ(pool->getTotalFreeSize(), 1000u);
 }
 
-TEST_F(BlockPoolTest, ResetForgetsEveryBlock) {
+TEST_F(BlockPoolTest, ResetForgetsEveryBlock)
+{
     pool->malloc(10);
     pool->malloc(20);
     pool->reset();
@@ -130,4 +144,4 @@ TEST_F(BlockPoolTest, ResetForgetsEveryBlock) {
     EXPECT_EQ(pieces(), (Pieces{{500, false}}));
 }
 
-}  // namespace Qon::Core
+} // namespace Qon::Core

@@ -13,7 +13,8 @@
 
 using namespace Qon::Core;
 
-TEST(qxDazCore, StartsAndStopsByReferenceCount) {
+TEST(qxDazCore, StartsAndStopsByReferenceCount)
+{
     qxSetDefaultMemoryPoolClassName("qxMallocMemoryPool");
     EXPECT_EQ(DazCore, nullptr);
     Qon::qxRefVorthex(3200);
@@ -28,7 +29,8 @@ TEST(qxDazCore, StartsAndStopsByReferenceCount) {
     EXPECT_EQ(qxGetVorthexRefCount(), 0);
 }
 
-TEST(qxDazCore, FirstClassesOfTheClassList) {
+TEST(qxDazCore, FirstClassesOfTheClassList)
+{
     Qon::qxRefVorthex(3200);
     ASSERT_GE(DazCore->getNumObjectMetas(), 3);
     EXPECT_STREQ(DazCore->getObjectMeta(0)->getName(), "qxObject");
@@ -38,20 +40,24 @@ TEST(qxDazCore, FirstClassesOfTheClassList) {
     Qon::qxReleaseVorthex();
 }
 
-namespace {
+namespace
+{
 
 int mismatchReports = 0;
 int answerWith = 0;
 
-int countingHandler(qxReportHandler::ReportType type, const char* text) {
-    if (type == qxReportHandler::kError && std::strstr(text, "(version 3200)") && std::strstr(text, "(version 3100)"))
+int countingHandler(qxReportHandler::ReportType type, const char* text)
+{
+    if (type == qxReportHandler::kError && std::strstr(text, "(version 3200)") &&
+        std::strstr(text, "(version 3100)"))
         ++mismatchReports;
     return answerWith;
 }
 
-}  // namespace
+} // namespace
 
-TEST(qxDazCore, VersionMismatchIsReportedUntilTheHandlerSaysNotAgain) {
+TEST(qxDazCore, VersionMismatchIsReportedUntilTheHandlerSaysNotAgain)
+{
     qxSetDefaultMemoryPoolClassName("qxMallocMemoryPool");
     Qon::qxRefVorthex(3200);
     qxReportHandler::_Handler = &countingHandler;
@@ -70,11 +76,13 @@ TEST(qxDazCore, VersionMismatchIsReportedUntilTheHandlerSaysNotAgain) {
     Qon::qxRefVorthex(3100);
     Qon::qxRefVorthex(3100);
     EXPECT_EQ(mismatchReports, 3);
-    while (qxGetVorthexRefCount() > 0) Qon::qxReleaseVorthex();
+    while (qxGetVorthexRefCount() > 0)
+        Qon::qxReleaseVorthex();
     EXPECT_EQ(qxReportHandler::_Handler, &qxReportHandler::defaultReportHandler);
 }
 
-TEST(qxDazCore, PathsAndFormats) {
+TEST(qxDazCore, PathsAndFormats)
+{
     unsetenv("QX_ROOT");
     Qon::qxRefVorthex(3200);
     EXPECT_EQ(DazCore->getVorthexPath(), nullptr);
@@ -95,14 +103,16 @@ TEST(qxDazCore, PathsAndFormats) {
     unsetenv("QX_ROOT");
 }
 
-TEST(qxDazCore, StringCompareSortsTextPointers) {
+TEST(qxDazCore, StringCompareSortsTextPointers)
+{
     const char* texts[] = {"pear", "apple", "fig"};
     std::qsort(texts, 3, sizeof(const char*), &stringCompare);
     EXPECT_STREQ(texts[0], "apple");
     EXPECT_STREQ(texts[2], "pear");
 }
 
-TEST(qxDazCore, WholeLibraryRegisters) {
+TEST(qxDazCore, WholeLibraryRegisters)
+{
     Qon::qxRefVorthex(3200);
     int before = DazCore->getNumObjectMetas();
     Qon::libQXCore_dazRegister();
@@ -114,13 +124,16 @@ TEST(qxDazCore, WholeLibraryRegisters) {
     Qon::qxReleaseVorthex();
 }
 
-TEST(qxDazCore, DefaultPoolClassByName) {
-    struct Case {
+TEST(qxDazCore, DefaultPoolClassByName)
+{
+    struct Case
+    {
         const char* name;
         bool malloc;
     };
     for (Case c : {Case{nullptr, false}, Case{"qxArenaMemoryPool", false}, Case{"qxmallocmemorypool", false},
-                   Case{"qxSomethingElse", false}, Case{"qxMallocMemoryPool", true}}) {
+                   Case{"qxSomethingElse", false}, Case{"qxMallocMemoryPool", true}})
+    {
         qxSetDefaultMemoryPoolClassName(c.name);
         Qon::qxRefVorthex(3200);
         qxMemoryPool* first = qxMemoryPool::getDefaultMemoryPool();

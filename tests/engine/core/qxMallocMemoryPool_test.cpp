@@ -7,33 +7,40 @@
 
 #include "tests/engine/core/qxObjectTest_helpers.h"
 
-namespace Qon::Core {
+namespace Qon::Core
+{
 
-namespace {
+namespace
+{
 
-class MallocPoolTest : public qxEngineTest {
+class MallocPoolTest : public qxEngineTest
+{
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         qxEngineTest::SetUp();
         pool.adopt(qxMallocMemoryPool::_instantiateFromPool(nullptr));
         pool->activate();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         pool = static_cast<qxMallocMemoryPool*>(nullptr);
         qxEngineTest::TearDown();
     }
     qxSmartPointer<qxMallocMemoryPool> pool;
 };
 
-uint32_t wordBefore(const void* data) {
+uint32_t wordBefore(const void* data)
+{
     uint32_t w;
     std::memcpy(&w, static_cast<const char*>(data) - 4, 4);
     return w;
 }
 
-}  // namespace
+} // namespace
 
-TEST_F(MallocPoolTest, IsListedAfterTheFirstPool) {
+TEST_F(MallocPoolTest, IsListedAfterTheFirstPool)
+{
     EXPECT_EQ(qxMemoryPool::getMemoryPoolIndex(qxMemoryPool::getDefaultMemoryPool()), 0u);
     EXPECT_EQ(qxMemoryPool::getMemoryPoolIndex(pool), 2u);
     EXPECT_TRUE(pool->isOfExactType(qxMallocMemoryPool::_Meta));
@@ -41,7 +48,8 @@ TEST_F(MallocPoolTest, IsListedAfterTheFirstPool) {
     EXPECT_EQ(pool->getAlignment(), 4);
 }
 
-TEST_F(MallocPoolTest, BudgetAllowsEqualAndRefusesMore) {
+TEST_F(MallocPoolTest, BudgetAllowsEqualAndRefusesMore)
+{
     pool->setMaxSize(100);
     qxMemory* first = pool->malloc(60);
     ASSERT_NE(first, nullptr);
@@ -55,7 +63,8 @@ TEST_F(MallocPoolTest, BudgetAllowsEqualAndRefusesMore) {
     EXPECT_EQ(pool->getTotalAllocatedSizeWithOverhead(), 0u);
 }
 
-TEST_F(MallocPoolTest, RefusalIsNoticedOnlyAtTheNotificationLevel) {
+TEST_F(MallocPoolTest, RefusalIsNoticedOnlyAtTheNotificationLevel)
+{
     pool->setMaxSize(10);
     testing::internal::CaptureStdout();
     EXPECT_EQ(pool->malloc(11), nullptr);
@@ -65,16 +74,21 @@ TEST_F(MallocPoolTest, RefusalIsNoticedOnlyAtTheNotificationLevel) {
     EXPECT_EQ(pool->malloc(11), nullptr);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("NOTICE: qxMallocMemoryPool 0x"), std::string::npos);
-    EXPECT_NE(out.find(" - refused request of 11 bytes\nPool has already allocated 0 bytes of maximum 10 bytes\n"),
-              std::string::npos);
+    EXPECT_NE(
+        out.find(" - refused request of 11 bytes\nPool has already allocated 0 bytes of maximum 10 bytes\n"),
+        std::string::npos);
 }
 
-TEST_F(MallocPoolTest, HeaderFormBySizeAndDataAlignedTo16) {
-    struct Case {
+TEST_F(MallocPoolTest, HeaderFormBySizeAndDataAlignedTo16)
+{
+    struct Case
+    {
         unsigned int size;
         bool longHeader;
     };
-    for (Case c : {Case{0, false}, Case{1, false}, Case{100, false}, Case{1048575, false}, Case{1048576, true}}) {
+    for (Case c :
+         {Case{0, false}, Case{1, false}, Case{100, false}, Case{1048575, false}, Case{1048576, true}})
+    {
         qxMemory* block = pool->malloc(c.size);
         ASSERT_NE(block, nullptr) << c.size;
         EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 16, 0u) << c.size;
@@ -85,20 +99,24 @@ TEST_F(MallocPoolTest, HeaderFormBySizeAndDataAlignedTo16) {
     }
 }
 
-TEST_F(MallocPoolTest, ReallocToALongHeaderKeepsTheData) {
+TEST_F(MallocPoolTest, ReallocToALongHeaderKeepsTheData)
+{
     unsigned char* block = reinterpret_cast<unsigned char*>(pool->malloc(100));
-    for (int i = 0; i < 100; ++i) block[i] = (unsigned char)i;
+    for (int i = 0; i < 100; ++i)
+        block[i] = (unsigned char)i;
     unsigned char* grown = reinterpret_cast<unsigned char*>(pool->realloc(block, 2000000));
     ASSERT_NE(grown, nullptr);
     EXPECT_NE(wordBefore(grown) & 0x80000000u, 0u);
     EXPECT_EQ(pool->getMemorySize(grown), 2000000u);
-    for (int i = 0; i < 100; ++i) ASSERT_EQ(grown[i], i);
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(grown[i], i);
     EXPECT_EQ(pool->getTotalAllocatedSize(), 2000000u);
     pool->free(grown);
     EXPECT_EQ(pool->getTotalAllocatedSize(), 0u);
 }
 
-TEST_F(MallocPoolTest, FailedReallocLeavesTheBlock) {
+TEST_F(MallocPoolTest, FailedReallocLeavesTheBlock)
+{
     qxMemory* block = pool->malloc(16);
     pool->setMaxSize(32);
     EXPECT_EQ(pool->realloc(block, 64), nullptr);
@@ -106,8 +124,10 @@ TEST_F(MallocPoolTest, FailedReallocLeavesTheBlock) {
     pool->free(block);
 }
 
-TEST_F(MallocPoolTest, AlignedBlocks) {
-    for (unsigned short alignment : {8, 32, 64, 256, 4096}) {
+TEST_F(MallocPoolTest, AlignedBlocks)
+{
+    for (unsigned short alignment : {8, 32, 64, 256, 4096})
+    {
         qxMemory* block = pool->mallocAligned(10, alignment);
         ASSERT_NE(block, nullptr);
         EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % alignment, 0u) << alignment;
@@ -123,12 +143,14 @@ TEST_F(MallocPoolTest, AlignedBlocks) {
     EXPECT_EQ(pool->getTotalAllocatedSizeWithOverhead(), 0u);
 }
 
-TEST_F(MallocPoolTest, GangLivesUntilItsLastMemberIsFreed) {
+TEST_F(MallocPoolTest, GangLivesUntilItsLastMemberIsFreed)
+{
     const unsigned int sizes[3] = {10, 2000, 33};
     qxMemory* blocks[3] = {};
     ASSERT_EQ(pool->gangAlloc(3, sizes, blocks), Qon::kSuccess);
     int freesBefore = pool->_nFrees;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3; ++i)
+    {
         ASSERT_NE(blocks[i], nullptr);
         EXPECT_EQ(reinterpret_cast<uintptr_t>(blocks[i]) % 16, 0u);
         EXPECT_EQ(pool->getMemorySize(blocks[i]), sizes[i]);
@@ -145,7 +167,8 @@ TEST_F(MallocPoolTest, GangLivesUntilItsLastMemberIsFreed) {
     EXPECT_EQ(pool->_nFrees - freesBefore, 3);
 }
 
-TEST_F(MallocPoolTest, GangFreedAtOnce) {
+TEST_F(MallocPoolTest, GangFreedAtOnce)
+{
     const unsigned int sizes[2] = {8, 8};
     qxMemory* blocks[2] = {};
     ASSERT_EQ(pool->gangAlloc(2, sizes, blocks), Qon::kSuccess);
@@ -153,7 +176,8 @@ TEST_F(MallocPoolTest, GangFreedAtOnce) {
     EXPECT_EQ(pool->getTotalAllocatedSize(), 0u);
 }
 
-TEST_F(MallocPoolTest, GangsRefusedWithAnAlignmentOrOverBudget) {
+TEST_F(MallocPoolTest, GangsRefusedWithAnAlignmentOrOverBudget)
+{
     const unsigned int sizes[2] = {8, 8};
     qxMemory* blocks[2] = {};
     pool->setAlignment(8);
@@ -165,9 +189,11 @@ TEST_F(MallocPoolTest, GangsRefusedWithAnAlignmentOrOverBudget) {
     EXPECT_EQ(pool->gangAllocAligned(2, sizes, blocks, nullptr), Qon::kFailure);
 }
 
-TEST_F(MallocPoolTest, ZeroFilledAndCopiedText) {
+TEST_F(MallocPoolTest, ZeroFilledAndCopiedText)
+{
     unsigned char* zeros = reinterpret_cast<unsigned char*>(pool->calloc(4, 5));
-    for (int i = 0; i < 20; ++i) EXPECT_EQ(zeros[i], 0);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(zeros[i], 0);
     char* text = pool->strdup("pool text");
     EXPECT_STREQ(text, "pool text");
     pool->free(zeros);
@@ -175,7 +201,8 @@ TEST_F(MallocPoolTest, ZeroFilledAndCopiedText) {
     pool->free(nullptr);
 }
 
-TEST_F(MallocPoolTest, LockedAllocations) {
+TEST_F(MallocPoolTest, LockedAllocations)
+{
     EXPECT_EQ(pool->setAutoLockAllocationState(true), Qon::kSuccess);
     EXPECT_NE(pool->_allocationLock, nullptr);
     qxMemory* block = pool->malloc(32);
@@ -185,10 +212,12 @@ TEST_F(MallocPoolTest, LockedAllocations) {
     EXPECT_EQ(pool->_allocationLock, nullptr);
 }
 
-TEST_F(MallocPoolTest, DumpHasNoMeaning) {
+TEST_F(MallocPoolTest, DumpHasNoMeaning)
+{
     testing::internal::CaptureStdout();
     pool->dump(1, 16, 8, nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "The method dump() has no meaning for an qxMallocMemoryPool\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "The method dump() has no meaning for an qxMallocMemoryPool\n");
 }
 
-}  // namespace Qon::Core
+} // namespace Qon::Core

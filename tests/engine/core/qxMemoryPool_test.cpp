@@ -10,11 +10,13 @@
 #include "engine/core/qxMallocMemoryPool.h"
 #include "tests/engine/core/qxObjectTest_helpers.h"
 
-namespace Qon::Core {
+namespace Qon::Core
+{
 
 using MemoryPoolTest = qxEngineTest;
 
-TEST_F(MemoryPoolTest, TheNamedClassGivesTheFirstPool) {
+TEST_F(MemoryPoolTest, TheNamedClassGivesTheFirstPool)
+{
     qxMemoryPool* first = qxMemoryPool::getDefaultMemoryPool();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first, qxMemoryPool::getCurrentMemoryPool());
@@ -24,7 +26,8 @@ TEST_F(MemoryPoolTest, TheNamedClassGivesTheFirstPool) {
     EXPECT_EQ(qxMemoryPool::getMemoryPoolByIndex(0), first);
 }
 
-TEST_F(MemoryPoolTest, FreedSlotIsTakenByTheNextPool) {
+TEST_F(MemoryPoolTest, FreedSlotIsTakenByTheNextPool)
+{
     qxMallocMemoryPool* a = qxMallocMemoryPool::_instantiateFromPool(nullptr);
     qxMallocMemoryPool* b = qxMallocMemoryPool::_instantiateFromPool(nullptr);
     EXPECT_EQ(qxMemoryPool::getMemoryPoolIndex(a), 2u);
@@ -36,7 +39,8 @@ TEST_F(MemoryPoolTest, FreedSlotIsTakenByTheNextPool) {
     c->release();
 }
 
-TEST_F(MemoryPoolTest, ObjectsRecordThePoolThatHoldsThem) {
+TEST_F(MemoryPoolTest, ObjectsRecordThePoolThatHoldsThem)
+{
     qxSmartPointer<qxMallocMemoryPool> pool;
     pool.adopt(qxMallocMemoryPool::_instantiateFromPool(nullptr));
     pool->activate();
@@ -48,14 +52,17 @@ TEST_F(MemoryPoolTest, ObjectsRecordThePoolThatHoldsThem) {
     EXPECT_EQ(pool->getTotalAllocatedSize(), 0u);
 }
 
-TEST_F(MemoryPoolTest, HeaderFormsAndTheirFields) {
-    struct Case {
+TEST_F(MemoryPoolTest, HeaderFormsAndTheirFields)
+{
+    struct Case
+    {
         unsigned int size;
         unsigned int poolIndex;
         unsigned int length;
     };
     alignas(16) unsigned char buffer[64];
-    for (Case c : {Case{1048575, 62, 4}, Case{1048576, 0, 12}, Case{12, 64, 12}, Case{0xFFFFFFu, 130, 12}}) {
+    for (Case c : {Case{1048575, 62, 4}, Case{1048576, 0, 12}, Case{12, 64, 12}, Case{0xFFFFFFu, 130, 12}})
+    {
         std::memset(buffer, 0xFF, sizeof buffer);
         unsigned char* data = buffer + 32;
         auto* header = reinterpret_cast<qxMallocMemory*>(data - c.length);
@@ -69,7 +76,8 @@ TEST_F(MemoryPoolTest, HeaderFormsAndTheirFields) {
     }
 }
 
-TEST_F(MemoryPoolTest, SizeOfAllOnesDescribesTheBlockByItsLength) {
+TEST_F(MemoryPoolTest, SizeOfAllOnesDescribesTheBlockByItsLength)
+{
     alignas(16) unsigned char buffer[32];
     auto* header = reinterpret_cast<qxMallocMemory*>(buffer);
     header->setHeader(0u, 0xFFFFFFFFu, 24, 0, 0, 0, 0);
@@ -80,7 +88,8 @@ TEST_F(MemoryPoolTest, SizeOfAllOnesDescribesTheBlockByItsLength) {
     EXPECT_TRUE(header->isSelfContiguous());
 }
 
-TEST_F(MemoryPoolTest, GangLinkSitsBeforeTheHeaderOrTheAlignmentDistance) {
+TEST_F(MemoryPoolTest, GangLinkSitsBeforeTheHeaderOrTheAlignmentDistance)
+{
     alignas(16) unsigned char buffer[64];
     unsigned char* data = buffer + 32;
     auto* header = reinterpret_cast<qxMallocMemory*>(data - 4);
@@ -91,7 +100,8 @@ TEST_F(MemoryPoolTest, GangLinkSitsBeforeTheHeaderOrTheAlignmentDistance) {
     EXPECT_EQ(getArenaGangAllocMemoryHeader(data), data - 10);
 }
 
-TEST_F(MemoryPoolTest, FreeAndReallocOfNothing) {
+TEST_F(MemoryPoolTest, FreeAndReallocOfNothing)
+{
     qxMemory::qxFree(nullptr);
     qxMemory* block = qxMemory::qxRealloc(nullptr, 16);
     ASSERT_NE(block, nullptr);
@@ -103,7 +113,8 @@ TEST_F(MemoryPoolTest, FreeAndReallocOfNothing) {
     qxMemory::qxFree(block);
 }
 
-TEST_F(MemoryPoolTest, ReallocOfABlockNoPoolHoldsIsRefused) {
+TEST_F(MemoryPoolTest, ReallocOfABlockNoPoolHoldsIsRefused)
+{
     // A block of a pool that is no longer active is held by no active pool.
     qxMallocMemoryPool* pool = qxMallocMemoryPool::_instantiateFromPool(nullptr);
     pool->activate();
@@ -114,9 +125,13 @@ TEST_F(MemoryPoolTest, ReallocOfABlockNoPoolHoldsIsRefused) {
     pool->release();
 }
 
-TEST_F(MemoryPoolTest, NothingToTrim) { EXPECT_FALSE(qxMemoryPool::getDefaultMemoryPool()->trimAll()); }
+TEST_F(MemoryPoolTest, NothingToTrim)
+{
+    EXPECT_FALSE(qxMemoryPool::getDefaultMemoryPool()->trimAll());
+}
 
-TEST_F(MemoryPoolTest, TrackedCallsFilterByScope) {
+TEST_F(MemoryPoolTest, TrackedCallsFilterByScope)
+{
     qxMemoryPool::setEventTrackerScopeFlags(1);
     qxMemoryPool* pool = qxMemoryPool::getCurrentMemoryPool();
     qxMemory* block = pool->mallocTracked(8, 2, "group", nullptr, __FILE__, __LINE__, 0);
@@ -127,7 +142,8 @@ TEST_F(MemoryPoolTest, TrackedCallsFilterByScope) {
     qxMemoryPool::setEventTrackerScopeFlags(0xFFFFFFFFu);
 }
 
-struct DumpCase {
+struct DumpCase
+{
     unsigned int unitSize;
     unsigned int unitsPerLine;
     unsigned int addressDigits;
@@ -135,17 +151,16 @@ struct DumpCase {
     const char* expected;
 };
 
-TEST_F(MemoryPoolTest, DumpFormats) {
+TEST_F(MemoryPoolTest, DumpFormats)
+{
     alignas(16) const unsigned char bytes[8] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08};
     const DumpCase cases[] = {
-        {0, 4, 0, 4, "01 02 03 04 \n"},
-        {1, 3, 0, 5, "01 02 03 \n04 05 \n"},
-        {2, 4, 0, 4, "0201 0403 \n"},
-        {4, 2, 0, 8, "04030201 08070605 \n"},
-        {8, 1, 0, 8, "0807060504030201\n"},
-        {9, 1, 0, 8, "0807060504030201\n"},
+        {0, 4, 0, 4, "01 02 03 04 \n"},     {1, 3, 0, 5, "01 02 03 \n04 05 \n"},
+        {2, 4, 0, 4, "0201 0403 \n"},       {4, 2, 0, 8, "04030201 08070605 \n"},
+        {8, 1, 0, 8, "0807060504030201\n"}, {9, 1, 0, 8, "0807060504030201\n"},
     };
-    for (const DumpCase& c : cases) {
+    for (const DumpCase& c : cases)
+    {
         testing::internal::CaptureStdout();
         qxMemory::dump(c.unitSize, c.unitsPerLine, c.addressDigits, bytes, c.length, nullptr);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.expected) << c.unitSize;
@@ -153,11 +168,13 @@ TEST_F(MemoryPoolTest, DumpFormats) {
     testing::internal::CaptureStdout();
     qxMemory::dump(1, 8, 4, bytes, 1, nullptr);
     char expected[32];
-    std::snprintf(expected, sizeof expected, "0x%04x: 01 \n", (unsigned)(reinterpret_cast<uintptr_t>(bytes) & 0xFFFF));
+    std::snprintf(expected, sizeof expected, "0x%04x: 01 \n",
+                  (unsigned)(reinterpret_cast<uintptr_t>(bytes) & 0xFFFF));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
 }
 
-TEST_F(MemoryPoolTest, DumpToAFile) {
+TEST_F(MemoryPoolTest, DumpToAFile)
+{
     const unsigned char bytes[2] = {0xAA, 0xBB};
     std::string path = testing::TempDir() + "memory_dump.txt";
     qxMemory::dump(1, 2, 0, bytes, 2, path.c_str());
@@ -169,4 +186,4 @@ TEST_F(MemoryPoolTest, DumpToAFile) {
     EXPECT_EQ(qxMemory::dump(1, 2, 0, bytes, 2, "/nonexistent-folder/dump.txt"), 0);
 }
 
-}  // namespace Qon::Core
+} // namespace Qon::Core

@@ -5,11 +5,13 @@
 #include "engine/core/qxMetaField.h"
 #include "tests/engine/core/qxObjectTest_helpers.h"
 
-namespace Qon::Core {
+namespace Qon::Core
+{
 
 using MetaEnumTest = qxEngineTest;
 
-TEST_F(MetaEnumTest, NamesAndValuesOfCopyType) {
+TEST_F(MetaEnumTest, NamesAndValuesOfCopyType)
+{
     qxMetaEnum* copyType = qxMetaField::getCopyTypeMetaEnum();
     ASSERT_NE(copyType, nullptr);
     EXPECT_STREQ(copyType->getName(), "CopyType");
@@ -25,7 +27,8 @@ TEST_F(MetaEnumTest, NamesAndValuesOfCopyType) {
     EXPECT_EQ(copyType->getEnumName(17).c_str(), nullptr);
 }
 
-TEST_F(MetaEnumTest, FirstMatchingValueNamesTheMember) {
+TEST_F(MetaEnumTest, FirstMatchingValueNamesTheMember)
+{
     const char* names[] = {"kA", "kB", "kC"};
     const int values[] = {1, 7, 7};
     qxMetaEnum* e = qxMetaEnum::createMetaEnum("Twice", names, values, 3);
@@ -33,7 +36,8 @@ TEST_F(MetaEnumTest, FirstMatchingValueNamesTheMember) {
     EXPECT_STREQ(e->getIndexedEnumName(2).c_str(), "kC");
 }
 
-TEST_F(MetaEnumTest, GettersMakeTheirEnumerationOnce) {
+TEST_F(MetaEnumTest, GettersMakeTheirEnumerationOnce)
+{
     int before = DazCore->_metaEnums->getCount();
     qxMetaEnum* reset = qxMetaField::getResetTypeMetaEnum();
     EXPECT_EQ(qxMetaField::getResetTypeMetaEnum(), reset);
@@ -42,7 +46,8 @@ TEST_F(MetaEnumTest, GettersMakeTheirEnumerationOnce) {
     EXPECT_EQ(qxMetaField::getFieldTraverseReturnValueMetaEnum()->getIndexedEnumValue(1), 1);
 }
 
-TEST_F(MetaEnumTest, EmptyEnumeration) {
+TEST_F(MetaEnumTest, EmptyEnumeration)
+{
     qxMetaEnum* empty = Qon::getqxEnumMetaEnum();
     EXPECT_EQ(empty, Qon::getqxEnumMetaEnum());
     EXPECT_EQ(empty->getEnumCount(), 0);
@@ -51,4 +56,4 @@ TEST_F(MetaEnumTest, EmptyEnumeration) {
     EXPECT_EQ(empty->getEnumName(0).c_str(), nullptr);
 }
 
-}  // namespace Qon::Core
+} // namespace Qon::Core

@@ -8,11 +8,13 @@
 #include "engine/core/qxScalarMetaField.h"
 #include "tests/engine/core/qxObjectTest_helpers.h"
 
-namespace Qon::Core {
+namespace Qon::Core
+{
 
 using MetaObjectTest = qxEngineTest;
 
-TEST_F(MetaObjectTest, AncestorsRegisterFirstAndPendingFunctionsRunInOrder) {
+TEST_F(MetaObjectTest, AncestorsRegisterFirstAndPendingFunctionsRunInOrder)
+{
     EXPECT_EQ(qxTestDerived::getClassMeta(), nullptr);
     EXPECT_EQ(qxTestOther::getClassMeta(), nullptr);
     qxTestDerived::dazRegister();
@@ -32,20 +34,26 @@ TEST_F(MetaObjectTest, AncestorsRegisterFirstAndPendingFunctionsRunInOrder) {
     EXPECT_EQ(qxTestLog().size(), 3u);
 }
 
-TEST_F(MetaObjectTest, BootstrapClassesComeFirst) {
-    const char* expected[] = {"qxObject", "qxMetaObject", "qxMetaField", "qxBoolMetaField", "qxCharMetaField"};
-    for (int i = 0; i < 5; ++i) EXPECT_STREQ(qxMetaObject::getType(i)->getName(), expected[i]);
-    for (int i = 0; i < qxMetaObject::getTypeCount(); ++i) {
+TEST_F(MetaObjectTest, BootstrapClassesComeFirst)
+{
+    const char* expected[] = {"qxObject", "qxMetaObject", "qxMetaField", "qxBoolMetaField",
+                              "qxCharMetaField"};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_STREQ(qxMetaObject::getType(i)->getName(), expected[i]);
+    for (int i = 0; i < qxMetaObject::getTypeCount(); ++i)
+    {
         qxMetaObject* type = qxMetaObject::getType(i);
         EXPECT_EQ(type->_index, i) << type->getName();
         EXPECT_TRUE(type->hasInternals()) << type->getName();
-        if (type->getParent()) {
+        if (type->getParent())
+        {
             EXPECT_LT(type->getParent()->_index, i) << type->getName();
         }
     }
 }
 
-TEST_F(MetaObjectTest, TheClassListAnswersNothingBeforeTheBootstrapFlag) {
+TEST_F(MetaObjectTest, TheClassListAnswersNothingBeforeTheBootstrapFlag)
+{
     DazCore->_bootstrapDone = false;
     EXPECT_EQ(qxMetaObject::getTypeCount(), -1);
     EXPECT_EQ(qxMetaObject::findType("qxObject"), nullptr);
@@ -55,7 +63,8 @@ TEST_F(MetaObjectTest, TheClassListAnswersNothingBeforeTheBootstrapFlag) {
     EXPECT_EQ(qxMetaObject::findType("qxNoSuchClass"), nullptr);
 }
 
-TEST_F(MetaObjectTest, LazyMetaObjectIsFilledByRegistration) {
+TEST_F(MetaObjectTest, LazyMetaObjectIsFilledByRegistration)
+{
     qxMetaObject* lazy = qxTestOther::getClassTypeLazy();
     ASSERT_NE(lazy, nullptr);
     EXPECT_FALSE(lazy->hasInternals());
@@ -65,21 +74,24 @@ TEST_F(MetaObjectTest, LazyMetaObjectIsFilledByRegistration) {
     EXPECT_STREQ(lazy->getName(), "qxTestOther");
 }
 
-TEST_F(MetaObjectTest, AbstractClassWithoutProxyCreatesNothing) {
+TEST_F(MetaObjectTest, AbstractClassWithoutProxyCreatesNothing)
+{
     EXPECT_EQ(qxTestAbstract::_instantiateFromPool(nullptr), nullptr);
     ASSERT_NE(qxTestAbstract::_Meta, nullptr);
     EXPECT_TRUE(qxTestAbstract::_Meta->hasInternals());
     EXPECT_TRUE(qxTestAbstract::_Meta->_abstractState);
 }
 
-TEST_F(MetaObjectTest, AMemoryPoolIsMadeAsAnArenaPool) {
+TEST_F(MetaObjectTest, AMemoryPoolIsMadeAsAnArenaPool)
+{
     qxSmartPointer<qxMemoryPool> pool;
     pool.adopt(qxMemoryPool::_instantiateFromPool(nullptr));
     ASSERT_FALSE(pool.isNull());
     EXPECT_TRUE(pool->isOfExactType(qxArenaMemoryPool::_Meta));
 }
 
-TEST_F(MetaObjectTest, AbstractProxyGivesTheConcreteClass) {
+TEST_F(MetaObjectTest, AbstractProxyGivesTheConcreteClass)
+{
     qxTestAbstract::dazRegister();
     qxTestAbstract::_Meta->_abstractProxy = &qxTestOther::getClassMetaSafe;
     qxObject* made = qxTestAbstract::_Meta->createInstance();
@@ -92,7 +104,8 @@ TEST_F(MetaObjectTest, AbstractProxyGivesTheConcreteClass) {
     EXPECT_EQ(qxTestOther::_Meta->_writeProxy, nullptr);
 }
 
-TEST_F(MetaObjectTest, SubtreeInPreOrder) {
+TEST_F(MetaObjectTest, SubtreeInPreOrder)
+{
     qxTestLeaf::dazRegister();
     qxTestDerived::dazRegister();
     qxMetaObject* node = qxTestNode::_Meta;
@@ -109,7 +122,8 @@ TEST_F(MetaObjectTest, SubtreeInPreOrder) {
     EXPECT_TRUE(leaf->isOfExactType(qxTestLeaf::_Meta));
 }
 
-TEST_F(MetaObjectTest, FieldsByNameInheritedFirst) {
+TEST_F(MetaObjectTest, FieldsByNameInheritedFirst)
+{
     qxTestLeaf::dazRegister();
     qxMetaObject* leaf = qxTestLeaf::_Meta;
     EXPECT_EQ(leaf->getMetaField("_name"), qxNamedObject::k_name);
@@ -121,17 +135,20 @@ TEST_F(MetaObjectTest, FieldsByNameInheritedFirst) {
     EXPECT_EQ(qxTestNode::k_count->_typeIndex, qxIntMetaField::_MetaField->_internalIndex);
 }
 
-TEST_F(MetaObjectTest, CreationByNameAndByPosition) {
+TEST_F(MetaObjectTest, CreationByNameAndByPosition)
+{
     qxTestNode::dazRegister();
     qxSmartPointer<qxObject> byName = qxMetaObject::createInstanceRef("qxTestNode");
     ASSERT_FALSE(byName.isNull());
     EXPECT_TRUE(byName->isOfExactType(qxTestNode::_Meta));
     EXPECT_TRUE(qxMetaObject::createInstanceRef("qxUnknown").isNull());
-    qxSmartPointer<qxObject> byIndex = qxMetaObject::createInstanceRefByGlobalIndex(qxTestNode::_Meta->_index);
+    qxSmartPointer<qxObject> byIndex =
+        qxMetaObject::createInstanceRefByGlobalIndex(qxTestNode::_Meta->_index);
     EXPECT_TRUE(byIndex->isOfExactType(qxTestNode::_Meta));
 }
 
-TEST_F(MetaObjectTest, InstanceListsOnRequest) {
+TEST_F(MetaObjectTest, InstanceListsOnRequest)
+{
     qxTestNode::dazRegister();
     qxTestLeaf::dazRegister();
     qxSmartPointer<qxTestNode> a, b;
@@ -155,14 +172,15 @@ TEST_F(MetaObjectTest, InstanceListsOnRequest) {
     EXPECT_EQ(qxTestNode::_Meta->_instances->getCount(), 0);
 }
 
-TEST_F(MetaObjectTest, RunTimeFieldLivesInFrontOfTheObject) {
+TEST_F(MetaObjectTest, RunTimeFieldLivesInFrontOfTheObject)
+{
     qxTestLeaf::dazRegister();
     qxShortMetaField* extra = qxShortMetaField::_instantiateFromPool(DazCore->_metaObjectMemoryPool);
     extra->setBasicProperties("_extra", nullptr, 0, nullptr);
     qxTestNode::_Meta->appendRunTimeFieldAndValidate(extra);
-    extra->release();  // the class's list holds its own reference
+    extra->release(); // the class's list holds its own reference
     EXPECT_EQ(extra->_offset, -2);
-    EXPECT_EQ(qxTestNode::_Meta->_runTimeSize, 8);  // the object stays aligned for its pointers
+    EXPECT_EQ(qxTestNode::_Meta->_runTimeSize, 8); // the object stays aligned for its pointers
     EXPECT_EQ(qxTestLeaf::_Meta->_runTimeSize, 8);
     EXPECT_EQ(qxTestLeaf::_Meta->getMetaField("_extra"), extra);
     EXPECT_EQ(qxTestNode::_Meta->getRegularFieldCount(), qxTestNode::_Meta->getMetaFieldCount() - 1);
@@ -176,28 +194,33 @@ TEST_F(MetaObjectTest, RunTimeFieldLivesInFrontOfTheObject) {
     leaf->release();
 }
 
-TEST_F(MetaObjectTest, ClassWithoutRunTimeFieldsHasNoRunTimeArea) {
+TEST_F(MetaObjectTest, ClassWithoutRunTimeFieldsHasNoRunTimeArea)
+{
     EXPECT_EQ(qxTestNode::getClassTypeSafe()->_runTimeSize, 0);
     EXPECT_GE(qxTestNode::_Meta->_requiredAlignment, 8);
     EXPECT_EQ(qxTestNode::_Meta->_sizeofSize, (int)sizeof(qxTestNode));
 }
 
-TEST_F(MetaObjectTest, RegistrationCallbacksSeeEveryClass) {
+TEST_F(MetaObjectTest, RegistrationCallbacksSeeEveryClass)
+{
     static int calls;
     static qxMetaObject* last;
     calls = 0;
     int before = qxMetaObject::getTypeCount();
-    qxMetaObject::registerClassRegistrationCallback([](qxMetaObject* meta) {
-        ++calls;
-        last = meta;
-    });
+    qxMetaObject::registerClassRegistrationCallback(
+        [](qxMetaObject* meta)
+        {
+            ++calls;
+            last = meta;
+        });
     EXPECT_EQ(calls, before);
     qxTestOther::dazRegister();
     EXPECT_EQ(last, qxTestOther::_Meta);
     EXPECT_EQ(calls, before + 1);
 }
 
-TEST_F(MetaObjectTest, ValidityEnumeration) {
+TEST_F(MetaObjectTest, ValidityEnumeration)
+{
     qxMetaEnum* validity = qxMetaObject::getValidityMetaEnum();
     EXPECT_EQ(validity, qxMetaObject::getValidityMetaEnum());
     int value = 0;
@@ -206,7 +229,8 @@ TEST_F(MetaObjectTest, ValidityEnumeration) {
     EXPECT_STREQ(validity->getName(), "Validity");
 }
 
-TEST_F(MetaObjectTest, TableOfVirtualOperationsIsTheClassOwn) {
+TEST_F(MetaObjectTest, TableOfVirtualOperationsIsTheClassOwn)
+{
     qxTestNode::dazRegister();
     qxSmartPointer<qxTestNode> node;
     node.adopt(qxTestNode::_instantiateFromPool(nullptr));
@@ -216,7 +240,8 @@ TEST_F(MetaObjectTest, TableOfVirtualOperationsIsTheClassOwn) {
     EXPECT_NE(qxTestNode::_Meta->_vTablePointer, qxNamedObject::getClassTypeSafe()->_vTablePointer);
 }
 
-TEST(EngineRestart, ClassDestructorsRunInReverseOrder) {
+TEST(EngineRestart, ClassDestructorsRunInReverseOrder)
+{
     static std::vector<int> order;
     order.clear();
     qxSetDefaultMemoryPoolClassName("qxMallocMemoryPool");
@@ -232,4 +257,4 @@ TEST(EngineRestart, ClassDestructorsRunInReverseOrder) {
     Qon::qxReleaseVorthex();
 }
 
-}  // namespace Qon::Core
+} // namespace Qon::Core

@@ -4,9 +4,11 @@
 #include "engine/core/qxRefMetaField.h"
 #include "engine/core/qxScalarMetaField.h"
 
-namespace Qon::Core {
+namespace Qon::Core
+{
 
-std::vector<std::string>& qxTestLog() {
+std::vector<std::string>& qxTestLog()
+{
     static std::vector<std::string> log;
     return log;
 }
@@ -27,11 +29,21 @@ static const qxVoidFunction derivedDependents[] = {&qxTestOther::dazRegister, nu
 QX_IMPLEMENT_CLASS(qxTestDerived, qxTestBase, nullptr, &qxTestDerived::dazRegisterUser, derivedDependents)
 QX_IMPLEMENT_CLASS(qxTestOther, qxObject, nullptr, &qxTestOther::dazRegisterUser, nullptr)
 
-void qxTestBase::dazRegisterUser() { qxTestLog().push_back("baseUser"); }
-void qxTestDerived::dazRegisterUser() { qxTestLog().push_back("derivedUser"); }
-void qxTestOther::dazRegisterUser() { qxTestLog().push_back("otherUser"); }
+void qxTestBase::dazRegisterUser()
+{
+    qxTestLog().push_back("baseUser");
+}
+void qxTestDerived::dazRegisterUser()
+{
+    qxTestLog().push_back("derivedUser");
+}
+void qxTestOther::dazRegisterUser()
+{
+    qxTestLog().push_back("otherUser");
+}
 
-void qxTestNode::dazRegisterInitialize() {
+void qxTestNode::dazRegisterInitialize()
+{
     static const qxFieldDeclaration fields[] = {
         QX_FIELD(qxTestNode, _count, qxIntMetaField),
         QX_FIELD(qxTestNode, _weight, qxFloatMetaField),
@@ -58,12 +70,16 @@ void qxTestNode::dazRegisterInitialize() {
     declared.complete();
 }
 
-void qxEngineTest::SetUp() {
+void qxEngineTest::SetUp()
+{
     qxSetDefaultMemoryPoolClassName("qxMallocMemoryPool");
     qxTestLog().clear();
     Qon::qxRefVorthex(3200);
 }
 
-void qxEngineTest::TearDown() { Qon::qxReleaseVorthex(); }
+void qxEngineTest::TearDown()
+{
+    Qon::qxReleaseVorthex();
+}
 
-}  // namespace Qon::Core
+} // namespace Qon::Core

@@ -9,13 +9,15 @@
 #include "engine/core/qxMetaObject.h"
 #include "engine/core/qxObject.h"
 
-namespace Qon::Core {
+namespace Qon::Core
+{
 
 // Hooks of the test classes append their names here.
 std::vector<std::string>& qxTestLog();
 
 // A named object with a scalar, a float, a counted child reference, a string and a fixed array.
-class qxTestNode : public qxNamedObject {
+class qxTestNode : public qxNamedObject
+{
     QX_DECLARE_CLASS(qxTestNode)
 public:
     qxTestNode() {}
@@ -41,12 +43,13 @@ public:
     qxTestNode* _child;
     qxStringRef _label;
     int _values[3];
-    qxMemory* _floats;  // a block of floats
-    qxMemory* _items;   // a block of counted object references
+    qxMemory* _floats; // a block of floats
+    qxMemory* _items;  // a block of counted object references
 };
 
 // A subclass that declares nothing of its own.
-class qxTestLeaf : public qxTestNode {
+class qxTestLeaf : public qxTestNode
+{
     QX_DECLARE_CLASS(qxTestLeaf)
 public:
     qxTestLeaf() {}
@@ -54,21 +57,24 @@ public:
 
 // Registration order: a base and a derived class with user hooks, the derived one depending on
 // a third class.
-class qxTestBase : public qxObject {
+class qxTestBase : public qxObject
+{
     QX_DECLARE_CLASS(qxTestBase)
 public:
     qxTestBase() {}
     static void dazRegisterUser();
 };
 
-class qxTestDerived : public qxTestBase {
+class qxTestDerived : public qxTestBase
+{
     QX_DECLARE_CLASS(qxTestDerived)
 public:
     qxTestDerived() {}
     static void dazRegisterUser();
 };
 
-class qxTestOther : public qxObject {
+class qxTestOther : public qxObject
+{
     QX_DECLARE_CLASS(qxTestOther)
 public:
     qxTestOther() {}
@@ -76,7 +82,8 @@ public:
 };
 
 // An abstract class without a proxy.
-class qxTestAbstract : public qxObject {
+class qxTestAbstract : public qxObject
+{
     QX_DECLARE_CLASS(qxTestAbstract)
 public:
     qxTestAbstract() {}
@@ -84,10 +91,11 @@ public:
 };
 
 // Starts a fresh engine with the malloc pool as the default pool for each test.
-class qxEngineTest : public ::testing::Test {
+class qxEngineTest : public ::testing::Test
+{
 protected:
     void SetUp() override;
     void TearDown() override;
 };
 
-}  // namespace Qon::Core
+} // namespace Qon::Core

@@ -7,11 +7,13 @@
 #include "engine/core/qxScalarMetaField.h"
 #include "tests/engine/core/qxObjectTest_helpers.h"
 
-namespace Qon::Core {
+namespace Qon::Core
+{
 
 using ObjectTest = qxEngineTest;
 
-TEST_F(ObjectTest, CreatedWithOneReferenceAndItsFieldDefaults) {
+TEST_F(ObjectTest, CreatedWithOneReferenceAndItsFieldDefaults)
+{
     qxTestNode* node = qxTestNode::_instantiateFromPool(nullptr);
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->getRefCount(), 1u);
@@ -29,17 +31,20 @@ TEST_F(ObjectTest, CreatedWithOneReferenceAndItsFieldDefaults) {
     EXPECT_EQ(qxTestNode::_Meta->_instanceCount, 0);
 }
 
-TEST_F(ObjectTest, LastReleaseRunsTheHooksInOrderOnce) {
+TEST_F(ObjectTest, LastReleaseRunsTheHooksInOrderOnce)
+{
     qxTestNode* node = qxTestNode::_instantiateFromPool(nullptr);
     node->ref();
     qxTestLog().clear();
     node->release();
     EXPECT_TRUE(qxTestLog().empty());
     node->release();
-    EXPECT_EQ((std::vector<std::string>{"clean", "userRelease", "userDestruct", "userDeallocateFields"}), qxTestLog());
+    EXPECT_EQ((std::vector<std::string>{"clean", "userRelease", "userDestruct", "userDeallocateFields"}),
+              qxTestLog());
 }
 
-TEST_F(ObjectTest, CountedChildIsReleasedWithItsHolder) {
+TEST_F(ObjectTest, CountedChildIsReleasedWithItsHolder)
+{
     qxSmartPointer<qxTestNode> child;
     child.adopt(qxTestNode::_instantiateFromPool(nullptr));
     qxTestNode* parent = qxTestNode::_instantiateFromPool(nullptr);
@@ -49,7 +54,8 @@ TEST_F(ObjectTest, CountedChildIsReleasedWithItsHolder) {
     EXPECT_EQ(child->getRefCount(), 1u);
 }
 
-TEST_F(ObjectTest, ShallowCopySharesTheChildDeepCopyMakesItsOwn) {
+TEST_F(ObjectTest, ShallowCopySharesTheChildDeepCopyMakesItsOwn)
+{
     qxSmartPointer<qxTestNode> source;
     source.adopt(qxTestNode::_instantiateFromPool(nullptr));
     qxTestNode* child = qxTestNode::_instantiateFromPool(nullptr);
@@ -75,13 +81,14 @@ TEST_F(ObjectTest, ShallowCopySharesTheChildDeepCopyMakesItsOwn) {
     EXPECT_EQ(d->_child->getRefCount(), 1u);
     EXPECT_EQ(d->_child->_count, 42);
     EXPECT_TRUE(d->isAlikeDeep(source));
-    EXPECT_TRUE(d->isAlikeExactly(source));  // the children are alike exactly, field by field
+    EXPECT_TRUE(d->isAlikeExactly(source)); // the children are alike exactly, field by field
 
     d->_values[2] = 9;
     EXPECT_FALSE(d->isAlikeExactly(source));
 }
 
-TEST_F(ObjectTest, DeepCopyCleansTheSourceFirst) {
+TEST_F(ObjectTest, DeepCopyCleansTheSourceFirst)
+{
     qxSmartPointer<qxTestNode> a, b;
     a.adopt(qxTestNode::_instantiateFromPool(nullptr));
     b.adopt(qxTestNode::_instantiateFromPool(nullptr));
@@ -92,7 +99,8 @@ TEST_F(ObjectTest, DeepCopyCleansTheSourceFirst) {
     EXPECT_EQ(qxTestLog()[1], "clean");
 }
 
-TEST_F(ObjectTest, CopyWithAnUnknownMethodDoesNothing) {
+TEST_F(ObjectTest, CopyWithAnUnknownMethodDoesNothing)
+{
     qxSmartPointer<qxTestNode> a, b;
     a.adopt(qxTestNode::_instantiateFromPool(nullptr));
     b.adopt(qxTestNode::_instantiateFromPool(nullptr));
@@ -101,7 +109,8 @@ TEST_F(ObjectTest, CopyWithAnUnknownMethodDoesNothing) {
     EXPECT_EQ(a->_count, 7);
 }
 
-TEST_F(ObjectTest, ObjectsOfASubclassAreNeverAlike) {
+TEST_F(ObjectTest, ObjectsOfASubclassAreNeverAlike)
+{
     qxSmartPointer<qxTestNode> node;
     node.adopt(qxTestNode::_instantiateFromPool(nullptr));
     qxSmartPointer<qxTestLeaf> leaf;
@@ -113,7 +122,8 @@ TEST_F(ObjectTest, ObjectsOfASubclassAreNeverAlike) {
     EXPECT_FALSE(node->isOfType(nullptr));
 }
 
-TEST_F(ObjectTest, FieldsByText) {
+TEST_F(ObjectTest, FieldsByText)
+{
     qxSmartPointer<qxTestNode> node;
     node.adopt(qxTestNode::_instantiateFromPool(nullptr));
     EXPECT_EQ(node->setFieldByString("_count", "123"), 3);
@@ -126,24 +136,28 @@ TEST_F(ObjectTest, FieldsByText) {
     EXPECT_STREQ(node->_label.c_str(), "abc");
 }
 
-TEST_F(ObjectTest, TraversalStopsWhenTheVisitorSaysSo) {
+TEST_F(ObjectTest, TraversalStopsWhenTheVisitorSaysSo)
+{
     qxSmartPointer<qxTestNode> node;
     node.adopt(qxTestNode::_instantiateFromPool(nullptr));
     qxTestLog().clear();
     int fields = 0;
     node->traverseFields([](qxObject*, qxMetaField*, void*) { return 1; }, &fields);
-    EXPECT_TRUE(qxTestLog().empty());  // no clean()
+    EXPECT_TRUE(qxTestLog().empty()); // no clean()
 
     node->traverseFields(
-        [](qxObject*, qxMetaField* field, void* data) {
-            if (field) ++*static_cast<int*>(data);
+        [](qxObject*, qxMetaField* field, void* data)
+        {
+            if (field)
+                ++*static_cast<int*>(data);
             return 0;
         },
         &fields);
-    EXPECT_EQ(fields, 8);  // _name and the seven fields of the test class
+    EXPECT_EQ(fields, 8); // _name and the seven fields of the test class
 }
 
-TEST_F(ObjectTest, PrintingWithDepthZeroIsOneLine) {
+TEST_F(ObjectTest, PrintingWithDepthZeroIsOneLine)
+{
     qxSmartPointer<qxTestNode> node;
     node.adopt(qxTestNode::_instantiateFromPool(nullptr));
     testing::internal::CaptureStdout();
@@ -159,9 +173,13 @@ TEST_F(ObjectTest, PrintingWithDepthZeroIsOneLine) {
     EXPECT_NE(out.find("\t_label = fresh\n"), std::string::npos);
 }
 
-TEST_F(ObjectTest, CopyOfNothingIsEmpty) { EXPECT_TRUE(qxObject::createCopyRef(nullptr, qxObject::kCopyDeep).isNull()); }
+TEST_F(ObjectTest, CopyOfNothingIsEmpty)
+{
+    EXPECT_TRUE(qxObject::createCopyRef(nullptr, qxObject::kCopyDeep).isNull());
+}
 
-TEST_F(ObjectTest, ReleaseAfterTheEngineStoppedIsHarmless) {
+TEST_F(ObjectTest, ReleaseAfterTheEngineStoppedIsHarmless)
+{
     qxTestNode* node = qxTestNode::_instantiateFromPool(nullptr);
     qxDazCore* core = DazCore;
     DazCore = nullptr;
@@ -173,14 +191,16 @@ TEST_F(ObjectTest, ReleaseAfterTheEngineStoppedIsHarmless) {
     node->release();
 }
 
-TEST_F(ObjectTest, PlainObjectWhateverTheMetaObject) {
+TEST_F(ObjectTest, PlainObjectWhateverTheMetaObject)
+{
     void* memory = qxObject::allocateInstanceMemory(sizeof(qxObject), 0, nullptr);
     qxObject* object = ::new (memory) qxObject(qxTestNode::getClassTypeSafe());
     EXPECT_TRUE(object->isOfExactType(qxObject::_Meta));
     object->release();
 }
 
-TEST_F(ObjectTest, ObjectMemoryComesFromItsOwnPool) {
+TEST_F(ObjectTest, ObjectMemoryComesFromItsOwnPool)
+{
     qxSmartPointer<qxTestNode> node;
     node.adopt(qxTestNode::_instantiateFromPool(nullptr));
     char* text = node->strdup("copied");
@@ -190,4 +210,4 @@ TEST_F(ObjectTest, ObjectMemoryComesFromItsOwnPool) {
     node->free(static_cast<void*>(nullptr));
 }
 
-}  // namespace Qon::Core
+} // namespace Qon::Core

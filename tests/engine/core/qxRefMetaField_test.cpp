@@ -7,13 +7,17 @@
 #include "engine/core/qxScalarMetaField.h"
 #include "tests/engine/core/qxObjectTest_helpers.h"
 
-namespace Qon::Core {
+namespace Qon::Core
+{
 
-namespace {
+namespace
+{
 
-class RefFieldTest : public qxEngineTest {
+class RefFieldTest : public qxEngineTest
+{
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         qxEngineTest::SetUp();
         qxTestNode::dazRegister();
     }
@@ -23,15 +27,18 @@ protected:
     qxMemoryRefMetaField* items() { return static_cast<qxMemoryRefMetaField*>(qxTestNode::k_items); }
 };
 
-}  // namespace
+} // namespace
 
-TEST_F(RefFieldTest, HolderCountsByItsFlags) {
-    struct Case {
+TEST_F(RefFieldTest, HolderCountsByItsFlags)
+{
+    struct Case
+    {
         bool refCounted;
         bool destruct;
-        unsigned int held;  // references the holder adds
+        unsigned int held; // references the holder adds
     };
-    for (Case c : {Case{true, false, 1}, Case{false, true, 1}, Case{true, true, 1}, Case{false, false, 0}}) {
+    for (Case c : {Case{true, false, 1}, Case{false, true, 1}, Case{true, true, 1}, Case{false, false, 0}})
+    {
         child()->_refCounted = c.refCounted;
         child()->_destruct = c.destruct;
         qxTestNode* x = make();
@@ -46,7 +53,8 @@ TEST_F(RefFieldTest, HolderCountsByItsFlags) {
     child()->_destruct = false;
 }
 
-TEST_F(RefFieldTest, DeepCopyOverwritesAnExistingObjectInPlace) {
+TEST_F(RefFieldTest, DeepCopyOverwritesAnExistingObjectInPlace)
+{
     qxSmartPointer<qxTestNode> a, b;
     a.adopt(make());
     b.adopt(make());
@@ -63,7 +71,8 @@ TEST_F(RefFieldTest, DeepCopyOverwritesAnExistingObjectInPlace) {
     EXPECT_EQ(target->getRefCount(), 1u);
 }
 
-TEST_F(RefFieldTest, StringsShareTheInternedText) {
+TEST_F(RefFieldTest, StringsShareTheInternedText)
+{
     qxSmartPointer<qxTestNode> a, b;
     a.adopt(make());
     b.adopt(make());
@@ -81,21 +90,28 @@ TEST_F(RefFieldTest, StringsShareTheInternedText) {
     EXPECT_EQ(label->compare(b, a), -1);
 }
 
-TEST_F(RefFieldTest, StringRecords) {
+TEST_F(RefFieldTest, StringRecords)
+{
     qxStringMetaField* label = static_cast<qxStringMetaField*>(qxTestNode::k_label);
-    struct Case {
+    struct Case
+    {
         const char* text;
         int bytes;
         uint32_t word;
     };
-    for (Case c : {Case{"abc", 8, 4}, Case{"", 8, 4}, Case{"abcd", 12, 8}, Case{nullptr, 4, 0}}) {
+    for (Case c : {Case{"abc", 8, 4}, Case{"", 8, 4}, Case{"abcd", 12, 8}, Case{nullptr, 4, 0}})
+    {
         qxStringRef value(c.text);
         unsigned char record[16] = {};
-        EXPECT_EQ(label->writeRawFieldMemory(&value, record, nullptr, false), c.bytes) << (c.text ? c.text : "null");
+        EXPECT_EQ(label->writeRawFieldMemory(&value, record, nullptr, false), c.bytes)
+            << (c.text ? c.text : "null");
         uint32_t word;
         std::memcpy(&word, record, 4);
         EXPECT_EQ(word, c.word);
-        if (c.text) EXPECT_STREQ(reinterpret_cast<char*>(record + 4), c.text);
+        if (c.text)
+        {
+            EXPECT_STREQ(reinterpret_cast<char*>(record + 4), c.text);
+        }
         qxStringRef back;
         EXPECT_EQ(label->readRawFieldMemory(&back, record, nullptr, false), c.bytes);
         EXPECT_EQ(back.c_str(), value.c_str());
@@ -109,10 +125,11 @@ TEST_F(RefFieldTest, StringRecords) {
     EXPECT_STREQ(read.c_str(), "abc");
     qxSmartPointer<qxTestNode> node;
     node.adopt(make());
-    EXPECT_EQ(label->getIoSize(node), 4 + 8);  // "fresh"
+    EXPECT_EQ(label->getIoSize(node), 4 + 8); // "fresh"
 }
 
-TEST_F(RefFieldTest, ReferencesAreOneWordInARecord) {
+TEST_F(RefFieldTest, ReferencesAreOneWordInARecord)
+{
     qxSmartPointer<qxTestNode> node;
     node.adopt(make());
     EXPECT_EQ(child()->getIoSize(node), 4);
@@ -120,12 +137,13 @@ TEST_F(RefFieldTest, ReferencesAreOneWordInARecord) {
     EXPECT_EQ(child()->writeToMemory(node, record, nullptr, false), 4);
     uint32_t word;
     std::memcpy(&word, record, 4);
-    EXPECT_EQ(word, 0xFFFFFFFFu);  // no directory: no entry
+    EXPECT_EQ(word, 0xFFFFFFFFu); // no directory: no entry
     EXPECT_EQ(child()->getByString(node, nullptr).c_str(), nullptr);
     EXPECT_EQ(child()->setByString(node, "anything", nullptr), 0);
 }
 
-TEST_F(RefFieldTest, FloatBlockCopiedShallowIsANewBlock) {
+TEST_F(RefFieldTest, FloatBlockCopiedShallowIsANewBlock)
+{
     qxSmartPointer<qxTestNode> a, b;
     a.adopt(make());
     b.adopt(make());
@@ -134,7 +152,7 @@ TEST_F(RefFieldTest, FloatBlockCopiedShallowIsANewBlock) {
     source[0] = 1.5f;
     source[1] = 2.5f;
     source[2] = 3.5f;
-    floats()->allocateFieldMemory(a, 1, a->getMemoryPool());  // replaced and returned by the copy
+    floats()->allocateFieldMemory(a, 1, a->getMemoryPool()); // replaced and returned by the copy
     a->copyShallow(b);
     ASSERT_NE(a->_floats, nullptr);
     EXPECT_NE(a->_floats, b->_floats);
@@ -144,14 +162,15 @@ TEST_F(RefFieldTest, FloatBlockCopiedShallowIsANewBlock) {
     EXPECT_FALSE(floats()->isAlikeExactly(a, b));
 }
 
-TEST_F(RefFieldTest, ObjectBlockCopiedDeepHoldsNewObjects) {
+TEST_F(RefFieldTest, ObjectBlockCopiedDeepHoldsNewObjects)
+{
     qxSmartPointer<qxTestNode> a, b;
     a.adopt(make());
     b.adopt(make());
     ASSERT_EQ(items()->allocateFieldMemory(b, 2, b->getMemoryPool()), Qon::kSuccess);
     qxObject** entries = reinterpret_cast<qxObject**>(b->_items);
     EXPECT_EQ(entries[0], nullptr);
-    entries[1] = make();  // the block keeps the creation reference
+    entries[1] = make(); // the block keeps the creation reference
     a->copyDeep(b);
     qxObject** copies = reinterpret_cast<qxObject**>(a->_items);
     ASSERT_NE(copies, nullptr);
@@ -162,11 +181,12 @@ TEST_F(RefFieldTest, ObjectBlockCopiedDeepHoldsNewObjects) {
     EXPECT_TRUE(items()->isAlikeDeep(a, b));
     EXPECT_FALSE(items()->isAlikeExactly(a, b));
 
-    a->copyShallow(b);  // a shallow copy shares the objects and counts them
+    a->copyShallow(b); // a shallow copy shares the objects and counts them
     EXPECT_EQ(entries[1]->getRefCount(), 2u);
 }
 
-TEST_F(RefFieldTest, TraversalReachesReferencedObjects) {
+TEST_F(RefFieldTest, TraversalReachesReferencedObjects)
+{
     qxSmartPointer<qxTestNode> root;
     root.adopt(make());
     qxTestNode* inner = make();
@@ -174,28 +194,31 @@ TEST_F(RefFieldTest, TraversalReachesReferencedObjects) {
     inner->release();
     int objects = 0;
     root->traverseFields(
-        [](qxObject*, qxMetaField* field, void* data) {
-            if (!field) ++*static_cast<int*>(data);
+        [](qxObject*, qxMetaField* field, void* data)
+        {
+            if (!field)
+                ++*static_cast<int*>(data);
             return 0;
         },
         &objects);
     EXPECT_EQ(objects, 2);
 }
 
-TEST_F(RefFieldTest, DynamicCast) {
+TEST_F(RefFieldTest, DynamicCast)
+{
     EXPECT_EQ(qxObjectRefMetaField::dynamicCast(child()), child());
     EXPECT_EQ(qxObjectRefMetaField::dynamicCast(qxTestNode::k_count), nullptr);
     EXPECT_EQ(qxObjectRefMetaField::dynamicCast(nullptr), nullptr);
 }
 
-}  // namespace Qon::Core
+} // namespace Qon::Core
 
-namespace Qon::Core {
-
-namespace {
+namespace Qon::Core
+{
 
 // A holder of three object references and two strings, declared with the array kinds.
-class qxTestHolder : public qxObject {
+class qxTestHolder : public qxObject
+{
     QX_DECLARE_CLASS(qxTestHolder)
 public:
     qxTestHolder() {}
@@ -210,7 +233,8 @@ qxMetaField* qxTestHolder::k_slots = nullptr;
 qxMetaField* qxTestHolder::k_names = nullptr;
 QX_IMPLEMENT_CLASS(qxTestHolder, qxObject, &qxTestHolder::dazRegisterInitialize, nullptr, nullptr)
 
-void qxTestHolder::dazRegisterInitialize() {
+void qxTestHolder::dazRegisterInitialize()
+{
     static const qxFieldDeclaration fields[] = {
         QX_FIELD(qxTestHolder, _slots, qxObjectRefArrayMetaField),
         QX_FIELD(qxTestHolder, _names, qxStringArrayMetaField),
@@ -222,9 +246,8 @@ void qxTestHolder::dazRegisterInitialize() {
     declared.complete();
 }
 
-}  // namespace
-
-TEST_F(RefFieldTest, ObjectArrayCopiesOnlyWhatDiffers) {
+TEST_F(RefFieldTest, ObjectArrayCopiesOnlyWhatDiffers)
+{
     qxSmartPointer<qxTestHolder> a, b;
     a.adopt(qxTestHolder::_instantiateFromPool(nullptr));
     b.adopt(qxTestHolder::_instantiateFromPool(nullptr));
@@ -234,7 +257,7 @@ TEST_F(RefFieldTest, ObjectArrayCopiesOnlyWhatDiffers) {
     qxTestNode* x = make();
     slots->set(b, 2, x);
     x->release();
-    a->copyShallow(b);  // object references are copied by reference in a shallow copy
+    a->copyShallow(b); // object references are copied by reference in a shallow copy
     EXPECT_EQ(a->_slots[0], nullptr);
     EXPECT_EQ(a->_slots[2], x);
     EXPECT_EQ(x->getRefCount(), 2u);
@@ -245,7 +268,8 @@ TEST_F(RefFieldTest, ObjectArrayCopiesOnlyWhatDiffers) {
     EXPECT_TRUE(slots->isAlikeDeep(a, b));
 }
 
-TEST_F(RefFieldTest, StringArrayRecordsBackToBack) {
+TEST_F(RefFieldTest, StringArrayRecordsBackToBack)
+{
     qxSmartPointer<qxTestHolder> a;
     a.adopt(qxTestHolder::_instantiateFromPool(nullptr));
     a->_names[0] = "ab";
@@ -260,4 +284,4 @@ TEST_F(RefFieldTest, StringArrayRecordsBackToBack) {
     EXPECT_EQ(b->_names[1].c_str(), nullptr);
 }
 
-}  // namespace Qon::Core
+} // namespace Qon::Core

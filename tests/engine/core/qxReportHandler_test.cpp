@@ -4,18 +4,21 @@
 
 #include <string>
 
-namespace Qon::Core {
+namespace Qon::Core
+{
 
-namespace {
+namespace
+{
 
-struct Captured {
+struct Captured
+{
     std::string out;
     std::string err;
     int answer;
 };
 
-template <class Fn>
-Captured capture(Fn fn) {
+template <class Fn> Captured capture(Fn fn)
+{
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     int answer = fn();
@@ -23,9 +26,10 @@ Captured capture(Fn fn) {
     return c;
 }
 
-}  // namespace
+} // namespace
 
-TEST(ReportHandler, LevelsLabelsAndAnswers) {
+TEST(ReportHandler, LevelsLabelsAndAnswers)
+{
     qxReportHandler::dazCoreExit();
     Captured detail = capture([] { return qxReportDetail("fine %d", 1); });
     EXPECT_EQ(detail.out, "");
@@ -44,20 +48,24 @@ TEST(ReportHandler, LevelsLabelsAndAnswers) {
     qxReportHandler::_AssertOnErrors = true;
 }
 
-TEST(ReportHandler, LevelZeroKeepsErrorsVisibleAndUnknownTypes) {
+TEST(ReportHandler, LevelZeroKeepsErrorsVisibleAndUnknownTypes)
+{
     qxReportHandler::setDefaultReportHandlerFunctionLevel(qxReportHandler::kInternalError);
     EXPECT_EQ(qxReportHandler::_ReportLevel, 1);
     qxReportHandler::_ReportLevel = 9;
-    Captured odd = capture([] { return qxReportHandler::report(static_cast<qxReportHandler::ReportType>(9), "odd"); });
+    Captured odd =
+        capture([] { return qxReportHandler::report(static_cast<qxReportHandler::ReportType>(9), "odd"); });
     EXPECT_EQ(odd.out, "UNKNOWN: odd\n");
     qxReportHandler::dazCoreExit();
     EXPECT_EQ(qxReportHandler::_ReportLevel, 5);
 }
 
-TEST(ReportHandler, LongTextIsCut) {
+TEST(ReportHandler, LongTextIsCut)
+{
     std::string text(5000, 'x');
     static std::string seen;
-    qxReportHandler::_Handler = [](qxReportHandler::ReportType, const char* t) {
+    qxReportHandler::_Handler = [](qxReportHandler::ReportType, const char* t)
+    {
         seen = t;
         return (int)qxReportHandler::kNotAgain;
     };
@@ -68,7 +76,8 @@ TEST(ReportHandler, LongTextIsCut) {
     qxReportHandler::dazCoreExit();
 }
 
-TEST(ReportHandler, AssertionLineAndExecutionGoesOn) {
+TEST(ReportHandler, AssertionLineAndExecutionGoesOn)
+{
     testing::internal::CaptureStderr();
     QX_ASSERT(1 + 1 == 3);
     std::string err = testing::internal::GetCapturedStderr();
@@ -76,4 +85,4 @@ TEST(ReportHandler, AssertionLineAndExecutionGoesOn) {
     EXPECT_NE(err.find("qxReportHandler_test.cpp:"), std::string::npos);
 }
 
-}  // namespace Qon::Core
+} // namespace Qon::Core

@@ -6,25 +6,28 @@
 
 #include "tests/engine/core/qxObjectTest_helpers.h"
 
-namespace Qon::Core {
+namespace Qon::Core
+{
 
 using ScalarFieldTest = qxEngineTest;
 
 // One value in memory as text, and text read back into memory.
-template <class Kind, class T>
-std::string textOf(T value) {
+template <class Kind, class T> std::string textOf(T value)
+{
     qxStringRef text = Kind::_MetaField->getStringFromMemory(&value, nullptr);
     return text.c_str() ? text.c_str() : "";
 }
 
-template <class Kind, class T>
-int parse(const char* text, T* value) {
+template <class Kind, class T> int parse(const char* text, T* value)
+{
     return Kind::_MetaField->setMemoryByString(value, text, nullptr);
 }
 
-TEST_F(ScalarFieldTest, SizesAndAlignments) {
+TEST_F(ScalarFieldTest, SizesAndAlignments)
+{
     libQXCore_dazRegister();
-    struct Case {
+    struct Case
+    {
         qxMetaField* field;
         int size;
         int alignment;
@@ -37,7 +40,8 @@ TEST_F(ScalarFieldTest, SizesAndAlignments) {
         {qxUnsignedLongMetaField::_MetaField, 8, 8},  {qxFloatMetaField::_MetaField, 4, 4},
         {qxDoubleMetaField::_MetaField, 8, 8},        {qxEnumMetaField::_MetaField, 4, 4},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         ASSERT_NE(c.field, nullptr);
         EXPECT_EQ(c.field->_size, c.size) << c.field->getMeta()->getName();
         EXPECT_EQ(c.field->computeRequiredAlignment(), c.alignment) << c.field->getMeta()->getName();
@@ -45,7 +49,8 @@ TEST_F(ScalarFieldTest, SizesAndAlignments) {
     }
 }
 
-TEST_F(ScalarFieldTest, TextWritten) {
+TEST_F(ScalarFieldTest, TextWritten)
+{
     libQXCore_dazRegister();
     EXPECT_EQ(textOf<qxBoolMetaField>(true), "true");
     unsigned char seven = 7;
@@ -64,22 +69,26 @@ TEST_F(ScalarFieldTest, TextWritten) {
     EXPECT_EQ(textOf<qxEnumMetaField>(3), "3");
 }
 
-TEST_F(ScalarFieldTest, BoolText) {
-    struct Case {
+TEST_F(ScalarFieldTest, BoolText)
+{
+    struct Case
+    {
         const char* text;
         int used;
         bool value;
     };
-    const Case cases[] = {{"1", 1, true}, {"0", 1, false}, {"TRUE", 4, true}, {"False", 5, false},
-                          {"yes", 0, true}, {" true", 0, true}};
-    for (const Case& c : cases) {
+    const Case cases[] = {{"1", 1, true},      {"0", 1, false},  {"TRUE", 4, true},
+                          {"False", 5, false}, {"yes", 0, true}, {" true", 0, true}};
+    for (const Case& c : cases)
+    {
         bool value = true;
         EXPECT_EQ(parse<qxBoolMetaField>(c.text, &value), c.used) << c.text;
         EXPECT_EQ(value, c.value) << c.text;
     }
 }
 
-TEST_F(ScalarFieldTest, NumbersRead) {
+TEST_F(ScalarFieldTest, NumbersRead)
+{
     libQXCore_dazRegister();
     char c = 9;
     EXPECT_EQ(parse<qxCharMetaField>("300", &c), 3);
@@ -102,7 +111,8 @@ TEST_F(ScalarFieldTest, NumbersRead) {
     EXPECT_EQ(big, ~0ull);
 }
 
-TEST_F(ScalarFieldTest, ArraysOfIntsAndShorts) {
+TEST_F(ScalarFieldTest, ArraysOfIntsAndShorts)
+{
     qxSmartPointer<qxTestNode> node;
     node.adopt(qxTestNode::_instantiateFromPool(nullptr));
     qxMetaField* values = qxTestNode::k_values;
@@ -133,7 +143,8 @@ TEST_F(ScalarFieldTest, ArraysOfIntsAndShorts) {
     EXPECT_FALSE(values->isAlikeExactly(node, other));
 }
 
-TEST_F(ScalarFieldTest, ByteOrderOfRecords) {
+TEST_F(ScalarFieldTest, ByteOrderOfRecords)
+{
     libQXCore_dazRegister();
     unsigned char one[1] = {0x7F};
     qxCharMetaField::_MetaField->endianSwapMemory(one, 1);
@@ -163,7 +174,8 @@ TEST_F(ScalarFieldTest, ByteOrderOfRecords) {
     EXPECT_EQ(wide, 0x0807060504030201ull);
 }
 
-TEST_F(ScalarFieldTest, RecordsAreWholeWords) {
+TEST_F(ScalarFieldTest, RecordsAreWholeWords)
+{
     qxSmartPointer<qxTestNode> node;
     node.adopt(qxTestNode::_instantiateFromPool(nullptr));
     qxSmartPointer<qxShortMetaField> small;
@@ -173,7 +185,7 @@ TEST_F(ScalarFieldTest, RecordsAreWholeWords) {
     EXPECT_EQ(small->getIoSize(node), 4);
     unsigned char record[8] = {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
     EXPECT_EQ(small->writeToMemory(node, record, nullptr, false), 4);
-    EXPECT_EQ(record[2], 0xEE);  // the padding is left as it was
+    EXPECT_EQ(record[2], 0xEE); // the padding is left as it was
     small->_persistent = false;
     EXPECT_EQ(small->getIoSize(node), 0);
     EXPECT_EQ(small->writeToMemory(node, record + 4, nullptr, false), 0);
@@ -184,7 +196,8 @@ TEST_F(ScalarFieldTest, RecordsAreWholeWords) {
     EXPECT_EQ(node->_count, 99);
 }
 
-TEST_F(ScalarFieldTest, ResetCopyAndCompareMethods) {
+TEST_F(ScalarFieldTest, ResetCopyAndCompareMethods)
+{
     qxSmartPointer<qxTestNode> a, b;
     a.adopt(qxTestNode::_instantiateFromPool(nullptr));
     b.adopt(qxTestNode::_instantiateFromPool(nullptr));
@@ -213,7 +226,8 @@ TEST_F(ScalarFieldTest, ResetCopyAndCompareMethods) {
     EXPECT_EQ(count->compare(a, b), 0);
 }
 
-TEST_F(ScalarFieldTest, DefaultBlockFollowsTheSize) {
+TEST_F(ScalarFieldTest, DefaultBlockFollowsTheSize)
+{
     qxSmartPointer<qxIntArrayMetaField> array;
     array.adopt(qxIntArrayMetaField::_instantiateFromPool(nullptr));
     array->_num = 2;
@@ -222,14 +236,16 @@ TEST_F(ScalarFieldTest, DefaultBlockFollowsTheSize) {
     array->_num = 4;
     array->initDefaultMemory();
     const int* grown = static_cast<const int*>(array->getDefault());
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(grown[i], 0);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(grown[i], 0);
     array->setDefault(3);
     array->_num = 1;
     array->initDefaultMemory();
-    EXPECT_EQ(static_cast<const int*>(array->getDefault())[1], 3);  // the larger block stays
+    EXPECT_EQ(static_cast<const int*>(array->getDefault())[1], 3); // the larger block stays
 }
 
-TEST_F(ScalarFieldTest, GenericFieldsAreMadeOnce) {
+TEST_F(ScalarFieldTest, GenericFieldsAreMadeOnce)
+{
     qxMetaField* generic = qxIntMetaField::_MetaField;
     int types = qxMetaField::_MetaFieldList->getCount();
     qxIntMetaField::dazRegisterMetaValidate();
@@ -238,7 +254,8 @@ TEST_F(ScalarFieldTest, GenericFieldsAreMadeOnce) {
     EXPECT_EQ(qxMetaField::_MetaFieldList->get(generic->_internalIndex), generic);
 }
 
-TEST_F(ScalarFieldTest, PrintedWithoutIndent) {
+TEST_F(ScalarFieldTest, PrintedWithoutIndent)
+{
     qxSmartPointer<qxTestNode> node;
     node.adopt(qxTestNode::_instantiateFromPool(nullptr));
     testing::internal::CaptureStdout();
@@ -246,4 +263,4 @@ TEST_F(ScalarFieldTest, PrintedWithoutIndent) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "_count = 7\n");
 }
 
-}  // namespace Qon::Core
+} // namespace Qon::Core

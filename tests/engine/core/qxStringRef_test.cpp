@@ -6,11 +6,13 @@
 
 #include "tests/engine/core/qxObjectTest_helpers.h"
 
-namespace Qon::Core {
+namespace Qon::Core
+{
 
 using StringRefTest = qxEngineTest;
 
-TEST_F(StringRefTest, EqualTextsShareOneCountedCopy) {
+TEST_F(StringRefTest, EqualTextsShareOneCountedCopy)
+{
     qxStringRef a("abc");
     qxStringRef b("abc");
     EXPECT_EQ(a.c_str(), b.c_str());
@@ -26,7 +28,8 @@ TEST_F(StringRefTest, EqualTextsShareOneCountedCopy) {
     EXPECT_EQ(qxInternalStringPool::getDefault()->containsString("only here"), nullptr);
 }
 
-TEST_F(StringRefTest, NullAndAssignment) {
+TEST_F(StringRefTest, NullAndAssignment)
+{
     qxStringRef empty(nullptr);
     EXPECT_TRUE(empty.isNull());
     qxStringRef a("text");
@@ -44,14 +47,17 @@ TEST_F(StringRefTest, NullAndAssignment) {
     EXPECT_TRUE(a < empty);
 }
 
-TEST_F(StringRefTest, ManyTextsStaySorted) {
+TEST_F(StringRefTest, ManyTextsStaySorted)
+{
     std::vector<qxStringRef> texts;
-    for (int i = 0; i < 3000; ++i) texts.emplace_back(std::to_string((i * 7919) % 3000).c_str());
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < 3000; ++i)
+        texts.emplace_back(std::to_string((i * 7919) % 3000).c_str());
+    for (int i = 0; i < 3000; ++i)
+    {
         qxStringRef again(std::to_string(i).c_str());
         EXPECT_EQ(again.getRefCount(), 2) << i;
     }
     texts.clear();
 }
 
-}  // namespace Qon::Core
+} // namespace Qon::Core
