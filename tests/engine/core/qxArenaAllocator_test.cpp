@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -62,6 +63,10 @@ struct RandomRun {
     int steps;
     unsigned int seed;
 };
+
+void PrintTo(const RandomRun& run, std::ostream* out) {
+    *out << "check level " << run.checkLevel << ", " << run.steps << " steps, seed " << run.seed;
+}
 
 class ArenaAllocatorRandom : public ArenaAllocator, public testing::WithParamInterface<RandomRun> {};
 
@@ -139,7 +144,10 @@ INSTANTIATE_TEST_SUITE_P(Runs, ArenaAllocatorRandom,
                          testing::Values(RandomRun{qxArenaAllocator::kNoChecking, 2500, 1},
                                          RandomRun{qxArenaAllocator::kLightChecking, 2500, 20261213},
                                          RandomRun{qxArenaAllocator::kModerateChecking, 1500, 7},
-                                         RandomRun{qxArenaAllocator::kHeavyChecking, 1000, 99}));
+                                         RandomRun{qxArenaAllocator::kHeavyChecking, 1000, 99}),
+                         [](const testing::TestParamInfo<RandomRun>& info) {
+                             return "CheckLevel" + std::to_string(info.param.checkLevel);
+                         });
 
 TEST_F(ArenaAllocator, BlockSizesAndHeaderForms) {
     arena._heapIntegrityCheckLevel = qxArenaAllocator::kLightChecking;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include "engine/core/qxArenaAllocator.h"
@@ -100,6 +101,14 @@ const Case kCases[] = {
          A::clearPrevInUse(h.top());
          h.arena.checkHeap();
      }},
+    {"(E12) Corrupted header",
+     [](Heap& h) {
+         // b's header in the long form with the mapped flag.
+         uint32_t previous = A::load32(h.b + 12) & 1u;
+         A::store32(h.b + 4, 0x80000000u | ((224u - 16) << 4) | (2u << 1) | previous);
+         A::store32(h.b + 12, 0x80000000u | 0x01000000u);
+         h.arena.qxArenaDoCheckFreeChunk(h.b);
+     }},
     {"(E11) This block should be marked as free but it's not.",
      [](Heap& h) {
          A::setPrevInUse(h.c);
@@ -169,6 +178,28 @@ const Case kCases[] = {
      [](Heap& h) {
          A::clearPrevInUse(h.top());
          h.arena.qxArenaDoCheckInUseChunk(h.guard);
+     }},
+    {"(E24) Block size too small, possible corruption: 0x10",
+     [](Heap& h) {
+         Heap::setHeaderSize(h.top(), 0);
+         h.arena.qxArenaDoCheckInUseChunk(h.guard);
+     }},
+    {"(E25) Below used address range",
+     [](Heap& h) {
+         char* saved = qxSystemMemory::_lowestAddress;
+         qxSystemMemory::_lowestAddress = h.top();
+         h.arena.qxArena_malloc(40);
+         qxSystemMemory::_lowestAddress = saved;
+     }},
+    {"(E27) Block size less than: 0x20",
+     [](Heap& h) {
+         Heap::setHeaderSize(h.top(), 0);
+         h.arena.qxArenaDoCheckRemallocedChunk(h.top(), 32);
+     }},
+    {"(E28) Corrupted header",
+     [](Heap& h) {
+         A::clearPrevInUse(h.top());
+         h.arena.qxArenaDoCheckRemallocedChunk(h.top(), 32);
      }},
     {"(E26) Above used address range",
      [](Heap& h) {
@@ -354,6 +385,8 @@ const Case kCases[] = {
          EXPECT_EQ(raw.qxArena_malloc(8), nullptr);
      }},
 };
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.expected; }
 
 INSTANTIATE_TEST_SUITE_P(Codes, HeapCheck, testing::ValuesIn(kCases), [](const testing::TestParamInfo<Case>& info) {
     std::string name = info.param.expected;

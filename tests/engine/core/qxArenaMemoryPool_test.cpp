@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <fstream>
 #include <random>
 #include <string>
@@ -431,6 +433,30 @@ TEST_F(ArenaPool, RandomisedWithSentinelsAndGangs) {
     EXPECT_EQ(pool->_nAllocs, pool->_nFrees);
     EXPECT_EQ(pool->checkHeap(), Qon::kSuccess);
     EXPECT_TRUE(reports.empty()) << firstReport();
+}
+
+// The engine's first pool is built in place before the object model exists.
+TEST(ArenaPoolBootstrap, BuiltInPlaceItServesBeforeTheObjectModelExists) {
+    void* memory = std::malloc(sizeof(qxArenaMemoryPool));
+    auto* pool = ::new (memory) qxArenaMemoryPool();
+    pool->bootstrapInit();
+    EXPECT_EQ(pool->getRefCount(), 1u);
+    EXPECT_EQ(pool->getAlignment(), 1);
+    EXPECT_EQ(pool->_poolOptionFlags, int(qxArenaMemoryPool::kZeroMemory));
+    EXPECT_EQ(pool->getMaxSize(), ~0ull);
+    pool->activate();
+    EXPECT_EQ(pool->_allocationLock, nullptr);
+    qxMemory* block = pool->malloc(100);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(pool->getMemorySize(block), 100u);
+    EXPECT_TRUE(pool->contains(block));
+    pool->free(block);
+    EXPECT_EQ(pool->getTotalAllocatedSize(), 0u);
+    pool->bootstrapReset();
+    EXPECT_EQ(pool->_arenaState, nullptr);
+    EXPECT_EQ(pool->getSystemAllocatedSize(), 0u);
+    pool->~qxArenaMemoryPool();
+    std::free(memory);
 }
 
 }  // namespace Qon::Core
