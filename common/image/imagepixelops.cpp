@@ -1,10 +1,13 @@
-// The operations of ImageRep that compute over or rewrite pixel values: alpha edits and the blur.
+// The operations of ImageRep that compute over or rewrite pixel values: average colour, alpha edits,
+// compositing, hue shifts and the blur.
 #include "common/image/imagerep.h"
 
 #include "common/geometry/tolerance.h"
+#include "common/utils/color.h"
 #include "macwin/cexception.h"
 #include "paintlib/planybmp.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -47,6 +50,88 @@ void ConvolveLine(int n, const float* kernel, int m, const float* input, float* 
     }
 }
 } // namespace
+
+tavrel::utils::CColor ImageRep::GetAverageColor() const
+{
+    const int bpp = GetBytesPerPixel();
+    const long long count = static_cast<long long>(GetWidth()) * GetHeight();
+    if (!IsValid() || count == 0)
+        return tavrel::utils::CColor();
+    unsigned long long sums[4] = {0, 0, 0, 0};
+    const unsigned char* p = GetBits();
+    for (long long i = 0; i < count; ++i, p += bpp)
+        for (int c = 0; c < bpp; ++c)
+            sums[c] += p[c];
+    auto mean = [count](unsigned long long sum) { return static_cast<unsigned char>(sum / count); };
+    if (bpp == 1)
+        return tavrel::utils::CColor(mean(sums[0]), mean(sums[0]), mean(sums[0]),
+                                     static_cast<unsigned char>(255));
+    return tavrel::utils::CColor(mean(sums[0]), mean(sums[1]), mean(sums[2]),
+                                 bpp == 4 ? mean(sums[3]) : static_cast<unsigned char>(255));
+}
+
+void ImageRep::FlattenOntoColor(const tavrel::utils::CColor& color)
+{
+    if (GetBytesPerPixel() != 4 || !color.IsSet())
+        return;
+    const double background[3] = {color.GetRed() / 255.0, color.GetGreen() / 255.0, color.GetBlue() / 255.0};
+    PixelRGBA pixel;
+    for (int y = 0; y < GetHeight(); ++y)
+    {
+        GetRowAccessor(y, &pixel);
+        for (int x = 0; x < GetWidth(); ++x, pixel.Next())
+        {
+            const unsigned char alpha = pixel.GetAlpha();
+            if (alpha == 255)
+                continue;
+            if (alpha == 0)
+            {
+                pixel.SetRGBA(color.GetRed(), color.GetGreen(), color.GetBlue(), color.GetAlpha());
+                continue;
+            }
+            const double a = alpha / 255.0;
+            const unsigned char* p = pixel.GetAddress();
+            pixel.SetRGBA(toByte(p[0] / 255.0 * a + background[0] * (1 - a)),
+                          toByte(p[1] / 255.0 * a + background[1] * (1 - a)),
+                          toByte(p[2] / 255.0 * a + background[2] * (1 - a)), 255);
+        }
+    }
+}
+
+void ImageRep::ApplyLuminanceMask(const tavrel::utils::CColor& color, double opacity)
+{
+    if (GetBytesPerPixel() != 4)
+        return;
+    PixelRGBA pixel;
+    for (int y = 0; y < GetHeight(); ++y)
+    {
+        GetRowAccessor(y, &pixel);
+        for (int x = 0; x < GetWidth(); ++x, pixel.Next())
+        {
+            tavrel::utils::CColor c(pixel.GetRed(), pixel.GetGreen(), pixel.GetBlue(), pixel.GetAlpha());
+            // Partly clear pixels are seen over white before their brightness counts.
+            if (c.GetAlpha() != 255)
+                c.Composite(tavrel::utils::CColor::kWhite);
+            // Dark pixels become opaque, light ones clear.
+            const float value = std::max({c.GetRed(), c.GetGreen(), c.GetBlue()}) / 255.0f;
+            unsigned char alpha = toByte(1.0 - value);
+            if (color.IsSet())
+                c = color;
+            if (opacity != 1.0)
+                alpha = static_cast<unsigned char>(static_cast<int>(opacity * alpha / 255 * 255) & 0xFF);
+            pixel.SetRGBA(c.GetRed(), c.GetGreen(), c.GetBlue(), alpha);
+        }
+    }
+    markAlpha();
+}
+
+bool ImageRep::ApplyHSLOffset(double hue, double saturation, double lightness, bool flag)
+{
+    if (hue == 0.0 && saturation == 0.0 && lightness == 0.0)
+        return true;
+    return tavrel::utils::AdjustImageHSL(GetPixelData(), GetWidth(), GetHeight(), GetBytesPerPixel() * 8,
+                                         GetRowBytes(), hue, lightness, saturation, flag);
+}
 
 bool ImageRep::SetColorKey(unsigned char red, unsigned char green, unsigned char blue)
 {

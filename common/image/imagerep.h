@@ -12,6 +12,11 @@ class PLBmpBase;
 class PLPicEncoder;
 struct FileImage;
 
+namespace tavrel::utils
+{
+class CColor;
+}
+
 namespace tavrel::imageutils
 {
 
@@ -135,12 +140,20 @@ public:
     // For 32-bit images only: the accessor at pixel (x, y).
     bool GetPixelAccessor(int x, int y, PixelRGB* accessor) const;
 
-    // Pixel operations.
+    // Pixel operations. The average of each channel (alpha 255 without alpha); 0 for an empty image.
+    tavrel::utils::CColor GetAverageColor() const;
     bool SetColorKey(unsigned char red, unsigned char green, unsigned char blue);
     bool SetAllAlpha(double fraction);
     bool ApplyOpacity(double factor);
     bool ConvertGreyToAlpha();
     bool ConvertAlphaToGrey();
+    // 32-bit images only: clear pixels take the colour, partly clear ones are blended onto it and made
+    // opaque. A colour of 0 changes nothing.
+    void FlattenOntoColor(const tavrel::utils::CColor& color);
+    // 32-bit images only: alpha from darkness (dark opaque, light clear), the colour's red, green and
+    // blue when it is not 0, alpha scaled by opacity.
+    void ApplyLuminanceMask(const tavrel::utils::CColor& color, double opacity);
+    bool ApplyHSLOffset(double hue, double saturation, double lightness, bool flag);
     bool GaussianBlur(double radius, double sigma);
     // The blur's working form, for 8-bit images only: one float per pixel (malloc), and back.
     bool ToFloatBuffer(float*& buffer) const;

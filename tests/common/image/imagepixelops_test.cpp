@@ -1,10 +1,12 @@
 #include "common/image/imagerep.h"
+#include "common/utils/color.h"
 #include "tests/common/image/image_helpers.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
 
 using tavrel::imageutils::ImageRep;
+using tavrel::utils::CColor;
 
 namespace
 {
@@ -137,4 +139,75 @@ TEST(PixelOps, FloatBuffer)
     ASSERT_TRUE(grey.FromFloatBuffer(buffer));
     EXPECT_EQ(BytesOf(grey), std::vector<unsigned char>(4, 0));
 }
+TEST(PixelOps, AverageColour)
+{
+    const unsigned char grey[] = {10, 20};
+    ImageRep image;
+    image.Create(2, 1, 2, 0, grey);
+    EXPECT_EQ(image.GetAverageColor(), CColor(15, 15, 15, 255));
+
+    const unsigned char rgba[] = {10, 0, 200, 0, 21, 100, 0, 255};
+    image.Create(2, 1, 1, 0, rgba);
+    EXPECT_EQ(image.GetAverageColor(), CColor(15, 50, 100, 127));
+
+    const unsigned char rgb[] = {1, 2, 3, 4, 5, 6};
+    image.Create(2, 1, 0, 0, rgb);
+    EXPECT_EQ(image.GetAverageColor(), CColor(2, 3, 4, 255));
+
+    EXPECT_EQ(ImageRep().GetAverageColor().GetRGBA(), 0u);
+}
+
+TEST(PixelOps, FlattenOntoColour)
+{
+    const unsigned char rgba[] = {255, 0, 0, 0, 255, 0, 0, 255, 255, 0, 0, 128};
+    ImageRep image;
+    image.Create(3, 1, 1, 0, rgba);
+    image.FlattenOntoColor(CColor());
+    EXPECT_EQ(BytesOf(image), std::vector<unsigned char>(rgba, rgba + 12));
+
+    image.FlattenOntoColor(CColor(0, 0, 255, 255));
+    EXPECT_EQ(BytesOf(image), (std::vector<unsigned char>{0, 0, 255, 255, 255, 0, 0, 255, 128, 0, 127, 255}));
+
+    ImageRep rgb;
+    MakePattern(rgb, 2, 2, 0);
+    const std::vector<unsigned char> before = BytesOf(rgb);
+    rgb.FlattenOntoColor(CColor(0, 0, 255, 255)); // only 32-bit images
+    EXPECT_EQ(BytesOf(rgb), before);
+}
+
+TEST(PixelOps, LuminanceMask)
+{
+    const unsigned char rgba[] = {255, 255, 255, 255, 0, 0, 0, 255, 0, 0, 0, 0};
+    ImageRep image;
+    image.Create(3, 1, 1, 0, rgba);
+    image.ApplyLuminanceMask(CColor(), 1.0);
+    EXPECT_EQ(BytesOf(image), (std::vector<unsigned char>{255, 255, 255, 0, 0, 0, 0, 255, 255, 255, 255, 0}));
+
+    image.Create(3, 1, 1, 0, rgba);
+    image.ApplyLuminanceMask(CColor(10, 20, 30, 255), 0.5);
+    EXPECT_EQ(BytesOf(image), (std::vector<unsigned char>{10, 20, 30, 0, 10, 20, 30, 127, 10, 20, 30, 0}));
+
+    ImageRep grey;
+    MakePattern(grey, 2, 2, 2);
+    const std::vector<unsigned char> before = BytesOf(grey);
+    grey.ApplyLuminanceMask(CColor(), 1.0);
+    EXPECT_EQ(BytesOf(grey), before);
+}
+
+TEST(PixelOps, HueShift)
+{
+    const unsigned char red[] = {255, 0, 0, 255, 0, 0};
+    ImageRep image;
+    image.Create(2, 1, 0, 0, red);
+    EXPECT_TRUE(image.ApplyHSLOffset(0.0, 0.0, 0.0, true));
+    EXPECT_EQ(BytesOf(image), std::vector<unsigned char>(red, red + 6));
+    ASSERT_TRUE(image.ApplyHSLOffset(120.0, 0.0, 0.0, true));
+    EXPECT_EQ(BytesOf(image), (std::vector<unsigned char>{0, 255, 0, 0, 255, 0}));
+
+    ImageRep grey;
+    MakePattern(grey, 2, 2, 2);
+    EXPECT_FALSE(grey.ApplyHSLOffset(10.0, 0.0, 0.0, true));
+    EXPECT_FALSE(ImageRep().ApplyHSLOffset(10.0, 0.0, 0.0, true));
+}
+
 } // namespace
