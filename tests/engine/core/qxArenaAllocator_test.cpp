@@ -86,7 +86,21 @@ TEST_P(ArenaAllocatorRandom, AllocateFreeAndReallocateAgainstAShadowModel) {
         return (1u << 20) - 24 + random() % 48;  // around the change of header form
     };
     std::vector<Shadow> live;
+    // A neighbour that takes and gives back system memory now and then, so that the arena cannot
+    // always grow where its top ends and must start new arena blocks, or reuse released pages.
+    qxArenaAllocator neighbour;
+    ASSERT_TRUE(neighbour.createBlockList());
+    std::vector<void*> neighbourBlocks;
     for (int step = 0; step < run.steps; ++step) {
+        if (step % 40 == 20) {
+            if (neighbourBlocks.empty() || random() % 2) {
+                neighbourBlocks.push_back(neighbour.qxArena_malloc(6000 + random() % 30000));
+            } else {
+                neighbour.qxArena_free(neighbourBlocks.back());
+                neighbourBlocks.pop_back();
+                neighbour.trim();
+            }
+        }
         unsigned int op = random() % 10;
         if (live.empty() || (op < 4 && live.size() < 150)) {
             Shadow block{nullptr, pickSize(), 16, {}};
@@ -137,6 +151,9 @@ TEST_P(ArenaAllocatorRandom, AllocateFreeAndReallocateAgainstAShadowModel) {
     EXPECT_EQ(arena.checkHeap(), Qon::kSuccess);
     EXPECT_TRUE(arena.trim());
     EXPECT_EQ(arena._systemAllocated, 0u);
+    for (void* block : neighbourBlocks) neighbour.qxArena_free(block);
+    neighbour.trim();
+    EXPECT_EQ(neighbour._systemAllocated, 0u);
     EXPECT_TRUE(reports.empty()) << reports.front();
 }
 
