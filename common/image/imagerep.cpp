@@ -14,7 +14,7 @@
 #include "paintlib/pljpegenc.h"
 #include "paintlib/plpngenc.h"
 #include "paintlib/pltiffenc.h"
-#include "platform/bundle.h"
+#include "platform/cursor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -373,18 +373,10 @@ bool ImageRep::LoadNamedImage(const ustring& name)
     Clear();
     try
     {
-        // The resources folder holds the application's images under their names, with or without
-        // an image file extension.
-        const std::string utf8 = name.utf8();
-        if (utf8.empty())
-            return false;
-        const platform::Bundle& bundle = platform::Bundle::main();
-        for (const char* ext : {"", "png", "tif", "tiff", "jpg", "jpeg", "bmp", "gif"})
-        {
-            const std::filesystem::path found = bundle.pathForResource(utf8, ext);
-            if (!found.empty() && LoadFromFile(ustring(found.string())))
-                break;
-        }
+        // The platform finds the application's image by name; its pixels come from the file.
+        const std::shared_ptr<platform::Image> image = platform::Image::named(name.utf8());
+        if (image)
+            LoadFromFile(ustring(image->path().string()));
     }
     catch (...)
     {
