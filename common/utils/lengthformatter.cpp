@@ -183,7 +183,7 @@ CString CLengthFormatter::NumberText(double value, int format, int precision, in
 CString CLengthFormatter::FractionText(double whole, double fraction, int format) const
 {
     const bool architectural = format == CUnitsInfo::kArchitectural;
-    for (int d = 1; d <= 6; ++d) {
+    for (int d = 1; d <= 6 && std::isfinite(fraction); ++d) {
         const int denominator = 1 << d;
         const int numerator = int(std::trunc(fraction * denominator));
         if (fraction * denominator - numerator >= 1e-6)

@@ -202,7 +202,6 @@ void CUnitsOptions::MakeCurrent()
 int CUnitsOptions::GetLengthFormat() { return Active().lengthFormat; }
 int CUnitsOptions::GetLengthPrecision() { return Active().lengthPrecision; }
 bool CUnitsOptions::GetLengthSnapEnabled() { return Active().lengthSnapEnabled; }
-double CUnitsOptions::GetLengthSnapLength() { return Active().lengthSnapLength; }
 int CUnitsOptions::GetAnglePrecision() { return Active().anglePrecision; }
 bool CUnitsOptions::GetAngleSnapEnabled() { return Active().angleSnapEnabled; }
 double CUnitsOptions::GetSnapAngle() { return Active().snapAngle; }
@@ -310,7 +309,7 @@ double CUnitsOptions::GetDisplayStep()
 double CUnitsOptions::GetEffectiveSnapLength()
 {
     const double step = GetDisplayStep();
-    const double snapLength = GetLengthSnapLength();
+    const double snapLength = Active().lengthSnapLength;
     if (GetLengthSnapEnabled() && step <= snapLength)
         return step * std::floor(snapLength / step + 0.99);
     return step;

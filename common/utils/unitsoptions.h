@@ -97,7 +97,6 @@ public:
     static int GetLengthUnit(); // in effect: inches for architectural, feet for engineering
     static int GetLengthPrecision();
     static bool GetLengthSnapEnabled();
-    static double GetLengthSnapLength();
     static int GetAnglePrecision();
     static bool GetAngleSnapEnabled();
     static double GetSnapAngle();

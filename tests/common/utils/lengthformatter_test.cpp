@@ -105,6 +105,17 @@ TEST_F(LengthTextTest, DisplaySwitchesAndZeroFractions)
     EXPECT_EQ(Text(samples.Format(1, 1, 0, 0)), "1\"");
     EXPECT_EQ(Text(samples.Format(66, 1, 4, 0)), "5' 6\"");
     EXPECT_EQ(Text(samples.Format(6, 3, 4, 0)), "6\""); // no effect on the fractional format
+
+    // Lengths that are not numbers, and precisions beyond the limits, give some text and no failure.
+    for (int format = 0; format < 4; ++format) {
+        for (double length : {std::nan(""), double(INFINITY), -double(INFINITY), 1e300}) {
+            samples.Format(length, format, 4, 2);
+            plain.Format(length, format, 4, 2);
+        }
+        plain.Format(1.0, format, 400, 2);
+        plain.Format(1.0, format, -3, 2);
+        plain.Format(1.0, format, 30, 2);
+    }
 }
 
 TEST_F(LengthTextTest, ActiveSettingsAndPrecision)

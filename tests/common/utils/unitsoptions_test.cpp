@@ -164,7 +164,6 @@ protected:
         m_format = CUnitsOptions::GetLengthFormat();
         m_precision = CUnitsOptions::GetLengthPrecision();
         m_snap = CUnitsOptions::GetLengthSnapEnabled();
-        m_snapLength = CUnitsOptions::GetLengthSnapLength();
     }
     void TearDown() override
     {
@@ -172,13 +171,12 @@ protected:
         CUnitsOptions::SetLengthFormat(m_format);
         CUnitsOptions::SetLengthPrecision(m_precision);
         CUnitsOptions::SetLengthSnapEnabled(m_snap);
-        CUnitsOptions::SetLengthSnapLength(m_snapLength);
+        CUnitsOptions::SetLengthSnapLength(0.0625);
     }
 
     int m_format = 0;
     int m_precision = 0;
     bool m_snap = false;
-    double m_snapLength = 0;
 };
 
 } // namespace
