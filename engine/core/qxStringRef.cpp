@@ -15,19 +15,53 @@ namespace Qon::Core
 namespace
 {
 
-// Item layout: [owning pool][32-bit count][text]. The handle points at the text.
-constexpr size_t kItemHeader = sizeof(qxInternalStringPool*) + sizeof(int32_t);
+// Item layout: [container][32-bit count][text]. The handle points at the text.
+constexpr unsigned int kItemHeader = qxInternalStringPool::kItemHeader;
 
 int32_t* countOf(const char* text)
 {
     return reinterpret_cast<int32_t*>(const_cast<char*>(text) - sizeof(int32_t));
 }
 
-qxInternalStringPool* poolOf(const char* text)
+qxStringPoolContainer* containerOf(const char* text)
 {
-    qxInternalStringPool* pool;
-    std::memcpy(&pool, text - kItemHeader, sizeof pool);
-    return pool;
+    qxStringPoolContainer* container;
+    std::memcpy(&container, text - kItemHeader, sizeof container);
+    return container;
+}
+
+unsigned int round4(unsigned int n)
+{
+    return (n + 3) & ~3u;
+}
+
+// The header of a free block, in its last 4 bytes.
+uint16_t distanceOf(const char* end)
+{
+    uint16_t v;
+    std::memcpy(&v, end - 4, 2);
+    return v;
+}
+uint16_t wordsOf(const char* end)
+{
+    uint16_t v;
+    std::memcpy(&v, end - 2, 2);
+    return v;
+}
+void setDistance(char* end, unsigned int words)
+{
+    uint16_t v = (uint16_t)words;
+    std::memcpy(end - 4, &v, 2);
+}
+void setWords(char* end, unsigned int words)
+{
+    uint16_t v = (uint16_t)words;
+    std::memcpy(end - 2, &v, 2);
+}
+char* nextFree(char* end)
+{
+    uint16_t d = distanceOf(end);
+    return d ? end + 4 * d : nullptr;
 }
 
 } // namespace
@@ -85,7 +119,7 @@ void qxStringRef::release() const
     if (!_text)
         return;
     if (--*countOf(_text) == 0)
-        poolOf(_text)->internalRelease(_text);
+        containerOf(_text)->getPool()->internalRelease(_text);
 }
 
 int qxStringRef::getRefCount() const
@@ -118,25 +152,43 @@ void qxInternalStringPool::operator delete(void* memory)
     qxMemory::qxFree(memory);
 }
 
-qxInternalStringPool::qxInternalStringPool() : qxInternalStringPool(16384, 1024) {}
+qxInternalStringPool::qxInternalStringPool()
+    : qxInternalStringPool(kDefaultContainerSize, kDefaultInitialCapacity)
+{
+}
 
 qxInternalStringPool::qxInternalStringPool(unsigned int containerSize, unsigned int initialCapacity)
-    : _memoryPool(qxMemoryPool::_CurrentMemoryPool), _index(nullptr), _count(0), _step(0),
-      _capacity(initialCapacity ? (int)initialCapacity : 1), _containerSize(containerSize), _lock(nullptr)
+    : _firstContainer(nullptr), _containerSize(containerSize), _memoryPool(qxMemoryPool::_CurrentMemoryPool),
+      _lock(nullptr), _index(nullptr), _count(0), _step(0),
+      _capacity(initialCapacity ? (int)initialCapacity : 1), _keptEmptyContainers(0)
 {
     _index = reinterpret_cast<const char**>(_memoryPool->malloc((unsigned int)(_capacity * sizeof(char*))));
     if (!_index)
         _capacity = 0;
+    _firstContainer = new (_memoryPool) qxStringPoolContainer(nullptr, this, containerSize);
 }
 
 qxInternalStringPool::~qxInternalStringPool()
 {
     setAutoLockingState(false);
-    // Texts still held by handles go with the pool; their handles must not be released later.
-    for (int i = 0; i < _count; ++i)
-        _memoryPool->free(const_cast<char*>(_index[i]) - kItemHeader);
+    removeStringPool();
     if (_index)
         _memoryPool->free(_index);
+}
+
+void qxInternalStringPool::removeStringPool()
+{
+    lockStringPool();
+    for (qxStringPoolContainer* c = _firstContainer; c;)
+    {
+        qxStringPoolContainer* next = c->_next;
+        delete c;
+        c = next;
+    }
+    _firstContainer = nullptr;
+    _count = 0;
+    _step = 0;
+    unlockStringPool();
 }
 
 qxInternalStringPool* qxInternalStringPool::getDefault()
@@ -150,6 +202,45 @@ void qxInternalStringPool::destroyDefault()
 {
     delete _defaultStringPool;
     _defaultStringPool = nullptr;
+}
+
+int qxInternalStringPool::setAutoLockingState(bool on)
+{
+    if (on)
+    {
+        if (_lock)
+            return Qon::kSuccess;
+        if (!DazCore || !DazCore->_bootstrapDone)
+            return Qon::kFailure;
+        auto* mutex = static_cast<pthread_mutex_t*>(std::malloc(sizeof(pthread_mutex_t)));
+        if (!mutex)
+            return Qon::kFailure;
+        pthread_mutex_init(mutex, nullptr);
+        _lock = mutex;
+        return Qon::kSuccess;
+    }
+    auto* mutex = static_cast<pthread_mutex_t*>(_lock);
+    _lock = nullptr;
+    if (mutex)
+    {
+        pthread_mutex_lock(mutex); // wait for a caller inside the pool
+        pthread_mutex_unlock(mutex);
+        pthread_mutex_destroy(mutex);
+        std::free(mutex);
+    }
+    return Qon::kSuccess;
+}
+
+void qxInternalStringPool::lockStringPool()
+{
+    if (_lock)
+        pthread_mutex_lock(static_cast<pthread_mutex_t*>(_lock));
+}
+
+void qxInternalStringPool::unlockStringPool()
+{
+    if (_lock)
+        pthread_mutex_unlock(static_cast<pthread_mutex_t*>(_lock));
 }
 
 bool qxInternalStringPool::searchForString(const char* text, const char** found, int* index)
@@ -201,48 +292,9 @@ void qxInternalStringPool::remove(int index)
         _step >>= 1;
 }
 
-int qxInternalStringPool::setAutoLockingState(bool on)
-{
-    if (on)
-    {
-        if (_lock)
-            return Qon::kSuccess;
-        if (!DazCore || !DazCore->_bootstrapDone)
-            return Qon::kFailure;
-        auto* mutex = static_cast<pthread_mutex_t*>(std::malloc(sizeof(pthread_mutex_t)));
-        if (!mutex)
-            return Qon::kFailure;
-        pthread_mutex_init(mutex, nullptr);
-        _lock = mutex;
-        return Qon::kSuccess;
-    }
-    auto* mutex = static_cast<pthread_mutex_t*>(_lock);
-    _lock = nullptr;
-    if (mutex)
-    {
-        pthread_mutex_lock(mutex); // wait for a caller inside the pool
-        pthread_mutex_unlock(mutex);
-        pthread_mutex_destroy(mutex);
-        std::free(mutex);
-    }
-    return Qon::kSuccess;
-}
-
-void qxInternalStringPool::lockStringPool()
-{
-    if (_lock)
-        pthread_mutex_lock(static_cast<pthread_mutex_t*>(_lock));
-}
-
-void qxInternalStringPool::unlockStringPool()
-{
-    if (_lock)
-        pthread_mutex_unlock(static_cast<pthread_mutex_t*>(_lock));
-}
-
 const char* qxInternalStringPool::setString(const char* text)
 {
-    if (!text || !_index)
+    if (!text || !_index || !_firstContainer)
         return nullptr;
     lockStringPool();
     const char* result = internString(text);
@@ -257,21 +309,21 @@ const char* qxInternalStringPool::internString(const char* text)
     if (searchForString(text, &found, &index))
         return found;
     size_t length = std::strlen(text);
-    if (length + 1 + kItemHeader > 0xFFFFFFFFu)
+    if (length + 1 > 0xFFFFFFu)
         return nullptr;
-    char* item = reinterpret_cast<char*>(_memoryPool->malloc((unsigned int)(kItemHeader + length + 1)));
-    if (!item)
+    qxStringPoolContainer* container = nullptr;
+    char* item = nullptr;
+    char* interned = _firstContainer->mallocString((unsigned int)length + 1, &container, &item);
+    if (!interned)
         return nullptr;
-    qxInternalStringPool* self = this;
-    std::memcpy(item, &self, sizeof self);
-    char* interned = item + kItemHeader;
+    std::memcpy(item, &container, sizeof container);
     *countOf(interned) = 1;
     std::memcpy(interned, text, length + 1);
     int before = _count;
     insert(interned, index);
     if (_count == before)
     {
-        _memoryPool->free(item);
+        container->freeMemory(item, (unsigned int)length + 1 + kItemHeader);
         return nullptr;
     }
     return interned;
@@ -295,8 +347,205 @@ void qxInternalStringPool::internalRelease(const char* text)
     // The search adds a reference; the item goes whatever the count says now.
     if (searchForString(text, &found, &index) && found == text)
         remove(index);
-    _memoryPool->free(const_cast<char*>(text) - kItemHeader);
+    qxStringPoolContainer* container = containerOf(text);
+    container->freeMemory(const_cast<char*>(text) - kItemHeader,
+                          (unsigned int)std::strlen(text) + 1 + kItemHeader);
+    if (container->_empty)
+        reportEmptyContainer(container);
     unlockStringPool();
+}
+
+// The first container that ever becomes empty stays as a spare; later ones are returned. The
+// pool's first container is never returned, so that it always has one to allocate from.
+void qxInternalStringPool::reportEmptyContainer(qxStringPoolContainer* container)
+{
+    if (_keptEmptyContainers <= 0)
+    {
+        ++_keptEmptyContainers;
+        return;
+    }
+    if (container == _firstContainer)
+        return;
+    container->_previous->_next = container->_next;
+    if (container->_next)
+        container->_next->_previous = container->_previous;
+    delete container;
+}
+
+// ---- qxStringPoolContainer
+
+void* qxStringPoolContainer::operator new(size_t size, qxMemoryPool* pool)
+{
+    return pool ? static_cast<void*>(pool->malloc((unsigned int)size))
+                : static_cast<void*>(qxMemory::qxMalloc((unsigned int)size));
+}
+void qxStringPoolContainer::operator delete(void* memory)
+{
+    qxMemory::qxFree(memory);
+}
+void qxStringPoolContainer::operator delete(void* memory, qxMemoryPool*)
+{
+    qxMemory::qxFree(memory);
+}
+
+qxStringPoolContainer::qxStringPoolContainer(qxStringPoolContainer* previous, qxInternalStringPool* pool,
+                                             unsigned int size)
+    : _pool(pool), _next(nullptr), _previous(previous), _size(size), _block(nullptr), _end(nullptr),
+      _firstFree(nullptr), _largestFreeHint(-1), _empty(true)
+{
+    if (size >= 4 && size <= 262140 && size % 4 == 0)
+        initPool();
+}
+
+qxStringPoolContainer::~qxStringPoolContainer()
+{
+    if (_block)
+        _pool->getMemoryPool()->free(_block);
+}
+
+void qxStringPoolContainer::initPool()
+{
+    _block = reinterpret_cast<char*>(_pool->getMemoryPool()->malloc(_size));
+    if (!_block)
+        return;
+    _end = _block + _size;
+    _firstFree = _end;
+    setDistance(_end, 0);
+    setWords(_end, _size / 4);
+}
+
+int qxStringPoolContainer::getContainerCount() const
+{
+    int count = 0;
+    for (const qxStringPoolContainer* c = this; c; c = c->_next)
+        ++count;
+    return count;
+}
+
+int qxStringPoolContainer::getFreeBlockCount() const
+{
+    int count = 0;
+    for (char* e = _firstFree; e; e = nextFree(e))
+        ++count;
+    return count;
+}
+
+// First fit: allocations are taken from the front of free blocks.
+char* qxStringPoolContainer::reserveMemory(unsigned int bytes)
+{
+    unsigned int w = bytes / 4;
+    unsigned int largest = 0;
+    char* previous = nullptr;
+    for (char* e = _firstFree; e; previous = e, e = nextFree(e))
+    {
+        unsigned int size = wordsOf(e);
+        if (size < w)
+        {
+            if (size > largest)
+                largest = size;
+            continue;
+        }
+        char* start = e - 4 * size;
+        if (size == w)
+        {
+            unsigned int distance = distanceOf(e);
+            if (previous)
+                setDistance(previous, distance ? distanceOf(previous) + distance : 0);
+            if (e == _firstFree)
+                _firstFree = nextFree(e);
+        }
+        else
+        {
+            setWords(e, size - w);
+        }
+        _largestFreeHint = -1;
+        return start;
+    }
+    _largestFreeHint = (int)(largest * 4);
+    return nullptr;
+}
+
+unsigned int qxStringPoolContainer::collapseFreeBlocks(char* previous, char* block, char* next)
+{
+    if (block == _firstFree)
+        _firstFree = next;
+    if (previous)
+        setDistance(previous, distanceOf(previous) + distanceOf(block));
+    setWords(next, wordsOf(next) + wordsOf(block));
+    return 4u * wordsOf(next);
+}
+
+void qxStringPoolContainer::freeMemory(char* address, unsigned int bytes)
+{
+    unsigned int w = (bytes + 3) / 4;
+    char* e = address + 4 * w;
+    char* r = nullptr;
+    char* beforeR = nullptr;
+    char* next = _firstFree;
+    if (_firstFree && e >= _firstFree)
+    {
+        for (char* f = _firstFree; f && f < e; f = nextFree(f))
+        {
+            beforeR = r;
+            r = f;
+        }
+        next = nextFree(r);
+    }
+    setWords(e, w);
+    setDistance(e, next ? (unsigned int)((next - e) / 4) : 0);
+    if (!r)
+        _firstFree = e;
+    char* beforeFreed = nullptr;
+    if (r)
+    {
+        setDistance(r, (unsigned int)((e - r) / 4));
+        beforeFreed = r;
+        if (r == address)
+        {
+            collapseFreeBlocks(beforeR, r, e);
+            beforeFreed = beforeR;
+        }
+    }
+    char* merged = e;
+    if (next && next - 4 * wordsOf(next) == e)
+    {
+        collapseFreeBlocks(beforeFreed, e, next);
+        merged = next;
+    }
+    unsigned int mergedBytes = 4u * wordsOf(merged);
+    if (_largestFreeHint >= 0 && (unsigned int)_largestFreeHint < mergedBytes)
+        _largestFreeHint = (int)mergedBytes;
+    if (mergedBytes == _size)
+        _empty = true;
+}
+
+char* qxStringPoolContainer::mallocString(unsigned int length, qxStringPoolContainer** container, char** item)
+{
+    unsigned int needed = round4(length) + kItemHeader;
+    qxStringPoolContainer* c = this;
+    for (;;)
+    {
+        if (c->_block && (c->_largestFreeHint < 0 || (unsigned int)c->_largestFreeHint >= needed))
+        {
+            if (char* memory = c->reserveMemory(needed))
+            {
+                c->_empty = false;
+                *container = c;
+                *item = memory;
+                return memory + kItemHeader;
+            }
+        }
+        if (!c->_next)
+        {
+            unsigned int size = _pool->_firstContainer->_size;
+            if (needed > size)
+                size = needed;
+            c->_next = new (_pool->getMemoryPool()) qxStringPoolContainer(c, _pool, size);
+            if (!c->_next || !c->_next->_block)
+                return nullptr;
+        }
+        c = c->_next;
+    }
 }
 
 } // namespace Qon::Core
