@@ -112,6 +112,42 @@ bool ReadXMLElement(IXMLInput& input, const ustring& name, geometry::CTransforma
     return complete;
 }
 
+void WriteXMLElement(IXMLOutput& output, const ustring& name, const utils::CUnitsInfo& value)
+{
+    if (!output.BeginElement(name))
+        return;
+    output.SetAttribute(ustring("format"), value.GetLengthFormat());
+    output.SetAttribute(ustring("unit"), value.GetLengthUnit());
+    output.SetAttribute(ustring("precision"), value.GetLengthPrecision());
+    output.SetAttribute(ustring("suppressUnitDisplay"), value.GetSuppressUnitDisplay());
+    output.SetAttribute(ustring("forceInchDisplay"), value.GetForceInchDisplay());
+    output.SetAttribute(ustring("showFraction"), value.m_bShowFraction != 0);
+    output.EndElement(name);
+}
+
+bool ReadXMLElement(IXMLInput& input, const ustring& name, utils::CUnitsInfo& value)
+{
+    if (!input.BeginElement(name))
+        return false;
+    int number = 0;
+    bool flag = false;
+    int found = 0;
+    if (input.GetAttribute(ustring("format"), number) && ++found)
+        value.SetLengthFormat(number, true);
+    if (input.GetAttribute(ustring("unit"), number) && ++found)
+        value.SetLengthUnit(number, true);
+    if (input.GetAttribute(ustring("precision"), number) && ++found)
+        value.SetLengthPrecision(number, true);
+    if (input.GetAttribute(ustring("suppressUnitDisplay"), flag) && ++found)
+        value.SetSuppressUnitDisplay(flag);
+    if (input.GetAttribute(ustring("forceInchDisplay"), flag) && ++found)
+        value.SetForceInchDisplay(flag);
+    if (input.GetAttribute(ustring("showFraction"), flag) && ++found)
+        value.m_bShowFraction = flag;
+    input.EndElement(name);
+    return found == 6;
+}
+
 ustring FormatXMLFloatPairs(const std::vector<float>& coordinates)
 {
     std::string text;

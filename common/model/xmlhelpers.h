@@ -11,6 +11,7 @@
 #include "common/geometry/transformation.h"
 #include "common/geometry/unitvector3d.h"
 #include "common/geometry/vector3d.h"
+#include "common/utils/unitsoptions.h"
 #include "common/utils/ustring.h"
 #include "common/xml/xmlio.h"
 
@@ -23,6 +24,13 @@ void WriteXMLElement(IXMLOutput& output, const ustring& name, const geometry::CV
 void WriteXMLElement(IXMLOutput& output, const ustring& name, const geometry::CUnitVector3d& value);
 // An element with the sixteen double attributes "m0" to "m15": the column-major matrix.
 void WriteXMLElement(IXMLOutput& output, const ustring& name, const geometry::CTransformation& value);
+
+// Units options: the int attributes "format", "unit", "precision" (the unit and precision in
+// effect) and the bool attributes "suppressUnitDisplay", "forceInchDisplay", "showFraction".
+void WriteXMLElement(IXMLOutput& output, const ustring& name, const utils::CUnitsInfo& value);
+// Found values go through the record's setters, which announce their changes; true only when all
+// six attributes were found.
+bool ReadXMLElement(IXMLInput& input, const ustring& name, utils::CUnitsInfo& value);
 
 // False when the element is missing (the value unchanged). Missing coordinates keep their values.
 bool ReadXMLElement(IXMLInput& input, const ustring& name, geometry::CPoint3d& value);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/utils/notificationcenter.h"
+
 #include "tests/common/xml/xml_helpers.h"
 
 using namespace tavrel;
@@ -132,6 +134,59 @@ TEST(XMLHelpers, OddElements)
     pairs.clear();
     EXPECT_TRUE(ReadXMLFloatPairList(*in, ustring("trailing"), pairs));
     EXPECT_EQ(pairs.size(), 1u);
+}
+
+// Counts the notifications of one name.
+class Counter : public IObserver
+{
+public:
+    explicit Counter(const char* name) : m_name(name)
+    {
+        CNotificationCenter::GetInstance()->AddObserver(name, this);
+    }
+    ~Counter() override { CNotificationCenter::GetInstance()->RemoveObserver(this); }
+    void OnNotify(const char*, void*) override { ++count; }
+    int count = 0;
+
+private:
+    const char* m_name;
+};
+
+TEST(XMLHelpers, UnitsOptionsAreWrittenAsInEffectAndReadThroughTheirSetters)
+{
+    tavrel::utils::CUnitsInfo units;
+    units.SetLengthFormat(tavrel::utils::CUnitsInfo::kArchitectural, false);
+    units.SetLengthUnit(tavrel::utils::CUnitsInfo::kMeters, false);
+    units.SetLengthPrecision(3, false);
+    units.SetSuppressUnitDisplay(true);
+    units.m_bShowFraction = 1;
+    std::string xml =
+        xmltest::Write("root", kNs, [&](IXMLOutput& out) { WriteXMLElement(out, ustring("units"), units); });
+    EXPECT_NE(xml.find("format=\"1\""), std::string::npos) << xml;
+    EXPECT_NE(xml.find("unit=\"0\""), std::string::npos) << xml; // inches for architectural
+    EXPECT_NE(xml.find("suppressUnitDisplay=\"1\""), std::string::npos) << xml;
+    EXPECT_NE(xml.find("forceInchDisplay=\"0\""), std::string::npos) << xml;
+    EXPECT_NE(xml.find("showFraction=\"1\""), std::string::npos) << xml;
+
+    xmltest::Reader in(xml);
+    ASSERT_TRUE(in->BeginElement(xmltest::Name(kNs, "root")));
+    tavrel::utils::CUnitsInfo read;
+    Counter formats("UnitsOptionsLengthFormatChanged");
+    EXPECT_TRUE(ReadXMLElement(*in, ustring("units"), read));
+    EXPECT_EQ(read.GetLengthFormat(), tavrel::utils::CUnitsInfo::kArchitectural);
+    EXPECT_EQ(read.GetLengthUnit(), tavrel::utils::CUnitsInfo::kInches);
+    EXPECT_EQ(read.GetLengthPrecision(), units.GetLengthPrecision());
+    EXPECT_TRUE(read.GetSuppressUnitDisplay());
+    EXPECT_FALSE(read.GetForceInchDisplay());
+    EXPECT_EQ(read.m_bShowFraction, 1);
+    EXPECT_EQ(formats.count, 1);
+
+    xmltest::Reader partial(std::string("<r><units format=\"2\"/></r>"));
+    ASSERT_TRUE(partial->BeginElement(ustring("r")));
+    tavrel::utils::CUnitsInfo some;
+    EXPECT_FALSE(ReadXMLElement(*partial, ustring("units"), some));
+    EXPECT_EQ(some.GetLengthFormat(), tavrel::utils::CUnitsInfo::kEngineering);
+    EXPECT_EQ(formats.count, 2);
 }
 
 TEST(XMLHelpers, DatesNameTheSameInstantInEveryZone)
