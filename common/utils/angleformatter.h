@@ -5,7 +5,8 @@
 #include "macwin/CString.h"
 #include "macwin/wintypes.h"
 
-class CAngleFormatter {
+class CAngleFormatter
+{
 public:
     // precision -1 takes the active model's angle precision now.
     CAngleFormatter(int precision = -1);

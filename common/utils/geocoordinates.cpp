@@ -7,7 +7,8 @@ using tavrel::geometry::CPoint3d;
 #include <numbers>
 #include <string>
 
-namespace {
+namespace
+{
 
 const double kDegreesToRadians = 0.017453292519943295;
 const double kUTMScale = 0.9996;
@@ -18,11 +19,12 @@ const double kUTMSouthernFalseNorthing = 10000000.0;
 
 int s_currentDatum = 100; // WGS 84
 
-struct Ellipsoid {
+struct Ellipsoid
+{
     double a;
-    double e2;         // first eccentricity squared
+    double e2; // first eccentricity squared
     double e;
-    double ep2;        // second eccentricity squared
+    double ep2; // second eccentricity squared
 };
 
 Ellipsoid EllipsoidOfDatum(int datum)
@@ -180,8 +182,10 @@ void SetCurrentDatum(const CString& name)
     if (name.IsEmpty())
         return;
     const std::string key = name.ToUTF8();
-    for (int i = 0; i < kGeoDatumCount; ++i) {
-        if (key == g_geoDatums[i].name) {
+    for (int i = 0; i < kGeoDatumCount; ++i)
+    {
+        if (key == g_geoDatums[i].name)
+        {
             s_currentDatum = i;
             return;
         }
@@ -194,13 +198,14 @@ double GetMeridianArc(double phi, double a, double e2)
         return 0.0;
     const double e4 = e2 * e2;
     const double e6 = e4 * e2;
-    return a * ((1.0 - e2 / 4.0 - 3.0 * e4 / 64.0 - 5.0 * e6 / 256.0) * phi
-                - (3.0 * e2 / 8.0 + 3.0 * e4 / 32.0 + 45.0 * e6 / 1024.0) * std::sin(2.0 * phi)
-                + (15.0 * e4 / 256.0 + 45.0 * e6 / 1024.0) * std::sin(4.0 * phi)
-                - (35.0 * e6 / 3072.0) * std::sin(6.0 * phi));
+    return a * ((1.0 - e2 / 4.0 - 3.0 * e4 / 64.0 - 5.0 * e6 / 256.0) * phi -
+                (3.0 * e2 / 8.0 + 3.0 * e4 / 32.0 + 45.0 * e6 / 1024.0) * std::sin(2.0 * phi) +
+                (15.0 * e4 / 256.0 + 45.0 * e6 / 1024.0) * std::sin(4.0 * phi) -
+                (35.0 * e6 / 3072.0) * std::sin(6.0 * phi));
 }
 
-void LatLongToTransverseMercator(double lat, double lon, double lat0, double lon0, double k0, double* x, double* y)
+void LatLongToTransverseMercator(double lat, double lon, double lat0, double lon0, double k0, double* x,
+                                 double* y)
 {
     const Ellipsoid el = EllipsoidOfDatum(s_currentDatum);
     const double phi = lat * kDegreesToRadians;
@@ -215,14 +220,17 @@ void LatLongToTransverseMercator(double lat, double lon, double lat0, double lon
     const double M = GetMeridianArc(phi, el.a, el.e2);
     const double M0 = GetMeridianArc(lat0 * kDegreesToRadians, el.a, el.e2);
 
-    *x = k0 * N * (A + (1.0 - T + C) * A2 * A / 6.0
-                   + (5.0 - 18.0 * T + T * T + 72.0 * C - 58.0 * el.ep2) * A2 * A2 * A / 120.0);
-    *y = k0 * (M - M0 + N * tanPhi * (A2 / 2.0 + (5.0 - T + 9.0 * C + 4.0 * C * C) * A2 * A2 / 24.0
-                                      + (61.0 - 58.0 * T + T * T + 600.0 * C - 330.0 * el.ep2) * A2 * A2 * A2 / 720.0));
+    *x = k0 * N *
+         (A + (1.0 - T + C) * A2 * A / 6.0 +
+          (5.0 - 18.0 * T + T * T + 72.0 * C - 58.0 * el.ep2) * A2 * A2 * A / 120.0);
+    *y = k0 * (M - M0 +
+               N * tanPhi *
+                   (A2 / 2.0 + (5.0 - T + 9.0 * C + 4.0 * C * C) * A2 * A2 / 24.0 +
+                    (61.0 - 58.0 * T + T * T + 600.0 * C - 330.0 * el.ep2) * A2 * A2 * A2 / 720.0));
 }
 
-void TransverseMercatorToLatLong(const CUTMCoordinate& datumSource, double x, double y, double lat0, double lon0,
-                                 double k0, double* lat, double* lon)
+void TransverseMercatorToLatLong(const CUTMCoordinate& datumSource, double x, double y, double lat0,
+                                 double lon0, double k0, double* lat, double* lon)
 {
     const Ellipsoid el = EllipsoidOfDatum(datumSource.m_nDatum);
     const double e2 = el.e2;
@@ -235,9 +243,10 @@ void TransverseMercatorToLatLong(const CUTMCoordinate& datumSource, double x, do
     const double e1_2 = e1 * e1;
     const double e1_3 = e1_2 * e1;
     const double e1_4 = e1_3 * e1;
-    const double phi1 = mu + (3.0 * e1 / 2.0 - 27.0 * e1_3 / 32.0) * std::sin(2.0 * mu)
-                         + (21.0 * e1_2 / 16.0 - 55.0 * e1_4 / 32.0) * std::sin(4.0 * mu)
-                         + (151.0 * e1_3 / 96.0) * std::sin(6.0 * mu) + (1097.0 * e1_4 / 512.0) * std::sin(8.0 * mu);
+    const double phi1 = mu + (3.0 * e1 / 2.0 - 27.0 * e1_3 / 32.0) * std::sin(2.0 * mu) +
+                        (21.0 * e1_2 / 16.0 - 55.0 * e1_4 / 32.0) * std::sin(4.0 * mu) +
+                        (151.0 * e1_3 / 96.0) * std::sin(6.0 * mu) +
+                        (1097.0 * e1_4 / 512.0) * std::sin(8.0 * mu);
 
     const double sinPhi1 = std::sin(phi1);
     const double cosPhi1 = std::cos(phi1);
@@ -250,13 +259,15 @@ void TransverseMercatorToLatLong(const CUTMCoordinate& datumSource, double x, do
     const double D = x / (N1 * k0);
     const double D2 = D * D;
 
-    const double phi = phi1 - (N1 * tanPhi1 / R1)
-                                  * (D2 / 2.0 - (5.0 + 3.0 * T1 + 10.0 * C1 - 4.0 * C1 * C1 - 9.0 * el.ep2) * D2 * D2 / 24.0
-                                     + (61.0 + 90.0 * T1 + 298.0 * C1 + 45.0 * T1 * T1 - 252.0 * el.ep2 - 3.0 * C1 * C1)
-                                           * D2 * D2 * D2 / 720.0);
-    const double lambda = (D - (1.0 + 2.0 * T1 + C1) * D2 * D / 6.0
-                           + (5.0 - 2.0 * C1 + 28.0 * T1 - 3.0 * C1 * C1 + 8.0 * el.ep2 + 24.0 * T1 * T1) * D2 * D2 * D / 120.0)
-                          / cosPhi1;
+    const double phi =
+        phi1 - (N1 * tanPhi1 / R1) *
+                   (D2 / 2.0 - (5.0 + 3.0 * T1 + 10.0 * C1 - 4.0 * C1 * C1 - 9.0 * el.ep2) * D2 * D2 / 24.0 +
+                    (61.0 + 90.0 * T1 + 298.0 * C1 + 45.0 * T1 * T1 - 252.0 * el.ep2 - 3.0 * C1 * C1) * D2 *
+                        D2 * D2 / 720.0);
+    const double lambda =
+        (D - (1.0 + 2.0 * T1 + C1) * D2 * D / 6.0 +
+         (5.0 - 2.0 * C1 + 28.0 * T1 - 3.0 * C1 * C1 + 8.0 * el.ep2 + 24.0 * T1 * T1) * D2 * D2 * D / 120.0) /
+        cosPhi1;
     *lat = phi / kDegreesToRadians;
     *lon = lon0 + lambda / kDegreesToRadians;
 }
@@ -267,14 +278,15 @@ void LatLongToUPS(double lat, double lon, double* easting, double* northing)
     const double phi = std::fabs(lat * kDegreesToRadians);
     const double lambda = lon * kDegreesToRadians;
     const double esin = el.e * std::sin(phi);
-    const double t = std::tan(std::numbers::pi / 4.0 - phi / 2.0) / std::pow((1.0 - esin) / (1.0 + esin), el.e / 2.0);
+    const double t =
+        std::tan(std::numbers::pi / 4.0 - phi / 2.0) / std::pow((1.0 - esin) / (1.0 + esin), el.e / 2.0);
     const double rho = 2.0 * el.a * kUPSScale * t / PolarFactor(el.e);
     *easting = kUPSFalseOrigin + rho * std::sin(lambda);
     *northing = lat > 0 ? kUPSFalseOrigin - rho * std::cos(lambda) : kUPSFalseOrigin + rho * std::cos(lambda);
 }
 
-void UPSToLatLong(const CUTMCoordinate& datumSource, bool southern, double easting, double northing, double* lat,
-                  double* lon)
+void UPSToLatLong(const CUTMCoordinate& datumSource, bool southern, double easting, double northing,
+                  double* lat, double* lon)
 {
     const Ellipsoid el = EllipsoidOfDatum(datumSource.m_nDatum);
     const double dx = easting - kUPSFalseOrigin;
@@ -283,9 +295,11 @@ void UPSToLatLong(const CUTMCoordinate& datumSource, bool southern, double easti
     const double t = rho * PolarFactor(el.e) / (2.0 * el.a * kUPSScale);
 
     double phi = 0.0;
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < 20; ++i)
+    {
         const double esin = el.e * std::sin(phi);
-        const double next = std::numbers::pi / 2.0 - 2.0 * std::atan(t * std::pow((1.0 - esin) / (1.0 + esin), el.e / 2.0));
+        const double next =
+            std::numbers::pi / 2.0 - 2.0 * std::atan(t * std::pow((1.0 - esin) / (1.0 + esin), el.e / 2.0));
         const bool converged = std::fabs((next - phi) / next) <= 1e-8;
         phi = next;
         if (converged)
@@ -300,7 +314,8 @@ CUTMCoordinate LatLongToUTM(const CGeoLatLong& latLong)
     const double lat = latLong.m_dLatitude;
     const double lon = latLong.m_dLongitude;
     CUTMCoordinate result;
-    if (lat >= -80.0 && lat <= 84.0) {
+    if (lat >= -80.0 && lat <= 84.0)
+    {
         int k = int(std::trunc(lat + 80.0)) / 8;
         if (k > 19)
             k = 19;
@@ -317,7 +332,9 @@ CUTMCoordinate LatLongToUTM(const CGeoLatLong& latLong)
         result.m_cBand = band;
         result.m_dEasting = x + kUTMFalseEasting;
         result.m_dNorthing = lat < 0 ? y + kUTMSouthernFalseNorthing : y;
-    } else {
+    }
+    else
+    {
         result.m_nZone = 0;
         if (lat < -80.0)
             result.m_cBand = lon < 0 ? 'A' : 'B';
@@ -333,13 +350,15 @@ CUTMCoordinate LatLongToUTM(const CGeoLatLong& latLong)
 CGeoLatLong UTMToLatLong(const CUTMCoordinate& coordinate)
 {
     CGeoLatLong result;
-    if (coordinate.m_nZone == 0) {
+    if (coordinate.m_nZone == 0)
+    {
         UPSToLatLong(coordinate, coordinate.m_bSouthern != 0, coordinate.m_dEasting, coordinate.m_dNorthing,
                      &result.m_dLatitude, &result.m_dLongitude);
         return result;
     }
     const double x = coordinate.m_dEasting - kUTMFalseEasting;
-    const double y = coordinate.m_bSouthern ? coordinate.m_dNorthing - kUTMSouthernFalseNorthing : coordinate.m_dNorthing;
+    const double y =
+        coordinate.m_bSouthern ? coordinate.m_dNorthing - kUTMSouthernFalseNorthing : coordinate.m_dNorthing;
     TransverseMercatorToLatLong(coordinate, x, y, 0.0, coordinate.m_nZone * 6.0 - 183.0, kUTMScale,
                                 &result.m_dLatitude, &result.m_dLongitude);
     return result;
@@ -347,9 +366,16 @@ CGeoLatLong UTMToLatLong(const CUTMCoordinate& coordinate)
 
 CGeoLatLong::CGeoLatLong(const CUTMCoordinate& coordinate) : CGeoLatLong(UTMToLatLong(coordinate)) {}
 
-namespace {
+namespace
+{
 
-enum { kWestText = 10011, kNorthText = 10012, kEastText = 10013, kSouthText = 10014 };
+enum
+{
+    kWestText = 10011,
+    kNorthText = 10012,
+    kEastText = 10013,
+    kSouthText = 10014
+};
 
 CString FormatAngleWithHemisphere(double degrees, UINT positiveText, UINT negativeText)
 {
@@ -388,10 +414,12 @@ CPoint3d LatLongToModelPoint(const CGeoLatLong& latLong, const CGeoLatLong& geoL
     const double dLat = (latLong.m_dLatitude - geoLocation.m_dLatitude) * kDegreesToRadians;
     const double dLon = (latLong.m_dLongitude - geoLocation.m_dLongitude) * kDegreesToRadians;
     // The geo-location's latitude scales east-west distances, so both directions use the same factor.
-    const double east = radius * dLon * std::cos(geoLocation.m_dLatitude * kDegreesToRadians) * kInchesPerKilometre;
+    const double east =
+        radius * dLon * std::cos(geoLocation.m_dLatitude * kDegreesToRadians) * kInchesPerKilometre;
     const double north = radius * dLat * kInchesPerKilometre;
     const double angle = northAngle * kDegreesToRadians;
-    return CPoint3d(east * std::cos(angle) - north * std::sin(angle), east * std::sin(angle) + north * std::cos(angle), 0.0);
+    return CPoint3d(east * std::cos(angle) - north * std::sin(angle),
+                    east * std::sin(angle) + north * std::cos(angle), 0.0);
 }
 
 CGeoLatLong ModelPointToLatLong(const CPoint3d& point, const CGeoLatLong& geoLocation, double northAngle)
@@ -402,7 +430,8 @@ CGeoLatLong ModelPointToLatLong(const CPoint3d& point, const CGeoLatLong& geoLoc
     const double north = (point.X() * std::sin(angle) + point.Y() * std::cos(angle)) / kInchesPerKilometre;
     const double dLat = north / radius;
     const double dLon = east / (radius * std::cos(geoLocation.m_dLatitude * kDegreesToRadians));
-    return CGeoLatLong(geoLocation.m_dLatitude + dLat * kRadiansToDegrees, geoLocation.m_dLongitude + dLon * kRadiansToDegrees);
+    return CGeoLatLong(geoLocation.m_dLatitude + dLat * kRadiansToDegrees,
+                       geoLocation.m_dLongitude + dLon * kRadiansToDegrees);
 }
 
 CUTMCoordinate ModelPointToUTM(const CPoint3d& point, const CGeoLatLong& geoLocation, double northAngle)

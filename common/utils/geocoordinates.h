@@ -9,15 +9,17 @@
 #include "macwin/CString.h"
 #include "macwin/wintypes.h"
 
-struct CGeoEllipsoid {
+struct CGeoEllipsoid
+{
     const char* name;
-    double a;                // semi-major axis, metres
+    double a; // semi-major axis, metres
     double inverseFlattening;
 };
 
 // A datum: its ellipsoid and its three-parameter shift to WGS 84 in whole metres (kept for
 // reference; the conversions use the ellipsoid only).
-struct CGeoDatum {
+struct CGeoDatum
+{
     const char* name;
     int16_t ellipsoid;
     int16_t dx;
@@ -33,7 +35,8 @@ extern const CGeoDatum g_geoDatums[kGeoDatumCount];
 class CUTMCoordinate;
 
 // Degrees; north and east positive.
-class CGeoLatLong {
+class CGeoLatLong
+{
 public:
     CGeoLatLong() = default;
     CGeoLatLong(double latitude, double longitude) : m_dLatitude(latitude), m_dLongitude(longitude) {}
@@ -45,7 +48,8 @@ public:
 
 // A UTM coordinate (zone 1 to 60) or, with zone 0, a UPS coordinate (bands A and B in the south,
 // Y and Z in the north). Easting and northing in metres.
-class CUTMCoordinate {
+class CUTMCoordinate
+{
 public:
     int32_t m_nDatum = 100;
     int16_t m_nZone = 0;
@@ -61,12 +65,13 @@ void SetCurrentDatum(const CString& name);
 
 double GetMeridianArc(double latitudeRadians, double a, double e2);
 // Transverse Mercator on the current datum, angles in degrees, metres out without false origin.
-void LatLongToTransverseMercator(double lat, double lon, double lat0, double lon0, double k0, double* x, double* y);
-void TransverseMercatorToLatLong(const CUTMCoordinate& datumSource, double x, double y, double lat0, double lon0,
-                                 double k0, double* lat, double* lon);
+void LatLongToTransverseMercator(double lat, double lon, double lat0, double lon0, double k0, double* x,
+                                 double* y);
+void TransverseMercatorToLatLong(const CUTMCoordinate& datumSource, double x, double y, double lat0,
+                                 double lon0, double k0, double* lat, double* lon);
 void LatLongToUPS(double lat, double lon, double* easting, double* northing);
-void UPSToLatLong(const CUTMCoordinate& datumSource, bool southern, double easting, double northing, double* lat,
-                  double* lon);
+void UPSToLatLong(const CUTMCoordinate& datumSource, bool southern, double easting, double northing,
+                  double* lat, double* lon);
 
 // UTM from 80 degrees south to 84 north, UPS beyond, on the current datum.
 CUTMCoordinate LatLongToUTM(const CGeoLatLong& latLong);
@@ -80,7 +85,11 @@ CString FormatLongitude(const CGeoLatLong& latLong);
 // Model points (inches) near a geo-location: a local approximation on a sphere of the current
 // datum's semi-major axis, x east and y north, turned about the vertical axis by the north angle
 // (degrees). z is 0 and ignored on the way back.
-tavrel::geometry::CPoint3d LatLongToModelPoint(const CGeoLatLong& latLong, const CGeoLatLong& geoLocation, double northAngle);
-CGeoLatLong ModelPointToLatLong(const tavrel::geometry::CPoint3d& point, const CGeoLatLong& geoLocation, double northAngle);
-CUTMCoordinate ModelPointToUTM(const tavrel::geometry::CPoint3d& point, const CGeoLatLong& geoLocation, double northAngle);
-tavrel::geometry::CPoint3d UTMToModelPoint(const CUTMCoordinate& coordinate, const CGeoLatLong& geoLocation, double northAngle);
+tavrel::geometry::CPoint3d LatLongToModelPoint(const CGeoLatLong& latLong, const CGeoLatLong& geoLocation,
+                                               double northAngle);
+CGeoLatLong ModelPointToLatLong(const tavrel::geometry::CPoint3d& point, const CGeoLatLong& geoLocation,
+                                double northAngle);
+CUTMCoordinate ModelPointToUTM(const tavrel::geometry::CPoint3d& point, const CGeoLatLong& geoLocation,
+                               double northAngle);
+tavrel::geometry::CPoint3d UTMToModelPoint(const CUTMCoordinate& coordinate, const CGeoLatLong& geoLocation,
+                                           double northAngle);

@@ -9,7 +9,8 @@
 using tavrel::geometry::g_lengthTolerance;
 using tavrel::utils::CUnitsInfo;
 
-namespace {
+namespace
+{
 
 const TCHAR kInchMark = u'"';
 
@@ -59,12 +60,18 @@ TCHAR CLengthFormatter::GetCachedDecimalSeparator()
 
 CString CLengthFormatter::GetUnitSuffix(int unit)
 {
-    switch (unit) {
-    case CUnitsInfo::kFeet: return CString(_T("'"));
-    case CUnitsInfo::kMillimeters: return CString(_T("mm"));
-    case CUnitsInfo::kCentimeters: return CString(_T("cm"));
-    case CUnitsInfo::kMeters: return CString(_T("m"));
-    default: return CString(kInchMark);
+    switch (unit)
+    {
+    case CUnitsInfo::kFeet:
+        return CString(_T("'"));
+    case CUnitsInfo::kMillimeters:
+        return CString(_T("mm"));
+    case CUnitsInfo::kCentimeters:
+        return CString(_T("cm"));
+    case CUnitsInfo::kMeters:
+        return CString(_T("m"));
+    default:
+        return CString(kInchMark);
     }
 }
 
@@ -75,12 +82,18 @@ int CLengthFormatter::GetUnit()
 
 double CLengthFormatter::GetUnitsPerInch(int unit)
 {
-    switch (unit) {
-    case CUnitsInfo::kFeet: return 1.0 / 12.0;
-    case CUnitsInfo::kMillimeters: return 25.4;
-    case CUnitsInfo::kCentimeters: return 2.54;
-    case CUnitsInfo::kMeters: return 0.0254;
-    default: return 1.0;
+    switch (unit)
+    {
+    case CUnitsInfo::kFeet:
+        return 1.0 / 12.0;
+    case CUnitsInfo::kMillimeters:
+        return 25.4;
+    case CUnitsInfo::kCentimeters:
+        return 2.54;
+    case CUnitsInfo::kMeters:
+        return 0.0254;
+    default:
+        return 1.0;
     }
 }
 
@@ -113,26 +126,33 @@ CString CLengthFormatter::Format(double length, int format, int precision, int u
 {
     const double tolerance = g_lengthTolerance;
     double m = std::fabs(length);
-    if (format != CUnitsInfo::kArchitectural && format != CUnitsInfo::kEngineering && format != CUnitsInfo::kFractional)
+    if (format != CUnitsInfo::kArchitectural && format != CUnitsInfo::kEngineering &&
+        format != CUnitsInfo::kFractional)
         m *= GetUnitsPerInch(unit);
     const double r = RoundTo(m, Increment(format, precision));
     const double error = std::fabs(m - r);
 
     CString body;
-    if (format == CUnitsInfo::kArchitectural) {
+    if (format == CUnitsInfo::kArchitectural)
+    {
         const double feet = std::trunc((r + 1e-6) / 12.0);
         const double inches = r - 12.0 * feet;
         if (feet != 0 && inches >= tolerance)
             body = Printf(_T("%.0f' "), feet) + NumberText(inches, format, precision, unit);
         else if (feet != 0)
-            body = CUnitsOptions::GetForceInchDisplay() ? Printf(_T("%.0f' 0%c"), feet, kInchMark) : Printf(_T("%.0f'"), feet);
+            body = CUnitsOptions::GetForceInchDisplay() ? Printf(_T("%.0f' 0%c"), feet, kInchMark)
+                                                        : Printf(_T("%.0f'"), feet);
         else if (inches >= tolerance)
             body = NumberText(inches, format, precision, unit);
         else
             body = Printf(_T("0%c"), kInchMark);
-    } else if (format == CUnitsInfo::kEngineering) {
+    }
+    else if (format == CUnitsInfo::kEngineering)
+    {
         body = NumberText(r / 12.0, format, precision, unit);
-    } else {
+    }
+    else
+    {
         body = NumberText(r, format, precision, unit);
     }
 
@@ -156,12 +176,15 @@ CString CLengthFormatter::NumberText(double value, int format, int precision, in
     const bool present = fraction - step > -tolerance;
 
     CString text;
-    switch (format) {
+    switch (format)
+    {
     case CUnitsInfo::kEngineering:
-        text = present || m_bAlwaysShowFraction ? Printf(_T("%.*f'"), precision, value) : Printf(_T("%.0f'"), whole);
+        text = present || m_bAlwaysShowFraction ? Printf(_T("%.*f'"), precision, value)
+                                                : Printf(_T("%.0f'"), whole);
         break;
     case CUnitsInfo::kArchitectural:
-        text = present || m_bAlwaysShowFraction ? FractionText(whole, fraction, format) : Printf(_T("%.0f%c"), whole, kInchMark);
+        text = present || m_bAlwaysShowFraction ? FractionText(whole, fraction, format)
+                                                : Printf(_T("%.0f%c"), whole, kInchMark);
         break;
     case CUnitsInfo::kFractional:
         text = present ? FractionText(whole, fraction, format) : Printf(_T("%.0f"), whole);
@@ -183,7 +206,8 @@ CString CLengthFormatter::NumberText(double value, int format, int precision, in
 CString CLengthFormatter::FractionText(double whole, double fraction, int format) const
 {
     const bool architectural = format == CUnitsInfo::kArchitectural;
-    for (int d = 1; d <= 6 && std::isfinite(fraction); ++d) {
+    for (int d = 1; d <= 6 && std::isfinite(fraction); ++d)
+    {
         const int denominator = 1 << d;
         const int numerator = int(std::trunc(fraction * denominator));
         if (fraction * denominator - numerator >= 1e-6)
@@ -202,7 +226,8 @@ CString CLengthFormatter::FractionText(double whole, double fraction, int format
     return CString();
 }
 
-CString CLengthFormatter::FormatTrimmed(double length, int format, int precision, int unit, bool keepUnitSuffix) const
+CString CLengthFormatter::FormatTrimmed(double length, int format, int precision, int unit,
+                                        bool keepUnitSuffix) const
 {
     CString text = Format(length, format, precision, unit);
     if (text.IsEmpty())
@@ -216,7 +241,8 @@ CString CLengthFormatter::FormatTrimmed(double length, int format, int precision
         --last;
     CString suffix = text.Mid(last + 1);
     CString number = text.Left(last + 1);
-    if (number.Find(separator) >= 0) {
+    if (number.Find(separator) >= 0)
+    {
         int end = number.GetLength();
         while (end > 0 && number[end - 1] == u'0')
             --end;
@@ -231,22 +257,38 @@ CString CLengthFormatter::FormatArea(double squareInches, bool withUnitLabel) co
 {
     const int format = CUnitsOptions::GetLengthFormat();
     double divisor = 1.0;
-    if (format == CUnitsInfo::kArchitectural) {
+    if (format == CUnitsInfo::kArchitectural)
+    {
         divisor = squareInches >= 144.0 ? 144.0 : 1.0;
-    } else if (format == CUnitsInfo::kEngineering || format == CUnitsInfo::kFractional) {
+    }
+    else if (format == CUnitsInfo::kEngineering || format == CUnitsInfo::kFractional)
+    {
         divisor = 144.0;
-    } else {
-        switch (CUnitsOptions::GetLengthUnit()) {
-        case CUnitsInfo::kFeet: divisor = 144.0; break;
-        case CUnitsInfo::kMillimeters: divisor = 0.0015500031000062; break;
-        case CUnitsInfo::kCentimeters: divisor = 0.15500031000062; break;
-        case CUnitsInfo::kMeters: divisor = 1550.0031000062002; break;
-        default: break;
+    }
+    else
+    {
+        switch (CUnitsOptions::GetLengthUnit())
+        {
+        case CUnitsInfo::kFeet:
+            divisor = 144.0;
+            break;
+        case CUnitsInfo::kMillimeters:
+            divisor = 0.0015500031000062;
+            break;
+        case CUnitsInfo::kCentimeters:
+            divisor = 0.15500031000062;
+            break;
+        case CUnitsInfo::kMeters:
+            divisor = 1550.0031000062002;
+            break;
+        default:
+            break;
         }
     }
 
     CString text = Printf(_T("%.*f"), CUnitsOptions::GetLengthPrecision(), squareInches / divisor);
-    if (text.Find(u'.') >= 0) {
+    if (text.Find(u'.') >= 0)
+    {
         text.TrimRight(u'0');
         text.TrimRight(u'.');
     }
@@ -258,23 +300,48 @@ CString CLengthFormatter::FormatArea(double squareInches, bool withUnitLabel) co
 
 CString CLengthFormatter::GetAreaUnitLabel(double squareInches)
 {
-    enum { kInchesName = 10067, kFeetName = 10068, kMillimetersName = 10069, kCentimetersName = 10070, kMetersName = 10071 };
+    enum
+    {
+        kInchesName = 10067,
+        kFeetName = 10068,
+        kMillimetersName = 10069,
+        kCentimetersName = 10070,
+        kMetersName = 10071
+    };
     UINT id = 0;
-    switch (CUnitsOptions::GetLengthFormat()) {
-    case CUnitsInfo::kArchitectural: id = squareInches < 144.0 ? kInchesName : kFeetName; break;
+    switch (CUnitsOptions::GetLengthFormat())
+    {
+    case CUnitsInfo::kArchitectural:
+        id = squareInches < 144.0 ? kInchesName : kFeetName;
+        break;
     case CUnitsInfo::kEngineering:
-    case CUnitsInfo::kFractional: id = kFeetName; break;
+    case CUnitsInfo::kFractional:
+        id = kFeetName;
+        break;
     case CUnitsInfo::kDecimal:
-        switch (CUnitsOptions::GetLengthUnit()) {
-        case CUnitsInfo::kInches: id = kInchesName; break;
-        case CUnitsInfo::kFeet: id = kFeetName; break;
-        case CUnitsInfo::kMillimeters: id = kMillimetersName; break;
-        case CUnitsInfo::kCentimeters: id = kCentimetersName; break;
-        case CUnitsInfo::kMeters: id = kMetersName; break;
-        default: break;
+        switch (CUnitsOptions::GetLengthUnit())
+        {
+        case CUnitsInfo::kInches:
+            id = kInchesName;
+            break;
+        case CUnitsInfo::kFeet:
+            id = kFeetName;
+            break;
+        case CUnitsInfo::kMillimeters:
+            id = kMillimetersName;
+            break;
+        case CUnitsInfo::kCentimeters:
+            id = kCentimetersName;
+            break;
+        case CUnitsInfo::kMeters:
+            id = kMetersName;
+            break;
+        default:
+            break;
         }
         break;
-    default: break;
+    default:
+        break;
     }
     CString name;
     if (id != 0)

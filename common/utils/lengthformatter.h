@@ -6,7 +6,8 @@
 #include "macwin/CString.h"
 #include "macwin/wintypes.h"
 
-class CLengthFormatter {
+class CLengthFormatter
+{
 public:
     // precision -1 takes the active model's length precision now; alwaysShowFraction makes
     // architectural and engineering texts show a zero fraction (sample texts of settings panels).

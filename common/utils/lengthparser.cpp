@@ -9,7 +9,8 @@
 
 using tavrel::utils::CUnitsInfo;
 
-namespace {
+namespace
+{
 
 bool IsDigit(TCHAR c)
 {
@@ -24,7 +25,8 @@ TCHAR ToLowerAscii(TCHAR c)
 bool EqualsNoCase(const CString& text, LPCTSTR symbol)
 {
     int i = 0;
-    for (; symbol[i] != 0; ++i) {
+    for (; symbol[i] != 0; ++i)
+    {
         if (i >= text.GetLength() || ToLowerAscii(text[i]) != ToLowerAscii(symbol[i]))
             return false;
     }
@@ -49,12 +51,18 @@ int UnitOfSymbol(const CString& text)
 
 double ToInches(double value, int unit)
 {
-    switch (unit) {
-    case CUnitsInfo::kFeet: return value * 12.0;
-    case CUnitsInfo::kMillimeters: return value / 25.4;
-    case CUnitsInfo::kCentimeters: return value / 2.54;
-    case CUnitsInfo::kMeters: return value / 0.0254;
-    default: return value;
+    switch (unit)
+    {
+    case CUnitsInfo::kFeet:
+        return value * 12.0;
+    case CUnitsInfo::kMillimeters:
+        return value / 25.4;
+    case CUnitsInfo::kCentimeters:
+        return value / 2.54;
+    case CUnitsInfo::kMeters:
+        return value / 0.0254;
+    default:
+        return value;
     }
 }
 
@@ -110,14 +118,16 @@ bool CLengthFormatter::Parse(LPCTSTR text, double* length, int format, int unit)
     int i = 0;
     while (i < entry.GetLength() && entry[i] == u' ')
         ++i;
-    if (i < entry.GetLength() && entry[i] == u'-') {
+    if (i < entry.GetLength() && entry[i] == u'-')
+    {
         negative = true;
         entry = entry.Mid(i + 1);
     }
 
     double feet = 0.0;
     const int mark = entry.Find(u'\'');
-    if (mark >= 1) {
+    if (mark >= 1)
+    {
         feet = ScanNumber(entry.Left(mark));
         entry = entry.Mid(mark + 1);
     }
@@ -151,7 +161,8 @@ bool CLengthFormatter::ParseValue(CString text, double* length, int format, int 
     while (i < size && text[i] == u' ')
         ++i;
     bool negative = false;
-    if (i < size && text[i] == u'-') {
+    if (i < size && text[i] == u'-')
+    {
         negative = true;
         ++i;
     }
@@ -160,18 +171,23 @@ bool CLengthFormatter::ParseValue(CString text, double* length, int format, int 
     const double whole = ScanNumber(text.Mid(numberStart, i - numberStart));
 
     double magnitude = whole;
-    if (i < size) {
+    if (i < size)
+    {
         const TCHAR next = text[i];
-        if (next == GetCachedDecimalSeparator()) {
+        if (next == GetCachedDecimalSeparator())
+        {
             // Lenient: a unit symbol right after the digits counts, anything else is ignored.
             magnitude = ScanNumber(text.Mid(numberStart));
             const int symbol = UnitOfSymbol(text.Mid(SkipDigits(text, i + 1)));
             if (symbol >= 0)
                 selectedUnit = symbol;
-        } else if (next == u'/') {
+        }
+        else if (next == u'/')
+        {
             const int denominatorEnd = SkipDigits(text, i + 1);
             magnitude = 0.0;
-            if (denominatorEnd > i + 1) {
+            if (denominatorEnd > i + 1)
+            {
                 const double denominator = ScanNumber(text.Mid(i + 1, denominatorEnd - i - 1));
                 if (denominator <= 1e-6)
                     return false;
@@ -179,7 +195,9 @@ bool CLengthFormatter::ParseValue(CString text, double* length, int format, int 
             }
             if (!EndsFraction(text, denominatorEnd))
                 return false;
-        } else if (next == u' ') {
+        }
+        else if (next == u' ')
+        {
             // A mixed number: whole, blanks, numerator '/' denominator.
             while (i < size && text[i] == u' ')
                 ++i;
@@ -187,16 +205,20 @@ bool CLengthFormatter::ParseValue(CString text, double* length, int format, int 
             if (numeratorEnd == size || text[numeratorEnd] != u'/')
                 return false;
             const int denominatorEnd = SkipDigits(text, numeratorEnd + 1);
-            if (numeratorEnd > i && denominatorEnd > numeratorEnd + 1) {
+            if (numeratorEnd > i && denominatorEnd > numeratorEnd + 1)
+            {
                 const double numerator = ScanNumber(text.Mid(i, numeratorEnd - i));
-                const double denominator = ScanNumber(text.Mid(numeratorEnd + 1, denominatorEnd - numeratorEnd - 1));
+                const double denominator =
+                    ScanNumber(text.Mid(numeratorEnd + 1, denominatorEnd - numeratorEnd - 1));
                 if (denominator <= 1e-6)
                     return false;
                 magnitude = whole + numerator / denominator;
             }
             if (!EndsFraction(text, denominatorEnd))
                 return false;
-        } else {
+        }
+        else
+        {
             const int symbol = UnitOfSymbol(text.Mid(i));
             if (symbol < 0)
                 return false;
@@ -218,11 +240,13 @@ int CLengthFormatter::ParseList(LPCTSTR text, int maxCount, double* lengths) con
         return 0;
 
     int count = 0;
-    for (;;) {
+    for (;;)
+    {
         const int at = rest.Find(separator);
         const CString item = at < 0 ? rest : rest.Left(at);
         rest = at < 0 ? CString() : rest.Mid(at + 1);
-        if (!item.IsEmpty()) {
+        if (!item.IsEmpty())
+        {
             double value = 0.0;
             if (!Parse(item, &value))
                 return count;

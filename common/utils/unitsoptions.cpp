@@ -6,17 +6,19 @@
 #include "common/utils/notificationcenter.h"
 #include "macwin/cexception.h"
 
-namespace tavrel::utils {
+namespace tavrel::utils
+{
 
-namespace {
+namespace
+{
 
 const double kInchesPerUnit[] = {
-    1.0,                   // inches
-    12.0,                  // feet
-    0.03937007874015748,   // millimetres
-    0.39370078740157477,   // centimetres
-    39.37007874015748,     // metres
-    0.013888888888888888,  // points
+    1.0,                  // inches
+    12.0,                 // feet
+    0.03937007874015748,  // millimetres
+    0.39370078740157477,  // centimetres
+    39.37007874015748,    // metres
+    0.013888888888888888, // points
 };
 
 // The finest decimal precision worth showing, per unit.
@@ -85,7 +87,8 @@ int CUnitsInfo::GetMaxLengthPrecision() const
     if (m_format == kEngineering)
         return 3;
     const int index = GetLengthUnit();
-    if (index < 0 || index >= int(std::size(maxPrecsion))) {
+    if (index < 0 || index >= int(std::size(maxPrecsion)))
+    {
         AfxAssertFailedLine(__FILE__, __LINE__, "index < (sizeof(maxPrecsion) / sizeof(int))");
         return 4;
     }
@@ -94,7 +97,8 @@ int CUnitsInfo::GetMaxLengthPrecision() const
 
 double CUnitsInfo::GetInchesPerUnit(int unit) const
 {
-    if (unit < 0 || unit >= int(std::size(kInchesPerUnit))) {
+    if (unit < 0 || unit >= int(std::size(kInchesPerUnit)))
+    {
         AfxAssertFailedLine(__FILE__, __LINE__, "false");
         return 0.0;
     }
@@ -110,7 +114,8 @@ double CUnitsInfo::GetLengthIncrement(int format, int precision, int unit)
 {
     if (IsFractionFormat(format))
         return 1.0 / std::pow(2.0, precision);
-    const double inchesPerUnit = unit >= 0 && unit < int(std::size(kInchesPerUnit)) ? kInchesPerUnit[unit] : 0.0;
+    const double inchesPerUnit =
+        unit >= 0 && unit < int(std::size(kInchesPerUnit)) ? kInchesPerUnit[unit] : 0.0;
     if (inchesPerUnit == 0.0)
         AfxAssertFailedLine(__FILE__, __LINE__, "false");
     return std::pow(10.0, -precision) * inchesPerUnit;
@@ -134,7 +139,8 @@ int CUnitsInfo::GetPrecisionForLength(double length) const
     double best = std::fabs(x - 1.0);
     double step = 1.0;
     int count = 0;
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < 7; ++i)
+    {
         step /= base;
         const double d = std::fabs(x - step);
         if (d > best)
@@ -199,14 +205,38 @@ void CUnitsOptions::MakeCurrent()
     s_pCurrent = this;
 }
 
-int CUnitsOptions::GetLengthFormat() { return Active().lengthFormat; }
-int CUnitsOptions::GetLengthPrecision() { return Active().lengthPrecision; }
-bool CUnitsOptions::GetLengthSnapEnabled() { return Active().lengthSnapEnabled; }
-int CUnitsOptions::GetAnglePrecision() { return Active().anglePrecision; }
-bool CUnitsOptions::GetAngleSnapEnabled() { return Active().angleSnapEnabled; }
-double CUnitsOptions::GetSnapAngle() { return Active().snapAngle; }
-bool CUnitsOptions::GetSuppressUnitsDisplay() { return Active().suppressUnitsDisplay; }
-bool CUnitsOptions::GetForceInchDisplay() { return Active().forceInchDisplay; }
+int CUnitsOptions::GetLengthFormat()
+{
+    return Active().lengthFormat;
+}
+int CUnitsOptions::GetLengthPrecision()
+{
+    return Active().lengthPrecision;
+}
+bool CUnitsOptions::GetLengthSnapEnabled()
+{
+    return Active().lengthSnapEnabled;
+}
+int CUnitsOptions::GetAnglePrecision()
+{
+    return Active().anglePrecision;
+}
+bool CUnitsOptions::GetAngleSnapEnabled()
+{
+    return Active().angleSnapEnabled;
+}
+double CUnitsOptions::GetSnapAngle()
+{
+    return Active().snapAngle;
+}
+bool CUnitsOptions::GetSuppressUnitsDisplay()
+{
+    return Active().suppressUnitsDisplay;
+}
+bool CUnitsOptions::GetForceInchDisplay()
+{
+    return Active().forceInchDisplay;
+}
 
 int CUnitsOptions::GetLengthUnit()
 {
@@ -221,7 +251,8 @@ int CUnitsOptions::GetLengthUnit()
 void CUnitsOptions::PostChanged(const char* key, bool materialsToo)
 {
     CNotificationCenter* center = CNotificationCenter::GetInstance();
-    if (materialsToo) {
+    if (materialsToo)
+    {
         MaterialNotificationData material = {7, nullptr, CString()};
         center->PostNotification("Material Notification", &material);
     }
@@ -296,12 +327,22 @@ double CUnitsOptions::GetDisplayStep()
     if (format == tavrel::utils::CUnitsInfo::kArchitectural)
         return 1.0 / std::pow(2.0, precision);
     double inchesPerUnit = 1.0;
-    switch (GetLengthUnit()) {
-    case tavrel::utils::CUnitsInfo::kFeet: inchesPerUnit = 12.0; break;
-    case tavrel::utils::CUnitsInfo::kMillimeters: inchesPerUnit = 0.03937007874015748; break;
-    case tavrel::utils::CUnitsInfo::kCentimeters: inchesPerUnit = 0.39370078740157477; break;
-    case tavrel::utils::CUnitsInfo::kMeters: inchesPerUnit = 39.37007874015748; break;
-    default: break;
+    switch (GetLengthUnit())
+    {
+    case tavrel::utils::CUnitsInfo::kFeet:
+        inchesPerUnit = 12.0;
+        break;
+    case tavrel::utils::CUnitsInfo::kMillimeters:
+        inchesPerUnit = 0.03937007874015748;
+        break;
+    case tavrel::utils::CUnitsInfo::kCentimeters:
+        inchesPerUnit = 0.39370078740157477;
+        break;
+    case tavrel::utils::CUnitsInfo::kMeters:
+        inchesPerUnit = 39.37007874015748;
+        break;
+    default:
+        break;
     }
     return std::pow(10.0, -precision) * inchesPerUnit;
 }

@@ -8,13 +8,29 @@
 #include "macwin/CString.h"
 #include "macwin/wintypes.h"
 
-namespace tavrel::utils {
+namespace tavrel::utils
+{
 
-class CUnitsInfo {
+class CUnitsInfo
+{
 public:
     // Length formats and units; the same codes serve CUnitsOptions and the length texts.
-    enum { kDecimal = 0, kArchitectural = 1, kEngineering = 2, kFractional = 3 };
-    enum { kInches = 0, kFeet = 1, kMillimeters = 2, kCentimeters = 3, kMeters = 4, kPoints = 5 };
+    enum
+    {
+        kDecimal = 0,
+        kArchitectural = 1,
+        kEngineering = 2,
+        kFractional = 3
+    };
+    enum
+    {
+        kInches = 0,
+        kFeet = 1,
+        kMillimeters = 2,
+        kCentimeters = 3,
+        kMeters = 4,
+        kPoints = 5
+    };
 
     CUnitsInfo();
     CUnitsInfo(const CUnitsInfo& other) = default;
@@ -65,7 +81,8 @@ class CMaterial;
 
 // Payload of "Material Notification". The units options post kind 7 (the unit changed, so lengths
 // shown by material and texture panels change) with no material and an empty text.
-struct MaterialNotificationData {
+struct MaterialNotificationData
+{
     int kind;
     CMaterial* pMaterial;
     CString text;
@@ -73,14 +90,16 @@ struct MaterialNotificationData {
 
 // Payload of "Option Provider Changed": the provider whose option changed (null when the
 // application-wide defaults changed) and the option's key.
-struct OptionProviderChangedData {
+struct OptionProviderChangedData
+{
     void* pProvider;
     CString key;
 };
 
 // The units settings of a model. Static accessors answer for the current units options (those of
 // the active model) or, when there are none, for the application-wide defaults.
-class CUnitsOptions {
+class CUnitsOptions
+{
 public:
     // Starts from the application-wide defaults.
     CUnitsOptions();
@@ -123,7 +142,8 @@ public:
     static double GetEffectiveSnapLength();
 
 private:
-    struct Values {
+    struct Values
+    {
         int32_t lengthFormat;
         int32_t lengthUnit;
         int32_t lengthPrecision;

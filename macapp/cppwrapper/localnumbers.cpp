@@ -8,7 +8,8 @@
 #include "platform/defaults.h"
 #include "platform/string.h"
 
-namespace {
+namespace
+{
 
 bool IsDigit(TCHAR c)
 {
@@ -24,8 +25,10 @@ bool IsSpace(TCHAR c)
 
 TCHAR GetDecimalSeparator()
 {
-    static const TCHAR separator = [] {
-        std::optional<std::string> setting = platform::UserDefaults::standard().stringForKey("NSDecimalSeparator");
+    static const TCHAR separator = []
+    {
+        std::optional<std::string> setting =
+            platform::UserDefaults::standard().stringForKey("NSDecimalSeparator");
         if (!setting || setting->empty())
             return TCHAR(u'.');
         NSString text = NSString::fromUTF8(*setting);
@@ -51,26 +54,31 @@ bool ScanLocalizedDouble(LPCTSTR text, double* value)
         negative = *p++ == u'-';
     std::string number;
     bool digits = false;
-    while (IsDigit(*p)) {
+    while (IsDigit(*p))
+    {
         number += char(*p++);
         digits = true;
     }
-    if (*p == separator && (digits || IsDigit(p[1]))) {
+    if (*p == separator && (digits || IsDigit(p[1])))
+    {
         number += '.';
         ++p;
-        while (IsDigit(*p)) {
+        while (IsDigit(*p))
+        {
             number += char(*p++);
             digits = true;
         }
     }
     if (!digits)
         return false;
-    if (*p == u'e' || *p == u'E') {
+    if (*p == u'e' || *p == u'E')
+    {
         const TCHAR* q = p + 1;
         std::string exponent = "e";
         if (*q == u'-' || *q == u'+')
             exponent += char(*q++);
-        if (IsDigit(*q)) {
+        if (IsDigit(*q))
+        {
             while (IsDigit(*q))
                 exponent += char(*q++);
             number += exponent;
@@ -78,7 +86,8 @@ bool ScanLocalizedDouble(LPCTSTR text, double* value)
     }
     double result = 0.0;
     auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), result);
-    if (ec == std::errc::result_out_of_range) {
+    if (ec == std::errc::result_out_of_range)
+    {
         // Beyond the range of a double: tiny magnitudes read as 0, huge ones as the largest double.
         result = number.find("e-") != std::string::npos ? 0.0 : std::numeric_limits<double>::max();
     }

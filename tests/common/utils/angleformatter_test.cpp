@@ -10,7 +10,8 @@
 #include "common/utils/unitsoptions.h"
 #include "tests/macapp/cppwrapper/decimalseparator_helpers.h"
 
-namespace {
+namespace
+{
 
 std::string Text(const CString& s)
 {
@@ -21,18 +22,21 @@ std::string Text(const CString& s)
 
 TEST(CAngleFormatter, FormatTable)
 {
-    struct Case {
+    struct Case
+    {
         double value;
         int precision;
         const char* text;
     } cases[] = {
-        {12.34, 1, "~ 12.3"}, {45, 1, "45.0"},     {45, 0, "45"},       {45.4, 0, "~ 45"},   {-45.5, 0, "~ -46"},
-        {-12.25, 1, "~ -12.3"}, {90, 2, "90.00"}, {-0.04, 1, "~ -0.0"}, {0.04, 1, "~ 0.0"},  {-0.4, 0, "~ 0"},
-        {0.5, 0, "~ 1"},      {2.5, 0, "~ 3"},     {1.00000005, 3, "1.000"}, {1.0000002, 3, "~ 1.000"},
-        {359.99, 1, "~ 360.0"},
+        {12.34, 1, "~ 12.3"},     {45, 1, "45.0"},           {45, 0, "45"},          {45.4, 0, "~ 45"},
+        {-45.5, 0, "~ -46"},      {-12.25, 1, "~ -12.3"},    {90, 2, "90.00"},       {-0.04, 1, "~ -0.0"},
+        {0.04, 1, "~ 0.0"},       {-0.4, 0, "~ 0"},          {0.5, 0, "~ 1"},        {2.5, 0, "~ 3"},
+        {1.00000005, 3, "1.000"}, {1.0000002, 3, "~ 1.000"}, {359.99, 1, "~ 360.0"},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(Text(CAngleFormatter(c.precision).Format(c.value)), c.text) << c.value << " at " << c.precision;
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(Text(CAngleFormatter(c.precision).Format(c.value)), c.text)
+            << c.value << " at " << c.precision;
     }
     EXPECT_EQ(Text(CAngleFormatter(1).FormatRadians(std::numbers::pi / 2)), "90.0");
     EXPECT_EQ(Text(CAngleFormatter(2).FormatDegrees(30)), "30.00");
@@ -93,7 +97,8 @@ TEST(CAngleFormatter, ParseAndSlopes)
     EXPECT_FALSE(formatter.ParseRatio(CString("12"), &value));
 
     // What is written reads back to the shown value.
-    for (double degrees : {0.0, 12.34, -45.55, 359.99, 1e7 + 0.25}) {
+    for (double degrees : {0.0, 12.34, -45.55, 359.99, 1e7 + 0.25})
+    {
         const CString text = formatter.Format(degrees);
         ASSERT_TRUE(formatter.Parse(text, &value)) << Text(text);
         EXPECT_NEAR(value, degrees, 0.05 + 1e-9) << Text(text);
@@ -104,14 +109,17 @@ TEST(CAngleFormatter, CommaSeparator)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(RunWithDecimalSeparator(",",
-                                        [] {
+                                        []
+                                        {
                                             std::string failures;
                                             CAngleFormatter formatter(1);
                                             CheckText(failures, "12.5", Text(formatter.Format(12.5)), "12,5");
                                             double radians = 0;
-                                            if (!formatter.ParseRatio(CString("1,5:12"), &radians) || radians != std::atan2(1.5, 12))
+                                            if (!formatter.ParseRatio(CString("1,5:12"), &radians) ||
+                                                radians != std::atan2(1.5, 12))
                                                 failures += "1,5:12\n";
-                                            if (!formatter.ParseRatio(CString("1:12,5"), &radians) || radians != std::atan2(1, 12))
+                                            if (!formatter.ParseRatio(CString("1:12,5"), &radians) ||
+                                                radians != std::atan2(1, 12))
                                                 failures += "1:12,5\n";
                                             double degrees = 0;
                                             if (!formatter.Parse(u"~ 22,5", &degrees) || degrees != 22.5)

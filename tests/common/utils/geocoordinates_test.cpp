@@ -7,18 +7,21 @@
 #include <cstdio>
 #include <string>
 
-namespace {
+namespace
+{
 
 const double kMetresPerDegree = 111320.0; // of latitude, near enough to express angle errors in metres
 
 // The datum current during one test; WGS 84 again afterwards.
-class GeoTest : public ::testing::Test {
+class GeoTest : public ::testing::Test
+{
 protected:
     void TearDown() override { SetCurrentDatum(CString("WGS 84")); }
 };
 
 // Reference conversions by PROJ on the ellipsoid of a datum of our table.
-class ProjReference {
+class ProjReference
+{
 public:
     ProjReference() : m_context(proj_context_create()) {}
     ~ProjReference() { proj_context_destroy(m_context); }
@@ -26,7 +29,8 @@ public:
     ProjReference& operator=(const ProjReference&) = delete;
 
     // Grid coordinate of lat/lon for UTM (zone > 0) or UPS (zone 0) on the datum's ellipsoid.
-    bool Forward(int datum, int zone, bool southern, double lat, double lon, double* easting, double* northing)
+    bool Forward(int datum, int zone, bool southern, double lat, double lon, double* easting,
+                 double* northing)
     {
         PJ* p = Create(datum, zone, southern);
         if (!p)
@@ -46,7 +50,8 @@ public:
             return false;
         PJ* ellipsoid = proj_get_ellipsoid(m_context, p);
         int computed = 0;
-        const bool ok = ellipsoid && proj_ellipsoid_get_parameters(m_context, ellipsoid, a, nullptr, &computed, inverseFlattening);
+        const bool ok = ellipsoid && proj_ellipsoid_get_parameters(m_context, ellipsoid, a, nullptr,
+                                                                   &computed, inverseFlattening);
         proj_destroy(ellipsoid);
         proj_destroy(p);
         return ok;
@@ -61,8 +66,8 @@ private:
             std::snprintf(definition, sizeof(definition), "+proj=utm +zone=%d %s +a=%.17g +rf=%.17g", zone,
                           southern ? "+south" : "", e.a, e.inverseFlattening);
         else
-            std::snprintf(definition, sizeof(definition), "+proj=ups %s +a=%.17g +rf=%.17g", southern ? "+south" : "",
-                          e.a, e.inverseFlattening);
+            std::snprintf(definition, sizeof(definition), "+proj=ups %s +a=%.17g +rf=%.17g",
+                          southern ? "+south" : "", e.a, e.inverseFlattening);
         return proj_create(m_context, definition);
     }
 
@@ -99,17 +104,19 @@ TEST_F(GeoTest, UTMEdgeCasesOnWGS84)
 
 TEST_F(GeoTest, BandsAndZonesAtTheirLimits)
 {
-    struct Case {
+    struct Case
+    {
         double lat, lon;
         int zone;
         char band;
     } cases[] = {
-        {-80, 10, 32, 'C'},     {-80.0001, 10, 0, 'B'}, {-80.0001, -10, 0, 'A'}, {84, 10, 32, 'X'},
-        {84.0001, 10, 0, 'Z'},  {84.0001, -10, 0, 'Y'}, {0, -180, 1, 'N'},       {0, 179.99, 60, 'N'},
-        {0, 180, 61, 'N'},      {-0.5, 0, 31, 'M'},     {7.9, 0, 31, 'N'},       {8, 0, 31, 'P'},
-        {71.9, 0, 31, 'W'},     {72, 0, 31, 'X'},       {-71.9, 0, 31, 'D'},     {-8.5, 0, 31, 'L'},
+        {-80, 10, 32, 'C'},    {-80.0001, 10, 0, 'B'}, {-80.0001, -10, 0, 'A'}, {84, 10, 32, 'X'},
+        {84.0001, 10, 0, 'Z'}, {84.0001, -10, 0, 'Y'}, {0, -180, 1, 'N'},       {0, 179.99, 60, 'N'},
+        {0, 180, 61, 'N'},     {-0.5, 0, 31, 'M'},     {7.9, 0, 31, 'N'},       {8, 0, 31, 'P'},
+        {71.9, 0, 31, 'W'},    {72, 0, 31, 'X'},       {-71.9, 0, 31, 'D'},     {-8.5, 0, 31, 'L'},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(testing::Message() << c.lat << ", " << c.lon);
         CUTMCoordinate u = LatLongToUTM(CGeoLatLong(c.lat, c.lon));
         EXPECT_EQ(u.m_nZone, c.zone);
@@ -124,11 +131,13 @@ TEST_F(GeoTest, BandsAndZonesAtTheirLimits)
 
 TEST_F(GeoTest, RoundTripOnEveryDatumWhateverIsCurrentLater)
 {
-    const double points[][2] = {{0, 3}, {47.3, 8.5}, {-33.9, 151.2}, {83.9, -20}, {-79.9, 120},
-                                {85, 10}, {-85, -45}, {89.99, 100}, {-89.5, -170}, {0.0001, -0.0001}};
-    for (int datum = 0; datum < kGeoDatumCount; ++datum) {
+    const double points[][2] = {{0, 3},   {47.3, 8.5}, {-33.9, 151.2}, {83.9, -20},   {-79.9, 120},
+                                {85, 10}, {-85, -45},  {89.99, 100},   {-89.5, -170}, {0.0001, -0.0001}};
+    for (int datum = 0; datum < kGeoDatumCount; ++datum)
+    {
         SetCurrentDatum(CString(g_geoDatums[datum].name));
-        for (const auto& p : points) {
+        for (const auto& p : points)
+        {
             SetCurrentDatum(CString(g_geoDatums[datum].name));
             CUTMCoordinate u = LatLongToUTM(CGeoLatLong(p[0], p[1]));
             ASSERT_EQ(u.m_nDatum, datum) << g_geoDatums[datum].name;
@@ -144,22 +153,39 @@ TEST_F(GeoTest, RoundTripOnEveryDatumWhateverIsCurrentLater)
 // a millimetre, and the way back within a millimetre of the starting point.
 TEST_F(GeoTest, AgreesWithProjWithinAMillimetre)
 {
-    struct Case {
+    struct Case
+    {
         const char* datum;
         double lat, lon;
     } cases[] = {
-        {"WGS 84", 0, 3},           {"WGS 84", 40.7128, -74.006},  {"WGS 84", 51.5, -0.12},
-        {"WGS 84", -33.86, 151.21}, {"WGS 84", 60, 5},             {"WGS 84", 83.9, 20},
-        {"WGS 84", -79.9, -60},     {"WGS 84", 1, 5.99},           {"WGS 84", -45, -70.5},
-        {"WGS 84", 85, 10},         {"WGS 84", 89.9, -120},        {"WGS 84", -85, 45},
-        {"WGS 84", -80.5, -170},    {"European 1950", 48.85, 2.35}, {"European 1950", 41.9, 12.5},
-        {"NAD27 CONUS", 37.77, -122.42}, {"NAD27 CONUS", 25.76, -80.19}, {"Tokyo", 35.68, 139.69},
+        {"WGS 84", 0, 3},
+        {"WGS 84", 40.7128, -74.006},
+        {"WGS 84", 51.5, -0.12},
+        {"WGS 84", -33.86, 151.21},
+        {"WGS 84", 60, 5},
+        {"WGS 84", 83.9, 20},
+        {"WGS 84", -79.9, -60},
+        {"WGS 84", 1, 5.99},
+        {"WGS 84", -45, -70.5},
+        {"WGS 84", 85, 10},
+        {"WGS 84", 89.9, -120},
+        {"WGS 84", -85, 45},
+        {"WGS 84", -80.5, -170},
+        {"European 1950", 48.85, 2.35},
+        {"European 1950", 41.9, 12.5},
+        {"NAD27 CONUS", 37.77, -122.42},
+        {"NAD27 CONUS", 25.76, -80.19},
+        {"Tokyo", 35.68, 139.69},
         {"Ord Srvy Grt Britn", 55.95, -3.19},
-        {"Arc 1950", -17.83, 31.05}, {"South American 69", -23.55, -46.63}, {"Kertau 1948", 3.14, 101.69},
-        {"WGS 72", -89, 0},         {"NAD83", 86, -60},
+        {"Arc 1950", -17.83, 31.05},
+        {"South American 69", -23.55, -46.63},
+        {"Kertau 1948", 3.14, 101.69},
+        {"WGS 72", -89, 0},
+        {"NAD83", 86, -60},
     };
     ProjReference proj;
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(testing::Message() << c.datum << " " << c.lat << ", " << c.lon);
         const int datum = DatumIndex(c.datum);
         ASSERT_GE(datum, 0);
@@ -175,27 +201,44 @@ TEST_F(GeoTest, AgreesWithProjWithinAMillimetre)
         fromProj.m_dNorthing = northing;
         CGeoLatLong back = UTMToLatLong(fromProj);
         EXPECT_NEAR((back.m_dLatitude - c.lat) * kMetresPerDegree, 0.0, 0.001);
-        EXPECT_NEAR((back.m_dLongitude - c.lon) * kMetresPerDegree * std::cos(c.lat * M_PI / 180), 0.0, 0.001);
+        EXPECT_NEAR((back.m_dLongitude - c.lon) * kMetresPerDegree * std::cos(c.lat * M_PI / 180), 0.0,
+                    0.001);
     }
 }
 
 // The ellipsoids of the datum table are those of PROJ's database for the same datums.
 TEST(GeoDatums, EllipsoidsAgreeWithProjDatabase)
 {
-    struct Case {
+    struct Case
+    {
         const char* datum;
         const char* crs;
     } cases[] = {
-        {"European 1950", "EPSG:4230"}, {"NAD27 CONUS", "EPSG:4267"},     {"NAD83", "EPSG:4269"},
-        {"Tokyo", "EPSG:4301"},         {"Ord Srvy Grt Britn", "EPSG:4277"}, {"WGS 72", "EPSG:4322"},
-        {"WGS 84", "EPSG:4326"},        {"Arc 1960", "EPSG:4210"},       {"CH-1903", "EPSG:4149"},
-        {"Australian Geod 66", "EPSG:4202"}, {"South American 69", "EPSG:4618"}, {"Timbalai 1948", "EPSG:4298"},
-        {"Kertau 1948", "EPSG:4245"},   {"Kandawala", "EPSG:4244"},       {"Afgooye", "EPSG:4205"},
-        {"Ireland 1965", "EPSG:4299"},  {"Old Egyptian", "EPSG:4229"},    {"Wake-Eniwetok 60", "EPSG:4732"},
-        {"Schwarzeck", "EPSG:4293"},    {"Hong Kong 1963", "EPSG:4739"},  {"Indian Thailand", "EPSG:4240"},
+        {"European 1950", "EPSG:4230"},
+        {"NAD27 CONUS", "EPSG:4267"},
+        {"NAD83", "EPSG:4269"},
+        {"Tokyo", "EPSG:4301"},
+        {"Ord Srvy Grt Britn", "EPSG:4277"},
+        {"WGS 72", "EPSG:4322"},
+        {"WGS 84", "EPSG:4326"},
+        {"Arc 1960", "EPSG:4210"},
+        {"CH-1903", "EPSG:4149"},
+        {"Australian Geod 66", "EPSG:4202"},
+        {"South American 69", "EPSG:4618"},
+        {"Timbalai 1948", "EPSG:4298"},
+        {"Kertau 1948", "EPSG:4245"},
+        {"Kandawala", "EPSG:4244"},
+        {"Afgooye", "EPSG:4205"},
+        {"Ireland 1965", "EPSG:4299"},
+        {"Old Egyptian", "EPSG:4229"},
+        {"Wake-Eniwetok 60", "EPSG:4732"},
+        {"Schwarzeck", "EPSG:4293"},
+        {"Hong Kong 1963", "EPSG:4739"},
+        {"Indian Thailand", "EPSG:4240"},
     };
     ProjReference proj;
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.datum);
         const int datum = DatumIndex(c.datum);
         ASSERT_GE(datum, 0);
@@ -222,7 +265,8 @@ TEST(GeoDatums, TableRowsAndSelection)
     EXPECT_EQ(g_geoDatums[99].dz, 5);
     EXPECT_STREQ(g_geoDatums[100].name, "WGS 84");
     EXPECT_STREQ(g_geoDatums[101].name, "Zanderij");
-    for (const CGeoDatum& d : g_geoDatums) {
+    for (const CGeoDatum& d : g_geoDatums)
+    {
         EXPECT_GE(d.ellipsoid, 0);
         EXPECT_LT(d.ellipsoid, kGeoEllipsoidCount);
     }
@@ -273,8 +317,10 @@ TEST_F(GeoTest, ModelPointsAroundTheGeoLocation)
     EXPECT_EQ(p.Z(), 0.0);
 
     const CGeoLatLong points[] = {{46.951, 7.45}, {46.94, 7.46}, {46.95, 7.44}, {46.9612, 7.4377}};
-    for (double northAngle : {0.0, 30.0, -135.0, 271.5}) {
-        for (const CGeoLatLong& g : points) {
+    for (double northAngle : {0.0, 30.0, -135.0, 271.5})
+    {
+        for (const CGeoLatLong& g : points)
+        {
             tavrel::geometry::CPoint3d model = LatLongToModelPoint(g, site, northAngle);
             CGeoLatLong back = ModelPointToLatLong(model, site, northAngle);
             EXPECT_NEAR(back.m_dLatitude, g.m_dLatitude, 1e-12);

@@ -10,7 +10,8 @@
 #include "common/utils/unitsoptions.h"
 #include "tests/macapp/cppwrapper/decimalseparator_helpers.h"
 
-namespace {
+namespace
+{
 
 std::string Text(const CString& s)
 {
@@ -19,7 +20,8 @@ std::string Text(const CString& s)
 
 // Units options of a model made current for the test: architectural, inches, precision 4, both
 // display switches off; the test changes them through the static setters.
-class LengthTextTest : public ::testing::Test {
+class LengthTextTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -43,7 +45,8 @@ protected:
     CUnitsOptions m_options;
 };
 
-struct FormatCase {
+struct FormatCase
+{
     double length;
     int format;
     int precision;
@@ -52,15 +55,32 @@ struct FormatCase {
 };
 
 const FormatCase kFormatCases[] = {
-    {66.5, 1, 4, 0, "5' 6 1/2\""},   {66.53, 1, 4, 0, "~ 5' 6 1/2\""}, {60, 1, 4, 0, "5'"},
-    {0.5, 1, 4, 0, "1/2\""},         {0, 1, 4, 0, "0\""},              {-66.5, 1, 4, 0, "-5' 6 1/2\""},
-    {66.5, 1, 0, 0, "~ 5' 7\""},     {0.0078125, 1, 6, 0, "~ 1/64\""}, {11.99, 1, 4, 0, "~ 1'"},
-    {12.75, 1, 2, 0, "1' 3/4\""},    {1200000000, 1, 4, 0, "100000000'"},
-    {66.5, 3, 4, 0, "66 1/2\""},     {6, 3, 4, 0, "6\""},              {0.375, 3, 3, 0, "3/8\""},
-    {66.5, 2, 2, 0, "~ 5.54'"},      {60, 2, 2, 0, "5'"},              {18, 2, 0, 0, "~ 2'"},
-    {-66.5, 2, 2, 0, "~ -5.54'"},    {1, 0, 2, 2, "25.40mm"},          {1, 0, 1, 3, "~ 2.5cm"},
-    {100, 0, 3, 4, "2.540m"},        {66.5, 0, 2, 1, "~ 5.54'"},       {1.0 / 3, 0, 2, 0, "~ 0.33\""},
-    {-0.5, 0, 2, 0, "-0.50\""},      {-0.0, 0, 2, 0, "0.00\""},        {12, 0, 0, 0, "12\""},
+    {66.5, 1, 4, 0, "5' 6 1/2\""},
+    {66.53, 1, 4, 0, "~ 5' 6 1/2\""},
+    {60, 1, 4, 0, "5'"},
+    {0.5, 1, 4, 0, "1/2\""},
+    {0, 1, 4, 0, "0\""},
+    {-66.5, 1, 4, 0, "-5' 6 1/2\""},
+    {66.5, 1, 0, 0, "~ 5' 7\""},
+    {0.0078125, 1, 6, 0, "~ 1/64\""},
+    {11.99, 1, 4, 0, "~ 1'"},
+    {12.75, 1, 2, 0, "1' 3/4\""},
+    {1200000000, 1, 4, 0, "100000000'"},
+    {66.5, 3, 4, 0, "66 1/2\""},
+    {6, 3, 4, 0, "6\""},
+    {0.375, 3, 3, 0, "3/8\""},
+    {66.5, 2, 2, 0, "~ 5.54'"},
+    {60, 2, 2, 0, "5'"},
+    {18, 2, 0, 0, "~ 2'"},
+    {-66.5, 2, 2, 0, "~ -5.54'"},
+    {1, 0, 2, 2, "25.40mm"},
+    {1, 0, 1, 3, "~ 2.5cm"},
+    {100, 0, 3, 4, "2.540m"},
+    {66.5, 0, 2, 1, "~ 5.54'"},
+    {1.0 / 3, 0, 2, 0, "~ 0.33\""},
+    {-0.5, 0, 2, 0, "-0.50\""},
+    {-0.0, 0, 2, 0, "0.00\""},
+    {12, 0, 0, 0, "12\""},
     {5e12, 0, 1, 2, "127000000000000.0mm"},
 };
 
@@ -69,7 +89,8 @@ const FormatCase kFormatCases[] = {
 TEST_F(LengthTextTest, FormatTable)
 {
     CLengthFormatter formatter(4);
-    for (const FormatCase& c : kFormatCases) {
+    for (const FormatCase& c : kFormatCases)
+    {
         EXPECT_EQ(Text(formatter.Format(c.length, c.format, c.precision, c.unit)), c.text)
             << c.length << " format " << c.format << " precision " << c.precision << " unit " << c.unit;
     }
@@ -107,8 +128,10 @@ TEST_F(LengthTextTest, DisplaySwitchesAndZeroFractions)
     EXPECT_EQ(Text(samples.Format(6, 3, 4, 0)), "6\""); // no effect on the fractional format
 
     // Lengths that are not numbers, and precisions beyond the limits, give some text and no failure.
-    for (int format = 0; format < 4; ++format) {
-        for (double length : {std::nan(""), double(INFINITY), -double(INFINITY), 1e300}) {
+    for (int format = 0; format < 4; ++format)
+    {
+        for (double length : {std::nan(""), double(INFINITY), -double(INFINITY), 1e300})
+        {
             samples.Format(length, format, 4, 2);
             plain.Format(length, format, 4, 2);
         }
@@ -179,7 +202,7 @@ TEST_F(LengthTextTest, TrimmedCoordinates)
     EXPECT_EQ(Text(formatter.FormatTrimmed(100, 0, 6, 4, true)), "2.54m");
     EXPECT_EQ(Text(formatter.FormatTrimmed(-10, 0, 6, 3, false)), "-25.4");
     EXPECT_EQ(Text(formatter.FormatTrimmed(1.0 / 3, 0, 2, 0, true)), " 0.33\""); // the marker's blank stays
-    EXPECT_EQ(Text(formatter.FormatTrimmed(120, 0, 0, 0, false)), "120"); // no separator, no trimming
+    EXPECT_EQ(Text(formatter.FormatTrimmed(120, 0, 0, 0, false)), "120");        // no separator, no trimming
 }
 
 TEST_F(LengthTextTest, Areas)
@@ -204,17 +227,21 @@ TEST_F(LengthTextTest, Areas)
 
 // ---- Reading
 
-namespace {
+namespace
+{
 
-struct ParseCase {
+struct ParseCase
+{
     const char16_t* text;
     bool ok;
     double inches;
 };
 
-void ExpectParses(const CLengthFormatter& formatter, const ParseCase* cases, size_t count, int format, int unit)
+void ExpectParses(const CLengthFormatter& formatter, const ParseCase* cases, size_t count, int format,
+                  int unit)
 {
-    for (size_t i = 0; i < count; ++i) {
+    for (size_t i = 0; i < count; ++i)
+    {
         const ParseCase& c = cases[i];
         double length = 99;
         EXPECT_EQ(formatter.Parse(c.text, &length, format, unit), c.ok) << CString(c.text).ToUTF8();
@@ -228,15 +255,40 @@ void ExpectParses(const CLengthFormatter& formatter, const ParseCase* cases, siz
 TEST_F(LengthTextTest, ParseArchitectural)
 {
     const ParseCase cases[] = {
-        {u"5' 6 1/2\"", true, 66.5}, {u"5'6\"", true, 66},     {u"5'", true, 60},      {u"1.5'", true, 18},
-        {u"6 1/2", true, 6.5},       {u"3/4\"", true, 0.75},   {u"~ 5' 6\"", true, 66}, {u"-5' 6\"", true, -66},
-        {u"-5 1/2", true, -5.5},     {u"-0' 6\"", true, -6},   {u"2.5m", true, 2.5 / 0.0254},
-        {u"12mm", true, 12 / 25.4},  {u"12MM", true, 12 / 25.4}, {u"30cm", true, 30 / 2.54},
-        {u"12 mm", false, 0},        {u"5 3", false, 0},       {u"3/0", false, 0},     {u"3/", true, 0},
-        {u"x'", true, 0},            {u"", true, 0},           {u"~", true, 0},        {u"12", true, 12},
-        {u"12\"", true, 12},         {u"12'", true, 144},      {u"5 ", false, 0},      {u"5 1/2x", false, 0},
-        {u"1/2 \"", false, 0},       {u"abc", false, 0},       {u"-", true, 0},        {u"1.5 mm", true, 1.5},
-        {u"5 1/0", false, 0},        {u"5 1/", true, 5},       {u"'6", false, 0},      {u"5'-", true, 60},
+        {u"5' 6 1/2\"", true, 66.5},
+        {u"5'6\"", true, 66},
+        {u"5'", true, 60},
+        {u"1.5'", true, 18},
+        {u"6 1/2", true, 6.5},
+        {u"3/4\"", true, 0.75},
+        {u"~ 5' 6\"", true, 66},
+        {u"-5' 6\"", true, -66},
+        {u"-5 1/2", true, -5.5},
+        {u"-0' 6\"", true, -6},
+        {u"2.5m", true, 2.5 / 0.0254},
+        {u"12mm", true, 12 / 25.4},
+        {u"12MM", true, 12 / 25.4},
+        {u"30cm", true, 30 / 2.54},
+        {u"12 mm", false, 0},
+        {u"5 3", false, 0},
+        {u"3/0", false, 0},
+        {u"3/", true, 0},
+        {u"x'", true, 0},
+        {u"", true, 0},
+        {u"~", true, 0},
+        {u"12", true, 12},
+        {u"12\"", true, 12},
+        {u"12'", true, 144},
+        {u"5 ", false, 0},
+        {u"5 1/2x", false, 0},
+        {u"1/2 \"", false, 0},
+        {u"abc", false, 0},
+        {u"-", true, 0},
+        {u"1.5 mm", true, 1.5},
+        {u"5 1/0", false, 0},
+        {u"5 1/", true, 5},
+        {u"'6", false, 0},
+        {u"5'-", true, 60},
     };
     ExpectParses(CLengthFormatter(), cases, std::size(cases), 1, 0);
 
@@ -252,14 +304,14 @@ TEST_F(LengthTextTest, ParseArchitectural)
 TEST_F(LengthTextTest, ParseDecimalMillimetresAndEngineering)
 {
     const ParseCase millimetres[] = {
-        {u"12", true, 12 / 25.4},      {u"1/2", true, 0.5 / 25.4}, {u"1.5 mm", true, 1.5 / 25.4},
-        {u"12\"", true, 12},           {u"5'6", true, 60 + 6 / 25.4}, {u"1.5cm", true, 1.5 / 2.54},
-        {u"1.5x", true, 1.5 / 25.4},   {u"-2.5", true, -2.5 / 25.4},
+        {u"12", true, 12 / 25.4},    {u"1/2", true, 0.5 / 25.4},    {u"1.5 mm", true, 1.5 / 25.4},
+        {u"12\"", true, 12},         {u"5'6", true, 60 + 6 / 25.4}, {u"1.5cm", true, 1.5 / 2.54},
+        {u"1.5x", true, 1.5 / 25.4}, {u"-2.5", true, -2.5 / 25.4},
     };
     ExpectParses(CLengthFormatter(), millimetres, std::size(millimetres), 0, 2);
 
     const ParseCase engineering[] = {
-        {u"5.5", true, 66}, {u"1/2", true, 6}, {u"1/2\"", true, 6}, {u"6\"", true, 6},
+        {u"5.5", true, 66},  {u"1/2", true, 6},     {u"1/2\"", true, 6}, {u"6\"", true, 6},
         {u"5'6", true, 132}, {u"5' 6\"", true, 66}, {u"2", true, 24},
     };
     ExpectParses(CLengthFormatter(), engineering, std::size(engineering), 2, 4);
@@ -278,17 +330,19 @@ TEST_F(LengthTextTest, ParseList)
 {
     CLengthFormatter formatter;
     EXPECT_EQ(CLengthFormatter::GetListSeparator(), u',');
-    struct Case {
+    struct Case
+    {
         const char16_t* text;
         int count;
         double values[3];
     } cases[] = {
-        {u"1,2,3", 3, {1, 2, 3}},    {u"1,,3", 3, {1, -1, 3}},  {u"1,2,", 3, {1, 2, -1}},
-        {u"1,2,3,4", 3, {1, 2, 3}},  {u"1,x,3", 1, {1, -1, -1}}, {u"~1,2", 2, {1, 2, -1}},
-        {u"", 0, {-1, -1, -1}},      {u"5' 6\",1/2", 2, {66, 0.5, -1}}, {u"1,2,3,", 3, {1, 2, 3}},
+        {u"1,2,3", 3, {1, 2, 3}},   {u"1,,3", 3, {1, -1, 3}},          {u"1,2,", 3, {1, 2, -1}},
+        {u"1,2,3,4", 3, {1, 2, 3}}, {u"1,x,3", 1, {1, -1, -1}},        {u"~1,2", 2, {1, 2, -1}},
+        {u"", 0, {-1, -1, -1}},     {u"5' 6\",1/2", 2, {66, 0.5, -1}}, {u"1,2,3,", 3, {1, 2, 3}},
         {u",", 2, {-1, -1, -1}},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         double values[3] = {-1, -1, -1};
         EXPECT_EQ(formatter.ParseList(c.text, 3, values), c.count) << CString(c.text).ToUTF8();
         for (int i = 0; i < 3; ++i)
@@ -303,24 +357,31 @@ TEST_F(LengthTextTest, ParseList)
 TEST_F(LengthTextTest, FormatThenParseGivesTheShownLength)
 {
     const double lengths[] = {0, 0.5, 1, 66.5, 1234.5678, -17.25, 0.015625, 3.14159, -0.3, 1e6 + 0.25};
-    struct Setting {
+    struct Setting
+    {
         int format, unit, maxPrecision;
     } settings[] = {{0, 0, 3}, {0, 1, 3}, {0, 2, 3}, {0, 3, 3}, {0, 4, 4}, {1, 0, 6}, {2, 0, 3}, {3, 0, 6}};
-    for (const Setting& s : settings) {
-        for (int precision = 0; precision <= s.maxPrecision; ++precision) {
+    for (const Setting& s : settings)
+    {
+        for (int precision = 0; precision <= s.maxPrecision; ++precision)
+        {
             CLengthFormatter formatter(precision);
-            const double increment = s.format == 0 ? std::pow(10.0, -precision) / CLengthFormatter::GetUnitsPerInch(s.unit)
-                                                   : s.format == 2 ? 12 / std::pow(10.0, precision)
-                                                                   : 1 / std::pow(2.0, precision);
-            for (double length : lengths) {
+            const double increment =
+                s.format == 0   ? std::pow(10.0, -precision) / CLengthFormatter::GetUnitsPerInch(s.unit)
+                : s.format == 2 ? 12 / std::pow(10.0, precision)
+                                : 1 / std::pow(2.0, precision);
+            for (double length : lengths)
+            {
                 const CString text = formatter.Format(length, s.format, precision, s.unit);
                 double parsed = 0;
                 ASSERT_TRUE(formatter.Parse(text, &parsed, s.format, s.unit)) << Text(text);
                 EXPECT_LE(std::fabs(parsed - length), increment / 2 + 1e-9)
-                    << Text(text) << " format " << s.format << " unit " << s.unit << " precision " << precision;
+                    << Text(text) << " format " << s.format << " unit " << s.unit << " precision "
+                    << precision;
                 // A text without the marker is within the tolerance of the length (display units
                 // for the decimal format, inches for the others).
-                const double tolerance = s.format == 0 ? 0.001 / CLengthFormatter::GetUnitsPerInch(s.unit) : 0.001;
+                const double tolerance =
+                    s.format == 0 ? 0.001 / CLengthFormatter::GetUnitsPerInch(s.unit) : 0.001;
                 if (text[0] != u'~')
                     EXPECT_LE(std::fabs(parsed - length), tolerance + 1e-9) << Text(text);
             }
@@ -331,26 +392,29 @@ TEST_F(LengthTextTest, FormatThenParseGivesTheShownLength)
 TEST_F(LengthTextTest, CommaSeparator)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(RunWithDecimalSeparator(",",
-                                        [] {
-                                            std::string failures;
-                                            CLengthFormatter formatter;
-                                            CheckText(failures, "cm", Text(formatter.Format(1, 0, 2, 3)), "2,54cm");
-                                            CheckText(failures, "architectural", Text(formatter.Format(66.5, 1, 4, 0)), "5' 6 1/2\"");
-                                            CheckText(failures, "engineering", Text(formatter.Format(66.5, 2, 2, 0)), "~ 5,54'");
-                                            CheckText(failures, "trimmed", Text(formatter.FormatTrimmed(1, 0, 6, 2, true)), "25,4mm");
-                                            CheckText(failures, "area", Text(formatter.FormatArea(216, false)), "1,5");
-                                            if (CLengthFormatter::GetListSeparator() != u';')
-                                                failures += "list separator is not ';'\n";
-                                            double values[3] = {0, 0, 0};
-                                            if (formatter.ParseList(u"1,5;2", 3, values) != 2 || values[0] != 1.5 || values[1] != 2)
-                                                failures += "1,5;2 is not 1.5 and 2\n";
-                                            double length = 0;
-                                            if (!formatter.Parse(u"2,5m", &length, 1, 0) || std::fabs(length - 2.5 / 0.0254) > 1e-12)
-                                                failures += "2,5m\n";
-                                            if (!formatter.Parse(u"1,5'", &length, 1, 0) || length != 18)
-                                                failures += "1,5'\n";
-                                            return failures;
-                                        }),
-                testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        RunWithDecimalSeparator(
+            ",",
+            []
+            {
+                std::string failures;
+                CLengthFormatter formatter;
+                CheckText(failures, "cm", Text(formatter.Format(1, 0, 2, 3)), "2,54cm");
+                CheckText(failures, "architectural", Text(formatter.Format(66.5, 1, 4, 0)), "5' 6 1/2\"");
+                CheckText(failures, "engineering", Text(formatter.Format(66.5, 2, 2, 0)), "~ 5,54'");
+                CheckText(failures, "trimmed", Text(formatter.FormatTrimmed(1, 0, 6, 2, true)), "25,4mm");
+                CheckText(failures, "area", Text(formatter.FormatArea(216, false)), "1,5");
+                if (CLengthFormatter::GetListSeparator() != u';')
+                    failures += "list separator is not ';'\n";
+                double values[3] = {0, 0, 0};
+                if (formatter.ParseList(u"1,5;2", 3, values) != 2 || values[0] != 1.5 || values[1] != 2)
+                    failures += "1,5;2 is not 1.5 and 2\n";
+                double length = 0;
+                if (!formatter.Parse(u"2,5m", &length, 1, 0) || std::fabs(length - 2.5 / 0.0254) > 1e-12)
+                    failures += "2,5m\n";
+                if (!formatter.Parse(u"1,5'", &length, 1, 0) || length != 18)
+                    failures += "1,5'\n";
+                return failures;
+            }),
+        testing::ExitedWithCode(0), "");
 }

@@ -10,10 +10,12 @@
 
 using tavrel::utils::CUnitsInfo;
 
-namespace {
+namespace
+{
 
 // Records every notification of the names it listens to.
-class Recorder : public IObserver {
+class Recorder : public IObserver
+{
 public:
     explicit Recorder(std::vector<const char*> names) : m_names(std::move(names))
     {
@@ -25,16 +27,21 @@ public:
     void OnNotify(const char* name, void* data) override
     {
         m_posted.push_back(name);
-        if (m_posted.back() == "Option Provider Changed") {
+        if (m_posted.back() == "Option Provider Changed")
+        {
             auto* change = static_cast<OptionProviderChangedData*>(data);
             m_providers.push_back(change->pProvider);
             m_keys.push_back(change->key.ToUTF8());
-        } else if (m_posted.back() == "Material Notification") {
+        }
+        else if (m_posted.back() == "Material Notification")
+        {
             auto* material = static_cast<MaterialNotificationData*>(data);
             m_materialKinds.push_back(material->kind);
             EXPECT_EQ(material->pMaterial, nullptr);
             EXPECT_TRUE(material->text.IsEmpty());
-        } else {
+        }
+        else
+        {
             m_data.push_back(data);
         }
     }
@@ -154,10 +161,12 @@ TEST(CUnitsInfo, SettersPostOnlyWhenAsked)
 
 // ---- CUnitsOptions
 
-namespace {
+namespace
+{
 
 // Keeps the application-wide defaults as they were before the test.
-class UnitsOptionsTest : public ::testing::Test {
+class UnitsOptionsTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -276,16 +285,15 @@ TEST_F(UnitsOptionsTest, SettersPostTheirKeys)
     CUnitsOptions::SetForceInchDisplay(true);
     CUnitsOptions::SetLengthSnapEnabled(false);
     CUnitsOptions::SetLengthSnapLength(1.0);
-    const std::vector<std::string> posted = {"Material Notification", "Option Provider Changed",
-                                             "Material Notification", "Option Provider Changed",
-                                             "Option Provider Changed", "Option Provider Changed",
-                                             "Option Provider Changed", "Option Provider Changed",
-                                             "Option Provider Changed", "Option Provider Changed",
-                                             "Option Provider Changed"};
+    const std::vector<std::string> posted = {
+        "Material Notification",   "Option Provider Changed", "Material Notification",
+        "Option Provider Changed", "Option Provider Changed", "Option Provider Changed",
+        "Option Provider Changed", "Option Provider Changed", "Option Provider Changed",
+        "Option Provider Changed", "Option Provider Changed"};
     EXPECT_EQ(recorder.m_posted, posted);
-    const std::vector<std::string> keys = {"LengthUnit",         "LengthFormat",     "AnglePrecision",
-                                           "SnapAngle",          "AngleSnapEnabled", "SuppressUnitsDisplay",
-                                           "ForceInchDisplay",   "LengthSnapEnabled", "LengthSnapLength"};
+    const std::vector<std::string> keys = {"LengthUnit",       "LengthFormat",      "AnglePrecision",
+                                           "SnapAngle",        "AngleSnapEnabled",  "SuppressUnitsDisplay",
+                                           "ForceInchDisplay", "LengthSnapEnabled", "LengthSnapLength"};
     EXPECT_EQ(recorder.m_keys, keys);
     EXPECT_EQ(recorder.m_materialKinds, std::vector<int>({7, 7}));
     for (void* provider : recorder.m_providers)

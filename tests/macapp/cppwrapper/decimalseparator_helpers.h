@@ -13,7 +13,8 @@
 
 // Runs checks (which answer the text of their failures, empty when all held) with the given
 // separator setting and ends the process: status 0 when all held. Call it inside EXPECT_EXIT.
-[[noreturn]] inline void RunWithDecimalSeparator(const char* separator, const std::function<std::string()>& checks)
+[[noreturn]] inline void RunWithDecimalSeparator(const char* separator,
+                                                 const std::function<std::string()>& checks)
 {
     const std::filesystem::path file =
         std::filesystem::temp_directory_path() / ("kv_separator_" + std::to_string(::getpid()) + ".conf");
@@ -27,7 +28,8 @@
 }
 
 // Appends a line to failures when the two texts differ.
-inline void CheckText(std::string& failures, const std::string& what, const std::string& actual, const std::string& expected)
+inline void CheckText(std::string& failures, const std::string& what, const std::string& actual,
+                      const std::string& expected)
 {
     if (actual != expected)
         failures += what + ": \"" + actual + "\" instead of \"" + expected + "\"\n";
