@@ -95,23 +95,7 @@ struct CConversionError
 class CTypedValue;
 typedef CRefCountedArrayData<CTypedValue> CTypedValueArray;
 
-// One counted reference to the elements of an array value.
-class CTypedValueArrayRef
-{
-public:
-    explicit CTypedValueArrayRef(CTypedValueArray* pArray); // takes over one reference
-    CTypedValueArrayRef(const CTypedValueArrayRef& other);
-    CTypedValueArrayRef& operator=(const CTypedValueArrayRef& other);
-    ~CTypedValueArrayRef();
-
-    const std::vector<CTypedValue>& operator*() const { return m_pArray->m_array; }
-    const std::vector<CTypedValue>* operator->() const { return &m_pArray->m_array; }
-    size_t size() const;
-    const CTypedValue& operator[](size_t i) const;
-
-private:
-    CTypedValueArray* m_pArray;
-};
+class CTypedValueArrayRef;
 
 class CTypedValue
 {
@@ -231,6 +215,24 @@ private:
 
     int32_t m_type;
     Payload m_value;
+};
+
+// One counted reference to the elements of an array value.
+class CTypedValueArrayRef
+{
+public:
+    explicit CTypedValueArrayRef(CTypedValueArray* pArray); // takes over one reference
+    CTypedValueArrayRef(const CTypedValueArrayRef& other);
+    CTypedValueArrayRef& operator=(const CTypedValueArrayRef& other);
+    ~CTypedValueArrayRef();
+
+    const std::vector<CTypedValue>& operator*() const { return m_pArray->m_array; }
+    const std::vector<CTypedValue>* operator->() const { return &m_pArray->m_array; }
+    size_t size() const;
+    const CTypedValue& operator[](size_t i) const;
+
+private:
+    CTypedValueArray* m_pArray;
 };
 
 CArchive& operator<<(CArchive& ar, const CTypedValue& value);

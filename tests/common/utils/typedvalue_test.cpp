@@ -130,6 +130,16 @@ int ErrorOf(const std::function<void()>& f)
 
 std::string Text(const CString& s) { return s.ToUTF8(); }
 
+// The C library's text of a time in the local zone: 24 characters and a newline.
+std::string LocalCtime(time_t t)
+{
+    char buffer[64];
+    std::string text = ctime_r(&t, buffer);
+    EXPECT_EQ(text.size(), 25u);
+    EXPECT_EQ(text.back(), '\n');
+    return text;
+}
+
 } // namespace
 
 TEST(TypedValueTest, KindsMadeByConstructionAndAssignment)
@@ -277,6 +287,7 @@ TEST(TypedValueTest, NumericConversions)
 
 TEST(TypedValueTest, TextForms)
 {
+    const std::string yearLater = LocalCtime(86400 * 365);
     struct Case
     {
         CTypedValue value;
@@ -291,7 +302,7 @@ TEST(TypedValueTest, TextForms)
         {ExtraDouble(16, 2.5), "2.5"},
         {CTypedValue(true), "true"},
         {CTypedValue(false), "false"},
-        {Time(0), "Thu Jan  1 00:00:00 1970\n"},
+        {Time(86400 * 365), yearLater.c_str()},
         {CTypedValue(_T("words")), "words"},
         {CTypedValue(), nullptr},
         {ReadBack({1}), nullptr},
