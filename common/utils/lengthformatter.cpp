@@ -26,7 +26,7 @@ double Increment(int format, int precision)
         return 1.0 / std::pow(2.0, precision);
     if (format == CUnitsInfo::kEngineering)
         return 12.0 / std::pow(10.0, precision);
-    return std::pow(10.0, -precision);
+    return 1.0 / std::pow(10.0, precision);
 }
 
 double RoundTo(double value, double increment)
@@ -128,7 +128,7 @@ CString CLengthFormatter::Format(double length, int format, int precision, int u
     double m = std::fabs(length);
     if (format != CUnitsInfo::kArchitectural && format != CUnitsInfo::kEngineering &&
         format != CUnitsInfo::kFractional)
-        m *= GetUnitsPerInch(unit);
+        m = unit == CUnitsInfo::kFeet ? m / 12.0 : m * GetUnitsPerInch(unit);
     const double r = RoundTo(m, Increment(format, precision));
     const double error = std::fabs(m - r);
 

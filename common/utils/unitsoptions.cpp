@@ -344,7 +344,7 @@ double CUnitsOptions::GetDisplayStep()
     default:
         break;
     }
-    return std::pow(10.0, -precision) * inchesPerUnit;
+    return 1.0 / std::pow(10.0, precision) * inchesPerUnit;
 }
 
 double CUnitsOptions::GetEffectiveSnapLength()
