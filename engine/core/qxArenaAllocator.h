@@ -208,22 +208,25 @@ public:
     int _messageLevel = 1;
 
 private:
-    void* systemMalloc(size_t nb, uint32_t bytes);
-    void* fromTop(size_t nb, uint32_t bytes);
-    void* takeChunk(char* chunk, size_t nb, uint32_t bytes, bool smallRequest);
-    void linkUnsortedHead(char* chunk);
-    void unlinkChunk(char* chunk);
+    // Hidden: called only inside the library, directly and not through its symbol table.
+#define QX_INTERNAL __attribute__((visibility("hidden")))
+    QX_INTERNAL void* systemMalloc(size_t nb, uint32_t bytes);
+    QX_INTERNAL void* fromTop(size_t nb, uint32_t bytes);
+    QX_INTERNAL void* takeChunk(char* chunk, size_t nb, uint32_t bytes, bool smallRequest);
+    QX_INTERNAL void linkUnsortedHead(char* chunk);
+    QX_INTERNAL void unlinkChunk(char* chunk);
     bool isBinHeader(const char* chunk) const {
         return chunk >= bin(0) && chunk < bin(kNumBins) && (chunk - bin(0)) % sizeof(qxArenaBin) == 0;
     }
     // Merges a chunk that is in no bin with its free neighbours (or the top) and places it.
     // Answers the size of the free chunk (or of the top) that it ends in.
-    size_t releaseChunk(char* chunk, size_t size);
+    QX_INTERNAL size_t releaseChunk(char* chunk, size_t size);
     // One walk of an arena block for the heap check and for trimming; *live tells whether a chunk
     // in use was met.
-    qxResult walkArenaBlock(int index, char* start, char* end, bool trimming, bool* live);
-    void* independentAlloc(uint32_t count, const uint32_t* sizes, int options, void** chunks);
+    QX_INTERNAL qxResult walkArenaBlock(int index, char* start, char* end, bool trimming, bool* live);
+    QX_INTERNAL void* independentAlloc(uint32_t count, const uint32_t* sizes, int options, void** chunks);
     void markBin(unsigned int index) { _binMap[index >> 5] |= 1u << (index & 31); }
+#undef QX_INTERNAL
 };
 
 }  // namespace Qon::Core

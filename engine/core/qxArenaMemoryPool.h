@@ -165,15 +165,18 @@ public:
     int _poolOptionFlags;
 
 private:
-    bool makeState();
-    void teardown();
+    // Hidden: called only inside the library, directly and not through its symbol table.
+#define QX_INTERNAL __attribute__((visibility("hidden")))
+    QX_INTERNAL bool makeState();
+    QX_INTERNAL void teardown();
     // The allocator works with the pool's settings of the moment.
-    void syncIn();
-    void syncOut();
-    void* allocateBlock(unsigned int size, unsigned short alignment);
-    void* reallocateBlock(void* block, unsigned int size, unsigned short alignment);
-    void* releaseBlock(void* block);
-    void finishBlock(char* memory, unsigned int size, unsigned int offset);
+    QX_INTERNAL void syncIn();
+    QX_INTERNAL void syncOut();
+    QX_INTERNAL void* allocateBlock(unsigned int size, unsigned short alignment);
+    QX_INTERNAL void* reallocateBlock(void* block, unsigned int size, unsigned short alignment);
+    QX_INTERNAL void* releaseBlock(void* block);
+    QX_INTERNAL void finishBlock(char* memory, unsigned int size, unsigned int offset);
+#undef QX_INTERNAL
 };
 
 }  // namespace Qon::Core
