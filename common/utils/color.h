@@ -3,6 +3,7 @@
 // colourisation helpers that shift a texture image's hue, lightness and saturation.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 
 class ustring;
@@ -18,8 +19,10 @@ public:
         : m_color(Pack(r, g, b, a))
     {
     }
-    // Integer channels, as the bytes above (so that CColor(255, 0, 0, 255) is not ambiguous).
-    constexpr CColor(int r, int g, int b, int a)
+    // Four int channels, as the bytes above: CColor(255, 0, 0, 255) is not ambiguous, and calls that
+    // mix bytes with ints still take the byte form.
+    template <std::same_as<int> T>
+    constexpr CColor(T r, T g, T b, T a)
         : m_color(Pack(static_cast<unsigned char>(r), static_cast<unsigned char>(g), static_cast<unsigned char>(b),
                        static_cast<unsigned char>(a)))
     {
