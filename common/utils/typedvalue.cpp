@@ -903,12 +903,6 @@ void CTypedValue::ReadAt(CArchive& ar, int depth)
     }
 }
 
-CArchive& operator<<(CArchive& ar, const CTypedValue& value)
-{
-    value.Write(ar);
-    return ar;
-}
-
 CArchive& operator>>(CArchive& ar, CTypedValue& value)
 {
     value.Read(ar);

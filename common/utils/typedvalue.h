@@ -3,6 +3,7 @@
 // live in shared, reference-counted payloads, so copying a value never copies them.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -235,7 +236,13 @@ private:
     CTypedValueArray* m_pArray;
 };
 
-CArchive& operator<<(CArchive& ar, const CTypedValue& value);
+// Only a CTypedValue itself is written this way: a colour or a point never turns into a typed value
+// (and its type byte) on its way into an archive.
+template <std::same_as<CTypedValue> T> CArchive& operator<<(CArchive& ar, const T& value)
+{
+    value.Write(ar);
+    return ar;
+}
 CArchive& operator>>(CArchive& ar, CTypedValue& value);
 
 } // namespace utils
