@@ -12,7 +12,7 @@ namespace Qon::Core
 class qxEventTracker;
 class qxInternalMemoryPoolList;
 
-// What a tracked operation tells the event tracker (the tracker's Part fills in the rest).
+// What a tracked operation tells the memory event tracker.
 struct qxMemoryEventRecord
 {
     enum Type
