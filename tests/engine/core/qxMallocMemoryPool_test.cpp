@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <thread>
 
 #include "tests/engine/core/qxObjectTest_helpers.h"
 
@@ -210,6 +211,27 @@ TEST_F(MallocPoolTest, LockedAllocations)
     pool->free(block);
     EXPECT_EQ(pool->setAutoLockAllocationState(false), Qon::kSuccess);
     EXPECT_EQ(pool->_allocationLock, nullptr);
+}
+
+TEST_F(MallocPoolTest, LockKeepsTheCountsWholeAcrossThreads)
+{
+    ASSERT_EQ(pool->setAutoLockAllocationState(true), Qon::kSuccess);
+    auto work = [this]
+    {
+        for (int i = 0; i < 5000; ++i)
+        {
+            qxMemory* block = pool->malloc((unsigned int)(i % 200));
+            block = pool->realloc(block, (unsigned int)(i % 300 + 1));
+            pool->free(block);
+        }
+    };
+    std::thread a(work), b(work);
+    a.join();
+    b.join();
+    EXPECT_EQ(pool->getTotalAllocatedSize(), 0u);
+    EXPECT_EQ(pool->getTotalAllocatedSizeWithOverhead(), 0u);
+    EXPECT_EQ(pool->_nAllocs, pool->_nFrees);
+    EXPECT_EQ(pool->_nAllocs, 2 * 5000 * 2);
 }
 
 TEST_F(MallocPoolTest, DumpHasNoMeaning)
