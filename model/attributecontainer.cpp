@@ -1,0 +1,203 @@
+#include "model/attributecontainer.h"
+
+#include "macapp/cppwrapper/messagelog.h"
+#include "macwin/carchive.h"
+#include "macwin/cexception.h"
+#include "model/attribute.h"
+#include "model/entityset.h"
+#include "model/korvantamodel.h"
+#include "model/versioninfo.h"
+#include "model/versionmap.h"
+
+IMPLEMENT_SERIAL(CAttributeContainer, CEntity, VERSIONABLE_SCHEMA | 0)
+KV_REGISTER_SCHEMAS(CAttributeContainer, kSchemaAbsent, 0, 0, 0, 0)
+
+CAttributeContainer::CAttributeContainer() = default;
+
+CAttributeContainer::CAttributeContainer(const CAttributeContainer& other)
+    : CEntity(other), m_attributes(other.m_attributes)
+{
+}
+
+CAttributeContainer::~CAttributeContainer() = default;
+
+void CAttributeContainer::Serialize(CArchive& ar)
+{
+    CEntity::Serialize(ar);
+    if (ar.IsStoring()) {
+        if (CVersionInfo::GetFileVersion() == KORVANTA3_0) {
+            // Version 3 files have no attributes.
+            KV_ASSERT(0);
+            return;
+        }
+        for (int i = 0; i < m_attributes.GetSize(); ++i) {
+            CAttribute* pAttribute = m_attributes[i];
+            if (pAttribute != nullptr && pAttribute->ShouldSave())
+                ar.WriteObject(pAttribute);
+        }
+        ar.WriteObject(nullptr);
+        return;
+    }
+    m_attributes.Empty();
+    for (;;) {
+        CAttribute* pAttribute = nullptr;
+        ar >> pAttribute;
+        if (pAttribute == nullptr)
+            break;
+        // A list longer than the array can hold is not a file this program wrote.
+        if (m_attributes.Add(pAttribute) < 0)
+            AfxThrowArchiveException(CArchiveException::badIndex);
+        pAttribute->AddReference();
+        pAttribute->SetParent(this);
+    }
+}
+
+void CAttributeContainer::ReleaseEach()
+{
+    // Release from a copy of the list: a release may erase an attribute, never this container.
+    CShortArray<CAttribute*> held(m_attributes);
+    m_attributes.SetCapacity(0);
+    for (int i = 0; i < held.GetSize(); ++i) {
+        if (CAttribute* pAttribute = held[i])
+            pAttribute->ReleaseReference();
+    }
+}
+
+void CAttributeContainer::ReleaseAll()
+{
+    ReleaseEach();
+}
+
+void CAttributeContainer::Erase()
+{
+    RecordChange(true);
+    ReleaseEach();
+    CEntity::Erase();
+}
+
+bool CAttributeContainer::CollectRelatedEntities(CEntitySet& set)
+{
+    if (!CEntity::CollectRelatedEntities(set))
+        return false;
+    for (int i = 0; i < m_attributes.GetSize(); ++i) {
+        if (CAttribute* pAttribute = m_attributes[i])
+            pAttribute->CollectRelatedEntities(set);
+    }
+    return true;
+}
+
+CEntity* CAttributeContainer::Clone() const
+{
+    return new CAttributeContainer(*this);
+}
+
+void CAttributeContainer::Swap(CEntity& other)
+{
+    CEntity::Swap(other);
+    CAttributeContainer* pOther = DYNAMIC_DOWNCAST(CAttributeContainer, &other);
+    KV_ASSERT(pOther);
+    if (pOther != nullptr)
+        m_attributes.Swap(pOther->m_attributes);
+}
+
+int CAttributeContainer::GetEntityType() const
+{
+    return KVR_AttributeContainer;
+}
+
+void CAttributeContainer::AddAttribute(CAttribute* pAttribute)
+{
+    KV_ASSERT(pAttribute);
+    if (pAttribute == nullptr)
+        return;
+    RecordChange(true);
+    if (m_attributes.Add(pAttribute) < 0)
+        return;
+    pAttribute->SetParent(this);
+    pAttribute->AddReference();
+}
+
+void CAttributeContainer::RemoveAttribute(CAttribute* pAttribute)
+{
+    int index = m_attributes.Find(pAttribute);
+    if (index < 0)
+        return;
+    RecordChange(true);
+    m_attributes.RemoveAt(index, 1);
+    // A count of 0 means the attribute erased itself: it must not be touched again.
+    if (pAttribute->ReleaseReference() != 0 && pAttribute->GetParent() == this)
+        pAttribute->SetParent(nullptr);
+}
+
+CAttribute* CAttributeContainer::GetAt(int index) const
+{
+    KV_ASSERT(index >= 0 && index < m_attributes.GetSize());
+    if (index < 0 || index >= m_attributes.GetSize())
+        return nullptr;
+    return m_attributes[index];
+}
+
+CAttribute* CAttributeContainer::FindAttribute(int type, const CString& name) const
+{
+    for (int i = 0; i < m_attributes.GetSize(); ++i) {
+        CAttribute* pAttribute = m_attributes[i];
+        if (pAttribute != nullptr && pAttribute->GetEntityType() == type && pAttribute->MatchesName(name))
+            return pAttribute;
+    }
+    return nullptr;
+}
+
+CAttribute* CAttributeContainer::FindAttributeOfType(int type) const
+{
+    for (int i = 0; i < m_attributes.GetSize(); ++i) {
+        CAttribute* pAttribute = m_attributes[i];
+        if (pAttribute != nullptr && pAttribute->GetEntityType() == type)
+            return pAttribute;
+    }
+    return nullptr;
+}
+
+int CAttributeContainer::CheckValidity(int mode, CValidityStatusMap* pStatuses)
+{
+    if (CKorvantaModel::s_bSuspendValidityChecks)
+        return 0;
+    if (pStatuses != nullptr) {
+        auto it = pStatuses->find(this);
+        if (it != pStatuses->end())
+            return it->second;
+    }
+    try {
+        if (!IsKindOf(RUNTIME_CLASS(CAttributeContainer))) {
+            AppendToMessageLog(21712u, static_cast<LPCTSTR>(GetEntityDescription(this)), u"CAttributeContainer");
+            return SetValidityStatus(this, 3, pStatuses);
+        }
+        int status = CEntity::CheckValidity(mode, pStatuses);
+        if (status != 0)
+            return SetValidityStatus(this, status, pStatuses);
+        bool bMinor = false;
+        for (int i = m_attributes.GetSize() - 1; i >= 0; --i) {
+            CAttribute* pAttribute = m_attributes[i];
+            if (pAttribute == nullptr || !pAttribute->IsKindOf(RUNTIME_CLASS(CAttribute))) {
+                AppendToMessageLog(21732u, i, static_cast<LPCTSTR>(GetEntityDescription(this)));
+                if (pAttribute != nullptr)
+                    StoreStatus(pAttribute, 3, pStatuses);
+                return SetValidityStatus(this, 3, pStatuses);
+            }
+            if (pStatuses != nullptr) {
+                int attributeStatus = pAttribute->CheckValidity(mode, pStatuses);
+                if (attributeStatus >= 2)
+                    return SetValidityStatus(this, attributeStatus, pStatuses);
+                if (attributeStatus == 1)
+                    bMinor = true;
+            }
+        }
+        return bMinor ? SetValidityStatus(this, 1, pStatuses) : 0;
+    }
+    catch (CException* e) {
+        e->Delete();
+    }
+    catch (...) {
+    }
+    AppendToMessageLog(21714u, static_cast<LPCTSTR>(GetEntityDescription(this)));
+    return SetValidityStatus(this, 3, pStatuses);
+}
