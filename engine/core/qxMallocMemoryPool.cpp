@@ -110,6 +110,7 @@ void qxMallocMemoryPool::dazRegisterInitialize()
     level->setDefault((int)kErrorMessages);
     level->_getMetaEnumFunction = &qxMallocMemoryPool::getMessageLevelMetaEnum;
     declared.complete();
+    _Meta->_writeProxy = &qxMemoryPool::getClassMetaSafe;
 }
 
 qxMetaEnum* qxMallocMemoryPool::getMessageLevelMetaEnum()

@@ -18,7 +18,8 @@ qxMemoryPool* qxMemoryPool::_NonTrackedMemoryPool = nullptr;
 qxMemoryPool* qxMemoryPool::_CurrentMemoryPool = nullptr;
 qxMemoryPool* qxMemoryPool::_DefaultMemoryPool = nullptr;
 
-QX_IMPLEMENT_ABSTRACT_CLASS(qxMemoryPool, qxObject, &qxMemoryPool::dazRegisterInitialize, nullptr, nullptr)
+QX_IMPLEMENT_BOOTSTRAP_ABSTRACT_CLASS(qxMemoryPool, qxObject, &qxMemoryPool::dazRegisterInitialize, nullptr,
+                                      nullptr)
 
 // Creating a pool through the abstract class gives an arena pool.
 void qxMemoryPool::dazRegisterInitialize()

@@ -41,7 +41,8 @@ qxMetaField* qxMetaField::k_isAlikeDeepMethod = nullptr;
 qxMetaField* qxMetaField::k_isAlikeShallowMethod = nullptr;
 qxMetaField* qxMetaField::k_invarianceFunction = nullptr;
 
-QX_IMPLEMENT_BOOTSTRAP_CLASS(qxMetaField, qxObject, &qxMetaField::dazRegisterInitialize, nullptr, nullptr)
+QX_IMPLEMENT_BOOTSTRAP_ABSTRACT_CLASS(qxMetaField, qxObject, &qxMetaField::dazRegisterInitialize, nullptr,
+                                      nullptr)
 
 // ---- Creation
 
@@ -62,11 +63,6 @@ qxMetaField::qxMetaField(qxMetaObject* meta, bool) : qxObject(meta, true)
     _isAlikeDeepMethod = kIsAlikeCompareDeep;
     _isAlikeShallowMethod = kIsAlikeCompareShallow;
     _invarianceFunction = nullptr;
-}
-
-qxObject* qxMetaField::instanceFunction(qxMemoryPool* pool)
-{
-    return qxInstantiateFieldKind<qxMetaField>(pool);
 }
 
 void qxMetaField::dazRegisterInitialize()

@@ -44,9 +44,8 @@ public:
     };
 
     qxMetaField() {}
-    // The hand-written constructor of the bootstrap.
+    // The hand-written constructor of the bootstrap, run by the kinds' own factories.
     qxMetaField(qxMetaObject* meta, bool);
-    static qxObject* instanceFunction(qxMemoryPool* pool);
 
     void postRead() override;
 

@@ -61,7 +61,7 @@ int round4(int n)
 qxMetaField* qxRefMetaField::k_construct = nullptr;
 qxMetaField* qxRefMetaField::k_destruct = nullptr;
 
-QX_IMPLEMENT_FIELD_KIND(QX_IMPLEMENT_BOOTSTRAP_CLASS, qxRefMetaField, qxMetaField,
+QX_IMPLEMENT_FIELD_KIND(QX_IMPLEMENT_BOOTSTRAP_ABSTRACT_CLASS, qxRefMetaField, qxMetaField,
                         &qxRefMetaField::dazRegisterInitialize)
 
 qxRefMetaField::qxRefMetaField(qxMetaObject* meta, bool) : qxMetaField(meta, true)

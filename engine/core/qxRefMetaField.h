@@ -15,10 +15,6 @@ class qxRefMetaField : public qxMetaField
 public:
     qxRefMetaField() {}
     qxRefMetaField(qxMetaObject* meta, bool);
-    static qxObject* instanceFunction(qxMemoryPool* pool)
-    {
-        return qxInstantiateFieldKind<qxRefMetaField>(pool);
-    }
 
     int computeSize() override { return (int)sizeof(void*); }
     int computeRequiredAlignment() override { return (int)alignof(void*); }

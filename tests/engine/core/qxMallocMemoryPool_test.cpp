@@ -47,6 +47,7 @@ TEST_F(MallocPoolTest, IsListedAfterTheFirstPool)
     EXPECT_TRUE(pool->isOfExactType(qxMallocMemoryPool::_Meta));
     EXPECT_EQ(pool->getMaxSize(), ~0ull);
     EXPECT_EQ(pool->getAlignment(), 4);
+    EXPECT_EQ(qxMallocMemoryPool::_Meta->_writeProxy, &qxMemoryPool::getClassMetaSafe);
 }
 
 TEST_F(MallocPoolTest, BudgetAllowsEqualAndRefusesMore)

@@ -1,3 +1,4 @@
+#include "engine/core/qxRefMetaField.h"
 #include "engine/core/qxScalarMetaField.h"
 
 #include <gtest/gtest.h>
@@ -242,6 +243,15 @@ TEST_F(ScalarFieldTest, DefaultBlockFollowsTheSize)
     array->_num = 1;
     array->initDefaultMemory();
     EXPECT_EQ(static_cast<const int*>(array->getDefault())[1], 3); // the larger block stays
+}
+
+TEST_F(ScalarFieldTest, AbstractKindsHaveNoInstances)
+{
+    EXPECT_TRUE(qxMetaField::_Meta->_abstractState);
+    EXPECT_EQ(qxMetaField::_Meta->createInstance(), nullptr);
+    EXPECT_TRUE(qxRefMetaField::_Meta->_abstractState);
+    // Reference fields without a kind of their own take the untyped pointer's type.
+    EXPECT_EQ(qxRefMetaField::_MetaField, qxRawRefMetaField::_MetaField);
 }
 
 TEST_F(ScalarFieldTest, GenericFieldsAreMadeOnce)
