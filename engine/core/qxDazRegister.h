@@ -69,6 +69,26 @@ void _libQXCore_Init();
 } // namespace Qon
 
 // ---- The registration family, declared in the class body and defined by one line in its source.
+//
+//   class qxThing : public qxNamedObject {            // qxThing.h
+//       QX_DECLARE_CLASS(qxThing)
+//   public:
+//       qxThing() {}                                  // installs the table only; fields come later
+//       static void dazRegisterInitialize();
+//       static qxMetaField* k_count;                  // one handle per declared field
+//       int _count;
+//   };
+//
+//   qxMetaField* qxThing::k_count = nullptr;          // qxThing.cpp
+//   QX_IMPLEMENT_CLASS(qxThing, qxNamedObject, &qxThing::dazRegisterInitialize, nullptr, nullptr)
+//   void qxThing::dazRegisterInitialize() {
+//       static const qxFieldDeclaration fields[] = {QX_FIELD(qxThing, _count, qxIntMetaField)};
+//       qxFieldDeclarations declared(_Meta, fields);
+//       declared.as<qxIntMetaField>(0)->setDefault(3);
+//       declared.complete();
+//   }
+//
+// Objects are then made with qxThing::_instantiateFromPool(pool) and held by qxSmartPointer.
 
 #define QX_DECLARE_CLASS(Class)                                                                              \
 public:                                                                                                      \
