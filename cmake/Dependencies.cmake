@@ -14,7 +14,7 @@ find_package(JPEG REQUIRED)
 find_package(PNG REQUIRED)
 find_package(TIFF REQUIRED)
 find_package(GIF REQUIRED)
-set(KV_XML_LIBS PkgConfig::XERCES PkgConfig::MINIZIP ZLIB::ZLIB)
+set(KV_XML_LIBS PkgConfig::XERCES PkgConfig::MINIZIP ZLIB::ZLIB uuid)
 set(KV_IMAGE_CODEC_LIBS JPEG::JPEG PNG::PNG TIFF::TIFF GIF::GIF)
 # PROJ: the reference the geographic conversions are checked against in the tests.
 pkg_check_modules(PROJ REQUIRED IMPORTED_TARGET proj)

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "common/model/guidtext.h"
 #include "common/utils/tavreltime.h"
 #include "macwin/cexception.h"
 
@@ -233,6 +234,28 @@ bool ParseXMLDate(const ustring& text, time_t& time)
         AfxAssertFailedLine(kSource, __LINE__, "numread == 6");
     time = result;
     return true;
+}
+
+void WriteXMLGuidElement(IXMLOutput& output, const ustring& name, const CGuid& guid)
+{
+    output.WriteElement(name, FormatGuid(guid));
+}
+
+void WriteXMLGuidAttribute(IXMLOutput& output, const ustring& name, const CGuid& guid)
+{
+    output.SetAttribute(name, FormatGuid(guid));
+}
+
+bool ReadXMLGuidElement(IXMLInput& input, const ustring& name, CGuid& guid)
+{
+    ustring text;
+    return input.GetElementText(name, text) && !text.empty() && ParseGuid(text, &guid);
+}
+
+bool ReadXMLGuidAttribute(IXMLInput& input, const ustring& name, CGuid& guid)
+{
+    ustring text;
+    return input.GetAttribute(name, text) && !text.empty() && ParseGuid(text, &guid);
 }
 
 } // namespace tavrel

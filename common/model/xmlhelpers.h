@@ -14,6 +14,7 @@
 #include "common/utils/unitsoptions.h"
 #include "common/utils/ustring.h"
 #include "common/xml/xmlio.h"
+#include "model/guid.h"
 
 namespace tavrel
 {
@@ -109,5 +110,12 @@ bool ReadXMLDateElement(IXMLInput& input, const ustring& name, time_t& time);
 bool ReadXMLDateAttribute(IXMLInput& input, const ustring& name, time_t& time);
 // False for empty text; a text with fewer than six fields is reported and taken as far as it goes.
 bool ParseXMLDate(const ustring& text, time_t& time);
+
+// GUIDs: the text of FormatGuid as element text or attribute value.
+void WriteXMLGuidElement(IXMLOutput& output, const ustring& name, const CGuid& guid);
+void WriteXMLGuidAttribute(IXMLOutput& output, const ustring& name, const CGuid& guid);
+// False when the text is missing, empty or not a GUID; the GUID is then unchanged.
+bool ReadXMLGuidElement(IXMLInput& input, const ustring& name, CGuid& guid);
+bool ReadXMLGuidAttribute(IXMLInput& input, const ustring& name, CGuid& guid);
 
 } // namespace tavrel
