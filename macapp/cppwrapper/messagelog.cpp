@@ -1,0 +1,67 @@
+#include "macapp/cppwrapper/messagelog.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace {
+
+CString& MessageLog()
+{
+    static CString s_log;
+    return s_log;
+}
+
+void AppendFormatted(LPCTSTR lpszFormat, va_list args)
+{
+    CString text;
+    text.FormatV(lpszFormat, args);
+    CString& log = MessageLog();
+    // The log grows in steps of 10000 characters so that long validity runs do not copy it per line.
+    int nNeeded = log.GetLength() + text.GetLength();
+    if (nNeeded > log.GetAllocLength()) {
+        int nLength = log.GetLength();
+        log.GetBuffer((nNeeded / 10000 + 1) * 10000);
+        log.ReleaseBuffer(nLength);
+    }
+    log += text;
+}
+
+} // namespace
+
+void AppendToMessageLog(UINT nID, ...)
+{
+    CString format;
+    format.LoadString(nID);
+    if (format.IsEmpty())
+        format.Format(u"%u", nID);
+    va_list args;
+    va_start(args, nID);
+    AppendFormatted(format, args);
+    va_end(args);
+}
+
+void AppendToMessageLog(LPCTSTR lpszFormat, ...)
+{
+    if (lpszFormat == nullptr)
+        return;
+    va_list args;
+    va_start(args, lpszFormat);
+    AppendFormatted(lpszFormat, args);
+    va_end(args);
+}
+
+void ClearMessageLog()
+{
+    MessageLog().Empty();
+}
+
+const CString& GetMessageLog()
+{
+    return MessageLog();
+}
+
+void ShowMessageLog(LPCTSTR lpszHeading)
+{
+    CString heading(lpszHeading != nullptr ? lpszHeading : u"");
+    std::fprintf(stderr, "%s\n%s\n", heading.ToUTF8().c_str(), MessageLog().ToUTF8().c_str());
+}

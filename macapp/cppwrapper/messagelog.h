@@ -1,0 +1,16 @@
+// The application's message log: numbered messages (validity reports and the like) are formatted
+// from their string resources and collected here until the log is shown or cleared.
+#pragma once
+
+#include "macwin/CString.h"
+#include "macwin/wintypes.h"
+
+// Formats string resource nID with the arguments ("%s" takes 16-bit text, "%d" an int) and appends it.
+void AppendToMessageLog(UINT nID, ...);
+// The same with a literal 16-bit format (used for line breaks and headings).
+void AppendToMessageLog(LPCTSTR lpszFormat, ...);
+void ClearMessageLog();
+// Everything appended since the last clear.
+const CString& GetMessageLog();
+// Shows the log under a heading: headless, the heading and the log go to the standard error stream.
+void ShowMessageLog(LPCTSTR lpszHeading);

@@ -1,0 +1,231 @@
+#include "model/component.h"
+
+#include <algorithm>
+
+#include "macwin/cexception.h"
+#include "model/korvantamodel.h"
+#include "model/undomanager.h"
+#include "model/undooperation.h"
+#include "model/versionmap.h"
+
+#if __has_include("model/layermanager.h")
+#include "model/layermanager.h"
+#define KV_HAVE_LAYERS 1
+#endif
+
+IMPLEMENT_DYNCREATE(CComponent, CDrawingElement)
+KV_REGISTER_SCHEMAS(CComponent, 11, 11, 11, 11, 11)
+
+CComponent::CComponent() : m_pModel(nullptr), m_pMaterialManager(nullptr), m_pLayerManager(nullptr), m_container(this)
+{
+    m_elements.reserve(1024);
+#ifdef KV_HAVE_LAYERS
+    m_pLayerManager = new CLayerManager;
+    m_pLayerManager->SetParent(this);
+    m_pLayerManager->CreateDefaultLayer();
+#endif
+}
+
+CComponent::CComponent(const CComponent& other)
+    : CDrawingElement(other), m_pModel(nullptr), m_pMaterialManager(nullptr), m_pLayerManager(nullptr),
+      m_container(this)
+{
+}
+
+CComponent::~CComponent() = default;
+
+CEntity* CComponent::Clone() const
+{
+    return new CComponent(*this);
+}
+
+void CComponent::Swap(CEntity& other)
+{
+    CDrawingElement::Swap(other);
+}
+
+CKorvantaModel* CComponent::GetModel() const
+{
+    if (m_pModel != nullptr)
+        return m_pModel;
+    return CEntity::GetModel();
+}
+
+int CComponent::GetEntityType() const
+{
+    return KVR_Component;
+}
+
+CComponent* CComponent::FromContainer(IEntityContainer* pContainer)
+{
+    auto* pView = dynamic_cast<CContainerView*>(pContainer);
+    return pView != nullptr ? pView->m_pOwner : nullptr;
+}
+
+bool CComponent::IsAnnotationType(int type)
+{
+    return type == KVR_ComponentInstance || type == KVR_Dimension || type == KVR_DimensionLinear ||
+           type == KVR_DimensionRadial || type == KVR_Group || type == KVR_Text;
+}
+
+bool CComponent::IsRecording() const
+{
+    return g_bUndoRecording && GetUndoOperation() != nullptr;
+}
+
+// ---- plain container operations
+
+int CComponent::GetElementCount() const
+{
+    return static_cast<int>(m_elements.size());
+}
+
+bool CComponent::ContainsElement(CEntity* pEntity) const
+{
+    if (pEntity == nullptr || !pEntity->IsDrawingElement())
+        return false;
+    return std::find(m_elements.begin(), m_elements.end(), static_cast<CDrawingElement*>(pEntity)) != m_elements.end();
+}
+
+CDrawingElement* CComponent::GetElementAt(int index) const
+{
+    if (static_cast<unsigned>(index) >= m_elements.size()) {
+        KV_ASSERT(0);
+        return nullptr;
+    }
+    return m_elements[static_cast<size_t>(index)];
+}
+
+CEntity* CComponent::CContainerView::GetAt(int index) const
+{
+    return m_pOwner->GetElementAt(index);
+}
+
+void CComponent::AddElement(CEntity* pEntity)
+{
+    if (pEntity == nullptr || !pEntity->IsDrawingElement())
+        return;
+    auto* pElement = static_cast<CDrawingElement*>(pEntity);
+    KV_ASSERT(!pElement->GetParent());
+    m_elements.push_back(pElement);
+    if (IsAnnotationType(pElement->GetEntityType()))
+        m_annotations.push_back(pElement);
+    pElement->SetParent(this);
+    pElement->NotifyChanged();
+}
+
+bool CComponent::RemoveElement(CEntity* pEntity)
+{
+    if (pEntity == nullptr || !pEntity->IsDrawingElement())
+        return false;
+    auto* pElement = static_cast<CDrawingElement*>(pEntity);
+    pElement->NotifyChanged();
+    auto it = std::find(m_elements.begin(), m_elements.end(), pElement);
+    if (it == m_elements.end())
+        return false;
+    m_annotations.erase(std::remove(m_annotations.begin(), m_annotations.end(), pElement), m_annotations.end());
+    m_elements.erase(it);
+    pElement->SetParent(nullptr);
+    return true;
+}
+
+void CComponent::RemoveAllElements()
+{
+    m_elements.clear();
+    m_annotations.clear();
+    CKorvantaModel* pModel = CKorvantaModel::GetActiveModel();
+    if (pModel == nullptr || !pModel->m_bDisableEntityChangedNotification)
+        NotifyChanged();
+}
+
+IEntityIterator* CComponent::CreateIterator() const
+{
+    return new CComponentEntityIterator(this);
+}
+
+// ---- undo-recorded content operations
+
+CEntity* CComponent::AddEntity(CEntity* pEntity)
+{
+    if (IsRecording())
+        GetUndoOperation()->RecordAdd(pEntity, &m_container);
+    AddElement(pEntity);
+    return pEntity;
+}
+
+bool CComponent::RemoveEntity(CEntity* pEntity)
+{
+    bool bRemoved = RemoveElement(pEntity);
+    if (bRemoved && IsRecording())
+        GetUndoOperation()->RecordRemove(pEntity, &m_container);
+    return bRemoved;
+}
+
+bool CComponent::EraseEntity(CDrawingElement* pElement)
+{
+    if (pElement == nullptr) {
+        AfxAssertFailedLine(__FILE__, __LINE__, "pElement");
+        return false;
+    }
+    bool bRemoved = RemoveEntity(pElement);
+    pElement->Erase();
+    return bRemoved;
+}
+
+void CComponent::EraseAll()
+{
+    RecordChange(true);
+    m_annotations.clear();
+    while (!m_elements.empty()) {
+        CDrawingElement* pElement = m_elements.back();
+        if (pElement == nullptr) {
+            m_elements.pop_back();
+            continue;
+        }
+        RemoveEntity(pElement);
+        pElement->Erase();
+    }
+}
+
+void CComponent::Erase()
+{
+    RecordChange(true);
+    // Erasing an element may take it out of the list, so the walk runs over a copy.
+    std::vector<CDrawingElement*> elements = m_elements;
+    for (CDrawingElement* pElement : elements) {
+        if (pElement != nullptr)
+            pElement->Erase();
+    }
+#ifdef KV_HAVE_LAYERS
+    if (m_pLayerManager != nullptr) {
+        CLayerManager* pManager = m_pLayerManager;
+        m_pLayerManager = nullptr;
+        pManager->Erase();
+    }
+#endif
+    NotifyChanged();
+    CDrawingElement::Erase();
+}
+
+// ---- iterator
+
+CComponentEntityIterator::CComponentEntityIterator(const CComponent* pComponent)
+    : m_pComponent(pComponent), m_position(0)
+{
+}
+
+void CComponentEntityIterator::Reset()
+{
+    m_position = 0;
+}
+
+bool CComponentEntityIterator::Next(CEntity*& out)
+{
+    const std::vector<CDrawingElement*>& elements = m_pComponent->GetElements();
+    if (m_position >= elements.size()) {
+        out = nullptr;
+        return false;
+    }
+    out = elements[m_position++];
+    return true;
+}

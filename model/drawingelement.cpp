@@ -1,0 +1,662 @@
+#include "model/drawingelement.h"
+
+#include "baseapp/sketchview.h"
+#include "common/geometry/boundingbox.h"
+#include "common/geometry/transformation.h"
+#include "macapp/cppwrapper/messagelog.h"
+#include "macwin/carchive.h"
+#include "macwin/cexception.h"
+#include "model/component.h"
+#include "model/geomarchive.h"
+#include "model/korvantamodel.h"
+#include "model/material.h"
+#include "model/renderingoptions.h"
+#include "model/versioninfo.h"
+#include "model/versionmap.h"
+
+#if __has_include("model/layer.h") && __has_include("model/layermanager.h")
+#include "model/layer.h"
+#include "model/layermanager.h"
+#define KV_HAVE_LAYERS 1
+#endif
+#if __has_include("model/instancepath.h")
+#include "model/instancepath.h"
+#define KV_HAVE_INSTANCE_PATHS 1
+#endif
+
+using tavrel::geometry::CBoundingBox3d;
+using tavrel::geometry::CPoint3d;
+using tavrel::geometry::CRay3d;
+using tavrel::geometry::CTransformation;
+using tavrel::utils::CColor;
+
+IMPLEMENT_SERIAL(CDrawingElement, CEntity, VERSIONABLE_SCHEMA | 9)
+KV_REGISTER_SCHEMAS(CDrawingElement, 8, 8, 9, 9, 9)
+
+namespace {
+
+// Bits 25-19 are cleared after loading; bits 25-18 when an undo snapshot is swapped in.
+constexpr DWORD kClearedAfterLoad = 0x03F80000u;
+constexpr DWORD kClearedBySwap = 0x03FC0000u;
+
+// The layer manager of a model's root component, or of the active model when there is no model.
+CLayerManager* LayerManagerOf(CKorvantaModel* pModel)
+{
+    if (pModel == nullptr)
+        pModel = CKorvantaModel::GetActiveModel();
+    if (pModel == nullptr || pModel->GetRootComponent() == nullptr)
+        return nullptr;
+    return pModel->GetRootComponent()->GetLayerManager();
+}
+
+CLayer* DefaultLayerOf(CKorvantaModel* pModel)
+{
+#ifdef KV_HAVE_LAYERS
+    CLayerManager* pManager = LayerManagerOf(pModel);
+    return pManager != nullptr ? pManager->GetDefaultLayer() : nullptr;
+#else
+    return nullptr;
+#endif
+}
+
+bool IsDefaultLayer(CLayer* pLayer)
+{
+#ifdef KV_HAVE_LAYERS
+    return CLayer::IsDefault(pLayer);
+#else
+    return pLayer == nullptr;
+#endif
+}
+
+bool IsLayerHidden(CLayer* pLayer)
+{
+#ifdef KV_HAVE_LAYERS
+    return pLayer != nullptr && pLayer->IsHidden();
+#else
+    return false;
+#endif
+}
+
+CMaterial* LayerMaterial(CLayer* pLayer)
+{
+#ifdef KV_HAVE_LAYERS
+    return pLayer != nullptr ? pLayer->GetMaterial() : nullptr;
+#else
+    return nullptr;
+#endif
+}
+
+void ReadLayer(CArchive& ar, CLayer*& rpLayer)
+{
+#ifdef KV_HAVE_LAYERS
+    ar >> rpLayer;
+#else
+    // Without the layer classes registered, a stored layer cannot name a known class.
+    rpLayer = nullptr;
+    if (ar.ReadObject(nullptr) != nullptr)
+        AfxThrowArchiveException(CArchiveException::badClass);
+#endif
+}
+
+const CObject* AsObject(CLayer* pLayer)
+{
+#ifdef KV_HAVE_LAYERS
+    return pLayer;
+#else
+    return nullptr;
+#endif
+}
+
+} // namespace
+
+// ---- construction
+
+CDrawingElement::CDrawingElement() : m_flags(kDECastsShadows | kDEReceivesShadows), m_pMaterial(nullptr), m_pLayer(nullptr)
+{
+#ifdef KV_HAVE_LAYERS
+    if (CLayerManager* pManager = LayerManagerOf(nullptr)) {
+        CLayer* pCurrent = pManager->GetCurrentLayer();
+        if (!CLayer::IsDefault(pCurrent))
+            m_pLayer = pCurrent;
+    }
+#endif
+}
+
+CDrawingElement::CDrawingElement(const CDrawingElement& other)
+    : CEntity(other), m_flags(other.m_flags & kDEPersistentBits), m_pMaterial(other.m_pMaterial),
+      m_pLayer(other.m_pLayer)
+{
+}
+
+CDrawingElement::~CDrawingElement() = default;
+
+CEntity* CDrawingElement::Clone() const
+{
+    return new CDrawingElement(*this);
+}
+
+bool CDrawingElement::IsDrawingElement() const
+{
+    return true;
+}
+
+int CDrawingElement::GetEntityType() const
+{
+    return KVR_DrawingElement;
+}
+
+// ---- flags
+
+void CDrawingElement::SetFlag(DWORD bit, bool bOn)
+{
+    if (((m_flags & bit) != 0) == bOn)
+        return;
+    RecordChange(true);
+    m_flags = bOn ? (m_flags | bit) : (m_flags & ~bit);
+}
+
+void CDrawingElement::SetHidden(bool bHidden) { SetFlag(kDEHidden, bHidden); }
+void CDrawingElement::SetCastsShadows(bool bOn) { SetFlag(kDECastsShadows, bOn); }
+void CDrawingElement::SetReceivesShadows(bool bOn) { SetFlag(kDEReceivesShadows, bOn); }
+void CDrawingElement::SetSoft(bool bSoft) { SetFlag(kDESoft, bSoft); }
+void CDrawingElement::SetSmooth(bool bSmooth) { SetFlag(kDESmooth, bSmooth); }
+void CDrawingElement::SetLocked(bool bLocked) { SetFlag(kDELocked, bLocked); }
+
+void CDrawingElement::SetMarked(bool bMarked)
+{
+    m_flags = bMarked ? (m_flags | kDEMarked) : (m_flags & ~kDEMarked);
+}
+
+void CDrawingElement::SetSelectedFlag(bool bSelected)
+{
+    m_flags = bSelected ? (m_flags | kDESelected) : (m_flags & ~kDESelected);
+}
+
+// ---- material and layer
+
+bool CDrawingElement::CanHaveMaterial(CMaterial*)
+{
+    return true;
+}
+
+CMaterial* CDrawingElement::GetMaterial() const
+{
+    return m_pMaterial;
+}
+
+void CDrawingElement::SetMaterial(CMaterial* pMaterial)
+{
+    if (!CanHaveMaterial(pMaterial) || pMaterial == m_pMaterial)
+        return;
+    RecordChange(true);
+    if (m_pMaterial != nullptr)
+        m_pMaterial->RemoveReference(true);
+    m_pMaterial = pMaterial;
+    if (m_pMaterial != nullptr)
+        m_pMaterial->AddReference(true);
+}
+
+void CDrawingElement::SetColor(CColor color, bool bRecord)
+{
+    if (color.GetRGBA() == 0 || !CanHaveMaterial(nullptr))
+        return;
+    if (m_pMaterial != nullptr && m_pMaterial->IsColorOnly() && m_pMaterial->GetColor() == color)
+        return;
+    // The colour materials come from the model's material manager, which this program does not have
+    // yet; without one there is nothing to take a colour material from.
+}
+
+CColor CDrawingElement::GetMaterialColor() const
+{
+    if (m_pMaterial == nullptr)
+        return CColor();
+    return m_pMaterial->IsColorOnly() ? m_pMaterial->GetColor() : m_pMaterial->GetDisplayColor();
+}
+
+bool CDrawingElement::IsOnDefaultLayer() const
+{
+    return m_pLayer == nullptr;
+}
+
+CLayer* CDrawingElement::GetLayer() const
+{
+    if (m_pLayer != nullptr)
+        return m_pLayer;
+    return DefaultLayerOf(GetModel());
+}
+
+void CDrawingElement::SetLayer(CLayer* pLayer)
+{
+    if (IsDefaultLayer(pLayer))
+        pLayer = nullptr;
+    if (pLayer == m_pLayer)
+        return;
+    RecordChange(true);
+    m_pLayer = pLayer;
+}
+
+// ---- erasing, copying, undo
+
+void CDrawingElement::Erase()
+{
+    if (m_pMaterial != nullptr)
+        m_pMaterial->RemoveReference(true);
+    CEntity::Erase();
+}
+
+bool CDrawingElement::EraseFrom(CComponent* pComponent)
+{
+    if (pComponent == nullptr)
+        return false;
+    return pComponent->EraseEntity(this);
+}
+
+void CDrawingElement::CopyPropertiesFrom(const CDrawingElement* pOther)
+{
+    if (pOther == nullptr)
+        return;
+    for (DWORD bit : {kDEHidden, kDECastsShadows, kDEReceivesShadows, kDESoft})
+        SetFlag(bit, (pOther->m_flags & bit) != 0);
+    SetSmooth(pOther->IsSmooth());
+    SetMaterial(pOther->GetMaterial());
+    SetLayer(pOther->GetLayer());
+    SetMarked(pOther->IsMarked());
+    CopyAttributes(pOther, false);
+}
+
+void CDrawingElement::Swap(CEntity& other)
+{
+    CEntity::Swap(other);
+    CDrawingElement* pOther = dynamic_cast<CDrawingElement*>(&other);
+    if (pOther == nullptr)
+        return;
+    DWORD mine = m_flags & kDEPersistentBits;
+    DWORD theirs = pOther->m_flags & kDEPersistentBits;
+    m_flags = (m_flags & ~kDEPersistentBits) | theirs;
+    pOther->m_flags = (pOther->m_flags & ~kDEPersistentBits) | mine;
+    std::swap(m_pMaterial, pOther->m_pMaterial);
+    std::swap(m_pLayer, pOther->m_pLayer);
+    m_flags &= ~kClearedBySwap;
+}
+
+// ---- persistence
+
+void CDrawingElement::Serialize(CArchive& ar)
+{
+    CEntity::Serialize(ar);
+    if (ar.IsStoring()) {
+        ar.WriteObject(m_pMaterial);
+        ar << IsHiddenFlag() << CastsShadows() << ReceivesShadows() << IsSoft() << IsSmooth();
+        int version = CVersionInfo::GetFileVersion();
+        if (version == KORVANTA5_0 || version == KORVANTA6_0 || version == KORVANTA7_0)
+            ar << IsLocked();
+        ar.WriteObject(AsObject(m_pLayer));
+        return;
+    }
+
+    UINT nSchema = CVersionMap::GetClassVersion(RUNTIME_CLASS(CDrawingElement));
+    auto readFlag = [&](DWORD bit) {
+        bool bOn = false;
+        ar >> bOn;
+        m_flags = bOn ? (m_flags | bit) : (m_flags & ~bit);
+    };
+    auto readColor = [&]() {
+        CColor color;
+        ar >> color;
+        if (color.GetRGBA() != 0)
+            SetColor(color, false);
+    };
+    auto readMaterial = [&]() {
+        CMaterial* pMaterial = nullptr;
+        ar >> pMaterial;
+        m_pMaterial = pMaterial;
+        if (m_pMaterial != nullptr)
+            m_pMaterial->AddReference(false);
+    };
+
+    switch (nSchema) {
+    case 0: readColor(); break;
+    case 1:
+    case 3:
+        readColor();
+        readFlag(kDEHidden);
+        break;
+    case 2: {
+        readFlag(kDEHidden);
+        bool bHasMaterial = false;
+        ar >> bHasMaterial;
+        if (bHasMaterial) {
+            // The material of this old form is read and dropped: the element keeps none.
+            CMaterial* pDropped = nullptr;
+            ar >> pDropped;
+        }
+        break;
+    }
+    case 4:
+        readColor();
+        readFlag(kDEHidden);
+        ReadLayer(ar, m_pLayer);
+        break;
+    default:
+        readMaterial();
+        readFlag(kDEHidden);
+        if (nSchema >= 6) {
+            readFlag(kDECastsShadows);
+            readFlag(kDEReceivesShadows);
+        }
+        if (nSchema >= 7)
+            readFlag(kDESoft);
+        if (nSchema >= 8)
+            readFlag(kDESmooth);
+        if (nSchema >= 9)
+            readFlag(kDELocked);
+        ReadLayer(ar, m_pLayer);
+        break;
+    }
+    if (nSchema <= 7)
+        m_flags = IsSoft() ? (m_flags | kDESmooth) : (m_flags & ~kDESmooth);
+    m_flags &= ~kClearedAfterLoad;
+}
+
+// ---- visibility and colour
+
+bool CDrawingElement::PathHasFlag(IModelView* pView, DWORD bit)
+{
+#ifdef KV_HAVE_INSTANCE_PATHS
+    if (pView == nullptr)
+        return false;
+    const CInstancePath& path = pView->GetInstancePath();
+    for (int depth = path.GetDepth() - 1; depth >= 0; --depth) {
+        CDrawingElement* pElement = path.GetAt(depth);
+        if (pElement != nullptr && (pElement->m_flags & bit) != 0)
+            return true;
+    }
+#endif
+    return false;
+}
+
+bool CDrawingElement::IsInHiddenContext(IModelView* pView)
+{
+    return PathHasFlag(pView, kDEHidden);
+}
+
+bool CDrawingElement::IsInLockedContext(IModelView* pView)
+{
+    return PathHasFlag(pView, kDELocked);
+}
+
+bool CDrawingElement::IsInFlaggedContext(IModelView* pView)
+{
+    return PathHasFlag(pView, kDESelected);
+}
+
+bool CDrawingElement::IsOnHiddenLayer(IModelView* pView)
+{
+    if (m_pLayer != nullptr)
+        return IsLayerHidden(m_pLayer);
+    if (pView != nullptr) {
+        if (CLayer* pCurrent = pView->GetCurrentLayer())
+            return IsLayerHidden(pCurrent);
+    }
+    return IsLayerHidden(DefaultLayerOf(GetModel()));
+}
+
+bool CDrawingElement::IsHidden(IModelView* pView)
+{
+    if (!IsHiddenFlag())
+        return IsOnHiddenLayer(pView);
+    if (pView == nullptr)
+        return true;
+    CRenderingOptions* pOptions = pView->GetRenderingOptions();
+    if (pOptions == nullptr || !pOptions->GetDrawHidden())
+        return true;
+    return IsOnHiddenLayer(pView);
+}
+
+bool CDrawingElement::IsVisible(IModelView* pView)
+{
+    KV_ASSERT(GetId() > 0);
+    if (pView != nullptr && pView->IsHiddenByEditContext(this))
+        return false;
+    if (IsSelected())
+        return true;
+    return !IsHidden(pView);
+}
+
+CMaterial* CDrawingElement::GetDrawMaterial(IModelView* pView)
+{
+    CRenderingOptions* pOptions = pView != nullptr ? pView->GetRenderingOptions() : nullptr;
+    if (pOptions != nullptr && pOptions->GetDisplayColorByLayer()) {
+        CLayer* pLayer = GetLayer();
+        if (IsDefaultLayer(pLayer)) {
+            if (CLayer* pCurrent = pView->GetCurrentLayer())
+                pLayer = pCurrent;
+        }
+        return LayerMaterial(pLayer);
+    }
+    if (m_pMaterial != nullptr)
+        return m_pMaterial;
+    return pView != nullptr ? pView->GetCurrentMaterial() : nullptr;
+}
+
+CColor CDrawingElement::GetDrawColor(IModelView* pView)
+{
+    CColor color;
+    CRenderingOptions* pOptions = pView != nullptr ? pView->GetRenderingOptions() : nullptr;
+    if (UsesContextColor() &&
+        (IsSelected() || (CRenderingOptions::UseNewComponentHighlight() && IsInFlaggedContext(pView)))) {
+        CRenderingOptions defaults;
+        const CRenderingOptions& options = pOptions != nullptr ? *pOptions : defaults;
+        color = (IsLocked() || IsInLockedContext(pView)) ? options.GetLockedColor() : options.GetHighlightColor();
+    }
+    else if (CMaterial* pMaterial = GetDrawMaterial(pView)) {
+        color = pMaterial->GetDisplayColor();
+    }
+    if (color.GetRGBA() == 0) {
+        if (pOptions != nullptr) {
+            color = GetDefaultColor(pView, *pOptions);
+        }
+        else {
+            CRenderingOptions defaults;
+            color = GetDefaultColor(pView, defaults);
+        }
+    }
+    return color;
+}
+
+CColor CDrawingElement::GetDefaultColor(IModelView*, const CRenderingOptions& options)
+{
+    return options.GetForegroundColor();
+}
+
+CColor CDrawingElement::GetColor(const CColor* pContextDefault)
+{
+    if (m_pMaterial != nullptr && m_pMaterial->IsColorOnly())
+        return m_pMaterial->GetColor();
+    return pContextDefault != nullptr ? *pContextDefault : CColor();
+}
+
+bool CDrawingElement::UsesContextColor()
+{
+    return true;
+}
+
+void CDrawingElement::ApplyDrawColor(IModelView* pView)
+{
+    SetViewColor(pView, GetDrawColor(pView));
+}
+
+void CDrawingElement::SetViewColor(IModelView* pView, CColor color)
+{
+    if (pView != nullptr)
+        pView->SetColor(color);
+}
+
+// ---- drawing, picking and bounds: what elements without geometry do
+
+void CDrawingElement::OnPropagatedNotification(int) {}
+
+void CDrawingElement::OnMoved(int kind)
+{
+    OnPropagatedNotification(kind);
+}
+
+void CDrawingElement::OnDrawingHook() {}
+
+void CDrawingElement::Draw(IModelView*) {}
+
+bool CDrawingElement::GetPickDepth(CPickHelper&, double& dNear, double& dFar)
+{
+    KV_ASSERT(0);
+    dNear = 0.0;
+    dFar = 0.0;
+    return false;
+}
+
+void CDrawingElement::DrawShadows(CShadowDrawContext&) {}
+
+void CDrawingElement::AddBounds(CBoundingBox3d& box)
+{
+    AddTransformedBounds(CTransformation(), box);
+}
+
+void CDrawingElement::AddScreenBounds(IModelView*, CBoundingBox3d&)
+{
+    KV_ASSERT(0);
+}
+
+void CDrawingElement::AddTransformedBounds(const CTransformation&, CBoundingBox3d&)
+{
+    KV_ASSERT(0);
+}
+
+bool CDrawingElement::PassesBoundsTest(const tavrel::geometry::IGeomFilter&)
+{
+    return true;
+}
+
+CBoundingBox3d CDrawingElement::GetBoundingBox()
+{
+    CBoundingBox3d box;
+    AddBounds(box);
+    return box;
+}
+
+bool CDrawingElement::Pick(CPickHelper&)
+{
+    return false;
+}
+
+int CDrawingElement::Intersect(const CRay3d&, CPoint3d&)
+{
+    KV_ASSERT(0);
+    return 0;
+}
+
+bool CDrawingElement::IntersectPickRay(const CRay3d&)
+{
+    return false;
+}
+
+void CDrawingElement::Explode()
+{
+    KV_ASSERT(0);
+}
+
+bool CDrawingElement::CanExplode()
+{
+    return false;
+}
+
+bool CDrawingElement::ExportGeometry(IGeometryExportSink&)
+{
+    return true;
+}
+
+// ---- validity
+
+int CDrawingElement::CheckValidity(int mode, CValidityStatusMap* pStatuses)
+{
+    if (CKorvantaModel::s_bSuspendValidityChecks)
+        return 0;
+    if (pStatuses != nullptr) {
+        auto it = pStatuses->find(this);
+        if (it != pStatuses->end())
+            return it->second;
+    }
+    try {
+        if (!IsKindOf(RUNTIME_CLASS(CDrawingElement))) {
+            AppendToMessageLog(21712u, static_cast<LPCTSTR>(GetEntityDescription(this)), u"CDrawingElement");
+            return SetValidityStatus(this, 3, pStatuses);
+        }
+        int status = CEntity::CheckValidity(mode, pStatuses);
+        if (status != 0)
+            return SetValidityStatus(this, status, pStatuses);
+        CEntity* pParent = GetParent();
+        if (pParent != nullptr && !pParent->IsKindOf(RUNTIME_CLASS(CEntity))) {
+            AppendToMessageLog(21726u, static_cast<LPCTSTR>(GetEntityDescription(this)));
+            StoreStatus(pParent, 3, pStatuses);
+            return SetValidityStatus(this, 3, pStatuses);
+        }
+        if (m_pMaterial != nullptr && !m_pMaterial->IsKindOf(RUNTIME_CLASS(CMaterial))) {
+            AppendToMessageLog(21727u, static_cast<LPCTSTR>(GetEntityDescription(this)));
+            StoreStatus(m_pMaterial, 3, pStatuses);
+            return SetValidityStatus(this, 3, pStatuses);
+        }
+#ifdef KV_HAVE_LAYERS
+        if (m_pLayer != nullptr && !m_pLayer->IsKindOf(RUNTIME_CLASS(CLayer))) {
+            AppendToMessageLog(21898u, static_cast<LPCTSTR>(GetEntityDescription(this)));
+            StoreStatus(m_pLayer, 3, pStatuses);
+            return SetValidityStatus(this, 3, pStatuses);
+        }
+#endif
+        if (pStatuses == nullptr)
+            return 0;
+        // The material manager's membership test joins here once the model has a material manager.
+#ifdef KV_HAVE_LAYERS
+        if (m_pLayer != nullptr) {
+            CKorvantaModel* pModel = GetModel();
+            CComponent* pRoot = pModel != nullptr ? pModel->GetRootComponent() : nullptr;
+            CLayerManager* pManager = pRoot != nullptr ? pRoot->GetLayerManager() : nullptr;
+            if (pManager != nullptr) {
+                if (!pManager->IsKindOf(RUNTIME_CLASS(CLayerManager))) {
+                    AppendToMessageLog(21899u, static_cast<LPCTSTR>(GetEntityDescription(this)));
+                    StoreStatus(pManager, 3, pStatuses);
+                    return SetValidityStatus(this, 3, pStatuses);
+                }
+                if (!pManager->Contains(m_pLayer)) {
+                    AppendToMessageLog(21900u, static_cast<LPCTSTR>(GetEntityDescription(this)));
+                    if (ReportValidityFix(this, mode)) {
+                        RecordChange(true);
+                        m_pLayer = nullptr;
+                    }
+                    else {
+                        status = 1;
+                    }
+                }
+            }
+        }
+#endif
+        if (status == 1)
+            return SetValidityStatus(this, 1, pStatuses);
+        return 0;
+    }
+    catch (CException* e) {
+        e->Delete();
+    }
+    catch (...) {
+    }
+    AppendToMessageLog(21714u, static_cast<LPCTSTR>(GetEntityDescription(this)));
+    return SetValidityStatus(this, 3, pStatuses);
+}
+
+int CheckDrawingElementValidity(CDrawingElement* pElement, int mode, CValidityStatusMap* pStatuses)
+{
+    if (CKorvantaModel::s_bSuspendValidityChecks)
+        return 0;
+    if (pElement == nullptr) {
+        AppendToMessageLog(21700u, u"CDrawingElement");
+        return 3;
+    }
+    return pElement->CheckValidity(mode, pStatuses);
+}

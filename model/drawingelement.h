@@ -1,0 +1,142 @@
+// CDrawingElement: the base of every model entity that can be seen. It adds the flag word (visibility,
+// shadows, smoothing, locking, selection and working bits), a material and a layer, and the
+// operations through which views draw, pick, bound, colour and export elements.
+#pragma once
+
+#include "common/utils/color.h"
+#include "model/entity.h"
+
+namespace tavrel::geometry {
+class CBoundingBox3d;
+class CPoint3d;
+class CRay3d;
+class IGeomFilter;
+} // namespace tavrel::geometry
+
+class CComponent;
+class CLayer;
+class CPickHelper;
+class CShadowDrawContext;
+class IGeometryExportSink;
+class CMaterial;
+class CRenderingOptions;
+class IModelView;
+
+// Bits of the flag word.
+enum : DWORD
+{
+    kDEHidden = 0x80000000u,
+    kDECastsShadows = 0x40000000u,
+    kDEReceivesShadows = 0x20000000u,
+    kDESoft = 0x10000000u,
+    kDESmooth = 0x08000000u,
+    kDELocked = 0x04000000u,
+    kDESelected = 0x02000000u,
+    kDEMarked = 0x00008000u,
+    // Bits 31-26: kept in files and exchanged with undo snapshots.
+    kDEPersistentBits = 0xFC000000u,
+    // Bits 25-15: working bits, never stored.
+    kDEWorkingBits = 0x03FF8000u
+};
+
+class CDrawingElement : public CEntity
+{
+    DECLARE_SERIAL(CDrawingElement)
+
+public:
+    CDrawingElement();
+    CDrawingElement& operator=(const CDrawingElement&) = delete;
+    ~CDrawingElement() override;
+
+    void Serialize(CArchive& ar) override;
+    void Erase() override;
+    CEntity* Clone() const override;
+    void Swap(CEntity& other) override;
+    int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
+    bool IsDrawingElement() const override;
+    int GetEntityType() const override;
+
+    // Passed on by components to each of their elements.
+    virtual void OnPropagatedNotification(int kind);
+    virtual void Draw(IModelView* pView);
+    virtual bool GetPickDepth(CPickHelper& pick, double& dNear, double& dFar);
+    virtual void DrawShadows(CShadowDrawContext& context);
+    virtual void AddBounds(tavrel::geometry::CBoundingBox3d& box);
+    virtual void AddScreenBounds(IModelView* pView, tavrel::geometry::CBoundingBox3d& box);
+    virtual void AddTransformedBounds(const tavrel::geometry::CTransformation& transform,
+                                      tavrel::geometry::CBoundingBox3d& box);
+    virtual bool PassesBoundsTest(const tavrel::geometry::IGeomFilter& test);
+    virtual tavrel::geometry::CBoundingBox3d GetBoundingBox();
+    virtual bool IsVisible(IModelView* pView);
+    virtual bool IsHidden(IModelView* pView);
+    virtual bool IsOnHiddenLayer(IModelView* pView);
+    virtual bool Pick(CPickHelper& pick);
+    virtual int Intersect(const tavrel::geometry::CRay3d& ray, tavrel::geometry::CPoint3d& point);
+    virtual bool IntersectPickRay(const tavrel::geometry::CRay3d& ray);
+    virtual bool IsInFlaggedContext(IModelView* pView);
+    virtual void SetSmooth(bool bSmooth);
+    virtual bool CanHaveMaterial(CMaterial* pMaterial);
+    virtual CMaterial* GetMaterial() const;
+    virtual void SetMaterial(CMaterial* pMaterial);
+    virtual CMaterial* GetDrawMaterial(IModelView* pView);
+    virtual bool IsOnDefaultLayer() const;
+    virtual CLayer* GetLayer() const;
+    virtual void SetLayer(CLayer* pLayer);
+    virtual bool EraseFrom(CComponent* pComponent);
+    virtual void CopyPropertiesFrom(const CDrawingElement* pOther);
+    virtual void Explode();
+    virtual bool CanExplode();
+    virtual bool ExportGeometry(IGeometryExportSink& sink);
+    // Forwards to OnPropagatedNotification.
+    virtual void OnMoved(int kind);
+    virtual void OnDrawingHook();
+    virtual void ApplyDrawColor(IModelView* pView);
+    virtual void SetViewColor(IModelView* pView, tavrel::utils::CColor color);
+    virtual tavrel::utils::CColor GetDefaultColor(IModelView* pView, const CRenderingOptions& options);
+    virtual tavrel::utils::CColor GetDrawColor(IModelView* pView);
+    // The default colour an output context supplies when the material is not a plain colour.
+    virtual tavrel::utils::CColor GetColor(const tavrel::utils::CColor* pContextDefault);
+    virtual bool UsesContextColor();
+
+    DWORD GetFlags() const { return m_flags; }
+    bool IsHiddenFlag() const { return (m_flags & kDEHidden) != 0; }
+    bool CastsShadows() const { return (m_flags & kDECastsShadows) != 0; }
+    bool ReceivesShadows() const { return (m_flags & kDEReceivesShadows) != 0; }
+    bool IsSoft() const { return (m_flags & kDESoft) != 0; }
+    bool IsSmooth() const { return (m_flags & kDESmooth) != 0; }
+    bool IsLocked() const { return (m_flags & kDELocked) != 0; }
+    bool IsSelected() const { return (m_flags & kDESelected) != 0; }
+    bool IsMarked() const { return (m_flags & kDEMarked) != 0; }
+    void SetHidden(bool bHidden);
+    void SetCastsShadows(bool bOn);
+    void SetReceivesShadows(bool bOn);
+    void SetSoft(bool bSoft);
+    void SetLocked(bool bLocked);
+    // The scratch mark of edge merging and face intersection: not recorded.
+    void SetMarked(bool bMarked);
+    // The selection set's bit: not recorded.
+    void SetSelectedFlag(bool bSelected);
+    // Makes the colour material of the active material manager the element's material.
+    void SetColor(tavrel::utils::CColor color, bool bRecord);
+    tavrel::utils::CColor GetMaterialColor() const;
+
+    bool IsInHiddenContext(IModelView* pView);
+    bool IsInLockedContext(IModelView* pView);
+
+protected:
+    // The undo snapshot: bits 31-26, material and layer taken over, no reference added.
+    CDrawingElement(const CDrawingElement& other);
+    void SetFlag(DWORD bit, bool bOn);
+
+    DWORD m_flags;
+    CMaterial* m_pMaterial;
+    CLayer* m_pLayer;
+
+private:
+    // Some element on the view's instance path has a bit set.
+    static bool PathHasFlag(IModelView* pView, DWORD bit);
+};
+
+// The validity check of a drawing element that may be null: 0 while checks are suspended; a null
+// element is reported (21700) and corrupt.
+int CheckDrawingElementValidity(CDrawingElement* pElement, int mode, CValidityStatusMap* pStatuses);

@@ -1,0 +1,490 @@
+#include "model/entity.h"
+
+#include <algorithm>
+
+#include "common/utils/notificationcenter.h"
+#include "macapp/cppwrapper/messagelog.h"
+#include "macwin/carchive.h"
+#include "macwin/cexception.h"
+#include "model/entityset.h"
+#include "model/korvantamodel.h"
+#include "model/undomanager.h"
+#include "model/undooperation.h"
+#include "model/versioninfo.h"
+#include "model/versionmap.h"
+
+#include "model/attribute.h"
+#include "model/attributecontainer.h"
+#include "model/backreferencemanager.h"
+
+IMPLEMENT_SERIAL(CEntity, CObject, VERSIONABLE_SCHEMA | 3)
+KV_REGISTER_SCHEMAS(CEntity, 2, 3, 3, 3, 3)
+
+namespace {
+
+int s_nextId = 1;
+bool s_bAssignIds = true;
+bool s_repairedStoring[KVR_EndOfEntityTypes];
+bool s_repairedLoading[KVR_EndOfEntityTypes];
+
+// The open operation of the active undo manager while recording, else null (asserting when
+// recording finds no operation open).
+CUndoOperation* RecordingOperation(const CEntity* pEntity)
+{
+    if (!g_bUndoRecording)
+        return nullptr;
+    CUndoOperation* pOperation = pEntity->GetUndoOperation();
+    if (pOperation == nullptr)
+        AfxAssertFailedLine(__FILE__, __LINE__, "0");
+    return pOperation;
+}
+
+} // namespace
+
+// ---- ids
+
+CEntityIdSuspend::CEntityIdSuspend(bool bSuspend) : m_bSaved(s_bAssignIds)
+{
+    if (bSuspend)
+        s_bAssignIds = false;
+}
+
+CEntityIdSuspend::~CEntityIdSuspend()
+{
+    s_bAssignIds = m_bSaved;
+}
+
+bool CEntityIdSuspend::IsAssigningIds()
+{
+    return s_bAssignIds;
+}
+
+void CEntity::AssignNewId()
+{
+    m_id = s_nextId++;
+}
+
+void CEntity::ResetIdCounter()
+{
+    s_nextId = 1;
+}
+
+int CEntity::GetNextId()
+{
+    return s_nextId;
+}
+
+// ---- construction
+
+CEntity::CEntity() : m_pAttributes(nullptr), m_id(0), m_pParent(nullptr)
+{
+    if (CUndoOperation* pOperation = RecordingOperation(this))
+        pOperation->RecordCreate(this);
+    if (s_bAssignIds)
+        AssignNewId();
+}
+
+CEntity::CEntity(const CEntity& other) : CObject(other), m_pAttributes(other.m_pAttributes), m_id(0), m_pParent(nullptr)
+{
+}
+
+CEntity::~CEntity() = default;
+
+// ---- persistence
+
+void CEntity::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        KV_ASSERT(GetId() > 0);
+        switch (CVersionInfo::GetFileVersion()) {
+        case KORVANTA4_0:
+        case KORVANTA5_0:
+        case KORVANTA6_0:
+        case KORVANTA7_0: ar.WriteObject(ContainerObject()); break;
+        case KORVANTA3_0: break;
+        default: KV_ASSERT(0); break;
+        }
+        return;
+    }
+    UINT nSchema = CVersionMap::GetClassVersion(RUNTIME_CLASS(CEntity));
+    m_pAttributes = nullptr;
+    if (nSchema == 1) {
+        LONG nDiscarded = 0;
+        ar >> nDiscarded;
+    }
+    else if (nSchema >= 3) {
+        ar >> m_pAttributes;
+        if (m_pAttributes != nullptr)
+            m_pAttributes->SetParent(this);
+    }
+}
+
+const CObject* CEntity::ContainerObject() const
+{
+    return m_pAttributes;
+}
+
+// ---- erasing and undo
+
+CUndoOperation* CEntity::GetUndoOperation() const
+{
+    return g_pActiveUndoManager != nullptr ? g_pActiveUndoManager->GetCurrentOperation() : nullptr;
+}
+
+void CEntity::ReleaseForErase()
+{
+    if (m_pAttributes != nullptr)
+        m_pAttributes->Erase();
+    RemoveBackReferences();
+    if (CKorvantaModel::GetActiveModel() != nullptr)
+        NotifyBackReferences(this, kBackReferenceErased, nullptr);
+}
+
+void CEntity::Erase()
+{
+    ReleaseForErase();
+    if (g_bUndoRecording) {
+        // With recording on but no open operation the entity is neither handed over nor deleted.
+        if (CUndoOperation* pOperation = GetUndoOperation())
+            pOperation->RecordDelete(this);
+        return;
+    }
+    delete this;
+}
+
+void CEntity::RecordChange(bool bSnapshot)
+{
+    if (CUndoOperation* pOperation = RecordingOperation(this))
+        pOperation->RecordChange(this, bSnapshot);
+    NotifyChanged();
+}
+
+void CEntity::NotifyChanged()
+{
+    CKorvantaModel* pModel = CKorvantaModel::GetActiveModel();
+    if (pModel != nullptr && pModel->m_bDisableEntityChangedNotification)
+        return;
+    CNotificationCenter::GetInstance()->PostNotification("EntityChanged", this);
+}
+
+CEntity* CEntity::Clone() const
+{
+    KV_ASSERT(0);
+    return nullptr;
+}
+
+void CEntity::Swap(CEntity& other)
+{
+    std::swap(m_pAttributes, other.m_pAttributes);
+    NotifyChanged();
+}
+
+void CEntity::Transform(const tavrel::geometry::CTransformation&) {}
+
+// ---- names and the parent chain
+
+CString CEntity::GetClassName() const
+{
+    return CString(GetRuntimeClass()->m_lpszClassName);
+}
+
+CString CEntity::GetTypeName() const
+{
+    CString name = GetClassName();
+    if (!name.IsEmpty() && name[0] == u'C')
+        return name.Mid(1);
+    return name;
+}
+
+CKorvantaModel* CEntity::GetModel() const
+{
+    return m_pParent != nullptr ? m_pParent->GetModel() : nullptr;
+}
+
+CEntity* CEntity::GetParent() const
+{
+    return m_pParent;
+}
+
+CEntity* CEntity::GetParentComponent() const
+{
+    CEntity* pParent = GetParent();
+    if (pParent == nullptr)
+        return nullptr;
+    int type = pParent->GetEntityType();
+    if (type == KVR_Component || type == KVR_ComponentDefinition)
+        return pParent;
+    return pParent->GetParentComponent();
+}
+
+void CEntity::SetParent(CEntity* pParent)
+{
+    m_pParent = pParent;
+    // An edge carries its parent on to its curve; the edge class tells its curve itself, through
+    // its own override of the parent hand-over, once edges exist.
+}
+
+bool CEntity::IsAncestor(const CEntity* pCandidate) const
+{
+    if (pCandidate == nullptr)
+        return false;
+    for (const CEntity* p = GetParent(); p != nullptr; p = p->GetParent()) {
+        if (p == pCandidate)
+            return true;
+    }
+    return false;
+}
+
+CEntity* CEntity::FindCommonAncestor(const CEntity* pOther) const
+{
+    if (pOther == nullptr)
+        return nullptr;
+    CEntity* pOtherParent = pOther->GetParent();
+    if (pOtherParent == nullptr)
+        return nullptr;
+    for (CEntity* p = const_cast<CEntity*>(this); p != nullptr; p = p->GetParent()) {
+        if (p == pOtherParent || pOtherParent->IsAncestor(p))
+            return p;
+    }
+    return nullptr;
+}
+
+CEntity* CEntity::GetSiblingAncestor(CEntity* pEntity) const
+{
+    CEntity* pParent = GetParent();
+    CEntity* p = pEntity;
+    while (p != nullptr && p->GetParent() != pParent) {
+        if (p->GetParent() == nullptr)
+            return p;
+        p = p->GetParent();
+    }
+    return p;
+}
+
+// ---- back references
+
+void CEntity::OnReferencedEntityChanged(CEntity*, int, void*) {}
+
+void CEntity::UpdateBackReferences(int mode)
+{
+    if (mode == 1)
+        AddBackReferences();
+    else if (mode == 2)
+        RemoveBackReferences();
+}
+
+void CEntity::AddBackReferences() {}
+
+void CEntity::RemoveBackReferences() {}
+
+void CEntity::AddBackReference(CEntity* pEntity, CEntity* pReferrer)
+{
+    if (CKorvantaModel* pModel = CKorvantaModel::GetActiveModel())
+        pModel->GetBackReferenceManager()->AddReference(pEntity, pReferrer);
+}
+
+void CEntity::RemoveBackReference(CEntity* pEntity, CEntity* pReferrer)
+{
+    if (CKorvantaModel* pModel = CKorvantaModel::GetActiveModel())
+        pModel->GetBackReferenceManager()->RemoveReference(pEntity, pReferrer);
+}
+
+void CEntity::NotifyBackReferences(CEntity* pEntity, int kind, void* data)
+{
+    if (CKorvantaModel* pModel = CKorvantaModel::GetActiveModel())
+        pModel->GetBackReferenceManager()->Notify(pEntity, kind, data);
+}
+
+// ---- related entities
+
+bool CEntity::CollectRelatedEntities(CEntitySet& set)
+{
+    if (set.Contains(this))
+        return false;
+    set.Add(this);
+    if (CKorvantaModel* pModel = CKorvantaModel::GetActiveModel()) {
+        if (IEntityIterator* pReferrers = pModel->GetBackReferenceManager()->GetReferenceIterator(this)) {
+            CEntity* pReferrer = nullptr;
+            while (pReferrers->Next(pReferrer)) {
+                if (pReferrer != nullptr)
+                    pReferrer->CollectRelatedEntities(set);
+            }
+            delete pReferrers;
+        }
+    }
+    if (m_pAttributes != nullptr)
+        m_pAttributes->CollectRelatedEntities(set);
+    return true;
+}
+
+// ---- attributes
+
+CAttribute* CEntity::GetAttributeOfType(int type) const
+{
+    return m_pAttributes != nullptr ? m_pAttributes->FindAttributeOfType(type) : nullptr;
+}
+
+void CEntity::AddAttribute(CAttribute* pAttribute)
+{
+    if (m_pAttributes == nullptr) {
+        RecordChange(true);
+        m_pAttributes = new CAttributeContainer;
+        m_pAttributes->SetParent(this);
+    }
+    m_pAttributes->AddAttribute(pAttribute);
+}
+
+void CEntity::RemoveAttribute(CAttribute* pAttribute)
+{
+    if (m_pAttributes == nullptr)
+        return;
+    m_pAttributes->RemoveAttribute(pAttribute);
+    if (m_pAttributes->GetCount() == 0) {
+        RecordChange(true);
+        m_pAttributes->Erase();
+        m_pAttributes = nullptr;
+    }
+}
+
+void CEntity::CopyAttributes(const CEntity* pFrom, bool bShare)
+{
+    if (pFrom == nullptr || pFrom->m_pAttributes == nullptr)
+        return;
+    CAttributeContainer* pSource = pFrom->m_pAttributes;
+    for (int i = 0; i < pSource->GetCount(); ++i) {
+        CAttribute* pAttribute = pSource->GetAt(i);
+        if (pAttribute == nullptr)
+            continue;
+        AddAttribute(bShare ? pAttribute : pAttribute->Duplicate());
+    }
+}
+
+// ---- validity
+
+int CEntity::StoreStatus(const void* pObject, int status, CValidityStatusMap* pStatuses)
+{
+    if (pStatuses != nullptr)
+        (*pStatuses)[pObject] = status;
+    return status;
+}
+
+int CEntity::CheckValidity(int mode, CValidityStatusMap* pStatuses)
+{
+    if (pStatuses != nullptr) {
+        auto it = pStatuses->find(this);
+        if (it != pStatuses->end())
+            return it->second;
+    }
+    try {
+        if (!IsKindOf(RUNTIME_CLASS(CEntity))) {
+            AppendToMessageLog(21701u, m_id);
+            return 3;
+        }
+        int containerStatus = 0;
+        if (m_pAttributes != nullptr) {
+            if (!m_pAttributes->IsKindOf(RUNTIME_CLASS(CAttributeContainer))) {
+                AppendToMessageLog(21703u, static_cast<LPCTSTR>(GetEntityDescription(this)));
+                if (pStatuses == nullptr)
+                    return 3;
+                StoreStatus(m_pAttributes, 3, pStatuses);
+                return StoreStatus(this, 3, pStatuses);
+            }
+            containerStatus = m_pAttributes->CheckValidity(mode, pStatuses);
+            if (containerStatus >= 2)
+                return StoreStatus(this, containerStatus, pStatuses);
+        }
+        if (mode != 2 && m_id < 0) {
+            AppendToMessageLog(21702u, static_cast<const void*>(this), m_id);
+            return 2;
+        }
+        if (containerStatus == 1)
+            return StoreStatus(this, 1, pStatuses);
+        return 0;
+    }
+    catch (CException* e) {
+        e->Delete();
+    }
+    catch (...) {
+    }
+    AppendToMessageLog(21714u, static_cast<LPCTSTR>(GetEntityDescription(this)));
+    return 3;
+}
+
+bool CEntity::IsDrawingElement() const
+{
+    return false;
+}
+
+int CEntity::GetEntityType() const
+{
+    return KVR_Entity;
+}
+
+// ---- serialisation repairs
+
+void CEntity::NoteSerializeRepair(bool bStoring, int type)
+{
+    if (type >= KVR_EndOfEntityTypes)
+        AfxAssertFailedLine(__FILE__, __LINE__, "entityType < KVR_EndOfEntityTypes");
+    // A code outside the tables is reported and not recorded: writing past them would corrupt memory.
+    if (type < 0 || type >= KVR_EndOfEntityTypes)
+        return;
+    (bStoring ? s_repairedStoring : s_repairedLoading)[type] = true;
+}
+
+void CEntity::ClearSerializeRepairs()
+{
+    std::fill(std::begin(s_repairedStoring), std::end(s_repairedStoring), false);
+    std::fill(std::begin(s_repairedLoading), std::end(s_repairedLoading), false);
+}
+
+bool CEntity::WasRepaired(bool bStoring, int type)
+{
+    if (type < 0 || type >= KVR_EndOfEntityTypes)
+        return false;
+    return (bStoring ? s_repairedStoring : s_repairedLoading)[type];
+}
+
+// ---- validity helpers
+
+CString GetEntityDescription(const CEntity* pEntity)
+{
+    if (pEntity == nullptr)
+        return CString(u"(NULL}");
+    try {
+        CString text;
+        text.Format(u"%s (%d)", static_cast<LPCTSTR>(pEntity->GetClassName()), pEntity->GetId());
+        return text;
+    }
+    catch (CException* e) {
+        e->Delete();
+    }
+    catch (...) {
+    }
+    return CString(u"(Garbage)");
+}
+
+bool ReportValidityFix(CEntity*, int mode)
+{
+    if (mode != 1)
+        return false;
+    AppendToMessageLog(21729u);
+    return true;
+}
+
+int SetValidityStatus(CEntity* pEntity, int status, CValidityStatusMap* pStatuses)
+{
+    if (pStatuses != nullptr)
+        (*pStatuses)[pEntity] = status;
+    return status;
+}
+
+int CheckEntityValidity(CEntity* pEntity, int mode, CValidityStatusMap* pStatuses)
+{
+    // Calling the check through a null object is undefined behaviour; the null case is answered here.
+    if (pEntity == nullptr) {
+        AppendToMessageLog(21700u, u"CEntity");
+        return 3;
+    }
+    return pEntity->CheckValidity(mode, pStatuses);
+}

@@ -1,0 +1,185 @@
+// CEntity: the root of every persistent model object. It carries the attribute link, the running id,
+// the parent and the fixed type code, records changes for undo and announces them.
+#pragma once
+
+#include <map>
+#include <vector>
+
+#include "macwin/CString.h"
+#include "macwin/cobject.h"
+
+class CArchive;
+class CAttribute;
+class CAttributeContainer;
+class CEntitySet;
+class CKorvantaModel;
+namespace tavrel::geometry {
+class CTransformation;
+}
+class CUndoOperation;
+
+// The type code of every model class (GetEntityType); 11, 34, 45 and 51 belong to no entity class.
+enum EKvrEntityType
+{
+    KVR_Entity = 0,
+    KVR_ArcCurve = 1,
+    KVR_Component = 2,
+    KVR_ComponentBehavior = 3,
+    KVR_ComponentDefinition = 4,
+    KVR_ComponentInstance = 5,
+    KVR_ConstructionGeometry = 6,
+    KVR_ConstructionLine = 7,
+    KVR_ConstructionPoint = 8,
+    KVR_Curve = 9,
+    KVR_DefinitionList = 10,
+    KVR_Dimension = 12,
+    KVR_DimensionLinear = 13,
+    KVR_DimensionRadial = 14,
+    KVR_DrawingElement = 15,
+    KVR_Edge = 16,
+    KVR_EdgeUse = 17,
+    KVR_Face = 18,
+    KVR_KvFont = 19,
+    KVR_Group = 20,
+    KVR_Image = 21,
+    KVR_Layer = 22,
+    KVR_LayerManager = 23,
+    KVR_Loop = 24,
+    KVR_Material = 25,
+    KVR_MaterialManager = 26,
+    KVR_Polyline3d = 27,
+    KVR_Relationship = 28,
+    KVR_RelationshipMap = 29,
+    KVR_RenderingOptions = 30,
+    KVR_SectionPlane = 31,
+    KVR_ShadowInfo = 32,
+    KVR_SketchCS = 33,
+    KVR_KorvantaPage = 35,
+    KVR_Text = 36,
+    KVR_Texture = 37,
+    KVR_Thumbnail = 38,
+    KVR_Vertex = 39,
+    KVR_ViewPage = 40,
+    KVR_Watermark = 41,
+    KVR_FontManager = 42,
+    KVR_DimensionStyle = 43,
+    KVR_TextStyle = 44,
+    KVR_Attribute = 46,
+    KVR_AttributeNamed = 47,
+    KVR_AttributeContainer = 48,
+    KVR_PageList = 49,
+    KVR_FaceTextureCoords = 50,
+    KVR_BackgroundImage = 52,
+    KVR_KvrStyle = 53,
+    KVR_KvrStyleManager = 54,
+    KVR_WatermarkManager = 55,
+    KVR_EndOfEntityTypes = 56
+};
+
+// Validity statuses: 0 valid (or repaired), 1 repairable problem left, 2 invalid, 3 corrupt.
+// Modes: 0 check, 1 check and fix, 2 check allowing negative ids (entities held by undo).
+using CValidityStatusMap = std::map<const void*, int>;
+
+// Back-reference event kind: the referenced entity was erased.
+constexpr int kBackReferenceErased = 2;
+
+class CEntity : public CObject
+{
+    DECLARE_SERIAL(CEntity)
+
+public:
+    CEntity();
+    // The undo snapshot: shares the attribute link, id 0, no parent, not recorded, no id taken.
+    CEntity(const CEntity& other);
+    CEntity& operator=(const CEntity&) = delete;
+    ~CEntity() override;
+
+    void Serialize(CArchive& ar) override;
+    // Releases what the entity holds, then hands it to the open undo operation while undo records,
+    // else deletes it. The entity must not be used afterwards unless undo took it.
+    virtual void Erase();
+    virtual CUndoOperation* GetUndoOperation() const;
+    // Adds the entity and what must travel with it; false when it was in the set already.
+    virtual bool CollectRelatedEntities(CEntitySet& set);
+    virtual void Transform(const tavrel::geometry::CTransformation& transform);
+    virtual CEntity* Clone() const;
+    virtual void Swap(CEntity& other);
+    virtual CString GetClassName() const;
+    virtual CString GetTypeName() const;
+    virtual CKorvantaModel* GetModel() const;
+    virtual CEntity* GetParent() const;
+    virtual CEntity* GetParentComponent() const;
+    virtual void OnReferencedEntityChanged(CEntity* pEntity, int kind, void* data);
+    virtual void UpdateBackReferences(int mode);
+    virtual void AddBackReferences();
+    virtual void RemoveBackReferences();
+    virtual int CheckValidity(int mode, CValidityStatusMap* pStatuses);
+    virtual bool IsDrawingElement() const;
+    virtual int GetEntityType() const;
+
+    int GetId() const { return m_id; }
+    void AssignNewId();
+    void NegateId() { m_id = -m_id; }
+    static void ResetIdCounter();
+    static int GetNextId();
+
+    void SetParent(CEntity* pParent);
+    // Call before changing any persistent field, and only when the value changes.
+    void RecordChange(bool bSnapshot);
+    void NotifyChanged();
+
+    bool IsAncestor(const CEntity* pCandidate) const;
+    CEntity* FindCommonAncestor(const CEntity* pOther) const;
+    CEntity* GetSiblingAncestor(CEntity* pEntity) const;
+
+    CAttributeContainer* GetAttributeContainer() const { return m_pAttributes; }
+    CAttribute* GetAttributeOfType(int type) const;
+    void AddAttribute(CAttribute* pAttribute);
+    void RemoveAttribute(CAttribute* pAttribute);
+    void CopyAttributes(const CEntity* pFrom, bool bShare);
+
+    static void AddBackReference(CEntity* pEntity, CEntity* pReferrer);
+    static void RemoveBackReference(CEntity* pEntity, CEntity* pReferrer);
+    static void NotifyBackReferences(CEntity* pEntity, int kind, void* data);
+
+    static void NoteSerializeRepair(bool bStoring, int type);
+    static void ClearSerializeRepairs();
+    static bool WasRepaired(bool bStoring, int type);
+
+protected:
+    // Runs the entity's own Erase steps without the final hand-over or delete.
+    void ReleaseForErase();
+    // The attribute link as an object of the archive (null while there is none).
+    const CObject* ContainerObject() const;
+    // Stores a status for an object other than this entity.
+    static int StoreStatus(const void* pObject, int status, CValidityStatusMap* pStatuses);
+
+    CAttributeContainer* m_pAttributes;
+
+private:
+    int m_id;
+    CEntity* m_pParent;
+};
+
+// Turns id assignment off for a scope (or only saves it) and restores it at the end.
+class CEntityIdSuspend
+{
+public:
+    explicit CEntityIdSuspend(bool bSuspend = true);
+    ~CEntityIdSuspend();
+    CEntityIdSuspend(const CEntityIdSuspend&) = delete;
+    CEntityIdSuspend& operator=(const CEntityIdSuspend&) = delete;
+    static bool IsAssigningIds();
+
+private:
+    bool m_bSaved;
+};
+
+// "Class (id)", "(NULL}" for null, "(Garbage)" when the object cannot tell its class.
+CString GetEntityDescription(const CEntity* pEntity);
+// In fix mode appends message 21729 and answers true; otherwise false.
+bool ReportValidityFix(CEntity* pEntity, int mode);
+int SetValidityStatus(CEntity* pEntity, int status, CValidityStatusMap* pStatuses);
+
+// The validity check of an entity that may be null: a null entity is reported (21700) and corrupt.
+int CheckEntityValidity(CEntity* pEntity, int mode, CValidityStatusMap* pStatuses);

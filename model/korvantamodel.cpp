@@ -1,0 +1,115 @@
+#include "model/korvantamodel.h"
+
+#include "common/utils/notificationcenter.h"
+#include "macwin/carchive.h"
+#include "model/component.h"
+#include "model/dbtalker.h"
+#include "model/entity.h"
+#include "model/undomanager.h"
+#include "model/versionmap.h"
+
+#include "model/backreferencemanager.h"
+
+IMPLEMENT_DYNCREATE(CKorvantaModel, CObject)
+KV_REGISTER_SCHEMAS(CKorvantaModel, 10, 12, 12, 18, 22)
+
+CKorvantaModel* CKorvantaModel::s_pActiveModel = nullptr;
+bool CKorvantaModel::s_bSuspendValidityChecks = true;
+
+CKorvantaModel::CKorvantaModel(bool bLoadingComponent)
+    : m_bDisableEntityChangedNotification(false), m_bLoadingComponent(bLoadingComponent), m_root(nullptr),
+      m_pUndoManager(nullptr), m_pBrm(nullptr), m_refCount(1)
+{
+    if (!bLoadingComponent) {
+        m_pUndoManager = new CUndoManager(this);
+        if (g_pActiveUndoManager == nullptr)
+            g_pActiveUndoManager = m_pUndoManager;
+    }
+    Initialize();
+}
+
+CKorvantaModel::~CKorvantaModel()
+{
+    CNotificationCenter::GetInstance()->PostNotification("DeleteModelNotification", this);
+    if (m_pUndoManager != nullptr)
+        m_pUndoManager->GetListeners()->NotifyModelDestroyed(this);
+    DeleteContents();
+    if (s_pActiveModel == this)
+        s_pActiveModel = nullptr;
+    delete m_pUndoManager;
+}
+
+int CKorvantaModel::GetEntityType() const
+{
+    return 34;
+}
+
+void CKorvantaModel::Initialize()
+{
+    CKorvantaModel* pPrevious = SetActiveModel(this);
+    {
+        // Building the parts of a model is no undoable step.
+        CUndoSuspend suspend(true);
+        if (m_root == nullptr) {
+            m_root = new CComponent;
+            m_root->m_pModel = this;
+        }
+    }
+    SetActiveModel(pPrevious);
+}
+
+void CKorvantaModel::DeleteContents()
+{
+    CKorvantaModel* pPrevious = SetActiveModel(this);
+    {
+        CUndoSuspend suspend(true);
+        // Undo operations may still hold entities of this model: they go first.
+        if (m_pUndoManager != nullptr)
+            m_pUndoManager->Reset();
+        if (m_root != nullptr) {
+            CComponent* pRoot = m_root;
+            m_root = nullptr;
+            pRoot->Erase();
+        }
+        delete m_pBrm;
+        m_pBrm = nullptr;
+    }
+    SetActiveModel(pPrevious);
+}
+
+void CKorvantaModel::Reset()
+{
+    DeleteContents();
+    CEntity::ResetIdCounter();
+    Initialize();
+    if (m_pUndoManager != nullptr) {
+        m_pUndoManager->Reset();
+        m_pUndoManager->NotifyListeners(kDBModelEvent, this, nullptr);
+    }
+}
+
+unsigned CKorvantaModel::Release()
+{
+    if (m_refCount > 0)
+        --m_refCount;
+    unsigned nCount = m_refCount;
+    if (nCount == 0)
+        delete this;
+    return nCount;
+}
+
+CKorvantaModel* CKorvantaModel::SetActiveModel(CKorvantaModel* pModel)
+{
+    CKorvantaModel* pPrevious = s_pActiveModel;
+    s_pActiveModel = pModel;
+    if (pModel != nullptr && pModel->m_pUndoManager != nullptr)
+        g_pActiveUndoManager = pModel->m_pUndoManager;
+    return pPrevious;
+}
+
+CBackReferenceManager* CKorvantaModel::GetBackReferenceManager()
+{
+    if (m_pBrm == nullptr)
+        m_pBrm = new CBackReferenceManager;
+    return m_pBrm;
+}

@@ -1,0 +1,59 @@
+// CKorvantaModel: the root object of one open model: its root component, its undo manager, its
+// version record, and the process-wide active model through which entities find "their" model.
+#pragma once
+
+#include "macwin/CString.h"
+#include "macwin/cobject.h"
+#include "model/versioninfo.h"
+
+class CBackReferenceManager;
+class CComponent;
+class CUndoManager;
+
+class CKorvantaModel : public CObject
+{
+    DECLARE_SERIAL(CKorvantaModel)
+
+public:
+    explicit CKorvantaModel(bool bLoadingComponent = false);
+    ~CKorvantaModel() override;
+    CKorvantaModel(const CKorvantaModel&) = delete;
+    CKorvantaModel& operator=(const CKorvantaModel&) = delete;
+
+    virtual int GetEntityType() const;
+
+    // Creates every missing part.
+    void Initialize();
+    // Erases or deletes every part.
+    void DeleteContents();
+    // Back to a new, empty model (the undo history is reset, listeners hear the model event).
+    virtual void Reset();
+
+    void AddRef() { ++m_refCount; }
+    // The new count; the model deletes itself at 0.
+    unsigned Release();
+
+    // Makes the model active (null allowed) and its undo manager the active one when it has one;
+    // answers the model active before.
+    static CKorvantaModel* SetActiveModel(CKorvantaModel* pModel);
+    static CKorvantaModel* GetActiveModel() { return s_pActiveModel; }
+
+    CComponent* GetRootComponent() const { return m_root; }
+    CUndoManager* GetUndoManager() const { return m_pUndoManager; }
+    CBackReferenceManager* GetBackReferenceManager();
+
+    // While set, CEntity::NotifyChanged posts nothing for entities of the active model.
+    bool m_bDisableEntityChangedNotification;
+    bool m_bLoadingComponent;
+    CComponent* m_root;
+    CVersionInfo m_version;
+    CUndoManager* m_pUndoManager;
+    CBackReferenceManager* m_pBrm;
+    unsigned m_refCount;
+
+    // Entity validity checks answer 0 at once while this is set; the model's validity run clears it.
+    static bool s_bSuspendValidityChecks;
+
+private:
+    static CKorvantaModel* s_pActiveModel;
+};

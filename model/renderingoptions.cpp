@@ -1,0 +1,114 @@
+#include "model/renderingoptions.h"
+
+#include <utility>
+
+#include "common/utils/notificationcenter.h"
+#include "macapp/cppwrapper/profile.h"
+
+using tavrel::utils::CColor;
+
+IMPLEMENT_DYNCREATE(CRenderingOptions, CEntity)
+
+namespace {
+
+constexpr CColor kBlack(0, 0, 0, 255);
+constexpr CColor kYellow(255, 255, 0, 255);
+constexpr CColor kRed(255, 0, 0, 255);
+
+int s_useNewComponentHighlight = -1; // not read yet
+
+} // namespace
+
+CRenderingOptions::CRenderingOptions() : m_pOwner(nullptr)
+{
+    SetDefaults();
+}
+
+CRenderingOptions::CRenderingOptions(const CRenderingOptions& other)
+    : CEntity(other), m_pOwner(nullptr), m_displayColorByLayer(other.m_displayColorByLayer),
+      m_drawHidden(other.m_drawHidden), m_foregroundColor(other.m_foregroundColor),
+      m_highlightColor(other.m_highlightColor), m_lockedColor(other.m_lockedColor),
+      m_inactiveHidden(other.m_inactiveHidden), m_instanceHidden(other.m_instanceHidden)
+{
+}
+
+void CRenderingOptions::SetDefaults()
+{
+    m_displayColorByLayer = false;
+    m_drawHidden = false;
+    m_foregroundColor = CColor();
+    m_highlightColor = kYellow;
+    m_lockedColor = kRed;
+    m_inactiveHidden = false;
+    m_instanceHidden = false;
+}
+
+CEntity* CRenderingOptions::Clone() const
+{
+    return new CRenderingOptions(*this);
+}
+
+void CRenderingOptions::Swap(CEntity& other)
+{
+    CEntity::Swap(other);
+    auto* pOther = dynamic_cast<CRenderingOptions*>(&other);
+    if (pOther == nullptr)
+        return;
+    std::swap(m_displayColorByLayer, pOther->m_displayColorByLayer);
+    std::swap(m_drawHidden, pOther->m_drawHidden);
+    std::swap(m_foregroundColor, pOther->m_foregroundColor);
+    std::swap(m_highlightColor, pOther->m_highlightColor);
+    std::swap(m_lockedColor, pOther->m_lockedColor);
+    std::swap(m_inactiveHidden, pOther->m_inactiveHidden);
+    std::swap(m_instanceHidden, pOther->m_instanceHidden);
+}
+
+CKorvantaModel* CRenderingOptions::GetModel() const
+{
+    return m_pOwner != nullptr ? m_pOwner : CEntity::GetModel();
+}
+
+int CRenderingOptions::GetEntityType() const
+{
+    return KVR_RenderingOptions;
+}
+
+template <typename T> void CRenderingOptions::Change(T& field, T value, int code)
+{
+    if (field == value)
+        return;
+    // Only the model's live settings are part of the model's undo; copies in scenes and styles are not.
+    if (m_pOwner != nullptr)
+        RecordChange(true);
+    field = value;
+    if (m_pOwner != nullptr) {
+        RenderingOptionsChange change{code, this};
+        CNotificationCenter::GetInstance()->PostNotification("Rendering Options Change", &change);
+    }
+}
+
+void CRenderingOptions::SetDisplayColorByLayer(bool bOn) { Change(m_displayColorByLayer, bOn, 16); }
+void CRenderingOptions::SetDrawHidden(bool bOn) { Change(m_drawHidden, bOn, 26); }
+void CRenderingOptions::SetInactiveHidden(bool bOn) { Change(m_inactiveHidden, bOn, 27); }
+void CRenderingOptions::SetInstanceHidden(bool bOn) { Change(m_instanceHidden, bOn, 27); }
+void CRenderingOptions::SetForegroundColor(CColor color) { Change(m_foregroundColor, color, 13); }
+void CRenderingOptions::SetHighlightColor(CColor color) { Change(m_highlightColor, color, 14); }
+void CRenderingOptions::SetLockedColor(CColor color) { Change(m_lockedColor, color, 34); }
+
+CColor CRenderingOptions::GetForegroundColor() const
+{
+    return m_foregroundColor.GetRGBA() == 0 ? kBlack : m_foregroundColor;
+}
+
+bool CRenderingOptions::UseNewComponentHighlight()
+{
+    if (s_useNewComponentHighlight < 0)
+        s_useNewComponentHighlight = GetProfileInt(u"Preferences", u"UseNewComponentHighlight", 1);
+    return s_useNewComponentHighlight == 1;
+}
+
+void CRenderingOptions::SetUseNewComponentHighlight(int value)
+{
+    s_useNewComponentHighlight = value;
+    WriteProfileInt(u"Preferences", u"UseNewComponentHighlight", value);
+}

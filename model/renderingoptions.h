@@ -1,0 +1,66 @@
+// CRenderingOptions: the display settings a view draws with. The model root owns the live instance;
+// a setting of that instance announces its change with "Rendering Options Change".
+#pragma once
+
+#include "common/utils/color.h"
+#include "model/entity.h"
+
+// The payload of "Rendering Options Change".
+struct RenderingOptionsChange
+{
+    int code;
+    class CRenderingOptions* pOptions;
+};
+
+class CRenderingOptions : public CEntity
+{
+    DECLARE_DYNCREATE(CRenderingOptions)
+
+public:
+    CRenderingOptions();
+    CRenderingOptions& operator=(const CRenderingOptions&) = delete;
+
+    CEntity* Clone() const override;
+    void Swap(CEntity& other) override;
+    CKorvantaModel* GetModel() const override;
+    int GetEntityType() const override;
+
+    void SetDefaults();
+    // The model whose live settings these are; only an owned instance posts its changes.
+    void SetOwner(CKorvantaModel* pModel) { m_pOwner = pModel; }
+
+    bool GetDisplayColorByLayer() const { return m_displayColorByLayer; }
+    void SetDisplayColorByLayer(bool bOn);
+    bool GetDrawHidden() const { return m_drawHidden; }
+    void SetDrawHidden(bool bOn);
+    bool GetInactiveHidden() const { return m_inactiveHidden; }
+    void SetInactiveHidden(bool bOn);
+    bool GetInstanceHidden() const { return m_instanceHidden; }
+    void SetInstanceHidden(bool bOn);
+    // ForegroundColor, or black when unset.
+    tavrel::utils::CColor GetForegroundColor() const;
+    void SetForegroundColor(tavrel::utils::CColor color);
+    tavrel::utils::CColor GetHighlightColor() const { return m_highlightColor; }
+    void SetHighlightColor(tavrel::utils::CColor color);
+    tavrel::utils::CColor GetLockedColor() const { return m_lockedColor; }
+    void SetLockedColor(tavrel::utils::CColor color);
+
+    // The preference "UseNewComponentHighlight", read once (default 1).
+    static bool UseNewComponentHighlight();
+    static void SetUseNewComponentHighlight(int value);
+
+protected:
+    CRenderingOptions(const CRenderingOptions& other);
+
+private:
+    template <typename T> void Change(T& field, T value, int code);
+
+    CKorvantaModel* m_pOwner;
+    bool m_displayColorByLayer;
+    bool m_drawHidden;
+    tavrel::utils::CColor m_foregroundColor;
+    tavrel::utils::CColor m_highlightColor;
+    tavrel::utils::CColor m_lockedColor;
+    bool m_inactiveHidden;
+    bool m_instanceHidden;
+};

@@ -1,0 +1,236 @@
+#include "model/undooperation.h"
+
+#include <algorithm>
+
+#include "macwin/cexception.h"
+#include "model/component.h"
+#include "model/dbtalker.h"
+#include "model/entity.h"
+#include "model/undomanager.h"
+#include "model/undorecord.h"
+
+namespace {
+
+UINT s_nNextSerial = 1;
+
+bool IsComponent(const CEntity* pEntity)
+{
+    return pEntity != nullptr && pEntity->GetEntityType() == KVR_Component;
+}
+
+// The container view of an entity that is a container, else null.
+IEntityContainer* ContainerOf(CEntity* pEntity)
+{
+    if (auto* pComponent = dynamic_cast<CComponent*>(pEntity))
+        return pComponent->GetContainer();
+    return dynamic_cast<IEntityContainer*>(pEntity);
+}
+
+} // namespace
+
+CUndoOperation::CUndoOperation(UINT nIDName, CUndoManager* pManager, bool bLinkToNext)
+    : m_nNameId(nIDName), m_nSerial(s_nNextSerial++), m_pManager(pManager), m_bIsUndo(true),
+      m_bLinkToNext(bLinkToNext), m_nFlags(0)
+{
+}
+
+CUndoOperation::~CUndoOperation()
+{
+    for (auto& [pEntity, pRecord] : m_records)
+        delete pRecord;
+    // Out of the model and held only here: the erased entities on the undo stack, the created ones
+    // on the redo stack.
+    for (CEntity* pEntity : m_entitiesToRestore)
+        delete pEntity;
+}
+
+void CUndoOperation::Notify(int kind, CEntity* pEntity, IEntityContainer* pContainer)
+{
+    if (m_pManager != nullptr)
+        m_pManager->NotifyListeners(kind, pEntity, pContainer);
+}
+
+void CUndoOperation::RecordCreate(CEntity* pEntity)
+{
+    Notify(kDBEntityCreated, pEntity, nullptr);
+    m_entitiesToErase.push_back(pEntity);
+}
+
+void CUndoOperation::RecordDelete(CEntity* pEntity)
+{
+    Notify(kDBEntityErased, pEntity, nullptr);
+    auto created = std::find(m_entitiesToErase.begin(), m_entitiesToErase.end(), pEntity);
+    if (created == m_entitiesToErase.end()) {
+        m_entitiesToRestore.push_back(pEntity);
+        pEntity->NegateId();
+        return;
+    }
+    m_entitiesToErase.erase(created);
+    auto record = m_records.find(pEntity);
+    if (record != m_records.end()) {
+        delete record->second;
+        m_records.erase(record);
+    }
+    RemovePairsOf(m_pairsToRemove, pEntity);
+    RemovePairsOf(m_pairsToAdd, pEntity);
+    if (IsComponent(pEntity))
+        m_components.Remove(pEntity);
+    m_destroyed.push_back(pEntity);
+    delete pEntity;
+}
+
+void CUndoOperation::RemovePairsOf(std::vector<EntityPair>& pairs, CEntity* pEntity)
+{
+    IEntityContainer* pAsContainer = ContainerOf(pEntity);
+    for (size_t i = pairs.size(); i-- > 0;) {
+        EntityPair& pair = pairs[i];
+        bool bRemove = false;
+        if (pAsContainer != nullptr && pair.second == pAsContainer) {
+            if (pair.first != nullptr && pair.first->GetParent() == pEntity)
+                pair.first->SetParent(nullptr);
+            bRemove = true;
+        }
+        else if (pair.first == pEntity) {
+            bRemove = true;
+        }
+        if (bRemove) {
+            pairs.erase(pairs.begin() + static_cast<std::ptrdiff_t>(i));
+            if (pAsContainer == nullptr)
+                return;
+        }
+    }
+}
+
+void CUndoOperation::RecordChange(CEntity* pEntity, bool bSnapshot)
+{
+    auto it = m_records.find(pEntity);
+    if (it == m_records.end()) {
+        m_records.emplace(pEntity, new CUndoRecord(pEntity, bSnapshot));
+        if (IsComponent(pEntity->GetParent()))
+            m_components.Add(pEntity->GetParent());
+        return;
+    }
+    if (bSnapshot)
+        it->second->TakeSnapshot();
+}
+
+void CUndoOperation::RecordAdd(CEntity* pEntity, IEntityContainer* pContainer)
+{
+    Notify(kDBEntityAdded, pEntity, pContainer);
+    EntityPair pair(pEntity, pContainer);
+    auto match = std::find(m_pairsToAdd.begin(), m_pairsToAdd.end(), pair);
+    if (match != m_pairsToAdd.end())
+        m_pairsToAdd.erase(match);
+    else
+        m_pairsToRemove.push_back(pair);
+    if (CComponent* pComponent = CComponent::FromContainer(pContainer))
+        m_components.Add(pComponent);
+}
+
+void CUndoOperation::RecordRemove(CEntity* pEntity, IEntityContainer* pContainer)
+{
+    Notify(kDBEntityRemoved, pEntity, pContainer);
+    EntityPair pair(pEntity, pContainer);
+    auto match = std::find(m_pairsToRemove.begin(), m_pairsToRemove.end(), pair);
+    if (match != m_pairsToRemove.end())
+        m_pairsToRemove.erase(match);
+    else
+        m_pairsToAdd.push_back(pair);
+    if (CComponent* pComponent = CComponent::FromContainer(pContainer))
+        m_components.Add(pComponent);
+}
+
+void CUndoOperation::RecordOpenComponent(CKorvantaModel* pModel, CComponentInstance* pInstance)
+{
+    m_openClose.push_back({pModel, pInstance, true});
+    if (m_pManager != nullptr)
+        m_pManager->GetListeners()->NotifyUndoRecordEvent(pModel, pInstance, true);
+}
+
+void CUndoOperation::RecordCloseComponent(CKorvantaModel* pModel, CComponentInstance* pInstance)
+{
+    m_openClose.push_back({pModel, pInstance, false});
+    if (m_pManager != nullptr)
+        m_pManager->GetListeners()->NotifyUndoRecordEvent(pModel, pInstance, false);
+}
+
+bool CUndoOperation::IsEmpty() const
+{
+    return m_records.empty() && m_pairsToRemove.empty() && m_pairsToAdd.empty() && m_entitiesToErase.empty() &&
+           m_entitiesToRestore.empty() && m_openClose.empty();
+}
+
+bool CUndoOperation::IsDeleted(CEntity* pEntity) const
+{
+    return std::find(m_destroyed.begin(), m_destroyed.end(), pEntity) != m_destroyed.end();
+}
+
+void CUndoOperation::GetAffectedComponents(CEntitySet& out) const
+{
+    out = m_components;
+    out.Remove(m_entitiesToErase);
+    out.Remove(m_entitiesToRestore);
+}
+
+void CUndoOperation::NotifyChanged(UINT flags)
+{
+    if (flags & kUndoNoChangeEvents)
+        return;
+    for (auto& [pEntity, pRecord] : m_records)
+        Notify(kDBEntityChanged, pEntity, nullptr);
+}
+
+void CUndoOperation::Undo()
+{
+    Replay(true);
+}
+
+void CUndoOperation::Redo()
+{
+    Replay(false);
+}
+
+void CUndoOperation::Replay(bool bUndo)
+{
+    KV_ASSERT(bUndo == m_bIsUndo);
+    CDBTalker* pListeners = m_pManager != nullptr ? m_pManager->GetListeners() : nullptr;
+    // Opening and closing the instances again belongs to the component editing path; the listeners
+    // hear of each record in the order undo and redo give.
+    if (!bUndo && pListeners != nullptr) {
+        for (auto it = m_openClose.rbegin(); it != m_openClose.rend(); ++it)
+            pListeners->NotifyUndoRecordEvent(it->m_pModel, it->m_pInstance, it->m_bOpened);
+    }
+    for (CEntity* pEntity : m_entitiesToRestore) {
+        pEntity->NegateId();
+        Notify(kDBEntityCreated, pEntity, nullptr);
+        pEntity->UpdateBackReferences(1);
+    }
+    for (auto& [pEntity, pRecord] : m_records) {
+        if (bUndo)
+            pRecord->Undo();
+        else
+            pRecord->Redo();
+        Notify(kDBEntityChanged, pEntity, nullptr);
+        pEntity->NotifyChanged();
+    }
+    for (const EntityPair& pair : m_pairsToRemove) {
+        pair.second->Remove(pair.first);
+        Notify(kDBEntityRemoved, pair.first, pair.second);
+    }
+    for (const EntityPair& pair : m_pairsToAdd) {
+        pair.second->Add(pair.first);
+        Notify(kDBEntityAdded, pair.first, pair.second);
+    }
+    for (CEntity* pEntity : m_entitiesToErase) {
+        pEntity->NegateId();
+        Notify(kDBEntityErased, pEntity, nullptr);
+        pEntity->UpdateBackReferences(2);
+    }
+    if (bUndo && pListeners != nullptr) {
+        for (auto it = m_openClose.rbegin(); it != m_openClose.rend(); ++it)
+            pListeners->NotifyUndoRecordEvent(it->m_pModel, it->m_pInstance, !it->m_bOpened);
+    }
+    std::swap(m_pairsToRemove, m_pairsToAdd);
+    std::swap(m_entitiesToErase, m_entitiesToRestore);
+    m_bIsUndo = !m_bIsUndo;
+}

@@ -1,0 +1,82 @@
+// CUndoOperation: one undoable step of the model, everything its entities reported while it was open,
+// replayed backwards by undo and forwards by redo.
+#pragma once
+
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "macwin/wintypes.h"
+#include "model/entityset.h"
+
+class CEntity;
+class CKorvantaModel;
+class CComponentInstance;
+class CUndoManager;
+class CUndoRecord;
+
+// A component instance opened or closed for editing within an operation.
+struct CUndoOpenClose
+{
+    CKorvantaModel* m_pModel;
+    CComponentInstance* m_pInstance;
+    bool m_bOpened;
+};
+
+class CUndoOperation
+{
+public:
+    using EntityPair = std::pair<CEntity*, IEntityContainer*>;
+
+    CUndoOperation(UINT nIDName, CUndoManager* pManager, bool bLinkToNext);
+    virtual ~CUndoOperation();
+    CUndoOperation(const CUndoOperation&) = delete;
+    CUndoOperation& operator=(const CUndoOperation&) = delete;
+
+    static UINT GetId(const CUndoOperation* pOperation) { return pOperation ? pOperation->m_nSerial : 0; }
+    UINT GetId() const { return m_nSerial; }
+    UINT GetNameId() const { return m_nNameId; }
+    UINT GetFlags() const { return m_nFlags; }
+    void SetFlags(UINT flags) { m_nFlags = flags; }
+    bool IsLinkedToNext() const { return m_bLinkToNext; }
+    void SetLinkToNext(bool bLink) { m_bLinkToNext = bLink; }
+    bool IsUndo() const { return m_bIsUndo; }
+
+    void RecordCreate(CEntity* pEntity);
+    // Takes the entity over (negating its id), or destroys it when the operation created it.
+    void RecordDelete(CEntity* pEntity);
+    void RecordChange(CEntity* pEntity, bool bSnapshot);
+    void RecordAdd(CEntity* pEntity, IEntityContainer* pContainer);
+    void RecordRemove(CEntity* pEntity, IEntityContainer* pContainer);
+    void RecordOpenComponent(CKorvantaModel* pModel, CComponentInstance* pInstance);
+    void RecordCloseComponent(CKorvantaModel* pModel, CComponentInstance* pInstance);
+
+    bool IsEmpty() const;
+    bool IsDeleted(CEntity* pEntity) const;
+    bool HasRecord(CEntity* pEntity) const { return m_records.count(pEntity) != 0; }
+    void GetAffectedComponents(CEntitySet& out) const;
+
+    void Undo();
+    void Redo();
+    void NotifyChanged(UINT flags);
+
+private:
+    void Replay(bool bUndo);
+    void Notify(int kind, CEntity* pEntity, IEntityContainer* pContainer);
+    void RemovePairsOf(std::vector<EntityPair>& pairs, CEntity* pEntity);
+
+    UINT m_nNameId;
+    UINT m_nSerial;
+    CUndoManager* m_pManager;
+    std::map<CEntity*, CUndoRecord*> m_records;
+    std::vector<EntityPair> m_pairsToRemove;
+    std::vector<EntityPair> m_pairsToAdd;
+    std::vector<CEntity*> m_entitiesToErase;
+    std::vector<CEntity*> m_entitiesToRestore;
+    std::vector<CEntity*> m_destroyed;
+    std::vector<CUndoOpenClose> m_openClose;
+    bool m_bIsUndo;
+    bool m_bLinkToNext;
+    UINT m_nFlags;
+    CEntitySet m_components;
+};

@@ -1,0 +1,70 @@
+// CVersionMap: the schema number of every persistent class per file version, and the map of the
+// model file being read, which tells each class's Serialize what form its data has in that file.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "macwin/cobject.h"
+
+class CVersionMap : public CObject
+{
+    DECLARE_SERIAL(CVersionMap)
+
+public:
+    CVersionMap() = default;
+    void Serialize(CArchive& ar) override;
+
+    static void RegisterV3(CRuntimeClass* pClass, UINT nSchema);
+    static void RegisterV4(CRuntimeClass* pClass, UINT nSchema);
+    static void RegisterV5(CRuntimeClass* pClass, UINT nSchema);
+    static void RegisterV6(CRuntimeClass* pClass, UINT nSchema);
+    static void RegisterV7(CRuntimeClass* pClass, UINT nSchema);
+
+    void SetClassVersion(const CRuntimeClass* pClass, UINT nSchema);
+    // The schema of the class in the file at hand: the current map's entry (0 when it has none), or
+    // the class record's own schema when no map is current.
+    static UINT GetClassVersion(const CRuntimeClass* pClass);
+    // Replaces (and deletes) the current map.
+    static void SetCurrentMap(CVersionMap* pMap);
+    static CVersionMap* GetCurrentMap() { return s_pCurrentVersionMap; }
+
+    static void StoreV3Map(CArchive& ar);
+    static void StoreV4Map(CArchive& ar);
+    static void StoreV5Map(CArchive& ar);
+    static void StoreV6Map(CArchive& ar);
+    static void StoreV7Map(CArchive& ar);
+    // True when the map names a class or a schema that file version 7 does not know.
+    static bool HasNewerClasses(const CVersionMap* pMap);
+
+    // The map written into files of a version (3000 to 7000), null when nothing registered it.
+    static const CVersionMap* GetVersionMap(int fileVersion);
+
+    const std::map<std::string, UINT>& GetEntries() const { return m_map; }
+    // The entry of a class name, or -1 when the map has none.
+    long long Find(const char* name) const;
+
+    static CVersionMap* s_pV3VersionMap;
+    static CVersionMap* s_pV4VersionMap;
+    static CVersionMap* s_pV5VersionMap;
+    static CVersionMap* s_pV6VersionMap;
+    static CVersionMap* s_pV7VersionMap;
+    static CVersionMap* s_pCurrentVersionMap;
+
+private:
+    // std::string orders by unsigned bytes, a prefix first.
+    std::map<std::string, UINT> m_map;
+};
+
+// Marks a file version in which a class has no entry.
+constexpr int kSchemaAbsent = -1;
+
+// Registers a class's schema for file versions 3 to 7 at static initialisation (kSchemaAbsent leaves
+// a version out).
+struct CSchemaRegistration
+{
+    CSchemaRegistration(CRuntimeClass* pClass, int v3, int v4, int v5, int v6, int v7);
+};
+
+#define KV_REGISTER_SCHEMAS(class_name, v3, v4, v5, v6, v7)                                                  \
+    static const CSchemaRegistration _schemas_##class_name(RUNTIME_CLASS(class_name), v3, v4, v5, v6, v7);

@@ -1,0 +1,72 @@
+#include "tests/model/model_helpers.h"
+
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
+#include "macapp/cppwrapper/profile.h"
+#include "macwin/cfile.h"
+#include "model/entity.h"
+#include "model/undomanager.h"
+#include "model/versioninfo.h"
+#include "model/versionmap.h"
+#include "platform/defaults.h"
+
+Bytes StoreBytes(const std::function<void(CArchive&)>& write)
+{
+    CMemFile file(1024);
+    {
+        CArchive ar(&file, CArchive::store);
+        write(ar);
+        ar.Close();
+    }
+    Bytes bytes(static_cast<size_t>(file.GetLength()));
+    file.SeekToBegin();
+    file.Read(bytes.data(), static_cast<UINT>(bytes.size()));
+    return bytes;
+}
+
+void LoadBytes(Bytes bytes, const std::function<void(CArchive&)>& read)
+{
+    CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
+    CArchive ar(&file, CArchive::load);
+    read(ar);
+}
+
+Bytes ReadFixture(const char* name)
+{
+    std::ifstream in(std::filesystem::path(KV_TEST_DATA) / "model" / name, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void ModelTest::SetUp()
+{
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    m_prefsDir = std::filesystem::temp_directory_path() /
+                 ("kv_model_" + std::to_string(::getpid()) + "_" + info->name());
+    std::filesystem::create_directories(m_prefsDir);
+    m_savedPrefs = platform::UserDefaults::standard().file();
+    platform::UserDefaults::standard().setFile(m_prefsDir / "defaults.conf");
+    WriteProfileBool(u"Undo", u"Logging", FALSE);
+
+    g_bUndoRecording = true;
+    CVersionInfo::SetFileVersion(KORVANTA7_0);
+    CVersionMap::SetCurrentMap(nullptr);
+    CKorvantaModel::s_bSuspendValidityChecks = false;
+    m_pModel = new CKorvantaModel;
+    CKorvantaModel::SetActiveModel(m_pModel);
+    ClearMessageLog();
+}
+
+void ModelTest::TearDown()
+{
+    CKorvantaModel::SetActiveModel(nullptr);
+    delete m_pModel;
+    CVersionMap::SetCurrentMap(nullptr);
+    CVersionInfo::SetFileVersion(KORVANTA7_0);
+    CKorvantaModel::s_bSuspendValidityChecks = true;
+    g_bUndoRecording = true;
+    ClearMessageLog();
+    platform::UserDefaults::standard().setFile(m_savedPrefs);
+    std::filesystem::remove_all(m_prefsDir);
+}

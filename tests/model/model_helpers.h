@@ -1,0 +1,46 @@
+// Shared pieces of the model tests: archives over memory, a private preferences file with the undo log
+// switched off, a fixture that gives each test a fresh active model, and the expected text of a message.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+#include "macapp/cppwrapper/messagelog.h"
+#include "macwin/CString.h"
+#include "macwin/carchive.h"
+#include "model/korvantamodel.h"
+
+using Bytes = std::vector<BYTE>;
+
+// Runs a writer on a storing archive over a memory file and answers the bytes.
+Bytes StoreBytes(const std::function<void(CArchive&)>& write);
+// Runs a reader on a loading archive over a copy of the bytes.
+void LoadBytes(Bytes bytes, const std::function<void(CArchive&)>& read);
+// The bytes of a file under tests/data/model.
+Bytes ReadFixture(const char* name);
+
+// The text that AppendToMessageLog gives for a message; the log is left empty.
+template <typename... Args> CString MessageText(UINT nID, Args... args)
+{
+    ClearMessageLog();
+    AppendToMessageLog(nID, args...);
+    CString text = GetMessageLog();
+    ClearMessageLog();
+    return text;
+}
+
+// Each test runs with a new active model (undo recording on, no operation open), an empty message
+// log, entity validity checks switched on, and its own preferences file.
+class ModelTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    CKorvantaModel* m_pModel = nullptr;
+    std::filesystem::path m_prefsDir;
+    std::filesystem::path m_savedPrefs;
+};
