@@ -62,6 +62,19 @@ template <class Compare> int qxListBinaryInsert(int count, Compare compareAt)
     return compareAt(i) < 0 ? i + 1 : i;
 }
 
+// The run of matching neighbours around a match at i in a sorted list: its first index and length.
+template <class Match> int qxListMatchingRun(int i, int count, Match matches, int& first)
+{
+    int lo = i;
+    while (lo > 0 && matches(lo - 1))
+        --lo;
+    int hi = i;
+    while (hi + 1 < count && matches(hi + 1))
+        ++hi;
+    first = lo;
+    return hi - lo + 1;
+}
+
 // The engine's growable array of plain values. It knows only the size of an element, which every
 // operation takes as its last argument (the ...4 forms for 4-byte elements). The buffer is the
 // memory-reference field _data, so the field machinery frees, copies and stores it.
