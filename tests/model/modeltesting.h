@@ -29,3 +29,58 @@ protected:
 };
 
 } // namespace kvtest
+
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
+#include "common/utils/notificationcenter.h"
+#include "model/layer.h"
+#include "model/versionmap.h"
+
+namespace kvtest {
+
+// Reads files as if their version map gave these schemas (classes not named read schema 0).
+class SchemaScope
+{
+public:
+    SchemaScope(std::initializer_list<std::pair<CRuntimeClass*, UINT>> schemas)
+    {
+        auto* pMap = new CVersionMap;
+        for (const auto& [pClass, nSchema] : schemas)
+            pMap->SetClassVersion(pClass, nSchema);
+        CVersionMap::SetCurrentMap(pMap);
+    }
+    ~SchemaScope() { CVersionMap::SetCurrentMap(nullptr); }
+    SchemaScope(const SchemaScope&) = delete;
+    SchemaScope& operator=(const SchemaScope&) = delete;
+};
+
+// Collects the data pointers of one notification while it lives.
+class NotificationLog : public IObserver
+{
+public:
+    explicit NotificationLog(const char* name) { CNotificationCenter::GetInstance()->AddObserver(name, this); }
+    ~NotificationLog() override { CNotificationCenter::GetInstance()->RemoveObserver(this); }
+    void OnNotify(const char*, void* data) override { m_data.push_back(data); }
+
+    std::vector<void*> m_data;
+};
+
+// The codes and layers of "Layer Changed" while it lives (the payload itself lives only during the call).
+class LayerChangeLog : public IObserver
+{
+public:
+    using Changes = std::vector<std::pair<DWORD, CLayer*>>;
+    LayerChangeLog() { CNotificationCenter::GetInstance()->AddObserver(kLayerChangedNotification, this); }
+    ~LayerChangeLog() override { CNotificationCenter::GetInstance()->RemoveObserver(this); }
+    void OnNotify(const char*, void* data) override
+    {
+        auto* pData = static_cast<CLayerChangeData*>(data);
+        m_changes.emplace_back(pData->m_code, pData->m_pLayer);
+    }
+
+    Changes m_changes;
+};
+
+} // namespace kvtest

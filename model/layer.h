@@ -1,0 +1,97 @@
+// CLayer: a named visibility group of drawing elements, with its own material (the layer colour) and
+// the page flags that tell scenes which visibility state is the layer's default. Also the process-wide
+// default layer name and the payload of "Layer Changed".
+#pragma once
+
+#include "common/utils/color.h"
+#include "macwin/CString.h"
+#include "model/entity.h"
+
+class CMaterial;
+
+enum : DWORD
+{
+    kLayerHiddenByDefault = 0x1,
+    kLayerForceVisible = 0x10,
+    kLayerForceHidden = 0x20
+};
+
+// Codes of "Layer Changed".
+enum : DWORD
+{
+    kLayerAdded = 0,
+    kLayerRemoved = 1,
+    kLayerCurrentChanged = 2,
+    kLayerAllDeleted = 3,
+    kLayerRenamed = 8,
+    kLayerSwapped = 9,
+    kLayerVisibilityChanged = 11
+};
+
+extern const char kLayerChangedNotification[];
+
+class CLayer;
+
+struct CLayerChangeData
+{
+    DWORD m_code;
+    CLayer* m_pLayer;
+    // The layer's model, so that observers can ignore other models; NULL without a layer.
+    CKorvantaModel* GetModel() const;
+};
+
+class CLayer : public CEntity
+{
+    DECLARE_SERIAL(CLayer)
+
+public:
+    CLayer();
+    // A new layer with the settings of another and a copy of its material.
+    CLayer(const CLayer& other);
+    CLayer& operator=(const CLayer&) = delete;
+    ~CLayer() override;
+
+    void Serialize(CArchive& ar) override;
+    void Erase() override;
+    CEntity* Clone() const override;
+    void Swap(CEntity& other) override;
+    int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
+    int GetEntityType() const override;
+
+    void CopySettingsFrom(const CLayer& other);
+
+    const CString& GetName() const { return m_name; }
+    // The name shown for a layer: the default name for NULL and for the default layer.
+    static CString GetName(const CLayer* pLayer);
+    void SetName(LPCTSTR lpszName);
+    void SetNameUnique(LPCTSTR lpszName);
+    static bool IsDefault(const CLayer* pLayer);
+    static CString GetDefaultLayerName();
+    // Installs a localised default name; "Layer0" itself is refused (false).
+    static bool SetDefaultLayerName(UINT nID, LPCTSTR lpszName);
+
+    bool IsHidden() const { return m_bHidden; }
+    void SetHidden(bool bHidden);
+    void SetHiddenThroughManager(bool bHidden);
+    DWORD GetPageFlags() const { return m_pageFlags; }
+    void SetPageFlags(DWORD flags);
+    bool IsInDefaultState(bool bWithOverrides) const;
+    void ResetToDefaultState();
+
+    CMaterial* GetMaterial() const { return m_pMaterial; }
+    void SetColor(tavrel::utils::CColor color);
+
+private:
+    struct SnapshotTag
+    {
+    };
+    CLayer(const CLayer& other, SnapshotTag);
+    CMaterial* EnsureMaterial();
+
+    CString m_name;
+    bool m_bHidden;
+    CMaterial* m_pMaterial;
+    DWORD m_pageFlags;
+    // False for undo snapshots, which share the layer's material, and once Erase has let it go.
+    bool m_bOwnsMaterial;
+};
