@@ -12,23 +12,23 @@ namespace Qon::Core
 qxMetaField* qxBlockMemoryPool::k_size = nullptr;
 qxMetaField* qxBlockMemoryPool::k_block = nullptr;
 qxMetaField* qxBlockMemoryPool::k_descriptors = nullptr;
-qxMetaField* qxBlockMemoryPool::k_descriptorCount = nullptr;
 qxMetaField* qxBlockMemoryPool::k_defaultAlignment = nullptr;
 qxMetaField* qxBlockMemoryPool::k_isVorthex = nullptr;
 qxMetaField* qxBlockMemoryPool::k_isActive = nullptr;
 qxMetaField* qxBlockMemoryPool::k_elementSize = nullptr;
 qxMetaField* qxBlockMemoryPool::k_eventTracker = nullptr;
 
+// The descriptor list class registers after the pool.
+static const qxVoidFunction blockPoolDependents[] = {&qxMemoryDescriptorList::dazRegister, nullptr};
 QX_IMPLEMENT_CLASS(qxBlockMemoryPool, qxMemoryPool, &qxBlockMemoryPool::dazRegisterInitialize, nullptr,
-                   nullptr)
+                   blockPoolDependents)
 
 void qxBlockMemoryPool::dazRegisterInitialize()
 {
     static const qxFieldDeclaration fields[] = {
         QX_FIELD(qxBlockMemoryPool, _size, qxUnsignedIntMetaField),
         QX_FIELD(qxBlockMemoryPool, _block, qxRawRefMetaField),
-        QX_FIELD(qxBlockMemoryPool, _descriptors, qxMemoryRefMetaField),
-        QX_FIELD(qxBlockMemoryPool, _descriptorCount, qxIntMetaField),
+        QX_FIELD(qxBlockMemoryPool, _descriptors, qxObjectRefMetaField),
         QX_FIELD(qxBlockMemoryPool, _defaultAlignment, qxUnsignedShortMetaField),
         QX_FIELD(qxBlockMemoryPool, _isVorthex, qxBoolMetaField),
         QX_FIELD(qxBlockMemoryPool, _isActive, qxBoolMetaField),
@@ -36,51 +36,42 @@ void qxBlockMemoryPool::dazRegisterInitialize()
         QX_FIELD(qxBlockMemoryPool, _eventTracker, qxRawRefMetaField),
     };
     qxFieldDeclarations declared(_Meta, fields);
-    qxMemoryRefMetaField* list = declared.as<qxMemoryRefMetaField>(2);
-    list->_memType = qxUnsignedIntMetaField::_MetaField;
+    qxObjectRefMetaField* list = declared.as<qxObjectRefMetaField>(2);
+    list->_metaObject = qxMemoryDescriptorList::getClassTypeLazy();
     list->_construct = list->_destruct = true;
-    list->_memSize = 16 * (int)sizeof(unsigned int);
-    declared.as<qxUnsignedShortMetaField>(4)->setDefault((unsigned short)4);
-    declared.as<qxUnsignedIntMetaField>(7)->setDefault(4u);
+    list->_refCounted = false;
+    declared.as<qxUnsignedShortMetaField>(3)->setDefault((unsigned short)4);
+    declared.as<qxUnsignedIntMetaField>(6)->setDefault(4u);
     declared.complete();
 }
 
 void qxBlockMemoryPool::userDestruct()
 {
     qxMemoryPool::userDestruct();
-    _descriptorCount = 0;
 }
 
 // ---- The descriptor list
 
 bool qxBlockMemoryPool::reserveDescriptors(int extra)
 {
-    unsigned int capacity = _descriptors ? _descriptors->getSize() / sizeof(unsigned int) : 0;
-    if ((unsigned int)(_descriptorCount + extra) <= capacity)
-        return true;
-    unsigned int grown = capacity < 4 ? 4 : capacity;
-    while (grown < (unsigned int)(_descriptorCount + extra))
-        grown = grown < 1024 ? grown * 2 : grown + 1024;
-    qxMemory* block = qxObject::realloc(_descriptors, grown * (unsigned int)sizeof(unsigned int));
-    if (!block)
+    if (!_descriptors)
         return false;
-    _descriptors = block;
-    return true;
+    int required = _descriptors->getCount() + extra;
+    if (required > _descriptors->getCapacity())
+        _descriptors->setCapacity(qxDataList::growCapacity(_descriptors->getCapacity(), required),
+                                  (int)sizeof(qxMemoryDescriptor));
+    return _descriptors->getCapacity() >= required;
 }
 
 void qxBlockMemoryPool::insertDescriptor(int index, unsigned int value)
 {
-    unsigned int* d = descriptors();
-    std::memmove(d + index + 1, d + index, (size_t)(_descriptorCount - index) * sizeof(unsigned int));
-    d[index] = value;
-    ++_descriptorCount;
+    qxMemoryDescriptor descriptor{value};
+    _descriptors->insert(index, 1, &descriptor);
 }
 
 void qxBlockMemoryPool::removeDescriptor(int index)
 {
-    unsigned int* d = descriptors();
-    std::memmove(d + index, d + index + 1, (size_t)(_descriptorCount - index - 1) * sizeof(unsigned int));
-    --_descriptorCount;
+    _descriptors->remove(index);
 }
 
 char* qxBlockMemoryPool::pieceAddress(int index) const
@@ -94,7 +85,7 @@ char* qxBlockMemoryPool::pieceAddress(int index) const
 int qxBlockMemoryPool::getDescriptorIndex(const void* address) const
 {
     const char* p = _block;
-    for (int i = 0; i < _descriptorCount; ++i)
+    for (int i = 0; i < getDescriptorCount(); ++i)
     {
         if (p == address)
             return i;
@@ -129,7 +120,7 @@ void qxBlockMemoryPool::freeBlock(int index, int* mergedIndex, unsigned int* pre
         removeDescriptor(index);
         --index;
     }
-    while (index + 1 < _descriptorCount && !(descriptors()[index + 1] & kInUse))
+    while (index + 1 < getDescriptorCount() && !(descriptors()[index + 1] & kInUse))
     {
         descriptors()[index] += descriptors()[index + 1];
         removeDescriptor(index + 1);
@@ -143,7 +134,7 @@ void qxBlockMemoryPool::freeBlock(int index, int* mergedIndex, unsigned int* pre
 bool qxBlockMemoryPool::sanityCheck() const
 {
     unsigned long long total = 0;
-    for (int i = 0; i < _descriptorCount; ++i)
+    for (int i = 0; i < getDescriptorCount(); ++i)
     {
         total += descriptors()[i] & kLengthMask;
         if (i > 0 && !(descriptors()[i] & kInUse) && !(descriptors()[i - 1] & kInUse))
@@ -166,14 +157,15 @@ qxResult qxBlockMemoryPool::setRawMemoryForPool(void* memory, unsigned long long
 
 void qxBlockMemoryPool::activate()
 {
-    if (_descriptorCount == 0 && _size && reserveDescriptors(1))
+    if (getDescriptorCount() == 0 && _size && reserveDescriptors(1))
         insertDescriptor(0, _size & kLengthMask);
     _isActive = true;
 }
 
 void qxBlockMemoryPool::deactivate()
 {
-    _descriptorCount = 0;
+    if (_descriptors)
+        _descriptors->resizeAndSetCount(0, (int)sizeof(qxMemoryDescriptor));
     _isActive = false;
 }
 
@@ -198,7 +190,7 @@ qxResult qxBlockMemoryPool::setElementSize(unsigned int size)
 unsigned long long qxBlockMemoryPool::getTotalFreeSize()
 {
     unsigned long long sum = 0;
-    for (int i = 0; i < _descriptorCount; ++i)
+    for (int i = 0; i < getDescriptorCount(); ++i)
         if (!(descriptors()[i] & kInUse))
             sum += descriptors()[i];
     return sum;
@@ -207,7 +199,7 @@ unsigned long long qxBlockMemoryPool::getTotalFreeSize()
 unsigned long long qxBlockMemoryPool::getTotalAllocatedSize()
 {
     unsigned long long sum = 0;
-    for (int i = 0; i < _descriptorCount; ++i)
+    for (int i = 0; i < getDescriptorCount(); ++i)
         if (descriptors()[i] & kInUse)
             sum += descriptors()[i] & kLengthMask;
     return sum;
@@ -216,7 +208,7 @@ unsigned long long qxBlockMemoryPool::getTotalAllocatedSize()
 unsigned long long qxBlockMemoryPool::getTotalAllocatedSizeWithOverhead()
 {
     unsigned long long sum = 0;
-    for (int i = 0; i < _descriptorCount; ++i)
+    for (int i = 0; i < getDescriptorCount(); ++i)
         if (descriptors()[i] & kInUse)
             sum += (descriptors()[i] & kLengthMask) + 4;
     return sum;
@@ -225,7 +217,7 @@ unsigned long long qxBlockMemoryPool::getTotalAllocatedSizeWithOverhead()
 unsigned long long qxBlockMemoryPool::getLargestAvailableAllocationSize()
 {
     unsigned int largest = 0;
-    for (int i = 0; i < _descriptorCount; ++i)
+    for (int i = 0; i < getDescriptorCount(); ++i)
         if (!(descriptors()[i] & kInUse) && descriptors()[i] > largest)
             largest = descriptors()[i];
     return largest;
@@ -270,7 +262,7 @@ qxMemory* qxBlockMemoryPool::reallocAligned(void* block, unsigned int size, unsi
     int winner = -1;
     unsigned int winnerGap = 0;
     char* p = _block;
-    for (int i = 0; i < _descriptorCount; p += descriptors()[i] & kLengthMask, ++i)
+    for (int i = 0; i < getDescriptorCount(); p += descriptors()[i] & kLengthMask, ++i)
     {
         unsigned int d = descriptors()[i];
         if (d & kInUse)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/qxDataList.h"
 #include "engine/core/qxMemoryPool.h"
 
 namespace Qon::Core
@@ -10,7 +11,6 @@ namespace Qon::Core
 // it. Allocation is best fit, scoring where in a free piece an aligned block would leave the
 // fewest, largest gaps; blocks are resized in place where they can be.
 //
-// The descriptors are kept in a block of 32-bit words from the pool object's own pool.
 class qxBlockMemoryPool : public qxMemoryPool
 {
     QX_DECLARE_CLASS(qxBlockMemoryPool)
@@ -78,14 +78,13 @@ public:
     void freeBlock(int index, int* mergedIndex, unsigned int* precedingFreeLength);
     bool sanityCheck() const;
 
-    int getDescriptorCount() const { return _descriptorCount; }
+    int getDescriptorCount() const { return _descriptors ? _descriptors->getCount() : 0; }
     unsigned int getDescriptor(int i) const { return descriptors()[i]; }
 
     static void dazRegisterInitialize();
     static qxMetaField* k_size;
     static qxMetaField* k_block;
     static qxMetaField* k_descriptors;
-    static qxMetaField* k_descriptorCount;
     static qxMetaField* k_defaultAlignment;
     static qxMetaField* k_isVorthex;
     static qxMetaField* k_isActive;
@@ -94,8 +93,7 @@ public:
 
     unsigned int _size;
     char* _block;
-    qxMemory* _descriptors;
-    int _descriptorCount;
+    qxMemoryDescriptorList* _descriptors;
     unsigned short _defaultAlignment;
     bool _isVorthex;
     bool _isActive;
@@ -103,7 +101,7 @@ public:
     qxEventTracker* _eventTracker;
 
 private:
-    unsigned int* descriptors() const { return reinterpret_cast<unsigned int*>(_descriptors); }
+    unsigned int* descriptors() const { return static_cast<unsigned int*>(_descriptors->getData()); }
     bool reserveDescriptors(int extra);
     void insertDescriptor(int index, unsigned int value);
     void removeDescriptor(int index);
