@@ -542,9 +542,11 @@ void CLayerManager::ReadCurrentLayer(CArchive& ar, UINT nSchema, int count)
         m_pCurrentLayer = FindLayer(static_cast<LPCTSTR>(name));
         return;
     }
+    // An empty list stored with schema 4 has no current layer: the one left in place stays.
+    if (nSchema >= 4 && count < 1)
+        return;
     CLayer* pCurrent = nullptr;
-    if (nSchema == 3 || count >= 1)
-        ar >> pCurrent;
+    ar >> pCurrent;
     if (pCurrent == nullptr || IndexOf(pCurrent) >= 0) {
         m_pCurrentLayer = pCurrent;
         return;
