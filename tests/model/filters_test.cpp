@@ -1,0 +1,136 @@
+#include "model/filters.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "model/drawingelement.h"
+#include "model/entity.h"
+#include "model/layer.h"
+#include "tests/model/modeltesting.h"
+
+using namespace kvtest;
+
+namespace {
+
+// Answers a fixed value and counts how often it was asked.
+class CCountingMatch : public IEntityMatch
+{
+public:
+    explicit CCountingMatch(bool bAnswer) : m_bAnswer(bAnswer) {}
+    bool Matches(CEntity*) override
+    {
+        ++m_nCalls;
+        return m_bAnswer;
+    }
+    bool m_bAnswer;
+    int m_nCalls = 0;
+};
+
+class CDerivedEntity : public CEntity
+{
+};
+
+std::vector<CEntity*> Drain(IEntityIterator& iterator)
+{
+    std::vector<CEntity*> out;
+    CEntity* p = nullptr;
+    while (iterator.Next(p))
+        out.push_back(p);
+    return out;
+}
+
+class Filters : public ModelTest
+{
+};
+
+} // namespace
+
+TEST_F(Filters, CombinationsShortCircuit)
+{
+    CEntity entity;
+    CCountingMatch yes(true), no(false);
+    EXPECT_FALSE(CAndMatch(&no, &yes).Matches(&entity));
+    EXPECT_EQ(yes.m_nCalls, 0);
+    EXPECT_TRUE(COrMatch(&yes, &no).Matches(&entity));
+    EXPECT_EQ(no.m_nCalls, 1);
+    EXPECT_TRUE(CAndMatch(&yes, &yes).Matches(&entity));
+    EXPECT_TRUE(COrMatch(&no, &yes).Matches(&entity));
+    EXPECT_TRUE(CNotMatch(&no).Matches(&entity));
+    EXPECT_FALSE(CNotMatch(&yes).Matches(&entity));
+}
+
+TEST_F(Filters, SetsTypesAndParents)
+{
+    CEntity a, b;
+    CDerivedEntity derived;
+    CEntitySet set;
+    set.Add(&a);
+    EXPECT_TRUE(CInSetMatch(&set).Matches(&a));
+    EXPECT_FALSE(CInSetMatch(&set).Matches(&b));
+    EXPECT_TRUE(CNotInSetMatch(&set).Matches(&b));
+    EXPECT_FALSE(CNotInSetMatch(&set).Matches(&a));
+
+    CTypeMatch entities(typeid(CEntity));
+    EXPECT_TRUE(entities.Matches(&a));
+    EXPECT_FALSE(entities.Matches(&derived)); // the exact class only
+    EXPECT_FALSE(entities.Matches(nullptr));
+    EXPECT_TRUE(CTypeMatch(typeid(CDerivedEntity)).Matches(&derived));
+
+    b.SetParent(&a);
+    EXPECT_TRUE(CParentMatch(&a).Matches(&b));
+    EXPECT_FALSE(CParentMatch(&a).Matches(&a));
+    EXPECT_FALSE(CParentMatch(nullptr).Matches(nullptr));
+    EXPECT_TRUE(CParentMatch(nullptr).Matches(&a));
+}
+
+TEST_F(Filters, LayerMatchesDrawingElementsOnly)
+{
+    CEntity plain;
+    CDrawingElement onDefault, onWalls;
+    auto* pWalls = new CLayer;
+    pWalls->SetName(u"Walls");
+    onWalls.SetLayer(pWalls);
+    CLayerMatch defaultLayer(nullptr), walls(pWalls);
+    EXPECT_TRUE(defaultLayer.Matches(&onDefault));
+    EXPECT_FALSE(defaultLayer.Matches(&onWalls));
+    EXPECT_FALSE(defaultLayer.Matches(&plain));
+    EXPECT_FALSE(defaultLayer.Matches(nullptr));
+    EXPECT_TRUE(walls.Matches(&onWalls));
+    EXPECT_FALSE(walls.Matches(&onDefault));
+    onWalls.SetLayer(nullptr);
+    pWalls->Erase();
+}
+
+TEST_F(Filters, FilteredIteratorPassesAcceptedEntities)
+{
+    CEntity a, b, c;
+    CEntitySet all, picked;
+    for (CEntity* p : {&a, &b, &c})
+        all.Add(p);
+    picked.Add(&b);
+    std::unique_ptr<IEntityIterator> source(all.CreateIterator());
+
+    CInSetMatch inPicked(&picked);
+    CFilteredIterator filtered(source.get(), &inPicked);
+    EXPECT_EQ(Drain(filtered), std::vector<CEntity*>{&b});
+    filtered.Reset();
+    EXPECT_EQ(Drain(filtered), std::vector<CEntity*>{&b});
+
+    CFilteredIterator unfiltered(source.get(), nullptr);
+    unfiltered.Reset();
+    EXPECT_EQ(Drain(unfiltered).size(), 3u);
+
+    CCountingMatch never(false);
+    CFilteredIterator none(source.get(), &never);
+    none.Reset();
+    CEntity* p = nullptr;
+    EXPECT_FALSE(none.Next(p));
+    EXPECT_EQ(never.m_nCalls, 3);
+
+    CEntitySet empty;
+    std::unique_ptr<IEntityIterator> emptySource(empty.CreateIterator());
+    CFilteredIterator overEmpty(emptySource.get(), &inPicked);
+    EXPECT_FALSE(overEmpty.Next(p));
+}
