@@ -21,8 +21,8 @@ public:
     // Tops of the layer and material stacks pushed by enclosing instances; null when empty.
     virtual CLayer* GetCurrentLayer() = 0;
     virtual CMaterial* GetCurrentMaterial() = 0;
-    // The instances, groups and images being drawn, outermost first.
-    virtual const CInstancePath& GetInstancePath() = 0;
+    // The instances, groups and images being drawn, outermost first; null stands for an empty path.
+    virtual const CInstancePath* GetInstancePath() = 0;
     // True when the view is inside a component edit deeper than one level, the element is no instance,
     // group or image, and the rendering options hide inactive parts or other instances.
     virtual bool IsHiddenByEditContext(const CDrawingElement* pElement) = 0;

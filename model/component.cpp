@@ -8,10 +8,7 @@
 #include "model/undooperation.h"
 #include "model/versionmap.h"
 
-#if __has_include("model/layermanager.h")
 #include "model/layermanager.h"
-#define KV_HAVE_LAYERS 1
-#endif
 
 IMPLEMENT_DYNCREATE(CComponent, CDrawingElement)
 KV_REGISTER_SCHEMAS(CComponent, 11, 11, 11, 11, 11)
@@ -19,11 +16,9 @@ KV_REGISTER_SCHEMAS(CComponent, 11, 11, 11, 11, 11)
 CComponent::CComponent() : m_pModel(nullptr), m_pMaterialManager(nullptr), m_pLayerManager(nullptr), m_container(this)
 {
     m_elements.reserve(1024);
-#ifdef KV_HAVE_LAYERS
     m_pLayerManager = new CLayerManager;
     m_pLayerManager->SetParent(this);
     m_pLayerManager->CreateDefaultLayer();
-#endif
 }
 
 CComponent::CComponent(const CComponent& other)
@@ -196,13 +191,11 @@ void CComponent::Erase()
         if (pElement != nullptr)
             pElement->Erase();
     }
-#ifdef KV_HAVE_LAYERS
     if (m_pLayerManager != nullptr) {
         CLayerManager* pManager = m_pLayerManager;
         m_pLayerManager = nullptr;
         pManager->Erase();
     }
-#endif
     NotifyChanged();
     CDrawingElement::Erase();
 }

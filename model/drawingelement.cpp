@@ -14,11 +14,8 @@
 #include "model/versioninfo.h"
 #include "model/versionmap.h"
 
-#if __has_include("model/layer.h") && __has_include("model/layermanager.h")
 #include "model/layer.h"
 #include "model/layermanager.h"
-#define KV_HAVE_LAYERS 1
-#endif
 #if __has_include("model/instancepath.h")
 #include "model/instancepath.h"
 #define KV_HAVE_INSTANCE_PATHS 1
@@ -51,60 +48,18 @@ CLayerManager* LayerManagerOf(CKorvantaModel* pModel)
 
 CLayer* DefaultLayerOf(CKorvantaModel* pModel)
 {
-#ifdef KV_HAVE_LAYERS
     CLayerManager* pManager = LayerManagerOf(pModel);
     return pManager != nullptr ? pManager->GetDefaultLayer() : nullptr;
-#else
-    return nullptr;
-#endif
-}
-
-bool IsDefaultLayer(CLayer* pLayer)
-{
-#ifdef KV_HAVE_LAYERS
-    return CLayer::IsDefault(pLayer);
-#else
-    return pLayer == nullptr;
-#endif
 }
 
 bool IsLayerHidden(CLayer* pLayer)
 {
-#ifdef KV_HAVE_LAYERS
     return pLayer != nullptr && pLayer->IsHidden();
-#else
-    return false;
-#endif
 }
 
 CMaterial* LayerMaterial(CLayer* pLayer)
 {
-#ifdef KV_HAVE_LAYERS
     return pLayer != nullptr ? pLayer->GetMaterial() : nullptr;
-#else
-    return nullptr;
-#endif
-}
-
-void ReadLayer(CArchive& ar, CLayer*& rpLayer)
-{
-#ifdef KV_HAVE_LAYERS
-    ar >> rpLayer;
-#else
-    // Without the layer classes registered, a stored layer cannot name a known class.
-    rpLayer = nullptr;
-    if (ar.ReadObject(nullptr) != nullptr)
-        AfxThrowArchiveException(CArchiveException::badClass);
-#endif
-}
-
-const CObject* AsObject(CLayer* pLayer)
-{
-#ifdef KV_HAVE_LAYERS
-    return pLayer;
-#else
-    return nullptr;
-#endif
 }
 
 } // namespace
@@ -113,13 +68,11 @@ const CObject* AsObject(CLayer* pLayer)
 
 CDrawingElement::CDrawingElement() : m_flags(kDECastsShadows | kDEReceivesShadows), m_pMaterial(nullptr), m_pLayer(nullptr)
 {
-#ifdef KV_HAVE_LAYERS
     if (CLayerManager* pManager = LayerManagerOf(nullptr)) {
         CLayer* pCurrent = pManager->GetCurrentLayer();
         if (!CLayer::IsDefault(pCurrent))
             m_pLayer = pCurrent;
     }
-#endif
 }
 
 CDrawingElement::CDrawingElement(const CDrawingElement& other)
@@ -227,7 +180,7 @@ CLayer* CDrawingElement::GetLayer() const
 
 void CDrawingElement::SetLayer(CLayer* pLayer)
 {
-    if (IsDefaultLayer(pLayer))
+    if (CLayer::IsDefault(pLayer))
         pLayer = nullptr;
     if (pLayer == m_pLayer)
         return;
@@ -290,7 +243,7 @@ void CDrawingElement::Serialize(CArchive& ar)
         int version = CVersionInfo::GetFileVersion();
         if (version == KORVANTA5_0 || version == KORVANTA6_0 || version == KORVANTA7_0)
             ar << IsLocked();
-        ar.WriteObject(AsObject(m_pLayer));
+        ar.WriteObject(m_pLayer);
         return;
     }
 
@@ -335,7 +288,7 @@ void CDrawingElement::Serialize(CArchive& ar)
     case 4:
         readColor();
         readFlag(kDEHidden);
-        ReadLayer(ar, m_pLayer);
+        ar >> m_pLayer;
         break;
     default:
         readMaterial();
@@ -350,7 +303,7 @@ void CDrawingElement::Serialize(CArchive& ar)
             readFlag(kDESmooth);
         if (nSchema >= 9)
             readFlag(kDELocked);
-        ReadLayer(ar, m_pLayer);
+        ar >> m_pLayer;
         break;
     }
     if (nSchema <= 7)
@@ -363,11 +316,11 @@ void CDrawingElement::Serialize(CArchive& ar)
 bool CDrawingElement::PathHasFlag(IModelView* pView, DWORD bit)
 {
 #ifdef KV_HAVE_INSTANCE_PATHS
-    if (pView == nullptr)
+    const CInstancePath* pPath = pView != nullptr ? pView->GetInstancePath() : nullptr;
+    if (pPath == nullptr)
         return false;
-    const CInstancePath& path = pView->GetInstancePath();
-    for (int depth = path.GetDepth() - 1; depth >= 0; --depth) {
-        CDrawingElement* pElement = path.GetAt(depth);
+    for (int depth = pPath->GetDepth() - 1; depth >= 0; --depth) {
+        CDrawingElement* pElement = pPath->GetAt(depth);
         if (pElement != nullptr && (pElement->m_flags & bit) != 0)
             return true;
     }
@@ -428,7 +381,7 @@ CMaterial* CDrawingElement::GetDrawMaterial(IModelView* pView)
     CRenderingOptions* pOptions = pView != nullptr ? pView->GetRenderingOptions() : nullptr;
     if (pOptions != nullptr && pOptions->GetDisplayColorByLayer()) {
         CLayer* pLayer = GetLayer();
-        if (IsDefaultLayer(pLayer)) {
+        if (CLayer::IsDefault(pLayer)) {
             if (CLayer* pCurrent = pView->GetCurrentLayer())
                 pLayer = pCurrent;
         }
@@ -603,17 +556,14 @@ int CDrawingElement::CheckValidity(int mode, CValidityStatusMap* pStatuses)
             StoreStatus(m_pMaterial, 3, pStatuses);
             return SetValidityStatus(this, 3, pStatuses);
         }
-#ifdef KV_HAVE_LAYERS
         if (m_pLayer != nullptr && !m_pLayer->IsKindOf(RUNTIME_CLASS(CLayer))) {
             AppendToMessageLog(21898u, static_cast<LPCTSTR>(GetEntityDescription(this)));
             StoreStatus(m_pLayer, 3, pStatuses);
             return SetValidityStatus(this, 3, pStatuses);
         }
-#endif
         if (pStatuses == nullptr)
             return 0;
         // The material manager's membership test joins here once the model has a material manager.
-#ifdef KV_HAVE_LAYERS
         if (m_pLayer != nullptr) {
             CKorvantaModel* pModel = GetModel();
             CComponent* pRoot = pModel != nullptr ? pModel->GetRootComponent() : nullptr;
@@ -636,7 +586,6 @@ int CDrawingElement::CheckValidity(int mode, CValidityStatusMap* pStatuses)
                 }
             }
         }
-#endif
         if (status == 1)
             return SetValidityStatus(this, 1, pStatuses);
         return 0;

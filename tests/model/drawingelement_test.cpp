@@ -37,10 +37,10 @@ public:
     CLayer* GetCurrentLayer() override { return pLayer; }
     CMaterial* GetCurrentMaterial() override { return pMaterial; }
 #ifdef KV_HAVE_INSTANCE_PATHS
-    const CInstancePath& GetInstancePath() override { return path; }
+    const CInstancePath* GetInstancePath() override { return &path; }
     CInstancePath path;
 #else
-    const CInstancePath& GetInstancePath() override { return *static_cast<const CInstancePath*>(nullptr); }
+    const CInstancePath* GetInstancePath() override { return nullptr; }
 #endif
     bool IsHiddenByEditContext(const CDrawingElement*) override { return bEditHides; }
     void SetColor(const CColor& color) override { lastColor = color; }
