@@ -2,11 +2,13 @@
 
 #include <cstring>
 
+#include "engine/core/qxDataList.h"
 #include "engine/core/qxDazCore.h"
 #include "engine/core/qxMemoryPool.h"
 #include "engine/core/qxMetaObject.h"
 #include "engine/core/qxRefMetaField.h"
 #include "engine/core/qxScalarMetaField.h"
+#include "engine/core/qxStringRefList.h"
 
 namespace Qon::Core
 {
@@ -15,32 +17,21 @@ qxMetaField* qxMetaEnum::k_name = nullptr;
 qxMetaField* qxMetaEnum::k_names = nullptr;
 qxMetaField* qxMetaEnum::k_values = nullptr;
 
-QX_IMPLEMENT_CLASS(qxMetaEnum, qxObject, &qxMetaEnum::dazRegisterInitialize, nullptr, nullptr)
+static const qxVoidFunction metaEnumDependents[] = {&qxStringRefList::dazRegister, &qxIntList::dazRegister,
+                                                    nullptr};
+QX_IMPLEMENT_CLASS(qxMetaEnum, qxObject, &qxMetaEnum::dazRegisterInitialize, nullptr, metaEnumDependents)
 
 void qxMetaEnum::dazRegisterInitialize()
 {
     static const qxFieldDeclaration fields[] = {
         QX_FIELD(qxMetaEnum, _name, qxStringMetaField),
-        QX_FIELD(qxMetaEnum, _names, qxMemoryRefMetaField),
-        QX_FIELD(qxMetaEnum, _values, qxMemoryRefMetaField),
+        QX_FIELD(qxMetaEnum, _names, qxObjectRefMetaField),
+        QX_FIELD(qxMetaEnum, _values, qxObjectRefMetaField),
     };
     qxFieldDeclarations declared(_Meta, fields);
-    qxMemoryRefMetaField* names = declared.as<qxMemoryRefMetaField>(1);
-    names->_memType = qxStringMetaField::_MetaField;
-    names->_destruct = true;
-    qxMemoryRefMetaField* values = declared.as<qxMemoryRefMetaField>(2);
-    values->_memType = qxIntMetaField::_MetaField;
-    values->_destruct = true;
+    declared.as<qxObjectRefMetaField>(1)->_metaObject = qxStringRefList::getClassTypeLazy();
+    declared.as<qxObjectRefMetaField>(2)->_metaObject = qxIntList::getClassTypeLazy();
     declared.complete();
-}
-
-// The names are interned texts that the block holds one reference on each.
-void qxMetaEnum::userDestruct()
-{
-    int count = getEnumCount();
-    qxStringRef* names = reinterpret_cast<qxStringRef*>(_names);
-    for (int i = 0; i < count; ++i)
-        names[i] = qxStringRef();
 }
 
 qxMetaEnum* qxMetaEnum::createMetaEnum(const char* name, const char* const* names, const int* values,
@@ -51,19 +42,20 @@ qxMetaEnum* qxMetaEnum::createMetaEnum(const char* name, const char* const* name
     if (!metaEnum)
         return nullptr;
     metaEnum->_name = name;
-    if (count > 0)
+    // The fields hold the lists' creation references.
+    metaEnum->_names = qxStringRefList::_instantiateFromPool(pool);
+    metaEnum->_values = qxIntList::_instantiateFromPool(pool);
+    if (metaEnum->_names && metaEnum->_values && count > 0)
     {
-        metaEnum->_names = pool->calloc((unsigned int)count, sizeof(qxStringRef));
-        metaEnum->_values = pool->calloc((unsigned int)count, sizeof(int));
-        if (metaEnum->_names && metaEnum->_values)
+        metaEnum->_names->setCount(count);
+        metaEnum->_values->resizeAndSetCount(count, (int)sizeof(int));
+        int made = metaEnum->_names->getCount() < metaEnum->_values->getCount()
+                       ? metaEnum->_names->getCount()
+                       : metaEnum->_values->getCount();
+        for (int i = 0; i < made; ++i)
         {
-            qxStringRef* texts = reinterpret_cast<qxStringRef*>(metaEnum->_names);
-            int* numbers = reinterpret_cast<int*>(metaEnum->_values);
-            for (int i = 0; i < count; ++i)
-            {
-                texts[i] = names[i];
-                numbers[i] = values[i];
-            }
+            metaEnum->_names->set(i, qxStringRef(names[i]));
+            metaEnum->_values->get(i) = values[i];
         }
     }
     DazCore->registerMetaEnum(metaEnum);
@@ -84,44 +76,46 @@ qxMetaEnum* qxMetaEnum::getOrCreate(qxMetaEnum** slot, const char* name, const c
 
 int qxMetaEnum::getEnumCount() const
 {
-    if (!_names || !_values)
-        return 0;
-    return (int)(_values->getSize() / sizeof(int));
+    return _names ? _names->getCount() : 0;
 }
 
 qxStringRef qxMetaEnum::getIndexedEnumName(int i) const
 {
-    if (i < 0 || i >= getEnumCount())
+    if (!_names || i < 0 || i >= _names->getCount())
         return qxStringRef();
-    return reinterpret_cast<const qxStringRef*>(_names)[i];
+    return _names->get(i);
 }
 
 int qxMetaEnum::getIndexedEnumValue(int i) const
 {
-    if (i < 0 || i >= getEnumCount())
+    if (!_values || i < 0 || i >= _values->getCount())
         return 0;
-    return reinterpret_cast<const int*>(_values)[i];
+    return _values->get(i);
 }
 
 qxStringRef qxMetaEnum::getEnumName(int value) const
 {
-    int count = getEnumCount();
-    for (int i = 0; i < count; ++i)
-        if (reinterpret_cast<const int*>(_values)[i] == value)
-            return getIndexedEnumName(i);
+    if (!_names || !_values)
+        return qxStringRef();
+    for (int i = 0; i < _values->getCount() && i < _names->getCount(); ++i)
+        if (_values->get(i) == value)
+            return _names->get(i);
     return qxStringRef();
 }
 
 qxResult qxMetaEnum::getEnumValue(const char* name, int& value) const
 {
-    int count = getEnumCount();
-    const qxStringRef* names = reinterpret_cast<const qxStringRef*>(_names);
-    for (int i = 0; i < count && name; ++i)
-        if (names[i].c_str() && std::strcmp(names[i].c_str(), name) == 0)
+    if (!_names || !_values || !name)
+        return Qon::kFailure;
+    for (int i = 0; i < _names->getCount() && i < _values->getCount(); ++i)
+    {
+        const char* member = _names->get(i).c_str();
+        if (member && std::strcmp(member, name) == 0)
         {
-            value = reinterpret_cast<const int*>(_values)[i];
+            value = _values->get(i);
             return Qon::kSuccess;
         }
+    }
     return Qon::kFailure;
 }
 

@@ -5,18 +5,17 @@
 namespace Qon::Core
 {
 
+class qxStringRefList;
+class qxIntList;
+
 // The run-time description of an enumeration: its name and the names and values of its members,
-// in declaration order. Meta enums are made once by their getters and owned by the engine core.
-//
-// The members are kept in two blocks held by memory-reference fields: the interned names and the
-// 32-bit values at the same positions.
+// in declaration order (two lists of the same length). Meta enums are made once by their getters
+// and owned by the engine core.
 class qxMetaEnum : public qxObject
 {
     QX_DECLARE_CLASS(qxMetaEnum)
 public:
     qxMetaEnum() {}
-
-    void userDestruct() override;
 
     static qxMetaEnum* createMetaEnum(const char* name, const char* const* names, const int* values,
                                       int count);
@@ -37,8 +36,8 @@ public:
     static qxMetaField* k_values;
 
     qxStringRef _name;
-    qxMemory* _names;
-    qxMemory* _values;
+    qxStringRefList* _names;
+    qxIntList* _values;
 };
 
 } // namespace Qon::Core
