@@ -1,0 +1,35 @@
+#include "engine/gfx/qxGfxRegister.h"
+
+#include "engine/gfx/qxCapabilityManager.h"
+#include "engine/gfx/qxImage.h"
+#include "engine/gfx/qxIndexArray.h"
+#include "engine/gfx/qxOglVisualContext.h"
+#include "engine/gfx/qxVertexArray.h"
+
+namespace Qon
+{
+
+void _libQXGfx_Init()
+{
+    _libQXCore_Init();
+}
+
+} // namespace Qon
+
+namespace Qon::Gfx
+{
+
+void qxDazRegisterForQXBFiles()
+{
+    qxImage::dazRegister();
+    qxVertexArray::dazRegister();
+    qxIndexArray::dazRegister();
+    qxPrimLengthArray::dazRegister();
+    qxVisualContext::dazRegister();
+    qxOglVisualContext::dazRegister();
+    qxCapabilityManager::dazRegister();
+    qxVisualContextCapabilityManager::dazRegister();
+    qxGenericCapabilityManager::dazRegister();
+}
+
+} // namespace Qon::Gfx

@@ -1,0 +1,345 @@
+#include "engine/gfx/qxVertexArray.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/core/qxMetaObject.h"
+#include "engine/core/qxRefMetaField.h"
+#include "engine/core/qxScalarMetaField.h"
+#include "engine/gfx/qxGfxMemory.h"
+#include "engine/gfx/qxGfxRegister.h"
+
+namespace Qon::Gfx
+{
+
+Core::qxMetaField* qxVertexArray::k_format = nullptr;
+Core::qxMetaField* qxVertexArray::k_count = nullptr;
+Core::qxMetaField* qxVertexArray::k_flags = nullptr;
+Core::qxMetaField* qxVertexArray::k_data = nullptr;
+
+QX_IMPLEMENT_GFX_CLASS(qxVertexArray, Core::qxObject, &qxVertexArray::dazRegisterInitialize, nullptr, nullptr)
+
+void qxVertexArray::dazRegisterInitialize()
+{
+    using namespace Core;
+    static const qxFieldDeclaration fields[] = {
+        QX_FIELD(qxVertexArray, _format, qxUnsignedIntMetaField),
+        QX_FIELD(qxVertexArray, _count, qxUnsignedIntMetaField),
+        QX_FIELD(qxVertexArray, _flags, qxUnsignedIntMetaField),
+        QX_FIELD(qxVertexArray, _data, qxMemoryRefMetaField),
+    };
+    qxFieldDeclarations declared(_Meta, fields);
+    qxGfxDeclareByteBlock(declared.field(3));
+    declared.complete();
+}
+
+// ---- Layout
+
+qxVertexLayout::qxVertexLayout(qxVertexFormat f) : format(f)
+{
+    auto take = [this](bool present, int bytes) {
+        if (!present)
+            return -1;
+        int at = stride;
+        stride += bytes;
+        return at;
+    };
+    position = take(f.hasPositions(), 12);
+    normal = take(f.hasNormals(), 12);
+    color = take(f.hasColors(), 4);
+    blendWeights = take(f.getBlendWeightCount() > 0, 4 * (int)f.getBlendWeightCount());
+    // Blend indices are bytes; the next component starts on a 4-byte boundary.
+    blendIndices = take(f.getBlendIndexCount() > 0, ((int)f.getBlendIndexCount() + 3) & ~3);
+    texCoords = take(f.getTextureCoordSetCount() > 0, 8 * (int)f.getTextureCoordSetCount());
+    extra = take(f.getExtraCount() > 0, 4 * (int)f.getExtraCount());
+    binormal = take(f.hasBinormals(), 12);
+    tangent = take(f.hasTangents(), 12);
+}
+
+int qxVertexLayout::offsetOf(int component, unsigned int set) const
+{
+    switch (component)
+    {
+    case QX_GFX_VERTEX_COMPONENT_POSITION:
+        return position;
+    case QX_GFX_VERTEX_COMPONENT_NORMAL:
+        return normal;
+    case QX_GFX_VERTEX_COMPONENT_COLOR:
+        return color;
+    case QX_GFX_VERTEX_COMPONENT_TEXCOORD:
+        return set < format.getTextureCoordSetCount() ? texCoords + 8 * (int)set : -1;
+    case QX_GFX_VERTEX_COMPONENT_BLEND_WEIGHT:
+        return set < format.getBlendWeightCount() ? blendWeights + 4 * (int)set : -1;
+    case QX_GFX_VERTEX_COMPONENT_BLEND_INDEX:
+        return set < format.getBlendIndexCount() ? blendIndices + (int)set : -1;
+    case QX_GFX_VERTEX_COMPONENT_EXTRA:
+        return extra;
+    case QX_GFX_VERTEX_COMPONENT_BINORMAL:
+        return binormal;
+    case QX_GFX_VERTEX_COMPONENT_TANGENT:
+        return tangent;
+    }
+    return -1;
+}
+
+unsigned int qxVertexLayout::setCount(int component, qxVertexFormat format)
+{
+    switch (component)
+    {
+    case QX_GFX_VERTEX_COMPONENT_TEXCOORD:
+        return format.getTextureCoordSetCount();
+    case QX_GFX_VERTEX_COMPONENT_BLEND_WEIGHT:
+        return format.getBlendWeightCount();
+    case QX_GFX_VERTEX_COMPONENT_BLEND_INDEX:
+        return format.getBlendIndexCount();
+    }
+    return 1;
+}
+
+int qxVertexLayout::elementSize(int component, qxVertexFormat format)
+{
+    switch (component)
+    {
+    case QX_GFX_VERTEX_COMPONENT_POSITION:
+    case QX_GFX_VERTEX_COMPONENT_NORMAL:
+    case QX_GFX_VERTEX_COMPONENT_BINORMAL:
+    case QX_GFX_VERTEX_COMPONENT_TANGENT:
+        return 12;
+    case QX_GFX_VERTEX_COMPONENT_COLOR:
+    case QX_GFX_VERTEX_COMPONENT_BLEND_WEIGHT:
+        return 4;
+    case QX_GFX_VERTEX_COMPONENT_TEXCOORD:
+        return 8;
+    case QX_GFX_VERTEX_COMPONENT_BLEND_INDEX:
+        return 1;
+    case QX_GFX_VERTEX_COMPONENT_EXTRA:
+        return 4 * (int)format.getExtraCount();
+    }
+    return 0;
+}
+
+// ---- The array
+
+int qxVertexArray::configure(unsigned int format, unsigned int count, unsigned int flags, qxVisualContext*)
+{
+    const qxVertexLayout oldLayout{qxVertexFormat(_format)}, newLayout{qxVertexFormat(format)};
+    const unsigned long long newBytes = (unsigned long long)count * (unsigned long long)newLayout.stride;
+    if (newBytes > kMaxGfxBlockBytes)
+        return 0;
+    const unsigned long long oldBytes = (unsigned long long)_count * (unsigned long long)oldLayout.stride;
+    if (format == _format)
+    {
+        if (!qxGfxResizeBlock(this, k_data, oldBytes, newBytes))
+            return 0;
+    }
+    else
+    {
+        // Move each shared component into the new layout.
+        unsigned char* old = getData();
+        unsigned char* kept = nullptr;
+        if (old && oldBytes)
+        {
+            kept = new unsigned char[(size_t)oldBytes];
+            std::memcpy(kept, old, (size_t)oldBytes);
+        }
+        if (!qxGfxResizeBlock(this, k_data, 0, 0) || !qxGfxResizeBlock(this, k_data, 0, newBytes))
+        {
+            delete[] kept;
+            _count = 0;
+            return 0;
+        }
+        unsigned char* fresh = getData();
+        const unsigned int common = std::min(count, _count);
+        for (int component = 0; kept && component <= QX_GFX_VERTEX_COMPONENT_TANGENT; ++component)
+        {
+            for (unsigned int set = 0; set < qxVertexLayout::setCount(component, qxVertexFormat(format)); ++set)
+            {
+                int from = oldLayout.offsetOf(component, set), to = newLayout.offsetOf(component, set);
+                if (from < 0 || to < 0 || qxVertexLayout::elementSize(component, qxVertexFormat(format)) !=
+                                              qxVertexLayout::elementSize(component, qxVertexFormat(_format)))
+                    continue;
+                const int size = qxVertexLayout::elementSize(component, qxVertexFormat(format));
+                for (unsigned int v = 0; v < common; ++v)
+                    std::memcpy(fresh + (size_t)v * newLayout.stride + to, kept + (size_t)v * oldLayout.stride + from,
+                                (size_t)size);
+            }
+        }
+        delete[] kept;
+    }
+    _format = format;
+    _count = count;
+    _flags = flags;
+    commit();
+    return 1;
+}
+
+int qxVertexArray::getStride() const
+{
+    return qxVertexLayout(qxVertexFormat(_format)).stride;
+}
+
+const unsigned char* qxVertexArray::getData() const
+{
+    return qxGfxBlock(this, k_data);
+}
+
+unsigned char* qxVertexArray::getData()
+{
+    return qxGfxBlock(this, k_data);
+}
+
+unsigned char* qxVertexArray::element(unsigned int i, int component, unsigned int set) const
+{
+    if (i >= _count)
+        return nullptr;
+    qxVertexLayout layout{qxVertexFormat(_format)};
+    int offset = layout.offsetOf(component, set);
+    unsigned char* data = qxGfxBlock(this, k_data);
+    if (offset < 0 || !data)
+        return nullptr;
+    return data + (size_t)i * layout.stride + offset;
+}
+
+namespace
+{
+template <class T> void put(unsigned char* at, const T& value)
+{
+    if (at)
+        std::memcpy(at, &value, sizeof value);
+}
+template <class T> bool get(const unsigned char* at, T& value)
+{
+    if (!at)
+        return false;
+    std::memcpy(&value, at, sizeof value);
+    return true;
+}
+} // namespace
+
+void qxVertexArray::setPosition(unsigned int i, const Math::qxVec3f& p)
+{
+    put(element(i, QX_GFX_VERTEX_COMPONENT_POSITION, 0), p);
+}
+bool qxVertexArray::getPosition(unsigned int i, Math::qxVec3f& p) const
+{
+    return get(element(i, QX_GFX_VERTEX_COMPONENT_POSITION, 0), p);
+}
+void qxVertexArray::setNormal(unsigned int i, const Math::qxVec3f& n)
+{
+    put(element(i, QX_GFX_VERTEX_COMPONENT_NORMAL, 0), n);
+}
+bool qxVertexArray::getNormal(unsigned int i, Math::qxVec3f& n) const
+{
+    return get(element(i, QX_GFX_VERTEX_COMPONENT_NORMAL, 0), n);
+}
+void qxVertexArray::setColor(unsigned int i, unsigned int packed)
+{
+    put(element(i, QX_GFX_VERTEX_COMPONENT_COLOR, 0), packed);
+}
+bool qxVertexArray::getColor(unsigned int i, unsigned int& packed) const
+{
+    return get(element(i, QX_GFX_VERTEX_COMPONENT_COLOR, 0), packed);
+}
+void qxVertexArray::setTextureCoord(unsigned int i, unsigned int set, const Math::qxVec2f& uv)
+{
+    put(element(i, QX_GFX_VERTEX_COMPONENT_TEXCOORD, set), uv);
+}
+bool qxVertexArray::getTextureCoord(unsigned int i, unsigned int set, Math::qxVec2f& uv) const
+{
+    return get(element(i, QX_GFX_VERTEX_COMPONENT_TEXCOORD, set), uv);
+}
+void qxVertexArray::setBlendWeight(unsigned int i, unsigned int j, float w)
+{
+    put(element(i, QX_GFX_VERTEX_COMPONENT_BLEND_WEIGHT, j), w);
+}
+bool qxVertexArray::getBlendWeight(unsigned int i, unsigned int j, float& w) const
+{
+    return get(element(i, QX_GFX_VERTEX_COMPONENT_BLEND_WEIGHT, j), w);
+}
+void qxVertexArray::setBlendIndex(unsigned int i, unsigned int j, unsigned char index)
+{
+    put(element(i, QX_GFX_VERTEX_COMPONENT_BLEND_INDEX, j), index);
+}
+bool qxVertexArray::getBlendIndex(unsigned int i, unsigned int j, unsigned char& index) const
+{
+    return get(element(i, QX_GFX_VERTEX_COMPONENT_BLEND_INDEX, j), index);
+}
+void qxVertexArray::setExtra(unsigned int i, const float* values)
+{
+    unsigned char* at = element(i, QX_GFX_VERTEX_COMPONENT_EXTRA, 0);
+    if (at && values)
+        std::memcpy(at, values, 4 * qxVertexFormat(_format).getExtraCount());
+}
+bool qxVertexArray::getExtra(unsigned int i, float* values) const
+{
+    const unsigned char* at = element(i, QX_GFX_VERTEX_COMPONENT_EXTRA, 0);
+    if (!at || !values)
+        return false;
+    std::memcpy(values, at, 4 * qxVertexFormat(_format).getExtraCount());
+    return true;
+}
+void qxVertexArray::setBinormal(unsigned int i, const Math::qxVec3f& b)
+{
+    put(element(i, QX_GFX_VERTEX_COMPONENT_BINORMAL, 0), b);
+}
+bool qxVertexArray::getBinormal(unsigned int i, Math::qxVec3f& b) const
+{
+    return get(element(i, QX_GFX_VERTEX_COMPONENT_BINORMAL, 0), b);
+}
+void qxVertexArray::setTangent(unsigned int i, const Math::qxVec3f& t)
+{
+    put(element(i, QX_GFX_VERTEX_COMPONENT_TANGENT, 0), t);
+}
+bool qxVertexArray::getTangent(unsigned int i, Math::qxVec3f& t) const
+{
+    return get(element(i, QX_GFX_VERTEX_COMPONENT_TANGENT, 0), t);
+}
+
+qxResult qxVertexArray::lock(qxComponentEditInfo* info)
+{
+    if (!info || info->_first >= _count)
+        return Qon::kFailure;
+    unsigned char* at = element(info->_first, info->_component, info->_set);
+    if (!at)
+        return Qon::kFailure;
+    const unsigned int left = _count - info->_first;
+    if (info->_count == 0 || info->_count > left)
+        info->_count = left;
+    info->_data = at;
+    info->_stride = (unsigned int)getStride();
+    return Qon::kSuccess;
+}
+
+void qxVertexArray::unlock(qxComponentEditInfo* info, int readOnly)
+{
+    if (!info)
+        return;
+    info->_data = nullptr;
+    if (!readOnly)
+        commit();
+}
+
+void qxVertexArray::copyVertex(qxVertexArray* dst, unsigned int dstIndex, const qxVertexArray* src,
+                               unsigned int srcIndex, const qxVertexFormat& format)
+{
+    if (!dst || !src)
+        return;
+    for (int component = 0; component <= QX_GFX_VERTEX_COMPONENT_TANGENT; ++component)
+    {
+        for (unsigned int set = 0; set < qxVertexLayout::setCount(component, format); ++set)
+        {
+            if (qxVertexLayout(format).offsetOf(component, set) < 0)
+                continue;
+            const int size = qxVertexLayout::elementSize(component, format);
+            if (size != qxVertexLayout::elementSize(component, dst->getVertexFormat()) ||
+                size != qxVertexLayout::elementSize(component, src->getVertexFormat()))
+                continue;
+            unsigned char* to = dst->element(dstIndex, component, set);
+            const unsigned char* from = src->element(srcIndex, component, set);
+            if (to && from)
+                std::memcpy(to, from, (size_t)size);
+        }
+    }
+}
+
+} // namespace Qon::Gfx

@@ -1,0 +1,105 @@
+// Vertices for drawing: interleaved in one block, each vertex carrying the components its format
+// word names (qxVertexFormat), in the order position, normal, colour, blend weights, blend indices,
+// texture coordinate sets, extra value, binormal, tangent.
+#pragma once
+
+#include "engine/core/qxObject.h"
+#include "engine/gfx/qxGfxEnums.h"
+#include "engine/gfx/qxGfxTypes.h"
+#include "engine/math/qxVec.h"
+
+namespace Qon::Gfx
+{
+
+class qxVisualContext;
+
+// Where each component lies inside one vertex; -1 when the format lacks it.
+struct qxVertexLayout
+{
+    explicit qxVertexLayout(qxVertexFormat format);
+    // Offset of a component (set: texture set or blend number), or -1.
+    int offsetOf(int component, unsigned int set = 0) const;
+    // How many elements of a component a vertex of `format` carries (1 for the single ones).
+    static unsigned int setCount(int component, qxVertexFormat format);
+    // Bytes of one element of a component.
+    static int elementSize(int component, qxVertexFormat format);
+
+    qxVertexFormat format;
+    int position = -1, normal = -1, color = -1, blendWeights = -1, blendIndices = -1, texCoords = -1,
+        extra = -1, binormal = -1, tangent = -1;
+    int stride = 0;
+};
+
+class qxVertexArray : public Core::qxObject
+{
+    QX_DECLARE_CLASS(qxVertexArray)
+public:
+    qxVertexArray() {}
+
+    // Sizes the array for `count` vertices of `format`. Components that the old and the new format
+    // share keep their values for the vertices that remain; everything new is zero. Answers 1 on
+    // success and 0 when the size is out of range. The context is not needed: drawing reads the
+    // vertices from memory.
+    int configure(unsigned int format, unsigned int count, unsigned int flags, qxVisualContext* context);
+
+    unsigned int getVertexCount() const { return _count; }
+    qxVertexFormat getVertexFormat() const { return qxVertexFormat(_format); }
+    unsigned int getFlags() const { return _flags; }
+    int getStride() const;
+    const unsigned char* getData() const;
+    unsigned char* getData();
+    // Changes since the last commit are final (counts edits, for whoever caches the vertices).
+    void commit() { ++_revision; }
+    unsigned int getRevision() const { return _revision; }
+    // Gives back what a context holds for the array; the vertices stay.
+    void reset() {}
+
+    // Per-vertex access; an index or component that does not exist is ignored (reads leave the
+    // output unchanged and answer false).
+    void setPosition(unsigned int i, const Math::qxVec3f& p);
+    bool getPosition(unsigned int i, Math::qxVec3f& p) const;
+    void setNormal(unsigned int i, const Math::qxVec3f& n);
+    bool getNormal(unsigned int i, Math::qxVec3f& n) const;
+    void setColor(unsigned int i, unsigned int packed);
+    bool getColor(unsigned int i, unsigned int& packed) const;
+    void setTextureCoord(unsigned int i, unsigned int set, const Math::qxVec2f& uv);
+    bool getTextureCoord(unsigned int i, unsigned int set, Math::qxVec2f& uv) const;
+    void setBlendWeight(unsigned int i, unsigned int j, float w);
+    bool getBlendWeight(unsigned int i, unsigned int j, float& w) const;
+    void setBlendIndex(unsigned int i, unsigned int j, unsigned char index);
+    bool getBlendIndex(unsigned int i, unsigned int j, unsigned char& index) const;
+    void setExtra(unsigned int i, const float* values);
+    bool getExtra(unsigned int i, float* values) const;
+    void setBinormal(unsigned int i, const Math::qxVec3f& b);
+    bool getBinormal(unsigned int i, Math::qxVec3f& b) const;
+    void setTangent(unsigned int i, const Math::qxVec3f& t);
+    bool getTangent(unsigned int i, Math::qxVec3f& t) const;
+
+    // Opens one component for direct access (see qxComponentEditInfo); fails when the component
+    // is missing or the range lies outside the array. unlock closes it: readOnly 1 after reading,
+    // 0 after writing (which commits).
+    qxResult lock(qxComponentEditInfo* info);
+    void unlock(qxComponentEditInfo* info, int readOnly);
+
+    // Copies the components named in `format` that both arrays hold from vertex srcIndex of src to
+    // vertex dstIndex of dst.
+    static void copyVertex(qxVertexArray* dst, unsigned int dstIndex, const qxVertexArray* src,
+                           unsigned int srcIndex, const qxVertexFormat& format);
+
+    static void dazRegisterInitialize();
+    static Core::qxMetaField* k_format;
+    static Core::qxMetaField* k_count;
+    static Core::qxMetaField* k_flags;
+    static Core::qxMetaField* k_data;
+
+    unsigned int _format;
+    unsigned int _count;
+    unsigned int _flags;
+    Core::qxMemory* _data;
+    unsigned int _revision = 0;
+
+private:
+    unsigned char* element(unsigned int i, int component, unsigned int set) const;
+};
+
+} // namespace Qon::Gfx
