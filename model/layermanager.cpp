@@ -465,11 +465,6 @@ bool CLayerManager::IsLayerUsed(CLayer* pLayer, CComponent* pComponent)
             continue;
         if (!pElement->IsOnDefaultLayer() && pElement->GetLayer() == pLayer)
             return true;
-        // Components held as elements (definitions, groups) are searched in turn.
-        if (CComponent* pInner = DYNAMIC_DOWNCAST(CComponent, pElement)) {
-            if (IsLayerUsed(pLayer, pInner))
-                return true;
-        }
     }
     return false;
 }
@@ -549,6 +544,12 @@ void CLayerManager::ReadCurrentLayer(CArchive& ar, UINT nSchema, int count)
     ar >> pCurrent;
     if (pCurrent == nullptr || IndexOf(pCurrent) >= 0) {
         m_pCurrentLayer = pCurrent;
+        return;
+    }
+    // A layer of another list is that list's, never deleted here.
+    if (pCurrent->GetParent() != nullptr) {
+        CLayer* pListed = FindLayer(static_cast<LPCTSTR>(pCurrent->GetName()));
+        m_pCurrentLayer = pListed != nullptr ? pListed : (m_layers.empty() ? nullptr : m_layers.front());
         return;
     }
     // A current layer that is not in the list stands for the listed layer of its name.

@@ -6,6 +6,8 @@
 #include <iterator>
 #include <string>
 
+#include "model/component.h"
+#include "model/drawingelement.h"
 #include "model/layer.h"
 #include "model/material.h"
 #include "tests/model/archivetesting.h"
@@ -304,4 +306,33 @@ TEST_F(LayerManager, IteratorAndRenderingOptionChanges)
 
     DWORD code = 38;
     CNotificationCenter::GetInstance()->PostNotification("Rendering Options Change", &code);
+}
+
+TEST_F(LayerManager, TheActiveModelsTableAndPurging)
+{
+    EXPECT_EQ(GetActiveLayerManager(), nullptr);
+    auto* pModel = new CKorvantaModel;
+    CKorvantaModel::SetActiveModel(pModel);
+    CLayerManager* pTable = GetActiveLayerManager();
+    ASSERT_NE(pTable, nullptr);
+    EXPECT_EQ(pTable, pModel->GetRootComponent()->GetLayerManager());
+    EXPECT_EQ(Names(*pTable), std::vector<std::string>{"Layer0"});
+
+    CLayer* pUsed = pTable->AddLayer(u"Used");
+    pTable->AddLayer(u"Unused");
+    EXPECT_EQ(pUsed->GetModel(), pModel);
+    CLayerChangeData data{kLayerAdded, pUsed};
+    EXPECT_EQ(data.GetModel(), pModel);
+    CLayerChangeData noLayer{kLayerAdded, nullptr};
+    EXPECT_EQ(noLayer.GetModel(), nullptr);
+
+    auto* pElement = new CDrawingElement;
+    pModel->GetRootComponent()->AddEntity(pElement);
+    pElement->SetLayer(pUsed);
+    EXPECT_TRUE(CLayerManager::IsLayerUsed(pUsed, pModel->GetRootComponent()));
+    EXPECT_EQ(pTable->PurgeUnusedLayers(pModel), 1);
+    EXPECT_EQ(Names(*pTable), (std::vector<std::string>{"Layer0", "Used"}));
+
+    CKorvantaModel::SetActiveModel(nullptr);
+    delete pModel;
 }
