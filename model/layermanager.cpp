@@ -546,16 +546,14 @@ void CLayerManager::ReadCurrentLayer(CArchive& ar, UINT nSchema, int count)
         m_pCurrentLayer = pCurrent;
         return;
     }
-    // A layer of another list is that list's, never deleted here.
-    if (pCurrent->GetParent() != nullptr) {
-        CLayer* pListed = FindLayer(static_cast<LPCTSTR>(pCurrent->GetName()));
-        m_pCurrentLayer = pListed != nullptr ? pListed : (m_layers.empty() ? nullptr : m_layers.front());
-        return;
-    }
     // A current layer that is not in the list stands for the listed layer of its name.
     CLayer* pListed = FindLayer(static_cast<LPCTSTR>(pCurrent->GetName()));
     if (pListed == nullptr)
         pListed = m_layers.empty() ? nullptr : m_layers.front();
+    m_pCurrentLayer = pListed;
+    // A layer of another list belongs to that list and is never deleted here.
+    if (pCurrent->GetParent() != nullptr)
+        return;
     // Later references to the stray object in this file resolve to the listed layer, never to the
     // deleted object.
     if (ar.m_pLoadArray != nullptr) {
@@ -565,7 +563,6 @@ void CLayerManager::ReadCurrentLayer(CArchive& ar, UINT nSchema, int count)
         }
     }
     delete pCurrent;
-    m_pCurrentLayer = pListed;
 }
 
 // ---- entity operations
