@@ -42,6 +42,9 @@ QX_IMPLEMENT_DATA_STACK(qxNonRefCountedObjectStack, qxObjectRefMetaField, false)
 
 #undef QX_IMPLEMENT_DATA_STACK
 
+static const qxVoidFunction matrixListFirst[] = {&qxNonRefCountedMatrixObjectList::dazRegister, nullptr};
+QX_IMPLEMENT_UTILS_CLASS(qxNonRefCountedMatrixObjectListStack, qxNonRefCountedObjectStack, nullptr, matrixListFirst)
+
 void qxObjectStack::userDestruct()
 {
     qxObject::userDestruct();

@@ -5,6 +5,7 @@
 
 #include "engine/core/qxDataList.h"
 #include "engine/math/qxMatrix44.h"
+#include "engine/utils/qxValueObject.h"
 
 namespace Qon::Utils
 {
@@ -129,6 +130,14 @@ public:
 
     static void dazRegisterInitialize();
     static Core::qxMetaField* k_data;
+};
+
+// Lists of boxed matrices, without references (the skinning code's blend matrices).
+class qxNonRefCountedMatrixObjectListStack : public qxTNonRefCountedObjectStack<qxNonRefCountedMatrixObjectList>
+{
+    QX_DECLARE_CLASS(qxNonRefCountedMatrixObjectListStack)
+public:
+    qxNonRefCountedMatrixObjectListStack() {}
 };
 
 } // namespace Qon::Utils

@@ -1,5 +1,7 @@
 #include "engine/utils/qxUtilsLibrary.h"
 
+#include "engine/utils/qxCompression.h"
+#include "engine/utils/qxDataPump.h"
 #include "engine/utils/qxDataStack.h"
 #include "engine/utils/qxHistogram.h"
 #include "engine/utils/qxRandomNumber.h"
@@ -26,7 +28,11 @@ void libQXUtils_dazRegister()
     // The library's classes in its fixed order; each brings its parents and the classes it needs.
     static const Core::qxRegisterInternalFunction classes[] = {
         &qxVec4fObject::dazRegisterInternal,
+        &qxVec4fObjectList::dazRegisterInternal,
+        &qxNonRefCountedVec4fObjectList::dazRegisterInternal,
         &qxVec3fObject::dazRegisterInternal,
+        &qxVec3fObjectList::dazRegisterInternal,
+        &qxNonRefCountedVec3fObjectList::dazRegisterInternal,
         &qxIntStack::dazRegisterInternal,
         &qxUnsignedCharStack::dazRegisterInternal,
         &qxDoubleStack::dazRegisterInternal,
@@ -41,11 +47,33 @@ void libQXUtils_dazRegister()
         &qxMeanAndStandardDeviation::dazRegisterInternal,
         &qxMatrixStack::dazRegisterInternal,
         &qxMatrixObject::dazRegisterInternal,
+        &qxMatrixObjectList::dazRegisterInternal,
+        &qxNonRefCountedMatrixObjectList::dazRegisterInternal,
+        &qxNonRefCountedMatrixObjectListStack::dazRegisterInternal,
         &qxIntObject::dazRegisterInternal,
+        &qxIntObjectList::dazRegisterInternal,
+        &qxNonRefCountedIntObjectList::dazRegisterInternal,
         &qxIntHistogram::dazRegisterInternal,
         &qxFloatObject::dazRegisterInternal,
+        &qxFloatObjectList::dazRegisterInternal,
+        &qxNonRefCountedFloatObjectList::dazRegisterInternal,
         &qxFloatHistogram::dazRegisterInternal,
+        &qxDataPumpVec4fSource::dazRegisterInternal,
+        &qxDataPumpVec4fLinearInterface::dazRegisterInternal,
+        &qxDataPumpVec4fBezierInterface::dazRegisterInternal,
+        &qxDataPumpVec3fSource::dazRegisterInternal,
+        &qxDataPumpVec3fLinearInterface::dazRegisterInternal,
+        &qxDataPumpSource::dazRegisterInternal,
+        &qxDataPumpManager::dazRegisterInternal,
+        &qxDataPumpList::dazRegisterInternal,
+        &qxDataPumpInterface::dazRegisterInternal,
+        &qxDataPumpFloatSource::dazRegisterInternal,
+        &qxDataPumpFloatLinearInterface::dazRegisterInternal,
+        &qxDataPump::dazRegisterInternal,
+        &qxCompression::dazRegisterInternal,
         &qxBoolObject::dazRegisterInternal,
+        &qxBoolObjectList::dazRegisterInternal,
+        &qxNonRefCountedBoolObjectList::dazRegisterInternal,
         &qxAdaptiveFloatHistogramBuilder::dazRegisterInternal,
     };
     for (Core::qxRegisterInternalFunction registerInternal : classes)

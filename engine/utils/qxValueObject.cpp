@@ -41,4 +41,19 @@ void qxMatrixObject::dazRegisterInitialize()
     declared.complete();
 }
 
+#define QX_IMPLEMENT_VALUE_OBJECT_LISTS(Base)                                                                \
+    static const qxVoidFunction qx##Base##_first[] = {&qx##Base::dazRegister, nullptr};                      \
+    QX_IMPLEMENT_UTILS_CLASS(qx##Base##List, ::Qon::Core::qxObjectList, nullptr, qx##Base##_first)           \
+    QX_IMPLEMENT_UTILS_CLASS(qxNonRefCounted##Base##List, ::Qon::Core::qxNonRefCountedObjectList, nullptr,   \
+                             qx##Base##_first)
+
+QX_IMPLEMENT_VALUE_OBJECT_LISTS(BoolObject)
+QX_IMPLEMENT_VALUE_OBJECT_LISTS(IntObject)
+QX_IMPLEMENT_VALUE_OBJECT_LISTS(FloatObject)
+QX_IMPLEMENT_VALUE_OBJECT_LISTS(Vec3fObject)
+QX_IMPLEMENT_VALUE_OBJECT_LISTS(Vec4fObject)
+QX_IMPLEMENT_VALUE_OBJECT_LISTS(MatrixObject)
+
+#undef QX_IMPLEMENT_VALUE_OBJECT_LISTS
+
 } // namespace Qon::Utils

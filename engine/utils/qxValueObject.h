@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/core/qxObject.h"
+#include "engine/core/qxObjectList.h"
 #include "engine/math/qxMatrix44.h"
 #include "engine/math/qxVec.h"
 
@@ -41,5 +42,30 @@ public:
 
     Math::qxMatrix44f _m;
 };
+
+// For each boxed type a list that holds a reference per element and one that holds none; both
+// name the boxed class as their element type.
+#define QX_DECLARE_VALUE_OBJECT_LISTS(Base)                                                               \
+    class qx##Base##List : public Core::qxTObjectList<qx##Base>                                                \
+    {                                                                                                        \
+        QX_DECLARE_CLASS(qx##Base##List)                                                                      \
+    public:                                                                                                  \
+        qx##Base##List() {}                                                                                   \
+    };                                                                                                       \
+    class qxNonRefCounted##Base##List : public Core::qxTNonRefCountedObjectList<qx##Base>                  \
+    {                                                                                                        \
+        QX_DECLARE_CLASS(qxNonRefCounted##Base##List)                                                     \
+    public:                                                                                                  \
+        qxNonRefCounted##Base##List() {}                                                                  \
+    };
+
+QX_DECLARE_VALUE_OBJECT_LISTS(BoolObject)
+QX_DECLARE_VALUE_OBJECT_LISTS(IntObject)
+QX_DECLARE_VALUE_OBJECT_LISTS(FloatObject)
+QX_DECLARE_VALUE_OBJECT_LISTS(Vec3fObject)
+QX_DECLARE_VALUE_OBJECT_LISTS(Vec4fObject)
+QX_DECLARE_VALUE_OBJECT_LISTS(MatrixObject)
+
+#undef QX_DECLARE_VALUE_OBJECT_LISTS
 
 } // namespace Qon::Utils
