@@ -593,7 +593,8 @@ void qxOglVisualContext::sendTextureUnit(int unit)
     setGLState(GL_TEXTURE_2D, u.enabled && !cube);
     setGLState(GL_TEXTURE_CUBE_MAP, u.enabled && cube);
 
-    static const GLenum coords[4] = {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R, GL_TEXTURE_GEN_Q};
+    static const GLenum coords[4] = {GL_S, GL_T, GL_R, GL_Q};
+    static const GLenum generators[4] = {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R, GL_TEXTURE_GEN_Q};
     static const GLenum genModes[] = {0, GL_OBJECT_LINEAR, GL_EYE_LINEAR, GL_SPHERE_MAP, GL_NORMAL_MAP,
                                       GL_REFLECTION_MAP};
     const int generated = u.coordSource == QX_GFX_TEXTURE_COORD_SOURCE_VERTEX ? 0
@@ -604,7 +605,7 @@ void qxOglVisualContext::sendTextureUnit(int unit)
         // Sphere maps generate s and t only; the cube-map modes s, t and r.
         if (c < generated)
             glTexGeni(coords[c], GL_TEXTURE_GEN_MODE, (GLint)genModes[u.coordSource]);
-        setGLState(coords[c], c < generated);
+        setGLState(generators[c], c < generated);
     }
 
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, (GLint)kTexEnvModes[u.function]);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/gfx/qxImage.h"
+#include "engine/gfx/qxCapabilityManager.h"
 #include "engine/gfx/qxOglVisualContext.h"
 
 namespace Qon::Gfx
