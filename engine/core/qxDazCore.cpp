@@ -8,14 +8,20 @@
 #include "engine/core/__internalObjectList.h"
 #include "engine/core/qxArenaMemoryPool.h"
 #include "engine/core/qxBlockMemoryPool.h"
+#include "engine/core/qxDataList.h"
+#include "engine/core/qxFastStackMemoryPool.h"
+#include "engine/core/qxFixedSizeMemoryPool.h"
 #include "engine/core/qxMallocMemoryPool.h"
 #include "engine/core/qxMetaEnum.h"
 #include "engine/core/qxMetaField.h"
 #include "engine/core/qxMetaObject.h"
+#include "engine/core/qxObjectList.h"
 #include "engine/core/qxOutput.h"
 #include "engine/core/qxRefMetaField.h"
 #include "engine/core/qxReportHandler.h"
 #include "engine/core/qxScalarMetaField.h"
+#include "engine/core/qxStackMemoryPool.h"
+#include "engine/core/qxStringRefList.h"
 #include "engine/core/qxSystemMemory.h"
 
 namespace Qon
@@ -620,11 +626,15 @@ void libQXCore_dazRegister()
         &qxUnsignedIntArrayMetaField::dazRegister,
         &qxUnsignedCharMetaField::dazRegister,
         &qxUnsignedCharArrayMetaField::dazRegister,
+        &qxStringRefList::dazRegister,
         &qxStringArrayMetaField::dazRegister,
         &qxShortArrayMetaField::dazRegister,
         &qxRawRefArrayMetaField::dazRegister,
         &qxObjectRefArrayMetaField::dazRegister,
+        &qxObjectList::dazRegister,
+        &qxNonRefCountedObjectList::dazRegister,
         &qxNamedObject::dazRegister,
+        &qxNamedObjectList::dazRegister,
         &qxMetaEnum::dazRegister,
         &qxMemoryRefArrayMetaField::dazRegister,
         &qxLongMetaField::dazRegister,
@@ -635,9 +645,38 @@ void libQXCore_dazRegister()
         &qxEnumArrayMetaField::dazRegister,
         &qxDoubleMetaField::dazRegister,
         &qxDoubleArrayMetaField::dazRegister,
+        &qxDependencyList::dazRegister,
+        &qxDependencyOrderedList::dazRegister,
+        &qxDataList::dazRegister,
+        &qxBoolList::dazRegister,
+        &qxCharList::dazRegister,
+        &qxIntList::dazRegister,
+        &qxUnsignedLongList::dazRegister,
+        &qxLongList::dazRegister,
+        &qxUnsignedIntList::dazRegister,
+        &qxUnsignedShortList::dazRegister,
+        &qxUnsignedShortListList::dazRegister,
+        &qxShortList::dazRegister,
+        &qxShortListList::dazRegister,
+        &qxUnsignedCharList::dazRegister,
+        &qxFloatList::dazRegister,
+        &qxFloatListList::dazRegister,
+        &qxDoubleList::dazRegister,
+        &qxPointerList::dazRegister,
+        &qxPointerListList::dazRegister,
+        &qxMetaObjectList::dazRegister,
+        &qxMetaObjectListList::dazRegister,
+        &qxMetaFieldList::dazRegister,
+        &qxIntListList::dazRegister,
+        &qxObjectListList::dazRegister,
+        &qxStringRefListList::dazRegister,
         &qxCharArrayMetaField::dazRegister,
         &qxBoolArrayMetaField::dazRegister,
         &qxArenaMemoryPool::dazRegister,
+        &qxStackMemoryPool::dazRegister,
+        &qxFastStackMemoryPool::dazRegister,
+        &qxFixedSizeMemoryPool::dazRegister,
+        &qxMemoryDescriptorList::dazRegister,
         &qxBlockMemoryPool::dazRegister,
         &qxMallocMemoryPool::dazRegister,
     };

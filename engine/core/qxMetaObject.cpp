@@ -8,6 +8,7 @@
 #include "engine/core/qxMemoryPool.h"
 #include "engine/core/qxMetaEnum.h"
 #include "engine/core/qxMetaField.h"
+#include "engine/core/qxObjectList.h"
 #include "engine/core/qxRefMetaField.h"
 #include "engine/core/qxScalarMetaField.h"
 
@@ -422,6 +423,19 @@ void qxMetaObject::forceWriteConcrete()
     for (int i = 0; i < getTypeCount(); ++i)
         if (qxMetaObject* type = getType(i))
             type->_writeProxy = nullptr;
+}
+
+int qxMetaObject::appendUniqueMetaObjectToListWithParents(qxMetaObjectList* list, qxMetaObject* meta)
+{
+    int found = list->find(meta);
+    if (found >= 0)
+        return found;
+    int position = list->getCount();
+    list->insert(position, meta);
+    for (qxMetaObject* ancestor = meta->_parent; ancestor && list->find(ancestor) < 0;
+         ancestor = ancestor->_parent)
+        list->insert(position, ancestor);
+    return list->getCount() - 1;
 }
 
 void qxMetaObject::registerClassDestructor(void (*fn)())

@@ -108,6 +108,9 @@ public:
     static int getTypeCount();
     static void forceWriteAbstract();
     static void forceWriteConcrete();
+    // Makes sure that `meta` and its ancestors are in `list`, every ancestor ahead of its
+    // descendants; answers the position of `meta`.
+    static int appendUniqueMetaObjectToListWithParents(qxMetaObjectList* list, qxMetaObject* meta);
     static void registerClassDestructor(void (*fn)());
     static void registerClassRegistrationCallback(void (*cb)(qxMetaObject*));
     static qxMetaEnum* getValidityMetaEnum();

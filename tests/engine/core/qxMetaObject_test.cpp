@@ -4,6 +4,7 @@
 
 #include "engine/core/qxArenaMemoryPool.h"
 #include "engine/core/qxMetaEnum.h"
+#include "engine/core/qxObjectList.h"
 #include "engine/core/qxRefMetaField.h"
 #include "engine/core/qxScalarMetaField.h"
 #include "tests/engine/core/qxObjectTest_helpers.h"
@@ -255,6 +256,30 @@ TEST(EngineRestart, ClassDestructorsRunInReverseOrder)
     EXPECT_EQ(qxTestNode::getClassMeta(), nullptr);
     EXPECT_NE(qxTestNode::getClassTypeSafe(), nullptr);
     Qon::qxReleaseVorthex();
+}
+
+} // namespace Qon::Core
+
+namespace Qon::Core
+{
+
+TEST_F(MetaObjectTest, ClassesForAFileComeWithTheirAncestorsFirst)
+{
+    qxTestLeaf::dazRegister();
+    qxSmartPointer<qxMetaObjectList> list;
+    list.adopt(qxMetaObjectList::_instantiateFromPool(nullptr));
+    list->append(qxObject::_Meta);
+    int leaf = qxMetaObject::appendUniqueMetaObjectToListWithParents(list, qxTestLeaf::_Meta);
+    EXPECT_EQ(leaf, 3);
+    ASSERT_EQ(list->getCount(), 4);
+    EXPECT_EQ(list->get(1), qxNamedObject::_Meta);
+    EXPECT_EQ(list->get(2), qxTestNode::_Meta);
+    EXPECT_EQ(list->get(3), qxTestLeaf::_Meta);
+    EXPECT_EQ(qxMetaObject::appendUniqueMetaObjectToListWithParents(list, qxTestLeaf::_Meta), 3);
+    EXPECT_EQ(list->getCount(), 4);
+    EXPECT_EQ(qxMetaObject::appendUniqueMetaObjectToListWithParents(list, qxTestOther::getClassTypeSafe()),
+              4);
+    EXPECT_EQ(list->getCount(), 5);
 }
 
 } // namespace Qon::Core
