@@ -326,6 +326,9 @@ void qxDazCore::initBootstrap()
     qxMetaEnum::dazRegister();
     qxMallocMemoryPool::dazRegister();
     qxArenaMemoryPool::dazRegister();
+    qxCharList::dazRegister();
+    qxIntList::dazRegister();
+    qxUnsignedIntList::dazRegister();
     qxFloatMetaField::dazRegister();
     qxLongMetaField::dazRegister();
     qxUnsignedCharMetaField::dazRegister();
