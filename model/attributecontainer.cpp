@@ -4,6 +4,7 @@
 #include "macwin/carchive.h"
 #include "macwin/cexception.h"
 #include "model/attribute.h"
+#include "model/attributenamed.h"
 #include "model/entityset.h"
 #include "model/korvantamodel.h"
 #include "model/versioninfo.h"
@@ -155,6 +156,11 @@ CAttribute* CAttributeContainer::FindAttributeOfType(int type) const
             return pAttribute;
     }
     return nullptr;
+}
+
+CAttributeNamed* CAttributeContainer::FindGeoReference() const
+{
+    return DYNAMIC_DOWNCAST(CAttributeNamed, FindAttribute(KVR_AttributeNamed, CString(u"GeoReference")));
 }
 
 int CAttributeContainer::CheckValidity(int mode, CValidityStatusMap* pStatuses)

@@ -36,6 +36,7 @@ public:
     CAttribute* GetAt(int index) const;
     CAttribute* FindAttribute(int type, const CString& name) const;
     CAttribute* FindAttributeOfType(int type) const;
+    // The dictionary named "GeoReference", or NULL.
     CAttributeNamed* FindGeoReference() const;
 
 private:

@@ -1,0 +1,167 @@
+#include "model/attributenamed.h"
+
+#include "common/model/stringconversion.h"
+#include "macapp/cppwrapper/messagelog.h"
+#include "macwin/carchive.h"
+#include "macwin/cexception.h"
+#include "model/korvantamodel.h"
+#include "model/versioninfo.h"
+#include "model/versionmap.h"
+
+using tavrel::utils::CTypedValue;
+
+IMPLEMENT_SERIAL(CAttributeNamed, CAttribute, VERSIONABLE_SCHEMA | 1)
+KV_REGISTER_SCHEMAS(CAttributeNamed, kSchemaAbsent, 0, 0, 0, 1)
+
+namespace {
+
+const char16_t kDynamicAttributes[] = u"dynamic_attributes";
+
+} // namespace
+
+CAttributeNamed::CAttributeNamed() : m_extraWord(0)
+{
+}
+
+CAttributeNamed::CAttributeNamed(LPCTSTR lpszName) : m_name(lpszName), m_extraWord(0)
+{
+}
+
+CAttributeNamed::CAttributeNamed(const CAttributeNamed& other)
+    : CAttribute(other), m_name(other.m_name), m_values(other.m_values), m_extraWord(other.m_extraWord)
+{
+}
+
+CAttributeNamed::~CAttributeNamed() = default;
+
+CTypedValue CAttributeNamed::GetValue(const CString& key) const
+{
+    auto it = m_values.find(CStringToUString(key));
+    return it == m_values.end() ? CTypedValue() : it->second;
+}
+
+CTypedValue CAttributeNamed::GetValueRequired(const CString& key) const
+{
+    using tavrel::utils::kVtEmpty;
+    CTypedValue val = GetValue(key);
+    KV_ASSERT(val.GetType() != kVtEmpty);
+    return val;
+}
+
+void CAttributeNamed::SetValue(const CString& key, const CTypedValue& value)
+{
+    RecordChange(true);
+    m_values[CStringToUString(key)] = value;
+}
+
+CTypedValue CAttributeNamed::DeleteValue(const CString& key)
+{
+    auto it = m_values.find(CStringToUString(key));
+    if (it == m_values.end())
+        return CTypedValue();
+    RecordChange(true);
+    CTypedValue old = it->second;
+    m_values.erase(it);
+    return old;
+}
+
+bool CAttributeNamed::MatchesName(const CString& name) const
+{
+    return m_name.Compare(name) == 0;
+}
+
+bool CAttributeNamed::ShouldSave() const
+{
+    // Dynamic component attributes exist only from version 7 files on.
+    return !(CVersionInfo::GetFileVersion() < KORVANTA7_0 && m_name.CompareNoCase(kDynamicAttributes) == 0);
+}
+
+void CAttributeNamed::Serialize(CArchive& ar)
+{
+    CAttribute::Serialize(ar);
+    if (ar.IsStoring()) {
+        const int version = CVersionInfo::GetFileVersion();
+        if (version == KORVANTA3_0) {
+            KV_ASSERT(0);
+            return;
+        }
+        ar << m_name;
+        for (const auto& [key, value] : m_values) {
+            ar << UStringToCString(key);
+            ar << value;
+        }
+        ar << CString();
+        if (version == KORVANTA7_0)
+            ar << m_extraWord;
+        return;
+    }
+    ar >> m_name;
+    m_values.clear();
+    for (;;) {
+        CString key;
+        ar >> key;
+        if (key.IsEmpty())
+            break;
+        CTypedValue value;
+        ar >> value;
+        m_values[CStringToUString(key)] = value;
+    }
+    m_extraWord = 0;
+    if (CVersionMap::GetClassVersion(RUNTIME_CLASS(CAttributeNamed)) > 0)
+        ar >> m_extraWord;
+}
+
+void CAttributeNamed::Erase()
+{
+    RecordChange(true);
+    m_values.clear();
+    CEntity::Erase();
+}
+
+void CAttributeNamed::Transform(const tavrel::geometry::CTransformation& transform)
+{
+    bool bRecorded = false;
+    for (auto& entry : m_values) {
+        if (!entry.second.ContainsGeometry())
+            continue;
+        if (!bRecorded) {
+            RecordChange(true);
+            bRecorded = true;
+        }
+        entry.second.Transform(transform);
+    }
+}
+
+CEntity* CAttributeNamed::Clone() const
+{
+    return new CAttributeNamed(*this);
+}
+
+void CAttributeNamed::Swap(CEntity& other)
+{
+    CAttribute::Swap(other);
+    if (CAttributeNamed* pOther = DYNAMIC_DOWNCAST(CAttributeNamed, &other))
+        m_values.swap(pOther->m_values);
+}
+
+int CAttributeNamed::GetEntityType() const
+{
+    return KVR_AttributeNamed;
+}
+
+int CAttributeNamed::CheckValidity(int mode, CValidityStatusMap* pStatuses)
+{
+    if (CKorvantaModel::s_bSuspendValidityChecks)
+        return 0;
+    if (pStatuses != nullptr) {
+        auto it = pStatuses->find(this);
+        if (it != pStatuses->end())
+            return it->second;
+    }
+    if (!IsKindOf(RUNTIME_CLASS(CAttributeNamed))) {
+        AppendToMessageLog(21712u, static_cast<LPCTSTR>(GetEntityDescription(this)), u"CAttributeNamed");
+        return SetValidityStatus(this, 3, pStatuses);
+    }
+    // The attribute check reports its own exceptions (message 21714, status 3).
+    return CAttribute::CheckValidity(mode, pStatuses);
+}

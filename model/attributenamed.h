@@ -1,0 +1,50 @@
+// CAttributeNamed: a named dictionary of typed values attached to an entity (the model's geographic
+// reference, definition properties, dynamic component attributes). Keys are case-sensitive and kept in
+// code-unit order.
+#pragma once
+
+#include <map>
+
+#include "common/utils/typedvalue.h"
+#include "common/utils/ustring.h"
+#include "model/attribute.h"
+
+class CAttributeNamed : public CAttribute
+{
+    DECLARE_SERIAL(CAttributeNamed)
+
+public:
+    using ValueMap = std::map<ustring, tavrel::utils::CTypedValue>;
+
+    CAttributeNamed();
+    // A value whose upper 16 bits are 0 names a string resource.
+    explicit CAttributeNamed(LPCTSTR lpszName);
+    CAttributeNamed(const CAttributeNamed& other);
+    CAttributeNamed& operator=(const CAttributeNamed&) = delete;
+    ~CAttributeNamed() override;
+
+    void Serialize(CArchive& ar) override;
+    void Erase() override;
+    void Transform(const tavrel::geometry::CTransformation& transform) override;
+    CEntity* Clone() const override;
+    void Swap(CEntity& other) override;
+    int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
+    int GetEntityType() const override;
+    bool ShouldSave() const override;
+    bool MatchesName(const CString& name) const override;
+
+    const CString& GetName() const { return m_name; }
+    // An empty value when the key is absent.
+    tavrel::utils::CTypedValue GetValue(const CString& key) const;
+    tavrel::utils::CTypedValue GetValueRequired(const CString& key) const;
+    void SetValue(const CString& key, const tavrel::utils::CTypedValue& value);
+    tavrel::utils::CTypedValue DeleteValue(const CString& key);
+    const ValueMap& GetValues() const { return m_values; }
+    DWORD GetExtraWord() const { return m_extraWord; }
+    void SetExtraWord(DWORD word) { m_extraWord = word; }
+
+private:
+    CString m_name;
+    ValueMap m_values;
+    DWORD m_extraWord;
+};

@@ -1,0 +1,146 @@
+#include "model/attributenamed.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/model/stringconversion.h"
+#include "common/geometry/point3d.h"
+#include "common/geometry/transformation.h"
+#include "model/attributecontainer.h"
+#include "tests/model/archivetesting.h"
+#include "tests/model/modeltesting.h"
+
+using namespace kvtest;
+using tavrel::geometry::CPoint3d;
+using tavrel::geometry::CTransformation;
+using tavrel::geometry::CVector3d;
+using tavrel::utils::CTypedValue;
+
+namespace {
+
+std::vector<std::string> Keys(const CAttributeNamed& dictionary)
+{
+    std::vector<std::string> keys;
+    for (const auto& entry : dictionary.GetValues())
+        keys.push_back(UStringToCString(entry.first).ToUTF8());
+    return keys;
+}
+
+class AttributeNamed : public ModelTest
+{
+};
+
+} // namespace
+
+TEST_F(AttributeNamed, KeysAreCaseSensitiveAndKeptInCodeUnitOrder)
+{
+    CAttributeNamed dictionary(u"Props");
+    dictionary.SetValue(CString("z"), CTypedValue(1));
+    dictionary.SetValue(CString("a"), CTypedValue(2));
+    dictionary.SetValue(CString("M"), CTypedValue(3));
+    EXPECT_EQ(Keys(dictionary), (std::vector<std::string>{"M", "a", "z"}));
+    EXPECT_EQ(dictionary.GetValue(CString("m")).GetType(), tavrel::utils::kVtEmpty);
+    EXPECT_EQ(dictionary.GetValue(CString("M")).AsString().ToUTF8(), "3");
+
+    NotificationLog changes("EntityChanged");
+    EXPECT_EQ(dictionary.DeleteValue(CString("absent")).GetType(), tavrel::utils::kVtEmpty);
+    EXPECT_TRUE(changes.m_data.empty());
+    EXPECT_EQ(dictionary.DeleteValue(CString("a")).GetType(), CTypedValue(2).GetType());
+    EXPECT_EQ(changes.m_data.size(), 1u);
+    EXPECT_EQ(Keys(dictionary), (std::vector<std::string>{"M", "z"}));
+
+    testing::internal::CaptureStdout();
+    dictionary.GetValueRequired(CString("absent"));
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("`val.GetType() != kVtEmpty'"), std::string::npos);
+}
+
+TEST_F(AttributeNamed, NamesAndTheGeoReference)
+{
+    auto* pGeo = new CAttributeNamed(u"GeoReference");
+    auto* pOther = new CAttributeNamed(u"georeference");
+    CAttributeContainer container;
+    container.AddAttribute(pOther);
+    EXPECT_EQ(container.FindGeoReference(), nullptr);
+    container.AddAttribute(pGeo);
+    EXPECT_EQ(container.FindGeoReference(), pGeo);
+    EXPECT_EQ(container.FindAttribute(KVR_AttributeNamed, CString("georeference")), pOther);
+    container.ReleaseAll();
+}
+
+TEST_F(AttributeNamed, StoredFormsAndTheDynamicAttributesRule)
+{
+    auto* pDictionary = new CAttributeNamed(u"Props");
+    pDictionary->SetValue(CString("b"), CTypedValue(7));
+    pDictionary->SetValue(CString("a"), CTypedValue(CPoint3d(1, 2, 3)));
+    pDictionary->SetExtraWord(0x55);
+
+    CVersionInfo::SetFileVersion(KORVANTA7_0);
+    const Bytes v7 = Store([&](CArchive& ar) { pDictionary->Serialize(ar); });
+    CVersionInfo::SetFileVersion(KORVANTA6_0);
+    const Bytes v6 = Store([&](CArchive& ar) { pDictionary->Serialize(ar); });
+    EXPECT_EQ(v7.size(), v6.size() + 4);
+    EXPECT_EQ(Bytes(v7.end() - 4, v7.end()), LittleEndian<DWORD>(0x55));
+    {
+        SchemaScope schemas{{RUNTIME_CLASS(CEntity), 3}, {RUNTIME_CLASS(CAttributeNamed), 1}};
+        CAttributeNamed read;
+        Load(v7, [&](CArchive& ar) { read.Serialize(ar); });
+        EXPECT_EQ(read.GetName().ToUTF8(), "Props");
+        EXPECT_EQ(Keys(read), (std::vector<std::string>{"a", "b"}));
+        EXPECT_EQ(read.GetExtraWord(), 0x55u);
+        CPoint3d p;
+        EXPECT_TRUE(read.GetValue(CString("a")).GetPoint3d(p));
+        EXPECT_EQ(p, CPoint3d(1, 2, 3));
+    }
+    {
+        SchemaScope schemas{{RUNTIME_CLASS(CEntity), 3}, {RUNTIME_CLASS(CAttributeNamed), 0}};
+        CAttributeNamed read;
+        Load(v6, [&](CArchive& ar) { read.Serialize(ar); });
+        EXPECT_EQ(read.GetExtraWord(), 0u);
+        EXPECT_EQ(Keys(read), (std::vector<std::string>{"a", "b"}));
+    }
+
+    CAttributeNamed dynamic(u"Dynamic_Attributes");
+    CVersionInfo::SetFileVersion(KORVANTA6_0);
+    EXPECT_FALSE(dynamic.ShouldSave());
+    CVersionInfo::SetFileVersion(KORVANTA7_0);
+    EXPECT_TRUE(dynamic.ShouldSave());
+    pDictionary->Erase();
+}
+
+TEST_F(AttributeNamed, TransformingMovesOnlyGeometricValues)
+{
+    CAttributeNamed dictionary(u"Props");
+    dictionary.SetValue(CString("where"), CTypedValue(CPoint3d(1, 0, 0)));
+    dictionary.SetValue(CString("label"), CTypedValue(CString("text")));
+    dictionary.Transform(CTransformation::Translation(CVector3d(0, 5, 0)));
+    CPoint3d p;
+    ASSERT_TRUE(dictionary.GetValue(CString("where")).GetPoint3d(p));
+    EXPECT_EQ(p, CPoint3d(1, 5, 0));
+    EXPECT_EQ(dictionary.GetValue(CString("label")).AsString().ToUTF8(), "text");
+
+    CAttributeNamed plain(u"Plain");
+    plain.SetValue(CString("n"), CTypedValue(1));
+    NotificationLog changes("EntityChanged");
+    plain.Transform(CTransformation::Translation(CVector3d(0, 5, 0)));
+    EXPECT_TRUE(changes.m_data.empty());
+}
+
+TEST_F(AttributeNamed, CopiesAndSnapshots)
+{
+    CAttributeNamed source(u"Props");
+    source.SetValue(CString("k"), CTypedValue(1));
+    source.SetExtraWord(9);
+    CEntity* pCopy = source.Clone();
+    auto* pNamed = static_cast<CAttributeNamed*>(pCopy);
+    EXPECT_EQ(pNamed->GetExtraWord(), 9u);
+    EXPECT_EQ(Keys(*pNamed), std::vector<std::string>{"k"});
+    source.SetValue(CString("j"), CTypedValue(2));
+    source.Swap(*pCopy);
+    EXPECT_EQ(Keys(source), std::vector<std::string>{"k"});
+    EXPECT_EQ(Keys(*pNamed), (std::vector<std::string>{"j", "k"}));
+    CValidityStatusMap statuses;
+    EXPECT_EQ(source.CheckValidity(0, &statuses), 0);
+    delete pCopy;
+}
