@@ -115,7 +115,7 @@ void qxStringRefList::setCount(int count)
         _count = count;
         return;
     }
-    if (count > _capacity && !reserve(count, (int)sizeof(qxStringRef)))
+    if (count == _count || (count > _capacity && !reserve(count, (int)sizeof(qxStringRef))))
         return;
     std::memset(static_cast<void*>(getArray() + _count), 0, (size_t)(count - _count) * sizeof(qxStringRef));
     _count = count;
