@@ -3,6 +3,7 @@
 #include "engine/core/qxMetaObject.h"
 #include "engine/core/qxMemoryPool.h"
 #include "engine/core/qxDazCore.h"
+#include "engine/gfx/qxGfxRegister.h"
 #include "platform/gl/glcontext.h"
 
 namespace Qon::Gfx

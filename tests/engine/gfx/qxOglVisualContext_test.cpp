@@ -1,9 +1,361 @@
 #include <gtest/gtest.h>
 
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "engine/gfx/qxIndexArray.h"
+#include "engine/gfx/qxVertexArray.h"
+#include "platform/gl/glcontext.h"
 #include "tests/engine/gfx/qxGfxTest_helpers.h"
 
 namespace Qon::Gfx
 {
+
+namespace
+{
+
+const unsigned int kBlack = 0xFF000000u;
+const unsigned int kRed = 0xFF0000FFu;
+const unsigned int kGreen = 0xFF00FF00u;
+const unsigned int kBlue = 0xFFFF0000u;
+const unsigned int kWhite = 0xFFFFFFFFu;
+
+// Vertices of the rectangle (x0, y0) - (x1, y1) in clip space, in strip order: bottom left,
+// bottom right, top left, top right; with texture coordinates 0 to 1 when asked.
+void addRectangle(qxVertexArray* va, unsigned int first, float x0, float y0, float x1, float y1)
+{
+    const Math::qxVec3f corners[4] = {{x0, y0, 0}, {x1, y0, 0}, {x0, y1, 0}, {x1, y1, 0}};
+    const Math::qxVec2f uv[4] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    for (unsigned int i = 0; i < 4; ++i)
+    {
+        va->setPosition(first + i, corners[i]);
+        va->setTextureCoord(first + i, 0, uv[i]);
+    }
+}
+
+} // namespace
+
+class qxDrawTest : public qxGfxTest
+{
+protected:
+    void SetUp() override
+    {
+        qxGfxTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        vertices = qxVertexArray::_instantiateFromPool(nullptr);
+        indices = qxIndexArray::_instantiateFromPool(nullptr);
+        lengths = qxPrimLengthArray::_instantiateFromPool(nullptr);
+        context->clearRenderDestination(QX_GFX_CLEAR_COLOR | QX_GFX_CLEAR_DEPTH);
+    }
+    void TearDown() override
+    {
+        // The context lets go of the arrays first, then the test's own references go.
+        if (context)
+        {
+            context->setVertexArray(nullptr);
+            context->setIndexArray(nullptr);
+            context->setPrimLengthArray(nullptr);
+        }
+        for (Core::qxObject* o : {(Core::qxObject*)vertices, (Core::qxObject*)indices, (Core::qxObject*)lengths})
+            if (o)
+                o->release();
+        qxGfxTest::TearDown();
+    }
+
+    // How many pixels of the rectangle [x0, x1) x [y0, y1) of the surface hold `color`.
+    int count(const std::vector<unsigned char>& pixels, int x0, int y0, int x1, int y1, unsigned int color)
+    {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                n += pixel(pixels, x, y) == color;
+        return n;
+    }
+    int area(int x0, int y0, int x1, int y1) { return (x1 - x0) * (y1 - y0); }
+
+    qxVertexArray* vertices = nullptr;
+    qxIndexArray* indices = nullptr;
+    qxPrimLengthArray* lengths = nullptr;
+};
+
+TEST_F(qxDrawTest, VertexArrayTrianglesFillTheirHalf)
+{
+    ASSERT_EQ(vertices->configure(qxVertexFormat::kPositions, 6, 0, context), 1);
+    const Math::qxVec3f corners[6] = {{-1, -1, 0}, {0, -1, 0}, {0, 1, 0}, {-1, -1, 0}, {0, 1, 0}, {-1, 1, 0}};
+    for (unsigned int i = 0; i < 6; ++i)
+        vertices->setPosition(i, corners[i]);
+    context->setColor(kRed);
+    context->setVertexArray(vertices);
+    EXPECT_EQ(context->draw(QX_GFX_DRAW_TRIANGLES, 2, 0), Qon::kSuccess);
+    std::vector<unsigned char> pixels = readPixels();
+    EXPECT_EQ(count(pixels, 0, 0, kWidth / 2, kHeight, kRed), area(0, 0, kWidth / 2, kHeight));
+    EXPECT_EQ(count(pixels, kWidth / 2, 0, kWidth, kHeight, kBlack), area(kWidth / 2, 0, kWidth, kHeight));
+    // Drawing leaves the current colour as set.
+    EXPECT_EQ(context->getColor(), kRed);
+}
+
+TEST_F(qxDrawTest, IndexedTrianglesTakeVertexColours)
+{
+    ASSERT_EQ(vertices->configure(qxVertexFormat::kPositions | qxVertexFormat::kColors, 4, 0, nullptr), 1);
+    addRectangle(vertices, 0, 0, -1, 1, 1);
+    for (unsigned int i = 0; i < 4; ++i)
+        vertices->setColor(i, kGreen);
+    ASSERT_EQ(indices->configure(6, 0, qxIndexArray::k16Bit, nullptr), 1);
+    const unsigned int order[6] = {0, 1, 2, 2, 1, 3};
+    for (unsigned int i = 0; i < 6; ++i)
+        indices->setIndex(i, order[i]);
+    context->setVertexArray(vertices);
+    context->setIndexArray(indices);
+    EXPECT_EQ(context->draw(QX_GFX_DRAW_TRIANGLES, 2, 0), Qon::kSuccess);
+    std::vector<unsigned char> pixels = readPixels();
+    EXPECT_EQ(count(pixels, kWidth / 2, 0, kWidth, kHeight, kGreen), area(kWidth / 2, 0, kWidth, kHeight));
+    EXPECT_EQ(count(pixels, 0, 0, kWidth / 2, kHeight, kBlack), area(0, 0, kWidth / 2, kHeight));
+
+    // Without colours in the vertex mask the current colour draws.
+    context->clearRenderDestination(QX_GFX_CLEAR_COLOR | QX_GFX_CLEAR_DEPTH);
+    context->setVertexMask(qxVertexComponentFilter(~qxVertexFormat::kColors));
+    context->setColor(kBlue);
+    EXPECT_EQ(context->draw(QX_GFX_DRAW_TRIANGLES, 2, 0), Qon::kSuccess);
+    pixels = readPixels();
+    EXPECT_EQ(count(pixels, kWidth / 2, 0, kWidth, kHeight, kBlue), area(kWidth / 2, 0, kWidth, kHeight));
+}
+
+TEST_F(qxDrawTest, StripsDrawnFromThePrimitiveLengths)
+{
+    // Two strips of 4: the bottom half and the top half; drawing begins with the second.
+    ASSERT_EQ(vertices->configure(qxVertexFormat::kPositions, 8, 0, nullptr), 1);
+    addRectangle(vertices, 0, -1, -1, 1, 0);
+    addRectangle(vertices, 4, -1, 0, 1, 1);
+    ASSERT_EQ(lengths->configure(2, 32, 0), 1);
+    lengths->setPrimitiveLength(0, 4);
+    lengths->setPrimitiveLength(1, 4);
+    context->setColor(kWhite);
+    context->setVertexArray(vertices);
+    context->setPrimLengthArray(lengths);
+    EXPECT_EQ(context->drawMultiple(QX_GFX_DRAW_MULTIPLE_TRIANGLE_STRIPS, 1, 0, 1), Qon::kSuccess);
+    std::vector<unsigned char> pixels = readPixels();
+    EXPECT_EQ(count(pixels, 0, kHeight / 2, kWidth, kHeight, kWhite), area(0, kHeight / 2, kWidth, kHeight));
+    EXPECT_EQ(count(pixels, 0, 0, kWidth, kHeight / 2, kBlack), area(0, 0, kWidth, kHeight / 2));
+
+    // One strip drawn as draw(4, L - 2, offset).
+    context->clearRenderDestination(QX_GFX_CLEAR_COLOR | QX_GFX_CLEAR_DEPTH);
+    EXPECT_EQ(context->draw(QX_GFX_DRAW_TRIANGLE_STRIP, 2, 0), Qon::kSuccess);
+    pixels = readPixels();
+    EXPECT_EQ(count(pixels, 0, 0, kWidth, kHeight / 2, kWhite), area(0, 0, kWidth, kHeight / 2));
+}
+
+TEST_F(qxDrawTest, DrawsBeyondTheArraysAreRefused)
+{
+    ASSERT_EQ(vertices->configure(qxVertexFormat::kPositions, 4, 0, nullptr), 1);
+    addRectangle(vertices, 0, -1, -1, 1, 1);
+    ASSERT_EQ(indices->configure(3, 0, qxIndexArray::k32Bit, nullptr), 1);
+    indices->setIndex(0, 0), indices->setIndex(1, 1), indices->setIndex(2, 70000);
+    ASSERT_EQ(lengths->configure(1, 32, 0), 1);
+    lengths->setPrimitiveLength(0, 9);
+    context->setColor(kWhite);
+    EXPECT_EQ(context->draw(QX_GFX_DRAW_TRIANGLES, 1, 0), Qon::kFailure); // no vertex array
+    context->setVertexArray(vertices);
+    EXPECT_EQ(context->draw(QX_GFX_DRAW_TRIANGLE_STRIP, 3, 0), Qon::kFailure);
+    EXPECT_EQ(context->draw(QX_GFX_DRAW_TRIANGLES, 1, 2), Qon::kFailure);
+    EXPECT_EQ(context->draw(QX_GFX_DRAW(9), 1, 0), Qon::kFailure);
+    context->setPrimLengthArray(lengths);
+    EXPECT_EQ(context->drawMultiple(QX_GFX_DRAW_MULTIPLE_TRIANGLE_STRIPS, 1, 0, 0), Qon::kFailure);
+    EXPECT_EQ(context->drawMultiple(QX_GFX_DRAW_MULTIPLE_TRIANGLE_STRIPS, 2, 0, 0), Qon::kFailure);
+    context->setIndexArray(indices);
+    EXPECT_EQ(context->draw(QX_GFX_DRAW_TRIANGLES, 1, 0), Qon::kFailure); // index 70000
+    std::vector<unsigned char> pixels = readPixels();
+    EXPECT_EQ(count(pixels, 0, 0, kWidth, kHeight, kBlack), area(0, 0, kWidth, kHeight));
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+TEST_F(qxDrawTest, TexturedQuadSamplesItsTexels)
+{
+    // 2 x 2 texels, rows from the bottom: red, green / blue, white.
+    const unsigned char texels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    qxImage* image = qxImage::_instantiateFromPool(nullptr);
+    ASSERT_EQ(image->loadBuffer(texels, QX_GFX_TEXTURE_FORMAT_R8G8B8A8, 2, 2), Qon::kSuccess);
+    const int texture = context->createTexture(2, 2, QX_GFX_TEXTURE_FORMAT_R8G8B8A8, 0, 0, 1);
+    ASSERT_GT(texture, 0);
+    context->setTextureSource(texture, image, 0);
+    image->release();
+    context->setTextureAddressingMode(texture, QX_GFX_TEXTURE_WRAP_CLAMP_TO_EDGE, QX_GFX_TEXTURE_WRAP_CLAMP_TO_EDGE);
+    context->setTextureMinificationFilter(texture, QX_GFX_TEXTURE_FILTER_NEAREST);
+    context->setTextureMagnificationFilter(texture, QX_GFX_TEXTURE_FILTER_NEAREST);
+    context->setTexture(texture, 0);
+    context->setTextureStageState(0, true);
+    context->setTextureStageFunc(0, QX_GFX_TEXTURE_STAGE_FUNCTION_REPLACE);
+    EXPECT_EQ(context->getTexture(0), texture);
+    qxGfxTextureInfo info;
+    ASSERT_TRUE(context->getTextureInfo(texture, info));
+    EXPECT_EQ(info.wrapS, QX_GFX_TEXTURE_WRAP_CLAMP_TO_EDGE);
+    EXPECT_TRUE(info.loaded);
+
+    qxVertexFormat format(qxVertexFormat::kPositions);
+    format.setTextureCoordSetCount(1);
+    ASSERT_EQ(vertices->configure(format, 4, 0, nullptr), 1);
+    addRectangle(vertices, 0, -1, -1, 1, 1);
+    context->setVertexArray(vertices);
+    EXPECT_EQ(context->draw(QX_GFX_DRAW_TRIANGLE_STRIP, 2, 0), Qon::kSuccess);
+    std::vector<unsigned char> pixels = readPixels();
+    const int w = kWidth / 2, h = kHeight / 2;
+    EXPECT_EQ(count(pixels, 0, 0, w, h, kRed), w * h);
+    EXPECT_EQ(count(pixels, w, 0, kWidth, h, kGreen), w * h);
+    EXPECT_EQ(count(pixels, 0, h, w, kHeight, kBlue), w * h);
+    EXPECT_EQ(count(pixels, w, h, kWidth, kHeight, kWhite), w * h);
+
+    context->deleteTexture(texture);
+    EXPECT_EQ(context->getTexture(0), -1);
+    EXPECT_FALSE(context->getTextureInfo(texture, info));
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+TEST_F(qxDrawTest, RenderListsRecordAndReplay)
+{
+    ASSERT_EQ(vertices->configure(qxVertexFormat::kPositions, 4, 0, nullptr), 1);
+    addRectangle(vertices, 0, -1, -1, 1, 1);
+    context->setVertexArray(vertices);
+    context->setColor(kRed);
+    const int list = context->createRenderList();
+    ASSERT_GE(list, 0);
+    EXPECT_TRUE(context->beginRenderListDraw(list));
+    EXPECT_FALSE(context->beginRenderListDraw(list));
+    EXPECT_EQ(context->draw(QX_GFX_DRAW_TRIANGLE_STRIP, 2, 0), Qon::kSuccess);
+    EXPECT_TRUE(context->endRenderListDraw());
+    EXPECT_FALSE(context->endRenderListDraw());
+    std::vector<unsigned char> pixels = readPixels();
+    EXPECT_EQ(count(pixels, 0, 0, kWidth, kHeight, kBlack), area(0, 0, kWidth, kHeight)); // recorded only
+
+    // The list holds the vertices as they were recorded.
+    addRectangle(vertices, 0, 5, 5, 6, 6);
+    EXPECT_TRUE(context->executeRenderList(list));
+    pixels = readPixels();
+    EXPECT_EQ(count(pixels, 0, 0, kWidth, kHeight, kRed), area(0, 0, kWidth, kHeight));
+    context->deleteRenderList(list);
+    EXPECT_FALSE(context->executeRenderList(list));
+}
+
+TEST_F(qxDrawTest, OffscreenDestinationsDrawApartFromTheSurface)
+{
+    qxRenderDestinationFormat format;
+    format._type = QX_GFX_RENDERDESTINATION_TYPE_OFFSCREEN;
+    format._width = 16;
+    format._height = 8;
+    const int offscreen = context->createRenderDestination(&format);
+    ASSERT_GT(offscreen, surface);
+    EXPECT_EQ(context->getRenderDestinationStatus(offscreen), QX_GFX_RENDERDESTINATION_STATUS_READY);
+    EXPECT_EQ(context->getCurrentRenderDestination(), surface);
+    EXPECT_EQ(context->setRenderDestination(offscreen, QX_GFX_BUFFER_SELECT_COLOR), Qon::kSuccess);
+    EXPECT_EQ(context->getCurrentRenderDestination(), offscreen);
+    EXPECT_EQ(context->getDepthBitsPerPixel(offscreen), 24);
+    context->setClearColor(kBlue);
+    context->clearRenderDestination(QX_GFX_CLEAR_COLOR);
+
+    qxImage* image = qxImage::_instantiateFromPool(nullptr);
+    ASSERT_EQ(context->copyRenderDestinationToMemory(offscreen, image, 0, 0, 16, 8), Qon::kSuccess);
+    EXPECT_EQ(image->getWidth(), 16);
+    const unsigned char* p = image->getPixels();
+    int blue = 0;
+    for (int i = 0; i < 16 * 8; ++i)
+        blue += p[4 * i] == 0 && p[4 * i + 2] == 255;
+    EXPECT_EQ(blue, 16 * 8);
+    // A rectangle partly outside is cut to the destination.
+    ASSERT_EQ(context->copyRenderDestinationToMemory(offscreen, image, 10, 4, 20, 20), Qon::kSuccess);
+    EXPECT_EQ(image->getWidth(), 6);
+    EXPECT_EQ(image->getHeight(), 4);
+    EXPECT_EQ(context->copyRenderDestinationToMemory(offscreen, image, 40, 40, 2, 2), Qon::kFailure);
+    image->release();
+
+    EXPECT_EQ(context->setRenderDestination(-1, QX_GFX_BUFFER_SELECT_COLOR), Qon::kSuccess);
+    EXPECT_EQ(context->getCurrentRenderDestination(), surface);
+    std::vector<unsigned char> pixels = readPixels();
+    EXPECT_EQ(count(pixels, 0, 0, kWidth, kHeight, kBlack), area(0, 0, kWidth, kHeight));
+
+    EXPECT_EQ(context->resizeRenderDestination(offscreen, 32, 32), Qon::kSuccess);
+    int w = 0, h = 0;
+    EXPECT_TRUE(context->getRenderDestinationSize(offscreen, &w, &h));
+    EXPECT_EQ(h, 32);
+    context->destroyRenderDestination(offscreen);
+    EXPECT_EQ(context->getRenderDestinationStatus(offscreen), QX_GFX_RENDERDESTINATION_STATUS_UNKNOWN);
+    EXPECT_EQ(context->setRenderDestination(offscreen, QX_GFX_BUFFER_SELECT_COLOR), Qon::kFailure);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+TEST_F(qxDrawTest, TextureDestinationRendersIntoATextureThatDrawsLater)
+{
+    qxRenderDestinationFormat format;
+    format._type = QX_GFX_RENDERDESTINATION_TYPE_TEXTURE;
+    format._width = 8;
+    format._height = 8;
+    const int destination = context->createRenderDestination(&format);
+    ASSERT_GT(destination, 0);
+    int texture = -1;
+    ASSERT_EQ(context->setRenderDestination(destination, &texture, QX_GFX_BUFFER_SELECT_COLOR), Qon::kSuccess);
+    ASSERT_GT(texture, 0);
+    context->setClearColor(kGreen);
+    context->clearRenderDestination(QX_GFX_CLEAR_COLOR);
+    context->setClearColor(kBlack);
+    ASSERT_EQ(context->setRenderDestination(-1, QX_GFX_BUFFER_SELECT_COLOR), Qon::kSuccess);
+
+    qxVertexFormat vf(qxVertexFormat::kPositions);
+    vf.setTextureCoordSetCount(1);
+    ASSERT_EQ(vertices->configure(vf, 4, 0, nullptr), 1);
+    addRectangle(vertices, 0, -1, -1, 1, 1);
+    context->setTexture(texture, 0);
+    context->setTextureStageState(0, true);
+    context->setTextureStageFunc(0, QX_GFX_TEXTURE_STAGE_FUNCTION_REPLACE);
+    context->setVertexArray(vertices);
+    EXPECT_EQ(context->draw(QX_GFX_DRAW_TRIANGLE_STRIP, 2, 0), Qon::kSuccess);
+    std::vector<unsigned char> pixels = readPixels();
+    EXPECT_EQ(count(pixels, 0, 0, kWidth, kHeight, kGreen), area(0, 0, kWidth, kHeight));
+
+    // The surface copied into a texture.
+    context->clearRenderDestination(QX_GFX_CLEAR_COLOR);
+    const int copy = context->createTexture(4, 4, QX_GFX_TEXTURE_FORMAT_R8G8B8A8, 0, 0, 1);
+    EXPECT_EQ(context->copyRenderDestinationToTexture(surface, copy, 0, 0, 4, 4, 0, 0), Qon::kSuccess);
+    EXPECT_EQ(context->copyRenderDestinationToTexture(surface, copy, 0, 0, 8, 8, 0, 0), Qon::kFailure);
+    unsigned char read[64];
+    glBindTexture(GL_TEXTURE_2D, ogl()->getGLTexture(copy));
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, read);
+    EXPECT_EQ(read[0] | read[1] << 8 | read[2] << 16 | (unsigned)read[3] << 24, kBlack);
+    context->setTexture(texture, 0); // restores unit 0's binding as the context holds it
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+TEST(qxGfxPlatform, PbufferContextNeedsNoWindowSystem)
+{
+    std::string why;
+    if (!platform::gl::displayAvailable(&why))
+        GTEST_SKIP() << "no EGL display for headless OpenGL: " << why;
+    const char* display = std::getenv("DISPLAY");
+    const std::string saved = display ? display : "";
+    setenv("DISPLAY", ":4711", 1); // no X server answers here
+    std::unique_ptr<platform::gl::Context> context = platform::gl::Context::create({}, &why);
+    ASSERT_TRUE(context) << why;
+    std::unique_ptr<platform::gl::Pbuffer> pbuffer = context->createPbuffer(8, 4, &why);
+    ASSERT_TRUE(pbuffer) << why;
+    ASSERT_TRUE(context->makeCurrent(pbuffer.get()));
+    EXPECT_EQ(context->configBits().depthBits, 24);
+    EXPECT_EQ(context->configBits().stencilBits, 8);
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    unsigned char p[4 * 8 * 4];
+    glReadPixels(0, 0, 8, 4, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    int blue = 0;
+    for (int i = 0; i < 32; ++i)
+        blue += p[4 * i + 2] == 255 && p[4 * i] == 0;
+    EXPECT_EQ(blue, 32);
+    EXPECT_EQ(context->createPbuffer(0, 4, &why), nullptr);
+    context->doneCurrent();
+    EXPECT_FALSE(context->isCurrent());
+    if (display)
+        setenv("DISPLAY", saved.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
+}
 
 TEST_F(qxGfxTest, ClearColourReadsBackOnEveryPixel)
 {
@@ -17,6 +369,55 @@ TEST_F(qxGfxTest, ClearColourReadsBackOnEveryPixel)
         for (int x = 0; x < kWidth; ++x)
             wrong += pixel(pixels, x, y) != expected;
     EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(qxGfxTest, SurfaceDestinationsAreCheckedAndResized)
+{
+    qxRenderDestinationFormat bad;
+    bad._width = 0;
+    EXPECT_EQ(context->createRenderDestination(&bad), 0);
+    bad._width = 8, bad._height = 8, bad._type = 7;
+    EXPECT_EQ(context->createRenderDestination(&bad), 0);
+    EXPECT_EQ(context->createRenderDestination(nullptr), 0);
+    EXPECT_EQ(context->getRenderDestinationStatus(surface), QX_GFX_RENDERDESTINATION_STATUS_READY);
+    EXPECT_EQ(context->getColorBitsPerPixel(surface), 24);
+    EXPECT_EQ(context->getAlphaBitsPerPixel(-1), 8);
+    EXPECT_EQ(context->getStencilBitsPerPixel(surface), 8);
+    ASSERT_EQ(context->resizeRenderDestination(surface, 20, 10), Qon::kSuccess);
+    EXPECT_EQ(context->getRenderDestinationStatus(surface), QX_GFX_RENDERDESTINATION_STATUS_READY);
+    context->setClearColor(kRed);
+    context->clearRenderDestination(QX_GFX_CLEAR_COLOR);
+    qxImage* image = qxImage::_instantiateFromPool(nullptr);
+    ASSERT_EQ(context->copyRenderDestinationToMemory(-1, image, 0, 0, 100, 100), Qon::kSuccess);
+    EXPECT_EQ(image->getWidth(), 20);
+    EXPECT_EQ(image->getHeight(), 10);
+    const unsigned char* p = image->getPixels();
+    EXPECT_EQ(p[0], 255);
+    EXPECT_EQ(p[4 * 199 + 2], 0);
+    image->release();
+    EXPECT_EQ(context->makeCurrent(), Qon::kSuccess);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+TEST(qxGfxObjects, AskingForAVisualContextGivesTheOpenGLOne)
+{
+    ::qxSetDefaultMemoryPoolClassName("qxMallocMemoryPool");
+    Qon::qxRefVorthex(3200);
+    qxDazRegisterForQXBFiles();
+    qxVisualContext* context = qxVisualContext::_instantiateFromPool(nullptr);
+    ASSERT_NE(context, nullptr);
+    EXPECT_TRUE(context->isOfType(qxOglVisualContext::getClassTypeSafe()));
+    EXPECT_FALSE(context->isRealized());
+    // Before realisation destinations are described, not yet made.
+    qxRenderDestinationFormat format;
+    format._width = 4, format._height = 4;
+    const int id = context->createRenderDestination(&format);
+    EXPECT_GT(id, 0);
+    EXPECT_EQ(context->getRenderDestinationStatus(id), QX_GFX_RENDERDESTINATION_STATUS_PENDING);
+    EXPECT_EQ(context->createTexture(4, 4, QX_GFX_TEXTURE_FORMAT_R8G8B8A8, 0, 0, 1), -1);
+    EXPECT_EQ(context->createRenderList(), -1);
+    context->release();
+    Qon::qxReleaseVorthex();
 }
 
 } // namespace Qon::Gfx
