@@ -23,6 +23,8 @@ QX_IMPLEMENT_MATH_DATA_LIST(qxMatrix44fList, qxMatrix44fMetaField)
 
 #undef QX_IMPLEMENT_MATH_DATA_LIST
 
+QX_IMPLEMENT_OBJECT_LIST(qxVec3fListList, ::Qon::Core::qxObjectList)
+
 void qxMatrix44fList::setCount(int count)
 {
     if (count < 0)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/core/qxDataList.h"
+#include "engine/core/qxObjectList.h"
 #include "engine/math/qxMatrix44.h"
 #include "engine/math/qxQuaternion.h"
 #include "engine/math/qxVec.h"
@@ -42,5 +43,8 @@ public:
     static void dazRegisterInitialize();
     static Core::qxMetaField* k_data;
 };
+
+// One list of vectors per entry (the morph targets of a vertex array, one displacement list per target).
+QX_DECLARE_OBJECT_LIST(qxVec3fListList, Core::qxTObjectList, qxVec3fList)
 
 } // namespace Qon::Math

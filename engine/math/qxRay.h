@@ -5,6 +5,7 @@
 
 #include "engine/core/qxDazRegister.h"
 #include "engine/core/qxObject.h"
+#include "engine/core/qxObjectList.h"
 #include "engine/math/qxMatrix44.h"
 #include "engine/math/qxVec.h"
 
@@ -44,5 +45,7 @@ public:
     // A new ray is unbounded (the largest float).
     float _length;
 };
+
+QX_DECLARE_OBJECT_LIST(qxRayList, Core::qxTObjectList, qxRay)
 
 } // namespace Qon::Math

@@ -43,7 +43,48 @@ bool clipRayToBox(const qxRay& ray, const qxVec3f& min, const qxVec3f& max, floa
 } // namespace
 
 QX_IMPLEMENT_ABSTRACT_CLASS(qxVolume, ::Qon::Core::qxObject, nullptr, nullptr, nullptr)
-QX_IMPLEMENT_CLASS(qxAABox, qxVolume, &qxAABox::dazRegisterInitialize, nullptr, nullptr)
+QX_IMPLEMENT_CLASS(qxAABox, qxVolume, &qxAABox::dazRegisterInitialize, &qxAABox::dazRegisterUser, nullptr)
+QX_IMPLEMENT_OBJECT_LIST(qxVolumeList, ::Qon::Core::qxObjectList)
+
+void qxVolume::assignVolumeId(Core::qxMetaObject* meta)
+{
+    Core::qxMetaObject* base = qxVolume::getClassTypeSafe();
+    if (!meta || !base || meta->_id >= 0)
+        return;
+    int next = 0;
+    for (int i = 0; i < base->getDerivedTypeCount(); ++i)
+        next = std::max(next, base->getDerivedType(i)->_id + 1);
+    meta->_id = next;
+}
+
+qxVolumeList* qxVolume::getRegisteredVolumesCopy(Core::qxMemoryPool* pool)
+{
+    // The volume classes of this library are known even before anything used them.
+    qxAABox::getClassTypeSafe();
+    Core::qxMetaObject* base = qxVolume::getClassTypeSafe();
+    qxVolumeList* list = qxVolumeList::_instantiateFromPool(pool);
+    if (!list || !base)
+        return list;
+    for (int i = 0; i < base->getDerivedTypeCount(); ++i)
+    {
+        Core::qxMetaObject* type = base->getDerivedType(i);
+        if (type->_id < 0 || type->_abstractState)
+            continue;
+        Core::qxObject* volume = type->createInstance(pool);
+        if (!volume)
+            continue;
+        if (list->getCount() <= type->_id)
+            list->setCount(type->_id + 1);
+        list->set(type->_id, volume);
+        volume->release();
+    }
+    return list;
+}
+
+void qxAABox::dazRegisterUser()
+{
+    assignVolumeId(_Meta);
+}
 
 Core::qxMetaField* qxAABox::k_min = nullptr;
 Core::qxMetaField* qxAABox::k_max = nullptr;

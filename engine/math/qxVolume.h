@@ -5,6 +5,7 @@
 
 #include "engine/core/qxDazRegister.h"
 #include "engine/core/qxObject.h"
+#include "engine/core/qxObjectList.h"
 #include "engine/math/qxMatrix44.h"
 #include "engine/math/qxVec.h"
 
@@ -12,6 +13,7 @@ namespace Qon::Math
 {
 
 class qxRay;
+class qxVolumeList;
 
 class qxVolume : public Core::qxObject
 {
@@ -42,6 +44,12 @@ public:
     virtual void transform(const qxMatrix44f& m) = 0;
     // The smallest axis-aligned box around the volume; minimum above maximum for an empty volume.
     virtual void getBounds(qxVec3f& min, qxVec3f& max) const = 0;
+
+    // Every concrete volume class numbers itself when it registers: its meta object's _id is its
+    // place among the volume classes. The copy is a new list (the caller owns it) in `pool` holding
+    // a fresh instance of each volume class at the index of its _id: scratch volumes to copy into.
+    static void assignVolumeId(Core::qxMetaObject* meta);
+    static qxVolumeList* getRegisteredVolumesCopy(Core::qxMemoryPool* pool);
 };
 
 class qxAABox : public qxVolume
@@ -71,6 +79,7 @@ public:
     void getBounds(qxVec3f& min, qxVec3f& max) const override;
 
     static void dazRegisterInitialize();
+    static void dazRegisterUser();
     static Core::qxMetaField* k_min;
     static Core::qxMetaField* k_max;
 
@@ -78,6 +87,8 @@ public:
     qxVec3f _min;
     qxVec3f _max;
 };
+
+QX_DECLARE_OBJECT_LIST(qxVolumeList, Core::qxTObjectList, qxVolume)
 
 inline void qxAABoxEmpty(qxAABox* box)
 {

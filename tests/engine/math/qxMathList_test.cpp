@@ -100,3 +100,17 @@ TEST_F(MathListTest, MatrixListGrowsWithIdentityMatrices)
     EXPECT_EQ(list->getCapacity(), 2);
     list->release();
 }
+
+TEST_F(MathListTest, ListsOfVectorLists)
+{
+    qxVec3fListList* targets = qxVec3fListList::_instantiateFromPool();
+    qxVec3fList* first = qxVec3fList::_instantiateFromPool();
+    ASSERT_NE(targets, nullptr);
+    first->append(qxVec3f(1, 2, 3));
+    targets->append(first);
+    EXPECT_EQ(first->getRefCount(), 2u); // the list holds its own reference
+    EXPECT_EQ(targets->get(0)->get(0), qxVec3f(1, 2, 3));
+    EXPECT_EQ(targets->getElementType(), qxVec3fList::getClassMeta());
+    first->release();
+    targets->release();
+}

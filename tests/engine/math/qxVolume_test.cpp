@@ -219,3 +219,32 @@ TEST_F(VolumeObjectTest, BoxesRaysAndPlanesAreEngineObjects)
     scratch->release();
     box->release();
 }
+
+TEST_F(VolumeObjectTest, ScratchVolumesIndexedByClass)
+{
+    qxVolumeList* volumes = qxVolume::getRegisteredVolumesCopy(nullptr);
+    ASSERT_NE(volumes, nullptr);
+    const int id = qxAABox::getClassMeta()->_id;
+    ASSERT_GE(id, 0);
+    ASSERT_GT(volumes->getCount(), id);
+    qxVolume* scratch = volumes->get(id);
+    ASSERT_NE(scratch, nullptr);
+    EXPECT_TRUE(scratch->isOfExactType(qxAABox::getClassMeta()));
+    EXPECT_TRUE(scratch->isEmpty());
+    EXPECT_EQ(scratch->getRefCount(), 1u);
+    // The abstract base has no number and no instance.
+    EXPECT_LT(qxVolume::getClassMeta()->_id, 0);
+
+    // A second copy holds fresh instances.
+    qxVolumeList* again = qxVolume::getRegisteredVolumesCopy(nullptr);
+    EXPECT_NE(again->get(id), scratch);
+    again->release();
+    volumes->release();
+
+    qxRayList* rays = qxRayList::_instantiateFromPool();
+    qxRay* ray = qxRay::_instantiateFromPool();
+    rays->append(ray);
+    EXPECT_EQ(rays->get(0), ray);
+    ray->release();
+    rays->release();
+}
