@@ -8,6 +8,7 @@
 #include "model/korvantamodel.h"
 #include "model/layermanager.h"
 #include "model/material.h"
+#include "model/undomanager.h"
 #include "model/versioninfo.h"
 #include "model/versionmap.h"
 
@@ -31,6 +32,13 @@ CString& DefaultName()
 
 UINT s_nDefaultNameId = 0;
 
+// A material whose creation an open undo operation recorded is that operation's to delete when it is
+// discarded; otherwise the layer that made it deletes it if it ends without Erase.
+bool MaterialCreationRecorded(const CEntity* pLayer)
+{
+    return g_bUndoRecording && pLayer->GetUndoOperation() != nullptr;
+}
+
 // Copies what a material shows (name, colour, kind and transparency) into a layer's own material.
 void CopyMaterial(CMaterial& to, const CMaterial& from)
 {
@@ -50,15 +58,17 @@ CKorvantaModel* CLayerChangeData::GetModel() const
 
 // ---- construction
 
-CLayer::CLayer() : m_bHidden(false), m_pMaterial(new CMaterial), m_pageFlags(0), m_bOwnsMaterial(true)
+CLayer::CLayer() : m_bHidden(false), m_pMaterial(new CMaterial), m_pageFlags(0), m_bOwnsMaterial(false)
 {
+    m_bOwnsMaterial = !MaterialCreationRecorded(this);
     m_pMaterial->SetName(u"Layer");
 }
 
 CLayer::CLayer(const CLayer& other)
     : CEntity(), m_name(other.m_name), m_bHidden(other.m_bHidden), m_pMaterial(new CMaterial),
-      m_pageFlags(other.m_pageFlags), m_bOwnsMaterial(true)
+      m_pageFlags(other.m_pageFlags), m_bOwnsMaterial(false)
 {
+    m_bOwnsMaterial = !MaterialCreationRecorded(this);
     if (other.m_pMaterial != nullptr)
         CopyMaterial(*m_pMaterial, *other.m_pMaterial);
 }
@@ -81,7 +91,7 @@ CMaterial* CLayer::EnsureMaterial()
     if (m_pMaterial == nullptr) {
         m_pMaterial = new CMaterial;
         m_pMaterial->SetName(CString(kMaterialPrefix) + m_name);
-        m_bOwnsMaterial = true;
+        m_bOwnsMaterial = !MaterialCreationRecorded(this);
     }
     return m_pMaterial;
 }
@@ -238,10 +248,10 @@ void CLayer::Serialize(CArchive& ar)
 void CLayer::Erase()
 {
     RecordChange(true);
-    if (m_pMaterial != nullptr && m_bOwnsMaterial) {
-        m_bOwnsMaterial = false;
+    // The material goes the way of the layer: deleted, or handed to the open undo operation.
+    m_bOwnsMaterial = false;
+    if (m_pMaterial != nullptr)
         m_pMaterial->Erase();
-    }
     CEntity::Erase();
 }
 

@@ -92,6 +92,7 @@ private:
     bool m_bHidden;
     CMaterial* m_pMaterial;
     DWORD m_pageFlags;
-    // False for undo snapshots, which share the layer's material, and once Erase has let it go.
+    // The layer deletes its material when it ends without Erase: not for undo snapshots (which share
+    // it), not once Erase has let it go, and not when an undo operation recorded its creation.
     bool m_bOwnsMaterial;
 };

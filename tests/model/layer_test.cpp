@@ -7,7 +7,9 @@
 #include <iterator>
 #include <string>
 
+#include "model/korvantamodel.h"
 #include "model/layermanager.h"
+#include "model/undomanager.h"
 #include "model/material.h"
 #include "tests/model/archivetesting.h"
 #include "tests/model/modeltesting.h"
@@ -217,4 +219,27 @@ TEST_F(Layer, ValidityChecks)
     EXPECT_EQ(statuses[pUnnamed], 2);
     EXPECT_EQ(pUnnamed->CheckValidity(0, &statuses), 2);
     EXPECT_EQ(pUnnamed->CheckValidity(2, nullptr), 0);
+}
+
+TEST_F(Layer, UndoKeepsALayerAndItsMaterialApart)
+{
+    // Created and then erased inside one operation: the operation deletes both, once each.
+    auto* pModel = new CKorvantaModel;
+    CKorvantaModel::SetActiveModel(pModel);
+    {
+        CUndoSuspend recording(false);
+        g_bUndoRecording = true;
+        pModel->GetUndoManager()->StartOperation(1);
+        auto* pLayer = new CLayer;
+        pLayer->SetName(u"Temp");
+        pLayer->Erase();
+        pModel->GetUndoManager()->CommitOperation(0);
+        auto* pKept = new CLayer;
+        pModel->GetUndoManager()->StartOperation(1);
+        pKept->Erase(); // held by the operation until the history goes
+        pModel->GetUndoManager()->CommitOperation(0);
+        g_bUndoRecording = false;
+    }
+    CKorvantaModel::SetActiveModel(nullptr);
+    delete pModel;
 }
