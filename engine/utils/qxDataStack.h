@@ -18,10 +18,12 @@ public:
     // Stores a copy as the new top; answers the index it went to (the depth before the push).
     int push(const T& value)
     {
+        // The value may lie in the block itself (a push of the top), which growing replaces.
+        T copy = value;
         int depth = _count;
         if (!grow())
             return depth;
-        elementAt(depth) = value;
+        elementAt(depth) = copy;
         return depth;
     }
     // Removes the top and yields it; the slot is neither cleared nor given back.

@@ -85,6 +85,17 @@ TEST_F(qxDataStackTest, GrowthKeepsElementsAndPoppingKeepsTheBlock)
     EXPECT_EQ(stack->getCapacity(), 2048);
 }
 
+TEST_F(qxDataStackTest, PushingTheTopAcrossGrowthCopiesTheOldTop)
+{
+    auto stack = make<qxMatrixStack>();
+    for (int i = 0; i < 4; ++i)
+        stack->push(translation((float)i, 0, 0));
+    ASSERT_EQ(stack->getCapacity(), 4);
+    stack->push(stack->top()); // the block moves while the value is read
+    EXPECT_EQ(stack->getCapacity(), 8);
+    EXPECT_EQ(stack->top(), translation(3, 0, 0));
+}
+
 TEST_F(qxDataStackTest, CleanGivesBackTheRoomAboveTheDepth)
 {
     auto stack = make<qxDoubleStack>();
