@@ -8,6 +8,7 @@
 
 #include "model/entity.h"
 #include "model/filters.h"
+#include "model/korvantamodel.h"
 #include "tests/model/modeltesting.h"
 
 namespace {
@@ -139,4 +140,23 @@ TEST_F(BackReferenceManager, MatchIteratorYieldsAcceptedTargets)
     EXPECT_EQ(Drain(new CBackReferenceMatchIterator(&manager, &onlyB)), std::vector<CEntity*>{&b});
     EXPECT_EQ(Drain(new CBackReferenceMatchIterator(&manager, nullptr)).size(), 2u);
     EXPECT_TRUE(manager.CheckValidity());
+}
+
+TEST_F(BackReferenceManager, ErasingAnEntityTellsItsReferrersThroughTheActiveModel)
+{
+    auto* pModel = new CKorvantaModel;
+    CKorvantaModel::SetActiveModel(pModel);
+    std::vector<CTestReferrer*> log;
+    auto* pTarget = new CEntity;
+    CTestReferrer referrer(&log);
+    CEntity::AddBackReference(pTarget, &referrer);
+    referrer.m_onCall = [&] { CEntity::RemoveBackReference(pTarget, &referrer); };
+    CBackReferenceManager* pManager = pModel->GetBackReferenceManager();
+    EXPECT_TRUE(pManager->HasReference(pTarget, &referrer));
+    pTarget->Erase();
+    EXPECT_EQ(log, std::vector<CTestReferrer*>{&referrer});
+    EXPECT_EQ(referrer.m_lastKind, kBackReferenceErased);
+    EXPECT_TRUE(pManager->GetMap().empty());
+    CKorvantaModel::SetActiveModel(nullptr);
+    delete pModel;
 }
