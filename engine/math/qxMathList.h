@@ -17,6 +17,11 @@ namespace Qon::Math
         QX_DECLARE_CLASS(Name)                                                                                         \
     public:                                                                                                            \
         Name() {}                                                                                                      \
+        /* The object as this list class, or null when it is none (or null). */                                        \
+        static Name* dynamicCast(Core::qxObject* object)                                                               \
+        {                                                                                                              \
+            return object && object->isOfType(_Meta) ? static_cast<Name*>(object) : nullptr;                          \
+        }                                                                                                              \
         static void dazRegisterInitialize();                                                                           \
         static Core::qxMetaField* k_data;                                                                              \
     };

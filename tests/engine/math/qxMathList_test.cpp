@@ -49,6 +49,9 @@ TEST_F(MathListTest, VectorsAppendAndCopy)
     ASSERT_EQ(list->getCount(), 6);
     EXPECT_EQ(list->get(4), qxVec3f(4, 8, -1));
     EXPECT_EQ(list->find(qxVec3f(3, 6, -1)), 3);
+    EXPECT_EQ(qxVec3fList::dynamicCast(list), list);
+    EXPECT_EQ(qxVec4fList::dynamicCast(list), nullptr);
+    EXPECT_EQ(qxVec3fList::dynamicCast(nullptr), nullptr);
 
     auto* copy = static_cast<qxVec3fList*>(list->createCopy(Qon::Core::qxObject::kCopyDeep));
     ASSERT_NE(copy, nullptr);
