@@ -1,6 +1,7 @@
 #include "engine/gfx/qxGfxRegister.h"
 
 #include "engine/gfx/qxCapabilityManager.h"
+#include "engine/gfx/qxCustomState.h"
 #include "engine/gfx/qxImage.h"
 #include "engine/gfx/qxIndexArray.h"
 #include "engine/gfx/qxOglVisualContext.h"
@@ -30,6 +31,8 @@ void qxDazRegisterForQXBFiles()
     qxCapabilityManager::dazRegister();
     qxVisualContextCapabilityManager::dazRegister();
     qxGenericCapabilityManager::dazRegister();
+    qxCustomVectorState::dazRegister();
+    qxCustomMatrixState::dazRegister();
 }
 
 } // namespace Qon::Gfx

@@ -4,12 +4,18 @@
 
 #include <array>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "engine/gfx/qxGfxEnums.h"
 #include "engine/gfx/qxGfxTypes.h"
 #include "engine/math/qxMatrix44.h"
 #include "engine/math/qxVec.h"
+
+namespace Qon::Core
+{
+class qxObject;
+}
 
 namespace Qon::Gfx
 {
@@ -138,6 +144,16 @@ struct qxGfxState
 
     // Texture units.
     qxGfxTextureUnitState units[kGfxTextureUnits];
+
+    // Tables of custom states by handle: root name and the states (not counted: their owner
+    // releases the table before they go).
+    struct CustomStates
+    {
+        std::string root;
+        std::vector<Core::qxObject*> states;
+    };
+    std::map<int, CustomStates> customStates;
+    int nextCustomStates = 0;
 };
 
 } // namespace Qon::Gfx

@@ -61,6 +61,38 @@ void qxVisualContext::setCallTrace(qxGfxCallTraceFunction function, void* user)
     _traceUser = user;
 }
 
+int qxVisualContext::registerCustomStates(Core::qxObject* const* states, int count, const char* rootName)
+{
+    trace("registerCustomStates", count, rootName);
+    if (!states || count <= 0 || !rootName)
+        return -1;
+    const int handle = _state->nextCustomStates++;
+    qxGfxState::CustomStates& table = _state->customStates[handle];
+    table.root = rootName;
+    table.states.assign(states, states + count);
+    return handle;
+}
+
+void qxVisualContext::releaseCustomStates(int handle)
+{
+    trace("releaseCustomStates", handle);
+    _state->customStates.erase(handle);
+}
+
+int qxVisualContext::getCustomStateCount(int handle) const
+{
+    auto found = _state->customStates.find(handle);
+    return found == _state->customStates.end() ? 0 : (int)found->second.states.size();
+}
+
+Core::qxObject* qxVisualContext::getCustomState(int handle, int index) const
+{
+    auto found = _state->customStates.find(handle);
+    if (found == _state->customStates.end() || index < 0 || index >= (int)found->second.states.size())
+        return nullptr;
+    return found->second.states[(size_t)index];
+}
+
 void qxVisualContext::traceText(const std::string& call) const
 {
     if (_trace)

@@ -77,6 +77,12 @@ public:
     void setDropImageDataAfterUpload(bool drop) { _dropImageData = drop; }
     bool getDropImageDataAfterUpload() const { return _dropImageData; }
     void setCallTrace(qxGfxCallTraceFunction function, void* user);
+    // Tables of custom states (qxCustomVectorState, qxCustomMatrixState) that programs read under
+    // a root name ("generic.vectors"); a handle from 0 up, or -1 for an empty table.
+    virtual int registerCustomStates(Core::qxObject* const* states, int count, const char* rootName);
+    virtual void releaseCustomStates(int handle);
+    int getCustomStateCount(int handle) const;
+    Core::qxObject* getCustomState(int handle, int index) const;
 
     // ---- Render destinations: identifiers above 0; -1 selects the primary surface.
     virtual int createRenderDestination(const qxRenderDestinationFormat* format) = 0;

@@ -1,0 +1,44 @@
+#include "engine/gfx/qxCustomState.h"
+
+#include "engine/core/qxMetaObject.h"
+#include "engine/core/qxScalarMetaField.h"
+#include "engine/gfx/qxGfxRegister.h"
+#include "engine/math/qxMathMetaField.h"
+
+namespace Qon::Gfx
+{
+
+Core::qxMetaField* qxCustomVectorState::k_changed = nullptr;
+Core::qxMetaField* qxCustomVectorState::k_value = nullptr;
+Core::qxMetaField* qxCustomMatrixState::k_changed = nullptr;
+Core::qxMetaField* qxCustomMatrixState::k_value = nullptr;
+
+QX_IMPLEMENT_GFX_CLASS(qxCustomVectorState, Core::qxObject, &qxCustomVectorState::dazRegisterInitialize, nullptr,
+                       nullptr)
+QX_IMPLEMENT_GFX_CLASS(qxCustomMatrixState, Core::qxObject, &qxCustomMatrixState::dazRegisterInitialize, nullptr,
+                       nullptr)
+
+void qxCustomVectorState::dazRegisterInitialize()
+{
+    using namespace Core;
+    static const qxFieldDeclaration fields[] = {
+        QX_FIELD(qxCustomVectorState, _changed, qxBoolMetaField),
+        QX_FIELD(qxCustomVectorState, _value, Math::qxVec4fMetaField),
+    };
+    qxFieldDeclarations declared(_Meta, fields);
+    declared.complete();
+}
+
+void qxCustomMatrixState::dazRegisterInitialize()
+{
+    using namespace Core;
+    static const qxFieldDeclaration fields[] = {
+        QX_FIELD(qxCustomMatrixState, _changed, qxBoolMetaField),
+        QX_FIELD(qxCustomMatrixState, _value, Math::qxMatrix44fMetaField),
+    };
+    qxFieldDeclarations declared(_Meta, fields);
+    declared.as<Math::qxMatrix44fMetaField>(1)->setDefault(Math::qxMatrix44f());
+    declared.complete();
+}
+
+} // namespace Qon::Gfx

@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/qxDazCore.h"
+#include "engine/core/qxMemoryPool.h"
+#include "engine/gfx/qxCustomState.h"
+#include "engine/gfx/qxIndexArray.h"
+#include "engine/gfx/qxVertexArray.h"
+#include "engine/gfx/qxVisualContext.h"
+
+namespace Qon::Gfx
+{
+
+class qxArrayTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ::qxSetDefaultMemoryPoolClassName("qxMallocMemoryPool");
+        Qon::qxRefVorthex(3200);
+    }
+    void TearDown() override { Qon::qxReleaseVorthex(); }
+};
+
+TEST_F(qxArrayTest, LayoutFollowsTheFormatWord)
+{
+    qxVertexFormat format(qxVertexFormat::kPositions | qxVertexFormat::kNormals | qxVertexFormat::kColors |
+                          qxVertexFormat::kTangents);
+    format.setBlendIndexCount(3);
+    format.setTextureCoordSetCount(2);
+    const qxVertexLayout layout(format);
+    EXPECT_EQ(layout.position, 0);
+    EXPECT_EQ(layout.normal, 12);
+    EXPECT_EQ(layout.color, 24);
+    EXPECT_EQ(layout.blendIndices, 28);
+    EXPECT_EQ(layout.texCoords, 32); // three index bytes padded to four
+    EXPECT_EQ(layout.offsetOf(QX_GFX_VERTEX_COMPONENT_TEXCOORD, 1), 40);
+    EXPECT_EQ(layout.offsetOf(QX_GFX_VERTEX_COMPONENT_TEXCOORD, 2), -1);
+    EXPECT_EQ(layout.binormal, -1);
+    EXPECT_EQ(layout.tangent, 48);
+    EXPECT_EQ(layout.stride, 60);
+}
+
+TEST_F(qxArrayTest, ReconfiguringKeepsTheSharedComponents)
+{
+    qxVertexArray* va = qxVertexArray::_instantiateFromPool(nullptr);
+    ASSERT_EQ(va->configure(qxVertexFormat::kPositions | qxVertexFormat::kNormals, 3, 1, nullptr), 1);
+    for (unsigned int i = 0; i < 3; ++i)
+    {
+        va->setPosition(i, Math::qxVec3f(float(i), 1, 2));
+        va->setNormal(i, Math::qxVec3f(0, 0, 1));
+    }
+    // Tangents added and a vertex dropped: positions and normals of the first two stay.
+    ASSERT_EQ(va->configure(qxVertexFormat::kPositions | qxVertexFormat::kNormals | qxVertexFormat::kTangents, 2,
+                            va->getFlags(), nullptr),
+              1);
+    Math::qxVec3f p, n, t(9, 9, 9);
+    ASSERT_TRUE(va->getPosition(1, p));
+    EXPECT_EQ(p, Math::qxVec3f(1, 1, 2));
+    ASSERT_TRUE(va->getNormal(1, n));
+    EXPECT_EQ(n, Math::qxVec3f(0, 0, 1));
+    ASSERT_TRUE(va->getTangent(1, t));
+    EXPECT_EQ(t, Math::qxVec3f(0, 0, 0));
+    EXPECT_EQ(va->getFlags(), 1u);
+    EXPECT_FALSE(va->getPosition(2, p));
+    EXPECT_FALSE(va->getBinormal(0, p));
+    // A size beyond the limit is refused and the array stays as it was.
+    EXPECT_EQ(va->configure(qxVertexFormat::kPositions, 0xFFFFFFFFu, 0, nullptr), 0);
+    EXPECT_EQ(va->getVertexCount(), 2u);
+    va->release();
+}
+
+TEST_F(qxArrayTest, ComponentLockGivesAddressAndStride)
+{
+    qxVertexArray* va = qxVertexArray::_instantiateFromPool(nullptr);
+    ASSERT_EQ(va->configure(qxVertexFormat::kPositions | qxVertexFormat::kNormals, 4, 0, nullptr), 1);
+    qxComponentEditInfo info;
+    info._component = QX_GFX_VERTEX_COMPONENT_NORMAL;
+    info._first = 1;
+    ASSERT_EQ(va->lock(&info), Qon::kSuccess);
+    EXPECT_EQ(info._count, 3u);
+    EXPECT_EQ(info._stride, 24u);
+    for (unsigned int i = 0; i < info._count; ++i)
+        reinterpret_cast<float*>(static_cast<char*>(info._data) + i * info._stride)[2] = float(i + 1);
+    const unsigned int revision = va->getRevision();
+    va->unlock(&info, 0);
+    EXPECT_GT(va->getRevision(), revision);
+    Math::qxVec3f n;
+    ASSERT_TRUE(va->getNormal(3, n));
+    EXPECT_EQ(n.z, 3.0f);
+    info._component = QX_GFX_VERTEX_COMPONENT_TANGENT;
+    EXPECT_EQ(va->lock(&info), Qon::kFailure);
+    info._component = QX_GFX_VERTEX_COMPONENT_POSITION;
+    info._first = 4;
+    EXPECT_EQ(va->lock(&info), Qon::kFailure);
+    va->release();
+}
+
+TEST_F(qxArrayTest, CopyVertexCopiesTheNamedComponents)
+{
+    qxVertexArray* src = qxVertexArray::_instantiateFromPool(nullptr);
+    qxVertexArray* dst = qxVertexArray::_instantiateFromPool(nullptr);
+    qxVertexFormat full(qxVertexFormat::kPositions | qxVertexFormat::kColors);
+    full.setTextureCoordSetCount(1);
+    ASSERT_EQ(src->configure(full, 1, 0, nullptr), 1);
+    ASSERT_EQ(dst->configure(full, 2, 0, nullptr), 1);
+    src->setPosition(0, Math::qxVec3f(1, 2, 3));
+    src->setColor(0, 0x11223344u);
+    src->setTextureCoord(0, 0, Math::qxVec2f(0.5f, 0.25f));
+    qxVertexArray::copyVertex(dst, 1, src, 0, qxVertexFormat(qxVertexFormat::kPositions | qxVertexFormat::kColors));
+    Math::qxVec3f p;
+    unsigned int color = 0;
+    Math::qxVec2f uv(7, 7);
+    ASSERT_TRUE(dst->getPosition(1, p));
+    EXPECT_EQ(p, Math::qxVec3f(1, 2, 3));
+    ASSERT_TRUE(dst->getColor(1, color));
+    EXPECT_EQ(color, 0x11223344u);
+    ASSERT_TRUE(dst->getTextureCoord(1, 0, uv));
+    EXPECT_EQ(uv.x, 0.0f); // not named in the format
+    src->release();
+    dst->release();
+}
+
+TEST_F(qxArrayTest, IndexAndLengthArrays)
+{
+    qxIndexArray* ia = qxIndexArray::_instantiateFromPool(nullptr);
+    ASSERT_EQ(ia->configure(3, 0, qxIndexArray::k16Bit, nullptr), 1);
+    ia->setIndex(0, 7), ia->setIndex(1, 65535), ia->setIndex(2, 3);
+    ia->setIndex(3, 1); // beyond the count: ignored
+    EXPECT_EQ(ia->getIndex(1), 65535u);
+    EXPECT_EQ(ia->getIndex(3), 0u);
+    EXPECT_EQ(ia->getMaxIndex(0, 3), 65535);
+    EXPECT_EQ(ia->getMaxIndex(2, 5), 3);
+    ASSERT_EQ(ia->configure(4, 0, qxIndexArray::k16Bit, nullptr), 1);
+    EXPECT_EQ(ia->getIndex(0), 7u); // kept
+    ASSERT_EQ(ia->configure(2, 0, qxIndexArray::k32Bit, nullptr), 1);
+    ia->setIndex(1, 100000);
+    EXPECT_EQ(ia->getIndex(1), 100000u);
+    EXPECT_EQ(ia->getIndexSize(), 4);
+    EXPECT_EQ(ia->configure(2, 0, 5, nullptr), 0);
+    ia->release();
+
+    qxPrimLengthArray* lengths = qxPrimLengthArray::_instantiateFromPool(nullptr);
+    ASSERT_EQ(lengths->configure(2, 32, 0), 1);
+    lengths->setPrimitiveLength(0, 5);
+    lengths->setPrimitiveLength(1, 4);
+    ASSERT_EQ(lengths->configure(3, 32, 0), 1); // growing keeps the lengths
+    lengths->setPrimitiveLength(2, 3);
+    EXPECT_EQ(lengths->getPrimitiveLength(0), 5u);
+    EXPECT_EQ(lengths->sumLengths(0, 3), 12u);
+    EXPECT_EQ(lengths->sumLengths(1, 9), 7u);
+    EXPECT_EQ(lengths->configure(2, 16, 0), 0);
+    lengths->release();
+}
+
+TEST_F(qxArrayTest, CustomStatesAndTheirTables)
+{
+    qxCustomVectorState* vector = qxCustomVectorState::_instantiateFromPool(nullptr);
+    qxCustomMatrixState* matrix = qxCustomMatrixState::_instantiateFromPool(nullptr);
+    EXPECT_FALSE(vector->isChanged());
+    EXPECT_EQ(matrix->getValue(), Math::qxMatrix44f());
+    vector->setValue(Math::qxVec4f(1, 2, 3, 4));
+    EXPECT_TRUE(vector->isChanged());
+    EXPECT_EQ(vector->getValue(), Math::qxVec4f(1, 2, 3, 4));
+    vector->clearChanged();
+    EXPECT_FALSE(vector->isChanged());
+
+    qxVisualContext* context = qxVisualContext::_instantiateFromPool(nullptr);
+    Core::qxObject* states[2] = {vector, matrix};
+    const int handle = context->registerCustomStates(states, 2, "generic.vectors");
+    EXPECT_GE(handle, 0);
+    EXPECT_EQ(context->getCustomStateCount(handle), 2);
+    EXPECT_EQ(context->getCustomState(handle, 1), matrix);
+    EXPECT_EQ(context->registerCustomStates(states, 0, "generic.floats"), -1);
+    context->releaseCustomStates(handle);
+    EXPECT_EQ(context->getCustomStateCount(handle), 0);
+    context->release();
+    vector->release();
+    matrix->release();
+}
+
+} // namespace Qon::Gfx
