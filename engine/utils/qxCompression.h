@@ -4,13 +4,14 @@
 
 #include "engine/core/qxObject.h"
 #include "engine/math/qxMathList.h"
+#include "engine/utils/qxUtilsLibrary.h"
 
 namespace Qon::Utils
 {
 
 class qxCompression : public Core::qxObject
 {
-    QX_DECLARE_CLASS(qxCompression)
+    QX_DECLARE_UTILS_CLASS(qxCompression)
 public:
     qxCompression() {}
 

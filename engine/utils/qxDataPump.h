@@ -8,6 +8,7 @@
 #include "engine/core/qxObjectList.h"
 #include "engine/core/qxSmartPointer.h"
 #include "engine/math/qxMathList.h"
+#include "engine/utils/qxUtilsLibrary.h"
 
 namespace Qon::Core
 {
@@ -20,7 +21,7 @@ namespace Qon::Utils
 // The keyed time list and how times outside it map into it.
 class qxDataPumpSource : public Core::qxObject
 {
-    QX_DECLARE_CLASS(qxDataPumpSource)
+    QX_DECLARE_UTILS_CLASS(qxDataPumpSource)
 public:
     enum TIME_MODE
     {
@@ -59,7 +60,7 @@ public:
 
 // The members of a value source: its value list field and the value at an index.
 #define QX_DATA_PUMP_SOURCE_BODY(Name, List, field, setter, V)                                               \
-    QX_DECLARE_CLASS(Name)                                                                                   \
+    QX_DECLARE_UTILS_CLASS(Name)                                                                                   \
 public:                                                                                                      \
     typedef V ValueType;                                                                                     \
     Name() {}                                                                                                \
@@ -94,7 +95,7 @@ public:
 // Turns a time into a value held in the interface's own field _tmp.
 class qxDataPumpInterface : public Core::qxObject
 {
-    QX_DECLARE_CLASS(qxDataPumpInterface)
+    QX_DECLARE_UTILS_CLASS(qxDataPumpInterface)
 public:
     qxDataPumpInterface() {}
 
@@ -107,7 +108,7 @@ public:
 #define QX_DECLARE_DATA_PUMP_INTERFACE(Name, Source, V)                                                      \
     class Name : public qxDataPumpInterface                                                                  \
     {                                                                                                        \
-        QX_DECLARE_CLASS(Name)                                                                               \
+        QX_DECLARE_UTILS_CLASS(Name)                                                                               \
     public:                                                                                                  \
         Name() {}                                                                                            \
         Core::qxMetaField* getMetaField() override { return k_tmp; }                                         \
@@ -132,7 +133,7 @@ QX_DECLARE_DATA_PUMP_INTERFACE(qxDataPumpVec4fBezierInterface, qxDataPumpVec4fSo
 // Copies its interface's value into a field of a destination object.
 class qxDataPump : public Core::qxObject
 {
-    QX_DECLARE_CLASS(qxDataPump)
+    QX_DECLARE_UTILS_CLASS(qxDataPump)
 public:
     qxDataPump() {}
 
@@ -164,7 +165,7 @@ public:
 
 class qxDataPumpList : public Core::qxTObjectList<qxDataPump>
 {
-    QX_DECLARE_CLASS(qxDataPumpList)
+    QX_DECLARE_UTILS_CLASS(qxDataPumpList)
 public:
     qxDataPumpList() {}
 
@@ -178,7 +179,7 @@ public:
 // Drives a set of pumps together; its list is not stored in scene files.
 class qxDataPumpManager : public Core::qxObject
 {
-    QX_DECLARE_CLASS(qxDataPumpManager)
+    QX_DECLARE_UTILS_CLASS(qxDataPumpManager)
 public:
     qxDataPumpManager() {}
 

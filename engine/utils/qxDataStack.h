@@ -5,6 +5,7 @@
 
 #include "engine/core/qxDataList.h"
 #include "engine/math/qxMatrix44.h"
+#include "engine/utils/qxUtilsLibrary.h"
 #include "engine/utils/qxValueObject.h"
 
 namespace Qon::Utils
@@ -57,7 +58,7 @@ protected:
 #define QX_DECLARE_DATA_STACK(Name, T)                                                                       \
     class Name : public qxTDataStack<T>                                                                      \
     {                                                                                                        \
-        QX_DECLARE_CLASS(Name)                                                                               \
+        QX_DECLARE_UTILS_CLASS(Name)                                                                               \
     public:                                                                                                  \
         Name() {}                                                                                            \
         static void dazRegisterInitialize();                                                                 \
@@ -80,7 +81,7 @@ QX_DECLARE_DATA_STACK(qxNonRefCountedObjectStack, Core::qxObject*)
 // elements still on it.
 class qxObjectStack : public qxTDataStack<Core::qxObject*>
 {
-    QX_DECLARE_CLASS(qxObjectStack)
+    QX_DECLARE_UTILS_CLASS(qxObjectStack)
 public:
     qxObjectStack() {}
 
@@ -117,7 +118,7 @@ public:
 // applied first), postMultiply top x m.
 class qxMatrixStack : public qxTDataStack<Math::qxMatrix44f>
 {
-    QX_DECLARE_CLASS(qxMatrixStack)
+    QX_DECLARE_UTILS_CLASS(qxMatrixStack)
 public:
     qxMatrixStack() {}
 
@@ -137,7 +138,7 @@ public:
 // Lists of boxed matrices, without references (the skinning code's blend matrices).
 class qxNonRefCountedMatrixObjectListStack : public qxTNonRefCountedObjectStack<qxNonRefCountedMatrixObjectList>
 {
-    QX_DECLARE_CLASS(qxNonRefCountedMatrixObjectListStack)
+    QX_DECLARE_UTILS_CLASS(qxNonRefCountedMatrixObjectListStack)
 public:
     qxNonRefCountedMatrixObjectListStack() {}
 };

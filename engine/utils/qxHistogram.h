@@ -7,13 +7,14 @@
 
 #include "engine/core/qxDataList.h"
 #include "engine/core/qxObject.h"
+#include "engine/utils/qxUtilsLibrary.h"
 
 namespace Qon::Utils
 {
 
 class qxHistogramBase : public Core::qxObject
 {
-    QX_DECLARE_CLASS(qxHistogramBase)
+    QX_DECLARE_UTILS_CLASS(qxHistogramBase)
 public:
     qxHistogramBase() {}
 
@@ -59,7 +60,7 @@ extern template class qxTHistogram<float>;
 #define QX_DECLARE_HISTOGRAM(Name, T)                                                                        \
     class Name : public qxTHistogram<T>                                                                      \
     {                                                                                                        \
-        QX_DECLARE_CLASS(Name)                                                                               \
+        QX_DECLARE_UTILS_CLASS(Name)                                                                               \
     public:                                                                                                  \
         Name() {}                                                                                            \
         void preWrite() override;                                                                            \
@@ -82,7 +83,7 @@ QX_DECLARE_HISTOGRAM(qxFloatHistogram, float)
 // Bins between ascending edges: k edges make k - 1 bins, bin i covering [edge i, edge i + 1).
 class qxNonUniformIntHistogram : public qxIntHistogram
 {
-    QX_DECLARE_CLASS(qxNonUniformIntHistogram)
+    QX_DECLARE_UTILS_CLASS(qxNonUniformIntHistogram)
 public:
     qxNonUniformIntHistogram() {}
 
@@ -99,7 +100,7 @@ public:
 // Running sums of the samples and of their squares.
 class qxMeanAndStandardDeviation : public Core::qxObject
 {
-    QX_DECLARE_CLASS(qxMeanAndStandardDeviation)
+    QX_DECLARE_UTILS_CLASS(qxMeanAndStandardDeviation)
 public:
     qxMeanAndStandardDeviation() {}
 
@@ -124,7 +125,7 @@ public:
 // deviations and starts a new collection.
 class qxAdaptiveFloatHistogramBuilder : public Core::qxObject
 {
-    QX_DECLARE_CLASS(qxAdaptiveFloatHistogramBuilder)
+    QX_DECLARE_UTILS_CLASS(qxAdaptiveFloatHistogramBuilder)
 public:
     qxAdaptiveFloatHistogramBuilder() {}
 

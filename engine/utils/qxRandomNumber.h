@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/core/qxObject.h"
+#include "engine/utils/qxUtilsLibrary.h"
 
 namespace Qon::Core
 {
@@ -16,7 +17,7 @@ namespace Qon::Utils
 // Creating one through the class registry creates a qxMersenneTwisterRandomNumber.
 class qxRandomNumber : public Core::qxObject
 {
-    QX_DECLARE_CLASS(qxRandomNumber)
+    QX_DECLARE_UTILS_CLASS(qxRandomNumber)
 public:
     qxRandomNumber() {}
 
@@ -31,7 +32,7 @@ public:
 // generator starts from seed 5150.
 class qxMersenneTwisterRandomNumber : public qxRandomNumber
 {
-    QX_DECLARE_CLASS(qxMersenneTwisterRandomNumber)
+    QX_DECLARE_UTILS_CLASS(qxMersenneTwisterRandomNumber)
 public:
     enum constants
     {

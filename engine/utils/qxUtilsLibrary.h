@@ -22,6 +22,15 @@ extern const unsigned int qxMemoryTrackingTargetFlags;
 } // namespace Utils
 } // namespace Qon
 
+// The generated members of a class of the library: the registration family, and dynamicCast, the
+// object as this class or null when it is none (or null).
+#define QX_DECLARE_UTILS_CLASS(Class)                                                                        \
+    QX_DECLARE_CLASS(Class)                                                                                  \
+    static Class* dynamicCast(::Qon::Core::qxObject* object)                                                 \
+    {                                                                                                        \
+        return object && _Meta && object->isOfType(_Meta) ? static_cast<Class*>(object) : nullptr;           \
+    }
+
 // A class of the utility library. INIT: dazRegisterInitialize or nullptr; DEPS: a null-terminated
 // array of dazRegister functions of classes that must register first, or nullptr.
 #define QX_IMPLEMENT_UTILS_CLASS(Class, Parent, INIT, DEPS)                                                  \

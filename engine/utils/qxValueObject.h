@@ -7,6 +7,7 @@
 #include "engine/core/qxObjectList.h"
 #include "engine/math/qxMatrix44.h"
 #include "engine/math/qxVec.h"
+#include "engine/utils/qxUtilsLibrary.h"
 
 namespace Qon::Utils
 {
@@ -14,7 +15,7 @@ namespace Qon::Utils
 #define QX_DECLARE_VALUE_OBJECT(Name, T)                                                                     \
     class Name : public Core::qxObject                                                                       \
     {                                                                                                        \
-        QX_DECLARE_CLASS(Name)                                                                               \
+        QX_DECLARE_UTILS_CLASS(Name)                                                                               \
     public:                                                                                                  \
         Name() {}                                                                                            \
         static void dazRegisterInitialize();                                                                 \
@@ -34,7 +35,7 @@ QX_DECLARE_VALUE_OBJECT(qxVec4fObject, Math::qxVec4f)
 // A 4x4 matrix as an engine object; the identity when new.
 class qxMatrixObject : public Core::qxObject
 {
-    QX_DECLARE_CLASS(qxMatrixObject)
+    QX_DECLARE_UTILS_CLASS(qxMatrixObject)
 public:
     qxMatrixObject() { _m.makeIdentity(); }
     static void dazRegisterInitialize();
@@ -48,13 +49,13 @@ public:
 #define QX_DECLARE_VALUE_OBJECT_LISTS(Base)                                                               \
     class qx##Base##List : public Core::qxTObjectList<qx##Base>                                                \
     {                                                                                                        \
-        QX_DECLARE_CLASS(qx##Base##List)                                                                      \
+        QX_DECLARE_UTILS_CLASS(qx##Base##List)                                                                      \
     public:                                                                                                  \
         qx##Base##List() {}                                                                                   \
     };                                                                                                       \
     class qxNonRefCounted##Base##List : public Core::qxTNonRefCountedObjectList<qx##Base>                  \
     {                                                                                                        \
-        QX_DECLARE_CLASS(qxNonRefCounted##Base##List)                                                     \
+        QX_DECLARE_UTILS_CLASS(qxNonRefCounted##Base##List)                                                     \
     public:                                                                                                  \
         qxNonRefCounted##Base##List() {}                                                                  \
     };

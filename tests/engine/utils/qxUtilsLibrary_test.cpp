@@ -112,3 +112,14 @@ TEST_F(qxUtilsLibraryTest, BoxedListsNameTheirElementAndCountAsDeclared)
     }
     EXPECT_EQ(m->getRefCount(), 1u);
 }
+
+TEST_F(qxUtilsLibraryTest, DynamicCastFollowsTheClassTree)
+{
+    qxSmartPointer<qxRandomNumber> generator;
+    generator.adopt(qxRandomNumber::_instantiateFromPool(nullptr));
+    Core::qxObject* object = generator;
+    EXPECT_EQ(qxMersenneTwisterRandomNumber::dynamicCast(object), generator.get());
+    EXPECT_EQ(qxRandomNumber::dynamicCast(object), generator.get());
+    EXPECT_EQ(qxDataPump::dynamicCast(object), nullptr);
+    EXPECT_EQ(qxDataPump::dynamicCast(nullptr), nullptr);
+}
