@@ -336,3 +336,42 @@ TEST_F(LayerManager, TheActiveModelsTableAndPurging)
     CKorvantaModel::SetActiveModel(nullptr);
     delete pModel;
 }
+
+TEST_F(LayerManager, NameFormsOfTheCurrentLayerBySchema)
+{
+    struct Case
+    {
+        UINT schema;
+        const char* firstName;
+    };
+    // Schemas 0 and 1 knew the default layer as "Default"; schema 2 keeps that name as a plain name.
+    for (Case c : {Case{0, "Layer0"}, Case{1, "Layer0"}, Case{2, "Default"}}) {
+        SchemaScope schemas{{RUNTIME_CLASS(CLayer), 0}, {RUNTIME_CLASS(CLayerManager), c.schema}};
+        auto* pManager = new CLayerManager;
+        Load(ReadFixture("layermanager_schema0.bin"), [&](CArchive& ar) { pManager->Serialize(ar); });
+        ASSERT_EQ(pManager->GetCount(), 2) << c.schema;
+        EXPECT_EQ(Text(pManager->GetLayer(0)->GetName()), c.firstName) << c.schema;
+        EXPECT_EQ(pManager->GetCurrentLayer(), pManager->GetLayer(0)) << c.schema;
+        pManager->Erase();
+    }
+}
+
+TEST_F(LayerManager, SchemaThreeAlwaysStoresTheCurrentLayerReference)
+{
+    SchemaScope schemas{{RUNTIME_CLASS(CLayer), 0}, {RUNTIME_CLASS(CLayerManager), 3}};
+    Bytes bytes = LittleEndian<LONG>(1);
+    Append(bytes, Bytes{0xFF, 0xFF, 0, 0, 6, 0, 'C', 'L', 'a', 'y', 'e', 'r'});
+    Append(bytes, Bytes{5, 'W', 'a', 'l', 'l', 's', 1, 1, 2, 3, 255, 0, 0});
+    Append(bytes, Bytes{2, 0}); // the layer above, by its index
+    auto* pManager = new CLayerManager;
+    Load(bytes, [&](CArchive& ar) { pManager->Serialize(ar); });
+    ASSERT_EQ(pManager->GetCount(), 1);
+    EXPECT_EQ(pManager->GetCurrentLayer(), pManager->GetLayer(0));
+    EXPECT_FALSE(pManager->GetLayer(0)->IsHidden());
+
+    // An empty schema 3 list still carries its (null) current layer reference.
+    Load(Bytes{0, 0, 0, 0, 0, 0}, [&](CArchive& ar) { pManager->Serialize(ar); });
+    EXPECT_EQ(pManager->GetCount(), 1);
+    EXPECT_EQ(pManager->GetCurrentLayer(), nullptr);
+    pManager->Erase();
+}
