@@ -1,6 +1,8 @@
 #include "engine/math/qxConvertString.h"
 
 #include <charconv>
+#include <cmath>
+#include <limits>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -80,6 +82,8 @@ int qxScanStringToArray(const char* text, void* out, int count, int bytesPerComp
                 return 0;
             if (bytesPerComponent == 4)
             {
+                if (std::isfinite(value) && std::fabs(value) > double(std::numeric_limits<float>::max()))
+                    return 0; // too large for a float
                 float f = float(value);
                 std::memcpy(slot, &f, sizeof f);
             }

@@ -37,7 +37,12 @@ template <class V, class T> V bezier(T t, const V& p0, const V& p1, const V& p2,
 
 unsigned int toByte(float c)
 {
-    return static_cast<unsigned int>(std::clamp(c, 0.0f, 1.0f) * 255.0f + 0.5f);
+    // Written so that NaN falls to 0 rather than into an undefined conversion.
+    if (!(c > 0.0f))
+        return 0;
+    if (c >= 1.0f)
+        return 255;
+    return static_cast<unsigned int>(c * 255.0f + 0.5f);
 }
 
 } // namespace

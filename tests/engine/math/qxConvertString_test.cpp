@@ -27,6 +27,8 @@ TEST(qxConvertStringTest, FloatVectorsInTheWrittenForms)
         {"1,,2,3", false, {}},
         {"1.5.5,2,3", false, {}},
         {"<a,b,c>", false, {}},
+        {"<1e39,0,0>", false, {}}, // beyond the largest float
+        {"<1e400,0,0>", false, {}},
         {"1 2 3 junk", false, {}},
         {"", false, {}},
     };

@@ -106,6 +106,7 @@ TEST(qxVecTest, PackedColours)
         {{1, 1, 1, 1}, 0xFFFFFFFFu, 0xFFFFFFFFu},
         {{0.5f, 0.25f, 0, 0}, 0x00004080u, 0x00804000u},
         {{2, -1, 0, 1}, 0xFF0000FFu, 0xFFFF0000u}, // out of range channels are clamped
+        {{NAN, 0, 0, 1}, 0xFF000000u, 0xFF000000u}, // a channel that is no number counts as 0
     };
     for (const auto& c : cases)
     {
@@ -117,7 +118,7 @@ TEST(qxVecTest, PackedColours)
         back0.unpackColor(c.argb, 0);
         for (int i = 0; i < 4; ++i)
         {
-            float expected = std::fmin(1.0f, std::fmax(0.0f, c.colour[i]));
+            float expected = std::isnan(c.colour[i]) ? 0.0f : std::fmin(1.0f, std::fmax(0.0f, c.colour[i]));
             EXPECT_NEAR(back[i], expected, 1.0 / 255);
             EXPECT_NEAR(back0[i], expected, 1.0 / 255);
         }
