@@ -13,10 +13,10 @@ Core::qxMetaField* qxCustomVectorState::k_value = nullptr;
 Core::qxMetaField* qxCustomMatrixState::k_changed = nullptr;
 Core::qxMetaField* qxCustomMatrixState::k_value = nullptr;
 
-QX_IMPLEMENT_GFX_CLASS(qxCustomVectorState, Core::qxObject, &qxCustomVectorState::dazRegisterInitialize, nullptr,
-                       nullptr)
-QX_IMPLEMENT_GFX_CLASS(qxCustomMatrixState, Core::qxObject, &qxCustomMatrixState::dazRegisterInitialize, nullptr,
-                       nullptr)
+QX_IMPLEMENT_GFX_CLASS(qxCustomVectorState, Core::qxObject, &qxCustomVectorState::dazRegisterInitialize,
+                       nullptr, nullptr)
+QX_IMPLEMENT_GFX_CLASS(qxCustomMatrixState, Core::qxObject, &qxCustomMatrixState::dazRegisterInitialize,
+                       nullptr, nullptr)
 
 void qxCustomVectorState::dazRegisterInitialize()
 {

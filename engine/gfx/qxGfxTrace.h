@@ -29,7 +29,8 @@ inline void qxGfxAppendTrace(std::string& out, unsigned short value)
 {
     qxGfxAppendTrace(out, (unsigned int)value);
 }
-template <class E, std::enable_if_t<std::is_enum_v<E>, int> = 0> inline void qxGfxAppendTrace(std::string& out, E value)
+template <class E, std::enable_if_t<std::is_enum_v<E>, int> = 0>
+inline void qxGfxAppendTrace(std::string& out, E value)
 {
     qxGfxAppendTrace(out, (int)value);
 }

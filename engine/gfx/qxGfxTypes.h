@@ -57,8 +57,8 @@ struct qxVertexComponentFilter
 // of the first element and the stride in bytes between elements.
 struct qxComponentEditInfo
 {
-    unsigned int _set = 0;       // texture coordinate set, or blend weight / index number
-    int _component = 0;          // QX_GFX_VERTEX_COMPONENT
+    unsigned int _set = 0; // texture coordinate set, or blend weight / index number
+    int _component = 0;    // QX_GFX_VERTEX_COMPONENT
     unsigned int _first = 0;
     unsigned int _count = 0;
     void* _data = nullptr;

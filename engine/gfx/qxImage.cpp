@@ -153,7 +153,8 @@ qxResult qxImage::allocateImageMemory(int width, int height, QX_GFX_TEXTURE_FORM
     if (width < 1 || height < 1 || width > kMaxImageSide || height > kMaxImageSide || !validFormat(format))
         return Qon::kFailure;
     // The fresh block is zeroed in full: nothing of the old pixels is kept.
-    if (!qxGfxResizeBlock(this, k_pixels, 0, 0) || !qxGfxResizeBlock(this, k_pixels, 0, bytesFor(width, height, format)))
+    if (!qxGfxResizeBlock(this, k_pixels, 0, 0) ||
+        !qxGfxResizeBlock(this, k_pixels, 0, bytesFor(width, height, format)))
         return Qon::kFailure;
     _width = width;
     _height = height;

@@ -38,17 +38,24 @@ template <size_t N> bool inTable(const GLenum (&)[N], int value)
     return value >= 0 && value < (int)N;
 }
 
-const GLenum kAlphaFunctions[] = {GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL, GL_GREATER, GL_NOTEQUAL, GL_ALWAYS, GL_GEQUAL};
-const GLenum kDepthFunctions[] = {GL_NEVER, GL_ALWAYS, GL_EQUAL, GL_LESS, GL_LEQUAL, GL_GREATER, GL_GEQUAL, GL_NOTEQUAL};
+const GLenum kAlphaFunctions[] = {GL_NEVER,   GL_LESS,     GL_EQUAL,  GL_LEQUAL,
+                                  GL_GREATER, GL_NOTEQUAL, GL_ALWAYS, GL_GEQUAL};
+const GLenum kDepthFunctions[] = {GL_NEVER,  GL_ALWAYS,  GL_EQUAL,  GL_LESS,
+                                  GL_LEQUAL, GL_GREATER, GL_GEQUAL, GL_NOTEQUAL};
 const GLenum kStencilFunctions[] = {GL_NEVER,   GL_LESS,     GL_EQUAL,  GL_LEQUAL,
-                                   GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
+                                    GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
 const GLenum kStencilOperations[] = {GL_KEEP, GL_ZERO,   GL_REPLACE,   GL_INCR,
                                      GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
-const GLenum kBlendFunctions[] = {GL_ZERO,      GL_ONE,
-                                  GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR,
-                                  GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA,
-                                  GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA,
-                                  GL_DST_COLOR, GL_ONE_MINUS_DST_COLOR,
+const GLenum kBlendFunctions[] = {GL_ZERO,
+                                  GL_ONE,
+                                  GL_SRC_COLOR,
+                                  GL_ONE_MINUS_SRC_COLOR,
+                                  GL_SRC_ALPHA,
+                                  GL_ONE_MINUS_SRC_ALPHA,
+                                  GL_DST_ALPHA,
+                                  GL_ONE_MINUS_DST_ALPHA,
+                                  GL_DST_COLOR,
+                                  GL_ONE_MINUS_DST_COLOR,
                                   GL_SRC_ALPHA_SATURATE};
 const GLenum kCullModes[] = {GL_BACK, GL_FRONT, GL_FRONT_AND_BACK};
 const GLenum kWindings[] = {GL_CW, GL_CCW};
@@ -56,8 +63,8 @@ const GLenum kScissorTypes[] = {GL_NONE, GL_SCISSOR_TEST};
 const GLenum kPolygonModes[] = {GL_FILL, GL_LINE, GL_POINT};
 const GLenum kShadeModels[] = {GL_FLAT, GL_SMOOTH};
 const GLenum kFogModes[] = {GL_EXP, GL_EXP2, GL_LINEAR};
-const GLenum kColorMaterials[] = {GL_NONE,     GL_EMISSION, GL_AMBIENT,
-                                  GL_DIFFUSE,  GL_SPECULAR, GL_AMBIENT_AND_DIFFUSE};
+const GLenum kColorMaterials[] = {GL_NONE,    GL_EMISSION, GL_AMBIENT,
+                                  GL_DIFFUSE, GL_SPECULAR, GL_AMBIENT_AND_DIFFUSE};
 const GLenum kWraps[] = {GL_CLAMP, GL_REPEAT, GL_CLAMP_TO_EDGE, GL_MIRRORED_REPEAT};
 const GLenum kFilters[] = {GL_NEAREST,
                            GL_LINEAR,
@@ -69,8 +76,10 @@ const GLenum kTexEnvModes[] = {GL_REPLACE, GL_MODULATE, GL_DECAL, GL_BLEND, GL_A
 const GLenum kCombinerFunctions[] = {GL_REPLACE,     GL_MODULATE, GL_ADD,      GL_ADD_SIGNED,
                                      GL_INTERPOLATE, GL_SUBTRACT, GL_DOT3_RGB, GL_DOT3_RGBA};
 const GLenum kCombinerArguments[] = {GL_TEXTURE, GL_CONSTANT, GL_PRIMARY_COLOR, GL_PREVIOUS};
-const GLenum kCombinerOperands[] = {GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
-const GLenum kDrawModes[] = {GL_POINTS, GL_LINES, GL_LINE_STRIP, GL_TRIANGLES, GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN};
+const GLenum kCombinerOperands[] = {GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR, GL_SRC_ALPHA,
+                                    GL_ONE_MINUS_SRC_ALPHA};
+const GLenum kDrawModes[] = {GL_POINTS,    GL_LINES,          GL_LINE_STRIP,
+                             GL_TRIANGLES, GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN};
 const GLenum kMultipleModes[] = {GL_LINE_STRIP, GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN};
 const GLenum kCubeFaces[] = {GL_TEXTURE_CUBE_MAP_NEGATIVE_X, GL_TEXTURE_CUBE_MAP_POSITIVE_X,
                              GL_TEXTURE_CUBE_MAP_NEGATIVE_Y, GL_TEXTURE_CUBE_MAP_POSITIVE_Y,
@@ -142,7 +151,8 @@ public:
     ScopedTexture(GLenum target, GLuint name) : _target(target)
     {
         glActiveTexture(GL_TEXTURE0);
-        glGetIntegerv(target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_BINDING_CUBE_MAP : GL_TEXTURE_BINDING_2D, &_previous);
+        glGetIntegerv(target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_BINDING_CUBE_MAP : GL_TEXTURE_BINDING_2D,
+                      &_previous);
         glBindTexture(target, name);
     }
     ~ScopedTexture() { glBindTexture(_target, (GLuint)_previous); }
@@ -278,7 +288,8 @@ void sendLightPlacement(const qxGfxLightParameters& l, GLenum light)
 void sendLightSpot(const qxGfxLightParameters& l, GLenum light)
 {
     // OpenGL takes cut-off angles of 0 to 90 degrees, or 180 for no cone.
-    float cutoff = l.type == QX_GFX_LIGHT_TYPE_SPOT && l.cutoff >= 0.0f && l.cutoff <= 90.0f ? l.cutoff : 180.0f;
+    float cutoff =
+        l.type == QX_GFX_LIGHT_TYPE_SPOT && l.cutoff >= 0.0f && l.cutoff <= 90.0f ? l.cutoff : 180.0f;
     glLightf(light, GL_SPOT_CUTOFF, cutoff);
     glLightf(light, GL_SPOT_EXPONENT, std::clamp(l.falloff, 0.0f, 128.0f));
 }
@@ -341,8 +352,8 @@ struct qxOglContextData
     std::unique_ptr<platform::gl::Pbuffer> fallback;
     std::map<int, qxGfxDestination> destinations;
     int nextDestination = 1;
-    int primary = 0;  // the primary surface destination, 0 for the fallback drawable
-    int current = 0;  // the destination drawing goes to
+    int primary = 0; // the primary surface destination, 0 for the fallback drawable
+    int current = 0; // the destination drawing goes to
     bool viewportSet = false;
     bool scissorSet = false;
     bool anisotropy = false;
@@ -455,7 +466,8 @@ qxResult qxOglVisualContext::realize()
     }
     if (!_data->primary)
     {
-        _data->fallback = _data->context->createPbuffer(std::max(_surface[2], 1), std::max(_surface[3], 1), &error);
+        _data->fallback =
+            _data->context->createPbuffer(std::max(_surface[2], 1), std::max(_surface[3], 1), &error);
         if (!_data->fallback)
         {
             trace("realizeFailed", error.c_str());
@@ -594,12 +606,13 @@ void qxOglVisualContext::sendTextureUnit(int unit)
     setGLState(GL_TEXTURE_CUBE_MAP, u.enabled && cube);
 
     static const GLenum coords[4] = {GL_S, GL_T, GL_R, GL_Q};
-    static const GLenum generators[4] = {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R, GL_TEXTURE_GEN_Q};
-    static const GLenum genModes[] = {0, GL_OBJECT_LINEAR, GL_EYE_LINEAR, GL_SPHERE_MAP, GL_NORMAL_MAP,
-                                      GL_REFLECTION_MAP};
-    const int generated = u.coordSource == QX_GFX_TEXTURE_COORD_SOURCE_VERTEX ? 0
+    static const GLenum generators[4] = {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R,
+                                         GL_TEXTURE_GEN_Q};
+    static const GLenum genModes[] = {
+        0, GL_OBJECT_LINEAR, GL_EYE_LINEAR, GL_SPHERE_MAP, GL_NORMAL_MAP, GL_REFLECTION_MAP};
+    const int generated = u.coordSource == QX_GFX_TEXTURE_COORD_SOURCE_VERTEX       ? 0
                           : u.coordSource >= QX_GFX_TEXTURE_COORD_SOURCE_NORMAL_MAP ? 3
-                                                                                      : 2;
+                                                                                    : 2;
     for (int c = 0; c < 4; ++c)
     {
         // Sphere maps generate s and t only; the cube-map modes s, t and r.
@@ -696,8 +709,9 @@ int qxOglVisualContext::createRenderDestination(const qxRenderDestinationFormat*
     if (!format)
         return 0;
     trace("createRenderDestination", format->_type, format->_width, format->_height);
-    if (format->_type < QX_GFX_RENDERDESTINATION_TYPE_SURFACE || format->_type > QX_GFX_RENDERDESTINATION_TYPE_OFFSCREEN ||
-        format->_width < 1 || format->_height < 1 || format->_width > kMaxSide || format->_height > kMaxSide)
+    if (format->_type < QX_GFX_RENDERDESTINATION_TYPE_SURFACE ||
+        format->_type > QX_GFX_RENDERDESTINATION_TYPE_OFFSCREEN || format->_width < 1 ||
+        format->_height < 1 || format->_width > kMaxSide || format->_height > kMaxSide)
         return 0;
     const int id = _data->nextDestination++;
     _data->destinations[id].format = *format;
@@ -736,7 +750,8 @@ qxResult qxOglVisualContext::resizeRenderDestination(int id, int width, int heig
 {
     trace("resizeRenderDestination", id, width, height);
     auto found = _data->destinations.find(id);
-    if (found == _data->destinations.end() || width < 1 || height < 1 || width > kMaxSide || height > kMaxSide)
+    if (found == _data->destinations.end() || width < 1 || height < 1 || width > kMaxSide ||
+        height > kMaxSide)
         return Qon::kFailure;
     found->second.format._width = width;
     found->second.format._height = height;
@@ -755,7 +770,8 @@ qxResult qxOglVisualContext::resizeRenderDestination(int id, int width, int heig
 int qxOglVisualContext::getRenderDestinationStatus(int id) const
 {
     auto found = _data->destinations.find(id);
-    return found == _data->destinations.end() ? QX_GFX_RENDERDESTINATION_STATUS_UNKNOWN : found->second.status;
+    return found == _data->destinations.end() ? QX_GFX_RENDERDESTINATION_STATUS_UNKNOWN
+                                              : found->second.status;
 }
 
 bool qxOglVisualContext::bindDestination(int id)
@@ -779,7 +795,8 @@ bool qxOglVisualContext::bindDestination(int id)
     if (!drawable)
     {
         auto primary = _data->destinations.find(_data->primary);
-        drawable = primary != _data->destinations.end() ? primary->second.pbuffer.get() : _data->fallback.get();
+        drawable =
+            primary != _data->destinations.end() ? primary->second.pbuffer.get() : _data->fallback.get();
     }
     if (!_data->context->makeCurrent(drawable))
         return false;
@@ -848,8 +865,7 @@ bool qxOglVisualContext::getRenderDestinationSize(int id, int* width, int* heigh
 
 namespace
 {
-template <class Member>
-int destinationBits(const qxOglContextData& data, int id, Member member)
+template <class Member> int destinationBits(const qxOglContextData& data, int id, Member member)
 {
     if (id < 0)
         id = data.primary;
@@ -884,7 +900,8 @@ qxResult qxOglVisualContext::copyRenderDestinationToTexture(int source, int text
 {
     trace("copyRenderDestinationToTexture", source, texture, x, y, width, height, destX, destY);
     auto found = _data->textures.find(texture);
-    if (found == _data->textures.end() || found->second.cubeMap || width < 1 || height < 1 || !ensureCurrent())
+    if (found == _data->textures.end() || found->second.cubeMap || width < 1 || height < 1 ||
+        !ensureCurrent())
         return Qon::kFailure;
     const qxGfxTextureInfo& info = found->second;
     if (destX < 0 || destY < 0 || destX + width > info.width || destY + height > info.height)
@@ -900,8 +917,8 @@ qxResult qxOglVisualContext::copyRenderDestinationToTexture(int source, int text
     return Qon::kSuccess;
 }
 
-qxResult qxOglVisualContext::copyRenderDestinationToMemory(int source, qxImage* image, int x, int y, int width,
-                                                           int height)
+qxResult qxOglVisualContext::copyRenderDestinationToMemory(int source, qxImage* image, int x, int y,
+                                                           int width, int height)
 {
     trace("copyRenderDestinationToMemory", source, (const void*)image, x, y, width, height);
     int sourceWidth = 0, sourceHeight = 0;
@@ -913,7 +930,8 @@ qxResult qxOglVisualContext::copyRenderDestinationToMemory(int source, qxImage* 
     if (right <= left || top <= bottom)
         return Qon::kFailure;
     const bool depth = image->getPixelFormat() == QX_GFX_TEXTURE_FORMAT_DEPTH32F;
-    const QX_GFX_TEXTURE_FORMAT format = depth ? QX_GFX_TEXTURE_FORMAT_DEPTH32F : QX_GFX_TEXTURE_FORMAT_R8G8B8A8;
+    const QX_GFX_TEXTURE_FORMAT format =
+        depth ? QX_GFX_TEXTURE_FORMAT_DEPTH32F : QX_GFX_TEXTURE_FORMAT_R8G8B8A8;
     if (image->allocateImageMemory(right - left, top - bottom, format) != Qon::kSuccess)
         return Qon::kFailure;
     const int previous = _data->current;
@@ -1062,7 +1080,8 @@ QX_OGL_RASTER_SETTER(setNormalizeNormalsState, bool, _state->normalize = value)
 QX_OGL_RASTER_SETTER(setViewportClippingState, bool, _state->viewportClipping = value)
 QX_OGL_ENUM_SETTER(setScissorType, QX_GFX_SCISSOR_TYPE, scissorType, kScissorTypes)
 
-void qxOglVisualContext::setBlendingSourceDestination(QX_GFX_BLENDING_FUNCTION src, QX_GFX_BLENDING_FUNCTION dst)
+void qxOglVisualContext::setBlendingSourceDestination(QX_GFX_BLENDING_FUNCTION src,
+                                                      QX_GFX_BLENDING_FUNCTION dst)
 {
     trace("setBlendingSourceDestination", src, dst);
     if (!inTable(kBlendFunctions, src) || !inTable(kBlendFunctions, dst))
@@ -1169,7 +1188,8 @@ void qxOglVisualContext::setScissorRegion(int x, int y, int width, int height)
     }
 
 QX_OGL_FOG_SETTER(setFogState, bool, _state->fog = value)
-QX_OGL_FOG_SETTER(setFogMode, QX_GFX_FOG_MODE, if (!inTable(kFogModes, value)) return; _state->fogMode = value)
+QX_OGL_FOG_SETTER(setFogMode, QX_GFX_FOG_MODE, if (!inTable(kFogModes, value)) return;
+                  _state->fogMode = value)
 QX_OGL_FOG_SETTER(setFogDensity, float, if (value < 0.0f) return; _state->fogDensity = value)
 QX_OGL_FOG_SETTER(setFogColor, const Math::qxVec4f&, _state->fogColor = value)
 QX_OGL_FOG_SETTER(setFogNear, float, _state->fogNear = value)
@@ -1236,8 +1256,10 @@ void qxOglVisualContext::deleteLight(int light)
     }
 
 QX_OGL_LIGHT_SETTER(setLightState, bool, l.enabled = value, setGLState(GL_LIGHT0 + light, value))
-QX_OGL_LIGHT_SETTER(setLightAmbient, const Math::qxVec4f&, l.ambient = value, sendLightColors(l, GL_LIGHT0 + light))
-QX_OGL_LIGHT_SETTER(setLightDiffuse, const Math::qxVec4f&, l.diffuse = value, sendLightColors(l, GL_LIGHT0 + light))
+QX_OGL_LIGHT_SETTER(setLightAmbient, const Math::qxVec4f&, l.ambient = value,
+                    sendLightColors(l, GL_LIGHT0 + light))
+QX_OGL_LIGHT_SETTER(setLightDiffuse, const Math::qxVec4f&, l.diffuse = value,
+                    sendLightColors(l, GL_LIGHT0 + light))
 QX_OGL_LIGHT_SETTER(setLightSpecular, const Math::qxVec4f&, l.specular = value,
                     sendLightColors(l, GL_LIGHT0 + light))
 QX_OGL_LIGHT_SETTER(setLightPosition, const Math::qxVec3f&, l.position = value,
@@ -1250,7 +1272,8 @@ QX_OGL_LIGHT_SETTER(setLightAttenuation, const Math::qxVec3f&, l.attenuation = v
                     sendLightAttenuation(l, GL_LIGHT0 + light))
 
 void qxOglVisualContext::setMaterial(const Math::qxVec4f& ambient, const Math::qxVec4f& diffuse,
-                                     const Math::qxVec4f& specular, const Math::qxVec4f& emission, float shininess)
+                                     const Math::qxVec4f& specular, const Math::qxVec4f& emission,
+                                     float shininess)
 {
     trace("setMaterial", ambient, diffuse, specular, emission, shininess);
     _state->materialAmbient = ambient;
@@ -1274,7 +1297,8 @@ void qxOglVisualContext::setMaterialColorMode(QX_GFX_MATERIAL_COMPONENT mode)
 
 // ---- Textures
 
-int qxOglVisualContext::createTexture(int width, int height, int format, int source, int mipmapMode, int levels)
+int qxOglVisualContext::createTexture(int width, int height, int format, int source, int mipmapMode,
+                                      int levels)
 {
     trace("createTexture", width, height, format, source, mipmapMode, levels);
     if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide || !validPixelFormat(format) ||
@@ -1291,8 +1315,8 @@ int qxOglVisualContext::createTexture(int width, int height, int format, int sou
     {
         ScopedTexture bound(GL_TEXTURE_2D, name);
         for (int level = 0; level < levels; ++level)
-            glTexImage2D(GL_TEXTURE_2D, level, pf.internal, std::max(width >> level, 1), std::max(height >> level, 1),
-                         0, pf.format, pf.type, nullptr);
+            glTexImage2D(GL_TEXTURE_2D, level, pf.internal, std::max(width >> level, 1),
+                         std::max(height >> level, 1), 0, pf.format, pf.type, nullptr);
         if (mipmapMode != QX_GFX_TEXTURE_MODE_GENERATE_MIPMAPS)
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels - 1);
     }
@@ -1305,8 +1329,8 @@ int qxOglVisualContext::createTextureCubeEnvMap(int width, int height, int forma
                                                 int levels)
 {
     trace("createTextureCubeEnvMap", width, height, format, source, mipmapMode, levels);
-    if (width < 1 || width != height || width > kMaxSide || !validPixelFormat(format) || levels < 1 || levels > 15 ||
-        !ensureCurrent())
+    if (width < 1 || width != height || width > kMaxSide || !validPixelFormat(format) || levels < 1 ||
+        levels > 15 || !ensureCurrent())
         return -1;
     GLuint name = 0;
     glGenTextures(1, &name);
@@ -1320,8 +1344,8 @@ int qxOglVisualContext::createTextureCubeEnvMap(int width, int height, int forma
         ScopedTexture bound(GL_TEXTURE_CUBE_MAP, name);
         for (GLenum face : kCubeFaces)
             for (int level = 0; level < levels; ++level)
-                glTexImage2D(face, level, pf.internal, std::max(width >> level, 1), std::max(height >> level, 1), 0,
-                             pf.format, pf.type, nullptr);
+                glTexImage2D(face, level, pf.internal, std::max(width >> level, 1),
+                             std::max(height >> level, 1), 0, pf.format, pf.type, nullptr);
         if (mipmapMode != QX_GFX_TEXTURE_MODE_GENERATE_MIPMAPS)
             glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAX_LEVEL, levels - 1);
     }
@@ -1351,8 +1375,8 @@ void qxOglVisualContext::setTextureSource(int texture, const qxImage* image, int
 {
     trace("setTextureSource", texture, (const void*)image, level);
     auto found = _data->textures.find(texture);
-    if (found == _data->textures.end() || found->second.cubeMap || level < 0 || level >= found->second.levels ||
-        !ensureCurrent())
+    if (found == _data->textures.end() || found->second.cubeMap || level < 0 ||
+        level >= found->second.levels || !ensureCurrent())
         return;
     qxGfxTextureInfo& info = found->second;
     ScopedTexture bound(GL_TEXTURE_2D, (GLuint)texture);
@@ -1531,11 +1555,12 @@ void qxOglVisualContext::setTextureMatrixState(int unit, bool enabled)
         sendMatrix(QX_GFX_MATRIX_STACK_TEXTURE0 + unit);
 }
 
-void qxOglVisualContext::setTextureStageCoordSource(int unit, QX_GFX_TEXTURE_COORD_SOURCE mode, int coordIndex)
+void qxOglVisualContext::setTextureStageCoordSource(int unit, QX_GFX_TEXTURE_COORD_SOURCE mode,
+                                                    int coordIndex)
 {
     trace("setTextureStageCoordSource", unit, mode, coordIndex);
-    if (!validUnit(unit) || mode < QX_GFX_TEXTURE_COORD_SOURCE_VERTEX || mode > QX_GFX_TEXTURE_COORD_SOURCE_REFLECTION_MAP ||
-        coordIndex < 0)
+    if (!validUnit(unit) || mode < QX_GFX_TEXTURE_COORD_SOURCE_VERTEX ||
+        mode > QX_GFX_TEXTURE_COORD_SOURCE_REFLECTION_MAP || coordIndex < 0)
         return;
     _state->units[unit].coordSource = mode;
     _state->units[unit].coordIndex = coordIndex;
@@ -1566,11 +1591,12 @@ void qxOglVisualContext::setTextureStageFunc_Ogl(int unit, int type, int functio
         sendTextureUnit(unit);
 }
 
-void qxOglVisualContext::setTextureStageArgument_Ogl(int unit, int type, int number, int argument, int modifier)
+void qxOglVisualContext::setTextureStageArgument_Ogl(int unit, int type, int number, int argument,
+                                                     int modifier)
 {
     trace("setTextureStageArgument_Ogl", unit, type, number, argument, modifier);
-    if (!validUnit(unit) || type < 0 || type > 1 || number < 0 || number > 2 || !inTable(kCombinerArguments, argument) ||
-        !inTable(kCombinerOperands, modifier))
+    if (!validUnit(unit) || type < 0 || type > 1 || number < 0 || number > 2 ||
+        !inTable(kCombinerArguments, argument) || !inTable(kCombinerOperands, modifier))
         return;
     _state->units[unit].combiner[type].arguments[number] = argument;
     _state->units[unit].combiner[type].operands[number] = modifier;
@@ -1687,7 +1713,8 @@ bool qxOglVisualContext::bindArrays(unsigned int lastVertex)
     }
     else
         glDisableClientState(GL_COLOR_ARRAY);
-    const unsigned int sets = qxVertexFormat(mask).getTextureCoordSetCount() ? layout.format.getTextureCoordSetCount() : 0;
+    const unsigned int sets =
+        qxVertexFormat(mask).getTextureCoordSetCount() ? layout.format.getTextureCoordSetCount() : 0;
     for (int unit = 0; unit < kGfxTextureUnits; ++unit)
     {
         glClientActiveTexture(GL_TEXTURE0 + unit);
@@ -1695,7 +1722,8 @@ bool qxOglVisualContext::bindArrays(unsigned int lastVertex)
         if (set < sets)
         {
             glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-            glTexCoordPointer(2, GL_FLOAT, stride, base + layout.offsetOf(QX_GFX_VERTEX_COMPONENT_TEXCOORD, set));
+            glTexCoordPointer(2, GL_FLOAT, stride,
+                              base + layout.offsetOf(QX_GFX_VERTEX_COMPONENT_TEXCOORD, set));
         }
         else
             glDisableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -1734,7 +1762,8 @@ qxResult qxOglVisualContext::drawRange(int glMode, unsigned int first, unsigned 
     if (lastVertex > 0xFFFFFFFFull || !bindArrays((unsigned int)lastVertex))
         return Qon::kFailure;
     if (ia)
-        glDrawElements((GLenum)glMode, (GLsizei)count, ia->getWidth() == qxIndexArray::k32Bit ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+        glDrawElements((GLenum)glMode, (GLsizei)count,
+                       ia->getWidth() == qxIndexArray::k32Bit ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                        ia->getData() + (size_t)first * ia->getIndexSize());
     else
         glDrawArrays((GLenum)glMode, (GLint)first, (GLsizei)count);
@@ -1755,12 +1784,13 @@ qxResult qxOglVisualContext::draw(int type, unsigned int count, unsigned int off
     return drawRange((int)kDrawModes[type], offset, (unsigned int)vertices);
 }
 
-qxResult qxOglVisualContext::drawMultiple(int mode, unsigned int count, unsigned int offset, unsigned int primOffset)
+qxResult qxOglVisualContext::drawMultiple(int mode, unsigned int count, unsigned int offset,
+                                          unsigned int primOffset)
 {
     trace("drawMultiple", mode, count, offset, primOffset);
     qxPrimLengthArray* lengths = _data->lengths;
-    if (!inTable(kMultipleModes, mode) || !lengths || (unsigned long long)primOffset + count > lengths->getCount() ||
-        !ensureCurrent())
+    if (!inTable(kMultipleModes, mode) || !lengths ||
+        (unsigned long long)primOffset + count > lengths->getCount() || !ensureCurrent())
         return Qon::kFailure;
     unsigned long long start = offset + lengths->sumLengths(0, primOffset);
     for (unsigned int i = 0; i < count; ++i)

@@ -20,6 +20,7 @@ public:
 
     void userConstruct() override;
     void userDestruct() override;
+    using qxVisualContext::setClearColor;
 
     void attachView(void* view) override;
     void attachWindow(void* window) override;
@@ -40,8 +41,10 @@ public:
     int getAlphaBitsPerPixel(int id) const override;
     int getDepthBitsPerPixel(int id) const override;
     int getStencilBitsPerPixel(int id) const override;
-    qxResult copyRenderDestinationToTexture(int source, int texture, int x, int y, int width, int height, int destX, int destY) override;
-    qxResult copyRenderDestinationToMemory(int source, qxImage* image, int x, int y, int width, int height) override;
+    qxResult copyRenderDestinationToTexture(int source, int texture, int x, int y, int width, int height,
+                                            int destX, int destY) override;
+    qxResult copyRenderDestinationToMemory(int source, qxImage* image, int x, int y, int width,
+                                           int height) override;
     void clearRenderDestination(unsigned int mode) override;
     void setViewport(int x, int y, int width, int height, float nearZ, float farZ) override;
     void setMatrix(int stack, const Math::qxMatrix44f& m) override;
@@ -68,7 +71,8 @@ public:
     void setStencilRefVal(unsigned int ref) override;
     void setStencilReadMask(unsigned int mask) override;
     void setStencilWriteMask(unsigned int mask) override;
-    void setStencilOps(QX_GFX_STENCIL_OPERATION fail, QX_GFX_STENCIL_OPERATION passZPass, QX_GFX_STENCIL_OPERATION passZFail) override;
+    void setStencilOps(QX_GFX_STENCIL_OPERATION fail, QX_GFX_STENCIL_OPERATION passZPass,
+                       QX_GFX_STENCIL_OPERATION passZFail) override;
     void setDitherState(bool enabled) override;
     void setLineWidth(float width) override;
     void setLineStippleState(bool enabled) override;
@@ -104,10 +108,12 @@ public:
     void setLightCutoffAngle(int light, float degrees) override;
     void setLightFalloffRate(int light, float rate) override;
     void setLightAttenuation(int light, const Math::qxVec3f& factors) override;
-    void setMaterial(const Math::qxVec4f& ambient, const Math::qxVec4f& diffuse, const Math::qxVec4f& specular, const Math::qxVec4f& emission, float shininess) override;
+    void setMaterial(const Math::qxVec4f& ambient, const Math::qxVec4f& diffuse,
+                     const Math::qxVec4f& specular, const Math::qxVec4f& emission, float shininess) override;
     void setMaterialColorMode(QX_GFX_MATERIAL_COMPONENT mode) override;
     int createTexture(int width, int height, int format, int source, int mipmapMode, int levels) override;
-    int createTextureCubeEnvMap(int width, int height, int format, int source, int mipmapMode, int levels) override;
+    int createTextureCubeEnvMap(int width, int height, int format, int source, int mipmapMode,
+                                int levels) override;
     void setTextureSource(int texture, const qxImage* image, int level) override;
     void setTextureSource(int texture, const void* texels) override;
     void setTextureSourceCubeEnvMap(int texture, qxImage* const* faces, int level) override;
@@ -134,7 +140,8 @@ public:
     void setIndexArray(qxIndexArray* indices) override;
     void setPrimLengthArray(qxPrimLengthArray* lengths) override;
     qxResult draw(int type, unsigned int count, unsigned int offset) override;
-    qxResult drawMultiple(int mode, unsigned int count, unsigned int offset, unsigned int primOffset) override;
+    qxResult drawMultiple(int mode, unsigned int count, unsigned int offset,
+                          unsigned int primOffset) override;
 
     // The OpenGL texture name behind a texture identifier (the same number here), or 0.
     unsigned int getGLTexture(int texture) const;

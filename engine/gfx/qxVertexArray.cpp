@@ -37,7 +37,8 @@ void qxVertexArray::dazRegisterInitialize()
 
 qxVertexLayout::qxVertexLayout(qxVertexFormat f) : format(f)
 {
-    auto take = [this](bool present, int bytes) {
+    auto take = [this](bool present, int bytes)
+    {
         if (!present)
             return -1;
         int at = stride;
@@ -152,16 +153,18 @@ int qxVertexArray::configure(unsigned int format, unsigned int count, unsigned i
         const unsigned int common = std::min(count, _count);
         for (int component = 0; kept && component <= QX_GFX_VERTEX_COMPONENT_TANGENT; ++component)
         {
-            for (unsigned int set = 0; set < qxVertexLayout::setCount(component, qxVertexFormat(format)); ++set)
+            for (unsigned int set = 0; set < qxVertexLayout::setCount(component, qxVertexFormat(format));
+                 ++set)
             {
                 int from = oldLayout.offsetOf(component, set), to = newLayout.offsetOf(component, set);
-                if (from < 0 || to < 0 || qxVertexLayout::elementSize(component, qxVertexFormat(format)) !=
-                                              qxVertexLayout::elementSize(component, qxVertexFormat(_format)))
+                if (from < 0 || to < 0 ||
+                    qxVertexLayout::elementSize(component, qxVertexFormat(format)) !=
+                        qxVertexLayout::elementSize(component, qxVertexFormat(_format)))
                     continue;
                 const int size = qxVertexLayout::elementSize(component, qxVertexFormat(format));
                 for (unsigned int v = 0; v < common; ++v)
-                    std::memcpy(fresh + (size_t)v * newLayout.stride + to, kept + (size_t)v * oldLayout.stride + from,
-                                (size_t)size);
+                    std::memcpy(fresh + (size_t)v * newLayout.stride + to,
+                                kept + (size_t)v * oldLayout.stride + from, (size_t)size);
             }
         }
         delete[] kept;

@@ -11,8 +11,8 @@
 namespace Qon::Gfx
 {
 
-QX_IMPLEMENT_GFX_ABSTRACT_CLASS(qxVisualContext, Core::qxObject, &qxVisualContext::dazRegisterInitialize, nullptr,
-                                nullptr)
+QX_IMPLEMENT_GFX_ABSTRACT_CLASS(qxVisualContext, Core::qxObject, &qxVisualContext::dazRegisterInitialize,
+                                nullptr, nullptr)
 
 qxVisualContext* qxVisualContext::s_current = nullptr;
 
@@ -27,8 +27,6 @@ qxGfxState::qxGfxState()
     for (auto& stack : matrices)
         stack.assign(1, Math::qxMatrix44f());
     std::memset(polygonStipplePattern, 0xFF, sizeof polygonStipplePattern);
-    for (int u = 0; u < kGfxTextureUnits; ++u)
-        units[u].coordIndex = u;
 }
 
 void qxVisualContext::userConstruct()
@@ -490,7 +488,8 @@ bool qxVisualContext::getTextureMatrixProjectiveState_OGL(int unit) const
 {
     return validUnit(unit) && _state->units[unit].matrixProjective;
 }
-void qxVisualContext::getTextureStageCoordSource(int unit, QX_GFX_TEXTURE_COORD_SOURCE* mode, int* coordIndex) const
+void qxVisualContext::getTextureStageCoordSource(int unit, QX_GFX_TEXTURE_COORD_SOURCE* mode,
+                                                 int* coordIndex) const
 {
     if (!validUnit(unit))
         return;
@@ -503,7 +502,8 @@ int qxVisualContext::getTextureStageFunc(int unit) const
 {
     return validUnit(unit) ? _state->units[unit].function : QX_GFX_TEXTURE_STAGE_FUNCTION_MODULATE;
 }
-void qxVisualContext::getTextureStageCombiner(int unit, int type, int* function, int* arguments, int* modifiers) const
+void qxVisualContext::getTextureStageCombiner(int unit, int type, int* function, int* arguments,
+                                              int* modifiers) const
 {
     if (!validUnit(unit) || type < 0 || type > 1)
         return;

@@ -99,8 +99,8 @@ public:
     virtual int getAlphaBitsPerPixel(int id) const = 0;
     virtual int getDepthBitsPerPixel(int id) const = 0;
     virtual int getStencilBitsPerPixel(int id) const = 0;
-    virtual qxResult copyRenderDestinationToTexture(int source, int texture, int x, int y, int width, int height,
-                                                    int destX, int destY) = 0;
+    virtual qxResult copyRenderDestinationToTexture(int source, int texture, int x, int y, int width,
+                                                    int height, int destX, int destY) = 0;
     // Reads a rectangle into `image` (RGBA8, or depth when the image is a depth image); the image
     // is sized to the rectangle.
     virtual qxResult copyRenderDestinationToMemory(int source, qxImage* image, int x, int y, int width,
@@ -194,7 +194,8 @@ public:
     virtual void setLightFalloffRate(int light, float rate) = 0;
     virtual void setLightAttenuation(int light, const Math::qxVec3f& factors) = 0;
     virtual void setMaterial(const Math::qxVec4f& ambient, const Math::qxVec4f& diffuse,
-                             const Math::qxVec4f& specular, const Math::qxVec4f& emission, float shininess) = 0;
+                             const Math::qxVec4f& specular, const Math::qxVec4f& emission,
+                             float shininess) = 0;
     virtual void setMaterialColorMode(QX_GFX_MATERIAL_COMPONENT mode) = 0;
 
     // ---- Textures (identifiers 1 and up; negative identifiers are ignored)
@@ -240,7 +241,8 @@ public:
     virtual qxResult draw(int type, unsigned int count, unsigned int offset) = 0;
     // `count` strips or fans (QX_GFX_DRAW_MULTIPLE) whose lengths are entries primOffset on of the
     // primitive-length array, starting at vertex (or index) offset + the lengths before primOffset.
-    virtual qxResult drawMultiple(int mode, unsigned int count, unsigned int offset, unsigned int primOffset) = 0;
+    virtual qxResult drawMultiple(int mode, unsigned int count, unsigned int offset,
+                                  unsigned int primOffset) = 0;
 
     // ---- Queries
     virtual void getViewport(int* x, int* y, int* width, int* height, float* nearZ, float* farZ) const;
@@ -311,9 +313,11 @@ public:
     virtual bool getTextureStageState(int unit) const;
     virtual bool getTextureMatrixState(int unit) const;
     virtual bool getTextureMatrixProjectiveState_OGL(int unit) const;
-    virtual void getTextureStageCoordSource(int unit, QX_GFX_TEXTURE_COORD_SOURCE* mode, int* coordIndex) const;
+    virtual void getTextureStageCoordSource(int unit, QX_GFX_TEXTURE_COORD_SOURCE* mode,
+                                            int* coordIndex) const;
     virtual int getTextureStageFunc(int unit) const;
-    virtual void getTextureStageCombiner(int unit, int type, int* function, int* arguments, int* modifiers) const;
+    virtual void getTextureStageCombiner(int unit, int type, int* function, int* arguments,
+                                         int* modifiers) const;
 
     static void dazRegisterInitialize();
 

@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <mutex>
 
-namespace platform::gl {
+namespace platform::gl
+{
 
-namespace {
+namespace
+{
 
 struct DisplayState
 {
@@ -22,25 +24,28 @@ DisplayState& displayState()
 {
     static DisplayState state;
     static std::once_flag once;
-    std::call_once(once, [] {
-        auto getPlatformDisplay =
-            reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-        EGLDisplay display = EGL_NO_DISPLAY;
-        if (getPlatformDisplay)
-            display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-        if (display == EGL_NO_DISPLAY)
-        {
-            state.error = "no EGL display for the surfaceless platform";
-            return;
-        }
-        EGLint major = 0, minor = 0;
-        if (!eglInitialize(display, &major, &minor))
-        {
-            state.error = "the EGL display cannot be initialised";
-            return;
-        }
-        state.display = display;
-    });
+    std::call_once(once,
+                   []
+                   {
+                       auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
+                           eglGetProcAddress("eglGetPlatformDisplayEXT"));
+                       EGLDisplay display = EGL_NO_DISPLAY;
+                       if (getPlatformDisplay)
+                           display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY,
+                                                        nullptr);
+                       if (display == EGL_NO_DISPLAY)
+                       {
+                           state.error = "no EGL display for the surfaceless platform";
+                           return;
+                       }
+                       EGLint major = 0, minor = 0;
+                       if (!eglInitialize(display, &major, &minor))
+                       {
+                           state.error = "the EGL display cannot be initialised";
+                           return;
+                       }
+                       state.display = display;
+                   });
     return state;
 }
 
@@ -95,7 +100,8 @@ Context::~Context()
 
 std::unique_ptr<Context> Context::create(const SurfaceFormat& format, std::string* error)
 {
-    auto fail = [error](const std::string& text) -> std::unique_ptr<Context> {
+    auto fail = [error](const std::string& text) -> std::unique_ptr<Context>
+    {
         if (error)
             *error = text;
         return nullptr;
@@ -109,14 +115,22 @@ std::unique_ptr<Context> Context::create(const SurfaceFormat& format, std::strin
 
     const int colour = orDefault(format.colorBits, 24);
     const EGLint channel = colour >= 24 ? 8 : colour >= 15 ? 5 : 1;
-    const EGLint configAttributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT,
-                                       EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
-                                       EGL_RED_SIZE, channel,
-                                       EGL_GREEN_SIZE, channel,
-                                       EGL_BLUE_SIZE, channel,
-                                       EGL_ALPHA_SIZE, orDefault(format.alphaBits, 8),
-                                       EGL_DEPTH_SIZE, orDefault(format.depthBits, 24),
-                                       EGL_STENCIL_SIZE, orDefault(format.stencilBits, 8),
+    const EGLint configAttributes[] = {EGL_SURFACE_TYPE,
+                                       EGL_PBUFFER_BIT,
+                                       EGL_RENDERABLE_TYPE,
+                                       EGL_OPENGL_BIT,
+                                       EGL_RED_SIZE,
+                                       channel,
+                                       EGL_GREEN_SIZE,
+                                       channel,
+                                       EGL_BLUE_SIZE,
+                                       channel,
+                                       EGL_ALPHA_SIZE,
+                                       orDefault(format.alphaBits, 8),
+                                       EGL_DEPTH_SIZE,
+                                       orDefault(format.depthBits, 24),
+                                       EGL_STENCIL_SIZE,
+                                       orDefault(format.stencilBits, 8),
                                        EGL_NONE};
     EGLConfig config = nullptr;
     EGLint count = 0;
@@ -124,8 +138,10 @@ std::unique_ptr<Context> Context::create(const SurfaceFormat& format, std::strin
         return fail(eglErrorText("no EGL config with the requested bit depths"));
 
     // The fixed-function pipeline needs the compatibility profile.
-    const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, 4,
-                                        EGL_CONTEXT_MINOR_VERSION, 5,
+    const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION,
+                                        4,
+                                        EGL_CONTEXT_MINOR_VERSION,
+                                        5,
                                         EGL_CONTEXT_OPENGL_PROFILE_MASK,
                                         EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT,
                                         EGL_NONE};
@@ -143,7 +159,8 @@ std::unique_ptr<Context> Context::create(const SurfaceFormat& format, std::strin
     result->_display = display;
     result->_config = config;
     result->_context = context;
-    result->_bits.colorBits = attribute(display, config, EGL_RED_SIZE) + attribute(display, config, EGL_GREEN_SIZE) +
+    result->_bits.colorBits = attribute(display, config, EGL_RED_SIZE) +
+                              attribute(display, config, EGL_GREEN_SIZE) +
                               attribute(display, config, EGL_BLUE_SIZE);
     result->_bits.alphaBits = attribute(display, config, EGL_ALPHA_SIZE);
     result->_bits.depthBits = attribute(display, config, EGL_DEPTH_SIZE);

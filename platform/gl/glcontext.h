@@ -5,7 +5,8 @@
 #include <memory>
 #include <string>
 
-namespace platform::gl {
+namespace platform::gl
+{
 
 // What a drawable is asked for; -1 means no preference.
 struct SurfaceFormat

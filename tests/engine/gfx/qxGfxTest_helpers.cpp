@@ -1,8 +1,8 @@
 #include "tests/engine/gfx/qxGfxTest_helpers.h"
 
-#include "engine/core/qxMetaObject.h"
-#include "engine/core/qxMemoryPool.h"
 #include "engine/core/qxDazCore.h"
+#include "engine/core/qxMemoryPool.h"
+#include "engine/core/qxMetaObject.h"
 #include "engine/gfx/qxGfxRegister.h"
 #include "platform/gl/glcontext.h"
 
@@ -18,9 +18,9 @@ void qxGfxTest::SetUp()
     Qon::qxRefVorthex(3200);
     context = qxVisualContext::_instantiateFromPool(nullptr);
     ASSERT_NE(context, nullptr);
-    context->setCallTrace(
-        [](void* user, const char* call) { static_cast<std::vector<std::string>*>(user)->push_back(call); },
-        &calls);
+    context->setCallTrace([](void* user, const char* call)
+                          { static_cast<std::vector<std::string>*>(user)->push_back(call); },
+                          &calls);
     qxRenderDestinationFormat format;
     format._width = kWidth;
     format._height = kHeight;

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/gfx/qxImage.h"
 #include "engine/core/qxDazCore.h"
 #include "engine/core/qxMemoryPool.h"
 #include "engine/gfx/qxCapabilityManager.h"
 #include "engine/gfx/qxGfxRegister.h"
+#include "engine/gfx/qxImage.h"
 #include "engine/gfx/qxOglVisualContext.h"
 
 namespace Qon::Gfx

@@ -126,7 +126,8 @@ TEST_F(qxImageTest, EnumerationsHaveMetaEnums)
     EXPECT_EQ(getQX_GFX_ALPHA_FUNCTIONMetaEnum()->getEnumValue("QX_GFX_ALPHA_FUNCTION_GREATER", value),
               Qon::kSuccess);
     EXPECT_EQ(value, 4);
-    EXPECT_EQ(getQX_GFX_RENDER_MODEMetaEnum()->getEnumValue("QX_GFX_RENDER_MODE_OUTLINE", value), Qon::kSuccess);
+    EXPECT_EQ(getQX_GFX_RENDER_MODEMetaEnum()->getEnumValue("QX_GFX_RENDER_MODE_OUTLINE", value),
+              Qon::kSuccess);
     EXPECT_EQ(value, 1);
 }
 

@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "engine/gfx/qxIndexArray.h"
@@ -60,7 +61,8 @@ protected:
             context->setIndexArray(nullptr);
             context->setPrimLengthArray(nullptr);
         }
-        for (Core::qxObject* o : {(Core::qxObject*)vertices, (Core::qxObject*)indices, (Core::qxObject*)lengths})
+        for (Core::qxObject* o :
+             {(Core::qxObject*)vertices, (Core::qxObject*)indices, (Core::qxObject*)lengths})
             if (o)
                 o->release();
         qxGfxTest::TearDown();
@@ -182,7 +184,8 @@ TEST_F(qxDrawTest, TexturedQuadSamplesItsTexels)
     ASSERT_GT(texture, 0);
     context->setTextureSource(texture, image, 0);
     image->release();
-    context->setTextureAddressingMode(texture, QX_GFX_TEXTURE_WRAP_CLAMP_TO_EDGE, QX_GFX_TEXTURE_WRAP_CLAMP_TO_EDGE);
+    context->setTextureAddressingMode(texture, QX_GFX_TEXTURE_WRAP_CLAMP_TO_EDGE,
+                                      QX_GFX_TEXTURE_WRAP_CLAMP_TO_EDGE);
     context->setTextureMinificationFilter(texture, QX_GFX_TEXTURE_FILTER_NEAREST);
     context->setTextureMagnificationFilter(texture, QX_GFX_TEXTURE_FILTER_NEAREST);
     context->setTexture(texture, 0);
@@ -293,7 +296,8 @@ TEST_F(qxDrawTest, TextureDestinationRendersIntoATextureThatDrawsLater)
     const int destination = context->createRenderDestination(&format);
     ASSERT_GT(destination, 0);
     int texture = -1;
-    ASSERT_EQ(context->setRenderDestination(destination, &texture, QX_GFX_BUFFER_SELECT_COLOR), Qon::kSuccess);
+    ASSERT_EQ(context->setRenderDestination(destination, &texture, QX_GFX_BUFFER_SELECT_COLOR),
+              Qon::kSuccess);
     ASSERT_GT(texture, 0);
     context->setClearColor(kGreen);
     context->clearRenderDestination(QX_GFX_CLEAR_COLOR);
@@ -385,7 +389,8 @@ TEST_F(qxGfxTest, SurfaceDestinationsAreCheckedAndResized)
     EXPECT_EQ(context->getStencilBitsPerPixel(surface), 8);
     ASSERT_EQ(context->resizeRenderDestination(surface, 20, 10), Qon::kSuccess);
     EXPECT_EQ(context->getRenderDestinationStatus(surface), QX_GFX_RENDERDESTINATION_STATUS_READY);
-    context->setClearColor(kRed);
+    ogl()->setClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+    EXPECT_EQ(context->getClearColor(), kRed);
     context->clearRenderDestination(QX_GFX_CLEAR_COLOR);
     qxImage* image = qxImage::_instantiateFromPool(nullptr);
     ASSERT_EQ(context->copyRenderDestinationToMemory(-1, image, 0, 0, 100, 100), Qon::kSuccess);
@@ -394,6 +399,15 @@ TEST_F(qxGfxTest, SurfaceDestinationsAreCheckedAndResized)
     const unsigned char* p = image->getPixels();
     EXPECT_EQ(p[0], 255);
     EXPECT_EQ(p[4 * 199 + 2], 0);
+    // A depth image reads the depth buffer.
+    context->setClearDepth(0.25f);
+    context->clearRenderDestination(QX_GFX_CLEAR_DEPTH);
+    ASSERT_EQ(image->allocateImageMemory(1, 1, QX_GFX_TEXTURE_FORMAT_DEPTH32F), Qon::kSuccess);
+    ASSERT_EQ(context->copyRenderDestinationToMemory(surface, image, 2, 2, 3, 3), Qon::kSuccess);
+    EXPECT_EQ(image->getPixelFormat(), QX_GFX_TEXTURE_FORMAT_DEPTH32F);
+    float depth = 0;
+    std::memcpy(&depth, image->getPixels() + 4 * 8, 4);
+    EXPECT_NEAR(depth, 0.25f, 1e-6f);
     image->release();
     EXPECT_EQ(context->makeCurrent(), Qon::kSuccess);
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);

@@ -50,8 +50,8 @@ TEST_F(qxArrayTest, ReconfiguringKeepsTheSharedComponents)
         va->setNormal(i, Math::qxVec3f(0, 0, 1));
     }
     // Tangents added and a vertex dropped: positions and normals of the first two stay.
-    ASSERT_EQ(va->configure(qxVertexFormat::kPositions | qxVertexFormat::kNormals | qxVertexFormat::kTangents, 2,
-                            va->getFlags(), nullptr),
+    ASSERT_EQ(va->configure(qxVertexFormat::kPositions | qxVertexFormat::kNormals | qxVertexFormat::kTangents,
+                            2, va->getFlags(), nullptr),
               1);
     Math::qxVec3f p, n, t(9, 9, 9);
     ASSERT_TRUE(va->getPosition(1, p));
@@ -106,7 +106,8 @@ TEST_F(qxArrayTest, CopyVertexCopiesTheNamedComponents)
     src->setPosition(0, Math::qxVec3f(1, 2, 3));
     src->setColor(0, 0x11223344u);
     src->setTextureCoord(0, 0, Math::qxVec2f(0.5f, 0.25f));
-    qxVertexArray::copyVertex(dst, 1, src, 0, qxVertexFormat(qxVertexFormat::kPositions | qxVertexFormat::kColors));
+    qxVertexArray::copyVertex(dst, 1, src, 0,
+                              qxVertexFormat(qxVertexFormat::kPositions | qxVertexFormat::kColors));
     Math::qxVec3f p;
     unsigned int color = 0;
     Math::qxVec2f uv(7, 7);

@@ -50,29 +50,36 @@ TEST_F(qxGfxTest, EachStateQueryAnswersItsSetterAndOpenGLHoldsIt)
 {
     const Math::qxVec4f fogColor(0.25f, 0.5f, 0.75f, 1.0f), ambient(0.5f, 0.25f, 0.0f, 1.0f);
     const StateCase cases[] = {
-        {"alpha test", [](auto* c) { c->setAlphaTestState(true); }, [](auto* c) { return c->getAlphaTestState(); },
-         [] { return glOn(GL_ALPHA_TEST); }},
+        {"alpha test", [](auto* c) { c->setAlphaTestState(true); },
+         [](auto* c) { return c->getAlphaTestState(); }, [] { return glOn(GL_ALPHA_TEST); }},
         {"alpha function", [](auto* c) { c->setAlphaFunc(QX_GFX_ALPHA_FUNCTION_GREATER); },
          [](auto* c) { return c->getAlphaFunc() == QX_GFX_ALPHA_FUNCTION_GREATER; },
          [] { return glInt(GL_ALPHA_TEST_FUNC) == GL_GREATER; }},
         {"alpha reference", [](auto* c) { c->setAlphaRefValue(0.5f); },
-         [](auto* c) { return c->getAlphaRefValue() == 0.5f; }, [] { return glFloat(GL_ALPHA_TEST_REF) == 0.5f; }},
-        {"blending", [](auto* c) { c->setBlendingState(true); }, [](auto* c) { return c->getBlendingState(); },
-         [] { return glOn(GL_BLEND); }},
+         [](auto* c) { return c->getAlphaRefValue() == 0.5f; },
+         [] { return glFloat(GL_ALPHA_TEST_REF) == 0.5f; }},
+        {"blending", [](auto* c) { c->setBlendingState(true); },
+         [](auto* c) { return c->getBlendingState(); }, [] { return glOn(GL_BLEND); }},
         {"blend functions",
-         [](auto* c) { c->setBlendingSourceDestination(QX_GFX_BLENDING_FUNCTION_ONE, QX_GFX_BLENDING_FUNCTION_DST_COLOR); },
          [](auto* c) {
+             c->setBlendingSourceDestination(QX_GFX_BLENDING_FUNCTION_ONE,
+                                             QX_GFX_BLENDING_FUNCTION_DST_COLOR);
+         },
+         [](auto* c)
+         {
              return c->getBlendingSource() == QX_GFX_BLENDING_FUNCTION_ONE &&
                     c->getBlendingDestination() == QX_GFX_BLENDING_FUNCTION_DST_COLOR;
          },
          [] { return glInt(GL_BLEND_SRC) == GL_ONE && glInt(GL_BLEND_DST) == GL_DST_COLOR; }},
         {"colour mask", [](auto* c) { c->setColorMask(true, false, true, false); },
-         [](auto* c) {
+         [](auto* c)
+         {
              bool r, g, b, a;
              c->getColorMask(&r, &g, &b, &a);
              return r && !g && b && !a;
          },
-         [] {
+         []
+         {
              GLboolean m[4];
              glGetBooleanv(GL_COLOR_WRITEMASK, m);
              return m[0] && !m[1] && m[2] && !m[3];
@@ -85,84 +92,97 @@ TEST_F(qxGfxTest, EachStateQueryAnswersItsSetterAndOpenGLHoldsIt)
         {"winding", [](auto* c) { c->setFrontFaceWindingOrder(QX_GFX_WINDING_ORDER_CW); },
          [](auto* c) { return c->getFrontFaceWindingOrder() == QX_GFX_WINDING_ORDER_CW; },
          [] { return glInt(GL_FRONT_FACE) == GL_CW; }},
-        {"depth test off", [](auto* c) { c->setDepthTestState(false); }, [](auto* c) { return !c->getDepthTestState(); },
-         [] { return !glOn(GL_DEPTH_TEST); }},
+        {"depth test off", [](auto* c) { c->setDepthTestState(false); },
+         [](auto* c) { return !c->getDepthTestState(); }, [] { return !glOn(GL_DEPTH_TEST); }},
         {"depth function", [](auto* c) { c->setDepthTestFunction(QX_GFX_DEPTH_TEST_FUNCTION_GEQUAL); },
          [](auto* c) { return c->getDepthTestFunction() == QX_GFX_DEPTH_TEST_FUNCTION_GEQUAL; },
          [] { return glInt(GL_DEPTH_FUNC) == GL_GEQUAL; }},
         {"depth writes off", [](auto* c) { c->setDepthWriteState(false); },
-         [](auto* c) { return !c->getDepthWriteState(); }, [] { return glInt(GL_DEPTH_WRITEMASK) == GL_FALSE; }},
-        {"stencil test", [](auto* c) { c->setStencilState(true); }, [](auto* c) { return c->getStencilState(); },
-         [] { return glOn(GL_STENCIL_TEST); }},
+         [](auto* c) { return !c->getDepthWriteState(); },
+         [] { return glInt(GL_DEPTH_WRITEMASK) == GL_FALSE; }},
+        {"stencil test", [](auto* c) { c->setStencilState(true); },
+         [](auto* c) { return c->getStencilState(); }, [] { return glOn(GL_STENCIL_TEST); }},
         {"stencil function", [](auto* c) { c->setStencilFunc(QX_GFX_STENCIL_FUNCTION_NOTEQUAL); },
          [](auto* c) { return c->getStencilFunc() == QX_GFX_STENCIL_FUNCTION_NOTEQUAL; },
          [] { return glInt(GL_STENCIL_FUNC) == GL_NOTEQUAL; }},
         {"stencil reference", [](auto* c) { c->setStencilRefVal(3); },
          [](auto* c) { return c->getStencilRefVal() == 3u; }, [] { return glInt(GL_STENCIL_REF) == 3; }},
         {"stencil masks",
-         [](auto* c) {
+         [](auto* c)
+         {
              c->setStencilReadMask(0x0F);
              c->setStencilWriteMask(0xF0);
          },
          [](auto* c) { return c->getStencilReadMask() == 0x0Fu && c->getStencilWriteMask() == 0xF0u; },
          [] { return glInt(GL_STENCIL_VALUE_MASK) == 0x0F && glInt(GL_STENCIL_WRITEMASK) == 0xF0; }},
         {"stencil operations",
-         [](auto* c) {
+         [](auto* c)
+         {
              c->setStencilOps(QX_GFX_STENCIL_OPERATION_ZERO, QX_GFX_STENCIL_OPERATION_REPLACE,
                               QX_GFX_STENCIL_OPERATION_INVERT);
          },
-         [](auto* c) {
+         [](auto* c)
+         {
              QX_GFX_STENCIL_OPERATION a, b, d;
              c->getStencilOps(&a, &b, &d);
              return a == QX_GFX_STENCIL_OPERATION_ZERO && b == QX_GFX_STENCIL_OPERATION_REPLACE &&
                     d == QX_GFX_STENCIL_OPERATION_INVERT;
          },
-         [] {
+         []
+         {
              return glInt(GL_STENCIL_FAIL) == GL_ZERO && glInt(GL_STENCIL_PASS_DEPTH_PASS) == GL_REPLACE &&
                     glInt(GL_STENCIL_PASS_DEPTH_FAIL) == GL_INVERT;
          }},
         {"dither", [](auto* c) { c->setDitherState(true); }, [](auto* c) { return c->getDitherState(); },
          [] { return glOn(GL_DITHER); }},
-        {"line width", [](auto* c) { c->setLineWidth(3.0f); }, [](auto* c) { return c->getLineWidth() == 3.0f; },
-         [] { return glFloat(GL_LINE_WIDTH) == 3.0f; }},
+        {"line width", [](auto* c) { c->setLineWidth(3.0f); },
+         [](auto* c) { return c->getLineWidth() == 3.0f; }, [] { return glFloat(GL_LINE_WIDTH) == 3.0f; }},
         {"line stipple",
-         [](auto* c) {
+         [](auto* c)
+         {
              c->setLineStippleState(true);
              c->setLineStipple(2, 0xF0F0);
          },
-         [](auto* c) {
+         [](auto* c)
+         {
              int factor;
              unsigned short pattern;
              c->getLineStipple(&factor, &pattern);
              return c->getLineStippleState() && factor == 2 && pattern == 0xF0F0;
          },
-         [] {
+         []
+         {
              return glOn(GL_LINE_STIPPLE) && glInt(GL_LINE_STIPPLE_REPEAT) == 2 &&
                     glInt(GL_LINE_STIPPLE_PATTERN) == 0xF0F0;
          }},
         {"render mode", [](auto* c) { c->setRenderMode(QX_GFX_RENDER_MODE_OUTLINE); },
          [](auto* c) { return c->getRenderMode() == QX_GFX_RENDER_MODE_OUTLINE; },
-         [] {
+         []
+         {
              GLint modes[2];
              glGetIntegerv(GL_POLYGON_MODE, modes);
              return modes[0] == GL_LINE && modes[1] == GL_LINE;
          }},
         {"polygon offset",
-         [](auto* c) {
+         [](auto* c)
+         {
              c->setPolygonOffsetState(true);
              c->setPolygonOffset(1.5f, 2.0f);
          },
-         [](auto* c) {
+         [](auto* c)
+         {
              float slope, constant;
              c->getPolygonOffset(&slope, &constant);
              return c->getPolygonOffsetState() && slope == 1.5f && constant == 2.0f;
          },
-         [] {
+         []
+         {
              return glOn(GL_POLYGON_OFFSET_FILL) && glFloat(GL_POLYGON_OFFSET_FACTOR) == 1.5f &&
                     glFloat(GL_POLYGON_OFFSET_UNITS) == 2.0f;
          }},
         {"polygon stipple",
-         [](auto* c) {
+         [](auto* c)
+         {
              unsigned char pattern[128];
              for (int i = 0; i < 128; ++i)
                  pattern[i] = (unsigned char)i;
@@ -170,7 +190,8 @@ TEST_F(qxGfxTest, EachStateQueryAnswersItsSetterAndOpenGLHoldsIt)
              c->setPolygonStipplePattern(pattern);
          },
          [](auto* c) { return c->getPolygonStippleState() && c->getPolygonStipplePattern()[77] == 77; },
-         [] {
+         []
+         {
              GLubyte pattern[128];
              glGetPolygonStipple(pattern);
              return glOn(GL_POLYGON_STIPPLE) && pattern[77] == 77;
@@ -181,12 +202,15 @@ TEST_F(qxGfxTest, EachStateQueryAnswersItsSetterAndOpenGLHoldsIt)
         {"normalising", [](auto* c) { c->setNormalizeNormalsState(true); },
          [](auto* c) { return c->getNormalizeNormalsState(); }, [] { return glOn(GL_NORMALIZE); }},
         {"clip plane 2",
-         [](auto* c) {
+         [](auto* c)
+         {
              c->setClipPlane(2, Math::qxVec4f(1, 0, 0, 0.5f));
              c->setClipPlaneState(2, true);
          },
-         [](auto* c) { return c->getClipPlane(2) == Math::qxVec4f(1, 0, 0, 0.5f) && c->getClipPlaneState(2); },
-         [] {
+         [](auto* c)
+         { return c->getClipPlane(2) == Math::qxVec4f(1, 0, 0, 0.5f) && c->getClipPlaneState(2); },
+         []
+         {
              GLdouble plane[4];
              glGetClipPlane(GL_CLIP_PLANE2, plane);
              return glOn(GL_CLIP_PLANE2) && plane[0] == 1.0 && plane[3] == 0.5;
@@ -194,43 +218,54 @@ TEST_F(qxGfxTest, EachStateQueryAnswersItsSetterAndOpenGLHoldsIt)
         {"viewport clipping off", [](auto* c) { c->setViewportClippingState(false); },
          [](auto* c) { return !c->getViewportClippingState(); }, [] { return glOn(GL_DEPTH_CLAMP); }},
         {"scissor",
-         [](auto* c) {
+         [](auto* c)
+         {
              c->setScissorRegion(1, 2, 30, 40);
              c->setScissorType(QX_GFX_SCISSOR_TYPE_RECTANGLE);
          },
-         [](auto* c) {
+         [](auto* c)
+         {
              int x, y, w, h;
              c->getScissorRegion(&x, &y, &w, &h);
-             return x == 1 && y == 2 && w == 30 && h == 40 && c->getScissorType() == QX_GFX_SCISSOR_TYPE_RECTANGLE;
+             return x == 1 && y == 2 && w == 30 && h == 40 &&
+                    c->getScissorType() == QX_GFX_SCISSOR_TYPE_RECTANGLE;
          },
-         [] {
+         []
+         {
              GLint box[4];
              glGetIntegerv(GL_SCISSOR_BOX, box);
              return glOn(GL_SCISSOR_TEST) && box[0] == 1 && box[1] == 2 && box[2] == 30 && box[3] == 40;
          }},
         {"clear values",
-         [](auto* c) {
+         [](auto* c)
+         {
              c->setClearColor(0x80FF4000u);
              c->setClearDepth(0.25f);
              c->setClearStencil(7);
          },
          [](auto* c) {
-             return c->getClearColor() == 0x80FF4000u && c->getClearDepth() == 0.25f && c->getClearStencil() == 7u;
+             return c->getClearColor() == 0x80FF4000u && c->getClearDepth() == 0.25f &&
+                    c->getClearStencil() == 7u;
          },
-         [] {
+         []
+         {
              GLfloat color[4];
              glGetFloatv(GL_COLOR_CLEAR_VALUE, color);
-             return color[0] == 0.0f && color[1] == 64 / 255.0f && color[2] == 1.0f && color[3] == 128 / 255.0f &&
-                    glFloat(GL_DEPTH_CLEAR_VALUE) == 0.25f && glInt(GL_STENCIL_CLEAR_VALUE) == 7;
+             return color[0] == 0.0f && color[1] == 64 / 255.0f && color[2] == 1.0f &&
+                    color[3] == 128 / 255.0f && glFloat(GL_DEPTH_CLEAR_VALUE) == 0.25f &&
+                    glInt(GL_STENCIL_CLEAR_VALUE) == 7;
          }},
-        {"current colour", [](auto* c) { c->setColor(0xFF0000FFu); }, [](auto* c) { return c->getColor() == 0xFF0000FFu; },
-         [] {
+        {"current colour", [](auto* c) { c->setColor(0xFF0000FFu); },
+         [](auto* c) { return c->getColor() == 0xFF0000FFu; },
+         []
+         {
              GLfloat color[4];
              glGetFloatv(GL_CURRENT_COLOR, color);
              return color[0] == 1.0f && color[1] == 0.0f && color[2] == 0.0f && color[3] == 1.0f;
          }},
         {"fog",
-         [&](auto* c) {
+         [&](auto* c)
+         {
              c->setFogState(true);
              c->setFogMode(QX_GFX_FOG_MODE_EXP2);
              c->setFogDensity(0.5f);
@@ -238,45 +273,54 @@ TEST_F(qxGfxTest, EachStateQueryAnswersItsSetterAndOpenGLHoldsIt)
              c->setFogNear(2.0f);
              c->setFogFar(20.0f);
          },
-         [&](auto* c) {
+         [&](auto* c)
+         {
              Math::qxVec4f color;
              c->getFogColor(color);
-             return c->getFogState() && c->getFogMode() == QX_GFX_FOG_MODE_EXP2 && c->getFogDensity() == 0.5f &&
-                    color == fogColor && c->getFogNear() == 2.0f && c->getFogFar() == 20.0f;
+             return c->getFogState() && c->getFogMode() == QX_GFX_FOG_MODE_EXP2 &&
+                    c->getFogDensity() == 0.5f && color == fogColor && c->getFogNear() == 2.0f &&
+                    c->getFogFar() == 20.0f;
          },
-         [&] {
+         [&]
+         {
              GLfloat color[4];
              glGetFloatv(GL_FOG_COLOR, color);
              return glOn(GL_FOG) && glInt(GL_FOG_MODE) == GL_EXP2 && glFloat(GL_FOG_DENSITY) == 0.5f &&
                     color[2] == 0.75f && glFloat(GL_FOG_START) == 2.0f && glFloat(GL_FOG_END) == 20.0f;
          }},
         {"lighting and scene ambient",
-         [&](auto* c) {
+         [&](auto* c)
+         {
              c->setLightingState(true);
              c->setSceneAmbient(ambient);
          },
-         [&](auto* c) {
+         [&](auto* c)
+         {
              Math::qxVec4f color;
              c->getSceneAmbient(color);
              return c->getLightingState() && color == ambient;
          },
-         [] {
+         []
+         {
              GLfloat color[4];
              glGetFloatv(GL_LIGHT_MODEL_AMBIENT, color);
              return glOn(GL_LIGHTING) && color[0] == 0.5f && color[1] == 0.25f;
          }},
         {"material",
-         [](auto* c) {
+         [](auto* c)
+         {
              c->setMaterial(Math::qxVec4f(0.1f, 0.2f, 0.3f, 1), Math::qxVec4f(0.4f, 0.5f, 0.6f, 1),
                             Math::qxVec4f(0.7f, 0.8f, 0.9f, 1), Math::qxVec4f(0, 0, 0.5f, 1), 64.0f);
          },
-         [](auto* c) {
+         [](auto* c)
+         {
              Math::qxVec4f a, d, s, e;
              float shininess;
              c->getMaterial(&a, &d, &s, &e, &shininess);
              return a.y == 0.2f && d.z == 0.6f && s.x == 0.7f && e.z == 0.5f && shininess == 64.0f;
          },
-         [] {
+         []
+         {
              GLfloat d[4], shininess;
              glGetMaterialfv(GL_FRONT, GL_DIFFUSE, d);
              glGetMaterialfv(GL_BACK, GL_SHININESS, &shininess);
@@ -286,40 +330,48 @@ TEST_F(qxGfxTest, EachStateQueryAnswersItsSetterAndOpenGLHoldsIt)
          [](auto* c) { return c->getMaterialColorMode() == QX_GFX_MATERIAL_COMPONENT_DIFFUSE; },
          [] { return glOn(GL_COLOR_MATERIAL) && glInt(GL_COLOR_MATERIAL_PARAMETER) == GL_DIFFUSE; }},
         {"texture unit 1 on",
-         [](auto* c) {
+         [](auto* c)
+         {
              c->setTextureStageState(1, true);
              c->setTextureStageFunc(1, QX_GFX_TEXTURE_STAGE_FUNCTION_ADD);
              c->setTextureStageCoordSource(1, QX_GFX_TEXTURE_COORD_SOURCE_SPHERE_MAP, 0);
          },
-         [](auto* c) {
+         [](auto* c)
+         {
              QX_GFX_TEXTURE_COORD_SOURCE mode;
              int index;
              c->getTextureStageCoordSource(1, &mode, &index);
-             return c->getTextureStageState(1) && c->getTextureStageFunc(1) == QX_GFX_TEXTURE_STAGE_FUNCTION_ADD &&
+             return c->getTextureStageState(1) &&
+                    c->getTextureStageFunc(1) == QX_GFX_TEXTURE_STAGE_FUNCTION_ADD &&
                     mode == QX_GFX_TEXTURE_COORD_SOURCE_SPHERE_MAP && index == 0;
          },
-         [] {
+         []
+         {
              glActiveTexture(GL_TEXTURE1);
              GLint env = 0, gen = 0;
              glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &env);
              glGetTexGeniv(GL_S, GL_TEXTURE_GEN_MODE, &gen);
-             bool ok = glOn(GL_TEXTURE_2D) && env == GL_ADD && gen == GL_SPHERE_MAP && glOn(GL_TEXTURE_GEN_S) &&
-                       !glOn(GL_TEXTURE_GEN_R);
+             bool ok = glOn(GL_TEXTURE_2D) && env == GL_ADD && gen == GL_SPHERE_MAP &&
+                       glOn(GL_TEXTURE_GEN_S) && !glOn(GL_TEXTURE_GEN_R);
              glActiveTexture(GL_TEXTURE0);
              return ok;
          }},
         {"combiner of unit 0",
-         [](auto* c) {
+         [](auto* c)
+         {
              c->setTextureStageFunc_Ogl(0, 0, QX_GFX_COMBINER_FUNCTION_DOT3_RGB);
              c->setTextureStageArgument_Ogl(0, 0, 0, QX_GFX_COMBINER_ARGUMENT_PREVIOUS, 0);
          },
-         [](auto* c) {
+         [](auto* c)
+         {
              int function, arguments[3], modifiers[3];
              c->getTextureStageCombiner(0, 0, &function, arguments, modifiers);
              return c->getTextureStageFunc(0) == QX_GFX_TEXTURE_STAGE_FUNCTION_COMBINE &&
-                    function == QX_GFX_COMBINER_FUNCTION_DOT3_RGB && arguments[0] == QX_GFX_COMBINER_ARGUMENT_PREVIOUS;
+                    function == QX_GFX_COMBINER_FUNCTION_DOT3_RGB &&
+                    arguments[0] == QX_GFX_COMBINER_ARGUMENT_PREVIOUS;
          },
-         [] {
+         []
+         {
              GLint env = 0, combine = 0, source = 0;
              glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &env);
              glGetTexEnviv(GL_TEXTURE_ENV, GL_COMBINE_RGB, &combine);
