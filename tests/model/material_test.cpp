@@ -1,0 +1,171 @@
+#include "model/material.h"
+
+#include <gtest/gtest.h>
+
+#include "common/utils/notificationcenter.h"
+#include "macwin/cexception.h"
+#include "model/geomarchive.h"
+#include "model/undomanager.h"
+#include "model/versionmap.h"
+#include "tests/model/model_helpers.h"
+
+using tavrel::utils::CColor;
+
+namespace {
+
+class KindRecorder : public IObserver
+{
+public:
+    KindRecorder() { CNotificationCenter::GetInstance()->AddObserver("Material Notification", this); }
+    ~KindRecorder() override { CNotificationCenter::GetInstance()->RemoveObserver(this); }
+    void OnNotify(const char*, void* data) override { kinds.push_back(static_cast<MaterialNotificationData*>(data)->kind); }
+    std::vector<int> kinds;
+};
+
+using MaterialTest = ModelTest;
+
+TEST_F(MaterialTest, ReferenceCountNeverGoesBelowZero)
+{
+    CUndoSuspend suspend(true);
+    CMaterial* pMaterial = new CMaterial;
+    KindRecorder recorder;
+    pMaterial->AddReference(true);
+    pMaterial->AddReference(false);
+    EXPECT_EQ(pMaterial->GetReferenceCount(), 2);
+    pMaterial->RemoveReference(true);
+    pMaterial->RemoveReference(false);
+    pMaterial->RemoveReference(true); // reported, stays at 0
+    EXPECT_EQ(pMaterial->GetReferenceCount(), 0);
+    EXPECT_EQ(recorder.kinds, (std::vector<int>{6, 6, 6}));
+    pMaterial->Erase();
+}
+
+TEST_F(MaterialTest, SettersNotifyAndUndoSwapsTheWholeState)
+{
+    CMaterial* pMaterial = nullptr;
+    {
+        CUndoSuspend suspend(true);
+        pMaterial = new CMaterial;
+    }
+    EXPECT_EQ(pMaterial->GetName(), CString(u"<auto>"));
+    EXPECT_EQ(pMaterial->GetEntityType(), KVR_Material);
+    CUndoManager* pUndo = m_pModel->GetUndoManager();
+    KindRecorder recorder;
+    pUndo->StartOperation(1);
+    pMaterial->SetName(u"Brick");
+    pMaterial->SetColor(CColor(200, 100, 50, 255));
+    pMaterial->SetColor(CColor(200, 100, 50, 255));
+    pMaterial->SetTransparency(0.5004); // within the tolerance of 0.5
+    pMaterial->SetUseTransparency(true);
+    pMaterial->SetTransparency(0.25);
+    pUndo->CommitOperation(3, true);
+    EXPECT_EQ(recorder.kinds, (std::vector<int>{2, 2, 2, 2}));
+    EXPECT_TRUE(pMaterial->IsTransparent());
+    EXPECT_FALSE(pMaterial->HasOpaqueParts());
+
+    recorder.kinds.clear();
+    pUndo->Undo();
+    EXPECT_EQ(pMaterial->GetName(), CString(u"<auto>"));
+    EXPECT_EQ(pMaterial->GetColor().GetRGBA(), 0u);
+    EXPECT_FALSE(pMaterial->GetUseTransparency());
+    EXPECT_EQ(pMaterial->GetTransparency(), 0.5);
+    EXPECT_EQ(recorder.kinds, (std::vector<int>{4}));
+    pUndo->Redo();
+    EXPECT_EQ(pMaterial->GetName(), CString(u"Brick"));
+    EXPECT_EQ(pMaterial->GetTransparency(), 0.25);
+    CUndoSuspend suspend(true);
+    pMaterial->Erase();
+}
+
+TEST_F(MaterialTest, DisplayNamesOfAutomaticMaterials)
+{
+    EXPECT_EQ(CMaterial::MakeDisplayName(CString(u"*Color_001")), CString(u"*Color_001"));
+    CString saved = CMaterial::s_displayPrefix;
+    CMaterial::s_displayPrefix = u"[Auto] ";
+    EXPECT_EQ(CMaterial::MakeDisplayName(CString(u"*Color_001")), CString(u"[Auto] Color_001"));
+    EXPECT_EQ(CMaterial::MakeDisplayName(CString(u"Brick")), CString(u"Brick"));
+    EXPECT_EQ(CMaterial::MakeDisplayName(CString()), CString());
+    CMaterial::s_displayPrefix = saved;
+}
+
+TEST_F(MaterialTest, RecordRoundTripAndOlderSchemas)
+{
+    CUndoSuspend suspend(true);
+    CMaterial* pMaterial = new CMaterial;
+    pMaterial->SetName(u"Glass");
+    pMaterial->SetColor(CColor(10, 20, 30, 255));
+    pMaterial->SetUseTransparency(true);
+    pMaterial->SetTransparency(0.75);
+    Bytes bytes = StoreBytes([&](CArchive& ar) { ar.WriteObject(pMaterial); });
+    CMaterial* pRead = nullptr;
+    LoadBytes(bytes, [&](CArchive& ar) { ar >> pRead; });
+    ASSERT_NE(pRead, nullptr);
+    EXPECT_EQ(pRead->GetName(), CString(u"Glass"));
+    EXPECT_EQ(pRead->GetColor(), CColor(10, 20, 30, 255));
+    EXPECT_TRUE(pRead->GetUseTransparency());
+    EXPECT_EQ(pRead->GetTransparency(), 0.75);
+    EXPECT_EQ(pRead->GetType(), kMaterialColor);
+    pRead->Erase();
+    pMaterial->Erase();
+
+    // Schema 11 turns transparency on from the amount; schema 6 has no colour and becomes grey.
+    struct Case
+    {
+        UINT schema;
+        Bytes body;
+        bool useTrans;
+        CColor color;
+    };
+    auto text = [](Bytes b) { return b; };
+    Bytes name = {0x01, 'M'};
+    Bytes schema11 = name;
+    schema11.insert(schema11.end(), {0, 0, 1, 2, 3, 255, 0});
+    for (int i = 0; i < 8; ++i) // LONG type, LONG colorize
+        schema11.push_back(0);
+    const double trans = 0.0005;
+    const BYTE* p = reinterpret_cast<const BYTE*>(&trans);
+    schema11.insert(schema11.end(), p, p + 8);
+    Bytes schema6 = name;
+    schema6.insert(schema6.end(), {0, 0});
+    const Case cases[] = {
+        {11, text(schema11), false, CColor(1, 2, 3, 255)},
+        {6, text(schema6), false, CColor(64, 64, 64, 255)},
+    };
+    for (const Case& c : cases) {
+        auto* pMap = new CVersionMap;
+        pMap->SetClassVersion(RUNTIME_CLASS(CMaterial), c.schema);
+        CVersionMap::SetCurrentMap(pMap);
+        CMaterial* pOld = new CMaterial;
+        LoadBytes(c.body, [&](CArchive& ar) {
+            pOld->Serialize(ar);
+            EXPECT_EQ(ar.GetBytesLeft(), 0u) << c.schema;
+        });
+        EXPECT_EQ(pOld->GetUseTransparency(), c.useTrans) << c.schema;
+        EXPECT_EQ(pOld->GetColor(), c.color) << c.schema;
+        EXPECT_EQ(pOld->GetName(), CString(u"M"));
+        pOld->Erase();
+    }
+    CVersionMap::SetCurrentMap(nullptr);
+}
+
+TEST_F(MaterialTest, TexturedRecordIsRefused)
+{
+    CUndoSuspend suspend(true);
+    Bytes body = {0x01, 'T', 1}; // name, has-texture
+    auto* pMap = new CVersionMap;
+    pMap->SetClassVersion(RUNTIME_CLASS(CMaterial), 12);
+    CVersionMap::SetCurrentMap(pMap); // no CEntity entry: the entity part is empty
+    CMaterial* pMaterial = new CMaterial;
+    int cause = -1;
+    try {
+        LoadBytes(body, [&](CArchive& ar) { pMaterial->Serialize(ar); });
+    }
+    catch (CArchiveException* e) {
+        cause = e->m_cause;
+        e->Delete();
+    }
+    EXPECT_EQ(cause, CArchiveException::badClass);
+    pMaterial->Erase();
+}
+
+} // namespace
