@@ -25,10 +25,10 @@ public:
                                          unsigned short* codes);
     static void qxCompressVec4fListRange(const Math::qxVec4fList& list, float minimum, float range,
                                          unsigned short* codes);
-    static void qxUncompressVec3fArray(const unsigned short* codes, float minimum, float range, Math::qxVec3f* out,
-                                       int count);
-    static void qxUncompressVec4fArray(const unsigned short* codes, float minimum, float range, Math::qxVec4f* out,
-                                       int count);
+    static void qxUncompressVec3fArray(const unsigned short* codes, float minimum, float range,
+                                       Math::qxVec3f* out, int count);
+    static void qxUncompressVec4fArray(const unsigned short* codes, float minimum, float range,
+                                       Math::qxVec4f* out, int count);
     // The list must already hold count elements; its count is not changed.
     static void qxUncompressVec3fList(const unsigned short* codes, float minimum, float range,
                                       Math::qxVec3fList* list, int count);

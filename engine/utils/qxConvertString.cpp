@@ -52,8 +52,8 @@ template <class V> bool convertString(const char* text, V& value, const char* fo
     void* at[kMostComponents];
     for (int i = 0; i < kMostComponents; ++i)
         at[i] = i < n ? static_cast<void*>(components + i) : static_cast<void*>(spare[i]);
-    int assigned = std::sscanf(text, format, at[0], at[1], at[2], at[3], at[4], at[5], at[6], at[7], at[8], at[9],
-                               at[10], at[11], at[12], at[13], at[14], at[15]);
+    int assigned = std::sscanf(text, format, at[0], at[1], at[2], at[3], at[4], at[5], at[6], at[7], at[8],
+                               at[9], at[10], at[11], at[12], at[13], at[14], at[15]);
     return assigned == n;
 }
 
@@ -62,15 +62,15 @@ template <class A> Core::qxStringRef formatComponents(const char* format, const 
     if (!format)
         return Core::qxStringRef("");
     char small[256];
-    int length = std::snprintf(small, sizeof small, format, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8],
-                               a[9], a[10], a[11], a[12], a[13], a[14], a[15]);
+    int length = std::snprintf(small, sizeof small, format, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7],
+                               a[8], a[9], a[10], a[11], a[12], a[13], a[14], a[15]);
     if (length < 0)
         return Core::qxStringRef("");
     if (length < (int)sizeof small)
         return Core::qxStringRef(small);
     std::vector<char> large((size_t)length + 1);
-    std::snprintf(large.data(), large.size(), format, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9],
-                  a[10], a[11], a[12], a[13], a[14], a[15]);
+    std::snprintf(large.data(), large.size(), format, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8],
+                  a[9], a[10], a[11], a[12], a[13], a[14], a[15]);
     return Core::qxStringRef(large.data());
 }
 
@@ -91,7 +91,7 @@ template <class V> Core::qxStringRef convertToString(const V& value, const char*
 #define QX_CONVERT_STRING(V)                                                                                 \
     bool qxConvertString(const char* text, V& value, const char* format)                                     \
     {                                                                                                        \
-        return convertString(text, value, format);                                                          \
+        return convertString(text, value, format);                                                           \
     }                                                                                                        \
     Core::qxStringRef qxConvertToString(const V& value, const char* format)                                  \
     {                                                                                                        \

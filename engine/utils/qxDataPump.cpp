@@ -47,7 +47,8 @@ void qxDataPumpSource::dazRegisterInitialize()
 qxMetaEnum* qxDataPumpSource::getTIME_MODEMetaEnum()
 {
     static qxMetaEnum* slot = nullptr;
-    static const char* const names[] = {"TIME_MODE_REPEAT", "TIME_MODE_CLAMP", "TIME_MODE_BOUNCE", "TIME_MODE_LOOP"};
+    static const char* const names[] = {"TIME_MODE_REPEAT", "TIME_MODE_CLAMP", "TIME_MODE_BOUNCE",
+                                        "TIME_MODE_LOOP"};
     static const int values[] = {TIME_MODE_REPEAT, TIME_MODE_CLAMP, TIME_MODE_BOUNCE, TIME_MODE_LOOP};
     return qxMetaEnum::getOrCreate(&slot, "TIME_MODE", names, values, 4);
 }
@@ -211,13 +212,13 @@ bool qxDataPumpSource::getTimeFrame(long long t, long long* at, int* i0, long lo
 
 // ---- Value sources
 
-#define QX_IMPLEMENT_DATA_PUMP_SOURCE(Name, List, member, setter)                                             \
-    qxMetaField* Name::k##member = nullptr;                                                                   \
+#define QX_IMPLEMENT_DATA_PUMP_SOURCE(Name, List, member, setter)                                            \
+    qxMetaField* Name::k##member = nullptr;                                                                  \
     static const qxVoidFunction Name##_first[] = {&List::dazRegister, nullptr};                              \
     QX_IMPLEMENT_UTILS_CLASS(Name, qxDataPumpSource, &Name::dazRegisterInitialize, Name##_first)             \
     void Name::dazRegisterInitialize()                                                                       \
     {                                                                                                        \
-        static const qxFieldDeclaration fields[] = {QX_FIELD(Name, member, qxObjectRefMetaField)};            \
+        static const qxFieldDeclaration fields[] = {QX_FIELD(Name, member, qxObjectRefMetaField)};           \
         qxFieldDeclarations declared(_Meta, fields);                                                         \
         qxRestrictReference(declared.field(0), List::getClassTypeLazy(), false);                             \
         declared.complete();                                                                                 \
@@ -250,7 +251,8 @@ struct qxTimeFrame
 
 // The frame of a time, when the source has keys and values for both keys of the frame (and for
 // `extra` more values after the first key's block).
-template <class Source> bool frameOf(const Source* source, long long time, qxTimeFrame& f, int stride, int extra)
+template <class Source>
+bool frameOf(const Source* source, long long time, qxTimeFrame& f, int stride, int extra)
 {
     if (!source || !source->getTimeFrame(time, &f.at, &f.i0, &f.at0, &f.i1, &f.at1))
         return false;
@@ -296,9 +298,12 @@ template <class Source, class V> bool linearUpdate(const Source* source, long lo
     }
 
 QX_IMPLEMENT_DATA_PUMP_INTERFACE(qxDataPumpFloatLinearInterface, qxDataPumpFloatSource, qxFloatMetaField)
-QX_IMPLEMENT_DATA_PUMP_INTERFACE(qxDataPumpVec3fLinearInterface, qxDataPumpVec3fSource, Math::qxVec3fMetaField)
-QX_IMPLEMENT_DATA_PUMP_INTERFACE(qxDataPumpVec4fLinearInterface, qxDataPumpVec4fSource, Math::qxVec4fMetaField)
-QX_IMPLEMENT_DATA_PUMP_INTERFACE(qxDataPumpVec4fBezierInterface, qxDataPumpVec4fSource, Math::qxVec4fMetaField)
+QX_IMPLEMENT_DATA_PUMP_INTERFACE(qxDataPumpVec3fLinearInterface, qxDataPumpVec3fSource,
+                                 Math::qxVec3fMetaField)
+QX_IMPLEMENT_DATA_PUMP_INTERFACE(qxDataPumpVec4fLinearInterface, qxDataPumpVec4fSource,
+                                 Math::qxVec4fMetaField)
+QX_IMPLEMENT_DATA_PUMP_INTERFACE(qxDataPumpVec4fBezierInterface, qxDataPumpVec4fSource,
+                                 Math::qxVec4fMetaField)
 
 #undef QX_IMPLEMENT_DATA_PUMP_INTERFACE
 
@@ -324,7 +329,8 @@ bool qxDataPumpVec4fBezierInterface::update(long long time)
         return false;
     // A trace of every update: at the detail level, so that it stays out of a frame's output unless
     // asked for.
-    qxReportDetail("time %lld: at %lld, i0 %d, at0 %lld, i1 %d, at1 %lld\n", time, f.at, f.i0, f.at0, f.i1, f.at1);
+    qxReportDetail("time %lld: at %lld, i0 %d, at0 %lld, i1 %d, at1 %lld\n", time, f.at, f.i0, f.at0, f.i1,
+                   f.at1);
     float u = f.at0 == f.at1 ? 1.0f : f.fraction();
     qxReportDetail("t %f\n", (double)u);
     const Math::qxVec4f* P = _source->getArrayByIndex(f.i0);
@@ -367,7 +373,8 @@ void qxDataPump::preWrite() {}
 void qxDataPump::postFileRead()
 {
     qxObject::postFileRead();
-    qxMetaObject* type = _destMetaClassName.isNull() ? nullptr : qxMetaObject::findType(_destMetaClassName.c_str());
+    qxMetaObject* type =
+        _destMetaClassName.isNull() ? nullptr : qxMetaObject::findType(_destMetaClassName.c_str());
     if (type)
         qxSetReference(this, k_destMeta, type->getMetaField(_destMetaFieldName.c_str()));
 }
@@ -452,7 +459,8 @@ QX_IMPLEMENT_UTILS_CLASS(qxDataPumpManager, ::Qon::Core::qxObject, &qxDataPumpMa
 
 void qxDataPumpManager::dazRegisterInitialize()
 {
-    static const qxFieldDeclaration fields[] = {QX_FIELD(qxDataPumpManager, _dataPumpList, qxObjectRefMetaField)};
+    static const qxFieldDeclaration fields[] = {
+        QX_FIELD(qxDataPumpManager, _dataPumpList, qxObjectRefMetaField)};
     qxFieldDeclarations declared(_Meta, fields);
     qxRestrictReference(declared.field(0), qxDataPumpList::getClassTypeLazy(), true);
     declared.field(0)->_persistent = false;

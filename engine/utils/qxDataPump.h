@@ -60,14 +60,23 @@ public:
 
 // The members of a value source: its value list field and the value at an index.
 #define QX_DATA_PUMP_SOURCE_BODY(Name, List, field, setter, V)                                               \
-    QX_DECLARE_UTILS_CLASS(Name)                                                                                   \
+    QX_DECLARE_UTILS_CLASS(Name)                                                                             \
 public:                                                                                                      \
     typedef V ValueType;                                                                                     \
     Name() {}                                                                                                \
     void setter(qxSmartPointer<List> values);                                                                \
-    List* getValueList() const { return field; }                                                             \
-    int getValueCount() const { return field ? field->getCount() : 0; }                                      \
-    V getDataByIndex(int i) const { return (*field)[i]; }                                                    \
+    List* getValueList() const                                                                               \
+    {                                                                                                        \
+        return field;                                                                                        \
+    }                                                                                                        \
+    int getValueCount() const                                                                                \
+    {                                                                                                        \
+        return field ? field->getCount() : 0;                                                                \
+    }                                                                                                        \
+    V getDataByIndex(int i) const                                                                            \
+    {                                                                                                        \
+        return (*field)[i];                                                                                  \
+    }                                                                                                        \
     static void dazRegisterInitialize();                                                                     \
     static Core::qxMetaField* k##field;                                                                      \
     List* field;
@@ -108,7 +117,7 @@ public:
 #define QX_DECLARE_DATA_PUMP_INTERFACE(Name, Source, V)                                                      \
     class Name : public qxDataPumpInterface                                                                  \
     {                                                                                                        \
-        QX_DECLARE_UTILS_CLASS(Name)                                                                               \
+        QX_DECLARE_UTILS_CLASS(Name)                                                                         \
     public:                                                                                                  \
         Name() {}                                                                                            \
         Core::qxMetaField* getMetaField() override { return k_tmp; }                                         \

@@ -15,7 +15,8 @@ namespace
 // A stack class describes its block with its own element type in the place of the inherited _data.
 // The object stacks' field never counts references, so copying, resetting or destroying it through
 // the field machinery leaves the elements alone.
-template <class ElementField> void redeclareStackData(qxMetaObject* meta, qxMetaField** handle, bool refCounted)
+template <class ElementField>
+void redeclareStackData(qxMetaObject* meta, qxMetaField** handle, bool refCounted)
 {
     if (!ElementField::_MetaField)
         ElementField::dazRegister();
@@ -43,7 +44,8 @@ QX_IMPLEMENT_DATA_STACK(qxNonRefCountedObjectStack, qxObjectRefMetaField, false)
 #undef QX_IMPLEMENT_DATA_STACK
 
 static const qxVoidFunction matrixListFirst[] = {&qxNonRefCountedMatrixObjectList::dazRegister, nullptr};
-QX_IMPLEMENT_UTILS_CLASS(qxNonRefCountedMatrixObjectListStack, qxNonRefCountedObjectStack, nullptr, matrixListFirst)
+QX_IMPLEMENT_UTILS_CLASS(qxNonRefCountedMatrixObjectListStack, qxNonRefCountedObjectStack, nullptr,
+                         matrixListFirst)
 
 void qxObjectStack::userDestruct()
 {

@@ -58,7 +58,7 @@ protected:
 #define QX_DECLARE_DATA_STACK(Name, T)                                                                       \
     class Name : public qxTDataStack<T>                                                                      \
     {                                                                                                        \
-        QX_DECLARE_UTILS_CLASS(Name)                                                                               \
+        QX_DECLARE_UTILS_CLASS(Name)                                                                         \
     public:                                                                                                  \
         Name() {}                                                                                            \
         static void dazRegisterInitialize();                                                                 \
@@ -136,7 +136,8 @@ public:
 };
 
 // Lists of boxed matrices, without references (the skinning code's blend matrices).
-class qxNonRefCountedMatrixObjectListStack : public qxTNonRefCountedObjectStack<qxNonRefCountedMatrixObjectList>
+class qxNonRefCountedMatrixObjectListStack
+    : public qxTNonRefCountedObjectStack<qxNonRefCountedMatrixObjectList>
 {
     QX_DECLARE_UTILS_CLASS(qxNonRefCountedMatrixObjectListStack)
 public:

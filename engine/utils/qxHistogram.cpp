@@ -129,12 +129,13 @@ QX_IMPLEMENT_HISTOGRAM(qxFloatHistogram, qxFloatMetaField)
 // ---- qxNonUniformIntHistogram
 
 qxMetaField* qxNonUniformIntHistogram::k_range = nullptr;
-QX_IMPLEMENT_UTILS_CLASS(qxNonUniformIntHistogram, qxIntHistogram, &qxNonUniformIntHistogram::dazRegisterInitialize,
-                         intListFirst)
+QX_IMPLEMENT_UTILS_CLASS(qxNonUniformIntHistogram, qxIntHistogram,
+                         &qxNonUniformIntHistogram::dazRegisterInitialize, intListFirst)
 
 void qxNonUniformIntHistogram::dazRegisterInitialize()
 {
-    static const qxFieldDeclaration fields[] = {QX_FIELD(qxNonUniformIntHistogram, _range, qxObjectRefMetaField)};
+    static const qxFieldDeclaration fields[] = {
+        QX_FIELD(qxNonUniformIntHistogram, _range, qxObjectRefMetaField)};
     qxFieldDeclarations declared(_Meta, fields);
     qxRestrictReference(declared.field(0), qxIntList::getClassTypeLazy(), false);
     declared.complete();
@@ -224,8 +225,9 @@ void qxMeanAndStandardDeviation::reset()
 qxMetaField* qxAdaptiveFloatHistogramBuilder::k_meanAndSd = nullptr;
 qxMetaField* qxAdaptiveFloatHistogramBuilder::k_samples = nullptr;
 qxMetaField* qxAdaptiveFloatHistogramBuilder::k_histogram = nullptr;
-static const qxVoidFunction builderFirst[] = {&qxMeanAndStandardDeviation::dazRegister, &qxFloatList::dazRegister,
-                                              &qxFloatHistogram::dazRegister, nullptr};
+static const qxVoidFunction builderFirst[] = {&qxMeanAndStandardDeviation::dazRegister,
+                                              &qxFloatList::dazRegister, &qxFloatHistogram::dazRegister,
+                                              nullptr};
 QX_IMPLEMENT_UTILS_CLASS(qxAdaptiveFloatHistogramBuilder, ::Qon::Core::qxObject,
                          &qxAdaptiveFloatHistogramBuilder::dazRegisterInitialize, builderFirst)
 

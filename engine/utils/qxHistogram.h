@@ -60,7 +60,7 @@ extern template class qxTHistogram<float>;
 #define QX_DECLARE_HISTOGRAM(Name, T)                                                                        \
     class Name : public qxTHistogram<T>                                                                      \
     {                                                                                                        \
-        QX_DECLARE_UTILS_CLASS(Name)                                                                               \
+        QX_DECLARE_UTILS_CLASS(Name)                                                                         \
     public:                                                                                                  \
         Name() {}                                                                                            \
         void preWrite() override;                                                                            \

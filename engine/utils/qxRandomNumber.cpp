@@ -10,8 +10,8 @@ namespace Qon::Utils
 
 using namespace Qon::Core;
 
-QX_IMPLEMENT_UTILS_ABSTRACT_CLASS(qxRandomNumber, ::Qon::Core::qxObject, &qxRandomNumber::dazRegisterInitialize,
-                                  nullptr)
+QX_IMPLEMENT_UTILS_ABSTRACT_CLASS(qxRandomNumber, ::Qon::Core::qxObject,
+                                  &qxRandomNumber::dazRegisterInitialize, nullptr)
 
 void qxRandomNumber::dazRegisterInitialize()
 {

@@ -53,7 +53,8 @@ template <class V> bool setVector(qxRegistry* registry, int section, const char*
 }
 
 template <class V>
-bool getVector(qxRegistry* registry, int section, const char* key, V& value, const V& defaultValue, bool create)
+bool getVector(qxRegistry* registry, int section, const char* key, V& value, const V& defaultValue,
+               bool create)
 {
     if (!registry)
         return false;

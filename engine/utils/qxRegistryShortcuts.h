@@ -17,16 +17,16 @@ class qxStringRefList;
 namespace Qon::Utils
 {
 
-bool qxGetRegistryValue(Core::qxRegistry* registry, int section, const char* key, int& value, int defaultValue,
-                        bool create);
+bool qxGetRegistryValue(Core::qxRegistry* registry, int section, const char* key, int& value,
+                        int defaultValue, bool create);
 bool qxGetRegistryValue(Core::qxRegistry* registry, int section, const char* key, float& value,
                         float defaultValue, bool create);
-bool qxGetRegistryValue(Core::qxRegistry* registry, int section, const char* key, bool& value, bool defaultValue,
-                        bool create);
+bool qxGetRegistryValue(Core::qxRegistry* registry, int section, const char* key, bool& value,
+                        bool defaultValue, bool create);
 bool qxGetRegistryValue(Core::qxRegistry* registry, int section, const char* key, Core::qxStringRef& value,
                         const char* defaultValue, bool create);
-bool qxGetRegistryValue(Core::qxRegistry* registry, int section, const char* key, Core::qxStringRefList* values,
-                        bool create);
+bool qxGetRegistryValue(Core::qxRegistry* registry, int section, const char* key,
+                        Core::qxStringRefList* values, bool create);
 
 bool qxSetRegistryValue(Core::qxRegistry* registry, int section, const char* key, int value);
 bool qxSetRegistryValue(Core::qxRegistry* registry, int section, const char* key, float value);

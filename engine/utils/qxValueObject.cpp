@@ -29,7 +29,8 @@ QX_IMPLEMENT_VALUE_OBJECT(qxVec4fObject, Math::qxVec4fMetaField)
 #undef QX_IMPLEMENT_VALUE_OBJECT
 
 qxMetaField* qxMatrixObject::k_m = nullptr;
-QX_IMPLEMENT_UTILS_CLASS(qxMatrixObject, ::Qon::Core::qxObject, &qxMatrixObject::dazRegisterInitialize, nullptr)
+QX_IMPLEMENT_UTILS_CLASS(qxMatrixObject, ::Qon::Core::qxObject, &qxMatrixObject::dazRegisterInitialize,
+                         nullptr)
 
 void qxMatrixObject::dazRegisterInitialize()
 {

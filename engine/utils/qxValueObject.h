@@ -15,7 +15,7 @@ namespace Qon::Utils
 #define QX_DECLARE_VALUE_OBJECT(Name, T)                                                                     \
     class Name : public Core::qxObject                                                                       \
     {                                                                                                        \
-        QX_DECLARE_UTILS_CLASS(Name)                                                                               \
+        QX_DECLARE_UTILS_CLASS(Name)                                                                         \
     public:                                                                                                  \
         Name() {}                                                                                            \
         static void dazRegisterInitialize();                                                                 \
@@ -46,18 +46,18 @@ public:
 
 // For each boxed type a list that holds a reference per element and one that holds none; both
 // name the boxed class as their element type.
-#define QX_DECLARE_VALUE_OBJECT_LISTS(Base)                                                               \
-    class qx##Base##List : public Core::qxTObjectList<qx##Base>                                                \
+#define QX_DECLARE_VALUE_OBJECT_LISTS(Base)                                                                  \
+    class qx##Base##List : public Core::qxTObjectList<qx##Base>                                              \
     {                                                                                                        \
-        QX_DECLARE_UTILS_CLASS(qx##Base##List)                                                                      \
+        QX_DECLARE_UTILS_CLASS(qx##Base##List)                                                               \
     public:                                                                                                  \
-        qx##Base##List() {}                                                                                   \
+        qx##Base##List() {}                                                                                  \
     };                                                                                                       \
-    class qxNonRefCounted##Base##List : public Core::qxTNonRefCountedObjectList<qx##Base>                  \
+    class qxNonRefCounted##Base##List : public Core::qxTNonRefCountedObjectList<qx##Base>                    \
     {                                                                                                        \
-        QX_DECLARE_UTILS_CLASS(qxNonRefCounted##Base##List)                                                     \
+        QX_DECLARE_UTILS_CLASS(qxNonRefCounted##Base##List)                                                  \
     public:                                                                                                  \
-        qxNonRefCounted##Base##List() {}                                                                  \
+        qxNonRefCounted##Base##List() {}                                                                     \
     };
 
 QX_DECLARE_VALUE_OBJECT_LISTS(BoolObject)

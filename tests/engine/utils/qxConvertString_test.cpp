@@ -42,7 +42,8 @@ TEST_F(qxConvertStringTest, DoublesBytesAndMatrices)
     Math::qxVec3d d;
     EXPECT_TRUE(qxConvertString("0.1 0.2 0.3", d, "%lf %lf %lf"));
     EXPECT_EQ(d, Math::qxVec3d(0.1, 0.2, 0.3));
-    EXPECT_STREQ(qxConvertToString(d, "%.17g|%.17g|%.17g").c_str(), "0.10000000000000001|0.20000000000000001|0.29999999999999999");
+    EXPECT_STREQ(qxConvertToString(d, "%.17g|%.17g|%.17g").c_str(),
+                 "0.10000000000000001|0.20000000000000001|0.29999999999999999");
 
     Math::qxVec4uc c;
     EXPECT_STREQ(qxConvertToString(Math::qxVec4uc(1, 2, 3, 255), "%d,%d,%d,%d").c_str(), "1,2,3,255");

@@ -97,18 +97,18 @@ TEST_F(qxDataPumpTest, TimeFramesOfEveryMode)
     };
     using S = qxDataPumpSource;
     const Case cases[] = {
-        {S::TIME_MODE_REPEAT, 0, 21, 0, 0, 0, 0, 0},     // period 21
-        {S::TIME_MODE_REPEAT, 0, 20, 20, 2, 20, 2, 20},  // exact hit on the last key
-        {S::TIME_MODE_REPEAT, 0, -1, 20, 2, 20, 2, 20},  // before the start
+        {S::TIME_MODE_REPEAT, 0, 21, 0, 0, 0, 0, 0},    // period 21
+        {S::TIME_MODE_REPEAT, 0, 20, 20, 2, 20, 2, 20}, // exact hit on the last key
+        {S::TIME_MODE_REPEAT, 0, -1, 20, 2, 20, 2, 20}, // before the start
         {S::TIME_MODE_REPEAT, 0, 15, 15, 1, 10, 2, 20},
         {S::TIME_MODE_REPEAT, 0, 46, 4, 0, 0, 1, 10},
-        {S::TIME_MODE_LOOP, 30, 25, 25, 2, 20, 0, 30},   // last key back to the first
+        {S::TIME_MODE_LOOP, 30, 25, 25, 2, 20, 0, 30}, // last key back to the first
         {S::TIME_MODE_LOOP, 30, 30, 0, 0, 0, 0, 0},
         {S::TIME_MODE_LOOP, 30, -5, 25, 2, 20, 0, 30},
         {S::TIME_MODE_LOOP, 30, 13, 13, 1, 10, 2, 20},
-        {S::TIME_MODE_BOUNCE, 0, 25, 15, 1, 10, 2, 20},  // returning
-        {S::TIME_MODE_BOUNCE, 0, 45, 5, 0, 0, 1, 10},    // forward again
-        {S::TIME_MODE_BOUNCE, 0, -5, 5, 0, 0, 1, 10},    // mirrored
+        {S::TIME_MODE_BOUNCE, 0, 25, 15, 1, 10, 2, 20}, // returning
+        {S::TIME_MODE_BOUNCE, 0, 45, 5, 0, 0, 1, 10},   // forward again
+        {S::TIME_MODE_BOUNCE, 0, -5, 5, 0, 0, 1, 10},   // mirrored
         {S::TIME_MODE_BOUNCE, 0, 20, 20, 2, 20, 2, 20},
         {S::TIME_MODE_BOUNCE, 30, 25, 25, 2, 20, 1, 10}, // forward past the last key
         {S::TIME_MODE_BOUNCE, 30, 35, 25, 2, 20, 2, 30}, // returning past the last key
@@ -146,9 +146,11 @@ TEST_F(qxDataPumpTest, LinearInterpolationOfFloatsAndVectors)
     };
     using S = qxDataPumpSource;
     const Case cases[] = {
-        {S::TIME_MODE_REPEAT, 0, 5, 1.5f},  {S::TIME_MODE_REPEAT, 0, 10, 2.0f}, {S::TIME_MODE_REPEAT, 0, 20, 4.0f},
-        {S::TIME_MODE_REPEAT, 0, 21, 1.0f}, {S::TIME_MODE_LOOP, 30, 25, 2.5f},  {S::TIME_MODE_CLAMP, 0, -5, 1.0f},
-        {S::TIME_MODE_CLAMP, 0, 25, 4.0f},  {S::TIME_MODE_CLAMP, 0, 10, 2.0f},  {S::TIME_MODE_BOUNCE, 0, 25, 3.0f},
+        {S::TIME_MODE_REPEAT, 0, 5, 1.5f},  {S::TIME_MODE_REPEAT, 0, 10, 2.0f},
+        {S::TIME_MODE_REPEAT, 0, 20, 4.0f}, {S::TIME_MODE_REPEAT, 0, 21, 1.0f},
+        {S::TIME_MODE_LOOP, 30, 25, 2.5f},  {S::TIME_MODE_CLAMP, 0, -5, 1.0f},
+        {S::TIME_MODE_CLAMP, 0, 25, 4.0f},  {S::TIME_MODE_CLAMP, 0, 10, 2.0f},
+        {S::TIME_MODE_BOUNCE, 0, 25, 3.0f},
     };
     for (const Case& c : cases)
     {
@@ -212,10 +214,10 @@ TEST_F(qxDataPumpTest, BezierSegmentsAndTheirTraceAtTheDetailLevel)
     };
     using S = qxDataPumpSource;
     const Case cases[] = {
-        {S::TIME_MODE_REPEAT, 10, 7},  // the end point of key 1's segment
-        {S::TIME_MODE_BOUNCE, 10, 7},  //
-        {S::TIME_MODE_CLAMP, 10, 4},   // the start point in clamp mode
-        {S::TIME_MODE_CLAMP, 20, 11},  // the last key: its end point
+        {S::TIME_MODE_REPEAT, 10, 7}, // the end point of key 1's segment
+        {S::TIME_MODE_BOUNCE, 10, 7}, //
+        {S::TIME_MODE_CLAMP, 10, 4},  // the start point in clamp mode
+        {S::TIME_MODE_CLAMP, 20, 11}, // the last key: its end point
         {S::TIME_MODE_CLAMP, 0, 0},
     };
     for (const Case& c : cases)

@@ -137,11 +137,11 @@ TEST_F(qxDataStackTest, EachStackDescribesItsBlockWithItsElementType)
     qxNonRefCountedObjectStack::dazRegister();
     const Case cases[] = {
         {qxIntStack::getClassMeta(), qxIntStack::k_data, Core::qxIntMetaField::_MetaField, true},
-        {qxUnsignedCharStack::getClassMeta(), qxUnsignedCharStack::k_data, Core::qxUnsignedCharMetaField::_MetaField,
-         true},
+        {qxUnsignedCharStack::getClassMeta(), qxUnsignedCharStack::k_data,
+         Core::qxUnsignedCharMetaField::_MetaField, true},
         {qxDoubleStack::getClassMeta(), qxDoubleStack::k_data, Core::qxDoubleMetaField::_MetaField, true},
-        {qxUnsignedLongStack::getClassMeta(), qxUnsignedLongStack::k_data, Core::qxUnsignedLongMetaField::_MetaField,
-         true},
+        {qxUnsignedLongStack::getClassMeta(), qxUnsignedLongStack::k_data,
+         Core::qxUnsignedLongMetaField::_MetaField, true},
         {qxLongStack::getClassMeta(), qxLongStack::k_data, Core::qxLongMetaField::_MetaField, true},
         {qxMatrixStack::getClassMeta(), qxMatrixStack::k_data, Math::qxMatrix44fMetaField::_MetaField, true},
         {qxObjectStack::getClassMeta(), qxObjectStack::k_data, Core::qxObjectRefMetaField::_MetaField, false},
