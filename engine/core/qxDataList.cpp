@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/core/qxCompoundMetaField.h"
 #include "engine/core/qxDazCore.h"
 #include "engine/core/qxRefMetaField.h"
 #include "engine/core/qxScalarMetaField.h"
@@ -230,12 +231,25 @@ void qxDataList::bubbleSort(qxListComparator compare, int elementSize)
 
 // ---- The registered typed value lists.
 
+namespace
+{
+// The generic field of an element kind, registering the kind on first use.
+template <class Kind> qxMetaField* elementType()
+{
+    if (!Kind::_MetaField)
+        Kind::getClassTypeSafe();
+    if (!Kind::_MetaField)
+        Kind::dazRegisterMetaValidate();
+    return Kind::_MetaField;
+}
+} // namespace
+
 #define QX_IMPLEMENT_DATA_LIST(Name, ElementField)                                                           \
     qxMetaField* Name::k_data = nullptr;                                                                     \
     QX_IMPLEMENT_CLASS(Name, qxDataList, &Name::dazRegisterInitialize, nullptr, nullptr)                     \
     void Name::dazRegisterInitialize()                                                                       \
     {                                                                                                        \
-        redeclareData(_Meta, &Name::k_data, ElementField::_MetaField, true);                                 \
+        redeclareData(_Meta, &Name::k_data, elementType<ElementField>(), true);                                  \
     }
 
 QX_IMPLEMENT_DATA_LIST(qxBoolList, qxBoolMetaField)
@@ -250,8 +264,7 @@ QX_IMPLEMENT_DATA_LIST(qxUnsignedLongList, qxUnsignedLongMetaField)
 QX_IMPLEMENT_DATA_LIST(qxFloatList, qxFloatMetaField)
 QX_IMPLEMENT_DATA_LIST(qxDoubleList, qxDoubleMetaField)
 QX_IMPLEMENT_DATA_LIST(qxPointerList, qxRawRefMetaField)
-// Descriptors are stored as their one 32-bit word; a dependency as its two untyped pointers.
-QX_IMPLEMENT_DATA_LIST(qxMemoryDescriptorList, qxUnsignedIntMetaField)
-QX_IMPLEMENT_DATA_LIST(qxDependencyList, qxRawRefMetaField)
+QX_IMPLEMENT_DATA_LIST(qxMemoryDescriptorList, qxMemoryDescriptorMetaField)
+QX_IMPLEMENT_DATA_LIST(qxDependencyList, qxDependencyMetaField)
 
 } // namespace Qon::Core
