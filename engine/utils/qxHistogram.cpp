@@ -143,6 +143,8 @@ void qxNonUniformIntHistogram::dazRegisterInitialize()
 
 void qxNonUniformIntHistogram::initialize(const qxIntList* edges)
 {
+    if (!edges || edges->getCount() == 0)
+        return; // no bins can be made without an edge
     qxSetReference(this, k_range, const_cast<qxIntList*>(edges));
     int k = edges->getCount();
     _minValue = (*edges)[0];

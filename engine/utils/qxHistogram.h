@@ -87,7 +87,7 @@ class qxNonUniformIntHistogram : public qxIntHistogram
 public:
     qxNonUniformIntHistogram() {}
 
-    // The histogram keeps a reference to the edges; at least one edge.
+    // The histogram keeps a reference to the edges; a list without edges changes nothing.
     void initialize(const Core::qxIntList* edges);
     void addSample(int value);
 

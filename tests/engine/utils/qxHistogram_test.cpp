@@ -84,6 +84,13 @@ TEST_F(qxHistogramTest, NonUniformEdges)
     for (int e : {0, 10, 100})
         edges->append(e);
     auto h = make<qxNonUniformIntHistogram>();
+    qxSmartPointer<Core::qxIntList> none;
+    none.adopt(Core::qxIntList::_instantiateFromPool(nullptr));
+    h->initialize(none);
+    EXPECT_EQ(h->_range, nullptr);
+    h->addSample(5); // no regular bins yet: at or above the maximum 0
+    EXPECT_EQ(h->getAboveCount(), 1);
+    EXPECT_EQ(h->getBinCount(), 0);
     h->initialize(edges);
     EXPECT_EQ(h->_range, edges.get());
     EXPECT_EQ(h->getBinCount(), 2);
