@@ -406,7 +406,15 @@ bool qxOglVisualContext::ensureCurrent()
         drawable = found->second.pbuffer.get();
     else if (_data->destinations.count(_data->primary) && _data->destinations[_data->primary].pbuffer)
         drawable = _data->destinations[_data->primary].pbuffer.get();
-    return _data->context->makeCurrent(drawable);
+    if (!_data->context->makeCurrent(drawable))
+        return false;
+    s_current = this;
+    return true;
+}
+
+void qxOglVisualContext::setVertexShader_OGL(int program)
+{
+    trace("setVertexShader_OGL", program);
 }
 
 unsigned int qxOglVisualContext::getGLTexture(int texture) const

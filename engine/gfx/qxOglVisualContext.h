@@ -143,6 +143,9 @@ public:
     qxResult drawMultiple(int mode, unsigned int count, unsigned int offset,
                           unsigned int primOffset) override;
 
+    // Selects a vertex program; only the fixed-function pipeline (no program) exists here.
+    void setVertexShader_OGL(int program);
+
     // The OpenGL texture name behind a texture identifier (the same number here), or 0.
     unsigned int getGLTexture(int texture) const;
 

@@ -59,6 +59,35 @@ void qxVisualContext::setCallTrace(qxGfxCallTraceFunction function, void* user)
     _traceUser = user;
 }
 
+int qxVisualContext::createVertexProgram(const char* text, Core::qxObject*, Core::qxObject*,
+                                         const char* entryPoint, const char* profile, Core::qxObject*)
+{
+    trace("createVertexProgram", entryPoint, profile);
+    return -1;
+}
+
+void qxVisualContext::releaseVertexProgram(int program)
+{
+    trace("releaseVertexProgram", program);
+}
+
+int qxVisualContext::createPixelProgram(const char* text, Core::qxObject*, Core::qxObject*,
+                                        const char* entryPoint, const char* profile, Core::qxObject*)
+{
+    trace("createPixelProgram", entryPoint, profile);
+    return -1;
+}
+
+void qxVisualContext::releasePixelProgram(int program)
+{
+    trace("releasePixelProgram", program);
+}
+
+void qxVisualContext::setPixelProgram(int program)
+{
+    trace("setPixelProgram", program);
+}
+
 int qxVisualContext::registerCustomStates(Core::qxObject* const* states, int count, const char* rootName)
 {
     trace("registerCustomStates", count, rootName);

@@ -84,6 +84,16 @@ public:
     int getCustomStateCount(int handle) const;
     Core::qxObject* getCustomState(int handle, int index) const;
 
+    // ---- Programs. This context draws with the fixed-function pipeline only: creation answers -1
+    // (no program), which callers treat as a program that cannot be made.
+    virtual int createVertexProgram(const char* text, Core::qxObject* inputs, Core::qxObject* states,
+                                    const char* entryPoint, const char* profile, Core::qxObject* defines);
+    virtual void releaseVertexProgram(int program);
+    virtual int createPixelProgram(const char* text, Core::qxObject* samplers, Core::qxObject* states,
+                                   const char* entryPoint, const char* profile, Core::qxObject* defines);
+    virtual void releasePixelProgram(int program);
+    virtual void setPixelProgram(int program);
+
     // ---- Render destinations: identifiers above 0; -1 selects the primary surface.
     virtual int createRenderDestination(const qxRenderDestinationFormat* format) = 0;
     virtual void destroyRenderDestination(int id) = 0;

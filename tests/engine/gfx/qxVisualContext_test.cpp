@@ -582,6 +582,18 @@ TEST_F(qxGfxTest, CallTraceRecordsTheSequence)
     EXPECT_EQ(calls.size(), expected.size());
 }
 
+TEST_F(qxGfxTest, ProgramsCannotBeMadeAndTheFixedPipelineStays)
+{
+    EXPECT_EQ(context->createVertexProgram("void main() {}", nullptr, nullptr, "main", "", nullptr), -1);
+    EXPECT_EQ(context->createPixelProgram("void main() {}", nullptr, nullptr, "main", "", nullptr), -1);
+    ogl()->setVertexShader_OGL(-1);
+    EXPECT_EQ(glInt(GL_CURRENT_PROGRAM), 0);
+    EXPECT_EQ(context->getExtension("qxBlendEquationExt"), nullptr);
+    const std::vector<std::string> expected = {"createVertexProgram(main, )", "createPixelProgram(main, )",
+                                               "setVertexShader_OGL(-1)", "getExtension(qxBlendEquationExt)"};
+    EXPECT_EQ(calls, expected);
+}
+
 TEST_F(qxGfxTest, CapabilityManagers)
 {
     qxVisualContextCapabilityManager* own = qxVisualContextCapabilityManager::_instantiateFromPool(nullptr);
