@@ -8,6 +8,7 @@
 #include "macwin/cexception.h"
 #include "model/component.h"
 #include "model/geomarchive.h"
+#include "model/instancepath.h"
 #include "model/korvantamodel.h"
 #include "model/material.h"
 #include "model/renderingoptions.h"
@@ -16,10 +17,6 @@
 
 #include "model/layer.h"
 #include "model/layermanager.h"
-#if __has_include("model/instancepath.h")
-#include "model/instancepath.h"
-#define KV_HAVE_INSTANCE_PATHS 1
-#endif
 
 using tavrel::geometry::CBoundingBox3d;
 using tavrel::geometry::CPoint3d;
@@ -315,7 +312,6 @@ void CDrawingElement::Serialize(CArchive& ar)
 
 bool CDrawingElement::PathHasFlag(IModelView* pView, DWORD bit)
 {
-#ifdef KV_HAVE_INSTANCE_PATHS
     const CInstancePath* pPath = pView != nullptr ? pView->GetInstancePath() : nullptr;
     if (pPath == nullptr)
         return false;
@@ -324,7 +320,6 @@ bool CDrawingElement::PathHasFlag(IModelView* pView, DWORD bit)
         if (pElement != nullptr && (pElement->m_flags & bit) != 0)
             return true;
     }
-#endif
     return false;
 }
 

@@ -5,6 +5,8 @@
 #include "baseapp/sketchview.h"
 #include "macapp/cppwrapper/profile.h"
 #include "model/component.h"
+#include "model/componentinstance.h"
+#include "model/instancepath.h"
 #include "model/layer.h"
 #include "model/layermanager.h"
 #include "model/material.h"
@@ -15,10 +17,6 @@
 #include "model/versionmap.h"
 #include "tests/model/model_helpers.h"
 
-#if __has_include("model/instancepath.h")
-#include "model/instancepath.h"
-#define KV_HAVE_INSTANCE_PATHS 1
-#endif
 
 using tavrel::utils::CColor;
 
@@ -36,12 +34,8 @@ public:
     CRenderingOptions* GetRenderingOptions() override { return &options; }
     CLayer* GetCurrentLayer() override { return pLayer; }
     CMaterial* GetCurrentMaterial() override { return pMaterial; }
-#ifdef KV_HAVE_INSTANCE_PATHS
     const CInstancePath* GetInstancePath() override { return &path; }
     CInstancePath path;
-#else
-    const CInstancePath* GetInstancePath() override { return nullptr; }
-#endif
     bool IsHiddenByEditContext(const CDrawingElement*) override { return bEditHides; }
     void SetColor(const CColor& color) override { lastColor = color; }
 
@@ -464,6 +458,52 @@ TEST_F(DrawingElementTest, ColourTable)
     EXPECT_EQ(m_pElement->GetColor(&contextDefault), CColor(10, 20, 30, 255));
     EXPECT_EQ(m_pElement->GetMaterialColor(), CColor(10, 20, 30, 255));
     m_pElement->SetMaterial(nullptr);
+}
+
+TEST_F(DrawingElementTest, ContextOfTheEnclosingInstances)
+{
+    CMaterial* pOwn = Material(CColor(10, 20, 30, 255));
+    CUndoSuspend suspend(true);
+    m_pElement->SetMaterial(pOwn);
+    auto* pOuter = new CComponentInstance;
+    auto* pInner = new CComponentInstance;
+    FakeView view;
+    view.path.Push(pOuter);
+    view.path.Push(pInner);
+    struct Case
+    {
+        const char* name;
+        DWORD outer;
+        DWORD inner;
+        int newHighlight;
+        bool hidden, locked, flagged;
+        CColor expected;
+    };
+    const Case cases[] = {
+        {"plain instances", 0, 0, 1, false, false, false, CColor(10, 20, 30, 255)},
+        {"inside a selected instance", kDESelected, 0, 1, false, false, true, kYellow},
+        {"inside a selected, locked instance", kDESelected | kDELocked, 0, 1, false, true, true, kRed},
+        {"selected outside, locked inside", kDESelected, kDELocked, 1, false, true, true, kRed},
+        {"old highlight ignores the selected context", kDESelected, 0, 0, false, false, true,
+         CColor(10, 20, 30, 255)},
+        {"inside a hidden instance", 0, kDEHidden, 1, true, false, false, CColor(10, 20, 30, 255)},
+    };
+    for (const Case& c : cases) {
+        for (auto [pInstance, flags] : {std::pair{pOuter, c.outer}, std::pair{pInner, c.inner}}) {
+            pInstance->SetSelectedFlag((flags & kDESelected) != 0);
+            pInstance->SetLocked((flags & kDELocked) != 0);
+            pInstance->SetHidden((flags & kDEHidden) != 0);
+        }
+        CRenderingOptions::SetUseNewComponentHighlight(c.newHighlight);
+        EXPECT_EQ(m_pElement->IsInHiddenContext(&view), c.hidden) << c.name;
+        EXPECT_EQ(m_pElement->IsInLockedContext(&view), c.locked) << c.name;
+        EXPECT_EQ(m_pElement->IsInFlaggedContext(&view), c.flagged) << c.name;
+        EXPECT_EQ(m_pElement->GetDrawColor(&view).GetRGBA(), c.expected.GetRGBA()) << c.name;
+    }
+    CRenderingOptions::SetUseNewComponentHighlight(1);
+    m_pElement->SetMaterial(nullptr);
+    pOuter->Erase();
+    pInner->Erase();
 }
 
 TEST_F(DrawingElementTest, ValidityOfTheLayerReference)
