@@ -88,7 +88,15 @@ CEntity::CEntity(const CEntity& other) : CObject(other), m_pAttributes(other.m_p
 {
 }
 
-CEntity::~CEntity() = default;
+CEntity::~CEntity()
+{
+    // An entity that the open operation recorded and that is destroyed behind its back (a failed
+    // read deletes what it created) must leave no record there.
+    if (g_pActiveUndoManager != nullptr) {
+        if (CUndoOperation* pOperation = g_pActiveUndoManager->GetCurrentOperation())
+            pOperation->ForgetEntity(this);
+    }
+}
 
 // ---- persistence
 

@@ -154,6 +154,22 @@ void CUndoOperation::RecordCloseComponent(CKorvantaModel* pModel, CComponentInst
         m_pManager->GetListeners()->NotifyUndoRecordEvent(pModel, pInstance, false);
 }
 
+void CUndoOperation::ForgetEntity(CEntity* pEntity)
+{
+    auto record = m_records.find(pEntity);
+    if (record != m_records.end()) {
+        delete record->second;
+        m_records.erase(record);
+    }
+    m_entitiesToErase.erase(std::remove(m_entitiesToErase.begin(), m_entitiesToErase.end(), pEntity),
+                            m_entitiesToErase.end());
+    auto involves = [pEntity](const EntityPair& pair) { return pair.first == pEntity; };
+    m_pairsToRemove.erase(std::remove_if(m_pairsToRemove.begin(), m_pairsToRemove.end(), involves),
+                          m_pairsToRemove.end());
+    m_pairsToAdd.erase(std::remove_if(m_pairsToAdd.begin(), m_pairsToAdd.end(), involves), m_pairsToAdd.end());
+    m_components.Remove(pEntity);
+}
+
 bool CUndoOperation::IsEmpty() const
 {
     return m_records.empty() && m_pairsToRemove.empty() && m_pairsToAdd.empty() && m_entitiesToErase.empty() &&

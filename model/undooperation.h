@@ -51,6 +51,10 @@ public:
     void RecordOpenComponent(CKorvantaModel* pModel, CComponentInstance* pInstance);
     void RecordCloseComponent(CKorvantaModel* pModel, CComponentInstance* pInstance);
 
+    // Drops every trace of an entity that is being destroyed outside undo (an object deleted by a
+    // failed archive read), so that no record points at freed memory.
+    void ForgetEntity(CEntity* pEntity);
+
     bool IsEmpty() const;
     bool IsDeleted(CEntity* pEntity) const;
     bool HasRecord(CEntity* pEntity) const { return m_records.count(pEntity) != 0; }

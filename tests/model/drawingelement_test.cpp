@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "macwin/cexception.h"
+
 #include "baseapp/sketchview.h"
 #include "macapp/cppwrapper/profile.h"
 #include "model/component.h"
@@ -329,6 +334,37 @@ TEST_F(DrawingElementTest, ReadsTheFixturesOfEverySchema)
         }
     }
     EXPECT_TRUE(GetMessageLog().IsEmpty());
+}
+
+TEST_F(DrawingElementTest, TruncatedRecordLeavesNothingBehind)
+{
+    // Read while an operation records: the objects the failed read creates, and the reference the
+    // element took on its material, vanish from the operation with them.
+    auto* pMap = new CVersionMap;
+    pMap->SetClassVersion(RUNTIME_CLASS(CEntity), 2);
+    pMap->SetClassVersion(RUNTIME_CLASS(CDrawingElement), 5);
+    pMap->SetClassVersion(RUNTIME_CLASS(CMaterial), 12);
+    CVersionMap::SetCurrentMap(pMap);
+    std::ifstream in(std::filesystem::path(KV_TEST_DATA) / "invalid" / "drawingelement_truncated.bin", std::ios::binary);
+    Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    CUndoManager* pUndo = m_pModel->GetUndoManager();
+    CUndoOperation* pOperation = pUndo->StartOperation(1);
+    int cause = -1;
+    try {
+        LoadBytes(bytes, [](CArchive& ar) {
+            CDrawingElement* pRead = nullptr;
+            ar >> pRead;
+        });
+    }
+    catch (CArchiveException* e) {
+        cause = e->m_cause;
+        e->Delete();
+    }
+    EXPECT_EQ(cause, CArchiveException::endOfFile);
+    EXPECT_TRUE(pOperation->IsEmpty());
+    pUndo->CommitOperation(3, true);
+    EXPECT_EQ(pUndo->GetUndoStackSize(), 0);
 }
 
 TEST_F(DrawingElementTest, VisibilityTable)
