@@ -1,8 +1,8 @@
 #include "engine/utils/qxConvertString.h"
 
 #include <cstdio>
-#include <vector>
 
+#include "engine/core/qxStringObj.h"
 #include "engine/math/qxConvertString.h"
 
 namespace Qon::Utils
@@ -57,21 +57,19 @@ template <class V> bool convertString(const char* text, V& value, const char* fo
     return assigned == n;
 }
 
+// The text goes through a string object, which cuts it at its buffer length as every engine format
+// does.
 template <class A> Core::qxStringRef formatComponents(const char* format, const A* a)
 {
     if (!format)
         return Core::qxStringRef("");
-    char small[256];
-    int length = std::snprintf(small, sizeof small, format, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7],
-                               a[8], a[9], a[10], a[11], a[12], a[13], a[14], a[15]);
-    if (length < 0)
+    qxSmartPointer<Core::qxStringObj> text;
+    text.adopt(Core::qxStringObj::_instantiateFromPool(nullptr));
+    if (text.isNull())
         return Core::qxStringRef("");
-    if (length < (int)sizeof small)
-        return Core::qxStringRef(small);
-    std::vector<char> large((size_t)length + 1);
-    std::snprintf(large.data(), large.size(), format, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8],
-                  a[9], a[10], a[11], a[12], a[13], a[14], a[15]);
-    return Core::qxStringRef(large.data());
+    text->printf(format, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], a[10], a[11], a[12],
+                 a[13], a[14], a[15]);
+    return Core::qxStringRef(text->c_str());
 }
 
 template <class V> Core::qxStringRef convertToString(const V& value, const char* format)

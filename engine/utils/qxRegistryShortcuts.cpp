@@ -1,6 +1,7 @@
 #include "engine/utils/qxRegistryShortcuts.h"
 
 #include "engine/core/qxRegistry.h"
+#include "engine/core/qxStringObj.h"
 #include "engine/utils/qxConvertString.h"
 
 namespace Qon::Utils
@@ -88,6 +89,18 @@ bool qxGetRegistryValue(qxRegistry* registry, int section, const char* key, Core
                         const char* defaultValue, bool create)
 {
     return getScalar(registry, section, key, value, defaultValue, create);
+}
+
+bool qxGetRegistryValue(qxRegistry* registry, int section, const char* key,
+                        qxSmartPointer<Core::qxStringObj>& value, const char* defaultValue, bool create)
+{
+    Core::qxStringRef text;
+    bool found = getScalar(registry, section, key, text, defaultValue, create);
+    if (value.isNull())
+        value.adopt(Core::qxStringObj::_instantiateFromPool(nullptr));
+    if (!value.isNull())
+        value->set(text.c_str());
+    return found;
 }
 
 bool qxGetRegistryValue(qxRegistry* registry, int section, const char* key, Core::qxStringRefList* values,

@@ -5,12 +5,14 @@
 // default.
 #pragma once
 
+#include "engine/core/qxSmartPointer.h"
 #include "engine/core/qxStringRef.h"
 #include "engine/math/qxVec.h"
 
 namespace Qon::Core
 {
 class qxRegistry;
+class qxStringObj;
 class qxStringRefList;
 } // namespace Qon::Core
 
@@ -25,6 +27,9 @@ bool qxGetRegistryValue(Core::qxRegistry* registry, int section, const char* key
                         bool defaultValue, bool create);
 bool qxGetRegistryValue(Core::qxRegistry* registry, int section, const char* key, Core::qxStringRef& value,
                         const char* defaultValue, bool create);
+// The text in a string object: the one held, or a new one in the current pool when none is held.
+bool qxGetRegistryValue(Core::qxRegistry* registry, int section, const char* key,
+                        qxSmartPointer<Core::qxStringObj>& value, const char* defaultValue, bool create);
 bool qxGetRegistryValue(Core::qxRegistry* registry, int section, const char* key,
                         Core::qxStringRefList* values, bool create);
 

@@ -1,6 +1,7 @@
 #include "engine/utils/qxRegistryShortcuts.h"
 
 #include "engine/core/qxRegistry.h"
+#include "engine/core/qxStringObj.h"
 #include "engine/core/qxStringRefList.h"
 #include "tests/engine/utils/qxUtilsTest_helpers.h"
 
@@ -98,6 +99,15 @@ TEST_F(qxRegistryShortcutsTest, ScalarFormsPassStraightThrough)
     EXPECT_TRUE(b);
     EXPECT_TRUE(qxGetRegistryValue(_registry, kUtils, "name", s, "none", false));
     EXPECT_STREQ(s.c_str(), "hull");
+
+    qxSmartPointer<Core::qxStringObj> text;
+    EXPECT_TRUE(qxGetRegistryValue(_registry, kUtils, "name", text, "none", false));
+    ASSERT_FALSE(text.isNull());
+    EXPECT_STREQ(text->c_str(), "hull");
+    Core::qxStringObj* held = text;
+    EXPECT_FALSE(qxGetRegistryValue(_registry, kUtils, "unnamed", text, "none", false));
+    EXPECT_EQ(text.get(), held);
+    EXPECT_STREQ(text->c_str(), "none");
 
     EXPECT_FALSE(qxGetRegistryValue(_registry, kUtils, "missing", i, 3, true));
     EXPECT_EQ(i, 3);
