@@ -5,6 +5,7 @@
 #include "model/component.h"
 #include "model/dbtalker.h"
 #include "model/entity.h"
+#include "model/renderingoptions.h"
 #include "model/undomanager.h"
 #include "model/versionmap.h"
 
@@ -17,7 +18,7 @@ CKorvantaModel* CKorvantaModel::s_pActiveModel = nullptr;
 bool CKorvantaModel::s_bSuspendValidityChecks = true;
 
 CKorvantaModel::CKorvantaModel(bool bLoadingComponent)
-    : m_bDisableEntityChangedNotification(false), m_bLoadingComponent(bLoadingComponent), m_root(nullptr),
+    : m_bDisableEntityChangedNotification(false), m_bLoadingComponent(bLoadingComponent), m_root(nullptr), m_pRenderingOptions(nullptr),
       m_pUndoManager(nullptr), m_pBrm(nullptr), m_refCount(1)
 {
     if (!bLoadingComponent) {
@@ -54,6 +55,10 @@ void CKorvantaModel::Initialize()
             m_root = new CComponent;
             m_root->m_pModel = this;
         }
+        if (m_pRenderingOptions == nullptr) {
+            m_pRenderingOptions = new CRenderingOptions;
+            m_pRenderingOptions->SetOwner(this);
+        }
     }
     SetActiveModel(pPrevious);
 }
@@ -70,6 +75,11 @@ void CKorvantaModel::DeleteContents()
             CComponent* pRoot = m_root;
             m_root = nullptr;
             pRoot->Erase();
+        }
+        if (m_pRenderingOptions != nullptr) {
+            CRenderingOptions* pOptions = m_pRenderingOptions;
+            m_pRenderingOptions = nullptr;
+            pOptions->Erase();
         }
         delete m_pBrm;
         m_pBrm = nullptr;

@@ -8,6 +8,7 @@
 
 class CBackReferenceManager;
 class CComponent;
+class CRenderingOptions;
 class CUndoManager;
 
 class CKorvantaModel : public CObject
@@ -21,6 +22,8 @@ public:
     CKorvantaModel& operator=(const CKorvantaModel&) = delete;
 
     virtual int GetEntityType() const;
+    // The live display settings every view of the model draws with.
+    virtual CRenderingOptions* GetRenderingOptions() const { return m_pRenderingOptions; }
 
     // Creates every missing part.
     void Initialize();
@@ -46,6 +49,7 @@ public:
     bool m_bDisableEntityChangedNotification;
     bool m_bLoadingComponent;
     CComponent* m_root;
+    CRenderingOptions* m_pRenderingOptions;
     CVersionInfo m_version;
     CUndoManager* m_pUndoManager;
     CBackReferenceManager* m_pBrm;

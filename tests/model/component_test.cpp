@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "model/layermanager.h"
+#include "model/renderingoptions.h"
 #include "model/undomanager.h"
 #include "tests/model/model_helpers.h"
 
@@ -89,6 +90,19 @@ TEST_F(ComponentTest, EraseAllIsUndoneInReverse)
     EXPECT_EQ(pRoot->GetElementAt(0), elements[2]);
     EXPECT_EQ(pRoot->GetElementAt(2), elements[0]);
     EXPECT_FALSE(pRoot->EraseEntity(nullptr)); // reported
+}
+
+TEST_F(ComponentTest, ModelOwnsItsRootAndDisplaySettings)
+{
+    ASSERT_NE(m_pModel->GetRenderingOptions(), nullptr);
+    EXPECT_EQ(m_pModel->GetRenderingOptions()->GetModel(), m_pModel);
+    EXPECT_EQ(m_pModel->GetEntityType(), 34);
+    // A model made to read a component has no undo of its own.
+    CKorvantaModel loader(true);
+    EXPECT_EQ(loader.GetUndoManager(), nullptr);
+    EXPECT_NE(loader.GetRootComponent(), nullptr);
+    EXPECT_EQ(CKorvantaModel::GetActiveModel(), m_pModel);
+    EXPECT_EQ(g_pActiveUndoManager, m_pModel->GetUndoManager());
 }
 
 } // namespace
