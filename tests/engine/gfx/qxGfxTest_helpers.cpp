@@ -1,5 +1,7 @@
 #include "tests/engine/gfx/qxGfxTest_helpers.h"
 
+#include <cstdlib>
+
 #include "engine/core/qxDazCore.h"
 #include "engine/core/qxMemoryPool.h"
 #include "engine/core/qxMetaObject.h"
@@ -8,6 +10,13 @@
 
 namespace Qon::Gfx
 {
+
+namespace
+{
+// The software renderer starts a pool of drawing threads with every context; surfaces in these
+// tests are tiny, so drawing on the calling thread keeps each test process quick.
+const bool kDrawOnCallingThread = setenv("LP_NUM_THREADS", "0", 0) == 0;
+} // namespace
 
 void qxGfxTest::SetUp()
 {
