@@ -794,10 +794,14 @@ bool qxOglVisualContext::bindDestination(int id)
             return false;
         d = &found->second;
     }
-    _data->current = id;
     if (!_data->context)
+    {
+        _data->current = id;
         return true;
-    if (d && d->status != QX_GFX_RENDERDESTINATION_STATUS_READY)
+    }
+    // A texture destination without its texture cannot be drawn into: the previous one stays.
+    if (d && (d->status != QX_GFX_RENDERDESTINATION_STATUS_READY ||
+              (d->format._type == QX_GFX_RENDERDESTINATION_TYPE_TEXTURE && d->texture < 0)))
         return false;
     platform::gl::Pbuffer* drawable = d && d->pbuffer ? d->pbuffer.get() : nullptr;
     if (!drawable)
@@ -809,6 +813,13 @@ bool qxOglVisualContext::bindDestination(int id)
     if (!_data->context->makeCurrent(drawable))
         return false;
     glBindFramebuffer(GL_FRAMEBUFFER, d ? d->framebuffer : 0);
+    if (d && d->framebuffer && glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+    {
+        if (_data->current != id)
+            bindDestination(_data->current);
+        return false;
+    }
+    _data->current = id;
     return true;
 }
 
@@ -841,6 +852,11 @@ qxResult qxOglVisualContext::setRenderDestination(int id, int* texture, QX_GFX_B
     glBindFramebuffer(GL_FRAMEBUFFER, d.framebuffer);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, (GLuint)d.texture, 0);
     const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (!complete)
+    {
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+        d.texture = -1;
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, (GLuint)previous);
     if (!complete)
         return Qon::kFailure;

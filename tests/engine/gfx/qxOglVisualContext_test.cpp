@@ -295,6 +295,9 @@ TEST_F(qxDrawTest, TextureDestinationRendersIntoATextureThatDrawsLater)
     format._height = 8;
     const int destination = context->createRenderDestination(&format);
     ASSERT_GT(destination, 0);
+    // Without its texture the destination cannot be drawn into.
+    EXPECT_EQ(context->setRenderDestination(destination, QX_GFX_BUFFER_SELECT_COLOR), Qon::kFailure);
+    EXPECT_EQ(context->getCurrentRenderDestination(), surface);
     int texture = -1;
     ASSERT_EQ(context->setRenderDestination(destination, &texture, QX_GFX_BUFFER_SELECT_COLOR),
               Qon::kSuccess);
