@@ -23,6 +23,13 @@ public:
     static int toStandardErrorVaList(const char* format, va_list args);
     static void flushStandardOut();
     static void flushStandardError();
+    // A file that receives the engine's output (null ends the redirection); the output holds a
+    // reference to it.
+    static void setStandardOutFile(qxFile* file);
+    static void setStandardErrorFile(qxFile* file);
+
+    static qxFile* _StdOut;
+    static qxFile* _StdErr;
 
     static bool _PrintfForStdOut;
     static bool _FileForStdOut;

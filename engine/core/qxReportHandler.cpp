@@ -1,8 +1,13 @@
 #include "engine/core/qxReportHandler.h"
 
+#include <cctype>
 #include <cstdio>
+#include <cstring>
+#include <strings.h>
 
+#include "engine/core/qxDazCore.h"
 #include "engine/core/qxOutput.h"
+#include "engine/core/qxRegistry.h"
 
 namespace Qon::Core
 {
@@ -64,6 +69,32 @@ void qxReportHandler::dazCoreExit()
 {
     _Handler = &defaultReportHandler;
     _ReportLevel = kInfo;
+    qxOutput::setStandardOutFile(nullptr);
+    qxOutput::setStandardErrorFile(nullptr);
+}
+
+void qxReportHandler::checkIniFile()
+{
+    qxRegistry* registry = DazCore ? DazCore->_registry : nullptr;
+    if (!registry)
+        return;
+    bool assertOnErrors = true;
+    registry->getValue(2, "assertOnErrors", assertOnErrors, true, false);
+    _AssertOnErrors = assertOnErrors;
+    qxStringRef level;
+    if (!registry->getValue(2, "defaultReportLevel", level, "", false) || !level.c_str())
+        return;
+    static const struct
+    {
+        const char* name;
+        int level;
+    } levels[] = {{"kDetail", kDetail}, {"kInfo", kInfo}, {"kNotice", kNotice}, {"kWarning", kWarning}, {"kError", kError}};
+    for (const auto& l : levels)
+        if (std::strcmp(level.c_str(), l.name) == 0)
+        {
+            _ReportLevel = l.level;
+            return;
+        }
 }
 
 void qxAssertFailed(const char* file, int line, const char* expression)
@@ -75,6 +106,28 @@ void qxAssertFailed(const char* file, int line, const char* expression)
 } // namespace Qon::Core
 
 using Qon::Core::qxReportHandler;
+
+void strupr(char* text)
+{
+    for (char* p = text; p && *p; ++p)
+        *p = (char)std::toupper((unsigned char)*p);
+}
+
+void strlwr(char* text)
+{
+    for (char* p = text; p && *p; ++p)
+        *p = (char)std::tolower((unsigned char)*p);
+}
+
+int stricmp(const char* a, const char* b)
+{
+    return strcasecmp(a, b);
+}
+
+int strnicmp(const char* a, const char* b, int count)
+{
+    return count <= 0 ? 0 : strncasecmp(a, b, (size_t)count);
+}
 
 #define QX_REPORT_ENTRY(Name, Type)                                                                          \
     int Name(const char* format, ...)                                                                        \

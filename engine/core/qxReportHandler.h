@@ -51,6 +51,8 @@ public:
     static int reportVaList(ReportType type, const char* format, va_list args);
     static int defaultReportHandler(ReportType type, const char* text);
     static void setDefaultReportHandlerFunctionLevel(ReportType level);
+    // Reads "assertOnErrors" and "defaultReportLevel" of section CORE from the core registry.
+    static void checkIniFile();
     static const char* getLabel(int type);
     static void dazCoreExit();
 
@@ -63,6 +65,12 @@ public:
 void qxAssertFailed(const char* file, int line, const char* expression);
 
 } // namespace Qon::Core
+
+// Case conversion in place and case-insensitive comparison, which the C library here lacks.
+void strupr(char* text);
+void strlwr(char* text);
+int stricmp(const char* a, const char* b);
+int strnicmp(const char* a, const char* b, int count);
 
 #define QX_ASSERT(expression)                                                                                \
     ((expression) ? (void)0 : ::Qon::Core::qxAssertFailed(__FILE__, __LINE__, #expression))
