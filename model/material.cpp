@@ -9,7 +9,11 @@
 #include "macwin/carchive.h"
 #include "macwin/cexception.h"
 #include "model/geomarchive.h"
+#include "model/attributecontainer.h"
+#include "model/dib.h"
 #include "model/korvantamodel.h"
+#include "model/materialmanager.h"
+#include "model/texture.h"
 #include "model/versionmap.h"
 
 using tavrel::geometry::g_lengthTolerance;
@@ -44,6 +48,60 @@ CMaterial::CMaterial(const CMaterial& other)
 
 CMaterial::~CMaterial() = default;
 
+CMaterial& CMaterial::operator=(const CMaterial& other)
+{
+    if (&other == this)
+        return *this;
+    m_name = other.m_name;
+    m_bUsedByImage = other.m_bUsedByImage;
+    m_secondaryName = other.m_secondaryName;
+    m_type = other.m_type;
+    m_colorizeType = other.m_colorizeType;
+    m_color = other.m_color;
+    m_trans = other.m_trans;
+    m_bUseTrans = other.m_bUseTrans;
+    DeleteTexture();
+    if (other.m_pTexture != nullptr) {
+        m_pTexture = new CTexture;
+        *m_pTexture = *other.m_pTexture;
+        m_pTexture->SetParent(this);
+        ColorizeTexture();
+    }
+    CopyAttributes(&other, false);
+    return *this;
+}
+
+void CMaterial::DeleteTexture()
+{
+    delete m_pTexture;
+    m_pTexture = nullptr;
+}
+
+void CMaterial::ColorizeTexture()
+{
+    if (m_pTexture == nullptr || !(m_type == kMaterialColorizedTexture || m_bUseTrans))
+        return;
+    ApplyColorizeToTexture();
+}
+
+void CMaterial::ApplyColorizeToTexture()
+{
+    if (m_pTexture == nullptr)
+        return;
+    m_pTexture->SetColorize(m_type == kMaterialColorizedTexture ? m_color : CColor(), m_colorizeType == 0,
+                            m_bUseTrans ? m_trans : 0.0);
+}
+
+void CMaterial::DiscardOwnedObjects(bool bAlsoAttributes)
+{
+    DeleteTexture();
+    if (bAlsoAttributes && m_pAttributes != nullptr) {
+        m_pAttributes->ReleaseAll();
+        delete m_pAttributes;
+        m_pAttributes = nullptr;
+    }
+}
+
 void CMaterial::PostMaterialNotification(int kind, CMaterial* pMaterial)
 {
     if (pMaterial == nullptr)
@@ -69,21 +127,35 @@ void CMaterial::Swap(CEntity& other)
     if (pOther == nullptr)
         return;
     std::swap(m_name, pOther->m_name);
+    bool bChanged = m_pTexture != pOther->m_pTexture;
     std::swap(m_pTexture, pOther->m_pTexture);
     std::swap(m_bUsedByImage, pOther->m_bUsedByImage);
-    std::swap(m_color, pOther->m_color);
-    std::swap(m_type, pOther->m_type);
-    std::swap(m_colorizeType, pOther->m_colorizeType);
-    std::swap(m_secondaryName, pOther->m_secondaryName);
-    std::swap(m_trans, pOther->m_trans);
-    std::swap(m_bUseTrans, pOther->m_bUseTrans);
+    auto swapIfDifferent = [&bChanged](auto& a, auto& b, bool bDiffer) {
+        if (bDiffer) {
+            std::swap(a, b);
+            bChanged = true;
+        }
+    };
+    swapIfDifferent(m_color, pOther->m_color, m_color != pOther->m_color);
+    swapIfDifferent(m_type, pOther->m_type, m_type != pOther->m_type);
+    swapIfDifferent(m_colorizeType, pOther->m_colorizeType, m_colorizeType != pOther->m_colorizeType);
+    swapIfDifferent(m_secondaryName, pOther->m_secondaryName,
+                    m_secondaryName.CompareNoCase(pOther->m_secondaryName) != 0);
+    swapIfDifferent(m_trans, pOther->m_trans, std::fabs(m_trans - pOther->m_trans) >= g_lengthTolerance);
+    swapIfDifferent(m_bUseTrans, pOther->m_bUseTrans, m_bUseTrans != pOther->m_bUseTrans);
     std::swap(m_refCount, pOther->m_refCount);
+    if (m_pTexture != nullptr && bChanged)
+        ApplyColorizeToTexture();
     PostMaterialNotification(kNotifySwapped, this);
 }
 
 void CMaterial::Erase()
 {
-    // Textures are not built into materials yet, so there is none to erase first.
+    if (m_pTexture != nullptr) {
+        CTexture* pTexture = m_pTexture;
+        m_pTexture = nullptr;
+        pTexture->Erase();
+    }
     CEntity::Erase();
 }
 
@@ -106,7 +178,102 @@ void CMaterial::SetColor(CColor color)
         return;
     RecordChange(true);
     m_color = color;
+    ColorizeTexture();
     PostMaterialNotification(kNotifyChanged, this);
+}
+
+void CMaterial::SetColorizeType(int type)
+{
+    if (type == m_colorizeType)
+        return;
+    RecordChange(true);
+    m_colorizeType = type;
+    ColorizeTexture();
+    PostMaterialNotification(kNotifyChanged, this);
+}
+
+void CMaterial::SetSecondaryName(LPCTSTR lpsz)
+{
+    if (lpsz == nullptr || m_secondaryName.CompareNoCase(lpsz) == 0)
+        return;
+    RecordChange(true);
+    m_secondaryName = lpsz;
+}
+
+void CMaterial::SetUsedByImage(bool bUsed)
+{
+    if (bUsed == m_bUsedByImage)
+        return;
+    RecordChange(true);
+    m_bUsedByImage = bUsed;
+}
+
+bool CMaterial::IsUsedByImage() const
+{
+    if (!m_bUsedByImage)
+        return false;
+    CMaterialManager* pManager = GetActiveMaterialManager();
+    return pManager == nullptr || pManager->HasMaterial(this);
+}
+
+void CMaterial::SetTexture(CTexture* pTexture)
+{
+    if (pTexture == m_pTexture)
+        return;
+    RecordChange(true);
+    CTexture* pOld = m_pTexture;
+    m_pTexture = pTexture;
+    if (pOld != nullptr)
+        pOld->Erase();
+    if (m_pTexture != nullptr)
+        m_pTexture->SetParent(this);
+    ColorizeTexture();
+    PostMaterialNotification(kNotifyChanged, this);
+}
+
+bool CMaterial::SetTextureFile(const CString& path)
+{
+    RecordChange(true);
+    CKorvantaModel* pModel = GetModel();
+    if (pModel == nullptr)
+        pModel = CKorvantaModel::GetActiveModel();
+    if (pModel == nullptr)
+        return false;
+    auto* pDib = new CDib;
+    if (!pDib->LoadFromFile(path) || pDib->GetHeight() <= 0) {
+        delete pDib;
+        return false;
+    }
+    const double w = pDib->GetWidth();
+    const double h = pDib->GetHeight();
+    const double aspect = w / h;
+    double xSize = 12.0 * aspect;
+    double ySize = 12.0;
+    if (m_pTexture != nullptr) {
+        xSize = m_pTexture->GetXScale();
+        ySize = m_pTexture->GetYScale();
+        const double w0 = m_pTexture->GetWidth();
+        const double h0 = m_pTexture->GetHeight();
+        if (w0 > 0 && h0 > 0) {
+            const int expectW = static_cast<int>(w0 * h / h0 + 0.5);
+            const int expectH = static_cast<int>(w / w0 * h0 + 0.5);
+            // A new aspect ratio keeps the repeat's height and derives its width, so the picture is
+            // never stretched.
+            if (expectW != static_cast<int>(w) && expectH != static_cast<int>(h))
+                xSize = ySize * aspect;
+        }
+    }
+    auto* pTexture = new CTexture(path, pDib, xSize, ySize);
+    SetTexture(pTexture);
+    if (m_pTexture->GetAverageColor() != m_color) {
+        RecordChange(true);
+        m_color = m_pTexture->GetAverageColor();
+        ColorizeTexture();
+        PostMaterialNotification(kNotifyChanged, this);
+    }
+    SetType(kMaterialTexture);
+    PostMaterialNotification(kNotifyChanged, this);
+    return true;
 }
 
 void CMaterial::SetType(int type)
@@ -115,6 +282,15 @@ void CMaterial::SetType(int type)
         return;
     RecordChange(true);
     m_type = type;
+    if (m_pTexture != nullptr) {
+        const double trans = m_bUseTrans ? m_trans : 0.0;
+        if (type == kMaterialTexture)
+            m_pTexture->SetColorize(CColor(), m_colorizeType == 0, trans);
+        else if (type == kMaterialColorizedTexture)
+            m_pTexture->SetColorize(m_color, m_colorizeType == 0, trans);
+        else if (type == kMaterialColor)
+            DeleteTexture();
+    }
     PostMaterialNotification(kNotifyChanged, this);
 }
 
@@ -124,6 +300,7 @@ void CMaterial::SetTransparency(double trans)
         return;
     RecordChange(true);
     m_trans = trans;
+    ColorizeTexture();
     PostMaterialNotification(kNotifyChanged, this);
 }
 
@@ -133,6 +310,7 @@ void CMaterial::SetUseTransparency(bool bUse)
         return;
     RecordChange(true);
     m_bUseTrans = bUse;
+    ColorizeTexture();
     PostMaterialNotification(kNotifyChanged, this);
 }
 
@@ -142,6 +320,12 @@ void CMaterial::AddReference(bool bNotify)
     ++m_refCount;
     if (bNotify)
         PostMaterialNotification(kNotifyReferences, this);
+}
+
+void CMaterial::ResetReferenceCount()
+{
+    RecordChange(true);
+    m_refCount = 0;
 }
 
 void CMaterial::RemoveReference(bool bNotify)
@@ -155,30 +339,65 @@ void CMaterial::RemoveReference(bool bNotify)
         PostMaterialNotification(kNotifyReferences, this);
 }
 
+namespace {
+
+CDib* TextureDib(const CTexture* pTexture)
+{
+    return pTexture != nullptr ? pTexture->GetDib() : nullptr;
+}
+
+bool StartsWithStar(const CString& name)
+{
+    if (name.IsEmpty()) {
+        AfxAssertFailedLine(__FILE__, __LINE__, "nIndex < m_pData->nDataLength");
+        return false;
+    }
+    return name[0] == u'*';
+}
+
+} // namespace
+
 bool CMaterial::IsTextured() const
 {
-    return (m_type == kMaterialTexture || m_type == kMaterialColorizedTexture) && m_pTexture != nullptr;
+    return (m_type == kMaterialTexture || m_type == kMaterialColorizedTexture) && TextureDib(m_pTexture) != nullptr;
 }
 
 bool CMaterial::IsColorOnly() const
 {
-    return m_type == kMaterialColor || m_pTexture == nullptr;
+    return m_type == kMaterialColor || TextureDib(m_pTexture) == nullptr;
+}
+
+bool CMaterial::HasTextureDib(const CDib* pDib) const
+{
+    return TextureDib(m_pTexture) == pDib;
+}
+
+tavrel::imageutils::ImageRep* CMaterial::GetTextureImage() const
+{
+    CDib* pDib = TextureDib(m_pTexture);
+    return pDib != nullptr ? pDib->GetImageRep() : nullptr;
 }
 
 bool CMaterial::IsTransparent() const
 {
+    CDib* pDib = TextureDib(m_pTexture);
+    if (pDib != nullptr && !pDib->IsOpaque())
+        return true;
     return m_bUseTrans && !(m_trans < g_lengthTolerance);
 }
 
 bool CMaterial::IsTextureOpaque() const
 {
-    return true;
+    CDib* pDib = TextureDib(m_pTexture);
+    return pDib == nullptr || pDib->IsOpaque();
 }
 
 bool CMaterial::HasOpaqueParts() const
 {
     if (m_bUseTrans && !(std::fabs(m_trans) < g_lengthTolerance))
         return false;
+    if (CDib* pDib = TextureDib(m_pTexture))
+        return pDib->HasOpaquePixels();
     return m_color.GetAlpha() == 255;
 }
 
@@ -186,13 +405,71 @@ bool CMaterial::HasClearParts() const
 {
     if (m_bUseTrans && std::fabs(m_trans - 1.0) < g_lengthTolerance)
         return true;
+    if (CDib* pDib = TextureDib(m_pTexture))
+        return pDib->HasClearPixels();
     return m_color.GetAlpha() == 0;
+}
+
+bool CMaterial::HasPartialParts() const
+{
+    if (m_bUseTrans && std::fabs(m_trans - 1.0) < g_lengthTolerance)
+        return false;
+    if (CDib* pDib = TextureDib(m_pTexture))
+        return pDib->HasPartialPixels();
+    return m_color.GetAlpha() != 0;
 }
 
 CColor CMaterial::GetDisplayColor() const
 {
     KV_ASSERT(GetId() >= 0);
+    if ((m_type == kMaterialTexture || m_type == kMaterialColorizedTexture) && TextureDib(m_pTexture) != nullptr)
+        return m_pTexture->GetAverageColor();
     return m_color;
+}
+
+bool CMaterial::GetColorizeOffsets(double& hue, double& saturation, double& lightness, bool& bShiftHue) const
+{
+    if (m_type != kMaterialColorizedTexture || m_pTexture == nullptr)
+        return false;
+    bShiftHue = m_colorizeType == 0;
+    m_pTexture->ComputeColorizeOffsets(hue, saturation, lightness, m_color, bShiftHue);
+    return true;
+}
+
+bool CMaterial::IsSameMaterial(const CMaterial* pOther) const
+{
+    if (pOther == nullptr)
+        return false;
+    const bool bAuto = StartsWithStar(m_name) && StartsWithStar(pOther->m_name);
+    if (!bAuto && StripTrailingDigits(m_name).CompareNoCase(StripTrailingDigits(pOther->m_name)) != 0)
+        return false;
+    if (m_bUsedByImage != pOther->m_bUsedByImage || (m_pTexture == nullptr) != (pOther->m_pTexture == nullptr) ||
+        m_color.GetRGB() != pOther->m_color.GetRGB() || m_type != pOther->m_type ||
+        m_colorizeType != pOther->m_colorizeType || m_trans != pOther->m_trans || m_bUseTrans != pOther->m_bUseTrans)
+        return false;
+    if (m_pTexture != nullptr)
+        return m_pTexture->IsSameTexture(pOther->m_pTexture);
+    return true;
+}
+
+void CMaterial::BeginTexGen(const double sPlane[4], const double tPlane[4])
+{
+    if (IsTextured())
+        m_pTexture->BeginTexGen(sPlane, tPlane);
+}
+
+void CMaterial::EndTexGen()
+{
+    if (IsTextured())
+        m_pTexture->EndTexGen();
+}
+
+CString StripTrailingDigits(const CString& name)
+{
+    int end = name.GetLength();
+    while (end > 0 && name[end - 1] >= u'0' && name[end - 1] <= u'9')
+        --end;
+    return name.Left(end);
 }
 
 bool CMaterial::HasAutomaticName() const
@@ -217,7 +494,9 @@ void CMaterial::Serialize(CArchive& ar)
     CEntity::Serialize(ar);
     if (ar.IsStoring()) {
         ar << m_name;
-        ar << false; // no texture
+        ar << (m_pTexture != nullptr);
+        if (m_pTexture != nullptr)
+            m_pTexture->Serialize(ar);
         ar << m_bUsedByImage;
         ar << m_color;
         ar << m_secondaryName;
@@ -239,9 +518,21 @@ void CMaterial::Serialize(CArchive& ar)
     }
     bool bHasTexture = false;
     ar >> bHasTexture;
-    // Textured materials need the texture classes, which this program does not read yet.
-    if (bHasTexture)
-        AfxThrowArchiveException(CArchiveException::badClass);
+    if (bHasTexture) {
+        if (s < 4) {
+            CTexture* pTexture = nullptr;
+            ar >> pTexture;
+            if (pTexture != m_pTexture)
+                DeleteTexture();
+            m_pTexture = pTexture;
+        } else {
+            if (m_pTexture == nullptr)
+                m_pTexture = new CTexture;
+            m_pTexture->Serialize(ar);
+        }
+        if (m_pTexture != nullptr)
+            m_pTexture->SetParent(this);
+    }
     if (s >= 2 && s <= 4) {
         LONG nCount = 0;
         ar >> nCount;
@@ -272,10 +563,17 @@ void CMaterial::Serialize(CArchive& ar)
     }
     if (s >= 12)
         ar >> m_bUseTrans;
-    if (m_pTexture == nullptr)
+    if (m_pTexture == nullptr || m_pTexture->GetDib() == nullptr)
         m_type = kMaterialColor;
+    if (m_pTexture != nullptr && m_type == kMaterialTexture && m_pTexture->GetAverageColor() != m_color) {
+        RecordChange(true);
+        m_color = m_pTexture->GetAverageColor();
+        ColorizeTexture();
+        PostMaterialNotification(kNotifyChanged, this);
+    }
     if (m_color.GetRGBA() == 0)
         m_color = CColor(64, 64, 64, 255);
+    ColorizeTexture();
 }
 
 int CMaterial::CheckValidity(int mode, CValidityStatusMap* pStatuses)

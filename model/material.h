@@ -6,7 +6,11 @@
 #include "macwin/CString.h"
 #include "model/entity.h"
 
+class CDib;
 class CTexture;
+namespace tavrel::imageutils {
+class ImageRep;
+}
 
 // Material kinds.
 enum
@@ -30,7 +34,8 @@ class CMaterial : public CEntity
 
 public:
     CMaterial();
-    CMaterial& operator=(const CMaterial&) = delete;
+    // A copy with its own texture; the reference count is not copied.
+    CMaterial& operator=(const CMaterial& other);
     ~CMaterial() override;
 
     void Serialize(CArchive& ar) override;
@@ -50,7 +55,25 @@ public:
     void SetTransparency(double trans);
     bool GetUseTransparency() const { return m_bUseTrans; }
     void SetUseTransparency(bool bUse);
+    int GetColorizeType() const { return m_colorizeType; }
+    void SetColorizeType(int type);
+    const CString& GetSecondaryName() const { return m_secondaryName; }
+    void SetSecondaryName(LPCTSTR lpsz);
+    CTexture* GetTexture() const { return m_pTexture; }
+    // The old texture is erased; the material becomes the new one's parent.
+    void SetTexture(CTexture* pTexture);
+    // Loads the image file as the material's texture; false without a model or a readable image.
+    bool SetTextureFile(const CString& path);
+    bool GetUsedByImageFlag() const { return m_bUsedByImage; }
+    void SetUsedByImage(bool bUsed);
+    // The flag, and membership of the active material list when there is one.
+    bool IsUsedByImage() const;
+    // For materials that never entered a model: deletes the texture (and the attributes when asked).
+    void DiscardOwnedObjects(bool bAlsoAttributes);
+    void ApplyColorizeToTexture();
     int GetReferenceCount() const { return m_refCount; }
+    // Undo-recorded; the components count their references again afterwards.
+    void ResetReferenceCount();
     // Reference counting of the material's users (undo-recorded); kind 6 is posted when asked.
     void AddReference(bool bNotify);
     void RemoveReference(bool bNotify);
@@ -61,6 +84,13 @@ public:
     bool IsTextureOpaque() const;
     bool HasOpaqueParts() const;
     bool HasClearParts() const;
+    bool HasPartialParts() const;
+    bool HasTextureDib(const CDib* pDib) const;
+    tavrel::imageutils::ImageRep* GetTextureImage() const;
+    bool GetColorizeOffsets(double& hue, double& saturation, double& lightness, bool& bShiftHue) const;
+    bool IsSameMaterial(const CMaterial* pOther) const;
+    void BeginTexGen(const double sPlane[4], const double tPlane[4]);
+    void EndTexGen();
     // The colour, or for a textured material the texture's average colour.
     tavrel::utils::CColor GetDisplayColor() const;
     bool HasAutomaticName() const;
@@ -70,6 +100,11 @@ public:
     static CString s_displayPrefix;
 
     static void PostMaterialNotification(int kind, CMaterial* pMaterial);
+
+private:
+    // The step every setter takes after its change: tint and opacity of the texture.
+    void ColorizeTexture();
+    void DeleteTexture();
 
 protected:
     // The undo snapshot: every member, the reference count included.
@@ -87,3 +122,6 @@ private:
     int m_colorizeType;
     int m_refCount;
 };
+
+// The name without its trailing run of decimal digits.
+CString StripTrailingDigits(const CString& name);

@@ -148,10 +148,10 @@ TEST_F(MaterialTest, RecordRoundTripAndOlderSchemas)
     CVersionMap::SetCurrentMap(nullptr);
 }
 
-TEST_F(MaterialTest, TexturedRecordIsRefused)
+TEST_F(MaterialTest, TruncatedTextureRecordIsRefused)
 {
     CUndoSuspend suspend(true);
-    Bytes body = {0x01, 'T', 1}; // name, has-texture
+    Bytes body = {0x01, 'T', 1}; // name, has-texture, and no texture record
     auto* pMap = new CVersionMap;
     pMap->SetClassVersion(RUNTIME_CLASS(CMaterial), 12);
     CVersionMap::SetCurrentMap(pMap); // no CEntity entry: the entity part is empty
@@ -164,7 +164,7 @@ TEST_F(MaterialTest, TexturedRecordIsRefused)
         cause = e->m_cause;
         e->Delete();
     }
-    EXPECT_EQ(cause, CArchiveException::badClass);
+    EXPECT_EQ(cause, CArchiveException::endOfFile);
     pMaterial->Erase();
 }
 

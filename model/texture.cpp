@@ -1,0 +1,478 @@
+#include "model/texture.h"
+
+#include <GL/glu.h>
+
+#include <cmath>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "common/image/imagerep.h"
+#include "common/utils/notificationcenter.h"
+#include "macapp/cppwrapper/messagelog.h"
+#include "macwin/carchive.h"
+#include "macwin/cexception.h"
+#include "model/dib.h"
+#include "model/geomarchive.h"
+#include "model/glimagehelper.h"
+#include "model/korvantamodel.h"
+#include "model/material.h"
+#include "model/versioninfo.h"
+#include "model/versionmap.h"
+
+using tavrel::imageutils::ImageRep;
+using tavrel::utils::CColor;
+
+IMPLEMENT_SERIAL(CTexture, CEntity, VERSIONABLE_SCHEMA | 6)
+KV_REGISTER_SCHEMAS(CTexture, 4, 4, 4, 6, 6)
+
+namespace {
+
+constexpr double kDefaultScale = 1.0 / 12.0;
+constexpr int kNotifyChanged = 2;
+constexpr int kNotifySwapped = 4;
+
+// A bitmap read by reference that holds no picture is dropped by its texture. Other references of
+// the same file may still name it, so it is kept alive (and reachable) instead of being deleted.
+void KeepImagelessDib(CDib* pDib)
+{
+    static std::vector<CDib*> s_kept;
+    s_kept.push_back(pDib->AddReference());
+}
+
+} // namespace
+
+CTexture::CTexture()
+    : m_glTexture(0), m_colorizeColor(), m_bShiftHue(true), m_alpha(255), m_pDib(nullptr), m_xScale(kDefaultScale),
+      m_yScale(kDefaultScale), m_averageColor()
+{
+}
+
+CTexture::CTexture(const CString& fileName, CDib* pDib, double xScale, double yScale) : CTexture()
+{
+    m_fileName = fileName;
+    m_xScale = xScale;
+    m_yScale = yScale;
+    m_pDib = pDib;
+    if (m_pDib != nullptr) {
+        m_pDib->AddReference();
+        m_averageColor = m_pDib->GetAverageColor();
+    }
+}
+
+CTexture::CTexture(const CTexture& other)
+    : CEntity(other), m_glTexture(0), m_colorizeColor(), m_bShiftHue(true), m_alpha(255),
+      m_fileName(other.m_fileName), m_pDib(nullptr), m_xScale(other.m_xScale), m_yScale(other.m_yScale),
+      m_averageColor(other.m_averageColor)
+{
+}
+
+CTexture& CTexture::operator=(const CTexture& other)
+{
+    if (&other == this)
+        return *this;
+    m_glTexture = 0;
+    ReleaseDib();
+    if (other.m_pDib != nullptr && other.m_pDib->HasImage() && CKorvantaModel::GetActiveModel() != nullptr) {
+        auto* pDib = new CDib;
+        pDib->CopyFrom(*other.m_pDib);
+        if (pDib->HasImage())
+            AdoptDib(pDib);
+        else
+            delete pDib;
+    }
+    m_xScale = other.m_xScale;
+    m_yScale = other.m_yScale;
+    m_fileName = other.m_fileName;
+    m_averageColor = other.m_averageColor;
+    m_colorizeColor = other.m_colorizeColor;
+    m_bShiftHue = other.m_bShiftHue;
+    m_alpha = other.m_alpha;
+    return *this;
+}
+
+CTexture::~CTexture()
+{
+    if (m_glTexture != 0)
+        glDeleteTextures(1, &m_glTexture);
+    ReleaseDib();
+}
+
+void CTexture::ReleaseDib()
+{
+    if (m_pDib != nullptr)
+        m_pDib->Release();
+    m_pDib = nullptr;
+}
+
+void CTexture::AdoptDib(CDib* pDib)
+{
+    m_pDib = pDib;
+    if (m_pDib != nullptr)
+        m_pDib->AddReference();
+}
+
+int CTexture::GetEntityType() const
+{
+    return KVR_Texture;
+}
+
+CEntity* CTexture::Clone() const
+{
+    return new CTexture(*this);
+}
+
+void CTexture::NotifyMaterial(int kind)
+{
+    CEntity* pParent = GetParent();
+    if (pParent == nullptr)
+        return;
+    if (pParent->GetEntityType() != KVR_Material) {
+        AfxAssertFailedLine(__FILE__, __LINE__, "IsCMaterial(parent)");
+        return;
+    }
+    MaterialNotificationData data{kind, static_cast<CMaterial*>(pParent), CString()};
+    CNotificationCenter::GetInstance()->PostNotification("Material Notification", &data);
+}
+
+// ---- properties
+
+void CTexture::SetXScale(double scale)
+{
+    if (scale == m_xScale)
+        return;
+    RecordChange(true);
+    m_xScale = scale;
+    NotifyMaterial(kNotifyChanged);
+}
+
+void CTexture::SetYScale(double scale)
+{
+    if (scale == m_yScale)
+        return;
+    RecordChange(true);
+    m_yScale = scale;
+    NotifyMaterial(kNotifyChanged);
+}
+
+void CTexture::SetDib(CDib* pDib)
+{
+    KV_ASSERT(pDib);
+    if (pDib == m_pDib)
+        return;
+    RecordChange(true);
+    ReleaseGLTexture();
+    ReleaseDib();
+    AdoptDib(pDib);
+}
+
+LPCTSTR CTexture::SetFileName(LPCTSTR lpsz)
+{
+    if (lpsz == nullptr) {
+        AfxAssertFailedLine(__FILE__, __LINE__, "AfxIsValidString(lpsz)");
+        return nullptr;
+    }
+    if (m_fileName.CompareNoCase(lpsz) == 0)
+        return nullptr;
+    RecordChange(true);
+    m_fileName = lpsz;
+    return m_fileName;
+}
+
+void CTexture::SetAverageColor(CColor color)
+{
+    RecordChange(true);
+    m_averageColor = color;
+}
+
+int CTexture::GetWidth() const
+{
+    return m_pDib != nullptr ? m_pDib->GetWidth() : 0;
+}
+
+int CTexture::GetHeight() const
+{
+    return m_pDib != nullptr ? m_pDib->GetHeight() : 0;
+}
+
+bool CTexture::IsSameTexture(const CTexture* pOther) const
+{
+    return pOther != nullptr && m_fileName.Compare(pOther->m_fileName) == 0 && GetWidth() == pOther->GetWidth() &&
+           GetHeight() == pOther->GetHeight() && m_xScale == pOther->m_xScale && m_yScale == pOther->m_yScale;
+}
+
+// ---- colourizing
+
+void CTexture::SetColorize(CColor color, bool bShiftHue, double transparency)
+{
+    ReleaseGLTexture();
+    m_colorizeColor = color;
+    m_bShiftHue = bShiftHue;
+    m_alpha = static_cast<unsigned char>(static_cast<int>((1.0 - transparency) * 255.0));
+    if (color.IsSet())
+        m_averageColor = color;
+    else if (m_pDib != nullptr)
+        m_averageColor = m_pDib->GetAverageColor();
+}
+
+void CTexture::ComputeColorizeOffsets(double& hue, double& saturation, double& lightness, CColor color,
+                                      bool bShiftHue) const
+{
+    hue = saturation = lightness = 0.0;
+    if (m_pDib == nullptr)
+        return;
+    tavrel::utils::ComputeHSLOffset(hue, lightness, saturation, m_pDib->GetAverageColor(), color, bShiftHue);
+}
+
+// ---- the drawn image and OpenGL
+
+ImageRep* CTexture::GetPreparedImage(int alpha, bool bPowerOfTwo, bool& bOwned) const
+{
+    bOwned = false;
+    if (m_pDib == nullptr || m_pDib->GetImageRep() == nullptr)
+        return nullptr;
+    if (alpha == -1)
+        alpha = m_alpha;
+    double hue = 0.0, saturation = 0.0, lightness = 0.0;
+    if (m_colorizeColor.IsSet())
+        ComputeColorizeOffsets(hue, saturation, lightness, m_colorizeColor, m_bShiftHue);
+    const ImageRep* pSource = m_pDib->GetImageRep();
+    const bool bResize = bPowerOfTwo && NeedsGLResize(pSource);
+    const bool bOffsets = hue != 0.0 || saturation != 0.0 || lightness != 0.0;
+    if (!bResize && !bOffsets && alpha == 255 && pSource->GetBytesPerPixel() != 1)
+        return const_cast<ImageRep*>(pSource);
+
+    auto image = std::make_unique<ImageRep>();
+    if (bResize) {
+        int width = pSource->GetWidth();
+        int height = pSource->GetHeight();
+        ComputeGLTextureSize(width, height);
+        image->CreateResizedCopy(*pSource, width, height);
+    } else {
+        image->CopyFrom(*pSource);
+    }
+    if (!image->IsValid()) {
+        static bool s_bReported = false;
+        if (!s_bReported) {
+            s_bReported = true;
+            KV_ASSERT(0);
+        }
+        return nullptr;
+    }
+    if (image->GetBytesPerPixel() == 1) {
+        if (alpha == 255)
+            image->ConvertTo24Bit();
+        else
+            image->ConvertTo32Bit();
+    }
+    if (bOffsets)
+        image->ApplyHSLOffset(hue, saturation, lightness, m_bShiftHue);
+    if (alpha != 255)
+        image->ApplyOpacity(static_cast<float>(alpha) / 255.0f);
+    bOwned = true;
+    return image.release();
+}
+
+GLuint CTexture::CreateGLTexture(bool bMipmap, bool bUseAlpha, bool bScaleAlpha, double factor) const
+{
+    if (m_pDib == nullptr)
+        return 0;
+    int alpha = 255;
+    if (bScaleAlpha)
+        alpha = static_cast<int>(factor * m_alpha) & 0xFF;
+    else if (bUseAlpha)
+        alpha = m_alpha;
+    bool bOwned = false;
+    ImageRep* pImage = GetPreparedImage(alpha, true, bOwned);
+    const GLuint name = CreateGLTextureFromImage(pImage, bMipmap);
+    if (bOwned)
+        delete pImage;
+    return name;
+}
+
+bool CTexture::EnsureGLTexture(bool bMipmap, bool bUseAlpha, bool bScaleAlpha, double factor)
+{
+    if (m_pDib == nullptr)
+        return false;
+    if (m_glTexture == 0)
+        m_glTexture = CreateGLTexture(bMipmap, bUseAlpha, bScaleAlpha, factor);
+    return m_glTexture != 0;
+}
+
+void CTexture::ReleaseGLTexture()
+{
+    if (m_glTexture != 0)
+        glDeleteTextures(1, &m_glTexture);
+    m_glTexture = 0;
+}
+
+void CTexture::BindGLTexture(bool bMipmap, bool bUseAlpha, bool bScaleAlpha, double factor)
+{
+    KV_ASSERT(GetId()>0);
+    glEnable(GL_TEXTURE_2D);
+    if (m_glTexture == 0 && m_pDib != nullptr)
+        m_glTexture = CreateGLTexture(bMipmap, bUseAlpha, bScaleAlpha, factor);
+    glBindTexture(GL_TEXTURE_2D, m_glTexture);
+    glEnable(GL_TEXTURE_GEN_S);
+    glEnable(GL_TEXTURE_GEN_T);
+}
+
+void CTexture::BeginTexGen(const double sPlane[4], const double tPlane[4])
+{
+    const float xScale = static_cast<float>(GetXScale());
+    const float yScale = static_cast<float>(GetYScale());
+    glTexCoord4f(0.0f, 0.0f, 0.0f, 1.0f);
+    glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_OBJECT_LINEAR);
+    glTexGendv(GL_S, GL_OBJECT_PLANE, sPlane);
+    glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_OBJECT_LINEAR);
+    glTexGendv(GL_T, GL_OBJECT_PLANE, tPlane);
+    glMatrixMode(GL_TEXTURE);
+    glPushMatrix();
+    glScalef(1.0f / xScale, -1.0f / yScale, 1.0f);
+}
+
+void CTexture::EndTexGen()
+{
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_TEXTURE_GEN_S);
+    glDisable(GL_TEXTURE_GEN_T);
+    glMatrixMode(GL_TEXTURE);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+}
+
+// ---- entity operations
+
+void CTexture::Erase()
+{
+    ReleaseGLTexture();
+    CEntity::Erase();
+}
+
+void CTexture::Swap(CEntity& other)
+{
+    ReleaseGLTexture();
+    CEntity::Swap(other);
+    auto* pOther = dynamic_cast<CTexture*>(&other);
+    if (pOther != nullptr) {
+        std::swap(m_xScale, pOther->m_xScale);
+        std::swap(m_yScale, pOther->m_yScale);
+        std::swap(m_fileName, pOther->m_fileName);
+        std::swap(m_averageColor, pOther->m_averageColor);
+    }
+    NotifyMaterial(kNotifySwapped);
+}
+
+void CTexture::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        const int version = CVersionInfo::GetFileVersion();
+        if (version == KORVANTA6_0 || version == KORVANTA7_0) {
+            CEntity::Serialize(ar);
+            ar.WriteObject(m_pDib);
+        } else {
+            ar << (m_pDib != nullptr);
+            if (m_pDib != nullptr)
+                m_pDib->Serialize(ar);
+        }
+        ar << m_xScale << m_yScale;
+        ar << m_fileName;
+        ar << m_averageColor;
+        return;
+    }
+
+    const UINT schema = CVersionMap::GetClassVersion(RUNTIME_CLASS(CTexture));
+    if (schema >= 5)
+        CEntity::Serialize(ar);
+    if (schema >= 6 || schema <= 1) {
+        ReleaseDib();
+        CDib* pDib = nullptr;
+        ar >> pDib;
+        if (pDib != nullptr && schema >= 6 && !pDib->HasImage())
+            KeepImagelessDib(pDib);
+        else
+            AdoptDib(pDib);
+    } else {
+        bool bHasDib = false;
+        ar >> bHasDib;
+        if (bHasDib) {
+            std::unique_ptr<CDib> owned;
+            CDib* pDib = m_pDib;
+            if (pDib == nullptr) {
+                owned = std::make_unique<CDib>();
+                pDib = owned.get();
+            }
+            pDib->Serialize(ar);
+            if (!pDib->HasImage()) {
+                if (owned == nullptr)
+                    ReleaseDib();
+            } else if (owned != nullptr) {
+                AdoptDib(owned.release());
+            }
+        }
+    }
+    ar >> m_xScale >> m_yScale;
+    ar >> m_fileName;
+    if (schema == 0) {
+        if (m_pDib != nullptr)
+            m_averageColor = m_pDib->GetAverageColor();
+    } else {
+        ar >> m_averageColor;
+    }
+    if (schema == 3) {
+        LONG ignored = 0;
+        ar >> ignored >> ignored;
+    }
+}
+
+int CTexture::CheckValidity(int mode, CValidityStatusMap* pStatuses)
+{
+    if (CKorvantaModel::s_bSuspendValidityChecks)
+        return 0;
+    try {
+        if (pStatuses != nullptr) {
+            auto it = pStatuses->find(this);
+            if (it != pStatuses->end())
+                return it->second;
+        }
+        if (!IsKindOf(RUNTIME_CLASS(CTexture))) {
+            AppendToMessageLog(21712u, static_cast<LPCTSTR>(GetEntityDescription(this)), u"CTexture");
+            return SetValidityStatus(this, 3, pStatuses);
+        }
+        int status = CEntity::CheckValidity(mode, pStatuses);
+        if (status != 0)
+            return SetValidityStatus(this, status, pStatuses);
+        if (m_pDib != nullptr) {
+            if (!m_pDib->IsKindOf(RUNTIME_CLASS(CDib))) {
+                AppendToMessageLog(21841u, static_cast<LPCTSTR>(GetEntityDescription(this)));
+                return SetValidityStatus(this, 3, pStatuses);
+            }
+            if (!m_pDib->IsValid()) {
+                AppendToMessageLog(21841u, static_cast<LPCTSTR>(GetEntityDescription(this)));
+                return SetValidityStatus(this, 2, pStatuses);
+            }
+        }
+        if (mode == 2)
+            return 0;
+        auto checkScale = [&](double& scale, UINT message) {
+            if (std::isfinite(scale) && scale != 0.0)
+                return;
+            AppendToMessageLog(message, static_cast<LPCTSTR>(GetEntityDescription(this)));
+            if (ReportValidityFix(this, mode)) {
+                RecordChange(true);
+                scale = 1.0;
+            } else {
+                status = 1;
+            }
+        };
+        checkScale(m_xScale, 21842u);
+        checkScale(m_yScale, 21843u);
+        if (status == 0)
+            return 0;
+        return SetValidityStatus(this, status, pStatuses);
+    } catch (CException* e) {
+        e->Delete();
+        AppendToMessageLog(21714u, static_cast<LPCTSTR>(GetEntityDescription(this)));
+        return SetValidityStatus(this, 3, pStatuses);
+    }
+}

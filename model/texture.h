@@ -1,0 +1,88 @@
+// CTexture: the picture of a textured material: a shared bitmap with its file name, the size of one
+// repeat in model units and the colour that stands for the whole picture. It turns the bitmap into
+// the image that is drawn (GL-sized, colourized, made translucent) and keeps one OpenGL texture of it.
+#pragma once
+
+#include <GL/gl.h>
+
+#include "common/utils/color.h"
+#include "macwin/CString.h"
+#include "model/entity.h"
+
+class CDib;
+namespace tavrel::imageutils {
+class ImageRep;
+}
+
+class CTexture : public CEntity
+{
+    DECLARE_SERIAL(CTexture)
+
+public:
+    CTexture();
+    CTexture(const CString& fileName, CDib* pDib, double xScale, double yScale);
+    // The undo snapshot: entity part, scales, file name and average colour only.
+    CTexture(const CTexture& other);
+    // A copy with its own (or the model's identical) bitmap; the GL texture is not copied.
+    CTexture& operator=(const CTexture& other);
+    ~CTexture() override;
+
+    void Serialize(CArchive& ar) override;
+    void Erase() override;
+    CEntity* Clone() const override;
+    void Swap(CEntity& other) override;
+    int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
+    int GetEntityType() const override;
+
+    virtual void SetXScale(double scale);
+    virtual double GetXScale() const { return m_xScale; }
+    virtual void SetYScale(double scale);
+    virtual double GetYScale() const { return m_yScale; }
+    virtual void SetDib(CDib* pDib);
+    virtual CDib* GetDib() const { return m_pDib; }
+    virtual CString GetFileName() const { return m_fileName; }
+    // NULL when the name equals the current one ignoring case (nothing changes).
+    virtual LPCTSTR SetFileName(LPCTSTR lpsz);
+    virtual tavrel::utils::CColor GetAverageColor() const { return m_averageColor; }
+    virtual void SetAverageColor(tavrel::utils::CColor color);
+    virtual int GetWidth() const;
+    virtual int GetHeight() const;
+    // Set by the material; not recorded for undo. A colour of 0 means no colourizing.
+    virtual void SetColorize(tavrel::utils::CColor color, bool bShiftHue, double transparency);
+    virtual void ComputeColorizeOffsets(double& hue, double& saturation, double& lightness,
+                                        tavrel::utils::CColor color, bool bShiftHue) const;
+    virtual void ReleaseGLTexture();
+    virtual void BindGLTexture(bool bMipmap, bool bUseAlpha, bool bScaleAlpha, double factor);
+    virtual void BeginTexGen(const double sPlane[4], const double tPlane[4]);
+    virtual void EndTexGen();
+
+    bool IsSameTexture(const CTexture* pOther) const;
+    tavrel::utils::CColor GetColorizeColor() const { return m_colorizeColor; }
+    bool GetShiftHue() const { return m_bShiftHue; }
+    unsigned char GetAlpha() const { return m_alpha; }
+    GLuint GetGLTexture() const { return m_glTexture; }
+
+    // The image to draw; the caller deletes it when bOwned comes back true. alpha -1 means the
+    // texture's own opacity.
+    tavrel::imageutils::ImageRep* GetPreparedImage(int alpha, bool bPowerOfTwo, bool& bOwned) const;
+    // Makes the kept GL texture when there is none; false without bitmap.
+    bool EnsureGLTexture(bool bMipmap, bool bUseAlpha, bool bScaleAlpha, double factor);
+    // A new GL texture the caller deletes; 0 without bitmap.
+    GLuint CreateGLTexture(bool bMipmap, bool bUseAlpha, bool bScaleAlpha, double factor) const;
+
+    void NotifyMaterial(int kind);
+
+private:
+    void ReleaseDib();
+    void AdoptDib(CDib* pDib);
+
+    GLuint m_glTexture;
+    tavrel::utils::CColor m_colorizeColor;
+    bool m_bShiftHue;
+    unsigned char m_alpha;
+    CString m_fileName;
+    CDib* m_pDib;
+    double m_xScale;
+    double m_yScale;
+    tavrel::utils::CColor m_averageColor;
+};

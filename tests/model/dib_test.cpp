@@ -1,0 +1,325 @@
+#include "model/dib.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "common/image/fileimage.h"
+#include "common/image/imagerep.h"
+#include "model/versioninfo.h"
+#include "model/versionmap.h"
+#include "tests/model/archivetesting.h"
+#include "tests/model/modeltesting.h"
+
+using namespace kvtest;
+using tavrel::imageutils::ImageRep;
+
+namespace {
+
+Bytes ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+Bytes ImageFixture(const char* name)
+{
+    return ReadFile(std::string(KV_TEST_DATA) + "/image/" + name);
+}
+
+Bytes ModelFixture(const char* name)
+{
+    return ReadFile(std::string(KV_TEST_DATA) + "/model/" + name);
+}
+
+CString ImagePath(const char* name)
+{
+    return CString((std::string(KV_TEST_DATA) + "/image/" + name).c_str());
+}
+
+std::unique_ptr<CDib> Loaded(const char* name)
+{
+    auto pDib = std::make_unique<CDib>();
+    Bytes bytes = ImageFixture(name);
+    EXPECT_TRUE(pDib->LoadFromMemory(static_cast<unsigned>(bytes.size()), bytes.data())) << name;
+    return pDib;
+}
+
+Bytes StoreFor(int version, CDib& dib)
+{
+    CVersionInfo::SetFileVersion(version);
+    return Store([&](CArchive& ar) { dib.Serialize(ar); });
+}
+
+DWORD Word(const Bytes& bytes, size_t offset)
+{
+    DWORD value = 0;
+    std::memcpy(&value, bytes.data() + offset, 4);
+    return value;
+}
+
+class Dib : public ModelTest
+{
+protected:
+    std::filesystem::path m_dir = std::filesystem::temp_directory_path() / ("kv_dib_" + std::to_string(::getpid()));
+    Dib() { std::filesystem::create_directories(m_dir); }
+    ~Dib() override { std::filesystem::remove_all(m_dir); }
+    CString Temp(const char* name) const { return CString((m_dir / name).string().c_str()); }
+};
+
+} // namespace
+
+TEST_F(Dib, OwnEncodingIsPNGForAlphaAndJPEGOtherwise)
+{
+    struct Case {
+        int bits;
+        unsigned format;
+        int quality;
+    } cases[] = {{32, FileImage::kFormatPNG, -1}, {24, FileImage::kFormatJPEG, 70}, {8, FileImage::kFormatJPEG, 70}};
+    for (const Case& c : cases) {
+        CDib dib;
+        std::vector<unsigned char> pixels(4 * 3 * (c.bits / 8), 200);
+        ASSERT_TRUE(dib.Create(4, 3, c.bits, pixels.data(), 1.0)) << c.bits;
+        EXPECT_EQ(dib.GetFileFormat(), c.format) << c.bits;
+        if (c.quality > 0)
+            EXPECT_EQ(dib.GetFileQuality(), c.quality);
+        EXPECT_EQ(dib.GetWidth(), 4);
+        EXPECT_EQ(dib.GetBitsPerPixel(), c.bits);
+    }
+    CDib dib;
+    EXPECT_FALSE(dib.Create(4, 3, 16, nullptr, 1.0));
+    EXPECT_FALSE(dib.HasImage());
+    ASSERT_TRUE(dib.Create(4, 2, 24, nullptr, 2.0));
+    EXPECT_EQ(dib.GetWidth(), 8);
+    EXPECT_EQ(dib.GetHeight(), 4);
+}
+
+TEST_F(Dib, ClassifiesPixelsByAlpha)
+{
+    CDib rgb;
+    ASSERT_TRUE(rgb.Create(2, 2, 24, nullptr, 1.0));
+    EXPECT_TRUE(rgb.IsOpaque());
+    EXPECT_FALSE(rgb.HasPartialPixels());
+    EXPECT_FALSE(rgb.HasClearPixels());
+    EXPECT_DOUBLE_EQ(rgb.GetOpaqueFraction(), 1.0);
+
+    unsigned char rgba[4 * 4] = {1, 2, 3, 255, 1, 2, 3, 128, 1, 2, 3, 0, 1, 2, 3, 255};
+    CDib dib;
+    ASSERT_TRUE(dib.Create(2, 2, 32, rgba, 1.0));
+    EXPECT_FALSE(dib.IsOpaque());
+    EXPECT_TRUE(dib.HasPartialPixels());
+    EXPECT_TRUE(dib.HasClearPixels());
+    EXPECT_TRUE(dib.HasOpaquePixels());
+    EXPECT_DOUBLE_EQ(dib.GetClearFraction(), 0.25);
+    EXPECT_DOUBLE_EQ(dib.GetOpaqueFraction(), 0.5);
+
+    std::unique_ptr<unsigned char[]> opaque(dib.GetOpaquePixels());
+    ASSERT_TRUE(opaque);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(opaque[i * 4 + 3], 255);
+
+    ASSERT_TRUE(dib.ConvertAlphaToGrey());
+    EXPECT_TRUE(dib.IsOpaque());
+    CDib empty;
+    EXPECT_DOUBLE_EQ(empty.GetClearFraction(), 0.0);
+    EXPECT_FALSE(empty.ConvertGreyToAlpha());
+}
+
+TEST_F(Dib, ReferenceCountDeletesOnLastRelease)
+{
+    auto* pDib = new CDib;
+    EXPECT_EQ(pDib->AddReference(), pDib);
+    pDib->AddReference();
+    pDib->Release();
+    EXPECT_EQ(pDib->GetReferenceCount(), 1);
+    pDib->Release(); // deletes; the sanitizer reports a leak otherwise
+}
+
+TEST_F(Dib, SameImageComparesFileBytes)
+{
+    auto a = Loaded("rgb.jpg");
+    auto b = Loaded("rgb.jpg");
+    auto c = Loaded("rgba.png");
+    EXPECT_TRUE(a->IsSameImage(b.get()));
+    EXPECT_TRUE(a->IsSameImage(a.get()));
+    EXPECT_FALSE(a->IsSameImage(c.get()));
+    EXPECT_FALSE(a->IsSameImage(nullptr));
+    CDib empty1, empty2;
+    EXPECT_TRUE(empty1.IsSameImage(&empty2));
+    EXPECT_FALSE(empty1.IsSameImage(a.get()));
+
+    CDib copy(*a);
+    EXPECT_TRUE(copy.IsSameImage(a.get()));
+    EXPECT_EQ(copy.GetReferenceCount(), 0);
+    EXPECT_EQ(copy.GetWidth(), 16);
+}
+
+TEST_F(Dib, CanSaveAsByEncoderOrStoredFormat)
+{
+    auto gif = Loaded("palette.gif");
+    auto jpg = Loaded("rgb.jpg");
+    EXPECT_TRUE(gif->CanSaveAs(u"gif"));
+    EXPECT_FALSE(jpg->CanSaveAs(u"gif"));
+    EXPECT_TRUE(jpg->CanSaveAs(u"png"));
+    EXPECT_FALSE(CDib().CanSaveAs(u"png"));
+}
+
+TEST_F(Dib, SaveToFileKeepsStoredBytesOrEncodes)
+{
+    auto jpg = Loaded("rgb.jpg");
+    ASSERT_TRUE(jpg->SaveToFile(Temp("picture.dat")));
+    EXPECT_EQ(ReadFile((m_dir / "picture.dat").string()), ImageFixture("rgb.jpg"));
+
+    ASSERT_TRUE(jpg->SaveToFile(Temp("picture.png")));
+    CDib back;
+    ASSERT_TRUE(back.LoadFromFile(Temp("picture.png")));
+    EXPECT_EQ(back.GetFileFormat(), FileImage::kFormatPNG);
+    EXPECT_EQ(back.GetWidth(), 16);
+
+    ASSERT_TRUE(jpg->SaveResizedToFile(Temp("small.png"), 4, 2));
+    ASSERT_TRUE(back.LoadFromFile(Temp("small.png")));
+    EXPECT_EQ(back.GetWidth(), 4);
+    EXPECT_EQ(back.GetHeight(), 2);
+    EXPECT_FALSE(CDib().SaveToFile(Temp("nothing.png")));
+    EXPECT_FALSE(jpg->SaveToFile(Temp("no/such/folder/x.png")));
+}
+
+TEST_F(Dib, LoadingRefusesBadData)
+{
+    CDib dib;
+    EXPECT_FALSE(dib.LoadFromFile(Temp("missing.png")));
+    const unsigned char junk[] = {1, 2, 3, 4, 5, 6, 7, 8};
+    EXPECT_FALSE(dib.LoadFromMemory(sizeof junk, junk));
+    EXPECT_FALSE(dib.HasImage());
+    EXPECT_FALSE(dib.SetFileImage(nullptr));
+    EXPECT_TRUE(dib.LoadFromFile(ImagePath("rgba.png")));
+    EXPECT_EQ(dib.GetWidth(), 3);
+    EXPECT_EQ(dib.GetHeight(), 2);
+}
+
+TEST_F(Dib, ResizeAndResizedCopies)
+{
+    auto jpg = Loaded("rgb.jpg");
+    std::unique_ptr<CDib> small(jpg->CreateResizedCopy(4, 4));
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->GetWidth(), 4);
+    EXPECT_EQ(small->GetBitsPerPixel(), 24);
+    ASSERT_TRUE(jpg->Resize(8, 2, true));
+    EXPECT_EQ(jpg->GetWidth(), 8);
+    EXPECT_EQ(jpg->GetFileFormat(), FileImage::kFormatJPEG);
+    CDib back;
+    ASSERT_TRUE(back.SetFileImage(jpg->GetFileImage()));
+    EXPECT_EQ(back.GetWidth(), 8);
+    EXPECT_EQ(back.GetHeight(), 2);
+}
+
+// The stored form per target version: GIF and TGA become PNG for the older versions, and only the
+// newer ones carry the JPEG quality.
+TEST_F(Dib, StoresPerFileVersion)
+{
+    auto gif = Loaded("palette.gif");
+    auto jpg = Loaded("rgb.jpg");
+    auto png = Loaded("rgba.png");
+    const size_t jpgLength = ImageFixture("rgb.jpg").size();
+    const size_t gifLength = ImageFixture("palette.gif").size();
+
+    Bytes b = StoreFor(KORVANTA5_0, *gif);
+    EXPECT_EQ(Word(b, 0), FileImage::kFormatPNG);
+    EXPECT_EQ(Word(b, 4), b.size() - 8);
+    EXPECT_EQ(gif->GetFileFormat(), FileImage::kFormatGIF);
+
+    b = StoreFor(KORVANTA7_0, *gif);
+    EXPECT_EQ(Word(b, 0), FileImage::kFormatGIF);
+    EXPECT_EQ(Word(b, 4), gifLength);
+    EXPECT_EQ(b.size(), 8 + gifLength);
+
+    b = StoreFor(KORVANTA7_0, *jpg);
+    ASSERT_EQ(b.size(), 12 + jpgLength);
+    EXPECT_EQ(Word(b, 8 + jpgLength), static_cast<DWORD>(jpg->GetFileQuality()));
+    EXPECT_EQ(StoreFor(KORVANTA5_0, *jpg).size(), 8 + jpgLength);
+    EXPECT_EQ(StoreFor(KORVANTA7_0, *png).size(), 8 + ImageFixture("rgba.png").size());
+    EXPECT_EQ(StoreFor(1234, *png).size(), 4u); // an unknown version gets the format code only
+}
+
+TEST_F(Dib, RoundTripsPerFileVersion)
+{
+    auto jpg = Loaded("rgb.jpg");
+    for (int version : {KORVANTA3_0, KORVANTA4_0, KORVANTA5_0, KORVANTA6_0, KORVANTA7_0}) {
+        Bytes b = StoreFor(version, *jpg);
+        SchemaScope schemas({{RUNTIME_CLASS(CDib), version >= KORVANTA6_0 ? 3u : 2u}});
+        CDib back;
+        Load(b, [&](CArchive& ar) { back.Serialize(ar); });
+        EXPECT_TRUE(back.IsSameImage(jpg.get())) << version;
+        EXPECT_EQ(back.GetWidth(), 16);
+        EXPECT_EQ(back.GetFileFormat(), FileImage::kFormatJPEG);
+    }
+}
+
+TEST_F(Dib, LoadsOlderSchemas)
+{
+    struct Case {
+        const char* fixture;
+        UINT schema;
+        unsigned format;
+        int width;
+    } cases[] = {{"dib_schema1_png.bin", 1, FileImage::kFormatPNG, 3},
+                 {"dib_schema2_jpeg.bin", 2, FileImage::kFormatJPEG, 16},
+                 {"dib_schema3_jpeg.bin", 3, FileImage::kFormatJPEG, 16}};
+    for (const Case& c : cases) {
+        SchemaScope schemas({{RUNTIME_CLASS(CDib), c.schema}});
+        CDib dib;
+        Bytes b = ModelFixture(c.fixture);
+        ASSERT_FALSE(b.empty()) << c.fixture;
+        Load(b, [&](CArchive& ar) {
+            dib.Serialize(ar);
+            EXPECT_EQ(ar.GetBytesLeft(), 0u) << c.fixture;
+        });
+        EXPECT_EQ(dib.GetFileFormat(), c.format) << c.fixture;
+        EXPECT_EQ(dib.GetWidth(), c.width) << c.fixture;
+    }
+    {
+        SchemaScope schemas({{RUNTIME_CLASS(CDib), 3u}});
+        CDib dib;
+        Load(ModelFixture("dib_schema3_jpeg.bin"), [&](CArchive& ar) { dib.Serialize(ar); });
+        EXPECT_EQ(dib.GetFileQuality(), 85);
+    }
+    {
+        SchemaScope schemas({{RUNTIME_CLASS(CDib), 0u}});
+        CDib dib;
+        Load(ModelFixture("dib_schema2_jpeg.bin"), [&](CArchive& ar) {
+            dib.Serialize(ar);
+            EXPECT_EQ(ar.GetBytesLeft(), ModelFixture("dib_schema2_jpeg.bin").size());
+        });
+        EXPECT_FALSE(dib.HasImage());
+    }
+    {
+        SchemaScope schemas({{RUNTIME_CLASS(CDib), 3u}});
+        CDib dib;
+        Bytes zero = LittleEndian<DWORD>(FileImage::kFormatPNG);
+        Append(zero, LittleEndian<DWORD>(0));
+        Load(zero, [&](CArchive& ar) { dib.Serialize(ar); });
+        EXPECT_FALSE(dib.HasImage());
+        EXPECT_EQ(dib.GetFileImage(), nullptr);
+    }
+}
+
+TEST_F(Dib, RefusesLyingLength)
+{
+    SchemaScope schemas({{RUNTIME_CLASS(CDib), 3u}});
+    CDib dib;
+    Bytes b = ReadFile(std::string(KV_TEST_DATA) + "/invalid/dib_lying_length.bin");
+    ASSERT_FALSE(b.empty());
+    EXPECT_TRUE(LoadFails(b, [&](CArchive& ar) { dib.Serialize(ar); }));
+    EXPECT_FALSE(dib.HasImage());
+}
+
+TEST_F(Dib, ResourceNames)
+{
+    EXPECT_EQ(CDib::GetResourceImageName(941), CString(u"NoStyleTemplate"));
+    EXPECT_TRUE(CDib::GetResourceImageName(1).IsEmpty());
+    EXPECT_EQ(CDib().GetEntityType(), 11);
+}
