@@ -85,11 +85,18 @@ void qxRegistryValue::dazRegisterInitialize()
 {
     static const qxFieldDeclaration fields[] = {
         QX_FIELD(qxRegistryValue, _section, qxIntMetaField),
-        QX_FIELD(qxRegistryValue, _value, qxStringMetaField),
-        QX_FIELD(qxRegistryValue, _valueName, qxStringMetaField),
+        QX_FIELD(qxRegistryValue, _value, qxObjectRefMetaField),
+        QX_FIELD(qxRegistryValue, _valueName, qxObjectRefMetaField),
     };
     qxFieldDeclarations declared(_Meta, fields);
     declared.as<qxIntMetaField>(0)->setDefault(-1);
+    for (int k = 1; k < 3; ++k)
+    {
+        qxObjectRefMetaField* text = declared.as<qxObjectRefMetaField>(k);
+        text->_metaObject = qxStringObj::getClassTypeSafe();
+        text->_construct = true;
+        text->_destruct = true;
+    }
     declared.complete();
 }
 
@@ -119,7 +126,7 @@ void qxRegistry::dazRegisterInitialize()
     };
     qxFieldDeclarations declared(_Meta, fields);
     qxMetaObject* types[] = {qxRegistryValueList::getClassTypeSafe(), qxFile::getClassTypeSafe(),
-                             qxStringRefList::getClassTypeSafe()};
+                             qxStringObjList::getClassTypeSafe()};
     for (int k = 0; k < 3; ++k)
     {
         qxObjectRefMetaField* field = declared.as<qxObjectRefMetaField>(k);
@@ -153,13 +160,18 @@ int qxRegistry::findSection(const char* name, bool add)
             return i;
     for (int i = 0; _additionalSectionNames && i < _additionalSectionNames->getCount(); ++i)
     {
-        const char* added = _additionalSectionNames->get(i).c_str();
-        if (added && strcasecmp(added, name) == 0)
+        qxStringObj* added = _additionalSectionNames->get(i);
+        if (added && strcasecmp(added->c_str(), name) == 0)
             return kFixedSections + i;
     }
     if (!add || !_additionalSectionNames)
         return -1;
-    _additionalSectionNames->append(qxStringRef(name));
+    qxStringObj* text = qxStringObj::_instantiateFromPool(getMemoryPool());
+    if (!text)
+        return -1;
+    text->set(name);
+    _additionalSectionNames->append(text);
+    text->release();
     return kFixedSections + _additionalSectionNames->getCount() - 1;
 }
 
@@ -170,8 +182,8 @@ const char* qxRegistry::getSectionName(int section) const
     int i = section - kFixedSections;
     if (section < 0 || !_additionalSectionNames || i >= _additionalSectionNames->getCount())
         return "";
-    const char* name = _additionalSectionNames->getArray()[i].c_str();
-    return name ? name : "";
+    qxStringObj* name = _additionalSectionNames->get(i);
+    return name ? name->c_str() : "";
 }
 
 // ---- Records
@@ -179,7 +191,7 @@ const char* qxRegistry::getSectionName(int section) const
 bool qxRegistry::keyMatches(const qxRegistryValue* record, const char* key) const
 {
     const char* name = record->getValueName();
-    if (!name || !key)
+    if (!key)
         return false;
     return _valueNameCaseSensitive ? std::strcmp(name, key) == 0 : strcasecmp(name, key) == 0;
 }
@@ -215,8 +227,12 @@ qxRegistryValue* qxRegistry::findValue(int section, const char* key, bool create
     if (!record)
         return nullptr;
     record->_section = section;
-    record->_valueName = key;
-    record->_value = "";
+    if (!record->_valueName || !record->_value)
+    {
+        record->release();
+        return nullptr;
+    }
+    record->_valueName->set(key);
     _valueTable->set(empty, record);
     record->release();
     return record;
@@ -227,7 +243,7 @@ bool qxRegistry::setValue(int section, const char* key, const char* value)
     qxRegistryValue* record = findValue(section, key, true);
     if (!record)
         return false;
-    record->_value = value ? value : "";
+    record->_value->set(value ? value : "");
     return true;
 }
 
@@ -297,6 +313,37 @@ bool qxRegistry::getValue(int section, const char* key, qxStringRef& out, const 
     return false;
 }
 
+bool qxRegistry::getValue(int section, const char* key, qxStringObj& out, const char* defaultValue, bool store)
+{
+    qxRegistryValue* record = findValue(section, key, false);
+    if (record)
+    {
+        out.set(*record->_value);
+        return true;
+    }
+    out.set(defaultValue);
+    if (store && defaultValue)
+        setValue(section, key, defaultValue);
+    return false;
+}
+
+bool qxRegistry::getValue(int section, const char* key, qxSmartPointer<qxStringObj>& out, const char* defaultValue,
+                          bool store)
+{
+    qxRegistryValue* record = findValue(section, key, false);
+    if (record)
+    {
+        out = record->_value;
+        return true;
+    }
+    out.adopt(qxStringObj::_instantiateFromPool(nullptr));
+    if (out)
+        out->set(defaultValue);
+    if (store && defaultValue)
+        setValue(section, key, defaultValue);
+    return false;
+}
+
 bool qxRegistry::getValue(int section, const char* key, qxStringRefList* list, bool store)
 {
     if (!list)
@@ -345,20 +392,39 @@ int qxRegistry::getKeyCount(int section) const
     return n;
 }
 
-bool qxRegistry::getKeyName(int section, unsigned int n, qxStringRef& out) const
+qxRegistryValue* qxRegistry::keyRecord(int section, unsigned int n) const
 {
     for (int i = 0; _valueTable && i < _valueTable->getCount(); ++i)
     {
         qxRegistryValue* record = _valueTable->get(i);
-        if (!record || record->_section != section)
-            continue;
-        if (n-- == 0)
-        {
-            out = record->_valueName;
-            return true;
-        }
+        if (record && record->_section == section && n-- == 0)
+            return record;
     }
-    return false;
+    return nullptr;
+}
+
+bool qxRegistry::getKeyName(int section, unsigned int n, qxStringRef& out) const
+{
+    qxRegistryValue* record = keyRecord(section, n);
+    if (record)
+        out = record->getValueName();
+    return record != nullptr;
+}
+
+bool qxRegistry::getKeyName(int section, unsigned int n, qxStringObj& out) const
+{
+    qxRegistryValue* record = keyRecord(section, n);
+    if (record)
+        out.set(record->getValueName());
+    return record != nullptr;
+}
+
+bool qxRegistry::getKeyName(int section, unsigned int n, qxSmartPointer<qxStringObj>& out) const
+{
+    qxRegistryValue* record = keyRecord(section, n);
+    if (record)
+        out = record->_valueName;
+    return record != nullptr;
 }
 
 int qxRegistry::getRawValueCount() const
@@ -374,7 +440,7 @@ qxRegistryValue* qxRegistry::getRawValue(int slot) const
 void qxRegistry::reset()
 {
     if (_additionalSectionNames)
-        _additionalSectionNames->setCount(0);
+        _additionalSectionNames->removeAll();
     if (_valueTable)
         _valueTable->clearAll();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/qxObjectList.h"
+#include "engine/core/qxStringObj.h"
 #include "engine/core/qxStringRefList.h"
 
 namespace Qon::Core
@@ -15,8 +16,8 @@ class qxRegistryValue : public qxObject
 public:
     qxRegistryValue() {}
 
-    const char* getValueName() const { return _valueName.c_str(); }
-    const char* getValue() const { return _value.c_str() ? _value.c_str() : ""; }
+    const char* getValueName() const { return _valueName ? _valueName->c_str() : ""; }
+    const char* getValue() const { return _value ? _value->c_str() : ""; }
 
     static void dazRegisterInitialize();
     static qxMetaField* k_section;
@@ -24,8 +25,8 @@ public:
     static qxMetaField* k_valueName;
 
     int _section;
-    qxStringRef _value;
-    qxStringRef _valueName;
+    qxStringObj* _value;
+    qxStringObj* _valueName;
 };
 
 QX_DECLARE_OBJECT_LIST(qxRegistryValueList, qxTObjectList, qxRegistryValue)
@@ -65,6 +66,10 @@ public:
     bool getValue(int section, const char* key, int& out, int defaultValue, bool store);
     bool getValue(int section, const char* key, float& out, float defaultValue, bool store);
     bool getValue(int section, const char* key, qxStringRef& out, const char* defaultValue, bool store);
+    bool getValue(int section, const char* key, qxStringObj& out, const char* defaultValue, bool store);
+    // The registry's own value object when the key exists: a change through it changes the setting.
+    bool getValue(int section, const char* key, qxSmartPointer<qxStringObj>& out, const char* defaultValue,
+                  bool store);
     bool getValue(int section, const char* key, qxStringRefList* list, bool store);
     bool setValue(int section, const char* key, const char* value);
     bool setValue(int section, const char* key, bool value);
@@ -73,6 +78,8 @@ public:
 
     int getKeyCount(int section) const;
     bool getKeyName(int section, unsigned int n, qxStringRef& out) const;
+    bool getKeyName(int section, unsigned int n, qxStringObj& out) const;
+    bool getKeyName(int section, unsigned int n, qxSmartPointer<qxStringObj>& out) const;
     int getRawValueCount() const;
     qxRegistryValue* getRawValue(int slot) const;
 
@@ -97,7 +104,7 @@ public:
 
     qxRegistryValueList* _valueTable;
     qxFile* _registryFile;
-    qxStringRefList* _additionalSectionNames;
+    qxStringObjList* _additionalSectionNames;
     bool _showQueries;
     bool _valueNameCaseSensitive;
 
@@ -106,6 +113,7 @@ private:
     void parseRegistry(qxFile* file, bool overwrite);
     void preProcessLine(const char* line, bool overwrite);
     bool keyMatches(const qxRegistryValue* record, const char* key) const;
+    qxRegistryValue* keyRecord(int section, unsigned int n) const;
 };
 
 // Copies the first {...} block of the file, nested braces included, into out (at most size - 1

@@ -160,6 +160,23 @@ TEST_F(RegistryTest, TypedValues)
     EXPECT_STREQ(text.c_str(), "fallback");
     EXPECT_EQ(value(2, "missing"), "<none>");
 
+    // The shared value object is the setting itself; a copied one is not.
+    qxSmartPointer<qxStringObj> shared;
+    EXPECT_TRUE(registry->getValue(2, "hex", shared, "none", false));
+    shared->set("0x20");
+    EXPECT_TRUE(registry->getValue(2, "hex", n, 0, false));
+    EXPECT_EQ(n, 32);
+    qxSmartPointer<qxStringObj> copy;
+    copy.adopt(qxStringObj::_instantiateFromPool(nullptr));
+    EXPECT_TRUE(registry->getValue(2, "hex", *copy, "none", false));
+    copy->set("7");
+    EXPECT_EQ(value(2, "hex"), "0x20");
+    EXPECT_FALSE(registry->getValue(2, "absent", shared, "dflt", true));
+    EXPECT_STREQ(shared->c_str(), "dflt");
+    EXPECT_EQ(value(2, "absent"), "dflt");
+    EXPECT_TRUE(registry->getKeyName(2, 0, *copy));
+    EXPECT_STREQ(copy->c_str(), "flag");
+
     qxSmartPointer<qxStringRefList> list;
     list.adopt(qxStringRefList::_instantiateFromPool(nullptr));
     EXPECT_TRUE(registry->getValue(2, "list", list, false));
