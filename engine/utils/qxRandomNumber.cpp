@@ -46,7 +46,10 @@ qxMetaEnum* qxMersenneTwisterRandomNumber::getconstantsMetaEnum()
 void qxMersenneTwisterRandomNumber::userResetFields(bool atCreation)
 {
     qxRandomNumber::userResetFields(atCreation);
-    seed(5150);
+    // A generator finished from a scene file (false) keeps the state it was stored with, so that its
+    // sequence continues; new and reset generators start from 5150.
+    if (atCreation)
+        seed(5150);
 }
 
 void qxMersenneTwisterRandomNumber::seed(unsigned int s)

@@ -29,7 +29,7 @@ public:
 };
 
 // MT19937 with 32-bit output, seeded the way the first (1998) reference code seeds it. Every new
-// generator starts from seed 5150.
+// generator starts from seed 5150; one read from a scene file continues where it was stored.
 class qxMersenneTwisterRandomNumber : public qxRandomNumber
 {
     QX_DECLARE_UTILS_CLASS(qxMersenneTwisterRandomNumber)

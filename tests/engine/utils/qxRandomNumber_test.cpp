@@ -122,3 +122,16 @@ TEST_F(qxRandomNumberTest, AnIndexOutsideTheStateRegeneratesInsteadOfReadingOuts
     generator->getNumber();
     EXPECT_EQ(generator->_mti, 1);
 }
+
+TEST_F(qxRandomNumberTest, FinishingFromAFileKeepsTheStateWhileAResetReseeds)
+{
+    auto generator = makeGenerator();
+    generator->seed(77);
+    draw(generator, 5);
+    auto copy = makeGenerator();
+    copy->copy(generator, Core::qxObject::kCopyDeep);
+    copy->userResetFields(false); // the scene-file reader's finishing step
+    EXPECT_EQ(draw(copy, 3), draw(generator, 3));
+    copy->resetFields();
+    EXPECT_EQ(copy->getNumber(), 3451403731u);
+}
