@@ -6,6 +6,7 @@
 
 #include "engine/core/qxArenaMemoryPool.h"
 #include "engine/core/qxDazCore.h"
+#include "engine/core/qxEventTracker.h"
 #include "engine/core/qxMetaObject.h"
 
 namespace Qon::Core
@@ -116,14 +117,18 @@ void qxMemoryPool::bootstrapReset() {}
 
 // ---- Tracked operations
 
-void qxMemoryPool::qxRecordEvent(const qxMemoryEventRecord&, unsigned int scopeFlags, int)
+void qxMemoryPool::qxRecordEvent(const qxMemoryEventRecord& record, unsigned int scopeFlags, int depth)
 {
     if (scopeFlags != 0 && (scopeFlags & _EventTrackerScopeFlags) == 0)
         return;
-    // The event goes to the pool's tracker; pools carry none until the tracker class is part of the
-    // engine, so there is nobody to tell.
-    if (!getEventTracker())
+    qxEventTracker* tracker = getEventTracker();
+    if (!tracker)
         return;
+    int type = record.type == qxMemoryEventRecord::kMemoryAllocation ? qxEventTracker::kMemoryAllocation
+                                                                      : qxEventTracker::kMemoryDeallocation;
+    qxEventData event(type, record.block, record.size, record.alignment, record.group, nullptr, nullptr,
+                      record.annotation, record.file, record.line);
+    tracker->recordEvent(event, depth == -1 ? -1 : depth + 1);
 }
 
 void qxMemoryPool::recordMemoryEvent(int type, const void* block, unsigned int size, unsigned int alignment,
