@@ -8,6 +8,7 @@
 
 #include "engine/core/qxDazCore.h"
 #include "engine/core/qxMemoryPool.h"
+#include "engine/core/qxStringPool.h"
 
 namespace Qon::Core
 {
@@ -100,11 +101,19 @@ qxStringRef& qxStringRef::operator=(const qxStringRef& other)
     return *this;
 }
 
-void qxStringRef::set(const char* text, qxStringPool*)
+// Interned in the given pool's own internal pool (the default pool without one); the item knows
+// its container, so releasing goes back to the right pool.
+void qxStringRef::set(const char* text, qxStringPool* pool)
 {
-    // Every engine string shares the default pool; a separate string pool object is the string
-    // pool family's own business.
-    *this = text;
+    qxInternalStringPool* internal = pool ? pool->getInternalPool() : nullptr;
+    if (!internal)
+    {
+        *this = text;
+        return;
+    }
+    const char* interned = text ? internal->setString(text) : nullptr;
+    release();
+    _text = interned;
 }
 
 const char* qxStringRef::ref() const

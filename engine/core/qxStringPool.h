@@ -1,0 +1,33 @@
+#pragma once
+
+#include "engine/core/qxMetaObject.h"
+#include "engine/core/qxObject.h"
+
+namespace Qon::Core
+{
+
+// An interned string pool of its own, in an engine object, for callers that want their texts
+// apart from the default pool (qxStringRef::set with this pool).
+class qxStringPool : public qxObject
+{
+    QX_DECLARE_CLASS(qxStringPool)
+public:
+    qxStringPool() {}
+    void userDestruct() override;
+
+    void setStringPoolParameters(unsigned int containerSize, unsigned int initialCapacity);
+    // Builds the internal pool; kFailure for a container below 4 bytes or an index below 1 slot.
+    qxResult activate();
+    qxInternalStringPool* getInternalPool() const { return static_cast<qxInternalStringPool*>(_pool); }
+
+    static void dazRegisterInitialize();
+    static qxMetaField* k_pool;
+    static qxMetaField* k_containerSize;
+    static qxMetaField* k_initialCapacity;
+
+    void* _pool;
+    unsigned int _containerSize;
+    unsigned int _initialCapacity;
+};
+
+} // namespace Qon::Core
