@@ -569,10 +569,20 @@ void qxFolder::dazRegisterInitialize()
     _Meta->_abstractProxy = &qxStandardFolder::getClassMetaSafe;
 }
 
-qxStringRef qxFolder::getPathToFile(const char* name) const
+qxSmartPointer<qxStringObj> qxFolder::getPathToFile(const char* name) const
 {
-    std::string path = std::string(_folderName.c_str() ? _folderName.c_str() : "") + "/" + (name ? name : "");
-    return qxStringRef(path.c_str());
+    qxSmartPointer<qxStringObj> path;
+    path.adopt(qxStringObj::_instantiateFromPool(getMemoryPool()));
+    if (path)
+        path->printf("%s/%s", _folderName.c_str() ? _folderName.c_str() : "", name ? name : "");
+    return path;
+}
+
+void qxFolder::appendRelativePath(const char* path)
+{
+    qxSmartPointer<qxStringObj> joined = getPathToFile(path);
+    if (joined)
+        _folderName = joined->c_str();
 }
 
 QX_IMPLEMENT_CLASS(qxStandardFolder, qxFolder, &qxStandardFolder::dazRegisterInitialize, nullptr, nullptr)

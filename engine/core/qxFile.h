@@ -5,6 +5,7 @@
 
 #include "engine/core/qxDataList.h"
 #include "engine/core/qxObjectList.h"
+#include "engine/core/qxStringObj.h"
 
 namespace Qon::Core
 {
@@ -206,8 +207,8 @@ class qxFolder : public qxObject
 public:
     qxFolder() {}
 
-    // "folder/name".
-    virtual qxStringRef getPathToFile(const char* name) const;
+    // A new string "folder/name".
+    virtual qxSmartPointer<qxStringObj> getPathToFile(const char* name) const;
     // New lists (the caller owns the reference), or null when the folder cannot be read.
     virtual qxStringRefList* getFiles() const { return nullptr; }
     virtual qxStringRefList* getSubFolders() const { return nullptr; }
@@ -215,7 +216,7 @@ public:
 
     void setFolderName(const char* name) { _folderName = name; }
     const char* getFolderName() const { return _folderName.c_str(); }
-    void appendRelativePath(const char* path) { _folderName = getPathToFile(path); }
+    void appendRelativePath(const char* path);
 
     static void dazRegisterInitialize();
     static qxMetaField* k_folderName;

@@ -590,8 +590,8 @@ bool qxRegistry::openIn(const char* folder, const char* name)
     if (!dir)
         return false;
     dir->setFolderName(folder);
-    qxStringRef path = dir->getPathToFile(name);
-    return _registryFile->fopen(path.c_str(), "r") != nullptr;
+    qxSmartPointer<qxStringObj> path = dir->getPathToFile(name);
+    return path && _registryFile->fopen(path->c_str(), "r") != nullptr;
 }
 
 bool qxRegistry::load(const char* fileName, const char* folder)

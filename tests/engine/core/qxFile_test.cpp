@@ -163,7 +163,9 @@ TEST_F(FileTest, FoldersListSortedNames)
     EXPECT_EQ(names(folder->getFiles()), (std::vector<std::string>{"a.txt", "b.txt"}));
     EXPECT_EQ(names(folder->getSubFolders()), (std::vector<std::string>{".", "..", "sub"}));
     EXPECT_EQ(names(folder->getFilesAndSubFolders()).size(), 5u);
-    EXPECT_STREQ(folder->getPathToFile("x").c_str(), (root + "/listing/x").c_str());
+    EXPECT_STREQ(folder->getPathToFile("x")->c_str(), (root + "/listing/x").c_str());
+    folder->appendRelativePath("sub");
+    EXPECT_EQ(names(folder->getFiles()), (std::vector<std::string>{"c.txt"}));
     folder->setFolderName((root + "/missing").c_str());
     EXPECT_EQ(folder->getFiles(), nullptr);
 }
