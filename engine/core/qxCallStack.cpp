@@ -255,7 +255,8 @@ void qxCallStackTracer::FormatLocationString(qxCodeAddress address, const char* 
         switch (command)
         {
         case 'a':
-            qxAppendFormatted(out, hasCustom ? custom.c_str() : "0x%08llx", (long long)address, nullptr, false);
+            qxAppendFormatted(out, hasCustom ? custom.c_str() : "0x%08llx", (long long)address, nullptr,
+                              false);
             break;
         case 's':
             qxAppendFormatted(out, fmt("%s"), 0, name, true);
@@ -612,8 +613,9 @@ int qxLocationTable::append(qxCodeAddress address, const char* name, int offset,
     int number = getCount();
     int namePosition = name && *name ? _symbolNames->appendUnique(name) : -1;
     int filePosition = file && *file ? _sourceFileNames->appendUnique(file) : -1;
-    qxCodeAddress words[5] = {address, (qxCodeAddress)(long long)namePosition, (qxCodeAddress)(long long)offset,
-                              (qxCodeAddress)(long long)filePosition, (qxCodeAddress)(long long)line};
+    qxCodeAddress words[5] = {address, (qxCodeAddress)(long long)namePosition,
+                              (qxCodeAddress)(long long)offset, (qxCodeAddress)(long long)filePosition,
+                              (qxCodeAddress)(long long)line};
     _locations->qxDataList::append(5, words, (int)sizeof(qxCodeAddress));
     if (getCount() != number + 1)
         return -1;
@@ -621,7 +623,8 @@ int qxLocationTable::append(qxCodeAddress address, const char* name, int offset,
     return number;
 }
 
-int qxLocationTable::appendUnique(qxCodeAddress address, const char* name, int offset, const char* file, int line)
+int qxLocationTable::appendUnique(qxCodeAddress address, const char* name, int offset, const char* file,
+                                  int line)
 {
     int number = find(address);
     return number >= 0 ? number : append(address, name, offset, file, line);

@@ -14,7 +14,8 @@ typedef unsigned long long qxCodeAddress;
 // Appends to `out` one value printed with a printf format taken from outside the program. The
 // format must hold exactly one conversion that fits the value (integer or text, any length
 // modifier); any other format prints nothing instead of reading arguments that are not there.
-void qxAppendFormatted(std::string& out, const char* format, long long integer, const char* text, bool isText);
+void qxAppendFormatted(std::string& out, const char* format, long long integer, const char* text,
+                       bool isText);
 
 // Captures the calling thread's return addresses and resolves an address to a function name,
 // offset, source file and line. The list holds the latest stack, ended by a zero word.
@@ -26,7 +27,8 @@ public:
 
     virtual const qxCodeAddress* traceCallStack(int maxDepth, int skip);
     virtual bool supportsSymbols();
-    virtual qxResult ConvertAddressToString(qxCodeAddress address, const char* format, char* buffer, int length);
+    virtual qxResult ConvertAddressToString(qxCodeAddress address, const char* format, char* buffer,
+                                            int length);
     virtual qxResult ConvertAddressToComponents(qxCodeAddress address, char* name, int nameLength,
                                                 int& offset, char* file, int fileLength, int& line);
     virtual void FormatLocationString(qxCodeAddress address, const char* name, int offset, const char* file,
@@ -89,8 +91,8 @@ public:
 
     virtual int getCount() const;
     virtual qxResult setCount(int n);
-    virtual qxResult get(int number, qxCodeAddress& address, char* name, int nameLength, int& offset, char* file,
-                         int fileLength, int& line) const;
+    virtual qxResult get(int number, qxCodeAddress& address, char* name, int nameLength, int& offset,
+                         char* file, int fileLength, int& line) const;
     virtual int find(qxCodeAddress address) const;
     virtual qxResult find(qxCodeAddress address, char* name, int nameLength, int& offset, char* file,
                           int fileLength, int& line) const;

@@ -191,6 +191,15 @@ qxResult qxElfFile::loadSymbols()
         if (!strings || strings->sh_type != kStringTableSection)
             return fail("Can't find symbol string table in: %s\n");
     }
+    // Loading again replaces what an earlier load read.
+    qxMemoryPool* pool = getMemoryPool();
+    if (_symbolStringTable)
+        pool->free(_symbolStringTable);
+    if (_symbols)
+        pool->free(_symbols);
+    _symbolStringTable = nullptr;
+    _symbols = nullptr;
+    _symbolStringTableSize = _symbolCount = 0;
     unsigned int symbolOffset = symbolSection->sh_offset;
     unsigned int symbolBytes = symbolSection->sh_size / sizeof(Elf32_Sym) * sizeof(Elf32_Sym);
     void* table = nullptr;
@@ -341,16 +350,27 @@ template <size_t N> const char* lookup(const qxValueName (&table)[N], unsigned i
 
 const qxValueName classLookup[] = {{0, "ELFCLASSNONE"}, {1, "ELFCLASS32"}, {2, "ELFCLASS64"}};
 const qxValueName dataLookup[] = {{0, "ELFDATANONE"}, {1, "ELFDATA2LSB"}, {2, "ELFDATA2MSB"}};
-const qxValueName typeLookup[] = {{0, "ET_NONE"}, {1, "ET_REL"},         {2, "ET_EXEC"},  {3, "ET_DYN"},
+const qxValueName typeLookup[] = {{0, "ET_NONE"}, {1, "ET_REL"},         {2, "ET_EXEC"},       {3, "ET_DYN"},
                                   {4, "ET_CORE"}, {0xFF00, "ET_LOPROC"}, {0xFFFF, "ET_HIPROC"}};
-const qxValueName machineLookup[] = {{0, "ET_NONE"}, {1, "EM_M32"}, {2, "EM_SPARC"}, {3, "EM_386"},
-                                     {4, "EM_68K"},  {5, "EM_88K"}, {7, "EM_860"},   {8, "EM_MIPS"},
-                                     {10, "EM_MIPS_RS4_BE"}};
-const qxValueName sectionTypeLookup[] = {
-    {0, "SHT_NULL"},          {1, "SHT_PROGBITS"},       {2, "SHT_SYMTAB"},         {3, "SHT_STRTAB"},
-    {4, "SHT_RELA"},          {5, "SHT_HASH"},           {6, "SHT_DYNAMIC"},        {7, "SHT_NOTE"},
-    {8, "SHT_NOBITS"},        {9, "SHT_REL"},            {10, "SHT_SHLIB"},         {11, "SHT_DYNSYM"},
-    {0x70000000, "SHT_LOPROC"}, {0x7FFFFFFF, "SHT_HIPROC"}, {0x80000000, "SHT_LOUSER"}, {0xFFFFFFFF, "SHT_HIUSER"}};
+const qxValueName machineLookup[] = {{0, "ET_NONE"}, {1, "EM_M32"},  {2, "EM_SPARC"},
+                                     {3, "EM_386"},  {4, "EM_68K"},  {5, "EM_88K"},
+                                     {7, "EM_860"},  {8, "EM_MIPS"}, {10, "EM_MIPS_RS4_BE"}};
+const qxValueName sectionTypeLookup[] = {{0, "SHT_NULL"},
+                                         {1, "SHT_PROGBITS"},
+                                         {2, "SHT_SYMTAB"},
+                                         {3, "SHT_STRTAB"},
+                                         {4, "SHT_RELA"},
+                                         {5, "SHT_HASH"},
+                                         {6, "SHT_DYNAMIC"},
+                                         {7, "SHT_NOTE"},
+                                         {8, "SHT_NOBITS"},
+                                         {9, "SHT_REL"},
+                                         {10, "SHT_SHLIB"},
+                                         {11, "SHT_DYNSYM"},
+                                         {0x70000000, "SHT_LOPROC"},
+                                         {0x7FFFFFFF, "SHT_HIPROC"},
+                                         {0x80000000, "SHT_LOUSER"},
+                                         {0xFFFFFFFF, "SHT_HIUSER"}};
 const qxValueName sectionFlagsLookup[] = {
     {1, "SHF_WRITE"}, {2, "SHF_ALLOC"}, {4, "SHF_EXECINSTR"}, {0xF0000000, "SHF_MASKPROC"}};
 const qxValueName symbolBindingLookup[] = {

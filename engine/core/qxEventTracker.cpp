@@ -57,8 +57,8 @@ qxEventData::qxEventData(int type)
 }
 
 qxEventData::qxEventData(int type, const void* block, unsigned int size, unsigned int alignment,
-                         const char* group, const char* className, const char* memberName, const char* annotation,
-                         const char* sourceFile, int line)
+                         const char* group, const char* className, const char* memberName,
+                         const char* annotation, const char* sourceFile, int line)
     : qxEventData(type, group, className, memberName, annotation, sourceFile, line)
 {
     _block = (qxCodeAddress)(uintptr_t)block;
@@ -400,14 +400,15 @@ void qxEventTracker::dazRegisterInitialize()
 // ---- Names and formats
 
 static const char* const eventTypeEnumNames[] = {
-    "kEventTypeAny",    "kMemoryAllocation",   "kMemoryDetach", "kMemoryDeallocation", "kMemoryRead",
-    "kMemoryWrite",     "kObjectAllocation",   "kObjectDetach", "kObjectDeallocation", "kObjectRead",
-    "kObjectWrite",     "kMemberRead",         "kMemberWrite",  "kMarker",             "kNotification",
-    "kCustom",          "kEventTypeLast"};
+    "kEventTypeAny",       "kMemoryAllocation", "kMemoryDetach",     "kMemoryDeallocation",
+    "kMemoryRead",         "kMemoryWrite",      "kObjectAllocation", "kObjectDetach",
+    "kObjectDeallocation", "kObjectRead",       "kObjectWrite",      "kMemberRead",
+    "kMemberWrite",        "kMarker",           "kNotification",     "kCustom",
+    "kEventTypeLast"};
 static const char* const markerTypeEnumNames[] = {
-    "kMarkerTypeAny", "kSceneStart",    "kSceneEnd",      "kInputStart",   "kInputEnd",       "kUpdateStart",
-    "kUpdateEnd",     "kTraverseStart", "kTraverseEnd",   "kDrawStart",    "kDrawEnd",        "kFunctionStart",
-    "kFunctionEnd",   "kSectionStart",  "kSectionEnd",    "kMarkerTypeUser", "kMarkerTypeLast"};
+    "kMarkerTypeAny", "kSceneStart",    "kSceneEnd",    "kInputStart",     "kInputEnd",      "kUpdateStart",
+    "kUpdateEnd",     "kTraverseStart", "kTraverseEnd", "kDrawStart",      "kDrawEnd",       "kFunctionStart",
+    "kFunctionEnd",   "kSectionStart",  "kSectionEnd",  "kMarkerTypeUser", "kMarkerTypeLast"};
 
 void qxEventTracker::enterDefaultNames()
 {
@@ -420,8 +421,9 @@ void qxEventTracker::enterDefaultNames()
     for (int t = 0; t < 16; ++t)
         setNotificationTypeName(t, t < 4 ? notificationNames[t] : "kNotificationTypeUser");
     for (int c = 0; c < 64; ++c)
-        setNotificationCodeName(c, c == 0 ? "kNotificationCodeAny"
-                                          : c < 32 ? "kNotificationReserved" : "kNotificationCodeUser");
+        setNotificationCodeName(c, c == 0   ? "kNotificationCodeAny"
+                                   : c < 32 ? "kNotificationReserved"
+                                            : "kNotificationCodeUser");
 }
 
 void qxEventTracker::userResetFields(bool)
@@ -584,8 +586,9 @@ int qxEventTracker::recordEvent(const qxEventData& event, int depth)
         return -1;
     if (t == kMarker && !(_markerTypeFilterFlags & (1u << (event._markerType % 32))))
         return -1;
-    if (t == kNotification && (!(_notificationTypeFilterFlags & (1u << (event._notificationType % 32))) ||
-                               !(_notificationCodeFilterFlags & (1u << ((unsigned int)event._notificationCode % 32)))))
+    if (t == kNotification &&
+        (!(_notificationTypeFilterFlags & (1u << (event._notificationType % 32))) ||
+         !(_notificationCodeFilterFlags & (1u << ((unsigned int)event._notificationCode % 32)))))
         return -1;
     if (_flags & kBusy)
         return -1;
@@ -711,7 +714,8 @@ int qxEventTracker::recordEvent(const qxEventData& event, int depth)
         }
         head.bytes.clear();
         head.unsignedNumber(flags | (kept > 0 ? (unsigned int)kHasArguments : 0u));
-        if (head.bytes.size() + fields.bytes.size() + a.bytes.size() <= (size_t)kLargestRecordSize || kept == 0)
+        if (head.bytes.size() + fields.bytes.size() + a.bytes.size() <= (size_t)kLargestRecordSize ||
+            kept == 0)
         {
             arguments = a.bytes;
             break;
@@ -840,7 +844,8 @@ qxResult qxEventTracker::getEvent(int offset, qxEventData& event)
 qxResult qxEventTracker::getMemoryEventAddress(int offset, qxCodeAddress& block) const
 {
     qxEventData event;
-    if (const_cast<qxEventTracker*>(this)->getEvent(offset, event) != Qon::kSuccess || !hasMemoryFields(event._type))
+    if (const_cast<qxEventTracker*>(this)->getEvent(offset, event) != Qon::kSuccess ||
+        !hasMemoryFields(event._type))
         return Qon::kFailure;
     block = event._block;
     return Qon::kSuccess;
@@ -849,7 +854,8 @@ qxResult qxEventTracker::getMemoryEventAddress(int offset, qxCodeAddress& block)
 qxResult qxEventTracker::getMemoryEventSize(int offset, unsigned int& size) const
 {
     qxEventData event;
-    if (const_cast<qxEventTracker*>(this)->getEvent(offset, event) != Qon::kSuccess || !hasMemoryFields(event._type))
+    if (const_cast<qxEventTracker*>(this)->getEvent(offset, event) != Qon::kSuccess ||
+        !hasMemoryFields(event._type))
         return Qon::kFailure;
     size = event._size;
     return Qon::kSuccess;
@@ -960,13 +966,13 @@ int qxEventTracker::nextOutstandingAllocationOffset(int& position) const
 
 // ---- Statistics
 
-bool qxEventTracker::getEventStatistics(int first, int last, int& eventCount, int* typeCounts, int& outstanding,
-                                        unsigned long long& allocated, unsigned long long& freed,
-                                        unsigned long long& current, unsigned long long& peak,
-                                        unsigned long long& largest, unsigned long long& markerValue1,
-                                        unsigned int markerType1, int markerIndex1,
-                                        unsigned long long& markerValue2, unsigned int markerType2,
-                                        int markerIndex2)
+bool qxEventTracker::getEventStatistics(int first, int last, int& eventCount, int* typeCounts,
+                                        int& outstanding, unsigned long long& allocated,
+                                        unsigned long long& freed, unsigned long long& current,
+                                        unsigned long long& peak, unsigned long long& largest,
+                                        unsigned long long& markerValue1, unsigned int markerType1,
+                                        int markerIndex1, unsigned long long& markerValue2,
+                                        unsigned int markerType2, int markerIndex2)
 {
     if (last == -1)
         last = _count - 1;
@@ -1059,8 +1065,8 @@ bool qxEventTracker::getObjectStatistics(int first, int last, const char* classN
 
 // ---- Addresses
 
-qxResult qxEventTracker::ConvertAddressToComponents(qxCodeAddress address, char* name, int nameLength, int& offset,
-                                                    char* file, int fileLength, int& line)
+qxResult qxEventTracker::ConvertAddressToComponents(qxCodeAddress address, char* name, int nameLength,
+                                                    int& offset, char* file, int fileLength, int& line)
 {
     ++qxConvertAddressToComponentsCalls;
     if (_locations->isActive())
@@ -1072,18 +1078,20 @@ qxResult qxEventTracker::ConvertAddressToComponents(qxCodeAddress address, char*
         }
         ++qxConvertAddressToComponentsMisses;
         if (!_callStackTracer->supportsSymbols())
-            return _callStackTracer->ConvertAddressToComponents(address, name, nameLength, offset, file, fileLength,
-                                                                 line);
-        qxResult result =
-            _callStackTracer->ConvertAddressToComponents(address, name, nameLength, offset, file, fileLength, line);
+            return _callStackTracer->ConvertAddressToComponents(address, name, nameLength, offset, file,
+                                                                fileLength, line);
+        qxResult result = _callStackTracer->ConvertAddressToComponents(address, name, nameLength, offset,
+                                                                       file, fileLength, line);
         _locations->append(address, name, offset, file, line);
         return result;
     }
     ++qxConvertAddressToComponentsMisses;
-    return _callStackTracer->ConvertAddressToComponents(address, name, nameLength, offset, file, fileLength, line);
+    return _callStackTracer->ConvertAddressToComponents(address, name, nameLength, offset, file, fileLength,
+                                                        line);
 }
 
-qxResult qxEventTracker::ConvertAddressToString(qxCodeAddress address, const char* format, char* buffer, int length)
+qxResult qxEventTracker::ConvertAddressToString(qxCodeAddress address, const char* format, char* buffer,
+                                                int length)
 {
     char name[256];
     char file[256];
@@ -1138,10 +1146,9 @@ void qxEventTracker::forceDeallocationEvent(const char* pattern)
             // One release per block, however many frames match: a second would count its bytes twice.
             if (std::strstr(name, pattern))
             {
-                pending.push_back({event._block, event._group ? event._group : "",
-                                   event._className ? event._className : "",
-                                   event._memberName ? event._memberName : "",
-                                   event._annotation ? event._annotation : ""});
+                pending.push_back(
+                    {event._block, event._group ? event._group : "", event._className ? event._className : "",
+                     event._memberName ? event._memberName : "", event._annotation ? event._annotation : ""});
                 break;
             }
         }
@@ -1219,7 +1226,7 @@ void qxEventTracker::formatEvent(const qxEventData& given, char* buffer, int len
         if (t >= kMemoryAllocation && t <= kMemberWrite)
         {
             const char* custom = _defaultMemoryEventFormat.c_str();
-            format = custom && *custom ? custom
+            format = custom && *custom                           ? custom
                      : DazCore && DazCore->_memoryEventFormat[0] ? DazCore->_memoryEventFormat
                                                                  : kDefaultMemoryEventReportFormat;
         }
@@ -1253,13 +1260,13 @@ void qxEventTracker::formatEvent(const qxEventData& given, char* buffer, int len
     }
 
     std::string out;
-    auto text = [&](const std::string& custom, bool has, const char* standard, const char* value) {
+    auto text = [&](const std::string& custom, bool has, const char* standard, const char* value)
+    {
         if (value && *value)
             qxAppendFormatted(out, has ? custom.c_str() : standard, 0, value, true);
     };
-    auto number = [&](const std::string& custom, bool has, const char* standard, long long value) {
-        qxAppendFormatted(out, has ? custom.c_str() : standard, value, nullptr, false);
-    };
+    auto number = [&](const std::string& custom, bool has, const char* standard, long long value)
+    { qxAppendFormatted(out, has ? custom.c_str() : standard, value, nullptr, false); };
     for (const char* p = format; *p;)
     {
         char command = *p++;
@@ -1510,15 +1517,16 @@ qxMetaEnum* qxEventTracker::getMarkerTypeMetaEnum()
 
 qxMetaEnum* qxEventTracker::getNotificationTypeMetaEnum()
 {
-    static const char* const names[] = {"kNotificationTypeAny", "kInformational",        "kWarning",
-                                        "kError",               "kNotificationTypeUser", "kNotificationTypeLast"};
+    static const char* const names[] = {"kNotificationTypeAny",  "kInformational",       "kWarning", "kError",
+                                        "kNotificationTypeUser", "kNotificationTypeLast"};
     static const int values[] = {0, 1, 2, 3, 4, 16};
     return qxMetaEnum::getOrCreate(&NotificationType_Meta, "NotificationType", names, values, 6);
 }
 
 qxMetaEnum* qxEventTracker::getNotificationCodeMetaEnum()
 {
-    static const char* const names[] = {"kNotificationCodeAny", "kNotificationCodeUser", "kNotificationCodeLast"};
+    static const char* const names[] = {"kNotificationCodeAny", "kNotificationCodeUser",
+                                        "kNotificationCodeLast"};
     static const int values[] = {0, 32, 64};
     return qxMetaEnum::getOrCreate(&NotificationCode_Meta, "NotificationCode", names, values, 3);
 }
@@ -1526,11 +1534,11 @@ qxMetaEnum* qxEventTracker::getNotificationCodeMetaEnum()
 qxMetaEnum* qxEventTracker::getFieldPresentFlagMetaEnum()
 {
     static const char* const names[] = {
-        "kHasMemoryFields",     "kHasGroupOffset",      "kHasAnnotationOffset", "kHasSourceFileOffset",
-        "kHasLineNumber",       "kHasCallStackOffset",  "kHasClassNameOffset",  "kHasMemberNameOffset",
-        "kHasTagOffset",        "kHasMarkerType",       "kHasMarkerIndex",      "kHasMarkerLabel",
+        "kHasMemoryFields",     "kHasGroupOffset",      "kHasAnnotationOffset",    "kHasSourceFileOffset",
+        "kHasLineNumber",       "kHasCallStackOffset",  "kHasClassNameOffset",     "kHasMemberNameOffset",
+        "kHasTagOffset",        "kHasMarkerType",       "kHasMarkerIndex",         "kHasMarkerLabel",
         "kHasNotificationType", "kHasNotificationCode", "kHasNotificationMessage", "kHasArguments"};
-    static const int values[] = {0x1,   0x2,   0x4,   0x8,    0x10,   0x20,   0x40,   0x80,
+    static const int values[] = {0x1,   0x2,   0x4,   0x8,   0x10,   0x20,   0x40,   0x80,
                                  0x100, 0x200, 0x400, 0x800, 0x1000, 0x2000, 0x4000, 0x8000};
     return qxMetaEnum::getOrCreate(&FieldPresentFlag_Meta, "FieldPresentFlag", names, values, 16);
 }
@@ -1552,30 +1560,31 @@ static void sendToPool(qxMemoryPool* pool, const qxEventData& event, unsigned in
 }
 
 void qxRecordMemoryEvent(qxMemoryPool* pool, bool isAllocation, const void* block, unsigned int size,
-                         unsigned int alignment, unsigned int scope, const char* group, const char* annotation,
-                         const char* sourceFile, int line, int depth)
+                         unsigned int alignment, unsigned int scope, const char* group,
+                         const char* annotation, const char* sourceFile, int line, int depth)
 {
-    qxEventData event(isAllocation ? qxEventTracker::kMemoryAllocation : qxEventTracker::kMemoryDeallocation, block,
-                      size, alignment, group, nullptr, nullptr, annotation, sourceFile, line);
+    qxEventData event(isAllocation ? qxEventTracker::kMemoryAllocation : qxEventTracker::kMemoryDeallocation,
+                      block, size, alignment, group, nullptr, nullptr, annotation, sourceFile, line);
     sendToPool(pool, event, scope, depth == -1 ? -1 : depth + 1);
 }
 
 void qxRecordObjectMemoryEvent(qxMemoryPool* pool, bool isAllocation, const void* object, unsigned int size,
                                unsigned int alignment, unsigned int scope, const char* group,
-                               const char* className, const char* annotation, const char* sourceFile, int line,
-                               int depth)
+                               const char* className, const char* annotation, const char* sourceFile,
+                               int line, int depth)
 {
-    qxEventData event(isAllocation ? qxEventTracker::kObjectAllocation : qxEventTracker::kObjectDeallocation, object,
-                      size, alignment, group, className, nullptr, annotation, sourceFile, line);
+    qxEventData event(isAllocation ? qxEventTracker::kObjectAllocation : qxEventTracker::kObjectDeallocation,
+                      object, size, alignment, group, className, nullptr, annotation, sourceFile, line);
     sendToPool(pool, event, scope, depth == -1 ? -1 : depth + 1);
 }
 
 void qxRecordMemoryEventFull(qxMemoryPool* pool, int type, const void* block, unsigned int size,
-                             unsigned int alignment, unsigned int scope, const char* group, const char* className,
-                             const char* memberName, const char* annotation, const char* sourceFile, int line,
-                             int depth)
+                             unsigned int alignment, unsigned int scope, const char* group,
+                             const char* className, const char* memberName, const char* annotation,
+                             const char* sourceFile, int line, int depth)
 {
-    qxEventData event(type, block, size, alignment, group, className, memberName, annotation, sourceFile, line);
+    qxEventData event(type, block, size, alignment, group, className, memberName, annotation, sourceFile,
+                      line);
     sendToPool(pool, event, scope, depth == -1 ? -1 : depth + 1);
 }
 

@@ -200,18 +200,21 @@ public:
                                     unsigned long long& allocated, unsigned long long& freed,
                                     unsigned long long& current, unsigned long long& peak,
                                     unsigned long long& largest, unsigned long long& markerValue1,
-                                    unsigned int markerType1, int markerIndex1, unsigned long long& markerValue2,
-                                    unsigned int markerType2, int markerIndex2);
-    virtual bool getObjectStatistics(int first, int last, const char* className, int& allocCount, int& freeCount,
-                                     unsigned long long& allocBytes, unsigned long long& freeBytes);
+                                    unsigned int markerType1, int markerIndex1,
+                                    unsigned long long& markerValue2, unsigned int markerType2,
+                                    int markerIndex2);
+    virtual bool getObjectStatistics(int first, int last, const char* className, int& allocCount,
+                                     int& freeCount, unsigned long long& allocBytes,
+                                     unsigned long long& freeBytes);
     virtual int nextRecordOffset(int offset) const;
     virtual int getOutstandingAllocationCount() const;
     virtual int nextOutstandingAllocationOffset(int& position) const;
     virtual void forceDeallocationEvent(const char* pattern);
     virtual void formatEvent(const qxEventData& event, char* buffer, int length);
-    virtual qxResult ConvertAddressToString(qxCodeAddress address, const char* format, char* buffer, int length);
-    virtual qxResult ConvertAddressToComponents(qxCodeAddress address, char* name, int nameLength, int& offset,
-                                                char* file, int fileLength, int& line);
+    virtual qxResult ConvertAddressToString(qxCodeAddress address, const char* format, char* buffer,
+                                            int length);
+    virtual qxResult ConvertAddressToComponents(qxCodeAddress address, char* name, int nameLength,
+                                                int& offset, char* file, int fileLength, int& line);
     virtual void printEvent(int offset);
     virtual void printAllEvents();
     virtual void printOutstandingAllocations();
@@ -330,16 +333,16 @@ extern long long qxConvertAddressToComponentsHits;
 extern long long qxConvertAddressToComponentsMisses;
 
 void qxRecordMemoryEvent(qxMemoryPool* pool, bool isAllocation, const void* block, unsigned int size,
-                         unsigned int alignment, unsigned int scope, const char* group, const char* annotation,
-                         const char* sourceFile, int line, int depth);
+                         unsigned int alignment, unsigned int scope, const char* group,
+                         const char* annotation, const char* sourceFile, int line, int depth);
 void qxRecordObjectMemoryEvent(qxMemoryPool* pool, bool isAllocation, const void* object, unsigned int size,
                                unsigned int alignment, unsigned int scope, const char* group,
-                               const char* className, const char* annotation, const char* sourceFile, int line,
-                               int depth);
+                               const char* className, const char* annotation, const char* sourceFile,
+                               int line, int depth);
 void qxRecordMemoryEventFull(qxMemoryPool* pool, int type, const void* block, unsigned int size,
-                             unsigned int alignment, unsigned int scope, const char* group, const char* className,
-                             const char* memberName, const char* annotation, const char* sourceFile, int line,
-                             int depth);
+                             unsigned int alignment, unsigned int scope, const char* group,
+                             const char* className, const char* memberName, const char* annotation,
+                             const char* sourceFile, int line, int depth);
 void qxRecordEvent(const qxEventData& event, unsigned int scope, int depth);
 
 } // namespace Qon::Core

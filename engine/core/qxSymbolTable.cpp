@@ -109,8 +109,8 @@ static void copyText(char* buffer, int length, const char* text)
     std::strncpy(buffer, text ? text : "", (size_t)length);
 }
 
-qxResult qxSymbolTable::get(int index, char* name, int nameLength, unsigned int* address, int* size, char* file,
-                            int fileLength) const
+qxResult qxSymbolTable::get(int index, char* name, int nameLength, unsigned int* address, int* size,
+                            char* file, int fileLength) const
 {
     if (index < 0 || index >= getCount())
     {
@@ -200,7 +200,8 @@ int qxSymbolTable::append(const char* name, unsigned int address, int size, cons
     int namePosition = name && *name ? _symbolNames->appendUnique(name) : -1;
     int filePosition = sourceFile && *sourceFile ? _sourceFileNames->appendUnique(sourceFile) : -1;
     int index = getCount();
-    unsigned int words[4] = {(unsigned int)namePosition, address, (unsigned int)size, (unsigned int)filePosition};
+    unsigned int words[4] = {(unsigned int)namePosition, address, (unsigned int)size,
+                             (unsigned int)filePosition};
     _symbols->qxDataList::append(4, words, 4);
     if (getCount() != index + 1)
         return -1;

@@ -79,15 +79,16 @@ TEST_F(CallStackTest, TracesRealFramesZeroTerminatedAndResolvesNames)
     int offset = -1;
     int line = -1;
     // Frame 0 is the override in this program; frame 1 the library's caller.
-    ASSERT_EQ(tracer->ConvertAddressToComponents(stack[1], name, 256, offset, file, 256, line), Qon::kSuccess);
+    ASSERT_EQ(tracer->ConvertAddressToComponents(stack[1], name, 256, offset, file, 256, line),
+              Qon::kSuccess);
     EXPECT_STREQ(name, "Qon::Core::qxStackTrace::printStackTrace(int, int)");
     EXPECT_GT(offset, 0);
     EXPECT_EQ(line, 0);
     EXPECT_NE(std::strstr(file, "libQXCore"), nullptr) << file;
 
     // A C++ frame comes back demangled.
-    ASSERT_EQ(tracer->ConvertAddressToComponents((qxCodeAddress)(uintptr_t)&qxStackTrace::dazRegister, name, 256,
-                                                 offset, file, 256, line),
+    ASSERT_EQ(tracer->ConvertAddressToComponents((qxCodeAddress)(uintptr_t)&qxStackTrace::dazRegister, name,
+                                                 256, offset, file, 256, line),
               Qon::kSuccess);
     EXPECT_STREQ(name, "Qon::Core::qxStackTrace::dazRegister()");
     EXPECT_EQ(offset, 0);
@@ -138,7 +139,8 @@ TEST_F(CallStackTest, LocationFormats)
         {"a'%lx'", "", "1234"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(format(c.format, 0x1234, "fn", 0x1c, c.file, 7), c.expected) << (c.format ? c.format : "null");
+        EXPECT_EQ(format(c.format, 0x1234, "fn", 0x1c, c.file, 7), c.expected)
+            << (c.format ? c.format : "null");
     EXPECT_EQ(format("s", 0, "abcdef", 0, "", 0, 4), "abc");
     qxCallStackTracer::_DefaultFormat = "s!";
     EXPECT_EQ(format("", 0, "fn", 0, "", 0), "fn!");

@@ -24,7 +24,10 @@ struct ElfImage
     size_t symtabHeader = 0; // offset of the symbol section's header
     size_t strtabHeader = 0;
 
-    template <class T> void put(size_t at, const T& value) { std::memcpy(bytes.data() + at, &value, sizeof value); }
+    template <class T> void put(size_t at, const T& value)
+    {
+        std::memcpy(bytes.data() + at, &value, sizeof value);
+    }
     template <class T> T get(size_t at) const
     {
         T value;
@@ -51,13 +54,15 @@ ElfImage makeImage()
     while (b.size() % 4)
         b.push_back(0);
     size_t symOffset = b.size();
-    b.insert(b.end(), reinterpret_cast<unsigned char*>(symbols), reinterpret_cast<unsigned char*>(symbols + 4));
+    b.insert(b.end(), reinterpret_cast<unsigned char*>(symbols),
+             reinterpret_cast<unsigned char*>(symbols + 4));
     image.shoff = b.size();
     Elf32_Shdr sections[4] = {};
     sections[1] = {1, 3, 0, 0, (uint32_t)shstrOffset, (uint32_t)shstr.size(), 0, 0, 1, 0};
     sections[2] = {11, 2, 0, 0, (uint32_t)symOffset, sizeof symbols, 3, 1, 4, 16};
     sections[3] = {19, 3, 2, 0, (uint32_t)strOffset, (uint32_t)str.size(), 0, 0, 1, 0};
-    b.insert(b.end(), reinterpret_cast<unsigned char*>(sections), reinterpret_cast<unsigned char*>(sections + 4));
+    b.insert(b.end(), reinterpret_cast<unsigned char*>(sections),
+             reinterpret_cast<unsigned char*>(sections + 4));
     image.symtabHeader = image.shoff + 2 * sizeof(Elf32_Shdr);
     image.strtabHeader = image.shoff + 3 * sizeof(Elf32_Shdr);
     Elf32_Ehdr header = {};
@@ -130,6 +135,8 @@ TEST_F(ElfFileTest, ReadsHeadersSectionsAndSymbols)
     ASSERT_EQ(elf->getSymbolCount(), 4);
     EXPECT_STREQ(elf->getSymbolName(elf->getSymbol(2)->st_name), "main");
     EXPECT_EQ(elf->getSymbol(4), nullptr);
+    EXPECT_EQ(elf->loadSymbols(), Qon::kSuccess); // a second load replaces the first
+    EXPECT_EQ(elf->getSymbolCount(), 4);
     EXPECT_EQ(elf->close(), Qon::kSuccess);
     EXPECT_EQ(elf->getSymbol(0), nullptr);
     EXPECT_EQ(elf->_file, nullptr);
@@ -237,7 +244,9 @@ TEST_F(ElfFileTest, MissingFileAndForeignFilesAreRefusedWithTheirMessages)
         {"short header", [](ElfImage& i) { i.bytes.resize(30); }, "Error reading: "},
         {"no symbol section", [](ElfImage& i) { i.put<uint32_t>(i.symtabHeader + 4, 1); },
          "No symbol section in: "},
-        {"no symbol names", [](ElfImage& i) {
+        {"no symbol names",
+         [](ElfImage& i)
+         {
              i.put<uint32_t>(i.strtabHeader + 4, 1);
              i.put<uint32_t>(i.shoff + 40 + 4, 1);
          },
@@ -270,7 +279,9 @@ TEST_F(ElfFileTest, LyingOffsetsSizesAndCountsAreRefused)
         {"tiny entry size", [](ElfImage& i) { i.put<uint16_t>(46, 4); }},
         {"section names past end", [](ElfImage& i) { i.put<uint32_t>(i.shoff + 40 + 16, 0xFFFFFF00u); }},
         {"symbols huge", [](ElfImage& i) { i.put<uint32_t>(i.symtabHeader + 20, 0xFFFFFFF0u); }},
-        {"symbol names overflow", [](ElfImage& i) {
+        {"symbol names overflow",
+         [](ElfImage& i)
+         {
              i.put<uint32_t>(i.strtabHeader + 16, 0x10u);
              i.put<uint32_t>(i.strtabHeader + 20, 0xFFFFFFF8u);
          }},
@@ -305,11 +316,11 @@ TEST_F(ElfFileTest, NamesOutsideTheirTablesReadEmpty)
 {
     ElfImage image = makeImage();
     size_t symbols = image.get<uint32_t>(image.symtabHeader + 16);
-    image.put<uint32_t>(symbols + 16, 0x7FFFFFFFu);                   // symbol 1's name offset
-    image.put<uint32_t>(image.shoff + 2 * 40, 0xFFFFu);               // section 2's name offset
+    image.put<uint32_t>(symbols + 16, 0x7FFFFFFFu);     // symbol 1's name offset
+    image.put<uint32_t>(image.shoff + 2 * 40, 0xFFFFu); // section 2's name offset
     size_t strings = image.get<uint32_t>(image.strtabHeader + 16);
     size_t stringsSize = image.get<uint32_t>(image.strtabHeader + 20);
-    image.bytes[strings + stringsSize - 1] = 'x';                      // last name unterminated
+    image.bytes[strings + stringsSize - 1] = 'x'; // last name unterminated
     write(image.bytes);
     qxResult opened, loaded;
     openAndLoad(opened, loaded);

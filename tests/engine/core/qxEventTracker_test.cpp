@@ -54,16 +54,16 @@ protected:
     }
     int release(uintptr_t a, unsigned int size = 0)
     {
-        return tracker->recordEvent(qxEventData(qxEventTracker::kMemoryDeallocation, block(a), size, 0, nullptr,
-                                                nullptr, nullptr, nullptr, nullptr, 0),
+        return tracker->recordEvent(qxEventData(qxEventTracker::kMemoryDeallocation, block(a), size, 0,
+                                                nullptr, nullptr, nullptr, nullptr, nullptr, 0),
                                     -1);
     }
     int allocateWithStack(uintptr_t a, unsigned int size)
     {
         RecordingStackTrace trace;
         trace.tracker = tracker;
-        trace.event = qxEventData(qxEventTracker::kMemoryAllocation, block(a), size, 16, nullptr, nullptr, nullptr,
-                                  nullptr, nullptr, 0);
+        trace.event = qxEventData(qxEventTracker::kMemoryAllocation, block(a), size, 16, nullptr, nullptr,
+                                  nullptr, nullptr, nullptr, 0);
         trace.printStackTrace(4, 0);
         return trace.offset;
     }
@@ -108,8 +108,8 @@ TEST_F(EventTrackerTest, DefaultsNamesAndEnums)
 TEST_F(EventTrackerTest, RecordsReadBackWithEveryField)
 {
     tracker->setEventTag("phase1");
-    qxEventData event(qxEventTracker::kObjectAllocation, block(0x12345678), 48, 16, "grp", "qxThing", "_member",
-                      "note", "/src/a.cpp", 99);
+    qxEventData event(qxEventTracker::kObjectAllocation, block(0x12345678), 48, 16, "grp", "qxThing",
+                      "_member", "note", "/src/a.cpp", 99);
     int offset = tracker->recordEvent(event, -1);
     EXPECT_EQ(offset, 0);
     qxEventData back;
@@ -133,7 +133,8 @@ TEST_F(EventTrackerTest, RecordsReadBackWithEveryField)
     EXPECT_EQ(tracker->getEvent(1000, back), Qon::kFailure);
 
     // Marker and notification fields; absent ones take no space.
-    int marker = tracker->recordEvent(qxEventData(0u, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0), -1);
+    int marker =
+        tracker->recordEvent(qxEventData(0u, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0), -1);
     ASSERT_GT(marker, 0);
     EXPECT_EQ(tracker->nextRecordOffset(offset), marker);
     ASSERT_EQ(tracker->getEvent(marker, back), Qon::kSuccess);
@@ -151,10 +152,9 @@ TEST_F(EventTrackerTest, RecordsReadBackWithEveryField)
 
 TEST_F(EventTrackerTest, ArgumentsReadBackAndNullStringsStayNull)
 {
-    qxEventData event = qxEventData::withArguments(qxEventTracker::kCustom, qxEventData::kArgInteger, -5LL,
-                                                   qxEventData::kArgString, (const char*)nullptr,
-                                                   qxEventData::kArgUnsignedInteger, 7ULL, qxEventData::kArgString,
-                                                   "text", 0);
+    qxEventData event = qxEventData::withArguments(
+        qxEventTracker::kCustom, qxEventData::kArgInteger, -5LL, qxEventData::kArgString,
+        (const char*)nullptr, qxEventData::kArgUnsignedInteger, 7ULL, qxEventData::kArgString, "text", 0);
     EXPECT_EQ(event.getCount(), 4);
     EXPECT_EQ(event.getType(16), 0);
     EXPECT_EQ(event.getInteger(16), -1);
@@ -188,9 +188,12 @@ TEST_F(EventTrackerTest, FiltersAndBusyRecordNothing)
     EXPECT_EQ(allocate(0x1000, 8), -1);
     tracker->_eventTypeFilterFlags = ~0u;
     tracker->_markerTypeFilterFlags = ~(1u << 3);
-    EXPECT_EQ(tracker->recordEvent(qxEventData(3u, 1, "x", nullptr, nullptr, nullptr, nullptr, nullptr, 0), -1), -1);
+    EXPECT_EQ(
+        tracker->recordEvent(qxEventData(3u, 1, "x", nullptr, nullptr, nullptr, nullptr, nullptr, 0), -1),
+        -1);
     tracker->_notificationCodeFilterFlags = ~(1u << (40 % 32));
-    EXPECT_EQ(tracker->recordEvent(qxEventData(1u, 40, "m", nullptr, nullptr, nullptr, nullptr, nullptr, 0, true), -1),
+    EXPECT_EQ(tracker->recordEvent(
+                  qxEventData(1u, 40, "m", nullptr, nullptr, nullptr, nullptr, nullptr, 0, true), -1),
               -1);
     tracker->_flags |= qxEventTracker::kBusy;
     EXPECT_EQ(allocate(0x1000, 8), -1);
@@ -253,11 +256,13 @@ TEST_F(EventTrackerTest, ManyBlocksGrowTheIndexAndStayFindable)
 
 TEST_F(EventTrackerTest, Statistics)
 {
-    allocate(0x1000, 100);                                                                         // 0
-    tracker->recordEvent(qxEventData(5u, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0), -1); // 1
-    allocate(0x2000, 300);                                                                         // 2
-    release(0x1000);                                                                               // 3
-    tracker->recordEvent(qxEventData(5u, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0), -1); // 4
+    allocate(0x1000, 100); // 0
+    tracker->recordEvent(qxEventData(5u, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0),
+                         -1); // 1
+    allocate(0x2000, 300);    // 2
+    release(0x1000);          // 3
+    tracker->recordEvent(qxEventData(5u, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0),
+                         -1); // 4
     tracker->recordEvent(qxEventData(qxEventTracker::kObjectAllocation, block(0x5000), 40, 0, nullptr, "qxA",
                                      nullptr, nullptr, nullptr, 0),
                          -1); // 5
@@ -269,8 +274,8 @@ TEST_F(EventTrackerTest, Statistics)
     int count, outstanding;
     int types[32];
     unsigned long long allocated, freed, current, peak, largest, marker1, marker2;
-    bool remain = tracker->getEventStatistics(0, -1, count, types, outstanding, allocated, freed, current, peak,
-                                              largest, marker1, 5, 0, marker2, 5, 1);
+    bool remain = tracker->getEventStatistics(0, -1, count, types, outstanding, allocated, freed, current,
+                                              peak, largest, marker1, 5, 0, marker2, 5, 1);
     EXPECT_TRUE(remain);
     EXPECT_EQ(count, 7);
     EXPECT_EQ(types[qxEventTracker::kMemoryAllocation], 2);
@@ -297,9 +302,11 @@ TEST_F(EventTrackerTest, FormatsWithDefaultsAndCommands)
 {
     int alloc = allocate(0xABC0, 0x40);
     EXPECT_EQ(formatAt(alloc), "+0x0000abc0(0x000040)[0]: /src/file.cpp(12)\n");
-    int marker = tracker->recordEvent(qxEventData(0u, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0), -1);
+    int marker =
+        tracker->recordEvent(qxEventData(0u, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0), -1);
     EXPECT_EQ(formatAt(marker), "m[1]   \n");
-    int named = tracker->recordEvent(qxEventData(3u, 2, "lbl", nullptr, nullptr, nullptr, nullptr, nullptr, 0), -1);
+    int named =
+        tracker->recordEvent(qxEventData(3u, 2, "lbl", nullptr, nullptr, nullptr, nullptr, nullptr, 0), -1);
     EXPECT_EQ(formatAt(named), "m[2] kInputStart 2 lbl\n");
 
     tracker->setEventFormat(qxEventTracker::kMemoryAllocation, "k\"<\\t>\"f l'%04d' e s'%d' g n d x\\n");
@@ -358,6 +365,35 @@ TEST_F(EventTrackerTest, ForcedDeallocationByFunctionName)
     EXPECT_EQ(event._size, 8u);
     EXPECT_EQ(event._sourceFile, nullptr);
     EXPECT_EQ(event._callStack, nullptr);
+}
+
+// A damaged log is read up to its first unusable record and never past its end.
+TEST_F(EventTrackerTest, DamagedLogIsReadInBounds)
+{
+    unsigned int seed = 12345;
+    for (int round = 0; round < 50; ++round)
+    {
+        tracker->reset();
+        allocate(0x1000, 8);
+        release(0x1000);
+        int length = tracker->_eventRecords->getCount();
+        for (int i = 0; i < length; ++i)
+        {
+            seed = seed * 1103515245u + 12345u;
+            if ((seed >> 16) % 3 == 0)
+                tracker->_eventRecords->getArray()[i] = (char)(seed >> 8);
+        }
+        // Cut the log short as well, every other round.
+        if (round % 2)
+            tracker->_eventRecords->_count = length - 1 - (int)((seed >> 20) % (unsigned int)length);
+        ::testing::internal::CaptureStdout();
+        tracker->printAllEvents();
+        tracker->printOutstandingAllocations();
+        ::testing::internal::GetCapturedStdout();
+        qxEventData event;
+        for (int offset = 0; offset < length + 4; ++offset)
+            tracker->getEvent(offset, event);
+    }
 }
 
 TEST_F(EventTrackerTest, PoolsHandTheirEventsToTheirTracker)
