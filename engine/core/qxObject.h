@@ -16,6 +16,7 @@ class qxMetaField;
 class qxMemoryPool;
 class qxDirectory;
 class __internalObjectList;
+class qxMetaObjectList;
 
 // The root of every engine class. An object knows its class (_meta), counts the references held
 // on it and knows the pool that holds its block (the reference word). Generic work (construction,
@@ -118,6 +119,17 @@ public:
     bool isAlikeExactly(const qxObject* other) const;
     bool isAlikeDeep(const qxObject* other) const;
     bool isAlikeShallow(const qxObject* other) const;
+
+    // Scene-file records: size, writing, and reading in the current and the version 1-3 forms;
+    // creating an empty object for the reader and completing it after its record was read.
+    int getIoSize() const;
+    int writeToMemory(void* buffer, qxDirectory* directory, qxMetaObjectList* classes, bool swap);
+    int readFromMemory(const void* record, qxDirectory* directory, qxMetaObjectList* classes, bool swap);
+    int readFromMemoryVersion3(const void* record, qxDirectory* directory, qxMetaObjectList* classes, bool swap);
+    void constructDerivedFromFile(qxMetaObject* meta);
+    void finishConstructDerivedFromFile(qxMetaObject* storedClass);
+    // The class whose fields and name a record is written with (the write proxy's, when any).
+    qxMetaObject* getWriteClass() const;
 
     // Fields as a whole.
     void traverseFields(int (*visit)(qxObject*, qxMetaField*, void*), void* data);

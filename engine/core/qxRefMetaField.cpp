@@ -6,6 +6,8 @@
 
 #include "engine/core/__internalObjectList.h"
 #include "engine/core/qxDazCore.h"
+#include "engine/core/qxDirectory.h"
+#include "engine/core/qxReportHandler.h"
 #include "engine/core/qxMemoryPool.h"
 #include "engine/core/qxOutput.h"
 #include "engine/core/qxScalarMetaField.h"
@@ -123,14 +125,18 @@ int qxRefMetaField::getIoSize(const qxObject*)
     return (!_persistent || _isRunTime) ? 0 : 4 * (computeSize() / kPointer);
 }
 
-// A pointer is stored as the index of its directory entry. No directory can be given before
-// directories are part of the engine, so every pointer is written as -1 and read back as null.
-int qxRefMetaField::writeRawFieldMemory(const void*, void* dst, const qxDirectory*, bool swap)
+// A pointer is stored as the index of the directory entry that holds it, -1 for none.
+int qxRefMetaField::writeRawFieldMemory(const void* src, void* dst, const qxDirectory* dir, bool swap)
 {
     int words = computeSize() / kPointer;
     for (int i = 0; i < words; ++i)
     {
-        uint32_t word = 0xFFFFFFFFu;
+        void* pointer;
+        std::memcpy(&pointer, static_cast<const char*>(src) + kPointer * i, sizeof pointer);
+        int32_t index = qxDirectory::entryIndexOf(dir, pointer);
+        if (index < 0 && dir && pointer)
+            reportNotInDirectory(src, pointer);
+        uint32_t word = (uint32_t)index;
         if (swap)
             word = swapWord(word);
         std::memcpy(static_cast<char*>(dst) + 4 * i, &word, 4);
@@ -138,10 +144,50 @@ int qxRefMetaField::writeRawFieldMemory(const void*, void* dst, const qxDirector
     return 4 * words;
 }
 
-int qxRefMetaField::readRawFieldMemory(void* dst, const void*, const qxDirectory*, bool)
+void qxRefMetaField::reportNotInDirectory(const void* field, const void* pointer)
 {
-    std::memset(dst, 0, computeSize());
-    return 4 * (computeSize() / kPointer);
+    static bool silentOwned = false;
+    static bool silentPlain = false;
+    const char* kind = _meta ? _meta->getName() : "";
+    if (_parentMetaObject)
+    {
+        if (!silentOwned &&
+            qxReportError("%s->%s(%s)->writeRawFieldMem()0x%x[0] = 0x%x,Not in directory\nDid you modify the "
+                          "object after adding it to the directory ?\n",
+                          _parentMetaObject->getName(), getFieldName() ? getFieldName() : "", kind,
+                          address32(field), address32(pointer)) == qxReportHandler::kNotAgain)
+            silentOwned = true;
+    }
+    else if (!silentPlain &&
+             qxReportError("%s->writeRawFieldMem()0x%x[0] = 0x%x,Not in directory\nDid you modify an object "
+                           "after adding it to the directory ?\n",
+                           kind, address32(field), address32(pointer)) == qxReportHandler::kNotAgain)
+        silentPlain = true;
+}
+
+int qxRefMetaField::readRawFieldMemory(void* dst, const void* src, const qxDirectory* dir, bool swap)
+{
+    int words = computeSize() / kPointer;
+    // A file may name any entry: a field takes only what its kind can hold.
+    int kind = qxDirEntry::kRawRef;
+    const qxMetaObject* objectClass = nullptr;
+    if (qxObjectRefMetaField::_Meta && _meta->isOfType(qxObjectRefMetaField::_Meta))
+    {
+        kind = qxDirEntry::kObjectRef;
+        objectClass = static_cast<qxObjectRefMetaField*>(this)->_metaObject;
+    }
+    else if (qxMemoryRefMetaField::_Meta && _meta->isOfType(qxMemoryRefMetaField::_Meta))
+        kind = qxDirEntry::kMemoryRef;
+    for (int i = 0; i < words; ++i)
+    {
+        uint32_t word;
+        std::memcpy(&word, static_cast<const char*>(src) + 4 * i, 4);
+        if (swap)
+            word = swapWord(word);
+        void* pointer = dir ? dir->resolveIndex((int32_t)word, kind, objectClass) : nullptr;
+        std::memcpy(static_cast<char*>(dst) + kPointer * i, &pointer, sizeof pointer);
+    }
+    return 4 * words;
 }
 
 void qxRefMetaField::endianSwapMemory(void* mem, int count)
@@ -158,6 +204,11 @@ void qxRefMetaField::endianSwapMemory(void* mem, int count)
 }
 
 // ---- qxRawRefMetaField
+
+int qxRawRefMetaField::addToDirectory(qxObject* obj, qxDirectory* dir)
+{
+    return _persistent ? dir->addRawRef(getPointer(obj), nullptr, 0) : -1;
+}
 
 QX_IMPLEMENT_FIELD_KIND(QX_IMPLEMENT_BOOTSTRAP_CLASS, qxRawRefMetaField, qxRefMetaField, nullptr)
 
@@ -473,6 +524,30 @@ void qxMemoryRefMetaField::setAlignmentType(const char* name)
 const char* qxMemoryRefMetaField::getAlignmentType() const
 {
     return nullptr;
+}
+
+// A held block becomes a memory entry of the directory; a block of blocks adds its inner blocks
+// too. A block the directory holds already answers -1, so it is not traversed twice.
+int qxMemoryRefMetaField::addToDirectory(qxObject* obj, qxDirectory* dir)
+{
+    qxMemory* block = _persistent ? get(obj) : nullptr;
+    if (!block)
+        return -1;
+    ElementKind kind = elementKind();
+    int result = dir->addMemoryRef(block, _memType, _alignmentType, nullptr, 0,
+                                   kind == kObjectElements ? _refCounted : true);
+    if (kind == kMemoryElements && result >= 0)
+    {
+        unsigned int slots = block->getSize() / (unsigned int)sizeof(void*);
+        for (unsigned int i = 0; i < slots; ++i)
+        {
+            void* inner;
+            std::memcpy(&inner, reinterpret_cast<char*>(block) + i * sizeof(void*), sizeof inner);
+            if (inner)
+                dir->addMemoryRef(inner, nullptr, -1, nullptr, 0, true);
+        }
+    }
+    return result;
 }
 
 qxMemoryRefMetaField::ElementKind qxMemoryRefMetaField::elementKind() const

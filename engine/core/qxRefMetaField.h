@@ -30,6 +30,8 @@ public:
 
     // The pointer in a field.
     void* getPointer(const qxObject* obj) const;
+    // Reports, once per message, a pointer that the directory being written does not hold.
+    void reportNotInDirectory(const void* field, const void* pointer);
     void setPointer(qxObject* obj, const void* value) const;
 
     static void dazRegisterInitialize();
@@ -53,6 +55,7 @@ public:
     }
 
     void print(const qxObject* obj, unsigned int depth, const char* indent) override;
+    int addToDirectory(qxObject* obj, qxDirectory* dir) override;
     void setDefault(void* value) { setDefaultMemory(&value); }
 };
 
@@ -129,6 +132,7 @@ public:
     bool isAlikeCompareShallow(const qxObject* a, const qxObject* b) override;
     void traverse(qxObject* obj, int (*fn)(qxObject*, qxMetaField*, void*), void* data) override;
     void print(const qxObject* obj, unsigned int depth, const char* indent) override;
+    int addToDirectory(qxObject* obj, qxDirectory* dir) override;
 
     enum ElementKind
     {

@@ -1,0 +1,589 @@
+#include "engine/core/qxDirectory.h"
+
+#include <cstring>
+
+#include "engine/core/qxMetaObject.h"
+#include "engine/core/qxQXBFile.h"
+#include "engine/core/qxRefMetaField.h"
+#include "engine/core/qxScalarMetaField.h"
+
+namespace Qon::Core
+{
+
+// ---- qxInfo
+
+qxMetaField* qxInfo::k_resolveState = nullptr;
+
+QX_IMPLEMENT_CLASS(qxInfo, qxNamedObject, &qxInfo::dazRegisterInitialize, nullptr, nullptr)
+QX_IMPLEMENT_OBJECT_LIST(qxInfoList, qxObjectList)
+
+void qxInfo::dazRegisterInitialize()
+{
+    static const qxFieldDeclaration fields[] = {QX_FIELD(qxInfo, _resolveState, qxBoolMetaField)};
+    qxFieldDeclarations declared(_Meta, fields);
+    declared.as<qxBoolMetaField>(0)->setDefault(true);
+    declared.complete();
+}
+
+namespace
+{
+bool isObjectRefField(const qxMetaField* field)
+{
+    return qxObjectRefMetaField::_Meta && field->_meta && field->_meta->isOfType(qxObjectRefMetaField::_Meta);
+}
+} // namespace
+
+// Publishes, under the field's name, an object that one of the record's reference fields holds.
+bool qxInfo::attemptResolve(qxDirectory* directory, void* pointer)
+{
+    for (int i = 0; i < _meta->getMetaFieldCount(); ++i)
+    {
+        qxMetaField* field = _meta->getIndexedMetaField(i);
+        if (!isObjectRefField(field) || static_cast<qxRefMetaField*>(field)->getPointer(this) != pointer)
+            continue;
+        if (directory->contains(pointer))
+            return false;
+        qxSmartPointer<qxExternalInfoEntry> entry;
+        entry.adopt(qxExternalInfoEntry::_instantiateFromPool(directory->getMemoryPool()));
+        if (!entry)
+            return false;
+        qxObjectList* externals = directory->_externalDirectoryList;
+        entry->_directoryIndex = externals ? externals->find(_directory) : -1;
+        entry->_infoName = _name;
+        entry->_key = field->getFieldName();
+        entry->_refType = qxDirEntry::kObjectRef;
+        entry->setRef(pointer);
+        return directory->insertEntry(entry.get()) >= 0;
+    }
+    return false;
+}
+
+// Only reference fields are read: any other field's bytes are not a pointer.
+void* qxInfo::resolve(const char* key)
+{
+    if (!key)
+        return nullptr;
+    qxMetaField* field = _meta->getMetaField(key);
+    if (!field || !qxRefMetaField::_Meta || !field->_meta || !field->_meta->isOfType(qxRefMetaField::_Meta))
+        return nullptr;
+    return static_cast<qxRefMetaField*>(field)->getPointer(this);
+}
+
+// ---- qxDirectory
+
+qxMetaField* qxDirectory::k_name = nullptr;
+qxMetaField* qxDirectory::k_externalDirectoryList = nullptr;
+qxMetaField* qxDirectory::k_infoList = nullptr;
+qxMetaField* qxDirectory::k_sharingState = nullptr;
+qxMetaField* qxDirectory::k_loadPendingState = nullptr;
+qxMetaField* qxDirectory::k_validState = nullptr;
+qxMetaField* qxDirectory::k_compatibleState = nullptr;
+qxMetaField* qxDirectory::k_loadedRefCount = nullptr;
+qxMetaField* qxDirectory::k_concreteState = nullptr;
+qxMetaField* qxDirectory::k_metaFieldPerObjectIndices = nullptr;
+
+static const qxVoidFunction qxDirectory_dependents[] = {
+    [] { qxDirEntry::getClassTypeSafe(); },         [] { qxObjectDirEntry::getClassTypeSafe(); },
+    [] { qxMemoryDirEntry::getClassTypeSafe(); },   [] { qxExternalDirEntry::getClassTypeSafe(); },
+    [] { qxExternalIndexedEntry::getClassTypeSafe(); }, [] { qxExternalInfoEntry::getClassTypeSafe(); },
+    [] { qxInfo::getClassTypeSafe(); },             nullptr};
+
+QX_IMPLEMENT_CLASS(qxDirectory, qxObjectList, &qxDirectory::dazRegisterInitialize, nullptr, qxDirectory_dependents)
+
+void qxDirectory::dazRegisterInitialize()
+{
+    static const qxFieldDeclaration fields[] = {
+        QX_FIELD(qxDirectory, _name, qxStringMetaField),
+        QX_FIELD(qxDirectory, _externalDirectoryList, qxObjectRefMetaField),
+        QX_FIELD(qxDirectory, _infoList, qxObjectRefMetaField),
+        QX_FIELD(qxDirectory, _sharingState, qxBoolMetaField),
+        QX_FIELD(qxDirectory, _loadPendingState, qxBoolMetaField),
+        QX_FIELD(qxDirectory, _validState, qxBoolMetaField),
+        QX_FIELD(qxDirectory, _compatibleState, qxBoolMetaField),
+        QX_FIELD(qxDirectory, _loadedRefCount, qxIntMetaField),
+        QX_FIELD(qxDirectory, _concreteState, qxBoolMetaField),
+        QX_FIELD(qxDirectory, _metaFieldPerObjectIndices, qxObjectRefMetaField),
+    };
+    qxFieldDeclarations declared(_Meta, fields);
+    qxObjectRefMetaField* externals = declared.as<qxObjectRefMetaField>(1);
+    externals->_metaObject = qxObjectList::getClassTypeSafe();
+    externals->_construct = true;
+    externals->_destruct = true;
+    qxObjectRefMetaField* infos = declared.as<qxObjectRefMetaField>(2);
+    infos->_metaObject = qxInfoList::getClassTypeSafe();
+    infos->_construct = true;
+    infos->_destruct = true;
+    declared.as<qxBoolMetaField>(3)->setDefault(true);
+    declared.as<qxBoolMetaField>(5)->setDefault(true);
+    qxObjectRefMetaField* indices = declared.as<qxObjectRefMetaField>(9);
+    indices->_metaObject = qxShortListList::getClassTypeSafe();
+    indices->_destruct = true;
+    declared.complete();
+}
+
+qxDirectory* qxDirectory::dynamicCast(qxObject* object)
+{
+    return object && object->isOfType(getClassTypeSafe()) ? static_cast<qxDirectory*>(object) : nullptr;
+}
+
+void qxDirectory::userAllocateFields(bool) {}
+
+// Info records must not point back at a directory that no longer exists.
+void qxDirectory::userDestruct()
+{
+    if (!_infoList)
+        return;
+    for (int i = 0; i < _infoList->getCount(); ++i)
+        if (qxInfo* info = _infoList->get(i); info && info->_directory == this)
+            info->_directory = nullptr;
+}
+
+int qxDirectory::searchPosition(const void* pointer, bool& found) const
+{
+    int low = 0;
+    int high = getCount();
+    found = false;
+    while (low < high)
+    {
+        int mid = low + (high - low) / 2;
+        const qxDirEntry* entry = qxTObjectList<qxDirEntry>::get(mid);
+        const void* at = entry ? entry->_ref : nullptr;
+        if (at == pointer)
+        {
+            found = true;
+            return mid;
+        }
+        if (reinterpret_cast<uintptr_t>(at) < reinterpret_cast<uintptr_t>(pointer))
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return low;
+}
+
+int qxDirectory::findPosition(const void* pointer) const
+{
+    if (!pointer)
+        return -1;
+    bool found;
+    int position = searchPosition(pointer, found);
+    if (found)
+        return position;
+    // Entries inserted out of order (by a reader or by hand) are still found.
+    for (int i = 0; i < getCount(); ++i)
+        if (const qxDirEntry* entry = qxTObjectList<qxDirEntry>::get(i); entry && entry->_ref == pointer)
+            return i;
+    return -1;
+}
+
+int qxDirectory::entryIndexOf(const qxDirectory* directory, const void* pointer)
+{
+    return (directory && pointer) ? directory->findPosition(pointer) : -1;
+}
+
+int qxDirectory::place(qxDirEntry* entry)
+{
+    bool found;
+    int position = searchPosition(entry->_ref, found);
+    if (found)
+        return -1;
+    insert(position, entry);
+    entry->_index = position;
+    return position;
+}
+
+int qxDirectory::insertEntry(qxDirEntry* entry)
+{
+    if (!entry || contains(entry->_ref))
+        return -1;
+    return place(entry);
+}
+
+void qxDirectory::addExternalDependency(qxDirectory* directory)
+{
+    if (_externalDirectoryList)
+        _externalDirectoryList->append(directory);
+}
+
+namespace
+{
+
+struct qxCollect
+{
+    qxDirectory* directory;
+};
+
+// Visits objects (field null) and their fields: an object held already or published by an info
+// record of an external directory is not descended into.
+int addToDirectoryVisit(qxObject* object, qxMetaField* field, void* data)
+{
+    qxDirectory* directory = static_cast<qxCollect*>(data)->directory;
+    if (!field)
+    {
+        if (!object || directory->contains(object))
+            return qxMetaField::kTerminate;
+        if (qxObjectList* externals = directory->_externalDirectoryList)
+            for (int i = 0; i < externals->getCount(); ++i)
+                if (qxDirectory* other = qxDirectory::dynamicCast(externals->get(i)))
+                    if (other->attemptResolve(directory, object))
+                        return qxMetaField::kTerminate;
+        directory->addObjectRef(object, nullptr, qxDirEntry::kLocal);
+        return qxMetaField::kContinue;
+    }
+    return field->addToDirectory(object, directory) < 0 ? qxMetaField::kTerminate : qxMetaField::kContinue;
+}
+
+} // namespace
+
+int qxDirectory::addObject(qxObject* object, const char* name, int resolveMethod)
+{
+    if (!object)
+        return -1;
+    qxCollect collect{this};
+    object->traverseFields(&addToDirectoryVisit, &collect);
+    int position = findPosition(object);
+    if (position >= 0)
+    {
+        qxDirEntry* entry = get(position);
+        if (name)
+            entry->setName(name);
+        entry->_resolveMethod = resolveMethod;
+    }
+    return position;
+}
+
+int qxDirectory::addObjectRef(qxObject* object, const char* name, int resolveMethod)
+{
+    if (!object || contains(object))
+        return -1;
+    object->clean();
+    if (_meta->isOfType(qxQXBFile::getClassTypeSafe()) && object->_meta->_writeProxy)
+    {
+        _concreteState = false;
+        if (qxMetaObject* proxy = object->_meta->_writeProxy())
+            object->makeAbstract(proxy);
+    }
+    qxSmartPointer<qxObjectDirEntry> entry;
+    entry.adopt(qxObjectDirEntry::_instantiateFromPool(getMemoryPool()));
+    if (!entry)
+        return -1;
+    entry->setName(name);
+    entry->_refType = qxDirEntry::kObjectRef;
+    entry->_resolveMethod = resolveMethod;
+    entry->setRef(object);
+    entry->setTypeMeta(object->_meta);
+    return place(entry.get());
+}
+
+int qxDirectory::addMemoryRef(void* block, qxMetaField* type, int alignmentIndex, const char* name,
+                              int resolveMethod, bool counted)
+{
+    if (!block || contains(block))
+        return -1;
+    qxSmartPointer<qxMemoryDirEntry> entry;
+    entry.adopt(qxMemoryDirEntry::_instantiateFromPool(getMemoryPool()));
+    if (!entry)
+        return -1;
+    entry->setName(name);
+    entry->_refType = qxDirEntry::kMemoryRef;
+    entry->_resolveMethod = resolveMethod;
+    entry->setMemType(type ? type : qxCharMetaField::_MetaField);
+    entry->setBlock(static_cast<qxMemory*>(block));
+    entry->_alignmentTypeIndex = alignmentIndex;
+    entry->_refCounted = counted;
+    return place(entry.get());
+}
+
+int qxDirectory::addRawRef(void* pointer, const char* name, int resolveMethod)
+{
+    if (!pointer || contains(pointer))
+        return -1;
+    qxSmartPointer<qxDirEntry> entry;
+    entry.adopt(qxDirEntry::_instantiateFromPool(getMemoryPool()));
+    if (!entry)
+        return -1;
+    entry->setName(name);
+    entry->_refType = qxDirEntry::kRawRef;
+    entry->_resolveMethod = resolveMethod;
+    entry->setRef(pointer);
+    return place(entry.get());
+}
+
+int qxDirectory::addGlobalRef(const char* name, void* pointer)
+{
+    if (contains(pointer))
+        return -1;
+    qxSmartPointer<qxDirEntry> entry;
+    entry.adopt(qxDirEntry::_instantiateFromPool(getMemoryPool()));
+    if (!entry)
+        return -1;
+    entry->setName(name);
+    entry->_resolveMethod = qxDirEntry::kGlobal;
+    entry->setRef(pointer);
+    return place(entry.get());
+}
+
+int qxDirectory::addExternalRef(const char* directoryName, const char* name, qxObject* object)
+{
+    if (!object || contains(object))
+        return -1;
+    qxSmartPointer<qxExternalDirEntry> entry;
+    entry.adopt(qxExternalDirEntry::_instantiateFromPool(getMemoryPool()));
+    if (!entry)
+        return -1;
+    entry->_resolveMethod = qxDirEntry::kNameSpace;
+    entry->_directoryName = directoryName;
+    entry->setName(name);
+    entry->setRef(object);
+    return place(entry.get());
+}
+
+qxDirEntry* qxDirectory::get(int position) const
+{
+    return (position >= 0 && position < getCount()) ? qxTObjectList<qxDirEntry>::get(position) : nullptr;
+}
+
+void* qxDirectory::getRef(int position) const
+{
+    qxDirEntry* entry = get(position);
+    return entry ? entry->_ref : nullptr;
+}
+
+qxDirEntry* qxDirectory::findEntryByEntryRef(const void* pointer) const
+{
+    for (int i = 0; i < getCount(); ++i)
+        if (qxDirEntry* entry = get(i); entry && entry->_ref == pointer)
+            return entry;
+    return nullptr;
+}
+
+qxDirEntry* qxDirectory::findEntryByEntryName(const char* name) const
+{
+    if (!name)
+        return nullptr;
+    for (int i = 0; i < getCount(); ++i)
+        if (qxDirEntry* entry = get(i); entry && entry->getName() && std::strcmp(entry->getName(), name) == 0)
+            return entry;
+    return nullptr;
+}
+
+void* qxDirectory::findRefByEntryName(const char* name) const
+{
+    qxDirEntry* entry = findEntryByEntryName(name);
+    return entry ? entry->_ref : nullptr;
+}
+
+qxObject* qxDirectory::findObjectRefByEntryName(const char* name) const
+{
+    qxDirEntry* entry = findEntryByEntryName(name);
+    return entry && entry->isOfType(qxObjectDirEntry::getClassTypeSafe()) ? static_cast<qxObject*>(entry->_ref)
+                                                                           : nullptr;
+}
+
+void* qxDirectory::findMemoryRefByEntryName(const char* name) const
+{
+    qxDirEntry* entry = findEntryByEntryName(name);
+    return entry && entry->isOfType(qxMemoryDirEntry::getClassTypeSafe()) ? entry->_ref : nullptr;
+}
+
+qxObject* qxDirectory::findObjectRefByObjectName(const char* name) const
+{
+    if (!name)
+        return nullptr;
+    for (int i = 0; i < getCount(); ++i)
+    {
+        qxDirEntry* entry = get(i);
+        if (!entry || !entry->isOfType(qxObjectDirEntry::getClassTypeSafe()) || !entry->_ref)
+            continue;
+        qxObject* object = static_cast<qxObject*>(entry->_ref);
+        if (object->isOfType(qxNamedObject::getClassTypeSafe()))
+        {
+            const char* own = static_cast<qxNamedObject*>(object)->getName();
+            if (own && std::strcmp(own, name) == 0)
+                return object;
+        }
+    }
+    return nullptr;
+}
+
+qxInfo* qxDirectory::getInfo(int position) const
+{
+    return (_infoList && position >= 0 && position < _infoList->getCount()) ? _infoList->get(position) : nullptr;
+}
+
+qxInfo* qxDirectory::getInfo(const char* name) const
+{
+    if (!name || !_infoList)
+        return nullptr;
+    for (int i = 0; i < _infoList->getCount(); ++i)
+        if (qxInfo* info = _infoList->get(i); info && info->getName() && std::strcmp(info->getName(), name) == 0)
+            return info;
+    return nullptr;
+}
+
+int qxDirectory::getInfoCount() const
+{
+    return _infoList ? _infoList->getCount() : 0;
+}
+
+int qxDirectory::remove(const void* pointer)
+{
+    int position = findPosition(pointer);
+    if (position >= 0)
+        qxObjectList::remove(position);
+    return position;
+}
+
+int qxDirectory::remove(const char* name)
+{
+    qxDirEntry* entry = findEntryByEntryName(name);
+    if (!entry)
+        return -1;
+    int position = find(entry);
+    if (position >= 0)
+        qxObjectList::remove(position);
+    return position;
+}
+
+void qxDirectory::appendInfo(qxInfo* info)
+{
+    insertInfo(getInfoCount(), info);
+}
+
+void qxDirectory::insertInfo(int position, qxInfo* info)
+{
+    if (!info || !_infoList)
+        return;
+    _infoList->insert(position, info);
+    info->_directory = this;
+}
+
+void qxDirectory::removeInfo(qxInfo* info)
+{
+    if (_infoList)
+        _infoList->removeByValue(info);
+}
+
+void qxDirectory::removeInfo(const char* name)
+{
+    removeInfo(getInfo(name));
+}
+
+int qxDirectory::replaceObjectInstance(qxObject* oldObject, qxObject* newObject)
+{
+    int count = 0;
+    for (int i = 0; i < getCount(); ++i)
+    {
+        qxDirEntry* entry = get(i);
+        if (!entry)
+            continue;
+        if (entry->_ref == oldObject)
+        {
+            entry->setRef(newObject);
+            ++count;
+        }
+    }
+    for (int i = 0; i < getCount(); ++i)
+    {
+        qxDirEntry* entry = get(i);
+        if (!entry || !entry->isOfType(qxObjectDirEntry::getClassTypeSafe()) || !entry->_ref)
+            continue;
+        qxObject* object = static_cast<qxObject*>(entry->_ref);
+        for (int f = 0; f < object->_meta->getMetaFieldCount(); ++f)
+        {
+            qxMetaField* field = object->_meta->getIndexedMetaField(f);
+            if (!isObjectRefField(field))
+                continue;
+            auto* ref = static_cast<qxObjectRefMetaField*>(field);
+            if (ref->get(object) == oldObject)
+            {
+                ref->set(object, newObject);
+                ++count;
+            }
+        }
+    }
+    return count;
+}
+
+void qxDirectory::makeAllConcrete()
+{
+    if (_concreteState)
+        return;
+    for (int i = 0; i < getCount(); ++i)
+    {
+        qxObjectDirEntry* entry = qxObjectDirEntry::dynamicCast(get(i));
+        if (entry && entry->_ref && entry->_typeMeta && entry->_typeMeta->_abstractProxy)
+            entry->getObject()->makeConcrete(entry->_typeMeta);
+    }
+    _concreteState = true;
+}
+
+bool qxDirectory::attemptResolve(qxDirectory* directory, void* pointer)
+{
+    for (int i = 0; i < getInfoCount(); ++i)
+        if (qxInfo* info = getInfo(i); info && info->_resolveState && info->attemptResolve(directory, pointer))
+            return true;
+    return false;
+}
+
+bool qxDirectory::resolveExternal(qxExternalDirEntry* entry)
+{
+    qxDirEntry* found = nullptr;
+    const char* name = entry->_entryName.c_str();
+    if (name && *name)
+        found = findEntryByEntryName(name);
+    else
+        found = get(entry->_entryIndex);
+    if (!found)
+        return false;
+    entry->setRef(found->_ref);
+    return true;
+}
+
+void qxDirectory::sortByRef()
+{
+    int n = getCount();
+    qxObject** items = getArray();
+    // Insertion sort: entries are nearly in order already, since adding keeps them sorted.
+    for (int i = 1; i < n; ++i)
+    {
+        qxObject* item = items[i];
+        uintptr_t key = reinterpret_cast<uintptr_t>(static_cast<qxDirEntry*>(item)->_ref);
+        int j = i - 1;
+        while (j >= 0 && reinterpret_cast<uintptr_t>(static_cast<qxDirEntry*>(items[j])->_ref) > key)
+        {
+            items[j + 1] = items[j];
+            --j;
+        }
+        items[j + 1] = item;
+    }
+    for (int i = 0; i < n; ++i)
+        static_cast<qxDirEntry*>(items[i])->_index = i;
+}
+
+} // namespace Qon::Core
+
+namespace Qon::Core
+{
+
+void* qxDirectory::resolveIndex(int position, int refType, const qxMetaObject* objectClass) const
+{
+    qxDirEntry* entry = get(position);
+    if (!entry || !entry->_ref)
+        return nullptr;
+    if (refType == qxDirEntry::kRawRef)
+        return entry->_ref;
+    bool memoryEntry = entry->isOfType(qxMemoryDirEntry::getClassTypeSafe());
+    if (entry->_refType != refType || memoryEntry != (refType == qxDirEntry::kMemoryRef) ||
+        entry->isOfExactType(qxDirEntry::getClassTypeSafe()))
+        return nullptr;
+    if (refType == qxDirEntry::kObjectRef)
+    {
+        qxObject* object = static_cast<qxObject*>(entry->_ref);
+        if (objectClass && !object->isOfType(objectClass))
+            return nullptr;
+    }
+    return entry->_ref;
+}
+
+} // namespace Qon::Core

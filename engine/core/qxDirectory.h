@@ -1,0 +1,126 @@
+#pragma once
+
+#include "engine/core/qxDirectoryEntry.h"
+#include "engine/core/qxObjectList.h"
+
+namespace Qon::Core
+{
+
+class qxDirectory;
+
+// A named record through which other directories can refer to objects of its directory.
+class qxInfo : public qxNamedObject
+{
+    QX_DECLARE_CLASS(qxInfo)
+public:
+    qxInfo() {}
+    virtual bool attemptResolve(qxDirectory* directory, void* pointer);
+    virtual void* resolve(const char* key);
+
+    static void dazRegisterInitialize();
+    static qxMetaField* k_resolveState;
+
+    qxDirectory* _directory = nullptr; // the directory whose info list holds the record
+    bool _resolveState;
+};
+
+QX_DECLARE_OBJECT_LIST(qxInfoList, qxTObjectList, qxInfo)
+
+// A directory: entries in ascending order of the address they hold, info records and the other
+// directories this one depends on.
+class qxDirectory : public qxTObjectList<qxDirEntry>
+{
+    QX_DECLARE_CLASS(qxDirectory)
+public:
+    qxDirectory() {}
+
+    void userAllocateFields(bool atCreation) override;
+    void userDestruct() override;
+    virtual bool resolveExternal(qxExternalDirEntry* entry);
+
+    // Adding: each answers the new entry's position, or -1 for null or a pointer already held.
+    int addObject(qxObject* object, const char* name, int resolveMethod);
+    int addObjectRef(qxObject* object, const char* name, int resolveMethod);
+    int addMemoryRef(void* block, qxMetaField* type, int alignmentIndex, const char* name, int resolveMethod,
+                     bool counted);
+    int addRawRef(void* pointer, const char* name, int resolveMethod);
+    int addGlobalRef(const char* name, void* pointer);
+    int addExternalRef(const char* directoryName, const char* name, qxObject* object);
+    int insertEntry(qxDirEntry* entry);
+    void addExternalDependency(qxDirectory* directory);
+
+    // Looking up. Positions outside the directory answer null.
+    qxDirEntry* get(int position) const;
+    qxDirEntry* getShared(int position) const { return get(position); }
+    void* getRef(int position) const;
+    // The pointer of a position as a reference field of the given kind may hold it: an object
+    // reference takes only an object entry's object (of the class when one is given), a memory
+    // reference only a memory entry's block; null otherwise.
+    void* resolveIndex(int position, int refType, const qxMetaObject* objectClass) const;
+    bool contains(const void* pointer) const { return findPosition(pointer) >= 0; }
+    // The entry index a record stores for a pointer: -1 without a directory, for null, or when
+    // no entry holds it.
+    static int entryIndexOf(const qxDirectory* directory, const void* pointer);
+    // The position of the entry holding the pointer, -1 when none does.
+    int findPosition(const void* pointer) const;
+    qxDirEntry* findEntryByEntryRef(const void* pointer) const;
+    qxDirEntry* findEntryByEntryName(const char* name) const;
+    void* findRefByEntryName(const char* name) const;
+    qxObject* findObjectRefByEntryName(const char* name) const;
+    void* findMemoryRefByEntryName(const char* name) const;
+    qxObject* findObjectRefByObjectName(const char* name) const;
+    qxInfo* getInfo(int position) const;
+    qxInfo* getInfo(const char* name) const;
+    int getInfoCount() const;
+    int getEntryCount() const { return getCount(); }
+
+    // Changing.
+    int remove(const void* pointer);
+    int remove(const char* name);
+    void appendInfo(qxInfo* info);
+    void insertInfo(int position, qxInfo* info);
+    void removeInfo(qxInfo* info);
+    void removeInfo(const char* name);
+    int replaceObjectInstance(qxObject* oldObject, qxObject* newObject);
+    void makeAllConcrete();
+    void setDirectoryName(const char* name) { _name = name; }
+    const char* getDirectoryName() const { return _name.c_str(); }
+    bool attemptResolve(qxDirectory* directory, void* pointer);
+    // Sorts the entries by the address they hold and renumbers them.
+    void sortByRef();
+
+    qxObjectList* getExternalDirectoryList() const { return _externalDirectoryList; }
+    qxInfoList* getInfoList() const { return _infoList; }
+
+    static qxDirectory* dynamicCast(qxObject* object);
+    static void dazRegisterInitialize();
+    static qxMetaField* k_name;
+    static qxMetaField* k_externalDirectoryList;
+    static qxMetaField* k_infoList;
+    static qxMetaField* k_sharingState;
+    static qxMetaField* k_loadPendingState;
+    static qxMetaField* k_validState;
+    static qxMetaField* k_compatibleState;
+    static qxMetaField* k_loadedRefCount;
+    static qxMetaField* k_concreteState;
+    static qxMetaField* k_metaFieldPerObjectIndices;
+
+    qxStringRef _name;
+    qxObjectList* _externalDirectoryList;
+    qxInfoList* _infoList;
+    bool _sharingState;
+    bool _loadPendingState;
+    bool _validState;
+    bool _compatibleState;
+    int _loadedRefCount;
+    bool _concreteState;
+    qxShortListList* _metaFieldPerObjectIndices;
+    qxObject* _managingResource = nullptr;
+
+protected:
+    // The position at which an entry for the pointer belongs; found tells whether one is there.
+    int searchPosition(const void* pointer, bool& found) const;
+    int place(qxDirEntry* entry);
+};
+
+} // namespace Qon::Core

@@ -1,0 +1,507 @@
+#include "engine/core/qxDirectoryEntry.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/core/qxMetaObject.h"
+#include "engine/core/qxObjectList.h"
+#include "engine/core/qxQXBFile.h"
+#include "engine/core/qxRefMetaField.h"
+#include "engine/core/qxReportHandler.h"
+#include "engine/core/qxScalarMetaField.h"
+
+namespace Qon::Core
+{
+
+namespace
+{
+
+uint32_t swapWord(uint32_t w)
+{
+    return (w >> 24) | ((w >> 8) & 0xFF00u) | ((w << 8) & 0xFF0000u) | (w << 24);
+}
+
+bool isKind(const qxMetaField* field, qxMetaObject* kind)
+{
+    return field && kind && field->_meta && field->_meta->isOfType(kind);
+}
+
+} // namespace
+
+// ---- qxDirEntry
+
+QX_IMPLEMENT_CLASS(qxDirEntry, qxNamedObject, &qxDirEntry::dazRegisterInitialize, nullptr, nullptr)
+
+void qxDirEntry::dazRegisterInitialize() {}
+
+qxDirEntry* qxDirEntry::dynamicCast(qxObject* object)
+{
+    return object && object->isOfType(getClassTypeSafe()) ? static_cast<qxDirEntry*>(object) : nullptr;
+}
+
+// ---- qxObjectDirEntry
+
+qxMetaField* qxObjectDirEntry::k_typeMetaName = nullptr;
+qxMetaField* qxObjectDirEntry::k_typeMetaIndex = nullptr;
+
+QX_IMPLEMENT_CLASS(qxObjectDirEntry, qxDirEntry, &qxObjectDirEntry::dazRegisterInitialize, nullptr, nullptr)
+
+void qxObjectDirEntry::dazRegisterInitialize()
+{
+    static const qxFieldDeclaration fields[] = {
+        QX_FIELD(qxObjectDirEntry, _typeMetaName, qxStringMetaField),
+        QX_FIELD(qxObjectDirEntry, _typeMetaIndex, qxIntMetaField),
+    };
+    qxFieldDeclarations declared(_Meta, fields);
+    declared.as<qxStringMetaField>(0)->setDefault("NoMeta");
+    declared.field(0)->_persistent = false;
+    declared.as<qxIntMetaField>(1)->setDefault(-1);
+    declared.complete();
+}
+
+qxObjectDirEntry* qxObjectDirEntry::dynamicCast(qxObject* object)
+{
+    return object && object->isOfType(getClassTypeSafe()) ? static_cast<qxObjectDirEntry*>(object) : nullptr;
+}
+
+void qxObjectDirEntry::userDestruct()
+{
+    setRef(nullptr);
+}
+
+void qxObjectDirEntry::setRef(void* ref)
+{
+    qxObject* old = static_cast<qxObject*>(_ref);
+    if (ref)
+        static_cast<qxObject*>(ref)->ref();
+    _ref = ref;
+    if (old)
+        old->release();
+}
+
+void qxObjectDirEntry::refEntry(void* ref)
+{
+    if (ref)
+        static_cast<qxObject*>(ref)->ref();
+}
+
+void qxObjectDirEntry::releaseEntry(void* ref)
+{
+    if (ref)
+        static_cast<qxObject*>(ref)->release();
+}
+
+void qxObjectDirEntry::setTypeMeta(qxMetaObject* meta)
+{
+    _typeMeta = meta;
+    _typeMetaName = meta ? meta->getName() : "NoMeta";
+}
+
+qxResult qxObjectDirEntry::readSetup(qxQXBFile* file)
+{
+    _refType = kObjectRef;
+    qxMetaObjectList* classes = file->_metaObjectListInFile;
+    if (_typeMetaIndex >= 0)
+        _typeMeta = (classes && _typeMetaIndex < classes->getCount()) ? classes->get(_typeMetaIndex) : nullptr;
+    else
+        _typeMeta = qxMetaObject::findType(_typeMetaName.c_str());
+    if (!_typeMeta)
+    {
+        setRef(nullptr);
+        return kSuccess;
+    }
+    qxObject* object = _typeMeta->createPersistentInstance(file->getMemoryPool());
+    if (!object)
+    {
+        file->_hasCriticalFailure = true;
+        return kFailure;
+    }
+    setRef(object);
+    object->release();
+    return kSuccess;
+}
+
+qxResult qxObjectDirEntry::readRecord(qxQXBFile* file, bool version3)
+{
+    qxQXBReadState* state = file->readState();
+    if (!state || _index < 0 || _index >= (int)state->objectRecords.size() || state->objectRecords[_index] < 0 ||
+        !_ref)
+        return kSuccess;
+    const unsigned char* record = state->objects.data + state->objectRecords[_index];
+    qxObject* object = getObject();
+    if (version3)
+        object->readFromMemoryVersion3(record, file, file->_metaObjectListInFile, file->_endianSwap);
+    else
+        object->readFromMemory(record, file, file->_metaObjectListInFile, file->_endianSwap);
+    return kSuccess;
+}
+
+qxResult qxObjectDirEntry::readRead(qxQXBFile* file)
+{
+    return readRecord(file, false);
+}
+
+qxResult qxObjectDirEntry::readReadVersion3(qxQXBFile* file)
+{
+    return readRecord(file, true);
+}
+
+void qxObjectDirEntry::readFinishConstruction(qxQXBFile*, bool concrete)
+{
+    if (qxObject* object = getObject())
+        object->finishConstructDerivedFromFile(concrete ? _typeMeta : nullptr);
+}
+
+void qxObjectDirEntry::readPostRead(qxQXBFile*)
+{
+    if (qxObject* object = getObject())
+        object->postFileRead();
+}
+
+void qxObjectDirEntry::writeMakeProxy(qxQXBFile*)
+{
+    qxObject* object = getObject();
+    if (object && object->_meta->_writeProxy)
+        setTypeMeta(object->_meta->_writeProxy());
+}
+
+void qxObjectDirEntry::writeComputeBufferSize(qxQXBFile* file)
+{
+    qxObject* object = getObject();
+    if (!object)
+    {
+        _typeMetaIndex = -1;
+        return;
+    }
+    _typeMetaIndex = qxMetaObject::appendUniqueMetaObjectToListWithParents(file->_metaObjectListInFile,
+                                                                          object->getWriteClass());
+    file->_objectBufferSize += object->getIoSize();
+    file->_objectCount += 1;
+}
+
+void qxObjectDirEntry::writeWrite(qxQXBFile* file)
+{
+    qxObject* object = getObject();
+    if (!object)
+        return;
+    int used = object->writeToMemory(file->getObjectBufferPlace(), file, file->_metaObjectListInFile,
+                                     file->_endianSwap);
+    file->setObjectBufferPlace(static_cast<char*>(file->getObjectBufferPlace()) + used);
+}
+
+// ---- qxMemoryDirEntry
+
+qxMetaField* qxMemoryDirEntry::k_memSize = nullptr;
+qxMetaField* qxMemoryDirEntry::k_memTypeIndex = nullptr;
+qxMetaField* qxMemoryDirEntry::k_refCounted = nullptr;
+qxMetaField* qxMemoryDirEntry::k_alignmentTypeIndex = nullptr;
+
+QX_IMPLEMENT_CLASS(qxMemoryDirEntry, qxDirEntry, &qxMemoryDirEntry::dazRegisterInitialize, nullptr, nullptr)
+
+void qxMemoryDirEntry::dazRegisterInitialize()
+{
+    static const qxFieldDeclaration fields[] = {
+        QX_FIELD(qxMemoryDirEntry, _memSize, qxIntMetaField),
+        QX_FIELD(qxMemoryDirEntry, _memTypeIndex, qxIntMetaField),
+        QX_FIELD(qxMemoryDirEntry, _refCounted, qxBoolMetaField),
+        QX_FIELD(qxMemoryDirEntry, _alignmentTypeIndex, qxIntMetaField),
+    };
+    qxFieldDeclarations declared(_Meta, fields);
+    declared.as<qxIntMetaField>(1)->setDefault(-1);
+    declared.as<qxBoolMetaField>(2)->setDefault(true);
+    declared.as<qxIntMetaField>(3)->setDefault(-1);
+    declared.complete();
+}
+
+qxMemoryDirEntry* qxMemoryDirEntry::dynamicCast(qxObject* object)
+{
+    return object && object->isOfType(getClassTypeSafe()) ? static_cast<qxMemoryDirEntry*>(object) : nullptr;
+}
+
+void qxMemoryDirEntry::setMemType(qxMetaField* prototype)
+{
+    _memType = prototype;
+    if (prototype && prototype->_meta)
+        if (qxMetaField* generic = prototype->getGenericMetaField())
+            _memTypeIndex = generic->_internalIndex;
+}
+
+bool qxMemoryDirEntry::holdsReferences() const
+{
+    return isKind(_memType, qxRefMetaField::_Meta);
+}
+
+bool qxMemoryDirEntry::refNeedsEntryForPostFileReadCleanup() const
+{
+    return holdsReferences();
+}
+
+unsigned int qxMemoryDirEntry::memoryBytes() const
+{
+    if (_memSize <= 0)
+        return 0;
+    return holdsReferences() ? (unsigned int)(_memSize / 4) * (unsigned int)sizeof(void*) : (unsigned int)_memSize;
+}
+
+void qxMemoryDirEntry::setBlock(qxMemory* block)
+{
+    _ref = block;
+    unsigned int bytes = block ? block->getSize() : 0;
+    _memSize = holdsReferences() ? (int)(bytes / sizeof(void*)) * 4 : (int)bytes;
+}
+
+qxResult qxMemoryDirEntry::readSetup(qxQXBFile* file)
+{
+    _refType = kMemoryRef;
+    _memType = file->getFieldType(_memTypeIndex);
+    qxQXBReadState* state = file->readState();
+    int alignment = 16;
+    if (state && _alignmentTypeIndex >= 0 && _alignmentTypeIndex < (int)state->alignmentValues.size())
+        alignment = state->alignmentValues[_alignmentTypeIndex];
+    else if (_memType)
+        alignment = _memType->computeRequiredAlignment();
+    unsigned int bytes = std::max(memoryBytes(), 1u);
+    qxMemory* block = alignment > 4 ? qxMemory::qxMallocAligned(bytes, (unsigned short)alignment)
+                                    : qxMemory::qxMalloc(bytes);
+    if (!block)
+    {
+        file->_hasCriticalFailure = true;
+        return kFailure;
+    }
+    std::memset(block, 0, bytes);
+    _ref = block;
+    return kSuccess;
+}
+
+qxResult qxMemoryDirEntry::readMemorySpecial(qxQXBFile* file)
+{
+    qxQXBReadState* state = file->readState();
+    if (!state || !_ref || holdsReferences() || _index < 0 || _index >= (int)state->memoryBlocks.size())
+        return kSuccess;
+    std::memcpy(_ref, state->memory.data + state->memoryBlocks[_index], memoryBytes());
+    return kSuccess;
+}
+
+// Plain elements take the processor's byte order; references turn from entry indices into
+// pointers, counted when the block holds counted object references.
+qxResult qxMemoryDirEntry::readRead(qxQXBFile* file)
+{
+    qxQXBReadState* state = file->readState();
+    if (!state || !_ref || !_memType)
+        return kSuccess;
+    if (!holdsReferences())
+    {
+        int size = _memType->_size > 0 ? _memType->_size : 1;
+        if (file->_endianSwap)
+            _memType->endianSwapMemory(_ref, _memSize / size);
+        return kSuccess;
+    }
+    if (_index < 0 || _index >= (int)state->memoryBlocks.size())
+        return kSuccess;
+    int kind = kRawRef;
+    if (isKind(_memType, qxObjectRefMetaField::_Meta))
+        kind = kObjectRef;
+    else if (isKind(_memType, qxMemoryRefMetaField::_Meta))
+        kind = kMemoryRef;
+    else if (isKind(_memType, qxStringMetaField::_Meta))
+        return kSuccess; // strings have no entries: such blocks are written as nulls
+    const unsigned char* words = state->memory.data + state->memoryBlocks[_index];
+    void** slots = static_cast<void**>(_ref);
+    for (int i = 0; i < _memSize / 4; ++i)
+    {
+        uint32_t word;
+        std::memcpy(&word, words + 4 * i, 4);
+        if (file->_endianSwap)
+            word = swapWord(word);
+        void* pointer = file->resolveIndex((int32_t)word, kind, nullptr);
+        if (pointer == _ref)
+            pointer = nullptr;
+        if (pointer && kind == kObjectRef && _refCounted)
+            static_cast<qxObject*>(pointer)->ref();
+        slots[i] = pointer;
+    }
+    return kSuccess;
+}
+
+void qxMemoryDirEntry::writeComputeBufferSize(qxQXBFile* file)
+{
+    file->_memoryRefCount += 1;
+    file->_memoryRefBufferSize += (_memSize + 3) & ~3;
+}
+
+qxResult qxMemoryDirEntry::writeMemorySpecial(qxQXBFile* file)
+{
+    std::vector<unsigned char>* area = file->_memoryArea;
+    if (!area)
+        return kFailure;
+    size_t start = area->size();
+    area->resize(start + (size_t)((_memSize + 3) & ~3), 0);
+    unsigned char* out = area->data() + start;
+    if (!_ref || _memSize <= 0)
+        return kSuccess;
+    if (!holdsReferences())
+    {
+        std::memcpy(out, _ref, (size_t)_memSize);
+        int size = _memType && _memType->_size > 0 ? _memType->_size : 1;
+        if (file->_endianSwap && _memType)
+            _memType->endianSwapMemory(out, _memSize / size);
+        return kSuccess;
+    }
+    bool strings = isKind(_memType, qxStringMetaField::_Meta);
+    void* const* slots = static_cast<void* const*>(_ref);
+    for (int i = 0; i < _memSize / 4; ++i)
+    {
+        int32_t index = strings ? -1 : qxDirectory::entryIndexOf(file, slots[i]);
+        uint32_t word = (uint32_t)index;
+        if (file->_endianSwap)
+            word = swapWord(word);
+        std::memcpy(out + 4 * i, &word, 4);
+    }
+    return kSuccess;
+}
+
+// ---- qxExternalDirEntry
+
+qxMetaField* qxExternalDirEntry::k_directoryName = nullptr;
+qxMetaField* qxExternalDirEntry::k_entryName = nullptr;
+qxMetaField* qxExternalDirEntry::k_entryIndex = nullptr;
+qxMetaField* qxExternalDirEntry::k_externalFilePath = nullptr;
+
+QX_IMPLEMENT_CLASS(qxExternalDirEntry, qxDirEntry, &qxExternalDirEntry::dazRegisterInitialize, nullptr, nullptr)
+
+void qxExternalDirEntry::dazRegisterInitialize()
+{
+    static const qxFieldDeclaration fields[] = {
+        QX_FIELD(qxExternalDirEntry, _directoryName, qxStringMetaField),
+        QX_FIELD(qxExternalDirEntry, _entryName, qxStringMetaField),
+        QX_FIELD(qxExternalDirEntry, _entryIndex, qxIntMetaField),
+        QX_FIELD(qxExternalDirEntry, _externalFilePath, qxStringMetaField),
+    };
+    qxFieldDeclarations declared(_Meta, fields);
+    declared.as<qxStringMetaField>(0)->setDefault("Ostrel");
+    declared.as<qxStringMetaField>(1)->setDefault("default");
+    declared.field(3)->_persistent = false;
+    declared.complete();
+}
+
+void qxExternalDirEntry::userDestruct()
+{
+    setRef(nullptr);
+}
+
+void qxExternalDirEntry::setRef(void* ref)
+{
+    qxObject* old = static_cast<qxObject*>(_ref);
+    if (ref)
+        static_cast<qxObject*>(ref)->ref();
+    _ref = ref;
+    if (old)
+        old->release();
+}
+
+// Looks the object up in the directories the file depends on; one warning when none has it.
+qxResult qxExternalDirEntry::readSetup(qxQXBFile* file)
+{
+    _refType = kObjectRef;
+    if (qxObjectList* externals = file->_externalDirectoryList)
+        for (int i = 0; i < externals->getCount() && !_ref; ++i)
+        {
+            qxDirectory* other = qxDirectory::dynamicCast(externals->get(i));
+            const char* name = other ? other->getDirectoryName() : nullptr;
+            if (name && _directoryName.c_str() && std::strcmp(name, _directoryName.c_str()) == 0)
+                other->resolveExternal(this);
+        }
+    if (!_ref)
+    {
+        static bool silent = false;
+        if (!silent && qxReportWarning("qxQXBFile::readFile() - External Entry \"%s\" failed to load with base path "
+                                       "(\"%s\")\n",
+                                       _entryName.c_str() ? _entryName.c_str() : "",
+                                       _externalFilePath.c_str() ? _externalFilePath.c_str() : "") ==
+                           qxReportHandler::kNotAgain)
+            silent = true;
+    }
+    return kSuccess;
+}
+
+// ---- qxExternalInfoEntry
+
+qxMetaField* qxExternalInfoEntry::k_key = nullptr;
+qxMetaField* qxExternalInfoEntry::k_directoryIndex = nullptr;
+qxMetaField* qxExternalInfoEntry::k_infoName = nullptr;
+
+QX_IMPLEMENT_CLASS(qxExternalInfoEntry, qxDirEntry, &qxExternalInfoEntry::dazRegisterInitialize, nullptr, nullptr)
+
+void qxExternalInfoEntry::dazRegisterInitialize()
+{
+    static const qxFieldDeclaration fields[] = {
+        QX_FIELD(qxExternalInfoEntry, _key, qxStringMetaField),
+        QX_FIELD(qxExternalInfoEntry, _directoryIndex, qxIntMetaField),
+        QX_FIELD(qxExternalInfoEntry, _infoName, qxStringMetaField),
+    };
+    qxFieldDeclarations declared(_Meta, fields);
+    declared.as<qxIntMetaField>(1)->setDefault(-1);
+    declared.complete();
+}
+
+qxResult qxExternalInfoEntry::readSetup(qxQXBFile* file)
+{
+    _refType = kRawRef;
+    _ref = nullptr;
+    qxObjectList* externals = file->_externalDirectoryList;
+    if (!externals || _directoryIndex < 0 || _directoryIndex >= externals->getCount())
+        return kSuccess;
+    if (qxDirectory* other = qxDirectory::dynamicCast(externals->get(_directoryIndex)))
+        if (qxInfo* info = other->getInfo(_infoName.c_str()))
+        {
+            // Only an object a record publishes may stand where an object is expected.
+            qxMetaField* field = _key.c_str() ? info->_meta->getMetaField(_key.c_str()) : nullptr;
+            if (isKind(field, qxObjectRefMetaField::_Meta))
+            {
+                _ref = info->resolve(_key.c_str());
+                _refType = kObjectRef;
+            }
+        }
+    return kSuccess;
+}
+
+// ---- qxExternalIndexedEntry
+
+qxMetaField* qxExternalIndexedEntry::k_directoryIndex = nullptr;
+qxMetaField* qxExternalIndexedEntry::k_entryIndex = nullptr;
+qxMetaField* qxExternalIndexedEntry::k_entryTypeIndex = nullptr;
+qxMetaField* qxExternalIndexedEntry::k_objectTypeIndex = nullptr;
+
+QX_IMPLEMENT_CLASS(qxExternalIndexedEntry, qxDirEntry, &qxExternalIndexedEntry::dazRegisterInitialize, nullptr,
+                   nullptr)
+
+void qxExternalIndexedEntry::dazRegisterInitialize()
+{
+    static const qxFieldDeclaration fields[] = {
+        QX_FIELD(qxExternalIndexedEntry, _directoryIndex, qxIntMetaField),
+        QX_FIELD(qxExternalIndexedEntry, _entryIndex, qxIntMetaField),
+        QX_FIELD(qxExternalIndexedEntry, _entryTypeIndex, qxIntMetaField),
+        QX_FIELD(qxExternalIndexedEntry, _objectTypeIndex, qxIntMetaField),
+    };
+    qxFieldDeclarations declared(_Meta, fields);
+    declared.as<qxIntMetaField>(2)->setDefault(-1);
+    declared.as<qxIntMetaField>(3)->setDefault(-1);
+    declared.complete();
+}
+
+qxResult qxExternalIndexedEntry::readPreRead(qxQXBFile* file)
+{
+    _refType = kRawRef;
+    _ref = nullptr;
+    qxObjectList* externals = file->_externalDirectoryList;
+    if (!externals || _directoryIndex < 0 || _directoryIndex >= externals->getCount())
+        return kSuccess;
+    if (qxDirectory* other = qxDirectory::dynamicCast(externals->get(_directoryIndex)))
+    {
+        _ref = other->resolveIndex(_entryIndex, kObjectRef, nullptr);
+        _refType = kObjectRef;
+    }
+    return kSuccess;
+}
+
+} // namespace Qon::Core

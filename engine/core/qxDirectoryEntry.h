@@ -1,0 +1,197 @@
+#pragma once
+
+#include "engine/core/qxMetaField.h"
+#include "engine/core/qxObject.h"
+
+namespace Qon::Core
+{
+
+class qxDirectory;
+class qxQXBFile;
+
+// One position of a directory: an engine object, a pool block, a raw pointer, or an object that
+// lives in another directory. The index, resolve method, kind and pointer are kept in plain
+// members, since scene files never store them.
+class qxDirEntry : public qxNamedObject
+{
+    QX_DECLARE_CLASS(qxDirEntry)
+public:
+    enum ResolveMethod
+    {
+        kLocal = 0,
+        kNameSpace = 1,
+        kGlobal = 2
+    };
+    enum RefType
+    {
+        kObjectRef = 0,
+        kMemoryRef = 1,
+        kRawRef = 2
+    };
+
+    qxDirEntry() {}
+
+    virtual void setRef(void* ref) { _ref = ref; }
+    virtual qxDirEntry* share(qxQXBFile*) { return this; }
+    virtual void refEntry(void*) {}
+    virtual void releaseEntry(void*) {}
+    virtual qxResult readSetup(qxQXBFile*) { return kSuccess; }
+    virtual qxResult readPreRead(qxQXBFile*) { return kSuccess; }
+    virtual qxResult readReadVersion3(qxQXBFile* file) { return readRead(file); }
+    virtual qxResult readRead(qxQXBFile*) { return kSuccess; }
+    virtual qxResult readMemorySpecial(qxQXBFile*) { return kSuccess; }
+    virtual void readFinishConstruction(qxQXBFile*, bool) {}
+    virtual void readPostRead(qxQXBFile*) {}
+    virtual void writeMakeProxy(qxQXBFile*) {}
+    virtual void writeComputeBufferSize(qxQXBFile*) {}
+    virtual void writeWrite(qxQXBFile*) {}
+    virtual qxResult writeMemorySpecial(qxQXBFile*) { return kSuccess; }
+    virtual bool refNeedsEntryForPostFileReadCleanup() const { return false; }
+
+    static qxDirEntry* dynamicCast(qxObject* object);
+    static void dazRegisterInitialize();
+
+    int _index = -1;
+    int _resolveMethod = kLocal;
+    int _refType = kObjectRef;
+    void* _ref = nullptr;
+};
+
+// Holds an engine object with one counted reference.
+class qxObjectDirEntry : public qxDirEntry
+{
+    QX_DECLARE_CLASS(qxObjectDirEntry)
+public:
+    qxObjectDirEntry() {}
+
+    void userDestruct() override;
+    void setRef(void* ref) override;
+    void refEntry(void* ref) override;
+    void releaseEntry(void* ref) override;
+    qxResult readSetup(qxQXBFile* file) override;
+    qxResult readReadVersion3(qxQXBFile* file) override;
+    qxResult readRead(qxQXBFile* file) override;
+    void readFinishConstruction(qxQXBFile* file, bool concrete) override;
+    void readPostRead(qxQXBFile* file) override;
+    void writeMakeProxy(qxQXBFile* file) override;
+    void writeComputeBufferSize(qxQXBFile* file) override;
+    void writeWrite(qxQXBFile* file) override;
+
+    qxObject* getObject() const { return static_cast<qxObject*>(_ref); }
+    void setTypeMeta(qxMetaObject* meta);
+    static qxObjectDirEntry* dynamicCast(qxObject* object);
+    static void dazRegisterInitialize();
+    static qxMetaField* k_typeMetaName;
+    static qxMetaField* k_typeMetaIndex;
+
+    qxStringRef _typeMetaName;
+    int _typeMetaIndex;
+    qxMetaObject* _typeMeta = nullptr; // classes live as long as the engine: not counted
+    int _majorVersion = 0;
+    int _minorVersion = 0;
+
+private:
+    qxResult readRecord(qxQXBFile* file, bool version3);
+};
+
+// Holds a pool block of elements of one field type; the entry does not own the block.
+class qxMemoryDirEntry : public qxDirEntry
+{
+    QX_DECLARE_CLASS(qxMemoryDirEntry)
+public:
+    qxMemoryDirEntry() {}
+
+    qxResult readSetup(qxQXBFile* file) override;
+    qxResult readRead(qxQXBFile* file) override;
+    qxResult readMemorySpecial(qxQXBFile* file) override;
+    void writeComputeBufferSize(qxQXBFile* file) override;
+    qxResult writeMemorySpecial(qxQXBFile* file) override;
+    bool refNeedsEntryForPostFileReadCleanup() const override;
+
+    void setMemType(qxMetaField* prototype);
+    // Takes a block: in files a block of references is one 32-bit word per element.
+    void setBlock(qxMemory* block);
+    bool holdsReferences() const;
+    // Bytes of the block in memory.
+    unsigned int memoryBytes() const;
+    static qxMemoryDirEntry* dynamicCast(qxObject* object);
+    static void dazRegisterInitialize();
+    static qxMetaField* k_memSize;
+    static qxMetaField* k_memTypeIndex;
+    static qxMetaField* k_refCounted;
+    static qxMetaField* k_alignmentTypeIndex;
+
+    int _memSize;
+    int _memTypeIndex;
+    bool _refCounted;
+    int _alignmentTypeIndex;
+    int _memTypeSize = -1;
+    qxMetaField* _memType = nullptr;
+};
+
+// An object of another directory, found by that directory's name and an entry name there.
+class qxExternalDirEntry : public qxDirEntry
+{
+    QX_DECLARE_CLASS(qxExternalDirEntry)
+public:
+    qxExternalDirEntry() { _resolveMethod = kGlobal; }
+
+    void userDestruct() override;
+    void setRef(void* ref) override;
+    qxResult readSetup(qxQXBFile* file) override;
+
+    void setEntryName(const char* name) { _entryName = name; }
+    void setDirectoryName(const char* name) { _directoryName = name; }
+    static void dazRegisterInitialize();
+    static qxMetaField* k_directoryName;
+    static qxMetaField* k_entryName;
+    static qxMetaField* k_entryIndex;
+    static qxMetaField* k_externalFilePath;
+
+    qxStringRef _directoryName;
+    qxStringRef _entryName;
+    int _entryIndex;
+    qxStringRef _externalFilePath;
+};
+
+// An object that an info record of an external directory resolves by key.
+class qxExternalInfoEntry : public qxDirEntry
+{
+    QX_DECLARE_CLASS(qxExternalInfoEntry)
+public:
+    qxExternalInfoEntry() {}
+    qxResult readSetup(qxQXBFile* file) override;
+
+    static void dazRegisterInitialize();
+    static qxMetaField* k_key;
+    static qxMetaField* k_directoryIndex;
+    static qxMetaField* k_infoName;
+
+    qxStringRef _key;
+    int _directoryIndex;
+    qxStringRef _infoName;
+};
+
+// The object of entry number _entryIndex of external directory number _directoryIndex.
+class qxExternalIndexedEntry : public qxDirEntry
+{
+    QX_DECLARE_CLASS(qxExternalIndexedEntry)
+public:
+    qxExternalIndexedEntry() {}
+    qxResult readPreRead(qxQXBFile* file) override;
+
+    static void dazRegisterInitialize();
+    static qxMetaField* k_directoryIndex;
+    static qxMetaField* k_entryIndex;
+    static qxMetaField* k_entryTypeIndex;
+    static qxMetaField* k_objectTypeIndex;
+
+    int _directoryIndex;
+    int _entryIndex;
+    int _entryTypeIndex;
+    int _objectTypeIndex;
+    qxMetaObject* _entryType = nullptr;
+    qxMetaObject* _objectType = nullptr;
+};
+
+} // namespace Qon::Core

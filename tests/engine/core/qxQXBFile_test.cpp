@@ -1,0 +1,474 @@
+#include "engine/core/qxQXBFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/core/qxReportHandler.h"
+#include "tests/engine/core/qxSceneTest_helpers.h"
+
+namespace Qon::Core
+{
+
+namespace
+{
+
+uint32_t word(const std::vector<unsigned char>& bytes, size_t at, bool swap = false)
+{
+    uint32_t w;
+    std::memcpy(&w, bytes.data() + at, 4);
+    return swap ? __builtin_bswap32(w) : w;
+}
+
+// A little-endian byte builder for hand-assembled files.
+struct Bytes
+{
+    std::vector<unsigned char> data;
+    Bytes& w(int32_t v)
+    {
+        unsigned char b[4];
+        std::memcpy(b, &v, 4);
+        data.insert(data.end(), b, b + 4);
+        return *this;
+    }
+    Bytes& h(int16_t v)
+    {
+        unsigned char b[2];
+        std::memcpy(b, &v, 2);
+        data.insert(data.end(), b, b + 2);
+        return *this;
+    }
+    Bytes& name(const char* text, bool even)
+    {
+        size_t n = std::strlen(text) + 1;
+        data.insert(data.end(), text, text + n);
+        if (even && n % 2)
+            data.push_back(0);
+        return *this;
+    }
+    Bytes& add(const Bytes& other)
+    {
+        data.insert(data.end(), other.data.begin(), other.data.end());
+        return *this;
+    }
+    int32_t size() const { return (int32_t)data.size(); }
+};
+
+// Answers every report with kContinue and counts them.
+struct ReportCounter
+{
+    static int& errors()
+    {
+        static int n = 0;
+        return n;
+    }
+};
+
+class QXBFileTest : public qxSceneTest
+{
+protected:
+    // A graph of every stored field kind: root -> child (a cycle back to root), peers, blocks.
+    qxSceneSample* makeScene(qxTestNode*& rootOut)
+    {
+        qxTestNode* root = qxTestNode::_instantiateFromPool(nullptr);
+        root->setName("root");
+        root->_count = 12345;
+        root->_weight = 2.75f;
+        root->_label = "abc";
+        root->_values[0] = 1;
+        root->_values[1] = -2;
+        root->_values[2] = 3;
+        auto* floats = static_cast<qxMemoryRefMetaField*>(qxTestNode::k_floats);
+        floats->allocateFieldMemory(root, 3, root->getMemoryPool());
+        float f[3] = {1.5f, -0.25f, 1e10f};
+        std::memcpy(root->_floats, f, sizeof f);
+        qxTestNode* child = qxTestNode::_instantiateFromPool(nullptr);
+        child->setName("child");
+        child->_label = qxStringRef();
+        child->_count = -7;
+        root->_child = child; // adopts the creation reference
+        auto* items = static_cast<qxMemoryRefMetaField*>(qxTestNode::k_items);
+        items->allocateFieldMemory(child, 2, child->getMemoryPool());
+        qxObject** slots = reinterpret_cast<qxObject**>(child->_items);
+        slots[0] = root; // counted: the block holds a reference, forming a cycle
+        root->ref();
+        slots[1] = nullptr;
+
+        qxSceneSample* sample = qxSceneSample::_instantiateFromPool(nullptr);
+        sample->setName("sample");
+        sample->_whole = 0x01020304;
+        sample->_wide = -1234.5;
+        sample->_narrow = 0x0102;
+        sample->_flag = true;
+        sample->_letter = 'q';
+        sample->_texts[0] = "";
+        sample->_texts[1] = "four";
+        sample->_peers[0] = root;
+        root->ref();
+        sample->_peers[1] = child;
+        child->ref();
+        sample->_raw = child;
+        sample->_scratch = 5;
+        auto* shorts = static_cast<qxMemoryRefMetaField*>(qxSceneSample::k_shorts);
+        shorts->allocateFieldMemory(sample, 5, sample->getMemoryPool());
+        short s[5] = {1, 0x0203, -1, 0x7000, 5};
+        std::memcpy(sample->_shorts, s, sizeof s);
+        rootOut = root;
+        return sample;
+    }
+
+    static void breakCycle(qxTestNode* root)
+    {
+        if (root && root->_child && root->_child->_items)
+        {
+            qxObject** slots = reinterpret_cast<qxObject**>(root->_child->_items);
+            if (slots[0])
+                slots[0]->release();
+            slots[0] = nullptr;
+        }
+    }
+
+    int writeScene(const std::string& file, bool swap, int chunk = -1)
+    {
+        qxTestNode* root;
+        qxSmartPointer<qxSceneSample> sample;
+        sample.adopt(makeScene(root));
+        qxSmartPointer<qxQXBFile> out;
+        out.adopt(qxQXBFile::_instantiateFromPool(nullptr));
+        out->_endianSwap = swap;
+        out->_forceChunkSize = chunk;
+        out->addObject(sample.get(), "sample", qxDirEntry::kLocal);
+        int written = out->writeFile(file.c_str());
+        breakCycle(root);
+        root->release();
+        return written;
+    }
+
+    static void expectScene(qxQXBFile* in)
+    {
+        auto* sample = static_cast<qxSceneSample*>(in->findObjectRefByEntryName("sample"));
+        ASSERT_NE(sample, nullptr);
+        ASSERT_TRUE(sample->isOfExactType(qxSceneSample::getClassTypeSafe()));
+        EXPECT_STREQ(sample->getName(), "sample");
+        EXPECT_EQ(sample->_whole, 0x01020304);
+        EXPECT_EQ(sample->_wide, -1234.5);
+        EXPECT_EQ(sample->_narrow, 0x0102);
+        EXPECT_TRUE(sample->_flag);
+        EXPECT_EQ(sample->_letter, 'q');
+        EXPECT_STREQ(sample->_texts[0].c_str(), "");
+        EXPECT_STREQ(sample->_texts[1].c_str(), "four");
+        EXPECT_EQ(sample->_raw, sample->_peers[1]); // a raw pointer to an object of the file
+        EXPECT_EQ(sample->_scratch, 99);    // not stored: its default
+        ASSERT_NE(sample->_shorts, nullptr);
+        short s[5];
+        std::memcpy(s, sample->_shorts, sizeof s);
+        EXPECT_EQ(s[1], 0x0203);
+        EXPECT_EQ(s[3], 0x7000);
+        auto* root = static_cast<qxTestNode*>(sample->_peers[0]);
+        auto* child = static_cast<qxTestNode*>(sample->_peers[1]);
+        ASSERT_NE(root, nullptr);
+        ASSERT_NE(child, nullptr);
+        EXPECT_STREQ(root->getName(), "root");
+        EXPECT_EQ(root->_count, 12345);
+        EXPECT_EQ(root->_weight, 2.75f);
+        EXPECT_STREQ(root->_label.c_str(), "abc");
+        EXPECT_EQ(root->_values[1], -2);
+        EXPECT_EQ(root->_child, child);
+        float f[3];
+        ASSERT_NE(root->_floats, nullptr);
+        std::memcpy(f, root->_floats, sizeof f);
+        EXPECT_EQ(f[0], 1.5f);
+        EXPECT_EQ(f[2], 1e10f);
+        EXPECT_EQ(child->_count, -7);
+        EXPECT_EQ(child->_label.c_str(), nullptr);
+        ASSERT_NE(child->_items, nullptr);
+        qxObject** slots = reinterpret_cast<qxObject**>(child->_items);
+        EXPECT_EQ(slots[0], root);
+        EXPECT_EQ(slots[1], nullptr);
+        // References: the entry, the sample's peer, the child's block (and the root's child field).
+        EXPECT_EQ(root->getRefCount(), 3u);
+        EXPECT_EQ(child->getRefCount(), 3u);
+        breakCycle(root);
+    }
+};
+
+} // namespace
+
+TEST_F(QXBFileTest, RoundTripsEveryFieldKindInBothByteOrders)
+{
+    for (bool swap : {false, true})
+    {
+        std::string file = path(swap ? "swapped.qxb" : "native.qxb");
+        ASSERT_GT(writeScene(file, swap), 0);
+        std::vector<unsigned char> bytes = readBytes(file);
+        ASSERT_GE(bytes.size(), 48u);
+        EXPECT_EQ(word(bytes, 40, swap), 0xFADAu) << swap;
+        EXPECT_EQ(word(bytes, 44, swap), 5u) << swap; // no info, no external directories
+        qxSmartPointer<qxQXBFile> in;
+        EXPECT_EQ(readInto(in, file), (int)word(bytes, 4, swap));
+        EXPECT_EQ(in->_endianSwap, swap);
+        EXPECT_TRUE(in->_validState);
+        expectScene(in.get());
+    }
+}
+
+TEST_F(QXBFileTest, SameObjectsGiveTheSameBytesAndChunksDoNotMatter)
+{
+    qxTestNode* root;
+    qxSmartPointer<qxSceneSample> sample;
+    sample.adopt(makeScene(root));
+    std::vector<std::vector<unsigned char>> files;
+    for (int chunk : {-1, 16, 5})
+    {
+        qxSmartPointer<qxQXBFile> out;
+        out.adopt(qxQXBFile::_instantiateFromPool(nullptr));
+        out->_forceChunkSize = chunk;
+        out->addObject(sample.get(), "sample", 0);
+        std::string file = path("same.qxb");
+        ASSERT_GT(out->writeFile(file.c_str()), 0);
+        files.push_back(readBytes(file));
+    }
+    EXPECT_EQ(files[0], files[1]);
+    EXPECT_EQ(files[0], files[2]);
+    breakCycle(root);
+    root->release();
+}
+
+TEST_F(QXBFileTest, LayoutOfTablesAndRecords)
+{
+    std::string file = path("layout.qxb");
+    qxSmartPointer<qxQXBFile> out;
+    out.adopt(qxQXBFile::_instantiateFromPool(nullptr));
+    qxSmartPointer<qxSceneTiny> tiny;
+    tiny.adopt(qxSceneTiny::_instantiateFromPool(nullptr));
+    tiny->_a = 11;
+    tiny->_b = 22;
+    ASSERT_EQ(out->addObject(tiny.get(), "t", 0), 0);
+    ASSERT_EQ(out->writeFile(file.c_str()), 1);
+    std::vector<unsigned char> b = readBytes(file);
+    uint32_t fieldTable = word(b, 32), fieldCount = word(b, 36);
+    ASSERT_GT(fieldCount, 0u);
+    // The alignment table follows the field type table: 12 bytes, one, no names.
+    size_t at = 48 + fieldTable;
+    EXPECT_EQ(word(b, at), 12u);
+    EXPECT_EQ(word(b, at + 4), 1u);
+    EXPECT_EQ(word(b, at + 8), 0u);
+    at += 12;
+    // The class table opens with qxObject ("qxObject" and its zero are 9 bytes, padded to 10).
+    EXPECT_EQ(word(b, at), 10u);
+    EXPECT_EQ(word(b, at + 16), 0xFFFFFFFFu);
+    uint32_t classes = word(b, 12);
+    size_t names = at + 24 * classes;
+    EXPECT_STREQ(reinterpret_cast<const char*>(&b[names]), "qxObject");
+    EXPECT_EQ(b[names + 9], 0);
+    // Entry buffer: one object entry record of 8 + name "t" (8) + index (4).
+    size_t entries = 48 + fieldTable + 12 + word(b, 8);
+    EXPECT_EQ(word(b, 0), 20u);
+    EXPECT_EQ(word(b, entries + 4), 20u);
+    EXPECT_EQ(word(b, entries + 8), 4u); // "t" with its zero, rounded to 4
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[entries + 12])), "t");
+    // The object record: class, size 16, then 11 and 22.
+    size_t objects = entries + word(b, 0);
+    EXPECT_EQ(word(b, objects + 4), 16u);
+    EXPECT_EQ(word(b, objects + 8), 11u);
+    EXPECT_EQ(word(b, objects + 12), 22u);
+    EXPECT_EQ(b.size(), objects + 16);
+}
+
+TEST_F(QXBFileTest, InfoListSetsItsBitAndIndex)
+{
+    std::string file = path("info.qxb");
+    qxSmartPointer<qxQXBFile> out;
+    out.adopt(qxQXBFile::_instantiateFromPool(nullptr));
+    qxSmartPointer<qxInfo> info;
+    info.adopt(qxInfo::_instantiateFromPool(nullptr));
+    info->setName("about");
+    out->appendInfo(info.get());
+    ASSERT_GT(out->writeFile(file.c_str()), 0);
+    std::vector<unsigned char> b = readBytes(file);
+    EXPECT_EQ(word(b, 44), 0x80000005u);
+    qxSmartPointer<qxQXBFile> in;
+    ASSERT_GT(readInto(in, file), 0);
+    ASSERT_EQ(in->getInfoCount(), 1);
+    EXPECT_STREQ(in->getInfo(0)->getName(), "about");
+    EXPECT_EQ(in->getInfo(0)->_directory, in.get());
+}
+
+TEST_F(QXBFileTest, ReadsHandAssembledVersionOneThreeAndFourFiles)
+{
+    struct Case
+    {
+        int version;
+        bool cruft;
+    };
+    for (Case c : {Case{1, true}, Case{1, false}, Case{2, false}, Case{3, false}, Case{4, false}})
+    {
+        bool current = c.version >= 4;
+        const char* classes[] = {"qxObject", "qxNamedObject", "qxDirEntry", "qxObjectDirEntry", "qxSceneTiny"};
+        int parents[] = {-1, 0, 1, 2, 0};
+        Bytes records, names;
+        for (int i = 0; i < 5; ++i)
+        {
+            qxMetaObject* meta = qxMetaObject::findType(classes[i]);
+            int length = (int)((std::strlen(classes[i]) + 2) & ~1u);
+            records.w(length).w(meta->_majorVersion).w(meta->_minorVersion);
+            names.name(classes[i], true);
+            if (!current)
+                continue;
+            // Stored fields: the entry's name (field 3) and class index (5); of the tiny class,
+            // written when it had one field, only a (3).
+            int stored[] = {0, 1, 1, 2, 1};
+            int regular[] = {3, 4, 4, 6, 4};
+            records.w(stored[i]).w(parents[i]).w(regular[i]);
+            short text = qxStringMetaField::_MetaField->_internalIndex;
+            short whole = qxIntMetaField::_MetaField->_internalIndex;
+            if (i == 1 || i == 2 || i == 3)
+                names.h(text).h(3).h(8);
+            if (i == 3)
+                names.h(whole).h(5).h(4);
+            if (i == 4)
+                names.h(whole).h(3).h(4);
+        }
+        Bytes metaObjects = Bytes(records).add(names);
+        Bytes entry;
+        if (current)
+            entry.w(3).w(20).w(4).name("t", false).data.resize(entry.data.size() + 2);
+        else
+            entry.w(3).w(20).w(1).h(5).h(0).w(4); // one stored field, number 5: the class index
+        if (current)
+            entry.w(4);
+        Bytes object;
+        if (current)
+            object.w(4).w(12).w(77);
+        else
+            object.w(4).w(20).w(1).h(3).h(0).w(77); // a only; b keeps its default
+        Bytes alignments;
+        alignments.w(12).w(1).w(0);
+        Bytes entryBuffer = entry;
+        if (c.cruft)
+            entryBuffer.w(0);
+        int32_t versionWord = c.version;
+        if (c.version == 1 && !c.cruft)
+            versionWord |= (int32_t)0x80000000u; // an info flag makes the cruft go away
+        Bytes header;
+        header.w(entryBuffer.size()).w(1).w(metaObjects.size()).w(5).w(object.size()).w(1).w(0).w(0).w(0).w(0)
+            .w(0xFADA).w(versionWord);
+        Bytes file = header;
+        if (c.version >= 3)
+            file.add(alignments).add(metaObjects).add(entryBuffer).add(object);
+        else
+            file.add(metaObjects).add(entryBuffer).add(object);
+        if (versionWord < 0)
+        {
+            // The info index must name an info list: no such entry here, so the read fails.
+            file.w(0);
+        }
+        std::string name = path("hand.qxb");
+        writeBytes(name, file.data);
+        qxSmartPointer<qxQXBFile> in;
+        int read = readInto(in, name);
+        if (versionWord < 0)
+        {
+            EXPECT_EQ(read, -1) << c.version;
+            continue;
+        }
+        ASSERT_EQ(read, 1) << c.version;
+        auto* tiny = static_cast<qxSceneTiny*>(in->getRef(0));
+        ASSERT_NE(tiny, nullptr) << c.version;
+        EXPECT_EQ(tiny->_a, 77) << c.version;
+        EXPECT_EQ(tiny->_b, 42) << c.version;
+        if (current)
+        {
+            EXPECT_STREQ(in->get(0)->getName(), "t");
+        }
+    }
+}
+
+TEST_F(QXBFileTest, RefusesBadHeaders)
+{
+    std::string file = path("bad.qxb");
+    ASSERT_GT(writeScene(file, false), 0);
+    std::vector<unsigned char> good = readBytes(file);
+    struct Case
+    {
+        const char* what;
+        size_t at;
+        uint32_t value;
+    };
+    for (Case c : {Case{"magic", 40, 0xBEEF}, Case{"version 6", 44, 6}, Case{"version 0", 44, 0},
+                   Case{"entry count", 4, 0x7FFFFFFF}, Case{"entry bytes", 0, 0x7FFFFFF0},
+                   Case{"class count", 12, 0x10000000}, Case{"field types", 36, 0x7FFFFFFF},
+                   Case{"object bytes", 16, 0xFFFFFFF0}, Case{"memory bytes", 24, 0x40000000}})
+    {
+        std::vector<unsigned char> bad = good;
+        std::memcpy(&bad[c.at], &c.value, 4);
+        std::string name = path("broken.qxb");
+        writeBytes(name, bad);
+        qxSmartPointer<qxQXBFile> in;
+        EXPECT_EQ(readInto(in, name), -1) << c.what;
+        EXPECT_FALSE(in->_validState) << c.what;
+    }
+}
+
+TEST_F(QXBFileTest, OldVersionWithExternalDirectoriesIsRefused)
+{
+    Bytes header;
+    header.w(0).w(0).w(0).w(0).w(0).w(0).w(0).w(0).w(0).w(0).w(0xFADA).w(0x40000004);
+    std::string name = path("old.qxb");
+    writeBytes(name, header.data);
+    qxSmartPointer<qxQXBFile> in;
+    EXPECT_EQ(readInto(in, name), -1);
+}
+
+// Every prefix of a good file and every single byte changed: refused or read, never a fault.
+TEST_F(QXBFileTest, DamagedFilesNeverOverrun)
+{
+    std::string file = path("whole.qxb");
+    ASSERT_GT(writeScene(file, false), 0);
+    std::vector<unsigned char> good = readBytes(file);
+    std::string name = path("damaged.qxb");
+    for (size_t length = 0; length < good.size(); length += 13)
+    {
+        writeBytes(name, std::vector<unsigned char>(good.begin(), good.begin() + (long)length));
+        qxSmartPointer<qxQXBFile> in;
+        EXPECT_EQ(readInto(in, name), -1) << length;
+    }
+    for (size_t at = 0; at < good.size(); ++at)
+        for (unsigned char value : {(unsigned char)0xFF})
+        {
+            std::vector<unsigned char> bad = good;
+            bad[at] ^= value;
+            writeBytes(name, bad);
+            qxSmartPointer<qxQXBFile> in;
+            int read = readInto(in, name);
+            if (read >= 0)
+                for (int i = 0; i < in->getCount(); ++i)
+                    if (auto* node = qxTestNode::getClassTypeSafe() &&
+                                             in->get(i)->isOfType(qxObjectDirEntry::getClassTypeSafe())
+                                         ? static_cast<qxObject*>(in->getRef(i))
+                                         : nullptr;
+                        node && node->isOfType(qxTestNode::getClassTypeSafe()))
+                        breakCycle(static_cast<qxTestNode*>(node));
+        }
+}
+
+// Files from tests/data/invalid: each is refused.
+TEST_F(QXBFileTest, KeptBadFilesAreRefused)
+{
+    std::string folder = std::string(KV_TEST_DATA) + "/invalid";
+    int seen = 0;
+    for (const char* name : {"qxb_truncated_header.qxb", "qxb_class_count.qxb", "qxb_parent_after.qxb"})
+    {
+        std::string file = folder + "/" + name;
+        if (readBytes(file).empty())
+            continue;
+        ++seen;
+        qxSmartPointer<qxQXBFile> in;
+        EXPECT_EQ(readInto(in, file), -1) << name;
+    }
+    EXPECT_GT(seen, 0);
+}
+
+} // namespace Qon::Core
