@@ -1,0 +1,75 @@
+// Construction geometry: the guides a user places while modelling. They never carry a material.
+// CConstructionGeometry is the common base; CConstructionLine is an infinite line, a half-line or a
+// segment.
+#pragma once
+
+#include "common/geometry/line3d.h"
+#include "model/drawingelement.h"
+#include "model/lineprovider.h"
+
+class CConstructionGeometry : public CDrawingElement
+{
+    DECLARE_SERIAL(CConstructionGeometry)
+
+public:
+    CConstructionGeometry() = default;
+    void Serialize(CArchive& ar) override;
+    int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
+    int GetEntityType() const override;
+    bool CanHaveMaterial(CMaterial* pMaterial) override;
+
+    virtual void SetPosition(const tavrel::geometry::CPoint3d& point);
+
+protected:
+    CConstructionGeometry(const CConstructionGeometry& other) = default;
+    // The common steps of every construction class's check: 0 when the own part should follow, else
+    // the status to answer (in pStatus).
+    bool CheckBase(const CRuntimeClass* pClass, const char16_t* pszClassName, int mode, CValidityStatusMap* pStatuses,
+                   int& rStatus);
+};
+
+// Dash patterns: hidden guides are drawn finer.
+constexpr WORD kConstructionStippleHidden = 0x3333;
+constexpr WORD kConstructionStipple = 0x0F0F;
+
+class CConstructionLine : public CConstructionGeometry, public ILineProvider
+{
+    DECLARE_SERIAL(CConstructionLine)
+
+public:
+    CConstructionLine();
+    explicit CConstructionLine(const tavrel::geometry::CRay3d& ray);
+    explicit CConstructionLine(const tavrel::geometry::CLine3d& line);
+    CConstructionLine(const tavrel::geometry::CPoint3d& p1, const tavrel::geometry::CPoint3d& p2);
+    CConstructionLine& operator=(const CConstructionLine&) = delete;
+
+    void Serialize(CArchive& ar) override;
+    void Transform(const tavrel::geometry::CTransformation& transform) override;
+    CEntity* Clone() const override;
+    void Swap(CEntity& other) override;
+    int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
+    int GetEntityType() const override;
+    void AddBounds(tavrel::geometry::CBoundingBox3d& box) override;
+    void AddTransformedBounds(const tavrel::geometry::CTransformation& transform,
+                              tavrel::geometry::CBoundingBox3d& box) override;
+    // 1 with the point of the line closest to the ray, 4 (and the origin) when they are parallel.
+    int Intersect(const tavrel::geometry::CRay3d& ray, tavrel::geometry::CPoint3d& point) override;
+    void SetPosition(const tavrel::geometry::CPoint3d& point) override;
+    tavrel::geometry::CLine3d GetLine() const override { return m_line; }
+
+    const tavrel::geometry::CLine3d& GetLine3d() const { return m_line; }
+    void SetLine(const tavrel::geometry::CRay3d& ray);
+    WORD GetStipple() const { return m_stipple; }
+    // The pattern drawn: the stored one, or the default by the hidden flag.
+    WORD GetDrawStipple() const;
+    void SetStipple(WORD pattern);
+
+protected:
+    CConstructionLine(const CConstructionLine& other);
+
+private:
+    void AddPoints(tavrel::geometry::CBoundingBox3d& box, const tavrel::geometry::CTransformation* pTransform) const;
+
+    tavrel::geometry::CLine3d m_line;
+    WORD m_stipple;
+};

@@ -1,0 +1,110 @@
+#include "model/constructionpoint.h"
+
+#include <utility>
+
+#include "common/geometry/boundingbox.h"
+#include "common/geometry/transformation.h"
+#include "macapp/cppwrapper/messagelog.h"
+#include "macwin/carchive.h"
+#include "model/geomarchive.h"
+#include "model/versionmap.h"
+
+using namespace tavrel::geometry;
+
+IMPLEMENT_SERIAL(CConstructionPoint, CConstructionGeometry, VERSIONABLE_SCHEMA | 0)
+KV_REGISTER_SCHEMAS(CConstructionPoint, 0, 0, 0, 0, 0)
+
+CConstructionPoint::CConstructionPoint() : m_bShowAnchorLine(false) {}
+
+CConstructionPoint::CConstructionPoint(const CPoint3d& position) : m_position(position), m_bShowAnchorLine(false) {}
+
+CConstructionPoint::CConstructionPoint(const CPoint3d& position, const CPoint3d& anchor)
+    : m_position(position), m_anchor(anchor), m_bShowAnchorLine(true)
+{
+}
+
+CConstructionPoint::CConstructionPoint(const CConstructionPoint& other)
+    : CConstructionGeometry(other), m_position(other.m_position), m_anchor(other.m_anchor),
+      m_bShowAnchorLine(other.m_bShowAnchorLine)
+{
+}
+
+int CConstructionPoint::GetEntityType() const
+{
+    return KVR_ConstructionPoint;
+}
+
+CEntity* CConstructionPoint::Clone() const
+{
+    return new CConstructionPoint(*this);
+}
+
+void CConstructionPoint::Swap(CEntity& other)
+{
+    CDrawingElement::Swap(other);
+    auto& rOther = static_cast<CConstructionPoint&>(other);
+    std::swap(m_position, rOther.m_position);
+    std::swap(m_anchor, rOther.m_anchor);
+    std::swap(m_bShowAnchorLine, rOther.m_bShowAnchorLine);
+}
+
+void CConstructionPoint::Transform(const CTransformation& transform)
+{
+    RecordChange(true);
+    transform.Transform(m_position);
+    transform.Transform(m_anchor);
+}
+
+void CConstructionPoint::SetPosition(const CPoint3d& point)
+{
+    RecordChange(true);
+    m_position = point;
+}
+
+void CConstructionPoint::AddBounds(CBoundingBox3d& box)
+{
+    box.Add(m_position);
+}
+
+void CConstructionPoint::AddTransformedBounds(const CTransformation& transform, CBoundingBox3d& box)
+{
+    CPoint3d p = m_position;
+    transform.Transform(p);
+    box.Add(p);
+}
+
+int CConstructionPoint::Intersect(const CRay3d&, CPoint3d& point)
+{
+    point = m_position;
+    return 1;
+}
+
+void CConstructionPoint::Serialize(CArchive& ar)
+{
+    CConstructionGeometry::Serialize(ar);
+    if (ar.IsStoring()) {
+        ar << m_position << m_anchor;
+        ar << m_bShowAnchorLine;
+    }
+    else {
+        ar >> m_position >> m_anchor;
+        ar >> m_bShowAnchorLine;
+    }
+}
+
+int CConstructionPoint::CheckValidity(int mode, CValidityStatusMap* pStatuses)
+{
+    int status = 0;
+    if (!CheckBase(RUNTIME_CLASS(CConstructionPoint), u"CConstructionPoint", mode, pStatuses, status))
+        return status;
+    CString description = GetEntityDescription(this);
+    if (!m_position.IsValid()) {
+        AppendToMessageLog(21742u, static_cast<LPCTSTR>(description));
+        status = 2;
+    }
+    if (!m_anchor.IsValid()) {
+        AppendToMessageLog(21743u, static_cast<LPCTSTR>(description));
+        status = 2;
+    }
+    return status != 0 ? SetValidityStatus(this, status, pStatuses) : 0;
+}

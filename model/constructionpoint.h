@@ -1,0 +1,41 @@
+// CConstructionPoint: a guide point, optionally with the point it was measured from and the dashed
+// segment between the two.
+#pragma once
+
+#include "common/geometry/point3d.h"
+#include "model/constructionline.h"
+
+class CConstructionPoint : public CConstructionGeometry
+{
+    DECLARE_SERIAL(CConstructionPoint)
+
+public:
+    CConstructionPoint();
+    explicit CConstructionPoint(const tavrel::geometry::CPoint3d& position);
+    CConstructionPoint(const tavrel::geometry::CPoint3d& position, const tavrel::geometry::CPoint3d& anchor);
+    CConstructionPoint& operator=(const CConstructionPoint&) = delete;
+
+    void Serialize(CArchive& ar) override;
+    void Transform(const tavrel::geometry::CTransformation& transform) override;
+    CEntity* Clone() const override;
+    void Swap(CEntity& other) override;
+    int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
+    int GetEntityType() const override;
+    void AddBounds(tavrel::geometry::CBoundingBox3d& box) override;
+    void AddTransformedBounds(const tavrel::geometry::CTransformation& transform,
+                              tavrel::geometry::CBoundingBox3d& box) override;
+    int Intersect(const tavrel::geometry::CRay3d& ray, tavrel::geometry::CPoint3d& point) override;
+    void SetPosition(const tavrel::geometry::CPoint3d& point) override;
+
+    const tavrel::geometry::CPoint3d& GetPosition() const { return m_position; }
+    const tavrel::geometry::CPoint3d& GetAnchor() const { return m_anchor; }
+    bool ShowsAnchorLine() const { return m_bShowAnchorLine; }
+
+protected:
+    CConstructionPoint(const CConstructionPoint& other);
+
+private:
+    tavrel::geometry::CPoint3d m_position;
+    tavrel::geometry::CPoint3d m_anchor;
+    bool m_bShowAnchorLine;
+};

@@ -1,0 +1,159 @@
+#include "model/copier.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "macwin/carchive.h"
+#include "macwin/cfile.h"
+#include "model/component.h"
+#include "model/edge.h"
+#include "model/entity.h"
+#include "model/korvantamodel.h"
+#include "model/layermanager.h"
+
+namespace {
+
+constexpr UINT kCopyGrowBytes = 1024;
+constexpr int kCopyBufferSize = 4096;
+
+} // namespace
+
+// Materials, definitions and fonts are shared the same way once the model root hands out managers
+// for them; today the layers are what a model can share.
+CCopier::CCopier(CKorvantaModel* pModel) : m_pFile(nullptr), m_storedCount(0)
+{
+    if (pModel == nullptr || pModel->GetRootComponent() == nullptr)
+        return;
+    if (CLayerManager* pLayers = pModel->GetRootComponent()->GetLayerManager())
+        AddIterator(pLayers->CreateIterator());
+}
+
+CCopier::~CCopier()
+{
+    Reset(true);
+}
+
+void CCopier::AddIterator(IEntityIterator* pIterator)
+{
+    if (pIterator != nullptr)
+        m_iterators.push_back(pIterator);
+}
+
+void CCopier::Reset(bool bDeleteIterators)
+{
+    delete m_pFile;
+    m_pFile = nullptr;
+    m_storedCount = 0;
+    m_indexMap.RemoveAll();
+    m_copyMap.RemoveAll();
+    if (bDeleteIterators) {
+        for (IEntityIterator* pIterator : m_iterators)
+            delete pIterator;
+        m_iterators.clear();
+    }
+}
+
+// Relationships between copied entities and the attachments of dimensions and texts travel with
+// them once those classes exist; what the entities bring along is collected either way.
+void CCopier::AddRelatedEntities(std::vector<CEntity*>& entities)
+{
+    CEntitySet related;
+    for (CEntity* pEntity : entities)
+        pEntity->CollectRelatedEntities(related);
+}
+
+void CCopier::RegisterShared(CArchive& ar)
+{
+    for (IEntityIterator* pIterator : m_iterators) {
+        pIterator->Reset();
+        CEntity* pEntity = nullptr;
+        while (pIterator->Next(pEntity))
+            ar.MapObject(pEntity);
+    }
+    for (CEntity* pEntity : m_references)
+        ar.MapObject(pEntity);
+}
+
+int CCopier::Store(std::vector<CEntity*>& entities)
+{
+    AddRelatedEntities(entities);
+    Reset(false);
+    m_pFile = new CMemFile(kCopyGrowBytes);
+    CArchive ar(m_pFile, CArchive::store, kCopyBufferSize);
+    for (CEntity* pEntity : entities)
+        m_references.Remove(pEntity);
+    RegisterShared(ar);
+    ar << static_cast<LONG>(entities.size());
+    for (CEntity* pEntity : entities)
+        ar.WriteObject(pEntity);
+    m_storedCount = static_cast<int>(entities.size());
+    if (ar.m_pStoreMap != nullptr) {
+        POSITION pos = ar.m_pStoreMap->GetStartPosition();
+        while (pos != nullptr) {
+            void* pKey = nullptr;
+            void* pValue = nullptr;
+            ar.m_pStoreMap->GetNextAssoc(pos, pKey, pValue);
+            m_indexMap.SetAt(pKey, pValue);
+        }
+    }
+    ar.Close();
+    return m_storedCount;
+}
+
+int CCopier::Load(std::vector<CEntity*>& out)
+{
+    if (m_pFile == nullptr || m_storedCount == 0)
+        return 0;
+    m_pFile->SeekToBegin();
+    CArchive ar(m_pFile, CArchive::load, kCopyBufferSize);
+    RegisterShared(ar);
+    LONG count = 0;
+    ar >> count;
+    out.reserve(out.size() + static_cast<size_t>(std::max<LONG>(count, 0)));
+    int loaded = 0;
+    for (LONG i = 0; i < count; ++i) {
+        CEntity* pEntity = nullptr;
+        ar >> pEntity;
+        if (pEntity == nullptr)
+            continue;
+        out.push_back(pEntity);
+        ++loaded;
+    }
+    POSITION pos = m_indexMap.GetStartPosition();
+    while (pos != nullptr) {
+        void* pSource = nullptr;
+        void* pIndex = nullptr;
+        m_indexMap.GetNextAssoc(pos, pSource, pIndex);
+        auto index = static_cast<INT_PTR>(reinterpret_cast<std::uintptr_t>(pIndex));
+        if (ar.m_pLoadArray != nullptr && index >= 0 && index < ar.m_pLoadArray->GetSize())
+            m_copyMap.SetAt(pSource, ar.m_pLoadArray->GetAt(index));
+    }
+    ar.Close();
+    return loaded;
+}
+
+int CCopier::Copy(std::vector<CEntity*>& entities)
+{
+    Store(entities);
+    entities.clear();
+    CEdge::ClearLoadedCurveEdges();
+    int count = Load(entities);
+    CEdge::ResolveLoadedCurves(false);
+    return count;
+}
+
+CEntity* CCopier::CopyEntity(CEntity* pEntity)
+{
+    std::vector<CEntity*> entities{pEntity};
+    if (Copy(entities) == 0 || entities.empty())
+        return nullptr;
+    return entities.front();
+}
+
+void* CCopier::GetCopyOf(const void* pSource) const
+{
+    void* pCopy = nullptr;
+    if (!m_copyMap.Lookup(const_cast<void*>(pSource), pCopy))
+        return nullptr;
+    return pCopy;
+}

@@ -1,0 +1,83 @@
+// CCurve: a chain of edges that the model treats as one line (an arc, a circle, a polyline). The curve
+// holds no geometry; its edges own it jointly through a reference count and it goes when the last
+// one lets go.
+#pragma once
+
+#include <set>
+#include <vector>
+
+#include "common/geometry/plane.h"
+#include "common/geometry/unitvector3d.h"
+#include "model/entity.h"
+
+class CEdge;
+class CVertex;
+
+class CCurve : public CEntity
+{
+    DECLARE_SERIAL(CCurve)
+
+public:
+    CCurve();
+    CCurve& operator=(const CCurve&) = delete;
+    ~CCurve() override;
+
+    void Serialize(CArchive& ar) override;
+    void Erase() override;
+    bool CollectRelatedEntities(CEntitySet& set) override;
+    void Transform(const tavrel::geometry::CTransformation& transform) override;
+    CEntity* Clone() const override;
+    void Swap(CEntity& other) override;
+    int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
+    int GetEntityType() const override;
+
+    // 1 the edge runs with the curve, 2 against it, 0 unknown.
+    virtual int GetEdgeDirection(CEdge* pEdge);
+    // With false: closed without a seam (never for a plain curve); with true: the ends coincide.
+    virtual bool IsClosed(bool bWithSeam);
+    virtual bool IsArcCurve() const;
+    virtual void UpdateFromVertices(bool bAllowSeamless, bool bFollowStartRadius);
+    virtual double GetLength();
+    virtual tavrel::geometry::CPlane GetPlane() const;
+    virtual tavrel::geometry::CUnitVector3d GetNormal();
+    virtual CCurve* CreateEmptyCopy() const;
+
+    CEdge* GetFirstEdge() const { return m_pFirstEdge; }
+    CEdge* GetLastEdge() const { return m_pLastEdge; }
+    void SetFirstEdge(CEdge* pEdge) { m_pFirstEdge = pEdge; }
+    void SetLastEdge(CEdge* pEdge) { m_pLastEdge = pEdge; }
+    int GetReferenceCount() const { return m_referenceCount; }
+    void SetReferenceCount(int count) { m_referenceCount = count; }
+    bool IsFaceted() const { return m_bFaceted; }
+    void SetFaceted(bool bFaceted);
+
+    CVertex* GetStartVertex();
+    CVertex* GetEndVertex();
+    int GetEdges(std::vector<CEdge*>& edges);
+    int GetVertices(std::vector<CVertex*>& vertices);
+    CEdge* GetOtherEdgeAt(CEdge* pEdge, CVertex* pVertex) const;
+    CEdge* GetNextEdgeAt(CEdge* pEdge, CVertex* pVertex) const;
+    int CountChainEdges();
+
+    void AddReference();
+    void Release();
+
+    // After the chain changed around an edge: first and last edge found again from it.
+    void RecomputeEnds(CEdge* pEdge);
+    // A third edge is about to meet the curve at an inner vertex between two of its edges.
+    void SplitAtVertex(CVertex* pVertex, CEdge* pEdge1, CEdge* pEdge2);
+    int CollectEdges(CVertex* pVertex, std::set<CEdge*>& edges) const;
+
+protected:
+    // The undo snapshot.
+    CCurve(const CCurve& other);
+
+private:
+    // Moves edges from this curve to another one, starting at pEdge and walking away from pFrom.
+    void MoveChainTo(CCurve* pTarget, CEdge* pEdge, CVertex* pFrom);
+
+    CEdge* m_pFirstEdge;
+    CEdge* m_pLastEdge;
+    int m_referenceCount;
+    bool m_bFaceted;
+};

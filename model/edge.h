@@ -1,0 +1,144 @@
+// CEdge: the straight segment of the boundary representation. It joins two vertices, is shared by the
+// loops of any number of faces through its radial ring of edge uses, and may belong to a curve.
+#pragma once
+
+#include <vector>
+
+#include "common/geometry/point3d.h"
+#include "model/drawingelement.h"
+#include "model/enumtopology.h"
+#include "model/lineprovider.h"
+
+class CCurve;
+class CRenderingOptions;
+
+namespace tavrel::geometry {
+class CPlane;
+}
+
+class CEdge : public CDrawingElement, public ILineProvider
+{
+    DECLARE_SERIAL(CEdge)
+
+public:
+    CEdge();
+    CEdge(CVertex* pStart, CVertex* pEnd, bool bJoin);
+    CEdge& operator=(const CEdge&) = delete;
+    ~CEdge() override;
+
+    void Serialize(CArchive& ar) override;
+    void Erase() override;
+    bool CollectRelatedEntities(CEntitySet& set) override;
+    void Transform(const tavrel::geometry::CTransformation& transform) override;
+    CEntity* Clone() const override;
+    void Swap(CEntity& other) override;
+    int GetEntityType() const override;
+    void AddBounds(tavrel::geometry::CBoundingBox3d& box) override;
+    void AddTransformedBounds(const tavrel::geometry::CTransformation& transform,
+                              tavrel::geometry::CBoundingBox3d& box) override;
+    bool PassesBoundsTest(const tavrel::geometry::IGeomFilter& test) override;
+    bool UsesContextColor() override;
+    tavrel::geometry::CLine3d GetLine() const override;
+
+    CVertex* GetStart() const { return m_pStart; }
+    CVertex* GetEnd() const { return m_pEnd; }
+    bool UsesVertex(const CVertex* pVertex) const { return pVertex == m_pStart || pVertex == m_pEnd; }
+    CVertex* GetOtherVertex(const CVertex* pVertex) const;
+    CVertex* GetCommonVertex(const CEdge* pOther) const;
+    void SetStart(CVertex* pVertex, bool bJoin);
+    void SetEnd(CVertex* pVertex, bool bJoin);
+    bool ReplaceVertex(CVertex* pOldVertex, CVertex* pNewVertex);
+    // Drops a vertex that is being destroyed: no undo record, no bookkeeping on the vertex.
+    void ForgetVertex(const CVertex* pVertex);
+
+    CEdgeUse* GetEdgeUse() const { return m_pEdgeUse; }
+    void SetEdgeUse(CEdgeUse* pEdgeUse);
+    int CountEdgeUses() const;
+    CEnumEdgeUse* EnumEdgeUses() const;
+    CEnumLoop* EnumLoops() const;
+    CEnumFace* EnumFaces() const;
+    bool HasFace(const CFace* pFace) const;
+    CEdgeUse* GetEdgeUseOnFace(const CFace* pFace) const;
+    CLoop* GetLoopOnFace(const CFace* pFace) const;
+    CEdgeUse* GetEdgeUseOfLoop(const CLoop* pLoop) const;
+    bool IsUsedByLoop(const CLoop* pLoop) const { return GetEdgeUseOfLoop(pLoop) != nullptr; }
+    bool IsFirstFace(const CFace* pFace) const;
+    CFace* GetCommonFace(const CEdge* pOther) const;
+    int CountFacesInPlane(const tavrel::geometry::CPlane& plane) const;
+    void EraseEdgeUses();
+
+    using CDrawingElement::IsSoft;
+    using CDrawingElement::IsSmooth;
+    bool IsSoft(const CRenderingOptions* pOptions) const;
+    bool IsSmooth(const CRenderingOptions* pOptions) const;
+    void SetSoftAndSmooth(bool bSoft, bool bSmooth);
+
+    double GetLength() const;
+    tavrel::geometry::CPoint3d GetMidPoint() const;
+
+    CCurve* GetCurve() const { return m_pCurve; }
+    int GetCurveDirection();
+    void ClearCurveDirection() { m_curveDirection = 0; }
+    // Joins the curve (one reference more); never releases the previous one.
+    void SetCurve(CCurve* pCurve);
+    int GetCurveEdges(std::vector<CEdge*>& edges) const;
+    void MarkCurve();
+    // Every edge of this edge's curve becomes a plain edge and the curve goes.
+    void DissolveCurve();
+
+    // The curves met while a model or a copy is read, settled once every object is in memory.
+    static void ClearLoadedCurveEdges();
+    static void ResolveLoadedCurves(bool bEraseOrphans);
+    static int RebuildCurveChain(CCurve* pCurve, CEdge* pFrom, int count);
+
+protected:
+    // The undo snapshot: links copied as they are, nothing registered.
+    CEdge(const CEdge& other);
+
+private:
+    void SetEndpoint(CVertex*& rpField, CVertex* pVertex, bool bJoin);
+    void RegisterWithVertices(bool bJoin);
+    static void NoteLoadedCurveEdge(CEdge* pEdge);
+
+    CVertex* m_pStart;
+    CVertex* m_pEnd;
+    CCurve* m_pCurve;
+    int m_curveDirection;
+    CEdgeUse* m_pEdgeUse;
+    short m_shadowCount;
+};
+
+// Walks an edge's radial ring from its entry; forward only.
+class CEnumEdgeUseEdge : public CEnumEdgeUse
+{
+public:
+    explicit CEnumEdgeUseEdge(const CEdge* pEdge);
+    void Reset() override { m_pCurrent = nullptr; }
+    bool Next(CEdgeUse*& out) override;
+
+private:
+    CEdgeUse* m_pEntry;
+    CEdgeUse* m_pCurrent = nullptr;
+};
+
+class CEnumLoopEdge : public CEnumLoop
+{
+public:
+    explicit CEnumLoopEdge(const CEdge* pEdge) : m_uses(pEdge) {}
+    void Reset() override { m_uses.Reset(); }
+    bool Next(CLoop*& out) override;
+
+private:
+    CEnumEdgeUseEdge m_uses;
+};
+
+class CEnumFaceEdge : public CEnumFace
+{
+public:
+    explicit CEnumFaceEdge(const CEdge* pEdge) : m_uses(pEdge) {}
+    void Reset() override { m_uses.Reset(); }
+    bool Next(CFace*& out) override;
+
+private:
+    CEnumEdgeUseEdge m_uses;
+};

@@ -1,0 +1,353 @@
+#include "model/edgeuse.h"
+
+#include <utility>
+
+#include "macapp/cppwrapper/messagelog.h"
+#include "macwin/carchive.h"
+#include "macwin/cexception.h"
+#include "model/edge.h"
+#include "model/entityset.h"
+#include "model/face.h"
+#include "model/korvantamodel.h"
+#include "model/loop.h"
+#include "model/versionmap.h"
+
+IMPLEMENT_SERIAL(CEdgeUse, CEntity, VERSIONABLE_SCHEMA | 1)
+KV_REGISTER_SCHEMAS(CEdgeUse, 1, 1, 1, 1, 1)
+
+bool CEnumEdgeUse::Next(CEdgeUse*& out, bool bTraverseForward)
+{
+    KV_ASSERT(bTraverseForward);
+    return Next(out);
+}
+
+CEdgeUse::CEdgeUse()
+    : m_pEdge(nullptr), m_bReversed(0), m_pLoop(nullptr), m_pPrevious(this), m_pNext(this), m_pPartner(this),
+      m_normalIndex(0)
+{
+}
+
+CEdgeUse::CEdgeUse(CEdge* pEdge, int bReversed, CEdgeUse* pAfter, CLoop* pLoop)
+    : m_pEdge(pEdge), m_bReversed(bReversed), m_pLoop(pLoop), m_pPrevious(this), m_pNext(this), m_pPartner(this),
+      m_normalIndex(0)
+{
+    if (pAfter != nullptr) {
+        CEdgeUse* pNext = pAfter->m_pNext != nullptr ? pAfter->m_pNext : pAfter;
+        m_pPrevious = pAfter;
+        m_pNext = pNext;
+        pAfter->SetNext(this);
+        pNext->SetPrevious(this);
+    }
+    JoinRadialRing();
+    if (m_pLoop != nullptr && m_pLoop->GetFirstEdgeUse() == nullptr)
+        m_pLoop->SetFirstEdgeUse(this);
+}
+
+CEdgeUse::CEdgeUse(const CEdgeUse& other)
+    : CEntity(other), m_pEdge(other.m_pEdge), m_bReversed(other.m_bReversed), m_pLoop(other.m_pLoop),
+      m_pPrevious(other.m_pPrevious), m_pNext(other.m_pNext), m_pPartner(other.m_pPartner), m_normalIndex(0)
+{
+}
+
+CEdgeUse::~CEdgeUse() = default;
+
+int CEdgeUse::GetEntityType() const
+{
+    return KVR_EdgeUse;
+}
+
+CEntity* CEdgeUse::Clone() const
+{
+    return new CEdgeUse(*this);
+}
+
+void CEdgeUse::Swap(CEntity& other)
+{
+    CEntity::Swap(other);
+    auto& rOther = static_cast<CEdgeUse&>(other);
+    std::swap(m_pEdge, rOther.m_pEdge);
+    std::swap(m_bReversed, rOther.m_bReversed);
+    std::swap(m_pLoop, rOther.m_pLoop);
+    std::swap(m_pPrevious, rOther.m_pPrevious);
+    std::swap(m_pNext, rOther.m_pNext);
+    std::swap(m_pPartner, rOther.m_pPartner);
+    m_normalIndex = 0;
+}
+
+CEntity* CEdgeUse::GetParent() const
+{
+    if (CEntity* pParent = CEntity::GetParent())
+        return pParent;
+    if (m_pEdge != nullptr && m_pEdge->GetParent() != nullptr)
+        return m_pEdge->GetParent();
+    return m_pLoop != nullptr ? m_pLoop->GetParent() : nullptr;
+}
+
+CFace* CEdgeUse::GetFace() const
+{
+    return m_pLoop != nullptr ? m_pLoop->GetFace() : nullptr;
+}
+
+CVertex* CEdgeUse::GetStart() const
+{
+    if (m_pEdge == nullptr)
+        return nullptr;
+    return m_bReversed ? m_pEdge->GetEnd() : m_pEdge->GetStart();
+}
+
+CVertex* CEdgeUse::GetEnd() const
+{
+    if (m_pEdge == nullptr)
+        return nullptr;
+    return m_bReversed ? m_pEdge->GetStart() : m_pEdge->GetEnd();
+}
+
+void CEdgeUse::SetNext(CEdgeUse* pNext)
+{
+    RecordChange(true);
+    m_pNext = pNext;
+}
+
+void CEdgeUse::SetPrevious(CEdgeUse* pPrevious)
+{
+    RecordChange(true);
+    m_pPrevious = pPrevious;
+}
+
+void CEdgeUse::SetLoop(CLoop* pLoop)
+{
+    RecordChange(true);
+    m_pLoop = pLoop;
+}
+
+void CEdgeUse::SetPartner(CEdgeUse* pPartner)
+{
+    RecordChange(true);
+    m_pPartner = pPartner;
+}
+
+void CEdgeUse::SetReversed(int bReversed)
+{
+    RecordChange(true);
+    m_bReversed = bReversed;
+}
+
+void CEdgeUse::SetEdge(CEdge* pEdge, int bReversed)
+{
+    if (pEdge == m_pEdge)
+        return;
+    RecordChange(true);
+    if (m_pEdge != nullptr)
+        LeaveRadialRing();
+    m_bReversed = bReversed;
+    m_pEdge = pEdge;
+    if (m_pEdge != nullptr)
+        JoinRadialRing();
+}
+
+void CEdgeUse::JoinRadialRing()
+{
+    if (m_pEdge == nullptr)
+        return;
+    CEdgeUse* pEntry = m_pEdge->GetEdgeUse();
+    if (pEntry == nullptr) {
+        m_pPartner = this;
+        m_pEdge->SetEdgeUse(this);
+        return;
+    }
+    CEdgeUse* pLast = pEntry;
+    while (pLast->m_pPartner != nullptr && pLast->m_pPartner != pEntry && pLast->m_pPartner != pLast)
+        pLast = pLast->m_pPartner;
+    pLast->SetPartner(this);
+    m_pPartner = pEntry;
+}
+
+void CEdgeUse::LeaveRadialRing()
+{
+    if (m_pEdge == nullptr)
+        return;
+    if (m_pPartner == nullptr || m_pPartner == this) {
+        if (m_pEdge->GetEdgeUse() == this)
+            m_pEdge->SetEdgeUse(nullptr);
+    }
+    else {
+        CEdgeUse* pBefore = m_pPartner;
+        while (pBefore->m_pPartner != this && pBefore->m_pPartner != nullptr && pBefore->m_pPartner != pBefore)
+            pBefore = pBefore->m_pPartner;
+        if (pBefore->m_pPartner == this)
+            pBefore->SetPartner(m_pPartner);
+        if (m_pEdge->GetEdgeUse() == this)
+            m_pEdge->SetEdgeUse(m_pPartner);
+    }
+    m_pPartner = this;
+}
+
+void CEdgeUse::Erase()
+{
+    RecordChange(true);
+    bool bAlone = m_pNext == nullptr || m_pNext == this;
+    if (!bAlone) {
+        m_pPrevious->SetNext(m_pNext);
+        m_pNext->SetPrevious(m_pPrevious);
+    }
+    if (m_pLoop != nullptr && m_pLoop->GetFirstEdgeUse() == this)
+        m_pLoop->SetFirstEdgeUse(bAlone ? nullptr : m_pPrevious);
+    LeaveRadialRing();
+    CEntity::Erase();
+}
+
+bool CEdgeUse::CollectRelatedEntities(CEntitySet& set)
+{
+    bool bAdded = CEntity::CollectRelatedEntities(set);
+    if (bAdded) {
+        if (m_pEdge != nullptr)
+            m_pEdge->CollectRelatedEntities(set);
+        if (m_pNext != nullptr)
+            m_pNext->CollectRelatedEntities(set);
+    }
+    return bAdded;
+}
+
+CEnumEdgeUse* CEdgeUse::EnumPartners()
+{
+    return new CEnumEdgeUsePartners(this);
+}
+
+CEdgeUse* CEdgeUse::AddSplitEdgeUse(CEdge* pNewEdge)
+{
+    RecordChange(true);
+    CEdgeUse* pAfter = m_bReversed ? m_pPrevious : this;
+    auto* pUse = new CEdgeUse(pNewEdge, m_bReversed, pAfter, m_pLoop);
+    if (m_pLoop != nullptr && m_pLoop->GetFace() != nullptr)
+        m_pLoop->ComputeConvexity(m_pLoop->GetFace()->GetNormal(), false);
+    return pUse;
+}
+
+int CEdgeUse::CountSharedRun(CEdgeUse*& rpA, CEdgeUse*& rpB, CEdgeUse*& rpAOut, CEdgeUse*& rpBOut)
+{
+    KV_ASSERT(rpA != rpB);
+    KV_ASSERT(rpA->GetEdge() == rpB->GetEdge());
+    rpAOut = rpA;
+    rpBOut = rpB;
+    bool bSame = rpA->IsReversed() == rpB->IsReversed();
+    auto stepB = [bSame](CEdgeUse* p, bool bBackwards) {
+        return (bBackwards != bSame) ? p->m_pNext : p->m_pPrevious;
+    };
+    int count = 1;
+    // A walk never takes more steps than the ring has uses, so a fully shared ring ends too.
+    int limit = rpA->m_pLoop != nullptr ? rpA->m_pLoop->CountEdges() : 1;
+    while (count < limit) {
+        CEdgeUse* pA = rpA->m_pPrevious;
+        CEdgeUse* pB = stepB(rpB, true);
+        if (pA == rpAOut || pB == rpBOut || pA->GetEdge() != pB->GetEdge())
+            break;
+        rpA = pA;
+        rpB = pB;
+        ++count;
+    }
+    while (count < limit) {
+        CEdgeUse* pA = rpAOut->m_pNext;
+        CEdgeUse* pB = stepB(rpBOut, false);
+        if (pA == rpA || pB == rpB || pA->GetEdge() != pB->GetEdge())
+            break;
+        rpAOut = pA;
+        rpBOut = pB;
+        ++count;
+    }
+    return count;
+}
+
+void CEdgeUse::Serialize(CArchive& ar)
+{
+    CEntity::Serialize(ar);
+    if (ar.IsStoring()) {
+        ar.WriteObject(m_pEdge);
+        ar << (m_bReversed != 0);
+        ar.WriteObject(m_pLoop);
+        return;
+    }
+    UINT nSchema = CVersionMap::GetClassVersion(RUNTIME_CLASS(CEdgeUse));
+    bool bReversed = false;
+    ar >> m_pEdge;
+    ar >> bReversed;
+    m_bReversed = bReversed ? 1 : 0;
+    ar >> m_pLoop;
+    if (nSchema == 0) {
+        ar >> m_pPrevious;
+        ar >> m_pNext;
+    }
+    JoinRadialRing();
+}
+
+int CEdgeUse::CheckValidity(int mode, CValidityStatusMap* pStatuses)
+{
+    if (CKorvantaModel::s_bSuspendValidityChecks)
+        return 0;
+    if (pStatuses != nullptr) {
+        auto it = pStatuses->find(this);
+        if (it != pStatuses->end())
+            return it->second;
+    }
+    if (!IsKindOf(RUNTIME_CLASS(CEdgeUse))) {
+        AppendToMessageLog(21712u, static_cast<LPCTSTR>(GetEntityDescription(this)), u"CEdgeUse");
+        return SetValidityStatus(this, 3, pStatuses);
+    }
+    try {
+        int status = CEntity::CheckValidity(mode, pStatuses);
+        if (status != 0)
+            return SetValidityStatus(this, status, pStatuses);
+        CString description = GetEntityDescription(this);
+        auto corrupt = [&](UINT nID, const void* pPart) {
+            AppendToMessageLog(nID, static_cast<LPCTSTR>(description));
+            StoreStatus(pPart, 3, pStatuses);
+            return SetValidityStatus(this, 3, pStatuses);
+        };
+        if (m_pEdge == nullptr || !m_pEdge->IsKindOf(RUNTIME_CLASS(CEdge)))
+            return corrupt(21769u, m_pEdge);
+        if (m_pLoop == nullptr || !m_pLoop->IsKindOf(RUNTIME_CLASS(CLoop)))
+            return corrupt(21770u, m_pLoop);
+        bool bProblem = false;
+        // A neighbour's own check: 2 or 3 ends this check, 1 is remembered.
+        auto checkNeighbour = [&](CEdgeUse* pUse) {
+            if (pStatuses == nullptr)
+                return 0;
+            int nStatus = pUse->CheckValidity(mode, nullptr);
+            if (nStatus >= 2)
+                return nStatus;
+            if (nStatus == 1)
+                bProblem = true;
+            return 0;
+        };
+        for (CEdgeUse* pUse : {m_pPrevious, m_pNext}) {
+            if (pUse == nullptr || !pUse->IsKindOf(RUNTIME_CLASS(CEdgeUse)))
+                return corrupt(21771u, pUse);
+        }
+        for (CEdgeUse* pUse : {m_pPrevious, m_pNext}) {
+            if (int nStatus = checkNeighbour(pUse))
+                return SetValidityStatus(this, nStatus, pStatuses);
+        }
+        if (m_pPartner == nullptr || !m_pPartner->IsKindOf(RUNTIME_CLASS(CEdgeUse)))
+            return corrupt(21772u, m_pPartner);
+        if (int nStatus = checkNeighbour(m_pPartner))
+            return SetValidityStatus(this, nStatus, pStatuses);
+        return bProblem ? SetValidityStatus(this, 1, pStatuses) : 0;
+    } catch (CException* e) {
+        e->Delete();
+        AppendToMessageLog(21714u, static_cast<LPCTSTR>(GetEntityDescription(this)));
+        return SetValidityStatus(this, 3, pStatuses);
+    }
+}
+
+void CEnumEdgeUsePartners::Reset()
+{
+    m_pCurrent = m_pStart != nullptr ? m_pStart->GetPartner() : nullptr;
+}
+
+bool CEnumEdgeUsePartners::Next(CEdgeUse*& out)
+{
+    if (m_pCurrent == nullptr || m_pCurrent == m_pStart)
+        return false;
+    out = m_pCurrent;
+    m_pCurrent = m_pCurrent->GetPartner();
+    return true;
+}

@@ -1,0 +1,130 @@
+// CLoop: one closed boundary of a face, a ring of edge uses. The face owns one outer loop (counter-
+// clockwise about its normal) and any number of inner loops (clockwise).
+#pragma once
+
+#include "common/geometry/lineutils.h"
+#include "common/geometry/point3d.h"
+#include "model/entity.h"
+#include "model/enumtopology.h"
+
+namespace tavrel::geometry {
+class CPlane;
+class CPolygon2d;
+class CUnitVector3d;
+class CVector3d;
+} // namespace tavrel::geometry
+
+class CLoop : public CEntity
+{
+    DECLARE_SERIAL(CLoop)
+
+public:
+    CLoop();
+    // A ring over ordered, closed edges, counter-clockwise about the face's normal.
+    CLoop(int count, CEdge** edges, CFace* pFace);
+    // The same ring clockwise about the normal, the form of an inner loop; no face.
+    CLoop(int count, CEdge** edges, const tavrel::geometry::CVector3d& normal);
+    // New uses of the same edges in the same directions; no face, not outer.
+    explicit CLoop(const CLoop* pSource);
+    // Adopts an existing ring.
+    CLoop(CEdgeUse* pEntry, CFace* pFace);
+    CLoop& operator=(const CLoop&) = delete;
+    ~CLoop() override;
+
+    void Serialize(CArchive& ar) override;
+    void Erase() override;
+    bool CollectRelatedEntities(CEntitySet& set) override;
+    CEntity* Clone() const override;
+    void Swap(CEntity& other) override;
+    CEntity* GetParent() const override;
+    int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
+    int GetEntityType() const override;
+
+    CFace* GetFace() const { return m_pFace; }
+    CEdgeUse* GetFirstEdgeUse() const { return m_pFirstEdgeUse; }
+    bool IsOuter() const { return m_bOuter; }
+    bool IsConvex() const { return m_bConvex; }
+    void SetFace(CFace* pFace);
+    void SetOuter(bool bOuter);
+    void ClearConvex();
+    void SetFirstEdgeUse(CEdgeUse* pEdgeUse);
+    void SetStart(CEdgeUse* pStart);
+
+    int CountEdges() const;
+    // The bound of CountEdges: the element count of the owning component, at least 10000.
+    int GetEdgeBound() const;
+    bool UsesEdge(const CEdge* pEdge) const;
+    CEdge* FindCommonEdge(const CLoop* pOther) const;
+    CEdge* FindRepeatedEdge() const;
+    bool FindSharedEdgeUseInFace(CEdgeUse*& rpUse, CEdgeUse*& rpOther) const;
+    CFace* FindCoplanarFace() const;
+    double ComputeArea(const tavrel::geometry::CUnitVector3d& normal,
+                       const tavrel::geometry::CTransformation* pTransform) const;
+    bool HasArea(const tavrel::geometry::CUnitVector3d& normal, double* pArea) const;
+    bool IsCounterClockwise(const tavrel::geometry::CUnitVector3d& normal) const;
+    bool IsOrientedWith(const tavrel::geometry::CUnitVector3d& normal) const { return IsCounterClockwise(normal); }
+    bool ComputeConvexity(const tavrel::geometry::CUnitVector3d& normal, bool bAllowStraight);
+    // kPointInside, kPointOnEdge, kPointOnVertex or kPointOutside of the kernel.
+    int ClassifyPoint(const tavrel::geometry::CPoint3d& point, double tolerance, int axis,
+                      const tavrel::geometry::CTransformation* pTransform) const;
+    void ProjectToPolygon(const tavrel::geometry::CPlane& plane, tavrel::geometry::CPolygon2d& polygon,
+                          const tavrel::geometry::CTransformation* pTransform) const;
+    void GetVertexPositions(tavrel::geometry::CPoint3d* points) const;
+
+    CEnumEdgeUse* EnumEdgeUses() const;
+    CEnumVertex* EnumVertices() const;
+    CEnumEdge* EnumEdges() const;
+    void ForEachVertexPosition(CPointProc& proc) const;
+    void ForEachEdge(CEdgeProc& proc) const;
+    void ForEachEdgeUse(CEdgeUseProc& proc) const;
+
+    void Reverse();
+    bool Orient(const tavrel::geometry::CUnitVector3d& normal, bool bCounterClockwise);
+
+protected:
+    // The undo snapshot shares the ring.
+    CLoop(const CLoop& other);
+
+private:
+    void BuildRing(int count, CEdge** edges);
+
+    CFace* m_pFace;
+    CEdgeUse* m_pFirstEdgeUse;
+    bool m_bOuter;
+    bool m_bConvex;
+};
+
+class CEnumEdgeUseLoop : public CEnumEdgeUse
+{
+public:
+    explicit CEnumEdgeUseLoop(const CLoop* pLoop);
+    void Reset() override { m_pCurrent = nullptr; }
+    bool Next(CEdgeUse*& out) override { return Next(out, true); }
+    bool Next(CEdgeUse*& out, bool bTraverseForward) override;
+
+private:
+    CEdgeUse* m_pFirst;
+    CEdgeUse* m_pCurrent = nullptr;
+};
+
+class CEnumVertexLoop : public CEnumVertex
+{
+public:
+    explicit CEnumVertexLoop(const CLoop* pLoop) : m_uses(pLoop) {}
+    void Reset() override { m_uses.Reset(); }
+    bool Next(CVertex*& out) override;
+
+private:
+    CEnumEdgeUseLoop m_uses;
+};
+
+class CEnumEdgeLoop : public CEnumEdge
+{
+public:
+    explicit CEnumEdgeLoop(const CLoop* pLoop) : m_uses(pLoop) {}
+    void Reset() override { m_uses.Reset(); }
+    bool Next(CEdge*& out) override;
+
+private:
+    CEnumEdgeUseLoop m_uses;
+};

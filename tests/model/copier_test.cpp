@@ -1,0 +1,165 @@
+#include "model/copier.h"
+
+#include <gtest/gtest.h>
+
+#include "model/component.h"
+#include "model/curve.h"
+#include "model/edge.h"
+#include "model/face.h"
+#include "model/korvantamodel.h"
+#include "model/layer.h"
+#include "model/layermanager.h"
+#include "model/loop.h"
+#include "model/material.h"
+#include "model/vertex.h"
+#include "tests/model/modeltesting.h"
+#include "tests/model/topology_helpers.h"
+
+using namespace kvtest;
+using namespace tavrel::geometry;
+
+namespace {
+
+class Copier : public ModelTest
+{
+protected:
+    Copier()
+    {
+        m_pMaterial = new CMaterial;
+        m_pMaterial->SetName(u"Brick");
+        m_pLayer = new CLayer;
+        m_pLayer->SetName(u"Walls");
+    }
+    ~Copier() override
+    {
+        for (CEntity* pEntity : m_erase)
+            pEntity->Erase();
+        m_pLayer->Erase();
+        m_pMaterial->Erase();
+    }
+
+    CMaterial* m_pMaterial;
+    CLayer* m_pLayer;
+    std::vector<CEntity*> m_erase;
+};
+
+TEST_F(Copier, SharedMaterialsAndLayersAreReferencedNotCopied)
+{
+    std::vector<CVertex*> corners;
+    for (int i = 0; i < 4; ++i)
+        corners.push_back(new CVertex(CPoint3d(i == 1 || i == 2, i >= 2, 0)));
+    CEdge* ring[4];
+    for (int i = 0; i < 4; ++i)
+        ring[i] = new CEdge(corners[i], corners[(i + 1) % 4], false);
+    auto* pFace = new CFace(4, ring, CPlane(0, 0, 1, 0));
+    Topology source = Gather({pFace});
+    pFace->SetMaterial(m_pMaterial);
+    pFace->SetLayer(m_pLayer);
+    CEntitySet shared;
+    shared.Add(m_pMaterial);
+    shared.Add(m_pLayer);
+    CCopier copier(nullptr);
+    copier.AddIterator(new CEntityIterator(&shared));
+
+    CEntity* pCopy = copier.CopyEntity(pFace);
+    ASSERT_NE(pCopy, nullptr);
+    auto* pFaceCopy = static_cast<CFace*>(pCopy);
+    EXPECT_NE(pFaceCopy, pFace);
+    EXPECT_EQ(pFaceCopy->GetMaterial(), m_pMaterial);
+    EXPECT_EQ(pFaceCopy->GetLayer(), m_pLayer);
+    EXPECT_EQ(copier.GetCopyOf(m_pMaterial), m_pMaterial);
+    EXPECT_EQ(copier.GetCopyOf(pFace), pFaceCopy);
+    // The loops, edges and vertices are new objects, mapped from their sources.
+    CLoop* pLoop = pFaceCopy->GetOuterLoop();
+    ASSERT_NE(pLoop, nullptr);
+    EXPECT_EQ(copier.GetCopyOf(pFace->GetOuterLoop()), pLoop);
+    EXPECT_EQ(pLoop->CountEdges(), 4);
+    Topology copied = Gather({pFaceCopy});
+    EXPECT_EQ(CompareTopology(source, copied), std::vector<std::string>());
+    for (size_t i = 0; i < copied.m_edges.size(); ++i) {
+        EXPECT_NE(copied.m_edges[i], source.m_edges[i]);
+        EXPECT_EQ(copier.GetCopyOf(source.m_edges[i]), copied.m_edges[i]);
+    }
+    EXPECT_EQ(CheckRings({pFaceCopy}), std::vector<std::string>());
+    copied.Erase();
+    source.Erase();
+}
+
+TEST_F(Copier, EdgesSharingAVertexAndACurveShareTheirCopies)
+{
+    auto* a = new CVertex(CPoint3d(0, 0, 0));
+    auto* b = new CVertex(CPoint3d(1, 0, 0));
+    auto* c = new CVertex(CPoint3d(1, 1, 0));
+    auto* ab = new CEdge(a, b, false);
+    auto* bc = new CEdge(b, c, false);
+    auto* pCurve = new CCurve;
+    ab->SetCurve(pCurve);
+    bc->SetCurve(pCurve);
+    pCurve->SetFirstEdge(ab);
+    pCurve->SetLastEdge(bc);
+    ab->SetLayer(m_pLayer);
+
+    CEntitySet shared;
+    shared.Add(m_pLayer);
+    CCopier copier(nullptr);
+    copier.AddIterator(new CEntityIterator(&shared));
+    std::vector<CEntity*> entities{bc, ab};
+    // Twice: each run gives independent copies and the maps describe the last one.
+    for (int run = 0; run < 2; ++run) {
+        std::vector<CEntity*> copies = entities;
+        ASSERT_EQ(copier.Copy(copies), 2);
+        auto* bc2 = static_cast<CEdge*>(copies[0]);
+        auto* ab2 = static_cast<CEdge*>(copies[1]);
+        EXPECT_EQ(ab2->GetEnd(), bc2->GetStart());
+        EXPECT_NE(ab2->GetEnd(), b);
+        EXPECT_EQ(copier.GetCopyOf(b), ab2->GetEnd());
+        ASSERT_NE(ab2->GetCurve(), nullptr);
+        EXPECT_EQ(ab2->GetCurve(), bc2->GetCurve());
+        EXPECT_NE(ab2->GetCurve(), pCurve);
+        EXPECT_EQ(ab2->GetCurve()->GetReferenceCount(), 2);
+        EXPECT_EQ(ab2->GetCurve()->GetFirstEdge(), ab2);
+        EXPECT_EQ(ab2->GetLayer(), m_pLayer);
+        EXPECT_EQ(copier.GetCopyOf(pCurve), ab2->GetCurve());
+        m_erase.push_back(ab2);
+        m_erase.push_back(bc2);
+    }
+    m_erase.push_back(ab);
+    m_erase.push_back(bc);
+}
+
+TEST_F(Copier, AModelSharesItsLayers)
+{
+    CKorvantaModel* pModel = new CKorvantaModel;
+    // Elements take layers only from the active model.
+    CKorvantaModel* pPrevious = CKorvantaModel::SetActiveModel(pModel);
+    CLayerManager* pLayers = pModel->GetRootComponent()->GetLayerManager();
+    ASSERT_NE(pLayers, nullptr);
+    CEntity* pLayer = nullptr;
+    IEntityIterator* pIterator = pLayers->CreateIterator();
+    ASSERT_TRUE(pIterator->Next(pLayer));
+    delete pIterator;
+    auto* a = new CVertex(CPoint3d(0, 0, 0));
+    auto* b = new CVertex(CPoint3d(1, 0, 0));
+    auto* ab = new CEdge(a, b, false);
+    ab->SetLayer(static_cast<CLayer*>(pLayer));
+    {
+        CCopier copier(pModel);
+        auto* pCopy = static_cast<CEdge*>(copier.CopyEntity(ab));
+        ASSERT_NE(pCopy, nullptr);
+        EXPECT_EQ(pCopy->GetLayer(), pLayer);
+        pCopy->Erase();
+    }
+    ab->Erase();
+    CKorvantaModel::SetActiveModel(pPrevious);
+    pModel->Release();
+}
+
+TEST_F(Copier, LoadWithoutStoreGivesNothing)
+{
+    CCopier copier(nullptr);
+    std::vector<CEntity*> out;
+    EXPECT_EQ(copier.Load(out), 0);
+    EXPECT_TRUE(out.empty());
+}
+
+} // namespace
