@@ -38,6 +38,16 @@ CString ExtensionOf(const CString& path)
     return path.Mid(dot + 1);
 }
 
+// Encodes the image, then takes the bytes in again as a reader would, so that the recorded pixel
+// size is the one a bitmap read from the same bytes records and identical pictures compare equal.
+bool EncodeInto(FileImage& target, const ImageRep& image, uint32_t format, int quality)
+{
+    FileImage encoded;
+    if (!encoded.Encode(image, format, quality))
+        return false;
+    return target.SetData(encoded.length_, encoded.data_, encoded.quality_);
+}
+
 } // namespace
 
 CDib::CDib()
@@ -124,8 +134,8 @@ bool CDib::StoreOwnEncoding()
         return false;
     auto encoded = std::make_unique<FileImage>();
     const bool bAlpha = image_->GetBytesPerPixel() == 4;
-    if (!encoded->Encode(*image_, bAlpha ? FileImage::kFormatPNG : FileImage::kFormatJPEG,
-                         bAlpha ? kPNGLevel : kJPEGQuality))
+    if (!EncodeInto(*encoded, *image_, bAlpha ? FileImage::kFormatPNG : FileImage::kFormatJPEG,
+                    bAlpha ? kPNGLevel : kJPEGQuality))
         return false;
     file_image_ = encoded.release();
     return true;
@@ -205,7 +215,7 @@ bool CDib::SetImageRepEncoded(const ImageRep* pImage, unsigned int format, int q
     image_ = copy.release();
     CountAlpha();
     auto encoded = std::make_unique<FileImage>();
-    if (encoded->Encode(*image_, format, quality))
+    if (EncodeInto(*encoded, *image_, format, quality))
         file_image_ = encoded.release();
     return true;
 }
@@ -244,7 +254,7 @@ bool CDib::LoadFromResource(unsigned int id)
     image_ = image.release();
     CountAlpha();
     file_image_ = new FileImage;
-    if (!file_image_->Encode(*image_, FileImage::kFormatBMP, 0)) {
+    if (!EncodeInto(*file_image_, *image_, FileImage::kFormatBMP, 0)) {
         delete file_image_;
         file_image_ = nullptr;
     }
@@ -403,7 +413,7 @@ bool CDib::Resize(int width, int height, bool bReencode)
         return false;
     const bool bResized = image_->Resize(width, height);
     if (bReencode && file_image_ != nullptr)
-        file_image_->Encode(*image_, file_image_->format_, file_image_->quality_);
+        EncodeInto(*file_image_, *image_, file_image_->format_, file_image_->quality_);
     CountAlpha();
     return bResized;
 }
