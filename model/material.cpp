@@ -580,17 +580,57 @@ int CMaterial::CheckValidity(int mode, CValidityStatusMap* pStatuses)
 {
     if (CKorvantaModel::s_bSuspendValidityChecks)
         return 0;
-    if (pStatuses != nullptr) {
-        auto it = pStatuses->find(this);
-        if (it != pStatuses->end())
-            return it->second;
-    }
-    if (!IsKindOf(RUNTIME_CLASS(CMaterial))) {
-        AppendToMessageLog(21712u, static_cast<LPCTSTR>(GetEntityDescription(this)), u"CMaterial");
+    try {
+        if (pStatuses != nullptr) {
+            auto it = pStatuses->find(this);
+            if (it != pStatuses->end())
+                return it->second;
+        }
+        if (!IsKindOf(RUNTIME_CLASS(CMaterial))) {
+            AppendToMessageLog(21712u, static_cast<LPCTSTR>(GetEntityDescription(this)), u"CMaterial");
+            return SetValidityStatus(this, 3, pStatuses);
+        }
+        int status = CEntity::CheckValidity(mode, pStatuses);
+        if (status != 0)
+            return SetValidityStatus(this, status, pStatuses);
+        if (mode != 2 && m_pTexture != nullptr) {
+            if (!m_pTexture->IsKindOf(RUNTIME_CLASS(CTexture))) {
+                AppendToMessageLog(21788u, static_cast<LPCTSTR>(GetEntityDescription(this)));
+                StoreStatus(m_pTexture, 3, pStatuses);
+                return SetValidityStatus(this, 3, pStatuses);
+            }
+            const int textureStatus = m_pTexture->CheckValidity(mode, pStatuses);
+            if (textureStatus > 1)
+                return SetValidityStatus(this, textureStatus, pStatuses);
+        }
+        if (m_name.IsEmpty()) {
+            AppendToMessageLog(21787u, static_cast<LPCTSTR>(GetEntityDescription(this)));
+            return SetValidityStatus(this, 2, pStatuses);
+        }
+        int pending = 0;
+        if (!std::isfinite(m_trans) || m_trans < -g_lengthTolerance || m_trans > 1.0 + g_lengthTolerance) {
+            AppendToMessageLog(21789u, static_cast<LPCTSTR>(GetEntityDescription(this)));
+            if (ReportValidityFix(this, mode)) {
+                RecordChange(true);
+                m_trans = 0.0;
+            } else {
+                pending = 1;
+            }
+        }
+        if (static_cast<unsigned>(m_type) > 2u) {
+            AppendToMessageLog(21790u, static_cast<LPCTSTR>(GetEntityDescription(this)));
+            return SetValidityStatus(this, 2, pStatuses);
+        }
+        if (static_cast<unsigned>(m_colorizeType) > 1u) {
+            AppendToMessageLog(21791u, static_cast<LPCTSTR>(GetEntityDescription(this)));
+            return SetValidityStatus(this, 2, pStatuses);
+        }
+        if (pending == 0)
+            return 0;
+        return SetValidityStatus(this, pending, pStatuses);
+    } catch (CException* e) {
+        e->Delete();
+        AppendToMessageLog(21714u, static_cast<LPCTSTR>(GetEntityDescription(this)));
         return SetValidityStatus(this, 3, pStatuses);
     }
-    int status = CEntity::CheckValidity(mode, pStatuses);
-    if (status != 0)
-        return SetValidityStatus(this, status, pStatuses);
-    return 0;
 }

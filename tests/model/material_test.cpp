@@ -4,7 +4,9 @@
 
 #include "common/utils/notificationcenter.h"
 #include "macwin/cexception.h"
+#include "model/dib.h"
 #include "model/geomarchive.h"
+#include "model/texture.h"
 #include "model/undomanager.h"
 #include "model/versionmap.h"
 #include "tests/model/model_helpers.h"
@@ -165,6 +167,127 @@ TEST_F(MaterialTest, TruncatedTextureRecordIsRefused)
         e->Delete();
     }
     EXPECT_EQ(cause, CArchiveException::endOfFile);
+    pMaterial->Erase();
+}
+
+CMaterial* NewTexturedMaterial(int w, int h)
+{
+    auto* pMaterial = new CMaterial;
+    auto* pDib = new CDib;
+    std::vector<unsigned char> pixels(static_cast<size_t>(w * h * 3));
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<unsigned char>(40 + i % 3 * 60);
+    pDib->Create(w, h, 24, pixels.data(), 1.0);
+    pMaterial->SetTexture(new CTexture(u"wall.png", pDib, 12.0, 12.0));
+    pMaterial->SetType(kMaterialTexture);
+    return pMaterial;
+}
+
+TEST_F(MaterialTest, TypesTintAndDropTheTexture)
+{
+    CUndoSuspend suspend(true);
+    CMaterial* pMaterial = NewTexturedMaterial(4, 4);
+    pMaterial->SetColor(CColor(200, 0, 0, 255));
+    CTexture* pTexture = pMaterial->GetTexture();
+    ASSERT_NE(pTexture, nullptr);
+    EXPECT_EQ(pTexture->GetParent(), pMaterial);
+    EXPECT_FALSE(pTexture->GetColorizeColor().IsSet()); // type 1 without transparency: untouched
+    EXPECT_TRUE(pMaterial->IsTextured());
+    EXPECT_EQ(pMaterial->GetDisplayColor(), pTexture->GetAverageColor());
+
+    pMaterial->SetType(kMaterialColorizedTexture);
+    EXPECT_EQ(pTexture->GetColorizeColor(), CColor(200, 0, 0, 255));
+    EXPECT_EQ(pMaterial->GetDisplayColor(), CColor(200, 0, 0, 255));
+    pMaterial->SetColorizeType(1);
+    EXPECT_FALSE(pTexture->GetShiftHue());
+    double h = 0, s = 0, l = 0;
+    bool bShift = true;
+    EXPECT_TRUE(pMaterial->GetColorizeOffsets(h, s, l, bShift));
+    EXPECT_FALSE(bShift);
+
+    pMaterial->SetUseTransparency(true);
+    pMaterial->SetTransparency(0.3);
+    EXPECT_EQ(pTexture->GetAlpha(), 178);
+    EXPECT_TRUE(pMaterial->IsTransparent());
+
+    pMaterial->SetType(kMaterialColor);
+    EXPECT_EQ(pMaterial->GetTexture(), nullptr);
+    EXPECT_FALSE(pMaterial->IsTextured());
+    pMaterial->Erase();
+}
+
+TEST_F(MaterialTest, TexturedRecordsOfOlderSchemas)
+{
+    CUndoSuspend suspend(true);
+    CMaterial* pMaterial = NewTexturedMaterial(3, 2);
+    pMaterial->SetName(u"Wall");
+    pMaterial->SetColor(CColor(1, 2, 3, 255));
+    Bytes bytes = StoreBytes([&](CArchive& ar) { pMaterial->Serialize(ar); });
+    const CColor average = pMaterial->GetTexture()->GetAverageColor();
+    pMaterial->Erase();
+
+    auto* pMap = new CVersionMap;
+    pMap->SetClassVersion(RUNTIME_CLASS(CMaterial), 12);
+    pMap->SetClassVersion(RUNTIME_CLASS(CTexture), 6);
+    pMap->SetClassVersion(RUNTIME_CLASS(CDib), 3);
+    pMap->SetClassVersion(RUNTIME_CLASS(CEntity), 3);
+    CVersionMap::SetCurrentMap(pMap);
+    CMaterial* pBack = new CMaterial;
+    LoadBytes(bytes, [&](CArchive& ar) { pBack->Serialize(ar); });
+    CVersionMap::SetCurrentMap(nullptr);
+    EXPECT_EQ(pBack->GetType(), kMaterialTexture);
+    ASSERT_NE(pBack->GetTexture(), nullptr);
+    EXPECT_EQ(pBack->GetTexture()->GetParent(), pBack);
+    EXPECT_EQ(pBack->GetTexture()->GetWidth(), 3);
+    // A type-1 material takes its texture's average colour.
+    EXPECT_EQ(pBack->GetColor(), average);
+    pBack->Erase();
+}
+
+TEST_F(MaterialTest, ValidityOfTransparencyAndType)
+{
+    CUndoSuspend suspend(true);
+    struct Case {
+        double trans;
+        int status;
+    } cases[] = {{1.0005, 0}, {1.01, 1}, {-0.5, 1}};
+    for (const Case& c : cases) {
+        CMaterial* pMaterial = new CMaterial;
+        pMaterial->AssignNewId();
+        pMaterial->SetName(u"M");
+        pMaterial->SetTransparency(c.trans);
+        CValidityStatusMap statuses;
+        EXPECT_EQ(pMaterial->CheckValidity(0, &statuses), c.status) << c.trans;
+        CValidityStatusMap fixes;
+        EXPECT_EQ(pMaterial->CheckValidity(1, &fixes), 0) << c.trans;
+        if (c.status != 0)
+            EXPECT_EQ(pMaterial->GetTransparency(), 0.0);
+        pMaterial->Erase();
+    }
+    CMaterial* pMaterial = new CMaterial;
+    pMaterial->AssignNewId();
+    pMaterial->SetName(u"");
+    CValidityStatusMap statuses;
+    EXPECT_EQ(pMaterial->CheckValidity(0, &statuses), 2);
+    pMaterial->Erase();
+}
+
+TEST_F(MaterialTest, TextureFileSetsSizeColourAndType)
+{
+    CUndoSuspend suspend(true);
+    CMaterial* pMaterial = new CMaterial;
+    const CString path((std::string(KV_TEST_DATA) + "/image/rgb.jpg").c_str());
+    ASSERT_TRUE(pMaterial->SetTextureFile(path));
+    EXPECT_EQ(pMaterial->GetType(), kMaterialTexture);
+    ASSERT_NE(pMaterial->GetTexture(), nullptr);
+    EXPECT_DOUBLE_EQ(pMaterial->GetTexture()->GetXScale(), 12.0);
+    EXPECT_DOUBLE_EQ(pMaterial->GetTexture()->GetYScale(), 12.0);
+    EXPECT_EQ(pMaterial->GetColor(), pMaterial->GetTexture()->GetAverageColor());
+    // A picture of another aspect ratio keeps the repeat's height.
+    ASSERT_TRUE(pMaterial->SetTextureFile(CString((std::string(KV_TEST_DATA) + "/image/rgba.png").c_str())));
+    EXPECT_DOUBLE_EQ(pMaterial->GetTexture()->GetYScale(), 12.0);
+    EXPECT_DOUBLE_EQ(pMaterial->GetTexture()->GetXScale(), 18.0);
+    EXPECT_FALSE(pMaterial->SetTextureFile(CString(u"/no/such/file.png")));
     pMaterial->Erase();
 }
 
