@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
+#include "macwin/cptrarray.h"
 #include "model/component.h"
+#include "model/geomarchive.h"
 #include "model/edgeuse.h"
 #include "model/faceenumerators.h"
 #include "model/facebody.h"
@@ -231,6 +235,154 @@ TEST_F(Face, MirroringKeepsTheOuterLoopCounterClockwise)
                 pFace->GetNormal().Z() < 0.0);
     EXPECT_LT(pFace->GetNormal().Z(), 0.0);
     cube.Erase();
+}
+
+// Writes a triangle face as files of the oldest layouts stored it: the edge uses carrying their own
+// loop links (edge use and loop schema 0), edges without curves (schema 0), and a face whose
+// material flag precedes the back side (schema 1).
+class COldLayoutWriter
+{
+public:
+    explicit COldLayoutWriter(CArchive& ar) : m_ar(ar) { m_ar.MapObject(nullptr); }
+
+    void Face(CFace* pFace)
+    {
+        Begin(pFace);
+        pFace->CDrawingElement::Serialize(m_ar);
+        m_ar << pFace->GetPlane();
+        m_ar << static_cast<LONG>(pFace->CountLoops());
+        for (int i = 0; i < pFace->CountLoops(); ++i)
+            Loop(pFace->GetLoop(i));
+        m_ar << LONG(0);
+    }
+
+private:
+    bool Mapped(CObject* pOb)
+    {
+        void* pIndex = nullptr;
+        if (!m_ar.m_pStoreMap->Lookup(pOb, pIndex))
+            return false;
+        m_ar.WriteObject(pOb);
+        return true;
+    }
+    void Begin(CObject* pOb)
+    {
+        m_ar.WriteClass(pOb->GetRuntimeClass());
+        m_ar.MapObject(pOb);
+    }
+    void Loop(CLoop* pLoop)
+    {
+        Begin(pLoop);
+        pLoop->CEntity::Serialize(m_ar);
+        m_ar << pLoop->IsOuter() << pLoop->IsConvex();
+        Use(pLoop->GetFirstEdgeUse());
+    }
+    void Use(CEdgeUse* pUse)
+    {
+        if (Mapped(pUse))
+            return;
+        Begin(pUse);
+        pUse->CEntity::Serialize(m_ar);
+        Edge(pUse->GetEdge());
+        m_ar << pUse->IsReversed();
+        m_ar.WriteObject(pUse->GetLoop());
+        Use(pUse->GetPrevious());
+        Use(pUse->GetNext());
+    }
+    void Edge(CEdge* pEdge)
+    {
+        if (Mapped(pEdge))
+            return;
+        Begin(pEdge);
+        pEdge->CDrawingElement::Serialize(m_ar);
+        m_ar.WriteObject(pEdge->GetStart());
+        m_ar.WriteObject(pEdge->GetEnd());
+    }
+
+    CArchive& m_ar;
+};
+
+Bytes ReadData(const std::string& path)
+{
+    std::ifstream in(std::string(KV_TEST_DATA) + "/" + path, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+Bytes OldLayoutTriangle()
+{
+    CVersionInfo::SetFileVersion(KORVANTA3_0);
+    CVertex* a = new CVertex(CPoint3d(0.1, 0.2, 0.3));
+    CVertex* b = new CVertex(CPoint3d(1.0 / 3.0, 0.2, 0.3));
+    CVertex* c = new CVertex(CPoint3d(0.1, 2.0 / 3.0, 0.3));
+    CEdge* edges[] = {new CEdge(a, b, false), new CEdge(b, c, false), new CEdge(c, a, false)};
+    auto* pFace = new CFace(3, edges, CPlane(0, 0, 1, -0.3));
+    Bytes bytes = Store([&](CArchive& ar) {
+        ar << LONG(1);
+        COldLayoutWriter(ar).Face(pFace);
+    });
+    pFace->Erase();
+    for (CEdge* pEdge : edges)
+        pEdge->Erase();
+    return bytes;
+}
+
+TEST_F(Face, OldestRingLayoutsReadFromAFixture)
+{
+    Bytes fixture = ReadData("model/triangle_schema0_rings.bin");
+    ASSERT_FALSE(fixture.empty());
+    EXPECT_EQ(fixture, OldLayoutTriangle());
+
+    auto* pMap = new CVersionMap(*CVersionMap::GetVersionMap(KORVANTA3_0));
+    pMap->SetClassVersion(RUNTIME_CLASS(CEdgeUse), 0);
+    pMap->SetClassVersion(RUNTIME_CLASS(CLoop), 0);
+    pMap->SetClassVersion(RUNTIME_CLASS(CEdge), 0);
+    pMap->SetClassVersion(RUNTIME_CLASS(CFace), 1);
+    CVersionMap::SetCurrentMap(pMap);
+    std::vector<CEntity*> read;
+    CEdge::ClearLoadedCurveEdges();
+    Load(fixture, [&](CArchive& ar) {
+        LONG count = 0;
+        ar >> count;
+        CEntity* pEntity = nullptr;
+        ar >> pEntity;
+        read.push_back(pEntity);
+    });
+    CEdge::ResolveLoadedCurves(false);
+    CVersionMap::SetCurrentMap(nullptr);
+
+    ASSERT_EQ(read.size(), 1u);
+    auto* pFace = dynamic_cast<CFace*>(read[0]);
+    ASSERT_NE(pFace, nullptr);
+    EXPECT_EQ(pFace->GetBackMaterial(), nullptr);
+    EXPECT_EQ(CheckRings({pFace}), std::vector<std::string>());
+    Topology copy = Gather(read);
+    ASSERT_EQ(copy.m_vertices.size(), 3u);
+    EXPECT_EQ(copy.m_vertices[1]->GetPosition().X(), 1.0 / 3.0);
+    EXPECT_EQ(copy.m_vertices[2]->GetPosition().Y(), 2.0 / 3.0);
+    for (CEdge* pEdge : copy.m_edges) {
+        EXPECT_EQ(pEdge->GetCurve(), nullptr);
+        EXPECT_EQ(pEdge->CountEdgeUses(), 1);
+    }
+    Adopt(copy);
+    EXPECT_EQ(RunValidityPass(copy), 0);
+}
+
+TEST_F(Face, InvalidLoopCountFixturesAreRefused)
+{
+    for (const char* name : {"face_loop_count_100000.bin", "face_loop_count_beyond_stream.bin"}) {
+        SCOPED_TRACE(name);
+        Bytes bytes = ReadData(std::string("invalid/") + name);
+        ASSERT_FALSE(bytes.empty());
+        CVersionMap::SetCurrentMap(new CVersionMap(*CVersionMap::GetVersionMap(KORVANTA7_0)));
+        EXPECT_TRUE(LoadFails(bytes, [](CArchive& ar) {
+            LONG n = 0;
+            ar >> n;
+            CEntity* pEntity = nullptr;
+            ar >> pEntity;
+        }));
+        CVersionMap::SetCurrentMap(nullptr);
+        CEdge::ClearLoadedCurveEdges();
+    }
 }
 
 } // namespace
