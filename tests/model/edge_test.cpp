@@ -130,4 +130,27 @@ TEST_F(Edge, ATwiceUsedEdgeIsYieldedTwice)
     cube.Erase();
 }
 
+TEST_F(Edge, AThirdEdgeAtAnInnerCurveVertexSplitsTheCurve)
+{
+    std::vector<CEdge*> edges = CurveChain();
+    CCurve* pCurve = edges[1]->GetCurve();
+    CVertex* pInner = edges[0]->GetEnd();
+    auto* pBranch = new CEdge(pInner, new CVertex(CPoint3d(5, 5, 5)), true);
+    CCurve* pSplit = edges[0]->GetCurve();
+    ASSERT_NE(pSplit, nullptr);
+    EXPECT_NE(pSplit, pCurve);
+    EXPECT_EQ(pSplit->GetReferenceCount(), 1);
+    EXPECT_EQ(pSplit->GetFirstEdge(), edges[0]);
+    EXPECT_EQ(pSplit->GetLastEdge(), edges[0]);
+    EXPECT_EQ(edges[1]->GetCurve(), pCurve);
+    EXPECT_EQ(pCurve->GetReferenceCount(), 2);
+    EXPECT_EQ(pCurve->GetFirstEdge(), edges[1]);
+    EXPECT_EQ(pCurve->GetLastEdge(), edges[2]);
+    std::vector<CEdge*> chain;
+    EXPECT_EQ(pCurve->GetEdges(chain), 2);
+    pBranch->Erase();
+    for (CEdge* pEdge : edges)
+        pEdge->Erase();
+}
+
 } // namespace
