@@ -11,6 +11,7 @@
 #include "model/layermanager.h"
 #include "model/loop.h"
 #include "model/material.h"
+#include "model/versioninfo.h"
 #include "model/vertex.h"
 #include "tests/model/modeltesting.h"
 #include "tests/model/topology_helpers.h"
@@ -160,6 +161,47 @@ TEST_F(Copier, LoadWithoutStoreGivesNothing)
     std::vector<CEntity*> out;
     EXPECT_EQ(copier.Load(out), 0);
     EXPECT_TRUE(out.empty());
+}
+
+TEST_F(Copier, FacesOfFilesBefore71ShowTransparentSidesFromTheBack)
+{
+    m_pMaterial->SetUseTransparency(true);
+    m_pMaterial->SetTransparency(0.5);
+    ASSERT_TRUE(m_pMaterial->IsTransparent());
+    std::vector<CVertex*> corners;
+    for (int i = 0; i < 3; ++i)
+        corners.push_back(new CVertex(CPoint3d(i == 1, i == 2, 0)));
+    CEdge* ring[3];
+    for (int i = 0; i < 3; ++i)
+        ring[i] = new CEdge(corners[i], corners[(i + 1) % 3], false);
+    auto* pFace = new CFace(3, ring, CPlane(0, 0, 1, 0));
+    pFace->SetMaterial(m_pMaterial);
+    CEntitySet shared;
+    shared.Add(m_pMaterial);
+    CCopier copier(nullptr);
+    copier.AddIterator(new CEntityIterator(&shared));
+    CVersionInfo saved = g_loadedFileVersion;
+    struct Case
+    {
+        int minor;
+        CMaterial* expectedBack;
+    };
+    for (const Case& c : {Case{0, m_pMaterial}, Case{1, nullptr}}) {
+        g_loadedFileVersion.m_major = 7;
+        g_loadedFileVersion.m_minor = c.minor;
+        int references = m_pMaterial->GetReferenceCount();
+        auto* pCopy = static_cast<CFace*>(copier.CopyEntity(pFace));
+        ASSERT_NE(pCopy, nullptr);
+        EXPECT_EQ(pCopy->GetMaterial(), m_pMaterial);
+        EXPECT_EQ(pCopy->GetBackMaterial(), c.expectedBack);
+        EXPECT_EQ(m_pMaterial->GetReferenceCount(), references + (c.expectedBack != nullptr ? 2 : 1));
+        Topology copied = Gather({pCopy});
+        copied.Erase();
+        EXPECT_EQ(m_pMaterial->GetReferenceCount(), references);
+    }
+    g_loadedFileVersion = saved;
+    Topology source = Gather({pFace});
+    source.Erase();
 }
 
 } // namespace
