@@ -18,6 +18,8 @@ class qxMetaEnum;
 namespace Qon::Utils
 {
 
+class qxDataPumpInfo;
+
 // The keyed time list and how times outside it map into it.
 class qxDataPumpSource : public Core::qxObject
 {
@@ -197,6 +199,8 @@ public:
     bool append(qxDataPumpList* pumps);
     bool remove(qxDataPump* pump);
     bool remove(qxDataPumpList* pumps);
+    bool append(qxDataPumpInfo* info);
+    bool remove(qxDataPumpInfo* info);
     // Updates every pump in list order; the pumps' answers are ignored.
     bool update(long long time);
 

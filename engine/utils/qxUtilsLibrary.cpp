@@ -2,6 +2,7 @@
 
 #include "engine/utils/qxCompression.h"
 #include "engine/utils/qxDataPump.h"
+#include "engine/utils/qxDataPumpInfo.h"
 #include "engine/utils/qxDataStack.h"
 #include "engine/utils/qxHistogram.h"
 #include "engine/utils/qxRandomNumber.h"
@@ -67,6 +68,7 @@ void libQXUtils_dazRegister()
         &qxDataPumpManager::dazRegisterInternal,
         &qxDataPumpList::dazRegisterInternal,
         &qxDataPumpInterface::dazRegisterInternal,
+        &qxDataPumpInfo::dazRegisterInternal,
         &qxDataPumpFloatSource::dazRegisterInternal,
         &qxDataPumpFloatLinearInterface::dazRegisterInternal,
         &qxDataPump::dazRegisterInternal,

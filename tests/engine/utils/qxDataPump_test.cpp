@@ -1,4 +1,5 @@
 #include "engine/utils/qxDataPump.h"
+#include "engine/utils/qxDataPumpInfo.h"
 
 #include "engine/core/qxMetaEnum.h"
 #include "engine/core/qxMetaField.h"
@@ -324,4 +325,30 @@ TEST_F(qxDataPumpTest, ManagerDrivesItsPumpsAndKeepsItsListOutOfFiles)
     EXPECT_EQ(pa->getRefCount(), 2u); // the test's and the other list's
     manager->append(manager->getList());
     EXPECT_EQ(manager->getList()->getCount(), 0);
+}
+
+TEST_F(qxDataPumpTest, InfoRecordsCarryTheirPumpsIntoFilesAndManagers)
+{
+    auto info = make<qxDataPumpInfo>();
+    ASSERT_NE(info->getList(), nullptr);
+    EXPECT_TRUE(qxDataPumpInfo::k_dataPumpList->isPersistent());
+    EXPECT_STREQ(qxDataPumpInfo::getClassMeta()->getParent()->getName(), "qxInfo");
+
+    auto a = make<qxDataPump>(), b = make<qxDataPump>();
+    EXPECT_TRUE(info->append(a.get()));
+    auto more = make<qxDataPumpList>();
+    more->append(b);
+    EXPECT_TRUE(info->append(more.get()));
+    EXPECT_EQ(info->getList()->getCount(), 2);
+
+    auto manager = make<qxDataPumpManager>();
+    EXPECT_TRUE(manager->append(info.get()));
+    EXPECT_EQ(manager->getList()->getCount(), 2);
+    EXPECT_TRUE(manager->remove(info.get()));
+    EXPECT_EQ(manager->getList()->getCount(), 0);
+
+    EXPECT_TRUE(info->remove(a.get()));
+    EXPECT_FALSE(info->remove(a.get()));
+    EXPECT_TRUE(info->remove(more.get()));
+    EXPECT_EQ(info->getList()->getCount(), 0);
 }

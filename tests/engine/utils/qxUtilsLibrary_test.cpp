@@ -2,6 +2,7 @@
 
 #include "engine/core/qxMetaObject.h"
 #include "engine/utils/qxDataPump.h"
+#include "engine/utils/qxDataPumpInfo.h"
 #include "engine/utils/qxDataStack.h"
 #include "engine/utils/qxRandomNumber.h"
 #include "engine/utils/qxValueObject.h"
@@ -58,6 +59,7 @@ const char* const kClasses[] = {"qxVec4fObject",
                                 "qxDataPumpManager",
                                 "qxDataPumpList",
                                 "qxDataPumpInterface",
+                                "qxDataPumpInfo",
                                 "qxDataPumpFloatSource",
                                 "qxDataPumpFloatLinearInterface",
                                 "qxDataPump",
