@@ -133,25 +133,42 @@ int qxDataList::resizeAndSetCount4For1(int value)
     return value;
 }
 
+void qxDataList::place(int index, int n, const void* source, int elementSize)
+{
+    if (n <= 0)
+        return;
+    size_t bytes = (size_t)n * (size_t)elementSize;
+    const char* begin = reinterpret_cast<const char*>(_data);
+    const char* from = static_cast<const char*>(source);
+    qxMemory* copy = nullptr;
+    if (begin && from >= begin && from < begin + (size_t)_capacity * (size_t)elementSize)
+    {
+        copy = qxMemory::qxMalloc((unsigned)bytes, getMemoryPool());
+        if (!copy)
+            return;
+        std::memcpy(copy, source, bytes);
+        from = reinterpret_cast<const char*>(copy);
+    }
+    if (reserve(_count + n, elementSize))
+    {
+        int oldCount = _count;
+        _count += n;
+        if (index != oldCount)
+            std::memmove(elementAt(index + n, elementSize), elementAt(index, elementSize),
+                         (size_t)(oldCount - index) * (size_t)elementSize);
+        std::memcpy(elementAt(index, elementSize), from, bytes);
+    }
+    qxMemory::qxFree(copy);
+}
+
 void qxDataList::append(int n, const void* source, int elementSize)
 {
-    if (n <= 0 || !reserve(_count + n, elementSize))
-        return;
-    int end = _count;
-    _count += n;
-    std::memmove(elementAt(end, elementSize), source, (size_t)n * (size_t)elementSize);
+    place(_count, n, source, elementSize);
 }
 
 void qxDataList::insert(int index, int n, const void* source, int elementSize)
 {
-    if (n <= 0 || !reserve(_count + n, elementSize))
-        return;
-    int oldCount = _count;
-    _count += n;
-    if (index != oldCount)
-        std::memmove(elementAt(index + n, elementSize), elementAt(index, elementSize),
-                     (size_t)(oldCount - index) * (size_t)elementSize);
-    std::memcpy(elementAt(index, elementSize), source, (size_t)n * (size_t)elementSize);
+    place(index, n, source, elementSize);
 }
 
 int qxDataList::remove(int index, int elementSize)

@@ -141,6 +141,8 @@ public:
 protected:
     // Grows so that at least `required` elements fit; false when the pool had no memory.
     bool reserve(int required, int elementSize);
+    // Appends or inserts n elements; a source inside this list's own buffer is copied first.
+    void place(int index, int n, const void* source, int elementSize);
 };
 
 // Ordering of the typed layer's forms without a comparator: pointers by address, numbers by value.
@@ -172,9 +174,11 @@ public:
 
     void append(const T& value)
     {
+        // The value may be an element of this list, whose buffer growth replaces.
+        T held(value);
         if (_count >= _capacity && !reserve(_count + 1, (int)sizeof(T)))
             return;
-        ::new (static_cast<void*>(getArray() + _count)) T(value);
+        ::new (static_cast<void*>(getArray() + _count)) T(held);
         ++_count;
     }
     void append(int n, const T* values) { qxDataList::append(n, values, (int)sizeof(T)); }

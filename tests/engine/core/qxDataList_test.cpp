@@ -127,6 +127,11 @@ TEST_F(DataListTest, InsertAndRemoveRuns)
     EXPECT_EQ(contents(list), (std::vector<int>{3, 4, 5}));
     list->remove(1, 2);
     EXPECT_EQ(contents(list), (std::vector<int>{3}));
+    // A list appended to itself, across a growth of its buffer.
+    auto twice = makeInts({1, 2, 3, 4});
+    twice->concatenate(twice);
+    twice->append((*twice)[0]);
+    EXPECT_EQ(contents(twice), (std::vector<int>{1, 2, 3, 4, 1, 2, 3, 4, 1}));
     auto other = makeInts({6, 7});
     list->concatenate(other);
     EXPECT_EQ(contents(list), (std::vector<int>{3, 6, 7}));
