@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -204,4 +205,31 @@ TEST_F(Texture, BindsAPowerOfTwoGLTexture)
     GLuint own = texture.CreateGLTexture(false, true, false, 1.0);
     EXPECT_TRUE(glIsTexture(own));
     glDeleteTextures(1, &own);
+}
+
+TEST_F(Texture, UndoSwapsScalesAndNameAndDropsTheGLTexture)
+{
+    CMaterial* pMaterial = nullptr;
+    CTexture* pTexture = nullptr;
+    {
+        CUndoSuspend suspend(true);
+        pMaterial = new CMaterial;
+        pTexture = new CTexture(u"a.png", NewDib(4, 4), 1.0, 2.0);
+        pMaterial->SetTexture(pTexture);
+    }
+    CUndoManager* pUndo = m_pModel->GetUndoManager();
+    pUndo->StartOperation(1);
+    pTexture->SetXScale(5.0);
+    pTexture->SetFileName(u"b.png");
+    pUndo->CommitOperation(0);
+    Recorder recorder;
+    pUndo->Undo();
+    EXPECT_DOUBLE_EQ(pTexture->GetXScale(), 1.0);
+    EXPECT_EQ(pTexture->GetFileName(), CString(u"a.png"));
+    EXPECT_NE(std::find(recorder.kinds.begin(), recorder.kinds.end(), 4), recorder.kinds.end());
+    ASSERT_NE(pTexture->GetDib(), nullptr); // the bitmap stays
+    pUndo->Redo();
+    EXPECT_DOUBLE_EQ(pTexture->GetXScale(), 5.0);
+    CUndoSuspend suspend(true);
+    pMaterial->Erase();
 }
