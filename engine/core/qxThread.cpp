@@ -4,6 +4,7 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include "engine/core/qxMetaEnum.h"
 #include "engine/core/qxRefMetaField.h"
 #include "engine/core/qxScalarMetaField.h"
 #include "engine/core/qxSemaphore.h"
@@ -118,6 +119,47 @@ qxResult qxThread::setPriority(Priority priority)
 qxResult qxThread::setPriorityFromInterruptHandler(Priority priority)
 {
     return setPriority(priority);
+}
+
+qxMetaEnum* qxThread::Type_Meta = nullptr;
+qxMetaEnum* qxThread::Scope_Meta = nullptr;
+qxMetaEnum* qxThread::State_Meta = nullptr;
+qxMetaEnum* qxThread::Priority_Meta = nullptr;
+qxMetaEnum* qxThread::StopType_Meta = nullptr;
+
+qxMetaEnum* qxThread::getTypeMetaEnum()
+{
+    static const char* const names[] = {"kUser", "kSystem"};
+    static const int values[] = {kUser, kSystem};
+    return qxMetaEnum::getOrCreate(&Type_Meta, "Type", names, values, 2);
+}
+
+qxMetaEnum* qxThread::getScopeMetaEnum()
+{
+    static const char* const names[] = {"kLocal", "kGlobal", "kGlobalBound"};
+    static const int values[] = {kLocal, kGlobal, kGlobalBound};
+    return qxMetaEnum::getOrCreate(&Scope_Meta, "Scope", names, values, 3);
+}
+
+qxMetaEnum* qxThread::getStateMetaEnum()
+{
+    static const char* const names[] = {"kJoinable", "kUnJoinable"};
+    static const int values[] = {kJoinable, kUnJoinable};
+    return qxMetaEnum::getOrCreate(&State_Meta, "State", names, values, 2);
+}
+
+qxMetaEnum* qxThread::getPriorityMetaEnum()
+{
+    static const char* const names[] = {"kFirst", "kLow", "kNormal", "kHigh", "kUrgent", "kLast"};
+    static const int values[] = {kFirst, kLow, kNormal, kHigh, kUrgent, kLast};
+    return qxMetaEnum::getOrCreate(&Priority_Meta, "Priority", names, values, 6);
+}
+
+qxMetaEnum* qxThread::getStopTypeMetaEnum()
+{
+    static const char* const names[] = {"kImmediate", "kDeferred"};
+    static const int values[] = {kImmediate, kDeferred};
+    return qxMetaEnum::getOrCreate(&StopType_Meta, "StopType", names, values, 2);
 }
 
 qxThread* qxThread::getCallingThread()

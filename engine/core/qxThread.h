@@ -8,6 +8,7 @@ namespace Qon::Core
 {
 
 class qxSemaphore;
+class qxMetaEnum;
 
 // An engine thread with its function, argument, stack and result. Creating the abstract class
 // yields the POSIX implementation.
@@ -91,6 +92,17 @@ public:
     void setType(Type type) { _type = type; }
     void setScope(Scope scope) { _scope = scope; }
     Priority getPriority() const { return (Priority)_priority; }
+
+    static qxMetaEnum* getTypeMetaEnum();
+    static qxMetaEnum* getScopeMetaEnum();
+    static qxMetaEnum* getStateMetaEnum();
+    static qxMetaEnum* getPriorityMetaEnum();
+    static qxMetaEnum* getStopTypeMetaEnum();
+    static qxMetaEnum* Type_Meta;
+    static qxMetaEnum* Scope_Meta;
+    static qxMetaEnum* State_Meta;
+    static qxMetaEnum* Priority_Meta;
+    static qxMetaEnum* StopType_Meta;
 
     static qxThread* getCallingThread();
     static void sleepCallingThread(unsigned long long nanoseconds);

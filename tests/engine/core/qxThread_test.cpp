@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "engine/core/qxMetaEnum.h"
 #include "engine/core/qxSemaphore.h"
 #include "tests/engine/core/qxObjectTest_helpers.h"
 
@@ -113,6 +114,17 @@ TEST_F(ThreadTest, ActiveThreadsRefuseChangesAndStop)
     EXPECT_TRUE(main->isEqual(main));
     EXPECT_FALSE(main->isEqual(t));
     EXPECT_EQ(qxThreadManager::_ThreadManager->getThreadCount(), 1);
+}
+
+TEST_F(ThreadTest, EnumerationsAreNamed)
+{
+    qxMetaEnum* priority = qxThread::getPriorityMetaEnum();
+    ASSERT_NE(priority, nullptr);
+    EXPECT_EQ(qxThread::getPriorityMetaEnum(), priority);
+    EXPECT_STREQ(priority->getName(), "Priority");
+    EXPECT_STREQ(priority->getEnumName(qxThread::kNormal).c_str(), "kNormal");
+    EXPECT_STREQ(qxThread::getStopTypeMetaEnum()->getEnumName(1).c_str(), "kDeferred");
+    EXPECT_EQ(qxThread::getScopeMetaEnum()->getEnumCount(), 3);
 }
 
 } // namespace Qon::Core
