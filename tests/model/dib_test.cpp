@@ -11,6 +11,7 @@
 #include "common/image/fileimage.h"
 #include "common/image/imagerep.h"
 #include "model/versioninfo.h"
+#include "platform/bundle.h"
 #include "model/versionmap.h"
 #include "tests/model/archivetesting.h"
 #include "tests/model/modeltesting.h"
@@ -322,4 +323,17 @@ TEST_F(Dib, ResourceNames)
     EXPECT_EQ(CDib::GetResourceImageName(941), CString(u"NoStyleTemplate"));
     EXPECT_TRUE(CDib::GetResourceImageName(1).IsEmpty());
     EXPECT_EQ(CDib().GetEntityType(), 11);
+}
+
+TEST_F(Dib, LoadsTheNamedResourcePictureAsBMP)
+{
+    const std::filesystem::path saved = platform::Bundle::main().resourcePath();
+    platform::Bundle::main().setResourcePath(std::filesystem::path(KV_TEST_DATA) / ".." / ".." / "Resources");
+    CDib dib;
+    EXPECT_TRUE(dib.LoadFromResource(941));
+    EXPECT_EQ(dib.GetFileFormat(), FileImage::kFormatBMP);
+    EXPECT_GT(dib.GetWidth(), 0);
+    EXPECT_FALSE(dib.LoadFromResource(1)); // no picture has the empty name
+    EXPECT_FALSE(dib.HasImage());
+    platform::Bundle::main().setResourcePath(saved);
 }

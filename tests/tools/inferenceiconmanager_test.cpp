@@ -84,3 +84,17 @@ TEST_F(InferenceIcons, LoadsEveryIconOnFirstUse)
     EXPECT_FALSE(glIsTexture(first));
     EXPECT_EQ(manager.GetIcon(0), 0u);
 }
+
+TEST(InferenceIconResources, EveryShippedIconIs16By16)
+{
+    const std::filesystem::path saved = platform::Bundle::main().resourcePath();
+    platform::Bundle::main().setResourcePath(std::filesystem::path(KV_TEST_DATA) / ".." / ".." / "Resources");
+    for (int slot = 0; slot < InferenceIconManager::kIconCount; ++slot) {
+        ImageRep image;
+        ASSERT_TRUE(image.LoadNamedImage(ustring(InferenceIconManager::GetIconName(slot)))) << slot;
+        EXPECT_EQ(image.GetWidth(), 16) << slot;
+        EXPECT_EQ(image.GetHeight(), 16) << slot;
+        EXPECT_EQ(image.GetBytesPerPixel(), 4) << slot;
+    }
+    platform::Bundle::main().setResourcePath(saved);
+}
