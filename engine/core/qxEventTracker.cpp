@@ -9,6 +9,7 @@
 #include "engine/core/qxMemoryPool.h"
 #include "engine/core/qxMetaEnum.h"
 #include "engine/core/qxOutput.h"
+#include "engine/core/qxQXBFile.h"
 #include "engine/core/qxRefMetaField.h"
 #include "engine/core/qxScalarMetaField.h"
 
@@ -426,8 +427,11 @@ void qxEventTracker::enterDefaultNames()
                                             : "kNotificationCodeUser");
 }
 
-void qxEventTracker::userResetFields(bool)
+void qxEventTracker::userResetFields(bool atCreation)
 {
+    // A tracker completed after reading from a file keeps what it read.
+    if (!atCreation)
+        return;
     if (DazCore)
     {
         _eventTypeFilterFlags = (unsigned int)DazCore->_eventTrackerEventTypeFilter;
@@ -1474,6 +1478,46 @@ void qxEventTracker::preExitSetup()
 void qxEventTracker::inExitSetup()
 {
     _callStackTracer->inExitSetup();
+}
+
+// ---- Saved logs
+
+int qxEventTracker::writeToFile(const char* name)
+{
+    int busy = _flags & kBusy;
+    _flags |= kBusy;
+    if (!(_flags & kLocationsPrimed))
+        primeLocationTable();
+    _flags |= kBusy;
+    int written = 0;
+    qxQXBFile* file = qxQXBFile::_instantiateFromPool(getMemoryPool());
+    if (file)
+    {
+        if (file->addObject(this, kEventTrackerObjectName, 0) >= 0)
+            written = file->writeFile(name);
+        file->release();
+    }
+    _flags = (_flags & ~kBusy) | busy;
+    return written;
+}
+
+qxEventTracker* qxEventTracker::readFromFile(const char* name)
+{
+    qxQXBFile* file = qxQXBFile::_instantiateFromPool(nullptr);
+    if (!file)
+        return nullptr;
+    qxEventTracker* tracker = nullptr;
+    if (file->readFile(name) > 0)
+    {
+        qxObject* found = file->findObjectRefByEntryName(kEventTrackerObjectName);
+        if (found && found->isOfType(getClassTypeSafe()))
+        {
+            tracker = static_cast<qxEventTracker*>(found);
+            tracker->ref();
+        }
+    }
+    file->release();
+    return tracker;
 }
 
 // ---- The global tracker and the meta enums

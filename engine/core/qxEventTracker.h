@@ -225,6 +225,12 @@ public:
     virtual void addHashMemoryEvent(qxCodeAddress block, int offset);
     virtual void rehash(int size);
 
+    // Saves the tracker as the entry "MemoryData" of a binary scene file: the number of entries
+    // written, 0 on failure. readFromFile answers the tracker of such a file (one reference for the
+    // caller) or null.
+    virtual int writeToFile(const char* name);
+    static qxEventTracker* readFromFile(const char* name);
+
     void setEventTag(const char* tag);
     void setCapacity(int n) { _capacity = n; }
     int getCapacity() const { return _capacity; }

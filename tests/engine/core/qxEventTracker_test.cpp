@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -394,6 +395,54 @@ TEST_F(EventTrackerTest, DamagedLogIsReadInBounds)
         for (int offset = 0; offset < length + 4; ++offset)
             tracker->getEvent(offset, event);
     }
+}
+
+TEST_F(EventTrackerTest, SavedLogReadsBack)
+{
+    tracker->setEventTag("exitPre");
+    allocate(0x1000, 100);
+    allocateWithStack(0x2000, 200);
+    release(0x1000);
+    tracker->recordEvent(qxEventData::withArguments(qxEventTracker::kCustom, qxEventData::kArgString, "arg",
+                                                    qxEventData::kArgInteger, -3LL, 0),
+                         -1);
+    tracker->setEventFormat(qxEventTracker::kCustom, "k d");
+    std::string path = ::testing::TempDir() + "kv_EventData.qxm";
+    ASSERT_GT(tracker->writeToFile(path.c_str()), 0);
+    EXPECT_TRUE(tracker->_flags & qxEventTracker::kLocationsPrimed);
+    EXPECT_FALSE(tracker->_flags & qxEventTracker::kBusy);
+
+    qxSmartPointer<qxEventTracker> back;
+    back.adopt(qxEventTracker::readFromFile(path.c_str()));
+    std::remove(path.c_str());
+    ASSERT_NE(back.get(), nullptr);
+    EXPECT_EQ(back->getCount(), 4);
+    EXPECT_EQ(back->getOutstandingAllocationCount(), 1);
+    EXPECT_EQ(back->_eventRecords->getCount(), tracker->_eventRecords->getCount());
+    qxEventData event;
+    ASSERT_EQ(back->getEvent(0, event), Qon::kSuccess);
+    EXPECT_STREQ(event._tag, "exitPre");
+    EXPECT_STREQ(event._sourceFile, "/src/file.cpp");
+    int position = 0;
+    int offset = back->nextOutstandingAllocationOffset(position);
+    ASSERT_EQ(back->getEvent(offset, event), Qon::kSuccess);
+    EXPECT_EQ(event._block, 0x2000u);
+    ASSERT_NE(event._callStack, nullptr);
+    EXPECT_NE(event._callStack[0], 0u);
+    for (int at = 0; at >= 0; at = back->nextRecordOffset(at))
+    {
+        qxEventData original, read;
+        ASSERT_EQ(tracker->getEvent(at, original), Qon::kSuccess);
+        ASSERT_EQ(back->getEvent(at, read), Qon::kSuccess);
+        EXPECT_EQ(format(original),
+                  [&]
+                  {
+                      char buffer[3000];
+                      back->formatEvent(read, buffer, 2999);
+                      return std::string(buffer);
+                  }());
+    }
+    EXPECT_EQ(qxEventTracker::readFromFile((path + ".missing").c_str()), nullptr);
 }
 
 TEST_F(EventTrackerTest, PoolsHandTheirEventsToTheirTracker)
