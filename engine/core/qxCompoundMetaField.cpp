@@ -19,7 +19,8 @@ QX_IMPLEMENT_FIELD_KIND(QX_IMPLEMENT_CLASS, qxMemoryDescriptorMetaField, qxCompo
 
 void qxCompoundMetaField::dazRegisterInitialize()
 {
-    static const qxFieldDeclaration fields[] = {QX_FIELD(qxCompoundMetaField, _fieldList, qxObjectRefMetaField)};
+    static const qxFieldDeclaration fields[] = {
+        QX_FIELD(qxCompoundMetaField, _fieldList, qxObjectRefMetaField)};
     qxFieldDeclarations declared(_Meta, fields);
     qxObjectRefMetaField* list = declared.as<qxObjectRefMetaField>(0);
     list->_metaObject = qxMetaFieldList::getClassTypeSafe();
@@ -79,11 +80,13 @@ void qxCompoundMetaField::appendSubFields(qxMetaFieldList* list, const SubField*
 int qxCompoundMetaField::computeRequiredAlignment()
 {
     int largest = 0;
-    each([&](qxMetaField* f) {
-        int a = f->computeRequiredAlignment();
-        if (a > largest)
-            largest = a;
-    });
+    each(
+        [&](qxMetaField* f)
+        {
+            int a = f->computeRequiredAlignment();
+            if (a > largest)
+                largest = a;
+        });
     return largest;
 }
 
@@ -157,10 +160,12 @@ int qxCompoundMetaField::addToDirectory(qxObject* obj, qxDirectory* dir)
 int qxCompoundMetaField::compare(const qxObject* a, const qxObject* b)
 {
     int result = 0;
-    each([&](qxMetaField* f) {
-        if (result == 0 && f->compare(a, b) != 0)
-            result = -1;
-    });
+    each(
+        [&](qxMetaField* f)
+        {
+            if (result == 0 && f->compare(a, b) != 0)
+                result = -1;
+        });
     return result;
 }
 
@@ -192,20 +197,26 @@ bool qxCompoundMetaField::isAlikeCompareNoCompare(const qxObject* a, const qxObj
 int qxCompoundMetaField::writeRawFieldMemory(const void* src, void* dst, const qxDirectory* dir, bool swap)
 {
     int total = 0;
-    each([&](qxMetaField* f) {
-        int at = f->_offset - _offset;
-        total += f->writeRawFieldMemory(static_cast<const char*>(src) + at, static_cast<char*>(dst) + at, dir, swap);
-    });
+    each(
+        [&](qxMetaField* f)
+        {
+            int at = f->_offset - _offset;
+            total += f->writeRawFieldMemory(static_cast<const char*>(src) + at, static_cast<char*>(dst) + at,
+                                            dir, swap);
+        });
     return total;
 }
 
 int qxCompoundMetaField::readRawFieldMemory(void* dst, const void* src, const qxDirectory* dir, bool swap)
 {
     int total = 0;
-    each([&](qxMetaField* f) {
-        int at = f->_offset - _offset;
-        total += f->readRawFieldMemory(static_cast<char*>(dst) + at, static_cast<const char*>(src) + at, dir, swap);
-    });
+    each(
+        [&](qxMetaField* f)
+        {
+            int at = f->_offset - _offset;
+            total += f->readRawFieldMemory(static_cast<char*>(dst) + at, static_cast<const char*>(src) + at,
+                                           dir, swap);
+        });
     return total;
 }
 
@@ -220,12 +231,14 @@ void qxCompoundMetaField::endianSwapMemory(void* mem, int count)
 qxStringRef qxCompoundMetaField::getStringFromMemory(const void* mem, const qxDirectory* dir)
 {
     std::string text = " {  ";
-    generic()->each([&](qxMetaField* f) {
-        qxStringRef part = f->getStringFromMemory(static_cast<const char*>(mem) + f->_offset, dir);
-        if (part.c_str())
-            text += part.c_str();
-        text += " ";
-    });
+    generic()->each(
+        [&](qxMetaField* f)
+        {
+            qxStringRef part = f->getStringFromMemory(static_cast<const char*>(mem) + f->_offset, dir);
+            if (part.c_str())
+                text += part.c_str();
+            text += " ";
+        });
     text += " } ";
     return qxStringRef(text.c_str());
 }
@@ -237,17 +250,20 @@ int qxCompoundMetaField::setMemoryByString(void* mem, const char* text, const qx
     if (!text)
         return 0;
     const char* p = text;
-    auto skipBlanks = [&] {
+    auto skipBlanks = [&]
+    {
         while (*p == ' ' || *p == '\t')
             ++p;
     };
     skipBlanks();
     if (*p == '{')
         ++p;
-    generic()->each([&](qxMetaField* f) {
-        skipBlanks();
-        p += f->setMemoryByString(static_cast<char*>(mem) + f->_offset, p, dir);
-    });
+    generic()->each(
+        [&](qxMetaField* f)
+        {
+            skipBlanks();
+            p += f->setMemoryByString(static_cast<char*>(mem) + f->_offset, p, dir);
+        });
     skipBlanks();
     if (*p == '}')
         ++p;

@@ -39,8 +39,8 @@ void qxDataList::dazRegisterInitialize()
     dataFieldIndex = declared.first() + 2;
 }
 
-qxMemoryRefMetaField* qxDataList::redeclareData(qxMetaObject* meta, qxMetaField** handle, qxMetaField* elementType,
-                                                bool refCounted)
+qxMemoryRefMetaField* qxDataList::redeclareData(qxMetaObject* meta, qxMetaField** handle,
+                                                qxMetaField* elementType, bool refCounted)
 {
     if (dataFieldIndex < 0 || dataFieldIndex >= meta->getMetaFieldCount())
         return nullptr;
@@ -89,8 +89,8 @@ qxDataList* qxDataList::setCapacity(int capacity, int elementSize)
     unsigned int typeSize = (unsigned)field->elementSize();
     qxMemory* old = _data;
     // On failure the field keeps the old buffer, and the list its count and capacity.
-    if (bytes > 0xFFFFFFFFull || field->allocateFieldMemory(this, (unsigned)(bytes / typeSize), getMemoryPool()) !=
-                                     Qon::kSuccess)
+    if (bytes > 0xFFFFFFFFull ||
+        field->allocateFieldMemory(this, (unsigned)(bytes / typeSize), getMemoryPool()) != Qon::kSuccess)
         return this;
     if (old)
     {
@@ -266,7 +266,7 @@ template <class Kind> qxMetaField* elementType()
     QX_IMPLEMENT_CLASS(Name, qxDataList, &Name::dazRegisterInitialize, nullptr, nullptr)                     \
     void Name::dazRegisterInitialize()                                                                       \
     {                                                                                                        \
-        redeclareData(_Meta, &Name::k_data, elementType<ElementField>(), true);                                  \
+        redeclareData(_Meta, &Name::k_data, elementType<ElementField>(), true);                              \
     }
 
 QX_IMPLEMENT_DATA_LIST(qxBoolList, qxBoolMetaField)

@@ -107,11 +107,17 @@ public:
     qxDataList* remove(int index, int n, int elementSize);
     qxDataList* remove4(int index, int n) { return remove(index, n, 4); }
     int find(const void* key, qxListComparator compare, int start, int elementSize) const;
-    int find4(const void* key, qxListComparator compare, int start) const { return find(key, compare, start, 4); }
+    int find4(const void* key, qxListComparator compare, int start) const
+    {
+        return find(key, compare, start, 4);
+    }
     int sortedFind(const void* key, qxListComparator compare, int elementSize) const;
     int sortedFind4(const void* key, qxListComparator compare) const { return sortedFind(key, compare, 4); }
     int binaryInsert(const void* key, qxListComparator compare, int elementSize) const;
-    int binaryInsert4(const void* key, qxListComparator compare) const { return binaryInsert(key, compare, 4); }
+    int binaryInsert4(const void* key, qxListComparator compare) const
+    {
+        return binaryInsert(key, compare, 4);
+    }
     int findFirstUnsorted(qxListComparator compare, int elementSize) const;
     void bubbleSort(qxListComparator compare, int elementSize);
     void bubbleSort4(qxListComparator compare) { bubbleSort(compare, 4); }
@@ -131,8 +137,8 @@ public:
 
     // A list class's own description of _data, with the element field type of its elements and
     // the class's own handle, in the place of the inherited one.
-    static qxMemoryRefMetaField* redeclareData(qxMetaObject* meta, qxMetaField** handle, qxMetaField* elementType,
-                                               bool refCounted);
+    static qxMemoryRefMetaField* redeclareData(qxMetaObject* meta, qxMetaField** handle,
+                                               qxMetaField* elementType, bool refCounted);
 
     int _count;
     int _capacity;
@@ -258,7 +264,10 @@ struct qxDependency
 {
     void* _before;
     void* _after;
-    bool operator==(const qxDependency& other) const { return _before == other._before && _after == other._after; }
+    bool operator==(const qxDependency& other) const
+    {
+        return _before == other._before && _after == other._after;
+    }
 };
 
 // One descriptor of the block memory pool.

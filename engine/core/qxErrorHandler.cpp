@@ -15,8 +15,8 @@ bool qxErrorHandler::_Unregistered = false;
 qxMetaEnum* qxErrorHandler::ErrorType_Meta = nullptr;
 qxMetaEnum* qxErrorHandler::ReturnType_Meta = nullptr;
 
-QX_IMPLEMENT_CLASS(qxErrorHandler, qxObject, &qxErrorHandler::dazRegisterInitialize, &qxErrorHandler::dazRegisterUser,
-                   nullptr)
+QX_IMPLEMENT_CLASS(qxErrorHandler, qxObject, &qxErrorHandler::dazRegisterInitialize,
+                   &qxErrorHandler::dazRegisterUser, nullptr)
 
 void qxErrorHandler::dazRegisterInitialize()
 {
@@ -64,7 +64,8 @@ int qxErrorHandler::internalErrorHandling(int type, const char* format, va_list 
     if (!qxReportHandler::_Handler)
         return kContinue;
     qxSystemMemory* system = qxSystemMemoryStartup();
-    char* buffer = system ? static_cast<char*>(system->systemMalloc(qxReportHandler::kBufferLength)) : nullptr;
+    char* buffer =
+        system ? static_cast<char*>(system->systemMalloc(qxReportHandler::kBufferLength)) : nullptr;
     if (!buffer)
     {
         qxOutput::toStandardError("OUT OF MEMORY: qxErrorHandler::internalErrorHandling().\n");

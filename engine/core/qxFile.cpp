@@ -182,7 +182,8 @@ qxFile* qxStandardFile::fopen(const char* name, const char* mode)
     close();
     char path[kPathBufferSize];
     int tries = 0;
-    auto attempt = [&](const char* folder) {
+    auto attempt = [&](const char* folder)
+    {
         if (tries++ >= kMaxOpenTries)
             return false;
         int n = std::snprintf(path, sizeof path, "%s%s", folder, name);
@@ -214,12 +215,14 @@ void qxStandardFile::close()
 
 int qxStandardFile::fread(void* buffer, int size, int count)
 {
-    return stream() && size > 0 && count > 0 ? (int)std::fread(buffer, (size_t)size, (size_t)count, stream()) : 0;
+    return stream() && size > 0 && count > 0 ? (int)std::fread(buffer, (size_t)size, (size_t)count, stream())
+                                             : 0;
 }
 
 int qxStandardFile::fwrite(const void* buffer, int size, int count)
 {
-    return stream() && size > 0 && count > 0 ? (int)std::fwrite(buffer, (size_t)size, (size_t)count, stream()) : 0;
+    return stream() && size > 0 && count > 0 ? (int)std::fwrite(buffer, (size_t)size, (size_t)count, stream())
+                                             : 0;
 }
 
 int qxStandardFile::fscanf(const char* format, ...)
@@ -289,7 +292,8 @@ int qxStandardFile::ftell()
 qxMetaField* qxMemoryFileEntry::k_buffer = nullptr;
 qxMetaField* qxMemoryFileEntry::k_size = nullptr;
 
-QX_IMPLEMENT_CLASS(qxMemoryFileEntry, qxNamedObject, &qxMemoryFileEntry::dazRegisterInitialize, nullptr, nullptr)
+QX_IMPLEMENT_CLASS(qxMemoryFileEntry, qxNamedObject, &qxMemoryFileEntry::dazRegisterInitialize, nullptr,
+                   nullptr)
 QX_IMPLEMENT_OBJECT_LIST(qxMemoryFileEntryList, qxObjectList)
 
 void qxMemoryFileEntry::dazRegisterInitialize()
@@ -375,7 +379,8 @@ template <class Match> qxMemoryFileEntry* firstEntry(Match match)
 }
 qxMemoryFileEntry* entryNamed(const char* name)
 {
-    return firstEntry([&](qxMemoryFileEntry* e) { return name && e->getName() && std::strcmp(e->getName(), name) == 0; });
+    return firstEntry([&](qxMemoryFileEntry* e)
+                      { return name && e->getName() && std::strcmp(e->getName(), name) == 0; });
 }
 } // namespace
 
@@ -546,7 +551,10 @@ int qxMemoryFile::fgetc()
 
 int qxMemoryFile::fseek(long offset, int whence)
 {
-    long long base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? _iSeekPosition : whence == SEEK_END ? _iBufferSize : -1;
+    long long base = whence == SEEK_SET   ? 0
+                     : whence == SEEK_CUR ? _iSeekPosition
+                     : whence == SEEK_END ? _iBufferSize
+                                          : -1;
     if (base < 0)
         return _iSeekPosition < 0 || _iSeekPosition > _iBufferSize ? -1 : 0;
     long long position = base + offset;

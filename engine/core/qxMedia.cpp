@@ -87,10 +87,14 @@ QX_IMPLEMENT_CLASS(qxMediaFile, qxFile, &qxMediaFile::dazRegisterInitialize, nul
 void qxMediaFile::dazRegisterInitialize()
 {
     static const qxFieldDeclaration fields[] = {
-        QX_FIELD(qxMediaFile, _isBinary, qxBoolMetaField), QX_FIELD(qxMediaFile, _isOpen, qxBoolMetaField),
-        QX_FIELD(qxMediaFile, _write, qxBoolMetaField),    QX_FIELD(qxMediaFile, _read, qxBoolMetaField),
-        QX_FIELD(qxMediaFile, _bufSize, qxIntMetaField),   QX_FIELD(qxMediaFile, _fileSize, qxIntMetaField),
-        QX_FIELD(qxMediaFile, _bufPos, qxIntMetaField),    QX_FIELD(qxMediaFile, _fBuf, qxMemoryRefMetaField),
+        QX_FIELD(qxMediaFile, _isBinary, qxBoolMetaField),
+        QX_FIELD(qxMediaFile, _isOpen, qxBoolMetaField),
+        QX_FIELD(qxMediaFile, _write, qxBoolMetaField),
+        QX_FIELD(qxMediaFile, _read, qxBoolMetaField),
+        QX_FIELD(qxMediaFile, _bufSize, qxIntMetaField),
+        QX_FIELD(qxMediaFile, _fileSize, qxIntMetaField),
+        QX_FIELD(qxMediaFile, _bufPos, qxIntMetaField),
+        QX_FIELD(qxMediaFile, _fBuf, qxMemoryRefMetaField),
         QX_FIELD(qxMediaFile, _media, qxObjectRefMetaField),
     };
     qxFieldDeclarations declared(_Meta, fields);
@@ -148,7 +152,8 @@ qxResult qxMediaFile::open(OpenMode mode)
     qxMedia* previous = nullptr;
     void* handle = nullptr;
     bool opened = false;
-    auto attempt = [&](const char* path) {
+    auto attempt = [&](const char* path)
+    {
         qxMedia* media = qxMedia::findMedia(path);
         if (!media)
             return false;
@@ -218,9 +223,18 @@ qxFile* qxMediaFile::fopen(const char* name, const char* mode)
     {
         const char* text;
         OpenMode mode;
-    } modes[] = {{"r", kRead},        {"rb", kReadBinary},      {"w", kWrite},         {"wb", kWriteBinary},
-                 {"r+", kReadWrite},  {"w+", kReadWrite},       {"r+b", kReadWriteBinary}, {"w+b", kReadWriteBinary},
-                 {"a", kAppend},      {"a+", kAppend},          {"ab", kAppendBinary}, {"a+b", kAppendBinary}};
+    } modes[] = {{"r", kRead},
+                 {"rb", kReadBinary},
+                 {"w", kWrite},
+                 {"wb", kWriteBinary},
+                 {"r+", kReadWrite},
+                 {"w+", kReadWrite},
+                 {"r+b", kReadWriteBinary},
+                 {"w+b", kReadWriteBinary},
+                 {"a", kAppend},
+                 {"a+", kAppend},
+                 {"ab", kAppendBinary},
+                 {"a+b", kAppendBinary}};
     for (const auto& m : modes)
         if (std::strcmp(mode, m.text) == 0)
             return open(m.mode) == Qon::kSuccess ? this : nullptr;
@@ -389,7 +403,10 @@ int qxMediaFile::fseek(long offset, int whence)
         long long wanted = whence == SEEK_SET ? offset : -1;
         return wanted < 0 || position == wanted ? 0 : -1;
     }
-    long long base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? _bufPos : whence == SEEK_END ? _fileSize : -1;
+    long long base = whence == SEEK_SET   ? 0
+                     : whence == SEEK_CUR ? _bufPos
+                     : whence == SEEK_END ? _fileSize
+                                          : -1;
     if (base < 0)
         return -1;
     long long position = base + offset;

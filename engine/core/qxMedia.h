@@ -19,8 +19,8 @@ public:
     virtual void closeHandle(void* handle) = 0;
     virtual int writeHandle(void* handle, const void* bytes, int size) = 0;
     virtual int readHandle(void* handle, void* buffer, int size) = 0;
-    virtual void readHandleAsync(void* handle, void* buffer, int size, void (*callback)(void* user, int count),
-                                 void* user) = 0;
+    virtual void readHandleAsync(void* handle, void* buffer, int size,
+                                 void (*callback)(void* user, int count), void* user) = 0;
     virtual int seekHandle(void* handle, long offset, int whence) = 0;
     virtual int tellHandle(void* handle) = 0;
     virtual bool handlesPath(const char* path, int prefixLength) = 0;

@@ -41,12 +41,14 @@ const void* qxObjectListSearch::valueOf(const qxObject* object, qxRefMetaField* 
     return fieldValue<const void*>(object, field);
 }
 
-qxObject* qxObjectListSearch::search(const qxTDataList<qxObject*>* list, qxObjectRefMetaField* field, qxObject* value)
+qxObject* qxObjectListSearch::search(const qxTDataList<qxObject*>* list, qxObjectRefMetaField* field,
+                                     qxObject* value)
 {
     return search(list, static_cast<qxRefMetaField*>(field), static_cast<void*>(value));
 }
 
-qxObject* qxObjectListSearch::search(const qxTDataList<qxObject*>* list, qxMemoryRefMetaField* field, qxMemory* value)
+qxObject* qxObjectListSearch::search(const qxTDataList<qxObject*>* list, qxMemoryRefMetaField* field,
+                                     qxMemory* value)
 {
     return search(list, static_cast<qxRefMetaField*>(field), static_cast<void*>(value));
 }
@@ -72,24 +74,30 @@ qxObject* qxObjectListSearch::search(const qxTDataList<qxObject*>* list, qxFloat
     return firstMatching(list, [&](qxObject* e) { return fieldValue<float>(e, field) == value; });
 }
 
-qxObject* qxObjectListSearch::search(const qxTDataList<qxObject*>* list, qxStringMetaField* field, const char* value)
+qxObject* qxObjectListSearch::search(const qxTDataList<qxObject*>* list, qxStringMetaField* field,
+                                     const char* value)
 {
     if (!field || !value)
         return nullptr;
-    return firstMatching(list, [&](qxObject* e) {
-        const char* text = field->get(e).c_str();
-        return text && std::strcmp(text, value) == 0;
-    });
+    return firstMatching(list,
+                         [&](qxObject* e)
+                         {
+                             const char* text = field->get(e).c_str();
+                             return text && std::strcmp(text, value) == 0;
+                         });
 }
 
-int qxObjectListSearch::fastBinaryFind(const qxTDataList<qxObject*>* list, qxRefMetaField* field, const void* value)
+int qxObjectListSearch::fastBinaryFind(const qxTDataList<qxObject*>* list, qxRefMetaField* field,
+                                       const void* value)
 {
     if (!field)
         return -1;
-    return qxListBinaryInsert(list->_count, [&](int i) {
-        uintptr_t v = word(valueOf(list->getArray()[i], field));
-        return v < word(value) ? -1 : (v > word(value) ? 1 : 0);
-    });
+    return qxListBinaryInsert(list->_count,
+                              [&](int i)
+                              {
+                                  uintptr_t v = word(valueOf(list->getArray()[i], field));
+                                  return v < word(value) ? -1 : (v > word(value) ? 1 : 0);
+                              });
 }
 
 qxObject* qxObjectListSearch::fastBinarySearch(const qxTDataList<qxObject*>* list, qxRefMetaField* field,
@@ -362,7 +370,8 @@ int qxObjectList::sortedRemoveAllByValue(qxObject* object)
     if (i < 0)
         return 0;
     int first;
-    int n = qxListMatchingRun(i, _count, [&](int k) { return getArray()[k] == object; }, first);
+    int n = qxListMatchingRun(
+        i, _count, [&](int k) { return getArray()[k] == object; }, first);
     remove(first, n);
     return n;
 }
@@ -373,7 +382,8 @@ int qxObjectList::sortedRemoveAllByValue(qxObject* object, qxListComparator comp
     if (i < 0)
         return 0;
     int first;
-    int n = qxListMatchingRun(i, _count, [&](int k) { return compare(&getArray()[k], &object) == 0; }, first);
+    int n = qxListMatchingRun(
+        i, _count, [&](int k) { return compare(&getArray()[k], &object) == 0; }, first);
     remove(first, n);
     return n;
 }
@@ -394,8 +404,8 @@ int qxObjectList::fastBinaryInsert(qxRefMetaField* field, qxObject* object)
 
 qxMetaField* qxNonRefCountedObjectList::k_data = nullptr;
 
-QX_IMPLEMENT_CLASS(qxNonRefCountedObjectList, qxDataList, &qxNonRefCountedObjectList::dazRegisterInitialize, nullptr,
-                   nullptr)
+QX_IMPLEMENT_CLASS(qxNonRefCountedObjectList, qxDataList, &qxNonRefCountedObjectList::dazRegisterInitialize,
+                   nullptr, nullptr)
 
 void qxNonRefCountedObjectList::dazRegisterInitialize()
 {
@@ -453,8 +463,8 @@ qxMetaField* qxDependencyOrderedList::k_order = nullptr;
 qxMetaField* qxDependencyOrderedList::k_checkPoints = nullptr;
 qxMetaField* qxDependencyOrderedList::k_hasCircularDependencies = nullptr;
 
-QX_IMPLEMENT_CLASS(qxDependencyOrderedList, qxObject, &qxDependencyOrderedList::dazRegisterInitialize, nullptr,
-                   nullptr)
+QX_IMPLEMENT_CLASS(qxDependencyOrderedList, qxObject, &qxDependencyOrderedList::dazRegisterInitialize,
+                   nullptr, nullptr)
 
 void qxDependencyOrderedList::dazRegisterInitialize()
 {

@@ -20,7 +20,8 @@ public:
     static qxObject* search(const qxTDataList<qxObject*>* list, qxFloatMetaField* field, float value);
     static qxObject* search(const qxTDataList<qxObject*>* list, qxStringMetaField* field, const char* value);
     static int fastBinaryFind(const qxTDataList<qxObject*>* list, qxRefMetaField* field, const void* value);
-    static qxObject* fastBinarySearch(const qxTDataList<qxObject*>* list, qxRefMetaField* field, const void* value);
+    static qxObject* fastBinarySearch(const qxTDataList<qxObject*>* list, qxRefMetaField* field,
+                                      const void* value);
     // Exchanges neighbours until the field's values ascend; equal values keep their order.
     static void bubbleSort(qxTDataList<qxObject*>* list, qxRefMetaField* field);
     static const void* valueOf(const qxObject* object, qxRefMetaField* field);
@@ -29,39 +30,39 @@ public:
 #define QX_OBJECT_LIST_SEARCHES                                                                              \
     template <class Field, class Value> qxObject* search(Field* field, Value value) const                    \
     {                                                                                                        \
-        return qxObjectListSearch::search(this, field, value);                                              \
+        return qxObjectListSearch::search(this, field, value);                                               \
     }                                                                                                        \
     template <class Field, class Value> qxObject* fastSearch(Field* field, Value value) const                \
     {                                                                                                        \
-        return qxObjectListSearch::search(this, field, value);                                              \
+        return qxObjectListSearch::search(this, field, value);                                               \
     }                                                                                                        \
     qxObject* searchMetas(qxStringMetaField* field, const char* text) const                                  \
     {                                                                                                        \
-        return qxObjectListSearch::search(this, field, text);                                               \
+        return qxObjectListSearch::search(this, field, text);                                                \
     }                                                                                                        \
     int fastBinaryFind(qxRefMetaField* field, const void* value) const                                       \
     {                                                                                                        \
-        return qxObjectListSearch::fastBinaryFind(this, field, value);                                      \
+        return qxObjectListSearch::fastBinaryFind(this, field, value);                                       \
     }                                                                                                        \
     int sortedFind(qxObject* object, qxObjectRefMetaField* field) const                                      \
     {                                                                                                        \
-        return fastBinaryFind(static_cast<qxRefMetaField*>(field), object);                             \
+        return fastBinaryFind(static_cast<qxRefMetaField*>(field), object);                                  \
     }                                                                                                        \
     qxObject* fastBinarySearch(qxRefMetaField* field, const void* value) const                               \
     {                                                                                                        \
-        return qxObjectListSearch::fastBinarySearch(this, field, value);                                    \
+        return qxObjectListSearch::fastBinarySearch(this, field, value);                                     \
     }                                                                                                        \
     qxObject* binarySearch(qxObjectRefMetaField* field, qxObject* object) const                              \
     {                                                                                                        \
-        return fastBinarySearch(static_cast<qxRefMetaField*>(field), object);                           \
+        return fastBinarySearch(static_cast<qxRefMetaField*>(field), object);                                \
     }                                                                                                        \
     int sortedAdd(qxObject* object, qxObjectRefMetaField* field)                                             \
     {                                                                                                        \
-        return fastBinaryInsert(static_cast<qxRefMetaField*>(field), object);                           \
+        return fastBinaryInsert(static_cast<qxRefMetaField*>(field), object);                                \
     }                                                                                                        \
     void bubbleSort(qxRefMetaField* field)                                                                   \
     {                                                                                                        \
-        qxObjectListSearch::bubbleSort(this, field);                                                        \
+        qxObjectListSearch::bubbleSort(this, field);                                                         \
     }                                                                                                        \
     using qxTDataList<qxObject*>::sortedFind;                                                                \
     using qxTDataList<qxObject*>::bubbleSort;

@@ -102,8 +102,8 @@ void qxRegistryValue::dazRegisterInitialize()
 
 // ---- qxRegistry
 
-const char* const qxRegistry::gSECTION_NAMES[kFixedSections] = {"APPS", "AUDIO", "CORE", "DISPLAY", "GFX",
-                                                                 "MATH", "MODULES", "SG", "TESTS", "UTILS"};
+const char* const qxRegistry::gSECTION_NAMES[kFixedSections] = {
+    "APPS", "AUDIO", "CORE", "DISPLAY", "GFX", "MATH", "MODULES", "SG", "TESTS", "UTILS"};
 int qxRegistry::includeDepth = 0;
 bool qxRegistry::_AutoLoad = true;
 
@@ -299,7 +299,8 @@ bool qxRegistry::getValue(int section, const char* key, float& out, float defaul
     return false;
 }
 
-bool qxRegistry::getValue(int section, const char* key, qxStringRef& out, const char* defaultValue, bool store)
+bool qxRegistry::getValue(int section, const char* key, qxStringRef& out, const char* defaultValue,
+                          bool store)
 {
     qxRegistryValue* record = findValue(section, key, false);
     if (record)
@@ -313,7 +314,8 @@ bool qxRegistry::getValue(int section, const char* key, qxStringRef& out, const 
     return false;
 }
 
-bool qxRegistry::getValue(int section, const char* key, qxStringObj& out, const char* defaultValue, bool store)
+bool qxRegistry::getValue(int section, const char* key, qxStringObj& out, const char* defaultValue,
+                          bool store)
 {
     qxRegistryValue* record = findValue(section, key, false);
     if (record)
@@ -327,8 +329,8 @@ bool qxRegistry::getValue(int section, const char* key, qxStringObj& out, const 
     return false;
 }
 
-bool qxRegistry::getValue(int section, const char* key, qxSmartPointer<qxStringObj>& out, const char* defaultValue,
-                          bool store)
+bool qxRegistry::getValue(int section, const char* key, qxSmartPointer<qxStringObj>& out,
+                          const char* defaultValue, bool store)
 {
     qxRegistryValue* record = findValue(section, key, false);
     if (record)
@@ -357,7 +359,8 @@ bool qxRegistry::getValue(int section, const char* key, qxStringRefList* list, b
         while (true)
         {
             size_t comma = value.find(',', start);
-            std::string entry = trimmed(value.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+            std::string entry =
+                trimmed(value.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
             // A trailing comma ends the list without an empty last entry.
             if (comma == std::string::npos && entry.empty() && start > 0)
                 break;
@@ -526,7 +529,8 @@ void qxRegistry::preProcessLine(const char* line, bool overwrite)
     temp.adopt(qxRegistry::_instantiateFromPool(nullptr));
     if (temp)
     {
-        std::string folder = _registryFile && _registryFile->getCompleteFilename() ? _registryFile->getCompleteFilename() : "";
+        std::string folder =
+            _registryFile && _registryFile->getCompleteFilename() ? _registryFile->getCompleteFilename() : "";
         size_t cut = folder.find_last_of("/\\");
         folder = cut == std::string::npos || cut == 0 ? std::string() : folder.substr(0, cut);
         bool loaded = (!folder.empty() && temp->load(name, folder.c_str())) || temp->load(name, "");
@@ -604,7 +608,8 @@ bool qxRegistry::load(const char* fileName, const char* folder)
     if (!open)
     {
         const char* root = folder && *folder ? folder : (DazCore ? DazCore->getVorthexPath() : nullptr);
-        open = openIn(root, held.c_str()) || openIn(DazCore ? DazCore->getApplicationPath() : nullptr, held.c_str());
+        open = openIn(root, held.c_str()) ||
+               openIn(DazCore ? DazCore->getApplicationPath() : nullptr, held.c_str());
     }
     if (!open)
         return false;
@@ -673,7 +678,8 @@ qxResult qxRegistry::save(const char* fileName)
 void readBracketPair(qxFile* file, char* out, int size)
 {
     int length = 0;
-    auto put = [&](int c) {
+    auto put = [&](int c)
+    {
         if (length < size - 1)
             out[length++] = (char)c;
     };

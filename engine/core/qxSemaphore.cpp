@@ -25,8 +25,8 @@ qxMetaField* qxMacosPthreadSemaphore::k_maxCount = nullptr;
 qxMetaField* qxMacosPthreadSemaphore::k_active = nullptr;
 qxMetaField* qxMacosPthreadSemaphore::k_sem = nullptr;
 
-QX_IMPLEMENT_CLASS(qxMacosPthreadSemaphore, qxSemaphore, &qxMacosPthreadSemaphore::dazRegisterInitialize, nullptr,
-                   nullptr)
+QX_IMPLEMENT_CLASS(qxMacosPthreadSemaphore, qxSemaphore, &qxMacosPthreadSemaphore::dazRegisterInitialize,
+                   nullptr, nullptr)
 
 void qxMacosPthreadSemaphore::dazRegisterInitialize()
 {

@@ -21,8 +21,10 @@ void qxStringPool::dazRegisterInitialize()
     };
     qxFieldDeclarations declared(_Meta, fields);
     declared.field(0)->_persistent = false;
-    declared.as<qxUnsignedIntMetaField>(1)->setDefault((unsigned int)qxInternalStringPool::kDefaultContainerSize);
-    declared.as<qxUnsignedIntMetaField>(2)->setDefault((unsigned int)qxInternalStringPool::kDefaultInitialCapacity);
+    declared.as<qxUnsignedIntMetaField>(1)->setDefault(
+        (unsigned int)qxInternalStringPool::kDefaultContainerSize);
+    declared.as<qxUnsignedIntMetaField>(2)->setDefault(
+        (unsigned int)qxInternalStringPool::kDefaultInitialCapacity);
     declared.complete();
 }
 

@@ -194,7 +194,8 @@ int qxStringRefList::sortedRemoveAllByValue(qxStringRef string)
     if (i < 0)
         return 0;
     int first;
-    int n = qxListMatchingRun(i, _count, [&](int k) { return getArray()[k] == string; }, first);
+    int n = qxListMatchingRun(
+        i, _count, [&](int k) { return getArray()[k] == string; }, first);
     remove(first, n);
     return n;
 }
@@ -205,7 +206,8 @@ int qxStringRefList::sortedRemoveAllByValue(qxStringRef string, qxListComparator
     if (i < 0)
         return 0;
     int first;
-    int n = qxListMatchingRun(i, _count, [&](int k) { return compare(&getArray()[k], &string) == 0; }, first);
+    int n = qxListMatchingRun(
+        i, _count, [&](int k) { return compare(&getArray()[k], &string) == 0; }, first);
     remove(first, n);
     return n;
 }

@@ -11,7 +11,8 @@ namespace Qon::Core
 qxMetaField* qxStructMetaField::k_alignment = nullptr;
 qxMetaField* qxStructMetaField::k_size = nullptr;
 
-QX_IMPLEMENT_FIELD_KIND(QX_IMPLEMENT_CLASS, qxStructMetaField, qxMetaField, &qxStructMetaField::dazRegisterInitialize)
+QX_IMPLEMENT_FIELD_KIND(QX_IMPLEMENT_CLASS, qxStructMetaField, qxMetaField,
+                        &qxStructMetaField::dazRegisterInitialize)
 
 void qxStructMetaField::dazRegisterInitialize()
 {
@@ -25,7 +26,8 @@ void qxStructMetaField::dazRegisterInitialize()
         qxMetaField* inherited = _Meta->getIndexedMetaField(i);
         if (!inherited->getFieldName() || std::strcmp(inherited->getFieldName(), "_size") != 0)
             continue;
-        qxUnsignedShortMetaField* size = qxUnsignedShortMetaField::_instantiateFromPool(DazCore->_metaObjectMemoryPool);
+        qxUnsignedShortMetaField* size =
+            qxUnsignedShortMetaField::_instantiateFromPool(DazCore->_metaObjectMemoryPool);
         if (!size)
             return;
         size->_persistent = inherited->_persistent;

@@ -49,11 +49,16 @@ QX_IMPLEMENT_ABSTRACT_CLASS(qxThread, qxNamedObject, &qxThread::dazRegisterIniti
 void qxThread::dazRegisterInitialize()
 {
     static const qxFieldDeclaration fields[] = {
-        QX_FIELD(qxThread, _priority, qxEnumMetaField),  QX_FIELD(qxThread, _type, qxEnumMetaField),
-        QX_FIELD(qxThread, _scope, qxEnumMetaField),     QX_FIELD(qxThread, _state, qxEnumMetaField),
-        QX_FIELD(qxThread, _arg, qxRawRefMetaField),     QX_FIELD(qxThread, _stack, qxRawRefMetaField),
-        QX_FIELD(qxThread, _stackSize, qxUnsignedIntMetaField), QX_FIELD(qxThread, _function, qxRawRefMetaField),
-        QX_FIELD(qxThread, _isMaster, qxBoolMetaField), QX_FIELD(qxThread, _userStack, qxBoolMetaField),
+        QX_FIELD(qxThread, _priority, qxEnumMetaField),
+        QX_FIELD(qxThread, _type, qxEnumMetaField),
+        QX_FIELD(qxThread, _scope, qxEnumMetaField),
+        QX_FIELD(qxThread, _state, qxEnumMetaField),
+        QX_FIELD(qxThread, _arg, qxRawRefMetaField),
+        QX_FIELD(qxThread, _stack, qxRawRefMetaField),
+        QX_FIELD(qxThread, _stackSize, qxUnsignedIntMetaField),
+        QX_FIELD(qxThread, _function, qxRawRefMetaField),
+        QX_FIELD(qxThread, _isMaster, qxBoolMetaField),
+        QX_FIELD(qxThread, _userStack, qxBoolMetaField),
     };
     qxFieldDeclarations declared(_Meta, fields);
     declared.as<qxEnumMetaField>(0)->setDefault((int)kNormal);
@@ -104,8 +109,9 @@ qxResult qxThread::createStack(unsigned int size)
 {
     freeOwnStack();
     _userStack = false;
-    _stack = size ? qxMemory::qxMallocAligned(size, (unsigned short)getRequiredStackAlignment(), getMemoryPool())
-                  : nullptr;
+    _stack =
+        size ? qxMemory::qxMallocAligned(size, (unsigned short)getRequiredStackAlignment(), getMemoryPool())
+             : nullptr;
     _stackSize = _stack ? size : 0;
     return _stack || !size ? Qon::kSuccess : Qon::kFailure;
 }
@@ -169,7 +175,8 @@ qxThread* qxThread::getCallingThread()
 
 void qxThread::sleepCallingThread(unsigned long long nanoseconds)
 {
-    if (qxThread* main = qxThreadManager::_ThreadManager ? qxThreadManager::_ThreadManager->getMainThread() : nullptr)
+    if (qxThread* main =
+            qxThreadManager::_ThreadManager ? qxThreadManager::_ThreadManager->getMainThread() : nullptr)
         main->internalSleep(nanoseconds);
     else
         usleep((useconds_t)(nanoseconds / 1000));
@@ -177,7 +184,8 @@ void qxThread::sleepCallingThread(unsigned long long nanoseconds)
 
 void qxThread::checkForStopInCallingThread()
 {
-    if (qxThread* main = qxThreadManager::_ThreadManager ? qxThreadManager::_ThreadManager->getMainThread() : nullptr)
+    if (qxThread* main =
+            qxThreadManager::_ThreadManager ? qxThreadManager::_ThreadManager->getMainThread() : nullptr)
         main->internalCheckForStop();
     else
         pthread_testcancel();
@@ -315,13 +323,15 @@ qxResult qxPthreadThread::createStack(unsigned int size)
 void qxPthreadThread::removeThreadFromSystem(void* self)
 {
     auto* thread = static_cast<qxPthreadThread*>(self);
-    withoutCancellation([&] {
-        if (qxThreadManager::_ThreadManager)
-            qxThreadManager::_ThreadManager->removeThread(thread);
-        thread->_isActive = false;
-        thread->_threadDoneSema->releaseResource();
-        thread->release();
-    });
+    withoutCancellation(
+        [&]
+        {
+            if (qxThreadManager::_ThreadManager)
+                qxThreadManager::_ThreadManager->removeThread(thread);
+            thread->_isActive = false;
+            thread->_threadDoneSema->releaseResource();
+            thread->release();
+        });
 }
 
 void* qxPthreadThread::body(void* self)
@@ -346,7 +356,8 @@ qxResult qxPthreadThread::activate()
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     size_t size = _stackSize;
-    size_t minimum = (size_t)PTHREAD_STACK_MIN > kMinimumSystemStack ? (size_t)PTHREAD_STACK_MIN : kMinimumSystemStack;
+    size_t minimum =
+        (size_t)PTHREAD_STACK_MIN > kMinimumSystemStack ? (size_t)PTHREAD_STACK_MIN : kMinimumSystemStack;
     pthread_attr_setstacksize(&attributes, size > minimum ? size : minimum);
 
     if (_threadDoneSema->isActive())
@@ -496,42 +507,50 @@ void qxThreadManager::addThread(qxThread* thread)
 {
     if (!thread)
         return;
-    withoutCancellation([&] {
-        thread->ref();
-        _sema->obtainResourcePseudoBlocking();
-        _threadList->append(thread);
-        _sema->releaseResource();
-    });
+    withoutCancellation(
+        [&]
+        {
+            thread->ref();
+            _sema->obtainResourcePseudoBlocking();
+            _threadList->append(thread);
+            _sema->releaseResource();
+        });
 }
 
 void qxThreadManager::removeThread(qxThread* thread)
 {
-    withoutCancellation([&] {
-        _sema->obtainResourcePseudoBlocking();
-        _threadList->removeByValue(thread, 0);
-        _sema->releaseResource();
-    });
+    withoutCancellation(
+        [&]
+        {
+            _sema->obtainResourcePseudoBlocking();
+            _threadList->removeByValue(thread, 0);
+            _sema->releaseResource();
+        });
 }
 
 int qxThreadManager::getThreadCount()
 {
     int n = 0;
-    withoutCancellation([&] {
-        _sema->obtainResourcePseudoBlocking();
-        n = _threadList->getCount();
-        _sema->releaseResource();
-    });
+    withoutCancellation(
+        [&]
+        {
+            _sema->obtainResourcePseudoBlocking();
+            n = _threadList->getCount();
+            _sema->releaseResource();
+        });
     return n;
 }
 
 qxThread* qxThreadManager::getMainThread()
 {
     qxThread* main = nullptr;
-    withoutCancellation([&] {
-        _sema->obtainResourcePseudoBlocking();
-        main = _threadList->getCount() > 0 ? _threadList->get(0) : nullptr;
-        _sema->releaseResource();
-    });
+    withoutCancellation(
+        [&]
+        {
+            _sema->obtainResourcePseudoBlocking();
+            main = _threadList->getCount() > 0 ? _threadList->get(0) : nullptr;
+            _sema->releaseResource();
+        });
     return main;
 }
 
@@ -539,16 +558,18 @@ qxThread* qxPthreadThreadManager::getCallingThread()
 {
     qxThread* found = nullptr;
     pthread_t self = pthread_self();
-    withoutCancellation([&] {
-        _sema->obtainResourcePseudoBlocking();
-        for (int i = 0; i < _threadList->getCount() && !found; ++i)
+    withoutCancellation(
+        [&]
         {
-            auto* t = static_cast<qxPthreadThread*>(_threadList->get(i));
-            if (t && pthread_equal((pthread_t)t->_threadID, self))
-                found = t;
-        }
-        _sema->releaseResource();
-    });
+            _sema->obtainResourcePseudoBlocking();
+            for (int i = 0; i < _threadList->getCount() && !found; ++i)
+            {
+                auto* t = static_cast<qxPthreadThread*>(_threadList->get(i));
+                if (t && pthread_equal((pthread_t)t->_threadID, self))
+                    found = t;
+            }
+            _sema->releaseResource();
+        });
     return found;
 }
 

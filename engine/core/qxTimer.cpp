@@ -122,7 +122,8 @@ long long qxMacosLongTimer::getResolutionAsLong()
 {
     static bool silenced = false;
     if (!silenced &&
-        qxReportWarning("## qxMacosLongTimer::getResolutionAsLong returning hardcoded value. Unimplemented!") ==
+        qxReportWarning(
+            "## qxMacosLongTimer::getResolutionAsLong returning hardcoded value. Unimplemented!") ==
             qxReportHandler::kNotAgain)
         silenced = true;
     return 1000;

@@ -55,7 +55,8 @@ TEST(DataListGrowth, FollowsTheRule)
     for (Case c : {Case{0, 1, 4}, Case{4, 5, 8}, Case{0, 0, 4}, Case{2, 3, 4}, Case{1000, 1001, 2000},
                    Case{1024, 1025, 2048}, Case{2048, 2049, 3072}, Case{512, 1025, 2048}, Case{0, 3000, 3072},
                    Case{16, 16, 16}})
-        EXPECT_EQ(qxDataList::growCapacity(c.capacity, c.required), c.expected) << c.capacity << " " << c.required;
+        EXPECT_EQ(qxDataList::growCapacity(c.capacity, c.required), c.expected)
+            << c.capacity << " " << c.required;
 }
 
 TEST_F(DataListTest, AppendGrowsByTheRule)

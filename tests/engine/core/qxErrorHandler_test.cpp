@@ -99,7 +99,8 @@ TEST_F(ReportSettingsTest, ErrorObjectReportsThroughTheHandler)
 TEST_F(ReportSettingsTest, OutputGoesToARedirectFile)
 {
     const char* tmp = std::getenv("TMPDIR");
-    std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/qxoutput_" + std::to_string(getpid()) + ".txt";
+    std::string path =
+        std::string(tmp && *tmp ? tmp : "/tmp") + "/qxoutput_" + std::to_string(getpid()) + ".txt";
     qxSmartPointer<qxFile> file;
     file.adopt(static_cast<qxFile*>(qxFile::getClassTypeSafe()->createInstance()));
     ASSERT_NE(file->fopen(path.c_str(), "w"), nullptr);

@@ -57,8 +57,8 @@ TEST(FileNames, ExtensionsAndPaths)
         const char* extension;
         bool expected;
     };
-    for (Case c : {Case{"scene.QXB", "qxb", true}, Case{"scene.qxb", ".QXB", true}, Case{"sceneqxb", "qxb", false},
-                   Case{"a.qxbb", "qxb", false}, Case{"qxb", "qxb", false}})
+    for (Case c : {Case{"scene.QXB", "qxb", true}, Case{"scene.qxb", ".QXB", true},
+                   Case{"sceneqxb", "qxb", false}, Case{"a.qxbb", "qxb", false}, Case{"qxb", "qxb", false}})
         EXPECT_EQ(checkFileExtension(c.text, (int)std::strlen(c.text), c.extension), c.expected) << c.text;
     EXPECT_TRUE(qxFile::isAbsolutePath("/a"));
     EXPECT_TRUE(qxFile::isAbsolutePath("C:x"));
@@ -152,7 +152,8 @@ TEST_F(FileTest, FoldersListSortedNames)
     folder.adopt(static_cast<qxFolder*>(qxFolder::getClassTypeSafe()->createInstance()));
     ASSERT_NE(folder, nullptr);
     folder->setFolderName((root + "/listing").c_str());
-    auto names = [](qxStringRefList* list) {
+    auto names = [](qxStringRefList* list)
+    {
         std::vector<std::string> out;
         for (int i = 0; list && i < list->getCount(); ++i)
             out.push_back(list->get(i).c_str());

@@ -108,10 +108,10 @@ TEST_F(RegistryTest, LinesAndSections)
     ASSERT_EQ(graphics, 10);
     ASSERT_EQ(my, 11);
     const Case cases[] = {
-        {-1, "first", "before"},  {2, "plain", "value"},      {2, "spaced", "value  "}, {2, "path", "C:"},
-        {2, "note", "1 "},        {2, "joined", "abcdef"},    {2, "commented", "x "},   {2, "still", "<none>"},
-        {2, "empty", ""},         {2, "noequals", "<none>"},  {2, "colon", "<none>"},   {graphics, "open", "1"},
-        {my, "inner", "2"},       {2, "Key", "upper"},        {2, "key", "lower"},      {2, "first", "<none>"},
+        {-1, "first", "before"}, {2, "plain", "value"},     {2, "spaced", "value  "}, {2, "path", "C:"},
+        {2, "note", "1 "},       {2, "joined", "abcdef"},   {2, "commented", "x "},   {2, "still", "<none>"},
+        {2, "empty", ""},        {2, "noequals", "<none>"}, {2, "colon", "<none>"},   {graphics, "open", "1"},
+        {my, "inner", "2"},      {2, "Key", "upper"},       {2, "key", "lower"},      {2, "first", "<none>"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(value(c.section, c.key), c.expected) << c.key;
@@ -126,7 +126,8 @@ TEST_F(RegistryTest, OverlongLinesAreCutWithoutOverflow)
 {
     std::string longValue(5000, 'v');
     std::string longName(10000, 'n');
-    parse("[CORE]\nlong = " + longValue + "\n[" + longName + "\n" + longName + " = 1\n" + "after = ok\n[" + longName);
+    parse("[CORE]\nlong = " + longValue + "\n[" + longName + "\n" + longName + " = 1\n" + "after = ok\n[" +
+          longName);
     EXPECT_EQ(value(2, "long").size(), 4095u - 7u);
     int cut = registry->findSection(longName.substr(0, 4094).c_str(), false);
     EXPECT_GE(cut, 10);
@@ -266,8 +267,9 @@ TEST_F(RegistryTest, IncludesFollowTheirFolderAndDepth)
 
     // A chain of 13 includes loads the first 12 levels.
     for (int i = 0; i <= 13; ++i)
-        write("chain/c" + std::to_string(i) + ".ini",
-              "[TESTS]\nlevel" + std::to_string(i) + " = 1\n# include <c" + std::to_string(i + 1) + ".ini>\n");
+        write("chain/c" + std::to_string(i) + ".ini", "[TESTS]\nlevel" + std::to_string(i) +
+                                                          " = 1\n# include <c" + std::to_string(i + 1) +
+                                                          ".ini>\n");
     ASSERT_TRUE(registry->load((root + "/chain/c0.ini").c_str(), nullptr));
     EXPECT_EQ(value(8, "level12"), "1");
     EXPECT_EQ(value(8, "level13"), "<none>");

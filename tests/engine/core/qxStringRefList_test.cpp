@@ -39,7 +39,8 @@ protected:
 
 int alphabetical(const void* element, const void* key)
 {
-    return std::strcmp(static_cast<const qxStringRef*>(element)->c_str(), static_cast<const qxStringRef*>(key)->c_str());
+    return std::strcmp(static_cast<const qxStringRef*>(element)->c_str(),
+                       static_cast<const qxStringRef*>(key)->c_str());
 }
 
 } // namespace
