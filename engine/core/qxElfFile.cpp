@@ -136,6 +136,8 @@ const char* qxElfFile::getSymbolName(unsigned int offset) const
 
 qxResult qxElfFile::open(const char* path)
 {
+    // Opening again gives up the tables of the file opened before.
+    freeTables();
     if (qxProgramFile::open(path) != Qon::kSuccess)
         return Qon::kFailure;
     if (getFileLength() < sizeof _header || _file->fread(&_header, (int)sizeof _header, 1) != 1)

@@ -137,6 +137,10 @@ TEST_F(ElfFileTest, ReadsHeadersSectionsAndSymbols)
     EXPECT_EQ(elf->getSymbol(4), nullptr);
     EXPECT_EQ(elf->loadSymbols(), Qon::kSuccess); // a second load replaces the first
     EXPECT_EQ(elf->getSymbolCount(), 4);
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(elf->open(path.c_str()), Qon::kSuccess); // opening again gives the old tables up
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(elf->getSymbolCount(), 0);
     EXPECT_EQ(elf->close(), Qon::kSuccess);
     EXPECT_EQ(elf->getSymbol(0), nullptr);
     EXPECT_EQ(elf->_file, nullptr);
