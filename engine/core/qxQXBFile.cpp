@@ -961,6 +961,8 @@ qxResult qxQXBFile::buildObjects(qxQXBReadState&)
         if (!get(i)->isOfType(qxObjectDirEntry::getClassTypeSafe()))
             version3 ? get(i)->readReadVersion3(this) : get(i)->readRead(this);
     claimMemoryBlocks();
+    if (!listsFitTheirBlocks())
+        return fail("a list holds more elements than its block");
     if (_infoListPlace >= 0)
         if (qxObject* list = static_cast<qxObject*>(getRef(_infoListPlace)))
         {
@@ -1035,6 +1037,32 @@ void qxQXBFile::claimMemoryBlocks()
         qxMemory::qxFree(entry->_ref);
         entry->_ref = nullptr;
     }
+}
+
+// A list's count and capacity come from the file, its block from another record: a list may not
+// claim more elements than its block holds. Bad values are cut down, so that the list can still be
+// released safely, and the read fails.
+bool qxQXBFile::listsFitTheirBlocks()
+{
+    bool fit = true;
+    qxMetaObject* listClass = qxDataList::getClassTypeSafe();
+    for (int i = 0; i < getCount(); ++i)
+    {
+        qxObjectDirEntry* entry = qxObjectDirEntry::dynamicCast(get(i));
+        qxObject* object = entry ? entry->getObject() : nullptr;
+        if (!object || !object->isOfType(listClass))
+            continue;
+        auto* list = static_cast<qxDataList*>(object);
+        int size = std::max(list->getElementSize(), 1);
+        int slots = list->_data ? (int)(list->_data->getSize() / (unsigned int)size) : 0;
+        if (list->_count < 0 || list->_capacity < 0 || list->_count > list->_capacity || list->_capacity > slots)
+        {
+            fit = false;
+            list->_capacity = slots;
+            list->_count = std::clamp(list->_count, 0, slots);
+        }
+    }
+    return fit;
 }
 
 qxResult qxQXBFile::readFilePostProcess()

@@ -164,6 +164,7 @@ private:
     qxResult readInfoIndex(qxQXBReadState& state);
     qxResult buildObjects(qxQXBReadState& state);
     void claimMemoryBlocks();
+    bool listsFitTheirBlocks();
     // Whether a record of the object's class fits in its size: every stored value lies within it.
     bool recordFits(qxMetaObject* meta, int classIndex, const unsigned char* record, size_t size,
                     bool version3) const;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -454,21 +455,66 @@ TEST_F(QXBFileTest, DamagedFilesNeverOverrun)
         }
 }
 
-// Files from tests/data/invalid: each is refused.
+// Files kept from an earlier build of the engine, in both byte orders, read to the same scene.
+TEST_F(QXBFileTest, KeptFilesReadInBothByteOrders)
+{
+    for (const char* name : {"qxb_sample.qxb", "qxb_sample_swapped.qxb"})
+    {
+        qxSmartPointer<qxQXBFile> in;
+        ASSERT_GT(readInto(in, std::string(KV_TEST_DATA) + "/engine/" + name), 0) << name;
+        expectScene(in.get());
+    }
+}
+
+// Engine lists: their element blocks come back with their counts, and the info list with them.
+TEST_F(QXBFileTest, KeptFileOfEngineLists)
+{
+    // A reader knows the classes registered in its engine.
+    qxIntList::dazRegister();
+    qxDoubleList::dazRegister();
+    qxSmartPointer<qxQXBFile> in;
+    ASSERT_GT(readInto(in, std::string(KV_TEST_DATA) + "/engine/qxb_lists.qxb"), 0)
+        << (reports().empty() ? "" : reports().back());
+    auto* top = qxObjectList::dynamicCast(in->findObjectRefByEntryName("top"));
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(top->getCount(), 4);
+    auto* ints = static_cast<qxIntList*>(top->get(0));
+    ASSERT_TRUE(ints->isOfType(qxIntList::getClassTypeSafe()));
+    ASSERT_EQ(ints->getCount(), 6);
+    EXPECT_EQ(ints->get(5), 55);
+    auto* doubles = static_cast<qxDoubleList*>(top->get(1));
+    ASSERT_EQ(doubles->getCount(), 2);
+    EXPECT_EQ(doubles->get(1), -2.0);
+    EXPECT_EQ(top->get(2), top->get(3));
+    EXPECT_STREQ(static_cast<qxNamedObject*>(top->get(2))->getName(), "named");
+    ASSERT_EQ(in->getInfoCount(), 1);
+    EXPECT_STREQ(in->getInfo(0)->getName(), "about");
+}
+
+// Files from tests/data/invalid: the hand-made ones are refused; those the fuzzer found are read
+// or refused without a fault.
 TEST_F(QXBFileTest, KeptBadFilesAreRefused)
 {
-    std::string folder = std::string(KV_TEST_DATA) + "/invalid";
-    int seen = 0;
-    for (const char* name : {"qxb_truncated_header.qxb", "qxb_class_count.qxb", "qxb_parent_after.qxb"})
+    qxIntList::dazRegister();
+    qxDoubleList::dazRegister();
+    qxFloatList::dazRegister();
+    qxShortList::dazRegister();
+    std::string folder = std::string(KV_TEST_DATA) + "/invalid/";
+    for (const char* name : {"qxb_truncated_header.qxb", "qxb_class_count.qxb", "qxb_parent_after.qxb",
+                             "qxb_fuzz_list_count.qxb"})
     {
-        std::string file = folder + "/" + name;
-        if (readBytes(file).empty())
-            continue;
-        ++seen;
+        ASSERT_FALSE(readBytes(folder + name).empty()) << name;
         qxSmartPointer<qxQXBFile> in;
-        EXPECT_EQ(readInto(in, file), -1) << name;
+        EXPECT_EQ(readInto(in, folder + name), -1) << name;
     }
-    EXPECT_GT(seen, 0);
+    for (const auto& item : std::filesystem::directory_iterator(folder))
+    {
+        std::string name = item.path().filename().string();
+        if (name.rfind("qxb_fuzz_", 0) != 0)
+            continue;
+        qxSmartPointer<qxQXBFile> in;
+        readInto(in, item.path().string());
+    }
 }
 
 } // namespace Qon::Core

@@ -1,0 +1,61 @@
+// Fuzz target of the binary scene file reader: any bytes must be read or refused with the
+// failure result, never a crash, an overrun, a leak or an unbounded allocation.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "engine/core/qxDazCore.h"
+#include "engine/core/qxFile.h"
+#include "engine/core/qxMemoryPool.h"
+#include "engine/core/qxQXBFile.h"
+#include "engine/core/qxReportHandler.h"
+
+namespace
+{
+constexpr size_t kMaxInput = 256 * 1024;
+
+// Reports are silent unless QXB_FUZZ_VERBOSE is set, to see why an input is refused.
+int quiet(Qon::Core::qxReportHandler::ReportType, const char* text)
+{
+    if (std::getenv("QXB_FUZZ_VERBOSE"))
+        std::fprintf(stderr, "%s", text ? text : "");
+    return Qon::Core::qxReportHandler::kContinue;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    qxSetDefaultMemoryPoolClassName("qxMallocMemoryPool");
+    Qon::qxRefVorthex(3200);
+    Qon::Core::qxReportHandler::_Handler = &quiet;
+    // The classes the seed files hold.
+    Qon::Core::qxQXBFile::dazRegister();
+    Qon::Core::qxIntList::dazRegister();
+    Qon::Core::qxDoubleList::dazRegister();
+    Qon::Core::qxFloatList::dazRegister();
+    Qon::Core::qxShortList::dazRegister();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    using namespace Qon::Core;
+    using Qon::qxSmartPointer;
+    if (size > kMaxInput)
+        return 0;
+    qxMemoryFile::setMemoryFile("fuzz.qxb", data, (unsigned int)size);
+    qxSmartPointer<qxMemoryFile> file;
+    file.adopt(qxMemoryFile::_instantiateFromPool(nullptr));
+    if (file->fopen("fuzz.qxb", "rb"))
+    {
+        qxSmartPointer<qxQXBFile> scene;
+        scene.adopt(qxQXBFile::_instantiateFromPool(nullptr));
+        scene->setFile(file.get());
+        scene->readFile(nullptr);
+        file->close();
+    }
+    qxMemoryFile::removeMemoryFile("fuzz.qxb");
+    return 0;
+}
