@@ -54,6 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         scene.adopt(qxQXBFile::_instantiateFromPool(nullptr));
         scene->setFile(file.get());
         scene->readFile(nullptr);
+        // A file may describe counted references in a cycle, which reference counting never
+        // frees: dropping what every object holds leaves each with its entry's reference only.
+        for (int i = 0; i < scene->getCount(); ++i)
+            if (qxObjectDirEntry* entry = qxObjectDirEntry::dynamicCast(scene->get(i)); entry && entry->getObject())
+                entry->getObject()->destruct();
         file->close();
     }
     qxMemoryFile::removeMemoryFile("fuzz.qxb");

@@ -131,7 +131,7 @@ void qxDirectory::userAllocateFields(bool) {}
 // Info records must not point back at a directory that no longer exists.
 void qxDirectory::userDestruct()
 {
-    if (!_infoList)
+    if (!_infoList || !_infoList->getData())
         return;
     for (int i = 0; i < _infoList->getCount(); ++i)
         if (qxInfo* info = _infoList->get(i); info && info->_directory == this)

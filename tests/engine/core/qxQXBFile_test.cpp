@@ -491,6 +491,57 @@ TEST_F(QXBFileTest, KeptFileOfEngineLists)
     EXPECT_STREQ(in->getInfo(0)->getName(), "about");
 }
 
+// A file that refers to an object of another file loads that file from its own folder; a name
+// that leaves the folder is refused with a report, and a file that depends on itself is found.
+TEST_F(QXBFileTest, ExternalDirectoriesLoadFromTheFilesFolder)
+{
+    qxSmartPointer<qxTestNode> thing, root;
+    thing.adopt(qxTestNode::_instantiateFromPool(nullptr));
+    thing->_count = 314;
+    {
+        qxSmartPointer<qxQXBFile> other;
+        other.adopt(qxQXBFile::_instantiateFromPool(nullptr));
+        other->addObject(thing.get(), "thing", 0);
+        ASSERT_GT(other->writeFile(path("b.qxb").c_str()), 0);
+    }
+    root.adopt(qxTestNode::_instantiateFromPool(nullptr));
+    static_cast<qxObjectRefMetaField*>(qxTestNode::k_child)->set(root.get(), thing.get());
+    for (const char* dependency : {"b.qxb", "../b.qxb", "a.qxb"})
+    {
+        qxSmartPointer<qxQXBFile> named;
+        named.adopt(qxQXBFile::_instantiateFromPool(nullptr));
+        named->setDirectoryName(dependency);
+        qxSmartPointer<qxQXBFile> out;
+        out.adopt(qxQXBFile::_instantiateFromPool(nullptr));
+        out->addExternalDependency(named.get());
+        int at = out->addExternalRef(dependency, "thing", thing.get());
+        ASSERT_GE(at, 0);
+        static_cast<qxExternalDirEntry*>(out->get(at))->setEntryName("thing");
+        out->addObject(root.get(), "root", 0);
+        ASSERT_GT(out->writeFile(path("a.qxb").c_str()), 0);
+        EXPECT_EQ(word(readBytes(path("a.qxb")), 44) & 0x40000000u, 0x40000000u);
+
+        reports().clear();
+        qxSmartPointer<qxQXBFile> in;
+        ASSERT_GT(readInto(in, path("a.qxb")), 0) << dependency;
+        auto* back = static_cast<qxTestNode*>(in->findObjectRefByEntryName("root"));
+        ASSERT_NE(back, nullptr);
+        ASSERT_EQ(in->getExternalDirectoryList()->getCount(), 1);
+        if (std::string(dependency) == "b.qxb")
+        {
+            ASSERT_NE(back->_child, nullptr);
+            EXPECT_EQ(back->_child->_count, 314);
+            EXPECT_TRUE(reports().empty());
+        }
+        else
+        {
+            EXPECT_EQ(back->_child, nullptr) << dependency;
+            EXPECT_EQ(in->getExternalDirectoryList()->get(0), nullptr);
+            EXPECT_FALSE(reports().empty()) << dependency;
+        }
+    }
+}
+
 // Files from tests/data/invalid: the hand-made ones are refused; those the fuzzer found are read
 // or refused without a fault.
 TEST_F(QXBFileTest, KeptBadFilesAreRefused)
@@ -514,6 +565,10 @@ TEST_F(QXBFileTest, KeptBadFilesAreRefused)
             continue;
         qxSmartPointer<qxQXBFile> in;
         readInto(in, item.path().string());
+        // Counted references in a cycle are never freed: drop what every object holds.
+        for (int i = 0; i < in->getCount(); ++i)
+            if (auto* entry = qxObjectDirEntry::dynamicCast(in->get(i)); entry && entry->getObject())
+                entry->getObject()->destruct();
     }
 }
 
