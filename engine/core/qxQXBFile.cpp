@@ -983,19 +983,23 @@ qxResult qxQXBFile::buildObjects(qxQXBReadState&)
 // free a block twice, take plain bytes for references, nor lose a block.
 void qxQXBFile::claimMemoryBlocks()
 {
-    std::unordered_map<void*, qxMetaField*> blocks;
+    std::unordered_map<void*, qxMemoryDirEntry*> blocks;
     std::unordered_set<void*> claimed;
     for (int i = 0; i < getCount(); ++i)
         if (qxMemoryDirEntry* entry = qxMemoryDirEntry::dynamicCast(get(i)); entry && entry->_ref)
-            blocks[entry->_ref] = entry->_memType;
-    auto claim = [&](void*& slot, qxMetaField* type) {
+            blocks[entry->_ref] = entry;
+    // A block of object references must count them as the field that releases them does.
+    auto claim = [&](void*& slot, qxMetaField* type, bool counted) {
         if (!slot)
             return;
         auto found = blocks.find(slot);
         if (found == blocks.end())
             return;
+        qxMemoryDirEntry* entry = found->second;
         qxMetaField* expected = type ? type : qxCharMetaField::_MetaField;
-        if (found->second != expected || !claimed.insert(slot).second)
+        bool objects = isKind(entry->_memType, qxObjectRefMetaField::_Meta);
+        if (entry->_memType != expected || (objects && entry->_refCounted != counted) ||
+            !claimed.insert(slot).second)
             slot = nullptr;
     };
     for (int i = 0; i < getCount(); ++i)
@@ -1009,10 +1013,10 @@ void qxQXBFile::claimMemoryBlocks()
             qxMetaField* field = object->_meta->getIndexedMetaField(f);
             if (!isKind(field, qxMemoryRefMetaField::_Meta))
                 continue;
-            qxMetaField* type = static_cast<qxMemoryRefMetaField*>(field)->_memType;
+            auto* memoryField = static_cast<qxMemoryRefMetaField*>(field);
             void** slots = static_cast<void**>(field->fieldAddress(object));
             for (int s = 0; s < field->computeSize() / (int)sizeof(void*); ++s)
-                claim(slots[s], type);
+                claim(slots[s], memoryField->_memType, memoryField->_refCounted);
         }
     }
     for (int i = 0; i < getCount(); ++i)
@@ -1023,7 +1027,7 @@ void qxQXBFile::claimMemoryBlocks()
             continue;
         void** slots = static_cast<void**>(entry->_ref);
         for (unsigned int s = 0; s < entry->memoryBytes() / sizeof(void*); ++s)
-            claim(slots[s], nullptr);
+            claim(slots[s], nullptr, true);
     }
     for (int i = 0; i < getCount(); ++i)
     {
