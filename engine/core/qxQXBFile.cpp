@@ -10,6 +10,8 @@
 
 #include "engine/core/qxCompoundMetaField.h"
 #include "engine/core/qxDataList.h"
+#include "engine/core/qxDazCore.h"
+#include "engine/core/qxRegistry.h"
 #include "engine/core/qxMetaObject.h"
 #include "engine/core/qxObjectList.h"
 #include "engine/core/qxRefMetaField.h"
@@ -202,6 +204,13 @@ QX_IMPLEMENT_CLASS(qxQXBFile, qxDirectory, &qxQXBFile::dazRegisterInitialize, &q
 void qxQXBFile::userRegister()
 {
     gBlindObjectEnabled = false;
+    if (DazCore && DazCore->_registry)
+    {
+        qxRegistry* registry = DazCore->_registry;
+        bool enabled = false;
+        registry->getValue(registry->findSection("CORE", false), "blindObjects", enabled, false, false);
+        gBlindObjectEnabled = enabled;
+    }
 }
 
 void qxQXBFile::dazRegisterInitialize()

@@ -278,6 +278,38 @@ TEST_F(QXBFileTest, LayoutOfTablesAndRecords)
     EXPECT_EQ(b.size(), objects + 16);
 }
 
+// Stored classes are found by name and version; without blind objects an unknown class or
+// another version of a class fails the read.
+TEST_F(QXBFileTest, StoredClassesMustBeKnownInTheirVersion)
+{
+    EXPECT_FALSE(qxQXBFile::gBlindObjectEnabled);
+    std::string file = path("tiny.qxb");
+    qxSmartPointer<qxQXBFile> out;
+    out.adopt(qxQXBFile::_instantiateFromPool(nullptr));
+    qxSmartPointer<qxSceneTiny> tiny;
+    tiny.adopt(qxSceneTiny::_instantiateFromPool(nullptr));
+    out->addObject(tiny.get(), "t", 0);
+    ASSERT_EQ(out->writeFile(file.c_str()), 1);
+    std::vector<unsigned char> good = readBytes(file);
+    std::string text(good.begin(), good.end());
+    size_t name = text.find("qxSceneTiny");
+    ASSERT_NE(name, std::string::npos);
+    std::vector<unsigned char> renamed = good;
+    renamed[name + 10] = 'x';
+    writeBytes(file, renamed);
+    qxSmartPointer<qxQXBFile> in;
+    reports().clear();
+    EXPECT_EQ(readInto(in, file), -1);
+    ASSERT_FALSE(reports().empty());
+    EXPECT_NE(reports().back().find("does not know"), std::string::npos);
+
+    qxSceneTiny::getClassTypeSafe()->_minorVersion = 1;
+    writeBytes(file, good);
+    EXPECT_EQ(readInto(in, file), -1);
+    qxSceneTiny::getClassTypeSafe()->_minorVersion = 0;
+    EXPECT_EQ(readInto(in, file), 1);
+}
+
 TEST_F(QXBFileTest, InfoListSetsItsBitAndIndex)
 {
     std::string file = path("info.qxb");
