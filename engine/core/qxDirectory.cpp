@@ -33,27 +33,31 @@ bool isObjectRefField(const qxMetaField* field)
 }
 } // namespace
 
-// Publishes, under the field's name, an object that one of the record's reference fields holds.
+bool qxInfo::publish(qxDirectory* directory, const char* key, void* pointer)
+{
+    if (directory->contains(pointer))
+        return false;
+    qxSmartPointer<qxExternalInfoEntry> entry;
+    entry.adopt(qxExternalInfoEntry::_instantiateFromPool(directory->getMemoryPool()));
+    if (!entry)
+        return false;
+    qxObjectList* externals = directory->_externalDirectoryList;
+    entry->_directoryIndex = externals ? externals->find(_directory) : -1;
+    entry->_infoName = _name;
+    entry->_key = key;
+    entry->_refType = qxDirEntry::kObjectRef;
+    entry->setRef(pointer);
+    return directory->insertEntry(entry.get()) >= 0;
+}
+
+// Publishes, under the field's name, an object that one of the record's object fields holds.
 bool qxInfo::attemptResolve(qxDirectory* directory, void* pointer)
 {
     for (int i = 0; i < _meta->getMetaFieldCount(); ++i)
     {
         qxMetaField* field = _meta->getIndexedMetaField(i);
-        if (!isObjectRefField(field) || static_cast<qxRefMetaField*>(field)->getPointer(this) != pointer)
-            continue;
-        if (directory->contains(pointer))
-            return false;
-        qxSmartPointer<qxExternalInfoEntry> entry;
-        entry.adopt(qxExternalInfoEntry::_instantiateFromPool(directory->getMemoryPool()));
-        if (!entry)
-            return false;
-        qxObjectList* externals = directory->_externalDirectoryList;
-        entry->_directoryIndex = externals ? externals->find(_directory) : -1;
-        entry->_infoName = _name;
-        entry->_key = field->getFieldName();
-        entry->_refType = qxDirEntry::kObjectRef;
-        entry->setRef(pointer);
-        return directory->insertEntry(entry.get()) >= 0;
+        if (isObjectRefField(field) && static_cast<qxRefMetaField*>(field)->getPointer(this) == pointer)
+            return publish(directory, field->getFieldName(), pointer);
     }
     return false;
 }
@@ -67,6 +71,66 @@ void* qxInfo::resolve(const char* key)
     if (!field || !qxRefMetaField::_Meta || !field->_meta || !field->_meta->isOfType(qxRefMetaField::_Meta))
         return nullptr;
     return static_cast<qxRefMetaField*>(field)->getPointer(this);
+}
+
+// ---- qxNamedObjectInfo
+
+qxMetaField* qxNamedObjectInfo::k_objects = nullptr;
+
+QX_IMPLEMENT_CLASS(qxNamedObjectInfo, qxInfo, &qxNamedObjectInfo::dazRegisterInitialize, nullptr, nullptr)
+
+void qxNamedObjectInfo::dazRegisterInitialize()
+{
+    static const qxFieldDeclaration fields[] = {QX_FIELD(qxNamedObjectInfo, _objects, qxObjectRefMetaField)};
+    qxFieldDeclarations declared(_Meta, fields);
+    qxObjectRefMetaField* objects = declared.as<qxObjectRefMetaField>(0);
+    objects->_metaObject = qxNamedObjectList::getClassTypeSafe();
+    objects->_construct = true;
+    objects->_destruct = true;
+    declared.complete();
+}
+
+qxNamedObject* qxNamedObjectInfo::find(const char* name) const
+{
+    if (!name || !_objects)
+        return nullptr;
+    for (int i = 0; i < _objects->getCount(); ++i)
+        if (qxNamedObject* object = _objects->get(i); object && object->getName() && std::strcmp(object->getName(), name) == 0)
+            return object;
+    return nullptr;
+}
+
+bool qxNamedObjectInfo::attemptResolve(qxDirectory* directory, void* pointer)
+{
+    if (_objects && _objects->find(static_cast<qxObject*>(pointer)) >= 0)
+        return publish(directory, static_cast<qxNamedObject*>(pointer)->getName(), pointer);
+    return qxInfo::attemptResolve(directory, pointer);
+}
+
+void* qxNamedObjectInfo::resolve(const char* key)
+{
+    if (qxNamedObject* object = find(key))
+        return object;
+    return qxInfo::resolve(key);
+}
+
+void qxNamedObjectInfo::appendUnique(qxNamedObject* object)
+{
+    if (!object || !object->getName() || !_objects || _objects->find(object) >= 0 || find(object->getName()))
+        return;
+    _objects->append(object);
+}
+
+void qxNamedObjectInfo::remove(const char* name)
+{
+    if (qxNamedObject* object = find(name))
+        remove(object);
+}
+
+void qxNamedObjectInfo::remove(qxNamedObject* object)
+{
+    if (_objects && object)
+        _objects->removeByValue(object);
 }
 
 // ---- qxDirectory
@@ -86,7 +150,8 @@ static const qxVoidFunction qxDirectory_dependents[] = {
     [] { qxDirEntry::getClassTypeSafe(); },         [] { qxObjectDirEntry::getClassTypeSafe(); },
     [] { qxMemoryDirEntry::getClassTypeSafe(); },   [] { qxExternalDirEntry::getClassTypeSafe(); },
     [] { qxExternalIndexedEntry::getClassTypeSafe(); }, [] { qxExternalInfoEntry::getClassTypeSafe(); },
-    [] { qxInfo::getClassTypeSafe(); },             nullptr};
+    [] { qxInfo::getClassTypeSafe(); },             [] { qxNamedObjectInfo::getClassTypeSafe(); },
+    nullptr};
 
 QX_IMPLEMENT_CLASS(qxDirectory, qxObjectList, &qxDirectory::dazRegisterInitialize, nullptr, qxDirectory_dependents)
 

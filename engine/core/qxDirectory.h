@@ -16,6 +16,8 @@ public:
     qxInfo() {}
     virtual bool attemptResolve(qxDirectory* directory, void* pointer);
     virtual void* resolve(const char* key);
+    // Adds to the directory an entry standing for an object this record publishes under key.
+    bool publish(qxDirectory* directory, const char* key, void* pointer);
 
     static void dazRegisterInitialize();
     static qxMetaField* k_resolveState;
@@ -25,6 +27,27 @@ public:
 };
 
 QX_DECLARE_OBJECT_LIST(qxInfoList, qxTObjectList, qxInfo)
+
+// An info record that publishes named objects.
+class qxNamedObjectInfo : public qxInfo
+{
+    QX_DECLARE_CLASS(qxNamedObjectInfo)
+public:
+    qxNamedObjectInfo() {}
+    bool attemptResolve(qxDirectory* directory, void* pointer) override;
+    void* resolve(const char* key) override;
+    // Appends unless null, nameless, or already held by pointer or by name.
+    void appendUnique(qxNamedObject* object);
+    void remove(const char* name);
+    void remove(qxNamedObject* object);
+    // The first published object of that name, null for none.
+    qxNamedObject* find(const char* name) const;
+
+    static void dazRegisterInitialize();
+    static qxMetaField* k_objects;
+
+    qxNamedObjectList* _objects;
+};
 
 // A directory: entries in ascending order of the address they hold, info records and the other
 // directories this one depends on.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/core/qxMetaObject.h"
+#include "engine/core/qxDirectory.h"
 #include "engine/core/qxObjectList.h"
 #include "engine/core/qxQXBFile.h"
 #include "engine/core/qxRefMetaField.h"
@@ -456,7 +457,10 @@ qxResult qxExternalInfoEntry::readSetup(qxQXBFile* file)
         {
             // Only an object a record publishes may stand where an object is expected.
             qxMetaField* field = _key.c_str() ? info->_meta->getMetaField(_key.c_str()) : nullptr;
-            if (isKind(field, qxObjectRefMetaField::_Meta))
+            qxNamedObject* named = info->isOfType(qxNamedObjectInfo::getClassTypeSafe())
+                                       ? static_cast<qxNamedObjectInfo*>(info)->find(_key.c_str())
+                                       : nullptr;
+            if (named || isKind(field, qxObjectRefMetaField::_Meta))
             {
                 _ref = info->resolve(_key.c_str());
                 _refType = kObjectRef;

@@ -140,4 +140,40 @@ TEST_F(DirectoryTest, InfoRecordsPublishObjectsToOtherDirectories)
     EXPECT_TRUE(dir->contains(shared.get())); // no record publishes it: a local entry
 }
 
+TEST_F(DirectoryTest, NamedObjectInfoPublishesByName)
+{
+    qxSmartPointer<qxNamedObjectInfo> info;
+    info.adopt(qxNamedObjectInfo::_instantiateFromPool(nullptr));
+    qxSmartPointer<qxTestNode> a, b, nameless;
+    a.adopt(node(1));
+    b.adopt(node(2));
+    nameless.adopt(node(3));
+    a->setName("a");
+    b->setName("a");
+    info->appendUnique(a.get());
+    info->appendUnique(b.get()); // same name
+    info->appendUnique(a.get());
+    info->appendUnique(nameless.get());
+    info->appendUnique(nullptr);
+    ASSERT_EQ(info->_objects->getCount(), 1);
+    EXPECT_EQ(info->resolve("a"), a.get());
+    EXPECT_EQ(info->resolve("missing"), nullptr);
+
+    qxSmartPointer<qxDirectory> external, dir;
+    external.adopt(qxDirectory::_instantiateFromPool(nullptr));
+    dir.adopt(qxDirectory::_instantiateFromPool(nullptr));
+    external->appendInfo(info.get());
+    dir->addExternalDependency(external.get());
+    qxSmartPointer<qxTestNode> user;
+    user.adopt(node(4));
+    static_cast<qxObjectRefMetaField*>(qxTestNode::k_child)->set(user.get(), a.get());
+    dir->addObject(user.get(), "user", 0);
+    auto* entry = dynamic_cast<qxExternalInfoEntry*>(dir->findEntryByEntryRef(a.get()));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->_directoryIndex, 0);
+    EXPECT_STREQ(entry->_key.c_str(), "a");
+    info->remove("a");
+    EXPECT_EQ(info->_objects->getCount(), 0);
+}
+
 } // namespace Qon::Core
