@@ -971,7 +971,7 @@ qxResult qxQXBFile::buildObjects(qxQXBReadState&)
             version3 ? get(i)->readReadVersion3(this) : get(i)->readRead(this);
     claimMemoryBlocks();
     if (!listsFitTheirBlocks())
-        return fail("a list holds more elements than its block");
+        return fail("a list holds more elements than its block, or elements of another type");
     if (_infoListPlace >= 0)
         if (qxObject* list = static_cast<qxObject*>(getRef(_infoListPlace)))
         {
@@ -1074,6 +1074,18 @@ bool qxQXBFile::listsFitTheirBlocks()
             list->_capacity = slots;
             list->_count = std::clamp(list->_count, 0, slots);
         }
+        // A typed list of objects holds objects of its element type only.
+        qxMetaObject* elementType = nullptr;
+        if (object->isOfType(qxObjectList::getClassTypeSafe()))
+            elementType = static_cast<qxObjectList*>(object)->getElementType();
+        else if (object->isOfType(qxNonRefCountedObjectList::getClassTypeSafe()))
+            elementType = static_cast<qxNonRefCountedObjectList*>(object)->getElementType();
+        if (!elementType)
+            continue;
+        qxObject* const* elements = static_cast<qxObject* const*>(list->getData());
+        for (int e = 0; e < list->_count; ++e)
+            if (elements[e] && !elements[e]->isOfType(elementType))
+                fit = false;
     }
     return fit;
 }
