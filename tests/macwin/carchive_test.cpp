@@ -1,3 +1,4 @@
+#include <unistd.h>
 #include "macwin/carchive.h"
 
 #include <gtest/gtest.h>
@@ -344,7 +345,7 @@ TEST_F(ArchiveTest, RawBlocksCrossTheBufferInBothDirections)
 
 TEST_F(ArchiveTest, DiskFilesRoundTripThroughTheOwnBuffer)
 {
-    std::filesystem::path path = std::filesystem::path(::testing::TempDir()) / "archive_round_trip.bin";
+    std::filesystem::path path = std::filesystem::path(::testing::TempDir()) / ("archive_round_trip." + std::to_string(getpid()) + ".bin");
     CString strPath(path.string().c_str());
     std::vector<BYTE> block(5000, 0x5A);
     {

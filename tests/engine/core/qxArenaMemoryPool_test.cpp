@@ -1,3 +1,4 @@
+#include <unistd.h>
 #include "engine/core/qxArenaMemoryPool.h"
 
 #include <gtest/gtest.h>
@@ -325,7 +326,7 @@ TEST_F(ArenaPool, DumpHasNothingToShow) {
     testing::internal::CaptureStdout();
     pool->dump(4, 8, 8, nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "The method dump() has no meaning for an qxArenaMemoryPool\n");
-    std::string path = testing::TempDir() + "arena-dump.txt";
+    std::string path = testing::TempDir() + "arena-dump." + std::to_string(getpid()) + ".txt";
     pool->dump(4, 8, 8, path.c_str());
     std::ifstream written(path);
     std::string line;

@@ -1,3 +1,4 @@
+#include <unistd.h>
 #include "engine/core/qxElfFile.h"
 
 #include <gtest/gtest.h>
@@ -88,7 +89,7 @@ protected:
     {
         qxEngineTest::SetUp();
         elf.adopt(qxElfFile::_instantiateFromPool(nullptr));
-        path = ::testing::TempDir() + "kv_elf_test.bin";
+        path = ::testing::TempDir() + "kv_elf_test." + std::to_string(getpid()) + ".bin";
     }
     void TearDown() override
     {

@@ -1,3 +1,4 @@
+#include <unistd.h>
 #include "engine/core/qxEventTracker.h"
 
 #include <gtest/gtest.h>
@@ -407,7 +408,7 @@ TEST_F(EventTrackerTest, SavedLogReadsBack)
                                                     qxEventData::kArgInteger, -3LL, 0),
                          -1);
     tracker->setEventFormat(qxEventTracker::kCustom, "k d");
-    std::string path = ::testing::TempDir() + "kv_EventData.qxm";
+    std::string path = ::testing::TempDir() + "kv_EventData." + std::to_string(getpid()) + ".qxm";
     ASSERT_GT(tracker->writeToFile(path.c_str()), 0);
     EXPECT_TRUE(tracker->_flags & qxEventTracker::kLocationsPrimed);
     EXPECT_FALSE(tracker->_flags & qxEventTracker::kBusy);

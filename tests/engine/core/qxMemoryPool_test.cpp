@@ -1,3 +1,5 @@
+#include <string>
+#include <unistd.h>
 #include "engine/core/qxMemoryPool.h"
 
 #include <gtest/gtest.h>
@@ -176,7 +178,7 @@ TEST_F(MemoryPoolTest, DumpFormats)
 TEST_F(MemoryPoolTest, DumpToAFile)
 {
     const unsigned char bytes[2] = {0xAA, 0xBB};
-    std::string path = testing::TempDir() + "memory_dump.txt";
+    std::string path = testing::TempDir() + "memory_dump." + std::to_string(getpid()) + ".txt";
     qxMemory::dump(1, 2, 0, bytes, 2, path.c_str());
     std::ifstream in(path);
     std::stringstream text;
