@@ -1,0 +1,74 @@
+#include "engine/sg/qxSgLibrary.h"
+
+#include "engine/gfx/qxGfxRegister.h"
+#include "engine/sg/qxBitMask.h"
+#include "engine/sg/qxNode.h"
+#include "engine/sg/qxSpecialDoubleList.h"
+#include "engine/sg/qxSwitch.h"
+#include "engine/sg/qxTransform.h"
+#include "engine/sg/qxTransformSource.h"
+#include "engine/sg/qxTraversal.h"
+#include "engine/utils/qxUtilsLibrary.h"
+
+namespace Qon
+{
+
+namespace
+{
+int libraryInitialised = 0;
+}
+
+int _libQXSg_Init()
+{
+    if (libraryInitialised == 0)
+        libraryInitialised = 1;
+    return libraryInitialised;
+}
+
+void libQXSg_dazRegister()
+{
+    using namespace Sg;
+    // The library's classes in its fixed order; each brings its parents and the classes it needs.
+    static const Core::qxRegisterInternalFunction classes[] = {
+        &qxTraversal::dazRegisterInternal,
+        &qxTransformSourceParameters::dazRegisterInternal,
+        &qxTransformSource::dazRegisterInternal,
+        &qxTransform::dazRegisterInternal,
+        &qxTransformStack::dazRegisterInternal,
+        &qxTransformList::dazRegisterInternal,
+        &qxTransformListList::dazRegisterInternal,
+        &qxNonRefCountedTransformList::dazRegisterInternal,
+        &qxTimeTransform1_5::dazRegisterInternal,
+        &qxTimeTransform::dazRegisterInternal,
+        &qxSpecialDoubleList::dazRegisterInternal,
+        &qxTimeSwitch::dazRegisterInternal,
+        &qxSwitch::dazRegisterInternal,
+        &qxTraversalFunctionList::dazRegisterInternal,
+        &qxNode::dazRegisterInternal,
+        &qxNodeList::dazRegisterInternal,
+        &qxNodeListList::dazRegisterInternal,
+        &qxNonRefCountedNodeList::dazRegisterInternal,
+        &qxLod::dazRegisterInternal,
+        &qxGroup::dazRegisterInternal,
+        &qxCompiledTransform::dazRegisterInternal,
+        &qxCompiledTransformList::dazRegisterInternal,
+        &qxBitMask::dazRegisterInternal,
+    };
+    for (Core::qxRegisterInternalFunction registerInternal : classes)
+        ::qxDazRegister(registerInternal);
+}
+
+namespace Sg
+{
+
+void qxDazRegisterForQXBFiles()
+{
+    Gfx::qxDazRegisterForQXBFiles();
+    libQXSg_dazRegister();
+    libQXUtils_dazRegister();
+}
+
+void __myDummy() {}
+
+} // namespace Sg
+} // namespace Qon
