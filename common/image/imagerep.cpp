@@ -13,8 +13,6 @@
 #include "paintlib/plfilterresizebilinear.h"
 #include "paintlib/pljpegenc.h"
 #include "paintlib/plpngenc.h"
-#include "paintlib/pltiffenc.h"
-#include "platform/cursor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -368,25 +366,6 @@ bool ImageRep::LoadFromFileViaFileImage(const ustring& path)
     return IsValid();
 }
 
-bool ImageRep::LoadNamedImage(const ustring& name)
-{
-    Clear();
-    try
-    {
-        // The platform finds the application's image by name; its pixels come from the file.
-        const std::shared_ptr<platform::Image> image = platform::Image::named(name.utf8());
-        if (image)
-            LoadFromFile(ustring(image->path().string()));
-    }
-    catch (...)
-    {
-        Clear();
-    }
-    if (IsValid())
-        ConvertTo32Bit();
-    return IsValid();
-}
-
 // ---- Converting
 
 bool ImageRep::ConvertTo24Bit()
@@ -588,14 +567,6 @@ bool ImageRep::EncodeToFile(PLBmpBase* bitmap, PLPicEncoder* encoder, const ustr
     {
         return false;
     }
-}
-
-bool ImageRep::SaveAsTIFF(const ustring& path) const
-{
-    if (!bmp_)
-        return false;
-    PLTIFFEncoder encoder;
-    return EncodeToFile(bmp_, &encoder, path);
 }
 
 // ---- Pixel accessors

@@ -7,6 +7,8 @@
 
 #include "common/utils/ustring.h"
 
+#include <memory>
+
 class PLAnyBmp;
 class PLBmpBase;
 class PLPicEncoder;
@@ -15,6 +17,11 @@ struct FileImage;
 namespace tavrel::utils
 {
 class CColor;
+}
+
+namespace platform
+{
+class BitmapImageRep;
 }
 
 namespace tavrel::imageutils
@@ -118,6 +125,10 @@ public:
     // An image of the application's resources by name, at 32 bits.
     bool LoadNamedImage(const ustring& name);
 
+    // A platform bitmap holding a copy of the pixels (RGB, RGBA or grey); null for an empty image.
+    std::unique_ptr<platform::BitmapImageRep> CreateBitmapImageRep() const;
+    static void ReleaseObject(std::unique_ptr<platform::BitmapImageRep>& object);
+
     bool ConvertTo24Bit();
     bool ConvertTo32Bit();
     bool ConvertToGrayscale();
@@ -132,7 +143,7 @@ public:
     bool SaveToFile(const ustring& path, int quality) const;
     bool SaveToFile(const ustring& path) const;
     static bool EncodeToFile(PLBmpBase* bitmap, PLPicEncoder* encoder, const ustring& path);
-    // Uncompressed TIFF, whatever the path's extension.
+    // Uncompressed TIFF of the platform bitmap, whatever the path's extension, written atomically.
     bool SaveAsTIFF(const ustring& path) const;
 
     // Attaches the accessor to a row (no bounds check: callers pass rows below the height).
