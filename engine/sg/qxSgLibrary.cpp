@@ -3,6 +3,7 @@
 #include "engine/gfx/qxGfxRegister.h"
 #include "engine/sg/qxBitMask.h"
 #include "engine/sg/qxNode.h"
+#include "engine/sg/qxObjectPool.h"
 #include "engine/sg/qxSpecialDoubleList.h"
 #include "engine/sg/qxSwitch.h"
 #include "engine/sg/qxTransform.h"
@@ -42,8 +43,10 @@ void libQXSg_dazRegister()
         &qxTimeTransform::dazRegisterInternal,
         &qxSpecialDoubleList::dazRegisterInternal,
         &qxTimeSwitch::dazRegisterInternal,
+        &qxObjectPool::dazRegisterInternal,
         &qxSwitch::dazRegisterInternal,
         &qxTraversalFunctionList::dazRegisterInternal,
+        &qxMatrixObjectPool::dazRegisterInternal,
         &qxNode::dazRegisterInternal,
         &qxNodeList::dazRegisterInternal,
         &qxNodeListList::dazRegisterInternal,
@@ -53,6 +56,8 @@ void libQXSg_dazRegister()
         &qxCompiledTransform::dazRegisterInternal,
         &qxCompiledTransformList::dazRegisterInternal,
         &qxBitMask::dazRegisterInternal,
+        &qxAttrPoolList::dazRegisterInternal,
+        &qxAttrPoolManager::dazRegisterInternal,
     };
     for (Core::qxRegisterInternalFunction registerInternal : classes)
         ::qxDazRegister(registerInternal);
