@@ -2,6 +2,10 @@
 
 #include <cstdint>
 
+#include "engine/attrs/qxLightAttr.h"
+#include "engine/attrs/qxTextureAttr.h"
+#include "engine/attrs/qxTextureUnitAttr.h"
+
 #include "engine/core/qxMetaObject.h"
 #include "engine/core/qxRefMetaField.h"
 
@@ -27,7 +31,10 @@ namespace
 // The classes whose attributes are never shared, in the order the pool lists them. Each getter
 // registers its class when needed.
 const qxMetaFunction nonSharableClasses[] = {
-    nullptr,
+    &qxTextureBindAttr::getClassTypeSafe,
+    &qxTextureAttr::getClassTypeSafe,
+    &qxLightAttr::getClassTypeSafe,
+    &qxLightStateAttr::getClassTypeSafe,
 };
 
 } // namespace
@@ -58,8 +65,7 @@ void qxAttrPool::userResetFields(bool atCreation)
 {
     qxObject::userResetFields(atCreation);
     for (qxMetaFunction getter : nonSharableClasses)
-        if (getter)
-            addNonSharableType(getter());
+        addNonSharableType(getter());
 }
 
 qxAttrPool* qxAttrPool::getStaticAttrPool()

@@ -1,0 +1,83 @@
+#include "engine/attrs/qxCullFaceAttr.h"
+
+#include "engine/attrs/qxAttrFields.h"
+#include "engine/gfx/qxOglVisualContext.h"
+
+namespace Qon::Attrs
+{
+
+using namespace Qon::Core;
+using Gfx::qxOglVisualContext;
+
+qxMetaField* qxCullFaceAttr::k_enabled = nullptr;
+qxMetaField* qxCullFaceAttr::k_mode = nullptr;
+qxMetaField* qxFrontFaceWindingOrderAttr::k_frontFaceWindingOrder = nullptr;
+
+QX_IMPLEMENT_ATTRS_CLASS(qxCullFaceAttr, qxVisualAttribute, &qxCullFaceAttr::dazRegisterInitialize, nullptr, nullptr)
+QX_IMPLEMENT_ATTRS_CLASS(qxFrontFaceWindingOrderAttr, qxVisualAttribute,
+                         &qxFrontFaceWindingOrderAttr::dazRegisterInitialize, nullptr, nullptr)
+
+void qxCullFaceAttr::dazRegisterInitialize()
+{
+    static const qxFieldDeclaration fields[] = {QX_FIELD(qxCullFaceAttr, _enabled, qxBoolMetaField),
+                                                QX_FIELD(qxCullFaceAttr, _mode, qxEnumMetaField)};
+    qxFieldDeclarations declared(_Meta, fields);
+    declared.as<qxBoolMetaField>(0)->setDefault(false);
+    qxSetEnumField(declared.field(1), &Gfx::getQX_GFX_CULL_FACE_MODEMetaEnum, Gfx::QX_GFX_CULL_FACE_MODE_BACK);
+    declared.complete();
+}
+
+void qxCullFaceAttr::setMode(Gfx::QX_GFX_CULL_FACE_MODE mode)
+{
+    _mode = mode;
+}
+
+void qxCullFaceAttr::setState(bool enabled)
+{
+    _enabled = enabled;
+}
+
+void qxCullFaceAttr::apply(Gfx::qxVisualContext* ctx)
+{
+    qxOglVisualContext* gl = oglContext(ctx);
+    if (!gl)
+        return;
+    gl->qxOglVisualContext::setCullFaceState(_enabled);
+    gl->qxOglVisualContext::setCullFaceMode((Gfx::QX_GFX_CULL_FACE_MODE)_mode);
+}
+
+void qxCullFaceAttr::synchronizeDefault(Gfx::qxVisualContext* ctx)
+{
+    if (!ctx)
+        return;
+    setState(ctx->getCullFaceState());
+    setMode(ctx->getCullFaceMode());
+}
+
+void qxFrontFaceWindingOrderAttr::dazRegisterInitialize()
+{
+    static const qxFieldDeclaration fields[] = {
+        QX_FIELD(qxFrontFaceWindingOrderAttr, _frontFaceWindingOrder, qxEnumMetaField)};
+    qxFieldDeclarations declared(_Meta, fields);
+    qxSetEnumField(declared.field(0), &Gfx::getQX_GFX_WINDING_ORDERMetaEnum, Gfx::QX_GFX_WINDING_ORDER_CCW);
+    declared.complete();
+}
+
+void qxFrontFaceWindingOrderAttr::setFrontFaceWindingOrder(Gfx::QX_GFX_WINDING_ORDER order)
+{
+    _frontFaceWindingOrder = order;
+}
+
+void qxFrontFaceWindingOrderAttr::apply(Gfx::qxVisualContext* ctx)
+{
+    if (qxOglVisualContext* gl = oglContext(ctx))
+        gl->qxOglVisualContext::setFrontFaceWindingOrder((Gfx::QX_GFX_WINDING_ORDER)_frontFaceWindingOrder);
+}
+
+void qxFrontFaceWindingOrderAttr::synchronizeDefault(Gfx::qxVisualContext* ctx)
+{
+    if (ctx)
+        setFrontFaceWindingOrder(ctx->getFrontFaceWindingOrder());
+}
+
+} // namespace Qon::Attrs

@@ -1,0 +1,41 @@
+// Face culling and the winding of front faces.
+#pragma once
+
+#include "engine/attrs/qxAttr.h"
+#include "engine/gfx/qxGfxEnums.h"
+
+namespace Qon::Attrs
+{
+
+class qxCullFaceAttr : public qxVisualAttribute
+{
+    QX_DECLARE_ATTRS_CLASS(qxCullFaceAttr)
+public:
+    qxCullFaceAttr() {}
+    QX_VISUAL_ATTRIBUTE_OPERATIONS
+    virtual void setMode(Gfx::QX_GFX_CULL_FACE_MODE mode);
+    virtual void setState(bool enabled);
+
+    static void dazRegisterInitialize();
+    static Core::qxMetaField* k_enabled;
+    static Core::qxMetaField* k_mode;
+
+    bool _enabled;
+    int _mode; // QX_GFX_CULL_FACE_MODE
+};
+
+class qxFrontFaceWindingOrderAttr : public qxVisualAttribute
+{
+    QX_DECLARE_ATTRS_CLASS(qxFrontFaceWindingOrderAttr)
+public:
+    qxFrontFaceWindingOrderAttr() {}
+    QX_VISUAL_ATTRIBUTE_OPERATIONS
+    virtual void setFrontFaceWindingOrder(Gfx::QX_GFX_WINDING_ORDER order);
+
+    static void dazRegisterInitialize();
+    static Core::qxMetaField* k_frontFaceWindingOrder;
+
+    int _frontFaceWindingOrder; // QX_GFX_WINDING_ORDER
+};
+
+} // namespace Qon::Attrs

@@ -1,0 +1,45 @@
+// Fog and its switch.
+#pragma once
+
+#include "engine/attrs/qxAttr.h"
+#include "engine/math/qxVec.h"
+
+namespace Qon::Attrs
+{
+
+class qxFogAttr : public qxVisualAttribute
+{
+    QX_DECLARE_ATTRS_CLASS(qxFogAttr)
+public:
+    qxFogAttr() {}
+    QX_VISUAL_ATTRIBUTE_OPERATIONS
+
+    static void dazRegisterInitialize();
+    static Core::qxMetaField* k_mode;
+    static Core::qxMetaField* k_nearVal;
+    static Core::qxMetaField* k_farVal;
+    static Core::qxMetaField* k_density;
+    static Core::qxMetaField* k_color;
+
+    int _mode; // QX_GFX_FOG_MODE
+    float _nearVal;
+    float _farVal;
+    float _density;
+    Math::qxVec4f _color;
+};
+
+class qxFogStateAttr : public qxVisualAttribute
+{
+    QX_DECLARE_ATTRS_CLASS(qxFogStateAttr)
+public:
+    qxFogStateAttr() {}
+    QX_VISUAL_ATTRIBUTE_OPERATIONS
+    virtual void setState(bool enabled);
+
+    static void dazRegisterInitialize();
+    static Core::qxMetaField* k_enabled;
+
+    bool _enabled;
+};
+
+} // namespace Qon::Attrs

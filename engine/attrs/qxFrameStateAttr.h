@@ -1,0 +1,79 @@
+// Per-frame state that the traversals set: the frame time, the vertex components drawing may use,
+// the vertex and pixel pipeline modes, and two markers for the scene graph (matrix optimisation and
+// the number of passes) that change nothing in the context.
+#pragma once
+
+#include "engine/attrs/qxSwitchAttr.h"
+
+namespace Qon::Attrs
+{
+
+class qxTimeAttr : public qxVisualAttribute
+{
+    QX_DECLARE_ATTRS_CLASS(qxTimeAttr)
+public:
+    qxTimeAttr() {}
+    QX_VISUAL_ATTRIBUTE_OPERATIONS
+
+    static void dazRegisterInitialize();
+    static Core::qxMetaField* k_time;
+
+    long long _time; // nanoseconds
+};
+
+class qxGeometryMaskAttr : public qxVisualAttribute
+{
+    QX_DECLARE_ATTRS_CLASS(qxGeometryMaskAttr)
+public:
+    qxGeometryMaskAttr() {}
+    QX_VISUAL_ATTRIBUTE_OPERATIONS
+
+    static void dazRegisterInitialize();
+    static Core::qxMetaField* k_mask;
+
+    unsigned int _mask; // bits of the vertex format word
+};
+
+class qxVertexPipelineModeAttr : public qxVisualAttribute
+{
+    QX_DECLARE_ATTRS_CLASS(qxVertexPipelineModeAttr)
+public:
+    qxVertexPipelineModeAttr() {}
+    QX_VISUAL_ATTRIBUTE_OPERATIONS
+
+    static void dazRegisterInitialize();
+    static Core::qxMetaField* k_mode;
+
+    int _mode; // QX_GFX_VERTEX_PIPELINE_MODE
+};
+
+class qxPixelPipelineModeAttr : public qxVisualAttribute
+{
+    QX_DECLARE_ATTRS_CLASS(qxPixelPipelineModeAttr)
+public:
+    qxPixelPipelineModeAttr() {}
+    QX_VISUAL_ATTRIBUTE_OPERATIONS
+
+    static void dazRegisterInitialize();
+    static Core::qxMetaField* k_pipelineMode;
+
+    int _pipelineMode; // QX_GFX_PIXEL_PIPELINE_MODE
+};
+
+QX_DECLARE_SWITCH_ATTR(qxMatrixOptStateAttr, _enabled, QX_SWITCH_SET_STATE(_enabled))
+
+class qxMultiPassStateAttr : public qxVisualAttribute
+{
+    QX_DECLARE_ATTRS_CLASS(qxMultiPassStateAttr)
+public:
+    qxMultiPassStateAttr() {}
+    QX_VISUAL_ATTRIBUTE_OPERATIONS
+    virtual void setNumPasses(int passes);
+
+    static void dazRegisterInitialize();
+    static Core::qxMetaField* k_numPasses;
+
+    int _numPasses;
+};
+
+} // namespace Qon::Attrs

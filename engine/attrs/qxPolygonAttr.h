@@ -1,0 +1,60 @@
+// Polygons: render mode, depth offset and its switch, stipple pattern and its switch.
+#pragma once
+
+#include "engine/attrs/qxSwitchAttr.h"
+#include "engine/gfx/qxGfxEnums.h"
+
+namespace Qon::Attrs
+{
+
+QX_DECLARE_SWITCH_ATTR(qxPolygonOffsetStateAttr, _enabled, )
+QX_DECLARE_SWITCH_ATTR(qxPolygonStippleStateAttr, _enabled, )
+
+class qxPolygonModeAttr : public qxVisualAttribute
+{
+    QX_DECLARE_ATTRS_CLASS(qxPolygonModeAttr)
+public:
+    qxPolygonModeAttr() {}
+    QX_VISUAL_ATTRIBUTE_OPERATIONS
+    virtual void setMode(Gfx::QX_GFX_RENDER_MODE mode);
+
+    static void dazRegisterInitialize();
+    static Core::qxMetaField* k_mode;
+
+    int _mode; // QX_GFX_RENDER_MODE
+};
+
+class qxPolygonOffsetAttr : public qxVisualAttribute
+{
+    QX_DECLARE_ATTRS_CLASS(qxPolygonOffsetAttr)
+public:
+    qxPolygonOffsetAttr() {}
+    QX_VISUAL_ATTRIBUTE_OPERATIONS
+
+    static void dazRegisterInitialize();
+    static Core::qxMetaField* k_slopeFactor;
+    static Core::qxMetaField* k_constantFactor;
+
+    float _slopeFactor;
+    float _constantFactor;
+};
+
+// The 32 x 32 bit stipple; never written to scene files.
+class qxPolygonStippleAttr : public qxVisualAttribute
+{
+    QX_DECLARE_ATTRS_CLASS(qxPolygonStippleAttr)
+public:
+    static constexpr int kPatternSize = 128;
+
+    qxPolygonStippleAttr() {}
+    QX_VISUAL_ATTRIBUTE_OPERATIONS
+    // Copies 128 bytes; null leaves the pattern as it is.
+    void setPattern(const unsigned char* pattern);
+
+    static void dazRegisterInitialize();
+    static Core::qxMetaField* k_stipplePattern;
+
+    unsigned char _stipplePattern[kPatternSize];
+};
+
+} // namespace Qon::Attrs
