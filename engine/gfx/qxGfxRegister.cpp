@@ -24,6 +24,7 @@ void qxDazRegisterForQXBFiles()
 {
     qxImage::dazRegister();
     qxVertexArray::dazRegister();
+    qxVertexArray2::dazRegister();
     qxIndexArray::dazRegister();
     qxPrimLengthArray::dazRegister();
     qxVisualContext::dazRegister();

@@ -18,6 +18,7 @@ Core::qxMetaField* qxVertexArray::k_flags = nullptr;
 Core::qxMetaField* qxVertexArray::k_data = nullptr;
 
 QX_IMPLEMENT_GFX_CLASS(qxVertexArray, Core::qxObject, &qxVertexArray::dazRegisterInitialize, nullptr, nullptr)
+QX_IMPLEMENT_GFX_CLASS(qxVertexArray2, qxVertexArray, nullptr, nullptr, nullptr)
 
 void qxVertexArray::dazRegisterInitialize()
 {

@@ -102,4 +102,21 @@ private:
     unsigned char* element(unsigned int i, int component, unsigned int set) const;
 };
 
+// A vertex array that a context binds to a vertex-data unit (qxVisualContext::setVertexArray2);
+// unit 0 is the array drawing reads.
+class qxVertexArray2 : public qxVertexArray
+{
+    QX_DECLARE_CLASS(qxVertexArray2)
+public:
+    qxVertexArray2() {}
+
+    using qxVertexArray::getVertexCount;
+    // The vertex count of one stream; every stream of this array has the same count.
+    unsigned int getVertexCount(int stream) const
+    {
+        (void)stream;
+        return _count;
+    }
+};
+
 } // namespace Qon::Gfx

@@ -7,6 +7,7 @@
 #include "engine/gfx/qxGfxRegister.h"
 #include "engine/gfx/qxGfxState.h"
 #include "engine/gfx/qxOglVisualContext.h"
+#include "engine/gfx/qxVertexArray.h"
 
 namespace Qon::Gfx
 {
@@ -196,6 +197,13 @@ void qxVisualContext::setPixelPipelineMode(QX_GFX_PIXEL_PIPELINE_MODE mode)
 {
     trace("setPixelPipelineMode", mode);
     _state->pixelPipelineMode = mode;
+}
+
+void qxVisualContext::setVertexArray2(qxVertexArray2* vertices, int unit)
+{
+    trace("setVertexArray2", (const void*)vertices, unit);
+    if (unit == 0)
+        setVertexArray(vertices);
 }
 
 void qxVisualContext::setVertexMask(const qxVertexComponentFilter& filter)

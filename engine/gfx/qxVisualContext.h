@@ -20,6 +20,7 @@ namespace Qon::Gfx
 
 class qxImage;
 class qxVertexArray;
+class qxVertexArray2;
 class qxIndexArray;
 class qxPrimLengthArray;
 struct qxGfxState;
@@ -245,6 +246,9 @@ public:
 
     // ---- Drawing
     virtual void setVertexArray(qxVertexArray* vertices) = 0;
+    // Binds vertices to a vertex-data unit; unit 0 is the array drawing reads, the others are held for
+    // programs (the fixed-function pipeline reads none of them).
+    virtual void setVertexArray2(qxVertexArray2* vertices, int unit);
     virtual void setIndexArray(qxIndexArray* indices) = 0;
     virtual void setPrimLengthArray(qxPrimLengthArray* lengths) = 0;
     // `count` primitives of `type` (QX_GFX_DRAW) from vertex (or index) `offset`.
