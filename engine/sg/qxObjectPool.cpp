@@ -83,6 +83,7 @@ void qxObjectPool::deallocate(qxObject* object)
 // ---- qxMatrixObjectPool, qxAttrPoolList
 
 QX_IMPLEMENT_SG_CLASS(qxMatrixObjectPool, qxObjectPool, nullptr, nullptr, nullptr)
+QX_IMPLEMENT_SG_CLASS(qxLightStateAttrPool, qxObjectPool, nullptr, nullptr, nullptr)
 QX_IMPLEMENT_SG_OBJECT_LIST(qxAttrPoolList, ::Qon::Core::qxObjectList, qxObjectPool)
 
 // ---- qxAttrPoolManager

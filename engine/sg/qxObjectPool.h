@@ -3,6 +3,7 @@
 // attribute pool manager keeps one pool per attribute class.
 #pragma once
 
+#include "engine/attrs/qxLightAttr.h"
 #include "engine/core/qxObjectList.h"
 #include "engine/core/qxRefMetaField.h"
 #include "engine/sg/qxSgLibrary.h"
@@ -59,6 +60,13 @@ class qxMatrixObjectPool : public qxTObjectPool<Utils::qxMatrixObject>
     QX_DECLARE_SG_CLASS(qxMatrixObjectPool)
 public:
     qxMatrixObjectPool() {}
+};
+
+class qxLightStateAttrPool : public qxTObjectPool<Attrs::qxLightStateAttr>
+{
+    QX_DECLARE_SG_CLASS(qxLightStateAttrPool)
+public:
+    qxLightStateAttrPool() {}
 };
 
 QX_DECLARE_SG_OBJECT_LIST(qxAttrPoolList, Core::qxTObjectList, qxObjectPool)

@@ -1,6 +1,7 @@
 #include "engine/sg/qxSgLibrary.h"
 
 #include "engine/gfx/qxGfxRegister.h"
+#include "engine/sg/qxAttrStackManager.h"
 #include "engine/sg/qxBitMask.h"
 #include "engine/sg/qxNode.h"
 #include "engine/sg/qxObjectPool.h"
@@ -46,6 +47,8 @@ void libQXSg_dazRegister()
         &qxObjectPool::dazRegisterInternal,
         &qxSwitch::dazRegisterInternal,
         &qxTraversalFunctionList::dazRegisterInternal,
+        &qxAttrStackManagerPopFunctionList::dazRegisterInternal,
+        &qxLightStateAttrPool::dazRegisterInternal,
         &qxMatrixObjectPool::dazRegisterInternal,
         &qxNode::dazRegisterInternal,
         &qxNodeList::dazRegisterInternal,
@@ -56,6 +59,10 @@ void libQXSg_dazRegister()
         &qxCompiledTransform::dazRegisterInternal,
         &qxCompiledTransformList::dazRegisterInternal,
         &qxBitMask::dazRegisterInternal,
+        &qxAttrStack::dazRegisterInternal,
+        &qxAttrStackList::dazRegisterInternal,
+        &qxAttrStackManager::dazRegisterInternal,
+        &qxNonRefCountedAttrStackManagerList::dazRegisterInternal,
         &qxAttrPoolList::dazRegisterInternal,
         &qxAttrPoolManager::dazRegisterInternal,
     };
