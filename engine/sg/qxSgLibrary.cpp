@@ -2,7 +2,12 @@
 
 #include "engine/gfx/qxGfxRegister.h"
 #include "engine/sg/qxAttrStackManager.h"
+#include "engine/sg/qxBillboard.h"
 #include "engine/sg/qxBitMask.h"
+#include "engine/sg/qxCamera.h"
+#include "engine/sg/qxClipPlaneSet.h"
+#include "engine/sg/qxCompositeMatrix.h"
+#include "engine/sg/qxLightSet.h"
 #include "engine/sg/qxNode.h"
 #include "engine/sg/qxObjectPool.h"
 #include "engine/sg/qxSpecialDoubleList.h"
@@ -50,15 +55,23 @@ void libQXSg_dazRegister()
         &qxAttrStackManagerPopFunctionList::dazRegisterInternal,
         &qxLightStateAttrPool::dazRegisterInternal,
         &qxMatrixObjectPool::dazRegisterInternal,
+        &qxSegment::dazRegisterInternal,
         &qxNode::dazRegisterInternal,
         &qxNodeList::dazRegisterInternal,
         &qxNodeListList::dazRegisterInternal,
         &qxNonRefCountedNodeList::dazRegisterInternal,
         &qxLod::dazRegisterInternal,
+        &qxLightStateSet::dazRegisterInternal,
+        &qxLightSet::dazRegisterInternal,
         &qxGroup::dazRegisterInternal,
         &qxCompiledTransform::dazRegisterInternal,
         &qxCompiledTransformList::dazRegisterInternal,
+        &qxClipPlane::dazRegisterInternal,
+        &qxClipPlaneList::dazRegisterInternal,
+        &qxClipPlaneSet::dazRegisterInternal,
+        &qxCamera::dazRegisterInternal,
         &qxBitMask::dazRegisterInternal,
+        &qxBillboard::dazRegisterInternal,
         &qxAttrStack::dazRegisterInternal,
         &qxAttrStackList::dazRegisterInternal,
         &qxAttrStackManager::dazRegisterInternal,
