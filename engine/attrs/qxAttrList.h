@@ -7,6 +7,7 @@
 
 #include "engine/attrs/qxAttr.h"
 #include "engine/core/qxObjectList.h"
+#include "engine/math/qxMathList.h"
 
 // A registered typed list of attributes (or of any element class); Base is Core::qxTObjectList or
 // Core::qxTNonRefCountedObjectList; registering the list registers its element class after it.
@@ -28,5 +29,16 @@ namespace Qon::Attrs
 QX_DECLARE_ATTR_LIST(qxAttrList, Core::qxTObjectList, qxAttr)
 QX_DECLARE_ATTR_LIST(qxNonRefCountedAttrList, Core::qxTNonRefCountedObjectList, qxAttr)
 QX_DECLARE_ATTR_LIST(qxAttrListList, Core::qxTObjectList, qxAttrList)
+
+// A list of 3-float vectors whose data block is aligned for vertex data ("VertexData", 16 bytes).
+class qxVec3fAlignedList : public Math::qxVec3fList
+{
+    QX_DECLARE_ATTRS_CLASS(qxVec3fAlignedList)
+public:
+    qxVec3fAlignedList() {}
+
+    // Names the alignment of the class's data block, once, when the class registers.
+    static void dazRegisterUser();
+};
 
 } // namespace Qon::Attrs

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/attrs/qxAttrPool.h"
+#include "engine/attrs/qxColorMaskAttr.h"
+#include "engine/attrs/qxDepthAttr.h"
+#include "engine/attrs/qxLightAttr.h"
+#include "engine/attrs/qxTextureAttr.h"
+#include "engine/attrs/qxTextureUnitAttr.h"
 #include "engine/core/qxMetaObject.h"
 #include "tests/engine/attrs/qxAttrsTest_helpers.h"
 
@@ -100,9 +105,60 @@ TEST_F(qxAttrPoolTest, ResetForgetsSharedAttributesButKeepsNonSharableClasses)
     EXPECT_EQ(pool->_attributeList->getCount(), 0);
     EXPECT_EQ(pool->_metaList->getCapacity(), 0);
     EXPECT_EQ(pool->_nonSharableMetaList->getCount(), nonSharable);
+    EXPECT_GE(pool->_nonSharableMetaList->find(qxTextureAttr::getClassTypeSafe()), 0);
     qxSmartPointer<qxAttr> after = pool->getSharedAttr(attr);
     EXPECT_NE(after.get(), before.get());
     EXPECT_EQ(sharedCount(), 1);
+}
+
+TEST_F(qxAttrPoolTest, TexturesBindingsLightsAndLightStatesAreNeverShared)
+{
+    Core::qxMetaObject* nonSharable[] = {qxTextureBindAttr::getClassTypeSafe(), qxTextureAttr::getClassTypeSafe(),
+                                         qxLightAttr::getClassTypeSafe(), qxLightStateAttr::getClassTypeSafe()};
+    ASSERT_EQ(pool->_nonSharableMetaList->getCount(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(pool->_nonSharableMetaList->get(i), nonSharable[i]);
+    qxSmartPointer<qxTextureAttr> texture;
+    texture.adopt(qxTextureAttr::_instantiateFromPool(nullptr));
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(pool->getSharedAttr(qxSmartPointer<qxAttr>(texture.get())).get(), texture.get());
+
+    qxSmartPointer<qxLightAttr> a, b;
+    a.adopt(qxLightAttr::_instantiateFromPool(nullptr));
+    b.adopt(qxLightAttr::_instantiateFromPool(nullptr));
+    ASSERT_TRUE(a->isAlikeShallow(b));
+    EXPECT_EQ(pool->getSharedAttr(qxSmartPointer<qxAttr>(a.get())).get(), a.get());
+    EXPECT_EQ(pool->getSharedAttr(qxSmartPointer<qxAttr>(b.get())).get(), b.get());
+    qxSmartPointer<qxLightStateAttr> state;
+    state.adopt(qxLightStateAttr::_instantiateFromPool(nullptr));
+    EXPECT_EQ(pool->getSharedAttr(qxSmartPointer<qxAttr>(state.get())).get(), state.get());
+    EXPECT_EQ(pool->_metaList->getCount(), 0);
+}
+
+TEST_F(qxAttrPoolTest, ClassesStaySortedWithParallelLists)
+{
+    Core::qxMetaObject* classes[] = {qxDepthStateAttr::getClassTypeSafe(), qxColorMaskAttr::getClassTypeSafe(),
+                                     qxDepthFunctionAttr::getClassTypeSafe(), qxTestUnitAttr::getClassTypeSafe()};
+    for (int round = 0; round < 2; ++round)
+        for (Core::qxMetaObject* meta : classes)
+        {
+            qxSmartPointer<qxAttr> attr;
+            attr.adopt(static_cast<qxAttr*>(meta->createInstance()));
+            if (round == 1 && meta == classes[0])
+                static_cast<qxDepthStateAttr*>(attr.get())->setState(false);
+            pool->getSharedAttr(attr);
+        }
+    ASSERT_EQ(pool->_metaList->getCount(), 4);
+    ASSERT_EQ(pool->_attributeList->getCount(), 4);
+    for (int i = 0; i < 4; ++i)
+    {
+        if (i > 0)
+            EXPECT_LT((uintptr_t)pool->_metaList->get(i - 1), (uintptr_t)pool->_metaList->get(i));
+        qxAttrList* list = pool->_attributeList->get(i);
+        EXPECT_EQ(list->getCount(), pool->_metaList->get(i) == classes[0] ? 2 : 1);
+        for (int k = 0; k < list->getCount(); ++k)
+            EXPECT_TRUE(list->get(k)->isOfExactType(pool->_metaList->get(i)));
+    }
 }
 
 TEST_F(qxAttrPoolTest, StaticPoolIsCreatedOnceAndForgottenByTheClassDestructor)

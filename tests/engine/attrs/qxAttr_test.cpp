@@ -94,4 +94,30 @@ TEST_F(qxAttrTest, ListsNameTheirElementClassAndCountReferencesAsDeclared)
     EXPECT_EQ(attr->getRefCount(), before);
 }
 
+TEST_F(qxAttrTest, AlignedVectorListIsAVectorListOfItsOwnClass)
+{
+    qxSmartPointer<qxVec3fAlignedList> list;
+    list.adopt(qxVec3fAlignedList::_instantiateFromPool(nullptr));
+    ASSERT_TRUE(list);
+    EXPECT_EQ(qxVec3fAlignedList::getClassTypeSafe()->getParent(), Math::qxVec3fList::getClassTypeSafe());
+    EXPECT_EQ(list->getElementSize(), 12);
+    list->append(Math::qxVec3f(1, 2, 3));
+    EXPECT_EQ(list->get(0), Math::qxVec3f(1, 2, 3));
+    // Registering again changes nothing.
+    qxVec3fAlignedList::dazRegister();
+    EXPECT_EQ(qxVec3fAlignedList::getClassTypeSafe(), list->getMeta());
+}
+
+TEST_F(qxAttrTest, ClassesWithoutUnitsReportUnitZeroOfOne)
+{
+    // The test attribute has units; its base operations are those of every class without them.
+    qxSmartPointer<qxTestUnitAttr> attr;
+    attr.adopt(qxTestUnitAttr::_instantiateFromPool(nullptr));
+    qxAttr* base = attr;
+    EXPECT_EQ(base->qxAttr::getUnitID(), 0);
+    base->qxAttr::setUnitID(5);
+    EXPECT_EQ(attr->_unitID, 0);
+    EXPECT_EQ(base->qxAttr::getUnitCount(nullptr), 1);
+}
+
 } // namespace Qon::Attrs

@@ -107,4 +107,12 @@ std::vector<std::string> qxAttrsGfxTest::recorded(const std::string& prefix) con
     return out;
 }
 
+std::vector<std::string> qxAttrsGfxTest::names() const
+{
+    std::vector<std::string> out;
+    for (const std::string& call : calls)
+        out.push_back(call.substr(0, call.find('(')));
+    return out;
+}
+
 } // namespace Qon::Attrs

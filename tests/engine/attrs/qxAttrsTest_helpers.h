@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "engine/attrs/qxAttr.h"
+#include "engine/core/qxMetaObject.h"
+#include "engine/core/qxScalarMetaField.h"
 #include "engine/gfx/qxOglVisualContext.h"
 
 namespace Qon::Attrs
@@ -54,6 +56,8 @@ protected:
     std::vector<unsigned int> readPixels();
     // Calls recorded since the last clear whose text starts with `prefix` (all when empty).
     std::vector<std::string> recorded(const std::string& prefix = "") const;
+    // The names of the calls recorded since the last clear ("setLightPosition", ...).
+    std::vector<std::string> names() const;
 
     Gfx::qxOglVisualContext* context = nullptr;
     std::vector<std::string> calls;
