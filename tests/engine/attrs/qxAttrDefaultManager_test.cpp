@@ -3,6 +3,9 @@
 #include "engine/attrs/qxAttrDefaultManager.h"
 #include "engine/attrs/qxAttrList.h"
 #include "engine/attrs/qxAttrPool.h"
+#include "engine/attrs/qxClipPlaneAttr.h"
+#include "engine/attrs/qxDepthAttr.h"
+#include "engine/attrs/qxLightAttr.h"
 #include "engine/core/qxMetaObject.h"
 #include "tests/engine/attrs/qxAttrsTest_helpers.h"
 
@@ -77,6 +80,32 @@ TEST_F(qxAttrDefaultManagerTest, GenericManagerGivesRegisteredDefaultsSharedAcro
     EXPECT_EQ(unit1->getUnitID(), 0);
     EXPECT_EQ(static_cast<qxTestUnitAttr*>(unit1.get())->_value, 7);
     EXPECT_FALSE(generic->createDefaultAttr(qxAttrList::getClassTypeSafe(), 0));
+}
+
+TEST_F(qxAttrDefaultManagerTest, DefaultsOfLibraryClassesFromAContext)
+{
+    visual->setVisualContext(context);
+    context->setDepthTestState(false);
+    context->setClipPlane(3, Math::qxVec4f(0, 0, 1, 2));
+
+    qxSmartPointer<qxAttr> depth = visual->getSharedDefaultAttr(qxDepthStateAttr::getClassTypeSafe(), 0);
+    ASSERT_TRUE(depth);
+    EXPECT_FALSE(static_cast<qxDepthStateAttr*>(depth.get())->_enabled);
+    EXPECT_TRUE(static_cast<qxDepthStateAttr*>(
+                    generic->getSharedDefaultAttr(qxDepthStateAttr::getClassTypeSafe(), 0).get())
+                    ->_enabled);
+
+    qxSmartPointer<qxAttr> plane3 = visual->getSharedDefaultAttr(qxClipPlaneAttr::getClassTypeSafe(), 3);
+    qxSmartPointer<qxAttr> plane0 = visual->getSharedDefaultAttr(qxClipPlaneAttr::getClassTypeSafe(), 0);
+    ASSERT_TRUE(plane3 && plane0);
+    EXPECT_NE(plane3.get(), plane0.get());
+    EXPECT_EQ(static_cast<qxClipPlaneAttr*>(plane3.get())->_plane, Math::qxVec4f(0, 0, 1, 2));
+
+    // Lights are never shared: each request is a light of its own.
+    qxSmartPointer<qxAttr> a = visual->getSharedDefaultAttr(qxLightAttr::getClassTypeSafe(), 0);
+    qxSmartPointer<qxAttr> b = visual->getSharedDefaultAttr(qxLightAttr::getClassTypeSafe(), 0);
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a.get(), b.get());
 }
 
 TEST_F(qxAttrDefaultManagerTest, FileManagerHasNoDefaults)
