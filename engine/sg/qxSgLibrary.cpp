@@ -1,12 +1,14 @@
 #include "engine/sg/qxSgLibrary.h"
 
 #include "engine/gfx/qxGfxRegister.h"
+#include "engine/sg/qxAttrSet.h"
 #include "engine/sg/qxAttrStackManager.h"
 #include "engine/sg/qxBillboard.h"
 #include "engine/sg/qxBitMask.h"
 #include "engine/sg/qxCamera.h"
 #include "engine/sg/qxClipPlaneSet.h"
 #include "engine/sg/qxCompositeMatrix.h"
+#include "engine/sg/qxGeometry.h"
 #include "engine/sg/qxLightSet.h"
 #include "engine/sg/qxNode.h"
 #include "engine/sg/qxObjectPool.h"
@@ -56,6 +58,7 @@ void libQXSg_dazRegister()
         &qxLightStateAttrPool::dazRegisterInternal,
         &qxMatrixObjectPool::dazRegisterInternal,
         &qxSegment::dazRegisterInternal,
+        &qxOverrideAttrSet::dazRegisterInternal,
         &qxNode::dazRegisterInternal,
         &qxNodeList::dazRegisterInternal,
         &qxNodeListList::dazRegisterInternal,
@@ -64,6 +67,8 @@ void libQXSg_dazRegister()
         &qxLightStateSet::dazRegisterInternal,
         &qxLightSet::dazRegisterInternal,
         &qxGroup::dazRegisterInternal,
+        &qxGeometry::dazRegisterInternal,
+        &qxGeometryList::dazRegisterInternal,
         &qxCompiledTransform::dazRegisterInternal,
         &qxCompiledTransformList::dazRegisterInternal,
         &qxClipPlane::dazRegisterInternal,
@@ -76,6 +81,8 @@ void libQXSg_dazRegister()
         &qxAttrStackList::dazRegisterInternal,
         &qxAttrStackManager::dazRegisterInternal,
         &qxNonRefCountedAttrStackManagerList::dazRegisterInternal,
+        &qxAttrSet::dazRegisterInternal,
+        &qxNonRefCountedAttrSetList::dazRegisterInternal,
         &qxAttrPoolList::dazRegisterInternal,
         &qxAttrPoolManager::dazRegisterInternal,
     };

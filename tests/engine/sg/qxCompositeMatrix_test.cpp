@@ -2,7 +2,6 @@
 
 #include <GL/gl.h>
 
-#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -14,7 +13,6 @@
 #include "engine/gfx/qxCapabilityManager.h"
 #include "engine/gfx/qxOglVisualContext.h"
 #include "engine/sg/qxAttrStackManager.h"
-#include "platform/gl/glcontext.h"
 #include "tests/engine/sg/qxSgTest_helpers.h"
 
 using namespace Qon;
@@ -91,31 +89,8 @@ TEST_F(qxCompositeMatrixTest, ProductInPlaceEqualsProductElsewhere)
 }
 
 // The state the stacks flush, applied to a real OpenGL context.
-class qxFlushToGLTest : public qxSgEngineTest
+class qxFlushToGLTest : public qxSgGLTest
 {
-protected:
-    void SetUp() override
-    {
-        std::string why;
-        setenv("LP_NUM_THREADS", "0", 0);
-        if (!platform::gl::displayAvailable(&why))
-            GTEST_SKIP() << "no EGL display for headless OpenGL: " << why;
-        qxSgEngineTest::SetUp();
-        context.adopt(Gfx::qxVisualContext::_instantiateFromPool(nullptr));
-        ASSERT_FALSE(context.isNull());
-        Gfx::qxRenderDestinationFormat format;
-        format._width = 16;
-        format._height = 16;
-        ASSERT_GT(context->createRenderDestination(&format), 0);
-        ASSERT_EQ(context->realize(), Qon::kSuccess);
-    }
-    void TearDown() override
-    {
-        context = nullptr;
-        if (Core::DazCore)
-            qxSgEngineTest::TearDown();
-    }
-    qxSmartPointer<Gfx::qxVisualContext> context;
 };
 
 TEST_F(qxFlushToGLTest, PushedStateReachesTheContextAndPoppingRestoresTheDefault)

@@ -2,7 +2,13 @@
 
 #include "engine/core/qxDazCore.h"
 #include "engine/core/qxMemoryPool.h"
+#include "engine/core/qxDazCore.h"
+#include "engine/gfx/qxGfxTypes.h"
 #include "engine/sg/qxSgLibrary.h"
+#include "platform/gl/glcontext.h"
+
+#include <cstdlib>
+#include <string>
 
 namespace Qon::Sg
 {
@@ -17,6 +23,30 @@ void qxSgEngineTest::SetUp()
 void qxSgEngineTest::TearDown()
 {
     Qon::qxReleaseVorthex();
+}
+
+void qxSgGLTest::SetUp()
+{
+    std::string why;
+    // The software renderer draws on the calling thread: the surfaces here are tiny.
+    setenv("LP_NUM_THREADS", "0", 0);
+    if (!platform::gl::displayAvailable(&why))
+        GTEST_SKIP() << "no EGL display for headless OpenGL: " << why;
+    qxSgEngineTest::SetUp();
+    context.adopt(Gfx::qxVisualContext::_instantiateFromPool(nullptr));
+    ASSERT_FALSE(context.isNull());
+    Gfx::qxRenderDestinationFormat format;
+    format._width = 16;
+    format._height = 16;
+    ASSERT_GT(context->createRenderDestination(&format), 0);
+    ASSERT_EQ(context->realize(), Qon::kSuccess);
+}
+
+void qxSgGLTest::TearDown()
+{
+    context = nullptr;
+    if (Core::DazCore)
+        qxSgEngineTest::TearDown();
 }
 
 } // namespace Qon::Sg

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/qxSmartPointer.h"
+#include "engine/gfx/qxVisualContext.h"
 
 namespace Qon::Sg
 {
@@ -14,6 +15,16 @@ class qxSgEngineTest : public ::testing::Test
 protected:
     void SetUp() override;
     void TearDown() override;
+};
+
+// The same with a realised OpenGL context drawing into a 16 x 16 surface; skips without an EGL
+// display.
+class qxSgGLTest : public qxSgEngineTest
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    qxSmartPointer<Gfx::qxVisualContext> context;
 };
 
 // A new instance of C held by a smart pointer.
