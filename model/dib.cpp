@@ -10,6 +10,7 @@
 #include "model/entity.h"
 #include "model/versioninfo.h"
 #include "model/versionmap.h"
+#include "platform/bitmapimagerep.h"
 
 using tavrel::imageutils::ImageRep;
 using tavrel::utils::CColor;
@@ -92,7 +93,15 @@ void CDib::Clear()
     file_image_ = nullptr;
     delete image_;
     image_ = nullptr;
+    tavrel::imageutils::ImageRep::ReleaseObject(bitmap_image_rep_);
     opaque_count_ = clear_count_ = partial_count_ = 0;
+}
+
+platform::BitmapImageRep* CDib::GetBitmapImageRep()
+{
+    if (!bitmap_image_rep_ && image_ != nullptr)
+        bitmap_image_rep_ = image_->CreateBitmapImageRep();
+    return bitmap_image_rep_.get();
 }
 
 void CDib::CopyFrom(const CDib& other)

@@ -6,7 +6,12 @@
 #include "macwin/CString.h"
 #include "macwin/cobject.h"
 
+#include <memory>
+
 struct FileImage;
+namespace platform {
+class BitmapImageRep;
+}
 namespace tavrel::imageutils {
 class ImageRep;
 }
@@ -55,6 +60,9 @@ public:
     unsigned char* GetPixelData() const;
     int GetBitsPerPixel() const;
     tavrel::utils::CColor GetAverageColor() const;
+    // The pixels as a platform bitmap for the user interface, made on first request and kept until the
+    // picture is replaced; null without image.
+    platform::BitmapImageRep* GetBitmapImageRep();
     unsigned int GetFileFormat() const;
     int GetFileQuality() const;
     bool IsSameImage(const CDib* pOther) const;
@@ -89,6 +97,7 @@ private:
     FileImage* file_image_;
     int reference_count_;
     tavrel::imageutils::ImageRep* image_;
+    std::unique_ptr<platform::BitmapImageRep> bitmap_image_rep_;
     int opaque_count_;
     int clear_count_;
     int partial_count_;

@@ -7,7 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "common/image/fileimage.h"
 #include "common/image/imagerep.h"
+#include "common/model/stringconversion.h"
 #include "common/utils/notificationcenter.h"
 #include "macapp/cppwrapper/messagelog.h"
 #include "macwin/carchive.h"
@@ -193,6 +195,34 @@ int CTexture::GetWidth() const
 int CTexture::GetHeight() const
 {
     return m_pDib != nullptr ? m_pDib->GetHeight() : 0;
+}
+
+CString CTexture::GetFileExtension(const CString& fileName)
+{
+    const ustring name = CStringToUString(fileName);
+    const size_t slash = name.find_last_of(u'/');
+    const size_t start = slash == ustring::npos ? 0 : slash + 1;
+    const size_t dot = name.find_last_of(u'.');
+    // A name that starts with its only dot (".png") is a hidden file without an extension.
+    if (dot == ustring::npos || dot < start || name.find_first_not_of(u'.', start) > dot)
+        return CString();
+    return UStringToCString(name.substr(dot + 1));
+}
+
+CString CTexture::GetExportFileName(const CString& fileName)
+{
+    const CString ext = GetFileExtension(fileName);
+    switch (FileImage::FormatFromExtension(CStringToUString(ext))) {
+    case FileImage::kFormatJPEG:
+    case FileImage::kFormatPNG:
+    case FileImage::kFormatTIFF:
+        return fileName;
+    default:
+        break;
+    }
+    if (ext.IsEmpty())
+        return fileName + _T(".png");
+    return fileName.Left(fileName.GetLength() - ext.GetLength()) + _T("png");
 }
 
 bool CTexture::IsSameTexture(const CTexture* pOther) const

@@ -57,6 +57,11 @@ public:
     virtual void EndTexGen();
 
     bool IsSameTexture(const CTexture* pOther) const;
+    // The extension of the name's last component, without its dot; empty when there is none.
+    static CString GetFileExtension(const CString& fileName);
+    // The name for an exported texture file: kept when it names a JPEG, PNG or TIFF file, otherwise
+    // given the extension png.
+    static CString GetExportFileName(const CString& fileName);
     tavrel::utils::CColor GetColorizeColor() const { return m_colorizeColor; }
     bool GetShiftHue() const { return m_bShiftHue; }
     unsigned char GetAlpha() const { return m_alpha; }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,6 +12,7 @@
 #include "common/image/fileimage.h"
 #include "common/image/imagerep.h"
 #include "model/versioninfo.h"
+#include "platform/bitmapimagerep.h"
 #include "platform/bundle.h"
 #include "model/versionmap.h"
 #include "tests/model/archivetesting.h"
@@ -336,4 +338,31 @@ TEST_F(Dib, LoadsTheNamedResourcePictureAsBMP)
     EXPECT_FALSE(dib.LoadFromResource(1)); // no picture has the empty name
     EXPECT_FALSE(dib.HasImage());
     platform::Bundle::main().setResourcePath(saved);
+}
+
+TEST_F(Dib, BitmapForTheUserInterfaceIsMadeOnceAndDroppedWithThePicture)
+{
+    CDib empty;
+    EXPECT_EQ(empty.GetBitmapImageRep(), nullptr);
+
+    std::unique_ptr<CDib> pDib = Loaded("rgba.png");
+    platform::BitmapImageRep* pRep = pDib->GetBitmapImageRep();
+    ASSERT_NE(pRep, nullptr);
+    EXPECT_EQ(pDib->GetBitmapImageRep(), pRep);
+    EXPECT_EQ(pRep->pixelsWide(), pDib->GetWidth());
+    EXPECT_EQ(pRep->pixelsHigh(), pDib->GetHeight());
+    EXPECT_EQ(pRep->bitsPerPixel(), pDib->GetBitsPerPixel());
+    const ImageRep* pImage = pDib->GetImageRep();
+    EXPECT_TRUE(std::equal(pImage->GetBits(), pImage->GetBits() + pImage->GetImageSize(), pRep->bitmapData()));
+
+    // A new picture makes a new bitmap of its own pixels; a copy of the bitmap starts without one.
+    CDib copy(*pDib);
+    ASSERT_TRUE(pDib->Create(3, 2, 24, nullptr, 1.0));
+    platform::BitmapImageRep* pNew = pDib->GetBitmapImageRep();
+    ASSERT_NE(pNew, nullptr);
+    EXPECT_EQ(pNew->pixelsWide(), 3);
+    EXPECT_EQ(pNew->samplesPerPixel(), 3);
+    EXPECT_NE(copy.GetBitmapImageRep(), nullptr);
+    pDib->Clear();
+    EXPECT_EQ(pDib->GetBitmapImageRep(), nullptr);
 }

@@ -233,3 +233,31 @@ TEST_F(Texture, UndoSwapsScalesAndNameAndDropsTheGLTexture)
     CUndoSuspend suspend(true);
     pMaterial->Erase();
 }
+
+TEST(TextureFileNames, ExtensionsAndExportNames)
+{
+    struct Case
+    {
+        const char* name;
+        const char* extension;
+        const char* exported;
+    };
+    const Case cases[] = {
+        {"wood.jpg", "jpg", "wood.jpg"},
+        {"Wood.JPEG", "JPEG", "Wood.JPEG"},
+        {"dir/stone.tiff", "tiff", "dir/stone.tiff"},
+        {"brick.png", "png", "brick.png"},
+        {"grass.gif", "gif", "grass.png"},
+        {"a.b/sky.bmp", "bmp", "a.b/sky.png"},
+        {"archive.tar.psd", "psd", "archive.tar.png"},
+        {"noextension", "", "noextension.png"},
+        {"dir.d/noext", "", "dir.d/noext.png"},
+        {".hidden", "", ".hidden.png"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CTexture::GetFileExtension(CString(c.name)), CString(c.extension));
+        EXPECT_EQ(CTexture::GetExportFileName(CString(c.name)), CString(c.exported));
+    }
+}
