@@ -96,8 +96,8 @@ qxVec4f unpacked(unsigned int packed)
 }
 
 // One class of the table. `synced` checks a changed attribute after synchronizeDefault with a
-// fresh context (when absent: the defaults, and that OpenGL holds them; classes whose context
-// defaults follow the surface, viewport and scissor, only check OpenGL); `gl` checks that OpenGL
+// fresh context (when absent: the defaults, and that OpenGL holds them; surface-sized classes only
+// check OpenGL); `gl` checks that OpenGL
 // holds the attribute's fields (the context's queries for attributes that OpenGL does not see).
 struct StateRow
 {
@@ -107,6 +107,8 @@ struct StateRow
     std::function<void(qxAttr*)> change;
     std::function<void(qxAttr*)> gl;
     std::function<void(qxAttr*)> synced;
+    // The context's default follows the surface, not the registered default.
+    bool surfaceSized = false;
 };
 
 template <class T>
@@ -436,6 +438,7 @@ std::vector<StateRow> stateRows()
             EXPECT_NEAR(range[0], a->_nearZ, 1e-5);
             EXPECT_NEAR(range[1], a->_farZ, 1e-5);
         }));
+    rows.back().surfaceSized = true;
     rows.push_back(row<qxClearAttr>(
         "qxClearAttr",
         [](auto* a)
@@ -487,6 +490,7 @@ std::vector<StateRow> stateRows()
             EXPECT_EQ(v[2], a->_w);
             EXPECT_EQ(v[3], a->_h);
         }));
+    rows.back().surfaceSized = true;
     rows.push_back(row<qxScissorTypeAttr>(
         "qxScissorTypeAttr", [](auto* a) { EXPECT_EQ(a->_type, 0); },
         [](auto* a) { a->_type = QX_GFX_SCISSOR_TYPE_RECTANGLE; },
@@ -631,7 +635,7 @@ TEST_F(qxStateAttributesTest, DefaultsApplyAndSynchronisedDefaults)
             r.synced(synced);
         else
         {
-            if (r.defaults && r.name != "qxViewportAttr" && r.name != "qxScissorAttr")
+            if (r.defaults && !r.surfaceSized)
                 r.defaults(synced);
             r.gl(synced);
         }
