@@ -1,6 +1,7 @@
 #include "common/image/platformimage.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -164,6 +165,9 @@ BitmapImageRep* PadImageToSize(BitmapImageRep* image, float width, float height)
     const float imageWidth = static_cast<float>(image->pixelsWide());
     const float imageHeight = static_cast<float>(image->pixelsHigh());
     if (!(imageWidth < width && imageHeight < height))
+        return image;
+    // No canvas can be that large; the picture stays as it is.
+    if (width > static_cast<float>(INT32_MAX) || height > static_cast<float>(INT32_MAX))
         return image;
     std::unique_ptr<BitmapImageRep> canvas =
         BitmapImageRep::create(static_cast<int>(width), static_cast<int>(height), 8, 4, true, false,

@@ -147,6 +147,8 @@ TEST_F(PlatformImage, PaddingCentresSmallPictures)
     EXPECT_EQ(PadImageToSize(image.get(), 10, 40), image.get());
     EXPECT_EQ(PadImageToSize(image.get(), 40, 10), image.get());
     EXPECT_EQ(PadImageToSize(nullptr, 40, 40), nullptr);
+    EXPECT_EQ(PadImageToSize(image.get(), 1e12f, 1e12f), image.get());
+    EXPECT_EQ(PadImageToSize(image.get(), 70000.0f, 20.0f), image.get());
 }
 
 TEST_F(PlatformImage, BitmapsFromEncodedBytes)
