@@ -16,6 +16,8 @@
 #include "engine/core/qxReportHandler.h"
 #include "engine/core/qxScalarMetaField.h"
 #include "engine/core/qxSystemMemory.h"
+#include "engine/core/qxEventTracker.h"
+#include "engine/core/qxSemaphore.h"
 
 namespace Qon::Core {
 
@@ -120,9 +122,13 @@ qxMetaField* qxArenaMemoryPool::k_heapIntegrityCheckLevel = nullptr;
 qxMetaField* qxArenaMemoryPool::k_messageLevel = nullptr;
 qxMetaField* qxArenaMemoryPool::k_poolOptionFlags = nullptr;
 
-QX_IMPLEMENT_CLASS(qxArenaMemoryPool, qxMemoryPool, &qxArenaMemoryPool::dazRegisterInitialize, nullptr, nullptr)
+static const qxVoidFunction qxArenaMemoryPool_regDependents[] = {&qxEventTracker::dazRegister,
+                                                                 &qxSemaphore::dazRegister, nullptr};
+QX_IMPLEMENT_CLASS(qxArenaMemoryPool, qxMemoryPool, &qxArenaMemoryPool::dazRegisterInitialize, nullptr,
+                   qxArenaMemoryPool_regDependents)
 
-void qxArenaMemoryPool::dazRegisterInitialize() {
+void qxArenaMemoryPool::dazRegisterInitialize()
+{
     static const qxFieldDeclaration fields[] = {
         QX_FIELD(qxArenaMemoryPool, _arenaState, qxRawRefMetaField),
         QX_FIELD(qxArenaMemoryPool, _rawMemory, qxRawRefMetaField),

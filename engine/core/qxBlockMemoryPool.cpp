@@ -1,5 +1,7 @@
 #include "engine/core/qxBlockMemoryPool.h"
 
+#include "engine/core/qxEventTracker.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -19,7 +21,8 @@ qxMetaField* qxBlockMemoryPool::k_elementSize = nullptr;
 qxMetaField* qxBlockMemoryPool::k_eventTracker = nullptr;
 
 // The descriptor list class registers after the pool.
-static const qxVoidFunction blockPoolDependents[] = {&qxMemoryDescriptorList::dazRegister, nullptr};
+static const qxVoidFunction blockPoolDependents[] = {&qxMemoryDescriptorList::dazRegister,
+                                                     &qxEventTracker::dazRegister, nullptr};
 QX_IMPLEMENT_CLASS(qxBlockMemoryPool, qxMemoryPool, &qxBlockMemoryPool::dazRegisterInitialize, nullptr,
                    blockPoolDependents)
 

@@ -8,10 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/core/qxDataList.h"
 #include "engine/core/qxDazCore.h"
 #include "engine/core/qxOutput.h"
 #include "engine/core/qxRefMetaField.h"
 #include "engine/core/qxScalarMetaField.h"
+#include "engine/core/qxStringTable.h"
 #include "engine/core/qxSymbolTable.h"
 
 namespace Qon::Core
@@ -295,7 +297,10 @@ qxMetaField* qxCallStackTable::k_hashCapacity = nullptr;
 qxMetaField* qxCallStackTable::k_callStacks = nullptr;
 qxMetaField* qxCallStackTable::k_hashIndex = nullptr;
 
-QX_IMPLEMENT_CLASS(qxCallStackTable, qxObject, &qxCallStackTable::dazRegisterInitialize, nullptr, nullptr)
+static const qxVoidFunction qxCallStackTable_regDependents[] = {&qxUnsignedIntList::dazRegister,
+                                                                &qxIntList::dazRegister, nullptr};
+QX_IMPLEMENT_CLASS(qxCallStackTable, qxObject, &qxCallStackTable::dazRegisterInitialize, nullptr,
+                   qxCallStackTable_regDependents)
 
 void qxCallStackTable::dazRegisterInitialize()
 {
@@ -515,7 +520,10 @@ qxMetaField* qxLocationTable::k_hashIndex = nullptr;
 qxMetaField* qxLocationTable::k_symbolNames = nullptr;
 qxMetaField* qxLocationTable::k_sourceFileNames = nullptr;
 
-QX_IMPLEMENT_CLASS(qxLocationTable, qxObject, &qxLocationTable::dazRegisterInitialize, nullptr, nullptr)
+static const qxVoidFunction qxLocationTable_regDependents[] = {
+    &qxUnsignedIntList::dazRegister, &qxIntList::dazRegister, &qxStringTable::dazRegister, nullptr};
+QX_IMPLEMENT_CLASS(qxLocationTable, qxObject, &qxLocationTable::dazRegisterInitialize, nullptr,
+                   qxLocationTable_regDependents)
 
 void qxLocationTable::dazRegisterInitialize()
 {

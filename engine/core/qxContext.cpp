@@ -13,11 +13,13 @@ qxMetaField* qxContext::k_pExtList = nullptr;
 qxMetaField* qxContext::k_iNumExts = nullptr;
 qxMetaField* qxContext::k_pExtInstances = nullptr;
 
-QX_IMPLEMENT_CLASS(qxContext, qxObject, &qxContext::dazRegisterInitialize, nullptr, nullptr)
+static const qxVoidFunction qxContext_regDependents[] = {&qxContextExtInfoList::dazRegister,
+                                                         &qxContextExtList::dazRegister, nullptr};
+QX_IMPLEMENT_CLASS(qxContext, qxObject, &qxContext::dazRegisterInitialize, nullptr, qxContext_regDependents)
 QX_IMPLEMENT_ABSTRACT_CLASS(qxContextExt, qxContext, nullptr, nullptr, nullptr)
-QX_IMPLEMENT_OBJECT_LIST(qxContextExtList, qxObjectList)
-QX_IMPLEMENT_OBJECT_LIST(qxContextExtInfoList, qxObjectList)
-QX_IMPLEMENT_OBJECT_LIST(qxContextList, qxNonRefCountedObjectList)
+QX_IMPLEMENT_ELEMENT_LIST(qxContextExtList, qxObjectList)
+QX_IMPLEMENT_ELEMENT_LIST(qxContextExtInfoList, qxObjectList)
+QX_IMPLEMENT_ELEMENT_LIST(qxContextList, qxNonRefCountedObjectList)
 
 void qxContext::dazRegisterInitialize()
 {

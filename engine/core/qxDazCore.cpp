@@ -6,23 +6,58 @@
 #include <initializer_list>
 
 #include "engine/core/__internalObjectList.h"
+#include "engine/core/qxArenaAllocator.h"
 #include "engine/core/qxArenaMemoryPool.h"
 #include "engine/core/qxBlockMemoryPool.h"
+#include "engine/core/qxCallStack.h"
+#include "engine/core/qxCompoundMetaField.h"
+#include "engine/core/qxContext.h"
 #include "engine/core/qxDataList.h"
+#include "engine/core/qxDazCore.h"
+#include "engine/core/qxDazRegister.h"
+#include "engine/core/qxDirectory.h"
+#include "engine/core/qxDirectoryEntry.h"
+#include "engine/core/qxDriverDatabase.h"
+#include "engine/core/qxElfFile.h"
+#include "engine/core/qxErrorHandler.h"
+#include "engine/core/qxEventTracker.h"
 #include "engine/core/qxFastStackMemoryPool.h"
+#include "engine/core/qxFile.h"
 #include "engine/core/qxFixedSizeMemoryPool.h"
 #include "engine/core/qxMallocMemoryPool.h"
+#include "engine/core/qxMedia.h"
+#include "engine/core/qxMemory.h"
+#include "engine/core/qxMemoryPool.h"
 #include "engine/core/qxMetaEnum.h"
 #include "engine/core/qxMetaField.h"
 #include "engine/core/qxMetaObject.h"
+#include "engine/core/qxObject.h"
 #include "engine/core/qxObjectList.h"
+#include "engine/core/qxObjectStringMap.h"
 #include "engine/core/qxOutput.h"
+#include "engine/core/qxPluginHelper.h"
+#include "engine/core/qxProgramFile.h"
+#include "engine/core/qxQXBFile.h"
+#include "engine/core/qxQueue.h"
 #include "engine/core/qxRefMetaField.h"
+#include "engine/core/qxRegistry.h"
 #include "engine/core/qxReportHandler.h"
+#include "engine/core/qxResource.h"
+#include "engine/core/qxResult.h"
 #include "engine/core/qxScalarMetaField.h"
+#include "engine/core/qxSemaphore.h"
+#include "engine/core/qxSmartPointer.h"
 #include "engine/core/qxStackMemoryPool.h"
+#include "engine/core/qxStringObj.h"
+#include "engine/core/qxStringPool.h"
+#include "engine/core/qxStringRef.h"
 #include "engine/core/qxStringRefList.h"
+#include "engine/core/qxStringTable.h"
+#include "engine/core/qxStructMetaField.h"
+#include "engine/core/qxSymbolTable.h"
 #include "engine/core/qxSystemMemory.h"
+#include "engine/core/qxThread.h"
+#include "engine/core/qxTimer.h"
 
 namespace Qon
 {
@@ -329,6 +364,12 @@ void qxDazCore::initBootstrap()
     qxCharList::dazRegister();
     qxIntList::dazRegister();
     qxUnsignedIntList::dazRegister();
+    qxStringTable::dazRegister();
+    qxSymbolTable::dazRegister();
+    qxCallStackTable::dazRegister();
+    qxCallStackTracer::dazRegister();
+    qxLocationTable::dazRegister();
+    qxEventTracker::dazRegister();
     qxFloatMetaField::dazRegister();
     qxLongMetaField::dazRegister();
     qxUnsignedCharMetaField::dazRegister();
@@ -342,15 +383,97 @@ void qxDazCore::initBootstrap()
 void qxDazCore::initCore()
 {
     setupPaths();
+
+    _registry = qxRegistry::_instantiateFromPool(nullptr);
+    if (_registry && qxRegistry::_AutoLoad)
+    {
+        if (_vorthexIniContents)
+        {
+            qxMemoryFile::setMemoryFile("vorthex.ini", _vorthexIniContents,
+                                        (unsigned int)std::strlen(_vorthexIniContents));
+            qxSmartPointer<qxMemoryFile> file;
+            file.adopt(qxMemoryFile::_instantiateFromPool(nullptr));
+            _registry->setRegistryFile(file.get());
+        }
+        _registry->load(nullptr, nullptr);
+    }
+
+    _driverDatabase = qxDriverDatabase::_instantiateFromPool(nullptr);
+    if (_driverDatabase)
+        _driverDatabase->detectAllProperties(nullptr);
+    qxQXBFile::dazRegister();
+
+    _pluginHelper = qxPluginHelper::_instantiateFromPool(nullptr);
+    if (_pluginHelper)
+    {
+        _pluginHelper->loadDefaultRepositories();
+        _pluginHelper->appendRepository("Vorthex", "plugins", qxPluginRepository::VORTHEX_BASE);
+    }
+
     _coreClassCount = _metaObjects->getCount();
     _coreFieldTypeCount = qxMetaField::_MetaFieldList->getCount();
-    // Settings of section CORE take their defaults until the ini registry is part of the engine.
-    _failOnDllVersionMismatch = true;
-    _warnOnDllDateMismatch = true;
+    qxReportHandler::checkIniFile();
 
-    // The non-tracked pool holds the memory event tracker's own data; it is made with the tracker.
+    _resource = qxResource::_instantiateFromPool(nullptr);
+    qxQXBResource = _resource;
+    qxSmartPointer<qxDirectory> system;
+    system.adopt(qxDirectory::_instantiateFromPool(nullptr));
+    if (_resource && system)
+    {
+        system->setDirectoryName(qxResource::systemDirectoryName);
+        _resource->appendDirectory(system.get());
+        ++system->_loadedRefCount;
+    }
+
+    readCoreSettings();
+
+    // The non-tracked pool holds the memory event tracker's own data.
+    if (!qxMemoryPool::_NonTrackedMemoryPool)
+    {
+        qxArenaMemoryPool* pool = qxArenaMemoryPool::_instantiateFromPool(nullptr);
+        if (pool)
+        {
+            pool->activate();
+            qxMemoryPool::setNonTrackedMemoryPool(pool);
+        }
+    }
+    qxMemoryPool* nonTracked = qxMemoryPool::_NonTrackedMemoryPool;
+    if (nonTracked && nonTracked->isOfType(qxArenaMemoryPool::getClassTypeSafe()))
+    {
+        qxArenaMemoryPool* arena = static_cast<qxArenaMemoryPool*>(nonTracked);
+        if (arena->getPreSize() == 0)
+        {
+            arena->setPreSize((unsigned int)_nonTrackedPoolPreSize);
+            qxMemory::qxFree(qxMemory::qxMalloc(4, arena), arena);
+        }
+    }
+
+    if (_useGlobalEventTracker && nonTracked)
+    {
+        _eventTracker = qxEventTracker::_instantiateFromPool(nonTracked);
+        if (_eventTracker)
+        {
+            _eventTracker->setCapacity(_eventTrackerInitialCapacity);
+            _eventTracker->activate();
+            _bootstrapMemoryPool->setEventTracker(_eventTracker);
+            qxMemory::qxFree(qxMemory::qxMalloc(4));
+            ++_eventTracker->_detachAllocationsCounter;
+        }
+    }
+
+    qxFile::setSearchPathFromRegistry();
+    qxTimer::_GlobalTimer = static_cast<qxTimer*>(qxTimer::getClassTypeSafe()->createInstance());
+    if (qxTimer::_GlobalTimer)
+        qxTimer::_GlobalTimer->start();
+
     qxOutput::toStandardOut("\n%s\n\n", Qon::qxReleaseString);
     qxOutput::flushStandardOut();
+    if (_eventTracker)
+        --_eventTracker->_detachAllocationsCounter;
+
+    if (_resourceTempMemoryPoolSize > 0)
+        makeResourceTempMemoryPool();
+
     if (qxArenaMemoryPool::_defaultPoolOptionFlags & qxArenaMemoryPool::kAutoLock)
     {
         qxMemoryPool::_DefaultMemoryPool->setAutoLockAllocationState(true);
@@ -359,17 +482,110 @@ void qxDazCore::initCore()
     }
 }
 
+void qxDazCore::readCoreSettings()
+{
+    qxRegistry* registry = _registry;
+    if (!registry)
+    {
+        _failOnDllVersionMismatch = true;
+        _warnOnDllDateMismatch = true;
+        return;
+    }
+    int core = registry->findSection("CORE", true);
+    registry->getValue(core, "useGlobalEventTracker", _useGlobalEventTracker, false, false);
+    registry->getValue(core, "showLeaksOnExit", _showLeaksOnExit, false, false);
+    registry->getValue(core, "showMemoryStatisticsOnExit", _showMemoryStatisticsOnExit, false, false);
+    registry->getValue(core, "showObjectStatisticsOnExit", _showObjectStatisticsOnExit, false, false);
+    registry->getValue(core, "failOnDllVersionMismatch", _failOnDllVersionMismatch, true, false);
+    registry->getValue(core, "warnOnDllDateMismatch", _warnOnDllDateMismatch, true, false);
+    registry->getValue(core, "eventTrackerInitialCapacity", _eventTrackerInitialCapacity, 524288, false);
+    registry->getValue(core, "eventTrackerEventTypeFilter", _eventTrackerEventTypeFilter, -1, false);
+    registry->getValue(core, "eventTrackerMarkerTypeFilter", _eventTrackerMarkerTypeFilter, 0, false);
+    registry->getValue(core, "eventTrackerMaxCallStackDepth", qxEventTracker::kMaxCallStackDepth,
+                       qxEventTracker::kMaxCallStackDepth, false);
+    registry->getValue(core, "eventTrackerNotificationTypeFilter", _eventTrackerNotificationTypeFilter, -1,
+                       false);
+    registry->getValue(core, "eventTrackerNotificationCodeFilter", _eventTrackerNotificationCodeFilter, -1,
+                       false);
+    qxStringRef text;
+    registry->getValue(core, "memoryEventFormat", text, "", false);
+    setMemoryEventFormat(text.c_str());
+    registry->getValue(core, "markerEventFormat", text, "", false);
+    setMarkerEventFormat(text.c_str());
+    registry->getValue(core, "notificationEventFormat", text, "", false);
+    setNotificationEventFormat(text.c_str());
+    int scopeFlags = -1;
+    registry->getValue(core, "eventTrackerScopeFlags", scopeFlags, -1, false);
+    qxMemoryPool::setEventTrackerScopeFlags((unsigned int)scopeFlags);
+    registry->getValue(core, "saveEventTrackerOnExit", _saveEventTrackerOnExit, false, false);
+    registry->getValue(core, "eventTrackerFileName", text, "", false);
+    setEventTrackerFileName(text.c_str());
+    registry->getValue(core, "symbolsFileName", text, "", false);
+    setSymbolsFileName(text.c_str());
+    registry->getValue(core, "resourceTempMemoryPoolSize", _resourceTempMemoryPoolSize, 0, false);
+    registry->getValue(core, "nonTrackedPoolPreSize", _nonTrackedPoolPreSize, 0, false);
+    int defaultPoolPreSize = 0;
+    registry->getValue(core, "defaultPoolPreSize", defaultPoolPreSize, 0, false);
+    registry->getValue(core, "stringPoolStatisticsLevel", _stringPoolStatisticsLevel, 0, false);
+    if (defaultPoolPreSize != 0 && _bootstrapMemoryPool->isOfType(qxArenaMemoryPool::getClassTypeSafe()))
+        static_cast<qxArenaMemoryPool*>(_bootstrapMemoryPool)->setPreSize((unsigned int)defaultPoolPreSize);
+}
+
+void qxDazCore::makeResourceTempMemoryPool()
+{
+    qxStackMemoryPool* pool = qxStackMemoryPool::_instantiateFromPool(nullptr);
+    if (!pool)
+        return;
+    void* memory = qxMemory::qxMalloc((unsigned int)_resourceTempMemoryPoolSize);
+    if (!memory)
+    {
+        pool->release();
+        return;
+    }
+    std::memset(memory, 0, (size_t)_resourceTempMemoryPoolSize);
+    pool->setRawMemoryForPool(memory, (unsigned long long)_resourceTempMemoryPoolSize, true);
+    pool->setPoolSize(pool->getMaxSize());
+    if (_useGlobalEventTracker && _saveEventTrackerOnExit && qxMemoryPool::_NonTrackedMemoryPool)
+    {
+        qxSmartPointer<qxEventTracker> tracker;
+        tracker.adopt(qxEventTracker::_instantiateFromPool(qxMemoryPool::_NonTrackedMemoryPool));
+        if (tracker)
+        {
+            tracker->setCapacity(16384);
+            tracker->activate();
+            pool->setEventTracker(tracker.get());
+        }
+    }
+    pool->activate();
+    _resourceTempMemoryPool = pool;
+    if (_resource)
+        _resource->_temporaryMemoryPool = pool;
+}
+
 // ---- Stop
 
 void qxDazCore::preExit()
 {
     _preExitDone = true;
+    if (_eventTracker)
+    {
+        _eventTracker->preExitSetup();
+        _eventTracker->setEventTag("exitPre");
+    }
 }
 
 void qxDazCore::exit()
 {
     if (qxInternalStringPool* strings = qxInternalStringPool::peekDefault())
         strings->setAutoLockingState(false);
+    if (_resource)
+    {
+        _resource->unloadAllQXBs();
+        _resource->_temporaryMemoryPool = nullptr;
+        _resource->_objectMemoryPool = nullptr;
+        _resource->_dataMemoryPool = nullptr;
+    }
+    memoryTrackingExit();
     for (qxInternalMemoryPoolList* list :
          {qxMemoryPool::_RawMemMemoryPoolList, qxMemoryPool::_NoRawMemMemoryPoolList})
     {
@@ -384,18 +600,129 @@ void qxDazCore::exit()
     _classDestructors->release();
     _classDestructors = nullptr;
 
+    if (_resource)
+        _resource->unloadAll();
+    if (_driverDatabase)
+        _driverDatabase->release();
+    _driverDatabase = nullptr;
+    if (qxTimer::_GlobalTimer)
+        qxTimer::_GlobalTimer->release();
+    qxTimer::_GlobalTimer = nullptr;
+
     __internalObjectList* fieldTypes = qxMetaField::_MetaFieldList;
     for (int i = _coreFieldTypeCount; i < fieldTypes->getCount(); ++i)
         fieldTypes->get(i)->release();
     for (int i = _metaObjects->getCount() - 1; i >= _coreClassCount; --i)
         _metaObjects->get(i)->release();
 
+    if (_pluginHelper)
+        _pluginHelper->release();
+    _pluginHelper = nullptr;
+
+    if (qxMemoryPool* pool = _resourceTempMemoryPool)
+    {
+        pool->deactivate();
+        if (void* memory = pool->getRawMemoryForPool())
+        {
+            pool->setRawMemoryForPool(nullptr, 0, false);
+            qxMemory::qxFree(memory);
+        }
+        if (_resource)
+            _resource->_temporaryMemoryPool = nullptr;
+        pool->release();
+        _resourceTempMemoryPool = nullptr;
+    }
+
+    if (_registry)
+        _registry->release();
+    _registry = nullptr;
+    if (_resource)
+        _resource->release();
+    _resource = nullptr;
+    qxQXBResource = nullptr;
+
     qxReportHandler::dazCoreExit();
     _vorthexPath = qxStringRef();
     _applicationPath = qxStringRef();
 }
 
-void qxDazCore::memoryTrackingExit() {}
+void qxDazCore::memoryTrackingExit()
+{
+    if (!_eventTracker)
+        return;
+    _eventTracker->inExitSetup();
+    _eventTracker->setEventTag("exitIn");
+    if (!_saveEventTrackerOnExit)
+        return;
+    if (_resourceTempMemoryPool)
+        if (qxEventTracker* tracker = _resourceTempMemoryPool->getEventTracker())
+            tracker->writeToFile("resourceTempMemoryPool.qxm");
+    if (_registry)
+        _registry->reset();
+    _eventTracker->writeToFile(_eventTrackerFileName[0] ? _eventTrackerFileName : "EventData.qxm");
+}
+
+void qxDazCore::printObjectStatistics()
+{
+    qxStringTable* names = _eventTracker->_classNames;
+    int count = names ? names->getCount() : 0;
+    if (count <= 0)
+        return;
+    const char** sorted = static_cast<const char**>(qxSystemMalloc((size_t)count * sizeof(const char*)));
+    if (!sorted)
+        return;
+    int n = 0;
+    const char* bytes = names->get(0);
+    for (int position = 0; bytes && position < names->getByteCount() && n < count;)
+    {
+        const char* name = names->get(position);
+        if (!name)
+            break;
+        sorted[n++] = name;
+        position += (int)std::strlen(name) + 1;
+    }
+    std::qsort(sorted, (size_t)n, sizeof(const char*), &stringCompare);
+    qxOutput::toStandardOut(
+        "    Class                                      allocCnt   freeCnt  allocSum   freeSum\n");
+    qxOutput::flushStandardOut();
+    for (int i = 0; i < n; ++i)
+    {
+        int allocCount = 0, freeCount = 0;
+        unsigned long long allocBytes = 0, freeBytes = 0;
+        _eventTracker->getObjectStatistics(0, -1, sorted[i], allocCount, freeCount, allocBytes, freeBytes);
+        char label[300];
+        std::snprintf(label, sizeof label, "%s,", sorted[i]);
+        qxOutput::toStandardOut("    %-42s %8d, %8d, %8d, %8d\n", label, allocCount, freeCount,
+                                (int)allocBytes, (int)freeBytes);
+        qxOutput::flushStandardOut();
+    }
+    qxSystemFree(sorted);
+}
+
+void qxDazCore::printMemoryStatistics()
+{
+    int eventCount = 0, outstanding = 0;
+    int typeCounts[32] = {};
+    unsigned long long allocated = 0, freed = 0, current = 0, peak = 0, largest = 0, second = 0, last = 0;
+    _eventTracker->getEventStatistics(0, -1, eventCount, typeCounts, outstanding, allocated, freed, current,
+                                      peak, largest, second, qxEventTracker::kSceneStart, 1, last,
+                                      qxEventTracker::kSceneStart, -1);
+    for (int type = 0; type < 32; ++type)
+        if (typeCounts[type] != 0)
+        {
+            const char* name = _eventTracker->getEventTypeName(type);
+            qxOutput::toStandardOut("        %-21s %8d\n", name ? name : "", typeCounts[type]);
+            qxOutput::flushStandardOut();
+        }
+    qxOutput::toStandardOut("    Total events:             %8d\n    Leak count:               %8d\n"
+                            "    Total allocation sum:     %8d\n    Total deallocation sum:   %8d\n"
+                            "    Total outstanding:        %8d\n    Second frame outstanding: %8d\n"
+                            "    Last frame outstanding:   %8d\n    Highest outstanding:      %8d\n"
+                            "    Largest allocation:       %8d\n",
+                            eventCount, outstanding, (int)allocated, (int)freed, (int)current, (int)second,
+                            (int)last, (int)peak, (int)largest);
+    qxOutput::flushStandardOut();
+}
 
 void qxDazCore::deleteMetaFieldStuff(qxMetaObject* meta, int from, int to)
 {
@@ -437,6 +764,7 @@ void qxDazCore::exitBootstrap()
         _metaEnums->get(i)->release();
     _metaEnums->release();
     _metaEnums = nullptr;
+    qxFile::setSearchPath(nullptr);
     _classRegistrationCallbacks->release();
     _classRegistrationCallbacks = nullptr;
 
@@ -453,6 +781,18 @@ void qxDazCore::exitBootstrap()
         meta->_children->userRelease();
         meta->_children->release();
         meta->_children = nullptr;
+    }
+    if (_eventTracker)
+    {
+        if (_showLeaksOnExit && _eventTracker->getOutstandingAllocationCount() > 0)
+            _eventTracker->printOutstandingAllocations();
+        if (_showObjectStatisticsOnExit && _eventTracker->_classNames)
+            printObjectStatistics();
+        if (_showMemoryStatisticsOnExit)
+            printMemoryStatistics();
+        _bootstrapMemoryPool->setEventTracker(nullptr);
+        _eventTracker->release();
+        _eventTracker = nullptr;
     }
     qxMemoryPool::setNonTrackedMemoryPool(nullptr);
 
@@ -584,6 +924,11 @@ void qxRefVorthex(int version)
         kFailure = 1;
         DazCore = new qxDazCore();
         DazCore->initBootstrap();
+        Core::qxStringObj::dazRegister();
+        Core::qxStringObjList::dazRegister();
+        Core::qxFile::dazRegister();
+        Core::qxRegistry::dazRegister();
+        Core::qxResource::dazRegister();
         DazCore->initCore();
     }
     DazCore->checkVorthexVersion(version);
@@ -609,82 +954,160 @@ long long qxGetVorthexRefCount()
 
 static bool libraryInitialised = false;
 
-// The core library's own registrations at first use; the classes named here join as the
-// library gains them.
+// The core library's own registrations at first use of any of its classes.
 void _libQXCore_Init()
 {
     if (libraryInitialised)
         return;
     libraryInitialised = true;
+    using namespace Core;
+    for (qxRegisterInternalFunction fn :
+         {&qxThreadManager::dazRegisterInternal, &qxThreadList::dazRegisterInternal,
+          &qxThread::dazRegisterInternal, &qxErrorHandler::dazRegisterInternal,
+          &qxContextExt::dazRegisterInternal})
+        ::qxDazRegister(fn);
 }
 
 void libQXCore_dazRegister()
 {
     using namespace Core;
-    // The library's classes in the order of its class list; each brings its ancestors and
-    // dependents, and a class already registered is skipped.
-    static const qxVoidFunction classes[] = {
-        &qxUnsignedShortArrayMetaField::dazRegister,
-        &qxUnsignedLongArrayMetaField::dazRegister,
-        &qxUnsignedIntArrayMetaField::dazRegister,
-        &qxUnsignedCharMetaField::dazRegister,
-        &qxUnsignedCharArrayMetaField::dazRegister,
-        &qxStringRefList::dazRegister,
-        &qxStringArrayMetaField::dazRegister,
-        &qxShortArrayMetaField::dazRegister,
-        &qxRawRefArrayMetaField::dazRegister,
-        &qxObjectRefArrayMetaField::dazRegister,
-        &qxObjectList::dazRegister,
-        &qxNonRefCountedObjectList::dazRegister,
-        &qxNamedObject::dazRegister,
-        &qxNamedObjectList::dazRegister,
-        &qxMetaEnum::dazRegister,
-        &qxMemoryRefArrayMetaField::dazRegister,
-        &qxLongMetaField::dazRegister,
-        &qxLongArrayMetaField::dazRegister,
-        &qxIntArrayMetaField::dazRegister,
-        &qxFloatMetaField::dazRegister,
-        &qxFloatArrayMetaField::dazRegister,
-        &qxEnumArrayMetaField::dazRegister,
-        &qxDoubleMetaField::dazRegister,
-        &qxDoubleArrayMetaField::dazRegister,
-        &qxDependencyList::dazRegister,
-        &qxDependencyOrderedList::dazRegister,
-        &qxDataList::dazRegister,
-        &qxBoolList::dazRegister,
-        &qxCharList::dazRegister,
-        &qxIntList::dazRegister,
-        &qxUnsignedLongList::dazRegister,
-        &qxLongList::dazRegister,
-        &qxUnsignedIntList::dazRegister,
-        &qxUnsignedShortList::dazRegister,
-        &qxUnsignedShortListList::dazRegister,
-        &qxShortList::dazRegister,
-        &qxShortListList::dazRegister,
-        &qxUnsignedCharList::dazRegister,
-        &qxFloatList::dazRegister,
-        &qxFloatListList::dazRegister,
-        &qxDoubleList::dazRegister,
-        &qxPointerList::dazRegister,
-        &qxPointerListList::dazRegister,
-        &qxMetaObjectList::dazRegister,
-        &qxMetaObjectListList::dazRegister,
-        &qxMetaFieldList::dazRegister,
-        &qxIntListList::dazRegister,
-        &qxObjectListList::dazRegister,
-        &qxStringRefListList::dazRegister,
-        &qxCharArrayMetaField::dazRegister,
-        &qxBoolArrayMetaField::dazRegister,
-        &qxArenaMemoryPool::dazRegister,
-        &qxStackMemoryPool::dazRegister,
-        &qxFastStackMemoryPool::dazRegister,
-        &qxFixedSizeMemoryPool::dazRegister,
-        &qxMemoryDescriptorList::dazRegister,
-        &qxBlockMemoryPool::dazRegister,
-        &qxMallocMemoryPool::dazRegister,
+    // Every class of the library but the root and the bootstrap classes; each brings its
+    // ancestors and dependents, and a class already registered stays unchanged.
+    static const qxRegisterInternalFunction classes[] = {
+        &qxUnsignedShortArrayMetaField::dazRegisterInternal,
+        &qxUnsignedLongArrayMetaField::dazRegisterInternal,
+        &qxUnsignedIntArrayMetaField::dazRegisterInternal,
+        &qxUnsignedCharMetaField::dazRegisterInternal,
+        &qxUnsignedCharArrayMetaField::dazRegisterInternal,
+        &qxTimer::dazRegisterInternal,
+        &qxThreadManager::dazRegisterInternal,
+        &qxThreadList::dazRegisterInternal,
+        &qxNonRefCountedThreadList::dazRegisterInternal,
+        &qxThread::dazRegisterInternal,
+        &qxSymbolTable::dazRegisterInternal,
+        &qxStructMetaField::dazRegisterInternal,
+        &qxStringTable::dazRegisterInternal,
+        &qxStringRefList::dazRegisterInternal,
+        &qxStringPool::dazRegisterInternal,
+        &qxStringObj::dazRegisterInternal,
+        &qxStringObjList::dazRegisterInternal,
+        &qxStringArrayMetaField::dazRegisterInternal,
+        &qxStackTrace::dazRegisterInternal,
+        &qxShortArrayMetaField::dazRegisterInternal,
+        &qxSemaphore::dazRegisterInternal,
+        &qxResource::dazRegisterInternal,
+        &qxRegistryValue::dazRegisterInternal,
+        &qxRegistryValueList::dazRegisterInternal,
+        &qxRegistry::dazRegisterInternal,
+        &qxRawRefArrayMetaField::dazRegisterInternal,
+        &qxQueue::dazRegisterInternal,
+        &qxPluginRepository::dazRegisterInternal,
+        &qxPluginRepositoryList::dazRegisterInternal,
+        &qxPluginHelper::dazRegisterInternal,
+        &qxObjectStringMap::dazRegisterInternal,
+        &qxObjectRefArrayMetaField::dazRegisterInternal,
+        &qxObjectList::dazRegisterInternal,
+        &qxObjectDirEntry::dazRegisterInternal,
+        &qxNonRefCountedObjectList::dazRegisterInternal,
+        &qxNamedObjectInfo::dazRegisterInternal,
+        &qxNamedObject::dazRegisterInternal,
+        &qxNamedObjectList::dazRegisterInternal,
+        &qxMetaEnum::dazRegisterInternal,
+        &qxMemoryRefArrayMetaField::dazRegisterInternal,
+        &qxMemoryFileEntry::dazRegisterInternal,
+        &qxMemoryFileEntryList::dazRegisterInternal,
+        &qxMemoryFile::dazRegisterInternal,
+        &qxMemoryDirEntry::dazRegisterInternal,
+        &qxMediaFile::dazRegisterInternal,
+        &qxMedia::dazRegisterInternal,
+        &qxMediaList::dazRegisterInternal,
+        &qxLongTimer::dazRegisterInternal,
+        &qxLongMetaField::dazRegisterInternal,
+        &qxLongArrayMetaField::dazRegisterInternal,
+        &qxLocationTable::dazRegisterInternal,
+        &qxLibraryLoader::dazRegisterInternal,
+        &qxLibrary::dazRegisterInternal,
+        &qxLibraryList::dazRegisterInternal,
+        &qxIntArrayMetaField::dazRegisterInternal,
+        &qxInfo::dazRegisterInternal,
+        &qxInfoList::dazRegisterInternal,
+        &qxQXBFile::dazRegisterInternal,
+        &qxFolder::dazRegisterInternal,
+        &qxFloatMetaField::dazRegisterInternal,
+        &qxFloatArrayMetaField::dazRegisterInternal,
+        &qxFile::dazRegisterInternal,
+        &qxExternalInfoEntry::dazRegisterInternal,
+        &qxExternalIndexedEntry::dazRegisterInternal,
+        &qxExternalDirEntry::dazRegisterInternal,
+        &qxEventTracker::dazRegisterInternal,
+        &qxErrorHandler::dazRegisterInternal,
+        &qxEnumArrayMetaField::dazRegisterInternal,
+        &qxDriverVersion::dazRegisterInternal,
+        &qxDriverDatabase::dazRegisterInternal,
+        &qxDoubleMetaField::dazRegisterInternal,
+        &qxDoubleArrayMetaField::dazRegisterInternal,
+        &qxDirectory::dazRegisterInternal,
+        &qxDirectoryList::dazRegisterInternal,
+        &qxDirEntry::dazRegisterInternal,
+        &qxDependencyMetaField::dazRegisterInternal,
+        &qxDependencyList::dazRegisterInternal,
+        &qxDependencyOrderedList::dazRegisterInternal,
+        &qxDataList::dazRegisterInternal,
+        &qxBoolList::dazRegisterInternal,
+        &qxCharList::dazRegisterInternal,
+        &qxIntList::dazRegisterInternal,
+        &qxUnsignedLongList::dazRegisterInternal,
+        &qxLongList::dazRegisterInternal,
+        &qxUnsignedIntList::dazRegisterInternal,
+        &qxUnsignedShortList::dazRegisterInternal,
+        &qxUnsignedShortListList::dazRegisterInternal,
+        &qxShortList::dazRegisterInternal,
+        &qxShortListList::dazRegisterInternal,
+        &qxUnsignedCharList::dazRegisterInternal,
+        &qxFloatList::dazRegisterInternal,
+        &qxFloatListList::dazRegisterInternal,
+        &qxDoubleList::dazRegisterInternal,
+        &qxPointerList::dazRegisterInternal,
+        &qxPointerListList::dazRegisterInternal,
+        &qxMetaObjectList::dazRegisterInternal,
+        &qxMetaObjectListList::dazRegisterInternal,
+        &qxMetaFieldList::dazRegisterInternal,
+        &qxIntListList::dazRegisterInternal,
+        &qxObjectListList::dazRegisterInternal,
+        &qxStringRefListList::dazRegisterInternal,
+        &qxContextExt::dazRegisterInternal,
+        &qxContextExtInfo::dazRegisterInternal,
+        &qxContextExtInfoList::dazRegisterInternal,
+        &qxContextExtList::dazRegisterInternal,
+        &qxContext::dazRegisterInternal,
+        &qxContextList::dazRegisterInternal,
+        &qxCompoundMetaField::dazRegisterInternal,
+        &qxCharArrayMetaField::dazRegisterInternal,
+        &qxCallStackTracer::dazRegisterInternal,
+        &qxCallStackTable::dazRegisterInternal,
+        &qxBoolArrayMetaField::dazRegisterInternal,
+        &qxAlarm::dazRegisterInternal,
+        &qxArenaMemoryPool::dazRegisterInternal,
+        &qxStackMemoryPool::dazRegisterInternal,
+        &qxFastStackMemoryPool::dazRegisterInternal,
+        &qxFixedSizeMemoryPool::dazRegisterInternal,
+        &qxProgramFile::dazRegisterInternal,
+        &qxElfFile::dazRegisterInternal,
+        &qxMemoryDescriptorMetaField::dazRegisterInternal,
+        &qxMemoryDescriptorList::dazRegisterInternal,
+        &qxBlockMemoryPool::dazRegisterInternal,
+        &qxMallocMemoryPool::dazRegisterInternal,
+        &qxPthreadThread::dazRegisterInternal,
+        &qxPthreadThreadManager::dazRegisterInternal,
+        &qxSoftwareAlarm::dazRegisterInternal,
+        &qxStandardFile::dazRegisterInternal,
+        &qxStandardFolder::dazRegisterInternal,
+        &qxStandardQueue::dazRegisterInternal,
+        &qxMacosPthreadSemaphore::dazRegisterInternal,
+        &qxMacosLongTimer::dazRegisterInternal,
     };
-    for (qxVoidFunction fn : classes)
-        fn();
+    for (qxRegisterInternalFunction fn : classes)
+        ::qxDazRegister(fn);
 }
 
 } // namespace Qon

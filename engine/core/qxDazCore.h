@@ -59,6 +59,12 @@ public:
     // getters) are set back to null at the end of a stop, so that the engine can start again.
     void registerStaticReset(void** slot);
 
+    // Steps of initCore and of the stop.
+    void readCoreSettings();
+    void makeResourceTempMemoryPool();
+    void printObjectStatistics();
+    void printMemoryStatistics();
+
     void setMemoryEventFormat(const char* format);
     void setMarkerEventFormat(const char* format);
     void setNotificationEventFormat(const char* format);
@@ -116,6 +122,7 @@ public:
     int _vTablePointerOffset;
     qxStringRef _vorthexPath;
     qxStringRef _applicationPath;
+    int _nonTrackedPoolPreSize = 0;
     // The text last answered by qxObject::getFieldByString, kept alive for its caller.
     qxStringRef _lastFieldText;
 

@@ -5,7 +5,9 @@
 #include "engine/core/qxMetaObject.h"
 #include "engine/core/qxQXBFile.h"
 #include "engine/core/qxRefMetaField.h"
+#include "engine/core/qxResource.h"
 #include "engine/core/qxScalarMetaField.h"
+#include "engine/core/qxObjectList.h"
 
 namespace Qon::Core
 {
@@ -14,8 +16,10 @@ namespace Qon::Core
 
 qxMetaField* qxInfo::k_resolveState = nullptr;
 
-QX_IMPLEMENT_CLASS(qxInfo, qxNamedObject, &qxInfo::dazRegisterInitialize, nullptr, nullptr)
-QX_IMPLEMENT_OBJECT_LIST(qxInfoList, qxObjectList)
+static const qxVoidFunction qxInfo_regDependents[] = {&qxDirectory::dazRegister, nullptr};
+QX_IMPLEMENT_CLASS(qxInfo, qxNamedObject, &qxInfo::dazRegisterInitialize, nullptr, qxInfo_regDependents)
+QX_IMPLEMENT_ELEMENT_LIST(qxInfoList, qxObjectList)
+QX_IMPLEMENT_ELEMENT_LIST(qxDirectoryList, qxObjectList)
 
 void qxInfo::dazRegisterInitialize()
 {
@@ -77,7 +81,9 @@ void* qxInfo::resolve(const char* key)
 
 qxMetaField* qxNamedObjectInfo::k_objects = nullptr;
 
-QX_IMPLEMENT_CLASS(qxNamedObjectInfo, qxInfo, &qxNamedObjectInfo::dazRegisterInitialize, nullptr, nullptr)
+static const qxVoidFunction qxNamedObjectInfo_regDependents[] = {&qxNamedObjectList::dazRegister, nullptr};
+QX_IMPLEMENT_CLASS(qxNamedObjectInfo, qxInfo, &qxNamedObjectInfo::dazRegisterInitialize, nullptr,
+                   qxNamedObjectInfo_regDependents)
 
 void qxNamedObjectInfo::dazRegisterInitialize()
 {
@@ -146,12 +152,21 @@ qxMetaField* qxDirectory::k_loadedRefCount = nullptr;
 qxMetaField* qxDirectory::k_concreteState = nullptr;
 qxMetaField* qxDirectory::k_metaFieldPerObjectIndices = nullptr;
 
-static const qxVoidFunction qxDirectory_dependents[] = {
-    [] { qxDirEntry::getClassTypeSafe(); },         [] { qxObjectDirEntry::getClassTypeSafe(); },
-    [] { qxMemoryDirEntry::getClassTypeSafe(); },   [] { qxExternalDirEntry::getClassTypeSafe(); },
-    [] { qxExternalIndexedEntry::getClassTypeSafe(); }, [] { qxExternalInfoEntry::getClassTypeSafe(); },
-    [] { qxInfo::getClassTypeSafe(); },             [] { qxNamedObjectInfo::getClassTypeSafe(); },
-    nullptr};
+static const qxVoidFunction qxDirectory_dependents[] = {&qxDirEntry::dazRegister,
+                                                        &qxDirectoryList::dazRegister,
+                                                        &qxInfoList::dazRegister,
+                                                        &qxResource::dazRegister,
+                                                        &qxShortListList::dazRegister,
+                                                        &qxPointerList::dazRegister,
+                                                        [] { qxDirEntry::getClassTypeSafe(); },
+                                                        [] { qxObjectDirEntry::getClassTypeSafe(); },
+                                                        [] { qxMemoryDirEntry::getClassTypeSafe(); },
+                                                        [] { qxExternalDirEntry::getClassTypeSafe(); },
+                                                        [] { qxExternalIndexedEntry::getClassTypeSafe(); },
+                                                        [] { qxExternalInfoEntry::getClassTypeSafe(); },
+                                                        [] { qxInfo::getClassTypeSafe(); },
+                                                        [] { qxNamedObjectInfo::getClassTypeSafe(); },
+                                                        nullptr};
 
 QX_IMPLEMENT_CLASS(qxDirectory, qxObjectList, &qxDirectory::dazRegisterInitialize, nullptr, qxDirectory_dependents)
 

@@ -146,4 +146,6 @@ protected:
     int place(qxDirEntry* entry);
 };
 
+QX_DECLARE_OBJECT_LIST(qxDirectoryList, qxTObjectList, qxDirectory)
+
 } // namespace Qon::Core

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/qxCallStack.h"
+#include "engine/core/qxDataList.h"
 #include "engine/core/qxDazCore.h"
 #include "engine/core/qxMemoryPool.h"
 #include "engine/core/qxMetaEnum.h"
@@ -12,6 +14,7 @@
 #include "engine/core/qxQXBFile.h"
 #include "engine/core/qxRefMetaField.h"
 #include "engine/core/qxScalarMetaField.h"
+#include "engine/core/qxStringTable.h"
 
 namespace Qon::Core
 {
@@ -332,7 +335,15 @@ qxMetaField* qxEventTracker::k_formatBuffer = nullptr;
 qxMetaField* qxEventTracker::k_eventTag = nullptr;
 qxMetaField* qxEventTracker::k_eventTagOffset = nullptr;
 
-QX_IMPLEMENT_CLASS(qxEventTracker, qxObject, &qxEventTracker::dazRegisterInitialize, nullptr, nullptr)
+static const qxVoidFunction qxEventTracker_regDependents[] = {&qxStringTable::dazRegister,
+                                                              &qxCallStackTable::dazRegister,
+                                                              &qxLocationTable::dazRegister,
+                                                              &qxCharList::dazRegister,
+                                                              &qxIntList::dazRegister,
+                                                              &qxCallStackTracer::dazRegister,
+                                                              nullptr};
+QX_IMPLEMENT_CLASS(qxEventTracker, qxObject, &qxEventTracker::dazRegisterInitialize, nullptr,
+                   qxEventTracker_regDependents)
 
 void qxEventTracker::dazRegisterInitialize()
 {

@@ -8,6 +8,7 @@
 #include "engine/core/qxRefMetaField.h"
 #include "engine/core/qxRegionMemoryPool.h"
 #include "engine/core/qxScalarMetaField.h"
+#include "engine/core/qxEventTracker.h"
 
 namespace Qon::Core {
 
@@ -20,9 +21,12 @@ qxMetaField* qxFastStackMemoryPool::k_isActive = nullptr;
 qxMetaField* qxFastStackMemoryPool::k_isVorthexMemory = nullptr;
 qxMetaField* qxFastStackMemoryPool::k_eventTracker = nullptr;
 
-QX_IMPLEMENT_CLASS(qxFastStackMemoryPool, qxMemoryPool, &qxFastStackMemoryPool::dazRegisterInitialize, nullptr, nullptr)
+static const qxVoidFunction qxFastStackMemoryPool_regDependents[] = {&qxEventTracker::dazRegister, nullptr};
+QX_IMPLEMENT_CLASS(qxFastStackMemoryPool, qxMemoryPool, &qxFastStackMemoryPool::dazRegisterInitialize,
+                   nullptr, qxFastStackMemoryPool_regDependents)
 
-void qxFastStackMemoryPool::dazRegisterInitialize() {
+void qxFastStackMemoryPool::dazRegisterInitialize()
+{
     static const qxFieldDeclaration fields[] = {
         QX_FIELD(qxFastStackMemoryPool, _alignment, qxUnsignedShortMetaField),
         QX_FIELD(qxFastStackMemoryPool, _rawMemory, qxRawRefMetaField),

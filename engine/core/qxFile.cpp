@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "engine/core/qxDataList.h"
 #include "engine/core/qxDazCore.h"
 #include "engine/core/qxRefMetaField.h"
 #include "engine/core/qxRegistry.h"
@@ -294,7 +295,7 @@ qxMetaField* qxMemoryFileEntry::k_size = nullptr;
 
 QX_IMPLEMENT_CLASS(qxMemoryFileEntry, qxNamedObject, &qxMemoryFileEntry::dazRegisterInitialize, nullptr,
                    nullptr)
-QX_IMPLEMENT_OBJECT_LIST(qxMemoryFileEntryList, qxObjectList)
+QX_IMPLEMENT_ELEMENT_LIST(qxMemoryFileEntryList, qxObjectList)
 
 void qxMemoryFileEntry::dazRegisterInitialize()
 {
@@ -314,8 +315,9 @@ qxMetaField* qxMemoryFile::k_writeBuffer = nullptr;
 qxMemoryFileEntryList* qxMemoryFile::_Entries = nullptr;
 qxSemaphore* qxMemoryFile::_EntriesLock = nullptr;
 
+static const qxVoidFunction qxMemoryFile_regDependents[] = {&qxUnsignedCharList::dazRegister, nullptr};
 QX_IMPLEMENT_CLASS(qxMemoryFile, qxFile, &qxMemoryFile::dazRegisterInitialize, &qxMemoryFile::dazRegisterUser,
-                   nullptr)
+                   qxMemoryFile_regDependents)
 
 void qxMemoryFile::dazRegisterInitialize()
 {

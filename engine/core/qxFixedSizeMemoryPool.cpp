@@ -7,6 +7,7 @@
 #include "engine/core/qxRefMetaField.h"
 #include "engine/core/qxRegionMemoryPool.h"
 #include "engine/core/qxScalarMetaField.h"
+#include "engine/core/qxEventTracker.h"
 
 namespace Qon::Core {
 
@@ -22,9 +23,12 @@ qxMetaField* qxFixedSizeMemoryPool::k_isActive = nullptr;
 qxMetaField* qxFixedSizeMemoryPool::k_isVorthexMemory = nullptr;
 qxMetaField* qxFixedSizeMemoryPool::k_eventTracker = nullptr;
 
-QX_IMPLEMENT_CLASS(qxFixedSizeMemoryPool, qxMemoryPool, &qxFixedSizeMemoryPool::dazRegisterInitialize, nullptr, nullptr)
+static const qxVoidFunction qxFixedSizeMemoryPool_regDependents[] = {&qxEventTracker::dazRegister, nullptr};
+QX_IMPLEMENT_CLASS(qxFixedSizeMemoryPool, qxMemoryPool, &qxFixedSizeMemoryPool::dazRegisterInitialize,
+                   nullptr, qxFixedSizeMemoryPool_regDependents)
 
-void qxFixedSizeMemoryPool::dazRegisterInitialize() {
+void qxFixedSizeMemoryPool::dazRegisterInitialize()
+{
     static const qxFieldDeclaration fields[] = {
         QX_FIELD(qxFixedSizeMemoryPool, _alignment, qxUnsignedShortMetaField),
         QX_FIELD(qxFixedSizeMemoryPool, _rawMemory, qxRawRefMetaField),

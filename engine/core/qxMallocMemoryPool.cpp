@@ -9,11 +9,13 @@
 #include <initializer_list>
 
 #include "engine/core/qxDazCore.h"
+#include "engine/core/qxEventTracker.h"
 #include "engine/core/qxMetaEnum.h"
 #include "engine/core/qxMetaObject.h"
 #include "engine/core/qxRefMetaField.h"
 #include "engine/core/qxReportHandler.h"
 #include "engine/core/qxScalarMetaField.h"
+#include "engine/core/qxSemaphore.h"
 #include "engine/core/qxSystemMemory.h"
 
 namespace Qon::Core
@@ -84,8 +86,10 @@ qxMetaField* qxMallocMemoryPool::k_isActive = nullptr;
 qxMetaField* qxMallocMemoryPool::k_allocationLock = nullptr;
 qxMetaField* qxMallocMemoryPool::k_messageLevel = nullptr;
 
+static const qxVoidFunction qxMallocMemoryPool_regDependents[] = {&qxEventTracker::dazRegister,
+                                                                  &qxSemaphore::dazRegister, nullptr};
 QX_IMPLEMENT_CLASS(qxMallocMemoryPool, qxMemoryPool, &qxMallocMemoryPool::dazRegisterInitialize, nullptr,
-                   nullptr)
+                   qxMallocMemoryPool_regDependents)
 
 void qxMallocMemoryPool::dazRegisterInitialize()
 {

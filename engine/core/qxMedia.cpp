@@ -17,7 +17,7 @@ qxObjectList* qxMedia::gRegisteredMedia = nullptr;
 qxMedia* qxMedia::gDefaultMedia = nullptr;
 
 QX_IMPLEMENT_ABSTRACT_CLASS(qxMedia, qxObject, nullptr, &qxMedia::dazRegisterUser, nullptr)
-QX_IMPLEMENT_OBJECT_LIST(qxMediaList, qxObjectList)
+QX_IMPLEMENT_ELEMENT_LIST(qxMediaList, qxObjectList)
 
 void qxMedia::dazRegisterUser()
 {
@@ -82,7 +82,9 @@ qxMetaField* qxMediaFile::k_bufPos = nullptr;
 qxMetaField* qxMediaFile::k_fBuf = nullptr;
 qxMetaField* qxMediaFile::k_media = nullptr;
 
-QX_IMPLEMENT_CLASS(qxMediaFile, qxFile, &qxMediaFile::dazRegisterInitialize, nullptr, nullptr)
+static const qxVoidFunction qxMediaFile_regDependents[] = {&qxMedia::dazRegister, nullptr};
+QX_IMPLEMENT_CLASS(qxMediaFile, qxFile, &qxMediaFile::dazRegisterInitialize, nullptr,
+                   qxMediaFile_regDependents)
 
 void qxMediaFile::dazRegisterInitialize()
 {

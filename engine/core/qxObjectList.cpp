@@ -1,4 +1,6 @@
 #include "engine/core/qxObjectList.h"
+#include "engine/core/qxDataList.h"
+#include "engine/core/qxStringRefList.h"
 
 #include <cstring>
 
@@ -444,16 +446,16 @@ void qxNonRefCountedObjectList::removeAndReleaseAll()
 // ---- Typed object lists
 
 QX_IMPLEMENT_OBJECT_LIST(qxMetaObjectList, qxObjectList)
-QX_IMPLEMENT_OBJECT_LIST(qxMetaObjectListList, qxObjectList)
+QX_IMPLEMENT_ELEMENT_LIST(qxMetaObjectListList, qxObjectList)
 QX_IMPLEMENT_OBJECT_LIST(qxMetaFieldList, qxObjectList)
-QX_IMPLEMENT_OBJECT_LIST(qxIntListList, qxObjectList)
-QX_IMPLEMENT_OBJECT_LIST(qxFloatListList, qxObjectList)
-QX_IMPLEMENT_OBJECT_LIST(qxShortListList, qxObjectList)
-QX_IMPLEMENT_OBJECT_LIST(qxUnsignedShortListList, qxObjectList)
-QX_IMPLEMENT_OBJECT_LIST(qxPointerListList, qxObjectList)
-QX_IMPLEMENT_OBJECT_LIST(qxObjectListList, qxObjectList)
-QX_IMPLEMENT_OBJECT_LIST(qxStringRefListList, qxObjectList)
-QX_IMPLEMENT_OBJECT_LIST(qxNamedObjectList, qxObjectList)
+QX_IMPLEMENT_ELEMENT_LIST(qxIntListList, qxObjectList)
+QX_IMPLEMENT_ELEMENT_LIST(qxFloatListList, qxObjectList)
+QX_IMPLEMENT_ELEMENT_LIST(qxShortListList, qxObjectList)
+QX_IMPLEMENT_ELEMENT_LIST(qxUnsignedShortListList, qxObjectList)
+QX_IMPLEMENT_ELEMENT_LIST(qxPointerListList, qxObjectList)
+QX_IMPLEMENT_ELEMENT_LIST(qxObjectListList, qxObjectList)
+QX_IMPLEMENT_ELEMENT_LIST(qxStringRefListList, qxObjectList)
+QX_IMPLEMENT_ELEMENT_LIST(qxNamedObjectList, qxObjectList)
 
 // ---- qxDependencyOrderedList
 
@@ -463,8 +465,11 @@ qxMetaField* qxDependencyOrderedList::k_order = nullptr;
 qxMetaField* qxDependencyOrderedList::k_checkPoints = nullptr;
 qxMetaField* qxDependencyOrderedList::k_hasCircularDependencies = nullptr;
 
+static const qxVoidFunction qxDependencyOrderedList_regDependents[] = {
+    &qxObjectList::dazRegister, &qxDependencyList::dazRegister, &qxPointerList::dazRegister,
+    &qxStringRefList::dazRegister, nullptr};
 QX_IMPLEMENT_CLASS(qxDependencyOrderedList, qxObject, &qxDependencyOrderedList::dazRegisterInitialize,
-                   nullptr, nullptr)
+                   nullptr, qxDependencyOrderedList_regDependents)
 
 void qxDependencyOrderedList::dazRegisterInitialize()
 {

@@ -136,6 +136,7 @@ public:
 template <class T> class qxTObjectList : public qxObjectList
 {
 public:
+    typedef T Element;
     qxMetaObject* getElementType() const override { return T::getClassTypeSafe(); }
     T* get(int i) const { return static_cast<T*>(getArray()[i]); }
 };
@@ -143,6 +144,7 @@ public:
 template <class T> class qxTNonRefCountedObjectList : public qxNonRefCountedObjectList
 {
 public:
+    typedef T Element;
     qxMetaObject* getElementType() const override { return T::getClassTypeSafe(); }
     T* get(int i) const { return static_cast<T*>(getArray()[i]); }
 };
@@ -156,6 +158,12 @@ public:
         Name() {}                                                                                            \
     };
 #define QX_IMPLEMENT_OBJECT_LIST(Name, Parent) QX_IMPLEMENT_CLASS(Name, Parent, nullptr, nullptr, nullptr)
+// A typed list that registers its element class after itself, so that a list met first (in a
+// scene file, say) brings the class of what it holds.
+#define QX_IMPLEMENT_ELEMENT_LIST(Name, Parent)                                                              \
+    static const ::Qon::Core::qxVoidFunction Name##_elementDependents[] = {&Name::Element::dazRegister,      \
+                                                                           nullptr};                         \
+    QX_IMPLEMENT_CLASS(Name, Parent, nullptr, nullptr, Name##_elementDependents)
 
 QX_DECLARE_OBJECT_LIST(qxMetaObjectList, qxTObjectList, qxMetaObject)
 QX_DECLARE_OBJECT_LIST(qxMetaObjectListList, qxTObjectList, qxMetaObjectList)

@@ -1,4 +1,5 @@
 #include "engine/core/qxObjectStringMap.h"
+#include "engine/core/qxObjectList.h"
 
 #include <cstring>
 
@@ -8,7 +9,10 @@ namespace Qon::Core
 qxMetaField* qxObjectStringMap::k_names = nullptr;
 qxMetaField* qxObjectStringMap::k_data = nullptr;
 
-QX_IMPLEMENT_CLASS(qxObjectStringMap, qxObject, &qxObjectStringMap::dazRegisterInitialize, nullptr, nullptr)
+static const qxVoidFunction qxObjectStringMap_regDependents[] = {&qxNamedObjectList::dazRegister,
+                                                                 &qxObjectList::dazRegister, nullptr};
+QX_IMPLEMENT_CLASS(qxObjectStringMap, qxObject, &qxObjectStringMap::dazRegisterInitialize, nullptr,
+                   qxObjectStringMap_regDependents)
 
 void qxObjectStringMap::dazRegisterInitialize()
 {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/core/qxFile.h"
 #include "engine/core/qxMemoryPool.h"
 #include "engine/core/qxOutput.h"
 #include "engine/core/qxRefMetaField.h"
@@ -13,7 +14,9 @@ namespace Qon::Core
 qxMetaField* qxProgramFile::k_fileName = nullptr;
 qxMetaField* qxProgramFile::k_file = nullptr;
 
-QX_IMPLEMENT_CLASS(qxProgramFile, qxObject, &qxProgramFile::dazRegisterInitialize, nullptr, nullptr)
+static const qxVoidFunction qxProgramFile_regDependents[] = {&qxFile::dazRegister, nullptr};
+QX_IMPLEMENT_CLASS(qxProgramFile, qxObject, &qxProgramFile::dazRegisterInitialize, nullptr,
+                   qxProgramFile_regDependents)
 
 void qxProgramFile::dazRegisterInitialize()
 {

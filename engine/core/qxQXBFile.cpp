@@ -18,6 +18,7 @@
 #include "engine/core/qxReportHandler.h"
 #include "engine/core/qxScalarMetaField.h"
 #include "engine/core/qxStringRefList.h"
+#include "engine/core/qxFile.h"
 
 namespace Qon::Core
 {
@@ -199,7 +200,11 @@ qxMetaField* qxQXBFile::k_readFilePostProcessedState = nullptr;
 qxMetaField* qxQXBFile::k_metaObjectListInFile = nullptr;
 qxMetaField* qxQXBFile::k_metaFieldListInFile = nullptr;
 
-QX_IMPLEMENT_CLASS(qxQXBFile, qxDirectory, &qxQXBFile::dazRegisterInitialize, &qxQXBFile::userRegister, nullptr)
+static const qxVoidFunction qxQXBFile_regDependents[] = {
+    &qxFile::dazRegister,    &qxMetaFieldList::dazRegister, &qxMetaObjectList::dazRegister,
+    &qxIntList::dazRegister, &qxObjectList::dazRegister,    nullptr};
+QX_IMPLEMENT_CLASS(qxQXBFile, qxDirectory, &qxQXBFile::dazRegisterInitialize, &qxQXBFile::userRegister,
+                   qxQXBFile_regDependents)
 
 void qxQXBFile::userRegister()
 {

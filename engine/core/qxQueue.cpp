@@ -6,6 +6,7 @@
 #include "engine/core/qxRefMetaField.h"
 #include "engine/core/qxScalarMetaField.h"
 #include "engine/core/qxSemaphore.h"
+#include "engine/core/qxThread.h"
 
 namespace Qon::Core
 {
@@ -14,7 +15,9 @@ namespace Qon::Core
 
 qxMetaField* qxQueue::k_serviceThreads = nullptr;
 
-QX_IMPLEMENT_ABSTRACT_CLASS(qxQueue, qxObject, &qxQueue::dazRegisterInitialize, nullptr, nullptr)
+static const qxVoidFunction qxQueue_regDependents[] = {&qxThreadList::dazRegister, nullptr};
+QX_IMPLEMENT_ABSTRACT_CLASS(qxQueue, qxObject, &qxQueue::dazRegisterInitialize, nullptr,
+                            qxQueue_regDependents)
 
 void qxQueue::dazRegisterInitialize()
 {
@@ -119,7 +122,9 @@ qxMetaField* qxStandardQueue::k_removeElement = nullptr;
 qxMetaField* qxStandardQueue::k_data = nullptr;
 qxMetaField* qxStandardQueue::k_maxCapacity = nullptr;
 
-QX_IMPLEMENT_CLASS(qxStandardQueue, qxQueue, &qxStandardQueue::dazRegisterInitialize, nullptr, nullptr)
+static const qxVoidFunction qxStandardQueue_regDependents[] = {&qxSemaphore::dazRegister, nullptr};
+QX_IMPLEMENT_CLASS(qxStandardQueue, qxQueue, &qxStandardQueue::dazRegisterInitialize, nullptr,
+                   qxStandardQueue_regDependents)
 
 void qxStandardQueue::dazRegisterInitialize()
 {

@@ -11,6 +11,7 @@
 #include "engine/core/qxFile.h"
 #include "engine/core/qxRefMetaField.h"
 #include "engine/core/qxScalarMetaField.h"
+#include "engine/core/qxStringObj.h"
 
 namespace Qon::Core
 {
@@ -78,8 +79,10 @@ qxMetaField* qxRegistryValue::k_section = nullptr;
 qxMetaField* qxRegistryValue::k_value = nullptr;
 qxMetaField* qxRegistryValue::k_valueName = nullptr;
 
-QX_IMPLEMENT_CLASS(qxRegistryValue, qxObject, &qxRegistryValue::dazRegisterInitialize, nullptr, nullptr)
-QX_IMPLEMENT_OBJECT_LIST(qxRegistryValueList, qxObjectList)
+static const qxVoidFunction qxRegistryValue_regDependents[] = {&qxStringObj::dazRegister, nullptr};
+QX_IMPLEMENT_CLASS(qxRegistryValue, qxObject, &qxRegistryValue::dazRegisterInitialize, nullptr,
+                   qxRegistryValue_regDependents)
+QX_IMPLEMENT_ELEMENT_LIST(qxRegistryValueList, qxObjectList)
 
 void qxRegistryValue::dazRegisterInitialize()
 {
@@ -113,7 +116,10 @@ qxMetaField* qxRegistry::k_additionalSectionNames = nullptr;
 qxMetaField* qxRegistry::k_showQueries = nullptr;
 qxMetaField* qxRegistry::k_valueNameCaseSensitive = nullptr;
 
-QX_IMPLEMENT_CLASS(qxRegistry, qxObject, &qxRegistry::dazRegisterInitialize, nullptr, nullptr)
+static const qxVoidFunction qxRegistry_regDependents[] = {
+    &qxRegistryValueList::dazRegister, &qxFile::dazRegister, &qxStringObjList::dazRegister, nullptr};
+QX_IMPLEMENT_CLASS(qxRegistry, qxObject, &qxRegistry::dazRegisterInitialize, nullptr,
+                   qxRegistry_regDependents)
 
 void qxRegistry::dazRegisterInitialize()
 {

@@ -8,6 +8,7 @@
 #include "engine/core/qxRefMetaField.h"
 #include "engine/core/qxRegionMemoryPool.h"
 #include "engine/core/qxScalarMetaField.h"
+#include "engine/core/qxEventTracker.h"
 
 namespace Qon::Core {
 
@@ -36,9 +37,12 @@ qxMetaField* qxStackMemoryPool::k_isActive = nullptr;
 qxMetaField* qxStackMemoryPool::k_isVorthexMemory = nullptr;
 qxMetaField* qxStackMemoryPool::k_eventTracker = nullptr;
 
-QX_IMPLEMENT_CLASS(qxStackMemoryPool, qxMemoryPool, &qxStackMemoryPool::dazRegisterInitialize, nullptr, nullptr)
+static const qxVoidFunction qxStackMemoryPool_regDependents[] = {&qxEventTracker::dazRegister, nullptr};
+QX_IMPLEMENT_CLASS(qxStackMemoryPool, qxMemoryPool, &qxStackMemoryPool::dazRegisterInitialize, nullptr,
+                   qxStackMemoryPool_regDependents)
 
-void qxStackMemoryPool::dazRegisterInitialize() {
+void qxStackMemoryPool::dazRegisterInitialize()
+{
     static const qxFieldDeclaration fields[] = {
         QX_FIELD(qxStackMemoryPool, _alignment, qxUnsignedShortMetaField),
         QX_FIELD(qxStackMemoryPool, _rawMemory, qxRawRefMetaField),

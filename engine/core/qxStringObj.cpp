@@ -18,7 +18,7 @@ qxMetaField* qxStringObj::k_buffer = nullptr;
 qxMetaField* qxStringObj::k_length = nullptr;
 
 QX_IMPLEMENT_CLASS(qxStringObj, qxObject, &qxStringObj::dazRegisterInitialize, nullptr, nullptr)
-QX_IMPLEMENT_OBJECT_LIST(qxStringObjList, qxObjectList)
+QX_IMPLEMENT_ELEMENT_LIST(qxStringObjList, qxObjectList)
 
 void qxStringObj::dazRegisterInitialize()
 {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/core/qxDataList.h"
 #include "engine/core/qxRefMetaField.h"
 #include "engine/core/qxScalarMetaField.h"
 
@@ -13,7 +14,10 @@ qxMetaField* qxStringTable::k_hashCapacity = nullptr;
 qxMetaField* qxStringTable::k_strings = nullptr;
 qxMetaField* qxStringTable::k_hashIndex = nullptr;
 
-QX_IMPLEMENT_CLASS(qxStringTable, qxObject, &qxStringTable::dazRegisterInitialize, nullptr, nullptr)
+static const qxVoidFunction qxStringTable_regDependents[] = {&qxCharList::dazRegister,
+                                                             &qxIntList::dazRegister, nullptr};
+QX_IMPLEMENT_CLASS(qxStringTable, qxObject, &qxStringTable::dazRegisterInitialize, nullptr,
+                   qxStringTable_regDependents)
 
 void qxStringTable::dazRegisterInitialize()
 {

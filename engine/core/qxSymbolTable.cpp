@@ -2,8 +2,10 @@
 
 #include <cstring>
 
+#include "engine/core/qxDataList.h"
 #include "engine/core/qxRefMetaField.h"
 #include "engine/core/qxScalarMetaField.h"
+#include "engine/core/qxStringTable.h"
 
 namespace Qon::Core
 {
@@ -18,7 +20,10 @@ qxMetaField* qxSymbolTable::k_hashIndex = nullptr;
 qxMetaField* qxSymbolTable::k_symbolNames = nullptr;
 qxMetaField* qxSymbolTable::k_sourceFileNames = nullptr;
 
-QX_IMPLEMENT_CLASS(qxSymbolTable, qxObject, &qxSymbolTable::dazRegisterInitialize, nullptr, nullptr)
+static const qxVoidFunction qxSymbolTable_regDependents[] = {
+    &qxUnsignedIntList::dazRegister, &qxIntList::dazRegister, &qxStringTable::dazRegister, nullptr};
+QX_IMPLEMENT_CLASS(qxSymbolTable, qxObject, &qxSymbolTable::dazRegisterInitialize, nullptr,
+                   qxSymbolTable_regDependents)
 
 void qxSymbolTable::dazRegisterInitialize()
 {

@@ -200,7 +200,8 @@ qxMetaField* qxPthreadThread::k_isActive = nullptr;
 qxMetaField* qxPthreadThread::k_threadID = nullptr;
 
 // The manager, with the object standing for the engine's thread, exists before any thread runs.
-static const qxVoidFunction pthreadThreadDependents[] = {&qxThreadManager::dazRegister, nullptr};
+static const qxVoidFunction pthreadThreadDependents[] = {&qxSemaphore::dazRegister,
+                                                         &qxThreadManager::dazRegister, nullptr};
 QX_IMPLEMENT_CLASS(qxPthreadThread, qxThread, &qxPthreadThread::dazRegisterInitialize, nullptr,
                    pthreadThreadDependents)
 
@@ -433,8 +434,8 @@ void qxPthreadThread::internalCheckForStop()
 
 // ---- Lists of threads
 
-QX_IMPLEMENT_OBJECT_LIST(qxThreadList, qxObjectList)
-QX_IMPLEMENT_OBJECT_LIST(qxNonRefCountedThreadList, qxNonRefCountedObjectList)
+QX_IMPLEMENT_ELEMENT_LIST(qxThreadList, qxObjectList)
+QX_IMPLEMENT_ELEMENT_LIST(qxNonRefCountedThreadList, qxNonRefCountedObjectList)
 
 // ---- qxThreadManager
 
@@ -442,8 +443,10 @@ qxMetaField* qxThreadManager::k_threadList = nullptr;
 qxMetaField* qxThreadManager::k_sema = nullptr;
 qxThreadManager* qxThreadManager::_ThreadManager = nullptr;
 
+static const qxVoidFunction qxThreadManager_regDependents[] = {&qxNonRefCountedThreadList::dazRegister,
+                                                               &qxSemaphore::dazRegister, nullptr};
 QX_IMPLEMENT_ABSTRACT_CLASS(qxThreadManager, qxObject, &qxThreadManager::dazRegisterInitialize,
-                            &qxThreadManager::dazRegisterUser, nullptr)
+                            &qxThreadManager::dazRegisterUser, qxThreadManager_regDependents)
 QX_IMPLEMENT_CLASS(qxPthreadThreadManager, qxThreadManager, nullptr, nullptr, nullptr)
 
 void qxThreadManager::dazRegisterInitialize()

@@ -154,7 +154,9 @@ void qxAlarm::dazRegisterInitialize()
 qxMetaField* qxSoftwareAlarm::k_thread = nullptr;
 qxMetaField* qxSoftwareAlarm::k_result = nullptr;
 
-QX_IMPLEMENT_CLASS(qxSoftwareAlarm, qxAlarm, &qxSoftwareAlarm::dazRegisterInitialize, nullptr, nullptr)
+static const qxVoidFunction qxSoftwareAlarm_regDependents[] = {&qxThread::dazRegister, nullptr};
+QX_IMPLEMENT_CLASS(qxSoftwareAlarm, qxAlarm, &qxSoftwareAlarm::dazRegisterInitialize, nullptr,
+                   qxSoftwareAlarm_regDependents)
 
 void qxSoftwareAlarm::dazRegisterInitialize()
 {

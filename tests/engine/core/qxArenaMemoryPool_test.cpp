@@ -57,7 +57,7 @@ void writeWordBefore(void* block, int back, uint32_t word) { std::memcpy(static_
 }  // namespace
 
 TEST_F(ArenaPool, IsListedWithTheClassDefaults) {
-    EXPECT_EQ(qxMemoryPool::getMemoryPoolIndex(pool), 2u);
+    EXPECT_EQ(qxMemoryPool::getMemoryPoolIndex(pool), 4u);  // 0 is the first pool, 2 the non-tracked pool made at start
     EXPECT_TRUE(pool->isOfExactType(qxArenaMemoryPool::_Meta));
     EXPECT_FALSE(pool->usesRawMemory());
     EXPECT_EQ(pool->getMaxSize(), ~0ull);
@@ -73,7 +73,7 @@ TEST_F(ArenaPool, BlocksKnowTheirPoolAndSize) {
     qxMemory* empty = pool->malloc(0);
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(pool->getMemorySize(empty), 0u);
-    EXPECT_EQ(wordBefore(empty, 4) & 0xFFFFFFF0u, (1u << 24) | (0u << 4));  // position 1, size 0
+    EXPECT_EQ(wordBefore(empty, 4) & 0xFFFFFFF0u, (2u << 24) | (0u << 4));  // position 2, size 0
     qxMemory* block = pool->malloc(100);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 16, 0u);
     EXPECT_TRUE(pool->contains(block));
@@ -134,7 +134,7 @@ TEST_F(ArenaPool, ABudgetRefusesWithoutChangingTheCounts) {
     EXPECT_EQ(pool->malloc(401), nullptr);
     EXPECT_EQ(pool->getTotalAllocatedSize(), before);
     EXPECT_EQ(pool->_nAllocs, allocations);
-    EXPECT_TRUE(reported("qxArenaMemoryPool::memoryOperation[2](E91) - Operation refused request of 401 bytes\n"
+    EXPECT_TRUE(reported("qxArenaMemoryPool::memoryOperation[4](E91) - Operation refused request of 401 bytes\n"
                          "Pool has already allocated 600 bytes of maximum 1000 bytes\n"))
         << firstReport();
     EXPECT_NE(pool->malloc(400), nullptr);
@@ -242,7 +242,7 @@ TEST_F(ArenaPool, SelfContiguousBlocksComeStraightFromTheSystem) {
     EXPECT_TRUE(reports.empty()) << firstReport();
     pool->setMaxSize(100);
     EXPECT_EQ(pool->selfContiguousMalloc(101), nullptr);
-    EXPECT_TRUE(reported("qxMallocMemoryPool[2](E83) - refused request of 101 bytes\n"
+    EXPECT_TRUE(reported("qxMallocMemoryPool[4](E83) - refused request of 101 bytes\n"
                          "Pool has already allocated 0 bytes of maximum 100 bytes\n"));
     pool->setMaxSize(~0ull);
 }
@@ -260,9 +260,9 @@ TEST_F(ArenaPool, FailuresAreReported) {
     qxSystemMemoryManager = &refusing;
     EXPECT_EQ(pool->selfContiguousMalloc(10), nullptr);
     qxSystemMemoryManager = saved;
-    EXPECT_TRUE(reported("qxArenaMemoryPool[2](E82) - malloc failed on request of 10 bytes\n"));
+    EXPECT_TRUE(reported("qxArenaMemoryPool[4](E82) - malloc failed on request of 10 bytes\n"));
     EXPECT_EQ(pool->malloc(0xFFFFFFF0u), nullptr);
-    EXPECT_TRUE(reported("qxArenaMemoryPool::memoryOperation[2](E94) - Operation failed on request of -16 bytes\n"));
+    EXPECT_TRUE(reported("qxArenaMemoryPool::memoryOperation[4](E94) - Operation failed on request of -16 bytes\n"));
 }
 
 TEST_F(ArenaPool, TeardownReportsWhatWasLeftBehind) {
@@ -272,7 +272,7 @@ TEST_F(ArenaPool, TeardownReportsWhatWasLeftBehind) {
     other->activate();
     other->malloc(77);
     other->release();
-    EXPECT_TRUE(reported("qxArenaMemoryPool[4](E84) being reset with outstanding memory blocks of 77 bytes.\n"))
+    EXPECT_TRUE(reported("qxArenaMemoryPool[6](E84) being reset with outstanding memory blocks of 77 bytes.\n"))
         << firstReport();
     EXPECT_EQ(qxArenaMemoryPool::_Leaked, leaked + 77);
 
@@ -281,7 +281,7 @@ TEST_F(ArenaPool, TeardownReportsWhatWasLeftBehind) {
     other->activate();
     other->malloc(0);
     other->release();
-    EXPECT_TRUE(reported("qxArenaMemoryPool[4](E85) being reset with 1 allocations and 0 frees.\n")) << firstReport();
+    EXPECT_TRUE(reported("qxArenaMemoryPool[6](E85) being reset with 1 allocations and 0 frees.\n")) << firstReport();
 }
 
 TEST_F(ArenaPool, TrimResetAndDeactivateGiveMemoryBack) {

@@ -36,7 +36,7 @@ protected:
     {
         qxReportHandler::dazCoreExit();
         qxReportHandler::_AssertOnErrors = true;
-        if (DazCore)
+        if (DazCore && previous)
             DazCore->_registry = previous;
         registry = nullptr;
         qxEngineTest::TearDown();

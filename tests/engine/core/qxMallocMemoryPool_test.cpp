@@ -43,7 +43,7 @@ uint32_t wordBefore(const void* data)
 TEST_F(MallocPoolTest, IsListedAfterTheFirstPool)
 {
     EXPECT_EQ(qxMemoryPool::getMemoryPoolIndex(qxMemoryPool::getDefaultMemoryPool()), 0u);
-    EXPECT_EQ(qxMemoryPool::getMemoryPoolIndex(pool), 2u);
+    EXPECT_EQ(qxMemoryPool::getMemoryPoolIndex(pool), 4u); // after the first pool and the non-tracked pool
     EXPECT_TRUE(pool->isOfExactType(qxMallocMemoryPool::_Meta));
     EXPECT_EQ(pool->getMaxSize(), ~0ull);
     EXPECT_EQ(pool->getAlignment(), 4);
