@@ -46,6 +46,7 @@ void qxTransform::dazRegisterInitialize()
     qxFieldDeclarations declared(_Meta, fields);
     declared.as<Math::qxMatrix44fMetaField>(0)->setDefault(Math::qxMatrix44f::identityMatrix);
     declared.as<qxEnumMetaField>(1)->_getMetaEnumFunction = &qxTransform::getTARGETMetaEnum;
+    Utils::qxRestrictReference(declared.field(2), Attrs::qxVisualAttribute::getClassTypeSafe(), false);
     declared.field(2)->_persistent = false;
     Utils::qxRestrictReference(declared.field(3), qxTransformSource::getClassTypeSafe(), false);
     declared.complete();

@@ -3,6 +3,7 @@
 // qxCompiledTransform is the flat record of one transform in a compiled graph.
 #pragma once
 
+#include "engine/attrs/qxAttr.h"
 #include "engine/core/qxObjectList.h"
 #include "engine/math/qxMatrix44.h"
 #include "engine/sg/qxNode.h"
@@ -71,7 +72,7 @@ public:
 
     Math::qxMatrix44f _m;
     int _target;
-    Core::qxObject* _mvm; // the matrix attribute a rendering traversal last pushed for the node
+    Attrs::qxVisualAttribute* _mvm; // the matrix attribute a rendering traversal last pushed for the node
     qxTransformSource* _transformInput;
 };
 

@@ -1,5 +1,6 @@
 #include "engine/sg/qxAttrStackManager.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -41,6 +42,12 @@ class qxTestOtherAttr : public qxTestPlainAttr
 public:
     qxTestOtherAttr() {}
 };
+class qxTestLateAttr : public qxTestPlainAttr
+{
+    QX_DECLARE_CLASS(qxTestLateAttr)
+public:
+    qxTestLateAttr() {}
+};
 class qxTestUnitAttr : public qxTestPlainAttr
 {
     QX_DECLARE_CLASS(qxTestUnitAttr)
@@ -67,6 +74,7 @@ Core::qxMetaField* qxTestUnitAttr::k_unit = nullptr;
 QX_IMPLEMENT_CLASS(qxTestPlainAttr, Attrs::qxVisualAttribute, &qxTestPlainAttr::dazRegisterInitialize, nullptr,
                    nullptr)
 QX_IMPLEMENT_CLASS(qxTestOtherAttr, qxTestPlainAttr, nullptr, nullptr, nullptr)
+QX_IMPLEMENT_CLASS(qxTestLateAttr, qxTestPlainAttr, nullptr, nullptr, nullptr)
 QX_IMPLEMENT_CLASS(qxTestUnitAttr, qxTestPlainAttr, &qxTestUnitAttr::dazRegisterInitialize, nullptr, nullptr)
 QX_IMPLEMENT_CLASS(qxTestFourUnits, Gfx::qxCapabilityManager, nullptr, nullptr, nullptr)
 void qxTestPlainAttr::apply(Gfx::qxVisualContext*) {}
@@ -436,4 +444,26 @@ TEST_F(qxAttrStackManagerTest, MaxLightStateCountIsReadOnceAndWrittenWhenMissing
     QX_SG_MAX_LIGHT_STATE_COUNT = saved;
     EXPECT_EQ(qxGetNumUnits(qxLightAttr::getClassMeta()), 1);
     EXPECT_EQ(qxGetNumUnits(qxTestPlainAttr::getClassMeta()), 0);
+}
+
+TEST_F(qxAttrStackManagerTest, ClassRegisteredLaterGetsStacksInEveryLiveManager)
+{
+    auto second = qxMake<qxAttrStackManager>();
+    second->setup(nullptr, defaults, capabilities);
+    int top = std::max(manager->getNumAttrs(), second->getNumAttrs());
+    qxTestLateAttr::dazRegister();
+    Core::qxMetaObject* late = qxTestLateAttr::getClassMeta();
+    EXPECT_EQ(late->_id, top);
+    for (qxAttrStackManager* m : {manager.get(), second.get()})
+    {
+        ASSERT_NE(m->getStack(late, 0), nullptr);
+        EXPECT_TRUE(m->getStack(late, 0)->_default->isOfExactType(late));
+        EXPECT_EQ(m->getNumAttrs(), top + 1);
+    }
+    // An abstract class or a class that is no attribute gets nothing.
+    EXPECT_EQ(Attrs::qxVisualAttribute::getClassMeta()->_id, -1);
+    auto late1 = qxMake<qxTestLateAttr>();
+    manager->pushAttr(late1);
+    EXPECT_EQ(manager->getTopOrDefault(late), late1.get());
+    manager->popAttr(late1);
 }

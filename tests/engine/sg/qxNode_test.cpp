@@ -245,3 +245,22 @@ TEST_F(qxNodeTest, NodeFlagsMetaEnumListsNineEntries)
     EXPECT_STREQ(e->getIndexedEnumName(8).c_str(), "ENDBIT");
     EXPECT_EQ(e->getIndexedEnumValue(8), 64);
 }
+
+TEST_F(qxNodeTest, LazyMetaObjectIsCompletedByRegistration)
+{
+    Qon::qxReleaseVorthex();
+    Qon::qxRefVorthex(3200);
+    EXPECT_EQ(qxSwitch::getClassMeta(), nullptr);
+    Core::qxMetaObject* lazy = qxSwitch::getClassTypeLazy();
+    ASSERT_NE(lazy, nullptr);
+    EXPECT_FALSE(lazy->hasInternals());
+    EXPECT_EQ(qxSwitch::getClassTypeSafe(), lazy);
+    EXPECT_TRUE(lazy->hasInternals());
+    // Its parents and the classes it needs came on the way.
+    EXPECT_TRUE(qxGroup::getClassMeta()->hasInternals());
+    EXPECT_TRUE(qxBitMask::getClassMeta()->hasInternals());
+    // Registering the whole library afterwards registers only the rest.
+    Qon::libQXSg_dazRegister();
+    EXPECT_EQ(qxSwitch::getClassMeta(), lazy);
+    EXPECT_NE(Core::qxMetaObject::findType("qxLod"), nullptr);
+}
