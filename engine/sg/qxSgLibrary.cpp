@@ -1,5 +1,7 @@
 #include "engine/sg/qxSgLibrary.h"
 
+#include "engine/attrs/qxAttrsRegister.h"
+#include "engine/core/qxPluginHelper.h"
 #include "engine/gfx/qxGfxRegister.h"
 #include "engine/sg/qxAttrSet.h"
 #include "engine/sg/qxAttrStackManager.h"
@@ -96,6 +98,7 @@ namespace Sg
 void qxDazRegisterForQXBFiles()
 {
     Gfx::qxDazRegisterForQXBFiles();
+    libQXAttrs_dazRegister();
     libQXSg_dazRegister();
     libQXUtils_dazRegister();
 }
@@ -104,3 +107,15 @@ void __myDummy() {}
 
 } // namespace Sg
 } // namespace Qon
+
+// The library's object for the engine's library loader: registering it registers the library.
+extern "C" void createLibraryObject(Qon::qxSmartPointer<Qon::Core::qxLibrary>* out)
+{
+    if (!out)
+        return;
+    Qon::qxSmartPointer<Qon::Core::qxLibrary> library;
+    library.adopt(Qon::Core::qxLibrary::_instantiateFromPool(nullptr));
+    if (library)
+        library->_registerFunction = reinterpret_cast<void*>(&Qon::libQXSg_dazRegister);
+    *out = library;
+}

@@ -26,6 +26,14 @@ void __myDummy();
 } // namespace Sg
 } // namespace Qon
 
+namespace Qon::Core
+{
+class qxLibrary;
+}
+// Creates the library's object (in the current pool) whose registration function is
+// libQXSg_dazRegister; the caller's pointer holds the only reference.
+extern "C" void createLibraryObject(Qon::qxSmartPointer<Qon::Core::qxLibrary>* library);
+
 // The generated members of a class of the library: the registration family, and dynamicCast, the
 // object as this class or null when it is none (or null).
 #define QX_DECLARE_SG_CLASS(Class)                                                                           \
