@@ -7,6 +7,7 @@
 #include "engine/sg/qxAttrStackManager.h"
 #include "engine/sg/qxBillboard.h"
 #include "engine/sg/qxBitMask.h"
+#include "engine/sg/qxBlendListRecord.h"
 #include "engine/sg/qxCamera.h"
 #include "engine/sg/qxClipPlaneSet.h"
 #include "engine/sg/qxCompositeMatrix.h"
@@ -71,6 +72,8 @@ void libQXSg_dazRegister()
         &qxGroup::dazRegisterInternal,
         &qxGeometry::dazRegisterInternal,
         &qxGeometryList::dazRegisterInternal,
+        &qxBlendListRecord::dazRegisterInternal,
+        &qxBlendListRecordList::dazRegisterInternal,
         &qxCompiledTransform::dazRegisterInternal,
         &qxCompiledTransformList::dazRegisterInternal,
         &qxClipPlane::dazRegisterInternal,

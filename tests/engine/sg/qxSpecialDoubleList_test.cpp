@@ -1,5 +1,8 @@
 #include "engine/sg/qxSpecialDoubleList.h"
 
+#include "engine/attrs/qxCullFaceAttr.h"
+#include "engine/sg/qxBlendListRecord.h"
+
 #include <vector>
 
 #include "engine/core/qxMetaObject.h"
@@ -55,4 +58,20 @@ TEST_F(qxSpecialDoubleListTest, DataIsDeclaredAsDoubles)
     EXPECT_EQ(data->_memType, Core::qxDoubleMetaField::_MetaField);
     auto list = qxMake<qxSpecialDoubleList>();
     EXPECT_EQ(list->getElementSize(), 8);
+}
+
+TEST_F(qxSpecialDoubleListTest, BlendListRecordHoldsItsAttributeButNotTheListEntry)
+{
+    auto record = qxMake<qxBlendListRecord>();
+    EXPECT_EQ(record->_attr, nullptr);
+    EXPECT_EQ(record->_fwdPtr, nullptr);
+    auto attr = qxMake<Attrs::qxCullFaceAttr>();
+    static_cast<Core::qxObjectRefMetaField*>(qxBlendListRecord::k_attr)->set(record, attr);
+    static_cast<Core::qxObjectRefMetaField*>(qxBlendListRecord::k_fwdPtr)->set(record, attr);
+    EXPECT_EQ(attr->getRefCount(), 2u);
+    EXPECT_FALSE(qxBlendListRecord::k_attr->isPersistent());
+    EXPECT_FALSE(qxBlendListRecord::k_fwdPtr->isPersistent());
+    auto list = qxMake<qxBlendListRecordList>();
+    list->append(record);
+    EXPECT_EQ(list->getElementType(), qxBlendListRecord::getClassMeta());
 }

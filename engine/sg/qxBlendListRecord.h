@@ -1,0 +1,28 @@
+// The run-time record a compiled graph keeps for every blend-matrix palette attribute it creates,
+// with the place in its compiled attribute list that the palette occupies.
+#pragma once
+
+#include "engine/attrs/qxAttr.h"
+#include "engine/core/qxObjectList.h"
+#include "engine/sg/qxSgLibrary.h"
+
+namespace Qon::Sg
+{
+
+class qxBlendListRecord : public Core::qxObject
+{
+    QX_DECLARE_SG_CLASS(qxBlendListRecord)
+public:
+    qxBlendListRecord() {}
+
+    static void dazRegisterInitialize();
+    static Core::qxMetaField* k_attr;
+    static Core::qxMetaField* k_fwdPtr;
+
+    Attrs::qxAttr* _attr;   // the palette attribute (counted); never stored
+    Attrs::qxAttr* _fwdPtr; // the address of its entry in the compiled attribute list; not counted
+};
+
+QX_DECLARE_SG_OBJECT_LIST(qxBlendListRecordList, Core::qxTObjectList, qxBlendListRecord)
+
+} // namespace Qon::Sg
