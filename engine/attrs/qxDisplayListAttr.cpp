@@ -26,10 +26,10 @@ static const qxVoidFunction qxGeometrySetAttr_dependents[] = {&Gfx::qxVisualCont
 
 QX_IMPLEMENT_ATTRS_CLASS(qxDisplayListAttr, qxAttr, &qxDisplayListAttr::dazRegisterInitialize, nullptr,
                          qxDisplayListAttr_dependents)
-QX_IMPLEMENT_ATTRS_CLASS(qxRenderListAttr, qxVisualAttribute, &qxRenderListAttr::dazRegisterInitialize, nullptr,
-                         qxRenderListAttr_dependents)
-QX_IMPLEMENT_ATTRS_CLASS(qxGeometrySetAttr, qxVisualAttribute, &qxGeometrySetAttr::dazRegisterInitialize, nullptr,
-                         qxGeometrySetAttr_dependents)
+QX_IMPLEMENT_ATTRS_CLASS(qxRenderListAttr, qxVisualAttribute, &qxRenderListAttr::dazRegisterInitialize,
+                         nullptr, qxRenderListAttr_dependents)
+QX_IMPLEMENT_ATTRS_CLASS(qxGeometrySetAttr, qxVisualAttribute, &qxGeometrySetAttr::dazRegisterInitialize,
+                         nullptr, qxGeometrySetAttr_dependents)
 
 namespace
 {

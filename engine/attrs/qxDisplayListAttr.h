@@ -62,7 +62,7 @@ public:
     static Core::qxMetaField* k_handle;
     static Core::qxMetaField* k_vc;
 
-    int _handle;              // -1: none
+    int _handle;               // -1: none
     Gfx::qxVisualContext* _vc; // counted; the context that holds the list
 };
 

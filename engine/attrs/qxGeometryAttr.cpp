@@ -49,14 +49,13 @@ static const qxVoidFunction qxGeometryAttr_dependents[] = {
     &qxVertexArray::dazRegister, &qxIndexArray::dazRegister, &qxUnsignedIntList::dazRegister,
     &Math::qxVec3fList::dazRegister, nullptr};
 static const qxVoidFunction qxGeometryAttr1_5_dependents[] = {&qxPrimLengthArray::dazRegister, nullptr};
-static const qxVoidFunction qxGeometryAttr2_dependents[] = {&Gfx::qxVertexArray2::dazRegister,
-                                                            &qxIndexArray::dazRegister,
-                                                            &qxPrimLengthArray::dazRegister, nullptr};
+static const qxVoidFunction qxGeometryAttr2_dependents[] = {
+    &Gfx::qxVertexArray2::dazRegister, &qxIndexArray::dazRegister, &qxPrimLengthArray::dazRegister, nullptr};
 
-QX_IMPLEMENT_ATTRS_ABSTRACT_CLASS(qxGeometryAttr, qxVisualAttribute, &qxGeometryAttr::dazRegisterInitialize, nullptr,
-                                  qxGeometryAttr_dependents)
-QX_IMPLEMENT_ATTRS_CLASS(qxGeometryAttr1_5, qxGeometryAttr, &qxGeometryAttr1_5::dazRegisterInitialize, nullptr,
-                         qxGeometryAttr1_5_dependents)
+QX_IMPLEMENT_ATTRS_ABSTRACT_CLASS(qxGeometryAttr, qxVisualAttribute, &qxGeometryAttr::dazRegisterInitialize,
+                                  nullptr, qxGeometryAttr_dependents)
+QX_IMPLEMENT_ATTRS_CLASS(qxGeometryAttr1_5, qxGeometryAttr, &qxGeometryAttr1_5::dazRegisterInitialize,
+                         nullptr, qxGeometryAttr1_5_dependents)
 QX_IMPLEMENT_ATTRS_CLASS(qxGeometryAttr2, qxVisualAttribute, &qxGeometryAttr2::dazRegisterInitialize, nullptr,
                          qxGeometryAttr2_dependents)
 QX_IMPLEMENT_ATTR_LIST(qxGeometryAttrList, ::Qon::Core::qxObjectList, qxGeometryAttr)
@@ -80,6 +79,40 @@ qxOglVisualContext* asOgl(Gfx::qxVisualContext* context)
 void declareReference(qxMetaField* field, qxMetaObject* target)
 {
     reinterpret_cast<qxObjectRefMetaField*>(field)->_metaObject = target;
+}
+
+// The strip-length array held in `field` of owner, created in the owner's pool when absent and
+// grown to at least `count` entries; null when it could not be made.
+qxPrimLengthArray* ensureLengths(qxObject* owner, qxMetaField* field, unsigned int count)
+{
+    auto* ref = reinterpret_cast<qxObjectRefMetaField*>(field);
+    auto* lengths = static_cast<qxPrimLengthArray*>(ref->get(owner));
+    if (!lengths)
+    {
+        lengths = qxPrimLengthArray::_instantiateFromPool(owner->getMemoryPool());
+        if (!lengths)
+            return nullptr;
+        ref->set(owner, lengths);
+        lengths->release(); // the field holds it now
+    }
+    if (lengths->getCount() < count)
+        lengths->configure(count, 32, 0);
+    return lengths;
+}
+
+// Stores the primitive description shared by both geometry kinds; strip types get a strip-length
+// array with room for every strip.
+template <class G>
+bool configurePrimitiveOf(G* geometry, qxMetaField* lengthsField, Gfx::QX_GFX_DRAW type,
+                          unsigned int numPrims, unsigned int offset, unsigned int primOffset)
+{
+    geometry->_primType = type;
+    geometry->_numPrims = numPrims;
+    geometry->_offset = offset;
+    geometry->_primOffset = primOffset;
+    if (isStripType(type))
+        ensureLengths(geometry, lengthsField, numPrims);
+    return true;
 }
 
 unsigned long long sumOfLengths(const qxPrimLengthArray* lengths, unsigned int first, unsigned int count)
@@ -120,7 +153,8 @@ private:
 // ---- Shared drawing and counting rules
 
 void geometryAttrApply(Gfx::qxVisualContext* context, qxIndexArray* indices, qxPrimLengthArray* lengths,
-                       Gfx::QX_GFX_DRAW type, unsigned int numPrims, unsigned int offset, unsigned int primOffset)
+                       Gfx::QX_GFX_DRAW type, unsigned int numPrims, unsigned int offset,
+                       unsigned int primOffset)
 {
     qxOglVisualContext* gl = asOgl(context);
     if (!gl)
@@ -132,17 +166,17 @@ void geometryAttrApply(Gfx::qxVisualContext* context, qxIndexArray* indices, qxP
     else if (primOffset == 0 && numPrims == 1)
     {
         // One strip: the count of lines or triangles it holds.
-        const unsigned int skipped = type == Gfx::QX_GFX_DRAW_LINE_STRIP ? 1
-                                     : type == Gfx::QX_GFX_DRAW_TRIANGLE_STRIP || type == Gfx::QX_GFX_DRAW_TRIANGLE_FAN
-                                         ? 2
-                                         : 0;
+        const unsigned int skipped =
+            type == Gfx::QX_GFX_DRAW_LINE_STRIP                                                ? 1
+            : type == Gfx::QX_GFX_DRAW_TRIANGLE_STRIP || type == Gfx::QX_GFX_DRAW_TRIANGLE_FAN ? 2
+                                                                                               : 0;
         const unsigned int length = lengths->getCount() > 0 ? lengths->getPrimitiveLength(0) : 0;
         if (length > skipped)
             gl->qxOglVisualContext::draw(type, length - skipped, offset);
     }
     else if (numPrims > 1)
     {
-        const int mode = type == Gfx::QX_GFX_DRAW_LINE_STRIP      ? Gfx::QX_GFX_DRAW_MULTIPLE_LINE_STRIPS
+        const int mode = type == Gfx::QX_GFX_DRAW_LINE_STRIP     ? Gfx::QX_GFX_DRAW_MULTIPLE_LINE_STRIPS
                          : type == Gfx::QX_GFX_DRAW_TRIANGLE_FAN ? Gfx::QX_GFX_DRAW_MULTIPLE_TRIANGLE_FANS
                                                                  : Gfx::QX_GFX_DRAW_MULTIPLE_TRIANGLE_STRIPS;
         gl->qxOglVisualContext::setPrimLengthArray(lengths);
@@ -333,7 +367,8 @@ void qxGeometryAttr::setTextureCoord(unsigned int i, unsigned int set, const qxV
 
 void qxGeometryAttr1_5::dazRegisterInitialize()
 {
-    static const qxFieldDeclaration fields[] = {QX_FIELD(qxGeometryAttr1_5, _stripLengths, qxObjectRefMetaField)};
+    static const qxFieldDeclaration fields[] = {
+        QX_FIELD(qxGeometryAttr1_5, _stripLengths, qxObjectRefMetaField)};
     qxFieldDeclarations declared(_Meta, fields);
     declareReference(declared.field(0), qxPrimLengthArray::getClassTypeLazy());
     declared.complete();
@@ -345,36 +380,21 @@ void qxGeometryAttr1_5::apply(Gfx::qxVisualContext* ctx)
     if (!gl)
         return;
     gl->qxOglVisualContext::setVertexArray(_vertexArray);
-    geometryAttrApply(ctx, _indexArray, _stripLengths, (Gfx::QX_GFX_DRAW)_primType, _numPrims, _offset, _primOffset);
+    geometryAttrApply(ctx, _indexArray, _stripLengths, (Gfx::QX_GFX_DRAW)_primType, _numPrims, _offset,
+                      _primOffset);
 }
 
 void qxGeometryAttr1_5::synchronizeDefault(Gfx::qxVisualContext*) {}
 
 qxPrimLengthArray* qxGeometryAttr1_5::ensureStripLengths(unsigned int count)
 {
-    if (!_stripLengths)
-    {
-        qxPrimLengthArray* created = qxPrimLengthArray::_instantiateFromPool(getMemoryPool());
-        if (!created)
-            return nullptr;
-        qxSetReference(this, k_stripLengths, created);
-        created->release();
-    }
-    if (_stripLengths->getCount() < count)
-        _stripLengths->configure(count, 32, 0);
-    return _stripLengths;
+    return ensureLengths(this, k_stripLengths, count);
 }
 
 bool qxGeometryAttr1_5::configurePrimitive(Gfx::QX_GFX_DRAW type, unsigned int numPrims, unsigned int offset,
                                            unsigned int primOffset)
 {
-    _primType = type;
-    _numPrims = numPrims;
-    _offset = offset;
-    _primOffset = primOffset;
-    if (isStripType(type))
-        ensureStripLengths(numPrims);
-    return true;
+    return configurePrimitiveOf(this, k_stripLengths, type, numPrims, offset, primOffset);
 }
 
 void qxGeometryAttr1_5::setPrimitiveLength(unsigned int index, unsigned int length)
@@ -397,8 +417,8 @@ qxSmartPointer<qxPrimLengthArray> qxGeometryAttr1_5::getPrimLengthArray() const
 
 unsigned int qxGeometryAttr1_5::getNumVerts() const
 {
-    return getInternalNumVerts(getVertexCount(), _indexArray, _stripLengths, (Gfx::QX_GFX_DRAW)_primType, _numPrims,
-                               _offset, _primOffset);
+    return getInternalNumVerts(getVertexCount(), _indexArray, _stripLengths, (Gfx::QX_GFX_DRAW)_primType,
+                               _numPrims, _offset, _primOffset);
 }
 
 int qxGeometryAttr1_5::configureVertexArray(const Gfx::qxVertexFormat& format, unsigned int vertexCount,
@@ -417,7 +437,8 @@ int qxGeometryAttr1_5::configureVertexArray(const Gfx::qxVertexFormat& format, u
 
 unsigned int qxGeometryAttr1_5::firstDrawnVertex() const
 {
-    const unsigned long long first = (unsigned long long)_offset + sumOfLengths(_stripLengths, 0, _primOffset);
+    const unsigned long long first =
+        (unsigned long long)_offset + sumOfLengths(_stripLengths, 0, _primOffset);
     return (unsigned int)std::min<unsigned long long>(first, 0xFFFFFFFFull);
 }
 
@@ -447,13 +468,24 @@ void qxGeometryAttr1_5::computeBound(qxVec3f* min, qxVec3f* max)
         unsigned long long n = 0;
         switch (_primType)
         {
-        case Gfx::QX_GFX_DRAW_POINTS: n = _numPrims; break;
-        case Gfx::QX_GFX_DRAW_LINES: n = 2ull * _numPrims; break;
-        case Gfx::QX_GFX_DRAW_LINE_STRIP: n = _numPrims + 1ull; break;
-        case Gfx::QX_GFX_DRAW_TRIANGLES: n = 3ull * _numPrims; break;
+        case Gfx::QX_GFX_DRAW_POINTS:
+            n = _numPrims;
+            break;
+        case Gfx::QX_GFX_DRAW_LINES:
+            n = 2ull * _numPrims;
+            break;
+        case Gfx::QX_GFX_DRAW_LINE_STRIP:
+            n = _numPrims + 1ull;
+            break;
+        case Gfx::QX_GFX_DRAW_TRIANGLES:
+            n = 3ull * _numPrims;
+            break;
         case Gfx::QX_GFX_DRAW_TRIANGLE_STRIP:
-        case Gfx::QX_GFX_DRAW_TRIANGLE_FAN: n = _numPrims + 2ull; break;
-        default: n = 0;
+        case Gfx::QX_GFX_DRAW_TRIANGLE_FAN:
+            n = _numPrims + 2ull;
+            break;
+        default:
+            n = 0;
         }
         // Index values name vertices of the whole array; indices and vertices beyond the arrays
         // are skipped.
@@ -516,7 +548,8 @@ qxResult qxGeometryAttr1_5::setComponentList(Math::qxVec3fList* list, unsigned i
         return Qon::kFailure;
     const unsigned int format = _vertexArray->getVertexFormat();
     if ((format & formatBit) == 0 &&
-        !_vertexArray->configure(format | formatBit, _vertexArray->getVertexCount(), _vertexArray->getFlags(), nullptr))
+        !_vertexArray->configure(format | formatBit, _vertexArray->getVertexCount(), _vertexArray->getFlags(),
+                                 nullptr))
         return Qon::kFailure;
     for (int i = 0; i < list->getCount(); ++i)
     {
@@ -535,7 +568,8 @@ qxResult qxGeometryAttr1_5::setTangents(Math::qxVec3fList* tangents)
 
 qxResult qxGeometryAttr1_5::setBinormals(Math::qxVec3fList* binormals)
 {
-    return setComponentList(binormals, Gfx::qxVertexFormat::kBinormals, Gfx::QX_GFX_VERTEX_COMPONENT_BINORMAL);
+    return setComponentList(binormals, Gfx::qxVertexFormat::kBinormals,
+                            Gfx::QX_GFX_VERTEX_COMPONENT_BINORMAL);
 }
 
 void qxGeometryAttr1_5::postFileRead()
@@ -735,24 +769,7 @@ void qxGeometryAttr2::configureIndexArray(qxIndexArray* indices)
 bool qxGeometryAttr2::configurePrimitive(Gfx::QX_GFX_DRAW type, unsigned int numPrims, unsigned int offset,
                                          unsigned int primOffset)
 {
-    _primType = type;
-    _numPrims = numPrims;
-    _offset = offset;
-    _primOffset = primOffset;
-    if (isStripType(type))
-    {
-        if (!_stripLengths)
-        {
-            qxPrimLengthArray* created = qxPrimLengthArray::_instantiateFromPool(getMemoryPool());
-            if (!created)
-                return true;
-            qxSetReference(this, k_stripLengths, created);
-            created->release();
-        }
-        if (_stripLengths->getCount() < numPrims)
-            _stripLengths->configure(numPrims, 32, 0);
-    }
-    return true;
+    return configurePrimitiveOf(this, k_stripLengths, type, numPrims, offset, primOffset);
 }
 
 unsigned int qxGeometryAttr2::getVertexCount() const
@@ -762,8 +779,8 @@ unsigned int qxGeometryAttr2::getVertexCount() const
 
 unsigned int qxGeometryAttr2::getNumVerts() const
 {
-    return getInternalNumVerts(getVertexCount(), _indexArray, _stripLengths, (Gfx::QX_GFX_DRAW)_primType, _numPrims,
-                               _offset, _primOffset);
+    return getInternalNumVerts(getVertexCount(), _indexArray, _stripLengths, (Gfx::QX_GFX_DRAW)_primType,
+                               _numPrims, _offset, _primOffset);
 }
 
 } // namespace Qon::Attrs

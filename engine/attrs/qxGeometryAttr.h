@@ -97,7 +97,7 @@ public:
     Gfx::qxIndexArray* _indexArray;   // counted; none: vertices in order
     int _primType;                    // QX_GFX_DRAW
     unsigned int _numPrims;
-    unsigned int _offset;                // first vertex, or first index with an index array
+    unsigned int _offset;                  // first vertex, or first index with an index array
     Core::qxUnsignedIntList* _primLengths; // strip lengths in the older stored form
     int _handle;                           // carried only
     Math::qxVec3fList* _dPds;              // tangents as read from a scene file
@@ -177,8 +177,8 @@ public:
     static Core::qxMetaField* k_drawState;
     static Core::qxMetaField* k_primOffset;
 
-    Gfx::qxVertexArray2* _vertexArray; // counted
-    Gfx::qxIndexArray* _indexArray;    // counted
+    Gfx::qxVertexArray2* _vertexArray;     // counted
+    Gfx::qxIndexArray* _indexArray;        // counted
     Gfx::qxPrimLengthArray* _stripLengths; // counted
     int _primType;                         // QX_GFX_DRAW
     unsigned int _numPrims;
@@ -192,12 +192,13 @@ QX_DECLARE_ATTR_LIST(qxGeometryAttrList, Core::qxTObjectList, qxGeometryAttr)
 
 // The draw sequence of every geometry attribute, with its vertex array already bound. The index
 // array (when given) is bound for the draw only.
-void geometryAttrApply(Gfx::qxVisualContext* context, Gfx::qxIndexArray* indices, Gfx::qxPrimLengthArray* lengths,
-                       Gfx::QX_GFX_DRAW type, unsigned int numPrims, unsigned int offset, unsigned int primOffset);
+void geometryAttrApply(Gfx::qxVisualContext* context, Gfx::qxIndexArray* indices,
+                       Gfx::qxPrimLengthArray* lengths, Gfx::QX_GFX_DRAW type, unsigned int numPrims,
+                       unsigned int offset, unsigned int primOffset);
 // How many vertices a draw with these settings uses (never below 0).
 unsigned int getInternalNumVerts(unsigned int vertexCount, Gfx::qxIndexArray* indices,
-                                 Gfx::qxPrimLengthArray* lengths, Gfx::QX_GFX_DRAW type, unsigned int numPrims,
-                                 unsigned int offset, unsigned int primOffset);
+                                 Gfx::qxPrimLengthArray* lengths, Gfx::QX_GFX_DRAW type,
+                                 unsigned int numPrims, unsigned int offset, unsigned int primOffset);
 // Transforms one direction component of every vertex by m and normalises what is not too short.
 void transformAndNormalize(Gfx::QX_GFX_VERTEX_COMPONENT component, Gfx::qxVertexArray* vertices,
                            Math::qxMatrix44f& m);

@@ -41,9 +41,9 @@ qxMetaField* qxTextureCubeAttr::k_applyType = nullptr;
 qxMetaField* qxTextureCubeAttr::k_unused = nullptr;
 qxMetaField* qxTextureInfo::k_textureList = nullptr;
 
-static const qxVoidFunction qxTextureAttr_dependents[] = {&qxImage::dazRegister, &qxTextureUnloadAttr::dazRegister,
-                                                          &qxImageMipMapList::dazRegister,
-                                                          &Gfx::qxVisualContext::dazRegister, nullptr};
+static const qxVoidFunction qxTextureAttr_dependents[] = {
+    &qxImage::dazRegister, &qxTextureUnloadAttr::dazRegister, &qxImageMipMapList::dazRegister,
+    &Gfx::qxVisualContext::dazRegister, nullptr};
 static const qxVoidFunction qxTextureCubeAttr_dependents[] = {&qxImage::dazRegister, nullptr};
 static const qxVoidFunction qxTextureInfo_dependents[] = {&qxTextureList::dazRegister, nullptr};
 
@@ -194,7 +194,8 @@ void qxTextureAttr::apply(Gfx::qxVisualContext* ctx)
             _texId = gl->qxOglVisualContext::createTexture(width, height, format, 3, 0, 1);
         else
         {
-            _texId = gl->qxOglVisualContext::createTexture(width, height, format, 0, _mipmapMode, _imageCount);
+            _texId =
+                gl->qxOglVisualContext::createTexture(width, height, format, 0, _mipmapMode, _imageCount);
             for (int level = 0; level < _imageCount; ++level)
                 if (qxImage* image = getImage(level))
                     gl->qxOglVisualContext::setTextureSource(_texId, image, level);
@@ -299,8 +300,9 @@ char* qxTextureAttr::generateKey(bool, qxMemoryPool* pool)
     if ((int)name.size() > kMaxKeyName)
         name.resize(kMaxKeyName);
     char numbers[160];
-    std::snprintf(numbers, sizeof numbers, " %d %d %d %d %d %d %d %d %d", (int)_bColor, _magFilter, _minFilter,
-                  _wrapS, _wrapT, _mipmapMode, _source, _paging ? 1 : 0, anisotropyKeyNumber(_maxAnisotropy));
+    std::snprintf(numbers, sizeof numbers, " %d %d %d %d %d %d %d %d %d", (int)_bColor, _magFilter,
+                  _minFilter, _wrapS, _wrapT, _mipmapMode, _source, _paging ? 1 : 0,
+                  anisotropyKeyNumber(_maxAnisotropy));
     return poolCopy(name + numbers, pool);
 }
 
@@ -310,15 +312,15 @@ bool qxTextureAttr::isKeyForAttr(const char* key)
         return false;
     std::string name(kMaxKeyName + 1, '\0');
     int n[9];
-    if (std::sscanf(key, "%8191s %d %d %d %d %d %d %d %d %d", name.data(), &n[0], &n[1], &n[2], &n[3], &n[4], &n[5],
-                    &n[6], &n[7], &n[8]) < 10)
+    if (std::sscanf(key, "%8191s %d %d %d %d %d %d %d %d %d", name.data(), &n[0], &n[1], &n[2], &n[3], &n[4],
+                    &n[5], &n[6], &n[7], &n[8]) < 10)
         return false;
     if (std::strcmp(name.c_str(), keyName()) != 0)
         return false;
     // The anisotropy is compared as the key writes it, so a texture always accepts its own key.
-    const int own[9] = {(int)_bColor, _magFilter, _minFilter,    _wrapS,
-                        _wrapT,       _mipmapMode, _source,      _paging ? 1 : 0,
-                        anisotropyKeyNumber(_maxAnisotropy)};
+    const int own[9] = {(int)_bColor, _magFilter,      _minFilter,
+                        _wrapS,       _wrapT,          _mipmapMode,
+                        _source,      _paging ? 1 : 0, anisotropyKeyNumber(_maxAnisotropy)};
     for (int k = 0; k < 9; ++k)
         if (n[k] != own[k])
             return false;
@@ -403,7 +405,8 @@ void qxTextureCubeAttr::apply(Gfx::qxVisualContext* ctx)
     switch (_applyType)
     {
     case NOT_SET:
-        _applyType = gl->getCapability(Gfx::QX_GFX_CAPABILITY_CUBE_MAPS) && _cubeImage[0] ? CUBE_MAP : SPHERE_MAP;
+        _applyType =
+            gl->getCapability(Gfx::QX_GFX_CAPABILITY_CUBE_MAPS) && _cubeImage[0] ? CUBE_MAP : SPHERE_MAP;
         apply(ctx);
         return;
     case CUBE_MAP:
@@ -496,11 +499,12 @@ bool qxTextureInfo::attemptResolve(qxDirectory* directory, void* object)
         poolFree(key);
         return result;
     }
-    qxImage* image = qxImage::_Meta && held->isOfType(qxImage::_Meta) ? static_cast<qxImage*>(held.get()) : nullptr;
+    qxImage* image =
+        qxImage::_Meta && held->isOfType(qxImage::_Meta) ? static_cast<qxImage*>(held.get()) : nullptr;
     if (!image)
         return false;
-    auto* owner = static_cast<qxTextureAttr*>(
-        _textureList->search(reinterpret_cast<qxObjectRefMetaField*>(qxTextureAttr::k_image), (qxObject*)image));
+    auto* owner = static_cast<qxTextureAttr*>(_textureList->search(
+        reinterpret_cast<qxObjectRefMetaField*>(qxTextureAttr::k_image), (qxObject*)image));
     if (!owner)
         return false;
     char* key = owner->generateKey(true, nullptr);

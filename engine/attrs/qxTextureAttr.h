@@ -122,8 +122,8 @@ public:
     qxTextureCubeAttr() {}
 
     void userDestruct() override;
-    using qxTextureAttr::synchronizeDefault;
     using qxTextureAttr::apply;
+    using qxTextureAttr::synchronizeDefault;
     void apply(Gfx::qxVisualContext* context) override;
 
     void releaseImage(ApplyType type);

@@ -58,28 +58,30 @@ Gfx::qxMultiTextureExt* qxTextureFunctionAttr::_extension = nullptr;
 
 static const qxVoidFunction qxTextureAttr_after[] = {&qxTextureAttr::dazRegister, nullptr};
 
-QX_IMPLEMENT_ATTRS_CLASS(qxTextureBindAttr, qxVisualAttribute, &qxTextureBindAttr::dazRegisterInitialize, nullptr,
-                         qxTextureAttr_after)
-QX_IMPLEMENT_ATTRS_CLASS(qxSubTextureBindAttr, qxTextureBindAttr, &qxSubTextureBindAttr::dazRegisterInitialize,
-                         nullptr, nullptr)
+QX_IMPLEMENT_ATTRS_CLASS(qxTextureBindAttr, qxVisualAttribute, &qxTextureBindAttr::dazRegisterInitialize,
+                         nullptr, qxTextureAttr_after)
+QX_IMPLEMENT_ATTRS_CLASS(qxSubTextureBindAttr, qxTextureBindAttr,
+                         &qxSubTextureBindAttr::dazRegisterInitialize, nullptr, nullptr)
 QX_IMPLEMENT_ATTRS_CLASS(qxTextureUnloadAttr, qxVisualAttribute, &qxTextureUnloadAttr::dazRegisterInitialize,
                          nullptr, qxTextureAttr_after)
-QX_IMPLEMENT_ATTRS_CLASS(qxTextureStateAttr, qxVisualAttribute, &qxTextureStateAttr::dazRegisterInitialize, nullptr,
-                         nullptr)
+QX_IMPLEMENT_ATTRS_CLASS(qxTextureStateAttr, qxVisualAttribute, &qxTextureStateAttr::dazRegisterInitialize,
+                         nullptr, nullptr)
 QX_IMPLEMENT_ATTRS_CLASS(qxTextureMatrixStateAttr, qxVisualAttribute,
                          &qxTextureMatrixStateAttr::dazRegisterInitialize, nullptr, nullptr)
 QX_IMPLEMENT_ATTRS_CLASS(qxTextureMatrixAttr, qxVisualAttribute, &qxTextureMatrixAttr::dazRegisterInitialize,
                          nullptr, nullptr)
 QX_IMPLEMENT_ATTR_LIST(qxTextureMatrixAttrList, ::Qon::Core::qxObjectList, qxTextureMatrixAttr)
-QX_IMPLEMENT_ATTRS_CLASS(qxTexGenMatrixAttr, qxVisualAttribute, &qxTexGenMatrixAttr::dazRegisterInitialize, nullptr,
-                         nullptr)
+QX_IMPLEMENT_ATTRS_CLASS(qxTexGenMatrixAttr, qxVisualAttribute, &qxTexGenMatrixAttr::dazRegisterInitialize,
+                         nullptr, nullptr)
 QX_IMPLEMENT_ATTRS_CLASS(qxTextureCoordSourceAttr, qxVisualAttribute,
                          &qxTextureCoordSourceAttr::dazRegisterInitialize, nullptr, nullptr)
-QX_IMPLEMENT_ATTRS_CLASS(qxTextureFunctionAttr, qxVisualAttribute, &qxTextureFunctionAttr::dazRegisterInitialize,
+QX_IMPLEMENT_ATTRS_CLASS(qxTextureFunctionAttr, qxVisualAttribute,
+                         &qxTextureFunctionAttr::dazRegisterInitialize,
                          &qxTextureFunctionAttr::dazRegisterUser, nullptr)
 QX_IMPLEMENT_ATTRS_CLASS(qxTextureAddressModeAttr, qxVisualAttribute,
                          &qxTextureAddressModeAttr::dazRegisterInitialize, nullptr, nullptr)
-QX_IMPLEMENT_ATTRS_CLASS(qxMipMapAttr, qxVisualAttribute, &qxMipMapAttr::dazRegisterInitialize, nullptr, nullptr)
+QX_IMPLEMENT_ATTRS_CLASS(qxMipMapAttr, qxVisualAttribute, &qxMipMapAttr::dazRegisterInitialize, nullptr,
+                         nullptr)
 QX_IMPLEMENT_ATTRS_CLASS(qxMacroTextureRegionAttr, qxVisualAttribute,
                          &qxMacroTextureRegionAttr::dazRegisterInitialize, nullptr, nullptr)
 
@@ -154,7 +156,8 @@ void qxTextureBindAttr::setTexture(qxTextureAttr* texture)
 void qxSubTextureBindAttr::dazRegisterInitialize()
 {
     static const qxFieldDeclaration fields[] = {
-        QX_FIELD(qxSubTextureBindAttr, _wrapS, qxEnumMetaField), QX_FIELD(qxSubTextureBindAttr, _wrapT, qxEnumMetaField),
+        QX_FIELD(qxSubTextureBindAttr, _wrapS, qxEnumMetaField),
+        QX_FIELD(qxSubTextureBindAttr, _wrapT, qxEnumMetaField),
         QX_FIELD(qxSubTextureBindAttr, _minU, qxUnsignedIntMetaField),
         QX_FIELD(qxSubTextureBindAttr, _minV, qxUnsignedIntMetaField),
         QX_FIELD(qxSubTextureBindAttr, _maxU, qxUnsignedIntMetaField),
@@ -297,7 +300,8 @@ void qxTexGenMatrixAttr::dazRegisterInitialize()
 {
     // The matrix field is stored under the name "m", without the usual underscore.
     static const qxFieldDeclaration fields[] = {
-        {"m", &qxTexGenMatrixAttr::k_m, (int)offsetof(qxTexGenMatrixAttr, m), &qxFieldFactory<qxMatrix44fMetaField>},
+        {"m", &qxTexGenMatrixAttr::k_m, (int)offsetof(qxTexGenMatrixAttr, m),
+         &qxFieldFactory<qxMatrix44fMetaField>},
         QX_FIELD(qxTexGenMatrixAttr, _unitID, qxIntMetaField),
     };
     qxFieldDeclarations declared(_Meta, fields);
@@ -363,7 +367,8 @@ void qxTextureCoordSourceAttr::setCoordIndex(int index)
 qxMetaEnum* qxTextureFunctionAttr::getQX_TEXTURE_FUNCTION_ATTR_TYPEMetaEnum()
 {
     static qxMetaEnum* metaEnum = nullptr;
-    static const char* const names[] = {"QX_TEXTURE_FUNCTION_ATTR_TYPE_ALL", "QX_TEXTURE_FUNCTION_ATTR_TYPE_ARGS",
+    static const char* const names[] = {"QX_TEXTURE_FUNCTION_ATTR_TYPE_ALL",
+                                        "QX_TEXTURE_FUNCTION_ATTR_TYPE_ARGS",
                                         "QX_TEXTURE_FUNCTION_ATTR_TYPE_FUNC"};
     static const int values[] = {QX_TEXTURE_FUNCTION_ATTR_TYPE_ALL, QX_TEXTURE_FUNCTION_ATTR_TYPE_ARGS,
                                  QX_TEXTURE_FUNCTION_ATTR_TYPE_FUNC};

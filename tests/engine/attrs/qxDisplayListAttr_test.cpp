@@ -91,14 +91,16 @@ TEST_F(qxGeometrySetDrawTest, RecordedSetReplaysTheSamePixelsWithoutItsGeometry)
     const std::vector<unsigned int> replayed = drawFrame(set);
     EXPECT_EQ(replayed, immediate);
     EXPECT_EQ(geometryCalls(applied), 0);
-    EXPECT_EQ(applied, std::vector<std::string>{"executeRenderList(" + std::to_string(set->getRenderListHandle()) + ")"});
+    EXPECT_EQ(applied, std::vector<std::string>{"executeRenderList(" +
+                                                std::to_string(set->getRenderListHandle()) + ")"});
     EXPECT_EQ(set->getGeometryAttrList()->getCount(), 2); // the geometry is kept
 
     // Reset deletes the list; the next apply records again.
     const int handle = set->getRenderListHandle();
     set->reset();
     EXPECT_EQ(set->getRenderListHandle(), -1);
-    EXPECT_EQ(recorded("deleteRenderList"), std::vector<std::string>{"deleteRenderList(" + std::to_string(handle) + ")"});
+    EXPECT_EQ(recorded("deleteRenderList"),
+              std::vector<std::string>{"deleteRenderList(" + std::to_string(handle) + ")"});
     EXPECT_EQ(drawFrame(set), immediate);
     EXPECT_EQ(recorded("createRenderList").size(), 1u);
 }
@@ -159,7 +161,8 @@ TEST_F(qxAttrsEngineTest, DisplayListAppliesInOrderAndForgetsOnReset)
                        { static_cast<std::vector<std::string>*>(user)->push_back(call); },
                        &calls);
     list->apply(idle);
-    EXPECT_EQ(calls, (std::vector<std::string>{"setStencilRefVal(3)", "setStencilRefVal(9)", "setStencilRefVal(3)"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"setStencilRefVal(3)", "setStencilRefVal(9)",
+                                               "setStencilRefVal(3)"}));
 
     list->set(1, nullptr);
     list->setCount(6); // grows with empty entries

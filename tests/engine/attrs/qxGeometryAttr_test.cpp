@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "engine/attrs/qxGeometryAttr.h"
 #include "engine/core/qxDataList.h"
 #include "engine/core/qxMetaObject.h"
+#include "engine/core/qxQXBFile.h"
 #include "engine/gfx/qxIndexArray.h"
 #include "engine/gfx/qxVertexArray.h"
 #include "engine/math/qxMathList.h"
@@ -80,12 +84,33 @@ TEST_F(qxGeometryDrawTest, DrawCallsFollowTypeStripsAndOffsets)
          0,
          {3, 4, 5},
          true,
-         {"setIndexArray(object)", "setPrimLengthArray(object)", "drawMultiple(1, 3, 1, 0)", "setIndexArray(null)"}},
-        {"two fans from the second", 5, 2, 0, 1, {3, 3, 4}, false,
+         {"setIndexArray(object)", "setPrimLengthArray(object)", "drawMultiple(1, 3, 1, 0)",
+          "setIndexArray(null)"}},
+        {"two fans from the second",
+         5,
+         2,
+         0,
+         1,
+         {3, 3, 4},
+         false,
          {"setPrimLengthArray(object)", "drawMultiple(2, 2, 0, 1)"}},
-        {"two line strips", 2, 2, 0, 0, {3, 3}, false, {"setPrimLengthArray(object)", "drawMultiple(0, 2, 0, 0)"}},
+        {"two line strips",
+         2,
+         2,
+         0,
+         0,
+         {3, 3},
+         false,
+         {"setPrimLengthArray(object)", "drawMultiple(0, 2, 0, 0)"}},
         {"separate triangles from vertex 3", 3, 2, 3, 0, {}, false, {"draw(3, 2, 3)"}},
-        {"indexed lines", 1, 2, 0, 0, {}, true, {"setIndexArray(object)", "draw(1, 2, 0)", "setIndexArray(null)"}},
+        {"indexed lines",
+         1,
+         2,
+         0,
+         0,
+         {},
+         true,
+         {"setIndexArray(object)", "draw(1, 2, 0)", "setIndexArray(null)"}},
         {"strip type without lengths", 4, 2, 0, 0, {}, false, {"draw(4, 2, 0)"}},
         {"one strip after the first draws nothing", 4, 1, 0, 1, {4, 4}, false, {}},
         {"no strips", 4, 0, 0, 0, {4}, false, {}},
@@ -167,8 +192,8 @@ TEST_F(qxGeometryAttrTest, VertexCountsOfEveryDrawKind)
         {"strip shorter than the offset", 0, nullptr, short_strips.get(), 4, 2, 5, 0, 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(getInternalNumVerts(c.vertexCount, c.indices, c.lengths, (Gfx::QX_GFX_DRAW)c.type, c.numPrims,
-                                      c.offset, c.primOffset),
+        EXPECT_EQ(getInternalNumVerts(c.vertexCount, c.indices, c.lengths, (Gfx::QX_GFX_DRAW)c.type,
+                                      c.numPrims, c.offset, c.primOffset),
                   c.expected)
             << c.what;
 }
@@ -237,7 +262,8 @@ TEST_F(qxGeometryAttrTest, TangentsAddTheirComponentOnlyWhenTheyFit)
 
 TEST_F(qxGeometryAttrTest, StoredTangentListsMoveIntoTheVertices)
 {
-    qxSmartPointer<qxGeometryAttr1_5> geometry = makeGeometry(qxVertexFormat::kPositions | qxVertexFormat::kBinormals, 2);
+    qxSmartPointer<qxGeometryAttr1_5> geometry =
+        makeGeometry(qxVertexFormat::kPositions | qxVertexFormat::kBinormals, 2);
     Math::qxVec3fList* tangents = Math::qxVec3fList::_instantiateFromPool(nullptr);
     tangents->append(qxVec3f(1, 0, 0));
     tangents->append(qxVec3f(0, 1, 0));
@@ -274,8 +300,8 @@ TEST_F(qxGeometryAttrTest, RaysFindSuccessiveHitsInPrimitiveOrder)
 {
     // Three triangles around the z axis at z = 0, -1 and (off the ray) far away.
     qxSmartPointer<qxGeometryAttr1_5> geometry = makeGeometry(qxVertexFormat::kPositions, 9);
-    const qxVec3f corners[9] = {{-1, -1, 0}, {1, -1, 0}, {0, 1, 0},    {-1, -1, -1}, {1, -1, -1},
-                                {0, 1, -1},  {5, 5, 0},  {6, 5, 0},    {5, 6, 0}};
+    const qxVec3f corners[9] = {{-1, -1, 0}, {1, -1, 0}, {0, 1, 0}, {-1, -1, -1}, {1, -1, -1},
+                                {0, 1, -1},  {5, 5, 0},  {6, 5, 0}, {5, 6, 0}};
     for (unsigned int i = 0; i < 9; ++i)
         geometry->setPosition(i, corners[i]);
     geometry->configurePrimitive(Gfx::QX_GFX_DRAW_TRIANGLES, 3, 0, 0);
@@ -284,14 +310,17 @@ TEST_F(qxGeometryAttrTest, RaysFindSuccessiveHitsInPrimitiveOrder)
     ray->set(qxVec3f(0, 0, 5), qxVec3f(0, 0, -1), 100);
     qxVec3f point, normal;
     int primitive = 7, vertex = 7;
-    ASSERT_TRUE(geometry->intersectRay(ray, point, normal, primitive, vertex, Math::qxRay::ISET_FRONT_AND_BACK, false));
+    ASSERT_TRUE(geometry->intersectRay(ray, point, normal, primitive, vertex,
+                                       Math::qxRay::ISET_FRONT_AND_BACK, false));
     EXPECT_EQ(primitive, 0);
     EXPECT_EQ(vertex, 0);
     EXPECT_EQ(point, qxVec3f(0, 0, 0));
-    ASSERT_TRUE(geometry->intersectRay(ray, point, normal, primitive, vertex, Math::qxRay::ISET_FRONT_AND_BACK, true));
+    ASSERT_TRUE(geometry->intersectRay(ray, point, normal, primitive, vertex,
+                                       Math::qxRay::ISET_FRONT_AND_BACK, true));
     EXPECT_EQ(primitive, 1);
     EXPECT_EQ(vertex, 3);
-    EXPECT_FALSE(geometry->intersectRay(ray, point, normal, primitive, vertex, Math::qxRay::ISET_FRONT_AND_BACK, true));
+    EXPECT_FALSE(geometry->intersectRay(ray, point, normal, primitive, vertex,
+                                        Math::qxRay::ISET_FRONT_AND_BACK, true));
     EXPECT_TRUE(geometry->intersectRay(ray, point, normal, Math::qxRay::ISET_FRONT_AND_BACK));
     EXPECT_EQ(point, qxVec3f(0, 0, 0));
 
@@ -311,7 +340,8 @@ TEST_F(qxGeometryAttrTest, RaysFindSuccessiveHitsInPrimitiveOrder)
 
 TEST_F(qxGeometryAttrTest, TransformMovesPointsAndTurnsNormals)
 {
-    qxSmartPointer<qxGeometryAttr1_5> geometry = makeGeometry(qxVertexFormat::kPositions | qxVertexFormat::kNormals, 2);
+    qxSmartPointer<qxGeometryAttr1_5> geometry =
+        makeGeometry(qxVertexFormat::kPositions | qxVertexFormat::kNormals, 2);
     geometry->setPosition(1, qxVec3f(1, 0, 0));
     geometry->getVertexArray()->setNormal(1, qxVec3f(1, 1, 0));
     Math::qxMatrix44f m;
@@ -336,7 +366,8 @@ TEST_F(qxGeometryAttrTest, TangentOfAnEdgeAlongU)
     EXPECT_NEAR(t.y, 0.0f, 1e-6f);
     EXPECT_NEAR(t.z, 0.0f, 1e-6f);
     // Texture direction along +v: the edge turned a quarter about the normal.
-    t = computeTangent(qxVec3f(0, 0, 1), qxVec3f(0, 0, 0), qxVec3f(1, 0, 0), Math::qxVec2f(0, 0), Math::qxVec2f(0, 1));
+    t = computeTangent(qxVec3f(0, 0, 1), qxVec3f(0, 0, 0), qxVec3f(1, 0, 0), Math::qxVec2f(0, 0),
+                       Math::qxVec2f(0, 1));
     EXPECT_NEAR(std::fabs(t.y), 1.0f, 1e-5f);
     EXPECT_NEAR(t.x, 0.0f, 1e-5f);
 }
@@ -361,6 +392,48 @@ TEST_F(qxGeometryDrawTest, SecondKindBindsItsUnitAndDrawsOnlyWhenAsked)
     geometry->apply(context);
     EXPECT_EQ(recorded("draw"), std::vector<std::string>{"draw(3, 2, 0)"});
     EXPECT_EQ(recorded("setVertexArray(").size(), 1u); // unit 0 is the array drawing reads
+}
+
+TEST_F(qxGeometryAttrTest, SceneFileKeepsTheDrawingAndMovesStoredTangents)
+{
+    Core::qxQXBFile::dazRegister();
+    const std::string file = ::testing::TempDir() + "kv_geometry_" + std::to_string(getpid()) + ".qxb";
+    {
+        qxSmartPointer<qxGeometryAttr1_5> geometry = makeGeometry(qxVertexFormat::kPositions, 5);
+        geometry->setPosition(4, qxVec3f(1, 2, 3));
+        attachIndices(geometry.get(), {0, 1, 2, 3, 4, 3});
+        geometry->configurePrimitive(Gfx::QX_GFX_DRAW_TRIANGLE_FAN, 2, 1, 0);
+        geometry->setPrimitiveLength(0, 3);
+        geometry->setPrimitiveLength(1, 2);
+        Math::qxVec3fList* tangents = Math::qxVec3fList::_instantiateFromPool(nullptr);
+        for (int i = 0; i < 5; ++i)
+            tangents->append(qxVec3f(0, 0, (float)i));
+        geometry->_dPds = tangents;
+        qxSmartPointer<Core::qxQXBFile> out;
+        out.adopt(Core::qxQXBFile::_instantiateFromPool(nullptr));
+        out->addObject(geometry, "geometry", 0);
+        ASSERT_GT(out->writeFile(file.c_str()), 0);
+    }
+    qxSmartPointer<Core::qxQXBFile> in;
+    in.adopt(Core::qxQXBFile::_instantiateFromPool(nullptr));
+    ASSERT_GT(in->readFile(file.c_str()), 0);
+    std::remove(file.c_str());
+    auto* geometry = qxGeometryAttr1_5::dynamicCast(in->findObjectRefByEntryName("geometry"));
+    ASSERT_NE(geometry, nullptr);
+    EXPECT_EQ(geometry->_primType, Gfx::QX_GFX_DRAW_TRIANGLE_FAN);
+    EXPECT_EQ(geometry->_numPrims, 2u);
+    EXPECT_EQ(geometry->_offset, 1u);
+    EXPECT_EQ(geometry->getPrimitiveLength(1), 2u);
+    ASSERT_NE(geometry->getIndexArray(), nullptr);
+    EXPECT_EQ(geometry->getIndexArray()->getIndex(5), 3u);
+    EXPECT_EQ(geometry->getNumVerts(), 4u);
+    qxVec3f p, t;
+    ASSERT_TRUE(geometry->getVertexArray()->getPosition(4, p));
+    EXPECT_EQ(p, qxVec3f(1, 2, 3));
+    EXPECT_EQ(geometry->_dPds, nullptr);
+    ASSERT_TRUE(geometry->getVertexFormat().hasTangents());
+    ASSERT_TRUE(geometry->getVertexArray()->getTangent(3, t));
+    EXPECT_EQ(t, qxVec3f(0, 0, 3));
 }
 
 } // namespace Qon::Attrs

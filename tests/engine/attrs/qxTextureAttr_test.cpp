@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -7,7 +10,9 @@
 #include "engine/attrs/qxGeometryAttr.h"
 #include "engine/attrs/qxTextureAttr.h"
 #include "engine/attrs/qxTextureUnitAttr.h"
+#include "engine/core/qxDirectory.h"
 #include "engine/core/qxMemoryPool.h"
+#include "engine/core/qxQXBFile.h"
 #include "engine/gfx/qxImage.h"
 #include "engine/gfx/qxVertexArray.h"
 #include "tests/engine/attrs/qxAttrsTest_helpers.h"
@@ -102,8 +107,7 @@ TEST_F(qxTextureAttrTest, KeysOfOtherTexturesAreRefused)
         "wood.png 0 0 0 0 1 0 0 0",   // nine numbers
         "wood.png 0 0 0 1 1 0 0 0 2", // another wrap mode
         "wood.png 0 0 0 0 1 0 0 0 3", // another anisotropy
-        "stone.png 0 0 0 0 1 0 0 0 2",
-        "",
+        "stone.png 0 0 0 0 1 0 0 0 2", "",
     };
     for (const char* key : refused)
         EXPECT_FALSE(texture->isKeyForAttr(key)) << key;
@@ -133,6 +137,84 @@ TEST_F(qxTextureAttrTest, InfoRecordSharesTexturesAndImagesByKey)
     // A texture without an image names no image.
     EXPECT_EQ(info->resolve(("__T_IMG " + keyOf(other)).c_str()), nullptr);
     EXPECT_EQ(info->resolve("nothing 1 2"), nullptr);
+}
+
+TEST_F(qxTextureAttrTest, DirectoriesReferToSharedTexturesAndImagesByKey)
+{
+    qxSmartPointer<qxTextureInfo> info;
+    info.adopt(qxTextureInfo::_instantiateFromPool(nullptr));
+    qxSmartPointer<qxTextureAttr> shared = makeTexture();
+    qxSmartPointer<qxImage> image = makeImage("/maps/wood.png", kTexels);
+    shared->setImage(image, 0);
+    info->appendShared(shared);
+
+    qxSmartPointer<Core::qxDirectory> external, dir;
+    external.adopt(Core::qxDirectory::_instantiateFromPool(nullptr));
+    dir.adopt(Core::qxDirectory::_instantiateFromPool(nullptr));
+    external->appendInfo(info.get());
+    dir->addExternalDependency(external.get());
+
+    // A binding of the shared texture, and a texture of its own that uses the same image.
+    qxSmartPointer<qxTextureBindAttr> bind;
+    bind.adopt(qxTextureBindAttr::_instantiateFromPool(nullptr));
+    bind->setTexture(shared);
+    qxSmartPointer<qxTextureAttr> own = makeTexture();
+    own->setImage(image, 0);
+    own->setMagnificationFilter(Gfx::QX_GFX_TEXTURE_FILTER_LINEAR);
+    dir->addObject(bind.get(), "bind", 0);
+    dir->addObject(own.get(), "own", 0);
+
+    const std::string key = keyOf(shared);
+    auto* textureEntry = dynamic_cast<Core::qxExternalInfoEntry*>(dir->findEntryByEntryRef(shared.get()));
+    ASSERT_NE(textureEntry, nullptr);
+    EXPECT_EQ(textureEntry->_key.c_str(), key);
+    auto* imageEntry = dynamic_cast<Core::qxExternalInfoEntry*>(dir->findEntryByEntryRef(image.get()));
+    ASSERT_NE(imageEntry, nullptr);
+    EXPECT_EQ(imageEntry->_key.c_str(), "__T_IMG " + key);
+    // The texture of its own is stored here.
+    EXPECT_EQ(dynamic_cast<Core::qxExternalInfoEntry*>(dir->findEntryByEntryRef(own.get())), nullptr);
+    EXPECT_TRUE(dir->contains(own.get()));
+    // Resolving the stored keys gives the shared objects back.
+    EXPECT_EQ(info->resolve(textureEntry->_key.c_str()), shared.get());
+    EXPECT_EQ(info->resolve(imageEntry->_key.c_str()), image.get());
+}
+
+TEST_F(qxTextureAttrTest, SceneFileKeepsTheTextureButNotItsContextState)
+{
+    Core::qxQXBFile::dazRegister();
+    const std::string file = ::testing::TempDir() + "kv_texture_" + std::to_string(getpid()) + ".qxb";
+    {
+        qxSmartPointer<qxTextureAttr> texture = makeTexture();
+        texture->setImage(makeImage("/maps/wood.png", kTexels), 0);
+        texture->setWrapS(Gfx::QX_GFX_TEXTURE_WRAP_MIRRORED_REPEAT);
+        texture->setMaxAnisotropy(4.0f);
+        texture->_texId = 12; // a context's identifier never reaches a file
+        texture->_imageCount = 0;
+        qxSmartPointer<qxTextureBindAttr> bind;
+        bind.adopt(qxTextureBindAttr::_instantiateFromPool(nullptr));
+        bind->setTexture(texture);
+        bind->setUnitID(2);
+        qxSmartPointer<Core::qxQXBFile> out;
+        out.adopt(Core::qxQXBFile::_instantiateFromPool(nullptr));
+        out->addObject(bind, "bind", 0);
+        ASSERT_GT(out->writeFile(file.c_str()), 0);
+        texture->_texId = -1;
+    }
+    qxSmartPointer<Core::qxQXBFile> in;
+    in.adopt(Core::qxQXBFile::_instantiateFromPool(nullptr));
+    ASSERT_GT(in->readFile(file.c_str()), 0);
+    std::remove(file.c_str());
+    auto* bind = qxTextureBindAttr::dynamicCast(in->findObjectRefByEntryName("bind"));
+    ASSERT_NE(bind, nullptr);
+    EXPECT_EQ(bind->getUnitID(), 2);
+    qxTextureAttr* texture = bind->getTexture();
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->_texId, -1);
+    EXPECT_EQ(texture->_imageCount, 1);
+    EXPECT_EQ(texture->_wrapS, Gfx::QX_GFX_TEXTURE_WRAP_MIRRORED_REPEAT);
+    EXPECT_EQ(keyOf(texture), "wood.png 0 0 0 3 1 0 0 0 4");
+    ASSERT_NE(texture->getImage(0), nullptr);
+    EXPECT_EQ(texture->getImage(0)->getWidth(), 2);
 }
 
 TEST_F(qxTextureAttrTest, MipmapLevelsAndStoredCounts)
@@ -250,16 +332,17 @@ TEST_F(qxTextureDrawTest, CreatedOnceParametersEveryTimeAndRecreatedAfterReset)
     const int id = texture->_texId;
     ASSERT_GE(id, 0);
     const std::string n = std::to_string(id);
-    EXPECT_EQ(calls, (std::vector<std::string>{"createTexture(2, 2, 7, 0, 0, 1)", "setTextureSource(" + n + ", object, 0)",
-                                               "setTextureAddressingMode(" + n + ", 1, 1)",
-                                               "setTextureMinificationFilter(" + n + ", 0)",
-                                               "setTextureMagnificationFilter(" + n + ", 0)",
-                                               "setTextureMaxAnisotropy(" + n + ", 1)"}));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{
+                  "createTexture(2, 2, 7, 0, 0, 1)", "setTextureSource(" + n + ", object, 0)",
+                  "setTextureAddressingMode(" + n + ", 1, 1)", "setTextureMinificationFilter(" + n + ", 0)",
+                  "setTextureMagnificationFilter(" + n + ", 0)", "setTextureMaxAnisotropy(" + n + ", 1)"}));
     calls.clear();
     texture->setWrapT(Gfx::QX_GFX_TEXTURE_WRAP_CLAMP);
     texture->apply(context);
     EXPECT_TRUE(recorded("createTexture").empty());
-    EXPECT_EQ(recorded("setTextureAddressingMode"), std::vector<std::string>{"setTextureAddressingMode(" + n + ", 1, 0)"});
+    EXPECT_EQ(recorded("setTextureAddressingMode"),
+              std::vector<std::string>{"setTextureAddressingMode(" + n + ", 1, 0)"});
 
     calls.clear();
     texture->reset();
@@ -311,7 +394,8 @@ TEST_F(qxTextureDrawTest, BindingsApplyTheirTextureAsTheirKindSays)
     calls.clear();
     bind->setTexture(texture);
     bind->apply(context);
-    EXPECT_EQ(recorded("setTextureAddressingMode"), std::vector<std::string>{"setTextureAddressingMode(" + n + ", 0, 1)"});
+    EXPECT_EQ(recorded("setTextureAddressingMode"),
+              std::vector<std::string>{"setTextureAddressingMode(" + n + ", 0, 1)"});
     EXPECT_EQ(recorded("setTexture("), std::vector<std::string>{"setTexture(" + n + ", 0)"});
 
     // Unloading leaves the identifier; resetting the binding deletes the texture.

@@ -78,8 +78,8 @@ TEST_F(qxTextureUnitAttrTest, UnitsAreTextureUnitsExceptForTheGenerationMatrix)
 {
     qxFixedCapabilities capabilities(6);
     std::vector<qxSmartPointer<qxAttr>> unitClasses = {
-        any<qxTextureBindAttr>(),  any<qxSubTextureBindAttr>(),     any<qxTextureUnloadAttr>(),
-        any<qxTextureStateAttr>(), any<qxTextureMatrixStateAttr>(), any<qxTextureMatrixAttr>(),
+        any<qxTextureBindAttr>(),        any<qxSubTextureBindAttr>(),     any<qxTextureUnloadAttr>(),
+        any<qxTextureStateAttr>(),       any<qxTextureMatrixStateAttr>(), any<qxTextureMatrixAttr>(),
         any<qxTextureCoordSourceAttr>(), any<qxTextureFunctionAttr>()};
     for (qxSmartPointer<qxAttr>& attr : unitClasses)
     {
@@ -93,9 +93,8 @@ TEST_F(qxTextureUnitAttrTest, UnitsAreTextureUnitsExceptForTheGenerationMatrix)
     gen->setUnitID(2);
     EXPECT_EQ(gen->getUnitID(), 2);
     EXPECT_STREQ(qxTexGenMatrixAttr::k_m->getFieldName(), "m");
-    for (qxSmartPointer<qxAttr> attr : {any<qxTextureAddressModeAttr>(),
-                                        any<qxMipMapAttr>(),
-                                        any<qxMacroTextureRegionAttr>()})
+    for (qxSmartPointer<qxAttr> attr :
+         {any<qxTextureAddressModeAttr>(), any<qxMipMapAttr>(), any<qxMacroTextureRegionAttr>()})
     {
         attr->setUnitID(4);
         EXPECT_EQ(attr->getUnitID(), 0);
@@ -138,7 +137,8 @@ TEST_F(qxTextureUnitDrawTest, UnitStateReachesTheContextAndReadsBack)
         {"texturing on unit 1", qxSmartPointer<qxAttr>(state.get()), {"setTextureStageState(1, true)"}},
         {"texture matrix on", qxSmartPointer<qxAttr>(matrixState.get()), {"setTextureMatrixState(0, true)"}},
         {"coordinate source", qxSmartPointer<qxAttr>(source.get()), {"setTextureStageCoordSource(2, 3, 1)"}},
-        {"stage function without the extension", qxSmartPointer<qxAttr>(function.get()),
+        {"stage function without the extension",
+         qxSmartPointer<qxAttr>(function.get()),
          {"setTextureStageFunc(1, 2)"}},
         {"dot-product combiner",
          qxSmartPointer<qxAttr>(dot3.get()),
