@@ -422,7 +422,7 @@ void qxTextureFunctionAttr::userConstruct()
 
 void qxTextureFunctionAttr::userDestruct()
 {
-    if (_meta && _meta->getInstanceCount(true) == 0)
+    if (_Meta && _Meta->getInstanceCount(true) == 0)
         _extension = nullptr;
     qxVisualAttribute::userDestruct();
 }

@@ -5,6 +5,7 @@
 
 #include "engine/attrs/qxTextureUnitAttr.h"
 #include "engine/gfx/qxCapabilityManager.h"
+#include "engine/gfx/qxMultiTextureExt.h"
 #include "tests/engine/attrs/qxAttrsTest_helpers.h"
 
 namespace Qon::Attrs
@@ -39,6 +40,29 @@ public:
     }
     int _value;
     mutable std::vector<int> _codes;
+};
+
+// An extension that writes down what it is asked.
+class qxRecordingMultiTextureExt : public Gfx::qxMultiTextureExt
+{
+public:
+    void setStageType(int unit, int functionType, int type) override
+    {
+        calls.push_back("stage(" + std::to_string(unit) + ", " + std::to_string(functionType) + ", " +
+                        std::to_string(type) + ")");
+    }
+    void setArgument(int unit, int functionType, int number, int argument, int modifier) override
+    {
+        calls.push_back("argument(" + std::to_string(unit) + ", " + std::to_string(functionType) + ", " +
+                        std::to_string(number) + ", " + std::to_string(argument) + ", " +
+                        std::to_string(modifier) + ")");
+    }
+    void setFunction(int unit, int functionType, int function) override
+    {
+        calls.push_back("function(" + std::to_string(unit) + ", " + std::to_string(functionType) + ", " +
+                        std::to_string(function) + ")");
+    }
+    std::vector<std::string> calls;
 };
 
 } // namespace
@@ -186,6 +210,36 @@ TEST_F(qxTextureUnitDrawTest, UnitStateReachesTheContextAndReadsBack)
     readFunction->synchronizeDefault(context);
     EXPECT_EQ(readFunction->_mode, 2);
     EXPECT_EQ(qxTextureFunctionAttr::_extension, nullptr); // this context offers none
+}
+
+TEST_F(qxTextureUnitDrawTest, ExtensionDrivesTheStageUnlessTheCombinerIsNamed)
+{
+    qxRecordingMultiTextureExt extension;
+    struct Forget
+    {
+        ~Forget() { qxTextureFunctionAttr::_extension = nullptr; }
+    } forget; // never leave the class pointing at this stack object
+    qxSmartPointer<qxTextureFunctionAttr> function = make<qxTextureFunctionAttr>();
+    function->setUnitID(2);
+    function->setMode(4);
+    function->setArgument(1, 1);
+    qxTextureFunctionAttr::_extension = &extension;
+    function->apply(context);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(extension.calls, (std::vector<std::string>{"stage(2, 2, 2)", "argument(2, 2, 0, 3, 0)",
+                                                         "argument(2, 2, 1, 1, 0)", "function(2, 2, 4)"}));
+    // The dot-product mode programs the context's combiner even with an extension.
+    extension.calls.clear();
+    function->setMode(6);
+    function->apply(context);
+    EXPECT_TRUE(extension.calls.empty());
+    EXPECT_EQ(recorded("setTextureStage").size(), 5u);
+    // The last texture function that goes takes the extension with it.
+    qxSmartPointer<qxTextureFunctionAttr> other = make<qxTextureFunctionAttr>();
+    function.adopt(nullptr);
+    EXPECT_EQ(qxTextureFunctionAttr::_extension, &extension);
+    other.adopt(nullptr);
+    EXPECT_EQ(qxTextureFunctionAttr::_extension, nullptr);
 }
 
 } // namespace Qon::Attrs
