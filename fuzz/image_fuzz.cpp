@@ -1,0 +1,90 @@
+// Fuzz target of the image decoders: any bytes must give an image or a refusal, never a crash, a leak,
+// an exit or an unbounded allocation. A decoded image must hold exactly the pixels its size claims, and
+// its PNG encoding must decode back to the same pixels, its TIFF encoding to the same size.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/image/fileimage.h"
+#include "common/image/imagerep.h"
+#include "paintlib/planydec.h"
+
+namespace
+{
+constexpr size_t kMaxInput = 64 * 1024;
+constexpr long long kMaxPixels = 4 * 1024 * 1024;
+
+using tavrel::imageutils::ImageRep;
+
+// Reads one byte of every page of the pixels and the last one, so that the sanitizer sees a buffer
+// shorter than the size claims without the run slowing down on large pictures.
+unsigned Checksum(const ImageRep& image)
+{
+    const unsigned char* bits = image.GetBits();
+    const int size = image.GetImageSize();
+    unsigned sum = 0;
+    for (int i = 0; i < size; i += 4096)
+        sum = sum * 31 + bits[i];
+    return sum + bits[size - 1];
+}
+
+// TIFF is written from 32 bits, so only PNG must give back the very bytes.
+void CheckLosslessRoundTrip(const ImageRep& image, uint32_t format)
+{
+    FileImage encoded;
+    if (!encoded.Encode(image, format, 4))
+        return;
+    ImageRep back;
+    if (!back.DecodeFileImage(encoded))
+        std::abort();
+    if (back.GetWidth() != image.GetWidth() || back.GetHeight() != image.GetHeight())
+        std::abort();
+    if (format == FileImage::kFormatPNG &&
+        (back.GetBytesPerPixel() != image.GetBytesPerPixel() ||
+         std::memcmp(back.GetBits(), image.GetBits(), static_cast<size_t>(image.GetImageSize())) != 0))
+        std::abort();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0 || size > kMaxInput)
+        return 0;
+    // Pictures the header makes larger than this decode correctly but slowly under the sanitizers; the
+    // decoders' own size limits are tested with such headers by the unit tests.
+    try
+    {
+        PLAnyPicDecoder header;
+        header.OpenMemory(data, static_cast<int>(size));
+        const long long pixels = static_cast<long long>(header.GetWidth()) * header.GetHeight();
+        header.Close();
+        if (pixels > kMaxPixels)
+            return 0;
+    }
+    catch (...)
+    {
+    }
+    FileImage file;
+    // Quality -1 makes a JPEG estimate its quality from its tables as well.
+    if (!file.SetData(static_cast<uint32_t>(size), data, -1))
+        return 0;
+    ImageRep image;
+    if (!image.DecodeFileImage(file))
+        return 0;
+    if (image.GetWidth() <= 0 || image.GetHeight() <= 0)
+        std::abort();
+    static volatile unsigned sink;
+    sink = Checksum(image);
+    int opaque = 0, clear = 0, partial = 0;
+    image.CountAlpha(opaque, clear, partial);
+    if (opaque + clear + partial != image.GetWidth() * image.GetHeight())
+        std::abort();
+    // Small pictures only: encoding is slow and adds nothing to the decoders' coverage.
+    if (image.GetImageSize() <= 16 * 1024)
+    {
+        CheckLosslessRoundTrip(image, FileImage::kFormatPNG);
+        CheckLosslessRoundTrip(image, FileImage::kFormatTIFF);
+    }
+    return 0;
+}
