@@ -11,6 +11,7 @@
 #include "engine/core/qxMemoryPool.h"
 #include "engine/core/qxQXBFile.h"
 #include "engine/core/qxReportHandler.h"
+#include "engine/core/qxResource.h"
 
 namespace
 {
@@ -30,12 +31,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     qxSetDefaultMemoryPoolClassName("qxMallocMemoryPool");
     Qon::qxRefVorthex(3200);
     Qon::Core::qxReportHandler::_Handler = &quiet;
-    // The classes the seed files hold.
+    // The reader registers every class of the library that a file may name; the resource's
+    // alignment table gives names for the reader to map.
     Qon::Core::qxQXBFile::dazRegister();
-    Qon::Core::qxIntList::dazRegister();
-    Qon::Core::qxDoubleList::dazRegister();
-    Qon::Core::qxFloatList::dazRegister();
-    Qon::Core::qxShortList::dazRegister();
+    if (Qon::Core::qxQXBResource)
+        Qon::Core::qxQXBResource->addAlignmentPair("VertexData", 16);
     return 0;
 }
 

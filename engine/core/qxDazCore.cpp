@@ -609,16 +609,7 @@ void qxDazCore::exit()
         qxTimer::_GlobalTimer->release();
     qxTimer::_GlobalTimer = nullptr;
 
-    __internalObjectList* fieldTypes = qxMetaField::_MetaFieldList;
-    for (int i = _coreFieldTypeCount; i < fieldTypes->getCount(); ++i)
-        fieldTypes->get(i)->release();
-    for (int i = _metaObjects->getCount() - 1; i >= _coreClassCount; --i)
-        _metaObjects->get(i)->release();
-
-    if (_pluginHelper)
-        _pluginHelper->release();
-    _pluginHelper = nullptr;
-
+    // The temporary pool goes before the classes registered after start, its own among them.
     if (qxMemoryPool* pool = _resourceTempMemoryPool)
     {
         pool->deactivate();
@@ -632,6 +623,16 @@ void qxDazCore::exit()
         pool->release();
         _resourceTempMemoryPool = nullptr;
     }
+
+    __internalObjectList* fieldTypes = qxMetaField::_MetaFieldList;
+    for (int i = _coreFieldTypeCount; i < fieldTypes->getCount(); ++i)
+        fieldTypes->get(i)->release();
+    for (int i = _metaObjects->getCount() - 1; i >= _coreClassCount; --i)
+        _metaObjects->get(i)->release();
+
+    if (_pluginHelper)
+        _pluginHelper->release();
+    _pluginHelper = nullptr;
 
     if (_registry)
         _registry->release();

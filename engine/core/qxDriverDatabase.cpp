@@ -574,6 +574,7 @@ qxDriverDatabase::Token* qxDriverDatabase::parseToken()
         if (readSettingsBlock(token))
             return token;
         delete token;
+        _parseFailed = true;
         return nullptr;
     }
     for (int i = 0; i < NUM_PROPERTY_TYPES; ++i)
@@ -584,6 +585,7 @@ qxDriverDatabase::Token* qxDriverDatabase::parseToken()
             if (readPropertyBlock(token))
                 return token;
             delete token;
+            _parseFailed = true;
             return nullptr;
         }
     return nullptr;
@@ -593,9 +595,12 @@ void qxDriverDatabase::parseInto(TokenList* list)
 {
     _dbIndex = getRawDatabase();
     _currentLine = 1;
+    _parseFailed = false;
     while (Token* token = parseToken())
         list->push_back(token);
     skipSpace();
+    if (!atEnd())
+        _parseFailed = true;
 }
 
 qxDriverDatabase::TokenList* qxDriverDatabase::getTokenStream()
@@ -625,7 +630,7 @@ bool qxDriverDatabase::applySettings(qxRegistry* registry, int section, bool ove
     if (!temporary)
         return false;
     TokenList* tokens = getTokenStream();
-    bool complete = atEnd();
+    bool complete = !_parseFailed;
     for (Token* token : *tokens)
         applyToken(token, temporary.get(), section);
     registry->merge(temporary.get(), overwrite);

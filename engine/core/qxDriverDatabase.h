@@ -172,6 +172,8 @@ private:
     bool at(char c) const { return _dbIndex && *_dbIndex == c; }
     bool atEnd() const { return !_dbIndex || !*_dbIndex; }
     void parseInto(TokenList* list);
+    // Set when a block of the last parse failed, even one that ran to the end of the text.
+    bool _parseFailed = false;
 };
 
 // A four-part version number.

@@ -19,6 +19,7 @@
 #include "engine/core/qxScalarMetaField.h"
 #include "engine/core/qxStringRefList.h"
 #include "engine/core/qxFile.h"
+#include "engine/core/qxResource.h"
 
 namespace Qon::Core
 {
@@ -413,6 +414,8 @@ int qxQXBFile::readErrorCleanup()
 
 int qxQXBFile::readFile(const char* name)
 {
+    // Every class of the library may be named by a file, lists of lists included.
+    qxDazRegisterForQXBFiles();
     _validState = false;
     _loadPendingState = true;
     _concreteState = false;
@@ -600,7 +603,8 @@ qxResult qxQXBFile::readMetaFieldList(qxQXBReadState& state)
     return kSuccess;
 }
 
-// No alignment names are known to the engine yet: every name means 16 bytes.
+// Each name of the file takes the alignment of the first equal name of the core resource's table,
+// 16 bytes when the table has none.
 qxResult qxQXBFile::readAlignmentList(qxQXBReadState& state)
 {
     qxQXBSection table = state.alignments;
@@ -617,8 +621,12 @@ qxResult qxQXBFile::readAlignmentList(qxQXBReadState& state)
         int32_t length = loadWord(table.at() + 4 * i, table.swap);
         if (length <= 0 || (size_t)length > table.left() - names)
             return fail("an alignment name runs past its table");
+        const char* name = nameAt(table.at() + names, (size_t)length);
         names += (size_t)length;
-        state.alignmentValues.push_back(16);
+        if (!name)
+            return fail("an alignment name has no end");
+        int position = qxQXBResource ? qxQXBResource->findAlignment(name) : -1;
+        state.alignmentValues.push_back(position >= 0 ? qxQXBResource->getAlignmentValue(position) : 16);
     }
     return kSuccess;
 }
@@ -1101,6 +1109,8 @@ qxResult qxQXBFile::readFilePostProcess()
         return kSuccess;
     for (int i = 0; i < getCount(); ++i)
         get(i)->readPostRead(this);
+    if (qxResource* resource = qxResource::dynamicCast(_managingResource))
+        resource->makeCompatible(getDirectoryName());
     _readFilePostProcessedState = true;
     return kSuccess;
 }
@@ -1149,12 +1159,22 @@ std::vector<unsigned char> qxQXBFile::writeMetaFieldTable() const
     return out;
 }
 
+// The names of the core resource's alignment table, so that memory entries keep their alignment
+// type by position.
 std::vector<unsigned char> qxQXBFile::writeAlignmentTable() const
 {
-    std::vector<unsigned char> out(12, 0);
-    putWord(out.data(), 12);
+    int count = qxQXBResource ? qxQXBResource->getAlignmentCount() : 0;
+    std::vector<unsigned char> out(12 + 4 * (size_t)count, 0);
+    for (int i = 0; i < count; ++i)
+    {
+        const char* name = qxQXBResource->getAlignmentName(i);
+        size_t length = std::strlen(name) + 1;
+        putWord(out.data() + 12 + 4 * (size_t)i, (int32_t)length);
+        out.insert(out.end(), name, name + length);
+    }
+    putWord(out.data(), (int32_t)out.size());
     putWord(out.data() + 4, 1);
-    putWord(out.data() + 8, 0);
+    putWord(out.data() + 8, count);
     return out;
 }
 

@@ -7,9 +7,10 @@
 #include "engine/core/__internalObjectList.h"
 #include "engine/core/qxDazCore.h"
 #include "engine/core/qxDirectory.h"
-#include "engine/core/qxReportHandler.h"
 #include "engine/core/qxMemoryPool.h"
 #include "engine/core/qxOutput.h"
+#include "engine/core/qxReportHandler.h"
+#include "engine/core/qxResource.h"
 #include "engine/core/qxScalarMetaField.h"
 
 namespace Qon::Core
@@ -513,17 +514,25 @@ void qxMemoryRefMetaField::dazRegisterInitialize()
         reset->setDefault((char)kResetByNoReset);
 }
 
-// No alignment table exists before the resource manager is part of the engine: a null name clears
-// the type, every other name is unknown and changes nothing.
+// Alignment types are positions in the core resource's table of named alignments; a name the
+// table does not hold changes nothing.
 void qxMemoryRefMetaField::setAlignmentType(const char* name)
 {
     if (!name)
+    {
         _alignmentType = -1;
+        return;
+    }
+    int position = qxQXBResource ? qxQXBResource->findAlignment(name) : -1;
+    if (position >= 0)
+        _alignmentType = position;
 }
 
 const char* qxMemoryRefMetaField::getAlignmentType() const
 {
-    return nullptr;
+    if (_alignmentType < 0 || !qxQXBResource)
+        return nullptr;
+    return qxQXBResource->getAlignmentName(_alignmentType);
 }
 
 // A held block becomes a memory entry of the directory; a block of blocks adds its inner blocks

@@ -356,19 +356,23 @@ void qxResource::enableAsynchronousLoading()
 {
     if (_asyncLoadState)
         return;
+    // Registration takes no lock: every class a file may name is registered here, before the
+    // loading thread reads anything.
+    qxDazRegisterForQXBFiles();
     qxSmartPointer<qxQueue> queue;
     queue.adopt(static_cast<qxQueue*>(qxQueue::getClassTypeSafe()->createInstance(getMemoryPool())));
     if (!queue || queue->activate() != kSuccess)
         return;
     objectRef(k_loadQueue)->set(this, queue.get());
-    qxSmartPointer<qxThread> thread;
-    thread.adopt(queue->addServiceFunction(&resourceFileQueueFunction, _asynchronousLoadingThreadStackSize));
+    // The queue keeps the creation reference of its service thread.
+    qxThread* thread =
+        queue->addServiceFunction(&resourceFileQueueFunction, _asynchronousLoadingThreadStackSize);
     if (!thread)
     {
         objectRef(k_loadQueue)->set(this, nullptr);
         return;
     }
-    objectRef(k_loadThread)->set(this, thread.get());
+    objectRef(k_loadThread)->set(this, thread);
     _asyncLoadState = true;
     if (qxMemoryPool* pool = qxMemoryPool::getCurrentMemoryPool())
         pool->setAutoLockAllocationState(true);

@@ -6,10 +6,19 @@
 #include <cstring>
 #include <string>
 
+#include <unistd.h>
+
 #include "engine/core/qxArenaMemoryPool.h"
+#include "engine/core/qxElfFile.h"
+#include "engine/core/qxEventTracker.h"
+#include "engine/core/qxFile.h"
 #include "engine/core/qxMallocMemoryPool.h"
 #include "engine/core/qxMetaObject.h"
+#include "engine/core/qxPluginHelper.h"
 #include "engine/core/qxReportHandler.h"
+#include "engine/core/qxResource.h"
+#include "engine/core/qxStackMemoryPool.h"
+#include "engine/core/qxTimer.h"
 
 using namespace Qon::Core;
 
@@ -149,4 +158,165 @@ TEST(qxDazCore, DefaultPoolClassByName)
         Qon::qxReleaseVorthex();
     }
     qxSetDefaultMemoryPoolClassName("qxMallocMemoryPool");
+}
+
+namespace
+{
+
+std::string scratchPath(const char* name)
+{
+    return ::testing::TempDir() + name + std::to_string(getpid());
+}
+
+} // namespace
+
+TEST(qxDazCore, GivenIniTextDrivesTheStart)
+{
+    std::string events = scratchPath("kv_events_");
+    std::string ini = "[CORE]\n"
+                      "useGlobalEventTracker = true\n"
+                      "eventTrackerInitialCapacity = 4096\n"
+                      "saveEventTrackerOnExit = true\n"
+                      "showMemoryStatisticsOnExit = true\n"
+                      "showObjectStatisticsOnExit = true\n"
+                      "eventTrackerFileName = " +
+                      events +
+                      "\n"
+                      "failOnDllVersionMismatch = false\n"
+                      "[PLUGINS]\n"
+                      "tools = $(VorthexRoot)/plugins, /opt/extra\n";
+    qxSetDefaultMemoryPoolClassName("qxMallocMemoryPool");
+    qxSetVorthexIniContents(ini.c_str());
+    testing::internal::CaptureStdout();
+    Qon::qxRefVorthex(3200);
+    std::string banner = testing::internal::GetCapturedStdout();
+    EXPECT_NE(banner.find("Ostrel Vorthex"), std::string::npos);
+    ASSERT_NE(DazCore->_registry, nullptr);
+    EXPECT_FALSE(DazCore->_failOnDllVersionMismatch);
+    ASSERT_NE(DazCore->_eventTracker, nullptr);
+    EXPECT_GE(DazCore->_eventTracker->getCapacity(), 4096);
+    EXPECT_EQ(DazCore->_bootstrapMemoryPool->getEventTracker(), DazCore->_eventTracker);
+    ASSERT_NE(DazCore->_pluginHelper, nullptr);
+    EXPECT_EQ(DazCore->_pluginHelper->_repositoryList->getCount(), 3); // two of tools, then Vorthex
+    ASSERT_NE(qxTimer::_GlobalTimer, nullptr);
+    EXPECT_STREQ(qxTimer::_GlobalTimer->getMeta()->getName(), "qxMacosLongTimer");
+    EXPECT_EQ(qxQXBResource, DazCore->_resource);
+
+    Qon::qxRefVorthex(3100); // silent: the file turns the version check off
+    Qon::qxReleaseVorthex();
+    ASSERT_NE(DazCore, nullptr);
+    EXPECT_TRUE(DazCore->_preExitDone);
+    testing::internal::CaptureStdout();
+    Qon::qxReleaseVorthex();
+    std::string printed = testing::internal::GetCapturedStdout();
+    qxSetVorthexIniContents(nullptr);
+
+    EXPECT_EQ(DazCore, nullptr);
+    EXPECT_EQ(qxQXBResource, nullptr);
+    EXPECT_EQ(qxTimer::_GlobalTimer, nullptr);
+    EXPECT_NE(printed.find("    Total events:"), std::string::npos);
+    FILE* saved = std::fopen(events.c_str(), "rb");
+    EXPECT_NE(saved, nullptr) << "the event log is saved at stop";
+    if (saved)
+        std::fclose(saved);
+    std::remove(events.c_str());
+}
+
+TEST(qxDazCore, WithoutIniTextEverySettingHasItsDefault)
+{
+    qxSetDefaultMemoryPoolClassName("qxMallocMemoryPool");
+    Qon::qxRefVorthex(3200);
+    EXPECT_EQ(DazCore->_eventTracker, nullptr);
+    EXPECT_TRUE(DazCore->_failOnDllVersionMismatch);
+    EXPECT_EQ(DazCore->_eventTrackerInitialCapacity, 524288);
+    EXPECT_NE(qxMemoryPool::getNonTrackedMemoryPool(), nullptr);
+    EXPECT_EQ(DazCore->_resourceTempMemoryPool, nullptr);
+    Qon::qxReleaseVorthex();
+    EXPECT_EQ(qxMemoryPool::getNonTrackedMemoryPool(), nullptr);
+}
+
+TEST(qxDazCore, ResourceTemporaryPoolFromTheSettings)
+{
+    qxSetDefaultMemoryPoolClassName("qxMallocMemoryPool");
+    qxSetVorthexIniContents("[CORE]\nresourceTempMemoryPoolSize = 65536\n");
+    Qon::qxRefVorthex(3200);
+    qxMemoryPool* pool = DazCore->_resourceTempMemoryPool;
+    ASSERT_NE(pool, nullptr);
+    EXPECT_TRUE(pool->isOfExactType(qxStackMemoryPool::_Meta));
+    EXPECT_EQ(pool->getMaxSize(), 65536u);
+    EXPECT_EQ(DazCore->_resource->_temporaryMemoryPool, pool);
+    Qon::qxReleaseVorthex();
+    qxSetVorthexIniContents(nullptr);
+}
+
+TEST(qxDazCore, EveryClassOfTheLibraryIsRegisteredUnderItsParent)
+{
+    struct Case
+    {
+        const char* name;
+        const char* parent;
+        bool abstract;
+    };
+    const Case cases[] = {
+        {"qxDirectoryList", "qxObjectList", false},
+        {"qxQXBFile", "qxDirectory", false},
+        {"qxResource", "qxObject", false},
+        {"qxDriverDatabase", "qxObject", false},
+        {"qxDriverVersion", "qxObject", false},
+        {"qxPluginHelper", "qxObject", false},
+        {"qxPluginRepository", "qxNamedObject", false},
+        {"qxPluginRepositoryList", "qxObjectList", false},
+        {"qxLibraryList", "qxObjectList", false},
+        {"qxLibraryLoader", "qxObject", true},
+        {"qxTimer", "qxObject", true},
+        {"qxMacosLongTimer", "qxLongTimer", false},
+        {"qxCallStackTracer", "qxUnsignedLongList", false},
+        {"qxContextList", "qxNonRefCountedObjectList", false},
+        {"qxElfFile", "qxProgramFile", false},
+        {"qxStringObjList", "qxObjectList", false},
+    };
+    qxSetDefaultMemoryPoolClassName("qxMallocMemoryPool");
+    Qon::qxRefVorthex(3200);
+    Qon::libQXCore_dazRegister();
+    for (const Case& c : cases)
+    {
+        qxMetaObject* meta = DazCore->getObjectMeta(c.name);
+        ASSERT_NE(meta, nullptr) << c.name;
+        ASSERT_NE(meta->_parent, nullptr) << c.name;
+        EXPECT_STREQ(meta->_parent->getName(), c.parent) << c.name;
+        EXPECT_EQ(meta->_abstractState, c.abstract) << c.name;
+    }
+    {
+        // Abstract platform services create their implementation.
+        Qon::qxSmartPointer<qxObject> timer, folder;
+        timer.adopt(qxTimer::getClassTypeSafe()->createInstance());
+        folder.adopt(qxFolder::getClassTypeSafe()->createInstance());
+        EXPECT_STREQ(timer->getMeta()->getName(), "qxMacosLongTimer");
+        EXPECT_STREQ(folder->getMeta()->getName(), "qxStandardFolder");
+    }
+    EXPECT_FALSE(qxElfFile::_Meta->_persistent);
+    EXPECT_FALSE(qxProgramFile::_Meta->_persistent);
+    Qon::qxReleaseVorthex();
+}
+
+TEST(qxDazCore, AListBringsTheClassOfItsElements)
+{
+    qxSetDefaultMemoryPoolClassName("qxMallocMemoryPool");
+    Qon::qxRefVorthex(3200);
+    EXPECT_EQ(DazCore->getObjectMeta("qxFloatList"), nullptr);
+    qxFloatListList::dazRegister();
+    qxMetaObject* lists = DazCore->getObjectMeta("qxFloatListList");
+    qxMetaObject* elements = DazCore->getObjectMeta("qxFloatList");
+    ASSERT_NE(lists, nullptr);
+    ASSERT_NE(elements, nullptr);
+    int listsAt = -1, elementsAt = -1;
+    for (int i = 0; i < DazCore->getNumObjectMetas(); ++i)
+    {
+        if (DazCore->getObjectMeta(i) == lists)
+            listsAt = i;
+        if (DazCore->getObjectMeta(i) == elements)
+            elementsAt = i;
+    }
+    EXPECT_LT(listsAt, elementsAt);
+    Qon::qxReleaseVorthex();
 }
