@@ -5,8 +5,6 @@
 #include "engine/attrs/qxLightAttr.h"
 #include "engine/attrs/qxTextureAttr.h"
 #include "engine/attrs/qxTextureUnitAttr.h"
-#include "engine/attrs/qxTextureAttr.h"
-#include "engine/attrs/qxTextureUnitAttr.h"
 
 #include "engine/core/qxMetaObject.h"
 #include "engine/core/qxRefMetaField.h"
