@@ -1,8 +1,12 @@
 #include "model/face.h"
 
+#include <cmath>
 #include <utility>
+#include <vector>
 
 #include "common/geometry/geomfilter.h"
+#include "common/geometry/lineutils.h"
+#include "common/geometry/polygon2d.h"
 #include "common/geometry/tolerance.h"
 #include "common/geometry/transformation.h"
 #include "macwin/carchive.h"
@@ -12,8 +16,10 @@
 #include "model/entityset.h"
 #include "model/faceenumerators.h"
 #include "model/geomarchive.h"
+#include "model/korvantamodel.h"
 #include "model/loop.h"
 #include "model/material.h"
+#include "model/renderingoptions.h"
 #include "model/vertex.h"
 #include "model/versioninfo.h"
 #include "model/versionmap.h"
@@ -25,7 +31,9 @@ KV_REGISTER_SCHEMAS(CFace, 3, 3, 3, 3, 3)
 
 namespace {
 
-// The back-reference event: a face turned over.
+// Back-reference events: a face merged into the argument, a face split off, a face turned over.
+constexpr int kBackReferenceFaceMerged = 3;
+constexpr int kBackReferenceFaceSplit = 4;
 constexpr int kBackReferenceFaceReversed = 7;
 
 // The smallest stored form of one loop reference: a 16-bit object tag.
@@ -241,6 +249,370 @@ void CFace::CopyPropertiesFrom(const CDrawingElement* pOther)
     CDrawingElement::CopyPropertiesFrom(pOther);
     if (pOther != nullptr && pOther->GetEntityType() == KVR_Face)
         SetBackMaterial(static_cast<const CFace*>(pOther)->GetBackMaterial());
+}
+
+// ---- plane and topology operations
+
+int CFace::GetProjectionAxis() const
+{
+    CUnitVector3d n = GetNormal();
+    double x = std::fabs(n.X());
+    double y = std::fabs(n.Y());
+    double z = std::fabs(n.Z());
+    if (x >= y && x >= z)
+        return 1;
+    return z <= y ? 2 : 0;
+}
+
+bool CFace::ComputePlane(CPlane* pPlane, bool bStore)
+{
+    CLoop* pLoop = m_loops.IsEmpty() ? nullptr : m_loops[0];
+    KV_ASSERT(pLoop);
+    if (pLoop == nullptr)
+        return false;
+    std::vector<CPoint3d> points;
+    points.reserve(16);
+    CEnumVertexLoop vertices(pLoop);
+    CVertex* pVertex = nullptr;
+    while (vertices.Next(pVertex))
+        points.push_back(pVertex->GetPosition());
+    if (points.size() < 3)
+        return false;
+    CPlane fitted = m_plane;
+    bool bFitted = fitted.FitToPoints(static_cast<int>(points.size()), points.data());
+    if (bStore) {
+        if (bFitted) {
+            RecordChange(true);
+            m_plane = fitted;
+            InvalidateBoundingBox();
+        }
+        if (!pLoop->IsCounterClockwise(GetNormal())) {
+            RecordChange(true);
+            m_plane.Reverse();
+        }
+        InvalidateBoundingBox();
+    }
+    if (pPlane != nullptr)
+        *pPlane = fitted;
+    return bFitted;
+}
+
+void CFace::MoveOutsideLoops(CFace* pOther)
+{
+    CLoop* pOuter = GetOuterLoop();
+    int axis = GetProjectionAxis();
+    std::vector<CLoop*> moving;
+    for (int i = 1; i < m_loops.GetSize(); ++i) {
+        CEnumVertexLoop vertices(m_loops[i]);
+        CVertex* pVertex = nullptr;
+        while (vertices.Next(pVertex)) {
+            if (pOuter->ClassifyPoint(pVertex->GetPosition(), g_lengthTolerance, axis, nullptr) == kPointOutside) {
+                moving.push_back(m_loops[i]);
+                break;
+            }
+        }
+    }
+    for (CLoop* pLoop : moving) {
+        RemoveLoop(pLoop, false);
+        pOther->AddLoop(pLoop);
+    }
+}
+
+CFace* CFace::SplitAlongEdges(int nEdges, CEdge** edges, CLoop* pLoop)
+{
+    RecordChange(true);
+    CLoop* pNewLoop = pLoop != nullptr ? pLoop->Split(nEdges, edges) : nullptr;
+    if (pNewLoop == nullptr)
+        return nullptr;
+    auto* pNewFace = new CFace(m_plane, pNewLoop);
+    ComputePlane(nullptr, true);
+    pNewFace->ComputePlane(nullptr, true);
+    if (pLoop == GetOuterLoop())
+        MoveOutsideLoops(pNewFace);
+    // Glued instances would be handed over here; faces here carry none.
+    pNewFace->CopyPropertiesFrom(this);
+    NotifyBackReferences(this, kBackReferenceFaceSplit, pNewFace);
+    InvalidateBoundingBox();
+    return pNewFace;
+}
+
+void CFace::MergeWith(CFace* pFace, CEdge* pEdge)
+{
+    RecordChange(true);
+    KV_ASSERT(pFace != this);
+    if (pFace == this || pFace == nullptr)
+        return;
+    TakeMaterialsFrom(pFace);
+    TakeLayerFrom(pFace);
+    CLoop* pLoop1 = pEdge != nullptr ? pEdge->GetLoopOnFace(this) : nullptr;
+    CLoop* pLoop2 = pEdge != nullptr ? pEdge->GetLoopOnFace(pFace) : nullptr;
+    KV_ASSERT(pLoop1 != NULL && pLoop2 != NULL);
+    if (pLoop1 == nullptr || pLoop2 == nullptr)
+        return;
+    pLoop1->Merge(pLoop2, pEdge);
+    std::vector<CLoop*> inner;
+    for (int i = pFace->m_loops.GetSize() - 1; i >= 0; --i) {
+        CLoop* pLoop = pFace->m_loops[i];
+        if (pLoop != nullptr && !pLoop->IsOuter() && pLoop != pLoop2)
+            inner.push_back(pLoop);
+    }
+    if (!inner.empty()) {
+        pFace->RecordChange(true);
+        for (CLoop* pLoop : inner) {
+            pFace->m_loops.Remove(pLoop);
+            pLoop->SetFace(nullptr);
+            AddLoop(pLoop);
+        }
+        pFace->InvalidateBoundingBox();
+    }
+    ComputePlane(nullptr, true);
+    NotifyBackReferences(pFace, kBackReferenceFaceMerged, this);
+}
+
+bool CFace::IsExactlyPlanar()
+{
+    CEnumVertexFace vertices(this);
+    CVertex* pVertex = nullptr;
+    while (vertices.Next(pVertex)) {
+        if (m_plane.DistanceTo(pVertex->GetPosition()) > g_lengthToleranceSquared)
+            return false;
+    }
+    return true;
+}
+
+int CFace::CollectSmoothSurface(CEntitySet& set)
+{
+    set.Add(this);
+    CKorvantaModel* pModel = GetModel();
+    CRenderingOptions* pOptions = pModel != nullptr ? pModel->GetRenderingOptions() : nullptr;
+    if (pOptions == nullptr || pOptions->GetDrawHidden())
+        return set.size();
+    std::vector<CFace*> stack{this};
+    while (!stack.empty()) {
+        CFace* pFace = stack.back();
+        stack.pop_back();
+        CEnumEdgeFace edges(pFace);
+        CEdge* pEdge = nullptr;
+        while (edges.Next(pEdge)) {
+            if (pEdge == nullptr || !pEdge->IsSoft(nullptr) || pEdge->CountEdgeUses() != 2)
+                continue;
+            CEnumFaceEdge faces(pEdge);
+            CFace* pOther = nullptr;
+            while (faces.Next(pOther)) {
+                if (pOther != nullptr && set.Add(pOther))
+                    stack.push_back(pOther);
+            }
+        }
+    }
+    return set.size();
+}
+
+bool CFace::IsInSmoothSurface()
+{
+    CKorvantaModel* pModel = GetModel();
+    CRenderingOptions* pOptions = pModel != nullptr ? pModel->GetRenderingOptions() : nullptr;
+    if (pOptions != nullptr && pOptions->GetDrawHidden())
+        return false;
+    CEnumEdgeFace edges(this);
+    CEdge* pEdge = nullptr;
+    while (edges.Next(pEdge)) {
+        if (pEdge != nullptr && pEdge->IsSoft(pOptions) && pEdge->CountEdgeUses() > 1)
+            return true;
+    }
+    return false;
+}
+
+int CFace::ClassifyLoop(CLoop* pLoop, bool bOuterOnly, const CTransformation* pXform)
+{
+    int axis = GetProjectionAxis();
+    if (pLoop == nullptr || pLoop->CountEdges() == 0) {
+        KV_ASSERT(0);
+        return 0;
+    }
+    CLoop* pOuter = GetOuterLoop();
+    if (pOuter == nullptr)
+        return 0;
+    int status = 0;
+    CEnumVertexLoop vertices(pLoop);
+    CVertex* pVertex = nullptr;
+    while (vertices.Next(pVertex)) {
+        CPoint3d p = pVertex->GetPosition();
+        if (pXform != nullptr)
+            pXform->Transform(p);
+        if (m_plane.DistanceTo(p) >= g_lengthTolerance) {
+            KV_ASSERT(0);
+            return 16;
+        }
+        int s = pOuter->ClassifyPoint(p, g_lengthTolerance, axis, nullptr);
+        if (status == 0) {
+            if (s == kPointOnEdge || s == kPointOnVertex)
+                return 32;
+            status = s;
+        }
+        else if (s != status) {
+            return 32;
+        }
+    }
+    KV_ASSERT(status == kPointInside || status == kPointOutside);
+    int expected = status == kPointInside ? kPointOutside : kPointInside;
+    CEnumVertex* pFaceVertices = bOuterOnly ? pOuter->EnumVertices() : EnumVertices();
+    int result = status == kPointInside ? 1 : 8;
+    while (pFaceVertices->Next(pVertex)) {
+        if (pLoop->ClassifyPoint(pVertex->GetPosition(), g_lengthTolerance, axis, pXform) != expected) {
+            result = 32;
+            break;
+        }
+    }
+    delete pFaceVertices;
+    return result;
+}
+
+// ---- loop housekeeping
+
+void CFace::ClassifyInnerLoops(std::vector<CLoop*>& outside, std::vector<CLoop*>& nested,
+                               std::vector<CLoop*>& duplicate, bool bTestOutside)
+{
+    if (m_loops.GetSize() < 2 || m_loops[0] == nullptr)
+        return;
+    std::vector<CPolygon2d> polygons(m_loops.GetSize());
+    for (int i = 0; i < m_loops.GetSize(); ++i)
+        if (m_loops[i] != nullptr)
+            m_loops[i]->ProjectToPolygon(m_plane, polygons[i], nullptr);
+    std::vector<int> remaining;
+    for (int i = 1; i < m_loops.GetSize(); ++i) {
+        if (m_loops[i] == nullptr)
+            continue;
+        if (bTestOutside && !polygons[0].Contains(polygons[i], true))
+            outside.push_back(m_loops[i]);
+        else
+            remaining.push_back(i);
+    }
+    if (remaining.size() < 2)
+        return;
+    std::vector<bool> listed(m_loops.GetSize(), false);
+    for (int i : remaining) {
+        for (int j : remaining) {
+            if (i == j || listed[j] || polygons[i] == polygons[j])
+                continue;
+            if (polygons[j].Contains(polygons[i], true)) {
+                nested.push_back(m_loops[i]);
+                listed[i] = true;
+                break;
+            }
+        }
+    }
+    // Of two equal loops the later one goes.
+    for (int i : remaining) {
+        if (listed[i])
+            continue;
+        for (int j : remaining) {
+            if (j >= i)
+                break;
+            if (!listed[j] && polygons[i] == polygons[j]) {
+                duplicate.push_back(m_loops[i]);
+                listed[i] = true;
+                break;
+            }
+        }
+    }
+}
+
+void CFace::RemoveStrayInnerLoops()
+{
+    std::vector<CLoop*> outside;
+    std::vector<CLoop*> nested;
+    std::vector<CLoop*> duplicate;
+    ClassifyInnerLoops(outside, nested, duplicate, true);
+    for (const std::vector<CLoop*>* pList : {&outside, &nested, &duplicate})
+        for (CLoop* pLoop : *pList)
+            RemoveLoop(pLoop, true);
+}
+
+std::vector<CFace*> CFace::RepairLoopsSharingEdges()
+{
+    std::vector<CFace*> newFaces;
+    // Every change takes at least one edge use away, so the passes are bounded by their number.
+    int passes = CountEdges() + 1;
+    for (bool bChanged = true; bChanged && passes-- > 0;) {
+        bChanged = false;
+        for (int i = 0; i < m_loops.GetSize() && !bChanged; ++i) {
+            CLoop* pLoop = m_loops[i];
+            CEdgeUse* pUse = nullptr;
+            CEdgeUse* pOther = nullptr;
+            if (pLoop->FindSharedEdgeUseInFace(pUse, pOther)) {
+                bChanged = JoinLoopsAtEdge(pUse, pOther) != nullptr;
+            }
+            else if (CEdge* pEdge = pLoop->FindRepeatedEdge()) {
+                CLoop* pNew = SplitLoopAtEdge(pEdge);
+                if (pNew != nullptr && pNew->GetFace() != this)
+                    newFaces.push_back(pNew->GetFace());
+                bChanged = true;
+            }
+        }
+        // A hole worn down to fewer than three uses encloses nothing.
+        for (int i = m_loops.GetSize() - 1; i >= 1; --i) {
+            if (m_loops[i]->CountEdges() < 3) {
+                RemoveLoop(m_loops[i], true);
+                bChanged = true;
+            }
+        }
+    }
+    return newFaces;
+}
+
+CLoop* CFace::FindFilledHole() const
+{
+    CLoop* pOuter = GetOuterLoop();
+    CEdgeUse* pFirst = pOuter != nullptr ? pOuter->GetFirstEdgeUse() : nullptr;
+    if (pFirst == nullptr)
+        return nullptr;
+    CEnumEdgeUsePartners partners(pFirst);
+    CEdgeUse* pPartner = nullptr;
+    while (partners.Next(pPartner)) {
+        CLoop* pLoop = pPartner->GetLoop();
+        CFace* pFace = pPartner->GetFace();
+        if (pLoop == nullptr || pLoop->IsOuter() || pFace == nullptr || pFace == this ||
+            !pFace->GetPlane().IsEqual(m_plane, false, g_lengthTolerance))
+            continue;
+        bool bAll = true;
+        CEnumEdgeLoop edges(pOuter);
+        CEdge* pEdge = nullptr;
+        while (bAll && edges.Next(pEdge))
+            bAll = pEdge->IsUsedByLoop(pLoop);
+        if (bAll)
+            return pLoop;
+    }
+    return nullptr;
+}
+
+CEdge* CFace::FindSharedEdge(const CFace* pOther) const
+{
+    CEnumEdgeFace edges(this);
+    CEdge* pEdge = nullptr;
+    while (edges.Next(pEdge)) {
+        if (pEdge != nullptr && pEdge->HasFace(pOther))
+            return pEdge;
+    }
+    return nullptr;
+}
+
+bool CFace::JoinLoops(CVertex* vStart, CEdge* eStart, CLoop* pLoop1, CVertex* vEnd, CEdge* eEnd, CLoop* pLoop2)
+{
+    KV_ASSERT(pLoop1 != pLoop2 && HasLoop(pLoop1) && HasLoop(pLoop2));
+    if (pLoop1 == pLoop2 || !HasLoop(pLoop1) || !HasLoop(pLoop2))
+        return false;
+    // The loop that stays is the outer one, so the chain is walked from its end.
+    if (pLoop2 == GetOuterLoop()) {
+        std::swap(pLoop1, pLoop2);
+        std::swap(vStart, vEnd);
+        std::swap(eStart, eEnd);
+    }
+    RecordChange(true);
+    if (!pLoop1->Bridge(vStart, eStart, vEnd, eEnd, pLoop2))
+        return false;
+    RemoveLoop(pLoop2, true);
+    InvalidateBoundingBox();
+    return true;
 }
 
 // ---- entity operations

@@ -3,6 +3,8 @@
 // face's own.
 #pragma once
 
+#include <vector>
+
 #include "common/geometry/boundingbox.h"
 #include "common/geometry/plane.h"
 #include "model/drawingelement.h"
@@ -11,6 +13,9 @@
 
 // Loop counts at or above this in a file are taken for corruption.
 constexpr LONG kMaxStoredLoops = 100000;
+
+class CComponent;
+class CEntitySet;
 
 class CFace : public CDrawingElement
 {
@@ -59,6 +64,67 @@ public:
     void ReversePlane();
     void Reverse();
 
+    // ---- plane and topology operations
+    // Fits the plane to the outer loop; with bStore keeps a successful fit and turns the plane so
+    // that the outer loop runs counter-clockwise. pPlane receives the fit.
+    bool ComputePlane(tavrel::geometry::CPlane* pPlane, bool bStore);
+    // Cuts the face along a chain joining two vertices of pLoop; the new face is in no component.
+    CFace* SplitAlongEdges(int nEdges, CEdge** edges, CLoop* pLoop);
+    // Joins the other face across the shared edge; the caller erases the other face.
+    void MergeWith(CFace* pFace, CEdge* pEdge);
+    void MergeAcrossEdge(CFace* pFace, CEdge* pEdge) { MergeWith(pFace, pEdge); }
+    bool IsExactlyPlanar();
+    int CollectSmoothSurface(CEntitySet& set);
+    bool IsInSmoothSurface();
+    // 0 no edge, 1 inside, 8 around the face, 16 off the plane, 32 anything else.
+    int ClassifyLoop(CLoop* pLoop, bool bOuterOnly, const tavrel::geometry::CTransformation* pXform);
+    // The coordinate left out when the face is projected to 2D.
+    int GetProjectionAxis() const;
+    int GetDominantAxis() const { return GetProjectionAxis(); }
+
+    // ---- loop housekeeping
+    // Inner loops outside the outer loop (with bTestOutside) to rpOutside; then, among the remaining
+    // ones, loops inside another inner loop to rpNested and loops equal to another to rpDuplicate.
+    void ClassifyInnerLoops(std::vector<CLoop*>& outside, std::vector<CLoop*>& nested,
+                            std::vector<CLoop*>& duplicate, bool bTestOutside);
+    void RemoveStrayInnerLoops();
+    // Splits loops at edges they use twice and gives the pieces their faces; answers the new faces
+    // (in no component yet).
+    std::vector<CFace*> RepairLoopsSharingEdges();
+    // The inner loop of another face in this plane that runs along this face's whole outer loop.
+    CLoop* FindFilledHole() const;
+    CEdge* FindSharedEdge(const CFace* pOther) const;
+    // Joins two loops of this face through the chain from eStart at vStart to eEnd at vEnd; the outer
+    // loop stays and the other is removed and erased.
+    bool JoinLoops(CVertex* vStart, CEdge* eStart, CLoop* pLoop1, CVertex* vEnd, CEdge* eEnd, CLoop* pLoop2);
+
+    // ---- face algorithms
+    // Status bits: 1 inside, 2 on an edge, 4 on a vertex, 8 outside, 16 off the plane.
+    int ClassifyPoint(const tavrel::geometry::CPoint3d& p, double tolerance, bool bIgnoreOpenings);
+    double GetArea(const tavrel::geometry::CTransformation* pTransform = nullptr);
+    int Intersect(const tavrel::geometry::CRay3d& ray, tavrel::geometry::CPoint3d& point) override;
+    bool IntersectPickRay(const tavrel::geometry::CRay3d& ray) override;
+    // length below 1e30 limits the ray; the hit point goes to out.
+    bool IntersectPickRay(const tavrel::geometry::CRay3d& ray, double length, tavrel::geometry::CPoint3d& out,
+                          double tolerance, bool bSkipHidden);
+    void OrientNeighbours(std::vector<CFace*>& queue);
+    // Turns every face reachable across shared edges to agree with this one.
+    void OrientConnectedFaces(CEntitySet& visited);
+    void OrientConnectedFaces();
+    CFace* FindNextFaceAround(CEdgeUse* pUse);
+    double MaxDistanceFromEdgeLine(CEdge* pEdge);
+    bool MergeLoops(CLoop* pLoop1, CLoop* pLoop2, CEdge* pEdge);
+    CLoop* JoinLoopsAtEdge(CEdgeUse* pEdgeUse1, CEdgeUse* pEdgeUse2);
+    void TakeLayerFrom(CFace* pOther);
+    void TakeMaterialsFrom(CFace* pOther);
+    // Splits the loop that uses the edge twice; an outer piece becomes a new face (in no component).
+    CLoop* SplitLoopAtEdge(CEdge* pEdge);
+    void MoveContainedLoops(CFace* pNewFace);
+    // 0 when no loop of this face touches a loop of the other (CLoop::Touches otherwise).
+    int FindLoopContact(CFace* pOther);
+    static void AddSplitResults(CComponent* pOwner, CDrawingElement* pSource, const std::vector<CFace*>& faces,
+                                const std::vector<CEdge*>& edges);
+
     CMaterial* GetBackMaterial() const { return m_pBackMaterial; }
     void SetBackMaterial(CMaterial* pMaterial);
     const tavrel::geometry::CPlane& GetPlane() const { return m_plane; }
@@ -66,12 +132,17 @@ public:
     void SetPlane(const tavrel::geometry::CPlane& plane);
     const tavrel::geometry::CBoundingBox3d& GetCachedBoundingBox();
     void InvalidateBoundingBox() { m_box = tavrel::geometry::CBoundingBox3d(); }
+    // The three-bit working field of topology walks (flag bits 19 to 21); not recorded.
+    int GetSearchMark() const { return static_cast<int>((m_flags >> 19) & 7u); }
+    void SetSearchMark(int mark) { m_flags = (m_flags & ~(7u << 19)) | ((static_cast<DWORD>(mark) & 7u) << 19); }
 
 protected:
     // The undo snapshot: the same loops, the back material without a reference.
     CFace(const CFace& other);
 
 private:
+    // Inner loops with a vertex outside this face's outer loop move to the other face.
+    void MoveOutsideLoops(CFace* pOther);
     void AddOuterLoopPositions(tavrel::geometry::CBoundingBox3d& box,
                                const tavrel::geometry::CTransformation* pTransform) const;
     void ReadBackMaterial(CArchive& ar, UINT nSchema);

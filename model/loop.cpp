@@ -295,6 +295,24 @@ CFace* CLoop::FindCoplanarFace() const
     return candidates.empty() ? nullptr : candidates.front();
 }
 
+int CLoop::Touches(const CLoop* pOther) const
+{
+    if (pOther == nullptr || pOther == this)
+        return 0;
+    if (FindCommonEdge(pOther) != nullptr)
+        return 1;
+    CEnumVertexLoop mine(this);
+    CVertex* pVertex = nullptr;
+    while (mine.Next(pVertex)) {
+        CEnumVertexLoop theirs(pOther);
+        CVertex* pOtherVertex = nullptr;
+        while (theirs.Next(pOtherVertex))
+            if (pOtherVertex == pVertex)
+                return 2;
+    }
+    return 0;
+}
+
 double CLoop::ComputeArea(const CUnitVector3d& normal, const CTransformation* pTransform) const
 {
     CEnumVertexLoop vertices(this);
@@ -526,6 +544,455 @@ bool CLoop::Orient(const CUnitVector3d& normal, bool bCounterClockwise)
     if ((ComputeArea(normal, nullptr) > 0.0) != bCounterClockwise)
         Reverse();
     return ComputeConvexity(normal, false);
+}
+
+// ---- ring editing
+
+namespace {
+
+// Links the uses into one closed ring in vector order.
+void LinkRing(const std::vector<CEdgeUse*>& ring)
+{
+    size_t n = ring.size();
+    for (size_t i = 0; i < n; ++i) {
+        CEdgeUse* pNext = ring[(i + 1) % n];
+        if (ring[i]->GetNext() != pNext)
+            ring[i]->SetNext(pNext);
+        if (pNext->GetPrevious() != ring[i])
+            pNext->SetPrevious(ring[i]);
+    }
+}
+
+void Link(CEdgeUse* pFrom, CEdgeUse* pTo)
+{
+    pFrom->SetNext(pTo);
+    pTo->SetPrevious(pFrom);
+}
+
+// The uses from pFirst along the next links up to and including pLast (bounded by the ring's size).
+std::vector<CEdgeUse*> CollectRun(CEdgeUse* pFirst, CEdgeUse* pLast, int bound)
+{
+    std::vector<CEdgeUse*> run;
+    CEdgeUse* pUse = pFirst;
+    while (pUse != nullptr && static_cast<int>(run.size()) <= bound) {
+        run.push_back(pUse);
+        if (pUse == pLast)
+            break;
+        pUse = pUse->GetNext();
+    }
+    return run;
+}
+
+bool SamePosition(const CVertex* pA, const CVertex* pB)
+{
+    return pA != nullptr && pB != nullptr && pA->GetPosition().IsEqual(pB->GetPosition(), g_lengthTolerance);
+}
+
+} // namespace
+
+CUnitVector3d CLoop::GetFaceNormal() const
+{
+    return m_pFace != nullptr ? m_pFace->GetNormal() : CUnitVector3d(0.0, 0.0, 1.0);
+}
+
+bool CLoop::FindEdgeUsesAtVertex(const CVertex* pVertex, CEdgeUse*& rpIncoming, CEdgeUse*& rpOutgoing) const
+{
+    rpIncoming = nullptr;
+    rpOutgoing = nullptr;
+    if (m_pFirstEdgeUse == nullptr || pVertex == nullptr)
+        return false;
+    if (m_pFirstEdgeUse->GetStart() == pVertex) {
+        rpIncoming = m_pFirstEdgeUse->GetPrevious();
+        rpOutgoing = m_pFirstEdgeUse;
+        return rpIncoming != nullptr;
+    }
+    CEnumEdgeUseLoop uses(this);
+    CEdgeUse* pUse = nullptr;
+    while (uses.Next(pUse)) {
+        if (pUse->GetEnd() == pVertex) {
+            rpIncoming = pUse;
+            rpOutgoing = pUse->GetNext();
+            return rpOutgoing != nullptr;
+        }
+    }
+    return false;
+}
+
+// A new use of the edge behind rpAfter, running on from where rpAfter ends; rpAfter becomes it.
+void CLoop::InsertEdgeUses(CEdgeUse*& rpAfter, CEdge* pEdge)
+{
+    bool bReversed = rpAfter != nullptr && pEdge->GetEnd() == rpAfter->GetEnd();
+    rpAfter = new CEdgeUse(pEdge, bReversed ? 1 : 0, rpAfter, this);
+}
+
+CEdgeUse* CLoop::AppendEdgeUses(CEdgeUse* pAfter, int count, CEdge** edges)
+{
+    RecordChange(true);
+    for (int i = 0; i < count; ++i)
+        InsertEdgeUses(pAfter, edges[i]);
+    return pAfter;
+}
+
+CEdgeUse* CLoop::AppendEdgeUsesReversed(CEdgeUse* pAfter, int count, CEdge** edges)
+{
+    RecordChange(true);
+    for (int i = count - 1; i >= 0; --i)
+        InsertEdgeUses(pAfter, edges[i]);
+    return pAfter;
+}
+
+CEdgeUse* CLoop::AppendEdgeChain(CEdgeUse* pAfter, CVertex* pStart, CEdge* pFirst, CEdge* pLast)
+{
+    RecordChange(true);
+    CVertex* pVertex = pStart;
+    CEdge* pEdge = pFirst;
+    // A chain that never reaches its last edge stops after as many steps as a ring may have.
+    int bound = GetEdgeBound();
+    for (int steps = 0; pEdge != nullptr && pVertex != nullptr && steps <= bound; ++steps) {
+        pAfter = new CEdgeUse(pEdge, pEdge->GetEnd() == pVertex ? 1 : 0, pAfter, this);
+        if (pEdge == pLast)
+            break;
+        pVertex = pEdge->GetOtherVertex(pVertex);
+        pEdge = pVertex != nullptr ? pVertex->GetOtherEdge(pEdge) : nullptr;
+    }
+    return pAfter;
+}
+
+int CLoop::RemoveSpurs(CEdgeUse* pUse)
+{
+    RecordChange(true);
+    int pairs = 0;
+    while (pUse != nullptr && pUse->GetPrevious() != nullptr && pUse->GetPrevious()->GetEdge() == pUse->GetEdge()) {
+        CEdgeUse* pPrevious = pUse->GetPrevious();
+        CEdgeUse* pNext = pUse->GetNext();
+        pUse->Erase();
+        if (pPrevious != pUse)
+            pPrevious->Erase();
+        ++pairs;
+        if (pNext == pUse || pNext == pPrevious || pNext == nullptr)
+            return pairs;
+        pUse = pNext;
+    }
+    while (pUse != nullptr && pUse->GetNext() != nullptr && pUse->GetNext()->GetEdge() == pUse->GetEdge()) {
+        CEdgeUse* pNext = pUse->GetNext();
+        CEdgeUse* pPrevious = pUse->GetPrevious();
+        pUse->Erase();
+        if (pNext != pUse)
+            pNext->Erase();
+        ++pairs;
+        if (pPrevious == pUse || pPrevious == pNext || pPrevious == nullptr)
+            return pairs;
+        pUse = pPrevious;
+    }
+    return pairs;
+}
+
+bool CLoop::ReplaceChain(CEdgeUse* pOldStart, CEdgeUse* pOldEnd, CEdgeUse* pNewStart, CEdgeUse* pNewEnd)
+{
+    KV_ASSERT(pOldStart->GetLoop() == this);
+    KV_ASSERT(pOldEnd->GetLoop() == this);
+    KV_ASSERT(pOldStart->GetPrevious() != pOldEnd);
+    KV_ASSERT(pOldEnd->GetNext() != pOldStart);
+    KV_ASSERT(pOldStart->GetStart() == pNewStart->GetEnd());
+    KV_ASSERT(pOldEnd->GetEnd() == pNewEnd->GetStart());
+    RecordChange(true);
+    int bound = GetEdgeBound();
+    // The other ring's run is read before this ring changes.
+    std::vector<CEdgeUse*> replacement;
+    for (CEdgeUse* pUse = pNewStart; pUse != nullptr && static_cast<int>(replacement.size()) <= bound;
+         pUse = pUse->GetPrevious()) {
+        replacement.push_back(pUse);
+        if (pUse == pNewEnd)
+            break;
+    }
+    CEdgeUse* pBefore = pOldStart->GetPrevious();
+    for (CEdgeUse* pUse : CollectRun(pOldStart, pOldEnd, bound))
+        pUse->Erase();
+    CEdgeUse* pAfter = pBefore;
+    for (CEdgeUse* pUse : replacement)
+        pAfter = new CEdgeUse(pUse->GetEdge(), pUse->IsReversed() ? 0 : 1, pAfter, this);
+    if (m_pFace != nullptr)
+        m_pFace->InvalidateBoundingBox();
+    return ComputeConvexity(GetFaceNormal(), false);
+}
+
+bool CLoop::Merge(CLoop* pLoop, CEdge* pEdge)
+{
+    KV_ASSERT(pLoop != this);
+    if (pLoop == this || pLoop == nullptr || pEdge == nullptr)
+        return false;
+    CEdgeUse* pEU1Start = pEdge->GetEdgeUseOfLoop(this);
+    CEdgeUse* pEU2Start = pEdge->GetEdgeUseOfLoop(pLoop);
+    KV_ASSERT(pEU1Start != NULL && pEU2Start != NULL);
+    if (pEU1Start == nullptr || pEU2Start == nullptr)
+        return false;
+    RecordChange(true);
+    pLoop->RecordChange(true);
+    bool bReversed = pEU1Start->IsReversed() == pEU2Start->IsReversed();
+    if (bReversed)
+        pLoop->Reverse();
+    // The run as this ring meets it (first to last) and the matching uses of the other ring, which
+    // runs the other way: its first use matches this run's last.
+    CEdgeUse* pRun1First = pEU1Start;
+    CEdgeUse* pRun2Last = pEU2Start;
+    CEdgeUse* pRun1Last = nullptr;
+    CEdgeUse* pRun2First = nullptr;
+    int shared = pEU1Start->CountSharedRun(pRun1First, pRun2Last, pRun1Last, pRun2First);
+    int count1 = CountEdges();
+    int count2 = pLoop->CountEdges();
+    if (shared >= count1 && shared >= count2) {
+        if (bReversed)
+            pLoop->Reverse();
+        return false;
+    }
+    std::vector<CEdgeUse*> rest;
+    if (shared < count1)
+        rest = CollectRun(pRun1Last->GetNext(), pRun1First->GetPrevious(), count1);
+    if (shared < count2) {
+        std::vector<CEdgeUse*> rest2 = CollectRun(pRun2Last->GetNext(), pRun2First->GetPrevious(), count2);
+        rest.insert(rest.end(), rest2.begin(), rest2.end());
+    }
+    std::vector<CEdgeUse*> runs = CollectRun(pRun1First, pRun1Last, count1);
+    std::vector<CEdgeUse*> run2 = CollectRun(pRun2First, pRun2Last, count2);
+    runs.insert(runs.end(), run2.begin(), run2.end());
+    LinkRing(rest);
+    LinkRing(runs);
+    for (CEdgeUse* pUse : rest)
+        if (pUse->GetLoop() != this)
+            pUse->SetLoop(this);
+    for (CEdgeUse* pUse : runs)
+        if (pUse->GetLoop() != pLoop)
+            pUse->SetLoop(pLoop);
+    // The entry is the use just before the run in this ring (or in the other's when none is left here).
+    SetFirstEdgeUse(rest.empty() ? nullptr : (shared < count1 ? rest[count1 - shared - 1] : rest.back()));
+    pLoop->SetFirstEdgeUse(runs.front());
+    for (CEdgeUse* pUse : runs)
+        pUse->Erase();
+    ComputeConvexity(GetFaceNormal(), false);
+    return true;
+}
+
+CLoop* CLoop::SplitAtRepeatedEdge(CEdge* pEdge)
+{
+    CEdgeUse* pUse1 = pEdge != nullptr ? pEdge->GetEdgeUseOfLoop(this) : nullptr;
+    CEdgeUse* pUse2 = nullptr;
+    if (pUse1 != nullptr) {
+        CEnumEdgeUsePartners partners(pUse1);
+        CEdgeUse* pOther = nullptr;
+        while (pUse2 == nullptr && partners.Next(pOther))
+            if (pOther->GetLoop() == this)
+                pUse2 = pOther;
+    }
+    if (pUse2 == nullptr)
+        return nullptr;
+    RecordChange(true);
+    CEdgeUse* pPrev1 = pUse1->GetPrevious();
+    CEdgeUse* pNext1 = pUse1->GetNext();
+    CEdgeUse* pPrev2 = pUse2->GetPrevious();
+    CEdgeUse* pNext2 = pUse2->GetNext();
+    bool bBridge = pUse1->IsReversed() != pUse2->IsReversed();
+    CLoop* pNew = nullptr;
+    if (bBridge) {
+        pUse1->Erase();
+        pUse2->Erase();
+        if (pUse2 == pPrev1 || pUse2 == pNext1) {
+            if (m_pFirstEdgeUse != nullptr)
+                RemoveSpurs(pUse2 == pNext1 ? pPrev1 : pPrev2);
+            return nullptr;
+        }
+        Link(pPrev1, pNext2);
+        Link(pPrev2, pNext1);
+        SetFirstEdgeUse(pPrev1);
+        pNew = new CLoop(pPrev2, m_pFace);
+    }
+    else {
+        Link(pUse1, pNext2);
+        Link(pUse2, pNext1);
+        SetFirstEdgeUse(pUse1);
+        pNew = new CLoop(pUse2, m_pFace);
+    }
+    RemoveSpurs(pPrev1);
+    pNew->RemoveSpurs(pPrev2);
+    int count1 = CountEdges();
+    int count2 = pNew->CountEdges();
+    if (count1 < 3 || count2 < 3) {
+        if (count1 < 3 && count2 >= 3)
+            SwapEdgeUses(pNew);
+        pNew->Erase();
+        return nullptr;
+    }
+    CUnitVector3d normal = GetFaceNormal();
+    double area1 = ComputeArea(normal, nullptr);
+    double area2 = pNew->ComputeArea(normal, nullptr);
+    if (bBridge) {
+        if (m_bOuter && area1 <= 0.0 && area2 > 0.0) {
+            SwapEdgeUses(pNew);
+            std::swap(area1, area2);
+        }
+        pNew->SetOuter((!m_bOuter || area1 > 0.0) && area2 > 0.0);
+    }
+    else {
+        if (area2 <= 0.0)
+            pNew->Reverse();
+        pNew->SetOuter(true);
+    }
+    ComputeConvexity(normal, false);
+    pNew->ComputeConvexity(normal, false);
+    return pNew;
+}
+
+void CLoop::RemoveDegenerateEdges()
+{
+    RecordChange(true);
+    CString description = GetEntityDescription(this);
+    bool bChanged = true;
+    // Each pass removes one use or a pair, so the passes end.
+    while (bChanged && m_pFirstEdgeUse != nullptr) {
+        bChanged = false;
+        CEnumEdgeUseLoop uses(this);
+        CEdgeUse* pUse = nullptr;
+        while (!bChanged && uses.Next(pUse)) {
+            CVertex* pStart = pUse->GetStart();
+            CVertex* pEnd = pUse->GetEnd();
+            CEdgeUse* pPrev = pUse->GetPrevious();
+            if (pStart == pEnd || SamePosition(pStart, pEnd)) {
+                AppendToMessageLog(20864u, static_cast<LPCTSTR>(GetEntityDescription(pUse->GetEdge())),
+                                   static_cast<LPCTSTR>(description));
+                if (pStart != pEnd && pStart != nullptr)
+                    pStart->Merge(pEnd);
+                pUse->Erase();
+                bChanged = true;
+            }
+            else if (pPrev != nullptr && pPrev != pUse && pPrev->GetEdge() == pUse->GetEdge()) {
+                AppendToMessageLog(20865u, static_cast<LPCTSTR>(GetEntityDescription(pUse->GetEdge())),
+                                   static_cast<LPCTSTR>(description));
+                CEdgeUse* pEdgeUse = pUse;
+                KV_ASSERT(pPrev->IsReversed() != pEdgeUse->IsReversed());
+                CEdgeUse* pNext = pUse->GetNext();
+                pUse->Erase();
+                pPrev->Erase();
+                if (pNext != pUse && pNext != pPrev) {
+                    CVertex* pBefore = pNext->GetPrevious()->GetEnd();
+                    CVertex* pAt = pNext->GetStart();
+                    if (pBefore != pAt && SamePosition(pBefore, pAt))
+                        pBefore->Merge(pAt);
+                }
+                bChanged = true;
+            }
+        }
+    }
+}
+
+bool CLoop::Bridge(CVertex* pVertex, CEdge* pFirst, CVertex* pOtherVertex, CEdge* pLast, CLoop* pOther)
+{
+    CEdgeUse* pIn1 = nullptr;
+    CEdgeUse* pOut1 = nullptr;
+    CEdgeUse* pIn2 = nullptr;
+    CEdgeUse* pOut2 = nullptr;
+    if (pOther == nullptr || pOther == this || !FindEdgeUsesAtVertex(pVertex, pIn1, pOut1) ||
+        !pOther->FindEdgeUsesAtVertex(pOtherVertex, pIn2, pOut2))
+        return false;
+    RecordChange(true);
+    pOther->RecordChange(true);
+    CEdgeUse* pForwardEnd = AppendEdgeChain(pIn1, pVertex, pFirst, pLast);
+    AppendEdgeChain(pForwardEnd, pOtherVertex, pLast, pFirst);
+    CEdgeUse* pReturnStart = pForwardEnd->GetNext();
+    CEnumEdgeUseLoop uses(pOther);
+    CEdgeUse* pUse = nullptr;
+    std::vector<CEdgeUse*> moved;
+    while (uses.Next(pUse))
+        moved.push_back(pUse);
+    for (CEdgeUse* p : moved)
+        p->SetLoop(this);
+    pOther->SetFirstEdgeUse(nullptr);
+    Link(pForwardEnd, pOut2);
+    Link(pIn2, pReturnStart);
+    ClearConvex();
+    if (m_pFace != nullptr)
+        m_pFace->InvalidateBoundingBox();
+    return true;
+}
+
+CLoop* CLoop::Split(int count, CEdge** edges)
+{
+    if (count < 1)
+        return nullptr;
+    CVertex* pStart = edges[0]->GetStart();
+    CVertex* pEnd = edges[0]->GetEnd();
+    if (count >= 2) {
+        for (int i = 0; i + 1 < count; ++i) {
+            CVertex* pCommonVertex = edges[i]->GetCommonVertex(edges[i + 1]);
+            KV_ASSERT(pCommonVertex);
+            if (pCommonVertex == nullptr)
+                return nullptr;
+            if (i == 0)
+                pStart = edges[0]->GetOtherVertex(pCommonVertex);
+            if (i + 2 == count)
+                pEnd = edges[i + 1]->GetOtherVertex(pCommonVertex);
+        }
+    }
+    if (pStart == pEnd)
+        return nullptr;
+    CEdgeUse* pIn1 = nullptr;
+    CEdgeUse* pOut1 = nullptr;
+    CEdgeUse* pIn2 = nullptr;
+    CEdgeUse* pOut2 = nullptr;
+    if (!FindEdgeUsesAtVertex(pStart, pIn1, pOut1) || !FindEdgeUsesAtVertex(pEnd, pIn2, pOut2))
+        return nullptr;
+    RecordChange(true);
+    Link(pIn1, pOut2);
+    Link(pIn2, pOut1);
+    SetFirstEdgeUse(pIn1);
+    auto* pNew = new CLoop(pOut1, nullptr);
+    AppendEdgeUses(pIn1, count, edges);
+    // The new ring runs back along the chain from where it was cut, the end of its last use.
+    pNew->AppendEdgeUsesReversed(pIn2, count, edges);
+    CUnitVector3d normal = GetFaceNormal();
+    double area1 = ComputeArea(normal, nullptr);
+    double area2 = pNew->ComputeArea(normal, nullptr);
+    if (std::fabs(area2) < g_lengthTolerance) {
+        pNew->Erase();
+        return nullptr;
+    }
+    if (std::fabs(area1) < g_lengthTolerance) {
+        SwapEdgeUses(pNew);
+        pNew->Erase();
+        return nullptr;
+    }
+    if (m_bOuter) {
+        if (area1 < 0.0)
+            Reverse();
+        if (area2 < 0.0)
+            pNew->Reverse();
+    }
+    else {
+        if (area1 > 0.0) {
+            SwapEdgeUses(pNew);
+            area2 = area1;
+        }
+        if (area2 < 0.0)
+            pNew->Reverse();
+    }
+    ComputeConvexity(normal, false);
+    pNew->ComputeConvexity(normal, false);
+    return pNew;
+}
+
+void CLoop::SwapEdgeUses(CLoop* pOther)
+{
+    RecordChange(true);
+    pOther->RecordChange(true);
+    std::swap(m_pFirstEdgeUse, pOther->m_pFirstEdgeUse);
+    for (CLoop* pLoop : {this, pOther}) {
+        std::vector<CEdgeUse*> ring;
+        CEnumEdgeUseLoop uses(pLoop);
+        CEdgeUse* pUse = nullptr;
+        while (uses.Next(pUse))
+            ring.push_back(pUse);
+        for (CEdgeUse* p : ring)
+            if (p->GetLoop() != pLoop)
+                p->SetLoop(pLoop);
+    }
 }
 
 // ---- entity operations

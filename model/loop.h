@@ -58,6 +58,8 @@ public:
     CEdge* FindRepeatedEdge() const;
     bool FindSharedEdgeUseInFace(CEdgeUse*& rpUse, CEdgeUse*& rpOther) const;
     CFace* FindCoplanarFace() const;
+    // 1 when the loops share an edge, 2 when they share only a vertex, else 0.
+    int Touches(const CLoop* pOther) const;
     double ComputeArea(const tavrel::geometry::CUnitVector3d& normal,
                        const tavrel::geometry::CTransformation* pTransform) const;
     bool HasArea(const tavrel::geometry::CUnitVector3d& normal, double* pArea) const;
@@ -81,12 +83,33 @@ public:
     void Reverse();
     bool Orient(const tavrel::geometry::CUnitVector3d& normal, bool bCounterClockwise);
 
+    // Ring editing: each records this loop (and the loops it touches) first.
+    bool FindEdgeUsesAtVertex(const CVertex* pVertex, CEdgeUse*& rpIncoming, CEdgeUse*& rpOutgoing) const;
+    CEdgeUse* AppendEdgeUses(CEdgeUse* pAfter, int count, CEdge** edges);
+    CEdgeUse* AppendEdgeUsesReversed(CEdgeUse* pAfter, int count, CEdge** edges);
+    CEdgeUse* AppendEdgeChain(CEdgeUse* pAfter, CVertex* pStart, CEdge* pFirst, CEdge* pLast);
+    // Erases back-and-forth pairs of uses around the use; answers the number of pairs.
+    int RemoveSpurs(CEdgeUse* pEdgeUse);
+    // Puts the reversed copy of another ring's run (new start back to new end) in place of a run here.
+    bool ReplaceChain(CEdgeUse* pOldStart, CEdgeUse* pOldEnd, CEdgeUse* pNewStart, CEdgeUse* pNewEnd);
+    // Absorbs the other loop across the run of edges both share around the edge; the other loop is
+    // left without uses. False when nothing could be joined.
+    bool Merge(CLoop* pOther, CEdge* pEdge);
+    CLoop* SplitAtRepeatedEdge(CEdge* pEdge);
+    void RemoveDegenerateEdges();
+    bool Bridge(CVertex* pVertex, CEdge* pFirst, CVertex* pOtherVertex, CEdge* pLast, CLoop* pOther);
+    // Cuts the ring along a chain of edges whose two ends lie on it; the new loop has no face yet.
+    CLoop* Split(int count, CEdge** edges);
+    void SwapEdgeUses(CLoop* pOther);
+
 protected:
     // The undo snapshot shares the ring.
     CLoop(const CLoop& other);
 
 private:
     void BuildRing(int count, CEdge** edges);
+    tavrel::geometry::CUnitVector3d GetFaceNormal() const;
+    void InsertEdgeUses(CEdgeUse*& rpAfter, CEdge* pEdge);
 
     CFace* m_pFace;
     CEdgeUse* m_pFirstEdgeUse;

@@ -18,6 +18,7 @@
 #include "model/versionmap.h"
 #include "common/geometry/transformation.h"
 #include "tests/model/modeltesting.h"
+#include "tests/model/planartesting.h"
 #include "tests/model/topology_helpers.h"
 
 using namespace kvtest;
@@ -383,6 +384,191 @@ TEST_F(Face, InvalidLoopCountFixturesAreRefused)
         CVersionMap::SetCurrentMap(nullptr);
         CEdge::ClearLoadedCurveEdges();
     }
+}
+
+} // namespace
+
+namespace {
+
+using P = CPoint3d;
+
+class FaceTopology : public PlanarTest
+{
+protected:
+    CFace* Square(double x0, double y0, double side)
+    {
+        return Face({{x0, y0, 0}, {x0 + side, y0, 0}, {x0 + side, y0 + side, 0}, {x0, y0 + side, 0}});
+    }
+
+    // A loop of edges of its own (no face), counter-clockwise in z = 0.
+    CLoop* FreeLoop(std::initializer_list<P> points)
+    {
+        std::vector<CEdge*> edges = Ring(points);
+        auto* pLoop = new CLoop(static_cast<int>(edges.size()), edges.data(), CVector3d(0, 0, -1));
+        m_freeLoops.push_back(pLoop);
+        return pLoop;
+    }
+
+    ~FaceTopology() override
+    {
+        for (CLoop* pLoop : m_freeLoops)
+            pLoop->Erase();
+    }
+
+    std::vector<CLoop*> m_freeLoops;
+};
+
+TEST_F(FaceTopology, ComputePlaneFollowsTheOuterLoop)
+{
+    // Stored upside down: the fit turns the plane so that the loop runs counter-clockwise.
+    std::vector<CEdge*> edges = Ring({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
+    CFace* pFace = Keep(new CFace(4, edges.data(), CPlane(0, 0, 1, 0)));
+    pFace->GetOuterLoop()->Reverse();
+    CPlane fitted;
+    EXPECT_TRUE(pFace->ComputePlane(&fitted, true));
+    EXPECT_TRUE(pFace->GetOuterLoop()->IsCounterClockwise(pFace->GetNormal()));
+    EXPECT_NEAR(pFace->GetNormal().Z(), -1.0, 1e-12);
+
+    // A bent quadrilateral keeps its plane.
+    CFace* pBent = Face({{5, 0, 0}, {6, 0, 0}, {6, 1, 0.01}, {5, 1, 0}});
+    CPlane before = pBent->GetPlane();
+    EXPECT_FALSE(pBent->ComputePlane(nullptr, true));
+    EXPECT_TRUE(pBent->GetPlane().IsEqual(before, true, 0.0));
+    EXPECT_FALSE(pBent->IsExactlyPlanar());
+    EXPECT_TRUE(pFace->IsExactlyPlanar());
+}
+
+TEST_F(FaceTopology, ClassifyLoopAnswersItsCodes)
+{
+    CFace* pFace = Square(0, 0, 10);
+    struct Case
+    {
+        const char* name;
+        std::vector<P> corners;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {"inside", {{4, 4, 0}, {6, 4, 0}, {6, 6, 0}, {4, 6, 0}}, 1},
+        {"around", {{-5, -5, 0}, {15, -5, 0}, {15, 15, 0}, {-5, 15, 0}}, 8},
+        {"sharing a corner", {{0, 0, 0}, {2, 0.5, 0}, {2, 2, 0}, {0.5, 2, 0}}, 32},
+        {"crossing an edge", {{8, 4, 0}, {12, 4, 0}, {12, 6, 0}, {8, 6, 0}}, 32},
+        {"beside", {{12, 4, 0}, {14, 4, 0}, {14, 6, 0}, {12, 6, 0}}, 32},
+        {"lifted", {{4, 4, 0.01}, {6, 4, 0.01}, {6, 6, 0.01}, {4, 6, 0.01}}, 16},
+    };
+    for (const Case& c : cases) {
+        std::vector<CEdge*> edges;
+        for (size_t i = 0; i < c.corners.size(); ++i)
+            edges.push_back(E(c.corners[i], c.corners[(i + 1) % c.corners.size()]));
+        auto* pLoop = new CLoop(static_cast<int>(edges.size()), edges.data(), CVector3d(0, 0, 1));
+        m_freeLoops.push_back(pLoop);
+        EXPECT_EQ(pFace->ClassifyLoop(pLoop, false, nullptr), c.expected) << c.name;
+    }
+
+    // With a hole: a loop around the hole crosses the face's area unless only the outer loop counts;
+    // a loop inside the hole counts as inside.
+    Hole(pFace, {{3, 3, 0}, {7, 3, 0}, {7, 7, 0}, {3, 7, 0}});
+    CLoop* pAroundHole = FreeLoop({{2, 2, 0}, {8, 2, 0}, {8, 8, 0}, {2, 8, 0}});
+    EXPECT_EQ(pFace->ClassifyLoop(pAroundHole, false, nullptr), 32);
+    EXPECT_EQ(pFace->ClassifyLoop(pAroundHole, true, nullptr), 1);
+    EXPECT_EQ(pFace->ClassifyLoop(FreeLoop({{4, 4, 0}, {6, 4, 0}, {6, 6, 0}, {4, 6, 0}}), false, nullptr), 1);
+    // The transformation places the loop first.
+    CTransformation lift = CTransformation::Translation(CVector3d(20, 0, 0));
+    EXPECT_EQ(pFace->ClassifyLoop(pAroundHole, true, &lift), 32);
+}
+
+TEST_F(FaceTopology, SplitAlongEdgesMovesTheHolesThatLeave)
+{
+    CFace* pFace = Face({{0, 0, 0}, {4, 0, 0}, {8, 0, 0}, {8, 4, 0}, {4, 4, 0}, {0, 4, 0}});
+    CLoop* pLeftHole = Hole(pFace, {{1, 1, 0}, {2, 1, 0}, {2, 2, 0}, {1, 2, 0}});
+    CLoop* pRightHole = Hole(pFace, {{5, 1, 0}, {6, 1, 0}, {6, 2, 0}, {5, 2, 0}});
+    CEdge* pCut = E({4, 0, 0}, {4, 4, 0});
+    CFace* pNew = Keep(pFace->SplitAlongEdges(1, &pCut, pFace->GetOuterLoop()));
+    ASSERT_NE(pNew, nullptr);
+    EXPECT_DOUBLE_EQ(pFace->GetArea() + pNew->GetArea(), 30.0);
+    // Each hole ends in the face that contains it.
+    CFace* pLeft = pFace->ClassifyPoint(P(1, 3, 0), 0.001, false) == 1 ? pFace : pNew;
+    CFace* pRight = pLeft == pFace ? pNew : pFace;
+    EXPECT_EQ(pLeftHole->GetFace(), pLeft);
+    EXPECT_EQ(pRightHole->GetFace(), pRight);
+    EXPECT_EQ(pLeft->CountLoops(), 2);
+    EXPECT_EQ(pRight->CountLoops(), 2);
+    EXPECT_EQ(CheckRings({pFace, pNew}), std::vector<std::string>());
+
+    // A chain between two vertices of a hole splits the hole and moves nothing.
+    CEdge* pHoleCut = E({1, 1, 0}, {2, 2, 0});
+    CFace* pInHole = Keep(pLeft->SplitAlongEdges(1, &pHoleCut, pLeftHole));
+    ASSERT_NE(pInHole, nullptr);
+    EXPECT_EQ(pLeft->CountLoops(), 2);
+    EXPECT_DOUBLE_EQ(pInHole->GetArea(), 0.5);
+    EXPECT_DOUBLE_EQ(pLeft->GetArea(), 15.5);
+}
+
+TEST_F(FaceTopology, MergeWithTakesTheOtherFacesHoles)
+{
+    CFace* pLeft = Square(0, 0, 4);
+    CFace* pRight = Square(4, 0, 4);
+    Hole(pRight, {{5, 1, 0}, {6, 1, 0}, {6, 2, 0}, {5, 2, 0}});
+    Hole(pRight, {{5, 3, 0}, {6, 3, 0}, {6, 3.5, 0}, {5, 3.5, 0}});
+    pLeft->MergeWith(pRight, E({4, 0, 0}, {4, 4, 0}));
+    EraseFace(pRight);
+    EXPECT_EQ(pLeft->CountLoops(), 3);
+    EXPECT_EQ(pLeft->GetOuterLoop()->CountEdges(), 6);
+    EXPECT_DOUBLE_EQ(pLeft->GetArea(), 32.0 - 1.0 - 0.5);
+    EXPECT_EQ(CheckRings({pLeft}), std::vector<std::string>());
+}
+
+TEST_F(FaceTopology, StrayAndDuplicateHolesAreFoundAndRemoved)
+{
+    CFace* pFace = Square(0, 0, 10);
+    CLoop* pGood = Hole(pFace, {{1, 1, 0}, {5, 1, 0}, {5, 5, 0}, {1, 5, 0}});
+    CLoop* pNested = Hole(pFace, {{2, 2, 0}, {3, 2, 0}, {3, 3, 0}, {2, 3, 0}});
+    CLoop* pOutside = Hole(pFace, {{12, 1, 0}, {13, 1, 0}, {13, 2, 0}, {12, 2, 0}});
+    std::vector<CEdge*> again = Ring({{1, 1, 0}, {5, 1, 0}, {5, 5, 0}, {1, 5, 0}});
+    auto* pDuplicate = new CLoop(4, again.data(), CVector3d(0, 0, 1));
+    pFace->AddLoop(pDuplicate);
+
+    std::vector<CLoop*> outside, nested, duplicate;
+    pFace->ClassifyInnerLoops(outside, nested, duplicate, true);
+    EXPECT_EQ(outside, std::vector<CLoop*>{pOutside});
+    EXPECT_EQ(nested, std::vector<CLoop*>{pNested});
+    EXPECT_EQ(duplicate, std::vector<CLoop*>{pDuplicate});
+
+    pFace->RemoveStrayInnerLoops();
+    EXPECT_EQ(pFace->CountLoops(), 2);
+    EXPECT_EQ(pFace->GetLoop(1), pGood);
+}
+
+TEST_F(FaceTopology, SharedEdgesAndFilledHoles)
+{
+    CFace* pRing = Square(0, 0, 10);
+    Hole(pRing, {{2, 2, 0}, {4, 2, 0}, {4, 4, 0}, {2, 4, 0}});
+    CFace* pPlug = Square(2, 2, 2);
+    CFace* pFar = Square(20, 0, 1);
+    EXPECT_EQ(pPlug->FindFilledHole(), pRing->GetLoop(1));
+    EXPECT_EQ(pFar->FindFilledHole(), nullptr);
+    EXPECT_NE(pPlug->FindSharedEdge(pRing), nullptr);
+    EXPECT_EQ(pFar->FindSharedEdge(pRing), nullptr);
+}
+
+TEST_F(FaceTopology, JoinLoopsBridgesAHoleToTheOuterLoop)
+{
+    CFace* pFace = Square(0, 0, 4);
+    CLoop* pHole = Hole(pFace, {{1, 1, 0}, {2, 1, 0}, {2, 2, 0}, {1, 2, 0}});
+    // A chain of two edges from the hole to the outer loop, given from the hole's side.
+    CEdge* pFirst = E({1, 1, 0}, {0.5, 0.5, 0});
+    CEdge* pLast = E({0.5, 0.5, 0}, {0, 0, 0});
+    EXPECT_TRUE(pFace->JoinLoops(V({1, 1, 0}), pFirst, pHole, V({0, 0, 0}), pLast, pFace->GetOuterLoop()));
+    EXPECT_EQ(pFace->CountLoops(), 1);
+    EXPECT_EQ(pFace->GetOuterLoop()->CountEdges(), 12);
+    EXPECT_DOUBLE_EQ(pFace->GetArea(), 15.0);
+    EXPECT_EQ(pFirst->CountEdgeUses(), 2);
+
+    // The repair splits the loop at the chain again: the hole comes back.
+    EXPECT_TRUE(pFace->RepairLoopsSharingEdges().empty());
+    EXPECT_EQ(pFace->CountLoops(), 2);
+    EXPECT_EQ(pFirst->CountEdgeUses(), 0);
+    EXPECT_DOUBLE_EQ(pFace->GetArea(), 15.0);
+    EXPECT_EQ(CheckRings({pFace}), std::vector<std::string>());
 }
 
 } // namespace

@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "model/edge.h"
 #include "model/edgeuse.h"
 #include "model/face.h"
 #include "model/vertex.h"
 #include "model/versionmap.h"
+#include "macapp/cppwrapper/messagelog.h"
+#include "model/entity.h"
 #include "tests/model/modeltesting.h"
+#include "tests/model/planartesting.h"
 #include "tests/model/topology_helpers.h"
 
 using namespace kvtest;
@@ -167,6 +173,245 @@ TEST_F(Loop, EdgeUsesJoinAndLeaveTheirRings)
     delete pLone;
     second->Erase();
     pLoop->Erase();
+}
+
+} // namespace
+
+namespace {
+
+using P = tavrel::geometry::CPoint3d;
+
+class LoopRing : public kvtest::PlanarTest
+{
+public:
+    // "n:ccw" or "n:cw" per loop, "-" for a loop without uses.
+    static std::string Shape(const CLoop* pLoop)
+    {
+        int n = pLoop->CountEdges();
+        if (n == 0)
+            return "-";
+        return std::to_string(n) + (pLoop->IsCounterClockwise(CUnitVector3d(0, 0, 1)) ? ":ccw" : ":cw");
+    }
+
+    CFace* Square(double x0, double y0, double side)
+    {
+        return Face({{x0, y0, 0}, {x0 + side, y0, 0}, {x0 + side, y0 + side, 0}, {x0, y0 + side, 0}});
+    }
+};
+
+TEST_F(LoopRing, CutsJoinsBridgesAndSpurs)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<std::string(LoopRing&)> run;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"split along a diagonal",
+         [](LoopRing& t) {
+             CLoop* pLoop = t.Square(0, 0, 4)->GetOuterLoop();
+             CEdge* pDiagonal = t.E({0, 0, 0}, {4, 4, 0});
+             CLoop* pNew = pLoop->Split(1, &pDiagonal);
+             std::string s = Shape(pLoop) + " " + Shape(pNew) + " uses of the cut " +
+                             std::to_string(pDiagonal->CountEdgeUses());
+             bool bOpposite = pDiagonal->GetEdgeUseOfLoop(pLoop)->IsReversed() !=
+                              pDiagonal->GetEdgeUseOfLoop(pNew)->IsReversed();
+             pNew->Erase();
+             return s + (bOpposite ? " opposite" : " same");
+         },
+         "3:ccw 3:ccw uses of the cut 2 opposite"},
+        {"split along a two-edge chain",
+         [](LoopRing& t) {
+             CLoop* pLoop = t.Square(0, 0, 4)->GetOuterLoop();
+             CEdge* chain[] = {t.E({0, 0, 0}, {2, 1, 0}), t.E({2, 1, 0}, {4, 4, 0})};
+             CLoop* pNew = pLoop->Split(2, chain);
+             std::string s = Shape(pLoop) + " " + Shape(pNew);
+             pNew->Erase();
+             return s;
+         },
+         "4:ccw 4:ccw"},
+        {"split along a chain that closes on itself",
+         [](LoopRing& t) {
+             CLoop* pLoop = t.Square(0, 0, 4)->GetOuterLoop();
+             CEdge* chain[] = {t.E({0, 0, 0}, {1, 1, 0}), t.E({1, 1, 0}, {1, 2, 0}), t.E({1, 2, 0}, {0, 0, 0})};
+             return std::string(pLoop->Split(3, chain) == nullptr ? "none " : "made ") + Shape(pLoop);
+         },
+         "none 4:ccw"},
+        {"bridge from the outer loop to a hole",
+         [](LoopRing& t) {
+             CFace* pFace = t.Square(0, 0, 4);
+             CLoop* pHole = t.Hole(pFace, {{1, 1, 0}, {2, 1, 0}, {2, 2, 0}, {1, 2, 0}});
+             CEdge* pBridge = t.E({0, 0, 0}, {1, 1, 0});
+             bool bDone = pFace->GetOuterLoop()->Bridge(t.V({0, 0, 0}), pBridge, t.V({1, 1, 0}), pBridge, pHole);
+             std::string s = std::string(bDone ? "bridged " : "refused ") + Shape(pFace->GetOuterLoop()) + " " +
+                             Shape(pHole) + " convex " + std::to_string(pFace->GetOuterLoop()->IsConvex());
+             pFace->RemoveLoop(pHole, true);
+             return s;
+         },
+         "bridged 10:ccw - convex 0"},
+        {"split at a bridge edge gives back outer loop and hole",
+         [](LoopRing& t) {
+             CFace* pFace = t.Square(0, 0, 4);
+             CLoop* pHole = t.Hole(pFace, {{1, 1, 0}, {2, 1, 0}, {2, 2, 0}, {1, 2, 0}});
+             CEdge* pBridge = t.E({0, 0, 0}, {1, 1, 0});
+             CLoop* pOuter = pFace->GetOuterLoop();
+             pOuter->Bridge(t.V({0, 0, 0}), pBridge, t.V({1, 1, 0}), pBridge, pHole);
+             pFace->RemoveLoop(pHole, true);
+             CLoop* pNew = pOuter->SplitAtRepeatedEdge(pBridge);
+             std::string s = Shape(pOuter) + " " + Shape(pNew) + (pNew->IsOuter() ? " outer" : " inner") +
+                             " bridge uses " + std::to_string(pBridge->CountEdgeUses());
+             pNew->Erase();
+             return s;
+         },
+         "4:ccw 4:cw inner bridge uses 0"},
+        {"split where two lobes run over one edge the same way",
+         [](LoopRing& t) {
+             // a-b is walked twice from a to b: once into the triangle above it, once below.
+             P a{0, 0, 0}, b{2, 0, 0}, c{1, 2, 0}, d{1, -2, 0};
+             CEdge* ring[] = {t.E(a, b), t.E(b, c), t.E(c, a), t.E(a, b), t.E(b, d), t.E(d, a)};
+             auto* pLoop = new CLoop();
+             pLoop->AppendEdgeUses(nullptr, 6, ring);
+             CLoop* pNew = pLoop->SplitAtRepeatedEdge(t.E(a, b));
+             std::string s = Shape(pLoop) + " " + (pNew != nullptr ? Shape(pNew) : std::string("none")) +
+                             (pNew != nullptr && pNew->IsOuter() ? " outer" : "");
+             if (pNew != nullptr)
+                 pNew->Erase();
+             pLoop->Erase();
+             return s;
+         },
+         "3:cw 3:ccw outer"},
+        {"split at an edge walked out and back between two lobes",
+         [](LoopRing& t) {
+             auto* pLoop = new CLoop();
+             P a{0, 0, 0}, b{2, 0, 0}, c{2, 2, 0}, d{3, 3, 0}, e{5, 3, 0}, f{5, 5, 0}, g{3, 5, 0}, h{0, 2, 0};
+             CEdge* ring[] = {t.E(a, b), t.E(b, c), t.E(c, d), t.E(d, e), t.E(e, f),
+                              t.E(f, g), t.E(g, d), t.E(c, d), t.E(c, h), t.E(h, a)};
+             pLoop->AppendEdgeUses(nullptr, 10, ring);
+             CLoop* pNew = pLoop->SplitAtRepeatedEdge(t.E(c, d));
+             std::string s = Shape(pLoop) + " " + (pNew != nullptr ? Shape(pNew) : std::string("none")) +
+                             (pNew != nullptr && pNew->IsOuter() ? " outer" : "");
+             if (pNew != nullptr)
+                 pNew->Erase();
+             pLoop->Erase();
+             return s;
+         },
+         "4:ccw 4:ccw outer"},
+        {"merge across a shared edge",
+         [](LoopRing& t) {
+             CLoop* pLeft = t.Square(0, 0, 4)->GetOuterLoop();
+             CLoop* pRight = t.Square(4, 0, 4)->GetOuterLoop();
+             CEdge* pShared = t.E({4, 0, 0}, {4, 4, 0});
+             bool bMerged = pLeft->Merge(pRight, pShared);
+             return std::string(bMerged ? "merged " : "kept ") + Shape(pLeft) + " " + Shape(pRight) +
+                    " shared uses " + std::to_string(pShared->CountEdgeUses());
+         },
+         "merged 6:ccw - shared uses 0"},
+        {"merge across a run of two edges",
+         [](LoopRing& t) {
+             CLoop* pLeft = t.Face({{0, 0, 0}, {4, 0, 0}, {4, 2, 0}, {4, 4, 0}, {0, 4, 0}})->GetOuterLoop();
+             CLoop* pRight = t.Face({{4, 0, 0}, {8, 0, 0}, {8, 4, 0}, {4, 4, 0}, {4, 2, 0}})->GetOuterLoop();
+             bool bMerged = pLeft->Merge(pRight, t.E({4, 2, 0}, {4, 4, 0}));
+             return std::string(bMerged ? "merged " : "kept ") + Shape(pLeft) + " " + Shape(pRight);
+         },
+         "merged 6:ccw -"},
+        {"merge of two loops over the same edges changes nothing",
+         [](LoopRing& t) {
+             CLoop* pUp = t.Square(0, 0, 4)->GetOuterLoop();
+             CLoop* pDown = t.Face({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}}, CPlane(0, 0, -1, 0))->GetOuterLoop();
+             bool bMerged = pUp->Merge(pDown, t.E({0, 0, 0}, {4, 0, 0}));
+             return std::string(bMerged ? "merged " : "kept ") + Shape(pUp) + " " + Shape(pDown);
+         },
+         "kept 4:ccw 4:cw"},
+        {"spur alone",
+         [](LoopRing& t) {
+             auto* pLoop = new CLoop();
+             CEdge* pEdge = t.E({0, 0, 0}, {1, 0, 0});
+             auto* pOut = new CEdgeUse(pEdge, 0, nullptr, pLoop);
+             new CEdgeUse(pEdge, 1, pOut, pLoop);
+             int pairs = pLoop->RemoveSpurs(pOut);
+             std::string s = std::to_string(pairs) + " " + Shape(pLoop);
+             pLoop->Erase();
+             return s;
+         },
+         "1 -"},
+        {"spur hanging off a corner",
+         [](LoopRing& t) {
+             CLoop* pLoop = t.Square(0, 0, 4)->GetOuterLoop();
+             CEdgeUse* pIn = nullptr;
+             CEdgeUse* pOutgoing = nullptr;
+             pLoop->FindEdgeUsesAtVertex(t.V({4, 4, 0}), pIn, pOutgoing);
+             CEdge* spur[] = {t.E({4, 4, 0}, {5, 5, 0}), t.E({4, 4, 0}, {5, 5, 0})};
+             CEdgeUse* pBack = pLoop->AppendEdgeUses(pIn, 2, spur);
+             std::string before = Shape(pLoop);
+             int pairs = pLoop->RemoveSpurs(pBack);
+             return before + " " + std::to_string(pairs) + " " + Shape(pLoop);
+         },
+         "6:ccw 1 4:ccw"},
+    };
+    // Each case builds its own topology in a scratch fixture of its own.
+    struct Scratch : LoopRing
+    {
+        void TestBody() override {}
+    };
+    for (const Case& c : cases) {
+        Scratch fixture;
+        EXPECT_EQ(c.run(fixture), c.expected) << c.name;
+    }
+}
+
+TEST_F(LoopRing, ReplaceChainPutsTheOtherRunInReverse)
+{
+    // A small square on the big one's bottom edge: the big loop's run along it is replaced by the
+    // small face's other three sides.
+    CLoop* pBig = Face({{0, 0, 0}, {1, 0, 0}, {3, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}})->GetOuterLoop();
+    CLoop* pSmall = Face({{1, 0, 0}, {3, 0, 0}, {3, 2, 0}, {1, 2, 0}})->GetOuterLoop();
+    CEdgeUse* pRun = E({1, 0, 0}, {3, 0, 0})->GetEdgeUseOfLoop(pBig);
+    CEdgeUse* pSmallRun = E({1, 0, 0}, {3, 0, 0})->GetEdgeUseOfLoop(pSmall);
+    pBig->ReplaceChain(pRun, pRun, pSmallRun->GetPrevious(), pSmallRun->GetNext());
+    EXPECT_EQ(pBig->CountEdges(), 8);
+    EXPECT_TRUE(pBig->IsCounterClockwise(CUnitVector3d(0, 0, 1)));
+    EXPECT_DOUBLE_EQ(pBig->ComputeArea(CUnitVector3d(0, 0, 1), nullptr), 12.0);
+    EXPECT_EQ(E({1, 0, 0}, {3, 0, 0})->CountEdgeUses(), 1);
+    EXPECT_EQ(E({3, 0, 0}, {3, 2, 0})->CountEdgeUses(), 2);
+}
+
+TEST_F(LoopRing, DegenerateUsesAreRemovedAndLogged)
+{
+    auto expectedLog = [](UINT nID, CEntity* pEdge, CEntity* pLoop) {
+        ClearMessageLog();
+        AppendToMessageLog(nID, static_cast<LPCTSTR>(GetEntityDescription(pEdge)),
+                           static_cast<LPCTSTR>(GetEntityDescription(pLoop)));
+        CString text = GetMessageLog();
+        ClearMessageLog();
+        return text;
+    };
+    // A corner doubled by a zero-length edge between two vertices at one position.
+    CVertex* pCorner = V({4, 0, 0});
+    auto* pTwin = new CVertex(P(4, 0, 0));
+    auto* pZero = new CEdge(pCorner, pTwin, false);
+    auto* pRise = new CEdge(pTwin, V({4, 4, 0}), false);
+    m_edges[{pCorner, pTwin}] = pZero;
+    m_edges[{pTwin, V({4, 4, 0})}] = pRise;
+    CEdge* ring[] = {E({0, 0, 0}, {4, 0, 0}), pZero, pRise, E({4, 4, 0}, {0, 0, 0})};
+    CLoop* pLoop = Keep(new CFace(4, ring, CPlane(0, 0, 1, 0)))->GetOuterLoop();
+    CString zeroLog = expectedLog(20864u, pZero, pLoop);
+    pLoop->RemoveDegenerateEdges();
+    EXPECT_EQ(GetMessageLog(), zeroLog);
+    EXPECT_EQ(pLoop->CountEdges(), 3);
+    EXPECT_EQ(pRise->GetStart(), pCorner);
+    EXPECT_EQ(pZero->CountEdgeUses(), 0);
+
+    CEdgeUse* pIn = nullptr;
+    CEdgeUse* pOut = nullptr;
+    pLoop->FindEdgeUsesAtVertex(V({0, 0, 0}), pIn, pOut);
+    CEdge* spur[] = {E({0, 0, 0}, {-1, -1, 0}), E({0, 0, 0}, {-1, -1, 0})};
+    pLoop->AppendEdgeUses(pIn, 2, spur);
+    CString spurLog = expectedLog(20865u, spur[0], pLoop);
+    pLoop->RemoveDegenerateEdges();
+    EXPECT_EQ(GetMessageLog(), spurLog);
+    EXPECT_EQ(pLoop->CountEdges(), 3);
+    ClearMessageLog();
 }
 
 } // namespace

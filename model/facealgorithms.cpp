@@ -1,0 +1,272 @@
+// The computations that picking, the model and the edit operations ask of a face: point
+// classification, area, ray hits, loop merging and splitting, and the hand-over of properties.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "common/geometry/line3d.h"
+#include "common/geometry/tolerance.h"
+#include "common/geometry/transformation.h"
+#include "macwin/cexception.h"
+#include "model/component.h"
+#include "model/edge.h"
+#include "model/edgeuse.h"
+#include "model/face.h"
+#include "model/faceclassifier.h"
+#include "model/faceenumerators.h"
+#include "model/layer.h"
+#include "model/loop.h"
+#include "model/vertex.h"
+
+using namespace tavrel::geometry;
+
+namespace {
+
+// Rays at least this long count as unbounded.
+constexpr double kUnboundedRayLength = 1e30;
+
+} // namespace
+
+int CFace::ClassifyPoint(const CPoint3d& p, double tolerance, bool bIgnoreOpenings)
+{
+    if (m_loops.IsEmpty() || m_loops[0] == nullptr) {
+        KV_ASSERT(0);
+        return 0;
+    }
+    if (m_plane.DistanceTo(p) > tolerance)
+        return 16;
+    CBoundingBox3d box = GetCachedBoundingBox();
+    box.Expand(g_lengthTolerance);
+    if (!box.Contains(p))
+        return kPointOutside;
+    int axis = GetDominantAxis();
+    int status = m_loops[0]->ClassifyPoint(p, tolerance, axis, nullptr);
+    if (status != kPointInside)
+        return status;
+    for (int i = 1; i < m_loops.GetSize(); ++i) {
+        status = m_loops[i]->ClassifyPoint(p, tolerance, axis, nullptr);
+        if (status == kPointInside)
+            return kPointOutside;
+        if (status != kPointOutside)
+            return status;
+    }
+    // Openings of glued instances would be tested here unless ignored; faces here carry none.
+    static_cast<void>(bIgnoreOpenings);
+    return kPointInside;
+}
+
+double CFace::GetArea(const CTransformation* pTransform)
+{
+    CUnitVector3d normal = GetNormal();
+    if (pTransform != nullptr)
+        pTransform->Transform(normal);
+    double area = 0.0;
+    for (int i = 0; i < m_loops.GetSize(); ++i) {
+        if (m_loops[i] == nullptr || m_loops[i]->GetFirstEdgeUse() == nullptr)
+            continue;
+        double loopArea = std::fabs(m_loops[i]->ComputeArea(normal, pTransform));
+        area += i == 0 ? loopArea : -loopArea;
+    }
+    return area;
+}
+
+int CFace::Intersect(const CRay3d& ray, CPoint3d& point)
+{
+    return m_plane.Intersect(ray, point) ? 1 : 4;
+}
+
+bool CFace::IntersectPickRay(const CRay3d& ray)
+{
+    CPoint3d hit;
+    return IntersectPickRay(ray, kUnboundedRayLength, hit, g_lengthTolerance, true);
+}
+
+bool CFace::IntersectPickRay(const CRay3d& ray, double length, CPoint3d& out, double tolerance, bool bSkipHidden)
+{
+    if (bSkipHidden && IsHiddenFlag())
+        return false;
+    CBoundingBox3d box = GetCachedBoundingBox();
+    box.Expand(g_lengthTolerance);
+    if (!CLine3d(ray, true, true).ClipToBox(box))
+        return false;
+    double t = 0.0;
+    if (!m_plane.Intersect(ray, t) || t <= -tolerance)
+        return false;
+    if (length < kUnboundedRayLength && t - length >= tolerance)
+        return false;
+    out = ray.GetPoint(t);
+    int status = ClassifyPoint(out, tolerance, false);
+    return status == kPointInside || status == kPointOnEdge || status == kPointOnVertex;
+}
+
+CFace* CFace::FindNextFaceAround(CEdgeUse* pUse)
+{
+    CVector3d normal(GetNormal());
+    CFace* pBest = nullptr;
+    double bestAngle = 6.283185307179586;
+    CEnumEdgeUsePartners partners(pUse);
+    CEdgeUse* pPartner = nullptr;
+    while (partners.Next(pPartner)) {
+        CFace* pFace = pPartner->GetFace();
+        if (pFace == nullptr || pFace == this)
+            continue;
+        CVector3d other(pFace->GetNormal());
+        if (other.Dot(normal) < 0.0)
+            other = other * -1.0;
+        double angle = std::acos(std::clamp(other.Dot(normal), -1.0, 1.0));
+        if (angle < bestAngle) {
+            bestAngle = angle;
+            pBest = pFace;
+        }
+    }
+    return pBest;
+}
+
+double CFace::MaxDistanceFromEdgeLine(CEdge* pEdge)
+{
+    CLoop* pOuter = GetOuterLoop();
+    if (pOuter == nullptr || pEdge == nullptr || pEdge->GetStart() == nullptr || pEdge->GetEnd() == nullptr)
+        return 0.0;
+    CRay3d line;
+    line.Set(pEdge->GetStart()->GetPosition(), pEdge->GetEnd()->GetPosition());
+    CDistanceFromLineProc distance(line);
+    pOuter->ForEachVertexPosition(distance);
+    return distance.m_maxDistance;
+}
+
+bool CFace::MergeLoops(CLoop* pLoop1, CLoop* pLoop2, CEdge* pEdge)
+{
+    KV_ASSERT(pLoop1 != pLoop2);
+    KV_ASSERT(pLoop1->GetFace() == this);
+    KV_ASSERT(pLoop2->GetFace() == this);
+    if (pLoop1 == pLoop2)
+        return false;
+    RecordChange(true);
+    if (pEdge == nullptr)
+        pEdge = pLoop1->FindCommonEdge(pLoop2);
+    CLoop* pKeep = pLoop1;
+    CLoop* pGone = pLoop2;
+    if (!pLoop1->IsOuter() && pLoop2 == GetOuterLoop())
+        std::swap(pKeep, pGone);
+    if (!pKeep->Merge(pGone, pEdge))
+        return false;
+    RemoveLoop(pGone, true);
+    InvalidateBoundingBox();
+    return true;
+}
+
+CLoop* CFace::JoinLoopsAtEdge(CEdgeUse* pEdgeUse1, CEdgeUse* pEdgeUse2)
+{
+    KV_ASSERT(pEdgeUse1->GetFace() == this);
+    KV_ASSERT(pEdgeUse2->GetFace() == this);
+    KV_ASSERT(pEdgeUse1->GetLoop() != pEdgeUse2->GetLoop());
+    KV_ASSERT(pEdgeUse1->GetEdge() == pEdgeUse2->GetEdge());
+    CLoop* pLoop1 = pEdgeUse1->GetLoop();
+    CLoop* pLoop2 = pEdgeUse2->GetLoop();
+    if (pLoop1 == pLoop2 || pEdgeUse1->GetEdge() != pEdgeUse2->GetEdge())
+        return nullptr;
+    if (pLoop2 == GetOuterLoop())
+        std::swap(pLoop1, pLoop2);
+    KV_ASSERT(!pLoop2->IsOuter() || pLoop1 != GetOuterLoop());
+    RecordChange(true);
+    if (!pLoop1->Merge(pLoop2, pEdgeUse1->GetEdge()))
+        return nullptr;
+    RemoveLoop(pLoop2, true);
+    InvalidateBoundingBox();
+    return pLoop1;
+}
+
+void CFace::TakeLayerFrom(CFace* pOther)
+{
+    if (pOther == nullptr || CLayer::IsDefault(pOther->GetLayer()))
+        return;
+    if (IsOnDefaultLayer() || pOther->GetArea() > GetArea())
+        SetLayer(pOther->GetLayer());
+}
+
+void CFace::TakeMaterialsFrom(CFace* pOther)
+{
+    if (pOther == nullptr || (GetMaterial() == nullptr && m_pBackMaterial == nullptr))
+        return;
+    if (pOther->GetArea() <= GetArea())
+        return;
+    // Texture placement goes with the material once faces carry texture coordinates.
+    if (GetMaterial() != nullptr)
+        SetMaterial(pOther->GetMaterial());
+    if (m_pBackMaterial != nullptr)
+        SetBackMaterial(pOther->GetBackMaterial());
+}
+
+CLoop* CFace::SplitLoopAtEdge(CEdge* pEdge)
+{
+    CLoop* pLoop = pEdge != nullptr ? pEdge->GetLoopOnFace(this) : nullptr;
+    if (pLoop == nullptr)
+        return nullptr;
+    RecordChange(true);
+    CLoop* pNew = pLoop->SplitAtRepeatedEdge(pEdge);
+    InvalidateBoundingBox();
+    if (pNew == nullptr)
+        return nullptr;
+    if (pNew->IsOuter()) {
+        auto* pNewFace = new CFace(m_plane, pNew);
+        MoveContainedLoops(pNewFace);
+        pNewFace->CopyPropertiesFrom(this);
+    }
+    else {
+        AddLoop(pNew);
+    }
+    return pNew;
+}
+
+void CFace::MoveContainedLoops(CFace* pNewFace)
+{
+    CFaceClassifier classifier(pNewFace);
+    std::vector<CLoop*> moving;
+    for (int i = 1; i < m_loops.GetSize(); ++i) {
+        CEnumVertexLoop vertices(m_loops[i]);
+        CVertex* pVertex = nullptr;
+        // The first vertex off the new face's boundary tells the side of the whole loop.
+        while (vertices.Next(pVertex)) {
+            int status = classifier.ClassifyPoint(pVertex->GetPosition());
+            if (status == FC_PT_INSIDE)
+                moving.push_back(m_loops[i]);
+            if (status == FC_PT_INSIDE || status == FC_PT_OUTSIDE)
+                break;
+        }
+    }
+    for (CLoop* pLoop : moving) {
+        RemoveLoop(pLoop, false);
+        pNewFace->AddLoop(pLoop);
+    }
+}
+
+int CFace::FindLoopContact(CFace* pOther)
+{
+    if (pOther == nullptr)
+        return 0;
+    for (int i = 0; i < m_loops.GetSize(); ++i)
+        for (int j = 0; j < pOther->m_loops.GetSize(); ++j)
+            if (int contact = m_loops[i]->Touches(pOther->m_loops[j]))
+                return contact;
+    return 0;
+}
+
+void CFace::AddSplitResults(CComponent* pOwner, CDrawingElement* pSource, const std::vector<CFace*>& faces,
+                            const std::vector<CEdge*>& edges)
+{
+    for (CFace* pFace : faces) {
+        pFace->CopyPropertiesFrom(pSource);
+        if (pOwner != nullptr)
+            pOwner->AddEntity(pFace);
+    }
+    for (CEdge* pEdge : edges) {
+        bool bSoft = pEdge->IsSoft();
+        bool bSmooth = pEdge->IsSmooth();
+        pEdge->CopyPropertiesFrom(pSource);
+        pEdge->SetSoftAndSmooth(bSoft, bSmooth);
+        pEdge->SetHidden(true);
+        pEdge->SetMaterial(nullptr);
+        if (pOwner != nullptr)
+            pOwner->AddEntity(pEdge);
+    }
+}
