@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 
@@ -14,6 +15,9 @@
 #include "model/facebody.h"
 #include "model/loop.h"
 #include "model/material.h"
+#include "model/korvantamodel.h"
+#include "model/renderingoptions.h"
+#include "model/entityset.h"
 #include "model/versioninfo.h"
 #include "model/versionmap.h"
 #include "common/geometry/transformation.h"
@@ -569,6 +573,47 @@ TEST_F(FaceTopology, JoinLoopsBridgesAHoleToTheOuterLoop)
     EXPECT_EQ(pFirst->CountEdgeUses(), 0);
     EXPECT_DOUBLE_EQ(pFace->GetArea(), 15.0);
     EXPECT_EQ(CheckRings({pFace}), std::vector<std::string>());
+}
+
+TEST_F(FaceTopology, SmoothSurfacesFollowSoftEdgesUnlessHiddenGeometryShows)
+{
+    auto* pModel = new CKorvantaModel;
+    // Eight upright facets round the z axis, joined by soft edges.
+    const int kFacets = 8;
+    std::vector<P> base;
+    for (int i = 0; i < kFacets; ++i) {
+        double a = 2.0 * 3.141592653589793 * i / kFacets;
+        base.push_back(P(std::cos(a), std::sin(a), 0));
+    }
+    std::vector<CFace*> facets;
+    for (int i = 0; i < kFacets; ++i) {
+        P a = base[i];
+        P b = base[(i + 1) % kFacets];
+        P c(b.X(), b.Y(), 1);
+        P d(a.X(), a.Y(), 1);
+        CFace* pFacet = Face({a, b, c, d}, CPlane(a, b, c));
+        pFacet->SetParent(pModel->GetRootComponent());
+        E(a, d)->SetSoft(true);
+        facets.push_back(pFacet);
+    }
+    CFace* pAlone = Face({{5, 0, 0}, {6, 0, 0}, {6, 1, 0}});
+    pAlone->SetParent(pModel->GetRootComponent());
+    E({5, 0, 0}, {6, 0, 0})->SetSoft(true);
+
+    CEntitySet surface;
+    EXPECT_EQ(facets[0]->CollectSmoothSurface(surface), kFacets);
+    EXPECT_TRUE(facets[3]->IsInSmoothSurface());
+    EXPECT_FALSE(pAlone->IsInSmoothSurface());
+
+    pModel->GetRenderingOptions()->SetDrawHidden(true);
+    CEntitySet alone;
+    EXPECT_EQ(facets[0]->CollectSmoothSurface(alone), 1);
+    EXPECT_FALSE(facets[3]->IsInSmoothSurface());
+
+    for (CFace* pFace : facets)
+        pFace->SetParent(nullptr);
+    pAlone->SetParent(nullptr);
+    delete pModel;
 }
 
 } // namespace
