@@ -163,6 +163,7 @@ void qxArenaMemoryPool::dazRegisterInitialize()
     level->setDefault(_defaultMessageLevel);
     level->_getMetaEnumFunction = &qxArenaMemoryPool::getMessageLevelMetaEnum;
     declared.complete();
+    _Meta->_writeProxy = &qxMemoryPool::getClassMetaSafe;
 }
 
 qxMetaEnum* qxArenaMemoryPool::getHeapIntegrityCheckLevelMetaEnum() {

@@ -631,6 +631,108 @@ qxResult qxQXBFile::readAlignmentList(qxQXBReadState& state)
     return kSuccess;
 }
 
+namespace
+{
+// A generated class never grows past this many bytes, whatever its record claims.
+constexpr int kGeneratedClassLimit = 1 << 20;
+
+bool placeGeneratedField(qxMetaObject* meta, qxMetaField* field)
+{
+    int alignment = field->computeRequiredAlignment();
+    if (alignment < 1)
+        alignment = 1;
+    if (alignment > meta->_requiredAlignment)
+        meta->_requiredAlignment = (unsigned short)alignment;
+    field->_offset = (meta->_sizeofSize + alignment - 1) / alignment * alignment;
+    meta->validateAndAppendMetaField(field);
+    meta->_sizeofSize = field->_offset + field->_size;
+    return meta->_sizeofSize <= kGeneratedClassLimit;
+}
+} // namespace
+
+qxMetaObject* qxQXBFile::generateClass(const char* name, int parent, int parentRegular, int parentOffset,
+                                       const unsigned char* entries, int stored, bool swap)
+{
+    qxMetaObject* base =
+        parent < _metaObjectListInFile->getCount() ? _metaObjectListInFile->get(parent) : nullptr;
+    if (!base || base->_abstractState)
+        return nullptr;
+    int regularCount = base->getRegularFieldCount();
+    int runTime = base->getMetaFieldCount() - regularCount;
+    qxMetaObject* made = qxMetaObject::_instantiateFromPool(qxMemoryPool::getCurrentMemoryPool());
+    if (!made)
+        return nullptr;
+    made->_name = name;
+    made->initParentInfo(base);
+    made->_getMetaObjectFunction = nullptr;
+    bool ok = true;
+    int next = regularCount;
+    for (int j = 0; ok && j < stored; ++j)
+    {
+        const unsigned char* entry = entries + 6 * j;
+        int type = loadHalf(entry, swap);
+        int x = loadHalf(entry + 2, swap);
+        int size = (uint16_t)loadHalf(entry + 4, swap);
+        if (x < parentRegular)
+            continue;
+        int target = x + parentOffset - runTime;
+        qxMetaField* prototype = getFieldType(type);
+        if (target < next || !prototype)
+        {
+            ok = false;
+            break;
+        }
+        while (ok && next < target)
+        {
+            qxMetaField* filler =
+                static_cast<qxMetaField*>(qxCharMetaField::getClassTypeSafe()->createInstance());
+            ok = filler != nullptr;
+            if (!ok)
+                break;
+            filler->_persistent = false;
+            filler->_fieldName = "fakeField";
+            filler->_internalIndex = (short)next;
+            filler->_size = 1;
+            ok = placeGeneratedField(made, filler); // the class holds the field's reference
+            ++next;
+        }
+        // Files hold a reference in one 32-bit word; in memory it takes a pointer.
+        if (prototype->isOfType(qxRefMetaField::getClassTypeSafe()))
+        {
+            if (size % 4)
+                ok = false;
+            size = size / 4 * (int)sizeof(void*);
+        }
+        if (!ok || size < prototype->_size || size > 0xFFFF)
+        {
+            ok = false;
+            break;
+        }
+        qxMetaField* field = static_cast<qxMetaField*>(prototype->getMeta()->createInstance());
+        if (!field)
+        {
+            ok = false;
+            break;
+        }
+        field->_fieldName = "Generated";
+        field->_internalIndex = (short)target;
+        field->_size = (unsigned short)size;
+        ok = placeGeneratedField(made, field);
+        ++next;
+    }
+    if (!ok)
+    {
+        made->release();
+        return nullptr;
+    }
+    made->_validity |= qxMetaObject::kInheritance | qxMetaObject::kFields | qxMetaObject::kInternals;
+    int alignment = made->_requiredAlignment ? made->_requiredAlignment : 1;
+    made->_sizeofSize = (made->_sizeofSize + alignment - 1) / alignment * alignment;
+    made->appendToDazCore();
+    DazCore->callClassRegistrationFunctions(made);
+    return made;
+}
+
 qxResult qxQXBFile::processMetaObjectList(qxQXBReadState& state)
 {
     qxQXBSection& table = state.metaObjects;
@@ -669,9 +771,16 @@ qxResult qxQXBFile::processMetaObjectList(qxQXBReadState& state)
         if (!name)
             return fail("a class name has no end");
         qxMetaObject* meta = qxMetaObject::findType(name);
+        bool generated = false;
+        if (!meta && current && gBlindObjectEnabled && parent >= 0 && parent < i)
+        {
+            meta = generateClass(name, parent, regular[parent], offsets[parent],
+                                 table.data + place + (size_t)nameLength, stored, table.swap);
+            generated = meta != nullptr;
+        }
         if (!meta)
             return fail("the file holds a class this engine does not know");
-        if (meta->_majorVersion != major || meta->_minorVersion != minor)
+        if (!generated && (meta->_majorVersion != major || meta->_minorVersion != minor))
             return fail("the file holds another version of a class");
         _metaObjectListInFile->append(meta);
         place += (size_t)nameLength;

@@ -157,6 +157,10 @@ private:
     qxResult readMetaFieldList(qxQXBReadState& state);
     qxResult readAlignmentList(qxQXBReadState& state);
     qxResult processMetaObjectList(qxQXBReadState& state);
+    // A class the engine lacks, made from its stored record when blind objects are on; null when
+    // it cannot be made (abstract parent, unknown field type, fields out of order, too large).
+    qxMetaObject* generateClass(const char* name, int parent, int parentRegular, int parentOffset,
+                                const unsigned char* entries, int stored, bool swap);
     qxResult readAndResolveExternalDirectories(qxQXBReadState& state);
     qxResult readProcessDirectory(qxQXBReadState& state);
     qxResult checkObjectRecords(qxQXBReadState& state);

@@ -447,7 +447,16 @@ static const qxVoidFunction qxThreadManager_regDependents[] = {&qxNonRefCountedT
                                                                &qxSemaphore::dazRegister, nullptr};
 QX_IMPLEMENT_ABSTRACT_CLASS(qxThreadManager, qxObject, &qxThreadManager::dazRegisterInitialize,
                             &qxThreadManager::dazRegisterUser, qxThreadManager_regDependents)
-QX_IMPLEMENT_CLASS(qxPthreadThreadManager, qxThreadManager, nullptr, nullptr, nullptr)
+QX_IMPLEMENT_CLASS(qxPthreadThreadManager, qxThreadManager, &qxPthreadThreadManager::dazRegisterInitialize,
+                   nullptr, nullptr)
+
+// Scene files name the platform's thread manager by its abstract class.
+void qxPthreadThreadManager::dazRegisterInitialize()
+{
+    qxFieldDeclarations declared(_Meta, nullptr, 0);
+    declared.complete();
+    _Meta->_writeProxy = &qxThreadManager::getClassMetaSafe;
+}
 
 void qxThreadManager::dazRegisterInitialize()
 {

@@ -231,6 +231,7 @@ class qxPthreadThreadManager : public qxThreadManager
 public:
     qxPthreadThreadManager() {}
     qxThread* getCallingThread() override;
+    static void dazRegisterInitialize();
 };
 
 } // namespace Qon::Core

@@ -170,6 +170,7 @@ void qxSoftwareAlarm::dazRegisterInitialize()
     thread->_construct = true;
     thread->_destruct = true;
     declared.complete();
+    _Meta->_writeProxy = &qxAlarm::getClassMetaSafe;
 }
 
 void qxSoftwareAlarm::userConstruct()

@@ -294,6 +294,19 @@ TEST(qxDazCore, EveryClassOfTheLibraryIsRegisteredUnderItsParent)
         EXPECT_STREQ(timer->getMeta()->getName(), "qxMacosLongTimer");
         EXPECT_STREQ(folder->getMeta()->getName(), "qxStandardFolder");
     }
+    // Implementations are written under their abstract class.
+    for (auto [name, writtenAs] : {std::pair{"qxArenaMemoryPool", "qxMemoryPool"},
+                                   {"qxMallocMemoryPool", "qxMemoryPool"},
+                                   {"qxPthreadThreadManager", "qxThreadManager"},
+                                   {"qxSoftwareAlarm", "qxAlarm"},
+                                   {"qxMemoryFile", "qxFile"},
+                                   {"qxStandardQueue", "qxQueue"}})
+    {
+        qxMetaObject* meta = DazCore->getObjectMeta(name);
+        ASSERT_NE(meta, nullptr) << name;
+        ASSERT_NE(meta->_writeProxy, nullptr) << name;
+        EXPECT_STREQ(meta->_writeProxy()->getName(), writtenAs) << name;
+    }
     EXPECT_FALSE(qxElfFile::_Meta->_persistent);
     EXPECT_FALSE(qxProgramFile::_Meta->_persistent);
     Qon::qxReleaseVorthex();

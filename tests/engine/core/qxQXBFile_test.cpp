@@ -310,6 +310,56 @@ TEST_F(QXBFileTest, StoredClassesMustBeKnownInTheirVersion)
     EXPECT_EQ(readInto(in, file), 1);
 }
 
+TEST_F(QXBFileTest, BlindObjectsStandInForUnknownClasses)
+{
+    std::string file = path("blind.qxb");
+    qxSmartPointer<qxQXBFile> out;
+    out.adopt(qxQXBFile::_instantiateFromPool(nullptr));
+    qxSmartPointer<qxSceneTiny> tiny;
+    tiny.adopt(qxSceneTiny::_instantiateFromPool(nullptr));
+    tiny->_a = 11;
+    tiny->_b = -22;
+    out->addObject(tiny.get(), "t", 0);
+    ASSERT_EQ(out->writeFile(file.c_str()), 1);
+    std::vector<unsigned char> bytes = readBytes(file);
+    std::string text(bytes.begin(), bytes.end());
+    size_t name = text.find("qxSceneTiny");
+    ASSERT_NE(name, std::string::npos);
+    bytes[name + 10] = 'q';
+    writeBytes(file, bytes);
+
+    qxSmartPointer<qxQXBFile> in;
+    EXPECT_EQ(readInto(in, file), -1);
+    EXPECT_EQ(DazCore->getObjectMeta("qxSceneTinq"), nullptr);
+    qxQXBFile::gBlindObjectEnabled = true;
+    EXPECT_EQ(readInto(in, file), 1);
+    qxMetaObject* made = DazCore->getObjectMeta("qxSceneTinq");
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->_parent, qxObject::_Meta);
+    qxObject* read = in->findObjectRefByEntryName("t");
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->getMeta(), made);
+    int first = qxObject::_Meta->getMetaFieldCount();
+    ASSERT_EQ(made->getMetaFieldCount(), first + 2);
+    EXPECT_STREQ(made->getIndexedMetaField(first)->_fieldName.c_str(), "Generated");
+    EXPECT_STREQ(read->getFieldByString(made->getIndexedMetaField(first)), "11");
+    EXPECT_STREQ(read->getFieldByString(made->getIndexedMetaField(first + 1)), "-22");
+
+    // Written back, the generated objects keep their values; a second file finds the same class.
+    std::string copy = path("blind_copy.qxb");
+    qxSmartPointer<qxQXBFile> back;
+    back.adopt(qxQXBFile::_instantiateFromPool(nullptr));
+    back->addObject(read, "t", 0);
+    ASSERT_EQ(back->writeFile(copy.c_str()), 1);
+    qxSmartPointer<qxQXBFile> again;
+    EXPECT_EQ(readInto(again, copy), 1);
+    qxQXBFile::gBlindObjectEnabled = false;
+    qxObject* copied = again->findObjectRefByEntryName("t");
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->getMeta(), made);
+    EXPECT_STREQ(copied->getFieldByString(made->getIndexedMetaField(first + 1)), "-22");
+}
+
 TEST_F(QXBFileTest, InfoListSetsItsBitAndIndex)
 {
     std::string file = path("info.qxb");
