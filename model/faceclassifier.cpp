@@ -126,7 +126,8 @@ int CFaceClassifier::Classify(const CPoint2d& p, bool outerOnly) const
     for (int l = 0; l < m_pFace->CountLoops(); ++l) {
         CLoop* pLoop = m_pFace->GetLoop(l);
         int n = pLoop != nullptr ? pLoop->CountEdges() : 0;
-        if (cursor + n > m_count)
+        // A face changed since the last Update is classified as far as its cached points go.
+        if (pLoop == nullptr || cursor + n > m_count)
             break;
         status = ClassifyPointInPolygon(p, m_points + cursor, n);
         if (pLoop->IsOuter()) {
