@@ -125,4 +125,37 @@ TEST_F(FaceAlgorithms, NeighboursAcrossAnEdge)
     EXPECT_EQ(pFloor->FindLoopContact(Square(20, 20, 1)), 0);
 }
 
+TEST_F(FaceAlgorithms, LayersGoToTheLargerFace)
+{
+    CLayer walls;
+    walls.SetName(u"Walls");
+    CLayer roof;
+    roof.SetName(u"Roof");
+    CFace* pSmall = Square(0, 0, 1);
+    CFace* pLarge = Square(5, 0, 3);
+    struct Case
+    {
+        const char* name;
+        CLayer* pMine;
+        CLayer* pOther;
+        CFace* pFrom;
+        CLayer* pExpected;
+    };
+    const Case cases[] = {
+        {"the other face on the default layer", &walls, nullptr, pLarge, &walls},
+        {"this face on the default layer", nullptr, &roof, pSmall, &roof},
+        {"a larger other face", &walls, &roof, pLarge, &roof},
+        {"a smaller other face", &walls, &roof, pSmall, &walls},
+    };
+    for (const Case& c : cases) {
+        CFace* pThis = c.pFrom == pLarge ? pSmall : pLarge;
+        pThis->SetLayer(c.pMine);
+        c.pFrom->SetLayer(c.pOther);
+        pThis->TakeLayerFrom(c.pFrom);
+        EXPECT_EQ(pThis->GetLayer(), c.pExpected) << c.name;
+    }
+    pSmall->SetLayer(nullptr);
+    pLarge->SetLayer(nullptr);
+}
+
 } // namespace
