@@ -8,13 +8,17 @@
 #include "engine/sg/qxBillboard.h"
 #include "engine/sg/qxBitMask.h"
 #include "engine/sg/qxBlendListRecord.h"
+#include "engine/sg/qxBoundingBoxesMaker.h"
 #include "engine/sg/qxCamera.h"
 #include "engine/sg/qxClipPlaneSet.h"
+#include "engine/sg/qxCommonTraversal.h"
 #include "engine/sg/qxCompositeMatrix.h"
 #include "engine/sg/qxGeometry.h"
 #include "engine/sg/qxLightSet.h"
 #include "engine/sg/qxNode.h"
 #include "engine/sg/qxObjectPool.h"
+#include "engine/sg/qxSceneInfo.h"
+#include "engine/sg/qxSorter.h"
 #include "engine/sg/qxSpecialDoubleList.h"
 #include "engine/sg/qxSwitch.h"
 #include "engine/sg/qxTransform.h"
@@ -56,11 +60,16 @@ void libQXSg_dazRegister()
         &qxTimeSwitch::dazRegisterInternal,
         &qxObjectPool::dazRegisterInternal,
         &qxSwitch::dazRegisterInternal,
+        &qxRenderPackage::dazRegisterInternal,
+        &qxRenderPackagePool::dazRegisterInternal,
+        &qxRenderPackageList::dazRegisterInternal,
+        &qxSorter::dazRegisterInternal,
         &qxTraversalFunctionList::dazRegisterInternal,
         &qxAttrStackManagerPopFunctionList::dazRegisterInternal,
         &qxLightStateAttrPool::dazRegisterInternal,
         &qxMatrixObjectPool::dazRegisterInternal,
         &qxSegment::dazRegisterInternal,
+        &qxSceneInfo::dazRegisterInternal,
         &qxOverrideAttrSet::dazRegisterInternal,
         &qxNode::dazRegisterInternal,
         &qxNodeList::dazRegisterInternal,
@@ -70,16 +79,20 @@ void libQXSg_dazRegister()
         &qxLightStateSet::dazRegisterInternal,
         &qxLightSet::dazRegisterInternal,
         &qxGroup::dazRegisterInternal,
+        &qxGraphPath::dazRegisterInternal,
+        &qxGraphPathList::dazRegisterInternal,
         &qxGeometry::dazRegisterInternal,
         &qxGeometryList::dazRegisterInternal,
         &qxBlendListRecord::dazRegisterInternal,
         &qxBlendListRecordList::dazRegisterInternal,
         &qxCompiledTransform::dazRegisterInternal,
         &qxCompiledTransformList::dazRegisterInternal,
+        &qxCommonTraversal::dazRegisterInternal,
         &qxClipPlane::dazRegisterInternal,
         &qxClipPlaneList::dazRegisterInternal,
         &qxClipPlaneSet::dazRegisterInternal,
         &qxCamera::dazRegisterInternal,
+        &qxBoundingBoxesMaker::dazRegisterInternal,
         &qxBitMask::dazRegisterInternal,
         &qxBillboard::dazRegisterInternal,
         &qxAttrStack::dazRegisterInternal,

@@ -392,6 +392,8 @@ TEST_F(qxAttrStackManagerTest, SimpleLightManagementListsLightStatesFirst)
 
 TEST_F(qxAttrStackManagerTest, ManagerWithMoreUnitsMovesLaterClassesUpEverywhere)
 {
+    // At least one class known after the unit class, whatever the library registered before it.
+    qxTestLateAttr::dazRegister();
     Core::qxMetaObject* units = qxTestUnitAttr::getClassMeta();
     ASSERT_NE(manager->getStack(units, 0), nullptr);
     int unitsAt = units->_id;
@@ -411,10 +413,11 @@ TEST_F(qxAttrStackManagerTest, ManagerWithMoreUnitsMovesLaterClassesUpEverywhere
     auto four = qxMake<qxTestFourUnits>();
     auto second = qxMake<qxAttrStackManager>();
     second->setup(nullptr, defaults, four);
-    EXPECT_EQ(units->_id, unitsAt);
-    // The class right behind moves up by the three extra units; classes further on by at least that
-    // (texture classes also count texture units).
-    EXPECT_EQ(later.front().first->_id, later.front().second + 3);
+    // Multi-unit classes known before it (texture classes) may move the unit class itself; the class
+    // right behind moves up by the three extra units more; classes further on by at least that.
+    int moved = units->_id - unitsAt;
+    EXPECT_GE(moved, 0);
+    EXPECT_EQ(later.front().first->_id, later.front().second + moved + 3);
     for (auto& [c, id] : later)
         EXPECT_GE(c->_id, id + 3) << c->getName();
     EXPECT_GE(manager->getNumAttrs(), before + 3);
