@@ -27,4 +27,8 @@ public:
     // group or image, and the rendering options hide inactive parts or other instances.
     virtual bool IsHiddenByEditContext(const CDrawingElement* pElement) = 0;
     virtual void SetColor(const tavrel::utils::CColor& color) = 0;
+    // The top of the component colour-mode stack: 0 none, 1 active instance, 2 sibling instance,
+    // 3 inactive. Views that never colour components by their edit context stay at 0.
+    virtual int GetComponentColorMode() { return 0; }
+    bool IsComponentColorModeOn() { return GetComponentColorMode() > 1; }
 };

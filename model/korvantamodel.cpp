@@ -10,6 +10,13 @@
 #include "model/versionmap.h"
 
 #include "model/backreferencemanager.h"
+#include "macwin/cexception.h"
+#include "model/dib.h"
+#include "model/layer.h"
+#include "model/layermanager.h"
+#include "model/material.h"
+#include "model/materialmanager.h"
+#include "model/texture.h"
 
 IMPLEMENT_DYNCREATE(CKorvantaModel, CObject)
 KV_REGISTER_SCHEMAS(CKorvantaModel, 10, 12, 12, 18, 22)
@@ -19,7 +26,7 @@ bool CKorvantaModel::s_bSuspendValidityChecks = true;
 
 CKorvantaModel::CKorvantaModel(bool bLoadingComponent)
     : m_bDisableEntityChangedNotification(false), m_bLoadingComponent(bLoadingComponent), m_root(nullptr), m_pRenderingOptions(nullptr),
-      m_pUndoManager(nullptr), m_pBrm(nullptr), m_refCount(1)
+      m_pUndoManager(nullptr), m_pBrm(nullptr), m_refCount(1), m_bUseMipMaps(true)
 {
     if (!bLoadingComponent) {
         m_pUndoManager = new CUndoManager(this);
@@ -122,4 +129,49 @@ CBackReferenceManager* CKorvantaModel::GetBackReferenceManager()
     if (m_pBrm == nullptr)
         m_pBrm = new CBackReferenceManager;
     return m_pBrm;
+}
+
+CDib* CKorvantaModel::FindSharedDib(CDib* pDib) const
+{
+    if (pDib == nullptr) {
+        KV_ASSERT(0);
+        return nullptr;
+    }
+    auto matches = [pDib](const CMaterial* pMaterial) -> CDib* {
+        CTexture* pTexture = pMaterial != nullptr ? pMaterial->GetTexture() : nullptr;
+        CDib* pImage = pTexture != nullptr ? pTexture->GetDib() : nullptr;
+        return pImage != nullptr && pDib->IsSameImage(pImage) ? pImage : nullptr;
+    };
+    if (m_root == nullptr)
+        return nullptr;
+    // Background images and watermarks are searched after these once the model holds them.
+    if (CMaterialManager* pMaterials = m_root->GetMaterialManager())
+        for (int i = 0; i < pMaterials->GetCount(); ++i)
+            if (CDib* pFound = matches(dynamic_cast<CMaterial*>(pMaterials->GetAt(i))))
+                return pFound;
+    if (CLayerManager* pLayers = m_root->GetLayerManager())
+        for (int i = 0; i < pLayers->GetCount(); ++i)
+            if (auto* pLayer = dynamic_cast<CLayer*>(pLayers->GetAt(i)))
+                if (CDib* pFound = matches(pLayer->GetMaterial()))
+                    return pFound;
+    return nullptr;
+}
+
+CDib* CKorvantaModel::LoadDib(const CString& path, bool bShare)
+{
+    if (path.IsEmpty())
+        return nullptr;
+    auto* pDib = new CDib;
+    if (!pDib->LoadFromFile(path)) {
+        delete pDib;
+        return nullptr;
+    }
+    if (bShare) {
+        CDib* pShared = FindSharedDib(pDib);
+        if (pShared != nullptr && pShared != pDib) {
+            delete pDib;
+            return pShared;
+        }
+    }
+    return pDib;
 }

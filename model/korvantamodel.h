@@ -8,6 +8,7 @@
 
 class CBackReferenceManager;
 class CComponent;
+class CDib;
 class CRenderingOptions;
 class CUndoManager;
 
@@ -44,6 +45,11 @@ public:
     CComponent* GetRootComponent() const { return m_root; }
     CUndoManager* GetUndoManager() const { return m_pUndoManager; }
     CBackReferenceManager* GetBackReferenceManager();
+    // The first bitmap the model holds (material textures, then layer materials' textures) that is
+    // the given one or the same picture; null for none. The caller adds a reference when it keeps it.
+    CDib* FindSharedDib(CDib* pDib) const;
+    // A bitmap read from the image file; with bShare an identical bitmap of the model instead.
+    CDib* LoadDib(const CString& path, bool bShare);
 
     // While set, CEntity::NotifyChanged posts nothing for entities of the active model.
     bool m_bDisableEntityChangedNotification;
@@ -54,6 +60,8 @@ public:
     CUndoManager* m_pUndoManager;
     CBackReferenceManager* m_pBrm;
     unsigned m_refCount;
+    // Textures are drawn with mipmaps.
+    bool m_bUseMipMaps;
 
     // Entity validity checks answer 0 at once while this is set; the model's validity run clears it.
     static bool s_bSuspendValidityChecks;

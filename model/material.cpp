@@ -1,9 +1,11 @@
 #include "model/material.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
 #include "common/geometry/tolerance.h"
+#include "baseapp/sketchview.h"
 #include "common/utils/notificationcenter.h"
 #include "macapp/cppwrapper/messagelog.h"
 #include "macwin/carchive.h"
@@ -13,6 +15,7 @@
 #include "model/dib.h"
 #include "model/korvantamodel.h"
 #include "model/materialmanager.h"
+#include "model/renderingoptions.h"
 #include "model/texture.h"
 #include "model/versionmap.h"
 
@@ -239,9 +242,12 @@ bool CMaterial::SetTextureFile(const CString& path)
         pModel = CKorvantaModel::GetActiveModel();
     if (pModel == nullptr)
         return false;
-    auto* pDib = new CDib;
-    if (!pDib->LoadFromFile(path) || pDib->GetHeight() <= 0) {
-        delete pDib;
+    CDib* pDib = pModel->LoadDib(path, true);
+    if (pDib == nullptr)
+        return false;
+    if (pDib->GetHeight() <= 0) {
+        pDib->AddReference();
+        pDib->Release();
         return false;
     }
     const double w = pDib->GetWidth();
@@ -425,6 +431,36 @@ CColor CMaterial::GetDisplayColor() const
     if ((m_type == kMaterialTexture || m_type == kMaterialColorizedTexture) && TextureDib(m_pTexture) != nullptr)
         return m_pTexture->GetAverageColor();
     return m_color;
+}
+
+void CMaterial::ApplyToView(IModelView* pView)
+{
+    KV_ASSERT(GetId()>0);
+    if (pView == nullptr)
+        return;
+    if ((m_type == kMaterialTexture || m_type == kMaterialColorizedTexture) && TextureDib(m_pTexture) != nullptr &&
+        !pView->IsComponentColorModeOn()) {
+        bool bMipmap = true;
+        bool bUseAlpha = true;
+        bool bScaleAlpha = false;
+        double factor = 1.0;
+        if (CKorvantaModel* pModel = pView->GetModel()) {
+            bMipmap = pModel->m_bUseMipMaps;
+            if (CRenderingOptions* pOptions = pModel->GetRenderingOptions()) {
+                bUseAlpha = pOptions->GetMaterialTransparency();
+                bScaleAlpha = pOptions->GetModelTransparency();
+                factor = pOptions->GetTransparencyFactor();
+            }
+        }
+        m_pTexture->BindGLTexture(bMipmap, bUseAlpha, bScaleAlpha, factor);
+        return;
+    }
+    if (m_color == CColor())
+        return;
+    CColor color = m_color;
+    if (m_bUseTrans)
+        color.SetAlpha(static_cast<unsigned char>(std::clamp((1.0 - m_trans) * 255.0, 0.0, 255.0)));
+    pView->SetColor(color);
 }
 
 bool CMaterial::GetColorizeOffsets(double& hue, double& saturation, double& lightness, bool& bShiftHue) const

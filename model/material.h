@@ -8,6 +8,7 @@
 
 class CDib;
 class CTexture;
+class IModelView;
 namespace tavrel::imageutils {
 class ImageRep;
 }
@@ -89,6 +90,9 @@ public:
     tavrel::imageutils::ImageRep* GetTextureImage() const;
     bool GetColorizeOffsets(double& hue, double& saturation, double& lightness, bool& bShiftHue) const;
     bool IsSameMaterial(const CMaterial* pOther) const;
+    // Sets up the view to draw with the material: binds the texture, or sets the view's colour (with
+    // the transparency as alpha when it is on). A colour of 0 leaves the view's colour.
+    void ApplyToView(IModelView* pView);
     void BeginTexGen(const double sPlane[4], const double tPlane[4]);
     void EndTexGen();
     // The colour, or for a textured material the texture's average colour.

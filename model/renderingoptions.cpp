@@ -30,6 +30,9 @@ CRenderingOptions::CRenderingOptions(const CRenderingOptions& other)
       m_highlightColor(other.m_highlightColor), m_lockedColor(other.m_lockedColor),
       m_inactiveHidden(other.m_inactiveHidden), m_instanceHidden(other.m_instanceHidden)
 {
+    m_modelTransparency = other.m_modelTransparency;
+    m_materialTransparency = other.m_materialTransparency;
+    m_transparencyFactor = other.m_transparencyFactor;
 }
 
 void CRenderingOptions::SetDefaults()
@@ -41,6 +44,9 @@ void CRenderingOptions::SetDefaults()
     m_lockedColor = kRed;
     m_inactiveHidden = false;
     m_instanceHidden = false;
+    m_modelTransparency = false;
+    m_materialTransparency = true;
+    m_transparencyFactor = 0.5;
 }
 
 CEntity* CRenderingOptions::Clone() const
@@ -61,6 +67,9 @@ void CRenderingOptions::Swap(CEntity& other)
     std::swap(m_lockedColor, pOther->m_lockedColor);
     std::swap(m_inactiveHidden, pOther->m_inactiveHidden);
     std::swap(m_instanceHidden, pOther->m_instanceHidden);
+    std::swap(m_modelTransparency, pOther->m_modelTransparency);
+    std::swap(m_materialTransparency, pOther->m_materialTransparency);
+    std::swap(m_transparencyFactor, pOther->m_transparencyFactor);
 }
 
 CKorvantaModel* CRenderingOptions::GetModel() const
@@ -94,6 +103,8 @@ void CRenderingOptions::SetInstanceHidden(bool bOn) { Change(m_instanceHidden, b
 void CRenderingOptions::SetForegroundColor(CColor color) { Change(m_foregroundColor, color, 13); }
 void CRenderingOptions::SetHighlightColor(CColor color) { Change(m_highlightColor, color, 14); }
 void CRenderingOptions::SetLockedColor(CColor color) { Change(m_lockedColor, color, 34); }
+void CRenderingOptions::SetModelTransparency(bool bOn) { Change(m_modelTransparency, bOn, 38); }
+void CRenderingOptions::SetMaterialTransparency(bool bOn) { Change(m_materialTransparency, bOn, 39); }
 
 CColor CRenderingOptions::GetForegroundColor() const
 {

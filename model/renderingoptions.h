@@ -44,6 +44,13 @@ public:
     void SetHighlightColor(tavrel::utils::CColor color);
     tavrel::utils::CColor GetLockedColor() const { return m_lockedColor; }
     void SetLockedColor(tavrel::utils::CColor color);
+    // "ModelTransparency" (default off), "MaterialTransparency" (default on) and the transparency
+    // factor (default 0.5).
+    bool GetModelTransparency() const { return m_modelTransparency; }
+    void SetModelTransparency(bool bOn);
+    bool GetMaterialTransparency() const { return m_materialTransparency; }
+    void SetMaterialTransparency(bool bOn);
+    double GetTransparencyFactor() const { return m_transparencyFactor; }
 
     // The preference "UseNewComponentHighlight", read once (default 1).
     static bool UseNewComponentHighlight();
@@ -63,4 +70,7 @@ private:
     tavrel::utils::CColor m_lockedColor;
     bool m_inactiveHidden;
     bool m_instanceHidden;
+    bool m_modelTransparency;
+    bool m_materialTransparency;
+    double m_transparencyFactor;
 };

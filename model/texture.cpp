@@ -75,12 +75,16 @@ CTexture& CTexture::operator=(const CTexture& other)
         return *this;
     m_glTexture = 0;
     ReleaseDib();
-    if (other.m_pDib != nullptr && other.m_pDib->HasImage() && CKorvantaModel::GetActiveModel() != nullptr) {
-        auto* pDib = new CDib;
-        pDib->CopyFrom(*other.m_pDib);
+    CKorvantaModel* pModel = CKorvantaModel::GetActiveModel();
+    if (other.m_pDib != nullptr && other.m_pDib->HasImage() && pModel != nullptr) {
+        CDib* pDib = pModel->FindSharedDib(other.m_pDib);
+        if (pDib == nullptr) {
+            pDib = new CDib;
+            pDib->CopyFrom(*other.m_pDib);
+        }
         if (pDib->HasImage())
             AdoptDib(pDib);
-        else
+        else if (pDib->GetReferenceCount() == 0) // never a bitmap that others hold
             delete pDib;
     }
     m_xScale = other.m_xScale;

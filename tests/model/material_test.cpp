@@ -2,13 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include "baseapp/sketchview.h"
 #include "common/utils/notificationcenter.h"
 #include "macwin/cexception.h"
 #include "model/dib.h"
 #include "model/geomarchive.h"
+#include "model/component.h"
+#include "model/korvantamodel.h"
+#include "model/materialmanager.h"
+#include "model/renderingoptions.h"
 #include "model/texture.h"
 #include "model/undomanager.h"
 #include "model/versionmap.h"
+#include "tests/model/gltesting.h"
 #include "tests/model/model_helpers.h"
 
 using tavrel::utils::CColor;
@@ -292,3 +298,123 @@ TEST_F(MaterialTest, TextureFileSetsSizeColourAndType)
 }
 
 } // namespace
+
+namespace {
+
+// A view that records the colour it is given and answers a component colour mode.
+class ColourView : public IModelView
+{
+public:
+    CKorvantaModel* GetModel() override { return pModel; }
+    CRenderingOptions* GetRenderingOptions() override { return pModel ? pModel->GetRenderingOptions() : nullptr; }
+    CLayer* GetCurrentLayer() override { return nullptr; }
+    CMaterial* GetCurrentMaterial() override { return nullptr; }
+    const CInstancePath* GetInstancePath() override { return nullptr; }
+    bool IsHiddenByEditContext(const CDrawingElement*) override { return false; }
+    void SetColor(const CColor& color) override
+    {
+        lastColor = color;
+        ++colourCount;
+    }
+    int GetComponentColorMode() override { return colorMode; }
+
+    CKorvantaModel* pModel = nullptr;
+    CColor lastColor;
+    int colourCount = 0;
+    int colorMode = 0;
+};
+
+} // namespace
+
+TEST_F(MaterialTest, AppliesItsColourToTheView)
+{
+    CUndoSuspend suspend(true);
+    CMaterial* pMaterial = new CMaterial;
+    pMaterial->SetColor(CColor(200, 100, 50, 255));
+    m_pModel->m_root->GetMaterialManager()->AddMaterial(pMaterial);
+    ColourView view;
+    struct Case
+    {
+        bool useTrans;
+        double trans;
+        int alpha;
+    };
+    for (const Case& c : {Case{false, 0.4, 255}, Case{true, 0.4, 153}, Case{true, 0.0, 255}, Case{true, 1.0, 0},
+                          Case{true, -0.5, 255}, Case{true, 2.0, 0}})
+    {
+        pMaterial->SetUseTransparency(c.useTrans);
+        pMaterial->SetTransparency(c.trans);
+        pMaterial->ApplyToView(&view);
+        EXPECT_EQ(view.lastColor, CColor(200, 100, 50, static_cast<unsigned char>(c.alpha))) << c.trans;
+    }
+    // Colour 0 leaves the view's colour alone.
+    pMaterial->SetColor(CColor());
+    const int before = view.colourCount;
+    pMaterial->ApplyToView(&view);
+    EXPECT_EQ(view.colourCount, before);
+}
+
+TEST_F(MaterialTest, TexturedMaterialsBindTheirTextureUnlessComponentsAreColoured)
+{
+    kvtest::GLScope gl;
+    KV_REQUIRE_GL(gl);
+    CUndoSuspend suspend(true);
+    CKorvantaModel* pModel = m_pModel;
+    CMaterial* pMaterial = new CMaterial;
+    pModel->m_root->GetMaterialManager()->AddMaterial(pMaterial);
+    ASSERT_TRUE(pMaterial->SetTextureFile(CString((std::string(KV_TEST_DATA) + "/image/rgb.jpg").c_str())));
+    ColourView view;
+    view.pModel = pModel;
+
+    view.colorMode = 2;
+    pMaterial->ApplyToView(&view);
+    EXPECT_EQ(pMaterial->GetTexture()->GetGLTexture(), 0u);
+    EXPECT_EQ(view.colourCount, 1); // drawn in its colour instead
+
+    view.colorMode = 1;
+    pMaterial->ApplyToView(&view);
+    const GLuint name = pMaterial->GetTexture()->GetGLTexture();
+    EXPECT_NE(name, 0u);
+    EXPECT_TRUE(glIsTexture(name));
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(static_cast<GLuint>(bound), name);
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+    EXPECT_EQ(view.colourCount, 1);
+    pMaterial->GetTexture()->ReleaseGLTexture();
+}
+
+TEST_F(MaterialTest, TextureFilesShareTheModelsIdenticalBitmap)
+{
+    CUndoSuspend suspend(true);
+    CMaterialManager* pList = m_pModel->m_root->GetMaterialManager();
+    CMaterial* pFirst = new CMaterial;
+    CMaterial* pSecond = new CMaterial;
+    pList->AddMaterial(pFirst);
+    pList->AddMaterial(pSecond);
+    const CString path((std::string(KV_TEST_DATA) + "/image/rgb.jpg").c_str());
+    ASSERT_TRUE(pFirst->SetTextureFile(path));
+    CDib* pDib = pFirst->GetTexture()->GetDib();
+    EXPECT_EQ(m_pModel->FindSharedDib(pDib), pDib);
+    ASSERT_TRUE(pSecond->SetTextureFile(path));
+    EXPECT_EQ(pSecond->GetTexture()->GetDib(), pDib);
+    EXPECT_EQ(pDib->GetReferenceCount(), 2);
+
+    // Another picture is not shared; a bitmap with the same bytes found through the model is.
+    CDib other;
+    const CString png((std::string(KV_TEST_DATA) + "/image/rgb.png").c_str());
+    ASSERT_TRUE(other.LoadFromFile(png));
+    EXPECT_EQ(m_pModel->FindSharedDib(&other), nullptr);
+    CDib same;
+    ASSERT_TRUE(same.LoadFromFile(path));
+    EXPECT_EQ(m_pModel->FindSharedDib(&same), pDib);
+    EXPECT_EQ(m_pModel->LoadDib(path, true), pDib);
+    CDib* pOwn = m_pModel->LoadDib(path, false);
+    ASSERT_NE(pOwn, nullptr);
+    EXPECT_NE(pOwn, pDib);
+    delete pOwn;
+    EXPECT_EQ(m_pModel->LoadDib(CString(), true), nullptr);
+    EXPECT_EQ(m_pModel->LoadDib(CString(u"/no/such/file.png"), true), nullptr);
+    EXPECT_EQ(m_pModel->FindSharedDib(nullptr), nullptr);
+    ClearMessageLog();
+}

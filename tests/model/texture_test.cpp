@@ -8,7 +8,10 @@
 
 #include "common/image/imagerep.h"
 #include "common/utils/notificationcenter.h"
+#include "model/component.h"
 #include "model/dib.h"
+#include "model/korvantamodel.h"
+#include "model/materialmanager.h"
 #include "model/material.h"
 #include "model/undomanager.h"
 #include "model/versioninfo.h"
@@ -260,4 +263,30 @@ TEST(TextureFileNames, ExtensionsAndExportNames)
         EXPECT_EQ(CTexture::GetFileExtension(CString(c.name)), CString(c.extension));
         EXPECT_EQ(CTexture::GetExportFileName(CString(c.name)), CString(c.exported));
     }
+}
+
+TEST_F(Texture, CopiesShareTheModelsIdenticalBitmap)
+{
+    CUndoSuspend suspend(true);
+    CMaterial* pMaterial = new CMaterial;
+    m_pModel->m_root->GetMaterialManager()->AddMaterial(pMaterial);
+    ASSERT_TRUE(pMaterial->SetTextureFile(CString((std::string(KV_TEST_DATA) + "/image/rgb.jpg").c_str())));
+    CDib* pHeld = pMaterial->GetTexture()->GetDib();
+
+    // A texture outside the model with its own bitmap of the same bytes.
+    auto* pLoose = new CDib;
+    ASSERT_TRUE(pLoose->LoadFromFile(CString((std::string(KV_TEST_DATA) + "/image/rgb.jpg").c_str())));
+    CTexture source(CString(u"rgb.jpg"), pLoose, 10.0, 10.0);
+    CTexture copy;
+    copy = source;
+    EXPECT_EQ(copy.GetDib(), pHeld);
+    EXPECT_EQ(pHeld->GetReferenceCount(), 2);
+
+    // A picture the model does not hold is copied.
+    CTexture other(CString(u"a.png"), NewDib(4, 4), 1.0, 1.0);
+    CTexture copy2;
+    copy2 = other;
+    ASSERT_NE(copy2.GetDib(), nullptr);
+    EXPECT_NE(copy2.GetDib(), other.GetDib());
+    EXPECT_TRUE(copy2.GetDib()->IsSameImage(other.GetDib()));
 }
