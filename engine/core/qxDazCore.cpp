@@ -917,12 +917,16 @@ namespace Qon
 using Core::DazCore;
 using Core::qxDazCore;
 
+static bool libraryInitialised = false;
+
 void qxRefVorthex(int version)
 {
     if (++Core::_initialized == 1)
     {
         kSuccess = 0;
         kFailure = 1;
+        // A new start in this process makes the error handler object again.
+        Core::qxErrorHandler::_Unregistered = false;
         DazCore = new qxDazCore();
         DazCore->initBootstrap();
         Core::qxStringObj::dazRegister();
@@ -945,6 +949,8 @@ void qxReleaseVorthex()
         DazCore->exitBootstrap();
         delete DazCore;
         DazCore = nullptr;
+        // The engine may start again in this process: its classes then register anew.
+        libraryInitialised = false;
     }
 }
 
@@ -952,8 +958,6 @@ long long qxGetVorthexRefCount()
 {
     return Core::_initialized;
 }
-
-static bool libraryInitialised = false;
 
 // The core library's own registrations at first use of any of its classes.
 void _libQXCore_Init()

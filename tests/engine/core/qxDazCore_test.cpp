@@ -277,6 +277,9 @@ TEST(qxDazCore, EveryClassOfTheLibraryIsRegisteredUnderItsParent)
     };
     qxSetDefaultMemoryPoolClassName("qxMallocMemoryPool");
     Qon::qxRefVorthex(3200);
+    // The library's first registration brings these along.
+    for (const char* name : {"qxThreadManager", "qxThreadList", "qxThread", "qxErrorHandler", "qxContextExt"})
+        EXPECT_NE(DazCore->getObjectMeta(name), nullptr) << name;
     Qon::libQXCore_dazRegister();
     for (const Case& c : cases)
     {
