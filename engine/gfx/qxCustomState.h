@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/core/qxObject.h"
+#include "engine/core/qxObjectList.h"
 #include "engine/math/qxMatrix44.h"
 #include "engine/math/qxVec.h"
 
@@ -54,5 +55,9 @@ public:
     bool _changed;
     Math::qxMatrix44f _value;
 };
+
+// The tables of states that attributes register with a context.
+QX_DECLARE_OBJECT_LIST(qxCustomVectorStateList, Core::qxTObjectList, qxCustomVectorState)
+QX_DECLARE_OBJECT_LIST(qxCustomMatrixStateList, Core::qxTObjectList, qxCustomMatrixState)
 
 } // namespace Qon::Gfx

@@ -18,6 +18,7 @@
 #include "engine/gfx/qxGfxState.h"
 #include "engine/gfx/qxImage.h"
 #include "engine/gfx/qxIndexArray.h"
+#include "engine/gfx/qxPointSpriteExt.h"
 #include "engine/gfx/qxVertexArray.h"
 #include "platform/gl/glcontext.h"
 
@@ -363,6 +364,7 @@ struct qxOglContextData
     qxSmartPointer<qxVertexArray> vertices;
     qxSmartPointer<qxIndexArray> indices;
     qxSmartPointer<qxPrimLengthArray> lengths;
+    qxSmartPointer<qxPointSpriteExt> pointSprites;
 };
 
 void qxOglVisualContext::userConstruct()
@@ -530,6 +532,20 @@ qxResult qxOglVisualContext::makeCurrent()
         return Qon::kFailure;
     s_current = this;
     return Qon::kSuccess;
+}
+
+Core::qxObject* qxOglVisualContext::getExtension(const char* name)
+{
+    trace("getExtension", name);
+    if (!name || std::strcmp(name, "qxPointSpriteExt") != 0)
+        return nullptr;
+    if (!_data->pointSprites)
+    {
+        _data->pointSprites.adopt(qxPointSpriteExt::_instantiateFromPool(getMemoryPool()));
+        if (_data->pointSprites)
+            _data->pointSprites->setVisualContext(this);
+    }
+    return _data->pointSprites.get();
 }
 
 int qxOglVisualContext::getCapability(int code) const

@@ -29,6 +29,8 @@ public:
     bool isRealized() const override;
     qxResult makeCurrent() override;
     int getCapability(int code) const override;
+    // Offers "qxPointSpriteExt", made on the first request and drawing through this context.
+    Core::qxObject* getExtension(const char* name) override;
     int createRenderDestination(const qxRenderDestinationFormat* format) override;
     void destroyRenderDestination(int id) override;
     qxResult resizeRenderDestination(int id, int width, int height) override;
