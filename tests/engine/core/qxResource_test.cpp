@@ -19,6 +19,80 @@ namespace Qon::Core
 namespace
 {
 
+// Stand-ins for the scene graph's classes that the compatibility step knows by name.
+class qxNode : public qxNamedObject
+{
+    QX_DECLARE_CLASS(qxNode)
+public:
+    qxNode() {}
+};
+
+class qxSceneWrapper : public qxObject
+{
+    QX_DECLARE_CLASS(qxSceneWrapper)
+public:
+    qxSceneWrapper() {}
+    static void dazRegisterInitialize();
+    static qxMetaField* k_count;
+    static qxMetaField* k_sceneGraph;
+    int _count;
+    qxObject* _sceneGraph;
+};
+
+class qxSceneInfo : public qxInfo
+{
+    QX_DECLARE_CLASS(qxSceneInfo)
+public:
+    qxSceneInfo() {}
+    static void dazRegisterInitialize();
+    static qxMetaField* k_count;
+    static qxMetaField* k_sceneGraph;
+    static qxMetaField* k_sceneGraphList;
+    static qxMetaField* k_cameras;
+    int _count;
+    qxObject* _sceneGraph;
+    qxObjectList* _sceneGraphList;
+    qxObject* _cameras;
+};
+
+} // namespace
+
+QX_IMPLEMENT_CLASS(qxNode, qxNamedObject, nullptr, nullptr, nullptr)
+QX_IMPLEMENT_CLASS(qxSceneWrapper, qxObject, &qxSceneWrapper::dazRegisterInitialize, nullptr, nullptr)
+QX_IMPLEMENT_CLASS(qxSceneInfo, qxInfo, &qxSceneInfo::dazRegisterInitialize, nullptr, nullptr)
+qxMetaField* qxSceneWrapper::k_count = nullptr;
+qxMetaField* qxSceneWrapper::k_sceneGraph = nullptr;
+qxMetaField* qxSceneInfo::k_count = nullptr;
+qxMetaField* qxSceneInfo::k_sceneGraph = nullptr;
+qxMetaField* qxSceneInfo::k_sceneGraphList = nullptr;
+qxMetaField* qxSceneInfo::k_cameras = nullptr;
+
+void qxSceneWrapper::dazRegisterInitialize()
+{
+    static const qxFieldDeclaration fields[] = {QX_FIELD(qxSceneWrapper, _count, qxIntMetaField),
+                                                QX_FIELD(qxSceneWrapper, _sceneGraph, qxObjectRefMetaField)};
+    qxFieldDeclarations declared(_Meta, fields);
+    declared.as<qxObjectRefMetaField>(1)->_destruct = true;
+    declared.complete();
+}
+
+void qxSceneInfo::dazRegisterInitialize()
+{
+    static const qxFieldDeclaration fields[] = {QX_FIELD(qxSceneInfo, _count, qxIntMetaField),
+                                                QX_FIELD(qxSceneInfo, _sceneGraph, qxObjectRefMetaField),
+                                                QX_FIELD(qxSceneInfo, _sceneGraphList, qxObjectRefMetaField),
+                                                QX_FIELD(qxSceneInfo, _cameras, qxObjectRefMetaField)};
+    qxFieldDeclarations declared(_Meta, fields);
+    for (int k = 1; k < 4; ++k)
+        declared.as<qxObjectRefMetaField>(k)->_destruct = true;
+    declared.as<qxObjectRefMetaField>(2)->_metaObject = qxObjectList::getClassTypeSafe();
+    declared.as<qxObjectRefMetaField>(2)->_construct = true;
+    declared.complete();
+}
+
+namespace
+{
+
 class ResourceTest : public qxSceneTest
 {
 protected:
@@ -222,6 +296,49 @@ TEST_F(ResourceTest, CompatibilityStepRunsOnFilesReadThroughTheResource)
     // Without the scene graph's classes there is nothing to convert.
     EXPECT_EQ(upgraded->getInfoCount(), 0);
     resource->unload(file.c_str());
+}
+
+TEST_F(ResourceTest, OldScenesGetTheirSceneInformation)
+{
+    qxNode::dazRegister();
+    qxSceneWrapper::dazRegister();
+    qxSceneInfo::dazRegister();
+    qxSmartPointer<qxDirectory> directory;
+    directory.adopt(qxDirectory::_instantiateFromPool(nullptr));
+    directory->setDirectoryName("old");
+    resource->appendDirectory(directory.get());
+
+    qxSmartPointer<qxNode> root;
+    root.adopt(qxNode::_instantiateFromPool(nullptr));
+    qxSmartPointer<qxSceneWrapper> wrapper;
+    wrapper.adopt(qxSceneWrapper::_instantiateFromPool(nullptr));
+    wrapper->_count = 5;
+    static_cast<qxObjectRefMetaField*>(qxSceneWrapper::k_sceneGraph)->set(wrapper.get(), root.get());
+    directory->addObject(wrapper.get(), "wrapper", 0);
+    directory->addObject(root.get(), "root", 0);
+
+    resource->_autoCompatibility = false;
+    resource->makeCompatible("old");
+    EXPECT_FALSE(directory->_compatibleState);
+    EXPECT_EQ(directory->getInfoCount(), 0);
+
+    resource->_autoCompatibility = true;
+    resource->makeCompatible("old");
+    EXPECT_TRUE(directory->_compatibleState);
+    auto* converted = static_cast<qxSceneInfo*>(directory->findObjectRefByEntryName("wrapper"));
+    ASSERT_NE(converted, nullptr);
+    ASSERT_TRUE(converted->isOfExactType(qxSceneInfo::_Meta));
+    EXPECT_EQ(converted->_count, 5);
+    EXPECT_EQ(converted->_sceneGraph, root.get());
+    // The converted wrapper and the record made for the root entry.
+    ASSERT_EQ(directory->getInfoCount(), 2);
+    EXPECT_EQ(directory->getInfo(0), converted);
+    auto* made = static_cast<qxSceneInfo*>(directory->getInfo(1));
+    EXPECT_EQ(made->_sceneGraph, root.get());
+    ASSERT_EQ(made->_sceneGraphList->getCount(), 1);
+    EXPECT_EQ(made->_sceneGraphList->get(0), root.get());
+    EXPECT_EQ(made->_cameras, nullptr);
+    resource->unload("old");
 }
 
 TEST_F(ResourceTest, BackgroundLoadingReadsQueuedFilesAndCancelledOnesStayPending)
