@@ -1,0 +1,48 @@
+#pragma once
+
+#include <vector>
+
+#include "engine/core/qxSmartPointer.h"
+#include "engine/gfx/qxVisualContext.h"
+#include "engine/math/qxVec.h"
+#include "tests/engine/sg/qxSgTest_helpers.h"
+
+namespace Qon::Attrs
+{
+class qxAttr;
+class qxGeometryAttr1_5;
+} // namespace Qon::Attrs
+
+namespace Qon::Sg
+{
+
+class qxAttrSet;
+class qxCommonTraversal;
+class qxGeometry;
+class qxNode;
+
+// A realised OpenGL context drawing into a 64 x 64 surface; skips without an EGL display.
+class qxRenderGLTest : public qxSgEngineTest
+{
+protected:
+    static constexpr int kSize = 64;
+    void SetUp() override;
+    void TearDown() override;
+    // Clears colour and depth to black and the far plane.
+    void clear();
+    // The surface as RGBA bytes, row 0 at the bottom.
+    std::vector<unsigned char> readPixels() const;
+    // The colour at pixel (x, y), y counted from the bottom.
+    Math::qxVec4f pixel(const std::vector<unsigned char>& image, int x, int y) const;
+    qxSmartPointer<Gfx::qxVisualContext> context;
+};
+
+// A geometry node drawing an axis-aligned box of the given half sizes around the origin as 12
+// triangles with positions and outward normals.
+qxSmartPointer<qxGeometry> qxMakeBox(float hx, float hy, float hz);
+// A geometry node drawing the square [-h, h]^2 at z = 0 as two triangles facing +z.
+qxSmartPointer<qxGeometry> qxMakeQuad(float h);
+// An attribute set holding the attributes, in order.
+qxSmartPointer<qxAttrSet> qxMakeAttrSet(std::initializer_list<Attrs::qxAttr*> attrs);
+
+} // namespace Qon::Sg
