@@ -74,12 +74,15 @@ void qxEngineTest::SetUp()
 {
     qxSetDefaultMemoryPoolClassName("qxMallocMemoryPool");
     qxTestLog().clear();
+    // Settings come from this text, never from an ini file on the disk.
+    qxSetVorthexIniContents("[CORE]\n");
     Qon::qxRefVorthex(3200);
 }
 
 void qxEngineTest::TearDown()
 {
     Qon::qxReleaseVorthex();
+    qxSetVorthexIniContents(nullptr);
 }
 
 } // namespace Qon::Core
