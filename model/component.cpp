@@ -4,26 +4,33 @@
 
 #include "macwin/cexception.h"
 #include "model/korvantamodel.h"
+#include "model/relationship.h"
 #include "model/undomanager.h"
 #include "model/undooperation.h"
 #include "model/versionmap.h"
 
 #include "model/layermanager.h"
+#include "model/materialmanager.h"
 
 IMPLEMENT_DYNCREATE(CComponent, CDrawingElement)
 KV_REGISTER_SCHEMAS(CComponent, 11, 11, 11, 11, 11)
 
-CComponent::CComponent() : m_pModel(nullptr), m_pMaterialManager(nullptr), m_pLayerManager(nullptr), m_container(this)
+CComponent::CComponent()
+    : m_pModel(nullptr), m_pRelationships(nullptr), m_pMaterialManager(nullptr), m_pLayerManager(nullptr), m_container(this)
 {
     m_elements.reserve(1024);
+    m_pRelationships = new CRelationshipMap;
+    m_pRelationships->SetParent(this);
+    m_pMaterialManager = new CMaterialManager;
+    m_pMaterialManager->SetParent(this);
     m_pLayerManager = new CLayerManager;
     m_pLayerManager->SetParent(this);
     m_pLayerManager->CreateDefaultLayer();
 }
 
 CComponent::CComponent(const CComponent& other)
-    : CDrawingElement(other), m_pModel(nullptr), m_pMaterialManager(nullptr), m_pLayerManager(nullptr),
-      m_container(this)
+    : CDrawingElement(other), m_pModel(nullptr), m_pRelationships(nullptr), m_pMaterialManager(nullptr),
+      m_pLayerManager(nullptr), m_container(this)
 {
 }
 
@@ -61,6 +68,21 @@ bool CComponent::IsAnnotationType(int type)
 {
     return type == KVR_ComponentInstance || type == KVR_Dimension || type == KVR_DimensionLinear ||
            type == KVR_DimensionRadial || type == KVR_Group || type == KVR_Text;
+}
+
+CRelationshipMap* CComponent::GetRelationships() const
+{
+    if (m_pRelationships == nullptr)
+        AfxAssertFailedLine(__FILE__, __LINE__, "m_pRelationships");
+    return m_pRelationships;
+}
+
+void CComponent::EraseRelationship(CRelationship* pRelationship)
+{
+    if (m_pRelationships != nullptr)
+        m_pRelationships->Remove(pRelationship);
+    if (pRelationship != nullptr)
+        pRelationship->Erase();
 }
 
 bool CComponent::IsRecording() const
@@ -162,6 +184,7 @@ bool CComponent::EraseEntity(CDrawingElement* pElement)
         AfxAssertFailedLine(__FILE__, __LINE__, "pElement");
         return false;
     }
+    pElement->RemoveRelationships();
     bool bRemoved = RemoveEntity(pElement);
     pElement->Erase();
     return bRemoved;
@@ -190,6 +213,16 @@ void CComponent::Erase()
     for (CDrawingElement* pElement : elements) {
         if (pElement != nullptr)
             pElement->Erase();
+    }
+    if (m_pRelationships != nullptr) {
+        CRelationshipMap* pMap = m_pRelationships;
+        m_pRelationships = nullptr;
+        pMap->Erase();
+    }
+    if (m_pMaterialManager != nullptr) {
+        CMaterialManager* pMaterials = m_pMaterialManager;
+        m_pMaterialManager = nullptr;
+        pMaterials->Erase();
     }
     if (m_pLayerManager != nullptr) {
         CLayerManager* pManager = m_pLayerManager;

@@ -9,6 +9,7 @@
 
 class CLayerManager;
 class CMaterialManager;
+class CRelationshipMap;
 
 class CComponent : public CDrawingElement
 {
@@ -42,6 +43,11 @@ public:
     bool RemoveEntity(CEntity* pEntity);
     // Removes and erases the element; answers whether it was in the component.
     bool EraseEntity(CDrawingElement* pElement);
+
+    // The relationships among the component's entities (asserted non-null).
+    CRelationshipMap* GetRelationships() const;
+    // Removes the relationship from the map and erases it.
+    void EraseRelationship(CRelationship* pRelationship);
 
     CLayerManager* GetLayerManager() const { return m_pLayerManager; }
     CMaterialManager* GetMaterialManager() const { return m_pMaterialManager; }
@@ -82,6 +88,7 @@ private:
 
     std::vector<CDrawingElement*> m_elements;
     std::vector<CDrawingElement*> m_annotations;
+    CRelationshipMap* m_pRelationships;
     CMaterialManager* m_pMaterialManager;
     CLayerManager* m_pLayerManager;
     CContainerView m_container;

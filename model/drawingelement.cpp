@@ -11,6 +11,7 @@
 #include "model/instancepath.h"
 #include "model/korvantamodel.h"
 #include "model/material.h"
+#include "model/materialmanager.h"
 #include "model/renderingoptions.h"
 #include "model/versioninfo.h"
 #include "model/versionmap.h"
@@ -152,8 +153,16 @@ void CDrawingElement::SetColor(CColor color, bool bRecord)
         return;
     if (m_pMaterial != nullptr && m_pMaterial->IsColorOnly() && m_pMaterial->GetColor() == color)
         return;
-    // The colour materials come from the model's material manager, which this program does not have
-    // yet; without one there is nothing to take a colour material from.
+    CMaterialManager* pManager = GetActiveMaterialManager();
+    if (pManager == nullptr)
+        return;
+    if (bRecord)
+        RecordChange(true);
+    if (m_pMaterial != nullptr)
+        m_pMaterial->RemoveReference(false);
+    m_pMaterial = pManager->GetColorMaterial(color);
+    if (m_pMaterial != nullptr)
+        m_pMaterial->AddReference(false);
 }
 
 CColor CDrawingElement::GetMaterialColor() const
@@ -558,7 +567,29 @@ int CDrawingElement::CheckValidity(int mode, CValidityStatusMap* pStatuses)
         }
         if (pStatuses == nullptr)
             return 0;
-        // The material manager's membership test joins here once the model has a material manager.
+        if (m_pMaterial != nullptr) {
+            CKorvantaModel* pModel = GetModel();
+            CComponent* pRoot = pModel != nullptr ? pModel->GetRootComponent() : nullptr;
+            CMaterialManager* pMaterials = pRoot != nullptr ? pRoot->GetMaterialManager() : nullptr;
+            if (pMaterials != nullptr) {
+                if (!pMaterials->IsKindOf(RUNTIME_CLASS(CMaterialManager))) {
+                    AppendToMessageLog(21728u, static_cast<LPCTSTR>(GetEntityDescription(this)));
+                    StoreStatus(pMaterials, 3, pStatuses);
+                    return SetValidityStatus(this, 3, pStatuses);
+                }
+                if (!pMaterials->HasMaterial(m_pMaterial)) {
+                    AppendToMessageLog(20838u, static_cast<LPCTSTR>(GetEntityDescription(this)));
+                    if (ReportValidityFix(this, mode)) {
+                        RecordChange(true);
+                        m_pMaterial->RemoveReference(false);
+                        m_pMaterial = nullptr;
+                    }
+                    else {
+                        status = 1;
+                    }
+                }
+            }
+        }
         if (m_pLayer != nullptr) {
             CKorvantaModel* pModel = GetModel();
             CComponent* pRoot = pModel != nullptr ? pModel->GetRootComponent() : nullptr;

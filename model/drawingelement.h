@@ -97,6 +97,10 @@ public:
     // The default colour an output context supplies when the material is not a plain colour.
     virtual tavrel::utils::CColor GetColor(const tavrel::utils::CColor* pContextDefault);
     virtual bool UsesContextColor();
+    // Told that an element this one drives through a relationship changed; nothing by default.
+    virtual void OnDrivenElementChanged(CEntity* pDriven) {}
+    // Called after the element's geometry changed, for the elements that drive it; nothing by default.
+    virtual void NotifyDrivingElements() {}
 
     DWORD GetFlags() const { return m_flags; }
     bool IsHiddenFlag() const { return (m_flags & kDEHidden) != 0; }

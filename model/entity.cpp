@@ -6,8 +6,10 @@
 #include "macapp/cppwrapper/messagelog.h"
 #include "macwin/carchive.h"
 #include "macwin/cexception.h"
+#include "model/component.h"
 #include "model/entityset.h"
 #include "model/korvantamodel.h"
+#include "model/relationship.h"
 #include "model/undomanager.h"
 #include "model/undooperation.h"
 #include "model/versioninfo.h"
@@ -165,6 +167,51 @@ void CEntity::RecordChange(bool bSnapshot)
     if (CUndoOperation* pOperation = RecordingOperation(this))
         pOperation->RecordChange(this, bSnapshot);
     NotifyChanged();
+}
+
+namespace {
+
+// The relationship map of the entity's parent when the parent is a component.
+CRelationshipMap* ParentRelationships(const CEntity* pEntity)
+{
+    auto* pComponent = dynamic_cast<CComponent*>(pEntity->GetParent());
+    return pComponent != nullptr ? pComponent->GetRelationships() : nullptr;
+}
+
+} // namespace
+
+int CEntity::GetDrivingRelationships(std::vector<CRelationship*>& out) const
+{
+    int count = 0;
+    for (CEntity* pAncestor = GetParent(); pAncestor != nullptr; pAncestor = pAncestor->GetParent()) {
+        auto* pComponent = dynamic_cast<CComponent*>(pAncestor);
+        if (pComponent != nullptr && pComponent->GetRelationships() != nullptr)
+            count += pComponent->GetRelationships()->GetDrivingRelationships(this, out);
+    }
+    return count;
+}
+
+int CEntity::GetDrivenRelationships(std::vector<CRelationship*>& out) const
+{
+    int count = 0;
+    for (CEntity* pAncestor = GetParent(); pAncestor != nullptr; pAncestor = pAncestor->GetParent()) {
+        auto* pComponent = dynamic_cast<CComponent*>(pAncestor);
+        if (pComponent != nullptr && pComponent->GetRelationships() != nullptr)
+            count += pComponent->GetRelationships()->GetDrivenRelationships(this, out);
+    }
+    return count;
+}
+
+void CEntity::ReplaceInRelationships(CEntity* pReplacement)
+{
+    if (CRelationshipMap* pMap = ParentRelationships(this))
+        pMap->ReplaceEntity(this, pReplacement);
+}
+
+void CEntity::RemoveRelationships()
+{
+    if (CRelationshipMap* pMap = ParentRelationships(this))
+        pMap->RemoveRelationshipsOf(this);
 }
 
 void CEntity::NotifyChanged()

@@ -13,6 +13,7 @@ class CAttribute;
 class CAttributeContainer;
 class CEntitySet;
 class CKorvantaModel;
+class CRelationship;
 namespace tavrel::geometry {
 class CTransformation;
 }
@@ -131,6 +132,15 @@ public:
     bool IsAncestor(const CEntity* pCandidate) const;
     CEntity* FindCommonAncestor(const CEntity* pOther) const;
     CEntity* GetSiblingAncestor(CEntity* pEntity) const;
+
+    // Relationships: those of every enclosing component in which this entity drives (or is driven),
+    // appended to the vector; the answer is how many were appended.
+    int GetDrivingRelationships(std::vector<CRelationship*>& out) const;
+    int GetDrivenRelationships(std::vector<CRelationship*>& out) const;
+    // In the parent component's relationships this entity gives way to the replacement.
+    void ReplaceInRelationships(CEntity* pReplacement);
+    // Removes and erases the parent component's relationships that involve this entity.
+    void RemoveRelationships();
 
     CAttributeContainer* GetAttributeContainer() const { return m_pAttributes; }
     CAttribute* GetAttributeOfType(int type) const;

@@ -1,7 +1,11 @@
 #include "model/filters.h"
 
+#include "macwin/cexception.h"
+#include "model/component.h"
+#include "model/componentinstance.h"
 #include "model/drawingelement.h"
 #include "model/entity.h"
+#include "model/face.h"
 
 bool CInSetMatch::Matches(CEntity* pEntity)
 {
@@ -47,6 +51,56 @@ bool CLayerMatch::Matches(CEntity* pEntity)
 bool CParentMatch::Matches(CEntity* pEntity)
 {
     return pEntity != nullptr && pEntity->GetParent() == m_pParent;
+}
+
+namespace {
+
+// The material a painted component or instance hands down to the unpainted faces inside it.
+CMaterial* ContainerMaterial(CEntity* pEntity)
+{
+    if (auto* pComponent = DYNAMIC_DOWNCAST(CComponent, pEntity))
+        return pComponent->GetMaterial();
+    if (auto* pInstance = DYNAMIC_DOWNCAST(CComponentInstance, pEntity))
+        return pInstance->GetMaterial();
+    return nullptr;
+}
+
+} // namespace
+
+void CMaterialSideMatch::EnterContainer(CEntity* pEntity)
+{
+    if (CMaterial* pMaterial = ContainerMaterial(pEntity))
+        m_materialStack.push_back(pMaterial);
+}
+
+void CMaterialSideMatch::LeaveContainer(CEntity* pEntity)
+{
+    if (ContainerMaterial(pEntity) == nullptr)
+        return;
+    KV_ASSERT(m_materialStack.size() != 0);
+    if (!m_materialStack.empty())
+        m_materialStack.pop_back();
+}
+
+bool CMaterialSideMatch::Matches(CEntity* pEntity)
+{
+    auto* pFace = DYNAMIC_DOWNCAST(CFace, pEntity);
+    if (pFace == nullptr)
+        return false;
+    CMaterial* pShown = GetSideMaterial(pFace);
+    if (pShown == nullptr && !m_materialStack.empty())
+        pShown = m_materialStack.back();
+    return pShown == m_pMaterial;
+}
+
+CMaterial* CMaterialFrontMatch::GetSideMaterial(CFace* pFace) const
+{
+    return pFace->GetMaterial();
+}
+
+CMaterial* CMaterialBackMatch::GetSideMaterial(CFace* pFace) const
+{
+    return pFace->GetBackMaterial();
 }
 
 void CFilteredIterator::Reset()

@@ -3,11 +3,14 @@
 #pragma once
 
 #include <typeinfo>
+#include <vector>
 
 #include "model/entityset.h"
 
 class CEntity;
+class CFace;
 class CLayer;
+class CMaterial;
 
 class IEntityMatch
 {
@@ -93,6 +96,41 @@ public:
     bool Matches(CEntity* pEntity) override;
 
     CEntity* m_pParent;
+};
+
+// Faces showing a material on one side (NULL: the default material). A face without a material of
+// its own shows the material of the innermost painted component or instance the walk entered.
+class CMaterialSideMatch : public IEntityMatch
+{
+public:
+    explicit CMaterialSideMatch(CMaterial* pMaterial) : m_pMaterial(pMaterial) {}
+    bool Matches(CEntity* pEntity) override;
+    void EnterContainer(CEntity* pEntity) override;
+    void LeaveContainer(CEntity* pEntity) override;
+
+    CMaterial* m_pMaterial;
+    std::vector<CMaterial*> m_materialStack;
+
+protected:
+    virtual CMaterial* GetSideMaterial(CFace* pFace) const = 0;
+};
+
+class CMaterialFrontMatch : public CMaterialSideMatch
+{
+public:
+    using CMaterialSideMatch::CMaterialSideMatch;
+
+protected:
+    CMaterial* GetSideMaterial(CFace* pFace) const override;
+};
+
+class CMaterialBackMatch : public CMaterialSideMatch
+{
+public:
+    using CMaterialSideMatch::CMaterialSideMatch;
+
+protected:
+    CMaterial* GetSideMaterial(CFace* pFace) const override;
 };
 
 // The entities of another iterator that a match accepts (all of them without a match).

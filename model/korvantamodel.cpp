@@ -5,6 +5,7 @@
 #include "model/component.h"
 #include "model/dbtalker.h"
 #include "model/entity.h"
+#include "model/optionsmanager.h"
 #include "model/renderingoptions.h"
 #include "model/undomanager.h"
 #include "model/versionmap.h"
@@ -26,7 +27,7 @@ bool CKorvantaModel::s_bSuspendValidityChecks = true;
 
 CKorvantaModel::CKorvantaModel(bool bLoadingComponent)
     : m_bDisableEntityChangedNotification(false), m_bLoadingComponent(bLoadingComponent), m_root(nullptr), m_pRenderingOptions(nullptr),
-      m_pUndoManager(nullptr), m_pBrm(nullptr), m_refCount(1), m_bUseMipMaps(true)
+      m_pOptionsManager(nullptr), m_pUndoManager(nullptr), m_pBrm(nullptr), m_refCount(1), m_bUseMipMaps(true)
 {
     if (!bLoadingComponent) {
         m_pUndoManager = new CUndoManager(this);
@@ -66,6 +67,8 @@ void CKorvantaModel::Initialize()
             m_pRenderingOptions = new CRenderingOptions;
             m_pRenderingOptions->SetOwner(this);
         }
+        if (m_pOptionsManager == nullptr)
+            m_pOptionsManager = COptionsManager::Create();
     }
     SetActiveModel(pPrevious);
 }
@@ -88,6 +91,8 @@ void CKorvantaModel::DeleteContents()
             m_pRenderingOptions = nullptr;
             pOptions->Erase();
         }
+        delete m_pOptionsManager;
+        m_pOptionsManager = nullptr;
         delete m_pBrm;
         m_pBrm = nullptr;
     }
@@ -122,6 +127,13 @@ CKorvantaModel* CKorvantaModel::SetActiveModel(CKorvantaModel* pModel)
     if (pModel != nullptr && pModel->m_pUndoManager != nullptr)
         g_pActiveUndoManager = pModel->m_pUndoManager;
     return pPrevious;
+}
+
+void CKorvantaModel::Activate()
+{
+    SetActiveModel(this);
+    if (m_pOptionsManager != nullptr)
+        m_pOptionsManager->ApplyAll();
 }
 
 CBackReferenceManager* CKorvantaModel::GetBackReferenceManager()

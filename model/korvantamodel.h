@@ -9,6 +9,7 @@
 class CBackReferenceManager;
 class CComponent;
 class CDib;
+class COptionsManager;
 class CRenderingOptions;
 class CUndoManager;
 
@@ -41,9 +42,12 @@ public:
     // answers the model active before.
     static CKorvantaModel* SetActiveModel(CKorvantaModel* pModel);
     static CKorvantaModel* GetActiveModel() { return s_pActiveModel; }
+    // Makes the model active and its option sets the current ones.
+    void Activate();
 
     CComponent* GetRootComponent() const { return m_root; }
     CUndoManager* GetUndoManager() const { return m_pUndoManager; }
+    COptionsManager* GetOptionsManager() const { return m_pOptionsManager; }
     CBackReferenceManager* GetBackReferenceManager();
     // The first bitmap the model holds (material textures, then layer materials' textures) that is
     // the given one or the same picture; null for none. The caller adds a reference when it keeps it.
@@ -56,6 +60,7 @@ public:
     bool m_bLoadingComponent;
     CComponent* m_root;
     CRenderingOptions* m_pRenderingOptions;
+    COptionsManager* m_pOptionsManager;
     CVersionInfo m_version;
     CUndoManager* m_pUndoManager;
     CBackReferenceManager* m_pBrm;

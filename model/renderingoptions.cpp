@@ -28,7 +28,8 @@ CRenderingOptions::CRenderingOptions(const CRenderingOptions& other)
     : CEntity(other), m_pOwner(nullptr), m_displayColorByLayer(other.m_displayColorByLayer),
       m_drawHidden(other.m_drawHidden), m_foregroundColor(other.m_foregroundColor),
       m_highlightColor(other.m_highlightColor), m_lockedColor(other.m_lockedColor),
-      m_inactiveHidden(other.m_inactiveHidden), m_instanceHidden(other.m_instanceHidden)
+      m_inactiveHidden(other.m_inactiveHidden), m_instanceHidden(other.m_instanceHidden),
+      m_displaySketchAxes(other.m_displaySketchAxes)
 {
     m_modelTransparency = other.m_modelTransparency;
     m_materialTransparency = other.m_materialTransparency;
@@ -47,6 +48,7 @@ void CRenderingOptions::SetDefaults()
     m_modelTransparency = false;
     m_materialTransparency = true;
     m_transparencyFactor = 0.5;
+    m_displaySketchAxes = true;
 }
 
 CEntity* CRenderingOptions::Clone() const
@@ -70,6 +72,7 @@ void CRenderingOptions::Swap(CEntity& other)
     std::swap(m_modelTransparency, pOther->m_modelTransparency);
     std::swap(m_materialTransparency, pOther->m_materialTransparency);
     std::swap(m_transparencyFactor, pOther->m_transparencyFactor);
+    std::swap(m_displaySketchAxes, pOther->m_displaySketchAxes);
 }
 
 CKorvantaModel* CRenderingOptions::GetModel() const
@@ -105,6 +108,7 @@ void CRenderingOptions::SetHighlightColor(CColor color) { Change(m_highlightColo
 void CRenderingOptions::SetLockedColor(CColor color) { Change(m_lockedColor, color, 34); }
 void CRenderingOptions::SetModelTransparency(bool bOn) { Change(m_modelTransparency, bOn, 38); }
 void CRenderingOptions::SetMaterialTransparency(bool bOn) { Change(m_materialTransparency, bOn, 39); }
+void CRenderingOptions::SetDisplaySketchAxes(bool bOn) { Change(m_displaySketchAxes, bOn, 35); }
 
 CColor CRenderingOptions::GetForegroundColor() const
 {

@@ -51,6 +51,8 @@ public:
     bool GetMaterialTransparency() const { return m_materialTransparency; }
     void SetMaterialTransparency(bool bOn);
     double GetTransparencyFactor() const { return m_transparencyFactor; }
+    bool GetDisplaySketchAxes() const { return m_displaySketchAxes; }
+    void SetDisplaySketchAxes(bool bOn);
 
     // The preference "UseNewComponentHighlight", read once (default 1).
     static bool UseNewComponentHighlight();
@@ -73,4 +75,5 @@ private:
     bool m_modelTransparency;
     bool m_materialTransparency;
     double m_transparencyFactor;
+    bool m_displaySketchAxes;
 };

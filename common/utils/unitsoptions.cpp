@@ -205,6 +205,85 @@ void CUnitsOptions::MakeCurrent()
     s_pCurrent = this;
 }
 
+namespace
+{
+
+// The provider's keys in index order.
+const char16_t* const kKeys[] = {
+    u"LengthPrecision", u"LengthFormat",   u"LengthUnit", u"LengthSnapEnabled",    u"LengthSnapLength",
+    u"AnglePrecision",  u"AngleSnapEnabled", u"SnapAngle", u"SuppressUnitsDisplay", u"ForceInchDisplay",
+};
+constexpr int kKeyCount = static_cast<int>(std::size(kKeys));
+
+} // namespace
+
+int CUnitsOptions::FindKey(const CString& key)
+{
+    for (int i = 0; i < kKeyCount; ++i)
+    {
+        if (key == kKeys[i])
+            return i;
+    }
+    return -1;
+}
+
+CString CUnitsOptions::GetName() const
+{
+    return CString(u"UnitsOptions");
+}
+
+int CUnitsOptions::GetCount() const
+{
+    return kKeyCount;
+}
+
+CString CUnitsOptions::GetKeyAt(int index) const
+{
+    return index >= 0 && index < kKeyCount ? CString(kKeys[index]) : CString();
+}
+
+bool CUnitsOptions::SetValue(const CString& key, const tavrel::utils::CTypedValue& value)
+{
+    Values& v = m_values;
+    const int index = FindKey(key);
+    switch (index)
+    {
+    case 0: v.lengthPrecision = value.AsInt(); break;
+    case 1: v.lengthFormat = value.AsInt(); break;
+    case 2: v.lengthUnit = value.AsInt(); break;
+    case 3: v.lengthSnapEnabled = value.AsBool(); break;
+    case 4: v.lengthSnapLength = value.AsDouble(); break;
+    case 5: v.anglePrecision = value.AsInt(); break;
+    case 6: v.angleSnapEnabled = value.AsBool(); break;
+    case 7: v.snapAngle = value.AsDouble(); break;
+    case 8: v.suppressUnitsDisplay = value.AsBool(); break;
+    case 9: v.forceInchDisplay = value.AsBool(); break;
+    default: return false;
+    }
+    // The unit and the format change the lengths that material panels show.
+    PostChanged(this, CString(kKeys[index]).ToUTF8().c_str(), index == 1 || index == 2);
+    return true;
+}
+
+tavrel::utils::CTypedValue CUnitsOptions::GetValue(const CString& key) const
+{
+    const Values& v = m_values;
+    switch (FindKey(key))
+    {
+    case 0: return v.lengthPrecision;
+    case 1: return v.lengthFormat;
+    case 2: return v.lengthUnit;
+    case 3: return v.lengthSnapEnabled;
+    case 4: return v.lengthSnapLength;
+    case 5: return v.anglePrecision;
+    case 6: return v.angleSnapEnabled;
+    case 7: return v.snapAngle;
+    case 8: return v.suppressUnitsDisplay;
+    case 9: return v.forceInchDisplay;
+    default: return tavrel::utils::CTypedValue();
+    }
+}
+
 int CUnitsOptions::GetLengthFormat()
 {
     return Active().lengthFormat;
@@ -248,7 +327,7 @@ int CUnitsOptions::GetLengthUnit()
     return values.lengthUnit;
 }
 
-void CUnitsOptions::PostChanged(const char* key, bool materialsToo)
+void CUnitsOptions::PostChanged(COptionsProvider* pProvider, const char* key, bool materialsToo)
 {
     CNotificationCenter* center = CNotificationCenter::GetInstance();
     if (materialsToo)
@@ -256,68 +335,68 @@ void CUnitsOptions::PostChanged(const char* key, bool materialsToo)
         MaterialNotificationData material = {7, nullptr, CString()};
         center->PostNotification("Material Notification", &material);
     }
-    OptionProviderChangedData change = {s_pCurrent, CString(key)};
+    OptionProviderChangedData change = {pProvider, CString(key)};
     center->PostNotification("Option Provider Changed", &change);
 }
 
 void CUnitsOptions::SetLengthFormat(int format)
 {
     Target().lengthFormat = format;
-    PostChanged("LengthFormat", true);
+    PostChanged(s_pCurrent, "LengthFormat", true);
 }
 
 void CUnitsOptions::SetLengthUnit(int unit)
 {
     Target().lengthUnit = unit;
-    PostChanged("LengthUnit", true);
+    PostChanged(s_pCurrent, "LengthUnit", true);
 }
 
 void CUnitsOptions::SetLengthPrecision(int precision)
 {
     Target().lengthPrecision = precision;
-    PostChanged("LengthPrecision", false);
+    PostChanged(s_pCurrent, "LengthPrecision", false);
 }
 
 void CUnitsOptions::SetLengthSnapEnabled(bool enabled)
 {
     Target().lengthSnapEnabled = enabled;
-    PostChanged("LengthSnapEnabled", false);
+    PostChanged(s_pCurrent, "LengthSnapEnabled", false);
 }
 
 void CUnitsOptions::SetLengthSnapLength(double length)
 {
     Target().lengthSnapLength = length;
-    PostChanged("LengthSnapLength", false);
+    PostChanged(s_pCurrent, "LengthSnapLength", false);
 }
 
 void CUnitsOptions::SetAnglePrecision(int precision)
 {
     Target().anglePrecision = precision;
-    PostChanged("AnglePrecision", false);
+    PostChanged(s_pCurrent, "AnglePrecision", false);
 }
 
 void CUnitsOptions::SetAngleSnapEnabled(bool enabled)
 {
     Target().angleSnapEnabled = enabled;
-    PostChanged("AngleSnapEnabled", false);
+    PostChanged(s_pCurrent, "AngleSnapEnabled", false);
 }
 
 void CUnitsOptions::SetSnapAngle(double degrees)
 {
     Target().snapAngle = degrees;
-    PostChanged("SnapAngle", false);
+    PostChanged(s_pCurrent, "SnapAngle", false);
 }
 
 void CUnitsOptions::SetSuppressUnitsDisplay(bool suppress)
 {
     Target().suppressUnitsDisplay = suppress;
-    PostChanged("SuppressUnitsDisplay", false);
+    PostChanged(s_pCurrent, "SuppressUnitsDisplay", false);
 }
 
 void CUnitsOptions::SetForceInchDisplay(bool force)
 {
     Target().forceInchDisplay = force;
-    PostChanged("ForceInchDisplay", false);
+    PostChanged(s_pCurrent, "ForceInchDisplay", false);
 }
 
 double CUnitsOptions::GetDisplayStep()

@@ -7,6 +7,7 @@
 
 #include "macwin/CString.h"
 #include "macwin/wintypes.h"
+#include "model/optionsmanager.h"
 
 namespace tavrel::utils
 {
@@ -96,9 +97,10 @@ struct OptionProviderChangedData
     CString key;
 };
 
-// The units settings of a model. Static accessors answer for the current units options (those of
-// the active model) or, when there are none, for the application-wide defaults.
-class CUnitsOptions
+// The units settings of a model, an option set named "UnitsOptions". Static accessors answer for
+// the current units options (those of the active model) or, when there are none, for the
+// application-wide defaults.
+class CUnitsOptions : public COptionsProvider
 {
 public:
     // Starts from the application-wide defaults.
@@ -106,10 +108,20 @@ public:
     CUnitsOptions(const CUnitsOptions& other);
     CUnitsOptions& operator=(const CUnitsOptions& other) = delete;
     // Stops being current when it was.
-    virtual ~CUnitsOptions();
+    ~CUnitsOptions() override;
 
-    void ResetToDefaults();
-    CUnitsOptions* Clone() const; // the caller owns the copy
+    CString GetName() const override;
+    int GetCount() const override;
+    CString GetKeyAt(int index) const override;
+    // Converts with the throwing conversions, so a value of no fitting kind changes nothing.
+    bool SetValue(const CString& key, const tavrel::utils::CTypedValue& value) override;
+    tavrel::utils::CTypedValue GetValue(const CString& key) const override;
+    // Every key goes into the model file; the preferences keep the defaults through StoreDefaults.
+    bool IsStoredInModel(const CString& key) const override { return true; }
+    bool IsStoredInPreferences(const CString& key) const override { return false; }
+    void ResetToDefaults() override;
+    CUnitsOptions* Clone() const override; // the caller owns the copy
+    void Apply() override { MakeCurrent(); }
     void MakeCurrent();
 
     static int GetLengthFormat();
@@ -140,6 +152,9 @@ public:
     // The snap length raised to a whole number of display steps; the step itself when snapping is
     // off or the snap length is below one step.
     static double GetEffectiveSnapLength();
+    // Makes the current settings the defaults and copies them into the application's prototype.
+    // Defined with the prototype registration in the model layer, where the options manager lives.
+    static void StoreDefaults();
 
 private:
     struct Values
@@ -159,7 +174,9 @@ private:
     static Values& Defaults();
     static const Values& Active();
     static Values& Target();
-    static void PostChanged(const char* key, bool materialsToo);
+    static void PostChanged(COptionsProvider* pProvider, const char* key, bool materialsToo);
+    // The index of a key in the key list, -1 for an unknown key (exact comparison).
+    static int FindKey(const CString& key);
 
     Values m_values;
 

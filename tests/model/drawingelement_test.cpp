@@ -15,6 +15,7 @@
 #include "model/layer.h"
 #include "model/layermanager.h"
 #include "model/material.h"
+#include "model/materialmanager.h"
 #include "model/renderingoptions.h"
 #include "model/undomanager.h"
 #include "model/undooperation.h"
@@ -316,14 +317,23 @@ TEST_F(DrawingElementTest, ReadsTheFixturesOfEverySchema)
         });
         ASSERT_NE(pRead, nullptr) << name;
         EXPECT_EQ(pRead->GetFlags(), c.flags) << name;
-        EXPECT_EQ(pRead->GetMaterial() != nullptr, c.material) << name;
-        if (CMaterial* pMaterial = pRead->GetMaterial()) {
+        // A stored plain colour becomes the colour material of the model's material list, which
+        // keeps it; a stored material is the reader's.
+        CMaterial* pColour = pRead->GetMaterial();
+        if (pColour != nullptr && GetActiveMaterialManager()->HasMaterial(pColour)) {
+            EXPECT_TRUE(pColour->IsColorOnly()) << name;
+            EXPECT_FALSE(c.material) << name;
+            pRead->Erase();
+        }
+        else if (CMaterial* pMaterial = pRead->GetMaterial()) {
+            EXPECT_TRUE(c.material) << name;
             EXPECT_EQ(pMaterial->GetReferenceCount(), 1);
             EXPECT_EQ(pMaterial->GetName(), CString(u"Brick"));
             pRead->Erase();
             pMaterial->Erase();
         }
         else {
+            EXPECT_FALSE(c.material) << name;
             pRead->Erase();
         }
         if (pDropped != nullptr) {
@@ -583,6 +593,71 @@ TEST_F(DrawingElementTest, ValidityOfTheLayerReference)
 
     CUndoSuspend suspend(true);
     pStray->Erase();
+}
+
+TEST_F(DrawingElementTest, ValidityOfTheMaterialReference)
+{
+    CMaterial* pStray = Material(CColor(1, 2, 3, 255)); // not in the model's material list
+    {
+        CUndoSuspend suspend(true);
+        m_pElement->SetMaterial(pStray);
+    }
+    EXPECT_EQ(m_pElement->CheckValidity(0, nullptr), 0);
+    CValidityStatusMap statuses;
+    CString expected = MessageText(20838u, static_cast<LPCTSTR>(GetEntityDescription(m_pElement)));
+    EXPECT_EQ(m_pElement->CheckValidity(0, &statuses), 1);
+    EXPECT_EQ(GetMessageLog(), expected);
+    EXPECT_EQ(m_pElement->GetMaterial(), pStray);
+
+    statuses.clear();
+    ClearMessageLog();
+    CUndoManager* pUndo = m_pModel->GetUndoManager();
+    pUndo->StartOperation(1);
+    expected = MessageText(20838u, static_cast<LPCTSTR>(GetEntityDescription(m_pElement))) + MessageText(21729u);
+    EXPECT_EQ(m_pElement->CheckValidity(1, &statuses), 0);
+    EXPECT_EQ(GetMessageLog(), expected);
+    EXPECT_EQ(m_pElement->GetMaterial(), nullptr);
+    EXPECT_EQ(pStray->GetReferenceCount(), 0);
+    pUndo->CommitOperation(0, true);
+
+    // A colour material of the model's list is valid.
+    CUndoSuspend suspend(true);
+    m_pElement->SetColor(CColor(9, 8, 7, 255), false);
+    ClearMessageLog();
+    statuses.clear();
+    EXPECT_EQ(m_pElement->CheckValidity(0, &statuses), 0);
+    EXPECT_TRUE(GetMessageLog().IsEmpty());
+}
+
+TEST_F(DrawingElementTest, PlainColoursShareTheColourMaterialsOfTheModel)
+{
+    CMaterialManager* pManager = m_pModel->GetRootComponent()->GetMaterialManager();
+    ASSERT_NE(pManager, nullptr);
+    const CColor teal(0, 128, 128, 255);
+    CUndoManager* pUndo = m_pModel->GetUndoManager();
+    pUndo->StartOperation(1);
+    m_pElement->SetColor(teal, true);
+    pUndo->CommitOperation(0, true);
+    CMaterial* pTeal = m_pElement->GetMaterial();
+    ASSERT_NE(pTeal, nullptr);
+    EXPECT_TRUE(pTeal->IsColorOnly());
+    EXPECT_EQ(pTeal->GetColor(), teal);
+    EXPECT_TRUE(pManager->HasMaterial(pTeal));
+    EXPECT_EQ(pTeal->GetReferenceCount(), 1);
+
+    CUndoSuspend suspend(true);
+    auto* pOther = new CDrawingElement;
+    m_pModel->GetRootComponent()->AddElement(pOther);
+    pOther->SetColor(teal, false);
+    EXPECT_EQ(pOther->GetMaterial(), pTeal);
+    EXPECT_EQ(pTeal->GetReferenceCount(), 2);
+    // The same colour again, or no colour at all, changes nothing.
+    pOther->SetColor(teal, false);
+    pOther->SetColor(CColor(), false);
+    EXPECT_EQ(pTeal->GetReferenceCount(), 2);
+    pOther->SetColor(CColor(255, 0, 0, 255), false);
+    EXPECT_EQ(pTeal->GetReferenceCount(), 1);
+    EXPECT_NE(pOther->GetMaterial(), pTeal);
 }
 
 } // namespace

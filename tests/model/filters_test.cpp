@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "model/componentinstance.h"
 #include "model/drawingelement.h"
+#include "model/face.h"
+#include "model/material.h"
 #include "model/entity.h"
 #include "model/layer.h"
 #include "tests/model/modeltesting.h"
@@ -133,4 +138,59 @@ TEST_F(Filters, FilteredIteratorPassesAcceptedEntities)
     std::unique_ptr<IEntityIterator> emptySource(empty.CreateIterator());
     CFilteredIterator overEmpty(emptySource.get(), &inPicked);
     EXPECT_FALSE(overEmpty.Next(p));
+}
+
+TEST_F(Filters, MaterialMatchesFollowTheEnclosingContainers)
+{
+    // Entities on the stack: no undo, and the materials are only compared, never referenced.
+    CMaterial red;
+    CMaterial blue;
+    CFace painted;
+    painted.SetMaterial(&blue);
+    painted.SetBackMaterial(&red);
+    CFace plain;
+    CComponentInstance redInstance;
+    redInstance.SetMaterial(&red);
+    CComponentInstance plainInstance;
+    CDrawingElement notAFace;
+    notAFace.SetMaterial(&red);
+
+    CMaterialFrontMatch front(&red);
+    CMaterialBackMatch back(&red);
+    CMaterialFrontMatch frontDefault(nullptr);
+    EXPECT_FALSE(front.Matches(&notAFace));
+    EXPECT_FALSE(front.Matches(nullptr));
+    EXPECT_FALSE(front.Matches(&plain));
+    EXPECT_TRUE(frontDefault.Matches(&plain));
+    EXPECT_TRUE(back.Matches(&painted));
+
+    // An unpainted container pushes nothing; a painted one hands its material to plain faces only.
+    for (IEntityMatch* pMatch : std::initializer_list<IEntityMatch*>{&front, &back, &frontDefault})
+        pMatch->EnterContainer(&plainInstance);
+    EXPECT_TRUE(frontDefault.Matches(&plain));
+    front.EnterContainer(&redInstance);
+    frontDefault.EnterContainer(&redInstance);
+    EXPECT_TRUE(front.Matches(&plain));
+    EXPECT_FALSE(front.Matches(&painted));
+    EXPECT_FALSE(frontDefault.Matches(&plain));
+    EXPECT_FALSE(back.Matches(&plain));
+    front.LeaveContainer(&redInstance);
+    front.LeaveContainer(&plainInstance);
+    EXPECT_FALSE(front.Matches(&plain));
+
+    // A combination forwards only the match itself.
+    CNotMatch notFront(&front);
+    notFront.EnterContainer(&redInstance);
+    EXPECT_TRUE(notFront.Matches(&plain));
+
+    // Leaving a painted container that was never entered is reported and keeps the stack empty.
+    testing::internal::CaptureStdout();
+    front.LeaveContainer(&redInstance);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("m_materialStack.size() != 0"), std::string::npos);
+    EXPECT_TRUE(front.m_materialStack.empty());
+
+    painted.SetMaterial(nullptr);
+    painted.SetBackMaterial(nullptr);
+    redInstance.SetMaterial(nullptr);
+    notAFace.SetMaterial(nullptr);
 }

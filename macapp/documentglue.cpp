@@ -1,0 +1,78 @@
+#include "macapp/documentglue.h"
+
+#include <cstdio>
+
+#include "macapp/cppwrapper/optionspersistence.h"
+#include "macwin/CString.h"
+#include "model/guid.h"
+#include "model/layer.h"
+#include "model/material.h"
+#include "model/optionsmanager.h"
+
+namespace {
+
+constexpr UINT kDefaultLayerNameId = 20465;
+constexpr UINT kMaterialPrefixId = 20491;
+
+// Calls the action for every option of every application option set that the preferences keep.
+template <typename Action> void ForEachPreferenceOption(Action action)
+{
+    COptionsManager* pManager = COptionsManager::GetInstance();
+    if (pManager == nullptr)
+        return;
+    for (int i = 0; i < pManager->GetProviderCount(); ++i) {
+        COptionsProvider* pProvider = pManager->GetProvider(i);
+        if (pProvider == nullptr)
+            continue;
+        const CString section = pProvider->GetName();
+        for (int k = 0; k < pProvider->GetCount(); ++k) {
+            const CString key = pProvider->GetKeyAt(k);
+            if (pProvider->IsStoredInPreferences(key))
+                action(*pProvider, section, key);
+        }
+    }
+}
+
+} // namespace
+
+void LoadOptionsFromPreferences()
+{
+    CString text;
+    if (text.LoadString(kDefaultLayerNameId))
+        CLayer::SetDefaultLayerName(kDefaultLayerNameId, text);
+    if (text.LoadString(kMaterialPrefixId))
+        CMaterial::s_displayPrefix = text;
+
+    ForEachPreferenceOption([](COptionsProvider& provider, const CString& section, const CString& key) {
+        provider.SetValue(key, ReadOptionPreference(section, key, provider.GetValue(key)));
+    });
+}
+
+void SaveOptionsToPreferences()
+{
+    if (COptionsManager* pManager = COptionsManager::GetInstance())
+        pManager->ApplyAll();
+    ForEachPreferenceOption([](COptionsProvider& provider, const CString& section, const CString& key) {
+        WriteOptionPreference(section, key, provider.GetValue(key));
+    });
+    COptionsManager::DeleteInstance();
+}
+
+void TestGuidRoundTrip()
+{
+    CGuid guid;
+    guid.Generate();
+    std::printf("guid = %s\n", guid.Format().ToUTF8().c_str());
+    CGuid guid2;
+    if (!guid2.Parse(guid.Format())) {
+        std::printf("CGuid::FromString failed");
+        return;
+    }
+    if (guid2 == guid) {
+        std::printf("guid2= %s\n", guid2.Format().ToUTF8().c_str());
+        std::printf("Read back in OK");
+    }
+    else {
+        std::printf("They are not equal:%s\n", guid2.Format().ToUTF8().c_str());
+    }
+}

@@ -1,0 +1,73 @@
+// Named option sets of a model (COptionsProvider) and the managers that keep them: one prototype
+// manager for the application, filled at static initialisation, and one manager per model made of
+// clones of the prototypes, which stores the model-bound values in the model file.
+#pragma once
+
+#include <vector>
+
+#include "common/utils/typedvalue.h"
+#include "macwin/CString.h"
+#include "macwin/cobject.h"
+
+class CArchive;
+
+class COptionsProvider
+{
+public:
+    virtual ~COptionsProvider() = default;
+
+    // Also the section name of the provider's values in the preferences.
+    virtual CString GetName() const = 0;
+    virtual int GetCount() const = 0;
+    // The empty text for an index out of range.
+    virtual CString GetKeyAt(int index) const = 0;
+    // False, with nothing changed, for a key the provider does not know.
+    virtual bool SetValue(const CString& key, const tavrel::utils::CTypedValue& value) = 0;
+    // The empty value for a key the provider does not know.
+    virtual tavrel::utils::CTypedValue GetValue(const CString& key) const = 0;
+    virtual bool IsStoredInModel(const CString& key) const = 0;
+    virtual bool IsStoredInPreferences(const CString& key) const = 0;
+    virtual void ResetToDefaults() = 0;
+    // A new copy owned by the caller; null keeps the provider out of the models.
+    virtual COptionsProvider* Clone() const = 0;
+    // Makes these the settings the provider class's static accessors answer with.
+    virtual void Apply() = 0;
+};
+
+class COptionsManager : public CObject
+{
+public:
+    COptionsManager() = default;
+    ~COptionsManager() override;
+    COptionsManager(const COptionsManager&) = delete;
+    COptionsManager& operator=(const COptionsManager&) = delete;
+
+    // The prototype manager, null before the first registration.
+    static COptionsManager* GetInstance() { return s_pOptionsManager; }
+    // Takes ownership of the prototype.
+    static void RegisterPrototype(COptionsProvider* pPrototype);
+    static void DeleteInstance();
+    // A manager of clones of the prototypes (empty without prototypes); the caller owns it.
+    static COptionsManager* Create();
+    // Copies every value of the source into the prototype of the same name; false without one.
+    static bool UpdatePrototype(COptionsProvider* pSource);
+    static void ResetPrototypes();
+
+    int GetProviderCount() const { return static_cast<int>(m_providers.size()); }
+    // Null for an index out of range.
+    COptionsProvider* GetProvider(int i) const;
+    // Exact (case-sensitive) comparison; a null name is the empty name.
+    COptionsProvider* GetProviderByName(LPCTSTR name) const;
+    void SetValue(LPCTSTR provider, const CString& key, const tavrel::utils::CTypedValue& value);
+    // Takes ownership of the provider.
+    void AddProvider(COptionsProvider* pProvider);
+    void ApplyAll();
+    void ResetProviders();
+
+    void Serialize(CArchive& ar) override;
+
+private:
+    std::vector<COptionsProvider*> m_providers;
+
+    static COptionsManager* s_pOptionsManager;
+};
