@@ -304,3 +304,62 @@ TEST_F(UnitsOptionsTest, SettersPostTheirKeys)
     EXPECT_TRUE(CUnitsOptions::GetSuppressUnitsDisplay());
     EXPECT_TRUE(CUnitsOptions::GetForceInchDisplay());
 }
+
+TEST_F(UnitsOptionsTest, AnOptionSetOfTenKeys)
+{
+    using tavrel::utils::CTypedValue;
+    CUnitsOptions options;
+    EXPECT_EQ(options.GetName(), CString(u"UnitsOptions"));
+    ASSERT_EQ(options.GetCount(), 10);
+    EXPECT_EQ(options.GetKeyAt(0), CString(u"LengthPrecision"));
+    EXPECT_EQ(options.GetKeyAt(9), CString(u"ForceInchDisplay"));
+    EXPECT_TRUE(options.GetKeyAt(10).IsEmpty());
+    EXPECT_TRUE(options.GetKeyAt(-1).IsEmpty());
+
+    // Every key reads back what was set, in the kind of its field.
+    struct Case
+    {
+        const char16_t* key;
+        CTypedValue value;
+        int type;
+    };
+    const Case cases[] = {
+        {u"LengthPrecision", 5, tavrel::utils::kVtInt},     {u"LengthFormat", 3, tavrel::utils::kVtInt},
+        {u"LengthUnit", 4, tavrel::utils::kVtInt},          {u"LengthSnapEnabled", false, tavrel::utils::kVtBool},
+        {u"LengthSnapLength", 0.5, tavrel::utils::kVtDouble}, {u"AnglePrecision", 3, tavrel::utils::kVtInt},
+        {u"AngleSnapEnabled", false, tavrel::utils::kVtBool}, {u"SnapAngle", 7.5, tavrel::utils::kVtDouble},
+        {u"SuppressUnitsDisplay", true, tavrel::utils::kVtBool}, {u"ForceInchDisplay", true, tavrel::utils::kVtBool},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(CString(c.key).ToUTF8());
+        EXPECT_TRUE(options.IsStoredInModel(CString(c.key)));
+        EXPECT_FALSE(options.IsStoredInPreferences(CString(c.key)));
+        Recorder recorder({"Option Provider Changed", "Material Notification"});
+        EXPECT_TRUE(options.SetValue(CString(c.key), c.value));
+        ASSERT_FALSE(recorder.m_keys.empty());
+        EXPECT_EQ(recorder.m_keys.back(), CString(c.key).ToUTF8());
+        EXPECT_EQ(recorder.m_providers.back(), static_cast<COptionsProvider*>(&options));
+        const CTypedValue read = options.GetValue(CString(c.key));
+        EXPECT_EQ(read.GetType(), c.type);
+        EXPECT_EQ(read.AsString(), c.value.AsString());
+    }
+
+    // Keys are exact; an unknown one changes nothing and posts nothing.
+    Recorder recorder({"Option Provider Changed", "Material Notification"});
+    EXPECT_FALSE(options.SetValue(CString(u"lengthprecision"), 1));
+    EXPECT_EQ(options.GetValue(CString(u"lengthprecision")).GetType(), tavrel::utils::kVtEmpty);
+    EXPECT_EQ(options.GetValue(CString(u"LengthPrecision")).AsInt(), 5);
+    // A value of no fitting kind throws before anything changes.
+    EXPECT_THROW(options.SetValue(CString(u"LengthPrecision"), CTypedValue(u"not a number")),
+                 tavrel::utils::CConversionError);
+    EXPECT_EQ(options.GetValue(CString(u"LengthPrecision")).AsInt(), 5);
+    EXPECT_TRUE(recorder.m_posted.empty());
+
+    // A clone carries the values; resetting brings back the defaults.
+    std::unique_ptr<CUnitsOptions> pClone(options.Clone());
+    EXPECT_EQ(pClone->GetValue(CString(u"SnapAngle")).AsDouble(), 7.5);
+    CNotificationSuspender quiet;
+    pClone->ResetToDefaults();
+    EXPECT_EQ(pClone->GetValue(CString(u"SnapAngle")).AsDouble(), CUnitsOptions().GetValue(CString(u"SnapAngle")).AsDouble());
+}
