@@ -13,6 +13,7 @@
 #include "engine/sg/qxClipPlaneSet.h"
 #include "engine/sg/qxCommonTraversal.h"
 #include "engine/sg/qxCompositeMatrix.h"
+#include "engine/sg/qxFrustCullTraversal.h"
 #include "engine/sg/qxGeometry.h"
 #include "engine/sg/qxLightSet.h"
 #include "engine/sg/qxNode.h"
@@ -83,6 +84,7 @@ void libQXSg_dazRegister()
         &qxGraphPathList::dazRegisterInternal,
         &qxGeometry::dazRegisterInternal,
         &qxGeometryList::dazRegisterInternal,
+        &qxFrustCullTraversal::dazRegisterInternal,
         &qxBlendListRecord::dazRegisterInternal,
         &qxBlendListRecordList::dazRegisterInternal,
         &qxCompiledTransform::dazRegisterInternal,
