@@ -1,0 +1,258 @@
+// Frame time of one million lit triangles drawn through the scene graph's common traversal, beside a
+// bare OpenGL program drawing the same triangles from one vertex buffer on the same headless
+// context. The graph holds the triangles in pieces of 65535 vertices (what 16-bit indices address),
+// under one light, one material and the lighting switch. The ratio bare / traversal is the figure
+// of merit (1 means no overhead).
+#include <benchmark/benchmark.h>
+
+#define GL_GLEXT_PROTOTYPES
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "engine/attrs/qxDisplayListAttr.h"
+#include "engine/attrs/qxFrameStateAttr.h"
+#include "engine/attrs/qxGeometryAttr.h"
+#include "engine/attrs/qxLightAttr.h"
+#include "engine/attrs/qxMaterialAttr.h"
+#include "engine/core/qxDazCore.h"
+#include "engine/core/qxMemoryPool.h"
+#include "engine/gfx/qxGfxTypes.h"
+#include "engine/gfx/qxVertexArray.h"
+#include "engine/gfx/qxVisualContext.h"
+#include "engine/sg/qxAttrSet.h"
+#include "engine/sg/qxCommonTraversal.h"
+#include "engine/sg/qxGeometry.h"
+#include "engine/sg/qxLightSet.h"
+#include "engine/sg/qxSgLibrary.h"
+#include "engine/sg/qxSorter.h"
+
+using namespace Qon;
+using Math::qxVec3f;
+using Math::qxVec4f;
+
+namespace
+{
+
+constexpr int kTriangles = 1000000;
+constexpr int kPieceVertices = 65535; // 21845 triangles
+constexpr int kSize = 256;
+
+struct Vertex
+{
+    float p[3];
+    float n[3];
+};
+
+template <class C> qxSmartPointer<C> make()
+{
+    qxSmartPointer<C> object;
+    object.adopt(C::_instantiateFromPool(nullptr));
+    return object;
+}
+
+// Small triangles on a 1000 x 1000 grid over clip space, facing the eye with slightly tilted normals.
+std::vector<Vertex> makeTriangles()
+{
+    std::vector<Vertex> v;
+    v.reserve(kTriangles * 3);
+    const int grid = 1000;
+    const float cell = 2.0f / grid;
+    for (int k = 0; k < kTriangles; ++k)
+    {
+        float x = -1 + (k % grid) * cell;
+        float y = -1 + (k / grid) * cell;
+        float tilt = (k % 7) * 0.05f;
+        Vertex a{{x, y, 0}, {tilt, 0, 1}};
+        Vertex b{{x + cell, y, 0}, {tilt, 0, 1}};
+        Vertex c{{x, y + cell, 0}, {tilt, 0, 1}};
+        v.push_back(a);
+        v.push_back(b);
+        v.push_back(c);
+    }
+    return v;
+}
+
+struct World
+{
+    World()
+    {
+        setenv("LP_NUM_THREADS", "0", 0);
+        qxSetDefaultMemoryPoolClassName("qxMallocMemoryPool");
+        qxRefVorthex(3200);
+        libQXSg_dazRegister();
+        context.adopt(Gfx::qxVisualContext::_instantiateFromPool(nullptr));
+        Gfx::qxRenderDestinationFormat format;
+        format._width = kSize;
+        format._height = kSize;
+        ok = context && context->createRenderDestination(&format) > 0 && context->realize() == kSuccess;
+        vertices = makeTriangles();
+    }
+    ~World()
+    {
+        context = nullptr;
+        qxReleaseVorthex();
+    }
+    bool ok = false;
+    qxSmartPointer<Gfx::qxVisualContext> context;
+    std::vector<Vertex> vertices;
+};
+
+World& world()
+{
+    static World w;
+    return w;
+}
+
+const float kDiffuse[4] = {0.8f, 0.4f, 0.2f, 1};
+const float kBlack[4] = {0, 0, 0, 1};
+const float kWhite[4] = {1, 1, 1, 1};
+
+// The graph: lighting on, a directional light, the light switched on, a material, the pieces.
+qxSmartPointer<Sg::qxAttrSet> makeGraph(bool renderLists)
+{
+    World& w = world();
+    auto lighting = make<Attrs::qxLightingStateAttr>();
+    lighting->setState(true);
+    auto root = make<Sg::qxAttrSet>();
+    root->appendAttr(lighting);
+
+    auto light = make<Attrs::qxLightAttr>();
+    light->_lightType = 0;
+    light->setDirection(qxVec3f(0, 0, -1));
+    light->setDiffuse(qxVec4f(1, 1, 1, 1));
+    light->setAmbient(qxVec4f(0, 0, 0, 1));
+    light->setSpecular(qxVec4f(0, 0, 0, 1));
+    auto lights = make<Sg::qxLightSet>();
+    lights->appendLight(light);
+    root->appendChild(lights);
+    auto on = make<Attrs::qxLightStateAttr>();
+    on->setLight(light);
+    on->setState(true);
+    auto lit = make<Sg::qxLightStateSet>();
+    lit->appendLightStateAttr(on);
+    root->appendChild(lit);
+
+    auto material = make<Attrs::qxMaterialAttr>();
+    material->setDiffuse(qxVec4f(kDiffuse[0], kDiffuse[1], kDiffuse[2], 1));
+    material->setAmbient(qxVec4f(0, 0, 0, 1));
+    material->setSpecular(qxVec4f(0, 0, 0, 1));
+    auto surface = make<Sg::qxAttrSet>();
+    surface->appendAttr(material);
+    lit->appendChild(surface);
+
+    const int total = (int)w.vertices.size();
+    for (int first = 0; first < total; first += kPieceVertices - kPieceVertices % 3)
+    {
+        int n = std::min(kPieceVertices - kPieceVertices % 3, total - first);
+        auto attr = make<Attrs::qxGeometryAttr1_5>();
+        attr->configureVertexArray(
+            Gfx::qxVertexFormat(Gfx::qxVertexFormat::kPositions | Gfx::qxVertexFormat::kNormals), n, 0, nullptr);
+        attr->configurePrimitive((Gfx::QX_GFX_DRAW)3, n / 3, 0, 0);
+        Gfx::qxVertexArray* va = attr->getVertexArray();
+        for (int i = 0; i < n; ++i)
+        {
+            const Vertex& v = w.vertices[first + i];
+            va->setPosition(i, qxVec3f(v.p[0], v.p[1], v.p[2]));
+            va->setNormal(i, qxVec3f(v.n[0], v.n[1], v.n[2]));
+        }
+        va->commit();
+        auto g = make<Sg::qxGeometry>();
+        g->addGeometryAttr(attr);
+        if (renderLists)
+            g->setFlags(Sg::qxNode::USE_RENDER_LIST, true);
+        surface->appendChild(g);
+    }
+    return root;
+}
+
+void traversalFrames(benchmark::State& state, bool renderLists)
+{
+    World& w = world();
+    if (!w.ok)
+    {
+        state.SkipWithError("no headless OpenGL context");
+        return;
+    }
+    auto root = makeGraph(renderLists);
+    auto traversal = make<Sg::qxCommonTraversal>();
+    traversal->setVisualContext(w.context);
+    traversal->getSorter()->setMode(state.range(0));
+    for (auto _ : state)
+    {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        traversal->reset();
+        traversal->apply(root);
+        traversal->getOutput()->apply(w.context.get());
+        glFinish();
+    }
+    state.counters["triangles"] = kTriangles;
+    traversal->reset();
+}
+
+void CommonTraversal(benchmark::State& state)
+{
+    traversalFrames(state, false);
+}
+void CommonTraversalRenderLists(benchmark::State& state)
+{
+    traversalFrames(state, true);
+}
+
+void BareVertexBuffer(benchmark::State& state)
+{
+    World& w = world();
+    if (!w.ok)
+    {
+        state.SkipWithError("no headless OpenGL context");
+        return;
+    }
+    GLuint buffer = 0;
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(w.vertices.size() * sizeof(Vertex)), w.vertices.data(),
+                 GL_STATIC_DRAW);
+    for (auto _ : state)
+    {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glEnable(GL_LIGHTING);
+        glEnable(GL_LIGHT0);
+        const float towards[4] = {0, 0, 1, 0};
+        glLightfv(GL_LIGHT0, GL_POSITION, towards);
+        glLightfv(GL_LIGHT0, GL_DIFFUSE, kWhite);
+        glLightfv(GL_LIGHT0, GL_AMBIENT, kBlack);
+        glLightfv(GL_LIGHT0, GL_SPECULAR, kBlack);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, kDiffuse);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, kBlack);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, kBlack);
+        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glVertexPointer(3, GL_FLOAT, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, p)));
+        glNormalPointer(GL_FLOAT, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, n)));
+        glDrawArrays(GL_TRIANGLES, 0, (GLsizei)w.vertices.size());
+        glDisableClientState(GL_VERTEX_ARRAY);
+        glDisableClientState(GL_NORMAL_ARRAY);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glDisable(GL_LIGHT0);
+        glDisable(GL_LIGHTING);
+        glFinish();
+    }
+    glDeleteBuffers(1, &buffer);
+    state.counters["triangles"] = kTriangles;
+}
+
+} // namespace
+
+// Sorter modes: 0 writes the stream in traversal order; 2 files opaque packages.
+BENCHMARK(CommonTraversal)->Arg(0)->Arg(Sg::qxSorter::PACKAGE_OPAQUE)->Unit(benchmark::kMillisecond);
+BENCHMARK(CommonTraversalRenderLists)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BareVertexBuffer)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
