@@ -44,6 +44,7 @@ struct Scene
 {
     qxSmartPointer<qxAttrSet> root;
     qxSmartPointer<qxCamera> camera;
+    qxSmartPointer<qxGeometry> box;
     qxMatrix44f view;
 };
 
@@ -100,7 +101,8 @@ Scene makeCubeScene(qxCommonTraversal* t)
     material->setEmissive(qxVec4f(0, 0, 0, 1));
     auto surface = qxMakeAttrSet({material});
     move->appendChild(surface);
-    surface->appendChild(qxMakeBox(0.5f, 0.5f, 0.5f));
+    s.box = qxMakeBox(0.5f, 0.5f, 0.5f);
+    surface->appendChild(s.box);
     return s;
 }
 
@@ -151,11 +153,14 @@ TEST_F(qxCommonTraversalGLTest, LitCubeLandsWhereTheCameraProjectsItInEverySorte
         const char* what;
         int mode;
         bool forceNoSeparate;
+        bool renderList;
     } modes[] = {
-        {"direct stream", 0, false},
-        {"opaque packages by texture", qxSorter::PACKAGE_OPAQUE | qxSorter::SORT_OPAQUE_TEXTURE, false},
-        {"opaque packages front to back", qxSorter::PACKAGE_OPAQUE | qxSorter::SORT_OPAQUE_DISTANCE_FTB, false},
-        {"everything transparent", 0, true},
+        {"direct stream", 0, false, false},
+        {"opaque packages by texture", qxSorter::PACKAGE_OPAQUE | qxSorter::SORT_OPAQUE_TEXTURE, false, false},
+        {"opaque packages front to back", qxSorter::PACKAGE_OPAQUE | qxSorter::SORT_OPAQUE_DISTANCE_FTB, false,
+         false},
+        {"everything transparent", 0, true, false},
+        {"recorded render list", qxSorter::PACKAGE_OPAQUE, false, true},
     };
     const qxVec4f lit(0.8f, 0.4f, 0.2f, 1);
     const qxVec4f black(0, 0, 0, 1);
@@ -163,6 +168,7 @@ TEST_F(qxCommonTraversalGLTest, LitCubeLandsWhereTheCameraProjectsItInEverySorte
     {
         traversal->getSorter()->setMode(mode.mode);
         traversal->getSorter()->setForceNoSeparate(mode.forceNoSeparate);
+        scene.box->setFlags(qxNode::USE_RENDER_LIST, mode.renderList);
         for (int pass = 0; pass < 2; ++pass) // the second frame reuses pooled objects
         {
             SCOPED_TRACE(std::string(mode.what) + (pass ? ", second frame" : ", first frame"));
@@ -181,6 +187,7 @@ TEST_F(qxCommonTraversalGLTest, LitCubeLandsWhereTheCameraProjectsItInEverySorte
     // Every pushed state was popped again.
     EXPECT_EQ(traversal->getAttrStackManager()->getTop(Attrs::qxModelViewMatrixAttr::_Meta), nullptr);
     EXPECT_EQ(traversal->getAttrStackManager()->getTop(Attrs::qxMaterialAttr::_Meta), nullptr);
+    scene.box->deleteRenderList(context);
 }
 
 // Two half-transparent quads, red nearer the eye than blue, overlapping on the whole surface.
@@ -391,6 +398,93 @@ TEST_F(qxCommonTraversalTest, SwitchesVisitActiveChildrenAndStopAtPruneOrStop)
             want.push_back(children[i]);
         EXPECT_EQ(visited, want) << c.what;
     }
+    traversal->setFunction(qxCamera::_Meta, &qxTraverseNode);
+}
+
+TEST_F(qxCommonTraversalTest, LevelOfDetailSelectsByTheSquaredEyeDistance)
+{
+    auto lod = qxMake<qxLod>();
+    ASSERT_NE(lod->_rangeList, nullptr);
+    for (float r : {0.0f, 8.9f, 9.1f})
+        lod->_rangeList->append(r);
+    std::vector<qxSmartPointer<qxNode>> children;
+    for (int i = 0; i < 3; ++i)
+    {
+        children.push_back(qxSmartPointer<qxNode>(qxMake<qxCamera>().get()));
+        lod->appendChild(children.back());
+    }
+    lod->_center = qxVec3f(0, 0, -3); // 3 units in front of the eye under the identity view
+    traversal->setFunction(qxCamera::_Meta, &recordVisit);
+    visited.clear();
+    traversal->dispatch(lod);
+    EXPECT_EQ(visited, std::vector<qxNode*>{children[1].get()});
+    traversal->setFunction(qxCamera::_Meta, &qxTraverseNode);
+}
+
+TEST_F(qxCommonTraversalTest, LightSetsFollowTheCurrentMatrixIntoWorldSpace)
+{
+    qxMatrix44f view;
+    view.makeIdentity().setTranslation(0, 0, -5);
+    traversal->setViewMatrix(&view);
+    qxMatrix44f model;
+    model.makeIdentity().setTranslation(1, 0, 0);
+    qxMatrix44f modelView;
+    modelView.multiply(model, view);
+    traversal->pushMatrix(&modelView);
+    auto point = qxMake<Attrs::qxLightAttr>();
+    point->_lightType = 1;
+    point->setPosition(qxVec3f(0, 2, 0));
+    point->setDirection(qxVec3f(0, 0, -1));
+    point->_cachedDirection = qxVec3f(7, 7, 7);
+    auto lights = qxMake<qxLightSet>();
+    lights->appendLight(point);
+    traversal->dispatch(lights);
+    EXPECT_EQ(point->_cachedPosition, qxVec3f(1, 2, 0));
+    EXPECT_EQ(point->_cachedDirection, qxVec3f(7, 7, 7)); // a point light has no direction to follow
+    traversal->popMatrix();
+}
+
+TEST_F(qxCommonTraversalTest, SegmentOverridesReplaceTheSegmentOnceAndPassPruneOn)
+{
+    auto own = qxMake<qxCamera>();
+    auto segment = qxMake<qxSegment>();
+    segment->setName("Arm");
+    segment->appendChild(own);
+    // The replacement holds a segment of the same name, which draws its own children.
+    auto innerChild = qxMake<qxCamera>();
+    auto inner = qxMake<qxSegment>();
+    inner->setName("ARM");
+    inner->appendChild(innerChild);
+    auto replacement = qxMake<qxGroup>();
+    replacement->appendChild(inner);
+    auto after = qxMake<qxCamera>();
+    auto parent = qxMake<qxGroup>();
+    parent->appendChild(segment);
+    parent->appendChild(after);
+    traversal->setFunction(qxCamera::_Meta, &recordVisit);
+
+    visited.clear();
+    traversal->pushSegmentOverride("arm", replacement);
+    traversal->dispatch(parent);
+    EXPECT_EQ(visited, (std::vector<qxNode*>{innerChild.get(), after.get()}));
+    EXPECT_EQ(traversal->getSegmentOverrideCount("arm"), 1);
+
+    // A PRUNE from the replacement reaches the enclosing group, which skips the rest.
+    visited.clear();
+    results = {{innerChild.get(), QX_TRAVERSAL_PRUNE}};
+    inner->removeChild(innerChild.get());
+    replacement->removeChild(inner.get());
+    replacement->appendChild(innerChild);
+    traversal->popSegmentOverride("arm");
+    traversal->pushSegmentOverride("arm", innerChild);
+    traversal->dispatch(parent);
+    EXPECT_EQ(visited, std::vector<qxNode*>{innerChild.get()});
+    results.clear();
+
+    visited.clear();
+    traversal->popSegmentOverride("arm");
+    traversal->dispatch(parent);
+    EXPECT_EQ(visited, (std::vector<qxNode*>{own.get(), after.get()}));
     traversal->setFunction(qxCamera::_Meta, &qxTraverseNode);
 }
 
