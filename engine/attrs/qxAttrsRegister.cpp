@@ -23,11 +23,18 @@
 #include "engine/attrs/qxLineAttr.h"
 #include "engine/attrs/qxMaterialAttr.h"
 #include "engine/attrs/qxModelViewMatrixAttr.h"
+#include "engine/attrs/qxMorphAttr.h"
+#include "engine/attrs/qxParticleAttr.h"
 #include "engine/attrs/qxPolygonAttr.h"
+#include "engine/attrs/qxRenderDestinationAttr.h"
 #include "engine/attrs/qxShadeModelAttr.h"
+#include "engine/attrs/qxShaderAttr.h"
+#include "engine/attrs/qxShaderConstantAttr.h"
+#include "engine/attrs/qxSpriteAttr.h"
 #include "engine/attrs/qxStencilAttr.h"
 #include "engine/attrs/qxTextureAttr.h"
 #include "engine/attrs/qxTextureUnitAttr.h"
+#include "engine/attrs/qxVertexBlendAttr.h"
 #include "engine/attrs/qxViewportAttr.h"
 #include "engine/core/qxPluginHelper.h"
 
@@ -38,21 +45,19 @@ void libQXAttrs_dazRegister()
 {
     using namespace Attrs;
     // Every class of the library in its fixed order; each brings its parents and the classes it
-    // needs. Classes of the library that are not written yet have no line: the shader and
-    // shader-constant attributes, the vertex-blending attributes, the render-destination
-    // attributes, and the morphing, particle and sprite attributes. Each goes in at its place:
-    // qxVertexShaderBindAttr, qxVertexShaderAttr, qxVertexBlendStateAttr, qxVertexBlendMatrixListAttr,
-    // qxVertexBlendMatrixAttr, qxVertexBlendMatrixAttrList, qxVectorConstantAttr, qxSpriteAttr,
-    // qxSetRenderDestinationAttr, qxRenderDestinationAttr, qxRefVertexBlendMatrixAttr, qxPointSpriteSizeAttr,
-    // qxPixelShaderBindAttr, qxPixelShaderAttr, qxParticleAttr, qxParticleAttrList, qxMorphData,
-    // qxMorphDataList, qxVector3MorphData, qxMorphedGeometryAttr, qxMatrixConstantAttr, qxFloatConstantAttr,
-    // qxCustomStateCollectionAttr, qxCopyRenderDestinationAttr, qxBlendMatrixPaletteAttr,
-    // qxBlendMatrixPaletteAttrList, qxBlendMatricesAttr.
+    // needs.
     static const Core::qxRegisterInternalFunction classes[] = {
         &qxVisualContextAttrDefaultManager::dazRegisterInternal,
         &qxVisualAttribute::dazRegisterInternal,
         &qxViewportAttr::dazRegisterInternal,
+        &qxVertexShaderBindAttr::dazRegisterInternal,
+        &qxVertexShaderAttr::dazRegisterInternal,
         &qxVertexPipelineModeAttr::dazRegisterInternal,
+        &qxVertexBlendStateAttr::dazRegisterInternal,
+        &qxVertexBlendMatrixListAttr::dazRegisterInternal,
+        &qxVertexBlendMatrixAttr::dazRegisterInternal,
+        &qxVertexBlendMatrixAttrList::dazRegisterInternal,
+        &qxVectorConstantAttr::dazRegisterInternal,
         &qxTimeAttr::dazRegisterInternal,
         &qxTextureUnloadAttr::dazRegisterInternal,
         &qxTextureStateAttr::dazRegisterInternal,
@@ -71,25 +76,39 @@ void libQXAttrs_dazRegister()
         &qxSubTextureBindAttr::dazRegisterInternal,
         &qxStencilStateAttr::dazRegisterInternal,
         &qxStencilFunctionAttr::dazRegisterInternal,
+        &qxSpriteAttr::dazRegisterInternal,
         &qxShadeModelAttr::dazRegisterInternal,
+        &qxSetRenderDestinationAttr::dazRegisterInternal,
         &qxScissorTypeAttr::dazRegisterInternal,
         &qxScissorAttr::dazRegisterInternal,
         &qxSceneAmbientColorAttr::dazRegisterInternal,
         &qxRenderListAttr::dazRegisterInternal,
+        &qxRenderDestinationAttr::dazRegisterInternal,
+        &qxRefVertexBlendMatrixAttr::dazRegisterInternal,
         &qxProjectionMatrixAttr::dazRegisterInternal,
         &qxPolygonStippleStateAttr::dazRegisterInternal,
         &qxPolygonStippleAttr::dazRegisterInternal,
         &qxPolygonOffsetStateAttr::dazRegisterInternal,
         &qxPolygonOffsetAttr::dazRegisterInternal,
         &qxPolygonModeAttr::dazRegisterInternal,
+        &qxPointSpriteSizeAttr::dazRegisterInternal,
+        &qxPixelShaderBindAttr::dazRegisterInternal,
+        &qxPixelShaderAttr::dazRegisterInternal,
         &qxPixelPipelineModeAttr::dazRegisterInternal,
+        &qxParticleAttr::dazRegisterInternal,
+        &qxParticleAttrList::dazRegisterInternal,
         &qxNormalizeNormalsStateAttr::dazRegisterInternal,
         &qxMultiPassStateAttr::dazRegisterInternal,
+        &qxMorphData::dazRegisterInternal,
+        &qxMorphDataList::dazRegisterInternal,
         &qxVec3fAlignedList::dazRegisterInternal,
+        &qxVector3MorphData::dazRegisterInternal,
+        &qxMorphedGeometryAttr::dazRegisterInternal,
         &qxModelViewMatrixAttr::dazRegisterInternal,
         &qxModelViewMatrixAttrList::dazRegisterInternal,
         &qxMipMapAttr::dazRegisterInternal,
         &qxMatrixOptStateAttr::dazRegisterInternal,
+        &qxMatrixConstantAttr::dazRegisterInternal,
         &qxMaterialModeAttr::dazRegisterInternal,
         &qxMaterialAttr::dazRegisterInternal,
         &qxMacroTextureRegionAttr::dazRegisterInternal,
@@ -110,6 +129,7 @@ void libQXAttrs_dazRegister()
         &qxFrontFaceWindingOrderAttr::dazRegisterInternal,
         &qxFogStateAttr::dazRegisterInternal,
         &qxFogAttr::dazRegisterInternal,
+        &qxFloatConstantAttr::dazRegisterInternal,
         &qxFileAttrDefaultManager::dazRegisterInternal,
         &qxDitherStateAttr::dazRegisterInternal,
         &qxDisplayListAttr::dazRegisterInternal,
@@ -120,7 +140,9 @@ void libQXAttrs_dazRegister()
         &qxDepthStateAttr::dazRegisterInternal,
         &qxDepthFunctionAttr::dazRegisterInternal,
         &qxDecalAttr::dazRegisterInternal,
+        &qxCustomStateCollectionAttr::dazRegisterInternal,
         &qxCullFaceAttr::dazRegisterInternal,
+        &qxCopyRenderDestinationAttr::dazRegisterInternal,
         &qxColorMaskAttr::dazRegisterInternal,
         &qxColorAttr::dazRegisterInternal,
         &qxClippingStateAttr::dazRegisterInternal,
@@ -130,6 +152,9 @@ void libQXAttrs_dazRegister()
         &qxBlendingCorrectionStateAttr::dazRegisterInternal,
         &qxBlendingControlStateAttr::dazRegisterInternal,
         &qxBlendStateAttr::dazRegisterInternal,
+        &qxBlendMatrixPaletteAttr::dazRegisterInternal,
+        &qxBlendMatrixPaletteAttrList::dazRegisterInternal,
+        &qxBlendMatricesAttr::dazRegisterInternal,
         &qxBlendFunctionAttr::dazRegisterInternal,
         &qxGeometryAttrList::dazRegisterInternal,
         &qxTextureList::dazRegisterInternal,
