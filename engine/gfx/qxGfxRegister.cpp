@@ -5,6 +5,9 @@
 #include "engine/gfx/qxImage.h"
 #include "engine/gfx/qxIndexArray.h"
 #include "engine/gfx/qxOglVisualContext.h"
+#include "engine/gfx/qxParticleArray.h"
+#include "engine/gfx/qxPointSpriteExt.h"
+#include "engine/gfx/qxShaderLists.h"
 #include "engine/gfx/qxVertexArray.h"
 
 namespace Qon
@@ -34,6 +37,15 @@ void qxDazRegisterForQXBFiles()
     qxGenericCapabilityManager::dazRegister();
     qxCustomVectorState::dazRegister();
     qxCustomMatrixState::dazRegister();
+    qxCustomVectorStateList::dazRegister();
+    qxCustomMatrixStateList::dazRegister();
+    qxParticleArray::dazRegister();
+    qxPointSpriteExt::dazRegister();
+    qxGfxShaderConstantList::dazRegister();
+    qxVertexDataList::dazRegister();
+    qxTrackedElementList::dazRegister();
+    qxTextureSamplerSourceList::dazRegister();
+    qxGfxShaderDefineList::dazRegister();
 }
 
 } // namespace Qon::Gfx

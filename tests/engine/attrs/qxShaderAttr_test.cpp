@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -7,6 +11,7 @@
 #include "engine/attrs/qxAttrFields.h"
 #include "engine/attrs/qxShaderAttr.h"
 #include "engine/attrs/qxShaderConstantAttr.h"
+#include "engine/core/qxQXBFile.h"
 #include "engine/gfx/qxCustomState.h"
 #include "engine/gfx/qxShaderLists.h"
 #include "tests/engine/attrs/qxAttrsTest_helpers.h"
@@ -278,6 +283,60 @@ TEST_F(qxShaderAttrTest, LastConstantOfAClassUnregistersItsTable)
     }
     EXPECT_EQ(qxVectorConstantAttr::_vectorCollectionHandle, -1);
     EXPECT_EQ(log.back().rfind("unregister ", 0), 0u);
+}
+
+TEST_F(qxShaderAttrTest, ShadersComeBackFromASceneFileWithoutTheirPrograms)
+{
+    Core::qxQXBFile::dazRegister();
+    const std::string file = ::testing::TempDir() + "kv_shader_" + std::to_string(getpid()) + ".qxb";
+    {
+        auto vertex = make<qxVertexShaderAttr>();
+        vertex->_textDefinition = "void main() {}";
+        vertex->_entryPoint = "vs";
+        vertex->_usageFlags = 3;
+        vertex->apply(ctx);
+        auto pixel = make<qxPixelShaderAttr>();
+        pixel->_textDefinition = "p";
+        const unsigned char bytes[3] = {7, 8, 9};
+        pixel->setShaderData(bytes, 3);
+        auto constant = make<qxFloatConstantAttr>();
+        constant->_value = 0.75f;
+        constant->setUnitID(5);
+        qxSmartPointer<Core::qxQXBFile> out;
+        out.adopt(Core::qxQXBFile::_instantiateFromPool(nullptr));
+        out->addObject(vertex, "vertex", 0);
+        out->addObject(pixel, "pixel", 0);
+        out->addObject(constant, "constant", 0);
+        ASSERT_GT(out->writeFile(file.c_str()), 0);
+    }
+    qxSmartPointer<Core::qxQXBFile> in;
+    in.adopt(Core::qxQXBFile::_instantiateFromPool(nullptr));
+    ASSERT_GT(in->readFile(file.c_str()), 0);
+    std::remove(file.c_str());
+
+    auto* vertex = qxVertexShaderAttr::dynamicCast(in->findObjectRefByEntryName("vertex"));
+    ASSERT_NE(vertex, nullptr);
+    EXPECT_STREQ(vertex->_textDefinition.c_str(), "void main() {}");
+    EXPECT_STREQ(vertex->_entryPoint.c_str(), "vs");
+    EXPECT_EQ(vertex->_usageFlags, 3u);
+    EXPECT_EQ(vertex->_vertexShaderHandle, -1);
+    EXPECT_EQ(vertex->_visualContext, nullptr);
+    auto* pixel = qxPixelShaderAttr::dynamicCast(in->findObjectRefByEntryName("pixel"));
+    ASSERT_NE(pixel, nullptr);
+    EXPECT_STREQ(pixel->_textDefinition.c_str(), "p");
+    EXPECT_EQ(pixel->_pData, nullptr);
+    EXPECT_EQ(pixel->_iBytes, 0);
+    EXPECT_EQ(pixel->_iHandle, -1);
+    auto* constant = qxFloatConstantAttr::dynamicCast(in->findObjectRefByEntryName("constant"));
+    ASSERT_NE(constant, nullptr);
+    EXPECT_EQ(constant->_value, 0.75f);
+    EXPECT_EQ(constant->getUnitID(), 5);
+}
+
+TEST_F(qxShaderAttrTest, AbstractClassesYieldNoInstance)
+{
+    EXPECT_EQ(qxCustomStateCollectionAttr::_instantiateFromPool(nullptr), nullptr);
+    EXPECT_NE(qxCustomStateCollectionAttr::getClassMeta(), nullptr);
 }
 
 } // namespace Qon::Attrs

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+
 #include <string>
 #include <vector>
 
 #include "engine/attrs/qxAttrFields.h"
 #include "engine/attrs/qxVertexBlendAttr.h"
+#include "engine/core/qxQXBFile.h"
 #include "engine/gfx/qxCapabilityManager.h"
 #include "engine/utils/qxValueObject.h"
 #include "tests/engine/attrs/qxAttrsTest_helpers.h"
@@ -265,6 +270,48 @@ TEST_F(qxVertexBlendAttrTest, BlendMatrixUnitsLoadTheirStacks)
     auto stateBack = make<qxVertexBlendStateAttr>();
     stateBack->synchronizeDefault(ctx);
     EXPECT_TRUE(stateBack->_enabled);
+}
+
+TEST_F(qxVertexBlendAttrTest, ListAndMatricesComeBackFromASceneFile)
+{
+    Core::qxQXBFile::dazRegister();
+    const std::string file = ::testing::TempDir() + "kv_blend_" + std::to_string(getpid()) + ".qxb";
+    {
+        auto list = jointList({translation(1, 2, 3)});
+        list->setSkeletonTransform(scaling(2), scaling(0.5f));
+        list->apply(ctx); // a cache that must not reach the file
+        auto matrices = make<qxBlendMatricesAttr>();
+        matrices->configure(2);
+        matrices->getMatrices()[1] = translation(4, 5, 6);
+        qxSmartPointer<Core::qxQXBFile> out;
+        out.adopt(Core::qxQXBFile::_instantiateFromPool(nullptr));
+        out->addObject(list, "list", 0);
+        out->addObject(matrices, "matrices", 0);
+        ASSERT_GT(out->writeFile(file.c_str()), 0);
+    }
+    qxSmartPointer<Core::qxQXBFile> in;
+    in.adopt(Core::qxQXBFile::_instantiateFromPool(nullptr));
+    ASSERT_GT(in->readFile(file.c_str()), 0);
+    std::remove(file.c_str());
+
+    auto* list = qxVertexBlendMatrixListAttr::dynamicCast(in->findObjectRefByEntryName("list"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->getMatrixCache(), nullptr);
+    EXPECT_EQ(list->_currentMatrixCount, -1);
+    EXPECT_FALSE(list->_isSkeletonTransformSet);
+    EXPECT_EQ(list->getMatrixCount(), 1);
+    list->apply(ctx);
+    qxMatrix44f expected;
+    expected.multiply(scaling(2), translation(1, 2, 3));
+    ASSERT_NE(list->getMatrixCache(), nullptr);
+    EXPECT_EQ(list->getMatrixCache()[0], expected) << "skeleton times joint on the first apply";
+
+    auto* matrices = qxBlendMatricesAttr::dynamicCast(in->findObjectRefByEntryName("matrices"));
+    ASSERT_NE(matrices, nullptr);
+    EXPECT_EQ(matrices->_currentMatrixCount, 2u);
+    EXPECT_EQ(matrices->_matrixCacheCapacity, 2u);
+    ASSERT_NE(matrices->getMatrices(), nullptr);
+    EXPECT_EQ(matrices->getMatrices()[1], translation(4, 5, 6));
 }
 
 } // namespace Qon::Attrs
