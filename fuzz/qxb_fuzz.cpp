@@ -45,6 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     using Qon::qxSmartPointer;
     if (size > kMaxInput)
         return 0;
+    // Inputs whose last byte is odd read with blind objects on, while the classes made from files
+    // stay few: a generated class lives for the rest of the process.
+    qxQXBFile::gBlindObjectEnabled = size > 0 && (data[size - 1] & 1) && DazCore->getNumObjectMetas() < 3000;
     qxMemoryFile::setMemoryFile("fuzz.qxb", data, (unsigned int)size);
     qxSmartPointer<qxMemoryFile> file;
     file.adopt(qxMemoryFile::_instantiateFromPool(nullptr));
@@ -57,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // A file may describe counted references in a cycle, which reference counting never
         // frees: dropping what every object holds leaves each with its entry's reference only.
         for (int i = 0; i < scene->getCount(); ++i)
-            if (qxObjectDirEntry* entry = qxObjectDirEntry::dynamicCast(scene->get(i)); entry && entry->getObject())
+            if (qxObjectDirEntry* entry = qxObjectDirEntry::dynamicCast(scene->get(i));
+                entry && entry->getObject())
                 entry->getObject()->destruct();
         file->close();
     }
