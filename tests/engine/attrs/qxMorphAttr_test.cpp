@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -8,6 +12,7 @@
 #include "engine/attrs/qxGeometryAttr.h"
 #include "engine/attrs/qxMorphAttr.h"
 #include "engine/core/qxDataList.h"
+#include "engine/core/qxQXBFile.h"
 #include "engine/gfx/qxVertexArray.h"
 #include "engine/math/qxMathList.h"
 #include "tests/engine/attrs/qxAttrsTest_helpers.h"
@@ -176,6 +181,48 @@ TEST_F(qxMorphAttrTest, ShortTargetsLimitTheMorphedVectors)
     EXPECT_EQ(p, qxVec3f(1, 1, 1));
     vertices->getPosition(1, p);
     EXPECT_EQ(p, qxVec3f(0, 0, 0));
+}
+
+TEST_F(qxMorphAttrTest, TargetAddressesReadFromAFileAreNeverFollowed)
+{
+    // The active slots hold addresses of this process's target data: in a file they are stale.
+    Core::qxQXBFile::dazRegister();
+    const std::string file = ::testing::TempDir() + "kv_morph_" + std::to_string(getpid()) + ".qxb";
+    // The written data stays alive, so its addresses are not reused by what the file gives back.
+    auto written =
+        morphData({{0, 0, 0}, {1, 1, 1}}, {{{1, 0, 0}, {1, 0, 0}}}, Gfx::QX_GFX_VERTEX_COMPONENT_POSITION);
+    {
+        qxVector3MorphData* data = written;
+        data->setActiveCount(1);
+        data->setActiveTargetIndex(0, 0);
+        data->setActiveTargetCoefficient(0, 1.0f);
+        qxSmartPointer<Core::qxQXBFile> out;
+        out.adopt(Core::qxQXBFile::_instantiateFromPool(nullptr));
+        out->addObject(data, "morph", 0);
+        ASSERT_GT(out->writeFile(file.c_str()), 0);
+    }
+    qxSmartPointer<Core::qxQXBFile> in;
+    in.adopt(Core::qxQXBFile::_instantiateFromPool(nullptr));
+    ASSERT_GT(in->readFile(file.c_str()), 0);
+    std::remove(file.c_str());
+    auto* data = qxVector3MorphData::dynamicCast(in->findObjectRefByEntryName("morph"));
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->getActiveCount(), 0) << "the slot count is not written";
+    EXPECT_EQ(data->_vertexCount, 2);
+    ASSERT_NE(data->_targets, nullptr);
+    EXPECT_EQ(data->_targets->getCount(), 1);
+
+    auto vertices = make<Gfx::qxVertexArray>();
+    vertices->configure(qxVertexFormat::kPositions, 2, 0, nullptr);
+    data->setActiveCount(1);
+    data->morph(vertices); // the slot still holds the written address: it takes no part
+    qxVec3f p;
+    vertices->getPosition(1, p);
+    EXPECT_EQ(p, qxVec3f(1, 1, 1));
+    data->setActiveTargetIndex(0, 0);
+    data->morph(vertices);
+    vertices->getPosition(1, p);
+    EXPECT_EQ(p, qxVec3f(2, 1, 1));
 }
 
 } // namespace Qon::Attrs
