@@ -24,6 +24,7 @@
 #include "engine/sg/qxAttrStackManager.h"
 #include "engine/sg/qxBillboard.h"
 #include "engine/sg/qxClipPlaneSet.h"
+#include "engine/sg/qxCompiledGraph.h"
 #include "engine/sg/qxGeometry.h"
 #include "engine/sg/qxLightSet.h"
 #include "engine/sg/qxSwitch.h"
@@ -607,6 +608,7 @@ void qxCommonTraversal::_registerClass(qxTraversalFunctionList* table, qxMetaObj
         {&qxTimeTransform::_Meta, &qxCommonTraverseTimeTransform},
         {&qxTimeSwitch::_Meta, &qxCommonTraverseTimeSwitch},
         {&qxClipPlaneSet::_Meta, &qxCommonTraverseClipPlaneSet},
+        {&qxCompiledGraph::_Meta, &qxCommonTraverseCompiledGraph},
     };
     for (const Entry& e : entries)
         if (*e.type && type->isOfType(*e.type))

@@ -12,6 +12,8 @@
 #include "engine/sg/qxCamera.h"
 #include "engine/sg/qxClipPlaneSet.h"
 #include "engine/sg/qxCommonTraversal.h"
+#include "engine/sg/qxCompileTraversal.h"
+#include "engine/sg/qxCompiledGraph.h"
 #include "engine/sg/qxCompositeMatrix.h"
 #include "engine/sg/qxFrustCullTraversal.h"
 #include "engine/sg/qxGeometry.h"
@@ -87,8 +89,10 @@ void libQXSg_dazRegister()
         &qxFrustCullTraversal::dazRegisterInternal,
         &qxBlendListRecord::dazRegisterInternal,
         &qxBlendListRecordList::dazRegisterInternal,
+        &qxCompiledGraph::dazRegisterInternal,
         &qxCompiledTransform::dazRegisterInternal,
         &qxCompiledTransformList::dazRegisterInternal,
+        &qxCompileTraversal::dazRegisterInternal,
         &qxCommonTraversal::dazRegisterInternal,
         &qxClipPlane::dazRegisterInternal,
         &qxClipPlaneList::dazRegisterInternal,

@@ -1,0 +1,115 @@
+// A group whose subtree is compiled once, on its first draw, into a flat attribute list; drawing
+// it afterwards only fills in the model-view matrices of its transforms for the place and time it
+// is drawn at, and the state in force there for the defaults the list holds.
+#pragma once
+
+#include "engine/sg/qxNode.h"
+#include "engine/sg/qxTraversal.h"
+
+namespace Qon::Attrs
+{
+class qxAttrList;
+class qxDisplayListAttr;
+class qxMatrixOptStateAttr;
+class qxModelViewMatrixAttrList;
+class qxNonRefCountedAttrList;
+} // namespace Qon::Attrs
+namespace Qon::Core
+{
+class qxIntList;
+}
+namespace Qon::Gfx
+{
+class qxVisualContext;
+}
+
+namespace Qon::Sg
+{
+
+class qxBlendListRecordList;
+class qxCommonTraversal;
+class qxCompileTraversal;
+class qxCompiledTransformList;
+
+class qxCompiledGraph : public qxGroup
+{
+    QX_DECLARE_SG_CLASS(qxCompiledGraph)
+public:
+    enum qxCompileError
+    {
+        kNone = 0,
+        kNothingToCompile = 1,
+        kVertexBlendMatrixListUnknownMatrixObject = 2,
+        kShaderEncountered = 3,
+        kNoOutputGenerated = 4,
+        kSkinGraphEncountered = 5
+    };
+    // What becomes of the default-state attributes the compiled list holds.
+    enum PriorStateUsage
+    {
+        kNotUsed = 0,
+        kUsed = 1,
+        kUsedAndRestored = 2
+    };
+
+    qxCompiledGraph() {}
+
+    void userConstruct() override;
+    void userRelease() override;
+    void reset() override;
+
+    qxCompileError compile(Gfx::qxVisualContext* context);
+    bool compiled() const;
+    // Readies the compiled list for drawing in the traversal (compiling first when needed).
+    qxCompileError traverse(qxCommonTraversal* traversal);
+    void freeResources();
+    void appendDisplayListAttr(Attrs::qxDisplayListAttr* list);
+    void processDefaultAttrs(qxCompileTraversal* traversal);
+    void processMvms(qxCompileTraversal* traversal);
+    qxCompileError convertVbmlas(qxCompileTraversal* traversal);
+
+    static Core::qxMetaEnum* getqxCompileErrorMetaEnum();
+    static Core::qxMetaEnum* getPriorStateUsageMetaEnum();
+
+    static void dazRegisterInitialize();
+    static Core::qxMetaField* k_compiledList;
+    static Core::qxMetaField* k_srcMvmAttrIdx;
+    static Core::qxMetaField* k_destMvmAttrPtr;
+    static Core::qxMetaField* k_instMvmAttrPtr;
+    static Core::qxMetaField* k_bRecList;
+    static Core::qxMetaField* k_priorStateUsage;
+    static Core::qxMetaField* k_destRestoreAttrPtr;
+    static Core::qxMetaField* k_restoreAttrs;
+    static Core::qxMetaField* k_dupDefaultAttrs;
+    static Core::qxMetaField* k_mvmList;
+    static Core::qxMetaField* k_xformInfoList;
+    static Core::qxMetaField* k_moCount;
+    static Core::qxMetaField* k_lastCompileResult;
+    static Core::qxMetaField* k_matOptStateAttr;
+
+    // Whether compiling gives the graph the bound of what it compiled ("GFX" generateCompileGraphBounds).
+    static bool _generateBound;
+
+    Attrs::qxNonRefCountedAttrList* _compiledList;
+    Core::qxIntList* _srcMvmAttrIdx;  // per model-view placeholder: its transform record
+    Core::qxIntList* _destMvmAttrPtr; // per model-view placeholder: its slot in _compiledList
+    Attrs::qxNonRefCountedAttrList* _instMvmAttrPtr;
+    qxBlendListRecordList* _bRecList;
+    int _priorStateUsage;
+    Core::qxIntList* _destRestoreAttrPtr; // slots in _compiledList holding default state
+    Attrs::qxNonRefCountedAttrList* _restoreAttrs;
+    Attrs::qxAttrList* _dupDefaultAttrs;
+    Attrs::qxModelViewMatrixAttrList* _mvmList;
+    qxCompiledTransformList* _xformInfoList;
+    int _moCount;
+    int _lastCompileResult;
+    Attrs::qxMatrixOptStateAttr* _matOptStateAttr;
+
+    // The compile walk whose pooled attributes the compiled list may still name; held until reset.
+    qxCompileTraversal* _compiler = nullptr;
+};
+
+// The compiled graph's function in the common traversal: hands the compiled list to the sorter.
+QX_TRAVERSAL_RETURN qxCommonTraverseCompiledGraph(qxTraversal* traversal, Core::qxObject* node);
+
+} // namespace Qon::Sg
