@@ -329,7 +329,7 @@ CFace* CFace::SplitAlongEdges(int nEdges, CEdge** edges, CLoop* pLoop)
     pNewFace->ComputePlane(nullptr, true);
     if (pLoop == GetOuterLoop())
         MoveOutsideLoops(pNewFace);
-    // Glued instances would be handed over here; faces here carry none.
+    TransferGluedInstancesByCentre(pNewFace);
     pNewFace->CopyPropertiesFrom(this);
     NotifyBackReferences(this, kBackReferenceFaceSplit, pNewFace);
     InvalidateBoundingBox();
@@ -344,6 +344,7 @@ void CFace::MergeWith(CFace* pFace, CEdge* pEdge)
         return;
     TakeMaterialsFrom(pFace);
     TakeLayerFrom(pFace);
+    pFace->ReplaceInRelationships(this);
     CLoop* pLoop1 = pEdge != nullptr ? pEdge->GetLoopOnFace(this) : nullptr;
     CLoop* pLoop2 = pEdge != nullptr ? pEdge->GetLoopOnFace(pFace) : nullptr;
     KV_ASSERT(pLoop1 != NULL && pLoop2 != NULL);

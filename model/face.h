@@ -120,6 +120,10 @@ public:
     // Splits the loop that uses the edge twice; an outer piece becomes a new face (in no component).
     CLoop* SplitLoopAtEdge(CEdge* pEdge);
     void MoveContainedLoops(CFace* pNewFace);
+    // After the other face was split off or given a loop of this one: instances glued to this face
+    // whose centre lies on the other face are glued to it instead.
+    void TransferGluedInstances(CFace* pOther);
+    void TransferGluedInstancesByCentre(CFace* pOther);
     // 0 when no loop of this face touches a loop of the other (CLoop::Touches otherwise).
     int FindLoopContact(CFace* pOther);
     static void AddSplitResults(CComponent* pOwner, CDrawingElement* pSource, const std::vector<CFace*>& faces,
@@ -143,6 +147,7 @@ protected:
 private:
     // Inner loops with a vertex outside this face's outer loop move to the other face.
     void MoveOutsideLoops(CFace* pOther);
+    void TransferGlued(CFace* pOther, bool bByCentre);
     void AddOuterLoopPositions(tavrel::geometry::CBoundingBox3d& box,
                                const tavrel::geometry::CTransformation* pTransform) const;
     void ReadBackMaterial(CArchive& ar, UINT nSchema);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/geometry/line3d.h"
+#include "common/geometry/polygon2d.h"
 #include "common/geometry/tolerance.h"
 #include "common/geometry/transformation.h"
 #include "macwin/cexception.h"
@@ -16,6 +17,7 @@
 #include "model/faceenumerators.h"
 #include "model/layer.h"
 #include "model/loop.h"
+#include "model/relationship.h"
 #include "model/vertex.h"
 
 using namespace tavrel::geometry;
@@ -210,6 +212,7 @@ CLoop* CFace::SplitLoopAtEdge(CEdge* pEdge)
     if (pNew->IsOuter()) {
         auto* pNewFace = new CFace(m_plane, pNew);
         MoveContainedLoops(pNewFace);
+        TransferGluedInstances(pNewFace);
         pNewFace->CopyPropertiesFrom(this);
     }
     else {
@@ -237,6 +240,52 @@ void CFace::MoveContainedLoops(CFace* pNewFace)
     for (CLoop* pLoop : moving) {
         RemoveLoop(pLoop, false);
         pNewFace->AddLoop(pLoop);
+    }
+}
+
+void CFace::TransferGluedInstances(CFace* pOther)
+{
+    TransferGlued(pOther, false);
+}
+
+void CFace::TransferGluedInstancesByCentre(CFace* pOther)
+{
+    TransferGlued(pOther, true);
+}
+
+void CFace::TransferGlued(CFace* pOther, bool bByCentre)
+{
+    if (pOther == nullptr || pOther == this)
+        return;
+    std::vector<CRelationship*> relationships;
+    if (GetDrivingRelationships(relationships) == 0)
+        return;
+    CLoop* pOuter = GetOuterLoop();
+    CLoop* pOtherOuter = pOther->GetOuterLoop();
+    if (!bByCentre) {
+        if (pOuter == nullptr || pOtherOuter == nullptr)
+            return;
+        CPolygon2d mine;
+        CPolygon2d theirs;
+        pOuter->ProjectToPolygon(m_plane, mine, nullptr);
+        pOtherOuter->ProjectToPolygon(m_plane, theirs, nullptr);
+        if (!mine.Contains(theirs, true))
+            return;
+    }
+    CFaceClassifier classifier(pOther);
+    for (CRelationship* pRelationship : relationships) {
+        CEntity* pDriven = pRelationship->GetDriven();
+        if (pDriven == nullptr || !pDriven->IsDrawingElement())
+            continue;
+        // Openings of glued instances do not exist here: the centre of the driven element decides.
+        CBoundingBox3d box = static_cast<CDrawingElement*>(pDriven)->GetBoundingBox();
+        if (box.IsEmpty())
+            continue;
+        CPoint3d centre = m_plane.ProjectPoint(box.GetCenter());
+        int status = bByCentre ? pOther->ClassifyPoint(centre, g_lengthTolerance, true)
+                               : classifier.ClassifyPoint(centre);
+        if (status == FC_PT_INSIDE)
+            pRelationship->SetDriving(pOther);
     }
 }
 

@@ -5,7 +5,9 @@
 #include "model/edge.h"
 #include "model/edgeuse.h"
 #include "model/face.h"
+#include "model/component.h"
 #include "model/layer.h"
+#include "model/relationship.h"
 #include "model/loop.h"
 #include "tests/model/planartesting.h"
 #include "tests/model/topology_helpers.h"
@@ -156,6 +158,41 @@ TEST_F(FaceAlgorithms, LayersGoToTheLargerFace)
     }
     pSmall->SetLayer(nullptr);
     pLarge->SetLayer(nullptr);
+}
+
+TEST_F(FaceAlgorithms, GluedElementsFollowTheFaceTheyStandOn)
+{
+    auto* pComponent = new CComponent;
+    CFace* pFace = Face({{0, 0, 0}, {4, 0, 0}, {8, 0, 0}, {8, 4, 0}, {4, 4, 0}, {0, 4, 0}});
+    pFace->SetParent(pComponent);
+    // Two small faces above the left and the right half stand for glued instances.
+    CFace* pLeftThing = Square(1, 1, 1);
+    CFace* pRightThing = Square(6, 1, 1);
+    auto glue = [&](CFace* pDriven) {
+        auto* pRelationship = new CRelationship;
+        pRelationship->SetDriving(pFace);
+        pRelationship->SetDriven(pDriven);
+        pComponent->GetRelationships()->AddRelationship(pRelationship);
+        return pRelationship;
+    };
+    CRelationship* pLeftGlue = glue(pLeftThing);
+    CRelationship* pRightGlue = glue(pRightThing);
+    CEdge* pCut = E({4, 0, 0}, {4, 4, 0});
+    CFace* pNew = Keep(pFace->SplitAlongEdges(1, &pCut, pFace->GetOuterLoop()));
+    ASSERT_NE(pNew, nullptr);
+    CFace* pLeft = pFace->ClassifyPoint(CPoint3d(1, 3, 0), 0.001, true) == 1 ? pFace : pNew;
+    CFace* pRight = pLeft == pFace ? pNew : pFace;
+    EXPECT_EQ(pLeftGlue->GetDriving(), pLeft);
+    EXPECT_EQ(pRightGlue->GetDriving(), pRight);
+
+    // Merging back hands the other face's relationships to the face that stays.
+    pNew->SetParent(pComponent);
+    pFace->MergeWith(pNew, pCut);
+    EXPECT_EQ(pLeftGlue->GetDriving(), pFace);
+    EXPECT_EQ(pRightGlue->GetDriving(), pFace);
+    EraseFace(pNew);
+    pFace->SetParent(nullptr);
+    pComponent->Erase();
 }
 
 } // namespace
