@@ -202,7 +202,9 @@ void CommonTraversalRenderLists(benchmark::State& state)
     traversalFrames(state, true);
 }
 
-void BareVertexBuffer(benchmark::State& state)
+// The bare program's frame; fromBuffer false draws the same array from client memory, as the
+// graphics library's immediate path does, to show what that costs by itself.
+void bareFrames(benchmark::State& state, bool fromBuffer)
 {
     World& w = world();
     if (!w.ok)
@@ -211,10 +213,15 @@ void BareVertexBuffer(benchmark::State& state)
         return;
     }
     GLuint buffer = 0;
-    glGenBuffers(1, &buffer);
-    glBindBuffer(GL_ARRAY_BUFFER, buffer);
-    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(w.vertices.size() * sizeof(Vertex)), w.vertices.data(),
-                 GL_STATIC_DRAW);
+    if (fromBuffer)
+    {
+        glGenBuffers(1, &buffer);
+        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(w.vertices.size() * sizeof(Vertex)), w.vertices.data(),
+                     GL_STATIC_DRAW);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+    }
+    const char* base = fromBuffer ? nullptr : reinterpret_cast<const char*>(w.vertices.data());
     for (auto _ : state)
     {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -235,8 +242,8 @@ void BareVertexBuffer(benchmark::State& state)
         glBindBuffer(GL_ARRAY_BUFFER, buffer);
         glEnableClientState(GL_VERTEX_ARRAY);
         glEnableClientState(GL_NORMAL_ARRAY);
-        glVertexPointer(3, GL_FLOAT, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, p)));
-        glNormalPointer(GL_FLOAT, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, n)));
+        glVertexPointer(3, GL_FLOAT, sizeof(Vertex), base + offsetof(Vertex, p));
+        glNormalPointer(GL_FLOAT, sizeof(Vertex), base + offsetof(Vertex, n));
         glDrawArrays(GL_TRIANGLES, 0, (GLsizei)w.vertices.size());
         glDisableClientState(GL_VERTEX_ARRAY);
         glDisableClientState(GL_NORMAL_ARRAY);
@@ -245,8 +252,18 @@ void BareVertexBuffer(benchmark::State& state)
         glDisable(GL_LIGHTING);
         glFinish();
     }
-    glDeleteBuffers(1, &buffer);
+    if (buffer)
+        glDeleteBuffers(1, &buffer);
     state.counters["triangles"] = kTriangles;
+}
+
+void BareVertexBuffer(benchmark::State& state)
+{
+    bareFrames(state, true);
+}
+void BareClientArrays(benchmark::State& state)
+{
+    bareFrames(state, false);
 }
 
 } // namespace
@@ -255,4 +272,5 @@ void BareVertexBuffer(benchmark::State& state)
 BENCHMARK(CommonTraversal)->Arg(0)->Arg(Sg::qxSorter::PACKAGE_OPAQUE)->Unit(benchmark::kMillisecond);
 BENCHMARK(CommonTraversalRenderLists)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BareVertexBuffer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BareClientArrays)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
