@@ -2,14 +2,18 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 
 #include "macwin/carchive.h"
+#include "macwin/cexception.h"
 #include "macwin/cfile.h"
 #include "model/component.h"
 #include "model/edge.h"
 #include "model/entity.h"
 #include "model/korvantamodel.h"
 #include "model/layermanager.h"
+#include "model/materialmanager.h"
+#include "model/relationship.h"
 
 namespace {
 
@@ -18,12 +22,14 @@ constexpr int kCopyBufferSize = 4096;
 
 } // namespace
 
-// Materials, definitions and fonts are shared the same way once the model root hands out managers
-// for them; today the layers are what a model can share.
+// Component definitions and fonts are shared the same way once the model root holds a definition
+// list and a font manager; today a model shares its materials and layers.
 CCopier::CCopier(CKorvantaModel* pModel) : m_pFile(nullptr), m_storedCount(0)
 {
     if (pModel == nullptr || pModel->GetRootComponent() == nullptr)
         return;
+    if (CMaterialManager* pMaterials = pModel->GetRootComponent()->GetMaterialManager())
+        AddIterator(pMaterials->CreateMaterialIterator());
     if (CLayerManager* pLayers = pModel->GetRootComponent()->GetLayerManager())
         AddIterator(pLayers->CreateIterator());
 }
@@ -53,11 +59,26 @@ void CCopier::Reset(bool bDeleteIterators)
     }
 }
 
-// Relationships between copied entities and the attachments of dimensions and texts travel with
-// them once those classes exist; what the entities bring along is collected either way.
+// Relationships that join two copied entities are copied with them. The attachments of dimensions
+// and texts are checked against the copied set once those classes exist.
 void CCopier::AddRelatedEntities(std::vector<CEntity*>& entities)
 {
     CEntitySet related;
+    for (CEntity* pEntity : entities)
+        related.Add(pEntity);
+    auto* pComponent = entities.empty() ? nullptr : dynamic_cast<CComponent*>(entities.front()->GetParent());
+    if (CRelationshipMap* pMap = pComponent != nullptr ? pComponent->GetRelationships() : nullptr) {
+        std::unique_ptr<IEntityIterator> pIterator(pMap->CreateIterator());
+        CEntity* pEntity = nullptr;
+        while (pIterator->Next(pEntity)) {
+            auto* pRel = dynamic_cast<CRelationship*>(pEntity);
+            // An element of another class is reported and left behind.
+            KV_ASSERT(pRel);
+            if (pRel != nullptr && related.Contains(pRel->GetDriving()) && related.Contains(pRel->GetDriven()))
+                entities.push_back(pRel);
+        }
+    }
+    related.clear();
     for (CEntity* pEntity : entities)
         pEntity->CollectRelatedEntities(related);
 }

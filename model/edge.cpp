@@ -2,19 +2,28 @@
 
 #include <algorithm>
 #include <memory>
+#include <numbers>
+#include <set>
 #include <utility>
 
 #include "common/geometry/boundingbox.h"
+#include "common/geometry/lineutils.h"
 #include "common/geometry/plane.h"
 #include "common/geometry/tolerance.h"
 #include "common/geometry/transformation.h"
+#include "macapp/cppwrapper/messagelog.h"
 #include "macwin/carchive.h"
 #include "macwin/cexception.h"
+#include "model/arccurve.h"
+#include "model/component.h"
 #include "model/curve.h"
 #include "model/edgeuse.h"
 #include "model/entityset.h"
 #include "model/face.h"
+#include "model/korvantamodel.h"
+#include "model/layer.h"
 #include "model/loop.h"
+#include "model/validitypass.h"
 #include "model/vertex.h"
 #include "model/versionmap.h"
 
@@ -619,4 +628,835 @@ bool CEnumFaceEdge::Next(CFace*& out)
         return false;
     out = pUse->GetFace();
     return true;
+}
+
+// ---- editing the topology around the edge
+
+namespace {
+
+// The back-reference event: referrers of an edge move to the edge that absorbs it.
+constexpr int kBackReferenceReplaced = 3;
+
+std::vector<CEdgeUse*> CollectRing(const CEdge* pEdge)
+{
+    std::vector<CEdgeUse*> uses;
+    CEnumEdgeUseEdge walker(pEdge);
+    CEdgeUse* pUse = nullptr;
+    while (walker.Next(pUse))
+        uses.push_back(pUse);
+    return uses;
+}
+
+bool IsLayerHidden(const CDrawingElement* pElement)
+{
+    CLayer* pLayer = pElement != nullptr ? pElement->GetLayer() : nullptr;
+    return pLayer != nullptr && pLayer->IsHidden();
+}
+
+// Removal from the owner and erasure. Without an owner the element's own component takes its place,
+// so that no component keeps an element that has been taken apart; inside a validity run the erasure
+// waits for the end of the run.
+bool EraseElement(CDrawingElement* pElement, CComponent* pOwner)
+{
+    if (pOwner == nullptr)
+        pOwner = dynamic_cast<CComponent*>(pElement->GetParent());
+    if (CValidityPass::IsRunning()) {
+        bool bContained = pOwner != nullptr && pOwner->ContainsElement(pElement);
+        CValidityPass::EraseFrom(pElement, pOwner);
+        return bContained || pOwner == nullptr;
+    }
+    if (pOwner == nullptr) {
+        pElement->Erase();
+        return true;
+    }
+    return pOwner->EraseEntity(pElement);
+}
+
+} // namespace
+
+CArcCurve* CEdge::GetArcCurve() const
+{
+    return CCurve::AsTrueArc(m_pCurve);
+}
+
+CEdge* CEdge::Split(CVertex* pVertex)
+{
+    if (m_pStart == nullptr || m_pEnd == nullptr || pVertex == nullptr || pVertex == m_pStart || pVertex == m_pEnd)
+        return nullptr;
+    if (!IsPointOnSegment(m_pStart->GetPosition(), m_pEnd->GetPosition(), pVertex->GetPosition(), g_lengthTolerance))
+        return nullptr;
+    RecordChange(true);
+    bool bReversed = GetCurveDirection() == 2;
+    CVertex* pOldEnd = m_pEnd;
+    pOldEnd->RemoveEdge(this, false);
+    m_pEnd = pVertex;
+    pVertex->AddEdge(this, false);
+    auto* pNew = new CEdge(pVertex, pOldEnd, false);
+    if (m_pCurve != nullptr) {
+        pNew->SetCurve(m_pCurve);
+        m_pCurve->SetParent(GetParent());
+        if (m_pCurve->GetFirstEdge() == this && bReversed)
+            m_pCurve->SetFirstEdge(pNew);
+        if (m_pCurve->GetLastEdge() == this && !bReversed)
+            m_pCurve->SetLastEdge(pNew);
+    }
+    for (CEdgeUse* pUse : CollectRing(this))
+        pUse->AddSplitEdgeUse(pNew);
+    pNew->CopyPropertiesFrom(this);
+    if (m_pCurve != nullptr) {
+        std::vector<CCurve*> newCurves;
+        m_pCurve->RegroupIntoChains(newCurves);
+    }
+    return pNew;
+}
+
+CEdge* CEdge::SplitAndMerge(CVertex* pVertex)
+{
+    if (m_pStart == nullptr || m_pEnd == nullptr || pVertex == nullptr || pVertex == m_pStart || pVertex == m_pEnd)
+        return nullptr;
+    RecordChange(true);
+    CEdge* pEdge1 = pVertex->FindEdgeTo(m_pStart);
+    CEdge* pEdge2 = pVertex->FindEdgeTo(m_pEnd);
+    auto* pOwner = dynamic_cast<CComponent*>(GetParent());
+    bool bReversed = GetCurveDirection() == 2;
+    CVertex* pOldEnd = m_pEnd;
+    pOldEnd->RemoveEdge(this, true);
+    m_pEnd = pVertex;
+    pVertex->AddEdge(this, false);
+    auto* pNew = new CEdge(pVertex, pOldEnd, false);
+    if (pOwner != nullptr)
+        pOwner->AddEntity(pNew);
+    for (CEdgeUse* pUse : CollectRing(this))
+        pUse->AddSplitEdgeUse(pNew);
+    pNew->CopyPropertiesFrom(this);
+    if (m_pCurve != nullptr) {
+        pNew->SetCurve(m_pCurve);
+        m_pCurve->SetParent(GetParent());
+        if (m_pCurve->GetFirstEdge() == this && bReversed)
+            m_pCurve->SetFirstEdge(pNew);
+        if (m_pCurve->GetLastEdge() == this && !bReversed)
+            m_pCurve->SetLastEdge(pNew);
+    }
+    if (pEdge1 != nullptr && pEdge1 != this) {
+        MergeWith(pEdge1, pOwner);
+        EraseElement(pEdge1, pOwner);
+    }
+    if (pEdge2 != nullptr && pEdge2 != pNew) {
+        pNew->MergeWith(pEdge2, pOwner);
+        EraseElement(pEdge2, pOwner);
+    }
+    if (m_pCurve != nullptr) {
+        std::vector<CCurve*> newCurves;
+        m_pCurve->RegroupIntoChains(newCurves);
+    }
+    return pNew;
+}
+
+void CEdge::Divide(int n, std::vector<CEdge*>* pOut)
+{
+    if (n <= 1 || m_pStart == nullptr || m_pEnd == nullptr)
+        return;
+    if (GetArcCurve() != nullptr) {
+        DivideArc(n, pOut);
+        return;
+    }
+    auto* pOwner = dynamic_cast<CComponent*>(GetParent());
+    const CPoint3d start = m_pStart->GetPosition();
+    const CPoint3d end = m_pEnd->GetPosition();
+    const double step = 1.0 / n;
+    CEdge* pCurrent = this;
+    for (int i = 1; i < n; ++i) {
+        const double t = i * step;
+        auto* pVertex = new CVertex(CPoint3d(1.0 - t, start, t, end));
+        CEdge* pPiece = pCurrent->Split(pVertex);
+        if (pPiece == nullptr) {
+            if (!pVertex->HasEdges())
+                pVertex->Erase();
+            break;
+        }
+        if (pOwner != nullptr)
+            pOwner->AddEntity(pPiece);
+        if (pOut != nullptr)
+            pOut->push_back(pPiece);
+        pCurrent = pPiece;
+    }
+}
+
+void CEdge::DivideArc(int n, std::vector<CEdge*>* pOut)
+{
+    CArcCurve* pArc = GetArcCurve();
+    if (pArc == nullptr || pArc->GetLastEdge() != this)
+        return;
+    auto* pOwner = dynamic_cast<CComponent*>(GetParent());
+    std::vector<CEdge*> oldEdges;
+    pArc->GetEdges(oldEdges);
+    std::vector<CVertex*> oldVertices;
+    pArc->GetVertices(oldVertices);
+    CEdge* pFirst = pArc->GetFirstEdge();
+    const bool bClosed = pArc->IsClosed(true);
+    const std::set<CEdge*> arcEdges(oldEdges.begin(), oldEdges.end());
+
+    // The loops along the arc, each with its sense and the use after which the new uses go.
+    struct CThread
+    {
+        CLoop* m_pLoop;
+        bool m_bAgainst;
+        CEdgeUse* m_pAfter;
+    };
+    std::vector<CThread> threads;
+    for (CEdgeUse* pUse : CollectRing(pFirst)) {
+        if (threads.size() == 2) {
+            KV_ASSERT(0);
+            return;
+        }
+        CEdgeUse* pPrevious = pUse->GetPrevious();
+        bool bAgainst = bClosed ? pPrevious->GetEdge() != pArc->GetLastEdge()
+                                : arcEdges.count(pPrevious->GetEdge()) != 0;
+        CEdgeUse* pAfter = nullptr;
+        if (!bClosed) {
+            pAfter = pPrevious;
+            int guard = pUse->GetLoop() != nullptr ? pUse->GetLoop()->CountEdges() : 0;
+            while (arcEdges.count(pAfter->GetEdge()) != 0 && guard-- > 0)
+                pAfter = pAfter->GetPrevious();
+        }
+        threads.push_back({pUse->GetLoop(), bAgainst, pAfter});
+    }
+
+    CVertexFinder finder;
+    for (CVertex* pVertex : oldVertices)
+        finder.Add(pVertex);
+    const CArc3d arc = pArc->GetArc();
+    const double a0 = arc.m_startAngle;
+    const double span = bClosed ? 2.0 * std::numbers::pi : arc.m_endAngle - a0;
+    const double step = span / n;
+    const int perPiece = (static_cast<int>(oldEdges.size()) + n - 1) / n;
+
+    // The pieces are cut from a detached copy: the old curve goes with its edges.
+    CArcCurve source(arc.m_centre, arc.m_xAxis, arc.GetNormal(), arc.m_startAngle, arc.m_endAngle);
+    source.SetFirstEdge(pFirst);
+    std::vector<std::vector<CEdge*>> pieces;
+    std::vector<CArcCurve*> newArcs;
+    for (int i = 1; i <= n; ++i) {
+        CArcCurve* pPiece = source.CreatePartialArc(a0 + (i - 1) * step, a0 + i * step, perPiece, pOwner, finder);
+        if (pPiece == nullptr)
+            continue;
+        newArcs.push_back(pPiece);
+        std::vector<CEdge*> edges;
+        pPiece->GetEdges(edges);
+        pieces.push_back(edges);
+    }
+    source.SetFirstEdge(nullptr);
+    // The old edges go without joining the new pieces at their vertices into one arc again; a vertex
+    // that no piece reuses goes with them.
+    pFirst->DissolveCurve();
+    for (CEdge* pOld : oldEdges) {
+        if (pOwner != nullptr)
+            pOwner->RemoveEntity(pOld);
+        pOld->EraseEdgeUses();
+        for (CVertex* pVertex : {pOld->m_pStart, pOld->m_pEnd}) {
+            if (pVertex == nullptr)
+                continue;
+            pVertex->RemoveEdge(pOld, false);
+            pOld->ForgetVertex(pVertex);
+            if (!pVertex->HasEdges())
+                pVertex->Erase();
+        }
+        pOld->Erase();
+    }
+    for (const auto& piece : pieces)
+        if (pOut != nullptr)
+            pOut->insert(pOut->end(), piece.begin(), piece.end());
+    for (CThread& thread : threads) {
+        if (thread.m_pLoop == nullptr)
+            continue;
+        CEdgeUse* pAfter = thread.m_pAfter;
+        auto add = [&](CEdge* pEdge, bool bReversed) {
+            pAfter = new CEdgeUse(pEdge, bReversed ? 1 : 0, pAfter, thread.m_pLoop);
+            if (thread.m_pLoop->GetFirstEdgeUse() == nullptr)
+                thread.m_pLoop->SetFirstEdgeUse(pAfter);
+        };
+        if (!thread.m_bAgainst) {
+            for (const auto& piece : pieces)
+                for (CEdge* pEdge : piece)
+                    add(pEdge, false);
+        }
+        else {
+            for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece)
+                for (auto edge = piece->rbegin(); edge != piece->rend(); ++edge)
+                    add(*edge, true);
+        }
+    }
+}
+
+void CEdge::MergeWith(CEdge* pOther, CComponent* pOwner)
+{
+    if (pOther == nullptr || pOther == this)
+        return;
+    bool bReversed = false;
+    if (m_pStart == pOther->m_pStart) {
+        if (m_pEnd != pOther->m_pEnd) {
+            KV_ASSERT(m_pEnd == pOther->m_pEnd);
+            return;
+        }
+    }
+    else if (m_pStart == pOther->m_pEnd) {
+        if (m_pEnd != pOther->m_pStart) {
+            KV_ASSERT(m_pEnd == pOther->m_pStart);
+            return;
+        }
+        bReversed = true;
+    }
+    else {
+        KV_ASSERT(0);
+        return;
+    }
+    NotifyBackReferences(pOther, kBackReferenceReplaced, this);
+    if (!pOther->IsHiddenFlag())
+        SetHidden(false);
+    if (pOther->IsMarked())
+        SetMarked(true);
+    RecordChange(true);
+    if (CCurve* pCurve = pOther->m_pCurve) {
+        if (pCurve == m_pCurve) {
+            pCurve->RecordChange(true);
+            SetCurve(pCurve);
+            if (pCurve->GetFirstEdge() == pOther)
+                pCurve->SetFirstEdge(this);
+            if (pCurve->GetLastEdge() == pOther)
+                pCurve->SetLastEdge(this);
+            pOther->SetCurve(nullptr);
+            pCurve->Release();
+            pCurve->Release();
+        }
+        else {
+            pOther->DissolveCurve();
+        }
+    }
+    while (CEdgeUse* pUse = pOther->m_pEdgeUse)
+        pUse->SetEdge(this, (bReversed != pUse->IsReversed()) ? 1 : 0);
+    RepairFacesAfterMerge(pOwner);
+}
+
+// Two uses of one face now run along this edge: the face's loops are split or joined there.
+void CEdge::RepairFacesAfterMerge(CComponent* pOwner)
+{
+    const int nPasses = CountEdgeUses();
+    if (nPasses < 2)
+        return;
+    for (int pass = 0; pass < nPasses; ++pass) {
+        std::vector<CEdgeUse*> uses = CollectRing(this);
+        bool bChanged = false;
+        bool bFound = false;
+        for (size_t i = 0; i < uses.size() && !bFound; ++i) {
+            for (size_t j = i + 1; j < uses.size() && !bFound; ++j) {
+                CFace* pFace = uses[i]->GetFace();
+                if (pFace == nullptr || pFace != uses[j]->GetFace())
+                    continue;
+                bFound = true;
+                if (uses[i]->GetLoop() != uses[j]->GetLoop()) {
+                    pFace->JoinLoopsAtEdge(uses[i], uses[j]);
+                    bChanged = true;
+                    continue;
+                }
+                CLoop* pLoop = pFace->SplitLoopAtEdge(this);
+                if (pLoop != nullptr) {
+                    if (pLoop->GetFace() != nullptr && pLoop->GetFace() != pFace && pOwner != nullptr)
+                        pOwner->AddEntity(pLoop->GetFace());
+                    bChanged = true;
+                }
+                else {
+                    for (int k = 0; k < pFace->CountLoops(); ++k) {
+                        CLoop* pEmpty = pFace->GetLoop(k);
+                        if (pEmpty == nullptr || pEmpty->GetFirstEdgeUse() != nullptr)
+                            continue;
+                        KV_ASSERT(pEmpty != pFace->GetOuterLoop());
+                        if (pEmpty != pFace->GetOuterLoop()) {
+                            pFace->RemoveLoop(pEmpty, true);
+                            bChanged = true;
+                        }
+                        break;
+                    }
+                    if (dynamic_cast<CComponent*>(GetParent()) == nullptr && m_pEdgeUse == nullptr) {
+                        CValidityPass::Erase(this);
+                        return;
+                    }
+                }
+                if (pFace->CountEdges() <= 2 && pOwner != nullptr)
+                    EraseElement(pFace, pOwner);
+            }
+        }
+        if (!bChanged)
+            break;
+    }
+}
+
+bool CEdge::MergeCollinear(CEdge* pOther, CVertex* pVertex, CComponent* pOwner, bool bMergeAtEnds)
+{
+    if (pOther == nullptr || pOther == this)
+        return false;
+    if (pVertex == nullptr) {
+        pVertex = GetCommonVertex(pOther);
+        KV_ASSERT(pVertex);
+        if (pVertex == nullptr)
+            return false;
+    }
+    if (pVertex->CountEdges() != 2 || !UsesVertex(pVertex) || !pOther->UsesVertex(pVertex))
+        return false;
+    if (m_pCurve != nullptr || pOther->m_pCurve != nullptr) {
+        if (m_pCurve == pOther->m_pCurve)
+            return false;
+        CArcCurve* pArc = GetArcCurve();
+        CArcCurve* pOtherArc = pOther->GetArcCurve();
+        if (pArc == nullptr || pOtherArc == nullptr || !pArc->GetArc().IsEqual(pOtherArc->GetArc()))
+            return false;
+        std::vector<CEdge*> moved;
+        pOtherArc->GetEdges(moved);
+        for (CEdge* pEdge : moved) {
+            pOtherArc->Release();
+            pEdge->SetCurve(pArc);
+        }
+        pArc->RecomputeEnds(this);
+        pArc->UpdateFromVertices(true, false);
+    }
+    AdoptMaterialFrom(pOther);
+    AdoptLayerFrom(pOther);
+    for (CEdgeUse* pUse : CollectRing(this))
+        if (CFace* pFace = pUse->GetFace())
+            pFace->InvalidateBoundingBox();
+    pVertex->RemoveEdge(this, true);
+    CVertex* pFar = pOther->GetOtherVertex(pVertex);
+    pFar->AddEdge(this, false);
+    RecordChange(true);
+    if (m_pStart == pVertex)
+        m_pStart = pFar;
+    else
+        m_pEnd = pFar;
+    pOther->RecordChange(true);
+    while (pOther->m_pEdgeUse != nullptr)
+        pOther->m_pEdgeUse->Erase();
+    pOther->EraseWithHealing(pOwner, true, bMergeAtEnds);
+    return true;
+}
+
+bool CEdge::EraseFrom(CComponent* pComponent)
+{
+    return EraseWithHealing(pComponent, true, true);
+}
+
+bool CEdge::EraseWithHealing(CComponent* pOwner, bool bCheckOrientation, bool bMergeAtEnds)
+{
+    RecordChange(true);
+    if (m_pCurve != nullptr)
+        m_pCurve->RecordChange(true);
+    CFace* pFace1 = nullptr;
+    CFace* pFace2 = nullptr;
+    if (FindMergeableFaces(&pFace1, &pFace2, bCheckOrientation)) {
+        if (pFace1 != pFace2) {
+            if (!IsLayerHidden(pFace1) && !IsLayerHidden(pFace2)) {
+                pFace1->MergeAcrossEdge(pFace2, this);
+                EraseElement(pFace2, pOwner);
+            }
+        }
+        else {
+            CLoop* pLoop = pFace1->SplitLoopAtEdge(this);
+            if (pLoop != nullptr && pLoop->GetFace() != nullptr && pLoop->GetFace() != pFace1 && pOwner != nullptr)
+                pOwner->AddEntity(pLoop->GetFace());
+        }
+    }
+    RemoveInnerLoops();
+    CLayer* pHiddenLayer = nullptr;
+    std::vector<CFace*> faces;
+    for (CEdgeUse* pUse : CollectRing(this))
+        if (pUse->GetFace() != nullptr && std::find(faces.begin(), faces.end(), pUse->GetFace()) == faces.end())
+            faces.push_back(pUse->GetFace());
+    for (CFace* pFace : faces) {
+        if (IsLayerHidden(pFace)) {
+            if (pHiddenLayer == nullptr)
+                pHiddenLayer = pFace->GetLayer();
+        }
+        else if (HasFace(pFace)) {
+            EraseElement(pFace, pOwner);
+        }
+    }
+    if (pHiddenLayer != nullptr) {
+        SetLayer(pHiddenLayer);
+        return false;
+    }
+    if (CCurve* pCurve = m_pCurve) {
+        if (pCurve->GetFirstEdge() != this && pCurve->GetLastEdge() != this) {
+            DissolveCurve();
+        }
+        else {
+            bool bWasFirst = pCurve->GetFirstEdge() == this;
+            bool bRemains = pCurve->GetReferenceCount() > 1;
+            SetCurve(nullptr);
+            pCurve->Release();
+            if (bRemains) {
+                CEdge* pFrom = bWasFirst ? pCurve->GetLastEdge() : pCurve->GetFirstEdge();
+                if (bWasFirst)
+                    pCurve->SetFirstEdge(pFrom);
+                else
+                    pCurve->SetLastEdge(pFrom);
+                if (pFrom != nullptr && pFrom != this)
+                    pCurve->RecomputeEnds(pFrom);
+            }
+        }
+    }
+    for (CVertex** ppVertex : {&m_pStart, &m_pEnd}) {
+        CVertex* pVertex = *ppVertex;
+        if (pVertex == nullptr)
+            continue;
+        pVertex->RemoveEdge(this, true);
+        *ppVertex = nullptr;
+        pVertex->EraseIfUnused(pOwner, bMergeAtEnds);
+    }
+    return EraseElement(this, pOwner);
+}
+
+bool CEdge::FindMergeableFaces(CFace** ppFirst, CFace** ppSecond, bool bCheckOrientation)
+{
+    std::vector<CEdgeUse*> uses = CollectRing(this);
+    if (uses.size() < 2)
+        return false;
+    CEdgeUse* pU = nullptr;
+    CEdgeUse* pW = nullptr;
+    for (size_t i = 0; i + 1 < uses.size() && pU == nullptr; ++i) {
+        for (size_t j = i + 1; j < uses.size(); ++j) {
+            CFace* pFaceU = uses[i]->GetFace();
+            CFace* pFaceW = uses[j]->GetFace();
+            if (pFaceU == nullptr || pFaceW == nullptr)
+                continue;
+            if (pFaceU != pFaceW) {
+                if (pFaceU->GetNormal().IsParallelTo(pFaceW->GetNormal()) && FacesFitOnePlane(pFaceU, pFaceW)) {
+                    pU = uses[i];
+                    pW = uses[j];
+                    break;
+                }
+            }
+            else if (uses[i]->GetLoop() == uses[j]->GetLoop() && uses[i]->IsReversed() != uses[j]->IsReversed()) {
+                // A spur inside one face.
+                *ppFirst = *ppSecond = pFaceU;
+                return true;
+            }
+        }
+    }
+    if (pU == nullptr)
+        return false;
+    CFace* pFaceU = pU->GetFace();
+    CFace* pFaceW = pW->GetFace();
+    if (bCheckOrientation) {
+        double d = pFaceU->GetNormal().Dot(CVector3d(pFaceW->GetNormal()));
+        bool bSameFlags = pU->IsReversed() == pW->IsReversed();
+        if ((d > 0.0 && bSameFlags) || (d <= 0.0 && !bSameFlags))
+            return false;
+    }
+    bool bOuterU = pU->GetLoop() != nullptr && pU->GetLoop()->IsOuter();
+    bool bOuterW = pW->GetLoop() != nullptr && pW->GetLoop()->IsOuter();
+    if (!bOuterU && !bOuterW)
+        return false;
+    // A face whose inner loop runs along the edge surrounds the other one and comes first.
+    if (!bOuterW) {
+        *ppFirst = pFaceW;
+        *ppSecond = pFaceU;
+    }
+    else {
+        *ppFirst = pFaceU;
+        *ppSecond = pFaceW;
+    }
+    return true;
+}
+
+bool CEdge::FacesFitOnePlane(CFace* pFace1, CFace* pFace2)
+{
+    CLoop* pLoop1 = pFace1 != nullptr ? pFace1->GetOuterLoop() : nullptr;
+    CLoop* pLoop2 = pFace2 != nullptr ? pFace2->GetOuterLoop() : nullptr;
+    KV_ASSERT(pLoop1);
+    KV_ASSERT(pLoop2);
+    if (pLoop1 == nullptr || pLoop2 == nullptr)
+        return false;
+    std::vector<CPoint3d> points;
+    for (CLoop* pLoop : {pLoop1, pLoop2}) {
+        std::unique_ptr<CEnumVertex> vertices(pLoop->EnumVertices());
+        CVertex* pVertex = nullptr;
+        while (vertices->Next(pVertex))
+            if (pVertex != nullptr)
+                points.push_back(pVertex->GetPosition());
+    }
+    if (points.size() <= 2)
+        return false;
+    CPlane plane;
+    return plane.FitToPoints(static_cast<int>(points.size()), points.data());
+}
+
+CLoop* CEdge::FindInnerLoop() const
+{
+    for (CEdgeUse* pUse : CollectRing(this))
+        if (pUse->GetLoop() != nullptr && !pUse->GetLoop()->IsOuter())
+            return pUse->GetLoop();
+    return nullptr;
+}
+
+void CEdge::RemoveInnerLoops()
+{
+    while (CLoop* pLoop = FindInnerLoop()) {
+        if (CFace* pFace = pLoop->GetFace())
+            pFace->RemoveLoop(pLoop, true);
+        else
+            pLoop->Erase();
+    }
+}
+
+void CEdge::AdoptMaterialFrom(CEdge* pOther)
+{
+    if (pOther == nullptr || pOther->GetMaterial() == nullptr)
+        return;
+    if (GetMaterial() == nullptr || pOther->GetLength() > GetLength())
+        SetMaterial(pOther->GetMaterial());
+}
+
+void CEdge::AdoptLayerFrom(CEdge* pOther)
+{
+    if (pOther == nullptr || CLayer::IsDefault(pOther->GetLayer()))
+        return;
+    if (CLayer::IsDefault(GetLayer()) || pOther->GetLength() > GetLength())
+        SetLayer(pOther->GetLayer());
+}
+
+CVertex* CEdge::SetLength(double length)
+{
+    KV_ASSERT(length > g_lengthTolerance);
+    if (m_pStart == nullptr || m_pEnd == nullptr)
+        return nullptr;
+    const CPoint3d start = m_pStart->GetPosition();
+    const CPoint3d end = m_pEnd->GetPosition();
+    if (m_pEnd->CountEdges() == 1) {
+        m_pEnd->SetPosition(CPoint3d(start, length, CUnitVector3d(start, end)));
+        return m_pEnd;
+    }
+    if (m_pStart->CountEdges() == 1) {
+        m_pStart->SetPosition(CPoint3d(end, length, CUnitVector3d(end, start)));
+        return m_pEnd;
+    }
+    return nullptr;
+}
+
+bool CEdge::CanSetLength() const
+{
+    return m_pCurve == nullptr && (CountVertexEdges(m_pStart) == 1 || CountVertexEdges(m_pEnd) == 1);
+}
+
+bool CEdge::IsSilhouetteFor(const CVector3d& direction) const
+{
+    std::vector<CEdgeUse*> uses = CollectRing(this);
+    if (uses.size() < 2)
+        return true;
+    int mask = 0;
+    for (CEdgeUse* pUse : uses) {
+        CFace* pFace = pUse->GetFace();
+        KV_ASSERT(pFace);
+        if (pFace == nullptr)
+            continue;
+        bool bSide = (direction.Dot(CVector3d(pFace->GetNormal())) < 0.0) != pUse->IsReversed();
+        mask |= bSide ? 1 : 2;
+        if (mask == 3)
+            return false;
+    }
+    return true;
+}
+
+CUnitVector3d CEdge::GetDirectionAt(const CPoint3d& point) const
+{
+    if (m_pStart == nullptr || m_pEnd == nullptr)
+        return CUnitVector3d();
+    CUnitVector3d direction;
+    CPoint3d reference;
+    CArcCurve* pArc = GetArcCurve();
+    if (pArc != nullptr && !pArc->IsFaceted() && pArc->GetEndVertex() != nullptr) {
+        const CArc3d& arc = pArc->GetArc();
+        direction = CUnitVector3d(arc.GetNormal().Cross(CVector3d(CUnitVector3d(arc.m_centre, point))));
+        reference = pArc->GetEndVertex()->GetPosition();
+    }
+    else {
+        direction = CUnitVector3d(m_pStart->GetPosition(), m_pEnd->GetPosition());
+        reference = m_pEnd->GetPosition();
+    }
+    if (point.IsEqual(reference, g_lengthTolerance))
+        direction.Reverse();
+    return direction;
+}
+
+int CEdge::GetArcInferencePoint(CPoint3d& point) const
+{
+    if (m_pCurve == nullptr || m_pStart == nullptr || m_pEnd == nullptr)
+        return 0;
+    auto* pArc = dynamic_cast<CArcCurve*>(m_pCurve);
+    if (pArc == nullptr)
+        return 0;
+    const CPoint3d start = m_pStart->GetPosition();
+    const CPoint3d end = m_pEnd->GetPosition();
+    auto isInner = [&](const CPoint3d& p) {
+        return !p.IsEqual(start, g_lengthTolerance) && !p.IsEqual(end, g_lengthTolerance);
+    };
+    const CArc3d& arc = pArc->GetArc();
+    if (arc.IsClosed(true)) {
+        CPoint3d quadrants[4];
+        if (!pArc->GetQuadrantPoints(quadrants[0], quadrants[1], quadrants[2], quadrants[3]))
+            return 0;
+        for (int i = 0; i < 4; ++i) {
+            if (!IsPointOnSegment(start, end, quadrants[i], g_lengthTolerance))
+                continue;
+            point = quadrants[i];
+            return isInner(point) ? 2 + i : 0;
+        }
+        return 0;
+    }
+    point = arc.GetPointAtAngle(0.5 * (arc.m_startAngle + arc.m_endAngle));
+    return IsPointOnSegment(start, end, point, g_lengthTolerance) && isInner(point) ? 1 : 0;
+}
+
+// ---- validity
+
+int CEdge::CheckValidity(int mode, CValidityStatusMap* pStatuses)
+{
+    if (CKorvantaModel::s_bSuspendValidityChecks)
+        return 0;
+    if (pStatuses != nullptr) {
+        auto it = pStatuses->find(this);
+        if (it != pStatuses->end())
+            return it->second;
+    }
+    try {
+        return CheckEdge(mode, pStatuses);
+    }
+    catch (CException* e) {
+        e->Delete();
+    }
+    catch (...) {
+    }
+    AppendToMessageLog(21714u, static_cast<LPCTSTR>(GetEntityDescription(this)));
+    return SetValidityStatus(this, 3, pStatuses);
+}
+
+int CEdge::CheckEdge(int mode, CValidityStatusMap* pStatuses)
+{
+    if (!IsKindOf(RUNTIME_CLASS(CEdge))) {
+        AppendToMessageLog(21712u, static_cast<LPCTSTR>(GetEntityDescription(this)), u"CEdge");
+        return SetValidityStatus(this, 3, pStatuses);
+    }
+    int status = CDrawingElement::CheckValidity(mode, pStatuses);
+    if (status != 0)
+        return SetValidityStatus(this, status, pStatuses);
+    const CString description = GetEntityDescription(this);
+    const LPCTSTR pszEdge = static_cast<LPCTSTR>(description);
+    int pending = 0;
+
+    if (m_pStart == nullptr || m_pEnd == nullptr) {
+        AppendToMessageLog(20840u, pszEdge);
+        return SetValidityStatus(this, 2, pStatuses);
+    }
+    const std::pair<CVertex*, UINT> ends[2] = {{m_pStart, 21896u}, {m_pEnd, 21897u}};
+    for (const auto& [pVertex, nMessage] : ends) {
+        if (!pVertex->IsKindOf(RUNTIME_CLASS(CVertex))) {
+            AppendToMessageLog(nMessage, pszEdge);
+            StoreStatus(pVertex, 3, pStatuses);
+            return SetValidityStatus(this, 3, pStatuses);
+        }
+    }
+    if (pStatuses != nullptr) {
+        for (const auto& end : ends) {
+            int nStatus = end.first->CheckValidity(mode, pStatuses);
+            if (nStatus >= 2)
+                return SetValidityStatus(this, nStatus, pStatuses);
+            if (nStatus == 1)
+                pending = 1;
+        }
+    }
+
+    if (mode != 2) {
+        if (m_pStart == m_pEnd || m_pStart->GetPosition().IsEqual(m_pEnd->GetPosition(), g_lengthTolerance)) {
+            AppendToMessageLog(20841u, pszEdge);
+            return SetValidityStatus(this, 2, pStatuses);
+        }
+        for (const auto& end : ends) {
+            CVertex* pVertex = end.first;
+            if (pVertex->HasEdge(this))
+                continue;
+            AppendToMessageLog(20842u, pszEdge, static_cast<LPCTSTR>(GetEntityDescription(pVertex)));
+            if (ReportValidityFix(this, mode)) {
+                pVertex->RecordChange(true);
+                pVertex->AddEdge(this, false);
+            }
+            else {
+                pending = 1;
+            }
+        }
+        if (m_pCurve != nullptr) {
+            if (!m_pCurve->IsKindOf(RUNTIME_CLASS(CCurve))) {
+                AppendToMessageLog(21800u, pszEdge);
+                if (ReportValidityFix(this, mode)) {
+                    // Not a curve: nothing to release.
+                    RecordChange(true);
+                    m_pCurve = nullptr;
+                    m_curveDirection = 0;
+                }
+                else {
+                    pending = 1;
+                }
+            }
+            else if (pStatuses != nullptr) {
+                int nStatus = m_pCurve->CheckValidity(mode, nullptr);
+                if (nStatus >= 2)
+                    return SetValidityStatus(this, nStatus, pStatuses);
+                if (nStatus == 1)
+                    pending = 1;
+            }
+        }
+        for (int i = m_pStart->CountEdges() - 1; i >= 0; --i) {
+            CEdge* pOther = m_pStart->GetEdge(i);
+            if (pOther == nullptr || pOther == this)
+                continue;
+            bool bDuplicate = (pOther->m_pStart == m_pStart && pOther->m_pEnd == m_pEnd) ||
+                              (pOther->m_pStart == m_pEnd && pOther->m_pEnd == m_pStart);
+            if (!bDuplicate)
+                continue;
+            AppendToMessageLog(21901u, pszEdge, static_cast<LPCTSTR>(GetEntityDescription(pOther)));
+            if (ReportValidityFix(this, mode)) {
+                auto* pOwner = dynamic_cast<CComponent*>(GetParent());
+                pOther->MergeWith(this, pOwner);
+                // Erasing this edge waits for the end of the validity run.
+                EraseWithHealing(pOwner, true, false);
+                return 0;
+            }
+            pending = 1;
+        }
+    }
+
+    if (m_pEdgeUse != nullptr) {
+        // A ring that never comes back to its entry is walked once and no further.
+        std::set<CEdgeUse*> visited;
+        CEnumEdgeUseEdge uses(this);
+        CEdgeUse* pUse = nullptr;
+        while (uses.Next(pUse) && visited.insert(pUse).second) {
+            if (!pUse->IsKindOf(RUNTIME_CLASS(CEdgeUse))) {
+                AppendToMessageLog(21711u, pszEdge);
+                StoreStatus(pUse, 3, pStatuses);
+                return SetValidityStatus(this, 3, pStatuses);
+            }
+            if (pStatuses != nullptr) {
+                int nStatus = pUse->CheckValidity(mode, pStatuses);
+                if (nStatus >= 2) {
+                    StoreStatus(pUse, nStatus, pStatuses);
+                    return SetValidityStatus(this, nStatus, pStatuses);
+                }
+                if (nStatus == 1)
+                    pending = 1;
+            }
+            if (pUse->GetEdge() != this) {
+                AppendToMessageLog(20844u, static_cast<LPCTSTR>(GetEntityDescription(pUse)), pszEdge);
+                StoreStatus(pUse, 2, pStatuses);
+                return SetValidityStatus(this, 2, pStatuses);
+            }
+        }
+    }
+    return pending == 0 ? 0 : SetValidityStatus(this, 1, pStatuses);
 }

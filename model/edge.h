@@ -9,8 +9,12 @@
 #include "model/enumtopology.h"
 #include "model/lineprovider.h"
 
+class CArcCurve;
+class CComponent;
 class CCurve;
+class CLayer;
 class CRenderingOptions;
+class IModelView;
 
 namespace tavrel::geometry {
 class CPlane;
@@ -38,6 +42,9 @@ public:
                               tavrel::geometry::CBoundingBox3d& box) override;
     bool PassesBoundsTest(const tavrel::geometry::IGeomFilter& test) override;
     bool UsesContextColor() override;
+    // Erases the edge and heals the faces on both sides.
+    bool EraseFrom(CComponent* pComponent) override;
+    int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
     tavrel::geometry::CLine3d GetLine() const override;
 
     CVertex* GetStart() const { return m_pStart; }
@@ -86,6 +93,33 @@ public:
     // Every edge of this edge's curve becomes a plain edge and the curve goes.
     void DissolveCurve();
 
+    CArcCurve* GetArcCurve() const;
+
+    // ---- editing the topology around the edge
+    // The new edge from v to the old end, or NULL; the new edge is in no component yet.
+    CEdge* Split(CVertex* pVertex);
+    // As Split, with the new edge added to the parent and each half merged with an existing edge
+    // that joins the same vertices.
+    CEdge* SplitAndMerge(CVertex* pVertex);
+    // n pieces of the edge, or of the true arc whose last edge it is; the new edges go to pOut.
+    void Divide(int n, std::vector<CEdge*>* pOut);
+    // Takes over the other edge's uses (same vertices) and repairs the faces; the caller erases it.
+    void MergeWith(CEdge* pOther, CComponent* pOwner);
+    // this - v - other becomes this edge alone.
+    bool MergeCollinear(CEdge* pOther, CVertex* pVertex, CComponent* pOwner, bool bMergeAtEnds);
+    bool EraseWithHealing(CComponent* pOwner, bool bCheckOrientation, bool bMergeAtEnds);
+    bool FindMergeableFaces(CFace** ppFirst, CFace** ppSecond, bool bCheckOrientation);
+    static bool FacesFitOnePlane(CFace* pFace1, CFace* pFace2);
+    CLoop* FindInnerLoop() const;
+    void RemoveInnerLoops();
+    void AdoptMaterialFrom(CEdge* pOther);
+    void AdoptLayerFrom(CEdge* pOther);
+    CVertex* SetLength(double length);
+    bool CanSetLength() const;
+    bool IsSilhouetteFor(const tavrel::geometry::CVector3d& direction) const;
+    tavrel::geometry::CUnitVector3d GetDirectionAt(const tavrel::geometry::CPoint3d& point) const;
+    int GetArcInferencePoint(tavrel::geometry::CPoint3d& point) const;
+
     // The curves met while a model or a copy is read, settled once every object is in memory.
     static void ClearLoadedCurveEdges();
     static void ResolveLoadedCurves(bool bEraseOrphans);
@@ -99,6 +133,9 @@ private:
     void SetEndpoint(CVertex*& rpField, CVertex* pVertex, bool bJoin);
     void RegisterWithVertices(bool bJoin);
     static void NoteLoadedCurveEdge(CEdge* pEdge);
+    void DivideArc(int n, std::vector<CEdge*>* pOut);
+    void RepairFacesAfterMerge(CComponent* pOwner);
+    int CheckEdge(int mode, CValidityStatusMap* pStatuses);
 
     CVertex* m_pStart;
     CVertex* m_pEnd;

@@ -12,6 +12,7 @@
 #include "macwin/carchive.h"
 #include "macwin/cexception.h"
 #include "model/backreferencemanager.h"
+#include "model/arccurve.h"
 #include "model/curve.h"
 #include "model/edge.h"
 #include "model/edgeuse.h"
@@ -235,10 +236,71 @@ void CVertex::AddEdge(CEdge* pEdge, bool bSplitCurve)
 }
 
 // Joining two arc curves that meet here needs arc curves; plain curves are never joined.
-void CVertex::RemoveEdge(CEdge* pEdge, bool)
+void CVertex::RemoveEdge(CEdge* pEdge, bool bJoinArcs)
 {
     RecordChange(true);
     m_edges.Remove(pEdge);
+    if (bJoinArcs)
+        JoinArcsAt();
+}
+
+void CVertex::JoinArcsAt()
+{
+    CEdge* pEdge1 = nullptr;
+    CArcCurve* pArc1 = nullptr;
+    CArcCurve* pArc2 = nullptr;
+    int counted = 0;
+    for (int i = 0; i < m_edges.GetSize(); ++i) {
+        CEdge* pEdge = m_edges[i];
+        if (pEdge == nullptr)
+            continue;
+        auto* pArc = dynamic_cast<CArcCurve*>(pEdge->GetCurve());
+        if (pArc == nullptr) {
+            if (!pEdge->IsSoft())
+                return;
+            continue;
+        }
+        if (pArc->GetReferenceCount() <= 0)
+            continue;
+        if (++counted == 1) {
+            pEdge1 = pEdge;
+            pArc1 = pArc;
+        }
+        else if (counted == 2) {
+            pArc2 = pArc;
+        }
+    }
+    if (counted != 2 || pArc1 == pArc2)
+        return;
+    const CArc3d& arc1 = pArc1->GetArc();
+    const CArc3d& arc2 = pArc2->GetArc();
+    if (!arc1.m_plane.IsEqual(arc2.m_plane, false, g_lengthTolerance) ||
+        !arc1.m_centre.IsEqual(arc2.m_centre, g_lengthTolerance))
+        return;
+    for (double angle : {0.0, 1.5707963267948966}) {
+        CPoint3d p = arc2.GetPointAtAngle(angle);
+        if (!arc1.GetPointAtAngle(arc1.GetAngleOfPoint(p)).IsEqual(p, g_lengthTolerance))
+            return;
+    }
+    bool bSameSense = arc1.GetNormal().Dot(CVector3d(arc2.GetNormal())) > 0.0;
+    CVertex* pStart1 = pArc1->GetStartVertex();
+    CVertex* pEnd1 = pArc1->GetEndVertex();
+    CVertex* pStart2 = pArc2->GetStartVertex();
+    CVertex* pEnd2 = pArc2->GetEndVertex();
+    bool bContinues = bSameSense ? (this == pStart1 && this == pEnd2) || (this == pEnd1 && this == pStart2)
+                                 : (this == pStart1 && this == pStart2) || (this == pEnd1 && this == pEnd2);
+    if (!bContinues)
+        return;
+    pArc1->RecordChange(true);
+    pArc2->RecordChange(true);
+    std::vector<CEdge*> edges;
+    pArc2->GetEdges(edges);
+    for (CEdge* pEdge : edges) {
+        pEdge->SetCurve(pArc1);
+        pArc2->Release();
+    }
+    pArc1->RecomputeEnds(pEdge1);
+    pArc1->UpdateFromVertices(true, false);
 }
 
 void CVertex::Merge(CVertex* pOther)
@@ -274,14 +336,25 @@ void CVertex::Merge(CVertex* pOther)
 
 // Joining collinear edges is an edge algorithm that this layer does not have yet, so two edges
 // through this vertex are left as they are.
-bool CVertex::Dissolve(int, bool)
+bool CVertex::Dissolve(CComponent* pOwner, bool bJoinCollinear)
 {
     RecordChange(true);
     if (!HasEdges()) {
         Erase();
         return true;
     }
-    return false;
+    if (!bJoinCollinear || m_edges.GetSize() != 2)
+        return false;
+    CEdge* pEdge1 = m_edges[0];
+    CEdge* pEdge2 = m_edges[1];
+    if (pEdge1 == nullptr || pEdge2 == nullptr || pEdge1 == pEdge2)
+        return false;
+    CVertex* pFar1 = pEdge1->GetOtherVertex(this);
+    CVertex* pFar2 = pEdge2->GetOtherVertex(this);
+    if (pFar1 == nullptr || pFar2 == nullptr ||
+        !IsPointOnSegment(pFar1->GetPosition(), pFar2->GetPosition(), m_position, g_lengthTolerance))
+        return false;
+    return pEdge1->MergeCollinear(pEdge2, this, pOwner, true);
 }
 
 void CVertex::ReleaseEdgeCurves()
@@ -305,6 +378,13 @@ bool CVertex::GetPerpendicularEdgeDirection(const CVector3d& vector, CUnitVector
         if (pEdge == nullptr || pEdge->GetOtherVertex(this) == nullptr)
             continue;
         CUnitVector3d direction(m_position, pEdge->GetOtherVertex(this)->GetPosition());
+        // An edge of a true arc leaves the vertex along the arc's tangent.
+        if (CArcCurve* pArc = pEdge->GetArcCurve()) {
+            const CArc3d& arc = pArc->GetArc();
+            direction = CUnitVector3d(arc.GetNormal().Cross(CVector3d(CUnitVector3d(arc.m_centre, m_position))));
+            if (pArc->GetEndVertex() == this)
+                direction.Reverse();
+        }
         if (std::fabs(direction.Dot(vector)) >= g_lengthTolerance)
             continue;
         if (!bFound) {

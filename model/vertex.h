@@ -66,8 +66,10 @@ public:
     void AddEdge(CEdge* pEdge, bool bSplitCurve);
     void RemoveEdge(CEdge* pEdge, bool bJoinArcs);
     void Merge(CVertex* pOther);
-    // Erases a vertex without edges; joins two collinear edges when asked. True when it went away.
-    bool Dissolve(int nPassOn, bool bJoinCollinear);
+    // Erases a vertex without edges; joins two collinear edges when asked (the owner is passed on to
+    // the join). True when it went away.
+    bool Dissolve(CComponent* pOwner, bool bJoinCollinear);
+    bool EraseIfUnused(CComponent* pOwner, bool bMergeCollinear) { return Dissolve(pOwner, bMergeCollinear); }
     void ReleaseEdgeCurves();
     bool GetPerpendicularEdgeDirection(const tavrel::geometry::CVector3d& vector,
                                        tavrel::geometry::CUnitVector3d* pDirection) const;
@@ -75,6 +77,10 @@ public:
 protected:
     // The undo snapshot.
     CVertex(const CVertex& other);
+
+private:
+    // Two arcs of one circle that now meet end to end here become one arc curve.
+    void JoinArcsAt();
 
 private:
     tavrel::geometry::CPoint3d m_position;

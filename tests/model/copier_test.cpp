@@ -11,6 +11,8 @@
 #include "model/layermanager.h"
 #include "model/loop.h"
 #include "model/material.h"
+#include "model/materialmanager.h"
+#include "model/relationship.h"
 #include "model/versioninfo.h"
 #include "model/vertex.h"
 #include "tests/model/modeltesting.h"
@@ -128,7 +130,7 @@ TEST_F(Copier, EdgesSharingAVertexAndACurveShareTheirCopies)
     m_erase.push_back(bc);
 }
 
-TEST_F(Copier, AModelSharesItsLayers)
+TEST_F(Copier, AModelSharesItsMaterialsAndLayers)
 {
     CKorvantaModel* pModel = new CKorvantaModel;
     // Elements take layers only from the active model.
@@ -143,11 +145,17 @@ TEST_F(Copier, AModelSharesItsLayers)
     auto* b = new CVertex(CPoint3d(1, 0, 0));
     auto* ab = new CEdge(a, b, false);
     ab->SetLayer(static_cast<CLayer*>(pLayer));
+    auto* pMaterial = new CMaterial;
+    pMaterial->SetName(u"Slate");
+    pModel->GetRootComponent()->GetMaterialManager()->AddMaterial(pMaterial);
+    ab->SetMaterial(pMaterial);
     {
         CCopier copier(pModel);
         auto* pCopy = static_cast<CEdge*>(copier.CopyEntity(ab));
         ASSERT_NE(pCopy, nullptr);
         EXPECT_EQ(pCopy->GetLayer(), pLayer);
+        EXPECT_EQ(pCopy->GetMaterial(), pMaterial);
+        EXPECT_EQ(copier.GetCopyOf(pMaterial), pMaterial);
         pCopy->Erase();
     }
     ab->Erase();
@@ -202,6 +210,49 @@ TEST_F(Copier, FacesOfFilesBefore71ShowTransparentSidesFromTheBack)
     g_loadedFileVersion = saved;
     Topology source = Gather({pFace});
     source.Erase();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Copier, ARelationshipBetweenCopiedEdgesIsCopiedAndRemapped)
+{
+    auto* pOwner = new CComponent;
+    auto* a = new CVertex(CPoint3d(0, 0, 0));
+    auto* b = new CVertex(CPoint3d(1, 0, 0));
+    auto* c = new CVertex(CPoint3d(1, 1, 0));
+    auto* ab = new CEdge(a, b, false);
+    auto* bc = new CEdge(b, c, false);
+    auto* pLoose = new CEdge(c, new CVertex(CPoint3d(0, 1, 0)), false);
+    for (CEdge* pEdge : {ab, bc, pLoose})
+        pOwner->AddEntity(pEdge);
+    auto* pJoined = new CRelationship;
+    pJoined->SetDriving(ab);
+    pJoined->SetDriven(bc);
+    auto* pOutside = new CRelationship;
+    pOutside->SetDriving(ab);
+    pOutside->SetDriven(pLoose);
+    pOwner->GetRelationships()->AddRelationship(pJoined);
+    pOwner->GetRelationships()->AddRelationship(pOutside);
+
+    CCopier copier(nullptr);
+    std::vector<CEntity*> entities{ab, bc};
+    // The relationship between the two copied edges travels with them; the one to an edge left
+    // behind does not.
+    ASSERT_EQ(copier.Copy(entities), 3);
+    auto* pCopy = dynamic_cast<CRelationship*>(entities[2]);
+    ASSERT_NE(pCopy, nullptr);
+    EXPECT_NE(pCopy, pJoined);
+    EXPECT_EQ(pCopy->GetDriving(), entities[0]);
+    EXPECT_EQ(pCopy->GetDriven(), entities[1]);
+    EXPECT_EQ(copier.GetCopyOf(pJoined), pCopy);
+    EXPECT_EQ(copier.GetCopyOf(pOutside), nullptr);
+    pCopy->Erase();
+    entities[0]->Erase();
+    entities[1]->Erase();
+    pOwner->EraseAll();
+    pOwner->Erase();
 }
 
 } // namespace

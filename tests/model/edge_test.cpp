@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "macapp/cppwrapper/messagelog.h"
+#include "model/component.h"
 #include "model/curve.h"
 #include "model/edgeuse.h"
 #include "model/face.h"
+#include "model/layer.h"
+#include "model/loop.h"
+#include "model/validitypass.h"
 #include "model/vertex.h"
 #include "model/versioninfo.h"
 #include "tests/model/modeltesting.h"
@@ -15,9 +22,37 @@ using namespace tavrel::geometry;
 
 namespace {
 
+// The text a message gets in the log; the log is left empty.
+template <typename... Args> CString MessageText(UINT nID, Args... args)
+{
+    ClearMessageLog();
+    AppendToMessageLog(nID, args...);
+    CString text = GetMessageLog();
+    ClearMessageLog();
+    return text;
+}
+
 class Edge : public ModelTest
 {
 protected:
+    ~Edge() override
+    {
+        if (m_pRoot != nullptr) {
+            m_pRoot->EraseAll();
+            m_pRoot->Erase();
+        }
+    }
+
+    // A component that holds the elements of the test and erases them at the end.
+    CComponent* Root()
+    {
+        if (m_pRoot == nullptr)
+            m_pRoot = new CComponent;
+        return m_pRoot;
+    }
+
+    CComponent* m_pRoot = nullptr;
+
     // A polyline of three edges along x, all on one curve.
     std::vector<CEdge*> CurveChain()
     {
@@ -154,3 +189,433 @@ TEST_F(Edge, AThirdEdgeAtAnInnerCurveVertexSplitsTheCurve)
 }
 
 } // namespace
+
+// ---- editing the topology around an edge
+
+namespace {
+
+// Two unit squares side by side in z = 0, sharing the edge from (1, 0) to (1, 1); both faces and
+// every edge live in the model's root component.
+struct TwoSquares
+{
+    CVertex* v[6];
+    CEdge* shared;
+    CFace* left;
+    CFace* right;
+    CComponent* root;
+
+    explicit TwoSquares(CComponent* pRoot)
+    {
+        root = pRoot;
+        for (int i = 0; i < 6; ++i)
+            v[i] = new CVertex(CPoint3d(i % 3, i / 3, 0));
+        auto edge = [&](int a, int b) {
+            auto* pEdge = new CEdge(v[a], v[b], false);
+            root->AddEntity(pEdge);
+            return pEdge;
+        };
+        CEdge* e01 = edge(0, 1);
+        shared = edge(1, 4);
+        CEdge* e43 = edge(4, 3);
+        CEdge* e30 = edge(3, 0);
+        CEdge* e12 = edge(1, 2);
+        CEdge* e25 = edge(2, 5);
+        CEdge* e54 = edge(5, 4);
+        CEdge* leftRing[4] = {e01, shared, e43, e30};
+        CEdge* rightRing[4] = {e12, e25, e54, shared};
+        left = new CFace(4, leftRing, CPlane(0, 0, 1, 0));
+        right = new CFace(4, rightRing, CPlane(0, 0, 1, 0));
+        root->AddEntity(left);
+        root->AddEntity(right);
+    }
+
+    std::vector<CFace*> Faces() const
+    {
+        std::vector<CFace*> faces;
+        for (CDrawingElement* pElement : root->GetElements())
+            if (auto* pFace = dynamic_cast<CFace*>(pElement))
+                faces.push_back(pFace);
+        return faces;
+    }
+
+    int CountEdges() const
+    {
+        int count = 0;
+        for (CDrawingElement* pElement : root->GetElements())
+            count += dynamic_cast<CEdge*>(pElement) != nullptr ? 1 : 0;
+        return count;
+    }
+};
+
+} // namespace
+
+TEST_F(Edge, SplitRefusesPointsOffTheSegmentAndItsEnds)
+{
+    auto* a = new CVertex(CPoint3d(0, 0, 0));
+    auto* b = new CVertex(CPoint3d(4, 0, 0));
+    auto* ab = new CEdge(a, b, false);
+    struct Case
+    {
+        CPoint3d point;
+        bool bSplits;
+    } cases[] = {{CPoint3d(5, 0, 0), false}, {CPoint3d(-1, 0, 0), false}, {CPoint3d(2, 0.01, 0), false},
+                 {CPoint3d(1, 0, 0), true}};
+    for (const Case& c : cases) {
+        auto* pVertex = new CVertex(c.point);
+        CEdge* pNew = ab->Split(pVertex);
+        EXPECT_EQ(pNew != nullptr, c.bSplits) << c.point;
+        if (pNew == nullptr) {
+            EXPECT_EQ(ab->GetEnd(), b);
+            pVertex->Erase();
+            continue;
+        }
+        EXPECT_EQ(ab->GetEnd(), pVertex);
+        EXPECT_EQ(pNew->GetStart(), pVertex);
+        EXPECT_EQ(pNew->GetEnd(), b);
+        EXPECT_TRUE(b->HasEdge(pNew));
+        EXPECT_FALSE(b->HasEdge(ab));
+        pNew->Erase();
+    }
+    EXPECT_EQ(ab->Split(a), nullptr);
+    EXPECT_EQ(ab->Split(ab->GetEnd()), nullptr);
+    ab->Erase();
+}
+
+TEST_F(Edge, SplittingAnEdgeOfTwoFacesKeepsBothLoopsAndTheirOrientation)
+{
+    Topology cube = BuildUnitCube();
+    CEdge* pEdge = cube.m_edges[0];
+    CPoint3d mid = pEdge->GetMidPoint();
+    auto* pVertex = new CVertex(mid);
+    CEdge* pNew = pEdge->Split(pVertex);
+    ASSERT_NE(pNew, nullptr);
+    cube.m_edges.push_back(pNew);
+    EXPECT_EQ(pNew->CountEdgeUses(), 2);
+    EXPECT_EQ(pVertex->CountLoops(), 2);
+    EXPECT_EQ(CheckRings(cube.m_faces), std::vector<std::string>());
+    for (CFace* pFace : cube.m_faces)
+        EXPECT_EQ(pFace->GetOuterLoop()->CountEdges(), pFace->HasLoop(pEdge->GetLoopOnFace(pFace)) ? 5 : 4);
+    cube.Erase();
+}
+
+TEST_F(Edge, SplittingACurveEndEdgeMovesTheCurveEnd)
+{
+    std::vector<CEdge*> edges = CurveChain();
+    CCurve* pCurve = edges[2]->GetCurve();
+    auto* pVertex = new CVertex(edges[2]->GetMidPoint());
+    CEdge* pNew = edges[2]->Split(pVertex);
+    ASSERT_NE(pNew, nullptr);
+    EXPECT_EQ(pCurve->GetLastEdge(), pNew);
+    EXPECT_EQ(pCurve->GetFirstEdge(), edges[0]);
+    EXPECT_EQ(pCurve->GetReferenceCount(), 4);
+    std::vector<CEdge*> chain;
+    pCurve->GetEdges(chain);
+    EXPECT_EQ(chain, (std::vector<CEdge*>{edges[0], edges[1], edges[2], pNew}));
+    pNew->Erase();
+    for (CEdge* pEdge : edges)
+        pEdge->Erase();
+}
+
+TEST_F(Edge, DivideMakesEqualPiecesAndKeepsTheFirst)
+{
+    auto* a = new CVertex(CPoint3d(0, 0, 0));
+    auto* b = new CVertex(CPoint3d(3, 0, 3));
+    auto* ab = new CEdge(a, b, false);
+    Root()->AddEntity(ab);
+    std::vector<CEdge*> pieces;
+    ab->Divide(1, &pieces);
+    EXPECT_TRUE(pieces.empty());
+    ab->Divide(3, &pieces);
+    ASSERT_EQ(pieces.size(), 2u);
+    EXPECT_EQ(ab->GetStart(), a);
+    EXPECT_EQ(pieces.back()->GetEnd(), b);
+    EXPECT_EQ(pieces[0]->GetStart(), ab->GetEnd());
+    for (CEdge* pEdge : {ab, pieces[0], pieces[1]})
+        EXPECT_NEAR(pEdge->GetLength(), std::sqrt(2.0), 1e-12);
+    EXPECT_EQ(Root()->GetElementCount(), 3);
+}
+
+TEST_F(Edge, MergeWithTakesOverTheUsesOfAnEdgeRunningTheOtherWay)
+{
+    Topology cube = BuildUnitCube();
+    CEdge* pEdge = cube.m_edges[0];
+    // A second edge between the same vertices, the other way round, takes one of the uses.
+    auto* pTwin = new CEdge(pEdge->GetEnd(), pEdge->GetStart(), false);
+    CEdgeUse* pUse = pEdge->GetEdgeUse();
+    bool bReversed = pUse->IsReversed();
+    pUse->SetEdge(pTwin, bReversed ? 0 : 1);
+    pEdge->SetHidden(true);
+    pTwin->SetHidden(false);
+    EXPECT_EQ(pEdge->CountEdgeUses(), 1);
+    pEdge->MergeWith(pTwin, nullptr);
+    EXPECT_EQ(pTwin->CountEdgeUses(), 0);
+    EXPECT_EQ(pEdge->CountEdgeUses(), 2);
+    EXPECT_EQ(pUse->GetEdge(), pEdge);
+    EXPECT_EQ(pUse->IsReversed(), bReversed);
+    EXPECT_FALSE(pEdge->IsHiddenFlag());
+    EXPECT_EQ(CheckRings(cube.m_faces), std::vector<std::string>());
+    pTwin->Erase();
+    cube.Erase();
+}
+
+TEST_F(Edge, ErasingTheSharedEdgeOfCoplanarSquaresLeavesOneFace)
+{
+    TwoSquares squares(Root());
+    EXPECT_TRUE(squares.shared->EraseFrom(squares.root));
+    std::vector<CFace*> faces = squares.Faces();
+    ASSERT_EQ(faces.size(), 1u);
+    // The collinear halves of the long sides were joined: a rectangle of four edges.
+    EXPECT_EQ(faces[0]->GetOuterLoop()->CountEdges(), 4);
+    EXPECT_EQ(squares.CountEdges(), 4);
+    EXPECT_EQ(CheckRings(faces), std::vector<std::string>());
+    EXPECT_NEAR(faces[0]->GetArea(), 2.0, 1e-9);
+}
+
+TEST_F(Edge, ErasingWithoutMergingAtTheEndsKeepsTheSplitSides)
+{
+    TwoSquares squares(Root());
+    EXPECT_TRUE(squares.shared->EraseWithHealing(squares.root, true, false));
+    std::vector<CFace*> faces = squares.Faces();
+    ASSERT_EQ(faces.size(), 1u);
+    EXPECT_EQ(faces[0]->GetOuterLoop()->CountEdges(), 6);
+    EXPECT_EQ(squares.CountEdges(), 6);
+}
+
+TEST_F(Edge, AnEdgeNextToAFaceOnAHiddenLayerStaysOnThatLayer)
+{
+    TwoSquares squares(Root());
+    auto* pLayer = new CLayer;
+    pLayer->SetName(u"Hidden");
+    pLayer->SetHidden(true);
+    squares.right->SetLayer(pLayer);
+    CEdge* pShared = squares.shared;
+    EXPECT_FALSE(pShared->EraseFrom(squares.root));
+    EXPECT_EQ(pShared->GetLayer(), pLayer);
+    EXPECT_EQ(squares.Faces().size(), 1u);
+    EXPECT_EQ(squares.Faces()[0], squares.right);
+    EXPECT_EQ(pShared->CountEdgeUses(), 1);
+    squares.root->EraseAll();
+    pLayer->Erase();
+}
+
+TEST_F(Edge, MergeableFacesNeedAnOuterLoopAndAConsistentOrientation)
+{
+    TwoSquares squares(Root());
+    CFace* pFirst = nullptr;
+    CFace* pSecond = nullptr;
+    EXPECT_TRUE(squares.shared->FindMergeableFaces(&pFirst, &pSecond, true));
+    EXPECT_EQ(pFirst, squares.left);
+    EXPECT_EQ(pSecond, squares.right);
+    squares.right->GetOuterLoop()->SetOuter(false);
+    EXPECT_TRUE(squares.shared->FindMergeableFaces(&pFirst, &pSecond, true));
+    EXPECT_EQ(pFirst, squares.right);
+    squares.left->GetOuterLoop()->SetOuter(false);
+    EXPECT_FALSE(squares.shared->FindMergeableFaces(&pFirst, &pSecond, true));
+    squares.left->GetOuterLoop()->SetOuter(true);
+    squares.right->GetOuterLoop()->SetOuter(true);
+    // A face whose plane was turned without its loops no longer agrees with its neighbour.
+    squares.right->ReversePlane();
+    EXPECT_FALSE(squares.shared->FindMergeableFaces(&pFirst, &pSecond, true));
+    EXPECT_TRUE(squares.shared->FindMergeableFaces(&pFirst, &pSecond, false));
+}
+
+TEST_F(Edge, CollinearNeighboursJoinOnlyWithinTheTolerance)
+{
+    struct Case
+    {
+        double offset;
+        bool bJoins;
+    } cases[] = {{0.0, true}, {0.0005, true}, {0.002, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offset);
+        auto* a = new CVertex(CPoint3d(0, 0, 0));
+        auto* m = new CVertex(CPoint3d(1, c.offset, 0));
+        auto* b = new CVertex(CPoint3d(2, 0, 0));
+        auto* am = new CEdge(a, m, false);
+        auto* mb = new CEdge(m, b, false);
+        CComponent* pRoot = Root();
+        pRoot->AddEntity(am);
+        pRoot->AddEntity(mb);
+        EXPECT_EQ(m->Dissolve(pRoot, true), c.bJoins);
+        if (c.bJoins) {
+            EXPECT_EQ(am->GetEnd(), b);
+            EXPECT_EQ(pRoot->GetElementCount(), 1);
+        }
+        else {
+            EXPECT_EQ(am->GetEnd(), m);
+            EXPECT_FALSE(m->Dissolve(pRoot, false));
+        }
+        pRoot->EraseAll();
+    }
+}
+
+TEST_F(Edge, SilhouettesFollowTheFacesAroundTheEdge)
+{
+    Topology cube = BuildUnitCube();
+    // The edge from corner 0 to corner 1 joins the faces -z and -y.
+    CEdge* pEdge = cube.m_edges[0];
+    ASSERT_EQ(pEdge->GetMidPoint(), CPoint3d(0.5, 0, 0));
+    EXPECT_FALSE(pEdge->IsSilhouetteFor(CVector3d(0, 1, 1)));
+    EXPECT_FALSE(pEdge->IsSilhouetteFor(CVector3d(0, -1, -1)));
+    EXPECT_TRUE(pEdge->IsSilhouetteFor(CVector3d(0, 1, -1)));
+    auto* a = new CVertex(CPoint3d(5, 5, 5));
+    auto* pLoose = new CEdge(a, new CVertex(CPoint3d(6, 5, 5)), false);
+    EXPECT_TRUE(pLoose->IsSilhouetteFor(CVector3d(0, 0, 1)));
+    pLoose->Erase();
+    cube.Erase();
+}
+
+TEST_F(Edge, SetLengthMovesTheFreeEnd)
+{
+    auto* a = new CVertex(CPoint3d(0, 0, 0));
+    auto* b = new CVertex(CPoint3d(3, 4, 0));
+    auto* c = new CVertex(CPoint3d(3, 9, 0));
+    auto* ab = new CEdge(a, b, false);
+    auto* bc = new CEdge(b, c, false);
+    EXPECT_TRUE(ab->CanSetLength());
+    EXPECT_EQ(ab->SetLength(10.0), b);
+    // The end vertex is shared: the start moves away from it.
+    EXPECT_EQ(a->GetPosition(), CPoint3d(-3, -4, 0));
+    auto* d = new CVertex(CPoint3d(0, 9, 0));
+    auto* cd = new CEdge(c, d, false);
+    auto* da = new CEdge(d, a, false);
+    EXPECT_FALSE(ab->CanSetLength());
+    EXPECT_EQ(ab->SetLength(2.0), nullptr);
+    for (CEdge* pEdge : {ab, bc, cd, da})
+        pEdge->Erase();
+}
+
+// ---- validity
+
+namespace {
+
+class EdgeValidity : public Edge
+{
+protected:
+    // A loose edge from the origin to (1, 0, 0).
+    void SetUp() override
+    {
+        ClearMessageLog();
+        a = new CVertex(CPoint3d(0, 0, 0));
+        b = new CVertex(CPoint3d(1, 0, 0));
+        ab = new CEdge(a, b, false);
+    }
+
+    int Check(int mode)
+    {
+        CValidityStatusMap statuses;
+        return ab->CheckValidity(mode, &statuses);
+    }
+
+    CVertex* a = nullptr;
+    CVertex* b = nullptr;
+    CEdge* ab = nullptr;
+};
+
+} // namespace
+
+TEST_F(EdgeValidity, OutsideTheValidityRunNothingIsExamined)
+{
+    b->RemoveEdge(ab, false);
+    CKorvantaModel::s_bSuspendValidityChecks = true;
+    EXPECT_EQ(Check(0), 0);
+    EXPECT_EQ(GetMessageLog(), CString());
+    CKorvantaModel::s_bSuspendValidityChecks = false;
+    b->AddEdge(ab, false);
+    ab->Erase();
+}
+
+TEST_F(EdgeValidity, AVertexThatDoesNotListTheEdgeIsReportedOrRepaired)
+{
+    b->RemoveEdge(ab, false);
+    EXPECT_EQ(Check(0), 1);
+    CString log = GetMessageLog();
+    EXPECT_EQ(log, MessageText(20842u, static_cast<LPCTSTR>(GetEntityDescription(ab)),
+                               static_cast<LPCTSTR>(GetEntityDescription(b))));
+    EXPECT_FALSE(b->HasEdge(ab));
+    ClearMessageLog();
+    EXPECT_EQ(Check(1), 0);
+    EXPECT_TRUE(b->HasEdge(ab));
+    EXPECT_NE(GetMessageLog(), CString());
+    ClearMessageLog();
+    EXPECT_EQ(Check(0), 0);
+    EXPECT_EQ(GetMessageLog(), CString());
+    ab->Erase();
+}
+
+TEST_F(EdgeValidity, CoincidentEndsAreInvalidExceptForUndoHeldEdges)
+{
+    b->SetPosition(CPoint3d(0.0001, 0, 0));
+    for (int mode : {0, 1})
+        EXPECT_EQ(Check(mode), 2) << mode;
+    EXPECT_EQ(Check(2), 0);
+    ab->Erase();
+}
+
+TEST_F(EdgeValidity, AStoredStatusIsAnsweredWithoutMessages)
+{
+    b->SetPosition(CPoint3d(0, 0, 0));
+    CValidityStatusMap statuses;
+    EXPECT_EQ(ab->CheckValidity(0, &statuses), 2);
+    ClearMessageLog();
+    EXPECT_EQ(ab->CheckValidity(0, &statuses), 2);
+    EXPECT_EQ(GetMessageLog(), CString());
+    ab->Erase();
+}
+
+TEST_F(EdgeValidity, AUseThatNamesAnotherEdgeIsInvalid)
+{
+    auto* pOther = new CEdge(new CVertex(CPoint3d(0, 1, 0)), new CVertex(CPoint3d(1, 1, 0)), false);
+    auto* pUse = new CEdgeUse(pOther, 0, nullptr, nullptr);
+    // The ring entry of the edge is a use of another edge, as a damaged file could leave it.
+    ab->SetEdgeUse(pUse);
+    EXPECT_EQ(ab->CheckValidity(0, nullptr), 2);
+    CString log = GetMessageLog();
+    EXPECT_NE(log.Find(MessageText(20844u, static_cast<LPCTSTR>(GetEntityDescription(pUse)),
+                                               static_cast<LPCTSTR>(GetEntityDescription(ab)))),
+              -1);
+    CValidityStatusMap statuses;
+    EXPECT_GE(ab->CheckValidity(0, &statuses), 2);
+    EXPECT_GE(statuses[pUse], 2);
+    ab->SetEdgeUse(nullptr);
+    pOther->Erase();
+    ab->Erase();
+}
+
+TEST_F(EdgeValidity, ADuplicateEdgeIsMergedIntoTheOtherInFixMode)
+{
+    CComponent* pRoot = Root();
+    pRoot->AddEntity(ab);
+    auto* pTwin = new CEdge(b, a, false);
+    pRoot->AddEntity(pTwin);
+    EXPECT_EQ(Check(0), 1);
+    CString log = GetMessageLog();
+    EXPECT_EQ(log.Find(MessageText(21901u, static_cast<LPCTSTR>(GetEntityDescription(ab)),
+                                               static_cast<LPCTSTR>(GetEntityDescription(pTwin)))),
+              0);
+    {
+        // Inside a validity run the edge is set aside, not deleted, until the run ends.
+        CValidityPass pass;
+        EXPECT_EQ(Check(1), 0);
+        EXPECT_TRUE(CValidityPass::IsErasePending(ab));
+        EXPECT_EQ(pRoot->GetElementCount(), 1);
+        EXPECT_EQ(ab->GetStart(), nullptr);
+    }
+    EXPECT_EQ(pRoot->GetElementAt(0), pTwin);
+    EXPECT_EQ(a->CountEdges(), 1);
+    EXPECT_EQ(pTwin->CheckValidity(0, nullptr), 0);
+}
+
+TEST_F(EdgeValidity, AMissingVertexMakesTheEdgeInvalidInEveryMode)
+{
+    ab->ForgetVertex(b);
+    for (int mode : {0, 1, 2}) {
+        ClearMessageLog();
+        EXPECT_EQ(Check(mode), 2) << mode;
+        CString log = GetMessageLog();
+        EXPECT_EQ(log, MessageText(20840u, static_cast<LPCTSTR>(GetEntityDescription(ab)))) << mode;
+    }
+    b->RemoveEdge(ab, false);
+    b->Erase();
+    ab->Erase();
+}

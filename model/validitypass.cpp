@@ -1,0 +1,54 @@
+#include "model/validitypass.h"
+
+#include <algorithm>
+
+#include "model/component.h"
+#include "model/entity.h"
+#include "model/korvantamodel.h"
+
+CValidityPass* CValidityPass::s_pCurrent = nullptr;
+
+CValidityPass::CValidityPass() : m_pOuter(s_pCurrent), m_bSavedSuspension(CKorvantaModel::s_bSuspendValidityChecks)
+{
+    s_pCurrent = this;
+    CKorvantaModel::s_bSuspendValidityChecks = false;
+}
+
+CValidityPass::~CValidityPass()
+{
+    // Erasing one entity may set others aside again (a vertex with its last edge): keep going.
+    for (size_t i = 0; i < m_pending.size(); ++i)
+        m_pending[i]->Erase();
+    s_pCurrent = m_pOuter;
+    CKorvantaModel::s_bSuspendValidityChecks = m_bSavedSuspension;
+}
+
+void CValidityPass::Erase(CEntity* pEntity)
+{
+    if (pEntity == nullptr)
+        return;
+    if (s_pCurrent == nullptr) {
+        pEntity->Erase();
+        return;
+    }
+    auto& pending = s_pCurrent->m_pending;
+    if (std::find(pending.begin(), pending.end(), pEntity) == pending.end())
+        pending.push_back(pEntity);
+}
+
+void CValidityPass::EraseFrom(CEntity* pEntity, CComponent* pComponent)
+{
+    if (pEntity == nullptr)
+        return;
+    if (pComponent != nullptr)
+        pComponent->RemoveEntity(pEntity);
+    Erase(pEntity);
+}
+
+bool CValidityPass::IsErasePending(const CEntity* pEntity)
+{
+    for (const CValidityPass* pPass = s_pCurrent; pPass != nullptr; pPass = pPass->m_pOuter)
+        if (std::find(pPass->m_pending.begin(), pPass->m_pending.end(), pEntity) != pPass->m_pending.end())
+            return true;
+    return false;
+}

@@ -1,0 +1,34 @@
+// CValidityPass: the scope of one validity run over a model. Entity checks are live only inside it
+// (outside, the suspension switch makes them answer 0 at once), and an entity that a repair would
+// erase is only detached during the run and erased when the run ends, so that the code walking the
+// model never meets a deleted object.
+#pragma once
+
+#include <vector>
+
+class CComponent;
+class CEntity;
+
+class CValidityPass
+{
+public:
+    CValidityPass();
+    // Erases what the run set aside (in the order it was set aside), then restores the switch.
+    ~CValidityPass();
+    CValidityPass(const CValidityPass&) = delete;
+    CValidityPass& operator=(const CValidityPass&) = delete;
+
+    static bool IsRunning() { return s_pCurrent != nullptr; }
+    // Inside a run: sets the entity aside for the end of the run (once); outside: erases it now.
+    static void Erase(CEntity* pEntity);
+    // Removes the element from its component now and erases it as Erase does.
+    static void EraseFrom(CEntity* pEntity, CComponent* pComponent);
+    // True while the entity waits for the end of the run; a walk of the model skips such entities.
+    static bool IsErasePending(const CEntity* pEntity);
+
+private:
+    static CValidityPass* s_pCurrent;
+    CValidityPass* m_pOuter;
+    bool m_bSavedSuspension;
+    std::vector<CEntity*> m_pending;
+};
