@@ -330,8 +330,14 @@ void qxPthreadThread::removeThreadFromSystem(void* self)
             if (qxThreadManager::_ThreadManager)
                 qxThreadManager::_ThreadManager->removeThread(thread);
             thread->_isActive = false;
-            thread->_threadDoneSema->releaseResource();
+            // The run's own reference goes before the waiters are woken: a woken waiter may stop
+            // the engine at once, and nothing of the engine may be touched after that. When it is
+            // the last reference nobody holds the thread, so nobody waits for it.
+            qxSemaphore* done = thread->_threadDoneSema;
+            bool last = thread->getRefCount() == 1;
             thread->release();
+            if (!last && done)
+                done->releaseResource();
         });
 }
 
