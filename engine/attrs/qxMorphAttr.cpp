@@ -44,8 +44,9 @@ QX_IMPLEMENT_ATTRS_ABSTRACT_CLASS(qxMorphData, qxObject, nullptr, nullptr, nullp
 QX_IMPLEMENT_ATTR_LIST(qxMorphDataList, ::Qon::Core::qxObjectList, qxMorphData)
 QX_IMPLEMENT_ATTRS_CLASS(qxVector3MorphData, qxMorphData, &qxVector3MorphData::dazRegisterInitialize, nullptr,
                          qxVector3MorphData_dependents)
-QX_IMPLEMENT_ATTRS_CLASS(qxMorphedGeometryAttr, qxVisualAttribute, &qxMorphedGeometryAttr::dazRegisterInitialize,
-                         nullptr, qxMorphedGeometryAttr_dependents)
+QX_IMPLEMENT_ATTRS_CLASS(qxMorphedGeometryAttr, qxVisualAttribute,
+                         &qxMorphedGeometryAttr::dazRegisterInitialize, nullptr,
+                         qxMorphedGeometryAttr_dependents)
 
 namespace
 {
@@ -73,12 +74,14 @@ void setListCount(qxDataList* list, int n, int elementSize)
     else
         list->_count = n;
     if (list->getCount() > old)
-        std::memset(list->elementAt(old, elementSize), 0, (size_t)(list->getCount() - old) * (size_t)elementSize);
+        std::memset(list->elementAt(old, elementSize), 0,
+                    (size_t)(list->getCount() - old) * (size_t)elementSize);
 }
 
 bool isDirectionComponent(int component)
 {
-    return component == Gfx::QX_GFX_VERTEX_COMPONENT_NORMAL || component == Gfx::QX_GFX_VERTEX_COMPONENT_BINORMAL ||
+    return component == Gfx::QX_GFX_VERTEX_COMPONENT_NORMAL ||
+           component == Gfx::QX_GFX_VERTEX_COMPONENT_BINORMAL ||
            component == Gfx::QX_GFX_VERTEX_COMPONENT_TANGENT;
 }
 
@@ -108,7 +111,8 @@ void qxVector3MorphData::dazRegisterInitialize()
     declareList(declared.field(5), qxFloatList::getClassTypeLazy(), true);
     declared.as<qxIntMetaField>(6)->setDefault(0);
     qxSetTransient(declared.field(6));
-    qxSetEnumField(declared.field(7), &Gfx::getQX_GFX_VERTEX_COMPONENTMetaEnum, Gfx::QX_GFX_VERTEX_COMPONENT_POSITION);
+    qxSetEnumField(declared.field(7), &Gfx::getQX_GFX_VERTEX_COMPONENTMetaEnum,
+                   Gfx::QX_GFX_VERTEX_COMPONENT_POSITION);
     declared.as<qxBoolMetaField>(8)->setDefault(true);
     declared.complete();
 }
@@ -213,8 +217,9 @@ void qxVector3MorphData::morph(Gfx::qxVertexArray* vertices)
     }
     if (count > 0)
     {
-        Math::qxVectorMorphing::_vectorMorphingFunction(_base->getArray(), targets.data(), weights.data(), count,
-                                                        (int)targets.size(), info._data, (int)info._stride);
+        Math::qxVectorMorphing::_vectorMorphingFunction(_base->getArray(), targets.data(), weights.data(),
+                                                        count, (int)targets.size(), info._data,
+                                                        (int)info._stride);
         if (_normalizeMorphTarget && isDirectionComponent(_component))
         {
             auto* out = static_cast<unsigned char*>(info._data);

@@ -79,7 +79,7 @@ public:
     static Core::qxMetaField* k_dirty;
 
     qxVec3fAlignedList* _base;
-    Math::qxVec3fListList* _targets;     // one list of vectors per target
+    Math::qxVec3fListList* _targets; // one list of vectors per target
     int _targetCount;
     int _vertexCount;
     Core::qxPointerList* _activeTargets; // per slot: the vector data of its target

@@ -47,7 +47,8 @@ void qxParticleAttr::dazRegisterInitialize()
     declared.complete();
 }
 
-void qxParticleAttr::configureParticleArray(Gfx::qxParticleArray* array, unsigned int count, unsigned int first)
+void qxParticleAttr::configureParticleArray(Gfx::qxParticleArray* array, unsigned int count,
+                                            unsigned int first)
 {
     qxSetReference(this, k_particleArray, array);
     _particleNum = count;

@@ -39,15 +39,16 @@ qxMetaField* qxCopyRenderDestinationAttr::k_destinationY = nullptr;
 qxMetaField* qxCopyRenderDestinationAttr::k_sizeW = nullptr;
 qxMetaField* qxCopyRenderDestinationAttr::k_sizeH = nullptr;
 
-static const qxVoidFunction qxRenderDestinationAttr_dependents[] = {
-    &qxTextureAttr::dazRegister, &qxVisualContext::dazRegister, nullptr};
+static const qxVoidFunction qxRenderDestinationAttr_dependents[] = {&qxTextureAttr::dazRegister,
+                                                                    &qxVisualContext::dazRegister, nullptr};
 static const qxVoidFunction qxSetRenderDestinationAttr_dependents[] = {&qxRenderDestinationAttr::dazRegister,
                                                                        nullptr};
 static const qxVoidFunction qxCopyRenderDestinationAttr_dependents[] = {
     &qxRenderDestinationAttr::dazRegister, &Gfx::qxImage::dazRegister, &qxTextureAttr::dazRegister, nullptr};
 
-QX_IMPLEMENT_ATTRS_CLASS(qxRenderDestinationAttr, qxVisualAttribute, &qxRenderDestinationAttr::dazRegisterInitialize,
-                         nullptr, qxRenderDestinationAttr_dependents)
+QX_IMPLEMENT_ATTRS_CLASS(qxRenderDestinationAttr, qxVisualAttribute,
+                         &qxRenderDestinationAttr::dazRegisterInitialize, nullptr,
+                         qxRenderDestinationAttr_dependents)
 QX_IMPLEMENT_ATTRS_CLASS(qxSetRenderDestinationAttr, qxVisualAttribute,
                          &qxSetRenderDestinationAttr::dazRegisterInitialize, nullptr,
                          qxSetRenderDestinationAttr_dependents)
@@ -69,7 +70,8 @@ qxMetaEnum* qxRenderDestinationAttr::getRENDERDESTINATION_CREATE_MODEMetaEnum()
     static const char* const names[] = {"RENDERDESTINATION_CREATE_MODE_INHERIT",
                                         "RENDERDESTINATION_CREATE_MODE_AUTONOMOUS",
                                         "RENDERDESTINATION_CREATE_MODE_USE_DEFAULT"};
-    static const int values[] = {RENDERDESTINATION_CREATE_MODE_INHERIT, RENDERDESTINATION_CREATE_MODE_AUTONOMOUS,
+    static const int values[] = {RENDERDESTINATION_CREATE_MODE_INHERIT,
+                                 RENDERDESTINATION_CREATE_MODE_AUTONOMOUS,
                                  RENDERDESTINATION_CREATE_MODE_USE_DEFAULT};
     return qxMetaEnum::getOrCreate(&metaEnum, "RENDERDESTINATION_CREATE_MODE", names, values, 3);
 }
@@ -249,7 +251,8 @@ void qxSetRenderDestinationAttr::apply(qxVisualContext* ctx)
     int t = texture->_texId;
     if (t >= 0)
         gl->qxOglVisualContext::setRenderDestination(handle, &t, Gfx::QX_GFX_BUFFER_SELECT(0));
-    else if (rd->_iTexCreateMode == qxRenderDestinationAttr::RENDERDESTINATION_TEXTURE_CREATE_MODE_AUTO_CREATE)
+    else if (rd->_iTexCreateMode ==
+             qxRenderDestinationAttr::RENDERDESTINATION_TEXTURE_CREATE_MODE_AUTO_CREATE)
     {
         gl->qxOglVisualContext::setRenderDestination(handle, &t, Gfx::QX_GFX_BUFFER_SELECT(0));
         texture->_texId = t;
@@ -280,12 +283,12 @@ void qxSetRenderDestinationAttr::reset()
 qxMetaEnum* qxCopyRenderDestinationAttr::getCopyTypeMetaEnum()
 {
     static qxMetaEnum* metaEnum = nullptr;
-    static const char* const names[] = {"NOT_SET", "FROM_RENDERDESTINATION_TO_TEXTURE",
-                                        "FROM_RENDERDESTINATION_TO_MEMORY",
-                                        "FROM_RENDERDESTINATION_DEPTH_TO_TEXTURE",
-                                        "FROM_RENDERDESTINATION_DEPTH_TO_MEMORY"};
+    static const char* const names[] = {
+        "NOT_SET", "FROM_RENDERDESTINATION_TO_TEXTURE", "FROM_RENDERDESTINATION_TO_MEMORY",
+        "FROM_RENDERDESTINATION_DEPTH_TO_TEXTURE", "FROM_RENDERDESTINATION_DEPTH_TO_MEMORY"};
     static const int values[] = {NOT_SET, FROM_RENDERDESTINATION_TO_TEXTURE, FROM_RENDERDESTINATION_TO_MEMORY,
-                                 FROM_RENDERDESTINATION_DEPTH_TO_TEXTURE, FROM_RENDERDESTINATION_DEPTH_TO_MEMORY};
+                                 FROM_RENDERDESTINATION_DEPTH_TO_TEXTURE,
+                                 FROM_RENDERDESTINATION_DEPTH_TO_MEMORY};
     return qxMetaEnum::getOrCreate(&metaEnum, "CopyType", names, values, 5);
 }
 
@@ -326,11 +329,12 @@ void qxCopyRenderDestinationAttr::apply(qxVisualContext* ctx)
             return;
         if (_pTextureAttr->_texId < 0)
             _pTextureAttr->apply(ctx);
-        gl->qxOglVisualContext::copyRenderDestinationToTexture(source, _pTextureAttr->_texId, _sourceX, _sourceY,
-                                                               _sizeW, _sizeH, _destinationX, _destinationY);
+        gl->qxOglVisualContext::copyRenderDestinationToTexture(
+            source, _pTextureAttr->_texId, _sourceX, _sourceY, _sizeW, _sizeH, _destinationX, _destinationY);
         break;
     case FROM_RENDERDESTINATION_TO_MEMORY:
-        gl->qxOglVisualContext::copyRenderDestinationToMemory(source, _pImage, _sourceX, _sourceY, _sizeW, _sizeH);
+        gl->qxOglVisualContext::copyRenderDestinationToMemory(source, _pImage, _sourceX, _sourceY, _sizeW,
+                                                              _sizeH);
         break;
     default: // nothing is copied for NOT_SET and the depth copies
         break;

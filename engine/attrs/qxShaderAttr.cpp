@@ -39,25 +39,29 @@ qxMetaField* qxPixelShaderAttr::k_defineList = nullptr;
 qxMetaField* qxVertexShaderBindAttr::k_vertexShader = nullptr;
 qxMetaField* qxPixelShaderBindAttr::k_pixelShader = nullptr;
 
-static const qxVoidFunction qxVertexShaderAttr_dependents[] = {
-    &qxUnsignedIntList::dazRegister,         &Gfx::qxTrackedElementList::dazRegister,
-    &Gfx::qxGfxShaderConstantList::dazRegister, &Gfx::qxVertexDataList::dazRegister,
-    &Gfx::qxGfxShaderDefineList::dazRegister, &qxVisualContext::dazRegister,
-    nullptr};
+static const qxVoidFunction qxVertexShaderAttr_dependents[] = {&qxUnsignedIntList::dazRegister,
+                                                               &Gfx::qxTrackedElementList::dazRegister,
+                                                               &Gfx::qxGfxShaderConstantList::dazRegister,
+                                                               &Gfx::qxVertexDataList::dazRegister,
+                                                               &Gfx::qxGfxShaderDefineList::dazRegister,
+                                                               &qxVisualContext::dazRegister,
+                                                               nullptr};
 static const qxVoidFunction qxPixelShaderAttr_dependents[] = {
     &qxVisualContext::dazRegister, &Gfx::qxTextureSamplerSourceList::dazRegister,
     &Gfx::qxGfxShaderConstantList::dazRegister, &Gfx::qxGfxShaderDefineList::dazRegister, nullptr};
 static const qxVoidFunction qxVertexShaderBindAttr_dependents[] = {&qxVertexShaderAttr::dazRegister, nullptr};
 static const qxVoidFunction qxPixelShaderBindAttr_dependents[] = {&qxPixelShaderAttr::dazRegister, nullptr};
 
-QX_IMPLEMENT_ATTRS_CLASS(qxVertexShaderAttr, qxVisualAttribute, &qxVertexShaderAttr::dazRegisterInitialize, nullptr,
-                         qxVertexShaderAttr_dependents)
-QX_IMPLEMENT_ATTRS_CLASS(qxPixelShaderAttr, qxVisualAttribute, &qxPixelShaderAttr::dazRegisterInitialize, nullptr,
-                         qxPixelShaderAttr_dependents)
-QX_IMPLEMENT_ATTRS_CLASS(qxVertexShaderBindAttr, qxVisualAttribute, &qxVertexShaderBindAttr::dazRegisterInitialize,
-                         nullptr, qxVertexShaderBindAttr_dependents)
-QX_IMPLEMENT_ATTRS_CLASS(qxPixelShaderBindAttr, qxVisualAttribute, &qxPixelShaderBindAttr::dazRegisterInitialize,
-                         nullptr, qxPixelShaderBindAttr_dependents)
+QX_IMPLEMENT_ATTRS_CLASS(qxVertexShaderAttr, qxVisualAttribute, &qxVertexShaderAttr::dazRegisterInitialize,
+                         nullptr, qxVertexShaderAttr_dependents)
+QX_IMPLEMENT_ATTRS_CLASS(qxPixelShaderAttr, qxVisualAttribute, &qxPixelShaderAttr::dazRegisterInitialize,
+                         nullptr, qxPixelShaderAttr_dependents)
+QX_IMPLEMENT_ATTRS_CLASS(qxVertexShaderBindAttr, qxVisualAttribute,
+                         &qxVertexShaderBindAttr::dazRegisterInitialize, nullptr,
+                         qxVertexShaderBindAttr_dependents)
+QX_IMPLEMENT_ATTRS_CLASS(qxPixelShaderBindAttr, qxVisualAttribute,
+                         &qxPixelShaderBindAttr::dazRegisterInitialize, nullptr,
+                         qxPixelShaderBindAttr_dependents)
 
 namespace
 {
@@ -143,9 +147,8 @@ void qxVertexShaderAttr::apply(qxVisualContext* ctx)
 {
     if (!ctx || _vertexShaderHandle != -1)
         return;
-    _vertexShaderHandle =
-        ctx->createVertexProgram(_textDefinition.c_str(), _inputList, _stateList, _entryPoint.c_str(),
-                                 _profile.c_str(), _defineList);
+    _vertexShaderHandle = ctx->createVertexProgram(_textDefinition.c_str(), _inputList, _stateList,
+                                                   _entryPoint.c_str(), _profile.c_str(), _defineList);
     if (_vertexShaderHandle != -1)
         _visualContext = ctx;
 }

@@ -12,8 +12,8 @@ using namespace Qon::Core;
 using Gfx::qxVisualContext;
 
 QX_IMPLEMENT_ATTRS_ABSTRACT_CLASS(qxCustomStateCollectionAttr, qxVisualAttribute, nullptr, nullptr, nullptr)
-QX_IMPLEMENT_ATTRS_CLASS(qxFloatConstantAttr, qxCustomStateCollectionAttr, &qxFloatConstantAttr::dazRegisterInitialize,
-                         nullptr, nullptr)
+QX_IMPLEMENT_ATTRS_CLASS(qxFloatConstantAttr, qxCustomStateCollectionAttr,
+                         &qxFloatConstantAttr::dazRegisterInitialize, nullptr, nullptr)
 QX_IMPLEMENT_ATTRS_CLASS(qxVectorConstantAttr, qxCustomStateCollectionAttr,
                          &qxVectorConstantAttr::dazRegisterInitialize, nullptr, nullptr)
 QX_IMPLEMENT_ATTRS_CLASS(qxMatrixConstantAttr, qxCustomStateCollectionAttr,
@@ -100,8 +100,8 @@ void qxCustomStateCollectionAttr::initStateCollection(qxVisualContext* ctx)
     if (getStateCollectionHandle() != -1 || !ctx)
         return;
     createStateCollectionInstance();
-    const int handle =
-        ctx->registerCustomStates(getStateCollectionInstance(), getStateCollectionCount(), getStateCollectionRoot());
+    const int handle = ctx->registerCustomStates(getStateCollectionInstance(), getStateCollectionCount(),
+                                                 getStateCollectionRoot());
     if (handle == -1)
     {
         releaseStateCollectionInstance();
@@ -142,22 +142,52 @@ void qxCustomStateCollectionAttr::userDestruct()
 // ---- The three constant classes
 
 #define QX_IMPLEMENT_CONSTANT_COLLECTION(C, LIST, HANDLE, COUNT, ROOT)                                       \
-    int C::getUnitCount(Gfx::qxCapabilityManager*) { return COUNT; }                                          \
-    qxObject* const* C::getStateCollectionInstance() const { return statesOf(LIST); }                         \
-    int C::getStateCollectionCount() const { return countOf(LIST); }                                          \
-    const char* C::getStateCollectionRoot() const { return ROOT; }                                            \
-    void C::createStateCollectionInstance() { createStates(LIST, COUNT); }                                   \
-    void C::releaseStateCollectionInstance() { LIST = nullptr; }                                              \
-    int C::getStateCollectionHandle() const { return HANDLE; }                                                \
-    void C::setStateCollectionHandle(int handle) { HANDLE = handle; }                                         \
-    qxVisualContext* C::getVisualContext() const { return _handleOwner; }                                     \
-    void C::setVisualContext(qxVisualContext* context) { _handleOwner = context; }                            \
+    int C::getUnitCount(Gfx::qxCapabilityManager*)                                                           \
+    {                                                                                                        \
+        return COUNT;                                                                                        \
+    }                                                                                                        \
+    qxObject* const* C::getStateCollectionInstance() const                                                   \
+    {                                                                                                        \
+        return statesOf(LIST);                                                                               \
+    }                                                                                                        \
+    int C::getStateCollectionCount() const                                                                   \
+    {                                                                                                        \
+        return countOf(LIST);                                                                                \
+    }                                                                                                        \
+    const char* C::getStateCollectionRoot() const                                                            \
+    {                                                                                                        \
+        return ROOT;                                                                                         \
+    }                                                                                                        \
+    void C::createStateCollectionInstance()                                                                  \
+    {                                                                                                        \
+        createStates(LIST, COUNT);                                                                           \
+    }                                                                                                        \
+    void C::releaseStateCollectionInstance()                                                                 \
+    {                                                                                                        \
+        LIST = nullptr;                                                                                      \
+    }                                                                                                        \
+    int C::getStateCollectionHandle() const                                                                  \
+    {                                                                                                        \
+        return HANDLE;                                                                                       \
+    }                                                                                                        \
+    void C::setStateCollectionHandle(int handle)                                                             \
+    {                                                                                                        \
+        HANDLE = handle;                                                                                     \
+    }                                                                                                        \
+    qxVisualContext* C::getVisualContext() const                                                             \
+    {                                                                                                        \
+        return _handleOwner;                                                                                 \
+    }                                                                                                        \
+    void C::setVisualContext(qxVisualContext* context)                                                       \
+    {                                                                                                        \
+        _handleOwner = context;                                                                              \
+    }                                                                                                        \
     /* The engine shuts down: its objects and contexts go, so the table is forgotten. */                     \
-    void C::_classDestructor()                                                                                \
-    {                                                                                                         \
-        LIST = nullptr;                                                                                       \
-        HANDLE = -1;                                                                                          \
-        _handleOwner = nullptr;                                                                               \
+    void C::_classDestructor()                                                                               \
+    {                                                                                                        \
+        LIST = nullptr;                                                                                      \
+        HANDLE = -1;                                                                                         \
+        _handleOwner = nullptr;                                                                              \
     }
 
 QX_IMPLEMENT_CONSTANT_COLLECTION(qxFloatConstantAttr, _vectors, _vectorCollectionHandle, kVectorStates,

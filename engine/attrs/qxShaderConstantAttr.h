@@ -47,8 +47,14 @@ public:
 // The unit and collection operations every constant class implements over its own statics.
 #define QX_SHADER_CONSTANT_OPERATIONS                                                                        \
     QX_VISUAL_ATTRIBUTE_OPERATIONS                                                                           \
-    short getUnitID() const override { return (short)_unitID; }                                              \
-    void setUnitID(short unit) override { _unitID = unit; }                                                  \
+    short getUnitID() const override                                                                         \
+    {                                                                                                        \
+        return (short)_unitID;                                                                               \
+    }                                                                                                        \
+    void setUnitID(short unit) override                                                                      \
+    {                                                                                                        \
+        _unitID = unit;                                                                                      \
+    }                                                                                                        \
     int getUnitCount(Gfx::qxCapabilityManager* capabilities) override;                                       \
     Core::qxObject* const* getStateCollectionInstance() const override;                                      \
     int getStateCollectionCount() const override;                                                            \

@@ -25,8 +25,8 @@ qxMetaField* qxPointSpriteSizeAttr::k_size = nullptr;
 static const qxVoidFunction qxSpriteAttr_dependents[] = {&Gfx::qxVertexArray::dazRegister, nullptr};
 QX_IMPLEMENT_ATTRS_CLASS(qxSpriteAttr, qxVisualAttribute, &qxSpriteAttr::dazRegisterInitialize, nullptr,
                          qxSpriteAttr_dependents)
-QX_IMPLEMENT_ATTRS_CLASS(qxPointSpriteSizeAttr, qxVisualAttribute, &qxPointSpriteSizeAttr::dazRegisterInitialize,
-                         nullptr, nullptr)
+QX_IMPLEMENT_ATTRS_CLASS(qxPointSpriteSizeAttr, qxVisualAttribute,
+                         &qxPointSpriteSizeAttr::dazRegisterInitialize, nullptr, nullptr)
 
 namespace
 {

@@ -42,11 +42,11 @@ qxMetaField* qxVertexBlendStateAttr::k_enabled = nullptr;
 
 static const qxVoidFunction qxRefVertexBlendMatrixAttr_dependents[] = {&Utils::qxMatrixObject::dazRegister,
                                                                        nullptr};
-static const qxVoidFunction qxVertexBlendMatrixListAttr_dependents[] = {&Utils::qxMatrixObjectList::dazRegister,
-                                                                        nullptr};
+static const qxVoidFunction qxVertexBlendMatrixListAttr_dependents[] = {
+    &Utils::qxMatrixObjectList::dazRegister, nullptr};
 
-QX_IMPLEMENT_ATTRS_CLASS(qxVertexBlendMatrixAttr, qxVisualAttribute, &qxVertexBlendMatrixAttr::dazRegisterInitialize,
-                         nullptr, nullptr)
+QX_IMPLEMENT_ATTRS_CLASS(qxVertexBlendMatrixAttr, qxVisualAttribute,
+                         &qxVertexBlendMatrixAttr::dazRegisterInitialize, nullptr, nullptr)
 QX_IMPLEMENT_ATTRS_CLASS(qxRefVertexBlendMatrixAttr, qxVisualAttribute,
                          &qxRefVertexBlendMatrixAttr::dazRegisterInitialize, nullptr,
                          qxRefVertexBlendMatrixAttr_dependents)
@@ -57,8 +57,8 @@ QX_IMPLEMENT_ATTRS_CLASS(qxBlendMatricesAttr, qxVisualAttribute, &qxBlendMatrice
                          nullptr, nullptr)
 QX_IMPLEMENT_ATTRS_CLASS(qxBlendMatrixPaletteAttr, qxVisualAttribute,
                          &qxBlendMatrixPaletteAttr::dazRegisterInitialize, nullptr, nullptr)
-QX_IMPLEMENT_ATTRS_CLASS(qxVertexBlendStateAttr, qxVisualAttribute, &qxVertexBlendStateAttr::dazRegisterInitialize,
-                         nullptr, nullptr)
+QX_IMPLEMENT_ATTRS_CLASS(qxVertexBlendStateAttr, qxVisualAttribute,
+                         &qxVertexBlendStateAttr::dazRegisterInitialize, nullptr, nullptr)
 QX_IMPLEMENT_ATTR_LIST(qxVertexBlendMatrixAttrList, ::Qon::Core::qxObjectList, qxVertexBlendMatrixAttr)
 QX_IMPLEMENT_ATTR_LIST(qxBlendMatrixPaletteAttrList, ::Qon::Core::qxObjectList, qxBlendMatrixPaletteAttr)
 
@@ -151,7 +151,8 @@ void qxVertexBlendMatrixAttr::synchronizeDefault(qxVisualContext* ctx)
 
 int qxVertexBlendMatrixAttr::getUnitCount(Gfx::qxCapabilityManager* capabilities)
 {
-    return capabilities ? capabilities->getIntegerCapability(Gfx::QX_GFX_CAPABILITY_VERTEX_BLEND_MATRICES) : 1;
+    return capabilities ? capabilities->getIntegerCapability(Gfx::QX_GFX_CAPABILITY_VERTEX_BLEND_MATRICES)
+                        : 1;
 }
 
 // ---- qxRefVertexBlendMatrixAttr
@@ -227,7 +228,8 @@ void qxVertexBlendMatrixListAttr::userDestruct()
     qxVisualAttribute::userDestruct();
 }
 
-void qxVertexBlendMatrixListAttr::setSkeletonTransform(const qxMatrix44f& transform, const qxMatrix44f& inverse)
+void qxVertexBlendMatrixListAttr::setSkeletonTransform(const qxMatrix44f& transform,
+                                                       const qxMatrix44f& inverse)
 {
     _isSkeletonTransformIdentity = isIdentity(transform);
     _skeletonTransform = transform;
@@ -392,7 +394,8 @@ void qxBlendMatrixPaletteAttr::postFileRead()
     qxVisualAttribute::postFileRead();
     if (_capacity == 0)
         _capacity = _currentMatrixCount;
-    const unsigned int indices = _matrixIndices ? _matrixIndices->getSize() / (unsigned int)sizeof(unsigned int) : 0;
+    const unsigned int indices =
+        _matrixIndices ? _matrixIndices->getSize() / (unsigned int)sizeof(unsigned int) : 0;
     _capacity = std::min(_capacity, indices);
     _currentMatrixCount = std::min(_currentMatrixCount, _capacity);
 }

@@ -75,7 +75,10 @@ public:
     void setMatrixPointer(int i, Utils::qxMatrixObject* object);
     // Sets the number of joint matrices, growing the matrix cache when it is too small.
     void setMatrixCount(int n);
-    const Math::qxMatrix44f* getMatrixCache() const { return static_cast<const Math::qxMatrix44f*>(_matrixCache); }
+    const Math::qxMatrix44f* getMatrixCache() const
+    {
+        return static_cast<const Math::qxMatrix44f*>(_matrixCache);
+    }
 
     static void dazRegisterInitialize();
     static Core::qxMetaField* k_matrixList;

@@ -15,7 +15,8 @@ namespace Qon::Gfx
 Core::qxMetaField* qxPointSpriteExt::k_space = nullptr;
 Core::qxMetaField* qxPointSpriteExt::k_size = nullptr;
 
-QX_IMPLEMENT_GFX_CLASS(qxPointSpriteExt, Core::qxObject, &qxPointSpriteExt::dazRegisterInitialize, nullptr, nullptr)
+QX_IMPLEMENT_GFX_CLASS(qxPointSpriteExt, Core::qxObject, &qxPointSpriteExt::dazRegisterInitialize, nullptr,
+                       nullptr)
 
 void qxPointSpriteExt::dazRegisterInitialize()
 {
@@ -42,14 +43,16 @@ bool qxPointSpriteExt::sendSize()
     const GLfloat screen[3] = {1.0f, 0.0f, 0.0f};
     // World sizes fall off with the square of the eye distance in the point parameters' rule.
     const GLfloat world[3] = {0.0f, 0.0f, 1.0f};
-    glPointParameterfv(GL_POINT_DISTANCE_ATTENUATION, _space == QX_GFX_SPRITE_SIZE_SPACE_WORLD ? world : screen);
+    glPointParameterfv(GL_POINT_DISTANCE_ATTENUATION,
+                       _space == QX_GFX_SPRITE_SIZE_SPACE_WORLD ? world : screen);
     glPointSize(_size > 0.0f ? _size : 1.0f);
     return true;
 }
 
 void qxPointSpriteExt::setSpriteSizeSpace(int space)
 {
-    _space = space == QX_GFX_SPRITE_SIZE_SPACE_WORLD ? QX_GFX_SPRITE_SIZE_SPACE_WORLD : QX_GFX_SPRITE_SIZE_SPACE_SCREEN;
+    _space = space == QX_GFX_SPRITE_SIZE_SPACE_WORLD ? QX_GFX_SPRITE_SIZE_SPACE_WORLD
+                                                     : QX_GFX_SPRITE_SIZE_SPACE_SCREEN;
     if (_active)
         sendSize();
 }

@@ -22,12 +22,14 @@ qxMetaField* qxTextureSamplerSource::k_unit = nullptr;
 qxMetaField* qxGfxShaderDefine::k_name = nullptr;
 qxMetaField* qxGfxShaderDefine::k_value = nullptr;
 
-QX_IMPLEMENT_GFX_CLASS(qxGfxShaderConstant, qxObject, &qxGfxShaderConstant::dazRegisterInitialize, nullptr, nullptr)
+QX_IMPLEMENT_GFX_CLASS(qxGfxShaderConstant, qxObject, &qxGfxShaderConstant::dazRegisterInitialize, nullptr,
+                       nullptr)
 QX_IMPLEMENT_GFX_CLASS(qxVertexData, qxObject, &qxVertexData::dazRegisterInitialize, nullptr, nullptr)
 QX_IMPLEMENT_GFX_CLASS(qxTrackedElement, qxObject, &qxTrackedElement::dazRegisterInitialize, nullptr, nullptr)
-QX_IMPLEMENT_GFX_CLASS(qxTextureSamplerSource, qxObject, &qxTextureSamplerSource::dazRegisterInitialize, nullptr,
+QX_IMPLEMENT_GFX_CLASS(qxTextureSamplerSource, qxObject, &qxTextureSamplerSource::dazRegisterInitialize,
+                       nullptr, nullptr)
+QX_IMPLEMENT_GFX_CLASS(qxGfxShaderDefine, qxObject, &qxGfxShaderDefine::dazRegisterInitialize, nullptr,
                        nullptr)
-QX_IMPLEMENT_GFX_CLASS(qxGfxShaderDefine, qxObject, &qxGfxShaderDefine::dazRegisterInitialize, nullptr, nullptr)
 
 // Each list registers its element class after itself.
 #define QX_IMPLEMENT_GFX_ELEMENT_LIST(Name)                                                                  \

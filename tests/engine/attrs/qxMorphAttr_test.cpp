@@ -90,8 +90,10 @@ TEST_F(qxMorphAttrTest, ActiveSlotChangesMarkTheDataDirty)
         bool dirty;
     };
     const Case cases[] = {
-        {"weight within 1e-7", [](qxVector3MorphData* d) { d->setActiveTargetCoefficient(0, 0.5f + 1e-7f); }, false},
-        {"weight 1e-6 away", [](qxVector3MorphData* d) { d->setActiveTargetCoefficient(0, 0.5f + 1e-6f); }, true},
+        {"weight within 1e-7", [](qxVector3MorphData* d) { d->setActiveTargetCoefficient(0, 0.5f + 1e-7f); },
+         false},
+        {"weight 1e-6 away", [](qxVector3MorphData* d) { d->setActiveTargetCoefficient(0, 0.5f + 1e-6f); },
+         true},
         {"same target", [](qxVector3MorphData* d) { d->setActiveTargetIndex(0, 1); }, false},
         {"other target", [](qxVector3MorphData* d) { d->setActiveTargetIndex(0, 0); }, true},
         {"same count", [](qxVector3MorphData* d) { d->setActiveCount(2); }, false},
@@ -136,8 +138,8 @@ TEST_F(qxMorphAttrTest, MorphedGeometryBlendsTargetsIntoItsVerticesBeforeDrawing
     positions->setActiveTargetCoefficient(0, 0.5f);
     positions->setActiveTargetIndex(1, 0);
     positions->setActiveTargetCoefficient(1, 2.0f);
-    auto normals = morphData({{0, 0, 1}, {0, 0, 1}, {0, 0, 1}},
-                             {{{3, 0, 0}, {3, 0, 0}, {3, 0, 0}}}, Gfx::QX_GFX_VERTEX_COMPONENT_NORMAL);
+    auto normals = morphData({{0, 0, 1}, {0, 0, 1}, {0, 0, 1}}, {{{3, 0, 0}, {3, 0, 0}, {3, 0, 0}}},
+                             Gfx::QX_GFX_VERTEX_COMPONENT_NORMAL);
     normals->setActiveCount(1);
     normals->setActiveTargetIndex(0, 0);
     normals->setActiveTargetCoefficient(0, 1.0f);
@@ -168,7 +170,8 @@ TEST_F(qxMorphAttrTest, MorphedGeometryBlendsTargetsIntoItsVerticesBeforeDrawing
 TEST_F(qxMorphAttrTest, ShortTargetsLimitTheMorphedVectors)
 {
     // A target with fewer vectors than the vertex count: only what every list holds is written.
-    auto data = morphData({{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {{{1, 1, 1}}}, Gfx::QX_GFX_VERTEX_COMPONENT_POSITION);
+    auto data =
+        morphData({{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {{{1, 1, 1}}}, Gfx::QX_GFX_VERTEX_COMPONENT_POSITION);
     data->_vertexCount = 1000;
     data->setActiveCount(2); // the second slot has no target
     data->setActiveTargetIndex(0, 0);

@@ -209,9 +209,8 @@ TEST_F(qxRenderDestinationAttrTest, TextureDestinationCopiedToMemoryHoldsWhatWas
     calls.clear();
     copy->apply(context);
     ASSERT_EQ(recorded("copyRenderDestinationToMemory").size(), 1u);
-    EXPECT_EQ(recorded("copyRenderDestinationToMemory")[0].rfind("copyRenderDestinationToMemory(" +
-                                                                     std::to_string(primary) + ", ",
-                                                                 0),
+    EXPECT_EQ(recorded("copyRenderDestinationToMemory")[0].rfind(
+                  "copyRenderDestinationToMemory(" + std::to_string(primary) + ", ", 0),
               0u);
     EXPECT_EQ(texelsOf(image), std::vector<unsigned int>(4, kBlack));
 }
@@ -230,7 +229,8 @@ TEST_F(qxRenderDestinationAttrTest, CopyToTextureCreatesTheTargetFirstAndDepthCo
     copy->_sizeH = 2;
     copy->_destinationX = 1;
     copy->_destinationY = 1;
-    for (int type : {qxCopyRenderDestinationAttr::NOT_SET, qxCopyRenderDestinationAttr::FROM_RENDERDESTINATION_DEPTH_TO_TEXTURE,
+    for (int type : {qxCopyRenderDestinationAttr::NOT_SET,
+                     qxCopyRenderDestinationAttr::FROM_RENDERDESTINATION_DEPTH_TO_TEXTURE,
                      qxCopyRenderDestinationAttr::FROM_RENDERDESTINATION_DEPTH_TO_MEMORY,
                      qxCopyRenderDestinationAttr::FROM_RENDERDESTINATION_TO_TEXTURE})
     {

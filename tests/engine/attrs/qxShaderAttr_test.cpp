@@ -27,21 +27,27 @@ class qxTestProgramContext : public Gfx::qxOglVisualContext
 public:
     qxTestProgramContext() {}
 
-    int createVertexProgram(const char* text, Core::qxObject* inputs, Core::qxObject* states, const char* entry,
-                            const char* profile, Core::qxObject* defines) override
+    int createVertexProgram(const char* text, Core::qxObject* inputs, Core::qxObject* states,
+                            const char* entry, const char* profile, Core::qxObject* defines) override
     {
         log().push_back(std::string("vertex ") + (text ? text : "-") + " " + (entry ? entry : "-") + " " +
-                      (profile ? profile : "-") + (inputs && states && defines ? " lists" : ""));
+                        (profile ? profile : "-") + (inputs && states && defines ? " lists" : ""));
         return text && std::strcmp(text, "broken") != 0 ? nextProgram++ : -1;
     }
-    void releaseVertexProgram(int program) override { log().push_back("release vertex " + std::to_string(program)); }
+    void releaseVertexProgram(int program) override
+    {
+        log().push_back("release vertex " + std::to_string(program));
+    }
     int createPixelProgram(const char* text, Core::qxObject*, Core::qxObject*, const char*, const char*,
                            Core::qxObject*) override
     {
         log().push_back(std::string("pixel ") + (text ? text : "-"));
         return text && std::strcmp(text, "broken") != 0 ? nextProgram++ : -1;
     }
-    void releasePixelProgram(int program) override { log().push_back("release pixel " + std::to_string(program)); }
+    void releasePixelProgram(int program) override
+    {
+        log().push_back("release pixel " + std::to_string(program));
+    }
     void setPixelProgram(int program) override { log().push_back("select pixel " + std::to_string(program)); }
     int registerCustomStates(Core::qxObject* const* states, int count, const char* root) override
     {
@@ -140,7 +146,7 @@ TEST_F(qxShaderAttrTest, ProgramsAreReleasedWhenTheAttributeGoes)
         pixel->apply(ctx);
     }
     EXPECT_EQ(log, (std::vector<std::string>{"vertex v main - lists", "pixel p", "release pixel 6",
-                                                  "release vertex 5"}));
+                                             "release vertex 5"}));
 }
 
 TEST_F(qxShaderAttrTest, BindAttributesSelectOnlyProgramsThatExist)
@@ -265,7 +271,7 @@ TEST_F(qxShaderAttrTest, RefusedTableLeavesTheValueUnwrittenAndIsTriedAgain)
     ctx->refuseTables = false;
     constant->apply(ctx);
     EXPECT_EQ(log, (std::vector<std::string>{"register generic.vectors 128", "register generic.vectors 128",
-                                                  "register generic.vectors 128"}));
+                                             "register generic.vectors 128"}));
     auto* state = static_cast<Gfx::qxCustomVectorState*>(
         ctx->getCustomState(qxVectorConstantAttr::_vectorCollectionHandle, 0));
     ASSERT_NE(state, nullptr);
