@@ -54,8 +54,8 @@ qxMetaField* qxBoundingBoxesMaker::k_useWholeAnimation = nullptr;
 qxMetaField* qxBoundingBoxesMaker::k_setBoundingBoxes = nullptr;
 qxMetaField* qxBoundingBoxesMaker::k_skinnedBox = nullptr;
 static const qxVoidFunction boxMakerFirst[] = {&Math::qxAABox::dazRegister, nullptr};
-QX_IMPLEMENT_SG_CLASS(qxBoundingBoxesMaker, ::Qon::Core::qxObject, &qxBoundingBoxesMaker::dazRegisterInitialize,
-                      nullptr, boxMakerFirst)
+QX_IMPLEMENT_SG_CLASS(qxBoundingBoxesMaker, ::Qon::Core::qxObject,
+                      &qxBoundingBoxesMaker::dazRegisterInitialize, nullptr, boxMakerFirst)
 
 void qxBoundingBoxesMaker::dazRegisterInitialize()
 {
@@ -129,8 +129,8 @@ void qxBoundingBoxesMaker::removeAll(qxNode* node)
             removeAll(group->getChild(i));
 }
 
-bool extendByBoundsOfSubtree(qxAABox* box, qxAABox* skinnedBox, qxNode* node, qxNode* parent, bool wholeAnimation,
-                             bool setBoxes, long long time)
+bool extendByBoundsOfSubtree(qxAABox* box, qxAABox* skinnedBox, qxNode* node, qxNode* parent,
+                             bool wholeAnimation, bool setBoxes, long long time)
 {
     (void)parent;
     if (!box || !node)
@@ -152,8 +152,8 @@ bool extendByBoundsOfSubtree(qxAABox* box, qxAABox* skinnedBox, qxNode* node, qx
 
     if (qxGroup* group = qxGroup::dynamicCast(node))
         for (int i = 0; i < group->getChildCount(); ++i)
-            if (!extendByBoundsOfSubtree(local.get(), skinnedBox, group->getChild(i), node, wholeAnimation, setBoxes,
-                                         time))
+            if (!extendByBoundsOfSubtree(local.get(), skinnedBox, group->getChild(i), node, wholeAnimation,
+                                         setBoxes, time))
                 store = false;
 
     if (qxGeometry* geometry = qxGeometry::dynamicCast(node))

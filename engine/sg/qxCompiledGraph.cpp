@@ -210,7 +210,8 @@ qxCompiledGraph::qxCompileError qxCompiledGraph::compile(Gfx::qxVisualContext* c
 {
     if (compiled())
         reset();
-    auto fail = [this](qxCompileError e) {
+    auto fail = [this](qxCompileError e)
+    {
         _lastCompileResult = e;
         return e;
     };
@@ -349,7 +350,8 @@ qxCompiledGraph::qxCompileError qxCompiledGraph::convertVbmlas(qxCompileTraversa
         qxAttr* a = slot(_compiledList, i);
         // Blend-matrix palettes need the skeleton's matrix objects, which this library does not
         // record: such a graph is drawn as a plain group instead.
-        if (Attrs::qxVertexBlendMatrixListAttr::dynamicCast(a) || Attrs::qxBlendMatrixPaletteAttr::dynamicCast(a))
+        if (Attrs::qxVertexBlendMatrixListAttr::dynamicCast(a) ||
+            Attrs::qxBlendMatrixPaletteAttr::dynamicCast(a))
             return kVertexBlendMatrixListUnknownMatrixObject;
         if (isExactly(a, Attrs::qxMatrixOptStateAttr::_Meta) && _matOptStateAttr)
             setSlot(_compiledList, i, _matOptStateAttr);
@@ -404,7 +406,8 @@ qxCompiledGraph::qxCompileError qxCompiledGraph::traverse(qxCommonTraversal* t)
                 record->_source->getMatrix(tmpl->_m, time);
             Math::qxMatrix44f m = tmpl->_m;
             if (record->_parentIdx >= 0 && record->_parentIdx < _instMvmAttrPtr->getCount())
-                cmultiply(&m, tmpl->_m, static_cast<qxModelViewMatrixAttr*>(_instMvmAttrPtr->get(record->_parentIdx))->_m);
+                cmultiply(&m, tmpl->_m,
+                          static_cast<qxModelViewMatrixAttr*>(_instMvmAttrPtr->get(record->_parentIdx))->_m);
             instance->setMatrix(m);
             if (record->_invJoint && record->_moIdx >= 0 && record->_moIdx < t->_matrixObjectList->getCount())
                 cmultiply(&t->_matrixObjectList->get(record->_moIdx)->_m, *record->_invJoint, m);

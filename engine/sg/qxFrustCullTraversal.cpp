@@ -34,8 +34,8 @@ QX_IMPLEMENT_SG_CLASS(qxFrustCullTraversal, qxCommonTraversal, &qxFrustCullTrave
 qxMetaEnum* qxFrustCullTraversal::getFRUST_CULL_TRAVERSAL_FLAGMetaEnum()
 {
     static qxMetaEnum* meta = nullptr;
-    static const char* const names[] = {"FRUST_CULL_START_BIT", "FRUST_CULL_BIT",     "SMALL_FEATURE_CULL_BIT",
-                                        "FRUST_CULL_END_BIT",   "FRUST_CULL",         "SMALL_FEATURE_CULL"};
+    static const char* const names[] = {"FRUST_CULL_START_BIT", "FRUST_CULL_BIT", "SMALL_FEATURE_CULL_BIT",
+                                        "FRUST_CULL_END_BIT",   "FRUST_CULL",     "SMALL_FEATURE_CULL"};
     static const int values[] = {1, 1, 2, 2, 2, 4};
     return qxMetaEnum::getOrCreate(&meta, "FRUST_CULL_TRAVERSAL_FLAG", names, values, 6);
 }
@@ -63,7 +63,8 @@ void qxFrustCullTraversal::dazRegisterInitialize()
 
 void qxFrustCullTraversal::userRegister()
 {
-    createClassTable(&travProcs, &qxFrustCullTraversal::registerClass, &qxFrustCullTraversal::_classDestructor);
+    createClassTable(&travProcs, &qxFrustCullTraversal::registerClass,
+                     &qxFrustCullTraversal::_classDestructor);
 }
 
 void qxFrustCullTraversal::dazRegisterUser()

@@ -217,7 +217,8 @@ void qxSceneInfo::updateTextureList()
     if (!directory || !_textures)
         return;
     for (int i = 0; i < directory->getEntryCount(); ++i)
-        if (Attrs::qxTextureAttr* texture = Attrs::qxTextureAttr::dynamicCast(entryObject(directory.get(), i)))
+        if (Attrs::qxTextureAttr* texture =
+                Attrs::qxTextureAttr::dynamicCast(entryObject(directory.get(), i)))
             _textures->append(texture);
 }
 

@@ -46,7 +46,7 @@ void printAttribute(Attrs::qxAttr* attr, int depth)
     {
         if (g->_vertexArray)
         {
-            static const char* const counts[] = {"%d points", "%d lines", "%d line strips",
+            static const char* const counts[] = {"%d points", "%d lines",      "%d line strips",
                                                  "%d tris",   "%d tri strips", "%d fans"};
             if (g->_primType >= 0 && g->_primType < 6)
                 write(counts[g->_primType], (int)g->_numPrims);

@@ -1,8 +1,8 @@
 #include "engine/sg/qxBoundingBoxesMaker.h"
 
 #include "engine/attrs/qxCullFaceAttr.h"
-#include "engine/core/qxRefMetaField.h"
 #include "engine/attrs/qxGeometryAttr.h"
+#include "engine/core/qxRefMetaField.h"
 #include "engine/gfx/qxGfxEnums.h"
 #include "engine/gfx/qxVertexArray.h"
 #include "engine/math/qxVolume.h"
@@ -134,7 +134,9 @@ TEST_F(qxBoundingBoxesTest, StoredBoxesAreReusedNotRemeasured)
     Math::qxVolume* stored = group->_bound;
     ASSERT_NE(stored, nullptr);
     // Moving the vertex is not seen while the stored boxes stay.
-    static_cast<Attrs::qxGeometryAttr1_5*>(g->getGeometryAttr(0))->getVertexArray()->setPosition(1, {9, 9, 9});
+    static_cast<Attrs::qxGeometryAttr1_5*>(g->getGeometryAttr(0))
+        ->getVertexArray()
+        ->setPosition(1, {9, 9, 9});
     maker->apply(qxSmartPointer<qxNode>(group.get()));
     EXPECT_EQ(group->_bound, stored);
     expectBox(group->_bound, {0, 0, 0}, {1, 1, 1});

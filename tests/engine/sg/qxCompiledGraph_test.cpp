@@ -149,7 +149,8 @@ protected:
 TEST_F(qxCompiledGraphGLTest, CompiledGraphDrawsTheSamePixelsAsThePlainOne)
 {
     // Two cubes of different colours under a shared outer transform, one of them moved again.
-    auto makeContent = [] {
+    auto makeContent = []
+    {
         auto outer = translation(0.25f, 0);
         outer->appendChild(coloredCube(-1, 0, 0.5f, qxVec4f(0.8f, 0.4f, 0.2f, 1)));
         outer->appendChild(coloredCube(1, 0.5f, 0.4f, qxVec4f(0.2f, 0.6f, 0.9f, 1)));
@@ -182,7 +183,8 @@ TEST_F(qxCompiledGraphGLTest, CompiledGraphDrawsTheSamePixelsAsThePlainOne)
 TEST_F(qxCompiledGraphGLTest, AnimatedTransformsMoveWithoutRecompiling)
 {
     auto source = qxMake<qxCompileTestSource>();
-    auto makeContent = [&] {
+    auto makeContent = [&]
+    {
         auto animated = qxMake<qxTransform>();
         animated->setTransformInput(source.get());
         animated->appendChild(coloredCube(-1, 0, 0.5f, qxVec4f(0.8f, 0.4f, 0.2f, 1)));

@@ -144,8 +144,16 @@ TEST_F(qxFrustCullTest, CullingAndWhatReachesTheParent)
     };
     const Case cases[] = {
         {"no bound: PRUNE reaches the group", false, {}, {}, {"prune"}},
-        {"inside: PRUNE becomes CONTINUE", true, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, {"prune", "next"}},
-        {"partly inside: PRUNE becomes CONTINUE", true, {0.5f, -0.5f, -0.5f}, {1.5f, 0.5f, 0.5f}, {"prune", "next"}},
+        {"inside: PRUNE becomes CONTINUE",
+         true,
+         {-0.5f, -0.5f, -0.5f},
+         {0.5f, 0.5f, 0.5f},
+         {"prune", "next"}},
+        {"partly inside: PRUNE becomes CONTINUE",
+         true,
+         {0.5f, -0.5f, -0.5f},
+         {1.5f, 0.5f, 0.5f},
+         {"prune", "next"}},
         {"outside: skipped", true, {2, 2, 2}, {3, 3, 3}, {"next"}},
     };
     for (const Case& c : cases)
@@ -253,12 +261,9 @@ TEST_F(qxFrustCullGLTest, CubeOutsideTheFrustumIsCulled)
         bool drawn;
     };
     const Case cases[] = {
-        {"in front of the camera", 0, 0, 0, true},
-        {"half out at the right edge", 2.5f, 0, 0, true},
-        {"far to the right", 20, 0, 0, false},
-        {"above the view", 0, 20, 0, false},
-        {"behind the camera", 0, 0, 10, false},
-        {"beyond the far plane", 0, 0, -200, false},
+        {"in front of the camera", 0, 0, 0, true}, {"half out at the right edge", 2.5f, 0, 0, true},
+        {"far to the right", 20, 0, 0, false},     {"above the view", 0, 20, 0, false},
+        {"behind the camera", 0, 0, 10, false},    {"beyond the far plane", 0, 0, -200, false},
     };
     for (const Case& c : cases)
     {

@@ -45,7 +45,8 @@ protected:
         text = std::regex_replace(text, std::regex("\\) [0-9A-F]+ "), ") @ ");
         return std::regex_replace(text, std::regex("\\[[0-9A-F]+\\]"), "[@]");
     }
-    static qxSmartPointer<Attrs::qxGeometryAttr1_5> geometryAttr(int type, unsigned int prims, unsigned int verts)
+    static qxSmartPointer<Attrs::qxGeometryAttr1_5> geometryAttr(int type, unsigned int prims,
+                                                                 unsigned int verts)
     {
         auto g = qxMake<Attrs::qxGeometryAttr1_5>();
         g->configureVertexArray(Gfx::qxVertexFormat(Gfx::qxVertexFormat::kPositions), verts, 0, nullptr);
