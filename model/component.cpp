@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "macapp/cppwrapper/messagelog.h"
 #include "macwin/cexception.h"
 #include "model/korvantamodel.h"
 #include "model/relationship.h"
@@ -231,6 +232,107 @@ void CComponent::Erase()
     }
     NotifyChanged();
     CDrawingElement::Erase();
+}
+
+// ---- validity
+
+namespace {
+
+std::vector<CComponent*>& UnderCheck()
+{
+    static std::vector<CComponent*> components;
+    return components;
+}
+
+// Keeps a component on the stack of those under check while its check runs.
+class CUnderCheck
+{
+public:
+    explicit CUnderCheck(CComponent* pComponent) { UnderCheck().push_back(pComponent); }
+    ~CUnderCheck()
+    {
+        if (!UnderCheck().empty())
+            UnderCheck().pop_back();
+    }
+    CUnderCheck(const CUnderCheck&) = delete;
+    CUnderCheck& operator=(const CUnderCheck&) = delete;
+};
+
+} // namespace
+
+const std::vector<CComponent*>& CComponent::GetComponentsUnderCheck()
+{
+    return UnderCheck();
+}
+
+void CComponent::ClearComponentsUnderCheck()
+{
+    UnderCheck().clear();
+}
+
+int CComponent::CheckValidity(int mode, CValidityStatusMap* pStatuses)
+{
+    if (CKorvantaModel::s_bSuspendValidityChecks)
+        return 0;
+    if (pStatuses != nullptr) {
+        auto it = pStatuses->find(this);
+        if (it != pStatuses->end())
+            return it->second;
+    }
+    if (!IsKindOf(RUNTIME_CLASS(CComponent))) {
+        AppendToMessageLog(21712u, static_cast<LPCTSTR>(GetEntityDescription(this)), u"CComponent");
+        return SetValidityStatus(this, 3, pStatuses);
+    }
+    int status = CDrawingElement::CheckValidity(mode, pStatuses);
+    if (status != 0)
+        return SetValidityStatus(this, status, pStatuses);
+    CUnderCheck underCheck(this);
+
+    // Edges first, then faces, then the rest, each pass from a fresh walk of the elements.
+    const auto inPass = [](int pass, int type) {
+        if (pass == 0)
+            return type == KVR_Edge;
+        if (pass == 1)
+            return type == KVR_Face;
+        return type != KVR_Edge && type != KVR_Face;
+    };
+    for (int pass = 0; pass < 3; ++pass) {
+        std::vector<CDrawingElement*> collected;
+        for (CDrawingElement* pElement : m_elements) {
+            if (pElement == nullptr || inPass(pass, pElement->GetEntityType()))
+                collected.push_back(pElement);
+        }
+        for (CDrawingElement* pElement : collected) {
+            if (pElement == nullptr || !pElement->IsKindOf(RUNTIME_CLASS(CDrawingElement))) {
+                if (pElement == nullptr)
+                    AfxAssertFailedLine(__FILE__, __LINE__, "pEntity");
+                AppendToMessageLog(21712u, static_cast<LPCTSTR>(GetEntityDescription(pElement)), u"CDrawingElement");
+                StoreStatus(pElement, 3, pStatuses);
+                return SetValidityStatus(this, 3, pStatuses);
+            }
+            if (pStatuses == nullptr)
+                continue;
+            const int elementStatus = pElement->CheckValidity(mode, pStatuses);
+            if (elementStatus == 3)
+                return SetValidityStatus(this, 3, pStatuses);
+            if (elementStatus == 2) {
+                AppendToMessageLog(21869u, static_cast<LPCTSTR>(GetEntityDescription(pElement)));
+                if (mode == 1) {
+                    AppendToMessageLog(21888u);
+                    EraseEntity(pElement);
+                }
+                else {
+                    status = 1;
+                }
+            }
+            else if (elementStatus == 1) {
+                status = 1;
+            }
+        }
+    }
+    if (status != 0)
+        return SetValidityStatus(this, status, pStatuses);
+    return 0;
 }
 
 // ---- iterator

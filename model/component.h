@@ -21,6 +21,12 @@ public:
     CComponent& operator=(const CComponent&) = delete;
 
     void Erase() override;
+    // Checks the component and, with a result map, each of its elements (edges, then faces, then
+    // the rest); in mode 1 an element that must go is erased.
+    int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
+    // The components whose check is running, innermost last.
+    static const std::vector<CComponent*>& GetComponentsUnderCheck();
+    static void ClearComponentsUnderCheck();
     CEntity* Clone() const override;
     void Swap(CEntity& other) override;
     CKorvantaModel* GetModel() const override;

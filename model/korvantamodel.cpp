@@ -2,6 +2,7 @@
 
 #include "common/utils/notificationcenter.h"
 #include "macwin/carchive.h"
+#include "macapp/cppwrapper/messagelog.h"
 #include "model/component.h"
 #include "model/dbtalker.h"
 #include "model/entity.h"
@@ -71,6 +72,61 @@ void CKorvantaModel::Initialize()
             m_pOptionsManager = COptionsManager::Create();
     }
     SetActiveModel(pPrevious);
+}
+
+namespace {
+
+// Restores the suspension switch however the check ends.
+class CValidityRun
+{
+public:
+    CValidityRun() : m_bSaved(CKorvantaModel::s_bSuspendValidityChecks) { CKorvantaModel::s_bSuspendValidityChecks = false; }
+    ~CValidityRun() { CKorvantaModel::s_bSuspendValidityChecks = m_bSaved; }
+    CValidityRun(const CValidityRun&) = delete;
+    CValidityRun& operator=(const CValidityRun&) = delete;
+
+private:
+    bool m_bSaved;
+};
+
+} // namespace
+
+int CKorvantaModel::CheckValidity(int mode, bool bUseResultMap)
+{
+    CValidityRun run;
+    CComponent::ClearComponentsUnderCheck();
+    CValidityStatusMap statuses;
+    CValidityStatusMap* pStatuses = bUseResultMap ? &statuses : nullptr;
+    int status = 0;
+    const auto merge = [&status](int result) {
+        if (result >= 1 && result <= 3 && result > status)
+            status = result;
+    };
+
+    // A part the model cannot do without ends the check as fatal.
+    CLayerManager* pLayers = m_root != nullptr ? m_root->GetLayerManager() : nullptr;
+    if (pLayers == nullptr) {
+        AppendToMessageLog(21889u);
+        return 3;
+    }
+    merge(pLayers->CheckValidity(mode, pStatuses));
+    CMaterialManager* pMaterials = m_root->GetMaterialManager();
+    if (pMaterials == nullptr) {
+        AppendToMessageLog(21890u);
+        return 3;
+    }
+    merge(pMaterials->CheckValidity(mode, pStatuses));
+    if (m_pRenderingOptions == nullptr) {
+        AppendToMessageLog(21892u);
+        return 3;
+    }
+    merge(m_pRenderingOptions->CheckValidity(mode, pStatuses));
+    merge(m_root->CheckValidity(mode, pStatuses));
+    if (!CComponent::GetComponentsUnderCheck().empty())
+        return 4;
+    if (mode == 2)
+        return status == 3 ? 3 : 0;
+    return status;
 }
 
 void CKorvantaModel::DeleteContents()

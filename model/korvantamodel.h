@@ -29,6 +29,10 @@ public:
 
     // Creates every missing part.
     void Initialize();
+    // Checks every part with entity checks switched on for the run. Modes: 0 check, 1 check and
+    // repair, 2 autosave (only a fatal result counts). Answers 0 to 3, or 4 when a component check
+    // was left unfinished.
+    int CheckValidity(int mode, bool bUseResultMap);
     // Erases or deletes every part.
     void DeleteContents();
     // Back to a new, empty model (the undo history is reset, listeners hear the model event).

@@ -180,6 +180,8 @@ UINT CUndoManager::CommitOperation(UINT flags, bool bSkipValidityCheck)
     m_undoStack.push_back(pOperation);
     if (!(flags & kUndoNoEndEvent))
         m_pListeners->NotifyTransactionEnd(0, pOperation->GetNameId(), flags);
+    if (!bSkipValidityCheck && GetProfileBool(u"Preferences", u"EnableTransactionCV", FALSE))
+        pOperation->CheckModelValidity();
     m_pCurrent = nullptr;
     if (static_cast<int>(m_undoStack.size()) > m_nStackDepth) {
         CUndoOperation* pOldest = m_undoStack.front();

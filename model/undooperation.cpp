@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "macapp/cppwrapper/messagelog.h"
 #include "macwin/cexception.h"
 #include "model/component.h"
 #include "model/dbtalker.h"
 #include "model/entity.h"
+#include "model/korvantamodel.h"
 #include "model/undomanager.h"
 #include "model/undorecord.h"
 
@@ -249,4 +251,24 @@ void CUndoOperation::Replay(bool bUndo)
     std::swap(m_pairsToRemove, m_pairsToAdd);
     std::swap(m_entitiesToErase, m_entitiesToRestore);
     m_bIsUndo = !m_bIsUndo;
+}
+
+bool CUndoOperation::CheckModelValidity()
+{
+    ClearMessageLog();
+    CKorvantaModel* pModel = m_pManager != nullptr ? m_pManager->GetModel() : nullptr;
+    if (pModel == nullptr)
+        return true;
+    const int status = pModel->CheckValidity(0, true);
+    if (status == 0)
+        return true;
+    ShowMessageLog(u"The operation has resulted in some invalid geometry.\n"
+                   u"Please undo the last operation and save the model.\n"
+                   u"Then record what you were trying to do and contact technical\n"
+                   u"support at https://support.korvanta.example/request\n"
+                   u"with the model and the description of what you were doing.\n"
+                   u"\n"
+                   u"If you just did an import, please let us know which importer.\n"
+                   u"Most likely, your model is just fine.");
+    return false;
 }

@@ -62,6 +62,9 @@ public:
 
     void Undo();
     void Redo();
+    // Checks the whole model after this operation was committed; on a problem the message log is
+    // shown under a warning. Answers whether the model was valid.
+    bool CheckModelValidity();
     void NotifyChanged(UINT flags);
 
 private:

@@ -1,0 +1,97 @@
+#include "model/korvantamodel.h"
+
+#include <gtest/gtest.h>
+
+#include "macapp/cppwrapper/messagelog.h"
+#include "macapp/cppwrapper/profile.h"
+#include "model/component.h"
+#include "model/drawingelement.h"
+#include "model/material.h"
+#include "model/undomanager.h"
+#include "model/undooperation.h"
+#include "tests/model/model_helpers.h"
+
+namespace {
+
+class ModelValidityTest : public ModelTest
+{
+protected:
+    void SetUp() override
+    {
+        ModelTest::SetUp();
+        CUndoSuspend suspend(true);
+        m_pElement = new CDrawingElement;
+        m_pModel->GetRootComponent()->AddElement(m_pElement);
+        m_pStray = new CMaterial; // in no material list
+        m_pElement->SetMaterial(m_pStray);
+    }
+    void TearDown() override
+    {
+        {
+            CUndoSuspend suspend(true);
+            m_pElement->SetMaterial(nullptr);
+            m_pStray->Erase();
+        }
+        ModelTest::TearDown();
+    }
+
+    CDrawingElement* m_pElement = nullptr;
+    CMaterial* m_pStray = nullptr;
+};
+
+} // namespace
+
+TEST_F(ModelValidityTest, StatusByModeWithTheSwitchRestored)
+{
+    struct Case
+    {
+        int mode;
+        bool bResultMap;
+        int status;
+    };
+    // Element checks run only with a result map; autosave counts fatal results only.
+    const Case cases[] = {{0, false, 0}, {0, true, 1}, {2, true, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        CKorvantaModel::s_bSuspendValidityChecks = true;
+        ClearMessageLog();
+        EXPECT_EQ(m_pModel->CheckValidity(c.mode, c.bResultMap), c.status);
+        EXPECT_TRUE(CKorvantaModel::s_bSuspendValidityChecks);
+        EXPECT_EQ(m_pElement->GetMaterial(), m_pStray);
+        EXPECT_TRUE(CComponent::GetComponentsUnderCheck().empty());
+    }
+
+    // Repairing clears the stray reference, after which the model is valid.
+    CUndoSuspend suspend(true);
+    EXPECT_EQ(m_pModel->CheckValidity(1, true), 0);
+    EXPECT_EQ(m_pElement->GetMaterial(), nullptr);
+    EXPECT_EQ(m_pModel->CheckValidity(0, true), 0);
+}
+
+TEST_F(ModelValidityTest, CommitsCheckTheModelWhenThePreferenceAsks)
+{
+    const CString problem = MessageText(20838u, static_cast<LPCTSTR>(GetEntityDescription(m_pElement)));
+    CUndoManager* pUndo = m_pModel->GetUndoManager();
+    struct Case
+    {
+        bool bPreference;
+        bool bSkip;
+        bool bChecked;
+    };
+    const Case cases[] = {{false, false, false}, {true, true, false}, {true, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bPreference << c.bSkip);
+        WriteProfileBool(u"Preferences", u"EnableTransactionCV", c.bPreference ? TRUE : FALSE);
+        ClearMessageLog();
+        pUndo->StartOperation(20001);
+        auto* pExtra = new CDrawingElement;
+        m_pModel->GetRootComponent()->AddEntity(pExtra);
+        testing::internal::CaptureStderr();
+        pUndo->CommitOperation(0, c.bSkip);
+        const std::string shown = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(GetMessageLog(), c.bChecked ? problem : CString());
+        EXPECT_EQ(shown.find("The operation has resulted in some invalid geometry.") != std::string::npos, c.bChecked);
+    }
+    // The check itself records nothing.
+    EXPECT_EQ(m_pElement->GetMaterial(), m_pStray);
+}
