@@ -1,0 +1,136 @@
+#include "model/transformcontroller.h"
+
+#include <set>
+
+#include "model/curve.h"
+#include "model/drawingelement.h"
+#include "model/edge.h"
+#include "model/entity.h"
+#include "model/vertex.h"
+
+using namespace tavrel::geometry;
+
+namespace {
+
+bool IsAnnotation(const CEntity* pEntity)
+{
+    switch (pEntity->GetEntityType()) {
+    case KVR_Dimension:
+    case KVR_DimensionLinear:
+    case KVR_DimensionRadial:
+    case KVR_Text:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+CTransformController::CTransformController() : m_annotationFlag(0), m_bUpdateCurves(true) {}
+
+CTransformController::CTransformController(CEntity* pEntity) : CTransformController()
+{
+    SetEntities(pEntity);
+}
+
+CTransformController::CTransformController(const CEntitySet& set) : CTransformController()
+{
+    SetEntities(set);
+}
+
+CTransformController::CTransformController(const std::vector<CEntity*>& entities) : CTransformController()
+{
+    SetEntities(entities);
+}
+
+CTransformController::~CTransformController() = default;
+
+void CTransformController::SetEntities(CEntity* pEntity)
+{
+    Reset();
+    m_controlled.Add(pEntity);
+}
+
+void CTransformController::SetEntities(const std::vector<CEntity*>& entities)
+{
+    Reset();
+    m_controlled.Add(entities);
+}
+
+void CTransformController::SetEntities(const CEntitySet& set)
+{
+    Reset();
+    m_controlled = set;
+}
+
+void CTransformController::Reset()
+{
+    m_controlled.clear();
+    m_related.clear();
+    m_annotations.clear();
+}
+
+void CTransformController::Prepare()
+{
+    m_related.clear();
+    for (CEntity* pEntity : m_controlled)
+        if (pEntity != nullptr)
+            pEntity->CollectRelatedEntities(m_related);
+    for (CEntity* pEntity : m_controlled)
+        if (pEntity != nullptr && IsAnnotation(pEntity))
+            m_annotations.emplace(pEntity, m_related.Contains(pEntity) ? 3 : 2);
+    for (CEntity* pEntity : m_related)
+        if (pEntity != nullptr && IsAnnotation(pEntity))
+            m_annotations.emplace(pEntity, 1);
+}
+
+bool CTransformController::MoveCurvesAt(CEntity* pEntity, const CTransformation& t)
+{
+    auto* pVertex = static_cast<CVertex*>(pEntity);
+    CPoint3d from = pVertex->GetPosition();
+    CPoint3d to = from;
+    t.Transform(to);
+    std::set<CCurve*> handled;
+    // The vertex's edge list changes while a curve reshapes itself, so the edges are taken first.
+    std::vector<CEdge*> edges;
+    for (int i = 0; i < pVertex->CountEdges(); ++i)
+        edges.push_back(pVertex->GetEdge(i));
+    for (CEdge* pEdge : edges) {
+        if (pEdge == nullptr || m_related.Contains(pEdge))
+            continue;
+        CCurve* pCurve = pEdge->GetCurve();
+        if (pCurve == nullptr || !handled.insert(pCurve).second)
+            continue;
+        pCurve->MoveVertex(pVertex, from, to);
+    }
+    return !handled.empty();
+}
+
+void CTransformController::Transform(const CTransformation& t, const CTransformation& tScreenText)
+{
+    if (m_related.empty())
+        Prepare();
+    for (CEntity* pEntity : m_related) {
+        if (pEntity == nullptr || m_annotations.count(pEntity) != 0)
+            continue;
+        bool bMoved = false;
+        if (pEntity->GetEntityType() == KVR_Vertex && m_bUpdateCurves)
+            bMoved = MoveCurvesAt(pEntity, t);
+        if (!bMoved)
+            pEntity->Transform(t);
+        if (pEntity->IsDrawingElement())
+            static_cast<CDrawingElement*>(pEntity)->OnMoved(0);
+    }
+    // Dimensions and texts follow through their own transform with the code of the map (texts
+    // without leader with tScreenText); no annotation class exists in this model yet.
+    static_cast<void>(tScreenText);
+    static_cast<void>(m_annotationFlag);
+    // An active component definition would get its moved-hook here; editing stays in the model's root
+    // component, which is no definition.
+}
+
+void CTransformController::Transform(const CTransformation& t)
+{
+    Transform(t, CTransformation());
+}

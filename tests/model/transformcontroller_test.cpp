@@ -1,0 +1,75 @@
+#include "model/transformcontroller.h"
+
+#include <gtest/gtest.h>
+
+#include "model/edge.h"
+#include "model/face.h"
+#include "model/loop.h"
+#include "model/vertex.h"
+#include "tests/model/modeltesting.h"
+#include "tests/model/topology_helpers.h"
+
+using namespace kvtest;
+using namespace tavrel::geometry;
+
+namespace {
+
+class TransformController : public ModelTest
+{
+protected:
+    ~TransformController() override { m_cube.Erase(); }
+
+    std::vector<CPoint3d> Positions() const
+    {
+        std::vector<CPoint3d> positions;
+        for (CVertex* pVertex : m_cube.m_vertices)
+            positions.push_back(pVertex->GetPosition());
+        return positions;
+    }
+
+    Topology m_cube = BuildUnitCube();
+};
+
+TEST_F(TransformController, MovingAFaceMovesEachOfItsVerticesOnce)
+{
+    CFace* pTop = m_cube.m_faces[1];
+    std::vector<CPoint3d> before = Positions();
+    CTransformController controller(pTop);
+    controller.Transform(CTransformation::Translation(CVector3d(0, 0, 1)));
+    for (size_t i = 0; i < before.size(); ++i) {
+        // Corners 4 to 7 are the top face's.
+        double expected = before[i].Z() + (i >= 4 ? 1.0 : 0.0);
+        EXPECT_DOUBLE_EQ(m_cube.m_vertices[i]->GetPosition().Z(), expected) << i;
+    }
+    EXPECT_NEAR(pTop->GetPlane().D(), -2.0, 1e-12);
+    EXPECT_TRUE(controller.GetRelatedEntities().Contains(pTop->GetOuterLoop()));
+    EXPECT_FALSE(controller.GetRelatedEntities().Contains(m_cube.m_faces[0]));
+    EXPECT_TRUE(controller.GetAnnotations().empty());
+
+    // A second move reuses what the first one gathered.
+    controller.Transform(CTransformation::Translation(CVector3d(0, 0, 1)));
+    EXPECT_DOUBLE_EQ(m_cube.m_vertices[7]->GetPosition().Z(), 3.0);
+}
+
+TEST_F(TransformController, EmptyAndReplacedSelections)
+{
+    std::vector<CPoint3d> before = Positions();
+    CTransformController empty{std::vector<CEntity*>()};
+    empty.Transform(CTransformation::Translation(CVector3d(5, 0, 0)));
+    EXPECT_TRUE(empty.GetRelatedEntities().empty());
+    EXPECT_EQ(Positions().size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_TRUE(Positions()[i].IsEqual(before[i], 1e-12)) << i;
+
+    // After SetEntities only the new selection and what depends on it moves.
+    CTransformController controller(m_cube.m_edges[0]);
+    controller.Prepare();
+    EXPECT_EQ(controller.GetRelatedEntities().size(), 3);
+    controller.SetEntities(std::vector<CEntity*>{m_cube.m_vertices[3], m_cube.m_vertices[3]});
+    controller.Transform(CTransformation::Translation(CVector3d(1, 0, 0)));
+    EXPECT_EQ(controller.GetRelatedEntities().size(), 1);
+    for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_DOUBLE_EQ(m_cube.m_vertices[i]->GetPosition().X(), before[i].X() + (i == 3 ? 1.0 : 0.0)) << i;
+}
+
+} // namespace
