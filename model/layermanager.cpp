@@ -12,6 +12,7 @@
 #include "model/korvantamodel.h"
 #include "model/layer.h"
 #include "model/material.h"
+#include "model/texture.h"
 #include "model/undomanager.h"
 #include "model/undooperation.h"
 #include "model/versionmap.h"
@@ -471,8 +472,12 @@ bool CLayerManager::IsLayerUsed(CLayer* pLayer, CComponent* pComponent)
 
 void CLayerManager::ReleaseLayerTextures()
 {
-    // Layer materials hold no textures of their own yet: a textured layer material is drawn through
-    // its texture object, which the texture classes release themselves.
+    // The GL textures are made again when next drawn, with the new transparency.
+    for (CLayer* pLayer : m_layers) {
+        CMaterial* pMaterial = pLayer != nullptr ? pLayer->GetMaterial() : nullptr;
+        if (pMaterial != nullptr && pMaterial->IsTextured() && pMaterial->GetTexture() != nullptr)
+            pMaterial->GetTexture()->ReleaseGLTexture();
+    }
 }
 
 void CLayerManager::OnNotify(const char* name, void* data)

@@ -5,11 +5,17 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "model/component.h"
 #include "model/drawingelement.h"
 #include "model/layer.h"
 #include "model/material.h"
+#include "model/dib.h"
+#include "model/renderingoptions.h"
+#include "model/texture.h"
+#include "common/utils/notificationcenter.h"
+#include "tests/model/gltesting.h"
 #include "tests/model/archivetesting.h"
 #include "tests/model/modeltesting.h"
 
@@ -374,4 +380,28 @@ TEST_F(LayerManager, SchemaThreeAlwaysStoresTheCurrentLayerReference)
     EXPECT_EQ(pManager->GetCount(), 1);
     EXPECT_EQ(pManager->GetCurrentLayer(), nullptr);
     pManager->Erase();
+}
+
+TEST_F(LayerManager, TransparencyChangesDropTheGLTexturesOfLayerMaterials)
+{
+    kvtest::GLScope gl;
+    KV_REQUIRE_GL(gl);
+    CLayer* pWalls = m_manager.AddLayer(u"Walls");
+    m_manager.AddLayer(u"Plain");
+    auto* pDib = new CDib;
+    std::vector<unsigned char> pixels(4 * 4 * 3, 120);
+    pDib->Create(4, 4, 24, pixels.data(), 1.0);
+    auto* pTexture = new CTexture(u"brick.png", pDib, 1.0, 1.0);
+    pWalls->GetMaterial()->SetTexture(pTexture);
+    pWalls->GetMaterial()->SetType(kMaterialTexture);
+    ASSERT_TRUE(pWalls->GetMaterial()->IsTextured());
+    pTexture->BindGLTexture(false, true, false, 1.0);
+    ASSERT_NE(pTexture->GetGLTexture(), 0u);
+
+    // Other changes of the rendering options leave the texture alone; transparency drops it.
+    for (DWORD code : {DWORD(16), DWORD(38)}) {
+        RenderingOptionsChange change{static_cast<int>(code), nullptr};
+        CNotificationCenter::GetInstance()->PostNotification("Rendering Options Change", &change);
+        EXPECT_EQ(pTexture->GetGLTexture() == 0u, code == 38) << code;
+    }
 }
