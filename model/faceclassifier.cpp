@@ -214,6 +214,9 @@ int CFaceClassifier::ClassifyLoopOf(const CFaceClassifier& other, CLoop* pLoop, 
     if (points == nullptr)
         return FC_NO_FACE;
     int n = pLoop->CountEdges();
+    // A loop that grew since the other classifier's last update has no cached points for its tail.
+    if ((points - other.m_points) + n > other.m_count)
+        return FC_NO_FACE;
     CBoundingBox2d bounds;
     int state = 0;
     for (int i = 0; i < n; ++i) {
