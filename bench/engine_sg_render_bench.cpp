@@ -9,6 +9,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -181,14 +182,17 @@ void traversalFrames(benchmark::State& state, bool renderLists)
     auto traversal = make<Sg::qxCommonTraversal>();
     traversal->setVisualContext(w.context);
     traversal->getSorter()->setMode(state.range(0));
-    for (auto _ : state)
+    auto frame = [&]
     {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         traversal->reset();
         traversal->apply(root);
         traversal->getOutput()->apply(w.context.get());
         glFinish();
-    }
+    };
+    frame(); // the renderer compiles its shaders on the first frame
+    for (auto _ : state)
+        frame();
     state.counters["triangles"] = kTriangles;
     traversal->reset();
 }
@@ -204,7 +208,7 @@ void CommonTraversalRenderLists(benchmark::State& state)
 
 // The bare program's frame; fromBuffer false draws the same array from client memory, as the
 // graphics library's immediate path does, to show what that costs by itself.
-void bareFrames(benchmark::State& state, bool fromBuffer)
+void bareFrames(benchmark::State& state, bool fromBuffer, int piece = 0)
 {
     World& w = world();
     if (!w.ok)
@@ -222,7 +226,7 @@ void bareFrames(benchmark::State& state, bool fromBuffer)
         glBindBuffer(GL_ARRAY_BUFFER, 0);
     }
     const char* base = fromBuffer ? nullptr : reinterpret_cast<const char*>(w.vertices.data());
-    for (auto _ : state)
+    auto frame = [&]
     {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glMatrixMode(GL_PROJECTION);
@@ -231,6 +235,7 @@ void bareFrames(benchmark::State& state, bool fromBuffer)
         glLoadIdentity();
         glEnable(GL_LIGHTING);
         glEnable(GL_LIGHT0);
+        glEnable(GL_DEPTH_TEST);
         const float towards[4] = {0, 0, 1, 0};
         glLightfv(GL_LIGHT0, GL_POSITION, towards);
         glLightfv(GL_LIGHT0, GL_DIFFUSE, kWhite);
@@ -244,14 +249,25 @@ void bareFrames(benchmark::State& state, bool fromBuffer)
         glEnableClientState(GL_NORMAL_ARRAY);
         glVertexPointer(3, GL_FLOAT, sizeof(Vertex), base + offsetof(Vertex, p));
         glNormalPointer(GL_FLOAT, sizeof(Vertex), base + offsetof(Vertex, n));
-        glDrawArrays(GL_TRIANGLES, 0, (GLsizei)w.vertices.size());
+        const int total = (int)w.vertices.size();
+        const int step = piece > 0 ? piece : total;
+        for (int first = 0; first < total; first += step)
+        {
+            glVertexPointer(3, GL_FLOAT, sizeof(Vertex), base + first * sizeof(Vertex) + offsetof(Vertex, p));
+            glNormalPointer(GL_FLOAT, sizeof(Vertex), base + first * sizeof(Vertex) + offsetof(Vertex, n));
+            glDrawArrays(GL_TRIANGLES, 0, (GLsizei)std::min(step, total - first));
+        }
         glDisableClientState(GL_VERTEX_ARRAY);
         glDisableClientState(GL_NORMAL_ARRAY);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
         glDisable(GL_LIGHT0);
         glDisable(GL_LIGHTING);
+        glDisable(GL_DEPTH_TEST);
         glFinish();
-    }
+    };
+    frame(); // the renderer compiles its shaders on the first frame
+    for (auto _ : state)
+        frame();
     if (buffer)
         glDeleteBuffers(1, &buffer);
     state.counters["triangles"] = kTriangles;
@@ -265,6 +281,11 @@ void BareClientArrays(benchmark::State& state)
 {
     bareFrames(state, false);
 }
+// The same client memory drawn in the graph's pieces, one draw per piece.
+void BareClientArrayPieces(benchmark::State& state)
+{
+    bareFrames(state, false, kPieceVertices - kPieceVertices % 3);
+}
 
 } // namespace
 
@@ -273,4 +294,5 @@ BENCHMARK(CommonTraversal)->Arg(0)->Arg(Sg::qxSorter::PACKAGE_OPAQUE)->Unit(benc
 BENCHMARK(CommonTraversalRenderLists)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BareVertexBuffer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BareClientArrays)->Unit(benchmark::kMillisecond);
+BENCHMARK(BareClientArrayPieces)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
