@@ -21,6 +21,8 @@
 #include "model/versioninfo.h"
 #include "model/versionmap.h"
 #include "common/geometry/transformation.h"
+#include "model/undomanager.h"
+#include "tests/model/model_helpers.h"
 #include "tests/model/modeltesting.h"
 #include "tests/model/planartesting.h"
 #include "tests/model/topology_helpers.h"
@@ -30,7 +32,7 @@ using namespace tavrel::geometry;
 
 namespace {
 
-class Face : public ModelTest
+class Face : public kvtest::ModelTest
 {
 protected:
     ~Face() override
@@ -614,6 +616,58 @@ TEST_F(FaceTopology, SmoothSurfacesFollowSoftEdgesUnlessHiddenGeometryShows)
         pFace->SetParent(nullptr);
     pAlone->SetParent(nullptr);
     delete pModel;
+}
+
+} // namespace
+
+namespace {
+
+class FaceUndo : public ::ModelTest
+{
+};
+
+TEST_F(FaceUndo, SplitAndMergeUndoToTheSameRings)
+{
+    CUndoManager* pUndo = m_pModel->GetUndoManager();
+    CComponent* pRoot = m_pModel->GetRootComponent();
+    pUndo->StartOperation(20001);
+    CVertex* v[4];
+    for (int i = 0; i < 4; ++i)
+        v[i] = new CVertex(CPoint3d(i == 1 || i == 2 ? 2 : 0, i >= 2 ? 2 : 0, 0));
+    CEdge* ring[4];
+    for (int i = 0; i < 4; ++i)
+        ring[i] = static_cast<CEdge*>(pRoot->AddEntity(new CEdge(v[i], v[(i + 1) % 4], false)));
+    auto* pFace = static_cast<CFace*>(pRoot->AddEntity(new CFace(4, ring, CPlane(0, 0, 1, 0))));
+    pUndo->CommitOperation(3, true);
+
+    pUndo->StartOperation(20002);
+    CEdge* pCut = static_cast<CEdge*>(pRoot->AddEntity(new CEdge(v[0], v[2], false)));
+    CFace* pNew = pFace->SplitAlongEdges(1, &pCut, pFace->GetOuterLoop());
+    ASSERT_NE(pNew, nullptr);
+    pRoot->AddEntity(pNew);
+    pUndo->CommitOperation(3, true);
+    EXPECT_EQ(pFace->GetOuterLoop()->CountEdges(), 3);
+    EXPECT_EQ(CheckRings({pFace, pNew}), std::vector<std::string>());
+
+    pUndo->Undo();
+    EXPECT_EQ(pFace->GetOuterLoop()->CountEdges(), 4);
+    EXPECT_EQ(CheckRings({pFace}), std::vector<std::string>());
+    EXPECT_DOUBLE_EQ(pFace->GetArea(), 4.0);
+
+    pUndo->Redo();
+    EXPECT_EQ(pFace->GetOuterLoop()->CountEdges(), 3);
+    EXPECT_EQ(CheckRings({pFace, pNew}), std::vector<std::string>());
+
+    // Merging back across the cut, undone, gives the two triangles again.
+    pUndo->StartOperation(20003);
+    pFace->MergeWith(pNew, pCut);
+    pRoot->EraseEntity(pNew);
+    pUndo->CommitOperation(3, true);
+    EXPECT_EQ(pFace->GetOuterLoop()->CountEdges(), 4);
+    EXPECT_EQ(CheckRings({pFace}), std::vector<std::string>());
+    pUndo->Undo();
+    EXPECT_EQ(pFace->GetOuterLoop()->CountEdges(), 3);
+    EXPECT_EQ(CheckRings({pFace, pNew}), std::vector<std::string>());
 }
 
 } // namespace
