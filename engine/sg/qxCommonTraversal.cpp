@@ -12,6 +12,7 @@
 #include "engine/attrs/qxModelViewMatrixAttr.h"
 #include "engine/attrs/qxShadeModelAttr.h"
 #include "engine/attrs/qxTextureUnitAttr.h"
+#include "engine/attrs/qxVertexBlendAttr.h"
 #include "engine/attrs/qxViewportAttr.h"
 #include "engine/core/qxMemoryPool.h"
 #include "engine/core/qxRefMetaField.h"
@@ -165,11 +166,15 @@ void qxCommonTraversal::userRegister()
     createClassTable(&travProcs, &qxCommonTraversal::registerClass, &qxCommonTraversal::_classDestructor);
     // The attribute classes the traversal pushes itself get their stacks in every manager.
     Attrs::qxAttr::dazRegister();
+    Attrs::qxBlendMatricesAttr::dazRegister();
     Attrs::qxTextureBindAttr::dazRegister();
     qxModelViewMatrixAttr::dazRegister();
     qxProjectionMatrixAttr::dazRegister();
     Attrs::qxViewportAttr::dazRegister();
+    Attrs::qxVertexBlendMatrixAttr::dazRegister();
     Attrs::qxTextureMatrixAttr::dazRegister();
+    Attrs::qxVertexBlendStateAttr::dazRegister();
+    Attrs::qxVertexBlendMatrixListAttr::dazRegister();
 }
 
 void qxCommonTraversal::dazRegisterUser()

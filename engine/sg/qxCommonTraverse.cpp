@@ -4,6 +4,7 @@
 #include "engine/attrs/qxFrameStateAttr.h"
 #include "engine/attrs/qxModelViewMatrixAttr.h"
 #include "engine/attrs/qxTextureUnitAttr.h"
+#include "engine/attrs/qxVertexBlendAttr.h"
 #include "engine/core/qxTimer.h"
 #include "engine/sg/qxAttrSet.h"
 #include "engine/sg/qxAttrStackManager.h"
@@ -16,6 +17,7 @@
 #include "engine/sg/qxSwitch.h"
 #include "engine/sg/qxTransform.h"
 #include "engine/utils/qxUtilsFields.h"
+#include "engine/utils/qxValueObject.h"
 
 namespace Qon::Sg
 {
@@ -36,22 +38,41 @@ QX_TRAVERSAL_RETURN passStop(QX_TRAVERSAL_RETURN r)
     return r == QX_TRAVERSAL_STOP ? QX_TRAVERSAL_STOP : QX_TRAVERSAL_CONTINUE;
 }
 
-// The stack class and unit a transform's target addresses; null for the vertex-blend targets,
-// whose attribute classes this library does not hold.
+// The stack class and unit a transform's target addresses; null outside the targets.
 qxMetaObject* targetClass(int target, short& unit)
 {
+    unit = 0;
     if (target == qxTransform::MODEL_VIEW_MATRIX)
-    {
-        unit = 0;
         return qxModelViewMatrixAttr::getClassTypeSafe();
-    }
     if (target >= qxTransform::TEXTURE_MATRIX_0 && target <= qxTransform::TEXTURE_MATRIX_7)
     {
         unit = (short)(target - qxTransform::TEXTURE_MATRIX_0);
         return Attrs::qxTextureMatrixAttr::getClassTypeSafe();
     }
-    unit = 0;
+    if (target >= qxTransform::VERTEX_BLEND_MATRIX_0 && target <= qxTransform::VERTEX_BLEND_MATRIX_7)
+    {
+        unit = (short)(target - qxTransform::VERTEX_BLEND_MATRIX_0);
+        return Attrs::qxVertexBlendMatrixAttr::getClassTypeSafe();
+    }
     return nullptr;
+}
+
+// Pushes a pooled matrix attribute of class A holding m x (the top's matrix), or m alone.
+template <class A> Math::qxMatrix44f* pushCombined(qxCommonTraversal* t, qxTransform* x, short unit)
+{
+    qxAttrStackManager* m = t->_attrStack;
+    auto* top = static_cast<A*>(m->getTop(A::getClassTypeSafe(), unit));
+    auto* attr = t->allocateAttrFromPool<A>();
+    if (!attr)
+        return nullptr;
+    attr->setUnitID(unit);
+    Math::qxMatrix44f combined = x->_m;
+    if (top)
+        combined.multiply(x->_m, top->_m);
+    attr->setMatrix(combined);
+    m->fastPushAttr(attr);
+    Utils::qxSetReference(x, qxTransform::k_mvm, attr);
+    return &attr->_m;
 }
 
 template <void (qxAttrStackManager::*Push)(const qxAttr*), void (qxAttrStackManager::*Pop)(const qxAttr*)>
@@ -92,40 +113,13 @@ Math::qxMatrix44f* combineTransformMatrix(qxTransform* x, qxCommonTraversal* t)
     x->update(t->getTimeAsLong());
     short unit;
     qxMetaObject* type = targetClass(x->_target, unit);
-    if (!type)
-        return nullptr;
-    qxAttrStackManager* m = t->_attrStack;
-    qxAttr* top = m->getTop(type, unit);
-    Math::qxMatrix44f* result;
     if (type == qxModelViewMatrixAttr::_Meta)
-    {
-        auto* attr = t->allocateAttrFromPool<qxModelViewMatrixAttr>();
-        if (!attr)
-            return nullptr;
-        attr->setUnitID(unit);
-        Math::qxMatrix44f combined = x->_m;
-        if (top)
-            combined.multiply(x->_m, static_cast<qxModelViewMatrixAttr*>(top)->_m);
-        attr->setMatrix(combined);
-        m->fastPushAttr(attr);
-        Utils::qxSetReference(x, qxTransform::k_mvm, attr);
-        result = &attr->_m;
-    }
-    else
-    {
-        auto* attr = t->allocateAttrFromPool<Attrs::qxTextureMatrixAttr>();
-        if (!attr)
-            return nullptr;
-        attr->setUnitID(unit);
-        Math::qxMatrix44f combined = x->_m;
-        if (top)
-            combined.multiply(x->_m, static_cast<Attrs::qxTextureMatrixAttr*>(top)->_m);
-        attr->setMatrix(combined);
-        m->fastPushAttr(attr);
-        Utils::qxSetReference(x, qxTransform::k_mvm, attr);
-        result = &attr->_m;
-    }
-    return result;
+        return pushCombined<qxModelViewMatrixAttr>(t, x, unit);
+    if (type == Attrs::qxTextureMatrixAttr::_Meta)
+        return pushCombined<Attrs::qxTextureMatrixAttr>(t, x, unit);
+    if (type == Attrs::qxVertexBlendMatrixAttr::_Meta)
+        return pushCombined<Attrs::qxVertexBlendMatrixAttr>(t, x, unit);
+    return nullptr;
 }
 
 QX_TRAVERSAL_RETURN finishTransformTraversal(Math::qxMatrix44f* matrix, qxTransform* x, qxCommonTraversal* t)
@@ -309,7 +303,53 @@ QX_TRAVERSAL_RETURN qxCommonTraverseGeometry(qxTraversal* traversal, qxObject* n
     auto* g = static_cast<qxGeometry*>(node);
     if (!g->_trigger || (g->getFlags() & qxNode::IS_INVISIBLE))
         return QX_TRAVERSAL_CONTINUE;
-    t->_sorter->addGeometry(g, t->_attrStack);
+    qxAttrStackManager* m = t->_attrStack;
+    qxMetaObject* listClass = Attrs::qxVertexBlendMatrixListAttr::getClassTypeSafe();
+    auto* skin = static_cast<Attrs::qxVertexBlendMatrixListAttr*>(m->getTop(listClass, 0));
+    Attrs::qxVertexBlendMatrixListAttr* snapshot = nullptr;
+    qxModelViewMatrixAttr* bone = nullptr;
+    if (skin)
+    {
+        // The sorter keeps this moment's blend matrices: they are copied into pooled objects.
+        m->fastPushAttr(qxModelViewMatrixAttr::getIdentityAttr());
+        snapshot = t->allocateAttrFromPool<Attrs::qxVertexBlendMatrixListAttr>();
+        if (snapshot)
+        {
+            int n = skin->getMatrixCount();
+            snapshot->setMatrixCount(n);
+            const Math::qxMatrix44f* transform = nullptr;
+            const Math::qxMatrix44f* inverse = nullptr;
+            skin->getSkeletonTransform(transform, inverse);
+            if (transform && inverse)
+                snapshot->setSkeletonTransform(*transform, *inverse);
+            for (int i = 0; i < n; ++i)
+            {
+                Utils::qxMatrixObject* copy = t->allocateMatrixObject();
+                Utils::qxMatrixObject* from = skin->getMatrixPointer(i);
+                if (copy && from)
+                    copy->_m = from->_m;
+                snapshot->setMatrixPointer(i, copy);
+            }
+            m->fastPushAttr(snapshot);
+        }
+    }
+    else
+    {
+        auto* blending = static_cast<Attrs::qxVertexBlendStateAttr*>(
+            m->getTopOrDefault(Attrs::qxVertexBlendStateAttr::getClassTypeSafe()));
+        Math::qxMatrix44f* palette = t->getCurrentBoneMatrixPalette();
+        if (blending && blending->_enabled && palette)
+            bone = t->pushMatrix(&palette[0]);
+    }
+    t->_sorter->addGeometry(g, m);
+    if (skin)
+    {
+        if (snapshot)
+            m->fastPopAttr(snapshot);
+        m->fastPopAttr(qxModelViewMatrixAttr::getClassTypeSafe());
+    }
+    else if (bone)
+        t->popMatrix(bone);
     return QX_TRAVERSAL_CONTINUE;
 }
 

@@ -15,6 +15,8 @@
 #include "engine/attrs/qxMaterialAttr.h"
 #include "engine/attrs/qxModelViewMatrixAttr.h"
 #include "engine/attrs/qxTextureUnitAttr.h"
+#include "engine/attrs/qxVertexBlendAttr.h"
+#include "engine/utils/qxValueObject.h"
 #include "engine/core/qxTimer.h"
 #include "engine/sg/qxAttrSet.h"
 #include "engine/sg/qxAttrStackManager.h"
@@ -526,6 +528,97 @@ TEST_F(qxCommonTraversalTest, TextureTransformCombinesWithTheTextureMatrixBelowA
     EXPECT_EQ(attr->getUnitID(), 0);
     EXPECT_EQ(traversal->getAttrStackManager()->getTop(Attrs::qxModelViewMatrixAttr::_Meta), nullptr);
     EXPECT_EQ(traversal->getAttrStackManager()->getTop(Attrs::qxTextureMatrixAttr::_Meta, 0), nullptr);
+}
+
+TEST_F(qxCommonTraversalTest, VertexBlendTransformCombinesPerUnit)
+{
+    qxMatrix44f outer;
+    outer.makeIdentity().setTranslation(0, 1, 0);
+    qxMatrix44f inner;
+    inner.makeScale(3, 3, 3);
+    auto a = qxMake<qxTransform>();
+    a->setMatrix(&outer);
+    a->setTarget(qxTransform::VERTEX_BLEND_MATRIX_1);
+    auto b = qxMake<qxTransform>();
+    b->setMatrix(&inner);
+    b->setTarget(qxTransform::VERTEX_BLEND_MATRIX_1);
+    a->appendChild(b);
+    traversal->dispatch(a);
+    auto* attr = static_cast<Attrs::qxVertexBlendMatrixAttr*>(b->_mvm);
+    ASSERT_NE(attr, nullptr);
+    qxMatrix44f want;
+    want.multiply(inner, outer);
+    EXPECT_EQ(attr->_m, want);
+    EXPECT_EQ(attr->getUnitID(), 1);
+    EXPECT_EQ(traversal->getAttrStackManager()->getTop(Attrs::qxVertexBlendMatrixAttr::_Meta, 1), nullptr);
+    EXPECT_EQ(traversal->getAttrStackManager()->getTop(Attrs::qxModelViewMatrixAttr::_Meta), nullptr);
+}
+
+// The state snapshot of the one package a geometry makes.
+std::vector<qxAttr*> packageState(qxCommonTraversal* t)
+{
+    std::vector<qxAttr*> out;
+    qxRenderPackageList* packages = t->getSorter()->getOpaqueRenderPackages();
+    if (packages->getCount() != 1)
+        return out;
+    for (int i = 0; i < packages->get(0)->_stateAttrs->getCount(); ++i)
+        out.push_back(packages->get(0)->_stateAttrs->get(i));
+    return out;
+}
+
+TEST_F(qxCommonTraversalTest, SkinnedGeometryKeepsTheBlendMatricesOfItsMoment)
+{
+    traversal->getSorter()->setMode(qxSorter::PACKAGE_OPAQUE);
+    auto g = qxMakeBox(1, 1, 1);
+    qxAttrStackManager* m = traversal->getAttrStackManager();
+
+    // A bone palette under vertex blending: the first bone's matrix becomes the model-view.
+    qxMatrix44f palette[2];
+    palette[0].makeIdentity().setTranslation(4, 5, 6);
+    auto blending = qxMake<Attrs::qxVertexBlendStateAttr>();
+    blending->setState(true);
+    m->pushAttr(blending);
+    traversal->pushBoneMatrixPalette(palette);
+    traversal->dispatch(g);
+    traversal->popBoneMatrixPalette();
+    m->popAttr(blending);
+    bool found = false;
+    for (qxAttr* a : packageState(traversal))
+        if (auto* mv = Attrs::qxModelViewMatrixAttr::dynamicCast(a))
+            found = found || mv->_m == palette[0];
+    EXPECT_TRUE(found);
+    EXPECT_EQ(m->getTop(Attrs::qxModelViewMatrixAttr::_Meta), nullptr);
+
+    // A joint-matrix list: the package holds a copy that later changes do not reach.
+    traversal->reset();
+    auto list = qxMake<Attrs::qxVertexBlendMatrixListAttr>();
+    list->setMatrixCount(2);
+    std::vector<qxSmartPointer<Utils::qxMatrixObject>> joints;
+    for (int i = 0; i < 2; ++i)
+    {
+        joints.push_back(qxMake<Utils::qxMatrixObject>());
+        joints.back()->_m.makeIdentity().setTranslation((float)i, 0, 0);
+        list->setMatrixPointer(i, joints.back());
+    }
+    m->pushAttr(list);
+    traversal->dispatch(g);
+    m->popAttr(list);
+    joints[1]->_m.makeIdentity();
+    Attrs::qxVertexBlendMatrixListAttr* copy = nullptr;
+    bool identity = false;
+    for (qxAttr* a : packageState(traversal))
+    {
+        if (a->isOfType(Attrs::qxVertexBlendMatrixListAttr::_Meta))
+            copy = static_cast<Attrs::qxVertexBlendMatrixListAttr*>(a);
+        identity = identity || a == Attrs::qxModelViewMatrixAttr::getIdentityAttr();
+    }
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, list.get());
+    EXPECT_TRUE(identity);
+    ASSERT_EQ(copy->getMatrixCount(), 2);
+    EXPECT_EQ(copy->getMatrixPointer(1)->_m.getTranslation(), qxVec3f(1, 0, 0));
+    EXPECT_EQ(m->getTop(Attrs::qxVertexBlendMatrixListAttr::_Meta), nullptr);
+    EXPECT_EQ(m->getTop(Attrs::qxModelViewMatrixAttr::_Meta), nullptr);
 }
 
 TEST_F(qxCommonTraversalTest, HiddenOrSwitchedOffGeometryNeverReachesTheSorter)
