@@ -34,6 +34,7 @@ CKorvantaModel::CKorvantaModel(bool bLoadingComponent)
         m_pUndoManager = new CUndoManager(this);
         if (g_pActiveUndoManager == nullptr)
             g_pActiveUndoManager = m_pUndoManager;
+        m_selectionSet.EnableListeners(false);
     }
     Initialize();
 }

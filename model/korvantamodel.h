@@ -4,6 +4,7 @@
 
 #include "macwin/CString.h"
 #include "macwin/cobject.h"
+#include "model/selectionset.h"
 #include "model/versioninfo.h"
 
 class CBackReferenceManager;
@@ -52,6 +53,7 @@ public:
     CComponent* GetRootComponent() const { return m_root; }
     CUndoManager* GetUndoManager() const { return m_pUndoManager; }
     COptionsManager* GetOptionsManager() const { return m_pOptionsManager; }
+    CSelectionSet& GetSelectionSet() { return m_selectionSet; }
     CBackReferenceManager* GetBackReferenceManager();
     // The first bitmap the model holds (material textures, then layer materials' textures) that is
     // the given one or the same picture; null for none. The caller adds a reference when it keeps it.
@@ -65,6 +67,7 @@ public:
     CComponent* m_root;
     CRenderingOptions* m_pRenderingOptions;
     COptionsManager* m_pOptionsManager;
+    CSelectionSet m_selectionSet;
     CVersionInfo m_version;
     CUndoManager* m_pUndoManager;
     CBackReferenceManager* m_pBrm;

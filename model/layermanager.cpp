@@ -451,6 +451,11 @@ bool CLayerManager::SetLayerHidden(CLayer* pLayer, bool bHide)
     if (bHide && pLayer == m_pCurrentLayer)
         return false;
     pLayer->SetHidden(bHide);
+    // What cannot be seen cannot stay selected.
+    if (bHide) {
+        if (CKorvantaModel* pModel = GetModel())
+            pModel->GetSelectionSet().RemoveElementsOnLayer(pLayer);
+    }
     Post(kLayerVisibilityChanged, pLayer);
     return true;
 }
