@@ -619,3 +619,36 @@ TEST_F(EdgeValidity, AMissingVertexMakesTheEdgeInvalidInEveryMode)
     b->Erase();
     ab->Erase();
 }
+
+TEST_F(Edge, MergingTwoEdgesOfASpurTakesTheSpurOutOfTheLoop)
+{
+    CVertex* v[4];
+    for (int i = 0; i < 4; ++i)
+        v[i] = new CVertex(CPoint3d(i == 1 || i == 2, i >= 2, 0));
+    CEdge* ring[4];
+    for (int i = 0; i < 4; ++i)
+        ring[i] = new CEdge(v[i], v[(i + 1) % 4], false);
+    auto* pFace = new CFace(4, ring, CPlane(0, 0, 1, 0));
+    // A spur into the square from corner 1 and back, along two edges between the same vertices.
+    auto* m = new CVertex(CPoint3d(0.5, 0.5, 0));
+    auto* pOut = new CEdge(v[1], m, false);
+    auto* pBack = new CEdge(m, v[1], false);
+    CLoop* pLoop = pFace->GetOuterLoop();
+    CEdgeUse* pAfter = ring[0]->GetEdgeUseOnFace(pFace);
+    ASSERT_EQ(pAfter->GetEnd(), v[1]);
+    auto* pUseOut = new CEdgeUse(pOut, 0, pAfter, pLoop);
+    new CEdgeUse(pBack, 0, pUseOut, pLoop);
+    ASSERT_EQ(pLoop->CountEdges(), 6);
+
+    // The merged edge has no use left and belongs to no component: it erases itself.
+    pOut->MergeWith(pBack, nullptr);
+    EXPECT_EQ(pBack->CountEdgeUses(), 0);
+    EXPECT_EQ(pFace->GetOuterLoop()->CountEdges(), 4);
+    EXPECT_EQ(v[1]->CountEdges(), 3);
+    EXPECT_EQ(m->CountEdges(), 1);
+    EXPECT_EQ(CheckRings({pFace}), std::vector<std::string>());
+    pBack->Erase();
+    pFace->Erase();
+    for (CEdge* pEdge : ring)
+        pEdge->Erase();
+}
