@@ -652,3 +652,26 @@ TEST_F(Edge, MergingTwoEdgesOfASpurTakesTheSpurOutOfTheLoop)
     for (CEdge* pEdge : ring)
         pEdge->Erase();
 }
+
+TEST_F(Edge, SplitAndMergeJoinsEachHalfWithAnEdgeAlreadyThere)
+{
+    auto* a = new CVertex(CPoint3d(0, 0, 0));
+    auto* m = new CVertex(CPoint3d(1, 0, 0));
+    auto* b = new CVertex(CPoint3d(3, 0, 0));
+    auto* ab = new CEdge(a, b, false);
+    auto* pExisting = new CEdge(m, a, false);
+    pExisting->SetHidden(true);
+    Root()->AddEntity(ab);
+    Root()->AddEntity(pExisting);
+    CEdge* pNew = ab->SplitAndMerge(m);
+    ASSERT_NE(pNew, nullptr);
+    // The existing edge between a and m went into the first half.
+    EXPECT_EQ(Root()->GetElementCount(), 2);
+    EXPECT_TRUE(Root()->ContainsElement(pNew));
+    EXPECT_EQ(ab->GetStart(), a);
+    EXPECT_EQ(ab->GetEnd(), m);
+    EXPECT_EQ(pNew->GetEnd(), b);
+    EXPECT_EQ(a->CountEdges(), 1);
+    EXPECT_EQ(m->CountEdges(), 2);
+    EXPECT_FALSE(ab->IsHiddenFlag());
+}
