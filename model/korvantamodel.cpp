@@ -1,10 +1,13 @@
 #include "model/korvantamodel.h"
 
+#include <vector>
+
 #include "common/utils/notificationcenter.h"
 #include "macwin/carchive.h"
 #include "macapp/cppwrapper/messagelog.h"
 #include "model/component.h"
 #include "model/dbtalker.h"
+#include "model/drawingelement.h"
 #include "model/entity.h"
 #include "model/optionsmanager.h"
 #include "model/renderingoptions.h"
@@ -128,6 +131,32 @@ int CKorvantaModel::CheckValidity(int mode, bool bUseResultMap)
     if (mode == 2)
         return status == 3 ? 3 : 0;
     return status;
+}
+
+bool CheckTextAndDimensionValidity(CComponent* pComponent)
+{
+    if (pComponent == nullptr)
+        return true;
+    bool bValid = true;
+    // A repair may take an element out of the component, so the walk runs over a copy.
+    const std::vector<CDrawingElement*> elements = pComponent->GetElements();
+    for (CDrawingElement* pElement : elements) {
+        if (pElement == nullptr)
+            continue;
+        const int type = pElement->GetEntityType();
+        const bool bAnnotation = type == KVR_Text || type == KVR_Dimension || type == KVR_DimensionLinear ||
+                                 type == KVR_DimensionRadial;
+        if (bAnnotation && pElement->CheckValidity(1, nullptr) != 0)
+            bValid = false;
+    }
+    return bValid;
+}
+
+bool CKorvantaModel::CheckReferences()
+{
+    const bool bAnnotations = CheckTextAndDimensionValidity(m_root);
+    const bool bReferences = GetBackReferenceManager()->CheckValidity();
+    return bAnnotations && bReferences;
 }
 
 void CKorvantaModel::DeleteContents()

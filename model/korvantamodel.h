@@ -14,6 +14,10 @@ class COptionsManager;
 class CRenderingOptions;
 class CUndoManager;
 
+// Repairing check (mode 1, no result map) of every text and dimension of the component; true when
+// each answered 0.
+bool CheckTextAndDimensionValidity(CComponent* pComponent);
+
 class CKorvantaModel : public CObject
 {
     DECLARE_SERIAL(CKorvantaModel)
@@ -34,6 +38,9 @@ public:
     // repair, 2 autosave (only a fatal result counts). Answers 0 to 3, or 4 when a component check
     // was left unfinished.
     int CheckValidity(int mode, bool bUseResultMap);
+    // Repairing check of the texts and dimensions, then of the back references; true when all
+    // were valid.
+    bool CheckReferences();
     // Erases or deletes every part.
     void DeleteContents();
     // Back to a new, empty model (the undo history is reset, listeners hear the model event).

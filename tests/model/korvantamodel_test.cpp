@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "macapp/cppwrapper/messagelog.h"
 #include "macapp/cppwrapper/profile.h"
 #include "model/component.h"
@@ -94,4 +96,44 @@ TEST_F(ModelValidityTest, CommitsCheckTheModelWhenThePreferenceAsks)
     }
     // The check itself records nothing.
     EXPECT_EQ(m_pElement->GetMaterial(), m_pStray);
+}
+
+namespace {
+
+// Stands for an annotation whose check answers a fixed status.
+class CAnnotationStandIn : public CDrawingElement
+{
+public:
+    CAnnotationStandIn(int type, int status) : m_type(type), m_status(status) {}
+    int GetEntityType() const override { return m_type; }
+    int CheckValidity(int mode, CValidityStatusMap* pStatuses) override
+    {
+        m_modes.push_back(mode);
+        EXPECT_EQ(pStatuses, nullptr);
+        return m_status;
+    }
+    int m_type;
+    int m_status;
+    std::vector<int> m_modes;
+};
+
+} // namespace
+
+TEST_F(ModelValidityTest, ReferencesCheckRepairsTextsAndDimensionsOnly)
+{
+    CUndoSuspend suspend(true);
+    CComponent* pRoot = m_pModel->GetRootComponent();
+    auto* pText = new CAnnotationStandIn(KVR_Text, 0);
+    auto* pDimension = new CAnnotationStandIn(KVR_DimensionLinear, 0);
+    auto* pOther = new CAnnotationStandIn(KVR_DrawingElement, 3);
+    for (CDrawingElement* p : {static_cast<CDrawingElement*>(pText), static_cast<CDrawingElement*>(pDimension),
+                               static_cast<CDrawingElement*>(pOther)})
+        pRoot->AddElement(p);
+    EXPECT_TRUE(m_pModel->CheckReferences());
+    EXPECT_EQ(pText->m_modes, std::vector<int>{1});
+    EXPECT_EQ(pDimension->m_modes, std::vector<int>{1});
+    EXPECT_TRUE(pOther->m_modes.empty());
+    pDimension->m_status = 1;
+    EXPECT_FALSE(m_pModel->CheckReferences());
+    EXPECT_TRUE(CheckTextAndDimensionValidity(nullptr));
 }
