@@ -737,18 +737,26 @@ CEdge* CEdge::SplitAndMerge(CVertex* pVertex)
         if (m_pCurve->GetLastEdge() == this && !bReversed)
             m_pCurve->SetLastEdge(pNew);
     }
-    if (pEdge1 != nullptr && pEdge1 != this) {
-        MergeWith(pEdge1, pOwner);
-        EraseElement(pEdge1, pOwner);
-    }
+    // An edge in no component that a merge leaves without uses erases itself: its curve is settled
+    // before the merges then, as nothing may touch the edge afterwards.
+    auto regroup = [this]() {
+        if (m_pCurve != nullptr) {
+            std::vector<CCurve*> newCurves;
+            m_pCurve->RegroupIntoChains(newCurves);
+        }
+    };
+    if (pOwner == nullptr)
+        regroup();
     if (pEdge2 != nullptr && pEdge2 != pNew) {
         pNew->MergeWith(pEdge2, pOwner);
         EraseElement(pEdge2, pOwner);
     }
-    if (m_pCurve != nullptr) {
-        std::vector<CCurve*> newCurves;
-        m_pCurve->RegroupIntoChains(newCurves);
+    if (pEdge1 != nullptr && pEdge1 != this) {
+        MergeWith(pEdge1, pOwner);
+        EraseElement(pEdge1, pOwner);
     }
+    if (pOwner != nullptr)
+        regroup();
     return pNew;
 }
 
