@@ -8,6 +8,7 @@
 #include "model/relationship.h"
 #include "model/undomanager.h"
 #include "model/undooperation.h"
+#include "model/validitypass.h"
 #include "model/versionmap.h"
 
 #include "model/layermanager.h"
@@ -187,7 +188,7 @@ bool CComponent::EraseEntity(CDrawingElement* pElement)
     }
     pElement->RemoveRelationships();
     bool bRemoved = RemoveEntity(pElement);
-    pElement->Erase();
+    CValidityPass::Erase(pElement);
     return bRemoved;
 }
 
@@ -303,6 +304,9 @@ int CComponent::CheckValidity(int mode, CValidityStatusMap* pStatuses)
                 collected.push_back(pElement);
         }
         for (CDrawingElement* pElement : collected) {
+            // An earlier repair in this run may have set the element aside for erasing.
+            if (pElement != nullptr && CValidityPass::IsErasePending(pElement))
+                continue;
             if (pElement == nullptr || !pElement->IsKindOf(RUNTIME_CLASS(CDrawingElement))) {
                 if (pElement == nullptr)
                     AfxAssertFailedLine(__FILE__, __LINE__, "pEntity");

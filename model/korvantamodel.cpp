@@ -12,6 +12,7 @@
 #include "model/optionsmanager.h"
 #include "model/renderingoptions.h"
 #include "model/undomanager.h"
+#include "model/validitypass.h"
 #include "model/versionmap.h"
 
 #include "model/backreferencemanager.h"
@@ -78,26 +79,10 @@ void CKorvantaModel::Initialize()
     SetActiveModel(pPrevious);
 }
 
-namespace {
-
-// Restores the suspension switch however the check ends.
-class CValidityRun
-{
-public:
-    CValidityRun() : m_bSaved(CKorvantaModel::s_bSuspendValidityChecks) { CKorvantaModel::s_bSuspendValidityChecks = false; }
-    ~CValidityRun() { CKorvantaModel::s_bSuspendValidityChecks = m_bSaved; }
-    CValidityRun(const CValidityRun&) = delete;
-    CValidityRun& operator=(const CValidityRun&) = delete;
-
-private:
-    bool m_bSaved;
-};
-
-} // namespace
-
 int CKorvantaModel::CheckValidity(int mode, bool bUseResultMap)
 {
-    CValidityRun run;
+    // Repairs erase entities only when the whole run is over, so no walk meets a deleted one.
+    CValidityPass pass;
     CComponent::ClearComponentsUnderCheck();
     CValidityStatusMap statuses;
     CValidityStatusMap* pStatuses = bUseResultMap ? &statuses : nullptr;

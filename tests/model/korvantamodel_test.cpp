@@ -8,9 +8,11 @@
 #include "macapp/cppwrapper/profile.h"
 #include "model/component.h"
 #include "model/drawingelement.h"
+#include "model/edge.h"
 #include "model/material.h"
 #include "model/undomanager.h"
 #include "model/undooperation.h"
+#include "model/vertex.h"
 #include "tests/model/model_helpers.h"
 
 namespace {
@@ -67,6 +69,27 @@ TEST_F(ModelValidityTest, StatusByModeWithTheSwitchRestored)
     CUndoSuspend suspend(true);
     EXPECT_EQ(m_pModel->CheckValidity(1, true), 0);
     EXPECT_EQ(m_pElement->GetMaterial(), nullptr);
+    EXPECT_EQ(m_pModel->CheckValidity(0, true), 0);
+}
+
+TEST_F(ModelValidityTest, AnEdgeRepairedAwayIsErasedOnlyAfterTheWholeRun)
+{
+    // Two edges over the same vertices: repairing merges the first into the second, and the
+    // component's walk must still find every element it collected alive.
+    CUndoSuspend suspend(true);
+    CComponent* pRoot = m_pModel->GetRootComponent();
+    auto* a = new CVertex(tavrel::geometry::CPoint3d(0, 0, 0));
+    auto* b = new CVertex(tavrel::geometry::CPoint3d(1, 0, 0));
+    auto* pFirst = new CEdge(a, b, false);
+    auto* pTwin = new CEdge(b, a, false);
+    pRoot->AddEntity(pFirst);
+    pRoot->AddEntity(pTwin);
+    const int before = pRoot->GetElementCount();
+
+    EXPECT_EQ(m_pModel->CheckValidity(1, true), 0);
+    EXPECT_EQ(pRoot->GetElementCount(), before - 1);
+    EXPECT_EQ(a->CountEdges(), 1);
+    EXPECT_EQ(pTwin->CheckValidity(0, nullptr), 0);
     EXPECT_EQ(m_pModel->CheckValidity(0, true), 0);
 }
 
