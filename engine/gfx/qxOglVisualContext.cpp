@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <set>
@@ -444,6 +445,28 @@ void qxOglVisualContext::attachContext(void* glContext)
     _data->nativeContext = glContext;
 }
 
+namespace
+{
+
+// Mesa's software renderer shades vertices in runs of a few thousand, each into a block it
+// allocates and frees again: a few hundred kilobytes per run. With glibc's starting limits the
+// heap is trimmed after every such block, so its pages go back to the system at each free and
+// fault in again at the next run, costing several times the drawing itself. glibc raises both limits by itself
+// once a larger block is freed, which makes frame times depend on what the process did before;
+// fixing them at the first OpenGL context keeps drawing fast from the first frame on.
+void keepDrawingMemory()
+{
+    static const bool once = []
+    {
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
+        return true;
+    }();
+    (void)once;
+}
+
+} // namespace
+
 bool qxOglVisualContext::isRealized() const
 {
     return _data->context != nullptr;
@@ -467,6 +490,7 @@ qxResult qxOglVisualContext::realize()
         break;
     }
     std::string error;
+    keepDrawingMemory();
     _data->context = platform::gl::Context::create(format, &error);
     if (!_data->context)
     {
