@@ -594,12 +594,7 @@ void qxCommonTraversal::_registerClass(qxTraversalFunctionList* table, qxMetaObj
     // Derived classes before their bases; the first class that type is or derives from decides.
     // Node classes of the shader and animation libraries take their places in this order as they
     // are added (actors and shaders first, joints and morph instances before levels of detail).
-    struct Entry
-    {
-        qxMetaObject** type;
-        qxTraversalFunction function;
-    };
-    static const Entry entries[] = {
+    static const qxTraversalClassRule rules[] = {
         {&qxSegment::_Meta, &qxCommonTraverseSegment},
         {&qxLod::_Meta, &qxCommonTraverseLod},
         {&qxLightStateSet::_Meta, &qxCommonTraverseLightStateSet},
@@ -615,12 +610,7 @@ void qxCommonTraversal::_registerClass(qxTraversalFunctionList* table, qxMetaObj
         {&qxClipPlaneSet::_Meta, &qxCommonTraverseClipPlaneSet},
         {&qxCompiledGraph::_Meta, &qxCommonTraverseCompiledGraph},
     };
-    for (const Entry& e : entries)
-        if (*e.type && type->isOfType(*e.type))
-        {
-            _setFunction(table, type, e.function);
-            return;
-        }
+    _setFunctionByRules(table, type, rules, sizeof(rules) / sizeof(rules[0]));
 }
 
 } // namespace Qon::Sg

@@ -149,22 +149,12 @@ void qxCompileTraversal::_registerClass(qxTraversalFunctionList* table, qxMetaOb
         return;
     // The first class in this order that type is or derives from decides; other node classes keep
     // their common functions.
-    struct Entry
-    {
-        qxMetaObject** type;
-        qxTraversalFunction function;
-    };
-    static const Entry entries[] = {
+    static const qxTraversalClassRule rules[] = {
         {&qxGeometry::_Meta, &qxCompileTraverseGeometry},
         {&qxTransform::_Meta, &qxCompileTraverseTransform},
         {&qxCompiledGraph::_Meta, &qxCompileTraverseCompiledGraph},
     };
-    for (const Entry& e : entries)
-        if (*e.type && type->isOfType(*e.type))
-        {
-            _setFunction(table, type, e.function);
-            return;
-        }
+    _setFunctionByRules(table, type, rules, sizeof(rules) / sizeof(rules[0]));
 }
 
 void qxCompileTraversal::userInstantiate(bool fromFile)

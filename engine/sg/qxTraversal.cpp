@@ -189,6 +189,20 @@ void qxTraversal::_setFunction(qxTraversalFunctionList* table, qxMetaObject* typ
     table->get(index) = fn;
 }
 
+bool qxTraversal::_setFunctionByRules(qxTraversalFunctionList* table, qxMetaObject* type,
+                                      const qxTraversalClassRule* rules, size_t count)
+{
+    if (!type)
+        return false;
+    for (size_t i = 0; i < count; ++i)
+        if (*rules[i].type && type->isOfType(*rules[i].type))
+        {
+            _setFunction(table, type, rules[i].function);
+            return true;
+        }
+    return false;
+}
+
 qxTraversalFunction qxTraversal::_getFunction(const qxTraversalFunctionList* table, const qxMetaObject* type)
 {
     if (!table || !type || type->_id < 0 || type->_id >= table->getCount())

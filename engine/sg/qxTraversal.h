@@ -3,6 +3,8 @@
 // back for each child, so the functions themselves drive the walk.
 #pragma once
 
+#include <cstddef>
+
 #include "engine/core/qxDataList.h"
 #include "engine/sg/qxSgLibrary.h"
 
@@ -43,6 +45,14 @@ Core::qxMetaEnum* getFIELD_MODEMetaEnum();
 
 typedef QX_TRAVERSAL_RETURN (*qxTraversalFunction)(qxTraversal* traversal, Core::qxObject* node);
 typedef QX_TRAVERSAL_SELECT_NODE_RETURN (*qxNodeSelectFunction)(qxTraversal* traversal, Core::qxObject* node);
+
+// One row of a traversal's ordered class rules: the first row whose class a node class is or
+// derives from gives that class its function.
+struct qxTraversalClassRule
+{
+    Core::qxMetaObject** type;
+    qxTraversalFunction function;
+};
 
 // A traversal class's function table: entry i belongs to the node class whose slot index is i.
 class qxTraversalFunctionList : public Core::qxTDataList<qxTraversalFunction>
@@ -87,6 +97,10 @@ public:
     // its slot index the first time any table stores a function for it.
     static void _setFunction(qxTraversalFunctionList* table, Core::qxMetaObject* type, qxTraversalFunction fn);
     static qxTraversalFunction _getFunction(const qxTraversalFunctionList* table, const Core::qxMetaObject* type);
+    // Stores for type the function of the first rule that matches it (classes not yet registered
+    // are skipped); answers whether one matched.
+    static bool _setFunctionByRules(qxTraversalFunctionList* table, Core::qxMetaObject* type,
+                                    const qxTraversalClassRule* rules, size_t count);
     // Runs the function of the node's exact class from table.
     static QX_TRAVERSAL_RETURN _dispatch(const qxTraversalFunctionList* table, qxTraversal* traversal,
                                          Core::qxObject* node);
