@@ -424,17 +424,9 @@ void CArcCurve::Serialize(CArchive& ar)
 
 int CArcCurve::CheckValidity(int mode, CValidityStatusMap* pStatuses)
 {
-    if (CKorvantaModel::s_bSuspendValidityChecks)
-        return 0;
-    if (pStatuses != nullptr) {
-        auto it = pStatuses->find(this);
-        if (it != pStatuses->end())
-            return it->second;
-    }
-    if (!IsKindOf(RUNTIME_CLASS(CArcCurve))) {
-        AppendToMessageLog(21712u, static_cast<LPCTSTR>(GetEntityDescription(this)), u"CArcCurve");
-        return SetValidityStatus(this, 3, pStatuses);
-    }
+    int settled = 0;
+    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CArcCurve), u"CArcCurve", settled))
+        return settled;
     try {
         return CheckArc(mode, pStatuses);
     }

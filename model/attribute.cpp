@@ -60,18 +60,10 @@ void CAttribute::Swap(CEntity& other)
 
 int CAttribute::CheckValidity(int mode, CValidityStatusMap* pStatuses)
 {
-    if (CKorvantaModel::s_bSuspendValidityChecks)
-        return 0;
-    if (pStatuses != nullptr) {
-        auto it = pStatuses->find(this);
-        if (it != pStatuses->end())
-            return it->second;
-    }
+    int settled = 0;
+    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CAttribute), u"CAttribute", settled))
+        return settled;
     try {
-        if (!IsKindOf(RUNTIME_CLASS(CAttribute))) {
-            AppendToMessageLog(21712u, static_cast<LPCTSTR>(GetEntityDescription(this)), u"CAttribute");
-            return SetValidityStatus(this, 3, pStatuses);
-        }
         int status = CEntity::CheckValidity(mode, pStatuses);
         if (status != 0)
             return SetValidityStatus(this, status, pStatuses);

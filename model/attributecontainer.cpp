@@ -165,18 +165,10 @@ CAttributeNamed* CAttributeContainer::FindGeoReference() const
 
 int CAttributeContainer::CheckValidity(int mode, CValidityStatusMap* pStatuses)
 {
-    if (CKorvantaModel::s_bSuspendValidityChecks)
-        return 0;
-    if (pStatuses != nullptr) {
-        auto it = pStatuses->find(this);
-        if (it != pStatuses->end())
-            return it->second;
-    }
+    int settled = 0;
+    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CAttributeContainer), u"CAttributeContainer", settled))
+        return settled;
     try {
-        if (!IsKindOf(RUNTIME_CLASS(CAttributeContainer))) {
-            AppendToMessageLog(21712u, static_cast<LPCTSTR>(GetEntityDescription(this)), u"CAttributeContainer");
-            return SetValidityStatus(this, 3, pStatuses);
-        }
         int status = CEntity::CheckValidity(mode, pStatuses);
         if (status != 0)
             return SetValidityStatus(this, status, pStatuses);

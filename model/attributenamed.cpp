@@ -151,17 +151,9 @@ int CAttributeNamed::GetEntityType() const
 
 int CAttributeNamed::CheckValidity(int mode, CValidityStatusMap* pStatuses)
 {
-    if (CKorvantaModel::s_bSuspendValidityChecks)
-        return 0;
-    if (pStatuses != nullptr) {
-        auto it = pStatuses->find(this);
-        if (it != pStatuses->end())
-            return it->second;
-    }
-    if (!IsKindOf(RUNTIME_CLASS(CAttributeNamed))) {
-        AppendToMessageLog(21712u, static_cast<LPCTSTR>(GetEntityDescription(this)), u"CAttributeNamed");
-        return SetValidityStatus(this, 3, pStatuses);
-    }
+    int settled = 0;
+    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CAttributeNamed), u"CAttributeNamed", settled))
+        return settled;
     // The attribute check reports its own exceptions (message 21714, status 3).
     return CAttribute::CheckValidity(mode, pStatuses);
 }

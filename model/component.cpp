@@ -273,17 +273,9 @@ void CComponent::ClearComponentsUnderCheck()
 
 int CComponent::CheckValidity(int mode, CValidityStatusMap* pStatuses)
 {
-    if (CKorvantaModel::s_bSuspendValidityChecks)
-        return 0;
-    if (pStatuses != nullptr) {
-        auto it = pStatuses->find(this);
-        if (it != pStatuses->end())
-            return it->second;
-    }
-    if (!IsKindOf(RUNTIME_CLASS(CComponent))) {
-        AppendToMessageLog(21712u, static_cast<LPCTSTR>(GetEntityDescription(this)), u"CComponent");
-        return SetValidityStatus(this, 3, pStatuses);
-    }
+    int settled = 0;
+    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CComponent), u"CComponent", settled))
+        return settled;
     int status = CDrawingElement::CheckValidity(mode, pStatuses);
     if (status != 0)
         return SetValidityStatus(this, status, pStatuses);

@@ -436,17 +436,9 @@ void CCurve::Serialize(CArchive& ar)
 
 int CCurve::CheckValidity(int mode, CValidityStatusMap* pStatuses)
 {
-    if (CKorvantaModel::s_bSuspendValidityChecks)
-        return 0;
-    if (pStatuses != nullptr) {
-        auto it = pStatuses->find(this);
-        if (it != pStatuses->end())
-            return it->second;
-    }
-    if (!IsKindOf(RUNTIME_CLASS(CCurve))) {
-        AppendToMessageLog(21712u, static_cast<LPCTSTR>(GetEntityDescription(this)), u"CCurve");
-        return SetValidityStatus(this, 3, pStatuses);
-    }
+    int settled = 0;
+    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CCurve), u"CCurve", settled))
+        return settled;
     try {
         bool bGone = false;
         return CheckCurve(mode, pStatuses, bGone);

@@ -281,17 +281,9 @@ void CEdgeUse::Serialize(CArchive& ar)
 
 int CEdgeUse::CheckValidity(int mode, CValidityStatusMap* pStatuses)
 {
-    if (CKorvantaModel::s_bSuspendValidityChecks)
-        return 0;
-    if (pStatuses != nullptr) {
-        auto it = pStatuses->find(this);
-        if (it != pStatuses->end())
-            return it->second;
-    }
-    if (!IsKindOf(RUNTIME_CLASS(CEdgeUse))) {
-        AppendToMessageLog(21712u, static_cast<LPCTSTR>(GetEntityDescription(this)), u"CEdgeUse");
-        return SetValidityStatus(this, 3, pStatuses);
-    }
+    int settled = 0;
+    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CEdgeUse), u"CEdgeUse", settled))
+        return settled;
     try {
         int status = CEntity::CheckValidity(mode, pStatuses);
         if (status != 0)

@@ -423,6 +423,27 @@ int CEntity::StoreStatus(const void* pObject, int status, CValidityStatusMap* pS
     return status;
 }
 
+bool CEntity::IsValidityCheckSettled(CValidityStatusMap* pStatuses, const CRuntimeClass* pClass,
+                                     const char16_t* pszClassName, int& status)
+{
+    status = 0;
+    if (CKorvantaModel::s_bSuspendValidityChecks)
+        return true;
+    if (pStatuses != nullptr) {
+        auto it = pStatuses->find(this);
+        if (it != pStatuses->end()) {
+            status = it->second;
+            return true;
+        }
+    }
+    if (!IsKindOf(pClass)) {
+        AppendToMessageLog(21712u, static_cast<LPCTSTR>(GetEntityDescription(this)), pszClassName);
+        status = SetValidityStatus(this, 3, pStatuses);
+        return true;
+    }
+    return false;
+}
+
 int CEntity::CheckValidity(int mode, CValidityStatusMap* pStatuses)
 {
     if (pStatuses != nullptr) {

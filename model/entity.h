@@ -161,6 +161,11 @@ protected:
     void ReleaseForErase();
     // The attribute link as an object of the archive (null while there is none).
     const CObject* ContainerObject() const;
+    // The opening every validity check shares. Answers true, with the result in status, when the
+    // check is over before it starts: checks are suspended (0), this object's status is known
+    // already, or it is not of the class whose check runs (message 21712, 3).
+    bool IsValidityCheckSettled(CValidityStatusMap* pStatuses, const CRuntimeClass* pClass, const char16_t* pszClassName,
+                                int& status);
     // Stores a status for an object other than this entity.
     static int StoreStatus(const void* pObject, int status, CValidityStatusMap* pStatuses);
 

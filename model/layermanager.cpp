@@ -611,18 +611,10 @@ int CLayerManager::GetEntityType() const
 
 int CLayerManager::CheckValidity(int mode, CValidityStatusMap* pStatuses)
 {
-    if (CKorvantaModel::s_bSuspendValidityChecks)
-        return 0;
-    if (pStatuses != nullptr) {
-        auto it = pStatuses->find(this);
-        if (it != pStatuses->end())
-            return it->second;
-    }
+    int settled = 0;
+    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CLayerManager), u"CLayerManager", settled))
+        return settled;
     try {
-        if (!IsKindOf(RUNTIME_CLASS(CLayerManager))) {
-            AppendToMessageLog(21712u, static_cast<LPCTSTR>(GetEntityDescription(this)), u"CLayerManager");
-            return SetValidityStatus(this, 3, pStatuses);
-        }
         int status = CEntity::CheckValidity(mode, pStatuses);
         if (status != 0)
             return SetValidityStatus(this, status, pStatuses);

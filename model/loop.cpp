@@ -1057,17 +1057,9 @@ void CLoop::Serialize(CArchive& ar)
 
 int CLoop::CheckValidity(int mode, CValidityStatusMap* pStatuses)
 {
-    if (CKorvantaModel::s_bSuspendValidityChecks)
-        return 0;
-    if (pStatuses != nullptr) {
-        auto it = pStatuses->find(this);
-        if (it != pStatuses->end())
-            return it->second;
-    }
-    if (!IsKindOf(RUNTIME_CLASS(CLoop))) {
-        AppendToMessageLog(21712u, static_cast<LPCTSTR>(GetEntityDescription(this)), u"CLoop");
-        return SetValidityStatus(this, 3, pStatuses);
-    }
+    int settled = 0;
+    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CLoop), u"CLoop", settled))
+        return settled;
     CString description = GetEntityDescription(this);
     try {
         int status = CEntity::CheckValidity(mode, pStatuses);

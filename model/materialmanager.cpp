@@ -579,18 +579,10 @@ void CMaterialManager::Serialize(CArchive& ar)
 
 int CMaterialManager::CheckValidity(int mode, CValidityStatusMap* pStatuses)
 {
-    if (CKorvantaModel::s_bSuspendValidityChecks)
-        return 0;
+    int settled = 0;
+    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CMaterialManager), u"CMaterialManager", settled))
+        return settled;
     try {
-        if (pStatuses != nullptr) {
-            auto it = pStatuses->find(this);
-            if (it != pStatuses->end())
-                return it->second;
-        }
-        if (!IsKindOf(RUNTIME_CLASS(CMaterialManager))) {
-            AppendToMessageLog(21712u, static_cast<LPCTSTR>(GetEntityDescription(this)), u"CMaterialManager");
-            return SetValidityStatus(this, 3, pStatuses);
-        }
         int status = CEntity::CheckValidity(mode, pStatuses);
         if (status != 0)
             return SetValidityStatus(this, status, pStatuses);

@@ -32,18 +32,6 @@ void TellDriving(CRelationship* pRelationship)
         pElement->OnDrivenElementChanged(pRelationship->GetDriven());
 }
 
-// Validity checks answer from the result map when the object was checked already.
-bool StoredStatus(const void* pObject, CValidityStatusMap* pStatuses, int& status)
-{
-    if (pStatuses == nullptr)
-        return false;
-    auto it = pStatuses->find(pObject);
-    if (it == pStatuses->end())
-        return false;
-    status = it->second;
-    return true;
-}
-
 } // namespace
 
 // ---- CRelationship
@@ -103,15 +91,9 @@ void CRelationship::SetDriven(CEntity* pEntity)
 
 int CRelationship::CheckValidity(int mode, CValidityStatusMap* pStatuses)
 {
-    if (CKorvantaModel::s_bSuspendValidityChecks)
-        return 0;
     int status = 0;
-    if (StoredStatus(this, pStatuses, status))
+    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CRelationship), u"CRelationship", status))
         return status;
-    if (!IsKindOf(RUNTIME_CLASS(CRelationship))) {
-        AppendToMessageLog(21712u, static_cast<LPCTSTR>(GetEntityDescription(this)), u"CRelationship");
-        return SetValidityStatus(this, 3, pStatuses);
-    }
     status = CEntity::CheckValidity(mode, pStatuses);
     if (status != 0)
         return SetValidityStatus(this, status, pStatuses);
@@ -343,15 +325,9 @@ void CRelationshipMap::Serialize(CArchive& ar)
 
 int CRelationshipMap::CheckValidity(int mode, CValidityStatusMap* pStatuses)
 {
-    if (CKorvantaModel::s_bSuspendValidityChecks)
-        return 0;
     int status = 0;
-    if (StoredStatus(this, pStatuses, status))
+    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CRelationshipMap), u"CRelationshipMap", status))
         return status;
-    if (!IsKindOf(RUNTIME_CLASS(CRelationshipMap))) {
-        AppendToMessageLog(21712u, static_cast<LPCTSTR>(GetEntityDescription(this)), u"CRelationshipMap");
-        return SetValidityStatus(this, 3, pStatuses);
-    }
     status = CEntity::CheckValidity(mode, pStatuses);
     if (status != 0)
         return SetValidityStatus(this, status, pStatuses);

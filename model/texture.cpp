@@ -461,18 +461,10 @@ void CTexture::Serialize(CArchive& ar)
 
 int CTexture::CheckValidity(int mode, CValidityStatusMap* pStatuses)
 {
-    if (CKorvantaModel::s_bSuspendValidityChecks)
-        return 0;
+    int settled = 0;
+    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CTexture), u"CTexture", settled))
+        return settled;
     try {
-        if (pStatuses != nullptr) {
-            auto it = pStatuses->find(this);
-            if (it != pStatuses->end())
-                return it->second;
-        }
-        if (!IsKindOf(RUNTIME_CLASS(CTexture))) {
-            AppendToMessageLog(21712u, static_cast<LPCTSTR>(GetEntityDescription(this)), u"CTexture");
-            return SetValidityStatus(this, 3, pStatuses);
-        }
         int status = CEntity::CheckValidity(mode, pStatuses);
         if (status != 0)
             return SetValidityStatus(this, status, pStatuses);

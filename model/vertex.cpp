@@ -404,17 +404,9 @@ bool CVertex::GetPerpendicularEdgeDirection(const CVector3d& vector, CUnitVector
 
 int CVertex::CheckValidity(int mode, CValidityStatusMap* pStatuses)
 {
-    if (CKorvantaModel::s_bSuspendValidityChecks)
-        return 0;
-    if (pStatuses != nullptr) {
-        auto it = pStatuses->find(this);
-        if (it != pStatuses->end())
-            return it->second;
-    }
-    if (!IsKindOf(RUNTIME_CLASS(CVertex))) {
-        AppendToMessageLog(21712u, static_cast<LPCTSTR>(GetEntityDescription(this)), u"CVertex");
-        return SetValidityStatus(this, 3, pStatuses);
-    }
+    int settled = 0;
+    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CVertex), u"CVertex", settled))
+        return settled;
     try {
         int status = CEntity::CheckValidity(mode, pStatuses);
         if (status != 0)
