@@ -1,7 +1,11 @@
 #include "engine/core/qxDirectory.h"
 
+#include <algorithm>
 #include <cstring>
+#include <unordered_set>
+#include <vector>
 
+#include "engine/core/qxDataList.h"
 #include "engine/core/qxMetaObject.h"
 #include "engine/core/qxQXBFile.h"
 #include "engine/core/qxRefMetaField.h"
@@ -211,6 +215,7 @@ void qxDirectory::userAllocateFields(bool) {}
 // Info records must not point back at a directory that no longer exists.
 void qxDirectory::userDestruct()
 {
+    releaseSharedRefs();
     if (!_infoList || !_infoList->getData())
         return;
     for (int i = 0; i < _infoList->getCount(); ++i)
@@ -245,6 +250,14 @@ int qxDirectory::findPosition(const void* pointer) const
 {
     if (!pointer)
         return -1;
+    if (_refList)
+    {
+        int n = std::min(getCount(), _refList->getCount());
+        for (int i = 0; i < n; ++i)
+            if (_refList->get(i) == pointer)
+                return i;
+        return -1;
+    }
     bool found;
     int position = searchPosition(pointer, found);
     if (found)
@@ -263,6 +276,7 @@ int qxDirectory::entryIndexOf(const qxDirectory* directory, const void* pointer)
 
 int qxDirectory::place(qxDirEntry* entry)
 {
+    unshareEntries();
     bool found;
     int position = searchPosition(entry->_ref, found);
     if (found)
@@ -420,13 +434,117 @@ int qxDirectory::addExternalRef(const char* directoryName, const char* name, qxO
 
 qxDirEntry* qxDirectory::get(int position) const
 {
-    return (position >= 0 && position < getCount()) ? qxTObjectList<qxDirEntry>::get(position) : nullptr;
+    if (position < 0 || position >= getCount())
+        return nullptr;
+    qxDirEntry* entry = qxTObjectList<qxDirEntry>::get(position);
+    if (entry && _refList)
+    {
+        // Borrowed: the position's hold in the list is the one count, as with unshared entries.
+        entry->_ref = getRef(position);
+        entry->_index = position;
+    }
+    return entry;
 }
 
 void* qxDirectory::getRef(int position) const
 {
-    qxDirEntry* entry = get(position);
+    if (position < 0 || position >= getCount())
+        return nullptr;
+    if (_refList)
+        return position < _refList->getCount() ? _refList->get(position) : nullptr;
+    qxDirEntry* entry = qxTObjectList<qxDirEntry>::get(position);
     return entry ? entry->_ref : nullptr;
+}
+
+void qxDirectory::releaseSharedRefs()
+{
+    qxPointerList* refs = _refList;
+    if (!refs)
+        return;
+    _refList = nullptr;
+    int n = std::min(getCount(), refs->getCount());
+    for (int i = 0; i < n; ++i)
+        if (qxDirEntry* entry = qxTObjectList<qxDirEntry>::get(i))
+        {
+            entry->_ref = nullptr;
+            entry->releaseEntry(refs->get(i));
+        }
+    refs->release();
+}
+
+namespace
+{
+
+// A copy of a shared entry for one position: the stored fields and the plain ones.
+qxDirEntry* copyEntry(const qxDirEntry* entry)
+{
+    qxDirEntry* copy = static_cast<qxDirEntry*>(entry->createCopy(qxObject::kCopyShallow));
+    if (!copy)
+        return nullptr;
+    copy->_resolveMethod = entry->_resolveMethod;
+    copy->_refType = entry->_refType;
+    copy->_ref = nullptr;
+    if (const auto* object = qxObjectDirEntry::dynamicCast(const_cast<qxDirEntry*>(entry)))
+    {
+        auto* to = static_cast<qxObjectDirEntry*>(copy);
+        to->_typeMeta = object->_typeMeta;
+        to->_majorVersion = object->_majorVersion;
+        to->_minorVersion = object->_minorVersion;
+    }
+    if (const auto* memory = qxMemoryDirEntry::dynamicCast(const_cast<qxDirEntry*>(entry)))
+    {
+        auto* to = static_cast<qxMemoryDirEntry*>(copy);
+        to->_memTypeSize = memory->_memTypeSize;
+        to->_memType = memory->_memType;
+    }
+    return copy;
+}
+
+} // namespace
+
+void qxDirectory::unshareEntries()
+{
+    if (!_refList)
+        return;
+    int n = std::min(getCount(), _refList->getCount());
+    // Copies first, so that a failed one leaves the directory sharing as it was.
+    std::vector<qxDirEntry*> copies((size_t)n, nullptr);
+    std::unordered_set<const qxDirEntry*> seen;
+    bool complete = true;
+    for (int i = 0; i < n && complete; ++i)
+    {
+        qxDirEntry* entry = qxTObjectList<qxDirEntry>::get(i);
+        if (entry && !seen.insert(entry).second)
+            complete = (copies[(size_t)i] = copyEntry(entry)) != nullptr;
+    }
+    if (!complete)
+    {
+        for (qxDirEntry* copy : copies)
+            if (copy)
+                copy->release();
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        qxDirEntry* entry = qxTObjectList<qxDirEntry>::get(i);
+        if (!entry)
+            continue;
+        if (qxDirEntry* copy = copies[(size_t)i])
+        {
+            qxObjectList::set(i, copy);
+            copy->release();
+            entry = copy;
+        }
+        // The entry takes its own hold before the list's is given back.
+        entry->_ref = nullptr;
+        entry->setRef(_refList->get(i));
+        entry->_index = i;
+        entry->releaseEntry(_refList->get(i));
+        _refList->get(i) = nullptr;
+    }
+    qxPointerList* refs = _refList;
+    _refList = nullptr;
+    refs->release();
 }
 
 qxDirEntry* qxDirectory::findEntryByEntryRef(const void* pointer) const
@@ -508,6 +626,7 @@ int qxDirectory::getInfoCount() const
 
 int qxDirectory::remove(const void* pointer)
 {
+    unshareEntries();
     int position = findPosition(pointer);
     if (position >= 0)
         qxObjectList::remove(position);
@@ -516,6 +635,7 @@ int qxDirectory::remove(const void* pointer)
 
 int qxDirectory::remove(const char* name)
 {
+    unshareEntries();
     qxDirEntry* entry = findEntryByEntryName(name);
     if (!entry)
         return -1;
@@ -554,10 +674,22 @@ int qxDirectory::replaceObjectInstance(qxObject* oldObject, qxObject* newObject)
     int count = 0;
     for (int i = 0; i < getCount(); ++i)
     {
-        qxDirEntry* entry = get(i);
+        qxDirEntry* entry = qxTObjectList<qxDirEntry>::get(i);
         if (!entry)
             continue;
-        if (entry->_ref == oldObject)
+        if (_refList && i < _refList->getCount())
+        {
+            // The position's hold moves from the old object to the new one.
+            if (_refList->get(i) != oldObject)
+                continue;
+            entry->refEntry(newObject);
+            _refList->get(i) = newObject;
+            if (entry->_ref == oldObject)
+                entry->_ref = newObject;
+            entry->releaseEntry(oldObject);
+            ++count;
+        }
+        else if (entry->_ref == oldObject)
         {
             entry->setRef(newObject);
             ++count;
@@ -622,6 +754,7 @@ bool qxDirectory::resolveExternal(qxExternalDirEntry* entry)
 
 void qxDirectory::sortByRef()
 {
+    unshareEntries();
     int n = getCount();
     qxObject** items = getArray();
     // Insertion sort: entries are nearly in order already, since adding keeps them sorted.

@@ -73,9 +73,15 @@ public:
     void addExternalDependency(qxDirectory* directory);
 
     // Looking up. Positions outside the directory answer null.
+    // A read directory may keep one entry object for several equal positions; these hand out the
+    // entry pointed at the asked position's reference, with its index.
     qxDirEntry* get(int position) const;
     qxDirEntry* getShared(int position) const { return get(position); }
     void* getRef(int position) const;
+    bool isSharingEntries() const { return _refList != nullptr; }
+    // Gives every position its own entry again, holding its own reference; changes to the
+    // directory's order or contents need that.
+    void unshareEntries();
     // The pointer of a position as a reference field of the given kind may hold it: an object
     // reference takes only an object entry's object (of the class when one is given), a memory
     // reference only a memory entry's block; null otherwise.
@@ -138,11 +144,16 @@ public:
     int _loadedRefCount;
     bool _concreteState;
     qxShortListList* _metaFieldPerObjectIndices;
+    // While entries are shared: the reference of each position, one hold each (taken and given
+    // back through the position's entry).
+    qxPointerList* _refList = nullptr;
     qxObject* _managingResource = nullptr;
 
 protected:
     // The position at which an entry for the pointer belongs; found tells whether one is there.
     int searchPosition(const void* pointer, bool& found) const;
+    // Gives back each position's hold on its reference and ends the sharing.
+    void releaseSharedRefs();
     int place(qxDirEntry* entry);
 };
 

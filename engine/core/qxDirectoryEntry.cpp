@@ -80,6 +80,34 @@ void qxObjectDirEntry::setRef(void* ref)
         old->release();
 }
 
+namespace
+{
+
+// The first entry of the reading file's shared ones that is of the entry's own class and matches;
+// the entry itself, kept for later ones, when none does.
+template <class Entry, class Match> qxDirEntry* shareAmong(Entry* entry, qxQXBFile* file, Match matches)
+{
+    entry->_index = -1;
+    qxQXBReadState* state = file ? file->readState() : nullptr;
+    if (!state)
+        return entry;
+    for (qxDirEntry* shared : state->sharedEntries)
+        if (shared->_meta == entry->_meta && matches(static_cast<Entry*>(shared)))
+            return shared;
+    state->sharedEntries.push_back(entry);
+    return entry;
+}
+
+} // namespace
+
+qxDirEntry* qxObjectDirEntry::share(qxQXBFile* file)
+{
+    return shareAmong(this, file, [this](qxObjectDirEntry* other) {
+        return other->_typeMeta == _typeMeta && other->getName() == getName() &&
+               other->_refType == _refType && other->_resolveMethod == _resolveMethod;
+    });
+}
+
 void qxObjectDirEntry::refEntry(void* ref)
 {
     if (ref)
@@ -251,6 +279,18 @@ void qxMemoryDirEntry::setBlock(qxMemory* block)
     _memSize = holdsReferences() ? (int)(bytes / sizeof(void*)) * 4 : (int)bytes;
 }
 
+// Name and alignment count too, so that a named block keeps its name and a directory written back
+// stores each block as it was read.
+qxDirEntry* qxMemoryDirEntry::share(qxQXBFile* file)
+{
+    return shareAmong(this, file, [this](qxMemoryDirEntry* other) {
+        return other->_memTypeIndex == _memTypeIndex && other->_memSize == _memSize &&
+               other->_refCounted == _refCounted && other->_alignmentTypeIndex == _alignmentTypeIndex &&
+               other->_memType == _memType && other->getName() == getName() && other->_refType == _refType &&
+               other->_resolveMethod == _resolveMethod;
+    });
+}
+
 qxResult qxMemoryDirEntry::readSetup(qxQXBFile* file)
 {
     _refType = kMemoryRef;
@@ -388,6 +428,18 @@ void qxExternalDirEntry::dazRegisterInitialize()
 void qxExternalDirEntry::userDestruct()
 {
     setRef(nullptr);
+}
+
+void qxExternalDirEntry::refEntry(void* ref)
+{
+    if (ref)
+        static_cast<qxObject*>(ref)->ref();
+}
+
+void qxExternalDirEntry::releaseEntry(void* ref)
+{
+    if (ref)
+        static_cast<qxObject*>(ref)->release();
 }
 
 void qxExternalDirEntry::setRef(void* ref)

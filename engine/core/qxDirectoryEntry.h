@@ -66,6 +66,7 @@ public:
 
     void userDestruct() override;
     void setRef(void* ref) override;
+    qxDirEntry* share(qxQXBFile* file) override;
     void refEntry(void* ref) override;
     void releaseEntry(void* ref) override;
     qxResult readSetup(qxQXBFile* file) override;
@@ -101,6 +102,7 @@ class qxMemoryDirEntry : public qxDirEntry
 public:
     qxMemoryDirEntry() {}
 
+    qxDirEntry* share(qxQXBFile* file) override;
     qxResult readSetup(qxQXBFile* file) override;
     qxResult readRead(qxQXBFile* file) override;
     qxResult readMemorySpecial(qxQXBFile* file) override;
@@ -138,6 +140,8 @@ public:
 
     void userDestruct() override;
     void setRef(void* ref) override;
+    void refEntry(void* ref) override;
+    void releaseEntry(void* ref) override;
     qxResult readSetup(qxQXBFile* file) override;
 
     void setEntryName(const char* name) { _entryName = name; }

@@ -420,6 +420,8 @@ int qxQXBFile::readFile(const char* name)
     _loadPendingState = true;
     _concreteState = false;
     _hasCriticalFailure = false;
+    // Entries a read appends are numbered by the list itself.
+    unshareEntries();
     if (readOpen(name) != kSuccess)
         return readErrorCleanup();
 
@@ -465,6 +467,8 @@ int qxQXBFile::readFile(const char* name)
     tReading.pop_back();
     if (result != kSuccess)
         return readErrorCleanup();
+    if (_sharingState)
+        shareEntries(state);
 
     for (int i = 0; i < getCount(); ++i)
         get(i)->readFinishConstruction(this, !_concreteState);
@@ -981,6 +985,42 @@ qxResult qxQXBFile::readProcessDirectory(qxQXBReadState& state)
         section.place += (size_t)size + cruft;
     }
     return kSuccess;
+}
+
+// Equal entries become one entry object; the list keeps each position's reference with one hold,
+// taken through the position's own entry before that entry lets its reference go.
+void qxQXBFile::shareEntries(qxQXBReadState& state)
+{
+    int n = getCount();
+    if (n == 0)
+        return;
+    qxPointerList* refs = static_cast<qxPointerList*>(qxPointerList::_instantiateFromPool(getMemoryPool()));
+    if (!refs)
+        return;
+    refs->resizeAndSetCount(n, (int)sizeof(void*));
+    if (refs->getCount() != n)
+    {
+        // No room for the list: the positions keep their own entries.
+        refs->release();
+        return;
+    }
+    state.sharedEntries.clear();
+    for (int i = 0; i < n; ++i)
+    {
+        qxDirEntry* entry = qxTObjectList<qxDirEntry>::get(i);
+        void* ref = entry ? entry->_ref : nullptr;
+        refs->get(i) = ref;
+        if (!entry)
+            continue;
+        entry->refEntry(ref);
+        entry->setRef(nullptr);
+        entry->_index = i;
+        qxDirEntry* shared = entry->share(this);
+        if (shared != entry)
+            qxObjectList::set(i, shared);
+    }
+    state.sharedEntries.clear();
+    _refList = refs;
 }
 
 qxResult qxQXBFile::checkObjectRecords(qxQXBReadState& state)

@@ -39,6 +39,8 @@ struct qxQXBReadState
     std::vector<long> objectRecords;
     // Per memory entry: where its bytes start in the memory block area.
     std::vector<long> memoryBlocks;
+    // Entries that equal positions share, in the order they were first met.
+    std::vector<qxDirEntry*> sharedEntries;
 };
 
 // A directory that reads itself from, and writes itself to, a binary scene file.
@@ -167,6 +169,7 @@ private:
     qxResult checkMemoryBlocks(qxQXBReadState& state);
     qxResult readInfoIndex(qxQXBReadState& state);
     qxResult buildObjects(qxQXBReadState& state);
+    void shareEntries(qxQXBReadState& state);
     void claimMemoryBlocks();
     bool listsFitTheirBlocks();
     // Whether a record of the object's class fits in its size: every stored value lies within it.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -652,6 +653,117 @@ TEST_F(QXBFileTest, KeptBadFilesAreRefused)
             if (auto* entry = qxObjectDirEntry::dynamicCast(in->get(i)); entry && entry->getObject())
                 entry->getObject()->destruct();
     }
+}
+
+} // namespace Qon::Core
+
+namespace Qon::Core
+{
+
+// Equal entries of a read file become one entry object while every position keeps its own
+// object; each position holds its object once, and releasing the file gives every hold back.
+TEST_F(QXBFileTest, EqualEntriesShareOneEntryObjectWhileReading)
+{
+    std::string file = path("shared.qxb");
+    qxSmartPointer<qxSceneTiny> made[3];
+    {
+        qxSmartPointer<qxQXBFile> out;
+        out.adopt(qxQXBFile::_instantiateFromPool(nullptr));
+        for (int i = 0; i < 3; ++i)
+        {
+            made[i].adopt(qxSceneTiny::_instantiateFromPool(nullptr));
+            made[i]->_a = 10 + i;
+            ASSERT_GE(out->addObject(made[i].get(), i == 2 ? "named" : nullptr, qxDirEntry::kLocal), 0);
+        }
+        ASSERT_EQ(out->writeFile(file.c_str()), 3);
+    }
+
+    for (bool sharing : {true, false})
+    {
+        SCOPED_TRACE(sharing ? "sharing" : "not sharing");
+        qxSmartPointer<qxQXBFile> in;
+        in.adopt(qxQXBFile::_instantiateFromPool(nullptr));
+        in->_sharingState = sharing;
+        ASSERT_EQ(in->readFile(file.c_str()), 3);
+        EXPECT_EQ(in->isSharingEntries(), sharing);
+
+        // Positions by the value their object was written with.
+        int at[3] = {-1, -1, -1};
+        qxSmartPointer<qxObject> held[3];
+        for (int i = 0; i < 3; ++i)
+        {
+            auto* tiny = static_cast<qxSceneTiny*>(in->getRef(i));
+            ASSERT_NE(tiny, nullptr);
+            ASSERT_GE(tiny->_a, 10);
+            ASSERT_LE(tiny->_a, 12);
+            at[tiny->_a - 10] = i;
+            held[tiny->_a - 10] = tiny;
+        }
+        qxDirEntry* first = in->qxTObjectList<qxDirEntry>::get(at[0]);
+        qxDirEntry* second = in->qxTObjectList<qxDirEntry>::get(at[1]);
+        qxDirEntry* named = in->qxTObjectList<qxDirEntry>::get(at[2]);
+        EXPECT_EQ(first == second, sharing);
+        EXPECT_NE(named, first);
+        EXPECT_STREQ(in->getShared(at[2])->getName(), "named");
+
+        for (int k = 0; k < 3; ++k)
+        {
+            qxDirEntry* entry = in->getShared(at[k]);
+            ASSERT_NE(entry, nullptr);
+            EXPECT_EQ(entry->_index, at[k]);
+            EXPECT_EQ(entry->_ref, held[k].get());
+            EXPECT_EQ(in->findPosition(held[k].get()), at[k]);
+        }
+        EXPECT_EQ(in->findObjectRefByEntryName("named"), held[2].get());
+
+        in = static_cast<qxQXBFile*>(nullptr);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(held[k]->getRefCount(), 1u) << k;
+    }
+}
+
+// Changing a sharing directory first gives every position its own entry: a replaced object and a
+// directory written back keep each position's object.
+TEST_F(QXBFileTest, SharedEntriesSurviveReplacingAndWritingBack)
+{
+    std::string file = path("shared_back.qxb");
+    {
+        qxSmartPointer<qxQXBFile> out;
+        out.adopt(qxQXBFile::_instantiateFromPool(nullptr));
+        for (int i = 0; i < 3; ++i)
+        {
+            qxSmartPointer<qxSceneTiny> tiny;
+            tiny.adopt(qxSceneTiny::_instantiateFromPool(nullptr));
+            tiny->_a = 20 + i;
+            ASSERT_GE(out->addObject(tiny.get(), nullptr, qxDirEntry::kLocal), 0);
+        }
+        ASSERT_EQ(out->writeFile(file.c_str()), 3);
+    }
+    qxSmartPointer<qxQXBFile> in;
+    ASSERT_EQ(readInto(in, file), 3);
+    ASSERT_TRUE(in->isSharingEntries());
+
+    qxSmartPointer<qxObject> old = static_cast<qxObject*>(in->getRef(1));
+    qxSmartPointer<qxSceneTiny> fresh;
+    fresh.adopt(qxSceneTiny::_instantiateFromPool(nullptr));
+    fresh->_a = 99;
+    EXPECT_EQ(in->replaceObjectInstance(old.get(), fresh.get()), 1);
+    EXPECT_EQ(in->getRef(1), fresh.get());
+    EXPECT_EQ(in->getShared(1)->_ref, fresh.get());
+    EXPECT_EQ(old->getRefCount(), 1u);
+
+    std::string copy = path("shared_copy.qxb");
+    ASSERT_EQ(in->writeFile(copy.c_str()), 3);
+    EXPECT_FALSE(in->isSharingEntries());
+    qxSmartPointer<qxQXBFile> again;
+    ASSERT_EQ(readInto(again, copy), 3);
+    std::vector<int> values;
+    for (int i = 0; i < 3; ++i)
+        values.push_back(static_cast<qxSceneTiny*>(again->getRef(i))->_a);
+    std::sort(values.begin(), values.end());
+    EXPECT_EQ(values, (std::vector<int>{20, 22, 99}));
+    in = static_cast<qxQXBFile*>(nullptr);
+    EXPECT_EQ(fresh->getRefCount(), 1u);
 }
 
 } // namespace Qon::Core
