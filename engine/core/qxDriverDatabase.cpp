@@ -511,10 +511,10 @@ bool qxDriverDatabase::readOperator(OPERATOR* out)
     return false;
 }
 
-bool qxDriverDatabase::readSettingsBlock(SettingsToken* token)
+// A block in braces: items are read until the closing brace; the end of the text or an item that
+// cannot be read fails the block.
+bool qxDriverDatabase::readBlock(const std::function<bool()>& readItem)
 {
-    if (!readSubType(token->_section))
-        return false;
     skipSpace();
     if (!at('{'))
         return false;
@@ -529,37 +529,34 @@ bool qxDriverDatabase::readSettingsBlock(SettingsToken* token)
             ++_dbIndex;
             return true;
         }
+        if (!readItem())
+            return false;
+    }
+}
+
+bool qxDriverDatabase::readSettingsBlock(SettingsToken* token)
+{
+    if (!readSubType(token->_section))
+        return false;
+    return readBlock([this, token] {
         Assignment* assignment = new Assignment();
         token->_assignments.push_back(assignment);
         OPERATOR op;
-        if (!readIdentifier(assignment->_key) || !readOperator(&op) || !readValue(assignment->_value))
-            return false;
-    }
+        return readIdentifier(assignment->_key) && readOperator(&op) && readValue(assignment->_value);
+    });
 }
 
 bool qxDriverDatabase::readPropertyBlock(PropertyToken* token)
 {
     if (!readSubType(token->_subType) || !readOperator(&token->_operator) || !readValue(token->_value))
         return false;
-    skipSpace();
-    if (!at('{'))
-        return false;
-    ++_dbIndex;
-    for (;;)
-    {
-        skipSpace();
-        if (atEnd())
-            return false;
-        if (at('}'))
-        {
-            ++_dbIndex;
-            return true;
-        }
+    return readBlock([this, token] {
         Token* child = parseToken();
         if (!child)
             return false;
         token->_childTokens.push_back(child);
-    }
+        return true;
+    });
 }
 
 qxDriverDatabase::Token* qxDriverDatabase::parseToken()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,7 @@ public:
     TokenList* getTokenStream();
     static void deleteTokenStream(TokenList* list);
     Token* parseToken();
+    bool readBlock(const std::function<bool()>& readItem);
     bool readSettingsBlock(SettingsToken* token);
     bool readPropertyBlock(PropertyToken* token);
     bool readIdentifier(std::string& out);

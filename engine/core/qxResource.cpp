@@ -223,37 +223,17 @@ qxQXBFile* qxResource::prepare(const char* fileName)
 
 qxQXBFile* qxResource::load(const char* fileName)
 {
-    if (!fileName)
-        return nullptr;
-    std::unique_lock<std::recursive_mutex> hold(listLock());
-    if (qxDirectory* known = findDirectory(fileName))
-    {
-        addLoadCount(known, 1);
-        return qxQXBFile::dynamicCast(known);
-    }
-    qxSmartPointer<qxQXBFile> file;
-    file.adopt(prepare(fileName));
-    if (!file)
-        return nullptr;
-    appendDirectory(file.get());
-    hold.unlock();
-    if (_asyncLoadState && _loadQueue)
-    {
-        addLoadCount(file.get(), 1);
-        if (_loadQueue->insert(file.get(), true) != kSuccess)
-        {
-            addLoadCount(file.get(), -1);
-            doLoad(file.get());
-        }
-    }
-    else
-    {
-        doLoad(file.get());
-    }
-    return file.get();
+    return loadFile(fileName, true);
 }
 
 qxQXBFile* qxResource::loadSyncronous(const char* fileName)
+{
+    return loadFile(fileName, false);
+}
+
+// A file already known only counts one more load; a new one is read now, or queued for the
+// loading thread when asynchronous loading is on and allowed.
+qxQXBFile* qxResource::loadFile(const char* fileName, bool allowAsynchronous)
 {
     if (!fileName)
         return nullptr;
@@ -269,7 +249,19 @@ qxQXBFile* qxResource::loadSyncronous(const char* fileName)
         return nullptr;
     appendDirectory(file.get());
     hold.unlock();
-    doLoad(file.get());
+    if (allowAsynchronous && _asyncLoadState && _loadQueue)
+    {
+        addLoadCount(file.get(), 1);
+        if (_loadQueue->insert(file.get(), true) != kSuccess)
+        {
+            addLoadCount(file.get(), -1);
+            doLoad(file.get());
+        }
+    }
+    else
+    {
+        doLoad(file.get());
+    }
     return file.get();
 }
 

@@ -110,6 +110,7 @@ public:
     int _QXBChunkSize;
 
 private:
+    qxQXBFile* loadFile(const char* fileName, bool allowAsynchronous);
     qxQXBFile* prepare(const char* fileName);
     qxDirectory* findDirectory(const char* name) const;
     void removeDirectory(int position);
