@@ -329,6 +329,24 @@ int addToDirectoryVisit(qxObject* object, qxMetaField* field, void* data)
 
 } // namespace
 
+namespace {
+
+// A new entry of class E from the directory's pool with its name and resolve method, or null.
+template <class E, class Pool>
+qxSmartPointer<E> newEntry(Pool* pool, const char* name, int resolveMethod)
+{
+    qxSmartPointer<E> entry;
+    entry.adopt(E::_instantiateFromPool(pool));
+    if (entry)
+    {
+        entry->setName(name);
+        entry->_resolveMethod = resolveMethod;
+    }
+    return entry;
+}
+
+} // namespace
+
 int qxDirectory::addObject(qxObject* object, const char* name, int resolveMethod)
 {
     if (!object)
@@ -357,13 +375,10 @@ int qxDirectory::addObjectRef(qxObject* object, const char* name, int resolveMet
         if (qxMetaObject* proxy = object->_meta->_writeProxy())
             object->makeAbstract(proxy);
     }
-    qxSmartPointer<qxObjectDirEntry> entry;
-    entry.adopt(qxObjectDirEntry::_instantiateFromPool(getMemoryPool()));
+    auto entry = newEntry<qxObjectDirEntry>(getMemoryPool(), name, resolveMethod);
     if (!entry)
         return -1;
-    entry->setName(name);
     entry->_refType = qxDirEntry::kObjectRef;
-    entry->_resolveMethod = resolveMethod;
     entry->setRef(object);
     entry->setTypeMeta(object->_meta);
     return place(entry.get());
@@ -374,13 +389,10 @@ int qxDirectory::addMemoryRef(void* block, qxMetaField* type, int alignmentIndex
 {
     if (!block || contains(block))
         return -1;
-    qxSmartPointer<qxMemoryDirEntry> entry;
-    entry.adopt(qxMemoryDirEntry::_instantiateFromPool(getMemoryPool()));
+    auto entry = newEntry<qxMemoryDirEntry>(getMemoryPool(), name, resolveMethod);
     if (!entry)
         return -1;
-    entry->setName(name);
     entry->_refType = qxDirEntry::kMemoryRef;
-    entry->_resolveMethod = resolveMethod;
     entry->setMemType(type ? type : qxCharMetaField::_MetaField);
     entry->setBlock(static_cast<qxMemory*>(block));
     entry->_alignmentTypeIndex = alignmentIndex;
@@ -392,13 +404,10 @@ int qxDirectory::addRawRef(void* pointer, const char* name, int resolveMethod)
 {
     if (!pointer || contains(pointer))
         return -1;
-    qxSmartPointer<qxDirEntry> entry;
-    entry.adopt(qxDirEntry::_instantiateFromPool(getMemoryPool()));
+    auto entry = newEntry<qxDirEntry>(getMemoryPool(), name, resolveMethod);
     if (!entry)
         return -1;
-    entry->setName(name);
     entry->_refType = qxDirEntry::kRawRef;
-    entry->_resolveMethod = resolveMethod;
     entry->setRef(pointer);
     return place(entry.get());
 }
@@ -407,12 +416,9 @@ int qxDirectory::addGlobalRef(const char* name, void* pointer)
 {
     if (contains(pointer))
         return -1;
-    qxSmartPointer<qxDirEntry> entry;
-    entry.adopt(qxDirEntry::_instantiateFromPool(getMemoryPool()));
+    auto entry = newEntry<qxDirEntry>(getMemoryPool(), name, qxDirEntry::kGlobal);
     if (!entry)
         return -1;
-    entry->setName(name);
-    entry->_resolveMethod = qxDirEntry::kGlobal;
     entry->setRef(pointer);
     return place(entry.get());
 }
@@ -421,13 +427,10 @@ int qxDirectory::addExternalRef(const char* directoryName, const char* name, qxO
 {
     if (!object || contains(object))
         return -1;
-    qxSmartPointer<qxExternalDirEntry> entry;
-    entry.adopt(qxExternalDirEntry::_instantiateFromPool(getMemoryPool()));
+    auto entry = newEntry<qxExternalDirEntry>(getMemoryPool(), name, qxDirEntry::kNameSpace);
     if (!entry)
         return -1;
-    entry->_resolveMethod = qxDirEntry::kNameSpace;
     entry->_directoryName = directoryName;
-    entry->setName(name);
     entry->setRef(object);
     return place(entry.get());
 }

@@ -221,6 +221,27 @@ struct RecordWriter
                 return;
         }
     }
+    // Markers and notifications store the same three optional fields: a kind, a number and an
+    // interned text, each with its own flag and only when set.
+    void kindNumberText(unsigned int& flags, unsigned int kind, unsigned int kindFlag, int number,
+                        unsigned int numberFlag, int text, unsigned int textFlag)
+    {
+        if (kind)
+        {
+            flags |= kindFlag;
+            unsignedNumber(kind);
+        }
+        if (number)
+        {
+            flags |= numberFlag;
+            signedNumber(number);
+        }
+        if (text >= 0)
+        {
+            flags |= textFlag;
+            signedNumber(text);
+        }
+    }
 };
 
 } // namespace
@@ -643,41 +664,14 @@ int qxEventTracker::recordEvent(const qxEventData& event, int depth)
     }
     else if (t == kMarker)
     {
-        if (event._markerType)
-        {
-            flags |= kHasMarkerType;
-            fields.unsignedNumber(event._markerType);
-        }
-        if (event._markerIndex)
-        {
-            flags |= kHasMarkerIndex;
-            fields.signedNumber(event._markerIndex);
-        }
-        int label = internString(_annotations, event._markerLabel);
-        if (label >= 0)
-        {
-            flags |= kHasMarkerLabel;
-            fields.signedNumber(label);
-        }
+        fields.kindNumberText(flags, event._markerType, kHasMarkerType, event._markerIndex, kHasMarkerIndex,
+                              internString(_annotations, event._markerLabel), kHasMarkerLabel);
     }
     else if (t == kNotification)
     {
-        if (event._notificationType)
-        {
-            flags |= kHasNotificationType;
-            fields.unsignedNumber(event._notificationType);
-        }
-        if (event._notificationCode)
-        {
-            flags |= kHasNotificationCode;
-            fields.signedNumber(event._notificationCode);
-        }
-        int message = internString(_annotations, event._notificationMessage);
-        if (message >= 0)
-        {
-            flags |= kHasNotificationMessage;
-            fields.signedNumber(message);
-        }
+        fields.kindNumberText(flags, event._notificationType, kHasNotificationType, event._notificationCode,
+                              kHasNotificationCode, internString(_annotations, event._notificationMessage),
+                              kHasNotificationMessage);
     }
     fields.signedNumber(_count);
     struct

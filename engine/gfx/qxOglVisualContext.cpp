@@ -1499,48 +1499,41 @@ void qxOglVisualContext::sendTextureParameters(int texture)
         glTextureParameterf(name, GL_TEXTURE_MAX_ANISOTROPY_EXT, std::max(info.maxAnisotropy, 1.0f));
 }
 
+void qxOglVisualContext::editTextureParameters(int texture, const std::function<void(qxGfxTextureInfo&)>& edit)
+{
+    auto found = _data->textures.find(texture);
+    if (found == _data->textures.end())
+        return;
+    edit(found->second);
+    if (ensureCurrent())
+        sendTextureParameters(texture);
+}
+
 void qxOglVisualContext::setTextureAddressingMode(int texture, QX_GFX_TEXTURE_WRAP s, QX_GFX_TEXTURE_WRAP t)
 {
     trace("setTextureAddressingMode", texture, s, t);
-    auto found = _data->textures.find(texture);
-    if (found == _data->textures.end() || !inTable(kWraps, s) || !inTable(kWraps, t))
-        return;
-    found->second.wrapS = s, found->second.wrapT = t;
-    if (ensureCurrent())
-        sendTextureParameters(texture);
+    if (inTable(kWraps, s) && inTable(kWraps, t))
+        editTextureParameters(texture, [&](qxGfxTextureInfo& info) { info.wrapS = s, info.wrapT = t; });
 }
 
 void qxOglVisualContext::setTextureMinificationFilter(int texture, QX_GFX_TEXTURE_FILTER filter)
 {
     trace("setTextureMinificationFilter", texture, filter);
-    auto found = _data->textures.find(texture);
-    if (found == _data->textures.end() || !inTable(kFilters, filter))
-        return;
-    found->second.minFilter = filter;
-    if (ensureCurrent())
-        sendTextureParameters(texture);
+    if (inTable(kFilters, filter))
+        editTextureParameters(texture, [&](qxGfxTextureInfo& info) { info.minFilter = filter; });
 }
 
 void qxOglVisualContext::setTextureMagnificationFilter(int texture, QX_GFX_TEXTURE_FILTER filter)
 {
     trace("setTextureMagnificationFilter", texture, filter);
-    auto found = _data->textures.find(texture);
-    if (found == _data->textures.end() || !inTable(kFilters, filter))
-        return;
-    found->second.magFilter = filter;
-    if (ensureCurrent())
-        sendTextureParameters(texture);
+    if (inTable(kFilters, filter))
+        editTextureParameters(texture, [&](qxGfxTextureInfo& info) { info.magFilter = filter; });
 }
 
 void qxOglVisualContext::setTextureMaxAnisotropy(int texture, float anisotropy)
 {
     trace("setTextureMaxAnisotropy", texture, anisotropy);
-    auto found = _data->textures.find(texture);
-    if (found == _data->textures.end())
-        return;
-    found->second.maxAnisotropy = anisotropy;
-    if (ensureCurrent())
-        sendTextureParameters(texture);
+    editTextureParameters(texture, [&](qxGfxTextureInfo& info) { info.maxAnisotropy = anisotropy; });
 }
 
 void qxOglVisualContext::deleteTexture(int texture)

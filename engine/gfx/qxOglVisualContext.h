@@ -5,6 +5,8 @@
 // realised, sends it to OpenGL.
 #pragma once
 
+#include <functional>
+
 #include "engine/gfx/qxVisualContext.h"
 
 namespace Qon::Gfx
@@ -158,6 +160,8 @@ private:
     void sendLight(int light);
     void sendTextureUnit(int unit);
     void sendTextureParameters(int texture);
+    // Applies edit to a known texture's parameters and sends them; unknown textures are left alone.
+    void editTextureParameters(int texture, const std::function<void(qxGfxTextureInfo&)>& edit);
     bool bindDestination(int id);
     qxResult createDestinationSurface(int id);
     void releaseDestinationSurface(int id);
