@@ -1,4 +1,5 @@
 #include "model/arccurve.h"
+#include "model/octree.h"
 
 #include <cmath>
 #include <numbers>
@@ -377,17 +378,17 @@ void CArcCurve::ResizeToPoint(const CPoint3d& direction, const CPoint3d& target)
 }
 
 CArcCurve* CArcCurve::CreatePartialArc(double a0, double a1, int nSegments, CComponent* pComponent,
-                                       CVertexFinder& finder)
+                                       COctree& octree)
 {
     const CPoint3d p0 = m_arc.GetPointAtAngle(a0);
     const CPoint3d p1 = m_arc.GetPointAtAngle(a1);
     if (p0.IsEqual(p1, g_lengthTolerance) || nSegments < 1)
         return nullptr;
     auto* pPiece = new CArcCurve(m_arc.m_centre, p0 - m_arc.m_centre, m_arc.GetNormal(), 0.0, a1 - a0);
-    CVertex* pPrevious = finder.FindOrInsert(p0);
+    CVertex* pPrevious = octree.FindOrInsert(p0);
     CEdge* pTemplate = GetFirstEdge();
     for (int i = 1; i <= nSegments; ++i) {
-        CVertex* pVertex = finder.FindOrInsert(m_arc.GetPointAtAngle(a0 + (a1 - a0) * i / nSegments));
+        CVertex* pVertex = octree.FindOrInsert(m_arc.GetPointAtAngle(a0 + (a1 - a0) * i / nSegments));
         if (pVertex == pPrevious)
             continue;
         auto* pEdge = new CEdge(pPrevious, pVertex, false);
@@ -474,22 +475,4 @@ int CArcCurve::CheckArc(int mode, CValidityStatusMap* pStatuses)
         return 0;
     }
     return SetValidityStatus(this, 1, pStatuses);
-}
-
-// ---- finding vertices
-
-void CVertexFinder::Add(CVertex* pVertex)
-{
-    if (pVertex != nullptr)
-        m_vertices.push_back(pVertex);
-}
-
-CVertex* CVertexFinder::FindOrInsert(const CPoint3d& point)
-{
-    for (CVertex* pVertex : m_vertices)
-        if (pVertex->GetPosition().IsEqual(point, g_lengthTolerance))
-            return pVertex;
-    auto* pVertex = new CVertex(point);
-    m_vertices.push_back(pVertex);
-    return pVertex;
 }

@@ -7,7 +7,7 @@
 #include "model/curve.h"
 
 class CComponent;
-class CVertexFinder;
+class COctree;
 
 class CArcCurve : public CCurve
 {
@@ -51,9 +51,9 @@ public:
     bool GetPolygonPoint(double angle, tavrel::geometry::CPoint3d& point);
     bool ProjectToPolygon(const tavrel::geometry::CPoint3d& point, tavrel::geometry::CPoint3d& out);
     // The piece of this arc from a0 to a1 as a new arc curve of nSegments edges added to the
-    // component; vertices come from the finder so that coinciding points share one. NULL when the
+    // component; vertices come from the octree so that coinciding points share one. NULL when the
     // piece has no length.
-    CArcCurve* CreatePartialArc(double a0, double a1, int nSegments, CComponent* pComponent, CVertexFinder& finder);
+    CArcCurve* CreatePartialArc(double a0, double a1, int nSegments, CComponent* pComponent, COctree& octree);
 
 protected:
     // The undo snapshot.
@@ -67,15 +67,4 @@ private:
     int CheckArc(int mode, CValidityStatusMap* pStatuses);
 
     tavrel::geometry::CArc3d m_arc;
-};
-
-// Finds the vertex at a point among those it was given or made, making a new one when none is there.
-class CVertexFinder
-{
-public:
-    void Add(CVertex* pVertex);
-    CVertex* FindOrInsert(const tavrel::geometry::CPoint3d& point);
-
-private:
-    std::vector<CVertex*> m_vertices;
 };

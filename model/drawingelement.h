@@ -120,6 +120,9 @@ public:
     void SetMarked(bool bMarked);
     // The selection set's bit: not recorded.
     void SetSelectedFlag(bool bSelected);
+    // The three-bit working field of topology walks (flag bits 19 to 21); not recorded.
+    int GetSearchMark() const { return static_cast<int>((m_flags >> 19) & 7u); }
+    void SetSearchMark(int mark) { m_flags = (m_flags & ~(7u << 19)) | ((static_cast<DWORD>(mark) & 7u) << 19); }
     // Makes the colour material of the active material manager the element's material.
     void SetColor(tavrel::utils::CColor color, bool bRecord);
     tavrel::utils::CColor GetMaterialColor() const;

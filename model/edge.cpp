@@ -18,6 +18,7 @@
 #include "model/component.h"
 #include "model/curve.h"
 #include "model/edgeuse.h"
+#include "model/octree.h"
 #include "model/entityset.h"
 #include "model/face.h"
 #include "model/korvantamodel.h"
@@ -830,9 +831,10 @@ void CEdge::DivideArc(int n, std::vector<CEdge*>* pOut)
         threads.push_back({pUse->GetLoop(), bAgainst, pAfter});
     }
 
-    CVertexFinder finder;
+    // Points of the division that coincide with the arc's vertices reuse them.
+    COctree* pOctree = COctree::GetInstance(pOwner);
     for (CVertex* pVertex : oldVertices)
-        finder.Add(pVertex);
+        pOctree->FindOrInsert(pVertex);
     const CArc3d arc = pArc->GetArc();
     const double a0 = arc.m_startAngle;
     const double span = bClosed ? 2.0 * std::numbers::pi : arc.m_endAngle - a0;
@@ -845,7 +847,7 @@ void CEdge::DivideArc(int n, std::vector<CEdge*>* pOut)
     std::vector<std::vector<CEdge*>> pieces;
     std::vector<CArcCurve*> newArcs;
     for (int i = 1; i <= n; ++i) {
-        CArcCurve* pPiece = source.CreatePartialArc(a0 + (i - 1) * step, a0 + i * step, perPiece, pOwner, finder);
+        CArcCurve* pPiece = source.CreatePartialArc(a0 + (i - 1) * step, a0 + i * step, perPiece, pOwner, *pOctree);
         if (pPiece == nullptr)
             continue;
         newArcs.push_back(pPiece);
@@ -854,6 +856,7 @@ void CEdge::DivideArc(int n, std::vector<CEdge*>* pOut)
         pieces.push_back(edges);
     }
     source.SetFirstEdge(nullptr);
+    COctree::DeleteInstances();
     // The old edges go without joining the new pieces at their vertices into one arc again; a vertex
     // that no piece reuses goes with them.
     pFirst->DissolveCurve();

@@ -136,9 +136,6 @@ public:
     void SetPlane(const tavrel::geometry::CPlane& plane);
     const tavrel::geometry::CBoundingBox3d& GetCachedBoundingBox();
     void InvalidateBoundingBox() { m_box = tavrel::geometry::CBoundingBox3d(); }
-    // The three-bit working field of topology walks (flag bits 19 to 21); not recorded.
-    int GetSearchMark() const { return static_cast<int>((m_flags >> 19) & 7u); }
-    void SetSearchMark(int mark) { m_flags = (m_flags & ~(7u << 19)) | ((static_cast<DWORD>(mark) & 7u) << 19); }
 
 protected:
     // The undo snapshot: the same loops, the back material without a reference.
