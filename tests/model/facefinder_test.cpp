@@ -9,7 +9,7 @@
 #include "model/face.h"
 #include "model/loop.h"
 #include "model/vertex.h"
-#include "tests/model/mergetesting.h"
+#include "tests/model/merge_helpers.h"
 #include "tests/model/topology_helpers.h"
 
 using namespace tavrel::geometry;

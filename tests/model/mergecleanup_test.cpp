@@ -10,7 +10,7 @@
 #include "model/mergecontroller.h"
 #include "model/undomanager.h"
 #include "model/vertex.h"
-#include "tests/model/mergetesting.h"
+#include "tests/model/merge_helpers.h"
 #include "tests/model/topology_helpers.h"
 
 using namespace tavrel::geometry;

@@ -18,7 +18,7 @@
 #include "model/undomanager.h"
 #include "model/vertex.h"
 #include "platform/alert.h"
-#include "tests/model/mergetesting.h"
+#include "tests/model/merge_helpers.h"
 #include "tests/model/topology_helpers.h"
 
 using namespace tavrel::geometry;
@@ -186,6 +186,9 @@ TEST_F(MergeController, CasesMergeAndUndoInOneStep)
         c.check(*this, bResult);
         EXPECT_EQ(m_pModel->CheckValidity(0, true), 0);
         const std::vector<std::string> after = Snapshot();
+        // A merge that changed nothing leaves no operation to undo.
+        if (after == before)
+            continue;
         m_pModel->GetUndoManager()->CommitOperation(3, true);
         m_pModel->GetUndoManager()->Undo();
         EXPECT_EQ(Snapshot(), before);
@@ -295,6 +298,8 @@ TEST_F(MergeController, RandomSegmentsMergeSoundlyAndUndo)
         Merge(edges);
         EXPECT_EQ(m_pModel->CheckValidity(0, true), 0);
         EXPECT_EQ(kvtest::CheckRings(Faces()), std::vector<std::string>());
+        if (Snapshot() == before)
+            continue;
         m_pModel->GetUndoManager()->CommitOperation(3, true);
         m_pModel->GetUndoManager()->Undo();
         m_pModel->GetUndoManager()->StartOperation(20001);

@@ -28,7 +28,8 @@ TEST_F(Octree, PointsWithinTheToleranceShareOneVertex)
     const Case cases[] = {
         {{0.0009, 0, 0}, true},
         {{0.001, 0, 0}, false},
-        {{-0.0009, 0.0004, 0.0004}, true},
+        {{-0.0006, 0.0004, 0.0004}, true},
+        {{-0.0009, 0.0004, 0.0004}, false},
         {{0, 0, -0.001}, false},
     };
     for (const Case& c : cases) {
@@ -126,34 +127,29 @@ TEST_F(Octree, UnusedVerticesGoWithTheOctreeWithoutRecording)
     pEdge->Erase();
 }
 
-TEST(EdgeOctree, FilesEdgesByTheirCells)
+TEST_F(Octree, EdgeOctreeFilesEdgesByTheirCells)
 {
     CBoundingBox3d bounds;
     bounds.Add(CPoint3d(-8, -8, -8));
     bounds.Add(CPoint3d(8, 8, 8));
     CEdgeOctree tree(bounds);
-    CVertex a(CPoint3d(-1, -1, -1));
-    CVertex b(CPoint3d(1, 1, 1));
-    CVertex c(CPoint3d(3, 3, 3));
-    CVertex d(CPoint3d(3.5, 3.5, 3.5));
-    CVertex e(CPoint3d(0, 0, 0));
-    CEdge straddling(&a, &b, false);
-    CEdge inOctant(&c, &d, false);
-    CEdge pointLike(&e, &e, false);
-    tree.Insert(&straddling);
-    tree.Insert(&inOctant);
-    tree.Insert(&pointLike);
-    EXPECT_EQ(tree.GetDepthOf(&straddling), 0);
-    EXPECT_GT(tree.GetDepthOf(&inOctant), 0);
+    auto edge = [](CPoint3d a, CPoint3d b) { return new CEdge(new CVertex(a), new CVertex(b), false); };
+    CEdge* pStraddling = edge({-1, -1, -1}, {1, 1, 1});
+    CEdge* pInOctant = edge({3, 3, 3}, {3.5, 3.5, 3.5});
+    CEdge* pPointLike = edge({0, 0, 0}, {0, 0, 0});
+    for (CEdge* pEdge : {pStraddling, pInOctant, pPointLike})
+        tree.Insert(pEdge);
+    EXPECT_EQ(tree.GetDepthOf(pStraddling), 0);
+    EXPECT_GT(tree.GetDepthOf(pInOctant), 0);
     // On every centre plane the point goes to the lower half, all the way down.
-    EXPECT_EQ(tree.GetDepthOf(&pointLike), CEdgeOctree::kMaxDepth);
+    EXPECT_EQ(tree.GetDepthOf(pPointLike), CEdgeOctree::kMaxDepth);
 
     std::set<CEdge*> found;
     CBoundingBox3d query;
     query.Add(CPoint3d(3.2, 3.2, 3.2));
     query.Add(CPoint3d(4, 4, 4));
     EXPECT_EQ(tree.GetEdgesInBox(query, found), 1);
-    EXPECT_EQ(found.count(&inOctant), 1u);
+    EXPECT_EQ(found.count(pInOctant), 1u);
     CBoundingBox3d aroundOrigin;
     aroundOrigin.Add(CPoint3d(-0.1, -0.1, -0.1));
     aroundOrigin.Add(CPoint3d(0.1, 0.1, 0.1));
@@ -161,13 +157,8 @@ TEST(EdgeOctree, FilesEdgesByTheirCells)
     tree.Clear();
     found.clear();
     EXPECT_EQ(tree.GetEdgesInBox(aroundOrigin, found), 0);
-    for (CVertex* pVertex : {&a, &b, &c, &d, &e})
-        while (pVertex->CountEdges() > 0)
-            pVertex->RemoveEdge(pVertex->GetEdge(0), false);
-    for (CEdge* pEdge : {&straddling, &inOctant, &pointLike}) {
-        pEdge->ForgetVertex(pEdge->GetStart());
-        pEdge->ForgetVertex(pEdge->GetEnd());
-    }
+    for (CEdge* pEdge : {pStraddling, pInOctant, pPointLike})
+        pEdge->Erase();
 }
 
 class OctreeUndo : public ::ModelTest

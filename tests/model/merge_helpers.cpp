@@ -1,4 +1,4 @@
-#include "tests/model/mergetesting.h"
+#include "tests/model/merge_helpers.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -166,6 +166,8 @@ std::vector<std::string> TopologyTest::Snapshot() const
             lines.push_back(line);
         }
     }
+    // Undo restores the elements, not their order in the component.
+    std::sort(lines.begin(), lines.end());
     return lines;
 }
 

@@ -43,8 +43,8 @@ public:
     std::vector<CEdge*> Edges() const;
     CEdge* FindEdge(const tavrel::geometry::CPoint3d& a, const tavrel::geometry::CPoint3d& b) const;
 
-    // Every element with its id, vertices and loops, in component order: equal snapshots mean the
-    // same topology with the same objects.
+    // Every element with its id, vertices and loops, sorted: equal snapshots mean the same topology
+    // with the same objects.
     std::vector<std::string> Snapshot() const;
     // The geometry alone, sorted: equal for the same result reached in any order.
     std::vector<std::string> Shape() const;
