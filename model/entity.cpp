@@ -7,7 +7,6 @@
 #include "macwin/carchive.h"
 #include "macwin/cexception.h"
 #include "model/component.h"
-#include "model/dbtalker.h"
 #include "model/entityset.h"
 #include "model/korvantamodel.h"
 #include "model/relationship.h"
@@ -160,10 +159,6 @@ void CEntity::Erase()
             pOperation->RecordDelete(this);
         return;
     }
-    // Listeners that keep work lists (the merge controller, the octrees) hear of the erasure before
-    // the entity goes, also when nothing records it.
-    if (g_pActiveUndoManager != nullptr)
-        g_pActiveUndoManager->NotifyListeners(kDBEntityErased, this, nullptr);
     delete this;
 }
 
