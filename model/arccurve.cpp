@@ -1,5 +1,4 @@
 #include "model/arccurve.h"
-#include "model/octree.h"
 
 #include <cmath>
 #include <numbers>
@@ -16,6 +15,7 @@
 #include "model/face.h"
 #include "model/geomarchive.h"
 #include "model/korvantamodel.h"
+#include "model/octree.h"
 #include "model/undomanager.h"
 #include "model/validitypass.h"
 #include "model/vertex.h"

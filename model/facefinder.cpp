@@ -23,7 +23,8 @@
 
 using namespace tavrel::geometry;
 
-namespace {
+namespace
+{
 
 constexpr double kPi = std::numbers::pi;
 constexpr double kTieTolerance = 1e-10;
@@ -75,15 +76,18 @@ CAdjacentFaces::CAdjacentFaces(CLoop* pLoop) : m_pLoop(pLoop), m_bHasCoplanar(fa
     CFace* pFace = pLoop->GetFace();
     std::unique_ptr<CEnumEdgeUse> pUses(pLoop->EnumEdgeUses());
     CEdgeUse* pUse = nullptr;
-    while (pUses->Next(pUse)) {
+    while (pUses->Next(pUse))
+    {
         CEnumEdgeUsePartners partners(pUse);
         CEdgeUse* pPartner = nullptr;
-        while (partners.Next(pPartner)) {
+        while (partners.Next(pPartner))
+        {
             CFace* pOther = pPartner->GetFace();
             if (pOther == nullptr || pOther == pFace)
                 continue;
-            bool bKnown = std::any_of(m_adjacentFaces.begin(), m_adjacentFaces.end(),
-                                      [&](const CAdjacentFace* p) { return p->pPartnerUse->GetFace() == pOther; });
+            bool bKnown =
+                std::any_of(m_adjacentFaces.begin(), m_adjacentFaces.end(),
+                            [&](const CAdjacentFace* p) { return p->pPartnerUse->GetFace() == pOther; });
             if (bKnown)
                 continue;
             bool bCoplanar = pFace != nullptr && SamePlane(pFace->GetPlane(), pOther->GetPlane());
@@ -101,7 +105,8 @@ CAdjacentFaces::~CAdjacentFaces()
 
 CAdjacentFace* CAdjacentFaces::GetAt(int nIndex) const
 {
-    if (nIndex < 0 || nIndex >= static_cast<int>(m_adjacentFaces.size())) {
+    if (nIndex < 0 || nIndex >= static_cast<int>(m_adjacentFaces.size()))
+    {
         AfxAssertFailedLine(__FILE__, __LINE__, "nIndex >= 0 && nIndex < (int) m_adjacentFaces.size()");
         return nullptr;
     }
@@ -141,7 +146,8 @@ void CFaceFinder::OnEntityErased(CEntity* pEntity)
 
 CFace* CFaceFinder::GetFace(int nIndex) const
 {
-    if (nIndex < 0 || nIndex >= static_cast<int>(m_faces.size())) {
+    if (nIndex < 0 || nIndex >= static_cast<int>(m_faces.size()))
+    {
         AfxAssertFailedLine(__FILE__, __LINE__, "0 <= nIndex && nIndex < (int) m_faces.size()");
         return nullptr;
     }
@@ -206,10 +212,13 @@ bool CFaceFinder::SplitFacesWithEdge(CEdge* pEdge)
     CVertex* pEdgeStart = pEdge->GetStart();
     CVertex* pEdgeEnd = pEdge->GetEnd();
     // Extends the chain through vertices with exactly two edges, stopping at the other end.
-    auto extend = [](CVertex* pFrom, CEdge* pFirst, CVertex* pStop, CVertex*& rpEnd, CEdge*& rpLast, int& count) {
+    auto extend =
+        [](CVertex* pFrom, CEdge* pFirst, CVertex* pStop, CVertex*& rpEnd, CEdge*& rpLast, int& count)
+    {
         CVertex* pVertex = pFrom;
         CEdge* pCurrent = pFirst;
-        for (int guard = 0; pVertex->CountEdges() == 2 && pVertex != pStop && guard < 1000000; ++guard) {
+        for (int guard = 0; pVertex->CountEdges() == 2 && pVertex != pStop && guard < 1000000; ++guard)
+        {
             CEdge* pNext = pVertex->GetOtherEdge(pCurrent);
             if (pNext == nullptr || pNext == pFirst)
                 break;
@@ -242,18 +251,21 @@ bool CFaceFinder::SplitFacesWithEdge(CEdge* pEdge)
         while (pLoops->Next(pLoop))
             loops.push_back(pLoop);
     }
-    for (CLoop* pLoop : loops) {
+    for (CLoop* pLoop : loops)
+    {
         CFace* pFace = pLoop->GetFace();
         if (pFace == nullptr)
             continue;
         CEdgeUse* pUseAtEnd = vEnd->FindEdgeUseInFace(pFace);
         if (pUseAtEnd == nullptr || !IsChainInsideFace(vStart, eStart, vEnd, eEnd, pFace))
             continue;
-        if (pUseAtEnd->GetLoop() == pLoop) {
+        if (pUseAtEnd->GetLoop() == pLoop)
+        {
             std::vector<CEdge*> chain;
             CVertex* pVertex = vStart;
             CEdge* pCurrent = eStart;
-            for (int i = 0; i < count && pCurrent != nullptr; ++i) {
+            for (int i = 0; i < count && pCurrent != nullptr; ++i)
+            {
                 chain.push_back(pCurrent);
                 CVertex* pFar = pCurrent->GetOtherVertex(pVertex);
                 if (pCurrent == eEnd || pFar == nullptr)
@@ -262,13 +274,15 @@ bool CFaceFinder::SplitFacesWithEdge(CEdge* pEdge)
                 pVertex = pFar;
             }
             CFace* pNew = pFace->SplitAlongEdges(static_cast<int>(chain.size()), chain.data(), pLoop);
-            if (pNew != nullptr) {
+            if (pNew != nullptr)
+            {
                 if (m_bNestFaces)
                     NestFace(pNew);
                 m_faces.push_back(pNew);
             }
         }
-        else {
+        else
+        {
             pFace->JoinLoops(vStart, eStart, pLoop, vEnd, eEnd, pUseAtEnd->GetLoop());
         }
         return true;
@@ -285,7 +299,8 @@ bool CFaceFinder::IsChainInsideFace(CVertex* vStart, CEdge* eStart, CVertex* vEn
         return classifier.ClassifyProjected(eStart->GetMidPoint()) == FC_PT_INSIDE;
     CVertex* pVertex = vStart;
     CEdge* pCurrent = eStart;
-    for (int guard = 0; guard < 1000000; ++guard) {
+    for (int guard = 0; guard < 1000000; ++guard)
+    {
         if (pCurrent == eEnd)
             return true;
         CVertex* pFar = pCurrent->GetOtherVertex(pVertex);
@@ -309,7 +324,8 @@ int CFaceFinder::FindNewFaces()
     std::vector<CPlane> planes;
     CollectPlanes(m_pEdge->GetEnd(), m_pEdge, planes);
     int count = 0;
-    for (const CPlane& plane : planes) {
+    for (const CPlane& plane : planes)
+    {
         if (m_pEdge == nullptr)
             break;
         ClearSearchMarks();
@@ -327,7 +343,8 @@ int CFaceFinder::CollectPlanes(CVertex* pVertex, CEdge* pFrom, std::vector<CPlan
     std::vector<CEdge*> edges;
     for (int i = 0; i < pVertex->CountEdges(); ++i)
         edges.push_back(pVertex->GetEdge(i));
-    for (CEdge* pEdge : edges) {
+    for (CEdge* pEdge : edges)
+    {
         if (pEdge == nullptr || pEdge == pFrom || pEdge == m_pEdge || pEdge->GetSearchMark() != 0)
             continue;
         CVertex* pOther = pEdge->GetOtherVertex(pVertex);
@@ -335,16 +352,18 @@ int CFaceFinder::CollectPlanes(CVertex* pVertex, CEdge* pFrom, std::vector<CPlan
             continue;
         CVector3d cross = (m_endPos - m_startPos).Cross(pOther->GetPosition() - m_startPos);
         CUnitVector3d n;
-        if (cross.LengthSquared() <= g_zeroLengthSquared || !(n = cross).IsNonZero()) {
+        if (cross.LengthSquared() <= g_zeroLengthSquared || !(n = cross).IsNonZero())
+        {
             // On the edge's line: follow it when it goes on forwards.
             if (pBehind != nullptr &&
-                (pVertex->GetPosition() - pBehind->GetPosition()).Dot(pOther->GetPosition() - pVertex->GetPosition()) >=
-                    g_lengthTolerance)
+                (pVertex->GetPosition() - pBehind->GetPosition())
+                        .Dot(pOther->GetPosition() - pVertex->GetPosition()) >= g_lengthTolerance)
                 added += CollectPlanes(pOther, pEdge, planes);
             continue;
         }
         CPlane plane(m_startPos, n);
-        if (std::none_of(planes.begin(), planes.end(), [&](const CPlane& p) { return SamePlane(p, plane); })) {
+        if (std::none_of(planes.begin(), planes.end(), [&](const CPlane& p) { return SamePlane(p, plane); }))
+        {
             planes.push_back(plane);
             ++added;
         }
@@ -361,7 +380,8 @@ int CFaceFinder::FindFacesInPlane(const CPlane& plane)
     bool bFound = false;
     CFace* r1 = SearchPath(plane, m_pEdge, pStart, bFound);
     CFace* r2 = nullptr;
-    if (m_bAmbiguous && m_pEdge != nullptr) {
+    if (m_bAmbiguous && m_pEdge != nullptr)
+    {
         ResetSearch();
         ClearSearchMarks();
         m_pClosingVertex = pEnd;
@@ -410,8 +430,10 @@ CFace* CFaceFinder::SearchPath(const CPlane& plane, CEdge* pEdge, CVertex* pFrom
     ExamineEdgeUses(pNode, plane);
     const CUnitVector3d normal = plane.GetNormal();
     CEdge* pIn = pEdge;
-    while (pVertex != m_pClosingVertex) {
-        if (pVertex->CountEdges() == 2) {
+    while (pVertex != m_pClosingVertex)
+    {
+        if (pVertex->CountEdges() == 2)
+        {
             CEdge* pNext = pVertex->GetOtherEdge(pIn);
             if (pNext == nullptr)
                 return nullptr;
@@ -434,7 +456,8 @@ CFace* CFaceFinder::SearchPath(const CPlane& plane, CEdge* pEdge, CVertex* pFrom
         }
         // A branch: a depth-first choice with alternatives only among exact ties.
         int idx = 0;
-        for (;;) {
+        for (;;)
+        {
             PathNode* pTail = m_pPathTail;
             const double savedSum = m_angleSum;
             CEdge* pNext = ChooseNextEdge(pIn, pVertex, plane, idx);
@@ -467,7 +490,8 @@ CFace* CFaceFinder::SearchPath(const CPlane& plane, CEdge* pEdge, CVertex* pFrom
         m_bClosingUTurn = true;
     if (std::fabs(std::fabs(m_angleSum) - 2.0 * kPi) > g_lengthTolerance)
         return nullptr;
-    if (m_angleSum < 0.0) {
+    if (m_angleSum < 0.0)
+    {
         if (m_bAmbiguous)
             return nullptr;
         ReversePath();
@@ -476,27 +500,31 @@ CFace* CFaceFinder::SearchPath(const CPlane& plane, CEdge* pEdge, CVertex* pFrom
 
     CFace* pFace = nullptr;
     bool bNew = false;
-    if (m_nInsideUses == m_nPathLength) {
+    if (m_nInsideUses == m_nPathLength)
+    {
         // Already covered by a face.
         pFace = m_pPathHead->pInsideUse->GetFace();
         if (m_nOutsideUses == 0 && pFace != nullptr)
             NestFace(pFace);
         return pFace;
     }
-    if (m_nInsideUses == 0) {
+    if (m_nInsideUses == 0)
+    {
         pFace = CreateFaceFromPath(plane);
         if (pFace == nullptr)
             return nullptr;
         bNew = true;
     }
-    else {
+    else
+    {
         pFace = SplitFaceAlongPath();
         if (pFace == nullptr)
             return nullptr;
         m_bNestFaces = false;
     }
     int nested = m_bNestFaces ? NestFace(pFace) : 0;
-    if (bNew && m_bInsideOnly && nested == 0) {
+    if (bNew && m_bInsideOnly && nested == 0)
+    {
         pFace->Erase();
         return nullptr;
     }
@@ -519,7 +547,8 @@ CEdge* CFaceFinder::ChooseNextEdge(CEdge* pIn, CVertex* pVertex, const CPlane& p
     CEdge* pBest = nullptr;
     int ties = -1;
     double minimum = kPi;
-    for (int i = 0; i < pVertex->CountEdges(); ++i) {
+    for (int i = 0; i < pVertex->CountEdges(); ++i)
+    {
         CEdge* pEdge = pVertex->GetEdge(i);
         if (pEdge == nullptr || pEdge == pIn)
             continue;
@@ -532,12 +561,14 @@ CEdge* CFaceFinder::ChooseNextEdge(CEdge* pIn, CVertex* pVertex, const CPlane& p
         if (std::fabs(std::fabs(angle) - kPi) <= g_lengthTolerance)
             continue;
         const double turn = SignedTurn(dIn, dOut, normal);
-        if (pBest != nullptr && std::fabs(turn - best) <= kTieTolerance) {
+        if (pBest != nullptr && std::fabs(turn - best) <= kTieTolerance)
+        {
             ++ties;
             if (ties == idx)
                 pBest = pEdge;
         }
-        else if (turn > best) {
+        else if (turn > best)
+        {
             pBest = pEdge;
             best = turn;
             ties = 0;
@@ -557,14 +588,17 @@ CFaceFinder::PathNode* CFaceFinder::AddPathNode(CEdge* pEdge, bool bReversed)
     if (pEdge == nullptr)
         return nullptr;
     auto* pNode = new PathNode{pEdge, bReversed, nullptr, nullptr, nullptr};
-    if (m_pPathTail != nullptr) {
-        if (NodeEnd(m_pPathTail) != NodeStart(pNode)) {
+    if (m_pPathTail != nullptr)
+    {
+        if (NodeEnd(m_pPathTail) != NodeStart(pNode))
+        {
             delete pNode;
             return nullptr;
         }
         m_pPathTail->pNext = pNode;
     }
-    else {
+    else
+    {
         m_pPathHead = pNode;
     }
     m_pPathTail = pNode;
@@ -578,7 +612,8 @@ int CFaceFinder::ExamineEdgeUses(PathNode* pNode, const CPlane& plane)
     const CVector3d normal(plane.GetNormal());
     std::unique_ptr<CEnumEdgeUse> pUses(pNode->pEdge->EnumEdgeUses());
     CEdgeUse* pUse = nullptr;
-    while (pUses->Next(pUse)) {
+    while (pUses->Next(pUse))
+    {
         CFace* pFace = pUse->GetFace();
         if (pFace == nullptr || !SamePlane(pFace->GetPlane(), plane))
             continue;
@@ -586,13 +621,16 @@ int CFaceFinder::ExamineEdgeUses(PathNode* pNode, const CPlane& plane)
         bool bSame = pUse->IsReversed() == pNode->bReversed;
         if (pFace->GetNormal().Dot(normal) < 0.0)
             bSame = !bSame;
-        if (bSame) {
-            if (pNode->pInsideUse == nullptr) {
+        if (bSame)
+        {
+            if (pNode->pInsideUse == nullptr)
+            {
                 pNode->pInsideUse = pUse;
                 ++m_nInsideUses;
             }
         }
-        else if (pNode->pOutsideUse == nullptr) {
+        else if (pNode->pOutsideUse == nullptr)
+        {
             pNode->pOutsideUse = pUse;
             ++m_nOutsideUses;
         }
@@ -608,7 +646,8 @@ double CFaceFinder::ComputePathArea(const CPlane& plane)
     const CPoint3d p0 = NodeStart(m_pPathHead)->GetPosition();
     double area = 0.0;
     CVertex* pPrevious = NodeStart(m_pPathHead);
-    for (const PathNode* pNode = m_pPathHead; pNode != nullptr; pNode = pNode->pNext) {
+    for (const PathNode* pNode = m_pPathHead; pNode != nullptr; pNode = pNode->pNext)
+    {
         if (NodeStart(pNode) != pPrevious)
             AfxAssertFailedLine(__FILE__, __LINE__, "pElement->GetStart() == pV1");
         const CPoint3d a = NodeStart(pNode)->GetPosition();
@@ -621,12 +660,14 @@ double CFaceFinder::ComputePathArea(const CPlane& plane)
 
 void CFaceFinder::TruncatePath(PathNode* pPathEnd)
 {
-    if (pPathEnd == nullptr) {
+    if (pPathEnd == nullptr)
+    {
         KV_ASSERT(pPathEnd);
         return;
     }
     PathNode* pNode = pPathEnd->pNext;
-    while (pNode != nullptr) {
+    while (pNode != nullptr)
+    {
         PathNode* pNext = pNode->pNext;
         if (pNode->pInsideUse != nullptr)
             --m_nInsideUses;
@@ -642,7 +683,8 @@ void CFaceFinder::TruncatePath(PathNode* pPathEnd)
 
 void CFaceFinder::ClearPath()
 {
-    while (m_pPathHead != nullptr) {
+    while (m_pPathHead != nullptr)
+    {
         PathNode* pNext = m_pPathHead->pNext;
         delete m_pPathHead;
         m_pPathHead = pNext;
@@ -658,7 +700,8 @@ void CFaceFinder::ReversePath()
     PathNode* pPrevious = nullptr;
     PathNode* pNode = m_pPathHead;
     m_pPathTail = m_pPathHead;
-    while (pNode != nullptr) {
+    while (pNode != nullptr)
+    {
         PathNode* pNext = pNode->pNext;
         pNode->pNext = pPrevious;
         pNode->bReversed = !pNode->bReversed;
@@ -684,17 +727,21 @@ CFace* CFaceFinder::SplitFaceAlongPath()
     CLoop* pLoop = nullptr;
     CFace* pFace = nullptr;
     size_t runStart = n;
-    for (size_t step = 0; step < 2 * n && runStart == n; ++step) {
+    for (size_t step = 0; step < 2 * n && runStart == n; ++step)
+    {
         PathNode* pNode = nodes[step % n];
-        if (pNode->pInsideUse != nullptr) {
+        if (pNode->pInsideUse != nullptr)
+        {
             pLoop = pNode->pInsideUse->GetLoop();
             pFace = pNode->pInsideUse->GetFace();
         }
-        else if (pFace != nullptr) {
+        else if (pFace != nullptr)
+        {
             runStart = step % n;
         }
     }
-    if (runStart == n || pFace == nullptr || pLoop == nullptr) {
+    if (runStart == n || pFace == nullptr || pLoop == nullptr)
+    {
         AfxAssertFailedLine(__FILE__, __LINE__, "pElement && pFaceToSplit");
         return nullptr;
     }
@@ -703,11 +750,13 @@ CFace* CFaceFinder::SplitFaceAlongPath()
     std::vector<CEdge*> run;
     size_t i = runStart;
     const size_t limit = n - static_cast<size_t>(m_nInsideUses);
-    while (nodes[i]->pInsideUse == nullptr && run.size() < limit) {
+    while (nodes[i]->pInsideUse == nullptr && run.size() < limit)
+    {
         run.push_back(nodes[i]->pEdge);
         i = (i + 1) % n;
     }
-    if (run.empty()) {
+    if (run.empty())
+    {
         AfxAssertFailedLine(__FILE__, __LINE__, "numEdge > 0");
         return nullptr;
     }
@@ -724,7 +773,8 @@ CFace* CFaceFinder::CreateFaceFromPath(const CPlane& plane)
         return nullptr;
     auto* pLoop = new CLoop;
     CEdgeUse* pAfter = nullptr;
-    for (PathNode* pNode = m_pPathHead; pNode != nullptr; pNode = pNode->pNext) {
+    for (PathNode* pNode = m_pPathHead; pNode != nullptr; pNode = pNode->pNext)
+    {
         const PathNode* pNextNode = pNode->pNext != nullptr ? pNode->pNext : m_pPathHead;
         if (!pNextNode->pEdge->UsesVertex(NodeEnd(pNode)))
             KV_ASSERT(0);
@@ -738,8 +788,10 @@ CFace* CFaceFinder::CreateFaceFromPath(const CPlane& plane)
         pLoop->Reverse();
     auto* pFace = new CFace(plane, pLoop);
     pFace->ComputePlane(nullptr, true);
-    if (m_bClosingUTurn && m_pEntities == nullptr) {
-        if (!RemoveLoopSpikes(pFace, m_pComponent)) {
+    if (m_bClosingUTurn && m_pEntities == nullptr)
+    {
+        if (!RemoveLoopSpikes(pFace, m_pComponent))
+        {
             pFace->Erase();
             return nullptr;
         }
@@ -755,15 +807,18 @@ void CFaceFinder::OrientNewFace(CFace* pFace)
     if (pFace == nullptr)
         return;
     CAdjacentFaces adjacent(pFace->GetOuterLoop());
-    if (adjacent.GetCount() == 0) {
+    if (adjacent.GetCount() == 0)
+    {
         // A face drawn on the ground faces down.
         if (SamePlane(pFace->GetPlane(), CPlane(0.0, 0.0, 1.0, 0.0)) &&
             pFace->GetNormal().IsEqual(CUnitVector3d(0.0, 0.0, 1.0), g_lengthTolerance))
             pFace->Reverse();
         return;
     }
-    if (adjacent.HasCoplanar()) {
-        for (int i = 0; i < adjacent.GetCount(); ++i) {
+    if (adjacent.HasCoplanar())
+    {
+        for (int i = 0; i < adjacent.GetCount(); ++i)
+        {
             CAdjacentFace* pPair = adjacent.GetAt(i);
             if (!pPair->bCoplanar)
                 continue;
@@ -774,9 +829,11 @@ void CFaceFinder::OrientNewFace(CFace* pFace)
         }
     }
     CVector3d sum(0.0, 0.0, 0.0);
-    for (int i = 0; i < adjacent.GetCount(); ++i) {
+    for (int i = 0; i < adjacent.GetCount(); ++i)
+    {
         CAdjacentFace* pPair = adjacent.GetAt(i);
-        if (pPair->pEdgeUse->GetEdge()->CountEdgeUses() == 2) {
+        if (pPair->pEdgeUse->GetEdge()->CountEdgeUses() == 2)
+        {
             OrientAcrossEdge(pPair->pEdgeUse, pPair->pPartnerUse);
             return;
         }
@@ -789,13 +846,15 @@ void CFaceFinder::OrientNewFace(CFace* pFace)
 
 void CFaceFinder::OrientAcrossEdge(CEdgeUse* pEdgeUse1, CEdgeUse* pEdgeUse2)
 {
-    if (pEdgeUse1->GetEdge() != pEdgeUse2->GetEdge()) {
+    if (pEdgeUse1->GetEdge() != pEdgeUse2->GetEdge())
+    {
         KV_ASSERT(pEdgeUse1->GetEdge() == pEdgeUse2->GetEdge());
         return;
     }
     CFace* pFace1 = pEdgeUse1->GetFace();
     CFace* pFace2 = pEdgeUse2->GetFace();
-    if (pFace1 == nullptr || pFace2 == nullptr) {
+    if (pFace1 == nullptr || pFace2 == nullptr)
+    {
         KV_ASSERT(pEdgeUse1->GetFace() && pEdgeUse2->GetFace());
         return;
     }
@@ -820,19 +879,22 @@ int CFaceFinder::NestFace(CFace* pFace)
 
 void CFaceFinder::ClearSearchMarks()
 {
-    if (m_pEdgeVector != nullptr) {
+    if (m_pEdgeVector != nullptr)
+    {
         for (CEntity* pEntity : *m_pEdgeVector)
             if (auto* pEdge = dynamic_cast<CEdge*>(pEntity))
                 pEdge->SetSearchMark(0);
         return;
     }
-    if (m_pComponent != nullptr) {
+    if (m_pComponent != nullptr)
+    {
         for (CDrawingElement* pElement : m_pComponent->GetElements())
             if (pElement != nullptr)
                 pElement->SetSearchMark(0);
         return;
     }
-    if (m_pEntities != nullptr) {
+    if (m_pEntities != nullptr)
+    {
         m_pEntities->Reset();
         CEntity* pEntity = nullptr;
         while (m_pEntities->Next(pEntity))
@@ -856,7 +918,8 @@ int CFaceFinder::MakeFaceFromEdges(int nEdges, CEdge** edges, CFace** ppFace, CC
     for (int i = 2; i < nEdges && pCommon != nullptr; ++i)
         if (edges[0]->GetCommonFace(edges[i]) != pCommon)
             pCommon = nullptr;
-    if (pCommon != nullptr && pCommon->GetParentComponent() == pComponent) {
+    if (pCommon != nullptr && pCommon->GetParentComponent() == pComponent)
+    {
         if (ppFace != nullptr)
             *ppFace = pCommon;
         return kMakeFaceExists;
@@ -870,7 +933,8 @@ int CFaceFinder::MakeFaceFromEdges(int nEdges, CEdge** edges, CFace** ppFace, CC
     CVertex* pCurrent = edges[0]->GetEnd();
     points.push_back(pCurrent->GetPosition());
     edges[0] = nullptr;
-    for (int step = 1; step < nEdges; ++step) {
+    for (int step = 1; step < nEdges; ++step)
+    {
         int found = -1;
         for (int i = 1; i < nEdges && found < 0; ++i)
             if (edges[i] != nullptr && edges[i]->UsesVertex(pCurrent))

@@ -86,7 +86,8 @@ public:
     // loop as a hole, faces inside it become its holes. Answers the number of faces that got the hole.
     static int NestNewFace(CFace* pFace, IEntityIterator* pEntities);
     static int NestNewFace(CFace* pFace, CComponent* pComponent);
-    static void PruneNestingCandidates(CFace* pFace, std::vector<CFace*>& inside, std::vector<CFace*>& containing);
+    static void PruneNestingCandidates(CFace* pFace, std::vector<CFace*>& inside,
+                                       std::vector<CFace*>& containing);
     // Turns a new face to agree with its neighbours (down on the ground when it has none).
     static void OrientNewFace(CFace* pFace);
 

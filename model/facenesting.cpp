@@ -14,7 +14,8 @@
 
 using namespace tavrel::geometry;
 
-namespace {
+namespace
+{
 
 bool HasUsableLoop(const CFace* pFace)
 {
@@ -51,7 +52,8 @@ int CFaceFinder::NestNewFace(CFace* pFace, IEntityIterator* pEntities)
     std::vector<CFace*> inside;
     std::vector<CFace*> containing;
     CEntity* pEntity = nullptr;
-    while (pEntities->Next(pEntity)) {
+    while (pEntities->Next(pEntity))
+    {
         auto* pCandidate = dynamic_cast<CFace*>(pEntity);
         if (pCandidate == nullptr || pCandidate == pFace || !HasUsableLoop(pCandidate) ||
             !pCandidate->GetBoundingBox().Intersects(box) ||
@@ -68,8 +70,10 @@ int CFaceFinder::NestNewFace(CFace* pFace, IEntityIterator* pEntities)
             containing.push_back(pCandidate);
     }
 
-    CFace* pReference = !containing.empty() ? containing.front() : (!inside.empty() ? inside.front() : nullptr);
-    if (pReference != nullptr && pFace->GetNormal().Dot(CVector3d(pReference->GetNormal())) < 0.0) {
+    CFace* pReference =
+        !containing.empty() ? containing.front() : (!inside.empty() ? inside.front() : nullptr);
+    if (pReference != nullptr && pFace->GetNormal().Dot(CVector3d(pReference->GetNormal())) < 0.0)
+    {
         pFace->Reverse();
         classifier.Update();
     }
@@ -77,7 +81,8 @@ int CFaceFinder::NestNewFace(CFace* pFace, IEntityIterator* pEntities)
     PruneNestingCandidates(pFace, inside, containing);
 
     int loopsAdded = 0;
-    for (CFace* pInner : inside) {
+    for (CFace* pInner : inside)
+    {
         pFace->AddLoop(pInner->GetOuterLoop());
         ++loopsAdded;
     }
@@ -85,44 +90,54 @@ int CFaceFinder::NestNewFace(CFace* pFace, IEntityIterator* pEntities)
         classifier.Update();
 
     int facesNested = 0;
-    for (CFace* pOuterFace : containing) {
-        if (pOuterFace->CountLoops() < 2) {
+    for (CFace* pOuterFace : containing)
+    {
+        if (pOuterFace->CountLoops() < 2)
+        {
             pOuterFace->AddLoop(pFace->GetOuterLoop());
             ++facesNested;
             continue;
         }
         std::vector<CLoop*> holes;
-        for (int i = 0; i < pOuterFace->CountLoops(); ++i) {
+        for (int i = 0; i < pOuterFace->CountLoops(); ++i)
+        {
             CLoop* pLoop = pOuterFace->GetLoop(i);
             if (pLoop != nullptr && !pLoop->IsOuter())
                 holes.push_back(pLoop);
         }
         other.SetFace(pOuterFace);
         bool bSurrounded = false;
-        for (CLoop* pHole : holes) {
+        for (CLoop* pHole : holes)
+        {
             int r = classifier.ClassifyLoopOf(other, pHole, true);
-            if (r == FC_LOOP_INSIDE) {
-                if (pHole->FindCoplanarFace() == nullptr) {
+            if (r == FC_LOOP_INSIDE)
+            {
+                if (pHole->FindCoplanarFace() == nullptr)
+                {
                     pOuterFace->RemoveLoop(pHole, false);
                     pFace->AddLoop(pHole);
                     ++loopsAdded;
                     classifier.Update();
                 }
-                else {
+                else
+                {
                     pOuterFace->RemoveLoop(pHole, true);
                 }
                 other.Update();
             }
-            else if (r == FC_LOOP_AROUND) {
+            else if (r == FC_LOOP_AROUND)
+            {
                 bSurrounded = true;
             }
         }
-        if (!bSurrounded) {
+        if (!bSurrounded)
+        {
             pOuterFace->AddLoop(pFace->GetOuterLoop());
             ++facesNested;
         }
     }
-    if (loopsAdded > 1) {
+    if (loopsAdded > 1)
+    {
         // Pieces split off here belong where the face belongs.
         std::vector<CFace*> pieces = pFace->RepairLoopsSharingEdges();
         auto* pOwner = dynamic_cast<CComponent*>(pFace->GetParent());
@@ -133,25 +148,31 @@ int CFaceFinder::NestNewFace(CFace* pFace, IEntityIterator* pEntities)
     return facesNested;
 }
 
-void CFaceFinder::PruneNestingCandidates(CFace* pFace, std::vector<CFace*>& inside, std::vector<CFace*>& containing)
+void CFaceFinder::PruneNestingCandidates(CFace* pFace, std::vector<CFace*>& inside,
+                                         std::vector<CFace*>& containing)
 {
-    if (inside.size() > 1) {
+    if (inside.size() > 1)
+    {
         // Faces filling a loop of an inside face sit in its hole.
         std::vector<CFace*> filled;
         for (CFace* pInner : inside)
             for (int i = 0; i < pInner->CountLoops(); ++i)
                 if (CLoop* pLoop = pInner->GetLoop(i))
-                    if (CFace* pFilling = pLoop->FindCoplanarFace(); pFilling != nullptr && pFilling != pInner)
+                    if (CFace* pFilling = pLoop->FindCoplanarFace();
+                        pFilling != nullptr && pFilling != pInner)
                         filled.push_back(pFilling);
         for (CFace* pFilling : filled)
             RemoveFace(inside, pFilling);
-        if (inside.size() > 1) {
+        if (inside.size() > 1)
+        {
             std::vector<std::unique_ptr<CFaceClassifier>> classifiers;
             for (CFace* pInner : inside)
                 classifiers.push_back(std::make_unique<CFaceClassifier>(pInner));
             std::vector<bool> marked(inside.size(), false);
-            for (size_t a = 0; a < inside.size(); ++a) {
-                for (size_t b = a + 1; b < inside.size(); ++b) {
+            for (size_t a = 0; a < inside.size(); ++a)
+            {
+                for (size_t b = a + 1; b < inside.size(); ++b)
+                {
                     int r = classifiers[a]->ClassifyFace(*classifiers[b], true);
                     if (r == FC_FACE_CONTAINS)
                         marked[b] = true;
@@ -166,7 +187,8 @@ void CFaceFinder::PruneNestingCandidates(CFace* pFace, std::vector<CFace*>& insi
             inside.swap(kept);
         }
     }
-    if (containing.size() > 1) {
+    if (containing.size() > 1)
+    {
         std::vector<CFace*> around;
         for (CFace* pOuterFace : containing)
             if (CLoop* pHole = pOuterFace->FindFilledHole(); pHole != nullptr && pHole->GetFace() != nullptr)
@@ -174,21 +196,26 @@ void CFaceFinder::PruneNestingCandidates(CFace* pFace, std::vector<CFace*>& insi
         for (CFace* pAround : around)
             RemoveFace(containing, pAround);
     }
-    if (!containing.empty()) {
+    if (!containing.empty())
+    {
         CFaceClassifier newClassifier(pFace);
-        for (size_t i = 0; i < containing.size() && !inside.empty();) {
+        for (size_t i = 0; i < containing.size() && !inside.empty();)
+        {
             CFace* pOuterFace = containing[i];
-            if (pOuterFace->CountLoops() < 2) {
+            if (pOuterFace->CountLoops() < 2)
+            {
                 ++i;
                 continue;
             }
             CFaceClassifier outerClassifier(pOuterFace);
-            if (outerClassifier.ClassifyFace(newClassifier, false) == FC_FACE_DISJOINT) {
+            if (outerClassifier.ClassifyFace(newClassifier, false) == FC_FACE_DISJOINT)
+            {
                 // The new face lies in one of this face's holes.
                 containing.erase(containing.begin() + static_cast<std::ptrdiff_t>(i));
                 continue;
             }
-            std::erase_if(inside, [&](CFace* pInner) { return outerClassifier.ClassifyFace(pInner) == FC_FACE_DISJOINT; });
+            std::erase_if(inside, [&](CFace* pInner)
+                          { return outerClassifier.ClassifyFace(pInner) == FC_FACE_DISJOINT; });
             ++i;
         }
     }

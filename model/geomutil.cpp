@@ -28,14 +28,17 @@ bool CGeometryFinder::IsPointOnFace(const CPoint3d& p, CFace* pFace)
 
 int CGeometryFinder::FindPathToPoint(const CPoint3d& p, CEntity* pEntity, CInstancePath& path)
 {
-    if (auto* pEdge = dynamic_cast<CEdge*>(pEntity)) {
+    if (auto* pEdge = dynamic_cast<CEdge*>(pEntity))
+    {
         if (pEdge->GetStart() == nullptr || pEdge->GetEnd() == nullptr ||
-            !IsPointOnSegment(pEdge->GetStart()->GetPosition(), pEdge->GetEnd()->GetPosition(), p, g_lengthTolerance))
+            !IsPointOnSegment(pEdge->GetStart()->GetPosition(), pEdge->GetEnd()->GetPosition(), p,
+                              g_lengthTolerance))
             return 0;
         path.Push(pEdge);
         return 1;
     }
-    if (auto* pFace = dynamic_cast<CFace*>(pEntity)) {
+    if (auto* pFace = dynamic_cast<CFace*>(pEntity))
+    {
         if (!IsPointOnFace(p, pFace))
             return 0;
         path.Push(pFace);
@@ -45,19 +48,22 @@ int CGeometryFinder::FindPathToPoint(const CPoint3d& p, CEntity* pEntity, CInsta
     return 0;
 }
 
-void CGeometryFinder::FindPathsToPoint(const CPoint3d& p, IEntityIterator* pEntities, std::vector<CInstancePath>& paths)
+void CGeometryFinder::FindPathsToPoint(const CPoint3d& p, IEntityIterator* pEntities,
+                                       std::vector<CInstancePath>& paths)
 {
     if (pEntities == nullptr)
         return;
     CEntity* pEntity = nullptr;
-    while (pEntities->Next(pEntity)) {
+    while (pEntities->Next(pEntity))
+    {
         CInstancePath path;
         if (FindPathToPoint(p, pEntity, path) == 1)
             paths.push_back(path);
     }
 }
 
-void CGeometryFinder::FindPathsToPoint(const CPoint3d& p, CComponent* pComponent, std::vector<CInstancePath>& paths)
+void CGeometryFinder::FindPathsToPoint(const CPoint3d& p, CComponent* pComponent,
+                                       std::vector<CInstancePath>& paths)
 {
     if (pComponent == nullptr)
         return;
@@ -65,13 +71,16 @@ void CGeometryFinder::FindPathsToPoint(const CPoint3d& p, CComponent* pComponent
     FindPathsToPoint(p, pEntities.get(), paths);
 }
 
-void CGeometryFinder::CollectOnPlane(CComponent* pComponent, const CPlane& plane, std::vector<CVertex*>* pVertices,
-                                     std::vector<CEdge*>* pEdges, std::vector<CFace*>* pFaces)
+void CGeometryFinder::CollectOnPlane(CComponent* pComponent, const CPlane& plane,
+                                     std::vector<CVertex*>* pVertices, std::vector<CEdge*>* pEdges,
+                                     std::vector<CFace*>* pFaces)
 {
     if (pComponent == nullptr)
         return;
-    for (CDrawingElement* pElement : pComponent->GetElements()) {
-        if (auto* pFace = dynamic_cast<CFace*>(pElement)) {
+    for (CDrawingElement* pElement : pComponent->GetElements())
+    {
+        if (auto* pFace = dynamic_cast<CFace*>(pElement))
+        {
             if (pFaces != nullptr && pFace->GetPlane().IsEqual(plane, false, g_lengthTolerance))
                 pFaces->push_back(pFace);
             continue;
@@ -83,7 +92,8 @@ void CGeometryFinder::CollectOnPlane(CComponent* pComponent, const CPlane& plane
             continue;
         const bool bStartOn = pEdge->GetStart()->GetPosition().IsOn(plane);
         const bool bEndOn = pEdge->GetEnd()->GetPosition().IsOn(plane);
-        if (pVertices != nullptr) {
+        if (pVertices != nullptr)
+        {
             // Each vertex once: through its first edge.
             if (bStartOn && pEdge->GetStart()->IsFirstEdge(pEdge))
                 pVertices->push_back(pEdge->GetStart());
@@ -102,36 +112,43 @@ void CGeometryFinder::CollectAtPointOnEdge(const CPoint3d& p, CEdge* pEdge, std:
         return;
     const bool bAtStart = pEdge->GetStart()->GetPosition().IsEqual(p, g_lengthTolerance);
     const bool bAtEnd = pEdge->GetEnd()->GetPosition().IsEqual(p, g_lengthTolerance);
-    if (bAtStart) {
+    if (bAtStart)
+    {
         if (pVertices != nullptr && pEdge->GetStart()->IsFirstEdge(pEdge))
             pVertices->push_back(pEdge->GetStart());
         if (pEdges != nullptr)
             pEdges->push_back(pEdge);
     }
-    if (bAtEnd) {
+    if (bAtEnd)
+    {
         if (pVertices != nullptr && pEdge->GetEnd()->IsFirstEdge(pEdge))
             pVertices->push_back(pEdge->GetEnd());
         if (pEdges != nullptr && !bAtStart)
             pEdges->push_back(pEdge);
     }
     if (!bAtStart && !bAtEnd && pEdges != nullptr &&
-        IsPointOnSegment(pEdge->GetStart()->GetPosition(), pEdge->GetEnd()->GetPosition(), p, g_lengthTolerance))
+        IsPointOnSegment(pEdge->GetStart()->GetPosition(), pEdge->GetEnd()->GetPosition(), p,
+                         g_lengthTolerance))
         pEdges->push_back(pEdge);
 }
 
-void CGeometryFinder::CollectAtPoint(const CPoint3d& p, IEntityIterator* pEntities, std::vector<CVertex*>* pVertices,
-                                     std::vector<CEdge*>* pEdges, std::vector<CFace*>* pFaces)
+void CGeometryFinder::CollectAtPoint(const CPoint3d& p, IEntityIterator* pEntities,
+                                     std::vector<CVertex*>* pVertices, std::vector<CEdge*>* pEdges,
+                                     std::vector<CFace*>* pFaces)
 {
     if (pEntities == nullptr)
         return;
     CEntity* pEntity = nullptr;
-    while (pEntities->Next(pEntity)) {
-        if (auto* pFace = dynamic_cast<CFace*>(pEntity)) {
+    while (pEntities->Next(pEntity))
+    {
+        if (auto* pFace = dynamic_cast<CFace*>(pEntity))
+        {
             CBoundingBox3d box = pFace->GetBoundingBox();
             box.Expand(g_lengthTolerance);
             if (!box.Contains(p))
                 continue;
-            if (pVertices != nullptr || pEdges != nullptr) {
+            if (pVertices != nullptr || pEdges != nullptr)
+            {
                 // A shared edge is examined through the face of its first use only.
                 std::unique_ptr<CEnumEdge> pEdgesOfFace(pFace->EnumEdges());
                 CEdge* pEdge = nullptr;
@@ -142,15 +159,17 @@ void CGeometryFinder::CollectAtPoint(const CPoint3d& p, IEntityIterator* pEntiti
             if (pFaces != nullptr && IsPointOnFace(p, pFace))
                 pFaces->push_back(pFace);
         }
-        else if (auto* pEdge = dynamic_cast<CEdge*>(pEntity)) {
+        else if (auto* pEdge = dynamic_cast<CEdge*>(pEntity))
+        {
             if (pEdge->GetEdgeUse() == nullptr && (pVertices != nullptr || pEdges != nullptr))
                 CollectAtPointOnEdge(p, pEdge, pVertices, pEdges);
         }
     }
 }
 
-void CGeometryFinder::CollectAtPoint(const CPoint3d& p, CComponent* pComponent, std::vector<CVertex*>* pVertices,
-                                     std::vector<CEdge*>* pEdges, std::vector<CFace*>* pFaces)
+void CGeometryFinder::CollectAtPoint(const CPoint3d& p, CComponent* pComponent,
+                                     std::vector<CVertex*>* pVertices, std::vector<CEdge*>* pEdges,
+                                     std::vector<CFace*>* pFaces)
 {
     if (pComponent == nullptr)
         return;
@@ -158,7 +177,8 @@ void CGeometryFinder::CollectAtPoint(const CPoint3d& p, CComponent* pComponent, 
     CollectAtPoint(p, pEntities.get(), pVertices, pEdges, pFaces);
 }
 
-namespace {
+namespace
+{
 
 // The first use (in ring order) that runs straight back along the use before it, or null.
 CEdgeUse* FindSpike(CLoop* pLoop)
@@ -171,7 +191,8 @@ CEdgeUse* FindSpike(CLoop* pLoop)
     ray.Set(pPrevious->GetStart()->GetPosition(), pPrevious->GetEnd()->GetPosition());
     const int bound = pLoop->GetEdgeBound();
     CEdgeUse* pUse = pFirst;
-    for (int i = 0; i < bound; ++i) {
+    for (int i = 0; i < bound; ++i)
+    {
         const CPoint3d& start = pUse->GetStart()->GetPosition();
         const CPoint3d& end = pUse->GetEnd()->GetPosition();
         CUnitVector3d d(start, end);
@@ -193,7 +214,8 @@ bool RemoveLoopSpikes(CFace* pFace, CComponent* pComponent)
     if (pOuter == nullptr)
         return false;
     // Every pass removes at least one use, so the passes are bounded by the loop's size.
-    for (int passes = pOuter->CountEdges(); passes >= 0; --passes) {
+    for (int passes = pOuter->CountEdges(); passes >= 0; --passes)
+    {
         CEdgeUse* pU = FindSpike(pOuter);
         if (pU == nullptr)
             break;
@@ -203,15 +225,19 @@ bool RemoveLoopSpikes(CFace* pFace, CComponent* pComponent)
         CVertex* pC = pU->GetEnd();
         pFace->InvalidateBoundingBox();
         CEdgeUse* pQ = pU;
-        if (pA != pC) {
+        if (pA != pC)
+        {
             CEdge* pSplit = nullptr;
             CEdge* pNew = nullptr;
-            if (pA->GetPosition().Distance(pB->GetPosition()) <= pB->GetPosition().Distance(pC->GetPosition())) {
+            if (pA->GetPosition().Distance(pB->GetPosition()) <=
+                pB->GetPosition().Distance(pC->GetPosition()))
+            {
                 pSplit = pU->GetEdge();
                 pNew = pSplit->Split(pA);
                 pQ = pP->GetNext();
             }
-            else {
+            else
+            {
                 pSplit = pP->GetEdge();
                 pNew = pSplit->Split(pC);
                 pQ = pU->GetPrevious();
@@ -223,7 +249,8 @@ bool RemoveLoopSpikes(CFace* pFace, CComponent* pComponent)
             if (pComponent != nullptr && (pQ == nullptr || pNew != pQ->GetEdge()))
                 pComponent->AddEntity(pNew);
         }
-        if (pP == nullptr || pQ == nullptr) {
+        if (pP == nullptr || pQ == nullptr)
+        {
             AfxAssertFailedLine(__FILE__, __LINE__, "(NULL != pEU1) && (NULL != pEU2)");
             break;
         }
@@ -231,9 +258,11 @@ bool RemoveLoopSpikes(CFace* pFace, CComponent* pComponent)
         CEdge* pEdgeQ = pQ->GetEdge();
         pP->Erase();
         pQ->Erase();
-        if (pEdgeP != pEdgeQ) {
+        if (pEdgeP != pEdgeQ)
+        {
             pEdgeP->MergeWith(pEdgeQ, pComponent);
-            if (pEdgeQ->GetEdgeUse() == nullptr) {
+            if (pEdgeQ->GetEdgeUse() == nullptr)
+            {
                 if (pComponent != nullptr && pComponent->ContainsElement(pEdgeQ))
                     pEdgeQ->EraseFrom(pComponent);
                 else
@@ -252,7 +281,8 @@ int FindCommonFaces(int nEdges, CEdge** edges, std::vector<CFace*>& faces)
     if (nEdges <= 0 || edges == nullptr || edges[0] == nullptr)
         return 0;
     faces.clear();
-    auto facesOf = [](CEdge* pEdge) {
+    auto facesOf = [](CEdge* pEdge)
+    {
         std::vector<CFace*> result;
         std::unique_ptr<CEnumFace> pFaces(pEdge->EnumFaces());
         CFace* pFace = nullptr;
@@ -262,13 +292,16 @@ int FindCommonFaces(int nEdges, CEdge** edges, std::vector<CFace*>& faces)
         return result;
     };
     faces = facesOf(edges[0]);
-    for (int i = 1; i < nEdges && !faces.empty(); ++i) {
-        if (edges[i] == nullptr) {
+    for (int i = 1; i < nEdges && !faces.empty(); ++i)
+    {
+        if (edges[i] == nullptr)
+        {
             faces.clear();
             break;
         }
         std::vector<CFace*> others = facesOf(edges[i]);
-        std::erase_if(faces, [&](CFace* pFace) { return std::find(others.begin(), others.end(), pFace) == others.end(); });
+        std::erase_if(faces, [&](CFace* pFace)
+                      { return std::find(others.begin(), others.end(), pFace) == others.end(); });
     }
     return static_cast<int>(faces.size());
 }

@@ -22,7 +22,8 @@ using namespace tavrel::geometry;
 
 CEdgeEraseSet::CEdgeEraseSet(CComponent* pComponent) : m_pComponent(pComponent), m_bListening(false)
 {
-    if (g_pActiveUndoManager != nullptr) {
+    if (g_pActiveUndoManager != nullptr)
+    {
         g_pActiveUndoManager->AddListener(this);
         m_bListening = true;
     }
@@ -43,17 +44,21 @@ void CEdgeEraseSet::OnEntityErased(CEntity* pEntity)
 void CEdgeEraseSet::EraseMergeableEdges()
 {
     // Each pass erases one edge or stops, and an edge that stays is taken out of the set.
-    for (int passes = size(); passes >= 0 && !empty(); --passes) {
+    for (int passes = size(); passes >= 0 && !empty(); --passes)
+    {
         CEdge* pMergeable = nullptr;
-        for (CEntity* pEntity : *this) {
+        for (CEntity* pEntity : *this)
+        {
             auto* pEdge = dynamic_cast<CEdge*>(pEntity);
-            if (pEdge == nullptr) {
+            if (pEdge == nullptr)
+            {
                 AfxAssertFailedLine(__FILE__, __LINE__, "IsCEdge(pEntity)");
                 continue;
             }
             CFace* pFirst = nullptr;
             CFace* pSecond = nullptr;
-            if (pEdge->FindMergeableFaces(&pFirst, &pSecond, false)) {
+            if (pEdge->FindMergeableFaces(&pFirst, &pSecond, false))
+            {
                 pMergeable = pEdge;
                 break;
             }
@@ -73,7 +78,8 @@ void CMergeController::EraseCoplanarEdges(CComponent* pComponent, CEntitySet& ed
     CEdgeEraseSet eraseSet(pComponent);
     std::vector<CEntity*> members;
     edges.GetEntities(members);
-    for (CEntity* pEntity : members) {
+    for (CEntity* pEntity : members)
+    {
         auto* pEdge = dynamic_cast<CEdge*>(pEntity);
         if (pEdge == nullptr || pEdge->CountEdgeUses() != 2)
             continue;
@@ -89,11 +95,13 @@ void CMergeController::EraseCoplanarEdges(CComponent* pComponent, CEntitySet& ed
     }
     // The first edge leaves the set before its erase, so an edge that the erase keeps (moved to a
     // hidden face's layer) is not taken again and the loop ends.
-    while (!eraseSet.empty()) {
+    while (!eraseSet.empty())
+    {
         CEntity* pFirst = eraseSet.First();
         eraseSet.Remove(pFirst);
         auto* pEdge = dynamic_cast<CEdge*>(pFirst);
-        if (pEdge == nullptr) {
+        if (pEdge == nullptr)
+        {
             AfxAssertFailedLine(__FILE__, __LINE__, "IsCEdge (First ())");
             continue;
         }
@@ -121,7 +129,8 @@ void CMergeController::OrientFaces(CEntitySet& faces)
         if (pEntity != nullptr && pEntity->GetEntityType() == KVR_Face)
             unoriented.Add(pEntity);
     CEntitySet oriented;
-    auto takeFirst = [](CEntitySet& set, const char* assertion) -> CFace* {
+    auto takeFirst = [](CEntitySet& set, const char* assertion) -> CFace*
+    {
         CEntity* pFirst = set.First();
         set.Remove(pFirst);
         auto* pFace = dynamic_cast<CFace*>(pFirst);
@@ -132,17 +141,20 @@ void CMergeController::OrientFaces(CEntitySet& faces)
     if (unoriented.empty())
         return;
     CFace* pFace = takeFirst(unoriented, "IsCFace (unorientedFaceSet.First ())");
-    while (pFace != nullptr) {
+    while (pFace != nullptr)
+    {
         std::vector<CFace*> flips;
         std::unique_ptr<CEnumEdgeUse> pUses(pFace->EnumEdgeUses());
         CEdgeUse* pUse = nullptr;
-        while (pUses->Next(pUse)) {
+        while (pUses->Next(pUse))
+        {
             // Only edges between exactly two faces carry the orientation over.
             if (pUse->GetPartner() == nullptr || pUse->GetPartner()->GetPartner() != pUse)
                 continue;
             CEnumEdgeUsePartners partners(pUse);
             CEdgeUse* pOther = nullptr;
-            while (partners.Next(pOther)) {
+            while (partners.Next(pOther))
+            {
                 CFace* pNeighbour = pOther->GetFace();
                 if (pNeighbour == nullptr || !unoriented.Contains(pNeighbour))
                     continue;
@@ -155,7 +167,8 @@ void CMergeController::OrientFaces(CEntitySet& faces)
         for (CFace* pFlip : flips)
             pFlip->Reverse();
         if (oriented.empty())
-            pFace = unoriented.empty() ? nullptr : takeFirst(unoriented, "IsCFace (unorientedFaceSet.First())");
+            pFace =
+                unoriented.empty() ? nullptr : takeFirst(unoriented, "IsCFace (unorientedFaceSet.First())");
         else
             pFace = takeFirst(oriented, "IsCFace (orientedFaceSet.First())");
     }
@@ -181,11 +194,14 @@ bool CMergeController::SeparateSharedTopology(CComponent* pComponent)
     std::vector<CEdge*> foreignEdges;
     CStableSet<CVertex> vertices;
     std::vector<CDrawingElement*> elements = pComponent->GetElements();
-    for (CDrawingElement* pElement : elements) {
-        if (auto* pFace = dynamic_cast<CFace*>(pElement)) {
+    for (CDrawingElement* pElement : elements)
+    {
+        if (auto* pFace = dynamic_cast<CFace*>(pElement))
+        {
             std::unique_ptr<CEnumEdge> pEdges(pFace->EnumEdges());
             CEdge* pEdge = nullptr;
-            while (pEdges->Next(pEdge)) {
+            while (pEdges->Next(pEdge))
+            {
                 // An edge that two faces of this component use is copied once.
                 if (pEdge->GetParent() == pComponent ||
                     std::find(foreignEdges.begin(), foreignEdges.end(), pEdge) != foreignEdges.end())
@@ -195,13 +211,17 @@ bool CMergeController::SeparateSharedTopology(CComponent* pComponent)
                 vertices.insert(pEdge->GetEnd());
             }
         }
-        else if (auto* pEdge = dynamic_cast<CEdge*>(pElement)) {
-            for (CVertex* pVertex : {pEdge->GetStart(), pEdge->GetEnd()}) {
+        else if (auto* pEdge = dynamic_cast<CEdge*>(pElement))
+        {
+            for (CVertex* pVertex : {pEdge->GetStart(), pEdge->GetEnd()})
+            {
                 if (pVertex == nullptr)
                     continue;
-                for (int i = 0; i < pVertex->CountEdges(); ++i) {
+                for (int i = 0; i < pVertex->CountEdges(); ++i)
+                {
                     CEdge* pAt = pVertex->GetEdge(i);
-                    if (pAt != nullptr && pAt->GetParent() != pComponent) {
+                    if (pAt != nullptr && pAt->GetParent() != pComponent)
+                    {
                         vertices.insert(pVertex);
                         break;
                     }
@@ -216,7 +236,8 @@ bool CMergeController::SeparateSharedTopology(CComponent* pComponent)
     std::vector<CVertex*> order(vertices.begin(), vertices.end());
     for (CVertex* pVertex : order)
         copies[pVertex] = new CVertex(pVertex->GetPosition());
-    for (CEdge* pEdge : foreignEdges) {
+    for (CEdge* pEdge : foreignEdges)
+    {
         auto* pCopy = new CEdge(copies[pEdge->GetStart()], copies[pEdge->GetEnd()], true);
         pComponent->AddEntity(pCopy);
         std::vector<CEdgeUse*> uses;
@@ -228,7 +249,8 @@ bool CMergeController::SeparateSharedTopology(CComponent* pComponent)
         for (CEdgeUse* pMoved : uses)
             pMoved->SetEdge(pCopy, pMoved->IsReversed() ? 1 : 0);
     }
-    for (CVertex* pVertex : order) {
+    for (CVertex* pVertex : order)
+    {
         std::vector<CEdge*> edges;
         for (int i = 0; i < pVertex->CountEdges(); ++i)
             if (CEdge* pEdge = pVertex->GetEdge(i); pEdge != nullptr && pEdge->GetParent() == pComponent)

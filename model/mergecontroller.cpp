@@ -20,14 +20,17 @@
 
 using namespace tavrel::geometry;
 
-namespace {
+namespace
+{
 
 template <class T> void ClearLast(std::vector<T*>* pVector, const CEntity* pEntity)
 {
     if (pVector == nullptr)
         return;
-    for (auto it = pVector->rbegin(); it != pVector->rend(); ++it) {
-        if (*it == pEntity) {
+    for (auto it = pVector->rbegin(); it != pVector->rend(); ++it)
+    {
+        if (*it == pEntity)
+        {
             *it = nullptr;
             return;
         }
@@ -62,9 +65,11 @@ double Extent(const CRange& range)
 
 bool CSubmodelIterator::Next(CEntity*& out)
 {
-    while (m_pElements != nullptr && m_index < static_cast<int>(m_pElements->size())) {
+    while (m_pElements != nullptr && m_index < static_cast<int>(m_pElements->size()))
+    {
         CDrawingElement* pElement = (*m_pElements)[static_cast<size_t>(m_index++)];
-        if (pElement != nullptr) {
+        if (pElement != nullptr)
+        {
             out = pElement;
             return true;
         }
@@ -76,12 +81,13 @@ bool CSubmodelIterator::Next(CEntity*& out)
 // ---- life cycle
 
 CMergeController::CMergeController(CComponent* pComponent, CEntitySet* pEntities)
-    : m_pComponent(pComponent), m_pEntities(pEntities), m_pLoopsInProgress(nullptr), m_pFacesInProgress(nullptr),
-      m_bListening(false)
+    : m_pComponent(pComponent), m_pEntities(pEntities), m_pLoopsInProgress(nullptr),
+      m_pFacesInProgress(nullptr), m_bListening(false)
 {
     m_bounds.SetEmpty();
     m_nearbyBounds.SetEmpty();
-    if (g_pActiveUndoManager != nullptr) {
+    if (g_pActiveUndoManager != nullptr)
+    {
         g_pActiveUndoManager->AddListener(this);
         m_bListening = true;
     }
@@ -100,11 +106,14 @@ void CMergeController::OnEntityErased(CEntity* pEntity)
     m_erased.insert(pEntity);
     if (m_pEntities != nullptr)
         m_pEntities->Remove(pEntity);
-    if (auto* pElement = dynamic_cast<CDrawingElement*>(pEntity)) {
+    if (auto* pElement = dynamic_cast<CDrawingElement*>(pEntity))
+    {
         ClearNearbyEntry(pElement);
-        if (auto* pEdge = dynamic_cast<CEdge*>(pElement)) {
+        if (auto* pEdge = dynamic_cast<CEdge*>(pElement))
+        {
             // The set never keeps an erased edge: later steps would read it.
-            if (m_mergedVertexEdges.erase(pEdge) != 0 && !m_attachedEdgeVector.empty()) {
+            if (m_mergedVertexEdges.erase(pEdge) != 0 && !m_attachedEdgeVector.empty())
+            {
                 auto it = std::find(m_attachedEdgeVector.rbegin(), m_attachedEdgeVector.rend(), pEdge);
                 if (it != m_attachedEdgeVector.rend())
                     *it = nullptr;
@@ -112,7 +121,8 @@ void CMergeController::OnEntityErased(CEntity* pEntity)
                     KV_ASSERT(0);
             }
         }
-        else if (auto* pFace = dynamic_cast<CFace*>(pElement)) {
+        else if (auto* pFace = dynamic_cast<CFace*>(pElement))
+        {
             ClearLast(m_pFacesInProgress, pFace);
         }
         return;
@@ -147,17 +157,21 @@ void CMergeController::CollectBounds(bool bWithFaceEdges)
     std::vector<CEntity*> entities;
     m_pEntities->GetEntities(entities);
     std::vector<CEntity*> faceEdges;
-    for (CEntity* pEntity : entities) {
-        if (auto* pElement = dynamic_cast<CDrawingElement*>(pEntity)) {
+    for (CEntity* pEntity : entities)
+    {
+        if (auto* pElement = dynamic_cast<CDrawingElement*>(pEntity))
+        {
             pElement->AddBounds(m_bounds);
-            if (auto* pFace = dynamic_cast<CFace*>(pElement); pFace != nullptr && bWithFaceEdges) {
+            if (auto* pFace = dynamic_cast<CFace*>(pElement); pFace != nullptr && bWithFaceEdges)
+            {
                 std::unique_ptr<CEnumEdge> pEdges(pFace->EnumEdges());
                 CEdge* pEdge = nullptr;
                 while (pEdges->Next(pEdge))
                     faceEdges.push_back(pEdge);
             }
         }
-        else if (auto* pVertex = dynamic_cast<CVertex*>(pEntity)) {
+        else if (auto* pVertex = dynamic_cast<CVertex*>(pEntity))
+        {
             m_bounds.Add(pVertex->GetPosition());
         }
     }
@@ -171,18 +185,21 @@ void CMergeController::CollectNearby()
     m_nearbyBounds.SetEmpty();
     if (m_pComponent == nullptr || m_bounds.IsEmpty())
         return;
-    for (CDrawingElement* pElement : m_pComponent->GetElements()) {
+    for (CDrawingElement* pElement : m_pComponent->GetElements())
+    {
         if (pElement == nullptr)
             continue;
         CBoundingBox3d box = pElement->GetBoundingBox();
-        if (!box.IsEmpty() && box.Intersects(m_bounds)) {
+        if (!box.IsEmpty() && box.Intersects(m_bounds))
+        {
             m_nearby.push_back(pElement);
             m_nearbyBounds += box;
         }
     }
 }
 
-bool CMergeController::Merge(bool bGlueInstances, bool bKeepOutsideFaces, bool bIntersectEdges, CEntity* pExcluded)
+bool CMergeController::Merge(bool bGlueInstances, bool bKeepOutsideFaces, bool bIntersectEdges,
+                             CEntity* pExcluded)
 {
     m_pLoopsInProgress = nullptr;
     m_pFacesInProgress = nullptr;
@@ -199,13 +216,15 @@ bool CMergeController::Merge(bool bGlueInstances, bool bKeepOutsideFaces, bool b
     if (bChanged)
         HealEdges();
     SplitCurvesAtBranches();
-    if (bChanged) {
+    if (bChanged)
+    {
         RefitPlanesAtMergedVertices();
         ResolveOverlapsAtMergedVertices();
     }
     CleanUpInnerLoops();
     bool bResult = FindFaces(bKeepOutsideFaces);
-    if (bIntersectEdges && m_pEntities != nullptr) {
+    if (bIntersectEdges && m_pEntities != nullptr)
+    {
         std::vector<CEdge*> edges;
         for (CEntity* pEntity : *m_pEntities)
             if (auto* pEdge = dynamic_cast<CEdge*>(pEntity))
@@ -253,7 +272,8 @@ bool CMergeController::IntersectEdges()
     std::vector<CEntity*> created;
     std::vector<CEntity*> controlled;
     m_pEntities->GetEntities(controlled);
-    for (CEntity* pEntity : controlled) {
+    for (CEntity* pEntity : controlled)
+    {
         auto* pEdge = dynamic_cast<CEdge*>(pEntity);
         if (pEdge == nullptr || pEdge->GetStart() == nullptr || pEdge->GetEnd() == nullptr)
             continue;
@@ -264,7 +284,8 @@ bool CMergeController::IntersectEdges()
         const double ey = Extent(box.YRange());
         const double ez = Extent(box.ZRange());
         CStableSet<CEdge> candidates;
-        if (dx * dy < ex * ey || dx * dz < ex * ez || dz * dy < ey * ez) {
+        if (dx * dy < ex * ey || dx * dz < ex * ez || dz * dy < ey * ez)
+        {
             // A long edge asks with the boxes of its thirds, which keeps the candidates few.
             const CPoint3d p1(2.0 / 3.0, a, 1.0 / 3.0, b);
             const CPoint3d p2(1.0 / 3.0, a, 2.0 / 3.0, b);
@@ -272,10 +293,12 @@ bool CMergeController::IntersectEdges()
             tree.GetEdgesInBox(SegmentBox(p1, p2), candidates);
             tree.GetEdgesInBox(SegmentBox(p2, b), candidates);
         }
-        else {
+        else
+        {
             tree.GetEdgesInBox(box, candidates);
         }
-        for (CEdge* pOther : candidates) {
+        for (CEdge* pOther : candidates)
+        {
             if (pOther == pEdge || pOther->GetStart() == nullptr || pOther->GetEnd() == nullptr)
                 continue;
             CPoint3d crossing;
@@ -296,17 +319,20 @@ bool CMergeController::MergeVertices(bool bSnap)
 {
     COctree* pIndex = COctree::GetInstance(m_pComponent);
     bool bChanged = false;
-    for (size_t i = 0; i < m_nearby.size(); ++i) {
+    for (size_t i = 0; i < m_nearby.size(); ++i)
+    {
         auto* pEdge = dynamic_cast<CEdge*>(m_nearby[i]);
         if (pEdge == nullptr || pEdge->GetStart() == nullptr || pEdge->GetEnd() == nullptr ||
             !m_bounds.IntersectsSegment(pEdge->GetStart()->GetPosition(), pEdge->GetEnd()->GetPosition()))
             continue;
-        for (int end = 0; end < 2; ++end) {
+        for (int end = 0; end < 2; ++end)
+        {
             CVertex* pVertex = end == 0 ? pEdge->GetStart() : pEdge->GetEnd();
             if (pVertex == nullptr)
                 continue;
             CVertex* pKept = pIndex->FindOrInsert(pVertex);
-            if (pKept != nullptr && pKept != pVertex) {
+            if (pKept != nullptr && pKept != pVertex)
+            {
                 pKept->Merge(pVertex);
                 m_mergedVertices.insert(pKept);
                 bChanged = true;
@@ -318,7 +344,8 @@ bool CMergeController::MergeVertices(bool bSnap)
     CSubmodelIterator elements(&m_nearby);
     CEntity* pEntity = nullptr;
     std::vector<CVertex*> vertices;
-    while (elements.Next(pEntity)) {
+    while (elements.Next(pEntity))
+    {
         auto* pEdge = dynamic_cast<CEdge*>(pEntity);
         if (pEdge == nullptr || pEdge->GetStart() == nullptr || pEdge->GetEnd() == nullptr)
             continue;
@@ -332,7 +359,8 @@ bool CMergeController::MergeVertices(bool bSnap)
         double length = s.Distance(t);
         if (length <= 0.0 || !d.IsNonZero())
             continue;
-        for (CVertex* pVertex : vertices) {
+        for (CVertex* pVertex : vertices)
+        {
             if (IsErased(pVertex) || pEdge->UsesVertex(pVertex) || IsErased(pEdge))
                 continue;
             const CVector3d w = pVertex->GetPosition() - s;
@@ -340,7 +368,8 @@ bool CMergeController::MergeVertices(bool bSnap)
             if (!(d.Cross(w).LengthSquared() < g_lengthToleranceSquared) || !(g_lengthTolerance <= along) ||
                 !(along <= length - g_lengthTolerance))
                 continue;
-            if (bSnap) {
+            if (bSnap)
+            {
                 const CPoint3d point(s, along, d);
                 if (!pVertex->GetPosition().IsEqual(point, g_lengthTolerance))
                     AfxAssertFailedLine(__FILE__, __LINE__, "pVertex->GetPosition() == point");
@@ -348,7 +377,8 @@ bool CMergeController::MergeVertices(bool bSnap)
             }
             CEdge* pNew = pEdge->SplitAndMerge(pVertex);
             m_mergedVertices.insert(pVertex);
-            if (pNew != nullptr) {
+            if (pNew != nullptr)
+            {
                 if (m_pEntities != nullptr && m_pEntities->Contains(pEdge))
                     m_pEntities->Add(pNew);
                 m_nearby.push_back(pNew);
@@ -371,28 +401,34 @@ bool CMergeController::MergeControlledVertices()
     std::vector<CEntity*> entities;
     m_pEntities->GetEntities(entities);
     bool bMerged = false;
-    auto lookUp = [&](CVertex* pVertex) {
+    auto lookUp = [&](CVertex* pVertex)
+    {
         if (pVertex == nullptr || IsErased(pVertex))
             return;
         CVertex* pKept = pIndex->FindOrInsert(pVertex);
-        if (pKept != nullptr && pKept != pVertex) {
+        if (pKept != nullptr && pKept != pVertex)
+        {
             pKept->Merge(pVertex);
             m_mergedVertices.insert(pKept);
             bMerged = true;
         }
     };
-    for (CEntity* pEntity : entities) {
+    for (CEntity* pEntity : entities)
+    {
         if (IsErased(pEntity) || (bMerged && !m_pEntities->Contains(pEntity)))
             continue;
-        if (auto* pVertex = dynamic_cast<CVertex*>(pEntity)) {
+        if (auto* pVertex = dynamic_cast<CVertex*>(pEntity))
+        {
             lookUp(pVertex);
         }
-        else if (auto* pEdge = dynamic_cast<CEdge*>(pEntity)) {
+        else if (auto* pEdge = dynamic_cast<CEdge*>(pEntity))
+        {
             lookUp(pEdge->GetStart());
             if (!IsErased(pEdge))
                 lookUp(pEdge->GetEnd());
         }
-        else if (auto* pFace = dynamic_cast<CFace*>(pEntity)) {
+        else if (auto* pFace = dynamic_cast<CFace*>(pEntity))
+        {
             std::vector<CVertex*> corners;
             std::unique_ptr<CEnumVertex> pCorners(pFace->EnumVertices());
             CVertex* pVertex = nullptr;
@@ -424,15 +460,17 @@ void CMergeController::HealEdges()
     std::vector<CEdge*> edges(m_mergedVertexEdges.begin(), m_mergedVertexEdges.end());
 
     // Degenerate edges.
-    for (CEdge* pEdge : edges) {
+    for (CEdge* pEdge : edges)
+    {
         if (m_mergedVertexEdges.count(pEdge) == 0)
             continue;
         CVertex* pStart = pEdge->GetStart();
         CVertex* pEnd = pEdge->GetEnd();
         const bool bDegenerate =
-            pStart == pEnd ||
-            (pStart != nullptr && pEnd != nullptr && pStart->GetPosition().IsEqual(pEnd->GetPosition(), g_lengthTolerance));
-        if (!bDegenerate) {
+            pStart == pEnd || (pStart != nullptr && pEnd != nullptr &&
+                               pStart->GetPosition().IsEqual(pEnd->GetPosition(), g_lengthTolerance));
+        if (!bDegenerate)
+        {
             CCurve* pCurve = pEdge->GetCurve();
             if (pCurve != nullptr && std::none_of(curveEdges.begin(), curveEdges.end(),
                                                   [&](CEdge* p) { return p->GetCurve() == pCurve; }))
@@ -442,7 +480,8 @@ void CMergeController::HealEdges()
         std::vector<CLoop*> loops = LoopsOf(pEdge);
         if (m_pEntities != nullptr)
             m_pEntities->Remove(pEdge);
-        if (CCurve* pCurve = pEdge->GetCurve(); pCurve != nullptr && pCurve->GetReferenceCount() > 1) {
+        if (CCurve* pCurve = pEdge->GetCurve(); pCurve != nullptr && pCurve->GetReferenceCount() > 1)
+        {
             const bool bEnd = pCurve->GetFirstEdge() == pEdge || pCurve->GetLastEdge() == pEdge;
             pEdge->SetCurve(nullptr);
             pCurve->Release();
@@ -455,11 +494,13 @@ void CMergeController::HealEdges()
         CleanUpDegenerateLoops(loops);
         removed.push_back(pEdge);
     }
-    for (CEdge* pEdge : removed) {
+    for (CEdge* pEdge : removed)
+    {
         m_mergedVertexEdges.erase(pEdge);
         ClearNearbyEntry(pEdge);
     }
-    for (CEdge* pEdge : curveEdges) {
+    for (CEdge* pEdge : curveEdges)
+    {
         if (IsErased(pEdge))
             continue;
         if (CCurve* pCurve = pEdge->GetCurve(); pCurve != nullptr && pCurve->GetFirstEdge() == nullptr)
@@ -468,7 +509,8 @@ void CMergeController::HealEdges()
 
     // Duplicate edges: two edges between the same two vertices become one.
     edges.assign(m_mergedVertexEdges.begin(), m_mergedVertexEdges.end());
-    for (CEdge* pB : edges) {
+    for (CEdge* pB : edges)
+    {
         if (m_mergedVertexEdges.count(pB) == 0 || IsErased(pB))
             continue;
         CVertex* pS = pB->GetStart();
@@ -476,15 +518,18 @@ void CMergeController::HealEdges()
         if (pS == nullptr || pT == nullptr)
             continue;
         CEdge* pA = nullptr;
-        for (int i = 0; i < pS->CountEdges() && pA == nullptr; ++i) {
+        for (int i = 0; i < pS->CountEdges() && pA == nullptr; ++i)
+        {
             CEdge* pCandidate = pS->GetEdge(i);
             if (pCandidate != nullptr && pCandidate != pB && pCandidate->GetOtherVertex(pS) == pT)
                 pA = pCandidate;
         }
         if (pA == nullptr)
             continue;
-        if (CCurve* pCurve = pB->GetCurve()) {
-            if (pA->GetCurve() == nullptr) {
+        if (CCurve* pCurve = pB->GetCurve())
+        {
+            if (pA->GetCurve() == nullptr)
+            {
                 pA->SetCurve(pCurve);
                 pB->SetCurve(nullptr);
                 pCurve->Release();
@@ -495,7 +540,8 @@ void CMergeController::HealEdges()
                 pA->ClearCurveDirection();
                 pCurve->UpdateFromVertices(true, false);
             }
-            else {
+            else
+            {
                 pB->DissolveCurve();
             }
         }
@@ -508,8 +554,10 @@ void CMergeController::HealEdges()
         pA->MergeWith(pB, m_pComponent);
         m_pLoopsInProgress = nullptr;
         m_pFacesInProgress = nullptr;
-        if (!IsErased(pA)) {
-            if (!pB->IsSoft()) {
+        if (!IsErased(pA))
+        {
+            if (!pB->IsSoft())
+            {
                 pA->SetSoft(false);
                 pA->SetSmooth(false);
             }
@@ -523,10 +571,12 @@ void CMergeController::HealEdges()
             m_pComponent->EraseEntity(pB);
         removed.push_back(pB);
         std::vector<CLoop*> remaining;
-        for (size_t i = 0; i < loops.size(); ++i) {
+        for (size_t i = 0; i < loops.size(); ++i)
+        {
             CLoop* pLoop = loops[i];
             CFace* pFace = faces[i];
-            if ((pLoop == nullptr) != (pFace == nullptr)) {
+            if ((pLoop == nullptr) != (pFace == nullptr))
+            {
                 AfxAssertFailedLine(__FILE__, __LINE__, "NULL == pLoop && NULL == pFace");
                 continue;
             }
@@ -535,7 +585,8 @@ void CMergeController::HealEdges()
         }
         CleanUpDegenerateLoops(remaining);
     }
-    for (CEdge* pEdge : removed) {
+    for (CEdge* pEdge : removed)
+    {
         m_mergedVertexEdges.erase(pEdge);
         ClearNearbyEntry(pEdge);
     }
@@ -546,15 +597,18 @@ void CMergeController::HealEdges()
 void CMergeController::SplitCurvesAtBranches()
 {
     std::vector<CCurve*> stack;
-    auto push = [&stack](CCurve* pCurve) {
+    auto push = [&stack](CCurve* pCurve)
+    {
         if (pCurve != nullptr && std::find(stack.rbegin(), stack.rend(), pCurve) == stack.rend())
             stack.push_back(pCurve);
     };
-    for (CDrawingElement* pElement : m_nearby) {
+    for (CDrawingElement* pElement : m_nearby)
+    {
         auto* pEdge = dynamic_cast<CEdge*>(pElement);
         if (pEdge == nullptr)
             continue;
-        for (CVertex* pVertex : {pEdge->GetStart(), pEdge->GetEnd()}) {
+        for (CVertex* pVertex : {pEdge->GetStart(), pEdge->GetEnd()})
+        {
             if (pVertex == nullptr)
                 continue;
             for (int i = 0; i < pVertex->CountEdges(); ++i)
@@ -564,14 +618,16 @@ void CMergeController::SplitCurvesAtBranches()
     }
     // Each split makes the curve shorter, so the work is bounded by the edges of the curves.
     int guard = 100000;
-    while (!stack.empty() && guard-- > 0) {
+    while (!stack.empty() && guard-- > 0)
+    {
         CCurve* pCurve = stack.back();
         stack.pop_back();
         if (IsErased(pCurve) || pCurve->GetFirstEdge() == nullptr)
             continue;
         std::vector<CVertex*> vertices;
         pCurve->GetVertices(vertices);
-        for (size_t v = 1; v < vertices.size(); ++v) {
+        for (size_t v = 1; v < vertices.size(); ++v)
+        {
             CVertex* pVertex = vertices[v];
             const int n = pVertex->CountEdges();
             if (n <= 2)
@@ -579,11 +635,13 @@ void CMergeController::SplitCurvesAtBranches()
             int count = n - 2;
             CEdge* pEdge0 = nullptr;
             CEdge* pEdge1 = nullptr;
-            for (int i = n - 1; i >= 0; --i) {
+            for (int i = n - 1; i >= 0; --i)
+            {
                 CEdge* pEdge = pVertex->GetEdge(i);
                 if (pEdge == nullptr)
                     continue;
-                if (pEdge->GetCurve() == pCurve) {
+                if (pEdge->GetCurve() == pCurve)
+                {
                     if (pEdge0 == nullptr)
                         pEdge0 = pEdge;
                     else if (pEdge1 == nullptr)
@@ -592,7 +650,8 @@ void CMergeController::SplitCurvesAtBranches()
                         KV_ASSERT(0);
                     continue;
                 }
-                if (pEdge->IsSoft()) {
+                if (pEdge->IsSoft())
+                {
                     --count;
                     continue;
                 }
@@ -606,7 +665,8 @@ void CMergeController::SplitCurvesAtBranches()
             if (count == 0 || pEdge0 == nullptr || pEdge1 == nullptr)
                 continue;
             pCurve->SplitAtVertex(pVertex, pEdge0, pEdge1);
-            if (pEdge0->GetCurve() != pEdge1->GetCurve()) {
+            if (pEdge0->GetCurve() != pEdge1->GetCurve())
+            {
                 if (pEdge0->GetCurve() == nullptr)
                     AfxAssertFailedLine(__FILE__, __LINE__, "pEdge0->GetCurvePtr()");
                 if (pEdge1->GetCurve() == nullptr)

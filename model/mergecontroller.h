@@ -40,7 +40,9 @@ template <class T> using CStableSet = std::set<T*, CStableEntityLess>;
 class CSubmodelIterator : public IEntityIterator
 {
 public:
-    explicit CSubmodelIterator(std::vector<CDrawingElement*>* pElements) : m_pElements(pElements), m_index(0) {}
+    explicit CSubmodelIterator(std::vector<CDrawingElement*>* pElements) : m_pElements(pElements), m_index(0)
+    {
+    }
     void Reset() override { m_index = 0; }
     bool Next(CEntity*& out) override;
 

@@ -18,7 +18,8 @@
 
 using namespace tavrel::geometry;
 
-namespace {
+namespace
+{
 
 constexpr UINT kIDNewFacesOnHiddenLayer = 58090;
 constexpr UINT kIDNewFacesHidden = 58091;
@@ -35,18 +36,22 @@ void CMergeController::CleanUpDegenerateLoops(std::vector<CLoop*>& loops)
     // Loops erased with their face meanwhile become null here.
     std::vector<CLoop*>* pSaved = m_pLoopsInProgress;
     m_pLoopsInProgress = &loops;
-    for (size_t i = 0; i < loops.size(); ++i) {
+    for (size_t i = 0; i < loops.size(); ++i)
+    {
         CLoop* pLoop = loops[i];
         if (pLoop == nullptr)
             continue;
         CFace* pFace = pLoop->GetFace();
         if (pFace != nullptr)
             pFace->InvalidateBoundingBox();
-        if ((pLoop->GetFirstEdgeUse() == nullptr || pLoop->CountEdges() < 3) && pFace != nullptr) {
-            if (pLoop != pFace->GetOuterLoop()) {
+        if ((pLoop->GetFirstEdgeUse() == nullptr || pLoop->CountEdges() < 3) && pFace != nullptr)
+        {
+            if (pLoop != pFace->GetOuterLoop())
+            {
                 pFace->RemoveLoop(pLoop, true);
             }
-            else {
+            else
+            {
                 if (m_pEntities != nullptr)
                     m_pEntities->Remove(pFace);
                 m_pComponent->EraseEntity(pFace);
@@ -62,7 +67,8 @@ void CMergeController::CleanUpDegenerateLoops(std::vector<CLoop*>& loops)
 void CMergeController::RefitPlanesAtMergedVertices()
 {
     std::vector<CVertex*> vertices(m_mergedVertices.begin(), m_mergedVertices.end());
-    for (CVertex* pVertex : vertices) {
+    for (CVertex* pVertex : vertices)
+    {
         if (IsErased(pVertex))
             continue;
         std::vector<CFace*> faces;
@@ -96,8 +102,10 @@ void CMergeController::ResolveOverlapsAtEdge(CEdge* pEdge)
             uses.push_back(pUse);
     }
     const size_t n = uses.size();
-    for (size_t i = 0; i < n; ++i) {
-        for (size_t j = i + 1; j < n; ++j) {
+    for (size_t i = 0; i < n; ++i)
+    {
+        for (size_t j = i + 1; j < n; ++j)
+        {
             CEdgeUse* pUi = uses[i];
             if (pUi == nullptr || IsErased(pUi) || pUi->GetFace() == nullptr)
                 break;
@@ -126,7 +134,8 @@ bool CMergeController::ResolveOverlappingPair(CEdgeUse*& pEdgeUse1, CEdgeUse*& p
 {
     if (pEdgeUse1 == nullptr || pEdgeUse2 == nullptr)
         return false;
-    if (pEdgeUse1->GetEdge() != pEdgeUse2->GetEdge()) {
+    if (pEdgeUse1->GetEdge() != pEdgeUse2->GetEdge())
+    {
         AfxAssertFailedLine(__FILE__, __LINE__, "pEdgeUse1->GetEdge() == pEdgeUse2->GetEdge()");
         return false;
     }
@@ -134,7 +143,8 @@ bool CMergeController::ResolveOverlappingPair(CEdgeUse*& pEdgeUse1, CEdgeUse*& p
     CLoop* pLoop2 = pEdgeUse2->GetLoop();
     CFace* pFace1 = pEdgeUse1->GetFace();
     CFace* pFace2 = pEdgeUse2->GetFace();
-    if (pFace1 == pFace2 || pFace1 == nullptr || pFace2 == nullptr) {
+    if (pFace1 == pFace2 || pFace1 == nullptr || pFace2 == nullptr)
+    {
         AfxAssertFailedLine(__FILE__, __LINE__, "pFace1 != pFace2");
         return false;
     }
@@ -146,7 +156,8 @@ bool CMergeController::ResolveOverlappingPair(CEdgeUse*& pEdgeUse1, CEdgeUse*& p
     CEdgeUse* pE1 = nullptr;
     CEdgeUse* pE2 = nullptr;
     const int shared = pS1->CountSharedRun(pS1, pS2, pE1, pE2);
-    if (shared >= pLoop1->CountEdges()) {
+    if (shared >= pLoop1->CountEdges())
+    {
         if (m_pEntities != nullptr)
             m_pEntities->Remove(pFace1);
         pFace1->EraseFrom(m_pComponent);
@@ -155,7 +166,8 @@ bool CMergeController::ResolveOverlappingPair(CEdgeUse*& pEdgeUse1, CEdgeUse*& p
             pFace2->Reverse();
         return true;
     }
-    if (shared >= pLoop2->CountEdges()) {
+    if (shared >= pLoop2->CountEdges())
+    {
         if (m_pEntities != nullptr)
             m_pEntities->Remove(pFace2);
         pFace2->EraseFrom(m_pComponent);
@@ -164,26 +176,31 @@ bool CMergeController::ResolveOverlappingPair(CEdgeUse*& pEdgeUse1, CEdgeUse*& p
     }
     // The rest of a loop lies inside the other face when every corner strictly between the run's
     // ends does (the single edge of a one-use rest by its midpoint).
-    auto restInside = [](CEdgeUse* pAfterRun, CEdgeUse* pBeforeRun, CFace* pOther) {
+    auto restInside = [](CEdgeUse* pAfterRun, CEdgeUse* pBeforeRun, CFace* pOther)
+    {
         if (pAfterRun == pBeforeRun)
-            return pOther->ClassifyPoint(pAfterRun->GetEdge()->GetMidPoint(), g_lengthTolerance, true) == kPointInside;
+            return pOther->ClassifyPoint(pAfterRun->GetEdge()->GetMidPoint(), g_lengthTolerance, true) ==
+                   kPointInside;
         int guard = pAfterRun->GetLoop() != nullptr ? pAfterRun->GetLoop()->CountEdges() : 0;
         for (CEdgeUse* pUse = pAfterRun; pUse != pBeforeRun && guard-- > 0; pUse = pUse->GetNext())
             if (pOther->ClassifyPoint(pUse->GetEnd()->GetPosition(), g_lengthTolerance, true) != kPointInside)
                 return false;
         return true;
     };
-    if (restInside(pE1->GetNext(), pS1->GetPrevious(), pFace2)) {
+    if (restInside(pE1->GetNext(), pS1->GetPrevious(), pFace2))
+    {
         pLoop2->ReplaceChain(pS2, pE2, pS1->GetPrevious(), pE1->GetNext());
         pEdgeUse2 = nullptr;
         pFace2->InvalidateBoundingBox();
-        if (bFlipped) {
+        if (bFlipped)
+        {
             pFace1->Reverse();
             pFace2->Reverse();
         }
         return true;
     }
-    if (restInside(pE2->GetNext(), pS2->GetPrevious(), pFace1)) {
+    if (restInside(pE2->GetNext(), pS2->GetPrevious(), pFace1))
+    {
         pLoop1->ReplaceChain(pS1, pE1, pS2->GetPrevious(), pE2->GetNext());
         pEdgeUse1 = nullptr;
         pFace1->InvalidateBoundingBox();
@@ -201,12 +218,15 @@ void CMergeController::CleanUpInnerLoops()
     CStableSet<CFace> faces;
     std::vector<CEntity*> entities;
     m_pEntities->GetEntities(entities);
-    for (CEntity* pEntity : entities) {
-        if (auto* pFace = dynamic_cast<CFace*>(pEntity)) {
+    for (CEntity* pEntity : entities)
+    {
+        if (auto* pFace = dynamic_cast<CFace*>(pEntity))
+        {
             faces.insert(pFace);
             std::unique_ptr<CEnumEdgeUse> pUses(pFace->EnumEdgeUses());
             CEdgeUse* pUse = nullptr;
-            while (pUses->Next(pUse)) {
+            while (pUses->Next(pUse))
+            {
                 CEnumEdgeUsePartners partners(pUse);
                 CEdgeUse* pPartner = nullptr;
                 while (partners.Next(pPartner))
@@ -214,7 +234,8 @@ void CMergeController::CleanUpInnerLoops()
                         faces.insert(pOther);
             }
         }
-        else if (auto* pEdge = dynamic_cast<CEdge*>(pEntity)) {
+        else if (auto* pEdge = dynamic_cast<CEdge*>(pEntity))
+        {
             std::unique_ptr<CEnumFace> pFaces(pEdge->EnumFaces());
             CFace* pFace = nullptr;
             while (pFaces->Next(pFace))
@@ -230,25 +251,30 @@ void CMergeController::CleanUpInnerLoops()
 bool CMergeController::FindFaces(bool bKeepOutsideFaces)
 {
     CFaceFinder finder(m_pComponent);
-    auto find = [&](CEdge* pEdge) {
+    auto find = [&](CEdge* pEdge)
+    {
         finder.SetNestFaces(true);
         finder.FindFaces(pEdge, !bKeepOutsideFaces);
     };
-    if (m_mergedVertices.empty()) {
+    if (m_mergedVertices.empty())
+    {
         std::vector<CEntity*> entities;
         if (m_pEntities != nullptr)
             m_pEntities->GetEntities(entities);
-        for (CEntity* pEntity : entities) {
+        for (CEntity* pEntity : entities)
+        {
             auto* pEdge = dynamic_cast<CEdge*>(pEntity);
             if (pEdge != nullptr && !IsErased(pEdge) && pEdge->GetEdgeUse() == nullptr)
                 find(pEdge);
         }
     }
-    else {
+    else
+    {
         if (!m_attachedEdgeVector.empty())
             AfxAssertFailedLine(__FILE__, __LINE__, "m_attachedEdgeVector.empty()");
         m_attachedEdgeVector.assign(m_mergedVertexEdges.begin(), m_mergedVertexEdges.end());
-        for (size_t i = 0; i < m_attachedEdgeVector.size(); ++i) {
+        for (size_t i = 0; i < m_attachedEdgeVector.size(); ++i)
+        {
             CEdge* pEdge = m_attachedEdgeVector[i];
             if (pEdge == nullptr || IsErased(pEdge))
                 continue;
@@ -261,7 +287,8 @@ bool CMergeController::FindFaces(bool bKeepOutsideFaces)
     bool bResult = finder.GetNumFaces() > 0;
     bool bHidden = false;
     bool bOnHiddenLayer = false;
-    for (int i = 0; i < finder.GetNumFaces(); ++i) {
+    for (int i = 0; i < finder.GetNumFaces(); ++i)
+    {
         CFace* pFace = finder.GetFace(i);
         if (pFace == nullptr || IsErased(pFace))
             continue;
@@ -270,11 +297,13 @@ bool CMergeController::FindFaces(bool bKeepOutsideFaces)
         if (!m_pComponent->ContainsElement(pFace))
             m_pComponent->AddEntity(pFace);
     }
-    if (bHidden || bOnHiddenLayer) {
+    if (bHidden || bOnHiddenLayer)
+    {
         CString text;
         if (bHidden)
             text.LoadString(kIDNewFacesHidden);
-        if (bOnHiddenLayer) {
+        if (bOnHiddenLayer)
+        {
             CString layerText;
             layerText.LoadString(kIDNewFacesOnHiddenLayer);
             if (!text.IsEmpty())

@@ -10,7 +10,8 @@
 
 using namespace tavrel::geometry;
 
-namespace {
+namespace
+{
 
 struct CRegistryEntry
 {
@@ -45,8 +46,10 @@ CBoundingBox3d ChildCell(const CBoundingBox3d& cell, int octant)
     const CPoint3d hi = cell.GetMax();
     const CPoint3d c = cell.GetCenter();
     CBoundingBox3d child;
-    child.Add(CPoint3d((octant & 4) ? c.m_x : lo.m_x, (octant & 2) ? c.m_y : lo.m_y, (octant & 1) ? c.m_z : lo.m_z));
-    child.Add(CPoint3d((octant & 4) ? hi.m_x : c.m_x, (octant & 2) ? hi.m_y : c.m_y, (octant & 1) ? hi.m_z : c.m_z));
+    child.Add(CPoint3d((octant & 4) ? c.m_x : lo.m_x, (octant & 2) ? c.m_y : lo.m_y,
+                       (octant & 1) ? c.m_z : lo.m_z));
+    child.Add(CPoint3d((octant & 4) ? hi.m_x : c.m_x, (octant & 2) ? hi.m_y : c.m_y,
+                       (octant & 1) ? hi.m_z : c.m_z));
     return child;
 }
 
@@ -61,17 +64,21 @@ COctree::~COctree()
 
 void COctree::Clear()
 {
-    if (m_pRoot != nullptr) {
+    if (m_pRoot != nullptr)
+    {
         // Items are read only while erasures reach this octree (recording on) or for vertices it made
         // itself, which nobody else owns until they receive edges.
         std::vector<CVertex*> unused;
-        if (g_bUndoRecording) {
+        if (g_bUndoRecording)
+        {
             for (COctreeNode* pNode : m_nodes)
                 if (pNode != nullptr && pNode->m_pItem != nullptr && pNode->m_pItem->CountEdges() == 0)
                     unused.push_back(pNode->m_pItem);
         }
-        else {
-            for (COctreeNode* pNode : m_nodes) {
+        else
+        {
+            for (COctreeNode* pNode : m_nodes)
+            {
                 if (pNode == nullptr || pNode->m_pItem == nullptr)
                     continue;
                 CVertex* pItem = pNode->m_pItem;
@@ -112,7 +119,8 @@ COctree* COctree::GetInstance(Key key)
 
 void COctree::DeleteInstances()
 {
-    while (CRegistryEntry* pEntry = s_pRegistry) {
+    while (CRegistryEntry* pEntry = s_pRegistry)
+    {
         s_pRegistry = pEntry->m_pNext;
         if (g_pActiveUndoManager != nullptr)
             g_pActiveUndoManager->RemoveListener(pEntry->m_pOctree);
@@ -123,7 +131,8 @@ void COctree::DeleteInstances()
 
 COctreeNode* COctree::Insert(COctreeNode* pParent, int octant)
 {
-    if (m_pSearchItem == nullptr) {
+    if (m_pSearchItem == nullptr)
+    {
         m_pSearchItem = new CVertex(m_searchPoint);
         m_madeVertices.push_back(m_pSearchItem);
     }
@@ -147,7 +156,8 @@ COctreeNode* COctree::FindNode(COctreeNode* pNode, bool bInsert)
     const bool nearY = std::fabs(p.m_y - q.m_y) < tol;
     const bool nearZ = std::fabs(p.m_z - q.m_z) < tol;
     const int o = VertexOctant(q, p);
-    if (nearX || nearY || nearZ) {
+    if (nearX || nearY || nearZ)
+    {
         if (nearX && nearY && nearZ && q.IsEqual(p, tol))
             return pNode;
         // The children across each near splitting plane may hold the point too.
@@ -160,7 +170,8 @@ COctreeNode* COctree::FindNode(COctreeNode* pNode, bool bInsert)
         static const int kXYZ[] = {4, 6, 7, 3, 1, 5, 2};
         const int* flips = nullptr;
         int count = 0;
-        auto pick = [&](const int* table, int n) {
+        auto pick = [&](const int* table, int n)
+        {
             flips = table;
             count = n;
         };
@@ -216,7 +227,8 @@ int COctree::GetVerticesInBox(const CBoundingBox3d& box, std::vector<CVertex*>& 
     return static_cast<int>(vertices.size());
 }
 
-void COctree::CollectInBox(const COctreeNode* pNode, const CBoundingBox3d& box, std::vector<CVertex*>& vertices) const
+void COctree::CollectInBox(const COctreeNode* pNode, const CBoundingBox3d& box,
+                           std::vector<CVertex*>& vertices) const
 {
     // Depth follows insertion order, so the walk keeps its own stack.
     std::vector<const COctreeNode*> stack;
@@ -224,7 +236,8 @@ void COctree::CollectInBox(const COctreeNode* pNode, const CBoundingBox3d& box, 
         stack.push_back(pNode);
     const CPoint3d lo = box.GetMin();
     const CPoint3d hi = box.GetMax();
-    while (!stack.empty()) {
+    while (!stack.empty())
+    {
         const COctreeNode* pCurrent = stack.back();
         stack.pop_back();
         const CPoint3d& p = pCurrent->m_pItem->GetPosition();
@@ -232,20 +245,24 @@ void COctree::CollectInBox(const COctreeNode* pNode, const CBoundingBox3d& box, 
         int skipUpper = 0;
         int skipLower = 0;
         static const int kBits[3] = {4, 2, 1};
-        for (int axis = 0; axis < 3; ++axis) {
+        for (int axis = 0; axis < 3; ++axis)
+        {
             const double v = Coord(p, axis);
-            if (v > Coord(hi, axis)) {
+            if (v > Coord(hi, axis))
+            {
                 inside = false;
                 skipUpper |= kBits[axis];
             }
-            else if (v < Coord(lo, axis)) {
+            else if (v < Coord(lo, axis))
+            {
                 inside = false;
                 skipLower |= kBits[axis];
             }
         }
         if (inside)
             vertices.push_back(pCurrent->m_pItem);
-        for (int i = 7; i >= 0; --i) {
+        for (int i = 7; i >= 0; --i)
+        {
             const COctreeNode* pChild = pCurrent->m_children[i];
             if (pChild == nullptr || (i & skipUpper) != 0 || (~i & skipLower) != 0)
                 continue;
@@ -281,13 +298,15 @@ bool CEdgeOctree::Insert(CEdge* pEdge)
     const CPoint3d& b = pEdge->GetEnd()->GetPosition();
     CBoundingBox3d cell = m_bounds;
     CEdgeOctreeNode** ppNode = &m_pRoot;
-    for (int depth = 0;; ++depth) {
+    for (int depth = 0;; ++depth)
+    {
         if (*ppNode == nullptr)
             *ppNode = new CEdgeOctreeNode;
         const CPoint3d c = cell.GetCenter();
         const int oa = CellOctant(a, c);
         const int ob = CellOctant(b, c);
-        if (oa != ob || depth >= kMaxDepth) {
+        if (oa != ob || depth >= kMaxDepth)
+        {
             (*ppNode)->m_edges.push_back(pEdge);
             return true;
         }
@@ -301,13 +320,15 @@ void CEdgeOctree::Collect(const CEdgeOctreeNode* pNode, const CBoundingBox3d& ce
 {
     if (pNode == nullptr)
         return;
-    for (CEdge* pEdge : pNode->m_edges) {
+    for (CEdge* pEdge : pNode->m_edges)
+    {
         if (pEdge->GetStart() == nullptr || pEdge->GetEnd() == nullptr)
             continue;
         if (box.IntersectsSegment(pEdge->GetStart()->GetPosition(), pEdge->GetEnd()->GetPosition()))
             found.push_back(pEdge);
     }
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 8; ++i)
+    {
         if (pNode->m_children[i] == nullptr)
             continue;
         const CBoundingBox3d child = ChildCell(cell, i);
@@ -321,7 +342,8 @@ int CEdgeOctree::GetDepthOf(const CEdge* pEdge) const
     std::vector<std::pair<const CEdgeOctreeNode*, int>> stack;
     if (m_pRoot != nullptr)
         stack.emplace_back(m_pRoot, 0);
-    while (!stack.empty()) {
+    while (!stack.empty())
+    {
         auto [pNode, depth] = stack.back();
         stack.pop_back();
         if (std::find(pNode->m_edges.begin(), pNode->m_edges.end(), pEdge) != pNode->m_edges.end())

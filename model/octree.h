@@ -37,7 +37,10 @@ public:
 
     // The registered octree of the key, made (and listening to the active undo manager) on first use.
     static COctree* GetInstance(Key key);
-    static COctree* GetInstance(const void* pContainer) { return GetInstance(reinterpret_cast<Key>(pContainer)); }
+    static COctree* GetInstance(const void* pContainer)
+    {
+        return GetInstance(reinterpret_cast<Key>(pContainer));
+    }
     // Deletes every registered octree; the registry is empty afterwards.
     static void DeleteInstances();
 

@@ -14,7 +14,8 @@
 
 using namespace tavrel::geometry;
 
-namespace {
+namespace
+{
 
 class FaceFinder : public TopologyTest
 {
@@ -87,7 +88,8 @@ TEST_F(FaceFinder, LooseEdgesCloseFacesAsAsked)
         {"ground triangle, inside only", false, true, 0},
         {"triangle on a face, inside only", true, true, 1},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
         Root()->EraseAll();
         NextOperation();
@@ -99,10 +101,12 @@ TEST_F(FaceFinder, LooseEdgesCloseFacesAsAsked)
         if (c.faces == 0)
             continue;
         CFace* pNew = finder.GetFace(0);
-        if (pBig == nullptr) {
+        if (pBig == nullptr)
+        {
             EXPECT_TRUE(pNew->GetNormal().IsEqual(CUnitVector3d(0, 0, -1), 1e-9));
         }
-        else {
+        else
+        {
             EXPECT_EQ(pBig->CountLoops(), 2);
             EXPECT_TRUE(pNew->GetNormal().IsEqual(pBig->GetNormal(), 1e-9));
         }
@@ -170,48 +174,56 @@ TEST_F(FaceFinder, NestingAmongCoplanarFaces)
     };
     const Case cases[] = {
         {"square inside a larger square",
-         [](FaceFinder& t) {
+         [](FaceFinder& t)
+         {
              t.Polygon({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}});
              return t.Polygon({{2, 2, 0}, {2, 4, 0}, {4, 4, 0}, {4, 2, 0}});
          },
          1,
-         [](FaceFinder& t, CFace* pNew) {
+         [](FaceFinder& t, CFace* pNew)
+         {
              CFace* pBig = t.Faces()[0];
              EXPECT_EQ(pBig->CountLoops(), 2);
              EXPECT_TRUE(pNew->GetNormal().IsEqual(pBig->GetNormal(), 1e-9));
          }},
         {"new face around two faces, one in the other's hole",
-         [](FaceFinder& t) {
+         [](FaceFinder& t)
+         {
              CFace* pRing = t.Polygon({{2, 2, 0}, {8, 2, 0}, {8, 8, 0}, {2, 8, 0}});
              t.Hole(pRing, {{4, 4, 0}, {6, 4, 0}, {6, 6, 0}, {4, 6, 0}});
              t.Polygon({{4.5, 4.5, 0}, {5.5, 4.5, 0}, {5.5, 5.5, 0}, {4.5, 5.5, 0}});
              return t.Polygon({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}});
          },
          0,
-         [](FaceFinder& t, CFace* pNew) {
+         [](FaceFinder& t, CFace* pNew)
+         {
              // Only the ring's outer loop becomes a hole of the new face.
              EXPECT_EQ(pNew->CountLoops(), 2);
              EXPECT_NEAR(pNew->GetArea(), 100.0 - 36.0, 1e-9);
          }},
         {"new face in the hole of a ring",
-         [](FaceFinder& t) {
+         [](FaceFinder& t)
+         {
              CFace* pRing = t.Polygon({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}});
              t.Hole(pRing, {{2, 2, 0}, {8, 2, 0}, {8, 8, 0}, {2, 8, 0}});
              return t.Polygon({{4, 4, 0}, {6, 4, 0}, {6, 6, 0}, {4, 6, 0}});
          },
          0,
-         [](FaceFinder& t, CFace* pNew) {
+         [](FaceFinder& t, CFace* pNew)
+         {
              EXPECT_EQ(t.Faces()[0]->CountLoops(), 2);
              EXPECT_EQ(pNew->CountLoops(), 1);
          }},
         {"new face around the hole of a ring",
-         [](FaceFinder& t) {
+         [](FaceFinder& t)
+         {
              CFace* pRing = t.Polygon({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}});
              t.Hole(pRing, {{4, 4, 0}, {6, 4, 0}, {6, 6, 0}, {4, 6, 0}});
              return t.Polygon({{2, 2, 0}, {8, 2, 0}, {8, 8, 0}, {2, 8, 0}});
          },
          1,
-         [](FaceFinder& t, CFace* pNew) {
+         [](FaceFinder& t, CFace* pNew)
+         {
              CFace* pRing = t.Faces()[0];
              EXPECT_EQ(pRing->CountLoops(), 2);
              EXPECT_NEAR(pRing->GetArea(), 100.0 - 36.0, 1e-9);
@@ -219,7 +231,8 @@ TEST_F(FaceFinder, NestingAmongCoplanarFaces)
              EXPECT_NEAR(pNew->GetArea(), 36.0 - 4.0, 1e-9);
          }},
         {"a face sharing an edge is never nested",
-         [](FaceFinder& t) {
+         [](FaceFinder& t)
+         {
              CFace* pBig = t.Polygon({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}});
              CEdge* pSide = pBig->GetOuterLoop()->GetFirstEdgeUse()->GetEdge();
              CEdge* pA = t.Edge(pSide->GetEnd(), new CVertex(CPoint3d(5, 3, 0)));
@@ -228,17 +241,17 @@ TEST_F(FaceFinder, NestingAmongCoplanarFaces)
              auto* pFace = new CFace(3, ring, CPlane(0, 0, 1, 0));
              return static_cast<CFace*>(t.Root()->AddEntity(pFace));
          },
-         0,
-         [](FaceFinder& t, CFace*) { EXPECT_EQ(t.Faces()[0]->CountLoops(), 1); }},
+         0, [](FaceFinder& t, CFace*) { EXPECT_EQ(t.Faces()[0]->CountLoops(), 1); }},
         {"a face off the plane is ignored",
-         [](FaceFinder& t) {
+         [](FaceFinder& t)
+         {
              t.Polygon({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}});
              return t.Polygon({{2, 2, 0.002}, {4, 2, 0.002}, {4, 4, 0.002}, {2, 4, 0.002}});
          },
-         0,
-         [](FaceFinder& t, CFace*) { EXPECT_EQ(t.Faces()[0]->CountLoops(), 1); }},
+         0, [](FaceFinder& t, CFace*) { EXPECT_EQ(t.Faces()[0]->CountLoops(), 1); }},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
         Root()->EraseAll();
         NextOperation();

@@ -13,7 +13,8 @@
 
 using namespace tavrel::geometry;
 
-namespace {
+namespace
+{
 
 class GeometryFinder : public TopologyTest
 {
@@ -36,10 +37,11 @@ TEST_F(GeometryFinder, PointsOnFacesAndPaths)
         bool bOn;
     };
     const Case cases[] = {
-        {{1, 1, 0}, true},   {{3, 2, 0}, true},    {{3, 3, 0}, false},
-        {{0, 0, 0}, true},   {{1, 1, 0.01}, false}, {{7, 1, 0}, false},
+        {{1, 1, 0}, true}, {{3, 2, 0}, true},     {{3, 3, 0}, false},
+        {{0, 0, 0}, true}, {{1, 1, 0.01}, false}, {{7, 1, 0}, false},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         EXPECT_EQ(CGeometryFinder::IsPointOnFace(c.p, pFace), c.bOn) << c.p;
         CInstancePath path;
         EXPECT_EQ(CGeometryFinder::FindPathToPoint(c.p, pFace, path), c.bOn ? 1 : 0) << c.p;

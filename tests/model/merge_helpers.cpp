@@ -109,7 +109,8 @@ std::vector<CEdge*> TopologyTest::Edges() const
 
 CEdge* TopologyTest::FindEdge(const CPoint3d& a, const CPoint3d& b) const
 {
-    for (CEdge* pEdge : Edges()) {
+    for (CEdge* pEdge : Edges())
+    {
         const CPoint3d& s = pEdge->GetStart()->GetPosition();
         const CPoint3d& e = pEdge->GetEnd()->GetPosition();
         if ((s.IsEqual(a, 1e-6) && e.IsEqual(b, 1e-6)) || (s.IsEqual(b, 1e-6) && e.IsEqual(a, 1e-6)))
@@ -118,7 +119,8 @@ CEdge* TopologyTest::FindEdge(const CPoint3d& a, const CPoint3d& b) const
     return nullptr;
 }
 
-namespace {
+namespace
+{
 
 std::string Point(const CPoint3d& p)
 {
@@ -133,12 +135,14 @@ std::string LoopText(const CLoop* pLoop, bool bIds)
     std::unique_ptr<CEnumEdgeUse> pUses(pLoop->EnumEdgeUses());
     CEdgeUse* pUse = nullptr;
     std::vector<std::string> corners;
-    while (pUses->Next(pUse)) {
+    while (pUses->Next(pUse))
+    {
         if (bIds)
             text += std::to_string(pUse->GetEdge()->GetId()) + (pUse->IsReversed() ? "- " : "+ ");
         corners.push_back(Point(pUse->GetStart()->GetPosition()));
     }
-    if (!bIds) {
+    if (!bIds)
+    {
         // The same ring whatever use it starts at.
         auto first = std::min_element(corners.begin(), corners.end());
         std::rotate(corners.begin(), first, corners.end());
@@ -153,16 +157,21 @@ std::string LoopText(const CLoop* pLoop, bool bIds)
 std::vector<std::string> TopologyTest::Snapshot() const
 {
     std::vector<std::string> lines;
-    for (CDrawingElement* pElement : Root()->GetElements()) {
-        if (auto* pEdge = dynamic_cast<CEdge*>(pElement)) {
-            lines.push_back("E" + std::to_string(pEdge->GetId()) + " " + std::to_string(pEdge->GetStart()->GetId()) +
-                            Point(pEdge->GetStart()->GetPosition()) + " " + std::to_string(pEdge->GetEnd()->GetId()) +
-                            Point(pEdge->GetEnd()->GetPosition()) + (pEdge->IsSoft() ? " soft" : ""));
+    for (CDrawingElement* pElement : Root()->GetElements())
+    {
+        if (auto* pEdge = dynamic_cast<CEdge*>(pElement))
+        {
+            lines.push_back(
+                "E" + std::to_string(pEdge->GetId()) + " " + std::to_string(pEdge->GetStart()->GetId()) +
+                Point(pEdge->GetStart()->GetPosition()) + " " + std::to_string(pEdge->GetEnd()->GetId()) +
+                Point(pEdge->GetEnd()->GetPosition()) + (pEdge->IsSoft() ? " soft" : ""));
         }
-        else if (auto* pFace = dynamic_cast<CFace*>(pElement)) {
+        else if (auto* pFace = dynamic_cast<CFace*>(pElement))
+        {
             std::string line = "F" + std::to_string(pFace->GetId());
             for (int i = 0; i < pFace->CountLoops(); ++i)
-                line += " [" + std::to_string(pFace->GetLoop(i)->GetId()) + ": " + LoopText(pFace->GetLoop(i), true) + "]";
+                line += " [" + std::to_string(pFace->GetLoop(i)->GetId()) + ": " +
+                        LoopText(pFace->GetLoop(i), true) + "]";
             lines.push_back(line);
         }
     }
@@ -174,13 +183,16 @@ std::vector<std::string> TopologyTest::Snapshot() const
 std::vector<std::string> TopologyTest::Shape() const
 {
     std::vector<std::string> lines;
-    for (CDrawingElement* pElement : Root()->GetElements()) {
-        if (auto* pEdge = dynamic_cast<CEdge*>(pElement)) {
+    for (CDrawingElement* pElement : Root()->GetElements())
+    {
+        if (auto* pEdge = dynamic_cast<CEdge*>(pElement))
+        {
             std::string a = Point(pEdge->GetStart()->GetPosition());
             std::string b = Point(pEdge->GetEnd()->GetPosition());
             lines.push_back("E " + std::min(a, b) + std::max(a, b));
         }
-        else if (auto* pFace = dynamic_cast<CFace*>(pElement)) {
+        else if (auto* pFace = dynamic_cast<CFace*>(pElement))
+        {
             std::vector<std::string> loops;
             for (int i = 0; i < pFace->CountLoops(); ++i)
                 loops.push_back(LoopText(pFace->GetLoop(i), false));

@@ -6,6 +6,8 @@
 #include "model/edge.h"
 #include "model/edgeuse.h"
 #include "model/face.h"
+#include "model/layer.h"
+#include "model/layermanager.h"
 #include "model/loop.h"
 #include "model/mergecontroller.h"
 #include "model/undomanager.h"
@@ -15,7 +17,8 @@
 
 using namespace tavrel::geometry;
 
-namespace {
+namespace
+{
 
 class MergeCleanUp : public TopologyTest
 {
@@ -25,7 +28,8 @@ protected:
     {
         std::vector<CVertex*> bottom;
         std::vector<CVertex*> top;
-        for (int i = 0; i <= count; ++i) {
+        for (int i = 0; i <= count; ++i)
+        {
             bottom.push_back(new CVertex(CPoint3d(i, 0, 0)));
             top.push_back(new CVertex(CPoint3d(i, 1, 0)));
         }
@@ -33,8 +37,10 @@ protected:
         for (int i = 0; i <= count; ++i)
             rungs.push_back(Edge(bottom[i], top[i]));
         std::vector<CFace*> faces;
-        for (int i = 0; i < count; ++i) {
-            CEdge* ring[] = {Edge(bottom[i], bottom[i + 1]), rungs[i + 1], Edge(top[i + 1], top[i]), rungs[i]};
+        for (int i = 0; i < count; ++i)
+        {
+            CEdge* ring[] = {Edge(bottom[i], bottom[i + 1]), rungs[i + 1], Edge(top[i + 1], top[i]),
+                             rungs[i]};
             auto* pFace = new CFace(4, ring, CPlane(0, 0, 1, 0));
             pFace->ComputePlane(nullptr, true);
             faces.push_back(static_cast<CFace*>(Root()->AddEntity(pFace)));
@@ -44,7 +50,8 @@ protected:
 
     static bool ConsistentlyOriented(const std::vector<CFace*>& faces)
     {
-        for (CFace* pFace : faces) {
+        for (CFace* pFace : faces)
+        {
             std::unique_ptr<CEnumEdgeUse> pUses(pFace->EnumEdgeUses());
             CEdgeUse* pUse = nullptr;
             while (pUses->Next(pUse))
@@ -66,11 +73,13 @@ TEST_F(MergeCleanUp, CoplanarEdgesGoOnlyBetweenFacesThatCanBeOne)
     };
     const Case cases[] = {
         {"same material and orientation", 2, [](std::vector<CFace*>&) {}, 1},
-        {"different materials", 2, [](std::vector<CFace*>& f) { f[1]->SetColor(tavrel::utils::CColor(255, 0, 0, 255), true); }, 2},
+        {"different materials", 2,
+         [](std::vector<CFace*>& f) { f[1]->SetColor(tavrel::utils::CColor(255, 0, 0, 255), true); }, 2},
         {"opposite normals", 2, [](std::vector<CFace*>& f) { f[1]->Reverse(); }, 2},
         {"a chain of three", 3, [](std::vector<CFace*>&) {}, 1},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
         Root()->EraseAll();
         NextOperation();
@@ -83,6 +92,21 @@ TEST_F(MergeCleanUp, CoplanarEdgesGoOnlyBetweenFacesThatCanBeOne)
         if (c.faces == 1)
             EXPECT_NEAR(Faces()[0]->GetArea(), c.squares, 1e-9);
     }
+}
+
+// The erase of an edge beside a face on a hidden layer keeps the edge; the clean-up still ends.
+TEST_F(MergeCleanUp, AnEdgeThatStaysDoesNotStopTheCleanUp)
+{
+    std::vector<CFace*> faces = Strip(2);
+    CLayer* pLayer = Root()->GetLayerManager()->AddLayer(u"Hidden");
+    faces[1]->SetLayer(pLayer);
+    pLayer->SetHidden(true);
+    NextOperation();
+    CMergeController::EraseCoplanarEdgesIn(Root());
+    // The visible face went with the erase; the edge moved onto the hidden layer and stayed.
+    EXPECT_EQ(CountFaces(), 1);
+    EXPECT_EQ(CountEdges(), 7);
+    EXPECT_EQ(FindEdge({1, 0, 0}, {1, 1, 0})->GetLayer(), pLayer);
 }
 
 TEST_F(MergeCleanUp, EraseSetErasesMergeableEdgesOnly)
@@ -103,13 +127,15 @@ TEST_F(MergeCleanUp, EraseSetErasesMergeableEdgesOnly)
 TEST_F(MergeCleanUp, OrientFacesMakesABoxConsistent)
 {
     std::mt19937 random(3);
-    for (int trial = 0; trial < 8; ++trial) {
+    for (int trial = 0; trial < 8; ++trial)
+    {
         Root()->EraseAll();
         NextOperation();
         kvtest::Topology cube = kvtest::BuildUnitCube();
         for (CEdge* pEdge : cube.m_edges)
             Root()->AddEntity(pEdge);
-        for (CFace* pFace : cube.m_faces) {
+        for (CFace* pFace : cube.m_faces)
+        {
             Root()->AddEntity(pFace);
             if (random() % 2 == 0)
                 pFace->Reverse();
@@ -127,7 +153,8 @@ TEST_F(MergeCleanUp, SeparatingSharedTopologyCopiesOnlyTheForeignPieces)
         corners.push_back(new CVertex(p));
     std::vector<CEdge*> foreign;
     for (int i = 0; i < 3; ++i)
-        foreign.push_back(static_cast<CEdge*>(pOther->AddEntity(new CEdge(corners[i], corners[i + 1], false))));
+        foreign.push_back(
+            static_cast<CEdge*>(pOther->AddEntity(new CEdge(corners[i], corners[i + 1], false))));
     CEdge* pOwn = Edge(corners[3], corners[0]);
     CEdge* ring[] = {foreign[0], foreign[1], foreign[2], pOwn};
     auto* pFace = static_cast<CFace*>(Root()->AddEntity(new CFace(4, ring, CPlane(0, 0, 1, 0))));
@@ -139,13 +166,15 @@ TEST_F(MergeCleanUp, SeparatingSharedTopologyCopiesOnlyTheForeignPieces)
     EXPECT_EQ(CountEdges(), 4);
     std::unique_ptr<CEnumEdge> pEdges(pFace->EnumEdges());
     CEdge* pEdge = nullptr;
-    while (pEdges->Next(pEdge)) {
+    while (pEdges->Next(pEdge))
+    {
         EXPECT_EQ(pEdge->GetParent(), Root());
         for (CVertex* pVertex : {pEdge->GetStart(), pEdge->GetEnd()})
             for (CEdge* pForeign : foreign)
                 EXPECT_FALSE(pForeign->UsesVertex(pVertex));
     }
-    for (CEdge* pForeign : foreign) {
+    for (CEdge* pForeign : foreign)
+    {
         EXPECT_EQ(pForeign->GetParent(), pOther);
         EXPECT_EQ(pForeign->CountEdgeUses(), 0);
     }

@@ -23,7 +23,8 @@
 
 using namespace tavrel::geometry;
 
-namespace {
+namespace
+{
 
 class MergeController : public TopologyTest
 {
@@ -47,12 +48,14 @@ public:
         auto* pArc = new CArcCurve(CPoint3d(0, 0, 0), CVector3d(1, 0, 0), CUnitVector3d(0, 0, 1), 0.0,
                                    std::numbers::pi);
         std::vector<CVertex*> vertices;
-        for (int i = 0; i <= 4; ++i) {
+        for (int i = 0; i <= 4; ++i)
+        {
             double a = std::numbers::pi * i / 4;
             vertices.push_back(new CVertex(CPoint3d(std::cos(a), std::sin(a), 0)));
         }
         std::vector<CEdge*> edges;
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < 4; ++i)
+        {
             edges.push_back(Edge(vertices[i], vertices[i + 1]));
             edges.back()->SetCurve(pArc);
         }
@@ -84,7 +87,8 @@ TEST_F(MergeController, CasesMergeAndUndoInOneStep)
 {
     const MergeCase cases[] = {
         {"cube edges with outside faces kept", [](MergeController& t) { return t.CubeEdges(); }, true,
-         [](MergeController& t, bool bResult) {
+         [](MergeController& t, bool bResult)
+         {
              EXPECT_TRUE(bResult);
              EXPECT_EQ(t.CountFaces(), 6);
              EXPECT_EQ(kvtest::CheckRings(t.Faces()), std::vector<std::string>());
@@ -92,19 +96,22 @@ TEST_F(MergeController, CasesMergeAndUndoInOneStep)
                  EXPECT_EQ(pEdge->CountEdgeUses(), 2);
          }},
         {"cube edges as every caller merges them", [](MergeController& t) { return t.CubeEdges(); }, false,
-         [](MergeController& t, bool bResult) {
+         [](MergeController& t, bool bResult)
+         {
              EXPECT_FALSE(bResult);
              EXPECT_EQ(t.CountFaces(), 0);
              EXPECT_EQ(t.CountEdges(), 12);
          }},
         {"triangle drawn on a face",
-         [](MergeController& t) {
+         [](MergeController& t)
+         {
              t.Polygon({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}});
              t.NextOperation();
              return t.Ring({{2, 2, 0}, {5, 2, 0}, {3, 5, 0}});
          },
          false,
-         [](MergeController& t, bool bResult) {
+         [](MergeController& t, bool bResult)
+         {
              EXPECT_TRUE(bResult);
              ASSERT_EQ(t.CountFaces(), 2);
              CFace* pBig = t.Faces()[0];
@@ -119,7 +126,8 @@ TEST_F(MergeController, CasesMergeAndUndoInOneStep)
              return std::vector<CEdge*>{t.Edge({0, 0, 0}, {2, 2, 0}), t.Edge({0, 2, 0}, {2, 0, 0})};
          },
          false,
-         [](MergeController& t, bool bResult) {
+         [](MergeController& t, bool bResult)
+         {
              EXPECT_TRUE(bResult);
              ASSERT_EQ(t.CountEdges(), 4);
              CVertex* pCentre = t.Edges()[0]->GetEnd();
@@ -131,7 +139,8 @@ TEST_F(MergeController, CasesMergeAndUndoInOneStep)
              return std::vector<CEdge*>{t.Edge({0, 0, 0}, {1, 0, 0}), t.Edge({1.0005, 0, 0}, {2, 1, 0})};
          },
          false,
-         [](MergeController& t, bool bResult) {
+         [](MergeController& t, bool bResult)
+         {
              EXPECT_TRUE(bResult);
              ASSERT_EQ(t.CountEdges(), 2);
              EXPECT_EQ(t.Edges()[0]->GetCommonVertex(t.Edges()[1]) != nullptr, true);
@@ -141,26 +150,30 @@ TEST_F(MergeController, CasesMergeAndUndoInOneStep)
              return std::vector<CEdge*>{t.Edge({0, 0, 0}, {1, 0, 0}), t.Edge({1.002, 0, 0}, {2, 1, 0})};
          },
          false,
-         [](MergeController& t, bool bResult) {
+         [](MergeController& t, bool bResult)
+         {
              EXPECT_FALSE(bResult);
              ASSERT_EQ(t.CountEdges(), 2);
              EXPECT_EQ(t.Edges()[0]->GetCommonVertex(t.Edges()[1]), nullptr);
          }},
         {"end on another edge's interior",
-         [](MergeController& t) {
+         [](MergeController& t)
+         {
              t.Edge({0, 0, 0}, {4, 0, 0});
              t.NextOperation();
              return std::vector<CEdge*>{t.Edge({1, 0, 0}, {1, 3, 0})};
          },
          false,
-         [](MergeController& t, bool bResult) {
+         [](MergeController& t, bool bResult)
+         {
              EXPECT_TRUE(bResult);
              EXPECT_EQ(t.CountEdges(), 3);
              EXPECT_NE(t.FindEdge({0, 0, 0}, {1, 0, 0}), nullptr);
              EXPECT_NE(t.FindEdge({1, 0, 0}, {4, 0, 0}), nullptr);
          }},
         {"duplicate edges: the hard and visible one wins",
-         [](MergeController& t) {
+         [](MergeController& t)
+         {
              CEdge* pSoft = t.Edge({0, 0, 0}, {1, 0, 0});
              pSoft->SetSoft(true);
              pSoft->SetHidden(true);
@@ -168,14 +181,16 @@ TEST_F(MergeController, CasesMergeAndUndoInOneStep)
              return std::vector<CEdge*>{t.Edge({0, 0, 0}, {1, 0, 0})};
          },
          false,
-         [](MergeController& t, bool bResult) {
+         [](MergeController& t, bool bResult)
+         {
              EXPECT_TRUE(bResult);
              ASSERT_EQ(t.CountEdges(), 1);
              EXPECT_FALSE(t.Edges()[0]->IsSoft());
              EXPECT_FALSE(t.Edges()[0]->IsHiddenFlag());
          }},
     };
-    for (const MergeCase& c : cases) {
+    for (const MergeCase& c : cases)
+    {
         SCOPED_TRACE(c.name);
         Root()->EraseAll();
         NextOperation();
@@ -245,7 +260,8 @@ TEST_F(MergeController, DuplicateEdgesMoveOrDissolveCurves)
 
 TEST_F(MergeController, ArcSplitsAtAHardBranchOnly)
 {
-    for (bool bSoft : {false, true}) {
+    for (bool bSoft : {false, true})
+    {
         SCOPED_TRACE(bSoft ? "soft" : "hard");
         Root()->EraseAll();
         NextOperation();
@@ -276,14 +292,17 @@ TEST_F(MergeController, RandomSegmentsMergeSoundlyAndUndo)
     std::mt19937 random(26);
     std::uniform_real_distribution<double> coordinate(0.0, 10.0);
     std::uniform_int_distribution<int> grid(0, 4);
-    for (int trial = 0; trial < 200; ++trial) {
+    for (int trial = 0; trial < 200; ++trial)
+    {
         SCOPED_TRACE(trial);
         Root()->EraseAll();
         NextOperation();
         std::vector<CEdge*> edges;
-        for (int i = 0; i < 6; ++i) {
+        for (int i = 0; i < 6; ++i)
+        {
             // Half the ends on a coarse grid, so that ends meet and edges overlap.
-            auto point = [&] {
+            auto point = [&]
+            {
                 return trial % 2 == 0 ? CPoint3d(coordinate(random), coordinate(random), 0)
                                       : CPoint3d(grid(random) * 2.5, grid(random) * 2.5, 0);
             };
@@ -310,11 +329,12 @@ TEST_F(MergeController, RandomSegmentsMergeSoundlyAndUndo)
 TEST_F(MergeController, CreationOrderDoesNotChangeTheResult)
 {
     const std::vector<std::pair<CPoint3d, CPoint3d>> segments = {
-        {{0, 0, 0}, {4, 0, 0}}, {{4, 0, 0}, {4, 4, 0}}, {{4, 4, 0}, {0, 4, 0}}, {{0, 4, 0}, {0, 0, 0}},
+        {{0, 0, 0}, {4, 0, 0}}, {{4, 0, 0}, {4, 4, 0}}, {{4, 4, 0}, {0, 4, 0}},  {{0, 4, 0}, {0, 0, 0}},
         {{0, 0, 0}, {4, 4, 0}}, {{0, 4, 0}, {4, 0, 0}}, {{2, -1, 0}, {2, 5, 0}}, {{1, 1, 0}, {3, 1, 0}},
     };
     std::vector<std::vector<std::string>> shapes;
-    for (int order = 0; order < 3; ++order) {
+    for (int order = 0; order < 3; ++order)
+    {
         Root()->EraseAll();
         NextOperation();
         std::vector<size_t> indices(segments.size());
@@ -348,11 +368,13 @@ TEST_F(MergeController, NearbyListStaysLocal)
     for (int x = 0; x <= n; ++x)
         for (int y = 0; y < n; ++y)
             vertical.push_back(Edge(at(x, y), at(x, y + 1)));
-    for (int y = 0; y < n; ++y) {
-        for (int x = 0; x < n; ++x) {
-            CEdge* ring[4] = {horizontal[static_cast<size_t>(y * n + x)],
-                              vertical[static_cast<size_t>((x + 1) * n + y)],
-                              horizontal[static_cast<size_t>((y + 1) * n + x)], vertical[static_cast<size_t>(x * n + y)]};
+    for (int y = 0; y < n; ++y)
+    {
+        for (int x = 0; x < n; ++x)
+        {
+            CEdge* ring[4] = {
+                horizontal[static_cast<size_t>(y * n + x)], vertical[static_cast<size_t>((x + 1) * n + y)],
+                horizontal[static_cast<size_t>((y + 1) * n + x)], vertical[static_cast<size_t>(x * n + y)]};
             Root()->AddEntity(new CFace(4, ring, CPlane(0, 0, 1, 0)));
         }
     }
@@ -379,7 +401,8 @@ TEST_F(MergeController, NewFacesOnAHiddenLayerAreAnnouncedOnce)
     pLayer->SetHidden(true);
     NextOperation();
     std::vector<CEdge*> diagonals;
-    for (CFace* pFace : {pFirst, pSecond}) {
+    for (CFace* pFace : {pFirst, pSecond})
+    {
         CLoop* pLoop = pFace->GetOuterLoop();
         CVertex* pA = pLoop->GetFirstEdgeUse()->GetStart();
         CVertex* pC = pLoop->GetFirstEdgeUse()->GetNext()->GetNext()->GetStart();

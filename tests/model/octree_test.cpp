@@ -10,7 +10,8 @@
 
 using namespace tavrel::geometry;
 
-namespace {
+namespace
+{
 
 class Octree : public kvtest::ModelTest
 {
@@ -32,7 +33,8 @@ TEST_F(Octree, PointsWithinTheToleranceShareOneVertex)
         {{-0.0009, 0.0004, 0.0004}, false},
         {{0, 0, -0.001}, false},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         COctree octree;
         CVertex* pFirst = octree.FindOrInsert(CPoint3d(0, 0, 0));
         CVertex* pSecond = octree.FindOrInsert(c.second);
@@ -82,7 +84,8 @@ TEST_F(Octree, VerticesInABoxIncludeTheFaces)
     box.Add(CPoint3d(1, 1, 0));
     box.Add(CPoint3d(3, 2, 0));
     EXPECT_EQ(octree.GetVerticesInBox(box, found), 6);
-    for (CVertex* pVertex : found) {
+    for (CVertex* pVertex : found)
+    {
         EXPECT_TRUE(box.Contains(pVertex->GetPosition()));
         EXPECT_EQ(pVertex->GetPosition().m_z, 0.0);
     }
@@ -100,7 +103,8 @@ TEST_F(Octree, RegistryGivesOneOctreePerKeyUntilDeleted)
     COctree::DeleteInstances();
     COctree* pNew = COctree::GetInstance(&containerA);
     std::vector<CVertex*> found;
-    EXPECT_EQ(pNew->GetVerticesInBox(CBoundingBox3d() + CPoint3d(-10, -10, -10) + CPoint3d(10, 10, 10), found), 0);
+    EXPECT_EQ(
+        pNew->GetVerticesInBox(CBoundingBox3d() + CPoint3d(-10, -10, -10) + CPoint3d(10, 10, 10), found), 0);
 }
 
 // Keys that differ only above 32 bits name different containers on a 64-bit process.
