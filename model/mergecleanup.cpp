@@ -109,14 +109,25 @@ void CMergeController::EraseCoplanarEdges(CComponent* pComponent, CEntitySet& ed
     }
 }
 
+namespace {
+
+// The component's elements of one entity type.
+CEntitySet ElementsOfType(const CComponent* pComponent, int type)
+{
+    CEntitySet set;
+    for (CDrawingElement* pElement : pComponent->GetElements())
+        if (pElement != nullptr && pElement->GetEntityType() == type)
+            set.Add(pElement);
+    return set;
+}
+
+} // namespace
+
 void CMergeController::EraseCoplanarEdgesIn(CComponent* pComponent)
 {
     if (pComponent == nullptr)
         return;
-    CEntitySet edges;
-    for (CDrawingElement* pElement : pComponent->GetElements())
-        if (pElement != nullptr && pElement->GetEntityType() == KVR_Edge)
-            edges.Add(pElement);
+    CEntitySet edges = ElementsOfType(pComponent, KVR_Edge);
     EraseCoplanarEdges(pComponent, edges);
 }
 
@@ -178,10 +189,7 @@ void CMergeController::OrientFacesIn(CComponent* pComponent)
 {
     if (pComponent == nullptr)
         return;
-    CEntitySet faces;
-    for (CDrawingElement* pElement : pComponent->GetElements())
-        if (pElement != nullptr && pElement->GetEntityType() == KVR_Face)
-            faces.Add(pElement);
+    CEntitySet faces = ElementsOfType(pComponent, KVR_Face);
     OrientFaces(faces);
 }
 
