@@ -42,6 +42,13 @@ typedef DWORD* LPDWORD;
 typedef LONG* LPLONG;
 typedef BOOL* LPBOOL;
 
+// A window point in pixels, as the Windows POINT: two 32-bit coordinates.
+typedef struct tagPOINT
+{
+    LONG x;
+    LONG y;
+} POINT;
+
 // Generic text: one UTF-16 code unit.
 typedef char16_t TCHAR;
 typedef char16_t WCHAR;

@@ -1,6 +1,6 @@
 #include "model/drawingelement.h"
 
-#include "baseapp/sketchview.h"
+#include "baseapp/interfaces/imodelview.h"
 #include "common/geometry/boundingbox.h"
 #include "common/geometry/transformation.h"
 #include "macapp/cppwrapper/messagelog.h"
@@ -321,11 +321,11 @@ void CDrawingElement::Serialize(CArchive& ar)
 
 bool CDrawingElement::PathHasFlag(IModelView* pView, DWORD bit)
 {
-    const CInstancePath* pPath = pView != nullptr ? pView->GetInstancePath() : nullptr;
-    if (pPath == nullptr)
+    if (pView == nullptr)
         return false;
-    for (int depth = pPath->GetDepth() - 1; depth >= 0; --depth) {
-        CDrawingElement* pElement = pPath->GetAt(depth);
+    const CInstancePath& path = pView->GetInstancePath();
+    for (int depth = path.GetDepth() - 1; depth >= 0; --depth) {
+        CDrawingElement* pElement = path.GetAt(depth);
         if (pElement != nullptr && (pElement->m_flags & bit) != 0)
             return true;
     }
@@ -373,7 +373,7 @@ bool CDrawingElement::IsHidden(IModelView* pView)
 bool CDrawingElement::IsVisible(IModelView* pView)
 {
     KV_ASSERT(GetId() > 0);
-    if (pView != nullptr && pView->IsHiddenByEditContext(this))
+    if (pView != nullptr && pView->IsHiddenByComponentContext(this))
         return false;
     if (IsSelected())
         return true;
@@ -393,7 +393,7 @@ CMaterial* CDrawingElement::GetDrawMaterial(IModelView* pView)
     }
     if (m_pMaterial != nullptr)
         return m_pMaterial;
-    return pView != nullptr ? pView->GetCurrentMaterial() : nullptr;
+    return pView != nullptr ? pView->GetGLMaterial() : nullptr;
 }
 
 CColor CDrawingElement::GetDrawColor(IModelView* pView)

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "common/geometry/tolerance.h"
-#include "baseapp/sketchview.h"
+#include "baseapp/interfaces/imodelview.h"
 #include "common/utils/notificationcenter.h"
 #include "macapp/cppwrapper/messagelog.h"
 #include "macwin/carchive.h"
