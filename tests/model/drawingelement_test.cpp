@@ -7,7 +7,7 @@
 
 #include "macwin/cexception.h"
 
-#include "baseapp/sketchview.h"
+#include "baseapp/interfaces/imodelview.h"
 #include "macapp/cppwrapper/profile.h"
 #include "model/component.h"
 #include "model/componentinstance.h"
@@ -22,6 +22,7 @@
 #include "model/versioninfo.h"
 #include "model/versionmap.h"
 #include "tests/model/model_helpers.h"
+#include "tests/support/recordingview_helpers.h"
 
 
 using tavrel::utils::CColor;
@@ -32,24 +33,24 @@ constexpr CColor kBlack(0, 0, 0, 255);
 constexpr CColor kYellow(255, 255, 0, 255);
 constexpr CColor kRed(255, 0, 0, 255);
 
-// A view with settable state: rendering options, pushed layer and material, instance path.
-class FakeView : public IModelView
+// A recording view drawing with rendering options of its own.
+class OptionsView : public kvtest::RecordingView
 {
 public:
-    CKorvantaModel* GetModel() override { return nullptr; }
-    CRenderingOptions* GetRenderingOptions() override { return &options; }
-    CLayer* GetCurrentLayer() override { return pLayer; }
-    CMaterial* GetCurrentMaterial() override { return pMaterial; }
-    const CInstancePath* GetInstancePath() override { return &path; }
-    CInstancePath path;
-    bool IsHiddenByEditContext(const CDrawingElement*) override { return bEditHides; }
-    void SetColor(const CColor& color) override { lastColor = color; }
+    OptionsView() { answers.pRenderingOptions = &options; }
+
+    // What enclosing instances pushed: one layer and one material, nothing for null.
+    void SetPushed(CLayer* pLayer, CMaterial* pMaterial)
+    {
+        state.layers.clear();
+        state.materials.clear();
+        if (pLayer != nullptr)
+            PushLayer(pLayer);
+        if (pMaterial != nullptr)
+            PushMaterial(pMaterial);
+    }
 
     CRenderingOptions options;
-    CLayer* pLayer = nullptr;
-    CMaterial* pMaterial = nullptr;
-    bool bEditHides = false;
-    CColor lastColor;
 };
 
 CMaterial* NewMaterial(CColor color)
@@ -387,7 +388,7 @@ TEST_F(DrawingElementTest, VisibilityTable)
         pHiddenLayer->SetHidden(true);
         pShownLayer = m_pLayers->AddLayer(u"Shown");
     }
-    FakeView view;
+    OptionsView view;
     struct Case
     {
         const char* name;
@@ -417,8 +418,8 @@ TEST_F(DrawingElementTest, VisibilityTable)
         m_pElement->SetLayer(c.pOwnLayer);
         m_pElement->SetSelectedFlag(c.selected);
         view.options.SetDrawHidden(c.drawHidden);
-        view.pLayer = c.pViewLayer;
-        view.bEditHides = c.editHides;
+        view.SetPushed(c.pViewLayer, nullptr);
+        view.answers.bHiddenByComponentContext = c.editHides;
         EXPECT_EQ(m_pElement->IsHidden(&view), c.expectHidden) << c.name;
         EXPECT_EQ(m_pElement->IsVisible(&view), c.expectVisible) << c.name;
     }
@@ -452,7 +453,7 @@ TEST_F(DrawingElementTest, ColourTable)
     const CColor defaultLayerColor = m_pLayers->GetDefaultLayer()->GetMaterial()->GetColor();
     WriteProfileInt(u"Preferences", u"UseNewComponentHighlight", 1);
 
-    FakeView view;
+    OptionsView view;
     struct Case
     {
         const char* name;
@@ -484,17 +485,16 @@ TEST_F(DrawingElementTest, ColourTable)
         m_pElement->SetLayer(c.pOwnLayer);
         m_pElement->SetSelectedFlag(c.selected);
         m_pElement->SetLocked(c.locked);
-        view.pMaterial = c.pViewMaterial;
-        view.pLayer = c.pViewLayer;
+        view.SetPushed(c.pViewLayer, c.pViewMaterial);
         EXPECT_EQ(m_pElement->GetDrawColor(&view).GetRGBA(), c.expected.GetRGBA()) << c.name;
         m_pElement->ApplyDrawColor(&view);
-        EXPECT_EQ(view.lastColor.GetRGBA(), c.expected.GetRGBA()) << c.name;
+        EXPECT_EQ(view.GetColor().GetRGBA(), c.expected.GetRGBA()) << c.name;
     }
     // The options' own foreground colour when set; the plain colour of a colour material for output.
     m_pElement->SetSelectedFlag(false);
     m_pElement->SetMaterial(nullptr);
     view.options.SetDisplayColorByLayer(false);
-    view.pMaterial = nullptr;
+    view.SetPushed(nullptr, nullptr);
     view.options.SetForegroundColor(CColor(1, 2, 3, 255));
     EXPECT_EQ(m_pElement->GetDrawColor(&view), CColor(1, 2, 3, 255));
     EXPECT_EQ(m_pElement->GetColor(nullptr).GetRGBA(), 0u);
@@ -513,9 +513,9 @@ TEST_F(DrawingElementTest, ContextOfTheEnclosingInstances)
     m_pElement->SetMaterial(pOwn);
     auto* pOuter = new CComponentInstance;
     auto* pInner = new CComponentInstance;
-    FakeView view;
-    view.path.Push(pOuter);
-    view.path.Push(pInner);
+    OptionsView view;
+    view.PushInstance(pOuter);
+    view.PushInstance(pInner);
     struct Case
     {
         const char* name;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "baseapp/sketchview.h"
+#include "baseapp/interfaces/imodelview.h"
 #include "common/utils/notificationcenter.h"
 #include "macwin/cexception.h"
 #include "model/dib.h"
@@ -16,6 +16,7 @@
 #include "model/versionmap.h"
 #include "tests/model/gltesting.h"
 #include "tests/model/model_helpers.h"
+#include "tests/support/recordingview_helpers.h"
 
 using tavrel::utils::CColor;
 
@@ -299,32 +300,6 @@ TEST_F(MaterialTest, TextureFileSetsSizeColourAndType)
 
 } // namespace
 
-namespace {
-
-// A view that records the colour it is given and answers a component colour mode.
-class ColourView : public IModelView
-{
-public:
-    CKorvantaModel* GetModel() override { return pModel; }
-    CRenderingOptions* GetRenderingOptions() override { return pModel ? pModel->GetRenderingOptions() : nullptr; }
-    CLayer* GetCurrentLayer() override { return nullptr; }
-    CMaterial* GetCurrentMaterial() override { return nullptr; }
-    const CInstancePath* GetInstancePath() override { return nullptr; }
-    bool IsHiddenByEditContext(const CDrawingElement*) override { return false; }
-    void SetColor(const CColor& color) override
-    {
-        lastColor = color;
-        ++colourCount;
-    }
-    int GetComponentColorMode() override { return colorMode; }
-
-    CKorvantaModel* pModel = nullptr;
-    CColor lastColor;
-    int colourCount = 0;
-    int colorMode = 0;
-};
-
-} // namespace
 
 TEST_F(MaterialTest, AppliesItsColourToTheView)
 {
@@ -332,7 +307,7 @@ TEST_F(MaterialTest, AppliesItsColourToTheView)
     CMaterial* pMaterial = new CMaterial;
     pMaterial->SetColor(CColor(200, 100, 50, 255));
     m_pModel->m_root->GetMaterialManager()->AddMaterial(pMaterial);
-    ColourView view;
+    kvtest::RecordingView view;
     struct Case
     {
         bool useTrans;
@@ -345,13 +320,13 @@ TEST_F(MaterialTest, AppliesItsColourToTheView)
         pMaterial->SetUseTransparency(c.useTrans);
         pMaterial->SetTransparency(c.trans);
         pMaterial->ApplyToView(&view);
-        EXPECT_EQ(view.lastColor, CColor(200, 100, 50, static_cast<unsigned char>(c.alpha))) << c.trans;
+        EXPECT_EQ(view.GetColor(), CColor(200, 100, 50, static_cast<unsigned char>(c.alpha))) << c.trans;
     }
     // Colour 0 leaves the view's colour alone.
     pMaterial->SetColor(CColor());
-    const int before = view.colourCount;
+    const int before = view.Count("SetColor");
     pMaterial->ApplyToView(&view);
-    EXPECT_EQ(view.colourCount, before);
+    EXPECT_EQ(view.Count("SetColor"), before);
 }
 
 TEST_F(MaterialTest, TexturedMaterialsBindTheirTextureUnlessComponentsAreColoured)
@@ -363,15 +338,16 @@ TEST_F(MaterialTest, TexturedMaterialsBindTheirTextureUnlessComponentsAreColoure
     CMaterial* pMaterial = new CMaterial;
     pModel->m_root->GetMaterialManager()->AddMaterial(pMaterial);
     ASSERT_TRUE(pMaterial->SetTextureFile(CString((std::string(KV_TEST_DATA) + "/image/rgb.jpg").c_str())));
-    ColourView view;
-    view.pModel = pModel;
+    kvtest::RecordingView view;
+    view.answers.pModel = pModel;
 
-    view.colorMode = 2;
+    view.PushComponentColorMode(kCCSibling);
     pMaterial->ApplyToView(&view);
     EXPECT_EQ(pMaterial->GetTexture()->GetGLTexture(), 0u);
-    EXPECT_EQ(view.colourCount, 1); // drawn in its colour instead
+    EXPECT_EQ(view.Count("SetColor"), 1); // drawn in its colour instead
 
-    view.colorMode = 1;
+    view.PopComponentColorMode();
+    view.PushComponentColorMode(kCCActive);
     pMaterial->ApplyToView(&view);
     const GLuint name = pMaterial->GetTexture()->GetGLTexture();
     EXPECT_NE(name, 0u);
@@ -380,7 +356,7 @@ TEST_F(MaterialTest, TexturedMaterialsBindTheirTextureUnlessComponentsAreColoure
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     EXPECT_EQ(static_cast<GLuint>(bound), name);
     EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
-    EXPECT_EQ(view.colourCount, 1);
+    EXPECT_EQ(view.Count("SetColor"), 1);
     pMaterial->GetTexture()->ReleaseGLTexture();
 }
 
