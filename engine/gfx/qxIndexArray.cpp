@@ -53,6 +53,33 @@ void qxPrimLengthArray::dazRegisterInitialize()
 
 // ---- Indices
 
+namespace
+{
+// The number of elements of `size` bytes the object's block holds.
+unsigned int heldElements(const Core::qxObject* object, Core::qxMetaField* field, unsigned int size)
+{
+    const Core::qxMemory* block = static_cast<Core::qxMemoryRefMetaField*>(field)->get(object);
+    return block && size ? block->getSize() / size : 0;
+}
+} // namespace
+
+void qxIndexArray::postFileRead()
+{
+    Core::qxObject::postFileRead();
+    const unsigned int held =
+        _width == k16Bit || _width == k32Bit ? heldElements(this, k_data, (unsigned int)getIndexSize()) : 0;
+    if (_count > held)
+        _count = held;
+}
+
+void qxPrimLengthArray::postFileRead()
+{
+    Core::qxObject::postFileRead();
+    const unsigned int held = heldElements(this, k_data, 4);
+    if (_count > held)
+        _count = held;
+}
+
 int qxIndexArray::configure(unsigned int count, unsigned int flags, int width, qxVisualContext*)
 {
     if (width != k16Bit && width != k32Bit)

@@ -21,6 +21,10 @@ public:
 
     qxIndexArray() {}
 
+    // A file may claim more indices than its block holds, or a width that does not exist: the
+    // count is cut to the block (to 0 for an unknown width).
+    void postFileRead() override;
+
     // Sizes the array for `count` indices of `width` (0: 16-bit, 1: 32-bit); indices that remain
     // keep their values when the width is unchanged. Answers 1 on success, 0 when out of range.
     int configure(unsigned int count, unsigned int flags, int width, qxVisualContext* context);
@@ -57,6 +61,9 @@ class qxPrimLengthArray : public Core::qxObject
     QX_DECLARE_CLASS(qxPrimLengthArray)
 public:
     qxPrimLengthArray() {}
+
+    // The count is cut to what the block read from a file holds.
+    void postFileRead() override;
 
     // Sizes the array for `count` lengths of `bits` (only 32 is known) keeping those that remain.
     int configure(unsigned int count, unsigned int bits, unsigned int flags);

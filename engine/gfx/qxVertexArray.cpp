@@ -122,6 +122,16 @@ int qxVertexLayout::elementSize(int component, qxVertexFormat format)
 
 // ---- The array
 
+void qxVertexArray::postFileRead()
+{
+    Core::qxObject::postFileRead();
+    const unsigned long long stride = (unsigned long long)getStride();
+    const Core::qxMemory* block = static_cast<Core::qxMemoryRefMetaField*>(k_data)->get(this);
+    const unsigned long long held = block && stride ? block->getSize() / stride : 0;
+    if (_count > held)
+        _count = (unsigned int)held;
+}
+
 int qxVertexArray::configure(unsigned int format, unsigned int count, unsigned int flags, qxVisualContext*)
 {
     const qxVertexLayout oldLayout{qxVertexFormat(_format)}, newLayout{qxVertexFormat(format)};

@@ -36,6 +36,9 @@ class qxVertexArray : public Core::qxObject
 public:
     qxVertexArray() {}
 
+    // A file may claim more vertices than its block holds: the count is cut to the block.
+    void postFileRead() override;
+
     // Sizes the array for `count` vertices of `format`. Components that the old and the new format
     // share keep their values for the vertices that remain; everything new is zero. Answers 1 on
     // success and 0 when the size is out of range. The context is not needed: drawing reads the

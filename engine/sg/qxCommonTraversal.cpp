@@ -28,6 +28,7 @@
 #include "engine/sg/qxCompiledGraph.h"
 #include "engine/sg/qxGeometry.h"
 #include "engine/sg/qxLightSet.h"
+#include "engine/sg/qxMultiResolutionMeshInstance.h"
 #include "engine/sg/qxSwitch.h"
 #include "engine/sg/qxCommonTraverse.h"
 #include "engine/sg/qxSorter.h"
@@ -596,6 +597,7 @@ void qxCommonTraversal::_registerClass(qxTraversalFunctionList* table, qxMetaObj
     // are added (actors and shaders first, joints and morph instances before levels of detail).
     static const qxTraversalClassRule rules[] = {
         {&qxSegment::_Meta, &qxCommonTraverseSegment},
+        {&qxMultiResolutionMeshInstance::_Meta, &qxCommonTraverseMultiResolutionMeshInstance},
         {&qxLod::_Meta, &qxCommonTraverseLod},
         {&qxLightStateSet::_Meta, &qxCommonTraverseLightStateSet},
         {&qxLightSet::_Meta, &qxCommonTraverseLightSet},

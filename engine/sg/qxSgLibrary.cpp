@@ -17,7 +17,11 @@
 #include "engine/sg/qxCompositeMatrix.h"
 #include "engine/sg/qxFrustCullTraversal.h"
 #include "engine/sg/qxGeometry.h"
+#include "engine/sg/qxHeap.h"
+#include "engine/sg/qxIntersectTraversal.h"
 #include "engine/sg/qxLightSet.h"
+#include "engine/sg/qxMultiResolutionMeshCore.h"
+#include "engine/sg/qxMultiResolutionMeshInstance.h"
 #include "engine/sg/qxNode.h"
 #include "engine/sg/qxObjectPool.h"
 #include "engine/sg/qxSceneInfo.h"
@@ -27,6 +31,8 @@
 #include "engine/sg/qxTransform.h"
 #include "engine/sg/qxTransformSource.h"
 #include "engine/sg/qxTraversal.h"
+#include "engine/sg/qxUserInfo.h"
+#include "engine/sg/qxVertexArrayHelper.h"
 #include "engine/utils/qxUtilsLibrary.h"
 
 namespace Qon
@@ -49,6 +55,8 @@ void libQXSg_dazRegister()
     using namespace Sg;
     // The library's classes in its fixed order; each brings its parents and the classes it needs.
     static const Core::qxRegisterInternalFunction classes[] = {
+        &qxVertexArrayHelper::dazRegisterInternal,
+        &qxUserInfo::dazRegisterInternal,
         &qxTraversal::dazRegisterInternal,
         &qxTransformSourceParameters::dazRegisterInternal,
         &qxTransformSource::dazRegisterInternal,
@@ -63,24 +71,46 @@ void libQXSg_dazRegister()
         &qxTimeSwitch::dazRegisterInternal,
         &qxObjectPool::dazRegisterInternal,
         &qxSwitch::dazRegisterInternal,
+        &qxStringValue::dazRegisterInternal,
+        &qxStringKey::dazRegisterInternal,
         &qxRenderPackage::dazRegisterInternal,
         &qxRenderPackagePool::dazRegisterInternal,
         &qxRenderPackageList::dazRegisterInternal,
         &qxSorter::dazRegisterInternal,
+        &qxSimpleUserInfo::dazRegisterInternal,
         &qxTraversalFunctionList::dazRegisterInternal,
         &qxAttrStackManagerPopFunctionList::dazRegisterInternal,
         &qxLightStateAttrPool::dazRegisterInternal,
         &qxMatrixObjectPool::dazRegisterInternal,
         &qxSegment::dazRegisterInternal,
         &qxSceneInfo::dazRegisterInternal,
+        &qxPropertyValue::dazRegisterInternal,
+        &qxPropertyKey::dazRegisterInternal,
+        &qxProperty::dazRegisterInternal,
+        &qxPropertyList::dazRegisterInternal,
         &qxOverrideAttrSet::dazRegisterInternal,
         &qxNode::dazRegisterInternal,
         &qxNodeList::dazRegisterInternal,
         &qxNodeListList::dazRegisterInternal,
         &qxNonRefCountedNodeList::dazRegisterInternal,
+        &qxIntersectPathList::dazRegisterInternal,
+        &_vertex::dazRegisterInternal,
+        &_vertexList::dazRegisterInternal,
+        &_face::dazRegisterInternal,
+        &_faceList::dazRegisterInternal,
+        &_edge::dazRegisterInternal,
+        &_edgeList::dazRegisterInternal,
+        &qxMultiResolutionMeshCore::dazRegisterInternal,
+        &qxMultiResolutionMeshInstance::dazRegisterInternal,
         &qxLod::dazRegisterInternal,
         &qxLightStateSet::dazRegisterInternal,
         &qxLightSet::dazRegisterInternal,
+        &qxProbe::dazRegisterInternal,
+        &qxIntersectTraversal::dazRegisterInternal,
+        &qxHeapable::dazRegisterInternal,
+        &qxHeapableList::dazRegisterInternal,
+        &qxHeap::dazRegisterInternal,
+        &qxHashedUserInfo::dazRegisterInternal,
         &qxGroup::dazRegisterInternal,
         &qxGraphPath::dazRegisterInternal,
         &qxGraphPathList::dazRegisterInternal,
