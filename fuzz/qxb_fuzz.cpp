@@ -12,6 +12,7 @@
 #include "engine/core/qxQXBFile.h"
 #include "engine/core/qxReportHandler.h"
 #include "engine/core/qxResource.h"
+#include "engine/sg/qxSgLibrary.h"
 
 namespace
 {
@@ -31,9 +32,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     qxSetDefaultMemoryPoolClassName("qxMallocMemoryPool");
     Qon::qxRefVorthex(3200);
     Qon::Core::qxReportHandler::_Handler = &quiet;
-    // The reader registers every class of the library that a file may name; the resource's
+    // The reader registers every class of the core that a file may name; the resource's
     // alignment table gives names for the reader to map.
     Qon::Core::qxQXBFile::dazRegister();
+    // Scene graphs too: the reader then builds the engine's own classes, with their checks.
+    Qon::Sg::qxDazRegisterForQXBFiles();
     if (Qon::Core::qxQXBResource)
         Qon::Core::qxQXBResource->addAlignmentPair("VertexData", 16);
     return 0;

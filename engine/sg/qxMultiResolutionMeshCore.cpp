@@ -495,7 +495,11 @@ void qxMultiResolutionMeshCore::computeOptimal(_edge* edge, qxVertexFormat& form
         }
         return;
     }
-    for (int i = 0; i < 10 && i < c->que->getCount(); ++i)
+    if (c->que->getCount() != 10)
+        c->que->resizeAndSetCount(10, (int)sizeof(float));
+    if (c->que->getCount() != 10)
+        return;
+    for (int i = 0; i < 10; ++i)
         c->que->get(i) = queValue(a, i) + queValue(b, i);
     bool placed = false;
     if (_placementPolicy == PLACEMENT_OPTIMAL)
@@ -705,7 +709,9 @@ void qxMultiResolutionMeshCore::generateArrays(_vertexList* collapsed, _faceList
     {
         _face* f = removed->get(i);
         _folderArray->append(f->folding_vertex ? f->folding_vertex->final_index : _minimumVertexCount);
-        for (_vertex* v : f->vertex)
+        // The corners the face was made with: every coarser level reaches its own corners from
+        // them through the proxies, and the finest level is the input mesh itself.
+        for (_vertex* v : f->original_vertex)
             _indexArray->setIndex(at++, v->final_index);
     }
 }
