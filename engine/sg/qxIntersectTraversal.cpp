@@ -96,7 +96,8 @@ void qxProbe::setRay(int index, const qxVec3f& origin, const qxVec3f& direction,
     ray->set(origin, direction, length);
 }
 
-void qxProbe::appendRay(const qxVec3f& origin, const qxVec3f& direction, float length, qxRay::ISET_SIDES sides)
+void qxProbe::appendRay(const qxVec3f& origin, const qxVec3f& direction, float length,
+                        qxRay::ISET_SIDES sides)
 {
     // The face types may lag behind the rays (a file may say so): the new ray takes the next index.
     setRay(getRayCount(), origin, direction, length, sides);
@@ -121,8 +122,8 @@ QX_IMPLEMENT_SG_CLASS(qxIntersectTraversal, qxTraversal, &qxIntersectTraversal::
 qxMetaEnum* qxIntersectTraversal::getISECT_TRAVERSAL_MODEMetaEnum()
 {
     static qxMetaEnum* meta = nullptr;
-    static const char* const names[] = {"START_BIT", "VOLUME_VOLUME", "RAYS_VOLUME", "RAYS_POLYGON",
-                                        "HIT_NORMAL", "END_BIT"};
+    static const char* const names[] = {"START_BIT",    "VOLUME_VOLUME", "RAYS_VOLUME",
+                                        "RAYS_POLYGON", "HIT_NORMAL",    "END_BIT"};
     static const int values[] = {0, 1, 2, 4, 16, 16};
     return qxMetaEnum::getOrCreate(&meta, "ISECT_TRAVERSAL_MODE", names, values, 6);
 }
@@ -155,7 +156,8 @@ void qxIntersectTraversal::dazRegisterInitialize()
 
 void qxIntersectTraversal::userRegister()
 {
-    createClassTable(&travProcs, &qxIntersectTraversal::registerClass, &qxIntersectTraversal::_classDestructor);
+    createClassTable(&travProcs, &qxIntersectTraversal::registerClass,
+                     &qxIntersectTraversal::_classDestructor);
 }
 
 void qxIntersectTraversal::dazRegisterUser()
@@ -307,7 +309,8 @@ int qxIntersectTraversal::intersect(qxNode* node)
     }
     const bool geometry = qxGeometry::_Meta && node->isOfType(qxGeometry::_Meta);
     const int rays = _probe->getRayCount();
-    if ((_mode & RAYS_VOLUME) && (geometry || (qxCompiledGraph::_Meta && node->isOfType(qxCompiledGraph::_Meta))))
+    if ((_mode & RAYS_VOLUME) &&
+        (geometry || (qxCompiledGraph::_Meta && node->isOfType(qxCompiledGraph::_Meta))))
     {
         bool met = false;
         for (int i = 0; i < rays; ++i)
@@ -389,7 +392,8 @@ struct TriangleSource
     // The number of corner positions a primitive walk may address from offset on.
     unsigned long long available() const
     {
-        unsigned long long total = indices ? indices->getCount() : (vertices ? vertices->getVertexCount() : 0);
+        unsigned long long total =
+            indices ? indices->getCount() : (vertices ? vertices->getVertexCount() : 0);
         return total > offset ? total - offset : 0;
     }
     bool corner(unsigned long long a, qxVec3f& p) const
@@ -438,8 +442,9 @@ bool sourceOf(Attrs::qxAttr* attr, TriangleSource& s)
 }
 } // namespace
 
-bool qxIntersectTraversal::intersectRay(Attrs::qxAttr* attr, const qxRay* ray, qxVec3f& point, qxVec3f& normal,
-                                        int& primIndex, int& vertexOffset, qxRay::ISET_SIDES sides, bool resume)
+bool qxIntersectTraversal::intersectRay(Attrs::qxAttr* attr, const qxRay* ray, qxVec3f& point,
+                                        qxVec3f& normal, int& primIndex, int& vertexOffset,
+                                        qxRay::ISET_SIDES sides, bool resume)
 {
     TriangleSource s;
     if (!ray || !sourceOf(attr, s))
@@ -470,7 +475,8 @@ bool qxIntersectTraversal::intersectRay(Attrs::qxAttr* attr, const qxRay* ray, q
         {
             if (a + 2 >= available)
                 return false;
-            const bool after = (int)i > primIndex || ((int)i == primIndex && (long long)a > (long long)vertexOffset);
+            const bool after =
+                (int)i > primIndex || ((int)i == primIndex && (long long)a > (long long)vertexOffset);
             if (!after)
                 continue;
             qxVec3f p0, p1, p2;

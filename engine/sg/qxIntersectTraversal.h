@@ -56,7 +56,7 @@ public:
     static Core::qxMetaField* k_intersectFaceType;
 
     Math::qxVolume* _volume;
-    Math::qxRayList* _rays;            // created
+    Math::qxRayList* _rays;              // created
     Core::qxIntList* _intersectFaceType; // created; parallel to _rays
 };
 
@@ -71,11 +71,11 @@ struct qxHit
     };
     int kind = 0;
     qxProbe* probe = nullptr;
-    qxNodeList* path = nullptr;              // the hit node last
+    qxNodeList* path = nullptr;                // the hit node last
     const Math::qxMatrix44f* matrix = nullptr; // node space to probe space
-    Math::qxRay* ray = nullptr;              // as stored in the probe
-    float distance = 0.0f;                   // probe space
-    Math::qxVec3f point;                     // probe space
+    Math::qxRay* ray = nullptr;                // as stored in the probe
+    float distance = 0.0f;                     // probe space
+    Math::qxVec3f point;                       // probe space
     Math::qxVec3f localPoint;
     Math::qxVec3f localNormal;
     int attrIndex = 0;
@@ -124,8 +124,9 @@ public:
     int intersect(qxNode* node);
     // The next triangle of a geometry attribute that the ray hits, after (primIndex, vertexOffset)
     // when resume is set; false when there is none.
-    bool intersectRay(Attrs::qxAttr* attr, const Math::qxRay* ray, Math::qxVec3f& point, Math::qxVec3f& normal,
-                      int& primIndex, int& vertexOffset, Math::qxRay::ISET_SIDES sides, bool resume);
+    bool intersectRay(Attrs::qxAttr* attr, const Math::qxRay* ray, Math::qxVec3f& point,
+                      Math::qxVec3f& normal, int& primIndex, int& vertexOffset, Math::qxRay::ISET_SIDES sides,
+                      bool resume);
 
     void setProbe(qxProbe* probe);
     qxProbe* getProbe() const { return _probe; }

@@ -193,9 +193,9 @@ qxMetaEnum* qxMultiResolutionMeshCore::getVERTEX_PLACEMENT_POLICYMetaEnum()
 qxMetaEnum* qxMultiResolutionMeshCore::getATTRIBUTE_WEIGHTING_POLICYMetaEnum()
 {
     static qxMetaEnum* meta = nullptr;
-    static const char* const names[] = {"WEIGHT_POSITION", "WEIGHT_NORMAL",   "WEIGHT_COLOR", "WEIGHT_TEXTURE0",
-                                        "WEIGHT_TEXTURE1", "WEIGHT_TEXTURE2", "WEIGHT_TEXTURE3", "WEIGHT_AREA",
-                                        "WEIGHT_ANGLE",    "WEIGHT_VOLUME"};
+    static const char* const names[] = {
+        "WEIGHT_POSITION", "WEIGHT_NORMAL",   "WEIGHT_COLOR", "WEIGHT_TEXTURE0", "WEIGHT_TEXTURE1",
+        "WEIGHT_TEXTURE2", "WEIGHT_TEXTURE3", "WEIGHT_AREA",  "WEIGHT_ANGLE",    "WEIGHT_VOLUME"};
     static const int values[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
     return qxMetaEnum::getOrCreate(&meta, "ATTRIBUTE_WEIGHTING_POLICY", names, values, 10);
 }
@@ -368,7 +368,8 @@ void qxMultiResolutionMeshCore::buildAllEdges(_face* face, _edgeList* edges)
     const float d = -n.dot(p1);
     const float q[10] = {n.x * n.x, n.x * n.y, n.x * n.z, n.x * d, n.y * n.y,
                          n.y * n.z, n.y * d,   n.z * n.z, n.z * d, d * d};
-    const float scale = 0.5f * length * height * _weightingPolicy[WEIGHT_AREA] * _weightingPolicy[WEIGHT_POSITION];
+    const float scale =
+        0.5f * length * height * _weightingPolicy[WEIGHT_AREA] * _weightingPolicy[WEIGHT_POSITION];
     for (_vertex* v : p)
         for (int i = 0; i < 10 && i < v->que->getCount(); ++i)
             v->que->get(i) += q[i] * scale;
@@ -470,8 +471,8 @@ float qxMultiResolutionMeshCore::computeCost(_vertex* a, _vertex* b, _vertex* ta
     for (int i = 0; i < 10; ++i)
         q[i] = queValue(a, i) + queValue(b, i);
     const float x = target->position.x, y = target->position.y, z = target->position.z;
-    return q[0] * x * x + 2 * q[1] * x * y + 2 * q[2] * x * z + 2 * q[3] * x + q[4] * y * y + 2 * q[5] * y * z +
-           2 * q[6] * y + q[7] * z * z + 2 * q[8] * z + q[9];
+    return q[0] * x * x + 2 * q[1] * x * y + 2 * q[2] * x * z + 2 * q[3] * x + q[4] * y * y +
+           2 * q[5] * y * z + 2 * q[6] * y + q[7] * z * z + 2 * q[8] * z + q[9];
 }
 
 void qxMultiResolutionMeshCore::computeOptimal(_edge* edge, qxVertexFormat& format)
@@ -506,8 +507,8 @@ void qxMultiResolutionMeshCore::computeOptimal(_edge* edge, qxVertexFormat& form
     {
         const float* q = c->que->getArray();
         Math::qxMatrix44f m;
-        m.set(qxVec4f(q[0], q[1], q[2], q[3]), qxVec4f(q[1], q[4], q[5], q[6]), qxVec4f(q[2], q[5], q[7], q[8]),
-              qxVec4f(0, 0, 0, 1));
+        m.set(qxVec4f(q[0], q[1], q[2], q[3]), qxVec4f(q[1], q[4], q[5], q[6]),
+              qxVec4f(q[2], q[5], q[7], q[8]), qxVec4f(0, 0, 0, 1));
         Math::qxMatrix44f inverse;
         if (inverse.invert(m) == kSuccess)
         {
@@ -548,11 +549,13 @@ bool qxMultiResolutionMeshCore::roomForVertex(_vertexList* live, _vertexList* co
 }
 
 void qxMultiResolutionMeshCore::generateMesh(_edgeList*, _vertexList* live, _faceList*, qxHeap* heap,
-                                             _faceList* removed, _vertexList* collapsed, qxVertexFormat& format)
+                                             _faceList* removed, _vertexList* collapsed,
+                                             qxVertexFormat& format)
 {
     // `live` holds every vertex that was ever live, in order; the collapsed ones have a parent.
     unsigned int liveCount = (unsigned int)live->getCount();
-    while (_minimumPolygonCount < _liveFaces && _minimumVertexCount < liveCount && roomForVertex(live, collapsed))
+    while (_minimumPolygonCount < _liveFaces && _minimumVertexCount < liveCount &&
+           roomForVertex(live, collapsed))
     {
         qxSmartPointer<_edge> e = static_cast<_edge*>(heap->pop());
         if (!e)
@@ -613,9 +616,9 @@ void qxMultiResolutionMeshCore::generateMesh(_edgeList*, _vertexList* live, _fac
     }
 }
 
-void qxMultiResolutionMeshCore::generateMesh_Substitution(_edgeList*, _vertexList* live, _faceList*, qxHeap* heap,
-                                                          _faceList* removed, _vertexList* collapsed,
-                                                          qxVertexFormat& format)
+void qxMultiResolutionMeshCore::generateMesh_Substitution(_edgeList*, _vertexList* live, _faceList*,
+                                                          qxHeap* heap, _faceList* removed,
+                                                          _vertexList* collapsed, qxVertexFormat& format)
 {
     unsigned int liveCount = (unsigned int)live->getCount();
     while (_minimumPolygonCount < _liveFaces && _minimumVertexCount < liveCount)
@@ -673,10 +676,10 @@ void qxMultiResolutionMeshCore::generateArrays(_vertexList* collapsed, _faceList
     for (int i = collapsed->getCount() - 1; i >= 0; --i)
     {
         _vertex* v = collapsed->get(i);
-        v->final_index = (unsigned short)final->getCount();
+        v->final_index = (unsigned short) final->getCount();
         final->append(v);
     }
-    const unsigned int n = (unsigned int)final->getCount();
+    const unsigned int n = (unsigned int) final->getCount();
     _proxyArray->resizeAndSetCount(0, (int)sizeof(unsigned short));
     _folderArray->resizeAndSetCount(0, (int)sizeof(unsigned short));
     unsigned int leading = 0;
@@ -692,15 +695,17 @@ void qxMultiResolutionMeshCore::generateArrays(_vertexList* collapsed, _faceList
             _vertexArray->setNormal(k, v->normal);
         if (format.hasColors())
             _vertexArray->setColor(k, v->colors.packColor(1));
-        for (unsigned int s = 0; s < format.getTextureCoordSetCount() && 2 * s + 1 < (unsigned int)v->textures->getCount();
-             ++s)
-            _vertexArray->setTextureCoord(k, s, qxVec2f(v->textures->get((int)(2 * s)), v->textures->get((int)(2 * s + 1))));
+        for (unsigned int s = 0;
+             s < format.getTextureCoordSetCount() && 2 * s + 1 < (unsigned int)v->textures->getCount(); ++s)
+            _vertexArray->setTextureCoord(
+                k, s, qxVec2f(v->textures->get((int)(2 * s)), v->textures->get((int)(2 * s + 1))));
         for (unsigned int s = 0; s < (unsigned int)v->blend_weights->getCount(); ++s)
             _vertexArray->setBlendWeight(k, s, v->blend_weights->get((int)s));
         for (unsigned int s = 0; s < (unsigned int)v->blend_indices->getCount(); ++s)
             _vertexArray->setBlendIndex(k, s, v->blend_indices->get((int)s));
         const unsigned short proxy =
-            k < leading ? (unsigned short)k : (v->parent_vertex ? v->parent_vertex->final_index : (unsigned short)k);
+            k < leading ? (unsigned short)k
+                        : (v->parent_vertex ? v->parent_vertex->final_index : (unsigned short)k);
         _proxyArray->append(proxy);
     }
     _vertexArray->commit();
@@ -723,9 +728,10 @@ bool qxMultiResolutionMeshCore::isConsistent() const
     const unsigned int vertices = _vertexArray->getVertexCount();
     const unsigned int faces = _maximumPolygonCount;
     if (vertices == 0 || vertices > 0xFFFFu || vertices != _maximumVertexCount ||
-        (unsigned int)_proxyArray->getCount() != vertices || _indexArray->getWidth() != qxIndexArray::k16Bit ||
-        _indexArray->getCount() != 3ull * faces || (unsigned int)_folderArray->getCount() != faces ||
-        _minimumPolygonCount > faces || _minimumVertexCount < 1 || _minimumVertexCount > vertices)
+        (unsigned int)_proxyArray->getCount() != vertices ||
+        _indexArray->getWidth() != qxIndexArray::k16Bit || _indexArray->getCount() != 3ull * faces ||
+        (unsigned int)_folderArray->getCount() != faces || _minimumPolygonCount > faces ||
+        _minimumVertexCount < 1 || _minimumVertexCount > vertices)
         return false;
     // Every corner names a vertex, every chain of proxies descends to a base vertex, and every
     // level lies within the vertices: following proxies then always ends.
@@ -766,7 +772,8 @@ qxResult qxMultiResolutionMeshCore::generate()
     auto final = made<_vertexList>();
     auto vertexArray = made<qxVertexArray>(getMemoryPool());
     auto indexArray = made<qxIndexArray>(getMemoryPool());
-    if (!edges || !vertices || !faces || !heap || !removed || !collapsed || !final || !vertexArray || !indexArray)
+    if (!edges || !vertices || !faces || !heap || !removed || !collapsed || !final || !vertexArray ||
+        !indexArray)
         return kFailure;
 
     processStructs(edges, vertices, faces, format);

@@ -51,16 +51,16 @@ public:
     Math::qxVec3f position;
     Math::qxVec3f normal;
     Math::qxVec4f colors;
-    Core::qxFloatList* textures;             // u, v of each set
+    Core::qxFloatList* textures; // u, v of each set
     Core::qxFloatList* blend_weights;
     Core::qxUnsignedCharList* blend_indices;
-    Core::qxFloatList* que;                  // the 10 coefficients of the error quadric
+    Core::qxFloatList* que; // the 10 coefficients of the error quadric
     _edgeList* neighbor_edges;
     _faceList* neighbor_faces;
-    _vertex* parent_vertex;                  // not counted: the vertex it collapsed into
+    _vertex* parent_vertex; // not counted: the vertex it collapsed into
     unsigned short parent_index;
-    unsigned short index;                    // orders vertices
-    unsigned short final_index;              // output position
+    unsigned short index;       // orders vertices
+    unsigned short final_index; // output position
 };
 
 class _face : public Core::qxObject
@@ -96,9 +96,9 @@ public:
     static Core::qxMetaField* k_which;
 
     float cost;
-    _vertex* vertex[2]; // not counted; vertex[0] has the smaller index
-    _face* face[2];     // not counted
-    _vertex* optimal;   // counted: the candidate merged vertex
+    _vertex* vertex[2];  // not counted; vertex[0] has the smaller index
+    _face* face[2];      // not counted
+    _vertex* optimal;    // counted: the candidate merged vertex
     unsigned char which; // substitution: the end that survives
 };
 
@@ -148,7 +148,8 @@ public:
     // Whether the generated arrays agree with one another (what an instance relies on).
     bool isConsistent() const;
 
-    void processStructs(_edgeList* edges, _vertexList* vertices, _faceList* faces, Gfx::qxVertexFormat& format);
+    void processStructs(_edgeList* edges, _vertexList* vertices, _faceList* faces,
+                        Gfx::qxVertexFormat& format);
     void buildAllEdges(_face* face, _edgeList* edges);
     void buildEdge(_vertex* a, _vertex* b, _face* face, _edgeList* edges);
     void computeOptimal(_edge* edge, Gfx::qxVertexFormat& format);
@@ -157,7 +158,8 @@ public:
                       _vertexList* collapsed, Gfx::qxVertexFormat& format);
     void generateMesh_Substitution(_edgeList* edges, _vertexList* live, _faceList* faces, qxHeap* heap,
                                    _faceList* removed, _vertexList* collapsed, Gfx::qxVertexFormat& format);
-    void generateArrays(_vertexList* collapsed, _faceList* removed, _vertexList* final, Gfx::qxVertexFormat& format);
+    void generateArrays(_vertexList* collapsed, _faceList* removed, _vertexList* final,
+                        Gfx::qxVertexFormat& format);
 
     static Core::qxMetaEnum* getVERTEX_PLACEMENT_POLICYMetaEnum();
     static Core::qxMetaEnum* getATTRIBUTE_WEIGHTING_POLICYMetaEnum();

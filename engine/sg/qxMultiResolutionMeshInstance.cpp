@@ -36,8 +36,8 @@ qxMetaField* qxMultiResolutionMeshInstance::k_evaluationCenter = nullptr;
 qxMetaField* qxMultiResolutionMeshInstance::k_nearEvaluationDistance = nullptr;
 qxMetaField* qxMultiResolutionMeshInstance::k_farEvaluationDistance = nullptr;
 static const qxVoidFunction instanceThen[] = {&qxMultiResolutionMeshCore::dazRegister, nullptr};
-QX_IMPLEMENT_SG_CLASS(qxMultiResolutionMeshInstance, qxGeometry, &qxMultiResolutionMeshInstance::dazRegisterInitialize,
-                      nullptr, instanceThen)
+QX_IMPLEMENT_SG_CLASS(qxMultiResolutionMeshInstance, qxGeometry,
+                      &qxMultiResolutionMeshInstance::dazRegisterInitialize, nullptr, instanceThen)
 
 qxMetaEnum* qxMultiResolutionMeshInstance::getDETAIL_EVALUATION_POLICYMetaEnum()
 {
@@ -146,8 +146,9 @@ void qxMultiResolutionMeshInstance::setTargetResolution(float r)
     const qxUnsignedShortList* folder = core->_folderArray;
     const qxUnsignedShortList* proxy = core->_proxyArray;
     // What binding checked must still hold: a core changed since then is left alone.
-    if (!folder || !proxy || (unsigned int)folder->getCount() != max || _instanceArray->getCount() != 3ull * max ||
-        core->_indexArray->getCount() != 3ull * max || (unsigned int)proxy->getCount() > _terminalArrayBits->getBitCount())
+    if (!folder || !proxy || (unsigned int)folder->getCount() != max ||
+        _instanceArray->getCount() != 3ull * max || core->_indexArray->getCount() != 3ull * max ||
+        (unsigned int)proxy->getCount() > _terminalArrayBits->getBitCount())
         return;
     if (!(r >= 0.0f))
         r = 0.0f;

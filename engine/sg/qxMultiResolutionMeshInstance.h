@@ -62,9 +62,9 @@ public:
     static Core::qxMetaField* k_farEvaluationDistance;
 
     qxMultiResolutionMeshCore* _mrmCore;
-    Gfx::qxIndexArray* _instanceArray;       // created
+    Gfx::qxIndexArray* _instanceArray;         // created
     Core::qxUnsignedShortList* _terminalArray; // created
-    qxBitMask* _terminalArrayBits;           // created
+    qxBitMask* _terminalArrayBits;             // created
     unsigned int _lastPolygonCount;
     unsigned int _currentPolygonCount;
     unsigned short _lastVertexCount;

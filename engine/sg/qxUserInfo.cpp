@@ -61,8 +61,10 @@ void qxStringValue::dazRegisterInitialize()
 
 qxMetaField* qxProperty::k_key = nullptr;
 qxMetaField* qxProperty::k_value = nullptr;
-static const qxVoidFunction propertyThen[] = {&qxPropertyKey::dazRegister, &qxPropertyValue::dazRegister, nullptr};
-QX_IMPLEMENT_SG_CLASS(qxProperty, ::Qon::Core::qxObject, &qxProperty::dazRegisterInitialize, nullptr, propertyThen)
+static const qxVoidFunction propertyThen[] = {&qxPropertyKey::dazRegister, &qxPropertyValue::dazRegister,
+                                              nullptr};
+QX_IMPLEMENT_SG_CLASS(qxProperty, ::Qon::Core::qxObject, &qxProperty::dazRegisterInitialize, nullptr,
+                      propertyThen)
 
 void qxProperty::dazRegisterInitialize()
 {
@@ -191,7 +193,8 @@ QX_IMPLEMENT_SG_CLASS(qxHashedUserInfo, qxUserInfo, &qxHashedUserInfo::dazRegist
 
 void qxHashedUserInfo::dazRegisterInitialize()
 {
-    static const qxFieldDeclaration fields[] = {QX_FIELD(qxHashedUserInfo, _searchProperty, qxObjectRefMetaField)};
+    static const qxFieldDeclaration fields[] = {
+        QX_FIELD(qxHashedUserInfo, _searchProperty, qxObjectRefMetaField)};
     qxFieldDeclarations declared(_Meta, fields);
     Utils::qxRestrictReference(declared.field(0), qxProperty::getClassTypeLazy(), false);
     declared.field(0)->_persistent = false;
@@ -284,8 +287,9 @@ void qxHashedUserInfo::postFileRead()
     for (int i = 0; ordered && i < _propertyList->getCount(); ++i)
     {
         qxProperty* p = _propertyList->get(i);
-        ordered = p && qxIsOrderableKey(p->_key) &&
-                  (i == 0 || hashedFunction(&_propertyList->getArray()[i - 1], &_propertyList->getArray()[i]) < 0);
+        ordered =
+            p && qxIsOrderableKey(p->_key) &&
+            (i == 0 || hashedFunction(&_propertyList->getArray()[i - 1], &_propertyList->getArray()[i]) < 0);
     }
     if (ordered)
         return;
@@ -321,7 +325,8 @@ int qxCompareStringObjs(const void* a, const void* b)
 {
     const qxStringObj* sa = *static_cast<const qxStringObj* const*>(a);
     const qxStringObj* sb = *static_cast<const qxStringObj* const*>(b);
-    return std::strcmp(sa ? sa->c_str() : qxStringObj::EMPTY_STRING, sb ? sb->c_str() : qxStringObj::EMPTY_STRING);
+    return std::strcmp(sa ? sa->c_str() : qxStringObj::EMPTY_STRING,
+                       sb ? sb->c_str() : qxStringObj::EMPTY_STRING);
 }
 
 } // namespace Qon::Sg

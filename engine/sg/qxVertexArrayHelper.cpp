@@ -51,7 +51,8 @@ void qxVertexArrayHelper::copyVertex(const qxVertexArray* src, qxVertexArray* ds
 }
 
 void qxVertexArrayHelper::interpolateVertex(const qxVertexArray* src, qxVertexArray* dst, unsigned int a,
-                                            unsigned int b, unsigned int out, float t, const qxVertexFormat& format)
+                                            unsigned int b, unsigned int out, float t,
+                                            const qxVertexFormat& format)
 {
     if (!src || !dst)
         return;
@@ -122,7 +123,8 @@ void qxVertexArrayHelper::forceFormat(qxGeometryAttr* attr, qxVertexFormat add, 
     qxVertexFormat f((c & keep) | add);
     auto count = [](unsigned int added, unsigned int current, unsigned int kept)
     { return std::max(added, std::min(current, kept)); };
-    f.setBlendWeightCount(count(add.getBlendWeightCount(), c.getBlendWeightCount(), keep.getBlendWeightCount()));
+    f.setBlendWeightCount(
+        count(add.getBlendWeightCount(), c.getBlendWeightCount(), keep.getBlendWeightCount()));
     f.setBlendIndexCount(count(add.getBlendIndexCount(), c.getBlendIndexCount(), keep.getBlendIndexCount()));
     f.setTextureCoordSetCount(
         count(add.getTextureCoordSetCount(), c.getTextureCoordSetCount(), keep.getTextureCoordSetCount()));
@@ -294,7 +296,8 @@ void qxVertexArrayHelper::reindexTriangles(qxVertexArray* src, qxSmartPointer<qx
 
     const unsigned int count = (unsigned int)unique->getCount();
     auto vertices = newVertexArray(src->getVertexFormat(), count, src->getFlags());
-    auto indices = newIndexArray(n, src->getFlags(), count > 0xFFFFu ? qxIndexArray::k32Bit : qxIndexArray::k16Bit);
+    auto indices =
+        newIndexArray(n, src->getFlags(), count > 0xFFFFu ? qxIndexArray::k32Bit : qxIndexArray::k16Bit);
     if (!vertices || !indices)
         return;
     for (unsigned int i = 0; i < n; ++i)
@@ -334,7 +337,8 @@ void qxVertexArrayHelper::removeDegenerate(qxIndexArray* indices)
     unsigned int kept = 0;
     for (unsigned int i = 0; i < n; i += 3)
     {
-        const unsigned int a = indices->getIndex(i), b = indices->getIndex(i + 1), c = indices->getIndex(i + 2);
+        const unsigned int a = indices->getIndex(i), b = indices->getIndex(i + 1),
+                           c = indices->getIndex(i + 2);
         if (a == b || b == c || a == c)
             continue;
         indices->setIndex(kept, a);

@@ -89,7 +89,8 @@ public:
     // Replaces the plain triangle starting at vertex `first` by four, cut at t0, t1, t2 along its edges.
     virtual void splitTriangle(Attrs::qxGeometryAttr* attr, unsigned int first, float t0, float t1, float t2);
     virtual void interpolateVertex(const Gfx::qxVertexArray* src, Gfx::qxVertexArray* dst, unsigned int a,
-                                   unsigned int b, unsigned int out, float t, const Gfx::qxVertexFormat& format);
+                                   unsigned int b, unsigned int out, float t,
+                                   const Gfx::qxVertexFormat& format);
     virtual void removeDegenerate(qxGeometry* node);
     virtual void removeDegenerate(Attrs::qxGeometryAttr* attr);
     virtual void appendTriangle(Attrs::qxGeometryAttr* attr, int count);

@@ -20,7 +20,7 @@ using Gfx::qxVertexFormat;
 
 namespace
 {
-constexpr unsigned int kMaxPiece = 0xFFFEu;     // elements a 16-bit index piece may hold
+constexpr unsigned int kMaxPiece = 0xFFFEu;      // elements a 16-bit index piece may hold
 constexpr unsigned int kTrianglePiece = 0xFFFCu; // the same, a multiple of 3
 
 bool isGeometryType(const qxGeometryAttr* attr, int type)
@@ -29,9 +29,11 @@ bool isGeometryType(const qxGeometryAttr* attr, int type)
 }
 } // namespace
 
-void qxVertexArrayHelper::copyPrimitives(qxGeometryAttr* src, qxGeometryAttr* dst, const qxUnsignedIntList* list)
+void qxVertexArrayHelper::copyPrimitives(qxGeometryAttr* src, qxGeometryAttr* dst,
+                                         const qxUnsignedIntList* list)
 {
-    if (!src || !dst || src->_primType != dst->_primType || !isPlain(src) || !isPlain(dst) || !src->_vertexArray)
+    if (!src || !dst || src->_primType != dst->_primType || !isPlain(src) || !isPlain(dst) ||
+        !src->_vertexArray)
         return;
     const unsigned int p = verticesPerPrimitive(src->_primType);
     if (!p)
@@ -41,7 +43,8 @@ void qxVertexArrayHelper::copyPrimitives(qxGeometryAttr* src, qxGeometryAttr* ds
         return;
     const unsigned int dstCount = vertexCountOf(dst);
     const unsigned long long total =
-        (unsigned long long)dstCount + (list ? (unsigned long long)p * (unsigned int)list->getCount() : srcCount);
+        (unsigned long long)dstCount +
+        (list ? (unsigned long long)p * (unsigned int)list->getCount() : srcCount);
     if (total > 0xFFFFFFFFull)
         return;
     // A destination without vertices takes the source's format.
@@ -68,7 +71,8 @@ void qxVertexArrayHelper::copyPrimitives(qxGeometryAttr* src, qxGeometryAttr* ds
     dst->configurePrimitive((Gfx::QX_GFX_DRAW)src->_primType, (unsigned int)(total / p), 0, 0);
 }
 
-void qxVertexArrayHelper::copyTriangles(qxGeometryAttr* src, qxGeometryAttr* dst, const qxUnsignedIntList* list)
+void qxVertexArrayHelper::copyTriangles(qxGeometryAttr* src, qxGeometryAttr* dst,
+                                        const qxUnsignedIntList* list)
 {
     copyPrimitives(src, dst, list);
 }
@@ -113,14 +117,15 @@ void qxVertexArrayHelper::deleteTriangles(qxGeometryAttr* attr, const qxUnsigned
     }
     kept->commit();
     attr->setVertexArray(kept);
-    attr->configurePrimitive(Gfx::QX_GFX_DRAW_TRIANGLES, attr->_numPrims - (unsigned int)list->getCount(), 0, 0);
+    attr->configurePrimitive(Gfx::QX_GFX_DRAW_TRIANGLES, attr->_numPrims - (unsigned int)list->getCount(), 0,
+                             0);
 }
 
 void qxVertexArrayHelper::deleteStrips(qxGeometryAttr* attr, const qxUnsignedIntList* list)
 {
     std::vector<unsigned long long> starts;
-    if (!isGeometryType(attr, Gfx::QX_GFX_DRAW_TRIANGLE_STRIP) || !isPlain(attr) || !list || !attr->_vertexArray ||
-        !ascendingBelow(list, attr->_numPrims) || !stripStarts(attr, starts))
+    if (!isGeometryType(attr, Gfx::QX_GFX_DRAW_TRIANGLE_STRIP) || !isPlain(attr) || !list ||
+        !attr->_vertexArray || !ascendingBelow(list, attr->_numPrims) || !stripStarts(attr, starts))
         return;
     unsigned long long removed = 0;
     for (int i = 0; i < list->getCount(); ++i)
@@ -157,8 +162,9 @@ void qxVertexArrayHelper::copyStripsToTriangle(qxGeometryAttr* strips, qxGeometr
 {
     std::vector<unsigned long long> starts;
     if (!isGeometryType(strips, Gfx::QX_GFX_DRAW_TRIANGLE_STRIP) ||
-        !isGeometryType(triangles, Gfx::QX_GFX_DRAW_TRIANGLES) || !list || !isPlain(strips) || !isPlain(triangles) ||
-        !strips->_vertexArray || !ascendingBelow(list, strips->_numPrims) || !stripStarts(strips, starts))
+        !isGeometryType(triangles, Gfx::QX_GFX_DRAW_TRIANGLES) || !list || !isPlain(strips) ||
+        !isPlain(triangles) || !strips->_vertexArray || !ascendingBelow(list, strips->_numPrims) ||
+        !stripStarts(strips, starts))
         return;
     unsigned long long added = 0;
     for (int i = 0; i < list->getCount(); ++i)
@@ -190,7 +196,8 @@ void qxVertexArrayHelper::copyStripsToTriangle(qxGeometryAttr* strips, qxGeometr
     }
     merged->commit();
     triangles->setVertexArray(merged);
-    triangles->configurePrimitive(Gfx::QX_GFX_DRAW_TRIANGLES, (unsigned int)(triangles->_numPrims + added), 0, 0);
+    triangles->configurePrimitive(Gfx::QX_GFX_DRAW_TRIANGLES, (unsigned int)(triangles->_numPrims + added), 0,
+                                  0);
 }
 
 void qxVertexArrayHelper::unStripGeometry(qxGeometry* node, int maxTriangles)
@@ -310,8 +317,9 @@ void qxVertexArrayHelper::compactGeometryAttr(qxGeometry* node)
         {
             Attrs::qxAttr* a = node->getAttr(i);
             auto* g = qxGeometryAttr::dynamicCast(a);
-            const bool candidate = g && isPlain(g) && (g->_primType == Gfx::QX_GFX_DRAW_TRIANGLES ||
-                                                       g->_primType == Gfx::QX_GFX_DRAW_LINES);
+            const bool candidate =
+                g && isPlain(g) &&
+                (g->_primType == Gfx::QX_GFX_DRAW_TRIANGLES || g->_primType == Gfx::QX_GFX_DRAW_LINES);
             if (!candidate)
                 kept.push_back(a);
             else if (!formatSet || formatOf(g) == format)
@@ -340,7 +348,8 @@ void qxVertexArrayHelper::compactGeometryAttr(qxGeometry* node)
         node->appendAttr(a);
 }
 
-void qxVertexArrayHelper::splitTriangle(qxGeometryAttr* attr, unsigned int first, float t0, float t1, float t2)
+void qxVertexArrayHelper::splitTriangle(qxGeometryAttr* attr, unsigned int first, float t0, float t1,
+                                        float t2)
 {
     if (!isGeometryType(attr, Gfx::QX_GFX_DRAW_TRIANGLES) || !isPlain(attr) || !attr->_vertexArray)
         return;
@@ -539,8 +548,9 @@ void qxVertexArrayHelper::splitGeometryAndAppend(qxSmartPointer<qxGeometryAttr> 
                 for (unsigned int k = 0; k < q.length; ++k)
                 {
                     const unsigned int v = indices->getIndex(q.start + k);
-                    remapped->setIndex(at++, (unsigned int)(std::lower_bound(vertices.begin(), vertices.end(), v) -
-                                                            vertices.begin()));
+                    remapped->setIndex(at++,
+                                       (unsigned int)(std::lower_bound(vertices.begin(), vertices.end(), v) -
+                                                      vertices.begin()));
                 }
             piece->setVertexArray(array);
             piece->configureIndexArray(remapped);

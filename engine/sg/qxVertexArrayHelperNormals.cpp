@@ -26,8 +26,8 @@ using Math::qxVec3fList;
 void __vah_computeNormal(qxVec3f& out, qxVertexArray* vertices, int a, int b, int c)
 {
     qxVec3f pa, pb, pc;
-    if (!vertices || !vertices->getPosition((unsigned int)a, pa) || !vertices->getPosition((unsigned int)b, pb) ||
-        !vertices->getPosition((unsigned int)c, pc))
+    if (!vertices || !vertices->getPosition((unsigned int)a, pa) ||
+        !vertices->getPosition((unsigned int)b, pb) || !vertices->getPosition((unsigned int)c, pc))
     {
         out.set(0, 0, 0);
         return;
@@ -65,8 +65,8 @@ void qxVertexArrayHelper::createNormals(qxGeometryAttr* attr)
 
 // ---- tangent space
 
-void calc_gradients(qxVec3f& dPdu, qxVec3f& dPdv, qxVec3f& p0, qxVec3f& p1, qxVec3f& p2, qxVec2f& t0, qxVec2f& t1,
-                    qxVec2f& t2)
+void calc_gradients(qxVec3f& dPdu, qxVec3f& dPdv, qxVec3f& p0, qxVec3f& p1, qxVec3f& p2, qxVec2f& t0,
+                    qxVec2f& t1, qxVec2f& t2)
 {
     for (int k = 0; k < 3; ++k)
     {
@@ -125,8 +125,8 @@ void qxVertexArrayHelper::generateTangentsAndBinormals(qxGeometryAttr* attr, int
         reindexTriangles(attr->_vertexArray, vertices, indices);
         if (!vertices || !indices)
             return;
-        vertices->configure(vertices->getVertexFormat(), vertices->getVertexCount(), vertices->getFlags() | 4u,
-                            nullptr);
+        vertices->configure(vertices->getVertexFormat(), vertices->getVertexCount(),
+                            vertices->getFlags() | 4u, nullptr);
         attr->setVertexArray(vertices);
         attr->configureIndexArray(indices);
     }
@@ -134,8 +134,8 @@ void qxVertexArrayHelper::generateTangentsAndBinormals(qxGeometryAttr* attr, int
     qxIndexArray* indices = attr->_indexArray;
     const unsigned int both = qxVertexFormat::kBinormals | qxVertexFormat::kTangents;
     if (((unsigned int)vertices->getVertexFormat() & both) != both &&
-        !vertices->configure(vertices->getVertexFormat() | both, vertices->getVertexCount(), vertices->getFlags(),
-                             nullptr))
+        !vertices->configure(vertices->getVertexFormat() | both, vertices->getVertexCount(),
+                             vertices->getFlags(), nullptr))
         return;
     qxComponentEditInfo positions, normals, texCoords;
     positions._component = Gfx::QX_GFX_VERTEX_COMPONENT_POSITION;
@@ -301,7 +301,8 @@ qxGeometryAttr* qxVertexArrayHelper::extractEdges(qxGeometryAttr* attr, float of
                 break;
             for (unsigned int j = 2; j < length; ++j)
             {
-                const unsigned int x0 = index(start + j - 2), x1 = index(start + j - 1), x2 = index(start + j);
+                const unsigned int x0 = index(start + j - 2), x1 = index(start + j - 1),
+                                   x2 = index(start + j);
                 if (j % 2 == 0)
                     visit(x0, x1, x2, false);
                 else

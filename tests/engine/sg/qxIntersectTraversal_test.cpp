@@ -33,8 +33,8 @@ qxNode* pruneAt = nullptr;
 
 int record(qxIntersectTraversal*, qxNode* node, qxHit* hit)
 {
-    hits.push_back({hit->kind, node, hit->distance, hit->point, hit->attrIndex, hit->primIndex, hit->vertexOffset,
-                    hit->path ? hit->path->getCount() : -1});
+    hits.push_back({hit->kind, node, hit->distance, hit->point, hit->attrIndex, hit->primIndex,
+                    hit->vertexOffset, hit->path ? hit->path->getCount() : -1});
     return node == pruneAt ? 1 : 0;
 }
 
@@ -117,7 +117,8 @@ TEST_F(qxIntersectTraversalTest, RayThroughATransformedCubeHitsTheNearFaceInProb
 TEST_F(qxIntersectTraversalTest, StripTrianglesComeInStripOrderWhateverTheirDistances)
 {
     auto strip = makeFoldedStrip();
-    traversal->getProbe()->setRay(0, qxVec3f(0.2f, 0, 10), qxVec3f(0, 0, -1), 100.0f, qxRay::ISET_FRONT_AND_BACK);
+    traversal->getProbe()->setRay(0, qxVec3f(0.2f, 0, 10), qxVec3f(0, 0, -1), 100.0f,
+                                  qxRay::ISET_FRONT_AND_BACK);
     traversal->setMode(qxIntersectTraversal::RAYS_POLYGON);
     run(strip);
     ASSERT_EQ(hits.size(), 2u);

@@ -60,7 +60,7 @@ TEST_F(qxMultiResolutionMeshCoreTest, HeapPopsInKeyOrderAndFollowsChangedKeys)
         heap->push(h);
         entries.push_back(h);
     }
-    heap->remove(entries[2]); // 8
+    heap->remove(entries[2]);    // 8
     entries[3]->_heapKey = 9.0f; // the root's key grows: it must sink
     heap->reheap(entries[3]);
     entries[0]->_heapKey = 0.5f; // a leaf's key falls: it must rise

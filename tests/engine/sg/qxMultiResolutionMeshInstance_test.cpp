@@ -35,10 +35,11 @@ qxSmartPointer<qxMultiResolutionMeshCore> gridCore(unsigned int n, int policy)
     { return qxVec3f(-1.0f + 2.0f * (float)x / (float)n, -1.0f + 2.0f * (float)y / (float)n, 0.0f); };
     for (unsigned int y = 0; y < n; ++y)
         for (unsigned int x = 0; x < n; ++x)
-            for (auto c : {at(x, y), at(x + 1, y), at(x + 1, y + 1), at(x, y), at(x + 1, y + 1), at(x, y + 1)})
+            for (auto c :
+                 {at(x, y), at(x + 1, y), at(x + 1, y + 1), at(x, y), at(x + 1, y + 1), at(x, y + 1)})
                 corners.push_back(c);
-    attr->configureVertexArray(Gfx::qxVertexFormat(Gfx::qxVertexFormat::kPositions), (unsigned int)corners.size(), 0,
-                               nullptr);
+    attr->configureVertexArray(Gfx::qxVertexFormat(Gfx::qxVertexFormat::kPositions),
+                               (unsigned int)corners.size(), 0, nullptr);
     for (unsigned int i = 0; i < corners.size(); ++i)
         attr->getVertexArray()->setPosition(i, corners[i]);
     attr->configurePrimitive(Gfx::QX_GFX_DRAW_TRIANGLES, (unsigned int)corners.size() / 3, 0, 0);

@@ -36,7 +36,8 @@ protected:
     qxSmartPointer<qxVertexArrayHelper> helper;
 };
 
-qxSmartPointer<qxGeometryAttr> indexed(const std::vector<qxVec3f>& points, const std::vector<unsigned int>& list,
+qxSmartPointer<qxGeometryAttr> indexed(const std::vector<qxVec3f>& points,
+                                       const std::vector<unsigned int>& list,
                                        unsigned int format = qxVertexFormat::kPositions)
 {
     auto attr = qxMake<Attrs::qxGeometryAttr1_5>();
@@ -85,8 +86,8 @@ TEST_F(qxNormalsTest, TangentsSkipCollinearTextureCoordinatesAndFallBackToZ)
 {
     // Triangle 0 has a proper texture mapping; triangle 1 (sharing no vertex) has collinear ones.
     const unsigned int format = qxVertexFormat::kPositions | qxVertexFormat::kNormals | (1u << 16);
-    auto attr = indexed({{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {5, 0, 0}, {6, 0, 0}, {5, 1, 0}}, {0, 1, 2, 3, 4, 5},
-                        format);
+    auto attr = indexed({{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {5, 0, 0}, {6, 0, 0}, {5, 1, 0}},
+                        {0, 1, 2, 3, 4, 5}, format);
     const qxVec2f uv[6] = {{0, 0}, {1, 0}, {0, 1}, {0, 0}, {1, 1}, {2, 2}};
     for (unsigned int i = 0; i < 6; ++i)
         attr->_vertexArray->setTextureCoord(i, 0, uv[i]);

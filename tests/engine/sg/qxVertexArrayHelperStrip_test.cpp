@@ -71,7 +71,8 @@ std::multiset<Triple> trianglesOfStrips(const qxGeometryAttr* strips)
         const unsigned int length = strips->getPrimitiveLength(s);
         for (unsigned int j = 2; j < length; ++j)
         {
-            unsigned int a = strips->_indexArray->getIndex(at + j - 2), b = strips->_indexArray->getIndex(at + j - 1),
+            unsigned int a = strips->_indexArray->getIndex(at + j - 2),
+                         b = strips->_indexArray->getIndex(at + j - 1),
                          c = strips->_indexArray->getIndex(at + j);
             if (j % 2)
                 std::swap(a, b);
@@ -179,7 +180,8 @@ TEST_F(qxStripperTest, IndexWidthFollowsTheTotal)
         qxSmartPointer<qxGeometryAttr> out;
         helper->strip(in, out);
         ASSERT_EQ(out->_indexArray->getCount(), c.total);
-        EXPECT_EQ(out->_indexArray->getWidth(), c.total > 65534 ? qxIndexArray::k32Bit : qxIndexArray::k16Bit);
+        EXPECT_EQ(out->_indexArray->getWidth(),
+                  c.total > 65534 ? qxIndexArray::k32Bit : qxIndexArray::k16Bit);
     }
 }
 

@@ -73,7 +73,8 @@ qxSmartPointer<Core::qxUnsignedIntList> listOf(std::initializer_list<unsigned in
 
 TEST_F(qxVertexArrayHelperTest, InterpolationBlendsEachComponentAndOppositeNormalsGiveAShortZ)
 {
-    const unsigned int format = kP | qxVertexFormat::kNormals | qxVertexFormat::kColors | (1u << 16) | (1u << 20);
+    const unsigned int format =
+        kP | qxVertexFormat::kNormals | qxVertexFormat::kColors | (1u << 16) | (1u << 20);
     auto src = qxMake<qxVertexArray>();
     src->configure(format, 2, 0, nullptr);
     src->setPosition(0, qxVec3f(0, 0, 0));
