@@ -1,5 +1,7 @@
 #include "engine/sg/qxHeap.h"
 
+#include <vector>
+
 #include "engine/core/qxMetaObject.h"
 #include "engine/core/qxScalarMetaField.h"
 #include "engine/utils/qxUtilsFields.h"
@@ -42,6 +44,30 @@ void qxHeap::userInstantiate(bool fromFile)
     qxObject::userInstantiate(fromFile);
     if (!fromFile && _heap && _heap->getCount() == 0)
         _heap->append(nullptr);
+}
+
+void qxHeap::postFileRead()
+{
+    qxObject::postFileRead();
+    if (!_heap)
+        return;
+    std::vector<qxSmartPointer<qxHeapable>> entries;
+    for (int i = 1; i < _heap->getCount(); ++i)
+    {
+        qxHeapable* h = _heap->get(i);
+        bool seen = false;
+        for (auto& e : entries)
+            seen |= e.get() == h;
+        if (h && !seen)
+            entries.push_back(h);
+    }
+    _heap->removeAll();
+    _heap->append(nullptr);
+    for (auto& h : entries)
+    {
+        h->_heapPosition = 0;
+        push(h);
+    }
 }
 
 unsigned int qxHeap::getCount() const

@@ -32,6 +32,9 @@ public:
     qxHeap() {}
 
     void userInstantiate(bool fromFile) override;
+    // A file's heap is rebuilt from the entries it holds: position 0 empty, every entry present
+    // once, in heap order, knowing its place.
+    void postFileRead() override;
 
     void push(qxHeapable* h);
     // The entry with the smallest key, taken out; null when the heap is empty.

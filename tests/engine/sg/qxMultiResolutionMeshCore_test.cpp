@@ -71,6 +71,27 @@ TEST_F(qxMultiResolutionMeshCoreTest, HeapPopsInKeyOrderAndFollowsChangedKeys)
     EXPECT_EQ(order, (std::vector<float>{0.5f, 3.0f, 4.0f, 9.0f}));
 }
 
+TEST_F(qxMultiResolutionMeshCoreTest, AHeapFromAFileIsRebuiltInOrder)
+{
+    // A file may hold an entry twice, empty slots and stale places.
+    auto heap = qxMake<qxHeap>();
+    auto a = qxMake<qxHeapable>();
+    auto b = qxMake<qxHeapable>();
+    a->_heapKey = 2.0f;
+    b->_heapKey = 1.0f;
+    a->_heapPosition = 7;
+    heap->_heap->set(0, a);
+    heap->_heap->append(nullptr);
+    heap->_heap->append(a);
+    heap->_heap->append(b);
+    heap->_heap->append(a);
+    heap->postFileRead();
+    EXPECT_EQ(heap->getCount(), 2u);
+    EXPECT_EQ(heap->pop(), b.get());
+    EXPECT_EQ(heap->pop(), a.get());
+    EXPECT_EQ(heap->pop(), nullptr);
+}
+
 TEST_F(qxMultiResolutionMeshCoreTest, ANewCoreHasItsDefaults)
 {
     auto core = qxMake<qxMultiResolutionMeshCore>();
