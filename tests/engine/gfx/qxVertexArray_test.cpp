@@ -153,6 +153,37 @@ TEST_F(qxArrayTest, IndexAndLengthArrays)
     lengths->release();
 }
 
+TEST_F(qxArrayTest, CountsReadFromAFileAreCutToTheirBlocks)
+{
+    // What a scene file may claim: more elements than its block holds, or an unknown width.
+    qxVertexArray* va = qxVertexArray::_instantiateFromPool(nullptr);
+    ASSERT_EQ(va->configure(qxVertexFormat::kPositions, 8, 0, nullptr), 1);
+    va->_count = 1000000;
+    va->postFileRead();
+    EXPECT_GE(va->getVertexCount(), 8u);
+    EXPECT_LE(va->getVertexCount() * (unsigned int)va->getStride(), 8u * 12u + 16u);
+    va->release();
+
+    qxIndexArray* ia = qxIndexArray::_instantiateFromPool(nullptr);
+    ASSERT_EQ(ia->configure(16, 0, qxIndexArray::k16Bit, nullptr), 1);
+    ia->_count = 70000;
+    ia->postFileRead();
+    EXPECT_GE(ia->getCount(), 16u);
+    EXPECT_LE(ia->getCount(), 16u + 8u);
+    ia->_width = 7;
+    ia->postFileRead();
+    EXPECT_EQ(ia->getCount(), 0u);
+    ia->release();
+
+    qxPrimLengthArray* lengths = qxPrimLengthArray::_instantiateFromPool(nullptr);
+    ASSERT_EQ(lengths->configure(4, 32, 0), 1);
+    lengths->_count = 99;
+    lengths->postFileRead();
+    EXPECT_GE(lengths->getCount(), 4u);
+    EXPECT_LE(lengths->getCount(), 8u);
+    lengths->release();
+}
+
 TEST_F(qxArrayTest, CustomStatesAndTheirTables)
 {
     qxCustomVectorState* vector = qxCustomVectorState::_instantiateFromPool(nullptr);
