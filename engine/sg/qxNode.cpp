@@ -324,7 +324,8 @@ int qxGroup::getChild(qxNode* child) const
 
 int qxGroup::getChildCount() const
 {
-    return _childList ? _childList->getCount() : 0;
+    // A list whose block was already given back (a graph being torn down) has no children left.
+    return _childList && _childList->getData() ? _childList->getCount() : 0;
 }
 
 void qxGroup::removeFlagsUp(unsigned int flags)

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/attrs/qxGeometryAttr.h"
+#include "engine/core/qxDirectoryEntry.h"
 #include "engine/core/qxQXBFile.h"
 #include "engine/gfx/qxIndexArray.h"
 #include "engine/gfx/qxVertexArray.h"
@@ -189,4 +190,17 @@ TEST_F(qxGeometrySceneFileTest, TheStoredFixtureStillReads)
     auto in = qxMake<Core::qxQXBFile>();
     ASSERT_GT(in->readFile((std::string(KV_TEST_DATA) + "/engine/qxb_geometry.qxb").c_str()), 0);
     checkScene(in);
+}
+
+TEST_F(qxGeometrySceneFileTest, AGraphWhoseListsWereEmptiedFirstStillGoesQuietly)
+{
+    // Breaking reference cycles by dropping every object's fields first (as the fuzz target does)
+    // leaves groups with lists that hold no block.
+    auto in = qxMake<Core::qxQXBFile>();
+    ASSERT_GT(in->readFile((std::string(KV_TEST_DATA) + "/engine/qxb_geometry.qxb").c_str()), 0);
+    for (int i = 0; i < in->getCount(); ++i)
+        if (Core::qxObjectDirEntry* entry = Core::qxObjectDirEntry::dynamicCast(in->get(i));
+            entry && entry->getObject())
+            entry->getObject()->destruct();
+    in = nullptr;
 }
