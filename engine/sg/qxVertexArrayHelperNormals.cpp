@@ -23,6 +23,34 @@ using Math::qxVec2f;
 using Math::qxVec3f;
 using Math::qxVec3fList;
 
+namespace
+{
+// Every triangle of the strips of attr, in its drawing winding, from index `start` on; a strip
+// reaching beyond the index array ends the walk.
+template <class Fn>
+void forEachStripTriangle(const qxGeometryAttr* attr, const qxIndexArray* indices, unsigned long long start,
+                          Fn fn)
+{
+    const unsigned long long count = indices->getCount();
+    auto index = [&](unsigned long long i) { return indices->getIndex((unsigned int)i); };
+    for (unsigned int s = 0; s < attr->_numPrims; ++s)
+    {
+        const unsigned int length = attr->getPrimitiveLength(s);
+        if (start + length > count)
+            return;
+        for (unsigned int j = 2; j < length; ++j)
+        {
+            const unsigned int x0 = index(start + j - 2), x1 = index(start + j - 1), x2 = index(start + j);
+            if (j % 2 == 0)
+                fn(x0, x1, x2);
+            else
+                fn(x1, x0, x2);
+        }
+        start += length;
+    }
+}
+} // namespace
+
 void __vah_computeNormal(qxVec3f& out, qxVertexArray* vertices, int a, int b, int c)
 {
     qxVec3f pa, pb, pc;
@@ -174,23 +202,10 @@ void qxVertexArrayHelper::generateTangentsAndBinormals(qxGeometryAttr* attr, int
             }
             else if (attr->_primType == Gfx::QX_GFX_DRAW_TRIANGLE_STRIP)
             {
-                unsigned long long start = attr->_offset;
-                for (unsigned int s = 0; s < attr->_numPrims; ++s)
-                {
-                    const unsigned int length = attr->getPrimitiveLength(s);
-                    if (start + length > count)
-                        break;
-                    for (unsigned int j = 2; j < length; ++j)
-                    {
-                        const unsigned int x0 = index(start + j - 2), x1 = index(start + j - 1),
-                                           x2 = index(start + j);
-                        if (j % 2 == 0)
-                            ACCUMULATE_DUDV(x0, x1, x2, positions, texCoords, tangents, binormals);
-                        else
-                            ACCUMULATE_DUDV(x1, x0, x2, positions, texCoords, tangents, binormals);
-                    }
-                    start += length;
-                }
+                forEachStripTriangle(attr, indices, attr->_offset,
+                                     [&](unsigned int a, unsigned int b, unsigned int c) {
+                                         ACCUMULATE_DUDV(a, b, c, positions, texCoords, tangents, binormals);
+                                     });
             }
         }
         for (qxVec3fList* list : {tangents.get(), binormals.get()})
@@ -293,23 +308,8 @@ qxGeometryAttr* qxVertexArrayHelper::extractEdges(qxGeometryAttr* attr, float of
     }
     else if (attr->_primType == Gfx::QX_GFX_DRAW_TRIANGLE_STRIP)
     {
-        unsigned long long start = 0;
-        for (unsigned int s = 0; s < attr->_numPrims; ++s)
-        {
-            const unsigned int length = attr->getPrimitiveLength(s);
-            if (start + length > count)
-                break;
-            for (unsigned int j = 2; j < length; ++j)
-            {
-                const unsigned int x0 = index(start + j - 2), x1 = index(start + j - 1),
-                                   x2 = index(start + j);
-                if (j % 2 == 0)
-                    visit(x0, x1, x2, false);
-                else
-                    visit(x1, x0, x2, false);
-            }
-            start += length;
-        }
+        forEachStripTriangle(attr, indices, 0,
+                             [&](unsigned int a, unsigned int b, unsigned int c) { visit(a, b, c, false); });
     }
     const unsigned int ends = (unsigned int)edges->getCount();
     if (ends == 0)

@@ -80,8 +80,10 @@ TEST_F(qxMultiResolutionMeshInstanceTest, LevelsRebuildExactlyAndEqualCountsChan
         EXPECT_EQ(m->_currentPolygonCount, core->_maximumPolygonCount);
         const std::vector<unsigned int> full = indicesOf(m);
         if (policy == 0)
+        {
             for (unsigned int i = 0; i < full.size(); ++i)
                 ASSERT_EQ(full[i], core->_indexArray->getIndex(i)) << "substitution: the full mesh itself";
+        }
         m->setTargetResolution(0.5f);
         EXPECT_LT(m->_currentPolygonCount, core->_maximumPolygonCount);
         for (unsigned int v : indicesOf(m))

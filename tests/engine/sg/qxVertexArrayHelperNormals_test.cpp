@@ -7,7 +7,7 @@
 #include "engine/gfx/qxVertexArray.h"
 #include "engine/math/qxMathList.h"
 #include "engine/sg/qxVertexArrayHelper.h"
-#include "tests/engine/sg/qxSgTest_helpers.h"
+#include "tests/engine/sg/qxVertexArrayHelperTest_helpers.h"
 
 using namespace Qon;
 using namespace Qon::Sg;
@@ -19,21 +19,8 @@ using Math::qxVec3f;
 
 namespace
 {
-class qxNormalsTest : public qxSgEngineTest
+class qxNormalsTest : public qxVertexArrayHelperFixture
 {
-protected:
-    // The engine goes in the base's TearDown: what the test holds goes first.
-    void TearDown() override
-    {
-        helper = nullptr;
-        qxSgEngineTest::TearDown();
-    }
-    void SetUp() override
-    {
-        qxSgEngineTest::SetUp();
-        helper = qxMake<qxVertexArrayHelper>();
-    }
-    qxSmartPointer<qxVertexArrayHelper> helper;
 };
 
 qxSmartPointer<qxGeometryAttr> indexed(const std::vector<qxVec3f>& points,

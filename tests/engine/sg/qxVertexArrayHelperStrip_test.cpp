@@ -9,7 +9,7 @@
 #include "engine/gfx/qxIndexArray.h"
 #include "engine/gfx/qxVertexArray.h"
 #include "engine/sg/qxVertexArrayHelper.h"
-#include "tests/engine/sg/qxSgTest_helpers.h"
+#include "tests/engine/sg/qxVertexArrayHelperTest_helpers.h"
 
 using namespace Qon;
 using namespace Qon::Sg;
@@ -20,21 +20,8 @@ namespace
 {
 using Triple = std::array<unsigned int, 3>;
 
-class qxStripperTest : public qxSgEngineTest
+class qxStripperTest : public qxVertexArrayHelperFixture
 {
-protected:
-    // The engine goes in the base's TearDown: what the test holds goes first.
-    void TearDown() override
-    {
-        helper = nullptr;
-        qxSgEngineTest::TearDown();
-    }
-    void SetUp() override
-    {
-        qxSgEngineTest::SetUp();
-        helper = qxMake<qxVertexArrayHelper>();
-    }
-    qxSmartPointer<qxVertexArrayHelper> helper;
 };
 
 // A triangle turned so that its smallest index comes first: the same triangle, the same winding.

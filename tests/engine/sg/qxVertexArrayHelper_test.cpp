@@ -10,7 +10,7 @@
 #include "engine/gfx/qxIndexArray.h"
 #include "engine/gfx/qxVertexArray.h"
 #include "engine/sg/qxGeometry.h"
-#include "tests/engine/sg/qxSgTest_helpers.h"
+#include "tests/engine/sg/qxVertexArrayHelperTest_helpers.h"
 
 using namespace Qon;
 using namespace Qon::Sg;
@@ -23,21 +23,8 @@ using Math::qxVec3f;
 
 namespace
 {
-class qxVertexArrayHelperTest : public qxSgEngineTest
+class qxVertexArrayHelperTest : public qxVertexArrayHelperFixture
 {
-protected:
-    // The engine goes in the base's TearDown: what the test holds goes first.
-    void TearDown() override
-    {
-        helper = nullptr;
-        qxSgEngineTest::TearDown();
-    }
-    void SetUp() override
-    {
-        qxSgEngineTest::SetUp();
-        helper = qxMake<qxVertexArrayHelper>();
-    }
-    qxSmartPointer<qxVertexArrayHelper> helper;
 };
 
 constexpr unsigned int kP = qxVertexFormat::kPositions;
