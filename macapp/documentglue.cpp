@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
+#include "common/utils/guid.h"
 #include "macapp/cppwrapper/optionspersistence.h"
 #include "macwin/CString.h"
-#include "model/guid.h"
 #include "model/layer.h"
 #include "model/material.h"
 #include "model/optionsmanager.h"

@@ -1,38 +1,15 @@
-// Named option sets of a model (COptionsProvider) and the managers that keep them: one prototype
+// The managers that keep the named option sets (COptionsProvider) of a model: one prototype
 // manager for the application, filled at static initialisation, and one manager per model made of
 // clones of the prototypes, which stores the model-bound values in the model file.
 #pragma once
 
 #include <vector>
 
-#include "common/utils/typedvalue.h"
+#include "common/utils/optionsprovider.h"
 #include "macwin/CString.h"
 #include "macwin/cobject.h"
 
 class CArchive;
-
-class COptionsProvider
-{
-public:
-    virtual ~COptionsProvider() = default;
-
-    // Also the section name of the provider's values in the preferences.
-    virtual CString GetName() const = 0;
-    virtual int GetCount() const = 0;
-    // The empty text for an index out of range.
-    virtual CString GetKeyAt(int index) const = 0;
-    // False, with nothing changed, for a key the provider does not know.
-    virtual bool SetValue(const CString& key, const tavrel::utils::CTypedValue& value) = 0;
-    // The empty value for a key the provider does not know.
-    virtual tavrel::utils::CTypedValue GetValue(const CString& key) const = 0;
-    virtual bool IsStoredInModel(const CString& key) const = 0;
-    virtual bool IsStoredInPreferences(const CString& key) const = 0;
-    virtual void ResetToDefaults() = 0;
-    // A new copy owned by the caller; null keeps the provider out of the models.
-    virtual COptionsProvider* Clone() const = 0;
-    // Makes these the settings the provider class's static accessors answer with.
-    virtual void Apply() = 0;
-};
 
 class COptionsManager : public CObject
 {

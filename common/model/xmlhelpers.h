@@ -11,10 +11,10 @@
 #include "common/geometry/transformation.h"
 #include "common/geometry/unitvector3d.h"
 #include "common/geometry/vector3d.h"
+#include "common/utils/guid.h"
 #include "common/utils/unitsoptions.h"
 #include "common/utils/ustring.h"
 #include "common/xml/xmlio.h"
-#include "model/guid.h"
 
 namespace tavrel
 {

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
+#include "common/utils/optionsprovider.h"
 #include "macwin/CString.h"
 #include "macwin/wintypes.h"
-#include "model/optionsmanager.h"
 
 namespace tavrel::utils
 {

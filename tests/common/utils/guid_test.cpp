@@ -1,4 +1,4 @@
-#include "model/guid.h"
+#include "common/utils/guid.h"
 
 #include <gtest/gtest.h>
 

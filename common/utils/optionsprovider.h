@@ -1,0 +1,29 @@
+// A named set of options (COptionsProvider): the units options of the foundation and the model's
+// option sets share it, and the model's options manager keeps them by name.
+#pragma once
+
+#include "common/utils/typedvalue.h"
+#include "macwin/CString.h"
+
+class COptionsProvider
+{
+public:
+    virtual ~COptionsProvider() = default;
+
+    // Also the section name of the provider's values in the preferences.
+    virtual CString GetName() const = 0;
+    virtual int GetCount() const = 0;
+    // The empty text for an index out of range.
+    virtual CString GetKeyAt(int index) const = 0;
+    // False, with nothing changed, for a key the provider does not know.
+    virtual bool SetValue(const CString& key, const tavrel::utils::CTypedValue& value) = 0;
+    // The empty value for a key the provider does not know.
+    virtual tavrel::utils::CTypedValue GetValue(const CString& key) const = 0;
+    virtual bool IsStoredInModel(const CString& key) const = 0;
+    virtual bool IsStoredInPreferences(const CString& key) const = 0;
+    virtual void ResetToDefaults() = 0;
+    // A new copy owned by the caller; null keeps the provider out of the models.
+    virtual COptionsProvider* Clone() const = 0;
+    // Makes these the settings the provider class's static accessors answer with.
+    virtual void Apply() = 0;
+};
