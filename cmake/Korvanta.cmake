@@ -13,6 +13,35 @@ function(_kv_sources out)
   set(${out} ${files} PARENT_SCOPE)
 endfunction()
 
+# Library sources compiled on their own in a unity build: their file-local names (helpers in
+# anonymous namespaces, statics) repeat those of a neighbour in the same folder, or, for the ELF
+# reader, its records share their names with the system's <elf.h>, which it includes. Test
+# programs are not batched: their files repeat such helpers freely.
+set(KV_UNITY_ALONE
+  common/geometry/line3d.cpp
+  common/geometry/plane.cpp
+  common/model/xmlhelpers.cpp
+  common/xml/xercesxmlio.cpp
+  engine/attrs/qxGeometryAttr.cpp
+  engine/attrs/qxShaderAttr.cpp
+  engine/attrs/qxTextureUnitAttr.cpp
+  engine/core/qxArenaHeapCheck.cpp
+  engine/core/qxArenaMemoryPool.cpp
+  engine/core/qxElfFile.cpp
+  engine/core/qxQXBFile.cpp
+  engine/core/qxRefMetaField.cpp
+  engine/core/qxResource.cpp
+  engine/math/qxQuaternion.cpp
+  engine/sg/qxCompileTraversal.cpp
+  engine/sg/qxCompiledGraph.cpp
+  model/layermanager.cpp
+  model/texture.cpp
+  model/versionmap.cpp
+  paintlib/plpngenc.cpp
+)
+list(TRANSFORM KV_UNITY_ALONE PREPEND ${PROJECT_SOURCE_DIR}/)
+set_source_files_properties(${KV_UNITY_ALONE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+
 # kv_layer(name DIRS folders... [LAYERS layers...] [LIBS libraries...] [LINK shared libraries...])
 # An object library. Its objects, and those of every layer it uses, are linked whole by kv_link_layers,
 # because model classes register themselves at static initialisation and must never be dropped.
@@ -79,10 +108,11 @@ function(kv_shared name)
   target_link_libraries(${name} PUBLIC ${A_LIBS})
 endfunction()
 
-# kv_tests(name LABEL label DIRS test-folders... [LAYERS layers...] [LINK libraries...])
-# One GoogleTest program from every *_test.cpp in the folders, its tests labelled for `ctest -L`.
+# kv_tests(name LABELS labels... DIRS test-folders... [LAYERS layers...] [LINK libraries...])
+# One GoogleTest program from every *_test.cpp in the folders, its tests labelled for `ctest -L` and
+# named "<program>.<suite>.<test>" so a failing name tells which program to run.
 function(kv_tests name)
-  cmake_parse_arguments(A "" "LABEL" "DIRS;LAYERS;LINK" ${ARGN})
+  cmake_parse_arguments(A "" "" "LABELS;DIRS;LAYERS;LINK" ${ARGN})
   set(srcs)
   foreach(dir ${A_DIRS})
     file(GLOB found CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*_test.cpp ${PROJECT_SOURCE_DIR}/${dir}/*_helpers.cpp)
@@ -97,8 +127,22 @@ function(kv_tests name)
     endif()
   endforeach()
   add_executable(${name} ${srcs})
+  set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
   kv_link_layers(${name} ${A_LAYERS})
   target_link_libraries(${name} PRIVATE ${A_LINK} GTest::gtest GTest::gmock GTest::gtest_main)
-  target_compile_definitions(${name} PRIVATE KV_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${A_LABEL})
+  # Fixtures are found from the build folder, where the tests run: a path relative to it keeps the
+  # compile commands the same in every clone, so a fresh clone reuses the compiler cache.
+  file(RELATIVE_PATH data ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR}/tests/data)
+  target_compile_definitions(${name} PRIVATE KV_TEST_DATA="${data}")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${name}." WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
+                       PROPERTIES LABELS "${A_LABELS}")
+endfunction()
+
+# The include-direction check over the tree, and the check of the checker on a planted upward include.
+function(kv_layer_check_tests)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  set(check ${PROJECT_SOURCE_DIR}/scripts/check-layers)
+  add_test(NAME layers.tree COMMAND Python3::Interpreter ${check} ${PROJECT_SOURCE_DIR})
+  add_test(NAME layers.checker COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/tests/scripts/check_layers_test.py ${check})
+  set_tests_properties(layers.tree layers.checker PROPERTIES LABELS "layers;foundation")
 endfunction()

@@ -1,0 +1,84 @@
+#!/usr/bin/env python3
+"""The include-direction check on small planted trees: it passes downward includes and fails on an
+upward one, on a file outside every layer, and on an include of a layer not named on the line."""
+import os
+import subprocess
+import sys
+import tempfile
+
+CHECK = sys.argv[1]
+MAP = """
+kv_layer(kv_low    DIRS low)
+kv_shared(Engine   DIRS engine           LIBS ${SOME_LIBS})
+kv_layer(kv_mid    DIRS mid mid/more     LAYERS kv_low LINK Engine)
+kv_layer(kv_iface  DIRS high/interfaces  LAYERS kv_low)
+kv_layer(kv_high   DIRS high             LAYERS kv_mid kv_iface)
+"""
+GOOD = {
+    "low/a.h": "#pragma once\n",
+    "low/a.cpp": '#include "low/a.h"\n#include "a.h"\n#include <vector>\n',
+    "engine/e.h": "#pragma once\n",
+    "mid/b.cpp": '#include "low/a.h"\n#include "engine/e.h"\n',
+    "mid/more/c.cpp": '#include "low/a.h"\n',
+    "high/interfaces/i.h": '#include "low/a.h"\n',
+    "high/d.cpp": '#include "mid/more/c.cpp"\n#include "high/interfaces/i.h"\n#include "low/a.h"\n',
+    "tests/low/a_test.cpp": '#include "high/d.cpp"\n',
+}
+# (file planted, its text, what the message must name; None: the tree still passes)
+CASES = [
+    ("low/up.cpp", '#include "mid/b.cpp"\n', "low/up.cpp:1: includes mid/b.cpp from layer kv_mid"),
+    ("low/up2.cpp", '// first\n#include "../high/d.cpp"\n', "low/up2.cpp:2: includes high/d.cpp"),
+    ("engine/up.cpp", '#include "mid/b.cpp"\n', "engine/up.cpp:1: includes mid/b.cpp"),
+    ("high/interfaces/j.h", '#include "high/d.cpp"\n', "includes high/d.cpp from layer kv_high"),
+    ("mid/sideways.cpp", '#include "high/interfaces/i.h"\n', "mid/sideways.cpp:1"),
+    ("low/test_use.cpp", '#include "tests/low/a_test.cpp"\n', "from no layer"),
+    ("elsewhere/x.cpp", "int x;\n", "elsewhere/x.cpp: in no layer"),
+    ("low/missing.cpp", '#include "nowhere/none.h"\n#include <high/d.cpp>\n', None),
+]
+
+
+def plant(root, files):
+    for path, text in files.items():
+        full = os.path.join(root, path)
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, "w") as handle:
+            handle.write(text)
+
+
+def run(root):
+    return subprocess.run([sys.executable, CHECK, root], capture_output=True, text=True)
+
+
+def main():
+    failures = []
+    with tempfile.TemporaryDirectory() as root:
+        plant(root, {"CMakeLists.txt": MAP, **GOOD})
+        result = run(root)
+        if result.returncode != 0:
+            failures.append("the downward tree failed: " + result.stderr)
+        for path, text, expected in CASES:
+            with tempfile.TemporaryDirectory() as planted:
+                plant(planted, {"CMakeLists.txt": MAP, **GOOD, path: text})
+                result = run(planted)
+                if expected is None and result.returncode != 0:
+                    failures.append(f"{path}: failed where it should pass: {result.stderr}")
+                if expected is not None and (result.returncode == 0 or expected not in result.stderr):
+                    failures.append(f"{path}: expected a failure naming {expected!r}, got {result.stderr!r}")
+        # A listed exception lets one upward include through and no other.
+        with tempfile.TemporaryDirectory() as planted:
+            plant(planted, {"CMakeLists.txt": MAP, **GOOD, "low/up.cpp": '#include "mid/b.cpp"\n',
+                            "cmake/layer-exceptions.txt": "# moving\nlow/up.cpp -> mid/b.cpp\nlow/gone.cpp -> mid/b.cpp\n"})
+            result = run(planted)
+            if result.returncode != 0 or "low/gone.cpp -> mid/b.cpp is no longer needed" not in result.stderr:
+                failures.append("an excepted include: " + result.stderr)
+            plant(planted, {"low/up3.cpp": '#include "mid/b.cpp"\n'})
+            if run(planted).returncode == 0:
+                failures.append("an exception let a second file through")
+    for failure in failures:
+        print(failure)
+    print(f"{len(CASES) + 3 - len(failures)} passed, {len(failures)} failed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
