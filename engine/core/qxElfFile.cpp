@@ -3,6 +3,9 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <cxxabi.h>
+#include <limits.h>
+#include <link.h>
 #include <string>
 
 #include "engine/core/qxMemoryPool.h"
@@ -65,6 +68,8 @@ void qxElfFile::clearElfData()
     _symbolStringTable = nullptr;
     _symbolCount = 0;
     _symbols = nullptr;
+    _is64Bit = false;
+    _sectionStride = 0;
 }
 
 void qxElfFile::reset()
@@ -97,7 +102,7 @@ const Elf32_Shdr* qxElfFile::getSectionHeader(int index) const
     if (!_sectionHeaders || index < 0 || index >= _sectionHeaderCount)
         return nullptr;
     return reinterpret_cast<const Elf32_Shdr*>(static_cast<const char*>(_sectionHeaders) +
-                                               (size_t)index * _header.e_shentsize);
+                                               (size_t)index * _sectionStride);
 }
 
 const Elf32_Sym* qxElfFile::getSymbol(int index) const
@@ -134,6 +139,20 @@ const char* qxElfFile::getSymbolName(unsigned int offset) const
     return tableName(_symbolStringTable, _symbolStringTableSize, offset);
 }
 
+// A 64-bit value in a 32-bit record: one that does not fit reads as all ones, which nothing in
+// a file can use as an offset or a symbol address.
+static uint32_t fit32(uint64_t value)
+{
+    return value > 0xFFFFFFFFull ? 0xFFFFFFFFu : (uint32_t)value;
+}
+
+// Frees a block that a failed read may have left allocated.
+static void freeBlock(qxMemoryPool* pool, void* block)
+{
+    if (block)
+        pool->free(block);
+}
+
 qxResult qxElfFile::open(const char* path)
 {
     // Opening again gives up the tables of the file opened before.
@@ -144,37 +163,136 @@ qxResult qxElfFile::open(const char* path)
         return fail("Error reading: %s\n");
     uint32_t magic;
     std::memcpy(&magic, _header.e_ident, sizeof magic);
-    // Only the 32-bit little-endian form is read: any other class or byte order would be
-    // misread as this layout.
-    if (magic != kElfMagic || _header.e_ident[4] != 1 || _header.e_ident[5] != 1)
+    // Only the little-endian forms are read, 32-bit and 64-bit: any other class or byte order
+    // would be misread as these layouts.
+    if (magic != kElfMagic || (_header.e_ident[4] != 1 && _header.e_ident[4] != 2) || _header.e_ident[5] != 1)
         return fail("Invalid file signature: %s\n");
-    if (_header.e_shoff == 0)
-        return fail("No section headers in: %s\n");
-    if (_header.e_shnum > 0 && _header.e_shentsize < sizeof(Elf32_Shdr))
-        return fail("Error reading: %s\n");
-    void* headers = nullptr;
-    if (readBlock(_header.e_shoff, (unsigned int)_header.e_shentsize * _header.e_shnum, &headers) !=
-        Qon::kSuccess)
+    if (_header.e_ident[4] == 2)
     {
-        if (headers)
-            getMemoryPool()->free(headers);
-        return Qon::kFailure;
+        if (open64() != Qon::kSuccess)
+            return Qon::kFailure;
     }
-    _sectionHeaders = headers;
-    _sectionHeaderCount = _header.e_shnum;
+    else
+    {
+        if (_header.e_shoff == 0)
+            return fail("No section headers in: %s\n");
+        if (_header.e_shnum > 0 && _header.e_shentsize < sizeof(Elf32_Shdr))
+            return fail("Error reading: %s\n");
+        void* headers = nullptr;
+        if (readBlock(_header.e_shoff, (unsigned int)_header.e_shentsize * _header.e_shnum, &headers) !=
+            Qon::kSuccess)
+        {
+            freeBlock(getMemoryPool(), headers);
+            return Qon::kFailure;
+        }
+        _sectionHeaders = headers;
+        _sectionHeaderCount = _header.e_shnum;
+        _sectionStride = _header.e_shentsize;
+    }
     const Elf32_Shdr* names = _header.e_shstrndx != 0 ? getSectionHeader(_header.e_shstrndx) : nullptr;
     if (names && names->sh_type == kStringTableSection)
     {
         void* table = nullptr;
         if (readBlock(names->sh_offset, names->sh_size, &table) != Qon::kSuccess)
         {
-            if (table)
-                getMemoryPool()->free(table);
+            freeBlock(getMemoryPool(), table);
             return Qon::kFailure;
         }
         _sectionHeaderStringTable = static_cast<char*>(table);
         _sectionHeaderStringTableSize = (int)names->sh_size;
     }
+    return Qon::kSuccess;
+}
+
+// Reads the 64-bit header and section headers into their 32-bit records.
+qxResult qxElfFile::open64()
+{
+    qxMemoryPool* pool = getMemoryPool();
+    void* block = nullptr;
+    if (readBlock(0, sizeof(Elf64_Ehdr), &block) != Qon::kSuccess)
+    {
+        freeBlock(pool, block);
+        return Qon::kFailure;
+    }
+    Elf64_Ehdr wide;
+    std::memcpy(&wide, block, sizeof wide);
+    pool->free(block);
+    if (wide.e_shoff == 0)
+        return fail("No section headers in: %s\n");
+    if (wide.e_shoff > 0xFFFFFFFFull || (wide.e_shnum > 0 && wide.e_shentsize < sizeof(Elf64_Shdr)))
+        return fail("Error reading: %s\n");
+    std::memcpy(_header.e_ident, wide.e_ident, sizeof wide.e_ident);
+    _header.e_type = wide.e_type;
+    _header.e_machine = wide.e_machine;
+    _header.e_version = wide.e_version;
+    _header.e_entry = fit32(wide.e_entry);
+    _header.e_phoff = fit32(wide.e_phoff);
+    _header.e_shoff = (uint32_t)wide.e_shoff;
+    _header.e_flags = wide.e_flags;
+    _header.e_ehsize = wide.e_ehsize;
+    _header.e_phentsize = wide.e_phentsize;
+    _header.e_phnum = wide.e_phnum;
+    _header.e_shentsize = wide.e_shentsize;
+    _header.e_shnum = wide.e_shnum;
+    _header.e_shstrndx = wide.e_shstrndx;
+    _is64Bit = true;
+    void* raw = nullptr;
+    if (readBlock(_header.e_shoff, (unsigned int)wide.e_shentsize * wide.e_shnum, &raw) != Qon::kSuccess)
+    {
+        freeBlock(pool, raw);
+        return Qon::kFailure;
+    }
+    Elf32_Shdr* headers = reinterpret_cast<Elf32_Shdr*>(
+        pool->malloc((unsigned int)sizeof(Elf32_Shdr) * (wide.e_shnum ? wide.e_shnum : 1)));
+    if (!headers)
+    {
+        pool->free(raw);
+        return fail("Error reading: %s\n");
+    }
+    for (int i = 0; i < wide.e_shnum; ++i)
+    {
+        Elf64_Shdr from;
+        std::memcpy(&from, static_cast<const char*>(raw) + (size_t)i * wide.e_shentsize, sizeof from);
+        headers[i] = {from.sh_name,          from.sh_type,          fit32(from.sh_flags),
+                      fit32(from.sh_addr),   fit32(from.sh_offset), fit32(from.sh_size),
+                      from.sh_link,          from.sh_info,          fit32(from.sh_addralign),
+                      fit32(from.sh_entsize)};
+    }
+    pool->free(raw);
+    _sectionHeaders = headers;
+    _sectionHeaderCount = wide.e_shnum;
+    _sectionStride = sizeof(Elf32_Shdr);
+    return Qon::kSuccess;
+}
+
+// Reads `bytes` of 64-bit symbols at `offset` into their 32-bit records.
+qxResult qxElfFile::readSymbols64(unsigned int offset, unsigned int bytes)
+{
+    qxMemoryPool* pool = getMemoryPool();
+    void* raw = nullptr;
+    if (readBlock(offset, bytes, &raw) != Qon::kSuccess)
+    {
+        freeBlock(pool, raw);
+        return Qon::kFailure;
+    }
+    int count = (int)(bytes / sizeof(Elf64_Sym));
+    Elf32_Sym* symbols = reinterpret_cast<Elf32_Sym*>(
+        pool->malloc((unsigned int)sizeof(Elf32_Sym) * (unsigned int)(count ? count : 1)));
+    if (!symbols)
+    {
+        pool->free(raw);
+        return fail("Error reading: %s\n");
+    }
+    for (int i = 0; i < count; ++i)
+    {
+        Elf64_Sym from;
+        std::memcpy(&from, static_cast<const char*>(raw) + (size_t)i * sizeof from, sizeof from);
+        symbols[i] = {from.st_name, fit32(from.st_value), fit32(from.st_size),
+                      from.st_info, from.st_other,        from.st_shndx};
+    }
+    pool->free(raw);
+    _symbols = symbols;
+    _symbolCount = count;
     return Qon::kSuccess;
 }
 
@@ -203,7 +321,8 @@ qxResult qxElfFile::loadSymbols()
     _symbols = nullptr;
     _symbolStringTableSize = _symbolCount = 0;
     unsigned int symbolOffset = symbolSection->sh_offset;
-    unsigned int symbolBytes = symbolSection->sh_size / sizeof(Elf32_Sym) * sizeof(Elf32_Sym);
+    unsigned int symbolSize = _is64Bit ? (unsigned int)sizeof(Elf64_Sym) : (unsigned int)sizeof(Elf32_Sym);
+    unsigned int symbolBytes = symbolSection->sh_size / symbolSize * symbolSize;
     void* table = nullptr;
     if (readBlock(strings->sh_offset, strings->sh_size, &table) != Qon::kSuccess)
     {
@@ -213,6 +332,8 @@ qxResult qxElfFile::loadSymbols()
     }
     _symbolStringTable = static_cast<char*>(table);
     _symbolStringTableSize = (int)strings->sh_size;
+    if (_is64Bit)
+        return readSymbols64(symbolOffset, symbolBytes);
     void* symbols = nullptr;
     if (readBlock(symbolOffset, symbolBytes, &symbols) != Qon::kSuccess)
     {
@@ -265,6 +386,7 @@ qxResult qxElfFile::loadSymbolTable(qxSymbolTable* table, bool functionsOnly)
     table->setCapacity(count);
     table->setHashCapacity(4 * count);
     table->setAddressRange(lowest & ~1023u, (highest & ~1023u) + 1024u);
+    table->setLoadBias(loadBias());
     table->activate();
     for (int i = 0; i < _symbolCount; ++i)
     {
@@ -276,6 +398,38 @@ qxResult qxElfFile::loadSymbolTable(qxSymbolTable* table, bool functionsOnly)
         table->append(name, symbol->st_value, (int)symbol->st_size, nullptr);
     }
     return Qon::kSuccess;
+}
+
+// Where the dynamic linker placed this file when it is the program or a library of this process;
+// 0 for any other file.
+unsigned long long qxElfFile::loadBias() const
+{
+    struct Search
+    {
+        char wanted[PATH_MAX];
+        char self[PATH_MAX];
+        unsigned long long bias;
+        bool found;
+    } search{};
+    if (!realpath(getPath(), search.wanted) || !realpath("/proc/self/exe", search.self))
+        return 0;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data)
+        {
+            Search* s = static_cast<Search*>(data);
+            char module[PATH_MAX];
+            // The program itself comes with an empty name.
+            const char* name = info->dlpi_name && *info->dlpi_name ? info->dlpi_name : s->self;
+            if (realpath(name, module) && std::strcmp(module, s->wanted) == 0)
+            {
+                s->bias = info->dlpi_addr;
+                s->found = true;
+                return 1;
+            }
+            return 0;
+        },
+        &search);
+    return search.found ? search.bias : 0;
 }
 
 // Copies at most length - 1 characters and terminates; answers the number copied.
@@ -297,6 +451,19 @@ qxResult qxElfFile::demangle(const char* name, char* buffer, int length, int)
         return Qon::kSuccess;
     if (!name)
         name = "";
+    // The names of today's C++ compilers; the older forms are taken apart below.
+    if (name[0] == '_' && name[1] == 'Z')
+    {
+        int status = -1;
+        char* readable = abi::__cxa_demangle(name, nullptr, nullptr, &status);
+        if (status == 0 && readable)
+        {
+            copyBounded(buffer, length, readable, (int)std::strlen(readable));
+            std::free(readable);
+            return Qon::kSuccess;
+        }
+        std::free(readable);
+    }
     const char* p = std::strstr(name, "__");
     if (!p)
     {

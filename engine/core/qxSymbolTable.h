@@ -41,6 +41,10 @@ public:
     void deactivate();
     bool isActive() const { return _capacity != 0; }
     qxResult reset() { return setCount(0); }
+    // Where the addresses of the table lie in this process (0: where the file linked them), for
+    // the symbols of a program loaded at another address. Not stored: it holds for this run only.
+    void setLoadBias(unsigned long long bias) { _loadBias = bias; }
+    unsigned long long getLoadBias() const { return _loadBias; }
 
     static void dazRegisterInitialize();
     static qxMetaField* k_capacity;
@@ -64,6 +68,8 @@ public:
     qxStringTable* _sourceFileNames;
 
 private:
+    unsigned long long _loadBias = 0;
+
     const unsigned int* record(int i) const { return _symbols->getArray() + 4 * (size_t)i; }
     bool covers(int i, unsigned int address) const;
     int slotCount() const { return _hashIndex ? _hashIndex->getCount() : 0; }

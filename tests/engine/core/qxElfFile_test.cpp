@@ -1,5 +1,5 @@
-#include <unistd.h>
 #include "engine/core/qxElfFile.h"
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/qxDazCore.h"
+#include "engine/core/qxEventTracker.h"
 #include "engine/core/qxSymbolTable.h"
 #include "tests/engine/core/qxObjectTest_helpers.h"
 
@@ -244,7 +246,10 @@ TEST_F(ElfFileTest, MissingFileAndForeignFilesAreRefusedWithTheirMessages)
         const char* message;
     } cases[] = {
         {"not ELF", [](ElfImage& i) { i.bytes[1] = 'X'; }, "Invalid file signature: "},
-        {"64-bit class", [](ElfImage& i) { i.bytes[4] = 2; }, "Invalid file signature: "},
+        {"no class", [](ElfImage& i) { i.bytes[4] = 0; }, "Invalid file signature: "},
+        {"unknown class", [](ElfImage& i) { i.bytes[4] = 3; }, "Invalid file signature: "},
+        {"big-endian", [](ElfImage& i) { i.bytes[5] = 2; }, "Invalid file signature: "},
+        {"64-bit class, 32-bit layout", [](ElfImage& i) { i.bytes[4] = 2; }, "Error reading: "},
         {"no section headers", [](ElfImage& i) { i.put<uint32_t>(32, 0); }, "No section headers in: "},
         {"short header", [](ElfImage& i) { i.bytes.resize(30); }, "Error reading: "},
         {"no symbol section", [](ElfImage& i) { i.put<uint32_t>(i.symtabHeader + 4, 1); },
@@ -351,11 +356,172 @@ TEST_F(ElfFileTest, FixturesUnderInvalidAreRefused)
     }
 }
 
-TEST_F(ElfFileTest, ThisMachinesOwnProgramIsNotMisreadAs32Bit)
+// A 64-bit image shaped as makeImage's: the same tables, wider records.
+std::vector<unsigned char> makeImage64()
+{
+    std::string shstr = std::string("\0.shstrtab\0.symtab\0.strtab\0", 27);
+    std::string str = std::string("\0f__Q23Foo3Bar\0main\0table\0", 26);
+    Elf64_Sym symbols[4] = {};
+    symbols[1] = {1, 0x12, 0, 1, 0x1000, 0x10};
+    symbols[2] = {15, 0x12, 0, 1, 0x2000, 0x40};
+    symbols[3] = {20, 0x12, 0, 1, 0x123456789ull, 0x8}; // beyond 32 bits: never an address here
+    std::vector<unsigned char> b(sizeof(Elf64_Ehdr));
+    size_t shstrOffset = b.size();
+    b.insert(b.end(), shstr.begin(), shstr.end());
+    size_t strOffset = b.size();
+    b.insert(b.end(), str.begin(), str.end());
+    while (b.size() % 8)
+        b.push_back(0);
+    size_t symOffset = b.size();
+    b.insert(b.end(), reinterpret_cast<unsigned char*>(symbols),
+             reinterpret_cast<unsigned char*>(symbols + 4));
+    size_t shoff = b.size();
+    Elf64_Shdr sections[4] = {};
+    sections[1] = {1, 3, 0, 0, shstrOffset, shstr.size(), 0, 0, 1, 0};
+    sections[2] = {11, 2, 0, 0, symOffset, sizeof symbols + 5, 3, 1, 8, 24}; // a partial record is ignored
+    sections[3] = {19, 3, 2, 0, strOffset, str.size(), 0, 0, 1, 0};
+    b.insert(b.end(), reinterpret_cast<unsigned char*>(sections),
+             reinterpret_cast<unsigned char*>(sections + 4));
+    Elf64_Ehdr header = {};
+    const unsigned char ident[] = {0x7F, 'E', 'L', 'F', 2, 1, 1};
+    std::memcpy(header.e_ident, ident, sizeof ident);
+    header.e_type = 3;
+    header.e_machine = 62;
+    header.e_version = 1;
+    header.e_entry = 0x2000;
+    header.e_shoff = shoff;
+    header.e_ehsize = sizeof(Elf64_Ehdr);
+    header.e_shentsize = sizeof(Elf64_Shdr);
+    header.e_shnum = 4;
+    header.e_shstrndx = 1;
+    std::memcpy(b.data(), &header, sizeof header);
+    return b;
+}
+
+TEST_F(ElfFileTest, SixtyFourBitFilesReadIntoTheSameRecords)
+{
+    std::vector<unsigned char> image = makeImage64();
+    write(image);
+    qxResult opened, loaded;
+    EXPECT_EQ(openAndLoad(opened, loaded), "");
+    ASSERT_EQ(loaded, Qon::kSuccess);
+    EXPECT_TRUE(elf->is64Bit());
+    EXPECT_EQ(elf->getHeader().e_shnum, 4);
+    EXPECT_EQ(elf->getSectionHeaderCount(), 4);
+    EXPECT_STREQ(elf->getSectionName(elf->getSectionHeader(2)->sh_name), ".symtab");
+    ASSERT_EQ(elf->getSymbolCount(), 4);
+    EXPECT_STREQ(elf->getSymbolName(elf->getSymbol(2)->st_name), "main");
+    EXPECT_EQ(elf->getSymbol(2)->st_value, 0x2000u);
+    EXPECT_EQ(elf->getSymbol(2)->st_size, 0x40u);
+    EXPECT_EQ(elf->getSymbol(3)->st_value, 0xFFFFFFFFu);
+
+    qxSmartPointer<qxSymbolTable> table;
+    table.adopt(qxSymbolTable::_instantiateFromPool(nullptr));
+    EXPECT_EQ(elf->loadSymbolTable(table, true), Qon::kSuccess);
+    EXPECT_EQ(table->getLowAddress(), 0x1000u);
+    EXPECT_EQ(table->getHighAddress(), 0x2400u);
+    EXPECT_EQ(table->getLoadBias(), 0u); // a file this process did not load
+    char name[64];
+    unsigned int start;
+    int size, line;
+    ASSERT_EQ(table->find(0x1008, name, 64, &start, &size, nullptr, 0, &line), Qon::kSuccess);
+    EXPECT_STREQ(name, "Foo::Bar::f");
+
+    struct
+    {
+        const char* what;
+        size_t at;
+        uint64_t value;
+        int width;
+    } lies[] = {{"section headers past end", 40, 0x7FFFFFF0ull, 8},
+                {"section headers beyond 32 bits", 40, 0x100000000ull, 8},
+                {"tiny entry size", 58, 40, 2},
+                {"symbols beyond 32 bits", 0, 0, 0}};
+    for (const auto& lie : lies)
+    {
+        std::vector<unsigned char> bad = image;
+        if (lie.width)
+            std::memcpy(bad.data() + lie.at, &lie.value, (size_t)lie.width);
+        else
+        {
+            uint64_t shoff;
+            std::memcpy(&shoff, bad.data() + 40, 8);
+            uint64_t huge = 0x100000040ull;
+            std::memcpy(bad.data() + shoff + 2 * sizeof(Elf64_Shdr) + 24, &huge, 8); // symbol section offset
+        }
+        write(bad);
+        std::string out = openAndLoad(opened, loaded);
+        EXPECT_EQ(loaded, Qon::kFailure) << lie.what;
+        EXPECT_NE(out.find(path), std::string::npos) << lie.what;
+        EXPECT_EQ(elf->_file, nullptr) << lie.what;
+    }
+    for (size_t length = 0; length < image.size(); length += 11)
+    {
+        write(std::vector<unsigned char>(image.begin(), image.begin() + (long)length));
+        openAndLoad(opened, loaded);
+        EXPECT_EQ(loaded, Qon::kFailure) << length;
+        elf->close();
+    }
+}
+
+// Records an event with its call stack from this very function.
+__attribute__((noinline)) int recordWithStackInThisTest(qxEventTracker* tracker)
+{
+    return tracker->recordEvent(qxEventData(qxEventTracker::kMemoryAllocation,
+                                            reinterpret_cast<const void*>(0x100), 8, 16, nullptr, nullptr,
+                                            nullptr, nullptr, nullptr, 0),
+                                16);
+}
+
+// The program's own symbols are not among the dynamic linker's: only the symbol table read from
+// the program file names them.
+TEST_F(ElfFileTest, RecordedCallStacksResolveThroughTheProgramsOwnSymbols)
 {
     ::testing::internal::CaptureStdout();
-    EXPECT_EQ(elf->open("/proc/self/exe"), Qon::kFailure);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Invalid file signature: /proc/self/exe\n");
+    ASSERT_EQ(elf->open("/proc/self/exe"), Qon::kSuccess);
+    EXPECT_TRUE(elf->is64Bit());
+    qxSmartPointer<qxSymbolTable> table;
+    table.adopt(qxSymbolTable::_instantiateFromPool(nullptr));
+    ASSERT_EQ(elf->loadSymbolTable(table, false), Qon::kSuccess);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    ASSERT_GT(table->getCount(), 0);
+
+    qxSmartPointer<qxEventTracker> tracker;
+    tracker.adopt(qxEventTracker::_instantiateFromPool(nullptr));
+    tracker->setCapacity(16);
+    tracker->activate();
+    int offset = recordWithStackInThisTest(tracker);
+    qxEventData event;
+    ASSERT_EQ(tracker->getEvent(offset, event), Qon::kSuccess);
+    ASSERT_NE(event._callStack, nullptr);
+
+    qxSymbolTable* before = DazCore->_symbolTable;
+    qxCallStackTracer* tracer = qxCallStackTracer::_instantiateFromPool(nullptr);
+    std::string names;
+    auto resolveAll = [&]
+    {
+        names.clear();
+        for (const qxCodeAddress* a = event._callStack; *a; ++a)
+        {
+            char name[256], file[256];
+            int at = 0, line = 0;
+            tracer->ConvertAddressToComponents(*a, name, 256, at, file, 256, line);
+            names += std::string(name) + "\n";
+        }
+    };
+    resolveAll();
+    EXPECT_EQ(names.find("recordWithStackInThisTest"), std::string::npos) << names;
+    DazCore->_symbolTable = table;
+    resolveAll();
+    DazCore->_symbolTable = before;
+    tracer->release();
+    EXPECT_NE(names.find("Qon::Core::recordWithStackInThisTest(Qon::Core::qxEventTracker*)\n"),
+              std::string::npos)
+        << names;
+    EXPECT_NE(
+        names.find("ElfFileTest_RecordedCallStacksResolveThroughTheProgramsOwnSymbols_Test::TestBody()\n"),
+        std::string::npos)
+        << names;
 }
 
 } // namespace Qon::Core
