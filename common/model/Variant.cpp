@@ -1,6 +1,7 @@
 #include "common/model/Variant.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "common/geometry/point3d.h"
@@ -503,110 +504,64 @@ bool Variant::GetBool() const
     }
 }
 
-signed char Variant::GetChar() const
+// The narrow integer getters differ only in their type and range: a value at or beyond the range
+// (by magnitude) reports an assertion naming the field it came from, then converts as a cast does.
+template <class T> T Variant::GetNarrow(int limit) const
 {
+    char expression[48];
+    auto check = [&](bool inRange, const char* form)
+    {
+        if (!inRange)
+        {
+            std::snprintf(expression, sizeof expression, form, limit);
+            Assert(__LINE__, expression);
+        }
+    };
     switch (m_type)
     {
     case kVTypeChar:
-        return m_value.m_char;
+        return static_cast<T>(m_value.m_char);
     case kVTypeShort:
-        KV_VARIANT_CHECK(abs(m_value.m_short) < 128);
-        return static_cast<signed char>(m_value.m_short);
+        // A short fits every type but the one-byte ones.
+        if (sizeof(T) == 1)
+            check(abs(m_value.m_short) < limit, "abs(m_value.m_short) < %d");
+        return static_cast<T>(m_value.m_short);
     case kVTypeInt:
-        KV_VARIANT_CHECK(abs(m_value.m_int) < 128);
-        return static_cast<signed char>(m_value.m_int);
+        check(abs(m_value.m_int) < limit, "abs(m_value.m_int) < %d");
+        return static_cast<T>(m_value.m_int);
     case kVTypeLong:
-        KV_VARIANT_CHECK(abs(m_value.m_long) < 128);
-        return static_cast<signed char>(m_value.m_long);
+        check(abs(m_value.m_long) < limit, "abs(m_value.m_long) < %d");
+        return static_cast<T>(m_value.m_long);
     case kVTypeFloat:
-        KV_VARIANT_CHECK(fabsf(m_value.m_float) < 128.0f);
-        return static_cast<signed char>(Truncate(m_value.m_float));
+        check(fabsf(m_value.m_float) < static_cast<float>(limit), "fabsf(m_value.m_float) < %d.0f");
+        return static_cast<T>(Truncate(m_value.m_float));
     case kVTypeDouble:
-        KV_VARIANT_CHECK(fabs(m_value.m_double) < 128.0);
-        return static_cast<signed char>(Truncate(m_value.m_double));
+        check(fabs(m_value.m_double) < limit, "fabs(m_value.m_double) < %d.0");
+        return static_cast<T>(Truncate(m_value.m_double));
     default:
         Assert(__LINE__, "0");
         return 0;
     }
+}
+
+signed char Variant::GetChar() const
+{
+    return GetNarrow<signed char>(128);
 }
 
 unsigned char Variant::GetUChar() const
 {
-    switch (m_type)
-    {
-    case kVTypeChar:
-        return static_cast<unsigned char>(m_value.m_char);
-    case kVTypeShort:
-        KV_VARIANT_CHECK(abs(m_value.m_short) < 256);
-        return static_cast<unsigned char>(m_value.m_short);
-    case kVTypeInt:
-        KV_VARIANT_CHECK(abs(m_value.m_int) < 256);
-        return static_cast<unsigned char>(m_value.m_int);
-    case kVTypeLong:
-        KV_VARIANT_CHECK(abs(m_value.m_long) < 256);
-        return static_cast<unsigned char>(m_value.m_long);
-    case kVTypeFloat:
-        KV_VARIANT_CHECK(fabsf(m_value.m_float) < 256.0f);
-        return static_cast<unsigned char>(Truncate(m_value.m_float));
-    case kVTypeDouble:
-        KV_VARIANT_CHECK(fabs(m_value.m_double) < 256.0);
-        return static_cast<unsigned char>(Truncate(m_value.m_double));
-    default:
-        Assert(__LINE__, "0");
-        return 0;
-    }
+    return GetNarrow<unsigned char>(256);
 }
 
 short Variant::GetShort() const
 {
-    switch (m_type)
-    {
-    case kVTypeChar:
-        return m_value.m_char;
-    case kVTypeShort:
-        return m_value.m_short;
-    case kVTypeInt:
-        KV_VARIANT_CHECK(abs(m_value.m_int) < 32768);
-        return static_cast<short>(m_value.m_int);
-    case kVTypeLong:
-        KV_VARIANT_CHECK(abs(m_value.m_long) < 32768);
-        return static_cast<short>(m_value.m_long);
-    case kVTypeFloat:
-        KV_VARIANT_CHECK(fabsf(m_value.m_float) < 32768.0f);
-        return static_cast<short>(Truncate(m_value.m_float));
-    case kVTypeDouble:
-        KV_VARIANT_CHECK(fabs(m_value.m_double) < 32768.0);
-        return static_cast<short>(Truncate(m_value.m_double));
-    default:
-        Assert(__LINE__, "0");
-        return 0;
-    }
+    return GetNarrow<short>(32768);
 }
 
 unsigned short Variant::GetUShort() const
 {
-    switch (m_type)
-    {
-    case kVTypeChar:
-        return static_cast<unsigned short>(m_value.m_char);
-    case kVTypeShort:
-        return static_cast<unsigned short>(m_value.m_short);
-    case kVTypeInt:
-        KV_VARIANT_CHECK(abs(m_value.m_int) < 65536);
-        return static_cast<unsigned short>(m_value.m_int);
-    case kVTypeLong:
-        KV_VARIANT_CHECK(abs(m_value.m_long) < 65536);
-        return static_cast<unsigned short>(m_value.m_long);
-    case kVTypeFloat:
-        KV_VARIANT_CHECK(fabsf(m_value.m_float) < 65536.0f);
-        return static_cast<unsigned short>(Truncate(m_value.m_float));
-    case kVTypeDouble:
-        KV_VARIANT_CHECK(fabs(m_value.m_double) < 65536.0);
-        return static_cast<unsigned short>(Truncate(m_value.m_double));
-    default:
-        Assert(__LINE__, "0");
-        return 0;
-    }
+    return GetNarrow<unsigned short>(65536);
 }
 
 int Variant::GetInt() const

@@ -172,6 +172,7 @@ public:
 private:
     void Clear();
     void Assert(int line, const char* expression) const;
+    template <class T> T GetNarrow(int limit) const;
 
     uint32_t m_type;
     union Value

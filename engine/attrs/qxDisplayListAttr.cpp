@@ -9,6 +9,7 @@ namespace Qon::Attrs
 {
 
 using namespace Qon::Core;
+using Gfx::asOgl;
 using Gfx::qxOglVisualContext;
 
 qxMetaField* qxDisplayListAttr::k_contents = nullptr;
@@ -33,12 +34,6 @@ QX_IMPLEMENT_ATTRS_CLASS(qxGeometrySetAttr, qxVisualAttribute, &qxGeometrySetAtt
 
 namespace
 {
-
-qxOglVisualContext* asOgl(Gfx::qxVisualContext* context)
-{
-    qxMetaObject* ogl = qxOglVisualContext::getClassMeta();
-    return context && ogl && context->isOfType(ogl) ? static_cast<qxOglVisualContext*>(context) : nullptr;
-}
 
 // A context reference field that is neither stored nor compared and that copies share.
 void declareContextReference(qxMetaField* field)

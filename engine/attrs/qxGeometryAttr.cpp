@@ -17,6 +17,7 @@ namespace Qon::Attrs
 
 using namespace Qon::Core;
 using Gfx::qxIndexArray;
+using Gfx::asOgl;
 using Gfx::qxOglVisualContext;
 using Gfx::qxPrimLengthArray;
 using Gfx::qxVertexArray;
@@ -67,12 +68,6 @@ bool isStripType(int type)
 {
     return type == Gfx::QX_GFX_DRAW_LINE_STRIP || type == Gfx::QX_GFX_DRAW_TRIANGLE_STRIP ||
            type == Gfx::QX_GFX_DRAW_TRIANGLE_FAN;
-}
-
-qxOglVisualContext* asOgl(Gfx::qxVisualContext* context)
-{
-    qxMetaObject* ogl = qxOglVisualContext::getClassMeta();
-    return context && ogl && context->isOfType(ogl) ? static_cast<qxOglVisualContext*>(context) : nullptr;
 }
 
 // A reference field pointing at `target`, counted (the field kind's default).

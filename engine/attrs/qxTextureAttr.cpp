@@ -16,6 +16,7 @@ namespace Qon::Attrs
 
 using namespace Qon::Core;
 using Gfx::qxImage;
+using Gfx::asOgl;
 using Gfx::qxOglVisualContext;
 
 const char* const qxTextureImageKeyPrefix = "__T_IMG ";
@@ -60,12 +61,6 @@ namespace
 {
 
 const int kMaxKeyName = 8191;
-
-qxOglVisualContext* asOgl(Gfx::qxVisualContext* context)
-{
-    qxMetaObject* ogl = qxOglVisualContext::getClassMeta();
-    return context && ogl && context->isOfType(ogl) ? static_cast<qxOglVisualContext*>(context) : nullptr;
-}
 
 // The anisotropy as the key carries it: clamped below at 0 and truncated to an unsigned 32-bit
 // count (values beyond it give the largest), then read as a signed number.

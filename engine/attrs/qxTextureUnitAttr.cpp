@@ -12,6 +12,7 @@ namespace Qon::Attrs
 {
 
 using namespace Qon::Core;
+using Gfx::asOgl;
 using Gfx::qxOglVisualContext;
 using Math::qxMatrix44f;
 using Math::qxMatrix44fMetaField;
@@ -87,12 +88,6 @@ QX_IMPLEMENT_ATTRS_CLASS(qxMacroTextureRegionAttr, qxVisualAttribute,
 
 namespace
 {
-
-qxOglVisualContext* asOgl(Gfx::qxVisualContext* context)
-{
-    qxMetaObject* ogl = qxOglVisualContext::getClassMeta();
-    return context && ogl && context->isOfType(ogl) ? static_cast<qxOglVisualContext*>(context) : nullptr;
-}
 
 // The declarations of an attribute that is a switch on a unit: _enabled (default off), _unitID.
 template <class C> void declareUnitSwitch()

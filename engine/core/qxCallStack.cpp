@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "engine/core/qxDataList.h"
+#include "engine/core/qxHashSlots.h"
 #include "engine/core/qxDazCore.h"
 #include "engine/core/qxOutput.h"
 #include "engine/core/qxRefMetaField.h"
@@ -138,11 +139,12 @@ qxResult qxCallStackTracer::ConvertAddressToComponents(qxCodeAddress address, ch
     line = 0;
     qxSymbolTable* symbols = DazCore ? DazCore->_symbolTable : nullptr;
     unsigned int start = 0;
-    if (symbols && symbols->getCount() > 0 && address <= 0xFFFFFFFFull &&
-        symbols->find((unsigned int)address, name, nameLength, &start, nullptr, file, fileLength, &line) ==
-            Qon::kSuccess)
+    qxCodeAddress bias = symbols ? symbols->getLoadBias() : 0;
+    if (symbols && symbols->getCount() > 0 && address >= bias && address - bias <= 0xFFFFFFFFull &&
+        symbols->find((unsigned int)(address - bias), name, nameLength, &start, nullptr, file, fileLength,
+                      &line) == Qon::kSuccess)
     {
-        offset = (int)((unsigned int)address - start);
+        offset = (int)((unsigned int)(address - bias) - start);
         return Qon::kSuccess;
     }
     Dl_info info{};
@@ -395,18 +397,7 @@ int qxCallStackTable::find(const qxCodeAddress* stack) const
         return -1;
     int n = slotCount();
     if (n > 0)
-    {
-        int start = hash(stack);
-        for (int k = 0; k < n; ++k)
-        {
-            int index = (*_hashIndex)[(start + k) % n];
-            if (index == -1)
-                return -1;
-            if (equalAt(index, stack))
-                return index;
-        }
-        return -1;
-    }
+        return qxHashSlots::find(_hashIndex, hash(stack), [&](int index) { return equalAt(index, stack); });
     int count = _callStacks->getCount();
     for (int index = 0; index < count;)
     {
@@ -441,21 +432,7 @@ int qxCallStackTable::appendUnique(const qxCodeAddress* stack)
 
 void qxCallStackTable::addHashCallStack(const qxCodeAddress* stack, int index)
 {
-    int n = slotCount();
-    if (n <= 0)
-        return;
-    int start = hash(stack);
-    int probes = n / 2 > 1 ? n / 2 : 1;
-    for (int k = 0; k < probes; ++k)
-    {
-        int& slot = (*_hashIndex)[(start + k) % n];
-        if (slot == -1)
-        {
-            slot = index;
-            return;
-        }
-    }
-    rehash(2 * n);
+    qxHashSlots::enter(this, _hashIndex, hash(stack), index);
 }
 
 void qxCallStackTable::rehash(int size)
@@ -593,16 +570,8 @@ int qxLocationTable::find(qxCodeAddress address) const
                 return i;
         return -1;
     }
-    int start = hash(address);
-    for (int k = 0; k < n; ++k)
-    {
-        int number = (*_hashIndex)[(start + k) % n];
-        if (number == -1)
-            return -1;
-        if (number < count && words[5 * (size_t)number] == address)
-            return number;
-    }
-    return -1;
+    return qxHashSlots::find(_hashIndex, hash(address),
+                             [&](int number) { return number < count && words[5 * (size_t)number] == address; });
 }
 
 qxResult qxLocationTable::find(qxCodeAddress address, char* name, int nameLength, int& offset, char* file,
@@ -640,21 +609,7 @@ int qxLocationTable::appendUnique(qxCodeAddress address, const char* name, int o
 
 void qxLocationTable::addHashLocation(qxCodeAddress address, int number)
 {
-    int n = slotCount();
-    if (n <= 0)
-        return;
-    int start = hash(address);
-    int probes = n / 2 > 1 ? n / 2 : 1;
-    for (int k = 0; k < probes; ++k)
-    {
-        int& slot = (*_hashIndex)[(start + k) % n];
-        if (slot == -1)
-        {
-            slot = number;
-            return;
-        }
-    }
-    rehash(2 * n);
+    qxHashSlots::enter(this, _hashIndex, hash(address), number);
 }
 
 void qxLocationTable::rehash(int size)

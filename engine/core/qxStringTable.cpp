@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/core/qxDataList.h"
+#include "engine/core/qxHashSlots.h"
 #include "engine/core/qxRefMetaField.h"
 #include "engine/core/qxScalarMetaField.h"
 
@@ -51,22 +52,7 @@ int qxStringTable::hash(const char* text) const
 
 bool qxStringTable::addHashString(const char* text, int position)
 {
-    int n = _hashIndex ? _hashIndex->getCount() : 0;
-    if (n <= 0)
-        return true;
-    int start = hash(text);
-    int probes = n / 2 > 1 ? n / 2 : 1;
-    for (int k = 0; k < probes; ++k)
-    {
-        int& slot = (*_hashIndex)[(start + k) % n];
-        if (slot == -1)
-        {
-            slot = position;
-            return true;
-        }
-    }
-    rehash(2 * n);
-    return false;
+    return qxHashSlots::enter(this, _hashIndex, hash(text), position);
 }
 
 void qxStringTable::rehash(int hashCapacity)
@@ -148,17 +134,9 @@ int qxStringTable::find(const char* text) const
     int n = _hashIndex ? _hashIndex->getCount() : 0;
     if (n > 0)
     {
-        int start = hash(text);
-        for (int k = 0; k < n; ++k)
-        {
-            int position = (*_hashIndex)[(start + k) % n];
-            if (position == -1)
-                return -1;
-            // A table shortened by setCount keeps its index: positions past the end are stale.
-            if (position < count && std::strcmp(bytes() + position, text) == 0)
-                return position;
-        }
-        return -1;
+        // A table shortened by setCount keeps its index: positions past the end are stale.
+        return qxHashSlots::find(_hashIndex, hash(text), [&](int position)
+                                 { return position < count && std::strcmp(bytes() + position, text) == 0; });
     }
     for (int position = 0; position < count; position += (int)std::strlen(bytes() + position) + 1)
         if (std::strcmp(bytes() + position, text) == 0)

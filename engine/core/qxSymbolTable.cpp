@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/core/qxDataList.h"
+#include "engine/core/qxHashSlots.h"
 #include "engine/core/qxRefMetaField.h"
 #include "engine/core/qxScalarMetaField.h"
 #include "engine/core/qxStringTable.h"
@@ -167,19 +168,10 @@ int qxSymbolTable::find(unsigned int address) const
     const int* slots = _hashIndex->getArray();
     int start = hash(address) % n;
     bool sawEmpty = false;
-    for (int k = 0; k < n; ++k)
-    {
-        int r = slots[(start + k) % n];
-        if (r == -1)
-        {
-            sawEmpty = true;
-            break;
-        }
-        if (covers(r, address))
-            return r;
-    }
-    if (!sawEmpty)
-        return -1;
+    int found = qxHashSlots::find(_hashIndex, start, [&](int r) { return covers(r, address); }, &sawEmpty);
+    if (found >= 0 || !sawEmpty)
+        return found;
+    // A symbol entered before a longer one can sit in the run of slots just before the start.
     int s = start - 1;
     while (s >= 0 && slots[s] == -1)
         --s;
@@ -223,22 +215,7 @@ int qxSymbolTable::appendUnique(const char* name, unsigned int address, int size
 bool qxSymbolTable::addHashSymbol(unsigned int address, int, int recordNumber)
 {
     int n = slotCount();
-    if (n <= 0)
-        return true;
-    int start = hash(address) % n;
-    int probes = n / 2 > 1 ? n / 2 : 1;
-    int* slots = _hashIndex->getArray();
-    for (int k = 0; k < probes; ++k)
-    {
-        int& slot = slots[(start + k) % n];
-        if (slot == -1)
-        {
-            slot = recordNumber;
-            return true;
-        }
-    }
-    rehash(2 * n);
-    return false;
+    return n <= 0 || qxHashSlots::enter(this, _hashIndex, hash(address) % n, recordNumber);
 }
 
 void qxSymbolTable::rehash(int slots)

@@ -1862,4 +1862,10 @@ qxResult qxOglVisualContext::drawMultiple(int mode, unsigned int count, unsigned
     return Qon::kSuccess;
 }
 
+qxOglVisualContext* asOgl(qxVisualContext* context)
+{
+    Core::qxMetaObject* ogl = qxOglVisualContext::getClassMeta();
+    return context && ogl && context->isOfType(ogl) ? static_cast<qxOglVisualContext*>(context) : nullptr;
+}
+
 } // namespace Qon::Gfx

@@ -172,4 +172,7 @@ private:
     qxOglContextData* _data = nullptr;
 };
 
+// The context as the OpenGL context it is, or null for a context of another kind (or none).
+qxOglVisualContext* asOgl(qxVisualContext* context);
+
 } // namespace Qon::Gfx
