@@ -133,10 +133,14 @@ std::string DiskPath()
         .string();
 }
 
-void SetBytes(benchmark::State& state)
+// Bytes per wall-clock second (the benchmarks use real time); the archive runs name memcpy as the
+// baseline their ratio is taken against.
+void SetBytes(benchmark::State& state, bool archive = true)
 {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                             static_cast<int64_t>(StreamBytes().size()));
+    if (archive)
+        state.SetLabel("vs BM_Memcpy");
 }
 
 void BM_Memcpy(benchmark::State& state)
@@ -148,7 +152,7 @@ void BM_Memcpy(benchmark::State& state)
         std::memcpy(target.data(), source.data(), source.size());
         benchmark::ClobberMemory();
     }
-    SetBytes(state);
+    SetBytes(state, false);
 }
 
 void BM_ArchiveWriteMemFile(benchmark::State& state)
@@ -215,10 +219,10 @@ void BM_ArchiveReadDiskFile(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ArchiveWriteMemFile)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ArchiveReadMemFile)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ArchiveWriteDiskFile)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ArchiveReadDiskFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ArchiveWriteMemFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ArchiveReadMemFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ArchiveWriteDiskFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ArchiveReadDiskFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -1,6 +1,7 @@
-// Allocating and freeing small objects: the engine's pools beside the C library's malloc and free.
-// Each iteration allocates a batch of objects and frees them again, so that a pool is measured
-// with several blocks live and not only with one block going back and forth.
+// Allocating and freeing small objects: the engine's pools beside the C library's malloc and free
+// (the baseline each names). Each iteration allocates a batch of objects and frees them again, so
+// that a pool is measured with that many blocks live: 64, 1,024 and 16,384, which shows how a
+// pool's cost grows with what it holds (the block pool walks its descriptors from the start).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -16,60 +17,76 @@ using namespace Qon::Core;
 namespace {
 
 constexpr unsigned int kObjectSize = 32;
-constexpr int kBatch = 64;
+constexpr const char* kBaseline = "vs GlibcMallocFree";
+
+// The region a pool over user memory gets for a batch: room for twice the blocks.
+std::vector<char>& regionFor(benchmark::State& state) {
+    static std::vector<char> region;
+    region.assign(kObjectSize * (size_t)state.range(0) * 2 + 64, 0);
+    return region;
+}
 
 void allocateAndFree(benchmark::State& state, qxMemoryPool* pool) {
-    void* blocks[kBatch];
+    std::vector<void*> blocks((size_t)state.range(0));
     for (auto _ : state) {
         for (void*& block : blocks) block = pool->malloc(kObjectSize);
-        benchmark::DoNotOptimize(blocks);
+        benchmark::DoNotOptimize(blocks.data());
         for (void* block : blocks) pool->free(block);
     }
-    state.SetItemsProcessed(state.iterations() * kBatch);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetLabel(kBaseline);
 }
 
 void GlibcMallocFree(benchmark::State& state) {
-    void* blocks[kBatch];
+    std::vector<void*> blocks((size_t)state.range(0));
     for (auto _ : state) {
         for (void*& block : blocks) block = std::malloc(kObjectSize);
-        benchmark::DoNotOptimize(blocks);
+        benchmark::DoNotOptimize(blocks.data());
         for (void* block : blocks) std::free(block);
     }
-    state.SetItemsProcessed(state.iterations() * kBatch);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(GlibcMallocFree);
 
 void FixedSizePool(benchmark::State& state) {
-    static char region[kObjectSize * kBatch * 2 + 64];
+    std::vector<char>& region = regionFor(state);
     qxFixedSizeMemoryPool* pool = qxFixedSizeMemoryPool::_instantiateFromPool(nullptr);
-    pool->setRawMemoryForPool(region, sizeof region, false);
+    pool->setRawMemoryForPool(region.data(), region.size(), false);
     pool->setElementSize(kObjectSize);
     pool->setAlignment(16);
     pool->activate();
     allocateAndFree(state, pool);
     pool->release();
 }
-BENCHMARK(FixedSizePool);
 
 void BlockPool(benchmark::State& state) {
-    static char region[kObjectSize * kBatch * 2 + 64];
+    std::vector<char>& region = regionFor(state);
     qxBlockMemoryPool* pool = qxBlockMemoryPool::_instantiateFromPool(nullptr);
-    pool->setRawMemoryForPool(region, sizeof region, false);
+    pool->setRawMemoryForPool(region.data(), region.size(), false);
     pool->activate();
     allocateAndFree(state, pool);
     pool->release();
 }
-BENCHMARK(BlockPool);
 
 // The arena pool as the engine makes it (blocks cleared, auto-locking) and without those options.
 void ArenaPool(benchmark::State& state) {
     qxArenaMemoryPool* pool = qxArenaMemoryPool::_instantiateFromPool(nullptr);
-    if (state.range(0) == 0) pool->_poolOptionFlags = 0;
+    if (state.range(1) == 0) pool->_poolOptionFlags = 0;
     pool->activate();
     allocateAndFree(state, pool);
     pool->release();
 }
-BENCHMARK(ArenaPool)->Arg(1)->Arg(0)->ArgName("defaultOptions");
+
+// Throughput is counted against wall time, as a user waits for it.
+void LiveBlocks(benchmark::internal::Benchmark* b) {
+    b->ArgName("live")->Arg(64)->Arg(1024)->Arg(16384)->UseRealTime();
+}
+BENCHMARK(GlibcMallocFree)->Apply(LiveBlocks);
+BENCHMARK(FixedSizePool)->Apply(LiveBlocks);
+BENCHMARK(BlockPool)->Apply(LiveBlocks);
+BENCHMARK(ArenaPool)
+    ->ArgNames({"live", "defaultOptions"})
+    ->ArgsProduct({{64, 1024, 16384}, {1, 0}})
+    ->UseRealTime();
 
 }  // namespace
 

@@ -2,7 +2,10 @@
 // bare OpenGL program drawing the same triangles from one vertex buffer on the same headless
 // context. The graph holds the triangles in pieces of 65535 vertices (what 16-bit indices address),
 // under one light, one material and the lighting switch. The ratio bare / traversal is the figure
-// of merit (1 means no overhead).
+// of merit (1 means no overhead). Beside them: the render-list traversal against the same pieces
+// compiled into one bare display list, and a scene of 10,000 small geometry nodes (100 triangles
+// each) against the bare program drawing the same 10,000 pieces. Each traversal's label names its
+// baseline; scripts/bench prints the ratios.
 #include <benchmark/benchmark.h>
 
 #define GL_GLEXT_PROTOTYPES
@@ -41,6 +44,8 @@ namespace
 constexpr int kTriangles = 1000000;
 constexpr int kPieceVertices = 65535; // 21845 triangles
 constexpr int kSize = 256;
+constexpr int kSmallNodeVertices = 300; // 100 triangles: 10,000 nodes hold the million
+constexpr int kGraphPiece = kPieceVertices - kPieceVertices % 3;
 
 struct Vertex
 {
@@ -113,7 +118,7 @@ const float kBlack[4] = {0, 0, 0, 1};
 const float kWhite[4] = {1, 1, 1, 1};
 
 // The graph: lighting on, a directional light, the light switched on, a material, the pieces.
-qxSmartPointer<Sg::qxAttrSet> makeGraph(bool renderLists)
+qxSmartPointer<Sg::qxAttrSet> makeGraph(bool renderLists, int piece = kGraphPiece)
 {
     World& w = world();
     auto lighting = make<Attrs::qxLightingStateAttr>();
@@ -146,9 +151,9 @@ qxSmartPointer<Sg::qxAttrSet> makeGraph(bool renderLists)
     lit->appendChild(surface);
 
     const int total = (int)w.vertices.size();
-    for (int first = 0; first < total; first += kPieceVertices - kPieceVertices % 3)
+    for (int first = 0; first < total; first += piece)
     {
-        int n = std::min(kPieceVertices - kPieceVertices % 3, total - first);
+        int n = std::min(piece, total - first);
         auto attr = make<Attrs::qxGeometryAttr1_5>();
         attr->configureVertexArray(
             Gfx::qxVertexFormat(Gfx::qxVertexFormat::kPositions | Gfx::qxVertexFormat::kNormals), n, 0, nullptr);
@@ -170,7 +175,8 @@ qxSmartPointer<Sg::qxAttrSet> makeGraph(bool renderLists)
     return root;
 }
 
-void traversalFrames(benchmark::State& state, bool renderLists)
+void traversalFrames(benchmark::State& state, bool renderLists, const char* baseline,
+                     int piece = kGraphPiece)
 {
     World& w = world();
     if (!w.ok)
@@ -178,7 +184,7 @@ void traversalFrames(benchmark::State& state, bool renderLists)
         state.SkipWithError("no headless OpenGL context");
         return;
     }
-    auto root = makeGraph(renderLists);
+    auto root = makeGraph(renderLists, piece);
     auto traversal = make<Sg::qxCommonTraversal>();
     traversal->setVisualContext(w.context);
     traversal->getSorter()->setMode(state.range(0));
@@ -194,21 +200,28 @@ void traversalFrames(benchmark::State& state, bool renderLists)
     for (auto _ : state)
         frame();
     state.counters["triangles"] = kTriangles;
+    state.SetLabel(baseline);
     traversal->reset();
 }
 
 void CommonTraversal(benchmark::State& state)
 {
-    traversalFrames(state, false);
+    traversalFrames(state, false, "vs BareClientArrayPieces");
 }
 void CommonTraversalRenderLists(benchmark::State& state)
 {
-    traversalFrames(state, true);
+    traversalFrames(state, true, "vs BareDisplayList");
+}
+void CommonTraversalManyNodes(benchmark::State& state)
+{
+    traversalFrames(state, false, "vs BareManyPieces", kSmallNodeVertices);
 }
 
 // The bare program's frame; fromBuffer false draws the same array from client memory, as the
-// graphics library's immediate path does, to show what that costs by itself.
-void bareFrames(benchmark::State& state, bool fromBuffer, int piece = 0)
+// graphics library's immediate path does, to show what that costs by itself. piece > 0 draws the
+// array in pieces of that many vertices, one draw each; displayList compiles those draws once
+// and replays the list each frame.
+void bareFrames(benchmark::State& state, bool fromBuffer, int piece = 0, bool displayList = false)
 {
     World& w = world();
     if (!w.ok)
@@ -226,6 +239,31 @@ void bareFrames(benchmark::State& state, bool fromBuffer, int piece = 0)
         glBindBuffer(GL_ARRAY_BUFFER, 0);
     }
     const char* base = fromBuffer ? nullptr : reinterpret_cast<const char*>(w.vertices.data());
+    auto draw = [&]
+    {
+        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_NORMAL_ARRAY);
+        const int total = (int)w.vertices.size();
+        const int step = piece > 0 ? piece : total;
+        for (int first = 0; first < total; first += step)
+        {
+            glVertexPointer(3, GL_FLOAT, sizeof(Vertex), base + first * sizeof(Vertex) + offsetof(Vertex, p));
+            glNormalPointer(GL_FLOAT, sizeof(Vertex), base + first * sizeof(Vertex) + offsetof(Vertex, n));
+            glDrawArrays(GL_TRIANGLES, 0, (GLsizei)std::min(step, total - first));
+        }
+        glDisableClientState(GL_VERTEX_ARRAY);
+        glDisableClientState(GL_NORMAL_ARRAY);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+    };
+    GLuint list = 0;
+    if (displayList)
+    {
+        list = glGenLists(1);
+        glNewList(list, GL_COMPILE);
+        draw();
+        glEndList();
+    }
     auto frame = [&]
     {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -244,22 +282,10 @@ void bareFrames(benchmark::State& state, bool fromBuffer, int piece = 0)
         glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, kDiffuse);
         glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, kBlack);
         glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, kBlack);
-        glBindBuffer(GL_ARRAY_BUFFER, buffer);
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glEnableClientState(GL_NORMAL_ARRAY);
-        glVertexPointer(3, GL_FLOAT, sizeof(Vertex), base + offsetof(Vertex, p));
-        glNormalPointer(GL_FLOAT, sizeof(Vertex), base + offsetof(Vertex, n));
-        const int total = (int)w.vertices.size();
-        const int step = piece > 0 ? piece : total;
-        for (int first = 0; first < total; first += step)
-        {
-            glVertexPointer(3, GL_FLOAT, sizeof(Vertex), base + first * sizeof(Vertex) + offsetof(Vertex, p));
-            glNormalPointer(GL_FLOAT, sizeof(Vertex), base + first * sizeof(Vertex) + offsetof(Vertex, n));
-            glDrawArrays(GL_TRIANGLES, 0, (GLsizei)std::min(step, total - first));
-        }
-        glDisableClientState(GL_VERTEX_ARRAY);
-        glDisableClientState(GL_NORMAL_ARRAY);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        if (list)
+            glCallList(list);
+        else
+            draw();
         glDisable(GL_LIGHT0);
         glDisable(GL_LIGHTING);
         glDisable(GL_DEPTH_TEST);
@@ -268,6 +294,8 @@ void bareFrames(benchmark::State& state, bool fromBuffer, int piece = 0)
     frame(); // the renderer compiles its shaders on the first frame
     for (auto _ : state)
         frame();
+    if (list)
+        glDeleteLists(list, 1);
     if (buffer)
         glDeleteBuffers(1, &buffer);
     state.counters["triangles"] = kTriangles;
@@ -284,15 +312,29 @@ void BareClientArrays(benchmark::State& state)
 // The same client memory drawn in the graph's pieces, one draw per piece.
 void BareClientArrayPieces(benchmark::State& state)
 {
-    bareFrames(state, false, kPieceVertices - kPieceVertices % 3);
+    bareFrames(state, false, kGraphPiece);
+}
+// The graph's pieces compiled into one display list, as render lists keep them.
+void BareDisplayList(benchmark::State& state)
+{
+    bareFrames(state, false, kGraphPiece, true);
+}
+// The many-node scene's 10,000 pieces, one draw each.
+void BareManyPieces(benchmark::State& state)
+{
+    bareFrames(state, false, kSmallNodeVertices);
 }
 
 } // namespace
 
-// Sorter modes: 0 writes the stream in traversal order; 2 files opaque packages.
-BENCHMARK(CommonTraversal)->Arg(0)->Arg(Sg::qxSorter::PACKAGE_OPAQUE)->Unit(benchmark::kMillisecond);
-BENCHMARK(CommonTraversalRenderLists)->Arg(0)->Unit(benchmark::kMillisecond);
-BENCHMARK(BareVertexBuffer)->Unit(benchmark::kMillisecond);
-BENCHMARK(BareClientArrays)->Unit(benchmark::kMillisecond);
-BENCHMARK(BareClientArrayPieces)->Unit(benchmark::kMillisecond);
+// Sorter modes: 0 writes the stream in traversal order; 2 files opaque packages. Times are wall
+// times: the GL drawing runs in the software renderer's threads as much as in this one.
+BENCHMARK(CommonTraversal)->Arg(0)->Arg(Sg::qxSorter::PACKAGE_OPAQUE)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(CommonTraversalRenderLists)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(CommonTraversalManyNodes)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BareVertexBuffer)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BareClientArrays)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BareClientArrayPieces)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BareDisplayList)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BareManyPieces)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();
