@@ -464,13 +464,15 @@ TEST_F(ElfFileTest, SixtyFourBitFilesReadIntoTheSameRecords)
     }
 }
 
-// Records an event with its call stack from this very function.
+// Records an event with its call stack from this very function (its frame stays: no tail call).
 __attribute__((noinline)) int recordWithStackInThisTest(qxEventTracker* tracker)
 {
-    return tracker->recordEvent(qxEventData(qxEventTracker::kMemoryAllocation,
-                                            reinterpret_cast<const void*>(0x100), 8, 16, nullptr, nullptr,
-                                            nullptr, nullptr, nullptr, 0),
-                                16);
+    int offset = tracker->recordEvent(qxEventData(qxEventTracker::kMemoryAllocation,
+                                                  reinterpret_cast<const void*>(0x100), 8, 16, nullptr,
+                                                  nullptr, nullptr, nullptr, nullptr, 0),
+                                      0);
+    asm volatile("" ::: "memory");
+    return offset;
 }
 
 // The program's own symbols are not among the dynamic linker's: only the symbol table read from
