@@ -156,7 +156,8 @@ qxSmartPointer<Sg::qxAttrSet> makeGraph(bool renderLists, int piece = kGraphPiec
         int n = std::min(piece, total - first);
         auto attr = make<Attrs::qxGeometryAttr1_5>();
         attr->configureVertexArray(
-            Gfx::qxVertexFormat(Gfx::qxVertexFormat::kPositions | Gfx::qxVertexFormat::kNormals), n, 0, nullptr);
+            Gfx::qxVertexFormat(Gfx::qxVertexFormat::kPositions | Gfx::qxVertexFormat::kNormals), n, 0,
+            nullptr);
         attr->configurePrimitive((Gfx::QX_GFX_DRAW)3, n / 3, 0, 0);
         Gfx::qxVertexArray* va = attr->getVertexArray();
         for (int i = 0; i < n; ++i)
@@ -175,8 +176,7 @@ qxSmartPointer<Sg::qxAttrSet> makeGraph(bool renderLists, int piece = kGraphPiec
     return root;
 }
 
-void traversalFrames(benchmark::State& state, bool renderLists, const char* baseline,
-                     int piece = kGraphPiece)
+void traversalFrames(benchmark::State& state, bool renderLists, const char* baseline, int piece = kGraphPiece)
 {
     World& w = world();
     if (!w.ok)
@@ -329,7 +329,11 @@ void BareManyPieces(benchmark::State& state)
 
 // Sorter modes: 0 writes the stream in traversal order; 2 files opaque packages. Times are wall
 // times: the GL drawing runs in the software renderer's threads as much as in this one.
-BENCHMARK(CommonTraversal)->Arg(0)->Arg(Sg::qxSorter::PACKAGE_OPAQUE)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(CommonTraversal)
+    ->Arg(0)
+    ->Arg(Sg::qxSorter::PACKAGE_OPAQUE)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(CommonTraversalRenderLists)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(CommonTraversalManyNodes)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BareVertexBuffer)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -16,8 +16,8 @@ namespace Qon::Attrs
 {
 
 using namespace Qon::Core;
-using Gfx::qxIndexArray;
 using Gfx::asOgl;
+using Gfx::qxIndexArray;
 using Gfx::qxOglVisualContext;
 using Gfx::qxPrimLengthArray;
 using Gfx::qxVertexArray;

@@ -15,8 +15,8 @@ namespace Qon::Attrs
 {
 
 using namespace Qon::Core;
-using Gfx::qxImage;
 using Gfx::asOgl;
+using Gfx::qxImage;
 using Gfx::qxOglVisualContext;
 
 const char* const qxTextureImageKeyPrefix = "__T_IMG ";

@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "engine/core/qxDataList.h"
-#include "engine/core/qxHashSlots.h"
 #include "engine/core/qxDazCore.h"
+#include "engine/core/qxHashSlots.h"
 #include "engine/core/qxOutput.h"
 #include "engine/core/qxRefMetaField.h"
 #include "engine/core/qxScalarMetaField.h"
@@ -571,7 +571,8 @@ int qxLocationTable::find(qxCodeAddress address) const
         return -1;
     }
     return qxHashSlots::find(_hashIndex, hash(address),
-                             [&](int number) { return number < count && words[5 * (size_t)number] == address; });
+                             [&](int number)
+                             { return number < count && words[5 * (size_t)number] == address; });
 }
 
 qxResult qxLocationTable::find(qxCodeAddress address, char* name, int nameLength, int& offset, char* file,

@@ -135,7 +135,8 @@ int qxStringTable::find(const char* text) const
     if (n > 0)
     {
         // A table shortened by setCount keeps its index: positions past the end are stale.
-        return qxHashSlots::find(_hashIndex, hash(text), [&](int position)
+        return qxHashSlots::find(_hashIndex, hash(text),
+                                 [&](int position)
                                  { return position < count && std::strcmp(bytes() + position, text) == 0; });
     }
     for (int position = 0; position < count; position += (int)std::strlen(bytes() + position) + 1)

@@ -168,7 +168,8 @@ int qxSymbolTable::find(unsigned int address) const
     const int* slots = _hashIndex->getArray();
     int start = hash(address) % n;
     bool sawEmpty = false;
-    int found = qxHashSlots::find(_hashIndex, start, [&](int r) { return covers(r, address); }, &sawEmpty);
+    int found = qxHashSlots::find(
+        _hashIndex, start, [&](int r) { return covers(r, address); }, &sawEmpty);
     if (found >= 0 || !sawEmpty)
         return found;
     // A symbol entered before a longer one can sit in the run of slots just before the start.
