@@ -134,8 +134,9 @@ function(kv_tests name)
   # compile commands the same in every clone, so a fresh clone reuses the compiler cache.
   file(RELATIVE_PATH data ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR}/tests/data)
   target_compile_definitions(${name} PRIVATE KV_TEST_DATA="${data}")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${name}." WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
-                       PROPERTIES LABELS "${A_LABELS}")
+  # Listing the tests of a sanitizer build can take seconds on a busy machine.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_PREFIX "${name}."
+                       WORKING_DIRECTORY ${PROJECT_BINARY_DIR} PROPERTIES LABELS "${A_LABELS}")
 endfunction()
 
 # The include-direction check over the tree, and the check of the checker on a planted upward include.
