@@ -484,7 +484,7 @@ TEST_F(ElfFileTest, RecordedCallStacksResolveThroughTheProgramsOwnSymbols)
     EXPECT_TRUE(elf->is64Bit());
     qxSmartPointer<qxSymbolTable> table;
     table.adopt(qxSymbolTable::_instantiateFromPool(nullptr));
-    ASSERT_EQ(elf->loadSymbolTable(table, false), Qon::kSuccess);
+    ASSERT_EQ(elf->loadSymbolTable(table, true), Qon::kSuccess); // the global functions
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
     ASSERT_GT(table->getCount(), 0);
 
