@@ -35,6 +35,7 @@ set(KV_UNITY_ALONE
   engine/sg/qxCompileTraversal.cpp
   engine/sg/qxCompiledGraph.cpp
   model/layermanager.cpp
+  model/octree.cpp
   model/texture.cpp
   model/versionmap.cpp
   paintlib/plpngenc.cpp
