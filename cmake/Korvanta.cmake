@@ -135,9 +135,16 @@ function(kv_tests name)
   # compile commands the same in every clone, so a fresh clone reuses the compiler cache.
   file(RELATIVE_PATH data ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR}/tests/data)
   target_compile_definitions(${name} PRIVATE KV_TEST_DATA="${data}")
-  # Listing the tests of a sanitizer build can take seconds on a busy machine.
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_PREFIX "${name}."
-                       WORKING_DIRECTORY ${PROJECT_BINARY_DIR} PROPERTIES LABELS "${A_LABELS}")
+  # One ctest entry per test suite, found when ctest starts: a process per test would spend more time
+  # starting sanitized programs than testing (seconds each on a busy machine).
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake)
+  file(WRITE ${include_file}
+       "set(KV_SUITES_PROGRAM \"${PROJECT_BINARY_DIR}/bin/${name}\")\n"
+       "set(KV_SUITES_NAME \"${name}\")\n"
+       "set(KV_SUITES_LABELS \"${A_LABELS}\")\n"
+       "set(KV_SUITES_DIR \"${PROJECT_BINARY_DIR}\")\n"
+       "include(\"${PROJECT_SOURCE_DIR}/cmake/kv_test_suites.cmake\")\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
 # The include-direction check over the tree, and the check of the checker on a planted upward include.
