@@ -5,6 +5,7 @@
 
 #include "macapp/cppwrapper/tchar.h"
 #include "macwin/cexception.h"
+#include "platform/clock.h"
 
 namespace {
 
@@ -113,7 +114,7 @@ void CTime::FromParts(int nYear, int nMonth, int nDay, int nHour, int nMin, int 
     KV_ASSERT(m_time != -1);
 }
 
-CTime CTime::GetCurrentTime() { return CTime(std::time(nullptr)); }
+CTime CTime::GetCurrentTime() { return CTime(static_cast<time_t>(platform::currentTime())); }
 
 struct tm* CTime::GetGmtTm(struct tm* ptm) const
 {

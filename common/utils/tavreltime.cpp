@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "macwin/cexception.h"
+#include "platform/clock.h"
 
 namespace tavrel {
 namespace utils {
@@ -52,7 +53,7 @@ time_t TavrelTime::SetFromISO8601(const char* text)
     fields.tm_mday = 1;
     fields.tm_isdst = -1;
     if (!text || !*text) {
-        m_time = std::time(nullptr);
+        m_time = static_cast<time_t>(platform::currentTime());
         return m_time;
     }
     bool utc = text[std::strlen(text) - 1] == 'Z';

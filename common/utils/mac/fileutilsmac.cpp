@@ -14,6 +14,7 @@
 
 #include "common/utils/pathutils.h"
 #include "platform/bundle.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/log.h"
 
@@ -123,7 +124,7 @@ bool ProduceAndReplace(const fs::path& target, const std::function<bool(const fs
 time_t TimeOf(const ustring& path, std::optional<time_t> (*query)(const fs::path&))
 {
     if (path.empty())
-        return std::time(nullptr);
+        return static_cast<time_t>(platform::currentTime());
     return query(FsPath(path)).value_or(0);
 }
 
