@@ -1,6 +1,7 @@
 #include "model/versioninfo.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <string>
 
@@ -34,6 +35,34 @@ std::string Narrow(const CString& text)
         result += ch < 0x100 ? static_cast<char>(ch) : '?';
     }
     return result;
+}
+
+// Reads "%d.%d.%d" (after the opening brace when bBraced) as sscanf would, into the fields until the
+// first mismatch, and answers how many were read. Numbers beyond the range of an int read as its
+// nearest end, where sscanf leaves the result undefined.
+int ScanVersion(const std::string& text, bool bBraced, int* fields[3])
+{
+    const char* p = text.c_str();
+    if (bBraced && *p++ != '{')
+        return 0;
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0 && *p++ != '.')
+            return i;
+        while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+            ++p;
+        bool bNegative = *p == '-';
+        if (*p == '-' || *p == '+')
+            ++p;
+        if (*p < '0' || *p > '9')
+            return i;
+        long long value = 0;
+        for (; *p >= '0' && *p <= '9'; ++p)
+            value = std::min(value * 10 + (*p - '0'), static_cast<long long>(INT_MAX) + 1);
+        if (bNegative)
+            value = -value;
+        *fields[i] = static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
+    }
+    return 3;
 }
 
 } // namespace
@@ -74,7 +103,8 @@ void CVersionInfo::Serialize(CArchive& ar)
         CString text;
         ar >> text;
         // Fields after the first mismatch keep their values, as the scan leaves them.
-        std::sscanf(Narrow(text).c_str(), "{%d.%d.%d}", &m_major, &m_minor, &m_buildNumber);
+        int* fields[3] = {&m_major, &m_minor, &m_buildNumber};
+        ScanVersion(Narrow(text), true, fields);
     }
 }
 
@@ -90,14 +120,14 @@ void CVersionInfo::SetFileVersion(int version)
     s_fileVersion = version;
 }
 
-int CVersionInfo::GetVersionNumber() const
+int64_t CVersionInfo::GetVersionNumber() const
 {
     return MakeVersionNumber(m_major, m_minor, m_buildNumber);
 }
 
-int CVersionInfo::MakeVersionNumber(int major, int minor, int build)
+int64_t CVersionInfo::MakeVersionNumber(int major, int minor, int build)
 {
-    return major * 1000000 + std::min(minor, 999) * 1000 + std::min(build, 999);
+    return int64_t{major} * 1000000 + int64_t{std::min(minor, 999)} * 1000 + std::min(build, 999);
 }
 
 CString CVersionInfo::GetVersionString() const
@@ -121,7 +151,8 @@ bool CVersionInfo::ParseVersionString(LPCTSTR text)
     int major = 0;
     int minor = 0;
     int build = 0;
-    if (std::sscanf(Narrow(CString(text)).c_str(), "%d.%d.%d", &major, &minor, &build) != 3)
+    int* fields[3] = {&major, &minor, &build};
+    if (ScanVersion(Narrow(CString(text)), false, fields) != 3)
         return false;
     m_major = major;
     m_minor = minor;

@@ -2,6 +2,8 @@
 // written, and the record of the model file most recently read.
 #pragma once
 
+#include <cstdint>
+
 #include "macwin/CString.h"
 #include "macwin/cobject.h"
 #include "macwin/ctime.h"
@@ -30,8 +32,10 @@ public:
     static int GetFileVersion();
     static void SetFileVersion(int version);
 
-    int GetVersionNumber() const;
-    static int MakeVersionNumber(int major, int minor, int build);
+    // major x 1,000,000 + min(minor, 999) x 1,000 + min(build, 999), in 64 bits: the numbers of a
+    // record read from a file may be anything an int holds.
+    int64_t GetVersionNumber() const;
+    static int64_t MakeVersionNumber(int major, int minor, int build);
     CString GetVersionString() const;
     CString GetShortVersionString() const;
     bool ParseVersionString(LPCTSTR text);

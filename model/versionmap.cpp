@@ -19,12 +19,103 @@ namespace {
 
 const char kTerminator[] = "End-Of-Version-Map";
 
-void Register(CVersionMap*& rpMap, CRuntimeClass* pClass, UINT nSchema)
+// The schema of every persistent class in the files of versions 3, 4, 5, 6 and 7 that this program
+// writes; the V7 column is each class's own current schema.
+struct SchemaRow
 {
-    if (rpMap == nullptr)
-        rpMap = new CVersionMap;
-    rpMap->SetClassVersion(pClass, nSchema);
+    const char* name;
+    int schemas[5];
+};
+
+constexpr SchemaRow kSchemaTable[] = {
+    {"CArcCurve", 1, 1, 1, 1, 1},
+    {"CAttribute", kSchemaAbsent, 0, 0, 0, 0},
+    {"CAttributeContainer", kSchemaAbsent, 0, 0, 0, 0},
+    {"CAttributeNamed", kSchemaAbsent, 0, 0, 0, 1},
+    {"CBackgroundImage", kSchemaAbsent, kSchemaAbsent, kSchemaAbsent, 1, 9},
+    {"CCamera", kSchemaAbsent, 4, 4, 5, 5},
+    {"CComponent", 11, 11, 11, 11, 11},
+    {"CComponentBehavior", 3, 4, 4, 4, 5},
+    {"CComponentDefinition", 10, 10, 10, 10, 10},
+    {"CComponentInstance", 3, 3, 4, 4, 4},
+    {"CConstructionGeometry", 0, 0, 0, 0, 0},
+    {"CConstructionLine", 0, 1, 1, 1, 1},
+    {"CConstructionPoint", 0, 0, 0, 0, 0},
+    {"CCurve", 3, 4, 4, 4, 4},
+    {"CDefinitionList", 0, 0, 0, 0, 0},
+    {"CDib", 2, 2, 2, 3, 3},
+    {"CDimension", 0, 0, 0, 1, 1},
+    {"CDimensionLinear", 4, 4, 4, 6, 6},
+    {"CDimensionRadial", 2, 2, 2, 2, 2},
+    {"CDimensionStyle", 4, 4, 4, 4, 4},
+    {"CDrawingElement", 8, 8, 9, 9, 9},
+    {"CEdge", 2, 2, 2, 2, 2},
+    {"CEdgeUse", 1, 1, 1, 1, 1},
+    {"CEntity", 2, 3, 3, 3, 3},
+    {"CFace", 3, 3, 3, 3, 3},
+    {"CFaceTextureCoords", kSchemaAbsent, 4, 4, 4, 4},
+    {"CFontManager", 0, 0, 0, 0, 0},
+    {"CGroup", 1, 1, 1, 1, 1},
+    {"CImage", 1, 1, 1, 1, 1},
+    {"CKorvantaModel", 10, 12, 12, 18, 22},
+    {"CKorvantaPage", 1, 1, 1, 1, 1},
+    {"CKvFont", 0, 0, 0, 1, 1},
+    {"CKvrStyle", kSchemaAbsent, kSchemaAbsent, kSchemaAbsent, 1, 1},
+    {"CKvrStyleManager", kSchemaAbsent, kSchemaAbsent, kSchemaAbsent, 2, 2},
+    {"CLayer", 1, 2, 2, 2, 2},
+    {"CLayerManager", 4, 4, 4, 4, 4},
+    {"CLoop", 1, 1, 1, 1, 1},
+    {"CMaterial", 12, 12, 12, 12, 12},
+    {"CMaterialManager", 4, 4, 4, 4, 4},
+    {"CPageList", kSchemaAbsent, 1, 1, 1, 1},
+    {"CPolyline3d", 0, 0, 0, 0, 0},
+    {"CRelationship", 0, 0, 0, 0, 0},
+    {"CRelationshipMap", 0, 0, 0, 0, 0},
+    {"CRenderingOptions", 22, 25, 28, 32, 35},
+    {"CSectionPlane", 2, 2, 2, 2, 2},
+    {"CShadowInfo", 7, 7, 7, 7, 7},
+    {"CSketchCS", 0, 0, 0, 0, 0},
+    {"CText", 9, 9, 9, 9, 9},
+    {"CTextStyle", 4, 4, 4, 5, 5},
+    {"CTexture", 4, 4, 4, 6, 6},
+    {"CThumbnail", 0, 1, 1, 1, 1},
+    {"CVertex", 0, 0, 0, 0, 0},
+    {"CViewPage", 6, 9, 9, 11, 11},
+    {"CWatermark", 1, 1, 1, 1, 1},
+    {"CWatermarkManager", kSchemaAbsent, kSchemaAbsent, kSchemaAbsent, 2, 2},
+};
+
+CVersionMap*& MapSlot(int index)
+{
+    CVersionMap** slots[] = {&CVersionMap::s_pV3VersionMap, &CVersionMap::s_pV4VersionMap,
+                             &CVersionMap::s_pV5VersionMap, &CVersionMap::s_pV6VersionMap,
+                             &CVersionMap::s_pV7VersionMap};
+    return *slots[index];
 }
+
+// The map of file version 3 + index as the schema table gives it, made on first use (so that users
+// during static initialisation find it too).
+CVersionMap* FileVersionMap(int index)
+{
+    CVersionMap*& rpMap = MapSlot(index);
+    if (rpMap == nullptr) {
+        rpMap = new CVersionMap;
+        for (const SchemaRow& row : kSchemaTable) {
+            if (row.schemas[index] == kSchemaAbsent)
+                continue;
+            const CRuntimeClass record = {row.name, 0, 0, nullptr, nullptr, nullptr};
+            rpMap->SetClassVersion(&record, static_cast<UINT>(row.schemas[index]));
+        }
+    }
+    return rpMap;
+}
+
+// The five maps exist before main.
+const bool s_bMapsBuilt = [] {
+    for (int i = 0; i < 5; ++i)
+        FileVersionMap(i);
+    return true;
+}();
 
 std::string Narrow(const CString& text)
 {
@@ -36,26 +127,29 @@ std::string Narrow(const CString& text)
     return result;
 }
 
+std::vector<const CSchemaRegistration*>& Registrations()
+{
+    static std::vector<const CSchemaRegistration*> all;
+    return all;
+}
+
 } // namespace
 
-void CVersionMap::RegisterV3(CRuntimeClass* pClass, UINT nSchema) { Register(s_pV3VersionMap, pClass, nSchema); }
-void CVersionMap::RegisterV4(CRuntimeClass* pClass, UINT nSchema) { Register(s_pV4VersionMap, pClass, nSchema); }
-void CVersionMap::RegisterV5(CRuntimeClass* pClass, UINT nSchema) { Register(s_pV5VersionMap, pClass, nSchema); }
-void CVersionMap::RegisterV6(CRuntimeClass* pClass, UINT nSchema) { Register(s_pV6VersionMap, pClass, nSchema); }
-void CVersionMap::RegisterV7(CRuntimeClass* pClass, UINT nSchema) { Register(s_pV7VersionMap, pClass, nSchema); }
+void CVersionMap::RegisterV3(CRuntimeClass* pClass, UINT nSchema) { FileVersionMap(0)->SetClassVersion(pClass, nSchema); }
+void CVersionMap::RegisterV4(CRuntimeClass* pClass, UINT nSchema) { FileVersionMap(1)->SetClassVersion(pClass, nSchema); }
+void CVersionMap::RegisterV5(CRuntimeClass* pClass, UINT nSchema) { FileVersionMap(2)->SetClassVersion(pClass, nSchema); }
+void CVersionMap::RegisterV6(CRuntimeClass* pClass, UINT nSchema) { FileVersionMap(3)->SetClassVersion(pClass, nSchema); }
+void CVersionMap::RegisterV7(CRuntimeClass* pClass, UINT nSchema) { FileVersionMap(4)->SetClassVersion(pClass, nSchema); }
 
-CSchemaRegistration::CSchemaRegistration(CRuntimeClass* pClass, int v3, int v4, int v5, int v6, int v7)
+CSchemaRegistration::CSchemaRegistration(const CRuntimeClass* pClass, int v3, int v4, int v5, int v6, int v7)
+    : m_pClass(pClass), m_schemas{v3, v4, v5, v6, v7}
 {
-    if (v7 != kSchemaAbsent)
-        CVersionMap::RegisterV7(pClass, static_cast<UINT>(v7));
-    if (v6 != kSchemaAbsent)
-        CVersionMap::RegisterV6(pClass, static_cast<UINT>(v6));
-    if (v5 != kSchemaAbsent)
-        CVersionMap::RegisterV5(pClass, static_cast<UINT>(v5));
-    if (v4 != kSchemaAbsent)
-        CVersionMap::RegisterV4(pClass, static_cast<UINT>(v4));
-    if (v3 != kSchemaAbsent)
-        CVersionMap::RegisterV3(pClass, static_cast<UINT>(v3));
+    Registrations().push_back(this);
+}
+
+const std::vector<const CSchemaRegistration*>& CSchemaRegistration::GetAll()
+{
+    return Registrations();
 }
 
 void CVersionMap::SetClassVersion(const CRuntimeClass* pClass, UINT nSchema)
@@ -92,11 +186,11 @@ void CVersionMap::SetCurrentMap(CVersionMap* pMap)
 const CVersionMap* CVersionMap::GetVersionMap(int fileVersion)
 {
     switch (fileVersion) {
-    case KORVANTA3_0: return s_pV3VersionMap;
-    case KORVANTA4_0: return s_pV4VersionMap;
-    case KORVANTA5_0: return s_pV5VersionMap;
-    case KORVANTA6_0: return s_pV6VersionMap;
-    case KORVANTA7_0: return s_pV7VersionMap;
+    case KORVANTA3_0: return FileVersionMap(0);
+    case KORVANTA4_0: return FileVersionMap(1);
+    case KORVANTA5_0: return FileVersionMap(2);
+    case KORVANTA6_0: return FileVersionMap(3);
+    case KORVANTA7_0: return FileVersionMap(4);
     default: return nullptr;
     }
 }
@@ -138,7 +232,7 @@ bool CVersionMap::HasNewerClasses(const CVersionMap* pMap)
     for (const auto& [name, nSchema] : pMap->m_map) {
         if (name == "CCircularArc")
             continue;
-        long long nKnown = s_pV7VersionMap != nullptr ? s_pV7VersionMap->Find(name.c_str()) : -1;
+        long long nKnown = FileVersionMap(4)->Find(name.c_str());
         if (nKnown >= 0) {
             if (nSchema > static_cast<UINT>(nKnown))
                 return true;

@@ -4,9 +4,12 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "macwin/cobject.h"
 
+// The maps of the five file versions hold the whole schema table (45, 51, 51, 55 and 55 classes),
+// built before main and never changed afterwards.
 class CVersionMap : public CObject
 {
     DECLARE_SERIAL(CVersionMap)
@@ -37,7 +40,7 @@ public:
     // True when the map names a class or a schema that file version 7 does not know.
     static bool HasNewerClasses(const CVersionMap* pMap);
 
-    // The map written into files of a version (3000 to 7000), null when nothing registered it.
+    // The map written into files of a version (3000 to 7000), null for another value.
     static const CVersionMap* GetVersionMap(int fileVersion);
 
     const std::map<std::string, UINT>& GetEntries() const { return m_map; }
@@ -59,11 +62,19 @@ private:
 // Marks a file version in which a class has no entry.
 constexpr int kSchemaAbsent = -1;
 
-// Registers a class's schema for file versions 3 to 7 at static initialisation (kSchemaAbsent leaves
-// a version out).
+// A persistent class's own statement of its schemas for file versions 3 to 7 (kSchemaAbsent leaves a
+// version out), made at static initialisation. The maps written into files come from the one schema
+// table of every class, whichever classes the program links; the registrations are kept so that the
+// tests can hold each class to that table.
 struct CSchemaRegistration
 {
-    CSchemaRegistration(CRuntimeClass* pClass, int v3, int v4, int v5, int v6, int v7);
+    CSchemaRegistration(const CRuntimeClass* pClass, int v3, int v4, int v5, int v6, int v7);
+
+    const CRuntimeClass* m_pClass;
+    int m_schemas[5];
+
+    // Every registration made so far.
+    static const std::vector<const CSchemaRegistration*>& GetAll();
 };
 
 #define KV_REGISTER_SCHEMAS(class_name, v3, v4, v5, v6, v7)                                                  \

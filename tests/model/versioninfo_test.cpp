@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "tests/model/model_helpers.h"
 
 namespace {
@@ -45,6 +47,11 @@ TEST_F(VersionInfoTest, VersionNumbersCapMinorAndBuildFromAbove)
     EXPECT_EQ(CVersionInfo::MakeVersionNumber(7, 0, 0), 7000000);
     EXPECT_EQ(CVersionInfo::MakeVersionNumber(1, 1500, 2), 1999002);
     EXPECT_EQ(CVersionInfo::MakeVersionNumber(2, -5, -1), 1994999);
+    // Hostile records: no overflow, the order still holds.
+    EXPECT_EQ(CVersionInfo::MakeVersionNumber(INT_MAX, INT_MAX, INT_MAX), int64_t{INT_MAX} * 1000000 + 999999);
+    EXPECT_EQ(CVersionInfo::MakeVersionNumber(INT_MIN, INT_MIN, INT_MIN),
+              int64_t{INT_MIN} * 1000000 + int64_t{INT_MIN} * 1000 + INT_MIN);
+    EXPECT_GT(CVersionInfo::MakeVersionNumber(3000, 0, 0), CVersionInfo::MakeVersionNumber(7, 1, 6978));
     EXPECT_EQ(info.GetVersionString(), CString(u"7.1.6978"));
     EXPECT_EQ(info.GetShortVersionString(), CString(u"7.1"));
 }
@@ -88,6 +95,10 @@ TEST_F(VersionInfoTest, ReadingStopsAtTheFirstMismatch)
         {u"6.0.1", u"7.1.6978"},
         {u"{5.x.2}", u"5.1.6978"},
         {u"", u"7.1.6978"},
+        {u"{ 6. -2.+3}", u"6.-2.3"},
+        // Numbers beyond an int read as its nearest end; the version number still orders them.
+        {u"{99999999999.1.2}", u"2147483647.1.2"},
+        {u"{-99999999999.1.2}", u"-2147483648.1.2"},
     };
     for (const Case& c : cases) {
         Bytes bytes = StoreBytes([&](CArchive& ar) { ar << CString(c.text); });

@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "macwin/cexception.h"
 #include "model/component.h"
 #include "model/drawingelement.h"
 #include "model/entity.h"
 #include "model/material.h"
 #include "model/versioninfo.h"
+#include "model/vertex.h"
 #include "tests/model/model_helpers.h"
 
 namespace {
@@ -157,6 +163,110 @@ TEST_F(VersionMapTest, MapCutShortIsAnArchiveError)
     EXPECT_EQ(cause, CArchiveException::endOfFile);
 }
 
+TEST_F(VersionMapTest, EveryMapHoldsTheWholeTableInByteOrder)
+{
+    struct Case
+    {
+        int fileVersion;
+        size_t entries;
+        size_t recordBytes; // the class record included
+    };
+    const Case cases[] = {
+        {KORVANTA3_0, 45, 1439}, {KORVANTA4_0, 51, 1643}, {KORVANTA5_0, 51, 1643},
+        {KORVANTA6_0, 55, 1791}, {KORVANTA7_0, 55, 1791},
+    };
+    void (*const stores[])(CArchive&) = {CVersionMap::StoreV3Map, CVersionMap::StoreV4Map, CVersionMap::StoreV5Map,
+                                         CVersionMap::StoreV6Map, CVersionMap::StoreV7Map};
+    for (int i = 0; i < 5; ++i) {
+        const Case& c = cases[i];
+        const CVersionMap* pMap = CVersionMap::GetVersionMap(c.fileVersion);
+        ASSERT_NE(pMap, nullptr);
+        EXPECT_EQ(pMap->GetEntries().size(), c.entries) << c.fileVersion;
+        Bytes bytes = StoreBytes([&](CArchive& ar) { stores[i](ar); });
+        EXPECT_EQ(bytes.size(), c.recordBytes) << c.fileVersion;
+
+        // Walk the record by hand: class record, then (string, value) pairs in byte-wise order.
+        ASSERT_GE(bytes.size(), 17u);
+        EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 6), (Bytes{0xFF, 0xFF, 0x00, 0x00, 0x0B, 0x00}));
+        size_t at = 17;
+        std::vector<std::pair<std::string, LONG>> pairs;
+        while (at + 4 <= bytes.size()) {
+            ASSERT_EQ(bytes[at], 0xFF);
+            ASSERT_EQ(bytes[at + 1], 0xFE);
+            ASSERT_EQ(bytes[at + 2], 0xFF);
+            const size_t length = bytes[at + 3];
+            at += 4;
+            std::string name;
+            for (size_t k = 0; k < length; ++k, at += 2)
+                name += static_cast<char>(bytes[at]);
+            LONG value = static_cast<LONG>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
+                                           static_cast<DWORD>(bytes[at + 3]) << 24);
+            at += 4;
+            pairs.emplace_back(name, value);
+        }
+        EXPECT_EQ(at, bytes.size());
+        ASSERT_EQ(pairs.size(), c.entries + 1);
+        EXPECT_EQ(pairs.back(), (std::pair<std::string, LONG>("End-Of-Version-Map", 0)));
+        for (size_t k = 1; k + 1 < pairs.size(); ++k)
+            EXPECT_LT(pairs[k - 1].first, pairs[k].first);
+
+        CVersionMap* pRead = ReadMap(bytes);
+        ASSERT_NE(pRead, nullptr);
+        EXPECT_EQ(pRead->GetEntries(), pMap->GetEntries());
+        EXPECT_FALSE(CVersionMap::HasNewerClasses(pRead));
+        delete pRead;
+    }
+    // Names of the table's columns checked by hand.
+    const CVersionMap* pV3 = CVersionMap::GetVersionMap(KORVANTA3_0);
+    const CVersionMap* pV7 = CVersionMap::GetVersionMap(KORVANTA7_0);
+    EXPECT_EQ(pV3->Find("CCamera"), -1);
+    EXPECT_EQ(pV3->Find("CRenderingOptions"), 22);
+    EXPECT_EQ(pV7->Find("CBackgroundImage"), 9);
+    EXPECT_EQ(pV7->Find("CWatermarkManager"), 2);
+    EXPECT_EQ(pV7->Find("CKorvantaModel"), 22);
+    EXPECT_EQ(pV7->Find("CVersionMap"), -1);
+    EXPECT_EQ(pV7->Find("CVersionInfo"), -1);
+}
+
+TEST_F(VersionMapTest, EachClassRegistersTheTableSchemas)
+{
+    const std::vector<const CSchemaRegistration*>& registrations = CSchemaRegistration::GetAll();
+    ASSERT_FALSE(registrations.empty());
+    std::set<std::string> registered;
+    for (const CSchemaRegistration* pRegistration : registrations) {
+        const char* name = pRegistration->m_pClass->m_lpszClassName;
+        EXPECT_TRUE(registered.insert(name).second) << name << " registers twice";
+        for (int i = 0; i < 5; ++i) {
+            const CVersionMap* pMap = CVersionMap::GetVersionMap(KORVANTA3_0 + 1000 * i);
+            EXPECT_EQ(pMap->Find(name), pRegistration->m_schemas[i]) << name << " V" << 3 + i;
+        }
+    }
+    // Every persistent class of the table that is linked in registers, and its class record carries
+    // the V7 schema as a versionable schema.
+    const CVersionMap* pV7 = CVersionMap::GetVersionMap(KORVANTA7_0);
+    for (const CRuntimeClass* pClass = CRuntimeClass::GetFirstClass(); pClass != nullptr; pClass = pClass->m_pNextClass) {
+        long long v7 = pV7->Find(pClass->m_lpszClassName);
+        if (v7 < 0)
+            continue;
+        EXPECT_TRUE(registered.count(pClass->m_lpszClassName)) << pClass->m_lpszClassName << " does not register";
+        EXPECT_EQ(pClass->m_wSchema, VERSIONABLE_SCHEMA | static_cast<UINT>(v7)) << pClass->m_lpszClassName;
+        EXPECT_EQ(CVersionMap::GetClassVersion(pClass), static_cast<UINT>(v7)) << pClass->m_lpszClassName;
+    }
+}
+
+TEST_F(VersionMapTest, ClassVersionsFollowTheCurrentMap)
+{
+    CVersionMap::SetCurrentMap(nullptr);
+    CRuntimeClass renderingOptions = {"CRenderingOptions", 0, VERSIONABLE_SCHEMA | 35, nullptr, nullptr, nullptr};
+    CRuntimeClass camera = {"CCamera", 0, VERSIONABLE_SCHEMA | 5, nullptr, nullptr, nullptr};
+    EXPECT_EQ(CVersionMap::GetClassVersion(&renderingOptions), 35u);
+    EXPECT_EQ(CVersionMap::GetClassVersion(RUNTIME_CLASS(CVertex)), 0u);
+    CVersionMap::SetCurrentMap(new CVersionMap(*CVersionMap::GetVersionMap(KORVANTA3_0)));
+    EXPECT_EQ(CVersionMap::GetClassVersion(&camera), 0u);
+    EXPECT_EQ(CVersionMap::GetClassVersion(&renderingOptions), 22u);
+    EXPECT_EQ(CVersionMap::GetClassVersion(nullptr), 0u);
+}
+
 TEST_F(VersionMapTest, NewerFileTest)
 {
     struct Case
@@ -174,6 +284,11 @@ TEST_F(VersionMapTest, NewerFileTest)
         {"CEntity", 4, true},
         {"CDrawingElement", 9, false},
         {"CDrawingElement", 10, true},
+        {"CRenderingOptions", 36, true},
+        {"CRenderingOptions", 35, false},
+        {"CBackgroundImage", 9, false},
+        {"CWatermarkManager", 3, true},
+        {"CHiddenEntity", 0, true}, // only the exact exempt names
     };
     EXPECT_FALSE(CVersionMap::HasNewerClasses(nullptr));
     CVersionMap empty;
