@@ -6,6 +6,7 @@
 #include "model/dbtalker.h"
 #include "model/entity.h"
 #include "model/undooperation.h"
+#include "platform/files.h"
 
 CUndoManager* g_pActiveUndoManager = nullptr;
 bool g_bUndoRecording = true;
@@ -374,12 +375,17 @@ void CUndoManager::OpenLog()
 {
     if (!GetProfileBool(u"Undo", u"Logging", TRUE))
         return;
+    // In the user's private temporary folder, so that nobody can plant a link where the log goes.
+    const std::filesystem::path folder = platform::userTemporaryDirectory();
+    if (folder.empty())
+        return;
     for (int n = 0; n < 20; ++n) {
-        char path[64];
-        std::snprintf(path, sizeof path, "/tmp/KorvantaUndo%d.log", n);
-        if (std::FILE* pFile = std::fopen(path, "w")) {
+        char name[32];
+        std::snprintf(name, sizeof name, "KorvantaUndo%d.log", n);
+        const std::filesystem::path path = folder / name;
+        if (std::FILE* pFile = platform::FileManager::openLogForWriting(path)) {
             m_log.pFile = pFile;
-            m_log.path = CString(path);
+            m_log.path = CString(path.c_str());
             m_log.bOpen = true;
             return;
         }

@@ -1,6 +1,7 @@
 #include "model/undooperation.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "macapp/cppwrapper/messagelog.h"
 #include "macwin/cexception.h"
@@ -38,8 +39,9 @@ CUndoOperation::CUndoOperation(UINT nIDName, CUndoManager* pManager, bool bLinkT
 
 CUndoOperation::~CUndoOperation()
 {
-    for (auto& [pEntity, pRecord] : m_records)
-        delete pRecord;
+    // The live entities of the records may be gone by now: only the records and their snapshots go.
+    for (auto& entry : m_records)
+        delete entry.second;
     // Out of the model and held only here: the erased entities on the undo stack, the created ones
     // on the redo stack.
     for (CEntity* pEntity : m_entitiesToRestore)
@@ -194,8 +196,24 @@ void CUndoOperation::NotifyChanged(UINT flags)
 {
     if (flags & kUndoNoChangeEvents)
         return;
-    for (auto& [pEntity, pRecord] : m_records)
-        Notify(kDBEntityChanged, pEntity, nullptr);
+    for (CUndoRecord* pRecord : RecordsInOrder())
+        Notify(kDBEntityChanged, pRecord->GetEntity(), nullptr);
+}
+
+std::vector<CUndoRecord*> CUndoOperation::RecordsInOrder() const
+{
+    std::vector<CUndoRecord*> records;
+    records.reserve(m_records.size());
+    for (const auto& entry : m_records)
+        records.push_back(entry.second);
+    const auto key = [](const CUndoRecord* pRecord) {
+        const CEntity* pEntity = pRecord->GetEntity();
+        const long long id = pEntity->GetId();
+        return std::make_pair(static_cast<unsigned long long>(id < 0 ? -id : id), reinterpret_cast<uintptr_t>(pEntity));
+    };
+    std::sort(records.begin(), records.end(),
+              [&key](const CUndoRecord* a, const CUndoRecord* b) { return key(a) < key(b); });
+    return records;
 }
 
 void CUndoOperation::Undo()
@@ -223,7 +241,8 @@ void CUndoOperation::Replay(bool bUndo)
         Notify(kDBEntityCreated, pEntity, nullptr);
         pEntity->UpdateBackReferences(1);
     }
-    for (auto& [pEntity, pRecord] : m_records) {
+    for (CUndoRecord* pRecord : RecordsInOrder()) {
+        CEntity* pEntity = pRecord->GetEntity();
         if (bUndo)
             pRecord->Undo();
         else

@@ -2,7 +2,7 @@
 // replayed backwards by undo and forwards by redo.
 #pragma once
 
-#include <map>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -69,13 +69,16 @@ public:
 
 private:
     void Replay(bool bUndo);
+    // The change records in the order of their entities (id without its sign, address only between
+    // equal ids), so that replays and events do not follow where the entities happen to live.
+    std::vector<CUndoRecord*> RecordsInOrder() const;
     void Notify(int kind, CEntity* pEntity, IEntityContainer* pContainer);
     void RemovePairsOf(std::vector<EntityPair>& pairs, CEntity* pEntity);
 
     UINT m_nNameId;
     UINT m_nSerial;
     CUndoManager* m_pManager;
-    std::map<CEntity*, CUndoRecord*> m_records;
+    std::unordered_map<CEntity*, CUndoRecord*> m_records;
     std::vector<EntityPair> m_pairsToRemove;
     std::vector<EntityPair> m_pairsToAdd;
     std::vector<CEntity*> m_entitiesToErase;

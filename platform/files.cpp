@@ -2,12 +2,16 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+
+#include "platform/bundle.h"
 
 namespace platform {
 
@@ -197,6 +201,24 @@ bool FileManager::writeAtomically(const fs::path& path, const std::string& bytes
     return true;
 }
 
+std::FILE* FileManager::openLogForWriting(const fs::path& path)
+{
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return nullptr;
+    // Emptied only once held, so that a log another writer is using stays whole.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0 ||
+        ::ftruncate(fd, 0) != 0 || ::fchmod(fd, 0600) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    std::FILE* stream = ::fdopen(fd, "w");
+    if (stream == nullptr)
+        ::close(fd);
+    return stream;
+}
+
 fs::path homeDirectory()
 {
     std::string home = env("HOME");
@@ -211,6 +233,19 @@ fs::path temporaryDirectory()
 {
     std::string tmp = env("TMPDIR");
     return tmp.empty() ? fs::path("/tmp") : fs::path(tmp);
+}
+
+fs::path userTemporaryDirectory()
+{
+    const uid_t uid = geteuid();
+    fs::path folder = temporaryDirectory() / (Bundle::main().bundleIdentifier() + "." + loginName());
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return fs::path();
+    // A folder someone else made (or a link planted in its place) is not ours to write in.
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != uid || (st.st_mode & 077) != 0)
+        return fs::path();
+    return folder;
 }
 
 fs::path configDirectory()

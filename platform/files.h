@@ -1,6 +1,7 @@
 // The file manager and the well-known folders (their XDG equivalents).
 #pragma once
 
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <optional>
@@ -40,11 +41,18 @@ public:
     // Writes through a temporary file in the same folder renamed over the target, so readers see
     // the old or the new contents, never a part.
     static bool writeAtomically(const fs::path& path, const std::string& bytes);
+    // Opens a log for writing: created (mode 0600) or emptied, never through a symbolic link, and only
+    // when no other writer holds it (the hold lasts until the stream is closed). Null otherwise.
+    static std::FILE* openLogForWriting(const fs::path& path);
 };
 
 // Well-known folders.
 fs::path homeDirectory();                  // $HOME, else the password database
 fs::path temporaryDirectory();             // $TMPDIR, else /tmp
+// The application's folder in the temporary folder ("<bundle identifier>.<login name>"), made with
+// mode 0700 when missing; empty when it cannot be made or is not a folder of this user's that only
+// this user may enter.
+fs::path userTemporaryDirectory();
 fs::path documentsDirectory();             // XDG documents folder, else ~/Documents
 fs::path applicationSupportDirectory();    // $XDG_DATA_HOME, else ~/.local/share
 fs::path configDirectory();                // $XDG_CONFIG_HOME, else ~/.config

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "macapp/cppwrapper/messagelog.h"
@@ -21,6 +22,10 @@ Bytes StoreBytes(const std::function<void(CArchive&)>& write);
 void LoadBytes(Bytes bytes, const std::function<void(CArchive&)>& read);
 // The bytes of a file under tests/data/model.
 Bytes ReadFixture(const char* name);
+// The bytes of a file under tests/data/invalid.
+Bytes ReadInvalidFixture(const char* name);
+// What an action printed on the standard output (the failed assertions it reported).
+std::string CapturedOutput(const std::function<void()>& action);
 
 // The text that AppendToMessageLog gives for a message; the log is left empty.
 template <typename... Args> CString MessageText(UINT nID, Args... args)

@@ -7,6 +7,12 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+
 #include "common/utils/notificationcenter.h"
 #include "macapp/cppwrapper/profile.h"
 #include "model/component.h"
@@ -14,6 +20,8 @@
 #include "model/drawingelement.h"
 #include "model/entity.h"
 #include "model/undooperation.h"
+#include "platform/bundle.h"
+#include "platform/files.h"
 #include "tests/model/model_helpers.h"
 
 namespace {
@@ -381,8 +389,379 @@ TEST_F(UndoManagerTest, TheLogNamesOperationsAndSerials)
         std::string expected = "Start(" + name.ToUTF8() + ")Commit(" + std::to_string(serial) + ")\nFile Save\n";
         EXPECT_EQ(text, expected);
     }
-    EXPECT_EQ(path.Left(17), CString(u"/tmp/KorvantaUndo"));
+    // In the user's private temporary folder, no longer straight in /tmp.
+    EXPECT_EQ(path, CString((platform::userTemporaryDirectory() / "KorvantaUndo0.log").c_str()));
     std::remove(path.ToUTF8().c_str());
+}
+
+// A model whose undo manager logs, in a temporary folder and with operation names of the test's own
+// string table (20001 Change, 20002 Move, 20003 Paint, 20008 Quiet).
+class UndoLogTest : public ModelTest, public IObserver
+{
+public:
+    void SetUp() override
+    {
+        ModelTest::SetUp();
+        const char* tmp = std::getenv("TMPDIR");
+        m_savedTmp = tmp != nullptr ? tmp : "";
+        m_bHadTmp = tmp != nullptr;
+        setenv("TMPDIR", (m_prefsDir / "tmp").c_str(), 1);
+        std::filesystem::create_directories(m_prefsDir / "tmp");
+        m_savedResources = platform::Bundle::main().resourcePath();
+        platform::Bundle::main().setResourcePath(std::filesystem::path(KV_TEST_DATA) / "model" / "undo_strings");
+        WriteProfileBool(u"Undo", u"Logging", TRUE);
+        CNotificationCenter::GetInstance()->AddObserver("Undo Notification", this);
+    }
+    void TearDown() override
+    {
+        CNotificationCenter::GetInstance()->RemoveObserver(this);
+        EndModel();
+        platform::Bundle::main().setResourcePath(m_savedResources);
+        if (m_bHadTmp)
+            setenv("TMPDIR", m_savedTmp.c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+        ModelTest::TearDown();
+    }
+    void OnNotify(const char*, void* data) override { m_codes.push_back(*static_cast<int*>(data)); }
+
+    // A fresh logging model, active, with one element made outside undo.
+    void BeginModel()
+    {
+        m_pLogged = new CKorvantaModel;
+        CKorvantaModel::SetActiveModel(m_pLogged);
+        m_pUndo = m_pLogged->GetUndoManager();
+        CUndoSuspend suspend(true);
+        m_pElement = new CDrawingElement;
+        m_pLogged->GetRootComponent()->AddElement(m_pElement);
+        m_codes.clear();
+        m_base = 0;
+    }
+    void EndModel()
+    {
+        if (m_pLogged == nullptr)
+            return;
+        CKorvantaModel::SetActiveModel(m_pModel);
+        delete m_pLogged;
+        m_pLogged = nullptr;
+    }
+    std::string Log() const
+    {
+        std::ifstream in(m_pUndo->GetLogPath().ToUTF8());
+        std::stringstream content;
+        content << in.rdbuf();
+        return content.str();
+    }
+    // The serial of the first operation a case made is #0 in its expected log, the next #1, and so on.
+    void NoteSerial(CUndoOperation* pOperation)
+    {
+        if (m_base == 0 && pOperation != nullptr)
+            m_base = pOperation->GetId();
+    }
+    CUndoOperation* Start(UINT name, bool bLink = false, bool bAppend = false)
+    {
+        CUndoOperation* pOperation = m_pUndo->StartOperation(name, bLink, bAppend);
+        NoteSerial(pOperation);
+        return pOperation;
+    }
+    CUndoOperation* Open(UINT name)
+    {
+        CUndoOperation* pOperation = m_pUndo->OpenOperation(name);
+        NoteSerial(pOperation);
+        return pOperation;
+    }
+    void Toggle() { m_pElement->SetHidden(!m_pElement->IsHiddenFlag()); }
+    std::string Expand(std::string text) const
+    {
+        for (int k = 9; k >= 0; --k) {
+            const std::string mark = "#" + std::to_string(k);
+            for (size_t at; (at = text.find(mark)) != std::string::npos;)
+                text.replace(at, mark.size(), std::to_string(m_base + k));
+        }
+        return text;
+    }
+
+    CKorvantaModel* m_pLogged = nullptr;
+    CUndoManager* m_pUndo = nullptr;
+    CDrawingElement* m_pElement = nullptr;
+    std::vector<int> m_codes;
+    UINT m_base = 0;
+    std::string m_savedTmp;
+    bool m_bHadTmp = false;
+    std::filesystem::path m_savedResources;
+};
+
+TEST_F(UndoLogTest, EdgeCasesOfTheManagerAndItsOperations)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(UndoLogTest&)> run;
+        const char* log;
+        std::vector<int> codes;
+    };
+    const Case cases[] = {
+        {"depth 2 drops the oldest and moves both save depths",
+         [](UndoLogTest& t) {
+             t.m_pUndo->SetStackDepth(2);
+             t.m_pUndo->MarkSaved();
+             t.m_pUndo->NoteFileSaved();
+             for (int i = 0; i < 3; ++i) {
+                 t.Start(20001);
+                 t.Toggle();
+                 t.m_pUndo->CommitOperation(3, true);
+             }
+             EXPECT_EQ(t.m_pUndo->GetUndoStackSize(), 2);
+             EXPECT_EQ(t.m_pUndo->GetFileSaveDepth(), -1);
+             EXPECT_EQ(t.m_pUndo->GetSaveMark(), -1);
+         },
+         "File Save\nStart(Change)Commit(#0)\nStart(Change)Commit(#1)\nStart(Change)Commit(#2)\n~UndoOp(#0)\n",
+         {0, 0, 0}},
+        {"an empty commit is discarded with code 4",
+         [](UndoLogTest& t) {
+             t.Start(20001);
+             EXPECT_EQ(t.m_pUndo->CommitOperation(3, true), 0u);
+             EXPECT_EQ(t.m_pUndo->GetUndoStackSize(), 0);
+         },
+         "Start(Change)Commit(#0)\n", {4}},
+        {"an empty commit with 0x400 is kept with code 0",
+         [](UndoLogTest& t) {
+             t.Start(20001);
+             EXPECT_EQ(t.m_pUndo->CommitOperation(kUndoKeepEmpty | 3, true), t.m_base);
+             EXPECT_EQ(t.m_pUndo->GetUndoStackSize(), 1);
+         },
+         "Start(Change)Commit(#0)\n", {0}},
+        {"an append links the operation before until it commits empty",
+         [](UndoLogTest& t) {
+             t.Start(20001);
+             t.Toggle();
+             t.m_pUndo->CommitOperation(3, true);
+             t.Start(20002, false, true);
+             EXPECT_TRUE(t.m_pUndo->GetUndoOperation()->IsLinkedToNext());
+             t.m_pUndo->CommitOperation(3, true);
+             EXPECT_FALSE(t.m_pUndo->GetUndoOperation()->IsLinkedToNext());
+         },
+         "Start(Change)Commit(#0)\nStart(Move)Commit(#1)\n", {0, 4}},
+        {"a linked pair undoes and redoes as one step",
+         [](UndoLogTest& t) {
+             t.Start(20001);
+             t.Toggle();
+             t.m_pUndo->CommitOperation(3, true);
+             t.Start(20002, false, true);
+             t.m_pElement->SetSoft(true);
+             t.m_pUndo->CommitOperation(3, true);
+             t.m_pUndo->Undo();
+             EXPECT_FALSE(t.m_pElement->IsHiddenFlag());
+             EXPECT_FALSE(t.m_pElement->IsSoft());
+             t.m_pUndo->Redo();
+             EXPECT_TRUE(t.m_pElement->IsHiddenFlag());
+             EXPECT_TRUE(t.m_pElement->IsSoft());
+         },
+         "Start(Change)Commit(#0)\nStart(Move)Commit(#1)\nUndo(Move)\nUndo(Change)\nRedo(Change)\nRedo(Move)\n",
+         {0, 0, 2, 3}},
+        {"OpenOperation resumes the last operation of its name",
+         [](UndoLogTest& t) {
+             t.Open(20002);
+             t.Toggle();
+             t.m_pUndo->CommitOperation(3, true);
+             t.Open(20002);
+             t.m_pElement->SetSoft(true);
+             t.m_pUndo->CommitOperation(3, true);
+             EXPECT_EQ(t.m_pUndo->GetUndoStackSize(), 1);
+             t.m_pUndo->Undo();
+             EXPECT_FALSE(t.m_pElement->IsHiddenFlag());
+             EXPECT_FALSE(t.m_pElement->IsSoft());
+         },
+         "Open(Move)Commit(#0)\nOpen(Move)Commit(#0)\nUndo(Move)\n", {0, 0, 2}},
+        {"an entity created and erased in one operation leaves it empty",
+         [](UndoLogTest& t) {
+             CUndoOperation* pOperation = t.Start(20003);
+             auto* pElement = new CDrawingElement;
+             t.m_pLogged->GetRootComponent()->AddEntity(pElement);
+             t.m_pLogged->GetRootComponent()->EraseEntity(pElement);
+             EXPECT_TRUE(pOperation->IsDeleted(pElement));
+             EXPECT_TRUE(pOperation->IsEmpty());
+             EXPECT_EQ(t.m_pUndo->CommitOperation(3, true), 0u);
+         },
+         "Start(Paint)Commit(#0)\n", {4}},
+        {"two changes of one entity make one record with the first snapshot",
+         [](UndoLogTest& t) {
+             t.Start(20001);
+             t.Toggle();
+             t.m_pElement->SetSoft(true);
+             t.Toggle();
+             t.m_pUndo->CommitOperation(3, true);
+             t.m_pUndo->Undo();
+             EXPECT_FALSE(t.m_pElement->IsHiddenFlag());
+             EXPECT_FALSE(t.m_pElement->IsSoft());
+             t.m_pUndo->Redo();
+             EXPECT_TRUE(t.m_pElement->IsSoft());
+         },
+         "Start(Change)Commit(#0)\nUndo(Change)\nRedo(Change)\n", {0, 2, 3}},
+        {"MarkSaved, a commit and its undo leave the model saved",
+         [](UndoLogTest& t) {
+             t.m_pUndo->MarkSaved();
+             t.Start(20001);
+             t.Toggle();
+             t.m_pUndo->CommitOperation(3, true);
+             EXPECT_TRUE(t.m_pUndo->IsModifiedSinceSave());
+             t.m_pUndo->Undo();
+             EXPECT_FALSE(t.m_pUndo->IsModifiedSinceSave());
+         },
+         "Start(Change)Commit(#0)\nUndo(Change)\n", {0, 2}},
+        {"an abort rolls back",
+         [](UndoLogTest& t) {
+             t.Start(20001);
+             t.Toggle();
+             t.m_pUndo->AbortOperation(3, true);
+             EXPECT_FALSE(t.m_pElement->IsHiddenFlag());
+         },
+         "Start(Change)Abort\n", {1}},
+        {"operation 20008 is not logged when opened or committed",
+         [](UndoLogTest& t) {
+             t.Open(20008);
+             t.Toggle();
+             t.m_pUndo->CommitOperation(3, true);
+             t.Start(20008);
+             t.Toggle();
+             t.m_pUndo->CommitOperation(3, true);
+         },
+         "Start(Quiet)", {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BeginModel();
+        ASSERT_TRUE(m_pUndo->IsLogOpen());
+        c.run(*this);
+        EXPECT_EQ(Log(), Expand(c.log));
+        EXPECT_EQ(m_codes, c.codes);
+        EndModel();
+    }
+}
+
+TEST_F(UndoLogTest, TheLogLivesInThePrivateFolderOfTheTestsChoice)
+{
+    BeginModel();
+    const std::filesystem::path folder = platform::userTemporaryDirectory();
+    EXPECT_EQ(folder.parent_path(), m_prefsDir / "tmp");
+    EXPECT_EQ(m_pUndo->GetLogPath(), CString((folder / "KorvantaUndo0.log").c_str()));
+    // A second model's manager finds the first log held and takes the next name.
+    CKorvantaModel second;
+    EXPECT_EQ(second.GetUndoManager()->GetLogPath(), CString((folder / "KorvantaUndo1.log").c_str()));
+    CKorvantaModel::SetActiveModel(m_pLogged);
+    EndModel();
+    // A link planted under the first name is not followed; its target keeps its text.
+    const std::filesystem::path victim = m_prefsDir / "victim.txt";
+    std::ofstream(victim) << "keep";
+    std::filesystem::remove(folder / "KorvantaUndo0.log");
+    std::filesystem::create_symlink(victim, folder / "KorvantaUndo0.log");
+    {
+        CUndoManager manager(nullptr);
+        EXPECT_EQ(manager.GetLogPath(), CString((folder / "KorvantaUndo2.log").c_str()));
+    }
+    std::ifstream in(victim);
+    std::string text;
+    in >> text;
+    EXPECT_EQ(text, "keep");
+    // Without a private folder there is no log.
+    setenv("TMPDIR", (m_prefsDir / "missing" / "deeper").c_str(), 1);
+    CUndoManager unlogged(nullptr);
+    EXPECT_FALSE(unlogged.IsLogOpen());
+}
+
+TEST_F(UndoLogTest, StartAndCommitOfOperationTwelveShareOneLine)
+{
+    // Serial numbers count every operation of the process, so the operation numbered 12 is made in a
+    // process of its own.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child process runs this test from its start, with a folder of its own: it logs into the
+    // parent's folder, which it finds already named.
+    setenv("KV_UNDO_LOG_TEST_TMPDIR", (m_prefsDir / "tmp").c_str(), 0);
+    EXPECT_EXIT(
+        {
+            setenv("TMPDIR", std::getenv("KV_UNDO_LOG_TEST_TMPDIR"), 1);
+            BeginModel();
+            for (UINT next = CUndoOperation(0, nullptr, false).GetId() + 1; next < 12; ++next)
+                CUndoOperation(0, nullptr, false);
+            Start(20002);
+            Toggle();
+            const bool bLine = m_pUndo->CommitOperation(3, true) == 12 && Log() == "Start(Move)Commit(12)\n";
+            std::error_code ignored;
+            std::filesystem::remove_all(m_prefsDir, ignored); // the child skips its tear-down
+            _exit(bLine ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    unsetenv("KV_UNDO_LOG_TEST_TMPDIR");
+    // The child's log stays in the folder this test chose.
+    std::ifstream in(platform::userTemporaryDirectory() / "KorvantaUndo0.log");
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "Start(Move)Commit(12)");
+}
+
+// Listener events of a commit and of its replays follow the entities' ids, not their addresses.
+TEST_F(UndoManagerTest, ChangeEventsFollowEntityIds)
+{
+    struct IdJournal : CDBListener
+    {
+        void OnEntityChanged(CEntity* pEntity) override { ids.push_back(pEntity->GetId()); }
+        std::vector<int> ids;
+    } journal;
+    std::vector<CDrawingElement*> elements;
+    {
+        CUndoSuspend suspend(true);
+        for (int i = 0; i < 24; ++i) {
+            elements.push_back(new CDrawingElement);
+            m_pRoot->AddElement(elements.back());
+        }
+    }
+    m_pUndo->AddListener(&journal);
+    m_pUndo->StartOperation(20001);
+    for (size_t i = 0; i < elements.size(); ++i)
+        elements[(i * 7) % elements.size()]->SetHidden(true);
+    m_pUndo->CommitOperation(3, true);
+    std::vector<int> sorted = journal.ids;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(journal.ids.size(), elements.size());
+    EXPECT_EQ(journal.ids, sorted);
+    journal.ids.clear();
+    m_pUndo->Undo();
+    EXPECT_EQ(journal.ids, sorted);
+    m_pUndo->RemoveListener(&journal);
+}
+
+// Operations on both stacks own entities (erased ones on the undo stack, created ones on the redo
+// stack); dropping the model frees them all exactly once.
+TEST_F(UndoManagerTest, BothStacksFreeWhatTheyHold)
+{
+    CDrawingElement* pOld = nullptr;
+    {
+        CUndoSuspend suspend(true);
+        pOld = new CDrawingElement;
+        m_pRoot->AddElement(pOld);
+    }
+    m_pUndo->StartOperation(20001);
+    m_pRoot->EraseEntity(pOld);
+    m_pUndo->CommitOperation(3, true);
+    m_pUndo->StartOperation(20002);
+    m_pRoot->AddEntity(new CDrawingElement);
+    m_pRoot->AddEntity(new CDrawingElement);
+    m_pUndo->CommitOperation(3, true);
+    m_pUndo->StartOperation(20003);
+    m_pRoot->GetElements()[0]->SetHidden(true);
+    m_pUndo->CommitOperation(3, true);
+    m_pUndo->Undo();
+    m_pUndo->Undo();
+    EXPECT_EQ(m_pUndo->GetUndoStackSize(), 1);
+    EXPECT_EQ(m_pUndo->GetRedoStackSize(), 2);
+    EXPECT_EQ(m_pRoot->GetElementCount(), 0);
+    m_pUndo->RemoveListener(&m_journal);
+    CKorvantaModel::SetActiveModel(nullptr);
+    delete m_pModel; // AddressSanitizer reports any entity freed twice or never
+    m_pModel = new CKorvantaModel;
+    CKorvantaModel::SetActiveModel(m_pModel);
+    m_pUndo = m_pModel->GetUndoManager();
+    m_pUndo->AddListener(&m_journal);
 }
 
 } // namespace

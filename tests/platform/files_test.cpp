@@ -95,4 +95,66 @@ TEST_F(FilesTest, WellKnownFoldersFollowTheEnvironment)
     EXPECT_FALSE(platform::loginName().empty());
 }
 
+TEST_F(FilesTest, LogsAreOpenedPrivatelyAndOnce)
+{
+    const fs::path log = m_dir / "run.log";
+    std::ofstream(log) << "old text";
+    std::FILE* first = FileManager::openLogForWriting(log);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(ReadAll(log), ""); // emptied
+    EXPECT_EQ(fs::status(log).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    std::fputs("mine", first);
+    std::fflush(first);
+    // A second writer finds it held and leaves it whole.
+    EXPECT_EQ(FileManager::openLogForWriting(log), nullptr);
+    EXPECT_EQ(ReadAll(log), "mine");
+    std::fclose(first);
+    std::FILE* again = FileManager::openLogForWriting(log);
+    ASSERT_NE(again, nullptr);
+    std::fclose(again);
+    EXPECT_EQ(ReadAll(log), "");
+
+    // Never through a link: the file it points at stays as it was.
+    const fs::path victim = m_dir / "victim.txt";
+    std::ofstream(victim) << "keep me";
+    fs::create_symlink(victim, m_dir / "link.log");
+    EXPECT_EQ(FileManager::openLogForWriting(m_dir / "link.log"), nullptr);
+    EXPECT_EQ(ReadAll(victim), "keep me");
+    EXPECT_EQ(FileManager::openLogForWriting(m_dir), nullptr); // a folder
+}
+
+TEST_F(FilesTest, UserTemporaryFolderIsPrivate)
+{
+    const char* saved = std::getenv("TMPDIR");
+    std::string keep = saved ? saved : "";
+    setenv("TMPDIR", m_dir.c_str(), 1);
+    const fs::path expected = m_dir / ("com.korvanta.Korvanta." + platform::loginName());
+
+    fs::path folder = platform::userTemporaryDirectory();
+    EXPECT_EQ(folder, expected);
+    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(platform::userTemporaryDirectory(), expected); // found again
+
+    // Others may enter it: refused, not repaired.
+    fs::permissions(folder, fs::perms::group_read | fs::perms::group_exec, fs::perm_options::add);
+    EXPECT_TRUE(platform::userTemporaryDirectory().empty());
+    fs::remove_all(folder);
+
+    // A link in its place, even to a private folder of ours, is refused.
+    fs::create_directory(m_dir / "elsewhere");
+    fs::permissions(m_dir / "elsewhere", fs::perms::owner_all, fs::perm_options::replace);
+    fs::create_directory_symlink(m_dir / "elsewhere", expected);
+    EXPECT_TRUE(platform::userTemporaryDirectory().empty());
+    fs::remove(expected);
+
+    // A file in its place.
+    std::ofstream(expected) << "x";
+    EXPECT_TRUE(platform::userTemporaryDirectory().empty());
+
+    if (saved)
+        setenv("TMPDIR", keep.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+}
+
 } // namespace
