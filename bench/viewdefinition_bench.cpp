@@ -1,0 +1,120 @@
+// Projecting many model points through a view definition: with the composite matrix kept between calls
+// (the view's way), against recomputing it for every point, beside a bare 4 x 4 product as the floor.
+// Each line reports its time per point; "ratio" is the time per point over that of the bare product.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <vector>
+
+#include "model/viewdefinition.h"
+
+namespace
+{
+using tavrel::geometry::CMatrix4x4;
+using tavrel::geometry::CPoint3d;
+using tavrel::geometry::CVector3d;
+
+constexpr int kPoints = 100000;
+
+const std::vector<CPoint3d>& Points()
+{
+    static std::vector<CPoint3d> s_points = []
+    {
+        std::vector<CPoint3d> points;
+        points.reserve(kPoints);
+        for (int i = 0; i < kPoints; ++i)
+            points.emplace_back((i % 97) * 0.1 - 5.0, (i % 89) * 0.1 - 4.0, (i % 83) * 0.1 - 4.0);
+        return points;
+    }();
+    return s_points;
+}
+
+CViewDefinition MakeView()
+{
+    CViewDefinition view(CPoint3d(3, -20, 4), CPoint3d(0, 0, 0), CVector3d(0, 0, 1));
+    view.SetViewportSize(1024, 768);
+    return view;
+}
+
+double& BarePointTime()
+{
+    static double s_time = 0.0;
+    return s_time;
+}
+
+void Report(benchmark::State& state, double seconds)
+{
+    const double perPoint = seconds / (static_cast<double>(state.iterations()) * kPoints);
+    state.counters["ns_per_point"] = perPoint * 1e9;
+    if (BarePointTime() > 0.0)
+        state.counters["ratio"] = perPoint / BarePointTime();
+}
+
+void BM_BareMatrixProduct(benchmark::State& state)
+{
+    CViewDefinition view = MakeView();
+    const CMatrix4x4 m = view.GetCompositeMatrix();
+    double total = 0.0;
+    for (auto _ : state)
+    {
+        auto start = std::chrono::steady_clock::now();
+        double sum = 0.0;
+        for (const CPoint3d& p : Points())
+        {
+            double v[4] = {p.X(), p.Y(), p.Z(), 1.0};
+            m.Transform(v);
+            sum += v[0] / v[3];
+        }
+        benchmark::DoNotOptimize(sum);
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    BarePointTime() = total / (static_cast<double>(state.iterations()) * kPoints);
+    Report(state, total);
+}
+
+void BM_ProjectKeepingTheComposite(benchmark::State& state)
+{
+    CViewDefinition view = MakeView();
+    double total = 0.0;
+    for (auto _ : state)
+    {
+        auto start = std::chrono::steady_clock::now();
+        CPoint3d window;
+        double sum = 0.0;
+        for (const CPoint3d& p : Points())
+        {
+            view.Project(p, window);
+            sum += window.X();
+        }
+        benchmark::DoNotOptimize(sum);
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    Report(state, total);
+}
+
+void BM_ProjectRecomputingTheComposite(benchmark::State& state)
+{
+    CViewDefinition view = MakeView();
+    double total = 0.0;
+    for (auto _ : state)
+    {
+        auto start = std::chrono::steady_clock::now();
+        CPoint3d window;
+        double sum = 0.0;
+        for (const CPoint3d& p : Points())
+        {
+            view.SetFOV(30.0); // a setter marks the composite dirty
+            view.Project(p, window);
+            sum += window.X();
+        }
+        benchmark::DoNotOptimize(sum);
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    Report(state, total);
+}
+} // namespace
+
+BENCHMARK(BM_BareMatrixProduct)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_ProjectKeepingTheComposite)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_ProjectRecomputingTheComposite)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK_MAIN();
