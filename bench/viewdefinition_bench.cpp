@@ -72,7 +72,8 @@ void BM_BareMatrixProduct(benchmark::State& state)
     Report(state, total);
 }
 
-void BM_ProjectKeepingTheComposite(benchmark::State& state)
+// Projects every point, with an optional step before each, and reports the time per point.
+void ProjectAll(benchmark::State& state, bool bDirtyEachPoint)
 {
     CViewDefinition view = MakeView();
     double total = 0.0;
@@ -83,6 +84,8 @@ void BM_ProjectKeepingTheComposite(benchmark::State& state)
         double sum = 0.0;
         for (const CPoint3d& p : Points())
         {
+            if (bDirtyEachPoint)
+                view.SetFOV(30.0); // a setter marks the composite dirty
             view.Project(p, window);
             sum += window.X();
         }
@@ -92,25 +95,14 @@ void BM_ProjectKeepingTheComposite(benchmark::State& state)
     Report(state, total);
 }
 
+void BM_ProjectKeepingTheComposite(benchmark::State& state)
+{
+    ProjectAll(state, false);
+}
+
 void BM_ProjectRecomputingTheComposite(benchmark::State& state)
 {
-    CViewDefinition view = MakeView();
-    double total = 0.0;
-    for (auto _ : state)
-    {
-        auto start = std::chrono::steady_clock::now();
-        CPoint3d window;
-        double sum = 0.0;
-        for (const CPoint3d& p : Points())
-        {
-            view.SetFOV(30.0); // a setter marks the composite dirty
-            view.Project(p, window);
-            sum += window.X();
-        }
-        benchmark::DoNotOptimize(sum);
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-    Report(state, total);
+    ProjectAll(state, true);
 }
 } // namespace
 

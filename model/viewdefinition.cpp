@@ -643,22 +643,7 @@ void CViewDefinition::SetDepthRange(const CBoundingBox3d& box)
 
 double CViewDefinition::ResizeViewport(int width, int height)
 {
-    const double previous = m_camera.GetPerspective() ? m_camera.GetFOV() : CurrentParallelHeight();
-    // Only a resize between two real viewports keeps the visible width; the first sizing (or a
-    // viewport shrunk to nothing) changes no angle.
-    if (m_viewport[2] > 0 && m_viewport[3] > 0 && width > 0 && height > 0) {
-        const double r0 = static_cast<double>(m_viewport[3]) / m_viewport[2];
-        const double r1 = static_cast<double>(height) / width;
-        if (r0 < r1) {
-            if (m_camera.GetPerspective())
-                m_camera.SetFOV(2.0 * std::atan(r1 / r0 * std::tan(m_camera.GetFOV() / 2.0 * kDegree)) / kDegree);
-            else
-                m_camera.SetHeight(CurrentParallelHeight() * (r1 / r0));
-            Update();
-        }
-    }
-    SetViewport(0, 0, width, height);
-    return previous;
+    return ResizeFrom(m_viewport[2], m_viewport[3], width, height);
 }
 
 double CViewDefinition::ResizeViewportToFrame(int width, int height)
@@ -666,7 +651,6 @@ double CViewDefinition::ResizeViewportToFrame(int width, int height)
     const double c = m_camera.GetAspectRatio();
     if (!(std::fabs(c) >= g_lengthTolerance) || !std::isfinite(c))
         return ResizeViewport(width, height);
-    const double previous = m_camera.GetPerspective() ? m_camera.GetFOV() : CurrentParallelHeight();
     // The part of the old viewport that the camera frame (width / height = c) covers: the whole height
     // of a viewport wider than the frame, else the whole width.
     double oldWidth = m_viewport[2];
@@ -677,6 +661,14 @@ double CViewDefinition::ResizeViewportToFrame(int width, int height)
         else
             oldHeight = std::trunc(oldWidth / c);
     }
+    return ResizeFrom(oldWidth, oldHeight, width, height);
+}
+
+double CViewDefinition::ResizeFrom(double oldWidth, double oldHeight, int width, int height)
+{
+    const double previous = m_camera.GetPerspective() ? m_camera.GetFOV() : CurrentParallelHeight();
+    // Only a resize between two real viewports keeps the visible width; the first sizing (or a
+    // viewport shrunk to nothing) changes no angle.
     if (oldWidth > 0.0 && oldHeight > 0.0 && width > 0 && height > 0) {
         const double r0 = oldHeight / oldWidth;
         const double r1 = static_cast<double>(height) / width;

@@ -135,6 +135,8 @@ private:
     // Extents at the near distance as the projection uses them.
     void GetProjectionExtents(double& left, double& right, double& bottom, double& top) const;
     double CurrentParallelHeight() const;
+    // Widens the view when the new viewport is relatively taller than the old size, then resizes.
+    double ResizeFrom(double oldWidth, double oldHeight, int width, int height);
 
     CCamera m_camera;
     double m_aspectRatio;
