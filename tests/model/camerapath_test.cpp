@@ -2,11 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <vector>
 
+#include "model/viewdefinition.h"
+#include "platform/clock.h"
+#include "platform/runloop.h"
 #include "tests/model/model_helpers.h"
+#include "tests/support/recordingview_helpers.h"
 
 namespace {
 
@@ -181,6 +188,130 @@ TEST(CameraPathTest, TheCubicPathFollowsItsCurve)
     CCameraPathCubic reversed(from, back);
     ExpectDirection(reversed.GetDirection(0.5), 0, 1, 0);
     EXPECT_NEAR(reversed.GetEyePoint(0.5).Y(), -5.0, 1e-9);
+}
+
+// A window view as far as animations go: it shows the cameras it is given, draws each frame in a time
+// of the platform clock, and asks the run loop for the next frame after the delay the animation set.
+class FrameView : public kvtest::RecordingView
+{
+public:
+    explicit FrameView(double drawTime) : m_drawTime(drawTime) {}
+
+    void AnimateToCamera(const CCamera& camera, double seconds) override
+    {
+        RecordingView::AnimateToCamera(camera, seconds);
+        cameras.push_back(camera);
+        frameTimes.push_back(platform::monotonicTime());
+    }
+    // Runs the animation's first step at once, then one step per frame tick.
+    void Start(IAnimation* pAnimation)
+    {
+        m_pAnimation = pAnimation;
+        Frame();
+    }
+    bool IsRunning() const { return m_pAnimation != nullptr; }
+
+    std::vector<CCamera> cameras;
+    std::vector<double> frameTimes;
+
+private:
+    void Frame()
+    {
+        if (!m_pAnimation->NextFrame(this)) {
+            m_pAnimation->Release();
+            m_pAnimation = nullptr;
+            return;
+        }
+        // Drawing the frame takes its time; the view remembers how long.
+        const double start = platform::monotonicTime();
+        platform::RunLoop::main().performAfterDelay(0.0, [this, start] {
+            static_cast<platform::VirtualClock&>(platform::currentClock()).advance(m_drawTime);
+            answers.levelOfDetailTime = platform::monotonicTime() - start;
+            platform::RunLoop::main().performAfterDelay(std::max(state.frameDelay, 0.001), [this] { Frame(); });
+        });
+    }
+
+    double m_drawTime;
+    IAnimation* m_pAnimation = nullptr;
+};
+
+class CameraTransitionTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { platform::RunLoop::main().reset(); }
+    void TearDown() override { platform::RunLoop::main().reset(); }
+
+    platform::VirtualClockScope m_clock;
+    // A quarter orbit about the origin, both cameras aimed at it.
+    CCamera m_from = CCamera(CPoint3d(0, -10, 0), CPoint3d(0, 0, 0), CUnitVector3d(0, 0, 1));
+    CCamera m_to = CCamera(CPoint3d(10, 0, 0), CPoint3d(0, 0, 0), CUnitVector3d(0, 0, 1));
+};
+
+TEST_F(CameraTransitionTest, RunsOnTheRunLoopAtSixteenFramesASecond)
+{
+    FrameView view(0.02);
+    view.answers.averageFrameTime = 0.02; // faster than the pace: frames of 1/16 s
+    auto* pTransition = new CCameraTransition(m_from, m_to, 2.0);
+    view.Start(pTransition);
+    EXPECT_EQ(pTransition->GetFrameCount(), 32);
+    EXPECT_EQ(view.cameras.size(), 1u);
+    platform::RunLoop::main().advance(5.0);
+    EXPECT_FALSE(view.IsRunning());
+    ASSERT_EQ(view.cameras.size(), 32u);
+    // The steps run along the helix about the target; the last one is the end camera itself.
+    for (size_t i = 0; i + 1 < view.cameras.size(); ++i) {
+        const CPoint3d& eye = view.cameras[i].GetEye();
+        EXPECT_NEAR(std::hypot(eye.X(), eye.Y()), 10.0, 1e-9) << i;
+        EXPECT_NEAR(view.cameras[i].GetTargetDistance(), 1.0, 1e-9) << i;
+    }
+    EXPECT_TRUE(view.cameras.back().IsEqual(m_to));
+    EXPECT_NEAR(view.cameras.back().GetTargetDistance(), 10.0, 1e-9);
+    // From the second frame on the frames come every 1/16 s: the drawing time and the delay after it.
+    for (size_t i = 2; i < view.frameTimes.size(); ++i)
+        EXPECT_NEAR(view.frameTimes[i] - view.frameTimes[i - 1], 0.0625, 1e-9) << i;
+    EXPECT_NEAR(view.frameTimes.back(), 0.021 + 30 * 0.0625, 1e-9);
+    EXPECT_EQ(view.log.CallsOf("SetFrameDelay").front().args, "0");
+    EXPECT_EQ(view.log.CallsOf("SetFrameDelay").back().args, kvtest::FormatNumber(0.0625 - 0.02));
+}
+
+TEST_F(CameraTransitionTest, FrameCountsAndTheEnd)
+{
+    struct Case
+    {
+        double duration;
+        double averageFrameTime;
+        int frames;
+    };
+    const Case cases[] = {
+        {2.0, 0.02, 32},  // paced to 1/16 s
+        {2.0, 0.25, 8},   // slow drawing: fewer frames
+        {0.01, 0.02, 1},  // shorter than a frame: one
+        {std::nan(""), 0.02, 1},
+        {1e300, 0.02, INT_MAX / 2},
+    };
+    for (const Case& c : cases) {
+        kvtest::RecordingView view;
+        view.answers.averageFrameTime = c.averageFrameTime;
+        CCameraTransition transition(m_from, m_to, c.duration);
+        EXPECT_TRUE(transition.NextFrame(&view)) << c.duration;
+        EXPECT_EQ(transition.GetFrameCount(), c.frames) << c.duration;
+    }
+
+    kvtest::RecordingView view;
+    view.answers.averageFrameTime = 0.02;
+    CCameraTransition transition(m_from, m_to, 2.0);
+    EXPECT_TRUE(transition.NextFrame(&view));
+    EXPECT_TRUE(transition.NextFrame(&view));
+    transition.Pause(true); // nothing to pause
+    EXPECT_TRUE(transition.NextFrame(&view));
+    transition.Finish();
+    EXPECT_FALSE(transition.NextFrame(&view));
+    EXPECT_EQ(view.log.Count("AnimateToCamera"), 3);
+
+    CCameraTransition once(m_from, m_to, 0.01);
+    EXPECT_TRUE(once.NextFrame(&view));
+    EXPECT_FALSE(once.NextFrame(&view));
+    EXPECT_FALSE(once.NextFrame(nullptr));
 }
 
 } // namespace
