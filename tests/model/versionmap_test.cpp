@@ -228,6 +228,38 @@ TEST_F(VersionMapTest, EveryMapHoldsTheWholeTableInByteOrder)
     EXPECT_EQ(pV7->Find("CVersionInfo"), -1);
 }
 
+TEST_F(VersionMapTest, StoredMapsMatchTheHandBuiltRecords)
+{
+    struct Case
+    {
+        const char* fixture;
+        void (*store)(CArchive&);
+        int fileVersion;
+    };
+    const Case cases[] = {
+        {"versionmap_v3.bin", CVersionMap::StoreV3Map, KORVANTA3_0},
+        {"versionmap_v7.bin", CVersionMap::StoreV7Map, KORVANTA7_0},
+    };
+    for (const Case& c : cases) {
+        const Bytes fixture = ReadFixture(c.fixture);
+        ASSERT_FALSE(fixture.empty()) << c.fixture;
+        EXPECT_EQ(StoreBytes([&](CArchive& ar) { c.store(ar); }), fixture) << c.fixture;
+        CVersionMap* pRead = ReadMap(fixture);
+        ASSERT_NE(pRead, nullptr);
+        EXPECT_EQ(pRead->GetEntries(), CVersionMap::GetVersionMap(c.fileVersion)->GetEntries());
+        delete pRead;
+    }
+    int cause = -1;
+    try {
+        ReadMap(ReadInvalidFixture("versionmap_no_terminator.bin"));
+    }
+    catch (CArchiveException* e) {
+        cause = e->m_cause;
+        e->Delete();
+    }
+    EXPECT_EQ(cause, CArchiveException::endOfFile);
+}
+
 TEST_F(VersionMapTest, EachClassRegistersTheTableSchemas)
 {
     const std::vector<const CSchemaRegistration*>& registrations = CSchemaRegistration::GetAll();
