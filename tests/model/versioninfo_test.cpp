@@ -76,6 +76,7 @@ TEST_F(VersionInfoTest, StoredAsBracedText)
         expected.push_back(0);
     }
     EXPECT_EQ(bytes, expected);
+    EXPECT_EQ(bytes, ReadFixture("versioninfo_7_1_6978.bin"));
 
     CVersionInfo::SetFileVersion(KORVANTA3_0);
     CVersionInfo read;

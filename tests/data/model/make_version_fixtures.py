@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-# Writes the version-map records of file versions 3 and 7 byte by byte from the schema table, and a map
-# record that ends before its terminator.
+# Writes the version record of file version 7, the version-map records of file versions 3 and 7 byte by
+# byte from the schema table, and a map record that ends before its terminator.
 import os
 import struct
 
@@ -86,6 +86,7 @@ def write(folder, name, data):
         f.write(data)
 
 
+write(here, 'versioninfo_7_1_6978.bin', string('{7.1.6978}'))
 write(here, 'versionmap_v3.bin', record(0))
 write(here, 'versionmap_v7.bin', record(4))
 write(invalid, 'versionmap_no_terminator.bin', record(4, terminated=False))
