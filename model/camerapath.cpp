@@ -25,8 +25,8 @@ using tavrel::geometry::g_lengthTolerance;
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-constexpr double kDegree = kPi / 180.0;
+constexpr double kPathPi = std::numbers::pi;
+constexpr double kPathDegree = kPathPi / 180.0;
 
 double Lerp(double a, double b, double t)
 {
@@ -64,7 +64,7 @@ CCameraPath::CCameraPath(const CCamera& from, const CCamera& to)
         // Opposite views turn half round about the start camera's up vector.
         m_directionAxis = u1;
         m_bRotateDirection = true;
-        m_directionAngle = kPi;
+        m_directionAngle = kPathPi;
     }
     else {
         m_directionAxis = CUnitVector3d(0.0, 0.0, 1.0);
@@ -111,8 +111,8 @@ void CCameraPath::GetCamera(double t, CCamera& out) const
     double fov = c2.GetFOV();
     if (c2.GetPerspective()) {
         // The tangents of the half angles interpolate linearly: the view widens evenly.
-        const double tangent = Lerp(std::tan(c1.GetFOV() / 2.0 * kDegree), std::tan(c2.GetFOV() / 2.0 * kDegree), t);
-        fov = 2.0 * std::atan(tangent) / kDegree;
+        const double tangent = Lerp(std::tan(c1.GetFOV() / 2.0 * kPathDegree), std::tan(c2.GetFOV() / 2.0 * kPathDegree), t);
+        fov = 2.0 * std::atan(tangent) / kPathDegree;
     }
     out.Set(GetEyePoint(t), GetDirection(t), GetUpVector(t), Lerp(c1.GetNear(), c2.GetNear(), t),
             Lerp(c1.GetFar(), c2.GetFar(), t), c2.GetPerspective(), fov, Lerp(c1.GetHeight(), c2.GetHeight(), t));
@@ -230,8 +230,8 @@ CCameraPathHelical::CCameraPathHelical(const CCamera& from, const CCamera& to)
                 const CPoint3d c = box.GetCenter();
                 const double diagonal = box.GetDiagonal();
                 const bool bInFront = (c - e1).Dot(CVector3d(d1)) > 0.0 && (c - e2).Dot(CVector3d(d2)) > 0.0;
-                const bool bFits = diagonal < std::tan(from.GetFOV() / 2.0 * kDegree) * 2.0 * c.Distance(e1) &&
-                                   diagonal < std::tan(to.GetFOV() / 2.0 * kDegree) * 2.0 * c.Distance(e2);
+                const bool bFits = diagonal < std::tan(from.GetFOV() / 2.0 * kPathDegree) * 2.0 * c.Distance(e1) &&
+                                   diagonal < std::tan(to.GetFOV() / 2.0 * kPathDegree) * 2.0 * c.Distance(e2);
                 if (bInFront && bFits)
                     m_helixCenter = c.ProjectTo(ray1);
             }
@@ -268,15 +268,15 @@ CCameraPathHelical::CCameraPathHelical(const CCamera& from, const CCamera& to)
     double& theta1 = m_eye1.m_y;
     double& theta2 = m_eye2.m_y;
     // Round the shorter way.
-    if (std::fabs(theta1 - theta2) > kPi) {
+    if (std::fabs(theta1 - theta2) > kPathPi) {
         if (theta1 < 0.0)
-            theta1 += 2.0 * kPi;
+            theta1 += 2.0 * kPathPi;
         else if (theta2 < 0.0)
-            theta2 += 2.0 * kPi;
+            theta2 += 2.0 * kPathPi;
         else if (theta1 > theta2)
-            theta1 -= 2.0 * kPi;
+            theta1 -= 2.0 * kPathPi;
         else
-            theta2 -= 2.0 * kPi;
+            theta2 -= 2.0 * kPathPi;
     }
     if (theta2 - theta1 < 0.0)
         m_directionAngle = -m_directionAngle;
@@ -285,8 +285,8 @@ CCameraPathHelical::CCameraPathHelical(const CCamera& from, const CCamera& to)
 
     if (m_bBisectorAxis) {
         double roll = AngleAboutAxis(CVector3d(m_zAxis), CVector3d(d1), CVector3d(d2));
-        if (roll > kPi)
-            roll -= 2.0 * kPi;
+        if (roll > kPathPi)
+            roll -= 2.0 * kPathPi;
         roll = std::fabs(roll);
         m_rollAngle = theta2 < theta1 ? -roll : roll;
         const CUnitVector3d unrolled = Rotated(d2, m_zAxis, -m_rollAngle);
@@ -314,11 +314,11 @@ CPoint3d CCameraPathHelical::Cylindrical(const CPoint3d& p, const CUnitVector3d&
         // An eye that looks away from the axis sits on the far side of it.
         if (d.Dot(v) > 0.0) {
             r = -r;
-            theta += kPi;
+            theta += kPathPi;
         }
     }
-    while (theta >= 2.0 * kPi)
-        theta -= 2.0 * kPi;
+    while (theta >= 2.0 * kPathPi)
+        theta -= 2.0 * kPathPi;
     return CPoint3d(r, theta, h);
 }
 

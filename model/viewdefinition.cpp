@@ -26,7 +26,7 @@ using tavrel::geometry::g_lengthTolerance;
 
 namespace {
 
-constexpr double kDegree = std::numbers::pi / 180.0;
+constexpr double kViewDegree = std::numbers::pi / 180.0;
 
 // The plane through a point with a unit normal, or the plane of four coefficients, normalised.
 CPlane PlaneOf(double a, double b, double c, double d)
@@ -50,7 +50,7 @@ CViewDefinition::CViewDefinition()
     : m_aspectRatio(1.0), m_near(1.0), m_far(10000.0), m_bUseForcedNearFar(false), m_viewport{0, 0, 0, 0},
       m_modelNear(0.0), m_modelFar(0.0), m_bAdjustFrustum(false), m_adjustedLeft(0.0), m_adjustedRight(0.0),
       m_adjustedTop(0.0), m_adjustedBottom(0.0), m_xCenter(0.0), m_yCenter(0.0), m_width(0.0), m_scale(0.0),
-      m_scale3(2.0 * std::tan(m_camera.GetVerticalFOV(1.0) / 2.0 * kDegree)), m_compositeDirty(false),
+      m_scale3(2.0 * std::tan(m_camera.GetVerticalFOV(1.0) / 2.0 * kViewDegree)), m_compositeDirty(false),
       m_compositeInverseDirty(false)
 {
 }
@@ -512,7 +512,7 @@ void CViewDefinition::OrbitAbout(const CPoint3d& pivot, const CVector3d& axis, d
 void CViewDefinition::RotateAboutViewAxis(int axis, double degrees)
 {
     const CUnitVector3d& about = axis == 1 ? m_xvec : axis == 2 ? m_yvec : m_zvec;
-    const CTransformation t = CTransformation::Rotation(m_camera.GetTarget(), about, degrees * kDegree);
+    const CTransformation t = CTransformation::Rotation(m_camera.GetTarget(), about, degrees * kViewDegree);
     CPoint3d eye = m_camera.GetEye();
     CUnitVector3d up = m_camera.GetUp();
     t.Transform(eye);
@@ -674,7 +674,7 @@ double CViewDefinition::ResizeFrom(double oldWidth, double oldHeight, int width,
         const double r1 = static_cast<double>(height) / width;
         if (r0 < r1) {
             if (m_camera.GetPerspective())
-                m_camera.SetFOV(2.0 * std::atan(r1 / r0 * std::tan(m_camera.GetFOV() / 2.0 * kDegree)) / kDegree);
+                m_camera.SetFOV(2.0 * std::atan(r1 / r0 * std::tan(m_camera.GetFOV() / 2.0 * kViewDegree)) / kViewDegree);
             else
                 m_camera.SetHeight(CurrentParallelHeight() * (r1 / r0));
             Update();
@@ -696,7 +696,7 @@ void CViewDefinition::Update()
         m_aspectRatio = 1.0;
         height = 1.0;
     }
-    m_scale3 = 2.0 * std::tan(m_camera.GetVerticalFOV(m_aspectRatio) / 2.0 * kDegree);
+    m_scale3 = 2.0 * std::tan(m_camera.GetVerticalFOV(m_aspectRatio) / 2.0 * kViewDegree);
     m_camera.MakeValid();
 
     m_zvec = CUnitVector3d(m_camera.GetEye() - m_camera.GetTarget());
