@@ -22,7 +22,8 @@ using tavrel::geometry::g_lengthTolerance;
 IMPLEMENT_SERIAL(CCamera, CObject, VERSIONABLE_SCHEMA | 5)
 KV_REGISTER_SCHEMAS(CCamera, kSchemaAbsent, 4, 4, 5, 5)
 
-namespace {
+namespace
+{
 
 constexpr double kDegree = std::numbers::pi / 180.0;
 
@@ -119,7 +120,8 @@ bool CCamera::SetEyeTargetUp(const CPoint3d& eye, const CPoint3d& target, const 
     m_target = target;
     // A target on the eye moves off along the previous view, ten times farther on each try (a bounded
     // number of tries: the step overflows to infinity, which no longer compares equal).
-    while (m_target == m_eye) {
+    while (m_target == m_eye)
+    {
         if (w.LengthSquared() < g_lengthTolerance)
             w = CVector3d(0.0, 0.0, 1.0);
         m_target = m_eye + w;
@@ -152,8 +154,8 @@ void CCamera::Set(const CPoint3d& eye, const CPoint3d& target, const CUnitVector
     m_bFixedFOV = false;
 }
 
-void CCamera::Set(const CPoint3d& eye, const CUnitVector3d& direction, const CUnitVector3d& up, double nearDistance,
-                  double farDistance, bool bPerspective, double fov, double height)
+void CCamera::Set(const CPoint3d& eye, const CUnitVector3d& direction, const CUnitVector3d& up,
+                  double nearDistance, double farDistance, bool bPerspective, double fov, double height)
 {
     Set(eye, eye + direction * GetTargetDistance(), up, nearDistance, farDistance, bPerspective, fov, height);
 }
@@ -179,11 +181,13 @@ bool CCamera::OrthogonalizeUp()
 {
     const CUnitVector3d d = GetDirection();
     // An up vector that is no direction at all is replaced like one along the view.
-    if (m_up.IsNonZero() && m_up.IsValid()) {
+    if (m_up.IsNonZero() && m_up.IsValid())
+    {
         if (std::fabs(d.Dot(CVector3d(m_up))) < g_lengthTolerance)
             return true;
         const CUnitVector3d side(d.Cross(CVector3d(m_up)));
-        if (side.IsValid()) {
+        if (side.IsValid())
+        {
             m_up = CUnitVector3d(side.Cross(CVector3d(d)));
             return true;
         }
@@ -218,7 +222,8 @@ void CCamera::Transform(const CTransformation& t)
 
 void CCamera::Scale(double factor, const CPoint3d& center)
 {
-    if (!(std::fabs(factor) >= g_lengthTolerance)) {
+    if (!(std::fabs(factor) >= g_lengthTolerance))
+    {
         KV_ASSERT(0);
         return;
     }
@@ -243,7 +248,8 @@ double CCamera::GetVerticalFOV(double viewAspect) const
 {
     const double t = std::tan(m_fov / 2.0 * kDegree);
     const double c = m_cameraAspectRatio;
-    if (m_bFOVIsHeight) {
+    if (m_bFOVIsHeight)
+    {
         if (c > 0.0 && c > viewAspect)
             return 2.0 * std::atan(c * t / viewAspect) / kDegree;
         return m_fov;
@@ -340,8 +346,8 @@ void CCamera::Zoom2dTo(double px, double py, double factor)
 
 bool CCamera::Is2dIdentity() const
 {
-    return m_b2d && std::fabs(m_2dScale - 1.0) < g_lengthTolerance && std::fabs(m_2dxCenter) < g_lengthTolerance &&
-           std::fabs(m_2dyCenter) < g_lengthTolerance;
+    return m_b2d && std::fabs(m_2dScale - 1.0) < g_lengthTolerance &&
+           std::fabs(m_2dxCenter) < g_lengthTolerance && std::fabs(m_2dyCenter) < g_lengthTolerance;
 }
 
 // ---- comparison and validity
@@ -351,11 +357,15 @@ bool CCamera::IsEqual(const CCamera& other) const
     const double tol = g_lengthTolerance;
     if (!(m_eye == other.m_eye) || !(m_target == other.m_target) || !m_up.IsSameDirection(other.m_up))
         return false;
-    if (m_bPerspective != other.m_bPerspective || !(std::fabs(m_cameraAspectRatio - other.m_cameraAspectRatio) < tol) ||
-        !(std::fabs(m_fov - other.m_fov) < tol) || m_bFOVIsHeight != other.m_bFOVIsHeight || m_b2d != other.m_b2d)
+    if (m_bPerspective != other.m_bPerspective ||
+        !(std::fabs(m_cameraAspectRatio - other.m_cameraAspectRatio) < tol) ||
+        !(std::fabs(m_fov - other.m_fov) < tol) || m_bFOVIsHeight != other.m_bFOVIsHeight ||
+        m_b2d != other.m_b2d)
         return false;
-    if (m_b2d) {
-        return std::fabs(m_2dScale - other.m_2dScale) < tol && std::fabs(m_2dxCenter - other.m_2dxCenter) < tol &&
+    if (m_b2d)
+    {
+        return std::fabs(m_2dScale - other.m_2dScale) < tol &&
+               std::fabs(m_2dxCenter - other.m_2dxCenter) < tol &&
                std::fabs(m_2dyCenter - other.m_2dyCenter) < tol;
     }
     return true;
@@ -363,8 +373,8 @@ bool CCamera::IsEqual(const CCamera& other) const
 
 bool CCamera::IsValid() const
 {
-    return m_eye.IsValid() && m_target.IsValid() && m_center.IsValid() && m_up.IsValid() && std::isfinite(m_near) &&
-           std::isfinite(m_far) && std::isfinite(m_fov) && std::isfinite(m_height) &&
+    return m_eye.IsValid() && m_target.IsValid() && m_center.IsValid() && m_up.IsValid() &&
+           std::isfinite(m_near) && std::isfinite(m_far) && std::isfinite(m_fov) && std::isfinite(m_height) &&
            std::isfinite(m_cameraAspectRatio) && std::isfinite(m_imageWidth);
 }
 
@@ -372,7 +382,8 @@ bool CCamera::MakeValid()
 {
     // A viewpoint that is not a place cannot be repaired: back to the default one. The target is held
     // to this as the eye is, since every view computation starts from both.
-    if (!m_eye.IsValid() || !m_target.IsValid()) {
+    if (!m_eye.IsValid() || !m_target.IsValid())
+    {
         KV_ASSERT(0);
         m_eye = CPoint3d(0.0, 0.0, 1.0);
         m_target = CPoint3d(0.0, 0.0, 0.0);
@@ -380,13 +391,15 @@ bool CCamera::MakeValid()
         return false;
     }
     bool bValid = true;
-    if (m_eye.Distance(m_target) < g_lengthTolerance) {
+    if (m_eye.Distance(m_target) < g_lengthTolerance)
+    {
         const CUnitVector3d down(0.0, 0.0, -1.0);
         const CVector3d v = m_up.IsParallelTo(down) ? CVector3d(0.0, 1.0, 0.0) : CVector3d(0.0, 0.0, -1.0);
         m_target = m_eye + v;
         bValid = false;
     }
-    if (!m_up.IsNonZero() || !m_up.IsValid() || m_up.IsParallelTo(GetDirection())) {
+    if (!m_up.IsNonZero() || !m_up.IsValid() || m_up.IsParallelTo(GetDirection()))
+    {
         UseCanonicalUp();
         bValid = false;
     }
@@ -397,14 +410,18 @@ bool CCamera::MakeValid()
 
 void CCamera::Serialize(CArchive& ar)
 {
-    if (ar.IsStoring()) {
+    if (ar.IsStoring())
+    {
         const int version = CVersionInfo::GetFileVersion();
-        if (version == KORVANTA3_0) {
+        if (version == KORVANTA3_0)
+        {
             ar << m_eye << GetDirection() << m_up << m_near << m_far << m_bPerspective << m_fov << m_height
                << m_center;
             return;
         }
-        if (version != KORVANTA4_0 && version != KORVANTA5_0 && version != KORVANTA6_0 && version != KORVANTA7_0) {
+        if (version != KORVANTA4_0 && version != KORVANTA5_0 && version != KORVANTA6_0 &&
+            version != KORVANTA7_0)
+        {
             KV_ASSERT(0);
             return;
         }
@@ -424,7 +441,8 @@ void CCamera::Serialize(CArchive& ar)
     ar >> m_eye >> m_target >> m_up;
     ar >> m_near >> m_far >> m_bPerspective >> m_fov >> m_height;
     ar >> m_center >> m_cameraAspectRatio >> m_bFOVIsHeight;
-    if (nSchema > 1) {
+    if (nSchema > 1)
+    {
         ar >> m_bFixedFOV;
         if (nSchema > 2)
             ar >> m_description;
@@ -433,7 +451,8 @@ void CCamera::Serialize(CArchive& ar)
         if (nSchema > 4)
             ar >> m_b2d >> m_2dScale >> m_2dxCenter >> m_2dyCenter;
     }
-    else {
+    else
+    {
         m_bFixedFOV = false;
     }
     MakeValid();
@@ -441,7 +460,8 @@ void CCamera::Serialize(CArchive& ar)
 
 void CCamera::ReadCamera(CArchive& ar, bool bLegacy)
 {
-    if (bLegacy) {
+    if (bLegacy)
+    {
         ReadLegacy(ar);
         return;
     }

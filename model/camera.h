@@ -9,7 +9,8 @@
 #include "macwin/CString.h"
 #include "macwin/cobject.h"
 
-namespace tavrel::geometry {
+namespace tavrel::geometry
+{
 class CTransformation;
 } // namespace tavrel::geometry
 
@@ -40,8 +41,8 @@ public:
     bool SetEyeDirectionUp(const CPoint3d& eye, const CUnitVector3d& direction, const CUnitVector3d& up);
     void Set(const CPoint3d& eye, const CPoint3d& target, const CUnitVector3d& up, double nearDistance,
              double farDistance, bool bPerspective, double fov, double height);
-    void Set(const CPoint3d& eye, const CUnitVector3d& direction, const CUnitVector3d& up, double nearDistance,
-             double farDistance, bool bPerspective, double fov, double height);
+    void Set(const CPoint3d& eye, const CUnitVector3d& direction, const CUnitVector3d& up,
+             double nearDistance, double farDistance, bool bPerspective, double fov, double height);
     void SetTargetDistance(double distance);
     CUnitVector3d GetDirection() const;
     double GetTargetDistance() const;

@@ -23,7 +23,8 @@ using tavrel::geometry::CUnitVector3d;
 using tavrel::geometry::CVector3d;
 using tavrel::geometry::g_lengthTolerance;
 
-namespace {
+namespace
+{
 
 constexpr double kPathPi = std::numbers::pi;
 constexpr double kPathDegree = kPathPi / 180.0;
@@ -56,26 +57,31 @@ CCameraPath::CCameraPath(const CCamera& from, const CCamera& to)
     const CUnitVector3d& u2 = m_camera2.GetUp();
 
     m_directionAxis = CUnitVector3d(d1.Cross(CVector3d(d2)));
-    if (m_directionAxis.IsNonZero()) {
+    if (m_directionAxis.IsNonZero())
+    {
         m_bRotateDirection = true;
         m_directionAngle = AngleAboutAxis(CVector3d(m_directionAxis), CVector3d(d1), CVector3d(d2));
     }
-    else if (d1.Dot(CVector3d(d2)) < 0.0) {
+    else if (d1.Dot(CVector3d(d2)) < 0.0)
+    {
         // Opposite views turn half round about the start camera's up vector.
         m_directionAxis = u1;
         m_bRotateDirection = true;
         m_directionAngle = kPathPi;
     }
-    else {
+    else
+    {
         m_directionAxis = CUnitVector3d(0.0, 0.0, 1.0);
     }
 
     m_upAxis = CUnitVector3d(u1.Cross(CVector3d(u2)));
-    if (m_upAxis.IsNonZero()) {
+    if (m_upAxis.IsNonZero())
+    {
         m_bRotateUp = true;
         m_upAngle = AngleAboutAxis(CVector3d(m_upAxis), CVector3d(u1), CVector3d(u2));
     }
-    else {
+    else
+    {
         m_upAxis = CUnitVector3d(0.0, 0.0, 1.0);
     }
 }
@@ -109,15 +115,18 @@ void CCameraPath::GetCamera(double t, CCamera& out) const
     const CCamera& c1 = m_camera1;
     const CCamera& c2 = m_camera2;
     double fov = c2.GetFOV();
-    if (c2.GetPerspective()) {
+    if (c2.GetPerspective())
+    {
         // The tangents of the half angles interpolate linearly: the view widens evenly.
-        const double tangent = Lerp(std::tan(c1.GetFOV() / 2.0 * kPathDegree), std::tan(c2.GetFOV() / 2.0 * kPathDegree), t);
+        const double tangent =
+            Lerp(std::tan(c1.GetFOV() / 2.0 * kPathDegree), std::tan(c2.GetFOV() / 2.0 * kPathDegree), t);
         fov = 2.0 * std::atan(tangent) / kPathDegree;
     }
     out.Set(GetEyePoint(t), GetDirection(t), GetUpVector(t), Lerp(c1.GetNear(), c2.GetNear(), t),
-            Lerp(c1.GetFar(), c2.GetFar(), t), c2.GetPerspective(), fov, Lerp(c1.GetHeight(), c2.GetHeight(), t));
-    out.Set2d(c2.Is2d(), Lerp(c1.Get2dScale(), c2.Get2dScale(), t), Lerp(c1.Get2dXCenter(), c2.Get2dXCenter(), t),
-              Lerp(c1.Get2dYCenter(), c2.Get2dYCenter(), t));
+            Lerp(c1.GetFar(), c2.GetFar(), t), c2.GetPerspective(), fov,
+            Lerp(c1.GetHeight(), c2.GetHeight(), t));
+    out.Set2d(c2.Is2d(), Lerp(c1.Get2dScale(), c2.Get2dScale(), t),
+              Lerp(c1.Get2dXCenter(), c2.Get2dXCenter(), t), Lerp(c1.Get2dYCenter(), c2.Get2dYCenter(), t));
     const double a1 = c1.GetAspectRatio();
     const double a2 = c2.GetAspectRatio();
     out.SetAspectRatio(a1 > 0.0 && a2 > 0.0 ? Lerp(a1, a2, t) : a2 > 0.0 ? a2 : 0.0);
@@ -145,13 +154,15 @@ CCameraPath* CCameraPath::Create(const CCamera& from, const CCamera& to)
 
 // ---- the cubic path
 
-CCameraPathCubic::CCameraPathCubic(const CCamera& from, const CCamera& to) : CCameraPath(from, to), m_bReversed(false)
+CCameraPathCubic::CCameraPathCubic(const CCamera& from, const CCamera& to)
+    : CCameraPath(from, to), m_bReversed(false)
 {
     const CPoint3d& p1 = from.GetEye();
     const CPoint3d& p2 = to.GetEye();
     CUnitVector3d d1 = from.GetDirection();
     CUnitVector3d d2 = to.GetDirection();
-    if ((p2 - p1).Dot(CVector3d(d1)) < 0.0) {
+    if ((p2 - p1).Dot(CVector3d(d1)) < 0.0)
+    {
         d1.Reverse();
         d2.Reverse();
         m_bReversed = true;
@@ -174,7 +185,8 @@ CUnitVector3d CCameraPathCubic::GetDirection(double t) const
 
 // ---- the helical path
 
-namespace {
+namespace
+{
 
 // The middle of two points on the view rays; with a model in front of both eyes, the middle of the
 // points level with its centre on each ray.
@@ -182,7 +194,8 @@ CPoint3d MiddlePoint(const CPoint3d& p, const CPoint3d& q, const CPoint3d& e1, c
                      const CPoint3d& e2, const CUnitVector3d& d2)
 {
     const CBoundingBox3d box = ActiveModelBounds();
-    if (CKorvantaModel::GetActiveModel() != nullptr && !box.IsEmpty()) {
+    if (CKorvantaModel::GetActiveModel() != nullptr && !box.IsEmpty())
+    {
         const CPoint3d c = box.GetCenter();
         const double s1 = (c - e1).Dot(CVector3d(d1));
         const double s2 = (c - e2).Dot(CVector3d(d2));
@@ -205,8 +218,10 @@ CCameraPathHelical::CCameraPathHelical(const CCamera& from, const CCamera& to)
     const CUnitVector3d& u2 = to.GetUp();
     const CUnitVector3d a(d1.Cross(CVector3d(d2)));
 
-    if (!a.IsNonZero()) {
-        if (d1.Dot(CVector3d(d2)) < 0.0 && !(e1 == e2)) {
+    if (!a.IsNonZero())
+    {
+        if (d1.Dot(CVector3d(d2)) < 0.0 && !(e1 == e2))
+        {
             m_helixCenter = MiddlePoint(e1, e2, e1, d1, e2, d2);
             m_xAxis = CUnitVector3d(e1 - m_helixCenter);
             m_yAxis = CUnitVector3d(u1.Cross(CVector3d(m_xAxis)));
@@ -214,24 +229,28 @@ CCameraPathHelical::CCameraPathHelical(const CCamera& from, const CCamera& to)
             m_bHelix = true;
         }
     }
-    else {
+    else
+    {
         const CRay3d ray1(e1, d1);
         const CRay3d ray2(e2, d2);
         CPoint3d p1;
         CPoint3d p2;
         ray1.GetClosestPoints(ray2, p1, p2);
         const double alpha = AngleAboutAxis(CVector3d(a), CVector3d(d1), CVector3d(d2));
-        if (Rotated(u1, a, alpha).Dot(CVector3d(u2)) >= 0.0) {
+        if (Rotated(u1, a, alpha).Dot(CVector3d(u2)) >= 0.0)
+        {
             // Turning about the common normal keeps the up vectors together: an orbit about it.
             m_helixCenter = p1;
             const CBoundingBox3d box = ActiveModelBounds();
             if (CKorvantaModel::GetActiveModel() != nullptr && !box.IsEmpty() && !box.Contains(p1) &&
-                !box.Contains(e1) && !box.Contains(e2) && from.GetPerspective() && to.GetPerspective()) {
+                !box.Contains(e1) && !box.Contains(e2) && from.GetPerspective() && to.GetPerspective())
+            {
                 const CPoint3d c = box.GetCenter();
                 const double diagonal = box.GetDiagonal();
                 const bool bInFront = (c - e1).Dot(CVector3d(d1)) > 0.0 && (c - e2).Dot(CVector3d(d2)) > 0.0;
-                const bool bFits = diagonal < std::tan(from.GetFOV() / 2.0 * kPathDegree) * 2.0 * c.Distance(e1) &&
-                                   diagonal < std::tan(to.GetFOV() / 2.0 * kPathDegree) * 2.0 * c.Distance(e2);
+                const bool bFits =
+                    diagonal < std::tan(from.GetFOV() / 2.0 * kPathDegree) * 2.0 * c.Distance(e1) &&
+                    diagonal < std::tan(to.GetFOV() / 2.0 * kPathDegree) * 2.0 * c.Distance(e2);
                 if (bInFront && bFits)
                     m_helixCenter = c.ProjectTo(ray1);
             }
@@ -241,18 +260,21 @@ CCameraPathHelical::CCameraPathHelical(const CCamera& from, const CCamera& to)
             m_zAxis = a;
             m_yAxis = CUnitVector3d(m_zAxis.Cross(CVector3d(m_xAxis)));
         }
-        else {
+        else
+        {
             // The up vectors would end apart: turn about the bisector of the views and roll.
             m_zAxis = CUnitVector3d(CVector3d(0.5, CVector3d(d1), 0.5, CVector3d(d2)));
             if (!m_zAxis.IsNonZero())
                 m_zAxis = u1;
             const CPoint3d q = MiddlePoint(p1, p2, e1, d1, e2, d2);
             m_helixCenter = e1.ProjectTo(CRay3d(q, m_zAxis));
-            if (!(e1 == m_helixCenter)) {
+            if (!(e1 == m_helixCenter))
+            {
                 m_xAxis = CUnitVector3d(e1 - m_helixCenter);
                 m_yAxis = CUnitVector3d(m_zAxis.Cross(CVector3d(m_xAxis)));
             }
-            else {
+            else
+            {
                 m_yAxis = CUnitVector3d(m_zAxis.Cross(CVector3d(d1)));
                 m_xAxis = CUnitVector3d(m_yAxis.Cross(CVector3d(m_zAxis)));
             }
@@ -268,7 +290,8 @@ CCameraPathHelical::CCameraPathHelical(const CCamera& from, const CCamera& to)
     double& theta1 = m_eye1.m_y;
     double& theta2 = m_eye2.m_y;
     // Round the shorter way.
-    if (std::fabs(theta1 - theta2) > kPathPi) {
+    if (std::fabs(theta1 - theta2) > kPathPi)
+    {
         if (theta1 < 0.0)
             theta1 += 2.0 * kPathPi;
         else if (theta2 < 0.0)
@@ -283,7 +306,8 @@ CCameraPathHelical::CCameraPathHelical(const CCamera& from, const CCamera& to)
     KV_ASSERT(e1 == GetInterpolatedPoint(m_eye1, m_eye2, 0.0));
     KV_ASSERT(e2 == GetInterpolatedPoint(m_eye1, m_eye2, 1.0));
 
-    if (m_bBisectorAxis) {
+    if (m_bBisectorAxis)
+    {
         double roll = AngleAboutAxis(CVector3d(m_zAxis), CVector3d(d1), CVector3d(d2));
         if (roll > kPathPi)
             roll -= 2.0 * kPathPi;
@@ -306,13 +330,16 @@ CPoint3d CCameraPathHelical::Cylindrical(const CPoint3d& p, const CUnitVector3d&
     const double y = v.Dot(CVector3d(m_yAxis));
     double r = std::sqrt(x * x + y * y);
     double theta = 0.0;
-    if (r < g_lengthTolerance) {
+    if (r < g_lengthTolerance)
+    {
         theta = AngleAboutAxis(CVector3d(m_zAxis), CVector3d(m_xAxis), -CVector3d(d));
     }
-    else {
+    else
+    {
         theta = std::atan2(y, x);
         // An eye that looks away from the axis sits on the far side of it.
-        if (d.Dot(v) > 0.0) {
+        if (d.Dot(v) > 0.0)
+        {
             r = -r;
             theta += kPathPi;
         }
@@ -327,8 +354,8 @@ CPoint3d CCameraPathHelical::GetInterpolatedPoint(const CPoint3d& a, const CPoin
     const CPoint3d c(1.0 - t, a, t, b);
     const double r = c.X();
     const double theta = c.Y();
-    return m_helixCenter + CVector3d(r * std::cos(theta), CVector3d(m_xAxis), r * std::sin(theta), CVector3d(m_yAxis),
-                                     c.Z(), CVector3d(m_zAxis));
+    return m_helixCenter + CVector3d(r * std::cos(theta), CVector3d(m_xAxis), r * std::sin(theta),
+                                     CVector3d(m_yAxis), c.Z(), CVector3d(m_zAxis));
 }
 
 CPoint3d CCameraPathHelical::GetEyePoint(double t) const
@@ -348,7 +375,8 @@ CUnitVector3d CCameraPathHelical::GetDirection(double t) const
 
 // ---- the camera transition
 
-namespace {
+namespace
+{
 
 // Frames are paced to at most 16 a second.
 constexpr double kMinFrameTime = 0.0625;
@@ -370,7 +398,8 @@ bool CCameraTransition::NextFrame(IModelView* pView)
 {
     if (pView == nullptr)
         return false;
-    if (m_nFrames == 0) {
+    if (m_nFrames == 0)
+    {
         const double frameTime = std::max(pView->GetAverageFrameTime(), kMinFrameTime);
         // A duration that is no number of frames (or a huge one) still ends.
         const double frames = m_duration / frameTime;
@@ -379,10 +408,12 @@ bool CCameraTransition::NextFrame(IModelView* pView)
     ++m_nFrame;
     if (m_nFrame > m_nFrames)
         return false;
-    if (m_nFrame == m_nFrames) {
+    if (m_nFrame == m_nFrames)
+    {
         pView->AnimateToCamera(m_to, 0.0);
     }
-    else {
+    else
+    {
         CCamera camera;
         m_pPath->GetCamera(static_cast<double>(m_nFrame) / m_nFrames, camera);
         pView->AnimateToCamera(camera, 0.0);
@@ -397,9 +428,7 @@ void CCameraTransition::Finish()
     m_nFrame = m_nFrames;
 }
 
-void CCameraTransition::Pause(bool)
-{
-}
+void CCameraTransition::Pause(bool) {}
 
 void CCameraTransition::Release()
 {

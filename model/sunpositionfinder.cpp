@@ -10,7 +10,8 @@
 using tavrel::geometry::CUnitVector3d;
 using tavrel::geometry::CVector3d;
 
-namespace {
+namespace
+{
 
 constexpr int kMonthLengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 constexpr double kOneMinute = 1.0 / 1440.0;
@@ -104,7 +105,8 @@ int64_t FractionToSeconds(double x)
     const double hours = std::trunc(g);
     const double minutes = std::trunc(g * 60.0 - hours * 60.0);
     const double seconds = std::trunc(g * 3600.0 - hours * 3600.0 - minutes * 60.0);
-    return ((static_cast<int64_t>(days) * 24 + static_cast<int64_t>(hours)) * 60 + static_cast<int64_t>(minutes)) *
+    return ((static_cast<int64_t>(days) * 24 + static_cast<int64_t>(hours)) * 60 +
+            static_cast<int64_t>(minutes)) *
                60 +
            static_cast<int64_t>(seconds);
 }
@@ -184,9 +186,11 @@ void GetMonthAndDayOfDayOfYear(CLocalTime time, int dayOfYear, int& month, int& 
     month = 1;
     day = 1;
     int n = dayOfYear;
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < 12; ++i)
+    {
         const int length = kMonthLengths[i] + (i == 1 && bLeap ? 1 : 0);
-        if (length >= n) {
+        if (length >= n)
+        {
             day = n;
             return;
         }
@@ -244,8 +248,8 @@ int CSunPositionFinder::GetDayNumber(CLocalTime instant)
     return DayNumber(Breakdown(instant));
 }
 
-void CSunPositionFinder::GetSunPosition(double longitude, double latitude, CLocalTime instant, double& altitude,
-                                        double& azimuth)
+void CSunPositionFinder::GetSunPosition(double longitude, double latitude, CLocalTime instant,
+                                        double& altitude, double& azimuth)
 {
     SunPosition(longitude, latitude, instant.GetTime(), altitude, azimuth);
 }
@@ -265,8 +269,8 @@ void CSunPositionFinder::DirectionFromAltitudeAzimuth(double altitude, double az
     direction = CUnitVector3d(-y * std::sin(turn), y * std::cos(turn), z);
 }
 
-void CSunPositionFinder::GetSunDirection(double longitude, double latitude, CLocalTime instant, const CVector3d& north,
-                                         CUnitVector3d& direction)
+void CSunPositionFinder::GetSunDirection(double longitude, double latitude, CLocalTime instant,
+                                         const CVector3d& north, CUnitVector3d& direction)
 {
     double altitude = 0.0;
     double azimuth = 0.0;
@@ -278,7 +282,8 @@ double CSunPositionFinder::CSunPositionEvaluator::operator()(double x) const
 {
     double altitude = 0.0;
     double azimuth = 0.0;
-    SunPosition(m_longitude, m_latitude, int64_t{m_dayStart.GetTime()} + FractionToSeconds(x), altitude, azimuth);
+    SunPosition(m_longitude, m_latitude, int64_t{m_dayStart.GetTime()} + FractionToSeconds(x), altitude,
+                azimuth);
     return std::sin(altitude * 3.141592653589793 / 180.0);
 }
 
@@ -303,7 +308,8 @@ bool CSunPositionFinder::FindHorizonCrossing(double longitude, double latitude, 
     if ((flo > 0.0 && fhi > 0.0) || (flo < 0.0 && fhi < 0.0))
         return false;
     const bool bRising = flo < 0.0 && fhi > 0.0;
-    do {
+    do
+    {
         const double fx = F(x);
         if (bRising ? fx > 0.0 : fx < 0.0)
             hi = x;

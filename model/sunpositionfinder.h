@@ -86,14 +86,16 @@ public:
     static void GetSunPosition(double longitude, double latitude, CLocalTime instant, double& altitude,
                                double& azimuth);
     // The unit vector from the ground towards the sun, for a horizontal north direction.
-    static void DirectionFromAltitudeAzimuth(double altitude, double azimuth, const tavrel::geometry::CVector3d& north,
+    static void DirectionFromAltitudeAzimuth(double altitude, double azimuth,
+                                             const tavrel::geometry::CVector3d& north,
                                              tavrel::geometry::CUnitVector3d& direction);
     static void GetSunDirection(double longitude, double latitude, CLocalTime instant,
-                                const tavrel::geometry::CVector3d& north, tavrel::geometry::CUnitVector3d& direction);
+                                const tavrel::geometry::CVector3d& north,
+                                tavrel::geometry::CUnitVector3d& direction);
     // The instant the sun's centre crosses the horizon between two local day fractions of the UTC date
     // of time (time-zone offset in hours); false, time unchanged, when it does not cross.
-    static bool FindHorizonCrossing(double longitude, double latitude, double start, double end, double timeZone,
-                                    CLocalTime& time);
+    static bool FindHorizonCrossing(double longitude, double latitude, double start, double end,
+                                    double timeZone, CLocalTime& time);
     static bool FindSunRise(double longitude, double latitude, double timeZone, CLocalTime& time);
     static bool FindSunSet(double longitude, double latitude, double timeZone, CLocalTime& time);
 

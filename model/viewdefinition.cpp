@@ -24,7 +24,8 @@ using tavrel::geometry::CUnitVector3d;
 using tavrel::geometry::CVector3d;
 using tavrel::geometry::g_lengthTolerance;
 
-namespace {
+namespace
+{
 
 constexpr double kViewDegree = std::numbers::pi / 180.0;
 
@@ -66,7 +67,8 @@ CViewDefinition::~CViewDefinition() = default;
 void CViewDefinition::SetUseForcedNearFar(bool bForced, double nearDistance, double farDistance)
 {
     m_bUseForcedNearFar = bForced;
-    if (bForced) {
+    if (bForced)
+    {
         m_near = nearDistance;
         m_far = farDistance;
     }
@@ -114,15 +116,16 @@ double CViewDefinition::GetViewHeightAt(double distance) const
     return distance * m_scale3;
 }
 
-void CViewDefinition::GetFrustumExtents(double distance, double& left, double& right, double& bottom, double& top,
-                                        bool bApply2d) const
+void CViewDefinition::GetFrustumExtents(double distance, double& left, double& right, double& bottom,
+                                        double& top, bool bApply2d) const
 {
     const double k = m_camera.GetPerspective() ? 0.5 * distance * m_scale3 : 0.5 * CurrentParallelHeight();
     top = k;
     bottom = -k;
     right = k * m_aspectRatio;
     left = -right;
-    if (bApply2d && m_camera.Is2d()) {
+    if (bApply2d && m_camera.Is2d())
+    {
         const double s = m_camera.Get2dScale();
         const double cx = m_camera.Get2dXCenter();
         const double cy = m_camera.Get2dYCenter();
@@ -134,9 +137,11 @@ void CViewDefinition::GetFrustumExtents(double distance, double& left, double& r
     }
 }
 
-void CViewDefinition::GetFrustumAt(double distance, double& left, double& right, double& bottom, double& top) const
+void CViewDefinition::GetFrustumAt(double distance, double& left, double& right, double& bottom,
+                                   double& top) const
 {
-    if (!m_bAdjustFrustum) {
+    if (!m_bAdjustFrustum)
+    {
         GetFrustumExtents(distance, left, right, bottom, top, true);
         return;
     }
@@ -161,7 +166,8 @@ bool CViewDefinition::GetFrustum(double& left, double& right, double& bottom, do
 
 void CViewDefinition::GetProjectionExtents(double& left, double& right, double& bottom, double& top) const
 {
-    if (m_bAdjustFrustum) {
+    if (m_bAdjustFrustum)
+    {
         left = m_adjustedLeft;
         right = m_adjustedRight;
         bottom = m_adjustedBottom;
@@ -222,7 +228,8 @@ CPoint3d CViewDefinition::ScreenPointToNearPlane(double x, double y) const
     const double height = m_viewport[3];
     const double u = left + (right - left) * x / width;
     const double v = bottom + (top - bottom) * (height - y) / height;
-    return m_camera.GetEye() + CVector3d(u, CVector3d(m_xvec), v, CVector3d(m_yvec), -m_near, CVector3d(m_zvec));
+    return m_camera.GetEye() +
+           CVector3d(u, CVector3d(m_xvec), v, CVector3d(m_yvec), -m_near, CVector3d(m_zvec));
 }
 
 CPoint3d CViewDefinition::ScreenPointToNearPlane(const CPoint2d& window) const
@@ -232,7 +239,8 @@ CPoint3d CViewDefinition::ScreenPointToNearPlane(const CPoint2d& window) const
 
 const CMatrix4x4& CViewDefinition::GetCompositeMatrix()
 {
-    if (m_compositeDirty) {
+    if (m_compositeDirty)
+    {
         CTransformation view;
         if (m_camera.GetViewTransformation(&view, true) < 0.0)
             view.SetIdentity();
@@ -249,7 +257,8 @@ bool CViewDefinition::Project(const CPoint3d& model, CPoint3d& window)
     double v[4] = {model.X(), model.Y(), model.Z(), 1.0};
     m.Transform(v);
     bool bDivided = std::fabs(v[3]) > 1e-10;
-    if (bDivided) {
+    if (bDivided)
+    {
         v[0] /= v[3];
         v[1] /= v[3];
         v[2] /= v[3];
@@ -264,7 +273,8 @@ bool CViewDefinition::Project(const CPoint3d& model, CPoint3d& window)
 
 bool CViewDefinition::UnProject(const CPoint3d& window, CPoint3d& model)
 {
-    if (m_compositeDirty || m_compositeInverseDirty) {
+    if (m_compositeDirty || m_compositeInverseDirty)
+    {
         const CMatrix4x4& m = GetCompositeMatrix();
         CMatrix4x4 inverse;
         if (!m.GetInverse(inverse))
@@ -277,7 +287,8 @@ bool CViewDefinition::UnProject(const CPoint3d& window, CPoint3d& model)
     double v[4] = {2.0 * (window.X() - m_viewport[0]) / width - 1.0,
                    2.0 * (height - window.Y() - m_viewport[1]) / height - 1.0, 2.0 * window.Z() - 1.0, 1.0};
     m_compositeInverse.Transform(v);
-    if (!(std::fabs(v[3]) > 1e-10)) {
+    if (!(std::fabs(v[3]) > 1e-10))
+    {
         model = CPoint3d(v[0], v[1], v[2]);
         return false;
     }
@@ -290,7 +301,8 @@ CRay3d CViewDefinition::GetPickRay(const CPoint2d& window)
     CPoint3d q;
     UnProject(CPoint3d(window.X(), window.Y(), 0.0), q);
     const CPoint3d& eye = m_camera.GetEye();
-    if (m_camera.GetPerspective()) {
+    if (m_camera.GetPerspective())
+    {
         CUnitVector3d direction(q - eye);
         if (!direction.IsNonZero())
             direction = CUnitVector3d(0.0, 0.0, 1.0);
@@ -313,7 +325,8 @@ CPoint3d CViewDefinition::ScreenPointAtDepth(const CPoint2d& window, const CPoin
 void CViewDefinition::GetPickPlanes(double x0, double x1, double y0, double y1, CPlane planes[6])
 {
     const CPoint3d& eye = m_camera.GetEye();
-    if (!m_camera.GetPerspective()) {
+    if (!m_camera.GetPerspective())
+    {
         // Window y grows downwards: (x0, y1) is the rectangle's lower left, (x1, y0) its upper right.
         const CPoint3d p0 = ScreenPointToNearPlane(x0, y1);
         const CPoint3d p1 = ScreenPointToNearPlane(x1, y0);
@@ -322,13 +335,15 @@ void CViewDefinition::GetPickPlanes(double x0, double x1, double y0, double y1, 
         planes[2] = CPlane(p0, -m_yvec);
         planes[3] = CPlane(p1, m_yvec);
     }
-    else {
+    else
+    {
         const CPoint3d corners[4] = {ScreenPointToNearPlane(x0, y1), ScreenPointToNearPlane(x1, y1),
                                      ScreenPointToNearPlane(x1, y0), ScreenPointToNearPlane(x0, y0)};
         const CPoint3d inside = ScreenPointToNearPlane((x0 + x1) / 2.0, (y0 + y1) / 2.0);
         // Each side through the eye and two corners: left (upper left, lower left), right, bottom, top.
         const int sides[4][2] = {{3, 0}, {1, 2}, {0, 1}, {2, 3}};
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < 4; ++i)
+        {
             const CVector3d a = corners[sides[i][0]] - eye;
             const CVector3d b = corners[sides[i][1]] - eye;
             CUnitVector3d normal(a.Cross(b));
@@ -375,7 +390,8 @@ void CViewDefinition::LoadGLMatrices()
 void CViewDefinition::UpdateFrustumPlanes()
 {
     const CMatrix4x4& m = GetCompositeMatrix();
-    auto row = [&m](int i, double out[4]) {
+    auto row = [&m](int i, double out[4])
+    {
         for (int c = 0; c < 4; ++c)
             out[c] = m[4 * c + i];
     };
@@ -384,7 +400,8 @@ void CViewDefinition::UpdateFrustumPlanes()
     row(1, r1);
     row(2, r2);
     row(3, r3);
-    auto plane = [&](const double* a, double sign) {
+    auto plane = [&](const double* a, double sign)
+    {
         return PlaneOf(-(r3[0] + sign * a[0]), -(r3[1] + sign * a[1]), -(r3[2] + sign * a[2]),
                        -(r3[3] + sign * a[3]));
     };
@@ -523,14 +540,17 @@ void CViewDefinition::RotateAboutViewAxis(int axis, double degrees)
 
 void CViewDefinition::Zoom(double distance, double factor)
 {
-    if (m_camera.Is2d()) {
+    if (m_camera.Is2d())
+    {
         m_camera.Set2d(true, m_camera.Get2dScale() * (1.0 + factor), m_camera.Get2dXCenter(),
                        m_camera.Get2dYCenter());
     }
-    else if (!m_camera.GetPerspective()) {
+    else if (!m_camera.GetPerspective())
+    {
         m_camera.SetHeight(CurrentParallelHeight() * (1.0 + factor));
     }
-    else {
+    else
+    {
         CVector3d v = m_camera.GetTarget() - m_camera.GetEye();
         v.SetLength(distance * factor);
         m_camera.SetEyeTargetUp(m_camera.GetEye() - v, m_camera.GetTarget() - v, m_camera.GetUp());
@@ -542,7 +562,8 @@ void CViewDefinition::ZoomAbout(const CPoint2d& window, double distance, double 
 {
     CPoint3d eye = m_camera.GetEye();
     CPoint3d target = m_camera.GetTarget();
-    if (!m_camera.GetPerspective()) {
+    if (!m_camera.GetPerspective())
+    {
         const CPoint3d q = ScreenPointAtDepth(window, eye);
         const CVector3d w = (eye - q) * factor;
         if (factor > -1.0)
@@ -550,12 +571,14 @@ void CViewDefinition::ZoomAbout(const CPoint2d& window, double distance, double 
         eye += w;
         target += w;
     }
-    else if (!m_camera.Is2d()) {
+    else if (!m_camera.Is2d())
+    {
         const CVector3d w = CVector3d(GetPickRay(window).GetDirection()) * (distance * factor);
         eye -= w;
         target -= w;
     }
-    else {
+    else
+    {
         double nx, ny;
         NormalizedPoint(window.X(), window.Y(), nx, ny);
         m_camera.Zoom2dAbout(nx, ny, factor);
@@ -610,12 +633,14 @@ void CViewDefinition::SetDepthRange(const CBoundingBox3d& box)
 {
     double newNear = -0.5;
     double newFar = 0.5;
-    if (!box.IsEmpty()) {
+    if (!box.IsEmpty())
+    {
         const CPoint3d& eye = m_camera.GetEye();
         const CVector3d direction(m_camera.GetDirection());
         double smallest = 0.0;
         double largest = 0.0;
-        for (int i = 0; i < 8; ++i) {
+        for (int i = 0; i < 8; ++i)
+        {
             const double depth = (box.GetCorner(i) - eye).Dot(direction);
             smallest = i == 0 ? depth : std::min(smallest, depth);
             largest = i == 0 ? depth : std::max(largest, depth);
@@ -623,13 +648,14 @@ void CViewDefinition::SetDepthRange(const CBoundingBox3d& box)
         newNear = smallest - 0.5;
         newFar = largest + 0.5;
     }
-    const bool bSame =
-        std::fabs(newNear - m_modelNear) < g_lengthTolerance && std::fabs(newFar - m_modelFar) < g_lengthTolerance;
+    const bool bSame = std::fabs(newNear - m_modelNear) < g_lengthTolerance &&
+                       std::fabs(newFar - m_modelFar) < g_lengthTolerance;
     m_modelNear = newNear;
     m_modelFar = newFar;
     if (bSame)
         return;
-    if (!m_bUseForcedNearFar) {
+    if (!m_bUseForcedNearFar)
+    {
         if (newFar > 0.01)
             m_far = newFar;
         const double n = newNear > 0.01 ? newNear : m_far / 1000.0;
@@ -655,7 +681,8 @@ double CViewDefinition::ResizeViewportToFrame(int width, int height)
     // of a viewport wider than the frame, else the whole width.
     double oldWidth = m_viewport[2];
     double oldHeight = m_viewport[3];
-    if (oldWidth > 0.0 && oldHeight > 0.0) {
+    if (oldWidth > 0.0 && oldHeight > 0.0)
+    {
         if (oldWidth / oldHeight > c)
             oldWidth = std::trunc(oldHeight * c);
         else
@@ -669,12 +696,15 @@ double CViewDefinition::ResizeFrom(double oldWidth, double oldHeight, int width,
     const double previous = m_camera.GetPerspective() ? m_camera.GetFOV() : CurrentParallelHeight();
     // Only a resize between two real viewports keeps the visible width; the first sizing (or a
     // viewport shrunk to nothing) changes no angle.
-    if (oldWidth > 0.0 && oldHeight > 0.0 && width > 0 && height > 0) {
+    if (oldWidth > 0.0 && oldHeight > 0.0 && width > 0 && height > 0)
+    {
         const double r0 = oldHeight / oldWidth;
         const double r1 = static_cast<double>(height) / width;
-        if (r0 < r1) {
+        if (r0 < r1)
+        {
             if (m_camera.GetPerspective())
-                m_camera.SetFOV(2.0 * std::atan(r1 / r0 * std::tan(m_camera.GetFOV() / 2.0 * kViewDegree)) / kViewDegree);
+                m_camera.SetFOV(2.0 * std::atan(r1 / r0 * std::tan(m_camera.GetFOV() / 2.0 * kViewDegree)) /
+                                kViewDegree);
             else
                 m_camera.SetHeight(CurrentParallelHeight() * (r1 / r0));
             Update();
@@ -689,10 +719,12 @@ double CViewDefinition::ResizeFrom(double oldWidth, double oldHeight, int width,
 void CViewDefinition::Update()
 {
     double height = m_viewport[3];
-    if (height > 0.0) {
+    if (height > 0.0)
+    {
         m_aspectRatio = m_viewport[2] / height;
     }
-    else {
+    else
+    {
         m_aspectRatio = 1.0;
         height = 1.0;
     }
@@ -703,10 +735,12 @@ void CViewDefinition::Update()
     m_xvec = CUnitVector3d(CVector3d(m_camera.GetUp()).Cross(CVector3d(m_zvec)));
     m_yvec = CUnitVector3d(m_zvec.Cross(CVector3d(m_xvec)));
 
-    if (m_camera.GetPerspective()) {
+    if (m_camera.GetPerspective())
+    {
         m_scale = m_camera.GetTargetDistance() * m_scale3 / height;
     }
-    else {
+    else
+    {
         const double h = CurrentParallelHeight();
         m_scale = h / height;
         m_width = h * m_aspectRatio;
@@ -721,7 +755,8 @@ void CViewDefinition::Update()
     CMatrix4x4 p;
     for (double& e : p.m_m)
         e = 0.0;
-    if (m_camera.GetPerspective()) {
+    if (m_camera.GetPerspective())
+    {
         p[0] = 2.0 * n / (r - l);
         p[5] = 2.0 * n / (t - b);
         p[8] = (r + l) / (r - l);
@@ -730,7 +765,8 @@ void CViewDefinition::Update()
         p[11] = -1.0;
         p[14] = -2.0 * f * n / (f - n);
     }
-    else {
+    else
+    {
         p[0] = 2.0 / (r - l);
         p[5] = 2.0 / (t - b);
         p[10] = -2.0 / (f - n);

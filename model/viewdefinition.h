@@ -15,7 +15,8 @@
 #include "common/geometry/vector3d.h"
 #include "model/camera.h"
 
-namespace tavrel::geometry {
+namespace tavrel::geometry
+{
 class CTransformation;
 } // namespace tavrel::geometry
 

@@ -3,9 +3,11 @@
 #include <cmath>
 #include <ctime>
 
-namespace platform {
+namespace platform
+{
 
-namespace {
+namespace
+{
 
 double ReadClock(clockid_t id)
 {
@@ -24,9 +26,15 @@ Clock* g_clock = nullptr;
 
 } // namespace
 
-double SystemClock::wallTime() const { return ReadClock(CLOCK_REALTIME); }
+double SystemClock::wallTime() const
+{
+    return ReadClock(CLOCK_REALTIME);
+}
 
-double SystemClock::monotonicTime() const { return ReadClock(CLOCK_MONOTONIC); }
+double SystemClock::monotonicTime() const
+{
+    return ReadClock(CLOCK_MONOTONIC);
+}
 
 void VirtualClock::advance(double seconds)
 {
@@ -36,7 +44,10 @@ void VirtualClock::advance(double seconds)
     m_monotonic += seconds;
 }
 
-Clock& currentClock() { return g_clock != nullptr ? *g_clock : SharedSystemClock(); }
+Clock& currentClock()
+{
+    return g_clock != nullptr ? *g_clock : SharedSystemClock();
+}
 
 Clock* setCurrentClock(Clock* clock)
 {
@@ -45,14 +56,29 @@ Clock* setCurrentClock(Clock* clock)
     return previous;
 }
 
-double wallTime() { return currentClock().wallTime(); }
+double wallTime()
+{
+    return currentClock().wallTime();
+}
 
-double monotonicTime() { return currentClock().monotonicTime(); }
+double monotonicTime()
+{
+    return currentClock().monotonicTime();
+}
 
-std::int64_t currentTime() { return static_cast<std::int64_t>(std::floor(wallTime())); }
+std::int64_t currentTime()
+{
+    return static_cast<std::int64_t>(std::floor(wallTime()));
+}
 
-VirtualClockScope::VirtualClockScope(double wallTime) : m_clock(wallTime), m_previous(setCurrentClock(&m_clock)) {}
+VirtualClockScope::VirtualClockScope(double wallTime)
+    : m_clock(wallTime), m_previous(setCurrentClock(&m_clock))
+{
+}
 
-VirtualClockScope::~VirtualClockScope() { setCurrentClock(m_previous); }
+VirtualClockScope::~VirtualClockScope()
+{
+    setCurrentClock(m_previous);
+}
 
 } // namespace platform

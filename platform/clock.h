@@ -5,9 +5,11 @@
 
 #include <cstdint>
 
-namespace platform {
+namespace platform
+{
 
-class Clock {
+class Clock
+{
 public:
     virtual ~Clock() = default;
     virtual double wallTime() const = 0;
@@ -15,14 +17,16 @@ public:
 };
 
 // The host's clocks (CLOCK_REALTIME and CLOCK_MONOTONIC).
-class SystemClock : public Clock {
+class SystemClock : public Clock
+{
 public:
     double wallTime() const override;
     double monotonicTime() const override;
 };
 
 // A clock that stands still until advanced. Wall and monotonic time move together.
-class VirtualClock : public Clock {
+class VirtualClock : public Clock
+{
 public:
     // 2026-01-01 00:00:00 UTC, a fixed start so that tests see the same dates on every run.
     static constexpr double kDefaultWallTime = 1767225600.0;
@@ -53,7 +57,8 @@ double monotonicTime();
 std::int64_t currentTime();
 
 // Installs a virtual clock for the life of the scope and restores the previous clock afterwards.
-class VirtualClockScope {
+class VirtualClockScope
+{
 public:
     explicit VirtualClockScope(double wallTime = VirtualClock::kDefaultWallTime);
     ~VirtualClockScope();

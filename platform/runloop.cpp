@@ -10,11 +10,16 @@
 #include "platform/clock.h"
 #include "platform/log.h"
 
-namespace platform {
+namespace platform
+{
 
-namespace {
+namespace
+{
 
-VirtualClock* ActiveVirtualClock() { return dynamic_cast<VirtualClock*>(&currentClock()); }
+VirtualClock* ActiveVirtualClock()
+{
+    return dynamic_cast<VirtualClock*>(&currentClock());
+}
 
 // Idle work that keeps queueing more idle work would never let a drain end.
 constexpr int kMaxDrainPasses = 100000;
@@ -45,9 +50,15 @@ RunLoop::Id RunLoop::performAfterDelay(double delay, std::function<void()> actio
     return addTimer(delay, 0.0, std::move(action), modes);
 }
 
-bool RunLoop::cancelTimer(Id timer) { return m_timers.erase(timer) != 0; }
+bool RunLoop::cancelTimer(Id timer)
+{
+    return m_timers.erase(timer) != 0;
+}
 
-bool RunLoop::isTimerValid(Id timer) const { return m_timers.count(timer) != 0; }
+bool RunLoop::isTimerValid(Id timer) const
+{
+    return m_timers.count(timer) != 0;
+}
 
 double RunLoop::fireDate(Id timer) const
 {
@@ -65,11 +76,13 @@ bool RunLoop::setFireDate(Id timer, double monotonicDate)
     return true;
 }
 
-RunLoop::Id RunLoop::performWhenIdle(std::function<void()> action, unsigned modes, const std::string& coalesceKey)
+RunLoop::Id RunLoop::performWhenIdle(std::function<void()> action, unsigned modes,
+                                     const std::string& coalesceKey)
 {
     if (!action)
         return 0;
-    if (!coalesceKey.empty()) {
+    if (!coalesceKey.empty())
+    {
         for (const IdleRequest& request : m_idle)
             if (request.key == coalesceKey)
                 return request.id;
@@ -81,7 +94,8 @@ RunLoop::Id RunLoop::performWhenIdle(std::function<void()> action, unsigned mode
 
 bool RunLoop::cancelIdle(Id request)
 {
-    auto it = std::find_if(m_idle.begin(), m_idle.end(), [request](const IdleRequest& r) { return r.id == request; });
+    auto it = std::find_if(m_idle.begin(), m_idle.end(),
+                           [request](const IdleRequest& r) { return r.id == request; });
     if (it == m_idle.end())
         return false;
     m_idle.erase(it);
@@ -95,7 +109,8 @@ int RunLoop::cancelIdle(const std::string& coalesceKey)
     return static_cast<int>(before - m_idle.size());
 }
 
-RunLoop::Id RunLoop::addFileDescriptor(int fd, short events, std::function<void(short)> handler, unsigned modes)
+RunLoop::Id RunLoop::addFileDescriptor(int fd, short events, std::function<void(short)> handler,
+                                       unsigned modes)
 {
     if (fd < 0 || !handler)
         return 0;
@@ -104,7 +119,10 @@ RunLoop::Id RunLoop::addFileDescriptor(int fd, short events, std::function<void(
     return id;
 }
 
-bool RunLoop::removeFileDescriptor(Id source) { return m_sources.erase(source) != 0; }
+bool RunLoop::removeFileDescriptor(Id source)
+{
+    return m_sources.erase(source) != 0;
+}
 
 double RunLoop::nextDue(unsigned mode) const
 {
@@ -130,20 +148,23 @@ bool RunLoop::fireDueTimers(unsigned mode)
             due.push_back({{timer.due, timer.order}, id});
     std::sort(due.begin(), due.end());
     bool bFired = false;
-    for (const auto& entry : due) {
+    for (const auto& entry : due)
+    {
         auto it = m_timers.find(entry.second);
         // An earlier action may have cancelled or moved this one.
         if (it == m_timers.end() || it->second.due > now || it->second.order != entry.first.second)
             continue;
         std::function<void()> action;
-        if (it->second.interval > 0.0) {
+        if (it->second.interval > 0.0)
+        {
             Timer& timer = it->second;
             const double steps = std::floor((now - timer.due) / timer.interval) + 1.0;
             timer.due += steps * timer.interval;
             timer.order = m_nextOrder++;
             action = timer.action;
         }
-        else {
+        else
+        {
             action = std::move(it->second.action);
             m_timers.erase(it);
         }
@@ -157,7 +178,8 @@ bool RunLoop::pollDescriptors(unsigned mode, double timeout)
 {
     std::vector<pollfd> fds;
     std::vector<Id> ids;
-    for (const auto& [id, source] : m_sources) {
+    for (const auto& [id, source] : m_sources)
+    {
         if ((source.modes & mode) == 0)
             continue;
         fds.push_back(pollfd{source.fd, source.events, 0});
@@ -170,7 +192,8 @@ bool RunLoop::pollDescriptors(unsigned mode, double timeout)
     if (ready <= 0)
         return false;
     bool bHandled = false;
-    for (size_t i = 0; i < fds.size(); ++i) {
+    for (size_t i = 0; i < fds.size(); ++i)
+    {
         if (fds[i].revents == 0)
             continue;
         auto it = m_sources.find(ids[i]);
@@ -185,7 +208,8 @@ bool RunLoop::pollDescriptors(unsigned mode, double timeout)
 
 bool RunLoop::runOneIdle(unsigned mode)
 {
-    auto it = std::find_if(m_idle.begin(), m_idle.end(), [mode](const IdleRequest& r) { return (r.modes & mode) != 0; });
+    auto it = std::find_if(m_idle.begin(), m_idle.end(),
+                           [mode](const IdleRequest& r) { return (r.modes & mode) != 0; });
     if (it == m_idle.end())
         return false;
     std::function<void()> action = std::move(it->action);
@@ -202,18 +226,21 @@ bool RunLoop::runOnce(unsigned mode, double timeout)
     bRan = pollDescriptors(mode, 0.0) || bRan;
     if (!bRan)
         bRan = runOneIdle(mode);
-    if (!bRan && timeout > 0.0) {
+    if (!bRan && timeout > 0.0)
+    {
         // Nothing to do now: wait for the next timer or a descriptor, at most the timeout.
         const double now = monotonicTime();
         const double due = nextDue(mode);
         double wait = timeout;
         if (due >= 0.0)
             wait = std::min(wait, std::max(0.0, due - now));
-        if (VirtualClock* pClock = ActiveVirtualClock()) {
+        if (VirtualClock* pClock = ActiveVirtualClock())
+        {
             pClock->advance(wait);
             bRan = pollDescriptors(mode, 0.0);
         }
-        else if (hasDescriptors(mode) || wait > 0.0) {
+        else if (hasDescriptors(mode) || wait > 0.0)
+        {
             bRan = pollDescriptors(mode, wait);
         }
         bRan = fireDueTimers(mode) || bRan;
@@ -225,7 +252,8 @@ bool RunLoop::runOnce(unsigned mode, double timeout)
 void RunLoop::runUntil(unsigned mode, double limitDate)
 {
     m_bStopRequested = false;
-    while (!m_bStopRequested) {
+    while (!m_bStopRequested)
+    {
         const double now = monotonicTime();
         if (now >= limitDate)
             break;
@@ -244,7 +272,8 @@ void RunLoop::run()
 
 void RunLoop::runUntilIdle(unsigned mode)
 {
-    for (int pass = 0; pass < kMaxDrainPasses; ++pass) {
+    for (int pass = 0; pass < kMaxDrainPasses; ++pass)
+    {
         if (!runOnce(mode, 0.0))
             return;
     }
@@ -254,13 +283,15 @@ void RunLoop::runUntilIdle(unsigned mode)
 void RunLoop::advance(double seconds, unsigned mode)
 {
     VirtualClock* pClock = ActiveVirtualClock();
-    if (pClock == nullptr) {
+    if (pClock == nullptr)
+    {
         runUntil(mode, monotonicTime() + std::max(0.0, seconds));
         return;
     }
     const double target = pClock->monotonicTime() + std::max(0.0, seconds);
     runUntilIdle(mode);
-    for (;;) {
+    for (;;)
+    {
         const double due = nextDue(mode);
         if (due < 0.0 || due > target)
             break;

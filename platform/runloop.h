@@ -12,17 +12,20 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace platform
+{
 
 // Run modes are bits; a source fires in every mode of the mask it was added with.
-enum RunLoopMode : unsigned {
+enum RunLoopMode : unsigned
+{
     kDefaultRunLoopMode = 1,
     kModalPanelRunLoopMode = 2,
     kEventTrackingRunLoopMode = 4,
     kCommonRunLoopModes = 7,
 };
 
-class RunLoop {
+class RunLoop
+{
 public:
     using Id = std::uint64_t; // 0 is never a valid id
 
@@ -31,7 +34,8 @@ public:
     // A timer first due after delay seconds (at least 0), then every interval seconds when the interval
     // is above 0. Timers due at the same time fire in the order they were scheduled. A repeating timer
     // that fell behind fires once and is then due at its next interval after now.
-    Id addTimer(double delay, double interval, std::function<void()> action, unsigned modes = kDefaultRunLoopMode);
+    Id addTimer(double delay, double interval, std::function<void()> action,
+                unsigned modes = kDefaultRunLoopMode);
     // A one-shot timer.
     Id performAfterDelay(double delay, std::function<void()> action, unsigned modes = kDefaultRunLoopMode);
     // False when the timer had fired for good or was cancelled already.
@@ -80,20 +84,23 @@ public:
     void reset();
 
 private:
-    struct Timer {
+    struct Timer
+    {
         double due;
         std::uint64_t order; // tie-break of equal due times
         double interval;
         unsigned modes;
         std::function<void()> action;
     };
-    struct IdleRequest {
+    struct IdleRequest
+    {
         Id id;
         unsigned modes;
         std::string key;
         std::function<void()> action;
     };
-    struct Source {
+    struct Source
+    {
         int fd;
         short events;
         unsigned modes;

@@ -4,7 +4,8 @@
 #include "model/versioninfo.h"
 #include "model/versionmap.h"
 
-namespace {
+namespace
+{
 
 // The maps a file gets come from the schema table, whichever classes the program links.
 TEST(ProgramTest, VersionMapsHoldTheWholeSchemaTable)
@@ -13,8 +14,10 @@ TEST(ProgramTest, VersionMapsHoldTheWholeSchemaTable)
     {
         int fileVersion;
         size_t entries;
-    } cases[] = {{KORVANTA3_0, 45}, {KORVANTA4_0, 51}, {KORVANTA5_0, 51}, {KORVANTA6_0, 55}, {KORVANTA7_0, 55}};
-    for (const auto& c : cases) {
+    } cases[] = {
+        {KORVANTA3_0, 45}, {KORVANTA4_0, 51}, {KORVANTA5_0, 51}, {KORVANTA6_0, 55}, {KORVANTA7_0, 55}};
+    for (const auto& c : cases)
+    {
         const CVersionMap* pMap = CVersionMap::GetVersionMap(c.fileVersion);
         ASSERT_NE(pMap, nullptr);
         EXPECT_EQ(pMap->GetEntries().size(), c.entries) << c.fileVersion;

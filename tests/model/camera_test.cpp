@@ -13,7 +13,8 @@
 #include "model/versionmap.h"
 #include "tests/model/model_helpers.h"
 
-namespace {
+namespace
+{
 
 using tavrel::geometry::CPoint3d;
 using tavrel::geometry::CTransformation;
@@ -105,66 +106,81 @@ TEST_F(CameraTest, ViewpointRepairsAndProjectionValues)
     };
     const Case cases[] = {
         {"a target on the eye moves off along the previous view",
-         [] {
+         []
+         {
              CCamera camera(CPoint3d(0, 0, 10), CPoint3d(0, 0, 0), CUnitVector3d(0, 1, 0));
              camera.SetEyeTargetUp(CPoint3d(), CPoint3d(), CUnitVector3d(0, 1, 0));
              return camera.GetTarget().Z() + camera.GetTarget().X() + camera.GetTarget().Y();
          },
          10.0, 1e-12},
         {"a target too close for the distance from the origin goes to 10 %",
-         [] {
+         []
+         {
              CCamera camera;
              camera.SetEyeTargetUp(CPoint3d(100, 0, 0), CPoint3d(100.5, 0, 0), CUnitVector3d(0, 0, 1));
              return camera.GetTarget().X() - camera.GetEye().X() + std::fabs(camera.GetTarget().Y());
          },
          10.05, 1e-9},
         {"up along the view looking straight down becomes +Y",
-         [] {
+         []
+         {
              CCamera camera;
              camera.SetEyeTargetUp(CPoint3d(0, 0, 10), CPoint3d(), CUnitVector3d(0, 0, -1));
              return camera.GetUp().Y() * 100 + camera.GetUp().X() + camera.GetUp().Z();
          },
          100.0, 1e-12},
         {"up along a level view becomes +Z",
-         [] {
+         []
+         {
              CCamera camera;
              camera.SetEyeTargetUp(CPoint3d(0, 0, 0), CPoint3d(5, 0, 0), CUnitVector3d(1, 0, 0));
              return camera.GetUp().Z() * 100 + camera.GetUp().X() + camera.GetUp().Y();
          },
          100.0, 1e-12},
         {"leaving perspective keeps the framing at the target",
-         [] {
+         []
+         {
              CCamera camera(CPoint3d(0, -10, 0), CPoint3d(), CUnitVector3d(0, 0, 1));
              camera.SetHeight(1.0);
              camera.SetPerspective(false);
              return camera.GetHeight();
          },
          5.359, 5e-4},
-        {"a horizontal field of view of 30 at aspect 1", [] {
+        {"a horizontal field of view of 30 at aspect 1",
+         []
+         {
              CCamera camera;
              camera.SetFOVIsHeight(false);
              return camera.GetVerticalFOV(1.0);
          },
          30.0, 1e-9},
-        {"a horizontal field of view of 30 at aspect 2", [] {
+        {"a horizontal field of view of 30 at aspect 2",
+         []
+         {
              CCamera camera;
              camera.SetFOVIsHeight(false);
              return camera.GetVerticalFOV(2.0);
          },
          15.26, 5e-3},
-        {"a camera frame of aspect 2 in a square viewport", [] {
+        {"a camera frame of aspect 2 in a square viewport",
+         []
+         {
              CCamera camera;
              camera.SetAspectRatio(2.0);
              return camera.GetVerticalFOV(1.0);
          },
          56.4, 5e-2},
-        {"a frame narrower than the viewport keeps the angle", [] {
+        {"a frame narrower than the viewport keeps the angle",
+         []
+         {
              CCamera camera;
              camera.SetAspectRatio(1.0);
              return camera.GetVerticalFOV(2.0);
          },
          30.0, 1e-12},
-        {"a horizontal angle in a viewport wider than the frame", [] {
+        {"a horizontal angle in a viewport wider than the frame",
+         []
+         {
              CCamera camera;
              camera.SetFOVIsHeight(false);
              camera.SetAspectRatio(1.0);
@@ -174,14 +190,18 @@ TEST_F(CameraTest, ViewpointRepairsAndProjectionValues)
         {"focal length 0", [] { return CCamera().FocalLengthToFOV(0.0); }, 180.0, 0.0},
         {"field of view 180", [] { return CCamera().FOVToFocalLength(180.0); }, 0.0, 0.0},
         {"50 mm on 36 mm film", [] { return CCamera().FocalLengthToFOV(50.0); }, 39.6, 5e-2},
-        {"focal length of a parallel camera", [] {
+        {"focal length of a parallel camera",
+         []
+         {
              CCamera camera;
              camera.SetPerspective(false);
              camera.SetFocalLength(10.0); // ignored
              return camera.GetFocalLength() + camera.GetFOV();
          },
          1030.0, 0.0},
-        {"focal length round trip with a 24 mm image", [] {
+        {"focal length round trip with a 24 mm image",
+         []
+         {
              CCamera camera;
              camera.SetImageWidth(24.0);
              camera.SetFocalLength(35.0);
@@ -321,15 +341,18 @@ TEST_F(CameraTest, StoredFormsByFileVersion)
         {KORVANTA3_0, 129, -1.0}, {KORVANTA4_0, 151, 0.0}, {KORVANTA5_0, 151, 0.0},
         {KORVANTA6_0, 176, 1.5},  {KORVANTA7_0, 176, 1.5},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.fileVersion);
         Bytes bytes = Store(camera, c.fileVersion);
         EXPECT_EQ(bytes.size(), c.size);
         CCamera read;
         CVersionMap::SetCurrentMap(new CVersionMap(*CVersionMap::GetVersionMap(c.fileVersion)));
-        if (c.fileVersion == KORVANTA3_0) {
+        if (c.fileVersion == KORVANTA3_0)
+        {
             // The inline form: the direction in place of the target, which comes back at unit distance.
-            ExpectPoint(CPoint3d(ReadDouble(bytes, 24), ReadDouble(bytes, 32), ReadDouble(bytes, 40)), 0.6, 0.8, 0);
+            ExpectPoint(CPoint3d(ReadDouble(bytes, 24), ReadDouble(bytes, 32), ReadDouble(bytes, 40)), 0.6,
+                        0.8, 0);
             LoadBytes(bytes, [&](CArchive& ar) { read.ReadCamera(ar, true); });
             ExpectPoint(read.GetTarget(), 1.6, 2.8, 3.0);
             EXPECT_FALSE(read.Is2d());
@@ -341,7 +364,8 @@ TEST_F(CameraTest, StoredFormsByFileVersion)
         ExpectPoint(read.GetTarget(), 4, 6, 3);
         EXPECT_EQ(read.GetAspectRatio(), c.storedAspect);
         EXPECT_EQ(read.Is2d(), c.fileVersion >= KORVANTA6_0);
-        if (c.fileVersion >= KORVANTA6_0) {
+        if (c.fileVersion >= KORVANTA6_0)
+        {
             EXPECT_TRUE(read.IsEqual(camera));
         }
     }
@@ -364,7 +388,8 @@ TEST_F(CameraTest, ReadsTheFixturesOfEverySchema)
         {0, "camera_schema1.bin"}, {1, "camera_schema1.bin"}, {2, "camera_schema2.bin"},
         {3, "camera_schema3.bin"}, {4, "camera_schema4.bin"}, {5, "camera_schema5.bin"},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.schema);
         UseCameraSchema(c.schema);
         // Fields the schema does not hold keep what the camera had.
@@ -374,10 +399,12 @@ TEST_F(CameraTest, ReadsTheFixturesOfEverySchema)
         camera.SetImageWidth(50.0);
         camera.Set2d(true, 0.75, 0.5, 0.5);
         Bytes bytes = ReadFixture(c.fixture);
-        LoadBytes(bytes, [&](CArchive& ar) {
-            camera.Serialize(ar);
-            EXPECT_EQ(ar.GetBytesLeft(), 0u);
-        });
+        LoadBytes(bytes,
+                  [&](CArchive& ar)
+                  {
+                      camera.Serialize(ar);
+                      EXPECT_EQ(ar.GetBytesLeft(), 0u);
+                  });
         ExpectPoint(camera.GetEye(), 1, 2, 3);
         ExpectPoint(camera.GetTarget(), 4, 6, 3);
         ExpectDirection(camera.GetUp(), 0, 0, 1);
@@ -395,7 +422,8 @@ TEST_F(CameraTest, ReadsTheFixturesOfEverySchema)
         EXPECT_TRUE(camera.Is2d());
         EXPECT_EQ(camera.Get2dScale(), c.schema >= 5 ? 0.5 : 0.75);
         EXPECT_EQ(camera.Get2dYCenter(), c.schema >= 5 ? -0.25 : 0.5);
-        if (c.schema == 5) {
+        if (c.schema == 5)
+        {
             // Written back as file version 7 it gives the hand-built bytes again.
             EXPECT_EQ(Store(camera, KORVANTA7_0), bytes);
         }
@@ -414,7 +442,9 @@ TEST_F(CameraTest, OwnersReadCameraObjectsAndTheLegacyForm)
     // A null object in its place: reported, the camera stays as it was.
     CCamera kept(camera);
     std::string out = CapturedOutput(
-        [&] { LoadBytes(Bytes{0x00, 0x00}, [&](CArchive& ar) { kept.ReadCamera(ar, false); }); });
+        [&] {
+            LoadBytes(Bytes{0x00, 0x00}, [&](CArchive& ar) { kept.ReadCamera(ar, false); });
+        });
     EXPECT_NE(out.find("failed assertion `pCamera != NULL'"), std::string::npos);
     EXPECT_TRUE(kept.IsEqual(camera));
 
@@ -436,10 +466,12 @@ TEST_F(CameraTest, ACameraCutShortIsAnArchiveError)
     UseCameraSchema(5);
     CCamera camera;
     int cause = -1;
-    try {
+    try
+    {
         LoadBytes(ReadInvalidFixture("camera_truncated.bin"), [&](CArchive& ar) { camera.Serialize(ar); });
     }
-    catch (CArchiveException* e) {
+    catch (CArchiveException* e)
+    {
         cause = e->m_cause;
         e->Delete();
     }

@@ -15,7 +15,8 @@
 #include "tests/model/model_helpers.h"
 #include "tests/support/recordingview_helpers.h"
 
-namespace {
+namespace
+{
 
 using tavrel::geometry::CPoint3d;
 using tavrel::geometry::CUnitVector3d;
@@ -23,7 +24,8 @@ using tavrel::geometry::CVector3d;
 
 constexpr double kPi = std::numbers::pi;
 
-CCamera Looking(const CPoint3d& eye, const CVector3d& direction, const CUnitVector3d& up = CUnitVector3d(0, 0, 1))
+CCamera Looking(const CPoint3d& eye, const CVector3d& direction,
+                const CUnitVector3d& up = CUnitVector3d(0, 0, 1))
 {
     return CCamera(eye, eye + direction, up);
 }
@@ -45,8 +47,8 @@ TEST(CameraPathTest, TheFactoryChoosesByTheViewsAndTheTravel)
         bool helical;
     };
     const Case cases[] = {
-        {"same eye", Looking(CPoint3d(0, 0, 0), CVector3d(0, 1, 0)), Looking(CPoint3d(0, 0, 0), CVector3d(1, 0, 0)),
-         false},
+        {"same eye", Looking(CPoint3d(0, 0, 0), CVector3d(0, 1, 0)),
+         Looking(CPoint3d(0, 0, 0), CVector3d(1, 0, 0)), false},
         {"same direction", Looking(CPoint3d(0, 0, 0), CVector3d(0, 1, 0)),
          Looking(CPoint3d(5, 3, 1), CVector3d(0, 1, 0)), false},
         {"walking forward", Looking(CPoint3d(0, 0, 0), CVector3d(0, 1, 0)),
@@ -60,7 +62,8 @@ TEST(CameraPathTest, TheFactoryChoosesByTheViewsAndTheTravel)
         {"looking across the travel", Looking(CPoint3d(0, 0, 0), CVector3d(1, 0, 0)),
          Looking(CPoint3d(0, 10, 0), CVector3d(1, 0.3, 0)), true},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         std::unique_ptr<CCameraPath> path(CCameraPath::Create(c.from, c.to));
         EXPECT_EQ(dynamic_cast<CCameraPathHelical*>(path.get()) != nullptr, c.helical) << c.name;
         // Every path starts and ends at the cameras.
@@ -84,7 +87,8 @@ TEST(CameraPathTest, AQuarterOrbitRunsOnACircleAboutTheTarget)
     EXPECT_TRUE(pHelix->IsHelix());
     EXPECT_LT(pHelix->GetHelixCenter().Distance(CPoint3d(0, 0, 0)), 1e-9);
     ExpectDirection(pHelix->GetHelixAxis(), 0, 0, 1);
-    for (double t : {0.25, 0.5, 0.75}) {
+    for (double t : {0.25, 0.5, 0.75})
+    {
         const CPoint3d eye = path->GetEyePoint(t);
         EXPECT_NEAR(std::hypot(eye.X(), eye.Y()), 10.0, 1e-9) << t;
         EXPECT_NEAR(eye.Z(), 0.0, 1e-12);
@@ -167,7 +171,8 @@ TEST(CameraPathTest, ProjectionValuesBetweenTheCameras)
     // Into a parallel camera every step is parallel and keeps the end camera's field of view value.
     to.SetPerspective(false);
     std::unique_ptr<CCameraPath> parallel(CCameraPath::Create(from, to));
-    for (double t : {0.1, 0.5, 0.9}) {
+    for (double t : {0.1, 0.5, 0.9})
+    {
         parallel->GetCamera(t, camera);
         EXPECT_FALSE(camera.GetPerspective());
         EXPECT_EQ(camera.GetFOV(), 60.0);
@@ -217,18 +222,23 @@ public:
 private:
     void Frame()
     {
-        if (!m_pAnimation->NextFrame(this)) {
+        if (!m_pAnimation->NextFrame(this))
+        {
             m_pAnimation->Release();
             m_pAnimation = nullptr;
             return;
         }
         // Drawing the frame takes its time; the view remembers how long.
         const double start = platform::monotonicTime();
-        platform::RunLoop::main().performAfterDelay(0.0, [this, start] {
-            static_cast<platform::VirtualClock&>(platform::currentClock()).advance(m_drawTime);
-            answers.levelOfDetailTime = platform::monotonicTime() - start;
-            platform::RunLoop::main().performAfterDelay(std::max(state.frameDelay, 0.001), [this] { Frame(); });
-        });
+        platform::RunLoop::main().performAfterDelay(
+            0.0,
+            [this, start]
+            {
+                static_cast<platform::VirtualClock&>(platform::currentClock()).advance(m_drawTime);
+                answers.levelOfDetailTime = platform::monotonicTime() - start;
+                platform::RunLoop::main().performAfterDelay(std::max(state.frameDelay, 0.001),
+                                                            [this] { Frame(); });
+            });
     }
 
     double m_drawTime;
@@ -259,7 +269,8 @@ TEST_F(CameraTransitionTest, RunsOnTheRunLoopAtSixteenFramesASecond)
     EXPECT_FALSE(view.IsRunning());
     ASSERT_EQ(view.cameras.size(), 32u);
     // The steps run along the helix about the target; the last one is the end camera itself.
-    for (size_t i = 0; i + 1 < view.cameras.size(); ++i) {
+    for (size_t i = 0; i + 1 < view.cameras.size(); ++i)
+    {
         const CPoint3d& eye = view.cameras[i].GetEye();
         EXPECT_NEAR(std::hypot(eye.X(), eye.Y()), 10.0, 1e-9) << i;
         EXPECT_NEAR(view.cameras[i].GetTargetDistance(), 1.0, 1e-9) << i;
@@ -283,13 +294,13 @@ TEST_F(CameraTransitionTest, FrameCountsAndTheEnd)
         int frames;
     };
     const Case cases[] = {
-        {2.0, 0.02, 32},  // paced to 1/16 s
-        {2.0, 0.25, 8},   // slow drawing: fewer frames
-        {0.01, 0.02, 1},  // shorter than a frame: one
-        {std::nan(""), 0.02, 1},
-        {1e300, 0.02, INT_MAX / 2},
+        {2.0, 0.02, 32}, // paced to 1/16 s
+        {2.0, 0.25, 8},  // slow drawing: fewer frames
+        {0.01, 0.02, 1}, // shorter than a frame: one
+        {std::nan(""), 0.02, 1}, {1e300, 0.02, INT_MAX / 2},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         kvtest::RecordingView view;
         view.answers.averageFrameTime = c.averageFrameTime;
         CCameraTransition transition(m_from, m_to, c.duration);

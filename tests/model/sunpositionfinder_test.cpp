@@ -8,7 +8,8 @@
 #include "platform/clock.h"
 #include "tests/model/model_helpers.h"
 
-namespace {
+namespace
+{
 
 using tavrel::geometry::CUnitVector3d;
 using tavrel::geometry::CVector3d;
@@ -35,11 +36,12 @@ TEST(SunPositionTest, AltitudeAndAzimuthOverBoulder)
         {19, 0, 73.41, 177.53},  // about noon, south
         {14, 0, 25.38, 79.83},   // morning, east
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         double altitude = 0.0;
         double azimuth = 0.0;
-        CSunPositionFinder::GetSunPosition(kBoulderLongitude, kBoulderLatitude, At(2026, 6, 21, c.hour, c.minute),
-                                           altitude, azimuth);
+        CSunPositionFinder::GetSunPosition(kBoulderLongitude, kBoulderLatitude,
+                                           At(2026, 6, 21, c.hour, c.minute), altitude, azimuth);
         EXPECT_NEAR(altitude, c.altitude, 0.05) << c.hour << ":" << c.minute;
         EXPECT_NEAR(azimuth, c.azimuth, 0.05) << c.hour << ":" << c.minute;
     }
@@ -65,7 +67,8 @@ TEST(SunPositionTest, DirectionFollowsNorth)
     EXPECT_NEAR(direction.X(), 1.0, 1e-12);
     EXPECT_NEAR(direction.Y(), 0.0, 1e-12);
     // East with north +Y is +X; every direction turns by -90 degrees for a north of +X.
-    for (double azimuth : {0.0, 45.0, 90.0, 200.0}) {
+    for (double azimuth : {0.0, 45.0, 90.0, 200.0})
+    {
         CUnitVector3d withY;
         CUnitVector3d withX;
         CSunPositionFinder::DirectionFromAltitudeAzimuth(30.0, azimuth, CVector3d(0, 1, 0), withY);
@@ -81,13 +84,14 @@ TEST(SunPositionTest, DirectionFollowsNorth)
     EXPECT_LT(direction.Z(), 0.0);
     // A north that is not horizontal is reported; a direction comes all the same.
     std::string out = CapturedOutput(
-        [&] { CSunPositionFinder::DirectionFromAltitudeAzimuth(30.0, 0.0, CVector3d(0, 1, 0.5), direction); });
+        [&]
+        { CSunPositionFinder::DirectionFromAltitudeAzimuth(30.0, 0.0, CVector3d(0, 1, 0.5), direction); });
     EXPECT_NE(out.find("failed assertion `north.Z() == 0.0'"), std::string::npos);
     EXPECT_TRUE(direction.IsValid());
 
     CUnitVector3d noon;
-    CSunPositionFinder::GetSunDirection(kBoulderLongitude, kBoulderLatitude, At(2026, 6, 21, 19, 0), CVector3d(0, 1, 0),
-                                        noon);
+    CSunPositionFinder::GetSunDirection(kBoulderLongitude, kBoulderLatitude, At(2026, 6, 21, 19, 0),
+                                        CVector3d(0, 1, 0), noon);
     EXPECT_LT(noon.Y(), 0.0); // the sun is south
     EXPECT_NEAR(std::asin(noon.Z()) * 180.0 / std::numbers::pi, 73.41, 0.05);
 }
@@ -150,11 +154,11 @@ TEST(LocalTimeTest, DaysOfTheYear)
         int month, day;
     };
     const Case cases[] = {
-        {2024, 1, 1, 1},   {2024, 59, 2, 28}, {2024, 60, 2, 29}, {2024, 61, 3, 1},
-        {2024, 366, 12, 31}, {2024, 367, 13, 1}, {2023, 60, 3, 1},  {2023, 365, 12, 31},
-        {2023, 366, 13, 1},
+        {2024, 1, 1, 1},    {2024, 59, 2, 28}, {2024, 60, 2, 29},   {2024, 61, 3, 1},   {2024, 366, 12, 31},
+        {2024, 367, 13, 1}, {2023, 60, 3, 1},  {2023, 365, 12, 31}, {2023, 366, 13, 1},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         int month = 0;
         int day = 0;
         GetMonthAndDayOfDayOfYear(At(c.year, 5, 5), c.dayOfYear, month, day);

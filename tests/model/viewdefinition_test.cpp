@@ -12,7 +12,8 @@
 #include "tests/model/gltesting.h"
 #include "tests/model/model_helpers.h"
 
-namespace {
+namespace
+{
 
 using tavrel::geometry::CBoundingBox3d;
 using tavrel::geometry::CPlane;
@@ -110,7 +111,8 @@ TEST(ViewDefinitionTest, DepthRangeFitsTheModelOnce)
 
 TEST(ViewDefinitionTest, ProjectAndUnProjectAreInverse)
 {
-    for (bool bPerspective : {true, false}) {
+    for (bool bPerspective : {true, false})
+    {
         SCOPED_TRACE(bPerspective);
         CViewDefinition view = MakeView(400, 200, bPerspective);
         CBoundingBox3d box;
@@ -128,7 +130,8 @@ TEST(ViewDefinitionTest, ProjectAndUnProjectAreInverse)
         ASSERT_TRUE(view.Project(CPoint3d(1, 0, 1), window));
         EXPECT_GT(window.X(), 200.0);
         EXPECT_LT(window.Y(), 100.0);
-        for (const CPoint3d& p : {CPoint3d(1, 2, 3), CPoint3d(-4, 0.5, 2), CPoint3d(0.1, -3, -1)}) {
+        for (const CPoint3d& p : {CPoint3d(1, 2, 3), CPoint3d(-4, 0.5, 2), CPoint3d(0.1, -3, -1)})
+        {
             CPoint3d w;
             CPoint3d back;
             ASSERT_TRUE(view.Project(p, w));
@@ -148,7 +151,8 @@ TEST(ViewDefinitionTest, ProjectAndUnProjectAreInverse)
 
 TEST(ViewDefinitionTest, PickAndFrustumPlanesBoundTheVolume)
 {
-    for (bool bPerspective : {true, false}) {
+    for (bool bPerspective : {true, false})
+    {
         SCOPED_TRACE(bPerspective);
         CViewDefinition view = MakeView(400, 200, bPerspective);
         CPoint3d inside(0.2, 0, 0.1);
@@ -167,7 +171,8 @@ TEST(ViewDefinitionTest, PickAndFrustumPlanesBoundTheVolume)
         EXPECT_LT(planes[0].SignedDistanceTo(outside), 0.0);
         // The rectangle form orders its corners.
         CPlane same[6];
-        view.GetPickPlanes(CPoint2d(window.X() + 5, window.Y() + 5), CPoint2d(window.X() - 5, window.Y() - 5), same);
+        view.GetPickPlanes(CPoint2d(window.X() + 5, window.Y() + 5), CPoint2d(window.X() - 5, window.Y() - 5),
+                           same);
         for (int i = 0; i < 4; ++i)
             EXPECT_NEAR(same[i].SignedDistanceTo(outside), planes[i].SignedDistanceTo(outside), 1e-9);
 
@@ -277,7 +282,8 @@ TEST(ViewDefinitionTest, LoadGLMatricesOnAHeadlessContext)
     ASSERT_GT(view.GetCamera().GetViewTransformation(&expected, true), 0.0);
     double viewMatrix[16];
     expected.GetMatrix(viewMatrix);
-    for (int i = 0; i < 16; ++i) {
+    for (int i = 0; i < 16; ++i)
+    {
         EXPECT_NEAR(projection[i], view.GetProjectionMatrix()[i], 1e-5 * (1 + std::fabs(projection[i]))) << i;
         EXPECT_NEAR(modelView[i], viewMatrix[i], 1e-5 * (1 + std::fabs(modelView[i]))) << i;
     }

@@ -4,7 +4,8 @@
 
 #include <ctime>
 
-namespace {
+namespace
+{
 
 TEST(ClockTest, SystemClockFollowsTheHost)
 {

@@ -9,7 +9,8 @@
 
 #include "platform/clock.h"
 
-namespace {
+namespace
+{
 
 using platform::RunLoop;
 
@@ -59,16 +60,20 @@ TEST_F(RunLoopTest, ActionsMayCancelAndScheduleTimers)
 {
     RunLoop::Id second = 0;
     RunLoop::Id self = 0;
-    m_loop.performAfterDelay(1.0, [&] {
-        m_log.push_back("first");
-        m_loop.cancelTimer(second);
-        m_loop.performAfterDelay(0.0, Note("follow-up"));
-    });
+    m_loop.performAfterDelay(1.0,
+                             [&]
+                             {
+                                 m_log.push_back("first");
+                                 m_loop.cancelTimer(second);
+                                 m_loop.performAfterDelay(0.0, Note("follow-up"));
+                             });
     second = m_loop.performAfterDelay(1.0, Note("second"));
-    self = m_loop.addTimer(0.5, 0.5, [&] {
-        m_log.push_back("self");
-        m_loop.cancelTimer(self);
-    });
+    self = m_loop.addTimer(0.5, 0.5,
+                           [&]
+                           {
+                               m_log.push_back("self");
+                               m_loop.cancelTimer(self);
+                           });
     m_loop.advance(5.0);
     EXPECT_EQ(m_log, (std::vector<std::string>{"self", "first", "follow-up@1.000000"}));
     EXPECT_FALSE(m_loop.isTimerValid(self));
@@ -108,13 +113,17 @@ TEST_F(RunLoopTest, DescriptorsReportTheirEvents)
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
     std::string received;
-    RunLoop::Id source = m_loop.addFileDescriptor(fds[0], POLLIN, [&](short revents) {
-        char buffer[16];
-        if (revents & POLLIN) {
-            ssize_t n = ::read(fds[0], buffer, sizeof buffer);
-            received.append(buffer, n > 0 ? static_cast<size_t>(n) : 0);
-        }
-    });
+    RunLoop::Id source =
+        m_loop.addFileDescriptor(fds[0], POLLIN,
+                                 [&](short revents)
+                                 {
+                                     char buffer[16];
+                                     if (revents & POLLIN)
+                                     {
+                                         ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+                                         received.append(buffer, n > 0 ? static_cast<size_t>(n) : 0);
+                                     }
+                                 });
     m_loop.runUntilIdle();
     EXPECT_TRUE(received.empty());
     ASSERT_EQ(::write(fds[1], "ping", 4), 4);
