@@ -518,6 +518,8 @@ qxMemory* qxMallocMemoryPool::realloc(void* block, unsigned int size)
         unlock();
         return nullptr;
     }
+    // The index is taken before the system reallocation: the block may be the registry's own list.
+    unsigned int index = getMemoryPoolIndex(this);
     char* system = bytes(doRealloc(bytes(block) - kSlot, kSlot + size));
     if (!system)
     {
@@ -525,7 +527,6 @@ qxMemory* qxMallocMemoryPool::realloc(void* block, unsigned int size)
         return nullptr;
     }
     char* data = system + kSlot;
-    unsigned int index = getMemoryPoolIndex(this);
     unsigned int headerLength = qxMallocMemory::needsLongForm(size, index, false, false) ? 12 : 4;
     reinterpret_cast<qxMallocMemory*>(data - headerLength)
         ->setHeader(index, size, kSlot + round4(size), 0, 0, 0, 0);

@@ -310,13 +310,20 @@ int qxInternalMemoryPoolList::append(qxMemoryPool* pool)
 {
     if (_count >= _capacity)
     {
-        qxMemory* grown = qxMemory::qxRealloc(_data, (unsigned int)((_capacity + 4) * sizeof(qxMemoryPool*)));
+        // Growing allocates in the first pool, whose bookkeeping looks pools up in this very
+        // list: the new array is complete before the old one is given back.
+        int capacity = _capacity + 4;
+        auto* grown = reinterpret_cast<qxMemoryPool**>(
+            bootstrapPool()->calloc((unsigned int)capacity, (unsigned int)sizeof(qxMemoryPool*)));
         if (!grown)
             return _count;
-        _data = reinterpret_cast<qxMemoryPool**>(grown);
-        for (int i = _capacity; i < _capacity + 4; ++i)
-            _data[i] = nullptr;
-        _capacity += 4;
+        if (_count)
+            std::memcpy(grown, _data, (size_t)_count * sizeof(qxMemoryPool*));
+        qxMemoryPool** old = _data;
+        _data = grown;
+        _capacity = capacity;
+        if (old)
+            bootstrapPool()->free(old);
     }
     _data[_count++] = pool;
     return _count;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "engine/core/qxMallocMemoryPool.h"
 #include "tests/engine/core/qxObjectTest_helpers.h"
@@ -39,6 +40,40 @@ TEST_F(MemoryPoolTest, FreedSlotIsTakenByTheNextPool)
     EXPECT_EQ(qxMemoryPool::getMemoryPoolIndex(c), 4u);
     b->release();
     c->release();
+}
+
+// The list of pools grows through the first pool while many pools live; every pool keeps its
+// index and every block finds its own pool again.
+TEST_F(MemoryPoolTest, ManyPoolsAliveAtOnce)
+{
+    constexpr int kPools = 40;
+    std::vector<qxMallocMemoryPool*> pools;
+    std::vector<qxMemory*> blocks;
+    for (int i = 0; i < kPools; ++i)
+    {
+        pools.push_back(qxMallocMemoryPool::_instantiateFromPool(nullptr));
+        ASSERT_NE(pools.back(), nullptr);
+        pools.back()->activate();
+        blocks.push_back(pools.back()->malloc(24));
+        ASSERT_NE(blocks.back(), nullptr);
+    }
+    for (int i = 0; i < kPools; ++i)
+    {
+        unsigned int index = qxMemoryPool::getMemoryPoolIndex(pools[i]);
+        EXPECT_EQ(index, 4u + 2u * (unsigned)i) << i;
+        EXPECT_EQ(qxMemoryPool::getMemoryPoolByIndex(index), pools[i]) << i;
+        EXPECT_EQ(qxMemoryPool::getContainingMemoryPool(blocks[i]), pools[i]) << i;
+        // A reallocation in a pool far down the list reads the list it grew.
+        blocks[i] = qxMemory::qxRealloc(blocks[i], 2000);
+        ASSERT_NE(blocks[i], nullptr);
+        EXPECT_EQ(blocks[i]->getMemoryPool(), pools[i]) << i;
+    }
+    for (int i = kPools - 1; i >= 0; --i)
+    {
+        qxMemory::qxFree(blocks[i]);
+        EXPECT_EQ(pools[i]->getTotalAllocatedSize(), 0u) << i;
+        pools[i]->release();
+    }
 }
 
 TEST_F(MemoryPoolTest, ObjectsRecordThePoolThatHoldsThem)
