@@ -10,82 +10,133 @@
 #include <new>
 
 #include "engine/core/qxArenaAllocator.h"
+#include "engine/core/qxEventTracker.h"
 #include "engine/core/qxMetaEnum.h"
 #include "engine/core/qxMetaObject.h"
 #include "engine/core/qxRefMetaField.h"
 #include "engine/core/qxReportHandler.h"
 #include "engine/core/qxScalarMetaField.h"
-#include "engine/core/qxSystemMemory.h"
-#include "engine/core/qxEventTracker.h"
 #include "engine/core/qxSemaphore.h"
+#include "engine/core/qxSystemMemory.h"
 
-namespace Qon::Core {
+namespace Qon::Core
+{
 
-namespace {
+namespace
+{
 
 using Arena = qxArenaAllocator;
 
-inline unsigned int low32(const void* p) { return unsigned(reinterpret_cast<uintptr_t>(p)); }
-inline uint32_t load32(const char* p) { return Arena::load32(p); }
-inline void store32(char* p, uint32_t v) { Arena::store32(p, v); }
-inline uint16_t load16(const char* p) {
+inline unsigned int low32(const void* p)
+{
+    return unsigned(reinterpret_cast<uintptr_t>(p));
+}
+inline uint32_t load32(const char* p)
+{
+    return Arena::load32(p);
+}
+inline void store32(char* p, uint32_t v)
+{
+    Arena::store32(p, v);
+}
+inline uint16_t load16(const char* p)
+{
     uint16_t v;
     std::memcpy(&v, p, 2);
     return v;
 }
-inline void store16(char* p, uint16_t v) { std::memcpy(p, &v, 2); }
-inline uint64_t round4(uint64_t n) { return (n + 3) & ~uint64_t(3); }
-inline size_t roundUp(size_t n, size_t to) { return (n + to - 1) & ~(to - 1); }
+inline void store16(char* p, uint16_t v)
+{
+    std::memcpy(p, &v, 2);
+}
+inline uint64_t round4(uint64_t n)
+{
+    return (n + 3) & ~uint64_t(3);
+}
+inline size_t roundUp(size_t n, size_t to)
+{
+    return (n + to - 1) & ~(to - 1);
+}
 
 // The block header just before a block's memory.
-bool longHeader(const char* memory) { return load32(memory - 4) & 0x80000000u; }
-uint32_t firstWord(const char* memory) { return longHeader(memory) ? load32(memory - 12) : load32(memory - 4); }
-uint32_t requestOf(const char* memory) {
+bool longHeader(const char* memory)
+{
+    return load32(memory - 4) & 0x80000000u;
+}
+uint32_t firstWord(const char* memory)
+{
+    return longHeader(memory) ? load32(memory - 12) : load32(memory - 4);
+}
+uint32_t requestOf(const char* memory)
+{
     uint32_t first = firstWord(memory);
     uint32_t size = (first >> 4) & 0xFFFFFu;
     return longHeader(memory) ? size | ((load32(memory - 4) & 0xFFFu) << 20) : size;
 }
-unsigned int poolIndexOf(const char* memory) {
+unsigned int poolIndexOf(const char* memory)
+{
     unsigned int position = (firstWord(memory) >> 24) & 31u;
-    if (longHeader(memory)) position |= ((load32(memory - 4) >> 12) & 0xFFFu) << 5;
+    if (longHeader(memory))
+        position |= ((load32(memory - 4) >> 12) & 0xFFFu) << 5;
     return position * 2;
 }
-bool isGangMember(const char* memory) { return firstWord(memory) & 0x20000000u; }
-bool isSelfContiguous(const char* memory) { return longHeader(memory) && (load32(memory - 4) & 0x02000000u); }
+bool isGangMember(const char* memory)
+{
+    return firstWord(memory) & 0x20000000u;
+}
+bool isSelfContiguous(const char* memory)
+{
+    return longHeader(memory) && (load32(memory - 4) & 0x02000000u);
+}
 
 // Writes a header for a gang member or a self-contiguous block: the long form when asked for or
 // needed, with the padding that makes the allocator's chunk size of a self-contiguous block right.
 void writeBlockHeader(char* memory, unsigned int poolIndex, uint32_t request, bool gang, bool selfContiguous,
-                      size_t chunkSize) {
+                      size_t chunkSize)
+{
     uint32_t position = poolIndex >> 1;
     uint32_t flags = gang ? 0x20000000u : 0;
-    if (!selfContiguous && request <= 0xFFFFFu && poolIndex < 64) {
+    if (!selfContiguous && request <= 0xFFFFFu && poolIndex < 64)
+    {
         store32(memory - 4, flags | ((position & 31u) << 24) | (request << 4));
         return;
     }
     uint32_t padding = selfContiguous ? uint32_t((chunkSize - 8 - round4(request)) >> 2) : 2;
-    store32(memory - 12, 0x80000000u | flags | ((position & 31u) << 24) | ((request & 0xFFFFFu) << 4) | (padding << 1) |
-                             (selfContiguous ? 1u : 0u));
+    store32(memory - 12, 0x80000000u | flags | ((position & 31u) << 24) | ((request & 0xFFFFFu) << 4) |
+                             (padding << 1) | (selfContiguous ? 1u : 0u));
     store32(memory - 8, 0);
-    store32(memory - 4, 0x80000000u | (selfContiguous ? 0x02000000u : 0) | (((position >> 5) & 0xFFFu) << 12) |
-                            ((request >> 20) & 0xFFFu));
+    store32(memory - 4, 0x80000000u | (selfContiguous ? 0x02000000u : 0) |
+                            (((position >> 5) & 0xFFFu) << 12) | ((request >> 20) & 0xFFFu));
 }
 
-qxSystemMemory* systemMemory() { return qxSystemMemoryStartup(); }
+qxSystemMemory* systemMemory()
+{
+    return qxSystemMemoryStartup();
+}
 
-}  // namespace
+} // namespace
 
 // The allocator inside a pool: what it asks of its owner goes through the pool's own operations,
 // which a subclass may replace.
-class qxArenaPoolAllocator : public qxArenaAllocator {
+class qxArenaPoolAllocator : public qxArenaAllocator
+{
 public:
     explicit qxArenaPoolAllocator(qxArenaMemoryPool* pool) : _pool(pool) {}
-    char* arenaAllocate(char* address, size_t length) override { return _pool->arenaAllocate(address, length); }
-    qxResult arenaDeallocate(char* address, size_t length) override { return _pool->arenaDeallocate(address, length); }
+    char* arenaAllocate(char* address, size_t length) override
+    {
+        return _pool->arenaAllocate(address, length);
+    }
+    qxResult arenaDeallocate(char* address, size_t length) override
+    {
+        return _pool->arenaDeallocate(address, length);
+    }
     char* arenaTop() override { return _pool->arenaTop(); }
     char* arenaLowestAddress() override { return _pool->arenaLowestAddress(); }
     char* arenaHighestAddress() override { return _pool->arenaHighestAddress(); }
-    void arenaBlockManagement(char* address, long long length) override { _pool->arenaBlockManagement(address, length); }
+    void arenaBlockManagement(char* address, long long length) override
+    {
+        _pool->arenaBlockManagement(address, length);
+    }
     bool trimAllPools() override { return _pool->trimAll(); }
 
     qxArenaMemoryPool* _pool;
@@ -166,55 +217,79 @@ void qxArenaMemoryPool::dazRegisterInitialize()
     _Meta->_writeProxy = &qxMemoryPool::getClassMetaSafe;
 }
 
-qxMetaEnum* qxArenaMemoryPool::getHeapIntegrityCheckLevelMetaEnum() {
-    static const char* const names[] = {"kNoChecking", "kLightChecking", "kModerateChecking", "kHeavyChecking"};
+qxMetaEnum* qxArenaMemoryPool::getHeapIntegrityCheckLevelMetaEnum()
+{
+    static const char* const names[] = {"kNoChecking", "kLightChecking", "kModerateChecking",
+                                        "kHeavyChecking"};
     static const int values[] = {0, 1, 2, 3};
-    return qxMetaEnum::getOrCreate(&HeapIntegrityCheckLevel_Meta, "HeapIntegrityCheckLevel", names, values, 4);
+    return qxMetaEnum::getOrCreate(&HeapIntegrityCheckLevel_Meta, "HeapIntegrityCheckLevel", names, values,
+                                   4);
 }
 
-qxMetaEnum* qxArenaMemoryPool::getMessageLevelMetaEnum() {
-    static const char* const names[] = {"kNoMessages", "kErrorMessages", "kWarningMessages", "kNotifications"};
+qxMetaEnum* qxArenaMemoryPool::getMessageLevelMetaEnum()
+{
+    static const char* const names[] = {"kNoMessages", "kErrorMessages", "kWarningMessages",
+                                        "kNotifications"};
     static const int values[] = {0, 1, 2, 3};
     return qxMetaEnum::getOrCreate(&MessageLevel_Meta, "MessageLevel", names, values, 4);
 }
 
-qxMetaEnum* qxArenaMemoryPool::getArenaMemoryPoolFlagsMetaEnum() {
+qxMetaEnum* qxArenaMemoryPool::getArenaMemoryPoolFlagsMetaEnum()
+{
     static const char* const names[] = {"kSentinels", "kFillMemory", "kZeroMemory", "kAutoLock"};
     static const int values[] = {1, 2, 4, 8};
     return qxMetaEnum::getOrCreate(&ArenaMemoryPoolFlags_Meta, "ArenaMemoryPoolFlags", names, values, 4);
 }
 
-qxArenaMemoryPool::qxArenaMemoryPool() : _arenaState(nullptr), _allocationLock(nullptr), _eventTracker(nullptr) {}
+qxArenaMemoryPool::qxArenaMemoryPool()
+    : _arenaState(nullptr), _allocationLock(nullptr), _eventTracker(nullptr)
+{
+}
 
-qxArenaMemoryPool::~qxArenaMemoryPool() { setAutoLockAllocationState(false); }
+qxArenaMemoryPool::~qxArenaMemoryPool()
+{
+    setAutoLockAllocationState(false);
+}
 
 // ---- Life
 
-bool qxArenaMemoryPool::makeState() {
+bool qxArenaMemoryPool::makeState()
+{
     void* memory = systemMemory()->systemCalloc(1, sizeof(qxArenaPoolAllocator));
-    if (!memory) return false;
+    if (!memory)
+        return false;
     auto* state = ::new (memory) qxArenaPoolAllocator(this);
     _arenaState = state;
     ++_NumPools;
-    if (!state->createBlockList()) qxReportError("Unable to allocate memory for arena state.");
+    if (!state->createBlockList())
+        qxReportError("Unable to allocate memory for arena state.");
     return true;
 }
 
-void qxArenaMemoryPool::userAllocateFields(bool) {
+void qxArenaMemoryPool::userAllocateFields(bool)
+{
     _arenaState = nullptr;
     makeState();
 }
 
-void qxArenaMemoryPool::userResetFields(bool) { _poolOptionFlags = _defaultPoolOptionFlags; }
+void qxArenaMemoryPool::userResetFields(bool)
+{
+    _poolOptionFlags = _defaultPoolOptionFlags;
+}
 
-void qxArenaMemoryPool::userDeallocateFields() { teardown(); }
+void qxArenaMemoryPool::userDeallocateFields()
+{
+    teardown();
+}
 
-void qxArenaMemoryPool::userDestruct() {
+void qxArenaMemoryPool::userDestruct()
+{
     qxMemoryPool::userDestruct();
     setAutoLockAllocationState(false);
 }
 
-void qxArenaMemoryPool::bootstrapInit() {
+void qxArenaMemoryPool::bootstrapInit()
+{
     _refCount = 1;
     _meta = nullptr;
     _arenaState = nullptr;
@@ -234,20 +309,29 @@ void qxArenaMemoryPool::bootstrapInit() {
     _heapIntegrityCheckLevel = kNoChecking;
     _messageLevel = kErrorMessages;
     _poolOptionFlags = _defaultPoolOptionFlags & ~kAutoLock;
-    if (!makeState()) qxReportError("Unable to allocate memory for arena state.");
+    if (!makeState())
+        qxReportError("Unable to allocate memory for arena state.");
 }
 
-void qxArenaMemoryPool::bootstrapReset() { teardown(); }
+void qxArenaMemoryPool::bootstrapReset()
+{
+    teardown();
+}
 
-void qxArenaMemoryPool::teardown() {
-    if (!_arenaState) return;
+void qxArenaMemoryPool::teardown()
+{
+    if (!_arenaState)
+        return;
     syncIn();
     allocator()->qxArenaMallocConsolidate();
     if (_allocedBytes)
-        QX_ARENA_NOTICE(_messageLevel > 2, "qxArenaMemoryPool[%d](E84) being reset with outstanding memory blocks of %d bytes.\n",
-                        int(_poolIndex), int(_allocedBytes));
+        QX_ARENA_NOTICE(
+            _messageLevel > 2,
+            "qxArenaMemoryPool[%d](E84) being reset with outstanding memory blocks of %d bytes.\n",
+            int(_poolIndex), int(_allocedBytes));
     else if (_nAllocs != _nFrees)
-        QX_ARENA_NOTICE(_messageLevel > 2, "qxArenaMemoryPool[%d](E85) being reset with %d allocations and %d frees.\n",
+        QX_ARENA_NOTICE(_messageLevel > 2,
+                        "qxArenaMemoryPool[%d](E85) being reset with %d allocations and %d frees.\n",
                         int(_poolIndex), _nAllocs, _nFrees);
     _Leaked += unsigned(_allocedBytes);
     _LeakedWithOverhead += unsigned(_allocedBytesWithOverhead);
@@ -259,15 +343,18 @@ void qxArenaMemoryPool::teardown() {
     --_NumPools;
 }
 
-void qxArenaMemoryPool::syncIn() {
+void qxArenaMemoryPool::syncIn()
+{
     qxArenaAllocator* state = allocator();
     // The index is stable while the pool is listed: the registry is searched only when the slot
     // the pool knows no longer holds it. A pool that has left the registry (it is being torn
     // down) keeps the index it had.
     const qxInternalMemoryPoolList* list = _NoRawMemMemoryPoolList;
-    if (!list || _poolIndex % 2 || int(_poolIndex / 2) >= list->_count || list->_data[_poolIndex / 2] != this) {
+    if (!list || _poolIndex % 2 || int(_poolIndex / 2) >= list->_count || list->_data[_poolIndex / 2] != this)
+    {
         unsigned int index = getMemoryPoolIndex(this);
-        if (index < 0xFFFFFFFEu) _poolIndex = index;
+        if (index < 0xFFFFFFFEu)
+            _poolIndex = index;
     }
     state->_poolIndex = _poolIndex;
     state->_preSize = _preSize;
@@ -276,48 +363,61 @@ void qxArenaMemoryPool::syncIn() {
     state->_allocedBytesWithOverhead = _allocedBytesWithOverhead;
 }
 
-void qxArenaMemoryPool::syncOut() {
+void qxArenaMemoryPool::syncOut()
+{
     qxArenaAllocator* state = allocator();
     _systemAllocated = state->_systemAllocated;
-    if (_size) _size = state->_rawSize;
+    if (_size)
+        _size = state->_rawSize;
 }
 
 // ---- Settings
 
-void qxArenaMemoryPool::activate() {
+void qxArenaMemoryPool::activate()
+{
     _allocedBytes = _allocedBytesWithOverhead = 0;
     _nAllocs = _nFrees = 0;
     _isActive = true;
-    if (_poolOptionFlags & kAutoLock) setAutoLockAllocationState(true);
+    if (_poolOptionFlags & kAutoLock)
+        setAutoLockAllocationState(true);
 }
 
-void qxArenaMemoryPool::deactivate() {
+void qxArenaMemoryPool::deactivate()
+{
     _isActive = false;
     reset();
 }
 
-void qxArenaMemoryPool::reset() {
-    if (!_arenaState) return;
+void qxArenaMemoryPool::reset()
+{
+    if (!_arenaState)
+        return;
     syncIn();
     allocator()->qxArenaMallocConsolidate();
     allocator()->qxArenaSystemTrim(0);
     syncOut();
 }
 
-bool qxArenaMemoryPool::trim() {
-    if (!_arenaState) return false;
+bool qxArenaMemoryPool::trim()
+{
+    if (!_arenaState)
+        return false;
     syncIn();
     bool released = allocator()->trim();
     syncOut();
     return released;
 }
 
-qxResult qxArenaMemoryPool::setAutoLockAllocationState(bool on) {
+qxResult qxArenaMemoryPool::setAutoLockAllocationState(bool on)
+{
     // The engine's semaphores are not part of it yet: a process mutex is the lock.
-    if (on) {
-        if (!_allocationLock) {
+    if (on)
+    {
+        if (!_allocationLock)
+        {
             auto* mutex = static_cast<pthread_mutex_t*>(std::malloc(sizeof(pthread_mutex_t)));
-            if (!mutex) return Qon::kSuccess;
+            if (!mutex)
+                return Qon::kSuccess;
             pthread_mutex_init(mutex, nullptr);
             _allocationLock = mutex;
         }
@@ -325,7 +425,8 @@ qxResult qxArenaMemoryPool::setAutoLockAllocationState(bool on) {
     }
     auto* mutex = static_cast<pthread_mutex_t*>(_allocationLock);
     _allocationLock = nullptr;
-    if (mutex) {
+    if (mutex)
+    {
         // Waits for the operation in progress.
         pthread_mutex_lock(mutex);
         pthread_mutex_unlock(mutex);
@@ -335,16 +436,22 @@ qxResult qxArenaMemoryPool::setAutoLockAllocationState(bool on) {
     return Qon::kSuccess;
 }
 
-void qxArenaMemoryPool::lock() {
-    if (_allocationLock) pthread_mutex_lock(static_cast<pthread_mutex_t*>(_allocationLock));
+void qxArenaMemoryPool::lock()
+{
+    if (_allocationLock)
+        pthread_mutex_lock(static_cast<pthread_mutex_t*>(_allocationLock));
 }
 
-void qxArenaMemoryPool::unlock() {
-    if (_allocationLock) pthread_mutex_unlock(static_cast<pthread_mutex_t*>(_allocationLock));
+void qxArenaMemoryPool::unlock()
+{
+    if (_allocationLock)
+        pthread_mutex_unlock(static_cast<pthread_mutex_t*>(_allocationLock));
 }
 
-qxResult qxArenaMemoryPool::setRawMemoryForPool(void* memory, unsigned long long size, bool isEngineMemory) {
-    if (_isActive || !_arenaState) return Qon::kFailure;
+qxResult qxArenaMemoryPool::setRawMemoryForPool(void* memory, unsigned long long size, bool isEngineMemory)
+{
+    if (_isActive || !_arenaState)
+        return Qon::kFailure;
     _rawMemory = memory;
     _size = size & ~3ull;
     _isVorthexMemory = isEngineMemory;
@@ -355,94 +462,131 @@ qxResult qxArenaMemoryPool::setRawMemoryForPool(void* memory, unsigned long long
     return Qon::kSuccess;
 }
 
-qxResult qxArenaMemoryPool::setPoolSize(unsigned long long) { return Qon::kFailure; }
-unsigned long long qxArenaMemoryPool::getPoolSize() { return _arenaState ? allocator()->_maxTotalMem : 0; }
+qxResult qxArenaMemoryPool::setPoolSize(unsigned long long)
+{
+    return Qon::kFailure;
+}
+unsigned long long qxArenaMemoryPool::getPoolSize()
+{
+    return _arenaState ? allocator()->_maxTotalMem : 0;
+}
 
-qxResult qxArenaMemoryPool::setAlignment(unsigned short alignment) {
+qxResult qxArenaMemoryPool::setAlignment(unsigned short alignment)
+{
     _alignment = alignment;
     return Qon::kSuccess;
 }
 
-qxResult qxArenaMemoryPool::setElementSize(unsigned int size) {
+qxResult qxArenaMemoryPool::setElementSize(unsigned int size)
+{
     _elementSize = size;
     return Qon::kSuccess;
 }
 
-qxResult qxArenaMemoryPool::setPreSize(unsigned int size) {
+qxResult qxArenaMemoryPool::setPreSize(unsigned int size)
+{
     _preSize = size;
     return Qon::kSuccess;
 }
 
-qxResult qxArenaMemoryPool::setMaxSize(unsigned long long size) {
-    if (_size && size > _size) return Qon::kFailure;
+qxResult qxArenaMemoryPool::setMaxSize(unsigned long long size)
+{
+    if (_size && size > _size)
+        return Qon::kFailure;
     _maxSize = size;
     return Qon::kSuccess;
 }
 
 // ---- What the allocator asks of the pool
 
-char* qxArenaMemoryPool::arenaAllocate(char* address, size_t length) {
+char* qxArenaMemoryPool::arenaAllocate(char* address, size_t length)
+{
     char* result = allocator()->qxArenaAllocator::arenaAllocate(address, length);
     _systemAllocated = allocator()->_systemAllocated;
     return result;
 }
 
-qxResult qxArenaMemoryPool::arenaDeallocate(char* address, size_t length) {
+qxResult qxArenaMemoryPool::arenaDeallocate(char* address, size_t length)
+{
     qxResult result = allocator()->qxArenaAllocator::arenaDeallocate(address, length);
     _systemAllocated = allocator()->_systemAllocated;
     return result;
 }
 
-char* qxArenaMemoryPool::arenaTop() { return allocator()->qxArenaAllocator::arenaTop(); }
+char* qxArenaMemoryPool::arenaTop()
+{
+    return allocator()->qxArenaAllocator::arenaTop();
+}
 void qxArenaMemoryPool::setPrivateArenaState() {}
-char* qxArenaMemoryPool::arenaLowestAddress() { return allocator()->qxArenaAllocator::arenaLowestAddress(); }
-char* qxArenaMemoryPool::arenaHighestAddress() { return allocator()->qxArenaAllocator::arenaHighestAddress(); }
+char* qxArenaMemoryPool::arenaLowestAddress()
+{
+    return allocator()->qxArenaAllocator::arenaLowestAddress();
+}
+char* qxArenaMemoryPool::arenaHighestAddress()
+{
+    return allocator()->qxArenaAllocator::arenaHighestAddress();
+}
 
-void qxArenaMemoryPool::arenaBlockManagement(char* address, long long length) {
+void qxArenaMemoryPool::arenaBlockManagement(char* address, long long length)
+{
     allocator()->qxArenaAllocator::arenaBlockManagement(address, length);
 }
 
-qxResult qxArenaMemoryPool::checkHeap() {
-    if (!_arenaState) return Qon::kSuccess;
+qxResult qxArenaMemoryPool::checkHeap()
+{
+    if (!_arenaState)
+        return Qon::kSuccess;
     syncIn();
     return allocator()->checkHeap();
 }
 
 // ---- The single path of every allocation, reallocation and release
 
-qxMemory* qxArenaMemoryPool::malloc(unsigned int size) {
+qxMemory* qxArenaMemoryPool::malloc(unsigned int size)
+{
     return static_cast<qxMemory*>(memoryOperation(nullptr, size, _alignment));
 }
 
-qxMemory* qxArenaMemoryPool::mallocAligned(unsigned int size, unsigned short alignment) {
+qxMemory* qxArenaMemoryPool::mallocAligned(unsigned int size, unsigned short alignment)
+{
     return static_cast<qxMemory*>(memoryOperation(nullptr, size, alignment));
 }
 
-qxMemory* qxArenaMemoryPool::calloc(unsigned int count, unsigned int size) {
+qxMemory* qxArenaMemoryPool::calloc(unsigned int count, unsigned int size)
+{
     return callocAligned(count, size, _alignment);
 }
 
-qxMemory* qxArenaMemoryPool::callocAligned(unsigned int count, unsigned int size, unsigned short alignment) {
+qxMemory* qxArenaMemoryPool::callocAligned(unsigned int count, unsigned int size, unsigned short alignment)
+{
     unsigned long long bytes = (unsigned long long)count * size;
-    if (bytes >= 0xFFFFFFFFull) return nullptr;  // a product that does not fit is refused, not wrapped
+    if (bytes >= 0xFFFFFFFFull)
+        return nullptr; // a product that does not fit is refused, not wrapped
     void* block = memoryOperation(nullptr, (unsigned int)bytes, alignment);
     if (block && bytes && ((_poolOptionFlags & kFillMemory) || !(_poolOptionFlags & kZeroMemory)))
         std::memset(block, 0, (size_t)bytes);
     return static_cast<qxMemory*>(block);
 }
 
-qxMemory* qxArenaMemoryPool::realloc(void* block, unsigned int size) {
+qxMemory* qxArenaMemoryPool::realloc(void* block, unsigned int size)
+{
     return static_cast<qxMemory*>(memoryOperation(block, size, _alignment));
 }
 
-qxMemory* qxArenaMemoryPool::reallocAligned(void* block, unsigned int size, unsigned short alignment) {
+qxMemory* qxArenaMemoryPool::reallocAligned(void* block, unsigned int size, unsigned short alignment)
+{
     return static_cast<qxMemory*>(memoryOperation(block, size, alignment));
 }
 
-void qxArenaMemoryPool::free(void* block) { memoryOperation(block, kFreeOperation, _alignment); }
+void qxArenaMemoryPool::free(void* block)
+{
+    memoryOperation(block, kFreeOperation, _alignment);
+}
 
-void* qxArenaMemoryPool::memoryOperation(void* block, unsigned int size, unsigned short alignment) {
-    if (!_arenaState) return nullptr;
+void* qxArenaMemoryPool::memoryOperation(void* block, unsigned int size, unsigned short alignment)
+{
+    if (!_arenaState)
+        return nullptr;
     enterAndLock();
     syncIn();
     void* result;
@@ -456,26 +600,31 @@ void* qxArenaMemoryPool::memoryOperation(void* block, unsigned int size, unsigne
     return unlockAndReturn(result);
 }
 
-namespace {
+namespace
+{
 
-unsigned int effectiveAlignment(unsigned int asked, unsigned int own) {
+unsigned int effectiveAlignment(unsigned int asked, unsigned int own)
+{
     unsigned int wanted = std::max({asked, own, (unsigned int)qxArenaMemoryPool::MinimumAlignment});
     unsigned int power = qxArenaMemoryPool::MinimumAlignment;
-    while (power < wanted) power <<= 1;
+    while (power < wanted)
+        power <<= 1;
     return power;
 }
 
-}  // namespace
+} // namespace
 
 // Sentinels, the request check and the counts of a block the allocator has just given.
-void qxArenaMemoryPool::finishBlock(char* memory, unsigned int size, unsigned int offset) {
+void qxArenaMemoryPool::finishBlock(char* memory, unsigned int size, unsigned int offset)
+{
     char* chunk = Arena::chunkOf(memory);
     size_t chunkSize = Arena::chunkSize(chunk);
     uint32_t expected = size + (offset ? offset + 4 : 0);
     if (_heapIntegrityCheckLevel >= kLightChecking && requestOf(memory) != expected)
-        QX_ARENA_NOTICE(_messageLevel > 0, "qxArenaMemoryPool: Invalid or corrupted block at 0x%x - %s", low32(chunk),
-                        "(E65) Software error - unexpected block size.");
-    if (offset) {
+        QX_ARENA_NOTICE(_messageLevel > 0, "qxArenaMemoryPool: Invalid or corrupted block at 0x%x - %s",
+                        low32(chunk), "(E65) Software error - unexpected block size.");
+    if (offset)
+    {
         char* block = memory + offset;
         store32(block - 4, kHeadSentinel);
         store32(block - 8, offset);
@@ -486,13 +635,16 @@ void qxArenaMemoryPool::finishBlock(char* memory, unsigned int size, unsigned in
     _nAllocs += 1;
 }
 
-void* qxArenaMemoryPool::allocateBlock(unsigned int size, unsigned short alignment) {
+void* qxArenaMemoryPool::allocateBlock(unsigned int size, unsigned short alignment)
+{
     const bool sentinels = _poolOptionFlags & kSentinels;
     unsigned int a = effectiveAlignment(alignment, _alignment);
     unsigned int overhead = sentinels ? a + 4 : 0;
-    if (_allocedBytes + size > _maxSize) {
+    if (_allocedBytes + size > _maxSize)
+    {
         QX_ARENA_NOTICE(_messageLevel > 2,
-                        "qxArenaMemoryPool::memoryOperation[%d](E91) - Operation refused request of %d bytes\nPool has already allocated %u bytes of maximum %u bytes\n",
+                        "qxArenaMemoryPool::memoryOperation[%d](E91) - Operation refused request of %d "
+                        "bytes\nPool has already allocated %u bytes of maximum %u bytes\n",
                         int(_poolIndex), int(size), unsigned(_allocedBytes), unsigned(_maxSize));
         return nullptr;
     }
@@ -501,9 +653,12 @@ void* qxArenaMemoryPool::allocateBlock(unsigned int size, unsigned short alignme
     if (request < Arena::kMaxRequest)
         memory = a <= Arena::kAlignment ? allocator()->qxArena_malloc(uint32_t(request))
                                         : allocator()->qxArena_memalign(a, uint32_t(request));
-    if (!memory) {
-        QX_ARENA_NOTICE(_messageLevel > 2, "qxArenaMemoryPool::memoryOperation[%d](E94) - Operation failed on request of %d bytes\n",
-                        int(_poolIndex), int(size));
+    if (!memory)
+    {
+        QX_ARENA_NOTICE(
+            _messageLevel > 2,
+            "qxArenaMemoryPool::memoryOperation[%d](E94) - Operation failed on request of %d bytes\n",
+            int(_poolIndex), int(size));
         return nullptr;
     }
     unsigned int offset = sentinels ? a : 0;
@@ -516,18 +671,25 @@ void* qxArenaMemoryPool::allocateBlock(unsigned int size, unsigned short alignme
     return block;
 }
 
-void* qxArenaMemoryPool::releaseBlock(void* pointer) {
-    if (!pointer) return nullptr;
+void* qxArenaMemoryPool::releaseBlock(void* pointer)
+{
+    if (!pointer)
+        return nullptr;
     const bool sentinels = _poolOptionFlags & kSentinels;
     char* block = static_cast<char*>(pointer);
     char* memory = block;
     unsigned int overhead = 0;
-    if (sentinels) {
+    if (sentinels)
+    {
         uint32_t head = load32(block - 4);
-        if (head != kHeadSentinel) {
-            QX_ARENA_NOTICE(_messageLevel > 0, "qxArenaMemoryPool::free(E89): Bad head sentinel.  Address 0x%x, expected 0x%x, got 0x%x.",
-                            low32(block), unsigned(kHeadSentinel), unsigned(head));
-            QX_ARENA_NOTICE(_messageLevel > 2, "qxArenaMemoryPool::free(E90) - Invalid memory block 0x%x.\n", low32(block));
+        if (head != kHeadSentinel)
+        {
+            QX_ARENA_NOTICE(
+                _messageLevel > 0,
+                "qxArenaMemoryPool::free(E89): Bad head sentinel.  Address 0x%x, expected 0x%x, got 0x%x.",
+                low32(block), unsigned(kHeadSentinel), unsigned(head));
+            QX_ARENA_NOTICE(_messageLevel > 2, "qxArenaMemoryPool::free(E90) - Invalid memory block 0x%x.\n",
+                            low32(block));
             return nullptr;
         }
         uint32_t offset = load32(block - 8);
@@ -537,40 +699,56 @@ void* qxArenaMemoryPool::releaseBlock(void* pointer) {
     const bool gang = isGangMember(memory), selfContiguous = isSelfContiguous(memory);
     const uint32_t request = requestOf(memory);
     char* chunk = Arena::chunkOf(memory);
-    if (sentinels) {
+    if (sentinels)
+    {
         char* tail = gang ? memory + round4(request) - 4 : chunk + Arena::chunkSize(chunk) - 4;
         uint32_t found = load32(tail);
         if (found != kTailSentinel)
-            QX_ARENA_NOTICE(_messageLevel > 0, "qxArenaMemoryPool::free(E88): Bad tail sentinel.  Address 0x%x, expected 0x%x, got 0x%x.",
-                            low32(block), unsigned(kTailSentinel), unsigned(found));
+            QX_ARENA_NOTICE(
+                _messageLevel > 0,
+                "qxArenaMemoryPool::free(E88): Bad tail sentinel.  Address 0x%x, expected 0x%x, got 0x%x.",
+                low32(block), unsigned(kTailSentinel), unsigned(found));
     }
-    if (gang) {
+    if (gang)
+    {
         char* link = static_cast<char*>(getArenaGangAllocMemoryHeader(memory));
         char* first = link - load16(link);
         uint16_t live = load16(first + 2);
-        if (live == 0) {
+        if (live == 0)
+        {
             // Counting below zero would free the gang's chunk a second time.
-            QX_ARENA_NOTICE(_messageLevel > 2, "free() call on gang alloced memory that was already free (0x%08x)", low32(block));
+            QX_ARENA_NOTICE(_messageLevel > 2,
+                            "free() call on gang alloced memory that was already free (0x%08x)",
+                            low32(block));
             return nullptr;
         }
-        if (_poolOptionFlags & kFillMemory) std::memset(memory, 0xFD, size_t(round4(request)));
+        if (_poolOptionFlags & kFillMemory)
+            std::memset(memory, 0xFD, size_t(round4(request)));
         store16(first + 2, uint16_t(live - 1));
         _nFrees += 1;
-        if (live > 1) return nullptr;
+        if (live > 1)
+            return nullptr;
         return releaseBlock(first - 8);
     }
     const size_t chunkSize = Arena::chunkSize(chunk);
-    if (selfContiguous) {
-        if (_poolOptionFlags & kFillMemory) std::memset(memory, 0xFD, chunkSize - Arena::kSlot);
+    if (selfContiguous)
+    {
+        if (_poolOptionFlags & kFillMemory)
+            std::memset(memory, 0xFD, chunkSize - Arena::kSlot);
         systemMemory()->systemFree(chunk);
-    } else {
+    }
+    else
+    {
         // A chunk that is already free is left alone: freeing it again would link it twice (the
         // allocator says so when checking).
-        if (!allocator()->isInUse(chunk)) {
-            if (_heapIntegrityCheckLevel >= kLightChecking) allocator()->qxArena_free(memory);
+        if (!allocator()->isInUse(chunk))
+        {
+            if (_heapIntegrityCheckLevel >= kLightChecking)
+                allocator()->qxArena_free(memory);
             return nullptr;
         }
-        if (_poolOptionFlags & kFillMemory) std::memset(memory, 0xFD, chunkSize - Arena::kSlot);
+        if (_poolOptionFlags & kFillMemory)
+            std::memset(memory, 0xFD, chunkSize - Arena::kSlot);
         allocator()->qxArena_free(memory);
     }
     _allocedBytes -= std::min<unsigned long long>(_allocedBytes, request - overhead);
@@ -579,24 +757,31 @@ void* qxArenaMemoryPool::releaseBlock(void* pointer) {
     return nullptr;
 }
 
-void* qxArenaMemoryPool::reallocateBlock(void* pointer, unsigned int size, unsigned short alignment) {
+void* qxArenaMemoryPool::reallocateBlock(void* pointer, unsigned int size, unsigned short alignment)
+{
     const bool sentinels = _poolOptionFlags & kSentinels;
     unsigned int a = effectiveAlignment(alignment, _alignment);
     unsigned int overhead = sentinels ? a + 4 : 0;
-    if (_allocedBytes + size > _maxSize) {
+    if (_allocedBytes + size > _maxSize)
+    {
         QX_ARENA_NOTICE(_messageLevel > 2,
-                        "qxArenaMemoryPool::memoryOperation[%d](E91) - Operation refused request of %d bytes\nPool has already allocated %u bytes of maximum %u bytes\n",
+                        "qxArenaMemoryPool::memoryOperation[%d](E91) - Operation refused request of %d "
+                        "bytes\nPool has already allocated %u bytes of maximum %u bytes\n",
                         int(_poolIndex), int(size), unsigned(_allocedBytes), unsigned(_maxSize));
         return nullptr;
     }
     char* block = static_cast<char*>(pointer);
     char* memory = block;
     unsigned int oldOverhead = 0;
-    if (sentinels) {
+    if (sentinels)
+    {
         uint32_t head = load32(block - 4);
-        if (head != kHeadSentinel) {
-            QX_ARENA_NOTICE(_messageLevel > 0, "qxArenaMemoryPool::realloc(E93): Bad head sentinel.  Address 0x%x, expected 0x%x, got 0x%x.",
-                            low32(block), unsigned(kHeadSentinel), unsigned(head));
+        if (head != kHeadSentinel)
+        {
+            QX_ARENA_NOTICE(
+                _messageLevel > 0,
+                "qxArenaMemoryPool::realloc(E93): Bad head sentinel.  Address 0x%x, expected 0x%x, got 0x%x.",
+                low32(block), unsigned(kHeadSentinel), unsigned(head));
             return nullptr;
         }
         uint32_t offset = load32(block - 8);
@@ -606,31 +791,41 @@ void* qxArenaMemoryPool::reallocateBlock(void* pointer, unsigned int size, unsig
     const bool gang = isGangMember(memory), selfContiguous = isSelfContiguous(memory);
     char* chunk = Arena::chunkOf(memory);
     const uint32_t request = requestOf(memory);
-    if (sentinels) {
+    if (sentinels)
+    {
         char* tail = gang ? memory + round4(request) - 4 : chunk + Arena::chunkSize(chunk) - 4;
         uint32_t found = load32(tail);
         if (found != kTailSentinel)
-            QX_ARENA_NOTICE(_messageLevel > 0, "qxArenaMemoryPool::realloc(E92): Bad tail sentinel.  Address 0x%x, expected 0x%x, got 0x%x.",
-                            low32(block), unsigned(kTailSentinel), unsigned(found));
+            QX_ARENA_NOTICE(
+                _messageLevel > 0,
+                "qxArenaMemoryPool::realloc(E92): Bad tail sentinel.  Address 0x%x, expected 0x%x, got 0x%x.",
+                low32(block), unsigned(kTailSentinel), unsigned(found));
     }
     const uint32_t oldSize = request - std::min(request, oldOverhead);
     const unsigned long long wanted = (unsigned long long)size + overhead;
     const unsigned int offset = sentinels ? a : 0;
-    if (wanted < Arena::kMaxRequest && !gang && !selfContiguous && oldOverhead == overhead && a <= Arena::kAlignment) {
+    if (wanted < Arena::kMaxRequest && !gang && !selfContiguous && oldOverhead == overhead &&
+        a <= Arena::kAlignment)
+    {
         size_t oldChunkSize = Arena::chunkSize(chunk);
         void* moved = allocator()->qxArena_realloc(memory, uint32_t(wanted));
-        if (moved) {
+        if (moved)
+        {
             _allocedBytes -= std::min<unsigned long long>(_allocedBytes, oldSize);
-            _allocedBytesWithOverhead -= std::min<unsigned long long>(_allocedBytesWithOverhead, oldChunkSize);
+            _allocedBytesWithOverhead -=
+                std::min<unsigned long long>(_allocedBytesWithOverhead, oldChunkSize);
             _nFrees += 1;
             finishBlock(static_cast<char*>(moved), size, offset);
             return static_cast<char*>(moved) + offset;
         }
-    } else if (wanted < Arena::kMaxRequest) {
+    }
+    else if (wanted < Arena::kMaxRequest)
+    {
         // Elsewhere: a new block, the bytes copied, the old block released as a free would.
         void* fresh = a <= Arena::kAlignment ? allocator()->qxArena_malloc(uint32_t(wanted))
                                              : allocator()->qxArena_memalign(a, uint32_t(wanted));
-        if (fresh) {
+        if (fresh)
+        {
             finishBlock(static_cast<char*>(fresh), size, offset);
             char* result = static_cast<char*>(fresh) + offset;
             std::memcpy(result, block, std::min(size, oldSize));
@@ -638,18 +833,24 @@ void* qxArenaMemoryPool::reallocateBlock(void* pointer, unsigned int size, unsig
             return result;
         }
     }
-    QX_ARENA_NOTICE(_messageLevel > 2, "qxArenaMemoryPool::memoryOperation[%d](E94) - Operation failed on request of %d bytes\n",
+    QX_ARENA_NOTICE(_messageLevel > 2,
+                    "qxArenaMemoryPool::memoryOperation[%d](E94) - Operation failed on request of %d bytes\n",
                     int(_poolIndex), int(size));
     return nullptr;
 }
 
 // ---- Gangs and self-contiguous blocks
 
-qxResult qxArenaMemoryPool::gangAlloc(unsigned short count, const unsigned int* sizes, qxMemory** blocks) {
-    if (!count || !sizes || !blocks || !_arenaState) return Qon::kFailure;
-    if (_alignment > MinimumAlignment) {
-        auto* alignments = static_cast<unsigned short*>(static_cast<void*>(malloc(count * sizeof(unsigned short))));
-        if (alignments) std::fill(alignments, alignments + count, _alignment);
+qxResult qxArenaMemoryPool::gangAlloc(unsigned short count, const unsigned int* sizes, qxMemory** blocks)
+{
+    if (!count || !sizes || !blocks || !_arenaState)
+        return Qon::kFailure;
+    if (_alignment > MinimumAlignment)
+    {
+        auto* alignments =
+            static_cast<unsigned short*>(static_cast<void*>(malloc(count * sizeof(unsigned short))));
+        if (alignments)
+            std::fill(alignments, alignments + count, _alignment);
         qxResult result = gangAllocAligned(count, sizes, blocks, alignments);
         free(alignments);
         return result;
@@ -665,29 +866,35 @@ qxResult qxArenaMemoryPool::gangAlloc(unsigned short count, const unsigned int* 
     bool fits = offsets != nullptr;
     unsigned long long position = 8;
     size_t firstLink = 0;
-    for (unsigned int i = 0; fits && i < count; ++i) {
+    for (unsigned int i = 0; fits && i < count; ++i)
+    {
         unsigned long long request = (unsigned long long)sizes[i] + overhead;
         unsigned int header = request < 0x100000 && _poolIndex < 64 ? 4 : 12;
         size_t memory = roundUp(size_t(position) + 4 + header, Arena::kAlignment);
         size_t link = memory - header - 4;
-        if (i == 0) firstLink = link;
+        if (i == 0)
+            firstLink = link;
         offsets[i] = memory;
         position = memory + round4(request);
         // Every link must reach member 0's within 16 bits.
         fits = request < 0x100000000ull && link - firstLink <= 0xFFFF && position < 0xFFFFFFF0ull;
     }
     char* gang = nullptr;
-    if (fits && _allocedBytes + position <= _maxSize) gang = static_cast<char*>(allocateBlock(uint32_t(position), _alignment));
-    if (!gang) {
+    if (fits && _allocedBytes + position <= _maxSize)
+        gang = static_cast<char*>(allocateBlock(uint32_t(position), _alignment));
+    if (!gang)
+    {
         std::fill(blocks, blocks + count, nullptr);
-        if (offsets != stackOffsets) std::free(offsets);
+        if (offsets != stackOffsets)
+            std::free(offsets);
         syncOut();
         unlock();
         return Qon::kFailure;
     }
     _nAllocs += count;
     store32(gang + 4, uint32_t(position));
-    for (unsigned int i = 0; i < count; ++i) {
+    for (unsigned int i = 0; i < count; ++i)
+    {
         char* memory = gang + offsets[i];
         uint32_t request = sizes[i] + overhead;
         writeBlockHeader(memory, _poolIndex, request, true, false, 0);
@@ -695,7 +902,8 @@ qxResult qxArenaMemoryPool::gangAlloc(unsigned short count, const unsigned int* 
         store16(link, uint16_t(link - (gang + firstLink)));
         store16(link + 2, i == 0 ? count : 0);
         char* member = memory;
-        if (sentinels) {
+        if (sentinels)
+        {
             member = memory + kMemberOffset;
             store32(member - 4, kHeadSentinel);
             store32(member - 8, kMemberOffset);
@@ -703,22 +911,28 @@ qxResult qxArenaMemoryPool::gangAlloc(unsigned short count, const unsigned int* 
         }
         blocks[i] = reinterpret_cast<qxMemory*>(member);
     }
-    if (offsets != stackOffsets) std::free(offsets);
+    if (offsets != stackOffsets)
+        std::free(offsets);
     syncOut();
     unlock();
     return Qon::kSuccess;
 }
 
-qxResult qxArenaMemoryPool::gangAllocAligned(unsigned short, const unsigned int*, qxMemory**, const unsigned short*) {
+qxResult qxArenaMemoryPool::gangAllocAligned(unsigned short, const unsigned int*, qxMemory**,
+                                             const unsigned short*)
+{
     return Qon::kFailure;
 }
 
-void qxArenaMemoryPool::gangFree(unsigned short, qxMemory** blocks) {
-    if (!blocks || !blocks[0] || !_arenaState) return;
+void qxArenaMemoryPool::gangFree(unsigned short, qxMemory** blocks)
+{
+    if (!blocks || !blocks[0] || !_arenaState)
+        return;
     enterAndLock();
     syncIn();
     char* memory = reinterpret_cast<char*>(blocks[0]);
-    if (_poolOptionFlags & kSentinels) memory -= load32(memory - 8);
+    if (_poolOptionFlags & kSentinels)
+        memory -= load32(memory - 8);
     char* link = static_cast<char*>(getArenaGangAllocMemoryHeader(memory));
     char* first = link - load16(link);
     _nFrees += load16(first + 2);
@@ -728,32 +942,43 @@ void qxArenaMemoryPool::gangFree(unsigned short, qxMemory** blocks) {
     unlock();
 }
 
-qxMemory* qxArenaMemoryPool::selfContiguousMalloc(unsigned int size) {
-    if (!_arenaState) return nullptr;
+qxMemory* qxArenaMemoryPool::selfContiguousMalloc(unsigned int size)
+{
+    if (!_arenaState)
+        return nullptr;
     enterAndLock();
     syncIn();
     const bool sentinels = _poolOptionFlags & kSentinels;
     const unsigned int overhead = sentinels ? (unsigned int)kMemberOverhead : 0u;
     char* block = nullptr;
-    if (_allocedBytes + size > _maxSize) {
+    if (_allocedBytes + size > _maxSize)
+    {
         QX_ARENA_NOTICE(_messageLevel > 2,
-                        "qxMallocMemoryPool[%d](E83) - refused request of %d bytes\nPool has already allocated %u bytes of maximum %u bytes\n",
+                        "qxMallocMemoryPool[%d](E83) - refused request of %d bytes\nPool has already "
+                        "allocated %u bytes of maximum %u bytes\n",
                         int(_poolIndex), int(size), unsigned(_allocedBytes), unsigned(_maxSize));
-    } else {
+    }
+    else
+    {
         unsigned long long request = (unsigned long long)size + overhead;
         size_t chunkSize = request < Arena::kMaxRequest ? Arena::requestToSize(request) : 0;
         char* chunk = chunkSize ? static_cast<char*>(systemMemory()->systemMalloc(chunkSize)) : nullptr;
-        if (!chunk) {
-            QX_ARENA_NOTICE(_messageLevel > 2, "qxArenaMemoryPool[%d](E82) - malloc failed on request of %d bytes\n",
+        if (!chunk)
+        {
+            QX_ARENA_NOTICE(_messageLevel > 2,
+                            "qxArenaMemoryPool[%d](E82) - malloc failed on request of %d bytes\n",
                             int(_poolIndex), int(size));
-        } else {
+        }
+        else
+        {
             char* memory = Arena::memoryOf(chunk);
             writeBlockHeader(memory, _poolIndex, uint32_t(request), false, true, chunkSize);
             _allocedBytes += size;
             _nAllocs += 1;
             _allocedBytesWithOverhead += chunkSize;
             block = memory;
-            if (sentinels) {
+            if (sentinels)
+            {
                 block = memory + kMemberOffset;
                 store32(block - 4, kHeadSentinel);
                 store32(block - 8, kMemberOffset);
@@ -771,13 +996,17 @@ qxMemory* qxArenaMemoryPool::selfContiguousMalloc(unsigned int size) {
 
 // ---- Questions about a block
 
-unsigned int qxArenaMemoryPool::getMemorySize(const void* pointer) {
+unsigned int qxArenaMemoryPool::getMemorySize(const void* pointer)
+{
     const char* block = static_cast<const char*>(pointer);
-    if (!(_poolOptionFlags & kSentinels)) return requestOf(block);
+    if (!(_poolOptionFlags & kSentinels))
+        return requestOf(block);
     uint32_t head = load32(block - 4);
-    if (head != kHeadSentinel) {
+    if (head != kHeadSentinel)
+    {
         QX_ARENA_NOTICE(_messageLevel > 0,
-                        "qxArenaMemoryPool::getMemorySize(E86): Bad head sentinel.  Address 0x%x, expected 0x%x, got 0x%x.",
+                        "qxArenaMemoryPool::getMemorySize(E86): Bad head sentinel.  Address 0x%x, expected "
+                        "0x%x, got 0x%x.",
                         low32(block), unsigned(kHeadSentinel), unsigned(head));
         return requestOf(block);
     }
@@ -786,32 +1015,44 @@ unsigned int qxArenaMemoryPool::getMemorySize(const void* pointer) {
     return request - std::min(request, offset + 4);
 }
 
-bool qxArenaMemoryPool::contains(const void* pointer) {
-    if (!pointer) return false;
+bool qxArenaMemoryPool::contains(const void* pointer)
+{
+    if (!pointer)
+        return false;
     const char* memory = static_cast<const char*>(pointer);
-    if (_poolOptionFlags & kSentinels) {
-        if (load32(memory - 4) != kHeadSentinel) return false;
+    if (_poolOptionFlags & kSentinels)
+    {
+        if (load32(memory - 4) != kHeadSentinel)
+            return false;
         memory -= load32(memory - 8);
     }
     return poolIndexOf(memory) == getMemoryPoolIndex(this);
 }
 
-void qxArenaMemoryPool::dump(unsigned int, unsigned int, unsigned int, const char* filePath) {
+void qxArenaMemoryPool::dump(unsigned int, unsigned int, unsigned int, const char* filePath)
+{
     enterAndLock();
-    if (filePath) {
+    if (filePath)
+    {
         // Engine files are not part of the engine yet; the C library's stream stands in.
         std::FILE* file = std::fopen(filePath, "w");
-        if (!file) {
-            QX_ARENA_NOTICE(_messageLevel > 1, "qxArenaMemoryPool::dump() (E87) Could not open file (%s) for output\n",
+        if (!file)
+        {
+            QX_ARENA_NOTICE(_messageLevel > 1,
+                            "qxArenaMemoryPool::dump() (E87) Could not open file (%s) for output\n",
                             filePath);
-        } else {
+        }
+        else
+        {
             std::fputs("The method dump() has no meaning for an qxArenaMemoryPool\n", file);
             std::fclose(file);
         }
-    } else {
+    }
+    else
+    {
         std::puts("The method dump() has no meaning for an qxArenaMemoryPool");
     }
     unlock();
 }
 
-}  // namespace Qon::Core
+} // namespace Qon::Core

@@ -2,7 +2,8 @@
 
 #include "engine/core/qxMemoryPool.h"
 
-namespace Qon::Core {
+namespace Qon::Core
+{
 
 class qxArenaAllocator;
 class qxMetaEnum;
@@ -15,13 +16,33 @@ class qxMetaEnum;
 // Blocks are 16-aligned (the allocator's granularity on this 64-bit system). With sentinels a
 // block starts max(alignment, 16) bytes into its chunk's memory; gang members and self-contiguous
 // blocks start 16 bytes in.
-class qxArenaMemoryPool : public qxMemoryPool {
+class qxArenaMemoryPool : public qxMemoryPool
+{
     QX_DECLARE_CLASS(qxArenaMemoryPool)
 public:
-    enum HeapIntegrityCheckLevel { kNoChecking = 0, kLightChecking = 1, kModerateChecking = 2, kHeavyChecking = 3 };
-    enum MessageLevel { kNoMessages = 0, kErrorMessages = 1, kWarningMessages = 2, kNotifications = 3 };
-    enum ArenaMemoryPoolFlags { kSentinels = 1, kFillMemory = 2, kZeroMemory = 4, kAutoLock = 8 };
-    enum : unsigned int {
+    enum HeapIntegrityCheckLevel
+    {
+        kNoChecking = 0,
+        kLightChecking = 1,
+        kModerateChecking = 2,
+        kHeavyChecking = 3
+    };
+    enum MessageLevel
+    {
+        kNoMessages = 0,
+        kErrorMessages = 1,
+        kWarningMessages = 2,
+        kNotifications = 3
+    };
+    enum ArenaMemoryPoolFlags
+    {
+        kSentinels = 1,
+        kFillMemory = 2,
+        kZeroMemory = 4,
+        kAutoLock = 8
+    };
+    enum : unsigned int
+    {
         kFreeOperation = 0xFFFFFFFFu,
         kHeadSentinel = 0xAAAAAAAFu,
         kTailSentinel = 0xBBBBBBBFu,
@@ -60,7 +81,10 @@ public:
     unsigned long long getTotalFreeSize() override { return _maxSize - _allocedBytesWithOverhead; }
     unsigned long long getTotalAllocatedSize() override { return _allocedBytes; }
     unsigned long long getTotalAllocatedSizeWithOverhead() override { return _allocedBytesWithOverhead; }
-    unsigned long long getLargestAvailableAllocationSize() override { return _maxSize - _allocedBytesWithOverhead; }
+    unsigned long long getLargestAvailableAllocationSize() override
+    {
+        return _maxSize - _allocedBytesWithOverhead;
+    }
     qxMemory* allocElement() override { return malloc(_elementSize); }
     qxMemory* malloc(unsigned int size) override;
     qxMemory* mallocAligned(unsigned int size, unsigned short alignment) override;
@@ -101,7 +125,8 @@ public:
     void enterAndLock() { lock(); }
     void lock();
     void unlock();
-    void* unlockAndReturn(void* block) {
+    void* unlockAndReturn(void* block)
+    {
         unlock();
         return block;
     }
@@ -145,7 +170,7 @@ public:
 
     void* _arenaState;
     bool _isActive;
-    void* _allocationLock;  // the pool lock while auto-locking is on
+    void* _allocationLock; // the pool lock while auto-locking is on
     void* _rawMemory;
     bool _isVorthexMemory;
     unsigned long long _allocedBytes;
@@ -179,4 +204,4 @@ private:
 #undef QX_INTERNAL
 };
 
-}  // namespace Qon::Core
+} // namespace Qon::Core

@@ -4,13 +4,14 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/core/qxEventTracker.h"
 #include "engine/core/qxMetaObject.h"
 #include "engine/core/qxRefMetaField.h"
 #include "engine/core/qxRegionMemoryPool.h"
 #include "engine/core/qxScalarMetaField.h"
-#include "engine/core/qxEventTracker.h"
 
-namespace Qon::Core {
+namespace Qon::Core
+{
 
 qxMetaField* qxFastStackMemoryPool::k_alignment = nullptr;
 qxMetaField* qxFastStackMemoryPool::k_rawMemory = nullptr;
@@ -44,78 +45,106 @@ void qxFastStackMemoryPool::dazRegisterInitialize()
 
 // ---- Region and settings
 
-qxResult qxFastStackMemoryPool::setRawMemoryForPool(void* memory, unsigned long long size, bool isEngineMemory) {
+qxResult qxFastStackMemoryPool::setRawMemoryForPool(void* memory, unsigned long long size,
+                                                    bool isEngineMemory)
+{
     return qxSetPoolRegion(this, memory, size, isEngineMemory);
 }
 
-qxResult qxFastStackMemoryPool::setPoolSize(unsigned long long size) {
-    if (_isActive) return Qon::kFailure;
+qxResult qxFastStackMemoryPool::setPoolSize(unsigned long long size)
+{
+    if (_isActive)
+        return Qon::kFailure;
     _totalSize = size;
     return Qon::kSuccess;
 }
 
-qxResult qxFastStackMemoryPool::setAlignment(unsigned short alignment) {
+qxResult qxFastStackMemoryPool::setAlignment(unsigned short alignment)
+{
     _alignment = alignment;
     return Qon::kSuccess;
 }
 
-qxResult qxFastStackMemoryPool::setElementSize(unsigned int size) {
+qxResult qxFastStackMemoryPool::setElementSize(unsigned int size)
+{
     _elementSize = size;
     return Qon::kSuccess;
 }
 
-void qxFastStackMemoryPool::activate() {
+void qxFastStackMemoryPool::activate()
+{
     _isActive = true;
     _stackPtr = static_cast<char*>(_rawMemory);
 }
 
-void qxFastStackMemoryPool::reset() { _stackPtr = static_cast<char*>(_rawMemory); }
+void qxFastStackMemoryPool::reset()
+{
+    _stackPtr = static_cast<char*>(_rawMemory);
+}
 
-void qxFastStackMemoryPool::deactivate() {
+void qxFastStackMemoryPool::deactivate()
+{
     reset();
     _isActive = false;
 }
 
 // ---- The pointer
 
-char* qxFastStackMemoryPool::bump(unsigned int size, unsigned int alignment) {
-    if (!_isActive || !_stackPtr) return nullptr;
-    uintptr_t at = reinterpret_cast<uintptr_t>(_stackPtr) + qxAlignmentGap(reinterpret_cast<uintptr_t>(_stackPtr), alignment);
+char* qxFastStackMemoryPool::bump(unsigned int size, unsigned int alignment)
+{
+    if (!_isActive || !_stackPtr)
+        return nullptr;
+    uintptr_t at = reinterpret_cast<uintptr_t>(_stackPtr) +
+                   qxAlignmentGap(reinterpret_cast<uintptr_t>(_stackPtr), alignment);
     uintptr_t end = reinterpret_cast<uintptr_t>(_rawMemory) + _totalSize;
-    if (at > end || end - at < size) return nullptr;
+    if (at > end || end - at < size)
+        return nullptr;
     _stackPtr = reinterpret_cast<char*>(at + size);
     return reinterpret_cast<char*>(at);
 }
 
-qxMemory* qxFastStackMemoryPool::malloc(unsigned int size) {
+qxMemory* qxFastStackMemoryPool::malloc(unsigned int size)
+{
     return reinterpret_cast<qxMemory*>(bump(std::max(size, 1u), _alignment));
 }
 
-qxMemory* qxFastStackMemoryPool::mallocAligned(unsigned int size, unsigned short alignment) {
-    return reinterpret_cast<qxMemory*>(bump(std::max(size, 1u), std::max<unsigned int>(_alignment, alignment)));
+qxMemory* qxFastStackMemoryPool::mallocAligned(unsigned int size, unsigned short alignment)
+{
+    return reinterpret_cast<qxMemory*>(
+        bump(std::max(size, 1u), std::max<unsigned int>(_alignment, alignment)));
 }
 
-qxMemory* qxFastStackMemoryPool::calloc(unsigned int count, unsigned int size) {
+qxMemory* qxFastStackMemoryPool::calloc(unsigned int count, unsigned int size)
+{
     return callocAligned(count, size, _alignment);
 }
 
-qxMemory* qxFastStackMemoryPool::callocAligned(unsigned int count, unsigned int size, unsigned short alignment) {
+qxMemory* qxFastStackMemoryPool::callocAligned(unsigned int count, unsigned int size,
+                                               unsigned short alignment)
+{
     unsigned long long bytes = (unsigned long long)count * size;
-    if (bytes > 0xFFFFFFFFull) return nullptr;
+    if (bytes > 0xFFFFFFFFull)
+        return nullptr;
     unsigned int length = bytes ? (unsigned int)bytes : 1;
     char* block = bump(length, std::max<unsigned int>(_alignment, alignment));
-    if (block) std::memset(block, 0, length);
+    if (block)
+        std::memset(block, 0, length);
     return reinterpret_cast<qxMemory*>(block);
 }
 
-qxMemory* qxFastStackMemoryPool::allocElement() {
+qxMemory* qxFastStackMemoryPool::allocElement()
+{
     return _elementSize ? reinterpret_cast<qxMemory*>(bump(_elementSize, _alignment)) : nullptr;
 }
 
 // Blocks cannot be resized: only a request without a block is served.
-qxMemory* qxFastStackMemoryPool::realloc(void* block, unsigned int size) { return block ? nullptr : malloc(size); }
+qxMemory* qxFastStackMemoryPool::realloc(void* block, unsigned int size)
+{
+    return block ? nullptr : malloc(size);
+}
 
-qxMemory* qxFastStackMemoryPool::reallocAligned(void* block, unsigned int size, unsigned short alignment) {
+qxMemory* qxFastStackMemoryPool::reallocAligned(void* block, unsigned int size, unsigned short alignment)
+{
     return block ? nullptr : mallocAligned(size, alignment);
 }
 
@@ -123,13 +152,17 @@ void qxFastStackMemoryPool::free(void*) {}
 void qxFastStackMemoryPool::gangFree(unsigned short, qxMemory**) {}
 
 qxResult qxFastStackMemoryPool::bumpGang(unsigned short count, const unsigned int* sizes, qxMemory** blocks,
-                                         const unsigned short* alignments) {
-    if (!count || !sizes || !blocks) return Qon::kFailure;
+                                         const unsigned short* alignments)
+{
+    if (!count || !sizes || !blocks)
+        return Qon::kFailure;
     char* before = _stackPtr;
-    for (unsigned int i = 0; i < count; ++i) {
+    for (unsigned int i = 0; i < count; ++i)
+    {
         unsigned int alignment = alignments ? std::max<unsigned int>(_alignment, alignments[i]) : _alignment;
         blocks[i] = reinterpret_cast<qxMemory*>(bump(std::max(sizes[i], 1u), alignment));
-        if (!blocks[i]) {
+        if (!blocks[i])
+        {
             _stackPtr = before;
             return Qon::kFailure;
         }
@@ -137,36 +170,56 @@ qxResult qxFastStackMemoryPool::bumpGang(unsigned short count, const unsigned in
     return Qon::kSuccess;
 }
 
-qxResult qxFastStackMemoryPool::gangAlloc(unsigned short count, const unsigned int* sizes, qxMemory** blocks) {
+qxResult qxFastStackMemoryPool::gangAlloc(unsigned short count, const unsigned int* sizes, qxMemory** blocks)
+{
     return bumpGang(count, sizes, blocks, nullptr);
 }
 
-qxResult qxFastStackMemoryPool::gangAllocAligned(unsigned short count, const unsigned int* sizes, qxMemory** blocks,
-                                                 const unsigned short* alignments) {
+qxResult qxFastStackMemoryPool::gangAllocAligned(unsigned short count, const unsigned int* sizes,
+                                                 qxMemory** blocks, const unsigned short* alignments)
+{
     return bumpGang(count, sizes, blocks, alignments);
 }
 
 // ---- Questions
 
-bool qxFastStackMemoryPool::implementsGetMemorySize() { return false; }
-unsigned int qxFastStackMemoryPool::getMemorySize(const void*) { return 0; }
-bool qxFastStackMemoryPool::contains(const void* block) { return qxRegionContains(this, block); }
+bool qxFastStackMemoryPool::implementsGetMemorySize()
+{
+    return false;
+}
+unsigned int qxFastStackMemoryPool::getMemorySize(const void*)
+{
+    return 0;
+}
+bool qxFastStackMemoryPool::contains(const void* block)
+{
+    return qxRegionContains(this, block);
+}
 
-unsigned long long qxFastStackMemoryPool::getTotalAllocatedSize() {
+unsigned long long qxFastStackMemoryPool::getTotalAllocatedSize()
+{
     return _stackPtr ? (unsigned long long)(_stackPtr - static_cast<char*>(_rawMemory)) : 0;
 }
 
-unsigned long long qxFastStackMemoryPool::getTotalAllocatedSizeWithOverhead() { return getTotalAllocatedSize(); }
+unsigned long long qxFastStackMemoryPool::getTotalAllocatedSizeWithOverhead()
+{
+    return getTotalAllocatedSize();
+}
 
-unsigned long long qxFastStackMemoryPool::getTotalFreeSize() {
+unsigned long long qxFastStackMemoryPool::getTotalFreeSize()
+{
     return _stackPtr ? _totalSize - getTotalAllocatedSize() : _totalSize;
 }
 
-unsigned long long qxFastStackMemoryPool::getLargestAvailableAllocationSize() { return getTotalFreeSize(); }
+unsigned long long qxFastStackMemoryPool::getLargestAvailableAllocationSize()
+{
+    return getTotalFreeSize();
+}
 
 void qxFastStackMemoryPool::dump(unsigned int unitSize, unsigned int unitsPerLine, unsigned int addressDigits,
-                                 const char* filePath) {
+                                 const char* filePath)
+{
     qxDumpRegion(this, unitSize, unitsPerLine, addressDigits, getTotalAllocatedSize(), filePath);
 }
 
-}  // namespace Qon::Core
+} // namespace Qon::Core

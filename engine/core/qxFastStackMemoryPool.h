@@ -2,11 +2,13 @@
 
 #include "engine/core/qxMemoryPool.h"
 
-namespace Qon::Core {
+namespace Qon::Core
+{
 
 // A pool that only moves a pointer upward through the region it is given: it keeps no record of
 // its blocks, free does nothing and reset empties it at once.
-class qxFastStackMemoryPool : public qxMemoryPool {
+class qxFastStackMemoryPool : public qxMemoryPool
+{
     QX_DECLARE_CLASS(qxFastStackMemoryPool)
 public:
     qxFastStackMemoryPool() : _rawMemory(nullptr), _stackPtr(nullptr), _eventTracker(nullptr) {}
@@ -65,7 +67,7 @@ public:
     void* _rawMemory;
     unsigned long long _totalSize;
     unsigned int _elementSize;
-    char* _stackPtr;  // the first free byte
+    char* _stackPtr; // the first free byte
     bool _isActive;
     bool _isVorthexMemory;
     qxEventTracker* _eventTracker;
@@ -76,4 +78,4 @@ private:
                       const unsigned short* alignments);
 };
 
-}  // namespace Qon::Core
+} // namespace Qon::Core

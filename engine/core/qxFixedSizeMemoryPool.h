@@ -2,12 +2,14 @@
 
 #include "engine/core/qxMemoryPool.h"
 
-namespace Qon::Core {
+namespace Qon::Core
+{
 
 // A pool that cuts the region it is given into equal elements and keeps one bit for each
 // (set = in use). Allocation scans the bits round-robin from the element after the last one
 // allocated; there is no header in front of a block.
-class qxFixedSizeMemoryPool : public qxMemoryPool {
+class qxFixedSizeMemoryPool : public qxMemoryPool
+{
     QX_DECLARE_CLASS(qxFixedSizeMemoryPool)
 public:
     qxFixedSizeMemoryPool() : _rawMemory(nullptr), _bitArray(nullptr), _eventTracker(nullptr) {}
@@ -73,7 +75,7 @@ public:
     unsigned int _elementSize;
     unsigned int _offset;
     unsigned int _numBits;
-    unsigned char* _bitArray;  // one bit per element, least significant first
+    unsigned char* _bitArray; // one bit per element, least significant first
     unsigned int _lastAlloced;
     bool _isActive;
     bool _isVorthexMemory;
@@ -82,9 +84,13 @@ public:
 private:
     // The hot paths stay in this header so that they inline inside the shared library.
     qxMemory* takeElement();
-    char* element(unsigned int index) const { return static_cast<char*>(_rawMemory) + _offset + (size_t)index * _elementSize; }
+    char* element(unsigned int index) const
+    {
+        return static_cast<char*>(_rawMemory) + _offset + (size_t)index * _elementSize;
+    }
     bool inUse(unsigned int index) const { return _bitArray[index / 8] & (1u << (index % 8)); }
-    void mark(unsigned int index, bool used) {
+    void mark(unsigned int index, bool used)
+    {
         unsigned char bit = (unsigned char)(1u << (index % 8));
         if (used)
             _bitArray[index / 8] |= bit;
@@ -92,10 +98,12 @@ private:
             _bitArray[index / 8] &= (unsigned char)~bit;
     }
     unsigned int gapOf(unsigned int index, unsigned int alignment) const;
-    unsigned int indexOf(const void* block) const {
+    unsigned int indexOf(const void* block) const
+    {
         size_t into = (size_t)(static_cast<const char*>(block) - static_cast<char*>(_rawMemory) - _offset);
         // Element sizes are mostly powers of two: a shift instead of a division.
-        if ((_elementSize & (_elementSize - 1)) == 0) return (unsigned int)(into >> __builtin_ctz(_elementSize));
+        if ((_elementSize & (_elementSize - 1)) == 0)
+            return (unsigned int)(into >> __builtin_ctz(_elementSize));
         return (unsigned int)(into / _elementSize);
     }
     // The first free element, scanning round from the one after the last allocation, whose gap
@@ -105,4 +113,4 @@ private:
                          const unsigned short* alignments);
 };
 
-}  // namespace Qon::Core
+} // namespace Qon::Core

@@ -4,28 +4,34 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/core/qxEventTracker.h"
 #include "engine/core/qxMetaObject.h"
 #include "engine/core/qxRefMetaField.h"
 #include "engine/core/qxRegionMemoryPool.h"
 #include "engine/core/qxScalarMetaField.h"
-#include "engine/core/qxEventTracker.h"
 
-namespace Qon::Core {
+namespace Qon::Core
+{
 
-namespace {
+namespace
+{
 
 constexpr uint32_t kFreed = 0x80000000u;
 constexpr uint32_t kLength = 0x7FFFFFFFu;
 
-uint32_t entry(const char* slot) {
+uint32_t entry(const char* slot)
+{
     uint32_t value;
     std::memcpy(&value, slot, 4);
     return value;
 }
 
-void setEntry(char* slot, uint32_t value) { std::memcpy(slot, &value, 4); }
+void setEntry(char* slot, uint32_t value)
+{
+    std::memcpy(slot, &value, 4);
+}
 
-}  // namespace
+} // namespace
 
 qxMetaField* qxStackMemoryPool::k_alignment = nullptr;
 qxMetaField* qxStackMemoryPool::k_rawMemory = nullptr;
@@ -61,50 +67,66 @@ void qxStackMemoryPool::dazRegisterInitialize()
 
 // ---- Region and settings
 
-qxResult qxStackMemoryPool::setRawMemoryForPool(void* memory, unsigned long long size, bool isEngineMemory) {
+qxResult qxStackMemoryPool::setRawMemoryForPool(void* memory, unsigned long long size, bool isEngineMemory)
+{
     return qxSetPoolRegion(this, memory, size, isEngineMemory);
 }
 
-qxResult qxStackMemoryPool::setPoolSize(unsigned long long) { return Qon::kFailure; }
+qxResult qxStackMemoryPool::setPoolSize(unsigned long long)
+{
+    return Qon::kFailure;
+}
 
-qxResult qxStackMemoryPool::setAlignment(unsigned short alignment) {
+qxResult qxStackMemoryPool::setAlignment(unsigned short alignment)
+{
     _alignment = alignment;
     return Qon::kSuccess;
 }
 
-qxResult qxStackMemoryPool::setElementSize(unsigned int size) {
+qxResult qxStackMemoryPool::setElementSize(unsigned int size)
+{
     _elementSize = size;
     return Qon::kSuccess;
 }
 
-char* qxStackMemoryPool::tableStart() const {
+char* qxStackMemoryPool::tableStart() const
+{
     uintptr_t last = reinterpret_cast<uintptr_t>(_rawMemory) + _totalSize - 4;
     return reinterpret_cast<char*>(last & ~uintptr_t(3));
 }
 
-void qxStackMemoryPool::activate() {
-    if (!_rawMemory) return;
+void qxStackMemoryPool::activate()
+{
+    if (!_rawMemory)
+        return;
     reset();
     _isActive = true;
 }
 
-void qxStackMemoryPool::reset() {
-    if (!_rawMemory) return;
+void qxStackMemoryPool::reset()
+{
+    if (!_rawMemory)
+        return;
     _stackPtr = static_cast<char*>(_rawMemory);
     _nextInt = tableStart();
 }
 
-void qxStackMemoryPool::deactivate() {
+void qxStackMemoryPool::deactivate()
+{
     reset();
     _isActive = false;
 }
 
 // ---- The stack
 
-char* qxStackMemoryPool::push(unsigned int size, unsigned int alignment) {
-    if (!_isActive) return nullptr;
-    unsigned long long need = (unsigned long long)size + qxAlignmentGap(reinterpret_cast<uintptr_t>(_stackPtr), alignment);
-    if (need > kLength || _nextInt - _stackPtr < (long long)need) return nullptr;
+char* qxStackMemoryPool::push(unsigned int size, unsigned int alignment)
+{
+    if (!_isActive)
+        return nullptr;
+    unsigned long long need =
+        (unsigned long long)size + qxAlignmentGap(reinterpret_cast<uintptr_t>(_stackPtr), alignment);
+    if (need > kLength || _nextInt - _stackPtr < (long long)need)
+        return nullptr;
     char* block = _stackPtr + (need - size);
     setEntry(_nextInt, uint32_t(need));
     _nextInt -= 4;
@@ -112,23 +134,29 @@ char* qxStackMemoryPool::push(unsigned int size, unsigned int alignment) {
     return block;
 }
 
-void qxStackMemoryPool::popReclaiming(unsigned int count) {
-    for (unsigned int i = 0; i < count && hasEntries(); ++i) {
+void qxStackMemoryPool::popReclaiming(unsigned int count)
+{
+    for (unsigned int i = 0; i < count && hasEntries(); ++i)
+    {
         _nextInt += 4;
         _stackPtr -= entry(_nextInt) & kLength;
     }
-    while (hasEntries() && _stackPtr > static_cast<char*>(_rawMemory) && (entry(_nextInt + 4) & kFreed)) {
+    while (hasEntries() && _stackPtr > static_cast<char*>(_rawMemory) && (entry(_nextInt + 4) & kFreed))
+    {
         _nextInt += 4;
         _stackPtr -= entry(_nextInt) & kLength;
     }
 }
 
-char* qxStackMemoryPool::entryOf(const void* block, char** end) const {
+char* qxStackMemoryPool::entryOf(const void* block, char** end) const
+{
     const char* at = static_cast<const char*>(block);
     char* top = _stackPtr;
-    for (char* slot = _nextInt + 4; slot <= tableStart(); slot += 4) {
+    for (char* slot = _nextInt + 4; slot <= tableStart(); slot += 4)
+    {
         char* start = top - (entry(slot) & kLength);
-        if (at >= start && at < top) {
+        if (at >= start && at < top)
+        {
             *end = top;
             return slot;
         }
@@ -137,77 +165,100 @@ char* qxStackMemoryPool::entryOf(const void* block, char** end) const {
     return nullptr;
 }
 
-qxMemory* qxStackMemoryPool::malloc(unsigned int size) {
+qxMemory* qxStackMemoryPool::malloc(unsigned int size)
+{
     return size ? reinterpret_cast<qxMemory*>(push(size, _alignment)) : nullptr;
 }
 
-qxMemory* qxStackMemoryPool::mallocAligned(unsigned int size, unsigned short alignment) {
-    return reinterpret_cast<qxMemory*>(push(std::max(size, 1u), std::max<unsigned int>(_alignment, alignment)));
+qxMemory* qxStackMemoryPool::mallocAligned(unsigned int size, unsigned short alignment)
+{
+    return reinterpret_cast<qxMemory*>(
+        push(std::max(size, 1u), std::max<unsigned int>(_alignment, alignment)));
 }
 
-qxMemory* qxStackMemoryPool::calloc(unsigned int count, unsigned int size) {
+qxMemory* qxStackMemoryPool::calloc(unsigned int count, unsigned int size)
+{
     return callocAligned(count, size, _alignment);
 }
 
-qxMemory* qxStackMemoryPool::callocAligned(unsigned int count, unsigned int size, unsigned short alignment) {
+qxMemory* qxStackMemoryPool::callocAligned(unsigned int count, unsigned int size, unsigned short alignment)
+{
     unsigned long long bytes = (unsigned long long)count * size;
-    if (bytes > kLength) return nullptr;
+    if (bytes > kLength)
+        return nullptr;
     unsigned int length = bytes ? (unsigned int)bytes : 1;
     char* block = push(length, std::max<unsigned int>(_alignment, alignment));
-    if (block) std::memset(block, 0, length);
+    if (block)
+        std::memset(block, 0, length);
     return reinterpret_cast<qxMemory*>(block);
 }
 
-qxMemory* qxStackMemoryPool::allocElement() {
+qxMemory* qxStackMemoryPool::allocElement()
+{
     return _elementSize ? reinterpret_cast<qxMemory*>(push(_elementSize, _alignment)) : nullptr;
 }
 
-qxMemory* qxStackMemoryPool::realloc(void* block, unsigned int size) {
+qxMemory* qxStackMemoryPool::realloc(void* block, unsigned int size)
+{
     qxMemory* fresh = size ? malloc(size) : nullptr;
-    if (!block) return fresh;
-    if (fresh) std::memcpy(fresh, block, std::min(getMemorySize(block), size));
+    if (!block)
+        return fresh;
+    if (fresh)
+        std::memcpy(fresh, block, std::min(getMemorySize(block), size));
     free(block);
     return fresh;
 }
 
-qxMemory* qxStackMemoryPool::reallocAligned(void* block, unsigned int size, unsigned short alignment) {
+qxMemory* qxStackMemoryPool::reallocAligned(void* block, unsigned int size, unsigned short alignment)
+{
     qxMemory* fresh = size ? mallocAligned(size, alignment) : nullptr;
-    if (!block) return fresh;
-    if (fresh) std::memcpy(fresh, block, std::min(getMemorySize(block), size));
+    if (!block)
+        return fresh;
+    if (fresh)
+        std::memcpy(fresh, block, std::min(getMemorySize(block), size));
     free(block);
     return fresh;
 }
 
-void qxStackMemoryPool::free(void* block) {
-    if (!block || !hasEntries()) return;
+void qxStackMemoryPool::free(void* block)
+{
+    if (!block || !hasEntries())
+        return;
     char* top = _stackPtr - (entry(_nextInt + 4) & kLength);
-    if (static_cast<char*>(block) < top) {
+    if (static_cast<char*>(block) < top)
+    {
         // Below the topmost allocation: marked now, reclaimed when what lies above it goes.
         char* end;
-        if (char* slot = entryOf(block, &end)) setEntry(slot, entry(slot) | kFreed);
+        if (char* slot = entryOf(block, &end))
+            setEntry(slot, entry(slot) | kFreed);
         return;
     }
     popReclaiming(1);
 }
 
 qxResult qxStackMemoryPool::pushGang(unsigned short count, const unsigned int* sizes, qxMemory** blocks,
-                                     const unsigned short* alignments) {
-    if (!count || !sizes || !blocks) return Qon::kFailure;
+                                     const unsigned short* alignments)
+{
+    if (!count || !sizes || !blocks)
+        return Qon::kFailure;
     char* stack = _stackPtr;
     char* next = _nextInt;
     bool fits = _isActive;
-    for (unsigned int i = 0; fits && i < count; ++i) {
+    for (unsigned int i = 0; fits && i < count; ++i)
+    {
         unsigned int alignment = alignments ? std::max<unsigned int>(_alignment, alignments[i]) : _alignment;
         unsigned long long need =
             (unsigned long long)sizes[i] + qxAlignmentGap(reinterpret_cast<uintptr_t>(stack), alignment);
         fits = need <= kLength && next - stack >= (long long)need;
-        if (!fits) break;
+        if (!fits)
+            break;
         blocks[i] = reinterpret_cast<qxMemory*>(stack + (need - sizes[i]));
         setEntry(next, uint32_t(need));
         next -= 4;
         stack += need;
     }
-    if (!fits) {
+    if (!fits)
+    {
         std::fill(blocks, blocks + count, nullptr);
         return Qon::kFailure;
     }
@@ -216,60 +267,83 @@ qxResult qxStackMemoryPool::pushGang(unsigned short count, const unsigned int* s
     return Qon::kSuccess;
 }
 
-qxResult qxStackMemoryPool::gangAlloc(unsigned short count, const unsigned int* sizes, qxMemory** blocks) {
+qxResult qxStackMemoryPool::gangAlloc(unsigned short count, const unsigned int* sizes, qxMemory** blocks)
+{
     return pushGang(count, sizes, blocks, nullptr);
 }
 
-qxResult qxStackMemoryPool::gangAllocAligned(unsigned short count, const unsigned int* sizes, qxMemory** blocks,
-                                             const unsigned short* alignments) {
+qxResult qxStackMemoryPool::gangAllocAligned(unsigned short count, const unsigned int* sizes,
+                                             qxMemory** blocks, const unsigned short* alignments)
+{
     return pushGang(count, sizes, blocks, alignments);
 }
 
-void qxStackMemoryPool::gangFree(unsigned short count, qxMemory** blocks) {
-    if (!count || !blocks || !hasEntries()) return;
+void qxStackMemoryPool::gangFree(unsigned short count, qxMemory** blocks)
+{
+    if (!count || !blocks || !hasEntries())
+        return;
     // The members are count consecutive allocations, the last one the most recent.
     char* newest = reinterpret_cast<char*>(blocks[count - 1]);
     char* top = _stackPtr - (entry(_nextInt + 4) & kLength);
-    if (newest >= top) {
+    if (newest >= top)
+    {
         popReclaiming(count);
         return;
     }
     char* end;
     char* slot = entryOf(newest, &end);
-    for (unsigned int i = 0; slot && i < count && slot <= tableStart(); ++i, slot += 4) setEntry(slot, entry(slot) | kFreed);
+    for (unsigned int i = 0; slot && i < count && slot <= tableStart(); ++i, slot += 4)
+        setEntry(slot, entry(slot) | kFreed);
 }
 
 // ---- Questions
 
-bool qxStackMemoryPool::implementsGetMemorySize() { return true; }
+bool qxStackMemoryPool::implementsGetMemorySize()
+{
+    return true;
+}
 
-unsigned int qxStackMemoryPool::getMemorySize(const void* block) {
+unsigned int qxStackMemoryPool::getMemorySize(const void* block)
+{
     char* end;
     return entryOf(block, &end) ? (unsigned int)(end - static_cast<const char*>(block)) : 0;
 }
 
-bool qxStackMemoryPool::contains(const void* block) { return qxRegionContains(this, block); }
+bool qxStackMemoryPool::contains(const void* block)
+{
+    return qxRegionContains(this, block);
+}
 
-unsigned long long qxStackMemoryPool::getTotalFreeSize() {
+unsigned long long qxStackMemoryPool::getTotalFreeSize()
+{
     return _isActive && _nextInt > _stackPtr ? (unsigned long long)(_nextInt - _stackPtr) : 0;
 }
 
-unsigned long long qxStackMemoryPool::getLargestAvailableAllocationSize() { return getTotalFreeSize(); }
+unsigned long long qxStackMemoryPool::getLargestAvailableAllocationSize()
+{
+    return getTotalFreeSize();
+}
 
-unsigned long long qxStackMemoryPool::getTotalAllocatedSize() {
+unsigned long long qxStackMemoryPool::getTotalAllocatedSize()
+{
     unsigned long long used = 0;
     if (_isActive)
-        for (char* slot = _nextInt + 4; slot <= tableStart(); slot += 4) used += entry(slot) & kLength;
+        for (char* slot = _nextInt + 4; slot <= tableStart(); slot += 4)
+            used += entry(slot) & kLength;
     return used;
 }
 
-unsigned long long qxStackMemoryPool::getTotalAllocatedSizeWithOverhead() {
+unsigned long long qxStackMemoryPool::getTotalAllocatedSizeWithOverhead()
+{
     return _totalSize - getLargestAvailableAllocationSize();
 }
 
 void qxStackMemoryPool::dump(unsigned int unitSize, unsigned int unitsPerLine, unsigned int addressDigits,
-                             const char* filePath) {
-    if (_stackPtr) qxDumpRegion(this, unitSize, unitsPerLine, addressDigits, _stackPtr - static_cast<char*>(_rawMemory), filePath);
+                             const char* filePath)
+{
+    if (_stackPtr)
+        qxDumpRegion(this, unitSize, unitsPerLine, addressDigits, _stackPtr - static_cast<char*>(_rawMemory),
+                     filePath);
 }
 
-}  // namespace Qon::Core
+} // namespace Qon::Core

@@ -2,16 +2,20 @@
 
 #include "engine/core/qxMemoryPool.h"
 
-namespace Qon::Core {
+namespace Qon::Core
+{
 
 // A pool that hands out the region it is given upward from its start and records the length of
 // every allocation in a table of 32-bit entries growing downward from the region's end (bit 31 of
 // an entry: freed, not yet reclaimed). Blocks may be freed in any order; space comes back when the
 // topmost live allocation goes.
-class qxStackMemoryPool : public qxMemoryPool {
+class qxStackMemoryPool : public qxMemoryPool
+{
     QX_DECLARE_CLASS(qxStackMemoryPool)
 public:
-    qxStackMemoryPool() : _rawMemory(nullptr), _stackPtr(nullptr), _nextInt(nullptr), _eventTracker(nullptr) {}
+    qxStackMemoryPool() : _rawMemory(nullptr), _stackPtr(nullptr), _nextInt(nullptr), _eventTracker(nullptr)
+    {
+    }
 
     qxResult setRawMemoryForPool(void* memory, unsigned long long size, bool isEngineMemory) override;
     bool usesVorthexRawMemory() override { return _isVorthexMemory; }
@@ -68,8 +72,8 @@ public:
     void* _rawMemory;
     unsigned long long _totalSize;
     unsigned int _elementSize;
-    char* _stackPtr;  // the first free byte
-    char* _nextInt;   // the next free table slot
+    char* _stackPtr; // the first free byte
+    char* _nextInt;  // the next free table slot
     bool _isActive;
     bool _isVorthexMemory;
     qxEventTracker* _eventTracker;
@@ -87,4 +91,4 @@ private:
                       const unsigned short* alignments);
 };
 
-}  // namespace Qon::Core
+} // namespace Qon::Core
