@@ -1,7 +1,5 @@
 #include "engine/core/qxArenaMemoryPool.h"
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -196,7 +194,7 @@ void qxArenaMemoryPool::dazRegisterInitialize()
         QX_FIELD(qxArenaMemoryPool, _alignment, qxUnsignedShortMetaField),
         QX_FIELD(qxArenaMemoryPool, _eventTracker, qxRawRefMetaField),
         QX_FIELD(qxArenaMemoryPool, _isActive, qxBoolMetaField),
-        QX_FIELD(qxArenaMemoryPool, _allocationLock, qxRawRefMetaField),
+        QX_FIELD(qxArenaMemoryPool, _allocationLock, qxObjectRefMetaField),
         QX_FIELD(qxArenaMemoryPool, _poolIndex, qxUnsignedIntMetaField),
         QX_FIELD(qxArenaMemoryPool, _heapIntegrityCheckLevel, qxEnumMetaField),
         QX_FIELD(qxArenaMemoryPool, _messageLevel, qxEnumMetaField),
@@ -207,6 +205,7 @@ void qxArenaMemoryPool::dazRegisterInitialize()
     declared.as<qxRawRefMetaField>(0)->_construct = true;
     declared.as<qxUnsignedLongMetaField>(9)->setDefault(MAX_SIZE);
     declared.as<qxUnsignedShortMetaField>(12)->setDefault((unsigned short)8);
+    declared.as<qxObjectRefMetaField>(15)->_metaObject = qxSemaphore::getClassTypeLazy();
     qxEnumMetaField* check = declared.as<qxEnumMetaField>(17);
     check->setDefault(_defaultHeapIntegrityCheckLevel);
     check->_getMetaEnumFunction = &qxArenaMemoryPool::getHeapIntegrityCheckLevelMetaEnum;
@@ -239,11 +238,6 @@ qxMetaEnum* qxArenaMemoryPool::getArenaMemoryPoolFlagsMetaEnum()
     static const char* const names[] = {"kSentinels", "kFillMemory", "kZeroMemory", "kAutoLock"};
     static const int values[] = {1, 2, 4, 8};
     return qxMetaEnum::getOrCreate(&ArenaMemoryPoolFlags_Meta, "ArenaMemoryPoolFlags", names, values, 4);
-}
-
-qxArenaMemoryPool::qxArenaMemoryPool()
-    : _arenaState(nullptr), _allocationLock(nullptr), _eventTracker(nullptr)
-{
 }
 
 qxArenaMemoryPool::~qxArenaMemoryPool()
@@ -410,42 +404,8 @@ bool qxArenaMemoryPool::trim()
 
 qxResult qxArenaMemoryPool::setAutoLockAllocationState(bool on)
 {
-    // The engine's semaphores are not part of it yet: a process mutex is the lock.
-    if (on)
-    {
-        if (!_allocationLock)
-        {
-            auto* mutex = static_cast<pthread_mutex_t*>(std::malloc(sizeof(pthread_mutex_t)));
-            if (!mutex)
-                return Qon::kSuccess;
-            pthread_mutex_init(mutex, nullptr);
-            _allocationLock = mutex;
-        }
-        return Qon::kSuccess;
-    }
-    auto* mutex = static_cast<pthread_mutex_t*>(_allocationLock);
-    _allocationLock = nullptr;
-    if (mutex)
-    {
-        // Waits for the operation in progress.
-        pthread_mutex_lock(mutex);
-        pthread_mutex_unlock(mutex);
-        pthread_mutex_destroy(mutex);
-        std::free(mutex);
-    }
+    switchAutoLock(on, getDefaultMemoryPool());
     return Qon::kSuccess;
-}
-
-void qxArenaMemoryPool::lock()
-{
-    if (_allocationLock)
-        pthread_mutex_lock(static_cast<pthread_mutex_t*>(_allocationLock));
-}
-
-void qxArenaMemoryPool::unlock()
-{
-    if (_allocationLock)
-        pthread_mutex_unlock(static_cast<pthread_mutex_t*>(_allocationLock));
 }
 
 qxResult qxArenaMemoryPool::setRawMemoryForPool(void* memory, unsigned long long size, bool isEngineMemory)
@@ -462,25 +422,9 @@ qxResult qxArenaMemoryPool::setRawMemoryForPool(void* memory, unsigned long long
     return Qon::kSuccess;
 }
 
-qxResult qxArenaMemoryPool::setPoolSize(unsigned long long)
-{
-    return Qon::kFailure;
-}
 unsigned long long qxArenaMemoryPool::getPoolSize()
 {
     return _arenaState ? allocator()->_maxTotalMem : 0;
-}
-
-qxResult qxArenaMemoryPool::setAlignment(unsigned short alignment)
-{
-    _alignment = alignment;
-    return Qon::kSuccess;
-}
-
-qxResult qxArenaMemoryPool::setElementSize(unsigned int size)
-{
-    _elementSize = size;
-    return Qon::kSuccess;
 }
 
 qxResult qxArenaMemoryPool::setPreSize(unsigned int size)
@@ -542,19 +486,9 @@ qxResult qxArenaMemoryPool::checkHeap()
 
 // ---- The single path of every allocation, reallocation and release
 
-qxMemory* qxArenaMemoryPool::malloc(unsigned int size)
-{
-    return static_cast<qxMemory*>(memoryOperation(nullptr, size, _alignment));
-}
-
 qxMemory* qxArenaMemoryPool::mallocAligned(unsigned int size, unsigned short alignment)
 {
     return static_cast<qxMemory*>(memoryOperation(nullptr, size, alignment));
-}
-
-qxMemory* qxArenaMemoryPool::calloc(unsigned int count, unsigned int size)
-{
-    return callocAligned(count, size, _alignment);
 }
 
 qxMemory* qxArenaMemoryPool::callocAligned(unsigned int count, unsigned int size, unsigned short alignment)
@@ -566,11 +500,6 @@ qxMemory* qxArenaMemoryPool::callocAligned(unsigned int count, unsigned int size
     if (block && bytes && ((_poolOptionFlags & kFillMemory) || !(_poolOptionFlags & kZeroMemory)))
         std::memset(block, 0, (size_t)bytes);
     return static_cast<qxMemory*>(block);
-}
-
-qxMemory* qxArenaMemoryPool::realloc(void* block, unsigned int size)
-{
-    return static_cast<qxMemory*>(memoryOperation(block, size, _alignment));
 }
 
 qxMemory* qxArenaMemoryPool::reallocAligned(void* block, unsigned int size, unsigned short alignment)
@@ -918,12 +847,6 @@ qxResult qxArenaMemoryPool::gangAlloc(unsigned short count, const unsigned int* 
     return Qon::kSuccess;
 }
 
-qxResult qxArenaMemoryPool::gangAllocAligned(unsigned short, const unsigned int*, qxMemory**,
-                                             const unsigned short*)
-{
-    return Qon::kFailure;
-}
-
 void qxArenaMemoryPool::gangFree(unsigned short, qxMemory** blocks)
 {
     if (!blocks || !blocks[0] || !_arenaState)
@@ -991,7 +914,7 @@ qxMemory* qxArenaMemoryPool::selfContiguousMalloc(unsigned int size)
         }
     }
     syncOut();
-    return static_cast<qxMemory*>(unlockAndReturn(block));
+    return reinterpret_cast<qxMemory*>(unlockAndReturn(block));
 }
 
 // ---- Questions about a block
@@ -1031,28 +954,9 @@ bool qxArenaMemoryPool::contains(const void* pointer)
 
 void qxArenaMemoryPool::dump(unsigned int, unsigned int, unsigned int, const char* filePath)
 {
-    enterAndLock();
-    if (filePath)
-    {
-        // Engine files are not part of the engine yet; the C library's stream stands in.
-        std::FILE* file = std::fopen(filePath, "w");
-        if (!file)
-        {
-            QX_ARENA_NOTICE(_messageLevel > 1,
-                            "qxArenaMemoryPool::dump() (E87) Could not open file (%s) for output\n",
-                            filePath);
-        }
-        else
-        {
-            std::fputs("The method dump() has no meaning for an qxArenaMemoryPool\n", file);
-            std::fclose(file);
-        }
-    }
-    else
-    {
-        std::puts("The method dump() has no meaning for an qxArenaMemoryPool");
-    }
-    unlock();
+    if (!writeDumpNotice("qxArenaMemoryPool", filePath))
+        QX_ARENA_NOTICE(_messageLevel > 1, "qxArenaMemoryPool::dump() (E87) Could not open file (%s) for output\n",
+                        filePath);
 }
 
 } // namespace Qon::Core

@@ -16,7 +16,7 @@ class qxMetaEnum;
 // Blocks are 16-aligned (the allocator's granularity on this 64-bit system). With sentinels a
 // block starts max(alignment, 16) bytes into its chunk's memory; gang members and self-contiguous
 // blocks start 16 bytes in.
-class qxArenaMemoryPool : public qxMemoryPool
+class qxArenaMemoryPool : public qxLockingMemoryPool
 {
     QX_DECLARE_CLASS(qxArenaMemoryPool)
 public:
@@ -52,7 +52,7 @@ public:
     static const unsigned short MinimumAlignment = 16;
     static const unsigned long long MAX_SIZE = ~0ull;
 
-    qxArenaMemoryPool();
+    qxArenaMemoryPool() {}
     ~qxArenaMemoryPool();
 
     void userAllocateFields(bool atCreation) override;
@@ -64,47 +64,23 @@ public:
     bool usesVorthexRawMemory() override { return _isVorthexMemory; }
     void* getRawMemoryForPool() override { return _rawMemory; }
     bool trim() override;
-    bool usesRawMemory() override { return false; }
     void activate() override;
     void reset() override;
     void deactivate() override;
-    bool isActive() override { return _isActive; }
     qxResult setAutoLockAllocationState(bool on) override;
-    qxResult setPoolSize(unsigned long long size) override;
     unsigned long long getPoolSize() override;
-    qxResult setAlignment(unsigned short alignment) override;
-    unsigned short getAlignment() override { return _alignment; }
-    qxResult setElementSize(unsigned int size) override;
-    unsigned int getElementSize() override { return _elementSize; }
     qxResult setMaxSize(unsigned long long size) override;
-    unsigned long long getMaxSize() override { return _maxSize; }
-    unsigned long long getTotalFreeSize() override { return _maxSize - _allocedBytesWithOverhead; }
-    unsigned long long getTotalAllocatedSize() override { return _allocedBytes; }
-    unsigned long long getTotalAllocatedSizeWithOverhead() override { return _allocedBytesWithOverhead; }
-    unsigned long long getLargestAvailableAllocationSize() override
-    {
-        return _maxSize - _allocedBytesWithOverhead;
-    }
-    qxMemory* allocElement() override { return malloc(_elementSize); }
-    qxMemory* malloc(unsigned int size) override;
     qxMemory* mallocAligned(unsigned int size, unsigned short alignment) override;
-    qxMemory* calloc(unsigned int count, unsigned int size) override;
     qxMemory* callocAligned(unsigned int count, unsigned int size, unsigned short alignment) override;
-    qxMemory* realloc(void* block, unsigned int size) override;
     qxMemory* reallocAligned(void* block, unsigned int size, unsigned short alignment) override;
     qxResult gangAlloc(unsigned short count, const unsigned int* sizes, qxMemory** blocks) override;
-    qxResult gangAllocAligned(unsigned short count, const unsigned int* sizes, qxMemory** blocks,
-                              const unsigned short* alignments) override;
     void gangFree(unsigned short count, qxMemory** blocks) override;
     qxMemory* selfContiguousMalloc(unsigned int size) override;
     void free(void* block) override;
-    bool implementsGetMemorySize() override { return true; }
     unsigned int getMemorySize(const void* block) override;
     bool contains(const void* block) override;
     void dump(unsigned int unitSize, unsigned int unitsPerLine, unsigned int addressDigits,
               const char* filePath) override;
-    qxEventTracker* getEventTracker() override { return _eventTracker; }
-    void setEventTracker(qxEventTracker* tracker) override { _eventTracker = tracker; }
     void bootstrapInit() override;
     void bootstrapReset() override;
 
@@ -122,14 +98,6 @@ public:
     virtual char* arenaHighestAddress();
     virtual void arenaBlockManagement(char* address, long long length);
 
-    void enterAndLock() { lock(); }
-    void lock();
-    void unlock();
-    void* unlockAndReturn(void* block)
-    {
-        unlock();
-        return block;
-    }
     qxArenaAllocator* allocator() const { return static_cast<qxArenaAllocator*>(_arenaState); }
 
     static qxMetaEnum* getHeapIntegrityCheckLevelMetaEnum();
@@ -168,25 +136,13 @@ public:
     static qxMetaField* k_messageLevel;
     static qxMetaField* k_poolOptionFlags;
 
-    void* _arenaState;
-    bool _isActive;
-    void* _allocationLock; // the pool lock while auto-locking is on
+    void* _arenaState = nullptr;
     void* _rawMemory;
     bool _isVorthexMemory;
-    unsigned long long _allocedBytes;
-    unsigned long long _allocedBytesWithOverhead;
     unsigned long long _systemAllocated;
-    unsigned int _elementSize;
-    int _nAllocs;
-    int _nFrees;
-    unsigned long long _maxSize;
-    unsigned long long _size;
     unsigned int _preSize;
-    unsigned short _alignment;
-    qxEventTracker* _eventTracker;
     unsigned int _poolIndex;
     int _heapIntegrityCheckLevel;
-    int _messageLevel;
     int _poolOptionFlags;
 
 private:

@@ -48,11 +48,6 @@ void qxBlockMemoryPool::dazRegisterInitialize()
     declared.complete();
 }
 
-void qxBlockMemoryPool::userDestruct()
-{
-    qxMemoryPool::userDestruct();
-}
-
 // ---- The descriptor list
 
 bool qxBlockMemoryPool::reserveDescriptors(int extra)
@@ -184,12 +179,6 @@ qxResult qxBlockMemoryPool::setAlignment(unsigned short alignment)
     return Qon::kSuccess;
 }
 
-qxResult qxBlockMemoryPool::setElementSize(unsigned int size)
-{
-    _elementSize = size;
-    return Qon::kSuccess;
-}
-
 unsigned long long qxBlockMemoryPool::getTotalFreeSize()
 {
     unsigned long long sum = 0;
@@ -302,15 +291,6 @@ qxMemory* qxBlockMemoryPool::reallocAligned(void* block, unsigned int size, unsi
     if (block && result != block && oldSize)
         std::memmove(result, block, oldSize < size ? oldSize : size);
     return reinterpret_cast<qxMemory*>(result);
-}
-
-qxMemory* qxBlockMemoryPool::callocAligned(unsigned int count, unsigned int size, unsigned short alignment)
-{
-    unsigned int total = count * size;
-    qxMemory* block = mallocAligned(total, alignment);
-    if (block)
-        std::memset(block, 0, total);
-    return block;
 }
 
 qxResult qxBlockMemoryPool::gangAlloc(unsigned short count, const unsigned int* sizes, qxMemory** blocks)

@@ -11,7 +11,7 @@ namespace Qon::Core
 // it. Allocation is best fit, scoring where in a free piece an aligned block would leave the
 // fewest, largest gaps; blocks are resized in place where they can be.
 //
-class qxBlockMemoryPool : public qxMemoryPool
+class qxBlockMemoryPool : public qxMemoryPoolKind
 {
     QX_DECLARE_CLASS(qxBlockMemoryPool)
 public:
@@ -23,8 +23,6 @@ public:
 
     qxBlockMemoryPool() {}
 
-    void userDestruct() override;
-
     qxResult setRawMemoryForPool(void* memory, unsigned long long size, bool isEngineMemory) override;
     bool usesVorthexRawMemory() override { return _isVorthex; }
     void* getRawMemoryForPool() override { return _block; }
@@ -32,46 +30,28 @@ public:
     void activate() override;
     void reset() override;
     void deactivate() override;
-    bool isActive() override { return _isActive; }
-    qxResult setPoolSize(unsigned long long) override { return Qon::kFailure; }
     unsigned long long getPoolSize() override { return 0; }
     qxResult setAlignment(unsigned short alignment) override;
     unsigned short getAlignment() override { return _defaultAlignment; }
-    qxResult setElementSize(unsigned int size) override;
-    unsigned int getElementSize() override { return _elementSize; }
-    qxResult setMaxSize(unsigned long long) override { return Qon::kFailure; }
     unsigned long long getMaxSize() override { return _size; }
     unsigned long long getTotalFreeSize() override;
     unsigned long long getTotalAllocatedSize() override;
     unsigned long long getTotalAllocatedSizeWithOverhead() override;
     unsigned long long getLargestAvailableAllocationSize() override;
-    qxMemory* allocElement() override { return malloc(_elementSize); }
-    qxMemory* malloc(unsigned int size) override { return mallocAligned(size, _defaultAlignment); }
     qxMemory* mallocAligned(unsigned int size, unsigned short alignment) override
     {
         return reallocAligned(nullptr, size, alignment);
     }
-    qxMemory* calloc(unsigned int count, unsigned int size) override
-    {
-        return callocAligned(count, size, _defaultAlignment);
-    }
-    qxMemory* callocAligned(unsigned int count, unsigned int size, unsigned short alignment) override;
-    qxMemory* realloc(void* block, unsigned int size) override
-    {
-        return reallocAligned(block, size, _defaultAlignment);
-    }
+    // The pool's one allocation routine: allocation, resizing and (size 0) freeing.
     qxMemory* reallocAligned(void* block, unsigned int size, unsigned short alignment) override;
     qxResult gangAlloc(unsigned short count, const unsigned int* sizes, qxMemory** blocks) override;
     qxResult gangAllocAligned(unsigned short count, const unsigned int* sizes, qxMemory** blocks,
                               const unsigned short* alignments) override;
     void gangFree(unsigned short count, qxMemory** blocks) override;
     void free(void* block) override;
-    bool implementsGetMemorySize() override { return true; }
     unsigned int getMemorySize(const void* block) override;
     bool contains(const void* block) override { return getDescriptorIndex(block) >= 0; }
     void dump(unsigned int, unsigned int, unsigned int, const char*) override {}
-    qxEventTracker* getEventTracker() override { return _eventTracker; }
-    void setEventTracker(qxEventTracker* tracker) override { _eventTracker = tracker; }
 
     int getDescriptorIndex(const void* address) const;
     void allocateBlock(int index, unsigned int size, unsigned int gapBefore);
@@ -96,9 +76,6 @@ public:
     qxMemoryDescriptorList* _descriptors;
     unsigned short _defaultAlignment;
     bool _isVorthex;
-    bool _isActive;
-    unsigned int _elementSize;
-    qxEventTracker* _eventTracker;
 
 private:
     unsigned int* descriptors() const { return static_cast<unsigned int*>(_descriptors->getData()); }

@@ -7,7 +7,6 @@
 #include "engine/core/qxEventTracker.h"
 #include "engine/core/qxMetaObject.h"
 #include "engine/core/qxRefMetaField.h"
-#include "engine/core/qxRegionMemoryPool.h"
 #include "engine/core/qxScalarMetaField.h"
 
 namespace Qon::Core
@@ -45,32 +44,6 @@ void qxFastStackMemoryPool::dazRegisterInitialize()
 
 // ---- Region and settings
 
-qxResult qxFastStackMemoryPool::setRawMemoryForPool(void* memory, unsigned long long size,
-                                                    bool isEngineMemory)
-{
-    return qxSetPoolRegion(this, memory, size, isEngineMemory);
-}
-
-qxResult qxFastStackMemoryPool::setPoolSize(unsigned long long size)
-{
-    if (_isActive)
-        return Qon::kFailure;
-    _totalSize = size;
-    return Qon::kSuccess;
-}
-
-qxResult qxFastStackMemoryPool::setAlignment(unsigned short alignment)
-{
-    _alignment = alignment;
-    return Qon::kSuccess;
-}
-
-qxResult qxFastStackMemoryPool::setElementSize(unsigned int size)
-{
-    _elementSize = size;
-    return Qon::kSuccess;
-}
-
 void qxFastStackMemoryPool::activate()
 {
     _isActive = true;
@@ -103,20 +76,10 @@ char* qxFastStackMemoryPool::bump(unsigned int size, unsigned int alignment)
     return reinterpret_cast<char*>(at);
 }
 
-qxMemory* qxFastStackMemoryPool::malloc(unsigned int size)
-{
-    return reinterpret_cast<qxMemory*>(bump(std::max(size, 1u), _alignment));
-}
-
 qxMemory* qxFastStackMemoryPool::mallocAligned(unsigned int size, unsigned short alignment)
 {
     return reinterpret_cast<qxMemory*>(
         bump(std::max(size, 1u), std::max<unsigned int>(_alignment, alignment)));
-}
-
-qxMemory* qxFastStackMemoryPool::calloc(unsigned int count, unsigned int size)
-{
-    return callocAligned(count, size, _alignment);
 }
 
 qxMemory* qxFastStackMemoryPool::callocAligned(unsigned int count, unsigned int size,
@@ -138,18 +101,10 @@ qxMemory* qxFastStackMemoryPool::allocElement()
 }
 
 // Blocks cannot be resized: only a request without a block is served.
-qxMemory* qxFastStackMemoryPool::realloc(void* block, unsigned int size)
-{
-    return block ? nullptr : malloc(size);
-}
-
 qxMemory* qxFastStackMemoryPool::reallocAligned(void* block, unsigned int size, unsigned short alignment)
 {
     return block ? nullptr : mallocAligned(size, alignment);
 }
-
-void qxFastStackMemoryPool::free(void*) {}
-void qxFastStackMemoryPool::gangFree(unsigned short, qxMemory**) {}
 
 qxResult qxFastStackMemoryPool::bumpGang(unsigned short count, const unsigned int* sizes, qxMemory** blocks,
                                          const unsigned short* alignments)
@@ -183,27 +138,9 @@ qxResult qxFastStackMemoryPool::gangAllocAligned(unsigned short count, const uns
 
 // ---- Questions
 
-bool qxFastStackMemoryPool::implementsGetMemorySize()
-{
-    return false;
-}
-unsigned int qxFastStackMemoryPool::getMemorySize(const void*)
-{
-    return 0;
-}
-bool qxFastStackMemoryPool::contains(const void* block)
-{
-    return qxRegionContains(this, block);
-}
-
 unsigned long long qxFastStackMemoryPool::getTotalAllocatedSize()
 {
     return _stackPtr ? (unsigned long long)(_stackPtr - static_cast<char*>(_rawMemory)) : 0;
-}
-
-unsigned long long qxFastStackMemoryPool::getTotalAllocatedSizeWithOverhead()
-{
-    return getTotalAllocatedSize();
 }
 
 unsigned long long qxFastStackMemoryPool::getTotalFreeSize()
@@ -211,15 +148,10 @@ unsigned long long qxFastStackMemoryPool::getTotalFreeSize()
     return _stackPtr ? _totalSize - getTotalAllocatedSize() : _totalSize;
 }
 
-unsigned long long qxFastStackMemoryPool::getLargestAvailableAllocationSize()
-{
-    return getTotalFreeSize();
-}
-
 void qxFastStackMemoryPool::dump(unsigned int unitSize, unsigned int unitsPerLine, unsigned int addressDigits,
                                  const char* filePath)
 {
-    qxDumpRegion(this, unitSize, unitsPerLine, addressDigits, getTotalAllocatedSize(), filePath);
+    dumpRegion(unitSize, unitsPerLine, addressDigits, getTotalAllocatedSize(), filePath);
 }
 
 } // namespace Qon::Core

@@ -6,7 +6,6 @@
 #include "engine/core/qxEventTracker.h"
 #include "engine/core/qxMetaObject.h"
 #include "engine/core/qxRefMetaField.h"
-#include "engine/core/qxRegionMemoryPool.h"
 #include "engine/core/qxScalarMetaField.h"
 
 namespace Qon::Core
@@ -55,20 +54,6 @@ void qxFixedSizeMemoryPool::userDeallocateFields()
 }
 
 // ---- Region and settings
-
-qxResult qxFixedSizeMemoryPool::setRawMemoryForPool(void* memory, unsigned long long size,
-                                                    bool isEngineMemory)
-{
-    return qxSetPoolRegion(this, memory, size, isEngineMemory);
-}
-
-qxResult qxFixedSizeMemoryPool::setPoolSize(unsigned long long size)
-{
-    if (_isActive)
-        return Qon::kFailure;
-    _totalSize = size;
-    return Qon::kSuccess;
-}
 
 qxResult qxFixedSizeMemoryPool::setAlignment(unsigned short alignment)
 {
@@ -161,11 +146,6 @@ qxMemory* qxFixedSizeMemoryPool::takeElement()
     mark(index, true);
     _lastAlloced = index;
     return reinterpret_cast<qxMemory*>(element(index));
-}
-
-qxMemory* qxFixedSizeMemoryPool::allocElement()
-{
-    return takeElement();
 }
 
 qxMemory* qxFixedSizeMemoryPool::malloc(unsigned int size)
@@ -346,11 +326,6 @@ unsigned int qxFixedSizeMemoryPool::getMemorySize(const void* block)
     return _elementSize - (unsigned int)(into % _elementSize);
 }
 
-bool qxFixedSizeMemoryPool::contains(const void* block)
-{
-    return qxRegionContains(this, block);
-}
-
 unsigned long long qxFixedSizeMemoryPool::getTotalAllocatedSize()
 {
     if (!_isActive)
@@ -376,7 +351,7 @@ unsigned long long qxFixedSizeMemoryPool::getLargestAvailableAllocationSize()
 void qxFixedSizeMemoryPool::dump(unsigned int unitSize, unsigned int unitsPerLine, unsigned int addressDigits,
                                  const char* filePath)
 {
-    qxDumpRegion(this, unitSize, unitsPerLine, addressDigits, _totalSize, filePath);
+    dumpRegion(unitSize, unitsPerLine, addressDigits, _totalSize, filePath);
 }
 
 } // namespace Qon::Core

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/core/qxMemoryPool.h"
+#include "engine/core/qxRegionMemoryPool.h"
 
 namespace Qon::Core
 {
@@ -8,35 +8,24 @@ namespace Qon::Core
 // A pool that cuts the region it is given into equal elements and keeps one bit for each
 // (set = in use). Allocation scans the bits round-robin from the element after the last one
 // allocated; there is no header in front of a block.
-class qxFixedSizeMemoryPool : public qxMemoryPool
+class qxFixedSizeMemoryPool : public qxRegionMemoryPool
 {
     QX_DECLARE_CLASS(qxFixedSizeMemoryPool)
 public:
-    qxFixedSizeMemoryPool() : _rawMemory(nullptr), _bitArray(nullptr), _eventTracker(nullptr) {}
+    qxFixedSizeMemoryPool() {}
 
     void userDeallocateFields() override;
 
-    qxResult setRawMemoryForPool(void* memory, unsigned long long size, bool isEngineMemory) override;
-    bool usesVorthexRawMemory() override { return _isVorthexMemory; }
-    void* getRawMemoryForPool() override { return _rawMemory; }
-    bool usesRawMemory() override { return true; }
     void activate() override;
     void reset() override;
     void deactivate() override;
-    bool isActive() override { return _isActive; }
-    qxResult setPoolSize(unsigned long long size) override;
-    unsigned long long getPoolSize() override { return _totalSize; }
     qxResult setAlignment(unsigned short alignment) override;
-    unsigned short getAlignment() override { return _alignment; }
     qxResult setElementSize(unsigned int size) override;
-    unsigned int getElementSize() override { return _elementSize; }
-    qxResult setMaxSize(unsigned long long) override { return Qon::kFailure; }
-    unsigned long long getMaxSize() override { return _totalSize; }
     unsigned long long getTotalFreeSize() override;
     unsigned long long getTotalAllocatedSize() override;
     unsigned long long getTotalAllocatedSizeWithOverhead() override { return getTotalAllocatedSize(); }
     unsigned long long getLargestAvailableAllocationSize() override;
-    qxMemory* allocElement() override;
+    qxMemory* allocElement() override { return takeElement(); }
     qxMemory* malloc(unsigned int size) override;
     qxMemory* mallocAligned(unsigned int size, unsigned short alignment) override;
     qxMemory* calloc(unsigned int count, unsigned int size) override;
@@ -48,13 +37,9 @@ public:
                               const unsigned short* alignments) override;
     void gangFree(unsigned short count, qxMemory** blocks) override;
     void free(void* block) override;
-    bool implementsGetMemorySize() override { return true; }
     unsigned int getMemorySize(const void* block) override;
-    bool contains(const void* block) override;
     void dump(unsigned int unitSize, unsigned int unitsPerLine, unsigned int addressDigits,
               const char* filePath) override;
-    qxEventTracker* getEventTracker() override { return _eventTracker; }
-    void setEventTracker(qxEventTracker* tracker) override { _eventTracker = tracker; }
 
     static void dazRegisterInitialize();
     static qxMetaField* k_alignment;
@@ -69,17 +54,10 @@ public:
     static qxMetaField* k_isVorthexMemory;
     static qxMetaField* k_eventTracker;
 
-    unsigned short _alignment;
-    void* _rawMemory;
-    unsigned long long _totalSize;
-    unsigned int _elementSize;
     unsigned int _offset;
     unsigned int _numBits;
-    unsigned char* _bitArray; // one bit per element, least significant first
+    unsigned char* _bitArray = nullptr; // one bit per element, least significant first
     unsigned int _lastAlloced;
-    bool _isActive;
-    bool _isVorthexMemory;
-    qxEventTracker* _eventTracker;
 
 private:
     // The hot paths stay in this header so that they inline inside the shared library.

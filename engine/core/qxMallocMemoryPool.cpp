@@ -1,7 +1,5 @@
 #include "engine/core/qxMallocMemoryPool.h"
 
-#include <pthread.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -104,12 +102,13 @@ void qxMallocMemoryPool::dazRegisterInitialize()
         QX_FIELD(qxMallocMemoryPool, _alignment, qxUnsignedShortMetaField),
         QX_FIELD(qxMallocMemoryPool, _eventTracker, qxRawRefMetaField),
         QX_FIELD(qxMallocMemoryPool, _isActive, qxBoolMetaField),
-        QX_FIELD(qxMallocMemoryPool, _allocationLock, qxRawRefMetaField),
+        QX_FIELD(qxMallocMemoryPool, _allocationLock, qxObjectRefMetaField),
         QX_FIELD(qxMallocMemoryPool, _messageLevel, qxEnumMetaField),
     };
     qxFieldDeclarations declared(_Meta, fields);
     declared.as<qxUnsignedLongMetaField>(5)->setDefault(~0ull);
     declared.as<qxUnsignedShortMetaField>(7)->setDefault((unsigned short)4);
+    declared.as<qxObjectRefMetaField>(10)->_metaObject = qxSemaphore::getClassTypeLazy();
     qxEnumMetaField* level = declared.as<qxEnumMetaField>(11);
     level->setDefault((int)kErrorMessages);
     level->_getMetaEnumFunction = &qxMallocMemoryPool::getMessageLevelMetaEnum;
@@ -124,8 +123,6 @@ qxMetaEnum* qxMallocMemoryPool::getMessageLevelMetaEnum()
     static const int values[] = {0, 1, 2, 3};
     return qxMetaEnum::getOrCreate(&MessageLevel_Meta, "MessageLevel", names, values, 4);
 }
-
-qxMallocMemoryPool::qxMallocMemoryPool() : _allocationLock(nullptr), _eventTracker(nullptr) {}
 
 qxMallocMemoryPool::~qxMallocMemoryPool()
 {
@@ -171,24 +168,9 @@ void qxMallocMemoryPool::activate()
     _isActive = true;
 }
 
-qxResult qxMallocMemoryPool::setRawMemoryForPool(void*, unsigned long long, bool)
-{
-    return Qon::kFailure;
-}
-
 qxResult qxMallocMemoryPool::setPoolSize(unsigned long long size)
 {
     _size = size;
-    return Qon::kSuccess;
-}
-qxResult qxMallocMemoryPool::setAlignment(unsigned short alignment)
-{
-    _alignment = alignment;
-    return Qon::kSuccess;
-}
-qxResult qxMallocMemoryPool::setElementSize(unsigned int size)
-{
-    _elementSize = size;
     return Qon::kSuccess;
 }
 qxResult qxMallocMemoryPool::setMaxSize(unsigned long long size)
@@ -197,50 +179,11 @@ qxResult qxMallocMemoryPool::setMaxSize(unsigned long long size)
     return Qon::kSuccess;
 }
 
-void qxMallocMemoryPool::setEventTracker(qxEventTracker* tracker)
-{
-    _eventTracker = tracker;
-}
-
 // ---- The lock
 
 qxResult qxMallocMemoryPool::setAutoLockAllocationState(bool on)
 {
-    if (on)
-    {
-        if (!_allocationLock)
-        {
-            auto* mutex = static_cast<pthread_mutex_t*>(std::malloc(sizeof(pthread_mutex_t)));
-            if (!mutex)
-                return Qon::kFailure;
-            pthread_mutex_init(mutex, nullptr);
-            _allocationLock = mutex;
-        }
-        return Qon::kSuccess;
-    }
-    auto* mutex = static_cast<pthread_mutex_t*>(_allocationLock);
-    _allocationLock = nullptr;
-    if (mutex)
-    {
-        // Wait for an allocation in progress to end first.
-        pthread_mutex_lock(mutex);
-        pthread_mutex_unlock(mutex);
-        pthread_mutex_destroy(mutex);
-        std::free(mutex);
-    }
-    return Qon::kSuccess;
-}
-
-void qxMallocMemoryPool::lock()
-{
-    if (_allocationLock)
-        pthread_mutex_lock(static_cast<pthread_mutex_t*>(_allocationLock));
-}
-
-void qxMallocMemoryPool::unlock()
-{
-    if (_allocationLock)
-        pthread_mutex_unlock(static_cast<pthread_mutex_t*>(_allocationLock));
+    return switchAutoLock(on, getCurrentMemoryPool());
 }
 
 // ---- The system allocator
@@ -264,11 +207,6 @@ unsigned int qxMallocMemoryPool::doGetMallocOverhead(void* memory)
 }
 
 // ---- Accounting
-
-unsigned int qxMallocMemoryPool::positionOfThisPool()
-{
-    return getMemoryPoolIndex(this) / 2;
-}
 
 unsigned int qxMallocMemoryPool::overheadSize(const void* data)
 {
@@ -383,24 +321,6 @@ qxMemory* qxMallocMemoryPool::mallocAligned(unsigned int size, unsigned short al
     header->setHeader(index, size, 0, a, 0, 0, 0);
     account(reinterpret_cast<void*>(data), true);
     return unlockAndReturn(reinterpret_cast<qxMemory*>(data));
-}
-
-qxMemory* qxMallocMemoryPool::calloc(unsigned int count, unsigned int size)
-{
-    unsigned int total = count * size;
-    qxMemory* block = malloc(total);
-    if (block)
-        std::memset(block, 0, total);
-    return block;
-}
-
-qxMemory* qxMallocMemoryPool::callocAligned(unsigned int count, unsigned int size, unsigned short alignment)
-{
-    unsigned int total = count * size;
-    qxMemory* block = mallocAligned(total, alignment);
-    if (block)
-        std::memset(block, 0, total);
-    return block;
 }
 
 // ---- Freeing
@@ -606,12 +526,6 @@ qxResult qxMallocMemoryPool::gangAlloc(unsigned short count, const unsigned int*
     return Qon::kSuccess;
 }
 
-qxResult qxMallocMemoryPool::gangAllocAligned(unsigned short, const unsigned int*, qxMemory**,
-                                              const unsigned short*)
-{
-    return Qon::kFailure;
-}
-
 void qxMallocMemoryPool::gangFree(unsigned short, qxMemory** blocks)
 {
     enterAndLock();
@@ -640,26 +554,8 @@ bool qxMallocMemoryPool::contains(const void* block)
 
 void qxMallocMemoryPool::dump(unsigned int, unsigned int, unsigned int, const char* filePath)
 {
-    enterAndLock();
-    if (filePath)
-    {
-        FILE* file = std::fopen(filePath, "w");
-        if (!file)
-        {
-            if (_messageLevel > kErrorMessages)
-                qxReportWarning("qxMallocMemoryPool::dump() Could not open file (%s) for output\n", filePath);
-        }
-        else
-        {
-            std::fputs("The method dump() has no meaning for an qxMallocMemoryPool\n", file);
-            std::fclose(file);
-        }
-    }
-    else
-    {
-        std::puts("The method dump() has no meaning for an qxMallocMemoryPool");
-    }
-    unlock();
+    if (!writeDumpNotice("qxMallocMemoryPool", filePath) && _messageLevel > kErrorMessages)
+        qxReportWarning("qxMallocMemoryPool::dump() Could not open file (%s) for output\n", filePath);
 }
 
 } // namespace Qon::Core

@@ -14,7 +14,7 @@ class qxMetaEnum;
 // In this 64-bit build every block's data is aligned to 16 bytes: the header ends a 16-byte slot
 // in front of the data (its padding bits record the slot), and gang members are laid out on
 // 16-byte boundaries the same way.
-class qxMallocMemoryPool : public qxMemoryPool
+class qxMallocMemoryPool : public qxLockingMemoryPool
 {
     QX_DECLARE_CLASS(qxMallocMemoryPool)
 public:
@@ -30,55 +30,28 @@ public:
         kDataAlignment = 16
     };
 
-    qxMallocMemoryPool();
+    qxMallocMemoryPool() {}
     ~qxMallocMemoryPool();
 
     void userConstruct() override;
     void userDestruct() override;
 
-    qxResult setRawMemoryForPool(void* memory, unsigned long long size, bool isEngineMemory) override;
-    bool usesVorthexRawMemory() override { return false; }
-    void* getRawMemoryForPool() override { return nullptr; }
-    bool usesRawMemory() override { return false; }
     void activate() override;
-    void reset() override {}
-    void deactivate() override { _isActive = false; }
-    bool isActive() override { return _isActive; }
     qxResult setAutoLockAllocationState(bool on) override;
     qxResult setPoolSize(unsigned long long size) override;
     unsigned long long getPoolSize() override { return _size; }
-    qxResult setAlignment(unsigned short alignment) override;
-    unsigned short getAlignment() override { return _alignment; }
-    qxResult setElementSize(unsigned int size) override;
-    unsigned int getElementSize() override { return _elementSize; }
     qxResult setMaxSize(unsigned long long size) override;
-    unsigned long long getMaxSize() override { return _maxSize; }
-    unsigned long long getTotalFreeSize() override { return _maxSize - _allocedBytesWithOverhead; }
-    unsigned long long getTotalAllocatedSize() override { return _allocedBytes; }
-    unsigned long long getTotalAllocatedSizeWithOverhead() override { return _allocedBytesWithOverhead; }
-    unsigned long long getLargestAvailableAllocationSize() override
-    {
-        return _maxSize - _allocedBytesWithOverhead;
-    }
-    qxMemory* allocElement() override { return malloc(_elementSize); }
     qxMemory* malloc(unsigned int size) override;
     qxMemory* mallocAligned(unsigned int size, unsigned short alignment) override;
-    qxMemory* calloc(unsigned int count, unsigned int size) override;
-    qxMemory* callocAligned(unsigned int count, unsigned int size, unsigned short alignment) override;
     qxMemory* realloc(void* block, unsigned int size) override;
     qxMemory* reallocAligned(void* block, unsigned int size, unsigned short alignment) override;
     qxResult gangAlloc(unsigned short count, const unsigned int* sizes, qxMemory** blocks) override;
-    qxResult gangAllocAligned(unsigned short count, const unsigned int* sizes, qxMemory** blocks,
-                              const unsigned short* alignments) override;
     void gangFree(unsigned short count, qxMemory** blocks) override;
     void free(void* block) override;
-    bool implementsGetMemorySize() override { return true; }
     unsigned int getMemorySize(const void* block) override;
     bool contains(const void* block) override;
     void dump(unsigned int unitSize, unsigned int unitsPerLine, unsigned int addressDigits,
               const char* filePath) override;
-    qxEventTracker* getEventTracker() override { return _eventTracker; }
-    void setEventTracker(qxEventTracker* tracker) override;
     void bootstrapInit() override;
 
     // The system allocator behind the pool; a subclass can replace it.
@@ -87,14 +60,6 @@ public:
     virtual void* doRealloc(void* memory, unsigned int size);
     virtual unsigned int doGetMallocOverhead(void* memory);
 
-    void enterAndLock() { lock(); }
-    void lock();
-    void unlock();
-    qxMemory* unlockAndReturn(qxMemory* block)
-    {
-        unlock();
-        return block;
-    }
     void freeAligned(void* block);
     void freeGang(void* block);
     void unsafeFree(void* block);
@@ -117,21 +82,7 @@ public:
     static qxMetaField* k_allocationLock;
     static qxMetaField* k_messageLevel;
 
-    bool _isActive;
-    void* _allocationLock; // the pool lock while auto-locking is on
-    unsigned long long _allocedBytes;
-    unsigned long long _allocedBytesWithOverhead;
-    unsigned int _elementSize;
-    int _nAllocs;
-    int _nFrees;
-    unsigned long long _maxSize;
-    unsigned long long _size;
-    unsigned short _alignment;
-    qxEventTracker* _eventTracker;
-    int _messageLevel;
-
 private:
-    unsigned int positionOfThisPool();
     unsigned int overheadSize(const void* data);
     void account(const void* data, bool allocation);
 };

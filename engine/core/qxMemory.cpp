@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/core/qxFile.h"
 #include "engine/core/qxMemoryPool.h"
 #include "engine/core/qxOutput.h"
+#include "engine/core/qxSmartPointer.h"
 
 namespace Qon::Core
 {
@@ -430,18 +432,18 @@ void qxMemory::free(void* block) const
 int qxMemory::dump(unsigned int unitSize, unsigned int unitsPerLine, unsigned int addressDigits,
                    const void* start, unsigned long long length, const char* filePath)
 {
-    FILE* file = nullptr;
+    qxSmartPointer<qxFile> file;
     if (filePath)
     {
-        file = std::fopen(filePath, "w");
-        if (!file)
+        file.adopt(qxFile::_instantiateFromPool(nullptr));
+        if (!file || !file->fopen(filePath, "w"))
             return 0;
     }
-    auto emit = [file](const char* format, auto... args)
+    auto emit = [&file](const char* format, auto... args)
     {
         if (file)
         {
-            std::fprintf(file, format, args...);
+            file->fprintf(format, args...);
         }
         else
         {
@@ -488,7 +490,7 @@ int qxMemory::dump(unsigned int unitSize, unsigned int unitsPerLine, unsigned in
         emit("\n");
     }
     if (file)
-        std::fclose(file);
+        file->fclose();
     return 0;
 }
 

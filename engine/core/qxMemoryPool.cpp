@@ -1,5 +1,7 @@
 #include "engine/core/qxMemoryPool.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -7,7 +9,11 @@
 #include "engine/core/qxArenaMemoryPool.h"
 #include "engine/core/qxDazCore.h"
 #include "engine/core/qxEventTracker.h"
+#include "engine/core/qxFile.h"
 #include "engine/core/qxMetaObject.h"
+#include "engine/core/qxRegionMemoryPool.h"
+#include "engine/core/qxSemaphore.h"
+#include "engine/core/qxSmartPointer.h"
 
 namespace Qon::Core
 {
@@ -275,6 +281,143 @@ void qxMemoryPool::freeTracked(void* block, QX_TRACKING_PARAMS)
     if (block)
         recordMemoryEvent(qxMemoryEventRecord::kMemoryDeallocation, block, 0, 0, QX_TRACKING_ARGS);
     free(block);
+}
+
+// ---- What the kinds share
+
+qxResult qxMemoryPoolKind::setElementSize(unsigned int size)
+{
+    _elementSize = size;
+    return Qon::kSuccess;
+}
+
+qxMemory* qxMemoryPoolKind::callocAligned(unsigned int count, unsigned int size, unsigned short alignment)
+{
+    unsigned int total = count * size;
+    qxMemory* block = mallocAligned(total, alignment);
+    if (block)
+        std::memset(block, 0, total);
+    return block;
+}
+
+qxResult qxLockingMemoryPool::setAlignment(unsigned short alignment)
+{
+    _alignment = alignment;
+    return Qon::kSuccess;
+}
+
+void qxLockingMemoryPool::lock()
+{
+    if (_allocationLock)
+        _allocationLock->obtainResource(true);
+}
+
+void qxLockingMemoryPool::unlock()
+{
+    if (_allocationLock)
+        _allocationLock->releaseResource();
+}
+
+qxResult qxLockingMemoryPool::switchAutoLock(bool on, qxMemoryPool* holder)
+{
+    if (on)
+    {
+        if (_allocationLock)
+            return Qon::kSuccess;
+        qxSmartPointer<qxSemaphore> semaphore;
+        semaphore.adopt(qxSemaphore::_instantiateFromPool(holder));
+        // A lock that cannot be obtained would guard nothing.
+        if (!semaphore || semaphore->activate() != Qon::kSuccess)
+            return Qon::kFailure;
+        _allocationLock = semaphore.get();
+        _allocationLock->ref();
+        return Qon::kSuccess;
+    }
+    qxSemaphore* semaphore = _allocationLock;
+    _allocationLock = nullptr;
+    if (semaphore)
+    {
+        semaphore->obtainResource(true);
+        semaphore->deactivate();
+        semaphore->release();
+    }
+    return Qon::kSuccess;
+}
+
+bool qxLockingMemoryPool::writeDumpNotice(const char* className, const char* filePath)
+{
+    if (!filePath)
+    {
+        char line[128];
+        std::snprintf(line, sizeof line, "The method dump() has no meaning for an %s", className);
+        std::puts(line);
+        return true;
+    }
+    qxSmartPointer<qxFile> file;
+    file.adopt(qxFile::_instantiateFromPool(getMemoryPool()));
+    if (!file || !file->fopen(filePath, "w"))
+        return false;
+    file->fprintf("The method dump() has no meaning for an %s\n", className);
+    file->fclose();
+    return true;
+}
+
+qxResult qxRegionMemoryPool::setRawMemoryForPool(void* memory, unsigned long long size, bool isEngineMemory)
+{
+    if (_isActive)
+        return Qon::kFailure;
+    _rawMemory = memory;
+    _totalSize = size;
+    _isVorthexMemory = isEngineMemory;
+    return Qon::kSuccess;
+}
+
+qxResult qxRegionMemoryPool::setPoolSize(unsigned long long size)
+{
+    if (_isActive)
+        return Qon::kFailure;
+    _totalSize = size;
+    return Qon::kSuccess;
+}
+
+qxResult qxRegionMemoryPool::setAlignment(unsigned short alignment)
+{
+    _alignment = alignment;
+    return Qon::kSuccess;
+}
+
+bool qxRegionMemoryPool::contains(const void* block)
+{
+    uintptr_t start = reinterpret_cast<uintptr_t>(_rawMemory), at = reinterpret_cast<uintptr_t>(block);
+    return _rawMemory && at >= start && at - start < _totalSize;
+}
+
+void qxRegionMemoryPool::dumpRegion(unsigned int unitSize, unsigned int unitsPerLine, unsigned int addressDigits,
+                                    unsigned long long length, const char* filePath)
+{
+    if (_rawMemory && length)
+        qxMemory::dump(unitSize, unitsPerLine, addressDigits, _rawMemory, length, filePath);
+}
+
+// ---- Tagging events
+
+qxTagMemoryTrackingScope::qxTagMemoryTrackingScope(const char* tag, qxMemoryPool* pool)
+    : _pool(pool), _hadTracker(false)
+{
+    qxEventTracker* tracker = pool ? pool->getEventTracker() : nullptr;
+    if (!tracker)
+        return;
+    _hadTracker = true;
+    _savedTag = tracker->_eventTag;
+    tracker->setEventTag(tag);
+}
+
+qxTagMemoryTrackingScope::~qxTagMemoryTrackingScope()
+{
+    if (!_hadTracker)
+        return;
+    if (qxEventTracker* tracker = _pool->getEventTracker())
+        tracker->setEventTag(_savedTag.c_str());
 }
 
 // ---- The registry

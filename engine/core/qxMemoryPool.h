@@ -5,12 +5,14 @@
 #include "engine/core/qxMemory.h"
 #include "engine/core/qxObject.h"
 #include "engine/core/qxResult.h"
+#include "engine/core/qxStringRef.h"
 
 namespace Qon::Core
 {
 
 class qxEventTracker;
 class qxInternalMemoryPoolList;
+class qxSemaphore;
 
 // What a tracked operation tells the memory event tracker.
 struct qxMemoryEventRecord
@@ -148,6 +150,94 @@ protected:
                            QX_TRACKING_PARAMS);
 };
 
+// What the pool kinds share: the activity flag, the element size behind allocElement, the event
+// tracker of the tracked operations, and the answers of a pool that manages no region of its own
+// and allocates by its aligned forms. Not an engine class: each kind registers under qxMemoryPool.
+class qxMemoryPoolKind : public qxMemoryPool
+{
+public:
+    qxResult setRawMemoryForPool(void*, unsigned long long, bool) override { return Qon::kFailure; }
+    bool usesVorthexRawMemory() override { return false; }
+    void* getRawMemoryForPool() override { return nullptr; }
+    bool usesRawMemory() override { return false; }
+    void reset() override {}
+    void deactivate() override { _isActive = false; }
+    bool isActive() override { return _isActive; }
+    qxResult setPoolSize(unsigned long long) override { return Qon::kFailure; }
+    qxResult setElementSize(unsigned int size) override;
+    unsigned int getElementSize() override { return _elementSize; }
+    qxResult setMaxSize(unsigned long long) override { return Qon::kFailure; }
+    qxMemory* allocElement() override { return malloc(_elementSize); }
+    qxMemory* malloc(unsigned int size) override { return mallocAligned(size, getAlignment()); }
+    qxMemory* calloc(unsigned int count, unsigned int size) override
+    {
+        return callocAligned(count, size, getAlignment());
+    }
+    qxMemory* callocAligned(unsigned int count, unsigned int size, unsigned short alignment) override;
+    qxMemory* realloc(void* block, unsigned int size) override
+    {
+        return reallocAligned(block, size, getAlignment());
+    }
+    qxResult gangAllocAligned(unsigned short, const unsigned int*, qxMemory**, const unsigned short*) override
+    {
+        return Qon::kFailure;
+    }
+    bool implementsGetMemorySize() override { return true; }
+    qxEventTracker* getEventTracker() override { return _eventTracker; }
+    void setEventTracker(qxEventTracker* tracker) override { _eventTracker = tracker; }
+
+    bool _isActive = false;
+    unsigned int _elementSize = 0;
+    qxEventTracker* _eventTracker = nullptr;
+};
+
+// The pools that put a header in front of every block (malloc and arena): byte counts against a
+// budget, and a lock, an engine semaphore, while auto-locking is on. The semaphore counts and is not
+// re-entrant, so an operation never calls another locking operation while it holds the lock.
+class qxLockingMemoryPool : public qxMemoryPoolKind
+{
+public:
+    qxResult setAlignment(unsigned short alignment) override;
+    unsigned short getAlignment() override { return _alignment; }
+    unsigned long long getMaxSize() override { return _maxSize; }
+    unsigned long long getTotalFreeSize() override { return _maxSize - _allocedBytesWithOverhead; }
+    unsigned long long getTotalAllocatedSize() override { return _allocedBytes; }
+    unsigned long long getTotalAllocatedSizeWithOverhead() override { return _allocedBytesWithOverhead; }
+    unsigned long long getLargestAvailableAllocationSize() override
+    {
+        return _maxSize - _allocedBytesWithOverhead;
+    }
+
+    void enterAndLock() { lock(); }
+    void lock();
+    void unlock();
+    template <class T> T* unlockAndReturn(T* block)
+    {
+        unlock();
+        return block;
+    }
+
+    qxSemaphore* _allocationLock = nullptr; // present only while auto-locking is on
+    unsigned long long _allocedBytes = 0;
+    unsigned long long _allocedBytesWithOverhead = 0;
+    int _nAllocs = 0;
+    int _nFrees = 0;
+    unsigned long long _maxSize = ~0ull;
+    unsigned long long _size = 0;
+    unsigned short _alignment = 1;
+    int _messageLevel = 1;
+
+protected:
+    // On: a semaphore made in the holder pool becomes the lock (nothing when there is one).
+    // Off: waits for the operation in progress, then drops the lock.
+    qxResult switchAutoLock(bool on, qxMemoryPool* holder);
+    // The dump of a pool whose blocks mean nothing as bytes: the line about it goes to a file made
+    // in the pool that holds this pool object, or to standard output; false when the file cannot
+    // be opened. It reads nothing of the pool, so it takes no lock: the holding pool may be this
+    // very pool, whose lock is not re-entrant.
+    bool writeDumpNotice(const char* className, const char* filePath);
+};
+
 // The growable array of pool pointers behind the registry; a slot may be null (a removed pool).
 // It lives in the core's first pool.
 class qxInternalMemoryPoolList
@@ -172,6 +262,20 @@ class qxDetachAllocationsScope
 public:
     explicit qxDetachAllocationsScope(qxMemoryPool* pool) : _pool(pool) {}
     qxMemoryPool* _pool;
+};
+
+// Tags the events of a pool's tracker for as long as it lives, then gives the previous tag back.
+class qxTagMemoryTrackingScope
+{
+public:
+    qxTagMemoryTrackingScope(const char* tag, qxMemoryPool* pool);
+    ~qxTagMemoryTrackingScope();
+    qxTagMemoryTrackingScope(const qxTagMemoryTrackingScope&) = delete;
+    qxTagMemoryTrackingScope& operator=(const qxTagMemoryTrackingScope&) = delete;
+
+    qxMemoryPool* _pool;
+    bool _hadTracker;
+    qxStringRef _savedTag;
 };
 
 } // namespace Qon::Core

@@ -2,39 +2,39 @@
 
 #include <cstdint>
 
-#include "engine/core/qxMemory.h"
-#include "engine/core/qxResult.h"
+#include "engine/core/qxMemoryPool.h"
 
 namespace Qon::Core
 {
 
 // What the pools that manage one region handed to them (fixed-size, stack and fast-stack) share:
-// the region is given while the pool is inactive, a block belongs to the pool when it lies in
-// the region, and a dump shows the region's bytes.
-template <class Pool>
-qxResult qxSetPoolRegion(Pool* pool, void* memory, unsigned long long size, bool isEngineMemory)
+// the region is given while the pool is inactive, a block belongs to the pool when it lies in the
+// region (used or not), and a dump shows the region's bytes. Not an engine class: each kind
+// registers under qxMemoryPool.
+class qxRegionMemoryPool : public qxMemoryPoolKind
 {
-    if (pool->_isActive)
-        return Qon::kFailure;
-    pool->_rawMemory = memory;
-    pool->_totalSize = size;
-    pool->_isVorthexMemory = isEngineMemory;
-    return Qon::kSuccess;
-}
+public:
+    qxResult setRawMemoryForPool(void* memory, unsigned long long size, bool isEngineMemory) override;
+    bool usesVorthexRawMemory() override { return _isVorthexMemory; }
+    void* getRawMemoryForPool() override { return _rawMemory; }
+    bool usesRawMemory() override { return true; }
+    qxResult setPoolSize(unsigned long long size) override;
+    unsigned long long getPoolSize() override { return _totalSize; }
+    qxResult setAlignment(unsigned short alignment) override;
+    unsigned short getAlignment() override { return _alignment; }
+    unsigned long long getMaxSize() override { return _totalSize; }
+    bool contains(const void* block) override;
 
-template <class Pool> bool qxRegionContains(const Pool* pool, const void* block)
-{
-    uintptr_t start = reinterpret_cast<uintptr_t>(pool->_rawMemory), at = reinterpret_cast<uintptr_t>(block);
-    return pool->_rawMemory && at >= start && at - start < pool->_totalSize;
-}
+    unsigned short _alignment = 4;
+    void* _rawMemory = nullptr;
+    unsigned long long _totalSize = 0;
+    bool _isVorthexMemory = false;
 
-template <class Pool>
-void qxDumpRegion(const Pool* pool, unsigned int unitSize, unsigned int unitsPerLine,
-                  unsigned int addressDigits, unsigned long long length, const char* filePath)
-{
-    if (pool->_rawMemory && length)
-        qxMemory::dump(unitSize, unitsPerLine, addressDigits, pool->_rawMemory, length, filePath);
-}
+protected:
+    // The memory dump of the region's first length bytes.
+    void dumpRegion(unsigned int unitSize, unsigned int unitsPerLine, unsigned int addressDigits,
+                    unsigned long long length, const char* filePath);
+};
 
 // The gap from an address up to the next multiple of a power of two.
 inline unsigned int qxAlignmentGap(uintptr_t address, unsigned int alignment)

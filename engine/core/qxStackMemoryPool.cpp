@@ -7,7 +7,6 @@
 #include "engine/core/qxEventTracker.h"
 #include "engine/core/qxMetaObject.h"
 #include "engine/core/qxRefMetaField.h"
-#include "engine/core/qxRegionMemoryPool.h"
 #include "engine/core/qxScalarMetaField.h"
 
 namespace Qon::Core
@@ -66,28 +65,6 @@ void qxStackMemoryPool::dazRegisterInitialize()
 }
 
 // ---- Region and settings
-
-qxResult qxStackMemoryPool::setRawMemoryForPool(void* memory, unsigned long long size, bool isEngineMemory)
-{
-    return qxSetPoolRegion(this, memory, size, isEngineMemory);
-}
-
-qxResult qxStackMemoryPool::setPoolSize(unsigned long long)
-{
-    return Qon::kFailure;
-}
-
-qxResult qxStackMemoryPool::setAlignment(unsigned short alignment)
-{
-    _alignment = alignment;
-    return Qon::kSuccess;
-}
-
-qxResult qxStackMemoryPool::setElementSize(unsigned int size)
-{
-    _elementSize = size;
-    return Qon::kSuccess;
-}
 
 char* qxStackMemoryPool::tableStart() const
 {
@@ -176,11 +153,6 @@ qxMemory* qxStackMemoryPool::mallocAligned(unsigned int size, unsigned short ali
         push(std::max(size, 1u), std::max<unsigned int>(_alignment, alignment)));
 }
 
-qxMemory* qxStackMemoryPool::calloc(unsigned int count, unsigned int size)
-{
-    return callocAligned(count, size, _alignment);
-}
-
 qxMemory* qxStackMemoryPool::callocAligned(unsigned int count, unsigned int size, unsigned short alignment)
 {
     unsigned long long bytes = (unsigned long long)count * size;
@@ -196,17 +168,6 @@ qxMemory* qxStackMemoryPool::callocAligned(unsigned int count, unsigned int size
 qxMemory* qxStackMemoryPool::allocElement()
 {
     return _elementSize ? reinterpret_cast<qxMemory*>(push(_elementSize, _alignment)) : nullptr;
-}
-
-qxMemory* qxStackMemoryPool::realloc(void* block, unsigned int size)
-{
-    qxMemory* fresh = size ? malloc(size) : nullptr;
-    if (!block)
-        return fresh;
-    if (fresh)
-        std::memcpy(fresh, block, std::min(getMemorySize(block), size));
-    free(block);
-    return fresh;
 }
 
 qxMemory* qxStackMemoryPool::reallocAligned(void* block, unsigned int size, unsigned short alignment)
@@ -298,30 +259,15 @@ void qxStackMemoryPool::gangFree(unsigned short count, qxMemory** blocks)
 
 // ---- Questions
 
-bool qxStackMemoryPool::implementsGetMemorySize()
-{
-    return true;
-}
-
 unsigned int qxStackMemoryPool::getMemorySize(const void* block)
 {
     char* end;
     return entryOf(block, &end) ? (unsigned int)(end - static_cast<const char*>(block)) : 0;
 }
 
-bool qxStackMemoryPool::contains(const void* block)
-{
-    return qxRegionContains(this, block);
-}
-
 unsigned long long qxStackMemoryPool::getTotalFreeSize()
 {
     return _isActive && _nextInt > _stackPtr ? (unsigned long long)(_nextInt - _stackPtr) : 0;
-}
-
-unsigned long long qxStackMemoryPool::getLargestAvailableAllocationSize()
-{
-    return getTotalFreeSize();
 }
 
 unsigned long long qxStackMemoryPool::getTotalAllocatedSize()
@@ -342,8 +288,7 @@ void qxStackMemoryPool::dump(unsigned int unitSize, unsigned int unitsPerLine, u
                              const char* filePath)
 {
     if (_stackPtr)
-        qxDumpRegion(this, unitSize, unitsPerLine, addressDigits, _stackPtr - static_cast<char*>(_rawMemory),
-                     filePath);
+        dumpRegion(unitSize, unitsPerLine, addressDigits, _stackPtr - static_cast<char*>(_rawMemory), filePath);
 }
 
 } // namespace Qon::Core

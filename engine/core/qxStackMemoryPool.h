@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/core/qxMemoryPool.h"
+#include "engine/core/qxRegionMemoryPool.h"
 
 namespace Qon::Core
 {
@@ -9,53 +9,33 @@ namespace Qon::Core
 // every allocation in a table of 32-bit entries growing downward from the region's end (bit 31 of
 // an entry: freed, not yet reclaimed). Blocks may be freed in any order; space comes back when the
 // topmost live allocation goes.
-class qxStackMemoryPool : public qxMemoryPool
+class qxStackMemoryPool : public qxRegionMemoryPool
 {
     QX_DECLARE_CLASS(qxStackMemoryPool)
 public:
-    qxStackMemoryPool() : _rawMemory(nullptr), _stackPtr(nullptr), _nextInt(nullptr), _eventTracker(nullptr)
-    {
-    }
+    qxStackMemoryPool() {}
 
-    qxResult setRawMemoryForPool(void* memory, unsigned long long size, bool isEngineMemory) override;
-    bool usesVorthexRawMemory() override { return _isVorthexMemory; }
-    void* getRawMemoryForPool() override { return _rawMemory; }
-    bool usesRawMemory() override { return true; }
     void activate() override;
     void reset() override;
     void deactivate() override;
-    bool isActive() override { return _isActive; }
-    qxResult setPoolSize(unsigned long long size) override;
-    unsigned long long getPoolSize() override { return _totalSize; }
-    qxResult setAlignment(unsigned short alignment) override;
-    unsigned short getAlignment() override { return _alignment; }
-    qxResult setElementSize(unsigned int size) override;
-    unsigned int getElementSize() override { return _elementSize; }
-    qxResult setMaxSize(unsigned long long) override { return Qon::kFailure; }
-    unsigned long long getMaxSize() override { return _totalSize; }
+    qxResult setPoolSize(unsigned long long) override { return Qon::kFailure; }
     unsigned long long getTotalFreeSize() override;
     unsigned long long getTotalAllocatedSize() override;
     unsigned long long getTotalAllocatedSizeWithOverhead() override;
-    unsigned long long getLargestAvailableAllocationSize() override;
+    unsigned long long getLargestAvailableAllocationSize() override { return getTotalFreeSize(); }
     qxMemory* allocElement() override;
     qxMemory* malloc(unsigned int size) override;
     qxMemory* mallocAligned(unsigned int size, unsigned short alignment) override;
-    qxMemory* calloc(unsigned int count, unsigned int size) override;
     qxMemory* callocAligned(unsigned int count, unsigned int size, unsigned short alignment) override;
-    qxMemory* realloc(void* block, unsigned int size) override;
     qxMemory* reallocAligned(void* block, unsigned int size, unsigned short alignment) override;
     qxResult gangAlloc(unsigned short count, const unsigned int* sizes, qxMemory** blocks) override;
     qxResult gangAllocAligned(unsigned short count, const unsigned int* sizes, qxMemory** blocks,
                               const unsigned short* alignments) override;
     void gangFree(unsigned short count, qxMemory** blocks) override;
     void free(void* block) override;
-    bool implementsGetMemorySize() override;
     unsigned int getMemorySize(const void* block) override;
-    bool contains(const void* block) override;
     void dump(unsigned int unitSize, unsigned int unitsPerLine, unsigned int addressDigits,
               const char* filePath) override;
-    qxEventTracker* getEventTracker() override { return _eventTracker; }
-    void setEventTracker(qxEventTracker* tracker) override { _eventTracker = tracker; }
 
     static void dazRegisterInitialize();
     static qxMetaField* k_alignment;
@@ -68,15 +48,8 @@ public:
     static qxMetaField* k_isVorthexMemory;
     static qxMetaField* k_eventTracker;
 
-    unsigned short _alignment;
-    void* _rawMemory;
-    unsigned long long _totalSize;
-    unsigned int _elementSize;
-    char* _stackPtr; // the first free byte
-    char* _nextInt;  // the next free table slot
-    bool _isActive;
-    bool _isVorthexMemory;
-    qxEventTracker* _eventTracker;
+    char* _stackPtr = nullptr; // the first free byte
+    char* _nextInt = nullptr;  // the next free table slot
 
 private:
     char* tableStart() const;

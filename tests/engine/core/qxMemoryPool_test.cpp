@@ -1,16 +1,24 @@
 #include "engine/core/qxMemoryPool.h"
-#include <string>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <thread>
 #include <vector>
 
+#include "engine/core/qxEventTracker.h"
+#include "engine/core/qxFile.h"
 #include "engine/core/qxMallocMemoryPool.h"
+#include "engine/core/qxSemaphore.h"
 #include "tests/engine/core/qxObjectTest_helpers.h"
 
 namespace Qon::Core
@@ -169,16 +177,132 @@ TEST_F(MemoryPoolTest, NothingToTrim)
     EXPECT_FALSE(qxMemoryPool::getDefaultMemoryPool()->trimAll());
 }
 
+namespace
+{
+
+// A malloc pool of its own whose tracked operations go to a tracker of its own.
+struct TrackedPool
+{
+    TrackedPool()
+    {
+        pool.adopt(qxMallocMemoryPool::_instantiateFromPool(nullptr));
+        pool->activate();
+        tracker.adopt(qxEventTracker::_instantiateFromPool(nullptr));
+        tracker->setCapacity(64);
+        tracker->activate();
+        pool->setEventTracker(tracker.get());
+    }
+    ~TrackedPool() { pool->setEventTracker(nullptr); }
+    std::string tagOf(const void* block)
+    {
+        int offset = tracker->findMemoryEvent((qxCodeAddress)(uintptr_t)block);
+        qxEventData event;
+        if (offset < 0 || tracker->getEvent(offset, event) != Qon::kSuccess)
+            return "<none>";
+        return event._tag ? event._tag : "";
+    }
+    qxSmartPointer<qxMallocMemoryPool> pool;
+    qxSmartPointer<qxEventTracker> tracker;
+};
+
+} // namespace
+
 TEST_F(MemoryPoolTest, TrackedCallsFilterByScope)
 {
+    TrackedPool tracked;
+    qxMallocMemoryPool* pool = tracked.pool.get();
     qxMemoryPool::setEventTrackerScopeFlags(1);
-    qxMemoryPool* pool = qxMemoryPool::getCurrentMemoryPool();
-    qxMemory* block = pool->mallocTracked(8, 2, "group", nullptr, __FILE__, __LINE__, 0);
-    ASSERT_NE(block, nullptr);
-    block = pool->reallocTracked(block, 32, 3, nullptr, nullptr, __FILE__, __LINE__, 0);
-    EXPECT_EQ(pool->getMemorySize(block), 32u);
-    pool->freeTracked(block, 0, nullptr, nullptr, __FILE__, __LINE__, 0);
+    struct Case
+    {
+        unsigned int scope;
+        bool recorded;
+    };
+    // Scope flags of 0 are always recorded; others only when they share a bit with the engine's.
+    for (Case c : {Case{2, false}, Case{3, true}, Case{0, true}, Case{1, true}, Case{4, false}})
+    {
+        int before = tracked.tracker->getCount();
+        qxMemory* block = pool->mallocTracked(8, c.scope, "group", nullptr, __FILE__, __LINE__, -1);
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(tracked.tracker->getCount(), before + (c.recorded ? 1 : 0)) << c.scope;
+        block = pool->reallocTracked(block, 32, c.scope, nullptr, nullptr, __FILE__, __LINE__, -1);
+        EXPECT_EQ(pool->getMemorySize(block), 32u);
+        EXPECT_EQ(tracked.tracker->getCount(), before + (c.recorded ? 3 : 0)) << c.scope;
+        pool->freeTracked(block, c.scope, nullptr, nullptr, __FILE__, __LINE__, -1);
+        EXPECT_EQ(tracked.tracker->getCount(), before + (c.recorded ? 4 : 0)) << c.scope;
+    }
     qxMemoryPool::setEventTrackerScopeFlags(0xFFFFFFFFu);
+    EXPECT_EQ(pool->getTotalAllocatedSize(), 0u);
+}
+
+TEST_F(MemoryPoolTest, TagScopeTagsTheEventsOfItsLifetime)
+{
+    TrackedPool tracked;
+    qxMallocMemoryPool* pool = tracked.pool.get();
+    tracked.tracker->setEventTag("outer");
+    qxMemory* inside = nullptr;
+    {
+        qxTagMemoryTrackingScope scope("loading", pool);
+        EXPECT_STREQ(tracked.tracker->_eventTag.c_str(), "loading");
+        inside = pool->mallocTracked(8, 0, nullptr, nullptr, __FILE__, __LINE__, -1);
+        {
+            qxTagMemoryTrackingScope nested("nested", pool);
+            EXPECT_STREQ(tracked.tracker->_eventTag.c_str(), "nested");
+        }
+        EXPECT_STREQ(tracked.tracker->_eventTag.c_str(), "loading");
+    }
+    EXPECT_STREQ(tracked.tracker->_eventTag.c_str(), "outer");
+    qxMemory* after = pool->mallocTracked(8, 0, nullptr, nullptr, __FILE__, __LINE__, -1);
+    EXPECT_EQ(tracked.tagOf(inside), "loading");
+    EXPECT_EQ(tracked.tagOf(after), "outer");
+    pool->free(inside);
+    pool->free(after);
+
+    // A pool without a tracker: nothing saved, nothing given back.
+    qxSmartPointer<qxMallocMemoryPool> bare;
+    bare.adopt(qxMallocMemoryPool::_instantiateFromPool(nullptr));
+    {
+        qxTagMemoryTrackingScope scope("ignored", bare.get());
+        EXPECT_FALSE(scope._hadTracker);
+        EXPECT_EQ(scope._savedTag.c_str(), nullptr);
+    }
+    EXPECT_STREQ(tracked.tracker->_eventTag.c_str(), "outer");
+}
+
+// Both pools that lock take an engine semaphore; held from outside, it keeps an allocation
+// waiting until it is given back.
+TEST_F(MemoryPoolTest, AutoLockIsAnEngineSemaphore)
+{
+    for (const char* kind : {"qxMallocMemoryPool", "qxArenaMemoryPool"})
+    {
+        qxSmartPointer<qxObject> made = qxMetaObject::createInstanceRef(kind);
+        ASSERT_NE(made.get(), nullptr) << kind;
+        auto* pool = static_cast<qxLockingMemoryPool*>(made.get());
+        pool->activate();
+        ASSERT_EQ(pool->setAutoLockAllocationState(true), Qon::kSuccess) << kind;
+        qxSemaphore* lock = pool->_allocationLock;
+        ASSERT_NE(lock, nullptr) << kind;
+        EXPECT_TRUE(lock->isOfType(qxSemaphore::getClassTypeSafe())) << kind;
+        EXPECT_EQ(pool->setAutoLockAllocationState(true), Qon::kSuccess) << kind;
+        EXPECT_EQ(pool->_allocationLock, lock) << kind;
+
+        ASSERT_EQ(lock->obtainResource(true), Qon::kSuccess) << kind;
+        std::atomic<bool> done{false};
+        std::thread other(
+            [&]
+            {
+                pool->free(pool->malloc(16));
+                done = true;
+            });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_FALSE(done) << kind;
+        lock->releaseResource();
+        other.join();
+        EXPECT_TRUE(done) << kind;
+
+        EXPECT_EQ(pool->setAutoLockAllocationState(false), Qon::kSuccess) << kind;
+        EXPECT_EQ(pool->_allocationLock, nullptr) << kind;
+        EXPECT_EQ(pool->getTotalAllocatedSize(), 0u) << kind;
+    }
 }
 
 struct DumpCase
@@ -212,17 +336,51 @@ TEST_F(MemoryPoolTest, DumpFormats)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
 }
 
+namespace
+{
+
+std::string contentsOf(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+} // namespace
+
 TEST_F(MemoryPoolTest, DumpToAFile)
 {
     const unsigned char bytes[2] = {0xAA, 0xBB};
     std::string path = testing::TempDir() + "memory_dump." + std::to_string(getpid()) + ".txt";
     qxMemory::dump(1, 2, 0, bytes, 2, path.c_str());
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str(), "aa bb \n");
+    EXPECT_EQ(contentsOf(path), "aa bb \n");
     std::remove(path.c_str());
     EXPECT_EQ(qxMemory::dump(1, 2, 0, bytes, 2, "/nonexistent-folder/dump.txt"), 0);
+}
+
+// Dumps write through the engine's file, so a bare name is placed along the engine's search path;
+// the first pool holds its own object and dumps while it is locked.
+TEST_F(MemoryPoolTest, DumpsWriteThroughTheEngineFile)
+{
+    std::string folder = testing::TempDir() + "pool_dumps." + std::to_string(getpid());
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    qxFile::setSearchPath(folder.c_str());
+    const unsigned char bytes[2] = {0x01, 0x02};
+    qxMemory::dump(1, 2, 0, bytes, 2, "region.txt");
+    qxMemoryPool* first = qxMemoryPool::getDefaultMemoryPool();
+    ASSERT_EQ(first->setAutoLockAllocationState(true), Qon::kSuccess);
+    first->dump(1, 16, 8, "first.txt");
+    qxSmartPointer<qxObject> arena = qxMetaObject::createInstanceRef("qxArenaMemoryPool");
+    static_cast<qxMemoryPool*>(arena.get())->dump(1, 16, 8, "arena.txt");
+    qxFile::setSearchPath(nullptr);
+
+    EXPECT_EQ(contentsOf(folder + "/region.txt"), "01 02 \n");
+    EXPECT_EQ(contentsOf(folder + "/first.txt"), "The method dump() has no meaning for an qxMallocMemoryPool\n");
+    EXPECT_EQ(contentsOf(folder + "/arena.txt"), "The method dump() has no meaning for an qxArenaMemoryPool\n");
+    for (const char* name : {"/region.txt", "/first.txt", "/arena.txt"})
+        std::remove((folder + name).c_str());
+    ::rmdir(folder.c_str());
 }
 
 } // namespace Qon::Core
