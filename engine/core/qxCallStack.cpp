@@ -665,7 +665,7 @@ qxResult qxLocationTable::reset()
 
 // ---- qxStackTrace
 
-QX_IMPLEMENT_CLASS(qxStackTrace, qxObject, nullptr, nullptr, nullptr)
+QX_IMPLEMENT_ABSTRACT_CLASS(qxStackTrace, qxObject, nullptr, nullptr, nullptr)
 
 const char* qxStackTrace::getStackText(int, int)
 {

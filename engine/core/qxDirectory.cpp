@@ -212,10 +212,17 @@ qxDirectory* qxDirectory::dynamicCast(qxObject* object)
 
 void qxDirectory::userAllocateFields(bool) {}
 
-// Info records must not point back at a directory that no longer exists.
+// The directories this one depends on were loaded for it through its resource and go back to
+// it; a resource that is not the core's may be gone already, so only the core's is told. Info
+// records must not point back at a directory that no longer exists.
 void qxDirectory::userDestruct()
 {
     releaseSharedRefs();
+    qxResource* resource = qxResource::getGlobalResource();
+    if (resource && _managingResource == resource && _externalDirectoryList)
+        for (int i = 0; i < _externalDirectoryList->getCount(); ++i)
+            if (qxDirectory* dependency = dynamicCast(_externalDirectoryList->get(i)))
+                resource->unload(dependency->getDirectoryName());
     if (!_infoList || !_infoList->getData())
         return;
     for (int i = 0; i < _infoList->getCount(); ++i)
@@ -435,6 +442,30 @@ int qxDirectory::addExternalRef(const char* directoryName, const char* name, qxO
     return place(entry.get());
 }
 
+int qxDirectory::addExternalIndexedRef(int directoryIndex, int entryIndex, qxObject* object)
+{
+    if (!object || contains(object) || !_externalDirectoryList || directoryIndex < 0 ||
+        directoryIndex >= _externalDirectoryList->getCount())
+        return -1;
+    qxDirectory* external = dynamicCast(_externalDirectoryList->get(directoryIndex));
+    qxDirEntry* target = external ? external->get(entryIndex) : nullptr;
+    if (!target)
+        return -1;
+    auto entry = newEntry<qxExternalIndexedEntry>(getMemoryPool(), nullptr, qxDirEntry::kLocal);
+    if (!entry)
+        return -1;
+    entry->_directoryIndex = directoryIndex;
+    entry->_entryIndex = entryIndex;
+    entry->_refType = qxDirEntry::kObjectRef;
+    auto* classField = static_cast<qxObjectRefMetaField*>(qxExternalIndexedEntry::k_entryType);
+    classField->set(entry.get(), target->_meta);
+    if (auto* objectEntry = qxObjectDirEntry::dynamicCast(target))
+        static_cast<qxObjectRefMetaField*>(qxExternalIndexedEntry::k_objectType)
+            ->set(entry.get(), objectEntry->_typeMeta);
+    entry->setRef(object);
+    return place(entry.get());
+}
+
 qxDirEntry* qxDirectory::get(int position) const
 {
     if (position < 0 || position >= getCount())
@@ -478,28 +509,15 @@ void qxDirectory::releaseSharedRefs()
 namespace
 {
 
-// A copy of a shared entry for one position: the stored fields and the plain ones.
+// A copy of a shared entry for one position.
 qxDirEntry* copyEntry(const qxDirEntry* entry)
 {
     qxDirEntry* copy = static_cast<qxDirEntry*>(entry->createCopy(qxObject::kCopyShallow));
     if (!copy)
         return nullptr;
-    copy->_resolveMethod = entry->_resolveMethod;
-    copy->_refType = entry->_refType;
+    // Every field of an entry is declared: the copy has them all. The pointer is copied without
+    // the hold the entry kind may keep on it.
     copy->_ref = nullptr;
-    if (const auto* object = qxObjectDirEntry::dynamicCast(const_cast<qxDirEntry*>(entry)))
-    {
-        auto* to = static_cast<qxObjectDirEntry*>(copy);
-        to->_typeMeta = object->_typeMeta;
-        to->_majorVersion = object->_majorVersion;
-        to->_minorVersion = object->_minorVersion;
-    }
-    if (const auto* memory = qxMemoryDirEntry::dynamicCast(const_cast<qxDirEntry*>(entry)))
-    {
-        auto* to = static_cast<qxMemoryDirEntry*>(copy);
-        to->_memTypeSize = memory->_memTypeSize;
-        to->_memType = memory->_memType;
-    }
     return copy;
 }
 
@@ -741,17 +759,23 @@ bool qxDirectory::attemptResolve(qxDirectory* directory, void* pointer)
     return false;
 }
 
+// An external entry holds an object by a counted reference: an entry of a block or a raw pointer
+// resolves nothing.
 bool qxDirectory::resolveExternal(qxExternalDirEntry* entry)
 {
-    qxDirEntry* found = nullptr;
+    int position = entry->_entryIndex;
     const char* name = entry->_entryName.c_str();
     if (name && *name)
-        found = findEntryByEntryName(name);
-    else
-        found = get(entry->_entryIndex);
-    if (!found)
+    {
+        position = -1;
+        for (int i = 0; i < getCount() && position < 0; ++i)
+            if (qxDirEntry* at = qxTObjectList<qxDirEntry>::get(i); at && at->getName() && std::strcmp(at->getName(), name) == 0)
+                position = i;
+    }
+    void* object = resolveIndex(position, qxDirEntry::kObjectRef, nullptr);
+    if (!object)
         return false;
-    entry->setRef(found->_ref);
+    entry->setRef(object);
     return true;
 }
 

@@ -69,6 +69,9 @@ public:
     int addRawRef(void* pointer, const char* name, int resolveMethod);
     int addGlobalRef(const char* name, void* pointer);
     int addExternalRef(const char* directoryName, const char* name, qxObject* object);
+    // The object of entry entryIndex of external directory directoryIndex; -1 as well when there is
+    // no such entry.
+    int addExternalIndexedRef(int directoryIndex, int entryIndex, qxObject* object);
     int insertEntry(qxDirEntry* entry);
     void addExternalDependency(qxDirectory* directory);
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "engine/core/qxMetaObject.h"
 #include "engine/core/qxDirectory.h"
@@ -9,7 +11,9 @@
 #include "engine/core/qxQXBFile.h"
 #include "engine/core/qxRefMetaField.h"
 #include "engine/core/qxReportHandler.h"
+#include "engine/core/qxResource.h"
 #include "engine/core/qxScalarMetaField.h"
+#include "engine/core/qxSmartPointer.h"
 
 namespace Qon::Core
 {
@@ -31,9 +35,42 @@ bool isKind(const qxMetaField* field, qxMetaObject* kind)
 
 // ---- qxDirEntry
 
+qxMetaField* qxDirEntry::k_index = nullptr;
+qxMetaField* qxDirEntry::k_resolveMethod = nullptr;
+qxMetaField* qxDirEntry::k_refType = nullptr;
+qxMetaField* qxDirEntry::k_ref = nullptr;
+
 QX_IMPLEMENT_CLASS(qxDirEntry, qxNamedObject, &qxDirEntry::dazRegisterInitialize, nullptr, nullptr)
 
-void qxDirEntry::dazRegisterInitialize() {}
+void qxDirEntry::dazRegisterInitialize()
+{
+    static const qxFieldDeclaration fields[] = {
+        QX_FIELD(qxDirEntry, _index, qxIntMetaField),
+        QX_FIELD(qxDirEntry, _resolveMethod, qxEnumMetaField),
+        QX_FIELD(qxDirEntry, _refType, qxEnumMetaField),
+        QX_FIELD(qxDirEntry, _ref, qxRawRefMetaField),
+    };
+    qxFieldDeclarations declared(_Meta, fields);
+    declared.as<qxIntMetaField>(0)->setDefault(-1);
+    for (int i = 0; i < 4; ++i)
+        declared.field(i)->_persistent = false;
+    declared.complete();
+}
+
+namespace
+{
+
+// A field that names a class: it holds the class by reference, also in a deep copy.
+void classReference(qxObjectRefMetaField* field, bool counted)
+{
+    field->_metaObject = qxMetaObject::_Meta;
+    field->_refCounted = counted;
+    field->_deepCopyMethod = qxMetaField::kCopyByReference;
+    field->_constructCopyMethod = qxMetaField::kCopyByReference;
+    field->_persistent = false;
+}
+
+} // namespace
 
 qxDirEntry* qxDirEntry::dynamicCast(qxObject* object)
 {
@@ -42,7 +79,10 @@ qxDirEntry* qxDirEntry::dynamicCast(qxObject* object)
 
 // ---- qxObjectDirEntry
 
+qxMetaField* qxObjectDirEntry::k_typeMeta = nullptr;
 qxMetaField* qxObjectDirEntry::k_typeMetaName = nullptr;
+qxMetaField* qxObjectDirEntry::k_majorVersion = nullptr;
+qxMetaField* qxObjectDirEntry::k_minorVersion = nullptr;
 qxMetaField* qxObjectDirEntry::k_typeMetaIndex = nullptr;
 
 QX_IMPLEMENT_CLASS(qxObjectDirEntry, qxDirEntry, &qxObjectDirEntry::dazRegisterInitialize, nullptr, nullptr)
@@ -50,13 +90,18 @@ QX_IMPLEMENT_CLASS(qxObjectDirEntry, qxDirEntry, &qxObjectDirEntry::dazRegisterI
 void qxObjectDirEntry::dazRegisterInitialize()
 {
     static const qxFieldDeclaration fields[] = {
+        QX_FIELD(qxObjectDirEntry, _typeMeta, qxObjectRefMetaField),
         QX_FIELD(qxObjectDirEntry, _typeMetaName, qxStringMetaField),
+        QX_FIELD(qxObjectDirEntry, _majorVersion, qxIntMetaField),
+        QX_FIELD(qxObjectDirEntry, _minorVersion, qxIntMetaField),
         QX_FIELD(qxObjectDirEntry, _typeMetaIndex, qxIntMetaField),
     };
     qxFieldDeclarations declared(_Meta, fields);
-    declared.as<qxStringMetaField>(0)->setDefault("NoMeta");
-    declared.field(0)->_persistent = false;
-    declared.as<qxIntMetaField>(1)->setDefault(-1);
+    classReference(declared.as<qxObjectRefMetaField>(0), true);
+    declared.as<qxStringMetaField>(1)->setDefault("NoMeta");
+    for (int i = 1; i < 4; ++i)
+        declared.field(i)->_persistent = false;
+    declared.as<qxIntMetaField>(4)->setDefault(-1);
     declared.complete();
 }
 
@@ -120,9 +165,14 @@ void qxObjectDirEntry::releaseEntry(void* ref)
         static_cast<qxObject*>(ref)->release();
 }
 
+void qxObjectDirEntry::holdTypeMeta(qxMetaObject* meta)
+{
+    static_cast<qxObjectRefMetaField*>(k_typeMeta)->set(this, meta);
+}
+
 void qxObjectDirEntry::setTypeMeta(qxMetaObject* meta)
 {
-    _typeMeta = meta;
+    holdTypeMeta(meta);
     _typeMetaName = meta ? meta->getName() : "NoMeta";
 }
 
@@ -131,9 +181,9 @@ qxResult qxObjectDirEntry::readSetup(qxQXBFile* file)
     _refType = kObjectRef;
     qxMetaObjectList* classes = file->_metaObjectListInFile;
     if (_typeMetaIndex >= 0)
-        _typeMeta = (classes && _typeMetaIndex < classes->getCount()) ? classes->get(_typeMetaIndex) : nullptr;
+        holdTypeMeta((classes && _typeMetaIndex < classes->getCount()) ? classes->get(_typeMetaIndex) : nullptr);
     else
-        _typeMeta = qxMetaObject::findType(_typeMetaName.c_str());
+        holdTypeMeta(qxMetaObject::findType(_typeMetaName.c_str()));
     if (!_typeMeta)
     {
         setRef(nullptr);
@@ -221,6 +271,8 @@ void qxObjectDirEntry::writeWrite(qxQXBFile* file)
 // ---- qxMemoryDirEntry
 
 qxMetaField* qxMemoryDirEntry::k_memSize = nullptr;
+qxMetaField* qxMemoryDirEntry::k_memTypeSize = nullptr;
+qxMetaField* qxMemoryDirEntry::k_memType = nullptr;
 qxMetaField* qxMemoryDirEntry::k_memTypeIndex = nullptr;
 qxMetaField* qxMemoryDirEntry::k_refCounted = nullptr;
 qxMetaField* qxMemoryDirEntry::k_alignmentTypeIndex = nullptr;
@@ -231,14 +283,28 @@ void qxMemoryDirEntry::dazRegisterInitialize()
 {
     static const qxFieldDeclaration fields[] = {
         QX_FIELD(qxMemoryDirEntry, _memSize, qxIntMetaField),
+        QX_FIELD(qxMemoryDirEntry, _memTypeSize, qxIntMetaField),
+        QX_FIELD(qxMemoryDirEntry, _memType, qxObjectRefMetaField),
         QX_FIELD(qxMemoryDirEntry, _memTypeIndex, qxIntMetaField),
         QX_FIELD(qxMemoryDirEntry, _refCounted, qxBoolMetaField),
         QX_FIELD(qxMemoryDirEntry, _alignmentTypeIndex, qxIntMetaField),
     };
     qxFieldDeclarations declared(_Meta, fields);
     declared.as<qxIntMetaField>(1)->setDefault(-1);
-    declared.as<qxBoolMetaField>(2)->setDefault(true);
+    declared.field(1)->_persistent = false;
+    // The element type is a prototype the engine keeps: not counted, and reset to the
+    // character type.
+    qxObjectRefMetaField* type = declared.as<qxObjectRefMetaField>(2);
+    type->_metaObject = qxMetaField::_Meta;
+    type->_refCounted = false;
+    type->_deepCopyMethod = qxMetaField::kCopyByReference;
+    type->_constructCopyMethod = qxMetaField::kCopyByReference;
+    type->_resetMethod = qxMetaField::kResetByReference;
+    type->_persistent = false;
+    type->setDefault(qxCharMetaField::_MetaField);
     declared.as<qxIntMetaField>(3)->setDefault(-1);
+    declared.as<qxBoolMetaField>(4)->setDefault(true);
+    declared.as<qxIntMetaField>(5)->setDefault(-1);
     declared.complete();
 }
 
@@ -452,10 +518,117 @@ void qxExternalDirEntry::setRef(void* ref)
         old->release();
 }
 
-// Looks the object up in the directories the file depends on; one warning when none has it.
+void qxExternalDirEntry::userConstruct()
+{
+    _resolveMethod = kGlobal;
+    _refType = kObjectRef;
+}
+
+namespace
+{
+
+// A directory name read from a file names a file below the folders it is looked up in: never an
+// absolute path, a drive or a way up.
+bool isPlainRelativeName(const char* name)
+{
+    if (!name || !*name || qxFile::isAbsolutePath(name) || std::strchr(name, ':'))
+        return false;
+    for (const char* part = name; part;)
+    {
+        const char* end = std::strpbrk(part, "/\\");
+        size_t length = end ? (size_t)(end - part) : std::strlen(part);
+        if (length == 2 && part[0] == '.' && part[1] == '.')
+            return false;
+        part = end ? end + 1 : nullptr;
+    }
+    return true;
+}
+
+// The object of the entry of that name in a freshly read file, else of the entry "root".
+qxObject* entryObject(qxQXBFile* file, const char* name)
+{
+    qxObject* object = name ? file->findObjectRefByEntryName(name) : nullptr;
+    return object ? object : file->findObjectRefByEntryName("root");
+}
+
+} // namespace
+
+bool qxExternalDirEntry::resolve(LoadFunction loadFunction)
+{
+    const char* directoryName = _directoryName.c_str();
+    qxSmartPointer<qxDirectory> directory;
+    if (qxResource* resource = qxResource::getGlobalResource(); resource && directoryName)
+    {
+        directory.adopt(resource->getDirectory(directoryName));
+        if (!directory)
+        {
+            directory.adopt(qxDirectory::_instantiateFromPool(getMemoryPool()));
+            if (directory)
+            {
+                directory->setDirectoryName(directoryName);
+                resource->appendDirectory(directory.get());
+            }
+        }
+    }
+    if (directory)
+        directory->resolveExternal(this);
+    if (!_ref)
+        load(loadFunction);
+    if (!_ref && loadFunction)
+        loadFunction(this);
+    if (!_ref)
+        return false;
+    if (directory)
+    {
+        // Later lookups by name in that directory find the object; a directory that holds it
+        // already keeps its own entry.
+        qxSmartPointer<qxExternalDirEntry> copy;
+        copy.adopt(static_cast<qxExternalDirEntry*>(createCopy(kCopyDeep)));
+        if (copy)
+        {
+            copy->_ref = nullptr; // copied without a hold of its own
+            copy->setName(_entryName.c_str());
+            copy->_refType = kObjectRef;
+            copy->setRef(_ref);
+            copy->_index = directory->getCount();
+            directory->insertEntry(copy.get());
+        }
+    }
+    return true;
+}
+
+bool qxExternalDirEntry::load(LoadFunction loadFunction)
+{
+    const char* name = _directoryName.c_str();
+    if (!isPlainRelativeName(name))
+        return _ref != nullptr;
+    std::vector<std::string> paths{name};
+    if (const char* folder = _externalFilePath.c_str(); folder && *folder)
+        paths.push_back(std::string(folder) + "/" + name);
+    for (const std::string& path : paths)
+    {
+        // Each attempt reads into a directory of its own: a failed read may leave entries behind.
+        qxSmartPointer<qxQXBFile> file;
+        file.adopt(qxQXBFile::_instantiateFromPool(getMemoryPool()));
+        if (!file)
+            break;
+        file->_userLoadFunction = loadFunction;
+        if (file->readFile(path.c_str()) <= 0)
+            continue;
+        if (qxObject* object = entryObject(file.get(), _entryName.c_str()))
+            setRef(object);
+        break;
+    }
+    return _ref != nullptr;
+}
+
+// The directories the file depends on were read with it; an object none of them has is resolved
+// through the core's resource. One warning when nothing resolves it.
 qxResult qxExternalDirEntry::readSetup(qxQXBFile* file)
 {
     _refType = kObjectRef;
+    qxQXBReadState* state = file->readState();
+    _externalFilePath = state ? state->basePath.c_str() : "";
     if (qxObjectList* externals = file->_externalDirectoryList)
         for (int i = 0; i < externals->getCount() && !_ref; ++i)
         {
@@ -464,6 +637,8 @@ qxResult qxExternalDirEntry::readSetup(qxQXBFile* file)
             if (name && _directoryName.c_str() && std::strcmp(name, _directoryName.c_str()) == 0)
                 other->resolveExternal(this);
         }
+    if (!_ref)
+        resolve(file->_userLoadFunction);
     if (!_ref)
     {
         static bool silent = false;
@@ -525,7 +700,9 @@ qxResult qxExternalInfoEntry::readSetup(qxQXBFile* file)
 
 qxMetaField* qxExternalIndexedEntry::k_directoryIndex = nullptr;
 qxMetaField* qxExternalIndexedEntry::k_entryIndex = nullptr;
+qxMetaField* qxExternalIndexedEntry::k_entryType = nullptr;
 qxMetaField* qxExternalIndexedEntry::k_entryTypeIndex = nullptr;
+qxMetaField* qxExternalIndexedEntry::k_objectType = nullptr;
 qxMetaField* qxExternalIndexedEntry::k_objectTypeIndex = nullptr;
 
 QX_IMPLEMENT_CLASS(qxExternalIndexedEntry, qxDirEntry, &qxExternalIndexedEntry::dazRegisterInitialize, nullptr,
@@ -536,12 +713,16 @@ void qxExternalIndexedEntry::dazRegisterInitialize()
     static const qxFieldDeclaration fields[] = {
         QX_FIELD(qxExternalIndexedEntry, _directoryIndex, qxIntMetaField),
         QX_FIELD(qxExternalIndexedEntry, _entryIndex, qxIntMetaField),
+        QX_FIELD(qxExternalIndexedEntry, _entryType, qxObjectRefMetaField),
         QX_FIELD(qxExternalIndexedEntry, _entryTypeIndex, qxIntMetaField),
+        QX_FIELD(qxExternalIndexedEntry, _objectType, qxObjectRefMetaField),
         QX_FIELD(qxExternalIndexedEntry, _objectTypeIndex, qxIntMetaField),
     };
     qxFieldDeclarations declared(_Meta, fields);
-    declared.as<qxIntMetaField>(2)->setDefault(-1);
+    classReference(declared.as<qxObjectRefMetaField>(2), true);
     declared.as<qxIntMetaField>(3)->setDefault(-1);
+    classReference(declared.as<qxObjectRefMetaField>(4), true);
+    declared.as<qxIntMetaField>(5)->setDefault(-1);
     declared.complete();
 }
 

@@ -10,8 +10,8 @@ class qxDirectory;
 class qxQXBFile;
 
 // One position of a directory: an engine object, a pool block, a raw pointer, or an object that
-// lives in another directory. The index, resolve method, kind and pointer are kept in plain
-// members, since scene files never store them.
+// lives in another directory. Its four fields are never stored, yet they count among the class's
+// fields, so that the fields of the entry classes have the places the file format gives them.
 class qxDirEntry : public qxNamedObject
 {
     QX_DECLARE_CLASS(qxDirEntry)
@@ -50,6 +50,10 @@ public:
 
     static qxDirEntry* dynamicCast(qxObject* object);
     static void dazRegisterInitialize();
+    static qxMetaField* k_index;
+    static qxMetaField* k_resolveMethod;
+    static qxMetaField* k_refType;
+    static qxMetaField* k_ref;
 
     int _index = -1;
     int _resolveMethod = kLocal;
@@ -82,16 +86,21 @@ public:
     void setTypeMeta(qxMetaObject* meta);
     static qxObjectDirEntry* dynamicCast(qxObject* object);
     static void dazRegisterInitialize();
+    static qxMetaField* k_typeMeta;
     static qxMetaField* k_typeMetaName;
+    static qxMetaField* k_majorVersion;
+    static qxMetaField* k_minorVersion;
     static qxMetaField* k_typeMetaIndex;
 
+    qxMetaObject* _typeMeta = nullptr; // counted
     qxStringRef _typeMetaName;
-    int _typeMetaIndex;
-    qxMetaObject* _typeMeta = nullptr; // classes live as long as the engine: not counted
     int _majorVersion = 0;
     int _minorVersion = 0;
+    int _typeMetaIndex;
 
 private:
+    // The class alone, without its name.
+    void holdTypeMeta(qxMetaObject* meta);
     qxResult readRecord(qxQXBFile* file, bool version3);
 };
 
@@ -119,16 +128,18 @@ public:
     static qxMemoryDirEntry* dynamicCast(qxObject* object);
     static void dazRegisterInitialize();
     static qxMetaField* k_memSize;
+    static qxMetaField* k_memTypeSize;
+    static qxMetaField* k_memType;
     static qxMetaField* k_memTypeIndex;
     static qxMetaField* k_refCounted;
     static qxMetaField* k_alignmentTypeIndex;
 
     int _memSize;
+    int _memTypeSize = -1;
+    qxMetaField* _memType = nullptr; // a registered prototype, not counted
     int _memTypeIndex;
     bool _refCounted;
     int _alignmentTypeIndex;
-    int _memTypeSize = -1;
-    qxMetaField* _memType = nullptr;
 };
 
 // An object of another directory, found by that directory's name and an entry name there.
@@ -136,13 +147,24 @@ class qxExternalDirEntry : public qxDirEntry
 {
     QX_DECLARE_CLASS(qxExternalDirEntry)
 public:
-    qxExternalDirEntry() { _resolveMethod = kGlobal; }
+    // Called with an entry that neither a directory nor a file resolves: it may set the entry's
+    // reference itself.
+    typedef bool (*LoadFunction)(qxExternalDirEntry* entry);
 
+    qxExternalDirEntry() {}
+
+    void userConstruct() override;
     void userDestruct() override;
     void setRef(void* ref) override;
     void refEntry(void* ref) override;
     void releaseEntry(void* ref) override;
     qxResult readSetup(qxQXBFile* file) override;
+    // Finds the object in the core resource's directory of that name, else loads it; a found
+    // object is also entered there under the entry name. Whether the entry is resolved.
+    virtual bool resolve(LoadFunction loadFunction);
+    // Reads the directory's file, by its name and then in the folder of the file that held the
+    // entry, and takes the object of the entry name there (or of "root"). Whether it is resolved.
+    virtual bool load(LoadFunction loadFunction);
 
     void setEntryName(const char* name) { _entryName = name; }
     void setDirectoryName(const char* name) { _directoryName = name; }
@@ -187,15 +209,17 @@ public:
     static void dazRegisterInitialize();
     static qxMetaField* k_directoryIndex;
     static qxMetaField* k_entryIndex;
+    static qxMetaField* k_entryType;
     static qxMetaField* k_entryTypeIndex;
+    static qxMetaField* k_objectType;
     static qxMetaField* k_objectTypeIndex;
 
     int _directoryIndex;
     int _entryIndex;
+    qxMetaObject* _entryType = nullptr; // counted
     int _entryTypeIndex;
+    qxMetaObject* _objectType = nullptr; // counted
     int _objectTypeIndex;
-    qxMetaObject* _entryType = nullptr;
-    qxMetaObject* _objectType = nullptr;
 };
 
 } // namespace Qon::Core

@@ -569,7 +569,7 @@ int qxMemoryFile::fseek(long offset, int whence)
 
 qxMetaField* qxFolder::k_folderName = nullptr;
 
-QX_IMPLEMENT_ABSTRACT_CLASS(qxFolder, qxObject, &qxFolder::dazRegisterInitialize, nullptr, nullptr)
+QX_IMPLEMENT_CLASS(qxFolder, qxObject, &qxFolder::dazRegisterInitialize, nullptr, nullptr)
 
 void qxFolder::dazRegisterInitialize()
 {

@@ -442,6 +442,15 @@ int qxQXBFile::readFile(const char* name)
         fail("the file depends on itself through its external directories");
         return readErrorCleanup();
     }
+    // Files read for the entries of files being read: a chain of them ends somewhere.
+    if (tReading.size() >= (size_t)kMaxExternalDepth)
+    {
+        fail("the files depend on each other too deeply");
+        return readErrorCleanup();
+    }
+    state.basePath = path;
+    size_t cut = state.basePath.find_last_of("/\\");
+    state.basePath = cut == std::string::npos ? std::string() : state.basePath.substr(0, cut);
     tReading.emplace_back(path);
     qxResult result = readHeader(state);
     if (result == kSuccess)
@@ -829,13 +838,12 @@ qxResult qxQXBFile::readAndResolveExternalDirectories(qxQXBReadState& state)
     if (!table.word(size) || !table.word(one) || !table.word(count) || count < 0 ||
         (size_t)count > table.left() / 4)
         return fail("the external directory table is cut short");
-    std::string base;
-    if (const char* fileName = _file->getFileName())
-    {
-        base = fileName;
-        size_t cut = base.find_last_of("/\\");
-        base = cut == std::string::npos ? std::string() : base.substr(0, cut);
-    }
+    const std::string& base = state.basePath;
+    // The dependencies load through the directory's resource, the core's when it has none; the
+    // directory gives them back to it when it goes.
+    if (!_managingResource)
+        _managingResource = qxResource::getGlobalResource();
+    qxResource* resource = qxResource::dynamicCast(_managingResource);
     size_t names = 4 * (size_t)count;
     for (int32_t i = 0; i < count; ++i)
     {
@@ -869,24 +877,26 @@ qxResult qxQXBFile::readAndResolveExternalDirectories(qxQXBReadState& state)
                                          name) == qxReportHandler::kNotAgain)
                 silent = true;
         }
-        else if (tReading.size() < (size_t)kMaxExternalDepth)
+        else if (resource && tReading.size() < (size_t)kMaxExternalDepth)
         {
-            std::string path = base.empty() ? text : base + "/" + text;
-            loaded = qxQXBFile::_instantiateFromPool(getMemoryPool());
-            if (loaded)
+            // Names resolve in the folder of the file being read first.
+            qxStringRef previous = resource->_relativeFilePath;
+            resource->setRelativeFilePath(base.c_str());
+            loaded = resource->loadSyncronous(name);
+            resource->_relativeFilePath = previous;
+            // A directory that failed, or that is still being read (the file depends on itself),
+            // is no dependency: the load it was counted for is given back.
+            bool usable = loaded && loaded != this && loaded->_validState && !loaded->_loadPendingState;
+            if (!usable)
             {
-                loaded->setDirectoryName(name);
-                loaded->_userLoadFunction = _userLoadFunction;
-                if (loaded->readFile(path.c_str()) < 0)
-                {
-                    loaded->release();
-                    loaded = nullptr;
-                }
+                qxSmartPointer<qxDirectory> registered;
+                registered.adopt(resource->getDirectory(name));
+                if (registered)
+                    resource->unload(name);
+                loaded = nullptr;
             }
         }
         addExternalDependency(loaded);
-        if (loaded)
-            loaded->release();
     }
     return kSuccess;
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/core/qxDirectory.h"
@@ -41,6 +42,8 @@ struct qxQXBReadState
     std::vector<long> memoryBlocks;
     // Entries that equal positions share, in the order they were first met.
     std::vector<qxDirEntry*> sharedEntries;
+    // The folder of the file being read, empty when its name has none.
+    std::string basePath;
 };
 
 // A directory that reads itself from, and writes itself to, a binary scene file.
@@ -48,7 +51,7 @@ class qxQXBFile : public qxDirectory
 {
     QX_DECLARE_CLASS(qxQXBFile)
 public:
-    typedef bool (*LoadFunction)(qxExternalDirEntry* entry);
+    typedef qxExternalDirEntry::LoadFunction LoadFunction;
 
     qxQXBFile() {}
 

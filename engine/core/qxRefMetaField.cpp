@@ -1,8 +1,11 @@
 #include "engine/core/qxRefMetaField.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <string>
+#include <vector>
 
 #include "engine/core/__internalObjectList.h"
 #include "engine/core/qxDazCore.h"
@@ -45,6 +48,7 @@ template <class Kind> Kind* redeclare(qxMetaObject* meta, const char* name, qxMe
         if (!field)
             return nullptr;
         field->_persistent = inherited->_persistent;
+        field->_internalIndex = inherited->_internalIndex;
         field->setBasicProperties(name, handle, inherited->_offset, meta);
         meta->validateAndSetMetaField(i, field);
         return field;
@@ -189,6 +193,60 @@ int qxRefMetaField::readRawFieldMemory(void* dst, const void* src, const qxDirec
         std::memcpy(static_cast<char*>(dst) + kPointer * i, &pointer, sizeof pointer);
     }
     return 4 * words;
+}
+
+qxStringRef qxRefMetaField::convertMemoryToString(const void* mem, int count, const qxDirectory* dir,
+                                                  const char* header, int width)
+{
+    if (!header)
+        header = "";
+    char format[32];
+    std::snprintf(format, sizeof format, "%%-%ds", width == -1 ? (int)std::strlen(header) + 5 : width);
+    std::string text;
+    std::vector<char> padded;
+    for (int i = 0; i < count; ++i)
+    {
+        void* pointer;
+        std::memcpy(&pointer, static_cast<const char*>(mem) + kPointer * i, sizeof pointer);
+        int length = std::snprintf(nullptr, 0, format, header);
+        padded.assign((size_t)(length > 0 ? length : 0) + 1, '\0');
+        std::snprintf(padded.data(), padded.size(), format, header);
+        text += padded.data();
+        text += i == 0 && count > 1 ? "{{ " : "{ ";
+        char reference[32];
+        std::snprintf(reference, sizeof reference, "Reference[ %d ]", qxDirectory::entryIndexOf(dir, pointer));
+        text += reference;
+    }
+    return qxStringRef(text.c_str());
+}
+
+int qxRefMetaField::convertStringToMemory(const char* text, void* mem, int count, const qxDirectory* dir)
+{
+    const char* at = text ? text : "";
+    bool exhausted = false;
+    for (int i = 0; i < count; ++i)
+    {
+        void* pointer = nullptr;
+        const char* brace = exhausted ? nullptr : std::strchr(at, '{');
+        const char* bracket = brace && dir ? std::strchr(brace + 1, '[') : nullptr;
+        if (!brace || (dir && !bracket))
+            exhausted = true;
+        else if (!dir)
+            at = brace + 1;
+        else
+        {
+            at = bracket + 1;
+            int index = 0, used = 0;
+            if (std::sscanf(at, "%d%n", &index, &used) == 1)
+            {
+                at += used;
+                if (index >= 0 && index < dir->getEntryCount() && dir->getShared(index))
+                    pointer = dir->getRef(index);
+            }
+        }
+        std::memcpy(static_cast<char*>(mem) + kPointer * i, &pointer, sizeof pointer);
+    }
+    return (int)(at - (text ? text : at));
 }
 
 void qxRefMetaField::endianSwapMemory(void* mem, int count)
@@ -509,9 +567,13 @@ void qxMemoryRefMetaField::dazRegisterInitialize()
     declared.complete();
     if (auto* shallow = redeclare<qxCharMetaField>(_Meta, "_shallowCopyMethod", &k_shallowCopyMethod))
         shallow->setDefault((char)kCopyByValueShallow);
-    // The reset method is an 8-bit code in the description, so it is described by an 8-bit field.
-    if (auto* reset = redeclare<qxCharMetaField>(_Meta, "_resetMethod", &k_resetMethod))
-        reset->setDefault((char)kResetByNoReset);
+    // The reset method is an enumerated field over the description's 8-bit code.
+    if (auto* reset = redeclare<qxEnumMetaField>(_Meta, "_resetMethod", &k_resetMethod))
+    {
+        reset->setWidth((int)sizeof(_resetMethod));
+        reset->_getMetaEnumFunction = &qxMetaField::getResetTypeMetaEnum;
+        reset->setDefault((int)kResetByNoReset);
+    }
 }
 
 // Alignment types are positions in the core resource's table of named alignments; a name the
@@ -762,6 +824,25 @@ void qxMemoryRefMetaField::print(const qxObject* obj, unsigned int depth, const 
     for (unsigned int i = 0; i < entries; ++i)
         if (objects[i])
             objects[i]->printFields(depth, indent);
+}
+
+// A description without an element type (a class made from a file) learns it from the entry of
+// the block it reads.
+int qxMemoryRefMetaField::readRawFieldMemory(void* dst, const void* src, const qxDirectory* dir, bool swap)
+{
+    int used = qxRefMetaField::readRawFieldMemory(dst, src, dir, swap);
+    if (_memType || !dir || this == getGenericMetaField())
+        return used;
+    for (int i = 0; i < used / 4 && !_memType; ++i)
+    {
+        uint32_t word;
+        std::memcpy(&word, static_cast<const char*>(src) + 4 * i, 4);
+        if (swap)
+            word = swapWord(word);
+        if (const auto* entry = qxMemoryDirEntry::dynamicCast(dir->getShared((int32_t)word)))
+            _memType = entry->_memType;
+    }
+    return used;
 }
 
 // ---- qxStringMetaField

@@ -27,6 +27,10 @@ public:
     int writeRawFieldMemory(const void* src, void* dst, const qxDirectory* dir, bool swap) override;
     int readRawFieldMemory(void* dst, const void* src, const qxDirectory* dir, bool swap) override;
     void endianSwapMemory(void* mem, int count) override;
+    // Several references as text: each "{ Reference[ n ]" with its directory entry index.
+    qxStringRef convertMemoryToString(const void* mem, int count, const qxDirectory* dir, const char* header,
+                                      int width) override;
+    int convertStringToMemory(const char* text, void* mem, int count, const qxDirectory* dir) override;
 
     // The pointer in a field.
     void* getPointer(const qxObject* obj) const;
@@ -133,6 +137,7 @@ public:
     void traverse(qxObject* obj, int (*fn)(qxObject*, qxMetaField*, void*), void* data) override;
     void print(const qxObject* obj, unsigned int depth, const char* indent) override;
     int addToDirectory(qxObject* obj, qxDirectory* dir) override;
+    int readRawFieldMemory(void* dst, const void* src, const qxDirectory* dir, bool swap) override;
 
     enum ElementKind
     {

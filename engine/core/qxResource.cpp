@@ -141,6 +141,8 @@ void qxResource::userDestruct()
 {
     if (_asyncLoadState)
         disableAsynchronousLoading();
+    // Directories give their dependencies back as they go: they go while the resource is whole.
+    unloadAll();
     objectRef(k_alignmentStrings)->set(this, nullptr);
     objectRef(k_alignmentValues)->set(this, nullptr);
 }
@@ -307,9 +309,14 @@ void qxResource::unload(const char* name)
 void qxResource::unloadAll()
 {
     std::lock_guard<std::recursive_mutex> hold(listLock());
-    if (_directoryList)
-        _directoryList->removeAll();
     objectRef(k_imageDirectory)->set(this, nullptr);
+    // A directory that goes unloads its dependencies from the list: it must not be the one
+    // being emptied. Until none is left, since one going may be followed by others.
+    while (_directoryList && _directoryList->getCount() > 0)
+    {
+        qxSmartPointer<qxObject> held(_directoryList->get(_directoryList->getCount() - 1));
+        _directoryList->remove(_directoryList->getCount() - 1);
+    }
 }
 
 void qxResource::unloadAllQXBs()
@@ -317,9 +324,17 @@ void qxResource::unloadAllQXBs()
     std::lock_guard<std::recursive_mutex> hold(listLock());
     if (!_directoryList)
         return;
-    for (int i = _directoryList->getCount() - 1; i >= 0; --i)
-        if (qxQXBFile::dynamicCast(_directoryList->get(i)))
-            removeDirectory(i);
+    // Removing one may remove others (its dependencies): the list is searched again each time.
+    for (;;)
+    {
+        int found = -1;
+        for (int i = _directoryList->getCount() - 1; i >= 0 && found < 0; --i)
+            if (qxQXBFile::dynamicCast(_directoryList->get(i)))
+                found = i;
+        if (found < 0)
+            break;
+        removeDirectory(found);
+    }
 }
 
 bool qxResource::isLoadFinished(const qxDirectory* directory) const

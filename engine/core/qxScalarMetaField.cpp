@@ -221,6 +221,75 @@ QX_IMPLEMENT_FIELD_KIND(QX_IMPLEMENT_BOOTSTRAP_CLASS, qxEnumMetaField, qxMetaFie
 
 qxMetaField* qxEnumMetaField::k_getMetaEnumFunction = nullptr;
 
+int qxEnumMetaField::load(const void* mem) const
+{
+    switch (width())
+    {
+    case 1:
+        return *static_cast<const signed char*>(mem);
+    case 2:
+    {
+        short value;
+        std::memcpy(&value, mem, 2);
+        return value;
+    }
+    default:
+    {
+        int value;
+        std::memcpy(&value, mem, 4);
+        return value;
+    }
+    }
+}
+
+void qxEnumMetaField::store(void* mem, int value) const
+{
+    switch (width())
+    {
+    case 1:
+        *static_cast<signed char*>(mem) = (signed char)value;
+        break;
+    case 2:
+    {
+        short narrow = (short)value;
+        std::memcpy(mem, &narrow, 2);
+        break;
+    }
+    default:
+        std::memcpy(mem, &value, 4);
+    }
+}
+
+void qxEnumMetaField::setWidth(int bytes)
+{
+    _size = (unsigned short)(bytes == 1 || bytes == 2 ? bytes : 0);
+    _size = (unsigned short)width();
+    initDefaultMemory();
+}
+
+void qxEnumMetaField::setDefault(const int& value)
+{
+    initDefaultMemory();
+    if (getDefault())
+        store(getDefault(), value);
+}
+
+qxStringRef qxEnumMetaField::getStringFromMemory(const void* mem, const qxDirectory*)
+{
+    char buffer[32];
+    qxScalarText<int>::format(buffer, sizeof buffer, load(mem));
+    return qxStringRef(buffer);
+}
+
+int qxEnumMetaField::setMemoryByString(void* mem, const char* text, const qxDirectory*)
+{
+    int value = load(mem);
+    int used = qxScalarText<int>::parse(&value, text);
+    if (used)
+        store(mem, value);
+    return used;
+}
+
 void qxEnumMetaField::dazRegisterInitialize()
 {
     static const qxFieldDeclaration fields[] = {

@@ -105,6 +105,10 @@ QX_SCALAR_META_FIELD(qxDoubleMetaField, double)
 
 // An enumeration value; its text is the number. The function names the enumeration for callers
 // that look member names up (the shader description reader).
+//
+// A value is 32 bits, but a class may describe an 8- or 16-bit member with this kind (the meta
+// fields' own method codes are 8-bit): it sets _size to the member's width before the
+// description is validated, and every operation then keeps to that width.
 class qxEnumMetaField : public qxScalarMetaFieldOf<int>
 {
     QX_DECLARE_META_FIELD(qxEnumMetaField)
@@ -118,7 +122,18 @@ public:
     {
         return qxInstantiateFieldKind<qxEnumMetaField>(pool);
     }
-    void setDefault(const int& value) { setDefaultMemory(&value); }
+    int computeSize() override { return width(); }
+    int computeRequiredAlignment() override { return width(); }
+    qxStringRef getStringFromMemory(const void* mem, const qxDirectory* dir) override;
+    int setMemoryByString(void* mem, const char* text, const qxDirectory* dir) override;
+    void setDefault(const int& value);
+    int get(const qxObject* obj) const { return load(fieldAddress(obj)); }
+    void set(qxObject* obj, int value) const { store(fieldAddress(obj), value); }
+    // Makes the description one of an 8- or 16-bit member.
+    void setWidth(int bytes);
+    int width() const { return _size == 1 || _size == 2 ? _size : (int)sizeof(int); }
+    int load(const void* mem) const;
+    void store(void* mem, int value) const;
     static void dazRegisterInitialize();
     static qxMetaField* k_getMetaEnumFunction;
 

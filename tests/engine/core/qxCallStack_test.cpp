@@ -225,12 +225,15 @@ TEST_F(CallStackTest, LocationTableCachesResolvedAddresses)
     locations->deactivate();
 }
 
+// The core gives stack traces no text of its own, and makes none: the class is abstract.
 TEST_F(CallStackTest, StackTraceWithoutTextPrintsNothing)
 {
-    qxSmartPointer<qxStackTrace> trace;
-    trace.adopt(qxStackTrace::_instantiateFromPool(nullptr));
+    EXPECT_EQ(qxStackTrace::_instantiateFromPool(nullptr), nullptr);
+    struct SilentStackTrace : qxStackTrace
+    {
+    } trace;
     ::testing::internal::CaptureStdout();
-    trace->printStackTrace(4, 0);
+    trace.printStackTrace(4, 0);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
 }
 

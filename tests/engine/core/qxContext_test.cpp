@@ -30,8 +30,17 @@ public:
     void initialize(qxContext*) override { ++initialised; }
 };
 
+// The engine's contexts are abstract: a concrete one as the graphics library would make.
+class qxTestContext : public qxContext
+{
+    QX_DECLARE_CLASS(qxTestContext)
+public:
+    qxTestContext() {}
+};
+
 QX_IMPLEMENT_CLASS(qxTestGoodExt, qxContextExt, nullptr, nullptr, nullptr)
 QX_IMPLEMENT_CLASS(qxTestRefusingExt, qxContextExt, nullptr, nullptr, nullptr)
+QX_IMPLEMENT_CLASS(qxTestContext, qxContext, nullptr, nullptr, nullptr)
 
 class ContextTest : public qxEngineTest
 {
@@ -39,12 +48,18 @@ protected:
     qxSmartPointer<qxContext> make()
     {
         qxSmartPointer<qxContext> c;
-        c.adopt(qxContext::_instantiateFromPool(nullptr));
+        c.adopt(qxTestContext::_instantiateFromPool(nullptr));
         return c;
     }
 };
 
 } // namespace
+
+TEST_F(ContextTest, ContextsAreAbstract)
+{
+    EXPECT_TRUE(qxContext::getClassTypeSafe()->_abstractState);
+    EXPECT_EQ(qxContext::_instantiateFromPool(nullptr), nullptr);
+}
 
 TEST_F(ContextTest, WithoutExtensionClassesThereIsNoList)
 {

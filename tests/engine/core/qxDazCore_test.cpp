@@ -315,6 +315,87 @@ TEST(qxDazCore, EveryClassOfTheLibraryIsRegisteredUnderItsParent)
     Qon::qxReleaseVorthex();
 }
 
+// Every class of the library's tree carries its abstract mark: an abstract class makes no
+// instance of its own, and one without a proxy makes none at all.
+TEST(qxDazCore, EveryClassCarriesItsAbstractMark)
+{
+    struct Case
+    {
+        const char* name;
+        bool abstract;
+    };
+    // The tree marks qxLibrary abstract, yet every library's createLibraryObject makes one: the
+    // class stays concrete so that libraries can register.
+    constexpr bool kLibraryIsMade = false;
+    const Case cases[] = {
+        {"qxObject", false}, {"__internalObjectList", false}, {"qxAlarm", true}, {"qxSoftwareAlarm", false},
+        {"qxCallStackTable", false}, {"qxContext", true}, {"qxContextExt", true}, {"qxContextExtInfo", false},
+        {"qxDataList", false}, {"qxBoolList", false}, {"qxCharList", false}, {"qxDependencyList", false},
+        {"qxDoubleList", false}, {"qxFloatList", false}, {"qxIntList", false}, {"qxLongList", false},
+        {"qxMemoryDescriptorList", false}, {"qxNonRefCountedObjectList", false}, {"qxContextList", false},
+        {"qxNonRefCountedThreadList", false}, {"qxObjectList", false}, {"qxContextExtInfoList", false},
+        {"qxContextExtList", false}, {"qxDirectory", false}, {"qxQXBFile", false}, {"qxDirectoryList", false},
+        {"qxFloatListList", false}, {"qxInfoList", false}, {"qxIntListList", false}, {"qxLibraryList", false},
+        {"qxMediaList", false}, {"qxMemoryFileEntryList", false}, {"qxMetaFieldList", false},
+        {"qxMetaObjectList", false}, {"qxMetaObjectListList", false}, {"qxNamedObjectList", false},
+        {"qxObjectListList", false}, {"qxPluginRepositoryList", false}, {"qxPointerListList", false},
+        {"qxRegistryValueList", false}, {"qxShortListList", false}, {"qxStringObjList", false},
+        {"qxStringRefListList", false}, {"qxThreadList", false}, {"qxUnsignedShortListList", false},
+        {"qxPointerList", false}, {"qxShortList", false}, {"qxStringRefList", false},
+        {"qxUnsignedCharList", false}, {"qxUnsignedIntList", false}, {"qxCallStackTracer", false},
+        {"qxUnsignedLongList", false}, {"qxUnsignedShortList", false}, {"qxDependencyOrderedList", false},
+        {"qxDriverDatabase", false}, {"qxDriverVersion", false}, {"qxErrorHandler", false},
+        {"qxEventTracker", false}, {"qxFolder", false}, {"qxStandardFolder", false}, {"qxLibrary", kLibraryIsMade},
+        {"qxLibraryLoader", true}, {"qxLocationTable", false}, {"qxMedia", true}, {"qxMemoryPool", true},
+        {"qxArenaMemoryPool", false}, {"qxBlockMemoryPool", false}, {"qxFastStackMemoryPool", false},
+        {"qxFixedSizeMemoryPool", false}, {"qxMallocMemoryPool", false}, {"qxStackMemoryPool", false},
+        {"qxMetaEnum", false}, {"qxMetaField", true}, {"qxBoolMetaField", false},
+        {"qxBoolArrayMetaField", false}, {"qxCharMetaField", false}, {"qxCharArrayMetaField", false},
+        {"qxCompoundMetaField", true}, {"qxDependencyMetaField", false},
+        {"qxMemoryDescriptorMetaField", false}, {"qxDoubleMetaField", false},
+        {"qxDoubleArrayMetaField", false}, {"qxEnumMetaField", false}, {"qxEnumArrayMetaField", false},
+        {"qxFloatMetaField", false}, {"qxFloatArrayMetaField", false}, {"qxIntMetaField", false},
+        {"qxIntArrayMetaField", false}, {"qxLongMetaField", false}, {"qxLongArrayMetaField", false},
+        {"qxRefMetaField", true}, {"qxMemoryRefMetaField", false}, {"qxMemoryRefArrayMetaField", false},
+        {"qxObjectRefMetaField", false}, {"qxObjectRefArrayMetaField", false}, {"qxRawRefMetaField", false},
+        {"qxRawRefArrayMetaField", false}, {"qxStringMetaField", false}, {"qxStringArrayMetaField", false},
+        {"qxShortMetaField", false}, {"qxShortArrayMetaField", false}, {"qxStructMetaField", false},
+        {"qxUnsignedCharMetaField", false}, {"qxUnsignedCharArrayMetaField", false},
+        {"qxUnsignedIntMetaField", false}, {"qxUnsignedIntArrayMetaField", false},
+        {"qxUnsignedLongMetaField", false}, {"qxUnsignedLongArrayMetaField", false},
+        {"qxUnsignedShortMetaField", false}, {"qxUnsignedShortArrayMetaField", false},
+        {"qxMetaObject", false}, {"qxNamedObject", false}, {"qxDirEntry", false},
+        {"qxExternalDirEntry", false}, {"qxExternalIndexedEntry", false}, {"qxExternalInfoEntry", false},
+        {"qxMemoryDirEntry", false}, {"qxObjectDirEntry", false}, {"qxFile", true}, {"qxMediaFile", false},
+        {"qxMemoryFile", false}, {"qxStandardFile", false}, {"qxInfo", false}, {"qxNamedObjectInfo", false},
+        {"qxMemoryFileEntry", false}, {"qxPluginRepository", false}, {"qxSemaphore", true},
+        {"qxMacosPthreadSemaphore", false}, {"qxThread", true}, {"qxPthreadThread", false},
+        {"qxObjectStringMap", false}, {"qxPluginHelper", false}, {"qxProgramFile", false},
+        {"qxElfFile", false}, {"qxQueue", true}, {"qxStandardQueue", false}, {"qxRegistry", false},
+        {"qxRegistryValue", false}, {"qxResource", false}, {"qxStackTrace", true}, {"qxStringObj", false},
+        {"qxStringPool", false}, {"qxStringTable", false}, {"qxSymbolTable", false},
+        {"qxThreadManager", true}, {"qxPthreadThreadManager", false}, {"qxTimer", true},
+        {"qxLongTimer", true}, {"qxMacosLongTimer", false},
+    };
+    static_assert(sizeof cases / sizeof cases[0] == 149);
+    qxSetDefaultMemoryPoolClassName("qxMallocMemoryPool");
+    Qon::qxRefVorthex(3200);
+    Qon::libQXCore_dazRegister();
+    for (const Case& c : cases)
+    {
+        qxMetaObject* meta = DazCore->getObjectMeta(c.name);
+        ASSERT_NE(meta, nullptr) << c.name;
+        EXPECT_EQ(meta->_abstractState, c.abstract) << c.name;
+        if (c.abstract && !meta->_abstractProxy)
+        {
+            Qon::qxSmartPointer<qxObject> made;
+            made.adopt(meta->createInstance());
+            EXPECT_EQ(made.get(), nullptr) << c.name;
+        }
+    }
+    Qon::qxReleaseVorthex();
+}
+
 TEST(qxDazCore, AListBringsTheClassOfItsElements)
 {
     qxSetDefaultMemoryPoolClassName("qxMallocMemoryPool");

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <initializer_list>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -57,6 +59,92 @@ struct Bytes
     }
     int32_t size() const { return (int32_t)data.size(); }
 };
+
+// A string field's encoding: its rounded length word, the characters, a zero and padding.
+Bytes& text(Bytes& out, const char* value)
+{
+    int32_t length = ((int32_t)std::strlen(value) + 4) & ~3;
+    out.w(length);
+    size_t start = out.data.size();
+    out.data.insert(out.data.end(), value, value + std::strlen(value));
+    out.data.resize(start + (size_t)length, 0);
+    return out;
+}
+
+// A record: its class, its size with the head, then the values.
+Bytes record(int32_t classIndex, const Bytes& values)
+{
+    Bytes out;
+    out.w(classIndex).w(8 + values.size()).add(values);
+    return out;
+}
+
+// One class of a hand-assembled meta-object table of versions 4 and 5: its parent, its regular
+// field count and its stored-field entries (type index into the file's type table, field
+// index, size).
+struct HandClass
+{
+    const char* name;
+    int32_t parent;
+    int32_t regular;
+    std::vector<std::array<int16_t, 3>> stored;
+};
+
+Bytes metaObjectTable(const std::vector<HandClass>& classes)
+{
+    Bytes records, names;
+    for (const HandClass& c : classes)
+    {
+        qxMetaObject* meta = qxMetaObject::findType(c.name);
+        int32_t length = (int32_t)((std::strlen(c.name) + 2) & ~1u);
+        records.w(length).w(meta ? meta->_majorVersion : 0).w(meta ? meta->_minorVersion : 0);
+        records.w((int32_t)c.stored.size()).w(c.parent).w(c.regular);
+        names.name(c.name, true);
+        for (const auto& f : c.stored)
+            names.h(f[0]).h(f[1]).h(f[2]);
+    }
+    return records.add(names);
+}
+
+// The meta-field type table naming these kinds, in this order.
+Bytes typeTable(std::initializer_list<const char*> kinds)
+{
+    Bytes records, names;
+    for (const char* kind : kinds)
+    {
+        qxMetaObject* meta = qxMetaObject::findType(kind);
+        records.w((int32_t)std::strlen(kind) + 1).w(meta ? meta->_majorVersion : 0).w(meta ? meta->_minorVersion : 0);
+        names.name(kind, false);
+    }
+    return records.add(names);
+}
+
+// A version-5 file: header, type table, an empty alignment table, classes, the external
+// directory table when names are given, entries, objects and the memory block area.
+Bytes version5File(const Bytes& types, int typeCount, const Bytes& classes, int classCount,
+                   const std::vector<const char*>& externals, const Bytes& entries, int entryCount,
+                   const Bytes& objects, int objectCount, const Bytes& memory, int memoryCount)
+{
+    Bytes externalTable;
+    if (!externals.empty())
+    {
+        Bytes lengths, names;
+        for (const char* name : externals)
+        {
+            lengths.w((int32_t)std::strlen(name) + 1);
+            names.name(name, false);
+        }
+        externalTable.w(12 + lengths.size() + names.size()).w(1).w((int32_t)externals.size()).add(lengths).add(names);
+    }
+    int32_t version = 5 | (externals.empty() ? 0 : 0x40000000);
+    Bytes file;
+    file.w(entries.size()).w(entryCount).w(classes.size()).w(classCount).w(objects.size()).w(objectCount)
+        .w(memory.size()).w(memoryCount).w(types.size()).w(typeCount).w(0xFADA).w(version);
+    file.add(types);
+    file.w(12).w(1).w(0);
+    file.add(classes).add(externalTable).add(entries).add(objects).add(memory);
+    return file;
+}
 
 // Answers every report with kContinue and counts them.
 struct ReportCounter
@@ -401,17 +489,18 @@ TEST_F(QXBFileTest, ReadsHandAssembledVersionOneThreeAndFourFiles)
             names.name(classes[i], true);
             if (!current)
                 continue;
-            // Stored fields: the entry's name (field 3) and class index (5); of the tiny class,
-            // written when it had one field, only a (3).
+            // Stored fields: the entry's name (field 3) and class index (12, after the four fields
+            // of every entry and the object entry's own four); of the tiny class, written when it
+            // had one field, only a (3).
             int stored[] = {0, 1, 1, 2, 1};
-            int regular[] = {3, 4, 4, 6, 4};
+            int regular[] = {3, 4, 8, 13, 4};
             records.w(stored[i]).w(parents[i]).w(regular[i]);
             short text = qxStringMetaField::_MetaField->_internalIndex;
             short whole = qxIntMetaField::_MetaField->_internalIndex;
             if (i == 1 || i == 2 || i == 3)
                 names.h(text).h(3).h(8);
             if (i == 3)
-                names.h(whole).h(5).h(4);
+                names.h(whole).h(12).h(4);
             if (i == 4)
                 names.h(whole).h(3).h(4);
         }
@@ -420,7 +509,7 @@ TEST_F(QXBFileTest, ReadsHandAssembledVersionOneThreeAndFourFiles)
         if (current)
             entry.w(3).w(20).w(4).name("t", false).data.resize(entry.data.size() + 2);
         else
-            entry.w(3).w(20).w(1).h(5).h(0).w(4); // one stored field, number 5: the class index
+            entry.w(3).w(20).w(1).h(12).h(0).w(4); // one stored field, number 12: the class index
         if (current)
             entry.w(4);
         Bytes object;
@@ -467,6 +556,146 @@ TEST_F(QXBFileTest, ReadsHandAssembledVersionOneThreeAndFourFiles)
         {
             EXPECT_STREQ(in->get(0)->getName(), "t");
         }
+    }
+}
+
+// A file whose entry records follow the format's field tables: every entry class counts the four
+// fields of qxDirEntry, which are never stored, and places its own fields after them.
+TEST_F(QXBFileTest, ReadsEntriesNumberedAsTheFieldTablesGiveThem)
+{
+    EXPECT_EQ(qxDirEntry::getClassTypeSafe()->getRegularFieldCount(), 8);
+    EXPECT_EQ(qxObjectDirEntry::getClassTypeSafe()->getRegularFieldCount(), 13);
+    EXPECT_EQ(qxMemoryDirEntry::getClassTypeSafe()->getRegularFieldCount(), 14);
+    EXPECT_EQ(qxExternalDirEntry::getClassTypeSafe()->getRegularFieldCount(), 12);
+    EXPECT_EQ(qxExternalInfoEntry::getClassTypeSafe()->getRegularFieldCount(), 11);
+    EXPECT_EQ(qxExternalIndexedEntry::getClassTypeSafe()->getRegularFieldCount(), 14);
+
+    // The file that the external entries name, beside the hand-made one.
+    qxSmartPointer<qxSceneTiny> thing;
+    thing.adopt(qxSceneTiny::_instantiateFromPool(nullptr));
+    thing->_a = 314;
+    {
+        qxSmartPointer<qxQXBFile> other;
+        other.adopt(qxQXBFile::_instantiateFromPool(nullptr));
+        ASSERT_EQ(other->addObject(thing.get(), "thing", 0), 0);
+        ASSERT_GT(other->writeFile(path("other.qxb").c_str()), 0);
+    }
+
+    const int16_t I = 0, S = 1, B = 2; // positions in the file's type table
+    Bytes types = typeTable({"qxIntMetaField", "qxStringMetaField", "qxBoolMetaField", "qxFloatMetaField"});
+    Bytes classes = metaObjectTable({
+        {"qxObject", -1, 3, {}},
+        {"qxNamedObject", 0, 4, {{S, 3, 8}}},
+        {"qxDirEntry", 1, 8, {{S, 3, 8}}},
+        {"qxObjectDirEntry", 2, 13, {{S, 3, 8}, {I, 12, 4}}},
+        {"qxMemoryDirEntry", 2, 14, {{S, 3, 8}, {I, 8, 4}, {I, 11, 4}, {B, 12, 1}, {I, 13, 4}}},
+        {"qxExternalDirEntry", 2, 12, {{S, 3, 8}, {S, 8, 8}, {S, 9, 8}, {I, 10, 4}}},
+        {"qxExternalInfoEntry", 2, 11, {{S, 3, 8}, {S, 8, 8}, {I, 9, 4}, {S, 10, 8}}},
+        {"qxExternalIndexedEntry", 2, 14, {{S, 3, 8}, {I, 8, 4}, {I, 9, 4}, {I, 11, 4}, {I, 13, 4}}},
+        {"qxSceneTiny", 0, 5, {{I, 3, 4}, {I, 4, 4}}},
+    });
+    Bytes entries, values;
+    entries.add(record(3, text(values, "tiny").w(8)));
+    values = Bytes();
+    entries.add(record(4, text(values, "floats").w(12).w(3).w(1).w(-1)));
+    values = Bytes();
+    text(text(text(values, "ext"), "other.qxb"), "thing").w(0);
+    entries.add(record(5, values));
+    values = Bytes();
+    text(text(values, "info"), "key").w(0);
+    entries.add(record(6, text(values, "about")));
+    values = Bytes();
+    entries.add(record(7, text(values, "indexed").w(0).w(0).w(-1).w(-1)));
+    Bytes objects = record(8, Bytes().w(77).w(5));
+    Bytes memory;
+    float floats[3] = {1.5f, -2.0f, 0.25f};
+    memory.data.insert(memory.data.end(), reinterpret_cast<unsigned char*>(floats),
+                       reinterpret_cast<unsigned char*>(floats) + sizeof floats);
+    Bytes file = version5File(types, 4, classes, 9, {"other.qxb"}, entries, 5, objects, 1, memory, 1);
+    writeBytes(path("numbered.qxb"), file.data);
+
+    reports().clear();
+    qxSmartPointer<qxQXBFile> in;
+    ASSERT_EQ(readInto(in, path("numbered.qxb")), 5) << (reports().empty() ? "" : reports().back());
+    auto* tiny = static_cast<qxSceneTiny*>(in->getRef(0));
+    ASSERT_NE(tiny, nullptr);
+    EXPECT_EQ(tiny->_a, 77);
+    EXPECT_EQ(tiny->_b, 5);
+    EXPECT_STREQ(in->get(0)->getName(), "tiny");
+
+    auto* block = qxMemoryDirEntry::dynamicCast(in->get(1));
+    ASSERT_NE(block, nullptr);
+    EXPECT_STREQ(block->getName(), "floats");
+    EXPECT_EQ(block->_memSize, 12);
+    EXPECT_EQ(block->_memTypeIndex, 3);
+    EXPECT_TRUE(block->_refCounted);
+    EXPECT_EQ(block->_alignmentTypeIndex, -1);
+    EXPECT_EQ(block->_memType, qxFloatMetaField::_MetaField);
+
+    auto* external = static_cast<qxExternalDirEntry*>(in->get(2));
+    ASSERT_TRUE(external->isOfExactType(qxExternalDirEntry::getClassTypeSafe()));
+    EXPECT_STREQ(external->_directoryName.c_str(), "other.qxb");
+    EXPECT_STREQ(external->_entryName.c_str(), "thing");
+    EXPECT_EQ(external->_entryIndex, 0);
+    EXPECT_EQ(std::string(external->_externalFilePath.c_str()), _folder);
+    auto* found = static_cast<qxSceneTiny*>(external->_ref);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->_a, 314);
+
+    auto* info = static_cast<qxExternalInfoEntry*>(in->get(3));
+    ASSERT_TRUE(info->isOfExactType(qxExternalInfoEntry::getClassTypeSafe()));
+    EXPECT_STREQ(info->_key.c_str(), "key");
+    EXPECT_EQ(info->_directoryIndex, 0);
+    EXPECT_STREQ(info->_infoName.c_str(), "about");
+
+    auto* indexed = static_cast<qxExternalIndexedEntry*>(in->get(4));
+    ASSERT_TRUE(indexed->isOfExactType(qxExternalIndexedEntry::getClassTypeSafe()));
+    EXPECT_EQ(indexed->_directoryIndex, 0);
+    EXPECT_EQ(indexed->_entryIndex, 0);
+    EXPECT_EQ(indexed->_entryTypeIndex, -1);
+    EXPECT_EQ(indexed->_objectTypeIndex, -1);
+    EXPECT_EQ(indexed->_ref, found);
+}
+
+// An object of a class the tree marks abstract, and that names no class to make instead, cannot be
+// made: the read fails.
+TEST_F(QXBFileTest, AbstractClassesWithoutAProxyFailTheRead)
+{
+    Qon::libQXCore_dazRegister();
+    struct Case
+    {
+        const char* name;
+        std::vector<const char*> ancestors; // below qxObject
+        int read;
+    };
+    // The concrete class shows that the file itself reads.
+    const Case cases[] = {{"qxStackTrace", {}, -1},       {"qxContext", {}, -1},
+                          {"qxContextExt", {"qxContext"}, -1}, {"qxCompoundMetaField", {"qxMetaField"}, -1},
+                          {"qxMedia", {}, -1},            {"qxSceneTiny", {}, 1}};
+    const int16_t S = 0, I = 1;
+    for (const Case& c : cases)
+    {
+        std::vector<HandClass> chain = {{"qxObject", -1, 3, {}},
+                                        {"qxNamedObject", 0, 4, {{S, 3, 8}}},
+                                        {"qxDirEntry", 1, 8, {{S, 3, 8}}},
+                                        {"qxObjectDirEntry", 2, 13, {{S, 3, 8}, {I, 12, 4}}}};
+        int32_t parent = 0;
+        for (const char* ancestor : c.ancestors)
+        {
+            chain.push_back({ancestor, parent, qxMetaObject::findType(ancestor)->getRegularFieldCount(), {}});
+            parent = (int32_t)chain.size() - 1;
+        }
+        qxMetaObject* meta = qxMetaObject::findType(c.name);
+        ASSERT_NE(meta, nullptr) << c.name;
+        chain.push_back({c.name, parent, meta->getRegularFieldCount(), {}});
+        int32_t objectClass = (int32_t)chain.size() - 1;
+        Bytes values;
+        Bytes entries = record(3, text(values, "it").w(objectClass));
+        Bytes file = version5File(typeTable({"qxStringMetaField", "qxIntMetaField"}), 2, metaObjectTable(chain),
+                                  (int)chain.size(), {}, entries, 1, record(objectClass, Bytes()), 1, Bytes(), 0);
+        writeBytes(path("abstract.qxb"), file.data);
+        qxSmartPointer<qxQXBFile> in;
+        EXPECT_EQ(readInto(in, path("abstract.qxb")), c.read) << c.name;
     }
 }
 
