@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 
+#include "engine/core/qxResource.h"
 #include "tests/engine/core/qxSceneTest_helpers.h"
 
 namespace Qon::Core
@@ -94,6 +96,105 @@ TEST_F(DirectoryTest, ResolvesExternalEntriesByNameOrPosition)
     EXPECT_FALSE(dir->resolveExternal(external.get()));
     external->_entryIndex = 0;
     EXPECT_TRUE(dir->resolveExternal(external.get()));
+}
+
+// An indexed external entry names an entry of a dependency by position and records the classes
+// of that entry and of its object; positions outside the lists add nothing.
+TEST_F(DirectoryTest, ExternalIndexedEntriesTakeTheClassesOfTheirEntry)
+{
+    qxSmartPointer<qxDirectory> other, dir;
+    other.adopt(qxDirectory::_instantiateFromPool(nullptr));
+    dir.adopt(qxDirectory::_instantiateFromPool(nullptr));
+    qxSmartPointer<qxTestNode> there, here;
+    there.adopt(node(1));
+    here.adopt(node(2));
+    int objectAt = other->addObject(there.get(), "there", qxDirEntry::kLocal);
+    qxMemory* block = qxMemory::qxMalloc(8);
+    int blockAt = other->addMemoryRef(block, nullptr, -1, "block", qxDirEntry::kLocal, true);
+    objectAt = other->findPosition(there.get());
+    dir->addExternalDependency(other.get());
+
+    for (auto [directory, entryIndex] : {std::pair{1, objectAt}, {-1, objectAt}, {0, 99}, {0, -1}})
+        EXPECT_EQ(dir->addExternalIndexedRef(directory, entryIndex, here.get()), -1) << directory << entryIndex;
+    EXPECT_EQ(dir->addExternalIndexedRef(0, objectAt, nullptr), -1);
+    EXPECT_EQ(dir->getCount(), 0);
+
+    int at = dir->addExternalIndexedRef(0, objectAt, here.get());
+    ASSERT_GE(at, 0);
+    auto* indexed = static_cast<qxExternalIndexedEntry*>(dir->get(at));
+    ASSERT_TRUE(indexed->isOfExactType(qxExternalIndexedEntry::getClassTypeSafe()));
+    EXPECT_EQ(indexed->_directoryIndex, 0);
+    EXPECT_EQ(indexed->_entryIndex, objectAt);
+    EXPECT_EQ(indexed->_entryType, qxObjectDirEntry::getClassTypeSafe());
+    EXPECT_EQ(indexed->_objectType, qxTestNode::getClassTypeSafe());
+    EXPECT_EQ(indexed->_ref, here.get());
+    EXPECT_EQ(dir->addExternalIndexedRef(0, objectAt, here.get()), -1); // held already
+
+    qxSmartPointer<qxTestNode> third;
+    third.adopt(node(3));
+    blockAt = other->findPosition(block);
+    at = dir->addExternalIndexedRef(0, blockAt, third.get());
+    ASSERT_GE(at, 0);
+    indexed = static_cast<qxExternalIndexedEntry*>(dir->get(at));
+    EXPECT_EQ(indexed->_entryType, qxMemoryDirEntry::getClassTypeSafe());
+    EXPECT_EQ(indexed->_objectType, nullptr);
+    other->remove(block);
+    qxMemory::qxFree(block);
+}
+
+// A file's dependencies load through the core's resource and are given back to it when the
+// directory that read them goes.
+TEST_F(DirectoryTest, DependenciesGoBackToTheResourceWithTheirDirectory)
+{
+    qxSmartPointer<qxTestNode> thing, root;
+    thing.adopt(node(314));
+    root.adopt(node(1));
+    {
+        qxSmartPointer<qxQXBFile> other;
+        other.adopt(qxQXBFile::_instantiateFromPool(nullptr));
+        other->addObject(thing.get(), "thing", 0);
+        ASSERT_GT(other->writeFile(path("b.qxb").c_str()), 0);
+    }
+    static_cast<qxObjectRefMetaField*>(qxTestNode::k_child)->set(root.get(), thing.get());
+    {
+        qxSmartPointer<qxQXBFile> named, out;
+        named.adopt(qxQXBFile::_instantiateFromPool(nullptr));
+        named->setDirectoryName("b.qxb");
+        out.adopt(qxQXBFile::_instantiateFromPool(nullptr));
+        out->addExternalDependency(named.get());
+        static_cast<qxExternalDirEntry*>(out->get(out->addExternalRef("b.qxb", "thing", thing.get())))
+            ->setEntryName("thing");
+        out->addObject(root.get(), "root", 0);
+        ASSERT_GT(out->writeFile(path("a.qxb").c_str()), 0);
+    }
+    qxResource* resource = qxResource::getGlobalResource();
+    auto loaded = [resource]
+    {
+        qxDirectory* held = resource->getDirectory("b.qxb");
+        if (held)
+            held->release();
+        return held;
+    };
+    ASSERT_EQ(loaded(), nullptr);
+    {
+        qxSmartPointer<qxQXBFile> first, second;
+        ASSERT_GT(readInto(first, path("a.qxb")), 0);
+        ASSERT_GT(readInto(second, path("a.qxb")), 0);
+        EXPECT_EQ(first->_managingResource, resource);
+        qxDirectory* dependency = loaded();
+        ASSERT_NE(dependency, nullptr);
+        EXPECT_EQ(first->getExternalDirectoryList()->get(0), dependency);
+        EXPECT_EQ(second->getExternalDirectoryList()->get(0), dependency);
+        EXPECT_EQ(dependency->_loadedRefCount, 2);
+        auto* back = static_cast<qxTestNode*>(second->findObjectRefByEntryName("root"));
+        ASSERT_NE(back, nullptr);
+        ASSERT_NE(back->_child, nullptr);
+        EXPECT_EQ(back->_child->_count, 314);
+        first = static_cast<qxQXBFile*>(nullptr);
+        ASSERT_EQ(loaded(), dependency);
+        EXPECT_EQ(dependency->_loadedRefCount, 1);
+    }
+    EXPECT_EQ(loaded(), nullptr);
 }
 
 TEST_F(DirectoryTest, ReplacesAnObjectInEntriesAndFields)

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
+#include "engine/core/qxDirectory.h"
 #include "engine/core/qxScalarMetaField.h"
 #include "tests/engine/core/qxObjectTest_helpers.h"
 
@@ -140,6 +142,112 @@ TEST_F(RefFieldTest, ReferencesAreOneWordInARecord)
     EXPECT_EQ(word, 0xFFFFFFFFu); // no directory: no entry
     EXPECT_EQ(child()->getByString(node, nullptr).c_str(), nullptr);
     EXPECT_EQ(child()->setByString(node, "anything", nullptr), 0);
+}
+
+// References as text: a padded header, "{ " ("{{ " first when there are several) and the entry
+// index, -1 where the directory holds nothing; read back through the directory.
+TEST_F(RefFieldTest, ReferencesAsText)
+{
+    qxSmartPointer<qxTestNode> held, loose;
+    held.adopt(make());
+    loose.adopt(make());
+    qxSmartPointer<qxDirectory> dir;
+    dir.adopt(qxDirectory::_instantiateFromPool(nullptr));
+    dir->addObjectRef(held.get(), "held", qxDirEntry::kLocal);
+    void* pointers[2] = {held.get(), loose.get()};
+
+    struct Case
+    {
+        const char* header;
+        int width;
+        int count;
+        bool withDirectory;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"refs", -1, 2, true, "refs     {{ Reference[ 0 ]refs     { Reference[ -1 ]"},
+        {"x", 3, 1, true, "x  { Reference[ 0 ]"},
+        {nullptr, 2, 2, false, "  {{ Reference[ -1 ]  { Reference[ -1 ]"},
+    };
+    for (const Case& c : cases)
+    {
+        qxStringRef text = child()->convertMemoryToString(pointers, c.count, c.withDirectory ? dir.get() : nullptr,
+                                                          c.header, c.width);
+        EXPECT_STREQ(text.c_str(), c.expected) << c.expected;
+    }
+
+    void* back[3] = {loose.get(), loose.get(), loose.get()};
+    const char* text = "refs {{ Reference[ 0 ]refs { Reference[ 7 ] tail";
+    int used = child()->convertStringToMemory(text, back, 3, dir.get());
+    EXPECT_EQ(back[0], held.get());
+    EXPECT_EQ(back[1], nullptr); // no entry 7
+    EXPECT_EQ(back[2], nullptr); // the text ran out
+    EXPECT_EQ(std::string(text, (size_t)used), "refs {{ Reference[ 0 ]refs { Reference[ 7");
+    back[0] = loose.get();
+    used = child()->convertStringToMemory("{ Reference[ 0 ]", back, 1, nullptr);
+    EXPECT_EQ(back[0], nullptr); // without a directory nothing resolves
+    EXPECT_EQ(used, 1);
+}
+
+// A block field without an element type, as in a class made from a file, takes the element type
+// of the block it reads; one with a type keeps it.
+TEST_F(RefFieldTest, ReadBlockFieldWithoutATypeAdoptsTheEntrys)
+{
+    qxSmartPointer<qxTestNode> node;
+    node.adopt(make());
+    floats()->allocateFieldMemory(node.get(), 3, node->getMemoryPool());
+    qxSmartPointer<qxDirectory> dir;
+    dir.adopt(qxDirectory::_instantiateFromPool(nullptr));
+    ASSERT_GE(dir->addObject(node.get(), "node", qxDirEntry::kLocal), 0);
+    int blockAt = dir->findPosition(node->_floats);
+    ASSERT_GE(blockAt, 0);
+    unsigned char record[4];
+    ASSERT_EQ(floats()->writeToMemory(node.get(), record, dir.get(), false), 4);
+
+    qxMetaField* declared = floats()->_memType;
+    qxSmartPointer<qxTestNode> reader;
+    reader.adopt(make());
+    floats()->_memType = nullptr;
+    floats()->readFromMemory(reader.get(), record, dir.get(), false);
+    qxMetaField* adopted = floats()->_memType;
+    floats()->_memType = declared;
+    EXPECT_EQ(adopted, qxFloatMetaField::_MetaField);
+    EXPECT_EQ(reader->_floats, node->_floats);
+    reader->_floats = nullptr; // the block stays the first node's
+
+    // The generic field describes the kind, not a class's field: it learns nothing.
+    qxMetaField* generic = qxMemoryRefMetaField::_MetaField;
+    void* slot = nullptr;
+    static_cast<qxMemoryRefMetaField*>(generic)->readRawFieldMemory(&slot, record, dir.get(), false);
+    EXPECT_EQ(static_cast<qxMemoryRefMetaField*>(generic)->_memType, nullptr);
+}
+
+// The reset method of memory references is an enumerated field over the description's 8-bit
+// code: made through its class, a description has its own defaults and its neighbours theirs.
+TEST_F(RefFieldTest, ResetMethodOfBlockFieldsIsAnEnumeratedField)
+{
+    auto* reset = qxMemoryRefMetaField::k_resetMethod;
+    ASSERT_NE(reset, nullptr);
+    ASSERT_TRUE(reset->isOfExactType(qxEnumMetaField::getClassTypeSafe()));
+    auto* field = static_cast<qxEnumMetaField*>(reset);
+    EXPECT_EQ(field->_getMetaEnumFunction, &qxMetaField::getResetTypeMetaEnum);
+    EXPECT_EQ(field->_size, sizeof(qxMetaField::_resetMethod));
+    EXPECT_EQ(field->computeRequiredAlignment(), 1);
+    EXPECT_EQ(qxMemoryRefMetaField::k_resetMethod->_offset, qxMetaField::k_resetMethod->_offset);
+
+    qxSmartPointer<qxMemoryRefMetaField> made;
+    made.adopt(static_cast<qxMemoryRefMetaField*>(qxMemoryRefMetaField::getClassTypeSafe()->createInstance()));
+    ASSERT_NE(made.get(), nullptr);
+    EXPECT_EQ(made->_resetMethod, qxMetaField::kResetByNoReset);
+    EXPECT_FALSE(made->_isRunTime);
+    EXPECT_TRUE(made->_persistent);
+    EXPECT_EQ(made->_shallowCopyMethod, qxMetaField::kCopyByValueShallow);
+    EXPECT_STREQ(field->getByString(made.get(), nullptr).c_str(), "3");
+    EXPECT_GT(field->setByString(made.get(), "2", nullptr), 0);
+    EXPECT_EQ(made->_resetMethod, qxMetaField::kResetByReference);
+    EXPECT_TRUE(made->_persistent);
+    EXPECT_EQ(made->_shallowCopyMethod, qxMetaField::kCopyByValueShallow);
+    EXPECT_EQ(field->get(made.get()), qxMetaField::kResetByReference);
 }
 
 TEST_F(RefFieldTest, FloatBlockCopiedShallowIsANewBlock)
