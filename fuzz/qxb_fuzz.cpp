@@ -17,6 +17,8 @@
 namespace
 {
 constexpr size_t kMaxInput = 256 * 1024;
+// The directories of the core's resource before any input.
+int gDirectories = 0;
 
 // Reports are silent unless QXB_FUZZ_VERBOSE is set, to see why an input is refused.
 int quiet(Qon::Core::qxReportHandler::ReportType, const char* text)
@@ -38,7 +40,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // Scene graphs too: the reader then builds the engine's own classes, with their checks.
     Qon::Sg::qxDazRegisterForQXBFiles();
     if (Qon::Core::qxQXBResource)
+    {
         Qon::Core::qxQXBResource->addAlignmentPair("VertexData", 16);
+        gDirectories = Qon::Core::qxQXBResource->_directoryList->getCount();
+    }
     return 0;
 }
 
@@ -69,5 +74,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         file->close();
     }
     qxMemoryFile::removeMemoryFile("fuzz.qxb");
+    // External entries leave directories of the names they give in the resource: they go again,
+    // so that the resource is the same for every input.
+    if (qxResource* resource = qxQXBResource)
+        while (resource->_directoryList->getCount() > gDirectories)
+        {
+            int before = resource->_directoryList->getCount();
+            qxDirectory* last = resource->_directoryList->get(before - 1);
+            resource->unload(last ? last->getDirectoryName() : nullptr);
+            if (resource->_directoryList->getCount() == before)
+                break;
+        }
     return 0;
 }

@@ -60,10 +60,11 @@ void qxDirEntry::dazRegisterInitialize()
 namespace
 {
 
-// A field that names a class: it holds the class by reference, also in a deep copy.
-void classReference(qxObjectRefMetaField* field, bool counted)
+// A field that names a class or a field type that the engine keeps: held by reference, also in
+// a deep copy, and never stored.
+void typeReference(qxObjectRefMetaField* field, qxMetaObject* kind, bool counted)
 {
-    field->_metaObject = qxMetaObject::_Meta;
+    field->_metaObject = kind;
     field->_refCounted = counted;
     field->_deepCopyMethod = qxMetaField::kCopyByReference;
     field->_constructCopyMethod = qxMetaField::kCopyByReference;
@@ -97,7 +98,7 @@ void qxObjectDirEntry::dazRegisterInitialize()
         QX_FIELD(qxObjectDirEntry, _typeMetaIndex, qxIntMetaField),
     };
     qxFieldDeclarations declared(_Meta, fields);
-    classReference(declared.as<qxObjectRefMetaField>(0), true);
+    typeReference(declared.as<qxObjectRefMetaField>(0), qxMetaObject::_Meta, true);
     declared.as<qxStringMetaField>(1)->setDefault("NoMeta");
     for (int i = 1; i < 4; ++i)
         declared.field(i)->_persistent = false;
@@ -292,15 +293,10 @@ void qxMemoryDirEntry::dazRegisterInitialize()
     qxFieldDeclarations declared(_Meta, fields);
     declared.as<qxIntMetaField>(1)->setDefault(-1);
     declared.field(1)->_persistent = false;
-    // The element type is a prototype the engine keeps: not counted, and reset to the
-    // character type.
+    // The element type is a registered prototype: not counted, and reset to the character type.
     qxObjectRefMetaField* type = declared.as<qxObjectRefMetaField>(2);
-    type->_metaObject = qxMetaField::_Meta;
-    type->_refCounted = false;
-    type->_deepCopyMethod = qxMetaField::kCopyByReference;
-    type->_constructCopyMethod = qxMetaField::kCopyByReference;
+    typeReference(type, qxMetaField::_Meta, false);
     type->_resetMethod = qxMetaField::kResetByReference;
-    type->_persistent = false;
     type->setDefault(qxCharMetaField::_MetaField);
     declared.as<qxIntMetaField>(3)->setDefault(-1);
     declared.as<qxBoolMetaField>(4)->setDefault(true);
@@ -719,9 +715,9 @@ void qxExternalIndexedEntry::dazRegisterInitialize()
         QX_FIELD(qxExternalIndexedEntry, _objectTypeIndex, qxIntMetaField),
     };
     qxFieldDeclarations declared(_Meta, fields);
-    classReference(declared.as<qxObjectRefMetaField>(2), true);
+    typeReference(declared.as<qxObjectRefMetaField>(2), qxMetaObject::_Meta, true);
     declared.as<qxIntMetaField>(3)->setDefault(-1);
-    classReference(declared.as<qxObjectRefMetaField>(4), true);
+    typeReference(declared.as<qxObjectRefMetaField>(4), qxMetaObject::_Meta, true);
     declared.as<qxIntMetaField>(5)->setDefault(-1);
     declared.complete();
 }

@@ -727,9 +727,25 @@ qxMetaObject* qxQXBFile::generateClass(const char* name, int parent, int parentR
             ok = false;
             break;
         }
+        // An array kind holds as many elements as the stored size gives; the prototype describes
+        // one element.
+        if (qxMetaField* count = field->getMeta()->getMetaField("_num"))
+        {
+            int element = prototype->computeSize();
+            if (element <= 0 || size % element || !count->isOfType(qxIntMetaField::getClassTypeSafe()))
+            {
+                field->release();
+                ok = false;
+                break;
+            }
+            static_cast<qxIntMetaField*>(count)->set(field, size / element);
+        }
         field->_fieldName = "Generated";
         field->_internalIndex = (short)target;
         field->_size = (unsigned short)size;
+        // The object keeps what it read: a block it holds is its own.
+        if (isKind(field, qxMemoryRefMetaField::_Meta))
+            static_cast<qxMemoryRefMetaField*>(field)->_destruct = true;
         ok = placeGeneratedField(made, field);
         ++next;
     }
@@ -1169,8 +1185,9 @@ void qxQXBFile::claimMemoryBlocks()
     for (int i = 0; i < getCount(); ++i)
         if (qxMemoryDirEntry* entry = qxMemoryDirEntry::dynamicCast(get(i)); entry && entry->_ref)
             blocks[entry->_ref] = entry;
-    // A block of object references must count them as the field that releases them does.
-    auto claim = [&](void*& slot, qxMetaField* type, bool counted) {
+    // A block of object references must count them as the field that releases them does, and a
+    // block goes only to a field that frees it.
+    auto claim = [&](void*& slot, qxMetaField* type, bool counted, bool owns) {
         if (!slot)
             return;
         auto found = blocks.find(slot);
@@ -1179,7 +1196,7 @@ void qxQXBFile::claimMemoryBlocks()
         qxMemoryDirEntry* entry = found->second;
         qxMetaField* expected = type ? type : qxCharMetaField::_MetaField;
         bool objects = isKind(entry->_memType, qxObjectRefMetaField::_Meta);
-        if (entry->_memType != expected || (objects && entry->_refCounted != counted) ||
+        if (!owns || entry->_memType != expected || (objects && entry->_refCounted != counted) ||
             !claimed.insert(slot).second)
             slot = nullptr;
     };
@@ -1197,7 +1214,7 @@ void qxQXBFile::claimMemoryBlocks()
             auto* memoryField = static_cast<qxMemoryRefMetaField*>(field);
             void** slots = static_cast<void**>(field->fieldAddress(object));
             for (int s = 0; s < field->computeSize() / (int)sizeof(void*); ++s)
-                claim(slots[s], memoryField->_memType, memoryField->_refCounted);
+                claim(slots[s], memoryField->_memType, memoryField->_refCounted, memoryField->_destruct);
         }
     }
     for (int i = 0; i < getCount(); ++i)
@@ -1208,7 +1225,7 @@ void qxQXBFile::claimMemoryBlocks()
             continue;
         void** slots = static_cast<void**>(entry->_ref);
         for (unsigned int s = 0; s < entry->memoryBytes() / sizeof(void*); ++s)
-            claim(slots[s], nullptr, true);
+            claim(slots[s], nullptr, true, true);
     }
     for (int i = 0; i < getCount(); ++i)
     {

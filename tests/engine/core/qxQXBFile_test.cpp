@@ -449,6 +449,58 @@ TEST_F(QXBFileTest, BlindObjectsStandInForUnknownClasses)
     EXPECT_STREQ(copied->getFieldByString(made->getIndexedMetaField(first + 1)), "-22");
 }
 
+// A generated class keeps the blocks its objects read: its block fields learn their element type
+// from the file and free their blocks with the object.
+TEST_F(QXBFileTest, BlindObjectsOwnTheBlocksTheyRead)
+{
+    std::string file = path("blind_block.qxb");
+    {
+        qxSmartPointer<qxTestNode> node;
+        node.adopt(qxTestNode::_instantiateFromPool(nullptr));
+        node->_count = 3;
+        static_cast<qxMemoryRefMetaField*>(qxTestNode::k_floats)->allocateFieldMemory(node.get(), 2,
+                                                                                   node->getMemoryPool());
+        float values[2] = {1.5f, 2.5f};
+        std::memcpy(node->_floats, values, sizeof values);
+        qxSmartPointer<qxQXBFile> out;
+        out.adopt(qxQXBFile::_instantiateFromPool(nullptr));
+        out->addObject(node.get(), "n", 0);
+        ASSERT_GT(out->writeFile(file.c_str()), 0);
+    }
+    std::vector<unsigned char> bytes = readBytes(file);
+    std::string text(bytes.begin(), bytes.end());
+    size_t name = text.find("qxTestNode");
+    ASSERT_NE(name, std::string::npos);
+    bytes[name + 9] = 'f';
+    writeBytes(file, bytes);
+
+    qxQXBFile::gBlindObjectEnabled = true;
+    qxSmartPointer<qxQXBFile> in;
+    int read = readInto(in, file);
+    qxQXBFile::gBlindObjectEnabled = false;
+    ASSERT_GT(read, 0);
+    qxObject* object = in->findObjectRefByEntryName("n");
+    ASSERT_NE(object, nullptr);
+    qxMetaObject* made = object->getMeta();
+    ASSERT_STREQ(made->getName(), "qxTestNodf");
+    qxMemoryRefMetaField* floats = nullptr;
+    for (int i = 0; i < made->getMetaFieldCount(); ++i)
+    {
+        qxMetaField* field = made->getIndexedMetaField(i);
+        if (field->isOfType(qxMemoryRefMetaField::getClassTypeSafe()) &&
+            static_cast<qxMemoryRefMetaField*>(field)->_memType == qxFloatMetaField::_MetaField)
+            floats = static_cast<qxMemoryRefMetaField*>(field);
+    }
+    ASSERT_NE(floats, nullptr);
+    EXPECT_TRUE(floats->_destruct);
+    qxMemory* block = floats->get(object);
+    ASSERT_NE(block, nullptr);
+    float values[2];
+    std::memcpy(values, block, sizeof values);
+    EXPECT_EQ(values[0], 1.5f);
+    EXPECT_EQ(values[1], 2.5f);
+}
+
 TEST_F(QXBFileTest, InfoListSetsItsBitAndIndex)
 {
     std::string file = path("info.qxb");
