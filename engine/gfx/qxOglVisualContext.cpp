@@ -658,9 +658,25 @@ void qxOglVisualContext::sendTextureUnit(int unit)
                                          GL_TEXTURE_GEN_Q};
     static const GLenum genModes[] = {
         0, GL_OBJECT_LINEAR, GL_EYE_LINEAR, GL_SPHERE_MAP, GL_NORMAL_MAP, GL_REFLECTION_MAP};
+    const bool linear = u.coordSource == QX_GFX_TEXTURE_COORD_SOURCE_OBJECT_LINEAR ||
+                        u.coordSource == QX_GFX_TEXTURE_COORD_SOURCE_EYE_LINEAR;
     const int generated = u.coordSource == QX_GFX_TEXTURE_COORD_SOURCE_VERTEX       ? 0
+                          : linear                                                  ? 4
                           : u.coordSource >= QX_GFX_TEXTURE_COORD_SOURCE_NORMAL_MAP ? 3
                                                                                     : 2;
+    if (linear)
+    {
+        // The position itself, all four coordinates, so that a texture matrix can project it;
+        // eye planes are taken in the space of the model-view matrix current when set.
+        static const GLfloat planes[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+        const GLenum plane = u.coordSource == QX_GFX_TEXTURE_COORD_SOURCE_EYE_LINEAR ? GL_EYE_PLANE : GL_OBJECT_PLANE;
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadIdentity();
+        for (int c = 0; c < 4; ++c)
+            glTexGenfv(coords[c], plane, planes[c]);
+        glPopMatrix();
+    }
     for (int c = 0; c < 4; ++c)
     {
         // Sphere maps generate s and t only; the cube-map modes s, t and r.

@@ -2,7 +2,10 @@
 
 #include "engine/core/qxMetaEnum.h"
 #include "engine/core/qxMetaObject.h"
+#include "engine/core/qxRefMetaField.h"
 #include "engine/core/qxScalarMetaField.h"
+#include "engine/sg/qxDOFShader.h"
+#include "engine/utils/qxUtilsFields.h"
 
 namespace Qon::Sg
 {
@@ -50,5 +53,48 @@ bool qxCamera::isTransformable() const
 
 void qxCamera::activate() {}
 void qxCamera::deactivate() {}
+
+qxMetaField* qxDOFCamera::k_focusDistance = nullptr;
+qxMetaField* qxDOFCamera::k_blurriness = nullptr;
+qxMetaField* qxDOFCamera::k_shader = nullptr;
+static const qxVoidFunction qxDOFCamera_dependencies[] = {&qxDOFShader::dazRegister, nullptr};
+QX_IMPLEMENT_SG_CLASS(qxDOFCamera, qxCamera, &qxDOFCamera::dazRegisterInitialize, nullptr,
+                      qxDOFCamera_dependencies)
+
+void qxDOFCamera::dazRegisterInitialize()
+{
+    static const qxFieldDeclaration fields[] = {
+        QX_FIELD(qxDOFCamera, _focusDistance, qxFloatMetaField),
+        QX_FIELD(qxDOFCamera, _blurriness, qxFloatMetaField),
+        QX_FIELD(qxDOFCamera, _shader, qxObjectRefMetaField),
+    };
+    qxFieldDeclarations declared(_Meta, fields);
+    declared.as<qxFloatMetaField>(0)->setDefault(5.0f);
+    declared.as<qxFloatMetaField>(1)->setDefault(2.0f);
+    Utils::qxRestrictReference(declared.field(2), qxDOFShader::getClassTypeLazy(), false);
+    declared.as<qxObjectRefMetaField>(2)->_refCounted = false;
+    declared.complete();
+}
+
+void qxDOFCamera::activate()
+{
+    if (!_shader)
+        return;
+    _shader->_bEnabled = true;
+    _shader->_fBlurriness = _blurriness;
+    _shader->_fFocusRange = _focusDistance;
+    _shader->_fHFOV = _horizontalFieldOfView;
+    _shader->_fVFOV = -1.0f;
+    _shader->_fNearClip = _nearPlane;
+    _shader->_fFarClip = _farPlane;
+    _shader->_fAspectRatio = 4.0f / 3.0f;
+    _shader->_bChanged = true;
+}
+
+void qxDOFCamera::deactivate()
+{
+    if (_shader)
+        _shader->_bEnabled = false;
+}
 
 } // namespace Qon::Sg

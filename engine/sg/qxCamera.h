@@ -41,4 +41,26 @@ public:
     float _deadfield3;
 };
 
+class qxDOFShader;
+
+// A camera that, while active, drives a depth-of-field shader with its own parameters.
+class qxDOFCamera : public qxCamera
+{
+    QX_DECLARE_SG_CLASS(qxDOFCamera)
+public:
+    qxDOFCamera() {}
+
+    void activate() override;
+    void deactivate() override;
+
+    static void dazRegisterInitialize();
+    static Core::qxMetaField* k_focusDistance;
+    static Core::qxMetaField* k_blurriness;
+    static Core::qxMetaField* k_shader;
+
+    float _focusDistance;
+    float _blurriness;
+    qxDOFShader* _shader; // not counted
+};
+
 } // namespace Qon::Sg

@@ -24,11 +24,16 @@
 #include "engine/sg/qxAttrSet.h"
 #include "engine/sg/qxAttrStackManager.h"
 #include "engine/sg/qxBillboard.h"
+#include "engine/sg/qxBumpMapShader.h"
 #include "engine/sg/qxClipPlaneSet.h"
 #include "engine/sg/qxCompiledGraph.h"
+#include "engine/sg/qxDOFShader.h"
+#include "engine/sg/qxEnvironmentMapShader2.h"
 #include "engine/sg/qxGeometry.h"
 #include "engine/sg/qxLightSet.h"
 #include "engine/sg/qxMultiResolutionMeshInstance.h"
+#include "engine/sg/qxProjectiveShadowShader.h"
+#include "engine/sg/qxSelfShadowShader.h"
 #include "engine/sg/qxSwitch.h"
 #include "engine/sg/qxCommonTraverse.h"
 #include "engine/sg/qxSorter.h"
@@ -596,8 +601,13 @@ void qxCommonTraversal::_registerClass(qxTraversalFunctionList* table, qxMetaObj
     // Node classes of the shader and animation libraries take their places in this order as they
     // are added (actors and shaders first, joints and morph instances before levels of detail).
     static const qxTraversalClassRule rules[] = {
+        {&qxProjectiveShadowShader::_Meta, &qxCommonTraverseProjectiveShadowShader},
+        {&qxSelfShadowShader::_Meta, &qxCommonTraverseSelfShadowShader},
+        {&qxDOFShader::_Meta, &qxCommonTraverseDOFShader},
         {&qxSegment::_Meta, &qxCommonTraverseSegment},
+        {&qxEnvironmentMapShader2::_Meta, &qxCommonTraverseEnvironmentMapShader2},
         {&qxMultiResolutionMeshInstance::_Meta, &qxCommonTraverseMultiResolutionMeshInstance},
+        {&qxBumpMapShader::_Meta, &qxCommonTraverseBumpMapShader},
         {&qxLod::_Meta, &qxCommonTraverseLod},
         {&qxLightStateSet::_Meta, &qxCommonTraverseLightStateSet},
         {&qxLightSet::_Meta, &qxCommonTraverseLightSet},

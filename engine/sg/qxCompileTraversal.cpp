@@ -11,8 +11,12 @@
 #include "engine/sg/qxAttrStackManager.h"
 #include "engine/sg/qxBoundingBoxesMaker.h"
 #include "engine/sg/qxCommonTraverse.h"
+#include "engine/sg/qxBumpMapShader.h"
 #include "engine/sg/qxCompiledGraph.h"
+#include "engine/sg/qxDOFShader.h"
+#include "engine/sg/qxEnvironmentMapShader2.h"
 #include "engine/sg/qxGeometry.h"
+#include "engine/sg/qxProjectiveShadowShader.h"
 #include "engine/sg/qxSorter.h"
 #include "engine/sg/qxTransform.h"
 #include "engine/utils/qxDataStack.h"
@@ -32,6 +36,7 @@ qxMetaField* qxCompileTraversal::k_containsShader = nullptr;
 qxMetaField* qxCompileTraversal::k_bound = nullptr;
 qxMetaField* qxCompileTraversal::k_transformList = nullptr;
 qxMetaField* qxCompileTraversal::k_isSkin = nullptr;
+qxMetaField* qxCompileTraversal::k_environmentShader2List = nullptr;
 qxMetaField* qxCompileTraversal::k_bmpaList = nullptr;
 qxMetaField* qxCompileTraversal::k_jointBaseMvmIndex = nullptr;
 qxMetaField* qxCompileTraversal::k_currentBoneIndex = nullptr;
@@ -99,6 +104,7 @@ void qxCompileTraversal::dazRegisterInitialize()
         QX_FIELD(qxCompileTraversal, _bound, qxObjectRefMetaField),
         QX_FIELD(qxCompileTraversal, _transformList, qxObjectRefMetaField),
         QX_FIELD(qxCompileTraversal, _isSkin, qxBoolMetaField),
+        QX_FIELD(qxCompileTraversal, _environmentShader2List, qxObjectRefMetaField),
         QX_FIELD(qxCompileTraversal, _bmpaList, qxObjectRefMetaField),
         QX_FIELD(qxCompileTraversal, _jointBaseMvmIndex, qxIntMetaField),
         QX_FIELD(qxCompileTraversal, _currentBoneIndex, qxIntMetaField),
@@ -111,9 +117,10 @@ void qxCompileTraversal::dazRegisterInitialize()
     reference(declared.field(4), Math::qxAABox::getClassTypeSafe(), false);
     reference(declared.field(5), qxNonRefCountedTransformList::getClassTypeSafe(), true);
     declared.field(6)->_persistent = false;
-    reference(declared.field(7), Attrs::qxBlendMatrixPaletteAttrList::getClassTypeSafe(), true);
-    declared.field(8)->_persistent = false;
+    reference(declared.field(7), qxEnvironmentMapShader2List::getClassTypeSafe(), true);
+    reference(declared.field(8), Attrs::qxBlendMatrixPaletteAttrList::getClassTypeSafe(), true);
     declared.field(9)->_persistent = false;
+    declared.field(10)->_persistent = false;
     declared.complete();
 }
 
@@ -150,6 +157,10 @@ void qxCompileTraversal::_registerClass(qxTraversalFunctionList* table, qxMetaOb
     // The first class in this order that type is or derives from decides; other node classes keep
     // their common functions.
     static const qxTraversalClassRule rules[] = {
+        {&qxProjectiveShadowShader::_Meta, &qxCompileTraverseProjectiveShadowShader},
+        {&qxDOFShader::_Meta, &qxCompileTraverseDOFShader},
+        {&qxEnvironmentMapShader2::_Meta, &qxCompileTraverseEnvironmentMapShader2},
+        {&qxBumpMapShader::_Meta, &qxCompileTraverseBumpMapShader},
         {&qxGeometry::_Meta, &qxCompileTraverseGeometry},
         {&qxTransform::_Meta, &qxCompileTraverseTransform},
         {&qxCompiledGraph::_Meta, &qxCompileTraverseCompiledGraph},

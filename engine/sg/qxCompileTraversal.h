@@ -19,6 +19,7 @@ namespace Qon::Sg
 {
 
 class qxCompiledTransformList;
+class qxEnvironmentMapShader2List;
 class qxNonRefCountedTransformList;
 
 class qxCompileTraversal : public qxCommonTraversal
@@ -51,6 +52,7 @@ public:
     static Core::qxMetaField* k_bound;
     static Core::qxMetaField* k_transformList;
     static Core::qxMetaField* k_isSkin;
+    static Core::qxMetaField* k_environmentShader2List;
     static Core::qxMetaField* k_bmpaList;
     static Core::qxMetaField* k_jointBaseMvmIndex;
     static Core::qxMetaField* k_currentBoneIndex;
@@ -64,6 +66,7 @@ public:
     Math::qxAABox* _bound; // union of the geometry bounds met, each in its own coordinates
     qxNonRefCountedTransformList* _transformList;
     bool _isSkin;
+    qxEnvironmentMapShader2List* _environmentShader2List;
     Attrs::qxBlendMatrixPaletteAttrList* _bmpaList;
     int _jointBaseMvmIndex;
     int _currentBoneIndex;

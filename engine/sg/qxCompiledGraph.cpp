@@ -19,6 +19,7 @@
 #include "engine/sg/qxCommonTraversal.h"
 #include "engine/sg/qxCompileTraversal.h"
 #include "engine/sg/qxCompositeMatrix.h"
+#include "engine/sg/qxEnvironmentMapShader2.h"
 #include "engine/sg/qxSorter.h"
 #include "engine/sg/qxTransform.h"
 #include "engine/utils/qxDataStack.h"
@@ -56,6 +57,7 @@ qxMetaField* qxCompiledGraph::k_dupDefaultAttrs = nullptr;
 qxMetaField* qxCompiledGraph::k_mvmList = nullptr;
 qxMetaField* qxCompiledGraph::k_xformInfoList = nullptr;
 qxMetaField* qxCompiledGraph::k_moCount = nullptr;
+qxMetaField* qxCompiledGraph::k_environmentShader2List = nullptr;
 qxMetaField* qxCompiledGraph::k_lastCompileResult = nullptr;
 qxMetaField* qxCompiledGraph::k_matOptStateAttr = nullptr;
 
@@ -99,6 +101,7 @@ void qxCompiledGraph::dazRegisterInitialize()
         QX_FIELD(qxCompiledGraph, _moCount, qxIntMetaField),
         QX_FIELD(qxCompiledGraph, _lastCompileResult, qxEnumMetaField),
         QX_FIELD(qxCompiledGraph, _matOptStateAttr, qxObjectRefMetaField),
+        QX_FIELD(qxCompiledGraph, _environmentShader2List, qxObjectRefMetaField),
     };
     qxMetaObject* created[] = {Attrs::qxNonRefCountedAttrList::getClassTypeSafe(),
                                qxIntList::getClassTypeSafe(),
@@ -113,10 +116,11 @@ void qxCompiledGraph::dazRegisterInitialize()
                                qxCompiledTransformList::getClassTypeSafe(),
                                nullptr,
                                nullptr,
-                               nullptr};
+                               nullptr,
+                               qxEnvironmentMapShader2List::getClassTypeSafe()};
     Attrs::qxMatrixOptStateAttr::getClassTypeSafe();
     qxFieldDeclarations declared(_Meta, fields);
-    for (int i = 0; i < 14; ++i)
+    for (int i = 0; i < 15; ++i)
     {
         if (created[i])
             Utils::qxRestrictReference(declared.field(i), created[i], true);
@@ -179,6 +183,8 @@ void qxCompiledGraph::reset()
         emptyList(_srcMvmAttrIdx);
     if (_destMvmAttrPtr)
         emptyList(_destMvmAttrPtr);
+    if (_environmentShader2List)
+        _environmentShader2List->removeAll();
     _moCount = 0;
     _lastCompileResult = kNone;
 }
@@ -254,6 +260,8 @@ qxCompiledGraph::qxCompileError qxCompiledGraph::compile(Gfx::qxVisualContext* c
     _mvmList->concatenate(ct->_mvmList);
     _xformInfoList->concatenate(ct->_xformInfoList);
     _moCount = ct->_moList ? ct->_moList->getCount() : 0;
+    if (_environmentShader2List && ct->_environmentShader2List)
+        _environmentShader2List->concatenate(ct->_environmentShader2List);
     if (_generateBound && ct->_bound && !_bound)
     {
         qxSmartPointer<qxObject> box = ct->_bound->createCopyRef(qxObject::kCopyShallow);
@@ -384,6 +392,11 @@ qxCompiledGraph::qxCompileError qxCompiledGraph::traverse(qxCommonTraversal* t)
         if (qxAttr* current = stack ? stack->getTopOrDefault() : nullptr)
             setSlot(_compiledList, _destRestoreAttrPtr->get(i), current);
     }
+
+    // Environment maps compiled into the list follow the camera of this draw.
+    for (int i = 0; _environmentShader2List && i < _environmentShader2List->getCount(); ++i)
+        if (qxEnvironmentMapShader2* shader = _environmentShader2List->get(i))
+            shader->update(t);
 
     if (t->_matrixObjectList)
     {

@@ -26,6 +26,8 @@ class qxVisualContext;
 namespace Qon::Sg
 {
 
+class qxEnvironmentMapShader2List;
+
 class qxBlendListRecordList;
 class qxCommonTraversal;
 class qxCompileTraversal;
@@ -86,6 +88,7 @@ public:
     static Core::qxMetaField* k_moCount;
     static Core::qxMetaField* k_lastCompileResult;
     static Core::qxMetaField* k_matOptStateAttr;
+    static Core::qxMetaField* k_environmentShader2List;
 
     // Whether compiling gives the graph the bound of what it compiled ("GFX" generateCompileGraphBounds).
     static bool _generateBound;
@@ -104,6 +107,7 @@ public:
     int _moCount;
     int _lastCompileResult;
     Attrs::qxMatrixOptStateAttr* _matOptStateAttr;
+    qxEnvironmentMapShader2List* _environmentShader2List; // updated before each draw
 
     // The compile walk whose pooled attributes the compiled list may still name; held until reset.
     qxCompileTraversal* _compiler = nullptr;

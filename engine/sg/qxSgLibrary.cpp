@@ -9,12 +9,15 @@
 #include "engine/sg/qxBitMask.h"
 #include "engine/sg/qxBlendListRecord.h"
 #include "engine/sg/qxBoundingBoxesMaker.h"
+#include "engine/sg/qxBumpMapShader.h"
 #include "engine/sg/qxCamera.h"
 #include "engine/sg/qxClipPlaneSet.h"
 #include "engine/sg/qxCommonTraversal.h"
 #include "engine/sg/qxCompileTraversal.h"
 #include "engine/sg/qxCompiledGraph.h"
 #include "engine/sg/qxCompositeMatrix.h"
+#include "engine/sg/qxDOFShader.h"
+#include "engine/sg/qxEnvironmentMapShader2.h"
 #include "engine/sg/qxFrustCullTraversal.h"
 #include "engine/sg/qxGeometry.h"
 #include "engine/sg/qxHeap.h"
@@ -24,7 +27,10 @@
 #include "engine/sg/qxMultiResolutionMeshInstance.h"
 #include "engine/sg/qxNode.h"
 #include "engine/sg/qxObjectPool.h"
+#include "engine/sg/qxOglEnvironmentMapShader.h"
+#include "engine/sg/qxProjectiveShadowShader.h"
 #include "engine/sg/qxSceneInfo.h"
+#include "engine/sg/qxSelfShadowShader.h"
 #include "engine/sg/qxSorter.h"
 #include "engine/sg/qxSpecialDoubleList.h"
 #include "engine/sg/qxSwitch.h"
@@ -82,12 +88,14 @@ void libQXSg_dazRegister()
         &qxAttrStackManagerPopFunctionList::dazRegisterInternal,
         &qxLightStateAttrPool::dazRegisterInternal,
         &qxMatrixObjectPool::dazRegisterInternal,
+        &qxSelfShadowShader::dazRegisterInternal,
         &qxSegment::dazRegisterInternal,
         &qxSceneInfo::dazRegisterInternal,
         &qxPropertyValue::dazRegisterInternal,
         &qxPropertyKey::dazRegisterInternal,
         &qxProperty::dazRegisterInternal,
         &qxPropertyList::dazRegisterInternal,
+        &qxProjectiveShadowShader::dazRegisterInternal,
         &qxOverrideAttrSet::dazRegisterInternal,
         &qxNode::dazRegisterInternal,
         &qxNodeList::dazRegisterInternal,
@@ -117,6 +125,9 @@ void libQXSg_dazRegister()
         &qxGeometry::dazRegisterInternal,
         &qxGeometryList::dazRegisterInternal,
         &qxFrustCullTraversal::dazRegisterInternal,
+        &qxEnvironmentMapShader2::dazRegisterInternal,
+        &qxEnvironmentMapShader2List::dazRegisterInternal,
+        &qxDOFShader::dazRegisterInternal,
         &qxBlendListRecord::dazRegisterInternal,
         &qxBlendListRecordList::dazRegisterInternal,
         &qxCompiledGraph::dazRegisterInternal,
@@ -128,6 +139,8 @@ void libQXSg_dazRegister()
         &qxClipPlaneList::dazRegisterInternal,
         &qxClipPlaneSet::dazRegisterInternal,
         &qxCamera::dazRegisterInternal,
+        &qxDOFCamera::dazRegisterInternal,
+        &qxBumpMapShader::dazRegisterInternal,
         &qxBoundingBoxesMaker::dazRegisterInternal,
         &qxBitMask::dazRegisterInternal,
         &qxBillboard::dazRegisterInternal,
@@ -139,6 +152,7 @@ void libQXSg_dazRegister()
         &qxNonRefCountedAttrSetList::dazRegisterInternal,
         &qxAttrPoolList::dazRegisterInternal,
         &qxAttrPoolManager::dazRegisterInternal,
+        &qxOglEnvironmentMapShader::dazRegisterInternal,
     };
     for (Core::qxRegisterInternalFunction registerInternal : classes)
         ::qxDazRegister(registerInternal);
