@@ -218,7 +218,10 @@ void qxSetRenderDestinationAttr::dazRegisterInitialize()
 
 void qxSetRenderDestinationAttr::userDestruct()
 {
-    reset();
+    // A shared copy (the attribute pool keeps one of each default) selects the same destination:
+    // only the last holder lets it go.
+    if (_pRDAttr && _pRDAttr->getRefCount() <= 1)
+        reset();
     qxVisualAttribute::userDestruct();
 }
 

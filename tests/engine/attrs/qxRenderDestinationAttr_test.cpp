@@ -131,6 +131,19 @@ TEST_F(qxRenderDestinationAttrTest, DefaultSetDestinationDescribesTheCurrentOne)
     EXPECT_EQ(set->_pRDAttr->_iSizeY, kHeight);
 }
 
+TEST_F(qxRenderDestinationAttrTest, SharedCopyOfTheDefaultStillSelectsTheCurrentDestination)
+{
+    // The attribute pool keeps a shallow copy of each default and lets the original go: the copy
+    // selects the same destination object, which must keep its handle.
+    auto original = make<qxSetRenderDestinationAttr>();
+    original->synchronizeDefault(context);
+    qxSmartPointer<Core::qxObject> copy = original->createCopyRef(Core::qxObject::kCopyShallow);
+    auto* shared = static_cast<qxSetRenderDestinationAttr*>(copy.get());
+    ASSERT_EQ(shared->_pRDAttr, original->_pRDAttr);
+    original = nullptr;
+    EXPECT_EQ(shared->_pRDAttr->_iRDHandle, context->getCurrentRenderDestination());
+}
+
 TEST_F(qxRenderDestinationAttrTest, SurfaceDestinationIsSelectedWithoutTexture)
 {
     auto rd = make<qxRenderDestinationAttr>();
