@@ -15,6 +15,7 @@
 #include "engine/core/qxScalarMetaField.h"
 #include "engine/gfx/qxCapabilityManager.h"
 #include "engine/gfx/qxVertexArray.h"
+#include "engine/gfx/qxVisualContext.h"
 #include "engine/sg/qxCommonTraversal.h"
 #include "engine/sg/qxCompileTraversal.h"
 #include "engine/sg/qxEffectSupport.h"

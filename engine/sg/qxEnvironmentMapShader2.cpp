@@ -13,6 +13,7 @@
 #include "engine/core/qxRefMetaField.h"
 #include "engine/core/qxScalarMetaField.h"
 #include "engine/gfx/qxImage.h"
+#include "engine/sg/qxAttrStackManager.h"
 #include "engine/sg/qxCommonTraversal.h"
 #include "engine/sg/qxCompileTraversal.h"
 #include "engine/sg/qxEffectSupport.h"

@@ -12,6 +12,16 @@
 #include "engine/attrs/qxTextureUnitAttr.h"
 #include "engine/math/qxMathList.h"
 #include "engine/utils/qxUtilsFields.h"
+#include "engine/attrs/qxColorAttr.h"
+#include "engine/attrs/qxDepthAttr.h"
+#include "engine/attrs/qxGeometryAttr.h"
+#include "engine/attrs/qxLightAttr.h"
+#include "engine/attrs/qxModelViewMatrixAttr.h"
+#include "engine/gfx/qxVertexArray.h"
+#include "engine/sg/qxAttrSet.h"
+#include "engine/sg/qxCommonTraversal.h"
+#include "engine/sg/qxGeometry.h"
+#include "tests/engine/sg/qxRenderTest_helpers.h"
 #include "tests/engine/sg/qxSgTest_helpers.h"
 
 using namespace Qon;
@@ -291,5 +301,165 @@ TEST(qxBumpMapFunctions, DotProductLightIsWeightedAndDivided)
     const float half[2] = {0.5f, 0.5f};
     l = qxBumpMapShader::dot3LightVector(mixed, half, 2, 0xFF, n);
     EXPECT_NEAR(l.z, 0.25f * 0.5f * 0.5f, 1e-6f) << "sum of intensities 1 divides nothing";
+}
+
+// A quad of half size 2 facing the camera, with a tangent frame and two coordinate sets: set 0
+// runs u across the quad, set 1 is the shader's to overwrite.
+qxSmartPointer<qxGeometry> framedQuad(unsigned int format)
+{
+    const qxVec3f q[4] = {{-2, -2, 0}, {2, -2, 0}, {2, 2, 0}, {-2, 2, 0}};
+    const qxVec2f uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    auto attr = qxMake<Attrs::qxGeometryAttr1_5>();
+    attr->configureVertexArray(Gfx::qxVertexFormat(format), 6, 0, nullptr);
+    attr->configurePrimitive(Gfx::QX_GFX_DRAW_TRIANGLES, 2, 0, 0);
+    Gfx::qxVertexArray* va = attr->getVertexArray();
+    int v = 0;
+    for (int k : {0, 1, 2, 0, 2, 3})
+    {
+        va->setPosition(v, q[k]);
+        va->setNormal(v, qxVec3f(0, 0, 1));
+        if (Gfx::qxVertexFormat(format).hasTangents())
+            va->setTangent(v, qxVec3f(1, 0, 0));
+        if (Gfx::qxVertexFormat(format).hasBinormals())
+            va->setBinormal(v, qxVec3f(0, 1, 0));
+        va->setColor(v, 0xFF808080u);
+        va->setTextureCoord(v, 0, uv[k]);
+        va->setTextureCoord(v, 1, uv[k]);
+        ++v;
+    }
+    va->commit();
+    auto g = qxMake<qxGeometry>();
+    g->addGeometryAttr(attr);
+    return g;
+}
+
+const unsigned int kFramed = Gfx::qxVertexFormat::kPositions | Gfx::qxVertexFormat::kNormals |
+                             Gfx::qxVertexFormat::kColors | Gfx::qxVertexFormat::kTangents |
+                             Gfx::qxVertexFormat::kBinormals | (2u << 16);
+
+class qxBumpMapShaderGLTest : public qxRenderGLTest
+{
+protected:
+    void SetUp() override
+    {
+        qxRenderGLTest::SetUp();
+        if (IsSkipped())
+            return;
+        traversal = qxMake<qxCommonTraversal>();
+        ASSERT_NE(traversal->setVisualContext(context), 0);
+        traversal->setPerspective(60, 0, 1, 1, 100);
+        view.makeLookAt(qxVec3f(0, 0, 5), qxVec3f(0, 0, 0), qxVec3f(0, 1, 0));
+        traversal->setViewMatrix(&view);
+        auto projection = qxMake<Attrs::qxProjectionMatrixAttr>();
+        projection->setMatrix(traversal->getProjectionMatrix());
+        auto depth = qxMake<Attrs::qxDepthStateAttr>();
+        depth->setState(true);
+        root = qxMakeAttrSet({projection, depth});
+
+        // A ridge across u: rising over the left half, falling over the right.
+        std::vector<unsigned char> ridge(16 * 4);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 16; ++x)
+                ridge[y * 16 + x] = (unsigned char)(x < 8 ? x * 32 : (15 - x) * 32);
+        auto height = qxMake<Gfx::qxImage>();
+        height->loadBuffer(ridge.data(), Gfx::QX_GFX_TEXTURE_FORMAT_L8, 16, 4);
+        auto texture = qxMake<Attrs::qxTextureAttr>();
+        texture->setImage(height, 0);
+        texture->setMagnificationFilter(Gfx::QX_GFX_TEXTURE_FILTER_LINEAR);
+        texture->setMinificationFilter(Gfx::QX_GFX_TEXTURE_FILTER_LINEAR);
+        texture->_mipmapMode = Gfx::QX_GFX_TEXTURE_MODE_LEVELS_GIVEN;
+        auto bind = qxMake<Attrs::qxTextureBindAttr>();
+        bind->setTexture(texture);
+
+        shader = qxMake<qxBumpMapShader>();
+        shader->setBumpTexture(bind);
+        shader->setBumpTextureCoordIndex(0);
+        shader->setReservedTextureCoordIndex(1);
+        shader->setLightCount(1);
+        // Far off to the right, a little in front: it grazes the quad from +x.
+        shader->_lightPositions->get(0) = qxVec3f(100, 0, 10);
+        shader->_lightIntensities->get(0) = 1;
+        root->appendChild(shader);
+    }
+    void TearDown() override
+    {
+        root = nullptr;
+        shader = nullptr;
+        traversal = nullptr;
+        qxRenderGLTest::TearDown();
+    }
+    std::vector<unsigned char> frame()
+    {
+        clear();
+        traversal->reset();
+        traversal->apply(root);
+        traversal->getOutput()->apply(context.get());
+        return readPixels();
+    }
+    // The mean red of the column under ground point x (60 degrees over 64 pixels at distance 5).
+    float column(const std::vector<unsigned char>& image, float x) const
+    {
+        const int c = (int)std::floor(32 + x * 32 / (5 * std::tan(3.14159265f / 6)));
+        float sum = 0;
+        for (int y = 24; y < 40; ++y)
+            sum += pixel(image, c, y).x;
+        return sum / 16;
+    }
+    qxSmartPointer<qxCommonTraversal> traversal;
+    Math::qxMatrix44f view;
+    qxSmartPointer<qxAttrSet> root;
+    qxSmartPointer<qxBumpMapShader> shader;
+};
+
+// The dot-product technique, which this context offers; the embossing stages need a subtracting
+// texture stage that the context's texture functions do not express.
+TEST_F(qxBumpMapShaderGLTest, SlopesFacingTheLightReadBrighter)
+{
+    getSgMaxLightStateCount();
+    const bool saved = disableBumpDotProduct;
+    disableBumpDotProduct = false;
+    shader->appendChild(framedQuad(kFramed));
+    ASSERT_EQ(qxBumpMapShader::chooseTechnique(traversal->_capabilityManager), qxBumpMapShader::kDotProduct);
+    const std::vector<unsigned char> image = frame();
+    // Normal (0.124, 0, 0.99) on the falling side against the light (0.995, 0, 0.0995): at least
+    // 0.22 once the second pass has multiplied in the white material; the rising side's dot
+    // product is below zero.
+    const float facing = column(image, 1.0f);
+    const float away = column(image, -1.0f);
+    EXPECT_GT(facing, 0.2f);
+    EXPECT_LT(away, 0.05f);
+    EXPECT_EQ(shader->_geoms->getCount(), 1);
+    disableBumpDotProduct = saved;
+}
+
+TEST_F(qxBumpMapShaderGLTest, VerticesWithoutATangentFrameAreLeftAsTheyWere)
+{
+    getSgMaxLightStateCount();
+    const bool saved = disableBumpDotProduct;
+    // Tangents but no binormals: the per-vertex work stops with the array untouched; the passes
+    // still draw.
+    auto plain = framedQuad(kFramed & ~Gfx::qxVertexFormat::kBinormals);
+    shader->appendChild(plain);
+    Gfx::qxVertexArray* va = static_cast<Attrs::qxGeometryAttr*>(plain->getGeometryAttr(0))->getVertexArray();
+    const std::vector<unsigned char> before(va->getData(), va->getData() + va->getStride() * va->getVertexCount());
+    const unsigned int revision = va->getRevision();
+    for (bool disable : {false, true})
+    {
+        disableBumpDotProduct = disable;
+        frame();
+        EXPECT_EQ(va->getRevision(), revision);
+        EXPECT_TRUE(std::equal(before.begin(), before.end(), va->getData())) << disable;
+    }
+    disableBumpDotProduct = saved;
+}
+
+TEST_F(qxBumpMapShaderGLTest, AnInvalidShaderDrawsItsChildrenPlainly)
+{
+    shader->appendChild(framedQuad(kFramed));
+    shader->_lightMask = 0;
+    const std::vector<unsigned char> image = frame();
+    // Drawn unlit with its own grey vertex colour, once.
+    EXPECT_NEAR(pixel(image, 32, 32).x, 128.0f / 255, 2.0f / 255);
+    EXPECT_EQ(shader->_geoms->getCount(), 0) << "nothing was collected";
 }
 } // namespace

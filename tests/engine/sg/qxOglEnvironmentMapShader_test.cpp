@@ -16,6 +16,14 @@
 #include "engine/gfx/qxImage.h"
 #include "engine/sg/qxEnvironmentMapStates.h"
 #include "engine/sg/qxOglEnvironmentMapShader.h"
+#include "engine/attrs/qxColorAttr.h"
+#include "engine/attrs/qxDepthAttr.h"
+#include "engine/attrs/qxModelViewMatrixAttr.h"
+#include "engine/sg/qxAttrSet.h"
+#include "engine/sg/qxCommonTraversal.h"
+#include "engine/sg/qxGeometry.h"
+#include "engine/utils/qxUtilsFields.h"
+#include "tests/engine/sg/qxRenderTest_helpers.h"
 #include "tests/engine/sg/qxSgTest_helpers.h"
 
 using namespace Qon;
@@ -272,5 +280,101 @@ TEST_F(qxOglEnvironmentMapShaderTest, NoEnvironmentTextureMeansNoPass)
     shader->configure(capabilities);
     EXPECT_TRUE(shader->_configured);
     EXPECT_EQ(shader->getPassCount(), 0);
+}
+
+// A quad facing the camera under an environment map whose faces have their own colours; the
+// reflection at the quad's centre runs straight back along +Z.
+class qxEnvironmentMapGLTest : public qxRenderGLTest
+{
+protected:
+    void SetUp() override
+    {
+        qxRenderGLTest::SetUp();
+        if (IsSkipped())
+            return;
+        qxTestEnvCapabilities::dazRegister();
+        traversal = qxMake<qxCommonTraversal>();
+        ASSERT_NE(traversal->setVisualContext(context), 0);
+        traversal->setPerspective(60, 0, 1, 1, 100);
+        view.makeLookAt(Math::qxVec3f(0, 0, 5), Math::qxVec3f(0, 0, 0), Math::qxVec3f(0, 1, 0));
+        traversal->setViewMatrix(&view);
+        auto projection = qxMake<Attrs::qxProjectionMatrixAttr>();
+        projection->setMatrix(traversal->getProjectionMatrix());
+        auto lighting = qxMake<Attrs::qxLightingStateAttr>();
+        lighting->setState(false);
+        auto depth = qxMake<Attrs::qxDepthStateAttr>();
+        depth->setState(true);
+        auto black = qxMake<Attrs::qxColorAttr>();
+        black->set(Math::qxVec4f(0, 0, 0, 1));
+        root = qxMakeAttrSet({projection, lighting, depth, black});
+        cube = qxMake<Attrs::qxTextureCubeAttr>();
+        for (int f = 0; f < 6; ++f)
+        {
+            std::vector<unsigned char> p(8 * 8 * 3);
+            for (size_t i = 0; i < p.size(); i += 3)
+            {
+                p[i] = kFaces[f][0];
+                p[i + 1] = kFaces[f][1];
+                p[i + 2] = kFaces[f][2];
+            }
+            auto face = qxMake<Gfx::qxImage>();
+            face->loadBuffer(p.data(), Gfx::QX_GFX_TEXTURE_FORMAT_R8G8B8, 8, 8);
+            cube->setFace(Attrs::qxTextureCubeAttr::CubeFaceID(f), face);
+        }
+        shader = qxMake<qxOglEnvironmentMapShader>();
+        shader->appendChild(qxMakeQuad(1));
+        root->appendChild(shader);
+    }
+    void TearDown() override
+    {
+        root = nullptr;
+        shader = nullptr;
+        cube = nullptr;
+        traversal = nullptr;
+        qxRenderGLTest::TearDown();
+    }
+    std::vector<unsigned char> frame()
+    {
+        clear();
+        traversal->reset();
+        traversal->apply(root);
+        traversal->getOutput()->apply(context.get());
+        return readPixels();
+    }
+    static constexpr unsigned char kFaces[6][3] = {{255, 0, 0},   {0, 255, 0},   {0, 0, 255},
+                                                   {255, 255, 0}, {0, 255, 255}, {255, 0, 255}};
+    qxSmartPointer<qxCommonTraversal> traversal;
+    Math::qxMatrix44f view;
+    qxSmartPointer<qxAttrSet> root;
+    qxSmartPointer<qxOglEnvironmentMapShader> shader;
+    qxSmartPointer<Attrs::qxTextureCubeAttr> cube;
+};
+
+TEST_F(qxEnvironmentMapGLTest, QuadFacingTheCameraShowsThePlusZFaceAtItsCentre)
+{
+    const Math::qxVec4f plusZ(1, 0, 1, 1);
+    // The context's own capabilities: a true cube map with a camera-to-world texture matrix.
+    shader->setEnvironmentMapTexture(cube);
+    std::vector<unsigned char> image = frame();
+    EXPECT_TRUE(shader->_useCubeMap);
+    Math::qxVec4f centre = pixel(image, 32, 32);
+    EXPECT_NEAR(centre.x, plusZ.x, 3.0f / 255);
+    EXPECT_NEAR(centre.y, plusZ.y, 3.0f / 255);
+    EXPECT_NEAR(centre.z, plusZ.z, 3.0f / 255);
+
+    // Without cube maps: the sphere image made from the faces.
+    auto noCubes = qxMake<qxTestEnvCapabilities>();
+    qxTestEnvCapabilities::units = 4;
+    qxTestEnvCapabilities::cubeMaps = 0;
+    Utils::qxSetReference(traversal, qxCommonTraversal::k_capabilityManager, noCubes);
+    cube->reset();
+    shader->setEnvironmentMapTexture(cube);
+    image = frame();
+    EXPECT_FALSE(shader->_useCubeMap);
+    ASSERT_NE(cube->getImage(0), nullptr);
+    centre = pixel(image, 32, 32);
+    EXPECT_NEAR(centre.x, plusZ.x, 3.0f / 255);
+    EXPECT_NEAR(centre.y, plusZ.y, 3.0f / 255);
+    EXPECT_NEAR(centre.z, plusZ.z, 3.0f / 255);
 }
 } // namespace
