@@ -669,7 +669,8 @@ void qxOglVisualContext::sendTextureUnit(int unit)
         // The position itself, all four coordinates, so that a texture matrix can project it;
         // eye planes are taken in the space of the model-view matrix current when set.
         static const GLfloat planes[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
-        const GLenum plane = u.coordSource == QX_GFX_TEXTURE_COORD_SOURCE_EYE_LINEAR ? GL_EYE_PLANE : GL_OBJECT_PLANE;
+        const GLenum plane =
+            u.coordSource == QX_GFX_TEXTURE_COORD_SOURCE_EYE_LINEAR ? GL_EYE_PLANE : GL_OBJECT_PLANE;
         glMatrixMode(GL_MODELVIEW);
         glPushMatrix();
         glLoadIdentity();

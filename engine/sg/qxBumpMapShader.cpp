@@ -106,7 +106,7 @@ qxTextureFunctionAttr* bumpTextureFunction(qxMemoryPool* pool, int mode, short u
 }
 
 qxBlendFunctionAttr* bumpBlendFunction(qxMemoryPool* pool, Gfx::QX_GFX_BLENDING_FUNCTION src,
-                                   Gfx::QX_GFX_BLENDING_FUNCTION dst)
+                                       Gfx::QX_GFX_BLENDING_FUNCTION dst)
 {
     qxBlendFunctionAttr* f = g_bump.holder.make<qxBlendFunctionAttr>(pool);
     if (f)
@@ -138,19 +138,23 @@ void bumpMakeStates(qxMemoryPool* pool)
         g_bump.blendEnable0->setState(true);
     if ((g_bump.blendDisable0 = h.make<qxBlendStateAttr>(pool)))
         g_bump.blendDisable0->setState(false);
-    g_bump.blendOneOne0 = bumpBlendFunction(pool, Gfx::QX_GFX_BLENDING_FUNCTION_ONE, Gfx::QX_GFX_BLENDING_FUNCTION_ONE);
+    g_bump.blendOneOne0 =
+        bumpBlendFunction(pool, Gfx::QX_GFX_BLENDING_FUNCTION_ONE, Gfx::QX_GFX_BLENDING_FUNCTION_ONE);
     g_bump.blendOneOneSubtract0 =
         bumpBlendFunction(pool, Gfx::QX_GFX_BLENDING_FUNCTION_ONE, Gfx::QX_GFX_BLENDING_FUNCTION_ONE);
     if (g_bump.blendOneOneSubtract0)
         g_bump.blendOneOneSubtract0->_eq = 2;
     // Twice source times destination: the relief modulates what lies below in both directions.
-    g_bump.blendColorColor0 =
-        bumpBlendFunction(pool, Gfx::QX_GFX_BLENDING_FUNCTION_DST_COLOR, Gfx::QX_GFX_BLENDING_FUNCTION_SRC_COLOR);
+    g_bump.blendColorColor0 = bumpBlendFunction(pool, Gfx::QX_GFX_BLENDING_FUNCTION_DST_COLOR,
+                                                Gfx::QX_GFX_BLENDING_FUNCTION_SRC_COLOR);
     g_bump.textureFunctionReplace0 = bumpTextureFunction(pool, Gfx::QX_GFX_TEXTURE_STAGE_FUNCTION_REPLACE, 0);
-    g_bump.textureFunctionModulate0 = bumpTextureFunction(pool, Gfx::QX_GFX_TEXTURE_STAGE_FUNCTION_MODULATE, 0);
+    g_bump.textureFunctionModulate0 =
+        bumpTextureFunction(pool, Gfx::QX_GFX_TEXTURE_STAGE_FUNCTION_MODULATE, 0);
     g_bump.textureFunctionAdd0 = bumpTextureFunction(pool, Gfx::QX_GFX_TEXTURE_STAGE_FUNCTION_ADD, 0);
-    g_bump.textureFunctionDotProduct0 = bumpTextureFunction(pool, Gfx::QX_GFX_TEXTURE_STAGE_FUNCTION_COMBINE, 0);
-    g_bump.textureFunctionSubtract1 = bumpTextureFunction(pool, Gfx::QX_GFX_TEXTURE_STAGE_FUNCTION_MODULATE, 1);
+    g_bump.textureFunctionDotProduct0 =
+        bumpTextureFunction(pool, Gfx::QX_GFX_TEXTURE_STAGE_FUNCTION_COMBINE, 0);
+    g_bump.textureFunctionSubtract1 =
+        bumpTextureFunction(pool, Gfx::QX_GFX_TEXTURE_STAGE_FUNCTION_MODULATE, 1);
     if (g_bump.textureFunctionSubtract1)
     {
         g_bump.textureFunctionSubtract1->setArgument(0, 0);
@@ -182,13 +186,49 @@ template <class F> bool bumpEachVertexArray(qxGeometry* geometry, F&& f)
 }
 
 // Model and normal matrices of collected geometry i.
-void bumpVertexMatrices(const qxMatrix44f& modelView, const qxMatrix44f& viewInverse, qxMatrix44f& m, qxMatrix44f& n)
+void bumpVertexMatrices(const qxMatrix44f& modelView, const qxMatrix44f& viewInverse, qxMatrix44f& m,
+                        qxMatrix44f& n)
 {
     m.multiply(modelView, viewInverse);
     qxMatrix44f inverse;
     if (inverse.invert(m) != kSuccess)
         inverse.makeIdentity();
     n.transpose(inverse);
+}
+
+// A vertex's position through the model matrix and its tangent frame through the normal matrix.
+struct BumpVertexFrame
+{
+    qxVec3f position;
+    qxVec3f normal;
+    qxVec3f tangent;
+    qxVec3f binormal;
+
+    void read(const Gfx::qxVertexArray* va, unsigned int v, const qxMatrix44f& m, const qxMatrix44f& n)
+    {
+        qxVec3f p;
+        va->getPosition(v, p);
+        position.transformPoint(p, m);
+        auto direction = [&](qxVec3f d) { return bumpNormalized(qxVec3f().transformVector(d, n)); };
+        va->getNormal(v, normal);
+        va->getTangent(v, tangent);
+        va->getBinormal(v, binormal);
+        normal = direction(normal);
+        tangent = direction(tangent);
+        binormal = direction(binormal);
+    }
+    // Toward a positional light, or the light's own direction.
+    qxVec3f toLight(const qxVec3f& light, bool positional) const
+    {
+        return positional ? bumpNormalized(light - position) : light;
+    }
+};
+
+// Whether a vertex array carries what the per-vertex work reads and writes.
+bool bumpHasFrame(Gfx::qxVertexFormat format)
+{
+    return format.hasBinormals() && format.hasTangents() && format.hasPositions() && format.hasNormals() &&
+           format.hasColors();
 }
 } // namespace
 
@@ -283,7 +323,8 @@ void qxBumpMapShader::setBumpTexture(qxTextureBindAttr* bind)
 {
     Utils::qxSetReference(this, k_bumpTex, bind);
     if (bind)
-        Utils::qxSetReference(this, k_bumpTexImage, bind->getTexture() ? bind->getTexture()->getImage(0) : nullptr);
+        Utils::qxSetReference(this, k_bumpTexImage,
+                              bind->getTexture() ? bind->getTexture()->getImage(0) : nullptr);
 }
 
 void qxBumpMapShader::setInverseBumpTexture(qxTextureBindAttr* bind)
@@ -355,14 +396,17 @@ bool qxBumpMapShader::isValid()
         Utils::qxSetReference(this, k_bumpTexImage, _bumpTex->getTexture()->getImage(0));
     // Per-vertex work and the normal map read the pixels, so an image without them cannot serve.
     return _bumpTexImage && _bumpTexImage->hasPixels() && _bumpTexImage->getWidth() > 0 &&
-           _bumpTexImage->getHeight() > 0 && Gfx::qxImage::getBytesPerPixel(_bumpTexImage->getPixelFormat()) == 1;
+           _bumpTexImage->getHeight() > 0 &&
+           Gfx::qxImage::getBytesPerPixel(_bumpTexImage->getPixelFormat()) == 1;
 }
 
 qxBumpMapShader::Technique qxBumpMapShader::chooseTechnique(Gfx::qxCapabilityManager* capabilities)
 {
     getSgMaxLightStateCount(); // reads "disableBumpDotProduct" with the other SG settings
-    const int dot3 = capabilities ? capabilities->getIntegerCapability(Gfx::QX_GFX_CAPABILITY_DOT3_COMBINE) : 0;
-    const int units = capabilities ? capabilities->getIntegerCapability(Gfx::QX_GFX_CAPABILITY_TEXTURE_UNITS) : 1;
+    const int dot3 =
+        capabilities ? capabilities->getIntegerCapability(Gfx::QX_GFX_CAPABILITY_DOT3_COMBINE) : 0;
+    const int units =
+        capabilities ? capabilities->getIntegerCapability(Gfx::QX_GFX_CAPABILITY_TEXTURE_UNITS) : 1;
     if (dot3 != 0 && !disableBumpDotProduct)
         return kDotProduct;
     return units <= 1 ? kOneTextureEmboss : kTwoTextureEmboss;
@@ -382,9 +426,15 @@ void qxBumpMapShader::shade(qxCommonTraversal* traversal)
     _bumpTexImage->_format = Gfx::QX_GFX_TEXTURE_FORMAT_L8;
     switch (chooseTechnique(traversal->_capabilityManager))
     {
-    case kDotProduct: shadeDotProduct(traversal); break;
-    case kTwoTextureEmboss: shadeDxOgl(traversal); break;
-    default: shadeDefault(traversal); break;
+    case kDotProduct:
+        shadeDotProduct(traversal);
+        break;
+    case kTwoTextureEmboss:
+        shadeDxOgl(traversal);
+        break;
+    default:
+        shadeDefault(traversal);
+        break;
     }
 }
 
@@ -430,7 +480,8 @@ QX_TRAVERSAL_RETURN qxCommonTraverseGeometryForBumpMapShader(qxTraversal* traver
     if (!shader)
         return QX_TRAVERSAL_CONTINUE;
     qxAttrStackManager* stack = t->getAttrStackManager();
-    auto* matrix = static_cast<qxModelViewMatrixAttr*>(stack->getTop(qxModelViewMatrixAttr::getClassTypeSafe()));
+    auto* matrix =
+        static_cast<qxModelViewMatrixAttr*>(stack->getTop(qxModelViewMatrixAttr::getClassTypeSafe()));
     if (!matrix)
         matrix = qxModelViewMatrixAttr::getIdentityAttr();
     shader->appendGeometry(static_cast<qxGeometry*>(node), matrix);
@@ -455,7 +506,7 @@ int qxBumpMapShader::gatherLights(qxCommonTraversal* traversal, bool transformPo
         {
             qxLightAttr* light = _lights->get(k);
             l.positional = light && light->_lightType == 1;
-            l.vector = !light ? qxVec3f(0, 0, 0)
+            l.vector = !light         ? qxVec3f(0, 0, 0)
                        : l.positional ? light->_cachedPosition
                                       : bumpNormalized(-light->_cachedDirection);
         }
@@ -472,8 +523,8 @@ int qxBumpMapShader::gatherLights(qxCommonTraversal* traversal, bool transformPo
 }
 
 bool qxBumpMapShader::embossLight(const qxVec3f& light, const qxVec3f& normal, const qxVec3f& tangent,
-                                  const qxVec3f& binormal, float shiftScale, float intensity, const qxVec4f& base,
-                                  qxVec2f& uv, qxVec4f& colour)
+                                  const qxVec3f& binormal, float shiftScale, float intensity,
+                                  const qxVec4f& base, qxVec2f& uv, qxVec4f& colour)
 {
     const float d = light.dot(normal);
     if (d < 0)
@@ -514,69 +565,62 @@ qxVec3f qxBumpMapShader::dot3LightVector(const qxVec3f* lights, const float* int
     return l;
 }
 
+void qxBumpMapShader::eachCollectedArray(
+    qxCommonTraversal* traversal,
+    const std::function<bool(int, Gfx::qxVertexArray*, const qxMatrix44f&, const qxMatrix44f&)>& f)
+{
+    const qxMatrix44f& viewInverse = traversal->getViewMatrixInverse();
+    for (int i = 0; i < _geoms->getCount(); ++i)
+    {
+        qxMatrix44f m;
+        qxMatrix44f n;
+        qxModelViewMatrixAttr* mv = _mats->get(i);
+        bumpVertexMatrices(mv ? mv->_m : qxMatrix44f().makeIdentity(), viewInverse, m, n);
+        if (!bumpEachVertexArray(_geoms->get(i), [&](Gfx::qxVertexArray* va) { return f(i, va, m, n); }))
+            return;
+    }
+}
+
 void qxBumpMapShader::computeReservedTextureCoord(qxCommonTraversal* traversal)
 {
     Light lights[bumpKMaxLights];
     const int count = gatherLights(traversal, true, lights);
     const float s0 = _strength / (float)_bumpTexImage->getWidth();
-    const unsigned char a = _ambient;
-    const qxVec4f ambient((float)a / 255.0f, (float)a / 255.0f, (float)a / 255.0f, 1.0f);
-    const qxMatrix44f& viewInverse = traversal->getViewMatrixInverse();
-    for (int i = 0; i < _geoms->getCount(); ++i)
-    {
-        const bool textured = i < (int)_geomHasTexture->getBitCount() && _geomHasTexture->isBitSet((unsigned)i);
-        const qxVec4f base = textured ? qxVec4f(1, 1, 1, 1)
-                                      : qxVec4f(_diffuseMaterial.x, _diffuseMaterial.y, _diffuseMaterial.z, 1);
-        qxMatrix44f m;
-        qxMatrix44f n;
-        qxModelViewMatrixAttr* mv = _mats->get(i);
-        bumpVertexMatrices(mv ? mv->_m : qxMatrix44f().makeIdentity(), viewInverse, m, n);
-        const bool complete = bumpEachVertexArray(
-            _geoms->get(i),
-            [&](Gfx::qxVertexArray* va)
+    const float a = (float)_ambient / 255.0f;
+    const qxVec4f ambient(a, a, a, 1.0f);
+    eachCollectedArray(
+        traversal,
+        [&](int i, Gfx::qxVertexArray* va, const qxMatrix44f& m, const qxMatrix44f& n)
+        {
+            const bool textured =
+                i < (int)_geomHasTexture->getBitCount() && _geomHasTexture->isBitSet((unsigned)i);
+            const qxVec4f base = textured
+                                     ? qxVec4f(1, 1, 1, 1)
+                                     : qxVec4f(_diffuseMaterial.x, _diffuseMaterial.y, _diffuseMaterial.z, 1);
+            const Gfx::qxVertexFormat format = va->getVertexFormat();
+            const unsigned int sets = format.getTextureCoordSetCount();
+            // Everything is checked before anything is written: an array that lacks a component
+            // ends the computation with the array as it was.
+            if (!bumpHasFrame(format) || _bumpTexCoordIndex < 0 || _reservedTexCoordIndex < 0 ||
+                (unsigned)_bumpTexCoordIndex >= sets || (unsigned)_reservedTexCoordIndex >= sets)
+                return false;
+            BumpVertexFrame f;
+            for (unsigned int v = 0; v < va->getVertexCount(); ++v)
             {
-                const Gfx::qxVertexFormat format = va->getVertexFormat();
-                const unsigned int sets = format.getTextureCoordSetCount();
-                // Everything is checked before anything is written: an array that lacks a
-                // component ends the computation with the array as it was.
-                if (!format.hasBinormals() || !format.hasTangents() || !format.hasPositions() ||
-                    !format.hasNormals() || !format.hasColors() || _bumpTexCoordIndex < 0 ||
-                    _reservedTexCoordIndex < 0 || (unsigned)_bumpTexCoordIndex >= sets ||
-                    (unsigned)_reservedTexCoordIndex >= sets)
-                    return false;
-                for (unsigned int v = 0; v < va->getVertexCount(); ++v)
-                {
-                    qxVec2f uv;
-                    qxVec3f p;
-                    qxVec3f normal;
-                    qxVec3f tangent;
-                    qxVec3f binormal;
-                    va->getTextureCoord(v, (unsigned)_bumpTexCoordIndex, uv);
-                    va->getPosition(v, p);
-                    va->getNormal(v, normal);
-                    va->getTangent(v, tangent);
-                    va->getBinormal(v, binormal);
-                    p.transformPoint(qxVec3f(p), m);
-                    normal = bumpNormalized(qxVec3f().transformVector(normal, n));
-                    tangent = bumpNormalized(qxVec3f().transformVector(tangent, n));
-                    binormal = bumpNormalized(qxVec3f().transformVector(binormal, n));
-                    qxVec4f colour = ambient;
-                    for (int k = 0; k < count; ++k)
-                    {
-                        if (!(_lightMask & (1u << k)))
-                            continue;
-                        const qxVec3f l = lights[k].positional ? bumpNormalized(lights[k].vector - p) : lights[k].vector;
-                        embossLight(l, normal, tangent, binormal, s0, lights[k].intensity, base, uv, colour);
-                    }
-                    va->setTextureCoord(v, (unsigned)_reservedTexCoordIndex, uv);
-                    va->setColor(v, bumpPackColor(colour));
-                }
-                va->commit();
-                return true;
-            });
-        if (!complete)
-            return;
-    }
+                qxVec2f uv;
+                va->getTextureCoord(v, (unsigned)_bumpTexCoordIndex, uv);
+                f.read(va, v, m, n);
+                qxVec4f colour = ambient;
+                for (int k = 0; k < count; ++k)
+                    if (_lightMask & (1u << k))
+                        embossLight(f.toLight(lights[k].vector, lights[k].positional), f.normal, f.tangent,
+                                    f.binormal, s0, lights[k].intensity, base, uv, colour);
+                va->setTextureCoord(v, (unsigned)_reservedTexCoordIndex, uv);
+                va->setColor(v, bumpPackColor(colour));
+            }
+            va->commit();
+            return true;
+        });
 }
 
 void qxBumpMapShader::computeColorForDot3(qxCommonTraversal* traversal)
@@ -586,50 +630,28 @@ void qxBumpMapShader::computeColorForDot3(qxCommonTraversal* traversal)
     float intensities[bumpKMaxLights];
     for (int k = 0; k < count; ++k)
         intensities[k] = lights[k].intensity;
-    const qxMatrix44f& viewInverse = traversal->getViewMatrixInverse();
-    for (int i = 0; i < _geoms->getCount(); ++i)
-    {
-        qxMatrix44f m;
-        qxMatrix44f n;
-        qxModelViewMatrixAttr* mv = _mats->get(i);
-        bumpVertexMatrices(mv ? mv->_m : qxMatrix44f().makeIdentity(), viewInverse, m, n);
-        const bool complete = bumpEachVertexArray(
-            _geoms->get(i),
-            [&](Gfx::qxVertexArray* va)
+    eachCollectedArray(
+        traversal,
+        [&](int, Gfx::qxVertexArray* va, const qxMatrix44f& m, const qxMatrix44f& n)
+        {
+            if (!bumpHasFrame(va->getVertexFormat()))
+                return false;
+            BumpVertexFrame f;
+            for (unsigned int v = 0; v < va->getVertexCount(); ++v)
             {
-                const Gfx::qxVertexFormat format = va->getVertexFormat();
-                if (!format.hasBinormals() || !format.hasTangents() || !format.hasPositions() ||
-                    !format.hasNormals() || !format.hasColors())
-                    return false;
-                for (unsigned int v = 0; v < va->getVertexCount(); ++v)
-                {
-                    qxVec3f p;
-                    qxVec3f normal;
-                    qxVec3f tangent;
-                    qxVec3f binormal;
-                    va->getPosition(v, p);
-                    va->getNormal(v, normal);
-                    va->getTangent(v, tangent);
-                    va->getBinormal(v, binormal);
-                    p.transformPoint(qxVec3f(p), m);
-                    normal = bumpNormalized(qxVec3f().transformVector(normal, n));
-                    tangent = bumpNormalized(qxVec3f().transformVector(tangent, n));
-                    binormal = bumpNormalized(qxVec3f().transformVector(binormal, n));
-                    qxVec3f vectors[bumpKMaxLights];
-                    for (int k = 0; k < count; ++k)
-                        vectors[k] = lights[k].positional ? bumpNormalized(lights[k].vector - p) : lights[k].vector;
-                    const qxVec3f l = dot3LightVector(vectors, intensities, count, _lightMask, normal);
-                    unsigned char rgb[3];
-                    range_compress(qxVec3f(l.dot(tangent), l.dot(binormal), l.dot(normal)), rgb);
-                    va->setColor(v, (unsigned int)rgb[0] | (unsigned int)rgb[1] << 8 | (unsigned int)rgb[2] << 16 |
-                                        0xFF000000u);
-                }
-                va->commit();
-                return true;
-            });
-        if (!complete)
-            return;
-    }
+                f.read(va, v, m, n);
+                qxVec3f vectors[bumpKMaxLights];
+                for (int k = 0; k < count; ++k)
+                    vectors[k] = f.toLight(lights[k].vector, lights[k].positional);
+                const qxVec3f l = dot3LightVector(vectors, intensities, count, _lightMask, f.normal);
+                unsigned char rgb[3];
+                range_compress(qxVec3f(l.dot(f.tangent), l.dot(f.binormal), l.dot(f.normal)), rgb);
+                va->setColor(v, (unsigned int)rgb[0] | (unsigned int)rgb[1] << 8 |
+                                    (unsigned int)rgb[2] << 16 | 0xFF000000u);
+            }
+            va->commit();
+            return true;
+        });
 }
 
 qxSmartPointer<Gfx::qxImage> qxBumpMapShader::createNormalImage(Gfx::qxImage* image, float strength)
@@ -655,8 +677,10 @@ qxSmartPointer<qxTextureAttr> bumpTextureOn(Gfx::qxImage* image, qxTextureAttr* 
     if (!texture)
         return texture;
     texture->setImage(image, 0);
-    texture->setMagnificationFilter(like ? Gfx::QX_GFX_TEXTURE_FILTER(like->_magFilter) : Gfx::QX_GFX_TEXTURE_FILTER_NEAREST);
-    texture->setMinificationFilter(like ? Gfx::QX_GFX_TEXTURE_FILTER(like->_minFilter) : Gfx::QX_GFX_TEXTURE_FILTER_NEAREST);
+    texture->setMagnificationFilter(like ? Gfx::QX_GFX_TEXTURE_FILTER(like->_magFilter)
+                                         : Gfx::QX_GFX_TEXTURE_FILTER_NEAREST);
+    texture->setMinificationFilter(like ? Gfx::QX_GFX_TEXTURE_FILTER(like->_minFilter)
+                                        : Gfx::QX_GFX_TEXTURE_FILTER_NEAREST);
     texture->setWrapS(like ? Gfx::QX_GFX_TEXTURE_WRAP(like->_wrapS) : Gfx::QX_GFX_TEXTURE_WRAP_CLAMP);
     texture->setWrapT(like ? Gfx::QX_GFX_TEXTURE_WRAP(like->_wrapT) : Gfx::QX_GFX_TEXTURE_WRAP_CLAMP);
     if (like)
@@ -695,7 +719,8 @@ void qxBumpMapShader::createMaterialTexture()
     if (!image)
         return;
     auto byte = [](float f) { return (unsigned char)(f <= 0 ? 0 : f >= 1 ? 255 : (int)(f * 255)); };
-    const unsigned char pixel[3] = {byte(_diffuseMaterial.x), byte(_diffuseMaterial.y), byte(_diffuseMaterial.z)};
+    const unsigned char pixel[3] = {byte(_diffuseMaterial.x), byte(_diffuseMaterial.y),
+                                    byte(_diffuseMaterial.z)};
     image->loadBuffer(pixel, Gfx::QX_GFX_TEXTURE_FORMAT_R8G8B8, 1, 1);
     auto texture = bumpTextureOn(image.get(), nullptr, getMemoryPool());
     Utils::qxSetReference(this, k_materialTex, bumpBindOf(texture.get(), 0, getMemoryPool()).get());
@@ -745,7 +770,8 @@ void qxBumpMapShader::shadeDotProduct(qxCommonTraversal* traversal)
     createNormalTexture();
     createMaterialTexture();
     computeColorForDot3(traversal);
-    const bool untextured = !traversal->getAttrStackManager()->getTop(qxTextureBindAttr::getClassTypeSafe(), 0);
+    const bool untextured =
+        !traversal->getAttrStackManager()->getTop(qxTextureBindAttr::getClassTypeSafe(), 0);
     const std::vector<qxAttrSequence> passes = {
         {g_bump.blendDisable0, g_bump.textureEnable0, _normalTexture, g_bump.textureFunctionDotProduct0,
          _bumpTextureCoordSource},
@@ -768,8 +794,9 @@ void qxBumpMapShader::shadeDxOgl(qxCommonTraversal* traversal)
         Utils::qxSetReference(this, k_bumpTex1, bumpBindOf(_bumpTex->getTexture(), 1, getMemoryPool()).get());
     _shiftedTextureCoordSource->setUnitID(1);
     const std::vector<qxAttrSequence> passes = {
-        {g_bump.blendDisable0, g_bump.textureEnable0, _bumpTex, g_bump.textureFunctionAdd0, _bumpTextureCoordSource,
-         g_bump.textureEnable1, _bumpTex1, g_bump.textureFunctionSubtract1, _shiftedTextureCoordSource},
+        {g_bump.blendDisable0, g_bump.textureEnable0, _bumpTex, g_bump.textureFunctionAdd0,
+         _bumpTextureCoordSource, g_bump.textureEnable1, _bumpTex1, g_bump.textureFunctionSubtract1,
+         _shiftedTextureCoordSource},
         {g_bump.blendColorColor0, g_bump.textureFunctionReplace0, g_bump.blendEnable0}};
     runPasses(traversal, passes, nullptr);
 }
@@ -791,8 +818,8 @@ void qxBumpMapShader::shadeInverseBump(qxCommonTraversal* traversal)
     createInverseTexture();
     const std::vector<qxAttrSequence> passes = {
         {g_bump.textureEnable0, _bumpTex, _bumpTextureCoordSource, g_bump.textureFunctionReplace0},
-        {_invBumpTex, _shiftedTextureCoordSource, g_bump.textureEnable0, g_bump.blendOneOne0, g_bump.blendEnable0,
-         g_bump.textureFunctionReplace0},
+        {_invBumpTex, _shiftedTextureCoordSource, g_bump.textureEnable0, g_bump.blendOneOne0,
+         g_bump.blendEnable0, g_bump.textureFunctionReplace0},
         {g_bump.blendColorColor0, g_bump.textureFunctionModulate0, g_bump.blendEnable0}};
     runPasses(traversal, passes, nullptr);
 }

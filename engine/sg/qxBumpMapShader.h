@@ -5,6 +5,7 @@
 // the context can do.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "engine/math/qxMatrix44.h"
@@ -29,6 +30,7 @@ namespace Qon::Gfx
 {
 class qxCapabilityManager;
 class qxImage;
+class qxVertexArray;
 } // namespace Qon::Gfx
 namespace Qon::Math
 {
@@ -50,7 +52,7 @@ class qxBumpMapShader : public qxGroup
 public:
     enum Technique
     {
-        kDotProduct = 0,      // normal map, two passes
+        kDotProduct = 0,       // normal map, two passes
         kTwoTextureEmboss = 1, // shadeDxOgl, two passes
         kOneTextureEmboss = 2  // shadeDefault, three passes
     };
@@ -99,9 +101,10 @@ public:
 
     // One light's share at a vertex of the embossing: the texture-coordinate shift added to uv and
     // the lit colour added to colour (each channel at most 1). False when the light faces away.
-    static bool embossLight(const Math::qxVec3f& light, const Math::qxVec3f& normal, const Math::qxVec3f& tangent,
-                            const Math::qxVec3f& binormal, float shiftScale, float intensity,
-                            const Math::qxVec4f& base, Math::qxVec2f& uv, Math::qxVec4f& colour);
+    static bool embossLight(const Math::qxVec3f& light, const Math::qxVec3f& normal,
+                            const Math::qxVec3f& tangent, const Math::qxVec3f& binormal, float shiftScale,
+                            float intensity, const Math::qxVec4f& base, Math::qxVec2f& uv,
+                            Math::qxVec4f& colour);
     // The tangent-space light of the dot-product technique before its packing: the lights taking
     // part (mask bit k for light k), weighted by intensity and angle when there are several, and
     // divided by the summed intensity when that is above 1.
@@ -147,7 +150,7 @@ public:
     float _strength;
     unsigned char _ambient; // grey level
     float _diffuse;
-    Math::qxMatrix44f _m;  // transform of the light positions
+    Math::qxMatrix44f _m;   // transform of the light positions
     qxTransformSource* _ts; // takes the place of _m when set
     Attrs::qxLightList* _lights;
     Math::qxVec3f _diffuseMaterial;
@@ -170,6 +173,12 @@ private:
         float intensity;
     };
     int gatherLights(qxCommonTraversal* traversal, bool transformPositions, Light* out) const;
+    // Runs f on the vertex arrays of the collected geometry in order, with each geometry's model
+    // and normal matrices, until f answers false.
+    void eachCollectedArray(
+        qxCommonTraversal* traversal,
+        const std::function<bool(int geometry, Gfx::qxVertexArray* vertices, const Math::qxMatrix44f& model,
+                                 const Math::qxMatrix44f& normal)>& f);
     // Runs the passes inside one compound package with lighting and alpha test off.
     void runPasses(qxCommonTraversal* traversal, const std::vector<std::vector<Attrs::qxAttr*>>& passes,
                    const std::vector<std::vector<Attrs::qxAttr*>>* ordinary);
@@ -190,6 +199,7 @@ extern qxBumpMapShader* g_bms_;
 
 QX_TRAVERSAL_RETURN qxCommonTraverseBumpMapShader(qxTraversal* traversal, Core::qxObject* node);
 QX_TRAVERSAL_RETURN qxCompileTraverseBumpMapShader(qxTraversal* traversal, Core::qxObject* node);
-QX_TRAVERSAL_RETURN qxCommonTraverseGeometryForBumpMapShader(qxTraversal* traversal, Core::qxObject* geometry);
+QX_TRAVERSAL_RETURN qxCommonTraverseGeometryForBumpMapShader(qxTraversal* traversal,
+                                                             Core::qxObject* geometry);
 
 } // namespace Qon::Sg

@@ -119,7 +119,8 @@ void dofMakeStates(qxMemoryPool* pool)
 
 // A white rectangle over [0, 1]^2 as two triangles, with `sets` coordinate sets, set i shifted by
 // offsets[i].
-qxSmartPointer<qxGeometryAttr1_5> dofTexRect(qxMemoryPool* pool, unsigned int sets, const Math::qxVec2f* offsets)
+qxSmartPointer<qxGeometryAttr1_5> dofTexRect(qxMemoryPool* pool, unsigned int sets,
+                                             const Math::qxVec2f* offsets)
 {
     auto attr = qxNewEffectObject<qxGeometryAttr1_5>(pool);
     if (!attr)
@@ -246,18 +247,24 @@ void qxDOFShader::shade(qxCommonTraversal* traversal)
                 g_dof.fullClear->_colorPacked = vc->getClearColor();
                 g_dof.fullClear->_depth = vc->getClearDepth();
             }
-            qxPushOverrides(traversal, {g_dof.farTexRD, g_dof.setFarTexRD, g_dof.fullClear, g_dof.farOnlyPerspProj});
+            qxPushOverrides(traversal,
+                            {g_dof.farTexRD, g_dof.setFarTexRD, g_dof.fullClear, g_dof.farOnlyPerspProj});
             qxTraverseGroup(traversal, this);
-            qxPopOverrides(traversal, {g_dof.farTexRD, g_dof.setFarTexRD, g_dof.fullClear, g_dof.farOnlyPerspProj});
+            qxPopOverrides(traversal,
+                           {g_dof.farTexRD, g_dof.setFarTexRD, g_dof.fullClear, g_dof.farOnlyPerspProj});
             sorter->closeDisplayList(traversal->getAttrStackManager());
             Gfx::qxVisualContext* vc = traversal->getVisualContext();
             qxAttr* bind = vc && vc->getCapability(Gfx::QX_GFX_CAPABILITY_RENDER_DESTINATIONS)
                                ? static_cast<qxAttr*>(g_dof.blurredTexBind)
                                : static_cast<qxAttr*>(g_dof.farTexBindStage[0]);
-            auto blurStates = {static_cast<qxAttr*>(g_dof.alphaTestDisable), static_cast<qxAttr*>(g_dof.orthoProj),
-                               static_cast<qxAttr*>(g_dof.mvMat), static_cast<qxAttr*>(g_dof.texStageOn[0]),
-                               static_cast<qxAttr*>(g_dof.texStageSrc[0]), bind,
-                               static_cast<qxAttr*>(g_dof.blurredTexFunc), static_cast<qxAttr*>(g_dof.depthOff),
+            auto blurStates = {static_cast<qxAttr*>(g_dof.alphaTestDisable),
+                               static_cast<qxAttr*>(g_dof.orthoProj),
+                               static_cast<qxAttr*>(g_dof.mvMat),
+                               static_cast<qxAttr*>(g_dof.texStageOn[0]),
+                               static_cast<qxAttr*>(g_dof.texStageSrc[0]),
+                               bind,
+                               static_cast<qxAttr*>(g_dof.blurredTexFunc),
+                               static_cast<qxAttr*>(g_dof.depthOff),
                                static_cast<qxAttr*>(g_dof.lightOff)};
             qxPushOverrides(traversal, blurStates);
             sorter->addGeometry(g_dof.fullTexRect, traversal->getAttrStackManager());

@@ -53,8 +53,8 @@ qxMetaField* qxEnvironmentMapShader2::k_glossMapTextureBind = nullptr;
 qxMetaField* qxEnvironmentMapShader2::k_glossMapCoordSource = nullptr;
 qxMetaField* qxEnvironmentMapShader2::k_glossMapTextureFunc = nullptr;
 
-QX_IMPLEMENT_SG_ABSTRACT_CLASS(qxEnvironmentMapShader2, qxGroup, &qxEnvironmentMapShader2::dazRegisterInitialize,
-                               nullptr, nullptr)
+QX_IMPLEMENT_SG_ABSTRACT_CLASS(qxEnvironmentMapShader2, qxGroup,
+                               &qxEnvironmentMapShader2::dazRegisterInitialize, nullptr, nullptr)
 QX_IMPLEMENT_SG_OBJECT_LIST(qxEnvironmentMapShader2List, ::Qon::Core::qxObjectList, qxEnvironmentMapShader2)
 
 void qxEnvironmentMapShader2::dazRegisterInitialize()
@@ -97,10 +97,10 @@ void qxEnvironmentMapShader2::dazRegisterInitialize()
         int field;
         qxMetaObject* type;
     } runTime[] = {
-        {12, qxTextureBindAttr::getClassTypeSafe()},        {13, qxTextureCoordSourceAttr::getClassTypeSafe()},
-        {14, qxTextureFunctionAttr::getClassTypeSafe()},    {15, qxTextureCoordSourceAttr::getClassTypeSafe()},
-        {16, qxTextureFunctionAttr::getClassTypeSafe()},    {17, qxBlendStateAttr::getClassTypeSafe()},
-        {18, qxTextureBindAttr::getClassTypeSafe()},        {19, qxTextureCoordSourceAttr::getClassTypeSafe()},
+        {12, qxTextureBindAttr::getClassTypeSafe()},     {13, qxTextureCoordSourceAttr::getClassTypeSafe()},
+        {14, qxTextureFunctionAttr::getClassTypeSafe()}, {15, qxTextureCoordSourceAttr::getClassTypeSafe()},
+        {16, qxTextureFunctionAttr::getClassTypeSafe()}, {17, qxBlendStateAttr::getClassTypeSafe()},
+        {18, qxTextureBindAttr::getClassTypeSafe()},     {19, qxTextureCoordSourceAttr::getClassTypeSafe()},
         {20, qxTextureFunctionAttr::getClassTypeSafe()},
     };
     for (const auto& r : runTime)
@@ -246,8 +246,9 @@ void qxEnvironmentMapShader2::configure(Gfx::qxCapabilityManager* capabilities)
     if (!_envMapTexture)
         return;
     auto list = qxNewEffectObject<qxAttrList>(getMemoryPool());
-    for (qxAttr* a : {static_cast<qxAttr*>(_envMapCoordSource), static_cast<qxAttr*>(g_envMapStates.texEnableStage0),
-                      static_cast<qxAttr*>(_envMapTextureBind), static_cast<qxAttr*>(_envMapTextureFunc)})
+    for (qxAttr* a :
+         {static_cast<qxAttr*>(_envMapCoordSource), static_cast<qxAttr*>(g_envMapStates.texEnableStage0),
+          static_cast<qxAttr*>(_envMapTextureBind), static_cast<qxAttr*>(_envMapTextureFunc)})
         if (a)
             list->append(a);
     appendPass(list, list);
@@ -326,7 +327,8 @@ void qxEnvironmentMapShader2::initAttrs(Gfx::qxCapabilityManager*)
         }
         Utils::qxSetReference(this, k_diffuseTextureFunc, df.get());
         Utils::qxSetReference(this, k_diffuseBlendState,
-                              _isTransparent ? g_envMapStates.blendingEnable : g_envMapStates.blendingDisable);
+                              _isTransparent ? g_envMapStates.blendingEnable
+                                             : g_envMapStates.blendingDisable);
     }
     if (_glossMapTexture)
     {
@@ -367,9 +369,9 @@ void qxEnvironmentMapShader2::destroyAttrs()
     if (_attrPopLists)
         _attrPopLists->removeAll();
     _useRenderPackage = false;
-    for (qxMetaField* f : {k_envMapTextureBind, k_envMapCoordSource, k_envMapTextureFunc, k_diffuseCoordSource,
-                           k_diffuseTextureFunc, k_diffuseBlendState, k_glossMapTextureBind, k_glossMapCoordSource,
-                           k_glossMapTextureFunc})
+    for (qxMetaField* f : {k_envMapTextureBind, k_envMapCoordSource, k_envMapTextureFunc,
+                           k_diffuseCoordSource, k_diffuseTextureFunc, k_diffuseBlendState,
+                           k_glossMapTextureBind, k_glossMapCoordSource, k_glossMapTextureFunc})
         Utils::qxSetReference(this, f, nullptr);
 }
 
@@ -408,12 +410,30 @@ void qxEnvironmentMapShader2::GetSpherePixel(const qxVec3f& direction, const Gfx
     float v = 0;
     switch (face)
     {
-    case 0: u = (z + 1) / 2; v = (1 - y) / 2; break;
-    case 1: u = (z + 1) / 2; v = (1 + y) / 2; break;
-    case 2: u = (x + 1) / 2; v = (1 - z) / 2; break;
-    case 3: u = (1 - x) / 2; v = (1 - z) / 2; break;
-    case 4: u = (1 - x) / 2; v = (1 - y) / 2; break;
-    default: u = (1 - x) / 2; v = (1 + y) / 2; break;
+    case 0:
+        u = (z + 1) / 2;
+        v = (1 - y) / 2;
+        break;
+    case 1:
+        u = (z + 1) / 2;
+        v = (1 + y) / 2;
+        break;
+    case 2:
+        u = (x + 1) / 2;
+        v = (1 - z) / 2;
+        break;
+    case 3:
+        u = (1 - x) / 2;
+        v = (1 - z) / 2;
+        break;
+    case 4:
+        u = (1 - x) / 2;
+        v = (1 - y) / 2;
+        break;
+    default:
+        u = (1 - x) / 2;
+        v = (1 + y) / 2;
+        break;
     }
     const int w = image->getWidth();
     const int h = image->getHeight();
@@ -426,7 +446,8 @@ void qxEnvironmentMapShader2::GetSpherePixel(const qxVec3f& direction, const Gfx
     const int column = clampIndex(u * (float)w, w);
     const int row = clampIndex(v * (float)h, h);
     const int bytes = Gfx::qxImage::getBytesPerPixel(image->getPixelFormat());
-    std::memcpy(out, image->getPixels() + ((size_t)column + (size_t)w * (size_t)row) * (size_t)bytes, (size_t)bytes);
+    std::memcpy(out, image->getPixels() + ((size_t)column + (size_t)w * (size_t)row) * (size_t)bytes,
+                (size_t)bytes);
 }
 
 void qxEnvironmentMapShader2::GenerateSphereMapData(int width, int height, int bytesPerPixel,
@@ -482,7 +503,8 @@ void qxEnvironmentMapShader2::GenerateSphereMapData(int width, int height, int b
         }
         if (used)
             for (int b = 0; b < bytesPerPixel; ++b)
-                out[index * (size_t)bytesPerPixel + (size_t)b] = (unsigned char)(sums[b] / (unsigned int)used);
+                out[index * (size_t)bytesPerPixel + (size_t)b] =
+                    (unsigned char)(sums[b] / (unsigned int)used);
     }
 }
 
@@ -503,8 +525,8 @@ void qxCreateSphereMap(qxTextureCubeAttr* cube)
     if (w <= 0 || h <= 0 || bytes <= 0 || bytes > 4)
         return;
     std::vector<unsigned char> buffer((size_t)w * (size_t)h * (size_t)bytes, 0);
-    qxEnvironmentMapShader2::GenerateSphereMapData(w, h, bytes, faces[1], faces[0], faces[3], faces[2], faces[5],
-                                                   faces[4], buffer.data());
+    qxEnvironmentMapShader2::GenerateSphereMapData(w, h, bytes, faces[1], faces[0], faces[3], faces[2],
+                                                   faces[5], faces[4], buffer.data());
     auto image = qxNewEffectObject<Gfx::qxImage>(cube->getMemoryPool());
     if (!image)
         return;

@@ -1,6 +1,7 @@
 #include "engine/sg/qxOglEnvironmentMapShader.h"
 
 #include <initializer_list>
+#include <vector>
 
 #include "engine/attrs/qxAlphaAttr.h"
 #include "engine/attrs/qxAttrList.h"
@@ -51,6 +52,16 @@ unsigned char envScaleOf(float amount)
 
 // A pass list of the given attributes in order, absent ones left out.
 qxSmartPointer<qxAttrList> envPassList(qxMemoryPool* pool, std::initializer_list<qxAttr*> attrs)
+{
+    auto list = qxNewEffectObject<qxAttrList>(pool);
+    if (list)
+        for (qxAttr* a : attrs)
+            if (a)
+                list->append(a);
+    return list;
+}
+
+qxSmartPointer<qxAttrList> envPassList(qxMemoryPool* pool, const std::vector<qxAttr*>& attrs)
 {
     auto list = qxNewEffectObject<qxAttrList>(pool);
     if (list)
@@ -149,12 +160,14 @@ void qxOglEnvironmentMapShader::initStaticAttrs(Gfx::qxCapabilityManager* capabi
     qxEnvironmentMapShader2::initStaticAttrs(capabilities);
     qxEnvironmentMapStates& s = g_envMapStates;
     qxMemoryPool* pool = getMemoryPool();
-    if (!s.textureMatrixEnableStage0 && (s.textureMatrixEnableStage0 = s.holder.make<qxTextureMatrixStateAttr>(pool)))
+    if (!s.textureMatrixEnableStage0 &&
+        (s.textureMatrixEnableStage0 = s.holder.make<qxTextureMatrixStateAttr>(pool)))
     {
         s.textureMatrixEnableStage0->setState(true);
         s.textureMatrixEnableStage0->setUnitID(0);
     }
-    if (!s.textureMatrixEnableStage1 && (s.textureMatrixEnableStage1 = s.holder.make<qxTextureMatrixStateAttr>(pool)))
+    if (!s.textureMatrixEnableStage1 &&
+        (s.textureMatrixEnableStage1 = s.holder.make<qxTextureMatrixStateAttr>(pool)))
     {
         s.textureMatrixEnableStage1->setState(true);
         s.textureMatrixEnableStage1->setUnitID(1);
@@ -187,7 +200,8 @@ void qxOglEnvironmentMapShader::initAttrs(Gfx::qxCapabilityManager* capabilities
     bool allFaces = _envMapTexture != nullptr;
     for (int f = 0; allFaces && f < 6; ++f)
         allFaces = _envMapTexture->getFace(qxTextureCubeAttr::CubeFaceID(f)) != nullptr;
-    const bool cubeMaps = capabilities && capabilities->getIntegerCapability(Gfx::QX_GFX_CAPABILITY_CUBE_MAPS) != 0;
+    const bool cubeMaps =
+        capabilities && capabilities->getIntegerCapability(Gfx::QX_GFX_CAPABILITY_CUBE_MAPS) != 0;
     if (_envMapTexture && cubeMaps && allFaces)
     {
         _useCubeMap = true;
@@ -252,8 +266,8 @@ void qxOglEnvironmentMapShader::destroyAttrs()
 {
     qxEnvironmentMapShader2::destroyAttrs();
     _useCubeMap = false;
-    for (qxMetaField* f : {k_envMapBlendFunc, k_envMapTextureMatrix, k_scaleTexture, k_scaleTextureBind,
-                           k_scaleTextureFunc})
+    for (qxMetaField* f :
+         {k_envMapBlendFunc, k_envMapTextureMatrix, k_scaleTexture, k_scaleTextureBind, k_scaleTextureFunc})
         Utils::qxSetReference(this, f, nullptr);
     _reflectionScale = 255;
 }
@@ -307,9 +321,10 @@ void qxOglEnvironmentMapShader::configureOnePassNoScale(Gfx::qxCapabilityManager
         _envMapTextureFunc->setMode(Gfx::QX_GFX_TEXTURE_STAGE_FUNCTION_ADD);
     qxAttr* m1 = _useCubeMap ? s.textureMatrixEnableStage1 : nullptr;
     qxAttr* tm = _useCubeMap ? _envMapTextureMatrix : nullptr;
-    auto list = envPassList(getMemoryPool(), {s.texEnableStage0, _diffuseTextureBind, _diffuseTextureFunc,
-                                           _diffuseBlendState, _diffuseCoordSource, m1, tm, s.texEnableStage1,
-                                           _envMapTextureBind, _envMapTextureFunc, _envMapCoordSource});
+    auto list =
+        envPassList(getMemoryPool(), {s.texEnableStage0, _diffuseTextureBind, _diffuseTextureFunc,
+                                      _diffuseBlendState, _diffuseCoordSource, m1, tm, s.texEnableStage1,
+                                      _envMapTextureBind, _envMapTextureFunc, _envMapCoordSource});
     appendPass(list, list);
 }
 
@@ -328,14 +343,16 @@ void qxOglEnvironmentMapShader::configureNoDiffuseTextureOrScale(Gfx::qxCapabili
         if (_envMapTextureFunc)
             _envMapTextureFunc->setMode(Gfx::QX_GFX_TEXTURE_STAGE_FUNCTION_REPLACE);
         auto second = envPassList(pool, {_envMapBlendFunc, s.blendingEnable, s.lightingDisable, m0, tm,
-                                      _envMapCoordSource, s.texEnableStage0, _envMapTextureBind, _envMapTextureFunc});
+                                         _envMapCoordSource, s.texEnableStage0, _envMapTextureBind,
+                                         _envMapTextureFunc});
         appendPass(second, second);
         return;
     }
     _useRenderPackage = false;
     if (_envMapTextureFunc)
         _envMapTextureFunc->setMode(Gfx::QX_GFX_TEXTURE_STAGE_FUNCTION_ADD);
-    auto list = envPassList(pool, {m0, tm, _envMapCoordSource, s.texEnableStage0, _envMapTextureBind, _envMapTextureFunc});
+    auto list = envPassList(
+        pool, {m0, tm, _envMapCoordSource, s.texEnableStage0, _envMapTextureBind, _envMapTextureFunc});
     appendPass(list, list);
 }
 
@@ -347,15 +364,16 @@ void qxOglEnvironmentMapShader::configureNoScaleTwoPasses()
     envSetUnit({_envMapTextureMatrix}, 0);
     qxAttr* m0 = _useCubeMap ? s.textureMatrixEnableStage0 : nullptr;
     qxAttr* tm = _useCubeMap ? _envMapTextureMatrix : nullptr;
-    appendPass(envPassList(pool, {s.texEnableStage0, _diffuseTextureBind, _diffuseTextureFunc, _diffuseBlendState,
-                               _diffuseCoordSource}),
-               envPassList(pool, {_diffuseTextureBind, _diffuseTextureFunc, _diffuseBlendState, _diffuseCoordSource}));
+    appendPass(envPassList(pool, {s.texEnableStage0, _diffuseTextureBind, _diffuseTextureFunc,
+                                  _diffuseBlendState, _diffuseCoordSource}),
+               envPassList(pool, {_diffuseTextureBind, _diffuseTextureFunc, _diffuseBlendState,
+                                  _diffuseCoordSource}));
     if (_envMapTextureFunc)
         _envMapTextureFunc->setMode(Gfx::QX_GFX_TEXTURE_STAGE_FUNCTION_REPLACE);
-    appendPass(envPassList(pool, {m0, tm, _envMapBlendFunc, s.blendingEnable, _envMapTextureBind, _envMapTextureFunc,
-                               _envMapCoordSource}),
-               envPassList(pool, {s.texEnableStage0, m0, tm, _envMapBlendFunc, s.blendingEnable, _envMapTextureBind,
-                               _envMapTextureFunc, _envMapCoordSource}));
+    appendPass(envPassList(pool, {m0, tm, _envMapBlendFunc, s.blendingEnable, _envMapTextureBind,
+                                  _envMapTextureFunc, _envMapCoordSource}),
+               envPassList(pool, {s.texEnableStage0, m0, tm, _envMapBlendFunc, s.blendingEnable,
+                                  _envMapTextureBind, _envMapTextureFunc, _envMapCoordSource}));
 }
 
 void qxOglEnvironmentMapShader::configureScale(Gfx::qxCapabilityManager* capabilities)
@@ -366,27 +384,8 @@ void qxOglEnvironmentMapShader::configureScale(Gfx::qxCapabilityManager* capabil
         return;
     }
     const qxEnvironmentMapStates& s = g_envMapStates;
-    qxMemoryPool* pool = getMemoryPool();
-    _useRenderPackage = true;
-    const bool diffuse = _diffuseTextureBind != nullptr;
-    if (diffuse)
-        appendPass(envPassList(pool, {s.texEnableStage0, _diffuseCoordSource, _diffuseTextureBind, _diffuseTextureFunc,
-                                   _diffuseBlendState}),
-                   envPassList(pool, {_diffuseTextureBind, _diffuseTextureFunc, _diffuseBlendState}));
-    else
-        appendPass(envPassList(pool, {}), envPassList(pool, {}));
-    envSetUnit({_envMapTextureBind, _envMapTextureFunc, _envMapCoordSource, _envMapTextureMatrix}, 1);
-    if (_envMapTextureFunc)
-        _envMapTextureFunc->setMode(Gfx::QX_GFX_TEXTURE_STAGE_FUNCTION_MODULATE);
-    qxAttr* m1 = _useCubeMap ? s.textureMatrixEnableStage1 : nullptr;
-    qxAttr* tm = _useCubeMap ? _envMapTextureMatrix : nullptr;
-    qxAttr* t0 = diffuse ? nullptr : s.texEnableStage0;
-    appendPass(envPassList(pool, {t0, _envMapBlendFunc, s.blendingEnable, s.lightingDisable, _scaleTextureBind,
-                               _scaleTextureFunc, m1, tm, s.texEnableStage1, _envMapTextureBind, _envMapTextureFunc,
-                               _envMapCoordSource}),
-               envPassList(pool, {s.texEnableStage0, diffuse ? _diffuseCoordSource : nullptr, _envMapBlendFunc,
-                               s.blendingEnable, s.lightingDisable, _scaleTextureBind, _scaleTextureFunc, m1, tm,
-                               s.texEnableStage1, _envMapTextureBind, _envMapTextureFunc, _envMapCoordSource}));
+    configureWeightedReflection(
+        {_envMapBlendFunc, s.blendingEnable, s.lightingDisable, _scaleTextureBind, _scaleTextureFunc}, false);
 }
 
 void qxOglEnvironmentMapShader::configureGlossMap(Gfx::qxCapabilityManager* capabilities)
@@ -397,13 +396,25 @@ void qxOglEnvironmentMapShader::configureGlossMap(Gfx::qxCapabilityManager* capa
         return;
     }
     const qxEnvironmentMapStates& s = g_envMapStates;
+    configureWeightedReflection({_glossMapCoordSource, _envMapBlendFunc, s.blendingEnable, s.alphaTestDisable,
+                                 s.lightingDisable, _glossMapTextureBind, _glossMapTextureFunc},
+                                true);
+}
+
+void qxOglEnvironmentMapShader::configureWeightedReflection(std::initializer_list<qxAttr*> weighting,
+                                                            bool gloss)
+{
+    const qxEnvironmentMapStates& s = g_envMapStates;
     qxMemoryPool* pool = getMemoryPool();
     _useRenderPackage = true;
     const bool diffuse = _diffuseTextureBind != nullptr;
+    // The diffuse texture first; its unit-0 state and coordinate source stay in force through the
+    // reflection pass.
     if (diffuse)
-        appendPass(envPassList(pool, {s.texEnableStage0, _diffuseCoordSource, _diffuseTextureBind, _diffuseTextureFunc,
-                                   _diffuseBlendState}),
-                   envPassList(pool, {_diffuseCoordSource, _diffuseTextureBind, _diffuseTextureFunc, _diffuseBlendState}));
+        appendPass(envPassList(pool, {s.texEnableStage0, _diffuseCoordSource, _diffuseTextureBind,
+                                      _diffuseTextureFunc, _diffuseBlendState}),
+                   envPassList(pool, {gloss ? _diffuseCoordSource : nullptr, _diffuseTextureBind,
+                                      _diffuseTextureFunc, _diffuseBlendState}));
     else
         appendPass(envPassList(pool, {}), envPassList(pool, {}));
     envSetUnit({_envMapTextureBind, _envMapTextureFunc, _envMapCoordSource, _envMapTextureMatrix}, 1);
@@ -411,13 +422,16 @@ void qxOglEnvironmentMapShader::configureGlossMap(Gfx::qxCapabilityManager* capa
         _envMapTextureFunc->setMode(Gfx::QX_GFX_TEXTURE_STAGE_FUNCTION_MODULATE);
     qxAttr* m1 = _useCubeMap ? s.textureMatrixEnableStage1 : nullptr;
     qxAttr* tm = _useCubeMap ? _envMapTextureMatrix : nullptr;
-    qxAttr* t0 = diffuse ? nullptr : s.texEnableStage0;
-    appendPass(envPassList(pool, {t0, _glossMapCoordSource, _envMapBlendFunc, s.blendingEnable, s.alphaTestDisable,
-                               s.lightingDisable, _glossMapTextureBind, _glossMapTextureFunc, m1, tm,
-                               s.texEnableStage1, _envMapTextureBind, _envMapTextureFunc, _envMapCoordSource}),
-               envPassList(pool, {s.texEnableStage0, _glossMapCoordSource, _envMapBlendFunc, s.blendingEnable,
-                               s.alphaTestDisable, s.lightingDisable, _glossMapTextureBind, _glossMapTextureFunc, m1,
-                               tm, s.texEnableStage1, _envMapTextureBind, _envMapTextureFunc, _envMapCoordSource}));
+    const std::initializer_list<qxAttr*> reflection = {
+        m1, tm, s.texEnableStage1, _envMapTextureBind, _envMapTextureFunc, _envMapCoordSource};
+    std::vector<qxAttr*> push = {diffuse ? nullptr : s.texEnableStage0};
+    std::vector<qxAttr*> pop = {s.texEnableStage0, diffuse && !gloss ? _diffuseCoordSource : nullptr};
+    for (const std::initializer_list<qxAttr*>& part : {weighting, reflection})
+    {
+        push.insert(push.end(), part.begin(), part.end());
+        pop.insert(pop.end(), part.begin(), part.end());
+    }
+    appendPass(envPassList(pool, push), envPassList(pool, pop));
 }
 
 void qxOglEnvironmentMapShader::configureGlossMap3Passes(Gfx::qxCapabilityManager*)
@@ -428,25 +442,27 @@ void qxOglEnvironmentMapShader::configureGlossMap3Passes(Gfx::qxCapabilityManage
     envSetUnit({_envMapTextureMatrix}, 0);
     const bool diffuse = _diffuseTextureBind != nullptr;
     if (diffuse)
-        appendPass(envPassList(pool, {s.texEnableStage0, _diffuseTextureBind, _diffuseTextureFunc, _diffuseBlendState,
-                                   _diffuseCoordSource}),
-                   envPassList(pool, {_diffuseTextureBind, _diffuseTextureFunc, _diffuseBlendState, _diffuseCoordSource}));
+        appendPass(envPassList(pool, {s.texEnableStage0, _diffuseTextureBind, _diffuseTextureFunc,
+                                      _diffuseBlendState, _diffuseCoordSource}),
+                   envPassList(pool, {_diffuseTextureBind, _diffuseTextureFunc, _diffuseBlendState,
+                                      _diffuseCoordSource}));
     else
         appendPass(envPassList(pool, {}), envPassList(pool, {}));
     if (_envMapTextureFunc)
         _envMapTextureFunc->setMode(Gfx::QX_GFX_TEXTURE_STAGE_FUNCTION_REPLACE);
     qxAttr* t0 = diffuse ? nullptr : s.texEnableStage0;
-    appendPass(envPassList(pool, {t0, _envMapTextureFunc, s.blendingDisable, _glossMapCoordSource, _glossMapTextureBind,
-                               s.alphaColorMask, s.alphaTestDisable}),
-               envPassList(pool, {s.blendingDisable, _glossMapCoordSource, _glossMapTextureBind, s.alphaColorMask,
-                               s.alphaTestDisable}));
+    appendPass(envPassList(pool, {t0, _envMapTextureFunc, s.blendingDisable, _glossMapCoordSource,
+                                  _glossMapTextureBind, s.alphaColorMask, s.alphaTestDisable}),
+               envPassList(pool, {s.blendingDisable, _glossMapCoordSource, _glossMapTextureBind,
+                                  s.alphaColorMask, s.alphaTestDisable}));
     if (_envMapBlendFunc)
         _envMapBlendFunc->setSource(Gfx::QX_GFX_BLENDING_FUNCTION_DST_ALPHA);
     qxAttr* m0 = _useCubeMap ? s.textureMatrixEnableStage0 : nullptr;
     qxAttr* tm = _useCubeMap ? _envMapTextureMatrix : nullptr;
-    appendPass(envPassList(pool, {m0, tm, s.blendingEnable, _envMapBlendFunc, _envMapCoordSource, _envMapTextureBind}),
-               envPassList(pool, {s.texEnableStage0, _envMapTextureFunc, m0, tm, s.blendingEnable, _envMapBlendFunc,
-                               _envMapCoordSource, _envMapTextureBind}));
+    appendPass(envPassList(pool, {m0, tm, s.blendingEnable, _envMapBlendFunc, _envMapCoordSource,
+                                  _envMapTextureBind}),
+               envPassList(pool, {s.texEnableStage0, _envMapTextureFunc, m0, tm, s.blendingEnable,
+                                  _envMapBlendFunc, _envMapCoordSource, _envMapTextureBind}));
 }
 
 } // namespace Qon::Sg

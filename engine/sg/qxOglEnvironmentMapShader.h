@@ -4,10 +4,13 @@
 // arrangements by diffuse texture, gloss map, scale and texture units.
 #pragma once
 
+#include <initializer_list>
+
 #include "engine/sg/qxEnvironmentMapShader2.h"
 
 namespace Qon::Attrs
 {
+class qxAttr;
 class qxBlendFunctionAttr;
 class qxTextureMatrixAttr;
 } // namespace Qon::Attrs
@@ -61,6 +64,8 @@ public:
 private:
     // The two-pass arrangement of a diffuse texture without a scale.
     void configureNoScaleTwoPasses();
+    // The scale and gloss arrangements: the reflection on unit 1 weighted by the states given.
+    void configureWeightedReflection(std::initializer_list<Attrs::qxAttr*> weighting, bool gloss);
 };
 
 } // namespace Qon::Sg

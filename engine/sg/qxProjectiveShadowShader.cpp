@@ -91,14 +91,15 @@ qxMetaField* qxProjectiveShadowShader::k_unloadBlurTexRD = nullptr;
 qxMetaField* qxProjectiveShadowShader::k_releaseRenderDestinationAfterDraw = nullptr;
 
 static const qxVoidFunction qxProjectiveShadowShader_dependencies[] = {&qxNodeList::dazRegister, nullptr};
-QX_IMPLEMENT_SG_CLASS(qxProjectiveShadowShader, qxGroup, &qxProjectiveShadowShader::dazRegisterInitialize, nullptr,
-                      qxProjectiveShadowShader_dependencies)
+QX_IMPLEMENT_SG_CLASS(qxProjectiveShadowShader, qxGroup, &qxProjectiveShadowShader::dazRegisterInitialize,
+                      nullptr, qxProjectiveShadowShader_dependencies)
 
 namespace
 {
 // The shadowJitter offsets of the eight blur copies, in sixths of a shadow-map pixel.
-const float shadowJitter[8][2] = {{0.5625f, 0.4375f}, {0.0625f, 0.9375f}, {0.3125f, 0.6875f}, {0.6875f, 0.8125f},
-                            {0.8125f, 0.1875f}, {0.9375f, 0.5625f}, {0.4375f, 0.0625f}, {0.1875f, 0.3125f}};
+const float shadowJitter[8][2] = {{0.5625f, 0.4375f}, {0.0625f, 0.9375f}, {0.3125f, 0.6875f},
+                                  {0.6875f, 0.8125f}, {0.8125f, 0.1875f}, {0.9375f, 0.5625f},
+                                  {0.4375f, 0.0625f}, {0.1875f, 0.3125f}};
 const float shadowQuadCorners[6][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}, {-1, 1}, {1, -1}};
 
 struct ShadowStates
@@ -245,7 +246,7 @@ void shadowConfigureStates(qxMemoryPool* pool)
 }
 
 void shadowSetupTarget(qxRenderDestinationAttr* rd, qxSetRenderDestinationAttr* set, qxTextureAttr* texture,
-                 qxTextureBindAttr* bind, qxTextureUnloadAttr* unload, int w, int h)
+                       qxTextureBindAttr* bind, qxTextureUnloadAttr* unload, int w, int h)
 {
     if (rd)
     {
@@ -442,15 +443,17 @@ void qxProjectiveShadowShader::initAttrs()
         _quadsGeom->addGeometryAttr(quads.get());
         _quadsGeom->setFlags(qxNode::USE_RENDER_LIST, true);
     }
-    shadowSetupTarget(_pShadowTexRD, _pSetShadowTexRD, _pShadowTex, _pShadowTexBind, _unloadShadowTexRD, _shadowTexW,
-                _shadowTexH);
-    shadowSetupTarget(_pBlurTexRD, _pSetBlurTexRD, _pBlurTex, _pBlurTexBind, _unloadBlurTexRD, _shadowTexW, _shadowTexH);
+    shadowSetupTarget(_pShadowTexRD, _pSetShadowTexRD, _pShadowTex, _pShadowTexBind, _unloadShadowTexRD,
+                      _shadowTexW, _shadowTexH);
+    shadowSetupTarget(_pBlurTexRD, _pSetBlurTexRD, _pBlurTex, _pBlurTexBind, _unloadBlurTexRD, _shadowTexW,
+                      _shadowTexH);
     if (_pShadowTexBind1)
         _pShadowTexBind1->setUnitID(1);
     if (_shadowViewport)
         _shadowViewport->setRegion(0, 0, _shadowTexW, _shadowTexH, 0, 1);
     if (_shadowInnerViewport)
-        _shadowInnerViewport->setRegion(border, border, _shadowTexW - 2 * border, _shadowTexH - 2 * border, 0, 1);
+        _shadowInnerViewport->setRegion(border, border, _shadowTexW - 2 * border, _shadowTexH - 2 * border, 0,
+                                        1);
     qxMatrix44f m;
     if (_blurProjAttr)
         _blurProjAttr->setMatrix(m.makeOrthographicProjection(-1, 1, -1, 1, -8, 8));
@@ -510,7 +513,8 @@ void qxProjectiveShadowShader::shadeGeneric(qxCommonTraversal* traversal)
     sorter->endCompoundRenderPackage();
 }
 
-void qxProjectiveShadowShader::computeViewToProjectedLight(const qxMatrix44f& inverseView, const qxMatrix44f& lightView,
+void qxProjectiveShadowShader::computeViewToProjectedLight(const qxMatrix44f& inverseView,
+                                                           const qxMatrix44f& lightView,
                                                            const qxMatrix44f& lightProjection, bool flipV,
                                                            qxMatrix44f& out)
 {
@@ -530,8 +534,8 @@ void qxProjectiveShadowShader::updateMatrices(const qxMatrix44f& inverseView)
 {
     qxMatrix44f view;
     qxMatrix44f projection;
-    qxShadowLightMatrices(_lightPos, _lightDir, _upVector, _useOrthographic, _cutoff, _zNear, _zFar, _left, _right,
-                          _bottom, _top, view, projection);
+    qxShadowLightMatrices(_lightPos, _lightDir, _upVector, _useOrthographic, _cutoff, _zNear, _zFar, _left,
+                          _right, _bottom, _top, view, projection);
     if (_lightMVMAttr)
         _lightMVMAttr->setMatrix(view);
     if (_lightProjAttr)
@@ -576,9 +580,9 @@ qxTextureBindAttr* qxProjectiveShadowShader::updateShadowMapRenderDestination(qx
     }
     const std::initializer_list<qxAttr*> target = {_pBlurTexRD, _pSetBlurTexRD, _shadowViewport};
     const std::initializer_list<qxAttr*> blur = {
-        g_shadow.blendAdd,         g_shadow.blendOn,         g_shadow.depthOff,        g_shadow.texStage0On,
-        _pShadowTexBind,           g_shadow.textureFunctionModulate[0], _blurMVMAttr, _blurProjAttr,
-        g_shadow.lightingDisable};
+        g_shadow.blendAdd,    g_shadow.blendOn, g_shadow.depthOff,
+        g_shadow.texStage0On, _pShadowTexBind,  g_shadow.textureFunctionModulate[0],
+        _blurMVMAttr,         _blurProjAttr,    g_shadow.lightingDisable};
     qxPushOverrides(traversal, target);
     sorter->flushAttr(g_shadow.zeroClear, stack);
     qxPushOverrides(traversal, blur);
@@ -604,9 +608,12 @@ void qxProjectiveShadowShader::shadeRGBModulateOnePass(qxCommonTraversal* traver
         _pShadowTexBind1->setTexture(bind ? bind->getTexture() : nullptr);
     if (_viewToProjectedLightTextureMatrix)
         _viewToProjectedLightTextureMatrix->setUnitID(1);
-    const std::initializer_list<qxAttr*> overrides = {
-        g_shadow.texStage1On, _pShadowTexBind1, g_shadow.texgenCameraXYZ[1], g_shadow.textureFunctionModulate[1],
-        _viewToProjectedLightTextureMatrix, g_shadow.textureMatrixEnable[1]};
+    const std::initializer_list<qxAttr*> overrides = {g_shadow.texStage1On,
+                                                      _pShadowTexBind1,
+                                                      g_shadow.texgenCameraXYZ[1],
+                                                      g_shadow.textureFunctionModulate[1],
+                                                      _viewToProjectedLightTextureMatrix,
+                                                      g_shadow.textureMatrixEnable[1]};
     // Receivers without a texture of their own get white on unit 0; their own binding wins.
     const std::initializer_list<qxAttr*> ordinary = {g_shadow.texStage0On, g_shadow.whiteTextureBind0};
     qxPushOverrides(traversal, overrides);
@@ -616,16 +623,22 @@ void qxProjectiveShadowShader::shadeRGBModulateOnePass(qxCommonTraversal* traver
     qxPopOverrides(traversal, overrides);
 }
 
-void qxProjectiveShadowShader::shadeRGBModulateMultiPass(qxCommonTraversal* traversal, qxTextureBindAttr* bind)
+void qxProjectiveShadowShader::shadeRGBModulateMultiPass(qxCommonTraversal* traversal,
+                                                         qxTextureBindAttr* bind)
 {
     if (_drawReceiver)
         dispatchReceivers(traversal);
     if (_viewToProjectedLightTextureMatrix)
         _viewToProjectedLightTextureMatrix->setUnitID(0);
-    const std::initializer_list<qxAttr*> overrides = {
-        g_shadow.texStage0On, bind, g_shadow.texgenCameraXYZ[0], g_shadow.textureFunctionModulate[0],
-        _viewToProjectedLightTextureMatrix, g_shadow.textureMatrixEnable[0], g_shadow.blendOn, g_shadow.blendFunc,
-        g_shadow.alphaOff};
+    const std::initializer_list<qxAttr*> overrides = {g_shadow.texStage0On,
+                                                      bind,
+                                                      g_shadow.texgenCameraXYZ[0],
+                                                      g_shadow.textureFunctionModulate[0],
+                                                      _viewToProjectedLightTextureMatrix,
+                                                      g_shadow.textureMatrixEnable[0],
+                                                      g_shadow.blendOn,
+                                                      g_shadow.blendFunc,
+                                                      g_shadow.alphaOff};
     qxPushOverrides(traversal, overrides);
     dispatchReceivers(traversal);
     qxPopOverrides(traversal, overrides);
@@ -677,7 +690,8 @@ qxTextureBindAttr* qxProjectiveShadowShader::updateShadowMapCopyBack(qxCommonTra
     if (_shadowCopyBack)
     {
         _shadowCopyBack->_copyType = qxCopyRenderDestinationAttr::FROM_RENDERDESTINATION_TO_TEXTURE;
-        Utils::qxSetReference(_shadowCopyBack, qxCopyRenderDestinationAttr::k_pRDAttr, g_shadow.frameBufferRD);
+        Utils::qxSetReference(_shadowCopyBack, qxCopyRenderDestinationAttr::k_pRDAttr,
+                              g_shadow.frameBufferRD);
         Utils::qxSetReference(_shadowCopyBack, qxCopyRenderDestinationAttr::k_pTextureAttr, _pShadowTex);
         _shadowCopyBack->_sizeW = _shadowTexW;
         _shadowCopyBack->_sizeH = _shadowTexH;
@@ -688,8 +702,9 @@ qxTextureBindAttr* qxProjectiveShadowShader::updateShadowMapCopyBack(qxCommonTra
         sorter->flushAttr(_shadowCopyBack, stack);
         sorter->flushAttr(g_shadow.zeroClear, stack);
         const std::initializer_list<qxAttr*> blur = {
-            g_shadow.blendAdd, g_shadow.blendOn,  g_shadow.depthOff, g_shadow.texStage0On,          _pShadowTexBind,
-            g_shadow.textureFunctionModulate[0], _blurMVMAttr,       _blurProjAttr, g_shadow.lightingDisable};
+            g_shadow.blendAdd,    g_shadow.blendOn, g_shadow.depthOff,
+            g_shadow.texStage0On, _pShadowTexBind,  g_shadow.textureFunctionModulate[0],
+            _blurMVMAttr,         _blurProjAttr,    g_shadow.lightingDisable};
         qxPushOverrides(traversal, blur);
         sorter->addGeometry(_quadsGeom, stack);
         qxPopOverrides(traversal, blur);

@@ -53,7 +53,8 @@ public:
     void shadeAlphaBlend(qxCommonTraversal* traversal);
     void shadeCopyBack(qxCommonTraversal* traversal);
     void updateMatrices(const Math::qxMatrix44f& inverseView);
-    static void computeViewToProjectedLight(const Math::qxMatrix44f& inverseView, const Math::qxMatrix44f& lightView,
+    static void computeViewToProjectedLight(const Math::qxMatrix44f& inverseView,
+                                            const Math::qxMatrix44f& lightView,
                                             const Math::qxMatrix44f& lightProjection, bool flipV,
                                             Math::qxMatrix44f& out);
     // Render the shadow map; answer the bind of the texture to project.

@@ -453,7 +453,8 @@ void qxSelfShadowShader::initAttrs()
         _pShadowTexRD->_iRDHandle = -1;
         _pShadowTexRD->_iType = Gfx::QX_GFX_RENDERDESTINATION_TYPE_TEXTURE;
         _pShadowTexRD->_iCreateMode = qxRenderDestinationAttr::RENDERDESTINATION_CREATE_MODE_AUTONOMOUS;
-        _pShadowTexRD->_iTexCreateMode = qxRenderDestinationAttr::RENDERDESTINATION_TEXTURE_CREATE_MODE_AUTO_CREATE;
+        _pShadowTexRD->_iTexCreateMode =
+            qxRenderDestinationAttr::RENDERDESTINATION_TEXTURE_CREATE_MODE_AUTO_CREATE;
         _pShadowTexRD->_iDepthBitCount = depthBitCount[index];
         _pShadowTexRD->_iColorBitCount = 0;
         _pShadowTexRD->_iAlphaBitCount = 0;
@@ -478,13 +479,14 @@ void qxSelfShadowShader::initTravProc()
     selfReleaseTable(_gShadowTravProc);
     auto type = [](const char* name) { return qxMetaObject::findType(name); };
     _gUpdateTravProc = selfTableWithGroups({type("qxLightStateSet"), type("qxEnvironmentMapShader2"),
-                                        type("qxMultiTextureShader"), type("qxCartoonShader"),
-                                        type("qxBumpMapShader"), type("qxShader"), type("qxShader2")});
+                                            type("qxMultiTextureShader"), type("qxCartoonShader"),
+                                            type("qxBumpMapShader"), type("qxShader"), type("qxShader2")});
     _gShadowTravProc =
         selfTableWithGroups({type("qxMultiTextureShader"), type("qxCartoonShader"), type("qxBumpMapShader")});
     if (qxMetaObject* env = type("qxEnvironmentMapShader2"))
         for (int i = 0; i < env->getDerivedTypeCount(); ++i)
-            qxTraversal::_setFunction(_gShadowTravProc, env->getDerivedType(i), &selfSelfShadowEnvironmentMap);
+            qxTraversal::_setFunction(_gShadowTravProc, env->getDerivedType(i),
+                                      &selfSelfShadowEnvironmentMap);
 }
 
 QX_TRAVERSAL_RETURN qxCommonTraverseSelfShadowShader(qxTraversal* traversal, qxObject* node)
@@ -504,9 +506,9 @@ void qxAdoptShadowReceivers(qxGroup* group, qxNodeList*& receivers, qxMetaField*
     Utils::qxSetReference(group, field, nullptr);
 }
 
-void qxShadowLightMatrices(const qxVec3f& position, const qxVec3f& direction, const qxVec3f& up, bool orthographic,
-                           float cutoff, float zNear, float zFar, float left, float right, float bottom, float top,
-                           Math::qxMatrix44f& view, Math::qxMatrix44f& projection)
+void qxShadowLightMatrices(const qxVec3f& position, const qxVec3f& direction, const qxVec3f& up,
+                           bool orthographic, float cutoff, float zNear, float zFar, float left, float right,
+                           float bottom, float top, Math::qxMatrix44f& view, Math::qxMatrix44f& projection)
 {
     view.makeLookAt(position, position + direction, up);
     if (orthographic)

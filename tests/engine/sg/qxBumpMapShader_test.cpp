@@ -3,24 +3,24 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/core/qxMetaObject.h"
-#include "engine/gfx/qxCapabilityManager.h"
-#include "engine/gfx/qxImage.h"
-#include "engine/sg/qxBumpMapShader.h"
-#include "engine/sg/qxCompositeMatrix.h"
-#include "engine/attrs/qxTextureAttr.h"
-#include "engine/attrs/qxTextureUnitAttr.h"
-#include "engine/math/qxMathList.h"
-#include "engine/utils/qxUtilsFields.h"
 #include "engine/attrs/qxColorAttr.h"
 #include "engine/attrs/qxDepthAttr.h"
 #include "engine/attrs/qxGeometryAttr.h"
 #include "engine/attrs/qxLightAttr.h"
 #include "engine/attrs/qxModelViewMatrixAttr.h"
+#include "engine/attrs/qxTextureAttr.h"
+#include "engine/attrs/qxTextureUnitAttr.h"
+#include "engine/core/qxMetaObject.h"
+#include "engine/gfx/qxCapabilityManager.h"
+#include "engine/gfx/qxImage.h"
 #include "engine/gfx/qxVertexArray.h"
+#include "engine/math/qxMathList.h"
 #include "engine/sg/qxAttrSet.h"
+#include "engine/sg/qxBumpMapShader.h"
 #include "engine/sg/qxCommonTraversal.h"
+#include "engine/sg/qxCompositeMatrix.h"
 #include "engine/sg/qxGeometry.h"
+#include "engine/utils/qxUtilsFields.h"
 #include "tests/engine/sg/qxRenderTest_helpers.h"
 #include "tests/engine/sg/qxSgTest_helpers.h"
 
@@ -30,28 +30,6 @@ using Math::qxVec2f;
 using Math::qxVec3f;
 using Math::qxVec4f;
 
-namespace Qon::Sg
-{
-// Capabilities set by the test: dot-product combining and the number of texture units.
-class qxTestBumpCapabilities : public Gfx::qxCapabilityManager
-{
-    QX_DECLARE_CLASS(qxTestBumpCapabilities)
-public:
-    qxTestBumpCapabilities() {}
-    int getIntegerCapability(int code) const override
-    {
-        return code == Gfx::QX_GFX_CAPABILITY_DOT3_COMBINE    ? dot3
-               : code == Gfx::QX_GFX_CAPABILITY_TEXTURE_UNITS ? units
-                                                              : 0;
-    }
-    static int dot3;
-    static int units;
-};
-int qxTestBumpCapabilities::dot3 = 0;
-int qxTestBumpCapabilities::units = 1;
-QX_IMPLEMENT_CLASS(qxTestBumpCapabilities, Gfx::qxCapabilityManager, nullptr, nullptr, nullptr)
-} // namespace Qon::Sg
-
 namespace
 {
 class qxBumpMapShaderTest : public qxSgEngineTest
@@ -60,7 +38,6 @@ protected:
     void SetUp() override
     {
         qxSgEngineTest::SetUp();
-        qxTestBumpCapabilities::dazRegister();
         getSgMaxLightStateCount();
         savedDisable = disableBumpDotProduct;
     }
@@ -88,7 +65,8 @@ TEST(qxBumpMapFunctions, RangeCompressAndDominantAxis)
     {
         qxVec3f v;
         int axis;
-    } cases[] = {{{1, -1, 0.5f}, 1}, {{0, 0, 0}, 2}, {{-3, 1, 2}, 0}, {{1, 1, 1}, 2}, {{0, 2, -2}, 2}, {{0, -2, 1}, 1}};
+    } cases[] = {{{1, -1, 0.5f}, 1}, {{0, 0, 0}, 2},  {{-3, 1, 2}, 0},
+                 {{1, 1, 1}, 2},     {{0, 2, -2}, 2}, {{0, -2, 1}, 1}};
     for (const auto& c : cases)
         EXPECT_EQ(dominantAxis(c.v), c.axis) << c.v.x << " " << c.v.y << " " << c.v.z;
 
@@ -172,7 +150,7 @@ TEST_F(qxBumpMapShaderTest, NormalImageNeedsAnImageWithPixels)
 
 TEST_F(qxBumpMapShaderTest, TechniqueFollowsTheContext)
 {
-    auto capabilities = qxMake<qxTestBumpCapabilities>();
+    auto capabilities = qxMake<qxTestCapabilities>();
     const struct
     {
         int dot3;
@@ -180,16 +158,14 @@ TEST_F(qxBumpMapShaderTest, TechniqueFollowsTheContext)
         bool disable;
         qxBumpMapShader::Technique technique;
     } cases[] = {
-        {1, 4, false, qxBumpMapShader::kDotProduct},
-        {1, 4, true, qxBumpMapShader::kTwoTextureEmboss},
-        {0, 2, false, qxBumpMapShader::kTwoTextureEmboss},
-        {0, 1, false, qxBumpMapShader::kOneTextureEmboss},
+        {1, 4, false, qxBumpMapShader::kDotProduct},       {1, 4, true, qxBumpMapShader::kTwoTextureEmboss},
+        {0, 2, false, qxBumpMapShader::kTwoTextureEmboss}, {0, 1, false, qxBumpMapShader::kOneTextureEmboss},
         {1, 1, true, qxBumpMapShader::kOneTextureEmboss},
     };
     for (const auto& c : cases)
     {
-        qxTestBumpCapabilities::dot3 = c.dot3;
-        qxTestBumpCapabilities::units = c.units;
+        qxTestCapabilities::set(Gfx::QX_GFX_CAPABILITY_DOT3_COMBINE, c.dot3);
+        qxTestCapabilities::set(Gfx::QX_GFX_CAPABILITY_TEXTURE_UNITS, c.units);
         disableBumpDotProduct = c.disable;
         EXPECT_EQ(qxBumpMapShader::chooseTechnique(capabilities), c.technique)
             << c.dot3 << " " << c.units << " " << c.disable;
@@ -271,7 +247,8 @@ TEST(qxBumpMapFunctions, EmbossShareOfOneLight)
     {
         qxVec2f uv(0.5f, 0.5f);
         qxVec4f colour(0.1f, 0.1f, 0.1f, 1);
-        EXPECT_EQ(qxBumpMapShader::embossLight(c.light, n, t, b, s0, 1.0f, base, uv, colour), c.lit) << c.what;
+        EXPECT_EQ(qxBumpMapShader::embossLight(c.light, n, t, b, s0, 1.0f, base, uv, colour), c.lit)
+            << c.what;
         EXPECT_NEAR(uv.x - 0.5f, c.du, 1e-6f) << c.what;
         EXPECT_NEAR(uv.y, 0.5f, 1e-6f) << c.what;
         EXPECT_NEAR(colour.x, 0.1f + c.brightness, 1e-6f) << c.what;
@@ -337,25 +314,14 @@ const unsigned int kFramed = Gfx::qxVertexFormat::kPositions | Gfx::qxVertexForm
                              Gfx::qxVertexFormat::kColors | Gfx::qxVertexFormat::kTangents |
                              Gfx::qxVertexFormat::kBinormals | (2u << 16);
 
-class qxBumpMapShaderGLTest : public qxRenderGLTest
+class qxBumpMapShaderGLTest : public qxCameraGLTest
 {
 protected:
     void SetUp() override
     {
-        qxRenderGLTest::SetUp();
+        qxCameraGLTest::SetUp();
         if (IsSkipped())
             return;
-        traversal = qxMake<qxCommonTraversal>();
-        ASSERT_NE(traversal->setVisualContext(context), 0);
-        traversal->setPerspective(60, 0, 1, 1, 100);
-        view.makeLookAt(qxVec3f(0, 0, 5), qxVec3f(0, 0, 0), qxVec3f(0, 1, 0));
-        traversal->setViewMatrix(&view);
-        auto projection = qxMake<Attrs::qxProjectionMatrixAttr>();
-        projection->setMatrix(traversal->getProjectionMatrix());
-        auto depth = qxMake<Attrs::qxDepthStateAttr>();
-        depth->setState(true);
-        root = qxMakeAttrSet({projection, depth});
-
         // A ridge across u: rising over the left half, falling over the right.
         std::vector<unsigned char> ridge(16 * 4);
         for (int y = 0; y < 4; ++y)
@@ -383,31 +349,18 @@ protected:
     }
     void TearDown() override
     {
-        root = nullptr;
         shader = nullptr;
-        traversal = nullptr;
-        qxRenderGLTest::TearDown();
+        qxCameraGLTest::TearDown();
     }
-    std::vector<unsigned char> frame()
-    {
-        clear();
-        traversal->reset();
-        traversal->apply(root);
-        traversal->getOutput()->apply(context.get());
-        return readPixels();
-    }
-    // The mean red of the column under ground point x (60 degrees over 64 pixels at distance 5).
+    // The mean red of the column under plane point x.
     float column(const std::vector<unsigned char>& image, float x) const
     {
-        const int c = (int)std::floor(32 + x * 32 / (5 * std::tan(3.14159265f / 6)));
+        const int c = screen(x);
         float sum = 0;
         for (int y = 24; y < 40; ++y)
             sum += pixel(image, c, y).x;
         return sum / 16;
     }
-    qxSmartPointer<qxCommonTraversal> traversal;
-    Math::qxMatrix44f view;
-    qxSmartPointer<qxAttrSet> root;
     qxSmartPointer<qxBumpMapShader> shader;
 };
 
@@ -420,7 +373,7 @@ TEST_F(qxBumpMapShaderGLTest, SlopesFacingTheLightReadBrighter)
     disableBumpDotProduct = false;
     shader->appendChild(framedQuad(kFramed));
     ASSERT_EQ(qxBumpMapShader::chooseTechnique(traversal->_capabilityManager), qxBumpMapShader::kDotProduct);
-    const std::vector<unsigned char> image = frame();
+    const std::vector<unsigned char> image = frame(root);
     // Normal (0.124, 0, 0.99) on the falling side against the light (0.995, 0, 0.0995): at least
     // 0.22 once the second pass has multiplied in the white material; the rising side's dot
     // product is below zero.
@@ -441,12 +394,13 @@ TEST_F(qxBumpMapShaderGLTest, VerticesWithoutATangentFrameAreLeftAsTheyWere)
     auto plain = framedQuad(kFramed & ~Gfx::qxVertexFormat::kBinormals);
     shader->appendChild(plain);
     Gfx::qxVertexArray* va = static_cast<Attrs::qxGeometryAttr*>(plain->getGeometryAttr(0))->getVertexArray();
-    const std::vector<unsigned char> before(va->getData(), va->getData() + va->getStride() * va->getVertexCount());
+    const std::vector<unsigned char> before(va->getData(),
+                                            va->getData() + va->getStride() * va->getVertexCount());
     const unsigned int revision = va->getRevision();
     for (bool disable : {false, true})
     {
         disableBumpDotProduct = disable;
-        frame();
+        frame(root);
         EXPECT_EQ(va->getRevision(), revision);
         EXPECT_TRUE(std::equal(before.begin(), before.end(), va->getData())) << disable;
     }
@@ -457,7 +411,7 @@ TEST_F(qxBumpMapShaderGLTest, AnInvalidShaderDrawsItsChildrenPlainly)
 {
     shader->appendChild(framedQuad(kFramed));
     shader->_lightMask = 0;
-    const std::vector<unsigned char> image = frame();
+    const std::vector<unsigned char> image = frame(root);
     // Drawn unlit with its own grey vertex colour, once.
     EXPECT_NEAR(pixel(image, 32, 32).x, 128.0f / 255, 2.0f / 255);
     EXPECT_EQ(shader->_geoms->getCount(), 0) << "nothing was collected";

@@ -73,7 +73,8 @@ TEST_F(qxDOFShaderTest, ChildrenAreDrawnOncePlainlyWhateverTheSettings)
         shader->_bEnabled = c.enabled;
         shader->_fBlurriness = c.blurriness;
         walk(shader);
-        EXPECT_EQ(visits, (std::vector<Core::qxObject*>{a.get(), b.get()})) << c.enabled << " " << c.blurriness;
+        EXPECT_EQ(visits, (std::vector<Core::qxObject*>{a.get(), b.get()}))
+            << c.enabled << " " << c.blurriness;
     }
     EXPECT_FALSE(qxDOFShader::_bNotSetup) << "the set-up was tried";
     EXPECT_FALSE(qxDOFShader::_bSetupOK);

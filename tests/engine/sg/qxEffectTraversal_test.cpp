@@ -7,8 +7,8 @@
 #include "engine/sg/qxCompileTraversal.h"
 #include "engine/sg/qxCompiledGraph.h"
 #include "engine/sg/qxDOFShader.h"
-#include "engine/sg/qxGeometry.h"
 #include "engine/sg/qxEnvironmentMapShader2.h"
+#include "engine/sg/qxGeometry.h"
 #include "engine/sg/qxOglEnvironmentMapShader.h"
 #include "engine/sg/qxProjectiveShadowShader.h"
 #include "engine/sg/qxSelfShadowShader.h"
@@ -35,22 +35,26 @@ TEST_F(qxEffectTraversalTest, ClassTablesHoldTheEffectEntries)
     } rows[] = {
         {qxProjectiveShadowShader::getClassTypeSafe(), &qxCommonTraverseProjectiveShadowShader,
          &qxCompileTraverseProjectiveShadowShader},
-        {qxSelfShadowShader::getClassTypeSafe(), &qxCommonTraverseSelfShadowShader, &qxCommonTraverseSelfShadowShader},
+        {qxSelfShadowShader::getClassTypeSafe(), &qxCommonTraverseSelfShadowShader,
+         &qxCommonTraverseSelfShadowShader},
         {qxDOFShader::getClassTypeSafe(), &qxCommonTraverseDOFShader, &qxCompileTraverseDOFShader},
         {qxEnvironmentMapShader2::getClassTypeSafe(), &qxCommonTraverseEnvironmentMapShader2,
          &qxCompileTraverseEnvironmentMapShader2},
         {qxOglEnvironmentMapShader::getClassTypeSafe(), &qxCommonTraverseEnvironmentMapShader2,
          &qxCompileTraverseEnvironmentMapShader2},
-        {qxBumpMapShader::getClassTypeSafe(), &qxCommonTraverseBumpMapShader, &qxCompileTraverseBumpMapShader},
+        {qxBumpMapShader::getClassTypeSafe(), &qxCommonTraverseBumpMapShader,
+         &qxCompileTraverseBumpMapShader},
     };
     for (const auto& r : rows)
     {
-        EXPECT_EQ(qxTraversal::_getFunction(qxCommonTraversal::travProcs, r.type), r.common) << r.type->getName();
-        EXPECT_EQ(qxTraversal::_getFunction(qxCompileTraversal::travProcs, r.type), r.compile) << r.type->getName();
+        EXPECT_EQ(qxTraversal::_getFunction(qxCommonTraversal::travProcs, r.type), r.common)
+            << r.type->getName();
+        EXPECT_EQ(qxTraversal::_getFunction(qxCompileTraversal::travProcs, r.type), r.compile)
+            << r.type->getName();
     }
-    for (const char* name : {"qxBumpMapShader", "qxProjectiveShadowShader", "qxSelfShadowShader", "qxDOFShader",
-                             "qxDOFCamera", "qxEnvironmentMapShader2", "qxEnvironmentMapShader2List",
-                             "qxOglEnvironmentMapShader"})
+    for (const char* name :
+         {"qxBumpMapShader", "qxProjectiveShadowShader", "qxSelfShadowShader", "qxDOFShader", "qxDOFCamera",
+          "qxEnvironmentMapShader2", "qxEnvironmentMapShader2List", "qxOglEnvironmentMapShader"})
         EXPECT_NE(Core::qxMetaObject::findType(name), nullptr) << name;
 }
 
@@ -65,7 +69,8 @@ TEST_F(qxEffectTraversalTest, CompiledGraphsRefuseDrawingShaders)
         shader->appendChild(qxMakeBox(1, 1, 1));
         auto graph = qxMake<qxCompiledGraph>();
         graph->appendChild(shader);
-        EXPECT_EQ(graph->compile(nullptr), qxCompiledGraph::kShaderEncountered) << shader->getMeta()->getName();
+        EXPECT_EQ(graph->compile(nullptr), qxCompiledGraph::kShaderEncountered)
+            << shader->getMeta()->getName();
     }
 }
 

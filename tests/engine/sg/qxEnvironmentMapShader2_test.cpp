@@ -43,7 +43,7 @@ TEST(qxEnvironmentMapFunctions, FaceOfADirection)
     {
         qxVec3f v;
         int face;
-    } cases[] = {{{0.5f, -2, 1}, 2}, {{1, 1, 0}, -1}, {{0, 0, 3}, 5}, {{-3, 1, 2}, 0}, {{3, 1, 2}, 1},
+    } cases[] = {{{0.5f, -2, 1}, 2}, {{1, 1, 0}, -1}, {{0, 0, 3}, 5},  {{-3, 1, 2}, 0}, {{3, 1, 2}, 1},
                  {{0, 4, 1}, 3},     {{0, 0, -1}, 4}, {{0, 0, 0}, -1}, {{1, 0, 1}, -1}};
     for (const auto& c : cases)
         EXPECT_EQ(qxEnvironmentMapShader2::GetFaceID(c.v), c.face) << c.v.x << " " << c.v.y << " " << c.v.z;

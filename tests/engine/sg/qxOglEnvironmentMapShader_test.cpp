@@ -6,22 +6,22 @@
 #include "engine/attrs/qxAlphaAttr.h"
 #include "engine/attrs/qxAttrList.h"
 #include "engine/attrs/qxBlendAttr.h"
+#include "engine/attrs/qxColorAttr.h"
 #include "engine/attrs/qxColorMaskAttr.h"
+#include "engine/attrs/qxDepthAttr.h"
 #include "engine/attrs/qxLightAttr.h"
+#include "engine/attrs/qxModelViewMatrixAttr.h"
 #include "engine/attrs/qxTextureAttr.h"
 #include "engine/attrs/qxTextureUnitAttr.h"
 #include "engine/core/qxDazCore.h"
 #include "engine/core/qxRegistry.h"
 #include "engine/gfx/qxCapabilityManager.h"
 #include "engine/gfx/qxImage.h"
-#include "engine/sg/qxEnvironmentMapStates.h"
-#include "engine/sg/qxOglEnvironmentMapShader.h"
-#include "engine/attrs/qxColorAttr.h"
-#include "engine/attrs/qxDepthAttr.h"
-#include "engine/attrs/qxModelViewMatrixAttr.h"
 #include "engine/sg/qxAttrSet.h"
 #include "engine/sg/qxCommonTraversal.h"
+#include "engine/sg/qxEnvironmentMapStates.h"
 #include "engine/sg/qxGeometry.h"
+#include "engine/sg/qxOglEnvironmentMapShader.h"
 #include "engine/utils/qxUtilsFields.h"
 #include "tests/engine/sg/qxRenderTest_helpers.h"
 #include "tests/engine/sg/qxSgTest_helpers.h"
@@ -29,27 +29,6 @@
 using namespace Qon;
 using namespace Qon::Sg;
 using Attrs::qxAttr;
-
-namespace Qon::Sg
-{
-class qxTestEnvCapabilities : public Gfx::qxCapabilityManager
-{
-    QX_DECLARE_CLASS(qxTestEnvCapabilities)
-public:
-    qxTestEnvCapabilities() {}
-    int getIntegerCapability(int code) const override
-    {
-        return code == Gfx::QX_GFX_CAPABILITY_TEXTURE_UNITS ? units
-               : code == Gfx::QX_GFX_CAPABILITY_CUBE_MAPS   ? cubeMaps
-                                                            : 0;
-    }
-    static int units;
-    static int cubeMaps;
-};
-int qxTestEnvCapabilities::units = 4;
-int qxTestEnvCapabilities::cubeMaps = 0;
-QX_IMPLEMENT_CLASS(qxTestEnvCapabilities, Gfx::qxCapabilityManager, nullptr, nullptr, nullptr)
-} // namespace Qon::Sg
 
 namespace
 {
@@ -67,10 +46,8 @@ protected:
     void SetUp() override
     {
         qxSgEngineTest::SetUp();
-        qxTestEnvCapabilities::dazRegister();
-        qxTestEnvCapabilities::units = 4;
-        qxTestEnvCapabilities::cubeMaps = 0;
-        capabilities = qxMake<qxTestEnvCapabilities>();
+        qxTestCapabilities::set(Gfx::QX_GFX_CAPABILITY_TEXTURE_UNITS, 4);
+        capabilities = qxMake<qxTestCapabilities>();
         shader = qxMake<qxOglEnvironmentMapShader>();
         cube = qxMake<Attrs::qxTextureCubeAttr>();
         for (int f = 0; f < 6; ++f)
@@ -143,7 +120,7 @@ protected:
     std::string push(int pass) const { return names(shader->_attrPushLists->get(pass)); }
     std::string pop(int pass) const { return names(shader->_attrPopLists->get(pass)); }
 
-    qxSmartPointer<qxTestEnvCapabilities> capabilities;
+    qxSmartPointer<qxTestCapabilities> capabilities;
     qxSmartPointer<qxOglEnvironmentMapShader> shader;
     qxSmartPointer<Attrs::qxTextureCubeAttr> cube;
     qxSmartPointer<Attrs::qxTextureBindAttr> diffuse;
@@ -180,7 +157,7 @@ TEST_F(qxOglEnvironmentMapShaderTest, ReflectionAmountBecomesAScaleByte)
 
 TEST_F(qxOglEnvironmentMapShaderTest, CubeMapOnlyWithSupportAndAllSixFaces)
 {
-    qxTestEnvCapabilities::cubeMaps = 1;
+    qxTestCapabilities::set(Gfx::QX_GFX_CAPABILITY_CUBE_MAPS, 1);
     shader->configure(capabilities);
     EXPECT_TRUE(shader->_useCubeMap);
     EXPECT_EQ(cube->_applyType, Attrs::qxTextureCubeAttr::CUBE_MAP);
@@ -211,33 +188,103 @@ TEST_F(qxOglEnvironmentMapShaderTest, PassArrangements)
         std::vector<std::pair<std::string, std::string>> passes; // push, pop
     };
     const std::vector<Case> cases = {
-        {"one pass, no scale", true, false, 1, false, 4, false, false,
+        {"one pass, no scale",
+         true,
+         false,
+         1,
+         false,
+         4,
+         false,
+         false,
          {{"T0 D DF BD DC T1 E EF EC", "T0 D DF BD DC T1 E EF EC"}}},
-        {"no diffuse texture, transparent", false, false, 1, true, 4, false, true,
+        {"no diffuse texture, transparent",
+         false,
+         false,
+         1,
+         true,
+         4,
+         false,
+         true,
          {{"T0off", "T0off"}, {"BF BE LD EC T0 E EF", "BF BE LD EC T0 E EF"}}},
-        {"no diffuse texture, opaque", false, false, 1, false, 4, false, false, {{"EC T0 E EF", "EC T0 E EF"}}},
-        {"no scale, two passes (transparent)", true, false, 1, true, 4, false, true,
-         {{"T0 D DF BE DC", "D DF BE DC"}, {"BF BE E EF EC", "T0 BF BE E EF EC"}}},
-        {"scale", true, false, 0.5f, false, 4, false, true,
-         {{"T0 DC D DF BD", "D DF BD"},
-          {"BF BE LD S SF T1 E EF EC", "T0 DC BF BE LD S SF T1 E EF EC"}}},
-        {"scale without diffuse", false, false, 0.5f, false, 4, false, true,
-         {{"", ""}, {"T0 BF BE LD S SF T1 E EF EC", "T0 BF BE LD S SF T1 E EF EC"}}},
-        {"scale below two units falls back", false, false, 0.5f, false, 1, false, false,
+        {"no diffuse texture, opaque",
+         false,
+         false,
+         1,
+         false,
+         4,
+         false,
+         false,
          {{"EC T0 E EF", "EC T0 E EF"}}},
-        {"gloss map", true, true, 1, false, 4, false, true,
+        {"no scale, two passes (transparent)",
+         true,
+         false,
+         1,
+         true,
+         4,
+         false,
+         true,
+         {{"T0 D DF BE DC", "D DF BE DC"}, {"BF BE E EF EC", "T0 BF BE E EF EC"}}},
+        {"scale",
+         true,
+         false,
+         0.5f,
+         false,
+         4,
+         false,
+         true,
+         {{"T0 DC D DF BD", "D DF BD"}, {"BF BE LD S SF T1 E EF EC", "T0 DC BF BE LD S SF T1 E EF EC"}}},
+        {"scale without diffuse",
+         false,
+         false,
+         0.5f,
+         false,
+         4,
+         false,
+         true,
+         {{"", ""}, {"T0 BF BE LD S SF T1 E EF EC", "T0 BF BE LD S SF T1 E EF EC"}}},
+        {"scale below two units falls back",
+         false,
+         false,
+         0.5f,
+         false,
+         1,
+         false,
+         false,
+         {{"EC T0 E EF", "EC T0 E EF"}}},
+        {"gloss map",
+         true,
+         true,
+         1,
+         false,
+         4,
+         false,
+         true,
          {{"T0 DC D DF BD", "DC D DF BD"},
           {"GC BF BE AT LD G GF T1 E EF EC", "T0 GC BF BE AT LD G GF T1 E EF EC"}}},
-        {"gloss map below two units falls back", true, true, 1, false, 1, false, true,
+        {"gloss map below two units falls back",
+         true,
+         true,
+         1,
+         false,
+         1,
+         false,
+         true,
          {{"T0 D DF BD DC", "D DF BD DC"}, {"BF BE E EF EC", "T0 BF BE E EF EC"}}},
-        {"gloss map, three passes", true, true, 1, false, 4, true, true,
+        {"gloss map, three passes",
+         true,
+         true,
+         1,
+         false,
+         4,
+         true,
+         true,
          {{"T0 D DF BD DC", "D DF BD DC"},
           {"EF BD GC G CM AT", "BD GC G CM AT"},
           {"BE BF EC E", "T0 EF BE BF EC E"}}},
     };
     for (const Case& c : cases)
     {
-        qxTestEnvCapabilities::units = c.units;
+        qxTestCapabilities::set(Gfx::QX_GFX_CAPABILITY_TEXTURE_UNITS, c.units);
         setIni("use3PassGlossMap", c.threePass);
         shader->setDiffuseTexture(c.diffuse ? diffuse.get() : nullptr);
         shader->setGlossMapTexture(c.gloss ? gloss.get() : nullptr);
@@ -267,8 +314,9 @@ TEST_F(qxOglEnvironmentMapShaderTest, OnePassMovesTheReflectionToUnitOne)
 {
     shader->setDiffuseTexture(diffuse);
     shader->configure(capabilities);
-    for (qxAttr* a : {static_cast<qxAttr*>(shader->_envMapTextureBind), static_cast<qxAttr*>(shader->_envMapTextureFunc),
-                      static_cast<qxAttr*>(shader->_envMapCoordSource)})
+    for (qxAttr* a :
+         {static_cast<qxAttr*>(shader->_envMapTextureBind), static_cast<qxAttr*>(shader->_envMapTextureFunc),
+          static_cast<qxAttr*>(shader->_envMapCoordSource)})
         EXPECT_EQ(a->getUnitID(), 1);
     EXPECT_EQ(shader->_envMapTextureFunc->_mode, Gfx::QX_GFX_TEXTURE_STAGE_FUNCTION_ADD);
     EXPECT_EQ(diffuse->getUnitID(), 0);
@@ -284,29 +332,20 @@ TEST_F(qxOglEnvironmentMapShaderTest, NoEnvironmentTextureMeansNoPass)
 
 // A quad facing the camera under an environment map whose faces have their own colours; the
 // reflection at the quad's centre runs straight back along +Z.
-class qxEnvironmentMapGLTest : public qxRenderGLTest
+class qxEnvironmentMapGLTest : public qxCameraGLTest
 {
 protected:
     void SetUp() override
     {
-        qxRenderGLTest::SetUp();
+        qxCameraGLTest::SetUp();
         if (IsSkipped())
             return;
-        qxTestEnvCapabilities::dazRegister();
-        traversal = qxMake<qxCommonTraversal>();
-        ASSERT_NE(traversal->setVisualContext(context), 0);
-        traversal->setPerspective(60, 0, 1, 1, 100);
-        view.makeLookAt(Math::qxVec3f(0, 0, 5), Math::qxVec3f(0, 0, 0), Math::qxVec3f(0, 1, 0));
-        traversal->setViewMatrix(&view);
-        auto projection = qxMake<Attrs::qxProjectionMatrixAttr>();
-        projection->setMatrix(traversal->getProjectionMatrix());
         auto lighting = qxMake<Attrs::qxLightingStateAttr>();
         lighting->setState(false);
-        auto depth = qxMake<Attrs::qxDepthStateAttr>();
-        depth->setState(true);
         auto black = qxMake<Attrs::qxColorAttr>();
         black->set(Math::qxVec4f(0, 0, 0, 1));
-        root = qxMakeAttrSet({projection, lighting, depth, black});
+        root->appendAttr(lighting);
+        root->appendAttr(black);
         cube = qxMake<Attrs::qxTextureCubeAttr>();
         for (int f = 0; f < 6; ++f)
         {
@@ -327,25 +366,12 @@ protected:
     }
     void TearDown() override
     {
-        root = nullptr;
         shader = nullptr;
         cube = nullptr;
-        traversal = nullptr;
-        qxRenderGLTest::TearDown();
-    }
-    std::vector<unsigned char> frame()
-    {
-        clear();
-        traversal->reset();
-        traversal->apply(root);
-        traversal->getOutput()->apply(context.get());
-        return readPixels();
+        qxCameraGLTest::TearDown();
     }
     static constexpr unsigned char kFaces[6][3] = {{255, 0, 0},   {0, 255, 0},   {0, 0, 255},
                                                    {255, 255, 0}, {0, 255, 255}, {255, 0, 255}};
-    qxSmartPointer<qxCommonTraversal> traversal;
-    Math::qxMatrix44f view;
-    qxSmartPointer<qxAttrSet> root;
     qxSmartPointer<qxOglEnvironmentMapShader> shader;
     qxSmartPointer<Attrs::qxTextureCubeAttr> cube;
 };
@@ -355,7 +381,7 @@ TEST_F(qxEnvironmentMapGLTest, QuadFacingTheCameraShowsThePlusZFaceAtItsCentre)
     const Math::qxVec4f plusZ(1, 0, 1, 1);
     // The context's own capabilities: a true cube map with a camera-to-world texture matrix.
     shader->setEnvironmentMapTexture(cube);
-    std::vector<unsigned char> image = frame();
+    std::vector<unsigned char> image = frame(root);
     EXPECT_TRUE(shader->_useCubeMap);
     Math::qxVec4f centre = pixel(image, 32, 32);
     EXPECT_NEAR(centre.x, plusZ.x, 3.0f / 255);
@@ -363,13 +389,12 @@ TEST_F(qxEnvironmentMapGLTest, QuadFacingTheCameraShowsThePlusZFaceAtItsCentre)
     EXPECT_NEAR(centre.z, plusZ.z, 3.0f / 255);
 
     // Without cube maps: the sphere image made from the faces.
-    auto noCubes = qxMake<qxTestEnvCapabilities>();
-    qxTestEnvCapabilities::units = 4;
-    qxTestEnvCapabilities::cubeMaps = 0;
+    auto noCubes = qxMake<qxTestCapabilities>();
+    qxTestCapabilities::set(Gfx::QX_GFX_CAPABILITY_TEXTURE_UNITS, 4);
     Utils::qxSetReference(traversal, qxCommonTraversal::k_capabilityManager, noCubes);
     cube->reset();
     shader->setEnvironmentMapTexture(cube);
-    image = frame();
+    image = frame(root);
     EXPECT_FALSE(shader->_useCubeMap);
     ASSERT_NE(cube->getImage(0), nullptr);
     centre = pixel(image, 32, 32);

@@ -58,7 +58,8 @@ TEST_F(qxProjectiveShadowShaderTest, DefaultsAndTheInnerViewport)
 
     // The jitter needs a border of 7: ceil(6 x 0.9375) + 1.
     int border = 1;
-    qxSmartPointer<Attrs::qxGeometryAttr> quads = qxProjectiveShadowShader::createJitterQuad(128, 128, border);
+    qxSmartPointer<Attrs::qxGeometryAttr> quads =
+        qxProjectiveShadowShader::createJitterQuad(128, 128, border);
     EXPECT_EQ(border, 7);
     ASSERT_FALSE(quads.isNull());
     EXPECT_EQ(quads->getVertexCount(), 48u);
@@ -108,28 +109,21 @@ TEST_F(qxProjectiveShadowShaderTest, PointInTheMiddleOfTheLightProjectsToTheMapC
 }
 
 // A frame of a ground quad (the receiver) under a small box held up between it and the light.
-class qxProjectiveShadowGLTest : public qxRenderGLTest
+class qxProjectiveShadowGLTest : public qxCameraGLTest
 {
 protected:
     void SetUp() override
     {
-        qxRenderGLTest::SetUp();
+        qxCameraGLTest::SetUp();
         if (IsSkipped())
             return;
-        traversal = qxMake<qxCommonTraversal>();
-        ASSERT_NE(traversal->setVisualContext(context), 0);
-        traversal->setPerspective(60, 0, 1, 1, 100);
-        view.makeLookAt(qxVec3f(0, 0, 5), qxVec3f(0, 0, 0), qxVec3f(0, 1, 0));
-        traversal->setViewMatrix(&view);
-        auto projection = qxMake<Attrs::qxProjectionMatrixAttr>();
-        projection->setMatrix(traversal->getProjectionMatrix());
         auto lighting = qxMake<Attrs::qxLightingStateAttr>();
         lighting->setState(false);
-        auto depth = qxMake<Attrs::qxDepthStateAttr>();
-        depth->setState(true);
         auto colour = qxMake<Attrs::qxColorAttr>();
         colour->set(qxVec4f(0.8f, 0.6f, 0.4f, 1));
-        root = qxMakeAttrSet({projection, lighting, depth, colour});
+        plain = qxMakeAttrSet({root->getAttr(0), root->getAttr(1), lighting, colour});
+        root->appendAttr(lighting);
+        root->appendAttr(colour);
 
         light = qxMake<Attrs::qxLightAttr>();
         light->_lightType = 2;
@@ -154,34 +148,17 @@ protected:
         shader->appendChild(ground);
         root->appendChild(shader);
 
-        plain = qxMakeAttrSet({projection, lighting, depth, colour});
         plain->appendChild(ground);
     }
     void TearDown() override
     {
-        root = nullptr;
         plain = nullptr;
         shader = nullptr;
         ground = nullptr;
         light = nullptr;
-        traversal = nullptr;
-        qxRenderGLTest::TearDown();
+        qxCameraGLTest::TearDown();
     }
-    std::vector<unsigned char> frame(qxNode* node)
-    {
-        clear();
-        traversal->reset();
-        traversal->apply(node);
-        traversal->getOutput()->apply(context.get());
-        return readPixels();
-    }
-    // The screen pixel of a point of the ground plane (z = 0): 60 degrees over 64 pixels at
-    // distance 5.
-    static int screen(float v) { return (int)std::floor(32 + v * 32 / (5 * std::tan(3.14159265f / 6))); }
 
-    qxSmartPointer<qxCommonTraversal> traversal;
-    qxMatrix44f view;
-    qxSmartPointer<qxAttrSet> root;
     qxSmartPointer<qxAttrSet> plain;
     qxSmartPointer<qxProjectiveShadowShader> shader;
     qxSmartPointer<qxGeometry> ground;
@@ -201,8 +178,8 @@ TEST_F(qxProjectiveShadowGLTest, ShadowDarkensOnlyWhatLiesUnderTheCasterAndFollo
     for (int y = 0; y < kSize; ++y)
         for (int x = 0; x < kSize; ++x)
         {
-            const float wx = (x + 0.5f - 32) * (5 * std::tan(3.14159265f / 6)) / 32;
-            const float wy = (y + 0.5f - 32) * (5 * std::tan(3.14159265f / 6)) / 32;
+            const float wx = plane(x);
+            const float wy = plane(y);
             const qxVec4f a = pixel(reference, x, y);
             const qxVec4f b = pixel(shaded, x, y);
             const bool under = std::fabs(wx) < 0.57f && std::fabs(wy) < 0.57f;
@@ -224,7 +201,8 @@ TEST_F(qxProjectiveShadowGLTest, ShadowDarkensOnlyWhatLiesUnderTheCasterAndFollo
     light->setPosition(qxVec3f(1, 0, 4));
     const std::vector<unsigned char> moved = frame(root);
     EXPECT_NEAR(pixel(moved, 32, 32).x, lit.x, tolerance) << "the old shadow is gone";
-    EXPECT_NEAR(pixel(moved, screen(-1), 32).x, lit.x * 0.303f, 4.0f / 255) << "the shadow moved with the light";
+    EXPECT_NEAR(pixel(moved, screen(-1), 32).x, lit.x * 0.303f, 4.0f / 255)
+        << "the shadow moved with the light";
 }
 
 TEST_F(qxProjectiveShadowGLTest, TargetsAreMadeOnceAndReleasedWithTheShader)

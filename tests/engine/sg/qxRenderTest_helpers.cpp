@@ -1,15 +1,19 @@
 #include "tests/engine/sg/qxRenderTest_helpers.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
 #include <GL/gl.h>
 
+#include "engine/attrs/qxDepthAttr.h"
 #include "engine/attrs/qxGeometryAttr.h"
+#include "engine/attrs/qxModelViewMatrixAttr.h"
 #include "engine/core/qxDazCore.h"
 #include "engine/gfx/qxGfxTypes.h"
 #include "engine/gfx/qxVertexArray.h"
 #include "engine/sg/qxAttrSet.h"
+#include "engine/sg/qxCommonTraversal.h"
 #include "engine/sg/qxGeometry.h"
 #include "platform/gl/glcontext.h"
 
@@ -60,6 +64,52 @@ Math::qxVec4f qxRenderGLTest::pixel(const std::vector<unsigned char>& image, int
 {
     const unsigned char* p = &image[(y * kSize + x) * 4];
     return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
+}
+
+void qxCameraGLTest::SetUp()
+{
+    qxRenderGLTest::SetUp();
+    if (IsSkipped())
+        return;
+    traversal = qxMake<qxCommonTraversal>();
+    ASSERT_NE(traversal->setVisualContext(context), 0);
+    traversal->setPerspective(60, 0, 1, 1, 100);
+    view.makeLookAt(Math::qxVec3f(0, 0, 5), Math::qxVec3f(0, 0, 0), Math::qxVec3f(0, 1, 0));
+    traversal->setViewMatrix(&view);
+    auto projection = qxMake<Attrs::qxProjectionMatrixAttr>();
+    projection->setMatrix(traversal->getProjectionMatrix());
+    auto depth = qxMake<Attrs::qxDepthStateAttr>();
+    depth->setState(true);
+    root = qxMakeAttrSet({projection, depth});
+}
+
+void qxCameraGLTest::TearDown()
+{
+    root = nullptr;
+    traversal = nullptr;
+    qxRenderGLTest::TearDown();
+}
+
+std::vector<unsigned char> qxCameraGLTest::frame(qxNode* node)
+{
+    clear();
+    traversal->reset();
+    traversal->apply(node);
+    traversal->getOutput()->apply(context.get());
+    return readPixels();
+}
+
+// Plane units per pixel: the half-height 5 tan 30 spans half the surface.
+int qxCameraGLTest::screen(float v)
+{
+    const float unitsPerPixel = 5 * std::tan(3.14159265f / 6) / (kSize / 2);
+    return (int)std::floor(kSize / 2 + v / unitsPerPixel);
+}
+
+float qxCameraGLTest::plane(int p)
+{
+    const float unitsPerPixel = 5 * std::tan(3.14159265f / 6) / (kSize / 2);
+    return (p + 0.5f - kSize / 2) * unitsPerPixel;
 }
 
 namespace

@@ -4,6 +4,7 @@
 
 #include "engine/core/qxSmartPointer.h"
 #include "engine/gfx/qxVisualContext.h"
+#include "engine/math/qxMatrix44.h"
 #include "engine/math/qxVec.h"
 #include "tests/engine/sg/qxSgTest_helpers.h"
 
@@ -35,6 +36,25 @@ protected:
     // The colour at pixel (x, y), y counted from the bottom.
     Math::qxVec4f pixel(const std::vector<unsigned char>& image, int x, int y) const;
     qxSmartPointer<Gfx::qxVisualContext> context;
+};
+
+// The same with a traversal seeing the plane z = 0 from (0, 0, 5) through a 60-degree field, and
+// a root attribute set holding its projection and depth test, to which a test adds its attributes
+// and nodes.
+class qxCameraGLTest : public qxRenderGLTest
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // One frame of node: clear, walk, apply the output, read back.
+    std::vector<unsigned char> frame(qxNode* node);
+    // The pixel column or row of a point of the plane z = 0.
+    static int screen(float v);
+    // Plane coordinate of the centre of pixel column or row p.
+    static float plane(int p);
+    qxSmartPointer<qxCommonTraversal> traversal;
+    Math::qxMatrix44f view;
+    qxSmartPointer<qxAttrSet> root;
 };
 
 // A geometry node drawing an axis-aligned box of the given half sizes around the origin as 12

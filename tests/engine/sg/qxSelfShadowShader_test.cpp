@@ -90,9 +90,12 @@ TEST_F(qxSelfShadowShaderTest, FieldsAndSetUp)
     EXPECT_EQ(shader->createRampTex8(), nullptr);
     shader->initTravProc();
     ASSERT_NE(qxSelfShadowShader::_gUpdateTravProc, nullptr);
-    EXPECT_EQ(qxTraversal::_getFunction(qxSelfShadowShader::_gUpdateTravProc, qxSelfShadowShader::getClassTypeSafe()),
-              qxTraversal::_getFunction(qxCommonTraversal::travProcs, qxSelfShadowShader::getClassTypeSafe()));
-    EXPECT_EQ(qxTraversal::_getFunction(qxSelfShadowShader::_gUpdateTravProc, qxLightStateSet::getClassTypeSafe()),
-              &qxTraverseGroup);
+    EXPECT_EQ(
+        qxTraversal::_getFunction(qxSelfShadowShader::_gUpdateTravProc,
+                                  qxSelfShadowShader::getClassTypeSafe()),
+        qxTraversal::_getFunction(qxCommonTraversal::travProcs, qxSelfShadowShader::getClassTypeSafe()));
+    EXPECT_EQ(
+        qxTraversal::_getFunction(qxSelfShadowShader::_gUpdateTravProc, qxLightStateSet::getClassTypeSafe()),
+        &qxTraverseGroup);
 }
 } // namespace

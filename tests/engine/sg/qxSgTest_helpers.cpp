@@ -8,6 +8,7 @@
 #include "platform/gl/glcontext.h"
 
 #include <cstdlib>
+#include <map>
 #include <string>
 
 namespace Qon::Sg
@@ -18,6 +19,35 @@ void qxSgEngineTest::SetUp()
     qxSetDefaultMemoryPoolClassName("qxMallocMemoryPool");
     Qon::qxRefVorthex(3200);
     Qon::libQXSg_dazRegister();
+    qxTestCapabilities::dazRegister();
+    qxTestCapabilities::clear();
+}
+
+namespace
+{
+std::map<int, int>& testCapabilities()
+{
+    static std::map<int, int> values;
+    return values;
+}
+} // namespace
+
+QX_IMPLEMENT_CLASS(qxTestCapabilities, Gfx::qxCapabilityManager, nullptr, nullptr, nullptr)
+
+int qxTestCapabilities::getIntegerCapability(int code) const
+{
+    auto found = testCapabilities().find(code);
+    return found == testCapabilities().end() ? 0 : found->second;
+}
+
+void qxTestCapabilities::set(int code, int value)
+{
+    testCapabilities()[code] = value;
+}
+
+void qxTestCapabilities::clear()
+{
+    testCapabilities().clear();
 }
 
 void qxSgEngineTest::TearDown()

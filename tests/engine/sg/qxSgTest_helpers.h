@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/qxSmartPointer.h"
+#include "engine/gfx/qxCapabilityManager.h"
 #include "engine/gfx/qxVisualContext.h"
 
 namespace Qon::Sg
@@ -25,6 +26,18 @@ protected:
     void SetUp() override;
     void TearDown() override;
     qxSmartPointer<Gfx::qxVisualContext> context;
+};
+
+// Capabilities a test sets: the value of each code given, 0 for the others. Registered by
+// qxSgEngineTest; the values are reset for each test.
+class qxTestCapabilities : public Gfx::qxCapabilityManager
+{
+    QX_DECLARE_CLASS(qxTestCapabilities)
+public:
+    qxTestCapabilities() {}
+    int getIntegerCapability(int code) const override;
+    static void set(int code, int value);
+    static void clear();
 };
 
 // A new instance of C held by a smart pointer.
