@@ -51,16 +51,6 @@ unsigned char envScaleOf(float amount)
 }
 
 // A pass list of the given attributes in order, absent ones left out.
-qxSmartPointer<qxAttrList> envPassList(qxMemoryPool* pool, std::initializer_list<qxAttr*> attrs)
-{
-    auto list = qxNewEffectObject<qxAttrList>(pool);
-    if (list)
-        for (qxAttr* a : attrs)
-            if (a)
-                list->append(a);
-    return list;
-}
-
 qxSmartPointer<qxAttrList> envPassList(qxMemoryPool* pool, const std::vector<qxAttr*>& attrs)
 {
     auto list = qxNewEffectObject<qxAttrList>(pool);
