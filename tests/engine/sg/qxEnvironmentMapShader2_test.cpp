@@ -124,6 +124,23 @@ TEST_F(qxEnvironmentMapShader2Test, MissingFaceGivesNoImageAndTiesTakeTheirNeigh
         EXPECT_EQ(centre[b], (left[b] + right[b] + below[b] + above[b]) / 4) << "byte " << b;
 }
 
+TEST_F(qxEnvironmentMapShader2Test, FaceOfAnotherPixelSizeCountsAsMissing)
+{
+    // A four-byte face among three-byte ones would write past each three-byte output pixel.
+    std::vector<qxSmartPointer<Gfx::qxImage>> faces;
+    for (int f = 0; f < 6; ++f)
+        faces.push_back(labelledFace(f, 5, 5));
+    std::vector<unsigned char> rgba(5 * 5 * 4, 77);
+    faces[5] = qxMake<Gfx::qxImage>();
+    faces[5]->loadBuffer(rgba.data(), Gfx::QX_GFX_TEXTURE_FORMAT_R8G8B8A8, 5, 5);
+    std::vector<unsigned char> out(5 * 5 * 3 + 1, 0);
+    out.back() = 42;
+    qxEnvironmentMapShader2::GenerateSphereMapData(5, 5, 3, faces[1], faces[0], faces[3], faces[2], faces[5],
+                                                   faces[4], out.data());
+    EXPECT_EQ(out.back(), 42) << "nothing written past the image";
+    EXPECT_NE(out[(2 * 5 + 2) * 3], 77) << "the centre came from its neighbours, not the other face";
+}
+
 TEST_F(qxEnvironmentMapShader2Test, CreatingTheAbstractClassMakesTheOpenGLOne)
 {
     qxSmartPointer<Core::qxObject> made = qxEnvironmentMapShader2::getClassTypeSafe()->createInstanceRef();
