@@ -64,7 +64,8 @@ bool qxInfo::attemptResolve(qxDirectory* directory, void* pointer)
     for (int i = 0; i < _meta->getMetaFieldCount(); ++i)
     {
         qxMetaField* field = _meta->getIndexedMetaField(i);
-        if (isObjectRefField(field) && static_cast<qxRefMetaField*>(field)->getPointer(this) == pointer)
+        if (isObjectRefField(field) && holdsField(field) &&
+            static_cast<qxRefMetaField*>(field)->getPointer(this) == pointer)
             return publish(directory, field->getFieldName(), pointer);
     }
     return false;
@@ -725,7 +726,7 @@ int qxDirectory::replaceObjectInstance(qxObject* oldObject, qxObject* newObject)
         for (int f = 0; f < object->_meta->getMetaFieldCount(); ++f)
         {
             qxMetaField* field = object->_meta->getIndexedMetaField(f);
-            if (!isObjectRefField(field))
+            if (!isObjectRefField(field) || !object->holdsField(field))
                 continue;
             auto* ref = static_cast<qxObjectRefMetaField*>(field);
             if (ref->get(object) == oldObject)

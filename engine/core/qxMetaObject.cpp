@@ -383,6 +383,7 @@ qxObject* qxMetaObject::createPersistentInstance(qxMemoryPool* pool) const
     qxObject* object = _constructFunction(block + _runTimeSize);
     object->_meta = const_cast<qxMetaObject*>(this);
     object->_refCount = 1;
+    object->_runTimeArea = (unsigned int)_runTimeSize;
     qxMemoryPool* holder = qxMemoryPool::getContainingMemoryPool(block);
     object->setMemoryPoolIndex(holder ? qxMemoryPool::getMemoryPoolIndex(holder) : 0);
     object->commission();
@@ -544,8 +545,9 @@ void qxMetaObject::appendToDazCore()
 
 void qxMetaObject::validate()
 {
-    int largest = 4;
-    int largestRegular = 4;
+    // The run-time area keeps the object behind it aligned for pointers at least.
+    int largest = (int)alignof(void*);
+    int largestRegular = (int)alignof(void*);
     int runTimeOffset = 0;
     int runTimeCount = 0;
     int n = getMetaFieldCount();

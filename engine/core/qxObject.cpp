@@ -74,14 +74,15 @@ void qxObject::constructDerived(qxMetaObject* meta)
 {
     _meta = meta;
     _refCount = 1;
-    setMemoryPoolIndex(poolIndexOfBlock(reinterpret_cast<char*>(this) - meta->_runTimeSize));
+    _runTimeArea = meta->_runTimeSize > 0 ? (unsigned int)meta->_runTimeSize : 0;
+    setMemoryPoolIndex(poolIndexOfBlock(reinterpret_cast<char*>(this) - _runTimeArea));
     commission();
     construct();
     int n = meta->getMetaFieldCount();
     for (int i = firstField(); i < n; ++i)
     {
         qxMetaField* field = meta->getIndexedMetaField(i);
-        if (isRefField(field) && static_cast<qxRefMetaField*>(field)->_construct)
+        if ((isRefField(field) && static_cast<qxRefMetaField*>(field)->_construct) || !holdsField(field))
             continue;
         field->reset(this);
     }
@@ -99,14 +100,16 @@ void qxObject::commission()
         return;
     int n = _meta->getMetaFieldCount();
     for (int i = firstField(); i < n; ++i)
-        _meta->getIndexedMetaField(i)->commission(this);
+        if (qxMetaField* field = _meta->getIndexedMetaField(i); holdsField(field))
+            field->commission(this);
 }
 
 void qxObject::construct()
 {
     int n = _meta->getMetaFieldCount();
     for (int i = firstField(); i < n; ++i)
-        _meta->getIndexedMetaField(i)->construct(this);
+        if (qxMetaField* field = _meta->getIndexedMetaField(i); holdsField(field))
+            field->construct(this);
     userAllocateFields(true);
 }
 
@@ -115,27 +118,30 @@ void qxObject::destruct()
     userDeallocateFields();
     int n = _meta->getMetaFieldCount();
     for (int i = firstField(); i < n; ++i)
-        _meta->getIndexedMetaField(i)->destruct(this);
+        if (qxMetaField* field = _meta->getIndexedMetaField(i); holdsField(field))
+            field->destruct(this);
 }
 
 void qxObject::decommission()
 {
     int n = _meta->getMetaFieldCount();
     for (int i = firstField(); i < n; ++i)
-        _meta->getIndexedMetaField(i)->decommission(this);
+        if (qxMetaField* field = _meta->getIndexedMetaField(i); holdsField(field))
+            field->decommission(this);
 }
 
 void qxObject::resetFields()
 {
     int n = _meta->getMetaFieldCount();
     for (int i = firstField(); i < n; ++i)
-        _meta->getIndexedMetaField(i)->reset(this);
+        if (qxMetaField* field = _meta->getIndexedMetaField(i); holdsField(field))
+            field->reset(this);
     userResetFields(true);
 }
 
 void qxObject::resetField(qxMetaField* field)
 {
-    if (field)
+    if (field && holdsField(field))
         field->reset(this);
 }
 
@@ -197,8 +203,12 @@ bool qxObject::isOfType(const qxMetaObject* meta) const
 
 void* qxObject::getClassStorage() const
 {
-    int runTimeSize = _meta && _meta->_runTimeSize > 0 ? _meta->_runTimeSize : 0;
-    return const_cast<char*>(reinterpret_cast<const char*>(this)) - runTimeSize;
+    return const_cast<char*>(reinterpret_cast<const char*>(this)) - _runTimeArea;
+}
+
+bool qxObject::holdsField(const qxMetaField* field) const
+{
+    return !field->_isRunTime || field->_offset >= -(int)_runTimeArea;
 }
 
 qxMemoryPool* qxObject::getMemoryPool() const
@@ -260,7 +270,8 @@ void qxObject::copyShallow(const qxObject* source)
 {
     int n = _meta->getMetaFieldCount();
     for (int i = firstField(); i < n; ++i)
-        _meta->getIndexedMetaField(i)->copyShallow(this, source);
+        if (qxMetaField* field = _meta->getIndexedMetaField(i); holdsField(field) && source->holdsField(field))
+            field->copyShallow(this, source);
     userCopyShallow(source);
 }
 
@@ -270,7 +281,8 @@ void qxObject::copyDeep(const qxObject* source)
     const_cast<qxObject*>(source)->clean();
     int n = _meta->getMetaFieldCount();
     for (int i = firstField(); i < n; ++i)
-        _meta->getIndexedMetaField(i)->copyDeep(this, source);
+        if (qxMetaField* field = _meta->getIndexedMetaField(i); holdsField(field) && source->holdsField(field))
+            field->copyDeep(this, source);
     userCopyDeep(source);
 }
 
@@ -278,7 +290,8 @@ void qxObject::copyConstruct(const qxObject* source)
 {
     int n = _meta->getMetaFieldCount();
     for (int i = firstField(); i < n; ++i)
-        _meta->getIndexedMetaField(i)->copyConstruct(this, source);
+        if (qxMetaField* field = _meta->getIndexedMetaField(i); holdsField(field) && source->holdsField(field))
+            field->copyConstruct(this, source);
 }
 
 bool qxObject::isAlikeExactly(const qxObject* other) const
@@ -287,7 +300,8 @@ bool qxObject::isAlikeExactly(const qxObject* other) const
         return false;
     int n = _meta->getMetaFieldCount();
     for (int i = firstField(); i < n; ++i)
-        if (!_meta->getIndexedMetaField(i)->isAlikeExactly(this, other))
+        if (qxMetaField* field = _meta->getIndexedMetaField(i);
+            holdsField(field) && other->holdsField(field) && !field->isAlikeExactly(this, other))
             return false;
     return true;
 }
@@ -298,7 +312,8 @@ bool qxObject::isAlikeDeep(const qxObject* other) const
         return false;
     int n = _meta->getMetaFieldCount();
     for (int i = firstField(); i < n; ++i)
-        if (!_meta->getIndexedMetaField(i)->isAlikeDeep(this, other))
+        if (qxMetaField* field = _meta->getIndexedMetaField(i);
+            holdsField(field) && other->holdsField(field) && !field->isAlikeDeep(this, other))
             return false;
     return userIsAlikeDeep(other);
 }
@@ -309,7 +324,8 @@ bool qxObject::isAlikeShallow(const qxObject* other) const
         return false;
     int n = _meta->getMetaFieldCount();
     for (int i = firstField(); i < n; ++i)
-        if (!_meta->getIndexedMetaField(i)->isAlikeShallow(this, other))
+        if (qxMetaField* field = _meta->getIndexedMetaField(i);
+            holdsField(field) && other->holdsField(field) && !field->isAlikeShallow(this, other))
             return false;
     return userIsAlikeShallow(other);
 }
@@ -325,6 +341,8 @@ void qxObject::traverseFields(int (*visit)(qxObject*, qxMetaField*, void*), void
     for (int i = firstField(); i < n; ++i)
     {
         qxMetaField* field = _meta->getIndexedMetaField(i);
+        if (!holdsField(field))
+            continue;
         if (visit(this, field, data) != qxMetaField::kTerminate)
             field->traverse(this, visit, data);
     }
@@ -332,7 +350,7 @@ void qxObject::traverseFields(int (*visit)(qxObject*, qxMetaField*, void*), void
 
 const char* qxObject::getFieldByString(qxMetaField* field) const
 {
-    if (!field)
+    if (!field || !holdsField(field))
         return nullptr;
     qxStringRef text = field->getByString(this, nullptr);
     if (!DazCore)
@@ -344,7 +362,7 @@ const char* qxObject::getFieldByString(qxMetaField* field) const
 int qxObject::setFieldByString(const char* name, const char* value)
 {
     qxMetaField* field = name ? _meta->getMetaField(name) : nullptr;
-    return field ? field->setByString(this, value, nullptr) : 0;
+    return field && holdsField(field) ? field->setByString(this, value, nullptr) : 0;
 }
 
 void qxObject::printFields(unsigned int depth, const char* indent)
@@ -366,7 +384,8 @@ void qxObject::printFields(unsigned int depth, const char* indent)
     qxOutput::flushStandardOut();
     int n = _meta->getMetaFieldCount();
     for (int i = firstField(); i < n; ++i)
-        _meta->getIndexedMetaField(i)->print(this, depth - 1, inner);
+        if (qxMetaField* field = _meta->getIndexedMetaField(i); holdsField(field))
+            field->print(this, depth - 1, inner);
     qxOutput::toStandardOut("%s}\n", indent);
     qxOutput::flushStandardOut();
     free(inner);

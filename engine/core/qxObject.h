@@ -103,7 +103,11 @@ public:
     bool isOfType(const qxMetaObject* meta) const;
     bool isOfExactType(const qxMetaObject* meta) const { return _meta == meta; }
     qxMetaObject* getMeta() const { return _meta; }
+    // The start of the object's block: its run-time field area lies in front of it.
     void* getClassStorage() const;
+    // Whether the object has storage for a field of its class: a run-time field appended after
+    // the object was made has none, and the object is never read or written there.
+    bool holdsField(const qxMetaField* field) const;
     qxMemoryPool* getMemoryPool() const;
 
     // Copies and comparisons.
@@ -179,6 +183,9 @@ public:
 
     qxMetaObject* _meta;
     mutable unsigned int _refCount; // bits 0-22 count, 23 zero, 24-31 pool index
+    // Bytes of run-time field storage in front of the object, fixed when it was made: its class
+    // may gain run-time fields later, which objects made before do not carry.
+    unsigned int _runTimeArea = 0;
 
 private:
     // The first field of an object after qxObject's own three.

@@ -1209,7 +1209,7 @@ void qxQXBFile::claimMemoryBlocks()
         for (int f = 0; f < object->_meta->getMetaFieldCount(); ++f)
         {
             qxMetaField* field = object->_meta->getIndexedMetaField(f);
-            if (!isKind(field, qxMemoryRefMetaField::_Meta))
+            if (!isKind(field, qxMemoryRefMetaField::_Meta) || !object->holdsField(field))
                 continue;
             auto* memoryField = static_cast<qxMemoryRefMetaField*>(field);
             void** slots = static_cast<void**>(field->fieldAddress(object));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "engine/core/qxArenaMemoryPool.h"
 #include "engine/core/qxMetaEnum.h"
 #include "engine/core/qxObjectList.h"
@@ -193,6 +195,41 @@ TEST_F(MetaObjectTest, RunTimeFieldLivesInFrontOfTheObject)
     EXPECT_EQ(leaf->setFieldByString("_extra", "-5"), 2);
     EXPECT_EQ(*reinterpret_cast<short*>(block + 6), -5);
     leaf->release();
+}
+
+TEST_F(MetaObjectTest, ObjectMadeBeforeARunTimeFieldNeverTouchesIt)
+{
+    qxTestLeaf::dazRegister();
+    qxSmartPointer<qxTestLeaf> early;
+    early.adopt(qxTestLeaf::_instantiateFromPool(nullptr));
+    auto* extra = qxRawRefMetaField::_instantiateFromPool(DazCore->_metaObjectMemoryPool);
+    extra->setBasicProperties("_extra", nullptr, 0, nullptr);
+    extra->setDefault(reinterpret_cast<void*>(0x1234));
+    qxTestNode::_Meta->appendRunTimeFieldAndValidate(extra);
+    extra->release();
+    ASSERT_EQ(extra->_offset, -(int)sizeof(void*));
+    EXPECT_EQ(qxTestLeaf::_Meta->_runTimeSize % (int)alignof(void*), 0);
+
+    // The early object has no area in front of it: nothing reads or writes there, and its block
+    // is still found where it was made.
+    EXPECT_FALSE(early->holdsField(extra));
+    EXPECT_EQ(early->getClassStorage(), static_cast<void*>(early.get()));
+    EXPECT_EQ(early->setFieldByString("_extra", "0x10"), 0);
+    EXPECT_EQ(early->getFieldByString(extra), nullptr);
+    early->resetFields();
+
+    qxSmartPointer<qxTestLeaf> late;
+    late.adopt(qxTestLeaf::_instantiateFromPool(nullptr));
+    EXPECT_TRUE(late->holdsField(extra));
+    void* stored;
+    std::memcpy(&stored, reinterpret_cast<char*>(late.get()) + extra->_offset, sizeof stored);
+    EXPECT_EQ(stored, reinterpret_cast<void*>(0x1234));
+    // Copies between the two kinds leave the missing slot alone on both sides.
+    late->copyShallow(early);
+    early->copyShallow(late);
+    EXPECT_TRUE(late->isAlikeShallow(early));
+    early = static_cast<qxTestLeaf*>(nullptr); // freed from its own block start
+    late = static_cast<qxTestLeaf*>(nullptr);
 }
 
 TEST_F(MetaObjectTest, ClassWithoutRunTimeFieldsHasNoRunTimeArea)
