@@ -39,7 +39,8 @@ public:
     static void userUnregister();
     static Core::qxMetaField* k_pushedAttrs;
 
-    // Pushed around the geometry at the next draw, then removed.
+    // Pushed around the geometry at the next draw, then removed. The frame's display list holds no
+    // references: whoever appends an attribute keeps it alive until the frame is drawn.
     Attrs::qxAttrList* _pushedAttrs;
 };
 
