@@ -144,6 +144,9 @@ qxSmartPointer<Sg::qxAttrSet> KorvantaRenderTest::scene(std::initializer_list<At
 std::vector<unsigned char> KorvantaRenderTest::frame(Sg::qxNode* root)
 {
     clear();
+    // As a render scene does: the context holds the frame's projection, which the traversal takes
+    // as its default.
+    context->setMatrix(Gfx::QX_GFX_MATRIX_STACK_PROJECTION, projection);
     traversal->reset();
     traversal->apply(root);
     traversal->getOutput()->apply(context.get());
