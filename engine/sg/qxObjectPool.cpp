@@ -25,6 +25,9 @@ void qxObjectPool::dazRegisterInitialize()
     };
     qxFieldDeclarations declared(_Meta, fields);
     Utils::qxRestrictReference(declared.field(0), qxMetaObject::_Meta, false);
+    // A class is the running program's, not an object a scene file can hold: a typed pool finds its
+    // class again when it is read.
+    declared.field(0)->_persistent = false;
     declared.as<qxIntMetaField>(2)->setDefault(50);
     declared.complete();
 }

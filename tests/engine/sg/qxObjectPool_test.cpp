@@ -1,8 +1,12 @@
 #include "engine/sg/qxObjectPool.h"
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
+#include "engine/core/qxDirectoryEntry.h"
 #include "engine/core/qxMetaObject.h"
+#include "engine/core/qxQXBFile.h"
 #include "engine/utils/qxValueObject.h"
 #include "tests/engine/sg/qxSgTest_helpers.h"
 
@@ -81,6 +85,30 @@ TEST_F(qxObjectPoolTest, PoolWithoutClassHandsOutNothing)
     EXPECT_EQ(pool->allocate(), nullptr);
     pool->setObjectMeta(qxMatrixObject::getClassTypeSafe());
     EXPECT_NE(pool->allocate(), nullptr);
+}
+
+TEST_F(qxObjectPoolTest, PoolInASceneFileFindsItsClassAgain)
+{
+    // The pool's class is not written as an object of the file: read back, a typed pool knows it
+    // from its own type.
+    Core::qxQXBFile::dazRegister();
+    auto pool = qxMake<qxMatrixObjectPool>();
+    pool->allocate();
+    std::string file = ::testing::TempDir() + "kv_object_pool.qxb";
+    {
+        auto out = qxMake<Core::qxQXBFile>();
+        ASSERT_GE(out->addObject(pool, "pool", Core::qxDirEntry::kLocal), 0);
+        ASSERT_GT(out->writeFile(file.c_str()), 0);
+    }
+    {
+        auto in = qxMake<Core::qxQXBFile>();
+        ASSERT_GT(in->readFile(file.c_str()), 0);
+        auto* read = static_cast<qxObjectPool*>(in->findObjectRefByEntryName("pool"));
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->getObjectMeta(), qxMatrixObject::getClassTypeSafe());
+        EXPECT_NE(read->allocate(), nullptr);
+    }
+    std::remove(file.c_str());
 }
 
 TEST_F(qxObjectPoolTest, ManagerKeepsOnePoolPerClassSortedByClass)
