@@ -12,6 +12,7 @@
 #include "engine/core/qxQXBFile.h"
 #include "engine/core/qxReportHandler.h"
 #include "engine/core/qxResource.h"
+#include "engine/korvanta/VorthexExtLibrary.h"
 #include "engine/sg/qxSgLibrary.h"
 
 namespace
@@ -39,6 +40,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     Qon::Core::qxQXBFile::dazRegister();
     // Scene graphs too: the reader then builds the engine's own classes, with their checks.
     Qon::Sg::qxDazRegisterForQXBFiles();
+    // And the application's extensions, whose records the viewer's scene files hold.
+    Qon::korvanta::korvanta_vorthexext_dazRegister();
     if (Qon::Core::qxQXBResource)
     {
         Qon::Core::qxQXBResource->addAlignmentPair("VertexData", 16);

@@ -254,6 +254,7 @@ TEST_F(KorvantaSceneFileTest, SorterWritesAndReadsBack)
 {
     auto sorter = make<TransparencySorter>();
     sorter->_z_near = -3;
+    ASSERT_NE(sorter->allocateCustomRenderPackage(), nullptr); // a package in the pool
     std::string file = write(sorter);
     qxSmartPointer<Core::qxQXBFile> in;
     in.adopt(Core::qxQXBFile::_instantiateFromPool(nullptr));
@@ -261,7 +262,15 @@ TEST_F(KorvantaSceneFileTest, SorterWritesAndReadsBack)
     auto* read = TransparencySorter::dynamicCast(in->findObjectRefByEntryName("scene"));
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(read->_z_near, -3.0f);
-    EXPECT_NE(read->_transparentRenderPackagePool, nullptr);
+    ASSERT_NE(read->_transparentRenderPackagePool, nullptr);
+    EXPECT_EQ(read->_transparentRenderPackagePool->getObjectMeta(), TransparentRenderPackage::_Meta);
+    EXPECT_NE(read->allocateCustomRenderPackage(), nullptr);
+}
+
+TEST_F(KorvantaSceneFileTest, StoredFileWithModelPointersReadsBackWithout)
+{
+    // Made by the test above with the pointers stored: the fuzz target's seed as well.
+    expectNoModelPointers(KV_TEST_DATA "/engine/qxb_korvanta_pointers.qxb");
 }
 
 } // namespace Qon::korvanta
