@@ -121,7 +121,8 @@ RenderSurface::~RenderSurface()
 bool RenderSurface::Create(const Description& description)
 {
     Qon::qxSmartPointer<Qon::Gfx::qxVisualContext> context;
-    context.adopt(Qon::Gfx::qxVisualContext::_instantiateFromPool(Qon::Core::qxMemoryPool::getDefaultMemoryPool()));
+    context.adopt(
+        Qon::Gfx::qxVisualContext::_instantiateFromPool(Qon::Core::qxMemoryPool::getDefaultMemoryPool()));
     if (!context)
         return false;
     Qon::Gfx::qxRenderDestinationFormat format;

@@ -38,8 +38,8 @@ public:
         int y = 0;
         int width = 0;
         int height = 0;
-        void* view = nullptr;      // the drawable the surface draws into
-        void* window = nullptr;    // a second native handle, unused by every caller
+        void* view = nullptr;       // the drawable the surface draws into
+        void* window = nullptr;     // a second native handle, unused by every caller
         void* gl_context = nullptr; // the OpenGL context of an off-screen view
     };
 

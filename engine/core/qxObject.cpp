@@ -270,7 +270,8 @@ void qxObject::copyShallow(const qxObject* source)
 {
     int n = _meta->getMetaFieldCount();
     for (int i = firstField(); i < n; ++i)
-        if (qxMetaField* field = _meta->getIndexedMetaField(i); holdsField(field) && source->holdsField(field))
+        if (qxMetaField* field = _meta->getIndexedMetaField(i);
+            holdsField(field) && source->holdsField(field))
             field->copyShallow(this, source);
     userCopyShallow(source);
 }
@@ -281,7 +282,8 @@ void qxObject::copyDeep(const qxObject* source)
     const_cast<qxObject*>(source)->clean();
     int n = _meta->getMetaFieldCount();
     for (int i = firstField(); i < n; ++i)
-        if (qxMetaField* field = _meta->getIndexedMetaField(i); holdsField(field) && source->holdsField(field))
+        if (qxMetaField* field = _meta->getIndexedMetaField(i);
+            holdsField(field) && source->holdsField(field))
             field->copyDeep(this, source);
     userCopyDeep(source);
 }
@@ -290,7 +292,8 @@ void qxObject::copyConstruct(const qxObject* source)
 {
     int n = _meta->getMetaFieldCount();
     for (int i = firstField(); i < n; ++i)
-        if (qxMetaField* field = _meta->getIndexedMetaField(i); holdsField(field) && source->holdsField(field))
+        if (qxMetaField* field = _meta->getIndexedMetaField(i);
+            holdsField(field) && source->holdsField(field))
             field->copyConstruct(this, source);
 }
 

@@ -22,7 +22,8 @@ using namespace Qon::Core;
 qxMetaEnum* getGeometryStateMetaEnum()
 {
     static qxMetaEnum* meta = nullptr;
-    static const char* const names[] = {"GEOMETRY_STATE_NORMAL", "GEOMETRY_STATE_FADED", "GEOMETRY_STATE_HIDDEN"};
+    static const char* const names[] = {"GEOMETRY_STATE_NORMAL", "GEOMETRY_STATE_FADED",
+                                        "GEOMETRY_STATE_HIDDEN"};
     static const int values[] = {GEOMETRY_STATE_NORMAL, GEOMETRY_STATE_FADED, GEOMETRY_STATE_HIDDEN};
     return qxMetaEnum::getOrCreate(&meta, "GeometryState", names, values, 3);
 }
@@ -32,8 +33,8 @@ qxMetaEnum* getGeometryStateMetaEnum()
 qxMetaField* GeometryStateAttr::k_state = nullptr;
 qxMetaField* GeometryStateAttr::k_fadeWeight = nullptr;
 qxMetaField* GeometryStateAttr::k_fadeColor = nullptr;
-QX_IMPLEMENT_KORVANTA_CLASS(GeometryStateAttr, Attrs::qxVisualAttribute, &GeometryStateAttr::dazRegisterInitialize,
-                            nullptr, nullptr)
+QX_IMPLEMENT_KORVANTA_CLASS(GeometryStateAttr, Attrs::qxVisualAttribute,
+                            &GeometryStateAttr::dazRegisterInitialize, nullptr, nullptr)
 
 void GeometryStateAttr::dazRegisterInitialize()
 {
@@ -69,16 +70,16 @@ qxMetaField* MaterialAttr::k_stencil_state = nullptr;
 namespace
 {
 const qxVoidFunction materialFirst[] = {
-    &Attrs::qxMaterialAttr::dazRegister,        &Attrs::qxColorAttr::dazRegister,
-    &Attrs::qxTextureStateAttr::dazRegister,    &Attrs::qxTextureBindAttr::dazRegister,
+    &Attrs::qxMaterialAttr::dazRegister,           &Attrs::qxColorAttr::dazRegister,
+    &Attrs::qxTextureStateAttr::dazRegister,       &Attrs::qxTextureBindAttr::dazRegister,
     &Attrs::qxTextureMatrixStateAttr::dazRegister, &Attrs::qxTextureMatrixAttr::dazRegister,
-    &Attrs::qxBlendStateAttr::dazRegister,      &Attrs::qxAlphaStateAttr::dazRegister,
-    &Attrs::qxAlphaFunctionAttr::dazRegister,   &Attrs::qxDepthWriteStateAttr::dazRegister,
-    &Attrs::qxStencilStateAttr::dazRegister,    nullptr};
+    &Attrs::qxBlendStateAttr::dazRegister,         &Attrs::qxAlphaStateAttr::dazRegister,
+    &Attrs::qxAlphaFunctionAttr::dazRegister,      &Attrs::qxDepthWriteStateAttr::dazRegister,
+    &Attrs::qxStencilStateAttr::dazRegister,       nullptr};
 } // namespace
 
-QX_IMPLEMENT_KORVANTA_CLASS(MaterialAttr, Attrs::qxVisualAttribute, &MaterialAttr::dazRegisterInitialize, nullptr,
-                            materialFirst)
+QX_IMPLEMENT_KORVANTA_CLASS(MaterialAttr, Attrs::qxVisualAttribute, &MaterialAttr::dazRegisterInitialize,
+                            nullptr, materialFirst)
 
 void MaterialAttr::dazRegisterInitialize()
 {
@@ -97,11 +98,11 @@ void MaterialAttr::dazRegisterInitialize()
     };
     qxFieldDeclarations declared(_Meta, fields);
     qxMetaObject* kinds[] = {
-        Attrs::qxMaterialAttr::getClassTypeSafe(),        Attrs::qxColorAttr::getClassTypeSafe(),
-        Attrs::qxTextureStateAttr::getClassTypeSafe(),    Attrs::qxTextureBindAttr::getClassTypeSafe(),
+        Attrs::qxMaterialAttr::getClassTypeSafe(),           Attrs::qxColorAttr::getClassTypeSafe(),
+        Attrs::qxTextureStateAttr::getClassTypeSafe(),       Attrs::qxTextureBindAttr::getClassTypeSafe(),
         Attrs::qxTextureMatrixStateAttr::getClassTypeSafe(), Attrs::qxTextureMatrixAttr::getClassTypeSafe(),
-        Attrs::qxBlendStateAttr::getClassTypeSafe(),      Attrs::qxAlphaStateAttr::getClassTypeSafe(),
-        Attrs::qxAlphaFunctionAttr::getClassTypeSafe(),   Attrs::qxDepthWriteStateAttr::getClassTypeSafe(),
+        Attrs::qxBlendStateAttr::getClassTypeSafe(),         Attrs::qxAlphaStateAttr::getClassTypeSafe(),
+        Attrs::qxAlphaFunctionAttr::getClassTypeSafe(),      Attrs::qxDepthWriteStateAttr::getClassTypeSafe(),
         Attrs::qxStencilStateAttr::getClassTypeSafe()};
     for (int i = 0; i < 11; ++i)
         declareReference(declared.field(i), kinds[i], false);
@@ -115,12 +116,13 @@ void MaterialAttr::synchronizeDefault(Gfx::qxVisualContext*) {}
 // ---- ComponentInstanceAttr and LayerAttr
 
 qxMetaField* ComponentInstanceAttr::k_instance = nullptr;
-QX_IMPLEMENT_KORVANTA_CLASS(ComponentInstanceAttr, Attrs::qxAttr, &ComponentInstanceAttr::dazRegisterInitialize,
-                            nullptr, nullptr)
+QX_IMPLEMENT_KORVANTA_CLASS(ComponentInstanceAttr, Attrs::qxAttr,
+                            &ComponentInstanceAttr::dazRegisterInitialize, nullptr, nullptr)
 
 void ComponentInstanceAttr::dazRegisterInitialize()
 {
-    static const qxFieldDeclaration fields[] = {QX_FIELD(ComponentInstanceAttr, _instance, qxStructMetaField)};
+    static const qxFieldDeclaration fields[] = {
+        QX_FIELD(ComponentInstanceAttr, _instance, qxStructMetaField)};
     qxFieldDeclarations declared(_Meta, fields);
     declareModelPointer(declared.field(0));
     declared.complete();
@@ -154,8 +156,8 @@ void LayerAttr::userResetFields(bool atCreation)
 qxMetaField* GeometryAttr::k_userData = nullptr;
 qxMetaField* GeometryAttr::k_drawFunction = nullptr;
 qxMetaField* GeometryAttr::k_boundFunction = nullptr;
-QX_IMPLEMENT_KORVANTA_CLASS(GeometryAttr, Attrs::qxGeometryAttr1_5, &GeometryAttr::dazRegisterInitialize, nullptr,
-                            nullptr)
+QX_IMPLEMENT_KORVANTA_CLASS(GeometryAttr, Attrs::qxGeometryAttr1_5, &GeometryAttr::dazRegisterInitialize,
+                            nullptr, nullptr)
 
 void GeometryAttr::dazRegisterInitialize()
 {
@@ -206,8 +208,8 @@ namespace
 const qxVoidFunction faceGeometryFirst[] = {&Math::qxPlane::dazRegister, nullptr};
 }
 
-QX_IMPLEMENT_KORVANTA_CLASS(FaceGeometryAttr, Attrs::qxGeometryAttr1_5, &FaceGeometryAttr::dazRegisterInitialize,
-                            nullptr, faceGeometryFirst)
+QX_IMPLEMENT_KORVANTA_CLASS(FaceGeometryAttr, Attrs::qxGeometryAttr1_5,
+                            &FaceGeometryAttr::dazRegisterInitialize, nullptr, faceGeometryFirst)
 
 void FaceGeometryAttr::dazRegisterInitialize()
 {

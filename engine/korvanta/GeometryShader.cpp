@@ -41,8 +41,8 @@ void GeometryShader::userRegister()
 
 void GeometryShader::userUnregister() {}
 
-void GeometryShader::getFadeAttrs(float weight, const Math::qxVec4f& fadeColor, Sg::qxCommonTraversal* traversal,
-                                  Attrs::qxAttrList* list)
+void GeometryShader::getFadeAttrs(float weight, const Math::qxVec4f& fadeColor,
+                                  Sg::qxCommonTraversal* traversal, Attrs::qxAttrList* list)
 {
     auto* current = static_cast<Attrs::qxColorAttr*>(
         traversal->getAttrStackManager()->getTop(Attrs::qxColorAttr::getClassTypeSafe()));

@@ -19,7 +19,8 @@ void redeclareModelPointers(qxMetaObject* meta, qxMetaField** handle)
 {
     if (!qxRawRefMetaField::_MetaField)
         qxRawRefMetaField::dazRegister();
-    if (qxMemoryRefMetaField* data = qxDataList::redeclareData(meta, handle, qxRawRefMetaField::_MetaField, false))
+    if (qxMemoryRefMetaField* data =
+            qxDataList::redeclareData(meta, handle, qxRawRefMetaField::_MetaField, false))
         data->_persistent = false;
     for (int i = 0; i < meta->getMetaFieldCount(); ++i)
     {

@@ -45,25 +45,27 @@ template <class... Orders> bool firstDifferenceIsBelow(Orders... orders)
 
 bool CompareEdgeProperty::operator()(const EdgeProperty& a, const EdgeProperty& b) const
 {
-    return firstDifferenceIsBelow(order(a.material, b.material), order(a.layer, b.layer), order(a.hidden, b.hidden),
-                                  order(a.highlighted, b.highlighted), order(a.soft, b.soft));
+    return firstDifferenceIsBelow(order(a.material, b.material), order(a.layer, b.layer),
+                                  order(a.hidden, b.hidden), order(a.highlighted, b.highlighted),
+                                  order(a.soft, b.soft));
 }
 
 bool CompareFaceProperty::operator()(const FaceProperty& a, const FaceProperty& b) const
 {
-    return firstDifferenceIsBelow(order(a.front_material, b.front_material), order(a.back_material, b.back_material),
-                                  order(a.front_projective, b.front_projective),
-                                  order(a.back_projective, b.back_projective), order(a.layer, b.layer),
-                                  order(a.hidden, b.hidden), order(a.selected, b.selected),
-                                  order(a.receives_shadows, b.receives_shadows));
+    return firstDifferenceIsBelow(
+        order(a.front_material, b.front_material), order(a.back_material, b.back_material),
+        order(a.front_projective, b.front_projective), order(a.back_projective, b.back_projective),
+        order(a.layer, b.layer), order(a.hidden, b.hidden), order(a.selected, b.selected),
+        order(a.receives_shadows, b.receives_shadows));
 }
 
 bool CompareComponentInstanceProperty::operator()(const ComponentInstanceProperty& a,
                                                   const ComponentInstanceProperty& b) const
 {
-    return firstDifferenceIsBelow(order(a.material, b.material), order(a.layer, b.layer), order(a.hidden, b.hidden),
-                                  order(a.selected, b.selected), order(a.receives_shadows, b.receives_shadows),
-                                  order(a.locked, b.locked), order(a.mirrored, b.mirrored));
+    return firstDifferenceIsBelow(order(a.material, b.material), order(a.layer, b.layer),
+                                  order(a.hidden, b.hidden), order(a.selected, b.selected),
+                                  order(a.receives_shadows, b.receives_shadows), order(a.locked, b.locked),
+                                  order(a.mirrored, b.mirrored));
 }
 
 // ---- Traversal functions
@@ -108,19 +110,22 @@ QX_KORVANTA_TRAVERSE(ClipPlane, clip_plane_shader_)
 // The registration of a node class: FIRST names the classes it needs, and its registration puts its
 // traversal function in the common traversal's table.
 #define QX_KORVANTA_NODE(Class, Parent, FIRST)                                                               \
-    QX_IMPLEMENT_KORVANTA_CLASS(Class, Parent, &Class::dazRegisterInitialize, &Class::dazRegisterUser, FIRST) \
+    QX_IMPLEMENT_KORVANTA_CLASS(Class, Parent, &Class::dazRegisterInitialize, &Class::dazRegisterUser,       \
+                                FIRST)                                                                       \
     QX_IMPLEMENT_KORVANTA_USER_REGISTRATION(Class)                                                           \
     void Class::userRegister()                                                                               \
     {                                                                                                        \
-        installCommonTraversalFunction(_Meta, &CommonTraverse##Class);                                                \
+        installCommonTraversalFunction(_Meta, &CommonTraverse##Class);                                       \
     }                                                                                                        \
     void Class::userUnregister() {}
 
 namespace
 {
 const qxVoidFunction withAttrList[] = {&qxNonRefCountedAttrList::dazRegister, nullptr};
-const qxVoidFunction definitionFirst[] = {&Sg::qxNode::dazRegister, &qxNonRefCountedAttrList::dazRegister, nullptr};
-const qxVoidFunction edgeGroupFirst[] = {&EdgeList::dazRegister, &qxNonRefCountedAttrList::dazRegister, nullptr};
+const qxVoidFunction definitionFirst[] = {&Sg::qxNode::dazRegister, &qxNonRefCountedAttrList::dazRegister,
+                                          nullptr};
+const qxVoidFunction edgeGroupFirst[] = {&EdgeList::dazRegister, &qxNonRefCountedAttrList::dazRegister,
+                                         nullptr};
 const qxVoidFunction faceGroupFirst[] = {&FaceList::dazRegister, &qxNonRefCountedAttrList::dazRegister,
                                          &Sg::qxGeometry::dazRegister, &Sg::qxGroup::dazRegister, nullptr};
 } // namespace

@@ -245,7 +245,8 @@ public:
 // the shader in its slot and answers the shader's result, or continues when there is none.
 Sg::QX_TRAVERSAL_RETURN CommonTraverseRootComponent(Sg::qxTraversal* traversal, Core::qxObject* node);
 Sg::QX_TRAVERSAL_RETURN CommonTraverseComponentDefinition(Sg::qxTraversal* traversal, Core::qxObject* node);
-Sg::QX_TRAVERSAL_RETURN CommonTraverseComponentInstanceGroup(Sg::qxTraversal* traversal, Core::qxObject* node);
+Sg::QX_TRAVERSAL_RETURN CommonTraverseComponentInstanceGroup(Sg::qxTraversal* traversal,
+                                                             Core::qxObject* node);
 Sg::QX_TRAVERSAL_RETURN CommonTraverseEdgeGraph(Sg::qxTraversal* traversal, Core::qxObject* node);
 Sg::QX_TRAVERSAL_RETURN CommonTraverseEdgeGroup(Sg::qxTraversal* traversal, Core::qxObject* node);
 Sg::QX_TRAVERSAL_RETURN CommonTraverseFaceGraph(Sg::qxTraversal* traversal, Core::qxObject* node);

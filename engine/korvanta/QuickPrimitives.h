@@ -76,7 +76,8 @@ public:
     void Reset(const Math::qxVec3f& from, const Math::qxVec3f& to);
     // Moeller-Trumbore. A non-zero t passed in receives the hit parameter (also for a hit behind
     // the origin, which answers false); a zero t stays zero and answers false.
-    bool IntersectTriangle(const Math::qxVec3f& a, const Math::qxVec3f& b, const Math::qxVec3f& c, float& t) const;
+    bool IntersectTriangle(const Math::qxVec3f& a, const Math::qxVec3f& b, const Math::qxVec3f& c,
+                           float& t) const;
 
     static Math::qxVec3d AsIgVec3d(const Math::qxVec3f& v) { return {v.x, v.y, v.z}; }
     static Math::qxVec3f AsIgVec3f(const Math::qxVec3d& v) { return {(float)v.x, (float)v.y, (float)v.z}; }

@@ -35,7 +35,8 @@ qxMetaField* TransparentRenderPackage::k_swapped = nullptr;
 
 namespace
 {
-const qxVoidFunction packageFirst[] = {&Math::qxAABox::dazRegister, &Attrs::qxGeometryAttr::dazRegister, nullptr};
+const qxVoidFunction packageFirst[] = {&Math::qxAABox::dazRegister, &Attrs::qxGeometryAttr::dazRegister,
+                                       nullptr};
 }
 
 QX_IMPLEMENT_KORVANTA_CLASS(TransparentRenderPackage, Sg::qxRenderPackage,
@@ -96,8 +97,8 @@ void TransparentRenderPackage::UpdateLocalGeomInfo(const Math::qxMatrix44f& mode
     if (!g || !_viewSpaceGeom || !_bounds)
         return;
     unsigned int n = g->getVertexCount();
-    if (_viewSpaceGeom->configureVertexArray(Gfx::qxVertexFormat(Gfx::qxVertexFormat::kPositions), n, 0, nullptr) <=
-        0)
+    if (_viewSpaceGeom->configureVertexArray(Gfx::qxVertexFormat(Gfx::qxVertexFormat::kPositions), n, 0,
+                                             nullptr) <= 0)
         return;
     Gfx::qxVertexArray* source = g->getVertexArray();
     Gfx::qxVertexArray* copy = _viewSpaceGeom->getVertexArray();
@@ -213,8 +214,8 @@ bool IsPerspectiveProjection(const Math::qxMatrix44f& m)
 
 // ---- TransparencySorter
 
-QX_IMPLEMENT_KORVANTA_CLASS(TransparencySorter, Sg::qxSorter, &TransparencySorter::dazRegisterInitialize, nullptr,
-                            sorterFirst)
+QX_IMPLEMENT_KORVANTA_CLASS(TransparencySorter, Sg::qxSorter, &TransparencySorter::dazRegisterInitialize,
+                            nullptr, sorterFirst)
 
 void TransparencySorter::dazRegisterInitialize()
 {
@@ -408,7 +409,8 @@ int TransparencySorter::CompareNonOverlappingBBoxesPerspective(const Transparent
     return 0;
 }
 
-int TransparencySorter::CompareUsingGeometry(const TransparentRenderPackage* a, const TransparentRenderPackage* b)
+int TransparencySorter::CompareUsingGeometry(const TransparentRenderPackage* a,
+                                             const TransparentRenderPackage* b)
 {
     TriangleContainer trianglesA(a->_viewSpaceGeom);
     TriangleContainer trianglesB(b->_viewSpaceGeom);
@@ -541,7 +543,8 @@ QuickExtent2D TransparencySorter::GetProjectedExtents(const QuickAABox& box) con
     float kNear = _z_near / box.max_.z;
     auto low = [&](float v) { return v >= 0 ? v * kFar : v * kNear; };
     auto high = [&](float v) { return v >= 0 ? v * kNear : v * kFar; };
-    return QuickExtent2D(qxVec2f(low(box.min_.x), low(box.min_.y)), qxVec2f(high(box.max_.x), high(box.max_.y)));
+    return QuickExtent2D(qxVec2f(low(box.min_.x), low(box.min_.y)),
+                         qxVec2f(high(box.max_.x), high(box.max_.y)));
 }
 
 QuickExtent2D TransparencySorter::GetZnearProjectionsOverlap(const QuickAABox& a, const QuickAABox& b) const
@@ -571,7 +574,8 @@ qxVec3f TransparencySorter::GetCameraLocationForTargetPoint(const qxVec3f& targe
 
 bool TransparencySorter::IsCameraInPlaneHalfspace(const qxVec3f& normal, float distance) const
 {
-    qxVec3f camera = _is_perspective ? qxVec3f(0, 0, 0) : qxVec3f(distance * normal.x, distance * normal.y, 0);
+    qxVec3f camera =
+        _is_perspective ? qxVec3f(0, 0, 0) : qxVec3f(distance * normal.x, distance * normal.y, 0);
     return normal.dot(camera) - distance < 0;
 }
 

@@ -105,12 +105,16 @@ public:
                                       Sg::qxAttrStackManager* manager) override;
 
     void AdjustPerformanceProfiles(int packageCount);
-    const PerformanceProfile& GetCurrentProfile(bool sameComponent) const { return profiles_[sameComponent ? 0 : 1]; }
+    const PerformanceProfile& GetCurrentProfile(bool sameComponent) const
+    {
+        return profiles_[sameComponent ? 0 : 1];
+    }
 
     int IsPack1FurtherThanPack2(TransparentRenderPackage* p1, TransparentRenderPackage* p2);
     int CompareDepthPerspective(TransparentRenderPackage* a, TransparentRenderPackage* b);
     int CompareDepthOrthographic(TransparentRenderPackage* a, TransparentRenderPackage* b);
-    int CompareOverlappingBBoxesPerspective(const TransparentRenderPackage* a, const TransparentRenderPackage* b) const;
+    int CompareOverlappingBBoxesPerspective(const TransparentRenderPackage* a,
+                                            const TransparentRenderPackage* b) const;
     int CompareNonOverlappingBBoxesPerspective(const TransparentRenderPackage* a,
                                                const TransparentRenderPackage* b) const;
     int CompareUsingGeometry(const TransparentRenderPackage* a, const TransparentRenderPackage* b);
@@ -125,7 +129,8 @@ public:
     // The box projected onto the near plane; empty when it reaches in front of the near plane.
     QuickExtent2D GetProjectedExtents(const QuickAABox& box) const;
     QuickExtent2D GetZnearProjectionsOverlap(const QuickAABox& a, const QuickAABox& b) const;
-    Math::qxVec3f MakeRandomPointInTriangle(const Math::qxVec3f& a, const Math::qxVec3f& b, const Math::qxVec3f& c);
+    Math::qxVec3f MakeRandomPointInTriangle(const Math::qxVec3f& a, const Math::qxVec3f& b,
+                                            const Math::qxVec3f& c);
     Math::qxVec3f GetCameraLocationForTargetPoint(const Math::qxVec3f& target) const;
     bool IsCameraInPlaneHalfspace(const Math::qxVec3f& normal, float distance) const;
     static bool TestXYRangeOverlap(const QuickAABox& a, const QuickAABox& b);

@@ -45,6 +45,7 @@ void SetRotationAboutLocalOrigin(const Math::qxVec3f& origin, Math::qxMatrix44f&
 Math::qxMatrix44f MakeRotationMatrixByAxes(const Math::qxVec3f& from, const Math::qxVec3f& to,
                                            const Math::qxVec3f& origin);
 // The rotation by angle radians about axis, through origin.
-Math::qxMatrix44f MakeRotationMatrixByAngle(float angle, const Math::qxVec3f& axis, const Math::qxVec3f& origin);
+Math::qxMatrix44f MakeRotationMatrixByAngle(float angle, const Math::qxVec3f& axis,
+                                            const Math::qxVec3f& origin);
 
 } // namespace Qon::korvanta

@@ -47,9 +47,9 @@ extern "C" void createLibraryObject(Qon::qxSmartPointer<Qon::Core::qxLibrary>* l
 // nullptr; FIRST: a null-terminated array of dazRegister functions of the classes that register
 // before this one, or nullptr.
 #define QX_IMPLEMENT_KORVANTA_CLASS(Class, Parent, INIT, USER, FIRST)                                        \
-    QX_IMPLEMENT_LIBRARY_CLASS(Class, Parent, INIT, USER, nullptr,                                           \
-                               (::Qon::korvanta::_korvanta_vorthexext_Init(),                                \
-                                ::Qon::korvanta::registerDependencies(FIRST)))
+    QX_IMPLEMENT_LIBRARY_CLASS(                                                                              \
+        Class, Parent, INIT, USER, nullptr,                                                                  \
+        (::Qon::korvanta::_korvanta_vorthexext_Init(), ::Qon::korvanta::registerDependencies(FIRST)))
 
 // The registration work of a class with its own userRegister and userUnregister: dazRegisterUser
 // runs userRegister once the class is registered and hands userUnregister to the engine, which

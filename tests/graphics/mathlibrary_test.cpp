@@ -39,7 +39,14 @@ TEST(MathLibraryTest, PointsAreRowVectorsAndTheFirstFactorAppliesFirst)
     // The one-operand product puts its operand in front: M becomes X M.
     qxMatrix44f m = turn;
     m.multiply(move);
-    expectNear([&] { qxVec3f q; q.transformPoint(qxVec3f(0, 0, 0), m); return q; }(), qxVec3f(0, 1, 0));
+    expectNear(
+        [&]
+        {
+            qxVec3f q;
+            q.transformPoint(qxVec3f(0, 0, 0), m);
+            return q;
+        }(),
+        qxVec3f(0, 1, 0));
     // Directions ignore the translation; a 4-vector uses all four components.
     qxVec3f d;
     d.transformVector(qxVec3f(1, 0, 0), move);

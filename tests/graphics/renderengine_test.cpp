@@ -74,10 +74,10 @@ TEST_F(RenderEngineTest, StartsOnceWithTheClassesAndTraversalFieldsThePipelineNe
     EXPECT_EQ(printed([] { RenderEngine::Initialize(); }).find("failed assertion"), std::string::npos);
     EXPECT_EQ(Qon::qxGetVorthexRefCount(), 1);
     EXPECT_STREQ(Qon::Core::qxMemoryPool::getDefaultMemoryPool()->getMeta()->getName(), "qxMallocMemoryPool");
-    for (const char* name : {"qxAlphaFunctionAttr", "qxClipPlaneStateAttr", "qxLineStippleStateAttr",
-                             "qxPolygonOffsetStateAttr", "qxTextureStateAttr", "qxFrustCullTraversal",
-                             "ComponentInstanceAttr", "FaceGeometryAttr", "GeometryStateAttr", "LayerAttr",
-                             "MaterialAttr", "Ray"})
+    for (const char* name :
+         {"qxAlphaFunctionAttr", "qxClipPlaneStateAttr", "qxLineStippleStateAttr", "qxPolygonOffsetStateAttr",
+          "qxTextureStateAttr", "qxFrustCullTraversal", "ComponentInstanceAttr", "FaceGeometryAttr",
+          "GeometryStateAttr", "LayerAttr", "MaterialAttr", "Ray"})
         EXPECT_NE(Qon::Core::qxMetaObject::findType(name), nullptr) << name;
     Qon::Core::qxMetaObject* culling = Qon::Sg::qxFrustCullTraversal::_Meta;
     for (const char* field : {"_frameInfo", "_shaderLibrary", "_componentID"})

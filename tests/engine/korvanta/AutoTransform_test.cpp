@@ -21,9 +21,18 @@ protected:
     {
         auto marker = make<AutoTransform>();
         float t = thickness;
-        marker->appendChild(makeTriangles({{-half, -t, 0}, {half, -t, 0}, {half, t, 0}, {-half, -t, 0}, {half, t, 0},
-                                           {-half, t, 0}, {-t, -half, 0}, {t, -half, 0}, {t, half, 0}, {-t, -half, 0},
-                                           {t, half, 0}, {-t, half, 0}}));
+        marker->appendChild(makeTriangles({{-half, -t, 0},
+                                           {half, -t, 0},
+                                           {half, t, 0},
+                                           {-half, -t, 0},
+                                           {half, t, 0},
+                                           {-half, t, 0},
+                                           {-t, -half, 0},
+                                           {t, -half, 0},
+                                           {t, half, 0},
+                                           {-t, -half, 0},
+                                           {t, half, 0},
+                                           {-t, half, 0}}));
         return marker;
     }
     // The lit columns' span along the marker's row.

@@ -62,11 +62,13 @@ TEST_F(GeometryShaderTest, HiddenStateDrawsNothingAndKeepsThePushedAttributes)
 {
     state->_state = GEOMETRY_STATE_HIDDEN;
     shader->_pushedAttrs->append(colorAttr(0, 0, 1));
-    EXPECT_EQ(litPixels(frame([&] {
-                  auto root = scene({colorAttr(1, 0, 0), state});
-                  root->appendChild(shader);
-                  return root;
-              }())),
+    EXPECT_EQ(litPixels(frame(
+                  [&]
+                  {
+                      auto root = scene({colorAttr(1, 0, 0), state});
+                      root->appendChild(shader);
+                      return root;
+                  }())),
               0);
     EXPECT_EQ(shader->_pushedAttrs->getCount(), 1);
 }

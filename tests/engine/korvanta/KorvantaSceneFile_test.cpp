@@ -122,7 +122,8 @@ protected:
         for (Attrs::qxAttr* a : {(Attrs::qxAttr*)state.get(), (Attrs::qxAttr*)material.get(),
                                  (Attrs::qxAttr*)instance.get(), (Attrs::qxAttr*)layer.get()})
             clip->_attrList->append(a);
-        for (Attrs::qxAttr* a : {(Attrs::qxAttr*)drawn.get(), (Attrs::qxAttr*)face.get(), (Attrs::qxAttr*)ray.get()})
+        for (Attrs::qxAttr* a :
+             {(Attrs::qxAttr*)drawn.get(), (Attrs::qxAttr*)face.get(), (Attrs::qxAttr*)ray.get()})
             shader->addGeometryAttr(a);
         // The non-counted attribute list holds no references: the shader keeps them.
         shader->_pushedAttrs->append(state);
@@ -235,12 +236,20 @@ TEST_F(KorvantaSceneFileTest, ModelPointersAndListsStayOutOfFiles)
 TEST_F(KorvantaSceneFileTest, ModelPointersInAFileAreNotTaken)
 {
     // A file whose records do carry the pointers, as a writer that stores them would make.
-    Core::qxMetaField* pointers[] = {
-        RootComponent::k_component,       ComponentDefinition::k_definition, ComponentInstanceGroup::k_compInstProperty,
-        EdgeGraph::k_parentComponent,     EdgeGroup::k_edgeProperty,         FaceGraph::k_parentComponent,
-        FaceGroup::k_parentComponent,     FaceGroup::k_faceProperty,         ComponentInstanceAttr::k_instance,
-        LayerAttr::k_layer,               GeometryAttr::k_drawFunction,      GeometryAttr::k_boundFunction,
-        EdgeList::k_data,                 FaceList::k_data};
+    Core::qxMetaField* pointers[] = {RootComponent::k_component,
+                                     ComponentDefinition::k_definition,
+                                     ComponentInstanceGroup::k_compInstProperty,
+                                     EdgeGraph::k_parentComponent,
+                                     EdgeGroup::k_edgeProperty,
+                                     FaceGraph::k_parentComponent,
+                                     FaceGroup::k_parentComponent,
+                                     FaceGroup::k_faceProperty,
+                                     ComponentInstanceAttr::k_instance,
+                                     LayerAttr::k_layer,
+                                     GeometryAttr::k_drawFunction,
+                                     GeometryAttr::k_boundFunction,
+                                     EdgeList::k_data,
+                                     FaceList::k_data};
     for (Core::qxMetaField* field : pointers)
         field->_persistent = true;
     auto scene = everything();

@@ -63,7 +63,8 @@ void fill(ShaderLibrary& library, QX_TRAVERSAL_RETURN answer, bool visit, int le
         else
             slot = shader;
     };
-    put(library.root_component_shader_, new Recording<RootComponentShader, RootComponent>(0, answer, visit), 0);
+    put(library.root_component_shader_, new Recording<RootComponentShader, RootComponent>(0, answer, visit),
+        0);
     put(library.component_definition_shader_,
         new Recording<ComponentDefinitionShader, ComponentDefinition>(1, answer, visit), 1);
     put(library.component_instance_group_shader_,
@@ -132,8 +133,9 @@ TEST_F(ModelNodesTest, EachNodeReachesTheShaderOfItsSlot)
     ShaderLibrary::SetShaderLibrary(&library, traversal);
     auto root = nineNodes();
     traversal->apply(root);
-    EXPECT_EQ(shaded(), (std::vector<std::string>{"root@0", "definition@1", "instances@2", "edges@3", "edgeGroup@4",
-                                                  "faces@5", "faceGroup@6", "image@7", "clip@8"}));
+    EXPECT_EQ(shaded(),
+              (std::vector<std::string>{"root@0", "definition@1", "instances@2", "edges@3", "edgeGroup@4",
+                                        "faces@5", "faceGroup@6", "image@7", "clip@8"}));
 }
 
 TEST_F(ModelNodesTest, EmptySlotSkipsItsNodesAndWhatLiesBelow)
@@ -151,8 +153,8 @@ TEST_F(ModelNodesTest, EmptySlotSkipsItsNodesAndWhatLiesBelow)
     image->appendChild(below);
     traversal->apply(root);
     // An image face is a face group, but slot 6 is not its slot.
-    EXPECT_EQ(shaded(), (std::vector<std::string>{"root@0", "definition@1", "instances@2", "edges@3", "edgeGroup@4",
-                                                  "faces@5", "faceGroup@6", "clip@8"}));
+    EXPECT_EQ(shaded(), (std::vector<std::string>{"root@0", "definition@1", "instances@2", "edges@3",
+                                                  "edgeGroup@4", "faces@5", "faceGroup@6", "clip@8"}));
 }
 
 TEST_F(ModelNodesTest, WithoutALibraryNothingBelowIsVisited)

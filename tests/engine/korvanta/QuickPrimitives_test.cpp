@@ -137,7 +137,8 @@ protected:
     qxSmartPointer<Attrs::qxGeometryAttr1_5> geometry(int vertices, Gfx::QX_GFX_DRAW type)
     {
         auto g = make<Attrs::qxGeometryAttr1_5>();
-        g->configureVertexArray(Gfx::qxVertexFormat(Gfx::qxVertexFormat::kPositions), (unsigned)vertices, 0, nullptr);
+        g->configureVertexArray(Gfx::qxVertexFormat(Gfx::qxVertexFormat::kPositions), (unsigned)vertices, 0,
+                                nullptr);
         g->configurePrimitive(type, 1, 0, 0);
         for (int i = 0; i < vertices; ++i)
             g->getVertexArray()->setPosition((unsigned)i, qxVec3f((float)i, 0, 0));

@@ -42,7 +42,8 @@ TEST_F(RunTimeFieldTest, FieldsRoundTripOnEveryRenderTraversal)
     auto common = make<Sg::qxCommonTraversal>();
     auto culling = make<Sg::qxFrustCullTraversal>();
     auto plain = make<Sg::qxTraversal>();
-    for (Sg::qxTraversal* traversal : {(Sg::qxTraversal*)common.get(), (Sg::qxTraversal*)culling.get(), plain.get()})
+    for (Sg::qxTraversal* traversal :
+         {(Sg::qxTraversal*)common.get(), (Sg::qxTraversal*)culling.get(), plain.get()})
     {
         // Never given a library: the field's default.
         EXPECT_EQ(ShaderLibrary::GetShaderLibrary(traversal), nullptr);

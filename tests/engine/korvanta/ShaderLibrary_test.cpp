@@ -21,7 +21,10 @@ template <class Interface, class Node> class Logged : public Interface
 public:
     explicit Logged(const char* name) : name_(name) {}
     ~Logged() override { deleted().push_back(name_); }
-    Sg::QX_TRAVERSAL_RETURN Shade(Node*, Sg::qxCommonTraversal*) override { return Sg::QX_TRAVERSAL_CONTINUE; }
+    Sg::QX_TRAVERSAL_RETURN Shade(Node*, Sg::qxCommonTraversal*) override
+    {
+        return Sg::QX_TRAVERSAL_CONTINUE;
+    }
 
 private:
     std::string name_;

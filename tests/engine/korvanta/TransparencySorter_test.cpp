@@ -104,10 +104,8 @@ TEST_F(TransparencySorterTest, PerformanceProfilesFollowThePackageCount)
         Profiles expected;
     };
     const Case cases[] = {
-        {0, {{65, 60, 16}, {60, 60, 4}}},
-        {1, {{65, 60, 16}, {60, 60, 4}}},
-        {100, {{65, 60, 16}, {60, 60, 4}}},
-        {4000, {{34, 45, 8}, {9, 3, 1}}},
+        {0, {{65, 60, 16}, {60, 60, 4}}},   {1, {{65, 60, 16}, {60, 60, 4}}},
+        {100, {{65, 60, 16}, {60, 60, 4}}}, {4000, {{34, 45, 8}, {9, 3, 1}}},
         {16000, {{31, 41, 1}, {2, 1, 1}}},
     };
     for (const Case& c : cases)
@@ -186,10 +184,10 @@ TEST_F(TransparencySorterTest, ProjectedExtentsAndRaySamples)
     // Each side where it projects widest: negative x at the near face, positive at the near face,
     // positive y low at the far face.
     QuickExtent2D wide = sorter->GetProjectedExtents(box);
-    EXPECT_FLOAT_EQ(wide.min_.x, -1.0f);  // -2 * (-1 / -2)
-    EXPECT_FLOAT_EQ(wide.max_.x, 1.0f);   // 2 * (-1 / -2)
-    EXPECT_FLOAT_EQ(wide.min_.y, 0.25f);  // 1 * (-1 / -4)
-    EXPECT_FLOAT_EQ(wide.max_.y, 1.5f);   // 3 * (-1 / -2)
+    EXPECT_FLOAT_EQ(wide.min_.x, -1.0f); // -2 * (-1 / -2)
+    EXPECT_FLOAT_EQ(wide.max_.x, 1.0f);  // 2 * (-1 / -2)
+    EXPECT_FLOAT_EQ(wide.min_.y, 0.25f); // 1 * (-1 / -4)
+    EXPECT_FLOAT_EQ(wide.max_.y, 1.5f);  // 3 * (-1 / -2)
     EXPECT_TRUE(sorter->GetZnearProjectionsOverlap(box, reaching).IsEmpty());
 
     sorter->_is_perspective = false;
@@ -289,7 +287,8 @@ TEST_F(TransparencySorterGLTest, OfTwoIdenticalBoxesTheBackFacingOneDrawsFirst)
                     p.push_back(corner((float)a, (float)b));
             }
         auto face = make<FaceGeometryAttr>();
-        face->configureVertexArray(Gfx::qxVertexFormat(Gfx::qxVertexFormat::kPositions), (unsigned)p.size(), 0, nullptr);
+        face->configureVertexArray(Gfx::qxVertexFormat(Gfx::qxVertexFormat::kPositions), (unsigned)p.size(),
+                                   0, nullptr);
         face->configurePrimitive(Gfx::QX_GFX_DRAW_TRIANGLES, (unsigned)p.size() / 3, 0, 0);
         for (size_t i = 0; i < p.size(); ++i)
             face->getVertexArray()->setPosition((unsigned)i, p[i]);

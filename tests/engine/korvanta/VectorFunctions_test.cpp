@@ -28,7 +28,7 @@ TEST(VectorFunctionsTest, DominantIndexGivesTiesToTheLaterComponent)
         int index;
     };
     const Case cases[] = {
-        {{1, 1, 0}, 1}, {{1, 0, 1}, 2}, {{0, 0, 0}, 2},  {{-3, 2, 1}, 0},
+        {{1, 1, 0}, 1},  {{1, 0, 1}, 2}, {{0, 0, 0}, 2},  {{-3, 2, 1}, 0},
         {{0, -5, 4}, 1}, {{2, 2, 2}, 2}, {{0, 1, -1}, 2}, {{2, -4, 1}, 1},
     };
     for (const Case& c : cases)

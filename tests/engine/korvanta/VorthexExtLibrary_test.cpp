@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "engine/attrs/qxAttrList.h"
-#include "engine/core/qxMetaObject.h"
 #include "engine/core/qxDazCore.h"
 #include "engine/core/qxMemoryPool.h"
+#include "engine/core/qxMetaObject.h"
 #include "engine/core/qxPluginHelper.h"
 #include "engine/korvanta/AutoTransform.h"
 #include "engine/korvanta/GeometryShader.h"
@@ -51,16 +51,35 @@ TEST_F(VorthexExtLibraryTest, ClassesRegisterInTheLibrarysOrderEachAfterWhatItNe
     korvanta_vorthexext_dazRegister();
     // The library's order, except that a class pulled in by a later one (a parent, a list it
     // holds) comes just before it.
-    const std::vector<std::string> expected = {
-        "TransparentRenderPackage", "TransparentRenderPackagePool", "TransparencySorter", "RootComponent", "Ray",
-        "MaterialAttr", "LayerAttr", "FaceList", "FaceGroup", "ImageFace", "GeometryStateAttr", "GeometryShader",
-        "GeometryAttr", "FaceGraph", "FaceGeometryAttr", "EdgeList", "EdgeGroup", "EdgeGraph",
-        "ComponentInstanceGroup", "ComponentInstanceAttr", "ComponentDefinition", "ClipPlane", "AutoTransform"};
+    const std::vector<std::string> expected = {"TransparentRenderPackage",
+                                               "TransparentRenderPackagePool",
+                                               "TransparencySorter",
+                                               "RootComponent",
+                                               "Ray",
+                                               "MaterialAttr",
+                                               "LayerAttr",
+                                               "FaceList",
+                                               "FaceGroup",
+                                               "ImageFace",
+                                               "GeometryStateAttr",
+                                               "GeometryShader",
+                                               "GeometryAttr",
+                                               "FaceGraph",
+                                               "FaceGeometryAttr",
+                                               "EdgeList",
+                                               "EdgeGroup",
+                                               "EdgeGraph",
+                                               "ComponentInstanceGroup",
+                                               "ComponentInstanceAttr",
+                                               "ComponentDefinition",
+                                               "ClipPlane",
+                                               "AutoTransform"};
     std::vector<std::string> registered = expected;
     for (const std::string& name : expected)
         ASSERT_GE(indexOf(name.c_str()), 0) << name;
     std::sort(registered.begin(), registered.end(),
-              [](const std::string& a, const std::string& b) { return indexOf(a.c_str()) < indexOf(b.c_str()); });
+              [](const std::string& a, const std::string& b)
+              { return indexOf(a.c_str()) < indexOf(b.c_str()); });
     EXPECT_EQ(registered, expected);
 
     // What each class needs is known before it.
@@ -103,7 +122,8 @@ TEST_F(VorthexExtLibraryTest, LibraryObjectRegistersTheLibrary)
 {
     void* self = dlopen("libVorthexExt.so", RTLD_NOW | RTLD_NOLOAD);
     ASSERT_NE(self, nullptr);
-    auto create = reinterpret_cast<void (*)(qxSmartPointer<Core::qxLibrary>*)>(dlsym(self, "createLibraryObject"));
+    auto create =
+        reinterpret_cast<void (*)(qxSmartPointer<Core::qxLibrary>*)>(dlsym(self, "createLibraryObject"));
     ASSERT_NE(create, nullptr);
     qxSmartPointer<Core::qxLibrary> library;
     create(&library);
