@@ -56,42 +56,31 @@ protected:
     // One object of every class of the library, its model pointers, keys, lists and functions set.
     qxSmartPointer<Sg::qxGroup> everything()
     {
-        auto root = make<RootComponent>();
-        root->setName("root");
+        auto root = makeModelGraph();
         root->_component = static_cast<CComponent*>(kModel);
-        auto definition = make<ComponentDefinition>();
-        definition->setName("definition");
-        definition->_definition = static_cast<CComponentDefinition*>(kModel);
-        auto instances = make<ComponentInstanceGroup>();
-        instances->setName("instances");
+        find<ComponentDefinition>(root, "definition")->_definition =
+            static_cast<CComponentDefinition*>(kModel);
+        auto* instances = find<ComponentInstanceGroup>(root, "instances");
         instances->_compInstProperty.material = kModel;
         instances->_compInstProperty.mirrored = true;
-        auto edges = make<EdgeGraph>();
-        edges->setName("edges");
-        edges->_parentComponent = static_cast<CComponent*>(kModel);
-        auto edgeGroup = make<EdgeGroup>();
-        edgeGroup->setName("edgeGroup");
+        find<EdgeGraph>(root, "edges")->_parentComponent = static_cast<CComponent*>(kModel);
+        auto* edgeGroup = find<EdgeGroup>(root, "edgeGroup");
         edgeGroup->_edgeProperty.layer = kModel;
         auto edgeList = make<EdgeList>();
         edgeList->append(static_cast<CEdge*>(kModel));
         edgeList->append(static_cast<CEdge*>(kModel));
         Attrs::qxSetReference(edgeGroup, EdgeGroup::k_edgeList, edgeList);
-        auto faces = make<FaceGraph>();
-        faces->setName("faces");
-        faces->_parentComponent = static_cast<CComponent*>(kModel);
-        auto faceGroup = make<FaceGroup>();
-        faceGroup->setName("faceGroup");
+        find<FaceGraph>(root, "faces")->_parentComponent = static_cast<CComponent*>(kModel);
+        auto* faceGroup = find<FaceGroup>(root, "faceGroup");
         faceGroup->_parentComponent = static_cast<CComponent*>(kModel);
         faceGroup->_faceProperty.back_material = kModel;
         auto faceList = make<FaceList>();
         faceList->append(static_cast<CFace*>(kModel));
         Attrs::qxSetReference(faceGroup, FaceGroup::k_faceList, faceList);
-        auto image = make<ImageFace>();
-        image->setName("image");
+        auto* image = find<ImageFace>(root, "image");
         image->_faceNormal = qxVec3f(0, 0, 1);
         image->_parentComponent = static_cast<CComponent*>(kModel);
-        auto clip = make<ClipPlane>();
-        clip->setName("clip");
+        auto* clip = find<ClipPlane>(root, "clip");
         clip->_plane = qxVec4f(1, 2, 3, 4);
         auto marker = make<AutoTransform>();
         marker->setName("marker");
@@ -131,14 +120,6 @@ protected:
         shader->_pushedAttrs->append(instance);
         shader->_pushedAttrs->append(layer);
 
-        root->appendChild(definition);
-        definition->appendChild(instances);
-        instances->appendChild(edges);
-        edges->appendChild(edgeGroup);
-        instances->appendChild(faces);
-        faces->appendChild(faceGroup);
-        faces->appendChild(image);
-        root->appendChild(clip);
         clip->appendChild(marker);
         marker->appendChild(shader);
         return qxSmartPointer<Sg::qxGroup>(root.get());

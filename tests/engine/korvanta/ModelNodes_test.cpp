@@ -100,28 +100,6 @@ protected:
         traversal = nullptr;
         KorvantaEngineTest::TearDown();
     }
-    // A graph holding one node of each of the nine classes, nested in slot order.
-    qxSmartPointer<RootComponent> nineNodes()
-    {
-        auto root = named<RootComponent>("root");
-        auto definition = named<ComponentDefinition>("definition");
-        auto instances = named<ComponentInstanceGroup>("instances");
-        auto edges = named<EdgeGraph>("edges");
-        auto edgeGroup = named<EdgeGroup>("edgeGroup");
-        auto faces = named<FaceGraph>("faces");
-        auto faceGroup = named<FaceGroup>("faceGroup");
-        auto image = named<ImageFace>("image");
-        auto clip = named<ClipPlane>("clip");
-        root->appendChild(definition);
-        definition->appendChild(instances);
-        instances->appendChild(edges);
-        edges->appendChild(edgeGroup);
-        instances->appendChild(faces);
-        faces->appendChild(faceGroup);
-        faces->appendChild(image);
-        root->appendChild(clip);
-        return root;
-    }
     qxSmartPointer<Sg::qxFrustCullTraversal> traversal;
 };
 } // namespace
@@ -131,7 +109,7 @@ TEST_F(ModelNodesTest, EachNodeReachesTheShaderOfItsSlot)
     ShaderLibrary library;
     fill(library, QX_TRAVERSAL_CONTINUE, true);
     ShaderLibrary::SetShaderLibrary(&library, traversal);
-    auto root = nineNodes();
+    auto root = makeModelGraph();
     traversal->apply(root);
     EXPECT_EQ(shaded(),
               (std::vector<std::string>{"root@0", "definition@1", "instances@2", "edges@3", "edgeGroup@4",
@@ -143,7 +121,7 @@ TEST_F(ModelNodesTest, EmptySlotSkipsItsNodesAndWhatLiesBelow)
     ShaderLibrary library;
     fill(library, QX_TRAVERSAL_CONTINUE, true, 7);
     ShaderLibrary::SetShaderLibrary(&library, traversal);
-    auto root = nineNodes();
+    auto root = makeModelGraph();
     // A face group under the image face: skipped with it.
     auto below = named<FaceGroup>("belowImage");
     auto* definition = static_cast<Sg::qxGroup*>(root->getChild(0));
@@ -161,7 +139,7 @@ TEST_F(ModelNodesTest, WithoutALibraryNothingBelowIsVisited)
 {
     ShaderLibrary library;
     fill(library, QX_TRAVERSAL_CONTINUE, true);
-    auto root = nineNodes();
+    auto root = makeModelGraph();
     // No library on the traversal: the root continues and its children are never seen.
     EXPECT_EQ(CommonTraverseRootComponent(traversal, root), QX_TRAVERSAL_CONTINUE);
     traversal->apply(root);
@@ -180,7 +158,7 @@ TEST_F(ModelNodesTest, ShaderResultsPassBackUnchanged)
         ShaderLibrary library;
         fill(library, answer, false);
         ShaderLibrary::SetShaderLibrary(&library, traversal);
-        auto root = nineNodes();
+        auto root = makeModelGraph();
         auto* definition = static_cast<ComponentDefinition*>(root->getChild(0));
         auto* clip = static_cast<ClipPlane*>(root->getChild(1));
         EXPECT_EQ(CommonTraverseRootComponent(traversal, root), answer);

@@ -12,6 +12,7 @@
 #include "engine/gfx/qxGfxTypes.h"
 #include "engine/gfx/qxVertexArray.h"
 #include "engine/korvanta/FrameInfo.h"
+#include "engine/korvanta/ModelNodes.h"
 #include "engine/korvanta/RunTimeField.h"
 #include "engine/korvanta/ShaderLibrary.h"
 #include "engine/korvanta/VorthexExtLibrary.h"
@@ -24,71 +25,24 @@
 namespace Qon::korvanta
 {
 
-void KorvantaEngineTest::SetUp()
-{
-    qxSetDefaultMemoryPoolClassName("qxMallocMemoryPool");
-    Qon::qxRefVorthex(3200);
-    Qon::libQXSg_dazRegister();
-    korvanta_vorthexext_dazRegister();
-}
-
-void KorvantaEngineTest::TearDown()
-{
-    if (Core::DazCore)
-        Qon::qxReleaseVorthex();
-}
-
-void KorvantaEngineTest::registerTraversalFields()
+void registerTraversalFields()
 {
     FrameInfo::Register();
     ShaderLibrary::Register();
     ComponentIDField::Register();
 }
 
+void KorvantaEngineTest::SetUp()
+{
+    Sg::qxSgEngineTest::SetUp();
+    korvanta_vorthexext_dazRegister();
+}
+
 void KorvantaGLTest::SetUp()
 {
-    std::string why;
-    // The software renderer draws on the calling thread: the surfaces here are small.
-    setenv("LP_NUM_THREADS", "0", 0);
-    if (!platform::gl::displayAvailable(&why))
-        GTEST_SKIP() << "no EGL display for headless OpenGL: " << why;
-    KorvantaEngineTest::SetUp();
-    context.adopt(Gfx::qxVisualContext::_instantiateFromPool(nullptr));
-    ASSERT_FALSE(context.isNull());
-    Gfx::qxRenderDestinationFormat format;
-    format._width = kSize;
-    format._height = kSize;
-    ASSERT_GT(context->createRenderDestination(&format), 0);
-    ASSERT_EQ(context->realize(), Qon::kSuccess);
-}
-
-void KorvantaGLTest::TearDown()
-{
-    context = nullptr;
-    KorvantaEngineTest::TearDown();
-}
-
-void KorvantaGLTest::clear(float red, float green, float blue)
-{
-    glClearColor(red, green, blue, 1);
-    glClearDepth(1);
-    glDepthMask(GL_TRUE);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-}
-
-std::vector<unsigned char> KorvantaGLTest::readPixels() const
-{
-    std::vector<unsigned char> image(kSize * kSize * 4);
-    glFinish();
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, image.data());
-    return image;
-}
-
-Math::qxVec4f KorvantaGLTest::pixel(const std::vector<unsigned char>& image, int x, int y) const
-{
-    const unsigned char* p = &image[(size_t)(y * kSize + x) * 4];
-    return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
+    Sg::qxRenderGLTest::SetUp();
+    if (!IsSkipped() && !HasFatalFailure())
+        korvanta_vorthexext_dazRegister();
 }
 
 int KorvantaGLTest::litPixels(const std::vector<unsigned char>& image, int threshold)
@@ -114,6 +68,29 @@ void KorvantaRenderTest::TearDown()
 {
     traversal = nullptr;
     KorvantaGLTest::TearDown();
+}
+
+qxSmartPointer<RootComponent> makeModelGraph()
+{
+    auto named = [](auto node, const char* name)
+    {
+        node->setName(name);
+        return node;
+    };
+    auto root = named(make<RootComponent>(), "root");
+    auto definition = named(make<ComponentDefinition>(), "definition");
+    auto instances = named(make<ComponentInstanceGroup>(), "instances");
+    auto edges = named(make<EdgeGraph>(), "edges");
+    auto faces = named(make<FaceGraph>(), "faces");
+    root->appendChild(definition);
+    definition->appendChild(instances);
+    instances->appendChild(edges);
+    edges->appendChild(named(make<EdgeGroup>(), "edgeGroup"));
+    instances->appendChild(faces);
+    faces->appendChild(named(make<FaceGroup>(), "faceGroup"));
+    faces->appendChild(named(make<ImageFace>(), "image"));
+    root->appendChild(named(make<ClipPlane>(), "clip"));
+    return root;
 }
 
 void KorvantaRenderTest::perspective(const Math::qxVec3f& eye, float fovY, float nearZ, float farZ)

@@ -13,6 +13,8 @@
 #include "engine/sg/qxAttrSet.h"
 #include "engine/sg/qxFrustCullTraversal.h"
 #include "engine/sg/qxGeometry.h"
+#include "tests/engine/sg/qxRenderTest_helpers.h"
+#include "tests/engine/sg/qxSgTest_helpers.h"
 
 namespace Qon::Attrs
 {
@@ -22,32 +24,25 @@ class qxAttr;
 namespace Qon::korvanta
 {
 
+// The three run-time traversal fields, as the render engine adds them at start-up.
+void registerTraversalFields();
+
 // A fresh engine around each test with the scene-graph library and this library registered; the
 // traversal fields are added only where a test says so.
-class KorvantaEngineTest : public ::testing::Test
+class KorvantaEngineTest : public Sg::qxSgEngineTest
 {
 protected:
     void SetUp() override;
-    void TearDown() override;
-    // The three run-time traversal fields, as the render engine adds them at start-up.
-    static void registerTraversalFields();
 };
 
 // The same with a realised OpenGL context drawing into a kSize x kSize pbuffer; skips without an
 // EGL display.
-class KorvantaGLTest : public KorvantaEngineTest
+class KorvantaGLTest : public Sg::qxRenderGLTest
 {
 protected:
-    static constexpr int kSize = 64;
     void SetUp() override;
-    void TearDown() override;
-    void clear(float red = 0, float green = 0, float blue = 0);
-    // RGBA bytes, row 0 at the bottom.
-    std::vector<unsigned char> readPixels() const;
-    Math::qxVec4f pixel(const std::vector<unsigned char>& image, int x, int y) const;
     // Pixels whose red, green or blue exceed the threshold (0..255).
     static int litPixels(const std::vector<unsigned char>& image, int threshold = 40);
-    qxSmartPointer<Gfx::qxVisualContext> context;
 };
 
 // Frames of a scene graph through a frustum-culling traversal with the traversal fields, under a
@@ -86,6 +81,12 @@ template <class C> qxSmartPointer<C> make()
     object.adopt(C::_instantiateFromPool(nullptr));
     return object;
 }
+
+class RootComponent;
+
+// The nine model node classes in one graph, each node named after its part: root -> definition
+// -> instances -> (edges -> edgeGroup, faces -> (faceGroup, image)), and root -> clip.
+qxSmartPointer<RootComponent> makeModelGraph();
 
 // A geometry node of triangles (positions only), three vertices per triangle.
 qxSmartPointer<Sg::qxGeometry> makeTriangles(const std::vector<Math::qxVec3f>& positions);
