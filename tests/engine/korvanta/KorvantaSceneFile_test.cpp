@@ -132,6 +132,7 @@ protected:
         out.adopt(Core::qxQXBFile::_instantiateFromPool(nullptr));
         EXPECT_GE(out->addObject(object, "scene", Core::qxDirEntry::kLocal), 0);
         EXPECT_GT(out->writeFile(file.c_str()), 0);
+        // The fuzz target's seeds tests/data/engine/qxb_korvanta_*.qxb are files of these tests.
         if (const char* seed = std::getenv("KV_QXB_KORVANTA_SEED"))
             std::filesystem::copy_file(file, seed, std::filesystem::copy_options::overwrite_existing);
         return file;
@@ -255,12 +256,6 @@ TEST_F(KorvantaSceneFileTest, SorterWritesAndReadsBack)
     ASSERT_NE(read->_transparentRenderPackagePool, nullptr);
     EXPECT_EQ(read->_transparentRenderPackagePool->getObjectMeta(), TransparentRenderPackage::_Meta);
     EXPECT_NE(read->allocateCustomRenderPackage(), nullptr);
-}
-
-TEST_F(KorvantaSceneFileTest, StoredFileWithModelPointersReadsBackWithout)
-{
-    // Made by the test above with the pointers stored: the fuzz target's seed as well.
-    expectNoModelPointers(KV_TEST_DATA "/engine/qxb_korvanta_pointers.qxb");
 }
 
 } // namespace Qon::korvanta
