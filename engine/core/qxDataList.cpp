@@ -66,6 +66,13 @@ int qxDataList::getElementSize() const
     return -1;
 }
 
+void qxDataList::userDeallocateFields()
+{
+    qxObject::userDeallocateFields();
+    _count = 0;
+    _capacity = 0;
+}
+
 int qxDataList::growCapacity(int capacity, int required)
 {
     if (capacity < _InitialCapacity)

@@ -91,6 +91,8 @@ public:
     qxDataList() {}
 
     virtual int getElementSize() const;
+    // A list whose block goes back holds nothing: its count never reaches into freed elements.
+    void userDeallocateFields() override;
 
     // The growth rule: at least 4, doubling below 1024, then 1024 more at a time.
     static int growCapacity(int capacity, int required);

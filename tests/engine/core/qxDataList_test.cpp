@@ -259,4 +259,17 @@ TEST_F(DataListTest, CopiesOwnTheirBuffer)
     EXPECT_EQ(contents(other), (std::vector<int>{1, 2, 3, 4}));
 }
 
+TEST_F(DataListTest, DestructedListHoldsNothing)
+{
+    // Whoever still walks a list after its block went back (a release that comes after a
+    // destruct) finds no elements.
+    auto list = makeInts({1, 2, 3});
+    list->destruct();
+    EXPECT_EQ(list->getData(), nullptr);
+    EXPECT_EQ(list->getCount(), 0);
+    EXPECT_EQ(list->getCapacity(), 0);
+    list->append(7);
+    EXPECT_EQ(contents(list), (std::vector<int>{7}));
+}
+
 } // namespace Qon::Core
