@@ -258,4 +258,20 @@ TEST_F(KorvantaSceneFileTest, SorterWritesAndReadsBack)
     EXPECT_NE(read->allocateCustomRenderPackage(), nullptr);
 }
 
+TEST_F(KorvantaSceneFileTest, ObjectsDestructedBeforeTheirReleaseWalkNothing)
+{
+    // What the fuzz target does to break reference cycles: every object read is destructed, then
+    // the file is released; groups then walk child lists whose blocks are gone.
+    auto scene = everything();
+    std::string file = write(scene);
+    qxSmartPointer<Core::qxQXBFile> in;
+    in.adopt(Core::qxQXBFile::_instantiateFromPool(nullptr));
+    ASSERT_GT(in->readFile(file.c_str()), 0);
+    for (int i = 0; i < in->getCount(); ++i)
+        if (Core::qxObjectDirEntry* entry = Core::qxObjectDirEntry::dynamicCast(in->get(i));
+            entry && entry->getObject())
+            entry->getObject()->destruct();
+    in = static_cast<Core::qxQXBFile*>(nullptr);
+}
+
 } // namespace Qon::korvanta
