@@ -10,6 +10,7 @@
 #include "model/undooperation.h"
 #include "model/validitypass.h"
 #include "model/versionmap.h"
+#include "model/vertexnormalcalculator.h"
 
 #include "model/layermanager.h"
 #include "model/materialmanager.h"
@@ -37,6 +38,13 @@ CComponent::CComponent(const CComponent& other)
 }
 
 CComponent::~CComponent() = default;
+
+CVertexNormalCalculator* CComponent::GetVertexNormals()
+{
+    if (m_pVertexNormals == nullptr)
+        m_pVertexNormals = std::make_unique<CVertexNormalCalculator>();
+    return m_pVertexNormals.get();
+}
 
 CEntity* CComponent::Clone() const
 {

@@ -2,6 +2,7 @@
 // it holds its drawing elements in insertion order and owns the model's layer and material managers.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "model/drawingelement.h"
@@ -10,6 +11,7 @@
 class CLayerManager;
 class CMaterialManager;
 class CRelationshipMap;
+class CVertexNormalCalculator;
 
 class CComponent : public CDrawingElement
 {
@@ -58,6 +60,8 @@ public:
     CLayerManager* GetLayerManager() const { return m_pLayerManager; }
     CMaterialManager* GetMaterialManager() const { return m_pMaterialManager; }
     const std::vector<CDrawingElement*>& GetElements() const { return m_elements; }
+    // The smoothed vertex normals of the component's faces, created empty on first use.
+    CVertexNormalCalculator* GetVertexNormals();
 
     // The component's IEntityContainer view (what undo records as the container): it forwards to the
     // element operations, and its EraseAll only empties the lists.
@@ -98,6 +102,7 @@ private:
     CMaterialManager* m_pMaterialManager;
     CLayerManager* m_pLayerManager;
     CContainerView m_container;
+    std::unique_ptr<CVertexNormalCalculator> m_pVertexNormals;
 };
 
 // Walks a component's elements; adding or removing elements meanwhile is not allowed.

@@ -11,10 +11,12 @@
 #include "common/geometry/transformation.h"
 #include "macwin/carchive.h"
 #include "macwin/cexception.h"
+#include "model/component.h"
 #include "model/edge.h"
 #include "model/edgeuse.h"
 #include "model/entityset.h"
 #include "model/faceenumerators.h"
+#include "model/facetexturecoords.h"
 #include "model/geomarchive.h"
 #include "model/korvantamodel.h"
 #include "model/loop.h"
@@ -23,6 +25,7 @@
 #include "model/vertex.h"
 #include "model/versioninfo.h"
 #include "model/versionmap.h"
+#include "model/vertexnormalcalculator.h"
 
 using namespace tavrel::geometry;
 
@@ -97,6 +100,15 @@ void CFace::Swap(CEntity& other)
 CUnitVector3d CFace::GetNormal() const
 {
     return m_plane.GetNormal();
+}
+
+CUnitVector3d CFace::GetVertexNormal(const CEdgeUse* pEdgeUse) const
+{
+    auto* pComponent = dynamic_cast<CComponent*>(GetParent());
+    if (pComponent == nullptr || pEdgeUse == nullptr)
+        return GetNormal();
+    const CUnitVector3d normal = pComponent->GetVertexNormals()->ComputeNormal(pEdgeUse);
+    return normal.IsNonZero() ? normal : GetNormal();
 }
 
 // ---- loops
@@ -644,10 +656,12 @@ bool CFace::CollectRelatedEntities(CEntitySet& set)
     return bAdded;
 }
 
-// The vertices are moved by the caller; texture coordinates are not carried by faces here.
+// The vertices are moved by the caller; the texture placement moves with the plane.
 void CFace::Transform(const CTransformation& transform)
 {
     RecordChange(true);
+    if (CFaceTextureCoords* pCoords = CFaceTextureCoords::Find(this))
+        pCoords->TransformSides(transform, m_plane);
     transform.Transform(m_plane);
     if (transform.IsMirrored()) {
         for (int i = 0; i < m_loops.GetSize(); ++i)

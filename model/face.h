@@ -36,6 +36,7 @@ public:
     void Transform(const tavrel::geometry::CTransformation& transform) override;
     CEntity* Clone() const override;
     void Swap(CEntity& other) override;
+    int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
     int GetEntityType() const override;
     void AddBounds(tavrel::geometry::CBoundingBox3d& box) override;
     void AddTransformedBounds(const tavrel::geometry::CTransformation& transform,
@@ -117,6 +118,8 @@ public:
     CLoop* JoinLoopsAtEdge(CEdgeUse* pEdgeUse1, CEdgeUse* pEdgeUse2);
     void TakeLayerFrom(CFace* pOther);
     void TakeMaterialsFrom(CFace* pOther);
+    // Copies one side of the other face's texture placement into the same side here.
+    bool CopyTextureCoords(CFace* pFrom, bool bFront);
     // Splits the loop that uses the edge twice; an outer piece becomes a new face (in no component).
     CLoop* SplitLoopAtEdge(CEdge* pEdge);
     void MoveContainedLoops(CFace* pNewFace);
@@ -129,10 +132,28 @@ public:
     static void AddSplitResults(CComponent* pOwner, CDrawingElement* pSource, const std::vector<CFace*>& faces,
                                 const std::vector<CEdge*>& edges);
 
+    // ---- triangulation of faces that left their plane
+    // True when every vertex lies on the plane (the face's own plane for null); a triangle must also
+    // fit a plane with the same normal.
+    bool IsPlanar(const tavrel::geometry::CPlane* pPlane);
+    // Replaces the face by planar pieces in the parent; the face is erased when the answer is true.
+    bool Triangulate(CComponent* pParent, CVertex* pHint, std::vector<CFace*>& newFaces,
+                     std::vector<CEdge*>& newEdges, bool bKeepGlued);
+    static bool MakeTriangle(CVertex* pV1, CVertex* pV2, CVertex* pV3, bool bSoft, bool bSmooth,
+                             std::vector<CEdge*>& newEdges, std::vector<CFace*>& newFaces,
+                             const tavrel::geometry::CPlane& plane);
+    // The edge joining the vertices, or a new one (listed); null for one vertex twice.
+    static CEdge* FindOrMakeEdge(CVertex* pV1, CVertex* pV2, bool bSoft, bool bSmooth, std::vector<CEdge*>* pNewEdges);
+    static void AddReplacements(CComponent* pParent, CFace* pOld, const std::vector<CFace*>& newFaces,
+                                const std::vector<CEdge*>& newEdges);
+    static void MoveDrivingRelationships(CFace* pOld, const std::vector<CFace*>& newFaces);
+
     CMaterial* GetBackMaterial() const { return m_pBackMaterial; }
     void SetBackMaterial(CMaterial* pMaterial);
     const tavrel::geometry::CPlane& GetPlane() const { return m_plane; }
     tavrel::geometry::CUnitVector3d GetNormal() const;
+    // The smoothed normal of the corner at the edge use's start, else the face normal.
+    tavrel::geometry::CUnitVector3d GetVertexNormal(const CEdgeUse* pEdgeUse) const;
     void SetPlane(const tavrel::geometry::CPlane& plane);
     const tavrel::geometry::CBoundingBox3d& GetCachedBoundingBox();
     void InvalidateBoundingBox() { m_box = tavrel::geometry::CBoundingBox3d(); }

@@ -15,6 +15,7 @@
 #include "model/face.h"
 #include "model/faceclassifier.h"
 #include "model/faceenumerators.h"
+#include "model/facetexturecoords.h"
 #include "model/layer.h"
 #include "model/loop.h"
 #include "model/relationship.h"
@@ -192,11 +193,23 @@ void CFace::TakeMaterialsFrom(CFace* pOther)
         return;
     if (pOther->GetArea() <= GetArea())
         return;
-    // Texture placement goes with the material once faces carry texture coordinates.
-    if (GetMaterial() != nullptr)
+    if (GetMaterial() != nullptr) {
         SetMaterial(pOther->GetMaterial());
-    if (m_pBackMaterial != nullptr)
+        CopyTextureCoords(pOther, true);
+    }
+    if (m_pBackMaterial != nullptr) {
         SetBackMaterial(pOther->GetBackMaterial());
+        CopyTextureCoords(pOther, false);
+    }
+}
+
+bool CFace::CopyTextureCoords(CFace* pFrom, bool bFront)
+{
+    const CFaceTextureCoords* pCoords = CFaceTextureCoords::Find(pFrom);
+    if (pCoords == nullptr || pCoords->IsEmpty())
+        return false;
+    CFaceTextureCoords::SetSide(this, bFront, &pCoords->GetSide(bFront));
+    return true;
 }
 
 CLoop* CFace::SplitLoopAtEdge(CEdge* pEdge)

@@ -18,6 +18,16 @@ void LoadXYZ(CArchive& ar, double& x, double& y, double& z)
 
 } // namespace
 
+CArchive& operator<<(CArchive& ar, const CPoint2d& p)
+{
+    return ar << p.x << p.y;
+}
+
+CArchive& operator>>(CArchive& ar, CPoint2d& p)
+{
+    return ar >> p.x >> p.y;
+}
+
 CArchive& operator<<(CArchive& ar, const CPoint3d& p)
 {
     StoreXYZ(ar, p.m_x, p.m_y, p.m_z);

@@ -7,6 +7,7 @@
 #include "common/geometry/line3d.h"
 #include "common/geometry/matrix.h"
 #include "common/geometry/plane.h"
+#include "common/geometry/point2d.h"
 #include "common/geometry/point3d.h"
 #include "common/geometry/ray3d.h"
 #include "common/geometry/transformation.h"
@@ -16,6 +17,8 @@
 
 class CArchive;
 
+CArchive& operator<<(CArchive& ar, const tavrel::geometry::CPoint2d& p);
+CArchive& operator>>(CArchive& ar, tavrel::geometry::CPoint2d& p);
 CArchive& operator<<(CArchive& ar, const tavrel::geometry::CPoint3d& p);
 CArchive& operator>>(CArchive& ar, tavrel::geometry::CPoint3d& p);
 CArchive& operator<<(CArchive& ar, const tavrel::geometry::CVector3d& v);

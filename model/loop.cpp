@@ -165,6 +165,14 @@ void CLoop::ClearConvex()
     m_bConvex = false;
 }
 
+void CLoop::SetConvex(bool bConvex)
+{
+    if (m_bConvex == bConvex)
+        return;
+    RecordChange(true);
+    m_bConvex = bConvex;
+}
+
 void CLoop::SetFirstEdgeUse(CEdgeUse* pEdgeUse)
 {
     RecordChange(true);

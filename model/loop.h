@@ -47,6 +47,8 @@ public:
     void SetFace(CFace* pFace);
     void SetOuter(bool bOuter);
     void ClearConvex();
+    // Puts back a convex flag saved before a convexity test (recorded).
+    void SetConvex(bool bConvex);
     void SetFirstEdgeUse(CEdgeUse* pEdgeUse);
     void SetStart(CEdgeUse* pStart);
 

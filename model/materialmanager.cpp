@@ -9,6 +9,7 @@
 #include "macwin/cexception.h"
 #include "model/component.h"
 #include "model/dib.h"
+#include "model/facetexturecoords.h"
 #include "model/korvantamodel.h"
 #include "model/material.h"
 #include "model/texture.h"
@@ -76,6 +77,7 @@ CMaterialManager& CMaterialManager::operator=(const CMaterialManager& other)
     for (CMaterial* pMaterial : other.m_materials)
         AddMaterial(pMaterial);
     m_pCurrentMaterial = other.m_pCurrentMaterial;
+    SetCurrentPlacement(other.GetCurrentPlacement());
     return *this;
 }
 
@@ -150,6 +152,7 @@ bool CMaterialManager::Remove(CEntity* pEntity)
     }
     if (pRemoveThisMaterial == m_pCurrentMaterial) {
         m_pCurrentMaterial = nullptr;
+        SetCurrentPlacement(nullptr);
         NotifyMaterial(nullptr, kCurrentChanged);
     }
     auto it = std::find(m_materials.begin(), m_materials.end(), pRemoveThisMaterial);
@@ -400,11 +403,23 @@ int CMaterialManager::CountMaterials(bool bIncludeImageMaterials) const
 
 // ---- current material
 
-bool CMaterialManager::SetCurrentMaterial(CMaterial* pMaterial)
+bool CMaterialManager::SetCurrentMaterial(CMaterial* pMaterial, const CFaceTextureSide* pPlacement)
 {
     m_pCurrentMaterial = pMaterial;
+    SetCurrentPlacement(pPlacement);
     NotifyMaterial(pMaterial, kCurrentChanged);
     return true;
+}
+
+void CMaterialManager::SetCurrentPlacement(const CFaceTextureSide* pPlacement)
+{
+    if (pPlacement == m_pCurrentPlacement.get())
+        return;
+    m_pCurrentPlacement.reset();
+    if (pPlacement == nullptr)
+        return;
+    m_pCurrentPlacement = std::make_unique<CFaceTextureSide>(*pPlacement);
+    m_pCurrentPlacement->ClearPointPairs();
 }
 
 CMaterial* CMaterialManager::GetCurrentMaterial(bool bEnsureInList)
@@ -412,6 +427,7 @@ CMaterial* CMaterialManager::GetCurrentMaterial(bool bEnsureInList)
     if (!bEnsureInList || m_pCurrentMaterial == nullptr || HasMaterial(m_pCurrentMaterial))
         return m_pCurrentMaterial;
     m_pCurrentMaterial = ImportMaterial(m_pCurrentMaterial, true);
+    SetCurrentPlacement(nullptr);
     NotifyMaterial(m_pCurrentMaterial, kCurrentChanged);
     return m_pCurrentMaterial;
 }
@@ -480,6 +496,7 @@ void CMaterialManager::DeleteAllMaterials()
     if (pParent != nullptr && pModel != nullptr && pParent == static_cast<CEntity*>(pModel->GetRootComponent()))
         NotifyMaterial(nullptr, kAllDeleted);
     m_pCurrentMaterial = nullptr;
+    SetCurrentPlacement(nullptr);
     std::vector<CMaterial*> materials;
     materials.swap(m_materials);
     for (CMaterial* pMaterial : materials)
@@ -615,6 +632,10 @@ int CMaterialManager::CheckValidity(int mode, CValidityStatusMap* pStatuses)
                 if (result == 1)
                     pending = 1;
             }
+        }
+        if (mode != 2 && m_pCurrentPlacement != nullptr && !m_pCurrentPlacement->IsValid()) {
+            AppendToMessageLog(21797u, static_cast<LPCTSTR>(GetEntityDescription(this)));
+            return SetValidityStatus(this, 2, pStatuses);
         }
         if (pending == 0)
             return 0;

@@ -3,6 +3,7 @@
 // unused materials and drops its materials' OpenGL textures when the transparency options change.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "common/utils/color.h"
@@ -12,6 +13,7 @@
 #include "model/entityset.h"
 
 class CDib;
+class CFaceTextureSide;
 class CMaterial;
 
 class CMaterialManager : public CEntity, public IEntityContainer, public IObserver
@@ -64,8 +66,11 @@ public:
     CMaterial* FindMaterialByDescription(const CString& text) const;
     int CountMaterials(bool bIncludeImageMaterials) const;
 
-    bool SetCurrentMaterial(CMaterial* pMaterial);
+    // The placement, when given, is copied without its point pairs.
+    bool SetCurrentMaterial(CMaterial* pMaterial, const CFaceTextureSide* pPlacement = nullptr);
     CMaterial* GetCurrentMaterial(bool bEnsureInList = false);
+    void SetCurrentPlacement(const CFaceTextureSide* pPlacement);
+    const CFaceTextureSide* GetCurrentPlacement() const { return m_pCurrentPlacement.get(); }
 
     void ResetReferenceCounts();
     bool HasUnusedMaterials() const;
@@ -88,6 +93,7 @@ private:
 
     std::vector<CMaterial*> m_materials;
     CMaterial* m_pCurrentMaterial;
+    std::unique_ptr<CFaceTextureSide> m_pCurrentPlacement;
 };
 
 class CMaterialIterator : public IEntityIterator

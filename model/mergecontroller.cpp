@@ -80,6 +80,8 @@ bool CSubmodelIterator::Next(CEntity*& out)
 
 // ---- life cycle
 
+bool CMergeController::s_bIntersectEdges = true;
+
 CMergeController::CMergeController(CComponent* pComponent, CEntitySet* pEntities)
     : m_pComponent(pComponent), m_pEntities(pEntities), m_pLoopsInProgress(nullptr),
       m_pFacesInProgress(nullptr), m_bListening(false)
@@ -496,6 +498,10 @@ void CMergeController::HealEdges()
     }
     for (CEdge* pEdge : removed)
     {
+        // An erased edge left the lists when it was erased, and one made in this operation is
+        // gone already: the ordered set must not read it.
+        if (IsErased(pEdge))
+            continue;
         m_mergedVertexEdges.erase(pEdge);
         ClearNearbyEntry(pEdge);
     }
@@ -587,6 +593,10 @@ void CMergeController::HealEdges()
     }
     for (CEdge* pEdge : removed)
     {
+        // An erased edge left the lists when it was erased, and one made in this operation is
+        // gone already: the ordered set must not read it.
+        if (IsErased(pEdge))
+            continue;
         m_mergedVertexEdges.erase(pEdge);
         ClearNearbyEntry(pEdge);
     }

@@ -68,6 +68,9 @@ public:
     void OnEntityErased(CEntity* pEntity) override;
     void OnModelEvent(CKorvantaModel* pModel) override;
 
+    // The "IntersectEdges" preference: on until the preferences loader reads another value.
+    static bool s_bIntersectEdges;
+
     // ---- face repair
     void CleanUpDegenerateLoops(std::vector<CLoop*>& loops);
     void RefitPlanesAtMergedVertices();

@@ -1,0 +1,77 @@
+// CFaceToMesh: one planar face as triangles of a polygon mesh, with per-point texture coordinates for
+// either side and smoothed normals when the mesh asks for them. CFaceUVMapping is a face side's UV
+// mapping: model points into the plane's frame, then (x, y, 1) to the homogeneous (u, v, q).
+#pragma once
+
+#include "common/geometry/matrix.h"
+#include "common/geometry/plane.h"
+#include "common/geometry/point2d.h"
+#include "common/geometry/transformation.h"
+#include "model/facetesselator.h"
+
+class CMaterial;
+class CTexture;
+namespace tavrel::geometry
+{
+class CPolygonMesh;
+}
+
+class CFaceUVMapping
+{
+public:
+    CFaceUVMapping();
+
+    void ComputeMappings(CFace* pFace, bool bFront, bool bBack, CMaterial* pFallback);
+
+    tavrel::geometry::CTransformation GetTransform(bool bFront) const;
+    tavrel::geometry::CMatrix3x3 GetMatrix(bool bFront) const;
+    tavrel::geometry::CPoint3d GetUVQ(bool bFront, const tavrel::geometry::CPoint3d& point) const;
+    tavrel::geometry::CPoint3d GetUVQ(bool bFront, const tavrel::geometry::CPoint2d& planePoint) const;
+    tavrel::geometry::CPoint2d GetUV(bool bFront, const tavrel::geometry::CPoint3d& point) const;
+    tavrel::geometry::CPoint2d GetUV(bool bFront, const tavrel::geometry::CPoint2d& planePoint) const;
+    // The plane through the homogeneous images of the plane's points (computed once per side).
+    const tavrel::geometry::CPlane& GetUVQPlane(bool bFront);
+    tavrel::geometry::CPoint3d UVToUVQ(bool bFront, const tavrel::geometry::CPoint2d& uv);
+    // The plane-frame point (z 0) whose texture coordinates are uv.
+    tavrel::geometry::CPoint3d UVToPlanePoint(bool bFront, const tavrel::geometry::CPoint2d& uv);
+
+    tavrel::geometry::CTransformation m_frontTransform;
+    tavrel::geometry::CTransformation m_backTransform;
+    tavrel::geometry::CMatrix3x3 m_frontMatrix;
+    tavrel::geometry::CMatrix3x3 m_backMatrix;
+    tavrel::geometry::CPlane m_frontUVQPlane;
+    tavrel::geometry::CPlane m_backUVQPlane;
+};
+
+// Model space to the frame of the side's plane (or of its projection direction).
+tavrel::geometry::CTransformation GetPlaneTransform(CFace* pFace, bool bFront);
+// The side's texture matrix followed by its texture's scale.
+tavrel::geometry::CMatrix3x3 GetUVMatrix(CFace* pFace, bool bFront, CMaterial* pFallback);
+tavrel::geometry::CMatrix3x3 GetTextureScaleMatrix(const CTexture* pTexture);
+
+class CFaceToMesh : public CFaceTesselator
+{
+public:
+    // The face's own placement, without a fallback material.
+    CFaceToMesh(CFace* pFace, tavrel::geometry::CPolygonMesh* pMesh);
+    CFaceToMesh(CFace* pFace, tavrel::geometry::CPolygonMesh* pMesh, const CFaceUVMapping& mapping);
+    CFaceToMesh(CFace* pFace, tavrel::geometry::CPolygonMesh* pMesh, CMaterial* pMaterial);
+    ~CFaceToMesh() override;
+
+    void Begin(GLenum type) override;
+    void EdgeFlag(GLboolean flag) override;
+    void Vertex(const double* pRecord) override;
+    void End() override;
+
+    const CFaceUVMapping& GetMapping() const { return m_mapping; }
+
+private:
+    void ReserveMesh();
+    tavrel::geometry::CUnitVector3d PointNormal(const tavrel::geometry::CPoint3d& p) const;
+
+    tavrel::geometry::CPolygonMesh* m_pMesh;
+    int m_nTriangleVertices;
+    int m_triangle[3];
+    bool m_bEdgeFlag;
+    CFaceUVMapping m_mapping;
+};

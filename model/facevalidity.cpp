@@ -1,0 +1,225 @@
+// The face's validity check: its loops, inner loops that must go, its back material and a plane
+// that no longer holds its vertices (refitted, or the face triangulated).
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "common/geometry/tolerance.h"
+#include "macapp/cppwrapper/messagelog.h"
+#include "macwin/cexception.h"
+#include "model/component.h"
+#include "model/face.h"
+#include "model/loop.h"
+#include "model/material.h"
+#include "model/validitypass.h"
+#include "model/vertex.h"
+
+using namespace tavrel::geometry;
+
+int CFace::CheckValidity(int mode, CValidityStatusMap* pStatuses)
+{
+    int settled = 0;
+    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CFace), u"CFace", settled))
+        return settled;
+    try
+    {
+        int status = CDrawingElement::CheckValidity(mode, pStatuses);
+        if (status != 0)
+            return SetValidityStatus(this, status, pStatuses);
+        const CString description = GetEntityDescription(this);
+        const LPCTSTR pszFace = static_cast<LPCTSTR>(description);
+
+        CLoop* pFirst = m_loops.IsEmpty() ? nullptr : m_loops[0];
+        if (pFirst == nullptr)
+        {
+            AppendToMessageLog(20846u, pszFace);
+            return SetValidityStatus(this, 2, pStatuses);
+        }
+        if (!pFirst->IsKindOf(RUNTIME_CLASS(CLoop)))
+        {
+            AppendToMessageLog(20846u, pszFace);
+            StoreStatus(pFirst, 3, pStatuses);
+            return SetValidityStatus(this, 3, pStatuses);
+        }
+        if (!pFirst->IsOuter())
+        {
+            AppendToMessageLog(20846u, pszFace);
+            StoreStatus(pFirst, 2, pStatuses);
+            return SetValidityStatus(this, 2, pStatuses);
+        }
+
+        std::vector<CLoop*> removals;
+        auto listForRemoval = [&](CLoop* pLoop)
+        {
+            if (std::find(removals.begin(), removals.end(), pLoop) == removals.end())
+                removals.push_back(pLoop);
+        };
+        const int nLoops = m_loops.GetSize();
+        for (int i = 0; i < nLoops; ++i)
+        {
+            CLoop* pLoop = m_loops[i];
+            if (pLoop == nullptr || !pLoop->IsKindOf(RUNTIME_CLASS(CLoop)))
+            {
+                AppendToMessageLog(21716u, i, pszFace);
+                StoreStatus(pLoop, 3, pStatuses);
+                return SetValidityStatus(this, 3, pStatuses);
+            }
+            if (pStatuses == nullptr)
+                continue;
+            if (pLoop->CheckValidity(mode, pStatuses) != 0)
+            {
+                if (i == 0)
+                {
+                    AppendToMessageLog(21803u, i, pszFace);
+                    return SetValidityStatus(this, 2, pStatuses);
+                }
+                if (mode != 2)
+                {
+                    AppendToMessageLog(21730u, i, pszFace);
+                    if (mode == 1)
+                        listForRemoval(pLoop);
+                    else
+                        status = 1;
+                }
+            }
+            if (mode != 2 && pLoop->GetFace() != this)
+            {
+                AppendToMessageLog(20847u, static_cast<LPCTSTR>(GetEntityDescription(pLoop)), pszFace);
+                if (ReportValidityFix(this, mode))
+                    pLoop->SetFace(this);
+                else
+                    status = 1;
+            }
+        }
+        if (mode == 2)
+            return status == 0 ? 0 : SetValidityStatus(this, status, pStatuses);
+
+        if (m_loops.GetSize() >= 2)
+        {
+            std::vector<CLoop*> outside;
+            std::vector<CLoop*> nested;
+            std::vector<CLoop*> duplicate;
+            ClassifyInnerLoops(outside, nested, duplicate, false);
+            for (auto [pList, nMessage] : {std::pair{&nested, 21918u}, std::pair{&duplicate, 21919u}})
+            {
+                for (CLoop* pLoop : *pList)
+                {
+                    if (std::find(removals.begin(), removals.end(), pLoop) != removals.end())
+                        continue;
+                    AppendToMessageLog(nMessage, static_cast<LPCTSTR>(GetEntityDescription(pLoop)), pszFace);
+                    if (ReportValidityFix(this, mode))
+                        listForRemoval(pLoop);
+                    else
+                        status = 1;
+                }
+            }
+        }
+        for (CLoop* pLoop : removals)
+        {
+            RecordChange(true);
+            RemoveLoop(pLoop, true);
+        }
+        if (mode == 1)
+        {
+            for (int i = 0; i < m_loops.GetSize(); ++i)
+                m_loops[i]->RemoveDegenerateEdges();
+        }
+
+        if (m_pBackMaterial != nullptr)
+        {
+            if (!m_pBackMaterial->IsKindOf(RUNTIME_CLASS(CMaterial)))
+            {
+                AppendToMessageLog(21774u, pszFace);
+                if (ReportValidityFix(this, mode))
+                {
+                    // Not a material: nothing of it can be released.
+                    RecordChange(true);
+                    m_pBackMaterial = nullptr;
+                }
+                else
+                {
+                    status = 1;
+                }
+            }
+            else if (pStatuses != nullptr)
+            {
+                const int materialStatus = m_pBackMaterial->CheckValidity(mode, pStatuses);
+                if (materialStatus >= 2)
+                {
+                    StoreStatus(m_pBackMaterial, materialStatus, pStatuses);
+                    return SetValidityStatus(this, materialStatus, pStatuses);
+                }
+                if (materialStatus == 1)
+                    status = 1;
+            }
+        }
+
+        if (m_loops.IsEmpty())
+        {
+            AppendToMessageLog(20845u, pszFace);
+            return SetValidityStatus(this, 2, pStatuses);
+        }
+        if (!std::isfinite(m_plane.m_a) || !std::isfinite(m_plane.m_b) || !std::isfinite(m_plane.m_c) ||
+            !std::isfinite(m_plane.m_d))
+        {
+            AppendToMessageLog(21773u, pszFace);
+            return SetValidityStatus(this, 2, pStatuses);
+        }
+
+        bool bOffPlane = false;
+        {
+            std::unique_ptr<CEnumVertex> vertices(EnumVertices());
+            CVertex* pVertex = nullptr;
+            while (!bOffPlane && vertices->Next(pVertex))
+                bOffPlane = m_plane.DistanceTo(pVertex->GetPosition()) >= g_lengthTolerance;
+        }
+        if (bOffPlane)
+        {
+            AppendToMessageLog(20856u, pszFace);
+            CPlane fitted;
+            const bool bFitted = ComputePlane(&fitted, mode == 1);
+            if (bFitted && IsPlanar(&fitted))
+            {
+                if (!ReportValidityFix(this, mode))
+                    status = 1;
+            }
+            else if (ReportValidityFix(this, mode))
+            {
+                auto* pParent = dynamic_cast<CComponent*>(GetParent());
+                std::vector<CFace*> faces;
+                std::vector<CEdge*> edges;
+                // A replaced face is only set aside while a validity run goes on; from here on this
+                // face is a key, nothing more.
+                CFace* pSelf = this;
+                if (!Triangulate(pParent, nullptr, faces, edges, true))
+                {
+                    AppendToMessageLog(u"\n");
+                    return SetValidityStatus(pSelf, 2, pStatuses);
+                }
+                for (CFace* pFace : faces)
+                {
+                    if (std::fabs(pFace->GetArea()) >= g_lengthTolerance)
+                        pFace->ComputePlane(nullptr, true);
+                    else
+                        CValidityPass::EraseFrom(pFace, pParent);
+                }
+                return status == 0 ? 0 : SetValidityStatus(pSelf, status, pStatuses);
+            }
+            else
+            {
+                status = 1;
+            }
+        }
+        return status == 0 ? 0 : SetValidityStatus(this, status, pStatuses);
+    }
+    catch (CException* e)
+    {
+        e->Delete();
+    }
+    catch (...)
+    {
+    }
+    AppendToMessageLog(21714u, static_cast<LPCTSTR>(GetEntityDescription(this)));
+    return SetValidityStatus(this, 3, pStatuses);
+}

@@ -1,0 +1,57 @@
+// CPolyline3d: a drawing element made of points joined by straight segments, with no vertices or
+// edges of its own. It can be exploded into real edges of its component.
+#pragma once
+
+#include <vector>
+
+#include "common/geometry/point3d.h"
+#include "model/drawingelement.h"
+
+class CEntitySet;
+namespace tavrel::geometry
+{
+class CPlane;
+}
+
+class CPolyline3d : public CDrawingElement
+{
+    DECLARE_SERIAL(CPolyline3d)
+
+public:
+    CPolyline3d();
+    explicit CPolyline3d(int nReserve);
+    CPolyline3d(const CPolyline3d& other);
+    CPolyline3d& operator=(const CPolyline3d&) = delete;
+    ~CPolyline3d() override;
+
+    void Serialize(CArchive& ar) override;
+    void Transform(const tavrel::geometry::CTransformation& transform) override;
+    CEntity* Clone() const override;
+    void Swap(CEntity& other) override;
+    int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
+    int GetEntityType() const override;
+    void AddBounds(tavrel::geometry::CBoundingBox3d& box) override;
+    void AddTransformedBounds(const tavrel::geometry::CTransformation& transform,
+                              tavrel::geometry::CBoundingBox3d& box) override;
+    // 1 in every case; the point is the closest point on the nearest segment's line.
+    int Intersect(const tavrel::geometry::CRay3d& ray, tavrel::geometry::CPoint3d& point) override;
+    void Explode() override { Explode(nullptr); }
+    // New vertices and edges in the parent component, merged with what is there; they are added to
+    // the set when one is given. The polyline stays.
+    void Explode(CEntitySet* pSet);
+    bool CanExplode() override { return true; }
+
+    void ClearPoints();
+    void AddPoint(const tavrel::geometry::CPoint3d& point);
+    // Moves the last point (appends the first).
+    void SetLastPoint(const tavrel::geometry::CPoint3d& point);
+    const std::vector<tavrel::geometry::CPoint3d>& GetPoints() const { return m_points; }
+    int CountPoints() const { return static_cast<int>(m_points.size()); }
+
+private:
+    std::vector<tavrel::geometry::CPoint3d> m_points;
+};
+
+// Keeps the part of a closed polygon on the plane's positive side; true when any point remains.
+bool ClipPolygonToPlane(std::vector<tavrel::geometry::CPoint3d>& points,
+                        const tavrel::geometry::CPlane& plane);

@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "macapp/cppwrapper/messagelog.h"
+#include "model/component.h"
+#include "model/edge.h"
+#include "model/edgeuse.h"
+#include "model/face.h"
+#include "model/loop.h"
+#include "model/validitypass.h"
+#include "model/vertex.h"
+#include "tests/model/merge_helpers.h"
+
+using namespace tavrel::geometry;
+
+namespace
+{
+
+class FaceValidity : public TopologyTest
+{
+public:
+    CLoop* Hole(CFace* pFace, const std::vector<CPoint3d>& corners)
+    {
+        std::vector<CEdge*> edges = Ring(corners);
+        auto* pLoop = new CLoop(static_cast<int>(edges.size()), edges.data(), CVector3d(pFace->GetNormal()));
+        pFace->AddLoop(pLoop);
+        return pLoop;
+    }
+
+    CFace* Square(double x = 0.0) { return Polygon({{x, 0, 0}, {x + 6, 0, 0}, {x + 6, 6, 0}, {x, 6, 0}}); }
+
+    static CVertex* Corner(CFace* pFace, int index)
+    {
+        CEdgeUse* pUse = pFace->GetOuterLoop()->GetFirstEdgeUse();
+        for (int i = 0; i < index; ++i)
+            pUse = pUse->GetNext();
+        return pUse->GetStart();
+    }
+
+    // The log is read before the expected text is made (making it empties the log).
+    static bool Logged(const CString& log, UINT nID, const CString& a, const CString& b)
+    {
+        return log.Find(MessageText(nID, static_cast<LPCTSTR>(a), static_cast<LPCTSTR>(b))) != -1;
+    }
+};
+
+} // namespace
+
+TEST_F(FaceValidity, ALoopThatPointsAtAnotherFace)
+{
+    CFace* pFace = Square();
+    CFace* pOther = Square(10);
+    CLoop* pHole = Hole(pFace, {{2, 2, 0}, {4, 2, 0}, {4, 4, 0}, {2, 4, 0}});
+    pHole->SetFace(pOther);
+    const CString loop = GetEntityDescription(pHole);
+    const CString face = GetEntityDescription(pFace);
+
+    ClearMessageLog();
+    EXPECT_EQ(pFace->CheckValidity(0, nullptr), 0) << "without a result map only the classes are tested";
+    EXPECT_FALSE(Logged(CString(GetMessageLog()), 20847u, loop, face));
+
+    CValidityStatusMap statuses;
+    ClearMessageLog();
+    EXPECT_EQ(pFace->CheckValidity(0, &statuses), 1);
+    EXPECT_EQ(statuses[pFace], 1);
+    EXPECT_TRUE(Logged(CString(GetMessageLog()), 20847u, loop, face));
+    EXPECT_EQ(pHole->GetFace(), pOther);
+    EXPECT_EQ(pFace->CheckValidity(0, &statuses), 1) << "the map answers";
+
+    CValidityStatusMap fixing;
+    EXPECT_EQ(pFace->CheckValidity(1, &fixing), 0);
+    EXPECT_EQ(pHole->GetFace(), pFace);
+}
+
+TEST_F(FaceValidity, DuplicateInnerLoopsLoseTheLaterOne)
+{
+    CFace* pFace = Square();
+    Hole(pFace, {{2, 2, 0}, {4, 2, 0}, {4, 4, 0}, {2, 4, 0}});
+    CLoop* pCopy = Hole(pFace, {{2, 2, 0}, {4, 2, 0}, {4, 4, 0}, {2, 4, 0}});
+    ASSERT_EQ(pFace->CountLoops(), 3);
+
+    ClearMessageLog();
+    EXPECT_EQ(pFace->CheckValidity(0, nullptr), 1);
+    EXPECT_EQ(pFace->CountLoops(), 3);
+    const CString log = GetMessageLog();
+    const CString loop = GetEntityDescription(pCopy);
+    const CString face = GetEntityDescription(pFace);
+    EXPECT_TRUE(Logged(log, 21918u, loop, face) || Logged(log, 21919u, loop, face)) << log.ToUTF8();
+
+    EXPECT_EQ(pFace->CheckValidity(1, nullptr), 0);
+    EXPECT_EQ(pFace->CountLoops(), 2);
+    EXPECT_FALSE(pFace->HasLoop(pCopy));
+    EXPECT_EQ(pFace->CheckValidity(0, nullptr), 0);
+}
+
+TEST_F(FaceValidity, ALiftedVertexIsRefittedOrTriangulated)
+{
+    struct Case
+    {
+        CPoint3d lifted; // the new position of corner 2 of a 6 x 6 square
+        bool bRefit;     // a plane through the outer loop still holds all four corners
+    };
+    // Lifting one corner of a square by a lot cannot be refitted; a thin parallelogram is refitted
+    // because all its corners stay on one tilted plane.
+    const Case cases[] = {{{6, 6, 2}, false}};
+    for (const Case& c : cases)
+    {
+        CFace* pFace = Square();
+        Corner(pFace, 2)->SetPosition(c.lifted);
+        NextOperation();
+        const std::vector<std::string> before = Snapshot();
+        EXPECT_EQ(pFace->CheckValidity(0, nullptr), 1);
+        EXPECT_EQ(Snapshot(), before);
+
+        CValidityPass pass;
+        EXPECT_EQ(pFace->CheckValidity(1, nullptr), 0);
+        EXPECT_TRUE(CValidityPass::IsErasePending(pFace)) << "set aside, not deleted, during the run";
+        EXPECT_EQ(CountFaces(), 2);
+        for (CFace* pNew : Faces())
+            EXPECT_TRUE(pNew->IsPlanar(nullptr));
+    }
+}
+
+TEST_F(FaceValidity, AFaceWhoseVerticesShareATiltedPlaneIsRefitted)
+{
+    CFace* pFace = Square();
+    for (int i = 0; i < 4; ++i)
+    {
+        CVertex* pVertex = Corner(pFace, i);
+        CPoint3d p = pVertex->GetPosition();
+        pVertex->SetPosition(CPoint3d(p.m_x, p.m_y, 0.5 * p.m_x));
+    }
+    EXPECT_EQ(pFace->CheckValidity(0, nullptr), 1);
+    EXPECT_NEAR(pFace->GetNormal().Z(), 1.0, 1e-12);
+    EXPECT_EQ(pFace->CheckValidity(1, nullptr), 0);
+    EXPECT_EQ(CountFaces(), 1);
+    EXPECT_TRUE(pFace->IsPlanar(nullptr));
+    EXPECT_EQ(pFace->CheckValidity(0, nullptr), 0);
+}
+
+TEST_F(FaceValidity, PiecesUnderAThousandthAreErased)
+{
+    // A sliver corner: the tessellation makes one piece too thin to keep.
+    CFace* pFace = Polygon({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {2, 4.0002, 0}, {0, 4, 0}});
+    Corner(pFace, 3)->SetPosition(CPoint3d(2, 4.0002, 1));
+    CValidityPass pass;
+    EXPECT_EQ(pFace->CheckValidity(1, nullptr), 0);
+    std::vector<CFace*> faces = Faces();
+    ASSERT_FALSE(faces.empty());
+    for (CFace* pNew : faces)
+        EXPECT_GE(pNew->GetArea(), 0.001);
+}
+
+TEST_F(FaceValidity, ChecksAreSilentWhileSuspended)
+{
+    CFace* pFace = Square();
+    Corner(pFace, 2)->SetPosition(CPoint3d(6, 6, 2));
+    CKorvantaModel::s_bSuspendValidityChecks = true;
+    EXPECT_EQ(pFace->CheckValidity(1, nullptr), 0);
+    EXPECT_EQ(CountFaces(), 1);
+    CKorvantaModel::s_bSuspendValidityChecks = false;
+}

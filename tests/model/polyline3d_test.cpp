@@ -1,0 +1,240 @@
+#include "model/polyline3d.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "common/geometry/boundingbox.h"
+#include "common/geometry/plane.h"
+#include "common/geometry/ray3d.h"
+#include "common/geometry/transformation.h"
+#include "macapp/cppwrapper/messagelog.h"
+#include "model/component.h"
+#include "model/drawingelement.h"
+#include "model/edge.h"
+#include "model/entityset.h"
+#include "model/undomanager.h"
+#include "model/versioninfo.h"
+#include "model/versionmap.h"
+#include "model/vertex.h"
+#include "tests/model/archivetesting.h"
+#include "tests/model/merge_helpers.h"
+#include "tests/model/modeltesting.h"
+
+using namespace tavrel::geometry;
+using kvtest::Append;
+using kvtest::Bytes;
+using kvtest::LittleEndian;
+
+namespace
+{
+
+class Polyline3d : public TopologyTest
+{
+public:
+    CPolyline3d* Line(const std::vector<CPoint3d>& points)
+    {
+        auto* pLine = new CPolyline3d;
+        for (const CPoint3d& p : points)
+            pLine->AddPoint(p);
+        return static_cast<CPolyline3d*>(Root()->AddEntity(pLine));
+    }
+};
+
+// The drawing-element part alone, as the same writer stores it for this file version.
+Bytes DrawingElementPart(CDrawingElement& element)
+{
+    return kvtest::Store([&](CArchive& ar) { element.CDrawingElement::Serialize(ar); });
+}
+
+} // namespace
+
+TEST_F(Polyline3d, PointsAreEditedOneAtATime)
+{
+    CPolyline3d line;
+    line.SetLastPoint(CPoint3d(1, 1, 1));
+    EXPECT_EQ(line.CountPoints(), 1);
+    line.AddPoint(CPoint3d(2, 2, 2));
+    line.SetLastPoint(CPoint3d(3, 3, 3));
+    ASSERT_EQ(line.CountPoints(), 2);
+    EXPECT_EQ(line.GetPoints()[0], CPoint3d(1, 1, 1));
+    EXPECT_EQ(line.GetPoints()[1], CPoint3d(3, 3, 3));
+    EXPECT_EQ(line.GetEntityType(), 27);
+    EXPECT_TRUE(line.CanExplode());
+
+    line.Transform(CTransformation::Translation(CVector3d(0, 0, 1)));
+    EXPECT_EQ(line.GetPoints()[1], CPoint3d(3, 3, 4));
+    CBoundingBox3d box;
+    line.AddBounds(box);
+    EXPECT_EQ(box.GetMin(), CPoint3d(1, 1, 2));
+    EXPECT_EQ(box.GetMax(), CPoint3d(3, 3, 4));
+    line.ClearPoints();
+    EXPECT_EQ(line.CountPoints(), 0);
+}
+
+TEST_F(Polyline3d, StoredFormIsACountAndThePointsInEveryVersion)
+{
+    CPolyline3d* pLine = Line({{1, 2, 3}, {-4.5, 0, 1e10}, {0.25, -0.125, 7}});
+    for (int version : {KORVANTA3_0, KORVANTA4_0, KORVANTA5_0, KORVANTA6_0, KORVANTA7_0})
+    {
+        CVersionInfo::SetFileVersion(version);
+        const Bytes bytes = kvtest::Store([&](CArchive& ar) { pLine->Serialize(ar); });
+        // Built from the record layout: the drawing-element part, a 32-bit count, 24 bytes a point.
+        Bytes expected = DrawingElementPart(*pLine);
+        Append(expected, LittleEndian<uint32_t>(3));
+        for (const CPoint3d& p : pLine->GetPoints())
+        {
+            Append(expected, LittleEndian(p.m_x));
+            Append(expected, LittleEndian(p.m_y));
+            Append(expected, LittleEndian(p.m_z));
+        }
+        EXPECT_EQ(bytes, expected) << version;
+        EXPECT_EQ(bytes.size(), DrawingElementPart(*pLine).size() + 4 + 24 * 3);
+
+        // Read back by the schemas that this file version's map gives.
+        CVersionMap::SetCurrentMap(new CVersionMap(*CVersionMap::GetVersionMap(version)));
+        CPolyline3d read;
+        kvtest::Load(bytes, [&](CArchive& ar) { read.Serialize(ar); });
+        CVersionMap::SetCurrentMap(nullptr);
+        EXPECT_EQ(read.GetPoints(), pLine->GetPoints()) << version;
+    }
+}
+
+TEST_F(Polyline3d, OnePointSavesAndLoads)
+{
+    CPolyline3d* pLine = Line({{5, 6, 7}});
+    const Bytes bytes = kvtest::Store([&](CArchive& ar) { pLine->Serialize(ar); });
+    CPolyline3d read;
+    kvtest::Load(bytes, [&](CArchive& ar) { read.Serialize(ar); });
+    ASSERT_EQ(read.CountPoints(), 1);
+    EXPECT_EQ(read.GetPoints()[0], CPoint3d(5, 6, 7));
+}
+
+TEST_F(Polyline3d, ALyingCountIsRefusedWithEndOfFile)
+{
+    CPolyline3d* pLine = Line({{1, 2, 3}, {4, 5, 6}});
+    const Bytes head = DrawingElementPart(*pLine);
+    for (uint32_t count : {3u, 0x80000000u, 0xFFFFFFFFu, 178956971u})
+    {
+        Bytes bytes = head;
+        Append(bytes, LittleEndian(count));
+        for (int i = 0; i < 6; ++i)
+            Append(bytes, LittleEndian(1.0));
+        CPolyline3d read;
+        bool bEndOfFile = false;
+        try
+        {
+            kvtest::Load(bytes, [&](CArchive& ar) { read.Serialize(ar); });
+        }
+        catch (CArchiveException* e)
+        {
+            bEndOfFile = e->m_cause == CArchiveException::endOfFile;
+            e->Delete();
+        }
+        EXPECT_TRUE(bEndOfFile) << count;
+        EXPECT_EQ(read.CountPoints(), 0);
+    }
+}
+
+TEST_F(Polyline3d, ValidityFindsTheLastNonFinitePoint)
+{
+    CPolyline3d* pLine = Line({{0, 0, 0}, {NAN, 0, 0}, {1, INFINITY, 0}, {2, 2, 2}});
+    ClearMessageLog();
+    CValidityStatusMap statuses;
+    EXPECT_EQ(pLine->CheckValidity(1, &statuses), 2);
+    EXPECT_EQ(statuses[pLine], 2);
+    const CString log = GetMessageLog();
+    EXPECT_NE(log.Find(MessageText(21804u, 2, static_cast<LPCTSTR>(GetEntityDescription(pLine)))), -1)
+        << log.ToUTF8();
+    EXPECT_EQ(pLine->CheckValidity(2, nullptr), 0);
+    EXPECT_EQ(Line({{0, 0, 0}, {1, 1, 1}})->CheckValidity(0, nullptr), 0);
+}
+
+TEST_F(Polyline3d, IntersectAnswersTheNearestSegmentLine)
+{
+    CPolyline3d* pLine = Line({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}});
+    CPoint3d point(9, 9, 9);
+    // A vertical ray above (4, 2): nearest to the second segment's line.
+    EXPECT_EQ(pLine->Intersect(CRay3d(CPoint3d(4.5, 2, 5), CUnitVector3d(0, 0, -1)), point), 1);
+    EXPECT_NEAR(point.m_x, 4.0, 1e-12);
+    EXPECT_NEAR(point.m_y, 2.0, 1e-12);
+    CPolyline3d lonely;
+    lonely.AddPoint(CPoint3d(1, 1, 1));
+    point = CPoint3d(9, 9, 9);
+    EXPECT_EQ(lonely.Intersect(CRay3d(CPoint3d(), CUnitVector3d(1, 0, 0)), point), 1);
+    EXPECT_EQ(point, CPoint3d(9, 9, 9));
+}
+
+TEST_F(Polyline3d, ExplodingMakesVerticesAndEdgesMergedWithTheModel)
+{
+    // An existing edge shares the polyline's first segment and a vertex of its last point.
+    Edge(CPoint3d(0, 0, 0), CPoint3d(2, 0, 0));
+    CPolyline3d* pLine = Line({{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}});
+    pLine->SetHidden(true);
+    NextOperation();
+    CEntitySet made;
+    pLine->Explode(&made);
+    EXPECT_EQ(CountEdges(), 3) << "the first segment merged with the existing edge";
+    EXPECT_NE(FindEdge({2, 0, 0}, {2, 2, 0}), nullptr);
+    EXPECT_NE(FindEdge({2, 2, 0}, {0, 2, 0}), nullptr);
+    EXPECT_TRUE(FindEdge({2, 2, 0}, {0, 2, 0})->IsHiddenFlag()) << "edges take the polyline's properties";
+    EXPECT_EQ(Root()->GetElementCount(), 4) << "the polyline stays";
+    EXPECT_GT(made.size(), 0);
+
+    // Four points on their own: four vertices, three edges.
+    CPolyline3d* pFree = Line({{10, 0, 0}, {11, 0, 0}, {11, 1, 0}, {10, 1, 1}});
+    CEntitySet fresh;
+    pFree->Explode(&fresh);
+    int vertices = 0;
+    int edges = 0;
+    for (int i = 0; i < fresh.size(); ++i)
+    {
+        vertices += fresh.GetAt(i)->GetEntityType() == 39 ? 1 : 0;
+        edges += fresh.GetAt(i)->GetEntityType() == 16 ? 1 : 0;
+    }
+    EXPECT_EQ(vertices, 4);
+    EXPECT_EQ(edges, 3);
+}
+
+TEST_F(Polyline3d, ExplodingOutsideAComponentMakesNothing)
+{
+    CPolyline3d line;
+    line.AddPoint(CPoint3d(0, 0, 0));
+    line.AddPoint(CPoint3d(1, 0, 0));
+    const int before = Root()->GetElementCount();
+    CEntitySet made;
+    testing::internal::CaptureStdout();
+    line.Explode(&made);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("`pParent'"), std::string::npos);
+    EXPECT_EQ(made.size(), 0);
+    EXPECT_EQ(Root()->GetElementCount(), before);
+}
+
+TEST(ClipPolygonToPlane, KeepsThePositiveSide)
+{
+    const CPlane plane(1, 0, 0, -1); // x > 1 is kept
+    struct Case
+    {
+        std::vector<CPoint3d> in;
+        std::vector<CPoint3d> out;
+    };
+    const Case cases[] = {
+        // Two corners on each side: the kept corners and the two crossings.
+        {{{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}}, {{1, 0, 0}, {2, 0, 0}, {2, 2, 0}, {1, 2, 0}}},
+        // Everything cut away.
+        {{{0, 0, 0}, {0.5, 0, 0}, {0.5, 1, 0}}, {}},
+        // Everything kept, a repeated point skipped, a point on the plane kept.
+        {{{1, 0, 0}, {3, 0, 0}, {3, 0, 0}, {3, 3, 0}}, {{1, 0, 0}, {3, 0, 0}, {3, 3, 0}}},
+        {{}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<CPoint3d> points = c.in;
+        EXPECT_EQ(ClipPolygonToPlane(points, plane), !c.out.empty());
+        ASSERT_EQ(points.size(), c.out.size());
+        for (size_t i = 0; i < points.size(); ++i)
+            EXPECT_TRUE(points[i].IsEqual(c.out[i], 1e-12)) << i;
+    }
+}
