@@ -9,6 +9,7 @@
 #include "common/utils/notificationcenter.h"
 #include "macwin/cexception.h"
 #include "model/dib.h"
+#include "model/facetexturecoords.h"
 #include "model/material.h"
 #include "model/texture.h"
 #include "model/undomanager.h"
@@ -389,4 +390,45 @@ TEST_F(MaterialManager, TransparencyChangeFreesGLTextures)
     pTextured->SetColor(CColor(1, 200, 3, 255)); // a tint change frees the texture too
     pTextured->SetType(kMaterialColorizedTexture);
     EXPECT_FALSE(glIsTexture(again));
+}
+
+TEST_F(MaterialManager, CurrentPlacementIsACopyWithoutPointPairs)
+{
+    CUndoSuspend suspend(true);
+    CMaterial* pListed = NewMaterial(u"Listed");
+    m_pList->AddMaterial(pListed);
+    CFaceTextureSide placement;
+    tavrel::geometry::CMatrix3x3 scale;
+    scale.SetScale(2.0, 3.0);
+    placement.SetMatrix(scale, true);
+    CTexturePointPair pair;
+    pair.second = tavrel::geometry::CPoint2d(1, 1);
+    placement.m_pointPairs.push_back(pair);
+
+    m_pList->SetCurrentMaterial(pListed, &placement);
+    const CFaceTextureSide* pCopy = m_pList->GetCurrentPlacement();
+    ASSERT_NE(pCopy, nullptr);
+    EXPECT_NE(pCopy, &placement);
+    EXPECT_EQ(*pCopy, placement);
+    EXPECT_TRUE(pCopy->m_pointPairs.empty());
+    // Handing back the record the list holds keeps it.
+    m_pList->SetCurrentPlacement(pCopy);
+    EXPECT_EQ(m_pList->GetCurrentPlacement(), pCopy);
+
+    // An invalid copy makes the list invalid outside mode 2.
+    CFaceTextureSide broken;
+    broken.m_matrix[8] = 0.0;
+    m_pList->SetCurrentPlacement(&broken);
+    CValidityStatusMap statuses;
+    EXPECT_EQ(m_pList->CheckValidity(0, &statuses), 2);
+    EXPECT_EQ(m_pList->CheckValidity(2, nullptr), 0);
+
+    // Removing the current material drops the copy; a plain current material has none.
+    m_pList->Remove(pListed);
+    EXPECT_EQ(m_pList->GetCurrentPlacement(), nullptr);
+    m_pList->SetCurrentMaterial(pListed, &placement);
+    m_pList->SetCurrentMaterial(pListed);
+    EXPECT_EQ(m_pList->GetCurrentPlacement(), nullptr);
+    m_pList->SetCurrentMaterial(nullptr);
+    pListed->Erase();
 }
