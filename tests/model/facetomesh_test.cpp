@@ -285,3 +285,17 @@ TEST_F(FaceToMesh, CrossingContoursGetCombinedVerticesWithBlendedNormals)
     EXPECT_LE(mesh.CountPolygons(), 2);
     pFace->Erase();
 }
+
+TEST_F(FaceToMesh, ADegenerateLoopGivesNoTriangles)
+{
+    // Every corner on one line: nothing to cover, and the builder frees what it made.
+    std::vector<CEdge*> edges = Ring({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}});
+    auto* pFace = new CFace(4, edges.data(), CPlane(0, 0, 1, 0));
+    CPolygonMesh mesh;
+    {
+        CFaceToMesh builder(pFace, &mesh);
+        builder.Tesselate(nullptr, true, false);
+    }
+    EXPECT_EQ(mesh.CountPolygons(), 0);
+    pFace->Erase();
+}
