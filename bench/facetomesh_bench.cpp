@@ -214,7 +214,10 @@ public:
         for (const Run& run : runs)
         {
             if (run.run_type == Run::RT_Iteration)
+            {
                 m_times[run.benchmark_name()].push_back(run.GetAdjustedRealTime());
+                m_times[run.benchmark_name() + "/cpu"].push_back(run.GetAdjustedCPUTime());
+            }
         }
     }
     double Mean(const std::string& name) const
@@ -241,8 +244,11 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double bare = reporter.Mean("BM_BareGlu");
     const double mesh = reporter.Mean("BM_FaceToMesh");
-    if (bare > 0.0 && mesh > 0.0)
-        std::printf("ratio face-to-mesh / bare GLU: %.3f (target at most 1.5)\n", mesh / bare);
+    const double bareCpu = reporter.Mean("BM_BareGlu/cpu");
+    const double meshCpu = reporter.Mean("BM_FaceToMesh/cpu");
+    if (bare > 0.0 && mesh > 0.0 && bareCpu > 0.0)
+        std::printf("ratio face-to-mesh / bare GLU: %.3f real, %.3f CPU (target at most 1.5)\n", mesh / bare,
+                    meshCpu / bareCpu);
     benchmark::Shutdown();
     return 0;
 }
