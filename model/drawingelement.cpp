@@ -462,7 +462,7 @@ void CDrawingElement::OnDrawingHook() {}
 
 void CDrawingElement::Draw(IModelView*) {}
 
-bool CDrawingElement::GetPickDepth(CPickHelper&, double& dNear, double& dFar)
+bool CDrawingElement::GetPickDepth(IPickHelper&, double& dNear, double& dFar)
 {
     KV_ASSERT(0);
     dNear = 0.0;
@@ -499,9 +499,9 @@ CBoundingBox3d CDrawingElement::GetBoundingBox()
     return box;
 }
 
-bool CDrawingElement::Pick(CPickHelper&)
+int CDrawingElement::Pick(IPickHelper&)
 {
-    return false;
+    return 0;
 }
 
 int CDrawingElement::Intersect(const CRay3d&, CPoint3d&)

@@ -15,7 +15,7 @@ class IGeomFilter;
 
 class CComponent;
 class CLayer;
-class CPickHelper;
+class IPickHelper;
 class CShadowDrawContext;
 class IGeometryExportSink;
 class CMaterial;
@@ -59,7 +59,7 @@ public:
     // Passed on by components to each of their elements.
     virtual void OnPropagatedNotification(int kind);
     virtual void Draw(IModelView* pView);
-    virtual bool GetPickDepth(CPickHelper& pick, double& dNear, double& dFar);
+    virtual bool GetPickDepth(IPickHelper& pick, double& dNear, double& dFar);
     virtual void DrawShadows(CShadowDrawContext& context);
     virtual void AddBounds(tavrel::geometry::CBoundingBox3d& box);
     virtual void AddScreenBounds(IModelView* pView, tavrel::geometry::CBoundingBox3d& box);
@@ -70,7 +70,8 @@ public:
     virtual bool IsVisible(IModelView* pView);
     virtual bool IsHidden(IModelView* pView);
     virtual bool IsOnHiddenLayer(IModelView* pView);
-    virtual bool Pick(CPickHelper& pick);
+    // The pick code: 0 not picked, 1 picked, 2 cut away by an active section plane.
+    virtual int Pick(IPickHelper& pick);
     virtual int Intersect(const tavrel::geometry::CRay3d& ray, tavrel::geometry::CPoint3d& point);
     virtual bool IntersectPickRay(const tavrel::geometry::CRay3d& ray);
     virtual bool IsInFlaggedContext(IModelView* pView);

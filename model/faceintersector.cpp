@@ -210,14 +210,13 @@ std::set<double> CFaceSnapshot::GetIntervals(const CRay3d& line) const
         }
     }
     std::sort(crossings.begin(), crossings.end());
-    // Crossings that meet (the line grazing a corner of a hole and the outline) bound nothing.
+    // Two crossings at one place cancel: an interval of no length goes, and two intervals that meet
+    // there (the line through a corner where a hole touches the outline) become one.
     std::vector<double> kept;
     for (double t : crossings)
     {
-        if (!kept.empty() && t - kept.back() < g_lengthTolerance && kept.size() % 2 == 0)
+        if (!kept.empty() && t - kept.back() < g_lengthTolerance)
             kept.pop_back();
-        else if (!kept.empty() && t - kept.back() < g_lengthTolerance)
-            kept.back() = t;
         else
             kept.push_back(t);
     }
@@ -441,6 +440,7 @@ bool CFaceIntersector::AddOverlapEdges(const CRay3d& line, const std::set<double
     const std::vector<double> A(a.begin(), a.end());
     const std::vector<double> B(b.begin(), b.end());
     std::vector<std::pair<double, double>> overlaps;
+    // Walk both interval lists in order; the interval that ends first is done with.
     size_t i = 0;
     size_t j = 0;
     while (i < A.size() && j < B.size())
@@ -449,43 +449,15 @@ bool CFaceIntersector::AddOverlapEdges(const CRay3d& line, const std::set<double
         const double a1 = A[i + 1];
         const double b0 = B[j];
         const double b1 = B[j + 1];
-        if (b0 <= a0)
-        {
-            if (a0 < b1)
-            {
-                if (b1 <= a1)
-                {
-                    overlaps.emplace_back(a0, b1);
-                    j += 2;
-                }
-                else
-                {
-                    overlaps.emplace_back(a0, a1);
-                    i += 2;
-                }
-            }
-            else
-            {
-                j += 2;
-            }
-        }
-        else if (b0 < a1)
-        {
-            if (b1 < a1)
-            {
-                overlaps.emplace_back(b0, b1);
-                j += 2;
-            }
-            else
-            {
-                overlaps.emplace_back(b0, a1);
-                i += 2;
-            }
-        }
+        const double from = std::max(a0, b0);
+        const double to = std::min(a1, b1);
+        if (from < to)
+            overlaps.emplace_back(from, to);
+        // On equal ends the interval that started later stays for the next round.
+        if (b1 < a1 || (b1 == a1 && b0 <= a0))
+            j += 2;
         else
-        {
             i += 2;
-        }
     }
     for (const auto& [t0, t1] : overlaps)
     {

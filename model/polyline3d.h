@@ -33,6 +33,13 @@ public:
     void AddBounds(tavrel::geometry::CBoundingBox3d& box) override;
     void AddTransformedBounds(const tavrel::geometry::CTransformation& transform,
                               tavrel::geometry::CBoundingBox3d& box) override;
+    // The points the view projects, as window x, y and depth.
+    void AddScreenBounds(IModelView* pView, tavrel::geometry::CBoundingBox3d& box) override;
+    // A line strip; a hidden polyline is stippled.
+    void Draw(IModelView* pView) override;
+    int Pick(IPickHelper& pick) override;
+    // Both depths the distance to the segment point nearest to the pick ray.
+    bool GetPickDepth(IPickHelper& pick, double& dNear, double& dFar) override;
     // 1 in every case; the point is the closest point on the nearest segment's line.
     int Intersect(const tavrel::geometry::CRay3d& ray, tavrel::geometry::CPoint3d& point) override;
     void Explode() override { Explode(nullptr); }

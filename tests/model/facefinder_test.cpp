@@ -19,23 +19,6 @@ namespace
 
 class FaceFinder : public TopologyTest
 {
-public:
-    // A hole in the face from a ring of new edges (no face fills it).
-    CLoop* Hole(CFace* pFace, const std::vector<CPoint3d>& corners)
-    {
-        std::vector<CEdge*> edges = Ring(corners);
-        auto* pLoop = new CLoop(static_cast<int>(edges.size()), edges.data(), CVector3d(pFace->GetNormal()));
-        pFace->AddLoop(pLoop);
-        return pLoop;
-    }
-
-    static CVertex* Corner(CFace* pFace, int index)
-    {
-        CEdgeUse* pUse = pFace->GetOuterLoop()->GetFirstEdgeUse();
-        for (int i = 0; i < index; ++i)
-            pUse = pUse->GetNext();
-        return pUse->GetStart();
-    }
 };
 
 TEST_F(FaceFinder, DiagonalSplitsARectangle)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -36,14 +37,6 @@ public:
         CEntitySet results;
         CFaceIntersector intersector(Root(), &results, bIncludeHidden, nullptr);
         return intersector.Run(selection, nullptr, nullptr, false);
-    }
-
-    CLoop* Hole(CFace* pFace, const std::vector<CPoint3d>& corners)
-    {
-        std::vector<CEdge*> edges = Ring(corners);
-        auto* pLoop = new CLoop(static_cast<int>(edges.size()), edges.data(), CVector3d(pFace->GetNormal()));
-        pFace->AddLoop(pLoop);
-        return pLoop;
     }
 };
 
@@ -203,4 +196,35 @@ TEST_F(FaceIntersector, OverlapsOfIntervalLists)
     }
     for (CDrawingElement* pEdge : intersector.GetNewEdges())
         pEdge->Erase();
+}
+
+TEST_F(FaceIntersector, IntervalsOfALineAcrossAFace)
+{
+    // A square with a square hole; lines in the face's plane.
+    CFace* pFace = Polygon({{0, 0, 0}, {6, 0, 0}, {6, 6, 0}, {0, 6, 0}});
+    Hole(pFace, {{2, 2, 0}, {4, 2, 0}, {4, 4, 0}, {2, 4, 0}});
+    CFaceSnapshot snapshot(pFace, nullptr, false);
+    struct Case
+    {
+        CPoint3d origin;
+        CUnitVector3d direction;
+        std::vector<double> expected;
+    };
+    const Case cases[] = {
+        {{-1, 3, 0}, {1, 0, 0}, {1, 3, 5, 7}}, // through the hole
+        {{-1, 1, 0}, {1, 0, 0}, {1, 7}},       // beside it
+        {{-1, 7, 0}, {1, 0, 0}, {}},           // outside the face
+        {{-1, -1, 0},
+         CUnitVector3d(1, 1, 0),
+         {std::sqrt(2.0), 3 * std::sqrt(2.0), 5 * std::sqrt(2.0), 7 * std::sqrt(2.0)}},
+        {{-1, 0, 0}, {1, 0, 0}, {1, 7}}, // along the outline's own edge
+    };
+    for (const Case& c : cases)
+    {
+        const std::set<double> intervals = snapshot.GetIntervals(CRay3d(c.origin, c.direction));
+        ASSERT_EQ(intervals.size(), c.expected.size()) << c.origin.m_y;
+        size_t i = 0;
+        for (double t : intervals)
+            EXPECT_NEAR(t, c.expected[i++], 1e-9);
+    }
 }

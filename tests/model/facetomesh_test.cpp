@@ -29,13 +29,6 @@ public:
         return Polygon({{0, 0, 0}, {size, 0, 0}, {size, size, 0}, {0, size, 0}});
     }
 
-    CLoop* Hole(CFace* pFace, const std::vector<CPoint3d>& corners)
-    {
-        std::vector<CEdge*> edges = Ring(corners);
-        auto* pLoop = new CLoop(static_cast<int>(edges.size()), edges.data(), CVector3d(pFace->GetNormal()));
-        pFace->AddLoop(pLoop);
-        return pLoop;
-    }
 
     static CMaterial* Textured(double xScale, double yScale)
     {

@@ -28,21 +28,6 @@ namespace
 class FaceTriangulation : public TopologyTest
 {
 public:
-    CLoop* Hole(CFace* pFace, const std::vector<CPoint3d>& corners)
-    {
-        std::vector<CEdge*> edges = Ring(corners);
-        auto* pLoop = new CLoop(static_cast<int>(edges.size()), edges.data(), CVector3d(pFace->GetNormal()));
-        pFace->AddLoop(pLoop);
-        return pLoop;
-    }
-
-    static CVertex* Corner(CFace* pFace, int index)
-    {
-        CEdgeUse* pUse = pFace->GetOuterLoop()->GetFirstEdgeUse();
-        for (int i = 0; i < index; ++i)
-            pUse = pUse->GetNext();
-        return pUse->GetStart();
-    }
 
     // Every new face is planar on its own fit and the pieces cover the old area.
     static double Area(const std::vector<CFace*>& faces)

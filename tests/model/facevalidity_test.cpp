@@ -20,23 +20,8 @@ namespace
 class FaceValidity : public TopologyTest
 {
 public:
-    CLoop* Hole(CFace* pFace, const std::vector<CPoint3d>& corners)
-    {
-        std::vector<CEdge*> edges = Ring(corners);
-        auto* pLoop = new CLoop(static_cast<int>(edges.size()), edges.data(), CVector3d(pFace->GetNormal()));
-        pFace->AddLoop(pLoop);
-        return pLoop;
-    }
-
     CFace* Square(double x = 0.0) { return Polygon({{x, 0, 0}, {x + 6, 0, 0}, {x + 6, 6, 0}, {x, 6, 0}}); }
 
-    static CVertex* Corner(CFace* pFace, int index)
-    {
-        CEdgeUse* pUse = pFace->GetOuterLoop()->GetFirstEdgeUse();
-        for (int i = 0; i < index; ++i)
-            pUse = pUse->GetNext();
-        return pUse->GetStart();
-    }
 
     // The log is read before the expected text is made (making it empties the log).
     static bool Logged(const CString& log, UINT nID, const CString& a, const CString& b)

@@ -55,6 +55,22 @@ std::vector<CEdge*> TopologyTest::Ring(const std::vector<CPoint3d>& corners)
     return edges;
 }
 
+CLoop* TopologyTest::Hole(CFace* pFace, const std::vector<CPoint3d>& corners)
+{
+    std::vector<CEdge*> edges = Ring(corners);
+    auto* pLoop = new CLoop(static_cast<int>(edges.size()), edges.data(), CVector3d(pFace->GetNormal()));
+    pFace->AddLoop(pLoop);
+    return pLoop;
+}
+
+CVertex* TopologyTest::Corner(CFace* pFace, int index)
+{
+    CEdgeUse* pUse = pFace->GetOuterLoop()->GetFirstEdgeUse();
+    for (int i = 0; i < index; ++i)
+        pUse = pUse->GetNext();
+    return pUse->GetStart();
+}
+
 CFace* TopologyTest::Polygon(const std::vector<CPoint3d>& corners)
 {
     std::vector<CEdge*> edges = Ring(corners);

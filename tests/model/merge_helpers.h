@@ -12,6 +12,7 @@
 
 class CEdge;
 class CFace;
+class CLoop;
 class CVertex;
 
 class TopologyTest : public ::ModelTest
@@ -33,6 +34,10 @@ public:
     CFace* Polygon(const std::vector<tavrel::geometry::CPoint3d>& corners);
     // Edges over shared new vertices, closing the polygon, without a face.
     std::vector<CEdge*> Ring(const std::vector<tavrel::geometry::CPoint3d>& corners);
+    // A hole in the face from a ring of new edges (no face fills it).
+    CLoop* Hole(CFace* pFace, const std::vector<tavrel::geometry::CPoint3d>& corners);
+    // The start vertex of the outer loop's use at that position.
+    static CVertex* Corner(CFace* pFace, int index);
     // Merge over the entities, as the edge-drawing callers do it (no glue, outside faces as asked).
     bool Merge(CEntitySet& entities, bool bKeepOutsideFaces = false, bool bIntersectEdges = true);
     bool Merge(const std::vector<CEdge*>& edges, bool bKeepOutsideFaces = false, bool bIntersectEdges = true);

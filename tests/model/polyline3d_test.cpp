@@ -15,6 +15,7 @@
 #include "model/drawingelement.h"
 #include "model/edge.h"
 #include "model/entityset.h"
+#include "model/renderingoptions.h"
 #include "model/undomanager.h"
 #include "model/versioninfo.h"
 #include "model/versionmap.h"
@@ -22,6 +23,7 @@
 #include "tests/model/archivetesting.h"
 #include "tests/model/merge_helpers.h"
 #include "tests/model/modeltesting.h"
+#include "tests/support/recordingview_helpers.h"
 
 using namespace tavrel::geometry;
 using kvtest::Append;
@@ -237,4 +239,83 @@ TEST(ClipPolygonToPlane, KeepsThePositiveSide)
         for (size_t i = 0; i < points.size(); ++i)
             EXPECT_TRUE(points[i].IsEqual(c.out[i], 1e-12)) << i;
     }
+}
+
+TEST_F(Polyline3d, DrawsALineStripAndStipplesWhenHidden)
+{
+    CPolyline3d* pLine = Line({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}});
+    CRenderingOptions options;
+    options.SetDrawHidden(true);
+    kvtest::RecordingView view;
+    view.answers.pRenderingOptions = &options;
+    pLine->Draw(&view);
+    EXPECT_EQ(view.Commands({"SetLineStipple", "Begin", "Vertex", "End"}),
+              "Begin(GL_LINE_STRIP)\nVertex(0, 0, 0)\nVertex(1, 0, 0)\nVertex(1, 1, 0)\nEnd()");
+    EXPECT_EQ(view.Count("SetLighting"), 1);
+
+    pLine->SetHidden(true);
+    view.ClearLog();
+    pLine->Draw(&view);
+    const std::string log = view.Commands({"SetLineStipple", "Begin", "End"});
+    EXPECT_EQ(log.substr(0, log.find('\n')), "SetLineStipple(0x3333)") << log;
+    EXPECT_EQ(log.substr(log.rfind('\n') + 1), "SetLineStipple(0x0000)") << log;
+    EXPECT_FALSE(view.IsLineStippled());
+
+    // One point draws nothing.
+    CPolyline3d* pDot = Line({{5, 5, 5}});
+    view.ClearLog();
+    pDot->Draw(&view);
+    EXPECT_EQ(view.Count("Begin"), 0);
+}
+
+TEST_F(Polyline3d, PickingByPointWindowAndCrossing)
+{
+    CPolyline3d* pLine = Line({{0, 0, 0}, {2, 0, 0}, {2, 2, 0}});
+    kvtest::RecordingView view;
+    kvtest::RecordingPickHelper pick(&view);
+    pick.answers.isElementVisible = [](CDrawingElement*) { return true; };
+    // Hits on the second segment only, and points only inside x < 3 and y < 1.
+    pick.answers.testSegment = [](const CPoint3d& a, const CPoint3d&) { return a.m_x == 2 ? 1 : 0; };
+    pick.answers.testPoint = [](const CPoint3d& p) { return p.m_y < 1 ? 1 : 0; };
+    struct Case
+    {
+        int method;
+        int expected;
+    };
+    for (const Case& c : {Case{kPickPoint, 1}, Case{kPickCrossing, 1}, Case{kPickWindow, 0}, Case{99, 0}})
+    {
+        pick.answers.pickMethod = c.method;
+        EXPECT_EQ(pLine->Pick(pick), c.expected) << c.method;
+    }
+    pick.answers.testPoint = [](const CPoint3d&) { return 1; };
+    pick.answers.pickMethod = kPickWindow;
+    EXPECT_EQ(pLine->Pick(pick), 1);
+    // A cut-away point answers its own code.
+    pick.answers.testPoint = [](const CPoint3d& p) { return p.m_x > 1 ? 2 : 1; };
+    EXPECT_EQ(pLine->Pick(pick), 2);
+
+    CPolyline3d* pDot = Line({{1, 1, 1}});
+    EXPECT_EQ(pDot->Pick(pick), 0);
+    double dNear = -1.0;
+    double dFar = -1.0;
+    EXPECT_FALSE(pDot->GetPickDepth(pick, dNear, dFar));
+    EXPECT_EQ(dNear, -1.0);
+}
+
+TEST_F(Polyline3d, PickDepthIsTheDistanceToTheNearestSegmentPoint)
+{
+    CPolyline3d* pLine = Line({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}});
+    kvtest::RecordingView view;
+    kvtest::RecordingPickHelper pick(&view);
+    // Looking down at (3, 0.1): nearest to the first segment, ten units below the eye.
+    pick.answers.worldRay = CRay3d(CPoint3d(3, 0.1, 10), CUnitVector3d(0, 0, -1));
+    double dNear = 0.0;
+    double dFar = 0.0;
+    ASSERT_TRUE(pLine->GetPickDepth(pick, dNear, dFar));
+    EXPECT_NEAR(dNear, std::sqrt(100.0 + 0.01), 1e-9);
+    EXPECT_EQ(dNear, dFar);
+    // A ray through the very start of the polyline finds no segment (the window starts at the tolerance).
+    pick.answers.worldRay = CRay3d(CPoint3d(-1, 0, 10), CUnitVector3d(0, 0, -1));
+    EXPECT_FALSE(pLine->GetPickDepth(pick, dNear, dFar));
+    EXPECT_EQ(dNear, 0.0);
 }
