@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <set>
@@ -7,6 +8,7 @@
 
 #include "common/geometry/tolerance.h"
 #include "model/component.h"
+#include "model/constructionpoint.h"
 #include "model/curve.h"
 #include "model/edge.h"
 #include "model/edgeuse.h"
@@ -15,6 +17,7 @@
 #include "model/loop.h"
 #include "model/material.h"
 #include "model/materialmanager.h"
+#include "model/relationship.h"
 #include "model/undomanager.h"
 #include "model/vertex.h"
 #include "tests/model/merge_helpers.h"
@@ -28,7 +31,6 @@ namespace
 class FaceTriangulation : public TopologyTest
 {
 public:
-
     // Every new face is planar on its own fit and the pieces cover the old area.
     static double Area(const std::vector<CFace*>& faces)
     {
@@ -228,4 +230,33 @@ TEST_F(FaceTriangulation, NewFacesKeepPropertiesAndOneUndoRestoresTheFace)
     m_pModel->GetUndoManager()->Undo();
     m_pModel->GetUndoManager()->StartOperation(20001);
     EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(FaceTriangulation, GluedElementsMoveToThePieceUnderThem)
+{
+    // A fan from a hint corner: the glued point over the far triangle follows it, one beside the
+    // face has no piece and goes.
+    CFace* pFace = Polygon({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}});
+    auto glue = [&](const CPoint3d& at)
+    {
+        auto* pPoint = static_cast<CConstructionPoint*>(Root()->AddEntity(new CConstructionPoint(at)));
+        auto* pRelationship = new CRelationship;
+        pRelationship->SetDriving(pFace);
+        pRelationship->SetDriven(pPoint);
+        Root()->GetRelationships()->AddRelationship(pRelationship);
+        return pRelationship;
+    };
+    CRelationship* pInside = glue(CPoint3d(3.5, 1, 2));
+    glue(CPoint3d(9, 9, 0));
+    std::vector<CFace*> faces;
+    std::vector<CEdge*> edges;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(pFace->Triangulate(Root(), Corner(pFace, 0), faces, edges, true));
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("`0'"), std::string::npos);
+    ASSERT_EQ(faces.size(), 2u);
+    CFace* pDriving = dynamic_cast<CFace*>(pInside->GetDriving());
+    ASSERT_NE(pDriving, nullptr);
+    EXPECT_NE(std::find(faces.begin(), faces.end(), pDriving), faces.end());
+    EXPECT_EQ(pDriving->ClassifyPoint(CPoint3d(3.5, 1, 0), 0.001, true), 1);
+    EXPECT_EQ(Root()->GetRelationships()->GetCount(), 1);
 }
