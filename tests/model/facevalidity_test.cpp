@@ -8,6 +8,8 @@
 #include "model/edgeuse.h"
 #include "model/face.h"
 #include "model/loop.h"
+#include "model/layer.h"
+#include "model/material.h"
 #include "model/validitypass.h"
 #include "model/vertex.h"
 #include "tests/model/merge_helpers.h"
@@ -77,6 +79,54 @@ TEST_F(FaceValidity, DuplicateInnerLoopsLoseTheLaterOne)
     EXPECT_EQ(pFace->CountLoops(), 2);
     EXPECT_FALSE(pFace->HasLoop(pCopy));
     EXPECT_EQ(pFace->CheckValidity(0, nullptr), 0);
+}
+
+TEST_F(FaceValidity, ABackMaterialThatIsNotAMaterial)
+{
+    // A material object that answers as another class: what a stray pointer in the back-material
+    // slot looks like to the check. It outlives the model's undo log, which may still name it.
+    class CNotAMaterial : public CMaterial
+    {
+    public:
+        const CRuntimeClass* GetRuntimeClass() const override { return RUNTIME_CLASS(CLayer); }
+    };
+    static CNotAMaterial* s_pStray = new CNotAMaterial;
+
+    struct Case
+    {
+        int mode;
+        bool bMap;
+        int status;
+        bool bCleared;
+    };
+    const Case cases[] = {{0, false, 1, false}, {0, true, 1, false}, {1, false, 0, true}, {1, true, 0, true}};
+    for (const Case& c : cases)
+    {
+        // Its corners also share a tilted plane: the plane test after the material must still refit it.
+        CFace* pFace = Square();
+        for (int i = 0; i < 4; ++i)
+        {
+            CVertex* pVertex = Corner(pFace, i);
+            const CPoint3d p = pVertex->GetPosition();
+            pVertex->SetPosition(CPoint3d(p.m_x, p.m_y, 0.5 * p.m_x));
+        }
+        pFace->SetBackMaterial(s_pStray);
+        const CString face = GetEntityDescription(pFace);
+        CValidityStatusMap statuses;
+        ClearMessageLog();
+        EXPECT_EQ(pFace->CheckValidity(c.mode, c.bMap ? &statuses : nullptr), c.status) << c.mode << c.bMap;
+        const CString log = GetMessageLog();
+        EXPECT_NE(log.Find(MessageText(21774u, static_cast<LPCTSTR>(face))), -1) << log.ToUTF8();
+        EXPECT_EQ(pFace->GetBackMaterial() == nullptr, c.bCleared);
+        EXPECT_EQ(pFace->IsPlanar(nullptr), c.bCleared) << "refitted only in fix mode";
+        if (c.bMap)
+        {
+            EXPECT_EQ(statuses.count(s_pStray), 0u) << "its own check never runs";
+        }
+        if (!c.bCleared)
+            pFace->SetBackMaterial(nullptr);
+        NextOperation();
+    }
 }
 
 TEST_F(FaceValidity, ALiftedVertexIsRefittedOrTriangulated)
