@@ -290,6 +290,12 @@ TEST_F(Polyline3d, PickingByPointWindowAndCrossing)
     pick.answers.testPoint = [](const CPoint3d&) { return 1; };
     pick.answers.pickMethod = kPickWindow;
     EXPECT_EQ(pLine->Pick(pick), 1);
+    // Whichever point lies outside the window, the polyline is not picked.
+    for (const CPoint3d& outside : pLine->GetPoints())
+    {
+        pick.answers.testPoint = [outside](const CPoint3d& p) { return p == outside ? 0 : 1; };
+        EXPECT_EQ(pLine->Pick(pick), 0) << outside.m_x << ", " << outside.m_y;
+    }
     // A cut-away point answers its own code.
     pick.answers.testPoint = [](const CPoint3d& p) { return p.m_x > 1 ? 2 : 1; };
     EXPECT_EQ(pLine->Pick(pick), 2);
