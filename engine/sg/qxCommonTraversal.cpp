@@ -34,6 +34,7 @@
 #include "engine/sg/qxMultiResolutionMeshInstance.h"
 #include "engine/sg/qxProjectiveShadowShader.h"
 #include "engine/sg/qxSelfShadowShader.h"
+#include "engine/sg/qxShader.h"
 #include "engine/sg/qxSwitch.h"
 #include "engine/sg/qxCommonTraverse.h"
 #include "engine/sg/qxSorter.h"
@@ -612,6 +613,8 @@ void qxCommonTraversal::_registerClass(qxTraversalFunctionList* table, qxMetaObj
         {&qxLightStateSet::_Meta, &qxCommonTraverseLightStateSet},
         {&qxLightSet::_Meta, &qxCommonTraverseLightSet},
         {&qxGeometry::_Meta, &qxCommonTraverseGeometry},
+        {&qxShader::_Meta, &qxCommonTraverseShader},
+        {&qxShader2::_Meta, &qxCommonTraverseShader2},
         {&qxOverrideAttrSet::_Meta, &qxCommonTraverseOverrideAttributeSet},
         {&qxAttrSet::_Meta, &qxCommonTraverseAttributeSet},
         {&qxTransform::_Meta, &qxCommonTraverseTransform},

@@ -31,6 +31,7 @@
 #include "engine/sg/qxProjectiveShadowShader.h"
 #include "engine/sg/qxSceneInfo.h"
 #include "engine/sg/qxSelfShadowShader.h"
+#include "engine/sg/qxShader.h"
 #include "engine/sg/qxSorter.h"
 #include "engine/sg/qxSpecialDoubleList.h"
 #include "engine/sg/qxSwitch.h"
@@ -64,6 +65,7 @@ void libQXSg_dazRegister()
         &qxVertexArrayHelper::dazRegisterInternal,
         &qxUserInfo::dazRegisterInternal,
         &qxTraversal::dazRegisterInternal,
+        &qxTransientShaderData::dazRegisterInternal,
         &qxTransformSourceParameters::dazRegisterInternal,
         &qxTransformSource::dazRegisterInternal,
         &qxTransform::dazRegisterInternal,
@@ -84,6 +86,11 @@ void libQXSg_dazRegister()
         &qxRenderPackageList::dazRegisterInternal,
         &qxSorter::dazRegisterInternal,
         &qxSimpleUserInfo::dazRegisterInternal,
+        &qxSimpleShader::dazRegisterInternal,
+        &qxShaderProcessor::dazRegisterInternal,
+        &qxShaderData::dazRegisterInternal,
+        &qxShader2::dazRegisterInternal,
+        &qxShader::dazRegisterInternal,
         &qxTraversalFunctionList::dazRegisterInternal,
         &qxAttrStackManagerPopFunctionList::dazRegisterInternal,
         &qxLightStateAttrPool::dazRegisterInternal,
