@@ -626,10 +626,14 @@ bool qxDriverDatabase::applySettings(qxRegistry* registry, int section, bool ove
     temporary.adopt(qxRegistry::_instantiateFromPool(getMemoryPool()));
     if (!temporary)
         return false;
+    // Section numbers of added sections belong to their registry: the default section is found in
+    // the scratch registry by its name, so that merging brings the settings back to it.
+    const char* name = registry->getSectionName(section);
+    int target = name && *name ? temporary->findSection(name, true) : -1;
     TokenList* tokens = getTokenStream();
     bool complete = !_parseFailed;
     for (Token* token : *tokens)
-        applyToken(token, temporary.get(), section);
+        applyToken(token, temporary.get(), target);
     registry->merge(temporary.get(), overwrite);
     deleteTokenStream(tokens);
     unload();

@@ -31,7 +31,9 @@
 #include "engine/sg/qxProjectiveShadowShader.h"
 #include "engine/sg/qxSceneInfo.h"
 #include "engine/sg/qxSelfShadowShader.h"
+#include "engine/sg/qxInterpretedShader.h"
 #include "engine/sg/qxShader.h"
+#include "engine/sg/qxShaderFactory.h"
 #include "engine/sg/qxSorter.h"
 #include "engine/sg/qxSpecialDoubleList.h"
 #include "engine/sg/qxSwitch.h"
@@ -88,6 +90,10 @@ void libQXSg_dazRegister()
         &qxSimpleUserInfo::dazRegisterInternal,
         &qxSimpleShader::dazRegisterInternal,
         &qxShaderProcessor::dazRegisterInternal,
+        &qxShaderInfo::dazRegisterInternal,
+        &qxShaderFunction::dazRegisterInternal,
+        &qxShaderFactory::dazRegisterInternal,
+        &qxShaderFactoryList::dazRegisterInternal,
         &qxShaderData::dazRegisterInternal,
         &qxShader2::dazRegisterInternal,
         &qxShader::dazRegisterInternal,
@@ -122,6 +128,11 @@ void libQXSg_dazRegister()
         &qxLightSet::dazRegisterInternal,
         &qxProbe::dazRegisterInternal,
         &qxIntersectTraversal::dazRegisterInternal,
+        &qxInterpretedShaderProcessor::dazRegisterInternal,
+        &qxInterpretedShaderData::dazRegisterInternal,
+        &qxInterpretedShader::dazRegisterInternal,
+        &qxIniShaderManager::dazRegisterInternal,
+        &qxIniShaderFactory::dazRegisterInternal,
         &qxHeapable::dazRegisterInternal,
         &qxHeapableList::dazRegisterInternal,
         &qxHeap::dazRegisterInternal,

@@ -192,4 +192,14 @@ TEST(qxDriverVersion, PartsPackedAndFormatted)
     Qon::qxReleaseVorthex();
 }
 
+TEST_F(DriverDatabaseTest, DefaultSettingsReachAnAddedSection)
+{
+    // An added section's number means nothing in another registry: the settings must still land in it.
+    registry->findSection("first", true);
+    section = registry->findSection("configuration", true);
+    EXPECT_TRUE(apply("SETTINGS { implementation = two }"));
+    EXPECT_EQ(valueOf("configuration", "implementation"), "two");
+    EXPECT_EQ(valueOf("first", "implementation"), "-");
+}
+
 } // namespace Qon::Core
