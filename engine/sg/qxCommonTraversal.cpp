@@ -34,6 +34,7 @@
 #include "engine/sg/qxMultiResolutionMeshInstance.h"
 #include "engine/sg/qxProjectiveShadowShader.h"
 #include "engine/sg/qxSelfShadowShader.h"
+#include "engine/sg/qxPlanarShadowShader.h"
 #include "engine/sg/qxShader.h"
 #include "engine/sg/qxSwitch.h"
 #include "engine/sg/qxCommonTraverse.h"
@@ -613,6 +614,7 @@ void qxCommonTraversal::_registerClass(qxTraversalFunctionList* table, qxMetaObj
         {&qxLightStateSet::_Meta, &qxCommonTraverseLightStateSet},
         {&qxLightSet::_Meta, &qxCommonTraverseLightSet},
         {&qxGeometry::_Meta, &qxCommonTraverseGeometry},
+        {&qxPlanarShadowShader::_Meta, &qxCommonTraversePlanarShadowShader},
         {&qxShader::_Meta, &qxCommonTraverseShader},
         {&qxShader2::_Meta, &qxCommonTraverseShader2},
         {&qxOverrideAttrSet::_Meta, &qxCommonTraverseOverrideAttributeSet},

@@ -10,6 +10,7 @@
 #include "engine/math/qxVolume.h"
 #include "engine/sg/qxBoundingBoxesMaker.h"
 #include "engine/sg/qxNode.h"
+#include "engine/sg/qxPlanarShadowShader.h"
 #include "engine/utils/qxUtilsFields.h"
 
 namespace Qon::Sg
@@ -92,6 +93,8 @@ void qxFrustCullTraversal::_registerClass(qxTraversalFunctionList* table, qxMeta
     qxCommonTraversal::_registerClass(table, type);
     if (type && qxNode::_Meta && type->isOfType(qxNode::_Meta))
         _setFunction(table, type, &qxFrustCullNode);
+    if (type && qxPlanarShadowShader::_Meta && type->isOfType(qxPlanarShadowShader::_Meta))
+        _setFunction(table, type, &qxFrustCullPlanarShadowShader);
 }
 
 void qxFrustCullTraversal::userInstantiate(bool fromFile)

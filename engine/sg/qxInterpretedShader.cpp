@@ -32,26 +32,28 @@ using namespace Qon::Core;
 namespace
 {
 // Objects nest this deep at most; descriptions come from outside.
-constexpr size_t kMaxNesting = 16;
+constexpr size_t kMaxSectionNesting = 16;
 // Sections being made right now: one that names itself, directly or through others, fails.
-std::vector<std::string> generating;
+std::vector<std::string> sectionsBeingMade;
 
-bool isKind(const qxMetaField* field, qxMetaObject* kind)
+bool isFieldKind(const qxMetaField* field, qxMetaObject* kind)
 {
     return field && kind && field->isOfType(kind);
 }
 
 // Only what a scene file may hold is set from a description: no raw or memory references, no
 // run-time or non-persistent fields.
-bool settable(const qxMetaField* field)
+bool descriptionMaySet(const qxMetaField* field)
 {
-    return field && field->_persistent && !field->_isRunTime && !isKind(field, qxRawRefMetaField::_Meta) &&
-           !isKind(field, qxMemoryRefMetaField::_Meta) && !isKind(field, qxObjectRefArrayMetaField::_Meta) &&
-           !isKind(field, qxStringArrayMetaField::_Meta);
+    return field && field->_persistent && !field->_isRunTime &&
+           !isFieldKind(field, qxRawRefMetaField::_Meta) &&
+           !isFieldKind(field, qxMemoryRefMetaField::_Meta) &&
+           !isFieldKind(field, qxObjectRefArrayMetaField::_Meta) &&
+           !isFieldKind(field, qxStringArrayMetaField::_Meta);
 }
 
 // Classes a description may not create: the object model's own machinery.
-bool creatable(qxMetaObject* meta)
+bool descriptionMayCreate(qxMetaObject* meta)
 {
     if (!meta)
         return false;
@@ -64,23 +66,24 @@ bool creatable(qxMetaObject* meta)
     return true;
 }
 
-std::string keyOf(const char* field, const char* suffix)
+std::string sectionKey(const char* field, const char* suffix)
 {
     return std::string(field) + suffix;
 }
 
-const char* valueOf(qxRegistry* r, int section, const std::string& key)
+const char* sectionValue(qxRegistry* r, int section, const std::string& key)
 {
     qxRegistryValue* v = r->findValue(section, key.c_str(), false);
     return v ? v->getValue() : nullptr;
 }
 
-qxObjectRefMetaField* objectField(qxMetaField* field)
+qxObjectRefMetaField* asObjectField(qxMetaField* field)
 {
-    return isKind(field, qxObjectRefMetaField::_Meta) ? static_cast<qxObjectRefMetaField*>(field) : nullptr;
+    return isFieldKind(field, qxObjectRefMetaField::_Meta) ? static_cast<qxObjectRefMetaField*>(field)
+                                                           : nullptr;
 }
 
-void splitList(const char* text, std::vector<std::string>& out)
+void splitEntries(const char* text, std::vector<std::string>& out)
 {
     out.clear();
     std::string s = text ? text : "";
@@ -220,7 +223,7 @@ bool qxIniShaderFactory::configureShader(qxSimpleShader* shader, qxInterpretedSh
     qxSmartPointer<qxIniShaderFactory> self(this);
     _data = data;
     _mp = shader->getMemoryPool();
-    generating.clear();
+    sectionsBeingMade.clear();
     bool ok = doConfigure(shader, capabilities);
     _data = nullptr;
     _mp = nullptr;
@@ -247,7 +250,7 @@ bool qxIniShaderFactory::doConfigure(qxSimpleShader* shader, Gfx::qxCapabilityMa
     }
     if (mappings)
         addChildMappings(mappings, "shader_childList", shader);
-    const char* implementation = valueOf(_implementation, C, "implementation");
+    const char* implementation = sectionValue(_implementation, C, "implementation");
     int I = implementation ? _implementation->findSection(implementation, false) : -1;
     if (I < 0)
         return false;
@@ -263,7 +266,7 @@ bool qxIniShaderFactory::doConfigure(qxSimpleShader* shader, Gfx::qxCapabilityMa
     if (!valueNames || !fieldNames || !names)
         return false;
     qxSmartPointer<qxShaderProcessor> P;
-    if (const char* processorName = valueOf(_implementation, I, "processor"))
+    if (const char* processorName = sectionValue(_implementation, I, "processor"))
     {
         std::string held = processorName;
         qxSmartPointer<qxObject> made = generateObject(held.c_str(), true);
@@ -279,9 +282,9 @@ bool qxIniShaderFactory::doConfigure(qxSimpleShader* shader, Gfx::qxCapabilityMa
                     const char* f = fields->get(i).c_str();
                     if (!f)
                         continue;
-                    const char* v = valueOf(_implementation, S, keyOf(f, ".value"));
+                    const char* v = sectionValue(_implementation, S, sectionKey(f, ".value"));
                     if (!v)
-                        v = valueOf(_implementation, S, keyOf(f, ".function"));
+                        v = sectionValue(_implementation, S, sectionKey(f, ".function"));
                     if (!v)
                         continue;
                     valueNames->append(qxStringRef(v));
@@ -400,23 +403,23 @@ qxSmartPointer<qxObject> qxIniShaderFactory::generateObject(const char* sectionN
     if (!sectionName || !_implementation)
         return nullptr;
     int S = _implementation->findSection(sectionName, false);
-    if (S < 0 || generating.size() >= kMaxNesting)
+    if (S < 0 || sectionsBeingMade.size() >= kMaxSectionNesting)
         return nullptr;
     std::string key = _implementation->getSectionName(S);
-    for (const std::string& g : generating)
+    for (const std::string& g : sectionsBeingMade)
         if (strcasecmp(g.c_str(), key.c_str()) == 0)
             return nullptr;
-    const char* typeName = valueOf(_implementation, S, "type");
+    const char* typeName = sectionValue(_implementation, S, "type");
     qxMetaObject* meta = typeName ? qxMetaObject::findType(typeName) : nullptr;
-    if (!creatable(meta))
+    if (!descriptionMayCreate(meta))
         return nullptr;
     qxSmartPointer<qxObject> O = meta->createInstanceRef(_mp);
     if (!O)
         return nullptr;
-    generating.push_back(key);
+    sectionsBeingMade.push_back(key);
     struct Leave
     {
-        ~Leave() { generating.pop_back(); }
+        ~Leave() { sectionsBeingMade.pop_back(); }
     } leave;
     bool usesUserValue = false;
     qxSmartPointer<qxStringRefList> fields;
@@ -426,7 +429,7 @@ qxSmartPointer<qxObject> qxIniShaderFactory::generateObject(const char* sectionN
         {
             std::string f = fields->get(i).c_str() ? fields->get(i).c_str() : "";
             qxMetaField* field = meta->getMetaField(f.c_str());
-            if (!settable(field) || !readFieldValue(S, f.c_str(), O.get(), field, usesUserValue))
+            if (!descriptionMaySet(field) || !readFieldValue(S, f.c_str(), O.get(), field, usesUserValue))
                 return nullptr;
         }
     bool isConst = true;
@@ -444,7 +447,7 @@ qxSmartPointer<qxObject> qxIniShaderFactory::generateObject(const char* sectionN
 bool qxIniShaderFactory::fillObjectList(qxObjectList* list, const char* text, qxStringRefList* names)
 {
     std::vector<std::string> entries;
-    splitList(text, entries);
+    splitEntries(text, entries);
     qxMetaObject* element = list->getElementType();
     for (const std::string& entry : entries)
     {
@@ -462,7 +465,7 @@ bool qxIniShaderFactory::readFieldValue(int S, const char* f, qxObject* object, 
                                         bool& usesUserValue)
 {
     int n = 0;
-    if (const char* U = valueOf(_implementation, S, keyOf(f, ".userValue")))
+    if (const char* U = sectionValue(_implementation, S, sectionKey(f, ".userValue")))
     {
         usesUserValue = true;
         qxObjectStringMap* map = _data ? _data->_objectMappings : nullptr;
@@ -475,11 +478,11 @@ bool qxIniShaderFactory::readFieldValue(int S, const char* f, qxObject* object, 
             return false;
         n = 1;
     }
-    if (const char* T = valueOf(_implementation, S, keyOf(f, ".value")))
+    if (const char* T = sectionValue(_implementation, S, sectionKey(f, ".value")))
     {
         ++n;
         std::string text = T;
-        if (qxObjectRefMetaField* ref = objectField(field))
+        if (qxObjectRefMetaField* ref = asObjectField(field))
         {
             qxMetaObject* target = ref->_metaObject;
             if (target && qxObjectList::_Meta && target->isOfType(qxObjectList::_Meta))
@@ -506,11 +509,11 @@ bool qxIniShaderFactory::readFieldValue(int S, const char* f, qxObject* object, 
                 ref->set(object, o.get());
             }
         }
-        else if (isKind(field, qxStringMetaField::_Meta))
+        else if (isFieldKind(field, qxStringMetaField::_Meta))
             *static_cast<qxStringRef*>(field->fieldAddress(object)) = qxStringRef(text.c_str());
-        else if (isKind(field, qxRefMetaField::_Meta))
+        else if (isFieldKind(field, qxRefMetaField::_Meta))
             return false;
-        else if (isKind(field, qxEnumMetaField::_Meta))
+        else if (isFieldKind(field, qxEnumMetaField::_Meta))
         {
             auto* e = static_cast<qxEnumMetaField*>(field);
             qxMetaEnum* meta = e->_getMetaEnumFunction ? e->_getMetaEnumFunction() : nullptr;
@@ -523,18 +526,18 @@ bool qxIniShaderFactory::readFieldValue(int S, const char* f, qxObject* object, 
         else
             field->setByString(object, text.c_str(), nullptr);
     }
-    if (const char* T = valueOf(_implementation, S, keyOf(f, ".file")))
+    if (const char* T = sectionValue(_implementation, S, sectionKey(f, ".file")))
     {
         ++n;
         std::string name = T;
-        if (!isKind(field, qxStringMetaField::_Meta))
+        if (!isFieldKind(field, qxStringMetaField::_Meta))
             return false;
         qxSmartPointer<qxStringObj> text = loadTextFile(name.c_str());
         if (!text)
             return false;
         *static_cast<qxStringRef*>(field->fieldAddress(object)) = qxStringRef(text->c_str());
     }
-    if (const char* T = valueOf(_implementation, S, keyOf(f, ".function")))
+    if (const char* T = sectionValue(_implementation, S, sectionKey(f, ".function")))
     {
         ++n;
         std::string name = T;
@@ -560,7 +563,7 @@ qxSmartPointer<qxObject> qxIniShaderFactory::readObjectValue(int S, const char* 
         names->setCount(0);
     qxSmartPointer<qxObject> R;
     bool found = false;
-    if (const char* U = valueOf(_implementation, S, keyOf(key, ".userValue")))
+    if (const char* U = sectionValue(_implementation, S, sectionKey(key, ".userValue")))
     {
         qxObjectStringMap* map = _data ? _data->_objectMappings : nullptr;
         qxObject* o = map ? map->findObject(U) : nullptr;
@@ -571,9 +574,9 @@ qxSmartPointer<qxObject> qxIniShaderFactory::readObjectValue(int S, const char* 
         if (names)
             names->append(qxStringRef(U));
     }
-    const char* T = valueOf(_implementation, S, key);
+    const char* T = sectionValue(_implementation, S, key);
     if (!T)
-        T = valueOf(_implementation, S, keyOf(key, ".value"));
+        T = sectionValue(_implementation, S, sectionKey(key, ".value"));
     if (T)
     {
         if (found)
@@ -597,9 +600,9 @@ qxSmartPointer<qxObject> qxIniShaderFactory::readObjectValue(int S, const char* 
         }
         found = true;
     }
-    if (valueOf(_implementation, S, keyOf(key, ".file")))
+    if (sectionValue(_implementation, S, sectionKey(key, ".file")))
         return nullptr;
-    if (const char* F = valueOf(_implementation, S, keyOf(key, ".function")))
+    if (const char* F = sectionValue(_implementation, S, sectionKey(key, ".function")))
     {
         if (found)
             return nullptr;
@@ -621,7 +624,7 @@ bool qxIniShaderFactory::setValueCheck(qxObject* object, qxMetaField* field, qxO
 {
     if (!object || !field)
         return false;
-    if (qxObjectRefMetaField* ref = objectField(field))
+    if (qxObjectRefMetaField* ref = asObjectField(field))
     {
         if (value && ref->_metaObject && !value->isOfType(ref->_metaObject))
             return false;
@@ -680,7 +683,7 @@ void qxIniShaderFactory::mapProcessorFields(qxShaderProcessor* processor, qxObje
         if (k < 0 || k >= fieldNames->getCount())
             continue;
         qxObjectRefMetaField* ref =
-            objectField(processor->getMeta()->getMetaField(fieldNames->get(k).c_str()));
+            asObjectField(processor->getMeta()->getMetaField(fieldNames->get(k).c_str()));
         if (ref && (!ref->_metaObject || element->isOfType(ref->_metaObject)))
             ref->set(processor, element);
     }

@@ -29,6 +29,7 @@
 #include "engine/sg/qxObjectPool.h"
 #include "engine/sg/qxOglEnvironmentMapShader.h"
 #include "engine/sg/qxProjectiveShadowShader.h"
+#include "engine/sg/qxPlanarShadowShader.h"
 #include "engine/sg/qxSceneInfo.h"
 #include "engine/sg/qxSelfShadowShader.h"
 #include "engine/sg/qxInterpretedShader.h"
@@ -109,6 +110,8 @@ void libQXSg_dazRegister()
         &qxProperty::dazRegisterInternal,
         &qxPropertyList::dazRegisterInternal,
         &qxProjectiveShadowShader::dazRegisterInternal,
+        &qxPlanarShadowShader::dazRegisterInternal,
+        &qxPlanarShadowProcessor::dazRegisterInternal,
         &qxOverrideAttrSet::dazRegisterInternal,
         &qxNode::dazRegisterInternal,
         &qxNodeList::dazRegisterInternal,

@@ -29,7 +29,7 @@ using Attrs::qxModelViewMatrixAttr;
 namespace
 {
 // Grows the mask to cover pass `pass`, every new bit on.
-void growMaskTo(qxBitMask* mask, int pass)
+void growPassMask(qxBitMask* mask, int pass)
 {
     unsigned int old = mask->getBitCount();
     unsigned int n = (unsigned int)pass + 1;
@@ -492,7 +492,7 @@ void qxSimpleShader::setPassState(int pass, bool on)
 {
     if (!_passMask || pass < 0)
         return;
-    growMaskTo(_passMask, pass);
+    growPassMask(_passMask, pass);
     _passMask->setBit((unsigned int)pass, on);
 }
 
@@ -556,7 +556,7 @@ QX_TRAVERSAL_RETURN qxShaderProcessor::shade(qxSimpleShader* shader, qxCommonTra
 
 namespace
 {
-void pushList(qxAttrStackManager* S, qxAttrList* list)
+void pushPassList(qxAttrStackManager* S, qxAttrList* list)
 {
     if (list)
         for (int k = 0; k < list->getCount(); ++k)
@@ -564,7 +564,7 @@ void pushList(qxAttrStackManager* S, qxAttrList* list)
                 S->fastPushAttr(a);
 }
 
-void popList(qxAttrStackManager* S, qxAttrList* list)
+void popPassList(qxAttrStackManager* S, qxAttrList* list)
 {
     if (list)
         for (int k = list->getCount() - 1; k >= 0; --k)
@@ -606,7 +606,7 @@ QX_TRAVERSAL_RETURN qxCommonTraverseShader(qxTraversal* traversal, qxObject* nod
             A->setMatrix(m);
             S->fastPushAttr(A);
         }
-        pushList(S, shader->getPassAttrs(i));
+        pushPassList(S, shader->getPassAttrs(i));
         if (shader->_childMode == qxShader::ONE_PER_PASS)
             traversal->dispatch(shader->getChild(i % childCount));
         else if (shader->_childMode == qxShader::ALL_PER_PASS)
@@ -614,7 +614,7 @@ QX_TRAVERSAL_RETURN qxCommonTraverseShader(qxTraversal* traversal, qxObject* nod
                 traversal->dispatch(shader->getChild(c));
         if (!shader->_passInherit)
         {
-            popList(S, shader->getPassAttrs(i));
+            popPassList(S, shader->getPassAttrs(i));
             if (A)
                 S->fastPopAttr(A);
         }
@@ -624,7 +624,7 @@ QX_TRAVERSAL_RETURN qxCommonTraverseShader(qxTraversal* traversal, qxObject* nod
         {
             if (!passOn(i))
                 continue;
-            popList(S, shader->getPassAttrs(i));
+            popPassList(S, shader->getPassAttrs(i));
             if (qxModelViewMatrixAttr* A = passMatrixAttr(i))
                 S->fastPopAttr(A);
         }

@@ -34,34 +34,34 @@ namespace fs = std::filesystem;
 
 namespace
 {
-template <class T> T* as(qxObject* object)
+template <class T> T* factoryCast(qxObject* object)
 {
     return object && T::_Meta && object->isOfType(T::_Meta) ? static_cast<T*>(object) : nullptr;
 }
 
-template <class T> qxSmartPointer<T> made(qxMemoryPool* pool)
+template <class T> qxSmartPointer<T> newFactoryObject(qxMemoryPool* pool)
 {
     qxSmartPointer<T> object;
     object.adopt(T::_instantiateFromPool(pool));
     return object;
 }
 
-qxSmartPointer<qxStringObj> stringObj(const char* text, qxMemoryPool* pool)
+qxSmartPointer<qxStringObj> factoryString(const char* text, qxMemoryPool* pool)
 {
-    qxSmartPointer<qxStringObj> s = made<qxStringObj>(pool);
+    qxSmartPointer<qxStringObj> s = newFactoryObject<qxStringObj>(pool);
     if (s)
         s->set(text);
     return s;
 }
 
-bool endsWith(const char* text, const char* tail)
+bool nameEndsWith(const char* text, const char* tail)
 {
     size_t n = std::strlen(text), m = std::strlen(tail);
     return n >= m && strcasecmp(text + n - m, tail) == 0;
 }
 
 // A name from a description: relative, without "." or ".." parts and without empty parts.
-bool acceptableName(const char* name)
+bool staysInFolder(const char* name)
 {
     if (!name || !*name || name[0] == '/')
         return false;
@@ -81,7 +81,7 @@ bool acceptableName(const char* name)
 }
 
 // The entry of folder named `part`: exactly, else the one entry whose name matches without case.
-bool findEntry(const fs::path& folder, const std::string& part, fs::path& out)
+bool findFolderEntry(const fs::path& folder, const std::string& part, fs::path& out)
 {
     std::error_code ec;
     fs::path exact = folder / part;
@@ -103,7 +103,7 @@ bool findEntry(const fs::path& folder, const std::string& part, fs::path& out)
     return matches == 1;
 }
 
-bool warnedNoType = false;
+bool warnedAttrWithoutType = false;
 } // namespace
 
 // ---- qxShaderFactory
@@ -146,7 +146,7 @@ bool qxShaderFactory::configureShader(qxSimpleShader* shader, qxInterpretedShade
     if (qxShaderData* data = shader->_shaderData)
     {
         data->removeAll();
-        qxSmartPointer<Attrs::qxAttrList> list = made<Attrs::qxAttrList>(getMemoryPool());
+        qxSmartPointer<Attrs::qxAttrList> list = newFactoryObject<Attrs::qxAttrList>(getMemoryPool());
         data->appendPass(list, list, nullptr);
     }
     shader->reset();
@@ -185,8 +185,8 @@ void qxShaderFactory::appendAttr(const char* name, const char* type)
             return;
         }
     }
-    qxSmartPointer<qxNamedObject> n = made<qxNamedObject>(getMemoryPool());
-    qxSmartPointer<qxNamedObject> t = made<qxNamedObject>(getMemoryPool());
+    qxSmartPointer<qxNamedObject> n = newFactoryObject<qxNamedObject>(getMemoryPool());
+    qxSmartPointer<qxNamedObject> t = newFactoryObject<qxNamedObject>(getMemoryPool());
     n->setName(name);
     t->setName(type);
     _attrNames->append(n.get());
@@ -283,7 +283,7 @@ qxSmartPointer<qxStringObj> qxIniShaderFactory::loadTextFile(const char* fileNam
         return nullptr;
     bool caching = _fileCachingMode != NO_CACHING && _fileCache;
     if (caching)
-        if (qxStringObj* cached = as<qxStringObj>(_fileCache->findObject(fileName)))
+        if (qxStringObj* cached = factoryCast<qxStringObj>(_fileCache->findObject(fileName)))
             return qxSmartPointer<qxStringObj>(cached);
     qxSmartPointer<qxStringObj> path = qxIniShaderManager::getShaderFilePath(fileName);
     if (!path)
@@ -294,7 +294,7 @@ qxSmartPointer<qxStringObj> qxIniShaderFactory::loadTextFile(const char* fileNam
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if ((long)text.size() > kMaxShaderFileSize)
         return nullptr;
-    qxSmartPointer<qxStringObj> s = made<qxStringObj>(getMemoryPool());
+    qxSmartPointer<qxStringObj> s = newFactoryObject<qxStringObj>(getMemoryPool());
     if (!s)
         return nullptr;
     // The text ends at its first zero byte, as a C string does.
@@ -311,13 +311,13 @@ qxSmartPointer<qxRegistry> qxIniShaderFactory::loadRegistryFile(const char* file
     bool caching = _fileCachingMode != NO_CACHING && _fileCache;
     qxSmartPointer<qxRegistry> loaded;
     if (caching)
-        loaded = qxSmartPointer<qxRegistry>(as<qxRegistry>(_fileCache->findObject(fileName)));
+        loaded = qxSmartPointer<qxRegistry>(factoryCast<qxRegistry>(_fileCache->findObject(fileName)));
     if (!loaded)
     {
         qxSmartPointer<qxStringObj> path = qxIniShaderManager::getShaderFilePath(fileName);
         if (!path)
             return nullptr;
-        loaded = made<qxRegistry>(getMemoryPool());
+        loaded = newFactoryObject<qxRegistry>(getMemoryPool());
         if (!loaded || !loaded->load(path->c_str(), ""))
             return nullptr;
         if (caching)
@@ -326,7 +326,7 @@ qxSmartPointer<qxRegistry> qxIniShaderFactory::loadRegistryFile(const char* file
     if (!caching)
         return loaded;
     // A copy, so that what a caller changes never reaches the cache.
-    qxSmartPointer<qxRegistry> copy = made<qxRegistry>(getMemoryPool());
+    qxSmartPointer<qxRegistry> copy = newFactoryObject<qxRegistry>(getMemoryPool());
     if (!copy || !copy->merge(loaded.get(), true))
         return nullptr;
     return copy;
@@ -337,7 +337,7 @@ qxSmartPointer<qxDriverDatabase> qxIniShaderFactory::loadDriverFile(const char* 
     qxSmartPointer<qxStringObj> text = loadTextFile(fileName);
     if (!text)
         return nullptr;
-    qxSmartPointer<qxDriverDatabase> database = made<qxDriverDatabase>(getMemoryPool());
+    qxSmartPointer<qxDriverDatabase> database = newFactoryObject<qxDriverDatabase>(getMemoryPool());
     if (!database)
         return nullptr;
     if (DazCore && DazCore->_driverDatabase)
@@ -415,7 +415,7 @@ qxSmartPointer<qxStringObj> qxIniShaderFactory::getInterfaceParameterString(cons
     if (!loadInterfaceFile(false) || !key)
         return nullptr;
     qxRegistryValue* value = _interface->findValue(_interfaceSection, key, false);
-    return value ? stringObj(value->getValue(), getMemoryPool()) : nullptr;
+    return value ? factoryString(value->getValue(), getMemoryPool()) : nullptr;
 }
 
 bool qxIniShaderFactory::setImplementationName(const char* fileName)
@@ -427,7 +427,7 @@ bool qxIniShaderFactory::setImplementationName(const char* fileName)
     if (!loadImplementationFile(true) || !loadInterfaceFile(true))
         return false;
     setName(_interface->getSectionName(_interfaceSection));
-    qxSmartPointer<qxStringRefList> attrs = made<qxStringRefList>(getMemoryPool());
+    qxSmartPointer<qxStringRefList> attrs = newFactoryObject<qxStringRefList>(getMemoryPool());
     if (!attrs || !_interface->getValue(_interfaceSection, "attrs", attrs.get(), false))
         return false;
     for (int i = 0; i < attrs->getCount(); ++i)
@@ -438,17 +438,17 @@ bool qxIniShaderFactory::setImplementationName(const char* fileName)
         std::string typeKey = std::string(a) + ".type";
         if (qxRegistryValue* type = _interface->findValue(_interfaceSection, typeKey.c_str(), false))
             appendAttr(a, type->getValue());
-        else if (!warnedNoType &&
+        else if (!warnedAttrWithoutType &&
                  qxReportHandler::report(qxReportHandler::kWarning, "attr \"%s\" has no type.  Ignoring.",
                                          a) == qxReportHandler::kNotAgain)
-            warnedNoType = true;
+            warnedAttrWithoutType = true;
     }
     return true;
 }
 
 namespace
 {
-void cacheConfigFiles(qxIniShaderFactory* factory, qxDriverDatabase::TokenList* tokens, int depth)
+void cacheRulesFiles(qxIniShaderFactory* factory, qxDriverDatabase::TokenList* tokens, int depth)
 {
     if (!tokens || depth > 64)
         return;
@@ -457,12 +457,12 @@ void cacheConfigFiles(qxIniShaderFactory* factory, qxDriverDatabase::TokenList* 
         if (!token)
             continue;
         if (token->_tokenKind == 0)
-            cacheConfigFiles(factory, &static_cast<qxDriverDatabase::PropertyToken*>(token)->_childTokens,
-                             depth + 1);
+            cacheRulesFiles(factory, &static_cast<qxDriverDatabase::PropertyToken*>(token)->_childTokens,
+                            depth + 1);
         else if (token->_tokenKind == 1)
             for (qxDriverDatabase::Assignment* a :
                  static_cast<qxDriverDatabase::SettingsToken*>(token)->_assignments)
-                if (a && endsWith(a->_key.c_str(), ".file"))
+                if (a && nameEndsWith(a->_key.c_str(), ".file"))
                     factory->loadTextFile(a->_value.c_str());
     }
 }
@@ -480,7 +480,7 @@ void qxIniShaderFactory::preloadFileCache()
         if (qxSmartPointer<qxDriverDatabase> database = loadDriverFile(name.c_str()))
         {
             qxDriverDatabase::TokenList* tokens = database->getTokenStream();
-            cacheConfigFiles(this, tokens, 0);
+            cacheRulesFiles(this, tokens, 0);
             qxDriverDatabase::deleteTokenStream(tokens);
         }
     }
@@ -489,7 +489,7 @@ void qxIniShaderFactory::preloadFileCache()
     std::vector<std::string> names;
     for (int i = 0; i < _implementation->getRawValueCount(); ++i)
         if (qxRegistryValue* v = _implementation->getRawValue(i))
-            if (endsWith(v->getValueName(), ".file") && *v->getValue())
+            if (nameEndsWith(v->getValueName(), ".file") && *v->getValue())
                 names.push_back(v->getValue());
     for (const std::string& n : names)
         loadTextFile(n.c_str());
@@ -520,12 +520,13 @@ void qxShaderInfo::dazRegisterUser()
     system.adopt(resource ? resource->getDirectory(qxResource::systemDirectoryName) : nullptr);
     if (!system || system->getInfo("shaderInfo"))
         return;
-    qxSmartPointer<qxShaderInfo> info = made<qxShaderInfo>(qxMemoryPool::getDefaultMemoryPool());
+    qxSmartPointer<qxShaderInfo> info = newFactoryObject<qxShaderInfo>(qxMemoryPool::getDefaultMemoryPool());
     if (!info)
         return;
     info->setName("shaderInfo");
     system->appendInfo(info.get());
-    qxSmartPointer<qxShaderFactory> empty = made<qxShaderFactory>(qxMemoryPool::getDefaultMemoryPool());
+    qxSmartPointer<qxShaderFactory> empty =
+        newFactoryObject<qxShaderFactory>(qxMemoryPool::getDefaultMemoryPool());
     if (empty && info->_factoryList)
     {
         empty->setName("empty");
@@ -589,7 +590,7 @@ qxShaderFactory* qxShaderInfo::fetchFactory(const char* name)
         return f;
     if (!name || !_factoryList)
         return nullptr;
-    qxSmartPointer<qxIniShaderFactory> factory = made<qxIniShaderFactory>(getMemoryPool());
+    qxSmartPointer<qxIniShaderFactory> factory = newFactoryObject<qxIniShaderFactory>(getMemoryPool());
     std::string fileName = std::string(name) + ".qsd";
     if (!factory || !factory->setImplementationName(fileName.c_str()) || !factory->getName() ||
         std::strcmp(factory->getName(), name) != 0)
@@ -697,7 +698,7 @@ qxSmartPointer<qxStringObj> qxIniShaderManager::findShaderPath(const char* folde
         if (name && strcasecmp(name, "shaders") == 0)
         {
             f->appendRelativePath(name);
-            return stringObj(f->getFolderName(), nullptr);
+            return factoryString(f->getFolderName(), nullptr);
         }
     }
     return nullptr;
@@ -705,7 +706,7 @@ qxSmartPointer<qxStringObj> qxIniShaderManager::findShaderPath(const char* folde
 
 qxSmartPointer<qxStringObj> qxIniShaderManager::getShaderFilePath(const char* fileName)
 {
-    if (!_shaderFolder || !acceptableName(fileName))
+    if (!_shaderFolder || !staysInFolder(fileName))
         return nullptr;
     fs::path at = _shaderFolder->getFolderName();
     std::string name = fileName;
@@ -715,7 +716,7 @@ qxSmartPointer<qxStringObj> qxIniShaderManager::getShaderFilePath(const char* fi
         size_t slash = name.find('/', start);
         std::string part = name.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
         fs::path next;
-        if (!findEntry(at, part, next))
+        if (!findFolderEntry(at, part, next))
             return nullptr;
         at = next;
         if (slash == std::string::npos)
@@ -731,7 +732,7 @@ qxSmartPointer<qxStringObj> qxIniShaderManager::getShaderFilePath(const char* fi
     std::ifstream probe(at, std::ios::binary);
     if (!probe)
         return nullptr;
-    return stringObj(at.string().c_str(), nullptr);
+    return factoryString(at.string().c_str(), nullptr);
 }
 
 void qxIniShaderManager::fullyPopulateFactoryList()
@@ -759,7 +760,7 @@ void qxIniShaderManager::fullyPopulateFactoryList()
         for (int i = 0; files && i < files->getCount(); ++i)
         {
             const char* f = files->get(i).c_str();
-            if (f && endsWith(f, ".qsd"))
+            if (f && nameEndsWith(f, ".qsd"))
                 names->append(files->get(i));
         }
     }
@@ -773,7 +774,7 @@ void qxIniShaderManager::registerImplementations(qxShaderInfo* info, qxStringRef
     for (int i = 0; i < fileNames->getCount(); ++i)
     {
         qxSmartPointer<qxIniShaderFactory> factory =
-            made<qxIniShaderFactory>(qxMemoryPool::getDefaultMemoryPool());
+            newFactoryObject<qxIniShaderFactory>(qxMemoryPool::getDefaultMemoryPool());
         if (!factory || !factory->setImplementationName(fileNames->get(i).c_str()))
             continue;
         for (int k = info->_factoryList->getCount() - 1; k >= 0; --k)

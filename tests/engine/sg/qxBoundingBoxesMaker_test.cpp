@@ -7,6 +7,7 @@
 #include "engine/gfx/qxVertexArray.h"
 #include "engine/math/qxVolume.h"
 #include "engine/sg/qxGeometry.h"
+#include "engine/sg/qxPlanarShadowShader.h"
 #include "engine/sg/qxTransform.h"
 #include "engine/sg/qxTransformSource.h"
 #include "tests/engine/sg/qxSgTest_helpers.h"
@@ -140,6 +141,23 @@ TEST_F(qxBoundingBoxesTest, StoredBoxesAreReusedNotRemeasured)
     maker->apply(qxSmartPointer<qxNode>(group.get()));
     EXPECT_EQ(group->_bound, stored);
     expectBox(group->_bound, {0, 0, 0}, {1, 1, 1});
+}
+
+TEST_F(qxBoundingBoxesTest, PlanarShadowsKeepTheirBoxButTheirAncestorsDoNot)
+{
+    // A shadow falls outside its children's box, so no box above it may be stored.
+    auto group = qxMake<qxGroup>();
+    auto shadow = qxMake<qxPlanarShadowShader>();
+    group->appendChild(shadow);
+    shadow->appendChild(geometry({0, 1, 0}, {1, 2, 1}));
+    auto maker = qxMake<qxBoundingBoxesMaker>();
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        maker->apply(qxSmartPointer<qxNode>(group.get()));
+        ASSERT_NE(shadow->_bound, nullptr) << pass;
+        expectBox(shadow->_bound, {0, 1, 0}, {1, 2, 1});
+        EXPECT_EQ(group->_bound, nullptr) << pass;
+    }
 }
 
 TEST_F(qxBoundingBoxesTest, TransformsByTargetAndAnimation)
