@@ -18,6 +18,7 @@
 #include "engine/core/qxStringObj.h"
 #include "engine/core/qxStringRefList.h"
 #include "engine/gfx/qxCapabilityManager.h"
+#include "engine/sg/qxBitMask.h"
 #include "engine/sg/qxShaderFactory.h"
 #include "engine/utils/qxDataPump.h"
 #include "engine/utils/qxDataPumpInfo.h"
