@@ -35,6 +35,7 @@
 #include "engine/sg/qxInterpretedShader.h"
 #include "engine/sg/qxShader.h"
 #include "engine/sg/qxShaderFactory.h"
+#include "engine/sg/qxShaderProcessors.h"
 #include "engine/sg/qxSorter.h"
 #include "engine/sg/qxSpecialDoubleList.h"
 #include "engine/sg/qxSwitch.h"
@@ -80,6 +81,7 @@ void libQXSg_dazRegister()
         &qxTimeTransform::dazRegisterInternal,
         &qxSpecialDoubleList::dazRegisterInternal,
         &qxTimeSwitch::dazRegisterInternal,
+        &qxTextureTransformMovieProcessor::dazRegisterInternal,
         &qxObjectPool::dazRegisterInternal,
         &qxSwitch::dazRegisterInternal,
         &qxStringValue::dazRegisterInternal,
@@ -110,6 +112,7 @@ void libQXSg_dazRegister()
         &qxProperty::dazRegisterInternal,
         &qxPropertyList::dazRegisterInternal,
         &qxProjectiveShadowShader::dazRegisterInternal,
+        &qxProjectiveTextureProcessor::dazRegisterInternal,
         &qxPlanarShadowShader::dazRegisterInternal,
         &qxPlanarShadowProcessor::dazRegisterInternal,
         &qxOverrideAttrSet::dazRegisterInternal,
@@ -164,6 +167,7 @@ void libQXSg_dazRegister()
         &qxBumpMapShader::dazRegisterInternal,
         &qxBoundingBoxesMaker::dazRegisterInternal,
         &qxBitMask::dazRegisterInternal,
+        &qxBillboardProcessor::dazRegisterInternal,
         &qxBillboard::dazRegisterInternal,
         &qxAttrStack::dazRegisterInternal,
         &qxAttrStackList::dazRegisterInternal,
