@@ -14,7 +14,9 @@
 #include <string>
 
 #include "engine/core/qxMetaObject.h"
+#include "engine/core/qxReportHandler.h"
 #include "engine/core/qxSmartPointer.h"
+#include "engine/gfx/qxCustomState.h"
 #include "engine/gfx/qxGfxRegister.h"
 #include "engine/gfx/qxGfxState.h"
 #include "engine/gfx/qxImage.h"
@@ -366,6 +368,8 @@ struct qxOglContextData
     qxSmartPointer<qxIndexArray> indices;
     qxSmartPointer<qxPrimLengthArray> lengths;
     qxSmartPointer<qxPointSpriteExt> pointSprites;
+    std::set<int> programs[2]; // vertex, fragment
+    int selectedProgram[2] = {-1, -1};
 };
 
 void qxOglVisualContext::userConstruct()
@@ -415,9 +419,188 @@ bool qxOglVisualContext::ensureCurrent()
     return true;
 }
 
+// ---- ARB programs
+
+namespace
+{
+int programSlot(GLenum target)
+{
+    return target == GL_VERTEX_PROGRAM_ARB ? 0 : 1;
+}
+
+// The extension's entry points come from the platform's loader: the GL library exports core
+// functions only.
+struct ArbProgramFunctions
+{
+    PFNGLGENPROGRAMSARBPROC gen = nullptr;
+    PFNGLDELETEPROGRAMSARBPROC remove = nullptr;
+    PFNGLBINDPROGRAMARBPROC bind = nullptr;
+    PFNGLPROGRAMSTRINGARBPROC string = nullptr;
+    PFNGLPROGRAMENVPARAMETER4FVARBPROC env = nullptr;
+    bool loaded = false;
+
+    bool load()
+    {
+        if (!loaded)
+        {
+            loaded = true;
+            gen = reinterpret_cast<PFNGLGENPROGRAMSARBPROC>(platform::gl::procAddress("glGenProgramsARB"));
+            remove = reinterpret_cast<PFNGLDELETEPROGRAMSARBPROC>(
+                platform::gl::procAddress("glDeleteProgramsARB"));
+            bind = reinterpret_cast<PFNGLBINDPROGRAMARBPROC>(platform::gl::procAddress("glBindProgramARB"));
+            string =
+                reinterpret_cast<PFNGLPROGRAMSTRINGARBPROC>(platform::gl::procAddress("glProgramStringARB"));
+            env = reinterpret_cast<PFNGLPROGRAMENVPARAMETER4FVARBPROC>(
+                platform::gl::procAddress("glProgramEnvParameter4fvARB"));
+        }
+        return gen && remove && bind && string && env;
+    }
+};
+ArbProgramFunctions arbPrograms;
+} // namespace
+
+int qxOglVisualContext::createProgram(unsigned int target, const char* header, const char* text)
+{
+    if (!text || std::strncmp(text, header, std::strlen(header)) != 0 || !ensureCurrent() ||
+        !arbPrograms.load())
+        return -1;
+    while (glGetError() != GL_NO_ERROR)
+    {
+    }
+    GLuint name = 0;
+    arbPrograms.gen(1, &name);
+    arbPrograms.bind(target, name);
+    arbPrograms.string(target, GL_PROGRAM_FORMAT_ASCII_ARB, (GLsizei)std::strlen(text), text);
+    GLenum error = glGetError();
+    GLint position = -1;
+    glGetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &position);
+    const int slot = programSlot(target);
+    int selected = _data->selectedProgram[slot];
+    arbPrograms.bind(target, selected >= 0 ? (GLuint)selected : 0);
+    if (error != GL_NO_ERROR || position != -1)
+    {
+        const GLubyte* message = glGetString(GL_PROGRAM_ERROR_STRING_ARB);
+        Core::qxReportHandler::report(
+            Core::qxReportHandler::kError, "program does not compile (GL error 0x%x at %d): %s\n",
+            (unsigned int)error, (int)position, message ? (const char*)message : "");
+        arbPrograms.remove(1, &name);
+        return -1;
+    }
+    _data->programs[slot].insert((int)name);
+    return (int)name;
+}
+
+void qxOglVisualContext::releaseProgram(unsigned int target, int program)
+{
+    const int slot = programSlot(target);
+    if (!_data->programs[slot].erase(program))
+        return;
+    if (_data->selectedProgram[slot] == program)
+        selectProgram(target, -1);
+    if (ensureCurrent() && arbPrograms.load())
+    {
+        GLuint name = (GLuint)program;
+        arbPrograms.remove(1, &name);
+    }
+}
+
+void qxOglVisualContext::selectProgram(unsigned int target, int program)
+{
+    const int slot = programSlot(target);
+    if (!_data->programs[slot].count(program))
+        program = -1;
+    _data->selectedProgram[slot] = program;
+    if (!ensureCurrent() || !arbPrograms.load())
+        return;
+    if (program < 0)
+    {
+        glDisable(target);
+        arbPrograms.bind(target, 0);
+        return;
+    }
+    arbPrograms.bind(target, (GLuint)program);
+    glEnable(target);
+}
+
+void qxOglVisualContext::uploadProgramParameters()
+{
+    if ((_data->selectedProgram[0] < 0 && _data->selectedProgram[1] < 0) || !arbPrograms.load())
+        return;
+    const GLenum targets[2] = {GL_VERTEX_PROGRAM_ARB, GL_FRAGMENT_PROGRAM_ARB};
+    auto upload = [&](GLuint index, const float* v)
+    {
+        for (GLenum target : targets)
+            arbPrograms.env(target, index, v);
+    };
+    for (const auto& [handle, table] : _state->customStates)
+    {
+        (void)handle;
+        int base, limit;
+        if (table.root == "generic.floats")
+            base = 0, limit = 32;
+        else if (table.root == "generic.vectors")
+            base = 32, limit = 96;
+        else if (table.root == "generic.matrices")
+            base = 128, limit = 32;
+        else
+            continue;
+        for (int i = 0; i < (int)table.states.size() && i < limit; ++i)
+        {
+            Core::qxObject* state = table.states[i];
+            if (!state)
+                continue;
+            if (state->isOfType(qxCustomVectorState::_Meta))
+            {
+                const Math::qxVec4f& v = static_cast<qxCustomVectorState*>(state)->getValue();
+                const float value[4] = {v.x, v.y, v.z, v.w};
+                upload((GLuint)(base + i), value);
+            }
+            else if (state->isOfType(qxCustomMatrixState::_Meta))
+            {
+                const Math::qxMatrix44f& m = static_cast<qxCustomMatrixState*>(state)->getValue();
+                for (int r = 0; r < 4; ++r)
+                    upload((GLuint)(base + 4 * i + r), m.m + 4 * r);
+            }
+        }
+    }
+}
+
+int qxOglVisualContext::createVertexProgram(const char* text, Core::qxObject*, Core::qxObject*,
+                                            const char* entryPoint, const char* profile, Core::qxObject*)
+{
+    trace("createVertexProgram", entryPoint, profile);
+    return createProgram(GL_VERTEX_PROGRAM_ARB, "!!ARBvp1.0", text);
+}
+
+void qxOglVisualContext::releaseVertexProgram(int program)
+{
+    trace("releaseVertexProgram", program);
+    releaseProgram(GL_VERTEX_PROGRAM_ARB, program);
+}
+
+int qxOglVisualContext::createPixelProgram(const char* text, Core::qxObject*, Core::qxObject*,
+                                           const char* entryPoint, const char* profile, Core::qxObject*)
+{
+    trace("createPixelProgram", entryPoint, profile);
+    return createProgram(GL_FRAGMENT_PROGRAM_ARB, "!!ARBfp1.0", text);
+}
+
+void qxOglVisualContext::releasePixelProgram(int program)
+{
+    trace("releasePixelProgram", program);
+    releaseProgram(GL_FRAGMENT_PROGRAM_ARB, program);
+}
+
+void qxOglVisualContext::setPixelProgram(int program)
+{
+    trace("setPixelProgram", program);
+    selectProgram(GL_FRAGMENT_PROGRAM_ARB, program);
+}
+
 void qxOglVisualContext::setVertexShader_OGL(int program)
 {
     trace("setVertexShader_OGL", program);
+    selectProgram(GL_VERTEX_PROGRAM_ARB, program);
 }
 
 unsigned int qxOglVisualContext::getGLTexture(int texture) const
@@ -451,9 +634,9 @@ namespace
 // Mesa's software renderer shades vertices in runs of a few thousand, each into a block it
 // allocates and frees again: a few hundred kilobytes per run. With glibc's starting limits the
 // heap is trimmed after every such block, so its pages go back to the system at each free and
-// fault in again at the next run, costing several times the drawing itself. glibc raises both limits by itself
-// once a larger block is freed, which makes frame times depend on what the process did before;
-// fixing them at the first OpenGL context keeps drawing fast from the first frame on.
+// fault in again at the next run, costing several times the drawing itself. glibc raises both limits by
+// itself once a larger block is freed, which makes frame times depend on what the process did before; fixing
+// them at the first OpenGL context keeps drawing fast from the first frame on.
 void keepDrawingMemory()
 {
     static const bool once = []
@@ -1516,7 +1699,8 @@ void qxOglVisualContext::sendTextureParameters(int texture)
         glTextureParameterf(name, GL_TEXTURE_MAX_ANISOTROPY_EXT, std::max(info.maxAnisotropy, 1.0f));
 }
 
-void qxOglVisualContext::editTextureParameters(int texture, const std::function<void(qxGfxTextureInfo&)>& edit)
+void qxOglVisualContext::editTextureParameters(int texture,
+                                               const std::function<void(qxGfxTextureInfo&)>& edit)
 {
     auto found = _data->textures.find(texture);
     if (found == _data->textures.end())
@@ -1835,6 +2019,7 @@ qxResult qxOglVisualContext::drawRange(int glMode, unsigned int first, unsigned 
     }
     if (lastVertex > 0xFFFFFFFFull || !bindArrays((unsigned int)lastVertex))
         return Qon::kFailure;
+    uploadProgramParameters();
     if (ia)
         glDrawElements((GLenum)glMode, (GLsizei)count,
                        ia->getWidth() == qxIndexArray::k32Bit ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,

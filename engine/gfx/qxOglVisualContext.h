@@ -147,13 +147,34 @@ public:
     qxResult drawMultiple(int mode, unsigned int count, unsigned int offset,
                           unsigned int primOffset) override;
 
-    // Selects a vertex program; only the fixed-function pipeline (no program) exists here.
+    // Programs are ARB assembly programs: text beginning "!!ARBvp1.0" (vertex) or "!!ARBfp1.0"
+    // (pixel). Any other text, or text that does not compile, answers -1; a compile error is
+    // reported with the driver's message. Selecting -1 (or a released program) returns to the
+    // fixed-function stage.
+    //
+    // Before each draw with a program selected, the custom state tables are uploaded to program
+    // environment parameters of both stages:
+    //   "generic.floats"   state i (i < 32)  -> program.env[i]
+    //   "generic.vectors"  state i (i < 96)  -> program.env[32 + i]
+    //   "generic.matrices" state i (i < 32)  -> program.env[128 + 4 i + r], r = row 0..3 (row vectors)
+    // States beyond those counts are not uploaded.
+    int createVertexProgram(const char* text, Core::qxObject* inputs, Core::qxObject* states,
+                            const char* entryPoint, const char* profile, Core::qxObject* defines) override;
+    void releaseVertexProgram(int program) override;
+    int createPixelProgram(const char* text, Core::qxObject* samplers, Core::qxObject* states,
+                           const char* entryPoint, const char* profile, Core::qxObject* defines) override;
+    void releasePixelProgram(int program) override;
+    void setPixelProgram(int program) override;
     void setVertexShader_OGL(int program);
 
     // The OpenGL texture name behind a texture identifier (the same number here), or 0.
     unsigned int getGLTexture(int texture) const;
 
 private:
+    int createProgram(unsigned int target, const char* header, const char* text);
+    void releaseProgram(unsigned int target, int program);
+    void selectProgram(unsigned int target, int program);
+    void uploadProgramParameters();
     bool ensureCurrent();
     void sendState();
     void sendMatrix(int stack);

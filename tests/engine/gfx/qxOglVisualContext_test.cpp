@@ -7,7 +7,10 @@
 #include <cstring>
 #include <string>
 
+#include "engine/core/qxReportHandler.h"
+#include "engine/gfx/qxCustomState.h"
 #include "engine/gfx/qxIndexArray.h"
+#include "engine/gfx/qxOglVisualContext.h"
 #include "engine/gfx/qxVertexArray.h"
 #include "platform/gl/glcontext.h"
 #include "tests/engine/gfx/qxGfxTest_helpers.h"
@@ -98,6 +101,105 @@ TEST_F(qxDrawTest, VertexArrayTrianglesFillTheirHalf)
     EXPECT_EQ(count(pixels, kWidth / 2, 0, kWidth, kHeight, kBlack), area(kWidth / 2, 0, kWidth, kHeight));
     // Drawing leaves the current colour as set.
     EXPECT_EQ(context->getColor(), kRed);
+}
+
+std::vector<std::string> reports;
+int recordReport(Core::qxReportHandler::ReportType, const char* text)
+{
+    reports.push_back(text ? text : "");
+    return Core::qxReportHandler::kContinue;
+}
+
+TEST_F(qxDrawTest, ArbProgramsReadTheCustomStateTablesFromTheirRegisters)
+{
+    // Pass-through vertex program; the fragment colour is the sum of three registers, one per table.
+    const char* vertex = "!!ARBvp1.0\nMOV result.position, vertex.position;\nEND\n";
+    const char* fragment = "!!ARBfp1.0\nTEMP c;\nADD c, program.env[1], program.env[34];\n"
+                           "ADD result.color, c, program.env[141];\nEND\n";
+    int vp = context->createVertexProgram(vertex, nullptr, nullptr, "main", "arbvp1", nullptr);
+    int fp = context->createPixelProgram(fragment, nullptr, nullptr, "main", "arbfp1", nullptr);
+    ASSERT_GE(vp, 0);
+    ASSERT_GE(fp, 0);
+
+    // Each state an object of its own table: float 1, vector 2, and row 1 of matrix 3.
+    std::vector<qxSmartPointer<Core::qxObject>> held;
+    auto table = [&](const char* root, int n, bool matrices)
+    {
+        std::vector<Core::qxObject*> states;
+        for (int i = 0; i < n; ++i)
+        {
+            qxSmartPointer<Core::qxObject> o;
+            if (matrices)
+                o.adopt(qxCustomMatrixState::_instantiateFromPool(nullptr));
+            else
+                o.adopt(qxCustomVectorState::_instantiateFromPool(nullptr));
+            held.push_back(o);
+            states.push_back(o.get());
+        }
+        EXPECT_GE(context->registerCustomStates(states.data(), n, root), 0);
+        return states;
+    };
+    auto floats = table("generic.floats", 4, false);
+    auto vectors = table("generic.vectors", 4, false);
+    auto matrices = table("generic.matrices", 4, true);
+    static_cast<qxCustomVectorState*>(floats[1])->setValue(Math::qxVec4f(0.25f, 0, 0, 0));
+    static_cast<qxCustomVectorState*>(vectors[2])->setValue(Math::qxVec4f(0, 0.5f, 0, 0));
+    Math::qxMatrix44f m;
+    m.makeIdentity();
+    m.m[4] = 0;
+    m.m[5] = 0;
+    m.m[6] = 0.75f;
+    m.m[7] = 1;
+    static_cast<qxCustomMatrixState*>(matrices[3])->setValue(m);
+
+    static_cast<qxOglVisualContext*>(context)->setVertexShader_OGL(vp);
+    context->setPixelProgram(fp);
+    ASSERT_EQ(vertices->configure(qxVertexFormat::kPositions, 4, 0, context), 1);
+    addRectangle(vertices, 0, -1, -1, 1, 1);
+    context->setVertexArray(vertices);
+    EXPECT_EQ(context->draw(QX_GFX_DRAW_TRIANGLE_STRIP, 2, 0), Qon::kSuccess);
+    std::vector<unsigned char> pixels = readPixels();
+    const unsigned char* p = &pixels[(kHeight / 2 * kWidth + kWidth / 2) * 4];
+    EXPECT_NEAR(p[0], 64, 1);
+    EXPECT_NEAR(p[1], 128, 1);
+    EXPECT_NEAR(p[2], 191, 1);
+
+    // Back to the fixed-function stage: the current colour draws.
+    static_cast<qxOglVisualContext*>(context)->setVertexShader_OGL(-1);
+    context->setPixelProgram(-1);
+    context->setColor(kGreen);
+    context->clearRenderDestination(QX_GFX_CLEAR_COLOR | QX_GFX_CLEAR_DEPTH);
+    EXPECT_EQ(context->draw(QX_GFX_DRAW_TRIANGLE_STRIP, 2, 0), Qon::kSuccess);
+    pixels = readPixels();
+    EXPECT_EQ(pixel(pixels, kWidth / 2, kHeight / 2), kGreen);
+    context->releaseVertexProgram(vp);
+    context->releasePixelProgram(fp);
+}
+
+TEST_F(qxDrawTest, ProgramsThatAreNotArbAssemblyOrDoNotCompileAreRefused)
+{
+    Core::qxReportHandler::HandlerFunction saved = Core::qxReportHandler::_Handler;
+    Core::qxReportHandler::_Handler = &recordReport;
+    reports.clear();
+    EXPECT_EQ(context->createVertexProgram("void main() {}", nullptr, nullptr, "main", "glsl", nullptr), -1);
+    EXPECT_EQ(context->createPixelProgram("!!ARBvp1.0\nEND\n", nullptr, nullptr, "main", "arbfp1", nullptr),
+              -1);
+    EXPECT_EQ(context->createVertexProgram(nullptr, nullptr, nullptr, "main", "arbvp1", nullptr), -1);
+    EXPECT_TRUE(reports.empty()); // not ours to compile: no error
+    EXPECT_EQ(context->createPixelProgram("!!ARBfp1.0\nMOV result.color;\nEND\n", nullptr, nullptr, "main",
+                                          "arbfp1", nullptr),
+              -1);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("program does not compile"), std::string::npos);
+    Core::qxReportHandler::_Handler = saved;
+    // A handle never made selects nothing and releases nothing.
+    context->setPixelProgram(12345);
+    context->releasePixelProgram(12345);
+    // The next program compiles again (and the driver lets go of its error text).
+    int fine = context->createPixelProgram("!!ARBfp1.0\nMOV result.color, fragment.color;\nEND\n", nullptr,
+                                           nullptr, "main", "arbfp1", nullptr);
+    EXPECT_GE(fine, 0);
+    context->releasePixelProgram(fine);
 }
 
 TEST_F(qxDrawTest, IndexedTrianglesTakeVertexColours)
