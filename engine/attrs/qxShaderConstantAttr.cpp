@@ -113,6 +113,8 @@ void qxCustomStateCollectionAttr::initStateCollection(qxVisualContext* ctx)
 
 bool qxCustomStateCollectionAttr::checkHandle(qxVisualContext* ctx)
 {
+    if (getStateCollectionHandle() != -1 && !qxVisualContext::isAlive(getVisualContext()))
+        reset(); // made for a context that is gone: made again for this one
     if (getStateCollectionHandle() != -1)
         return true;
     initStateCollection(ctx);
@@ -125,7 +127,8 @@ void qxCustomStateCollectionAttr::reset()
     if (handle == -1)
         return;
     setStateCollectionHandle(-1);
-    if (qxVisualContext* owner = getVisualContext())
+    // The table went with its context when that context is gone already.
+    if (qxVisualContext* owner = getVisualContext(); qxVisualContext::isAlive(owner))
         owner->releaseCustomStates(handle);
     releaseStateCollectionInstance();
     setVisualContext(nullptr);

@@ -232,6 +232,26 @@ TEST_F(qxShaderAttrTest, FloatConstantFillsAVectorStateAndReadsItBack)
     EXPECT_EQ(qxVectorConstantAttr::_vectorCollectionHandle, -1) << "the vector class has its own table";
 }
 
+TEST_F(qxShaderAttrTest, AConstantTableDiesWithItsContextAndIsMadeAgainInTheNext)
+{
+    auto constant = make<qxVectorConstantAttr>();
+    constant->setUnitID(1);
+    constant->apply(ctx);
+    ASSERT_NE(qxVectorConstantAttr::_vectorCollectionHandle, -1);
+    // The context goes first: the class-wide table must not reach back into it.
+    ctx = nullptr;
+    std::vector<std::string> second;
+    auto next = make<qxTestProgramContext>();
+    next->_log = &second;
+    constant->apply(next);
+    EXPECT_EQ(second, std::vector<std::string>{"register generic.vectors 128"});
+    constant->reset();
+    EXPECT_EQ(second.back(), "unregister " + std::to_string(0));
+    next = nullptr;
+    auto later = make<qxVectorConstantAttr>();
+    later->reset(); // nothing left to release, and no context to reach
+}
+
 TEST_F(qxShaderAttrTest, MatrixConstantsShareOneTableUntilOneIsReset)
 {
     auto first = make<qxMatrixConstantAttr>();

@@ -10,6 +10,9 @@
 
 #include "engine/attrs/qxBlendAttr.h"
 #include "engine/attrs/qxColorAttr.h"
+#include "engine/attrs/qxDisplayListAttr.h"
+#include "engine/attrs/qxShaderConstantAttr.h"
+#include "engine/core/qxDataList.h"
 #include "engine/core/qxDazCore.h"
 #include "engine/core/qxDirectory.h"
 #include "engine/core/qxFile.h"
@@ -20,9 +23,12 @@
 #include "engine/core/qxStringObj.h"
 #include "engine/sg/qxCamera.h"
 #include "engine/sg/qxCommonTraversal.h"
+#include "engine/sg/qxGeometry.h"
 #include "engine/sg/qxInterpretedShader.h"
 #include "engine/sg/qxSgLibrary.h"
+#include "engine/utils/qxDataPump.h"
 #include "engine/utils/qxValueObject.h"
+#include "tests/engine/sg/qxRenderTest_helpers.h"
 #include "tests/engine/sg/qxSgTest_helpers.h"
 
 namespace Qon::Sg
@@ -435,6 +441,120 @@ TEST_F(qxInterpretedShaderTest, UserParametersReachTheDriverRules)
     shader->reset();
     traversal->dispatch(shader);
     EXPECT_EQ(shader->_shaderData->getPassCount(), 1);
+}
+
+TEST_F(qxInterpretedShaderTest, DataPumpsAnimateFieldsOnTheTraversalClock)
+{
+    const std::string sections =
+        "[configuration]\nimplementation = i\n[i]\npasses = p\n[p]\nattrs = level\n"
+        "[level]\ntype = qxFloatConstantAttr\nfields = _value\n_value.userValue = height\n";
+    auto source = qxMake<Utils::qxDataPumpFloatSource>();
+    auto times = qxMake<Core::qxLongList>();
+    times->append(0LL);
+    times->append(10LL);
+    source->setTimeList(times);
+    auto values = qxMake<Core::qxFloatList>();
+    values->append(0.0f);
+    values->append(4.0f);
+    source->setFloatList(values);
+    for (bool rightKind : {true, false})
+    {
+        auto shader = shaderFor(sections);
+        auto height = qxMake<Utils::qxFloatObject>();
+        height->_value = 1.5f;
+        shader->getInterpretedData()->mapObject("height", height);
+        qxSmartPointer<Utils::qxDataPumpInterface> pump;
+        if (rightKind)
+        {
+            auto linear = qxMake<Utils::qxDataPumpFloatLinearInterface>();
+            linear->setDataPumpSource(source);
+            pump = linear.get();
+        }
+        else
+            pump = qxMake<Utils::qxDataPumpVec3fLinearInterface>().get();
+        shader->getInterpretedData()->mapObject("height_dataPump", pump);
+        traversal->pushTime(5);
+        traversal->dispatch(shader);
+        traversal->popTime();
+        EXPECT_EQ(shader->_configured, rightKind);
+        if (!rightKind)
+            continue;
+        auto* level = Attrs::qxFloatConstantAttr::dynamicCast(shader->_shaderData->getPushList(0)->get(0));
+        ASSERT_NE(level, nullptr);
+        ASSERT_NE(shader->_dataPumpManager, nullptr);
+        EXPECT_FLOAT_EQ(level->_value, 2.0f); // set to 1.5 at once, pumped to 2 at time 5
+        traversal->pushTime(10);
+        traversal->dispatch(shader);
+        traversal->popTime();
+        EXPECT_FLOAT_EQ(level->_value, 4.0f);
+    }
+}
+
+// ---- drawing
+
+class qxInterpretedShaderGLTest : public qxRenderGLTest
+{
+protected:
+    void SetUp() override
+    {
+        qxRenderGLTest::SetUp();
+        if (IsSkipped())
+            return;
+        char scratch[] = "/tmp/kv_shaders_XXXXXX";
+        ASSERT_NE(mkdtemp(scratch), nullptr);
+        root = scratch;
+        qxDazRegisterForQXBFiles();
+        Core::qxRegistry* r = DazCore->_registry;
+        r->setValue(r->findSection("Shaders", true), "shaderFilePath", root.c_str());
+        qxIniShaderManager::resolveShaderFolder();
+    }
+    void TearDown() override
+    {
+        if (!root.empty())
+            fs::remove_all(root);
+        // The constant classes keep one class-wide table in the context that drew last: it goes
+        // before the context does.
+        if (context)
+        {
+            qxMake<Attrs::qxFloatConstantAttr>()->reset();
+            qxMake<Attrs::qxVectorConstantAttr>()->reset();
+            qxMake<Attrs::qxMatrixConstantAttr>()->reset();
+        }
+        qxRenderGLTest::TearDown();
+    }
+    std::string root;
+};
+
+TEST_F(qxInterpretedShaderGLTest, TwoAdditivePassesDoubleAPixel)
+{
+    std::ofstream(root + "/add.qsd")
+        << "[Interface]\nsection = add\n[add]\nattrs = a\n[configuration]\nimplementation = i\n"
+           "[i]\npasses = p, p\n[p]\nattrs = grey, on, sum, flat\n"
+           "[flat]\ntype = qxDepthStateAttr\nfields = _enabled\n_enabled.value = false\n"
+           "[grey]\ntype = qxColorAttr\nfields = _color\n_color.value = 0.25 0.25 0.25 1\n"
+           "[on]\ntype = qxBlendStateAttr\nfields = _enabled\n_enabled.value = true\n"
+           "[sum]\ntype = qxBlendFunctionAttr\nfields = _src, _dst\n"
+           "_src.value = QX_GFX_BLENDING_FUNCTION_ONE\n_dst.value = QX_GFX_BLENDING_FUNCTION_ONE\n";
+    auto factory = qxMake<qxIniShaderFactory>();
+    ASSERT_TRUE(factory->setImplementationName("add.qsd"));
+    auto shader = qxMake<qxInterpretedShader>();
+    auto data = qxMake<qxInterpretedShaderData>();
+    data->setFactory(factory);
+    shader->setShaderData(data);
+    shader->reset();
+    shader->appendChild(qxMakeQuad(0.5f));
+    auto traversal = qxMake<qxCommonTraversal>();
+    ASSERT_NE(traversal->setVisualContext(context), 0);
+    clear();
+    traversal->reset();
+    traversal->apply(shader);
+    traversal->getOutput()->apply(context.get());
+    ASSERT_TRUE(shader->_configured);
+    auto image = readPixels();
+    Math::qxVec4f p = pixel(image, kSize / 2, kSize / 2);
+    EXPECT_NEAR(p.x, 0.5f, 2.0f / 255);
+    EXPECT_NEAR(p.z, 0.5f, 2.0f / 255);
+    EXPECT_EQ(pixel(image, 2, 2).x, 0.0f);
 }
 
 } // namespace

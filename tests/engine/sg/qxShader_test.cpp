@@ -6,13 +6,19 @@
 
 #include "engine/attrs/qxColorAttr.h"
 #include "engine/attrs/qxDepthAttr.h"
+#include "engine/attrs/qxDisplayListAttr.h"
 #include "engine/attrs/qxModelViewMatrixAttr.h"
+#include "engine/attrs/qxShaderAttr.h"
+#include "engine/attrs/qxShaderConstantAttr.h"
 #include "engine/math/qxMathList.h"
 #include "engine/sg/qxAttrStackManager.h"
 #include "engine/sg/qxBitMask.h"
 #include "engine/sg/qxCamera.h"
 #include "engine/sg/qxCommonTraversal.h"
 #include "engine/sg/qxCompileTraversal.h"
+#include "engine/sg/qxGeometry.h"
+#include "engine/utils/qxUtilsFields.h"
+#include "tests/engine/sg/qxRenderTest_helpers.h"
 #include "tests/engine/sg/qxSgTest_helpers.h"
 
 namespace Qon::Sg
@@ -316,6 +322,54 @@ TEST_F(qxShaderTest, TransientRecordsKeepNothingInSceneFiles)
         EXPECT_TRUE(s->_persistent) << name;
         EXPECT_FALSE(t->_persistent) << name;
     }
+}
+
+// ---- drawing
+
+class qxShaderGLTest : public qxRenderGLTest
+{
+};
+
+TEST_F(qxShaderGLTest, APassBindingAProgramPairDrawsTheColourOfItsConstantRegister)
+{
+    auto vertex = qxMake<Attrs::qxVertexShaderAttr>();
+    vertex->_textDefinition = "!!ARBvp1.0\nPARAM mvp[4] = { state.matrix.mvp };\n"
+                              "DP4 result.position.x, mvp[0], vertex.position;\n"
+                              "DP4 result.position.y, mvp[1], vertex.position;\n"
+                              "DP4 result.position.z, mvp[2], vertex.position;\n"
+                              "DP4 result.position.w, mvp[3], vertex.position;\nEND\n";
+    auto fragment = qxMake<Attrs::qxPixelShaderAttr>();
+    // Vector constant 3 lives in register 32 + 3.
+    fragment->_textDefinition = "!!ARBfp1.0\nMOV result.color, program.env[35];\nEND\n";
+    auto vertexBind = qxMake<Attrs::qxVertexShaderBindAttr>();
+    Utils::qxSetReference(vertexBind, Attrs::qxVertexShaderBindAttr::k_vertexShader, vertex);
+    auto pixelBind = qxMake<Attrs::qxPixelShaderBindAttr>();
+    Utils::qxSetReference(pixelBind, Attrs::qxPixelShaderBindAttr::k_pixelShader, fragment);
+    auto constant = qxMake<Attrs::qxVectorConstantAttr>();
+    constant->_unitID = 3;
+    constant->_value = Math::qxVec4f(0.2f, 0.6f, 0.4f, 1);
+
+    auto shader = qxMake<qxSimpleShader>();
+    auto pass = listOf({vertexBind, pixelBind, constant});
+    shader->_shaderData->appendPass(pass, pass, nullptr);
+    shader->appendChild(qxMakeQuad(0.5f));
+    auto traversal = qxMake<qxCommonTraversal>();
+    ASSERT_NE(traversal->setVisualContext(context), 0);
+    clear();
+    traversal->reset();
+    traversal->apply(shader);
+    traversal->getOutput()->apply(context.get());
+    auto image = readPixels();
+    ASSERT_GE(vertex->_vertexShaderHandle, 0);
+    Math::qxVec4f inside = pixel(image, kSize / 2, kSize / 2);
+    const float tolerance = 2.0f / 255;
+    EXPECT_NEAR(inside.x, 0.2f, tolerance);
+    EXPECT_NEAR(inside.y, 0.6f, tolerance);
+    EXPECT_NEAR(inside.z, 0.4f, tolerance);
+    // The quad covers the middle half only.
+    EXPECT_EQ(pixel(image, 2, 2), Math::qxVec4f(0, 0, 0, 1));
+    // The constants' table is class-wide and belongs to this context: let it go before the context.
+    constant->reset();
 }
 
 } // namespace
