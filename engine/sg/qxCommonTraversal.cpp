@@ -34,6 +34,7 @@
 #include "engine/sg/qxMultiResolutionMeshInstance.h"
 #include "engine/sg/qxProjectiveShadowShader.h"
 #include "engine/sg/qxSelfShadowShader.h"
+#include "engine/sg/qxMultiTextureShader.h"
 #include "engine/sg/qxPlanarShadowShader.h"
 #include "engine/sg/qxShader.h"
 #include "engine/sg/qxSwitch.h"
@@ -608,6 +609,7 @@ void qxCommonTraversal::_registerClass(qxTraversalFunctionList* table, qxMetaObj
         {&qxDOFShader::_Meta, &qxCommonTraverseDOFShader},
         {&qxSegment::_Meta, &qxCommonTraverseSegment},
         {&qxEnvironmentMapShader2::_Meta, &qxCommonTraverseEnvironmentMapShader2},
+        {&qxMultiTextureShader::_Meta, &qxCommonTraverseMultiTextureShader},
         {&qxMultiResolutionMeshInstance::_Meta, &qxCommonTraverseMultiResolutionMeshInstance},
         {&qxBumpMapShader::_Meta, &qxCommonTraverseBumpMapShader},
         {&qxLod::_Meta, &qxCommonTraverseLod},

@@ -17,6 +17,7 @@
 #include "engine/sg/qxEnvironmentMapShader2.h"
 #include "engine/sg/qxGeometry.h"
 #include "engine/sg/qxProjectiveShadowShader.h"
+#include "engine/sg/qxMultiTextureShader.h"
 #include "engine/sg/qxPlanarShadowShader.h"
 #include "engine/sg/qxShader.h"
 #include "engine/sg/qxSorter.h"
@@ -163,6 +164,7 @@ void qxCompileTraversal::_registerClass(qxTraversalFunctionList* table, qxMetaOb
         {&qxDOFShader::_Meta, &qxCompileTraverseDOFShader},
         {&qxEnvironmentMapShader2::_Meta, &qxCompileTraverseEnvironmentMapShader2},
         {&qxBumpMapShader::_Meta, &qxCompileTraverseBumpMapShader},
+        {&qxMultiTextureShader::_Meta, &qxCompileTraverseMultiTextureShader},
         {&qxPlanarShadowShader::_Meta, &qxCompileTraversePlanarShadowShader},
         {&qxShader::_Meta, &qxCompileTraverseShader},
         {&qxGeometry::_Meta, &qxCompileTraverseGeometry},

@@ -25,6 +25,7 @@
 #include "engine/sg/qxLightSet.h"
 #include "engine/sg/qxMultiResolutionMeshCore.h"
 #include "engine/sg/qxMultiResolutionMeshInstance.h"
+#include "engine/sg/qxMultiTextureShader.h"
 #include "engine/sg/qxNode.h"
 #include "engine/sg/qxObjectPool.h"
 #include "engine/sg/qxOglEnvironmentMapShader.h"
@@ -121,6 +122,7 @@ void libQXSg_dazRegister()
         &qxNodeListList::dazRegisterInternal,
         &qxNonRefCountedNodeList::dazRegisterInternal,
         &qxIntersectPathList::dazRegisterInternal,
+        &qxMultiTextureShader::dazRegisterInternal,
         &_vertex::dazRegisterInternal,
         &_vertexList::dazRegisterInternal,
         &_face::dazRegisterInternal,
