@@ -10,15 +10,15 @@
 #include "engine/math/qxVolume.h"
 #include "engine/sg/qxAttrStackManager.h"
 #include "engine/sg/qxBoundingBoxesMaker.h"
-#include "engine/sg/qxCommonTraverse.h"
 #include "engine/sg/qxBumpMapShader.h"
+#include "engine/sg/qxCommonTraverse.h"
 #include "engine/sg/qxCompiledGraph.h"
 #include "engine/sg/qxDOFShader.h"
 #include "engine/sg/qxEnvironmentMapShader2.h"
 #include "engine/sg/qxGeometry.h"
-#include "engine/sg/qxProjectiveShadowShader.h"
 #include "engine/sg/qxMultiTextureShader.h"
 #include "engine/sg/qxPlanarShadowShader.h"
+#include "engine/sg/qxProjectiveShadowShader.h"
 #include "engine/sg/qxShader.h"
 #include "engine/sg/qxSorter.h"
 #include "engine/sg/qxTransform.h"
@@ -163,8 +163,8 @@ void qxCompileTraversal::_registerClass(qxTraversalFunctionList* table, qxMetaOb
         {&qxProjectiveShadowShader::_Meta, &qxCompileTraverseProjectiveShadowShader},
         {&qxDOFShader::_Meta, &qxCompileTraverseDOFShader},
         {&qxEnvironmentMapShader2::_Meta, &qxCompileTraverseEnvironmentMapShader2},
-        {&qxBumpMapShader::_Meta, &qxCompileTraverseBumpMapShader},
         {&qxMultiTextureShader::_Meta, &qxCompileTraverseMultiTextureShader},
+        {&qxBumpMapShader::_Meta, &qxCompileTraverseBumpMapShader},
         {&qxPlanarShadowShader::_Meta, &qxCompileTraversePlanarShadowShader},
         {&qxShader::_Meta, &qxCompileTraverseShader},
         {&qxGeometry::_Meta, &qxCompileTraverseGeometry},

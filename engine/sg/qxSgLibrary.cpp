@@ -21,6 +21,7 @@
 #include "engine/sg/qxFrustCullTraversal.h"
 #include "engine/sg/qxGeometry.h"
 #include "engine/sg/qxHeap.h"
+#include "engine/sg/qxInterpretedShader.h"
 #include "engine/sg/qxIntersectTraversal.h"
 #include "engine/sg/qxLightSet.h"
 #include "engine/sg/qxMultiResolutionMeshCore.h"
@@ -29,11 +30,10 @@
 #include "engine/sg/qxNode.h"
 #include "engine/sg/qxObjectPool.h"
 #include "engine/sg/qxOglEnvironmentMapShader.h"
-#include "engine/sg/qxProjectiveShadowShader.h"
 #include "engine/sg/qxPlanarShadowShader.h"
+#include "engine/sg/qxProjectiveShadowShader.h"
 #include "engine/sg/qxSceneInfo.h"
 #include "engine/sg/qxSelfShadowShader.h"
-#include "engine/sg/qxInterpretedShader.h"
 #include "engine/sg/qxShader.h"
 #include "engine/sg/qxShaderFactory.h"
 #include "engine/sg/qxShaderProcessors.h"
@@ -112,8 +112,8 @@ void libQXSg_dazRegister()
         &qxPropertyKey::dazRegisterInternal,
         &qxProperty::dazRegisterInternal,
         &qxPropertyList::dazRegisterInternal,
-        &qxProjectiveShadowShader::dazRegisterInternal,
         &qxProjectiveTextureProcessor::dazRegisterInternal,
+        &qxProjectiveShadowShader::dazRegisterInternal,
         &qxPlanarShadowShader::dazRegisterInternal,
         &qxPlanarShadowProcessor::dazRegisterInternal,
         &qxOverrideAttrSet::dazRegisterInternal,
