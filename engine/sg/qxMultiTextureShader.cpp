@@ -1,5 +1,7 @@
 #include "engine/sg/qxMultiTextureShader.h"
 
+#include <vector>
+
 #include "engine/attrs/qxAlphaAttr.h"
 #include "engine/attrs/qxBlendAttr.h"
 #include "engine/attrs/qxTextureAttr.h"
