@@ -25,6 +25,7 @@
 #include "engine/sg/qxAttrStackManager.h"
 #include "engine/sg/qxBillboard.h"
 #include "engine/sg/qxBumpMapShader.h"
+#include "engine/sg/qxCartoonShader.h"
 #include "engine/sg/qxClipPlaneSet.h"
 #include "engine/sg/qxCommonTraverse.h"
 #include "engine/sg/qxCompiledGraph.h"
@@ -611,6 +612,7 @@ void qxCommonTraversal::_registerClass(qxTraversalFunctionList* table, qxMetaObj
         {&qxEnvironmentMapShader2::_Meta, &qxCommonTraverseEnvironmentMapShader2},
         {&qxMultiTextureShader::_Meta, &qxCommonTraverseMultiTextureShader},
         {&qxMultiResolutionMeshInstance::_Meta, &qxCommonTraverseMultiResolutionMeshInstance},
+        {&qxCartoonShader::_Meta, &qxCommonTraverseCartoonShader},
         {&qxBumpMapShader::_Meta, &qxCommonTraverseBumpMapShader},
         {&qxLod::_Meta, &qxCommonTraverseLod},
         {&qxLightStateSet::_Meta, &qxCommonTraverseLightStateSet},

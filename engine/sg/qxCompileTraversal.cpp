@@ -11,6 +11,7 @@
 #include "engine/sg/qxAttrStackManager.h"
 #include "engine/sg/qxBoundingBoxesMaker.h"
 #include "engine/sg/qxBumpMapShader.h"
+#include "engine/sg/qxCartoonShader.h"
 #include "engine/sg/qxCommonTraverse.h"
 #include "engine/sg/qxCompiledGraph.h"
 #include "engine/sg/qxDOFShader.h"
@@ -164,6 +165,7 @@ void qxCompileTraversal::_registerClass(qxTraversalFunctionList* table, qxMetaOb
         {&qxDOFShader::_Meta, &qxCompileTraverseDOFShader},
         {&qxEnvironmentMapShader2::_Meta, &qxCompileTraverseEnvironmentMapShader2},
         {&qxMultiTextureShader::_Meta, &qxCompileTraverseMultiTextureShader},
+        {&qxCartoonShader::_Meta, &qxCompileTraverseCartoonShader},
         {&qxBumpMapShader::_Meta, &qxCompileTraverseBumpMapShader},
         {&qxPlanarShadowShader::_Meta, &qxCompileTraversePlanarShadowShader},
         {&qxShader::_Meta, &qxCompileTraverseShader},

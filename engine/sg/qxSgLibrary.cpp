@@ -11,6 +11,7 @@
 #include "engine/sg/qxBoundingBoxesMaker.h"
 #include "engine/sg/qxBumpMapShader.h"
 #include "engine/sg/qxCamera.h"
+#include "engine/sg/qxCartoonShader.h"
 #include "engine/sg/qxClipPlaneSet.h"
 #include "engine/sg/qxCommonTraversal.h"
 #include "engine/sg/qxCompileTraversal.h"
@@ -164,6 +165,8 @@ void libQXSg_dazRegister()
         &qxClipPlane::dazRegisterInternal,
         &qxClipPlaneList::dazRegisterInternal,
         &qxClipPlaneSet::dazRegisterInternal,
+        &qxCartoonShaderProcessor::dazRegisterInternal,
+        &qxCartoonShader::dazRegisterInternal,
         &qxCamera::dazRegisterInternal,
         &qxDOFCamera::dazRegisterInternal,
         &qxBumpMapShader::dazRegisterInternal,

@@ -1,0 +1,122 @@
+#include "engine/sg/qxCartoonShader.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/attrs/qxTextureAttr.h"
+#include "engine/attrs/qxTextureUnitAttr.h"
+#include "engine/gfx/qxImage.h"
+#include "engine/sg/qxAttrStackManager.h"
+#include "engine/sg/qxCamera.h"
+#include "engine/sg/qxCommonTraversal.h"
+#include "engine/sg/qxCompileTraversal.h"
+#include "engine/utils/qxUtilsFields.h"
+#include "tests/engine/sg/qxSgTest_helpers.h"
+
+namespace Qon::Sg
+{
+namespace
+{
+
+using namespace Qon::Attrs;
+using Math::qxVec3f;
+
+int visits = 0;
+QX_TRAVERSAL_RETURN countVisit(qxTraversal*, Core::qxObject*)
+{
+    ++visits;
+    return QX_TRAVERSAL_CONTINUE;
+}
+
+class qxCartoonShaderTest : public qxSgEngineTest
+{
+protected:
+    void SetUp() override
+    {
+        qxSgEngineTest::SetUp();
+        traversal = qxMake<qxCommonTraversal>();
+        traversal->setVisualContext(nullptr);
+        capabilities = qxMake<qxTestCapabilities>();
+        Utils::qxSetReference(traversal, qxCommonTraversal::k_capabilityManager, capabilities);
+        traversal->setFunction(qxCamera::_Meta, &countVisit);
+    }
+    void TearDown() override
+    {
+        qxTestCapabilities::clear();
+        capabilities = nullptr;
+        traversal = nullptr;
+        qxSgEngineTest::TearDown();
+    }
+    qxSmartPointer<qxCommonTraversal> traversal;
+    qxSmartPointer<qxTestCapabilities> capabilities;
+};
+
+TEST_F(qxCartoonShaderTest, DrawsTwiceOnOneUnitOnceOnTwoAndNothingWithOneRamp)
+{
+    struct Case
+    {
+        const char* what;
+        bool bothRamps;
+        int units;
+        int draws; // passes over the children after the collecting one
+    };
+    const Case cases[] = {
+        {"one unit: two passes", true, 1, 2},
+        {"two units: one pass", true, 2, 1},
+        {"one ramp: nothing, children included", false, 2, -1},
+    };
+    for (const Case& c : cases)
+    {
+        qxTestCapabilities::set(8, c.units);
+        auto shader = qxMake<qxCartoonShader>();
+        shader->appendChild(qxMake<qxCamera>());
+        shader->setShadeTexture(qxMake<qxTextureBindAttr>());
+        if (c.bothRamps)
+            shader->setOutlineTexture(qxMake<qxTextureBindAttr>());
+        visits = 0;
+        EXPECT_EQ(traversal->dispatch(shader), QX_TRAVERSAL_CONTINUE);
+        EXPECT_EQ(visits, c.draws + 1) << c.what;
+        if (c.units >= 2 && c.bothRamps)
+        {
+            EXPECT_EQ(shader->_oTex->_unitID, 1) << c.what;
+            EXPECT_EQ(shader->_tcs1->_unitID, 1) << c.what;
+        }
+        EXPECT_EQ(traversal->getAttrStackManager()->getTop(qxTextureStateAttr::getClassTypeSafe()), nullptr);
+    }
+    auto compile = qxMake<qxCompileTraversal>();
+    auto shader = qxMake<qxCartoonShader>();
+    EXPECT_EQ(compile->dispatch(shader), QX_TRAVERSAL_STOP);
+}
+
+TEST_F(qxCartoonShaderTest, ProcessorChecksItsRampAndFillsTheLookupMatrix)
+{
+    auto processor = qxMake<qxCartoonShaderProcessor>();
+    auto shader = qxMake<qxSimpleShader>();
+    EXPECT_FALSE(processor->configure(shader, nullptr)); // no ramp
+    auto ramp = qxMake<qxTextureAttr>();
+    Utils::qxSetReference(processor, qxCartoonShaderProcessor::k_cartoonTexture, ramp);
+    EXPECT_FALSE(processor->configure(shader, nullptr)); // no image
+    qxSmartPointer<Gfx::qxImage> image;
+    image.adopt(Gfx::qxImage::_instantiateFromPool(nullptr));
+    ASSERT_EQ(image->allocateImageMemory(4, 1, Gfx::QX_GFX_TEXTURE_FORMAT_L8A8), kSuccess);
+    ramp->setImage(image, 0);
+    EXPECT_FALSE(processor->configure(shader, nullptr)); // two bytes a pixel
+    ASSERT_EQ(image->allocateImageMemory(4, 1, Gfx::QX_GFX_TEXTURE_FORMAT_L8), kSuccess);
+    EXPECT_FALSE(processor->configure(shader, nullptr));               // converted, but no matrix to fill
+    EXPECT_EQ(image->getPixelFormat(), Gfx::QX_GFX_TEXTURE_FORMAT(1)); // no single pass: format 1
+    auto matrix = qxMake<qxTextureMatrixAttr>();
+    Utils::qxSetReference(processor, qxCartoonShaderProcessor::k_cartoonTextureMatrix, matrix);
+    EXPECT_TRUE(processor->configure(shader, nullptr));
+
+    // No light, no bound: the default directions, toward the light (0, 0, -1) in eye space.
+    processor->update(shader, traversal);
+    const float* m = matrix->_m.m;
+    const float want[16] = {0, 0, 0, 0, 0, 0, 0, 0, -0.5f, 1, 0, 0, 0.5f, 0, 0, 1};
+    for (int i = 0; i < 16; ++i)
+        EXPECT_FLOAT_EQ(m[i], want[i]) << i;
+    EXPECT_EQ(processor->_eyeDirection, qxVec3f(0, 0, 1));
+}
+
+} // namespace
+} // namespace Qon::Sg
