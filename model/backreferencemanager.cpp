@@ -19,7 +19,7 @@ void CBackReferenceManager::AddReference(CEntity* pFrom, CEntity* pTo)
         return;
     auto it = m_map.find(pFrom);
     if (it == m_map.end()) {
-        m_map[pFrom].m_referrers.push_back(pTo);
+        m_map[CEntityKey(pFrom)].m_referrers.push_back(pTo);
         return;
     }
     // The list being walked by a notification takes no new entries.
@@ -107,7 +107,7 @@ void CBackReferenceManager::Notify(CEntity* pFrom, int event, void* argument)
     it->second.m_notifying = event;
     for (size_t i = 0; i < n; ++i) {
         // Looked up afresh each time: the callbacks may change other entries of the map.
-        CEntity* pReferrer = m_map[pFrom].m_referrers[i];
+        CEntity* pReferrer = m_map[CEntityKey(pFrom)].m_referrers[i];
         if (pReferrer != nullptr)
             pReferrer->OnReferencedEntityChanged(pFrom, event, argument);
     }
@@ -182,7 +182,7 @@ bool CBackReferenceMatchIterator::Next(CEntity*& out)
     if (m_pManager == nullptr)
         return false;
     while (m_position != m_pManager->GetMap().end()) {
-        CEntity* pEntity = m_position->first;
+        CEntity* pEntity = m_position->first.m_pEntity;
         ++m_position;
         if (m_pMatch == nullptr || m_pMatch->Matches(pEntity)) {
             out = pEntity;

@@ -19,7 +19,8 @@ public:
         int m_notifying = 0;               // the event being delivered, else 0
         std::vector<CEntity*> m_referrers; // registration order; NULL slots while notifying
     };
-    using Map = std::map<CEntity*, Entry>;
+    // Keyed in the stable entity order, so walks over the referred-to entities do not vary between runs.
+    using Map = std::map<CEntityKey, Entry, CEntityKeyOrder>;
 
     CBackReferenceManager();
 

@@ -269,7 +269,7 @@ int CCurve::GetEdgeDirection(CEdge* pEdge)
     return 0;
 }
 
-int CCurve::CollectEdges(CVertex* pVertex, std::set<CEdge*>& edges) const
+int CCurve::CollectEdges(CVertex* pVertex, std::set<CEdge*, CEntityOrder>& edges) const
 {
     if (pVertex == nullptr)
         return static_cast<int>(edges.size());
@@ -510,7 +510,7 @@ int CCurve::CheckCurve(int mode, CValidityStatusMap* pStatuses, bool& rbGone)
                 return 0;
             return SetValidityStatus(this, 1, pStatuses);
         }
-        std::set<CEdge*> edges;
+        std::set<CEdge*, CEntityOrder> edges;
         int count = CollectEdges(pStart, edges);
         if (count != m_referenceCount || count <= 0) {
             report(20831u);
@@ -518,7 +518,7 @@ int CCurve::CheckCurve(int mode, CValidityStatusMap* pStatuses, bool& rbGone)
                 return 0;
             bProblem = true;
         }
-        std::set<CVertex*> vertices;
+        std::set<CVertex*, CEntityOrder> vertices;
         for (CEdge* pEdge : edges) {
             vertices.insert(pEdge->GetStart());
             vertices.insert(pEdge->GetEnd());
@@ -711,7 +711,8 @@ bool CCurve::RegroupIntoChains(std::vector<CCurve*>& newCurves)
 {
     if (m_pFirstEdge == nullptr)
         return false;
-    std::set<CEdge*> edges;
+    // In the stable order, so that the chains come out the same whatever the addresses.
+    std::set<CEdge*, CEntityOrder> edges;
     int n = CollectEdges(m_pFirstEdge->GetStart(), edges);
     CEdge* ends[2] = {nullptr, nullptr};
     int endCount = 0;
@@ -794,7 +795,7 @@ void CCurve::DetachEdgesIn(CComponent* pComponent, std::set<CComponent*>& visite
 void CCurve::Dissolve()
 {
     // The chain itself first: edges that live in no container must not keep a pointer to the erased curve.
-    std::set<CEdge*> chain;
+    std::set<CEdge*, CEntityOrder> chain;
     for (CEdge* pEnd : {m_pFirstEdge, m_pLastEdge}) {
         if (pEnd != nullptr && pEnd->GetCurve() == this) {
             chain.insert(pEnd);

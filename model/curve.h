@@ -9,6 +9,7 @@
 #include "common/geometry/plane.h"
 #include "common/geometry/unitvector3d.h"
 #include "model/entity.h"
+#include "model/entityset.h"
 
 class CArcCurve;
 class CComponent;
@@ -86,7 +87,7 @@ public:
     void SplitAtVertex(CVertex* pVertex, CEdge* pEdge1, CEdge* pEdge2);
     // As SplitAtVertex when other edges meet there too: the two edges are split off on a private vertex.
     void SplitAtSharedVertex(CVertex* pVertex, CEdge* pEdge1, CEdge* pEdge2);
-    int CollectEdges(CVertex* pVertex, std::set<CEdge*>& edges) const;
+    int CollectEdges(CVertex* pVertex, std::set<CEdge*, CEntityOrder>& edges) const;
     // Cuts the curve into plain curves at every branch; true when it had to (new curves appended).
     bool RegroupIntoChains(std::vector<CCurve*>& newCurves);
     bool IsBranchVertex(CVertex* pVertex);

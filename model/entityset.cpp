@@ -1,10 +1,24 @@
 #include "model/entityset.h"
 
 #include "macwin/cexception.h"
+#include "model/entity.h"
+
+CEntityKey::CEntityKey(const CEntity* pEntity) : m_id(0), m_pEntity(const_cast<CEntity*>(pEntity))
+{
+    if (pEntity != nullptr) {
+        const int id = pEntity->GetId();
+        m_id = id < 0 ? 0u - static_cast<unsigned>(id) : static_cast<unsigned>(id);
+    }
+}
+
+bool CEntityOrder::operator()(const CEntity* pLeft, const CEntity* pRight) const
+{
+    return CEntityKey(pLeft) < CEntityKey(pRight);
+}
 
 bool CEntitySet::Add(CEntity* pEntity)
 {
-    return m_entities.insert(pEntity).second;
+    return m_entities.insert(CEntityKey(pEntity)).second;
 }
 
 void CEntitySet::Add(const CEntitySet& other)
@@ -15,12 +29,12 @@ void CEntitySet::Add(const CEntitySet& other)
 void CEntitySet::Add(const std::vector<CEntity*>& entities)
 {
     for (CEntity* pEntity : entities)
-        m_entities.insert(pEntity);
+        m_entities.insert(CEntityKey(pEntity));
 }
 
 bool CEntitySet::Remove(CEntity* pEntity)
 {
-    return m_entities.erase(pEntity) != 0;
+    return m_entities.erase(CEntityKey(pEntity)) != 0;
 }
 
 void CEntitySet::Remove(const CEntitySet& other)
@@ -29,24 +43,24 @@ void CEntitySet::Remove(const CEntitySet& other)
         m_entities.clear();
         return;
     }
-    for (CEntity* pEntity : other.m_entities)
-        m_entities.erase(pEntity);
+    for (const CEntityKey& key : other.m_entities)
+        m_entities.erase(key);
 }
 
 void CEntitySet::Remove(const std::vector<CEntity*>& entities)
 {
     for (CEntity* pEntity : entities)
-        m_entities.erase(pEntity);
+        m_entities.erase(CEntityKey(pEntity));
 }
 
 bool CEntitySet::Contains(CEntity* pEntity) const
 {
-    return m_entities.count(pEntity) != 0;
+    return m_entities.count(CEntityKey(pEntity)) != 0;
 }
 
 CEntity* CEntitySet::First() const
 {
-    return m_entities.empty() ? nullptr : *m_entities.begin();
+    return m_entities.empty() ? nullptr : m_entities.begin()->m_pEntity;
 }
 
 CEntity* CEntitySet::GetAt(int nIndex) const
@@ -58,7 +72,7 @@ CEntity* CEntitySet::GetAt(int nIndex) const
     }
     auto it = m_entities.begin();
     std::advance(it, nIndex);
-    return *it;
+    return it->m_pEntity;
 }
 
 int CEntitySet::GetEntities(std::vector<CEntity*>& out) const
@@ -66,7 +80,7 @@ int CEntitySet::GetEntities(std::vector<CEntity*>& out) const
     if (m_entities.empty())
         return 0;
     out.reserve(out.size() + m_entities.size());
-    out.insert(out.end(), m_entities.begin(), m_entities.end());
+    out.insert(out.end(), begin(), end());
     return size();
 }
 

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 #include "model/arccurve.h"
+#include "model/backreferencemanager.h"
 #include "model/edge.h"
 #include "model/vertex.h"
 #include "tests/model/modeltesting.h"
@@ -149,6 +151,83 @@ TEST_F(Curve, ValidityRepairsAMissingParentAndDissolvesABrokenCount)
             EXPECT_EQ(edges[1]->GetCurve(), nullptr);
         }
     }
+}
+
+// What regrouping a branching curve gives, with a set of its edges and the back references to them, all
+// as entity ids: nothing of it may depend on where the allocator put the entities.
+struct StableOutcome
+{
+    std::vector<std::vector<int>> m_chains; // each new curve's edges, first to last, in the order made
+    std::vector<int> m_set;                 // a set of the edges
+    std::vector<int> m_referred;            // the referred-to entities of a back-reference manager
+    bool m_bAddressesRise = false;          // the edges' addresses rise with their ids
+};
+
+// The curve 2-3-4-5 with a spur 3-6 (vertex ids 2 to 6, edges 7 to 10), its entities made in id order or
+// in reverse.
+StableOutcome RegroupBranchingCurve(bool bReverse)
+{
+    const CPoint3d points[] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {1, 5, 0}};
+    auto* pCurve = MakeWithId<CCurve>(1);
+    CVertex* vertices[5] = {};
+    for (int k = 0; k < 5; ++k) {
+        const int i = bReverse ? 4 - k : k;
+        vertices[i] = MakeWithId<CVertex>(2 + i, points[i]);
+    }
+    const int ends[4][2] = {{0, 1}, {1, 2}, {2, 3}, {1, 4}};
+    CEdge* edges[4] = {};
+    for (int k = 0; k < 4; ++k) {
+        const int i = bReverse ? 3 - k : k;
+        edges[i] = MakeWithId<CEdge>(7 + i, vertices[ends[i][0]], vertices[ends[i][1]], false);
+    }
+    WindIdCounterTo(100);
+    for (CEdge* pEdge : edges)
+        pEdge->SetCurve(pCurve);
+    pCurve->SetFirstEdge(edges[0]);
+    pCurve->SetLastEdge(edges[2]);
+
+    StableOutcome outcome;
+    outcome.m_bAddressesRise = std::less<CEdge*>()(edges[0], edges[3]);
+    CEntitySet set;
+    CBackReferenceManager references;
+    for (CEdge* pEdge : {edges[2], edges[0], edges[3], edges[1]}) {
+        set.Add(pEdge);
+        references.AddReference(pEdge, pCurve);
+    }
+    std::vector<CEntity*> members;
+    set.GetEntities(members);
+    for (CEntity* pEntity : members)
+        outcome.m_set.push_back(pEntity->GetId());
+    CBackReferenceMatchIterator referred(&references, nullptr);
+    for (CEntity* pEntity = nullptr; referred.Next(pEntity);)
+        outcome.m_referred.push_back(pEntity->GetId());
+
+    std::vector<CCurve*> made;
+    pCurve->RegroupIntoChains(made);
+    for (CCurve* pMade : made) {
+        std::vector<CEdge*> chain;
+        pMade->GetEdges(chain);
+        outcome.m_chains.emplace_back();
+        for (CEdge* pEdge : chain)
+            outcome.m_chains.back().push_back(pEdge->GetId());
+    }
+    for (CEdge* pEdge : edges)
+        pEdge->Erase();
+    return outcome;
+}
+
+TEST_F(Curve, RegroupingSetsAndBackReferencesFollowIdsNotAddresses)
+{
+    const StableOutcome forward = RegroupBranchingCurve(false);
+    const StableOutcome reverse = RegroupBranchingCurve(true);
+    // The two runs put the edges in opposite address orders; the results must not notice.
+    ASSERT_NE(forward.m_bAddressesRise, reverse.m_bAddressesRise);
+    EXPECT_EQ(forward.m_chains, (std::vector<std::vector<int>>{{7}, {10}, {8, 9}}));
+    EXPECT_EQ(forward.m_set, (std::vector<int>{7, 8, 9, 10}));
+    EXPECT_EQ(forward.m_referred, (std::vector<int>{7, 8, 9, 10}));
+    EXPECT_EQ(reverse.m_chains, forward.m_chains);
+    EXPECT_EQ(reverse.m_set, forward.m_set);
+    EXPECT_EQ(reverse.m_referred, forward.m_referred);
 }
 
 } // namespace

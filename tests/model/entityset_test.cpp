@@ -7,6 +7,7 @@
 
 #include "model/entity.h"
 #include "model/undomanager.h"
+#include "tests/model/modeltesting.h"
 
 namespace {
 
@@ -16,9 +17,9 @@ protected:
     void SetUp() override
     {
         CUndoSuspend suspend(true);
+        // Made in order, so their ids rise.
         for (auto& p : m_entities)
             p = new CEntity;
-        std::sort(std::begin(m_entities), std::end(m_entities));
     }
     void TearDown() override
     {
@@ -29,7 +30,7 @@ protected:
     CEntity* m_entities[3] = {};
 };
 
-TEST_F(EntitySetTest, DistinctEntitiesInAddressOrder)
+TEST_F(EntitySetTest, DistinctEntitiesInIdOrder)
 {
     CEntitySet set;
     EXPECT_EQ(set.First(), nullptr);
@@ -93,6 +94,52 @@ TEST_F(EntitySetTest, IteratorWalksInOrderAndResets)
         EXPECT_FALSE(pIterator->Next(pOut));
         pIterator->Reset();
     }
+}
+
+TEST_F(EntitySetTest, OrderIsByIdWithoutSignThenAddress)
+{
+    CUndoSuspend suspend(true);
+    // Made in the reverse order of their ids, so addresses and ids disagree.
+    CEntity* pHigh = kvtest::MakeWithId<CEntity>(30);
+    CEntity* pMiddle = kvtest::MakeWithId<CEntity>(20);
+    CEntity* pLow = kvtest::MakeWithId<CEntity>(10);
+    // Erasing for undo negates an id; the entity keeps its place.
+    pMiddle->NegateId();
+    // Entities without an id come first, in address order among themselves.
+    CEntity* pNoIds[2] = {};
+    {
+        CEntityIdSuspend noIds;
+        pNoIds[0] = new CEntity;
+        pNoIds[1] = new CEntity;
+    }
+    std::sort(std::begin(pNoIds), std::end(pNoIds));
+    CEntitySet set;
+    for (CEntity* p : {pHigh, pNoIds[1], pMiddle, pLow, pNoIds[0]})
+        set.Add(p);
+    std::vector<CEntity*> out;
+    set.GetEntities(out);
+    EXPECT_EQ(out, (std::vector<CEntity*>{pNoIds[0], pNoIds[1], pLow, pMiddle, pHigh}));
+    EXPECT_TRUE(set.Contains(pMiddle));
+    pMiddle->NegateId();
+    EXPECT_TRUE(set.Remove(pMiddle));
+    for (CEntity* p : {pHigh, pMiddle, pLow, pNoIds[0], pNoIds[1]})
+        p->Erase();
+}
+
+TEST_F(EntitySetTest, AMemberThatDiedIsNeverRead)
+{
+    CUndoSuspend suspend(true);
+    CEntitySet set;
+    for (CEntity* p : m_entities)
+        set.Add(p);
+    auto* pDoomed = new CEntity;
+    set.Add(pDoomed);
+    // Deleted while still listed: finding, adding and removing the others must not look at it.
+    pDoomed->Erase();
+    EXPECT_TRUE(set.Remove(m_entities[1]));
+    EXPECT_TRUE(set.Add(m_entities[1]));
+    EXPECT_TRUE(set.Contains(m_entities[2]));
+    EXPECT_EQ(set.size(), 4);
 }
 
 } // namespace

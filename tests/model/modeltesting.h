@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
+#include "model/entity.h"
 #include "model/korvantamodel.h"
 #include "model/undomanager.h"
 #include "model/versioninfo.h"
@@ -27,6 +30,23 @@ protected:
     bool m_savedSuspend;
     int m_savedVersion;
 };
+
+// Winds the process-wide id counter so that the next entity made takes this id (above 0), whatever was
+// made before; lets a test make the same entities in another order, and so at other addresses.
+inline void WindIdCounterTo(int id)
+{
+    CEntity::ResetIdCounter();
+    while (CEntity::GetNextId() < id) {
+        CEntity spacer;
+    }
+}
+
+// A new entity that takes the given id.
+template <typename T, typename... Args> T* MakeWithId(int id, Args&&... args)
+{
+    WindIdCounterTo(id);
+    return new T(std::forward<Args>(args)...);
+}
 
 } // namespace kvtest
 
