@@ -577,7 +577,8 @@ CArchive& operator>>(CArchive& ar, CString& str)
             std::string bytes(nLength, '\0');
             if (ar.Read(bytes.data(), nLength) != nLength)
                 AfxThrowArchiveException(CArchiveException::endOfFile);
-            str = CString(bytes.data(), static_cast<int>(nLength));
+            // 8-bit text ends at its terminator; what follows it is read and dropped.
+            str = CString(bytes.c_str());
             return ar;
         }
         LPTSTR lpsz = str.GetBuffer(static_cast<int>(nLength));

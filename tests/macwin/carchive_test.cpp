@@ -228,6 +228,24 @@ TEST_F(ArchiveTest, EightBitStringsOfOlderFilesAreRead)
     }
 }
 
+TEST_F(ArchiveTest, EightBitStringsEndAtTheirTerminator)
+{
+    // The whole stored length is consumed; the text ends at the first NUL.
+    for (const Bytes& bytes : {Bytes{0x05, 0x61, 0x62, 0x00, 0x63, 0x64, 0x2A}, Bytes{0x02, 0x00, 0x63, 0x2A}}) {
+        Load(bytes,
+             [&](CArchive& ar)
+             {
+                 CString back;
+                 ar >> back;
+                 EXPECT_TRUE(back == (bytes[1] == 0 ? u"" : u"ab"));
+                 EXPECT_EQ(back.GetLength(), bytes[1] == 0 ? 0 : 2);
+                 BYTE next = 0;
+                 ar >> next;
+                 EXPECT_EQ(next, 0x2A);
+             });
+    }
+}
+
 TEST_F(ArchiveTest, TruncatedOrMalformedInputGivesTheRightCause)
 {
     auto readString = [](CArchive& ar)
