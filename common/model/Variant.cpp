@@ -903,11 +903,9 @@ bool Variant::ReadXML(IXMLInput& input)
     }
     case kVTypeString:
     {
-        // An empty string is written as an element without text: it reads back as empty text.
         ustring text;
-        input.GetText(text);
-        SetString(text);
-        ok = true;
+        if ((ok = input.GetText(text)))
+            SetString(text);
         break;
     }
     case kVTypePoint3d:

@@ -665,13 +665,13 @@ xerces_xml_input::Text xerces_xml_input::CurrentText() const
 {
     Text text;
     DOMNode* current = Current();
-    if (!current)
+    if (!current || current->getNodeType() != DOMNode::ELEMENT_NODE)
         return text;
-    DOMNode* child = current->getFirstChild();
-    if (!child || !child->getNodeValue())
-        return text;
+    // The element exists: its text counts as present, even when it has none.
     text.present = true;
-    text.value = U(child->getNodeValue());
+    DOMNode* child = current->getFirstChild();
+    if (child && child->getNodeValue())
+        text.value = U(child->getNodeValue());
     return text;
 }
 

@@ -343,10 +343,15 @@ TEST(XercesXMLIO, MarkupCharactersRoundTripThroughEscapingWritersAndUnescapingRe
         std::string expected = std::string(t) == "&lt;" ? "<" : t;
         EXPECT_EQ(Utf8(text), expected) << t;
         ASSERT_TRUE(in->BeginElement(ustring("w")));
-        if (*t)
+        // An element without text reads as empty text, and the read succeeds.
+        text = ustring("stale");
+        EXPECT_TRUE(in->GetText(text)) << t;
+        EXPECT_EQ(Utf8(text), expected) << t;
+        if (!*t)
         {
-            EXPECT_TRUE(in->GetText(text));
-            EXPECT_EQ(Utf8(text), expected) << t;
+            text = ustring("stale");
+            EXPECT_TRUE(in->GetRawText(text));
+            EXPECT_TRUE(text.empty());
         }
         EXPECT_TRUE(in->GetAttribute(ustring("a"), text));
         EXPECT_EQ(Utf8(text), expected) << t;
