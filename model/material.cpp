@@ -37,7 +37,7 @@ constexpr int kNotifyReferences = 6;
 
 CMaterial::CMaterial()
     : m_name(u"<auto>"), m_pTexture(nullptr), m_color(), m_bUseTrans(false), m_trans(0.5), m_bUsedByImage(false),
-      m_type(kMaterialColor), m_colorizeType(0), m_refCount(0)
+      m_type(kMaterialColor), m_colorizeType(0), m_refCount(0), m_bOwnsTexture(true)
 {
 }
 
@@ -45,11 +45,18 @@ CMaterial::CMaterial(const CMaterial& other)
     : CEntity(other), m_name(other.m_name), m_pTexture(other.m_pTexture), m_color(other.m_color),
       m_bUseTrans(other.m_bUseTrans), m_trans(other.m_trans), m_bUsedByImage(other.m_bUsedByImage),
       m_secondaryName(other.m_secondaryName), m_type(other.m_type), m_colorizeType(other.m_colorizeType),
-      m_refCount(other.m_refCount)
+      m_refCount(other.m_refCount), m_bOwnsTexture(false)
 {
 }
 
-CMaterial::~CMaterial() = default;
+CMaterial::~CMaterial()
+{
+    // A material that ends without Erase (a failed read, a layer's material going with its layer) takes
+    // its texture along. One that an undo operation holds (its id negated) leaves it to the operation,
+    // which holds the texture as well.
+    if (m_bOwnsTexture && GetId() >= 0)
+        delete m_pTexture;
+}
 
 CMaterial& CMaterial::operator=(const CMaterial& other)
 {
@@ -154,11 +161,11 @@ void CMaterial::Swap(CEntity& other)
 
 void CMaterial::Erase()
 {
-    if (m_pTexture != nullptr) {
-        CTexture* pTexture = m_pTexture;
-        m_pTexture = nullptr;
-        pTexture->Erase();
-    }
+    // The texture goes first and the material keeps pointing at it, so that undoing the erasure gives
+    // the material back with its texture.
+    m_bOwnsTexture = false;
+    if (m_pTexture != nullptr)
+        m_pTexture->Erase();
     CEntity::Erase();
 }
 
@@ -294,8 +301,12 @@ void CMaterial::SetType(int type)
             m_pTexture->SetColorize(CColor(), m_colorizeType == 0, trans);
         else if (type == kMaterialColorizedTexture)
             m_pTexture->SetColorize(m_color, m_colorizeType == 0, trans);
-        else if (type == kMaterialColor)
-            DeleteTexture();
+        else if (type == kMaterialColor) {
+            // Erased, not deleted: the undo snapshot still points at it, and undo gives it back.
+            CTexture* pTexture = m_pTexture;
+            m_pTexture = nullptr;
+            pTexture->Erase();
+        }
     }
     PostMaterialNotification(kNotifyChanged, this);
 }

@@ -125,6 +125,9 @@ private:
     int m_type;
     int m_colorizeType;
     int m_refCount;
+    // Whether the destructor deletes the texture: not for undo snapshots (they share the live
+    // material's texture), nor once Erase has passed the texture on.
+    bool m_bOwnsTexture;
 };
 
 // The name without its trailing run of decimal digits.

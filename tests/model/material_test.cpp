@@ -9,6 +9,7 @@
 #include "model/geomarchive.h"
 #include "model/component.h"
 #include "model/korvantamodel.h"
+#include "model/layer.h"
 #include "model/materialmanager.h"
 #include "model/renderingoptions.h"
 #include "model/texture.h"
@@ -298,8 +299,80 @@ TEST_F(MaterialTest, TextureFileSetsSizeColourAndType)
     pMaterial->Erase();
 }
 
-} // namespace
+// The pixel bytes of a material's texture (empty without a texture or bitmap).
+std::vector<unsigned char> TexturePixels(const CMaterial* pMaterial)
+{
+    const CTexture* pTexture = pMaterial->GetTexture();
+    const CDib* pDib = pTexture != nullptr ? pTexture->GetDib() : nullptr;
+    if (pDib == nullptr)
+        return {};
+    const unsigned char* p = pDib->GetPixelData();
+    return std::vector<unsigned char>(p, p + pDib->GetWidth() * pDib->GetHeight() * 3);
+}
 
+TEST_F(MaterialTest, ErasingATexturedMaterialUndoesAndRedoesWithItsTexture)
+{
+    CMaterial* pMaterial = nullptr;
+    {
+        CUndoSuspend suspend(true);
+        pMaterial = NewTexturedMaterial(2, 2);
+    }
+    CTexture* pTexture = pMaterial->GetTexture();
+    const std::vector<unsigned char> pixels = TexturePixels(pMaterial);
+    ASSERT_EQ(pixels.size(), 12u);
+    CUndoManager* pUndo = m_pModel->GetUndoManager();
+    pUndo->StartOperation(1);
+    pMaterial->Erase();
+    pUndo->CommitOperation(3, true);
+    pUndo->Undo();
+    EXPECT_EQ(pMaterial->GetTexture(), pTexture);
+    EXPECT_TRUE(pMaterial->IsTextured());
+    EXPECT_EQ(TexturePixels(pMaterial), pixels);
+    pUndo->Redo();
+    pUndo->Undo();
+    EXPECT_TRUE(pMaterial->IsTextured());
+    EXPECT_EQ(TexturePixels(pMaterial), pixels);
+    CUndoSuspend suspend(true);
+    pMaterial->Erase();
+}
+
+TEST_F(MaterialTest, SwitchingToColourUndoesWithTheTexture)
+{
+    CMaterial* pMaterial = nullptr;
+    {
+        CUndoSuspend suspend(true);
+        pMaterial = NewTexturedMaterial(2, 2);
+    }
+    const std::vector<unsigned char> pixels = TexturePixels(pMaterial);
+    CUndoManager* pUndo = m_pModel->GetUndoManager();
+    pUndo->StartOperation(1);
+    pMaterial->SetType(kMaterialColor);
+    pUndo->CommitOperation(3, true);
+    EXPECT_EQ(pMaterial->GetTexture(), nullptr);
+    pUndo->Undo();
+    EXPECT_TRUE(pMaterial->IsTextured());
+    EXPECT_EQ(TexturePixels(pMaterial), pixels);
+    pUndo->Redo();
+    EXPECT_EQ(pMaterial->GetTexture(), nullptr);
+    CUndoSuspend suspend(true);
+    pMaterial->Erase();
+}
+
+TEST_F(MaterialTest, AMaterialThatEndsWithoutEraseTakesItsTexture)
+{
+    CUndoSuspend suspend(true);
+    // A layer whose read failed deletes its material; the texture must not outlive it.
+    auto* pLayer = new CLayer;
+    CMaterial* pMaterial = pLayer->GetMaterial();
+    ASSERT_NE(pMaterial, nullptr);
+    CMaterial* pTextured = NewTexturedMaterial(2, 2);
+    *pMaterial = *pTextured;
+    pTextured->Erase();
+    ASSERT_NE(pMaterial->GetTexture(), nullptr);
+    delete pLayer;
+}
+
+} // namespace
 
 TEST_F(MaterialTest, AppliesItsColourToTheView)
 {
