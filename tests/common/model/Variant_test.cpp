@@ -335,6 +335,15 @@ TEST(Variant, ReadingOddElements)
         EXPECT_EQ(value.ReadXML(*in), c.result) << c.xml;
         EXPECT_EQ(value.GetType(), Variant::kVTypeEmpty) << c.xml;
     }
+
+    // A string element without text is the empty string.
+    xmltest::Reader in{std::string("<r><v type=\"8\"/></r>")};
+    ASSERT_TRUE(in->BeginElement(ustring("r")));
+    ASSERT_TRUE(in->BeginElement(ustring("v")));
+    Variant value(5);
+    EXPECT_TRUE(value.ReadXML(*in));
+    EXPECT_EQ(value.GetType(), Variant::kVTypeString);
+    EXPECT_TRUE(value.GetStringRef().empty());
 }
 
 } // namespace
