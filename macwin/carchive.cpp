@@ -548,6 +548,12 @@ CArchive& operator<<(CArchive& ar, const CString& str)
 
 CArchive& operator>>(CArchive& ar, CString& str)
 {
+    ReadStoredString(ar, str);
+    return ar;
+}
+
+DWORD ReadStoredString(CArchive& ar, CString& str)
+{
     DWORD nLength = 0;
     int nCharSize = 1;
     if (!ReadLengthPrefix(ar, nLength))
@@ -562,7 +568,7 @@ CArchive& operator>>(CArchive& ar, CString& str)
     if (nLength == 0)
     {
         str.Empty();
-        return ar;
+        return 0;
     }
     // The length is checked against the bytes left before anything is allocated.
     ULONGLONG nBytes = static_cast<ULONGLONG>(nLength) * static_cast<ULONGLONG>(nCharSize);
@@ -579,7 +585,7 @@ CArchive& operator>>(CArchive& ar, CString& str)
                 AfxThrowArchiveException(CArchiveException::endOfFile);
             // 8-bit text ends at its terminator; what follows it is read and dropped.
             str = CString(bytes.c_str());
-            return ar;
+            return nLength;
         }
         LPTSTR lpsz = str.GetBuffer(static_cast<int>(nLength));
         UINT nRead = ar.Read(lpsz, static_cast<UINT>(nBytes));
@@ -603,7 +609,7 @@ CArchive& operator>>(CArchive& ar, CString& str)
     {
         AfxThrowArchiveException(CArchiveException::generic, ar.m_strFileName);
     }
-    return ar;
+    return nLength;
 }
 
 // ---- Class records
@@ -906,8 +912,15 @@ CObject* CArchive::ReadObject(const CRuntimeClass* pClassRefRequested)
     }
 }
 
+void CArchive::AddReadRollback(std::function<void()> undo)
+{
+    if (m_nReadDepth > 0)
+        m_rollbacks.push_back(std::move(undo));
+}
+
 void CArchive::HandOverCreatedObjects()
 {
+    m_rollbacks.clear();
     if (t_pOwnedObjects != nullptr)
     {
         for (CObject* pOb : m_createdObjects)
@@ -921,6 +934,21 @@ void CArchive::FreeCreatedObjects()
 {
     // Creation order: an owner comes before what it owns, so an owner's destructor that deletes its
     // parts finds them alive, and the parts are then skipped here.
+    // Objects read earlier must not keep links to what is about to go.
+    std::vector<std::function<void()>> rollbacks;
+    rollbacks.swap(m_rollbacks);
+    for (auto it = rollbacks.rbegin(); it != rollbacks.rend(); ++it)
+    {
+        try
+        {
+            (*it)();
+        }
+        catch (CException* e)
+        {
+            // Every step must run, whatever one of them ran into.
+            e->Delete();
+        }
+    }
     std::vector<CObject*> created;
     created.swap(m_createdObjects);
     for (CObject* pOb : created)

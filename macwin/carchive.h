@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "macwin/CString.h"
@@ -106,6 +107,11 @@ public:
                              DWORD* pObTag = nullptr);
     // Enters an object under the next index without reading or writing it; null only sets up the table.
     void MapObject(const CObject* pOb);
+    // Registers what undoes a change the running read made to an object it may not have created (a
+    // link to a new object, a count): when the top-level read fails, the undo steps run, last first,
+    // while every object it created is still alive, and only then are those objects deleted. A read
+    // that succeeds drops them; outside a ReadObject nothing is registered.
+    void AddReadRollback(std::function<void()> undo);
 
     void FillBuffer(UINT nBytesNeeded);
     void Flush();
@@ -187,6 +193,7 @@ public:
 private:
     std::vector<BYTE> m_loadKinds;          // kind of each load-table slot, in step with m_pLoadArray
     std::vector<CObject*> m_createdObjects; // objects created by the running top-level ReadObject
+    std::vector<std::function<void()>> m_rollbacks; // undo steps of the running top-level ReadObject
     int m_nReadDepth = 0;
     ULONGLONG m_nFileLength = ~0ull; // length of a loading file, learnt once
 };
@@ -194,6 +201,9 @@ private:
 // Strings: written in the 16-bit form; read in the 16-bit and the 8-bit form.
 CArchive& operator<<(CArchive& ar, const CString& str);
 CArchive& operator>>(CArchive& ar, CString& str);
+// Reads a string as operator>> does and answers its stored length in characters, which an 8-bit text
+// cut at its terminator exceeds (so a stored text can be told from the empty string).
+DWORD ReadStoredString(CArchive& ar, CString& str);
 
 CArchive& operator<<(CArchive& ar, const CObject* pOb);
 CArchive& operator>>(CArchive& ar, CObject*& pOb);

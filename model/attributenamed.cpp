@@ -50,6 +50,10 @@ CTypedValue CAttributeNamed::GetValueRequired(const CString& key) const
 
 void CAttributeNamed::SetValue(const CString& key, const CTypedValue& value)
 {
+    // The stored form ends its list at the first empty key, so one could never be read back.
+    KV_ASSERT(!key.IsEmpty());
+    if (key.IsEmpty())
+        return;
     RecordChange(true);
     m_values[CStringToUString(key)] = value;
 }
@@ -99,9 +103,12 @@ void CAttributeNamed::Serialize(CArchive& ar)
     m_values.clear();
     for (;;) {
         CString key;
-        ar >> key;
-        if (key.IsEmpty())
+        if (ReadStoredString(ar, key) == 0)
             break;
+        // Stored with characters but empty as text (8-bit text cut at its terminator): taken for the end
+        // of the list, the value after it would be misread as what follows the dictionary.
+        if (key.IsEmpty())
+            AfxThrowArchiveException(CArchiveException::generic);
         CTypedValue value;
         ar >> value;
         m_values[CStringToUString(key)] = value;

@@ -90,6 +90,23 @@ public:
     void Serialize(CArchive& ar) override;
 };
 
+// Links a node read earlier to a new node read after it, with the step that undoes the link, then
+// reads a DWORD: a stream cut before the DWORD must leave the earlier node as it was.
+class CArcTestLinker : public CObject, public ArchiveTestCounter
+{
+    DECLARE_SERIAL(CArcTestLinker)
+public:
+    CArcTestLinker() { ++s_nLive; }
+    ~CArcTestLinker() override { --s_nLive; }
+    void Serialize(CArchive& ar) override;
+
+    CArcTestNode* m_pOld = nullptr;
+    CArcTestNode* m_pNew = nullptr;
+    DWORD m_dwData = 0;
+    // The live count when the undo step last ran.
+    static int s_nLiveAtRollback;
+};
+
 // Registered, but its factory always fails.
 class CArcTestUncreatable : public CObject
 {

@@ -16,6 +16,33 @@ IMPLEMENT_SERIAL(CArcTestLeaf, CObject, VERSIONABLE_SCHEMA | 7)
 IMPLEMENT_SERIAL(CArcTestFixed, CObject, 0)
 IMPLEMENT_SERIAL(CArcTestThrower, CObject, VERSIONABLE_SCHEMA | 0)
 IMPLEMENT_SERIAL(CArcTestUncreatable, CObject, 0)
+IMPLEMENT_SERIAL(CArcTestLinker, CObject, VERSIONABLE_SCHEMA | 0)
+
+int CArcTestLinker::s_nLiveAtRollback = -1;
+
+void CArcTestLinker::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring())
+    {
+        ar << m_pOld << m_pNew << m_dwData;
+        return;
+    }
+    m_pOld = DYNAMIC_DOWNCAST(CArcTestNode, ar.ReadObject(nullptr));
+    m_pNew = DYNAMIC_DOWNCAST(CArcTestNode, ar.ReadObject(nullptr));
+    if (m_pOld != nullptr)
+    {
+        CArcTestNode* pOld = m_pOld;
+        CArcTestNode* pWas = pOld->m_pNext;
+        pOld->m_pNext = m_pNew;
+        ar.AddReadRollback(
+            [pOld, pWas]
+            {
+                s_nLiveAtRollback = s_nLive;
+                pOld->m_pNext = pWas;
+            });
+    }
+    ar >> m_dwData;
+}
 IMPLEMENT_DYNAMIC(CArcTestTransient, CObject)
 
 void CArcTestNode::Serialize(CArchive& ar)

@@ -675,6 +675,47 @@ TEST_F(ArchiveTest, AFailedReadLeavesNoDanglingEntriesInTheTable)
          });
 }
 
+TEST_F(ArchiveTest, AFailedReadUndoesItsLinksBeforeFreeingItsObjects)
+{
+    CArcTestNode old;
+    CArcTestNode fresh;
+    CArcTestLinker linker;
+    linker.m_pOld = &old;
+    linker.m_pNew = &fresh;
+    Bytes bytes = Store([&](CArchive& ar) { ar << &old << &linker; });
+    const int nLiveBefore = ArchiveTestCounter::s_nLive;
+    for (size_t cut : {bytes.size() - 1, bytes.size()})
+    {
+        CArcTestLinker::s_nLiveAtRollback = -1;
+        Load(Bytes(bytes.begin(), bytes.begin() + long(cut)),
+             [&](CArchive& ar)
+             {
+                 CObject* pOld = ar.ReadObject(nullptr);
+                 auto* pNode = DYNAMIC_DOWNCAST(CArcTestNode, pOld);
+                 ASSERT_NE(pNode, nullptr);
+                 if (cut < bytes.size())
+                 {
+                     ExpectThrows([&] { ar.ReadObject(nullptr); }, RUNTIME_CLASS(CArchiveException), "cut");
+                     // The undo step ran while the linker and the new node were alive, and nothing
+                     // read earlier points at what was freed.
+                     EXPECT_EQ(CArcTestLinker::s_nLiveAtRollback, nLiveBefore + 3);
+                     EXPECT_EQ(pNode->m_pNext, nullptr);
+                     EXPECT_EQ(ArchiveTestCounter::s_nLive, nLiveBefore + 1);
+                 }
+                 else
+                 {
+                     auto* pLinker = DYNAMIC_DOWNCAST(CArcTestLinker, ar.ReadObject(nullptr));
+                     ASSERT_NE(pLinker, nullptr);
+                     EXPECT_EQ(pNode->m_pNext, pLinker->m_pNew);
+                     EXPECT_EQ(CArcTestLinker::s_nLiveAtRollback, -1);
+                     delete pLinker->m_pNew;
+                     delete pLinker;
+                 }
+                 delete pNode;
+             });
+    }
+}
+
 TEST_F(ArchiveTest, StandardExceptionsBecomeTheArchivesOwn)
 {
     Bytes bytes = ClassRecord(0, "CArcTestThrower");

@@ -109,6 +109,35 @@ TEST_F(AttributeNamed, StoredFormsAndTheDynamicAttributesRule)
     pDictionary->Erase();
 }
 
+TEST_F(AttributeNamed, EmptyKeysAreRefused)
+{
+    CAttributeNamed dictionary(u"Props");
+    NotificationLog changes("EntityChanged");
+    testing::internal::CaptureStdout();
+    dictionary.SetValue(CString(), CTypedValue(1));
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("`!key.IsEmpty()'"), std::string::npos);
+    EXPECT_TRUE(dictionary.GetValues().empty());
+    EXPECT_TRUE(changes.m_data.empty());
+
+    // Entity part (no container), stored word, the name "P", then a key of one 8-bit NUL: it reads as
+    // empty text, but it is no end mark, and a typed value follows it.
+    const Bytes stored = {0x00, 0x00, 0, 0, 0, 0, 0x01, 'P', 0x01, 0x00, 0x04, 7, 0, 0, 0, 0x00};
+    SchemaScope schemas{{RUNTIME_CLASS(CEntity), 3}, {RUNTIME_CLASS(CAttributeNamed), 0}};
+    CAttributeNamed read;
+    EXPECT_TRUE(LoadFails(stored, [&](CArchive& ar) { read.Serialize(ar); }));
+    // The end mark itself, in either string form, ends the list.
+    for (const Bytes& end : {Bytes{0x00}, Bytes{0xFF, 0xFE, 0xFF, 0x00}}) {
+        Bytes empty = {0x00, 0x00, 0, 0, 0, 0, 0x01, 'P'};
+        Append(empty, end);
+        CAttributeNamed none;
+        Load(empty, [&](CArchive& ar) {
+            none.Serialize(ar);
+            EXPECT_EQ(ar.GetBytesLeft(), 0u);
+        });
+        EXPECT_TRUE(none.GetValues().empty());
+    }
+}
+
 TEST_F(AttributeNamed, TransformingMovesOnlyGeometricValues)
 {
     CAttributeNamed dictionary(u"Props");
