@@ -451,8 +451,10 @@ void CEdge::Serialize(CArchive& ar)
     UINT nSchema = CVersionMap::GetClassVersion(RUNTIME_CLASS(CEdge));
     if (nSchema == 1 || nSchema == 2) {
         ar >> m_pCurve;
-        if (m_pCurve != nullptr)
+        if (m_pCurve != nullptr) {
             NoteLoadedCurveEdge(this);
+            ar.AddReadRollback([this] { ForgetLoadedCurveEdge(this); });
+        }
     }
     else if (nSchema == 0) {
         m_pCurve = nullptr;
@@ -462,6 +464,23 @@ void CEdge::Serialize(CArchive& ar)
     }
     m_curveDirection = 0;
     RegisterWithVertices(false);
+    // Vertices read earlier must not list an edge that a failed read frees.
+    ar.AddReadRollback([this] {
+        for (CVertex* pVertex : {m_pStart, m_pEnd}) {
+            if (pVertex != nullptr)
+                pVertex->RemoveEdge(this, false);
+        }
+    });
+}
+
+void CEdge::ForgetLoadedCurveEdge(CEdge* pEdge)
+{
+    for (CLoadedCurve& curve : LoadedCurves())
+        curve.m_edges.erase(std::remove(curve.m_edges.begin(), curve.m_edges.end(), pEdge), curve.m_edges.end());
+    auto& curves = LoadedCurves();
+    curves.erase(std::remove_if(curves.begin(), curves.end(),
+                                [](const CLoadedCurve& curve) { return curve.m_edges.empty(); }),
+                 curves.end());
 }
 
 void CEdge::NoteLoadedCurveEdge(CEdge* pEdge)

@@ -133,6 +133,8 @@ private:
     void SetEndpoint(CVertex*& rpField, CVertex* pVertex, bool bJoin);
     void RegisterWithVertices(bool bJoin);
     static void NoteLoadedCurveEdge(CEdge* pEdge);
+    // Takes back NoteLoadedCurveEdge for an edge that a failed read frees.
+    static void ForgetLoadedCurveEdge(CEdge* pEdge);
     void DivideArc(int n, std::vector<CEdge*>* pOut);
     void RepairFacesAfterMerge(CComponent* pOwner);
     int CheckEdge(int mode, CValidityStatusMap* pStatuses);

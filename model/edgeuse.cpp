@@ -277,6 +277,8 @@ void CEdgeUse::Serialize(CArchive& ar)
         ar >> m_pNext;
     }
     JoinRadialRing();
+    // An edge read earlier must not keep a use that a failed read frees in its ring.
+    ar.AddReadRollback([this] { LeaveRadialRing(); });
 }
 
 int CEdgeUse::CheckValidity(int mode, CValidityStatusMap* pStatuses)

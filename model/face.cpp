@@ -733,9 +733,13 @@ void CFace::Serialize(CArchive& ar)
     for (LONG i = 0; i < count; ++i) {
         CLoop* pLoop = nullptr;
         ar >> pLoop;
+        // A loop belongs to one face, once: a second owner would erase it a second time.
+        if (pLoop != nullptr && pLoop->GetFace() != nullptr)
+            AfxThrowArchiveException(CArchiveException::generic);
         m_loops.Add(pLoop);
         if (pLoop != nullptr) {
             pLoop->SetFace(this);
+            ar.AddReadRollback([pLoop] { pLoop->SetFace(nullptr); });
             pLoop->ComputeConvexity(GetNormal(), false);
         }
     }

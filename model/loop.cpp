@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 #include <vector>
 
 #include "common/geometry/lineutils.h"
@@ -1045,20 +1046,49 @@ void CLoop::Serialize(CArchive& ar)
     ar >> m_bOuter;
     ar >> m_bConvex;
     ar >> m_pFirstEdgeUse;
-    if (nSchema == 0 || m_pFirstEdgeUse == nullptr)
+    if (m_pFirstEdgeUse == nullptr)
         return;
-    CEdgeUse* pLast = m_pFirstEdgeUse;
-    for (;;) {
-        CEdgeUse* pUse = nullptr;
-        ar >> pUse;
-        if (pUse == nullptr)
-            break;
-        pLast->SetNext(pUse);
-        pUse->SetPrevious(pLast);
-        pLast = pUse;
+    // Each use must name this loop: then it is one read with the loop, and in no other ring.
+    auto refuseStranger = [this](CEdgeUse* pUse) {
+        if (pUse->GetLoop() != this)
+            AfxThrowArchiveException(CArchiveException::generic);
+    };
+    refuseStranger(m_pFirstEdgeUse);
+    int count = 1;
+    if (nSchema != 0) {
+        CEdgeUse* pLast = m_pFirstEdgeUse;
+        for (;;) {
+            CEdgeUse* pUse = nullptr;
+            ar >> pUse;
+            if (pUse == nullptr)
+                break;
+            refuseStranger(pUse);
+            pLast->SetNext(pUse);
+            pUse->SetPrevious(pLast);
+            pLast = pUse;
+            ++count;
+        }
+        pLast->SetNext(m_pFirstEdgeUse);
+        m_pFirstEdgeUse->SetPrevious(pLast);
     }
-    pLast->SetNext(m_pFirstEdgeUse);
-    m_pFirstEdgeUse->SetPrevious(pLast);
+    CheckReadRing(nSchema == 0 ? 0 : count);
+}
+
+void CLoop::CheckReadRing(int count)
+{
+    // The ring the uses now form (in the oldest layout from their own links) must close on the first use,
+    // each use once and naming this loop, with previous the inverse of next, and hold every use read.
+    std::unordered_set<const CEdgeUse*> visited;
+    CEdgeUse* pUse = m_pFirstEdgeUse;
+    do {
+        CEdgeUse* pNext = pUse->GetNext();
+        if (pUse->GetLoop() != this || pNext == nullptr || pNext->GetPrevious() != pUse ||
+            !visited.insert(pUse).second)
+            AfxThrowArchiveException(CArchiveException::generic);
+        pUse = pNext;
+    } while (pUse != m_pFirstEdgeUse);
+    if (count > 0 && static_cast<int>(visited.size()) != count)
+        AfxThrowArchiveException(CArchiveException::generic);
 }
 
 // ---- validity

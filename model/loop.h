@@ -110,6 +110,9 @@ protected:
 
 private:
     void BuildRing(int count, CEdge** edges);
+    // Refuses (archive error) a ring read from a file that does not hold together; count is the number
+    // of uses read, 0 when the uses carried their own links.
+    void CheckReadRing(int count);
     tavrel::geometry::CUnitVector3d GetFaceNormal() const;
     void InsertEdgeUses(CEdgeUse*& rpAfter, CEdge* pEdge);
 

@@ -33,6 +33,12 @@ constexpr int kNotifyChanged = 2;
 constexpr int kNotifySwapped = 4;
 constexpr int kNotifyReferences = 6;
 
+// A transparency the material can use: finite and between 0 and 1 within the length tolerance.
+bool IsTransparencyInRange(double trans)
+{
+    return std::isfinite(trans) && trans >= -g_lengthTolerance && trans <= 1.0 + g_lengthTolerance;
+}
+
 } // namespace
 
 CMaterial::CMaterial()
@@ -606,6 +612,11 @@ void CMaterial::Serialize(CArchive& ar)
     }
     if (s >= 11) {
         ar >> m_trans;
+        // Repaired at once as the validity check would: the texture's opacity is computed from it.
+        if (!IsTransparencyInRange(m_trans)) {
+            m_trans = 0.0;
+            NoteSerializeRepair(false, KVR_Material);
+        }
         m_bUseTrans = std::fabs(m_trans) >= g_lengthTolerance;
     }
     if (s >= 12)
@@ -647,7 +658,7 @@ int CMaterial::CheckValidity(int mode, CValidityStatusMap* pStatuses)
             return SetValidityStatus(this, 2, pStatuses);
         }
         int pending = 0;
-        if (!std::isfinite(m_trans) || m_trans < -g_lengthTolerance || m_trans > 1.0 + g_lengthTolerance) {
+        if (!IsTransparencyInRange(m_trans)) {
             AppendToMessageLog(21789u, static_cast<LPCTSTR>(GetEntityDescription(this)));
             if (ReportValidityFix(this, mode)) {
                 RecordChange(true);

@@ -2,6 +2,7 @@
 
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -242,7 +243,10 @@ void CTexture::SetColorize(CColor color, bool bShiftHue, double transparency)
     ReleaseGLTexture();
     m_colorizeColor = color;
     m_bShiftHue = bShiftHue;
-    m_alpha = static_cast<unsigned char>(static_cast<int>((1.0 - transparency) * 255.0));
+    // Only a transparency between 0 and 1 gives an opacity byte; anything else (NaN included) is
+    // taken as the nearest end of the range.
+    const double clamped = transparency > 0.0 ? std::min(transparency, 1.0) : 0.0;
+    m_alpha = static_cast<unsigned char>(static_cast<int>((1.0 - clamped) * 255.0));
     if (color.IsSet())
         m_averageColor = color;
     else if (m_pDib != nullptr)

@@ -25,6 +25,7 @@
 #include "tests/model/model_helpers.h"
 #include "tests/model/modeltesting.h"
 #include "tests/model/planartesting.h"
+#include "tests/model/record_helpers.h"
 #include "tests/model/topology_helpers.h"
 
 using namespace kvtest;
@@ -372,6 +373,47 @@ TEST_F(Face, OldestRingLayoutsReadFromAFixture)
     }
     Adopt(copy);
     EXPECT_EQ(RunValidityPass(copy), 0);
+}
+
+TEST_F(Face, AFailedReadLeavesNoLinksInEntitiesReadBefore)
+{
+    // An edge read on its own, then a face cut short after its loop's uses joined the edge's ring and a
+    // new edge joined the first edge's vertices: the face goes, and so do the links to what it made.
+    const std::vector<uint8_t> input = ReadInvalidInput("model_record_failed_face_links.bin");
+    ASSERT_GT(input.size(), 2u);
+    CVersionMap::SetCurrentMap(new CVersionMap(*CVersionMap::GetVersionMap(KORVANTA7_0)));
+    CEdge* pEdge = nullptr;
+    int cause = -1;
+    Load(Bytes(input.begin() + 2, input.end()), [&](CArchive& ar) {
+        LONG count = 0;
+        ar >> count;
+        pEdge = DYNAMIC_DOWNCAST(CEdge, ar.ReadObject(nullptr));
+        try {
+            ar.ReadObject(nullptr);
+        } catch (CArchiveException* e) {
+            cause = e->m_cause;
+            e->Delete();
+        }
+    });
+    CVersionMap::SetCurrentMap(nullptr);
+    EXPECT_EQ(cause, CArchiveException::endOfFile);
+    ASSERT_NE(pEdge, nullptr);
+    EXPECT_EQ(pEdge->GetEdgeUse(), nullptr);
+    EXPECT_EQ(pEdge->GetStart()->CountEdges(), 1);
+    EXPECT_EQ(pEdge->GetEnd()->CountEdges(), 1);
+    pEdge->Erase();
+
+    const RecordReading reading = ReadRecordInput(input);
+    EXPECT_TRUE(reading.m_bRefused);
+    EXPECT_EQ(reading.m_entities, 3); // the first edge and its vertices
+}
+
+TEST_F(Face, ALoopListedTwiceIsRefused)
+{
+    const RecordReading reading = ReadRecordInput(ReadInvalidInput("model_record_loop_listed_twice.bin"));
+    EXPECT_TRUE(reading.m_bRefused);
+    EXPECT_EQ(reading.m_cause, CArchiveException::generic);
+    EXPECT_EQ(reading.m_entities, 0);
 }
 
 TEST_F(Face, InvalidLoopCountFixturesAreRefused)

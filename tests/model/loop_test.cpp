@@ -11,9 +11,11 @@
 #include "model/vertex.h"
 #include "model/versionmap.h"
 #include "macapp/cppwrapper/messagelog.h"
+#include "macwin/cexception.h"
 #include "model/entity.h"
 #include "tests/model/modeltesting.h"
 #include "tests/model/planartesting.h"
+#include "tests/model/record_helpers.h"
 #include "tests/model/topology_helpers.h"
 
 using namespace kvtest;
@@ -143,6 +145,22 @@ TEST_F(Loop, RingsRoundTripInOrderAndEmptyLoopsStayEmpty)
     delete pVertices;
     empty[0]->Erase();
     pEmpty->Erase();
+}
+
+TEST_F(Loop, RingsThatDoNotHoldTogetherAreRefused)
+{
+    // A use read into a loop's ring must name that loop: a null loop, a stray loop that no face lists
+    // and another loop of the same face are refused, and nothing the read made stays behind.
+    for (const char* name : {"model_record_use_without_loop.bin", "model_record_use_names_an_unlisted_loop.bin",
+                             "model_record_use_of_another_loop.bin"}) {
+        SCOPED_TRACE(name);
+        const std::vector<uint8_t> input = ReadInvalidInput(name);
+        ASSERT_GT(input.size(), 2u);
+        const RecordReading reading = ReadRecordInput(input);
+        EXPECT_TRUE(reading.m_bRefused);
+        EXPECT_EQ(reading.m_cause, CArchiveException::generic);
+        EXPECT_EQ(reading.m_entities, 0);
+    }
 }
 
 TEST_F(Loop, EdgeUsesJoinAndLeaveTheirRings)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "baseapp/interfaces/imodelview.h"
 #include "common/utils/notificationcenter.h"
 #include "macwin/cexception.h"
@@ -17,9 +19,14 @@
 #include "model/versionmap.h"
 #include "tests/model/gltesting.h"
 #include "tests/model/model_helpers.h"
+#include "tests/model/record_helpers.h"
 #include "tests/support/recordingview_helpers.h"
 
 using tavrel::utils::CColor;
+
+using kvtest::ReadInvalidInput;
+using kvtest::ReadRecordInput;
+using kvtest::RecordReading;
 
 namespace {
 
@@ -370,6 +377,59 @@ TEST_F(MaterialTest, AMaterialThatEndsWithoutEraseTakesItsTexture)
     pTextured->Erase();
     ASSERT_NE(pMaterial->GetTexture(), nullptr);
     delete pLayer;
+}
+
+TEST_F(MaterialTest, StoredTransparencyOutOfRangeIsRepairedOnRead)
+{
+    CUndoSuspend suspend(true);
+    // Schema 11 body: name, a texture without bitmap inline (schema 6), no image flag, colour, no
+    // secondary name, type 1, colorize 0, then the transparency.
+    auto body = [](double trans) {
+        Bytes b = {0x01, 'M', 1, 0, 0};
+        for (double scale : {12.0, 12.0}) {
+            const BYTE* p = reinterpret_cast<const BYTE*>(&scale);
+            b.insert(b.end(), p, p + 8);
+        }
+        b.insert(b.end(), {0x00, 64, 64, 64, 255, 0, 16, 32, 48, 255, 0x00, 1, 0, 0, 0, 0, 0, 0, 0});
+        const BYTE* p = reinterpret_cast<const BYTE*>(&trans);
+        b.insert(b.end(), p, p + 8);
+        return b;
+    };
+    struct Case
+    {
+        double stored;
+        double read;
+        BYTE alpha;
+    } cases[] = {
+        {std::numeric_limits<double>::quiet_NaN(), 0.0, 255},
+        {std::numeric_limits<double>::infinity(), 0.0, 255},
+        {-3.0e105, 0.0, 255},
+        {1.0e300, 0.0, 255},
+        {0.4, 0.4, 153},
+        {1.0005, 1.0005, 0},
+    };
+    for (const Case& c : cases) {
+        auto* pMap = new CVersionMap;
+        pMap->SetClassVersion(RUNTIME_CLASS(CMaterial), 11);
+        pMap->SetClassVersion(RUNTIME_CLASS(CTexture), 6);
+        CVersionMap::SetCurrentMap(pMap);
+        CEntity::ClearSerializeRepairs();
+        CMaterial* pMaterial = new CMaterial;
+        LoadBytes(body(c.stored), [&](CArchive& ar) { pMaterial->Serialize(ar); });
+        EXPECT_EQ(pMaterial->GetTransparency(), c.read) << c.stored;
+        EXPECT_EQ(CEntity::WasRepaired(false, KVR_Material), c.read != c.stored) << c.stored;
+        ASSERT_NE(pMaterial->GetTexture(), nullptr);
+        EXPECT_EQ(pMaterial->GetTexture()->GetAlpha(), c.alpha) << c.stored;
+        pMaterial->Erase();
+    }
+    CVersionMap::SetCurrentMap(nullptr);
+    CEntity::ClearSerializeRepairs();
+
+    // The same through the record reader, with transparency switched on.
+    const RecordReading reading =
+        ReadRecordInput(ReadInvalidInput("model_record_material_transparency_nan.bin"));
+    EXPECT_FALSE(reading.m_bRefused);
+    EXPECT_EQ(reading.m_entities, 1);
 }
 
 } // namespace

@@ -1,0 +1,17 @@
+// Fuzz target of the model records read from an archive: any bytes must give entities or a CException,
+// and whatever was read must come apart again through the model's own erasing, never with a crash,
+// undefined behaviour or a leak. The input's form is that of the tests' record reader: a byte picking
+// the class of the first record, a byte picking the file version, then the archive.
+#include <cstddef>
+#include <cstdint>
+
+#include "tests/model/record_helpers.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    constexpr size_t kMaxInput = 64 * 1024;
+    if (size > kMaxInput)
+        return 0;
+    kvtest::ReadRecordInput(data, size);
+    return 0;
+}

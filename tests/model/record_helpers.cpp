@@ -1,0 +1,272 @@
+#include "tests/model/record_helpers.h"
+
+#include <cstring>
+
+#include "macapp/cppwrapper/messagelog.h"
+#include "macwin/carchive.h"
+#include "macwin/cexception.h"
+#include "macwin/cfile.h"
+#include "macwin/cptrarray.h"
+#include "model/arccurve.h"
+#include "model/attributecontainer.h"
+#include "model/attributenamed.h"
+#include "model/component.h"
+#include "model/constructionline.h"
+#include "model/constructionpoint.h"
+#include "model/curve.h"
+#include "model/dib.h"
+#include "model/edge.h"
+#include "model/edgeuse.h"
+#include "model/face.h"
+#include "model/korvantamodel.h"
+#include "model/layer.h"
+#include "model/layermanager.h"
+#include "model/loop.h"
+#include "model/material.h"
+#include "model/materialmanager.h"
+#include "model/relationship.h"
+#include "model/texture.h"
+#include "model/undomanager.h"
+#include "model/versioninfo.h"
+#include "model/versionmap.h"
+#include "model/vertex.h"
+
+namespace kvtest {
+
+namespace {
+
+constexpr LONG kMaxEntities = 256;
+
+const int kFileVersions[] = {KORVANTA3_0, KORVANTA4_0, KORVANTA5_0, KORVANTA6_0, KORVANTA7_0};
+
+bool IsClassRecord(const void* p)
+{
+    for (const CRuntimeClass* pClass = CRuntimeClass::GetFirstClass(); pClass != nullptr;
+         pClass = pClass->m_pNextClass) {
+        if (pClass == p)
+            return true;
+    }
+    return false;
+}
+
+// The class record the archive writes before the first object of a class.
+std::vector<BYTE> ClassRecord(const CRuntimeClass* pClass)
+{
+    CMemFile file(64);
+    {
+        CArchive ar(&file, CArchive::store);
+        ar.WriteClass(pClass);
+        ar.Close();
+    }
+    std::vector<BYTE> bytes(static_cast<size_t>(file.GetLength()));
+    file.SeekToBegin();
+    file.Read(bytes.data(), static_cast<UINT>(bytes.size()));
+    return bytes;
+}
+
+// The objects the archive read that are still alive (a failed read took its own away), in read order.
+std::vector<CObject*> LoadedObjects(CArchive& ar)
+{
+    std::vector<CObject*> objects;
+    if (ar.m_pLoadArray == nullptr)
+        return objects;
+    for (INT_PTR i = 1; i < ar.m_pLoadArray->GetSize(); ++i) {
+        void* p = ar.m_pLoadArray->GetAt(i);
+        if (p != nullptr && !IsClassRecord(p))
+            objects.push_back(static_cast<CObject*>(p));
+    }
+    return objects;
+}
+
+// Whether nothing else read owns the object, so that the reader has to let it go itself: vertices go
+// with their last edge, uses with their loop, loops with their face, curves with their edges, bitmaps
+// with their textures, and other entities with the parent that holds them.
+bool IsFreeStanding(CObject* pOb, const std::vector<CObject*>& loaded)
+{
+    if (auto* pVertex = dynamic_cast<CVertex*>(pOb))
+        return pVertex->CountEdges() == 0;
+    if (auto* pUse = dynamic_cast<CEdgeUse*>(pOb))
+        return pUse->GetLoop() == nullptr;
+    if (auto* pLoop = dynamic_cast<CLoop*>(pOb))
+        return pLoop->GetFace() == nullptr;
+    if (auto* pCurve = dynamic_cast<CCurve*>(pOb)) {
+        for (CObject* pOther : loaded) {
+            auto* pEdge = dynamic_cast<CEdge*>(pOther);
+            if (pEdge != nullptr && pEdge->GetCurve() == pCurve)
+                return false;
+        }
+        return true;
+    }
+    if (dynamic_cast<CDib*>(pOb) != nullptr) {
+        for (CObject* pOther : loaded) {
+            auto* pTexture = dynamic_cast<CTexture*>(pOther);
+            if (pTexture != nullptr && pTexture->GetDib() == pOb)
+                return false;
+        }
+        return true;
+    }
+    if (auto* pEntity = dynamic_cast<CEntity*>(pOb))
+        return pEntity->CEntity::GetParent() == nullptr;
+    return true;
+}
+
+void LetGo(CObject* pOb)
+{
+    if (auto* pEntity = dynamic_cast<CEntity*>(pOb))
+        pEntity->Erase();
+    else if (auto* pDib = dynamic_cast<CDib*>(pOb))
+        pDib->AddReference()->Release();
+    else
+        delete pOb;
+}
+
+// The model, undo and version state of one reading, put back afterwards.
+class CReadingScope
+{
+public:
+    CReadingScope(int fileVersion)
+        : m_bWasRecording(g_bUndoRecording), m_bWasSuspended(CKorvantaModel::s_bSuspendValidityChecks),
+          m_savedVersion(CVersionInfo::GetFileVersion())
+    {
+        g_bUndoRecording = false;
+        CKorvantaModel::s_bSuspendValidityChecks = true;
+        m_pModel = new CKorvantaModel;
+        m_pSavedModel = CKorvantaModel::SetActiveModel(m_pModel);
+        CVersionInfo::SetFileVersion(fileVersion);
+        CVersionMap::SetCurrentMap(new CVersionMap(*CVersionMap::GetVersionMap(fileVersion)));
+        CEdge::ClearLoadedCurveEdges();
+    }
+    ~CReadingScope()
+    {
+        CEdge::ClearLoadedCurveEdges();
+        CVersionMap::SetCurrentMap(nullptr);
+        CVersionInfo::SetFileVersion(m_savedVersion);
+        CKorvantaModel::SetActiveModel(m_pSavedModel);
+        delete m_pModel;
+        CKorvantaModel::s_bSuspendValidityChecks = m_bWasSuspended;
+        g_bUndoRecording = m_bWasRecording;
+        ClearMessageLog();
+    }
+    CReadingScope(const CReadingScope&) = delete;
+    CReadingScope& operator=(const CReadingScope&) = delete;
+
+private:
+    bool m_bWasRecording;
+    bool m_bWasSuspended;
+    int m_savedVersion;
+    CKorvantaModel* m_pModel;
+    CKorvantaModel* m_pSavedModel;
+};
+
+void ReadEntities(CArchive& ar, const CRuntimeClass* pPicked)
+{
+    if (pPicked != nullptr)
+        ar.ReadObject(pPicked);
+    LONG count = 0;
+    ar >> count;
+    if (count < 0 || count > kMaxEntities)
+        AfxThrowArchiveException(CArchiveException::generic);
+    for (LONG i = 0; i < count; ++i)
+        ar.ReadObject(nullptr);
+}
+
+} // namespace
+
+const std::vector<const CRuntimeClass*>& RecordClasses()
+{
+    // One line per class; new ones go at the end, since inputs name classes by position.
+    static const std::vector<const CRuntimeClass*> classes = {
+        RUNTIME_CLASS(CEntity),
+        RUNTIME_CLASS(CDrawingElement),
+        RUNTIME_CLASS(CVertex),
+        RUNTIME_CLASS(CEdge),
+        RUNTIME_CLASS(CEdgeUse),
+        RUNTIME_CLASS(CLoop),
+        RUNTIME_CLASS(CFace),
+        RUNTIME_CLASS(CCurve),
+        RUNTIME_CLASS(CArcCurve),
+        RUNTIME_CLASS(CConstructionGeometry),
+        RUNTIME_CLASS(CConstructionLine),
+        RUNTIME_CLASS(CConstructionPoint),
+        RUNTIME_CLASS(CAttribute),
+        RUNTIME_CLASS(CAttributeNamed),
+        RUNTIME_CLASS(CAttributeContainer),
+        RUNTIME_CLASS(CRelationship),
+        RUNTIME_CLASS(CRelationshipMap),
+        RUNTIME_CLASS(CLayer),
+        RUNTIME_CLASS(CLayerManager),
+        RUNTIME_CLASS(CMaterial),
+        RUNTIME_CLASS(CMaterialManager),
+        RUNTIME_CLASS(CTexture),
+        RUNTIME_CLASS(CDib),
+        RUNTIME_CLASS(CVersionMap),
+        RUNTIME_CLASS(CVersionInfo),
+    };
+    return classes;
+}
+
+RecordReading ReadRecordInput(const uint8_t* data, size_t size)
+{
+    RecordReading result;
+    if (size < 2)
+        return result;
+    const std::vector<const CRuntimeClass*>& classes = RecordClasses();
+    const CRuntimeClass* pPicked = data[0] < classes.size() ? classes[data[0]] : nullptr;
+    CReadingScope scope(kFileVersions[data[1] % 5]);
+
+    std::vector<BYTE> bytes;
+    if (pPicked != nullptr)
+        bytes = ClassRecord(pPicked);
+    bytes.insert(bytes.end(), data + 2, data + size);
+    CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
+    CArchive ar(&file, CArchive::load | CArchive::bNoFlushOnDelete);
+    try {
+        ReadEntities(ar, pPicked);
+    }
+    catch (CException* e) {
+        result.m_bRefused = true;
+        if (auto* pArchiveException = dynamic_cast<CArchiveException*>(e))
+            result.m_cause = pArchiveException->m_cause;
+        e->Delete();
+    }
+    // As the model does after reading: its root component takes the elements, then the curves read with
+    // their edges are settled.
+    std::vector<CObject*> loaded = LoadedObjects(ar);
+    result.m_entities = static_cast<int>(loaded.size());
+    auto* pComponent = new CComponent;
+    for (CObject* pOb : loaded) {
+        auto* pElement = dynamic_cast<CDrawingElement*>(pOb);
+        if (pElement != nullptr && pElement->CEntity::GetParent() == nullptr)
+            pComponent->AddEntity(pElement);
+    }
+    std::vector<CObject*> freeStanding;
+    for (CObject* pOb : loaded) {
+        if (!pOb->IsKindOf(RUNTIME_CLASS(CDrawingElement)) && IsFreeStanding(pOb, loaded))
+            freeStanding.push_back(pOb);
+    }
+    CEdge::ResolveLoadedCurves(true);
+    pComponent->Erase();
+    for (auto it = freeStanding.rbegin(); it != freeStanding.rend(); ++it)
+        LetGo(*it);
+    return result;
+}
+
+RecordReading ReadRecordInput(const std::vector<uint8_t>& bytes)
+{
+    return ReadRecordInput(bytes.data(), bytes.size());
+}
+
+std::vector<uint8_t> RecordInput(const CRuntimeClass* pClass, int fileVersion, const std::vector<uint8_t>& record)
+{
+    const std::vector<const CRuntimeClass*>& classes = RecordClasses();
+    uint8_t index = 0xFF;
+    for (size_t i = 0; i < classes.size(); ++i) {
+        if (classes[i] == pClass)
+            index = static_cast<uint8_t>(i);
+    }
+    std::vector<uint8_t> input = {index, static_cast<uint8_t>((fileVersion / 1000 - 3) % 5)};
+    input.insert(input.end(), record.begin(), record.end());
+    return input;
+}
+
+} // namespace kvtest
