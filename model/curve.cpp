@@ -349,10 +349,9 @@ void CCurve::MoveChainTo(CCurve* pTarget, CEdge* pEdge, CVertex* pFrom)
         pCurrent->SetCurve(pTarget);
         if (bEnd || m_referenceCount == 0)
             return;
-        CEdge* pNext = GetNextEdgeAt(pCurrent, pVertex);
-        if (pNext == nullptr)
-            KV_ASSERT(pNext);
-        pCurrent = pNext;
+        CEdge* pNextEdge = GetNextEdgeAt(pCurrent, pVertex);
+        KV_ASSERT(pNextEdge);
+        pCurrent = pNextEdge;
     }
 }
 

@@ -409,15 +409,23 @@ void CEdge::DissolveCurve()
     CCurve* pCurve = m_pCurve;
     if (pCurve == nullptr)
         return;
-    std::vector<CEdge*> edges;
-    pCurve->GetEdges(edges);
-    if (std::find(edges.begin(), edges.end(), this) == edges.end())
-        edges.push_back(this);
+    // Every edge of the curve that hangs together with this one, whatever the curve counts.
+    std::set<CEdge*, CEntityOrder> edges = {this};
+    pCurve->CollectEdges(m_pStart, edges);
+    pCurve->CollectEdges(m_pEnd, edges);
+    const int nEdges = static_cast<int>(edges.size());
+    if (nEdges != pCurve->GetReferenceCount())
+        AfxAssertFailedLine(__FILE__, __LINE__, "nEdges == pCurve->CountEdges()");
+    // Released only while it counts edges: the last release erases it.
+    int counted = pCurve->GetReferenceCount();
     for (CEdge* pEdge : edges) {
         if (pEdge->m_pCurve != pCurve)
             continue;
         pEdge->SetCurve(nullptr);
-        pCurve->Release();
+        if (counted > 0) {
+            --counted;
+            pCurve->Release();
+        }
     }
 }
 
@@ -925,13 +933,13 @@ void CEdge::MergeWith(CEdge* pOther, CComponent* pOwner)
     bool bReversed = false;
     if (m_pStart == pOther->m_pStart) {
         if (m_pEnd != pOther->m_pEnd) {
-            KV_ASSERT(m_pEnd == pOther->m_pEnd);
+            AfxAssertFailedLine(__FILE__, __LINE__, "m_pEnd == pOtherEdge->m_pEnd");
             return;
         }
     }
     else if (m_pStart == pOther->m_pEnd) {
         if (m_pEnd != pOther->m_pStart) {
-            KV_ASSERT(m_pEnd == pOther->m_pStart);
+            AfxAssertFailedLine(__FILE__, __LINE__, "m_pEnd == pOtherEdge->m_pStart");
             return;
         }
         bReversed = true;
@@ -999,8 +1007,10 @@ void CEdge::RepairFacesAfterMerge(CComponent* pOwner)
                         CLoop* pEmpty = pFace->GetLoop(k);
                         if (pEmpty == nullptr || pEmpty->GetFirstEdgeUse() != nullptr)
                             continue;
-                        KV_ASSERT(pEmpty != pFace->GetOuterLoop());
-                        if (pEmpty != pFace->GetOuterLoop()) {
+                        if (pEmpty == pFace->GetOuterLoop()) {
+                            AfxAssertFailedLine(__FILE__, __LINE__, "pLoop != pFace1->GetOuterLoop()");
+                        }
+                        else {
                             pFace->RemoveLoop(pEmpty, true);
                             bChanged = true;
                         }
@@ -1254,7 +1264,8 @@ void CEdge::AdoptLayerFrom(CEdge* pOther)
 
 CVertex* CEdge::SetLength(double length)
 {
-    KV_ASSERT(length > g_lengthTolerance);
+    if (!(length > g_lengthTolerance))
+        AfxAssertFailedLine(__FILE__, __LINE__, "length > EqualTol");
     if (m_pStart == nullptr || m_pEnd == nullptr)
         return nullptr;
     const CPoint3d start = m_pStart->GetPosition();
@@ -1282,11 +1293,11 @@ bool CEdge::IsSilhouetteFor(const CVector3d& direction) const
         return true;
     int mask = 0;
     for (CEdgeUse* pUse : uses) {
-        CFace* pFace = pUse->GetFace();
-        KV_ASSERT(pFace);
-        if (pFace == nullptr)
+        CFace* face = pUse->GetFace();
+        KV_ASSERT(face);
+        if (face == nullptr)
             continue;
-        bool bSide = (direction.Dot(CVector3d(pFace->GetNormal())) < 0.0) != pUse->IsReversed();
+        bool bSide = (direction.Dot(CVector3d(face->GetNormal())) < 0.0) != pUse->IsReversed();
         mask |= bSide ? 1 : 2;
         if (mask == 3)
             return false;

@@ -43,24 +43,8 @@ protected:
     // first vertex); its edges are erased at the end of the test unless the test takes them.
     CArcCurve* MakeArc(double radius, double a0, double a1, int n, std::vector<CEdge*>* pEdges = nullptr)
     {
-        auto* pArc = new CArcCurve(CPoint3d(0, 0, 0), CVector3d(radius, 0, 0), CUnitVector3d(0, 0, 1), a0, a1);
-        bool bClosed = std::fabs(a1 - a0 - 2 * kPi) < 1e-12;
-        std::vector<CVertex*> vertices;
-        for (int i = 0; i <= n; ++i) {
-            if (bClosed && i == n) {
-                vertices.push_back(vertices.front());
-                break;
-            }
-            double a = a0 + (a1 - a0) * i / n;
-            vertices.push_back(new CVertex(CPoint3d(radius * std::cos(a), radius * std::sin(a), 0)));
-        }
         std::vector<CEdge*> edges;
-        for (int i = 0; i < n; ++i) {
-            edges.push_back(new CEdge(vertices[i], vertices[i + 1], false));
-            edges.back()->SetCurve(pArc);
-        }
-        pArc->SetFirstEdge(edges.front());
-        pArc->SetLastEdge(edges.back());
+        CArcCurve* pArc = BuildArc(radius, a0, a1, n, edges);
         m_edges.insert(m_edges.end(), edges.begin(), edges.end());
         if (pEdges != nullptr)
             *pEdges = edges;

@@ -10,6 +10,9 @@
 #include "model/backreferencemanager.h"
 #include "model/edge.h"
 #include "model/vertex.h"
+#include "model/versioninfo.h"
+#include "model/versionmap.h"
+#include "tests/model/archivetesting.h"
 #include "tests/model/modeltesting.h"
 
 using namespace kvtest;
@@ -151,6 +154,115 @@ TEST_F(Curve, ValidityRepairsAMissingParentAndDissolvesABrokenCount)
             EXPECT_EQ(edges[1]->GetCurve(), nullptr);
         }
     }
+}
+
+TEST_F(Curve, AOneEdgeCurveAndAClosedCurve)
+{
+    std::vector<CEdge*> single;
+    CCurve* pSingle = Chain({{0, 0, 0}, {1, 0, 0}}, &single);
+    std::vector<CEdge*> edges;
+    EXPECT_EQ(pSingle->GetEdges(edges), 1);
+    std::vector<CVertex*> vertices;
+    EXPECT_EQ(pSingle->GetVertices(vertices), 2);
+    EXPECT_EQ(pSingle->GetEdgeDirection(single[0]), 1);
+    EXPECT_EQ(single[0]->GetCurveDirection(), 1);
+    EXPECT_FALSE(pSingle->IsClosed(true));
+
+    // A square whose last edge comes back to the first vertex: four edges, five vertex entries.
+    CVertex* corners[4] = {new CVertex(CPoint3d(0, 0, 0)), new CVertex(CPoint3d(1, 0, 0)),
+                           new CVertex(CPoint3d(1, 1, 0)), new CVertex(CPoint3d(0, 1, 0))};
+    auto* pClosed = new CCurve;
+    std::vector<CEdge*> ring;
+    for (int i = 0; i < 4; ++i) {
+        ring.push_back(new CEdge(corners[i], corners[(i + 1) % 4], false));
+        ring.back()->SetCurve(pClosed);
+    }
+    m_edges.insert(m_edges.end(), ring.begin(), ring.end());
+    pClosed->SetFirstEdge(ring.front());
+    pClosed->SetLastEdge(ring.back());
+    edges.clear();
+    EXPECT_EQ(pClosed->GetEdges(edges), 4);
+    EXPECT_EQ(edges, ring);
+    vertices.clear();
+    ASSERT_EQ(pClosed->GetVertices(vertices), 5);
+    EXPECT_EQ(vertices.front(), corners[0]);
+    EXPECT_EQ(vertices.back(), corners[0]);
+    EXPECT_TRUE(pClosed->IsClosed(true));
+    EXPECT_FALSE(pClosed->IsClosed(false));
+}
+
+TEST_F(Curve, StoredFormsOfVersion3AndOfLaterVersions)
+{
+    auto* pCurve = new CCurve;
+    pCurve->SetFaceted(true);
+    pCurve->SetReferenceCount(7);
+    // Version 3: the two end edges as object references (none here) and no entity part; later versions
+    // the entity part (no attribute container) instead.
+    CVersionInfo::SetFileVersion(KORVANTA3_0);
+    EXPECT_EQ(Store([&](CArchive& ar) { pCurve->Serialize(ar); }),
+              (Bytes{0x00, 0x00, 0x00, 0x00, 0x01, 0x07, 0x00, 0x00, 0x00}));
+    for (int version : {KORVANTA4_0, KORVANTA7_0}) {
+        CVersionInfo::SetFileVersion(version);
+        EXPECT_EQ(Store([&](CArchive& ar) { pCurve->Serialize(ar); }),
+                  (Bytes{0x00, 0x00, 0x01, 0x07, 0x00, 0x00, 0x00}))
+            << version;
+    }
+    pCurve->SetReferenceCount(0);
+    pCurve->Erase();
+}
+
+TEST_F(Curve, LoadingBySchema)
+{
+    std::vector<CEdge*> edges;
+    Chain({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, &edges)->SetReferenceCount(2);
+    struct Case
+    {
+        UINT schema;
+        Bytes body; // after the entity part
+        bool bEnds;
+        bool bFaceted;
+        int count;
+    } cases[] = {
+        {4, {0x01, 0x03, 0x00, 0x00, 0x00}, false, true, 3},
+        {3, {0x01, 0x00, 0x02, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00}, true, false, 2},
+        {2, {0x01}, false, true, 0},
+        {1, {}, false, false, 0},
+        // The two stored edges of the oldest form are read and dropped.
+        {0, {0x01, 0x00, 0x02, 0x00}, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SchemaScope schemas{{RUNTIME_CLASS(CEntity), 3}, {RUNTIME_CLASS(CCurve), c.schema}};
+        Bytes bytes = {0x00, 0x00};
+        Append(bytes, c.body);
+        auto* pRead = new CCurve;
+        Load(bytes, [&](CArchive& ar) {
+            // The edges as if read earlier in the stream: object indices 1 and 2.
+            ar.MapObject(nullptr);
+            ar.MapObject(edges[0]);
+            ar.MapObject(edges[1]);
+            pRead->Serialize(ar);
+            EXPECT_EQ(ar.GetBytesLeft(), 0u) << c.schema;
+        });
+        EXPECT_EQ(pRead->GetFirstEdge(), c.bEnds ? edges[0] : nullptr) << c.schema;
+        EXPECT_EQ(pRead->GetLastEdge(), c.bEnds ? edges[1] : nullptr) << c.schema;
+        EXPECT_EQ(pRead->IsFaceted(), c.bFaceted) << c.schema;
+        EXPECT_EQ(pRead->GetReferenceCount(), c.count) << c.schema;
+        pRead->SetReferenceCount(0);
+        pRead->Erase();
+    }
+}
+
+TEST_F(Curve, DissolvingACurveThatMiscountsItsEdges)
+{
+    // Three edges but a count of two: reported, and the curve is released only as often as it counts.
+    std::vector<CEdge*> edges;
+    CCurve* pCurve = Chain({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}}, &edges);
+    pCurve->SetReferenceCount(2);
+    testing::internal::CaptureStdout();
+    edges[1]->DissolveCurve();
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("`nEdges == pCurve->CountEdges()'"), std::string::npos);
+    for (CEdge* pEdge : edges)
+        EXPECT_EQ(pEdge->GetCurve(), nullptr);
 }
 
 // What regrouping a branching curve gives, with a set of its edges and the back references to them, all

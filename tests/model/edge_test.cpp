@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 #include "macapp/cppwrapper/messagelog.h"
+#include "model/arccurve.h"
 #include "model/component.h"
 #include "model/curve.h"
 #include "model/edgeuse.h"
 #include "model/face.h"
 #include "model/layer.h"
 #include "model/loop.h"
+#include "model/material.h"
 #include "model/validitypass.h"
 #include "model/vertex.h"
 #include "model/versioninfo.h"
@@ -21,16 +24,6 @@ using namespace kvtest;
 using namespace tavrel::geometry;
 
 namespace {
-
-// The text a message gets in the log; the log is left empty.
-template <typename... Args> CString MessageText(UINT nID, Args... args)
-{
-    ClearMessageLog();
-    AppendToMessageLog(nID, args...);
-    CString text = GetMessageLog();
-    ClearMessageLog();
-    return text;
-}
 
 class Edge : public ModelTest
 {
@@ -485,6 +478,213 @@ TEST_F(Edge, SetLengthMovesTheFreeEnd)
         pEdge->Erase();
 }
 
+TEST_F(Edge, SplittingAReversedFirstEdgeOfACurveMovesTheCurveStart)
+{
+    // The first edge runs against the curve: the piece beyond the split point is the new first edge.
+    CVertex* v[4] = {new CVertex(CPoint3d(0, 0, 0)), new CVertex(CPoint3d(1, 0, 0)), new CVertex(CPoint3d(2, 1, 0)),
+                     new CVertex(CPoint3d(3, 3, 0))};
+    auto* pCurve = new CCurve;
+    std::vector<CEdge*> edges = {new CEdge(v[1], v[0], false), new CEdge(v[1], v[2], false),
+                                 new CEdge(v[2], v[3], false)};
+    for (CEdge* pEdge : edges)
+        pEdge->SetCurve(pCurve);
+    pCurve->SetFirstEdge(edges[0]);
+    pCurve->SetLastEdge(edges[2]);
+    ASSERT_EQ(edges[0]->GetCurveDirection(), 2);
+    CEdge* pNew = edges[0]->Split(new CVertex(CPoint3d(0.5, 0, 0)));
+    ASSERT_NE(pNew, nullptr);
+    EXPECT_EQ(pNew->GetEnd(), v[0]);
+    EXPECT_EQ(pCurve->GetFirstEdge(), pNew);
+    EXPECT_EQ(pCurve->GetLastEdge(), edges[2]);
+    EXPECT_EQ(pCurve->GetReferenceCount(), 4);
+    std::vector<CEdge*> chain;
+    pCurve->GetEdges(chain);
+    EXPECT_EQ(chain, (std::vector<CEdge*>{pNew, edges[0], edges[1], edges[2]}));
+    pNew->Erase();
+    for (CEdge* pEdge : edges)
+        pEdge->Erase();
+}
+
+TEST_F(Edge, DividingAnArcRethreadsTheLoopsOnBothSides)
+{
+    // A half disc below the arc (its loop runs with the arc) and a face above it up to y = 3 (its loop
+    // runs against the arc); the arc of six chords is divided into three arcs of two chords each.
+    constexpr double kPi = 3.14159265358979323846;
+    std::vector<CEdge*> arc;
+    BuildArc(2.0, 0, kPi, 6, arc);
+    CVertex* pRight = arc.front()->GetStart();
+    CVertex* pLeft = arc.back()->GetEnd();
+    auto* pTopLeft = new CVertex(CPoint3d(-2, 3, 0));
+    auto* pTopRight = new CVertex(CPoint3d(2, 3, 0));
+    std::vector<CEdge*> below = arc;
+    below.push_back(new CEdge(pLeft, pRight, false));
+    std::vector<CEdge*> above = arc;
+    for (auto [pFrom, pTo] : {std::pair{pLeft, pTopLeft}, std::pair{pTopLeft, pTopRight}, std::pair{pTopRight, pRight}})
+        above.push_back(new CEdge(pFrom, pTo, false));
+    CComponent* pRoot = Root();
+    auto* pBelow = new CFace(static_cast<int>(below.size()), below.data(), CPlane(0, 0, 1, 0));
+    auto* pAbove = new CFace(static_cast<int>(above.size()), above.data(), CPlane(0, 0, 1, 0));
+    for (CEntity* pEntity : std::vector<CEntity*>{pBelow, pAbove, below.back(), above[6], above[7], above[8]})
+        pRoot->AddEntity(pEntity);
+    for (CEdge* pEdge : arc)
+        pRoot->AddEntity(pEdge);
+
+    std::vector<CEdge*> pieces;
+    arc.back()->Divide(3, &pieces);
+    ASSERT_EQ(pieces.size(), 6u);
+    EXPECT_EQ(CheckRings({pBelow, pAbove}), std::vector<std::string>());
+    EXPECT_EQ(pBelow->GetOuterLoop()->CountEdges(), 7);
+    EXPECT_EQ(pAbove->GetOuterLoop()->CountEdges(), 9);
+    EXPECT_TRUE(pBelow->GetOuterLoop()->IsCounterClockwise(CUnitVector3d(0, 0, 1)));
+    EXPECT_TRUE(pAbove->GetOuterLoop()->IsCounterClockwise(CUnitVector3d(0, 0, 1)));
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        CEdge* pPiece = pieces[i];
+        EXPECT_EQ(pPiece->CountEdgeUses(), 2) << i;
+        // Below, the uses follow the arc's chain order; above, they run the other way.
+        CEdgeUse* pAlong = pPiece->GetEdgeUseOfLoop(pBelow->GetOuterLoop());
+        CEdgeUse* pAgainst = pPiece->GetEdgeUseOfLoop(pAbove->GetOuterLoop());
+        ASSERT_TRUE(pAlong != nullptr && pAgainst != nullptr) << i;
+        EXPECT_FALSE(pAlong->IsReversed()) << i;
+        EXPECT_TRUE(pAgainst->IsReversed()) << i;
+        if (i + 1 < pieces.size()) {
+            EXPECT_EQ(pAlong->GetNext()->GetEdge(), pieces[i + 1]) << i;
+            EXPECT_EQ(pAgainst->GetPrevious()->GetEdge(), pieces[i + 1]) << i;
+        }
+    }
+    EXPECT_EQ(pieces.front()->GetStart(), pRight);
+    EXPECT_EQ(pieces.back()->GetEnd(), pLeft);
+}
+
+TEST_F(Edge, DirectionAtAnEndFollowsTheEdgeOrTheArc)
+{
+    auto* a = new CVertex(CPoint3d(0, 0, 0));
+    auto* b = new CVertex(CPoint3d(2, 0, 0));
+    auto* ab = new CEdge(a, b, false);
+    // A straight edge leaves its start along itself and its end against itself.
+    EXPECT_TRUE(ab->GetDirectionAt(CPoint3d(0, 0, 0)).IsEqual(CUnitVector3d(1, 0, 0), 1e-12));
+    EXPECT_TRUE(ab->GetDirectionAt(CPoint3d(2, 0, 0)).IsEqual(CUnitVector3d(-1, 0, 0), 1e-12));
+    ab->Erase();
+
+    // A quarter arc about the origin: the tangent at a point, reversed at the curve's end vertex.
+    std::vector<CEdge*> arc;
+    BuildArc(1.0, 0, 3.14159265358979323846 / 2, 2, arc);
+    EXPECT_TRUE(arc[0]->GetDirectionAt(CPoint3d(1, 0, 0)).IsEqual(CUnitVector3d(0, 1, 0), 1e-9));
+    EXPECT_TRUE(arc[1]->GetDirectionAt(CPoint3d(0, 1, 0)).IsEqual(CUnitVector3d(1, 0, 0), 1e-9));
+    for (CEdge* pEdge : arc)
+        pEdge->Erase();
+}
+
+TEST_F(Edge, ArcInferencePoints)
+{
+    constexpr double kPi = 3.14159265358979323846;
+    auto attach = [](CArcCurve* pArc, CVertex* pStart, CVertex* pEnd) {
+        auto* pEdge = new CEdge(pStart, pEnd, false);
+        pEdge->SetCurve(pArc);
+        pArc->SetFirstEdge(pEdge);
+        pArc->SetLastEdge(pEdge);
+        return pEdge;
+    };
+    // An open half circle whose middle point lies inside the edge's segment.
+    auto* pHalf = new CArcCurve(CPoint3d(0, 0, 0), CVector3d(1, 0, 0), CUnitVector3d(0, 0, 1), 0, kPi);
+    CEdge* pChord = attach(pHalf, new CVertex(CPoint3d(1, 1, 0)), new CVertex(CPoint3d(-1, 1, 0)));
+    CPoint3d point;
+    EXPECT_EQ(pChord->GetArcInferencePoint(point), 1);
+    EXPECT_TRUE(point.IsEqual(CPoint3d(0, 1, 0), 1e-9));
+    pChord->Erase();
+    // A circle of six chords from angle 0: its quadrant points start at the vertex of greatest x; the
+    // first one on an edge's segment gives 2 plus its index, or 0 when it is an end of the edge.
+    std::vector<CEdge*> circle;
+    BuildArc(1.0, 0, 2 * kPi, 6, circle);
+    EXPECT_EQ(circle[0]->GetArcInferencePoint(point), 0);
+    EXPECT_TRUE(point.IsEqual(CPoint3d(1, 0, 0), 1e-9));
+    EXPECT_EQ(circle[1]->GetArcInferencePoint(point), 3);
+    EXPECT_TRUE(point.IsEqual(CPoint3d(0, std::sqrt(3.0) / 2, 0), 1e-9));
+    EXPECT_EQ(circle[4]->GetArcInferencePoint(point), 5);
+    EXPECT_TRUE(point.IsEqual(CPoint3d(0, -std::sqrt(3.0) / 2, 0), 1e-9));
+    for (CEdge* pEdge : circle)
+        pEdge->Erase();
+    // A plain curve has no arc to infer from.
+    std::vector<CEdge*> chain = CurveChain();
+    EXPECT_EQ(chain[1]->GetArcInferencePoint(point), 0);
+    for (CEdge* pEdge : chain)
+        pEdge->Erase();
+}
+
+TEST_F(Edge, AdoptingMaterialAndLayerPrefersTheLongerEdge)
+{
+    auto* a = new CVertex(CPoint3d(0, 0, 0));
+    auto* b = new CVertex(CPoint3d(1, 0, 0));
+    auto* c = new CVertex(CPoint3d(3, 0, 0));
+    auto* pShort = new CEdge(a, b, false);
+    auto* pLong = new CEdge(b, c, false);
+    auto* pRed = new CMaterial;
+    auto* pBlue = new CMaterial;
+    CLayer walls;
+    walls.SetName(u"Walls");
+    CLayer roof;
+    roof.SetName(u"Roof");
+
+    pLong->SetMaterial(pRed);
+    pShort->AdoptMaterialFrom(pLong);
+    EXPECT_EQ(pShort->GetMaterial(), pRed);
+    pShort->SetMaterial(pBlue);
+    pShort->AdoptMaterialFrom(pLong); // longer: its material wins
+    EXPECT_EQ(pShort->GetMaterial(), pRed);
+    pShort->SetMaterial(pBlue);
+    pLong->AdoptMaterialFrom(pShort); // shorter: kept
+    EXPECT_EQ(pLong->GetMaterial(), pRed);
+
+    pShort->AdoptLayerFrom(pLong); // the default layer is never adopted
+    EXPECT_EQ(pShort->GetLayer(), nullptr);
+    pLong->SetLayer(&walls);
+    pShort->AdoptLayerFrom(pLong);
+    EXPECT_EQ(pShort->GetLayer(), &walls);
+    pShort->SetLayer(&roof);
+    pLong->AdoptLayerFrom(pShort); // shorter and not from the default layer: kept
+    EXPECT_EQ(pLong->GetLayer(), &walls);
+    pShort->AdoptLayerFrom(pLong);
+    EXPECT_EQ(pShort->GetLayer(), &walls);
+
+    pShort->Erase();
+    pLong->Erase();
+    pRed->Erase();
+    pBlue->Erase();
+}
+
+TEST_F(Edge, RemovingInnerLoopsTakesTheHolesOfItsFaces)
+{
+    std::vector<CEdge*> outer;
+    std::vector<CEdge*> hole;
+    auto ring = [](std::vector<CEdge*>& edges, std::initializer_list<CPoint3d> points) {
+        std::vector<CVertex*> vertices;
+        for (const CPoint3d& p : points)
+            vertices.push_back(new CVertex(p));
+        for (size_t i = 0; i < vertices.size(); ++i)
+            edges.push_back(new CEdge(vertices[i], vertices[(i + 1) % vertices.size()], false));
+    };
+    ring(outer, {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}});
+    ring(hole, {{1, 1, 0}, {3, 1, 0}, {3, 3, 0}, {1, 3, 0}});
+    auto* pFace = new CFace(4, outer.data(), CPlane(0, 0, 1, 0));
+    pFace->AddLoop(new CLoop(4, hole.data(), CVector3d(0, 0, 1)));
+    ASSERT_EQ(pFace->CountLoops(), 2);
+    EXPECT_EQ(hole[0]->FindInnerLoop(), pFace->GetLoop(1));
+    EXPECT_EQ(outer[0]->FindInnerLoop(), nullptr);
+    hole[0]->RemoveInnerLoops();
+    EXPECT_EQ(pFace->CountLoops(), 1);
+    for (CEdge* pEdge : hole)
+        EXPECT_EQ(pEdge->CountEdgeUses(), 0);
+    // A loop without a face is erased.
+    auto* pLoose = new CLoop(4, hole.data(), CVector3d(0, 0, 1));
+    EXPECT_EQ(hole[2]->FindInnerLoop(), pLoose);
+    hole[2]->RemoveInnerLoops();
+    EXPECT_EQ(hole[2]->CountEdgeUses(), 0);
+    pFace->Erase();
+    for (CEdge* pEdge : outer)
+        pEdge->Erase();
+    for (CEdge* pEdge : hole)
+        pEdge->Erase();
+}
+
 // ---- validity
 
 namespace {
@@ -530,8 +730,8 @@ TEST_F(EdgeValidity, AVertexThatDoesNotListTheEdgeIsReportedOrRepaired)
     b->RemoveEdge(ab, false);
     EXPECT_EQ(Check(0), 1);
     CString log = GetMessageLog();
-    EXPECT_EQ(log, MessageText(20842u, static_cast<LPCTSTR>(GetEntityDescription(ab)),
-                               static_cast<LPCTSTR>(GetEntityDescription(b))));
+    // Messages without a text in the string table show as their number.
+    EXPECT_EQ(log.ToUTF8(), "20842");
     EXPECT_FALSE(b->HasEdge(ab));
     ClearMessageLog();
     EXPECT_EQ(Check(1), 0);
@@ -571,9 +771,7 @@ TEST_F(EdgeValidity, AUseThatNamesAnotherEdgeIsInvalid)
     ab->SetEdgeUse(pUse);
     EXPECT_EQ(ab->CheckValidity(0, nullptr), 2);
     CString log = GetMessageLog();
-    EXPECT_NE(log.Find(MessageText(20844u, static_cast<LPCTSTR>(GetEntityDescription(pUse)),
-                                               static_cast<LPCTSTR>(GetEntityDescription(ab)))),
-              -1);
+    EXPECT_NE(log.Find(u"20844"), -1);
     CValidityStatusMap statuses;
     EXPECT_GE(ab->CheckValidity(0, &statuses), 2);
     EXPECT_GE(statuses[pUse], 2);
@@ -590,9 +788,7 @@ TEST_F(EdgeValidity, ADuplicateEdgeIsMergedIntoTheOtherInFixMode)
     pRoot->AddEntity(pTwin);
     EXPECT_EQ(Check(0), 1);
     CString log = GetMessageLog();
-    EXPECT_EQ(log.Find(MessageText(21901u, static_cast<LPCTSTR>(GetEntityDescription(ab)),
-                                               static_cast<LPCTSTR>(GetEntityDescription(pTwin)))),
-              0);
+    EXPECT_EQ(log.Find(u"21901"), 0);
     {
         // Inside a validity run the edge is set aside, not deleted, until the run ends.
         CValidityPass pass;
@@ -613,7 +809,7 @@ TEST_F(EdgeValidity, AMissingVertexMakesTheEdgeInvalidInEveryMode)
         ClearMessageLog();
         EXPECT_EQ(Check(mode), 2) << mode;
         CString log = GetMessageLog();
-        EXPECT_EQ(log, MessageText(20840u, static_cast<LPCTSTR>(GetEntityDescription(ab)))) << mode;
+        EXPECT_EQ(log.ToUTF8(), "20840") << mode;
     }
     b->RemoveEdge(ab, false);
     b->Erase();

@@ -396,14 +396,6 @@ TEST_F(LoopRing, ReplaceChainPutsTheOtherRunInReverse)
 
 TEST_F(LoopRing, DegenerateUsesAreRemovedAndLogged)
 {
-    auto expectedLog = [](UINT nID, CEntity* pEdge, CEntity* pLoop) {
-        ClearMessageLog();
-        AppendToMessageLog(nID, static_cast<LPCTSTR>(GetEntityDescription(pEdge)),
-                           static_cast<LPCTSTR>(GetEntityDescription(pLoop)));
-        CString text = GetMessageLog();
-        ClearMessageLog();
-        return text;
-    };
     // A corner doubled by a zero-length edge between two vertices at one position.
     CVertex* pCorner = V({4, 0, 0});
     auto* pTwin = new CVertex(P(4, 0, 0));
@@ -413,9 +405,9 @@ TEST_F(LoopRing, DegenerateUsesAreRemovedAndLogged)
     m_edges[{pTwin, V({4, 4, 0})}] = pRise;
     CEdge* ring[] = {E({0, 0, 0}, {4, 0, 0}), pZero, pRise, E({4, 4, 0}, {0, 0, 0})};
     CLoop* pLoop = Keep(new CFace(4, ring, CPlane(0, 0, 1, 0)))->GetOuterLoop();
-    CString zeroLog = expectedLog(20864u, pZero, pLoop);
     pLoop->RemoveDegenerateEdges();
-    EXPECT_EQ(GetMessageLog(), zeroLog);
+    // The messages have no text in the string table, so the log shows their numbers.
+    EXPECT_EQ(GetMessageLog().ToUTF8(), "20864");
     EXPECT_EQ(pLoop->CountEdges(), 3);
     EXPECT_EQ(pRise->GetStart(), pCorner);
     EXPECT_EQ(pZero->CountEdgeUses(), 0);
@@ -425,9 +417,9 @@ TEST_F(LoopRing, DegenerateUsesAreRemovedAndLogged)
     pLoop->FindEdgeUsesAtVertex(V({0, 0, 0}), pIn, pOut);
     CEdge* spur[] = {E({0, 0, 0}, {-1, -1, 0}), E({0, 0, 0}, {-1, -1, 0})};
     pLoop->AppendEdgeUses(pIn, 2, spur);
-    CString spurLog = expectedLog(20865u, spur[0], pLoop);
+    ClearMessageLog();
     pLoop->RemoveDegenerateEdges();
-    EXPECT_EQ(GetMessageLog(), spurLog);
+    EXPECT_EQ(GetMessageLog().ToUTF8(), "20865");
     EXPECT_EQ(pLoop->CountEdges(), 3);
     ClearMessageLog();
 }

@@ -1,11 +1,14 @@
 #include "tests/model/topology_helpers.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
+#include <numbers>
 #include <set>
 
 #include "common/geometry/plane.h"
+#include "model/arccurve.h"
 #include "model/edgeuse.h"
 #include "model/loop.h"
 #include "model/versioninfo.h"
@@ -59,6 +62,29 @@ Topology BuildUnitCube()
         cube.m_faces.push_back(new CFace(4, ring, plane));
     }
     return cube;
+}
+
+CArcCurve* BuildArc(double radius, double a0, double a1, int n, std::vector<CEdge*>& edges)
+{
+    auto* pArc = new CArcCurve(CPoint3d(0, 0, 0), CVector3d(radius, 0, 0), CUnitVector3d(0, 0, 1), a0, a1);
+    const bool bClosed = std::fabs(a1 - a0 - 2 * std::numbers::pi) < 1e-12;
+    std::vector<CVertex*> vertices;
+    for (int i = 0; i <= n; ++i) {
+        if (bClosed && i == n) {
+            vertices.push_back(vertices.front());
+            break;
+        }
+        const double a = a0 + (a1 - a0) * i / n;
+        vertices.push_back(new CVertex(CPoint3d(radius * std::cos(a), radius * std::sin(a), 0)));
+    }
+    const size_t first = edges.size();
+    for (int i = 0; i < n; ++i) {
+        edges.push_back(new CEdge(vertices[i], vertices[i + 1], false));
+        edges.back()->SetCurve(pArc);
+    }
+    pArc->SetFirstEdge(edges[first]);
+    pArc->SetLastEdge(edges.back());
+    return pArc;
 }
 
 std::vector<std::string> CheckRings(const std::vector<CFace*>& faces)

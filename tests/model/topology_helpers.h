@@ -10,6 +10,8 @@
 #include "model/vertex.h"
 #include "tests/model/archivetesting.h"
 
+class CArcCurve;
+
 namespace kvtest {
 
 struct Topology
@@ -24,6 +26,10 @@ struct Topology
 
 // Corners numbered by bits x (1), y (2), z (4); faces -z, +z, -y, +y, -x, +x.
 Topology BuildUnitCube();
+
+// An arc about the origin in z = 0 of n chords from angle a0 to a1 (a full turn closes it on its first
+// vertex); its edges, in chain order, are appended to edges.
+CArcCurve* BuildArc(double radius, double a0, double a1, int n, std::vector<CEdge*>& edges);
 
 // Every broken invariant of the loops and radial rings of the faces, as text (empty when sound).
 std::vector<std::string> CheckRings(const std::vector<CFace*>& faces);
