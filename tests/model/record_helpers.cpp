@@ -1,8 +1,13 @@
 #include "tests/model/record_helpers.h"
 
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <unistd.h>
 
 #include "macapp/cppwrapper/messagelog.h"
+#include "macapp/cppwrapper/profile.h"
 #include "macwin/carchive.h"
 #include "macwin/cexception.h"
 #include "macwin/cfile.h"
@@ -30,6 +35,7 @@
 #include "model/versioninfo.h"
 #include "model/versionmap.h"
 #include "model/vertex.h"
+#include "platform/defaults.h"
 
 namespace kvtest {
 
@@ -120,6 +126,23 @@ void LetGo(CObject* pOb)
         delete pOb;
 }
 
+// A model without an undo log: the log's file names are shared by every model on the machine, and a
+// reader of outside bytes writes no files.
+CKorvantaModel* MakeReadingModel()
+{
+    platform::UserDefaults& defaults = platform::UserDefaults::standard();
+    const std::filesystem::path saved = defaults.file();
+    const std::filesystem::path scratch =
+        std::filesystem::temp_directory_path() / ("kv_record_defaults_" + std::to_string(::getpid()) + ".conf");
+    defaults.setFile(scratch);
+    WriteProfileBool(u"Undo", u"Logging", FALSE);
+    auto* pModel = new CKorvantaModel;
+    defaults.setFile(saved);
+    std::error_code ignored;
+    std::filesystem::remove(scratch, ignored);
+    return pModel;
+}
+
 // The model, undo and version state of one reading, put back afterwards.
 class CReadingScope
 {
@@ -130,8 +153,10 @@ public:
     {
         g_bUndoRecording = false;
         CKorvantaModel::s_bSuspendValidityChecks = true;
-        m_pModel = new CKorvantaModel;
-        m_pSavedModel = CKorvantaModel::SetActiveModel(m_pModel);
+        // One model for every reading: a model per input would cost far more than the reading, and the
+        // readings leave nothing in it.
+        static CKorvantaModel* s_pModel = MakeReadingModel();
+        m_pSavedModel = CKorvantaModel::SetActiveModel(s_pModel);
         CVersionInfo::SetFileVersion(fileVersion);
         CVersionMap::SetCurrentMap(new CVersionMap(*CVersionMap::GetVersionMap(fileVersion)));
         CEdge::ClearLoadedCurveEdges();
@@ -142,7 +167,6 @@ public:
         CVersionMap::SetCurrentMap(nullptr);
         CVersionInfo::SetFileVersion(m_savedVersion);
         CKorvantaModel::SetActiveModel(m_pSavedModel);
-        delete m_pModel;
         CKorvantaModel::s_bSuspendValidityChecks = m_bWasSuspended;
         g_bUndoRecording = m_bWasRecording;
         ClearMessageLog();
@@ -154,7 +178,6 @@ private:
     bool m_bWasRecording;
     bool m_bWasSuspended;
     int m_savedVersion;
-    CKorvantaModel* m_pModel;
     CKorvantaModel* m_pSavedModel;
 };
 

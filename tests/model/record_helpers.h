@@ -29,7 +29,8 @@ struct RecordReading
     int m_cause = -1;     // the cause of an archive exception, else -1
 };
 
-// Reads one input (see above) under a fresh active model, erases everything and answers what happened.
+// Reads one input (see above) under an active model of the readings' own, erases everything and answers
+// what happened.
 RecordReading ReadRecordInput(const uint8_t* data, size_t size);
 RecordReading ReadRecordInput(const std::vector<uint8_t>& bytes);
 
