@@ -432,6 +432,95 @@ TEST_F(MaterialTest, StoredTransparencyOutOfRangeIsRepairedOnRead)
     EXPECT_EQ(reading.m_entities, 1);
 }
 
+TEST_F(MaterialTest, OlderSchemasFromStoredFixtures)
+{
+    CUndoSuspend suspend(true);
+    struct Case
+    {
+        const char* file;
+        UINT schema;
+        const char16_t* name;
+        bool bTexture;
+        int refCount;
+    } cases[] = {
+        {"material_schema2.bin", 2, u"Old", false, 2},
+        {"material_schema3_texture_reference.bin", 3, u"Ref", true, 3},
+        {"material_schema4_texture.bin", 4, u"Inline", true, 4},
+        {"material_schema8_texture.bin", 8, u"Eight", true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const Bytes bytes = ReadFixture(c.file);
+        ASSERT_FALSE(bytes.empty());
+        auto* pMap = new CVersionMap;
+        pMap->SetClassVersion(RUNTIME_CLASS(CMaterial), c.schema);
+        pMap->SetClassVersion(RUNTIME_CLASS(CTexture), 4);
+        pMap->SetClassVersion(RUNTIME_CLASS(CDib), 1);
+        CVersionMap::SetCurrentMap(pMap);
+        CMaterial* pMaterial = new CMaterial;
+        LoadBytes(bytes, [&](CArchive& ar) {
+            pMaterial->Serialize(ar);
+            EXPECT_EQ(ar.GetBytesLeft(), 0u);
+        });
+        CVersionMap::SetCurrentMap(nullptr);
+        EXPECT_EQ(pMaterial->GetName(), CString(c.name));
+        EXPECT_EQ(pMaterial->GetReferenceCount(), c.refCount);
+        EXPECT_FALSE(pMaterial->GetUseTransparency());
+        CTexture* pTexture = pMaterial->GetTexture();
+        if (c.bTexture) {
+            ASSERT_NE(pTexture, nullptr);
+            EXPECT_EQ(pTexture->GetParent(), pMaterial);
+            EXPECT_EQ(pTexture->GetWidth(), 3);
+            EXPECT_EQ(pTexture->GetHeight(), 2);
+            EXPECT_EQ(pTexture->GetXScale(), 24.0);
+            // Type 1 without a stored type, and the texture's average colour as the colour.
+            EXPECT_EQ(pMaterial->GetType(), kMaterialTexture);
+            EXPECT_TRUE(pMaterial->IsTextured());
+            EXPECT_EQ(pMaterial->GetColor(), pTexture->GetAverageColor());
+        }
+        else {
+            EXPECT_EQ(pTexture, nullptr);
+            EXPECT_EQ(pMaterial->GetType(), kMaterialColor);
+            EXPECT_EQ(pMaterial->GetColor(), CColor(64, 64, 64, 255));
+        }
+        if (c.schema == 8)
+            EXPECT_EQ(pMaterial->GetSecondaryName(), CString(u"second"));
+        pMaterial->Erase();
+    }
+}
+
+TEST_F(MaterialTest, TheSchema12RecordIsPinned)
+{
+    CUndoSuspend suspend(true);
+    CMaterial* pMaterial = new CMaterial;
+    pMaterial->SetName(u"Brick");
+    pMaterial->SetColor(CColor(200, 100, 50, 255));
+    pMaterial->SetSecondaryName(u"x");
+    pMaterial->SetColorizeType(1);
+    pMaterial->SetTransparency(0.25);
+    pMaterial->SetUseTransparency(true);
+    CVersionInfo::SetFileVersion(KORVANTA7_0);
+    const Bytes fixture = ReadFixture("material_schema12.bin");
+    EXPECT_EQ(StoreBytes([&](CArchive& ar) { pMaterial->Serialize(ar); }), fixture);
+    pMaterial->Erase();
+
+    auto* pMap = new CVersionMap;
+    pMap->SetClassVersion(RUNTIME_CLASS(CMaterial), 12);
+    pMap->SetClassVersion(RUNTIME_CLASS(CEntity), 3);
+    CVersionMap::SetCurrentMap(pMap);
+    CMaterial* pRead = new CMaterial;
+    LoadBytes(fixture, [&](CArchive& ar) { pRead->Serialize(ar); });
+    CVersionMap::SetCurrentMap(nullptr);
+    EXPECT_EQ(pRead->GetName(), CString(u"Brick"));
+    EXPECT_EQ(pRead->GetColor(), CColor(200, 100, 50, 255));
+    EXPECT_EQ(pRead->GetSecondaryName(), CString(u"x"));
+    EXPECT_EQ(pRead->GetType(), kMaterialColor);
+    EXPECT_EQ(pRead->GetColorizeType(), 1);
+    EXPECT_EQ(pRead->GetTransparency(), 0.25);
+    EXPECT_TRUE(pRead->GetUseTransparency());
+    pRead->Erase();
+}
+
 } // namespace
 
 TEST_F(MaterialTest, AppliesItsColourToTheView)
