@@ -45,6 +45,12 @@ void CAttributeContainer::Serialize(CArchive& ar)
         ar >> pAttribute;
         if (pAttribute == nullptr)
             break;
+        // An attribute that holds this container, however far up, would make a ring that erasing never
+        // leaves.
+        for (CEntity* pHolder = CEntity::GetParent(); pHolder != nullptr; pHolder = pHolder->CEntity::GetParent()) {
+            if (pHolder == pAttribute)
+                AfxThrowArchiveException(CArchiveException::generic);
+        }
         // A list longer than the array can hold is not a file this program wrote.
         if (m_attributes.Add(pAttribute) < 0)
             AfxThrowArchiveException(CArchiveException::badIndex);

@@ -124,8 +124,18 @@ void CEntity::Serialize(CArchive& ar)
     }
     else if (nSchema >= 3) {
         ar >> m_pAttributes;
-        if (m_pAttributes != nullptr)
+        if (m_pAttributes != nullptr) {
+            // A container belongs to one entity, which erases it: one held already by another entity,
+            // or by this one however far up, would be erased twice or never.
+            bool bHeld = m_pAttributes->CEntity::GetParent() != nullptr;
+            for (const CEntity* p = this; p != nullptr && !bHeld; p = p->CEntity::GetParent())
+                bHeld = p == m_pAttributes;
+            if (bHeld) {
+                m_pAttributes = nullptr;
+                AfxThrowArchiveException(CArchiveException::generic);
+            }
             m_pAttributes->SetParent(this);
+        }
     }
 }
 

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "macwin/cexception.h"
 #include "model/attribute.h"
 #include "model/korvantamodel.h"
 #include "model/versioninfo.h"
 #include "tests/model/archivetesting.h"
 #include "tests/model/modeltesting.h"
+#include "tests/model/record_helpers.h"
 
 using namespace kvtest;
 
@@ -160,6 +162,30 @@ TEST_F(AttributeContainer, SharedAttributesAreReadOnceAndSharedAgain)
     // Cut short inside the list: the read fails and leaves nothing behind.
     bytes.resize(30);
     EXPECT_TRUE(LoadFails(bytes, [&](CArchive& ar) { ar >> pReadA; }));
+}
+
+TEST_F(AttributeContainer, ContainersHeldTwiceOrInARingAreRefused)
+{
+    // Each would be erased twice, or never, once its holders go: the read fails and what it made goes.
+    const struct
+    {
+        const char* m_name;
+        int m_survivors; // entities read before the refused one
+    } cases[] = {
+        {"model_record_container_holds_itself.bin", 0},
+        {"model_record_attribute_holds_its_container.bin", 0},
+        {"model_record_attribute_in_its_own_container.bin", 0},
+        {"model_record_container_of_two_entities.bin", 2}, // the first vertex and its container
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.m_name);
+        const std::vector<uint8_t> input = ReadInvalidInput(c.m_name);
+        ASSERT_GT(input.size(), 2u);
+        const RecordReading reading = ReadRecordInput(input);
+        EXPECT_TRUE(reading.m_bRefused);
+        EXPECT_EQ(reading.m_cause, CArchiveException::generic);
+        EXPECT_EQ(reading.m_entities, c.m_survivors);
+    }
 }
 
 TEST_F(AttributeContainer, ValidityOfAttributesAndTheirContainer)

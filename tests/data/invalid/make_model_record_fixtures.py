@@ -9,8 +9,11 @@ import struct
 here = os.path.dirname(os.path.abspath(__file__))
 NONE, V7 = 255, 4
 MATERIAL = 19  # position of CMaterial in the record-class table
+CONTAINER = 14  # position of CAttributeContainer
+ATTRIBUTE = 12  # position of CAttribute
 
-SCHEMAS = {'CVertex': 0, 'CEdge': 2, 'CEdgeUse': 1, 'CLoop': 1, 'CFace': 3}
+SCHEMAS = {'CVertex': 0, 'CEdge': 2, 'CEdgeUse': 1, 'CLoop': 1, 'CFace': 3, 'CAttributeContainer': 0,
+           'CAttribute': 0}
 
 
 class Archive:
@@ -199,3 +202,47 @@ a.raw(struct.pack('<Q', 0x7FF8000000000000))  # transparency: NaN
 a.bools(True)  # transparency on
 a.long(0)  # no more entities
 write('model_record_material_transparency_nan.bin', MATERIAL, a)
+
+# An attribute container that names itself as its own container: its class record (put in front by
+# the reader) is object 1, the container object 2.
+a = Archive()
+a.ref(2)
+a.null()  # no attributes
+a.long(0)
+write('model_record_container_holds_itself.bin', CONTAINER, a)
+
+# A container whose attribute names that container as its own.
+a = Archive()
+a.long(1)
+container = a.new('CAttributeContainer')
+a.null()  # the container has no container
+a.new('CAttribute')
+a.ref(container)
+a.raw(struct.pack('<I', 7))  # stored word
+a.null()  # end of the attributes
+write('model_record_attribute_holds_its_container.bin', NONE, a)
+
+# Two vertices naming one container.
+a = Archive()
+a.long(2)
+a.new('CVertex')
+container = a.new('CAttributeContainer')
+a.null()
+a.null()
+a.doubles(0.0, 0.0, 0.0)
+a.new('CVertex')
+a.ref(container)
+a.doubles(1.0, 0.0, 0.0)
+write('model_record_container_of_two_entities.bin', NONE, a)
+
+# An attribute whose container lists that attribute (object 2, behind its class record).
+a = Archive()
+a.classes['CAttribute'] = 1
+a.count = 2
+a.new('CAttributeContainer')
+a.null()
+a.ref(2)
+a.null()
+a.raw(struct.pack('<I', 7))  # the attribute's stored word
+a.long(0)
+write('model_record_attribute_in_its_own_container.bin', ATTRIBUTE, a)
