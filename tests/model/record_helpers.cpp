@@ -15,6 +15,7 @@
 #include "model/arccurve.h"
 #include "model/attributecontainer.h"
 #include "model/attributenamed.h"
+#include "model/camera.h"
 #include "model/component.h"
 #include "model/constructionline.h"
 #include "model/constructionpoint.h"
@@ -126,8 +127,7 @@ void LetGo(CObject* pOb)
         delete pOb;
 }
 
-// A model without an undo log: the log's file names are shared by every model on the machine, and a
-// reader of outside bytes writes no files.
+// A model without an undo log: a reader of outside bytes writes no files.
 CKorvantaModel* MakeReadingModel()
 {
     platform::UserDefaults& defaults = platform::UserDefaults::standard();
@@ -224,6 +224,7 @@ const std::vector<const CRuntimeClass*>& RecordClasses()
         RUNTIME_CLASS(CDib),
         RUNTIME_CLASS(CVersionMap),
         RUNTIME_CLASS(CVersionInfo),
+        RUNTIME_CLASS(CCamera),
     };
     return classes;
 }
