@@ -272,6 +272,9 @@ void CEdgeUse::Serialize(CArchive& ar)
     ar >> bReversed;
     m_bReversed = bReversed ? 1 : 0;
     ar >> m_pLoop;
+    // A use read outside its loop's ring would be held by no ring, and so by nothing that frees it.
+    if (m_pLoop != nullptr && !m_pLoop->IsReadingRing())
+        AfxThrowArchiveException(CArchiveException::generic);
     if (nSchema == 0) {
         ar >> m_pPrevious;
         ar >> m_pNext;

@@ -1045,6 +1045,12 @@ void CLoop::Serialize(CArchive& ar)
     UINT nSchema = CVersionMap::GetClassVersion(RUNTIME_CLASS(CLoop));
     ar >> m_bOuter;
     ar >> m_bConvex;
+    struct ReadingRing
+    {
+        bool& m_rFlag;
+        explicit ReadingRing(bool& rFlag) : m_rFlag(rFlag) { m_rFlag = true; }
+        ~ReadingRing() { m_rFlag = false; }
+    } reading(m_bReadingRing);
     ar >> m_pFirstEdgeUse;
     if (m_pFirstEdgeUse == nullptr)
         return;

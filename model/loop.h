@@ -44,6 +44,8 @@ public:
     CEdgeUse* GetFirstEdgeUse() const { return m_pFirstEdgeUse; }
     bool IsOuter() const { return m_bOuter; }
     bool IsConvex() const { return m_bConvex; }
+    // Whether the loop is reading its ring from a file now: uses are stored within their loop's ring.
+    bool IsReadingRing() const { return m_bReadingRing; }
     void SetFace(CFace* pFace);
     void SetOuter(bool bOuter);
     void ClearConvex();
@@ -120,6 +122,7 @@ private:
     CEdgeUse* m_pFirstEdgeUse;
     bool m_bOuter;
     bool m_bConvex;
+    bool m_bReadingRing = false;
 };
 
 class CEnumEdgeUseLoop : public CEnumEdgeUse

@@ -150,16 +150,26 @@ TEST_F(Loop, RingsRoundTripInOrderAndEmptyLoopsStayEmpty)
 TEST_F(Loop, RingsThatDoNotHoldTogetherAreRefused)
 {
     // A use read into a loop's ring must name that loop: a null loop, a stray loop that no face lists
-    // and another loop of the same face are refused, and nothing the read made stays behind.
-    for (const char* name : {"model_record_use_without_loop.bin", "model_record_use_names_an_unlisted_loop.bin",
-                             "model_record_use_of_another_loop.bin"}) {
-        SCOPED_TRACE(name);
-        const std::vector<uint8_t> input = ReadInvalidInput(name);
+    // and another loop of the same face are refused, and nothing the read made stays behind. A use
+    // naming a loop whose ring was read without it is refused too; the face read before it stays.
+    const struct
+    {
+        const char* m_name;
+        int m_survivors;
+    } cases[] = {
+        {"model_record_use_without_loop.bin", 0},
+        {"model_record_use_names_an_unlisted_loop.bin", 0},
+        {"model_record_use_of_another_loop.bin", 0},
+        {"model_record_use_outside_its_ring.bin", 6}, // face, loop, use, edge, two vertices
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.m_name);
+        const std::vector<uint8_t> input = ReadInvalidInput(c.m_name);
         ASSERT_GT(input.size(), 2u);
         const RecordReading reading = ReadRecordInput(input);
         EXPECT_TRUE(reading.m_bRefused);
         EXPECT_EQ(reading.m_cause, CArchiveException::generic);
-        EXPECT_EQ(reading.m_entities, 0);
+        EXPECT_EQ(reading.m_entities, c.m_survivors);
     }
 }
 

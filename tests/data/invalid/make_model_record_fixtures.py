@@ -246,3 +246,15 @@ a.null()
 a.raw(struct.pack('<I', 7))  # the attribute's stored word
 a.long(0)
 write('model_record_attribute_in_its_own_container.bin', ATTRIBUTE, a)
+
+# A face read whole, then a use of its edge that names its loop without being in the loop's ring.
+a = Archive()
+a.long(2)
+face_start(a, 1)
+loop = loop_start(a)
+edges = []
+use(a, lambda: edges.append(a.edge((0.0, 0.0, 0.0), (1.0, 0.0, 0.0))), loop)
+a.null()  # end of the ring
+a.null()  # back material
+use(a, edges[0], loop)
+write('model_record_use_outside_its_ring.bin', NONE, a)
