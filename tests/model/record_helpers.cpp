@@ -24,12 +24,14 @@
 #include "model/edge.h"
 #include "model/edgeuse.h"
 #include "model/face.h"
+#include "model/facetexturecoords.h"
 #include "model/korvantamodel.h"
 #include "model/layer.h"
 #include "model/layermanager.h"
 #include "model/loop.h"
 #include "model/material.h"
 #include "model/materialmanager.h"
+#include "model/polyline3d.h"
 #include "model/relationship.h"
 #include "model/texture.h"
 #include "model/undomanager.h"
@@ -225,6 +227,8 @@ const std::vector<const CRuntimeClass*>& RecordClasses()
         RUNTIME_CLASS(CVersionMap),
         RUNTIME_CLASS(CVersionInfo),
         RUNTIME_CLASS(CCamera),
+        RUNTIME_CLASS(CFaceTextureCoords),
+        RUNTIME_CLASS(CPolyline3d),
     };
     return classes;
 }
