@@ -1,29 +1,86 @@
 #include "model/component.h"
 
 #include <algorithm>
+#include <memory>
 
+#include "common/utils/notificationcenter.h"
 #include "macapp/cppwrapper/messagelog.h"
+#include "macwin/carchive.h"
 #include "macwin/cexception.h"
+#include "model/attributecontainer.h"
+#include "model/attributenamed.h"
+#include "model/componentdefinition.h"
+#include "model/componentinstance.h"
+#include "model/definitionlist.h"
+#include "model/edge.h"
+#include "model/enumtopology.h"
+#include "model/face.h"
+#include "model/geomarchive.h"
 #include "model/korvantamodel.h"
+#include "model/layermanager.h"
+#include "model/material.h"
+#include "model/materialmanager.h"
 #include "model/relationship.h"
+#include "model/renderingoptions.h"
+#include "model/sectionplane.h"
+#include "model/transformcontroller.h"
 #include "model/undomanager.h"
 #include "model/undooperation.h"
 #include "model/validitypass.h"
 #include "model/versionmap.h"
 #include "model/vertexnormalcalculator.h"
 
-#include "model/layermanager.h"
-#include "model/materialmanager.h"
+using namespace tavrel::geometry;
+using tavrel::utils::CTypedValue;
 
-IMPLEMENT_DYNCREATE(CComponent, CDrawingElement)
+IMPLEMENT_SERIAL(CComponent, CDrawingElement, VERSIONABLE_SCHEMA | 11)
 KV_REGISTER_SCHEMAS(CComponent, 11, 11, 11, 11, 11)
 
+namespace {
+
+const char16_t kPlexbin[] = u"Plexbin";
+const char16_t kModelID[] = u"ModelID";
+const char16_t kTempShadowInfo[] = u"TempShadowInfo";
+const char16_t kDynamicAttributes[] = u"dynamic_attributes";
+const char16_t kHasBehaviors[] = u"_hasbehaviors";
+
+CAttributeNamed* FindDictionary(const CEntity* pEntity, const char16_t* pszName)
+{
+    CAttributeContainer* pContainer = pEntity->GetAttributeContainer();
+    if (pContainer == nullptr)
+        return nullptr;
+    return dynamic_cast<CAttributeNamed*>(pContainer->FindAttribute(KVR_AttributeNamed, CString(pszName)));
+}
+
+// The definitions of a component's list, each checked to be one.
+std::vector<CComponentDefinition*> DefinitionsOf(const CDefinitionList* pList)
+{
+    std::vector<CComponentDefinition*> definitions;
+    if (pList == nullptr)
+        return definitions;
+    for (int i = 0; i < pList->GetCount(); ++i) {
+        auto* pDefinition = dynamic_cast<CComponentDefinition*>(pList->GetEntityAt(i));
+        if (pDefinition == nullptr) {
+            AfxAssertFailedLine(__FILE__, __LINE__, "IsCComponentDefinition(pEntity)");
+            continue;
+        }
+        definitions.push_back(pDefinition);
+    }
+    return definitions;
+}
+
+} // namespace
+
 CComponent::CComponent()
-    : m_pModel(nullptr), m_pRelationships(nullptr), m_pMaterialManager(nullptr), m_pLayerManager(nullptr), m_container(this)
+    : m_pModel(nullptr), m_pRelationships(nullptr), m_pDefinitions(nullptr), m_boundsValid(false),
+      m_hasConstructionLines(false), m_hasSectionPlanes(false), m_pMaterialManager(nullptr), m_pLayerManager(nullptr),
+      m_solidState(0), m_pActiveSectionPlane(nullptr), m_sortCount(0), m_container(this)
 {
     m_elements.reserve(1024);
     m_pRelationships = new CRelationshipMap;
     m_pRelationships->SetParent(this);
+    m_pDefinitions = new CDefinitionList;
+    m_pDefinitions->SetParent(this);
     m_pMaterialManager = new CMaterialManager;
     m_pMaterialManager->SetParent(this);
     m_pLayerManager = new CLayerManager;
@@ -32,9 +89,42 @@ CComponent::CComponent()
 }
 
 CComponent::CComponent(const CComponent& other)
-    : CDrawingElement(other), m_pModel(nullptr), m_pRelationships(nullptr), m_pMaterialManager(nullptr),
-      m_pLayerManager(nullptr), m_container(this)
+    : CDrawingElement(other), m_pModel(nullptr), m_pRelationships(nullptr), m_pDefinitions(nullptr),
+      m_boundsValid(false), m_hasConstructionLines(false), m_hasSectionPlanes(false), m_pMaterialManager(nullptr),
+      m_pLayerManager(nullptr), m_solidState(0), m_pActiveSectionPlane(other.m_pActiveSectionPlane), m_sortCount(0),
+      m_container(this)
 {
+}
+
+CComponent::CComponent(const CComponent& src, bool bTakeOver)
+    : m_pModel(nullptr), m_transform(src.m_transform), m_pRelationships(src.m_pRelationships),
+      m_pDefinitions(src.m_pDefinitions), m_boundsValid(false), m_hasConstructionLines(false),
+      m_hasSectionPlanes(false), m_pMaterialManager(src.m_pMaterialManager), m_pLayerManager(src.m_pLayerManager),
+      m_solidState(0), m_pActiveSectionPlane(src.m_pActiveSectionPlane), m_sortCount(0), m_container(this)
+{
+    m_pMaterial = src.m_pMaterial;
+    m_elements.reserve(src.m_elements.size());
+    for (CDrawingElement* pElement : src.m_elements) {
+        m_elements.push_back(pElement);
+        if (pElement != nullptr && IsAnnotationType(pElement->GetEntityType()))
+            m_annotations.push_back(pElement);
+        if (bTakeOver && pElement != nullptr)
+            pElement->SetParent(this);
+    }
+    ResetSubObjectParents();
+    if (!bTakeOver)
+        return;
+    auto& source = const_cast<CComponent&>(src);
+    source.m_elements.clear();
+    source.m_annotations.clear();
+    source.m_sectionPlanes.clear();
+    source.m_pRelationships = nullptr;
+    source.m_pDefinitions = nullptr;
+    source.m_pMaterial = nullptr;
+    source.m_pMaterialManager = nullptr;
+    source.m_pLayerManager = nullptr;
+    source.m_pActiveSectionPlane = nullptr;
+    source.NotifyChanged();
 }
 
 CComponent::~CComponent() = default;
@@ -54,6 +144,8 @@ CEntity* CComponent::Clone() const
 void CComponent::Swap(CEntity& other)
 {
     CDrawingElement::Swap(other);
+    if (auto* pOther = dynamic_cast<CComponent*>(&other))
+        std::swap(m_pActiveSectionPlane, pOther->m_pActiveSectionPlane);
 }
 
 CKorvantaModel* CComponent::GetModel() const
@@ -80,6 +172,25 @@ bool CComponent::IsAnnotationType(int type)
            type == KVR_DimensionRadial || type == KVR_Group || type == KVR_Text;
 }
 
+bool CComponent::IsInstanceType(int type)
+{
+    return type == KVR_ComponentInstance || type == KVR_Group || type == KVR_Image;
+}
+
+CDefinitionList* CComponent::GetDefinitions()
+{
+    if (m_pDefinitions == nullptr)
+        AfxAssertFailedLine(__FILE__, __LINE__, "m_pDefinitions");
+    return m_pDefinitions;
+}
+
+const CDefinitionList* CComponent::GetDefinitions() const
+{
+    if (m_pDefinitions == nullptr)
+        AfxAssertFailedLine(__FILE__, __LINE__, "m_pDefinitions");
+    return m_pDefinitions;
+}
+
 CRelationshipMap* CComponent::GetRelationships() const
 {
     if (m_pRelationships == nullptr)
@@ -100,11 +211,40 @@ bool CComponent::IsRecording() const
     return g_bUndoRecording && GetUndoOperation() != nullptr;
 }
 
+bool CComponent::CanContain(CComponent*)
+{
+    return true;
+}
+
+void CComponent::ResetDisplayCache()
+{
+    for (CDrawingElement* pElement : m_elements)
+        if (pElement != nullptr)
+            pElement->ResetDisplayCache();
+    for (CComponentDefinition* pDefinition : DefinitionsOf(m_pDefinitions))
+        pDefinition->ResetDisplayCache();
+}
+
+void CComponent::Transform(const CTransformation& transform)
+{
+    if (transform.IsIdentity())
+        return;
+    std::vector<CEntity*> elements(m_elements.begin(), m_elements.end());
+    CTransformController controller(elements);
+    controller.Transform(transform);
+    InvalidateBounds();
+}
+
 // ---- plain container operations
 
 int CComponent::GetElementCount() const
 {
     return static_cast<int>(m_elements.size());
+}
+
+bool CComponent::IsEmpty() const
+{
+    return m_elements.empty();
 }
 
 bool CComponent::ContainsElement(CEntity* pEntity) const
@@ -125,7 +265,12 @@ CDrawingElement* CComponent::GetElementAt(int index) const
 
 CEntity* CComponent::CContainerView::GetAt(int index) const
 {
-    return m_pOwner->GetElementAt(index);
+    return m_pOwner->CComponent::GetElementAt(index);
+}
+
+void CComponent::CollectElements(std::vector<CDrawingElement*>& out) const
+{
+    out.insert(out.end(), m_elements.begin(), m_elements.end());
 }
 
 void CComponent::AddElement(CEntity* pEntity)
@@ -134,10 +279,29 @@ void CComponent::AddElement(CEntity* pEntity)
         return;
     auto* pElement = static_cast<CDrawingElement*>(pEntity);
     KV_ASSERT(!pElement->GetParent());
+    bool bOnlySectionPlanes = !m_elements.empty();
+    for (CDrawingElement* pOld : m_elements) {
+        if (pOld == nullptr || pOld->GetEntityType() != KVR_SectionPlane) {
+            bOnlySectionPlanes = false;
+            break;
+        }
+    }
     m_elements.push_back(pElement);
     if (IsAnnotationType(pElement->GetEntityType()))
         m_annotations.push_back(pElement);
     pElement->SetParent(this);
+    // A section plane's bounds depend on the rest, so with nothing else there they are computed anew.
+    if (bOnlySectionPlanes)
+        InvalidateBounds();
+    else
+        AddElementBounds(pElement);
+    if (pElement->GetEntityType() == KVR_SectionPlane) {
+        auto* pPlane = static_cast<CSectionPlane*>(pElement);
+        if (std::find(m_sectionPlanes.begin(), m_sectionPlanes.end(), pPlane) == m_sectionPlanes.end())
+            m_sectionPlanes.push_back(pPlane);
+        else
+            KV_ASSERT(0);
+    }
     pElement->NotifyChanged();
 }
 
@@ -150,9 +314,18 @@ bool CComponent::RemoveElement(CEntity* pEntity)
     auto it = std::find(m_elements.begin(), m_elements.end(), pElement);
     if (it == m_elements.end())
         return false;
-    m_annotations.erase(std::remove(m_annotations.begin(), m_annotations.end(), pElement), m_annotations.end());
+    if (IsAnnotationType(pElement->GetEntityType()))
+        m_annotations.erase(std::remove(m_annotations.begin(), m_annotations.end(), pElement), m_annotations.end());
     m_elements.erase(it);
     pElement->SetParent(nullptr);
+    InvalidateBounds();
+    if (pElement->GetEntityType() == KVR_SectionPlane) {
+        auto plane = std::find(m_sectionPlanes.begin(), m_sectionPlanes.end(), static_cast<CSectionPlane*>(pElement));
+        if (plane != m_sectionPlanes.end())
+            m_sectionPlanes.erase(plane);
+        else
+            KV_ASSERT(0);
+    }
     return true;
 }
 
@@ -160,14 +333,70 @@ void CComponent::RemoveAllElements()
 {
     m_elements.clear();
     m_annotations.clear();
+    if (m_pRelationships != nullptr)
+        m_pRelationships->EraseAll();
+    if (m_pDefinitions != nullptr)
+        m_pDefinitions->EraseAll();
+    if (m_pMaterialManager != nullptr)
+        m_pMaterialManager->EraseAll();
+    m_sectionPlanes.clear();
     CKorvantaModel* pModel = CKorvantaModel::GetActiveModel();
     if (pModel == nullptr || !pModel->m_bDisableEntityChangedNotification)
-        NotifyChanged();
+        CNotificationCenter::GetInstance()->PostNotification("EntityChanged", this);
 }
 
 IEntityIterator* CComponent::CreateIterator() const
 {
     return new CComponentEntityIterator(this);
+}
+
+IEntityIterator* CComponent::CreateSafeIterator() const
+{
+    return new CComponentSafeEntityIterator(this);
+}
+
+void CComponent::AddAnnotation(CDrawingElement* pElement)
+{
+    if (pElement == nullptr || !pElement->IsDrawingElement()) {
+        AfxAssertFailedLine(__FILE__, __LINE__, "IsCDrawingElement(pElement)");
+        return;
+    }
+    if (IsAnnotationType(pElement->GetEntityType()))
+        m_annotations.push_back(pElement);
+}
+
+void CComponent::RemoveAnnotation(CDrawingElement* pElement)
+{
+    if (pElement == nullptr || !pElement->IsDrawingElement()) {
+        AfxAssertFailedLine(__FILE__, __LINE__, "IsCDrawingElement(pElement)");
+        return;
+    }
+    auto it = std::find(m_annotations.begin(), m_annotations.end(), pElement);
+    if (it != m_annotations.end())
+        m_annotations.erase(it);
+}
+
+void CComponent::DetachContents(bool bKeep)
+{
+    m_elements.clear();
+    m_annotations.clear();
+    m_sectionPlanes.clear();
+    InvalidateBounds();
+    NotifyChanged();
+    if (bKeep)
+        return;
+    m_pRelationships = nullptr;
+    for (CEntity* pSubObject : {static_cast<CEntity*>(m_pDefinitions), static_cast<CEntity*>(m_pMaterialManager),
+                                static_cast<CEntity*>(m_pLayerManager)})
+        if (pSubObject != nullptr)
+            pSubObject->SetParent(nullptr);
+    m_pDefinitions = nullptr;
+    m_pMaterialManager = nullptr;
+    m_pLayerManager = nullptr;
+    m_pMaterial = nullptr;
+    m_pActiveSectionPlane = nullptr;
+    m_solidState = 0;
+    m_sortCount = 0;
 }
 
 // ---- undo-recorded content operations
@@ -200,6 +429,38 @@ bool CComponent::EraseEntity(CDrawingElement* pElement)
     return bRemoved;
 }
 
+void CComponent::AddEntities(std::vector<CEntity*>& entities)
+{
+    CEntitySet done;
+    const auto addOne = [this, &done](CEntity* pEntity) {
+        if (IsRecording())
+            GetUndoOperation()->RecordAdd(pEntity, &m_container);
+        AddElement(pEntity);
+        done.Add(pEntity);
+    };
+    for (CEntity* pEntity : entities) {
+        if (pEntity == nullptr || done.Contains(pEntity))
+            continue;
+        if (!pEntity->IsDrawingElement()) {
+            if (pEntity->GetEntityType() != KVR_Relationship)
+                continue;
+            if (m_pRelationships == nullptr)
+                AfxAssertFailedLine(__FILE__, __LINE__, "m_pRelationships");
+            else
+                m_pRelationships->AddRelationship(static_cast<CRelationship*>(pEntity));
+            continue;
+        }
+        addOne(pEntity);
+        if (pEntity->GetEntityType() != KVR_Face)
+            continue;
+        std::unique_ptr<CEnumEdge> pEdges(static_cast<CFace*>(pEntity)->EnumEdges());
+        CEdge* pEdge = nullptr;
+        while (pEdges != nullptr && pEdges->Next(pEdge))
+            if (pEdge != nullptr && !done.Contains(pEdge))
+                addOne(pEdge);
+    }
+}
+
 void CComponent::EraseAll()
 {
     RecordChange(true);
@@ -213,34 +474,443 @@ void CComponent::EraseAll()
         RemoveEntity(pElement);
         pElement->Erase();
     }
+    InvalidateBounds();
+}
+
+void CComponent::DeleteContents()
+{
+    RecordChange(true);
+    // Erasing an element may take others out of the list, so the walk runs over a copy.
+    const std::vector<CDrawingElement*> elements = m_elements;
+    for (CDrawingElement* pElement : elements)
+        if (pElement != nullptr)
+            pElement->Erase();
+    m_elements.clear();
+    m_annotations.clear();
+    NotifyChanged();
+    InvalidateBounds();
+    if (m_pDefinitions != nullptr)
+        m_pDefinitions->EraseContents(true);
+    if (m_pRelationships != nullptr)
+        m_pRelationships->EraseContents(true);
+    if (m_pLayerManager != nullptr) {
+        m_pLayerManager->DeleteAllLayers();
+        m_pLayerManager->CreateDefaultLayer();
+    }
+    if (m_pMaterialManager != nullptr)
+        m_pMaterialManager->DeleteAllMaterials();
+    if (m_pAttributes != nullptr)
+        m_pAttributes->ReleaseAll();
+    m_sectionPlanes.clear();
+    m_sortCount = 0;
+    m_pActiveSectionPlane = nullptr;
+    m_pLayer = nullptr;
+    m_pMaterial = nullptr;
+    m_solidState = 0;
 }
 
 void CComponent::Erase()
 {
     RecordChange(true);
     // Erasing an element may take it out of the list, so the walk runs over a copy.
-    std::vector<CDrawingElement*> elements = m_elements;
-    for (CDrawingElement* pElement : elements) {
+    const std::vector<CDrawingElement*> elements = m_elements;
+    for (CDrawingElement* pElement : elements)
         if (pElement != nullptr)
             pElement->Erase();
+    if (m_pDefinitions != nullptr) {
+        CDefinitionList* pList = m_pDefinitions;
+        m_pDefinitions = nullptr;
+        pList->Erase();
     }
     if (m_pRelationships != nullptr) {
         CRelationshipMap* pMap = m_pRelationships;
         m_pRelationships = nullptr;
         pMap->Erase();
     }
-    if (m_pMaterialManager != nullptr) {
-        CMaterialManager* pMaterials = m_pMaterialManager;
-        m_pMaterialManager = nullptr;
-        pMaterials->Erase();
-    }
     if (m_pLayerManager != nullptr) {
         CLayerManager* pManager = m_pLayerManager;
         m_pLayerManager = nullptr;
         pManager->Erase();
     }
+    if (m_pMaterialManager != nullptr) {
+        CMaterialManager* pMaterials = m_pMaterialManager;
+        m_pMaterialManager = nullptr;
+        pMaterials->Erase();
+    }
     NotifyChanged();
     CDrawingElement::Erase();
+}
+
+// ---- bounds
+
+void CComponent::InvalidateBounds()
+{
+    m_boundsValid = false;
+    m_hasConstructionLines = false;
+    m_hasSectionPlanes = false;
+}
+
+void CComponent::AddPointToBounds(const CPoint3d& point)
+{
+    m_bounds.Add(point);
+}
+
+void CComponent::AddElementBounds(CDrawingElement* pElement)
+{
+    if (pElement != nullptr)
+        pElement->AddBounds(m_bounds);
+}
+
+void CComponent::ComputeBounds()
+{
+    m_bounds.SetEmpty();
+    m_localBounds.SetEmpty();
+    m_hasSectionPlanes = false;
+    m_hasConstructionLines = false;
+    m_sectionPlanes.clear();
+    for (CDrawingElement* pElement : m_elements) {
+        if (pElement == nullptr)
+            continue;
+        const int type = pElement->GetEntityType();
+        if (type == KVR_SectionPlane) {
+            m_sectionPlanes.push_back(static_cast<CSectionPlane*>(pElement));
+            m_hasSectionPlanes = true;
+            continue;
+        }
+        AddElementBounds(pElement);
+        CComponentDefinition* pDefinition = nullptr;
+        if (IsInstanceType(type))
+            pDefinition = static_cast<CComponentInstance*>(pElement)->GetDefinition();
+        if (pDefinition != nullptr && pDefinition != this && !pDefinition->AreBoundsValid() &&
+            (!m_hasConstructionLines || !m_hasSectionPlanes))
+            pDefinition->ComputeBounds();
+        if (!m_hasConstructionLines)
+            m_hasConstructionLines = type == KVR_ConstructionLine ||
+                                     (pDefinition != nullptr && pDefinition->m_hasConstructionLines);
+        if (!m_hasSectionPlanes && pDefinition != nullptr && pDefinition->m_hasSectionPlanes)
+            m_hasSectionPlanes = true;
+    }
+    if (!m_sectionPlanes.empty()) {
+        if (m_bounds.IsEmpty())
+            AddPointToBounds(CPoint3d(0.0, 0.0, 0.0));
+        for (CSectionPlane* pPlane : m_sectionPlanes)
+            AddElementBounds(pPlane);
+    }
+    m_boundsValid = true;
+}
+
+const CBoundingBox3d& CComponent::GetBounds()
+{
+    if (!m_boundsValid)
+        ComputeBounds();
+    return m_bounds;
+}
+
+CPoint3d CComponent::GetBoundsCenter()
+{
+    return GetBounds().GetCenter();
+}
+
+bool CComponent::ContainsSectionPlanes()
+{
+    if (!m_boundsValid)
+        ComputeBounds();
+    return m_hasSectionPlanes;
+}
+
+bool CComponent::ContainsConstructionLines()
+{
+    if (!m_boundsValid)
+        ComputeBounds();
+    return m_hasConstructionLines;
+}
+
+CBoundingBox3d CComponent::GetLocalBounds()
+{
+    if (!m_boundsValid)
+        ComputeBounds();
+    return m_localBounds;
+}
+
+void CComponent::UpdateBoundsForPoint(const CPoint3d& point)
+{
+    if (!m_bounds.StrictlyContains(point))
+        InvalidateBounds();
+}
+
+bool CComponent::IsOutsideBounds(CDrawingElement* pElement)
+{
+    if (pElement == nullptr)
+        return false;
+    CBoundingBox3d box;
+    pElement->AddBounds(box);
+    return !box.IsEmpty() && !m_bounds.StrictlyContains(box);
+}
+
+void CComponent::AddBounds(CBoundingBox3d& box)
+{
+    const CBoundingBox3d& bounds = GetBounds();
+    if (!bounds.IsEmpty())
+        box += bounds;
+}
+
+void CComponent::AddTransformedBounds(const CTransformation& transform, CBoundingBox3d& box)
+{
+    for (CDrawingElement* pElement : m_elements)
+        if (pElement != nullptr)
+            pElement->AddTransformedBounds(transform, box);
+}
+
+// ---- section planes
+
+CSectionPlane* CComponent::GetActiveSectionPlane(const CRenderingOptions* pOptions) const
+{
+    if (m_pActiveSectionPlane == nullptr)
+        return nullptr;
+    if (pOptions != nullptr && (pOptions->GetSectionDisplayFlags() & kSectionDisplayCuts) == 0)
+        return nullptr;
+    if (m_pActiveSectionPlane->GetParent() != this)
+        return nullptr;
+    return m_pActiveSectionPlane;
+}
+
+void CComponent::SetActiveSectionPlane(CSectionPlane* pPlane)
+{
+    if (pPlane == m_pActiveSectionPlane)
+        return;
+    if (m_pActiveSectionPlane != nullptr)
+        m_pActiveSectionPlane->InvalidateSlice();
+    if (pPlane != nullptr)
+        pPlane->InvalidateSlice();
+    RecordChange(true);
+    m_pActiveSectionPlane = pPlane;
+}
+
+bool CComponent::HasOwnActiveSectionPlane()
+{
+    if (GetActiveSectionPlane() != nullptr)
+        return true;
+    for (CDrawingElement* pElement : m_elements) {
+        if (pElement == nullptr || !IsInstanceType(pElement->GetEntityType()))
+            continue;
+        CComponentDefinition* pDefinition = static_cast<CComponentInstance*>(pElement)->GetDefinition();
+        if (pDefinition != nullptr && pDefinition != this && pDefinition->HasOwnActiveSectionPlane())
+            return true;
+    }
+    return false;
+}
+
+// ---- walks
+
+void CComponent::CollectDefinitions(CEntitySet& set, bool bRecursive)
+{
+    for (CDrawingElement* pElement : m_elements) {
+        if (pElement == nullptr || !IsInstanceType(pElement->GetEntityType()))
+            continue;
+        CComponentDefinition* pDefinition = static_cast<CComponentInstance*>(pElement)->GetDefinition();
+        if (pDefinition == nullptr)
+            continue;
+        const bool bNew = set.Add(pDefinition);
+        // A definition reached again is not walked again: a cycle of definitions cannot run away.
+        if (bRecursive && bNew)
+            pDefinition->CollectDefinitions(set, true);
+    }
+}
+
+void CComponent::AddMaterialReferences()
+{
+    if (m_pMaterial != nullptr)
+        m_pMaterial->AddReference(true);
+    for (CDrawingElement* pElement : m_elements) {
+        if (pElement == nullptr)
+            continue;
+        if (CMaterial* pMaterial = pElement->GetMaterial())
+            pMaterial->AddReference(true);
+        if (pElement->GetEntityType() == KVR_Face)
+            if (CMaterial* pBack = static_cast<CFace*>(pElement)->GetBackMaterial())
+                pBack->AddReference(true);
+    }
+    for (CComponentDefinition* pDefinition : DefinitionsOf(m_pDefinitions))
+        pDefinition->AddMaterialReferences();
+}
+
+void CComponent::ApplyStoredTransform()
+{
+    if (!m_transform.IsIdentity()) {
+        Transform(m_transform);
+        m_transform.SetIdentity();
+    }
+    for (CComponentDefinition* pDefinition : DefinitionsOf(m_pDefinitions)) {
+        pDefinition->ApplyStoredTransform();
+        pDefinition->ResetReferencePoint();
+    }
+}
+
+void CComponent::RemoveDuplicateDictionaries()
+{
+    CAttributeContainer* pContainer = GetAttributeContainer();
+    if (pContainer == nullptr)
+        return;
+    bool bPlexbin = false;
+    bool bShadowInfo = false;
+    for (int i = pContainer->GetCount() - 1; i >= 0; --i) {
+        auto* pNamed = dynamic_cast<CAttributeNamed*>(pContainer->GetAt(i));
+        if (pNamed == nullptr)
+            continue;
+        bool* pSeen = pNamed->MatchesName(CString(kPlexbin))          ? &bPlexbin
+                      : pNamed->MatchesName(CString(kTempShadowInfo)) ? &bShadowInfo
+                                                                      : nullptr;
+        if (pSeen == nullptr)
+            continue;
+        if (*pSeen)
+            pContainer->RemoveAttribute(pNamed);
+        *pSeen = true;
+    }
+}
+
+bool CComponent::HasBehaviors() const
+{
+    CAttributeNamed* pDictionary = FindDictionary(this, kDynamicAttributes);
+    if (pDictionary == nullptr)
+        return false;
+    bool bValue = false;
+    return pDictionary->GetValue(CString(kHasBehaviors)).GetBool(bValue) && bValue;
+}
+
+CString CComponent::GetModelID() const
+{
+    CAttributeNamed* pDictionary = FindDictionary(this, kPlexbin);
+    if (pDictionary == nullptr)
+        return CString();
+    CTypedValue value = pDictionary->GetValue(CString(kModelID));
+    if (value.GetType() == tavrel::utils::kVtEmpty)
+        return CString();
+    return value.AsString();
+}
+
+void CComponent::SetModelID(const CString& id)
+{
+    CUndoSuspend suspend(true);
+    CAttributeNamed* pDictionary = FindDictionary(this, kPlexbin);
+    const bool bCreated = pDictionary == nullptr;
+    if (bCreated)
+        pDictionary = new CAttributeNamed(kPlexbin);
+    pDictionary->SetValue(CString(kModelID), CTypedValue(id));
+    if (bCreated)
+        AddAttribute(pDictionary);
+}
+
+void CComponent::RemoveModelID()
+{
+    CUndoSuspend suspend(true);
+    if (CAttributeNamed* pDictionary = FindDictionary(this, kPlexbin))
+        pDictionary->DeleteValue(CString(kModelID));
+}
+
+// ---- persistence
+
+void CComponent::ResetSubObjectParents()
+{
+    if (m_pDefinitions != nullptr)
+        m_pDefinitions->SetParent(this);
+    if (m_pLayerManager != nullptr)
+        m_pLayerManager->SetParent(this);
+    if (m_pMaterialManager != nullptr)
+        m_pMaterialManager->SetParent(this);
+}
+
+void CComponent::ReadElements(CArchive& ar)
+{
+    LONG count = 0;
+    ar >> count;
+    if (!m_elements.empty() || !m_annotations.empty())
+        AfxAssertFailedLine(__FILE__, __LINE__, "m_elements.empty() && m_annotations.empty()");
+    m_elements.clear();
+    m_annotations.clear();
+    m_sectionPlanes.clear();
+    for (LONG i = 0; i < count; ++i) {
+        CDrawingElement* pElement = nullptr;
+        ar >> pElement;
+        if (pElement == nullptr)
+            continue;
+        // An element claimed by another component stays with it; this list does not take it too.
+        if (pElement->GetParent() != nullptr) {
+            KV_ASSERT(0);
+            continue;
+        }
+        m_elements.push_back(pElement);
+        pElement->SetParent(this);
+        if (IsAnnotationType(pElement->GetEntityType()))
+            m_annotations.push_back(pElement);
+    }
+}
+
+void CComponent::ReadFontManagerRecord(CArchive&)
+{
+    // The record belongs to the active model's font manager; without one it cannot be read past, and
+    // the rest of the file would be misread, so the load ends here.
+    AfxThrowArchiveException(CArchiveException::badSchema);
+}
+
+void CComponent::RecountMaterialReferences()
+{
+    CUndoSuspend suspend(true);
+    if (m_pMaterialManager != nullptr)
+        m_pMaterialManager->ResetReferenceCounts();
+    AddMaterialReferences();
+}
+
+void CComponent::Serialize(CArchive& ar)
+{
+    CDrawingElement::Serialize(ar);
+    if (ar.IsStoring()) {
+        m_pMaterialManager->Serialize(ar);
+        m_pLayerManager->Serialize(ar);
+        m_pDefinitions->Serialize(ar);
+        ar << static_cast<DWORD>(m_elements.size());
+        for (CDrawingElement* pElement : m_elements)
+            ar.WriteObject(pElement);
+        m_pRelationships->Serialize(ar);
+        ar.WriteObject(m_pActiveSectionPlane);
+        return;
+    }
+
+    const UINT nSchema = CVersionMap::GetClassVersion(RUNTIME_CLASS(CComponent));
+    if (nSchema >= 9) {
+        m_pMaterialManager->Serialize(ar);
+        m_pLayerManager->Serialize(ar);
+        m_pDefinitions->Serialize(ar);
+        ReadElements(ar);
+        m_pRelationships->Serialize(ar);
+        ar >> m_pActiveSectionPlane;
+        if (nSchema == 10)
+            ReadFontManagerRecord(ar);
+    }
+    else {
+        ReadElements(ar);
+        if (nSchema < 7)
+            ar >> m_transform;
+        if (nSchema >= 1)
+            m_pRelationships->Serialize(ar);
+        if (nSchema >= 2)
+            m_pDefinitions->Serialize(ar);
+        if (nSchema >= 3 && nSchema <= 5) {
+            LONG bHasMaterial = 0;
+            ar >> bHasMaterial;
+            if (bHasMaterial != 0)
+                ar >> m_pMaterial;
+        }
+        if (nSchema >= 4)
+            m_pMaterialManager->Serialize(ar);
+        if (nSchema >= 5)
+            m_pLayerManager->Serialize(ar);
+        if (nSchema == 8)
+            ar >> m_pActiveSectionPlane;
+    }
+    ResetSubObjectParents();
+    InvalidateBounds();
+    RemoveDuplicateDictionaries();
+    RecountMaterialReferences();
 }
 
 // ---- validity
@@ -289,6 +959,20 @@ int CComponent::CheckValidity(int mode, CValidityStatusMap* pStatuses)
         return SetValidityStatus(this, status, pStatuses);
     CUnderCheck underCheck(this);
 
+    if (m_pActiveSectionPlane != nullptr && !ContainsElement(m_pActiveSectionPlane)) {
+        AppendToMessageLog(21904u, static_cast<LPCTSTR>(GetEntityDescription(this)));
+        if (ReportValidityFix(this, mode)) {
+            CSectionPlane* pPlane = m_pActiveSectionPlane;
+            m_pActiveSectionPlane = nullptr;
+            // A plane held by another component is that component's to keep.
+            if (pPlane->GetParent() == nullptr)
+                CValidityPass::Erase(pPlane);
+        }
+        else {
+            status = 1;
+        }
+    }
+
     // Edges first, then faces, then the rest, each pass from a fresh walk of the elements.
     const auto inPass = [](int pass, int type) {
         if (pass == 0)
@@ -334,12 +1018,17 @@ int CComponent::CheckValidity(int mode, CValidityStatusMap* pStatuses)
             }
         }
     }
+    if (m_pDefinitions != nullptr && !m_pDefinitions->IsKindOf(RUNTIME_CLASS(CDefinitionList))) {
+        AppendToMessageLog(21717u, static_cast<LPCTSTR>(GetEntityDescription(this)));
+        StoreStatus(m_pDefinitions, 3, pStatuses);
+        return SetValidityStatus(this, 3, pStatuses);
+    }
     if (status != 0)
         return SetValidityStatus(this, status, pStatuses);
     return 0;
 }
 
-// ---- iterator
+// ---- iterators
 
 CComponentEntityIterator::CComponentEntityIterator(const CComponent* pComponent)
     : m_pComponent(pComponent), m_position(0)
@@ -359,5 +1048,26 @@ bool CComponentEntityIterator::Next(CEntity*& out)
         return false;
     }
     out = elements[m_position++];
+    return true;
+}
+
+CComponentSafeEntityIterator::CComponentSafeEntityIterator(const CComponent* pComponent)
+    : m_pComponent(pComponent), m_index(0)
+{
+}
+
+void CComponentSafeEntityIterator::Reset()
+{
+    m_index = 0;
+}
+
+bool CComponentSafeEntityIterator::Next(CEntity*& out)
+{
+    const std::vector<CDrawingElement*>& elements = m_pComponent->GetElements();
+    if (m_index < 0 || static_cast<size_t>(m_index) >= elements.size()) {
+        out = nullptr;
+        return false;
+    }
+    out = elements[static_cast<size_t>(m_index++)];
     return true;
 }

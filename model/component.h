@@ -1,28 +1,39 @@
-// CComponent: the container of model geometry. The model root holds one for its top-level contents;
-// it holds its drawing elements in insertion order and owns the model's layer and material managers.
+// CComponent: the container of model geometry. The model root holds one for its top-level contents and
+// every component definition is one by inheritance. It holds its drawing elements in insertion order,
+// keeps the annotating and nesting ones in a second list, owns the sub-containers of a model
+// (definitions, relationships, materials, layers) and caches its bounds.
 #pragma once
 
 #include <memory>
 #include <vector>
 
+#include "common/geometry/boundingbox.h"
+#include "common/geometry/transformation.h"
 #include "model/drawingelement.h"
 #include "model/entityset.h"
 
+class CDefinitionList;
 class CLayerManager;
 class CMaterialManager;
 class CRelationshipMap;
+class CSectionPlane;
 class CVertexNormalCalculator;
 
 class CComponent : public CDrawingElement
 {
-    DECLARE_DYNCREATE(CComponent)
+    DECLARE_SERIAL(CComponent)
 
 public:
     CComponent();
+    // Takes the contents and sub-objects of src; with bTakeOver src is emptied and the elements get
+    // the new component as parent, without it both refer to the same ones.
+    CComponent(const CComponent& src, bool bTakeOver);
     ~CComponent() override;
     CComponent& operator=(const CComponent&) = delete;
 
+    void Serialize(CArchive& ar) override;
     void Erase() override;
+    void Transform(const tavrel::geometry::CTransformation& transform) override;
     // Checks the component and, with a result map, each of its elements (edges, then faces, then
     // the rest); in mode 1 an element that must go is erased.
     int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
@@ -33,10 +44,21 @@ public:
     void Swap(CEntity& other) override;
     CKorvantaModel* GetModel() const override;
     int GetEntityType() const override;
+    void ResetDisplayCache() override;
+    void AddBounds(tavrel::geometry::CBoundingBox3d& box) override;
+    void AddTransformedBounds(const tavrel::geometry::CTransformation& transform,
+                              tavrel::geometry::CBoundingBox3d& box) override;
 
-    // Erases every element (undo-recorded).
+    // ---- the component's own operations
+    // Erases every element (undo-recorded), last first.
     virtual void EraseAll();
+    // Erases every element and resets the sub-objects.
+    virtual void DeleteContents();
+    // The definitions of the instances among the elements; recursive descends into each at once.
+    virtual void CollectDefinitions(CEntitySet& set, bool bRecursive);
+    virtual bool CanContain(CComponent* pComponent);
     virtual int GetElementCount() const;
+    virtual bool IsEmpty() const;
     virtual bool ContainsElement(CEntity* pEntity) const;
     // Plain container operations: nothing is recorded for undo.
     virtual void AddElement(CEntity* pEntity);
@@ -45,18 +67,76 @@ public:
     virtual CDrawingElement* GetElementAt(int index) const;
     // A new iterator over the elements; the caller deletes it.
     virtual IEntityIterator* CreateIterator() const;
+    virtual void InvalidateBounds();
+    virtual void AddPointToBounds(const tavrel::geometry::CPoint3d& point);
+    virtual void AddElementBounds(CDrawingElement* pElement);
+
+    // An iterator that tolerates erasing during the walk (it may skip one element per removal).
+    IEntityIterator* CreateSafeIterator() const;
+    void CollectElements(std::vector<CDrawingElement*>& out) const;
 
     // Content operations recorded with the open undo operation while undo records.
     CEntity* AddEntity(CEntity* pEntity);
     bool RemoveEntity(CEntity* pEntity);
     // Removes and erases the element; answers whether it was in the component.
     bool EraseEntity(CDrawingElement* pElement);
+    // Adds each entity once; a face brings its edges, a relationship goes to the relationship map.
+    void AddEntities(std::vector<CEntity*>& entities);
+    // Forgets the contents without touching them; without bKeep also the sub-objects.
+    void DetachContents(bool bKeep);
+    void AddAnnotation(CDrawingElement* pElement);
+    void RemoveAnnotation(CDrawingElement* pElement);
+    void ClearAnnotations() { m_annotations.clear(); }
+    const std::vector<CDrawingElement*>& GetAnnotations() const { return m_annotations; }
 
-    // The relationships among the component's entities (asserted non-null).
+    // ---- bounds
+    void ComputeBounds();
+    const tavrel::geometry::CBoundingBox3d& GetBounds();
+    tavrel::geometry::CPoint3d GetBoundsCenter();
+    bool ContainsSectionPlanes();
+    bool ContainsConstructionLines();
+    tavrel::geometry::CBoundingBox3d GetLocalBounds();
+    // Invalidates the bounds unless the point lies strictly inside them.
+    void UpdateBoundsForPoint(const tavrel::geometry::CPoint3d& point);
+    // Geometry at the point changed.
+    void NoteChangedPoint(const tavrel::geometry::CPoint3d& point) { UpdateBoundsForPoint(point); }
+    bool IsOutsideBounds(CDrawingElement* pElement);
+    bool AreBoundsValid() const { return m_boundsValid; }
+
+    // ---- section planes
+    // Null without an active plane, when the options hide section cuts, or when the plane is not
+    // this component's own.
+    CSectionPlane* GetActiveSectionPlane(const CRenderingOptions* pOptions = nullptr) const;
+    // Undo-recorded; null deactivates.
+    void SetActiveSectionPlane(CSectionPlane* pPlane);
+    bool HasOwnActiveSectionPlane();
+    const std::vector<CSectionPlane*>& GetSectionPlanes() const { return m_sectionPlanes; }
+
+    // ---- editing in place
+    void SetEditTransform(const tavrel::geometry::CTransformation& transform) { m_editTransform = transform; }
+    void ResetEditTransform() { m_editTransform.SetIdentity(); }
+    const tavrel::geometry::CTransformation& GetEditTransform() const { return m_editTransform; }
+    const tavrel::geometry::CTransformation& GetStoredTransform() const { return m_transform; }
+
+    // ---- model-wide walks
+    // One reference on every material used here and, recursively, in the definitions.
+    void AddMaterialReferences();
+    // Applies a transformation stored by an old file, here and in every definition.
+    void ApplyStoredTransform();
+    // Keeps the last of each "Plexbin" and "TempShadowInfo" dictionary.
+    void RemoveDuplicateDictionaries();
+    bool HasBehaviors() const;
+    CString GetModelID() const;
+    void SetModelID(const CString& id);
+    void RemoveModelID();
+
+    // ---- sub-objects
+    // Both assert non-null.
+    CDefinitionList* GetDefinitions();
+    const CDefinitionList* GetDefinitions() const;
     CRelationshipMap* GetRelationships() const;
     // Removes the relationship from the map and erases it.
     void EraseRelationship(CRelationship* pRelationship);
-
     CLayerManager* GetLayerManager() const { return m_pLayerManager; }
     CMaterialManager* GetMaterialManager() const { return m_pMaterialManager; }
     const std::vector<CDrawingElement*>& GetElements() const { return m_elements; }
@@ -73,34 +153,52 @@ public:
     CKorvantaModel* m_pModel;
 
 protected:
-    // The undo snapshot: the drawing-element part only.
+    // The undo snapshot: the drawing-element part and the active section plane.
     CComponent(const CComponent& other);
+    static bool IsAnnotationType(int type);
+    static bool IsInstanceType(int type);
+    bool IsRecording() const;
+
+    tavrel::geometry::CBoundingBox3d m_bounds;
+    tavrel::geometry::CBoundingBox3d m_localBounds;
+    tavrel::geometry::CTransformation m_editTransform;
 
 private:
     class CContainerView : public IEntityContainer
     {
     public:
         explicit CContainerView(CComponent* pOwner) : m_pOwner(pOwner) {}
-        int GetCount() const override { return m_pOwner->GetElementCount(); }
+        int GetCount() const override { return m_pOwner->CComponent::GetElementCount(); }
         bool IsEmpty() const override { return m_pOwner->m_elements.empty(); }
-        bool Contains(CEntity* pEntity) const override { return m_pOwner->ContainsElement(pEntity); }
-        void Add(CEntity* pEntity) override { m_pOwner->AddElement(pEntity); }
-        bool Remove(CEntity* pEntity) override { return m_pOwner->RemoveElement(pEntity); }
-        void EraseAll() override { m_pOwner->RemoveAllElements(); }
+        bool Contains(CEntity* pEntity) const override { return m_pOwner->CComponent::ContainsElement(pEntity); }
+        void Add(CEntity* pEntity) override { m_pOwner->CComponent::AddElement(pEntity); }
+        bool Remove(CEntity* pEntity) override { return m_pOwner->CComponent::RemoveElement(pEntity); }
+        void EraseAll() override { m_pOwner->CComponent::RemoveAllElements(); }
         CEntity* GetAt(int index) const override;
-        IEntityIterator* CreateIterator() const override { return m_pOwner->CreateIterator(); }
+        IEntityIterator* CreateIterator() const override { return m_pOwner->CComponent::CreateIterator(); }
 
         CComponent* m_pOwner;
     };
 
-    static bool IsAnnotationType(int type);
-    bool IsRecording() const;
+    void ReadElements(CArchive& ar);
+    void ResetSubObjectParents();
+    void RecountMaterialReferences();
+    void ReadFontManagerRecord(CArchive& ar);
 
     std::vector<CDrawingElement*> m_elements;
     std::vector<CDrawingElement*> m_annotations;
+    tavrel::geometry::CTransformation m_transform;
     CRelationshipMap* m_pRelationships;
+    CDefinitionList* m_pDefinitions;
+    bool m_boundsValid;
+    bool m_hasConstructionLines;
+    bool m_hasSectionPlanes;
     CMaterialManager* m_pMaterialManager;
     CLayerManager* m_pLayerManager;
+    int m_solidState;
+    CSectionPlane* m_pActiveSectionPlane;
+    std::vector<CSectionPlane*> m_sectionPlanes;
+    int m_sortCount;
     CContainerView m_container;
     std::unique_ptr<CVertexNormalCalculator> m_pVertexNormals;
 };
@@ -116,4 +214,17 @@ public:
 private:
     const CComponent* m_pComponent;
     size_t m_position;
+};
+
+// Walks by index against the current count, so erasing during the walk never reads past the end.
+class CComponentSafeEntityIterator : public IEntityIterator
+{
+public:
+    explicit CComponentSafeEntityIterator(const CComponent* pComponent);
+    void Reset() override;
+    bool Next(CEntity*& out) override;
+
+private:
+    const CComponent* m_pComponent;
+    int m_index;
 };

@@ -1,13 +1,52 @@
 #include "model/componentinstance.h"
 
+#include <cmath>
 #include <utility>
 
+#include "common/geometry/plane.h"
+#include "common/geometry/tolerance.h"
+#include "common/geometry/unitvector3d.h"
+#include "macapp/cppwrapper/messagelog.h"
+#include "macwin/carchive.h"
 #include "macwin/cexception.h"
+#include "model/componentbehavior.h"
+#include "model/componentdefinition.h"
+#include "model/copier.h"
+#include "model/face.h"
+#include "model/geomarchive.h"
+#include "model/korvantamodel.h"
+#include "model/material.h"
+#include "model/mergecontroller.h"
+#include "model/relationship.h"
+#include "model/transformcontroller.h"
+#include "model/versioninfo.h"
+#include "model/versionmap.h"
 
-using tavrel::geometry::CTransformation;
+using namespace tavrel::geometry;
+using tavrel::utils::CColor;
 
-IMPLEMENT_DYNCREATE(CComponentInstance, CDrawingElement)
-IMPLEMENT_DYNCREATE(CGroup, CComponentInstance)
+IMPLEMENT_SERIAL(CComponentInstance, CDrawingElement, VERSIONABLE_SCHEMA | 4)
+KV_REGISTER_SCHEMAS(CComponentInstance, 3, 3, 4, 4, 4)
+IMPLEMENT_SERIAL(CGroup, CComponentInstance, VERSIONABLE_SCHEMA | 1)
+KV_REGISTER_SCHEMAS(CGroup, 1, 1, 1, 1, 1)
+
+namespace {
+
+// The transformation with the given axes at the origin, scaled by the old axis scales.
+CTransformation Rebuild(const CVector3d& x, const CVector3d& y, const CVector3d& z, const CPoint3d& origin,
+                        const CVector3d& scales)
+{
+    return CTransformation(x, y, z, origin) * CTransformation::Scaling(scales.X(), scales.Y(), scales.Z());
+}
+
+CVector3d Unit(const CVector3d& v)
+{
+    CVector3d u = v;
+    u.Normalize();
+    return u;
+}
+
+} // namespace
 
 CComponentInstance::CComponentInstance() : m_definition(nullptr)
 {
@@ -29,7 +68,7 @@ CEntity* CComponentInstance::Clone() const
 void CComponentInstance::Swap(CEntity& other)
 {
     CDrawingElement::Swap(other);
-    CComponentInstance* pOther = DYNAMIC_DOWNCAST(CComponentInstance, &other);
+    auto* pOther = dynamic_cast<CComponentInstance*>(&other);
     if (pOther == nullptr)
         return;
     std::swap(m_definition, pOther->m_definition);
@@ -42,9 +81,17 @@ int CComponentInstance::GetEntityType() const
     return KVR_ComponentInstance;
 }
 
-void CComponentInstance::NormalizeTransform()
+bool CComponentInstance::CanExplode()
 {
-    m_transform.Normalize();
+    return true;
+}
+
+void CComponentInstance::SetDefinition(CComponentDefinition* pDefinition)
+{
+    if (m_definition != nullptr && pDefinition != nullptr)
+        AfxAssertFailedLine(__FILE__, __LINE__, "m_definition == NULL || definition == NULL");
+    RecordChange(true);
+    m_definition = pDefinition;
 }
 
 void CComponentInstance::SetName(LPCTSTR lpszName)
@@ -58,22 +105,408 @@ void CComponentInstance::SetName(LPCTSTR lpszName)
     m_name = name;
 }
 
-void CComponentInstance::SetTransform(const CTransformation& transform)
+void CComponentInstance::NormalizeTransform()
+{
+    m_transform.Normalize();
+}
+
+void CComponentInstance::ApplyTransform(const CTransformation& transform)
 {
     RecordChange(true);
     m_transform = transform;
     NormalizeTransform();
+    NotifyDrivingElements();
+}
+
+void CComponentInstance::SetTransform(const CTransformation& transform)
+{
+    ApplyTransform(transform);
 }
 
 void CComponentInstance::Transform(const CTransformation& transform)
 {
-    SetTransform(transform * m_transform);
+    ApplyTransform(transform * m_transform);
+}
+
+void CComponentInstance::SetScale(const CVector3d& scales)
+{
+    const CVector3d current = m_transform.GetScales();
+    const CTransformation undo = CTransformation::Scaling(current.X(), current.Y(), current.Z()).GetInverse();
+    ApplyTransform(m_transform * undo * CTransformation::Scaling(scales.X(), scales.Y(), scales.Z()));
+}
+
+void CComponentInstance::SetScale(double scale)
+{
+    SetScale(CVector3d(scale, scale, scale));
+}
+
+void CComponentInstance::OrthogonalizeAxes()
+{
+    const CVector3d x = m_transform.GetXAxis();
+    const CVector3d y = m_transform.GetYAxis();
+    CVector3d z;
+    CVector3d yNew;
+    if (!m_transform.IsMirrored()) {
+        z = Unit(x.Cross(y));
+        yNew = Unit(z.Cross(x));
+    }
+    else {
+        z = Unit(y.Cross(x));
+        yNew = Unit(x.Cross(z));
+    }
+    ApplyTransform(Rebuild(x, yNew, z, m_transform.GetOrigin(), m_transform.GetScales()));
+}
+
+void CComponentInstance::RemoveScaling()
+{
+    CVector3d x = m_transform.GetXAxis();
+    if (m_transform.IsMirrored())
+        x.Reverse();
+    ApplyTransform(CTransformation(x, m_transform.GetYAxis(), m_transform.GetZAxis(), m_transform.GetOrigin()));
+}
+
+void CComponentInstance::ProjectOntoPlane(const CUnitVector3d& dir, const CPlane& reference, const CPlane& target)
+{
+    const CPoint3d origin = m_transform.GetOrigin();
+    CPoint3d p;
+    if (!target.Intersect(origin, dir, p))
+        return;
+    const CVector3d x = m_transform.GetXAxis();
+    const CVector3d y = m_transform.GetYAxis();
+    CPoint3d px;
+    CPoint3d py;
+    if (!target.Intersect(origin + x, dir, px) || !target.Intersect(origin + y, dir, py)) {
+        KV_ASSERT(0);
+        return;
+    }
+    const CVector3d xNew = Unit(px - p);
+    const CVector3d yNew = Unit(py - p);
+    CVector3d z = target.GetNormal();
+    if (CVector3d(m_transform.GetZAxis()).Dot(reference.GetNormal()) < 0.0)
+        z.Reverse();
+    CVector3d xAxis;
+    CVector3d yAxis;
+    if (x.Dot(xNew) < y.Dot(yNew)) {
+        yAxis = yNew;
+        xAxis = Unit(yNew.Cross(z));
+    }
+    else {
+        xAxis = xNew;
+        yAxis = Unit(z.Cross(xNew));
+    }
+    ApplyTransform(Rebuild(xAxis, yAxis, z, p, m_transform.GetScales()));
+}
+
+bool CComponentInstance::IsSoleInstance()
+{
+    if (m_definition == nullptr || m_definition->GetInstanceCount() != 1)
+        return false;
+    if (m_definition->GetInstance(0) != this)
+        AfxAssertFailedLine(__FILE__, __LINE__, "GetDefinition()->GetInstance(0) == this");
+    return true;
+}
+
+bool CComponentInstance::IsGlued() const
+{
+    std::vector<CRelationship*> driven;
+    return GetDrivenRelationships(driven) > 0;
+}
+
+bool CComponentInstance::GetGluePlane(CPlane& plane, CEntity*& pDriving) const
+{
+    std::vector<CRelationship*> driven;
+    if (GetDrivenRelationships(driven) == 0) {
+        plane = CPlane(0.0, 0.0, 1.0, 0.0);
+        pDriving = nullptr;
+        return false;
+    }
+    pDriving = driven.front()->GetDriving();
+    if (pDriving == nullptr)
+        AfxAssertFailedLine(__FILE__, __LINE__, "pDriving");
+    plane = CPlane(m_transform.GetOrigin(), m_transform.GetZAxis());
+    return true;
+}
+
+void CComponentInstance::NotifyDrivingElements()
+{
+    std::vector<CRelationship*> driven;
+    GetDrivenRelationships(driven);
+    for (CRelationship* pRelationship : driven) {
+        CEntity* pDriving = pRelationship->GetDriving();
+        if (pDriving != nullptr && pDriving->IsDrawingElement())
+            static_cast<CDrawingElement*>(pDriving)->OnDrivenElementChanged(this);
+    }
+}
+
+CTransformation CComponentInstance::TurnToFaceDirection(const CUnitVector3d& direction,
+                                                        const CTransformation& view) const
+{
+    const CTransformation& R = m_transform;
+    const CUnitVector3d z = R.GetZAxis();
+    if (std::fabs(z.Dot(direction)) > 0.9999)
+        return R;
+    CVector3d y = R.GetYAxis();
+    view.Transform(y);
+    y.Normalize();
+    double angle = AngleAboutAxis(z, y, direction);
+    if (std::fabs(angle) < g_lengthTolerance)
+        return R;
+    if (view.IsMirrored())
+        angle = -angle;
+    return CTransformation::Rotation(R.GetOrigin(), z, angle) * R;
 }
 
 CTransformation CComponentInstance::GetDrawTransform(IModelView*) const
 {
+    // Camera-facing definitions turn with the view's camera when instances are drawn.
     return m_transform;
 }
+
+CColor CComponentInstance::GetColor(const CColor* pContextDefault)
+{
+    const CColor color = GetMaterialColor();
+    if (color.GetRGBA() != 0 || pContextDefault == nullptr)
+        return color;
+    return *pContextDefault;
+}
+
+void CComponentInstance::AddBounds(CBoundingBox3d& box)
+{
+    if (m_definition == nullptr)
+        return;
+    CBoundingBox3d bounds = m_definition->GetBounds();
+    if (bounds.IsEmpty())
+        return;
+    if (m_definition->GetBehavior() != nullptr && m_definition->GetBehavior()->GetAlwaysFaceCamera()) {
+        const double a = std::max(std::fabs(bounds.GetMin(0)), bounds.GetMax(0));
+        const double b = std::max(std::fabs(bounds.GetMin(1)), bounds.GetMax(1));
+        const double r = std::sqrt(a * a + b * b);
+        bounds.Add(CPoint3d(-r, -r, bounds.GetMin(2)));
+        bounds.Add(CPoint3d(r, r, bounds.GetMax(2)));
+    }
+    box += m_transform * bounds;
+}
+
+void CComponentInstance::AddTransformedBounds(const CTransformation& transform, CBoundingBox3d& box)
+{
+    CBoundingBox3d own;
+    AddBounds(own);
+    if (!own.IsEmpty())
+        box += transform * own;
+}
+
+void CComponentInstance::Erase()
+{
+    if (m_definition != nullptr)
+        m_definition->RemoveInstance(this);
+    CDrawingElement::Erase();
+}
+
+// ---- persistence
+
+void CComponentInstance::Serialize(CArchive& ar)
+{
+    CDrawingElement::Serialize(ar);
+    if (ar.IsStoring()) {
+        ar.WriteObject(m_definition);
+        ar << m_transform;
+        const int version = CVersionInfo::GetFileVersion();
+        if (version == KORVANTA5_0 || version == KORVANTA6_0 || version == KORVANTA7_0)
+            ar << m_name;
+        return;
+    }
+    const UINT nSchema = CVersionMap::GetClassVersion(RUNTIME_CLASS(CComponentInstance));
+    CComponentDefinition* pDefinition = nullptr;
+    ar >> pDefinition;
+    m_definition = nullptr;
+    if (pDefinition != nullptr)
+        pDefinition->AddInstance(this);
+    else
+        AfxAssertFailedLine(__FILE__, __LINE__, "pDef");
+    ar >> m_transform;
+    if (nSchema < 2) {
+        LONG ignored = 0;
+        ar >> ignored;
+    }
+    if (nSchema == 1 || nSchema == 2) {
+        LONG bHasMaterial = 0;
+        ar >> bHasMaterial;
+        if (bHasMaterial != 0) {
+            CMaterial* pMaterial = nullptr;
+            ar >> pMaterial;
+            m_pMaterial = pMaterial;
+        }
+    }
+    if (nSchema > 3)
+        ar >> m_name;
+}
+
+// ---- validity
+
+int CComponentInstance::CheckValidity(int mode, CValidityStatusMap* pStatuses)
+{
+    int settled = 0;
+    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CComponentInstance), u"CComponentInstance", settled))
+        return settled;
+    try {
+        int status = CDrawingElement::CheckValidity(mode, pStatuses);
+        if (status != 0)
+            return SetValidityStatus(this, status, pStatuses);
+        const CString description = GetEntityDescription(this);
+        if (m_definition == nullptr || !m_definition->IsKindOf(RUNTIME_CLASS(CComponentDefinition))) {
+            AppendToMessageLog(21739u, static_cast<LPCTSTR>(description));
+            StoreStatus(m_definition, 3, pStatuses);
+            return SetValidityStatus(this, 3, pStatuses);
+        }
+        if (mode == 2)
+            return 0;
+        if (!m_definition->HasInstance(this)) {
+            AppendToMessageLog(20836u, static_cast<LPCTSTR>(description),
+                               static_cast<LPCTSTR>(GetEntityDescription(m_definition)));
+            if (ReportValidityFix(this, mode)) {
+                CComponentDefinition* pDefinition = m_definition;
+                m_definition = nullptr;
+                pDefinition->AddInstance(this);
+            }
+            else {
+                status = 1;
+            }
+        }
+        if (!m_transform.IsValid()) {
+            AppendToMessageLog(21740u, static_cast<LPCTSTR>(description));
+            return SetValidityStatus(this, 2, pStatuses);
+        }
+        CKorvantaModel* pModel = GetModel();
+        const bool bEditing = pModel != nullptr && pModel->GetEditingPath().GetDepth() > 0;
+        CPlane glue;
+        CEntity* pDriving = nullptr;
+        if (!bEditing && GetGluePlane(glue, pDriving)) {
+            if (auto* pFace = dynamic_cast<CFace*>(pDriving)) {
+                const CPlane& facePlane = pFace->GetPlane();
+                const CUnitVector3d normal = facePlane.GetNormal();
+                const CUnitVector3d oldZ = m_transform.GetZAxis();
+                const CPoint3d origin = m_transform.GetOrigin();
+                if (!oldZ.IsParallelTo(normal) || !origin.IsOn(facePlane)) {
+                    AppendToMessageLog(21920u, static_cast<LPCTSTR>(description));
+                    if (ReportValidityFix(this, mode)) {
+                        const CVector3d scales = m_transform.GetScales();
+                        CVector3d z = normal;
+                        if (z.Dot(oldZ) <= 0.0)
+                            z.Reverse();
+                        const CVector3d oldX = m_transform.GetXAxis();
+                        CVector3d y = z.Cross(oldX);
+                        CVector3d x;
+                        if (y.Normalize()) {
+                            x = Unit(y.Cross(z));
+                        }
+                        else {
+                            x = CVector3d(m_transform.GetYAxis()).Cross(z);
+                            if (!x.Normalize())
+                                AfxAssertFailedLine(__FILE__, __LINE__, "X.IsValid()");
+                            y = Unit(z.Cross(x));
+                        }
+                        ApplyTransform(Rebuild(x, y, z, origin.ProjectTo(facePlane), scales));
+                    }
+                    else {
+                        status = 1;
+                    }
+                }
+            }
+        }
+        std::vector<CRelationship*> driven;
+        GetDrivenRelationships(driven);
+        for (size_t i = 1; i < driven.size(); ++i) {
+            AppendToMessageLog(21921u, static_cast<LPCTSTR>(GetEntityDescription(driven[i])),
+                               static_cast<LPCTSTR>(description));
+            if (ReportValidityFix(this, mode)) {
+                auto* pParent = dynamic_cast<CComponent*>(GetParent());
+                CRelationshipMap* pMap = pParent != nullptr ? pParent->GetRelationships() : nullptr;
+                if (pMap != nullptr && pMap->RemoveRelationship(driven[i]))
+                    driven[i]->Erase();
+            }
+            else {
+                status = 1;
+            }
+        }
+        return status != 0 ? SetValidityStatus(this, 1, pStatuses) : 0;
+    } catch (CException* e) {
+        e->Delete();
+        AppendToMessageLog(21714u, static_cast<LPCTSTR>(GetEntityDescription(this)));
+        return SetValidityStatus(this, 3, pStatuses);
+    }
+}
+
+// ---- explode
+
+void CComponentInstance::Explode(CEntitySet* pOut)
+{
+    ExplodeContents(pOut, false);
+}
+
+void CComponentInstance::ExplodeContents(CEntitySet* pOut, bool bMove)
+{
+    auto* pParent = dynamic_cast<CComponent*>(GetParent());
+    if (pParent == nullptr || m_definition == nullptr) {
+        AfxAssertFailedLine(__FILE__, __LINE__, "pParent");
+        return;
+    }
+    RecordChange(true);
+    CMaterial* pMaterial = GetMaterial();
+    CLayer* pLayer = IsOnDefaultLayer() ? nullptr : GetLayer();
+    CComponentDefinition* pDefinition = m_definition;
+
+    std::vector<CDrawingElement*> elements;
+    pDefinition->CollectElements(elements);
+    std::vector<CEntity*> entities(elements.begin(), elements.end());
+    if (!bMove) {
+        CCopier copier(GetModel());
+        copier.Copy(entities);
+    }
+    CTransformController controller(entities);
+    controller.Prepare();
+    CEntitySet exploded = controller.GetRelatedEntities();
+    entities.clear();
+    exploded.GetEntities(entities);
+
+    if (bMove) {
+        for (CEntity* pEntity : entities) {
+            if (pEntity->IsDrawingElement())
+                pDefinition->RemoveEntity(pEntity);
+            else if (pEntity->GetEntityType() == KVR_Relationship && pDefinition->GetRelationships() != nullptr)
+                pDefinition->GetRelationships()->RemoveRelationship(static_cast<CRelationship*>(pEntity));
+        }
+    }
+    for (CEntity* pEntity : entities) {
+        if (!pEntity->IsDrawingElement())
+            continue;
+        auto* pElement = static_cast<CDrawingElement*>(pEntity);
+        if (pMaterial != nullptr) {
+            if (pElement->GetMaterial() == nullptr)
+                pElement->SetMaterial(pMaterial);
+            if (pElement->GetEntityType() == KVR_Face && static_cast<CFace*>(pElement)->GetBackMaterial() == nullptr)
+                static_cast<CFace*>(pElement)->SetBackMaterial(pMaterial);
+        }
+        if (pLayer != nullptr && pElement->IsOnDefaultLayer())
+            pElement->SetLayer(pLayer);
+    }
+    controller.Transform(m_transform);
+
+    // Only the top-level parts join the parent: what they own (vertices, loops, uses) comes with them.
+    std::vector<CEntity*> parts;
+    for (CEntity* pEntity : entities)
+        if (pEntity->IsDrawingElement() || pEntity->GetEntityType() == KVR_Relationship)
+            if (pEntity->GetEntityType() != KVR_Vertex && pEntity->GetEntityType() != KVR_EdgeUse &&
+                pEntity->GetEntityType() != KVR_Loop)
+                parts.push_back(pEntity);
+    pParent->AddEntities(parts);
+    CComponentBehavior* pBehavior = pDefinition->GetBehavior();
+    CMergeController merger(pParent, &exploded);
+    merger.Merge(pBehavior != nullptr && pBehavior->GetAlign(), false, CMergeController::s_bIntersectEdges, this);
+    if (pOut != nullptr)
+        *pOut = exploded;
+}
+
+// ---- groups
 
 CEntity* CGroup::Clone() const
 {
@@ -83,4 +516,25 @@ CEntity* CGroup::Clone() const
 int CGroup::GetEntityType() const
 {
     return KVR_Group;
+}
+
+void CGroup::Explode(CEntitySet* pOut)
+{
+    const bool bLast = m_definition != nullptr && m_definition->GetInstanceCount() == 1;
+    ExplodeContents(pOut, bLast);
+}
+
+int CGroup::CheckValidity(int mode, CValidityStatusMap* pStatuses)
+{
+    int settled = 0;
+    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CGroup), u"CGroup", settled))
+        return settled;
+    try {
+        const int status = CComponentInstance::CheckValidity(mode, pStatuses);
+        return status == 0 ? 0 : SetValidityStatus(this, status, pStatuses);
+    } catch (CException* e) {
+        e->Delete();
+        AppendToMessageLog(21714u, static_cast<LPCTSTR>(GetEntityDescription(this)));
+        return SetValidityStatus(this, 3, pStatuses);
+    }
 }

@@ -7,37 +7,74 @@
 #include "macwin/CString.h"
 #include "model/drawingelement.h"
 
+namespace tavrel::geometry {
+class CPlane;
+class CVector3d;
+} // namespace tavrel::geometry
+
 class CComponentDefinition;
 class IModelView;
 
 class CComponentInstance : public CDrawingElement
 {
-    DECLARE_DYNCREATE(CComponentInstance)
+    DECLARE_SERIAL(CComponentInstance)
 
 public:
     CComponentInstance();
     CComponentInstance& operator=(const CComponentInstance&) = delete;
     ~CComponentInstance() override;
 
+    void Serialize(CArchive& ar) override;
+    // Leaves the definition first.
+    void Erase() override;
     CEntity* Clone() const override;
     void Swap(CEntity& other) override;
     void Transform(const tavrel::geometry::CTransformation& transform) override;
+    int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
     int GetEntityType() const override;
+    void NotifyDrivingElements() override;
+    tavrel::utils::CColor GetColor(const tavrel::utils::CColor* pContextDefault) override;
+    void Explode(CEntitySet* pOut) override;
+    bool CanExplode() override;
+    void AddBounds(tavrel::geometry::CBoundingBox3d& box) override;
+    void AddTransformedBounds(const tavrel::geometry::CTransformation& transform,
+                              tavrel::geometry::CBoundingBox3d& box) override;
+    // The definition has exactly this one instance.
+    virtual bool IsSoleInstance();
     virtual void NormalizeTransform();
 
     CComponentDefinition* GetDefinition() const { return m_definition; }
+    // Only the definition's instance-list operations call it.
+    void SetDefinition(CComponentDefinition* pDefinition);
     CString GetName() const { return m_name; }
     void SetName(LPCTSTR lpszName);
     const tavrel::geometry::CTransformation& GetTransform() const { return m_transform; }
-    tavrel::geometry::CTransformation& GetTransform() { return m_transform; }
     void SetTransform(const tavrel::geometry::CTransformation& transform);
-    // The transformation the instance is drawn with in a view: its own one until definitions with
-    // camera-facing behaviour exist.
+    void SetScale(const tavrel::geometry::CVector3d& scales);
+    void SetScale(double scale);
+    void OrthogonalizeAxes();
+    void RemoveScaling();
+    // Moves the instance along dir onto the target plane, its z axis along the target's normal.
+    void ProjectOntoPlane(const tavrel::geometry::CUnitVector3d& dir, const tavrel::geometry::CPlane& reference,
+                          const tavrel::geometry::CPlane& target);
+    // Driven by at least one relationship (glued).
+    bool IsGlued() const;
+    // The plane through the origin across the z axis and the entity glued to; false when not glued.
+    bool GetGluePlane(tavrel::geometry::CPlane& plane, CEntity*& pDriving) const;
+    // The transformation turned about its own z axis until the y axis points along the direction.
+    tavrel::geometry::CTransformation TurnToFaceDirection(const tavrel::geometry::CUnitVector3d& direction,
+                                                          const tavrel::geometry::CTransformation& view) const;
+    // The transformation the instance is drawn with in a view.
     tavrel::geometry::CTransformation GetDrawTransform(IModelView* pView) const;
+    // Replaces the instance by the definition's contents in its component: copies, or with bMove
+    // the contents themselves. The instance is not erased.
+    void ExplodeContents(CEntitySet* pOut, bool bMove);
 
 protected:
     // The undo snapshot: not registered with the definition.
     CComponentInstance(const CComponentInstance& other);
+    // Records, normalises and tells the driving elements.
+    void ApplyTransform(const tavrel::geometry::CTransformation& transform);
 
     CComponentDefinition* m_definition;
     tavrel::geometry::CTransformation m_transform;
@@ -46,12 +83,15 @@ protected:
 
 class CGroup : public CComponentInstance
 {
-    DECLARE_DYNCREATE(CGroup)
+    DECLARE_SERIAL(CGroup)
 
 public:
     CGroup() = default;
     CEntity* Clone() const override;
     int GetEntityType() const override;
+    int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
+    // The last instance of its definition gives the contents up instead of copying them.
+    void Explode(CEntitySet* pOut) override;
 
 protected:
     CGroup(const CGroup& other) = default;

@@ -8,6 +8,7 @@
 #include "macwin/cexception.h"
 #include "macwin/cfile.h"
 #include "model/component.h"
+#include "model/definitionlist.h"
 #include "model/edge.h"
 #include "model/entity.h"
 #include "model/korvantamodel.h"
@@ -22,14 +23,15 @@ constexpr int kCopyBufferSize = 4096;
 
 } // namespace
 
-// Component definitions and fonts are shared the same way once the model root holds a definition
-// list and a font manager; today a model shares its materials and layers.
+// Fonts are shared the same way once the model holds a font manager.
 CCopier::CCopier(CKorvantaModel* pModel) : m_pFile(nullptr), m_storedCount(0)
 {
     if (pModel == nullptr || pModel->GetRootComponent() == nullptr)
         return;
     if (CMaterialManager* pMaterials = pModel->GetRootComponent()->GetMaterialManager())
         AddIterator(pMaterials->CreateMaterialIterator());
+    if (CDefinitionList* pDefinitions = pModel->GetRootComponent()->GetDefinitions())
+        AddIterator(pDefinitions->CreateIterator());
     if (CLayerManager* pLayers = pModel->GetRootComponent()->GetLayerManager())
         AddIterator(pLayers->CreateIterator());
 }

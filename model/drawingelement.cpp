@@ -515,7 +515,7 @@ bool CDrawingElement::IntersectPickRay(const CRay3d&)
     return false;
 }
 
-void CDrawingElement::Explode()
+void CDrawingElement::Explode(CEntitySet*)
 {
     KV_ASSERT(0);
 }

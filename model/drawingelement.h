@@ -14,6 +14,7 @@ class IGeomFilter;
 } // namespace tavrel::geometry
 
 class CComponent;
+class CEntitySet;
 class CLayer;
 class IPickHelper;
 class CShadowDrawContext;
@@ -56,6 +57,8 @@ public:
     bool IsDrawingElement() const override;
     int GetEntityType() const override;
 
+    // Texts and dimensions drop cached display data; nothing for the others.
+    virtual void ResetDisplayCache() {}
     // Passed on by components to each of their elements.
     virtual void OnPropagatedNotification(int kind);
     virtual void Draw(IModelView* pView);
@@ -85,7 +88,7 @@ public:
     virtual void SetLayer(CLayer* pLayer);
     virtual bool EraseFrom(CComponent* pComponent);
     virtual void CopyPropertiesFrom(const CDrawingElement* pOther);
-    virtual void Explode();
+    virtual void Explode(CEntitySet* pResult);
     virtual bool CanExplode();
     virtual bool ExportGeometry(IGeometryExportSink& sink);
     // Forwards to OnPropagatedNotification.

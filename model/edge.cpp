@@ -1146,6 +1146,8 @@ bool CEdge::EraseWithHealing(CComponent* pOwner, bool bCheckOrientation, bool bM
         CVertex* pVertex = *ppVertex;
         if (pVertex == nullptr)
             continue;
+        if (pOwner != nullptr)
+            pOwner->NoteChangedPoint(pVertex->GetPosition());
         pVertex->RemoveEdge(this, true);
         *ppVertex = nullptr;
         pVertex->EraseIfUnused(pOwner, bMergeAtEnds);

@@ -8,6 +8,8 @@
 #include "common/geometry/tolerance.h"
 #include "macwin/cexception.h"
 #include "model/component.h"
+#include "model/componentdefinition.h"
+#include "model/componentinstance.h"
 #include "model/edge.h"
 #include "model/edgeuse.h"
 #include "model/face.h"
@@ -44,7 +46,21 @@ int CGeometryFinder::FindPathToPoint(const CPoint3d& p, CEntity* pEntity, CInsta
         path.Push(pFace);
         return 1;
     }
-    // Instances are entered through their definitions, which this model does not hold yet.
+    if (auto* pInstance = dynamic_cast<CComponentInstance*>(pEntity))
+    {
+        CComponentDefinition* pDefinition = pInstance->GetDefinition();
+        if (pDefinition == nullptr)
+            return 0;
+        path.Push(pInstance);
+        const CPoint3d local = pInstance->GetTransform().GetInverse() * p;
+        std::unique_ptr<IEntityIterator> pEntities(pDefinition->CreateIterator());
+        CEntity* pInner = nullptr;
+        while (pEntities->Next(pInner))
+            if (FindPathToPoint(local, pInner, path) == 1)
+                return 1;
+        path.Pop();
+        return 0;
+    }
     return 0;
 }
 
@@ -304,4 +320,41 @@ int FindCommonFaces(int nEdges, CEdge** edges, std::vector<CFace*>& faces)
                       { return std::find(others.begin(), others.end(), pFace) == others.end(); });
     }
     return static_cast<int>(faces.size());
+}
+
+CPoint3d GetInstanceBasePoint(CComponentInstance* pInstance, bool bCenter)
+{
+    CComponentDefinition* pDefinition = pInstance != nullptr ? pInstance->GetDefinition() : nullptr;
+    if (pDefinition == nullptr)
+        return CPoint3d(0.0, 0.0, 0.0);
+    const CBoundingBox3d& bounds = pDefinition->GetBounds();
+    CPoint3d p = bCenter ? bounds.GetCenter() : bounds.GetMin();
+    p.m_z = 0.0;
+    return pInstance->GetTransform() * p;
+}
+
+CEntity* FindGlueFace(CComponent* pComponent, CComponentInstance* pInstance, CEntitySet* pExclude, bool bCenter)
+{
+    if (pComponent == nullptr || pInstance == nullptr)
+        return nullptr;
+    const CPoint3d p = GetInstanceBasePoint(pInstance, bCenter);
+    const CTransformation& placement = pInstance->GetTransform();
+    const CPlane base(placement.GetOrigin(), placement.GetZAxis());
+    std::vector<CInstancePath> paths;
+    CGeometryFinder::FindPathsToPoint(p, pComponent, paths);
+    for (const CInstancePath& path : paths)
+    {
+        if (pExclude != nullptr && pExclude->Contains(path.GetOutermost()))
+            continue;
+        auto* pFace = dynamic_cast<CFace*>(path.GetInnermost());
+        if (pFace == nullptr)
+            continue;
+        const CPlane plane = path.GetTransformation() * pFace->GetPlane();
+        if (!plane.IsEqual(base, false, g_lengthTolerance))
+            continue;
+        if (CComponentInstance* pOuter = path.GetInstance(0))
+            return pOuter;
+        return pFace;
+    }
+    return nullptr;
 }

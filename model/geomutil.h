@@ -8,7 +8,9 @@
 #include "common/geometry/point3d.h"
 
 class CComponent;
+class CComponentInstance;
 class CEdge;
+class CEntitySet;
 class CEntity;
 class CFace;
 class CInstancePath;
@@ -45,5 +47,11 @@ public:
 // Removes uses of the outer loop that run straight back along the previous one. True when the outer
 // loop still has more than two edges; false when the face has no outer loop.
 bool RemoveLoopSpikes(CFace* pFace, CComponent* pComponent);
+// The centre (bCenter) or minimum corner of the definition's bounds, on its base (z 0), placed by the
+// instance.
+tavrel::geometry::CPoint3d GetInstanceBasePoint(CComponentInstance* pInstance, bool bCenter);
+// The face under the instance's base point that lies in the instance's base plane (or the instance
+// holding such a face), skipping paths that start at an excluded entity; null for none.
+CEntity* FindGlueFace(CComponent* pComponent, CComponentInstance* pInstance, CEntitySet* pExclude, bool bCenter);
 // The faces that every edge uses; answers their number (0 for no edges, faces left alone then).
 int FindCommonFaces(int nEdges, CEdge** edges, std::vector<CFace*>& faces);

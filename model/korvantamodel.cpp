@@ -5,7 +5,14 @@
 #include "common/utils/notificationcenter.h"
 #include "macwin/carchive.h"
 #include "macapp/cppwrapper/messagelog.h"
+#include "baseapp/interfaces/idrawingbase.h"
 #include "model/component.h"
+#include "model/componentbehavior.h"
+#include "model/componentdefinition.h"
+#include "model/componentinstance.h"
+#include "model/definitionlist.h"
+#include "model/sectionplane.h"
+#include "model/sketchcs.h"
 #include "model/dbtalker.h"
 #include "model/drawingelement.h"
 #include "model/entity.h"
@@ -31,7 +38,8 @@ CKorvantaModel* CKorvantaModel::s_pActiveModel = nullptr;
 bool CKorvantaModel::s_bSuspendValidityChecks = true;
 
 CKorvantaModel::CKorvantaModel(bool bLoadingComponent)
-    : m_bDisableEntityChangedNotification(false), m_bLoadingComponent(bLoadingComponent), m_root(nullptr), m_pRenderingOptions(nullptr),
+    : m_bDisableEntityChangedNotification(false), m_bLoadingComponent(bLoadingComponent), m_root(nullptr),
+      m_pActiveSketchCS(nullptr), m_pBehavior(nullptr), m_pRenderingOptions(nullptr),
       m_pOptionsManager(nullptr), m_pUndoManager(nullptr), m_pBrm(nullptr), m_refCount(1), m_bUseMipMaps(true)
 {
     if (!bLoadingComponent) {
@@ -69,6 +77,10 @@ void CKorvantaModel::Initialize()
             m_root = new CComponent;
             m_root->m_pModel = this;
         }
+        if (m_pBehavior == nullptr)
+            m_pBehavior = new CComponentBehavior(this);
+        if (m_pActiveSketchCS == nullptr)
+            m_pActiveSketchCS = new CSketchCS;
         if (m_pRenderingOptions == nullptr) {
             m_pRenderingOptions = new CRenderingOptions;
             m_pRenderingOptions->SetOwner(this);
@@ -110,6 +122,13 @@ int CKorvantaModel::CheckValidity(int mode, bool bUseResultMap)
         return 3;
     }
     merge(m_pRenderingOptions->CheckValidity(mode, pStatuses));
+    if (m_pActiveSketchCS == nullptr) {
+        AppendToMessageLog(21894u);
+        return 3;
+    }
+    merge(m_pActiveSketchCS->CheckValidity(mode, pStatuses));
+    if (CDefinitionList* pDefinitions = m_root->GetDefinitions())
+        merge(pDefinitions->CheckValidity(mode, pStatuses));
     merge(m_root->CheckValidity(mode, pStatuses));
     if (!CComponent::GetComponentsUnderCheck().empty())
         return 4;
@@ -152,6 +171,16 @@ void CKorvantaModel::DeleteContents()
         // Undo operations may still hold entities of this model: they go first.
         if (m_pUndoManager != nullptr)
             m_pUndoManager->Reset();
+        while (m_activeComponentEditingPath.GetDepth() > 0)
+            PopEditingPath();
+        if (CSketchCS* pAxes = m_pActiveSketchCS) {
+            m_pActiveSketchCS = nullptr;
+            pAxes->Erase();
+        }
+        if (CComponentBehavior* pBehavior = m_pBehavior) {
+            m_pBehavior = nullptr;
+            pBehavior->Erase();
+        }
         if (m_root != nullptr) {
             CComponent* pRoot = m_root;
             m_root = nullptr;
@@ -257,4 +286,184 @@ CDib* CKorvantaModel::LoadDib(const CString& path, bool bShare)
         }
     }
     return pDib;
+}
+
+void CKorvantaModel::CopySketchCS(const CSketchCS& axes)
+{
+    if (m_pActiveSketchCS != nullptr)
+        m_pActiveSketchCS->CopyFrom(axes);
+}
+
+// ---- the component editing path
+
+void CKorvantaModel::PushEditingPath(CComponentInstance* pInstance)
+{
+    m_activeComponentEditingPath.Push(pInstance);
+}
+
+void CKorvantaModel::PopEditingPath()
+{
+    KV_ASSERT(m_activeComponentEditingPath.GetDepth() > 0);
+    m_activeComponentEditingPath.Pop();
+}
+
+void CKorvantaModel::ClearEditingPath()
+{
+    while (m_activeComponentEditingPath.GetDepth() > 0)
+        PopEditingPath();
+}
+
+bool CKorvantaModel::IsActiveEditingPath(const CInstancePath& path) const
+{
+    return &path == &m_activeComponentEditingPath || path == m_activeComponentEditingPath;
+}
+
+CComponentInstance* CKorvantaModel::GetActiveComponentInstance() const
+{
+    const int depth = m_activeComponentEditingPath.GetDepth();
+    return depth > 0 ? m_activeComponentEditingPath.GetInstance(depth - 1) : nullptr;
+}
+
+CComponent* CKorvantaModel::GetActiveComponent() const
+{
+    CComponentInstance* pInstance = GetActiveComponentInstance();
+    if (pInstance != nullptr && pInstance->GetDefinition() != nullptr)
+        return pInstance->GetDefinition();
+    return m_root;
+}
+
+bool CKorvantaModel::IsDefinitionBeingEdited(CComponentDefinition* pDefinition) const
+{
+    for (int depth = m_activeComponentEditingPath.GetDepth() - 1; depth >= 0; --depth) {
+        CComponentInstance* pInstance = m_activeComponentEditingPath.GetInstance(depth);
+        if (pInstance == nullptr) {
+            AfxAssertFailedLine(__FILE__, __LINE__, "pInst");
+            continue;
+        }
+        if (pInstance->GetDefinition() == pDefinition)
+            return true;
+    }
+    return false;
+}
+
+const tavrel::geometry::CTransformation& CKorvantaModel::GetActiveComponentTransform() const
+{
+    static const tavrel::geometry::CTransformation identity;
+    CComponent* pActive = GetActiveComponent();
+    return pActive != nullptr ? pActive->GetEditTransform() : identity;
+}
+
+CEntity* CKorvantaModel::AddToActiveComponent(CEntity* pEntity)
+{
+    CComponent* pActive = GetActiveComponent();
+    return pActive != nullptr ? pActive->AddEntity(pEntity) : nullptr;
+}
+
+void CKorvantaModel::AddEntitiesToActiveComponent(std::vector<CEntity*>& entities)
+{
+    if (CComponent* pActive = GetActiveComponent())
+        pActive->AddEntities(entities);
+}
+
+bool CKorvantaModel::RemoveFromActiveComponent(CEntity* pEntity)
+{
+    CComponent* pActive = GetActiveComponent();
+    return pActive != nullptr && pActive->RemoveEntity(pEntity);
+}
+
+// ---- active section planes
+
+CSectionPlane* CKorvantaModel::GetActiveSectionPlane() const
+{
+    CComponent* pActive = GetActiveComponent();
+    return pActive != nullptr ? pActive->GetActiveSectionPlane() : nullptr;
+}
+
+void CKorvantaModel::SetActiveSectionPlane(CSectionPlane* pPlane)
+{
+    CComponent* pActive = GetActiveComponent();
+    if (pActive == nullptr)
+        return;
+    if (CSectionPlane* pOld = pActive->GetActiveSectionPlane())
+        pOld->InvalidateSlice();
+    if (pPlane != nullptr)
+        pPlane->InvalidateSlice();
+    pActive->SetActiveSectionPlane(pPlane);
+    if (pPlane != nullptr && pPlane->GetParent() != pActive)
+        AfxAssertFailedLine(__FILE__, __LINE__, "!pNewPlane || pNewPlane->GetParent() == GetActiveComponent()");
+}
+
+std::vector<CSectionPlane*> CKorvantaModel::GetActiveSectionPlanes() const
+{
+    std::vector<CSectionPlane*> planes;
+    if (m_root == nullptr)
+        return planes;
+    if (CSectionPlane* pPlane = m_root->GetActiveSectionPlane())
+        planes.push_back(pPlane);
+    const CDefinitionList* pList = m_root->GetDefinitions();
+    if (pList == nullptr)
+        return planes;
+    for (CComponentDefinition* pDefinition : pList->GetDefinitions()) {
+        if (pDefinition == nullptr)
+            continue;
+        CSectionPlane* pPlane = pDefinition->GetActiveSectionPlane();
+        if (pPlane != nullptr && pDefinition->IsUsedIn(m_root, true))
+            planes.push_back(pPlane);
+    }
+    return planes;
+}
+
+void CKorvantaModel::SetActiveSectionPlanes(const std::vector<CSectionPlane*>& planes)
+{
+    const auto parentOf = [](CSectionPlane* pPlane) -> CComponent* {
+        auto* pParent = dynamic_cast<CComponent*>(pPlane->GetParent());
+        if (pParent == nullptr)
+            KV_ASSERT(0);
+        return pParent;
+    };
+    for (CSectionPlane* pPlane : GetActiveSectionPlanes())
+        if (CComponent* pParent = parentOf(pPlane))
+            pParent->SetActiveSectionPlane(nullptr);
+    for (CSectionPlane* pPlane : planes)
+        if (pPlane != nullptr)
+            if (CComponent* pParent = parentOf(pPlane))
+                pParent->SetActiveSectionPlane(pPlane);
+}
+
+std::vector<CSectionPlane*> CKorvantaModel::CollectPushedSectionPlanes(bool bIncludeActive) const
+{
+    std::vector<CSectionPlane*> planes;
+    if (m_pRenderingOptions == nullptr || (m_pRenderingOptions->GetSectionDisplayFlags() & kSectionDisplayCuts) == 0)
+        return planes;
+    for (int depth = 0; depth < m_activeComponentEditingPath.GetDepth(); ++depth) {
+        CComponent* pParent = m_root;
+        if (depth > 0) {
+            CComponentInstance* pOuter = m_activeComponentEditingPath.GetInstance(depth - 1);
+            pParent = pOuter != nullptr ? pOuter->GetDefinition() : nullptr;
+        }
+        if (pParent == nullptr)
+            continue;
+        if (CSectionPlane* pPlane = pParent->GetActiveSectionPlane())
+            planes.push_back(pPlane);
+    }
+    if (bIncludeActive)
+        if (CSectionPlane* pPlane = GetActiveSectionPlane())
+            planes.push_back(pPlane);
+    return planes;
+}
+
+void CKorvantaModel::PushActiveSectionPlanes(IDrawingBase* pDrawing, int extra, bool bIncludeActive)
+{
+    if (pDrawing == nullptr)
+        return;
+    for (CSectionPlane* pPlane : CollectPushedSectionPlanes(bIncludeActive))
+        pDrawing->PushSectionPlane(pPlane, extra != 0);
+}
+
+void CKorvantaModel::PopActiveSectionPlanes(IDrawingBase* pDrawing, int extra, bool bIncludeActive)
+{
+    if (pDrawing == nullptr)
+        return;
+    for (size_t i = CollectPushedSectionPlanes(bIncludeActive).size(); i > 0; --i)
+        pDrawing->PopSectionPlane(extra != 0);
 }

@@ -2,14 +2,24 @@
 // version record, and the process-wide active model through which entities find "their" model.
 #pragma once
 
+#include <vector>
+
 #include "macwin/CString.h"
 #include "macwin/cobject.h"
+#include "model/instancepath.h"
 #include "model/selectionset.h"
 #include "model/versioninfo.h"
 
 class CBackReferenceManager;
 class CComponent;
+class CComponentBehavior;
+class CComponentDefinition;
+class CComponentInstance;
 class CDib;
+class CEntity;
+class CSectionPlane;
+class CSketchCS;
+class IDrawingBase;
 class COptionsManager;
 class CRenderingOptions;
 class CUndoManager;
@@ -58,6 +68,39 @@ public:
     void Activate();
 
     CComponent* GetRootComponent() const { return m_root; }
+    CSketchCS* GetActiveSketchCS() const { return m_pActiveSketchCS; }
+    // Copies the axes without an undo record (scenes).
+    void CopySketchCS(const CSketchCS& axes);
+    // The behaviour of the model placed as a component into another model.
+    CComponentBehavior* GetBehavior() const { return m_pBehavior; }
+
+    // ---- the component editing path: the open instances, outermost first
+    const CInstancePath& GetEditingPath() const { return m_activeComponentEditingPath; }
+    void PushEditingPath(CComponentInstance* pInstance);
+    void PopEditingPath();
+    void ClearEditingPath();
+    bool IsActiveEditingPath(const CInstancePath& path) const;
+    // The innermost open instance, or null.
+    CComponentInstance* GetActiveComponentInstance() const;
+    // The definition of the innermost open instance, else the root component.
+    CComponent* GetActiveComponent() const;
+    bool IsDefinitionBeingEdited(CComponentDefinition* pDefinition) const;
+    // The transformation applied to the active component's contents while it is open.
+    const tavrel::geometry::CTransformation& GetActiveComponentTransform() const;
+    CEntity* AddToActiveComponent(CEntity* pEntity);
+    void AddEntitiesToActiveComponent(std::vector<CEntity*>& entities);
+    bool RemoveFromActiveComponent(CEntity* pEntity);
+
+    // ---- active section planes, one per component
+    CSectionPlane* GetActiveSectionPlane() const;
+    void SetActiveSectionPlane(CSectionPlane* pPlane);
+    // The root's plane first, then those of the definitions used in the model, in list order.
+    std::vector<CSectionPlane*> GetActiveSectionPlanes() const;
+    void SetActiveSectionPlanes(const std::vector<CSectionPlane*>& planes);
+    // Pushes the active planes of the open components (and with bIncludeActive the active
+    // component's) on the drawing's stack while section cuts are shown; the pop undoes the same.
+    void PushActiveSectionPlanes(IDrawingBase* pDrawing, int extra, bool bIncludeActive);
+    void PopActiveSectionPlanes(IDrawingBase* pDrawing, int extra, bool bIncludeActive);
     CUndoManager* GetUndoManager() const { return m_pUndoManager; }
     COptionsManager* GetOptionsManager() const { return m_pOptionsManager; }
     CSelectionSet& GetSelectionSet() { return m_selectionSet; }
@@ -72,6 +115,9 @@ public:
     bool m_bDisableEntityChangedNotification;
     bool m_bLoadingComponent;
     CComponent* m_root;
+    CSketchCS* m_pActiveSketchCS;
+    CComponentBehavior* m_pBehavior;
+    CInstancePath m_activeComponentEditingPath;
     CRenderingOptions* m_pRenderingOptions;
     COptionsManager* m_pOptionsManager;
     CSelectionSet m_selectionSet;
@@ -86,5 +132,8 @@ public:
     static bool s_bSuspendValidityChecks;
 
 private:
+    // The active planes the push would push, in push order.
+    std::vector<CSectionPlane*> CollectPushedSectionPlanes(bool bIncludeActive) const;
+
     static CKorvantaModel* s_pActiveModel;
 };

@@ -8,6 +8,9 @@
 #include "macwin/cexception.h"
 #include "macwin/cptrarray.h"
 #include "model/component.h"
+#include "model/componentdefinition.h"
+#include "model/componentinstance.h"
+#include "model/definitionlist.h"
 #include "model/drawingelement.h"
 #include "model/korvantamodel.h"
 #include "model/layer.h"
@@ -471,7 +474,15 @@ bool CLayerManager::IsLayerUsed(CLayer* pLayer, CComponent* pComponent)
             continue;
         if (!pElement->IsOnDefaultLayer() && pElement->GetLayer() == pLayer)
             return true;
+        if (auto* pInstance = dynamic_cast<CComponentInstance*>(pElement))
+            if (pInstance->GetDefinition() != nullptr && pInstance->GetDefinition() != pComponent &&
+                IsLayerUsed(pLayer, pInstance->GetDefinition()))
+                return true;
     }
+    if (CDefinitionList* pDefinitions = pComponent->GetDefinitions())
+        for (CComponentDefinition* pDefinition : pDefinitions->GetDefinitions())
+            if (pDefinition != nullptr && IsLayerUsed(pLayer, pDefinition))
+                return true;
     return false;
 }
 

@@ -7,6 +7,8 @@
 #include "common/geometry/tolerance.h"
 #include "macwin/cexception.h"
 #include "model/component.h"
+#include "model/componentdefinition.h"
+#include "model/definitionlist.h"
 #include "model/edge.h"
 #include "model/edgeuse.h"
 #include "model/face.h"
@@ -277,8 +279,23 @@ bool CMergeController::SeparateAllSharedTopology(UINT nOperationName)
     CUndoManager* pUndo = g_pActiveUndoManager;
     if (pUndo != nullptr)
         pUndo->StartOperation(nOperationName);
-    // Definitions join the walk when the model holds them; the root component is all there is now.
     bool bResult = SeparateSharedTopology(pModel->GetRootComponent());
+    if (CDefinitionList* pDefinitions = pModel->GetRootComponent()->GetDefinitions())
+    {
+        std::unique_ptr<IEntityIterator> pEntities(pDefinitions->CreateIterator());
+        CEntity* pEntity = nullptr;
+        while (pEntities->Next(pEntity))
+        {
+            auto* pDefinition = dynamic_cast<CComponentDefinition*>(pEntity);
+            if (pDefinition == nullptr)
+            {
+                AfxAssertFailedLine(__FILE__, __LINE__, "IsCComponentDefinition(pEntity)");
+                continue;
+            }
+            if (SeparateSharedTopology(pDefinition))
+                bResult = true;
+        }
+    }
     if (pUndo != nullptr)
         pUndo->CommitOperation(3);
     return bResult;

@@ -9,12 +9,17 @@
 #include "common/geometry/vector3d.h"
 #include "macwin/cexception.h"
 #include "model/component.h"
+#include "model/componentbehavior.h"
+#include "model/componentdefinition.h"
+#include "model/componentinstance.h"
 #include "model/curve.h"
 #include "model/edge.h"
 #include "model/edgeuse.h"
 #include "model/face.h"
+#include "model/geomutil.h"
 #include "model/loop.h"
 #include "model/octree.h"
+#include "model/relationship.h"
 #include "model/undomanager.h"
 #include "model/vertex.h"
 
@@ -210,10 +215,14 @@ bool CMergeController::Merge(bool bGlueInstances, bool bKeepOutsideFaces, bool b
     CollectNearby();
     if (bIntersectEdges)
         IntersectEdges();
-    // Instances are glued to faces through their definitions, which this model does not hold yet:
-    // none is collected, so the glue step finds nothing to do.
-    (void)bGlueInstances;
-    (void)pExcluded;
+    std::vector<CComponentInstance*> instances;
+    if (bGlueInstances && m_pEntities != nullptr)
+        for (CEntity* pEntity : *m_pEntities)
+        {
+            const int type = pEntity != nullptr ? pEntity->GetEntityType() : -1;
+            if (type == KVR_ComponentInstance || type == KVR_Group || type == KVR_Image)
+                instances.push_back(static_cast<CComponentInstance*>(pEntity));
+        }
     const bool bChanged = MergeVertices(false);
     if (bChanged)
         HealEdges();
@@ -225,6 +234,8 @@ bool CMergeController::Merge(bool bGlueInstances, bool bKeepOutsideFaces, bool b
     }
     CleanUpInnerLoops();
     bool bResult = FindFaces(bKeepOutsideFaces);
+    if (!instances.empty() && GlueInstances(instances, pExcluded))
+        bResult = true;
     if (bIntersectEdges && m_pEntities != nullptr)
     {
         std::vector<CEdge*> edges;
@@ -236,6 +247,35 @@ bool CMergeController::Merge(bool bGlueInstances, bool bKeepOutsideFaces, bool b
                 ResolveOverlapsAtEdge(pEdge);
     }
     return bResult || !m_mergedVertices.empty();
+}
+
+bool CMergeController::GlueInstances(const std::vector<CComponentInstance*>& instances, CEntity* pExcluded)
+{
+    CEntitySet exclude;
+    if (m_pEntities != nullptr)
+        exclude = *m_pEntities;
+    if (pExcluded != nullptr)
+        exclude.Add(pExcluded);
+    bool bGlued = false;
+    for (CComponentInstance* pInstance : instances)
+    {
+        if (IsErased(pInstance))
+            continue;
+        CComponentDefinition* pDefinition = pInstance->GetDefinition();
+        CComponentBehavior* pBehavior = pDefinition != nullptr ? pDefinition->GetBehavior() : nullptr;
+        std::vector<CRelationship*> driven;
+        if (pBehavior == nullptr || !pBehavior->GetAlign() || pInstance->GetDrivenRelationships(driven) != 0)
+            continue;
+        CEntity* pFace = FindGlueFace(m_pComponent, pInstance, &exclude, true);
+        if (pFace == nullptr || m_pComponent->GetRelationships() == nullptr)
+            continue;
+        auto* pRelationship = new CRelationship;
+        pRelationship->SetDriving(pFace);
+        pRelationship->SetDriven(pInstance);
+        m_pComponent->GetRelationships()->AddRelationship(pRelationship);
+        bGlued = true;
+    }
+    return bGlued;
 }
 
 bool CMergeController::MergeVerticesOnly()

@@ -14,6 +14,7 @@
 #include "model/entityset.h"
 
 class CComponent;
+class CComponentInstance;
 class CDrawingElement;
 class CEdge;
 class CEdgeUse;
@@ -92,6 +93,8 @@ public:
 
 private:
     void CollectBounds(bool bWithFaceEdges);
+    // Glues each aligning instance not glued yet to the face under its base; true when one was.
+    bool GlueInstances(const std::vector<CComponentInstance*>& instances, CEntity* pExcluded);
     void CollectNearby();
     bool IntersectEdges();
     bool MergeVertices(bool bSnap);

@@ -29,7 +29,10 @@ CRenderingOptions::CRenderingOptions(const CRenderingOptions& other)
       m_drawHidden(other.m_drawHidden), m_foregroundColor(other.m_foregroundColor),
       m_highlightColor(other.m_highlightColor), m_lockedColor(other.m_lockedColor),
       m_inactiveHidden(other.m_inactiveHidden), m_instanceHidden(other.m_instanceHidden),
-      m_displaySketchAxes(other.m_displaySketchAxes)
+      m_displaySketchAxes(other.m_displaySketchAxes), m_sectionDisplayFlags(other.m_sectionDisplayFlags),
+      m_sectionActiveColor(other.m_sectionActiveColor), m_sectionInactiveColor(other.m_sectionInactiveColor),
+      m_sectionDefaultCutColor(other.m_sectionDefaultCutColor), m_sectionCutWidth(other.m_sectionCutWidth),
+      m_sectionFillColor(other.m_sectionFillColor)
 {
     m_modelTransparency = other.m_modelTransparency;
     m_materialTransparency = other.m_materialTransparency;
@@ -49,6 +52,12 @@ void CRenderingOptions::SetDefaults()
     m_materialTransparency = true;
     m_transparencyFactor = 0.5;
     m_displaySketchAxes = true;
+    m_sectionDisplayFlags = kSectionDisplayPlanes | kSectionDisplayCuts;
+    m_sectionActiveColor = CColor(102, 110, 141, 255);
+    m_sectionInactiveColor = CColor(192, 192, 192, 255);
+    m_sectionDefaultCutColor = kRed;
+    m_sectionCutWidth = 4;
+    m_sectionFillColor = CColor(204, 204, 204, 51);
 }
 
 CEntity* CRenderingOptions::Clone() const
@@ -73,6 +82,11 @@ void CRenderingOptions::Swap(CEntity& other)
     std::swap(m_materialTransparency, pOther->m_materialTransparency);
     std::swap(m_transparencyFactor, pOther->m_transparencyFactor);
     std::swap(m_displaySketchAxes, pOther->m_displaySketchAxes);
+    std::swap(m_sectionDisplayFlags, pOther->m_sectionDisplayFlags);
+    std::swap(m_sectionActiveColor, pOther->m_sectionActiveColor);
+    std::swap(m_sectionInactiveColor, pOther->m_sectionInactiveColor);
+    std::swap(m_sectionDefaultCutColor, pOther->m_sectionDefaultCutColor);
+    std::swap(m_sectionCutWidth, pOther->m_sectionCutWidth);
 }
 
 CKorvantaModel* CRenderingOptions::GetModel() const
@@ -109,6 +123,17 @@ void CRenderingOptions::SetLockedColor(CColor color) { Change(m_lockedColor, col
 void CRenderingOptions::SetModelTransparency(bool bOn) { Change(m_modelTransparency, bOn, 38); }
 void CRenderingOptions::SetMaterialTransparency(bool bOn) { Change(m_materialTransparency, bOn, 39); }
 void CRenderingOptions::SetDisplaySketchAxes(bool bOn) { Change(m_displaySketchAxes, bOn, 35); }
+void CRenderingOptions::SetSectionDisplayFlags(int flags) { Change(m_sectionDisplayFlags, flags, 25); }
+void CRenderingOptions::SetSectionActiveColor(CColor color) { Change(m_sectionActiveColor, color, 40); }
+void CRenderingOptions::SetSectionInactiveColor(CColor color) { Change(m_sectionInactiveColor, color, 41); }
+void CRenderingOptions::SetSectionDefaultCutColor(CColor color) { Change(m_sectionDefaultCutColor, color, 42); }
+
+void CRenderingOptions::SetSectionCutWidth(int width)
+{
+    if (width == m_sectionCutWidth)
+        return;
+    Change(m_sectionCutWidth, width < 1 ? 1 : (width > 20 ? 20 : width), 43);
+}
 
 CColor CRenderingOptions::GetForegroundColor() const
 {

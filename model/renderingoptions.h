@@ -5,6 +5,13 @@
 #include "common/utils/color.h"
 #include "model/entity.h"
 
+// Bits of the section display flags.
+enum
+{
+    kSectionDisplayPlanes = 1,
+    kSectionDisplayCuts = 2
+};
+
 // The payload of "Rendering Options Change".
 struct RenderingOptionsChange
 {
@@ -53,6 +60,20 @@ public:
     double GetTransparencyFactor() const { return m_transparencyFactor; }
     bool GetDisplaySketchAxes() const { return m_displaySketchAxes; }
     void SetDisplaySketchAxes(bool bOn);
+    // Section planes (bit 1) and section cuts (bit 2) shown; both by default.
+    int GetSectionDisplayFlags() const { return m_sectionDisplayFlags; }
+    void SetSectionDisplayFlags(int flags);
+    tavrel::utils::CColor GetSectionActiveColor() const { return m_sectionActiveColor; }
+    void SetSectionActiveColor(tavrel::utils::CColor color);
+    tavrel::utils::CColor GetSectionInactiveColor() const { return m_sectionInactiveColor; }
+    void SetSectionInactiveColor(tavrel::utils::CColor color);
+    tavrel::utils::CColor GetSectionDefaultCutColor() const { return m_sectionDefaultCutColor; }
+    void SetSectionDefaultCutColor(tavrel::utils::CColor color);
+    // Clamped to 1..20.
+    int GetSectionCutWidth() const { return m_sectionCutWidth; }
+    void SetSectionCutWidth(int width);
+    // The translucent fill of section plane symbols; no key of its own.
+    tavrel::utils::CColor GetSectionFillColor() const { return m_sectionFillColor; }
 
     // The preference "UseNewComponentHighlight", read once (default 1).
     static bool UseNewComponentHighlight();
@@ -76,4 +97,10 @@ private:
     bool m_materialTransparency;
     double m_transparencyFactor;
     bool m_displaySketchAxes;
+    int m_sectionDisplayFlags;
+    tavrel::utils::CColor m_sectionActiveColor;
+    tavrel::utils::CColor m_sectionInactiveColor;
+    tavrel::utils::CColor m_sectionDefaultCutColor;
+    int m_sectionCutWidth;
+    tavrel::utils::CColor m_sectionFillColor;
 };

@@ -2,10 +2,12 @@
 
 #include <set>
 
+#include "model/componentdefinition.h"
 #include "model/curve.h"
 #include "model/drawingelement.h"
 #include "model/edge.h"
 #include "model/entity.h"
+#include "model/korvantamodel.h"
 #include "model/vertex.h"
 
 using namespace tavrel::geometry;
@@ -126,8 +128,10 @@ void CTransformController::Transform(const CTransformation& t, const CTransforma
     // without leader with tScreenText); no annotation class exists in this model yet.
     static_cast<void>(tScreenText);
     static_cast<void>(m_annotationFlag);
-    // An active component definition would get its moved-hook here; editing stays in the model's root
-    // component, which is no definition.
+    // The definition open for editing re-checks what its instances are glued to.
+    CKorvantaModel* pModel = CKorvantaModel::GetActiveModel();
+    if (auto* pDefinition = pModel != nullptr ? dynamic_cast<CComponentDefinition*>(pModel->GetActiveComponent()) : nullptr)
+        pDefinition->NotifyDrivingElements();
 }
 
 void CTransformController::Transform(const CTransformation& t)

@@ -146,14 +146,14 @@ void CUndoOperation::RecordRemove(CEntity* pEntity, IEntityContainer* pContainer
 
 void CUndoOperation::RecordOpenComponent(CKorvantaModel* pModel, CComponentInstance* pInstance)
 {
-    m_openClose.push_back({pModel, pInstance, true});
+    m_openClose.emplace_back(pModel, pInstance, true);
     if (m_pManager != nullptr)
         m_pManager->GetListeners()->NotifyUndoRecordEvent(pModel, pInstance, true);
 }
 
 void CUndoOperation::RecordCloseComponent(CKorvantaModel* pModel, CComponentInstance* pInstance)
 {
-    m_openClose.push_back({pModel, pInstance, false});
+    m_openClose.emplace_back(pModel, pInstance, false);
     if (m_pManager != nullptr)
         m_pManager->GetListeners()->NotifyUndoRecordEvent(pModel, pInstance, false);
 }
@@ -230,11 +230,14 @@ void CUndoOperation::Replay(bool bUndo)
 {
     KV_ASSERT(bUndo == m_bIsUndo);
     CDBTalker* pListeners = m_pManager != nullptr ? m_pManager->GetListeners() : nullptr;
-    // Opening and closing the instances again belongs to the component editing path; the listeners
-    // hear of each record in the order undo and redo give.
-    if (!bUndo && pListeners != nullptr) {
-        for (auto it = m_openClose.rbegin(); it != m_openClose.rend(); ++it)
-            pListeners->NotifyUndoRecordEvent(it->m_pModel, it->m_pInstance, it->m_bOpened);
+    // Redo opens and closes again in recording order before the other changes; undo reverts the
+    // other changes first and then the records, last first.
+    if (!bUndo) {
+        for (const CUndoOpenClose& record : m_openClose) {
+            record.Redo();
+            if (pListeners != nullptr)
+                pListeners->NotifyUndoRecordEvent(record.m_pModel, record.m_pInstance, record.m_bOpened);
+        }
     }
     for (CEntity* pEntity : m_entitiesToRestore) {
         pEntity->NegateId();
@@ -263,9 +266,12 @@ void CUndoOperation::Replay(bool bUndo)
         Notify(kDBEntityErased, pEntity, nullptr);
         pEntity->UpdateBackReferences(2);
     }
-    if (bUndo && pListeners != nullptr) {
-        for (auto it = m_openClose.rbegin(); it != m_openClose.rend(); ++it)
-            pListeners->NotifyUndoRecordEvent(it->m_pModel, it->m_pInstance, !it->m_bOpened);
+    if (bUndo) {
+        for (auto it = m_openClose.rbegin(); it != m_openClose.rend(); ++it) {
+            it->Undo();
+            if (pListeners != nullptr)
+                pListeners->NotifyUndoRecordEvent(it->m_pModel, it->m_pInstance, !it->m_bOpened);
+        }
     }
     std::swap(m_pairsToRemove, m_pairsToAdd);
     std::swap(m_entitiesToErase, m_entitiesToRestore);

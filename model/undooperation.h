@@ -8,20 +8,13 @@
 
 #include "macwin/wintypes.h"
 #include "model/entityset.h"
+#include "model/undoopenclose.h"
 
 class CEntity;
 class CKorvantaModel;
 class CComponentInstance;
 class CUndoManager;
 class CUndoRecord;
-
-// A component instance opened or closed for editing within an operation.
-struct CUndoOpenClose
-{
-    CKorvantaModel* m_pModel;
-    CComponentInstance* m_pInstance;
-    bool m_bOpened;
-};
 
 class CUndoOperation
 {

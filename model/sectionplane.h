@@ -1,0 +1,72 @@
+// CSectionPlane: the model entity that cuts the model for display. It stores only its plane (in the
+// coordinates of the component that holds it); it draws as a translucent rectangle over its
+// component's extent with broken outline edges and, while active, arrows towards the kept side.
+#pragma once
+
+#include "common/geometry/boundingbox.h"
+#include "common/geometry/plane.h"
+#include "model/drawingelement.h"
+
+class IModelView;
+class IPickHelper;
+
+class CSectionPlane : public CDrawingElement
+{
+    DECLARE_SERIAL(CSectionPlane)
+
+public:
+    CSectionPlane();
+    explicit CSectionPlane(const tavrel::geometry::CPlane& plane);
+    CSectionPlane& operator=(const CSectionPlane&) = delete;
+    ~CSectionPlane() override;
+
+    void Serialize(CArchive& ar) override;
+    void Transform(const tavrel::geometry::CTransformation& transform) override;
+    CEntity* Clone() const override;
+    void Swap(CEntity& other) override;
+    int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
+    int GetEntityType() const override;
+    void Draw(IModelView* pView) override;
+    bool GetPickDepth(IPickHelper& helper, double& dNear, double& dFar) override;
+    // One point: the box's centre (the origin for an empty box) projected onto the plane.
+    void AddBounds(tavrel::geometry::CBoundingBox3d& box) override;
+    void AddTransformedBounds(const tavrel::geometry::CTransformation& transform,
+                              tavrel::geometry::CBoundingBox3d& box) override;
+    bool IsVisible(IModelView* pView) override;
+    int Pick(IPickHelper& helper) override;
+    // Leaves the model without an active section plane first when it is this one.
+    bool EraseFrom(CComponent* pComponent) override;
+    tavrel::utils::CColor GetDefaultColor(IModelView* pView, const CRenderingOptions& options) override;
+
+    const tavrel::geometry::CPlane& GetPlane() const { return m_plane; }
+    // Recorded; a plane equal within the tolerance (same orientation) changes nothing.
+    void SetPlane(const tavrel::geometry::CPlane& plane);
+    bool IsActive() const;
+    void Activate();
+    void Deactivate();
+    void ToggleActive();
+    bool IsCutVisible(IModelView* pView) const;
+    // Drops the cached cut; the cut itself is drawn by the section-cut builders.
+    void InvalidateSlice();
+    tavrel::utils::CColor GetCutColor(IModelView* pView) const;
+    // The component's extent projected onto the plane, in the plane's own frame.
+    void UpdateRect();
+    const tavrel::geometry::CBoundingBox2d& GetRect() const { return m_rect; }
+    // Plane coordinates (z = 0 on the plane) to component coordinates.
+    tavrel::geometry::CTransformation GetFrame() const;
+    // The rectangle as drawn and picked: a degenerate range widened by the length of 100 pixels at
+    // its centre, then every side by a tenth of the mean side. bPlaneFrame: the view's current frame
+    // is the plane's (drawing), else the component's (picking).
+    static void ExpandDisplayRect(IModelView* pView, const tavrel::geometry::CTransformation& frame,
+                                  tavrel::geometry::CBoundingBox2d& rect, bool bPlaneFrame);
+
+private:
+    CSectionPlane(const CSectionPlane& other);
+    void DrawSymbol(IModelView* pView, bool bActive);
+
+    tavrel::geometry::CPlane m_plane;
+    tavrel::geometry::CBoundingBox2d m_rect;
+};
+
+// Picks a planar quadrilateral as a face would be picked: 0 missed, 1 hit, 2 cut away.
+int PickQuadAsFace(CDrawingElement* pElement, const tavrel::geometry::CPoint3d corners[4], IPickHelper* pHelper);

@@ -1,0 +1,137 @@
+#include "model/thumbnail.h"
+
+#include "common/utils/notificationcenter.h"
+#include "macapp/cppwrapper/messagelog.h"
+#include "macwin/carchive.h"
+#include "macwin/cexception.h"
+#include "model/dib.h"
+#include "model/versioninfo.h"
+#include "model/versionmap.h"
+
+using namespace tavrel::geometry;
+
+IMPLEMENT_SERIAL(CThumbnail, CEntity, VERSIONABLE_SCHEMA | 1)
+KV_REGISTER_SCHEMAS(CThumbnail, 0, 1, 1, 1, 1)
+
+const char kThumbnailClearedNotification[] = "Thumbnail Cleared";
+
+CThumbnail::CThumbnail() : m_pImage(nullptr)
+{
+    SetDefaultCamera();
+}
+
+CThumbnail::CThumbnail(const CCamera& camera, CDib* pImage) : m_camera(camera), m_pImage(pImage) {}
+
+CThumbnail::CThumbnail(const CThumbnail& other) : CEntity(other), m_camera(other.m_camera), m_pImage(nullptr) {}
+
+CThumbnail::~CThumbnail()
+{
+    delete m_pImage;
+}
+
+CEntity* CThumbnail::Clone() const
+{
+    return new CThumbnail(*this);
+}
+
+int CThumbnail::GetEntityType() const
+{
+    return KVR_Thumbnail;
+}
+
+void CThumbnail::Swap(CEntity& other)
+{
+    CEntity::Swap(other);
+    auto* pOther = dynamic_cast<CThumbnail*>(&other);
+    if (pOther == nullptr)
+        return;
+    std::swap(m_camera, pOther->m_camera);
+    delete m_pImage;
+    m_pImage = nullptr;
+    CNotificationCenter::GetInstance()->PostNotification(kThumbnailClearedNotification, this);
+}
+
+void CThumbnail::SetCamera(const CCamera& camera)
+{
+    RecordChange(true);
+    m_camera = camera;
+}
+
+void CThumbnail::SetImage(CDib* pImage)
+{
+    if (pImage != m_pImage)
+        delete m_pImage;
+    m_pImage = pImage;
+    if (pImage == nullptr)
+        CNotificationCenter::GetInstance()->PostNotification(kThumbnailClearedNotification, this);
+}
+
+void CThumbnail::SetDefaultCamera()
+{
+    m_camera = CCamera();
+    m_camera.Set(CPoint3d(0.0, 0.0, 1.0), CUnitVector3d(0.0, 0.0, 1.0), CUnitVector3d(0.0, 1.0, 0.0), 0.0, 0.0, true,
+                 30.0, 1.0);
+    m_camera.SetFixedFOV(false);
+}
+
+void CThumbnail::Serialize(CArchive& ar)
+{
+    CEntity::Serialize(ar);
+    if (ar.IsStoring()) {
+        const int version = CVersionInfo::GetFileVersion();
+        if (version == KORVANTA3_0) {
+            m_camera.Serialize(ar);
+            ar.WriteObject(m_pImage);
+        }
+        else if (version == KORVANTA4_0 || version == KORVANTA5_0 || version == KORVANTA6_0 || version == KORVANTA7_0) {
+            ar.WriteObject(&m_camera);
+            ar.WriteObject(m_pImage != nullptr && m_pImage->HasImage() ? m_pImage : nullptr);
+        }
+        else {
+            KV_ASSERT(0);
+        }
+        return;
+    }
+    const UINT nSchema = CVersionMap::GetClassVersion(RUNTIME_CLASS(CThumbnail));
+    m_camera.ReadCamera(ar, nSchema == 0);
+    CDib* pImage = nullptr;
+    ar >> pImage;
+    delete m_pImage;
+    m_pImage = pImage;
+    // A picture that cannot be decoded is no thumbnail; it is made again when needed.
+    if (m_pImage != nullptr && !m_pImage->HasImage()) {
+        delete m_pImage;
+        m_pImage = nullptr;
+    }
+}
+
+int CThumbnail::CheckValidity(int mode, CValidityStatusMap* pStatuses)
+{
+    int settled = 0;
+    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CThumbnail), u"CThumbnail", settled))
+        return settled;
+    try {
+        const int status = CEntity::CheckValidity(mode, pStatuses);
+        if (status != 0)
+            return SetValidityStatus(this, status, pStatuses);
+        if (mode != 2 && !m_camera.IsValid()) {
+            AppendToMessageLog(21844u, static_cast<LPCTSTR>(GetEntityDescription(this)));
+            return SetValidityStatus(this, 2, pStatuses);
+        }
+        if (m_pImage == nullptr)
+            return 0;
+        if (!m_pImage->IsKindOf(RUNTIME_CLASS(CDib))) {
+            AppendToMessageLog(21845u, static_cast<LPCTSTR>(GetEntityDescription(this)));
+            return SetValidityStatus(this, 3, pStatuses);
+        }
+        if (!m_pImage->IsValid()) {
+            AppendToMessageLog(21845u, static_cast<LPCTSTR>(GetEntityDescription(this)));
+            return SetValidityStatus(this, 2, pStatuses);
+        }
+        return 0;
+    } catch (CException* e) {
+        e->Delete();
+        AppendToMessageLog(21714u, static_cast<LPCTSTR>(GetEntityDescription(this)));
+        return SetValidityStatus(this, 3, pStatuses);
+    }
+}

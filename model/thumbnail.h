@@ -1,0 +1,47 @@
+// CThumbnail: the preview image a component definition keeps of itself, with the camera it was or
+// will be made from. The image is dropped whenever the definition's contents change and whenever undo
+// or redo exchanges the thumbnail's state; "Thumbnail Cleared" announces it.
+#pragma once
+
+#include "model/camera.h"
+#include "model/entity.h"
+
+class CDib;
+
+extern const char kThumbnailClearedNotification[];
+
+class CThumbnail : public CEntity
+{
+    DECLARE_SERIAL(CThumbnail)
+
+public:
+    CThumbnail();
+    // Takes the image over.
+    CThumbnail(const CCamera& camera, CDib* pImage);
+    CThumbnail& operator=(const CThumbnail&) = delete;
+    ~CThumbnail() override;
+
+    void Serialize(CArchive& ar) override;
+    CEntity* Clone() const override;
+    // Exchanges the cameras and drops this thumbnail's image.
+    void Swap(CEntity& other) override;
+    int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
+    int GetEntityType() const override;
+
+    const CCamera& GetCamera() const { return m_camera; }
+    // Recorded.
+    void SetCamera(const CCamera& camera);
+    CDib* GetImage() const { return m_pImage; }
+    // Takes the image over; null posts "Thumbnail Cleared". Not recorded.
+    void SetImage(CDib* pImage);
+    // Looking up along +z from (0, 0, 1), perspective, field of view 30.
+    void SetDefaultCamera();
+
+protected:
+    // The undo snapshot: the camera, no image.
+    CThumbnail(const CThumbnail& other);
+
+private:
+    CCamera m_camera;
+    CDib* m_pImage;
+};
