@@ -73,7 +73,7 @@ std::vector<CComponentDefinition*> DefinitionsOf(const CDefinitionList* pList)
 
 CComponent::CComponent()
     : m_pModel(nullptr), m_pRelationships(nullptr), m_pDefinitions(nullptr), m_boundsValid(false),
-      m_hasConstructionLines(false), m_hasSectionPlanes(false), m_pMaterialManager(nullptr), m_pLayerManager(nullptr),
+      m_computingBounds(false), m_hasConstructionLines(false), m_hasSectionPlanes(false), m_pMaterialManager(nullptr), m_pLayerManager(nullptr),
       m_solidState(0), m_pActiveSectionPlane(nullptr), m_sortCount(0), m_container(this)
 {
     m_elements.reserve(1024);
@@ -90,15 +90,17 @@ CComponent::CComponent()
 
 CComponent::CComponent(const CComponent& other)
     : CDrawingElement(other), m_pModel(nullptr), m_pRelationships(nullptr), m_pDefinitions(nullptr),
-      m_boundsValid(false), m_hasConstructionLines(false), m_hasSectionPlanes(false), m_pMaterialManager(nullptr),
-      m_pLayerManager(nullptr), m_solidState(0), m_pActiveSectionPlane(other.m_pActiveSectionPlane), m_sortCount(0),
+      m_boundsValid(false), m_computingBounds(false), m_hasConstructionLines(false), m_hasSectionPlanes(false),
+      m_pMaterialManager(nullptr), m_pLayerManager(nullptr), m_solidState(0),
+      m_pActiveSectionPlane(other.m_pActiveSectionPlane), m_sortCount(0),
       m_container(this)
 {
 }
 
 CComponent::CComponent(const CComponent& src, bool bTakeOver)
     : m_pModel(nullptr), m_transform(src.m_transform), m_pRelationships(src.m_pRelationships),
-      m_pDefinitions(src.m_pDefinitions), m_boundsValid(false), m_hasConstructionLines(false),
+      m_pDefinitions(src.m_pDefinitions), m_boundsValid(false), m_computingBounds(false),
+      m_hasConstructionLines(false),
       m_hasSectionPlanes(false), m_pMaterialManager(src.m_pMaterialManager), m_pLayerManager(src.m_pLayerManager),
       m_solidState(0), m_pActiveSectionPlane(src.m_pActiveSectionPlane), m_sortCount(0), m_container(this)
 {
@@ -290,11 +292,16 @@ void CComponent::AddElement(CEntity* pEntity)
     if (IsAnnotationType(pElement->GetEntityType()))
         m_annotations.push_back(pElement);
     pElement->SetParent(this);
-    // A section plane's bounds depend on the rest, so with nothing else there they are computed anew.
-    if (bOnlySectionPlanes)
+    // A section plane's bounds depend on the rest, so with it or with nothing else there they are
+    // computed anew.
+    if (bOnlySectionPlanes || pElement->GetEntityType() == KVR_SectionPlane) {
         InvalidateBounds();
-    else
+    }
+    else {
         AddElementBounds(pElement);
+        if (pElement->GetEntityType() == KVR_ConstructionLine)
+            m_hasConstructionLines = true;
+    }
     if (pElement->GetEntityType() == KVR_SectionPlane) {
         auto* pPlane = static_cast<CSectionPlane*>(pElement);
         if (std::find(m_sectionPlanes.begin(), m_sectionPlanes.end(), pPlane) == m_sectionPlanes.end())
@@ -563,6 +570,9 @@ void CComponent::AddElementBounds(CDrawingElement* pElement)
 
 void CComponent::ComputeBounds()
 {
+    if (m_computingBounds)
+        return;
+    m_computingBounds = true;
     m_bounds.SetEmpty();
     m_localBounds.SetEmpty();
     m_hasSectionPlanes = false;
@@ -581,7 +591,7 @@ void CComponent::ComputeBounds()
         CComponentDefinition* pDefinition = nullptr;
         if (IsInstanceType(type))
             pDefinition = static_cast<CComponentInstance*>(pElement)->GetDefinition();
-        if (pDefinition != nullptr && pDefinition != this && !pDefinition->AreBoundsValid() &&
+        if (pDefinition != nullptr && !pDefinition->AreBoundsValid() &&
             (!m_hasConstructionLines || !m_hasSectionPlanes))
             pDefinition->ComputeBounds();
         if (!m_hasConstructionLines)
@@ -597,6 +607,14 @@ void CComponent::ComputeBounds()
             AddElementBounds(pPlane);
     }
     m_boundsValid = true;
+    m_computingBounds = false;
+}
+
+const std::vector<CSectionPlane*>& CComponent::GetSectionPlanes()
+{
+    if (!m_boundsValid)
+        ComputeBounds();
+    return m_sectionPlanes;
 }
 
 const CBoundingBox3d& CComponent::GetBounds()
@@ -823,6 +841,9 @@ void CComponent::ReadElements(CArchive& ar)
 {
     LONG count = 0;
     ar >> count;
+    // Every element takes at least a two-byte reference: a larger count is not a real list.
+    if (count < 0 || static_cast<ULONGLONG>(count) * 2 > ar.GetBytesLeft())
+        AfxThrowArchiveException(CArchiveException::badIndex);
     if (!m_elements.empty() || !m_annotations.empty())
         AfxAssertFailedLine(__FILE__, __LINE__, "m_elements.empty() && m_annotations.empty()");
     m_elements.clear();

@@ -110,7 +110,8 @@ public:
     // Undo-recorded; null deactivates.
     void SetActiveSectionPlane(CSectionPlane* pPlane);
     bool HasOwnActiveSectionPlane();
-    const std::vector<CSectionPlane*>& GetSectionPlanes() const { return m_sectionPlanes; }
+    // The section planes among the elements, in element order once the bounds are current.
+    const std::vector<CSectionPlane*>& GetSectionPlanes();
 
     // ---- editing in place
     void SetEditTransform(const tavrel::geometry::CTransformation& transform) { m_editTransform = transform; }
@@ -191,6 +192,9 @@ private:
     CRelationshipMap* m_pRelationships;
     CDefinitionList* m_pDefinitions;
     bool m_boundsValid;
+    // Set while ComputeBounds runs, so that definitions reached again through their instances
+    // answer what they have instead of recomputing without end.
+    bool m_computingBounds;
     bool m_hasConstructionLines;
     bool m_hasSectionPlanes;
     CMaterialManager* m_pMaterialManager;

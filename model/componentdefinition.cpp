@@ -574,6 +574,9 @@ void CComponentDefinition::Serialize(CArchive& ar)
     if (nSchema < 4) {
         LONG count = 0;
         ar >> count;
+        // Every string takes at least its one-byte length.
+        if (count < 0 || static_cast<ULONGLONG>(count) > ar.GetBytesLeft())
+            AfxThrowArchiveException(CArchiveException::badIndex);
         for (LONG i = 0; i < count; ++i)
             ar >> m_path;
     }
@@ -591,6 +594,8 @@ void CComponentDefinition::Serialize(CArchive& ar)
         m_instances.clear();
         LONG count = 0;
         ar >> count;
+        if (count < 0 || static_cast<ULONGLONG>(count) * 2 > ar.GetBytesLeft())
+            AfxThrowArchiveException(CArchiveException::badIndex);
         // The instances register themselves when they read their definition link.
         for (LONG i = 0; i < count; ++i) {
             CComponentInstance* pDropped = nullptr;

@@ -626,6 +626,8 @@ void CDefinitionList::Serialize(CArchive& ar)
     }
     LONG count = 0;
     ar >> count;
+    if (count < 0 || static_cast<ULONGLONG>(count) * 2 > ar.GetBytesLeft())
+        AfxThrowArchiveException(CArchiveException::badIndex);
     m_defVec.clear();
     for (LONG i = 0; i < count; ++i) {
         CComponentDefinition* pDefinition = nullptr;

@@ -11,6 +11,7 @@
 #include "model/attributecontainer.h"
 #include "tests/model/archivetesting.h"
 #include "tests/model/modeltesting.h"
+#include "tests/model/records_helpers.h"
 
 using namespace kvtest;
 using tavrel::geometry::CPoint3d;
@@ -172,4 +173,30 @@ TEST_F(AttributeNamed, CopiesAndSnapshots)
     CValidityStatusMap statuses;
     EXPECT_EQ(source.CheckValidity(0, &statuses), 0);
     delete pCopy;
+}
+
+TEST_F(AttributeNamed, HandBuiltSchemas0And1AndTheEmptyKeyRefused)
+{
+    // Entity part of schema 0 (nothing), the stored word, the name, the end mark; schema 1 adds a word.
+    const auto record = [](bool bExtra) {
+        kvtest::ByteWriter w;
+        w.U32(9).Str("GeoReference").Str("");
+        if (bExtra)
+            w.U32(0xABCD);
+        return w.Bytes();
+    };
+    for (UINT schema : {0u, 1u}) {
+        SCOPED_TRACE(schema);
+        SchemaScope schemas{{RUNTIME_CLASS(CAttributeNamed), schema}};
+        CAttributeNamed read;
+        Load(record(schema == 1), [&](CArchive& ar) { read.Serialize(ar); });
+        EXPECT_EQ(read.GetName().ToUTF8(), "GeoReference");
+        EXPECT_TRUE(read.GetValues().empty());
+        EXPECT_EQ(read.GetExtraWord(), schema == 1 ? 0xABCDu : 0u);
+    }
+    // An empty key would end the stored list early: it is refused.
+    CAttributeNamed dictionary(u"Props");
+    dictionary.SetValue(CString(), CTypedValue(1));
+    dictionary.SetValue(CString("k"), CTypedValue(2));
+    EXPECT_EQ(Keys(dictionary), (std::vector<std::string>{"k"}));
 }

@@ -2,12 +2,27 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
+#include "macwin/cexception.h"
+#include "model/componentdefinition.h"
+#include "model/componentinstance.h"
+#include "model/constructionpoint.h"
+#include "model/definitionlist.h"
 #include "model/layermanager.h"
+#include "model/relationship.h"
 #include "model/renderingoptions.h"
+#include "model/sectionplane.h"
 #include "model/undomanager.h"
+#include "model/undooperation.h"
 #include "tests/model/model_helpers.h"
+#include "tests/model/modeltesting.h"
+#include "tests/model/records_helpers.h"
+#include "tests/model/topology_helpers.h"
+
+using tavrel::geometry::CPlane;
+using tavrel::geometry::CPoint3d;
 
 namespace {
 
@@ -103,6 +118,277 @@ TEST_F(ComponentTest, ModelOwnsItsRootAndDisplaySettings)
     EXPECT_NE(loader.GetRootComponent(), nullptr);
     EXPECT_EQ(CKorvantaModel::GetActiveModel(), m_pModel);
     EXPECT_EQ(g_pActiveUndoManager, m_pModel->GetUndoManager());
+}
+
+// ---- file record
+
+TEST_F(ComponentTest, RoundTripKeepsElementOrderAndRebuildsAnnotationsAtEveryVersion)
+{
+    for (int version : kvtest::kFileVersions) {
+        SCOPED_TRACE(version);
+        CUndoSuspend suspend(true);
+        CComponent* pRoot = new CComponent;
+        CString name(u"Box");
+        CComponentDefinition* pDefinition = CComponentDefinition::Create(&name, CComponentDefinition::kComponent);
+        pRoot->GetDefinitions()->AddDefinition(pDefinition, false);
+        auto* pFirst = new CSectionPlane(CPlane(0.0, 0.0, 1.0, -1.0));
+        pRoot->AddElement(pFirst);
+        pRoot->AddElement(pDefinition->CreateInstance());
+        pRoot->AddElement(new CConstructionPoint(CPoint3d(1.0, 2.0, 3.0)));
+        pRoot->AddElement(new CSectionPlane);
+        pRoot->SetActiveSectionPlane(pFirst);
+
+        kvtest::FileVersionScope scope(version);
+        const Bytes bytes = StoreBytes([&](CArchive& ar) { ar.WriteObject(pRoot); });
+        CComponent* pRead = nullptr;
+        LoadBytes(bytes, [&](CArchive& ar) { ar >> pRead; });
+        ASSERT_NE(pRead, nullptr);
+        ASSERT_EQ(pRead->GetElementCount(), 4);
+        const int types[] = {KVR_SectionPlane, KVR_ComponentInstance, KVR_ConstructionPoint, KVR_SectionPlane};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(pRead->GetElementAt(i)->GetEntityType(), types[i]);
+        ASSERT_EQ(pRead->GetAnnotations().size(), 1u);
+        EXPECT_EQ(pRead->GetAnnotations()[0], pRead->GetElementAt(1));
+        EXPECT_EQ(pRead->GetActiveSectionPlane(), pRead->GetElementAt(0));
+        ASSERT_EQ(pRead->GetDefinitions()->GetCount(), 1);
+        CComponentDefinition* pReadDefinition = pRead->GetDefinitions()->GetDefinition(0);
+        EXPECT_EQ(pReadDefinition->GetName(), name);
+        EXPECT_EQ(pReadDefinition->GetParent(), pRead->GetDefinitions());
+        ASSERT_EQ(pReadDefinition->GetInstanceCount(), 1);
+        EXPECT_EQ(pReadDefinition->GetInstance(0), pRead->GetElementAt(1));
+        EXPECT_EQ(pRead->GetSectionPlanes().size(), 2u);
+        pRead->Erase();
+        pRoot->Erase();
+    }
+}
+
+// A component record as schema s lays it out, over a drawing-element part of schema 5 and empty
+// sub-records, with one section plane stored with an unnormalised plane.
+struct ComponentRecord
+{
+    static Bytes Build(UINT schema, bool bWithMaterialFlag = false)
+    {
+        kvtest::ByteWriter w;
+        DrawingElementPart(w);
+        const auto subRecord = [&w]() { w.I32(0); };
+        const auto elements = [&w]() {
+            w.I32(1).NewClass("CSectionPlane", 2);
+            DrawingElementPart(w);
+            w.F64(0.0).F64(0.0).F64(2.0).F64(-4.0);
+        };
+        if (schema >= 9) {
+            subRecord(); // materials
+            subRecord(); // layers
+            subRecord(); // definitions
+            elements();
+            subRecord(); // relationships
+            w.Ref(2);    // the active section plane: the element read above
+            return w.Bytes();
+        }
+        elements();
+        if (schema < 7)
+            w.Translation(1.0, 2.0, 3.0);
+        if (schema >= 1)
+            subRecord(); // relationships
+        if (schema >= 2)
+            subRecord(); // definitions
+        if (schema >= 3 && schema <= 5) {
+            w.I32(bWithMaterialFlag ? 1 : 0);
+            if (bWithMaterialFlag)
+                w.Null();
+        }
+        if (schema >= 4)
+            subRecord(); // materials
+        if (schema >= 5)
+            subRecord(); // layers
+        if (schema == 8)
+            w.Ref(2);
+        return w.Bytes();
+    }
+
+    // Entity schema 0 (nothing), then material reference, hidden flag, layer reference.
+    static void DrawingElementPart(kvtest::ByteWriter& w) { w.Null().U8(0).Null(); }
+};
+
+TEST_F(ComponentTest, HandBuiltRecordsOfEverySchemaRead)
+{
+    struct Case
+    {
+        UINT schema;
+        bool bMaterialFlag;
+        bool bStoredTransform;
+        bool bActivePlane;
+    };
+    const Case cases[] = {{3, true, true, false}, {4, false, true, false}, {5, true, true, false},
+                          {6, false, true, false}, {8, false, false, true},  {9, false, false, true},
+                          {11, false, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.schema);
+        CUndoSuspend suspend(true);
+        kvtest::SchemaScope scope({{RUNTIME_CLASS(CComponent), c.schema},
+                                   {RUNTIME_CLASS(CDrawingElement), 5},
+                                   {RUNTIME_CLASS(CLayerManager), 4},
+                                   {RUNTIME_CLASS(CSectionPlane), 2}});
+        auto* pComponent = new CComponent;
+        LoadBytes(ComponentRecord::Build(c.schema, c.bMaterialFlag), [&](CArchive& ar) { pComponent->Serialize(ar); });
+        ASSERT_EQ(pComponent->GetElementCount(), 1);
+        auto* pPlane = dynamic_cast<CSectionPlane*>(pComponent->GetElementAt(0));
+        ASSERT_NE(pPlane, nullptr);
+        EXPECT_EQ(pPlane->GetParent(), pComponent);
+        // Read planes are normalised, d scaled alike.
+        EXPECT_DOUBLE_EQ(pPlane->GetPlane().C(), 1.0);
+        EXPECT_DOUBLE_EQ(pPlane->GetPlane().D(), -2.0);
+        EXPECT_EQ(pComponent->GetStoredTransform().IsIdentity(), !c.bStoredTransform);
+        if (c.bStoredTransform)
+            EXPECT_EQ(pComponent->GetStoredTransform().GetOrigin(), CPoint3d(1.0, 2.0, 3.0));
+        EXPECT_EQ(pComponent->GetActiveSectionPlane() == pPlane, c.bActivePlane);
+        EXPECT_EQ(pComponent->GetDefinitions()->GetParent(), pComponent);
+        pComponent->Erase();
+    }
+}
+
+TEST_F(ComponentTest, Schema10WithoutFontManagerFailsTheLoadCleanly)
+{
+    CUndoSuspend suspend(true);
+    kvtest::SchemaScope scope({{RUNTIME_CLASS(CComponent), 10},
+                               {RUNTIME_CLASS(CDrawingElement), 5},
+                               {RUNTIME_CLASS(CLayerManager), 4},
+                               {RUNTIME_CLASS(CSectionPlane), 2}});
+    auto* pComponent = new CComponent;
+    bool bFailed = false;
+    try {
+        LoadBytes(ComponentRecord::Build(10), [&](CArchive& ar) { pComponent->Serialize(ar); });
+    } catch (CArchiveException* e) {
+        bFailed = e->m_cause == CArchiveException::badSchema;
+        e->Delete();
+    }
+    EXPECT_TRUE(bFailed);
+    pComponent->Erase();
+}
+
+TEST_F(ComponentTest, LyingElementCountIsRefused)
+{
+    CUndoSuspend noUndo(true);
+    kvtest::SchemaScope scope({{RUNTIME_CLASS(CComponent), 8}, {RUNTIME_CLASS(CDrawingElement), 5}});
+    kvtest::ByteWriter w;
+    ComponentRecord::DrawingElementPart(w);
+    w.I32(0x7fffffff).Null();
+    auto* pComponent = new CComponent;
+    EXPECT_TRUE(kvtest::LoadFails(w.Bytes(), [&](CArchive& ar) { pComponent->Serialize(ar); }));
+    CUndoSuspend suspend(true);
+    pComponent->Erase();
+}
+
+// ---- contents
+
+TEST_F(ComponentTest, AddEntitiesAddsAFacesEdgesOnceAndRelationshipsToTheMap)
+{
+    CComponent* pRoot = m_pModel->GetRootComponent();
+    kvtest::Topology cube = kvtest::BuildUnitCube();
+    auto* pRelationship = new CRelationship;
+    pRelationship->SetDriving(cube.m_faces[0]);
+    pRelationship->SetDriven(cube.m_faces[1]);
+    std::vector<CEntity*> entities{cube.m_faces[0], cube.m_edges[0], cube.m_faces[1], cube.m_edges[0], pRelationship};
+    CUndoManager* pUndo = m_pModel->GetUndoManager();
+    pUndo->StartOperation(1);
+    pRoot->AddEntities(entities);
+    pUndo->CommitOperation(3, true);
+    // The cube's bottom and top faces with their four edges each; the edge listed again is added once.
+    EXPECT_EQ(pRoot->GetElementCount(), 2 + 8);
+    EXPECT_EQ(pRoot->GetElementAt(0), cube.m_faces[0]);
+    EXPECT_EQ(pRoot->GetRelationships()->GetCount(), 1);
+    pUndo->Undo();
+    EXPECT_EQ(pRoot->GetElementCount(), 0);
+    pUndo->Redo();
+    EXPECT_EQ(pRoot->GetElementCount(), 10);
+    CUndoSuspend suspend(true);
+    pUndo->Reset();
+    for (size_t i = 2; i < cube.m_faces.size(); ++i)
+        cube.m_faces[i]->Erase();
+    for (CEdge* pEdge : cube.m_edges)
+        if (!pRoot->ContainsElement(pEdge))
+            pEdge->Erase();
+}
+
+TEST_F(ComponentTest, BoundsAndSectionPlanes)
+{
+    CUndoSuspend suspend(true);
+    CComponent* pRoot = m_pModel->GetRootComponent();
+    EXPECT_TRUE(pRoot->GetBounds().IsEmpty());
+    auto* pPlane = new CSectionPlane(CPlane(1.0, 0.0, 0.0, -5.0));
+    pRoot->AddElement(pPlane);
+    // A component of section planes alone holds the origin and the planes.
+    EXPECT_TRUE(pRoot->GetBounds().Contains(CPoint3d(0.0, 0.0, 0.0)));
+    EXPECT_TRUE(pRoot->GetBounds().Contains(CPoint3d(5.0, 0.0, 0.0)));
+    EXPECT_TRUE(pRoot->ContainsSectionPlanes());
+    // Adding to a component of section planes alone recomputes the bounds.
+    pRoot->AddElement(new CConstructionPoint(CPoint3d(0.0, 10.0, 0.0)));
+    EXPECT_FALSE(pRoot->AreBoundsValid());
+    EXPECT_TRUE(pRoot->GetBounds().Contains(CPoint3d(0.0, 10.0, 0.0)));
+
+    CRenderingOptions options;
+    pRoot->SetActiveSectionPlane(pPlane);
+    EXPECT_EQ(pRoot->GetActiveSectionPlane(&options), pPlane);
+    options.SetSectionDisplayFlags(kSectionDisplayPlanes);
+    EXPECT_EQ(pRoot->GetActiveSectionPlane(&options), nullptr);
+    // A plane that belongs elsewhere is not this component's active plane.
+    auto* pOther = new CComponent;
+    pOther->SetActiveSectionPlane(pPlane);
+    EXPECT_EQ(pOther->GetActiveSectionPlane(), nullptr);
+    pOther->Erase();
+    EXPECT_TRUE(pRoot->HasOwnActiveSectionPlane());
+}
+
+TEST_F(ComponentTest, SafeIteratorNeverReadsPastTheEndWhileErasing)
+{
+    CUndoSuspend suspend(true);
+    CComponent* pRoot = m_pModel->GetRootComponent();
+    for (int i = 0; i < 5; ++i)
+        pRoot->AddElement(new CConstructionPoint(CPoint3d(i, 0.0, 0.0)));
+    std::unique_ptr<IEntityIterator> pWalk(pRoot->CreateSafeIterator());
+    int visited = 0;
+    CEntity* pEntity = nullptr;
+    while (pWalk->Next(pEntity)) {
+        ++visited;
+        pRoot->EraseEntity(static_cast<CDrawingElement*>(pEntity));
+    }
+    // Each removal shifts the rest down: every second element is skipped, none read beyond the end.
+    EXPECT_EQ(visited, 3);
+    EXPECT_EQ(pRoot->GetElementCount(), 2);
+    pWalk->Reset();
+    while (pWalk->Next(pEntity))
+        pRoot->EraseEntity(static_cast<CDrawingElement*>(pEntity));
+    EXPECT_EQ(pRoot->GetElementCount(), 1);
+    auto* pOutside = new CConstructionPoint;
+    EXPECT_FALSE(pRoot->RemoveEntity(pOutside)); // not in the component: nothing recorded
+    pOutside->Erase();
+}
+
+TEST_F(ComponentTest, ValidityTable)
+{
+    CUndoSuspend suspend(true);
+    CComponent* pRoot = m_pModel->GetRootComponent();
+    auto* pForeign = new CSectionPlane;
+    pRoot->AddElement(pForeign);
+    pRoot->SetActiveSectionPlane(pForeign);
+    pRoot->RemoveElement(pForeign);
+    CValidityStatusMap statuses;
+    // An active plane outside the elements is a problem left in mode 0, repaired in mode 1.
+    EXPECT_EQ(pRoot->CheckValidity(0, &statuses), 1);
+    statuses.clear();
+    EXPECT_EQ(pRoot->CheckValidity(1, &statuses), 0);
+    EXPECT_EQ(pRoot->GetActiveSectionPlane(), nullptr);
+    // An element answering 2 is reported, and erased in fix mode.
+    auto* pBad = new CSectionPlane(CPlane(0.0, 0.0, 1.0, 0.0));
+    pRoot->AddElement(pBad);
+    const_cast<CPlane&>(pBad->GetPlane()).m_d = std::numeric_limits<double>::quiet_NaN();
+    statuses.clear();
+    EXPECT_EQ(pRoot->CheckValidity(0, &statuses), 1);
+    statuses.clear();
+    EXPECT_EQ(pRoot->CheckValidity(1, &statuses), 0);
+    EXPECT_EQ(pRoot->GetElementCount(), 0);
+    // Without a result map the elements are not checked.
+    EXPECT_EQ(pRoot->CheckValidity(0, nullptr), 0);
 }
 
 } // namespace

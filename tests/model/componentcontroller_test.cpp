@@ -1,0 +1,69 @@
+#include "model/componentcontroller.h"
+
+#include <gtest/gtest.h>
+
+#include "model/attributenamed.h"
+#include "model/component.h"
+#include "model/componentdefinition.h"
+#include "model/componentinstance.h"
+#include "model/definitionlist.h"
+#include "model/face.h"
+#include "model/material.h"
+#include "model/materialmanager.h"
+#include "model/undomanager.h"
+#include "tests/model/merge_helpers.h"
+
+using namespace tavrel::geometry;
+
+namespace {
+
+using ComponentControllerTest = TopologyTest;
+
+TEST_F(ComponentControllerTest, MakeUniqueCopiesTheSharedDefinition)
+{
+    const size_t before = Root()->GetElements().size();
+    CFace* pFace = Polygon({CPoint3d(0, 0, 0), CPoint3d(1, 0, 0), CPoint3d(1, 1, 0), CPoint3d(0, 1, 0)});
+    CMaterial* pMaterial = Root()->GetMaterialManager()->GetColorMaterial(tavrel::utils::CColor(10, 20, 30, 255));
+    pFace->SetMaterial(pMaterial);
+    const std::vector<CDrawingElement*> drawn(Root()->GetElements().begin() + static_cast<long>(before),
+                                              Root()->GetElements().end());
+    for (CDrawingElement* pElement : drawn)
+        Root()->RemoveEntity(pElement);
+    CString name(u"Image");
+    CComponentDefinition* pShared = CComponentDefinition::Create(&name, CComponentDefinition::kComponent);
+    Root()->GetDefinitions()->AddDefinition(pShared, false);
+    std::vector<CEntity*> entities{pFace};
+    pShared->AddEntities(entities);
+    pShared->SetModelID(u"abc");
+    CComponentInstance* pFirst = pShared->CreateInstance();
+    CComponentInstance* pSecond = pShared->CreateInstance();
+    Root()->AddEntity(pFirst);
+    Root()->AddEntity(pSecond);
+
+    ASSERT_TRUE(CComponentController::MakeInstanceUnique(m_pModel, pSecond));
+    CComponentDefinition* pCopy = pSecond->GetDefinition();
+    ASSERT_NE(pCopy, pShared);
+    EXPECT_EQ(pCopy->GetName(), CString(u"Image#1"));
+    EXPECT_NE(pCopy->GetGuid(), pShared->GetGuid());
+    EXPECT_TRUE(pCopy->GetModelID().IsEmpty());
+    EXPECT_EQ(pShared->GetModelID(), CString(u"abc"));
+    EXPECT_EQ(pShared->GetInstances(), std::vector<CComponentInstance*>{pFirst});
+    EXPECT_EQ(pCopy->GetInstances(), std::vector<CComponentInstance*>{pSecond});
+    EXPECT_EQ(pCopy->GetParent(), Root()->GetDefinitions());
+    // The contents are new; materials and layers stay shared.
+    CFace* pCopiedFace = nullptr;
+    for (CDrawingElement* pElement : pCopy->GetElements())
+        if (auto* p = dynamic_cast<CFace*>(pElement))
+            pCopiedFace = p;
+    ASSERT_NE(pCopiedFace, nullptr);
+    EXPECT_NE(pCopiedFace, pFace);
+    EXPECT_EQ(pCopiedFace->GetMaterial(), pMaterial);
+    EXPECT_EQ(pCopiedFace->GetLayer(), pFace->GetLayer());
+    EXPECT_EQ(Root()->GetMaterialManager()->GetCount(), 1);
+
+    // The only instance of its definition needs no copy.
+    EXPECT_FALSE(CComponentController::MakeInstanceUnique(m_pModel, pSecond));
+    EXPECT_EQ(Root()->GetDefinitions()->GetCount(), 2);
+}
+
+} // namespace

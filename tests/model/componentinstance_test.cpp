@@ -1,0 +1,255 @@
+#include "model/componentinstance.h"
+
+#include <gtest/gtest.h>
+
+#include "common/geometry/tolerance.h"
+#include "model/componentbehavior.h"
+#include "model/componentdefinition.h"
+#include "model/constructionpoint.h"
+#include "model/definitionlist.h"
+#include "model/face.h"
+#include "model/geomutil.h"
+#include "model/instancepath.h"
+#include "model/relationship.h"
+#include "model/undomanager.h"
+#include "tests/model/merge_helpers.h"
+#include "tests/model/model_helpers.h"
+#include "tests/model/modeltesting.h"
+#include "tests/model/records_helpers.h"
+
+using namespace tavrel::geometry;
+
+namespace {
+
+CComponentDefinition* NewDefinition(CKorvantaModel* pModel, const char16_t* pszName, int type = 0)
+{
+    CString name(pszName);
+    CComponentDefinition* pDefinition = CComponentDefinition::Create(&name, type);
+    pModel->GetRootComponent()->GetDefinitions()->AddDefinition(pDefinition, false);
+    return pDefinition;
+}
+
+using ComponentInstanceTest = ModelTest;
+
+TEST_F(ComponentInstanceTest, RecordSizeByFileVersion)
+{
+    CUndoSuspend suspend(true);
+    CComponentDefinition* pDefinition = NewDefinition(m_pModel, u"Bolt");
+    CComponentInstance* pInstance = pDefinition->CreateInstance();
+    pInstance->SetName(u"  Bolt1 ");
+    EXPECT_EQ(pInstance->GetName(), CString(u"Bolt1"));
+    for (int version : kvtest::kFileVersions) {
+        SCOPED_TRACE(version);
+        kvtest::FileVersionScope scope(version);
+        // The definition is mapped beforehand, so its reference takes two bytes.
+        const Bytes whole = StoreBytes([&](CArchive& ar) {
+            ar.MapObject(pDefinition);
+            pInstance->Serialize(ar);
+        });
+        const Bytes element = StoreBytes([&](CArchive& ar) { pInstance->CDrawingElement::Serialize(ar); });
+        // The name is a 16-bit archive string: marker, length, five characters.
+        const size_t name = version >= KORVANTA5_0 ? 3 + 1 + 10 : 0;
+        EXPECT_EQ(whole.size() - element.size(), 2 + 104 + name);
+    }
+    pInstance->Erase();
+}
+
+TEST_F(ComponentInstanceTest, ReadBeforeItsDefinitionRegistersOnce)
+{
+    for (int version : kvtest::kFileVersions) {
+        SCOPED_TRACE(version);
+        CUndoSuspend suspend(true);
+        CComponentDefinition* pDefinition = NewDefinition(m_pModel, u"Wheel");
+        CComponentInstance* pInstance = pDefinition->CreateInstance();
+        pInstance->SetTransform(CTransformation::Translation(CVector3d(1.0, 2.0, 3.0)));
+        pInstance->SetName(u"Front");
+        kvtest::FileVersionScope scope(version);
+        const Bytes bytes = StoreBytes([&](CArchive& ar) { ar.WriteObject(pInstance); });
+        CComponentInstance* pRead = nullptr;
+        LoadBytes(bytes, [&](CArchive& ar) { ar >> pRead; });
+        ASSERT_NE(pRead, nullptr);
+        CComponentDefinition* pReadDefinition = pRead->GetDefinition();
+        ASSERT_NE(pReadDefinition, nullptr);
+        EXPECT_EQ(pReadDefinition->GetInstances(), std::vector<CComponentInstance*>{pRead});
+        EXPECT_EQ(pRead->GetTransform().GetOrigin(), CPoint3d(1.0, 2.0, 3.0));
+        EXPECT_EQ(pRead->GetName(), version >= KORVANTA5_0 ? CString(u"Front") : CString());
+        pRead->Erase();
+        pReadDefinition->Erase();
+        pInstance->Erase();
+        m_pModel->GetRootComponent()->GetDefinitions()->EraseDefinition(pDefinition);
+    }
+}
+
+TEST_F(ComponentInstanceTest, HandBuiltSchemas1To3)
+{
+    CUndoSuspend suspend(true);
+    CComponentDefinition* pDefinition = NewDefinition(m_pModel, u"Old");
+    struct Case
+    {
+        UINT schema;
+        bool bName;
+    };
+    for (const Case c : {Case{1, false}, Case{2, false}, Case{3, false}, Case{4, true}}) {
+        SCOPED_TRACE(c.schema);
+        kvtest::SchemaScope scope({{RUNTIME_CLASS(CComponentInstance), c.schema}, {RUNTIME_CLASS(CDrawingElement), 5}});
+        kvtest::ByteWriter w;
+        w.Null().U8(0).Null(); // drawing element: material, hidden, layer
+        w.Ref(1);              // the definition, mapped first
+        w.Translation(4.0, 0.0, 0.0);
+        if (c.schema < 2)
+            w.I32(12345);
+        if (c.schema == 1 || c.schema == 2)
+            w.I32(1).Null(); // a stored material flag with its (null) material
+        if (c.bName)
+            w.Str("Named");
+        auto* pInstance = new CComponentInstance;
+        LoadBytes(w.Bytes(), [&](CArchive& ar) {
+            ar.MapObject(pDefinition);
+            pInstance->Serialize(ar);
+        });
+        EXPECT_EQ(pInstance->GetDefinition(), pDefinition);
+        EXPECT_EQ(pInstance->GetTransform().GetOrigin(), CPoint3d(4.0, 0.0, 0.0));
+        EXPECT_EQ(pInstance->GetName(), c.bName ? CString(u"Named") : CString());
+        pInstance->Erase();
+    }
+    EXPECT_EQ(pDefinition->GetInstanceCount(), 0);
+}
+
+TEST_F(ComponentInstanceTest, SetScaleKeepsRotationAndOrigin)
+{
+    CUndoSuspend suspend(true);
+    CComponentDefinition* pDefinition = NewDefinition(m_pModel, u"S");
+    CComponentInstance* pInstance = pDefinition->CreateInstance();
+    const CTransformation rotation = CTransformation::Rotation(CPoint3d(5.0, 6.0, 7.0), CUnitVector3d(0.0, 0.0, 1.0), 0.5);
+    pInstance->SetTransform(rotation * CTransformation::Scaling(1.0, 3.0, 1.0));
+    pInstance->SetScale(2.0);
+    const CVector3d scales = pInstance->GetTransform().GetScales();
+    EXPECT_NEAR(scales.X(), 2.0, 1e-9);
+    EXPECT_NEAR(scales.Y(), 2.0, 1e-9);
+    EXPECT_NEAR(scales.Z(), 2.0, 1e-9);
+    EXPECT_TRUE(pInstance->GetTransform().GetXAxis().IsEqual(rotation.GetXAxis(), 1e-9));
+    EXPECT_EQ(pInstance->GetTransform().GetOrigin(), rotation.GetOrigin());
+    pInstance->Erase();
+}
+
+using InstanceTopologyTest = TopologyTest;
+
+// A definition holding one face, with an instance of it in the root placed by the transformation.
+struct Placed
+{
+    CComponentDefinition* pDefinition;
+    CComponentInstance* pInstance;
+};
+
+Placed PlaceSquare(TopologyTest& test, CKorvantaModel* pModel, const CTransformation& placement, int type)
+{
+    const size_t before = test.Root()->GetElements().size();
+    CFace* pFace = test.Polygon({CPoint3d(0, 0, 0), CPoint3d(1, 0, 0), CPoint3d(1, 1, 0), CPoint3d(0, 1, 0)});
+    const std::vector<CDrawingElement*> elements(test.Root()->GetElements().begin() + static_cast<long>(before),
+                                                 test.Root()->GetElements().end());
+    for (CDrawingElement* pElement : elements)
+        test.Root()->RemoveEntity(pElement);
+    CComponentDefinition* pDefinition = NewDefinition(pModel, u"Square", type);
+    std::vector<CEntity*> entities{pFace};
+    pDefinition->AddEntities(entities);
+    CComponentInstance* pInstance = pDefinition->CreateInstance();
+    test.Root()->AddEntity(pInstance);
+    pInstance->SetTransform(placement);
+    return {pDefinition, pInstance};
+}
+
+TEST_F(InstanceTopologyTest, ExplodeByCopyLeavesTheDefinitionAndByMoveEmptiesIt)
+{
+    const CTransformation shift = CTransformation::Translation(CVector3d(10.0, 0.0, 0.0));
+    Placed component = PlaceSquare(*this, m_pModel, shift, CComponentDefinition::kComponent);
+    CEntitySet out;
+    component.pInstance->Explode(&out);
+    EXPECT_EQ(component.pDefinition->GetElementCount(), 5);
+    EXPECT_EQ(CountFaces(), 1);
+    EXPECT_EQ(CountEdges(), 4);
+    EXPECT_NE(FindEdge(CPoint3d(10, 0, 0), CPoint3d(11, 0, 0)), nullptr);
+    EXPECT_FALSE(out.empty());
+    Root()->EraseEntity(component.pInstance);
+    NextOperation();
+
+    Placed group = PlaceSquare(*this, m_pModel, shift, CComponentDefinition::kGroupComponent);
+    CComponentInstance* pSecond = group.pDefinition->CreateInstance();
+    Root()->AddEntity(pSecond);
+    pSecond->Explode(nullptr); // a second instance exists: the contents are copied
+    EXPECT_EQ(group.pDefinition->GetElementCount(), 5);
+    Root()->EraseEntity(pSecond);
+    group.pInstance->Explode(nullptr); // the last one takes the contents out
+    EXPECT_EQ(group.pDefinition->GetElementCount(), 0);
+    Root()->EraseEntity(group.pInstance);
+}
+
+TEST_F(InstanceTopologyTest, ExplodingAnInstanceGluesItsAligningInstancesToTheFaceBelow)
+{
+    Polygon({CPoint3d(-5, -5, 0), CPoint3d(5, -5, 0), CPoint3d(5, 5, 0), CPoint3d(-5, 5, 0)});
+    CComponentDefinition* pPost = NewDefinition(m_pModel, u"Post");
+    pPost->GetBehavior()->SetAlign(true);
+    pPost->AddEntity(new CConstructionPoint(CPoint3d(0.0, 0.0, 1.0)));
+    CComponentDefinition* pHolder = NewDefinition(m_pModel, u"Holder");
+    pHolder->GetBehavior()->SetAlign(true);
+    CComponentInstance* pNested = pPost->CreateInstance();
+    pHolder->AddEntity(pNested);
+    CComponentInstance* pHolderInstance = pHolder->CreateInstance();
+    Root()->AddEntity(pHolderInstance);
+    pHolderInstance->SetTransform(CTransformation::Translation(CVector3d(1.0, 1.0, 0.0)));
+    CEntitySet out;
+    pHolderInstance->Explode(&out);
+    CComponentInstance* pCopy = nullptr;
+    for (CEntity* pEntity : out)
+        if (auto* p = dynamic_cast<CComponentInstance*>(pEntity))
+            pCopy = p;
+    ASSERT_NE(pCopy, nullptr);
+    EXPECT_EQ(pCopy->GetParent(), Root());
+    std::vector<CRelationship*> driven;
+    ASSERT_EQ(pCopy->GetDrivenRelationships(driven), 1);
+    EXPECT_EQ(driven[0]->GetDriving()->GetEntityType(), KVR_Face);
+    EXPECT_TRUE(pCopy->IsGlued());
+    Root()->EraseEntity(pHolderInstance);
+}
+
+TEST_F(InstanceTopologyTest, FindPathToPointDescendsThroughAGroupInAnInstance)
+{
+    Placed group = PlaceSquare(*this, m_pModel, CTransformation(), CComponentDefinition::kGroupComponent);
+    CFace* pFace = dynamic_cast<CFace*>(group.pDefinition->GetElementAt(0));
+    ASSERT_NE(pFace, nullptr);
+    Root()->RemoveEntity(group.pInstance);
+    CComponentDefinition* pOuter = NewDefinition(m_pModel, u"Outer");
+    pOuter->AddEntity(group.pInstance);
+    CComponentInstance* pInstance = pOuter->CreateInstance();
+    Root()->AddEntity(pInstance);
+    pInstance->SetTransform(CTransformation::Translation(CVector3d(0.0, 0.0, 5.0)));
+    CInstancePath path;
+    ASSERT_EQ(CGeometryFinder::FindPathToPoint(CPoint3d(0.5, 0.5, 5.0), pInstance, path), 1);
+    ASSERT_EQ(path.GetDepth(), 3);
+    EXPECT_EQ(path.GetAt(0), pInstance);
+    EXPECT_EQ(path.GetAt(1), group.pInstance);
+    EXPECT_EQ(path.GetAt(2), pFace);
+    CInstancePath missed;
+    EXPECT_EQ(CGeometryFinder::FindPathToPoint(CPoint3d(0.5, 0.5, 0.0), pInstance, missed), 0);
+    EXPECT_TRUE(missed.IsEmpty());
+}
+
+TEST_F(InstanceTopologyTest, GluedInstanceOffItsFaceIsRepaired)
+{
+    CFace* pFloor = Polygon({CPoint3d(-5, -5, 0), CPoint3d(5, -5, 0), CPoint3d(5, 5, 0), CPoint3d(-5, 5, 0)});
+    CComponentDefinition* pPost = NewDefinition(m_pModel, u"Post");
+    CComponentInstance* pInstance = pPost->CreateInstance();
+    Root()->AddEntity(pInstance);
+    pInstance->SetTransform(CTransformation::Translation(CVector3d(1.0, 2.0, 3.0)));
+    auto* pGlue = new CRelationship;
+    pGlue->SetDriving(pFloor);
+    pGlue->SetDriven(pInstance);
+    Root()->GetRelationships()->AddRelationship(pGlue);
+    CValidityStatusMap statuses;
+    EXPECT_EQ(pInstance->CheckValidity(0, &statuses), 1);
+    statuses.clear();
+    EXPECT_EQ(pInstance->CheckValidity(1, &statuses), 0);
+    EXPECT_EQ(pInstance->GetTransform().GetOrigin(), CPoint3d(1.0, 2.0, 0.0));
+    EXPECT_TRUE(pInstance->GetTransform().GetZAxis().IsEqual(CUnitVector3d(0.0, 0.0, 1.0), 1e-9));
+}
+
+} // namespace

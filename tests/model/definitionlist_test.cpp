@@ -1,0 +1,195 @@
+#include "model/definitionlist.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "common/utils/notificationcenter.h"
+#include "macapp/cppwrapper/messagelog.h"
+#include "model/componentdefinition.h"
+#include "model/componentinstance.h"
+#include "model/constructionpoint.h"
+#include "model/undomanager.h"
+#include "tests/model/model_helpers.h"
+#include "tests/model/modeltesting.h"
+#include "tests/model/records_helpers.h"
+
+using tavrel::geometry::CPoint3d;
+
+namespace {
+
+class DefinitionListTest : public ModelTest
+{
+protected:
+    CDefinitionList* List() { return m_pModel->GetRootComponent()->GetDefinitions(); }
+    CComponentDefinition* Add(const char16_t* pszName, int type = CComponentDefinition::kComponent)
+    {
+        CString name(pszName);
+        CComponentDefinition* pDefinition = CComponentDefinition::Create(&name, type);
+        List()->AddDefinition(pDefinition, false);
+        return pDefinition;
+    }
+    // An instance of pInner placed in pOuter, bypassing the cycle test as a file can.
+    static CComponentInstance* Place(CComponentDefinition* pInner, CComponent* pOuter)
+    {
+        CComponentInstance* pInstance = pInner->CreateInstance();
+        pOuter->AddElement(pInstance);
+        return pInstance;
+    }
+    static int IndexOf(const std::vector<CComponentDefinition*>& v, CComponentDefinition* p)
+    {
+        return static_cast<int>(std::find(v.begin(), v.end(), p) - v.begin());
+    }
+    // Erased entities are deleted at once; the fixture turns recording back on after the test.
+    void SetUp() override
+    {
+        ModelTest::SetUp();
+        g_bUndoRecording = false;
+    }
+};
+
+TEST_F(DefinitionListTest, UniqueNames)
+{
+    Add(u"Box");
+    EXPECT_EQ(List()->GetUniqueName(u"box", false, nullptr), CString(u"box#1"));
+    Add(u"Box#1");
+    EXPECT_EQ(List()->GetUniqueName(u"box", false, nullptr), CString(u"box#2"));
+    EXPECT_EQ(List()->GetUniqueName(u"Free", false, nullptr), CString(u"Free"));
+    EXPECT_EQ(List()->GetUniqueName(u"Free", true, nullptr), CString(u"Free#1"));
+    Add(u"Door#7");
+    EXPECT_EQ(List()->GetUniqueName(u"Door#7", false, nullptr), CString(u"Door#1"));
+    Add(u"Door#x");
+    EXPECT_EQ(List()->GetUniqueName(u"Door#x", false, nullptr), CString(u"Door#x#1"));
+    Add(u"#5");
+    EXPECT_EQ(List()->GetUniqueName(u"#5", false, nullptr), CString(u"#5#1"));
+    Add(u"Door#12a");
+    EXPECT_EQ(List()->GetUniqueName(u"Door#12a", false, nullptr), CString(u"Door#12a#1"));
+}
+
+TEST_F(DefinitionListTest, ContainerOperationsAndNotifications)
+{
+    CComponentDefinition* pA = Add(u"A");
+    kvtest::NotificationLog log(kComponentNotification);
+    List()->Add(pA); // already there: reported, nothing posted
+    EXPECT_TRUE(log.m_data.empty());
+    EXPECT_EQ(List()->GetCount(), 1);
+    EXPECT_EQ(List()->GetEntityAt(1), nullptr);
+    EXPECT_EQ(List()->GetEntityAt(-1), nullptr);
+    CComponentDefinition* pLoose = CComponentDefinition::Create(nullptr, 0);
+    EXPECT_FALSE(List()->Remove(pLoose));
+    EXPECT_TRUE(log.m_data.empty());
+    EXPECT_TRUE(List()->RemoveDefinition(pA));
+    EXPECT_EQ(pA->GetParent(), nullptr);
+    EXPECT_EQ(log.m_data.size(), 1u);
+    pA->Erase();
+    pLoose->Erase();
+}
+
+TEST_F(DefinitionListTest, DependencyOrderPutsNestedDefinitionsFirst)
+{
+    CComponent* pRoot = m_pModel->GetRootComponent();
+    CComponentDefinition* pA = Add(u"A");
+    CComponentDefinition* pB = Add(u"B");
+    CComponentDefinition* pC = Add(u"C");
+    Place(pA, pRoot);
+    Place(pB, pA);
+    Place(pC, pA);
+    Place(pC, pRoot);
+    std::vector<CComponentDefinition*> order = List()->GetDefinitions();
+    CDefinitionList::SortByDependency(pRoot, order);
+    ASSERT_EQ(order.size(), 3u);
+    EXPECT_LT(IndexOf(order, pB), IndexOf(order, pA));
+    EXPECT_LT(IndexOf(order, pC), IndexOf(order, pA));
+
+    // Definitions containing each other cannot be placed: they follow, and none is left out.
+    CComponentDefinition* pD = Add(u"D");
+    CComponentDefinition* pE = Add(u"E");
+    Place(pD, pE);
+    CComponentInstance* pClosing = Place(pE, pD);
+    order = List()->GetDefinitions();
+    CDefinitionList::SortByDependency(pRoot, order);
+    ASSERT_EQ(order.size(), 5u);
+    EXPECT_EQ(order[3], pD);
+    EXPECT_EQ(order[4], pE);
+    pD->EraseEntity(pClosing);
+}
+
+TEST_F(DefinitionListTest, ADefinitionListedTwiceIsHeldOnceAndAnEmptyListWritesItsCount)
+{
+    CComponentDefinition* pA = Add(u"A");
+    const Bytes bytes = StoreBytes([&](CArchive& ar) {
+        ar << static_cast<LONG>(2);
+        ar.WriteObject(pA);
+        ar.WriteObject(pA);
+    });
+    CDefinitionList read;
+    LoadBytes(bytes, [&](CArchive& ar) { read.Serialize(ar); });
+    ASSERT_EQ(read.GetCount(), 1);
+    EXPECT_EQ(read.GetDefinition(0)->GetParent(), &read);
+    read.GetDefinition(0)->Erase();
+    read.EraseAll();
+
+    CDefinitionList empty;
+    EXPECT_EQ(StoreBytes([&](CArchive& ar) { empty.Serialize(ar); }), kvtest::ByteWriter().I32(0).Bytes());
+}
+
+TEST_F(DefinitionListTest, DefinitionsContainingEachOtherAreCutOnLoad)
+{
+    CComponent* pRoot = m_pModel->GetRootComponent();
+    CComponentDefinition* pA = Add(u"A");
+    CComponentDefinition* pB = Add(u"B");
+    pA->AddElement(new CConstructionPoint(CPoint3d(1.0, 0.0, 0.0)));
+    Place(pA, pRoot);
+    Place(pB, pA);
+    CComponentInstance* pClosing = Place(pA, pB);
+    const Bytes bytes = StoreBytes([&](CArchive& ar) { ar.WriteObject(pRoot); });
+    ClearMessageLog();
+    CComponent* pRead = nullptr;
+    LoadBytes(bytes, [&](CArchive& ar) { ar >> pRead; });
+    ASSERT_NE(pRead, nullptr);
+    EXPECT_FALSE(GetMessageLog().IsEmpty());
+    ASSERT_EQ(pRead->GetDefinitions()->GetCount(), 2);
+    CComponentDefinition* pReadA = pRead->GetDefinitions()->FindByName(u"A");
+    CComponentDefinition* pReadB = pRead->GetDefinitions()->FindByName(u"B");
+    // The walks that descend through instances end.
+    EXPECT_FALSE(pReadA->GetBounds().IsEmpty());
+    EXPECT_EQ(pReadA->CountAllInstances() + pReadB->CountAllInstances(), 2);
+    EXPECT_EQ(pReadA->GetElementCount() + pReadB->GetElementCount(), 2);
+    pRead->Erase();
+    pB->EraseEntity(pClosing);
+}
+
+TEST_F(DefinitionListTest, PurgeUnused)
+{
+    CComponentDefinition* pA = Add(u"A");
+    CComponentDefinition* pB = Add(u"B");
+    Place(pB, pA);
+    List()->PurgeUnused(false);
+    EXPECT_EQ(List()->GetCount(), 0);
+
+    Add(u"Kept");
+    Add(u"Group", CComponentDefinition::kGroupComponent);
+    List()->PurgeUnused(true);
+    ASSERT_EQ(List()->GetCount(), 1);
+    EXPECT_EQ(List()->GetDefinition(0)->GetName(), CString(u"Kept"));
+    EXPECT_TRUE(List()->HasUnusedDefinitions());
+}
+
+TEST_F(DefinitionListTest, EraseContentsAnnouncesEveryDefinition)
+{
+    CComponent* pRoot = m_pModel->GetRootComponent();
+    Add(u"Unused");
+    Place(Add(u"Used"), pRoot);
+    CComponentDefinition* pUsed = List()->GetDefinition(1);
+    kvtest::NotificationLog log(kComponentNotification);
+    List()->EraseContents(true);
+    // Both announced by the list, and the unused one again as it is erased.
+    EXPECT_EQ(log.m_data.size(), 3u);
+    EXPECT_EQ(List()->GetCount(), 0);
+    // The used definition stays alive with its instance.
+    ASSERT_EQ(pUsed->GetInstanceCount(), 1);
+    pRoot->EraseEntity(pUsed->GetInstance(0));
+    pUsed->Erase();
+}
+
+} // namespace
