@@ -13,12 +13,6 @@ using tavrel::utils::CTypedValue;
 IMPLEMENT_SERIAL(CAttributeNamed, CAttribute, VERSIONABLE_SCHEMA | 1)
 KV_REGISTER_SCHEMAS(CAttributeNamed, kSchemaAbsent, 0, 0, 0, 1)
 
-namespace {
-
-const char16_t kDynamicAttributes[] = u"dynamic_attributes";
-
-} // namespace
-
 CAttributeNamed::CAttributeNamed() : m_extraWord(0)
 {
 }

@@ -16,6 +16,9 @@ class CAttributeNamed : public CAttribute
 public:
     using ValueMap = std::map<ustring, tavrel::utils::CTypedValue>;
 
+    // The dictionary of dynamic components; files before 7 may not hold it.
+    static constexpr const char16_t* kDynamicAttributes = u"dynamic_attributes";
+
     CAttributeNamed();
     // A value whose upper 16 bits are 0 names a string resource.
     explicit CAttributeNamed(LPCTSTR lpszName);

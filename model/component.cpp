@@ -41,7 +41,6 @@ namespace {
 const char16_t kPlexbin[] = u"Plexbin";
 const char16_t kModelID[] = u"ModelID";
 const char16_t kTempShadowInfo[] = u"TempShadowInfo";
-const char16_t kDynamicAttributes[] = u"dynamic_attributes";
 const char16_t kHasBehaviors[] = u"_hasbehaviors";
 
 CAttributeNamed* FindDictionary(const CEntity* pEntity, const char16_t* pszName)
@@ -788,7 +787,7 @@ void CComponent::RemoveDuplicateDictionaries()
 
 bool CComponent::HasBehaviors() const
 {
-    CAttributeNamed* pDictionary = FindDictionary(this, kDynamicAttributes);
+    CAttributeNamed* pDictionary = FindDictionary(this, CAttributeNamed::kDynamicAttributes);
     if (pDictionary == nullptr)
         return false;
     bool bValue = false;

@@ -240,7 +240,7 @@ void CComponentDefinition::InvalidateThumbnail()
 
 bool CComponentDefinition::IsHiddenInBrowser() const
 {
-    return ReadDictionaryBool(this, u"dynamic_attributes", u"_hideinbrowser");
+    return ReadDictionaryBool(this, CAttributeNamed::kDynamicAttributes, u"_hideinbrowser");
 }
 
 bool CComponentDefinition::UsesGeoReferencing() const

@@ -40,16 +40,6 @@ CComponent* ComponentOf(const CEntity* pEntity)
     return dynamic_cast<CComponent*>(pEntity->GetParent());
 }
 
-void Widen(CRange& range, double d)
-{
-    range = CRange(range.GetMin() - d, range.GetMax() + d);
-}
-
-double Extent(const CRange& range)
-{
-    return range.GetMin() < range.GetMax() ? range.GetMax() - range.GetMin() : 0.0;
-}
-
 void DrawArrow(IModelView* pView, double x, double y, double w, double h, double length)
 {
     const double mid = length / 2.0;
@@ -248,6 +238,7 @@ void CSectionPlane::ExpandDisplayRect(IModelView* pView, const CTransformation& 
 {
     CRange& xRange = rect.m_range[0];
     CRange& yRange = rect.m_range[1];
+    const auto Extent = [](const CRange& range) { return range.IsEmpty() ? 0.0 : range.GetMax() - range.GetMin(); };
     double w = Extent(xRange);
     double h = Extent(yRange);
     if (w < g_lengthTolerance || h < g_lengthTolerance) {
@@ -257,15 +248,15 @@ void CSectionPlane::ExpandDisplayRect(IModelView* pView, const CTransformation& 
             center = frame * center;
         const double s = pView != nullptr ? pView->PixelsToModel(100, center) : 0.0;
         if (w < g_lengthTolerance)
-            Widen(xRange, s / 2.0);
+            xRange.Expand(s / 2.0);
         if (h < g_lengthTolerance)
-            Widen(yRange, s / 2.0);
+            yRange.Expand(s / 2.0);
         w = Extent(xRange);
         h = Extent(yRange);
     }
     const double d = ((w + h) / 2.0) / 10.0;
-    Widen(xRange, d);
-    Widen(yRange, d);
+    xRange.Expand(d);
+    yRange.Expand(d);
 }
 
 bool CSectionPlane::IsVisible(IModelView* pView)
