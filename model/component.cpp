@@ -104,6 +104,9 @@ CComponent::CComponent(const CComponent& src, bool bTakeOver)
       m_solidState(0), m_pActiveSectionPlane(src.m_pActiveSectionPlane), m_sortCount(0), m_container(this)
 {
     m_pMaterial = src.m_pMaterial;
+    auto& source = const_cast<CComponent&>(src);
+    source.GetVertexNormals();
+    m_pVertexNormals = source.m_pVertexNormals;
     m_elements.reserve(src.m_elements.size());
     for (CDrawingElement* pElement : src.m_elements) {
         m_elements.push_back(pElement);
@@ -115,7 +118,6 @@ CComponent::CComponent(const CComponent& src, bool bTakeOver)
     ResetSubObjectParents();
     if (!bTakeOver)
         return;
-    auto& source = const_cast<CComponent&>(src);
     source.m_elements.clear();
     source.m_annotations.clear();
     source.m_sectionPlanes.clear();
@@ -125,6 +127,7 @@ CComponent::CComponent(const CComponent& src, bool bTakeOver)
     source.m_pMaterialManager = nullptr;
     source.m_pLayerManager = nullptr;
     source.m_pActiveSectionPlane = nullptr;
+    source.m_pVertexNormals.reset();
     source.NotifyChanged();
 }
 
@@ -133,7 +136,7 @@ CComponent::~CComponent() = default;
 CVertexNormalCalculator* CComponent::GetVertexNormals()
 {
     if (m_pVertexNormals == nullptr)
-        m_pVertexNormals = std::make_unique<CVertexNormalCalculator>();
+        m_pVertexNormals = std::make_shared<CVertexNormalCalculator>();
     return m_pVertexNormals.get();
 }
 
@@ -400,6 +403,7 @@ void CComponent::DetachContents(bool bKeep)
     m_pMaterialManager = nullptr;
     m_pLayerManager = nullptr;
     m_pMaterial = nullptr;
+    m_pVertexNormals.reset();
     m_pActiveSectionPlane = nullptr;
     m_solidState = 0;
     m_sortCount = 0;
@@ -513,6 +517,7 @@ void CComponent::DeleteContents()
     m_pLayer = nullptr;
     m_pMaterial = nullptr;
     m_solidState = 0;
+    m_pVertexNormals.reset();
 }
 
 void CComponent::Erase()
@@ -543,6 +548,8 @@ void CComponent::Erase()
         m_pMaterialManager = nullptr;
         pMaterials->Erase();
     }
+    if (m_pVertexNormals != nullptr)
+        m_pVertexNormals->Clear();
     NotifyChanged();
     CDrawingElement::Erase();
 }

@@ -203,8 +203,9 @@ private:
     CSectionPlane* m_pActiveSectionPlane;
     std::vector<CSectionPlane*> m_sectionPlanes;
     int m_sortCount;
+    // Components sharing their contents share the table; the last of them to let go deletes it.
+    std::shared_ptr<CVertexNormalCalculator> m_pVertexNormals;
     CContainerView m_container;
-    std::unique_ptr<CVertexNormalCalculator> m_pVertexNormals;
 };
 
 // Walks a component's elements; adding or removing elements meanwhile is not allowed.

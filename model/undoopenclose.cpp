@@ -6,6 +6,7 @@
 #include "model/korvantamodel.h"
 #include "model/thumbnail.h"
 #include "model/undomanager.h"
+#include "model/vertexnormalcalculator.h"
 
 using tavrel::geometry::CTransformation;
 
@@ -46,6 +47,7 @@ void CUndoOpenClose::Open(CKorvantaModel* pModel, CComponentInstance* pInstance)
     const CTransformation transform = pInstance->GetTransform();
     pDefinition->SetEditTransform(transform);
     pDefinition->CComponent::Transform(transform);
+    pDefinition->GetVertexNormals()->Clear();
 }
 
 void CUndoOpenClose::Close(CKorvantaModel* pModel, CComponentInstance* pInstance)
@@ -69,6 +71,7 @@ void CUndoOpenClose::Close(CKorvantaModel* pModel, CComponentInstance* pInstance
             }
             pDefinition->SetEdited(false);
         }
+        pDefinition->GetVertexNormals()->Clear();
     }
     pModel->PopEditingPath();
 }

@@ -16,6 +16,7 @@
 #include "model/sectionplane.h"
 #include "model/undomanager.h"
 #include "model/undooperation.h"
+#include "model/vertexnormalcalculator.h"
 #include "tests/model/model_helpers.h"
 #include "tests/model/modeltesting.h"
 #include "tests/model/records_helpers.h"
@@ -337,6 +338,25 @@ TEST_F(ComponentTest, BoundsAndSectionPlanes)
     EXPECT_EQ(pOther->GetActiveSectionPlane(), nullptr);
     pOther->Erase();
     EXPECT_TRUE(pRoot->HasOwnActiveSectionPlane());
+}
+
+TEST_F(ComponentTest, ASharedVertexNormalTableIsDeletedOnce)
+{
+    CUndoSuspend suspend(true);
+    auto* pSource = new CComponent;
+    CVertexNormalCalculator* pTable = nullptr;
+    {
+        // Sharing: the source gets a table to share; the copy going away must leave it alive.
+        CComponent sharing(*pSource, false);
+        pTable = sharing.GetVertexNormals();
+        EXPECT_EQ(pSource->GetVertexNormals(), pTable);
+    }
+    EXPECT_EQ(pSource->GetVertexNormals()->CountNormals(), 0);
+    auto* pTaker = new CComponent(*pSource, true);
+    EXPECT_EQ(pTaker->GetVertexNormals(), pTable);
+    EXPECT_NE(pSource->GetVertexNormals(), pTable);
+    pTaker->Erase();
+    pSource->Erase();
 }
 
 TEST_F(ComponentTest, SafeIteratorNeverReadsPastTheEndWhileErasing)

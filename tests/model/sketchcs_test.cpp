@@ -11,6 +11,7 @@
 #include "model/korvantamodel.h"
 #include "model/renderingoptions.h"
 #include "model/undomanager.h"
+#include "tests/model/archivetesting.h"
 #include "tests/model/model_helpers.h"
 #include "tests/model/modeltesting.h"
 #include "tests/model/records_helpers.h"
@@ -74,6 +75,19 @@ TEST_F(SketchCSTest, NaNOriginRepairedAndZeroAxisReadAsDefault)
     EXPECT_EQ(read.GetAxis(1), CUnitVector3d(0.0, 1.0, 0.0));
     EXPECT_EQ(read.GetMaterial(), nullptr);
     EXPECT_TRUE(read.IsOnDefaultLayer());
+}
+
+TEST_F(SketchCSTest, AFailedDrawingElementPartFailsTheRead)
+{
+    // A material reference to an object never read, then enough bytes for the axes: swallowing the
+    // failure would read the axes from the wrong place and report success.
+    kvtest::SchemaScope scope({{RUNTIME_CLASS(CDrawingElement), 5}});
+    kvtest::ByteWriter w;
+    w.Ref(7).U8(0).Null();
+    for (int i = 0; i < 4; ++i)
+        w.Point(0.0, 0.0, 1.0);
+    CSketchCS read;
+    EXPECT_TRUE(kvtest::LoadFails(w.Bytes(), [&](CArchive& ar) { read.Serialize(ar); }));
 }
 
 TEST_F(SketchCSTest, DrawsSixRaysAndPicksTheNearestAxis)
