@@ -972,6 +972,23 @@ void CArchive::FreeCreatedObjects()
     ReleaseOwnedSetWhenEmpty();
 }
 
+void CArchive::ForgetObject(const CObject* pOb)
+{
+    if (pOb == nullptr)
+        return;
+    std::erase(m_createdObjects, pOb);
+    if (m_pLoadArray == nullptr)
+        return;
+    for (size_t i = 1; i < m_loadKinds.size(); ++i)
+    {
+        if (m_loadKinds[i] == slotObject && m_pLoadArray->GetAt(static_cast<INT_PTR>(i)) == pOb)
+        {
+            m_pLoadArray->SetAt(static_cast<INT_PTR>(i), nullptr);
+            m_loadKinds[i] = slotFreed;
+        }
+    }
+}
+
 void CArchive::ObjectDestroyed(const CObject* pOb)
 {
     if (t_pOwnedObjects != nullptr && !t_pOwnedObjects->empty())

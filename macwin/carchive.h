@@ -105,6 +105,8 @@ public:
     void WriteClass(const CRuntimeClass* pClassRef);
     CRuntimeClass* ReadClass(const CRuntimeClass* pClassRefRequested = nullptr, UINT* pSchema = nullptr,
                              DWORD* pObTag = nullptr);
+    // A reader about to delete an object it read: later references to it in the stream read as null.
+    void ForgetObject(const CObject* pOb);
     // Enters an object under the next index without reading or writing it; null only sets up the table.
     void MapObject(const CObject* pOb);
     // Registers what undoes a change the running read made to an object it may not have created (a

@@ -471,6 +471,7 @@ void CCamera::ReadCamera(CArchive& ar, bool bLegacy)
     if (pCamera == nullptr)
         return;
     Copy(*pCamera);
+    ar.ForgetObject(pCamera);
     delete pCamera;
 }
 

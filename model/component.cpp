@@ -116,8 +116,10 @@ CComponent::CComponent(const CComponent& src, bool bTakeOver)
             pElement->SetParent(this);
     }
     ResetSubObjectParents();
-    if (!bTakeOver)
+    if (!bTakeOver) {
+        m_bSharesContents = true;
         return;
+    }
     source.m_elements.clear();
     source.m_annotations.clear();
     source.m_sectionPlanes.clear();
@@ -131,7 +133,22 @@ CComponent::CComponent(const CComponent& src, bool bTakeOver)
     source.NotifyChanged();
 }
 
-CComponent::~CComponent() = default;
+CComponent::~CComponent()
+{
+    // Erase ends the sub-objects before the component goes; one deleted without it (a failed read
+    // frees what it created) still holds those that name it as parent, unless it shares another's.
+    if (m_bSharesContents)
+        return;
+    CUndoSuspend suspend(true);
+    const auto release = [this](CEntity* pSubObject) {
+        if (pSubObject != nullptr && pSubObject->GetParent() == this)
+            pSubObject->Erase();
+    };
+    release(m_pDefinitions);
+    release(m_pRelationships);
+    release(m_pMaterialManager);
+    release(m_pLayerManager);
+}
 
 CVertexNormalCalculator* CComponent::GetVertexNormals()
 {

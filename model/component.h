@@ -205,6 +205,8 @@ private:
     int m_sortCount;
     // Components sharing their contents share the table; the last of them to let go deletes it.
     std::shared_ptr<CVertexNormalCalculator> m_pVertexNormals;
+    // Made by the sharing copy: the sub-objects stay the source's to end.
+    bool m_bSharesContents = false;
     CContainerView m_container;
 };
 

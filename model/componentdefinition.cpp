@@ -77,7 +77,15 @@ CComponentDefinition::CComponentDefinition(const CComponentDefinition& other)
 {
 }
 
-CComponentDefinition::~CComponentDefinition() = default;
+CComponentDefinition::~CComponentDefinition()
+{
+    // As for the component's sub-objects: only a definition deleted without Erase still holds these.
+    CUndoSuspend suspend(true);
+    if (m_pBehavior != nullptr && m_pBehavior->GetParent() == this)
+        m_pBehavior->Erase();
+    if (m_pThumbnail != nullptr && m_pThumbnail->GetParent() == this)
+        m_pThumbnail->Erase();
+}
 
 CComponentDefinition* CComponentDefinition::Create(const CString* pName, int type)
 {
@@ -615,6 +623,11 @@ void CComponentDefinition::Serialize(CArchive& ar)
         delete m_pThumbnail;
         m_pThumbnail = nullptr;
         ar >> m_pThumbnail;
+        // A thumbnail another definition holds stays with it: two owners would erase it twice.
+        if (m_pThumbnail != nullptr && m_pThumbnail->GetParent() != nullptr && m_pThumbnail->GetParent() != this) {
+            KV_ASSERT(0);
+            m_pThumbnail = nullptr;
+        }
         if (m_pThumbnail != nullptr) {
             m_pThumbnail->SetParent(this);
             return;

@@ -634,7 +634,9 @@ void CDefinitionList::Serialize(CArchive& ar)
         ar >> pDefinition;
         if (pDefinition == nullptr)
             continue;
-        if (std::find(m_defVec.begin(), m_defVec.end(), pDefinition) != m_defVec.end()) {
+        // Listed twice, or held by another list: one owner keeps it.
+        if (std::find(m_defVec.begin(), m_defVec.end(), pDefinition) != m_defVec.end() ||
+            (pDefinition->GetParent() != nullptr && pDefinition->GetParent() != this)) {
             KV_ASSERT(0);
             continue;
         }

@@ -100,6 +100,7 @@ void CThumbnail::Serialize(CArchive& ar)
     m_pImage = pImage;
     // A picture that cannot be decoded is no thumbnail; it is made again when needed.
     if (m_pImage != nullptr && !m_pImage->HasImage()) {
+        ar.ForgetObject(m_pImage);
         delete m_pImage;
         m_pImage = nullptr;
     }

@@ -267,6 +267,21 @@ TEST_F(ComponentTest, Schema10WithoutFontManagerFailsTheLoadCleanly)
     pComponent->Erase();
 }
 
+TEST_F(ComponentTest, AFailedReadFreesTheSubObjectsOfWhatItCreated)
+{
+    // The archive deletes the component it created when the record breaks off; the definition list,
+    // relationship map and managers the component made go with it (the leak check sees the rest).
+    CUndoSuspend suspend(true);
+    kvtest::SchemaScope scope({{RUNTIME_CLASS(CComponent), 11},
+                               {RUNTIME_CLASS(CDrawingElement), 5},
+                               {RUNTIME_CLASS(CLayerManager), 4},
+                               {RUNTIME_CLASS(CSectionPlane), 2}});
+    Bytes record = ComponentRecord::Build(11);
+    record.resize(record.size() - 3);
+    const Bytes bytes = kvtest::ByteWriter().NewClass("CComponent", 11).Append(record).Bytes();
+    EXPECT_TRUE(kvtest::LoadFails(bytes, [](CArchive& ar) { ar.ReadObject(nullptr); }));
+}
+
 TEST_F(ComponentTest, LyingElementCountIsRefused)
 {
     CUndoSuspend noUndo(true);

@@ -193,6 +193,35 @@ TEST_F(ComponentDefinitionTest, HandBuiltSchemas3And10)
     }
 }
 
+TEST_F(ComponentDefinitionTest, AThumbnailAnotherDefinitionHoldsIsNotTakenOnRead)
+{
+    // Two owners would erase the thumbnail twice: the reader keeps its own default one instead.
+    CUndoSuspend suspend(true);
+    CComponentDefinition* pOther = NewDefinition(m_pModel, u"Other");
+    CThumbnail* pTheirs = pOther->GetThumbnail();
+    kvtest::SchemaScope scope({{RUNTIME_CLASS(CComponentDefinition), 10},
+                               {RUNTIME_CLASS(CComponent), 11},
+                               {RUNTIME_CLASS(CDrawingElement), 5},
+                               {RUNTIME_CLASS(CLayerManager), 4},
+                               {RUNTIME_CLASS(CComponentBehavior), 5}});
+    kvtest::ByteWriter w;
+    w.Null().U8(0).Null().I32(0).I32(0).I32(0).I32(0).I32(0).Null();
+    for (int i = 0; i < 16; ++i)
+        w.U8(0);
+    w.Str("Mine").Str("").Str("").U32(0).U8(0).Point(0.0, 0.0, 0.0);
+    w.U8(0).U8(0).I32(0).U8(0).I32(0);
+    w.I32(CComponentDefinition::kComponent).Ref(1); // the thumbnail: the object mapped first
+    auto* pDefinition = new CComponentDefinition;
+    LoadBytes(w.Bytes(), [&](CArchive& ar) {
+        ar.MapObject(pTheirs);
+        pDefinition->Serialize(ar);
+    });
+    ASSERT_NE(pDefinition->GetThumbnail(), nullptr);
+    EXPECT_NE(pDefinition->GetThumbnail(), pTheirs);
+    EXPECT_EQ(pTheirs->GetParent(), pOther);
+    pDefinition->Erase();
+}
+
 TEST_F(ComponentDefinitionTest, GuidBytesAreLittleEndianWhateverTheHost)
 {
     CGuid guid;

@@ -129,6 +129,15 @@ TEST_F(DefinitionListTest, ADefinitionListedTwiceIsHeldOnceAndAnEmptyListWritesI
     read.GetDefinition(0)->Erase();
     read.EraseAll();
 
+    // A definition another list holds stays there.
+    CDefinitionList other;
+    LoadBytes(kvtest::ByteWriter().I32(1).Ref(1).Bytes(), [&](CArchive& ar) {
+        ar.MapObject(pA);
+        other.Serialize(ar);
+    });
+    EXPECT_EQ(other.GetCount(), 0);
+    EXPECT_EQ(pA->GetParent(), List());
+
     CDefinitionList empty;
     EXPECT_EQ(StoreBytes([&](CArchive& ar) { empty.Serialize(ar); }), kvtest::ByteWriter().I32(0).Bytes());
 }

@@ -65,6 +65,17 @@ TEST_F(ThumbnailTest, HandBuiltSchemas0And1)
         LoadBytes(w.Bytes(), [&](CArchive& ar) { read.Serialize(ar); });
         EXPECT_EQ(read.GetCamera().GetEye(), CPoint3d(5.0, 0.0, 0.0));
         EXPECT_DOUBLE_EQ(read.GetCamera().GetFOV(), 35.0);
+
+        // The camera object is copied and deleted: a later reference to it reads as null, never as
+        // the freed object.
+        w.Ref(2);
+        CThumbnail again;
+        CObject* pReferenced = &again;
+        LoadBytes(w.Bytes(), [&](CArchive& ar) {
+            again.Serialize(ar);
+            pReferenced = ar.ReadObject(nullptr);
+        });
+        EXPECT_EQ(pReferenced, nullptr);
     }
 }
 
