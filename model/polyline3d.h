@@ -42,10 +42,9 @@ public:
     bool GetPickDepth(IPickHelper& pick, double& dNear, double& dFar) override;
     // 1 in every case; the point is the closest point on the nearest segment's line.
     int Intersect(const tavrel::geometry::CRay3d& ray, tavrel::geometry::CPoint3d& point) override;
-    void Explode() override { Explode(nullptr); }
     // New vertices and edges in the parent component, merged with what is there; they are added to
     // the set when one is given. The polyline stays.
-    void Explode(CEntitySet* pSet);
+    void Explode(CEntitySet* pSet) override;
     bool CanExplode() override { return true; }
 
     void ClearPoints();

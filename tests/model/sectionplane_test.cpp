@@ -126,22 +126,22 @@ TEST_F(SectionPlaneTest, PickPartsInsideOnTheOutlineAndInvisible)
     helper.answers.worldRay = CRay3d(CPoint3d(0.1, 0.1, 10.0), CUnitVector3d(0.0, 0.0, -1.0));
     helper.answers.testPoint = [](const CPoint3d&) { return 1; };
     helper.answers.testSegment = [](const CPoint3d&, const CPoint3d&) { return 0; };
-    EXPECT_EQ(pPlane->Pick(&helper), 1);
+    EXPECT_EQ(pPlane->Pick(helper), 1);
     EXPECT_EQ(helper.recordPart, 2);
     helper.answers.testSegment = [](const CPoint3d&, const CPoint3d&) { return 1; };
-    EXPECT_EQ(pPlane->Pick(&helper), 1);
+    EXPECT_EQ(pPlane->Pick(helper), 1);
     EXPECT_EQ(helper.recordPart, 1);
     helper.recordPart = 0;
     helper.answers.isElementVisible = [](CDrawingElement*) { return false; };
-    EXPECT_EQ(pPlane->Pick(&helper), 2);
+    EXPECT_EQ(pPlane->Pick(helper), 2);
     EXPECT_EQ(helper.recordPart, 0);
 
     double dNear = 0.0;
     double dFar = 0.0;
-    ASSERT_TRUE(pPlane->GetPickDepth(&helper, dNear, dFar));
+    ASSERT_TRUE(pPlane->GetPickDepth(helper, dNear, dFar));
     EXPECT_DOUBLE_EQ(dNear, 10.0);
     helper.answers.worldRay = CRay3d(CPoint3d(0.0, 0.0, 1.0), CUnitVector3d(1.0, 0.0, 0.0));
-    EXPECT_FALSE(pPlane->GetPickDepth(&helper, dNear, dFar));
+    EXPECT_FALSE(pPlane->GetPickDepth(helper, dNear, dFar));
 }
 
 TEST_F(SectionPlaneTest, PlaneRecordsAndChanges)

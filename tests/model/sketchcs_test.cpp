@@ -105,10 +105,10 @@ TEST_F(SketchCSTest, DrawsSixRaysAndPicksTheNearestAxis)
     kvtest::RecordingPickHelper helper(&view);
     helper.answers.worldRay = CRay3d(CPoint3d(2.0, 0.0, 5.0), CUnitVector3d(0.0, 0.0, -1.0));
     helper.answers.testPoint = [](const CPoint3d& p) { return p.IsEqual(CPoint3d(2.0, 0.0, 0.0), 1e-9) ? 1 : 0; };
-    EXPECT_EQ(axes.Pick(&helper), 1);
+    EXPECT_EQ(axes.Pick(helper), 1);
     double dNear = 0.0;
     double dFar = 0.0;
-    ASSERT_TRUE(axes.GetPickDepth(&helper, dNear, dFar));
+    ASSERT_TRUE(axes.GetPickDepth(helper, dNear, dFar));
     EXPECT_DOUBLE_EQ(dNear, 5.0);
     CPoint3d hit;
     EXPECT_EQ(axes.Intersect(CRay3d(CPoint3d(0.0, 3.0, 1.0), CUnitVector3d(0.0, 0.0, -1.0)), hit), 1);
