@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <unordered_set>
 
 #include "common/geometry/tolerance.h"
 #include "macapp/cppwrapper/messagelog.h"
@@ -230,14 +231,16 @@ void CDefinitionList::EraseContents(bool bEmptyList)
 {
     for (CComponentDefinition* pDefinition : m_defVec)
         CComponentDefinition::Notify(kComponentRemoved, pDefinition, nullptr);
-    CEntitySet erased;
+    // Erasing deletes a definition while the list still names it: membership here goes by address
+    // alone, since an entity set would read the dead definition's id.
+    std::unordered_set<const CComponentDefinition*> erased;
     bool bErasedAny = true;
     while (bErasedAny) {
         bErasedAny = false;
         for (CComponentDefinition* pDefinition : m_defVec) {
-            if (pDefinition == nullptr || erased.Contains(pDefinition) || pDefinition->GetInstanceCount() != 0)
+            if (pDefinition == nullptr || erased.count(pDefinition) != 0 || pDefinition->GetInstanceCount() != 0)
                 continue;
-            erased.Add(pDefinition);
+            erased.insert(pDefinition);
             pDefinition->Erase();
             bErasedAny = true;
         }
