@@ -1,0 +1,311 @@
+#include "model/attributexml.h"
+
+#include "common/model/stringconversion.h"
+#include "common/model/xmlhelpers.h"
+#include "common/utils/typedvalue.h"
+#include "common/xml/xmlio.h"
+#include "common/xml/xmlnamespaces.h"
+#include "model/attributecontainer.h"
+#include "model/attributenamed.h"
+
+using tavrel::utils::CColor;
+using tavrel::utils::CTypedValue;
+
+namespace
+{
+
+ustring TypesName(const char* local)
+{
+    return ustring(tavrel::kTypesNamespace) + ustring(":") + ustring(local);
+}
+
+const ustring kCount("count");
+const ustring kName("name");
+const ustring kKey("key");
+const ustring kType("type");
+const ustring kPoint("point");
+const ustring kVector("vector");
+const ustring kUnitVector("unitVector");
+const ustring kTransform("transform");
+
+} // namespace
+
+void WriteAttributeDictionariesXML(tavrel::IXMLOutput& output, const CAttributeContainer* pContainer)
+{
+    ustring list = TypesName("AttributeDictionaries");
+    if (!output.BeginElement(list))
+        return;
+    int written = 0;
+    for (int i = 0; pContainer != nullptr && i < pContainer->GetCount(); ++i)
+    {
+        CAttribute* pAttribute = pContainer->GetAt(i);
+        if (pAttribute == nullptr || !pAttribute->ShouldSave())
+            continue;
+        auto* pDictionary = dynamic_cast<CAttributeNamed*>(pAttribute);
+        if (pDictionary == nullptr)
+            continue;
+        ++written;
+        WriteAttributeDictionaryXML(output, pDictionary);
+    }
+    output.SetAttribute(kCount, written);
+    output.EndElement(list);
+}
+
+void WriteAttributeDictionaryXML(tavrel::IXMLOutput& output, const CAttributeNamed* pDictionary)
+{
+    ustring element = TypesName("AttributeDictionary");
+    if (!output.BeginElement(element))
+        return;
+    output.SetAttribute(kName, CStringToUString(pDictionary->GetName()));
+    output.SetAttribute(kCount, static_cast<int>(pDictionary->GetValues().size()));
+    ustring entry = TypesName("Attribute");
+    for (const auto& [key, value] : pDictionary->GetValues())
+    {
+        if (!output.BeginElement(entry))
+            continue;
+        output.SetAttribute(kKey, key);
+        WriteTypedValueXML(output, value);
+        output.EndElement(entry);
+    }
+    output.EndElement(element);
+}
+
+void WriteTypedValueXML(tavrel::IXMLOutput& output, const CTypedValue& value)
+{
+    int type = value.GetType();
+    output.SetAttribute(kType, type);
+    switch (type)
+    {
+    case tavrel::utils::kVtByte:
+        output.WriteText(static_cast<unsigned char>(value.AsByte()));
+        break;
+    case tavrel::utils::kVtShort:
+        output.WriteText(static_cast<short>(value.AsShort()));
+        break;
+    case tavrel::utils::kVtInt:
+        output.WriteText(static_cast<long>(value.AsInt()));
+        break;
+    case tavrel::utils::kVtFloat:
+        output.WriteText(value.AsFloat());
+        break;
+    case tavrel::utils::kVtDouble:
+    case tavrel::utils::kVtDouble12:
+    case tavrel::utils::kVtDouble13:
+    case tavrel::utils::kVtDouble14:
+    case tavrel::utils::kVtDouble15:
+    case tavrel::utils::kVtDouble16:
+        output.WriteText(value.AsDouble());
+        break;
+    case tavrel::utils::kVtBool:
+        output.WriteText(value.AsBool());
+        break;
+    case tavrel::utils::kVtColor: {
+        CColor color;
+        value.GetColor(color);
+        output.WriteText(static_cast<unsigned long>(color.GetRGBA()));
+        break;
+    }
+    case tavrel::utils::kVtTime: {
+        time_t time = 0;
+        value.GetTime(time);
+        output.WriteText(static_cast<long>(time));
+        break;
+    }
+    case tavrel::utils::kVtString:
+        output.WriteText(CStringToUString(value.AsString()));
+        break;
+    case tavrel::utils::kVtPoint3d: {
+        tavrel::geometry::CPoint3d point;
+        value.GetPoint3d(point);
+        tavrel::WriteXMLElement(output, kPoint, point);
+        break;
+    }
+    case tavrel::utils::kVtVector3d: {
+        tavrel::geometry::CVector3d vector;
+        value.GetVector3d(vector);
+        tavrel::WriteXMLElement(output, kVector, vector);
+        break;
+    }
+    case tavrel::utils::kVtUnitVector3d: {
+        tavrel::geometry::CUnitVector3d vector;
+        value.GetUnitVector3d(vector);
+        tavrel::WriteXMLElement(output, kUnitVector, vector);
+        break;
+    }
+    case tavrel::utils::kVtTransform: {
+        tavrel::geometry::CTransformation transform;
+        value.GetTransformation(transform);
+        tavrel::WriteXMLElement(output, kTransform, transform);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+bool ReadTypedValueXML(tavrel::IXMLInput& input, CTypedValue& value)
+{
+    int type = 0;
+    if (!input.GetAttribute(kType, type))
+        return true;
+    // Text that holds no number leaves 0.
+    switch (type)
+    {
+    case tavrel::utils::kVtByte: {
+        unsigned char number = 0;
+        input.GetValue(number);
+        value = static_cast<int>(number);
+        break;
+    }
+    case tavrel::utils::kVtShort: {
+        short number = 0;
+        input.GetValue(number);
+        value.SetShort(number);
+        break;
+    }
+    case tavrel::utils::kVtInt: {
+        long number = 0;
+        input.GetValue(number);
+        value = static_cast<int>(number);
+        break;
+    }
+    case tavrel::utils::kVtFloat: {
+        float number = 0.0f;
+        input.GetValue(number);
+        value = number;
+        break;
+    }
+    case tavrel::utils::kVtDouble:
+    case tavrel::utils::kVtDouble12:
+    case tavrel::utils::kVtDouble13:
+    case tavrel::utils::kVtDouble14:
+    case tavrel::utils::kVtDouble15:
+    case tavrel::utils::kVtDouble16: {
+        double number = 0.0;
+        input.GetValue(number);
+        value = number;
+        break;
+    }
+    case tavrel::utils::kVtBool: {
+        bool flag = false;
+        input.GetValue(flag);
+        value = flag;
+        break;
+    }
+    case tavrel::utils::kVtColor: {
+        // 64-bit reading keeps the low 32 bits of texts above 2147483647.
+        long number = 0;
+        input.GetValue(number);
+        CColor color;
+        color.SetRGBA(static_cast<uint32_t>(number));
+        color.SetAlpha(static_cast<unsigned char>(255));
+        value = color;
+        break;
+    }
+    case tavrel::utils::kVtTime: {
+        long number = 0;
+        input.GetValue(number);
+        value.SetTime(static_cast<time_t>(number));
+        break;
+    }
+    case tavrel::utils::kVtString: {
+        ustring text;
+        input.GetText(text);
+        value = UStringToCString(text);
+        break;
+    }
+    case tavrel::utils::kVtPoint3d: {
+        tavrel::geometry::CPoint3d point(0.0, 0.0, 0.0);
+        tavrel::ReadXMLElement(input, kPoint, point);
+        value = point;
+        break;
+    }
+    case tavrel::utils::kVtVector3d: {
+        tavrel::geometry::CVector3d vector(0.0, 0.0, 0.0);
+        tavrel::ReadXMLElement(input, kVector, vector);
+        value = vector;
+        break;
+    }
+    case tavrel::utils::kVtUnitVector3d: {
+        tavrel::geometry::CUnitVector3d vector(0.0, 0.0, 1.0);
+        tavrel::ReadXMLElement(input, kUnitVector, vector);
+        value = vector;
+        break;
+    }
+    case tavrel::utils::kVtTransform: {
+        tavrel::geometry::CTransformation transform;
+        tavrel::ReadXMLElement(input, kTransform, transform);
+        value = transform;
+        break;
+    }
+    default:
+        break;
+    }
+    return true;
+}
+
+namespace
+{
+
+// The dictionary of the element the reader stands in.
+CAttributeNamed* ReadDictionaryContent(tavrel::IXMLInput& input)
+{
+    ustring name;
+    input.GetAttribute(kName, name);
+    int count = 0;
+    input.GetAttribute(kCount, count);
+    auto* pDictionary = new CAttributeNamed(UStringToCString(name));
+    ustring entry = TypesName("Attribute");
+    if (count <= 0 || !input.BeginElement(entry))
+        return pDictionary;
+    for (int i = 0; i < count; ++i)
+    {
+        if (i > 0 && !input.NextElement(entry))
+            break;
+        ustring key;
+        input.GetAttribute(kKey, key);
+        CTypedValue value;
+        ReadTypedValueXML(input, value);
+        pDictionary->SetValue(UStringToCString(key), value);
+    }
+    input.EndElement(entry);
+    return pDictionary;
+}
+
+} // namespace
+
+CAttributeNamed* ReadAttributeDictionaryXML(tavrel::IXMLInput& input)
+{
+    ustring element = TypesName("AttributeDictionary");
+    if (!input.BeginElement(element))
+        return nullptr;
+    CAttributeNamed* pDictionary = ReadDictionaryContent(input);
+    input.EndElement(element);
+    return pDictionary;
+}
+
+bool ReadAttributeDictionariesXML(tavrel::IXMLInput& input, CEntity* pEntity)
+{
+    ustring list = TypesName("AttributeDictionaries");
+    if (!input.BeginElement(list))
+        return true;
+    int count = 0;
+    bool found = input.GetAttribute(kCount, count);
+    ustring element = TypesName("AttributeDictionary");
+    if (count > 0 && input.BeginElement(element))
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            if (i > 0 && !input.NextElement(element))
+                break;
+            CAttributeNamed* pDictionary = ReadDictionaryContent(input);
+            if (pEntity != nullptr)
+                pEntity->AddAttribute(pDictionary);
+            else
+                delete pDictionary;
+        }
+        input.EndElement(element);
+    }
+    input.EndElement(list);
+    return found;
+}
