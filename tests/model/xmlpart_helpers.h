@@ -6,7 +6,9 @@
 #include <sstream>
 #include <string>
 
+#include "common/model/documentpersister.h"
 #include "common/xml/xercesxmlio.h"
+#include "common/xml/xmlnamespaces.h"
 
 namespace kvtest
 {
@@ -30,5 +32,23 @@ inline std::shared_ptr<tavrel::IXMLInput> ReadXMLPart(const std::string& bytes)
                                          static_cast<unsigned int>(bytes.size()));
     return std::shared_ptr<tavrel::IXMLInput>(in, [](tavrel::IXMLInput* p) { tavrel::DestroyXMLInput(p); });
 }
+
+// A package whose document part is whatever the test writes and reads, in the material namespace.
+class ScriptedPersister : public tavrel::DocumentPersister
+{
+public:
+    ScriptedPersister()
+        : DocumentPersister(PartDescriptor(ustring("materialDocument"), tavrel::kDocumentFileName, ustring("mat"),
+                                           ustring(korvanta::kMaterialNamespace),
+                                           ustring(korvanta::kMaterialNamespace) + ustring(".xsd")))
+    {
+        m_namespaceConversions = GetKorvantaNamespaceConversionMap();
+    }
+    void WriteDocument(tavrel::IXMLOutput* out) override { write(*out); }
+    bool ReadDocument(tavrel::IXMLInput* in) override { return read(*in); }
+
+    std::function<void(tavrel::IXMLOutput&)> write = [](tavrel::IXMLOutput&) {};
+    std::function<bool(tavrel::IXMLInput&)> read = [](tavrel::IXMLInput&) { return true; };
+};
 
 } // namespace kvtest
