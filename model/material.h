@@ -3,6 +3,7 @@
 #pragma once
 
 #include "common/utils/color.h"
+#include "common/xml/xmlio.h"
 #include "macwin/CString.h"
 #include "model/entity.h"
 
@@ -29,7 +30,7 @@ struct MaterialNotificationData
     CString text;
 };
 
-class CMaterial : public CEntity
+class CMaterial : public CEntity, public tavrel::IXMLSerializableObject
 {
     DECLARE_SERIAL(CMaterial)
 
@@ -104,6 +105,13 @@ public:
     static CString s_displayPrefix;
 
     static void PostMaterialNotification(int kind, CMaterial* pMaterial);
+
+    // The XML form of material files (materialxml.cpp).
+    const tavrel::XMLClassInfo* GetXMLClassInfo() override;
+    bool WriteXML(tavrel::IXMLOutput& output) override;
+    bool ReadXML(tavrel::IXMLInput& input) override;
+    bool ShouldWrite(const ustring& context) override;
+    static const tavrel::XMLClassInfo& GetXMLType();
 
 private:
     // The step every setter takes after its change: tint and opacity of the texture.

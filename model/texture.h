@@ -6,6 +6,7 @@
 #include <GL/gl.h>
 
 #include "common/utils/color.h"
+#include "common/xml/xmlio.h"
 #include "macwin/CString.h"
 #include "model/entity.h"
 
@@ -14,7 +15,7 @@ namespace tavrel::imageutils {
 class ImageRep;
 }
 
-class CTexture : public CEntity
+class CTexture : public CEntity, public tavrel::IXMLSerializableObject
 {
     DECLARE_SERIAL(CTexture)
 
@@ -76,6 +77,13 @@ public:
     GLuint CreateGLTexture(bool bMipmap, bool bUseAlpha, bool bScaleAlpha, double factor) const;
 
     void NotifyMaterial(int kind);
+
+    // The XML form inside a material file (texturexml.cpp); the picture goes to the package.
+    const tavrel::XMLClassInfo* GetXMLClassInfo() override;
+    bool WriteXML(tavrel::IXMLOutput& output) override;
+    bool ReadXML(tavrel::IXMLInput& input) override;
+    bool ShouldWrite(const ustring& context) override;
+    static const tavrel::XMLClassInfo& GetXMLType();
 
 private:
     void ReleaseDib();

@@ -1,0 +1,107 @@
+// The material's element in material files: nine attributes, the texture and the attribute
+// dictionaries as child elements.
+#include "common/model/stringconversion.h"
+#include "common/xml/xmlclassinfo.h"
+#include "common/xml/xmlnamespaces.h"
+#include "model/attributecontainer.h"
+#include "model/attributexml.h"
+#include "model/material.h"
+#include "model/texture.h"
+#include "model/undomanager.h"
+
+namespace
+{
+
+tavrel::IXMLSerializableObject* CreateXMLMaterial()
+{
+    return new CMaterial;
+}
+
+const tavrel::XMLClassInfo s_materialXMLInfo("CMaterial", "material", korvanta::kMaterialNamespace,
+                                             CreateXMLMaterial);
+
+} // namespace
+
+const tavrel::XMLClassInfo& CMaterial::GetXMLType()
+{
+    return s_materialXMLInfo;
+}
+
+const tavrel::XMLClassInfo* CMaterial::GetXMLClassInfo()
+{
+    return &GetXMLType();
+}
+
+bool CMaterial::ShouldWrite(const ustring&)
+{
+    return true;
+}
+
+bool CMaterial::WriteXML(tavrel::IXMLOutput& output)
+{
+    output.SetAttribute(ustring("name"), CStringToUString(m_name));
+    output.SetAttribute(ustring("type"), m_type);
+    output.SetAttribute(ustring("colorRed"), static_cast<int>(m_color.GetRed()));
+    output.SetAttribute(ustring("colorGreen"), static_cast<int>(m_color.GetGreen()));
+    output.SetAttribute(ustring("colorBlue"), static_cast<int>(m_color.GetBlue()));
+    output.SetAttribute(ustring("colorizeType"), m_colorizeType);
+    output.SetAttribute(ustring("trans"), m_trans);
+    output.SetAttribute(ustring("useTrans"), m_bUseTrans);
+    output.SetAttribute(ustring("hasTexture"), m_pTexture != nullptr);
+    if (m_pTexture != nullptr)
+        output.WriteObject(m_pTexture);
+    if (m_pAttributes != nullptr && m_pAttributes->GetCount() != 0)
+        WriteAttributeDictionariesXML(output, m_pAttributes);
+    return true;
+}
+
+bool CMaterial::ReadXML(tavrel::IXMLInput& input)
+{
+    bool ok = true;
+    ustring name;
+    if (input.GetAttribute(ustring("name"), name))
+        m_name = UStringToCString(name);
+    else
+        ok = false;
+    ok = input.GetAttribute(ustring("type"), m_type) && ok;
+    int red = 0;
+    int green = 0;
+    int blue = 0;
+    ok = input.GetAttribute(ustring("colorRed"), red) && ok;
+    ok = input.GetAttribute(ustring("colorGreen"), green) && ok;
+    ok = input.GetAttribute(ustring("colorBlue"), blue) && ok;
+    m_color = tavrel::utils::CColor(static_cast<unsigned char>(red), static_cast<unsigned char>(green),
+                                    static_cast<unsigned char>(blue), static_cast<unsigned char>(255));
+    ok = input.GetAttribute(ustring("colorizeType"), m_colorizeType) && ok;
+    ok = input.GetAttribute(ustring("trans"), m_trans) && ok;
+    int useTrans = 0;
+    ok = input.GetAttribute(ustring("useTrans"), useTrans) && ok;
+    m_bUseTrans = useTrans > 0;
+    int hasTexture = 0;
+    ok = input.GetAttribute(ustring("hasTexture"), hasTexture) && ok;
+    if (hasTexture == 0)
+    {
+        SetTexture(nullptr);
+    }
+    else
+    {
+        CUndoSuspend suspend(true);
+        auto* pTexture = new CTexture;
+        if (input.ReadObject(pTexture))
+        {
+            SetTexture(pTexture);
+        }
+        else
+        {
+            pTexture->Erase();
+            ok = false;
+        }
+    }
+    if (m_pAttributes != nullptr)
+    {
+        CAttributeContainer* pOld = m_pAttributes;
+        m_pAttributes = nullptr;
+        pOld->Erase();
+    }
+    return ReadAttributeDictionariesXML(input, this) && ok;
+}
