@@ -1,0 +1,290 @@
+#include "model/materialpersister.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+
+#include <xercesc/dom/DOM.hpp>
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/parsers/XercesDOMParser.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/XMLString.hpp>
+
+#include "common/xml/xmlnamespaces.h"
+#include "model/component.h"
+#include "model/dib.h"
+#include "model/material.h"
+#include "model/materialmanager.h"
+#include "model/texture.h"
+#include "model/undomanager.h"
+#include "tests/model/model_helpers.h"
+#include "tests/model/xmlpart_helpers.h"
+#include "tests/support/zippackage_helpers.h"
+
+using tavrel::utils::CColor;
+namespace fs = std::filesystem;
+namespace xc = XERCES_CPP_NAMESPACE;
+
+namespace
+{
+
+// Oak: a colour and a 5 x 3 picture with alpha (stored as PNG, so it survives unchanged).
+CMaterial* NewOak()
+{
+    auto* pMaterial = new CMaterial;
+    pMaterial->SetName(u"Oak");
+    pMaterial->SetColor(CColor(120, 80, 40, 255));
+    std::vector<unsigned char> pixels(5 * 3 * 4);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<unsigned char>(i % 4 == 3 ? 200 : i * 13);
+    auto* pDib = new CDib;
+    pDib->Create(5, 3, 32, pixels.data(), 1.0);
+    pMaterial->SetTexture(new CTexture(u"/somewhere/oak.png", pDib, 12.0, 6.0));
+    pMaterial->SetType(kMaterialTexture);
+    return pMaterial;
+}
+
+// One element of a parsed part: its namespace, local name and attributes.
+struct PlainElement
+{
+    std::string ns;
+    std::string local;
+    std::map<std::string, std::string> attributes;
+    std::string text;
+};
+
+std::string Str(const XMLCh* text)
+{
+    if (text == nullptr)
+        return std::string();
+    char* bytes = xc::XMLString::transcode(text);
+    std::string result(bytes);
+    xc::XMLString::release(&bytes);
+    return result;
+}
+
+// Every element of a part in document order, parsed by Xerces itself as a namespaced document.
+std::vector<PlainElement> ParsePlain(const std::string& bytes)
+{
+    std::vector<PlainElement> elements;
+    xc::XercesDOMParser parser;
+    parser.setDoNamespaces(true);
+    parser.setLoadExternalDTD(false);
+    parser.setDisableDefaultEntityResolution(true);
+    xc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(bytes.data()), bytes.size(), "part");
+    parser.parse(source);
+    EXPECT_EQ(parser.getErrorCount(), 0u);
+    xc::DOMDocument* document = parser.getDocument();
+    if (document == nullptr || document->getDocumentElement() == nullptr)
+        return elements;
+    std::vector<xc::DOMElement*> stack{document->getDocumentElement()};
+    while (!stack.empty())
+    {
+        xc::DOMElement* element = stack.back();
+        stack.pop_back();
+        PlainElement plain{Str(element->getNamespaceURI()), Str(element->getLocalName()), {}, Str(element->getTextContent())};
+        xc::DOMNamedNodeMap* attributes = element->getAttributes();
+        for (XMLSize_t i = 0; i < attributes->getLength(); ++i)
+        {
+            xc::DOMNode* attribute = attributes->item(i);
+            std::string name = Str(attribute->getNamespaceURI());
+            name = (name.empty() ? "" : name + " ") + Str(attribute->getLocalName());
+            plain.attributes[name] = Str(attribute->getNodeValue());
+        }
+        elements.push_back(plain);
+        std::vector<xc::DOMElement*> children;
+        for (xc::DOMElement* child = element->getFirstElementChild(); child; child = child->getNextElementSibling())
+            children.push_back(child);
+        stack.insert(stack.end(), children.rbegin(), children.rend());
+    }
+    return elements;
+}
+
+class MaterialPersisterTest : public ModelTest
+{
+protected:
+    void SetUp() override
+    {
+        ModelTest::SetUp();
+        xc::XMLPlatformUtils::Initialize();
+        m_path = (m_prefsDir / "Oak.kvm").string();
+    }
+    void TearDown() override
+    {
+        xc::XMLPlatformUtils::Terminate();
+        ModelTest::TearDown();
+    }
+    CString Path() const { return CString(m_path.c_str()); }
+    CMaterialManager* Materials() const { return m_pModel->GetRootComponent()->GetMaterialManager(); }
+
+    std::string m_path;
+};
+
+} // namespace
+
+TEST_F(MaterialPersisterTest, OakRoundTripsThroughAMaterialFile)
+{
+    CUndoSuspend suspend;
+    CMaterial* pOak = NewOak();
+    ASSERT_TRUE(SaveMaterialFile(pOak, Path()));
+    EXPECT_TRUE(IsMaterialFile(Path()));
+    CMaterial* pRead = LoadMaterialFile(Path());
+    ASSERT_NE(pRead, nullptr);
+    EXPECT_EQ(pRead->GetName(), CString(u"Oak"));
+    EXPECT_EQ(pRead->GetColor(), CColor(120, 80, 40, 255));
+    EXPECT_EQ(pRead->GetType(), kMaterialTexture);
+    ASSERT_NE(pRead->GetTexture(), nullptr);
+    CDib* pDib = pRead->GetTexture()->GetDib();
+    ASSERT_NE(pDib, nullptr);
+    EXPECT_EQ(pDib->GetWidth(), 5);
+    EXPECT_EQ(pDib->GetHeight(), 3);
+    CDib* pOriginal = pOak->GetTexture()->GetDib();
+    ASSERT_EQ(pDib->GetBitsPerPixel(), pOriginal->GetBitsPerPixel());
+    EXPECT_EQ(std::memcmp(pDib->GetPixelData(), pOriginal->GetPixelData(), 5 * 3 * 4), 0);
+    EXPECT_DOUBLE_EQ(pRead->GetTexture()->GetXScale(), 12.0);
+    EXPECT_EQ(pRead->GetTexture()->GetFileName(), CString(u"oak.png"));
+    EXPECT_EQ(tavrel::DocumentPersister::GetCurrent(), nullptr);
+    pRead->Erase();
+    pOak->Erase();
+}
+
+// The package is an ordinary zip of well-formed namespaced XML, checked without our own readers.
+TEST_F(MaterialPersisterTest, PackagesAreOrdinaryZipsOfNamespacedXML)
+{
+    CUndoSuspend suspend;
+    CMaterial* pOak = NewOak();
+    ASSERT_TRUE(SaveMaterialFile(pOak, Path()));
+    pOak->Erase();
+    auto names = kvtest::ZipEntryNames(m_path);
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()),
+              (std::set<std::string>{"documentProperties.xml", "doc_thumbnail.png", "references.xml", "document.xml",
+                                     "ref/oak_1.png"}));
+    EXPECT_EQ(kvtest::ZipEntryBytes(m_path, "doc_thumbnail.png").substr(1, 3), "PNG");
+
+    const std::string dp = tavrel::kDocumentPropertiesNamespace;
+    auto properties = ParsePlain(kvtest::ZipEntryBytes(m_path, "documentProperties.xml"));
+    ASSERT_EQ(properties.size(), 11u);
+    const char* const order[] = {"documentProperties", "title",    "description", "creator",   "keywords", "lastModifiedBy",
+                                 "revision",           "created",  "modified",    "thumbnail", "generator"};
+    for (size_t i = 0; i < properties.size(); ++i)
+    {
+        EXPECT_EQ(properties[i].ns, dp) << i;
+        EXPECT_EQ(properties[i].local, order[i]) << i;
+    }
+    EXPECT_EQ(properties[0].attributes[std::string(tavrel::kXMLSchemaInstanceNamespace) + " schemaLocation"],
+              dp + " " + dp + ".xsd");
+    EXPECT_EQ(properties[1].text, "Oak");
+    EXPECT_EQ(properties[6].text, "0");
+    EXPECT_EQ(properties[9].text, "doc_thumbnail.png");
+    EXPECT_EQ(properties[7].text.size(), 20u);
+    EXPECT_EQ(properties[7].text.back(), 'Z');
+    EXPECT_EQ(properties[10].attributes[dp + " name"], "Material");
+    EXPECT_EQ(properties[10].attributes[dp + " version"], "1");
+
+    auto references = ParsePlain(kvtest::ZipEntryBytes(m_path, "references.xml"));
+    ASSERT_EQ(references.size(), 1u);
+    EXPECT_EQ(references[0].ns, tavrel::kReferencesNamespace);
+    EXPECT_EQ(references[0].local, "references");
+
+    const std::string mat = korvanta::kMaterialNamespace;
+    auto document = ParsePlain(kvtest::ZipEntryBytes(m_path, "document.xml"));
+    ASSERT_EQ(document.size(), 5u);
+    EXPECT_EQ(document[0].local, "materialDocument");
+    EXPECT_EQ(document[1].local, "material");
+    EXPECT_EQ(document[1].attributes["name"], "Oak");
+    EXPECT_EQ(document[1].attributes["colorRed"], "120");
+    EXPECT_EQ(document[1].attributes["hasTexture"], "1");
+    EXPECT_EQ(document[2].local, "texture");
+    EXPECT_EQ(document[2].attributes["textureFilename"], "oak.png");
+    EXPECT_EQ(document[2].attributes["xScale"], "12");
+    EXPECT_EQ(document[3].local, "images");
+    EXPECT_EQ(document[4].local, "image");
+    EXPECT_EQ(document[4].attributes["id"], "1");
+    EXPECT_EQ(document[4].attributes["path"], "oak_1.png");
+    for (const PlainElement& element : document)
+        EXPECT_EQ(element.ns, mat) << element.local;
+}
+
+TEST_F(MaterialPersisterTest, OnlyMaterialGeneratorsAreMaterialFiles)
+{
+    CUndoSuspend suspend;
+    kvtest::ScriptedPersister other;
+    for (const char* generator : {"Style", "MATERIAL"})
+    {
+        other.GetProperties().generatorName = ustring(generator);
+        ASSERT_TRUE(other.Save(ustring(m_path.c_str())));
+        EXPECT_EQ(IsMaterialFile(Path()), std::string(generator) == "MATERIAL") << generator;
+        // Either way its document holds no material element, so nothing loads.
+        EXPECT_EQ(LoadMaterialFile(Path()), nullptr) << generator;
+    }
+    std::ofstream(m_path) << "not a package";
+    EXPECT_FALSE(IsMaterialFile(Path()));
+    EXPECT_EQ(LoadMaterialFile(Path()), nullptr);
+    EXPECT_FALSE(IsMaterialFile(CString(u"/no/such/file.kvm")));
+    EXPECT_FALSE(SaveMaterialFile(nullptr, Path()));
+}
+
+TEST_F(MaterialPersisterTest, FileNames)
+{
+    CUndoSuspend suspend;
+    struct Case
+    {
+        const char16_t* name;
+        const char16_t* file;
+    };
+    const Case cases[] = {
+        {u"Brick 2/3", u"Brick 2_3.kvm"},
+        {u"a<b>c:d\"e/f\\g|h^i&j*k+l=m[n]o;p,q?r", u"a_b_c_d_e_f_g_h_i_j_k_l_m_n_o_p_q_r.kvm"},
+        {u"[Brick]", u"Brick.kvm"},
+        {u"[]", u".kvm"},
+        {u"Plain", u"Plain.kvm"},
+    };
+    for (const Case& c : cases)
+    {
+        CMaterial material;
+        material.SetName(c.name);
+        EXPECT_EQ(MakeMaterialFileName(&material), CString(c.file)) << ustring(c.name).utf8();
+    }
+}
+
+TEST_F(MaterialPersisterTest, AddingAFileToTheModel)
+{
+    {
+        CUndoSuspend suspend;
+        CMaterial* pOak = NewOak();
+        ASSERT_TRUE(SaveMaterialFile(pOak, Path()));
+        pOak->Erase();
+    }
+    CUndoManager* pUndo = m_pModel->GetUndoManager();
+    int steps = pUndo->GetUndoStackSize();
+    CMaterial* pAdded = AddMaterialFileToModel(Path());
+    ASSERT_NE(pAdded, nullptr);
+    EXPECT_EQ(pAdded->GetName(), CString(u"Oak"));
+    EXPECT_EQ(pUndo->GetUndoStackSize(), steps + 1);
+    EXPECT_EQ(Materials()->GetCount(), 1);
+
+    // The same material again: nothing is added and no undo step is left.
+    EXPECT_EQ(AddMaterialFileToModel(Path()), nullptr);
+    EXPECT_EQ(pUndo->GetUndoStackSize(), steps + 1);
+    EXPECT_EQ(Materials()->GetCount(), 1);
+
+    // Another material under a taken name gets a name of its own.
+    {
+        CUndoSuspend suspend;
+        auto* pOther = new CMaterial;
+        pOther->SetName(u"Oak");
+        pOther->SetColor(CColor(1, 2, 3, 255));
+        ASSERT_TRUE(SaveMaterialFile(pOther, Path()));
+        pOther->Erase();
+    }
+    CMaterial* pRenamed = AddMaterialFileToModel(Path());
+    ASSERT_NE(pRenamed, nullptr);
+    EXPECT_NE(pRenamed->GetName(), CString(u"Oak"));
+    EXPECT_EQ(Materials()->GetCount(), 2);
+    EXPECT_EQ(AddMaterialFileToModel(CString(u"/no/such.kvm")), nullptr);
+    EXPECT_EQ(pUndo->GetUndoStackSize(), steps + 2);
+}
