@@ -15,6 +15,9 @@
 #include <xercesc/util/XMLString.hpp>
 
 #include "common/xml/xmlnamespaces.h"
+#include "common/utils/mac/fileutilsmac.h"
+#include "model/attributecontainer.h"
+#include "model/attributenamed.h"
 #include "model/component.h"
 #include "model/dib.h"
 #include "model/material.h"
@@ -287,4 +290,72 @@ TEST_F(MaterialPersisterTest, AddingAFileToTheModel)
     EXPECT_EQ(Materials()->GetCount(), 2);
     EXPECT_EQ(AddMaterialFileToModel(CString(u"/no/such.kvm")), nullptr);
     EXPECT_EQ(pUndo->GetUndoStackSize(), steps + 2);
+}
+
+// A package put together by hand from the layout (tests/data/model/make_material_package.py).
+TEST_F(MaterialPersisterTest, AHandMadePackageLoads)
+{
+    CUndoSuspend suspend;
+    CString path((fs::path(KV_TEST_DATA) / "model" / "material_oak.kvm").c_str());
+    EXPECT_TRUE(IsMaterialFile(path));
+    CMaterial* pOak = LoadMaterialFile(path);
+    ASSERT_NE(pOak, nullptr);
+    EXPECT_EQ(pOak->GetName(), CString(u"Oak"));
+    EXPECT_EQ(pOak->GetColor(), CColor(120, 80, 40, 255));
+    EXPECT_DOUBLE_EQ(pOak->GetTransparency(), 0.5);
+    ASSERT_NE(pOak->GetTexture(), nullptr);
+    EXPECT_DOUBLE_EQ(pOak->GetTexture()->GetYScale(), 6.0);
+    EXPECT_EQ(pOak->GetTexture()->GetAverageColor(), CColor(120, 76, 40, 255));
+    CDib* pDib = pOak->GetTexture()->GetDib();
+    ASSERT_NE(pDib, nullptr);
+    ASSERT_EQ(pDib->GetWidth(), 2);
+    ASSERT_EQ(pDib->GetHeight(), 2);
+    // First row red, green; second row blue, near white.
+    const unsigned char* bits = pDib->GetPixelData();
+    int bytes = pDib->GetBitsPerPixel() / 8;
+    ASSERT_GE(bytes, 3);
+    EXPECT_EQ(bits[0], 255);
+    EXPECT_EQ(bits[1], 0);
+    EXPECT_EQ(bits[bytes + 1], 255);
+    ASSERT_NE(pOak->GetAttributeContainer(), nullptr);
+    auto* pInfo = dynamic_cast<CAttributeNamed*>(pOak->GetAttributeContainer()->GetAt(0));
+    ASSERT_NE(pInfo, nullptr);
+    EXPECT_EQ(pInfo->GetValue(u"grain").AsString(), CString(u"fine <straight>"));
+    EXPECT_EQ(pInfo->GetValue(u"year").AsInt(), 1999);
+    pOak->Erase();
+}
+
+TEST_F(MaterialPersisterTest, BrokenPackagesFailCleanly)
+{
+    CUndoSuspend suspend;
+    const fs::path invalid = fs::path(KV_TEST_DATA) / "invalid";
+    fs::remove("/tmp/absolute_from_package.txt");
+    struct Case
+    {
+        const char* file;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"material_truncated.kvm", false},
+        {"material_no_document.kvm", false},
+        {"material_malformed_document.kvm", false},
+        // Entries leading out of the working folder are refused; the rest of the package is read.
+        {"material_escaping_entries.kvm", false},
+        // A picture named outside the reference folder is not opened: the texture has no image.
+        {"material_picture_outside.kvm", false},
+        // External entities are never loaded.
+        {"material_external_entity.kvm", false},
+    };
+    for (const Case& c : cases)
+    {
+        CString path((invalid / c.file).c_str());
+        CMaterial* pMaterial = LoadMaterialFile(path);
+        EXPECT_EQ(pMaterial != nullptr, c.loads) << c.file;
+        if (pMaterial != nullptr)
+            pMaterial->Erase();
+        EXPECT_EQ(tavrel::DocumentPersister::GetCurrent(), nullptr) << c.file;
+    }
+    EXPECT_FALSE(fs::exists("/tmp/absolute_from_package.txt"));
+    EXPECT_FALSE(fs::exists(tavrel::utils::GetTempDirectory().utf8() + "/escaped_by_package.txt"));
+    EXPECT_EQ(Materials()->GetCount(), 0);
 }
