@@ -19,6 +19,7 @@
 #include "model/optionsmanager.h"
 #include "model/renderingoptions.h"
 #include "model/undomanager.h"
+#include "model/watermarkmanager.h"
 #include "model/validitypass.h"
 #include "model/versionmap.h"
 
@@ -40,7 +41,8 @@ bool CKorvantaModel::s_bSuspendValidityChecks = true;
 CKorvantaModel::CKorvantaModel(bool bLoadingComponent)
     : m_bDisableEntityChangedNotification(false), m_bLoadingComponent(bLoadingComponent), m_root(nullptr),
       m_pActiveSketchCS(nullptr), m_pBehavior(nullptr), m_pRenderingOptions(nullptr),
-      m_pOptionsManager(nullptr), m_pUndoManager(nullptr), m_pBrm(nullptr), m_refCount(1), m_bUseMipMaps(true)
+      m_pOptionsManager(nullptr), m_pUndoManager(nullptr), m_pBrm(nullptr), m_pWatermarkManager(nullptr),
+      m_refCount(1), m_bUseMipMaps(true)
 {
     if (!bLoadingComponent) {
         m_pUndoManager = new CUndoManager(this);
@@ -87,6 +89,8 @@ void CKorvantaModel::Initialize()
         }
         if (m_pOptionsManager == nullptr)
             m_pOptionsManager = COptionsManager::Create();
+        if (m_pWatermarkManager == nullptr)
+            m_pWatermarkManager = new CWatermarkManager(this);
     }
     SetActiveModel(pPrevious);
 }
@@ -190,6 +194,11 @@ void CKorvantaModel::DeleteContents()
             CRenderingOptions* pOptions = m_pRenderingOptions;
             m_pRenderingOptions = nullptr;
             pOptions->Erase();
+        }
+        if (m_pWatermarkManager != nullptr) {
+            CWatermarkManager* pManager = m_pWatermarkManager;
+            m_pWatermarkManager = nullptr;
+            pManager->Erase();
         }
         delete m_pOptionsManager;
         m_pOptionsManager = nullptr;

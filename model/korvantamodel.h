@@ -23,6 +23,7 @@ class IDrawingBase;
 class COptionsManager;
 class CRenderingOptions;
 class CUndoManager;
+class CWatermarkManager;
 
 // Repairing check (mode 1, no result map) of every text and dimension of the component; true when
 // each answered 0.
@@ -102,6 +103,7 @@ public:
     void PushActiveSectionPlanes(IDrawingBase* pDrawing, int extra, bool bIncludeActive);
     void PopActiveSectionPlanes(IDrawingBase* pDrawing, int extra, bool bIncludeActive);
     CUndoManager* GetUndoManager() const { return m_pUndoManager; }
+    CWatermarkManager* GetWatermarkManager() const { return m_pWatermarkManager; }
     COptionsManager* GetOptionsManager() const { return m_pOptionsManager; }
     CSelectionSet& GetSelectionSet() { return m_selectionSet; }
     CBackReferenceManager* GetBackReferenceManager();
@@ -124,6 +126,7 @@ public:
     CVersionInfo m_version;
     CUndoManager* m_pUndoManager;
     CBackReferenceManager* m_pBrm;
+    CWatermarkManager* m_pWatermarkManager;
     unsigned m_refCount;
     // Textures are drawn with mipmaps.
     bool m_bUseMipMaps;

@@ -26,7 +26,8 @@ CRenderingOptions::CRenderingOptions() : m_pOwner(nullptr)
 
 CRenderingOptions::CRenderingOptions(const CRenderingOptions& other)
     : CEntity(other), m_pOwner(nullptr), m_displayColorByLayer(other.m_displayColorByLayer),
-      m_drawHidden(other.m_drawHidden), m_foregroundColor(other.m_foregroundColor),
+      m_drawHidden(other.m_drawHidden), m_backgroundColor(other.m_backgroundColor),
+      m_foregroundColor(other.m_foregroundColor),
       m_highlightColor(other.m_highlightColor), m_lockedColor(other.m_lockedColor),
       m_inactiveHidden(other.m_inactiveHidden), m_instanceHidden(other.m_instanceHidden),
       m_displaySketchAxes(other.m_displaySketchAxes), m_sectionDisplayFlags(other.m_sectionDisplayFlags),
@@ -43,6 +44,7 @@ void CRenderingOptions::SetDefaults()
 {
     m_displayColorByLayer = false;
     m_drawHidden = false;
+    m_backgroundColor = CColor();
     m_foregroundColor = CColor();
     m_highlightColor = kYellow;
     m_lockedColor = kRed;
@@ -73,6 +75,7 @@ void CRenderingOptions::Swap(CEntity& other)
         return;
     std::swap(m_displayColorByLayer, pOther->m_displayColorByLayer);
     std::swap(m_drawHidden, pOther->m_drawHidden);
+    std::swap(m_backgroundColor, pOther->m_backgroundColor);
     std::swap(m_foregroundColor, pOther->m_foregroundColor);
     std::swap(m_highlightColor, pOther->m_highlightColor);
     std::swap(m_lockedColor, pOther->m_lockedColor);
@@ -117,6 +120,7 @@ void CRenderingOptions::SetDisplayColorByLayer(bool bOn) { Change(m_displayColor
 void CRenderingOptions::SetDrawHidden(bool bOn) { Change(m_drawHidden, bOn, 26); }
 void CRenderingOptions::SetInactiveHidden(bool bOn) { Change(m_inactiveHidden, bOn, 27); }
 void CRenderingOptions::SetInstanceHidden(bool bOn) { Change(m_instanceHidden, bOn, 27); }
+void CRenderingOptions::SetBackgroundColor(CColor color) { Change(m_backgroundColor, color, 12); }
 void CRenderingOptions::SetForegroundColor(CColor color) { Change(m_foregroundColor, color, 13); }
 void CRenderingOptions::SetHighlightColor(CColor color) { Change(m_highlightColor, color, 14); }
 void CRenderingOptions::SetLockedColor(CColor color) { Change(m_lockedColor, color, 34); }
@@ -133,6 +137,11 @@ void CRenderingOptions::SetSectionCutWidth(int width)
     if (width == m_sectionCutWidth)
         return;
     Change(m_sectionCutWidth, width < 1 ? 1 : (width > 20 ? 20 : width), 43);
+}
+
+CColor CRenderingOptions::GetBackgroundColor() const
+{
+    return m_backgroundColor.GetRGBA() == 0 ? CColor(255, 255, 255, 255) : m_backgroundColor;
 }
 
 CColor CRenderingOptions::GetForegroundColor() const

@@ -44,6 +44,9 @@ public:
     void SetInactiveHidden(bool bOn);
     bool GetInstanceHidden() const { return m_instanceHidden; }
     void SetInstanceHidden(bool bOn);
+    // BackgroundColor, or white when unset.
+    tavrel::utils::CColor GetBackgroundColor() const;
+    void SetBackgroundColor(tavrel::utils::CColor color);
     // ForegroundColor, or black when unset.
     tavrel::utils::CColor GetForegroundColor() const;
     void SetForegroundColor(tavrel::utils::CColor color);
@@ -88,6 +91,7 @@ private:
     CKorvantaModel* m_pOwner;
     bool m_displayColorByLayer;
     bool m_drawHidden;
+    tavrel::utils::CColor m_backgroundColor;
     tavrel::utils::CColor m_foregroundColor;
     tavrel::utils::CColor m_highlightColor;
     tavrel::utils::CColor m_lockedColor;

@@ -242,6 +242,13 @@ public:
     virtual void SetupFog(bool bEnable) = 0;
     virtual void ResetOpenGL() = 0;
     virtual void GetViewportSize(int& width, int& height) = 0;
+    // The whole picture the view draws, for views that render a large picture piece by piece: its
+    // frustum (false, leaving the arguments, for a view whose picture is its view definition's
+    // frustum) and its size in pixels (the viewport's).
+    virtual bool GetPictureFrustum(double& left, double& right, double& bottom, double& top) { return false; }
+    virtual void GetPictureSize(int& width, int& height) { GetViewportSize(width, height); }
+    // The enlargement of screen-space sizes; 1 unless set.
+    virtual double GetScreenScale() { return 1.0; }
     virtual bool GetOutputFlag() = 0;
     virtual void SetOutputFlag(bool bFlag) = 0;
     virtual CKvFont* GetFont() = 0;

@@ -185,6 +185,20 @@ bool ImageRep::ApplyOpacity(double factor)
     return true;
 }
 
+void ImageRep::ScaleAlpha(double factor)
+{
+    if (GetBytesPerPixel() != 4 || std::fabs(factor - 1.0) < 0.001)
+        return;
+    PixelRGBA pixel;
+    for (int y = 0; y < GetHeight(); ++y)
+    {
+        GetRowAccessor(y, &pixel);
+        for (int x = 0; x < GetWidth(); ++x, pixel.Next())
+            pixel.SetAlpha(static_cast<unsigned char>(std::clamp(pixel.GetAlpha() * factor, 0.0, 255.0)));
+    }
+    markAlpha();
+}
+
 bool ImageRep::ConvertGreyToAlpha()
 {
     if (!IsValid() || !ConvertTo32Bit())

@@ -156,6 +156,9 @@ public:
     bool SetColorKey(unsigned char red, unsigned char green, unsigned char blue);
     bool SetAllAlpha(double fraction);
     bool ApplyOpacity(double factor);
+    // 32-bit images only: every alpha times the factor, clamped and truncated; nothing within 0.001
+    // of 1.
+    void ScaleAlpha(double factor);
     bool ConvertGreyToAlpha();
     bool ConvertAlphaToGrey();
     // 32-bit images only: clear pixels take the colour, partly clear ones are blended onto it and made

@@ -1,0 +1,538 @@
+#include "model/watermark.h"
+
+#include <memory>
+
+#include "baseapp/interfaces/isketchview.h"
+#include "common/image/imagerep.h"
+#include "common/utils/notificationcenter.h"
+#include "macapp/cppwrapper/messagelog.h"
+#include "macwin/carchive.h"
+#include "macwin/cexception.h"
+#include "model/dib.h"
+#include "model/glimagehelper.h"
+#include "model/korvantamodel.h"
+#include "model/renderingoptions.h"
+#include "model/viewdefinition.h"
+
+using tavrel::imageutils::ImageRep;
+using tavrel::utils::CColor;
+
+IMPLEMENT_SERIAL(CWatermark, CEntity, VERSIONABLE_SCHEMA | 1)
+
+void PostWatermarkNotification(CWatermark* pWatermark, int code)
+{
+    WatermarkNotificationData data{code, pWatermark};
+    CNotificationCenter::GetInstance()->PostNotification("Watermark Notification", &data);
+}
+
+CWatermark::CWatermark()
+    : m_pTextureImage(nullptr), m_textureId(0), m_refCount(0), m_position(4), m_pDib(nullptr), m_bTiled(false),
+      m_bStretched(true), m_bMaintainAspectRatio(true), m_bBackground(false), m_alphaScale(1.0), m_scale(0.5),
+      m_bIntensityForAlpha(false)
+{
+}
+
+CWatermark::CWatermark(LPCTSTR lpszName) : CWatermark()
+{
+    m_name = lpszName;
+    m_bMaintainAspectRatio = false;
+}
+
+CWatermark::CWatermark(const CWatermark& other)
+    : CEntity(other), m_pTextureImage(nullptr), m_textureId(0), m_refCount(0), m_fileInfo(other.m_fileInfo),
+      m_name(other.m_name), m_position(other.m_position), m_pDib(nullptr), m_bTiled(other.m_bTiled),
+      m_bStretched(other.m_bStretched), m_bMaintainAspectRatio(other.m_bMaintainAspectRatio),
+      m_bBackground(other.m_bBackground), m_alphaScale(other.m_alphaScale), m_scale(other.m_scale),
+      m_bIntensityForAlpha(other.m_bIntensityForAlpha)
+{
+}
+
+CWatermark::~CWatermark()
+{
+    if (m_pDib != nullptr)
+        m_pDib->Release();
+    ReleaseGLResources();
+}
+
+int CWatermark::GetEntityType() const
+{
+    return KVR_Watermark;
+}
+
+CEntity* CWatermark::Clone() const
+{
+    return new CWatermark(*this);
+}
+
+void CWatermark::Erase()
+{
+    ReleaseGLResources();
+    CEntity::Erase();
+}
+
+void CWatermark::Swap(CEntity& other)
+{
+    CEntity::Swap(other);
+    CWatermark* pOther = DYNAMIC_DOWNCAST(CWatermark, &other);
+    KV_ASSERT(pOther);
+    if (pOther == nullptr)
+        return;
+    std::swap(m_fileInfo, pOther->m_fileInfo);
+    std::swap(m_position, pOther->m_position);
+    std::swap(m_alphaScale, pOther->m_alphaScale);
+    std::swap(m_scale, pOther->m_scale);
+    std::swap(m_bTiled, pOther->m_bTiled);
+    std::swap(m_bStretched, pOther->m_bStretched);
+    std::swap(m_bMaintainAspectRatio, pOther->m_bMaintainAspectRatio);
+    std::swap(m_bBackground, pOther->m_bBackground);
+    std::swap(m_bIntensityForAlpha, pOther->m_bIntensityForAlpha);
+    std::swap(m_name, pOther->m_name);
+    ReleaseGLResources();
+    pOther->ReleaseGLResources();
+}
+
+unsigned CWatermark::AddRef()
+{
+    return ++m_refCount;
+}
+
+unsigned CWatermark::Release()
+{
+    if (m_refCount > 0)
+        --m_refCount;
+    unsigned count = m_refCount;
+    // Erase may delete this object: the count is taken before.
+    if (count == 0)
+        Erase();
+    return count;
+}
+
+// ---- settings
+
+void CWatermark::SetName(LPCTSTR lpszName)
+{
+    if (m_name.CompareNoCase(lpszName) == 0)
+        return;
+    RecordChange(true);
+    m_name = lpszName;
+    PostWatermarkNotification(this, kWatermarkNameChanged);
+}
+
+void CWatermark::SetFileName(LPCTSTR lpszFileName)
+{
+    RecordChange(true);
+    m_fileInfo.m_fileName = lpszFileName;
+}
+
+void CWatermark::GetFileInfo(CString& fileName, bool& bFound, CTime& modified) const
+{
+    fileName = m_fileInfo.m_fileName;
+    bFound = m_fileInfo.m_bFound;
+    modified = m_fileInfo.m_modified;
+}
+
+void CWatermark::SetFileInfo(LPCTSTR lpszFileName, bool bFound, const CTime& modified)
+{
+    m_fileInfo.m_fileName = lpszFileName;
+    m_fileInfo.m_bFound = bFound;
+    m_fileInfo.m_modified = modified;
+}
+
+void CWatermark::SetTiled(bool bTiled)
+{
+    if (bTiled == m_bTiled)
+        return;
+    RecordChange(true);
+    m_bTiled = bTiled;
+    m_bStretched = false;
+}
+
+void CWatermark::SetStretched(bool bStretched)
+{
+    if (bStretched == m_bStretched)
+        return;
+    RecordChange(true);
+    m_bStretched = bStretched;
+    m_bTiled = false;
+}
+
+void CWatermark::SetPositioned(bool bPositioned)
+{
+    if (bPositioned == IsPositioned())
+        return;
+    RecordChange(true);
+    m_bTiled = false;
+    m_bStretched = false;
+}
+
+void CWatermark::SetMaintainAspectRatio(bool bMaintain)
+{
+    if (bMaintain == m_bMaintainAspectRatio)
+        return;
+    RecordChange(true);
+    m_bMaintainAspectRatio = bMaintain;
+}
+
+void CWatermark::SetBackground(bool bBackground)
+{
+    if (bBackground == m_bBackground)
+        return;
+    RecordChange(true);
+    m_bBackground = bBackground;
+    PostWatermarkNotification(this, kWatermarkBackgroundChanged);
+}
+
+void CWatermark::SetAlphaScale(double alphaScale)
+{
+    if (alphaScale == m_alphaScale)
+        return;
+    RecordChange(true);
+    m_alphaScale = alphaScale;
+    ReleaseTexture();
+}
+
+void CWatermark::SetScale(double scale)
+{
+    if (scale == m_scale)
+        return;
+    RecordChange(true);
+    m_scale = scale;
+}
+
+void CWatermark::SetIntensityForAlpha(bool bIntensity)
+{
+    if (bIntensity == m_bIntensityForAlpha)
+        return;
+    RecordChange(true);
+    m_bIntensityForAlpha = bIntensity;
+    ReleaseTexture();
+}
+
+void CWatermark::SetDib(CDib* pDib)
+{
+    KV_ASSERT(pDib);
+    if (pDib == m_pDib)
+        return;
+    RecordChange(true);
+    CDib* pOld = m_pDib;
+    m_pDib = pDib;
+    if (m_pDib != nullptr)
+        m_pDib->AddReference();
+    // Released after the new one is held: the same picture given twice must not die in between.
+    if (pOld != nullptr)
+        pOld->Release();
+    ReleaseGLResources();
+    PostWatermarkNotification(this, kWatermarkDibChanged);
+}
+
+bool CWatermark::IsSameAs(const CWatermark* pOther) const
+{
+    return pOther != nullptr && m_fileInfo.m_fileName.CompareNoCase(pOther->m_fileInfo.m_fileName) == 0 &&
+           m_position == pOther->m_position && m_pDib == pOther->m_pDib && m_bTiled == pOther->m_bTiled &&
+           m_bStretched == pOther->m_bStretched && m_bMaintainAspectRatio == pOther->m_bMaintainAspectRatio &&
+           m_bBackground == pOther->m_bBackground && m_bIntensityForAlpha == pOther->m_bIntensityForAlpha &&
+           m_alphaScale == pOther->m_alphaScale && m_scale == pOther->m_scale &&
+           m_name.CompareNoCase(pOther->m_name) == 0;
+}
+
+bool CWatermark::IsEquivalent(const CWatermark* pOther) const
+{
+    if (pOther == nullptr)
+        return false;
+    bool sameImage = m_pDib == pOther->m_pDib || (m_pDib != nullptr && m_pDib->IsSameImage(pOther->m_pDib));
+    return sameImage && m_fileInfo.m_fileName.CompareNoCase(pOther->m_fileInfo.m_fileName) == 0 &&
+           m_bTiled == pOther->m_bTiled && m_bStretched == pOther->m_bStretched &&
+           (m_bTiled || m_bStretched || m_position == pOther->m_position) &&
+           m_bMaintainAspectRatio == pOther->m_bMaintainAspectRatio &&
+           m_bIntensityForAlpha == pOther->m_bIntensityForAlpha && m_alphaScale == pOther->m_alphaScale &&
+           m_scale == pOther->m_scale && m_name.CompareNoCase(pOther->m_name) == 0;
+}
+
+// ---- GL resources
+
+void CWatermark::DeleteTextureImage()
+{
+    delete m_pTextureImage;
+    m_pTextureImage = nullptr;
+}
+
+void CWatermark::ReleaseTexture()
+{
+    if (m_textureId != 0)
+        glDeleteTextures(1, &m_textureId);
+    m_textureId = 0;
+}
+
+void CWatermark::ReleaseGLResources()
+{
+    DeleteTextureImage();
+    ReleaseTexture();
+}
+
+bool CWatermark::PrepareTexture(bool bOverrideAlpha, double alpha)
+{
+    if (m_textureId != 0)
+        return true;
+    if (m_pDib == nullptr)
+    {
+        AfxAssertFailedLine(__FILE__, __LINE__, "m_pDib");
+        return false;
+    }
+    float effective = 1.0f;
+    if (m_alphaScale != 1.0 || bOverrideAlpha)
+        effective = static_cast<float>(bOverrideAlpha ? alpha : m_alphaScale);
+    CColor color;
+    CKorvantaModel* pModel = CKorvantaModel::GetActiveModel();
+    if (m_bIntensityForAlpha && pModel != nullptr && pModel->GetRenderingOptions() != nullptr)
+        color = pModel->GetRenderingOptions()->GetBackgroundColor();
+    if (m_pTextureImage == nullptr)
+    {
+        auto image = std::make_unique<ImageRep>();
+        if (m_pDib->GetImageRep() == nullptr || !image->CopyFrom(*m_pDib->GetImageRep()))
+            return false;
+        ResizeForGL(image.get());
+        image->ConvertTo32Bit();
+        m_pTextureImage = image.release();
+    }
+    glEnable(GL_TEXTURE_2D);
+    if (m_alphaScale != 1.0 || bOverrideAlpha || m_bIntensityForAlpha)
+    {
+        ImageRep working;
+        working.CopyFrom(*m_pTextureImage);
+        working.ConvertTo32Bit();
+        if (m_bIntensityForAlpha)
+            working.ApplyLuminanceMask(color, effective);
+        else
+            working.ScaleAlpha(effective);
+        m_textureId = CreateGLTextureFromImage(&working, false);
+    }
+    else
+    {
+        m_textureId = CreateGLTextureFromImage(m_pTextureImage, false);
+    }
+    glDisable(GL_TEXTURE_2D);
+    return m_textureId != 0;
+}
+
+void CWatermark::PrepareFadedTexture(double factor)
+{
+    ReleaseTexture();
+    PrepareTexture(true, factor * m_alphaScale);
+}
+
+// ---- drawing
+
+void CWatermark::DrawQuad(double z, double l, double r, double b, double t, double u, double v)
+{
+    glBegin(GL_QUADS);
+    glNormal3d(0.0, 0.0, 1.0);
+    glTexCoord2d(0.0, 0.0);
+    glVertex3d(l, t, z);
+    glTexCoord2d(u, 0.0);
+    glVertex3d(r, t, z);
+    glTexCoord2d(u, v);
+    glVertex3d(r, b, z);
+    glTexCoord2d(0.0, v);
+    glVertex3d(l, b, z);
+    glEnd();
+}
+
+void CWatermark::Draw(ISketchView* pView, bool bBackgroundPass)
+{
+    if (m_pDib == nullptr || pView == nullptr)
+        return;
+    PrepareTexture(false, 1.0);
+    glEnable(GL_TEXTURE_2D);
+    pView->SetLighting(false);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glBindTexture(GL_TEXTURE_2D, m_textureId);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    double left = -1.0, right = 1.0, bottom = -1.0, top = 1.0;
+    if (const CViewDefinition* pDefinition = pView->GetViewDefinition())
+        pDefinition->GetFrustum(left, right, bottom, top);
+    glOrtho(left, right, bottom, top, -1.0, 1.0);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    double z = bBackgroundPass ? 0.0 : -0.9999;
+    double l = left, r = right, b = bottom, t = top;
+    pView->GetPictureFrustum(l, r, b, t);
+    if (m_bTiled)
+        DrawTiled(pView, z, l, r, b, t);
+    else if (m_bStretched)
+        DrawStretched(z, l, r, b, t);
+    else
+        DrawPositioned(z, l, r, b, t);
+    glEnable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_TEXTURE_2D);
+    pView->SetLighting(true);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+}
+
+void CWatermark::DrawPositioned(double z, double l, double r, double b, double t)
+{
+    const double W = m_pDib->GetWidth();
+    const double H = m_pDib->GetHeight();
+    if (W <= 0.0 || H <= 0.0)
+        return;
+    double w, h;
+    if (W > H)
+    {
+        w = (r - l) * m_scale;
+        h = w * H / W;
+    }
+    else
+    {
+        h = (t - b) * m_scale;
+        w = h * W / H;
+    }
+    double x = 0.0;
+    double y = 0.0;
+    switch (m_position)
+    {
+    case 0: case 3: case 6: x = l; break;
+    case 1: case 4: case 7: x = ((r + l) - w) * 0.5; break;
+    case 2: case 5: case 8: x = r - w; break;
+    default: break;
+    }
+    switch (m_position)
+    {
+    case 0: case 1: case 2: y = t - h; break;
+    case 3: case 4: case 5: y = ((t + b) - h) * 0.5; break;
+    case 6: case 7: case 8: y = b; break;
+    default: break;
+    }
+    DrawQuad(z, x, x + w, y, y + h, 1.0, 1.0);
+}
+
+void CWatermark::DrawStretched(double z, double l, double r, double b, double t)
+{
+    const double W = m_pDib->GetWidth();
+    const double H = m_pDib->GetHeight();
+    if (m_bMaintainAspectRatio && W > 0.0 && H > 0.0 && t != b)
+    {
+        const double R = (r - l) / (t - b);
+        const double A = W / H;
+        if (R >= A)
+        {
+            double d = (r - l) * (1.0 - A / R) * 0.5;
+            l += d;
+            r -= d;
+        }
+        else
+        {
+            double d = (t - b) * (1.0 - R / A) * 0.5;
+            b += d;
+            t -= d;
+        }
+    }
+    DrawQuad(z, l, r, b, t, 1.0, 1.0);
+}
+
+void CWatermark::DrawTiled(ISketchView* pView, double z, double l, double r, double b, double t)
+{
+    int pictureWidth = 0;
+    int pictureHeight = 0;
+    pView->GetPictureSize(pictureWidth, pictureHeight);
+    const double k = pView->GetScreenScale() * m_scale;
+    const double W = m_pDib->GetWidth();
+    const double H = m_pDib->GetHeight();
+    double u = 1.0;
+    double v = 1.0;
+    if (k > 0.0 && W > 0.0 && H > 0.0)
+    {
+        u = pictureWidth / (k * W);
+        v = pictureHeight / (k * H);
+    }
+    DrawQuad(z, l, r, b, t, u, v);
+}
+
+// ---- stored form
+
+void CWatermark::Serialize(CArchive& ar)
+{
+    CEntity::Serialize(ar);
+    if (ar.IsStoring())
+    {
+        ar << m_fileInfo.m_bFound;
+        ar << m_fileInfo.m_fileName;
+        ar << static_cast<LONG>(m_fileInfo.m_modified.GetTime());
+        ar << static_cast<LONG>(m_position);
+        ar << m_bTiled << m_bStretched << m_bMaintainAspectRatio << m_bBackground << m_bIntensityForAlpha;
+        ar << m_alphaScale << m_scale;
+        ar << m_name;
+        ar.WriteObject(m_pDib);
+        return;
+    }
+    LONG modified = 0;
+    LONG position = 0;
+    ar >> m_fileInfo.m_bFound;
+    ar >> m_fileInfo.m_fileName;
+    ar >> modified;
+    m_fileInfo.m_modified = CTime(static_cast<time_t>(modified));
+    ar >> position;
+    m_position = position;
+    ar >> m_bTiled >> m_bStretched >> m_bMaintainAspectRatio >> m_bBackground >> m_bIntensityForAlpha;
+    ar >> m_alphaScale >> m_scale;
+    ar >> m_name;
+    if (m_pDib != nullptr)
+        m_pDib->Release();
+    m_pDib = nullptr;
+    CDib* pDib = nullptr;
+    ar >> pDib;
+    if (pDib != nullptr && !pDib->HasImage())
+    {
+        // A holder-less picture: one reference taken and given back frees it.
+        pDib->AddReference();
+        pDib->Release();
+        pDib = nullptr;
+    }
+    m_pDib = pDib;
+    if (m_pDib != nullptr)
+        m_pDib->AddReference();
+}
+
+// ---- validity
+
+int CWatermark::CheckValidity(int mode, CValidityStatusMap* pStatuses)
+{
+    int settled = 0;
+    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CWatermark), u"CWatermark", settled))
+        return settled;
+    int status = CEntity::CheckValidity(mode, pStatuses);
+    if (status != 0)
+        return SetValidityStatus(this, status, pStatuses);
+    if (mode != 2 && static_cast<unsigned>(m_position) > 8)
+    {
+        AppendToMessageLog(21859u, static_cast<LPCTSTR>(GetEntityDescription(this)));
+        if (ReportValidityFix(this, mode))
+        {
+            RecordChange(true);
+            m_position = 8;
+        }
+        else
+        {
+            status = 1;
+        }
+    }
+    if (m_pDib == nullptr || !m_pDib->IsKindOf(RUNTIME_CLASS(CDib)))
+    {
+        AppendToMessageLog(21860u, static_cast<LPCTSTR>(GetEntityDescription(this)));
+        return SetValidityStatus(this, 3, pStatuses);
+    }
+    if (!m_pDib->IsValid())
+    {
+        AppendToMessageLog(21860u, static_cast<LPCTSTR>(GetEntityDescription(this)));
+        return SetValidityStatus(this, 2, pStatuses);
+    }
+    return status != 0 ? SetValidityStatus(this, status, pStatuses) : 0;
+}

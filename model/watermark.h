@@ -1,0 +1,134 @@
+// CWatermark: a screen image, a picture drawn in screen space under the model (background) or over
+// it (overlay): positioned in one of nine places, stretched over the view or tiled, with its own
+// opacity. Holders share it by reference count; the last release erases it.
+#pragma once
+
+#include <GL/gl.h>
+
+#include "macwin/CString.h"
+#include "macwin/ctime.h"
+#include "model/entity.h"
+
+class CArchive;
+class CDib;
+class ISketchView;
+namespace tavrel::imageutils {
+class ImageRep;
+}
+
+// The image file a picture came from; the screen image only keeps and passes it on.
+struct CWatermarkFileInfo
+{
+    CString m_fileName;
+    bool m_bFound = false;
+    CTime m_modified;
+};
+
+// Codes of "Watermark Notification" (record: code, screen image or null).
+enum
+{
+    kWatermarkErased = 1,
+    kWatermarkChanged = 2,
+    kWatermarkNameChanged = 3,
+    kWatermarkDibChanged = 4,
+    kWatermarkBackgroundChanged = 5,
+    kWatermarkUndoRedo = 6,
+    kWatermarkListReset = 7,
+    kWatermarkEditConfirmed = 8,
+    kWatermarkOrderChanged = 9
+};
+
+struct WatermarkNotificationData
+{
+    int code;
+    class CWatermark* pWatermark;
+};
+
+void PostWatermarkNotification(CWatermark* pWatermark, int code);
+
+class CWatermark : public CEntity
+{
+    DECLARE_SERIAL(CWatermark)
+
+public:
+    CWatermark();
+    explicit CWatermark(LPCTSTR lpszName);
+    // The undo snapshot: settings only, no picture, no GL data, no holders.
+    CWatermark(const CWatermark& other);
+    CWatermark& operator=(const CWatermark&) = delete;
+    ~CWatermark() override;
+
+    void Serialize(CArchive& ar) override;
+    void Erase() override;
+    CEntity* Clone() const override;
+    void Swap(CEntity& other) override;
+    int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
+    int GetEntityType() const override;
+
+    virtual void Draw(ISketchView* pView, bool bBackgroundPass);
+    virtual void PrepareFadedTexture(double factor);
+    virtual unsigned AddRef();
+    // Erases the screen image when no holder is left (also when none was).
+    virtual unsigned Release();
+    virtual unsigned GetRefCount() const { return m_refCount; }
+
+    const CString& GetName() const { return m_name; }
+    void SetName(LPCTSTR lpszName);
+    const CString& GetFileName() const { return m_fileInfo.m_fileName; }
+    void SetFileName(LPCTSTR lpszFileName);
+    void GetFileInfo(CString& fileName, bool& bFound, CTime& modified) const;
+    void SetFileInfo(LPCTSTR lpszFileName, bool bFound, const CTime& modified);
+    int GetPosition() const { return m_position; }
+    void SetPosition(int position) { m_position = position; }
+    bool IsTiled() const { return m_bTiled; }
+    void SetTiled(bool bTiled);
+    bool IsStretched() const { return m_bStretched; }
+    void SetStretched(bool bStretched);
+    bool IsPositioned() const { return !m_bTiled && !m_bStretched; }
+    void SetPositioned(bool bPositioned);
+    bool GetMaintainAspectRatio() const { return m_bMaintainAspectRatio; }
+    void SetMaintainAspectRatio(bool bMaintain);
+    bool IsBackground() const { return m_bBackground; }
+    void SetBackground(bool bBackground);
+    double GetAlphaScale() const { return m_alphaScale; }
+    void SetAlphaScale(double alphaScale);
+    double GetScale() const { return m_scale; }
+    void SetScale(double scale);
+    bool GetIntensityForAlpha() const { return m_bIntensityForAlpha; }
+    void SetIntensityForAlpha(bool bIntensity);
+    CDib* GetDib() const { return m_pDib; }
+    void SetDib(CDib* pDib);
+
+    // Makes the texture when there is none; whether one exists.
+    bool PrepareTexture(bool bOverrideAlpha, double alpha);
+    GLuint GetTextureId() const { return m_textureId; }
+    void ReleaseTexture();
+    void ReleaseGLResources();
+
+    bool IsSameAs(const CWatermark* pOther) const;
+    bool IsEquivalent(const CWatermark* pOther) const;
+
+private:
+    void DeleteTextureImage();
+    void DrawPositioned(double z, double l, double r, double b, double t);
+    void DrawStretched(double z, double l, double r, double b, double t);
+    void DrawTiled(ISketchView* pView, double z, double l, double r, double b, double t);
+    // One quad: upper left, upper right, lower right, lower left, texture from (0, 0) to (u, v).
+    static void DrawQuad(double z, double l, double r, double b, double t, double u, double v);
+
+    tavrel::imageutils::ImageRep* m_pTextureImage;
+    GLuint m_textureId;
+    unsigned m_refCount;
+    CWatermarkFileInfo m_fileInfo;
+    CString m_name;
+    int m_position;
+    CDib* m_pDib;
+    bool m_bTiled;
+    bool m_bStretched;
+    bool m_bMaintainAspectRatio;
+    bool m_bBackground;
+    double m_alphaScale;
+    double m_scale;
+    bool m_bIntensityForAlpha;
+};
+
