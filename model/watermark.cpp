@@ -67,6 +67,7 @@ CEntity* CWatermark::Clone() const
 void CWatermark::Erase()
 {
     ReleaseGLResources();
+    m_bErased = true;
     CEntity::Erase();
 }
 
@@ -93,11 +94,15 @@ void CWatermark::Swap(CEntity& other)
 
 unsigned CWatermark::AddRef()
 {
+    // A holder taking it back (after undo brought it back) makes it live again.
+    m_bErased = false;
     return ++m_refCount;
 }
 
 unsigned CWatermark::Release()
 {
+    if (m_bErased)
+        return 0;
     if (m_refCount > 0)
         --m_refCount;
     unsigned count = m_refCount;

@@ -130,5 +130,7 @@ private:
     double m_alphaScale;
     double m_scale;
     bool m_bIntensityForAlpha;
+    // Erased and handed to an undo operation: a further release must not hand it over again.
+    bool m_bErased = false;
 };
 

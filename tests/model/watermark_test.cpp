@@ -142,6 +142,22 @@ TEST_F(WatermarkTest, UndoGivesBackTheSettings)
     pUndo->Reset();
 }
 
+// With undo recording on, the last release hands the screen image to the operation; a second release
+// of the same screen image must not hand it over again (the operation would free it twice).
+TEST_F(WatermarkTest, ReleasingTwiceHandsOverOnce)
+{
+    auto* pWatermark = new CWatermark(u"Twice");
+    pWatermark->AddRef();
+    g_bUndoRecording = true;
+    CUndoManager* pUndo = m_pModel->GetUndoManager();
+    pUndo->StartOperation(1);
+    EXPECT_EQ(pWatermark->Release(), 0u);
+    EXPECT_EQ(pWatermark->Release(), 0u);
+    pUndo->CommitOperation(0);
+    g_bUndoRecording = false;
+    pUndo->Reset();
+}
+
 // The record, byte by byte as the stored form lays it out: entity part (no attributes), found, file
 // name, time, position, five flags, alpha scale, scale, name, picture (none).
 TEST_F(WatermarkTest, RecordMatchesItsLayoutBothWays)
