@@ -27,7 +27,8 @@ namespace fs = std::filesystem;
 
 const char kProperties[] =
     "<documentProperties xmlns=\"http://www.korvanta.com/schemas/1.0/documentproperties\" "
-    "xmlns:dp=\"http://www.korvanta.com/schemas/1.0/documentproperties\"><dp:title>T</dp:title><dp:description/>"
+    "xmlns:dp=\"http://www.korvanta.com/schemas/1.0/documentproperties\"><dp:title>T</"
+    "dp:title><dp:description/>"
     "<dp:creator/><dp:keywords/><dp:lastModifiedBy/><dp:revision>1</dp:revision>"
     "<dp:created>2020-01-02T03:04:05Z</dp:created><dp:modified>2020-01-02T03:04:05Z</dp:modified>"
     "<dp:thumbnail>doc_thumbnail.png</dp:thumbnail><dp:generator dp:name=\"Material\" dp:version=\"1\"/>"

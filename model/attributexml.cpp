@@ -99,13 +99,15 @@ void WriteTypedValueXML(tavrel::IXMLOutput& output, const CTypedValue& value)
     case tavrel::utils::kVtBool:
         output.WriteText(value.AsBool());
         break;
-    case tavrel::utils::kVtColor: {
+    case tavrel::utils::kVtColor:
+    {
         CColor color;
         value.GetColor(color);
         output.WriteText(static_cast<unsigned long>(color.GetRGBA()));
         break;
     }
-    case tavrel::utils::kVtTime: {
+    case tavrel::utils::kVtTime:
+    {
         time_t time = 0;
         value.GetTime(time);
         output.WriteText(static_cast<long>(time));
@@ -114,25 +116,29 @@ void WriteTypedValueXML(tavrel::IXMLOutput& output, const CTypedValue& value)
     case tavrel::utils::kVtString:
         output.WriteText(CStringToUString(value.AsString()));
         break;
-    case tavrel::utils::kVtPoint3d: {
+    case tavrel::utils::kVtPoint3d:
+    {
         tavrel::geometry::CPoint3d point;
         value.GetPoint3d(point);
         tavrel::WriteXMLElement(output, kPoint, point);
         break;
     }
-    case tavrel::utils::kVtVector3d: {
+    case tavrel::utils::kVtVector3d:
+    {
         tavrel::geometry::CVector3d vector;
         value.GetVector3d(vector);
         tavrel::WriteXMLElement(output, kVector, vector);
         break;
     }
-    case tavrel::utils::kVtUnitVector3d: {
+    case tavrel::utils::kVtUnitVector3d:
+    {
         tavrel::geometry::CUnitVector3d vector;
         value.GetUnitVector3d(vector);
         tavrel::WriteXMLElement(output, kUnitVector, vector);
         break;
     }
-    case tavrel::utils::kVtTransform: {
+    case tavrel::utils::kVtTransform:
+    {
         tavrel::geometry::CTransformation transform;
         value.GetTransformation(transform);
         tavrel::WriteXMLElement(output, kTransform, transform);
@@ -151,25 +157,29 @@ bool ReadTypedValueXML(tavrel::IXMLInput& input, CTypedValue& value)
     // Text that holds no number leaves 0.
     switch (type)
     {
-    case tavrel::utils::kVtByte: {
+    case tavrel::utils::kVtByte:
+    {
         unsigned char number = 0;
         input.GetValue(number);
         value = static_cast<int>(number);
         break;
     }
-    case tavrel::utils::kVtShort: {
+    case tavrel::utils::kVtShort:
+    {
         short number = 0;
         input.GetValue(number);
         value.SetShort(number);
         break;
     }
-    case tavrel::utils::kVtInt: {
+    case tavrel::utils::kVtInt:
+    {
         long number = 0;
         input.GetValue(number);
         value = static_cast<int>(number);
         break;
     }
-    case tavrel::utils::kVtFloat: {
+    case tavrel::utils::kVtFloat:
+    {
         float number = 0.0f;
         input.GetValue(number);
         value = number;
@@ -180,19 +190,22 @@ bool ReadTypedValueXML(tavrel::IXMLInput& input, CTypedValue& value)
     case tavrel::utils::kVtDouble13:
     case tavrel::utils::kVtDouble14:
     case tavrel::utils::kVtDouble15:
-    case tavrel::utils::kVtDouble16: {
+    case tavrel::utils::kVtDouble16:
+    {
         double number = 0.0;
         input.GetValue(number);
         value = number;
         break;
     }
-    case tavrel::utils::kVtBool: {
+    case tavrel::utils::kVtBool:
+    {
         bool flag = false;
         input.GetValue(flag);
         value = flag;
         break;
     }
-    case tavrel::utils::kVtColor: {
+    case tavrel::utils::kVtColor:
+    {
         // 64-bit reading keeps the low 32 bits of texts above 2147483647.
         long number = 0;
         input.GetValue(number);
@@ -202,37 +215,43 @@ bool ReadTypedValueXML(tavrel::IXMLInput& input, CTypedValue& value)
         value = color;
         break;
     }
-    case tavrel::utils::kVtTime: {
+    case tavrel::utils::kVtTime:
+    {
         long number = 0;
         input.GetValue(number);
         value.SetTime(static_cast<time_t>(number));
         break;
     }
-    case tavrel::utils::kVtString: {
+    case tavrel::utils::kVtString:
+    {
         ustring text;
         input.GetText(text);
         value = UStringToCString(text);
         break;
     }
-    case tavrel::utils::kVtPoint3d: {
+    case tavrel::utils::kVtPoint3d:
+    {
         tavrel::geometry::CPoint3d point(0.0, 0.0, 0.0);
         tavrel::ReadXMLElement(input, kPoint, point);
         value = point;
         break;
     }
-    case tavrel::utils::kVtVector3d: {
+    case tavrel::utils::kVtVector3d:
+    {
         tavrel::geometry::CVector3d vector(0.0, 0.0, 0.0);
         tavrel::ReadXMLElement(input, kVector, vector);
         value = vector;
         break;
     }
-    case tavrel::utils::kVtUnitVector3d: {
+    case tavrel::utils::kVtUnitVector3d:
+    {
         tavrel::geometry::CUnitVector3d vector(0.0, 0.0, 1.0);
         tavrel::ReadXMLElement(input, kUnitVector, vector);
         value = vector;
         break;
     }
-    case tavrel::utils::kVtTransform: {
+    case tavrel::utils::kVtTransform:
+    {
         tavrel::geometry::CTransformation transform;
         tavrel::ReadXMLElement(input, kTransform, transform);
         value = transform;

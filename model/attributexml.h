@@ -5,13 +5,15 @@
 class CAttributeContainer;
 class CAttributeNamed;
 class CEntity;
-namespace tavrel {
+namespace tavrel
+{
 class IXMLInput;
 class IXMLOutput;
-namespace utils {
+namespace utils
+{
 class CTypedValue;
 }
-}
+} // namespace tavrel
 
 void WriteAttributeDictionariesXML(tavrel::IXMLOutput& output, const CAttributeContainer* pContainer);
 // Adds every dictionary read to the entity; an absent list is no error, a list without "count" is.

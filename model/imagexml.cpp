@@ -22,7 +22,8 @@ ustring ListName(const tavrel::XMLClassInfo& owner, const char* local)
 
 } // namespace
 
-void WriteImageXML(tavrel::IXMLOutput& output, const ustring& elementName, CDib* pDib, const ustring& fileName)
+void WriteImageXML(tavrel::IXMLOutput& output, const ustring& elementName, CDib* pDib,
+                   const ustring& fileName)
 {
     DocumentPersister* persister = DocumentPersister::GetCurrent();
     if (persister == nullptr || !output.BeginElement(elementName))

@@ -6,13 +6,15 @@
 #include "common/utils/ustring.h"
 
 class CDib;
-namespace tavrel {
+namespace tavrel
+{
 class IXMLInput;
 class IXMLOutput;
 class XMLClassInfo;
-}
+} // namespace tavrel
 
-void WriteImageXML(tavrel::IXMLOutput& output, const ustring& elementName, CDib* pDib, const ustring& fileName);
+void WriteImageXML(tavrel::IXMLOutput& output, const ustring& elementName, CDib* pDib,
+                   const ustring& fileName);
 // The image of the current element; null when it cannot be loaded. A new image belongs to the
 // caller, a shared one to the model (either way the caller adds its own reference to keep it).
 CDib* ReadImageXML(tavrel::IXMLInput& input);

@@ -19,9 +19,9 @@
 #include "model/optionsmanager.h"
 #include "model/renderingoptions.h"
 #include "model/undomanager.h"
-#include "model/watermarkmanager.h"
 #include "model/validitypass.h"
 #include "model/versionmap.h"
+#include "model/watermarkmanager.h"
 
 #include "model/backreferencemanager.h"
 #include "macwin/cexception.h"

@@ -122,7 +122,8 @@ bool CMaterialPersister::IsMaterialPackage(const ustring& path)
         tavrel::utils::CUnzip::Unzip(path, folder);
         BeginRead();
         if (ReadDocumentProperties(tavrel::utils::CombinePath(folder, m_documentProperties.fileName)))
-            answer = platform::String(std::u16string(m_properties.generatorName.begin(), m_properties.generatorName.end()))
+            answer = platform::String(
+                         std::u16string(m_properties.generatorName.begin(), m_properties.generatorName.end()))
                          .caseInsensitiveCompare(platform::String(u"Material")) == 0;
         EndRead();
     }

@@ -16,7 +16,8 @@ tavrel::IXMLSerializableObject* CreateXMLTexture()
     return new CTexture;
 }
 
-const tavrel::XMLClassInfo s_textureXMLInfo("CTexture", "texture", korvanta::kMaterialNamespace, CreateXMLTexture);
+const tavrel::XMLClassInfo s_textureXMLInfo("CTexture", "texture", korvanta::kMaterialNamespace,
+                                            CreateXMLTexture);
 
 } // namespace
 
@@ -46,7 +47,8 @@ bool CTexture::WriteXML(tavrel::IXMLOutput& output)
     {
         ustring imageName = fileName;
         if (!m_pDib->CanSaveAs(UStringToCString(tavrel::utils::GetFileExtension(fileName))))
-            imageName = tavrel::utils::AppendExtension(tavrel::utils::GetFileName(fileName, false), ustring("png"));
+            imageName =
+                tavrel::utils::AppendExtension(tavrel::utils::GetFileName(fileName, false), ustring("png"));
         WriteImagesXML(output, GetXMLType(), m_pDib, imageName);
     }
     return true;

@@ -26,9 +26,9 @@ void PostWatermarkNotification(CWatermark* pWatermark, int code)
 }
 
 CWatermark::CWatermark()
-    : m_pTextureImage(nullptr), m_textureId(0), m_refCount(0), m_position(4), m_pDib(nullptr), m_bTiled(false),
-      m_bStretched(true), m_bMaintainAspectRatio(true), m_bBackground(false), m_alphaScale(1.0), m_scale(0.5),
-      m_bIntensityForAlpha(false)
+    : m_pTextureImage(nullptr), m_textureId(0), m_refCount(0), m_position(4), m_pDib(nullptr),
+      m_bTiled(false), m_bStretched(true), m_bMaintainAspectRatio(true), m_bBackground(false),
+      m_alphaScale(1.0), m_scale(0.5), m_bIntensityForAlpha(false)
 {
 }
 
@@ -404,17 +404,43 @@ void CWatermark::DrawPositioned(double z, double l, double r, double b, double t
     double y = 0.0;
     switch (m_position)
     {
-    case 0: case 3: case 6: x = l; break;
-    case 1: case 4: case 7: x = ((r + l) - w) * 0.5; break;
-    case 2: case 5: case 8: x = r - w; break;
-    default: break;
+    case 0:
+    case 3:
+    case 6:
+        x = l;
+        break;
+    case 1:
+    case 4:
+    case 7:
+        x = ((r + l) - w) * 0.5;
+        break;
+    case 2:
+    case 5:
+    case 8:
+        x = r - w;
+        break;
+    default:
+        break;
     }
     switch (m_position)
     {
-    case 0: case 1: case 2: y = t - h; break;
-    case 3: case 4: case 5: y = ((t + b) - h) * 0.5; break;
-    case 6: case 7: case 8: y = b; break;
-    default: break;
+    case 0:
+    case 1:
+    case 2:
+        y = t - h;
+        break;
+    case 3:
+    case 4:
+    case 5:
+        y = ((t + b) - h) * 0.5;
+        break;
+    case 6:
+    case 7:
+    case 8:
+        y = b;
+        break;
+    default:
+        break;
     }
     DrawQuad(z, x, x + w, y, y + h, 1.0, 1.0);
 }

@@ -12,7 +12,8 @@
 class CArchive;
 class CDib;
 class ISketchView;
-namespace tavrel::imageutils {
+namespace tavrel::imageutils
+{
 class ImageRep;
 }
 
@@ -133,4 +134,3 @@ private:
     // Erased and handed to an undo operation: a further release must not hand it over again.
     bool m_bErased = false;
 };
-

@@ -43,7 +43,8 @@ CWatermark* CWatermarkManager::GetAt(int index) const
 
 bool CWatermarkManager::Contains(const CWatermark* pWatermark) const
 {
-    return pWatermark != nullptr && std::find(m_watermarks.begin(), m_watermarks.end(), pWatermark) != m_watermarks.end();
+    return pWatermark != nullptr &&
+           std::find(m_watermarks.begin(), m_watermarks.end(), pWatermark) != m_watermarks.end();
 }
 
 CWatermark* CWatermarkManager::FindEqualWatermark(const CWatermark* pWatermark) const

@@ -42,7 +42,9 @@ time_t Now()
 class CurrentScope
 {
 public:
-    explicit CurrentScope(DocumentPersister* persister) : m_previous(DocumentPersister::SetCurrent(persister)) {}
+    explicit CurrentScope(DocumentPersister* persister) : m_previous(DocumentPersister::SetCurrent(persister))
+    {
+    }
     ~CurrentScope() { DocumentPersister::SetCurrent(m_previous); }
     CurrentScope(const CurrentScope&) = delete;
     CurrentScope& operator=(const CurrentScope&) = delete;
@@ -72,8 +74,8 @@ DocumentPersister::DocumentPersister(const PartDescriptor& document)
       m_documentProperties(ustring("documentProperties"), ustring("documentProperties.xml"), ustring("dp"),
                            ustring(kDocumentPropertiesNamespace),
                            ustring(kDocumentPropertiesNamespace) + ustring(".xsd")),
-      m_references(ustring("references"), ustring("references.xml"), ustring("r"), ustring(kReferencesNamespace),
-                   ustring(kReferencesNamespace) + ustring(".xsd"))
+      m_references(ustring("references"), ustring("references.xml"), ustring("r"),
+                   ustring(kReferencesNamespace), ustring(kReferencesNamespace) + ustring(".xsd"))
 {
 }
 
@@ -200,7 +202,8 @@ unsigned DocumentPersister::AddReference(const void* object, bool* isNew, const 
         // Plain concatenation: the file name is never used as a format.
         ustring extension = utils::GetFileExtension(fileName);
         ustring base = utils::GetFileName(fileName, false);
-        m_referenceFileNames[id] = base + ustring("_") + ustring(std::to_string(id)) + ustring(".") + extension;
+        m_referenceFileNames[id] =
+            base + ustring("_") + ustring(std::to_string(id)) + ustring(".") + extension;
     }
     return id;
 }
@@ -293,7 +296,8 @@ bool DocumentPersister::ReadAllParts(const ustring& folder)
     bool ok = ReadDocumentProperties(utils::CombinePath(folder, m_documentProperties.fileName)) &&
               ReadThumbnail(utils::CombinePath(folder, m_properties.thumbnail)) &&
               ReadReferencesFile(utils::CombinePath(folder, m_references.fileName)) &&
-              ReadDocumentFile(utils::CombinePath(folder, m_document.fileName)) && ReadAdditionalFiles(folder);
+              ReadDocumentFile(utils::CombinePath(folder, m_document.fileName)) &&
+              ReadAdditionalFiles(folder);
     if (ok)
         EndRead();
     return ok;

@@ -97,7 +97,8 @@ TEST_F(AttributeXMLTest, ValueKindsTable)
     for (const Case& c : cases)
     {
         auto [xml, read] = RoundTrip(c.value);
-        EXPECT_NE(xml.find(std::string("type=\"") + std::to_string(c.value.GetType()) + "\""), std::string::npos)
+        EXPECT_NE(xml.find(std::string("type=\"") + std::to_string(c.value.GetType()) + "\""),
+                  std::string::npos)
             << c.what << xml;
         EXPECT_NE(xml.find(c.text), std::string::npos) << c.what << ": " << xml;
         EXPECT_EQ(read.GetType(), c.readType) << c.what;
@@ -121,7 +122,8 @@ TEST_F(AttributeXMLTest, ValueKindsTable)
     EXPECT_TRUE(RoundTrip(CTypedValue(tavrel::geometry::CPoint3d(1, -2, 3.5))).second.GetPoint3d(point));
     EXPECT_DOUBLE_EQ(point.Z(), 3.5);
     tavrel::geometry::CUnitVector3d unit;
-    EXPECT_TRUE(RoundTrip(CTypedValue(tavrel::geometry::CUnitVector3d(0, 3, 4))).second.GetUnitVector3d(unit));
+    EXPECT_TRUE(
+        RoundTrip(CTypedValue(tavrel::geometry::CUnitVector3d(0, 3, 4))).second.GetUnitVector3d(unit));
     EXPECT_NEAR(unit.Y(), 0.6, 1e-12);
     EXPECT_EQ(RoundTrip(CTypedValue()).second.GetType(), tavrel::utils::kVtEmpty);
 }
@@ -146,9 +148,10 @@ TEST_F(AttributeXMLTest, DictionariesRoundTripInKeyOrder)
     pDictionary->SetValue(u"a", CTypedValue(u"one"));
     pDictionary->SetValue(u"c", CTypedValue(3.25));
     material.AddAttribute(pDictionary);
-    std::string xml = kvtest::WriteXMLPart("root", tavrel::kTypesNamespace, [&](tavrel::IXMLOutput& out) {
-        WriteAttributeDictionariesXML(out, material.GetAttributeContainer());
-    });
+    std::string xml =
+        kvtest::WriteXMLPart("root", tavrel::kTypesNamespace,
+                             [&](tavrel::IXMLOutput& out)
+                             { WriteAttributeDictionariesXML(out, material.GetAttributeContainer()); });
     EXPECT_LT(xml.find("key=\"a\""), xml.find("key=\"b\"")) << xml;
     EXPECT_NE(xml.find("AttributeDictionaries count=\"1\""), std::string::npos) << xml;
 
@@ -184,8 +187,8 @@ TEST_F(AttributeXMLTest, ListsReadAsFarAsTheyGo)
          true, 2},
         {"no list", "", true, 0},
         {"list without count",
-         "<t:AttributeDictionaries><t:AttributeDictionary name=\"x\" count=\"0\"/></t:AttributeDictionaries>", false,
-         0},
+         "<t:AttributeDictionaries><t:AttributeDictionary name=\"x\" count=\"0\"/></t:AttributeDictionaries>",
+         false, 0},
     };
     for (const Case& c : cases)
     {
@@ -204,9 +207,10 @@ TEST_F(AttributeXMLTest, DynamicAttributesStayOutOfOlderFileVersions)
     LocalMaterial material;
     material.AddAttribute(new CAttributeNamed(u"dynamic_attributes"));
     CVersionInfo::SetFileVersion(KORVANTA6_0);
-    std::string xml = kvtest::WriteXMLPart("root", tavrel::kTypesNamespace, [&](tavrel::IXMLOutput& out) {
-        WriteAttributeDictionariesXML(out, material.GetAttributeContainer());
-    });
+    std::string xml =
+        kvtest::WriteXMLPart("root", tavrel::kTypesNamespace,
+                             [&](tavrel::IXMLOutput& out)
+                             { WriteAttributeDictionariesXML(out, material.GetAttributeContainer()); });
     EXPECT_NE(xml.find("count=\"0\""), std::string::npos) << xml;
     EXPECT_EQ(xml.find("AttributeDictionary "), std::string::npos) << xml;
 }

@@ -56,7 +56,8 @@ TEST_F(ImageXMLTest, OneImageOfTwoElementsIsStoredOnceAndReadOnce)
     CDib* pDib = PatternDib(8, 4, 1);
     pDib->AddReference();
     kvtest::ScriptedPersister writer;
-    writer.write = [&](tavrel::IXMLOutput& out) {
+    writer.write = [&](tavrel::IXMLOutput& out)
+    {
         WriteImageXML(out, Mat("first"), pDib, ustring("wood.png"));
         WriteImageXML(out, Mat("second"), pDib, ustring("other.png"));
         WriteImageXML(out, Mat("none"), nullptr, ustring("none.png"));
@@ -64,7 +65,8 @@ TEST_F(ImageXMLTest, OneImageOfTwoElementsIsStoredOnceAndReadOnce)
     ASSERT_TRUE(writer.Save(ustring(m_path.c_str())));
     auto names = kvtest::ZipEntryNames(m_path);
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()),
-              (std::set<std::string>{"documentProperties.xml", "references.xml", "document.xml", "ref/wood_1.png"}));
+              (std::set<std::string>{"documentProperties.xml", "references.xml", "document.xml",
+                                     "ref/wood_1.png"}));
     std::string document = kvtest::ZipEntryBytes(m_path, "document.xml");
     EXPECT_NE(document.find("first id=\"1\" path=\"wood_1.png\""), std::string::npos) << document;
     EXPECT_NE(document.find("second id=\"1\" path=\"wood_1.png\""), std::string::npos) << document;
@@ -73,10 +75,12 @@ TEST_F(ImageXMLTest, OneImageOfTwoElementsIsStoredOnceAndReadOnce)
     CDib* pFirst = nullptr;
     CDib* pSecond = nullptr;
     kvtest::ScriptedPersister reader;
-    reader.read = [&](tavrel::IXMLInput& in) {
+    reader.read = [&](tavrel::IXMLInput& in)
+    {
         pFirst = ReadImageElementXML(in, Mat("first"));
         pSecond = ReadImageElementXML(in, Mat("second"));
-        return ReadImageElementXML(in, Mat("none")) == nullptr && ReadImageElementXML(in, Mat("absent")) == nullptr;
+        return ReadImageElementXML(in, Mat("none")) == nullptr &&
+               ReadImageElementXML(in, Mat("absent")) == nullptr;
     };
     ASSERT_TRUE(reader.Load(ustring(m_path.c_str())));
     ASSERT_NE(pFirst, nullptr);
@@ -90,7 +94,8 @@ TEST_F(ImageXMLTest, OneImageOfTwoElementsIsStoredOnceAndReadOnce)
 TEST_F(ImageXMLTest, MissingFilesAndUnsafeNamesGiveNoImage)
 {
     kvtest::ScriptedPersister writer;
-    writer.write = [&](tavrel::IXMLOutput& out) {
+    writer.write = [&](tavrel::IXMLOutput& out)
+    {
         for (const char* name : {"a", "b"})
             if (out.BeginElement(Mat(name)))
             {
@@ -108,7 +113,8 @@ TEST_F(ImageXMLTest, MissingFilesAndUnsafeNamesGiveNoImage)
     ASSERT_TRUE(writer.Save(ustring(m_path.c_str())));
     int reads = 0;
     kvtest::ScriptedPersister reader;
-    reader.read = [&](tavrel::IXMLInput& in) {
+    reader.read = [&](tavrel::IXMLInput& in)
+    {
         for (const char* name : {"a", "b", "escape"})
         {
             EXPECT_EQ(ReadImageElementXML(in, Mat(name)), nullptr) << name;
@@ -132,14 +138,16 @@ TEST_F(ImageXMLTest, PixelsTheModelHoldsResolveToTheModelsImage)
     CDib* pCopy = new CDib(*pHeld);
     pCopy->AddReference();
     kvtest::ScriptedPersister writer;
-    writer.write = [&](tavrel::IXMLOutput& out) { WriteImagesXML(out, CTexture::GetXMLType(), pCopy, ustring("held.jpg")); };
+    writer.write = [&](tavrel::IXMLOutput& out)
+    { WriteImagesXML(out, CTexture::GetXMLType(), pCopy, ustring("held.jpg")); };
     ASSERT_TRUE(writer.Save(ustring(m_path.c_str())));
     std::string document = kvtest::ZipEntryBytes(m_path, "document.xml");
     EXPECT_NE(document.find("<mat:images>"), std::string::npos) << document;
     EXPECT_NE(document.find("<mat:image id=\"1\" path=\"held_1.jpg\"/>"), std::string::npos) << document;
     CDib* pRead = nullptr;
     kvtest::ScriptedPersister reader;
-    reader.read = [&](tavrel::IXMLInput& in) {
+    reader.read = [&](tavrel::IXMLInput& in)
+    {
         pRead = ReadImagesXML(in, CTexture::GetXMLType());
         return true;
     };

@@ -14,8 +14,8 @@
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLString.hpp>
 
-#include "common/xml/xmlnamespaces.h"
 #include "common/utils/mac/fileutilsmac.h"
+#include "common/xml/xmlnamespaces.h"
 #include "model/attributecontainer.h"
 #include "model/attributenamed.h"
 #include "model/component.h"
@@ -89,7 +89,10 @@ std::vector<PlainElement> ParsePlain(const std::string& bytes)
     {
         xc::DOMElement* element = stack.back();
         stack.pop_back();
-        PlainElement plain{Str(element->getNamespaceURI()), Str(element->getLocalName()), {}, Str(element->getTextContent())};
+        PlainElement plain{Str(element->getNamespaceURI()),
+                           Str(element->getLocalName()),
+                           {},
+                           Str(element->getTextContent())};
         xc::DOMNamedNodeMap* attributes = element->getAttributes();
         for (XMLSize_t i = 0; i < attributes->getLength(); ++i)
         {
@@ -100,7 +103,8 @@ std::vector<PlainElement> ParsePlain(const std::string& bytes)
         }
         elements.push_back(plain);
         std::vector<xc::DOMElement*> children;
-        for (xc::DOMElement* child = element->getFirstElementChild(); child; child = child->getNextElementSibling())
+        for (xc::DOMElement* child = element->getFirstElementChild(); child;
+             child = child->getNextElementSibling())
             children.push_back(child);
         stack.insert(stack.end(), children.rbegin(), children.rend());
     }
@@ -164,15 +168,16 @@ TEST_F(MaterialPersisterTest, PackagesAreOrdinaryZipsOfNamespacedXML)
     pOak->Erase();
     auto names = kvtest::ZipEntryNames(m_path);
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()),
-              (std::set<std::string>{"documentProperties.xml", "doc_thumbnail.png", "references.xml", "document.xml",
-                                     "ref/oak_1.png"}));
+              (std::set<std::string>{"documentProperties.xml", "doc_thumbnail.png", "references.xml",
+                                     "document.xml", "ref/oak_1.png"}));
     EXPECT_EQ(kvtest::ZipEntryBytes(m_path, "doc_thumbnail.png").substr(1, 3), "PNG");
 
     const std::string dp = tavrel::kDocumentPropertiesNamespace;
     auto properties = ParsePlain(kvtest::ZipEntryBytes(m_path, "documentProperties.xml"));
     ASSERT_EQ(properties.size(), 11u);
-    const char* const order[] = {"documentProperties", "title",    "description", "creator",   "keywords", "lastModifiedBy",
-                                 "revision",           "created",  "modified",    "thumbnail", "generator"};
+    const char* const order[] = {"documentProperties", "title",          "description", "creator",
+                                 "keywords",           "lastModifiedBy", "revision",    "created",
+                                 "modified",           "thumbnail",      "generator"};
     for (size_t i = 0; i < properties.size(); ++i)
     {
         EXPECT_EQ(properties[i].ns, dp) << i;

@@ -35,14 +35,16 @@ std::string MaterialElement(CMaterial& material)
 bool ReadMaterial(CMaterial& material, const std::string& attributes)
 {
     std::string ns = korvanta::kMaterialNamespace;
-    std::string xml = "<doc xmlns=\"" + ns + "\" xmlns:mat=\"" + ns + "\"><mat:material " + attributes + "/></doc>";
+    std::string xml =
+        "<doc xmlns=\"" + ns + "\" xmlns:mat=\"" + ns + "\"><mat:material " + attributes + "/></doc>";
     auto in = kvtest::ReadXMLPart(xml);
     EXPECT_TRUE(in->BeginElement(ustring("doc")));
     return in->ReadObject(&material);
 }
 
-const char* const kNineAttributes = "name=\"Rust\" type=\"2\" colorRed=\"200\" colorGreen=\"100\" colorBlue=\"50\" "
-                                    "colorizeType=\"1\" trans=\"0.25\" useTrans=\"1\" hasTexture=\"0\"";
+const char* const kNineAttributes =
+    "name=\"Rust\" type=\"2\" colorRed=\"200\" colorGreen=\"100\" colorBlue=\"50\" "
+    "colorizeType=\"1\" trans=\"0.25\" useTrans=\"1\" hasTexture=\"0\"";
 
 class MaterialXMLTest : public ModelTest
 {
@@ -67,9 +69,9 @@ TEST_F(MaterialXMLTest, WritesTheNineAttributesAndReadsThemBack)
     material.SetUseTransparency(true);
     std::string xml = MaterialElement(material);
     // The XML layer orders attributes its own way: each is looked up on its own, and nothing else is there.
-    for (const char* attribute : {"name=\"Rust\"", "type=\"2\"", "colorRed=\"200\"", "colorGreen=\"100\"",
-                                  "colorBlue=\"50\"", "colorizeType=\"1\"", "trans=\"0.25\"", "useTrans=\"1\"",
-                                  "hasTexture=\"0\""})
+    for (const char* attribute :
+         {"name=\"Rust\"", "type=\"2\"", "colorRed=\"200\"", "colorGreen=\"100\"", "colorBlue=\"50\"",
+          "colorizeType=\"1\"", "trans=\"0.25\"", "useTrans=\"1\"", "hasTexture=\"0\""})
         EXPECT_NE(xml.find(attribute), std::string::npos) << attribute << xml;
     size_t open = xml.find("<material ");
     ASSERT_NE(open, std::string::npos) << xml;
@@ -112,8 +114,9 @@ TEST_F(MaterialXMLTest, ReadingEdgeCases)
     LocalMaterial broken;
     EXPECT_FALSE(ReadMaterial(broken, "name=\"B\" type=\"0\""));
     LocalMaterial announced;
-    EXPECT_FALSE(ReadMaterial(announced, "name=\"A\" type=\"0\" colorRed=\"1\" colorGreen=\"1\" colorBlue=\"2\" "
-                                         "colorizeType=\"0\" trans=\"0\" useTrans=\"0\" hasTexture=\"1\""));
+    EXPECT_FALSE(ReadMaterial(announced,
+                              "name=\"A\" type=\"0\" colorRed=\"1\" colorGreen=\"1\" colorBlue=\"2\" "
+                              "colorizeType=\"0\" trans=\"0\" useTrans=\"0\" hasTexture=\"1\""));
     EXPECT_EQ(announced.GetTexture(), nullptr);
 }
 

@@ -42,7 +42,8 @@ protected:
 CDib* JpegDib()
 {
     auto* pDib = new CDib;
-    EXPECT_TRUE(pDib->LoadFromFile(CString((std::filesystem::path(KV_TEST_DATA) / "image" / "rgb.jpg").c_str())));
+    EXPECT_TRUE(
+        pDib->LoadFromFile(CString((std::filesystem::path(KV_TEST_DATA) / "image" / "rgb.jpg").c_str())));
     return pDib;
 }
 
@@ -79,7 +80,8 @@ TEST_F(TextureXMLTest, ImageNamesFollowWhatTheBitmapCanBeSavedAs)
     SavedDocument(texture);
     std::string stored = kvtest::ZipEntryBytes(m_path, "ref/oak_1.jpg");
     std::ifstream original(std::filesystem::path(KV_TEST_DATA) / "image" / "rgb.jpg", std::ios::binary);
-    EXPECT_EQ(stored, std::string(std::istreambuf_iterator<char>(original), std::istreambuf_iterator<char>()));
+    EXPECT_EQ(stored,
+              std::string(std::istreambuf_iterator<char>(original), std::istreambuf_iterator<char>()));
     pDib->Release();
 }
 
@@ -93,7 +95,8 @@ TEST_F(TextureXMLTest, ReadsBackWithItsPictureAndFailsWithoutOne)
     CTexture read;
     bool ok = false;
     kvtest::ScriptedPersister reader;
-    reader.read = [&](tavrel::IXMLInput& in) {
+    reader.read = [&](tavrel::IXMLInput& in)
+    {
         ok = in.ReadObject(&read);
         return true;
     };

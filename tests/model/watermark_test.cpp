@@ -93,23 +93,91 @@ TEST_F(WatermarkTest, SettersNotifyAndRecordAsTheyShould)
         std::function<bool(const CWatermark&)> holds;
     };
     const Case cases[] = {
-        {"name in other case", [](CWatermark& w) { w.SetName(u"LOGO"); }, 0, {}, [](auto& w) { return w.GetName() == CString(u"Logo"); }},
-        {"new name", [](CWatermark& w) { w.SetName(u"Mark"); }, 1, {3}, [](auto& w) { return w.GetName() == CString(u"Mark"); }},
-        {"tiled clears stretched", [](CWatermark& w) { w.SetTiled(true); }, 1, {}, [](auto& w) { return w.IsTiled() && !w.IsStretched(); }},
-        {"not stretched while tiled", [](CWatermark& w) { w.SetStretched(false); }, 0, {}, [](auto& w) { return w.IsTiled(); }},
-        {"positioned", [](CWatermark& w) { w.SetPositioned(true); }, 1, {}, [](auto& w) { return w.IsPositioned(); }},
-        {"not positioned while positioned", [](CWatermark& w) { w.SetPositioned(false); }, 1, {}, [](auto& w) { return w.IsPositioned(); }},
-        {"background", [](CWatermark& w) { w.SetBackground(true); }, 1, {5}, [](auto& w) { return w.IsBackground(); }},
-        {"same background", [](CWatermark& w) { w.SetBackground(true); }, 0, {}, [](auto& w) { return w.IsBackground(); }},
-        {"alpha", [](CWatermark& w) { w.SetAlphaScale(0.5); }, 1, {}, [](auto& w) { return w.GetAlphaScale() == 0.5; }},
-        {"same alpha", [](CWatermark& w) { w.SetAlphaScale(0.5); }, 0, {}, [](auto& w) { return w.GetAlphaScale() == 0.5; }},
-        {"scale", [](CWatermark& w) { w.SetScale(0.25); }, 1, {}, [](auto& w) { return w.GetScale() == 0.25; }},
-        {"intensity", [](CWatermark& w) { w.SetIntensityForAlpha(true); }, 1, {}, [](auto& w) { return w.GetIntensityForAlpha(); }},
-        {"aspect", [](CWatermark& w) { w.SetMaintainAspectRatio(true); }, 1, {}, [](auto& w) { return w.GetMaintainAspectRatio(); }},
-        {"file name always", [](CWatermark& w) { w.SetFileName(u""); }, 1, {}, [](auto& w) { return w.GetFileName().IsEmpty(); }},
-        {"file info silently", [](CWatermark& w) { w.SetFileInfo(u"/p.png", true, CTime(5)); }, 0, {}, [](auto& w) { return w.GetFileName() == CString(u"/p.png"); }},
-        {"position silently", [](CWatermark& w) { w.SetPosition(7); }, 0, {}, [](auto& w) { return w.GetPosition() == 7; }},
-        {"picture", [](CWatermark& w) { w.SetDib(Picture(2, 2, [](int, int) { return kRed; })); }, 1, {4}, [](auto& w) { return w.GetDib() != nullptr; }},
+        {"name in other case",
+         [](CWatermark& w) { w.SetName(u"LOGO"); },
+         0,
+         {},
+         [](auto& w) { return w.GetName() == CString(u"Logo"); }},
+        {"new name",
+         [](CWatermark& w) { w.SetName(u"Mark"); },
+         1,
+         {3},
+         [](auto& w) { return w.GetName() == CString(u"Mark"); }},
+        {"tiled clears stretched",
+         [](CWatermark& w) { w.SetTiled(true); },
+         1,
+         {},
+         [](auto& w) { return w.IsTiled() && !w.IsStretched(); }},
+        {"not stretched while tiled",
+         [](CWatermark& w) { w.SetStretched(false); },
+         0,
+         {},
+         [](auto& w) { return w.IsTiled(); }},
+        {"positioned",
+         [](CWatermark& w) { w.SetPositioned(true); },
+         1,
+         {},
+         [](auto& w) { return w.IsPositioned(); }},
+        {"not positioned while positioned",
+         [](CWatermark& w) { w.SetPositioned(false); },
+         1,
+         {},
+         [](auto& w) { return w.IsPositioned(); }},
+        {"background",
+         [](CWatermark& w) { w.SetBackground(true); },
+         1,
+         {5},
+         [](auto& w) { return w.IsBackground(); }},
+        {"same background",
+         [](CWatermark& w) { w.SetBackground(true); },
+         0,
+         {},
+         [](auto& w) { return w.IsBackground(); }},
+        {"alpha",
+         [](CWatermark& w) { w.SetAlphaScale(0.5); },
+         1,
+         {},
+         [](auto& w) { return w.GetAlphaScale() == 0.5; }},
+        {"same alpha",
+         [](CWatermark& w) { w.SetAlphaScale(0.5); },
+         0,
+         {},
+         [](auto& w) { return w.GetAlphaScale() == 0.5; }},
+        {"scale",
+         [](CWatermark& w) { w.SetScale(0.25); },
+         1,
+         {},
+         [](auto& w) { return w.GetScale() == 0.25; }},
+        {"intensity",
+         [](CWatermark& w) { w.SetIntensityForAlpha(true); },
+         1,
+         {},
+         [](auto& w) { return w.GetIntensityForAlpha(); }},
+        {"aspect",
+         [](CWatermark& w) { w.SetMaintainAspectRatio(true); },
+         1,
+         {},
+         [](auto& w) { return w.GetMaintainAspectRatio(); }},
+        {"file name always",
+         [](CWatermark& w) { w.SetFileName(u""); },
+         1,
+         {},
+         [](auto& w) { return w.GetFileName().IsEmpty(); }},
+        {"file info silently",
+         [](CWatermark& w) { w.SetFileInfo(u"/p.png", true, CTime(5)); },
+         0,
+         {},
+         [](auto& w) { return w.GetFileName() == CString(u"/p.png"); }},
+        {"position silently",
+         [](CWatermark& w) { w.SetPosition(7); },
+         0,
+         {},
+         [](auto& w) { return w.GetPosition() == 7; }},
+        {"picture",
+         [](CWatermark& w) { w.SetDib(Picture(2, 2, [](int, int) { return kRed; })); },
+         1,
+         {4},
+         [](auto& w) { return w.GetDib() != nullptr; }},
     };
     for (const Case& c : cases)
     {
@@ -163,16 +231,16 @@ TEST_F(WatermarkTest, ReleasingTwiceHandsOverOnce)
 TEST_F(WatermarkTest, RecordMatchesItsLayoutBothWays)
 {
     const Bytes golden = {
-        0x00, 0x00,                                           // attribute container: none
-        0x01,                                                 // found
-        0xFF, 0xFE, 0xFF, 0x05, 'a', 0, '.', 0, 'p', 0, 'n', 0, 'g', 0, // file name
-        0x78, 0x56, 0x34, 0x12,                               // modified
-        0x02, 0x00, 0x00, 0x00,                               // position
-        0x00, 0x00, 0x01, 0x01, 0x01,                         // tiled, stretched, aspect, background, intensity
-        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xE0, 0x3F,       // alpha scale 0.5
-        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xD0, 0x3F,       // scale 0.25
-        0xFF, 0xFE, 0xFF, 0x01, 'M', 0,                       // name
-        0x00, 0x00,                                           // picture: null reference
+        0x00, 0x00,                                                             // attribute container: none
+        0x01,                                                                   // found
+        0xFF, 0xFE, 0xFF, 0x05, 'a',  0,    '.',  0,    'p', 0, 'n', 0, 'g', 0, // file name
+        0x78, 0x56, 0x34, 0x12,                                                 // modified
+        0x02, 0x00, 0x00, 0x00,                                                 // position
+        0x00, 0x00, 0x01, 0x01, 0x01,                   // tiled, stretched, aspect, background, intensity
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xE0, 0x3F, // alpha scale 0.5
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xD0, 0x3F, // scale 0.25
+        0xFF, 0xFE, 0xFF, 0x01, 'M',  0,                // name
+        0x00, 0x00,                                     // picture: null reference
     };
     CWatermark written(u"M");
     written.SetFileInfo(u"a.png", true, CTime(0x12345678));
@@ -338,13 +406,19 @@ TEST_F(WatermarkDrawTest, WithoutPictureNothingChanges)
 {
     if (!Ready())
         GTEST_SKIP() << m_view.Why();
-    auto state = [] {
+    auto state = []
+    {
         GLint mode = 0, env = 0, bound = 0;
         glGetIntegerv(GL_MATRIX_MODE, &mode);
         glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &env);
         glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-        return std::vector<int>{glIsEnabled(GL_TEXTURE_2D), glIsEnabled(GL_BLEND), glIsEnabled(GL_DEPTH_TEST),
-                                glIsEnabled(GL_LIGHTING), mode, env, bound};
+        return std::vector<int>{glIsEnabled(GL_TEXTURE_2D),
+                                glIsEnabled(GL_BLEND),
+                                glIsEnabled(GL_DEPTH_TEST),
+                                glIsEnabled(GL_LIGHTING),
+                                mode,
+                                env,
+                                bound};
     };
     CWatermark empty(u"Empty");
     auto before = state();

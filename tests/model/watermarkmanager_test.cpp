@@ -174,16 +174,18 @@ TEST_F(WatermarkManagerTest, OlderSchemasCarryALeadingList)
     CWatermarkManager source(m_pModel);
     CWatermark* pKept = NewWatermark(u"Kept", false);
     CWatermark* pDropped = NewWatermark(u"Dropped", false);
-    Bytes bytes = StoreBytes([&](CArchive& ar) {
-        CEntity* pEntity = &source;
-        pEntity->CEntity::Serialize(ar);
-        ar << LONG(2);
-        ar.WriteObject(pDropped);
-        ar.WriteObject(pKept);
-        ar << LONG(2);
-        ar.WriteObject(nullptr);
-        ar.WriteObject(pKept);
-    });
+    Bytes bytes = StoreBytes(
+        [&](CArchive& ar)
+        {
+            CEntity* pEntity = &source;
+            pEntity->CEntity::Serialize(ar);
+            ar << LONG(2);
+            ar.WriteObject(pDropped);
+            ar.WriteObject(pKept);
+            ar << LONG(2);
+            ar.WriteObject(nullptr);
+            ar.WriteObject(pKept);
+        });
     delete pDropped;
     delete pKept;
     auto* pMap = new CVersionMap;

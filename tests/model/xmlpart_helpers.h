@@ -18,7 +18,8 @@ inline std::string WriteXMLPart(const char* rootName, const char* namespaceURI,
                                 const std::function<void(tavrel::IXMLOutput&)>& fill)
 {
     std::ostringstream stream;
-    tavrel::IXMLOutput* out = tavrel::CreateXMLOutput(&stream, ustring(rootName), ustring(namespaceURI), ustring());
+    tavrel::IXMLOutput* out =
+        tavrel::CreateXMLOutput(&stream, ustring(rootName), ustring(namespaceURI), ustring());
     fill(*out);
     tavrel::DestroyXMLOutput(out);
     return stream.str();
@@ -27,9 +28,8 @@ inline std::string WriteXMLPart(const char* rootName, const char* namespaceURI,
 // A reader over the bytes, standing at the document (enter the root with BeginElement).
 inline std::shared_ptr<tavrel::IXMLInput> ReadXMLPart(const std::string& bytes)
 {
-    tavrel::IXMLInput* in =
-        tavrel::CreateXMLInputFromMemory(reinterpret_cast<const unsigned char*>(bytes.data()),
-                                         static_cast<unsigned int>(bytes.size()));
+    tavrel::IXMLInput* in = tavrel::CreateXMLInputFromMemory(
+        reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned int>(bytes.size()));
     return std::shared_ptr<tavrel::IXMLInput>(in, [](tavrel::IXMLInput* p) { tavrel::DestroyXMLInput(p); });
 }
 
@@ -38,8 +38,8 @@ class ScriptedPersister : public tavrel::DocumentPersister
 {
 public:
     ScriptedPersister()
-        : DocumentPersister(PartDescriptor(ustring("materialDocument"), tavrel::kDocumentFileName, ustring("mat"),
-                                           ustring(korvanta::kMaterialNamespace),
+        : DocumentPersister(PartDescriptor(ustring("materialDocument"), tavrel::kDocumentFileName,
+                                           ustring("mat"), ustring(korvanta::kMaterialNamespace),
                                            ustring(korvanta::kMaterialNamespace) + ustring(".xsd")))
     {
         m_namespaceConversions = GetKorvantaNamespaceConversionMap();

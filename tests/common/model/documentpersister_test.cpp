@@ -28,7 +28,8 @@ class NotePersister : public DocumentPersister
 public:
     NotePersister()
         : DocumentPersister(PartDescriptor(ustring("noteDocument"), tavrel::kDocumentFileName, ustring("tst"),
-                                           ustring(kTestNamespace), ustring(kTestNamespace) + ustring(".xsd")))
+                                           ustring(kTestNamespace),
+                                           ustring(kTestNamespace) + ustring(".xsd")))
     {
         m_namespaceConversions = GetTavrelNamespaceConversionMap();
         m_namespaceConversions[ustring(kTestNamespace)] = ustring(kTestNamespace);
@@ -100,10 +101,13 @@ TEST_F(DocumentPersisterTest, SavesExactlyItsPartsAndCountsRevisions)
     persister.text = ustring("first <and> last");
     std::string path = folder.file("note.pkg");
     ASSERT_TRUE(persister.Save(File("note.pkg")));
-    EXPECT_EQ(Entries(path), (std::set<std::string>{"documentProperties.xml", "document.xml", "references.xml"}));
-    EXPECT_NE(kvtest::ZipEntryBytes(path, "documentProperties.xml").find(">0</dp:revision>"), std::string::npos);
+    EXPECT_EQ(Entries(path),
+              (std::set<std::string>{"documentProperties.xml", "document.xml", "references.xml"}));
+    EXPECT_NE(kvtest::ZipEntryBytes(path, "documentProperties.xml").find(">0</dp:revision>"),
+              std::string::npos);
     ASSERT_TRUE(persister.Save(File("note.pkg")));
-    EXPECT_NE(kvtest::ZipEntryBytes(path, "documentProperties.xml").find(">1</dp:revision>"), std::string::npos);
+    EXPECT_NE(kvtest::ZipEntryBytes(path, "documentProperties.xml").find(">1</dp:revision>"),
+              std::string::npos);
     EXPECT_EQ(LeftoverWorkFolders(), 0);
     EXPECT_EQ(DocumentPersister::GetCurrent(), nullptr);
 
@@ -120,8 +124,9 @@ TEST_F(DocumentPersisterTest, SavesExactlyItsPartsAndCountsRevisions)
     // A loaded revision carries on from the file's number.
     reader.GetProperties().revision = 5;
     ASSERT_TRUE(reader.Save(File("again.pkg")));
-    EXPECT_NE(kvtest::ZipEntryBytes(folder.file("again.pkg"), "documentProperties.xml").find(">5</dp:revision>"),
-              std::string::npos);
+    EXPECT_NE(
+        kvtest::ZipEntryBytes(folder.file("again.pkg"), "documentProperties.xml").find(">5</dp:revision>"),
+        std::string::npos);
 }
 
 TEST_F(DocumentPersisterTest, ReferencesAreNumberedPerSaveAndStoredOnce)
@@ -149,8 +154,8 @@ TEST_F(DocumentPersisterTest, ReferencesAreNumberedPerSaveAndStoredOnce)
     persister.references = {ustring("wood.jpg"), ustring("stone.png")};
     ASSERT_TRUE(persister.Save(File("refs.pkg")));
     EXPECT_EQ(Entries(folder.file("refs.pkg")),
-              (std::set<std::string>{"documentProperties.xml", "document.xml", "references.xml", "ref/wood_1.jpg",
-                                     "ref/stone_2.png"}));
+              (std::set<std::string>{"documentProperties.xml", "document.xml", "references.xml",
+                                     "ref/wood_1.jpg", "ref/stone_2.png"}));
     // Ids restart with every save.
     ASSERT_TRUE(persister.Save(File("refs.pkg")));
     EXPECT_EQ(Entries(folder.file("refs.pkg")).count("ref/wood_1.jpg"), 1u);
