@@ -28,6 +28,24 @@ const ustring kVector("vector");
 const ustring kUnitVector("unitVector");
 const ustring kTransform("transform");
 
+// Geometric kinds travel as one child element of the value's form.
+template <typename T>
+void WriteGeometry(tavrel::IXMLOutput& output, const ustring& name, const CTypedValue& value,
+                   bool (CTypedValue::*get)(T&) const)
+{
+    T geometry;
+    (value.*get)(geometry);
+    tavrel::WriteXMLElement(output, name, geometry);
+}
+
+// A missing child leaves the starting value, which is stored all the same.
+template <typename T>
+void ReadGeometry(tavrel::IXMLInput& input, const ustring& name, T geometry, CTypedValue& value)
+{
+    tavrel::ReadXMLElement(input, name, geometry);
+    value = geometry;
+}
+
 } // namespace
 
 void WriteAttributeDictionariesXML(tavrel::IXMLOutput& output, const CAttributeContainer* pContainer)
@@ -117,33 +135,19 @@ void WriteTypedValueXML(tavrel::IXMLOutput& output, const CTypedValue& value)
         output.WriteText(CStringToUString(value.AsString()));
         break;
     case tavrel::utils::kVtPoint3d:
-    {
-        tavrel::geometry::CPoint3d point;
-        value.GetPoint3d(point);
-        tavrel::WriteXMLElement(output, kPoint, point);
+        WriteGeometry<tavrel::geometry::CPoint3d>(output, kPoint, value, &CTypedValue::GetPoint3d);
         break;
-    }
     case tavrel::utils::kVtVector3d:
-    {
-        tavrel::geometry::CVector3d vector;
-        value.GetVector3d(vector);
-        tavrel::WriteXMLElement(output, kVector, vector);
+        WriteGeometry<tavrel::geometry::CVector3d>(output, kVector, value, &CTypedValue::GetVector3d);
         break;
-    }
     case tavrel::utils::kVtUnitVector3d:
-    {
-        tavrel::geometry::CUnitVector3d vector;
-        value.GetUnitVector3d(vector);
-        tavrel::WriteXMLElement(output, kUnitVector, vector);
+        WriteGeometry<tavrel::geometry::CUnitVector3d>(output, kUnitVector, value,
+                                                       &CTypedValue::GetUnitVector3d);
         break;
-    }
     case tavrel::utils::kVtTransform:
-    {
-        tavrel::geometry::CTransformation transform;
-        value.GetTransformation(transform);
-        tavrel::WriteXMLElement(output, kTransform, transform);
+        WriteGeometry<tavrel::geometry::CTransformation>(output, kTransform, value,
+                                                         &CTypedValue::GetTransformation);
         break;
-    }
     default:
         break;
     }
@@ -230,33 +234,17 @@ bool ReadTypedValueXML(tavrel::IXMLInput& input, CTypedValue& value)
         break;
     }
     case tavrel::utils::kVtPoint3d:
-    {
-        tavrel::geometry::CPoint3d point(0.0, 0.0, 0.0);
-        tavrel::ReadXMLElement(input, kPoint, point);
-        value = point;
+        ReadGeometry(input, kPoint, tavrel::geometry::CPoint3d(0.0, 0.0, 0.0), value);
         break;
-    }
     case tavrel::utils::kVtVector3d:
-    {
-        tavrel::geometry::CVector3d vector(0.0, 0.0, 0.0);
-        tavrel::ReadXMLElement(input, kVector, vector);
-        value = vector;
+        ReadGeometry(input, kVector, tavrel::geometry::CVector3d(0.0, 0.0, 0.0), value);
         break;
-    }
     case tavrel::utils::kVtUnitVector3d:
-    {
-        tavrel::geometry::CUnitVector3d vector(0.0, 0.0, 1.0);
-        tavrel::ReadXMLElement(input, kUnitVector, vector);
-        value = vector;
+        ReadGeometry(input, kUnitVector, tavrel::geometry::CUnitVector3d(0.0, 0.0, 1.0), value);
         break;
-    }
     case tavrel::utils::kVtTransform:
-    {
-        tavrel::geometry::CTransformation transform;
-        tavrel::ReadXMLElement(input, kTransform, transform);
-        value = transform;
+        ReadGeometry(input, kTransform, tavrel::geometry::CTransformation(), value);
         break;
-    }
     default:
         break;
     }

@@ -195,8 +195,8 @@ void CWatermarkManager::Serialize(CArchive& ar)
         return;
     }
     UINT schema = CVersionMap::GetClassVersion(RUNTIME_CLASS(CWatermarkManager));
-    std::vector<CWatermark*> leading;
-    if (schema <= 1)
+    // A counted list of screen-image references.
+    auto readList = [&ar](std::vector<CWatermark*>& list)
     {
         LONG count = 0;
         ar >> count;
@@ -204,32 +204,34 @@ void CWatermarkManager::Serialize(CArchive& ar)
         {
             CWatermark* pWatermark = nullptr;
             ar >> pWatermark;
-            if (pWatermark != nullptr)
-                leading.push_back(pWatermark);
+            list.push_back(pWatermark);
         }
-    }
-    LONG count = 0;
-    ar >> count;
-    for (LONG i = 0; i < count; ++i)
+        return count;
+    };
+    std::vector<CWatermark*> leading;
+    if (schema <= 1)
     {
-        CWatermark* pWatermark = nullptr;
-        ar >> pWatermark;
+        readList(leading);
+        leading.erase(std::remove(leading.begin(), leading.end(), nullptr), leading.end());
+    }
+    std::vector<CWatermark*> list;
+    LONG count = readList(list);
+    for (CWatermark* pWatermark : list)
         if (pWatermark != nullptr)
             pWatermark->AddRef();
-        m_watermarks.push_back(pWatermark);
-    }
+    m_watermarks.insert(m_watermarks.end(), list.begin(), list.end());
     // The older list's screen images that the list does not hold have no holder: each goes once.
     std::sort(leading.begin(), leading.end());
     leading.erase(std::unique(leading.begin(), leading.end()), leading.end());
     for (CWatermark* pWatermark : leading)
         if (!Contains(pWatermark))
             delete pWatermark;
-    if (count == 1 && m_watermarks[0] != nullptr)
+    if (count == 1 && list[0] != nullptr)
     {
-        if (m_watermarks[0]->IsBackground())
+        if (list[0]->IsBackground())
             m_watermarks.push_back(nullptr);
         else
-            m_watermarks.insert(m_watermarks.begin(), nullptr);
+            m_watermarks.insert(m_watermarks.end() - 1, nullptr);
     }
 }
 
