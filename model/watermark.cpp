@@ -12,12 +12,14 @@
 #include "model/glimagehelper.h"
 #include "model/korvantamodel.h"
 #include "model/renderingoptions.h"
+#include "model/versionmap.h"
 #include "model/viewdefinition.h"
 
 using tavrel::imageutils::ImageRep;
 using tavrel::utils::CColor;
 
 IMPLEMENT_SERIAL(CWatermark, CEntity, VERSIONABLE_SCHEMA | 1)
+KV_REGISTER_SCHEMAS(CWatermark, 1, 1, 1, 1, 1)
 
 void PostWatermarkNotification(CWatermark* pWatermark, int code)
 {

@@ -11,6 +11,7 @@
 #include "model/watermark.h"
 
 IMPLEMENT_SERIAL(CWatermarkManager, CEntity, VERSIONABLE_SCHEMA | 2)
+KV_REGISTER_SCHEMAS(CWatermarkManager, kSchemaAbsent, kSchemaAbsent, kSchemaAbsent, 2, 2)
 
 CWatermarkManager* GetActiveWatermarkManager()
 {
