@@ -17,9 +17,13 @@
 #include "model/attributenamed.h"
 #include "model/camera.h"
 #include "model/component.h"
+#include "model/componentbehavior.h"
+#include "model/componentdefinition.h"
+#include "model/componentinstance.h"
 #include "model/constructionline.h"
 #include "model/constructionpoint.h"
 #include "model/curve.h"
+#include "model/definitionlist.h"
 #include "model/dib.h"
 #include "model/edge.h"
 #include "model/edgeuse.h"
@@ -33,11 +37,16 @@
 #include "model/materialmanager.h"
 #include "model/polyline3d.h"
 #include "model/relationship.h"
+#include "model/sectionplane.h"
+#include "model/sketchcs.h"
 #include "model/texture.h"
+#include "model/thumbnail.h"
 #include "model/undomanager.h"
 #include "model/versioninfo.h"
 #include "model/versionmap.h"
 #include "model/vertex.h"
+#include "model/watermark.h"
+#include "model/watermarkmanager.h"
 #include "platform/defaults.h"
 
 namespace kvtest {
@@ -229,6 +238,17 @@ const std::vector<const CRuntimeClass*>& RecordClasses()
         RUNTIME_CLASS(CCamera),
         RUNTIME_CLASS(CFaceTextureCoords),
         RUNTIME_CLASS(CPolyline3d),
+        RUNTIME_CLASS(CComponent),
+        RUNTIME_CLASS(CComponentDefinition),
+        RUNTIME_CLASS(CComponentInstance),
+        RUNTIME_CLASS(CGroup),
+        RUNTIME_CLASS(CComponentBehavior),
+        RUNTIME_CLASS(CDefinitionList),
+        RUNTIME_CLASS(CSectionPlane),
+        RUNTIME_CLASS(CSketchCS),
+        RUNTIME_CLASS(CThumbnail),
+        RUNTIME_CLASS(CWatermark),
+        RUNTIME_CLASS(CWatermarkManager),
     };
     return classes;
 }
