@@ -674,7 +674,8 @@ void CFace::Transform(const CTransformation& transform)
 
 void CFace::AddOuterLoopPositions(CBoundingBox3d& box, const CTransformation* pTransform) const
 {
-    if (m_loops.IsEmpty())
+    // A face read from a file may hold a null first loop until the validity check deletes it.
+    if (m_loops.IsEmpty() || m_loops[0] == nullptr)
         return;
     CAccumulateExtents extents(box, pTransform);
     m_loops[0]->ForEachVertexPosition(extents);

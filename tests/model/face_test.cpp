@@ -416,6 +416,14 @@ TEST_F(Face, ALoopListedTwiceIsRefused)
     EXPECT_EQ(reading.m_entities, 0);
 }
 
+TEST_F(Face, ANullFirstLoopReadFromAFileHasNoBounds)
+{
+    // The validity check deletes such a face later; until then the component adding it takes its
+    // bounds.
+    const RecordReading reading = ReadRecordInput(ReadInvalidInput("model_record_face_null_first_loop.bin"));
+    EXPECT_GT(reading.m_entities, 0);
+}
+
 TEST_F(Face, InvalidLoopCountFixturesAreRefused)
 {
     for (const char* name : {"face_loop_count_100000.bin", "face_loop_count_beyond_stream.bin"}) {
