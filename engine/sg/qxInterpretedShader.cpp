@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/qxCompoundMetaField.h"
+#include "engine/core/qxDataList.h"
 #include "engine/core/qxDriverDatabase.h"
 #include "engine/core/qxFile.h"
 #include "engine/core/qxMemoryPool.h"
@@ -445,19 +447,101 @@ qxSmartPointer<qxObject> qxIniShaderFactory::generateObject(const char* sectionN
     return O;
 }
 
-bool qxIniShaderFactory::fillObjectList(qxObjectList* list, const char* text, qxStringRefList* names)
+// The list is refilled with one element per entry, each written inside its own slot of a buffer
+// sized for the entries. Raw and memory references, and objects a list would not keep alive, are
+// never made from text.
+bool qxIniShaderFactory::fillDataList(qxDataList* list, const char* text, qxStringRefList* names)
 {
+    qxMetaField* dataField = list ? list->getMeta()->getMetaField("_data") : nullptr;
+    if (!isFieldKind(dataField, qxMemoryRefMetaField::_Meta))
+        return false;
+    auto* data = static_cast<qxMemoryRefMetaField*>(dataField);
+    qxMetaField* element = data->_memType;
+    qxMemoryRefMetaField::ElementKind kind = data->elementKind();
+    bool objects = kind == qxMemoryRefMetaField::kObjectElements;
+    bool strings = isFieldKind(element, qxStringMetaField::_Meta);
+    if (!element || (objects && !data->_refCounted) ||
+        (kind != qxMemoryRefMetaField::kPlainElements && !objects && !strings))
+        return false;
+    int size = data->elementSize();
+    if (list->getElementSize() > 0 && list->getElementSize() != size)
+        return false;
+    auto* compound = isFieldKind(element, qxCompoundMetaField::_Meta)
+                         ? static_cast<qxCompoundMetaField*>(element)
+                         : nullptr;
+    qxMetaEnum* enumNames = nullptr;
+    if (isFieldKind(element, qxEnumMetaField::_Meta))
+    {
+        auto* e = static_cast<qxEnumMetaField*>(element);
+        enumNames = e->_getMetaEnumFunction ? e->_getMetaEnumFunction() : nullptr;
+    }
+    qxMetaObject* elementClass = nullptr;
+    if (qxObjectList* l = qxObjectList::dynamicCast(list))
+        elementClass = l->getElementType();
+
     std::vector<std::string> entries;
     splitEntries(text, entries);
-    qxMetaObject* element = list->getElementType();
-    for (const std::string& entry : entries)
+    data->releaseObjects(list);
+    qxMemory::qxFree(data->get(list));
+    data->setPointer(list, nullptr);
+    list->_count = 0;
+    list->_capacity = 0;
+    int n = (int)entries.size();
+    if (data->allocateFieldMemory(list, (unsigned)n, _mp ? _mp : list->getMemoryPool()) != kSuccess)
+        return false;
+    std::memset(data->get(list), 0, (size_t)n * (size_t)size);
+    list->_count = n;
+    list->_capacity = n;
+    char* slots = reinterpret_cast<char*>(data->get(list));
+    for (int i = 0; i < n; ++i)
     {
-        qxSmartPointer<qxObject> o = generateObject(entry.c_str(), false);
-        if (!o || (element && !o->isOfType(element)))
-            return false;
-        list->append(o.get());
-        if (names)
-            names->append(qxStringRef(entry.c_str()));
+        const char* entry = entries[i].c_str();
+        char* slot = slots + (size_t)i * (size_t)size;
+        if (objects)
+        {
+            qxSmartPointer<qxObject> o = generateObject(entry, false);
+            if (!o || (elementClass && !o->isOfType(elementClass)))
+                return false;
+            qxObject* held = o.get();
+            held->ref();
+            std::memcpy(slot, &held, sizeof held);
+        }
+        else if (compound)
+        {
+            int S = _implementation->findSection(entry, false);
+            if (S < 0)
+                return false;
+            char* at = slot;
+            for (int k = 0; k < compound->getSubMetaFieldCount(); ++k)
+            {
+                qxMetaField* sub = compound->getIndexedSubMetaField(k);
+                if (!sub)
+                    continue;
+                if (at + sub->_size > slot + size)
+                    return false;
+                if (const char* value = sectionValue(_implementation, S, sub->getFieldName()))
+                {
+                    if (isFieldKind(sub, qxRefMetaField::_Meta) &&
+                        !isFieldKind(sub, qxStringMetaField::_Meta))
+                        return false;
+                    std::string part = value;
+                    sub->setMemoryByString(at, part.c_str(), nullptr);
+                }
+                at = static_cast<char*>(sub->align(at + sub->_size));
+            }
+        }
+        else if (strings)
+            ::new (static_cast<void*>(slot)) qxStringRef(entry);
+        else
+        {
+            int value = 0;
+            if (enumNames && enumNames->getEnumValue(entry, value) == kSuccess)
+                std::memcpy(slot, &value, sizeof value < (size_t)size ? sizeof value : (size_t)size);
+            else
+                element->setMemoryByString(slot, entry, nullptr);
+        }
+        if (names && (objects || compound))
+            names->append(qxStringRef(entry));
     }
     return true;
 }
@@ -486,7 +570,7 @@ bool qxIniShaderFactory::readFieldValue(int S, const char* f, qxObject* object, 
         if (qxObjectRefMetaField* ref = asObjectField(field))
         {
             qxMetaObject* target = ref->_metaObject;
-            if (target && qxObjectList::_Meta && target->isOfType(qxObjectList::_Meta))
+            if (target && qxDataList::_Meta && target->isOfType(qxDataList::_Meta))
             {
                 qxSmartPointer<qxObject> list =
                     qxSmartPointer<qxObject>(static_cast<qxObject*>(ref->get(object)));
@@ -497,11 +581,9 @@ bool qxIniShaderFactory::readFieldValue(int S, const char* f, qxObject* object, 
                         return false;
                     ref->set(object, list.get());
                 }
-                if (!fillObjectList(static_cast<qxObjectList*>(list.get()), text.c_str(), nullptr))
+                if (!fillDataList(static_cast<qxDataList*>(list.get()), text.c_str(), nullptr))
                     return false;
             }
-            else if (target && qxDataList::_Meta && target->isOfType(qxDataList::_Meta))
-                return false; // lists of plain values are not read from descriptions
             else
             {
                 qxSmartPointer<qxObject> o = generateObject(text.c_str(), false);
@@ -583,10 +665,10 @@ qxSmartPointer<qxObject> qxIniShaderFactory::readObjectValue(int S, const char* 
         if (found)
             return nullptr;
         std::string text = T;
-        if (qxObjectList::_Meta && expectedClass->isOfType(qxObjectList::_Meta))
+        if (qxDataList::_Meta && expectedClass->isOfType(qxDataList::_Meta))
         {
             qxSmartPointer<qxObject> list = expectedClass->createInstanceRef(_mp);
-            if (!list || !fillObjectList(static_cast<qxObjectList*>(list.get()), text.c_str(), names))
+            if (!list || !fillDataList(static_cast<qxDataList*>(list.get()), text.c_str(), names))
                 return nullptr;
             R = list;
         }

@@ -148,7 +148,7 @@ public:
 
 private:
     void clearInterface();
-    bool fillObjectList(Core::qxObjectList* list, const char* text, Core::qxStringRefList* names);
+    bool fillDataList(Core::qxDataList* list, const char* text, Core::qxStringRefList* names);
 };
 
 class qxShaderInfo : public Core::qxInfo

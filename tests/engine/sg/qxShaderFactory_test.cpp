@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <unistd.h>
 
@@ -21,12 +22,14 @@
 #include "engine/core/qxRegistry.h"
 #include "engine/core/qxReportHandler.h"
 #include "engine/core/qxStringObj.h"
+#include "engine/core/qxStringRefList.h"
 #include "engine/sg/qxCamera.h"
 #include "engine/sg/qxCommonTraversal.h"
 #include "engine/sg/qxGeometry.h"
 #include "engine/sg/qxInterpretedShader.h"
 #include "engine/sg/qxSgLibrary.h"
 #include "engine/utils/qxDataPump.h"
+#include "engine/utils/qxUtilsFields.h"
 #include "engine/utils/qxValueObject.h"
 #include "tests/engine/sg/qxRenderTest_helpers.h"
 #include "tests/engine/sg/qxSgTest_helpers.h"
@@ -422,6 +425,127 @@ TEST_F(qxInterpretedShaderTest, UserValuesChildListsEnumsAndProcessorFields)
     // An unregistered processor class gives the plain processor; the passes are still read.
     EXPECT_TRUE(shader->_processor->isOfExactType(qxShaderProcessor::_Meta));
     EXPECT_TRUE(shader->getRenderPackageState());
+}
+
+} // namespace
+
+// A holder of value lists no registered class offers together: compound values with and without
+// raw pointers, and strings.
+class qxListHolderProbe : public Core::qxObject
+{
+    QX_DECLARE_CLASS(qxListHolderProbe)
+public:
+    qxListHolderProbe() {}
+    static void dazRegisterInitialize();
+    static Core::qxMetaField* k_descriptors;
+    static Core::qxMetaField* k_dependencies;
+    static Core::qxMetaField* k_names;
+    Core::qxMemoryDescriptorList* _descriptors;
+    Core::qxDependencyList* _dependencies;
+    Core::qxStringRefList* _names;
+};
+
+Core::qxMetaField* qxListHolderProbe::k_descriptors = nullptr;
+Core::qxMetaField* qxListHolderProbe::k_dependencies = nullptr;
+Core::qxMetaField* qxListHolderProbe::k_names = nullptr;
+QX_IMPLEMENT_CLASS(qxListHolderProbe, Core::qxObject, &qxListHolderProbe::dazRegisterInitialize, nullptr,
+                   nullptr)
+
+void qxListHolderProbe::dazRegisterInitialize()
+{
+    static const Core::qxFieldDeclaration fields[] = {
+        QX_FIELD(qxListHolderProbe, _descriptors, Core::qxObjectRefMetaField),
+        QX_FIELD(qxListHolderProbe, _dependencies, Core::qxObjectRefMetaField),
+        QX_FIELD(qxListHolderProbe, _names, Core::qxObjectRefMetaField),
+    };
+    Core::qxFieldDeclarations declared(_Meta, fields);
+    Utils::qxRestrictReference(declared.field(0), Core::qxMemoryDescriptorList::getClassTypeSafe(), false);
+    Utils::qxRestrictReference(declared.field(1), Core::qxDependencyList::getClassTypeSafe(), false);
+    Utils::qxRestrictReference(declared.field(2), Core::qxStringRefList::getClassTypeSafe(), false);
+    declared.complete();
+}
+
+namespace
+{
+
+TEST_F(qxInterpretedShaderTest, ListValuesOfPlainAndCompoundElements)
+{
+    qxListHolderProbe::dazRegister();
+    struct Case
+    {
+        const char* what;
+        std::string sections;
+        bool made;
+        std::function<void(Core::qxObject*)> check;
+    };
+    const Case cases[] = {
+        {"floats and longs",
+         "[o]\ntype = qxDataPumpFloatSource\nfields = _floatList, _timeList\n_floatList.value = 0.5, -2, "
+         "3.25\n_timeList.value = 0, 10, 20\n",
+         true,
+         [](Core::qxObject* o)
+         {
+             auto* s = Utils::qxDataPumpFloatSource::dynamicCast(o);
+             ASSERT_EQ(s->_floatList->getCount(), 3);
+             EXPECT_EQ(s->_floatList->get(0), 0.5f);
+             EXPECT_EQ(s->_floatList->get(1), -2.0f);
+             EXPECT_EQ(s->_floatList->get(2), 3.25f);
+             ASSERT_EQ(s->_timeList->getCount(), 3);
+             EXPECT_EQ(s->_timeList->get(2), 20LL);
+         }},
+        {"vectors", "[o]\ntype = qxDataPumpVec3fSource\nfields = _v3fList\n_v3fList.value = 1 2 3, 4 5 6\n",
+         true,
+         [](Core::qxObject* o)
+         {
+             auto* list = Utils::qxDataPumpVec3fSource::dynamicCast(o)->getValueList();
+             ASSERT_EQ(list->getCount(), 2);
+             EXPECT_EQ(list->get(0), Math::qxVec3f(1, 2, 3));
+             EXPECT_EQ(list->get(1), Math::qxVec3f(4, 5, 6));
+         }},
+        {"compound elements from their sections",
+         "[o]\ntype = qxListHolderProbe\nfields = _descriptors\n_descriptors.value = d1, d2, d1\n"
+         "[d1]\n_sizeAndStatus = 7\n[d2]\n_sizeAndStatus = 4000000000\n",
+         true,
+         [](Core::qxObject* o)
+         {
+             auto* list = static_cast<qxListHolderProbe*>(o)->_descriptors;
+             ASSERT_EQ(list->getCount(), 3);
+             EXPECT_EQ(list->get(0)._sizeAndStatus, 7u);
+             EXPECT_EQ(list->get(1)._sizeAndStatus, 4000000000u);
+             EXPECT_EQ(list->get(2)._sizeAndStatus, 7u);
+         }},
+        {"compound element without its section",
+         "[o]\ntype = qxListHolderProbe\nfields = _descriptors\n_descriptors.value = d1, none\n"
+         "[d1]\n_sizeAndStatus = 7\n",
+         false, nullptr},
+        {"compound element holding raw pointers",
+         "[o]\ntype = qxListHolderProbe\nfields = _dependencies\n_dependencies.value = d\n[d]\n_before = "
+         "1234\n",
+         false, nullptr},
+        {"strings", "[o]\ntype = qxListHolderProbe\nfields = _names\n_names.value = alpha, beta gamma\n",
+         true,
+         [](Core::qxObject* o)
+         {
+             auto* list = static_cast<qxListHolderProbe*>(o)->_names;
+             ASSERT_EQ(list->getCount(), 2);
+             EXPECT_STREQ(list->get(1).c_str(), "beta gamma");
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        write("lists.qsd", "[Interface]\nsection = fx\n[fx]\nattrs = a\n" + c.sections);
+        auto f = factory("lists.qsd");
+        ASSERT_TRUE(ok && f->loadImplementationFile(true)) << c.what;
+        f->_mp = f->getMemoryPool();
+        qxSmartPointer<Core::qxObject> o = f->generateObject("o", true);
+        f->_mp = nullptr;
+        ASSERT_EQ(o != nullptr, c.made) << c.what;
+        if (o)
+        {
+            SCOPED_TRACE(c.what);
+            c.check(o.get());
+        }
+    }
 }
 
 TEST_F(qxInterpretedShaderTest, UserParametersReachTheDriverRules)
