@@ -198,12 +198,15 @@ int qxMultiTextureShader::processFunction(qxTextureFunctionAttr* source, qxTextu
 {
     int mode = source ? source->_mode : -1;
     int code, src, dst;
-    if (mode == 2)
-        code = 1, src = 1, dst = 1;
-    else if (mode == 1)
-        code = 2, src = 6, dst = 0;
+    // The library's own texture-function and blend codes: a stage blended in a pass of its own must give what
+    // the unit gives when it shares a pass.
+    if (mode == Gfx::QX_GFX_TEXTURE_STAGE_FUNCTION_ADD)
+        code = 1, src = Gfx::QX_GFX_BLENDING_FUNCTION_ONE, dst = Gfx::QX_GFX_BLENDING_FUNCTION_ONE;
+    else if (mode == Gfx::QX_GFX_TEXTURE_STAGE_FUNCTION_MODULATE)
+        code = 2, src = Gfx::QX_GFX_BLENDING_FUNCTION_DST_COLOR, dst = Gfx::QX_GFX_BLENDING_FUNCTION_ZERO;
     else
-        code = 9, src = 4, dst = 5;
+        code = 9, src = Gfx::QX_GFX_BLENDING_FUNCTION_SRC_ALPHA,
+        dst = Gfx::QX_GFX_BLENDING_FUNCTION_ONE_MINUS_SRC_ALPHA;
     if (!classifyOnly && target && blend)
     {
         target->setMode(0);

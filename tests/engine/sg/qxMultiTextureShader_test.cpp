@@ -6,9 +6,18 @@
 #include <vector>
 
 #include "engine/attrs/qxBlendAttr.h"
+#include "engine/attrs/qxDepthAttr.h"
+#include "engine/attrs/qxGeometryAttr.h"
 #include "engine/attrs/qxTextureAttr.h"
 #include "engine/attrs/qxTextureUnitAttr.h"
+#include "engine/gfx/qxImage.h"
+#include "engine/gfx/qxVertexArray.h"
+#include "engine/sg/qxAttrSet.h"
+#include "engine/sg/qxCommonTraversal.h"
 #include "engine/sg/qxCompileTraversal.h"
+#include "engine/sg/qxGeometry.h"
+#include "engine/utils/qxUtilsFields.h"
+#include "tests/engine/sg/qxRenderTest_helpers.h"
 #include "tests/engine/sg/qxSgTest_helpers.h"
 
 namespace Qon::Sg
@@ -43,7 +52,9 @@ std::string describe(qxMultiTextureShader* shader, const std::vector<qxSmartPoin
 
 TEST_F(qxMultiTextureShaderTest, StagesPackIntoAsFewPassesAsTheUnitsAllow)
 {
-    const int REPLACE = 0, MODULATE = 1, ADD = 2, OTHER = 4;
+    const int REPLACE = Gfx::QX_GFX_TEXTURE_STAGE_FUNCTION_REPLACE;
+    const int MODULATE = Gfx::QX_GFX_TEXTURE_STAGE_FUNCTION_MODULATE;
+    const int ADD = Gfx::QX_GFX_TEXTURE_STAGE_FUNCTION_ADD, OTHER = Gfx::QX_GFX_TEXTURE_STAGE_FUNCTION_DECAL;
     struct Case
     {
         const char* what;
@@ -52,13 +63,13 @@ TEST_F(qxMultiTextureShaderTest, StagesPackIntoAsFewPassesAsTheUnitsAllow)
         std::vector<std::string> passes;
     };
     const Case cases[] = {
-        {"one unit: a pass per stage", {MODULATE, ADD, MODULATE}, 1, {"s0@0 ", "b11 s1@0 ", "b60 s2@0 "}},
+        {"one unit: a pass per stage", {MODULATE, ADD, MODULATE}, 1, {"s0@0 ", "b11 s1@0 ", "b80 s2@0 "}},
         {"two units", {MODULATE, ADD, ADD}, 2, {"s0@0 s1@1 ", "b11 s2@0 "}},
         {"additive stages share a pass", {MODULATE, MODULATE, ADD, ADD}, 2, {"s0@0 s1@1 ", "b11 s2@0 s3@1 "}},
         {"add then modulate split",
          {MODULATE, MODULATE, ADD, MODULATE},
          2,
-         {"s0@0 s1@1 ", "b11 s2@0 ", "b60 s3@0 "}},
+         {"s0@0 s1@1 ", "b11 s2@0 ", "b80 s3@0 "}},
         {"other functions never merge",
          {MODULATE, MODULATE, OTHER, OTHER},
          2,
@@ -116,6 +127,105 @@ TEST_F(qxMultiTextureShaderTest, StagesAreMadeInOrderAndResetPacksAgain)
     auto compile = qxMake<qxCompileTraversal>();
     EXPECT_EQ(compile->dispatch(shader), QX_TRAVERSAL_STOP);
     EXPECT_TRUE(compile->_containsShader);
+}
+
+// A white quad of half size 2 facing the camera, with texture coordinate sets 0 and 1 across it.
+qxSmartPointer<qxGeometry> twoSetQuad()
+{
+    const Math::qxVec3f q[4] = {{-2, -2, 0}, {2, -2, 0}, {2, 2, 0}, {-2, 2, 0}};
+    const Math::qxVec2f uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    auto attr = qxMake<qxGeometryAttr1_5>();
+    attr->configureVertexArray(
+        Gfx::qxVertexFormat(Gfx::qxVertexFormat::kPositions | Gfx::qxVertexFormat::kColors | (2u << 16)), 6,
+        0, nullptr);
+    attr->configurePrimitive(Gfx::QX_GFX_DRAW_TRIANGLES, 2, 0, 0);
+    Gfx::qxVertexArray* va = attr->getVertexArray();
+    int v = 0;
+    for (int k : {0, 1, 2, 0, 2, 3})
+    {
+        va->setPosition(v, q[k]);
+        va->setColor(v, 0xFFFFFFFFu);
+        va->setTextureCoord(v, 0, uv[k]);
+        va->setTextureCoord(v, 1, uv[k]);
+        ++v;
+    }
+    va->commit();
+    auto g = qxMake<qxGeometry>();
+    g->addGeometryAttr(attr);
+    return g;
+}
+
+// A texture of one colour, so that neither filtering nor coordinates change what it gives.
+qxSmartPointer<qxTextureAttr> solidTexture(const unsigned char rgb[3])
+{
+    std::vector<unsigned char> texels;
+    for (int i = 0; i < 4; ++i)
+        texels.insert(texels.end(), rgb, rgb + 3);
+    auto image = qxMake<Gfx::qxImage>();
+    image->loadBuffer(texels.data(), Gfx::QX_GFX_TEXTURE_FORMAT_R8G8B8, 2, 2);
+    auto texture = qxMake<qxTextureAttr>();
+    texture->setImage(image, 0);
+    texture->setMagnificationFilter(Gfx::QX_GFX_TEXTURE_FILTER_NEAREST);
+    texture->setMinificationFilter(Gfx::QX_GFX_TEXTURE_FILTER_NEAREST);
+    texture->_mipmapMode = Gfx::QX_GFX_TEXTURE_MODE_LEVELS_GIVEN;
+    return texture;
+}
+
+class qxMultiTextureShaderGLTest : public qxCameraGLTest
+{
+protected:
+    void TearDown() override
+    {
+        qxTestCapabilities::clear();
+        qxCameraGLTest::TearDown();
+    }
+};
+
+TEST_F(qxMultiTextureShaderGLTest, OneAndTwoUnitsGiveTheSamePixels)
+{
+    const int MODULATE = Gfx::QX_GFX_TEXTURE_STAGE_FUNCTION_MODULATE,
+              ADD = Gfx::QX_GFX_TEXTURE_STAGE_FUNCTION_ADD;
+    const unsigned char a[3] = {200, 100, 50};
+    const unsigned char b[3] = {128, 255, 64};
+    struct Case
+    {
+        const char* what;
+        int second;
+        float expect[3];
+    };
+    const Case cases[] = {
+        {"modulated", MODULATE, {a[0] * b[0] / 65025.0f, a[1] * b[1] / 65025.0f, a[2] * b[2] / 65025.0f}},
+        {"added", ADD, {1.0f, 1.0f, (a[2] + b[2]) / 255.0f}},
+    };
+    auto capabilities = qxMake<qxTestCapabilities>();
+    for (const Case& c : cases)
+        for (int units : {1, 2})
+        {
+            SCOPED_TRACE(std::string(c.what) + " on " + std::to_string(units) + " unit(s)");
+            auto shader = qxMake<qxMultiTextureShader>();
+            shader->setTexture(0, solidTexture(a), nullptr);
+            shader->setTextureFunction(0, MODULATE);
+            shader->setTexture(1, solidTexture(b), nullptr);
+            shader->setTextureFunction(1, c.second);
+            shader->appendChild(twoSetQuad());
+            // The scene lets later passes draw over the same depth.
+            auto equalDepth = qxMake<qxDepthFunctionAttr>();
+            equalDepth->setFunc(Gfx::QX_GFX_DEPTH_TEST_FUNCTION_LEQUAL);
+            auto layers = qxMakeAttrSet({equalDepth});
+            layers->appendChild(shader);
+            root->appendChild(layers);
+            qxTestCapabilities::set(Gfx::QX_GFX_CAPABILITY_TEXTURE_UNITS, units);
+            Utils::qxSetReference(traversal, qxCommonTraversal::k_capabilityManager, capabilities);
+            const std::vector<unsigned char> image = frame(root);
+            EXPECT_EQ(shader->getPlatformPassCount(), units == 1 ? 2 : 1);
+            const Math::qxVec4f got = pixel(image, kSize / 2, kSize / 2);
+            EXPECT_NEAR(got.x, c.expect[0], 2.0f / 255);
+            EXPECT_NEAR(got.y, c.expect[1], 2.0f / 255);
+            EXPECT_NEAR(got.z, c.expect[2], 2.0f / 255);
+            // Outside the quad nothing is drawn.
+            EXPECT_EQ(pixel(image, 1, 1), Math::qxVec4f(0, 0, 0, pixel(image, 1, 1).w));
+            root->removeChild(layers);
+        }
 }
 
 } // namespace
