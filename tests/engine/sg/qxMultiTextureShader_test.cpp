@@ -7,11 +7,8 @@
 
 #include "engine/attrs/qxBlendAttr.h"
 #include "engine/attrs/qxDepthAttr.h"
-#include "engine/attrs/qxGeometryAttr.h"
 #include "engine/attrs/qxTextureAttr.h"
 #include "engine/attrs/qxTextureUnitAttr.h"
-#include "engine/gfx/qxImage.h"
-#include "engine/gfx/qxVertexArray.h"
 #include "engine/sg/qxAttrSet.h"
 #include "engine/sg/qxCommonTraversal.h"
 #include "engine/sg/qxCompileTraversal.h"
@@ -129,48 +126,6 @@ TEST_F(qxMultiTextureShaderTest, StagesAreMadeInOrderAndResetPacksAgain)
     EXPECT_TRUE(compile->_containsShader);
 }
 
-// A white quad of half size 2 facing the camera, with texture coordinate sets 0 and 1 across it.
-qxSmartPointer<qxGeometry> twoSetQuad()
-{
-    const Math::qxVec3f q[4] = {{-2, -2, 0}, {2, -2, 0}, {2, 2, 0}, {-2, 2, 0}};
-    const Math::qxVec2f uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    auto attr = qxMake<qxGeometryAttr1_5>();
-    attr->configureVertexArray(
-        Gfx::qxVertexFormat(Gfx::qxVertexFormat::kPositions | Gfx::qxVertexFormat::kColors | (2u << 16)), 6,
-        0, nullptr);
-    attr->configurePrimitive(Gfx::QX_GFX_DRAW_TRIANGLES, 2, 0, 0);
-    Gfx::qxVertexArray* va = attr->getVertexArray();
-    int v = 0;
-    for (int k : {0, 1, 2, 0, 2, 3})
-    {
-        va->setPosition(v, q[k]);
-        va->setColor(v, 0xFFFFFFFFu);
-        va->setTextureCoord(v, 0, uv[k]);
-        va->setTextureCoord(v, 1, uv[k]);
-        ++v;
-    }
-    va->commit();
-    auto g = qxMake<qxGeometry>();
-    g->addGeometryAttr(attr);
-    return g;
-}
-
-// A texture of one colour, so that neither filtering nor coordinates change what it gives.
-qxSmartPointer<qxTextureAttr> solidTexture(const unsigned char rgb[3])
-{
-    std::vector<unsigned char> texels;
-    for (int i = 0; i < 4; ++i)
-        texels.insert(texels.end(), rgb, rgb + 3);
-    auto image = qxMake<Gfx::qxImage>();
-    image->loadBuffer(texels.data(), Gfx::QX_GFX_TEXTURE_FORMAT_R8G8B8, 2, 2);
-    auto texture = qxMake<qxTextureAttr>();
-    texture->setImage(image, 0);
-    texture->setMagnificationFilter(Gfx::QX_GFX_TEXTURE_FILTER_NEAREST);
-    texture->setMinificationFilter(Gfx::QX_GFX_TEXTURE_FILTER_NEAREST);
-    texture->_mipmapMode = Gfx::QX_GFX_TEXTURE_MODE_LEVELS_GIVEN;
-    return texture;
-}
-
 class qxMultiTextureShaderGLTest : public qxCameraGLTest
 {
 protected:
@@ -203,11 +158,11 @@ TEST_F(qxMultiTextureShaderGLTest, OneAndTwoUnitsGiveTheSamePixels)
         {
             SCOPED_TRACE(std::string(c.what) + " on " + std::to_string(units) + " unit(s)");
             auto shader = qxMake<qxMultiTextureShader>();
-            shader->setTexture(0, solidTexture(a), nullptr);
+            shader->setTexture(0, qxMakeNearestTexture(std::vector<unsigned char>(a, a + 3), 1, 1), nullptr);
             shader->setTextureFunction(0, MODULATE);
-            shader->setTexture(1, solidTexture(b), nullptr);
+            shader->setTexture(1, qxMakeNearestTexture(std::vector<unsigned char>(b, b + 3), 1, 1), nullptr);
             shader->setTextureFunction(1, c.second);
-            shader->appendChild(twoSetQuad());
+            shader->appendChild(qxMakeTexturedQuad(2));
             // The scene lets later passes draw over the same depth.
             auto equalDepth = qxMake<qxDepthFunctionAttr>();
             equalDepth->setFunc(Gfx::QX_GFX_DEPTH_TEST_FUNCTION_LEQUAL);

@@ -9,8 +9,10 @@
 #include "engine/attrs/qxDepthAttr.h"
 #include "engine/attrs/qxGeometryAttr.h"
 #include "engine/attrs/qxModelViewMatrixAttr.h"
+#include "engine/attrs/qxTextureAttr.h"
 #include "engine/core/qxDazCore.h"
 #include "engine/gfx/qxGfxTypes.h"
+#include "engine/gfx/qxImage.h"
 #include "engine/gfx/qxVertexArray.h"
 #include "engine/sg/qxAttrSet.h"
 #include "engine/sg/qxCommonTraversal.h"
@@ -120,8 +122,8 @@ qxSmartPointer<qxGeometry> makeTriangles(const std::vector<Math::qxVec3f>& posit
     auto g = qxMake<qxGeometry>();
     auto attr = qxMake<Attrs::qxGeometryAttr1_5>();
     unsigned int n = (unsigned int)positions.size();
-    attr->configureVertexArray(Gfx::qxVertexFormat(Gfx::qxVertexFormat::kPositions | Gfx::qxVertexFormat::kNormals),
-                               n, 0, nullptr);
+    attr->configureVertexArray(
+        Gfx::qxVertexFormat(Gfx::qxVertexFormat::kPositions | Gfx::qxVertexFormat::kNormals), n, 0, nullptr);
     attr->configurePrimitive((Gfx::QX_GFX_DRAW)3, n / 3, 0, 0);
     for (unsigned int i = 0; i < n; ++i)
     {
@@ -174,6 +176,45 @@ qxSmartPointer<qxGeometry> qxMakeQuad(float h)
     for (int k : {0, 1, 2, 0, 2, 3})
         p.push_back(q[k]);
     return makeTriangles(p, std::vector<Math::qxVec3f>(6, Math::qxVec3f(0, 0, 1)));
+}
+
+qxSmartPointer<qxGeometry> qxMakeTexturedQuad(float h)
+{
+    const Math::qxVec3f q[4] = {{-h, -h, 0}, {h, -h, 0}, {h, h, 0}, {-h, h, 0}};
+    const Math::qxVec2f uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    auto attr = qxMake<Attrs::qxGeometryAttr1_5>();
+    attr->configureVertexArray(Gfx::qxVertexFormat(Gfx::qxVertexFormat::kPositions |
+                                                   Gfx::qxVertexFormat::kNormals |
+                                                   Gfx::qxVertexFormat::kColors | (2u << 16)),
+                               6, 0, nullptr);
+    attr->configurePrimitive(Gfx::QX_GFX_DRAW_TRIANGLES, 2, 0, 0);
+    Gfx::qxVertexArray* va = attr->getVertexArray();
+    int v = 0;
+    for (int k : {0, 1, 2, 0, 2, 3})
+    {
+        va->setPosition(v, q[k]);
+        va->setNormal(v, Math::qxVec3f(0, 0, 1));
+        va->setColor(v, 0xFFFFFFFFu);
+        va->setTextureCoord(v, 0, uv[k]);
+        va->setTextureCoord(v, 1, uv[k]);
+        ++v;
+    }
+    va->commit();
+    auto g = qxMake<qxGeometry>();
+    g->addGeometryAttr(attr);
+    return g;
+}
+
+qxSmartPointer<Attrs::qxTextureAttr> qxMakeNearestTexture(const std::vector<unsigned char>& rgb, int w, int h)
+{
+    auto image = qxMake<Gfx::qxImage>();
+    image->loadBuffer(rgb.data(), Gfx::QX_GFX_TEXTURE_FORMAT_R8G8B8, w, h);
+    auto texture = qxMake<Attrs::qxTextureAttr>();
+    texture->setImage(image, 0);
+    texture->setMagnificationFilter(Gfx::QX_GFX_TEXTURE_FILTER_NEAREST);
+    texture->setMinificationFilter(Gfx::QX_GFX_TEXTURE_FILTER_NEAREST);
+    texture->_mipmapMode = Gfx::QX_GFX_TEXTURE_MODE_LEVELS_GIVEN;
+    return texture;
 }
 
 qxSmartPointer<qxAttrSet> qxMakeAttrSet(std::initializer_list<Attrs::qxAttr*> attrs)

@@ -12,6 +12,7 @@ namespace Qon::Attrs
 {
 class qxAttr;
 class qxGeometryAttr1_5;
+class qxTextureAttr;
 } // namespace Qon::Attrs
 
 namespace Qon::Sg
@@ -62,6 +63,12 @@ protected:
 qxSmartPointer<qxGeometry> qxMakeBox(float hx, float hy, float hz);
 // A geometry node drawing the square [-h, h]^2 at z = 0 as two triangles facing +z.
 qxSmartPointer<qxGeometry> qxMakeQuad(float h);
+// A white square [-h, h]^2 at z = 0 facing +z as two triangles, with normals and texture
+// coordinate sets 0 and 1 both running from (0, 0) to (1, 1) across it.
+qxSmartPointer<qxGeometry> qxMakeTexturedQuad(float h);
+// A texture of w x h RGB texels (rows from the bottom), sampled at the nearest texel.
+qxSmartPointer<Attrs::qxTextureAttr> qxMakeNearestTexture(const std::vector<unsigned char>& rgb, int w,
+                                                          int h);
 // An attribute set holding the attributes, in order.
 qxSmartPointer<qxAttrSet> qxMakeAttrSet(std::initializer_list<Attrs::qxAttr*> attrs);
 
