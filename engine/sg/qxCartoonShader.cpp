@@ -317,8 +317,9 @@ void qxCartoonShader::shade(qxCommonTraversal* traversal)
     reset();
     qxTraverseGroup(traversal, this);
     g_cs_ = outer;
-    for (auto& [type, function] : saved)
-        qxTraversal::_setFunction(table, type, function);
+    // Undone last to first: a class met twice gets back what it held before the first swap.
+    for (auto it = saved.rbegin(); it != saved.rend(); ++it)
+        qxTraversal::_setFunction(table, it->first, it->second);
 
     qxSorter* sorter = traversal->getSorter();
     if (sorter)
