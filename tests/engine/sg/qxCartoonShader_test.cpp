@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/attrs/qxDepthAttr.h"
 #include "engine/attrs/qxTextureAttr.h"
 #include "engine/attrs/qxTextureUnitAttr.h"
 #include "engine/gfx/qxImage.h"
@@ -165,11 +164,7 @@ TEST_F(qxCartoonShaderGLTest, RampColourFollowsTheLightDirection)
             // A directional light shining along -(0, sin a, cos a).
             shader->_lightPosition = Math::qxVec4f(0, -std::sqrt(1 - c.cosine * c.cosine), -c.cosine, 0);
             shader->appendChild(qxMakeTexturedQuad(2));
-            // The scene lets the second pass draw over the same depth.
-            auto equalDepth = qxMake<qxDepthFunctionAttr>();
-            equalDepth->setFunc(Gfx::QX_GFX_DEPTH_TEST_FUNCTION_LEQUAL);
-            auto layers = qxMakeAttrSet({equalDepth});
-            layers->appendChild(shader);
+            auto layers = qxMakeEqualDepthSet(shader);
             root->appendChild(layers);
             qxTestCapabilities::set(Gfx::QX_GFX_CAPABILITY_TEXTURE_UNITS, units);
             Utils::qxSetReference(traversal, qxCommonTraversal::k_capabilityManager, capabilities);

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "engine/attrs/qxBlendAttr.h"
-#include "engine/attrs/qxDepthAttr.h"
 #include "engine/attrs/qxTextureAttr.h"
 #include "engine/attrs/qxTextureUnitAttr.h"
 #include "engine/sg/qxAttrSet.h"
@@ -163,11 +162,7 @@ TEST_F(qxMultiTextureShaderGLTest, OneAndTwoUnitsGiveTheSamePixels)
             shader->setTexture(1, qxMakeNearestTexture(std::vector<unsigned char>(b, b + 3), 1, 1), nullptr);
             shader->setTextureFunction(1, c.second);
             shader->appendChild(qxMakeTexturedQuad(2));
-            // The scene lets later passes draw over the same depth.
-            auto equalDepth = qxMake<qxDepthFunctionAttr>();
-            equalDepth->setFunc(Gfx::QX_GFX_DEPTH_TEST_FUNCTION_LEQUAL);
-            auto layers = qxMakeAttrSet({equalDepth});
-            layers->appendChild(shader);
+            auto layers = qxMakeEqualDepthSet(shader);
             root->appendChild(layers);
             qxTestCapabilities::set(Gfx::QX_GFX_CAPABILITY_TEXTURE_UNITS, units);
             Utils::qxSetReference(traversal, qxCommonTraversal::k_capabilityManager, capabilities);

@@ -217,6 +217,15 @@ qxSmartPointer<Attrs::qxTextureAttr> qxMakeNearestTexture(const std::vector<unsi
     return texture;
 }
 
+qxSmartPointer<qxAttrSet> qxMakeEqualDepthSet(qxNode* node)
+{
+    auto equalDepth = qxMake<Attrs::qxDepthFunctionAttr>();
+    equalDepth->setFunc(Gfx::QX_GFX_DEPTH_TEST_FUNCTION_LEQUAL);
+    auto set = qxMakeAttrSet({equalDepth});
+    set->appendChild(node);
+    return set;
+}
+
 qxSmartPointer<qxAttrSet> qxMakeAttrSet(std::initializer_list<Attrs::qxAttr*> attrs)
 {
     auto set = qxMake<qxAttrSet>();

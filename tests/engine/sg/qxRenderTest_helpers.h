@@ -69,6 +69,9 @@ qxSmartPointer<qxGeometry> qxMakeTexturedQuad(float h);
 // A texture of w x h RGB texels (rows from the bottom), sampled at the nearest texel.
 qxSmartPointer<Attrs::qxTextureAttr> qxMakeNearestTexture(const std::vector<unsigned char>& rgb, int w,
                                                           int h);
+// An attribute set over the node that lets later passes draw over the same depth, as a scene
+// drawing multi-pass shaders sets it.
+qxSmartPointer<qxAttrSet> qxMakeEqualDepthSet(qxNode* node);
 // An attribute set holding the attributes, in order.
 qxSmartPointer<qxAttrSet> qxMakeAttrSet(std::initializer_list<Attrs::qxAttr*> attrs);
 
