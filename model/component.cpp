@@ -919,6 +919,7 @@ void CComponent::Serialize(CArchive& ar)
         return;
     }
 
+    const CDefinitionList::CComponentReading reading(this);
     const UINT nSchema = CVersionMap::GetClassVersion(RUNTIME_CLASS(CComponent));
     if (nSchema >= 9) {
         m_pMaterialManager->Serialize(ar);

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <unordered_set>
+#include <vector>
 
 #include "common/geometry/tolerance.h"
 #include "macapp/cppwrapper/messagelog.h"
@@ -637,9 +638,11 @@ void CDefinitionList::Serialize(CArchive& ar)
         ar >> pDefinition;
         if (pDefinition == nullptr)
             continue;
-        // Listed twice, or held by another list: one owner keeps it.
+        // Listed twice, held by another list, or a component whose record holds this list: one owner
+        // keeps it, and nothing owns itself.
         if (std::find(m_defVec.begin(), m_defVec.end(), pDefinition) != m_defVec.end() ||
-            (pDefinition->GetParent() != nullptr && pDefinition->GetParent() != this)) {
+            (pDefinition->GetParent() != nullptr && pDefinition->GetParent() != this) ||
+            CComponentReading::IsBeingRead(pDefinition)) {
             KV_ASSERT(0);
             continue;
         }
@@ -647,6 +650,26 @@ void CDefinitionList::Serialize(CArchive& ar)
         pDefinition->SetParent(this);
     }
     BreakDefinitionCycles();
+}
+
+namespace {
+thread_local std::vector<const CEntity*> t_componentsBeingRead;
+} // namespace
+
+CDefinitionList::CComponentReading::CComponentReading(const CEntity* pComponent)
+{
+    t_componentsBeingRead.push_back(pComponent);
+}
+
+CDefinitionList::CComponentReading::~CComponentReading()
+{
+    t_componentsBeingRead.pop_back();
+}
+
+bool CDefinitionList::CComponentReading::IsBeingRead(const CEntity* pEntity)
+{
+    return std::find(t_componentsBeingRead.begin(), t_componentsBeingRead.end(), pEntity) !=
+           t_componentsBeingRead.end();
 }
 
 // ---- validity

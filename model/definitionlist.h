@@ -26,6 +26,18 @@ public:
     // A list over the same definitions (for walks that erase); it owns nothing.
     CDefinitionList(const CDefinitionList& other);
     CDefinitionList& operator=(const CDefinitionList&) = delete;
+
+    // Marks a component whose record is being read: a list read inside it may not take it, or a
+    // broken file would make a definition own itself (directly or through its own definitions).
+    class CComponentReading
+    {
+    public:
+        explicit CComponentReading(const CEntity* pComponent);
+        ~CComponentReading();
+        CComponentReading(const CComponentReading&) = delete;
+        CComponentReading& operator=(const CComponentReading&) = delete;
+        static bool IsBeingRead(const CEntity* pEntity);
+    };
     ~CDefinitionList() override;
 
     void Serialize(CArchive& ar) override;

@@ -12,6 +12,7 @@
 #include "model/undomanager.h"
 #include "tests/model/model_helpers.h"
 #include "tests/model/modeltesting.h"
+#include "tests/model/record_helpers.h"
 #include "tests/model/records_helpers.h"
 
 using tavrel::geometry::CPoint3d;
@@ -166,6 +167,15 @@ TEST_F(DefinitionListTest, DefinitionsContainingEachOtherAreCutOnLoad)
     EXPECT_EQ(pReadA->GetElementCount() + pReadB->GetElementCount(), 2);
     pRead->Erase();
     pB->EraseEntity(pClosing);
+}
+
+TEST_F(DefinitionListTest, ADefinitionListedInsideItsOwnRecordIsNotTaken)
+{
+    // Taken, it would own itself: freeing what the failed read made walked the definition while it
+    // was being destroyed.
+    const kvtest::RecordReading reading =
+        kvtest::ReadRecordInput(kvtest::ReadInvalidInput("model_record_definition_lists_itself.bin"));
+    EXPECT_TRUE(reading.m_bRefused);
 }
 
 TEST_F(DefinitionListTest, PurgeUnused)
