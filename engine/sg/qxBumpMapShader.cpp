@@ -660,7 +660,7 @@ qxSmartPointer<Gfx::qxImage> qxBumpMapShader::createNormalImage(Gfx::qxImage* im
         return nullptr;
     const int w = image->getWidth();
     const int h = image->getHeight();
-    auto normal = qxNewEffectObject<Gfx::qxImage>(image->getMemoryPool());
+    auto normal = qxNewPooledObject<Gfx::qxImage>(image->getMemoryPool());
     if (!normal || normal->allocateImageMemory(w, h, Gfx::QX_GFX_TEXTURE_FORMAT_R8G8B8) != kSuccess)
         return nullptr;
     float scale[3] = {1, 1, strength != 0 ? 1 / strength : 0};
@@ -673,7 +673,7 @@ namespace
 // A texture on image taking its filters, wrap modes and mipmap mode from `like` when given.
 qxSmartPointer<qxTextureAttr> bumpTextureOn(Gfx::qxImage* image, qxTextureAttr* like, qxMemoryPool* pool)
 {
-    auto texture = qxNewEffectObject<qxTextureAttr>(pool);
+    auto texture = qxNewPooledObject<qxTextureAttr>(pool);
     if (!texture)
         return texture;
     texture->setImage(image, 0);
@@ -690,7 +690,7 @@ qxSmartPointer<qxTextureAttr> bumpTextureOn(Gfx::qxImage* image, qxTextureAttr* 
 
 qxSmartPointer<qxTextureBindAttr> bumpBindOf(qxTextureAttr* texture, short unit, qxMemoryPool* pool)
 {
-    auto bind = qxNewEffectObject<qxTextureBindAttr>(pool);
+    auto bind = qxNewPooledObject<qxTextureBindAttr>(pool);
     if (bind)
     {
         bind->setTexture(texture);
@@ -715,7 +715,7 @@ void qxBumpMapShader::createMaterialTexture()
 {
     if (_materialTex)
         return;
-    auto image = qxNewEffectObject<Gfx::qxImage>(getMemoryPool());
+    auto image = qxNewPooledObject<Gfx::qxImage>(getMemoryPool());
     if (!image)
         return;
     auto byte = [](float f) { return (unsigned char)(f <= 0 ? 0 : f >= 1 ? 255 : (int)(f * 255)); };
@@ -730,7 +730,7 @@ void qxBumpMapShader::createInverseTexture()
 {
     if (_invBumpTex || !_bumpTexImage || !_bumpTexImage->hasPixels())
         return;
-    auto copy = qxNewEffectObject<Gfx::qxImage>(getMemoryPool());
+    auto copy = qxNewPooledObject<Gfx::qxImage>(getMemoryPool());
     if (!copy || copy->initFrom(_bumpTexImage, true) != kSuccess)
         return;
     const unsigned long long size = copy->getImageSize();

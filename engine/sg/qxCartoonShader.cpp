@@ -18,6 +18,7 @@
 #include "engine/math/qxVolume.h"
 #include "engine/sg/qxAttrStackManager.h"
 #include "engine/sg/qxCommonTraversal.h"
+#include "engine/sg/qxEffectSupport.h"
 #include "engine/sg/qxGeometry.h"
 #include "engine/sg/qxLightSet.h"
 #include "engine/sg/qxShaderProcessors.h"
@@ -36,13 +37,6 @@ using Math::qxVec4f;
 
 namespace
 {
-template <class T> qxSmartPointer<T> newCartoonState(qxMemoryPool* pool)
-{
-    qxSmartPointer<T> object;
-    object.adopt(T::_instantiateFromPool(pool));
-    return object;
-}
-
 void cartoonReference(qxMetaField* field, qxMetaObject* type, bool created, bool persistent)
 {
     Utils::qxRestrictReference(field, type, created);
@@ -62,23 +56,23 @@ struct CartoonStates
 
     void make()
     {
-        bf0 = newCartoonState<qxBlendFunctionAttr>(nullptr);
+        bf0 = qxNewPooledObject<qxBlendFunctionAttr>(nullptr);
         bf0->setSource(Gfx::QX_GFX_BLENDING_FUNCTION(0));
         bf0->setDestination(Gfx::QX_GFX_BLENDING_FUNCTION(2));
-        te = newCartoonState<qxTextureStateAttr>(nullptr);
+        te = qxNewPooledObject<qxTextureStateAttr>(nullptr);
         te->_unitID = 0;
         te->setState(true);
-        be = newCartoonState<qxBlendStateAttr>(nullptr);
+        be = qxNewPooledObject<qxBlendStateAttr>(nullptr);
         be->setState(true);
-        tf1 = newCartoonState<qxTextureFunctionAttr>(nullptr);
+        tf1 = qxNewPooledObject<qxTextureFunctionAttr>(nullptr);
         tf1->setMode(0);
         tf1->_unitID = 0;
-        tf2 = newCartoonState<qxTextureFunctionAttr>(nullptr);
+        tf2 = qxNewPooledObject<qxTextureFunctionAttr>(nullptr);
         tf2->setMode(1);
         tf2->_unitID = 1;
-        ld = newCartoonState<qxLightingStateAttr>(nullptr);
+        ld = qxNewPooledObject<qxLightingStateAttr>(nullptr);
         ld->setState(false);
-        asa = newCartoonState<qxAlphaStateAttr>(nullptr);
+        asa = qxNewPooledObject<qxAlphaStateAttr>(nullptr);
         asa->setState(false);
     }
     void release() { *this = CartoonStates(); }
@@ -332,7 +326,7 @@ void qxCartoonShader::shade(qxCommonTraversal* traversal)
     {
         if (!c.te1)
         {
-            c.te1 = newCartoonState<qxTextureStateAttr>(nullptr);
+            c.te1 = qxNewPooledObject<qxTextureStateAttr>(nullptr);
             c.te1->_unitID = 1;
             c.te1->setState(true);
         }

@@ -122,7 +122,7 @@ void dofMakeStates(qxMemoryPool* pool)
 qxSmartPointer<qxGeometryAttr1_5> dofTexRect(qxMemoryPool* pool, unsigned int sets,
                                              const Math::qxVec2f* offsets)
 {
-    auto attr = qxNewEffectObject<qxGeometryAttr1_5>(pool);
+    auto attr = qxNewPooledObject<qxGeometryAttr1_5>(pool);
     if (!attr)
         return attr;
     Gfx::qxVertexFormat format(Gfx::qxVertexFormat::kPositions | Gfx::qxVertexFormat::kColors);

@@ -77,7 +77,7 @@ bool qxSgIniFlag(const char* key, bool current);
 void qxRunTimeReference(Core::qxMetaField* field, Core::qxMetaObject* target, bool created);
 
 // A new object of class T in pool (the current pool when null), held by the caller.
-template <class T> qxSmartPointer<T> qxNewEffectObject(Core::qxMemoryPool* pool)
+template <class T> qxSmartPointer<T> qxNewPooledObject(Core::qxMemoryPool* pool)
 {
     qxSmartPointer<T> object;
     object.adopt(T::_instantiateFromPool(pool));

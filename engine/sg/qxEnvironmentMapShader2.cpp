@@ -245,7 +245,7 @@ void qxEnvironmentMapShader2::configure(Gfx::qxCapabilityManager* capabilities)
     _configured = true;
     if (!_envMapTexture)
         return;
-    auto list = qxNewEffectObject<qxAttrList>(getMemoryPool());
+    auto list = qxNewPooledObject<qxAttrList>(getMemoryPool());
     for (qxAttr* a :
          {static_cast<qxAttr*>(_envMapCoordSource), static_cast<qxAttr*>(g_envMapStates.texEnableStage0),
           static_cast<qxAttr*>(_envMapTextureBind), static_cast<qxAttr*>(_envMapTextureFunc)})
@@ -287,21 +287,21 @@ void qxEnvironmentMapShader2::initAttrs(Gfx::qxCapabilityManager*)
 {
     qxMemoryPool* pool = getMemoryPool();
     _discardUnusedImages = qxSgIniFlag("envMapDiscardUnusedImages", _discardUnusedImages);
-    auto bind = qxNewEffectObject<qxTextureBindAttr>(pool);
+    auto bind = qxNewPooledObject<qxTextureBindAttr>(pool);
     if (bind)
     {
         bind->setTexture(_envMapTexture);
         bind->setUnitID(0);
     }
     Utils::qxSetReference(this, k_envMapTextureBind, bind.get());
-    auto source = qxNewEffectObject<qxTextureCoordSourceAttr>(pool);
+    auto source = qxNewPooledObject<qxTextureCoordSourceAttr>(pool);
     if (source)
     {
         source->setMode(Gfx::QX_GFX_TEXTURE_COORD_SOURCE_SPHERE_MAP);
         source->setUnitID(0);
     }
     Utils::qxSetReference(this, k_envMapCoordSource, source.get());
-    auto function = qxNewEffectObject<qxTextureFunctionAttr>(pool);
+    auto function = qxNewPooledObject<qxTextureFunctionAttr>(pool);
     if (function)
     {
         function->setMode(Gfx::QX_GFX_TEXTURE_STAGE_FUNCTION_ADD);
@@ -311,7 +311,7 @@ void qxEnvironmentMapShader2::initAttrs(Gfx::qxCapabilityManager*)
     if (_diffuseTextureBind)
     {
         _diffuseTextureBind->setUnitID(0);
-        auto dc = qxNewEffectObject<qxTextureCoordSourceAttr>(pool);
+        auto dc = qxNewPooledObject<qxTextureCoordSourceAttr>(pool);
         if (dc)
         {
             dc->setMode(Gfx::QX_GFX_TEXTURE_COORD_SOURCE_VERTEX);
@@ -319,7 +319,7 @@ void qxEnvironmentMapShader2::initAttrs(Gfx::qxCapabilityManager*)
             dc->setCoordIndex(_diffuseTextureCoordIndex);
         }
         Utils::qxSetReference(this, k_diffuseCoordSource, dc.get());
-        auto df = qxNewEffectObject<qxTextureFunctionAttr>(pool);
+        auto df = qxNewPooledObject<qxTextureFunctionAttr>(pool);
         if (df)
         {
             df->setMode(Gfx::QX_GFX_TEXTURE_STAGE_FUNCTION_MODULATE);
@@ -332,7 +332,7 @@ void qxEnvironmentMapShader2::initAttrs(Gfx::qxCapabilityManager*)
     }
     if (_glossMapTexture)
     {
-        auto g = qxNewEffectObject<qxTextureBindAttr>(pool);
+        auto g = qxNewPooledObject<qxTextureBindAttr>(pool);
         if (g)
         {
             g->setTexture(_glossMapTexture);
@@ -343,7 +343,7 @@ void qxEnvironmentMapShader2::initAttrs(Gfx::qxCapabilityManager*)
             Utils::qxSetReference(this, k_glossMapCoordSource, _diffuseCoordSource);
         else
         {
-            auto gc = qxNewEffectObject<qxTextureCoordSourceAttr>(pool);
+            auto gc = qxNewPooledObject<qxTextureCoordSourceAttr>(pool);
             if (gc)
             {
                 gc->setMode(Gfx::QX_GFX_TEXTURE_COORD_SOURCE_VERTEX);
@@ -352,7 +352,7 @@ void qxEnvironmentMapShader2::initAttrs(Gfx::qxCapabilityManager*)
             }
             Utils::qxSetReference(this, k_glossMapCoordSource, gc.get());
         }
-        auto gf = qxNewEffectObject<qxTextureFunctionAttr>(pool);
+        auto gf = qxNewPooledObject<qxTextureFunctionAttr>(pool);
         if (gf)
         {
             gf->setMode(Gfx::QX_GFX_TEXTURE_STAGE_FUNCTION_REPLACE);
@@ -527,7 +527,7 @@ void qxCreateSphereMap(qxTextureCubeAttr* cube)
     std::vector<unsigned char> buffer((size_t)w * (size_t)h * (size_t)bytes, 0);
     qxEnvironmentMapShader2::GenerateSphereMapData(w, h, bytes, faces[1], faces[0], faces[3], faces[2],
                                                    faces[5], faces[4], buffer.data());
-    auto image = qxNewEffectObject<Gfx::qxImage>(cube->getMemoryPool());
+    auto image = qxNewPooledObject<Gfx::qxImage>(cube->getMemoryPool());
     if (!image)
         return;
     image->setName("SphereImage");

@@ -13,6 +13,7 @@
 #include "engine/gfx/qxImage.h"
 #include "engine/sg/qxAttrStackManager.h"
 #include "engine/sg/qxCommonTraversal.h"
+#include "engine/sg/qxEffectSupport.h"
 #include "engine/sg/qxSorter.h"
 #include "engine/utils/qxUtilsFields.h"
 
@@ -24,13 +25,6 @@ using namespace Qon::Attrs;
 
 namespace
 {
-template <class T> qxSmartPointer<T> newStageAttr(qxMemoryPool* pool)
-{
-    qxSmartPointer<T> object;
-    object.adopt(T::_instantiateFromPool(pool));
-    return object;
-}
-
 // Every stage attribute names its texture unit in the same field.
 void setStageUnit(qxAttr* attr, int unit)
 {
@@ -114,15 +108,15 @@ void qxMultiTextureShader::setTexture(int stage, qxTextureAttr* texture, qxMipMa
         return;
     qxMemoryPool* pool = getMemoryPool();
     setPassCount(stage + 1);
-    auto function = newStageAttr<qxTextureFunctionAttr>(pool);
+    auto function = qxNewPooledObject<qxTextureFunctionAttr>(pool);
     function->_unitID = 0;
-    auto source = newStageAttr<qxTextureCoordSourceAttr>(pool);
+    auto source = qxNewPooledObject<qxTextureCoordSourceAttr>(pool);
     source->_unitID = 0;
     source->setCoordIndex(stage);
-    auto bind = newStageAttr<qxTextureBindAttr>(pool);
+    auto bind = qxNewPooledObject<qxTextureBindAttr>(pool);
     bind->_unitID = 0;
     bind->setTexture(texture);
-    auto state = newStageAttr<qxTextureStateAttr>(pool);
+    auto state = qxNewPooledObject<qxTextureStateAttr>(pool);
     state->_unitID = 0;
     state->setState(true);
     appendAttr(stage, function);
@@ -131,7 +125,7 @@ void qxMultiTextureShader::setTexture(int stage, qxTextureAttr* texture, qxMipMa
     appendAttr(stage, state);
     if (mipmap)
     {
-        auto copy = newStageAttr<qxMipMapAttr>(pool);
+        auto copy = qxNewPooledObject<qxMipMapAttr>(pool);
         copy->_l = mipmap->_l;
         copy->_k = mipmap->_k;
         appendAttr(stage, copy);
@@ -258,22 +252,22 @@ void qxMultiTextureShader::optimizePasses()
     };
     auto newPass = [&]()
     {
-        qxSmartPointer<qxAttrList> list = newStageAttr<qxAttrList>(pool);
+        qxSmartPointer<qxAttrList> list = qxNewPooledObject<qxAttrList>(pool);
         _platformAttrLists->append(list.get());
         return _platformAttrLists->getCount() - 1;
     };
 
-    auto alphaState = newStageAttr<qxAlphaStateAttr>(pool);
+    auto alphaState = qxNewPooledObject<qxAlphaStateAttr>(pool);
     alphaState->setState(false);
     if (next < stages.size())
     {
         int pass = newPass();
-        auto blendState = newStageAttr<qxBlendStateAttr>(pool);
+        auto blendState = qxNewPooledObject<qxBlendStateAttr>(pool);
         blendState->setState(alpha);
         appendPlatformAttr(pass, blendState);
         if (alpha)
         {
-            auto blend = newStageAttr<qxBlendFunctionAttr>(pool);
+            auto blend = qxNewPooledObject<qxBlendFunctionAttr>(pool);
             setBlend(blend, 4, 5);
             appendPlatformAttr(pass, blend);
         }
@@ -288,12 +282,12 @@ void qxMultiTextureShader::optimizePasses()
         int pass = newPass();
         if (!blendOn)
         {
-            blendOn = newStageAttr<qxBlendStateAttr>(pool);
+            blendOn = qxNewPooledObject<qxBlendStateAttr>(pool);
             blendOn->setState(true);
         }
-        auto function = newStageAttr<qxTextureFunctionAttr>(pool);
+        auto function = qxNewPooledObject<qxTextureFunctionAttr>(pool);
         function->_unitID = 0;
-        auto blend = newStageAttr<qxBlendFunctionAttr>(pool);
+        auto blend = qxNewPooledObject<qxBlendFunctionAttr>(pool);
         int code =
             processFunction(qxTextureFunctionAttr::dynamicCast(getAttr(stage, 0)), function, blend, false);
         appendPlatformAttr(pass, blendOn);

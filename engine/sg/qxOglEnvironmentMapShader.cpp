@@ -53,7 +53,7 @@ unsigned char envScaleOf(float amount)
 // A pass list of the given attributes in order, absent ones left out.
 qxSmartPointer<qxAttrList> envPassList(qxMemoryPool* pool, const std::vector<qxAttr*>& attrs)
 {
-    auto list = qxNewEffectObject<qxAttrList>(pool);
+    auto list = qxNewPooledObject<qxAttrList>(pool);
     if (list)
         for (qxAttr* a : attrs)
             if (a)
@@ -200,7 +200,7 @@ void qxOglEnvironmentMapShader::initAttrs(Gfx::qxCapabilityManager* capabilities
             _envMapTexture->releaseImage(qxTextureCubeAttr::SPHERE_MAP);
         if (_envMapCoordSource)
             _envMapCoordSource->setMode(Gfx::QX_GFX_TEXTURE_COORD_SOURCE_REFLECTION_MAP);
-        auto matrix = qxNewEffectObject<qxTextureMatrixAttr>(pool);
+        auto matrix = qxNewPooledObject<qxTextureMatrixAttr>(pool);
         if (matrix)
         {
             matrix->setUnitID(0);
@@ -218,7 +218,7 @@ void qxOglEnvironmentMapShader::initAttrs(Gfx::qxCapabilityManager* capabilities
         if (_envMapCoordSource)
             _envMapCoordSource->setMode(Gfx::QX_GFX_TEXTURE_COORD_SOURCE_SPHERE_MAP);
     }
-    auto blend = qxNewEffectObject<qxBlendFunctionAttr>(pool);
+    auto blend = qxNewPooledObject<qxBlendFunctionAttr>(pool);
     if (blend)
     {
         blend->setSource(Gfx::QX_GFX_BLENDING_FUNCTION_ONE);
@@ -228,10 +228,10 @@ void qxOglEnvironmentMapShader::initAttrs(Gfx::qxCapabilityManager* capabilities
     _reflectionScale = envScaleOf(_reflectionAmount);
     if (_reflectionScale == 255)
         return;
-    auto image = qxNewEffectObject<Gfx::qxImage>(pool);
-    auto texture = qxNewEffectObject<qxTextureAttr>(pool);
-    auto bind = qxNewEffectObject<qxTextureBindAttr>(pool);
-    auto function = qxNewEffectObject<qxTextureFunctionAttr>(pool);
+    auto image = qxNewPooledObject<Gfx::qxImage>(pool);
+    auto texture = qxNewPooledObject<qxTextureAttr>(pool);
+    auto bind = qxNewPooledObject<qxTextureBindAttr>(pool);
+    auto function = qxNewPooledObject<qxTextureFunctionAttr>(pool);
     if (!image || !texture || !bind || !function)
         return;
     image->setName("envMapShaderScaleImage");

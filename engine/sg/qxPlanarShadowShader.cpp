@@ -17,6 +17,7 @@
 #include "engine/sg/qxAttrStackManager.h"
 #include "engine/sg/qxCommonTraversal.h"
 #include "engine/sg/qxCompileTraversal.h"
+#include "engine/sg/qxEffectSupport.h"
 #include "engine/sg/qxGeometry.h"
 #include "engine/sg/qxLightSet.h"
 #include "engine/utils/qxUtilsFields.h"
@@ -32,20 +33,13 @@ using Math::qxVec4f;
 
 namespace
 {
-template <class T> qxSmartPointer<T> newShadowObject(qxMemoryPool* pool)
-{
-    qxSmartPointer<T> object;
-    object.adopt(T::_instantiateFromPool(pool));
-    return object;
-}
-
 void shadowReference(qxMetaField* field, qxMetaObject* type, bool created, bool persistent)
 {
     Utils::qxRestrictReference(field, type, created);
     field->_persistent = persistent;
 }
 
-// The render states every planar shadow shares, newShadowObject with the first instance and released with the
+// The render states every planar shadow shares, made with the first instance and released with the
 // last one.
 struct PlanarShadowStates
 {
@@ -61,26 +55,26 @@ struct PlanarShadowStates
 
     void make()
     {
-        bf_blend = newShadowObject<qxBlendFunctionAttr>(nullptr);
-        bf_black = newShadowObject<qxBlendFunctionAttr>(nullptr);
+        bf_blend = qxNewPooledObject<qxBlendFunctionAttr>(nullptr);
+        bf_black = qxNewPooledObject<qxBlendFunctionAttr>(nullptr);
         bf_black->setSource(Gfx::QX_GFX_BLENDING_FUNCTION_ZERO);
         bf_black->setDestination(Gfx::QX_GFX_BLENDING_FUNCTION_ZERO);
-        blendEnable0 = newShadowObject<qxBlendStateAttr>(nullptr);
+        blendEnable0 = qxNewPooledObject<qxBlendStateAttr>(nullptr);
         blendEnable0->setState(true);
-        lightDisable0 = newShadowObject<qxLightingStateAttr>(nullptr);
+        lightDisable0 = qxNewPooledObject<qxLightingStateAttr>(nullptr);
         lightDisable0->setState(false);
-        textureDisable0 = newShadowObject<qxTextureStateAttr>(nullptr);
+        textureDisable0 = qxNewPooledObject<qxTextureStateAttr>(nullptr);
         textureDisable0->setState(false);
-        alphaDisable = newShadowObject<qxAlphaStateAttr>(nullptr);
+        alphaDisable = qxNewPooledObject<qxAlphaStateAttr>(nullptr);
         alphaDisable->setState(false);
-        gm = newShadowObject<qxGeometryMaskAttr>(nullptr);
+        gm = qxNewPooledObject<qxGeometryMaskAttr>(nullptr);
         gm->_mask = 1;
-        sf = newShadowObject<qxStencilFunctionAttr>(nullptr);
+        sf = qxNewPooledObject<qxStencilFunctionAttr>(nullptr);
         sf->setRefVal(0);
         sf->setFunction(Gfx::QX_GFX_STENCIL_FUNCTION_EQUAL);
         sf->setOps(Gfx::QX_GFX_STENCIL_OPERATION(0), Gfx::QX_GFX_STENCIL_OPERATION(3),
                    Gfx::QX_GFX_STENCIL_OPERATION(3));
-        cullingDisable = newShadowObject<qxCullFaceAttr>(nullptr);
+        cullingDisable = qxNewPooledObject<qxCullFaceAttr>(nullptr);
         cullingDisable->setState(false);
     }
     void release() { *this = PlanarShadowStates(); }
@@ -200,7 +194,7 @@ void qxPlanarShadowShader::addLight(qxLightAttr* light)
     if (!_lights || !_mvmList)
         return;
     _lights->append(light);
-    qxSmartPointer<qxModelViewMatrixAttr> m = newShadowObject<qxModelViewMatrixAttr>(getMemoryPool());
+    qxSmartPointer<qxModelViewMatrixAttr> m = qxNewPooledObject<qxModelViewMatrixAttr>(getMemoryPool());
     _mvmList->append(m.get());
 }
 

@@ -161,8 +161,8 @@ void shadowConfigureStates(qxMemoryPool* pool)
     ShadowStates& s = g_shadow;
     if (s.whiteTextureBind0)
     {
-        auto image = qxNewEffectObject<Gfx::qxImage>(pool);
-        auto texture = qxNewEffectObject<qxTextureAttr>(pool);
+        auto image = qxNewPooledObject<Gfx::qxImage>(pool);
+        auto texture = qxNewPooledObject<qxTextureAttr>(pool);
         if (image && texture)
         {
             const unsigned char white[3] = {255, 255, 255};
@@ -284,7 +284,7 @@ void shadowSetupTarget(qxRenderDestinationAttr* rd, qxSetRenderDestinationAttr* 
 
 qxSmartPointer<qxGeometryAttr> shadowQuadAttr(unsigned int format, unsigned int copies)
 {
-    auto attr = qxNewEffectObject<qxGeometryAttr1_5>(nullptr);
+    auto attr = qxNewPooledObject<qxGeometryAttr1_5>(nullptr);
     if (!attr)
         return nullptr;
     attr->configureVertexArray(Gfx::qxVertexFormat(format), 6 * copies, 0, nullptr);

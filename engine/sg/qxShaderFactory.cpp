@@ -22,6 +22,7 @@
 #include "engine/core/qxScalarMetaField.h"
 #include "engine/core/qxStringObj.h"
 #include "engine/core/qxStringRefList.h"
+#include "engine/sg/qxEffectSupport.h"
 #include "engine/sg/qxInterpretedShader.h"
 #include "engine/sg/qxUserInfo.h"
 #include "engine/utils/qxUtilsFields.h"
@@ -39,16 +40,9 @@ template <class T> T* factoryCast(qxObject* object)
     return object && T::_Meta && object->isOfType(T::_Meta) ? static_cast<T*>(object) : nullptr;
 }
 
-template <class T> qxSmartPointer<T> newFactoryObject(qxMemoryPool* pool)
-{
-    qxSmartPointer<T> object;
-    object.adopt(T::_instantiateFromPool(pool));
-    return object;
-}
-
 qxSmartPointer<qxStringObj> factoryString(const char* text, qxMemoryPool* pool)
 {
-    qxSmartPointer<qxStringObj> s = newFactoryObject<qxStringObj>(pool);
+    qxSmartPointer<qxStringObj> s = qxNewPooledObject<qxStringObj>(pool);
     if (s)
         s->set(text);
     return s;
@@ -146,7 +140,7 @@ bool qxShaderFactory::configureShader(qxSimpleShader* shader, qxInterpretedShade
     if (qxShaderData* data = shader->_shaderData)
     {
         data->removeAll();
-        qxSmartPointer<Attrs::qxAttrList> list = newFactoryObject<Attrs::qxAttrList>(getMemoryPool());
+        qxSmartPointer<Attrs::qxAttrList> list = qxNewPooledObject<Attrs::qxAttrList>(getMemoryPool());
         data->appendPass(list, list, nullptr);
     }
     shader->reset();
@@ -185,8 +179,8 @@ void qxShaderFactory::appendAttr(const char* name, const char* type)
             return;
         }
     }
-    qxSmartPointer<qxNamedObject> n = newFactoryObject<qxNamedObject>(getMemoryPool());
-    qxSmartPointer<qxNamedObject> t = newFactoryObject<qxNamedObject>(getMemoryPool());
+    qxSmartPointer<qxNamedObject> n = qxNewPooledObject<qxNamedObject>(getMemoryPool());
+    qxSmartPointer<qxNamedObject> t = qxNewPooledObject<qxNamedObject>(getMemoryPool());
     n->setName(name);
     t->setName(type);
     _attrNames->append(n.get());
@@ -294,7 +288,7 @@ qxSmartPointer<qxStringObj> qxIniShaderFactory::loadTextFile(const char* fileNam
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if ((long)text.size() > kMaxShaderFileSize)
         return nullptr;
-    qxSmartPointer<qxStringObj> s = newFactoryObject<qxStringObj>(getMemoryPool());
+    qxSmartPointer<qxStringObj> s = qxNewPooledObject<qxStringObj>(getMemoryPool());
     if (!s)
         return nullptr;
     // The text ends at its first zero byte, as a C string does.
@@ -317,7 +311,7 @@ qxSmartPointer<qxRegistry> qxIniShaderFactory::loadRegistryFile(const char* file
         qxSmartPointer<qxStringObj> path = qxIniShaderManager::getShaderFilePath(fileName);
         if (!path)
             return nullptr;
-        loaded = newFactoryObject<qxRegistry>(getMemoryPool());
+        loaded = qxNewPooledObject<qxRegistry>(getMemoryPool());
         if (!loaded || !loaded->load(path->c_str(), ""))
             return nullptr;
         if (caching)
@@ -326,7 +320,7 @@ qxSmartPointer<qxRegistry> qxIniShaderFactory::loadRegistryFile(const char* file
     if (!caching)
         return loaded;
     // A copy, so that what a caller changes never reaches the cache.
-    qxSmartPointer<qxRegistry> copy = newFactoryObject<qxRegistry>(getMemoryPool());
+    qxSmartPointer<qxRegistry> copy = qxNewPooledObject<qxRegistry>(getMemoryPool());
     if (!copy || !copy->merge(loaded.get(), true))
         return nullptr;
     return copy;
@@ -337,7 +331,7 @@ qxSmartPointer<qxDriverDatabase> qxIniShaderFactory::loadDriverFile(const char* 
     qxSmartPointer<qxStringObj> text = loadTextFile(fileName);
     if (!text)
         return nullptr;
-    qxSmartPointer<qxDriverDatabase> database = newFactoryObject<qxDriverDatabase>(getMemoryPool());
+    qxSmartPointer<qxDriverDatabase> database = qxNewPooledObject<qxDriverDatabase>(getMemoryPool());
     if (!database)
         return nullptr;
     if (DazCore && DazCore->_driverDatabase)
@@ -427,7 +421,7 @@ bool qxIniShaderFactory::setImplementationName(const char* fileName)
     if (!loadImplementationFile(true) || !loadInterfaceFile(true))
         return false;
     setName(_interface->getSectionName(_interfaceSection));
-    qxSmartPointer<qxStringRefList> attrs = newFactoryObject<qxStringRefList>(getMemoryPool());
+    qxSmartPointer<qxStringRefList> attrs = qxNewPooledObject<qxStringRefList>(getMemoryPool());
     if (!attrs || !_interface->getValue(_interfaceSection, "attrs", attrs.get(), false))
         return false;
     for (int i = 0; i < attrs->getCount(); ++i)
@@ -520,13 +514,13 @@ void qxShaderInfo::dazRegisterUser()
     system.adopt(resource ? resource->getDirectory(qxResource::systemDirectoryName) : nullptr);
     if (!system || system->getInfo("shaderInfo"))
         return;
-    qxSmartPointer<qxShaderInfo> info = newFactoryObject<qxShaderInfo>(qxMemoryPool::getDefaultMemoryPool());
+    qxSmartPointer<qxShaderInfo> info = qxNewPooledObject<qxShaderInfo>(qxMemoryPool::getDefaultMemoryPool());
     if (!info)
         return;
     info->setName("shaderInfo");
     system->appendInfo(info.get());
     qxSmartPointer<qxShaderFactory> empty =
-        newFactoryObject<qxShaderFactory>(qxMemoryPool::getDefaultMemoryPool());
+        qxNewPooledObject<qxShaderFactory>(qxMemoryPool::getDefaultMemoryPool());
     if (empty && info->_factoryList)
     {
         empty->setName("empty");
@@ -590,7 +584,7 @@ qxShaderFactory* qxShaderInfo::fetchFactory(const char* name)
         return f;
     if (!name || !_factoryList)
         return nullptr;
-    qxSmartPointer<qxIniShaderFactory> factory = newFactoryObject<qxIniShaderFactory>(getMemoryPool());
+    qxSmartPointer<qxIniShaderFactory> factory = qxNewPooledObject<qxIniShaderFactory>(getMemoryPool());
     std::string fileName = std::string(name) + ".qsd";
     if (!factory || !factory->setImplementationName(fileName.c_str()) || !factory->getName() ||
         std::strcmp(factory->getName(), name) != 0)
@@ -774,7 +768,7 @@ void qxIniShaderManager::registerImplementations(qxShaderInfo* info, qxStringRef
     for (int i = 0; i < fileNames->getCount(); ++i)
     {
         qxSmartPointer<qxIniShaderFactory> factory =
-            newFactoryObject<qxIniShaderFactory>(qxMemoryPool::getDefaultMemoryPool());
+            qxNewPooledObject<qxIniShaderFactory>(qxMemoryPool::getDefaultMemoryPool());
         if (!factory || !factory->setImplementationName(fileNames->get(i).c_str()))
             continue;
         for (int k = info->_factoryList->getCount() - 1; k >= 0; --k)
