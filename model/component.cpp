@@ -877,8 +877,9 @@ void CComponent::ReadElements(CArchive& ar)
         ar >> pElement;
         if (pElement == nullptr)
             continue;
-        // An element claimed by another component stays with it; this list does not take it too.
-        if (pElement->GetParent() != nullptr) {
+        // An element claimed by another component stays with it, and a component whose record is still
+        // being read (this one or one around it) is never its own element.
+        if (pElement->GetParent() != nullptr || CDefinitionList::CComponentReading::IsBeingRead(pElement)) {
             KV_ASSERT(0);
             continue;
         }

@@ -178,6 +178,14 @@ TEST_F(DefinitionListTest, ADefinitionListedInsideItsOwnRecordIsNotTaken)
     EXPECT_TRUE(reading.m_bRefused);
 }
 
+TEST_F(DefinitionListTest, ADefinitionListedAmongItsOwnElementsIsNotTaken)
+{
+    // Taken, the definition would be its own parent, and nothing would ever free it.
+    const kvtest::RecordReading reading =
+        kvtest::ReadRecordInput(kvtest::ReadInvalidInput("model_record_definition_element_itself.bin"));
+    EXPECT_TRUE(reading.m_bRefused);
+}
+
 TEST_F(DefinitionListTest, PurgeUnused)
 {
     CComponentDefinition* pA = Add(u"A");
