@@ -173,6 +173,14 @@ TEST_F(Loop, RingsThatDoNotHoldTogetherAreRefused)
     }
 }
 
+TEST_F(Loop, AUseReadOutsideAnyLoopGoesWithItsEdge)
+{
+    // The use joins the ring of an edge a face's loop uses; erasing the face's edges takes it along,
+    // so it is never let go a second time.
+    const RecordReading reading = ReadRecordInput(ReadInvalidInput("model_record_loose_use_on_an_edge.bin"));
+    EXPECT_EQ(reading.m_entities, 7); // face, loop, use, edge, two vertices and the loose use
+}
+
 TEST_F(Loop, EdgeUsesJoinAndLeaveTheirRings)
 {
     std::vector<CEdge*> square = Polygon({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});

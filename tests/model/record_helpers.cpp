@@ -97,14 +97,14 @@ std::vector<CObject*> LoadedObjects(CArchive& ar)
 }
 
 // Whether nothing else read owns the object, so that the reader has to let it go itself: vertices go
-// with their last edge, uses with their loop, loops with their face, curves with their edges, bitmaps
+// with their last edge, uses with their loop or their edge's ring, loops with their face, curves with their edges, bitmaps
 // with their textures, and other entities with the parent that holds them.
 bool IsFreeStanding(CObject* pOb, const std::vector<CObject*>& loaded)
 {
     if (auto* pVertex = dynamic_cast<CVertex*>(pOb))
         return pVertex->CountEdges() == 0;
     if (auto* pUse = dynamic_cast<CEdgeUse*>(pOb))
-        return pUse->GetLoop() == nullptr;
+        return pUse->GetLoop() == nullptr && pUse->GetEdge() == nullptr;
     if (auto* pLoop = dynamic_cast<CLoop*>(pOb))
         return pLoop->GetFace() == nullptr;
     if (auto* pCurve = dynamic_cast<CCurve*>(pOb)) {
