@@ -78,6 +78,29 @@ bool displayAvailable(std::string* why)
     return state.display != EGL_NO_DISPLAY;
 }
 
+Binding currentBinding()
+{
+    Binding binding;
+    binding.context = eglGetCurrentContext();
+    if (binding.context == EGL_NO_CONTEXT)
+        return Binding();
+    binding.display = eglGetCurrentDisplay();
+    binding.draw = eglGetCurrentSurface(EGL_DRAW);
+    binding.read = eglGetCurrentSurface(EGL_READ);
+    return binding;
+}
+
+bool restoreBinding(const Binding& binding)
+{
+    if (binding.context == EGL_NO_CONTEXT)
+    {
+        EGLDisplay display = eglGetCurrentDisplay();
+        return display == EGL_NO_DISPLAY ||
+               eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT) == EGL_TRUE;
+    }
+    return eglMakeCurrent(binding.display, binding.draw, binding.read, binding.context) == EGL_TRUE;
+}
+
 void* procAddress(const char* name)
 {
     return reinterpret_cast<void*>(eglGetProcAddress(name));

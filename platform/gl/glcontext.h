@@ -84,6 +84,19 @@ private:
     SurfaceBits _bits;
 };
 
+// The calling thread's current context and drawables, saved so that they can be made current again.
+struct Binding
+{
+    void* display = nullptr;
+    void* draw = nullptr;
+    void* read = nullptr;
+    void* context = nullptr;
+};
+Binding currentBinding();
+// Makes a saved binding current again; one without a context leaves no context current. False when
+// EGL refuses (the context or a drawable was destroyed meanwhile), leaving the thread as it was.
+bool restoreBinding(const Binding& binding);
+
 // Whether an EGL display can be had at all; otherwise the reason.
 bool displayAvailable(std::string* why);
 

@@ -1,0 +1,136 @@
+#include "model/glcontextmac.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "platform/log.h"
+
+namespace
+{
+
+// Mesa's software rasterisers; anything else is taken for hardware.
+bool IsSoftwareRenderer(const char* renderer)
+{
+    if (renderer == nullptr)
+        return true;
+    for (const char* name : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+        if (std::strstr(renderer, name) != nullptr)
+            return true;
+    return false;
+}
+
+} // namespace
+
+CGlContextMac::CGlContextMac(bool bAccelerated, int width, int height, int colorBits, int alphaBits,
+                             int stencilBits, int depthBits)
+    : CGLContext(width, height, colorBits, alphaBits, stencilBits, depthBits), m_bAccelerated(bAccelerated)
+{
+}
+
+CGlContextMac::~CGlContextMac()
+{
+    Destroy();
+}
+
+bool CGlContextMac::Create()
+{
+    if (m_context)
+        return true;
+    platform::gl::SurfaceFormat format;
+    format.colorBits = m_colorBits;
+    format.alphaBits = 8;
+    format.stencilBits = m_stencilBits;
+    // EGL asks for at least this depth; no config here goes beyond 24.
+    format.depthBits = std::min(m_depthBits, 24);
+    std::string why;
+    m_context = platform::gl::Context::create(format, &why);
+    if (!m_context)
+    {
+        platform::logLine("Could not create pixel format\n");
+        return false;
+    }
+    if (m_width == 0)
+        m_width = 4;
+    m_pbuffer = m_context->createPbuffer(std::max(m_width, 1), std::max(m_height, 1), &why);
+    if (!m_pbuffer)
+    {
+        platform::logLine("Could not allocate space for image in CGlContextMac::Create\n");
+        Destroy();
+        return false;
+    }
+    // The renderer is known only once the context has been current.
+    const platform::gl::Binding previous = platform::gl::currentBinding();
+    if (m_context->makeCurrent(m_pbuffer.get()))
+    {
+        m_bRendererAccelerated = !IsSoftwareRenderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+        if (!platform::gl::restoreBinding(previous))
+            m_context->doneCurrent();
+    }
+    if (m_bAccelerated && !m_bRendererAccelerated)
+    {
+        // No fallback to the software path: the caller asked for a hardware renderer.
+        platform::logLine("Could not create pixel format\n");
+        Destroy();
+        return false;
+    }
+    return true;
+}
+
+bool CGlContextMac::MakeCurrent()
+{
+    if (!m_context)
+        return false;
+    if (!m_context->isCurrent())
+        m_previous = platform::gl::currentBinding();
+    return m_context->makeCurrent(m_pbuffer.get());
+}
+
+bool CGlContextMac::Destroy()
+{
+    if (m_context && m_context->isCurrent())
+    {
+        // The context current before this one goes back, when it is still alive.
+        if (!platform::gl::restoreBinding(m_previous))
+            m_context->doneCurrent();
+    }
+    m_previous = platform::gl::Binding();
+    m_pbuffer.reset();
+    m_context.reset();
+    m_bRendererAccelerated = false;
+    return true;
+}
+
+bool CGlContextMac::GetMaxViewportSize(int& width, int& height)
+{
+    width = 1024;
+    height = 1024;
+    return true;
+}
+
+bool CGlContextMac::IsAccelerated()
+{
+    return m_context && m_bRendererAccelerated;
+}
+
+double CGlContextMac::GetPolygonOffsetScale()
+{
+    return IsAccelerated() ? 1.0 : 0.001;
+}
+
+IGLContext* CreateOffscreenGLContext(int a, int b, bool bAccelerated, int width, int height, int colorBits,
+                                     int alphaBits, int stencilBits, int depthBits, int c)
+{
+    if (stencilBits == 0)
+        stencilBits = 8;
+    if (depthBits == 0)
+        depthBits = 32;
+    auto* pContext =
+        new CGlContextMac(bAccelerated, width, height, colorBits, alphaBits, stencilBits, depthBits);
+    if (pContext->Create() && pContext->MakeCurrent())
+        return pContext;
+    delete pContext;
+    return nullptr;
+}
