@@ -17,6 +17,7 @@
 #include "model/geomarchive.h"
 #include "model/versionmap.h"
 #include "model/korvantamodel.h"
+#include "model/activesectionplanestack.h"
 #include "model/renderingoptions.h"
 
 using namespace tavrel::geometry;
@@ -484,4 +485,23 @@ int CSectionPlane::CheckValidity(int mode, CValidityStatusMap* pStatuses)
         }
     }
     return 0;
+}
+
+void CSectionPlane::EnableGLClip(int id)
+{
+    if (m_glClip != 0)
+        AfxAssertFailedLine(__FILE__, __LINE__, "!m_glClip");
+    m_glClip = id;
+    if (IsSoftwareSectionClipping())
+        return;
+    const GLdouble equation[4] = {m_plane.A(), m_plane.B(), m_plane.C(), m_plane.D()};
+    glEnable(static_cast<GLenum>(id));
+    glClipPlane(static_cast<GLenum>(id), equation);
+}
+
+void CSectionPlane::DisableGLClip()
+{
+    if (!IsSoftwareSectionClipping())
+        glDisable(static_cast<GLenum>(m_glClip));
+    m_glClip = 0;
 }

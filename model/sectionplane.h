@@ -60,12 +60,20 @@ public:
     static void ExpandDisplayRect(IModelView* pView, const tavrel::geometry::CTransformation& frame,
                                   tavrel::geometry::CBoundingBox2d& rect, bool bPlaneFrame);
 
+    // The GL user clip plane this plane holds while it is pushed (0 for none). GL receives the plane's
+    // own coefficients, in the model-view matrix current then, that is in its component's coordinates;
+    // while software clipping is on only the id is recorded.
+    void EnableGLClip(int id);
+    void DisableGLClip();
+    int GetGLClip() const { return m_glClip; }
+
 private:
     CSectionPlane(const CSectionPlane& other);
     void DrawSymbol(IModelView* pView, bool bActive);
 
     tavrel::geometry::CPlane m_plane;
     tavrel::geometry::CBoundingBox2d m_rect;
+    int m_glClip = 0;
 };
 
 // Picks a planar quadrilateral as a face would be picked: 0 missed, 1 hit, 2 cut away.
