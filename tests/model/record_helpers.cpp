@@ -28,6 +28,7 @@
 #include "model/edge.h"
 #include "model/edgeuse.h"
 #include "model/face.h"
+#include "model/image.h"
 #include "model/facetexturecoords.h"
 #include "model/korvantamodel.h"
 #include "model/layer.h"
@@ -35,6 +36,7 @@
 #include "model/loop.h"
 #include "model/material.h"
 #include "model/materialmanager.h"
+#include "model/pointref.h"
 #include "model/polyline3d.h"
 #include "model/relationship.h"
 #include "model/sectionplane.h"
@@ -192,10 +194,22 @@ private:
     CKorvantaModel* m_pSavedModel;
 };
 
-void ReadEntities(CArchive& ar, const CRuntimeClass* pPicked)
+// A point reference as a text or dimension reads it, evaluated as they draw it.
+void ReadPointRefRecord(CArchive& ar)
 {
-    if (pPicked != nullptr)
-        ar.ReadObject(pPicked);
+    CPointRef ref;
+    ar >> ref;
+    ref.GetPoint();
+    ref.GetRay();
+    ref.GetPlane();
+}
+
+void ReadEntities(CArchive& ar, const RecordClass* pPicked)
+{
+    if (pPicked != nullptr && pPicked->m_pClass != nullptr)
+        ar.ReadObject(pPicked->m_pClass);
+    else if (pPicked != nullptr)
+        pPicked->m_pReadValue(ar);
     LONG count = 0;
     ar >> count;
     if (count < 0 || count > kMaxEntities)
@@ -206,10 +220,10 @@ void ReadEntities(CArchive& ar, const CRuntimeClass* pPicked)
 
 } // namespace
 
-const std::vector<const CRuntimeClass*>& RecordClasses()
+const std::vector<RecordClass>& RecordClasses()
 {
-    // One line per class; new ones go at the end, since inputs name classes by position.
-    static const std::vector<const CRuntimeClass*> classes = {
+    // One line per class (or embedded value); new ones go at the end, since inputs name them by position.
+    static const std::vector<RecordClass> classes = {
         RUNTIME_CLASS(CEntity),
         RUNTIME_CLASS(CDrawingElement),
         RUNTIME_CLASS(CVertex),
@@ -249,6 +263,8 @@ const std::vector<const CRuntimeClass*>& RecordClasses()
         RUNTIME_CLASS(CThumbnail),
         RUNTIME_CLASS(CWatermark),
         RUNTIME_CLASS(CWatermarkManager),
+        ReadPointRefRecord,
+        RUNTIME_CLASS(CImage),
     };
     return classes;
 }
@@ -258,13 +274,13 @@ RecordReading ReadRecordInput(const uint8_t* data, size_t size)
     RecordReading result;
     if (size < 2)
         return result;
-    const std::vector<const CRuntimeClass*>& classes = RecordClasses();
-    const CRuntimeClass* pPicked = data[0] < classes.size() ? classes[data[0]] : nullptr;
+    const std::vector<RecordClass>& classes = RecordClasses();
+    const RecordClass* pPicked = data[0] < classes.size() ? &classes[data[0]] : nullptr;
     CReadingScope scope(kFileVersions[data[1] % 5]);
 
     std::vector<BYTE> bytes;
-    if (pPicked != nullptr)
-        bytes = ClassRecord(pPicked);
+    if (pPicked != nullptr && pPicked->m_pClass != nullptr)
+        bytes = ClassRecord(pPicked->m_pClass);
     bytes.insert(bytes.end(), data + 2, data + size);
     CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
     CArchive ar(&file, CArchive::load | CArchive::bNoFlushOnDelete);
@@ -306,10 +322,10 @@ RecordReading ReadRecordInput(const std::vector<uint8_t>& bytes)
 
 std::vector<uint8_t> RecordInput(const CRuntimeClass* pClass, int fileVersion, const std::vector<uint8_t>& record)
 {
-    const std::vector<const CRuntimeClass*>& classes = RecordClasses();
+    const std::vector<RecordClass>& classes = RecordClasses();
     uint8_t index = 0xFF;
     for (size_t i = 0; i < classes.size(); ++i) {
-        if (classes[i] == pClass)
+        if (classes[i].m_pClass == pClass)
             index = static_cast<uint8_t>(i);
     }
     std::vector<uint8_t> input = {index, static_cast<uint8_t>((fileVersion / 1000 - 3) % 5)};

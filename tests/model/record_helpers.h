@@ -15,12 +15,24 @@
 #include <string>
 #include <vector>
 
+class CArchive;
 struct CRuntimeClass;
 
 namespace kvtest {
 
+// One line of the record table: a class read as an object, or a value that records embed (read
+// through its own function, with no class record in front).
+struct RecordClass
+{
+    RecordClass(const CRuntimeClass* pClass) : m_pClass(pClass) {}
+    RecordClass(void (*pReadValue)(CArchive&)) : m_pReadValue(pReadValue) {}
+
+    const CRuntimeClass* m_pClass = nullptr;
+    void (*m_pReadValue)(CArchive&) = nullptr;
+};
+
 // Every model class that can be read from an archive, in table order.
-const std::vector<const CRuntimeClass*>& RecordClasses();
+const std::vector<RecordClass>& RecordClasses();
 
 struct RecordReading
 {
