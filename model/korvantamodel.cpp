@@ -18,6 +18,7 @@
 #include "model/entity.h"
 #include "model/optionsmanager.h"
 #include "model/renderingoptions.h"
+#include "model/shadowinfo.h"
 #include "model/undomanager.h"
 #include "model/validitypass.h"
 #include "model/versionmap.h"
@@ -41,7 +42,7 @@ bool CKorvantaModel::s_bSuspendValidityChecks = true;
 CKorvantaModel::CKorvantaModel(bool bLoadingComponent)
     : m_bDisableEntityChangedNotification(false), m_bLoadingComponent(bLoadingComponent), m_root(nullptr),
       m_pActiveSketchCS(nullptr), m_pBehavior(nullptr), m_pRenderingOptions(nullptr),
-      m_pOptionsManager(nullptr), m_pUndoManager(nullptr), m_pBrm(nullptr), m_pWatermarkManager(nullptr),
+      m_pShadowInfo(nullptr), m_pOptionsManager(nullptr), m_pUndoManager(nullptr), m_pBrm(nullptr), m_pWatermarkManager(nullptr),
       m_refCount(1), m_bUseMipMaps(true)
 {
     if (!bLoadingComponent) {
@@ -87,6 +88,10 @@ void CKorvantaModel::Initialize()
             m_pRenderingOptions = new CRenderingOptions;
             m_pRenderingOptions->SetOwner(this);
         }
+        if (m_pShadowInfo == nullptr) {
+            m_pShadowInfo = new CShadowInfo;
+            m_pShadowInfo->SetModel(this);
+        }
         if (m_pOptionsManager == nullptr)
             m_pOptionsManager = COptionsManager::Create();
         if (m_pWatermarkManager == nullptr)
@@ -126,6 +131,11 @@ int CKorvantaModel::CheckValidity(int mode, bool bUseResultMap)
         return 3;
     }
     merge(m_pRenderingOptions->CheckValidity(mode, pStatuses));
+    if (m_pShadowInfo == nullptr) {
+        AppendToMessageLog(21893u);
+        return 3;
+    }
+    merge(m_pShadowInfo->CheckValidity(mode, pStatuses));
     if (m_pActiveSketchCS == nullptr) {
         AppendToMessageLog(21894u);
         return 3;
@@ -190,6 +200,11 @@ void CKorvantaModel::DeleteContents()
             m_root = nullptr;
             pRoot->Erase();
         }
+        if (m_pShadowInfo != nullptr) {
+            CShadowInfo* pShadowInfo = m_pShadowInfo;
+            m_pShadowInfo = nullptr;
+            pShadowInfo->Erase();
+        }
         if (m_pRenderingOptions != nullptr) {
             CRenderingOptions* pOptions = m_pRenderingOptions;
             m_pRenderingOptions = nullptr;
@@ -243,6 +258,40 @@ void CKorvantaModel::Activate()
     SetActiveModel(this);
     if (m_pOptionsManager != nullptr)
         m_pOptionsManager->ApplyAll();
+}
+
+void CKorvantaModel::SetRenderingOptions(const CRenderingOptions& options)
+{
+    if (m_pRenderingOptions != nullptr)
+        *m_pRenderingOptions = options;
+}
+
+void CKorvantaModel::SetShadowInfo(const CShadowInfo& shadowInfo)
+{
+    if (m_pShadowInfo == nullptr)
+        return;
+    m_pShadowInfo->DeleteModelDisplayList();
+    m_pShadowInfo->DeleteShadowDisplayList();
+    m_pShadowInfo->CopyShadowSettings(shadowInfo);
+    CShadowInfo::PostNotification(kShadowAllChanged, m_pShadowInfo);
+}
+
+void CKorvantaModel::SetShadowInfoAndLocation(const CShadowInfo& shadowInfo)
+{
+    if (m_pShadowInfo == nullptr)
+        return;
+    m_pShadowInfo->DeleteModelDisplayList();
+    m_pShadowInfo->DeleteShadowDisplayList();
+    *m_pShadowInfo = shadowInfo;
+    CShadowInfo::PostNotification(kShadowAllChanged, m_pShadowInfo);
+}
+
+void CKorvantaModel::SetUseMipMaps(bool bUse)
+{
+    if (bUse == m_bUseMipMaps)
+        return;
+    m_bUseMipMaps = bUse;
+    CNotificationCenter::GetInstance()->PostNotification("ModelMipmapChangedNotification", this);
 }
 
 CBackReferenceManager* CKorvantaModel::GetBackReferenceManager()

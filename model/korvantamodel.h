@@ -22,6 +22,7 @@ class CSketchCS;
 class IDrawingBase;
 class COptionsManager;
 class CRenderingOptions;
+class CShadowInfo;
 class CUndoManager;
 class CWatermarkManager;
 
@@ -42,6 +43,17 @@ public:
     virtual int GetEntityType() const;
     // The live display settings every view of the model draws with.
     virtual CRenderingOptions* GetRenderingOptions() const { return m_pRenderingOptions; }
+    // The live shadow and sun settings.
+    virtual CShadowInfo* GetShadowInfo() const { return m_pShadowInfo; }
+    // Takes every display setting through its setter, each change announced.
+    void SetRenderingOptions(const CRenderingOptions& options);
+    // Takes the time and display settings, not the place, and announces them all (code 6).
+    void SetShadowInfo(const CShadowInfo& shadowInfo);
+    // The same with the place.
+    void SetShadowInfoAndLocation(const CShadowInfo& shadowInfo);
+    // Announces a change with "ModelMipmapChangedNotification".
+    void SetUseMipMaps(bool bUse);
+    bool GetUseMipMaps() const { return m_bUseMipMaps; }
 
     // Creates every missing part.
     void Initialize();
@@ -121,6 +133,7 @@ public:
     CComponentBehavior* m_pBehavior;
     CInstancePath m_activeComponentEditingPath;
     CRenderingOptions* m_pRenderingOptions;
+    CShadowInfo* m_pShadowInfo;
     COptionsManager* m_pOptionsManager;
     CSelectionSet m_selectionSet;
     CVersionInfo m_version;

@@ -466,7 +466,7 @@ void CMaterial::ApplyToView(IModelView* pView)
             if (CRenderingOptions* pOptions = pModel->GetRenderingOptions()) {
                 bUseAlpha = pOptions->GetMaterialTransparency();
                 bScaleAlpha = pOptions->GetModelTransparency();
-                factor = pOptions->GetTransparencyFactor();
+                factor = pOptions->GetModelTransparencyAlpha();
             }
         }
         m_pTexture->BindGLTexture(bMipmap, bUseAlpha, bScaleAlpha, factor);

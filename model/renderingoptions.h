@@ -1,9 +1,20 @@
 // CRenderingOptions: the display settings a view draws with. The model root owns the live instance;
-// a setting of that instance announces its change with "Rendering Options Change".
+// a setting of that instance announces its change with "Rendering Options Change". Scenes, styles and
+// the off-screen renderer keep owner-less copies, which announce nothing.
+// CDisplayOverride strips the live settings for an off-screen rendering and puts them back.
 #pragma once
 
+#include <map>
+#include <memory>
+#include <string>
+
 #include "common/utils/color.h"
+#include "common/utils/typedvalue.h"
+#include "model/accessormethods.h"
 #include "model/entity.h"
+
+class CMaterial;
+class IModelView;
 
 // Bits of the section display flags.
 enum
@@ -21,90 +32,330 @@ struct RenderingOptionsChange
 
 class CRenderingOptions : public CEntity
 {
-    DECLARE_DYNCREATE(CRenderingOptions)
+    DECLARE_SERIAL(CRenderingOptions)
 
 public:
-    CRenderingOptions();
-    CRenderingOptions& operator=(const CRenderingOptions&) = delete;
+    using CColor = tavrel::utils::CColor;
+    using AccessorMap = std::map<std::string, std::unique_ptr<IAccessorMethods<CRenderingOptions>>>;
 
+    CRenderingOptions();
+    // Takes every setting as the assignment does, with no owner, so nothing is announced.
+    CRenderingOptions(const CRenderingOptions& other);
+    // Every setting through its setter's rules; an owned instance announces each change and then 0.
+    CRenderingOptions& operator=(const CRenderingOptions& other);
+
+    void Serialize(CArchive& ar) override;
+    void Erase() override;
     CEntity* Clone() const override;
     void Swap(CEntity& other) override;
     CKorvantaModel* GetModel() const override;
+    int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
     int GetEntityType() const override;
 
+    // Every default, both automatic switches armed; announces nothing.
     void SetDefaults();
     // The model whose live settings these are; only an owned instance posts its changes.
     void SetOwner(CKorvantaModel* pModel) { m_pOwner = pModel; }
 
-    bool GetDisplayColorByLayer() const { return m_displayColorByLayer; }
-    void SetDisplayColorByLayer(bool bOn);
-    bool GetDrawHidden() const { return m_drawHidden; }
-    void SetDrawHidden(bool bOn);
-    bool GetInactiveHidden() const { return m_inactiveHidden; }
-    void SetInactiveHidden(bool bOn);
-    bool GetInstanceHidden() const { return m_instanceHidden; }
-    void SetInstanceHidden(bool bOn);
-    // BackgroundColor, or white when unset.
-    tavrel::utils::CColor GetBackgroundColor() const;
-    void SetBackgroundColor(tavrel::utils::CColor color);
-    // ForegroundColor, or black when unset.
-    tavrel::utils::CColor GetForegroundColor() const;
-    void SetForegroundColor(tavrel::utils::CColor color);
-    tavrel::utils::CColor GetHighlightColor() const { return m_highlightColor; }
-    void SetHighlightColor(tavrel::utils::CColor color);
-    tavrel::utils::CColor GetLockedColor() const { return m_lockedColor; }
-    void SetLockedColor(tavrel::utils::CColor color);
-    // "ModelTransparency" (default off), "MaterialTransparency" (default on) and the transparency
-    // factor (default 0.5).
+    // ---- by key name (54 keys)
+    tavrel::utils::CTypedValue GetValue(const char* key) const;
+    bool SetValue(const char* key, const tavrel::utils::CTypedValue& value);
+    static void BuildAccessorMap();
+    static const AccessorMap& GetAccessorMap();
+
+    // ---- faces and edges
+    // 0 wireframe, 1 hidden line, 2 shaded, 5 monochrome; 0 and 1 force edges on.
+    int GetRenderMode() const { return m_renderMode; }
+    void SetRenderMode(int mode);
     bool GetModelTransparency() const { return m_modelTransparency; }
     void SetModelTransparency(bool bOn);
     bool GetMaterialTransparency() const { return m_materialTransparency; }
     void SetMaterialTransparency(bool bOn);
-    double GetTransparencyFactor() const { return m_transparencyFactor; }
+    bool GetTexture() const { return m_texture; }
+    void SetTexture(bool bOn);
+    // Edges cannot be switched off in wireframe.
+    int GetEdgeDisplayMode() const { return m_edgeDisplayMode; }
+    void SetEdgeDisplayMode(int mode);
+    int GetEdgeType() const { return m_edgeType; }
+    void SetEdgeType(int type);
+    int GetEdgeColorMode() const { return m_edgeColorMode; }
+    void SetEdgeColorMode(int mode);
+    int GetFaceColorMode() const { return m_faceColorMode; }
+    void SetFaceColorMode(int mode);
+    bool GetDisplayColorByLayer() const { return m_displayColorByLayer; }
+    void SetDisplayColorByLayer(bool bOn);
+    bool GetDrawHidden() const { return m_drawHidden; }
+    void SetDrawHidden(bool bOn);
+    int GetTransparencySort() const { return m_transparencySort; }
+    void SetTransparencySort(int sort);
+    // The opacity given to every face while model transparency is on.
+    double GetModelTransparencyAlpha() const { return m_modelTransparencyAlpha; }
+    void SetModelTransparencyAlpha(double alpha);
+
+    // ---- what is shown
     bool GetDisplaySketchAxes() const { return m_displaySketchAxes; }
     void SetDisplaySketchAxes(bool bOn);
+    bool GetDisplayText() const { return m_displayText; }
+    void SetDisplayText(bool bOn);
+    bool GetDisplayDims() const { return m_displayDims; }
+    void SetDisplayDims(bool bOn);
+    bool GetHideConstructionGeometry() const { return m_hideConstructionGeometry; }
+    void SetHideConstructionGeometry(bool bOn);
+    bool GetDisplayInstanceAxes() const { return m_displayInstanceAxes; }
+    void SetDisplayInstanceAxes(bool bOn);
+    bool GetDisplayWatermarks() const { return m_displayWatermarks; }
+    void SetDisplayWatermarks(bool bOn);
+    // Mirrors the model's shadow display switch in the model file only.
+    bool GetDisplayShadowsCopy() const { return m_displayShadowsCopy; }
+    void SetDisplayShadowsCopy(bool bOn) { m_displayShadowsCopy = bOn; }
+    bool GetShowViewName() const { return m_showViewName; }
+    void SetShowViewName(bool bOn) { m_showViewName = bOn; }
+
+    // ---- edge effects
+    bool GetJitterEdges() const { return m_jitterEdges; }
+    void SetJitterEdges(bool bOn);
+    bool GetExtendLines() const { return m_extendLines; }
+    void SetExtendLines(bool bOn);
+    int GetLineExtension() const { return m_lineExtension; }
+    void SetLineExtension(int length);
+    bool GetDrawSilhouettes() const { return m_drawSilhouettes; }
+    void SetDrawSilhouettes(bool bOn);
+    int GetSilhouetteWidth() const { return m_silhouetteWidth; }
+    void SetSilhouetteWidth(int width);
+    bool GetDrawDepthQue() const { return m_drawDepthQue; }
+    void SetDrawDepthQue(bool bOn);
+    int GetDepthQueWidth() const { return m_depthQueWidth; }
+    void SetDepthQueWidth(int width);
+    bool GetDrawLineEnds() const { return m_drawLineEnds; }
+    void SetDrawLineEnds(bool bOn);
+    int GetLineEndWidth() const { return m_lineEndWidth; }
+    void SetLineEndWidth(int width);
+    bool GetDrawProfilesOnly() const { return m_drawProfilesOnly; }
+    void SetDrawProfilesOnly(bool bOn);
+    // Whether any effect of the mask is on: 1 silhouettes, 2 extensions, 4 jitter, 8 depth cue,
+    // 16 line ends, 32 edge type 1.
+    bool UsesEdgeEffect(int mask) const;
+
+    // ---- colours
+    // BackgroundColor, or white when unset.
+    CColor GetBackgroundColor() const;
+    void SetBackgroundColor(CColor color);
+    // ForegroundColor, or black when unset.
+    CColor GetForegroundColor() const;
+    void SetForegroundColor(CColor color);
+    CColor GetHighlightColor() const { return m_highlightColor; }
+    void SetHighlightColor(CColor color);
+    CColor GetLockedColor() const { return m_lockedColor; }
+    void SetLockedColor(CColor color);
+    CColor GetConstructionColor() const { return m_constructionColor; }
+    void SetConstructionColor(CColor color);
+    CColor GetFaceFrontColor() const { return m_faceFrontColor; }
+    void SetFaceFrontColor(CColor color);
+    CColor GetFaceBackColor() const { return m_faceBackColor; }
+    void SetFaceBackColor(CColor color);
+    // 1 red, 2 green, 3 blue, 7 and 8 magenta, anything else the foreground colour.
+    CColor GetAxisColor(int axis) const;
+
+    // ---- fog
+    bool GetDisplayFog() const { return m_displayFog; }
+    void SetDisplayFog(bool bOn);
+    // FogColor, else the set background colour, else white.
+    CColor GetFogColor() const;
+    void SetFogColor(CColor color);
+    // The colour fog is drawn in: FogColor only when it is set and the background is not asked for.
+    CColor GetDisplayFogColor() const;
+    bool GetFogUseBkColor() const { return m_fogUseBkColor; }
+    void SetFogUseBkColor(bool bOn);
+    double GetFogStartDist() const { return m_fogStartDist; }
+    void SetFogStartDist(double dist);
+    double GetFogEndDist() const { return m_fogEndDist; }
+    void SetFogEndDist(double dist);
+    int GetFogHint() const { return m_fogHint; }
+    void SetFogHint(int hint);
+
+    // ---- sky and ground
+    CColor GetSkyColor() const { return m_skyColor; }
+    void SetSkyColor(CColor color);
+    // Raw; the setter stores silently.
+    CColor GetHorizonColor() const { return m_horizonColor; }
+    void SetHorizonColor(CColor color) { m_horizonColor = color; }
+    // HorizonColor when set, else a quarter of the sky over white.
+    CColor GetDisplayHorizonColor() const;
+    CColor GetGroundColor() const { return m_groundColor; }
+    void SetGroundColor(CColor color);
+    bool GetDrawHorizon() const { return m_drawHorizon; }
+    void SetDrawHorizon(bool bOn);
+    bool GetDrawGround() const { return m_drawGround; }
+    void SetDrawGround(bool bOn);
+    bool GetDrawUnderground() const { return m_drawUnderground; }
+    void SetDrawUnderground(bool bOn);
+    // Percent.
+    int GetGroundTransparency() const { return m_groundTransparency; }
+    void SetGroundTransparency(int percent);
+    bool ShouldDrawGround(IModelView* pView) const;
+    // Raw; the setter stores silently.
+    CColor GetBandColor() const { return m_bandColor; }
+    void SetBandColor(CColor color) { m_bandColor = color; }
+
+    // ---- component editing
+    double GetInactiveFade() const { return m_inactiveFade; }
+    void SetInactiveFade(double fade);
+    double GetInstanceFade() const { return m_instanceFade; }
+    void SetInstanceFade(double fade);
+    bool GetInactiveHidden() const { return m_inactiveHidden; }
+    void SetInactiveHidden(bool bOn);
+    bool GetInstanceHidden() const { return m_instanceHidden; }
+    void SetInstanceHidden(bool bOn);
+
+    // ---- section planes
     // Section planes (bit 1) and section cuts (bit 2) shown; both by default.
     int GetSectionDisplayFlags() const { return m_sectionDisplayFlags; }
     void SetSectionDisplayFlags(int flags);
-    tavrel::utils::CColor GetSectionActiveColor() const { return m_sectionActiveColor; }
-    void SetSectionActiveColor(tavrel::utils::CColor color);
-    tavrel::utils::CColor GetSectionInactiveColor() const { return m_sectionInactiveColor; }
-    void SetSectionInactiveColor(tavrel::utils::CColor color);
-    tavrel::utils::CColor GetSectionDefaultCutColor() const { return m_sectionDefaultCutColor; }
-    void SetSectionDefaultCutColor(tavrel::utils::CColor color);
+    void ToggleSectionDisplayFlags(int mask);
+    void SetSectionDisplayFlag(int mask, bool bOn);
+    CColor GetSectionActiveColor() const { return m_sectionActiveColor; }
+    void SetSectionActiveColor(CColor color);
+    CColor GetSectionInactiveColor() const { return m_sectionInactiveColor; }
+    void SetSectionInactiveColor(CColor color);
+    CColor GetSectionDefaultCutColor() const { return m_sectionDefaultCutColor; }
+    void SetSectionDefaultCutColor(CColor color);
     // Clamped to 1..20.
     int GetSectionCutWidth() const { return m_sectionCutWidth; }
     void SetSectionCutWidth(int width);
-    // The translucent fill of section plane symbols; no key of its own.
-    tavrel::utils::CColor GetSectionFillColor() const { return m_sectionFillColor; }
+    // The translucent fill of section plane symbols; stored nowhere and reached by no key.
+    CColor GetSectionFillColor() const { return m_persistedColor; }
+
+    // ---- kept in the file for the drawing code
+    bool GetPersistedFlag2() const { return m_persistedFlag2; }
+    double GetPersistedAngle() const { return m_persistedAngle; }
+    bool GetPersistedFlag3() const { return m_persistedFlag3; }
+
+    // ---- the stencil-shadow pass in progress: 0 none, 1 all in shadow, 2 the lit parts
+    int GetShadowPass() const { return m_shadowPass; }
+    void SetShadowPass(int pass) { m_shadowPass = pass; }
+
+    // Switched off for off-screen rendering.
+    bool GetScreenFlag1() const { return m_screenFlag1; }
+    void SetScreenFlag1(bool bOn) { m_screenFlag1 = bOn; }
+    bool GetScreenFlag2() const { return m_screenFlag2; }
+    void SetScreenFlag2(bool bOn) { m_screenFlag2 = bOn; }
+
+    // ---- the switches a first transparent or textured material turns on, each once
+    void CheckMaterialTransparency(CMaterial* pMaterial);
+    void CheckTexturedMaterial(CMaterial* pMaterial, bool bForce);
 
     // The preference "UseNewComponentHighlight", read once (default 1).
     static bool UseNewComponentHighlight();
     static void SetUseNewComponentHighlight(int value);
 
-protected:
-    CRenderingOptions(const CRenderingOptions& other);
-
 private:
+    void Post(int code);
+    // Stores a changed value and announces it; an unchanged one does nothing.
     template <typename T> void Change(T& field, T value, int code);
+    void ChangeDouble(double& field, double value, int code);
 
-    CKorvantaModel* m_pOwner;
-    bool m_displayColorByLayer;
-    bool m_drawHidden;
-    tavrel::utils::CColor m_backgroundColor;
-    tavrel::utils::CColor m_foregroundColor;
-    tavrel::utils::CColor m_highlightColor;
-    tavrel::utils::CColor m_lockedColor;
-    bool m_inactiveHidden;
-    bool m_instanceHidden;
+    int m_renderMode;
     bool m_modelTransparency;
     bool m_materialTransparency;
-    double m_transparencyFactor;
+    bool m_texture;
+    int m_edgeDisplayMode;
+    int m_edgeType;
     bool m_displaySketchAxes;
-    int m_sectionDisplayFlags;
-    tavrel::utils::CColor m_sectionActiveColor;
-    tavrel::utils::CColor m_sectionInactiveColor;
-    tavrel::utils::CColor m_sectionDefaultCutColor;
+    bool m_displayText;
+    bool m_displayDims;
+    bool m_hideConstructionGeometry;
+    bool m_displayColorByLayer;
+    int m_edgeColorMode;
+    int m_faceColorMode;
+    bool m_displayShadowsCopy;
+    bool m_displayInstanceAxes;
+    bool m_drawHidden;
+    bool m_jitterEdges;
+    bool m_extendLines;
+    int m_lineExtension;
+    bool m_drawSilhouettes;
+    int m_silhouetteWidth;
+    bool m_drawDepthQue;
+    int m_depthQueWidth;
+    bool m_drawLineEnds;
+    int m_lineEndWidth;
+    bool m_drawProfilesOnly;
+    CColor m_backgroundColor;
+    CColor m_foregroundColor;
+    CColor m_highlightColor;
+    CColor m_lockedColor;
+    CColor m_constructionColor;
+    CColor m_faceBackColor;
+    CColor m_faceFrontColor;
+    bool m_displayWatermarks;
+    bool m_displayFog;
+    CColor m_fogColor;
+    bool m_fogUseBkColor;
+    double m_fogStartDist;
+    double m_fogEndDist;
+    int m_fogHint;
+    CColor m_skyColor;
+    CColor m_horizonColor;
+    CColor m_groundColor;
+    bool m_drawHorizon;
+    bool m_drawGround;
+    bool m_drawUnderground;
+    int m_groundTransparency;
+    double m_inactiveFade;
+    double m_instanceFade;
+    bool m_inactiveHidden;
+    bool m_instanceHidden;
+    CColor m_sectionActiveColor;
+    CColor m_sectionInactiveColor;
+    CColor m_sectionDefaultCutColor;
     int m_sectionCutWidth;
-    tavrel::utils::CColor m_sectionFillColor;
+    int m_sectionDisplayFlags;
+    int m_transparencySort;
+    double m_modelTransparencyAlpha;
+    bool m_persistedFlag2;
+    double m_persistedAngle;
+    bool m_persistedFlag3;
+    CColor m_bandColor;
+    CColor m_persistedColor;
+    int m_transientInt1;
+    int m_shadowPass;
+    CKorvantaModel* m_pOwner;
+    bool m_transientFlag1;
+    bool m_showViewName;
+    bool m_screenFlag1;
+    bool m_screenFlag2;
+    bool m_autoTextureArmed;
+    bool m_autoTransparencyArmed;
+};
+
+// Strips the live display settings of a view's model for an off-screen rendering and puts every one
+// back, announced, when it ends.
+class CDisplayOverride
+{
+public:
+    // Flags of Begin.
+    enum
+    {
+        kPlain = 0x01, // no edge effects, horizon, ground or watermarks; white and black
+        kNoShadows = 0x02,
+        kNoTextOrDims = 0x04,
+        kWhiteBackground = 0x08, // white and black when the background is not white
+        kNoWatermarks = 0x10,
+        kShowSketchAxes = 0x20,
+        kKeepSketchAxes = 0x40
+    };
+
+    CDisplayOverride(IModelView* pView, int flags);
+    ~CDisplayOverride();
+    CDisplayOverride(const CDisplayOverride&) = delete;
+    CDisplayOverride& operator=(const CDisplayOverride&) = delete;
+
+    void Begin(IModelView* pView, int flags);
+    void Restore();
+
+private:
+    IModelView* m_pView;
+    CRenderingOptions* m_pSaved;
+    bool m_bShadowsDisplayed;
+    bool m_bNorthDisplayed;
 };

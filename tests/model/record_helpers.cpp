@@ -39,7 +39,9 @@
 #include "model/pointref.h"
 #include "model/polyline3d.h"
 #include "model/relationship.h"
+#include "model/renderingoptions.h"
 #include "model/sectionplane.h"
+#include "model/shadowinfo.h"
 #include "model/sketchcs.h"
 #include "model/texture.h"
 #include "model/thumbnail.h"
@@ -265,6 +267,8 @@ const std::vector<RecordClass>& RecordClasses()
         RUNTIME_CLASS(CWatermarkManager),
         ReadPointRefRecord,
         RUNTIME_CLASS(CImage),
+        RUNTIME_CLASS(CRenderingOptions),
+        RUNTIME_CLASS(CShadowInfo),
     };
     return classes;
 }

@@ -1,0 +1,192 @@
+// CShadowInfo: the shadow and sun settings of a model or a scene: the place, the local date and time
+// of the shadows, north, the display switches and the light and dark levels. It keeps the sun
+// direction, sunrise and sunset up to date, announces changes with "ShadowNotification" and caches
+// the display lists of the shadow drawing, which it drops whenever the sun moves.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/geometry/point3d.h"
+#include "common/geometry/unitvector3d.h"
+#include "common/utils/typedvalue.h"
+#include "macwin/CString.h"
+#include "model/accessormethods.h"
+#include "model/entity.h"
+#include "model/sunpositionfinder.h"
+
+// One edge segment of the shadow drawing's scratch buffer.
+struct CEdgeSegment
+{
+    tavrel::geometry::CPoint3d m_start;
+    tavrel::geometry::CPoint3d m_end;
+};
+
+// The payload of "ShadowNotification".
+struct ShadowInfoChange
+{
+    int code;
+    class CShadowInfo* pShadowInfo;
+};
+
+// Codes of "ShadowNotification".
+enum
+{
+    kShadowTimeChanged = 0,
+    kShadowDisplayChanged = 1,
+    kShadowLightChanged = 2,
+    kShadowPlaceChanged = 3,
+    kShadowNorthChanged = 4,
+    kShadowDisplayNorthChanged = 5,
+    kShadowAllChanged = 6,
+    kShadowSunForShadingChanged = 7,
+    kShadowEdgesCastChanged = 8,
+    kShadowOnGroundChanged = 9,
+    kShadowOnFacesChanged = 10
+};
+
+class CShadowInfo : public CEntity
+{
+    DECLARE_SERIAL(CShadowInfo)
+
+public:
+    using CUnitVector3d = tavrel::geometry::CUnitVector3d;
+    using AccessorMap = std::map<std::string, std::unique_ptr<IAccessorMethods<CShadowInfo>>>;
+
+    CShadowInfo();
+    // Every setting and derived value; no model, no display lists.
+    CShadowInfo(const CShadowInfo& other);
+    // The place, then CopyShadowSettings.
+    CShadowInfo& operator=(const CShadowInfo& other);
+    ~CShadowInfo() override;
+
+    void Serialize(CArchive& ar) override;
+    void Erase() override;
+    CEntity* Clone() const override;
+    void Swap(CEntity& other) override;
+    CKorvantaModel* GetModel() const override;
+    int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
+    int GetEntityType() const override;
+    virtual bool AreShadowsDisplayed() const { return m_displayShadows; }
+    virtual int GetDayOfYear() const;
+
+    // The owning model, for the model root's own settings only.
+    void SetModel(CKorvantaModel* pModel) { m_pModel = pModel; }
+    // Defaults, with the shadow time on midsummer of this year; announces nothing.
+    void SetDefaults();
+    // Everything but the place; display-list ids are forgotten, not deleted. Announces nothing.
+    void CopyShadowSettings(const CShadowInfo& other);
+
+    // ---- by key name (23 keys)
+    tavrel::utils::CTypedValue GetValue(const char* key) const;
+    bool SetValue(const char* key, const tavrel::utils::CTypedValue& value);
+    static void BuildAccessorMap();
+    static const AccessorMap& GetAccessorMap();
+
+    static void PostNotification(int code, CShadowInfo* pShadowInfo);
+
+    // ---- place
+    void SetLocation(const CString& country, const CString& city, double longitude, double latitude,
+                     double tzOffset);
+    bool IsDefaultLocation() const;
+    CString GetCity() const { return m_city; }
+    void SetCity(const CString& city) { m_city = city; }
+    CString GetCountry() const { return m_country; }
+    void SetCountry(const CString& country) { m_country = country; }
+    double GetLongitude() const { return m_longitude; }
+    void SetLongitude(double longitude);
+    double GetLatitude() const { return m_latitude; }
+    void SetLatitude(double latitude);
+    // Hours local standard time is ahead of UTC.
+    double GetTZOffset() const { return m_tzOffset; }
+    void SetTZOffset(double offset);
+
+    // ---- time
+    CLocalTime GetShadowTime() const { return m_shadowTime; }
+    void SetShadowTime(CLocalTime time);
+    int32_t GetShadowTime_time_t() const { return m_shadowTime.GetTime(); }
+    void SetShadowTime_time_t(int32_t time);
+    bool GetDaylightSavings() const { return m_daylightSavings; }
+    void SetDaylightSavings(bool bOn);
+    CLocalTime GetSunRise() const { return m_sunRise; }
+    int32_t GetSunRise_time_t() const { return m_sunRise.GetTime(); }
+    CLocalTime GetSunSet() const { return m_sunSet; }
+    int32_t GetSunSet_time_t() const { return m_sunSet.GetTime(); }
+    CUnitVector3d GetSunDirection() const { return m_sunDirection; }
+
+    // ---- north
+    const CUnitVector3d& GetNorthDirection() const { return m_north; }
+    void SetNorthDirection(const CUnitVector3d& north);
+    // Degrees clockwise from +Y, in [0, 360).
+    double GetNorthAngle() const;
+    void SetNorthAngle(double degrees);
+
+    // ---- display
+    bool GetDisplayShadows() const { return m_displayShadows; }
+    void SetDisplayShadows(bool bOn);
+    // For owners restoring the switch after a load, which does not store it.
+    void SetDisplayShadowsSilently(bool bOn) { m_displayShadows = bOn; }
+    bool GetDisplayNorth() const { return m_displayNorth; }
+    void SetDisplayNorth(bool bOn);
+    bool GetDisplayOnAllFaces() const { return m_displayOnAllFaces; }
+    void SetDisplayOnAllFaces(bool bOn);
+    bool GetDisplayOnGroundPlane() const { return m_displayOnGroundPlane; }
+    void SetDisplayOnGroundPlane(bool bOn);
+    bool GetEdgesCastShadows() const { return m_edgesCastShadows; }
+    void SetEdgesCastShadows(bool bOn);
+    bool GetUseSunForAllShading() const { return m_useSunForAllShading; }
+    void SetUseSunForAllShading(bool bOn);
+    // 0 to 100; other values are ignored.
+    int GetLight() const { return m_light; }
+    void SetLight(int light);
+    int GetDark() const { return m_dark; }
+    void SetDark(int dark);
+
+    // ---- derived values
+    void UpdateSunDirection();
+    void ComputeSunRise();
+    void ComputeSunSet();
+
+    // ---- the shadow drawing's caches
+    unsigned GetModelDisplayList() const { return m_modelDisplayList; }
+    void SetModelDisplayList(unsigned list) { m_modelDisplayList = list; }
+    unsigned GetShadowDisplayList() const { return m_shadowDisplayList; }
+    void SetShadowDisplayList(unsigned list) { m_shadowDisplayList = list; }
+    // A list is deleted only while a GL context is current; its id is forgotten either way.
+    void DeleteModelDisplayList();
+    void DeleteShadowDisplayList();
+    std::vector<CEdgeSegment>& GetEdgeSegments() { return m_edgeSegments; }
+
+private:
+    void Post(int code);
+    // The UTC instant the shadow time stands for.
+    CLocalTime GetUTCShadowTime() const;
+    void ComputeSunRiseAndSet();
+    void DeleteDisplayLists();
+
+    CUnitVector3d m_sunDirection;
+    CLocalTime m_sunRise;
+    CLocalTime m_sunSet;
+    CLocalTime m_shadowTime;
+    bool m_daylightSavings;
+    CString m_city;
+    CString m_country;
+    double m_longitude;
+    double m_latitude;
+    double m_tzOffset;
+    CUnitVector3d m_north;
+    bool m_displayShadows;
+    bool m_displayNorth;
+    bool m_displayOnAllFaces;
+    bool m_displayOnGroundPlane;
+    bool m_edgesCastShadows;
+    int m_light;
+    int m_dark;
+    bool m_useSunForAllShading;
+    CKorvantaModel* m_pModel;
+    unsigned m_modelDisplayList;
+    unsigned m_shadowDisplayList;
+    std::vector<CEdgeSegment> m_edgeSegments;
+};
