@@ -78,6 +78,12 @@ bool SameDate(CLocalTime a, CLocalTime b)
            GetDayOfTime(a) == GetDayOfTime(b);
 }
 
+// GL lists may only be deleted while a context is current; without one no GL call is made.
+bool HasCurrentGLContext()
+{
+    return platform::gl::currentBinding().context != nullptr;
+}
+
 } // namespace
 
 // ---- construction and copying
@@ -301,14 +307,14 @@ void CShadowInfo::ComputeSunRiseAndSet()
 
 void CShadowInfo::DeleteModelDisplayList()
 {
-    if (m_modelDisplayList != 0 && platform::gl::hasCurrentContext())
+    if (m_modelDisplayList != 0 && HasCurrentGLContext())
         glDeleteLists(m_modelDisplayList, 1);
     m_modelDisplayList = 0;
 }
 
 void CShadowInfo::DeleteShadowDisplayList()
 {
-    if (m_shadowDisplayList != 0 && platform::gl::hasCurrentContext())
+    if (m_shadowDisplayList != 0 && HasCurrentGLContext())
         glDeleteLists(m_shadowDisplayList, 1);
     m_shadowDisplayList = 0;
 }

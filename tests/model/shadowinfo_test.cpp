@@ -423,10 +423,10 @@ TEST_F(ShadowInfoTest, DisplayListsAreDeletedOnlyUnderACurrentContext)
     EXPECT_EQ(info.GetModelDisplayList(), 0u);
     EXPECT_EQ(info.GetShadowDisplayList(), 0u);
 
-    ASSERT_FALSE(platform::gl::hasCurrentContext());
+    ASSERT_FALSE((platform::gl::currentBinding().context != nullptr));
     kvtest::GLScope gl;
     KV_REQUIRE_GL(gl);
-    ASSERT_TRUE(platform::gl::hasCurrentContext());
+    ASSERT_TRUE((platform::gl::currentBinding().context != nullptr));
     const GLuint list = glGenLists(1);
     glNewList(list, GL_COMPILE);
     glEndList();
