@@ -66,9 +66,31 @@ void UserDefaults::setFile(const std::filesystem::path& file)
     load();
 }
 
+namespace {
+
+bool storeReachable(const fs::path& file)
+{
+    std::error_code error;
+    const fs::file_status status = fs::status(file, error);
+    if (fs::exists(status))
+        return fs::is_regular_file(status) && FileManager::isWritable(file.parent_path());
+    // The folders are made on the first write: the nearest existing one must take them.
+    for (fs::path folder = file.parent_path(); !folder.empty(); folder = folder.parent_path()) {
+        const fs::file_status folderStatus = fs::status(folder, error);
+        if (fs::exists(folderStatus))
+            return fs::is_directory(folderStatus) && FileManager::isWritable(folder);
+        if (folder == folder.parent_path())
+            break;
+    }
+    return false;
+}
+
+} // namespace
+
 void UserDefaults::load()
 {
     m_values.clear();
+    m_bReachable = storeReachable(m_file);
     std::ifstream in(m_file, std::ios::binary);
     std::string line;
     while (std::getline(in, line)) {

@@ -25,6 +25,10 @@ public:
     bool setBool(const std::string& key, bool value);
     bool removeKey(const std::string& key);
 
+    // Whether the store can be had: its file, when present, is a regular file, and the nearest existing
+    // folder on its path is a folder this process may write into. Settled when the file is chosen.
+    bool isReachable() const { return m_bReachable; }
+
     // The file in use; tests point the defaults at a file of their own (which is then read).
     const std::filesystem::path& file() const { return m_file; }
     void setFile(const std::filesystem::path& file);
@@ -36,6 +40,7 @@ private:
 
     std::filesystem::path m_file;
     std::map<std::string, std::string> m_values;
+    bool m_bReachable = false;
 };
 
 } // namespace platform

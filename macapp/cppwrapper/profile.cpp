@@ -18,8 +18,21 @@ std::optional<std::string> ProfileKey(LPCTSTR section, LPCTSTR entry)
     return "Korvanta." + NSString(section).utf8() + "." + NSString(entry).utf8();
 }
 
-std::optional<NSString> StoredText(LPCTSTR section, LPCTSTR entry)
+// The integer read and write say so on the standard error stream; the others stay silent.
+bool StoreReachable(bool bReport)
 {
+    if (platform::UserDefaults::standard().isReachable())
+        return true;
+    if (bReport)
+        std::fputs("User defaults not found\n", stderr);
+    return false;
+}
+
+// Nothing when the store cannot be reached, so every read gives its default.
+std::optional<NSString> StoredText(LPCTSTR section, LPCTSTR entry, bool bReport = false)
+{
+    if (!StoreReachable(bReport))
+        return std::nullopt;
     std::optional<std::string> key = ProfileKey(section, entry);
     if (!key)
         return std::nullopt;
@@ -29,8 +42,11 @@ std::optional<NSString> StoredText(LPCTSTR section, LPCTSTR entry)
     return NSString::fromUTF8(*text);
 }
 
-BOOL Store(LPCTSTR section, LPCTSTR entry, const std::string& text)
+// Writes nothing when the store cannot be reached.
+BOOL Store(LPCTSTR section, LPCTSTR entry, const std::string& text, bool bReport = false)
 {
+    if (!StoreReachable(bReport))
+        return FALSE;
     std::optional<std::string> key = ProfileKey(section, entry);
     if (!key)
         return FALSE;
@@ -41,13 +57,13 @@ BOOL Store(LPCTSTR section, LPCTSTR entry, const std::string& text)
 
 int GetProfileInt(LPCTSTR section, LPCTSTR entry, int nDefault)
 {
-    std::optional<NSString> text = StoredText(section, entry);
+    std::optional<NSString> text = StoredText(section, entry, true);
     return text ? text->intValue() : nDefault;
 }
 
 BOOL WriteProfileInt(LPCTSTR section, LPCTSTR entry, int nValue)
 {
-    return Store(section, entry, std::to_string(nValue));
+    return Store(section, entry, std::to_string(nValue), true);
 }
 
 double GetProfileDouble(LPCTSTR section, LPCTSTR entry, double dDefault)

@@ -66,4 +66,28 @@ TEST_F(DefaultsTest, DefaultFileLivesUnderTheXdgConfigFolder)
     EXPECT_EQ(*d.stringForKey("k"), "v");
 }
 
+// Reachable while the nearest existing folder can take the store; not behind a file or as a folder.
+TEST_F(DefaultsTest, ReachableOnlyWhereTheFileCanBeWritten)
+{
+    platform::UserDefaults& d = platform::UserDefaults::standard();
+    EXPECT_TRUE(d.isReachable()); // "sub" is made on the first write
+    std::ofstream(m_dir / "file") << "x";
+    fs::create_directories(m_dir / "folder.conf");
+    struct Case {
+        fs::path file;
+        bool reachable;
+    };
+    const Case cases[] = {
+        {m_dir / "a" / "b" / "defaults.conf", true},
+        {m_dir / "file" / "defaults.conf", false},
+        {m_dir / "file" / "deeper" / "defaults.conf", false},
+        {m_dir / "folder.conf", false},
+        {m_dir / "file", true}, // an existing file is the store, whatever its lines
+    };
+    for (const Case& c : cases) {
+        d.setFile(c.file);
+        EXPECT_EQ(d.isReachable(), c.reachable) << c.file;
+    }
+}
+
 } // namespace

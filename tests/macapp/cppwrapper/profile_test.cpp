@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "platform/defaults.h"
 #include "tests/macapp/cppwrapper/userdefaults_helpers.h"
 
@@ -71,4 +73,42 @@ TEST_F(ProfileTest, StringsAsTheyAre)
     EXPECT_EQ(GetProfileString(u"S", u"T", u"default"), CString(u"caf\u00e9 = x"));
     EXPECT_TRUE(WriteProfileString(u"S", u"T", u""));
     EXPECT_EQ(GetProfileString(u"S", u"T", u"default"), CString());
+}
+
+TEST_F(ProfileTest, IntegersBeyondThirtyTwoBitsSaturate)
+{
+    platform::UserDefaults::standard().setString("Korvanta.S.I", "99999999999");
+    EXPECT_EQ(GetProfileInt(u"S", u"I", 0), 2147483647);
+    platform::UserDefaults::standard().setString("Korvanta.S.I", "-99999999999");
+    EXPECT_EQ(GetProfileInt(u"S", u"I", 0), -2147483647 - 1);
+}
+
+// A file stands where the store's folder should be: reads give their defaults, writes fail, and the
+// integer calls say why.
+TEST_F(ProfileTest, AnUnreachableStoreGivesDefaultsAndTakesNothing)
+{
+    platform::UserDefaults& defaults = platform::UserDefaults::standard();
+    ASSERT_TRUE(defaults.isReachable());
+    EXPECT_TRUE(WriteProfileInt(u"S", u"I", 5));
+    std::ofstream(m_dir / "blocked") << "not a folder";
+    defaults.setFile(m_dir / "blocked" / "Korvanta" / "defaults.conf");
+    EXPECT_FALSE(defaults.isReachable());
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(GetProfileInt(u"S", u"I", 9), 9);
+    EXPECT_FALSE(WriteProfileInt(u"S", u"I", 6));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "User defaults not found\nUser defaults not found\n");
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(WriteProfileBool(u"S", u"B", TRUE));
+    EXPECT_FALSE(WriteProfileDouble(u"S", u"D", 1.0));
+    EXPECT_FALSE(WriteProfileString(u"S", u"T", u"x"));
+    EXPECT_TRUE(GetProfileBool(u"S", u"B", TRUE));
+    EXPECT_EQ(GetProfileDouble(u"S", u"D", 2.5), 2.5);
+    EXPECT_EQ(GetProfileString(u"S", u"T", u"d"), CString(u"d"));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+
+    // The store in its own folder again: the earlier value is still there.
+    defaults.setFile(m_dir / "defaults.conf");
+    EXPECT_EQ(GetProfileInt(u"S", u"I", 9), 5);
 }
