@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "baseapp/datfile.h"
 #include "common/utils/guid.h"
 #include "macapp/cppwrapper/optionspersistence.h"
 #include "macwin/CString.h"
@@ -56,6 +57,8 @@ void SaveOptionsToPreferences()
         WriteOptionPreference(section, key, provider.GetValue(key));
     });
     COptionsManager::DeleteInstance();
+    ReleaseLocalization();
+    ReleaseDatFile();
 }
 
 void TestGuidRoundTrip()

@@ -47,6 +47,16 @@ std::string languageOf(const std::string& locale)
     return lang;
 }
 
+// The locale of the messages: LC_ALL, else LC_MESSAGES, else LANG.
+const char* messagesLocale()
+{
+    for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        if (const char* v = std::getenv(var); v && *v)
+            return v;
+    }
+    return nullptr;
+}
+
 std::vector<std::string> preferredLanguages()
 {
     std::vector<std::string> langs;
@@ -60,15 +70,39 @@ std::vector<std::string> preferredLanguages()
         while (std::getline(list, item, ':'))
             add(languageOf(item));
     }
-    for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        if (const char* v = std::getenv(var); v && *v) {
-            add(languageOf(v));
-            break;
-        }
-    }
+    if (const char* locale = messagesLocale())
+        add(languageOf(locale));
     add("en");
     return langs;
 }
+
+} // namespace
+
+std::string firstPreferredLanguage()
+{
+    if (const char* language = std::getenv("LANGUAGE"); language && *language) {
+        std::string first(language);
+        first = languageOf(first.substr(0, first.find(':')));
+        if (!first.empty())
+            return first;
+    }
+    const char* locale = messagesLocale();
+    return locale ? languageOf(locale) : std::string();
+}
+
+std::string currentCountryCode()
+{
+    const char* locale = messagesLocale();
+    if (locale == nullptr)
+        return std::string();
+    std::string text(locale);
+    const size_t underscore = text.find('_');
+    if (underscore == std::string::npos || underscore > text.find_first_of(".@"))
+        return std::string();
+    return text.substr(underscore + 1, text.find_first_of(".@", underscore) - underscore - 1);
+}
+
+namespace {
 
 fs::path findResources()
 {

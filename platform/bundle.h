@@ -47,6 +47,12 @@ private:
     std::vector<std::map<std::u16string, std::u16string>> m_tables;
 };
 
+// The user's first preferred language ("de" for LANGUAGE=de:fr or LANG=de_DE.UTF-8); empty when the
+// environment names none.
+std::string firstPreferredLanguage();
+// The country of the messages locale ("US" for LANG=en_US.UTF-8); empty when it names none.
+std::string currentCountryCode();
+
 // Parses one string table's text into key/text pairs (exposed for the tests).
 std::vector<std::pair<String, String>> parseStringTable(const std::string& utf8);
 
