@@ -38,6 +38,7 @@ KV_REGISTER_SCHEMAS(CKorvantaModel, 10, 12, 12, 18, 22)
 
 CKorvantaModel* CKorvantaModel::s_pActiveModel = nullptr;
 bool CKorvantaModel::s_bSuspendValidityChecks = true;
+bool CKorvantaModel::s_bAlwaysFixValidityErrors = false;
 
 CKorvantaModel::CKorvantaModel(bool bLoadingComponent)
     : m_bDisableEntityChangedNotification(false), m_bLoadingComponent(bLoadingComponent), m_root(nullptr),

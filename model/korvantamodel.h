@@ -146,6 +146,8 @@ public:
 
     // Entity validity checks answer 0 at once while this is set; the model's validity run clears it.
     static bool s_bSuspendValidityChecks;
+    // Validity problems found around reading and saving are repaired without asking the user.
+    static bool s_bAlwaysFixValidityErrors;
 
 private:
     // The active planes the push would push, in push order.

@@ -250,4 +250,9 @@ ustring AbbreviatePath(const ustring& path, int maxLength)
     return Left(lead, static_cast<size_t>(maxLength));
 }
 
+ustring GetAppDataFolder()
+{
+    return ustring();
+}
+
 } // namespace tavrel::utils

@@ -38,5 +38,7 @@ ustring WriteDataToTempFile(const void* data, size_t size, const ustring& base, 
 bool CopyDirectory(const ustring& srcDir, const ustring& dstDir, bool failIfExists, bool recursive);
 // A display form shortened with "..." markers to at most maxLength characters.
 ustring AbbreviatePath(const ustring& path, int maxLength);
+// The application's shared data folder; this system has none, so the empty text.
+ustring GetAppDataFolder();
 
 } // namespace tavrel::utils
