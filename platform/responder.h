@@ -1,0 +1,50 @@
+// The responder chain: objects that take actions by selector. A selector is the literal action text
+// ("invokeCommand:", "viewTop:"); each responder class answers through an action table keyed by that
+// text, so command tables, shortcuts and menu validation can hold selectors as data. An action that a
+// responder does not handle goes to its next responder.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+
+namespace platform
+{
+
+class MenuItem;
+class Responder;
+
+// Handlers of one class's actions; the receiver is the responder the action reached.
+using ActionHandler = std::function<void(Responder& receiver, void* sender)>;
+using ActionTable = std::map<std::string, ActionHandler>;
+
+class Responder
+{
+public:
+    virtual ~Responder();
+
+    Responder* nextResponder() const { return m_pNext; }
+    void setNextResponder(Responder* next) { m_pNext = next; }
+
+    // The class's action table; none by default.
+    virtual const ActionTable* actionTable() const { return nullptr; }
+    bool respondsToSelector(const std::string& selector) const;
+    // Runs the handler of this responder; false when it has none.
+    bool performSelector(const std::string& selector, void* sender);
+    // Whether a menu item whose action this responder takes is enabled; yes unless overridden.
+    virtual bool validateMenuItem(MenuItem& item) { return true; }
+
+private:
+    Responder* m_pNext = nullptr;
+};
+
+// The start of the chain that actions without a target go to (the key window's focus); null when none.
+Responder* firstResponder();
+void setFirstResponder(Responder* responder);
+// The target itself when it takes the action, else the first responder along the chain that does;
+// null when none does.
+Responder* targetForAction(const std::string& selector, Responder* target);
+// Sends the action to that target; false when nobody takes it.
+bool sendAction(const std::string& selector, Responder* target, void* sender);
+
+} // namespace platform

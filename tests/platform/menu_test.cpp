@@ -1,0 +1,198 @@
+#include "platform/menu.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/responder.h"
+
+using platform::Menu;
+using platform::MenuItem;
+using platform::Responder;
+using platform::String;
+
+namespace
+{
+
+// A responder that takes "copy:" always and "paste:" while allowed, recording what reached it.
+class Editor : public Responder
+{
+public:
+    const platform::ActionTable* actionTable() const override
+    {
+        static const platform::ActionTable table = {
+            {"copy:",
+             [](Responder& r, void* sender) { static_cast<Editor&>(r).received.push_back("copy:"); }},
+            {"paste:",
+             [](Responder& r, void* sender) { static_cast<Editor&>(r).received.push_back("paste:"); }},
+        };
+        return &table;
+    }
+    bool validateMenuItem(MenuItem& item) override { return item.action() != "paste:" || bPasteAllowed; }
+
+    std::vector<std::string> received;
+    bool bPasteAllowed = false;
+};
+
+// Takes "close:" only.
+class Window : public Responder
+{
+public:
+    const platform::ActionTable* actionTable() const override
+    {
+        static const platform::ActionTable table = {
+            {"close:", [](Responder& r, void*) { ++static_cast<Window&>(r).closes; }},
+        };
+        return &table;
+    }
+    int closes = 0;
+};
+
+class MenuTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_editor.setNextResponder(&m_window);
+        platform::setFirstResponder(&m_editor);
+    }
+    void TearDown() override
+    {
+        platform::setFirstResponder(nullptr);
+        Menu::setDeallocationHook(nullptr);
+    }
+    Editor m_editor;
+    Window m_window;
+};
+
+} // namespace
+
+TEST_F(MenuTest, ItemsInsertFindAndRemove)
+{
+    std::shared_ptr<Menu> menu = Menu::create(u"Edit");
+    auto copy = menu->addItemWithTitle(u"Copy", "copy:", u"c");
+    auto paste = menu->addItemWithTitle(u"Paste", "paste:", u"v");
+    menu->insertItem(MenuItem::separatorItem(), 1);
+    auto first = menu->insertItemWithTitle(u"Undo", "undo:", u"z", 0);
+    copy->setTag(7);
+    ASSERT_EQ(menu->numberOfItems(), 4);
+    EXPECT_EQ(menu->itemAtIndex(0), first.get());
+    EXPECT_TRUE(menu->itemAtIndex(2)->isSeparatorItem());
+    EXPECT_EQ(menu->itemAtIndex(4), nullptr);
+    EXPECT_EQ(menu->indexOfItemWithTag(7), 1);
+    EXPECT_EQ(menu->indexOfItemWithTitle(u"Paste"), 3);
+    EXPECT_EQ(menu->itemWithTitle(u"Cut"), nullptr);
+    EXPECT_EQ(menu->indexOfItemWithTarget(nullptr, "paste:"), 3);
+    EXPECT_EQ(copy->menu(), menu.get());
+    EXPECT_EQ(copy->keyEquivalentModifierMask(), platform::kCommandKeyMask);
+
+    // An item lives in one menu at a time; indexes past the end are refused.
+    std::shared_ptr<Menu> other = Menu::create();
+    EXPECT_FALSE(other->insertItem(copy, 0));
+    EXPECT_FALSE(other->insertItem(std::make_shared<MenuItem>(u"x", "", u""), 1));
+
+    menu->removeItem(copy.get());
+    EXPECT_EQ(copy->menu(), nullptr);
+    EXPECT_EQ(menu->indexOfItemWithTag(7), -1);
+    EXPECT_TRUE(other->insertItem(copy, 0));
+    menu->removeAllItems();
+    EXPECT_EQ(menu->numberOfItems(), 0);
+    EXPECT_EQ(paste->menu(), nullptr);
+}
+
+TEST_F(MenuTest, SubmenusBelongToTheirItem)
+{
+    std::shared_ptr<Menu> main = Menu::create(u"Main");
+    auto item = main->addItemWithTitle(u"Edit", "submenuAction:", u"");
+    std::weak_ptr<Menu> watch;
+    {
+        std::shared_ptr<Menu> edit = Menu::create(u"Edit");
+        main->setSubmenu(edit, item.get());
+        watch = edit;
+        EXPECT_EQ(edit->supermenu(), main.get());
+        EXPECT_EQ(main->indexOfItemWithSubmenu(edit.get()), 0);
+    }
+    EXPECT_FALSE(watch.expired()); // the item keeps it
+    int deallocated = 0;
+    Menu::setDeallocationHook([&deallocated](Menu& menu) { deallocated += menu.numberOfItems() + 1; });
+    watch.lock()->addItemWithTitle(u"Copy", "copy:", u"c");
+    main->removeItemAtIndex(0);
+    item.reset();
+    EXPECT_TRUE(watch.expired());
+    EXPECT_EQ(deallocated, 2); // the hook saw the menu with its one item
+}
+
+TEST_F(MenuTest, ValidationAsksTheResponderChain)
+{
+    std::shared_ptr<Menu> menu = Menu::create(u"Edit");
+    auto copy = menu->addItemWithTitle(u"Copy", "copy:", u"c");
+    auto paste = menu->addItemWithTitle(u"Paste", "paste:", u"v");
+    auto close = menu->addItemWithTitle(u"Close", "close:", u"w");
+    auto unknown = menu->addItemWithTitle(u"Zoom", "zoom:", u"");
+    auto submenu = menu->addItemWithTitle(u"More", "", u"");
+
+    struct Delegate : platform::MenuDelegate
+    {
+        void menuNeedsUpdate(Menu& menu) override { ++calls; }
+        int calls = 0;
+    } delegate;
+    menu->setDelegate(&delegate);
+    menu->menuWillOpen();
+    EXPECT_EQ(delegate.calls, 1);
+    EXPECT_TRUE(copy->isEnabled());
+    EXPECT_FALSE(paste->isEnabled()); // refused by the editor's validation
+    EXPECT_TRUE(close->isEnabled());  // taken further up the chain
+    EXPECT_FALSE(unknown->isEnabled());
+    EXPECT_TRUE(submenu->isEnabled()); // no action: left alone
+
+    // A target of its own that does not take the action disables the item.
+    Window elsewhere;
+    copy->setTarget(&elsewhere);
+    menu->update();
+    EXPECT_FALSE(copy->isEnabled());
+    copy->setTarget(nullptr);
+
+    // Without auto-enabling, states stay as set.
+    menu->setAutoenablesItems(false);
+    unknown->setEnabled(true);
+    menu->update();
+    EXPECT_TRUE(unknown->isEnabled());
+
+    // A chain that loops is walked once.
+    m_window.setNextResponder(&m_editor);
+    EXPECT_EQ(platform::targetForAction("nothing:", nullptr), nullptr);
+}
+
+TEST_F(MenuTest, ActionsAndKeyEquivalents)
+{
+    std::shared_ptr<Menu> main = Menu::create();
+    auto editItem = main->addItemWithTitle(u"Edit", "", u"");
+    std::shared_ptr<Menu> edit = Menu::create(u"Edit");
+    main->setSubmenu(edit, editItem.get());
+    edit->addItemWithTitle(u"Copy", "copy:", u"c");
+    auto paste = edit->addItemWithTitle(u"Paste", "paste:", u"v");
+    auto close = main->addItemWithTitle(u"Close", "close:", u"w");
+    close->setKeyEquivalentModifierMask(platform::kCommandKeyMask | platform::kShiftKeyMask);
+
+    EXPECT_TRUE(main->performKeyEquivalent(u"c", platform::kCommandKeyMask));
+    EXPECT_FALSE(main->performKeyEquivalent(u"v", platform::kCommandKeyMask)); // disabled
+    m_editor.bPasteAllowed = true;
+    EXPECT_TRUE(main->performKeyEquivalent(u"v", platform::kCommandKeyMask));
+    EXPECT_FALSE(main->performKeyEquivalent(u"w", platform::kCommandKeyMask)); // modifiers differ
+    EXPECT_TRUE(main->performKeyEquivalent(u"w", platform::kCommandKeyMask | platform::kShiftKeyMask));
+    EXPECT_FALSE(main->performKeyEquivalent(u"", platform::kCommandKeyMask));
+    EXPECT_EQ(m_editor.received, std::vector<std::string>({"copy:", "paste:"}));
+    EXPECT_EQ(m_window.closes, 1);
+
+    // Performing an item by index sends its action with the item as sender.
+    EXPECT_TRUE(edit->performActionForItemAtIndex(1));
+    EXPECT_EQ(m_editor.received.back(), "paste:");
+    paste->setEnabled(false);
+    EXPECT_FALSE(edit->performActionForItemAtIndex(1));
+    EXPECT_FALSE(edit->performActionForItemAtIndex(5));
+
+    platform::setMainMenu(main);
+    EXPECT_EQ(platform::mainMenu(), main);
+    platform::setMainMenu(nullptr);
+}
