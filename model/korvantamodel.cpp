@@ -6,10 +6,13 @@
 #include "macwin/carchive.h"
 #include "macapp/cppwrapper/messagelog.h"
 #include "baseapp/interfaces/idrawingbase.h"
+#include "model/attributecontainer.h"
+#include "model/attributenamed.h"
 #include "model/component.h"
 #include "model/componentbehavior.h"
 #include "model/componentdefinition.h"
 #include "model/componentinstance.h"
+#include "model/contributormanager.h"
 #include "model/definitionlist.h"
 #include "model/sectionplane.h"
 #include "model/sketchcs.h"
@@ -43,8 +46,9 @@ bool CKorvantaModel::s_bAlwaysFixValidityErrors = false;
 CKorvantaModel::CKorvantaModel(bool bLoadingComponent)
     : m_bDisableEntityChangedNotification(false), m_bLoadingComponent(bLoadingComponent), m_root(nullptr),
       m_pActiveSketchCS(nullptr), m_pBehavior(nullptr), m_pRenderingOptions(nullptr),
-      m_pShadowInfo(nullptr), m_pOptionsManager(nullptr), m_pUndoManager(nullptr), m_pBrm(nullptr), m_pWatermarkManager(nullptr),
-      m_refCount(1), m_bUseMipMaps(true)
+      m_pShadowInfo(nullptr), m_pOptionsManager(nullptr), m_pUndoManager(nullptr), m_pBrm(nullptr),
+      m_pWatermarkManager(nullptr), m_pAttributes(nullptr), m_contributors(nullptr), m_refCount(1),
+      m_bUseMipMaps(true)
 {
     if (!bLoadingComponent) {
         m_pUndoManager = new CUndoManager(this);
@@ -53,6 +57,9 @@ CKorvantaModel::CKorvantaModel(bool bLoadingComponent)
         m_selectionSet.EnableListeners(false);
     }
     Initialize();
+    // The contributor record counts the committed, undone and redone operations.
+    if (m_pUndoManager != nullptr)
+        m_pUndoManager->AddListener(m_contributors);
 }
 
 CKorvantaModel::~CKorvantaModel()
@@ -63,7 +70,10 @@ CKorvantaModel::~CKorvantaModel()
     DeleteContents();
     if (s_pActiveModel == this)
         s_pActiveModel = nullptr;
+    if (m_pUndoManager != nullptr)
+        m_pUndoManager->RemoveListener(m_contributors);
     delete m_pUndoManager;
+    delete m_contributors;
 }
 
 int CKorvantaModel::GetEntityType() const
@@ -97,6 +107,8 @@ void CKorvantaModel::Initialize()
             m_pOptionsManager = COptionsManager::Create();
         if (m_pWatermarkManager == nullptr)
             m_pWatermarkManager = new CWatermarkManager(this);
+        if (m_contributors == nullptr)
+            m_contributors = new CContributorManager(this);
     }
     SetActiveModel(pPrevious);
 }
@@ -218,6 +230,10 @@ void CKorvantaModel::DeleteContents()
         }
         delete m_pOptionsManager;
         m_pOptionsManager = nullptr;
+        if (CAttributeContainer* pAttributes = m_pAttributes) {
+            m_pAttributes = nullptr;
+            pAttributes->Erase();
+        }
         delete m_pBrm;
         m_pBrm = nullptr;
     }
@@ -226,9 +242,14 @@ void CKorvantaModel::DeleteContents()
 
 void CKorvantaModel::Reset()
 {
+    const bool bContributors = m_contributors != nullptr && m_contributors->SetEnabled(false);
     DeleteContents();
     CEntity::ResetIdCounter();
     Initialize();
+    if (m_contributors != nullptr) {
+        m_contributors->ResetModifiedCount();
+        m_contributors->SetEnabled(bContributors);
+    }
     if (m_pUndoManager != nullptr) {
         m_pUndoManager->Reset();
         m_pUndoManager->NotifyListeners(kDBModelEvent, this, nullptr);
@@ -525,4 +546,48 @@ void CKorvantaModel::PopActiveSectionPlanes(IDrawingBase* pDrawing, int extra, b
         return;
     for (size_t i = CollectPushedSectionPlanes(bIncludeActive).size(); i > 0; --i)
         pDrawing->PopSectionPlane(extra != 0);
+}
+
+// ---- model properties and contributors
+
+CAttributeNamed* CKorvantaModel::FindModelProperties() const
+{
+    if (m_pAttributes == nullptr)
+        return nullptr;
+    return dynamic_cast<CAttributeNamed*>(m_pAttributes->FindAttribute(KVR_AttributeNamed, CString(u"ModelProperties")));
+}
+
+CAttributeNamed* CKorvantaModel::GetModelProperties()
+{
+    CUndoSuspend suspend(true);
+    if (m_pAttributes == nullptr)
+        m_pAttributes = new CAttributeContainer;
+    CAttributeNamed* pProperties = FindModelProperties();
+    if (pProperties == nullptr) {
+        pProperties = new CAttributeNamed(u"ModelProperties");
+        m_pAttributes->AddAttribute(pProperties);
+    }
+    return pProperties;
+}
+
+bool CKorvantaModel::AddModelContributor(const CString& userId, const CString& nickname)
+{
+    if (m_contributors == nullptr) {
+        KV_ASSERT(m_contributors != NULL);
+        return false;
+    }
+    return m_contributors->AddModelContributor(userId, nickname);
+}
+
+bool CKorvantaModel::AddComponentContributor(const CString& userId, const CString& nickname, CComponent* pComponent)
+{
+    if (m_contributors == nullptr) {
+        KV_ASSERT(m_contributors != NULL);
+        return false;
+    }
+    if (pComponent == nullptr || pComponent->GetModel() != this) {
+        AfxAssertFailedLine(__FILE__, __LINE__, "component->GetModel() == this");
+        return false;
+    }
+    return m_contributors->AddComponentContributor(userId, nickname, pComponent);
 }

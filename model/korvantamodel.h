@@ -10,6 +10,8 @@
 #include "model/selectionset.h"
 #include "model/versioninfo.h"
 
+class CAttributeContainer;
+class CAttributeNamed;
 class CBackReferenceManager;
 class CComponent;
 class CComponentBehavior;
@@ -21,6 +23,7 @@ class CSectionPlane;
 class CSketchCS;
 class IDrawingBase;
 class COptionsManager;
+class CContributorManager;
 class CRenderingOptions;
 class CShadowInfo;
 class CUndoManager;
@@ -125,6 +128,15 @@ public:
     // A bitmap read from the image file; with bShare an identical bitmap of the model instead.
     CDib* LoadDib(const CString& path, bool bShare);
 
+    // ---- model properties and contributors
+    // The "ModelProperties" dictionary of the model's own attributes, or null.
+    CAttributeNamed* FindModelProperties() const;
+    // Creates the attribute container and the dictionary when absent (not undo-recorded).
+    CAttributeNamed* GetModelProperties();
+    CContributorManager* GetContributorManager() const { return m_contributors; }
+    bool AddModelContributor(const CString& userId, const CString& nickname);
+    bool AddComponentContributor(const CString& userId, const CString& nickname, CComponent* pComponent);
+
     // While set, CEntity::NotifyChanged posts nothing for entities of the active model.
     bool m_bDisableEntityChangedNotification;
     bool m_bLoadingComponent;
@@ -140,6 +152,9 @@ public:
     CUndoManager* m_pUndoManager;
     CBackReferenceManager* m_pBrm;
     CWatermarkManager* m_pWatermarkManager;
+    // The model's own attributes (its "ModelProperties"), or null.
+    CAttributeContainer* m_pAttributes;
+    CContributorManager* m_contributors;
     unsigned m_refCount;
     // Textures are drawn with mipmaps.
     bool m_bUseMipMaps;
