@@ -349,42 +349,37 @@ void CContributorManager::AppendComponentNames(std::vector<CString>& names, std:
     }
 }
 
-void CContributorManager::GetModelContributorNames(std::vector<CString>* pNames) const
+bool CContributorManager::StartNames(std::vector<CString>* pNames) const
 {
     if (pNames == nullptr) {
         AfxAssertFailedLine(__FILE__, __LINE__, "contributors");
-        return;
+        return false;
     }
     if (!enabled_ || korvanta_model_ == nullptr)
-        return;
+        return false;
     pNames->clear();
+    return true;
+}
+
+void CContributorManager::GetModelContributorNames(std::vector<CString>* pNames) const
+{
     std::vector<CString> seen;
-    AppendModelNames(*pNames, seen);
+    if (StartNames(pNames))
+        AppendModelNames(*pNames, seen);
 }
 
 void CContributorManager::GetComponentContributorNames(std::vector<CString>* pNames) const
 {
-    if (pNames == nullptr) {
-        AfxAssertFailedLine(__FILE__, __LINE__, "contributors");
-        return;
-    }
-    if (!enabled_ || korvanta_model_ == nullptr)
-        return;
-    pNames->clear();
     std::vector<CString> seen;
-    AppendComponentNames(*pNames, seen);
+    if (StartNames(pNames))
+        AppendComponentNames(*pNames, seen);
 }
 
 void CContributorManager::GetAllContributorNames(std::vector<CString>* pNames) const
 {
-    if (pNames == nullptr) {
-        AfxAssertFailedLine(__FILE__, __LINE__, "contributors");
-        return;
-    }
-    if (!enabled_ || korvanta_model_ == nullptr)
-        return;
-    pNames->clear();
     std::vector<CString> seen;
+    if (!StartNames(pNames))
+        return;
     AppendModelNames(*pNames, seen);
     AppendComponentNames(*pNames, seen);
 }

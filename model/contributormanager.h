@@ -85,6 +85,8 @@ public:
 private:
     CComponent* GetRoot() const;
     void Post(int code);
+    // Empties the vector for a listing; false (the vector untouched) when disabled or without a model.
+    bool StartNames(std::vector<CString>* pNames) const;
     void AppendModelNames(std::vector<CString>& names, std::vector<CString>& seen) const;
     void AppendComponentNames(std::vector<CString>& names, std::vector<CString>& seen) const;
 
