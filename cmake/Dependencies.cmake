@@ -5,7 +5,10 @@ find_package(GTest REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
 
-set(KV_PLATFORM_LIBS PkgConfig::ICU Threads::Threads ${CMAKE_DL_LIBS})
+# Fonts: fontconfig finds them, cairo with FreeType measures and draws text.
+pkg_check_modules(FONTS REQUIRED IMPORTED_TARGET cairo cairo-ft fontconfig freetype2)
+
+set(KV_PLATFORM_LIBS PkgConfig::ICU PkgConfig::FONTS Threads::Threads ${CMAKE_DL_LIBS})
 
 find_package(ZLIB REQUIRED)
 pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
