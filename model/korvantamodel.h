@@ -16,9 +16,12 @@ class CComponentBehavior;
 class CComponentDefinition;
 class CComponentInstance;
 class CDib;
+class CDimensionStyle;
+class CFontManager;
 class CEntity;
 class CSectionPlane;
 class CSketchCS;
+class CTextStyle;
 class IDrawingBase;
 class COptionsManager;
 class CRenderingOptions;
@@ -104,6 +107,11 @@ public:
     void PopActiveSectionPlanes(IDrawingBase* pDrawing, int extra, bool bIncludeActive);
     CUndoManager* GetUndoManager() const { return m_pUndoManager; }
     CWatermarkManager* GetWatermarkManager() const { return m_pWatermarkManager; }
+    CFontManager* GetFontManager() const;
+    CDimensionStyle* GetDimensionStyle() const;
+    CTextStyle* GetTextStyle() const;
+    // With undo recording suspended: the text style gets its default font when it has none.
+    void EnsureTextStyleFont();
     COptionsManager* GetOptionsManager() const { return m_pOptionsManager; }
     CSelectionSet& GetSelectionSet() { return m_selectionSet; }
     CBackReferenceManager* GetBackReferenceManager();
@@ -127,6 +135,9 @@ public:
     CUndoManager* m_pUndoManager;
     CBackReferenceManager* m_pBrm;
     CWatermarkManager* m_pWatermarkManager;
+    CFontManager* m_pFontManager;
+    CDimensionStyle* m_pDimStyle;
+    CTextStyle* m_pTextStyle;
     unsigned m_refCount;
     // Textures are drawn with mipmaps.
     bool m_bUseMipMaps;
