@@ -445,13 +445,12 @@ bool CKvFont::SetupTextTransform(IModelView* pView, IDrawingBase* pDrawing, bool
 
     const CTransformation T = pDrawing->GetTransformation();
     if (bKeepReadable && !bScreenAligned) {
-        CPoint3d corners[3] = {point, point + CVector3d(1.0, 0.0, 0.0), point + CVector3d(0.0, 1.0, 0.0)};
+        // The view projects local points through its own accumulated transformation.
+        const CPoint3d corners[3] = {point, point + CVector3d(1.0, 0.0, 0.0), point + CVector3d(0.0, 1.0, 0.0)};
         CPoint3d screen[3];
         bool bProjected = true;
-        for (int i = 0; i < 3; ++i) {
-            T.Transform(corners[i]);
+        for (int i = 0; i < 3; ++i)
             bProjected = pView->ModelToScreen(corners[i], &screen[i]) && bProjected;
-        }
         CVector3d u(screen[1].m_x - screen[0].m_x, screen[1].m_y - screen[0].m_y, 0.0);
         CVector3d v(screen[2].m_x - screen[0].m_x, screen[2].m_y - screen[0].m_y, 0.0);
         if (bProjected && u.Normalize() && v.Normalize()) {
@@ -553,7 +552,7 @@ void CKvFont::DrawText(IModelView* pView, const CPoint3d& point, const CString& 
     if (bFrame) {
         pView->Begin(GL_LINE_LOOP);
         pView->Vertex(0.0, 0.0, 0.0);
-        pView->Vertex(W.m_x + 0.0, W.m_y, 0.0);
+        pView->Vertex(W.m_x, W.m_y, 0.0);
         pView->Vertex(W.m_x + H.m_x, W.m_y + H.m_y, 0.0);
         pView->Vertex(H.m_x, H.m_y, 0.0);
         pView->End();

@@ -311,3 +311,32 @@ TEST_F(FontTest, DrawnTextCoversItsBoundsAndPicksInside)
         EXPECT_EQ(view.CurrentTransformation(), tavrel::geometry::CTransformation());
     }
 }
+
+// Planar text kept readable: whichever side the camera sees its plane from, and however the camera is
+// rolled, the frame's x axis runs right on screen and its y axis up.
+TEST_F(FontTest, KeptReadableTextRunsRightAndUp)
+{
+    kvtest::GLTestView view(100, 100);
+    KV_REQUIRE_GL(view);
+    CKvFont* pFont = NewFont(u"DejaVu Sans", 12);
+    struct Case
+    {
+        CPoint3d eye;
+        CVector3d up;
+    } cases[] = {{{0, 0, 10}, {0, 1, 0}}, {{0, 0, -10}, {0, 1, 0}}, {{0, 0, 10}, {0, -1, 0}}};
+    for (const Case& c : cases) {
+        view.SetCamera(c.eye, CPoint3d(0, 0, 0), c.up, 45.0);
+        CVector3d W, H;
+        ASSERT_TRUE(pFont->SetupTextTransform(&view, &view, false, CPoint3d(0, 0, 0), CString(u"Text"), 0, false, nullptr,
+                                              true, 30, 12, W, H));
+        const tavrel::geometry::CTransformation frame = view.CurrentTransformation();
+        view.PopTransform(false);
+        view.PopTransform(false);
+        CPoint3d origin, right, up;
+        ASSERT_TRUE(view.ModelToScreen(frame * CPoint3d(0, 0, 0), &origin));
+        ASSERT_TRUE(view.ModelToScreen(frame * CPoint3d(10, 0, 0), &right));
+        ASSERT_TRUE(view.ModelToScreen(frame * CPoint3d(0, 10, 0), &up));
+        EXPECT_GT(right.m_x - origin.m_x, 5.0) << c.eye.m_z << " " << c.up.m_y;
+        EXPECT_LT(up.m_y - origin.m_y, -5.0) << c.eye.m_z << " " << c.up.m_y;
+    }
+}
