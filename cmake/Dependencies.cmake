@@ -5,7 +5,12 @@ find_package(GTest REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
 
-set(KV_PLATFORM_LIBS PkgConfig::ICU Threads::Threads ${CMAKE_DL_LIBS})
+# Fonts: fontconfig finds them, cairo with FreeType measures and draws text. Only the platform layer
+# compiles against their headers (KV_FONT_INCLUDE_DIRS); everything above links the libraries alone.
+pkg_check_modules(FONTS REQUIRED cairo cairo-ft fontconfig freetype2)
+set(KV_FONT_INCLUDE_DIRS ${FONTS_INCLUDE_DIRS})
+
+set(KV_PLATFORM_LIBS PkgConfig::ICU ${FONTS_LINK_LIBRARIES} Threads::Threads ${CMAKE_DL_LIBS})
 
 find_package(ZLIB REQUIRED)
 pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)

@@ -12,6 +12,7 @@
 #include "model/componentdefinition.h"
 #include "model/componentinstance.h"
 #include "model/definitionlist.h"
+#include "model/fontmanager.h"
 #include "model/edge.h"
 #include "model/enumtopology.h"
 #include "model/face.h"
@@ -244,6 +245,13 @@ void CComponent::ResetDisplayCache()
             pElement->ResetDisplayCache();
     for (CComponentDefinition* pDefinition : DefinitionsOf(m_pDefinitions))
         pDefinition->ResetDisplayCache();
+}
+
+void CComponent::InvalidateTextCache()
+{
+    for (CDrawingElement* pElement : m_elements)
+        if (pElement != nullptr)
+            pElement->InvalidateTextCache();
 }
 
 void CComponent::Transform(const CTransformation& transform)
@@ -890,11 +898,17 @@ void CComponent::ReadElements(CArchive& ar)
     }
 }
 
-void CComponent::ReadFontManagerRecord(CArchive&)
+void CComponent::ReadFontManagerRecord(CArchive& ar)
 {
-    // The record belongs to the active model's font manager; without one it cannot be read past, and
-    // the rest of the file would be misread, so the load ends here.
-    AfxThrowArchiveException(CArchiveException::badSchema);
+    // The record belongs to the font table of the model being read (the active one when the component
+    // has none yet); without a table it cannot be read past, and the rest of the file would be
+    // misread, so the load ends here.
+    CKorvantaModel* pModel = GetModel();
+    if (pModel == nullptr || pModel->m_pFontManager == nullptr)
+        pModel = CKorvantaModel::GetActiveModel();
+    if (pModel == nullptr || pModel->m_pFontManager == nullptr)
+        AfxThrowArchiveException(CArchiveException::badSchema);
+    pModel->m_pFontManager->Serialize(ar);
 }
 
 void CComponent::RecountMaterialReferences()

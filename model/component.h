@@ -45,6 +45,7 @@ public:
     CKorvantaModel* GetModel() const override;
     int GetEntityType() const override;
     void ResetDisplayCache() override;
+    void InvalidateTextCache() override;
     void AddBounds(tavrel::geometry::CBoundingBox3d& box) override;
     void AddTransformedBounds(const tavrel::geometry::CTransformation& transform,
                               tavrel::geometry::CBoundingBox3d& box) override;

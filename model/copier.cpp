@@ -11,6 +11,7 @@
 #include "model/definitionlist.h"
 #include "model/edge.h"
 #include "model/entity.h"
+#include "model/fontmanager.h"
 #include "model/korvantamodel.h"
 #include "model/layermanager.h"
 #include "model/materialmanager.h"
@@ -23,7 +24,6 @@ constexpr int kCopyBufferSize = 4096;
 
 } // namespace
 
-// Fonts are shared the same way once the model holds a font manager.
 CCopier::CCopier(CKorvantaModel* pModel) : m_pFile(nullptr), m_storedCount(0)
 {
     if (pModel == nullptr || pModel->GetRootComponent() == nullptr)
@@ -34,6 +34,8 @@ CCopier::CCopier(CKorvantaModel* pModel) : m_pFile(nullptr), m_storedCount(0)
         AddIterator(pDefinitions->CreateIterator());
     if (CLayerManager* pLayers = pModel->GetRootComponent()->GetLayerManager())
         AddIterator(pLayers->CreateIterator());
+    if (CFontManager* pFonts = pModel->m_pFontManager)
+        AddIterator(pFonts->CreateIterator());
 }
 
 CCopier::~CCopier()

@@ -59,6 +59,8 @@ public:
 
     // Texts and dimensions drop cached display data; nothing for the others.
     virtual void ResetDisplayCache() {}
+    // Texts and dimensions release their GL text caches; a component passes it on to its elements.
+    virtual void InvalidateTextCache() {}
     // Passed on by components to each of their elements.
     virtual void OnPropagatedNotification(int kind);
     virtual void Draw(IModelView* pView);

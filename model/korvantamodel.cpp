@@ -17,6 +17,9 @@
 #include "model/sectionplane.h"
 #include "model/sketchcs.h"
 #include "model/dbtalker.h"
+#include "model/dimensionstyle.h"
+#include "model/fontmanager.h"
+#include "model/textstyle.h"
 #include "model/drawingelement.h"
 #include "model/entity.h"
 #include "model/optionsmanager.h"
@@ -47,8 +50,8 @@ CKorvantaModel::CKorvantaModel(bool bLoadingComponent)
     : m_bDisableEntityChangedNotification(false), m_bLoadingComponent(bLoadingComponent), m_root(nullptr),
       m_pActiveSketchCS(nullptr), m_pBehavior(nullptr), m_pRenderingOptions(nullptr),
       m_pShadowInfo(nullptr), m_pOptionsManager(nullptr), m_pUndoManager(nullptr), m_pBrm(nullptr),
-      m_pWatermarkManager(nullptr), m_pAttributes(nullptr), m_contributors(nullptr), m_refCount(1),
-      m_bUseMipMaps(true)
+      m_pWatermarkManager(nullptr), m_pAttributes(nullptr), m_contributors(nullptr), m_pFontManager(nullptr),
+      m_pDimStyle(nullptr), m_pTextStyle(nullptr), m_refCount(1), m_bUseMipMaps(true)
 {
     if (!bLoadingComponent) {
         m_pUndoManager = new CUndoManager(this);
@@ -109,6 +112,12 @@ void CKorvantaModel::Initialize()
             m_pWatermarkManager = new CWatermarkManager(this);
         if (m_contributors == nullptr)
             m_contributors = new CContributorManager(this);
+        if (m_pFontManager == nullptr)
+            m_pFontManager = new CFontManager(this);
+        if (m_pDimStyle == nullptr)
+            m_pDimStyle = new CDimensionStyle(this);
+        if (m_pTextStyle == nullptr)
+            m_pTextStyle = new CTextStyle(this);
     }
     SetActiveModel(pPrevious);
 }
@@ -139,6 +148,12 @@ int CKorvantaModel::CheckValidity(int mode, bool bUseResultMap)
         return 3;
     }
     merge(pMaterials->CheckValidity(mode, pStatuses));
+    if (m_pFontManager == nullptr) {
+        KV_ASSERT(m_pFontManager);
+        AppendToMessageLog(21905u);
+        return 3;
+    }
+    merge(m_pFontManager->CheckValidity(mode, pStatuses));
     if (m_pRenderingOptions == nullptr) {
         AppendToMessageLog(21892u);
         return 3;
@@ -208,6 +223,18 @@ void CKorvantaModel::DeleteContents()
             m_pBehavior = nullptr;
             pBehavior->Erase();
         }
+        // The styles let go of their fonts first, so the font table is left with what the model uses.
+        if (CDimensionStyle* pDimStyle = m_pDimStyle) {
+            m_pDimStyle = nullptr;
+            pDimStyle->SetFont(nullptr, true);
+            pDimStyle->Erase();
+        }
+        if (CTextStyle* pTextStyle = m_pTextStyle) {
+            m_pTextStyle = nullptr;
+            pTextStyle->SetLeaderFont(nullptr, true);
+            pTextStyle->SetScreenFont(nullptr, true);
+            pTextStyle->Erase();
+        }
         if (m_root != nullptr) {
             CComponent* pRoot = m_root;
             m_root = nullptr;
@@ -217,6 +244,10 @@ void CKorvantaModel::DeleteContents()
             CShadowInfo* pShadowInfo = m_pShadowInfo;
             m_pShadowInfo = nullptr;
             pShadowInfo->Erase();
+        }
+        if (CFontManager* pFonts = m_pFontManager) {
+            m_pFontManager = nullptr;
+            pFonts->Erase();
         }
         if (m_pRenderingOptions != nullptr) {
             CRenderingOptions* pOptions = m_pRenderingOptions;
@@ -314,6 +345,31 @@ void CKorvantaModel::SetUseMipMaps(bool bUse)
         return;
     m_bUseMipMaps = bUse;
     CNotificationCenter::GetInstance()->PostNotification("ModelMipmapChangedNotification", this);
+}
+
+CFontManager* CKorvantaModel::GetFontManager() const
+{
+    KV_ASSERT(m_pFontManager);
+    return m_pFontManager;
+}
+
+CDimensionStyle* CKorvantaModel::GetDimensionStyle() const
+{
+    KV_ASSERT(m_pDimStyle);
+    return m_pDimStyle;
+}
+
+CTextStyle* CKorvantaModel::GetTextStyle() const
+{
+    KV_ASSERT(m_pTextStyle);
+    return m_pTextStyle;
+}
+
+void CKorvantaModel::EnsureTextStyleFont()
+{
+    CUndoSuspend suspend(true);
+    if (m_pTextStyle != nullptr)
+        m_pTextStyle->EnsureFont();
 }
 
 CBackReferenceManager* CKorvantaModel::GetBackReferenceManager()

@@ -18,9 +18,12 @@ class CComponentBehavior;
 class CComponentDefinition;
 class CComponentInstance;
 class CDib;
+class CDimensionStyle;
+class CFontManager;
 class CEntity;
 class CSectionPlane;
 class CSketchCS;
+class CTextStyle;
 class IDrawingBase;
 class COptionsManager;
 class CContributorManager;
@@ -119,6 +122,11 @@ public:
     void PopActiveSectionPlanes(IDrawingBase* pDrawing, int extra, bool bIncludeActive);
     CUndoManager* GetUndoManager() const { return m_pUndoManager; }
     CWatermarkManager* GetWatermarkManager() const { return m_pWatermarkManager; }
+    CFontManager* GetFontManager() const;
+    CDimensionStyle* GetDimensionStyle() const;
+    CTextStyle* GetTextStyle() const;
+    // With undo recording suspended: the text style gets its default font when it has none.
+    void EnsureTextStyleFont();
     COptionsManager* GetOptionsManager() const { return m_pOptionsManager; }
     CSelectionSet& GetSelectionSet() { return m_selectionSet; }
     CBackReferenceManager* GetBackReferenceManager();
@@ -155,6 +163,9 @@ public:
     // The model's own attributes (its "ModelProperties"), or null.
     CAttributeContainer* m_pAttributes;
     CContributorManager* m_contributors;
+    CFontManager* m_pFontManager;
+    CDimensionStyle* m_pDimStyle;
+    CTextStyle* m_pTextStyle;
     unsigned m_refCount;
     // Textures are drawn with mipmaps.
     bool m_bUseMipMaps;

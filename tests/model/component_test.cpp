@@ -248,23 +248,30 @@ TEST_F(ComponentTest, HandBuiltRecordsOfEverySchemaRead)
     }
 }
 
-TEST_F(ComponentTest, Schema10WithoutFontManagerFailsTheLoadCleanly)
+TEST_F(ComponentTest, Schema10ReadsTheFontTableRecord)
 {
     CUndoSuspend suspend(true);
     kvtest::SchemaScope scope({{RUNTIME_CLASS(CComponent), 10},
                                {RUNTIME_CLASS(CDrawingElement), 5},
                                {RUNTIME_CLASS(CLayerManager), 4},
                                {RUNTIME_CLASS(CSectionPlane), 2}});
-    auto* pComponent = new CComponent;
-    bool bFailed = false;
-    try {
-        LoadBytes(ComponentRecord::Build(10), [&](CArchive& ar) { pComponent->Serialize(ar); });
-    } catch (CArchiveException* e) {
-        bFailed = e->m_cause == CArchiveException::badSchema;
-        e->Delete();
+    // The font table's record: no entity part in this map, an empty list.
+    const Bytes record = kvtest::ByteWriter().Append(ComponentRecord::Build(10)).I32(0).Bytes();
+    // With a model the record is the model's font table's; without one the load cannot go on.
+    for (bool bModel : {true, false}) {
+        CKorvantaModel* pPrevious = CKorvantaModel::SetActiveModel(bModel ? CKorvantaModel::GetActiveModel() : nullptr);
+        auto* pComponent = new CComponent;
+        int cause = -1;
+        try {
+            LoadBytes(record, [&](CArchive& ar) { pComponent->Serialize(ar); });
+        } catch (CArchiveException* e) {
+            cause = e->m_cause;
+            e->Delete();
+        }
+        CKorvantaModel::SetActiveModel(pPrevious);
+        EXPECT_EQ(cause, bModel ? -1 : static_cast<int>(CArchiveException::badSchema)) << bModel;
+        pComponent->Erase();
     }
-    EXPECT_TRUE(bFailed);
-    pComponent->Erase();
 }
 
 TEST_F(ComponentTest, AFailedReadFreesTheSubObjectsOfWhatItCreated)

@@ -5,6 +5,9 @@
 #include "model/component.h"
 #include "model/curve.h"
 #include "model/edge.h"
+#include "model/font.h"
+#include "model/fontmanager.h"
+#include "model/textstyle.h"
 #include "model/face.h"
 #include "model/korvantamodel.h"
 #include "model/layer.h"
@@ -256,3 +259,26 @@ TEST_F(Copier, ARelationshipBetweenCopiedEdgesIsCopiedAndRemapped)
 }
 
 } // namespace
+
+TEST_F(Copier, AModelSharesItsFonts)
+{
+    CKorvantaModel* pModel = new CKorvantaModel;
+    CKorvantaModel* pPrevious = CKorvantaModel::SetActiveModel(pModel);
+    CTextStyle* pStyle = pModel->GetTextStyle();
+    CKvFont* pFont = pStyle->GetLeaderFont();
+    {
+        CCopier copier(pModel);
+        auto* pCopy = static_cast<CTextStyle*>(copier.CopyEntity(pStyle));
+        ASSERT_NE(pCopy, nullptr);
+        // The copy points at the model's font, which now carries its two references as well.
+        EXPECT_EQ(pCopy->GetLeaderFont(), pFont);
+        EXPECT_EQ(pCopy->GetScreenFont(), pFont);
+        EXPECT_EQ(pFont->GetRefCount(), 5);
+        pCopy->SetLeaderFont(nullptr, false);
+        pCopy->SetScreenFont(nullptr, false);
+        pCopy->Erase();
+    }
+    EXPECT_EQ(pModel->GetFontManager()->GetCount(), 1);
+    CKorvantaModel::SetActiveModel(pPrevious);
+    pModel->Release();
+}

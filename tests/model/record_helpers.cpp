@@ -1,5 +1,7 @@
 #include "tests/model/record_helpers.h"
 
+#include <algorithm>
+
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -51,6 +53,10 @@
 #include "model/vertex.h"
 #include "model/watermark.h"
 #include "model/watermarkmanager.h"
+#include "model/font.h"
+#include "model/fontmanager.h"
+#include "model/textstyle.h"
+#include "model/dimensionstyle.h"
 #include "platform/defaults.h"
 
 namespace kvtest {
@@ -172,12 +178,20 @@ public:
         // readings leave nothing in it.
         static CKorvantaModel* s_pModel = MakeReadingModel();
         m_pSavedModel = CKorvantaModel::SetActiveModel(s_pModel);
+        m_pModel = s_pModel;
+        m_fonts = s_pModel->GetFontManager()->GetFonts();
         CVersionInfo::SetFileVersion(fileVersion);
         CVersionMap::SetCurrentMap(new CVersionMap(*CVersionMap::GetVersionMap(fileVersion)));
         CEdge::ClearLoadedCurveEdges();
     }
     ~CReadingScope()
     {
+        // Older text styles take their fonts from the model's table: what a reading added goes again.
+        CFontManager* pFonts = m_pModel->GetFontManager();
+        const std::vector<CKvFont*> fonts = pFonts->GetFonts();
+        for (CKvFont* pFont : fonts)
+            if (std::find(m_fonts.begin(), m_fonts.end(), pFont) == m_fonts.end() && pFonts->Remove(pFont))
+                pFont->Erase();
         CEdge::ClearLoadedCurveEdges();
         CVersionMap::SetCurrentMap(nullptr);
         CVersionInfo::SetFileVersion(m_savedVersion);
@@ -194,6 +208,8 @@ private:
     bool m_bWasSuspended;
     int m_savedVersion;
     CKorvantaModel* m_pSavedModel;
+    CKorvantaModel* m_pModel;
+    std::vector<CKvFont*> m_fonts;
 };
 
 // A point reference as a text or dimension reads it, evaluated as they draw it.
@@ -269,6 +285,10 @@ const std::vector<RecordClass>& RecordClasses()
         RUNTIME_CLASS(CImage),
         RUNTIME_CLASS(CRenderingOptions),
         RUNTIME_CLASS(CShadowInfo),
+        RUNTIME_CLASS(CKvFont),
+        RUNTIME_CLASS(CFontManager),
+        RUNTIME_CLASS(CTextStyle),
+        RUNTIME_CLASS(CDimensionStyle),
     };
     return classes;
 }

@@ -1,0 +1,257 @@
+#include "model/fontmanager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "model/dimensionstyle.h"
+#include "model/font.h"
+#include "model/textstyle.h"
+#include "model/undomanager.h"
+#include "tests/model/archivetesting.h"
+#include "tests/model/model_helpers.h"
+#include "tests/model/modeltesting.h"
+#include "tests/model/records_helpers.h"
+
+using namespace kvtest;
+
+namespace {
+
+class FontManagerTest : public ::ModelTest
+{
+protected:
+    void SetUp() override
+    {
+        ::ModelTest::SetUp();
+        m_pManager = m_pModel->GetFontManager();
+        m_pUndo = m_pModel->GetUndoManager();
+    }
+
+    CKvFont* Font(const char16_t* face, int points, int kind = kTextCacheImage, double worldSize = 1.0)
+    {
+        CUndoSuspend suspend(true);
+        return m_pManager->GetFont(face, false, false, points, kind, false, worldSize);
+    }
+
+    CFontManager* m_pManager = nullptr;
+    CUndoManager* m_pUndo = nullptr;
+};
+
+} // namespace
+
+TEST_F(FontManagerTest, SharesFontsByAttributes)
+{
+    // The model's styles hold the default font already.
+    ASSERT_EQ(m_pManager->GetCount(), 1);
+    CKvFont* pArial = Font(u"Arial", 12);
+    EXPECT_EQ(Font(u"ARIAL", 12, kTextCacheImage, 1.0005), pArial);
+    EXPECT_NE(Font(u"Arial", 12, kTextCacheOutline), pArial);
+    EXPECT_NE(Font(u"Arial", 12, kTextCacheImage, 1.002), pArial);
+    EXPECT_NE(Font(u"Arial", 13), pArial);
+    EXPECT_EQ(m_pManager->GetCount(), 5);
+    EXPECT_EQ(pArial->GetRefCount(), 0);
+    EXPECT_EQ(pArial->GetParent(), m_pManager);
+    m_pManager->Add(pArial);
+    EXPECT_EQ(m_pManager->GetCount(), 5);
+    EXPECT_EQ(CapturedOutput([&] { EXPECT_EQ(m_pManager->GetAt(-1), nullptr); }).find("failed assertion `0'") !=
+                  std::string::npos,
+              true);
+    std::unique_ptr<IEntityIterator> pIterator(m_pManager->CreateIterator());
+    int visited = 0;
+    for (CEntity* pEntity = nullptr; pIterator->Next(pEntity);)
+        ++visited;
+    EXPECT_EQ(visited, 5);
+    CFontManager empty;
+    std::unique_ptr<IEntityIterator> pEmpty(empty.CreateIterator());
+    CEntity* pNone = nullptr;
+    EXPECT_FALSE(pEmpty->Next(pNone));
+}
+
+TEST_F(FontManagerTest, ReleasingTheLastReferenceErasesAndUndoRestores)
+{
+    CKvFont* pFont = Font(u"Arial", 12);
+    {
+        CUndoSuspend suspend(true);
+        pFont->AddRef();
+    }
+    m_pUndo->StartOperation(1);
+    pFont->Release();
+    m_pUndo->CommitOperation(0);
+    EXPECT_FALSE(m_pManager->Contains(pFont));
+    m_pUndo->Undo();
+    ASSERT_TRUE(m_pManager->Contains(pFont));
+    EXPECT_EQ(pFont->GetRefCount(), 1);
+    EXPECT_EQ(pFont->GetParent(), m_pManager);
+    m_pUndo->Redo();
+    EXPECT_FALSE(m_pManager->Contains(pFont));
+}
+
+// Undo snapshots of a style point at its old font without a reference: a font released while undo is
+// off must outlive them.
+TEST_F(FontManagerTest, FontReleasedWithUndoOffOutlivesSnapshots)
+{
+    CTextStyle* pStyle = m_pModel->GetTextStyle();
+    m_pUndo->StartOperation(1);
+    pStyle->SetArrowType(1); // the snapshot holds the default font
+    m_pUndo->CommitOperation(0);
+    CKvFont* pOther = Font(u"Arial", 20);
+    {
+        CUndoSuspend suspend(true);
+        pStyle->SetLeaderFont(pOther, false);
+        pStyle->SetScreenFont(pOther, false);
+        m_pModel->GetDimensionStyle()->SetFont(pOther, false);
+    }
+    EXPECT_EQ(m_pManager->GetCount(), 1);
+    // Undo swaps the snapshot back in: the style points at the old font again, which is still alive.
+    m_pUndo->Undo();
+    CKvFont* pRestored = pStyle->GetLeaderFont();
+    ASSERT_NE(pRestored, nullptr);
+    EXPECT_EQ(pRestored->GetFaceName().ToUTF8(), "Lucida Grande");
+}
+
+TEST_F(FontManagerTest, StoresOnlyUsedFontsBeforeVersion6)
+{
+    CKvFont* pUnused = Font(u"Unused", 9);
+    CKvFont* pScreen = Font(u"Screen", 9);
+    CKvFont* pDimension = Font(u"Dimension", 9);
+    {
+        CUndoSuspend suspend(true);
+        m_pModel->GetTextStyle()->SetScreenFont(pScreen, false);
+        m_pModel->GetDimensionStyle()->SetFont(pDimension, false);
+    }
+    const auto stored = [&](int version) {
+        CVersionInfo::SetFileVersion(version);
+        CFontUseCounts counts;
+        Bytes bytes = Store([&](CArchive& ar) { m_pManager->Serialize(ar); });
+        CVersionInfo::SetFileVersion(KORVANTA7_0);
+        // Past the entity part (a null reference in both versions): the count.
+        LONG count = 0;
+        std::memcpy(&count, bytes.data() + 2, 4);
+        return count;
+    };
+    // Version 5: the leader font (the default) and the dimension style's font.
+    EXPECT_EQ(stored(KORVANTA5_0), 2);
+    EXPECT_EQ(stored(KORVANTA6_0), 4);
+    (void)pUnused;
+}
+
+TEST_F(FontManagerTest, RoundTripAndLoadErasesDroppedFonts)
+{
+    Font(u"Arial", 12);
+    CVersionInfo::SetFileVersion(KORVANTA7_0);
+    Bytes bytes = Store([&](CArchive& ar) { m_pManager->Serialize(ar); });
+    FileVersionScope scope(KORVANTA7_0);
+    CUndoSuspend suspend(true);
+    // The table read into holds a font nobody uses and one a holder keeps.
+    CFontManager read;
+    CKvFont* pDropped = Font(u"Dropped", 8);
+    CKvFont* pHeld = Font(u"Held", 8);
+    m_pManager->Remove(pDropped);
+    m_pManager->Remove(pHeld);
+    read.Add(pDropped);
+    read.Add(pHeld);
+    pHeld->AddRef();
+    Load(bytes, [&](CArchive& ar) { read.Serialize(ar); });
+    // The two stored fonts, then the held one; the unused one is gone (the leak check sees it).
+    ASSERT_EQ(read.GetCount(), 3);
+    EXPECT_EQ(static_cast<CKvFont*>(read.GetAt(1))->GetFaceName().ToUTF8(), "Arial");
+    EXPECT_EQ(read.GetAt(1)->GetParent(), &read);
+    EXPECT_EQ(read.GetAt(2), pHeld);
+    read.EraseAll();
+}
+
+TEST_F(FontManagerTest, ValidityCountsUsersAndRepairs)
+{
+    CKvFont* pDefault = m_pModel->GetTextStyle()->GetLeaderFont();
+    ASSERT_EQ(pDefault->GetRefCount(), 3); // leader, screen and dimension style
+    CKvFont* pUnused = Font(u"Unused", 9);
+    {
+        CUndoSuspend suspend(true);
+        pDefault->SetRefCount(5);
+    }
+    struct Case
+    {
+        int mode;
+        int status;
+        bool bUnusedStays;
+        int refCount;
+    } cases[] = {{0, 1, true, 5}, {1, 0, false, 3}};
+    for (const Case& c : cases) {
+        m_pUndo->StartOperation(1);
+        ClearMessageLog();
+        EXPECT_EQ(m_pManager->CheckValidity(c.mode, nullptr), c.status);
+        const CString log = GetMessageLog();
+        EXPECT_NE(log.Find(MessageText(21923u, 1)), -1);
+        EXPECT_NE(log.Find(MessageText(21924u, 1)), -1);
+        m_pUndo->CommitOperation(0, true);
+        EXPECT_EQ(m_pManager->Contains(pUnused), c.bUnusedStays);
+        EXPECT_EQ(pDefault->GetRefCount(), c.refCount);
+    }
+    // Undo puts the unused font back.
+    m_pUndo->Undo();
+    EXPECT_TRUE(m_pManager->Contains(pUnused));
+    // A font in use but missing from the table comes back with its count.
+    {
+        CUndoSuspend suspend(true);
+        m_pManager->Remove(pDefault);
+    }
+    m_pUndo->StartOperation(1);
+    ClearMessageLog();
+    EXPECT_EQ(m_pManager->CheckValidity(1, nullptr), 0);
+    const CString log = GetMessageLog();
+    EXPECT_NE(log.Find(MessageText(21925u, 1)), -1) << log.ToUTF8();
+    m_pUndo->CommitOperation(0, true);
+    EXPECT_TRUE(m_pManager->Contains(pDefault));
+    EXPECT_EQ(pDefault->GetRefCount(), 3);
+    ClearMessageLog();
+}
+
+TEST_F(FontManagerTest, CountsByVersion)
+{
+    CKvFont* pScreen = Font(u"Screen", 9);
+    {
+        CUndoSuspend suspend(true);
+        m_pModel->GetTextStyle()->SetScreenFont(pScreen, false);
+    }
+    CKvFont* pLeader = m_pModel->GetTextStyle()->GetLeaderFont();
+    struct Case
+    {
+        int version;
+        int leaderCount;
+        bool bScreen;
+    } cases[] = {{5, 2, false}, {6, 2, true}};
+    for (const Case& c : cases) {
+        CFontUseCounts counts;
+        CFontManager::CountFontUsers(m_pModel, c.version, counts);
+        EXPECT_EQ(counts[pLeader], c.leaderCount) << c.version; // leader and dimension style
+        EXPECT_EQ(counts.count(pScreen) == 1, c.bScreen) << c.version;
+    }
+}
+
+TEST_F(FontManagerTest, ReadsAHandBuiltTable)
+{
+    SchemaScope schemas{{RUNTIME_CLASS(CEntity), 3}, {RUNTIME_CLASS(CKvFont), 1}, {RUNTIME_CLASS(CFontManager), 0}};
+    CUndoSuspend suspend(true);
+    CFontManager read;
+    Load(ReadFixture("fontmanager_two.bin"), [&](CArchive& ar) { read.Serialize(ar); });
+    // The null entry is skipped.
+    ASSERT_EQ(read.GetCount(), 1);
+    auto* pFont = static_cast<CKvFont*>(read.GetAt(0));
+    EXPECT_EQ(pFont->GetFaceName().ToUTF8(), "Verdana");
+    EXPECT_EQ(pFont->GetParent(), &read);
+    // A font another table holds is refused: here the font read first, taken by one table, then a
+    // table that names it again (class record 1, the font object 2).
+    ByteWriter bytes;
+    bytes.NewClass("CKvFont", 1).Append(ReadFixture("font_schema1.bin")).Null().I32(1).Ref(2);
+    CFontManager claimer, second;
+    EXPECT_TRUE(LoadFails(bytes.Bytes(), [&](CArchive& ar) {
+        CKvFont* pClaimed = nullptr;
+        ar >> pClaimed;
+        claimer.Add(pClaimed);
+        second.Serialize(ar);
+    }));
+    EXPECT_EQ(second.GetCount(), 0);
+    claimer.EraseAll();
+    read.EraseAll();
+}
