@@ -16,6 +16,7 @@
 #include "model/dbtalker.h"
 #include "model/drawingelement.h"
 #include "model/entity.h"
+#include "model/namedoptions.h"
 #include "model/optionsmanager.h"
 #include "model/renderingoptions.h"
 #include "model/undomanager.h"
@@ -475,4 +476,11 @@ void CKorvantaModel::PopActiveSectionPlanes(IDrawingBase* pDrawing, int extra, b
         return;
     for (size_t i = CollectPushedSectionPlanes(bIncludeActive).size(); i > 0; --i)
         pDrawing->PopSectionPlane(extra != 0);
+}
+
+CNamedOptions* CKorvantaModel::GetNamedOptions() const
+{
+    if (m_pOptionsManager == nullptr)
+        return nullptr;
+    return dynamic_cast<CNamedOptions*>(m_pOptionsManager->GetProviderByName(CNamedOptions::kName));
 }

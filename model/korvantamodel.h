@@ -20,6 +20,7 @@ class CEntity;
 class CSectionPlane;
 class CSketchCS;
 class IDrawingBase;
+class CNamedOptions;
 class COptionsManager;
 class CRenderingOptions;
 class CUndoManager;
@@ -105,6 +106,8 @@ public:
     CUndoManager* GetUndoManager() const { return m_pUndoManager; }
     CWatermarkManager* GetWatermarkManager() const { return m_pWatermarkManager; }
     COptionsManager* GetOptionsManager() const { return m_pOptionsManager; }
+    // The model's open-ended option set, found in its options manager by name; null without one.
+    CNamedOptions* GetNamedOptions() const;
     CSelectionSet& GetSelectionSet() { return m_selectionSet; }
     CBackReferenceManager* GetBackReferenceManager();
     // The first bitmap the model holds (material textures, then layer materials' textures) that is
@@ -116,6 +119,8 @@ public:
     // While set, CEntity::NotifyChanged posts nothing for entities of the active model.
     bool m_bDisableEntityChangedNotification;
     bool m_bLoadingComponent;
+    // The file the model was read from or last saved to; empty for a model never saved.
+    CString m_loadedPathname;
     CComponent* m_root;
     CSketchCS* m_pActiveSketchCS;
     CComponentBehavior* m_pBehavior;
