@@ -26,7 +26,7 @@ CRenderingOptions::CRenderingOptions() : m_pOwner(nullptr)
 
 CRenderingOptions::CRenderingOptions(const CRenderingOptions& other)
     : CEntity(other), m_pOwner(nullptr), m_displayColorByLayer(other.m_displayColorByLayer),
-      m_drawHidden(other.m_drawHidden), m_backgroundColor(other.m_backgroundColor),
+      m_drawHidden(other.m_drawHidden), m_edgeColorMode(other.m_edgeColorMode), m_backgroundColor(other.m_backgroundColor),
       m_foregroundColor(other.m_foregroundColor),
       m_highlightColor(other.m_highlightColor), m_lockedColor(other.m_lockedColor),
       m_inactiveHidden(other.m_inactiveHidden), m_instanceHidden(other.m_instanceHidden),
@@ -44,6 +44,7 @@ void CRenderingOptions::SetDefaults()
 {
     m_displayColorByLayer = false;
     m_drawHidden = false;
+    m_edgeColorMode = 1;
     m_backgroundColor = CColor();
     m_foregroundColor = CColor();
     m_highlightColor = kYellow;
@@ -75,6 +76,7 @@ void CRenderingOptions::Swap(CEntity& other)
         return;
     std::swap(m_displayColorByLayer, pOther->m_displayColorByLayer);
     std::swap(m_drawHidden, pOther->m_drawHidden);
+    std::swap(m_edgeColorMode, pOther->m_edgeColorMode);
     std::swap(m_backgroundColor, pOther->m_backgroundColor);
     std::swap(m_foregroundColor, pOther->m_foregroundColor);
     std::swap(m_highlightColor, pOther->m_highlightColor);
@@ -118,6 +120,7 @@ template <typename T> void CRenderingOptions::Change(T& field, T value, int code
 
 void CRenderingOptions::SetDisplayColorByLayer(bool bOn) { Change(m_displayColorByLayer, bOn, 16); }
 void CRenderingOptions::SetDrawHidden(bool bOn) { Change(m_drawHidden, bOn, 26); }
+void CRenderingOptions::SetEdgeColorMode(int mode) { Change(m_edgeColorMode, mode, 5); }
 void CRenderingOptions::SetInactiveHidden(bool bOn) { Change(m_inactiveHidden, bOn, 27); }
 void CRenderingOptions::SetInstanceHidden(bool bOn) { Change(m_instanceHidden, bOn, 27); }
 void CRenderingOptions::SetBackgroundColor(CColor color) { Change(m_backgroundColor, color, 12); }

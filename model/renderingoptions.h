@@ -40,6 +40,9 @@ public:
     void SetDisplayColorByLayer(bool bOn);
     bool GetDrawHidden() const { return m_drawHidden; }
     void SetDrawHidden(bool bOn);
+    // "EdgeColorMode": 0 by material, 1 foreground colour (default), 2 by axis.
+    int GetEdgeColorMode() const { return m_edgeColorMode; }
+    void SetEdgeColorMode(int mode);
     bool GetInactiveHidden() const { return m_inactiveHidden; }
     void SetInactiveHidden(bool bOn);
     bool GetInstanceHidden() const { return m_instanceHidden; }
@@ -91,6 +94,7 @@ private:
     CKorvantaModel* m_pOwner;
     bool m_displayColorByLayer;
     bool m_drawHidden;
+    int m_edgeColorMode;
     tavrel::utils::CColor m_backgroundColor;
     tavrel::utils::CColor m_foregroundColor;
     tavrel::utils::CColor m_highlightColor;
