@@ -14,6 +14,7 @@
 #include "model/edge.h"
 #include "model/face.h"
 #include "model/facetexturecoords.h"
+#include "model/facetomesh.h"
 #include "model/layer.h"
 #include "model/loop.h"
 #include "model/material.h"
@@ -195,13 +196,23 @@ bool CComponent::CompareFaceTextureMapping(bool bFront, CFace* pFaceA, CFace* pF
 {
     const CMatrix3x3 a = TextureProjection(pFaceA, bFront);
     const CMatrix3x3 b = TextureProjection(pFaceB, bFront);
+    // The placement works on points in the plane of the side (or of its projection direction).
+    const CTransformation toPlaneA = GetPlaneTransform(pFaceA, bFront);
+    const CTransformation toPlaneB = GetPlaneTransform(pFaceB, bFront);
+    auto project = [](const CTransformation& toPlane, const CMatrix3x3& m, const CPoint3d& p, double uvw[3])
+    {
+        const CPoint3d inPlane = toPlane * p;
+        const double xy1[3] = {inPlane.m_x, inPlane.m_y, 1.0};
+        CMatrix3x3::Multiply(xy1, m, uvw);
+    };
     for (const CPoint3d& p : points)
     {
-        const double xyz[3] = {p.m_x, p.m_y, p.m_z};
         double uvA[3];
         double uvB[3];
-        CMatrix3x3::Multiply(xyz, a, uvA);
-        CMatrix3x3::Multiply(xyz, b, uvB);
+        project(toPlaneA, a, p, uvA);
+        project(toPlaneB, b, p, uvB);
+        if (uvA[2] == 0.0 || uvB[2] == 0.0)
+            return false;
         if (std::fabs(uvA[0] / uvA[2] - uvB[0] / uvB[2]) >= 0.01 ||
             std::fabs(uvA[1] / uvA[2] - uvB[1] / uvB[2]) >= 0.01)
             return false;

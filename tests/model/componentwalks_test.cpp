@@ -113,15 +113,19 @@ TEST_F(ComponentWalksTest, MaterialsAreCountedCollectedReplacedAndRemapped)
     }
 
     // After a load every count is reset and the components count again: counts equal the uses.
-    Root()->GetMaterialManager()->ResetReferenceCounts();
-    Root()->AddMaterialReferences();
+    {
+        CUndoSuspend suspend(true);
+        Root()->GetMaterialManager()->ResetReferenceCounts();
+        Root()->AddMaterialReferences();
+    }
     EXPECT_EQ(pBrick->GetReferenceCount(), 6);
     EXPECT_EQ(pGlass->GetReferenceCount(), 2);
     EXPECT_EQ(pWood->GetReferenceCount(), 2);
 
     std::vector<CMaterial*> materials;
     Root()->CollectMaterials(materials);
-    EXPECT_EQ(materials, (std::vector<CMaterial*>{pBrick, pGlass, pWood}));
+    EXPECT_EQ(materials,
+              (std::vector<CMaterial*>{pBrick, pWood, pGlass})); // the edge comes before the side face
 
     // Replacing a material with itself records nothing.
     CUndoManager* pUndo = m_pModel->GetUndoManager();
@@ -156,8 +160,13 @@ TEST_F(ComponentWalksTest, MaterialsAreCountedCollectedReplacedAndRemapped)
 TEST_F(ComponentWalksTest, LayersAreReplacedAndRemapped)
 {
     CLayerManager* pLayers = Root()->GetLayerManager();
-    CLayer* pWalls = pLayers->AddLayer(u"Walls");
-    CLayer* pRoof = pLayers->AddLayer(u"Roof");
+    CLayer* pWalls = nullptr;
+    CLayer* pRoof = nullptr;
+    {
+        CUndoSuspend suspend(true);
+        pWalls = pLayers->AddLayer(u"Walls");
+        pRoof = pLayers->AddLayer(u"Roof");
+    }
     CComponentDefinition* pDefinition = NewDefinition(u"Pair");
     Pair outside = AddSquares(Root());
     Pair inside = AddSquares(pDefinition);
@@ -267,7 +276,8 @@ TEST_F(ComponentWalksTest, MergeCoplanarFacesJoinsOnlyLookalikes)
         Root()->MergeCoplanarFaces(true, true);
         pUndo->CommitOperation(3, true);
         EXPECT_EQ(CountOfType(pDefinition, KVR_Face), c.bMerged ? 1 : 2);
-        EXPECT_EQ(CountOfType(pDefinition, KVR_Edge), c.bMerged ? 6 : 7);
+        // Merging also joins the edges that became collinear: the outline keeps its four sides.
+        EXPECT_EQ(CountOfType(pDefinition, KVR_Edge), c.bMerged ? 4 : 7);
     }
 }
 
@@ -279,7 +289,10 @@ TEST_F(ComponentWalksTest, OrientFacesTurnsTheSecondOfTwoOppositeFaces)
         pair.pRight->Reverse();
     }
     ASSERT_LT(pair.pRight->GetNormal().m_z, 0);
+    CUndoManager* pUndo = m_pModel->GetUndoManager();
+    pUndo->StartOperation(1);
     Root()->OrientFaces(true, true);
+    pUndo->CommitOperation(3, true);
     EXPECT_GT(pair.pLeft->GetNormal().m_z, 0);
     EXPECT_GT(pair.pRight->GetNormal().m_z, 0);
 }

@@ -121,7 +121,7 @@ TEST(ExportTextureNames, ShortAndNumbered)
     const Case cases[] = {
         {u"photograph.jpeg", "photogra.jpg", "photograph3.jpeg", "photog12.jpeg"},
         {u"/a/b/wood.png", "wood.png", "wood3.png", "wood12.png"},
-        {u"texture.tiff2", "texture.tiff", "texture3.tiff2", "texture12.tiff2"},
+        {u"texture.tiff2", "texture.tiff", "texture3.tiff2", "textur12.tiff2"},
         {u"noext", "noext", "noext3", "noext12"},
         {u"Brick.JPEG", "Brick.jpg", "Brick3.JPEG", "Brick12.JPEG"},
     };
