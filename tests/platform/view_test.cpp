@@ -37,9 +37,11 @@ TEST(View, TrackingRectanglesTellTheirOwnersOfCrossings)
     view.mouseMovedTo({20, 20});
     view.mouseMovedTo({50, 20}); // the shared edge belongs to the right one
     view.mouseMovedTo({60, 80});
+    // Assumed inside, the right one tells of leaving at the first move.
+    const std::string l = std::to_string(left);
+    const std::string r = std::to_string(right);
     EXPECT_EQ(owner.heard,
-              (std::vector<std::string>{"in " + std::to_string(left), "out " + std::to_string(left),
-                                        "out " + std::to_string(right)}));
+              (std::vector<std::string>{"in " + l, "out " + r, "out " + l, "in " + r, "out " + r}));
     view.removeTrackingRect(left);
     EXPECT_EQ(view.trackingRectCount(), 1);
 }

@@ -1,5 +1,6 @@
 #include "tools/edittexturehelper.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -299,14 +300,15 @@ TEST_F(EditTextureTest, RecordsLeaveWithTheirMaterialAndWithAReset)
     ASSERT_EQ(m_pMonitor->GetFileCount(), 1);
     EXPECT_EQ(m_pMonitor->GetFileForMaterial(pStone), CString());
 
-    // A reset with "Erase Files" deletes the exported files.
+    // A reset with "Erase Files" deletes the recorded files; the dropped record's file stays.
     EditMaterialTexture(pStone, m_pMonitor.get());
-    ASSERT_TRUE(fs::exists(Models("Stone.jpg")));
+    ASSERT_TRUE(fs::exists(Models("Other.jpg")));
     WriteProfileBool(u"Edit Texture", u"Erase Files", TRUE);
     m_pModel->Reset();
     EXPECT_EQ(m_pMonitor->GetFileCount(), 0);
     EXPECT_FALSE(fs::exists(Models("Brick.jpg")));
-    EXPECT_FALSE(fs::exists(Models("Stone.jpg")));
+    EXPECT_FALSE(fs::exists(Models("Other.jpg")));
+    EXPECT_TRUE(fs::exists(Models("Stone.jpg")));
     // An empty check stops listening.
     m_pMonitor->CheckForChanges();
     EXPECT_FALSE(m_pMonitor->IsListening());
