@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "model/attributecontainer.h"
+#include "model/attributenamed.h"
 #include "model/componentdefinition.h"
 #include "model/componentinstance.h"
 #include "model/definitionlist.h"
@@ -324,4 +326,26 @@ TEST_F(ComponentWalksTest, CheckRelationshipsErasesThoseWithMissingOrForeignEnti
     EXPECT_NE(out.find("failed assertion"), std::string::npos);
     EXPECT_EQ(Root()->GetRelationships()->GetCount(), 1);
     EXPECT_TRUE(Root()->CheckRelationships());
+}
+
+TEST_F(ComponentWalksTest, TwoPlexbinDictionariesLeaveTheLastAndBehavioursDefaultToNone)
+{
+    CComponentDefinition* pDefinition = NewDefinition(u"Chair");
+    EXPECT_FALSE(pDefinition->HasBehaviors());
+    EXPECT_EQ(pDefinition->GetModelID(), CString());
+    {
+        CUndoSuspend suspend(true);
+        for (const char16_t* id : {u"first", u"second"})
+        {
+            auto* pDictionary = new CAttributeNamed(u"Plexbin");
+            pDictionary->SetValue(CString(u"ModelID"), tavrel::utils::CTypedValue(CString(id)));
+            pDefinition->AddAttribute(pDictionary);
+        }
+    }
+    EXPECT_EQ(pDefinition->GetModelID(), CString(u"first"));
+    // As after reading the component, with nothing recorded for undo.
+    CUndoSuspend suspend(true);
+    pDefinition->RemoveDuplicateDictionaries();
+    EXPECT_EQ(pDefinition->GetModelID(), CString(u"second"));
+    EXPECT_EQ(pDefinition->GetAttributeContainer()->GetCount(), 1);
 }
