@@ -751,6 +751,11 @@ bool CComponent::HasOwnActiveSectionPlane()
 
 // ---- walks
 
+std::vector<CComponentDefinition*> CComponent::GetDefinitionsInOrder() const
+{
+    return DefinitionsOf(m_pDefinitions);
+}
+
 void CComponent::CollectDefinitions(CEntitySet& set, bool bRecursive)
 {
     for (CDrawingElement* pElement : m_elements) {

@@ -4,6 +4,7 @@
 // (definitions, relationships, materials, layers) and caches its bounds.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -12,8 +13,12 @@
 #include "model/drawingelement.h"
 #include "model/entityset.h"
 
+class CComponentDefinition;
 class CDefinitionList;
+class CFace;
+class CLayer;
 class CLayerManager;
+class CMaterial;
 class CMaterialManager;
 class CRelationshipMap;
 class CSectionPlane;
@@ -131,6 +136,42 @@ public:
     CString GetModelID() const;
     void SetModelID(const CString& id);
     void RemoveModelID();
+    // Materials in order of first use (own, each element's, a face's back), here and in the definitions.
+    void CollectMaterials(std::vector<CMaterial*>& materials);
+    // Every use of old (undo-recorded) becomes new, here and in the definitions.
+    bool ReplaceMaterial(CMaterial* pOld, CMaterial* pNew);
+    // Every material becomes its image in the map; one missing from the map is entered with the
+    // image null and so becomes the default material.
+    bool RemapMaterials(std::map<CMaterial*, CMaterial*, CEntityOrder>& map);
+    bool ReplaceLayer(CLayer* pOld, CLayer* pNew);
+    // As RemapMaterials, for layers other than the default layer; null sends to the default layer.
+    bool RemapLayers(std::map<CLayer*, CLayer*, CEntityOrder>& map);
+    // The area of the faces the filter accepts (all without one), and of the instances' and groups'
+    // definitions placed by the instances; the filter is told each descent.
+    class IFaceFilter
+    {
+    public:
+        virtual ~IFaceFilter() = default;
+        virtual bool Accept(CFace* pFace) = 0;
+        virtual void Enter(CEntity* pEntity) = 0;
+        virtual void Leave(CEntity* pEntity) = 0;
+    };
+    double GetFaceArea(IFaceFilter* pFilter, const tavrel::geometry::CTransformation* pTransform);
+
+    // ---- clean-up commands
+    // Joins coplanar faces that look alike (materials and texture placement) across their edge.
+    void MergeCoplanarFaces(bool bAllDefinitions, bool bIncludeDefinitions);
+    // Turns every connected sheet of faces the way of its first face.
+    void OrientFaces(bool bAllDefinitions, bool bIncludeDefinitions);
+    // Splits faces of more than three edges that left their plane; true when any was found.
+    bool FixNonPlanarFaces();
+    // Erases relationships whose entities are gone or elsewhere; true when none had to go.
+    bool CheckRelationships();
+    // Whether two faces' texture placements give the same (u, v) at every point (within 0.01).
+    static bool CompareFaceTextureMapping(bool bFront, CFace* pFaceA, CFace* pFaceB,
+                                          const std::vector<tavrel::geometry::CPoint3d>& points);
+    // The definitions of the list, in list order; entries of another kind are reported and left out.
+    std::vector<CComponentDefinition*> GetDefinitionsInOrder() const;
 
     // ---- sub-objects
     // Both assert non-null.

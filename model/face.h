@@ -16,6 +16,8 @@ constexpr LONG kMaxStoredLoops = 100000;
 
 class CComponent;
 class CEntitySet;
+class CInstancePath;
+class IModelView;
 
 class CFace : public CDrawingElement
 {
@@ -103,6 +105,9 @@ public:
     // Status bits: 1 inside, 2 on an edge, 4 on a vertex, 8 outside, 16 off the plane.
     int ClassifyPoint(const tavrel::geometry::CPoint3d& p, double tolerance, bool bIgnoreOpenings);
     double GetArea(const tavrel::geometry::CTransformation* pTransform = nullptr);
+    // Whether the front side turns towards the view's camera, the face placed in the model through
+    // the instances on the path; true without a camera to ask.
+    bool IsFrontFacing(IModelView* pView, const CInstancePath* pPath = nullptr) const;
     int Intersect(const tavrel::geometry::CRay3d& ray, tavrel::geometry::CPoint3d& point) override;
     bool IntersectPickRay(const tavrel::geometry::CRay3d& ray) override;
     // length below 1e30 limits the ray; the hit point goes to out.

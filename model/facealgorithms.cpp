@@ -8,7 +8,9 @@
 #include "common/geometry/polygon2d.h"
 #include "common/geometry/tolerance.h"
 #include "common/geometry/transformation.h"
+#include "baseapp/interfaces/imodelview.h"
 #include "macwin/cexception.h"
+#include "model/camera.h"
 #include "model/component.h"
 #include "model/edge.h"
 #include "model/edgeuse.h"
@@ -16,10 +18,12 @@
 #include "model/faceclassifier.h"
 #include "model/faceenumerators.h"
 #include "model/facetexturecoords.h"
+#include "model/instancepath.h"
 #include "model/layer.h"
 #include "model/loop.h"
 #include "model/relationship.h"
 #include "model/vertex.h"
+#include "model/viewdefinition.h"
 
 using namespace tavrel::geometry;
 
@@ -56,6 +60,22 @@ int CFace::ClassifyPoint(const CPoint3d& p, double tolerance, bool bIgnoreOpenin
     // Openings of glued instances would be tested here unless ignored; faces here carry none.
     static_cast<void>(bIgnoreOpenings);
     return kPointInside;
+}
+
+bool CFace::IsFrontFacing(IModelView* pView, const CInstancePath* pPath) const
+{
+    const CViewDefinition* pViewDefinition = pView != nullptr ? pView->GetViewDefinition() : nullptr;
+    if (pViewDefinition == nullptr)
+        return true;
+    CPlane plane = m_plane;
+    if (pPath != nullptr && !pPath->IsEmpty())
+        pPath->GetTransformation().Transform(plane);
+    const CCamera& camera = pViewDefinition->GetCamera();
+    if (camera.GetPerspective())
+        return plane.SignedDistanceTo(camera.GetEye()) > 0.0;
+    const CUnitVector3d normal = plane.GetNormal();
+    const CUnitVector3d direction = camera.GetDirection();
+    return normal.m_x * direction.m_x + normal.m_y * direction.m_y + normal.m_z * direction.m_z < 0.0;
 }
 
 double CFace::GetArea(const CTransformation* pTransform)

@@ -9,6 +9,7 @@
 #include "macwin/cexception.h"
 #include "model/component.h"
 #include "model/edgeuse.h"
+#include "model/exporttexturetable.h"
 #include "model/face.h"
 #include "model/facetexturecoords.h"
 #include "model/loop.h"
@@ -106,6 +107,49 @@ void CFaceUVMapping::ComputeMappings(CFace* pFace, bool bFront, bool bBack, CMat
     {
         m_backTransform = GetPlaneTransform(pFace, false);
         m_backMatrix = GetUVMatrix(pFace, false, pFallback);
+    }
+}
+
+void CFaceUVMapping::SetupMappings(CFace* pFace, bool bFront, bool bBack, const CExportTextureTable* pTable,
+                                   int nDefault)
+{
+    if (pFace == nullptr)
+    {
+        AfxAssertFailedLine("model/facetomesh", __LINE__, "0");
+        return;
+    }
+    for (const bool bSide : {true, false})
+    {
+        if (bSide ? !bFront : !bBack)
+            continue;
+        int index = 0;
+        bool bAffine = true;
+        CTexture* pTexture = nullptr;
+        CMatrix3x3 placement;
+        if (pTable != nullptr && CExportTextureTable::GetFaceTexture(pFace, bSide, pTexture, placement, bAffine))
+        {
+            index = pTable->Find(pTexture, placement, bAffine) + 1;
+            if (index >= 1)
+                bAffine = pTable->IsAffine(index);
+        }
+        else
+        {
+            bAffine = true;
+        }
+        CMatrix3x3 matrix;
+        if (index >= 1 && !bAffine)
+            matrix = pTable->GetNormalizingMatrix(index);
+        else if (index == 0 && nDefault != 0)
+        {
+            if (pTable != nullptr && (nDefault < 1 || nDefault > static_cast<int>(pTable->size())))
+                AfxAssertFailedLine("model/facetomesh", __LINE__, "0");
+            else if (pTable != nullptr)
+                matrix = GetTextureScaleMatrix(pTable->GetTexture(nDefault));
+        }
+        else
+            matrix = GetUVMatrix(pFace, bSide, nullptr);
+        (bSide ? m_frontTransform : m_backTransform) = GetPlaneTransform(pFace, bSide);
+        (bSide ? m_frontMatrix : m_backMatrix) = matrix;
     }
 }
 
@@ -218,6 +262,16 @@ CFaceToMesh::CFaceToMesh(CFace* pFace, CPolygonMesh* pMesh, const CFaceUVMapping
     : CFaceTesselator(pFace), m_pMesh(pMesh), m_nTriangleVertices(0), m_triangle{0, 0, 0}, m_bEdgeFlag(true),
       m_mapping(mapping)
 {
+    ReserveMesh();
+}
+
+CFaceToMesh::CFaceToMesh(CFace* pFace, CPolygonMesh* pMesh, const CExportTextureTable* pTable, int nDefault)
+    : CFaceTesselator(pFace), m_pMesh(pMesh), m_nTriangleVertices(0), m_triangle{0, 0, 0}, m_bEdgeFlag(true)
+{
+    const int flags = pMesh != nullptr ? pMesh->GetFlags() : 0;
+    if (pFace != nullptr)
+        m_mapping.SetupMappings(pFace, (flags & CPolygonMesh::kValues1) != 0, (flags & CPolygonMesh::kValues2) != 0,
+                                pTable, nDefault);
     ReserveMesh();
 }
 

@@ -9,6 +9,7 @@
 #include "common/geometry/transformation.h"
 #include "model/facetesselator.h"
 
+class CExportTextureTable;
 class CMaterial;
 class CTexture;
 namespace tavrel::geometry
@@ -22,6 +23,9 @@ public:
     CFaceUVMapping();
 
     void ComputeMappings(CFace* pFace, bool bFront, bool bBack, CMaterial* pFallback);
+    // The mapping of an export: a side whose texture is a distorted record of the table maps onto
+    // the unit square of that record's picture; an untextured side takes record nDefault's scale.
+    void SetupMappings(CFace* pFace, bool bFront, bool bBack, const CExportTextureTable* pTable, int nDefault);
 
     tavrel::geometry::CTransformation GetTransform(bool bFront) const;
     tavrel::geometry::CMatrix3x3 GetMatrix(bool bFront) const;
@@ -56,6 +60,8 @@ public:
     CFaceToMesh(CFace* pFace, tavrel::geometry::CPolygonMesh* pMesh);
     CFaceToMesh(CFace* pFace, tavrel::geometry::CPolygonMesh* pMesh, const CFaceUVMapping& mapping);
     CFaceToMesh(CFace* pFace, tavrel::geometry::CPolygonMesh* pMesh, CMaterial* pMaterial);
+    // Texture coordinates that refer to the table's exported pictures.
+    CFaceToMesh(CFace* pFace, tavrel::geometry::CPolygonMesh* pMesh, const CExportTextureTable* pTable, int nDefault);
     ~CFaceToMesh() override;
 
     void Begin(GLenum type) override;

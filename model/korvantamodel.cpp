@@ -22,6 +22,7 @@
 #include "model/textstyle.h"
 #include "model/drawingelement.h"
 #include "model/entity.h"
+#include "model/namedoptions.h"
 #include "model/optionsmanager.h"
 #include "model/renderingoptions.h"
 #include "model/shadowinfo.h"
@@ -646,4 +647,11 @@ bool CKorvantaModel::AddComponentContributor(const CString& userId, const CStrin
         return false;
     }
     return m_contributors->AddComponentContributor(userId, nickname, pComponent);
+}
+
+CNamedOptions* CKorvantaModel::GetNamedOptions() const
+{
+    if (m_pOptionsManager == nullptr)
+        return nullptr;
+    return dynamic_cast<CNamedOptions*>(m_pOptionsManager->GetProviderByName(CNamedOptions::kName));
 }

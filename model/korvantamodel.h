@@ -25,6 +25,7 @@ class CSectionPlane;
 class CSketchCS;
 class CTextStyle;
 class IDrawingBase;
+class CNamedOptions;
 class COptionsManager;
 class CContributorManager;
 class CRenderingOptions;
@@ -128,6 +129,8 @@ public:
     // With undo recording suspended: the text style gets its default font when it has none.
     void EnsureTextStyleFont();
     COptionsManager* GetOptionsManager() const { return m_pOptionsManager; }
+    // The model's open-ended option set, found in its options manager by name; null without one.
+    CNamedOptions* GetNamedOptions() const;
     CSelectionSet& GetSelectionSet() { return m_selectionSet; }
     CBackReferenceManager* GetBackReferenceManager();
     // The first bitmap the model holds (material textures, then layer materials' textures) that is
@@ -148,6 +151,8 @@ public:
     // While set, CEntity::NotifyChanged posts nothing for entities of the active model.
     bool m_bDisableEntityChangedNotification;
     bool m_bLoadingComponent;
+    // The file the model was read from or last saved to; empty for a model never saved.
+    CString m_loadedPathname;
     CComponent* m_root;
     CSketchCS* m_pActiveSketchCS;
     CComponentBehavior* m_pBehavior;

@@ -11,6 +11,10 @@
 #include "model/entity.h"
 
 class CDib;
+namespace tavrel::geometry {
+class CBoundingBox3d;
+class CMatrix3x3;
+}
 namespace tavrel::imageutils {
 class ImageRep;
 }
@@ -63,6 +67,18 @@ public:
     // The name for an exported texture file: kept when it names a JPEG, PNG or TIFF file, otherwise
     // given the extension png.
     static CString GetExportFileName(const CString& fileName);
+    // Results of WriteTextureFile.
+    enum
+    {
+        kTextureFileWritten = 0,
+        kTextureFileWrongType = 1,
+        kTextureFileFailed = 2
+    };
+    // Writes the picture to the path, as placed by the matrix (the identity when null) over the
+    // rectangle of texture coordinates the bounds give (the whole picture when null); with
+    // bPowerOfTwo the picture gets power-of-two sides.
+    int WriteTextureFile(const CString& path, const tavrel::geometry::CMatrix3x3* pMatrix,
+                         const tavrel::geometry::CBoundingBox3d* pBounds, bool bPowerOfTwo);
     tavrel::utils::CColor GetColorizeColor() const { return m_colorizeColor; }
     bool GetShiftHue() const { return m_bShiftHue; }
     unsigned char GetAlpha() const { return m_alpha; }
@@ -86,6 +102,11 @@ public:
     static const tavrel::XMLClassInfo& GetXMLType();
 
 private:
+    // Draws the rectangle (texture coordinates) of the placed picture into a width x height
+    // off-screen context and writes what it shows to the path with the JPEG quality.
+    int RenderTextureFile(const CString& path, const tavrel::geometry::CMatrix3x3& matrix, double left,
+                          double bottom, double right, double top, bool bBounded, int width, int height,
+                          int quality);
     void ReleaseDib();
     void AdoptDib(CDib* pDib);
 

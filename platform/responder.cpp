@@ -64,4 +64,16 @@ bool sendAction(const std::string& selector, Responder* target, void* sender)
     return receiver != nullptr && receiver->performSelector(selector, sender);
 }
 
+void Responder::mouseEntered(const Event& event)
+{
+    if (m_pNext != nullptr)
+        m_pNext->mouseEntered(event);
+}
+
+void Responder::mouseExited(const Event& event)
+{
+    if (m_pNext != nullptr)
+        m_pNext->mouseExited(event);
+}
+
 } // namespace platform

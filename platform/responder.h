@@ -11,6 +11,7 @@
 namespace platform
 {
 
+class Event;
 class MenuItem;
 class Responder;
 
@@ -33,6 +34,10 @@ public:
     bool performSelector(const std::string& selector, void* sender);
     // Whether a menu item whose action this responder takes is enabled; yes unless overridden.
     virtual bool validateMenuItem(MenuItem& item) { return true; }
+    // The pointer crossed a tracking rectangle this responder owns; unanswered, the event goes up the
+    // chain.
+    virtual void mouseEntered(const Event& event);
+    virtual void mouseExited(const Event& event);
 
 private:
     Responder* m_pNext = nullptr;

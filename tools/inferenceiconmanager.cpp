@@ -66,3 +66,20 @@ void InferenceIconManager::ReleaseTextures()
     for (GLuint& name : icon_textures_)
         name = 0;
 }
+
+void MouseEntryButton::awakeFromNib()
+{
+    addTrackingRect(bounds(), this, nullptr, false);
+}
+
+void MouseEntryButton::mouseEntered(const NSEvent& event)
+{
+    if (delegate == nullptr || !delegate->performSelector("button:mouseHasEntered:", this, &event))
+        NSButton::mouseEntered(event);
+}
+
+void MouseEntryButton::mouseExited(const NSEvent& event)
+{
+    if (delegate == nullptr || !delegate->performSelector("button:mouseHasExited:", this, &event))
+        NSButton::mouseExited(event);
+}

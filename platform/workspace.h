@@ -1,0 +1,32 @@
+// The workspace: opening a file with an application or with the desktop's default one. Programs are
+// started directly (fork and exec) with the file as one argument, never through a shell, so no
+// character of a file name can steer a command.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace platform
+{
+
+class Workspace
+{
+public:
+    // Starts a program with the arguments; true once the program is running. Tests put a recorder
+    // in place of the real starter.
+    using Launcher =
+        std::function<bool(const std::string& program, const std::vector<std::string>& arguments)>;
+
+    // Opens the file with the application (an executable path or a name found on PATH); with an
+    // empty application, with the desktop's default opener. False when the file does not exist or
+    // the program could not be started.
+    static bool openFile(const std::filesystem::path& file, const std::string& application);
+    // Replaces the starter; an empty one restores the real one. Answers the previous.
+    static Launcher setLauncher(Launcher launcher);
+    // The real starter: a detached child that execs the program, reporting exec failures back.
+    static bool launch(const std::string& program, const std::vector<std::string>& arguments);
+};
+
+} // namespace platform
