@@ -24,6 +24,8 @@
 #include "model/entity.h"
 #include "model/namedoptions.h"
 #include "model/optionsmanager.h"
+#include "model/korvantapage.h"
+#include "model/pagelist.h"
 #include "model/renderingoptions.h"
 #include "model/shadowinfo.h"
 #include "model/undomanager.h"
@@ -50,9 +52,9 @@ bool CKorvantaModel::s_bAlwaysFixValidityErrors = false;
 CKorvantaModel::CKorvantaModel(bool bLoadingComponent)
     : m_bDisableEntityChangedNotification(false), m_bLoadingComponent(bLoadingComponent), m_root(nullptr),
       m_pActiveSketchCS(nullptr), m_pBehavior(nullptr), m_pRenderingOptions(nullptr),
-      m_pShadowInfo(nullptr), m_pOptionsManager(nullptr), m_pUndoManager(nullptr), m_pBrm(nullptr),
-      m_pWatermarkManager(nullptr), m_pAttributes(nullptr), m_contributors(nullptr), m_pFontManager(nullptr),
-      m_pDimStyle(nullptr), m_pTextStyle(nullptr), m_refCount(1), m_bUseMipMaps(true)
+      m_pShadowInfo(nullptr), m_pOptionsManager(nullptr), m_pPages(nullptr), m_pUndoManager(nullptr),
+      m_pBrm(nullptr), m_pWatermarkManager(nullptr), m_pAttributes(nullptr), m_contributors(nullptr),
+      m_pFontManager(nullptr), m_pDimStyle(nullptr), m_pTextStyle(nullptr), m_refCount(1), m_bUseMipMaps(true)
 {
     if (!bLoadingComponent) {
         m_pUndoManager = new CUndoManager(this);
@@ -64,6 +66,7 @@ CKorvantaModel::CKorvantaModel(bool bLoadingComponent)
     // The contributor record counts the committed, undone and redone operations.
     if (m_pUndoManager != nullptr)
         m_pUndoManager->AddListener(m_contributors);
+    SetDefaultCamera();
 }
 
 CKorvantaModel::~CKorvantaModel()
@@ -109,6 +112,8 @@ void CKorvantaModel::Initialize()
         }
         if (m_pOptionsManager == nullptr)
             m_pOptionsManager = COptionsManager::Create();
+        if (m_pPages == nullptr)
+            m_pPages = new CPageList(this);
         if (m_pWatermarkManager == nullptr)
             m_pWatermarkManager = new CWatermarkManager(this);
         if (m_contributors == nullptr)
@@ -175,6 +180,8 @@ int CKorvantaModel::CheckValidity(int mode, bool bUseResultMap)
     merge(m_root->CheckValidity(mode, pStatuses));
     if (!CComponent::GetComponentsUnderCheck().empty())
         return 4;
+    if (CPageList* pPages = GetPages())
+        merge(pPages->CheckValidity(mode, pStatuses));
     if (mode == 2)
         return status == 3 ? 3 : 0;
     return status;
@@ -216,6 +223,14 @@ void CKorvantaModel::DeleteContents()
             m_pUndoManager->Reset();
         while (m_activeComponentEditingPath.GetDepth() > 0)
             PopEditingPath();
+        if (CPageList* pPages = m_pPages) {
+            m_pPages = nullptr;
+            // A model read for a component has no scenes of its own to announce.
+            const bool bWasSuppressed = m_bLoadingComponent ? CKorvantaPage::SuppressNotifications(true)
+                                                            : CKorvantaPage::AreNotificationsSuppressed();
+            pPages->Erase();
+            CKorvantaPage::SuppressNotifications(bWasSuppressed);
+        }
         if (CSketchCS* pAxes = m_pActiveSketchCS) {
             m_pActiveSketchCS = nullptr;
             pAxes->Erase();
@@ -282,6 +297,7 @@ void CKorvantaModel::Reset()
         m_contributors->ResetModifiedCount();
         m_contributors->SetEnabled(bContributors);
     }
+    SetDefaultCamera();
     if (m_pUndoManager != nullptr) {
         m_pUndoManager->Reset();
         m_pUndoManager->NotifyListeners(kDBModelEvent, this, nullptr);
@@ -312,6 +328,23 @@ void CKorvantaModel::Activate()
     SetActiveModel(this);
     if (m_pOptionsManager != nullptr)
         m_pOptionsManager->ApplyAll();
+}
+
+void CKorvantaModel::SetDefaultCamera()
+{
+    using tavrel::geometry::CPoint3d;
+    m_camera.Set(CPoint3d(0, 0, 500), CPoint3d(0, 0, 0), tavrel::geometry::CUnitVector3d(0, 1, 0), 1.0,
+                 1000.0, true, 30.0, 133.0);
+    m_camera.SetFixedFOV(false);
+    m_camera.Set2d(false, 1.0, 0, 0);
+    m_camera.SetAspectRatio(0.0);
+}
+
+CPageList* CKorvantaModel::GetPages() const
+{
+    if (m_pPages == nullptr)
+        AfxAssertFailedLine(__FILE__, __LINE__, "m_pPages");
+    return m_pPages;
 }
 
 void CKorvantaModel::SetRenderingOptions(const CRenderingOptions& options)

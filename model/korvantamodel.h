@@ -6,6 +6,7 @@
 
 #include "macwin/CString.h"
 #include "macwin/cobject.h"
+#include "model/camera.h"
 #include "model/instancepath.h"
 #include "model/selectionset.h"
 #include "model/versioninfo.h"
@@ -28,6 +29,7 @@ class IDrawingBase;
 class CNamedOptions;
 class COptionsManager;
 class CContributorManager;
+class CPageList;
 class CRenderingOptions;
 class CShadowInfo;
 class CUndoManager;
@@ -88,6 +90,12 @@ public:
     void Activate();
 
     CComponent* GetRootComponent() const { return m_root; }
+    const CCamera& GetCamera() const { return m_camera; }
+    void SetCamera(const CCamera& camera) { m_camera.Copy(camera); }
+    // The camera of a new model: perspective from 500 inches above the origin.
+    void SetDefaultCamera();
+    // The scenes; asserts when the model has none.
+    CPageList* GetPages() const;
     CSketchCS* GetActiveSketchCS() const { return m_pActiveSketchCS; }
     // Copies the axes without an undo record (scenes).
     void CopySketchCS(const CSketchCS& axes);
@@ -157,9 +165,11 @@ public:
     CSketchCS* m_pActiveSketchCS;
     CComponentBehavior* m_pBehavior;
     CInstancePath m_activeComponentEditingPath;
+    CCamera m_camera;
     CRenderingOptions* m_pRenderingOptions;
     CShadowInfo* m_pShadowInfo;
     COptionsManager* m_pOptionsManager;
+    CPageList* m_pPages;
     CSelectionSet m_selectionSet;
     CVersionInfo m_version;
     CUndoManager* m_pUndoManager;

@@ -1,14 +1,25 @@
-// The units options' place among the application's option sets: one prototype registered at start,
-// and the defaults handed to it whenever the preferences change them.
+// The application's option sets: one prototype of each registered at start, and the units defaults
+// handed to theirs whenever the preferences change them.
 #include "common/utils/unitsoptions.h"
 
 #include <memory>
 
 #include "model/optionsmanager.h"
+#include "model/pageoptions.h"
+#include "model/slideshowoptions.h"
 
 namespace {
 
-[[maybe_unused]] const bool s_bRegistered = (COptionsManager::RegisterPrototype(new CUnitsOptions), true);
+// One registration for all, since the model file keeps the option sets in registration order.
+bool RegisterPrototypes()
+{
+    COptionsManager::RegisterPrototype(new CPageOptions);
+    COptionsManager::RegisterPrototype(new CSlideshowOptions);
+    COptionsManager::RegisterPrototype(new CUnitsOptions);
+    return true;
+}
+
+[[maybe_unused]] const bool s_bRegistered = RegisterPrototypes();
 
 } // namespace
 

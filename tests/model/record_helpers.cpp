@@ -33,12 +33,14 @@
 #include "model/image.h"
 #include "model/facetexturecoords.h"
 #include "model/korvantamodel.h"
+#include "model/korvantapage.h"
 #include "model/layer.h"
 #include "model/layermanager.h"
 #include "model/loop.h"
 #include "model/material.h"
 #include "model/materialmanager.h"
 #include "model/pointref.h"
+#include "model/pagelist.h"
 #include "model/polyline3d.h"
 #include "model/relationship.h"
 #include "model/renderingoptions.h"
@@ -51,6 +53,7 @@
 #include "model/versioninfo.h"
 #include "model/versionmap.h"
 #include "model/vertex.h"
+#include "model/viewpage.h"
 #include "model/watermark.h"
 #include "model/watermarkmanager.h"
 #include "model/font.h"
@@ -289,6 +292,9 @@ const std::vector<RecordClass>& RecordClasses()
         RUNTIME_CLASS(CFontManager),
         RUNTIME_CLASS(CTextStyle),
         RUNTIME_CLASS(CDimensionStyle),
+        RUNTIME_CLASS(CKorvantaPage),
+        RUNTIME_CLASS(CPageList),
+        RUNTIME_CLASS(CViewPage),
     };
     return classes;
 }

@@ -1,0 +1,748 @@
+#include "model/viewpage.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "baseapp/interfaces/imodelview.h"
+#include "common/geometry/tolerance.h"
+#include "common/utils/notificationcenter.h"
+#include "macapp/cppwrapper/messagelog.h"
+#include "macwin/carchive.h"
+#include "macwin/cexception.h"
+#include "model/component.h"
+#include "model/drawingelement.h"
+#include "model/korvantamodel.h"
+#include "model/layer.h"
+#include "model/layermanager.h"
+#include "model/pageoptions.h"
+#include "model/renderingoptions.h"
+#include "model/sectionplane.h"
+#include "model/sketchcs.h"
+#include "model/slideshowoptions.h"
+#include "model/versioninfo.h"
+#include "model/versionmap.h"
+#include "model/viewdefinition.h"
+#include "model/watermarkmanager.h"
+
+IMPLEMENT_SERIAL(CViewPage, CKorvantaPage, VERSIONABLE_SCHEMA | 11)
+KV_REGISTER_SCHEMAS(CViewPage, 6, 9, 9, 11, 11)
+
+namespace
+{
+
+// Neither styles nor background images reach a scene in this program yet, so a stored reference to
+// one is null; a file that names one is refused rather than read out of step.
+void ReadAbsentReference(CArchive& ar)
+{
+    if (ar.ReadObject(nullptr) != nullptr)
+        AfxThrowArchiveException(CArchiveException::badClass);
+}
+
+// A stored count of object references, checked against what is left (each takes two bytes or more).
+LONG ReadReferenceCount(CArchive& ar)
+{
+    LONG count = 0;
+    ar >> count;
+    if (count < 0 || static_cast<ULONGLONG>(count) * 2 > ar.GetBytesLeft())
+        AfxThrowArchiveException(CArchiveException::badIndex);
+    return count;
+}
+
+bool IsHiddenByDefault(const CLayer* pLayer)
+{
+    return (pLayer->GetPageFlags() & kLayerHiddenByDefault) != 0;
+}
+
+CLayerManager* LayerManagerOf(CKorvantaModel* pModel)
+{
+    CComponent* pRoot = pModel != nullptr ? pModel->GetRootComponent() : nullptr;
+    return pRoot != nullptr ? pRoot->GetLayerManager() : nullptr;
+}
+
+std::vector<CDrawingElement*> TopLevelElements(CKorvantaModel* pModel)
+{
+    CComponent* pRoot = pModel != nullptr ? pModel->GetRootComponent() : nullptr;
+    return pRoot != nullptr ? pRoot->GetElements() : std::vector<CDrawingElement*>();
+}
+
+} // namespace
+
+CViewPage::CViewPage() : CViewPage(u"", u"", 0) {}
+
+CViewPage::CViewPage(LPCTSTR lpszName, LPCTSTR lpszDescription, UINT flags)
+    : CKorvantaPage(lpszName, lpszDescription), m_bIncludeInAnimation(true), m_flags(flags),
+      m_pStyle(nullptr), m_pRenderingOptions(nullptr), m_pShadowInfo(nullptr), m_pSketchCS(nullptr),
+      m_transitionTime(-1.0), m_delayTime(-1.0), m_pBackgroundImage(nullptr), m_bListensToModel(true)
+{
+}
+
+CViewPage::CViewPage(const CViewPage& other)
+    : CKorvantaPage(other), m_bIncludeInAnimation(other.m_bIncludeInAnimation), m_flags(other.m_flags),
+      m_camera(other.m_camera), m_hiddenElements(other.m_hiddenElements), m_pStyle(other.m_pStyle),
+      m_pRenderingOptions(nullptr), m_pShadowInfo(nullptr), m_pSketchCS(nullptr), m_layers(other.m_layers),
+      m_sectionPlanes(other.m_sectionPlanes), m_tabLabel(other.m_tabLabel),
+      m_transitionTime(other.m_transitionTime), m_delayTime(other.m_delayTime), m_pBackgroundImage(nullptr),
+      m_bListensToModel(false)
+{
+    if (other.m_pSketchCS != nullptr)
+    {
+        m_pSketchCS = new CSketchCS;
+        m_pSketchCS->CopyFrom(*other.m_pSketchCS);
+    }
+}
+
+CViewPage::~CViewPage()
+{
+    DisposeOwnedParts();
+}
+
+void CViewPage::DisposeOwnedParts()
+{
+    if (CRenderingOptions* pOptions = m_pRenderingOptions)
+    {
+        m_pRenderingOptions = nullptr;
+        pOptions->Erase();
+    }
+    if (CSketchCS* pAxes = m_pSketchCS)
+    {
+        m_pSketchCS = nullptr;
+        pAxes->Erase();
+    }
+    m_pBackgroundImage = nullptr;
+}
+
+int CViewPage::GetEntityType() const
+{
+    return KVR_ViewPage;
+}
+
+CEntity* CViewPage::Clone() const
+{
+    return new CViewPage(*this);
+}
+
+void CViewPage::Erase()
+{
+    RecordChange(true);
+    DisposeOwnedParts();
+    m_pStyle = nullptr;
+    CKorvantaPage::Erase();
+}
+
+void CViewPage::Swap(CEntity& other)
+{
+    CKorvantaPage::Swap(other);
+    auto* pPage = dynamic_cast<CViewPage*>(&other);
+    if (pPage == nullptr)
+    {
+        AfxAssertFailedLine(__FILE__, __LINE__, "pPage");
+        return;
+    }
+    std::swap(m_flags, pPage->m_flags);
+    std::swap(m_camera, pPage->m_camera);
+    std::swap(m_pStyle, pPage->m_pStyle);
+    std::swap(m_pRenderingOptions, pPage->m_pRenderingOptions);
+    std::swap(m_pShadowInfo, pPage->m_pShadowInfo);
+    std::swap(m_pSketchCS, pPage->m_pSketchCS);
+    std::swap(m_hiddenElements, pPage->m_hiddenElements);
+    std::swap(m_layers, pPage->m_layers);
+    std::swap(m_sectionPlanes, pPage->m_sectionPlanes);
+    std::swap(m_tabLabel, pPage->m_tabLabel);
+    std::swap(m_pBackgroundImage, pPage->m_pBackgroundImage);
+}
+
+// ---- queries
+
+LPCTSTR CViewPage::GetTabLabel()
+{
+    m_tabLabel.Format(m_bIncludeInAnimation ? u"%s" : u"(%s)", static_cast<LPCTSTR>(GetName()));
+    if (m_camera.Is2d())
+        m_tabLabel += u" (2D)";
+    return m_tabLabel;
+}
+
+double CViewPage::GetTransitionTime() const
+{
+    return m_transitionTime >= 0.0 ? m_transitionTime : CPageOptions::GetDefaultTransitionTime();
+}
+
+double CViewPage::GetDelayTime() const
+{
+    return m_delayTime >= 0.0 ? m_delayTime : CSlideshowOptions::GetDefaultSlideTime();
+}
+
+double CViewPage::GetDelayTime(const CViewPage* pPage)
+{
+    return pPage != nullptr ? pPage->GetDelayTime() : CSlideshowOptions::GetDefaultSlideTime();
+}
+
+bool CViewPage::HasTransition() const
+{
+    if (!CPageOptions::GetDefaultShowTransition())
+        return false;
+    // Axes, hidden geometry and layers alone do not animate.
+    if ((m_flags & (kPageCamera | kPageRenderingOptions | kPageShadows | kPageSectionPlanes)) == 0)
+        return false;
+    return std::fabs(m_transitionTime) >= tavrel::geometry::g_lengthTolerance;
+}
+
+CCamera CViewPage::GetCameraForView(IModelView*) const
+{
+    // A photograph would be framed in the view's aspect ratio here; no scene holds one yet.
+    return m_camera;
+}
+
+void CViewPage::GetPageWatermarks(std::vector<CWatermark*>& watermarks) const
+{
+    // The watermarks come from the page's style, and no style reaches a scene yet.
+    watermarks.clear();
+}
+
+void CViewPage::ApplyWatermarks()
+{
+    std::vector<CWatermark*> watermarks;
+    GetPageWatermarks(watermarks);
+    CKorvantaModel* pModel = GetModel();
+    if (pModel != nullptr && pModel->GetWatermarkManager() != nullptr)
+        pModel->GetWatermarkManager()->SetWatermarks(watermarks);
+}
+
+// ---- changes of the stored parts
+
+void CViewPage::SetFlags(UINT mask, bool bOn)
+{
+    if (m_pBackgroundImage != nullptr && !bOn && (mask & (kPageCamera | kPageAxes)) != 0)
+    {
+        AfxAssertFailedLine(__FILE__, __LINE__, "0");
+        return;
+    }
+    RecordChange(true);
+    m_flags = bOn ? (m_flags | mask) : (m_flags & ~mask);
+}
+
+void CViewPage::SetUsesCamera(bool bOn)
+{
+    if (m_pBackgroundImage != nullptr && !bOn)
+    {
+        AfxAssertFailedLine(__FILE__, __LINE__, "0");
+        return;
+    }
+    if (((m_flags & kPageCamera) != 0) == bOn)
+        return;
+    RecordChange(true);
+    m_flags ^= kPageCamera;
+}
+
+void CViewPage::SetUsesAxes(bool bOn)
+{
+    if (m_pBackgroundImage != nullptr && !bOn)
+    {
+        AfxAssertFailedLine(__FILE__, __LINE__, "0");
+        return;
+    }
+    if (((m_flags & kPageAxes) != 0) == bOn && (!bOn || m_pSketchCS != nullptr))
+        return;
+    RecordChange(true);
+    if (!bOn)
+    {
+        m_flags &= ~kPageAxes;
+        return;
+    }
+    m_flags |= kPageAxes;
+    CKorvantaModel* pModel = GetModel();
+    if (m_pSketchCS == nullptr)
+    {
+        m_pSketchCS = new CSketchCS;
+        if (pModel != nullptr && pModel->GetActiveSketchCS() != nullptr)
+            m_pSketchCS->CopyFrom(*pModel->GetActiveSketchCS());
+    }
+}
+
+void CViewPage::SetUsesHiddenGeometry(bool bOn)
+{
+    if (((m_flags & kPageHiddenGeometry) != 0) == bOn && (bOn || m_hiddenElements.empty()))
+        return;
+    RecordChange(true);
+    if (bOn)
+    {
+        m_flags |= kPageHiddenGeometry;
+        return;
+    }
+    m_flags &= ~kPageHiddenGeometry;
+    m_hiddenElements.clear();
+}
+
+void CViewPage::SetUsesLayers(bool bOn)
+{
+    if (((m_flags & kPageLayers) != 0) == bOn && (bOn || m_layers.empty()))
+        return;
+    RecordChange(true);
+    if (bOn)
+    {
+        m_flags |= kPageLayers;
+        return;
+    }
+    m_flags &= ~kPageLayers;
+    m_layers.clear();
+}
+
+void CViewPage::SetUsesSectionPlanes(bool bOn)
+{
+    if (((m_flags & kPageSectionPlanes) != 0) == bOn && (bOn || m_sectionPlanes.empty()))
+        return;
+    RecordChange(true);
+    if (bOn)
+    {
+        m_flags |= kPageSectionPlanes;
+        return;
+    }
+    m_flags &= ~kPageSectionPlanes;
+    m_sectionPlanes.clear();
+}
+
+bool CViewPage::SetLayerVisibleInPage(CLayer* pLayer, bool bVisible)
+{
+    if ((m_flags & kPageLayers) == 0 || pLayer == nullptr)
+        return false;
+    const bool bException = bVisible == IsHiddenByDefault(pLayer);
+    auto found = std::find(m_layers.begin(), m_layers.end(), pLayer);
+    if (bException && found == m_layers.end())
+        m_layers.push_back(pLayer);
+    else if (!bException && found != m_layers.end())
+        m_layers.erase(found);
+    return true;
+}
+
+void CViewPage::CopyStateFrom(const CViewPage& other)
+{
+    const UINT both = m_flags & other.m_flags;
+    if (both & kPageCamera)
+        m_camera = other.m_camera;
+    if (both & kPageRenderingOptions)
+        m_pStyle = other.m_pStyle;
+    if ((both & kPageAxes) != 0 && other.m_pSketchCS != nullptr)
+    {
+        if (m_pSketchCS == nullptr)
+            m_pSketchCS = new CSketchCS;
+        m_pSketchCS->CopyFrom(*other.m_pSketchCS);
+    }
+    if (both & kPageSectionPlanes)
+        m_sectionPlanes = other.m_sectionPlanes;
+    if (both & kPageHiddenGeometry)
+        m_hiddenElements = other.m_hiddenElements;
+    if (both & kPageLayers)
+        m_layers = other.m_layers;
+}
+
+void CViewPage::UpdateFromModel(CKorvantaModel* pModel, const CCamera* pCamera,
+                                const CRenderingOptions* pOptions, UINT mask, bool bApplyLayerOverrides)
+{
+    if (pModel == nullptr)
+        return;
+    const UINT parts = mask & m_flags;
+    if (parts & kPageCamera)
+        m_camera = pCamera != nullptr ? *pCamera : pModel->GetCamera();
+    if (parts & kPageRenderingOptions)
+        m_pStyle = nullptr; // the selected style of the model, once models have styles
+    if ((parts & kPageAxes) != 0 && pModel->GetActiveSketchCS() != nullptr)
+    {
+        if (m_pSketchCS == nullptr)
+            m_pSketchCS = new CSketchCS;
+        m_pSketchCS->CopyFrom(*pModel->GetActiveSketchCS());
+    }
+    if (parts & kPageSectionPlanes)
+        m_sectionPlanes = pModel->GetActiveSectionPlanes();
+    if (parts & kPageHiddenGeometry)
+    {
+        m_hiddenElements.clear();
+        for (CDrawingElement* pElement : TopLevelElements(pModel))
+            if (pElement != nullptr && pElement->IsHiddenFlag())
+                m_hiddenElements.Add(pElement);
+    }
+    if (parts & kPageLayers)
+    {
+        m_layers.clear();
+        if (CLayerManager* pLayers = LayerManagerOf(pModel))
+            for (int i = 0; i < pLayers->GetCount(); ++i)
+                if (CLayer* pLayer = pLayers->GetLayer(i);
+                    pLayer != nullptr && !pLayer->IsInDefaultState(bApplyLayerOverrides))
+                    m_layers.push_back(pLayer);
+    }
+}
+
+void CViewPage::UpdateFromView(IModelView* pView, UINT mask, bool bApplyLayerOverrides)
+{
+    if (pView == nullptr)
+        return;
+    const CViewDefinition* pDefinition = pView->GetViewDefinition();
+    const CCamera camera = pDefinition != nullptr ? pDefinition->GetCamera() : CCamera();
+    UpdateFromModel(pView->GetModel(), pDefinition != nullptr ? &camera : nullptr,
+                    pView->GetRenderingOptions(), mask, bApplyLayerOverrides);
+}
+
+// ---- showing the scene
+
+void CViewPage::Activate()
+{
+    CKorvantaModel* pModel = GetModel();
+    if (pModel == nullptr)
+        return;
+    if (m_flags & kPageCamera)
+        pModel->SetCamera(GetCameraForView(nullptr));
+    if (m_flags & kPageRenderingOptions)
+        ApplyWatermarks();
+    if ((m_flags & kPageAxes) != 0 && m_pSketchCS != nullptr)
+        pModel->CopySketchCS(*m_pSketchCS);
+    if (m_flags & kPageSectionPlanes)
+        pModel->SetActiveSectionPlanes(m_sectionPlanes);
+    if (m_flags & kPageHiddenGeometry)
+    {
+        for (CDrawingElement* pElement : TopLevelElements(pModel))
+            if (pElement != nullptr && pElement->IsHiddenFlag())
+                pElement->SetHidden(false);
+        for (CEntity* pEntity : m_hiddenElements)
+            if (auto* pElement = dynamic_cast<CDrawingElement*>(pEntity))
+                pElement->SetHidden(true);
+    }
+    ApplyLayers();
+    CKorvantaPage::Activate();
+}
+
+bool CViewPage::ApplyLayers()
+{
+    CLayerManager* pLayers = LayerManagerOf(GetModel());
+    if ((m_flags & kPageLayers) == 0 || pLayers == nullptr)
+        return false;
+    bool bChanged = false;
+    for (int i = 0; i < pLayers->GetCount(); ++i)
+    {
+        CLayer* pLayer = pLayers->GetLayer(i);
+        if (pLayer != nullptr && !pLayer->IsInDefaultState(false))
+        {
+            pLayers->SetLayerHidden(pLayer, IsHiddenByDefault(pLayer));
+            bChanged = true;
+        }
+    }
+    for (CLayer* pLayer : m_layers)
+        if (pLayer != nullptr)
+            pLayers->SetLayerHidden(pLayer, !IsHiddenByDefault(pLayer));
+    return bChanged || !m_layers.empty();
+}
+
+void CViewPage::PostFrameNotification(CViewPage* pLeaving, CViewPage* pShown, double weight)
+{
+    PageFrameData data{pLeaving, pShown, weight};
+    CNotificationCenter::GetInstance()->PostNotification("PageFrameNotification", &data);
+}
+
+// ---- database events
+
+void CViewPage::OnEntityErased(CEntity* pEntity)
+{
+    if (m_hiddenElements.empty() && m_layers.empty() && m_sectionPlanes.empty())
+        return;
+    if (dynamic_cast<CDrawingElement*>(pEntity) != nullptr)
+        m_hiddenElements.Remove(pEntity);
+    if (auto* pLayer = dynamic_cast<CLayer*>(pEntity))
+    {
+        auto found = std::find(m_layers.begin(), m_layers.end(), pLayer);
+        if (found != m_layers.end())
+            m_layers.erase(found);
+    }
+    if (auto* pPlane = dynamic_cast<CSectionPlane*>(pEntity))
+    {
+        auto found = std::find(m_sectionPlanes.begin(), m_sectionPlanes.end(), pPlane);
+        if (found != m_sectionPlanes.end())
+            m_sectionPlanes.erase(found);
+    }
+}
+
+void CViewPage::OnModelEvent(CKorvantaModel*)
+{
+    m_hiddenElements.clear();
+    m_layers.clear();
+    m_sectionPlanes.clear();
+}
+
+// ---- persistence
+
+void CViewPage::DropMissingPartFlags()
+{
+    if (m_pRenderingOptions == nullptr)
+        m_flags &= ~kPageRenderingOptions;
+    if (m_pShadowInfo == nullptr)
+        m_flags &= ~kPageShadows;
+    if (m_pSketchCS == nullptr)
+        m_flags &= ~kPageAxes;
+}
+
+void CViewPage::Serialize(CArchive& ar)
+{
+    CKorvantaPage::Serialize(ar);
+    if (ar.IsStoring())
+    {
+        const int version = CVersionInfo::GetFileVersion();
+        const bool bKnown = version >= KORVANTA3_0 && version <= KORVANTA7_0 && version % 1000 == 0;
+        DropMissingPartFlags();
+        ar << static_cast<DWORD>(m_flags);
+        if (m_flags & kPageCamera)
+        {
+            if (version == KORVANTA3_0)
+                m_camera.Serialize(ar);
+            else if (bKnown)
+                ar.WriteObject(&m_camera);
+            else
+                AfxAssertFailedLine(__FILE__, __LINE__, "0");
+        }
+        if (m_flags & kPageAxes)
+        {
+            m_pSketchCS->Serialize(ar);
+            const CRenderingOptions* pOptions = m_pRenderingOptions;
+            if (pOptions == nullptr && CKorvantaModel::GetActiveModel() != nullptr)
+                pOptions = CKorvantaModel::GetActiveModel()->GetRenderingOptions();
+            ar << (pOptions != nullptr && pOptions->GetDisplaySketchAxes());
+        }
+        if (m_flags & kPageHiddenGeometry)
+        {
+            ar << static_cast<LONG>(m_hiddenElements.size());
+            for (CEntity* pElement : m_hiddenElements)
+                ar.WriteObject(pElement);
+        }
+        if (m_flags & kPageLayers)
+        {
+            // Files of version 3 know no force flags: only the layers hidden by default are listed.
+            std::vector<CLayer*> layers;
+            for (CLayer* pLayer : m_layers)
+                if (version != KORVANTA3_0 || (pLayer != nullptr && IsHiddenByDefault(pLayer)))
+                    layers.push_back(pLayer);
+            if (bKnown)
+            {
+                ar << static_cast<LONG>(layers.size());
+                for (CLayer* pLayer : layers)
+                    ar.WriteObject(pLayer);
+            }
+        }
+        if (!bKnown)
+            AfxAssertFailedLine(__FILE__, __LINE__, "0");
+        if (m_flags & kPageSectionPlanes)
+        {
+            ar << static_cast<LONG>(m_sectionPlanes.size());
+            for (CSectionPlane* pPlane : m_sectionPlanes)
+                ar.WriteObject(pPlane);
+        }
+        ar << m_bIncludeInAnimation;
+        if (!bKnown)
+        {
+            AfxAssertFailedLine(__FILE__, __LINE__, "0");
+            return;
+        }
+        if (version <= KORVANTA5_0)
+            ar << true; // watermarks displayed, which these versions keep with the scene
+        if (version >= KORVANTA4_0)
+            ar << m_transitionTime << m_delayTime;
+        if (version >= KORVANTA6_0)
+            ar.WriteObject(nullptr); // the background image: none reaches a scene yet
+        return;
+    }
+
+    const UINT schema = CVersionMap::GetClassVersion(RUNTIME_CLASS(CViewPage));
+    DWORD flags = 0;
+    ar >> flags;
+    m_flags = flags;
+    if (m_flags & kPageCamera)
+        m_camera.ReadCamera(ar, schema <= 6);
+    if (m_flags & kPageRenderingOptions)
+        // The display settings' record cannot be read yet: refused rather than read out of step.
+        AfxThrowArchiveException(CArchiveException::badSchema);
+    if (m_flags & kPageAxes)
+    {
+        if (m_pSketchCS == nullptr)
+            m_pSketchCS = new CSketchCS;
+        m_pSketchCS->Serialize(ar);
+        bool bDisplayAxes = false;
+        ar >> bDisplayAxes;
+        if (m_pRenderingOptions != nullptr)
+            m_pRenderingOptions->SetDisplaySketchAxes(bDisplayAxes);
+    }
+    m_hiddenElements.clear();
+    m_layers.clear();
+    m_sectionPlanes.clear();
+    if (m_flags & kPageHiddenGeometry)
+    {
+        const LONG count = ReadReferenceCount(ar);
+        for (LONG i = 0; i < count; ++i)
+        {
+            CDrawingElement* pElement = nullptr;
+            ar >> pElement;
+            if (pElement != nullptr)
+                m_hiddenElements.Add(pElement);
+        }
+    }
+    if ((m_flags & kPageLayers) != 0 && schema >= 1)
+    {
+        const LONG count = ReadReferenceCount(ar);
+        for (LONG i = 0; i < count; ++i)
+        {
+            CLayer* pLayer = nullptr;
+            ar >> pLayer;
+            if (pLayer != nullptr)
+                m_layers.push_back(pLayer);
+        }
+    }
+    if (m_flags & kPageSectionPlanes)
+    {
+        // A plane that fails to read fails the file: skipping it would leave the stream out of step.
+        const auto readPlane = [&]()
+        {
+            CSectionPlane* pPlane = nullptr;
+            ar >> pPlane;
+            if (pPlane != nullptr && pPlane->GetParent() != nullptr)
+                m_sectionPlanes.push_back(pPlane);
+        };
+        if (schema == 4)
+            readPlane();
+        else if (schema >= 5)
+            for (LONG i = 0, count = ReadReferenceCount(ar); i < count; ++i)
+                readPlane();
+    }
+    if (schema >= 3)
+        ar >> m_bIncludeInAnimation;
+    if (schema >= 6 && schema <= 10)
+    {
+        bool bDisplayWatermarks = true;
+        ar >> bDisplayWatermarks;
+    }
+    m_transitionTime = -1.0;
+    m_delayTime = -1.0;
+    if (schema >= 8)
+        ar >> m_transitionTime;
+    if (schema >= 9)
+        ar >> m_delayTime;
+    if (schema >= 10)
+        ReadAbsentReference(ar);
+}
+
+// ---- validity
+
+int CViewPage::CheckValidity(int mode, CValidityStatusMap* pStatuses)
+{
+    int settled = 0;
+    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CViewPage), u"CViewPage", settled))
+        return settled;
+    try
+    {
+        if (const int status = CKorvantaPage::CheckValidity(mode, pStatuses))
+            return SetValidityStatus(this, status, pStatuses);
+        const CString description = GetEntityDescription(this);
+        bool bProblem = false;
+        // 2 and 3 end the check; 1 marks a problem.
+        const auto checkPart = [&](CEntity* pPart, const CRuntimeClass* pClass, UINT nMessage) -> int
+        {
+            if (pPart == nullptr)
+                return 0;
+            if (!pPart->IsKindOf(pClass))
+            {
+                AppendToMessageLog(nMessage, static_cast<LPCTSTR>(description));
+                StoreStatus(pPart, 3, pStatuses);
+                return 3;
+            }
+            if (pStatuses == nullptr)
+                return 0;
+            const int status = pPart->CheckValidity(mode, pStatuses);
+            if (status == 1)
+                bProblem = true;
+            return status >= 2 ? status : 0;
+        };
+        if (const int status = checkPart(m_pRenderingOptions, RUNTIME_CLASS(CRenderingOptions), 21848u))
+            return SetValidityStatus(this, status, pStatuses);
+        if (const int status = checkPart(m_pSketchCS, RUNTIME_CLASS(CSketchCS), 21850u))
+            return SetValidityStatus(this, status, pStatuses);
+
+        int index = 0;
+        for (CEntity* pEntity : m_hiddenElements)
+        {
+            if (pEntity == nullptr || !pEntity->IsKindOf(RUNTIME_CLASS(CDrawingElement)))
+            {
+                AppendToMessageLog(21851u, static_cast<LPCTSTR>(description), index);
+                StoreStatus(pEntity, 3, pStatuses);
+                return SetValidityStatus(this, 3, pStatuses);
+            }
+            if (pStatuses != nullptr)
+            {
+                const int status = pEntity->CheckValidity(mode, nullptr);
+                if (status == 3)
+                    return SetValidityStatus(this, 3, pStatuses);
+                if (status == 2 && mode == 1)
+                {
+                    AfxAssertFailedLine(__FILE__, __LINE__, "0");
+                    return SetValidityStatus(this, 2, pStatuses);
+                }
+                if (status == 1 || status == 2)
+                    bProblem = true;
+            }
+            ++index;
+        }
+        // Listed entries from the last to the first: a wrong class is fatal; 2 and 3 end the check.
+        const auto checkList = [&](const auto& list, const CRuntimeClass* pClass, UINT nMessage) -> int
+        {
+            for (int i = static_cast<int>(list.size()) - 1; i >= 0; --i)
+            {
+                CEntity* pEntity = list[static_cast<size_t>(i)];
+                if (pEntity == nullptr || !pEntity->IsKindOf(pClass))
+                {
+                    AppendToMessageLog(nMessage, static_cast<LPCTSTR>(description), i);
+                    StoreStatus(pEntity, 3, pStatuses);
+                    return 3;
+                }
+                if (pStatuses != nullptr)
+                {
+                    const int status = pEntity->CheckValidity(mode, pStatuses);
+                    if (status >= 2)
+                        return status;
+                    if (status == 1)
+                        bProblem = true;
+                }
+            }
+            return 0;
+        };
+        if (const int status = checkList(m_layers, RUNTIME_CLASS(CLayer), 21852u))
+            return SetValidityStatus(this, status, pStatuses);
+        if (const int status = checkList(m_sectionPlanes, RUNTIME_CLASS(CSectionPlane), 21853u))
+            return SetValidityStatus(this, status, pStatuses);
+
+        if (mode != 2)
+        {
+            if (!m_camera.IsValid())
+            {
+                AppendToMessageLog(21847u, static_cast<LPCTSTR>(description));
+                return SetValidityStatus(this, 2, pStatuses);
+            }
+            // A time is its own (0 or more) or the default's mark, -1.
+            const auto checkTime = [&](double& time, UINT nMessage)
+            {
+                const double tolerance = tavrel::geometry::g_lengthTolerance;
+                if (std::isfinite(time) && (time >= -tolerance || std::fabs(time + 1.0) <= tolerance))
+                    return;
+                AppendToMessageLog(nMessage, static_cast<LPCTSTR>(description));
+                if (ReportValidityFix(this, mode))
+                {
+                    RecordChange(true);
+                    time = -1.0;
+                }
+                else
+                {
+                    bProblem = true;
+                }
+            };
+            checkTime(m_transitionTime, 21854u);
+            checkTime(m_delayTime, 21855u);
+        }
+        return bProblem ? SetValidityStatus(this, 1, pStatuses) : 0;
+    }
+    catch (CException* e)
+    {
+        e->Delete();
+        AppendToMessageLog(21714u, static_cast<LPCTSTR>(GetEntityDescription(this)));
+        return SetValidityStatus(this, 3, pStatuses);
+    }
+}
