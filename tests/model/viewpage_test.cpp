@@ -498,3 +498,12 @@ TEST_F(ViewPageTest, FixtureFieldsReadBack)
     EXPECT_TRUE(page.GetCamera().GetEye().IsEqual(CPoint3d(1, 2, 3), 1e-12));
     EXPECT_EQ(page.GetOwnTransitionTime(), -1.0);
 }
+
+TEST_F(ViewPageTest, AnUnreadablePlaneReferenceFailsTheReading)
+{
+    const kvtest::RecordReading reading = kvtest::ReadRecordInput(kvtest::RecordInput(
+        RUNTIME_CLASS(CViewPage), KORVANTA7_0, kvtest::ReadInvalidInput("viewpage_unreadable_plane.bin")));
+    EXPECT_TRUE(reading.m_bRefused);
+    EXPECT_EQ(reading.m_cause, CArchiveException::badIndex);
+    EXPECT_EQ(reading.m_entities, 0);
+}

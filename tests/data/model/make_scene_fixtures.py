@@ -61,3 +61,10 @@ pages = (ENTITY + long(2) + new_class('CViewPage', 11) + ENTITY + page + struct.
 write('pagelist_two_scenes.bin', pages)
 
 write('korvantapage_schema1.bin', ENTITY + string('Scene') + string('Description'))
+
+# A scene whose section-plane reference names no entry of the archive's table: the record cannot be
+# read past it, so the whole reading fails.
+invalid = os.path.join(here, '..', 'invalid')
+with open(os.path.join(invalid, 'viewpage_unreadable_plane.bin'), 'wb') as f:
+    f.write(ENTITY + string('S') + string('') + long(0x40) + long(1) + struct.pack('<H', 9) + b'\x01' +
+            double(-1.0) + double(-1.0) + NULL + long(0))
