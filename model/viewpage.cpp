@@ -17,6 +17,7 @@
 #include "model/pageoptions.h"
 #include "model/renderingoptions.h"
 #include "model/sectionplane.h"
+#include "model/shadowinfo.h"
 #include "model/sketchcs.h"
 #include "model/slideshowoptions.h"
 #include "model/versioninfo.h"
@@ -84,6 +85,16 @@ CViewPage::CViewPage(const CViewPage& other)
       m_transitionTime(other.m_transitionTime), m_delayTime(other.m_delayTime), m_pBackgroundImage(nullptr),
       m_bListensToModel(false)
 {
+    if (other.m_pRenderingOptions != nullptr)
+    {
+        m_pRenderingOptions = new CRenderingOptions;
+        *m_pRenderingOptions = *other.m_pRenderingOptions;
+    }
+    if (other.m_pShadowInfo != nullptr)
+    {
+        m_pShadowInfo = new CShadowInfo;
+        *m_pShadowInfo = *other.m_pShadowInfo;
+    }
     if (other.m_pSketchCS != nullptr)
     {
         m_pSketchCS = new CSketchCS;
@@ -102,6 +113,11 @@ void CViewPage::DisposeOwnedParts()
     {
         m_pRenderingOptions = nullptr;
         pOptions->Erase();
+    }
+    if (CShadowInfo* pShadows = m_pShadowInfo)
+    {
+        m_pShadowInfo = nullptr;
+        pShadows->Erase();
     }
     if (CSketchCS* pAxes = m_pSketchCS)
     {
@@ -233,6 +249,44 @@ void CViewPage::SetUsesCamera(bool bOn)
     m_flags ^= kPageCamera;
 }
 
+void CViewPage::SetUsesRenderingOptions(bool bOn)
+{
+    if (((m_flags & kPageRenderingOptions) != 0) == bOn && (!bOn || m_pRenderingOptions != nullptr))
+        return;
+    RecordChange(true);
+    if (!bOn)
+    {
+        m_flags &= ~kPageRenderingOptions;
+        return;
+    }
+    m_flags |= kPageRenderingOptions;
+    CKorvantaModel* pModel = GetModel();
+    if (m_pRenderingOptions == nullptr)
+    {
+        m_pRenderingOptions = new CRenderingOptions;
+        if (pModel != nullptr && pModel->GetRenderingOptions() != nullptr)
+            *m_pRenderingOptions = *pModel->GetRenderingOptions();
+    }
+}
+
+void CViewPage::SetUsesShadows(bool bOn)
+{
+    if (((m_flags & kPageShadows) != 0) == bOn && (!bOn || m_pShadowInfo != nullptr))
+        return;
+    RecordChange(true);
+    if (!bOn)
+    {
+        m_flags &= ~kPageShadows;
+        return;
+    }
+    m_flags |= kPageShadows;
+    if (m_pShadowInfo == nullptr)
+        m_pShadowInfo = new CShadowInfo;
+    CKorvantaModel* pModel = GetModel();
+    if (pModel != nullptr && pModel->GetShadowInfo() != nullptr)
+        *m_pShadowInfo = *pModel->GetShadowInfo();
+}
+
 void CViewPage::SetUsesAxes(bool bOn)
 {
     if (m_pBackgroundImage != nullptr && !bOn)
@@ -319,7 +373,21 @@ void CViewPage::CopyStateFrom(const CViewPage& other)
     if (both & kPageCamera)
         m_camera = other.m_camera;
     if (both & kPageRenderingOptions)
+    {
         m_pStyle = other.m_pStyle;
+        if (other.m_pRenderingOptions != nullptr)
+        {
+            if (m_pRenderingOptions == nullptr)
+                m_pRenderingOptions = new CRenderingOptions;
+            *m_pRenderingOptions = *other.m_pRenderingOptions;
+        }
+    }
+    if ((both & kPageShadows) != 0 && other.m_pShadowInfo != nullptr)
+    {
+        if (m_pShadowInfo == nullptr)
+            m_pShadowInfo = new CShadowInfo;
+        m_pShadowInfo->CopyShadowSettings(*other.m_pShadowInfo);
+    }
     if ((both & kPageAxes) != 0 && other.m_pSketchCS != nullptr)
     {
         if (m_pSketchCS == nullptr)
@@ -343,7 +411,20 @@ void CViewPage::UpdateFromModel(CKorvantaModel* pModel, const CCamera* pCamera,
     if (parts & kPageCamera)
         m_camera = pCamera != nullptr ? *pCamera : pModel->GetCamera();
     if (parts & kPageRenderingOptions)
+    {
+        if (m_pRenderingOptions == nullptr)
+            m_pRenderingOptions = new CRenderingOptions;
+        const CRenderingOptions* pSource = pOptions != nullptr ? pOptions : pModel->GetRenderingOptions();
+        if (pSource != nullptr)
+            *m_pRenderingOptions = *pSource;
         m_pStyle = nullptr; // the selected style of the model, once models have styles
+    }
+    if ((parts & kPageShadows) != 0 && pModel->GetShadowInfo() != nullptr)
+    {
+        if (m_pShadowInfo == nullptr)
+            m_pShadowInfo = new CShadowInfo;
+        *m_pShadowInfo = *pModel->GetShadowInfo();
+    }
     if ((parts & kPageAxes) != 0 && pModel->GetActiveSketchCS() != nullptr)
     {
         if (m_pSketchCS == nullptr)
@@ -389,8 +470,18 @@ void CViewPage::Activate()
         return;
     if (m_flags & kPageCamera)
         pModel->SetCamera(GetCameraForView(nullptr));
-    if (m_flags & kPageRenderingOptions)
+    // A part switched on but not yet captured leaves the model's settings as they are.
+    if ((m_flags & kPageRenderingOptions) != 0 && m_pRenderingOptions != nullptr)
+    {
+        int stage = 0;
+        CNotificationCenter::GetInstance()->PostNotification("Page Activation Notification", &stage);
+        pModel->SetRenderingOptions(*m_pRenderingOptions);
+        stage = 1;
+        CNotificationCenter::GetInstance()->PostNotification("Page Activation Notification", &stage);
         ApplyWatermarks();
+    }
+    if ((m_flags & kPageShadows) != 0 && m_pShadowInfo != nullptr)
+        pModel->SetShadowInfo(*m_pShadowInfo);
     if ((m_flags & kPageAxes) != 0 && m_pSketchCS != nullptr)
         pModel->CopySketchCS(*m_pSketchCS);
     if (m_flags & kPageSectionPlanes)
@@ -494,6 +585,17 @@ void CViewPage::Serialize(CArchive& ar)
             else
                 AfxAssertFailedLine(__FILE__, __LINE__, "0");
         }
+        if (m_flags & kPageRenderingOptions)
+        {
+            m_pRenderingOptions->Serialize(ar);
+            if (version >= KORVANTA6_0 && bKnown)
+                ar.WriteObject(nullptr); // the style: none reaches a scene yet
+        }
+        if (m_flags & kPageShadows)
+        {
+            m_pShadowInfo->Serialize(ar);
+            ar << m_pShadowInfo->AreShadowsDisplayed();
+        }
         if (m_flags & kPageAxes)
         {
             m_pSketchCS->Serialize(ar);
@@ -552,8 +654,25 @@ void CViewPage::Serialize(CArchive& ar)
     if (m_flags & kPageCamera)
         m_camera.ReadCamera(ar, schema <= 6);
     if (m_flags & kPageRenderingOptions)
-        // The display settings' record cannot be read yet: refused rather than read out of step.
-        AfxThrowArchiveException(CArchiveException::badSchema);
+    {
+        if (m_pRenderingOptions == nullptr)
+            m_pRenderingOptions = new CRenderingOptions;
+        m_pRenderingOptions->Serialize(ar);
+        if (schema >= 10)
+            ReadAbsentReference(ar);
+    }
+    if (m_flags & kPageShadows)
+    {
+        if (m_pShadowInfo == nullptr)
+            m_pShadowInfo = new CShadowInfo;
+        m_pShadowInfo->Serialize(ar);
+        if (schema >= 2)
+        {
+            bool bDisplayed = false;
+            ar >> bDisplayed;
+            m_pShadowInfo->SetDisplayShadowsSilently(bDisplayed);
+        }
+    }
     if (m_flags & kPageAxes)
     {
         if (m_pSketchCS == nullptr)
@@ -611,6 +730,8 @@ void CViewPage::Serialize(CArchive& ar)
     {
         bool bDisplayWatermarks = true;
         ar >> bDisplayWatermarks;
+        if (m_pRenderingOptions != nullptr)
+            m_pRenderingOptions->SetDisplayWatermarks(bDisplayWatermarks);
     }
     m_transitionTime = -1.0;
     m_delayTime = -1.0;
@@ -654,6 +775,8 @@ int CViewPage::CheckValidity(int mode, CValidityStatusMap* pStatuses)
             return status >= 2 ? status : 0;
         };
         if (const int status = checkPart(m_pRenderingOptions, RUNTIME_CLASS(CRenderingOptions), 21848u))
+            return SetValidityStatus(this, status, pStatuses);
+        if (const int status = checkPart(m_pShadowInfo, RUNTIME_CLASS(CShadowInfo), 21849u))
             return SetValidityStatus(this, status, pStatuses);
         if (const int status = checkPart(m_pSketchCS, RUNTIME_CLASS(CSketchCS), 21850u))
             return SetValidityStatus(this, status, pStatuses);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -13,7 +14,9 @@
 #include "model/layer.h"
 #include "model/layermanager.h"
 #include "model/pageoptions.h"
+#include "model/renderingoptions.h"
 #include "model/sectionplane.h"
+#include "model/shadowinfo.h"
 #include "model/sketchcs.h"
 #include "model/undomanager.h"
 #include "model/undooperation.h"
@@ -46,6 +49,20 @@ public:
 };
 
 using Events = std::vector<std::pair<int, CKorvantaPage*>>;
+
+// The keys whose values differ between two settings objects, compared as stored.
+template <class T> std::vector<std::string> DifferingKeys(const T& a, const T& b)
+{
+    std::vector<std::string> keys;
+    for (const auto& entry : T::GetAccessorMap())
+    {
+        const auto stored = [&](const T& settings)
+        { return kvtest::Store([&](CArchive& ar) { ar << settings.GetValue(entry.first.c_str()); }); };
+        if (stored(a) != stored(b))
+            keys.push_back(entry.first);
+    }
+    return keys;
+}
 
 class PageListTest : public ModelTest
 {
@@ -415,6 +432,22 @@ TEST_F(PageListTest, TwoScenesReadBackAtEveryFileVersionAndWriteAgainByteForByte
                 EXPECT_EQ(pRead->GetOwnDelayTime(), pWritten->GetOwnDelayTime());
                 EXPECT_EQ(pRead->GetCamera().GetDescription(), pWritten->GetCamera().GetDescription());
                 EXPECT_EQ(pRead->GetLayers(), pWritten->GetLayers());
+            }
+            // Versions 3 to 5 keep the watermark switch with the scene, always on.
+            const std::vector<std::string> droppedDisplayKeys =
+                version <= KORVANTA5_0 ? std::vector<std::string>{"DisplayWatermarks"}
+                                       : std::vector<std::string>{};
+            if (pWritten->GetRenderingOptions() != nullptr)
+            {
+                ASSERT_NE(pRead->GetRenderingOptions(), nullptr);
+                EXPECT_EQ(DifferingKeys(*pRead->GetRenderingOptions(), *pWritten->GetRenderingOptions()),
+                          droppedDisplayKeys);
+            }
+            if (pWritten->GetShadowInfo() != nullptr)
+            {
+                ASSERT_NE(pRead->GetShadowInfo(), nullptr);
+                EXPECT_TRUE(DifferingKeys(*pRead->GetShadowInfo(), *pWritten->GetShadowInfo()).empty());
+                EXPECT_TRUE(pRead->GetShadowInfo()->AreShadowsDisplayed());
             }
             if (pWritten->GetSketchCS() != nullptr)
             {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "common/geometry/point3d.h"
 #include "model/component.h"
@@ -13,7 +14,9 @@
 #include "model/layermanager.h"
 #include "model/pagelist.h"
 #include "model/pageoptions.h"
+#include "model/renderingoptions.h"
 #include "model/sectionplane.h"
+#include "model/shadowinfo.h"
 #include "model/sketchcs.h"
 #include "model/undomanager.h"
 #include "model/undooperation.h"
@@ -506,4 +509,96 @@ TEST_F(ViewPageTest, AnUnreadablePlaneReferenceFailsTheReading)
     EXPECT_TRUE(reading.m_bRefused);
     EXPECT_EQ(reading.m_cause, CArchiveException::badIndex);
     EXPECT_EQ(reading.m_entities, 0);
+}
+
+namespace
+{
+
+// The names of the notifications of a scene change, in the order they came.
+class SequenceLog : public IObserver
+{
+public:
+    SequenceLog()
+    {
+        for (const char* name : {"Page Activation Notification", "Rendering Options Change",
+                                 "ShadowNotification", "Activate Page"})
+            CNotificationCenter::GetInstance()->AddObserver(name, this);
+    }
+    ~SequenceLog() override { CNotificationCenter::GetInstance()->RemoveObserver(this); }
+    void OnNotify(const char* name, void* data) override
+    {
+        std::string entry = name;
+        if (entry == "Page Activation Notification")
+            entry += " " + std::to_string(*static_cast<int*>(data));
+        if (m_names.empty() || m_names.back() != entry)
+            m_names.push_back(entry);
+    }
+
+    std::vector<std::string> m_names;
+};
+
+} // namespace
+
+TEST_F(ViewPageTest, DisplayAndShadowPartsAreCapturedAndGivenBackInOrder)
+{
+    CKorvantaModel* pModel = m_pModel;
+    pModel->GetRenderingOptions()->SetBackgroundColor(tavrel::utils::CColor(10, 20, 30, 255));
+    pModel->GetShadowInfo()->SetLatitude(51.5);
+    auto* pPage = new CViewPage(u"P", u"", kPageCamera);
+    pModel->GetPages()->InsertPage(pPage, -1);
+    pPage->SetUsesRenderingOptions(true);
+    pPage->SetUsesShadows(true);
+    ASSERT_NE(pPage->GetRenderingOptions(), nullptr);
+    ASSERT_NE(pPage->GetShadowInfo(), nullptr);
+    EXPECT_EQ(pPage->GetRenderingOptions()->GetBackgroundColor().GetRGBA(),
+              tavrel::utils::CColor(10, 20, 30, 255).GetRGBA());
+    EXPECT_EQ(pPage->GetShadowInfo()->GetLatitude(), 51.5);
+    EXPECT_EQ(pPage->GetRenderingOptions()->GetModel(), nullptr); // no owner: its setters post nothing
+
+    // Off keeps the objects; the flag alone goes.
+    pPage->SetFlags(kPageRenderingOptions, false);
+    EXPECT_NE(pPage->GetRenderingOptions(), nullptr);
+    pPage->SetFlags(kPageRenderingOptions, true);
+
+    pModel->GetRenderingOptions()->SetBackgroundColor(tavrel::utils::CColor(200, 200, 200, 255));
+    pModel->GetShadowInfo()->SetLatitude(10.0);
+    pModel->GetShadowInfo()->SetDisplayShadows(true);
+    SequenceLog log;
+    pPage->Activate();
+    EXPECT_EQ(pModel->GetRenderingOptions()->GetBackgroundColor().GetRGBA(),
+              tavrel::utils::CColor(10, 20, 30, 255).GetRGBA());
+    EXPECT_FALSE(pModel->GetShadowInfo()->GetDisplayShadows());
+    EXPECT_EQ(pModel->GetShadowInfo()->GetLatitude(), 10.0); // the place stays the model's
+    EXPECT_EQ(log.m_names, (std::vector<std::string>{
+                               "Page Activation Notification 0", "Rendering Options Change",
+                               "Page Activation Notification 1", "ShadowNotification", "Activate Page"}));
+
+    // A copy owns copies of both.
+    std::unique_ptr<CViewPage> pCopy(static_cast<CViewPage*>(pPage->Clone()));
+    EXPECT_NE(pCopy->GetRenderingOptions(), pPage->GetRenderingOptions());
+    EXPECT_EQ(pCopy->GetShadowInfo()->GetLatitude(), 51.5);
+}
+
+TEST_F(ViewPageTest, OlderFilesShowTheirWatermarks)
+{
+    auto* pPage = new CViewPage(u"W", u"", kPageRenderingOptions);
+    m_pModel->GetPages()->InsertPage(pPage, -1);
+    pPage->SetUsesRenderingOptions(true);
+    pPage->GetRenderingOptions()->SetDisplayWatermarks(false);
+    struct Case
+    {
+        int version;
+        bool bShown;
+    };
+    for (const Case c : {Case{KORVANTA4_0, true}, Case{KORVANTA5_0, true}, Case{KORVANTA6_0, false},
+                         Case{KORVANTA7_0, false}})
+    {
+        const Bytes stored = Store(*pPage, c.version);
+        CVersionMap::SetCurrentMap(new CVersionMap(*CVersionMap::GetVersionMap(c.version)));
+        CViewPage read;
+        kvtest::Load(stored, [&](CArchive& ar) { read.Serialize(ar); });
+        CVersionMap::SetCurrentMap(nullptr);
+        ASSERT_NE(read.GetRenderingOptions(), nullptr) << c.version;
+        EXPECT_EQ(read.GetRenderingOptions()->GetDisplayWatermarks(), c.bShown) << c.version;
+    }
 }
