@@ -167,6 +167,8 @@ CMaterial* LoadMaterialFile(const CString& path)
     }
     if (!ok)
     {
+        // Never part of a model: no undo step may take it over, so it is deleted here and now.
+        CUndoSuspend suspend;
         pMaterial->Erase();
         return nullptr;
     }

@@ -364,3 +364,13 @@ TEST_F(MaterialPersisterTest, BrokenPackagesFailCleanly)
     EXPECT_FALSE(fs::exists(tavrel::utils::GetTempDirectory().utf8() + "/escaped_by_package.txt"));
     EXPECT_EQ(Materials()->GetCount(), 0);
 }
+
+// With undo recording on and no operation open, a material that failed to load is still deleted
+// (the leak checker of the sanitizer build sees one left behind).
+TEST_F(MaterialPersisterTest, AFailedLoadWhileRecordingLeavesNoMaterial)
+{
+    ASSERT_TRUE(g_bUndoRecording);
+    const CString path((fs::path(KV_TEST_DATA) / "invalid" / "material_truncated.kvm").c_str());
+    EXPECT_EQ(LoadMaterialFile(path), nullptr);
+    EXPECT_TRUE(g_bUndoRecording);
+}

@@ -1,0 +1,53 @@
+#include "baseapp/materialfilemenu.h"
+
+#include "baseapp/command.h"
+#include "common/utils/mac/fileutilsmac.h"
+#include "common/utils/notificationcenter.h"
+#include "common/utils/unitsoptions.h"
+#include "macapp/cppwrapper/msgbox.h"
+#include "model/materialpersister.h"
+
+namespace
+{
+
+// The file the menu was built for; forgotten once a command has run.
+CString& KeptPath()
+{
+    static CString path;
+    return path;
+}
+
+void OnDeleteMaterialFile()
+{
+    const CString path = KeptPath();
+    if (!path.IsEmpty() && AfxMessageBox(kDeleteMaterialFileQuestion, MB_YESNO) == IDYES)
+    {
+        tavrel::utils::DeleteFile(ustring(static_cast<LPCTSTR>(path)));
+        MaterialNotificationData data = {5, nullptr, path};
+        CNotificationCenter::GetInstance()->PostNotification("Material Notification", &data);
+    }
+    KeptPath().Empty();
+}
+
+void OnAddMaterialFile()
+{
+    const CString path = KeptPath();
+    if (!path.IsEmpty())
+        AddMaterialFileToModel(path);
+    KeptPath().Empty();
+}
+
+} // namespace
+
+CKorvantaMenu* CreateMaterialFileMenu(const CString& path)
+{
+    if (path.IsEmpty())
+        return nullptr;
+    CKorvantaMenu* pMenu = CreateMenu(0);
+    if (pMenu == nullptr)
+        return nullptr;
+    KeptPath() = path;
+    pMenu->AddFunctionItem(kDeleteMaterialFileItem, OnDeleteMaterialFile, 0, 0);
+    pMenu->AddFunctionItem(kAddMaterialFileItem, OnAddMaterialFile, 0, 0);
+    return pMenu;
+}
