@@ -1,16 +1,18 @@
 // Fuzz target of the two key=value readers of settings: a data file (first byte 0) read into a
-// CDatFile and looked up, or a user-defaults file (first byte 1) from which the whole preference set
-// is loaded. Any bytes must give values or defaults, never a crash, a hang or a leak.
+// CDatFile and looked up, or a user-defaults file (first byte 1) whose entries are read back as the
+// preferences read them (integers, doubles, booleans, texts, lengths). Any bytes must give values or
+// defaults, never a crash, a hang or a leak.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
 
 #include "baseapp/datfile.h"
-#include "baseapp/preferences.h"
-#include "common/utils/notificationcenter.h"
+#include "common/utils/lengthformatter.h"
+#include "macapp/cppwrapper/profile.h"
 #include "platform/defaults.h"
 #include "platform/string.h"
 
@@ -33,6 +35,8 @@ void WriteScratch(const uint8_t* data, size_t size)
     std::fwrite(data, 1, size, file);
     std::fclose(file);
 }
+
+const char16_t* const kKeys[] = {u"AutoSave", u"SnapLength", u"SnapAngle", u"BrowserHome", u"MaxDrawTime", u"x"};
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -40,11 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1 || size > kMaxInput)
         return 0;
     WriteScratch(data + 1, size - 1);
-    const CString path(platform::String::fromUTF8(ScratchFile().string()));
     if (data[0] % 2 == 0)
     {
         CDatFile file;
-        if (file.Load(path))
+        if (file.Load(CString(platform::String::fromUTF8(ScratchFile().string()))))
         {
             for (const char16_t* key : {u"LENGTH_UNITS", u"LENGTH_SNAP", u"DEFAULT_COUNTRY", u"web", u"", u"\"A\""})
             {
@@ -54,15 +57,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 file.Contains(key);
             }
         }
+        return 0;
     }
-    else
+    platform::UserDefaults::standard().setFile(ScratchFile());
+    for (const char16_t* section : {u"Preferences", u"LODPreferences"})
     {
-        CNotificationSuspender quiet;
-        platform::UserDefaults::standard().setFile(ScratchFile());
-        // The regional defaults print their range reports; the fuzzer's output stays readable without.
-        std::FILE* saved = std::freopen("/dev/null", "w", stdout);
-        (void)saved;
-        Preferences::Load();
+        for (const char16_t* key : kKeys)
+        {
+            GetProfileInt(section, key, 1);
+            GetProfileDouble(section, key, 1.0);
+            GetProfileBool(section, key, TRUE);
+            const CString text = GetProfileString(section, key, u"");
+            double length = 0.0;
+            CLengthFormatter(-1, 0).Parse(text, &length);
+        }
     }
     return 0;
 }

@@ -5,67 +5,40 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
 #include "platform/bundle.h"
+#include "tests/support/supportfolders_helpers.h"
 
 namespace fs = std::filesystem;
 
 namespace
 {
 
-CString Path(const fs::path& path)
-{
-    return CString(platform::String::fromUTF8(path.string()));
-}
+using kvtest::PathText;
+using kvtest::WriteTextFile;
 
-void WriteText(const fs::path& path, const std::string& text)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-// Points the support search at empty folders of its own (user, machine and resources), restores
-// the environment afterwards and leaves no language record or loaded data file behind.
+// The support search in folders of the test's own, the French language asked for, and no language
+// record or loaded data file left behind.
 class DataFileTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        m_dir = fs::temp_directory_path() / ("kv_dat_" + std::to_string(::getpid()) + "_" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(m_dir / "resources");
-        Save("XDG_DATA_HOME", m_dir / "user");
-        Save("XDG_DATA_DIRS", m_dir / "machine");
-        Save("LANGUAGE", "");
-        Save("LC_ALL", "fr_FR.UTF-8");
-        m_resources = platform::Bundle::main().resourcePath();
-        platform::Bundle::main().setResourcePath(m_dir / "resources");
+        m_folders = std::make_unique<kvtest::SupportFoldersScope>(
+            fs::temp_directory_path() / ("kv_dat_" + std::to_string(::getpid()) + "_" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        m_folders->SetEnvironment("LANGUAGE", "");
+        m_folders->SetEnvironment("LC_ALL", "fr_FR.UTF-8");
+        m_dir = m_folders->Folder();
         Reset();
     }
     void TearDown() override
     {
         Reset();
-        platform::Bundle::main().setResourcePath(m_resources);
-        for (const auto& [name, value] : m_saved)
-        {
-            if (value.empty())
-                ::unsetenv(name.c_str());
-            else
-                ::setenv(name.c_str(), value.c_str(), 1);
-        }
-        fs::remove_all(m_dir);
-    }
-
-    void Save(const std::string& name, const fs::path& value)
-    {
-        const char* old = std::getenv(name.c_str());
-        m_saved.emplace_back(name, old ? old : "");
-        if (value.empty())
-            ::unsetenv(name.c_str());
-        else
-            ::setenv(name.c_str(), value.c_str(), 1);
+        m_folders.reset();
     }
     static void Reset()
     {
@@ -73,11 +46,10 @@ protected:
         ReleaseDatFile();
         ResetAppDataFile();
     }
-    fs::path UserFolder() const { return m_dir / "user" / "Qelmar Korvanta 7" / "Korvanta"; }
+    fs::path UserFolder() const { return m_folders->UserFolder(); }
 
+    std::unique_ptr<kvtest::SupportFoldersScope> m_folders;
     fs::path m_dir;
-    fs::path m_resources;
-    std::vector<std::pair<std::string, std::string>> m_saved;
 };
 
 } // namespace
@@ -86,7 +58,7 @@ TEST(CDatFile, LinesFollowTheFormat)
 {
     CDatFile file;
     EXPECT_FALSE(file.Contains(u"WEB"));
-    ASSERT_TRUE(file.Load(Path(fs::path(KV_TEST_DATA) / "baseapp" / "format.dat")));
+    ASSERT_TRUE(file.Load(PathText(fs::path(KV_TEST_DATA) / "baseapp" / "format.dat")));
     struct Case
     {
         const char16_t* key;
@@ -136,7 +108,7 @@ TEST_F(DataFileTest, ApplicationFileFromTheSupportFolderWithPlaceholders)
 {
     // Nothing found yet: the defaults, and the file is searched again at the next lookup.
     EXPECT_EQ(GetDatInt(u"LENGTH_UNITS", 3), 3);
-    WriteText(m_dir / "resources" / "Support" / "Korvanta.dat",
+    WriteTextFile(m_dir / "resources" / "Support" / "Korvanta.dat",
               "HELP={QWS_SERVER}/help/{PLATFORM}/{CULTURE}?{QWS_CULTURE}\n{QWS_SERVER}=https://{VERSION}\n"
               "{VERSION}=7\nLENGTH_UNITS=4\nLENGTH_SNAP=1.5\nEMPTY=\n");
     EXPECT_EQ(GetDatInt(u"length_units", 3), 4);
@@ -148,7 +120,7 @@ TEST_F(DataFileTest, ApplicationFileFromTheSupportFolderWithPlaceholders)
     EXPECT_EQ(GetDatString(u"MISSING", u"{PLATFORM}"), CString(u"mac"));
 
     // The user's copy comes before the application's, once the loaded one is forgotten.
-    WriteText(UserFolder() / "Korvanta.dat", "LENGTH_UNITS=2\n");
+    WriteTextFile(UserFolder() / "Korvanta.dat", "LENGTH_UNITS=2\n");
     EXPECT_EQ(GetDatInt(u"LENGTH_UNITS", 3), 4);
     ResetAppDataFile();
     EXPECT_EQ(GetDatInt(u"LENGTH_UNITS", 3), 2);
@@ -156,9 +128,9 @@ TEST_F(DataFileTest, ApplicationFileFromTheSupportFolderWithPlaceholders)
 
 TEST_F(DataFileTest, LocalisedFileOfTheDetectedCulture)
 {
-    WriteText(UserFolder() / "Resources" / "fr" / "i18n.dat",
+    WriteTextFile(UserFolder() / "Resources" / "fr" / "i18n.dat",
               "LENGTH_FORMAT=0\nURL=x/{CULTURE}/{QWS_CULTURE}\n");
-    WriteText(UserFolder() / "Resources" / "en-US" / "i18n.dat", "LENGTH_FORMAT=1\n");
+    WriteTextFile(UserFolder() / "Resources" / "en-US" / "i18n.dat", "LENGTH_FORMAT=1\n");
     EXPECT_EQ(GetCulture(*GetLanguageInfo()), CString(u"fr"));
     EXPECT_EQ(GetI18nInt(u"LENGTH_FORMAT", 5), 0);
     EXPECT_EQ(GetI18nString(u"URL", u""), CString(u"x/fr/fr"));
