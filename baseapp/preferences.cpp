@@ -8,6 +8,7 @@
 #include "common/utils/pathutils.h"
 #include "common/utils/unitsoptions.h"
 #include "macapp/cppwrapper/profile.h"
+#include "macapp/cppwrapper/tchar.h"
 #include "macwin/cexception.h"
 #include "model/korvantamodel.h"
 #include "model/locationdefaults.h"
