@@ -12,6 +12,7 @@
 #include "common/geometry/geomfilter.h"
 #include "common/geometry/vector3d.h"
 #include "model/sectionplane.h"
+#include "model/undomanager.h"
 #include "tests/model/gltesting.h"
 
 using tavrel::geometry::CGeomFilterAbovePlane;
@@ -210,6 +211,7 @@ TEST(DrawingBaseTest, MisusedStacksReportAndStayWhole)
 
 TEST(DrawingBaseTest, SectionPlanesFollowTheTransformStack)
 {
+    CUndoSuspend suspend(true);
     CDrawingBase base;
     base.PushLocalView(CPoint3d(), CUnitVector3d(0, 0, 1));
     CSectionPlane plane(CPlane(0, 0, 1, 0));

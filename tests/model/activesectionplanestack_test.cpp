@@ -11,6 +11,7 @@
 #include "common/geometry/ray3d.h"
 #include "common/geometry/transformation.h"
 #include "model/sectionplane.h"
+#include "model/undomanager.h"
 #include "tests/model/gltesting.h"
 #include "tests/model/model_helpers.h"
 
@@ -48,6 +49,7 @@ private:
 
 TEST(ActiveSectionPlaneStackTest, EmptyStackKeepsEverythingButDegenerateSegments)
 {
+    CUndoSuspend suspend(true); // section planes made here belong to no operation
     CActiveSectionPlaneStack stack;
     EXPECT_TRUE(stack.IsPointVisible(CPoint3d(0, 0, -1e9)));
     CPoint3d p1(0, 0, -5), p2(1, 2, 3);
@@ -67,6 +69,7 @@ TEST(ActiveSectionPlaneStackTest, EmptyStackKeepsEverythingButDegenerateSegments
 
 TEST(ActiveSectionPlaneStackTest, PointsWithinTheToleranceBeyondAPlaneStayVisible)
 {
+    CUndoSuspend suspend(true); // section planes made here belong to no operation
     auto plane = PlaneAbove(0);
     CActiveSectionPlaneStack stack;
     stack.Push(plane.get(), false);
@@ -94,7 +97,8 @@ TEST(ActiveSectionPlaneStackTest, PointsWithinTheToleranceBeyondAPlaneStayVisibl
 
 TEST(ActiveSectionPlaneStackTest, MasksNameTheLevelsHoldingTheGeometry)
 {
-    auto level0 = PlaneAbove(0);                                        // z = 0
+    CUndoSuspend suspend(true);  // section planes made here belong to no operation
+    auto level0 = PlaneAbove(0); // z = 0
     auto level1 = std::make_unique<CSectionPlane>(CPlane(1, 0, 0, -2)); // x = 2
     CActiveSectionPlaneStack stack;
     stack.Push(level0.get(), false);
@@ -113,6 +117,7 @@ TEST(ActiveSectionPlaneStackTest, MasksNameTheLevelsHoldingTheGeometry)
 
 TEST(ActiveSectionPlaneStackTest, TransformedFramesSeeThePlaneInLocalCoordinates)
 {
+    CUndoSuspend suspend(true); // section planes made here belong to no operation
     auto plane = PlaneAbove(0);
     CActiveSectionPlaneStack stack;
     stack.Push(plane.get(), false);
@@ -147,6 +152,7 @@ TEST(ActiveSectionPlaneStackTest, TransformedFramesSeeThePlaneInLocalCoordinates
 
 TEST(ActiveSectionPlaneStackTest, SevenPlanesTakeSixGLClipPlanesAndAllCutInSoftware)
 {
+    CUndoSuspend suspend(true); // section planes made here belong to no operation
     kvtest::GLScope gl;
     KV_REQUIRE_GL(gl);
     SoftwareClippingScope hardware(false);
@@ -193,6 +199,7 @@ TEST(ActiveSectionPlaneStackTest, SevenPlanesTakeSixGLClipPlanesAndAllCutInSoftw
 
 TEST(ActiveSectionPlaneStackTest, SoftwareClippingRecordsTheIdButLeavesGLAlone)
 {
+    CUndoSuspend suspend(true); // section planes made here belong to no operation
     kvtest::GLScope gl;
     KV_REQUIRE_GL(gl);
     auto plane = PlaneAbove(0);
@@ -216,6 +223,7 @@ TEST(ActiveSectionPlaneStackTest, SoftwareClippingRecordsTheIdButLeavesGLAlone)
 
 TEST(ActiveSectionPlaneStackTest, PointLoopsAreClippedOrLeftWhole)
 {
+    CUndoSuspend suspend(true); // section planes made here belong to no operation
     auto plane = PlaneAbove(0);
     CActiveSectionPlaneStack stack;
     stack.Push(plane.get(), false);
