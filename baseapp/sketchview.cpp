@@ -1,0 +1,1347 @@
+#include "baseapp/sketchview.h"
+
+#include <GL/gl.h>
+
+#include <cmath>
+
+#include "baseapp/interfaces/ianimation.h"
+#include "common/geometry/boundingbox.h"
+#include "common/geometry/line3d.h"
+#include "common/geometry/plane.h"
+#include "common/geometry/tolerance.h"
+#include "common/utils/notificationcenter.h"
+#include "graphics/renderengine.h"
+#include "macapp/cppwrapper/profile.h"
+#include "macwin/cexception.h"
+#include "model/component.h"
+#include "model/drawingelement.h"
+#include "model/iglcontext.h"
+#include "model/korvantamodel.h"
+#include "model/renderingoptions.h"
+#include "model/sectionplane.h"
+#include "model/shadowinfo.h"
+#include "model/sketchcs.h"
+
+using tavrel::geometry::CBoundingBox3d;
+using tavrel::geometry::CLine3d;
+using tavrel::geometry::CPlane;
+using tavrel::geometry::CPoint2d;
+using tavrel::geometry::CPoint3d;
+using tavrel::geometry::CRay3d;
+using tavrel::geometry::CTransformation;
+using tavrel::geometry::CUnitVector3d;
+using tavrel::geometry::CVector3d;
+using tavrel::geometry::g_lengthTolerance;
+using tavrel::utils::CColor;
+
+bool CSketchView::s_bUseSceneGraphOnScreen = true;
+bool CSketchView::s_bUseSceneGraphOffScreen = true;
+bool CSketchView::s_bUseSceneGraphForNicerTransparency = false;
+int CSketchView::s_useFastFeedback = 1;
+
+namespace
+{
+
+// Misuse and the window services of the base view report with the lines this file is known by.
+constexpr const char* kSketchViewSource = "baseapp/sketchview";
+
+void ReportSketchView(int line, const char* expression)
+{
+    AfxAssertFailedLine(kSketchViewSource, line, expression);
+}
+
+// Index into the view's three material colours.
+int MaterialColorIndex(int face)
+{
+    if (face == GL_FRONT)
+        return 0;
+    if (face == GL_FRONT_AND_BACK)
+        return 2;
+    return 1;
+}
+
+} // namespace
+
+void LODTimerCallback::OnTimer()
+{
+    m_bArmed = false;
+    if (m_pView == nullptr)
+        return;
+    m_pView->SetRequiredLevelOfDetail(LOD_FULL);
+    m_pView->Invalidate(false);
+}
+
+// ---- construction
+
+CSketchView::CSketchView()
+    : m_pLODTimer(nullptr), m_pLevelOfDetail(nullptr), m_bLODEnabled(true), m_requiredLOD(0),
+      m_pModel(nullptr), m_selectionDisplayMode(0), m_lastFullDetailFrameTime(0.0), m_totalFrameTime(0.0),
+      m_frameCount(0), m_currentDisplayList(0), m_pFont(nullptr), m_bLighting(false), m_openPrimitive(-1),
+      m_lineWidth(0.0), m_lineStipple(0), m_color(), m_lineWidthScale(1.0), m_bUseDisplayLists(true),
+      m_pixelScale(1.0), m_instanceLayerValue(0), m_bAutopanEnabled(true), m_userFlag(false),
+      m_pAnimation(nullptr), m_bAnimationSuspended(false), m_frameDelay(0.0), m_pContext(nullptr),
+      m_groundParameter(0.5), m_bGroundFlag(true), m_bDrawModel(true), m_drawMode(kDrawNormal),
+      m_nextItemColor(0), m_pItemBuffer(nullptr), m_bFastStrokeSampling(true), m_bItemBufferHeld(false),
+      m_transparencyPass(0), m_strokeColor(), m_pRenderSurface(nullptr)
+{
+    m_bLODEnabled = GetProfileBool(u"LODPreferences", u"LODEnabled", TRUE) != FALSE;
+    m_pLODTimer = new LODTimerCallback(this);
+    m_bUseDisplayLists = GetProfileBool(u"Preferences", u"UseDisplayLists", TRUE) != FALSE;
+}
+
+CSketchView::~CSketchView()
+{
+    if (m_pLODTimer->m_bArmed)
+        m_pLODTimer->KillTimer();
+    m_pLODTimer->m_bArmed = false;
+    delete m_pLODTimer;
+    ClearGeomFilters();
+    if (m_pAnimation != nullptr)
+    {
+        // No notification: the view is going away.
+        m_pAnimation->Finish();
+        m_pAnimation->Release();
+        m_pAnimation = nullptr;
+    }
+    DeleteFont();
+    SetModel(nullptr);
+    delete m_pContext;
+    delete m_pRenderSurface;
+}
+
+// ---- the model
+
+void CSketchView::SetModel(CKorvantaModel* pModel)
+{
+    if (pModel == m_pModel)
+        return;
+    if (m_pModel != nullptr)
+        m_pModel->Release();
+    m_pModel = pModel;
+    if (m_pModel != nullptr)
+        m_pModel->AddRef();
+}
+
+// ---- GL context and render surface
+
+void CSketchView::SetGLContext(IGLContext* pContext)
+{
+    ReleaseGLResources();
+    m_pContext = pContext;
+    InitializeGLState();
+}
+
+void CSketchView::ReleaseGLResources()
+{
+    delete m_pRenderSurface;
+    m_pRenderSurface = nullptr;
+    delete m_pContext;
+    m_pContext = nullptr;
+}
+
+void CSketchView::ReleaseFrameResources()
+{
+    if (m_pAnimation != nullptr)
+    {
+        m_pAnimation->Finish();
+        m_pAnimation->Release();
+        m_pAnimation = nullptr;
+    }
+}
+
+void CSketchView::SetRenderSurface(korvanta::graphics::RenderSurface* pSurface)
+{
+    if (pSurface == m_pRenderSurface)
+        return;
+    delete m_pRenderSurface;
+    m_pRenderSurface = pSurface;
+}
+
+bool CSketchView::MakeCurrent()
+{
+    if (m_pRenderSurface != nullptr)
+    {
+        m_pRenderSurface->MakeCurrent();
+        return true;
+    }
+    if (m_pContext != nullptr)
+        return m_pContext->MakeCurrent();
+    return false;
+}
+
+void CSketchView::SwapBuffers()
+{
+    // A render surface presents through the engine's visual context, which swaps with its frame.
+    if (m_pRenderSurface == nullptr && m_pContext != nullptr)
+        m_pContext->SwapBuffers();
+}
+
+bool CSketchView::IsAccelerated()
+{
+    return m_pContext != nullptr && m_pContext->IsAccelerated();
+}
+
+void CSketchView::GetViewportSize(int& width, int& height)
+{
+    width = 0;
+    height = 0;
+    if (m_pContext != nullptr)
+        m_pContext->GetDrawableSize(width, height);
+}
+
+bool CSketchView::CanUseStencil()
+{
+    return m_pContext != nullptr && m_pContext->CanUseStencil();
+}
+
+int CSketchView::GetStencilBits()
+{
+    return m_pContext != nullptr ? m_pContext->GetStencilBits() : -1;
+}
+
+void CSketchView::OnSize(int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    if (m_pRenderSurface != nullptr)
+        m_pRenderSurface->SetViewport(0, 0, width, height);
+    m_viewDefinition.SetViewport(0, 0, width, height);
+}
+
+void CSketchView::InitializeGLState()
+{
+    glEnable(GL_LIGHT0);
+    glEnable(GL_NORMALIZE);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glShadeModel(GL_SMOOTH);
+}
+
+void CSketchView::ResetOpenGL()
+{
+    CNotificationCenter::GetInstance()->PostNotification("ResetOpenGLNotification", this);
+}
+
+void CSketchView::DeleteFont()
+{
+    // The view font arrives with the fonts; until it exists there is nothing to drop.
+    m_pFont = nullptr;
+}
+
+bool CSketchView::UsesSceneGraph()
+{
+    return s_bUseSceneGraphOnScreen;
+}
+
+CToolManager* CSketchView::GetToolManager()
+{
+    return nullptr;
+}
+
+CString CSketchView::GetStatusText(const CUnitVector3d& direction)
+{
+    UINT id = 0;
+    const double tol = g_lengthTolerance;
+    if (IsTwoPointPerspective())
+        id = 23036;
+    else if (std::fabs(direction.m_z - 1) < tol)
+        id = 10064;
+    else if (std::fabs(direction.m_z + 1) < tol)
+        id = 10063;
+    else if (std::fabs(direction.m_x - 1) < tol)
+        id = 10062;
+    else if (std::fabs(direction.m_x + 1) < tol)
+        id = 10061;
+    else if (std::fabs(direction.m_y - 1) < tol)
+        id = 10059;
+    else if (std::fabs(direction.m_y + 1) < tol)
+        id = 10060;
+    CString text;
+    if (id != 0)
+        text.LoadString(id);
+    return text;
+}
+
+// ---- level of detail and frame statistics. The helper joins the view with the level-of-detail
+// work; without it every frame is a full-detail frame.
+
+unsigned CSketchView::GetLevelOfDetail()
+{
+    return LOD_FULL;
+}
+
+unsigned CSketchView::PushRequiredLevelOfDetail(unsigned flags)
+{
+    return LOD_FULL;
+}
+
+unsigned CSketchView::PopRequiredLevelOfDetail()
+{
+    return LOD_FULL;
+}
+
+bool CSketchView::IsFullDetail()
+{
+    return true;
+}
+
+unsigned CSketchView::GetDetailReduction()
+{
+    return 0;
+}
+
+double CSketchView::GetLevelOfDetailTime()
+{
+    return 0.0;
+}
+
+double CSketchView::GetAverageFrameTime()
+{
+    return m_frameCount > 0 ? m_totalFrameTime / m_frameCount : 0.0;
+}
+
+void CSketchView::ResetFrameTimes()
+{
+    m_frameCount = 0;
+    m_totalFrameTime = 0.0;
+}
+
+bool CSketchView::NeedsFastFeedback()
+{
+    // Without the level-of-detail helper there is no target frame time to be slower than.
+    return false;
+}
+
+// ---- window services: only derived views have a window
+
+void CSketchView::Invalidate(bool bNow)
+{
+    ReportSketchView(1834, "0");
+}
+
+void CSketchView::WindowHook1(POINT& point)
+{
+    ReportSketchView(1838, "0");
+}
+
+void CSketchView::WindowHook2()
+{
+    ReportSketchView(1842, "0");
+}
+
+void CSketchView::WindowHook3()
+{
+    ReportSketchView(1846, "0");
+}
+
+void CSketchView::ShowToolTip(const CString& text, int kind)
+{
+    ReportSketchView(1492, "0");
+}
+
+void CSketchView::ShowToolTipAt(const POINT& point, const CString& text, int kind)
+{
+    ReportSketchView(1498, "0");
+}
+
+void CSketchView::HideToolTip(int kind)
+{
+    ReportSketchView(1503, "0");
+}
+
+bool CSketchView::GetOutputFlag()
+{
+    ReportSketchView(1824, "0");
+    return false;
+}
+
+void CSketchView::SetOutputFlag(bool bFlag)
+{
+    ReportSketchView(1829, "0");
+}
+
+void CSketchView::ScheduleNextFrame()
+{
+    ReportSketchView(4585, "0");
+}
+
+void CSketchView::CancelNextFrame()
+{
+    ReportSketchView(4589, "0");
+}
+
+KorvantaGLView* CSketchView::GetPlatformView()
+{
+    ReportSketchView(1044, "0");
+    return nullptr;
+}
+
+CEditString& CSketchView::SetEditText(const CString& text)
+{
+    m_editString = text;
+    return m_editString;
+}
+
+// ---- the animation slot
+
+void CSketchView::SetAnimation(IAnimation* pAnimation)
+{
+    if (pAnimation == m_pAnimation)
+    {
+        if (pAnimation != nullptr)
+            ReportSketchView(1403, "(m_pAnimation == NULL) || (m_pAnimation != pAnimation)");
+        return;
+    }
+    if (m_pAnimation != nullptr)
+    {
+        CancelNextFrame();
+        m_pAnimation->Finish();
+        m_pAnimation->Release();
+    }
+    m_pAnimation = pAnimation;
+    m_bAnimationSuspended = false;
+}
+
+void CSketchView::SetAnimationSuspended(bool bSuspended)
+{
+    if (bSuspended)
+        CancelNextFrame();
+    m_bAnimationSuspended = bSuspended;
+    if (m_pAnimation != nullptr)
+        m_pAnimation->Pause(bSuspended);
+}
+
+// ---- primitives and drawing state
+
+void CSketchView::PushTransform(const CTransformation& t, bool bApplyToGL)
+{
+    End();
+    CDrawingBase::PushTransform(t, bApplyToGL);
+}
+
+void CSketchView::PopTransform(bool bApplyToGL)
+{
+    End();
+    CDrawingBase::PopTransform(bApplyToGL);
+}
+
+void CSketchView::Begin(int primitiveType)
+{
+    if (m_openPrimitive == primitiveType)
+        return;
+    End();
+    glBegin(static_cast<GLenum>(primitiveType));
+    m_openPrimitive = primitiveType;
+}
+
+void CSketchView::End()
+{
+    if (m_openPrimitive == -1)
+        return;
+    glEnd();
+    m_openPrimitive = -1;
+}
+
+void CSketchView::Vertex(const CPoint3d& point)
+{
+    const double v[3] = {point.m_x, point.m_y, point.m_z};
+    glVertex3dv(v);
+}
+
+void CSketchView::Vertex(double x, double y, double z)
+{
+    glVertex3d(x, y, z);
+}
+
+void CSketchView::DepthFunc(int func)
+{
+    glDepthFunc(static_cast<GLenum>(func));
+}
+
+void CSketchView::ResetDrawState()
+{
+    End();
+    glLineWidth(1.0f);
+    m_lineWidth = 1.0;
+    m_lineStipple = 0;
+    glDisable(GL_LINE_STIPPLE);
+    glDisable(GL_LIGHTING);
+    m_bLighting = false;
+    m_color = CColor(0, 0, 0, 255);
+    glColor4ub(0, 0, 0, 255);
+}
+
+void CSketchView::SetLineWidth(double width)
+{
+    double w = 1.0;
+    if (m_drawMode != kDrawItemBuffer)
+    {
+        w = width * m_lineWidthScale;
+        if (w < 1.0)
+            w = 1.0;
+    }
+    End();
+    glLineWidth(static_cast<GLfloat>(w));
+    m_lineWidth = w;
+}
+
+void CSketchView::SetLineStipple(unsigned short pattern)
+{
+    if (pattern == m_lineStipple && m_currentDisplayList == 0)
+        return;
+    End();
+    if (pattern == 0)
+        glDisable(GL_LINE_STIPPLE);
+    else
+    {
+        // A list being compiled must carry the whole stipple state.
+        if (m_lineStipple == 0 || m_currentDisplayList != 0)
+            glEnable(GL_LINE_STIPPLE);
+        glLineStipple(1, pattern);
+    }
+    m_lineStipple = pattern;
+}
+
+bool CSketchView::SetLighting(bool bOn)
+{
+    End();
+    m_bLighting = bOn;
+    if (bOn)
+        glEnable(GL_LIGHTING);
+    else
+        glDisable(GL_LIGHTING);
+    return true;
+}
+
+void CSketchView::PushPolygonOffset(bool bEnabled, double factor, double units)
+{
+    const double scale = m_pContext != nullptr ? m_pContext->GetPolygonOffsetScale() : 1.0;
+    CPolygonOffset offset;
+    offset.Set(bEnabled, static_cast<float>(factor), static_cast<float>(units) * static_cast<float>(scale));
+    offset.Apply();
+    m_polygonOffsetStack.push_back(offset);
+}
+
+void CSketchView::PopPolygonOffset()
+{
+    if (m_polygonOffsetStack.empty())
+        ReportSketchView(1720, "!m_polygonOffsetStack.empty()");
+    else
+        m_polygonOffsetStack.pop_back();
+    if (m_polygonOffsetStack.empty())
+        CPolygonOffset().Apply();
+    else
+        m_polygonOffsetStack.back().Apply();
+}
+
+void CSketchView::SetColor(CColor color)
+{
+    if (m_drawMode != kDrawItemBuffer)
+        ApplyComponentFade(color);
+    if (color.GetRGBA() == 0)
+        return;
+    m_color = color;
+    glColor4ub(color.GetRed(), color.GetGreen(), color.GetBlue(), color.GetAlpha());
+}
+
+void CSketchView::SetColor(double red, double green, double blue, double alpha)
+{
+    SetColor(CColor(red, green, blue, alpha));
+}
+
+void CSketchView::DrawElementShadows(CDrawingElement* pElement, CShadowDrawContext* pContext,
+                                     CBoundingBox3d* pBounds)
+{
+    if (pElement == nullptr || pContext == nullptr)
+        return;
+    pElement->DrawShadows(*pContext);
+    if (pBounds != nullptr)
+        pElement->AddBounds(*pBounds);
+}
+
+bool CSketchView::SetGLMaterial(int, const CColor& color, int face, int)
+{
+    m_materialColors[MaterialColorIndex(face)] = color;
+    const GLfloat rgba[4] = {color.GetRed() / 255.0f, color.GetGreen() / 255.0f, color.GetBlue() / 255.0f,
+                             color.GetAlpha() / 255.0f};
+    glMaterialfv(static_cast<GLenum>(face), GL_AMBIENT_AND_DIFFUSE, rgba);
+    return true;
+}
+
+CColor CSketchView::GetMaterialColor(int face) const
+{
+    return m_materialColors[MaterialColorIndex(face)];
+}
+
+void CSketchView::SetCurrentDisplayList(unsigned dl)
+{
+    if (!(dl == 0 || m_currentDisplayList == 0))
+        ReportSketchView(1508, "0 == dl || 0 == m_currentDisplayList");
+    m_currentDisplayList = dl;
+}
+
+// ---- layers and materials of the walk
+
+CLayer* CSketchView::GetCurrentLayer()
+{
+    return m_layerStack.empty() ? nullptr : m_layerStack.back();
+}
+
+void CSketchView::PushLayer(CLayer* pLayer)
+{
+    if (pLayer == nullptr)
+        ReportSketchView(1331, "pLayer");
+    m_layerStack.push_back(pLayer);
+}
+
+void CSketchView::PopLayer()
+{
+    if (m_layerStack.empty())
+    {
+        ReportSketchView(1338, "m_layerStack.size() > 0");
+        return;
+    }
+    m_layerStack.pop_back();
+}
+
+bool CSketchView::PushMaterial(CMaterial* pMaterial)
+{
+    if (pMaterial == nullptr)
+        ReportSketchView(1347, "pMaterial != NULL");
+    m_glMaterialStack.push_back(pMaterial);
+    return true;
+}
+
+bool CSketchView::PopMaterial()
+{
+    if (m_glMaterialStack.empty())
+        ReportSketchView(1355, "m_glMaterialStack.size() != 0");
+    else
+        m_glMaterialStack.pop_back();
+    return true;
+}
+
+CMaterial* CSketchView::GetGLMaterial()
+{
+    return m_glMaterialStack.empty() ? nullptr : m_glMaterialStack.back();
+}
+
+// ---- drawing
+
+void CSketchView::DrawLine(const CPoint3d& p1, const CPoint3d& p2)
+{
+    Begin(GL_LINES);
+    if (!IsSoftwareSectionClipping())
+    {
+        // Through the view's own Vertex, so that derived views see the points.
+        Vertex(p1);
+        Vertex(p2);
+    }
+    else if (m_sectionPlaneStack.IsEmpty())
+    {
+        glVertex3d(p1.m_x, p1.m_y, p1.m_z);
+        glVertex3d(p2.m_x, p2.m_y, p2.m_z);
+    }
+    else
+    {
+        CPoint3d a = p1, b = p2;
+        if (m_sectionPlaneStack.ClipSegment(a, b))
+        {
+            glVertex3d(a.m_x, a.m_y, a.m_z);
+            glVertex3d(b.m_x, b.m_y, b.m_z);
+        }
+    }
+    // A display list being compiled keeps the primitive open for the next line.
+    if (m_currentDisplayList == 0)
+        End();
+}
+
+void CSketchView::DrawStyledLine(const CPoint3d& p1, const CPoint3d& p2, const CColor& color,
+                                 const double& width, const unsigned short& stipple)
+{
+    SetLighting(false);
+    SetColor(color);
+    SetLineStipple(stipple);
+    SetLineWidth(width);
+    DrawLine(p1, p2);
+}
+
+void CSketchView::DrawArrowLine(const CPoint3d& p1, const CPoint3d& p2, CColor color, unsigned short stipple,
+                                bool arrowAtStart, bool arrowAtEnd)
+{
+    SetLighting(false);
+    SetColor(color);
+    SetLineStipple(stipple);
+    DrawLineClippedToCamera(p1, p2);
+    SetLineStipple(0);
+    if (!arrowAtStart && !arrowAtEnd)
+        return;
+
+    const CVector3d d(CUnitVector3d(p1, p2));
+    CVector3d e1, e2;
+    if (IsPerspective())
+    {
+        const CPoint3d& eye = m_viewDefinition.GetCamera().GetEye();
+        e1 = CVector3d(CUnitVector3d(eye, p1));
+        e2 = CVector3d(CUnitVector3d(eye, p2));
+    }
+    else
+    {
+        e1 = CVector3d(m_viewDefinition.GetZAxis());
+        e2 = e1;
+    }
+    const CUnitVector3d s1(d.Cross(e1)), s2(d.Cross(e2));
+    // Along the line of sight the wings have no direction on screen.
+    if (!s1.IsNonZero() || !s2.IsNonZero())
+        return;
+    const CUnitVector3d u1(e1.Cross(CVector3d(s1))), u2(e2.Cross(CVector3d(s2)));
+    if (arrowAtStart)
+    {
+        const double size = PixelsToModel(5, p1);
+        DrawLineClippedToCamera(p1, p1 + CVector3d(size, CVector3d(u1), size, CVector3d(s1)));
+        DrawLineClippedToCamera(p1, p1 + CVector3d(size, CVector3d(u1), -size, CVector3d(s1)));
+    }
+    if (arrowAtEnd)
+    {
+        const double size = PixelsToModel(5, p2);
+        DrawLineClippedToCamera(p2, p2 + CVector3d(-size, CVector3d(u2), size, CVector3d(s2)));
+        DrawLineClippedToCamera(p2, p2 + CVector3d(-size, CVector3d(u2), -size, CVector3d(s2)));
+    }
+}
+
+void CSketchView::DrawLineClippedToCamera(const CPoint3d& p1, const CPoint3d& p2)
+{
+    // A perspective view cannot show what lies behind its near plane: the segment is cut there.
+    CPoint3d a = p1, b = p2;
+    if (IsPerspective())
+    {
+        CPoint3d worldA = a, worldB = b;
+        if (IsTransformActive())
+        {
+            worldA = GetTransformation() * a;
+            worldB = GetTransformation() * b;
+        }
+        const CCamera& camera = m_viewDefinition.GetCamera();
+        const CUnitVector3d direction = camera.GetDirection();
+        const CPlane nearPlane(camera.GetEye() + CVector3d(m_viewDefinition.GetNear(), CVector3d(direction)),
+                               direction);
+        if (nearPlane.ClipSegment(worldA, worldB) < 0)
+            return;
+        a = worldA;
+        b = worldB;
+        if (IsTransformActive())
+        {
+            a = GetInverseTransformation() * worldA;
+            b = GetInverseTransformation() * worldB;
+        }
+    }
+    DrawLine(a, b);
+}
+
+namespace
+{
+
+// Corner pairs of a box's twelve edges (corner bits: 1 maximum x, 2 maximum y, 4 maximum z) with the
+// signed axes of the two faces that meet there (1 x, 2 y, 3 z; negative for the minimum side).
+struct BoxEdge
+{
+    int a, b;
+    int face1, face2;
+};
+constexpr BoxEdge kBoxEdges[12] = {{0, 1, -2, -3}, {1, 3, 1, -3}, {3, 2, 2, -3}, {2, 0, -1, -3},
+                                   {4, 5, -2, 3},  {5, 7, 1, 3},  {7, 6, 2, 3},  {6, 4, -1, 3},
+                                   {0, 4, -1, -2}, {1, 5, 1, -2}, {3, 7, 1, 2},  {2, 6, -1, 2}};
+
+CVector3d FaceNormal(int signedAxis)
+{
+    CVector3d n(0, 0, 0);
+    const double s = signedAxis < 0 ? -1.0 : 1.0;
+    switch (std::abs(signedAxis))
+    {
+    case 1:
+        n.m_x = s;
+        break;
+    case 2:
+        n.m_y = s;
+        break;
+    default:
+        n.m_z = s;
+        break;
+    }
+    return n;
+}
+
+} // namespace
+
+void CSketchView::DrawBox(const CBoundingBox3d& box, double width)
+{
+    m_sectionPlaneStack.DisableClipPlanes(-1);
+    SetLineWidth(width);
+    CPoint3d c[8];
+    for (int i = 0; i < 8; ++i)
+        c[i] = box.GetCorner(i);
+    auto vertex = [&c](int i)
+    {
+        const double v[3] = {c[i].m_x, c[i].m_y, c[i].m_z};
+        glVertex3dv(v);
+    };
+    Begin(GL_LINE_LOOP);
+    for (int i : {0, 1, 3, 2})
+        vertex(i);
+    End();
+    Begin(GL_LINE_LOOP);
+    for (int i : {4, 5, 7, 6})
+        vertex(i);
+    End();
+    Begin(GL_LINES);
+    for (int i : {0, 4, 1, 5, 3, 7, 2, 6})
+        vertex(i);
+    End();
+    m_sectionPlaneStack.EnableClipPlanes(-1);
+}
+
+void CSketchView::DrawBoxEdges(const CBoundingBox3d& box, const CPoint3d& eye, CColor frontColor,
+                               CColor backColor, double width, unsigned short stipple)
+{
+    m_sectionPlaneStack.DisableClipPlanes(-1);
+    for (const BoxEdge& edge : kBoxEdges)
+    {
+        const CPoint3d a = box.GetCorner(edge.a), b = box.GetCorner(edge.b);
+        const CPoint3d m((a.m_x + b.m_x) / 2, (a.m_y + b.m_y) / 2, (a.m_z + b.m_z) / 2);
+        const CVector3d v(CUnitVector3d(eye, m));
+        const bool bFront = v.Dot(FaceNormal(edge.face1)) < 0 || v.Dot(FaceNormal(edge.face2)) < 0;
+        DrawStyledLine(a, b, bFront ? frontColor : backColor, width, stipple);
+        End();
+    }
+    m_sectionPlaneStack.EnableClipPlanes(-1);
+}
+
+void CSketchView::DrawInfiniteLine(const CLine3d& line, unsigned short stipple, bool bInfinite, CColor color,
+                                   double width)
+{
+    // Drawn by the geometry utility that clips lines to the view volume, which comes with the tools'
+    // geometry helpers.
+}
+
+void CSketchView::DrawText(CKvFont* font, const CPoint3d& point, const CString& text, int alignment,
+                           int justification, const CColor* color, bool bFrame, bool bText,
+                           bool bScreenAligned, const CPlane* plane, bool bKeepReadable, IGLTextCache* cache)
+{
+    // Fonts draw themselves; they join the view with the text subsystem.
+}
+
+void CSketchView::DrawScreenText(int x, int y, const CString& text)
+{
+    // Nothing without a view font.
+    if (m_pFont == nullptr)
+        return;
+}
+
+CColor CSketchView::GetAxisColorForDirection(const CPoint3d& p1, const CPoint3d& p2)
+{
+    CPoint3d a = p1, b = p2;
+    if (IsTransformActive())
+    {
+        a = GetTransformation() * a;
+        b = GetTransformation() * b;
+    }
+    const CVector3d d(CUnitVector3d(a, b));
+    if (m_pModel != nullptr && m_pModel->GetActiveSketchCS() != nullptr)
+    {
+        const CSketchCS* pAxes = m_pModel->GetActiveSketchCS();
+        for (int i = 0; i < 3; ++i)
+            if (d.Cross(CVector3d(pAxes->GetAxis(i))).LengthSquared() <
+                tavrel::geometry::g_zeroToleranceSquared)
+                return GetAxisColor(i + 1);
+    }
+    return GetForegroundColor();
+}
+
+// ---- display settings of the model
+
+CRenderingOptions* CSketchView::GetRenderingOptions()
+{
+    return m_pModel != nullptr ? m_pModel->GetRenderingOptions() : nullptr;
+}
+
+CKvrStyle* CSketchView::GetStyle()
+{
+    // Styles come with the style manager of the model.
+    return nullptr;
+}
+
+CColor CSketchView::GetForegroundColor()
+{
+    CRenderingOptions* pOptions = GetRenderingOptions();
+    return pOptions != nullptr ? pOptions->GetForegroundColor() : CColor(0, 0, 0, 255);
+}
+
+CColor CSketchView::GetBackgroundColor()
+{
+    CRenderingOptions* pOptions = GetRenderingOptions();
+    return pOptions != nullptr ? pOptions->GetBackgroundColor() : CColor(255, 255, 255, 255);
+}
+
+// ---- camera, projection and mapping
+
+CRay3d CSketchView::GetPickRay(POINT point)
+{
+    return m_viewDefinition.GetPickRay(CPoint2d(point.x, point.y));
+}
+
+double CSketchView::PixelsToModel(int pixels, const CPoint3d& point)
+{
+    if (pixels < 1)
+        return 0.0;
+    const CCamera& camera = m_viewDefinition.GetCamera();
+    double height = 0.0;
+    if (!camera.GetPerspective())
+        height = m_viewDefinition.GetParallelHeight();
+    else
+    {
+        const CPoint3d world = IsTransformActive() ? GetTransformation() * point : point;
+        const double depth = CVector3d(world - camera.GetEye()).Dot(CVector3d(camera.GetDirection()));
+        height = m_viewDefinition.GetViewHeightAt(depth);
+    }
+    int viewport[4];
+    m_viewDefinition.GetViewport(viewport);
+    // Without a viewport there are no pixels to measure.
+    if (viewport[3] <= 0)
+        return 0.0;
+    const double scale = camera.Is2d() ? camera.Get2dScale() : 1.0;
+    return scale * pixels * (height / viewport[3]) * m_pixelScale;
+}
+
+CVector3d CSketchView::PixelsToLocalModel(int pixels, const CPoint3d& point)
+{
+    const double length = PixelsToModel(pixels, point);
+    const CVector3d scales = GetTransformation().GetScales();
+    return CVector3d(length / scales.m_x, length / scales.m_y, length / scales.m_z);
+}
+
+bool CSketchView::ModelToScreen(const CPoint3d& model, CPoint3d* screen)
+{
+    CPoint3d world = model;
+    if (IsTransformActive() && !m_transformStack.empty())
+        world = m_transformStack.back() * model;
+    CPoint3d window;
+    const bool bProjected = m_viewDefinition.Project(world, window);
+    if (screen != nullptr)
+        *screen = window;
+    return bProjected;
+}
+
+bool CSketchView::ScreenToModel(const CPoint3d& screen, CPoint3d* model)
+{
+    CPoint3d world;
+    const bool bUnprojected = m_viewDefinition.UnProject(screen, world);
+    if (IsTransformActive())
+        world = GetInverseTransformation() * world;
+    if (model != nullptr)
+        *model = world;
+    return bUnprojected;
+}
+
+double CSketchView::SetPixelScale(double scale)
+{
+    const double previous = m_pixelScale;
+    m_pixelScale = scale;
+    return previous;
+}
+
+bool CSketchView::IsPerspective() const
+{
+    return m_viewDefinition.GetCamera().GetPerspective();
+}
+
+bool CSketchView::CanUseTwoPointPerspective()
+{
+    const CUnitVector3d direction = m_viewDefinition.GetCamera().GetDirection();
+    return CVector3d(direction).Cross(CVector3d(0, 0, 1)).LengthSquared() >
+           tavrel::geometry::g_zeroLengthSquared;
+}
+
+bool CSketchView::IsTwoPointPerspective()
+{
+    const CCamera& camera = m_viewDefinition.GetCamera();
+    return camera.GetPerspective() && camera.Is2d() &&
+           std::fabs(camera.GetDirection().m_z) < g_lengthTolerance;
+}
+
+void CSketchView::EnterTwoPointPerspective()
+{
+    if (!CanUseTwoPointPerspective())
+        return;
+    BeginCameraChange();
+    m_viewDefinition.SetPerspective(true);
+    const CCamera& camera = m_viewDefinition.GetCamera();
+    const CUnitVector3d direction = camera.GetDirection();
+    const CUnitVector3d level(direction.m_x, direction.m_y, 0);
+    m_viewDefinition.SetEyeDirectionUp(camera.GetEye(), CVector3d(level), CVector3d(camera.GetUp()));
+    m_viewDefinition.Set2d(true, 1.0, 0, 0);
+    StoreCameraInModel();
+    EndCameraChange(0);
+    Invalidate(false);
+}
+
+void CSketchView::StoreCameraInModel()
+{
+    // The model keeps the camera of its last view once scenes give it one; the local view follows.
+    const CCamera& camera = m_viewDefinition.GetCamera();
+    PushLocalView(camera.GetEye(), camera.GetDirection());
+}
+
+void CSketchView::CopyViewDefinition(const CViewDefinition& other)
+{
+    m_viewDefinition = other;
+    const CCamera& camera = m_viewDefinition.GetCamera();
+    PushLocalView(camera.GetEye(), camera.GetDirection());
+}
+
+bool CSketchView::IsEyeAboveGround() const
+{
+    const CCamera& camera = m_viewDefinition.GetCamera();
+    if (camera.GetPerspective())
+        return camera.GetEye().m_z >= g_lengthTolerance;
+    return camera.GetDirection().m_z < g_lengthTolerance;
+}
+
+void CSketchView::AddGroundShadowExtents(CBoundingBox3d& box, const CVector3d& d)
+{
+    const double tol = g_lengthTolerance;
+    if (!(d.m_z >= tol) || box.IsEmpty())
+        return;
+    const CPoint3d low = box.GetMin(), high = box.GetMax();
+    double x = d.m_x > 0 ? low.m_x - tol * std::fabs(low.m_x) : high.m_x + tol * std::fabs(high.m_x);
+    double y = d.m_y > 0 ? low.m_y - tol * std::fabs(low.m_y) : high.m_y + tol * std::fabs(high.m_y);
+    const CPoint3d corner(x, y, high.m_z);
+    const double horizontal = d.m_x * d.m_x + d.m_y * d.m_y;
+    CVector3d direction(-d.m_x, -d.m_y, -d.m_z);
+    // A low sun would throw the shadow nearly to infinity: its ray is flattened instead.
+    if (horizontal > 0 && d.m_z * d.m_z / horizontal < 0.01)
+        direction = CVector3d(-d.m_x, -d.m_y, -0.1 * horizontal);
+    if (!direction.Normalize())
+        return;
+    CPoint3d ground;
+    if (CPlane().Intersect(CRay3d(corner, CUnitVector3d(direction)), ground))
+        box.Add(ground);
+}
+
+void CSketchView::AddShadowExtents(CBoundingBox3d& box)
+{
+    if (!ShouldDrawShadows())
+        return;
+    const CShadowInfo* pShadowInfo = GetShadowInfo();
+    if (pShadowInfo != nullptr)
+        AddGroundShadowExtents(box, CVector3d(pShadowInfo->GetSunDirection()));
+}
+
+CBoundingBox3d CSketchView::ModelDepthBox()
+{
+    CBoundingBox3d box;
+    if (m_pModel == nullptr || m_pModel->GetRootComponent() == nullptr)
+        return box;
+    CComponent* pRoot = m_pModel->GetRootComponent();
+    box = pRoot->GetBounds();
+    if (pRoot->ContainsSectionPlanes() && !box.IsEmpty())
+        box.Expand(box.GetDiagonal() / 5.0);
+    CRenderingOptions* pOptions = GetRenderingOptions();
+    if (box.IsEmpty() && pOptions != nullptr && pOptions->GetDisplaySketchAxes() &&
+        m_pModel->GetActiveSketchCS())
+        box.Add(m_pModel->GetActiveSketchCS()->GetOrigin());
+    return box;
+}
+
+void CSketchView::SetupProjection()
+{
+    CBoundingBox3d box = ModelDepthBox();
+    AddShadowExtents(box);
+    if (box.IsEmpty())
+        box.Add(CPoint3d(0, 0, 0));
+    m_viewDefinition.SetDepthRange(box);
+    m_viewDefinition.UpdateFrustumPlanes();
+
+    int viewport[4];
+    m_viewDefinition.GetViewport(viewport);
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    if (m_pRenderSurface != nullptr)
+        m_pRenderSurface->SetViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixd(m_viewDefinition.GetProjectionMatrix().m_m);
+    CTransformation view;
+    if (m_viewDefinition.GetCamera().GetViewTransformation(&view, true) < 0.0)
+        view.SetIdentity();
+    double modelView[16];
+    view.GetMatrix(modelView);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixd(modelView);
+}
+
+void CSketchView::UpdateDepthRange()
+{
+    CBoundingBox3d box = ModelDepthBox();
+    AddShadowExtents(box);
+    m_viewDefinition.SetDepthRange(box);
+}
+
+// ---- frame set-up
+
+void CSketchView::SetLightIntensities(double modelAmbient, double lightAmbient, double lightDiffuse)
+{
+    const GLfloat ambient[4] = {static_cast<GLfloat>(lightAmbient), static_cast<GLfloat>(lightAmbient),
+                                static_cast<GLfloat>(lightAmbient), 1.0f};
+    const GLfloat diffuse[4] = {static_cast<GLfloat>(lightDiffuse), static_cast<GLfloat>(lightDiffuse),
+                                static_cast<GLfloat>(lightDiffuse), 1.0f};
+    const GLfloat model[4] = {static_cast<GLfloat>(modelAmbient), static_cast<GLfloat>(modelAmbient),
+                              static_cast<GLfloat>(modelAmbient), 1.0f};
+    glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, model);
+}
+
+void CSketchView::SetupLights(bool bUseSun)
+{
+    CRenderingOptions* pOptions = GetRenderingOptions();
+    const CShadowInfo* pShadowInfo = GetShadowInfo();
+    const bool bHiddenLine = pOptions != nullptr && pOptions->GetRenderMode() == 1;
+    const float modelAmbient = bHiddenLine ? 0.0f : 0.2f;
+    float lightAmbient = bHiddenLine ? 1.0f : 0.2f;
+    float lightDiffuse = bHiddenLine ? 0.0f : 0.8f;
+    const bool bSunForAll = pShadowInfo != nullptr && pShadowInfo->GetUseSunForAllShading();
+    if (!bUseSun && !bSunForAll)
+    {
+        // A headlight along the viewing axis, set before the camera is applied.
+        const GLfloat headlight[4] = {0, 0, 1, 0};
+        glLightfv(GL_LIGHT0, GL_POSITION, headlight);
+        SetLightIntensities(modelAmbient, lightAmbient, lightDiffuse);
+    }
+    SetupProjection();
+    if ((bUseSun || bSunForAll) && pShadowInfo != nullptr)
+    {
+        const CUnitVector3d sun = pShadowInfo->GetSunDirection();
+        const GLfloat position[4] = {static_cast<GLfloat>(sun.m_x), static_cast<GLfloat>(sun.m_y),
+                                     static_cast<GLfloat>(sun.m_z), 0};
+        glLightfv(GL_LIGHT0, GL_POSITION, position);
+        if (!bHiddenLine)
+        {
+            lightAmbient = static_cast<float>(pShadowInfo->GetDark()) * 0.01f;
+            lightDiffuse = static_cast<float>(pShadowInfo->GetLight()) * 0.01f;
+        }
+        SetLightIntensities(modelAmbient, lightAmbient, lightDiffuse);
+    }
+}
+
+void CSketchView::SetupFog(bool bEnable)
+{
+    if (!bEnable)
+    {
+        glDisable(GL_FOG);
+        return;
+    }
+    End();
+    CRenderingOptions* pOptions = GetRenderingOptions();
+    if (pOptions == nullptr)
+        return;
+    const double start = pOptions->GetFogStartDist(), end = pOptions->GetFogEndDist();
+    // Invalid distances leave fog as it was.
+    if (!(start >= 0 && end >= 0 && start < end))
+        return;
+    const CColor color = pOptions->GetDisplayFogColor();
+    const GLfloat rgba[4] = {color.GetRed() / 255.0f, color.GetGreen() / 255.0f, color.GetBlue() / 255.0f,
+                             color.GetAlpha() / 255.0f};
+    glEnable(GL_FOG);
+    glFogi(GL_FOG_MODE, GL_LINEAR);
+    glFogfv(GL_FOG_COLOR, rgba);
+    glFogf(GL_FOG_START, static_cast<GLfloat>(start));
+    glFogf(GL_FOG_END, static_cast<GLfloat>(end));
+    const int hint = pOptions->GetFogHint();
+    glHint(GL_FOG_HINT, hint == 2 ? GL_NICEST : hint == 1 ? GL_FASTEST : GL_DONT_CARE);
+}
+
+void CSketchView::SetupBackground(CRenderingOptions& options)
+{
+    CColor color;
+    if (options.GetDisplayFog() && !options.GetFogUseBkColor())
+        color = options.GetDisplayFogColor();
+    if (m_drawMode == kDrawItemBuffer)
+        color = CColor(0, 0, 0, 255);
+    if (color.GetRGBA() == 0)
+        color = options.GetBackgroundColor();
+    glClearColor(color.GetRed() / 255.0f, color.GetGreen() / 255.0f, color.GetBlue() / 255.0f,
+                 color.GetAlpha() / 255.0f);
+}
+
+CColor CSketchView::GetAxisColor(int axis)
+{
+    CRenderingOptions* pOptions = GetRenderingOptions();
+    return pOptions != nullptr ? pOptions->GetAxisColor(axis) : GetForegroundColor();
+}
+
+CShadowInfo* CSketchView::GetShadowInfo()
+{
+    return m_pModel != nullptr ? m_pModel->GetShadowInfo() : nullptr;
+}
+
+bool CSketchView::AreShadowsDisplayed(bool bIgnoreLOD)
+{
+    const CShadowInfo* pShadowInfo = GetShadowInfo();
+    CRenderingOptions* pOptions = GetRenderingOptions();
+    if (pShadowInfo == nullptr || pOptions == nullptr || !pShadowInfo->AreShadowsDisplayed() ||
+        pOptions->GetRenderMode() == 0)
+        return false;
+    return bIgnoreLOD || (GetLevelOfDetail() & (LOD_GROUND_SHADOWS | LOD_FACE_SHADOWS)) != 0;
+}
+
+bool CSketchView::ShouldDrawShadows()
+{
+    return AreShadowsDisplayed(false);
+}
+
+void CSketchView::SetDrawSilhouettes(bool bDraw)
+{
+    CRenderingOptions* pOptions = GetRenderingOptions();
+    if (pOptions == nullptr)
+        return;
+    if (bDraw == pOptions->GetDrawSilhouettes() && m_currentDisplayList == 0)
+        return;
+    pOptions->SetDrawSilhouettes(bDraw);
+    Invalidate(false);
+}
+
+// ---- what other parts of the view bring: the frame, stroke edges and the item buffer, the
+// component-edit context, pick volumes, navigation commands and image rendering. Until they join,
+// these answer as a view without them would: nothing drawn, nothing faded, nothing held.
+
+void CSketchView::Refresh(int nIgnored, bool bSwap) {}
+
+void CSketchView::AnimateToCamera(const CCamera& camera, double seconds) {}
+
+bool CSketchView::AreEdgesDrawn()
+{
+    return true;
+}
+
+bool CSketchView::UseStrokeEdges()
+{
+    return false;
+}
+
+void CSketchView::DrawStrokeEdge(const std::vector<CVertex*>& vertices, bool emphasis) {}
+
+CColor CSketchView::GetNextItemBufferColor()
+{
+    return CColor();
+}
+
+bool CSketchView::NeedsItemBuffer()
+{
+    return false;
+}
+
+void CSketchView::PrepareItemBuffer() {}
+
+void CSketchView::PushInstance(CComponentInstance* pInstance) {}
+
+void CSketchView::PopInstance() {}
+
+int CSketchView::GetInstancePathDepth()
+{
+    return m_ccPath.GetDepth();
+}
+
+bool CSketchView::IsComponentFaded()
+{
+    return false;
+}
+
+void CSketchView::ApplyComponentFade(CColor& color) {}
+
+bool CSketchView::IsHiddenByComponentContext(CDrawingElement* pElement)
+{
+    return false;
+}
+
+EComponentColorMode CSketchView::GetComponentColorMode()
+{
+    return m_componentColorModeStack.empty() ? kCCNormal : m_componentColorModeStack.back();
+}
+
+void CSketchView::PushComponentColorMode(EComponentColorMode mode)
+{
+    m_componentColorModeStack.push_back(mode);
+}
+
+void CSketchView::PopComponentColorMode()
+{
+    if (!m_componentColorModeStack.empty())
+        m_componentColorModeStack.pop_back();
+}
+
+void CSketchView::BeginComponentContext(CKorvantaModel* pModel) {}
+
+void CSketchView::EndComponentContext() {}
+
+void CSketchView::PushInstanceLayer(bool bSkipPath) {}
+
+void CSketchView::PopInstanceLayer(bool bSkipPath) {}
+
+void CSketchView::GetStoredViewportSize(int& width, int& height)
+{
+    int viewport[4];
+    m_viewDefinition.GetViewport(viewport);
+    width = viewport[2];
+    height = viewport[3];
+}
+
+void CSketchView::PushWindowFilter(double x1, double x2, double y1, double y2) {}
+
+void CSketchView::PushCrossingFilter(double x1, double x2, double y1, double y2) {}
+
+void CSketchView::PushApertureFilter(const POINT& point, int size) {}
+
+void CSketchView::PushSelectAllFilter() {}
+
+void CSketchView::ZoomAboutTarget(double factor, POINT point) {}
+
+bool CSketchView::ZoomByFactor(double factor)
+{
+    return false;
+}
+
+void CSketchView::ZoomWindow(const POINT& p1, const POINT& p2) {}
+
+void CSketchView::ZoomExtents(IEntityIterator* pEntities) {}
+
+void CSketchView::ChangeProjection(bool bPerspective) {}
+
+void CSketchView::BeginCameraChange() {}
+
+void CSketchView::EndCameraChange(int kind) {}
+
+void CSketchView::ResetCameraHistory() {}
+
+bool CSketchView::EnableAutopan(bool bEnable)
+{
+    const bool bPrevious = m_bAutopanEnabled;
+    m_bAutopanEnabled = bEnable;
+    return bPrevious;
+}
+
+bool CSketchView::LeaveTwoDimensionalView(int x, int y)
+{
+    // Needs the point under a pixel, which comes with picking.
+    return false;
+}
+
+void CSketchView::RenderToDib(int size) {}
+
+bool CSketchView::RenderToImage(const unsigned short* path, int width, int height, int mode, int jpegQuality,
+                                bool bThickLines, bool bSupersample)
+{
+    return false;
+}
+
+bool CSketchView::RenderImage(const unsigned short* path, int jpegQuality)
+{
+    return false;
+}

@@ -1,0 +1,379 @@
+// CSketchView: the object that shows one model in one OpenGL drawing area. Entities draw through its
+// IModelView half, tools, panels and commands use its ISketchView half, and its drawing base carries
+// the transformation, filter and section-plane stacks of a walk. It holds the model (one reference),
+// the view definition (camera and projection), the GL context it draws into and the drawing state it
+// keeps so that GL state can be asked for and restored. The window, off-screen and item-buffer views
+// derive from it and supply the context and the window services.
+#pragma once
+
+#include <vector>
+
+#include "baseapp/drawingbase.h"
+#include "baseapp/interfaces/isketchview.h"
+#include "baseapp/kvrtimercallback.h"
+#include "baseapp/polygonoffset.h"
+#include "baseapp/tool.h"
+#include "model/instancepath.h"
+#include "model/viewdefinition.h"
+
+namespace korvanta::graphics
+{
+class RenderSurface;
+} // namespace korvanta::graphics
+
+class CSketchView;
+class CSectionPlane;
+class CShadowInfo;
+class CToolManager;
+class IGLContext;
+class LevelOfDetailHelper;
+
+// The one-shot timer that asks for a full-detail frame once interaction stops.
+class LODTimerCallback : public CKvrTimerCallback
+{
+public:
+    explicit LODTimerCallback(CSketchView* pView) : m_pView(pView) {}
+    void OnTimer() override;
+
+    CSketchView* m_pView;
+    bool m_bArmed = false;
+};
+
+class CSketchView : public CDrawingBase, public ISketchView
+{
+public:
+    CSketchView();
+    ~CSketchView() override;
+    CSketchView(const CSketchView&) = delete;
+    CSketchView& operator=(const CSketchView&) = delete;
+
+    // ---- drawing base: both end the open primitive first
+    void PushTransform(const tavrel::geometry::CTransformation& t, bool bApplyToGL) override;
+    void PopTransform(bool bApplyToGL) override;
+
+    // ---- the model
+    CKorvantaModel* GetModel() override { return m_pModel; }
+    void SetModel(CKorvantaModel* pModel) override;
+    CViewDefinition* GetViewDefinition() override { return &m_viewDefinition; }
+    const CViewDefinition* GetViewDefinition() const override { return &m_viewDefinition; }
+
+    // ---- mapping between model and screen
+    tavrel::geometry::CRay3d GetPickRay(POINT point) override;
+    double PixelsToModel(int pixels, const tavrel::geometry::CPoint3d& point) override;
+    double SetPixelScale(double scale) override;
+    double GetPixelScale() override { return m_pixelScale; }
+    tavrel::geometry::CVector3d PixelsToLocalModel(int pixels,
+                                                   const tavrel::geometry::CPoint3d& point) override;
+    bool ModelToScreen(const tavrel::geometry::CPoint3d& model, tavrel::geometry::CPoint3d* screen) override;
+    bool ScreenToModel(const tavrel::geometry::CPoint3d& screen, tavrel::geometry::CPoint3d* model) override;
+    int GetSelectionDisplayMode() override { return m_selectionDisplayMode; }
+    void SetSelectionDisplayMode(int mode) override { m_selectionDisplayMode = mode; }
+
+    // ---- level of detail and frame statistics
+    unsigned GetLevelOfDetail() override;
+    unsigned PushRequiredLevelOfDetail(unsigned flags) override;
+    unsigned PopRequiredLevelOfDetail() override;
+    bool IsFullDetail() override;
+    unsigned GetDetailReduction() override;
+    bool SuppressesAspectRatioBands() override { return false; }
+    double GetLevelOfDetailTime() override;
+    double GetLastFrameTime() override { return m_lastFullDetailFrameTime; }
+    double GetAverageFrameTime() override;
+    void SetFrameDelay(double seconds) override { m_frameDelay = seconds; }
+    double GetFrameDelay() const { return m_frameDelay; }
+    void AnimateToCamera(const CCamera& camera, double seconds) override;
+    void SetRequiredLevelOfDetail(unsigned flags) { m_requiredLOD = flags; }
+    unsigned GetRequiredLevelOfDetail() const { return m_requiredLOD; }
+    bool IsLevelOfDetailEnabled() override { return m_bLODEnabled; }
+    void SetLevelOfDetailEnabled(bool bEnabled) override { m_bLODEnabled = bEnabled; }
+    void ResetFrameTimes() override;
+    bool NeedsFastFeedback() override;
+    LODTimerCallback* GetLODTimer() const { return m_pLODTimer; }
+
+    // ---- GL context and render surface
+    // Takes ownership; what the view held before is released first.
+    virtual void SetGLContext(IGLContext* pContext);
+    virtual void ReleaseGLResources();
+    IGLContext* GetGLContext() const { return m_pContext; }
+    void SetRenderSurface(korvanta::graphics::RenderSurface* pSurface);
+    korvanta::graphics::RenderSurface* GetRenderSurface() const { return m_pRenderSurface; }
+    bool MakeCurrent() override;
+    virtual void SwapBuffers();
+    bool IsAccelerated() override;
+    void GetViewportSize(int& width, int& height) override;
+    virtual bool CanUseStencil();
+    virtual int GetStencilBits();
+    void OnSize(int width, int height);
+    virtual void InitializeGLState();
+    void ResetOpenGL() override;
+    virtual void DeleteFont();
+    virtual bool UsesSceneGraph();
+    virtual CToolManager* GetToolManager();
+
+    // ---- edges and the item buffer
+    bool AreEdgesDrawn() override;
+    bool UseStrokeEdges() override;
+    void DrawStrokeEdge(const std::vector<CVertex*>& vertices, bool emphasis) override;
+    int GetDrawMode() override { return m_drawMode; }
+    void SetDrawMode(int mode) { m_drawMode = mode; }
+    tavrel::utils::CColor GetNextItemBufferColor() override;
+    CItemBuffer* GetItemBuffer() override { return m_pItemBuffer; }
+    bool IsItemBufferHeld() override { return m_bItemBufferHeld; }
+    void SetItemBufferHeld(bool bHeld) override { m_bItemBufferHeld = bHeld; }
+    bool NeedsItemBuffer() override;
+    void PrepareItemBuffer() override;
+    bool IsFastStrokeSampling() const { return m_bFastStrokeSampling; }
+    void SetFastStrokeSampling(bool bFast) { m_bFastStrokeSampling = bFast; }
+    int GetTransparencyPass() override { return m_transparencyPass; }
+    void SetTransparencyPass(int pass) { m_transparencyPass = pass; }
+
+    // ---- drawing
+    void DrawLine(const tavrel::geometry::CPoint3d& p1, const tavrel::geometry::CPoint3d& p2) override;
+    void DrawStyledLine(const tavrel::geometry::CPoint3d& p1, const tavrel::geometry::CPoint3d& p2,
+                        const tavrel::utils::CColor& color, const double& width,
+                        const unsigned short& stipple) override;
+    void DrawArrowLine(const tavrel::geometry::CPoint3d& p1, const tavrel::geometry::CPoint3d& p2,
+                       tavrel::utils::CColor color, unsigned short stipple, bool arrowAtStart,
+                       bool arrowAtEnd) override;
+    void DrawBox(const tavrel::geometry::CBoundingBox3d& box, double width) override;
+    void DrawBoxEdges(const tavrel::geometry::CBoundingBox3d& box, const tavrel::geometry::CPoint3d& eye,
+                      tavrel::utils::CColor frontColor, tavrel::utils::CColor backColor, double width,
+                      unsigned short stipple) override;
+    void DrawInfiniteLine(const tavrel::geometry::CLine3d& line, unsigned short stipple, bool bInfinite,
+                          tavrel::utils::CColor color, double width) override;
+    void DrawText(CKvFont* font, const tavrel::geometry::CPoint3d& point, const CString& text, int alignment,
+                  int justification, const tavrel::utils::CColor* color, bool bFrame, bool bText,
+                  bool bScreenAligned, const tavrel::geometry::CPlane* plane, bool bKeepReadable,
+                  IGLTextCache* cache) override;
+    void DrawScreenText(int x, int y, const CString& text) override;
+
+    // ---- primitives and drawing state
+    void Begin(int primitiveType) override;
+    void End() override;
+    void Vertex(const tavrel::geometry::CPoint3d& point) override;
+    void Vertex(double x, double y, double z) override;
+    void DepthFunc(int func) override;
+    void ResetDrawState() override;
+    void SetLineWidth(double width) override;
+    double GetLineWidth() override { return m_lineWidth; }
+    void SetLineStipple(unsigned short pattern) override;
+    unsigned short GetLineStipple() override { return m_lineStipple; }
+    bool IsLineStippled() override { return m_lineStipple != 0; }
+    bool SetLighting(bool bOn) override;
+    bool IsLighting() const { return m_bLighting; }
+    int GetOpenPrimitive() const { return m_openPrimitive; }
+    void PushPolygonOffset(bool bEnabled, double factor, double units) override;
+    void PopPolygonOffset() override;
+    int GetPolygonOffsetDepth() const { return static_cast<int>(m_polygonOffsetStack.size()); }
+    void SetColor(tavrel::utils::CColor color) override;
+    void SetColor(double red, double green, double blue, double alpha) override;
+    tavrel::utils::CColor GetColor() override { return m_color; }
+    void DrawElementShadows(CDrawingElement* pElement, CShadowDrawContext* pContext,
+                            tavrel::geometry::CBoundingBox3d* pBounds) override;
+    bool SetGLMaterial(int, const tavrel::utils::CColor& color, int face, int) override;
+    tavrel::utils::CColor GetMaterialColor(int face) const;
+
+    // ---- component-edit context
+    void PushInstance(CComponentInstance* pInstance) override;
+    void PopInstance() override;
+    int GetInstancePathDepth() override;
+    CInstancePath& GetInstancePath() override { return m_ccPath; }
+    bool IsComponentFaded() override;
+    void ApplyComponentFade(tavrel::utils::CColor& color) override;
+    bool IsHiddenByComponentContext(CDrawingElement* pElement) override;
+    EComponentColorMode GetComponentColorMode() override;
+    void PushComponentColorMode(EComponentColorMode mode) override;
+    void PopComponentColorMode() override;
+    void BeginComponentContext(CKorvantaModel* pModel) override;
+    void EndComponentContext() override;
+
+    // ---- view settings
+    double GetLineWidthScale() override { return m_lineWidthScale; }
+    void SetLineWidthScale(double scale) override { m_lineWidthScale = scale; }
+    bool UseDisplayLists() override { return m_bUseDisplayLists; }
+    void SetUseDisplayLists(bool bUse) override { m_bUseDisplayLists = bUse; }
+    unsigned GetCurrentDisplayList() override { return m_currentDisplayList; }
+    void SetCurrentDisplayList(unsigned dl) override;
+
+    // ---- layers and materials of the walk
+    CLayer* GetCurrentLayer() override;
+    void PushLayer(CLayer* pLayer) override;
+    void PopLayer() override;
+    bool PushMaterial(CMaterial* pMaterial) override;
+    bool PopMaterial() override;
+    CMaterial* GetGLMaterial() override;
+
+    // ---- display settings of the model
+    CRenderingOptions* GetRenderingOptions() override;
+    CKvrStyle* GetStyle() override;
+    tavrel::utils::CColor GetForegroundColor() override;
+    tavrel::utils::CColor GetBackgroundColor() override;
+    tavrel::utils::CColor GetAxisColorForDirection(const tavrel::geometry::CPoint3d& p1,
+                                                   const tavrel::geometry::CPoint3d& p2) override;
+    tavrel::utils::CColor GetAxisColor(int axis) override;
+    void SetupFog(bool bEnable) override;
+    bool GetOutputFlag() override;
+    void SetOutputFlag(bool bFlag) override;
+    CKvFont* GetFont() override { return m_pFont; }
+
+    // ---- the picture of off-screen and tiled views
+    void SetStoredViewportSize(int width, int height) override {}
+    void GetStoredViewportSize(int& width, int& height) override;
+    tavrel::geometry::CPoint2d ScreenToDevice(const tavrel::geometry::CPoint2d& point) override
+    {
+        return point;
+    }
+    tavrel::geometry::CPoint2d DeviceToScreen(const tavrel::geometry::CPoint2d& point) override
+    {
+        return point;
+    }
+    void SetStoredFrustum(double left, double right, double bottom, double top) override {}
+    bool GetStoredFrustum(double* left, double* right, double* bottom, double* top) override { return false; }
+
+    // ---- pick volumes
+    void PushWindowFilter(double x1, double x2, double y1, double y2) override;
+    void PushCrossingFilter(double x1, double x2, double y1, double y2) override;
+    void PushApertureFilter(const POINT& point, int size) override;
+    void PushSelectAllFilter() override;
+
+    // ---- camera commands
+    void ZoomAboutTarget(double factor, POINT point) override;
+    bool ZoomByFactor(double factor) override;
+    void ZoomWindow(const POINT& p1, const POINT& p2) override;
+    void ZoomExtents(IEntityIterator* pEntities) override;
+    void ChangeProjection(bool bPerspective) override;
+    void BeginCameraChange() override;
+    void EndCameraChange(int kind) override;
+    void ResetCameraHistory() override;
+    void EmptyHook1() override {}
+    void EmptyHook2() override {}
+    bool EnableAutopan(bool bEnable) override;
+
+    // ---- window services, which only derived views provide
+    void Invalidate(bool bNow) override;
+    void WindowHook1(POINT& point) override;
+    void WindowHook2() override;
+    void WindowHook3() override;
+    bool LeaveTwoDimensionalView(int x, int y) override;
+    void ShowToolTip(const CString& text, int kind) override;
+    void ShowToolTipAt(const POINT& point, const CString& text, int kind) override;
+    void HideToolTip(int kind) override;
+    CEditString& SetEditText(const CString& text) override;
+    CEditString& GetEditString() { return m_editString; }
+    void EmptyHook3() override {}
+    void EmptyHook4() {}
+    void EmptyHook5() {}
+    bool ReturnsFalseHook() { return false; }
+    void ReleaseFrameResources() override;
+    CInputPointFinder* GetInputPointFinder() override { return nullptr; }
+    bool GetUserFlag() override { return m_userFlag; }
+    void SetUserFlag(bool bFlag) override { m_userFlag = bFlag; }
+    virtual void ScheduleNextFrame();
+    virtual void CancelNextFrame();
+    KorvantaGLView* GetPlatformView() override;
+    InferenceIconManager* GetInferenceIconManager() override { return nullptr; }
+    CString GetStatusText(const tavrel::geometry::CUnitVector3d& direction);
+
+    // ---- the one running animation
+    void SetAnimation(IAnimation* pAnimation) override;
+    bool IsAnimating() override { return m_pAnimation != nullptr; }
+    IAnimation* GetCurrentAnimationObject() override { return m_pAnimation; }
+    void SetAnimationSuspended(bool bSuspended) override;
+    bool IsAnimationSuspended() override { return m_bAnimationSuspended; }
+
+    // ---- camera and projection
+    void StoreCameraInModel() override;
+    void SetupProjection() override;
+    void UpdateDepthRange() override;
+    bool IsPerspective() const;
+    void EnterTwoPointPerspective();
+    bool CanUseTwoPointPerspective();
+    bool IsTwoPointPerspective();
+    void CopyViewDefinition(const CViewDefinition& other);
+    bool IsEyeAboveGround() const;
+    // Grows the box by where the model's ground shadow falls, when shadows are drawn.
+    void AddShadowExtents(tavrel::geometry::CBoundingBox3d& box);
+    // The ground point where the shadow of the box's top falls, for a sun toward d.
+    static void AddGroundShadowExtents(tavrel::geometry::CBoundingBox3d& box,
+                                       const tavrel::geometry::CVector3d& d);
+    CShadowInfo* GetShadowInfo();
+    virtual bool AreShadowsDisplayed(bool bIgnoreLOD);
+    virtual bool ShouldDrawShadows();
+    void SetDrawSilhouettes(bool bDraw);
+
+    // ---- frame set-up
+    virtual void SetupBackground(CRenderingOptions& options);
+    virtual void SetupLights(bool bUseSun);
+    void SetLightIntensities(double modelAmbient, double lightAmbient, double lightDiffuse);
+
+    // ---- images
+    void RenderToDib(int size) override;
+    bool SkipsToolDrawing() override { return false; }
+    bool RenderToImage(const unsigned short* path, int width, int height, int mode, int jpegQuality,
+                       bool bThickLines, bool bSupersample) override;
+    bool RenderImage(const unsigned short* path, int jpegQuality) override;
+
+    void PushInstanceLayer(bool bSkipPath) override;
+    void PopInstanceLayer(bool bSkipPath) override;
+
+    // ---- frames
+    void Refresh(int nIgnored, bool bSwap) override;
+    // Process-wide switches read from the preferences.
+    static bool s_bUseSceneGraphOnScreen;
+    static bool s_bUseSceneGraphOffScreen;
+    static bool s_bUseSceneGraphForNicerTransparency;
+    static int s_useFastFeedback;
+
+protected:
+    // A segment cut at the near plane of a perspective camera, then drawn.
+    void DrawLineClippedToCamera(const tavrel::geometry::CPoint3d& p1, const tavrel::geometry::CPoint3d& p2);
+    // The model's bounds for the depth range: grown for section planes, the axes' origin when empty.
+    tavrel::geometry::CBoundingBox3d ModelDepthBox();
+
+    LODTimerCallback* m_pLODTimer;
+    LevelOfDetailHelper* m_pLevelOfDetail;
+    bool m_bLODEnabled;
+    unsigned m_requiredLOD;
+    CKorvantaModel* m_pModel;
+    CViewDefinition m_viewDefinition;
+    int m_selectionDisplayMode;
+    double m_lastFullDetailFrameTime;
+    double m_totalFrameTime;
+    int m_frameCount;
+    unsigned m_currentDisplayList;
+    std::vector<CLayer*> m_layerStack;
+    std::vector<CMaterial*> m_glMaterialStack;
+    std::vector<EComponentColorMode> m_componentColorModeStack;
+    CInstancePath m_ccPath;
+    std::vector<CPolygonOffset> m_polygonOffsetStack;
+    CKvFont* m_pFont;
+    bool m_bLighting;
+    int m_openPrimitive;
+    double m_lineWidth;
+    unsigned short m_lineStipple;
+    tavrel::utils::CColor m_color;
+    double m_lineWidthScale;
+    bool m_bUseDisplayLists;
+    double m_pixelScale;
+    int m_instanceLayerValue;
+    bool m_bAutopanEnabled;
+    CEditString m_editString;
+    bool m_userFlag;
+    IAnimation* m_pAnimation;
+    bool m_bAnimationSuspended;
+    double m_frameDelay;
+    // Front, back (and any other face value), front and back.
+    tavrel::utils::CColor m_materialColors[3];
+    IGLContext* m_pContext;
+    double m_groundParameter;
+    bool m_bGroundFlag;
+    bool m_bDrawModel;
+    int m_drawMode;
+    unsigned m_nextItemColor;
+    CItemBuffer* m_pItemBuffer;
+    bool m_bFastStrokeSampling;
+    bool m_bItemBufferHeld;
+    int m_transparencyPass;
+    tavrel::utils::CColor m_strokeColor;
+    korvanta::graphics::RenderSurface* m_pRenderSurface;
+};

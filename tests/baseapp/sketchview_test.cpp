@@ -1,0 +1,655 @@
+#include "baseapp/sketchview.h"
+
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "baseapp/interfaces/ianimation.h"
+#include "common/geometry/boundingbox.h"
+#include "common/geometry/plane.h"
+#include "common/geometry/transformation.h"
+#include "common/utils/notificationcenter.h"
+#include "model/component.h"
+#include "model/constructionpoint.h"
+#include "model/glcontextmac.h"
+#include "model/korvantamodel.h"
+#include "model/renderingoptions.h"
+#include "model/sectionplane.h"
+#include "model/undomanager.h"
+#include "platform/bundle.h"
+
+using tavrel::geometry::CBoundingBox3d;
+using tavrel::geometry::CPlane;
+using tavrel::geometry::CPoint3d;
+using tavrel::geometry::CTransformation;
+using tavrel::geometry::CUnitVector3d;
+using tavrel::geometry::CVector3d;
+using tavrel::utils::CColor;
+
+namespace
+{
+
+std::string ViewOutput(const std::function<void()>& action)
+{
+    testing::internal::CaptureStdout();
+    action();
+    return testing::internal::GetCapturedStdout();
+}
+
+// A view as a derived view makes it: an off-screen context, a size and a camera; redraw requests are
+// counted, and styled lines remember their colours.
+class TestView : public CSketchView
+{
+public:
+    static constexpr int kWidth = 64;
+    static constexpr int kHeight = 48;
+
+    TestView()
+    {
+        IGLContext* pContext = CreateOffscreenGLContext(0, 0, false, kWidth, kHeight, 24, 8, 0, 0, 0);
+        m_bReady = pContext != nullptr;
+        SetGLContext(pContext);
+        OnSize(kWidth, kHeight);
+    }
+
+    bool IsReady() const { return m_bReady; }
+    void Invalidate(bool) override { ++m_invalidations; }
+    void DrawStyledLine(const CPoint3d& p1, const CPoint3d& p2, const CColor& color, const double& width,
+                        const unsigned short& stipple) override
+    {
+        m_styledColors.push_back(color);
+        CSketchView::DrawStyledLine(p1, p2, color, width, stipple);
+    }
+
+    void LookAt(const CPoint3d& eye, const CPoint3d& target, bool bPerspective)
+    {
+        m_viewDefinition.SetEyeTargetUp(eye, target, CVector3d(0, 0, 1));
+        m_viewDefinition.SetPerspective(bPerspective);
+        if (!bPerspective)
+            m_viewDefinition.SetParallelHeight(10.0);
+        else
+            m_viewDefinition.SetFOV(35.0);
+        StoreCameraInModel();
+    }
+
+    // Window pixel, y counted from the top.
+    CColor ReadPixel(int x, int y)
+    {
+        unsigned char rgba[4] = {0, 0, 0, 0};
+        glReadPixels(x, kHeight - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        return CColor(rgba[0], rgba[1], rgba[2], rgba[3]);
+    }
+
+    int m_invalidations = 0;
+    std::vector<CColor> m_styledColors;
+
+private:
+    bool m_bReady = false;
+};
+
+#define KV_REQUIRE_VIEW(view)                                                                                \
+    if (!(view).IsReady())                                                                                   \
+    GTEST_SKIP() << "no off-screen OpenGL context on this system"
+
+// A model the test owns; the view adds and drops its own reference. Settings change unrecorded.
+struct ModelScope
+{
+    ModelScope() : pModel(new CKorvantaModel()) { CKorvantaModel::SetActiveModel(pModel); }
+    ~ModelScope()
+    {
+        CKorvantaModel::SetActiveModel(nullptr);
+        pModel->Release();
+    }
+    CUndoSuspend suspend;
+    CKorvantaModel* pModel;
+};
+
+// The program's own string tables, whatever another test pointed the bundle at.
+class ResourceScope
+{
+public:
+    ResourceScope() : m_saved(platform::Bundle::main().resourcePath())
+    {
+        platform::Bundle::main().setResourcePath(KV_TEST_DATA "/../../Resources");
+    }
+    ~ResourceScope() { platform::Bundle::main().setResourcePath(m_saved); }
+
+private:
+    std::filesystem::path m_saved;
+};
+
+float GLFloat(GLenum name)
+{
+    GLfloat value = 0;
+    glGetFloatv(name, &value);
+    return value;
+}
+
+void ExpectRelativeNear(const CPoint3d& actual, const CPoint3d& expected, double relative)
+{
+    const double scale = std::max(1.0, CVector3d(expected.m_x, expected.m_y, expected.m_z).Length());
+    EXPECT_NEAR(actual.m_x, expected.m_x, relative * scale);
+    EXPECT_NEAR(actual.m_y, expected.m_y, relative * scale);
+    EXPECT_NEAR(actual.m_z, expected.m_z, relative * scale);
+}
+
+} // namespace
+
+TEST(SketchViewTest, ConstructionStateAndContextHandling)
+{
+    TestView view;
+    KV_REQUIRE_VIEW(view);
+    // The new context starts with the view's fixed GL state.
+    EXPECT_TRUE(glIsEnabled(GL_LIGHT0));
+    EXPECT_TRUE(glIsEnabled(GL_NORMALIZE));
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    GLint depthFunc = 0;
+    glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
+    EXPECT_EQ(depthFunc, GL_LESS);
+    EXPECT_EQ(view.GetOpenPrimitive(), -1);
+    EXPECT_EQ(view.GetColor().GetRGBA(), 0u);
+    EXPECT_DOUBLE_EQ(view.GetLineWidthScale(), 1.0);
+    EXPECT_DOUBLE_EQ(view.GetPixelScale(), 1.0);
+    EXPECT_TRUE(view.IsLevelOfDetailEnabled());
+    EXPECT_TRUE(view.UseDisplayLists());
+    EXPECT_EQ(view.GetStencilBits(), 8);
+    EXPECT_TRUE(view.CanUseStencil());
+    EXPECT_FALSE(view.IsAccelerated());
+    EXPECT_TRUE(view.MakeCurrent());
+    EXPECT_DOUBLE_EQ(view.GetAverageFrameTime(), 0.0);
+
+    // Sizes of 0 or less change nothing.
+    view.OnSize(0, 10);
+    int viewport[4];
+    view.GetViewDefinition()->GetViewport(viewport);
+    EXPECT_EQ(viewport[2], TestView::kWidth);
+    EXPECT_EQ(viewport[3], TestView::kHeight);
+
+    view.ReleaseGLResources();
+    EXPECT_FALSE(view.MakeCurrent());
+    EXPECT_EQ(view.GetStencilBits(), -1);
+    int width = 5, height = 5;
+    view.GetViewportSize(width, height);
+    EXPECT_EQ(width, 0);
+    EXPECT_EQ(height, 0);
+}
+
+TEST(SketchViewTest, ModelReferenceFollowsAttachment)
+{
+    ModelScope scope;
+    {
+        TestView view;
+        view.SetModel(scope.pModel);
+        // Attaching the same model again takes no second reference.
+        view.SetModel(scope.pModel);
+        EXPECT_EQ(view.GetModel(), scope.pModel);
+        EXPECT_EQ(scope.pModel->m_refCount, 2u);
+        view.SetModel(nullptr);
+        EXPECT_EQ(scope.pModel->m_refCount, 1u);
+        view.SetModel(scope.pModel);
+    }
+    // The destructor detaches.
+    EXPECT_EQ(scope.pModel->m_refCount, 1u);
+}
+
+TEST(SketchViewTest, MappingRoundTripsInBothProjections)
+{
+    TestView view;
+    KV_REQUIRE_VIEW(view);
+    for (bool bPerspective : {true, false})
+    {
+        SCOPED_TRACE(bPerspective ? "perspective" : "parallel");
+        view.LookAt(CPoint3d(20, -30, 15), CPoint3d(1, 2, 0), bPerspective);
+        // The target projects to the viewport's centre.
+        CPoint3d screen;
+        ASSERT_TRUE(view.ModelToScreen(CPoint3d(1, 2, 0), &screen));
+        EXPECT_NEAR(screen.m_x, TestView::kWidth / 2.0, 1e-9);
+        EXPECT_NEAR(screen.m_y, TestView::kHeight / 2.0, 1e-9);
+
+        const CPoint3d points[] = {CPoint3d(0, 0, 0), CPoint3d(3, -1, 2), CPoint3d(-4, 5, 1.5)};
+        for (const CPoint3d& p : points)
+        {
+            CPoint3d back;
+            ASSERT_TRUE(view.ModelToScreen(p, &screen));
+            ASSERT_TRUE(view.ScreenToModel(screen, &back));
+            ExpectRelativeNear(back, p, 1e-9);
+        }
+        // Under a pushed placement the mapping works in local coordinates.
+        const CTransformation placement = CTransformation::Translation(CVector3d(2, 1, 0)) *
+                                          CTransformation::Rotation(CPoint3d(), CUnitVector3d(0, 0, 1), 0.4);
+        view.PushTransform(placement, false);
+        for (const CPoint3d& p : points)
+        {
+            CPoint3d local, world, back;
+            ASSERT_TRUE(view.ModelToScreen(p, &local));
+            view.PopTransform(false);
+            ASSERT_TRUE(view.ModelToScreen(placement * p, &world));
+            view.PushTransform(placement, false);
+            ExpectRelativeNear(local, world, 1e-9);
+            ASSERT_TRUE(view.ScreenToModel(local, &back));
+            ExpectRelativeNear(back, p, 1e-9);
+        }
+        view.PopTransform(false);
+    }
+}
+
+TEST(SketchViewTest, PixelsToModelFollowsTheCamera)
+{
+    TestView view;
+    KV_REQUIRE_VIEW(view);
+    view.LookAt(CPoint3d(0, -20, 0), CPoint3d(0, 0, 0), false);
+    EXPECT_DOUBLE_EQ(view.PixelsToModel(0, CPoint3d()), 0.0);
+    // Parallel: the view height over the viewport's pixel rows.
+    EXPECT_NEAR(view.PixelsToModel(4, CPoint3d()), 4 * 10.0 / TestView::kHeight, 1e-12);
+    view.LookAt(CPoint3d(0, -20, 0), CPoint3d(0, 0, 0), true);
+    const double atTarget = view.PixelsToModel(1, CPoint3d(0, 0, 0));
+    EXPECT_NEAR(atTarget, 20 * 2 * std::tan(35.0 / 2 * M_PI / 180) / TestView::kHeight, 1e-12);
+    // Twice as far, twice as long; and a placed point is measured where it lies.
+    EXPECT_NEAR(view.PixelsToModel(1, CPoint3d(0, 20, 0)), 2 * atTarget, 1e-12);
+    view.PushTransform(CTransformation::Translation(CVector3d(0, 20, 0)), false);
+    EXPECT_NEAR(view.PixelsToModel(1, CPoint3d(0, 0, 0)), 2 * atTarget, 1e-12);
+    view.PushTransform(CTransformation::Scaling(2.0), false);
+    EXPECT_NEAR(view.PixelsToLocalModel(1, CPoint3d()).m_x, atTarget, 1e-12);
+    view.PopTransform(false);
+    view.PopTransform(false);
+    // The 2D zoom of the image scales it, as does the output pixel scale.
+    view.GetViewDefinition()->Set2d(true, 0.5, 0, 0);
+    EXPECT_NEAR(view.PixelsToModel(1, CPoint3d()), atTarget / 2, 1e-12);
+    EXPECT_DOUBLE_EQ(view.SetPixelScale(3.0), 1.0);
+    EXPECT_NEAR(view.PixelsToModel(1, CPoint3d()), 1.5 * atTarget, 1e-12);
+}
+
+TEST(SketchViewTest, SetupProjectionFitsTheDepthRangeToWhatMustStayVisible)
+{
+    ModelScope scope;
+    TestView view;
+    KV_REQUIRE_VIEW(view);
+    view.SetModel(scope.pModel);
+    scope.pModel->GetRenderingOptions()->SetDisplaySketchAxes(false);
+    view.LookAt(CPoint3d(0, -10, 0), CPoint3d(0, 0, 0), true);
+    // An empty model: the box of the origin alone, padded by a half on each side.
+    view.SetupProjection();
+    EXPECT_NEAR(view.GetViewDefinition()->GetModelNear(), 9.5, 1e-9);
+    EXPECT_NEAR(view.GetViewDefinition()->GetModelFar(), 10.5, 1e-9);
+    double projection[16];
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    // GL keeps its matrices in single precision.
+    for (int i = 0; i < 16; ++i)
+    {
+        const double expected = view.GetViewDefinition()->GetProjectionMatrix().m_m[i];
+        EXPECT_NEAR(projection[i], expected, 1e-6 * std::max(1.0, std::fabs(expected)));
+    }
+
+    // Two points along the view direction, then a section plane: the box grows by a fifth of its
+    // diagonal on every side.
+    {
+        CUndoSuspend suspend(true);
+        CComponent* pRoot = scope.pModel->GetRootComponent();
+        pRoot->AddElement(new CConstructionPoint(CPoint3d(0, 0, 0)));
+        pRoot->AddElement(new CConstructionPoint(CPoint3d(0, 4, 0)));
+        view.SetupProjection();
+        EXPECT_NEAR(view.GetViewDefinition()->GetModelNear(), 9.5, 1e-9);
+        EXPECT_NEAR(view.GetViewDefinition()->GetModelFar(), 14.5, 1e-9);
+        pRoot->AddElement(new CSectionPlane(CPlane(0, 0, 1, 0)));
+        view.SetupProjection();
+        EXPECT_NEAR(view.GetViewDefinition()->GetModelNear(), 10 - 0.8 - 0.5, 1e-9);
+        EXPECT_NEAR(view.GetViewDefinition()->GetModelFar(), 14 + 0.8 + 0.5, 1e-9);
+    }
+    view.SetModel(nullptr);
+}
+
+TEST(SketchViewTest, GroundShadowExtentsOfALowSunStayFinite)
+{
+    struct Case
+    {
+        double elevationDegrees;
+        bool bAdds;
+    };
+    for (Case c : {Case{3, true}, Case{45, true}, Case{-2, false}, Case{0, false}})
+    {
+        SCOPED_TRACE(c.elevationDegrees);
+        const double e = c.elevationDegrees * M_PI / 180;
+        // The sun in the south-east, toward +x and -y.
+        const CVector3d sun(std::cos(e) / std::sqrt(2.0), -std::cos(e) / std::sqrt(2.0), std::sin(e));
+        CBoundingBox3d box;
+        box.Add(CPoint3d(0, 0, 0));
+        box.Add(CPoint3d(1, 1, 10));
+        const CBoundingBox3d before = box;
+        CSketchView::AddGroundShadowExtents(box, sun);
+        if (!c.bAdds)
+        {
+            EXPECT_EQ(box.GetMin(), before.GetMin());
+            EXPECT_EQ(box.GetMax(), before.GetMax());
+            continue;
+        }
+        EXPECT_TRUE(std::isfinite(box.GetMin().m_x) && std::isfinite(box.GetMax().m_y));
+        // The shadow falls away from the sun: toward -x and +y, from the top corner (0, 1, 10).
+        const CVector3d h(sun.m_x, sun.m_y, 0);
+        const double flat = h.LengthSquared();
+        const bool bFlattened = sun.m_z * sun.m_z / flat < 0.01;
+        const double reach =
+            bFlattened ? 10 / (0.1 * flat) * std::sqrt(flat) : 10 / sun.m_z * std::sqrt(flat);
+        EXPECT_NEAR(box.GetMin().m_x, -reach / std::sqrt(2.0), 1e-6 * reach);
+        EXPECT_NEAR(box.GetMax().m_y, 1 + 0.001 + reach / std::sqrt(2.0), 1e-6 * reach);
+    }
+}
+
+TEST(SketchViewTest, PrimitivesShareOneBeginAndStateChangesEndThem)
+{
+    TestView view;
+    KV_REQUIRE_VIEW(view);
+    while (glGetError() != GL_NO_ERROR)
+    {
+    }
+    view.Begin(GL_LINES);
+    view.Begin(GL_LINES); // a second glBegin inside the first would be an error
+    view.Vertex(0, 0, 0);
+    view.Vertex(1, 0, 0);
+    EXPECT_EQ(view.GetOpenPrimitive(), GL_LINES);
+    view.Begin(GL_POINTS); // ends the lines first
+    view.Vertex(0, 0, 0);
+    view.SetLineWidth(2); // state GL refuses inside a primitive: ended first
+    EXPECT_EQ(view.GetOpenPrimitive(), -1);
+    view.End(); // nothing open: nothing issued
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    // Colour may change inside a primitive and is not an end.
+    view.Begin(GL_LINES);
+    view.SetColor(CColor(10, 20, 30, 255));
+    EXPECT_EQ(view.GetOpenPrimitive(), GL_LINES);
+    view.End();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST(SketchViewTest, LineWidthStippleColourAndOffsetReachGL)
+{
+    TestView view;
+    KV_REQUIRE_VIEW(view);
+    struct WidthCase
+    {
+        double scale, width;
+        int drawMode;
+        double expected;
+    };
+    for (WidthCase c : {WidthCase{3, 2, kDrawNormal, 6}, WidthCase{1, 0.5, kDrawNormal, 1},
+                        WidthCase{3, 4, kDrawItemBuffer, 1}})
+    {
+        view.SetLineWidthScale(c.scale);
+        view.SetDrawMode(c.drawMode);
+        view.SetLineWidth(c.width);
+        EXPECT_DOUBLE_EQ(view.GetLineWidth(), c.expected);
+        EXPECT_FLOAT_EQ(GLFloat(GL_LINE_WIDTH), static_cast<float>(c.expected));
+    }
+    view.SetDrawMode(kDrawNormal);
+    view.SetLineWidthScale(1);
+
+    view.SetLineStipple(0x0F0F);
+    EXPECT_TRUE(glIsEnabled(GL_LINE_STIPPLE));
+    GLint pattern = 0;
+    glGetIntegerv(GL_LINE_STIPPLE_PATTERN, &pattern);
+    EXPECT_EQ(pattern, 0x0F0F);
+    // The same pattern again sends nothing: GL's state changed behind the view stays.
+    glDisable(GL_LINE_STIPPLE);
+    view.SetLineStipple(0x0F0F);
+    EXPECT_FALSE(glIsEnabled(GL_LINE_STIPPLE));
+    // While a display list is compiled the state is sent whatever it was.
+    view.SetCurrentDisplayList(7);
+    view.SetLineStipple(0x0F0F);
+    EXPECT_TRUE(glIsEnabled(GL_LINE_STIPPLE));
+    view.SetCurrentDisplayList(0);
+    view.SetLineStipple(0);
+    EXPECT_FALSE(view.IsLineStippled());
+    EXPECT_FALSE(glIsEnabled(GL_LINE_STIPPLE));
+
+    view.SetColor(CColor(255, 0, 0, 255));
+    view.SetColor(CColor()); // the empty colour is ignored
+    EXPECT_EQ(view.GetColor(), CColor(255, 0, 0, 255));
+    GLfloat current[4];
+    glGetFloatv(GL_CURRENT_COLOR, current);
+    EXPECT_FLOAT_EQ(current[0], 1.0f);
+    EXPECT_FLOAT_EQ(current[1], 0.0f);
+    view.SetColor(0.0, 1.0, 0.0, 0.5);
+    EXPECT_EQ(view.GetColor(), CColor(0, 255, 0, 127));
+
+    // Software contexts scale offset units by a thousandth; the pop goes back to the default.
+    view.PushPolygonOffset(true, 1, 1);
+    EXPECT_TRUE(glIsEnabled(GL_POLYGON_OFFSET_FILL));
+    EXPECT_FLOAT_EQ(GLFloat(GL_POLYGON_OFFSET_FACTOR), 1.0f);
+    EXPECT_FLOAT_EQ(GLFloat(GL_POLYGON_OFFSET_UNITS), 0.001f);
+    view.PushPolygonOffset(false, 2, 3);
+    EXPECT_FALSE(glIsEnabled(GL_POLYGON_OFFSET_FILL));
+    view.PopPolygonOffset();
+    EXPECT_TRUE(glIsEnabled(GL_POLYGON_OFFSET_FILL));
+    view.PopPolygonOffset();
+    EXPECT_FALSE(glIsEnabled(GL_POLYGON_OFFSET_FILL));
+    EXPECT_FLOAT_EQ(GLFloat(GL_POLYGON_OFFSET_FACTOR), 0.0f);
+    EXPECT_FLOAT_EQ(GLFloat(GL_POLYGON_OFFSET_UNITS), 0.0f);
+
+    view.SetLighting(true);
+    EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
+    view.ResetDrawState();
+    EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
+    EXPECT_EQ(view.GetColor(), CColor(0, 0, 0, 255));
+    EXPECT_DOUBLE_EQ(view.GetLineWidth(), 1.0);
+}
+
+TEST(SketchViewTest, MisusedStacksReportTheirLinesAndStayWhole)
+{
+    TestView view;
+    struct Case
+    {
+        std::function<void()> action;
+        const char* report;
+    };
+    const Case cases[] = {
+        {[&] { view.PopLayer(); }, "baseapp/sketchview:1338: failed assertion `m_layerStack.size() > 0'"},
+        {[&] { view.PushLayer(nullptr); }, "baseapp/sketchview:1331: failed assertion `pLayer'"},
+        {[&] { view.PushMaterial(nullptr); },
+         "baseapp/sketchview:1347: failed assertion `pMaterial != NULL'"},
+        {[&] { view.PopMaterial(); }, ""},
+        {[&] { view.PopMaterial(); },
+         "baseapp/sketchview:1355: failed assertion `m_glMaterialStack.size() != 0'"},
+        {[&] { view.PopPolygonOffset(); },
+         "baseapp/sketchview:1720: failed assertion `!m_polygonOffsetStack.empty()'"},
+        {[&] { view.SetCurrentDisplayList(3); }, ""},
+        {[&] { view.SetCurrentDisplayList(4); },
+         "baseapp/sketchview:1508: failed assertion `0 == dl || 0 == m_currentDisplayList'"},
+        {[&] { view.CSketchView::Invalidate(false); }, "baseapp/sketchview:1834: failed assertion `0'"},
+        {[&] { view.HideToolTip(0); }, "baseapp/sketchview:1503: failed assertion `0'"},
+        {[&] { EXPECT_EQ(view.GetPlatformView(), nullptr); },
+         "baseapp/sketchview:1044: failed assertion `0'"},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string output = ViewOutput(c.action);
+        EXPECT_EQ(output, c.report[0] != 0 ? std::string(c.report) + "\n" : std::string());
+    }
+    EXPECT_EQ(view.GetCurrentLayer(), nullptr);
+    view.PopLayer();
+    EXPECT_EQ(view.GetCurrentDisplayList(), 4u);
+    EXPECT_EQ(view.GetGLMaterial(), nullptr);
+}
+
+TEST(SketchViewTest, BoxEdgesFacingTheEyeTakeTheFrontColour)
+{
+    TestView view;
+    KV_REQUIRE_VIEW(view);
+    CBoundingBox3d box;
+    box.Add(CPoint3d(0, 0, 0));
+    box.Add(CPoint3d(1, 1, 1));
+    const CColor front(255, 0, 0, 255), back(0, 0, 255, 255);
+    // Seen from outside beyond +x, -y and +z: the far corner is (0, 1, 0).
+    view.DrawBoxEdges(box, CPoint3d(5, -5, 5), front, back, 1, 0);
+    int fronts = 0, backs = 0;
+    for (const CColor& c : view.m_styledColors)
+        (c == front ? fronts : backs)++;
+    EXPECT_EQ(fronts, 9);
+    EXPECT_EQ(backs, 3);
+    EXPECT_EQ(view.GetOpenPrimitive(), -1);
+}
+
+TEST(SketchViewTest, FogKeepsItsStateForInvalidDistances)
+{
+    ModelScope scope;
+    TestView view;
+    KV_REQUIRE_VIEW(view);
+    view.SetModel(scope.pModel);
+    CRenderingOptions* pOptions = scope.pModel->GetRenderingOptions();
+    pOptions->SetFogStartDist(10);
+    pOptions->SetFogEndDist(5);
+    glDisable(GL_FOG);
+    view.SetupFog(true);
+    EXPECT_FALSE(glIsEnabled(GL_FOG));
+    pOptions->SetFogStartDist(2);
+    pOptions->SetFogEndDist(40);
+    view.SetupFog(true);
+    EXPECT_TRUE(glIsEnabled(GL_FOG));
+    EXPECT_FLOAT_EQ(GLFloat(GL_FOG_START), 2.0f);
+    EXPECT_FLOAT_EQ(GLFloat(GL_FOG_END), 40.0f);
+    pOptions->SetFogStartDist(10);
+    pOptions->SetFogEndDist(5);
+    view.SetupFog(true);
+    EXPECT_TRUE(glIsEnabled(GL_FOG));
+    view.SetupFog(false);
+    EXPECT_FALSE(glIsEnabled(GL_FOG));
+    view.SetModel(nullptr);
+}
+
+TEST(SketchViewTest, LitQuadShowsTheShadeOfTheHeadlight)
+{
+    ModelScope scope;
+    TestView view;
+    KV_REQUIRE_VIEW(view);
+    view.SetModel(scope.pModel);
+    view.LookAt(CPoint3d(0, -10, 0), CPoint3d(0, 0, 0), false);
+    struct Case
+    {
+        int renderMode;
+        double tiltRadians;
+        double expected; // grey 0.5 lit by model ambient, light ambient and diffuse times the cosine
+    };
+    const Case cases[] = {
+        {2, 0, 0.5 * (0.2 + 0.2 + 0.8)},
+        {2, M_PI / 3, 0.5 * (0.2 + 0.2 + 0.8 * 0.5)},
+        {1, M_PI / 3, 0.5 * (0.0 + 1.0)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.renderMode);
+        scope.pModel->GetRenderingOptions()->SetRenderMode(c.renderMode);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        view.SetupLights(false);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        view.SetLighting(true);
+        view.SetGLMaterial(0, CColor(128, 128, 128, 255), GL_FRONT_AND_BACK, 1);
+        // A square about the origin facing the eye, tilted about the x axis.
+        const double cz = std::cos(c.tiltRadians), sy = std::sin(c.tiltRadians);
+        glBegin(GL_QUADS);
+        glNormal3d(0, -cz, sy);
+        for (auto [u, v] : {std::pair{-2.0, -2.0}, {2.0, -2.0}, {2.0, 2.0}, {-2.0, 2.0}})
+            glVertex3d(u, v * sy, v * cz);
+        glEnd();
+        glFinish();
+        const CColor centre = view.ReadPixel(TestView::kWidth / 2, TestView::kHeight / 2);
+        EXPECT_NEAR(centre.GetRed(), c.expected * 255 * 128 / 127.5, 2.0);
+        EXPECT_EQ(centre.GetRed(), centre.GetGreen());
+        view.SetLighting(false);
+    }
+    view.SetModel(nullptr);
+}
+
+TEST(SketchViewTest, StatusTextNamesTheStandardViews)
+{
+    ResourceScope resources;
+    TestView view;
+    struct Case
+    {
+        CUnitVector3d direction;
+        UINT id;
+    };
+    const Case cases[] = {
+        {CUnitVector3d(0, 0, 1), 10064},  {CUnitVector3d(0, 0, -1), 10063}, {CUnitVector3d(1, 0, 0), 10062},
+        {CUnitVector3d(-1, 0, 0), 10061}, {CUnitVector3d(0, 1, 0), 10059},  {CUnitVector3d(0, -1, 0), 10060},
+        {CUnitVector3d(1, 1, 0), 0},
+    };
+    for (const Case& c : cases)
+    {
+        CString expected;
+        if (c.id != 0)
+        {
+            ASSERT_TRUE(expected.LoadString(c.id)) << c.id;
+            EXPECT_FALSE(expected.IsEmpty());
+        }
+        EXPECT_EQ(view.GetStatusText(c.direction), expected) << c.id;
+    }
+    view.LookAt(CPoint3d(0, -10, 2), CPoint3d(0, 0, 2), true);
+    view.EnterTwoPointPerspective();
+    EXPECT_TRUE(view.IsTwoPointPerspective());
+    CString twoPoint;
+    ASSERT_TRUE(twoPoint.LoadString(23036));
+    EXPECT_EQ(view.GetStatusText(CUnitVector3d(0, 1, 0)), twoPoint);
+}
+
+TEST(SketchViewTest, AnimationSlotStopsAndReleasesTheRunningOne)
+{
+    struct Log
+    {
+        int finished = 0, released = 0;
+    };
+    class Animation : public IAnimation
+    {
+    public:
+        explicit Animation(Log& log) : m_log(log) {}
+        bool NextFrame(IModelView*) override { return true; }
+        void Finish() override { ++m_log.finished; }
+        void Pause(bool) override {}
+        void Release() override
+        {
+            ++m_log.released;
+            delete this;
+        }
+
+    private:
+        Log& m_log;
+    };
+    Log log;
+    {
+        TestView view;
+        view.SetAnimation(new Animation(log));
+        EXPECT_TRUE(view.IsAnimating());
+        // The base view has no frame timer to cancel: it says so.
+        const std::string output = ViewOutput([&] { view.SetAnimation(new Animation(log)); });
+        EXPECT_EQ(output, "baseapp/sketchview:4589: failed assertion `0'\n");
+        EXPECT_EQ(log.finished, 1);
+        EXPECT_EQ(log.released, 1);
+    }
+    // Destroying the view stops and releases the running animation.
+    EXPECT_EQ(log.finished, 2);
+    EXPECT_EQ(log.released, 2);
+}
+
+TEST(SketchViewTest, ResetOpenGLAnnouncesItself)
+{
+    struct Observer : IObserver
+    {
+        void OnNotify(const char* name, void* data) override { received.push_back(data); }
+        std::vector<void*> received;
+    } observer;
+    CNotificationCenter::GetInstance()->AddObserver("ResetOpenGLNotification", &observer);
+    {
+        TestView view;
+        view.ResetOpenGL();
+        ASSERT_EQ(observer.received.size(), 1u);
+        EXPECT_EQ(observer.received[0], static_cast<void*>(static_cast<CSketchView*>(&view)));
+    }
+    CNotificationCenter::GetInstance()->RemoveObserver(&observer);
+}
