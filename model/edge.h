@@ -117,6 +117,13 @@ public:
     CVertex* SetLength(double length);
     bool CanSetLength() const;
     bool IsSilhouetteFor(const tavrel::geometry::CVector3d& direction) const;
+    // Seen from the view's eye (perspective) or along its view direction (parallel), in the view's
+    // current local coordinates.
+    bool IsSilhouette(IModelView* pView) const;
+    // The on-screen length of a segment in pixels of the view's output. A point that does not
+    // project (in the eye's plane) leaves the model length measured in pixels at the midpoint.
+    static double GetScreenLength(const tavrel::geometry::CPoint3d& p1, const tavrel::geometry::CPoint3d& p2,
+                                  IModelView* pView);
     tavrel::geometry::CUnitVector3d GetDirectionAt(const tavrel::geometry::CPoint3d& point) const;
     int GetArcInferencePoint(tavrel::geometry::CPoint3d& point) const;
 

@@ -4,11 +4,14 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "baseapp/interfaces/ianimation.h"
@@ -18,11 +21,14 @@
 #include "common/utils/notificationcenter.h"
 #include "model/component.h"
 #include "model/constructionpoint.h"
+#include "model/edge.h"
+#include "model/face.h"
 #include "model/glcontextmac.h"
 #include "model/korvantamodel.h"
 #include "model/renderingoptions.h"
 #include "model/sectionplane.h"
 #include "model/undomanager.h"
+#include "model/vertex.h"
 #include "platform/bundle.h"
 
 using tavrel::geometry::CBoundingBox3d;
@@ -652,4 +658,114 @@ TEST(SketchViewTest, ResetOpenGLAnnouncesItself)
         EXPECT_EQ(observer.received[0], static_cast<void*>(static_cast<CSketchView*>(&view)));
     }
     CNotificationCenter::GetInstance()->RemoveObserver(&observer);
+}
+
+namespace
+{
+
+// A unit cube of faces; corners numbered by bits x (1), y (2), z (4).
+struct Cube
+{
+    Cube()
+    {
+        for (int i = 0; i < 8; ++i)
+            vertices.push_back(new CVertex(CPoint3d(i & 1, (i >> 1) & 1, (i >> 2) & 1)));
+        struct FaceSpec
+        {
+            int corners[4];
+            double plane[4];
+        };
+        const FaceSpec specs[] = {
+            {{0, 1, 3, 2}, {0, 0, -1, 0}}, {{4, 5, 7, 6}, {0, 0, 1, -1}}, {{0, 1, 5, 4}, {0, -1, 0, 0}},
+            {{2, 3, 7, 6}, {0, 1, 0, -1}}, {{0, 2, 6, 4}, {-1, 0, 0, 0}}, {{1, 3, 7, 5}, {1, 0, 0, -1}},
+        };
+        for (const FaceSpec& spec : specs)
+        {
+            CEdge* ring[4];
+            for (int i = 0; i < 4; ++i)
+                ring[i] = Edge(spec.corners[i], spec.corners[(i + 1) % 4]);
+            faces.push_back(
+                new CFace(4, ring, CPlane(spec.plane[0], spec.plane[1], spec.plane[2], spec.plane[3])));
+        }
+    }
+    ~Cube()
+    {
+        for (CFace* pFace : faces)
+            pFace->Erase();
+        for (auto& [key, pEdge] : edges)
+            pEdge->Erase();
+    }
+    CEdge* Edge(int a, int b)
+    {
+        const auto key = std::minmax(a, b);
+        auto it = edges.find(key);
+        if (it != edges.end())
+            return it->second;
+        return edges[key] = new CEdge(vertices[key.first], vertices[key.second], false);
+    }
+
+    CUndoSuspend suspend;
+    std::vector<CVertex*> vertices;
+    std::map<std::pair<int, int>, CEdge*> edges;
+    std::vector<CFace*> faces;
+};
+
+} // namespace
+
+TEST(SketchViewTest, EdgeSilhouettesFollowTheProjection)
+{
+    TestView view;
+    Cube cube;
+    // The edge where the front face (-y) meets the top (+z).
+    CEdge* pEdge = cube.Edge(4, 5);
+    struct Case
+    {
+        CPoint3d eye, target;
+        bool bPerspective;
+        bool bSilhouette;
+    };
+    const Case cases[] = {
+        // The eye a little above the edge sees the top; the parallel view looks up past it.
+        {CPoint3d(0.5, -5, 1.2), CPoint3d(0.5, 0, 2), true, false},
+        {CPoint3d(0.5, -5, 1.2), CPoint3d(0.5, 0, 2), false, true},
+        {CPoint3d(0.5, -5, 0.8), CPoint3d(0.5, 0, 0.8), true, true},
+        {CPoint3d(0.5, -5, 5), CPoint3d(0.5, 0.5, 0.5), false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.bPerspective ? "perspective" : "parallel");
+        view.LookAt(c.eye, c.target, c.bPerspective);
+        EXPECT_EQ(pEdge->IsSilhouette(&view), c.bSilhouette);
+        // The same scene placed 10 up: the local eye keeps the answer.
+        const CTransformation up = CTransformation::Translation(CVector3d(0, 0, 10));
+        view.LookAt(up * c.eye, up * c.target, c.bPerspective);
+        view.PushTransform(up, false);
+        EXPECT_EQ(pEdge->IsSilhouette(&view), c.bSilhouette);
+        view.PopTransform(false);
+    }
+}
+
+TEST(SketchViewTest, ScreenLengthOfEdgesInPixels)
+{
+    TestView view;
+    KV_REQUIRE_VIEW(view);
+    for (bool bPerspective : {true, false})
+    {
+        SCOPED_TRACE(bPerspective ? "perspective" : "parallel");
+        view.LookAt(CPoint3d(0, -10, 0), CPoint3d(0, 0, 0), bPerspective);
+        const CPoint3d a(-1, 0, 0), b(1, 0, 0);
+        const double pixelsPerUnit = 1 / view.PixelsToModel(1, CPoint3d());
+        EXPECT_NEAR(CEdge::GetScreenLength(a, b, &view), 2 * pixelsPerUnit, 1e-9);
+        view.SetPixelScale(2.0);
+        EXPECT_NEAR(CEdge::GetScreenLength(a, b, &view), pixelsPerUnit, 1e-9);
+        view.SetPixelScale(1.0);
+    }
+    // A point in the eye's plane does not project: the model length is measured in pixels at the
+    // midpoint instead.
+    view.LookAt(CPoint3d(0, -10, 0), CPoint3d(0, 0, 0), true);
+    const CPoint3d inEyePlane(3, -10, 0), ahead(3, 10, 0);
+    CPoint3d screen;
+    ASSERT_FALSE(view.ModelToScreen(inEyePlane, &screen));
+    const double pixel = view.PixelsToModel(1, CPoint3d(3, 0, 0));
+    EXPECT_NEAR(CEdge::GetScreenLength(inEyePlane, ahead, &view), 20 / pixel, 1e-9);
 }
