@@ -769,3 +769,36 @@ TEST(SketchViewTest, ScreenLengthOfEdgesInPixels)
     const double pixel = view.PixelsToModel(1, CPoint3d(3, 0, 0));
     EXPECT_NEAR(CEdge::GetScreenLength(inEyePlane, ahead, &view), 20 / pixel, 1e-9);
 }
+
+TEST(SketchViewTest, SoftwareClippedLinesStopAtTheSectionPlane)
+{
+    TestView view;
+    KV_REQUIRE_VIEW(view);
+    CUndoSuspend suspend(true);
+    const bool bSaved = IsSoftwareSectionClipping();
+    SetSoftwareSectionClipping(true);
+    // Looking along +y at the origin, 10 units of height over the 48 rows.
+    view.LookAt(CPoint3d(0, -10, 0), CPoint3d(0, 0, 0), false);
+    view.SetupProjection();
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    view.ResetDrawState();
+    CSectionPlane plane(CPlane(0, 0, 1, 0)); // keeps z above 0
+    view.PushSectionPlane(&plane, true);
+    // Through the centres of the pixels of one column.
+    const double x = 0.5 * 10.0 / TestView::kHeight;
+    view.DrawLine(CPoint3d(x, 0, -4), CPoint3d(x, 0, 4));
+    // Wholly cut away: begun and ended, nothing drawn.
+    view.DrawLine(CPoint3d(x + 1, 0, -4), CPoint3d(x + 1, 0, -1));
+    EXPECT_EQ(view.GetOpenPrimitive(), -1);
+    view.PopSectionPlane(true);
+    glFinish();
+    const int column = TestView::kWidth / 2;
+    const double rowsPerUnit = TestView::kHeight / 10.0;
+    auto row = [&](double z) { return static_cast<int>(TestView::kHeight / 2 - z * rowsPerUnit); };
+    const CColor white(255, 255, 255, 255), black(0, 0, 0, 255);
+    EXPECT_EQ(view.ReadPixel(column, row(2)), black);
+    EXPECT_EQ(view.ReadPixel(column, row(-2)), white);
+    EXPECT_EQ(view.ReadPixel(column + static_cast<int>(std::lround(rowsPerUnit)), row(-2)), white);
+    SetSoftwareSectionClipping(bSaved);
+}
