@@ -19,11 +19,6 @@ namespace
 // Misuse is reported with the lines callers and logs know this file by.
 constexpr const char* kDrawingBaseSource = "baseapp/drawingbase";
 
-void ReportDrawingBase(int line, const char* expression)
-{
-    AfxAssertFailedLine(kDrawingBaseSource, line, expression);
-}
-
 } // namespace
 
 CDrawingBase::CDrawingBase()
@@ -58,7 +53,7 @@ void CDrawingBase::PushTransform(const CTransformation& t, bool bApplyToGL)
 
     CPoint3d eye;
     if (m_eyePointStack.empty())
-        ReportDrawingBase(224, "0");
+        AfxAssertFailedLine(kDrawingBaseSource, 224, "0");
     else
         eye = m_eyePointStack.front();
     inverse.Transform(eye);
@@ -66,7 +61,7 @@ void CDrawingBase::PushTransform(const CTransformation& t, bool bApplyToGL)
 
     CVector3d direction(0, 0, 1);
     if (m_viewDirectionStack.empty())
-        ReportDrawingBase(242, "0");
+        AfxAssertFailedLine(kDrawingBaseSource, 242, "0");
     else
         direction = CVector3d(m_viewDirectionStack.front());
     inverse.Transform(direction);
@@ -99,7 +94,7 @@ void CDrawingBase::PopTransform(bool bApplyToGL)
 {
     if (m_transformStack.empty())
     {
-        ReportDrawingBase(119, "!m_transformStack.empty()");
+        AfxAssertFailedLine(kDrawingBaseSource, 119, "!m_transformStack.empty()");
         // Nothing was pushed for this pop: the other stacks stay as they are.
         return;
     }
@@ -135,7 +130,7 @@ CPoint3d CDrawingBase::GetLocalEyePoint() const
 {
     if (m_eyePointStack.empty())
     {
-        ReportDrawingBase(215, "0");
+        AfxAssertFailedLine(kDrawingBaseSource, 215, "0");
         return CPoint3d();
     }
     return m_eyePointStack.back();
@@ -145,7 +140,7 @@ CUnitVector3d CDrawingBase::GetLocalViewDirection() const
 {
     if (m_viewDirectionStack.empty())
     {
-        ReportDrawingBase(233, "0");
+        AfxAssertFailedLine(kDrawingBaseSource, 233, "0");
         return CUnitVector3d(0, 0, 1);
     }
     return m_viewDirectionStack.back();

@@ -45,11 +45,6 @@ namespace
 // Misuse and the window services of the base view report with the lines this file is known by.
 constexpr const char* kSketchViewSource = "baseapp/sketchview";
 
-void ReportSketchView(int line, const char* expression)
-{
-    AfxAssertFailedLine(kSketchViewSource, line, expression);
-}
-
 // Index into the view's three material colours.
 int MaterialColorIndex(int face)
 {
@@ -316,63 +311,63 @@ bool CSketchView::NeedsFastFeedback()
 
 void CSketchView::Invalidate(bool bNow)
 {
-    ReportSketchView(1834, "0");
+    AfxAssertFailedLine(kSketchViewSource, 1834, "0");
 }
 
 void CSketchView::WindowHook1(POINT& point)
 {
-    ReportSketchView(1838, "0");
+    AfxAssertFailedLine(kSketchViewSource, 1838, "0");
 }
 
 void CSketchView::WindowHook2()
 {
-    ReportSketchView(1842, "0");
+    AfxAssertFailedLine(kSketchViewSource, 1842, "0");
 }
 
 void CSketchView::WindowHook3()
 {
-    ReportSketchView(1846, "0");
+    AfxAssertFailedLine(kSketchViewSource, 1846, "0");
 }
 
 void CSketchView::ShowToolTip(const CString& text, int kind)
 {
-    ReportSketchView(1492, "0");
+    AfxAssertFailedLine(kSketchViewSource, 1492, "0");
 }
 
 void CSketchView::ShowToolTipAt(const POINT& point, const CString& text, int kind)
 {
-    ReportSketchView(1498, "0");
+    AfxAssertFailedLine(kSketchViewSource, 1498, "0");
 }
 
 void CSketchView::HideToolTip(int kind)
 {
-    ReportSketchView(1503, "0");
+    AfxAssertFailedLine(kSketchViewSource, 1503, "0");
 }
 
 bool CSketchView::GetOutputFlag()
 {
-    ReportSketchView(1824, "0");
+    AfxAssertFailedLine(kSketchViewSource, 1824, "0");
     return false;
 }
 
 void CSketchView::SetOutputFlag(bool bFlag)
 {
-    ReportSketchView(1829, "0");
+    AfxAssertFailedLine(kSketchViewSource, 1829, "0");
 }
 
 void CSketchView::ScheduleNextFrame()
 {
-    ReportSketchView(4585, "0");
+    AfxAssertFailedLine(kSketchViewSource, 4585, "0");
 }
 
 void CSketchView::CancelNextFrame()
 {
-    ReportSketchView(4589, "0");
+    AfxAssertFailedLine(kSketchViewSource, 4589, "0");
 }
 
 KorvantaGLView* CSketchView::GetPlatformView()
 {
-    ReportSketchView(1044, "0");
+    AfxAssertFailedLine(kSketchViewSource, 1044, "0");
     return nullptr;
 }
 
@@ -389,7 +384,8 @@ void CSketchView::SetAnimation(IAnimation* pAnimation)
     if (pAnimation == m_pAnimation)
     {
         if (pAnimation != nullptr)
-            ReportSketchView(1403, "(m_pAnimation == NULL) || (m_pAnimation != pAnimation)");
+            AfxAssertFailedLine(kSketchViewSource, 1403,
+                                "(m_pAnimation == NULL) || (m_pAnimation != pAnimation)");
         return;
     }
     if (m_pAnimation != nullptr)
@@ -525,7 +521,7 @@ void CSketchView::PushPolygonOffset(bool bEnabled, double factor, double units)
 void CSketchView::PopPolygonOffset()
 {
     if (m_polygonOffsetStack.empty())
-        ReportSketchView(1720, "!m_polygonOffsetStack.empty()");
+        AfxAssertFailedLine(kSketchViewSource, 1720, "!m_polygonOffsetStack.empty()");
     else
         m_polygonOffsetStack.pop_back();
     if (m_polygonOffsetStack.empty())
@@ -576,7 +572,7 @@ CColor CSketchView::GetMaterialColor(int face) const
 void CSketchView::SetCurrentDisplayList(unsigned dl)
 {
     if (!(dl == 0 || m_currentDisplayList == 0))
-        ReportSketchView(1508, "0 == dl || 0 == m_currentDisplayList");
+        AfxAssertFailedLine(kSketchViewSource, 1508, "0 == dl || 0 == m_currentDisplayList");
     m_currentDisplayList = dl;
 }
 
@@ -590,7 +586,7 @@ CLayer* CSketchView::GetCurrentLayer()
 void CSketchView::PushLayer(CLayer* pLayer)
 {
     if (pLayer == nullptr)
-        ReportSketchView(1331, "pLayer");
+        AfxAssertFailedLine(kSketchViewSource, 1331, "pLayer");
     m_layerStack.push_back(pLayer);
 }
 
@@ -598,7 +594,7 @@ void CSketchView::PopLayer()
 {
     if (m_layerStack.empty())
     {
-        ReportSketchView(1338, "m_layerStack.size() > 0");
+        AfxAssertFailedLine(kSketchViewSource, 1338, "m_layerStack.size() > 0");
         return;
     }
     m_layerStack.pop_back();
@@ -607,7 +603,7 @@ void CSketchView::PopLayer()
 bool CSketchView::PushMaterial(CMaterial* pMaterial)
 {
     if (pMaterial == nullptr)
-        ReportSketchView(1347, "pMaterial != NULL");
+        AfxAssertFailedLine(kSketchViewSource, 1347, "pMaterial != NULL");
     m_glMaterialStack.push_back(pMaterial);
     return true;
 }
@@ -615,7 +611,7 @@ bool CSketchView::PushMaterial(CMaterial* pMaterial)
 bool CSketchView::PopMaterial()
 {
     if (m_glMaterialStack.empty())
-        ReportSketchView(1355, "m_glMaterialStack.size() != 0");
+        AfxAssertFailedLine(kSketchViewSource, 1355, "m_glMaterialStack.size() != 0");
     else
         m_glMaterialStack.pop_back();
     return true;
