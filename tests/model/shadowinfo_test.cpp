@@ -468,7 +468,14 @@ TEST_F(ShadowInfoTest, TheModelOwnsChecksAndReplacesItsShadowSettings)
     EXPECT_EQ(m_pModel->GetShadowInfo()->GetModel(), m_pModel);
     EXPECT_EQ(m_pModel->CheckValidity(0, true), 0);
 
-    // Without them the model cannot be checked.
+    // Without them the model check fails at once.
+    CShadowInfo* pKept = m_pModel->m_pShadowInfo;
+    m_pModel->m_pShadowInfo = nullptr;
+    const CString missing = MessageText(21893u);
+    EXPECT_EQ(m_pModel->CheckValidity(0, false), 3);
+    EXPECT_GE(GetMessageLog().Find(missing), 0);
+    m_pModel->m_pShadowInfo = pKept;
+
     m_pModel->DeleteContents();
     EXPECT_EQ(m_pModel->GetShadowInfo(), nullptr);
     m_pModel->Initialize();
