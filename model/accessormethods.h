@@ -5,6 +5,9 @@
 
 #include <cstdint>
 #include <ctime>
+#include <map>
+#include <memory>
+#include <string>
 
 #include "common/geometry/unitvector3d.h"
 #include "common/utils/color.h"
@@ -124,4 +127,44 @@ public:
 private:
     Getter m_getter;
     Setter m_setter;
+};
+
+// The key map of a settings class: key name (ordered byte-wise) to its accessor, one static instance
+// per class, filled on first use and deleted with its accessors at program exit.
+template <class Owner> class CAccessorMap
+{
+public:
+    using Entries = std::map<std::string, std::unique_ptr<IAccessorMethods<Owner>>>;
+
+    bool IsEmpty() const { return m_entries.empty(); }
+    size_t size() const { return m_entries.size(); }
+    typename Entries::const_iterator begin() const { return m_entries.begin(); }
+    typename Entries::const_iterator end() const { return m_entries.end(); }
+
+    // A key added again replaces its accessor.
+    template <class T, class Get = T, class Arg = T>
+    void Add(const char* key, Get (Owner::*getter)() const, void (Owner::*setter)(Arg))
+    {
+        m_entries[key] = std::make_unique<CAccessorMethods<Owner, T, Get, Arg>>(getter, setter);
+    }
+    template <class T> void AddReadOnly(const char* key, T (Owner::*getter)() const)
+    {
+        m_entries[key] = std::make_unique<CAccessorMethods<Owner, T>>(getter, nullptr);
+    }
+
+    // The empty value for an unknown key.
+    tavrel::utils::CTypedValue GetValue(const Owner& owner, const char* key) const
+    {
+        const auto it = key != nullptr ? m_entries.find(key) : m_entries.end();
+        return it != m_entries.end() ? it->second->GetValue(owner) : tavrel::utils::CTypedValue();
+    }
+    // False for an unknown key, a read-only one, or a value that does not convert.
+    bool SetValue(Owner& owner, const char* key, const tavrel::utils::CTypedValue& value) const
+    {
+        const auto it = key != nullptr ? m_entries.find(key) : m_entries.end();
+        return it != m_entries.end() && it->second->SetValue(owner, value);
+    }
+
+private:
+    Entries m_entries;
 };

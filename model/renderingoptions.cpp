@@ -38,14 +38,6 @@ CRenderingOptions::AccessorMap& RenderingAccessors()
     return s_map;
 }
 
-template <class T, class Get = T, class Arg = T>
-void AddRenderingKey(const char* key, Get (CRenderingOptions::*getter)() const,
-                     void (CRenderingOptions::*setter)(Arg))
-{
-    RenderingAccessors()[key] =
-        std::make_unique<CAccessorMethods<CRenderingOptions, T, Get, Arg>>(getter, setter);
-}
-
 bool IsFraction(double value)
 {
     return std::isfinite(value) && value >= -g_lengthTolerance && value <= 1.0 + g_lengthTolerance;
@@ -696,65 +688,65 @@ void CRenderingOptions::CheckTexturedMaterial(CMaterial* pMaterial, bool bForce)
 
 void CRenderingOptions::BuildAccessorMap()
 {
-    if (!RenderingAccessors().empty())
+    AccessorMap& map = RenderingAccessors();
+    if (!map.IsEmpty())
         return;
     using R = CRenderingOptions;
-    AddRenderingKey<int>("RenderMode", &R::GetRenderMode, &R::SetRenderMode);
-    AddRenderingKey<int>("EdgeDisplayMode", &R::GetEdgeDisplayMode, &R::SetEdgeDisplayMode);
-    AddRenderingKey<int>("EdgeColorMode", &R::GetEdgeColorMode, &R::SetEdgeColorMode);
-    AddRenderingKey<int>("FaceColorMode", &R::GetFaceColorMode, &R::SetFaceColorMode);
-    AddRenderingKey<int>("EdgeType", &R::GetEdgeType, &R::SetEdgeType);
-    AddRenderingKey<int>("LineExtension", &R::GetLineExtension, &R::SetLineExtension);
-    AddRenderingKey<int>("SilhouetteWidth", &R::GetSilhouetteWidth, &R::SetSilhouetteWidth);
-    AddRenderingKey<int>("DepthQueWidth", &R::GetDepthQueWidth, &R::SetDepthQueWidth);
-    AddRenderingKey<int>("LineEndWidth", &R::GetLineEndWidth, &R::SetLineEndWidth);
-    AddRenderingKey<double>("FogStartDist", &R::GetFogStartDist, &R::SetFogStartDist);
-    AddRenderingKey<double>("FogEndDist", &R::GetFogEndDist, &R::SetFogEndDist);
-    AddRenderingKey<int>("TransparencySort", &R::GetTransparencySort, &R::SetTransparencySort);
-    AddRenderingKey<int>("GroundTransparency", &R::GetGroundTransparency, &R::SetGroundTransparency);
-    AddRenderingKey<int>("SectionCutWidth", &R::GetSectionCutWidth, &R::SetSectionCutWidth);
-    AddRenderingKey<bool>("ModelTransparency", &R::GetModelTransparency, &R::SetModelTransparency);
-    AddRenderingKey<bool>("MaterialTransparency", &R::GetMaterialTransparency, &R::SetMaterialTransparency);
-    AddRenderingKey<bool>("Texture", &R::GetTexture, &R::SetTexture);
-    AddRenderingKey<bool>("JitterEdges", &R::GetJitterEdges, &R::SetJitterEdges);
-    AddRenderingKey<bool>("DisplayInstanceAxes", &R::GetDisplayInstanceAxes, &R::SetDisplayInstanceAxes);
-    AddRenderingKey<bool>("DisplayColorByLayer", &R::GetDisplayColorByLayer, &R::SetDisplayColorByLayer);
-    AddRenderingKey<bool>("DrawHorizon", &R::GetDrawHorizon, &R::SetDrawHorizon);
-    AddRenderingKey<bool>("DrawGround", &R::GetDrawGround, &R::SetDrawGround);
-    AddRenderingKey<bool>("DrawUnderground", &R::GetDrawUnderground, &R::SetDrawUnderground);
-    AddRenderingKey<bool>("ExtendLines", &R::GetExtendLines, &R::SetExtendLines);
-    AddRenderingKey<bool>("DrawSilhouettes", &R::GetDrawSilhouettes, &R::SetDrawSilhouettes);
-    AddRenderingKey<bool>("DrawDepthQue", &R::GetDrawDepthQue, &R::SetDrawDepthQue);
-    AddRenderingKey<bool>("DrawLineEnds", &R::GetDrawLineEnds, &R::SetDrawLineEnds);
-    AddRenderingKey<bool>("DrawProfilesOnly", &R::GetDrawProfilesOnly, &R::SetDrawProfilesOnly);
-    AddRenderingKey<bool>("DrawHidden", &R::GetDrawHidden, &R::SetDrawHidden);
-    AddRenderingKey<bool>("InactiveHidden", &R::GetInactiveHidden, &R::SetInactiveHidden);
-    AddRenderingKey<bool>("InstanceHidden", &R::GetInstanceHidden, &R::SetInstanceHidden);
-    AddRenderingKey<bool>("DisplayWatermarks", &R::GetDisplayWatermarks, &R::SetDisplayWatermarks);
-    AddRenderingKey<bool>("DisplayFog", &R::GetDisplayFog, &R::SetDisplayFog);
-    AddRenderingKey<bool>("FogUseBkColor", &R::GetFogUseBkColor, &R::SetFogUseBkColor);
-    AddRenderingKey<bool>("HideConstructionGeometry", &R::GetHideConstructionGeometry,
-                          &R::SetHideConstructionGeometry);
-    AddRenderingKey<bool>("ShowViewName", &R::GetShowViewName, &R::SetShowViewName);
-    AddRenderingKey<bool>("DisplayDims", &R::GetDisplayDims, &R::SetDisplayDims);
-    AddRenderingKey<bool>("DisplayText", &R::GetDisplayText, &R::SetDisplayText);
-    AddRenderingKey<bool>("DisplaySketchAxes", &R::GetDisplaySketchAxes, &R::SetDisplaySketchAxes);
-    AddRenderingKey<CColor>("BackgroundColor", &R::GetBackgroundColor, &R::SetBackgroundColor);
-    AddRenderingKey<CColor>("ForegroundColor", &R::GetForegroundColor, &R::SetForegroundColor);
-    AddRenderingKey<CColor>("GroundColor", &R::GetGroundColor, &R::SetGroundColor);
-    AddRenderingKey<CColor>("SkyColor", &R::GetSkyColor, &R::SetSkyColor);
-    AddRenderingKey<CColor>("HorizonColor", &R::GetHorizonColor, &R::SetHorizonColor);
-    AddRenderingKey<CColor>("HighlightColor", &R::GetHighlightColor, &R::SetHighlightColor);
-    AddRenderingKey<CColor>("ConstructionColor", &R::GetConstructionColor, &R::SetConstructionColor);
-    AddRenderingKey<CColor>("FaceFrontColor", &R::GetFaceFrontColor, &R::SetFaceFrontColor);
-    AddRenderingKey<CColor>("FaceBackColor", &R::GetFaceBackColor, &R::SetFaceBackColor);
-    AddRenderingKey<CColor>("FogColor", &R::GetFogColor, &R::SetFogColor);
-    AddRenderingKey<CColor>("SectionActiveColor", &R::GetSectionActiveColor, &R::SetSectionActiveColor);
-    AddRenderingKey<CColor>("SectionInactiveColor", &R::GetSectionInactiveColor, &R::SetSectionInactiveColor);
-    AddRenderingKey<CColor>("SectionDefaultCutColor", &R::GetSectionDefaultCutColor,
-                            &R::SetSectionDefaultCutColor);
-    AddRenderingKey<CColor>("BandColor", &R::GetBandColor, &R::SetBandColor);
-    AddRenderingKey<CColor>("LockedColor", &R::GetLockedColor, &R::SetLockedColor);
+    map.Add<int>("RenderMode", &R::GetRenderMode, &R::SetRenderMode);
+    map.Add<int>("EdgeDisplayMode", &R::GetEdgeDisplayMode, &R::SetEdgeDisplayMode);
+    map.Add<int>("EdgeColorMode", &R::GetEdgeColorMode, &R::SetEdgeColorMode);
+    map.Add<int>("FaceColorMode", &R::GetFaceColorMode, &R::SetFaceColorMode);
+    map.Add<int>("EdgeType", &R::GetEdgeType, &R::SetEdgeType);
+    map.Add<int>("LineExtension", &R::GetLineExtension, &R::SetLineExtension);
+    map.Add<int>("SilhouetteWidth", &R::GetSilhouetteWidth, &R::SetSilhouetteWidth);
+    map.Add<int>("DepthQueWidth", &R::GetDepthQueWidth, &R::SetDepthQueWidth);
+    map.Add<int>("LineEndWidth", &R::GetLineEndWidth, &R::SetLineEndWidth);
+    map.Add<double>("FogStartDist", &R::GetFogStartDist, &R::SetFogStartDist);
+    map.Add<double>("FogEndDist", &R::GetFogEndDist, &R::SetFogEndDist);
+    map.Add<int>("TransparencySort", &R::GetTransparencySort, &R::SetTransparencySort);
+    map.Add<int>("GroundTransparency", &R::GetGroundTransparency, &R::SetGroundTransparency);
+    map.Add<int>("SectionCutWidth", &R::GetSectionCutWidth, &R::SetSectionCutWidth);
+    map.Add<bool>("ModelTransparency", &R::GetModelTransparency, &R::SetModelTransparency);
+    map.Add<bool>("MaterialTransparency", &R::GetMaterialTransparency, &R::SetMaterialTransparency);
+    map.Add<bool>("Texture", &R::GetTexture, &R::SetTexture);
+    map.Add<bool>("JitterEdges", &R::GetJitterEdges, &R::SetJitterEdges);
+    map.Add<bool>("DisplayInstanceAxes", &R::GetDisplayInstanceAxes, &R::SetDisplayInstanceAxes);
+    map.Add<bool>("DisplayColorByLayer", &R::GetDisplayColorByLayer, &R::SetDisplayColorByLayer);
+    map.Add<bool>("DrawHorizon", &R::GetDrawHorizon, &R::SetDrawHorizon);
+    map.Add<bool>("DrawGround", &R::GetDrawGround, &R::SetDrawGround);
+    map.Add<bool>("DrawUnderground", &R::GetDrawUnderground, &R::SetDrawUnderground);
+    map.Add<bool>("ExtendLines", &R::GetExtendLines, &R::SetExtendLines);
+    map.Add<bool>("DrawSilhouettes", &R::GetDrawSilhouettes, &R::SetDrawSilhouettes);
+    map.Add<bool>("DrawDepthQue", &R::GetDrawDepthQue, &R::SetDrawDepthQue);
+    map.Add<bool>("DrawLineEnds", &R::GetDrawLineEnds, &R::SetDrawLineEnds);
+    map.Add<bool>("DrawProfilesOnly", &R::GetDrawProfilesOnly, &R::SetDrawProfilesOnly);
+    map.Add<bool>("DrawHidden", &R::GetDrawHidden, &R::SetDrawHidden);
+    map.Add<bool>("InactiveHidden", &R::GetInactiveHidden, &R::SetInactiveHidden);
+    map.Add<bool>("InstanceHidden", &R::GetInstanceHidden, &R::SetInstanceHidden);
+    map.Add<bool>("DisplayWatermarks", &R::GetDisplayWatermarks, &R::SetDisplayWatermarks);
+    map.Add<bool>("DisplayFog", &R::GetDisplayFog, &R::SetDisplayFog);
+    map.Add<bool>("FogUseBkColor", &R::GetFogUseBkColor, &R::SetFogUseBkColor);
+    map.Add<bool>("HideConstructionGeometry", &R::GetHideConstructionGeometry,
+                  &R::SetHideConstructionGeometry);
+    map.Add<bool>("ShowViewName", &R::GetShowViewName, &R::SetShowViewName);
+    map.Add<bool>("DisplayDims", &R::GetDisplayDims, &R::SetDisplayDims);
+    map.Add<bool>("DisplayText", &R::GetDisplayText, &R::SetDisplayText);
+    map.Add<bool>("DisplaySketchAxes", &R::GetDisplaySketchAxes, &R::SetDisplaySketchAxes);
+    map.Add<CColor>("BackgroundColor", &R::GetBackgroundColor, &R::SetBackgroundColor);
+    map.Add<CColor>("ForegroundColor", &R::GetForegroundColor, &R::SetForegroundColor);
+    map.Add<CColor>("GroundColor", &R::GetGroundColor, &R::SetGroundColor);
+    map.Add<CColor>("SkyColor", &R::GetSkyColor, &R::SetSkyColor);
+    map.Add<CColor>("HorizonColor", &R::GetHorizonColor, &R::SetHorizonColor);
+    map.Add<CColor>("HighlightColor", &R::GetHighlightColor, &R::SetHighlightColor);
+    map.Add<CColor>("ConstructionColor", &R::GetConstructionColor, &R::SetConstructionColor);
+    map.Add<CColor>("FaceFrontColor", &R::GetFaceFrontColor, &R::SetFaceFrontColor);
+    map.Add<CColor>("FaceBackColor", &R::GetFaceBackColor, &R::SetFaceBackColor);
+    map.Add<CColor>("FogColor", &R::GetFogColor, &R::SetFogColor);
+    map.Add<CColor>("SectionActiveColor", &R::GetSectionActiveColor, &R::SetSectionActiveColor);
+    map.Add<CColor>("SectionInactiveColor", &R::GetSectionInactiveColor, &R::SetSectionInactiveColor);
+    map.Add<CColor>("SectionDefaultCutColor", &R::GetSectionDefaultCutColor, &R::SetSectionDefaultCutColor);
+    map.Add<CColor>("BandColor", &R::GetBandColor, &R::SetBandColor);
+    map.Add<CColor>("LockedColor", &R::GetLockedColor, &R::SetLockedColor);
 }
 
 const CRenderingOptions::AccessorMap& CRenderingOptions::GetAccessorMap()
@@ -766,15 +758,13 @@ const CRenderingOptions::AccessorMap& CRenderingOptions::GetAccessorMap()
 CTypedValue CRenderingOptions::GetValue(const char* key) const
 {
     BuildAccessorMap();
-    const auto it = key != nullptr ? RenderingAccessors().find(key) : RenderingAccessors().end();
-    return it != RenderingAccessors().end() ? it->second->GetValue(*this) : CTypedValue();
+    return RenderingAccessors().GetValue(*this, key);
 }
 
 bool CRenderingOptions::SetValue(const char* key, const CTypedValue& value)
 {
     BuildAccessorMap();
-    const auto it = key != nullptr ? RenderingAccessors().find(key) : RenderingAccessors().end();
-    return it != RenderingAccessors().end() && it->second->SetValue(*this, value);
+    return RenderingAccessors().SetValue(*this, key, value);
 }
 
 // ---- the stored form

@@ -36,7 +36,7 @@ class CRenderingOptions : public CEntity
 
 public:
     using CColor = tavrel::utils::CColor;
-    using AccessorMap = std::map<std::string, std::unique_ptr<IAccessorMethods<CRenderingOptions>>>;
+    using AccessorMap = CAccessorMap<CRenderingOptions>;
 
     CRenderingOptions();
     // Takes every setting as the assignment does, with no owner, so nothing is announced.

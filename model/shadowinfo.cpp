@@ -42,17 +42,6 @@ CShadowInfo::AccessorMap& ShadowAccessors()
     return s_map;
 }
 
-template <class T, class Get = T, class Arg = T>
-void AddShadowKey(const char* key, Get (CShadowInfo::*getter)() const, void (CShadowInfo::*setter)(Arg))
-{
-    ShadowAccessors()[key] = std::make_unique<CAccessorMethods<CShadowInfo, T, Get, Arg>>(getter, setter);
-}
-
-template <class T> void AddShadowReadOnlyKey(const char* key, T (CShadowInfo::*getter)() const)
-{
-    ShadowAccessors()[key] = std::make_unique<CAccessorMethods<CShadowInfo, T>>(getter, nullptr);
-}
-
 // Whole minutes of an hour offset, cut towards zero; an offset that is no number of hours shifts
 // nothing, and a huge one is held to what 32-bit times can shift.
 int64_t OffsetMinutes(double hours)
@@ -534,33 +523,34 @@ void CShadowInfo::SetDark(int dark)
 
 void CShadowInfo::BuildAccessorMap()
 {
-    if (!ShadowAccessors().empty())
+    AccessorMap& map = ShadowAccessors();
+    if (!map.IsEmpty())
         return;
     using S = CShadowInfo;
     using V = CUnitVector3d;
-    AddShadowKey<bool>("DaylightSavings", &S::GetDaylightSavings, &S::SetDaylightSavings);
-    AddShadowKey<bool>("DisplayShadows", &S::GetDisplayShadows, &S::SetDisplayShadows);
-    AddShadowKey<bool>("DisplayOnAllFaces", &S::GetDisplayOnAllFaces, &S::SetDisplayOnAllFaces);
-    AddShadowKey<bool>("DisplayOnGroundPlane", &S::GetDisplayOnGroundPlane, &S::SetDisplayOnGroundPlane);
-    AddShadowKey<bool>("EdgesCastShadows", &S::GetEdgesCastShadows, &S::SetEdgesCastShadows);
-    AddShadowKey<bool>("UseSunForAllShading", &S::GetUseSunForAllShading, &S::SetUseSunForAllShading);
-    AddShadowKey<bool>("DisplayNorth", &S::GetDisplayNorth, &S::SetDisplayNorth);
-    AddShadowKey<int>("Light", &S::GetLight, &S::SetLight);
-    AddShadowKey<int>("Dark", &S::GetDark, &S::SetDark);
-    AddShadowKey<double>("Longitude", &S::GetLongitude, &S::SetLongitude);
-    AddShadowKey<double>("Latitude", &S::GetLatitude, &S::SetLatitude);
-    AddShadowKey<double>("TZOffset", &S::GetTZOffset, &S::SetTZOffset);
-    AddShadowKey<double>("NorthAngle", &S::GetNorthAngle, &S::SetNorthAngle);
-    AddShadowKey<CString, CString, const CString&>("City", &S::GetCity, &S::SetCity);
-    AddShadowKey<CString, CString, const CString&>("Country", &S::GetCountry, &S::SetCountry);
-    AddShadowKey<CLocalTime>("ShadowTime", &S::GetShadowTime, &S::SetShadowTime);
-    AddShadowKey<int32_t>("ShadowTime_time_t", &S::GetShadowTime_time_t, &S::SetShadowTime_time_t);
-    AddShadowReadOnlyKey<CLocalTime>("SunRise", &S::GetSunRise);
-    AddShadowReadOnlyKey<int32_t>("SunRise_time_t", &S::GetSunRise_time_t);
-    AddShadowReadOnlyKey<CLocalTime>("SunSet", &S::GetSunSet);
-    AddShadowReadOnlyKey<int32_t>("SunSet_time_t", &S::GetSunSet_time_t);
-    AddShadowReadOnlyKey<V>("SunDirection", &S::GetSunDirection);
-    AddShadowReadOnlyKey<int>("DayOfYear", &S::GetDayOfYear);
+    map.Add<bool>("DaylightSavings", &S::GetDaylightSavings, &S::SetDaylightSavings);
+    map.Add<bool>("DisplayShadows", &S::GetDisplayShadows, &S::SetDisplayShadows);
+    map.Add<bool>("DisplayOnAllFaces", &S::GetDisplayOnAllFaces, &S::SetDisplayOnAllFaces);
+    map.Add<bool>("DisplayOnGroundPlane", &S::GetDisplayOnGroundPlane, &S::SetDisplayOnGroundPlane);
+    map.Add<bool>("EdgesCastShadows", &S::GetEdgesCastShadows, &S::SetEdgesCastShadows);
+    map.Add<bool>("UseSunForAllShading", &S::GetUseSunForAllShading, &S::SetUseSunForAllShading);
+    map.Add<bool>("DisplayNorth", &S::GetDisplayNorth, &S::SetDisplayNorth);
+    map.Add<int>("Light", &S::GetLight, &S::SetLight);
+    map.Add<int>("Dark", &S::GetDark, &S::SetDark);
+    map.Add<double>("Longitude", &S::GetLongitude, &S::SetLongitude);
+    map.Add<double>("Latitude", &S::GetLatitude, &S::SetLatitude);
+    map.Add<double>("TZOffset", &S::GetTZOffset, &S::SetTZOffset);
+    map.Add<double>("NorthAngle", &S::GetNorthAngle, &S::SetNorthAngle);
+    map.Add<CString, CString, const CString&>("City", &S::GetCity, &S::SetCity);
+    map.Add<CString, CString, const CString&>("Country", &S::GetCountry, &S::SetCountry);
+    map.Add<CLocalTime>("ShadowTime", &S::GetShadowTime, &S::SetShadowTime);
+    map.Add<int32_t>("ShadowTime_time_t", &S::GetShadowTime_time_t, &S::SetShadowTime_time_t);
+    map.AddReadOnly<CLocalTime>("SunRise", &S::GetSunRise);
+    map.AddReadOnly<int32_t>("SunRise_time_t", &S::GetSunRise_time_t);
+    map.AddReadOnly<CLocalTime>("SunSet", &S::GetSunSet);
+    map.AddReadOnly<int32_t>("SunSet_time_t", &S::GetSunSet_time_t);
+    map.AddReadOnly<V>("SunDirection", &S::GetSunDirection);
+    map.AddReadOnly<int>("DayOfYear", &S::GetDayOfYear);
 }
 
 const CShadowInfo::AccessorMap& CShadowInfo::GetAccessorMap()
@@ -572,15 +562,13 @@ const CShadowInfo::AccessorMap& CShadowInfo::GetAccessorMap()
 CTypedValue CShadowInfo::GetValue(const char* key) const
 {
     BuildAccessorMap();
-    const auto it = key != nullptr ? ShadowAccessors().find(key) : ShadowAccessors().end();
-    return it != ShadowAccessors().end() ? it->second->GetValue(*this) : CTypedValue();
+    return ShadowAccessors().GetValue(*this, key);
 }
 
 bool CShadowInfo::SetValue(const char* key, const CTypedValue& value)
 {
     BuildAccessorMap();
-    const auto it = key != nullptr ? ShadowAccessors().find(key) : ShadowAccessors().end();
-    return it != ShadowAccessors().end() && it->second->SetValue(*this, value);
+    return ShadowAccessors().SetValue(*this, key, value);
 }
 
 // ---- the stored form

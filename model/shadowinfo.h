@@ -53,7 +53,7 @@ class CShadowInfo : public CEntity
 
 public:
     using CUnitVector3d = tavrel::geometry::CUnitVector3d;
-    using AccessorMap = std::map<std::string, std::unique_ptr<IAccessorMethods<CShadowInfo>>>;
+    using AccessorMap = CAccessorMap<CShadowInfo>;
 
     CShadowInfo();
     // Every setting and derived value; no model, no display lists.
