@@ -483,3 +483,33 @@ TEST_F(ShadowInfoTest, TheModelOwnsChecksAndReplacesItsShadowSettings)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(ShadowInfoTest, ChangesToTheModelsSettingsAreUndone)
+{
+    g_bUndoRecording = true;
+    CShadowInfo& shadows = *m_pModel->GetShadowInfo();
+    CRenderingOptions& options = *m_pModel->GetRenderingOptions();
+    CUndoManager& undo = *m_pModel->GetUndoManager();
+    undo.StartOperation(20095u);
+    shadows.SetLocation(u"Norway", u"Oslo", 10.75, 59.91, 1.0);
+    shadows.SetLight(40);
+    options.SetBackgroundColor(tavrel::utils::CColor::kGray);
+    undo.CommitOperation(3, true);
+    {
+        ShadowCodes log;
+        undo.Undo();
+        EXPECT_EQ(log.codes, std::vector<int>{3}); // the swap announces the place
+    }
+    EXPECT_TRUE(shadows.IsDefaultLocation());
+    EXPECT_EQ(shadows.GetLight(), 80);
+    EXPECT_EQ(options.GetBackgroundColor(), tavrel::utils::CColor::kWhite);
+    undo.Redo();
+    EXPECT_EQ(shadows.GetCity(), CString(u"Oslo"));
+    EXPECT_EQ(shadows.GetLight(), 40);
+    EXPECT_EQ(options.GetBackgroundColor(), tavrel::utils::CColor::kGray);
+}
+
+} // namespace
