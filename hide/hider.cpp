@@ -1,0 +1,409 @@
+#include "hide/hider.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/geometry/tolerance.h"
+#include "hide/hlr.h"
+#include "macwin/cexception.h"
+
+using tavrel::geometry::CPoint3d;
+using tavrel::geometry::CVector3d;
+using tavrel::geometry::g_lengthTolerance;
+
+namespace
+{
+
+int TruncToInt(double v)
+{
+    // Unbounded or not-a-number quotients count as "very many" tiles; the other limit decides.
+    if (!(v < 2e9))
+        return 2000000000;
+    if (v < -2e9)
+        return -2000000000;
+    return static_cast<int>(v);
+}
+} // namespace
+
+int64_t IntPower(int64_t base, int exponent)
+{
+    int64_t result = 1;
+    while (exponent > 0) {
+        if (exponent & 1)
+            result *= base;
+        base *= base;
+        exponent >>= 1;
+    }
+    return result;
+}
+
+// ---- index
+
+void CHlrItemIndex::Release()
+{
+    *this = CHlrItemIndex();
+}
+
+void CHlrItemIndex::Build(const CHlrItemPool& pool, int n)
+{
+    Release();
+    if (n <= 0)
+        return;
+    m_n = n;
+
+    double uxmin = kHlrEmptyMin, uxmax = -kHlrEmptyMin, uymin = kHlrEmptyMin, uymax = -kHlrEmptyMin;
+    double areaSum = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const HlrItem* p = pool.GetItem(i);
+        uxmin = std::min(uxmin, p->xmin);
+        uxmax = std::max(uxmax, p->xmax);
+        uymin = std::min(uymin, p->ymin);
+        uymax = std::max(uymax, p->ymax);
+        areaSum += (p->xmax - p->xmin) * (p->ymax - p->ymin);
+    }
+    const double w = uxmax - uxmin;
+    const double h = uymax - uymin;
+
+    const int t1 = TruncToInt(TruncToInt(w * h / (areaSum / n)) / 4);
+    const int t2 = 2 * (n / 10000) + 50 + static_cast<int>(std::log2(static_cast<double>(n)) + 0.01);
+    const int t = std::min(t1, t2);
+    const double tf = t > 0 ? t : 1;
+    m_nx = std::max(1, static_cast<int>(std::sqrt(tf) + 0.5));
+    m_ny = std::max(1, static_cast<int>(tf / m_nx + 0.5));
+    const int tiles = m_nx * m_ny;
+    m_base = tiles + 1;
+    m_cap = static_cast<int>(3.0 / tiles) * n;
+    if (m_cap == 0)
+        m_cap = 3;
+
+    const double tol = g_lengthTolerance;
+    m_xb.assign(m_nx + 1, 0.0);
+    m_yb.assign(m_ny + 1, 0.0);
+    m_xb[0] = uxmin - tol;
+    for (int k = 1; k < m_nx; ++k)
+        m_xb[k] = uxmin + k * w / m_nx;
+    m_xb[m_nx] = uxmax + tol;
+    m_yb[0] = uymin - tol;
+    for (int k = 1; k < m_ny; ++k)
+        m_yb[k] = uymin + k * h / m_ny;
+    m_yb[m_ny] = uymax + tol;
+
+    m_codes.assign(n, 0);
+    m_straddleCounts.assign(tiles + 1, 0);
+    m_straddles.assign(static_cast<size_t>(tiles + 1) * m_cap, 0);
+    for (int i = 0; i < n; ++i) {
+        const HlrItem* p = pool.GetItem(i);
+        int64_t code = 0;
+        int touched = 0;
+        bool bDone = false;
+        for (int r = 0; r < m_ny && !bDone; ++r) {
+            if (p->ymax <= m_yb[r] || p->ymin > m_yb[r + 1])
+                continue;
+            const bool bInRow = m_yb[r] < p->ymin && m_yb[r + 1] >= p->ymax;
+            for (int c = 0; c < m_nx; ++c) {
+                if (p->xmax <= m_xb[c] || p->xmin > m_xb[c + 1])
+                    continue;
+                const bool bInColumn = m_xb[c] < p->xmin && m_xb[c + 1] >= p->xmax;
+                const int tile = r * m_nx + c + 1;
+                if (bInRow && bInColumn) {
+                    code = tile;
+                    bDone = true;
+                    break;
+                }
+                ++touched;
+                if (touched <= 4)
+                    code += IntPower(m_base, touched - 1) * tile;
+                else
+                    code = 0;
+                int& count = m_straddleCounts[tile];
+                if (count < 0)
+                    continue;
+                ++count;
+                if (count > m_cap)
+                    count = -1;
+                else
+                    m_straddles[static_cast<size_t>(tile) * m_cap + count - 1] = i + 1;
+            }
+        }
+        m_codes[i] = code;
+    }
+
+    // Items wholly inside one tile, found as runs of equal single-tile codes.
+    std::vector<int64_t> sortedCodes(m_codes);
+    m_codeOrder.resize(n);
+    for (int i = 0; i < n; ++i)
+        m_codeOrder[i] = i + 1;
+    std::vector<size_t> order(n);
+    for (int i = 0; i < n; ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [this](size_t a, size_t b) { return m_codes[a] < m_codes[b]; });
+    for (int i = 0; i < n; ++i) {
+        m_codeOrder[i] = static_cast<int>(order[i]) + 1;
+        sortedCodes[i] = m_codes[order[i]];
+    }
+    m_tileFirst.assign(tiles + 1, 1);
+    m_tileLast.assign(tiles + 1, 0);
+    int pos = 0;
+    while (pos < n && sortedCodes[pos] == 0)
+        ++pos;
+    while (pos < n && sortedCodes[pos] < m_base) {
+        const int tile = static_cast<int>(sortedCodes[pos]);
+        const int first = pos;
+        while (pos < n && sortedCodes[pos] == tile)
+            ++pos;
+        m_tileFirst[tile] = first + 1;
+        m_tileLast[tile] = pos;
+    }
+
+    m_levels = std::min(31, static_cast<int>(std::log2(static_cast<double>(n)) + 1));
+    m_xItems.resize(n);
+    m_yItems.resize(n);
+    m_zItems.resize(n);
+    m_xKeys.resize(n);
+    m_yKeys.resize(n);
+    m_zKeys.resize(n);
+    for (int i = 0; i < n; ++i) {
+        const HlrItem* p = pool.GetItem(i);
+        m_xItems[i] = m_yItems[i] = m_zItems[i] = i + 1;
+        m_xKeys[i] = p->xmin;
+        m_yKeys[i] = p->ymin;
+        m_zKeys[i] = p->zmax;
+    }
+    SortDoublesWithIndex(m_xKeys.data(), n, m_xItems.data());
+    SortDoublesWithIndex(m_yKeys.data(), n, m_yItems.data());
+    SortDoublesWithIndex(m_zKeys.data(), n, m_zItems.data());
+    m_collected.assign(n + 1, 0);
+}
+
+int CHlrItemIndex::SearchSorted(double x, const double* v, int n, bool bFromEnd) const
+{
+    if (n <= 1)
+        return n;
+    int i = 1 << m_levels;
+    double direction = -1.0;
+    for (int k = 0; k < m_levels; ++k) {
+        const int step = 1 << (m_levels - 1 - k);
+        i += direction >= 0.0 ? step : -step;
+        i = std::clamp(i, 2, n);
+        const double a = x - v[i - 1];
+        const double b = x - v[i - 2];
+        if (a == 0.0 || (a > 0.0 && b <= 0.0) || (a < 0.0 && b >= 0.0))
+            return i;
+        direction = a;
+    }
+    return bFromEnd ? 1 : n;
+}
+
+int CHlrItemIndex::FindCandidateItems(const HlrItem& box, int64_t code, int* out)
+{
+    const int n = m_n;
+    if (n == 0)
+        return 0;
+    const int cx = SearchSorted(box.xmax, m_xKeys.data(), n, false);
+    const int cy = SearchSorted(box.ymax, m_yKeys.data(), n, false);
+    const int cz = n - SearchSorted(box.zmin, m_zKeys.data(), n, true) + 1;
+
+    int tileCount = n;
+    if (code > 0) {
+        tileCount = 0;
+        std::vector<int> digits;
+        for (int64_t c = code; c > 0; c /= m_base)
+            digits.push_back(static_cast<int>(c % m_base));
+        for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
+            const int tile = *it;
+            if (tile < 1 || tile >= m_base || m_straddleCounts[tile] < 0) {
+                tileCount = n;
+                break;
+            }
+            const int* list = &m_straddles[static_cast<size_t>(tile) * m_cap];
+            for (int s = 0; s < m_straddleCounts[tile]; ++s) {
+                const int tile_number = list[s];
+                const int m_numberOfTiles = n + 1;
+                KV_ASSERT(tile_number < m_numberOfTiles);
+                if (tile_number < 1 || tile_number > n)
+                    continue;
+                if (m_collected[tile_number])
+                    continue;
+                m_collected[tile_number] = 1;
+                out[tileCount++] = tile_number;
+            }
+            for (int p = m_tileFirst[tile]; p <= m_tileLast[tile]; ++p)
+                out[tileCount++] = m_codeOrder[p - 1];
+        }
+        // Only the marked entries need clearing.
+        for (int k = 0; k < std::min(tileCount, n); ++k)
+            m_collected[out[k]] = 0;
+    }
+
+    const int m = std::min({cx, cy, cz});
+    if (tileCount < m)
+        return tileCount;
+    if (m == cx) {
+        std::copy(m_xItems.begin(), m_xItems.begin() + cx, out);
+    } else if (m == cy) {
+        std::copy(m_yItems.begin(), m_yItems.begin() + cy, out);
+    } else {
+        for (int k = 0; k < cz; ++k)
+            out[k] = m_zItems[n - 1 - k];
+    }
+    return m;
+}
+
+// ---- the run's hider operations
+
+int CHlr::InitHiderHeader(const int counts[5])
+{
+    m_header.maxItemVertices = 2 * counts[3] + counts[2] + 2;
+    m_header.itemCount = counts[0];
+    m_header.edgeUseCount = counts[1];
+    return 1;
+}
+
+void CHlr::BuildItemIndex()
+{
+    const int n = m_items.GetCount();
+    m_header.itemCount = n;
+    m_index.Build(m_items, n);
+    // The slot after the last item is the query item.
+    m_items.PrepareSlot();
+    m_candidates.assign(std::max(n, 1), 0);
+    const size_t capacity = std::max<size_t>(2 * static_cast<size_t>(std::max(m_header.maxItemVertices, 0)), 128);
+    if (m_points.size() < capacity) {
+        m_points.resize(capacity);
+        m_pointParameters.resize(capacity);
+    }
+}
+
+void CHlr::ReleaseItemIndex()
+{
+    m_index.Release();
+}
+
+void CHlr::GrowPointBuffer(int extra)
+{
+    m_points.resize(m_points.size() + std::max(extra, 0));
+    m_pointParameters.resize(m_points.size());
+}
+
+void CHlr::Project(CPoint3d& p) const
+{
+    if (m_perspectiveDistance > tavrel::geometry::DivideByZeroTol)
+        p.PerspectiveDivide(m_perspectiveDistance, false);
+}
+
+bool CHlr::CutAtNearPlane(CPoint3d& p0, CPoint3d& p1) const
+{
+    if (!(m_perspectiveDistance > tavrel::geometry::DivideByZeroTol))
+        return true;
+    const bool b0 = p0.m_z > m_nearZ;
+    const bool b1 = p1.m_z > m_nearZ;
+    if (b0 && b1)
+        return false;
+    if (b0 || b1) {
+        CPoint3d& beyond = b0 ? p0 : p1;
+        const CPoint3d& other = b0 ? p1 : p0;
+        const CVector3d v = beyond - other;
+        if (v.m_z <= tavrel::geometry::DivideByZeroTol)
+            return false;
+        beyond = other + v * ((m_nearZ - other.m_z) / v.m_z);
+    }
+    return true;
+}
+
+int CHlr::FindHidingCandidates(const CPoint3d& p0, const CPoint3d& p1)
+{
+    const int n = m_items.GetCount();
+    if (n == 0 || !m_index.IsBuilt())
+        return 0;
+    HlrItem* pQuery = m_items.GetItem(n);
+    pQuery->xmin = std::min(p0.m_x, p1.m_x);
+    pQuery->xmax = std::max(p0.m_x, p1.m_x);
+    pQuery->ymin = std::min(p0.m_y, p1.m_y);
+    pQuery->ymax = std::max(p0.m_y, p1.m_y);
+    pQuery->zmin = std::min(p0.m_z, p1.m_z);
+    pQuery->zmax = std::max(p0.m_z, p1.m_z);
+    if (static_cast<int>(m_candidates.size()) < n)
+        m_candidates.resize(n);
+    const int found = m_index.FindCandidateItems(*pQuery, 0, m_candidates.data());
+    const double tol = g_lengthTolerance;
+    int kept = 0;
+    for (int k = 0; k < found; ++k) {
+        const HlrItem* p = m_items.GetItem(m_candidates[k] - 1);
+        if (pQuery->xmin < p->xmax && p->xmin < pQuery->xmax && pQuery->ymin < p->ymax && p->ymin < pQuery->ymax &&
+            pQuery->zmin < p->zmax && std::fabs(p->c) >= tol)
+            m_candidates[kept++] = m_candidates[k];
+    }
+    return kept;
+}
+
+void CHlr::HideSegment(int kind, CEdge* pEdge, CPoint3d p0, CPoint3d p1)
+{
+    // A section line is not cut by the plane it lies in, the head of the list.
+    for (CHlrClipPlane* pPlane = m_pClipPlanes; pPlane != nullptr; pPlane = pPlane->m_pNext) {
+        if (!pPlane->IsActive() || (pEdge == nullptr && pPlane == m_pClipPlanes))
+            continue;
+        const double s0 = pPlane->m_plane.SignedDistanceTo(p0);
+        const double s1 = pPlane->m_plane.SignedDistanceTo(p1);
+        if (s0 <= 0.0 && s1 <= 0.0)
+            return;
+        if (s0 > 0.0 && s1 <= 0.0)
+            p1 = p0 + (p1 - p0) * (s0 / (s0 - s1));
+        else if (s0 <= 0.0 && s1 > 0.0)
+            p0 = p0 + (p1 - p0) * (s0 / (s0 - s1));
+    }
+    if (p0.IsEqual(p1, g_lengthTolerance))
+        return;
+    if (!CutAtNearPlane(p0, p1))
+        return;
+    Project(p0);
+    Project(p1);
+
+    if (m_bNoHiding) {
+        AddPoint(kind, pEdge, p0, true);
+        AddPoint(kind, pEdge, p1, false);
+        return;
+    }
+    const int n = FindHidingCandidates(p0, p1);
+    if (n == 0) {
+        AddPoint(kind, pEdge, p0, true);
+        AddPoint(kind, pEdge, p1, false);
+        return;
+    }
+    const int k = ClipSegmentAgainstFaces(p0, p1, n);
+    for (int i = 0; i + 1 < k; i += 2) {
+        AddPoint(kind, pEdge, m_points[i], true);
+        AddPoint(kind, pEdge, m_points[i + 1], false);
+    }
+}
+
+bool CHlr::IsSegmentPartlyHidden(CPoint3d p0, CPoint3d p1, bool bExtentsOnly)
+{
+    if (bExtentsOnly) {
+        Project(p0);
+        Project(p1);
+        return ComputeOutcode(p0) != 0 || ComputeOutcode(p1) != 0;
+    }
+    if (!CutAtNearPlane(p0, p1))
+        return true;
+    Project(p0);
+    Project(p1);
+    if (ComputeOutcode(p0) != 0 || ComputeOutcode(p1) != 0)
+        return true;
+    const int n = FindHidingCandidates(p0, p1);
+    if (n == 0)
+        return false;
+    const int k = ClipSegmentAgainstFaces(p0, p1, n);
+    if (k == 0 || (k & 1) != 0)
+        return true;
+    const double tol = g_lengthTolerance;
+    const bool bForward = m_points[0].IsEqual(p0, tol) && m_points[k - 1].IsEqual(p1, tol);
+    const bool bBackward = m_points[0].IsEqual(p1, tol) && m_points[k - 1].IsEqual(p0, tol);
+    if (!bForward && !bBackward)
+        return true;
+    for (int i = 1; i + 1 < k; i += 2) {
+        if (!m_points[i].IsEqual(m_points[i + 1], tol))
+            return true;
+    }
+    return false;
+}

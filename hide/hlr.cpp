@@ -1,0 +1,457 @@
+#include "hide/hlr.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "baseapp/interfaces/isketchview.h"
+#include "common/geometry/tolerance.h"
+#include "macapp/cppwrapper/profile.h"
+#include "model/camera.h"
+#include "model/component.h"
+#include "model/componentdefinition.h"
+#include "model/componentinstance.h"
+#include "model/edgeuse.h"
+#include "model/face.h"
+#include "model/layer.h"
+#include "model/loop.h"
+#include "model/undomanager.h"
+#include "model/vertex.h"
+#include "model/viewdefinition.h"
+
+using tavrel::geometry::CBoundingBox2d;
+using tavrel::geometry::CPoint2d;
+using tavrel::geometry::CPoint3d;
+using tavrel::geometry::CTransformation;
+using tavrel::geometry::CUnitVector3d;
+using tavrel::geometry::g_lengthTolerance;
+using tavrel::utils::CColor;
+
+namespace
+{
+const CColor kOpaqueBlack(0, 0, 0, 255);
+const CColor kOpaqueWhite(255, 255, 255, 255);
+
+bool IsFinite(double v)
+{
+    return std::isfinite(v);
+}
+
+// Seen from the eye in perspective, along the view direction in parallel projection.
+bool IsSilhouetteInView(CEdge* pEdge, ISketchView* pView)
+{
+    if (pView == nullptr)
+        return pEdge->IsSilhouetteFor(tavrel::geometry::CVector3d(0.0, 0.0, -1.0));
+    const CViewDefinition* pDefinition = pView->GetViewDefinition();
+    if (pDefinition != nullptr && pDefinition->GetCamera().GetPerspective())
+        return pEdge->IsSilhouetteFor(pEdge->GetMidPoint() - pView->GetLocalEyePoint());
+    const CUnitVector3d direction = pView->GetLocalViewDirection();
+    return pEdge->IsSilhouetteFor(tavrel::geometry::CVector3d(direction.m_x, direction.m_y, direction.m_z));
+}
+} // namespace
+
+// ---- arrangement edges
+
+CHlrEdge::CHlrEdge(CVertex* pStart, CVertex* pEnd, CEdge* pSource, bool bProfile, CColor colour, bool bHidden)
+    : CEdge(pStart, pEnd, true), m_pSource(pSource), m_bProfile(bProfile), m_color(colour), m_bHidden(bHidden)
+{
+}
+
+CHlrEdge::~CHlrEdge() = default;
+
+// ---- the run object
+
+CHlr::CHlr()
+    : m_pFrameMarker(std::make_unique<CEdge>()), m_pCaptureMarker(std::make_unique<CEdge>()),
+      m_pSectionMarker(std::make_unique<CEdge>()), m_pOctree(std::make_unique<COctree>())
+{
+    m_pFrameMarker->SetHidden(true);
+    m_bHideObscuredText = GetProfileBool(u"PrintOptions", u"hideObscuredText", FALSE) != FALSE;
+}
+
+CHlr::~CHlr()
+{
+    ReleaseWorkingData();
+    while (m_pClipPlanes != nullptr)
+        PopClipPlane();
+}
+
+void CHlr::ReleaseWorkingData()
+{
+    CUndoSuspend suspend;
+    m_index.Release();
+    m_items.Release();
+    for (CHlrEdge* pEdge : m_hlrEdges)
+        pEdge->Erase();
+    m_hlrEdges.clear();
+    for (CHlrLine* pLine : m_lines)
+        delete pLine;
+    m_lines.clear();
+}
+
+void CHlr::SetView(ISketchView* pView)
+{
+    m_pView = pView;
+    m_bViewGiven = pView != nullptr;
+}
+
+const CBoundingBox2d* CHlr::SetViewExtents(double* pScale)
+{
+    m_pageExtents.SetEmpty();
+    if (m_pView == nullptr)
+        return nullptr;
+    const CViewDefinition* pDefinition = m_pView->GetViewDefinition();
+    if (pDefinition == nullptr)
+        return nullptr;
+    double f = 1.0;
+    if (pDefinition->GetCamera().GetPerspective()) {
+        const double nearDistance = pDefinition->GetNear();
+        const double farDistance = pDefinition->GetFar();
+        // A camera whose near plane is not in front of the eye has no far-plane image of its frustum.
+        if (!(nearDistance > tavrel::geometry::DivideByZeroTol) || !IsFinite(farDistance) || !(farDistance > 0.0))
+            return nullptr;
+        f = farDistance / nearDistance;
+    }
+    double left = 0.0, right = 0.0, bottom = 0.0, top = 0.0;
+    pDefinition->GetFrustum(left, right, bottom, top);
+    if (!IsFinite(f * left) || !IsFinite(f * right) || !IsFinite(f * bottom) || !IsFinite(f * top))
+        return nullptr;
+    if (pScale != nullptr)
+        *pScale = f;
+    m_pageExtents.Add(CPoint2d(f * left, f * bottom));
+    m_pageExtents.Add(CPoint2d(f * right, f * top));
+    return &m_pageExtents;
+}
+
+bool CHlr::SetupPrintCamera()
+{
+    if (m_pView == nullptr || m_pView->GetViewDefinition() == nullptr)
+        return false;
+    const CViewDefinition& definition = *m_pView->GetViewDefinition();
+    const CCamera& viewCamera = definition.GetCamera();
+    const double farDistance = definition.GetFar();
+    if (!IsFinite(farDistance) || !(farDistance > tavrel::geometry::DivideByZeroTol))
+        return false;
+    const CPoint3d eye = viewCamera.GetEye();
+    const CPoint3d target = eye + tavrel::geometry::CVector3d(viewCamera.GetDirection()) * farDistance;
+    CCamera camera(eye, target, viewCamera.GetUp());
+    CTransformation transform;
+    const double distance = camera.GetViewTransformation(&transform, false);
+    // A camera without a usable direction or up vector gives no print plane: refuse the run.
+    if (!(distance > tavrel::geometry::DivideByZeroTol) || !IsFinite(distance))
+        return false;
+    m_viewTransform = transform;
+    m_perspectiveDistance = viewCamera.GetPerspective() ? distance : -distance;
+    m_nearZ = m_perspectiveDistance - definition.GetNear();
+    return true;
+}
+
+// ---- entity counts
+
+void CHlr::CountEntities(CComponent* pContainer, int counts[5])
+{
+    if (pContainer == nullptr)
+        return;
+    std::unique_ptr<IEntityIterator> it(pContainer->CreateIterator());
+    CEntity* pEntity = nullptr;
+    while (it && it->Next(pEntity)) {
+        if (pEntity == nullptr)
+            continue;
+        switch (pEntity->GetEntityType()) {
+        case KVR_Edge: {
+            auto* pEdge = static_cast<CEdge*>(pEntity);
+            if (pEdge->IsVisible(m_pView) && pEdge->CountEdgeUses() == 0)
+                ++counts[4];
+            break;
+        }
+        case KVR_Face: {
+            auto* pFace = static_cast<CFace*>(pEntity);
+            if (!pFace->IsVisible(m_pView))
+                break;
+            ++counts[0];
+            int uses = 0;
+            for (int l = 0; l < pFace->CountLoops(); ++l) {
+                if (CLoop* pLoop = pFace->GetLoop(l))
+                    uses += pLoop->CountEdges();
+            }
+            counts[3] = std::max(counts[3], pFace->CountLoops());
+            counts[1] += uses;
+            counts[2] = std::max(counts[2], uses);
+            break;
+        }
+        case KVR_ComponentInstance:
+        case KVR_Group:
+        case KVR_Image: {
+            auto* pInstance = static_cast<CComponentInstance*>(pEntity);
+            if (!pInstance->IsVisible(m_pView))
+                break;
+            if (m_pView != nullptr)
+                m_pView->PushLayer(pInstance->GetLayer());
+            CountEntities(pInstance->GetDefinition(), counts);
+            if (m_pView != nullptr)
+                m_pView->PopLayer();
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+int* CHlr::MakeEntityCounts(CComponent* pContainer)
+{
+    int* counts = new int[5]();
+    CountEntities(pContainer, counts);
+    return counts;
+}
+
+// ---- clip planes
+
+CHlrClipPlane* CHlr::PushClipPlane()
+{
+    m_pClipPlanes = new CHlrClipPlane(m_pClipPlanes);
+    return m_pClipPlanes;
+}
+
+void CHlr::PopClipPlane()
+{
+    if (m_pClipPlanes == nullptr)
+        return;
+    CHlrClipPlane* pNext = m_pClipPlanes->m_pNext;
+    delete m_pClipPlanes;
+    m_pClipPlanes = pNext;
+}
+
+// ---- routing of visible pieces
+
+void CHlr::AddPoint(int kind, CEdge* pEdge, const CPoint3d& point, bool bMove)
+{
+    const CPoint3d current(point.m_x, point.m_y, 0.0);
+    if (!bMove)
+        ClipSegment(kind, pEdge, m_lastPoint, current);
+    m_lastPoint = current;
+}
+
+int CHlr::ComputeOutcode(const CPoint3d& p) const
+{
+    int code = 0;
+    if (p.m_x < m_pageExtents.XRange().GetMin())
+        code = 1;
+    else if (p.m_x > m_pageExtents.XRange().GetMax())
+        code = 2;
+    if (p.m_y < m_pageExtents.YRange().GetMin())
+        code += 4;
+    else if (p.m_y > m_pageExtents.YRange().GetMax())
+        code += 8;
+    return code;
+}
+
+bool CHlr::ClipAtX(CPoint3d& point, const CPoint3d& from, const CPoint3d& to) const
+{
+    if (std::fabs(to.m_x - from.m_x) > tavrel::geometry::DivideByZeroTol)
+        point.m_y = from.m_y + (point.m_x - from.m_x) / (to.m_x - from.m_x) * (to.m_y - from.m_y);
+    else
+        point = from;
+    return m_pageExtents.YRange().GetMin() <= point.m_y && point.m_y <= m_pageExtents.YRange().GetMax();
+}
+
+bool CHlr::ClipAtY(CPoint3d& point, const CPoint3d& from, const CPoint3d& to) const
+{
+    if (std::fabs(to.m_y - from.m_y) > tavrel::geometry::DivideByZeroTol)
+        point.m_x = from.m_x + (point.m_y - from.m_y) / (to.m_y - from.m_y) * (to.m_x - from.m_x);
+    else
+        point = from;
+    return m_pageExtents.XRange().GetMin() <= point.m_x && point.m_x <= m_pageExtents.XRange().GetMax();
+}
+
+void CHlr::NoteClippedAtPage(int kind, CEdge* pEdge)
+{
+    if (!m_bClippedAtPage && kind != 0 && (pEdge == nullptr || pEdge->CountEdgeUses() > 0))
+        m_bClippedAtPage = true;
+}
+
+void CHlr::ClipSegment(int kind, CEdge* pEdge, const CPoint3d& from, const CPoint3d& to)
+{
+    const int c0 = ComputeOutcode(from);
+    const int c1 = ComputeOutcode(to);
+    CPoint3d a = from;
+    CPoint3d b = to;
+    if ((c0 & c1) != 0) {
+        NoteClippedAtPage(kind, pEdge);
+        return;
+    }
+    if (c0 != 0 || c1 != 0) {
+        NoteClippedAtPage(kind, pEdge);
+        const int d = c0 ^ c1;
+        const double xmin = m_pageExtents.XRange().GetMin(), xmax = m_pageExtents.XRange().GetMax();
+        const double ymin = m_pageExtents.YRange().GetMin(), ymax = m_pageExtents.YRange().GetMax();
+        CPoint3d entry(0.0, 0.0, 0.0);
+        bool bFound = false;
+        if (!bFound && (d & 1)) {
+            entry.m_x = xmin;
+            bFound = ClipAtX(entry, from, to);
+        }
+        if (!bFound && (d & 2)) {
+            entry.m_x = xmax;
+            bFound = ClipAtX(entry, from, to);
+        }
+        if (!bFound && (d & 4)) {
+            entry.m_y = ymin;
+            bFound = ClipAtY(entry, from, to);
+        }
+        if (!bFound && (d & 8)) {
+            entry.m_y = ymax;
+            bFound = ClipAtY(entry, from, to);
+        }
+        if (!bFound)
+            return;
+        if (c0 == 0) {
+            b = entry;
+        } else if (c1 == 0) {
+            a = entry;
+        } else {
+            CPoint3d exit(0.0, 0.0, 0.0);
+            bool bExit = false;
+            if (!bExit && (d & 8)) {
+                exit.m_y = ymax;
+                bExit = ClipAtY(exit, entry, to);
+            }
+            if (!bExit && (d & 4)) {
+                exit.m_y = ymin;
+                bExit = ClipAtY(exit, entry, to);
+            }
+            if (!bExit && (d & 2)) {
+                exit.m_x = xmax;
+                bExit = ClipAtX(exit, entry, to);
+            }
+            if (!bExit && (d & 1)) {
+                exit.m_x = xmin;
+                bExit = ClipAtX(exit, entry, to);
+            }
+            if (!bExit)
+                return;
+            a = entry;
+            b = exit;
+        }
+    }
+    if (a.IsEqual(b, g_lengthTolerance))
+        return;
+    if (kind == 0)
+        EmitSectionSegment(a, b);
+    else
+        EmitEdgeSegment(pEdge, a, b);
+}
+
+CVertex* CHlr::GetArrangementVertex(const CPoint3d& point)
+{
+    return m_pOctree->FindOrInsert(CPoint3d(point.m_x, point.m_y, 0.0));
+}
+
+void CHlr::EmitEdgeSegment(CEdge* pEdge, const CPoint3d& from, const CPoint3d& to)
+{
+    CRenderingOptions* pOptions = m_pView != nullptr ? m_pView->GetRenderingOptions() : nullptr;
+    auto isSilhouette = [this](CEdge* pE) { return IsSilhouetteInView(pE, m_pView); };
+    if (!m_bRegions) {
+        if (pEdge == nullptr)
+            return;
+        if (pEdge == m_pCaptureMarker.get()) {
+            if (m_pOutput != nullptr)
+                m_pOutput->DrawEdge(kOpaqueBlack, false, from, to);
+            return;
+        }
+        if (!pEdge->IsVisible(m_pView))
+            return;
+        const bool bProfile = isSilhouette(pEdge);
+        if (pEdge->IsSoft(pOptions) && !bProfile)
+            return;
+        if (m_pOutput != nullptr)
+            m_pOutput->DrawEdge(kOpaqueBlack, bProfile, from, to);
+        return;
+    }
+    if (pEdge == m_pCaptureMarker.get()) {
+        AddLine(from, to, m_pView != nullptr ? m_pView->GetColor() : kOpaqueBlack, false);
+        return;
+    }
+    const bool bVisible = pEdge != nullptr && pEdge->IsVisible(m_pView);
+    if (bVisible && HasNoVisibleFace(pEdge)) {
+        AddLine(from, to, pEdge->GetDrawColor(m_pView), isSilhouette(pEdge));
+        return;
+    }
+    CColor colour = kOpaqueBlack;
+    if (pEdge != nullptr)
+        colour = pEdge->GetDrawColor(m_pView);
+    else if (m_pView != nullptr)
+        colour = m_pView->GetForegroundColor();
+    AddHlrEdge(GetArrangementVertex(from), GetArrangementVertex(to), pEdge, pEdge != nullptr && isSilhouette(pEdge),
+               colour, !bVisible);
+}
+
+void CHlr::EmitSectionSegment(const CPoint3d& from, const CPoint3d& to)
+{
+    const CColor colour = m_pClipPlanes != nullptr ? m_pClipPlanes->m_colour : kOpaqueBlack;
+    if (!m_bRegions) {
+        if (m_pOutput != nullptr)
+            m_pOutput->DrawSectionLine(colour, from, to);
+        return;
+    }
+    AddHlrEdge(GetArrangementVertex(from), GetArrangementVertex(to), m_pSectionMarker.get(), false, colour,
+               m_bHideSectionLines);
+}
+
+bool CHlr::HasNoVisibleFace(CEdge* pEdge)
+{
+    if (pEdge == nullptr)
+        return true;
+    std::unique_ptr<CEnumFace> faces(pEdge->EnumFaces());
+    CFace* pFace = nullptr;
+    while (faces && faces->Next(pFace)) {
+        if (pFace == nullptr || pFace->IsHiddenFlag())
+            continue;
+        CLayer* pLayer = pFace->GetLayer();
+        if (pLayer == nullptr || !pLayer->IsHidden())
+            return false;
+    }
+    return true;
+}
+
+void CHlr::AddLine(const CPoint3d& from, const CPoint3d& to, CColor colour, bool bProfile)
+{
+    m_lines.push_back(new CHlrLine{from, to, colour, bProfile});
+}
+
+CHlrEdge* CHlr::AddHlrEdge(CVertex* pStart, CVertex* pEnd, CEdge* pSource, bool bProfile, CColor colour,
+                           bool bHidden)
+{
+    if (pStart == nullptr || pEnd == nullptr || pStart == pEnd)
+        return nullptr;
+    for (int i = 0; i < pStart->CountEdges(); ++i) {
+        CEdge* pEdge = pStart->GetEdge(i);
+        if (pEdge == nullptr || pEdge->GetOtherVertex(pStart) != pEnd)
+            continue;
+        auto it = std::find(m_hlrEdges.begin(), m_hlrEdges.end(), pEdge);
+        if (it == m_hlrEdges.end())
+            continue;
+        CHlrEdge* pHlrEdge = *it;
+        pHlrEdge->m_bHidden = bHidden;
+        if (bProfile)
+            pHlrEdge->m_bProfile = true;
+        if (pSource == m_pSectionMarker.get()) {
+            pHlrEdge->m_pSource = pSource;
+            pHlrEdge->m_color = colour;
+        }
+        return pHlrEdge;
+    }
+    auto* pEdge = new CHlrEdge(pStart, pEnd, pSource, bProfile, colour, bHidden);
+    m_hlrEdges.push_back(pEdge);
+    return pEdge;
+}
+
+void CHlr::AddPageFrame()
+{
+    const double xmin = m_pageExtents.XRange().GetMin(), xmax = m_pageExtents.XRange().GetMax();
+    const double ymin = m_pageExtents.YRange().GetMin(), ymax = m_pageExtents.YRange().GetMax();
+    const CPoint3d corners[5] = {{xmin, ymin, 0.0}, {xmax, ymin, 0.0}, {xmax, ymax, 0.0}, {xmin, ymax, 0.0},
+                                 {xmin, ymin, 0.0}};
+    for (int i = 0; i < 4; ++i)
+        AddHlrEdge(GetArrangementVertex(corners[i]), GetArrangementVertex(corners[i + 1]), m_pFrameMarker.get(),
+                   false, kOpaqueWhite, true);
+}

@@ -1,0 +1,262 @@
+// CHlr: one hidden-line run for a printed page. It turns the model as one view sees it into a
+// two-dimensional drawing in the print plane (visible edge segments, section-cut segments, regions,
+// texts) and hands every element to an IHlrOutput. The run keeps all of its working state (page
+// extents, segment sink, items, index, arrangement), so runs never share anything.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "common/geometry/boundingbox.h"
+#include "common/geometry/plane.h"
+#include "common/geometry/point3d.h"
+#include "common/geometry/transformation.h"
+#include "common/geometry/vector3d.h"
+#include "common/utils/color.h"
+#include "hide/hider.h"
+#include "hide/hlritem.h"
+#include "model/edge.h"
+#include "model/octree.h"
+
+class CComponent;
+class CFace;
+class CKvFont;
+class CLayer;
+class CString;
+class CVertex;
+class ISketchView;
+class CHlrTextLine;
+class CHlrTextImage;
+
+// Receiver of a run's drawing, coordinates in print-plane x and y.
+class IHlrOutput
+{
+public:
+    virtual ~IHlrOutput() = default;
+
+    // profile is set for silhouette edges.
+    virtual void DrawEdge(tavrel::utils::CColor colour, bool profile, const tavrel::geometry::CPoint3d& from,
+                          const tavrel::geometry::CPoint3d& to) = 0;
+    virtual void DrawSectionLine(tavrel::utils::CColor colour, const tavrel::geometry::CPoint3d& from,
+                                 const tavrel::geometry::CPoint3d& to) = 0;
+    // The face's loops (outer and holes) in print-plane x, y.
+    virtual void FillFace(tavrel::utils::CColor colour, CFace* face) = 0;
+    // Anchor at the lower left; baseline to the lower right, up to the upper left.
+    virtual void DrawTextLine(const tavrel::geometry::CPoint3d& anchor, const tavrel::geometry::CVector3d& baseline,
+                              const tavrel::geometry::CVector3d& up, double width, double height, bool bold,
+                              bool italic, const CString& faceName, const CString& text,
+                              const tavrel::utils::CColor* colour) = 0;
+    virtual void DrawFontTextLine(const tavrel::geometry::CPoint3d& anchor,
+                                  const tavrel::geometry::CVector3d& baseline,
+                                  const tavrel::geometry::CVector3d& up, double width, double height, CKvFont* font,
+                                  const CString& text, const tavrel::utils::CColor* colour) = 0;
+    virtual void DrawTextImage(const tavrel::geometry::CPoint3d& corner, void* image, double width, double height,
+                               const tavrel::utils::CColor* colour) = 0;
+};
+
+// The active section plane of one component level during a run.
+class CHlrClipPlane
+{
+public:
+    explicit CHlrClipPlane(CHlrClipPlane* pNext) : m_pNext(pNext) {}
+
+    void Set(const tavrel::geometry::CPlane& plane, CLayer* pLayer, tavrel::utils::CColor colour)
+    {
+        m_flags = 1;
+        m_plane = plane;
+        m_pLayer = pLayer;
+        m_colour = colour;
+    }
+    bool IsActive() const { return m_flags != 0; }
+
+    int m_flags = 0;
+    tavrel::geometry::CPlane m_plane;
+    CLayer* m_pLayer = nullptr;
+    tavrel::utils::CColor m_colour;
+    CHlrClipPlane* m_pNext;
+};
+
+// Thrown by a stage to abandon the run.
+class HideError
+{
+};
+
+// An edge of the run's planar arrangement.
+class CHlrEdge : public CEdge
+{
+public:
+    CHlrEdge(CVertex* pStart, CVertex* pEnd, CEdge* pSource, bool bProfile, tavrel::utils::CColor colour,
+             bool bHidden);
+    ~CHlrEdge() override;
+
+    CEdge* m_pSource;
+    bool m_bProfile;
+    tavrel::utils::CColor m_color;
+    bool m_bHidden;
+};
+
+// A line drawn on top of the regions.
+struct CHlrLine
+{
+    tavrel::geometry::CPoint3d m_from;
+    tavrel::geometry::CPoint3d m_to;
+    tavrel::utils::CColor m_color;
+    bool m_bProfile = false;
+};
+
+// The hider header: sizes of the run's buffers, set from the entity counts.
+struct HlrHiderHeader
+{
+    int maxItemVertices = 0;
+    int itemCount = 0;
+    int edgeUseCount = 0;
+};
+
+class CHlr
+{
+public:
+    CHlr();
+    virtual ~CHlr();
+    CHlr(const CHlr&) = delete;
+    CHlr& operator=(const CHlr&) = delete;
+
+    // ---- set-up
+    // Binds the run to the view it prints (the caller's view; read for extents and camera).
+    void SetView(ISketchView* pView);
+    ISketchView* GetView() const { return m_pView; }
+    // The page extents from the view: the frustum carried to the far plane. Null, with the extents
+    // left empty, without a view or for a camera whose frustum cannot be carried there.
+    const tavrel::geometry::CBoundingBox2d* SetViewExtents(double* pScale);
+    const tavrel::geometry::CBoundingBox2d& GetPageExtents() const { return m_pageExtents; }
+    void SetPageExtents(const tavrel::geometry::CBoundingBox2d& extents) { m_pageExtents = extents; }
+    // The print camera: eye-target distance (negated for parallel views), near plane and the
+    // model-to-print transformation. False for a camera without direction, distance or valid up.
+    bool SetupPrintCamera();
+    // Direct set-up of the print space, for callers that already work in it.
+    void SetPrintSpace(double perspectiveDistance, double nearZ)
+    {
+        m_perspectiveDistance = perspectiveDistance;
+        m_nearZ = nearZ;
+    }
+    double GetPerspectiveDistance() const { return m_perspectiveDistance; }
+    double GetNearZ() const { return m_nearZ; }
+    const tavrel::geometry::CTransformation& GetViewTransform() const { return m_viewTransform; }
+    void SetOutput(IHlrOutput* pOutput) { m_pOutput = pOutput; }
+    void SetModes(bool bNoHiding, bool bRegions)
+    {
+        m_bNoHiding = bNoHiding;
+        m_bRegions = bRegions;
+    }
+
+    // ---- entity counts: visible faces, loop edge uses in all, most edge uses of one face, most
+    // loops of one face, visible edges without faces
+    void CountEntities(CComponent* pContainer, int counts[5]);
+    int* MakeEntityCounts(CComponent* pContainer);
+
+    // ---- items and hider
+    CHlrItemPool& GetItemPool() { return m_items; }
+    HlrItem* GetItem(int index) const { return m_items.GetItem(index); }
+    int InitHiderHeader(const int counts[5]);
+    const HlrHiderHeader& GetHiderHeader() const { return m_header; }
+    // Builds the index over the kept items and sizes the run buffers.
+    void BuildItemIndex();
+    void ReleaseItemIndex();
+    CHlrItemIndex& GetItemIndex() { return m_index; }
+    void SetShadingLight(const tavrel::geometry::CVector3d& light) { m_shadingLight = light; }
+    const tavrel::geometry::CVector3d& GetShadingLight() const { return m_shadingLight; }
+
+    // Outputs one segment given in print space before projection, without the parts behind faces;
+    // kind 1 an edge piece, 0 a section line.
+    void HideSegment(int kind, CEdge* pEdge, tavrel::geometry::CPoint3d p0, tavrel::geometry::CPoint3d p1);
+    bool IsSegmentPartlyHidden(tavrel::geometry::CPoint3d p0, tavrel::geometry::CPoint3d p1, bool bExtentsOnly);
+    // Visible pieces of the segment against the first n candidates, as point pairs in the point
+    // buffer; answers the number of points.
+    int ClipSegmentAgainstFaces(const tavrel::geometry::CPoint3d& p0, const tavrel::geometry::CPoint3d& p1, int n);
+    std::vector<tavrel::geometry::CPoint3d>& GetPointBuffer() { return m_points; }
+    std::vector<double>& GetPointParameters() { return m_pointParameters; }
+    std::vector<int>& GetCandidates() { return m_candidates; }
+    // Adds extra points of room to the point buffer and its parameters.
+    void GrowPointBuffer(int extra);
+
+    // ---- face intersection lines: the segments (six doubles each) where item i crosses its
+    // first n candidates (1-based numbers)
+    void CollectFaceIntersections(int i, int nCandidates, const int* candidates, std::vector<double>& segments);
+
+    // ---- routing of visible pieces
+    void AddPoint(int kind, CEdge* pEdge, const tavrel::geometry::CPoint3d& point, bool bMove);
+    void ClipSegment(int kind, CEdge* pEdge, const tavrel::geometry::CPoint3d& from,
+                     const tavrel::geometry::CPoint3d& to);
+    void NoteClippedAtPage(int kind, CEdge* pEdge);
+    void EmitEdgeSegment(CEdge* pEdge, const tavrel::geometry::CPoint3d& from, const tavrel::geometry::CPoint3d& to);
+    void EmitSectionSegment(const tavrel::geometry::CPoint3d& from, const tavrel::geometry::CPoint3d& to);
+    bool HasNoVisibleFace(CEdge* pEdge);
+    void AddLine(const tavrel::geometry::CPoint3d& from, const tavrel::geometry::CPoint3d& to,
+                 tavrel::utils::CColor colour, bool bProfile);
+    CHlrEdge* AddHlrEdge(CVertex* pStart, CVertex* pEnd, CEdge* pSource, bool bProfile, tavrel::utils::CColor colour,
+                         bool bHidden);
+    void AddPageFrame();
+    // The arrangement's shared vertex at a print-plane point.
+    CVertex* GetArrangementVertex(const tavrel::geometry::CPoint3d& point);
+
+    const std::vector<CHlrEdge*>& GetHlrEdges() const { return m_hlrEdges; }
+    const std::vector<CHlrLine*>& GetLines() const { return m_lines; }
+    bool IsClippedAtPage() const { return m_bClippedAtPage; }
+    void SetClippedAtPage(bool bClipped) { m_bClippedAtPage = bClipped; }
+
+    // ---- clip planes and markers
+    CHlrClipPlane* GetClipPlanes() const { return m_pClipPlanes; }
+    CHlrClipPlane* PushClipPlane();
+    void PopClipPlane();
+    CEdge* GetFrameMarker() const { return m_pFrameMarker.get(); }
+    CEdge* GetCaptureMarker() const { return m_pCaptureMarker.get(); }
+    CEdge* GetSectionMarker() const { return m_pSectionMarker.get(); }
+    bool IsHideObscuredText() const { return m_bHideObscuredText; }
+    void SetHideSectionLines(bool bHide) { m_bHideSectionLines = bHide; }
+
+private:
+    // Moves the end that lies beyond the near plane onto it; false when nothing is left in front.
+    bool CutAtNearPlane(tavrel::geometry::CPoint3d& p0, tavrel::geometry::CPoint3d& p1) const;
+    void Project(tavrel::geometry::CPoint3d& p) const;
+    // Fills the candidate list for a projected segment and keeps only those that can hide it.
+    int FindHidingCandidates(const tavrel::geometry::CPoint3d& p0, const tavrel::geometry::CPoint3d& p1);
+    int ComputeOutcode(const tavrel::geometry::CPoint3d& p) const;
+    bool ClipAtX(tavrel::geometry::CPoint3d& point, const tavrel::geometry::CPoint3d& from,
+                 const tavrel::geometry::CPoint3d& to) const;
+    bool ClipAtY(tavrel::geometry::CPoint3d& point, const tavrel::geometry::CPoint3d& from,
+                 const tavrel::geometry::CPoint3d& to) const;
+    void ReleaseWorkingData();
+
+    IHlrOutput* m_pOutput = nullptr;
+    bool m_bNoHiding = false;
+    bool m_bShaded = false;
+    bool m_bFaceIntersections = false;
+    bool m_bAllEdges = false;
+    bool m_bRegions = false;
+    bool m_bHideObscuredText = false;
+    HlrHiderHeader m_header;
+    std::vector<int> m_candidates;
+    std::vector<tavrel::geometry::CPoint3d> m_points;
+    std::vector<double> m_pointParameters;
+    double m_perspectiveDistance = 0.0;
+    double m_nearZ = 0.0;
+    CHlrClipPlane* m_pClipPlanes = nullptr;
+    CComponent* m_pRoot = nullptr;
+    ISketchView* m_pView = nullptr;
+    tavrel::geometry::CTransformation m_viewTransform;
+    bool m_bViewGiven = false;
+    std::unique_ptr<CEdge> m_pFrameMarker;
+    std::unique_ptr<CEdge> m_pCaptureMarker;
+    std::unique_ptr<CEdge> m_pSectionMarker;
+    std::vector<CHlrEdge*> m_hlrEdges;
+    std::vector<CHlrLine*> m_lines;
+    bool m_bClippedAtPage = false;
+    bool m_bHideSectionLines = false;
+
+    tavrel::geometry::CBoundingBox2d m_pageExtents;
+    tavrel::geometry::CPoint3d m_lastPoint;
+    tavrel::geometry::CVector3d m_shadingLight;
+    CHlrItemPool m_items;
+    CHlrItemIndex m_index;
+    // Arrangement vertices; after the edges, so the vertices outlive them.
+    std::unique_ptr<COctree> m_pOctree;
+};
