@@ -16,8 +16,11 @@ namespace
 
 int TruncToInt(double v)
 {
-    // Unbounded or not-a-number quotients count as "very many" tiles; the other limit decides.
-    if (!(v < 2e9))
+    // An unbounded quotient (items without area) counts as very many tiles, so the other limit
+    // decides; not-a-number (no area anywhere) as none, which gives a single tile.
+    if (std::isnan(v))
+        return 0;
+    if (v >= 2e9)
         return 2000000000;
     if (v < -2e9)
         return -2000000000;

@@ -60,10 +60,13 @@ CHlrEdge::~CHlrEdge() = default;
 
 // ---- the run object
 
-CHlr::CHlr()
-    : m_pFrameMarker(std::make_unique<CEdge>()), m_pCaptureMarker(std::make_unique<CEdge>()),
-      m_pSectionMarker(std::make_unique<CEdge>()), m_pOctree(std::make_unique<COctree>())
+CHlr::CHlr() : m_pOctree(std::make_unique<COctree>())
 {
+    // The markers belong to no model: nothing about them is recorded for undo.
+    CUndoSuspend suspend;
+    m_pFrameMarker = std::make_unique<CEdge>();
+    m_pCaptureMarker = std::make_unique<CEdge>();
+    m_pSectionMarker = std::make_unique<CEdge>();
     m_pFrameMarker->SetHidden(true);
     m_bHideObscuredText = GetProfileBool(u"PrintOptions", u"hideObscuredText", FALSE) != FALSE;
 }

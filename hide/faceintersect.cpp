@@ -1,0 +1,330 @@
+#include "hide/faceintersect.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/geometry/tolerance.h"
+#include "hide/hlr.h"
+#include "hide/hlritem.h"
+
+using tavrel::geometry::CPoint3d;
+using tavrel::geometry::g_lengthTolerance;
+
+namespace
+{
+// Taken once at start-up, so a tolerance lowered meanwhile does not narrow the snapping.
+const double kIntersectionTol = tavrel::geometry::g_lengthTolerance;
+
+// The current pair's line: origin, unit direction, length and box in x and y.
+struct IntersectionLine
+{
+    double ox, oy, dx, dy, length;
+    double xmin, xmax, ymin, ymax;
+};
+
+bool IntersectLineWithItem(const IntersectionLine& line, const HlrItem& item, std::vector<CPoint3d>& points,
+                           std::vector<double>& parameters, double& zLow, double& zHigh)
+{
+    const double tol2 = kIntersectionTol;
+    bool bAdded = false;
+    zLow = kHlrEmptyMin;
+    zHigh = -kHlrEmptyMin;
+    for (int k = 0; k < item.segmentCount; ++k) {
+        const double* s = item.segments + 6 * k;
+        const double ax = s[0], ay = s[1], az = s[2], bx = s[3], by = s[4], bz = s[5];
+        if ((ax > line.xmax && bx > line.xmax) || (ay < line.ymin && by < line.ymin) ||
+            (ax < line.xmin && bx < line.xmin && ay > line.ymax && by > line.ymax))
+            continue;
+        const double ex = bx - ax, ey = by - ay, ez = bz - az;
+        const double l = std::sqrt(ex * ex + ey * ey + ez * ez);
+        if (!(l > 0.0))
+            continue;
+        const double den = (ex / l) * line.dy - (ey / l) * line.dx;
+        if (!(std::fabs(den) > tavrel::geometry::DivideByZeroTol))
+            continue;
+        const double s1 = ((ex / l) * (ay - line.oy) - (ey / l) * (ax - line.ox)) / den;
+        const double u = (line.dx * (ay - line.oy) - line.dy * (ax - line.ox)) / den;
+        if (!(s1 >= -tol2 && s1 <= line.length + tol2 && u >= -tol2 && u <= l + tol2))
+            continue;
+        const double z = az + (ez / l) * u;
+        zLow = std::min(zLow, z);
+        zHigh = std::max(zHigh, z);
+        points.emplace_back(line.ox + line.dx * s1, line.oy + line.dy * s1, z + tol2);
+        parameters.push_back(s1);
+        bAdded = true;
+    }
+    return bAdded;
+}
+
+// Moves a coordinate that lies outside [lo, hi] by less than the tolerance onto the bound.
+bool SnapCoordinate(double& v, double lo, double hi)
+{
+    const double tol2 = kIntersectionTol;
+    if (v < lo) {
+        if (lo - v >= tol2)
+            return false;
+        v = lo;
+    }
+    if (v > hi) {
+        if (v - hi >= tol2)
+            return false;
+        v = hi;
+    }
+    return true;
+}
+
+bool SnapToBox(CPoint3d& p, const HlrItem& item)
+{
+    return SnapCoordinate(p.m_x, item.xmin, item.xmax) && SnapCoordinate(p.m_y, item.ymin, item.ymax);
+}
+
+double PlaneDepth(const HlrItem& item, double x, double y)
+{
+    return -(item.a * x + item.b * y + item.d) / item.c;
+}
+
+// Signs of the points against a page line: 1 all positive, -1 all negative, 0 mixed or all within
+// the tolerance.
+int SideOfPoints(double a, double b, double c, const std::vector<CPoint3d>& points)
+{
+    const double tol = g_lengthTolerance;
+    int mask = 0;
+    for (const CPoint3d& p : points) {
+        const double s = a * p.m_x + b * p.m_y + c;
+        if (std::fabs(s) < tol)
+            continue;
+        mask |= s > 0.0 ? 1 : 2;
+    }
+    if (mask == 1)
+        return 1;
+    if (mask == 2)
+        return -1;
+    return 0;
+}
+} // namespace
+
+int ClassifyAgainstPlane(const HlrItem& item, const CPoint3d* points, int n)
+{
+    const double tol = g_lengthTolerance;
+    bool bAbove = false, bBelow = false;
+    for (int k = 0; k < n; ++k) {
+        const double zI = PlaneDepth(item, points[k].m_x, points[k].m_y);
+        if (std::fabs(points[k].m_z - zI) >= tol && zI < points[k].m_z)
+            bAbove = true;
+        else
+            bBelow = true;
+        if (bAbove && bBelow)
+            return 0;
+    }
+    return bBelow ? -1 : 1;
+}
+
+int AreSeparatedInProjection(const HlrItem& I, const std::vector<CPoint3d>& polygonI, const HlrItem& J,
+                             const std::vector<CPoint3d>& polygonJ)
+{
+    double alpha = J.c * I.a - I.c * J.a;
+    double beta = J.c * I.b - I.c * J.b;
+    double gamma = J.c * I.d - I.c * J.d;
+    if (alpha * alpha + beta * beta > 0.0) {
+        const double norm = std::sqrt(alpha * alpha + beta * beta);
+        alpha /= norm;
+        beta /= norm;
+        gamma /= norm;
+        const int sideI = SideOfPoints(alpha, beta, gamma, polygonI);
+        if (sideI == 0)
+            return 1;
+        const int sideJ = SideOfPoints(alpha, beta, gamma, polygonJ);
+        if (sideJ == 0)
+            return 1;
+        return sideI == -sideJ ? 0 : 1;
+    }
+    const bool bIFewer = I.segmentCount <= J.segmentCount;
+    const std::vector<CPoint3d>& own = bIFewer ? polygonI : polygonJ;
+    const std::vector<CPoint3d>& other = bIFewer ? polygonJ : polygonI;
+    const HlrItem& E = bIFewer ? I : J;
+    for (int k = 0; k < E.segmentCount; ++k) {
+        const double* s = E.segments + 6 * k;
+        const double ex = s[3] - s[0], ey = s[4] - s[1];
+        const double length = std::hypot(ex, ey);
+        if (!(length > 0.0))
+            return 1;
+        // The line through the side, normal (-ey, ex).
+        const double a = -ey / length, b = ex / length, c = -(a * s[0] + b * s[1]);
+        const int sideOwn = SideOfPoints(a, b, c, own);
+        const int sideOther = SideOfPoints(a, b, c, other);
+        if (sideOwn == 0 || sideOther == 0 || sideOwn == sideOther)
+            return 1;
+    }
+    return 0;
+}
+
+void ClassifyPointInLoop(const CPoint3d& p, const double* segments, int n, int counts[3])
+{
+    const double tol2 = kIntersectionTol;
+    auto count = [&](double x) {
+        if (x > p.m_x + tol2)
+            ++counts[2];
+        else if (x < p.m_x - tol2)
+            ++counts[0];
+        else
+            ++counts[1];
+    };
+    auto onLine = [&](int k) {
+        const double* s = segments + 6 * k;
+        return s[1] == p.m_y && s[4] == p.m_y;
+    };
+    for (int i = 0; i < n; ++i) {
+        const double* s = segments + 6 * i;
+        const double ax = s[0], ay = s[1], bx = s[3], by = s[4];
+        if (ay == p.m_y && by == p.m_y) {
+            if (std::min(ax, bx) <= p.m_x && p.m_x <= std::max(ax, bx))
+                ++counts[1];
+            continue;
+        }
+        const bool bReaches = (ay < p.m_y && by >= p.m_y) || (ay > p.m_y && by <= p.m_y);
+        if (!bReaches)
+            continue;
+        if (by == p.m_y) {
+            // Follow the chain along the line to where it leaves it.
+            int k = (i + 1) % n;
+            while (k != i && onLine(k))
+                k = (k + 1) % n;
+            if (k == i)
+                continue;
+            const double leaveY = segments[6 * k + 4];
+            const bool bCrosses = (ay < p.m_y) != (leaveY < p.m_y);
+            if (bCrosses)
+                count(bx);
+            else if (std::fabs(bx - p.m_x) <= tol2)
+                ++counts[1];
+            continue;
+        }
+        if (ay == p.m_y)
+            continue; // counted by the segment that arrived here
+        if (std::min(ax, bx) > p.m_x + tol2) {
+            ++counts[2];
+            continue;
+        }
+        if (std::max(ax, bx) < p.m_x - tol2) {
+            ++counts[0];
+            continue;
+        }
+        const double x = std::fabs(by - ay) < tol2 ? ax : ax + (bx - ax) * (p.m_y - ay) / (by - ay);
+        count(x);
+    }
+}
+
+bool IsPointInOrOnItem(const CPoint3d& p, const HlrItem& item)
+{
+    int counts[3] = {0, 0, 0};
+    const int loops = item.loopSizes != nullptr ? item.loopCount : 1;
+    int offset = 0;
+    for (int l = 0; l < loops; ++l) {
+        const int size = item.loopSizes != nullptr ? item.loopSizes[l] : item.segmentCount;
+        if (size < 0 || offset + size > item.segmentCount)
+            break;
+        ClassifyPointInLoop(p, item.segments + 6 * offset, size, counts);
+        offset += size;
+    }
+    return counts[1] != 0 || ((counts[0] & 1) && (counts[2] & 1));
+}
+
+int SortAndMergeLinePoints(CPoint3d* points, double* parameters, int n)
+{
+    if (n <= 0)
+        return 0;
+    SortDoublesWithPoints(parameters, n, points);
+    int kept = 1;
+    for (int k = 1; k < n; ++k) {
+        if (parameters[k] > parameters[kept - 1] + g_lengthTolerance) {
+            parameters[kept] = parameters[k];
+            points[kept] = points[k];
+            ++kept;
+        }
+    }
+    return kept;
+}
+
+void CHlr::CollectFaceIntersections(int i, int nCandidates, const int* candidates, std::vector<double>& segments)
+{
+    const HlrItem* pI = m_items.GetItem(i);
+    if (pI == nullptr || i >= m_items.GetCount())
+        return;
+    const HlrItem& I = *pI;
+    const double tol = g_lengthTolerance;
+    std::vector<CPoint3d> points;
+    std::vector<double> parameters;
+    for (int k = 0; k < nCandidates; ++k) {
+        const int j = candidates[k] - 1;
+        if (j < i || j >= m_items.GetCount())
+            continue;
+        const HlrItem& J = *m_items.GetItem(j);
+        if (!J.straddles || I.zmin > J.zmax || J.zmin > I.zmax)
+            continue;
+        if (I.a * J.a + I.b * J.b + I.c * J.c > 1.0 - tol)
+            continue;
+        const double alpha = J.c * I.a - I.c * J.a;
+        const double beta = J.c * I.b - I.c * J.b;
+        const double gamma = J.c * I.d - I.c * J.d;
+        double sx, sy, ex, ey;
+        if (std::fabs(alpha) <= std::fabs(beta)) {
+            if (beta == 0.0)
+                continue; // coplanar: no line
+            sx = std::max(I.xmin, J.xmin);
+            ex = std::min(I.xmax, J.xmax);
+            sy = -(alpha * sx + gamma) / beta;
+            ey = -(alpha * ex + gamma) / beta;
+        } else {
+            sy = std::max(I.ymin, J.ymin);
+            ey = std::min(I.ymax, J.ymax);
+            sx = -(beta * sy + gamma) / alpha;
+            ex = -(beta * ey + gamma) / alpha;
+        }
+        IntersectionLine line;
+        line.length = std::hypot(ex - sx, ey - sy);
+        if (!(line.length > 0.0) || !std::isfinite(line.length))
+            continue;
+        line.ox = sx;
+        line.oy = sy;
+        line.dx = (ex - sx) / line.length;
+        line.dy = (ey - sy) / line.length;
+        line.xmin = std::min(sx, ex);
+        line.xmax = std::max(sx, ex);
+        line.ymin = std::min(sy, ey);
+        line.ymax = std::max(sy, ey);
+
+        points.clear();
+        parameters.clear();
+        double iLow, iHigh, jLow, jHigh;
+        if (!IntersectLineWithItem(line, I, points, parameters, iLow, iHigh))
+            continue;
+        if (!IntersectLineWithItem(line, J, points, parameters, jLow, jHigh))
+            continue;
+        if (!(jLow <= iHigh && iLow <= jHigh))
+            continue;
+        int count = static_cast<int>(points.size());
+        if (count > 2)
+            count = SortAndMergeLinePoints(points.data(), parameters.data(), count);
+
+        bool bStarted = false;
+        for (int p = 0; p < count; ++p) {
+            CPoint3d& point = points[p];
+            if (!SnapToBox(point, I) || !SnapToBox(point, J))
+                continue;
+            if (!IsPointInOrOnItem(point, I) || !IsPointInOrOnItem(point, J))
+                continue;
+            if (!bStarted) {
+                bStarted = true;
+                continue;
+            }
+            const CPoint3d& previous = points[p - 1];
+            const CPoint3d middle((previous.m_x + point.m_x) / 2, (previous.m_y + point.m_y) / 2,
+                                  (previous.m_z + point.m_z) / 2);
+            if (IsPointInOrOnItem(middle, I) && IsPointInOrOnItem(middle, J)) {
+                segments.insert(segments.end(),
+                                {previous.m_x, previous.m_y, previous.m_z, point.m_x, point.m_y, point.m_z});
+                bStarted = false;
+            }
+        }
+    }
+}

@@ -1,0 +1,26 @@
+// Face intersection lines: where two face items pass through each other without a model edge along
+// the crossing, the segments along which they meet, raised a little towards the viewer so that the
+// two faces they lie on do not hide them.
+#pragma once
+
+#include <vector>
+
+#include "common/geometry/point3d.h"
+
+struct HlrItem;
+
+// 1 when every point lies above the item's plane (towards the viewer), -1 when every point lies on or
+// below it, 0 when mixed; 1 for no points.
+int ClassifyAgainstPlane(const HlrItem& item, const tavrel::geometry::CPoint3d* points, int n);
+// 0 when the two projected polygons lie on opposite sides of the page line where their planes have
+// equal depth (or of one polygon's side when their depth gradients are parallel), else 1.
+int AreSeparatedInProjection(const HlrItem& I, const std::vector<tavrel::geometry::CPoint3d>& polygonI,
+                             const HlrItem& J, const std::vector<tavrel::geometry::CPoint3d>& polygonJ);
+// Adds the loop's crossings of the horizontal through the point to counts: left of it, on it, right
+// of it.
+void ClassifyPointInLoop(const tavrel::geometry::CPoint3d& p, const double* segments, int n, int counts[3]);
+// Inside or on the item's outline (all loops).
+bool IsPointInOrOnItem(const tavrel::geometry::CPoint3d& p, const HlrItem& item);
+// Sorts by parameter carrying the points, keeps a point only when its parameter exceeds the last
+// kept one by more than the tolerance; answers the count kept.
+int SortAndMergeLinePoints(tavrel::geometry::CPoint3d* points, double* parameters, int n);

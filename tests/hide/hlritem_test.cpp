@@ -1,0 +1,168 @@
+#include "hide/hlritem.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "hide/hlr.h"
+#include "tests/hide/hlritems_helpers.h"
+
+using tavrel::geometry::CPoint3d;
+using tavrel::geometry::CUnitVector3d;
+using tavrel::geometry::CVector3d;
+using tavrel::utils::CColor;
+
+namespace
+{
+
+TEST(HlrItemPool, ChunksOf128AndATableGrowingBySeven)
+{
+    CHlrItemPool pool;
+    EXPECT_EQ(pool.GetItem(0), nullptr);
+    for (int i = 0; i < 128; ++i) {
+        pool.PrepareSlot();
+        pool.KeepItem();
+    }
+    // The 129th item opens the second chunk; earlier items never move.
+    HlrItem* pFirst = pool.GetItem(0);
+    HlrItem* p129 = pool.PrepareSlot();
+    EXPECT_EQ(p129, pool.GetItem(128));
+    EXPECT_NE(p129, pFirst + 128);
+    EXPECT_EQ(pool.GetChunkTableCapacity(), 7);
+    pool.KeepItem();
+    for (int i = 129; i < 896; ++i) {
+        pool.PrepareSlot();
+        pool.KeepItem();
+    }
+    EXPECT_EQ(pool.GetChunkTableCapacity(), 7);
+    pool.PrepareSlot(); // the 897th item lives in chunk 7
+    EXPECT_EQ(pool.GetChunkTableCapacity(), 14);
+    EXPECT_EQ(pool.GetItem(0), pFirst);
+
+    // Kept items and the prepared slot answer; anything else is null.
+    EXPECT_NE(pool.GetItem(896), nullptr);
+    EXPECT_EQ(pool.GetItem(897), nullptr);
+    EXPECT_EQ(pool.GetItem(-1), nullptr);
+    pool.Release();
+    EXPECT_EQ(pool.GetCount(), 0);
+    EXPECT_EQ(pool.GetItem(0), nullptr);
+}
+
+TEST(HlrItemPool, ANewSlotIsAnEmptyBoxEvenAfterARejectedFace)
+{
+    CHlrItemPool pool;
+    HlrItem* pItem = pool.PrepareSlot();
+    const double square[] = {0, 0, 0, 1, 0, 0, 1, 0, 0, 1, 1, 0, 1, 1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0};
+    SetHlrItemSegments(*pItem, square, 4, nullptr, 0);
+    EXPECT_EQ(pItem->xmax, 1.0);
+    // Not kept: the next preparation hands out the same slot, cleared.
+    HlrItem* pAgain = pool.PrepareSlot();
+    EXPECT_EQ(pAgain, pItem);
+    EXPECT_EQ(pAgain->segments, nullptr);
+    EXPECT_EQ(pAgain->xmin, kHlrEmptyMin);
+    EXPECT_EQ(pAgain->xmax, -kHlrEmptyMin);
+    EXPECT_EQ(pAgain->straddles, 0);
+}
+
+TEST(HlrItem, PolylinePenStartsAtEveryLoopAndEveryGap)
+{
+    CHlr run;
+    // Outer square and a hole: two runs.
+    const int withHole = kvtest::AddItem(run, {{{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}},
+                                               {{1, 1, 0}, {1, 2, 0}, {2, 2, 0}, {2, 1, 0}}});
+    std::vector<CPoint3d> points(32);
+    std::vector<unsigned char> pens(32);
+    int n = GetItemPolyline(*run.GetItem(withHole), points.data(), pens.data());
+    ASSERT_EQ(n, 10);
+    EXPECT_EQ(std::count(pens.begin(), pens.begin() + n, 1), 2);
+    EXPECT_EQ(pens[0], 1);
+    EXPECT_EQ(pens[5], 1);
+    EXPECT_EQ(points[5].m_x, 1.0);
+
+    // Segments that do not join exactly: a new run at the gap.
+    HlrItem* pItem = run.GetItemPool().PrepareSlot();
+    const double gapped[] = {0, 0, 0, 1, 0, 0, 1, 0, 0, 1, 1, 0, 1, 1.5, 0, 0, 0, 0};
+    SetHlrItemSegments(*pItem, gapped, 3, nullptr, 0);
+    n = GetItemPolyline(*pItem, points.data(), pens.data());
+    ASSERT_EQ(n, 5);
+    EXPECT_EQ(std::vector<unsigned char>(pens.begin(), pens.begin() + n), (std::vector<unsigned char>{1, 0, 0, 1, 0}));
+}
+
+TEST(HlrItem, ShadingTurnsBackFacesToTheViewerAndClamps)
+{
+    HlrItem item{};
+    const CVector3d light(0, 0, 1);
+    struct Case
+    {
+        CUnitVector3d normal;
+        CColor side;
+        HlrShadeLevels levels;
+        CColor expected;
+    };
+    const Case cases[] = {
+        // Facing the light with the fixed levels: 1.2 x the colour, clamped.
+        {CUnitVector3d(0, 0, 1), CColor(100, 200, 250, 255), {}, CColor(120, 240, 255, 255)},
+        // Turned away from the viewer: shaded as its front.
+        {CUnitVector3d(0, 0, -1), CColor(100, 200, 250, 255), {}, CColor(120, 240, 255, 255)},
+        // Edge-on to the light: only the dark level.
+        {CUnitVector3d(1, 0, 0), CColor(100, 200, 50, 255), {}, CColor(40, 80, 20, 255)},
+        // The sun's levels: light 50 %, dark 30 % + 0.2.
+        {CUnitVector3d(0, 0, 1), CColor(100, 100, 100, 7), HlrShadeLevels::FromShadowSettings(true, 50, 30),
+         CColor(100, 100, 100, 255)},
+    };
+    for (const Case& c : cases) {
+        ShadeItem(item, c.levels, c.side, c.normal, light);
+        EXPECT_EQ(item.colour.GetRGBA(), c.expected.GetRGBA());
+    }
+    EXPECT_DOUBLE_EQ(HlrShadeLevels::FromShadowSettings(false, 50, 30).light, 0.8);
+}
+
+TEST(HlrSort, SortsCarryTheirCompanions)
+{
+    std::mt19937 random(7);
+    for (int n : {0, 1, 2, 3, 11, 12, 13, 200, 5000}) {
+        std::vector<double> keys(n);
+        std::vector<int> companion(n);
+        std::vector<int> intKeys(n);
+        std::vector<CPoint3d> points(n);
+        for (int i = 0; i < n; ++i) {
+            // Few distinct values, so runs of equal keys are common.
+            keys[i] = static_cast<double>(random() % (n / 3 + 2));
+            intKeys[i] = static_cast<int>(random() % 1000) - 500;
+            companion[i] = i;
+            points[i] = CPoint3d(keys[i], i, 0);
+        }
+        const std::vector<double> original(keys);
+        const std::vector<int> originalInts(intKeys);
+        SortDoublesWithIndex(keys.data(), n, companion.data());
+        EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end())) << n;
+        for (int i = 0; i < n; ++i)
+            EXPECT_EQ(original[companion[i]], keys[i]);
+
+        for (int i = 0; i < n; ++i)
+            companion[i] = i;
+        SortIntsWithIndex(intKeys.data(), n, companion.data());
+        EXPECT_TRUE(std::is_sorted(intKeys.begin(), intKeys.end())) << n;
+        for (int i = 0; i < n; ++i)
+            EXPECT_EQ(originalInts[companion[i]], intKeys[i]);
+
+        std::vector<double> pointKeys(original);
+        SortDoublesWithPoints(pointKeys.data(), n, points.data());
+        for (int i = 0; i < n; ++i)
+            EXPECT_EQ(points[i].m_x, pointKeys[i]);
+    }
+    // Already sorted and reversed input.
+    std::vector<double> up(1000), down(1000);
+    for (int i = 0; i < 1000; ++i) {
+        up[i] = i;
+        down[i] = 1000 - i;
+    }
+    SortDoublesWithIndex(up.data(), 1000, nullptr);
+    SortDoublesWithIndex(down.data(), 1000, nullptr);
+    EXPECT_TRUE(std::is_sorted(up.begin(), up.end()));
+    EXPECT_TRUE(std::is_sorted(down.begin(), down.end()));
+}
+
+} // namespace
