@@ -231,11 +231,18 @@ int CHlrItemIndex::FindCandidateItems(const HlrItem& box, int64_t code, int* out
                 m_collected[tile_number] = 1;
                 out[tileCount++] = tile_number;
             }
-            for (int p = m_tileFirst[tile]; p <= m_tileLast[tile]; ++p)
-                out[tileCount++] = m_codeOrder[p - 1];
+            // Boundaries that do not ascend (coordinates beyond double range) can put an item both in
+            // a tile and on the straddle list of another, so these are flagged as well.
+            for (int p = m_tileFirst[tile]; p <= m_tileLast[tile]; ++p) {
+                const int item = m_codeOrder[p - 1];
+                if (m_collected[item])
+                    continue;
+                m_collected[item] = 1;
+                out[tileCount++] = item;
+            }
         }
         // Only the marked entries need clearing.
-        for (int k = 0; k < std::min(tileCount, n); ++k)
+        for (int k = 0; k < tileCount; ++k)
             m_collected[out[k]] = 0;
     }
 

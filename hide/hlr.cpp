@@ -60,7 +60,7 @@ CHlrEdge::~CHlrEdge() = default;
 
 // ---- the run object
 
-CHlr::CHlr() : m_pOctree(std::make_unique<COctree>())
+CHlr::CHlr()
 {
     // The markers belong to no model: nothing about them is recorded for undo.
     CUndoSuspend suspend;
@@ -83,6 +83,9 @@ void CHlr::ReleaseWorkingData()
     CUndoSuspend suspend;
     m_index.Release();
     m_items.Release();
+    // The octree goes first: it frees the vertices it made that no edge took, and the others go
+    // with their last edge.
+    m_pOctree.reset();
     for (CHlrEdge* pEdge : m_hlrEdges)
         pEdge->Erase();
     m_hlrEdges.clear();
@@ -346,6 +349,8 @@ void CHlr::ClipSegment(int kind, CEdge* pEdge, const CPoint3d& from, const CPoin
 
 CVertex* CHlr::GetArrangementVertex(const CPoint3d& point)
 {
+    if (!m_pOctree)
+        m_pOctree = std::make_unique<COctree>();
     return m_pOctree->FindOrInsert(CPoint3d(point.m_x, point.m_y, 0.0));
 }
 

@@ -257,6 +257,6 @@ private:
     tavrel::geometry::CVector3d m_shadingLight;
     CHlrItemPool m_items;
     CHlrItemIndex m_index;
-    // Arrangement vertices; after the edges, so the vertices outlive them.
+    // Arrangement vertices, made on first use.
     std::unique_ptr<COctree> m_pOctree;
 };

@@ -1,0 +1,153 @@
+// Fuzz target of the hidden-line core: bytes become face polygons in print space (degenerate,
+// coplanar, zero-area, huge or not-a-number coordinates included) and segments; the run indexes the
+// faces, hides every segment, tests it, routes the pieces into the arrangement or the output, and
+// finds the face intersection lines. Nothing may crash, hang or leak.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "common/geometry/boundingbox.h"
+#include "common/geometry/plane.h"
+#include "hide/hlr.h"
+
+using tavrel::geometry::CPoint2d;
+using tavrel::geometry::CPoint3d;
+
+namespace
+{
+constexpr int kMaxFaces = 48;
+constexpr int kMaxVertices = 10;
+
+class Reader
+{
+public:
+    Reader(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
+    bool More() const { return m_pos < m_size; }
+    uint8_t Byte() { return m_pos < m_size ? m_data[m_pos++] : 0; }
+    // Small grid values mostly, so that coincident and coplanar geometry is common; a scale byte
+    // reaches huge values, and raw doubles reach every bit pattern.
+    double Coordinate(uint8_t mode)
+    {
+        if (mode == 3) {
+            double v = 0.0;
+            uint8_t bytes[8];
+            for (uint8_t& b : bytes)
+                b = Byte();
+            std::memcpy(&v, bytes, sizeof v);
+            return v;
+        }
+        const int16_t raw = static_cast<int16_t>(Byte() | (Byte() << 8));
+        static const double kScale[3] = {1.0 / 16, 1.0, 1e9};
+        return raw * kScale[mode % 3];
+    }
+
+private:
+    const uint8_t* m_data;
+    size_t m_size;
+    size_t m_pos = 0;
+};
+
+class NullOutput : public IHlrOutput
+{
+public:
+    void DrawEdge(tavrel::utils::CColor, bool, const CPoint3d&, const CPoint3d&) override { ++count; }
+    void DrawSectionLine(tavrel::utils::CColor, const CPoint3d&, const CPoint3d&) override { ++count; }
+    void FillFace(tavrel::utils::CColor, CFace*) override {}
+    void DrawTextLine(const CPoint3d&, const tavrel::geometry::CVector3d&, const tavrel::geometry::CVector3d&, double,
+                      double, bool, bool, const CString&, const CString&, const tavrel::utils::CColor*) override
+    {
+    }
+    void DrawFontTextLine(const CPoint3d&, const tavrel::geometry::CVector3d&, const tavrel::geometry::CVector3d&,
+                          double, double, CKvFont*, const CString&, const tavrel::utils::CColor*) override
+    {
+    }
+    void DrawTextImage(const CPoint3d&, void*, double, double, const tavrel::utils::CColor*) override {}
+    long count = 0;
+};
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > 4096)
+        return 0;
+    Reader in(data, size);
+    const uint8_t flags = in.Byte();
+    const uint8_t mode = in.Byte() % 4;
+
+    NullOutput output;
+    CHlr run;
+    run.SetOutput(&output);
+    run.SetModes((flags & 1) != 0, (flags & 2) != 0);
+    if (flags & 4)
+        run.SetPrintSpace(100.0, 99.0);
+    else
+        run.SetPrintSpace(-100.0, 0.0);
+    tavrel::geometry::CBoundingBox2d page;
+    page.Add(CPoint2d(-50, -50));
+    page.Add(CPoint2d(50, 50));
+    run.SetPageExtents(page);
+    if (flags & 8) {
+        CHlrClipPlane* pPlane = run.PushClipPlane();
+        pPlane->Set(tavrel::geometry::CPlane(in.Coordinate(0), in.Coordinate(0), in.Coordinate(0), in.Coordinate(0)),
+                    nullptr, tavrel::utils::CColor(255, 0, 0, 255));
+    }
+
+    std::vector<std::vector<CPoint3d>> faces;
+    while (in.More() && static_cast<int>(faces.size()) < kMaxFaces) {
+        const int n = 3 + in.Byte() % (kMaxVertices - 2);
+        std::vector<CPoint3d> face;
+        for (int i = 0; i < n; ++i)
+            face.emplace_back(in.Coordinate(mode), in.Coordinate(mode), in.Coordinate(mode));
+        faces.push_back(face);
+    }
+
+    CHlrItemPool& pool = run.GetItemPool();
+    for (const auto& face : faces) {
+        HlrItem* pItem = pool.PrepareSlot();
+        std::vector<double> segments;
+        for (size_t i = 0; i < face.size(); ++i) {
+            const CPoint3d& a = face[i];
+            const CPoint3d& b = face[(i + 1) % face.size()];
+            segments.insert(segments.end(), {a.m_x, a.m_y, a.m_z, b.m_x, b.m_y, b.m_z});
+        }
+        // A face cut in two loops now and then.
+        const int32_t sizes[2] = {static_cast<int32_t>(face.size()) - 1, 1};
+        const bool bTwoLoops = face.size() > 4 && (face[0].m_x > face[1].m_x);
+        SetHlrItemSegments(*pItem, segments.data(), static_cast<int>(face.size()), bTwoLoops ? sizes : nullptr,
+                           bTwoLoops ? 2 : 0);
+        tavrel::geometry::CPlane plane;
+        plane.SetFromPolygon(face.data(), static_cast<int>(face.size()));
+        pItem->a = plane.A();
+        pItem->b = plane.B();
+        pItem->c = plane.C();
+        pItem->d = plane.D();
+        pool.KeepItem();
+    }
+    run.BuildItemIndex();
+
+    for (const auto& face : faces) {
+        for (size_t i = 0; i < face.size(); ++i) {
+            const CPoint3d& a = face[i];
+            const CPoint3d& b = face[(i + 1) % face.size()];
+            run.HideSegment(1, (i & 1) ? run.GetCaptureMarker() : nullptr, a, b);
+            run.HideSegment(0, nullptr, a, b);
+            run.IsSegmentPartlyHidden(a, b, (i & 2) != 0);
+        }
+    }
+
+    const int n = pool.GetCount();
+    std::vector<int> candidates(n + 1);
+    std::vector<double> lines;
+    for (int i = 0; i < n; ++i) {
+        const int found = run.GetItemIndex().FindCandidateItems(*run.GetItem(i), run.GetItemIndex().GetTileCode(i),
+                                                                candidates.data());
+        for (int k = 0; k < found; ++k)
+            run.GetItem(candidates[k] - 1)->straddles = 1;
+        run.CollectFaceIntersections(i, found, candidates.data(), lines);
+    }
+    if (flags & 16)
+        run.AddPageFrame();
+    return 0;
+}
