@@ -296,11 +296,13 @@ void CHlr::CollectFaceIntersections(int i, int nCandidates, const int* candidate
         points.clear();
         parameters.clear();
         double iLow, iHigh, jLow, jHigh;
-        if (!IntersectLineWithItem(line, I, points, parameters, iLow, iHigh))
+        const bool bOnI = IntersectLineWithItem(line, I, points, parameters, iLow, iHigh);
+        const bool bOnJ = IntersectLineWithItem(line, J, points, parameters, jLow, jHigh);
+        // A face that pierces a larger one meets the line only with its own outline: its points
+        // alone bound the segment, so one item's points are enough.
+        if (!bOnI && !bOnJ)
             continue;
-        if (!IntersectLineWithItem(line, J, points, parameters, jLow, jHigh))
-            continue;
-        if (!(jLow <= iHigh && iLow <= jHigh))
+        if (bOnI && bOnJ && !(jLow <= iHigh && iLow <= jHigh))
             continue;
         int count = static_cast<int>(points.size());
         if (count > 2)

@@ -1,0 +1,132 @@
+#include "hide/faceintersect.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "hide/hlr.h"
+#include "tests/hide/hlritems_helpers.h"
+
+using tavrel::geometry::CPoint3d;
+
+namespace
+{
+using kvtest::AddItem;
+
+std::vector<double> Intersections(CHlr& run)
+{
+    run.BuildItemIndex();
+    std::vector<double> segments;
+    const int n = run.GetItemPool().GetCount();
+    std::vector<int> all(n);
+    for (int i = 0; i < n; ++i) {
+        all[i] = i + 1;
+        run.GetItem(i)->straddles = 1;
+    }
+    for (int i = 0; i < n; ++i)
+        run.CollectFaceIntersections(i, n, all.data(), segments);
+    return segments;
+}
+
+TEST(FaceIntersections, TwoFacesCrossingInAnXGiveOneRaisedSegment)
+{
+    struct Case
+    {
+        double jLow, jHigh; // y range of the second face; the first spans y 0 .. 6
+        double segmentLow, segmentHigh;
+    };
+    const Case cases[] = {
+        // Scissors: each outline passes through the other face.
+        {4, 10, 4, 6},
+        // Piercing: the second face lies within the first's range, only its own outline meets the line.
+        {2, 5, 2, 5},
+    };
+    for (const Case& c : cases) {
+        CHlr run;
+        // One face rises in x, the other falls: they meet along x = 5, at depth 0.
+        AddItem(run, {{{0, 0, -5}, {10, 0, 5}, {10, 6, 5}, {0, 6, -5}}});
+        AddItem(run, {{{0, c.jLow, 5}, {10, c.jLow, -5}, {10, c.jHigh, -5}, {0, c.jHigh, 5}}});
+        const std::vector<double> s = Intersections(run);
+        ASSERT_EQ(s.size(), 6u) << c.jLow;
+        // Along the common part of the two outlines, lifted by 0.001 towards the viewer.
+        EXPECT_NEAR(s[0], 5.0, 1e-9);
+        EXPECT_NEAR(s[3], 5.0, 1e-9);
+        EXPECT_NEAR(std::min(s[1], s[4]), c.segmentLow, 1e-9);
+        EXPECT_NEAR(std::max(s[1], s[4]), c.segmentHigh, 1e-9);
+        EXPECT_NEAR(s[2], 0.001, 1e-9);
+        EXPECT_NEAR(s[5], 0.001, 1e-9);
+    }
+}
+
+TEST(FaceIntersections, NoSegmentAcrossAHole)
+{
+    CHlr run;
+    // The flat face has a hole from x 3 to 7 across the whole crossing line.
+    AddItem(run, {{{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}, {{3, 3, 0}, {3, 7, 0}, {7, 7, 0}, {7, 3, 0}}});
+    AddItem(run, {{{0, 5, -5}, {10, 5, -5}, {10, 5.0001, 5}, {0, 5.0001, 5}}});
+    const std::vector<double> s = Intersections(run);
+    ASSERT_EQ(s.size(), 12u);
+    // Two pieces: 0 .. 3 and 7 .. 10, nothing between.
+    for (size_t k = 0; k < s.size(); k += 6) {
+        const double lo = std::min(s[k], s[k + 3]), hi = std::max(s[k], s[k + 3]);
+        EXPECT_TRUE((lo < 0.01 && std::fabs(hi - 3) < 0.01) || (std::fabs(lo - 7) < 0.01 && hi > 9.99)) << lo << " " << hi;
+    }
+}
+
+TEST(FaceIntersections, CoplanarFacesGiveNothing)
+{
+    CHlr same;
+    AddItem(same, {{{0, 0, 1}, {10, 0, 1}, {10, 10, 1}, {0, 10, 1}}});
+    AddItem(same, {{{5, 5, 1}, {15, 5, 1}, {15, 15, 1}, {5, 15, 1}}});
+    EXPECT_TRUE(Intersections(same).empty());
+    CHlr opposite;
+    AddItem(opposite, {{{0, 0, 1}, {10, 0, 1}, {10, 10, 1}, {0, 10, 1}}});
+    AddItem(opposite, {{{5, 5, 1}, {5, 15, 1}, {15, 15, 1}, {15, 5, 1}}});
+    EXPECT_TRUE(Intersections(opposite).empty());
+}
+
+TEST(FaceIntersections, PointsAndPlanesAreClassified)
+{
+    CHlr run;
+    const int square = AddItem(run, {{{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}}, {{1, 1, 0}, {1, 2, 0}, {2, 2, 0}, {2, 1, 0}}});
+    const HlrItem& item = *run.GetItem(square);
+    struct Case
+    {
+        CPoint3d p;
+        bool bInOrOn;
+    };
+    const Case cases[] = {{{3, 3, 0}, true},   {{1.5, 1.5, 0}, false}, {{4, 2, 0}, true},
+                          {{0, 0, 0}, true},   {{5, 2, 0}, false},     {{2, 0, 0}, true},
+                          {{-1, 0, 0}, false}, {{1, 1.5, 0}, true}};
+    for (const Case& c : cases)
+        EXPECT_EQ(IsPointInOrOnItem(c.p, item), c.bInOrOn) << c.p.m_x << ", " << c.p.m_y;
+
+    const CPoint3d above[] = {{1, 1, 1}, {2, 2, 0.5}};
+    const CPoint3d mixed[] = {{1, 1, 1}, {2, 2, -0.5}};
+    const CPoint3d on[] = {{1, 1, 0.0001}};
+    EXPECT_EQ(ClassifyAgainstPlane(item, above, 2), 1);
+    EXPECT_EQ(ClassifyAgainstPlane(item, mixed, 2), 0);
+    EXPECT_EQ(ClassifyAgainstPlane(item, on, 1), -1);
+    EXPECT_EQ(ClassifyAgainstPlane(item, nullptr, 0), 1);
+
+    CPoint3d points[] = {{3, 0, 0}, {1, 0, 0}, {1.0005, 0, 0}, {2, 0, 0}};
+    double parameters[] = {3, 1, 1.0005, 2};
+    EXPECT_EQ(SortAndMergeLinePoints(points, parameters, 4), 3);
+    EXPECT_EQ(points[1].m_x, 2.0);
+}
+
+TEST(FaceIntersections, PolygonsOnEitherSideOfTheEqualDepthLineAreSeparated)
+{
+    CHlr run;
+    // Equal depth where x = 5: one face left of it, the other right.
+    const std::vector<CPoint3d> left{{0, 0, 0}, {4, 0, 0}, {4, 4, 0}};
+    const std::vector<CPoint3d> right{{6, 0, 1}, {9, 0, 4}, {9, 4, 4}};
+    const int i = AddItem(run, {left});
+    const int j = AddItem(run, {{{6, 0, 1}, {9, 0, 4}, {9, 4, 4}}});
+    EXPECT_EQ(AreSeparatedInProjection(*run.GetItem(i), left, *run.GetItem(j), right), 0);
+    const std::vector<CPoint3d> across{{3, 0, -2}, {9, 0, 4}, {9, 4, 4}};
+    const int k = AddItem(run, {across});
+    EXPECT_EQ(AreSeparatedInProjection(*run.GetItem(i), left, *run.GetItem(k), across), 1);
+}
+
+} // namespace
