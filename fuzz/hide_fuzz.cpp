@@ -11,13 +11,15 @@
 #include "common/geometry/boundingbox.h"
 #include "common/geometry/plane.h"
 #include "hide/hlr.h"
+#include "model/undomanager.h"
 
 using tavrel::geometry::CPoint2d;
 using tavrel::geometry::CPoint3d;
 
 namespace
 {
-constexpr int kMaxFaces = 48;
+// Past 64 faces the index answers segment queries from its grid as well.
+constexpr int kMaxFaces = 96;
 constexpr int kMaxVertices = 10;
 
 class Reader
@@ -70,12 +72,14 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size > 4096)
+    if (size > 8192)
         return 0;
     Reader in(data, size);
     const uint8_t flags = in.Byte();
     const uint8_t mode = in.Byte() % 4;
 
+    // As in a real run, nothing made for the arrangement is recorded for undo.
+    CUndoSuspend noUndo;
     NullOutput output;
     CHlr run;
     run.SetOutput(&output);

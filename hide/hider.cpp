@@ -95,40 +95,16 @@ void CHlrItemIndex::Build(const CHlrItemPool& pool, int n)
     m_straddleCounts.assign(tiles + 1, 0);
     m_straddles.assign(static_cast<size_t>(tiles + 1) * m_cap, 0);
     for (int i = 0; i < n; ++i) {
-        const HlrItem* p = pool.GetItem(i);
-        int64_t code = 0;
-        int touched = 0;
-        bool bDone = false;
-        for (int r = 0; r < m_ny && !bDone; ++r) {
-            if (p->ymax <= m_yb[r] || p->ymin > m_yb[r + 1])
-                continue;
-            const bool bInRow = m_yb[r] < p->ymin && m_yb[r + 1] >= p->ymax;
-            for (int c = 0; c < m_nx; ++c) {
-                if (p->xmax <= m_xb[c] || p->xmin > m_xb[c + 1])
-                    continue;
-                const bool bInColumn = m_xb[c] < p->xmin && m_xb[c + 1] >= p->xmax;
-                const int tile = r * m_nx + c + 1;
-                if (bInRow && bInColumn) {
-                    code = tile;
-                    bDone = true;
-                    break;
-                }
-                ++touched;
-                if (touched <= 4)
-                    code += IntPower(m_base, touched - 1) * tile;
-                else
-                    code = 0;
-                int& count = m_straddleCounts[tile];
-                if (count < 0)
-                    continue;
-                ++count;
-                if (count > m_cap)
-                    count = -1;
-                else
-                    m_straddles[static_cast<size_t>(tile) * m_cap + count - 1] = i + 1;
-            }
-        }
-        m_codes[i] = code;
+        m_codes[i] = ScanTiles(*pool.GetItem(i), [this, i](int tile) {
+            int& count = m_straddleCounts[tile];
+            if (count < 0)
+                return;
+            ++count;
+            if (count > m_cap)
+                count = -1;
+            else
+                m_straddles[static_cast<size_t>(tile) * m_cap + count - 1] = i + 1;
+        });
     }
 
     // Items wholly inside one tile, found as runs of equal single-tile codes.
@@ -177,6 +153,137 @@ void CHlrItemIndex::Build(const CHlrItemPool& pool, int n)
     SortDoublesWithIndex(m_yKeys.data(), n, m_yItems.data());
     SortDoublesWithIndex(m_zKeys.data(), n, m_zItems.data());
     m_collected.assign(n + 1, 0);
+    BuildBins(pool, n);
+}
+
+void CHlrItemIndex::BuildBins(const CHlrItemPool& pool, int n)
+{
+    m_binStart.clear();
+    m_binItems.clear();
+    m_largeItems.clear();
+    m_gx = m_gy = 0;
+    double xmin = kHlrEmptyMin, xmax = -kHlrEmptyMin, ymin = kHlrEmptyMin, ymax = -kHlrEmptyMin;
+    for (int i = 0; i < n; ++i) {
+        const HlrItem* p = pool.GetItem(i);
+        xmin = std::min(xmin, p->xmin);
+        xmax = std::max(xmax, p->xmax);
+        ymin = std::min(ymin, p->ymin);
+        ymax = std::max(ymax, p->ymax);
+    }
+    const double w = xmax - xmin, h = ymax - ymin;
+    // Few items need no bins, and a union without finite area cannot be cut into cells.
+    if (n < 64 || !std::isfinite(w) || !std::isfinite(h) || !(w > 0.0) || !(h > 0.0))
+        return;
+    const double side = std::sqrt(w * h / n);
+    m_gx = std::clamp(static_cast<int>(w / side), 1, 4096);
+    m_gy = std::clamp(static_cast<int>(h / side), 1, 4096);
+    m_bx = xmin;
+    m_by = ymin;
+    m_bw = w / m_gx;
+    m_bh = h / m_gy;
+    std::vector<int> counts(static_cast<size_t>(m_gx) * m_gy + 1, 0);
+    std::vector<int> cells(4 * static_cast<size_t>(n));
+    std::vector<unsigned char> large(n, 0);
+    for (int i = 0; i < n; ++i) {
+        const HlrItem* p = pool.GetItem(i);
+        int c0, c1, r0, r1;
+        CellRange(p->xmin, p->xmax, p->ymin, p->ymax, c0, c1, r0, r1);
+        if (c0 < 0 || static_cast<long>(c1 - c0 + 1) * (r1 - r0 + 1) > kMaxItemCells) {
+            large[i] = 1;
+            m_largeItems.push_back(i + 1);
+            continue;
+        }
+        for (int r = r0; r <= r1; ++r)
+            for (int c = c0; c <= c1; ++c)
+                ++counts[r * m_gx + c + 1];
+    }
+    for (size_t k = 1; k < counts.size(); ++k)
+        counts[k] += counts[k - 1];
+    m_binStart = counts;
+    m_binItems.assign(counts.back(), 0);
+    for (int i = 0; i < n; ++i) {
+        if (large[i])
+            continue;
+        const HlrItem* p = pool.GetItem(i);
+        int c0, c1, r0, r1;
+        CellRange(p->xmin, p->xmax, p->ymin, p->ymax, c0, c1, r0, r1);
+        for (int r = r0; r <= r1; ++r)
+            for (int c = c0; c <= c1; ++c)
+                m_binItems[counts[r * m_gx + c]++] = i + 1;
+    }
+}
+
+void CHlrItemIndex::CellRange(double xmin, double xmax, double ymin, double ymax, int& c0, int& c1, int& r0,
+                              int& r1) const
+{
+    auto cell = [](double v, double origin, double size, int count) {
+        const double k = std::floor((v - origin) / size);
+        if (!(k > 0.0))
+            return 0;
+        return k >= count - 1 ? count - 1 : static_cast<int>(k);
+    };
+    if (!std::isfinite(xmin) || !std::isfinite(xmax) || !std::isfinite(ymin) || !std::isfinite(ymax)) {
+        c0 = c1 = r0 = r1 = -1;
+        return;
+    }
+    c0 = cell(xmin, m_bx, m_bw, m_gx);
+    c1 = cell(xmax, m_bx, m_bw, m_gx);
+    r0 = cell(ymin, m_by, m_bh, m_gy);
+    r1 = cell(ymax, m_by, m_bh, m_gy);
+}
+
+int CHlrItemIndex::FindItemsInBins(const HlrItem& box, int* out)
+{
+    if (m_gx == 0)
+        return -1;
+    int c0, c1, r0, r1;
+    CellRange(box.xmin, box.xmax, box.ymin, box.ymax, c0, c1, r0, r1);
+    if (c0 < 0 || static_cast<long>(c1 - c0 + 1) * (r1 - r0 + 1) > kMaxQueryCells)
+        return -1;
+    int count = 0;
+    for (int item : m_largeItems)
+        out[count++] = item;
+    for (int r = r0; r <= r1; ++r) {
+        for (int c = c0; c <= c1; ++c) {
+            const int cellIndex = r * m_gx + c;
+            for (int k = m_binStart[cellIndex]; k < m_binStart[cellIndex + 1]; ++k) {
+                const int item = m_binItems[k];
+                if (m_collected[item])
+                    continue;
+                m_collected[item] = 1;
+                out[count++] = item;
+            }
+        }
+    }
+    for (int k = static_cast<int>(m_largeItems.size()); k < count; ++k)
+        m_collected[out[k]] = 0;
+    return count;
+}
+
+template <class Straddle> int64_t CHlrItemIndex::ScanTiles(const HlrItem& box, Straddle straddle) const
+{
+    int64_t code = 0;
+    int touched = 0;
+    for (int r = 0; r < m_ny; ++r) {
+        if (box.ymax <= m_yb[r] || box.ymin > m_yb[r + 1])
+            continue;
+        const bool bInRow = m_yb[r] < box.ymin && m_yb[r + 1] >= box.ymax;
+        for (int c = 0; c < m_nx; ++c) {
+            if (box.xmax <= m_xb[c] || box.xmin > m_xb[c + 1])
+                continue;
+            const bool bInColumn = m_xb[c] < box.xmin && m_xb[c + 1] >= box.xmax;
+            const int tile = r * m_nx + c + 1;
+            if (bInRow && bInColumn)
+                return tile;
+            ++touched;
+            if (touched <= 4)
+                code += IntPower(m_base, touched - 1) * tile;
+            else
+                code = 0;
+            straddle(tile);
+        }
+    }
+    return code;
 }
 
 int CHlrItemIndex::SearchSorted(double x, const double* v, int n, bool bFromEnd) const
@@ -335,7 +442,9 @@ int CHlr::FindHidingCandidates(const CPoint3d& p0, const CPoint3d& p1)
     pQuery->zmax = std::max(p0.m_z, p1.m_z);
     if (static_cast<int>(m_candidates.size()) < n)
         m_candidates.resize(n);
-    const int found = m_index.FindCandidateItems(*pQuery, 0, m_candidates.data());
+    int found = m_index.FindItemsInBins(*pQuery, m_candidates.data());
+    if (found < 0)
+        found = m_index.FindCandidateItems(*pQuery, 0, m_candidates.data());
     const double tol = g_lengthTolerance;
     int kept = 0;
     for (int k = 0; k < found; ++k) {

@@ -24,6 +24,10 @@ public:
     // The tile code of a 0-based item: its tile when inside one, a base-B number of up to four tiles
     // it touches, 0 when it touches more.
     int64_t GetTileCode(int index) const { return m_codes[index]; }
+    // The items whose boxes may overlap the box in x and y, from a grid of about one cell per item
+    // that answers the queries of short segments; -1 when the grid cannot answer (no grid, or a box
+    // over too many cells), and the caller asks FindCandidateItems.
+    int FindItemsInBins(const HlrItem& box, int* out);
     int GetColumns() const { return m_nx; }
     int GetRows() const { return m_ny; }
     int GetStraddleCapacity() const { return m_cap; }
@@ -37,6 +41,16 @@ public:
     int SearchSorted(double x, const double* values, int n, bool bFromEnd) const;
 
 private:
+    // The box's tile code; straddle is called with every tile it touches without lying inside.
+    template <class Straddle> int64_t ScanTiles(const HlrItem& box, Straddle straddle) const;
+    void BuildBins(const CHlrItemPool& pool, int n);
+    // The cells a box covers, clamped to the grid; all -1 for a box that is not finite.
+    void CellRange(double xmin, double xmax, double ymin, double ymax, int& c0, int& c1, int& r0, int& r1) const;
+
+    // Items over more cells than this are listed for every query instead.
+    static constexpr long kMaxItemCells = 64;
+    static constexpr long kMaxQueryCells = 256;
+
     int m_n = 0;
     int m_levels = 0;
     int m_nx = 0;
@@ -54,6 +68,14 @@ private:
     std::vector<unsigned char> m_collected;
     std::vector<int> m_xItems, m_yItems, m_zItems;
     std::vector<double> m_xKeys, m_yKeys, m_zKeys;
+    // The query grid: gx x gy cells from (bx, by) of size bw x bh; the items of cell k are
+    // m_binItems[m_binStart[k] .. m_binStart[k + 1]).
+    int m_gx = 0;
+    int m_gy = 0;
+    double m_bx = 0.0, m_by = 0.0, m_bw = 1.0, m_bh = 1.0;
+    std::vector<int> m_binStart;
+    std::vector<int> m_binItems;
+    std::vector<int> m_largeItems;
 };
 
 int64_t IntPower(int64_t base, int exponent);
