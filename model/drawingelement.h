@@ -129,6 +129,12 @@ public:
     // The three-bit working field of topology walks (flag bits 19 to 21); not recorded.
     int GetSearchMark() const { return static_cast<int>((m_flags >> 19) & 7u); }
     void SetSearchMark(int mark) { m_flags = (m_flags & ~(7u << 19)) | ((static_cast<DWORD>(mark) & 7u) << 19); }
+    // The edge class of Boolean face operations (flag bits 22 to 24); not recorded.
+    int GetBoolClass() const { return static_cast<int>((m_flags >> 22) & 7u); }
+    void SetBoolClass(int edgeClass)
+    {
+        m_flags = (m_flags & ~(7u << 22)) | ((static_cast<DWORD>(edgeClass) & 7u) << 22);
+    }
     // Makes the colour material of the active material manager the element's material.
     void SetColor(tavrel::utils::CColor color, bool bRecord);
     tavrel::utils::CColor GetMaterialColor() const;

@@ -186,6 +186,14 @@ void CFace::AddLoop(CLoop* pLoop)
         pOtherFace->CopyPropertiesFrom(this);
 }
 
+void CFace::AppendLoop(CLoop* pLoop)
+{
+    RecordChange(true);
+    pLoop->SetFace(this);
+    m_loops.Add(pLoop);
+    InvalidateBoundingBox();
+}
+
 void CFace::SetOuterLoop(CLoop* pLoop)
 {
     KV_ASSERT(!m_loops.IsEmpty());

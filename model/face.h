@@ -24,6 +24,18 @@ class CFace : public CDrawingElement
     DECLARE_SERIAL(CFace)
 
 public:
+    // Edge classes of Boolean face operations, kept in the edges' flag words.
+    enum EBoolEdgeClass
+    {
+        kEdgeUnknown = 0,
+        kEdgeInside = 1,
+        kEdgeOutside = 2,
+        kEdgeOnBoth = 3,
+        kEdgeInFirst = 4,
+        kEdgeInSecond = 5,
+        kEdgeDegenerate = 6
+    };
+
     CFace();
     // The outer loop from ordered edges.
     CFace(int count, CEdge** edges, const tavrel::geometry::CPlane& plane);
@@ -61,6 +73,8 @@ public:
     CEnumVertex* EnumVertices() const;
 
     void AddLoop(CLoop* pLoop);
+    // Appends the loop as it runs, outer or not, for faces that only collect loops (Boolean results).
+    void AppendLoop(CLoop* pLoop);
     void SetOuterLoop(CLoop* pLoop);
     void RemoveLoop(CLoop* pLoop, bool bErase);
     void RemoveInnerLoops();
