@@ -21,6 +21,7 @@
 using tavrel::geometry::CBoundingBox2d;
 using tavrel::geometry::CPoint2d;
 using tavrel::geometry::CPoint3d;
+using tavrel::geometry::CRange;
 using tavrel::geometry::CTransformation;
 using tavrel::geometry::CUnitVector3d;
 using tavrel::geometry::g_lengthTolerance;
@@ -251,22 +252,30 @@ int CHlr::ComputeOutcode(const CPoint3d& p) const
     return code;
 }
 
-bool CHlr::ClipAtX(CPoint3d& point, const CPoint3d& from, const CPoint3d& to) const
+// point holds a boundary value on one axis; this finds the other coordinate where from-to meets
+// it and answers whether that lies within the page on the other axis.
+bool CHlr::ClipAtAxis(CPoint3d& point, const CPoint3d& from, const CPoint3d& to, bool bAtX) const
 {
-    if (std::fabs(to.m_x - from.m_x) > tavrel::geometry::DivideByZeroTol)
-        point.m_y = from.m_y + (point.m_x - from.m_x) / (to.m_x - from.m_x) * (to.m_y - from.m_y);
+    auto along = [bAtX](CPoint3d& p) -> double& { return bAtX ? p.m_x : p.m_y; };
+    auto across = [bAtX](CPoint3d& p) -> double& { return bAtX ? p.m_y : p.m_x; };
+    CPoint3d a = from;
+    CPoint3d b = to;
+    if (std::fabs(along(b) - along(a)) > tavrel::geometry::DivideByZeroTol)
+        across(point) = across(a) + (along(point) - along(a)) / (along(b) - along(a)) * (across(b) - across(a));
     else
         point = from;
-    return m_pageExtents.YRange().GetMin() <= point.m_y && point.m_y <= m_pageExtents.YRange().GetMax();
+    const CRange& range = bAtX ? m_pageExtents.YRange() : m_pageExtents.XRange();
+    return range.GetMin() <= across(point) && across(point) <= range.GetMax();
+}
+
+bool CHlr::ClipAtX(CPoint3d& point, const CPoint3d& from, const CPoint3d& to) const
+{
+    return ClipAtAxis(point, from, to, true);
 }
 
 bool CHlr::ClipAtY(CPoint3d& point, const CPoint3d& from, const CPoint3d& to) const
 {
-    if (std::fabs(to.m_y - from.m_y) > tavrel::geometry::DivideByZeroTol)
-        point.m_x = from.m_x + (point.m_y - from.m_y) / (to.m_y - from.m_y) * (to.m_x - from.m_x);
-    else
-        point = from;
-    return m_pageExtents.XRange().GetMin() <= point.m_x && point.m_x <= m_pageExtents.XRange().GetMax();
+    return ClipAtAxis(point, from, to, false);
 }
 
 void CHlr::NoteClippedAtPage(int kind, CEdge* pEdge)

@@ -224,6 +224,8 @@ private:
                  const tavrel::geometry::CPoint3d& to) const;
     bool ClipAtY(tavrel::geometry::CPoint3d& point, const tavrel::geometry::CPoint3d& from,
                  const tavrel::geometry::CPoint3d& to) const;
+    bool ClipAtAxis(tavrel::geometry::CPoint3d& point, const tavrel::geometry::CPoint3d& from,
+                    const tavrel::geometry::CPoint3d& to, bool bAtX) const;
     void ReleaseWorkingData();
 
     IHlrOutput* m_pOutput = nullptr;

@@ -562,7 +562,6 @@ int CBoolFace::CombineStep(CFace* pA, CFace* pB, int mode, CEntitySet* pTracked,
     // 10. Walk the wanted edges into loops.
     for (;;) {
         CEdgeUse* pStart = nullptr;
-        bool bStartInB = false;
         for (CLoop* pLoop : LoopsOf(pA)) {
             for (CEdgeUse* pUse : UsesOf(pLoop))
                 if (pUse->GetEdge()->GetSearchMark() == kMarkWanted) {
@@ -580,7 +579,6 @@ int CBoolFace::CombineStep(CFace* pA, CFace* pB, int mode, CEntitySet* pTracked,
                 for (CEdgeUse* pUse : uses)
                     if (pUse->GetEdge()->GetSearchMark() == kMarkWanted) {
                         pStart = pUse;
-                        bStartInB = true;
                         break;
                     }
                 if (pStart != nullptr)
@@ -603,7 +601,6 @@ int CBoolFace::CombineStep(CFace* pA, CFace* pB, int mode, CEntitySet* pTracked,
         auto endOf = [&](CEdgeUse* pUse) {
             return walkReversed(pUse) ? pUse->GetEdge()->GetStart() : pUse->GetEdge()->GetEnd();
         };
-        (void)bStartInB;
         CVertex* pClosing = startOf(pStart);
         CEdgeUse* pLast = nullptr;
         CEdgeUse* pUse = pStart;

@@ -111,8 +111,9 @@ TEST(HiderTiles, CandidateQueriesLoseNoOverlappingItem)
                     const HlrItem& other = *run.GetItem(k);
                     const bool bOverlaps = other.xmin < box.xmax && box.xmin < other.xmax && other.ymin < box.ymax &&
                                            box.ymin < other.ymax && other.zmax > box.zmin;
-                    if (bOverlaps)
+                    if (bOverlaps) {
                         EXPECT_TRUE(got.count(k + 1)) << "n " << n << " query " << q << " item " << k;
+                    }
                 }
             }
         }
