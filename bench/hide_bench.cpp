@@ -41,13 +41,15 @@ const Scene& SceneOf(int edges)
     std::mt19937 random(5);
     std::uniform_real_distribution<double> depth(-60.0, -5.0);
     std::uniform_real_distribution<double> size(0.8, 1.6);
-    for (int b = 0; b < boxes; ++b) {
+    for (int b = 0; b < boxes; ++b)
+    {
         const double x = (b % side) - side / 2.0, y = (b / side) - side / 2.0, z = depth(random);
         const double w = size(random), h = size(random), d = size(random);
         CPoint3d c[8];
         for (int i = 0; i < 8; ++i)
             c[i] = CPoint3d(x + (i & 1 ? w : 0), y + (i & 2 ? h : 0), z + (i & 4 ? d : 0));
-        const int f[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+        const int f[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                             {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
         for (const auto& q : f)
             scene.faces.push_back({c[q[0]], c[q[1]], c[q[2]], c[q[3]]});
         const int e[12][2] = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3},
@@ -64,12 +66,14 @@ public:
     void DrawEdge(tavrel::utils::CColor, bool, const CPoint3d&, const CPoint3d&) override { ++pieces; }
     void DrawSectionLine(tavrel::utils::CColor, const CPoint3d&, const CPoint3d&) override {}
     void FillFace(tavrel::utils::CColor, CFace*) override {}
-    void DrawTextLine(const CPoint3d&, const tavrel::geometry::CVector3d&, const tavrel::geometry::CVector3d&, double,
-                      double, bool, bool, const CString&, const CString&, const tavrel::utils::CColor*) override
+    void DrawTextLine(const CPoint3d&, const tavrel::geometry::CVector3d&, const tavrel::geometry::CVector3d&,
+                      double, double, bool, bool, const CString&, const CString&,
+                      const tavrel::utils::CColor*) override
     {
     }
-    void DrawFontTextLine(const CPoint3d&, const tavrel::geometry::CVector3d&, const tavrel::geometry::CVector3d&,
-                          double, double, CKvFont*, const CString&, const tavrel::utils::CColor*) override
+    void DrawFontTextLine(const CPoint3d&, const tavrel::geometry::CVector3d&,
+                          const tavrel::geometry::CVector3d&, double, double, CKvFont*, const CString&,
+                          const tavrel::utils::CColor*) override
     {
     }
     void DrawTextImage(const CPoint3d&, void*, double, double, const tavrel::utils::CColor*) override {}
@@ -82,7 +86,8 @@ void BM_HideScene(benchmark::State& state)
     const int edges = static_cast<int>(state.range(0));
     const Scene& scene = SceneOf(edges);
     long pieces = 0;
-    for (auto _ : state) {
+    for (auto _ : state)
+    {
         CountingOutput out;
         CHlr run;
         run.SetOutput(&out);
@@ -93,12 +98,14 @@ void BM_HideScene(benchmark::State& state)
         run.SetPageExtents(page);
         CHlrItemPool& pool = run.GetItemPool();
         std::vector<double> segments;
-        for (const auto& face : scene.faces) {
+        for (const auto& face : scene.faces)
+        {
             std::vector<CPoint3d> projected(face);
             for (CPoint3d& p : projected)
                 p.PerspectiveDivide(kEye, false);
             segments.clear();
-            for (size_t i = 0; i < projected.size(); ++i) {
+            for (size_t i = 0; i < projected.size(); ++i)
+            {
                 const CPoint3d& a = projected[i];
                 const CPoint3d& b = projected[(i + 1) % projected.size()];
                 segments.insert(segments.end(), {a.m_x, a.m_y, a.m_z, b.m_x, b.m_y, b.m_z});
@@ -132,7 +139,8 @@ void BM_BruteForceOracle(benchmark::State& state)
     std::vector<CPlane> planes;
     // Boxes' faces are axis-aligned rectangles: inside is a box test.
     std::vector<tavrel::geometry::CBoundingBox3d> boxes;
-    for (const auto& face : scene.faces) {
+    for (const auto& face : scene.faces)
+    {
         CPlane plane;
         plane.SetFromPolygon(face.data(), static_cast<int>(face.size()));
         planes.push_back(plane);
@@ -141,17 +149,22 @@ void BM_BruteForceOracle(benchmark::State& state)
             boxes.back().Add(p);
     }
     const CPoint3d eye(0, 0, kEye);
-    for (auto _ : state) {
+    for (auto _ : state)
+    {
         long hidden = 0;
-        for (const auto& [a, b] : scene.edges) {
-            for (int s = 0; s < 16; ++s) {
+        for (const auto& [a, b] : scene.edges)
+        {
+            for (int s = 0; s < 16; ++s)
+            {
                 const CPoint3d q = a + (b - a) * ((s + 0.5) / 16);
-                for (size_t f = 0; f < planes.size(); ++f) {
+                for (size_t f = 0; f < planes.size(); ++f)
+                {
                     const double sq = planes[f].SignedDistanceTo(q), se = planes[f].SignedDistanceTo(eye);
                     if (std::fabs(sq) < 1e-3 || (sq > 0) == (se > 0))
                         continue;
                     const CPoint3d h = q + (eye - q) * (sq / (sq - se));
-                    if (boxes[f].Contains(h)) {
+                    if (boxes[f].Contains(h))
+                    {
                         ++hidden;
                         break;
                     }

@@ -32,7 +32,8 @@ public:
     // reaches huge values, and raw doubles reach every bit pattern.
     double Coordinate(uint8_t mode)
     {
-        if (mode == 3) {
+        if (mode == 3)
+        {
             double v = 0.0;
             uint8_t bytes[8];
             for (uint8_t& b : bytes)
@@ -57,12 +58,14 @@ public:
     void DrawEdge(tavrel::utils::CColor, bool, const CPoint3d&, const CPoint3d&) override { ++count; }
     void DrawSectionLine(tavrel::utils::CColor, const CPoint3d&, const CPoint3d&) override { ++count; }
     void FillFace(tavrel::utils::CColor, CFace*) override {}
-    void DrawTextLine(const CPoint3d&, const tavrel::geometry::CVector3d&, const tavrel::geometry::CVector3d&, double,
-                      double, bool, bool, const CString&, const CString&, const tavrel::utils::CColor*) override
+    void DrawTextLine(const CPoint3d&, const tavrel::geometry::CVector3d&, const tavrel::geometry::CVector3d&,
+                      double, double, bool, bool, const CString&, const CString&,
+                      const tavrel::utils::CColor*) override
     {
     }
-    void DrawFontTextLine(const CPoint3d&, const tavrel::geometry::CVector3d&, const tavrel::geometry::CVector3d&,
-                          double, double, CKvFont*, const CString&, const tavrel::utils::CColor*) override
+    void DrawFontTextLine(const CPoint3d&, const tavrel::geometry::CVector3d&,
+                          const tavrel::geometry::CVector3d&, double, double, CKvFont*, const CString&,
+                          const tavrel::utils::CColor*) override
     {
     }
     void DrawTextImage(const CPoint3d&, void*, double, double, const tavrel::utils::CColor*) override {}
@@ -92,14 +95,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     page.Add(CPoint2d(-50, -50));
     page.Add(CPoint2d(50, 50));
     run.SetPageExtents(page);
-    if (flags & 8) {
+    if (flags & 8)
+    {
         CHlrClipPlane* pPlane = run.PushClipPlane();
-        pPlane->Set(tavrel::geometry::CPlane(in.Coordinate(0), in.Coordinate(0), in.Coordinate(0), in.Coordinate(0)),
-                    nullptr, tavrel::utils::CColor(255, 0, 0, 255));
+        pPlane->Set(
+            tavrel::geometry::CPlane(in.Coordinate(0), in.Coordinate(0), in.Coordinate(0), in.Coordinate(0)),
+            nullptr, tavrel::utils::CColor(255, 0, 0, 255));
     }
 
     std::vector<std::vector<CPoint3d>> faces;
-    while (in.More() && static_cast<int>(faces.size()) < kMaxFaces) {
+    while (in.More() && static_cast<int>(faces.size()) < kMaxFaces)
+    {
         const int n = 3 + in.Byte() % (kMaxVertices - 2);
         std::vector<CPoint3d> face;
         for (int i = 0; i < n; ++i)
@@ -108,10 +114,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     CHlrItemPool& pool = run.GetItemPool();
-    for (const auto& face : faces) {
+    for (const auto& face : faces)
+    {
         HlrItem* pItem = pool.PrepareSlot();
         std::vector<double> segments;
-        for (size_t i = 0; i < face.size(); ++i) {
+        for (size_t i = 0; i < face.size(); ++i)
+        {
             const CPoint3d& a = face[i];
             const CPoint3d& b = face[(i + 1) % face.size()];
             segments.insert(segments.end(), {a.m_x, a.m_y, a.m_z, b.m_x, b.m_y, b.m_z});
@@ -119,8 +127,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // A face cut in two loops now and then.
         const int32_t sizes[2] = {static_cast<int32_t>(face.size()) - 1, 1};
         const bool bTwoLoops = face.size() > 4 && (face[0].m_x > face[1].m_x);
-        SetHlrItemSegments(*pItem, segments.data(), static_cast<int>(face.size()), bTwoLoops ? sizes : nullptr,
-                           bTwoLoops ? 2 : 0);
+        SetHlrItemSegments(*pItem, segments.data(), static_cast<int>(face.size()),
+                           bTwoLoops ? sizes : nullptr, bTwoLoops ? 2 : 0);
         tavrel::geometry::CPlane plane;
         plane.SetFromPolygon(face.data(), static_cast<int>(face.size()));
         pItem->a = plane.A();
@@ -131,8 +139,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     run.BuildItemIndex();
 
-    for (const auto& face : faces) {
-        for (size_t i = 0; i < face.size(); ++i) {
+    for (const auto& face : faces)
+    {
+        for (size_t i = 0; i < face.size(); ++i)
+        {
             const CPoint3d& a = face[i];
             const CPoint3d& b = face[(i + 1) % face.size()];
             run.HideSegment(1, (i & 1) ? run.GetCaptureMarker() : nullptr, a, b);
@@ -144,9 +154,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int n = pool.GetCount();
     std::vector<int> candidates(n + 1);
     std::vector<double> lines;
-    for (int i = 0; i < n; ++i) {
-        const int found = run.GetItemIndex().FindCandidateItems(*run.GetItem(i), run.GetItemIndex().GetTileCode(i),
-                                                                candidates.data());
+    for (int i = 0; i < n; ++i)
+    {
+        const int found = run.GetItemIndex().FindCandidateItems(
+            *run.GetItem(i), run.GetItemIndex().GetTileCode(i), candidates.data());
         for (int k = 0; k < found; ++k)
             run.GetItem(candidates[k] - 1)->straddles = 1;
         run.CollectFaceIntersections(i, found, candidates.data(), lines);

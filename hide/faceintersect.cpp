@@ -29,7 +29,8 @@ bool IntersectLineWithItem(const IntersectionLine& line, const HlrItem& item, st
     bool bAdded = false;
     zLow = kHlrEmptyMin;
     zHigh = -kHlrEmptyMin;
-    for (int k = 0; k < item.segmentCount; ++k) {
+    for (int k = 0; k < item.segmentCount; ++k)
+    {
         const double* s = item.segments + 6 * k;
         const double ax = s[0], ay = s[1], az = s[2], bx = s[3], by = s[4], bz = s[5];
         if ((ax > line.xmax && bx > line.xmax) || (ay < line.ymin && by < line.ymin) ||
@@ -60,12 +61,14 @@ bool IntersectLineWithItem(const IntersectionLine& line, const HlrItem& item, st
 bool SnapCoordinate(double& v, double lo, double hi)
 {
     const double tol2 = kIntersectionTol;
-    if (v < lo) {
+    if (v < lo)
+    {
         if (lo - v >= tol2)
             return false;
         v = lo;
     }
-    if (v > hi) {
+    if (v > hi)
+    {
         if (v - hi >= tol2)
             return false;
         v = hi;
@@ -89,7 +92,8 @@ int SideOfPoints(double a, double b, double c, const std::vector<CPoint3d>& poin
 {
     const double tol = g_lengthTolerance;
     int mask = 0;
-    for (const CPoint3d& p : points) {
+    for (const CPoint3d& p : points)
+    {
         const double s = a * p.m_x + b * p.m_y + c;
         if (std::fabs(s) < tol)
             continue;
@@ -107,7 +111,8 @@ int ClassifyAgainstPlane(const HlrItem& item, const CPoint3d* points, int n)
 {
     const double tol = g_lengthTolerance;
     bool bAbove = false, bBelow = false;
-    for (int k = 0; k < n; ++k) {
+    for (int k = 0; k < n; ++k)
+    {
         const double zI = PlaneDepth(item, points[k].m_x, points[k].m_y);
         if (std::fabs(points[k].m_z - zI) >= tol && zI < points[k].m_z)
             bAbove = true;
@@ -125,7 +130,8 @@ int AreSeparatedInProjection(const HlrItem& I, const std::vector<CPoint3d>& poly
     double alpha = J.c * I.a - I.c * J.a;
     double beta = J.c * I.b - I.c * J.b;
     double gamma = J.c * I.d - I.c * J.d;
-    if (alpha * alpha + beta * beta > 0.0) {
+    if (alpha * alpha + beta * beta > 0.0)
+    {
         const double norm = std::sqrt(alpha * alpha + beta * beta);
         alpha /= norm;
         beta /= norm;
@@ -142,7 +148,8 @@ int AreSeparatedInProjection(const HlrItem& I, const std::vector<CPoint3d>& poly
     const std::vector<CPoint3d>& own = bIFewer ? polygonI : polygonJ;
     const std::vector<CPoint3d>& other = bIFewer ? polygonJ : polygonI;
     const HlrItem& E = bIFewer ? I : J;
-    for (int k = 0; k < E.segmentCount; ++k) {
+    for (int k = 0; k < E.segmentCount; ++k)
+    {
         const double* s = E.segments + 6 * k;
         const double ex = s[3] - s[0], ey = s[4] - s[1];
         const double length = std::hypot(ex, ey);
@@ -161,7 +168,8 @@ int AreSeparatedInProjection(const HlrItem& I, const std::vector<CPoint3d>& poly
 void ClassifyPointInLoop(const CPoint3d& p, const double* segments, int n, int counts[3])
 {
     const double tol2 = kIntersectionTol;
-    auto count = [&](double x) {
+    auto count = [&](double x)
+    {
         if (x > p.m_x + tol2)
             ++counts[2];
         else if (x < p.m_x - tol2)
@@ -169,14 +177,17 @@ void ClassifyPointInLoop(const CPoint3d& p, const double* segments, int n, int c
         else
             ++counts[1];
     };
-    auto onLine = [&](int k) {
+    auto onLine = [&](int k)
+    {
         const double* s = segments + 6 * k;
         return s[1] == p.m_y && s[4] == p.m_y;
     };
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n; ++i)
+    {
         const double* s = segments + 6 * i;
         const double ax = s[0], ay = s[1], bx = s[3], by = s[4];
-        if (ay == p.m_y && by == p.m_y) {
+        if (ay == p.m_y && by == p.m_y)
+        {
             if (std::min(ax, bx) <= p.m_x && p.m_x <= std::max(ax, bx))
                 ++counts[1];
             continue;
@@ -184,7 +195,8 @@ void ClassifyPointInLoop(const CPoint3d& p, const double* segments, int n, int c
         const bool bReaches = (ay < p.m_y && by >= p.m_y) || (ay > p.m_y && by <= p.m_y);
         if (!bReaches)
             continue;
-        if (by == p.m_y) {
+        if (by == p.m_y)
+        {
             // Follow the chain along the line to where it leaves it.
             int k = (i + 1) % n;
             while (k != i && onLine(k))
@@ -201,11 +213,13 @@ void ClassifyPointInLoop(const CPoint3d& p, const double* segments, int n, int c
         }
         if (ay == p.m_y)
             continue; // counted by the segment that arrived here
-        if (std::min(ax, bx) > p.m_x + tol2) {
+        if (std::min(ax, bx) > p.m_x + tol2)
+        {
             ++counts[2];
             continue;
         }
-        if (std::max(ax, bx) < p.m_x - tol2) {
+        if (std::max(ax, bx) < p.m_x - tol2)
+        {
             ++counts[0];
             continue;
         }
@@ -219,7 +233,8 @@ bool IsPointInOrOnItem(const CPoint3d& p, const HlrItem& item)
     int counts[3] = {0, 0, 0};
     const int loops = item.loopSizes != nullptr ? item.loopCount : 1;
     int offset = 0;
-    for (int l = 0; l < loops; ++l) {
+    for (int l = 0; l < loops; ++l)
+    {
         const int size = item.loopSizes != nullptr ? item.loopSizes[l] : item.segmentCount;
         if (size < 0 || offset + size > item.segmentCount)
             break;
@@ -235,8 +250,10 @@ int SortAndMergeLinePoints(CPoint3d* points, double* parameters, int n)
         return 0;
     SortDoublesWithPoints(parameters, n, points);
     int kept = 1;
-    for (int k = 1; k < n; ++k) {
-        if (parameters[k] > parameters[kept - 1] + g_lengthTolerance) {
+    for (int k = 1; k < n; ++k)
+    {
+        if (parameters[k] > parameters[kept - 1] + g_lengthTolerance)
+        {
             parameters[kept] = parameters[k];
             points[kept] = points[k];
             ++kept;
@@ -245,7 +262,8 @@ int SortAndMergeLinePoints(CPoint3d* points, double* parameters, int n)
     return kept;
 }
 
-void CHlr::CollectFaceIntersections(int i, int nCandidates, const int* candidates, std::vector<double>& segments)
+void CHlr::CollectFaceIntersections(int i, int nCandidates, const int* candidates,
+                                    std::vector<double>& segments)
 {
     const HlrItem* pI = m_items.GetItem(i);
     if (pI == nullptr || i >= m_items.GetCount())
@@ -254,7 +272,8 @@ void CHlr::CollectFaceIntersections(int i, int nCandidates, const int* candidate
     const double tol = g_lengthTolerance;
     std::vector<CPoint3d> points;
     std::vector<double> parameters;
-    for (int k = 0; k < nCandidates; ++k) {
+    for (int k = 0; k < nCandidates; ++k)
+    {
         const int j = candidates[k] - 1;
         if (j < i || j >= m_items.GetCount())
             continue;
@@ -267,14 +286,17 @@ void CHlr::CollectFaceIntersections(int i, int nCandidates, const int* candidate
         const double beta = J.c * I.b - I.c * J.b;
         const double gamma = J.c * I.d - I.c * J.d;
         double sx, sy, ex, ey;
-        if (std::fabs(alpha) <= std::fabs(beta)) {
+        if (std::fabs(alpha) <= std::fabs(beta))
+        {
             if (beta == 0.0)
                 continue; // coplanar: no line
             sx = std::max(I.xmin, J.xmin);
             ex = std::min(I.xmax, J.xmax);
             sy = -(alpha * sx + gamma) / beta;
             ey = -(alpha * ex + gamma) / beta;
-        } else {
+        }
+        else
+        {
             sy = std::max(I.ymin, J.ymin);
             ey = std::min(I.ymax, J.ymax);
             sx = -(beta * sy + gamma) / alpha;
@@ -309,20 +331,23 @@ void CHlr::CollectFaceIntersections(int i, int nCandidates, const int* candidate
             count = SortAndMergeLinePoints(points.data(), parameters.data(), count);
 
         bool bStarted = false;
-        for (int p = 0; p < count; ++p) {
+        for (int p = 0; p < count; ++p)
+        {
             CPoint3d& point = points[p];
             if (!SnapToBox(point, I) || !SnapToBox(point, J))
                 continue;
             if (!IsPointInOrOnItem(point, I) || !IsPointInOrOnItem(point, J))
                 continue;
-            if (!bStarted) {
+            if (!bStarted)
+            {
                 bStarted = true;
                 continue;
             }
             const CPoint3d& previous = points[p - 1];
             const CPoint3d middle((previous.m_x + point.m_x) / 2, (previous.m_y + point.m_y) / 2,
                                   (previous.m_z + point.m_z) / 2);
-            if (IsPointInOrOnItem(middle, I) && IsPointInOrOnItem(middle, J)) {
+            if (IsPointInOrOnItem(middle, I) && IsPointInOrOnItem(middle, J))
+            {
                 segments.insert(segments.end(),
                                 {previous.m_x, previous.m_y, previous.m_z, point.m_x, point.m_y, point.m_z});
                 bStarted = false;

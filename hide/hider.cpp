@@ -31,7 +31,8 @@ int TruncToInt(double v)
 int64_t IntPower(int64_t base, int exponent)
 {
     int64_t result = 1;
-    while (exponent > 0) {
+    while (exponent > 0)
+    {
         if (exponent & 1)
             result *= base;
         base *= base;
@@ -56,7 +57,8 @@ void CHlrItemIndex::Build(const CHlrItemPool& pool, int n)
 
     double uxmin = kHlrEmptyMin, uxmax = -kHlrEmptyMin, uymin = kHlrEmptyMin, uymax = -kHlrEmptyMin;
     double areaSum = 0.0;
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n; ++i)
+    {
         const HlrItem* p = pool.GetItem(i);
         uxmin = std::min(uxmin, p->xmin);
         uxmax = std::max(uxmax, p->xmax);
@@ -94,17 +96,20 @@ void CHlrItemIndex::Build(const CHlrItemPool& pool, int n)
     m_codes.assign(n, 0);
     m_straddleCounts.assign(tiles + 1, 0);
     m_straddles.assign(static_cast<size_t>(tiles + 1) * m_cap, 0);
-    for (int i = 0; i < n; ++i) {
-        m_codes[i] = ScanTiles(*pool.GetItem(i), [this, i](int tile) {
-            int& count = m_straddleCounts[tile];
-            if (count < 0)
-                return;
-            ++count;
-            if (count > m_cap)
-                count = -1;
-            else
-                m_straddles[static_cast<size_t>(tile) * m_cap + count - 1] = i + 1;
-        });
+    for (int i = 0; i < n; ++i)
+    {
+        m_codes[i] = ScanTiles(*pool.GetItem(i),
+                               [this, i](int tile)
+                               {
+                                   int& count = m_straddleCounts[tile];
+                                   if (count < 0)
+                                       return;
+                                   ++count;
+                                   if (count > m_cap)
+                                       count = -1;
+                                   else
+                                       m_straddles[static_cast<size_t>(tile) * m_cap + count - 1] = i + 1;
+                               });
     }
 
     // Items wholly inside one tile, found as runs of equal single-tile codes.
@@ -117,7 +122,8 @@ void CHlrItemIndex::Build(const CHlrItemPool& pool, int n)
         order[i] = i;
     std::stable_sort(order.begin(), order.end(),
                      [this](size_t a, size_t b) { return m_codes[a] < m_codes[b]; });
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n; ++i)
+    {
         m_codeOrder[i] = static_cast<int>(order[i]) + 1;
         sortedCodes[i] = m_codes[order[i]];
     }
@@ -126,7 +132,8 @@ void CHlrItemIndex::Build(const CHlrItemPool& pool, int n)
     int pos = 0;
     while (pos < n && sortedCodes[pos] == 0)
         ++pos;
-    while (pos < n && sortedCodes[pos] < m_base) {
+    while (pos < n && sortedCodes[pos] < m_base)
+    {
         const int tile = static_cast<int>(sortedCodes[pos]);
         const int first = pos;
         while (pos < n && sortedCodes[pos] == tile)
@@ -142,7 +149,8 @@ void CHlrItemIndex::Build(const CHlrItemPool& pool, int n)
     m_xKeys.resize(n);
     m_yKeys.resize(n);
     m_zKeys.resize(n);
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n; ++i)
+    {
         const HlrItem* p = pool.GetItem(i);
         m_xItems[i] = m_yItems[i] = m_zItems[i] = i + 1;
         m_xKeys[i] = p->xmin;
@@ -163,7 +171,8 @@ void CHlrItemIndex::BuildBins(const CHlrItemPool& pool, int n)
     m_largeItems.clear();
     m_gx = m_gy = 0;
     double xmin = kHlrEmptyMin, xmax = -kHlrEmptyMin, ymin = kHlrEmptyMin, ymax = -kHlrEmptyMin;
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n; ++i)
+    {
         const HlrItem* p = pool.GetItem(i);
         xmin = std::min(xmin, p->xmin);
         xmax = std::max(xmax, p->xmax);
@@ -184,11 +193,13 @@ void CHlrItemIndex::BuildBins(const CHlrItemPool& pool, int n)
     std::vector<int> counts(static_cast<size_t>(m_gx) * m_gy + 1, 0);
     std::vector<int> cells(4 * static_cast<size_t>(n));
     std::vector<unsigned char> large(n, 0);
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n; ++i)
+    {
         const HlrItem* p = pool.GetItem(i);
         int c0, c1, r0, r1;
         CellRange(p->xmin, p->xmax, p->ymin, p->ymax, c0, c1, r0, r1);
-        if (c0 < 0 || static_cast<long>(c1 - c0 + 1) * (r1 - r0 + 1) > kMaxItemCells) {
+        if (c0 < 0 || static_cast<long>(c1 - c0 + 1) * (r1 - r0 + 1) > kMaxItemCells)
+        {
             large[i] = 1;
             m_largeItems.push_back(i + 1);
             continue;
@@ -201,7 +212,8 @@ void CHlrItemIndex::BuildBins(const CHlrItemPool& pool, int n)
         counts[k] += counts[k - 1];
     m_binStart = counts;
     m_binItems.assign(counts.back(), 0);
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n; ++i)
+    {
         if (large[i])
             continue;
         const HlrItem* p = pool.GetItem(i);
@@ -216,13 +228,15 @@ void CHlrItemIndex::BuildBins(const CHlrItemPool& pool, int n)
 void CHlrItemIndex::CellRange(double xmin, double xmax, double ymin, double ymax, int& c0, int& c1, int& r0,
                               int& r1) const
 {
-    auto cell = [](double v, double origin, double size, int count) {
+    auto cell = [](double v, double origin, double size, int count)
+    {
         const double k = std::floor((v - origin) / size);
         if (!(k > 0.0))
             return 0;
         return k >= count - 1 ? count - 1 : static_cast<int>(k);
     };
-    if (!std::isfinite(xmin) || !std::isfinite(xmax) || !std::isfinite(ymin) || !std::isfinite(ymax)) {
+    if (!std::isfinite(xmin) || !std::isfinite(xmax) || !std::isfinite(ymin) || !std::isfinite(ymax))
+    {
         c0 = c1 = r0 = r1 = -1;
         return;
     }
@@ -243,10 +257,13 @@ int CHlrItemIndex::FindItemsInBins(const HlrItem& box, int* out)
     int count = 0;
     for (int item : m_largeItems)
         out[count++] = item;
-    for (int r = r0; r <= r1; ++r) {
-        for (int c = c0; c <= c1; ++c) {
+    for (int r = r0; r <= r1; ++r)
+    {
+        for (int c = c0; c <= c1; ++c)
+        {
             const int cellIndex = r * m_gx + c;
-            for (int k = m_binStart[cellIndex]; k < m_binStart[cellIndex + 1]; ++k) {
+            for (int k = m_binStart[cellIndex]; k < m_binStart[cellIndex + 1]; ++k)
+            {
                 const int item = m_binItems[k];
                 if (m_collected[item])
                     continue;
@@ -264,11 +281,13 @@ template <class Straddle> int64_t CHlrItemIndex::ScanTiles(const HlrItem& box, S
 {
     int64_t code = 0;
     int touched = 0;
-    for (int r = 0; r < m_ny; ++r) {
+    for (int r = 0; r < m_ny; ++r)
+    {
         if (box.ymax <= m_yb[r] || box.ymin > m_yb[r + 1])
             continue;
         const bool bInRow = m_yb[r] < box.ymin && m_yb[r + 1] >= box.ymax;
-        for (int c = 0; c < m_nx; ++c) {
+        for (int c = 0; c < m_nx; ++c)
+        {
             if (box.xmax <= m_xb[c] || box.xmin > m_xb[c + 1])
                 continue;
             const bool bInColumn = m_xb[c] < box.xmin && m_xb[c + 1] >= box.xmax;
@@ -292,7 +311,8 @@ int CHlrItemIndex::SearchSorted(double x, const double* v, int n, bool bFromEnd)
         return n;
     int i = 1 << m_levels;
     double direction = -1.0;
-    for (int k = 0; k < m_levels; ++k) {
+    for (int k = 0; k < m_levels; ++k)
+    {
         const int step = 1 << (m_levels - 1 - k);
         i += direction >= 0.0 ? step : -step;
         i = std::clamp(i, 2, n);
@@ -315,19 +335,23 @@ int CHlrItemIndex::FindCandidateItems(const HlrItem& box, int64_t code, int* out
     const int cz = n - SearchSorted(box.zmin, m_zKeys.data(), n, true) + 1;
 
     int tileCount = n;
-    if (code > 0) {
+    if (code > 0)
+    {
         tileCount = 0;
         std::vector<int> digits;
         for (int64_t c = code; c > 0; c /= m_base)
             digits.push_back(static_cast<int>(c % m_base));
-        for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
+        for (auto it = digits.rbegin(); it != digits.rend(); ++it)
+        {
             const int tile = *it;
-            if (tile < 1 || tile >= m_base || m_straddleCounts[tile] < 0) {
+            if (tile < 1 || tile >= m_base || m_straddleCounts[tile] < 0)
+            {
                 tileCount = n;
                 break;
             }
             const int* list = &m_straddles[static_cast<size_t>(tile) * m_cap];
-            for (int s = 0; s < m_straddleCounts[tile]; ++s) {
+            for (int s = 0; s < m_straddleCounts[tile]; ++s)
+            {
                 const int tile_number = list[s];
                 const int m_numberOfTiles = n + 1;
                 KV_ASSERT(tile_number < m_numberOfTiles);
@@ -340,7 +364,8 @@ int CHlrItemIndex::FindCandidateItems(const HlrItem& box, int64_t code, int* out
             }
             // Boundaries that do not ascend (coordinates beyond double range) can put an item both in
             // a tile and on the straddle list of another, so these are flagged as well.
-            for (int p = m_tileFirst[tile]; p <= m_tileLast[tile]; ++p) {
+            for (int p = m_tileFirst[tile]; p <= m_tileLast[tile]; ++p)
+            {
                 const int item = m_codeOrder[p - 1];
                 if (m_collected[item])
                     continue;
@@ -356,11 +381,16 @@ int CHlrItemIndex::FindCandidateItems(const HlrItem& box, int64_t code, int* out
     const int m = std::min({cx, cy, cz});
     if (tileCount < m)
         return tileCount;
-    if (m == cx) {
+    if (m == cx)
+    {
         std::copy(m_xItems.begin(), m_xItems.begin() + cx, out);
-    } else if (m == cy) {
+    }
+    else if (m == cy)
+    {
         std::copy(m_yItems.begin(), m_yItems.begin() + cy, out);
-    } else {
+    }
+    else
+    {
         for (int k = 0; k < cz; ++k)
             out[k] = m_zItems[n - 1 - k];
     }
@@ -385,8 +415,10 @@ void CHlr::BuildItemIndex()
     // The slot after the last item is the query item.
     m_items.PrepareSlot();
     m_candidates.assign(std::max(n, 1), 0);
-    const size_t capacity = std::max<size_t>(2 * static_cast<size_t>(std::max(m_header.maxItemVertices, 0)), 128);
-    if (m_points.size() < capacity) {
+    const size_t capacity =
+        std::max<size_t>(2 * static_cast<size_t>(std::max(m_header.maxItemVertices, 0)), 128);
+    if (m_points.size() < capacity)
+    {
         m_points.resize(capacity);
         m_pointParameters.resize(capacity);
     }
@@ -417,7 +449,8 @@ bool CHlr::CutAtNearPlane(CPoint3d& p0, CPoint3d& p1) const
     const bool b1 = p1.m_z > m_nearZ;
     if (b0 && b1)
         return false;
-    if (b0 || b1) {
+    if (b0 || b1)
+    {
         CPoint3d& beyond = b0 ? p0 : p1;
         const CPoint3d& other = b0 ? p1 : p0;
         const CVector3d v = beyond - other;
@@ -447,10 +480,11 @@ int CHlr::FindHidingCandidates(const CPoint3d& p0, const CPoint3d& p1)
         found = m_index.FindCandidateItems(*pQuery, 0, m_candidates.data());
     const double tol = g_lengthTolerance;
     int kept = 0;
-    for (int k = 0; k < found; ++k) {
+    for (int k = 0; k < found; ++k)
+    {
         const HlrItem* p = m_items.GetItem(m_candidates[k] - 1);
-        if (pQuery->xmin < p->xmax && p->xmin < pQuery->xmax && pQuery->ymin < p->ymax && p->ymin < pQuery->ymax &&
-            pQuery->zmin < p->zmax && std::fabs(p->c) >= tol)
+        if (pQuery->xmin < p->xmax && p->xmin < pQuery->xmax && pQuery->ymin < p->ymax &&
+            p->ymin < pQuery->ymax && pQuery->zmin < p->zmax && std::fabs(p->c) >= tol)
             m_candidates[kept++] = m_candidates[k];
     }
     return kept;
@@ -459,7 +493,8 @@ int CHlr::FindHidingCandidates(const CPoint3d& p0, const CPoint3d& p1)
 void CHlr::HideSegment(int kind, CEdge* pEdge, CPoint3d p0, CPoint3d p1)
 {
     // A section line is not cut by the plane it lies in, the head of the list.
-    for (CHlrClipPlane* pPlane = m_pClipPlanes; pPlane != nullptr; pPlane = pPlane->m_pNext) {
+    for (CHlrClipPlane* pPlane = m_pClipPlanes; pPlane != nullptr; pPlane = pPlane->m_pNext)
+    {
         if (!pPlane->IsActive() || (pEdge == nullptr && pPlane == m_pClipPlanes))
             continue;
         const double s0 = pPlane->m_plane.SignedDistanceTo(p0);
@@ -478,19 +513,22 @@ void CHlr::HideSegment(int kind, CEdge* pEdge, CPoint3d p0, CPoint3d p1)
     Project(p0);
     Project(p1);
 
-    if (m_bNoHiding) {
+    if (m_bNoHiding)
+    {
         AddPoint(kind, pEdge, p0, true);
         AddPoint(kind, pEdge, p1, false);
         return;
     }
     const int n = FindHidingCandidates(p0, p1);
-    if (n == 0) {
+    if (n == 0)
+    {
         AddPoint(kind, pEdge, p0, true);
         AddPoint(kind, pEdge, p1, false);
         return;
     }
     const int k = ClipSegmentAgainstFaces(p0, p1, n);
-    for (int i = 0; i + 1 < k; i += 2) {
+    for (int i = 0; i + 1 < k; i += 2)
+    {
         AddPoint(kind, pEdge, m_points[i], true);
         AddPoint(kind, pEdge, m_points[i + 1], false);
     }
@@ -498,7 +536,8 @@ void CHlr::HideSegment(int kind, CEdge* pEdge, CPoint3d p0, CPoint3d p1)
 
 bool CHlr::IsSegmentPartlyHidden(CPoint3d p0, CPoint3d p1, bool bExtentsOnly)
 {
-    if (bExtentsOnly) {
+    if (bExtentsOnly)
+    {
         Project(p0);
         Project(p1);
         return ComputeOutcode(p0) != 0 || ComputeOutcode(p1) != 0;
@@ -520,7 +559,8 @@ bool CHlr::IsSegmentPartlyHidden(CPoint3d p0, CPoint3d p1, bool bExtentsOnly)
     const bool bBackward = m_points[0].IsEqual(p1, tol) && m_points[k - 1].IsEqual(p0, tol);
     if (!bForward && !bBackward)
         return true;
-    for (int i = 1; i + 1 < k; i += 2) {
+    for (int i = 1; i + 1 < k; i += 2)
+    {
         if (!m_points[i].IsEqual(m_points[i + 1], tol))
             return true;
     }

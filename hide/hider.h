@@ -45,7 +45,8 @@ private:
     template <class Straddle> int64_t ScanTiles(const HlrItem& box, Straddle straddle) const;
     void BuildBins(const CHlrItemPool& pool, int n);
     // The cells a box covers, clamped to the grid; all -1 for a box that is not finite.
-    void CellRange(double xmin, double xmax, double ymin, double ymax, int& c0, int& c1, int& r0, int& r1) const;
+    void CellRange(double xmin, double xmax, double ymin, double ymax, int& c0, int& c1, int& r0,
+                   int& r1) const;
 
     // Items over more cells than this are listed for every query instead.
     static constexpr long kMaxItemCells = 64;

@@ -110,11 +110,13 @@ const CBoundingBox2d* CHlr::SetViewExtents(double* pScale)
     if (pDefinition == nullptr)
         return nullptr;
     double f = 1.0;
-    if (pDefinition->GetCamera().GetPerspective()) {
+    if (pDefinition->GetCamera().GetPerspective())
+    {
         const double nearDistance = pDefinition->GetNear();
         const double farDistance = pDefinition->GetFar();
         // A camera whose near plane is not in front of the eye has no far-plane image of its frustum.
-        if (!(nearDistance > tavrel::geometry::DivideByZeroTol) || !IsFinite(farDistance) || !(farDistance > 0.0))
+        if (!(nearDistance > tavrel::geometry::DivideByZeroTol) || !IsFinite(farDistance) ||
+            !(farDistance > 0.0))
             return nullptr;
         f = farDistance / nearDistance;
     }
@@ -160,23 +162,28 @@ void CHlr::CountEntities(CComponent* pContainer, int counts[5])
         return;
     std::unique_ptr<IEntityIterator> it(pContainer->CreateIterator());
     CEntity* pEntity = nullptr;
-    while (it && it->Next(pEntity)) {
+    while (it && it->Next(pEntity))
+    {
         if (pEntity == nullptr)
             continue;
-        switch (pEntity->GetEntityType()) {
-        case KVR_Edge: {
+        switch (pEntity->GetEntityType())
+        {
+        case KVR_Edge:
+        {
             auto* pEdge = static_cast<CEdge*>(pEntity);
             if (pEdge->IsVisible(m_pView) && pEdge->CountEdgeUses() == 0)
                 ++counts[4];
             break;
         }
-        case KVR_Face: {
+        case KVR_Face:
+        {
             auto* pFace = static_cast<CFace*>(pEntity);
             if (!pFace->IsVisible(m_pView))
                 break;
             ++counts[0];
             int uses = 0;
-            for (int l = 0; l < pFace->CountLoops(); ++l) {
+            for (int l = 0; l < pFace->CountLoops(); ++l)
+            {
                 if (CLoop* pLoop = pFace->GetLoop(l))
                     uses += pLoop->CountEdges();
             }
@@ -187,7 +194,8 @@ void CHlr::CountEntities(CComponent* pContainer, int counts[5])
         }
         case KVR_ComponentInstance:
         case KVR_Group:
-        case KVR_Image: {
+        case KVR_Image:
+        {
             auto* pInstance = static_cast<CComponentInstance*>(pEntity);
             if (!pInstance->IsVisible(m_pView))
                 break;
@@ -261,7 +269,8 @@ bool CHlr::ClipAtAxis(CPoint3d& point, const CPoint3d& from, const CPoint3d& to,
     CPoint3d a = from;
     CPoint3d b = to;
     if (std::fabs(along(b) - along(a)) > tavrel::geometry::DivideByZeroTol)
-        across(point) = across(a) + (along(point) - along(a)) / (along(b) - along(a)) * (across(b) - across(a));
+        across(point) =
+            across(a) + (along(point) - along(a)) / (along(b) - along(a)) * (across(b) - across(a));
     else
         point = from;
     const CRange& range = bAtX ? m_pageExtents.YRange() : m_pageExtents.XRange();
@@ -290,55 +299,70 @@ void CHlr::ClipSegment(int kind, CEdge* pEdge, const CPoint3d& from, const CPoin
     const int c1 = ComputeOutcode(to);
     CPoint3d a = from;
     CPoint3d b = to;
-    if ((c0 & c1) != 0) {
+    if ((c0 & c1) != 0)
+    {
         NoteClippedAtPage(kind, pEdge);
         return;
     }
-    if (c0 != 0 || c1 != 0) {
+    if (c0 != 0 || c1 != 0)
+    {
         NoteClippedAtPage(kind, pEdge);
         const int d = c0 ^ c1;
         const double xmin = m_pageExtents.XRange().GetMin(), xmax = m_pageExtents.XRange().GetMax();
         const double ymin = m_pageExtents.YRange().GetMin(), ymax = m_pageExtents.YRange().GetMax();
         CPoint3d entry(0.0, 0.0, 0.0);
         bool bFound = false;
-        if (!bFound && (d & 1)) {
+        if (!bFound && (d & 1))
+        {
             entry.m_x = xmin;
             bFound = ClipAtX(entry, from, to);
         }
-        if (!bFound && (d & 2)) {
+        if (!bFound && (d & 2))
+        {
             entry.m_x = xmax;
             bFound = ClipAtX(entry, from, to);
         }
-        if (!bFound && (d & 4)) {
+        if (!bFound && (d & 4))
+        {
             entry.m_y = ymin;
             bFound = ClipAtY(entry, from, to);
         }
-        if (!bFound && (d & 8)) {
+        if (!bFound && (d & 8))
+        {
             entry.m_y = ymax;
             bFound = ClipAtY(entry, from, to);
         }
         if (!bFound)
             return;
-        if (c0 == 0) {
+        if (c0 == 0)
+        {
             b = entry;
-        } else if (c1 == 0) {
+        }
+        else if (c1 == 0)
+        {
             a = entry;
-        } else {
+        }
+        else
+        {
             CPoint3d exit(0.0, 0.0, 0.0);
             bool bExit = false;
-            if (!bExit && (d & 8)) {
+            if (!bExit && (d & 8))
+            {
                 exit.m_y = ymax;
                 bExit = ClipAtY(exit, entry, to);
             }
-            if (!bExit && (d & 4)) {
+            if (!bExit && (d & 4))
+            {
                 exit.m_y = ymin;
                 bExit = ClipAtY(exit, entry, to);
             }
-            if (!bExit && (d & 2)) {
+            if (!bExit && (d & 2))
+            {
                 exit.m_x = xmax;
                 bExit = ClipAtX(exit, entry, to);
             }
-            if (!bExit && (d & 1)) {
+            if (!bExit && (d & 1))
+            {
                 exit.m_x = xmin;
                 bExit = ClipAtX(exit, entry, to);
             }
@@ -367,10 +391,12 @@ void CHlr::EmitEdgeSegment(CEdge* pEdge, const CPoint3d& from, const CPoint3d& t
 {
     CRenderingOptions* pOptions = m_pView != nullptr ? m_pView->GetRenderingOptions() : nullptr;
     auto isSilhouette = [this](CEdge* pE) { return IsSilhouetteInView(pE, m_pView); };
-    if (!m_bRegions) {
+    if (!m_bRegions)
+    {
         if (pEdge == nullptr)
             return;
-        if (pEdge == m_pCaptureMarker.get()) {
+        if (pEdge == m_pCaptureMarker.get())
+        {
             if (m_pOutput != nullptr)
                 m_pOutput->DrawEdge(kOpaqueBlack, false, from, to);
             return;
@@ -384,12 +410,14 @@ void CHlr::EmitEdgeSegment(CEdge* pEdge, const CPoint3d& from, const CPoint3d& t
             m_pOutput->DrawEdge(kOpaqueBlack, bProfile, from, to);
         return;
     }
-    if (pEdge == m_pCaptureMarker.get()) {
+    if (pEdge == m_pCaptureMarker.get())
+    {
         AddLine(from, to, m_pView != nullptr ? m_pView->GetColor() : kOpaqueBlack, false);
         return;
     }
     const bool bVisible = pEdge != nullptr && pEdge->IsVisible(m_pView);
-    if (bVisible && HasNoVisibleFace(pEdge)) {
+    if (bVisible && HasNoVisibleFace(pEdge))
+    {
         AddLine(from, to, pEdge->GetDrawColor(m_pView), isSilhouette(pEdge));
         return;
     }
@@ -398,14 +426,15 @@ void CHlr::EmitEdgeSegment(CEdge* pEdge, const CPoint3d& from, const CPoint3d& t
         colour = pEdge->GetDrawColor(m_pView);
     else if (m_pView != nullptr)
         colour = m_pView->GetForegroundColor();
-    AddHlrEdge(GetArrangementVertex(from), GetArrangementVertex(to), pEdge, pEdge != nullptr && isSilhouette(pEdge),
-               colour, !bVisible);
+    AddHlrEdge(GetArrangementVertex(from), GetArrangementVertex(to), pEdge,
+               pEdge != nullptr && isSilhouette(pEdge), colour, !bVisible);
 }
 
 void CHlr::EmitSectionSegment(const CPoint3d& from, const CPoint3d& to)
 {
     const CColor colour = m_pClipPlanes != nullptr ? m_pClipPlanes->m_colour : kOpaqueBlack;
-    if (!m_bRegions) {
+    if (!m_bRegions)
+    {
         if (m_pOutput != nullptr)
             m_pOutput->DrawSectionLine(colour, from, to);
         return;
@@ -420,7 +449,8 @@ bool CHlr::HasNoVisibleFace(CEdge* pEdge)
         return true;
     std::unique_ptr<CEnumFace> faces(pEdge->EnumFaces());
     CFace* pFace = nullptr;
-    while (faces && faces->Next(pFace)) {
+    while (faces && faces->Next(pFace))
+    {
         if (pFace == nullptr || pFace->IsHiddenFlag())
             continue;
         CLayer* pLayer = pFace->GetLayer();
@@ -440,7 +470,8 @@ CHlrEdge* CHlr::AddHlrEdge(CVertex* pStart, CVertex* pEnd, CEdge* pSource, bool 
 {
     if (pStart == nullptr || pEnd == nullptr || pStart == pEnd)
         return nullptr;
-    for (int i = 0; i < pStart->CountEdges(); ++i) {
+    for (int i = 0; i < pStart->CountEdges(); ++i)
+    {
         CEdge* pEdge = pStart->GetEdge(i);
         if (pEdge == nullptr || pEdge->GetOtherVertex(pStart) != pEnd)
             continue;
@@ -451,7 +482,8 @@ CHlrEdge* CHlr::AddHlrEdge(CVertex* pStart, CVertex* pEnd, CEdge* pSource, bool 
         pHlrEdge->m_bHidden = bHidden;
         if (bProfile)
             pHlrEdge->m_bProfile = true;
-        if (pSource == m_pSectionMarker.get()) {
+        if (pSource == m_pSectionMarker.get())
+        {
             pHlrEdge->m_pSource = pSource;
             pHlrEdge->m_color = colour;
         }
@@ -466,9 +498,9 @@ void CHlr::AddPageFrame()
 {
     const double xmin = m_pageExtents.XRange().GetMin(), xmax = m_pageExtents.XRange().GetMax();
     const double ymin = m_pageExtents.YRange().GetMin(), ymax = m_pageExtents.YRange().GetMax();
-    const CPoint3d corners[5] = {{xmin, ymin, 0.0}, {xmax, ymin, 0.0}, {xmax, ymax, 0.0}, {xmin, ymax, 0.0},
-                                 {xmin, ymin, 0.0}};
+    const CPoint3d corners[5] = {
+        {xmin, ymin, 0.0}, {xmax, ymin, 0.0}, {xmax, ymax, 0.0}, {xmin, ymax, 0.0}, {xmin, ymin, 0.0}};
     for (int i = 0; i < 4; ++i)
-        AddHlrEdge(GetArrangementVertex(corners[i]), GetArrangementVertex(corners[i + 1]), m_pFrameMarker.get(),
-                   false, kOpaqueWhite, true);
+        AddHlrEdge(GetArrangementVertex(corners[i]), GetArrangementVertex(corners[i + 1]),
+                   m_pFrameMarker.get(), false, kOpaqueWhite, true);
 }

@@ -42,16 +42,18 @@ public:
     // The face's loops (outer and holes) in print-plane x, y.
     virtual void FillFace(tavrel::utils::CColor colour, CFace* face) = 0;
     // Anchor at the lower left; baseline to the lower right, up to the upper left.
-    virtual void DrawTextLine(const tavrel::geometry::CPoint3d& anchor, const tavrel::geometry::CVector3d& baseline,
+    virtual void DrawTextLine(const tavrel::geometry::CPoint3d& anchor,
+                              const tavrel::geometry::CVector3d& baseline,
                               const tavrel::geometry::CVector3d& up, double width, double height, bool bold,
                               bool italic, const CString& faceName, const CString& text,
                               const tavrel::utils::CColor* colour) = 0;
     virtual void DrawFontTextLine(const tavrel::geometry::CPoint3d& anchor,
                                   const tavrel::geometry::CVector3d& baseline,
-                                  const tavrel::geometry::CVector3d& up, double width, double height, CKvFont* font,
-                                  const CString& text, const tavrel::utils::CColor* colour) = 0;
-    virtual void DrawTextImage(const tavrel::geometry::CPoint3d& corner, void* image, double width, double height,
-                               const tavrel::utils::CColor* colour) = 0;
+                                  const tavrel::geometry::CVector3d& up, double width, double height,
+                                  CKvFont* font, const CString& text,
+                                  const tavrel::utils::CColor* colour) = 0;
+    virtual void DrawTextImage(const tavrel::geometry::CPoint3d& corner, void* image, double width,
+                               double height, const tavrel::utils::CColor* colour) = 0;
 };
 
 // The active section plane of one component level during a run.
@@ -168,10 +170,12 @@ public:
     // Outputs one segment given in print space before projection, without the parts behind faces;
     // kind 1 an edge piece, 0 a section line.
     void HideSegment(int kind, CEdge* pEdge, tavrel::geometry::CPoint3d p0, tavrel::geometry::CPoint3d p1);
-    bool IsSegmentPartlyHidden(tavrel::geometry::CPoint3d p0, tavrel::geometry::CPoint3d p1, bool bExtentsOnly);
+    bool IsSegmentPartlyHidden(tavrel::geometry::CPoint3d p0, tavrel::geometry::CPoint3d p1,
+                               bool bExtentsOnly);
     // Visible pieces of the segment against the first n candidates, as point pairs in the point
     // buffer; answers the number of points.
-    int ClipSegmentAgainstFaces(const tavrel::geometry::CPoint3d& p0, const tavrel::geometry::CPoint3d& p1, int n);
+    int ClipSegmentAgainstFaces(const tavrel::geometry::CPoint3d& p0, const tavrel::geometry::CPoint3d& p1,
+                                int n);
     std::vector<tavrel::geometry::CPoint3d>& GetPointBuffer() { return m_points; }
     std::vector<double>& GetPointParameters() { return m_pointParameters; }
     std::vector<int>& GetCandidates() { return m_candidates; }
@@ -180,20 +184,22 @@ public:
 
     // ---- face intersection lines: the segments (six doubles each) where item i crosses its
     // first n candidates (1-based numbers)
-    void CollectFaceIntersections(int i, int nCandidates, const int* candidates, std::vector<double>& segments);
+    void CollectFaceIntersections(int i, int nCandidates, const int* candidates,
+                                  std::vector<double>& segments);
 
     // ---- routing of visible pieces
     void AddPoint(int kind, CEdge* pEdge, const tavrel::geometry::CPoint3d& point, bool bMove);
     void ClipSegment(int kind, CEdge* pEdge, const tavrel::geometry::CPoint3d& from,
                      const tavrel::geometry::CPoint3d& to);
     void NoteClippedAtPage(int kind, CEdge* pEdge);
-    void EmitEdgeSegment(CEdge* pEdge, const tavrel::geometry::CPoint3d& from, const tavrel::geometry::CPoint3d& to);
+    void EmitEdgeSegment(CEdge* pEdge, const tavrel::geometry::CPoint3d& from,
+                         const tavrel::geometry::CPoint3d& to);
     void EmitSectionSegment(const tavrel::geometry::CPoint3d& from, const tavrel::geometry::CPoint3d& to);
     bool HasNoVisibleFace(CEdge* pEdge);
     void AddLine(const tavrel::geometry::CPoint3d& from, const tavrel::geometry::CPoint3d& to,
                  tavrel::utils::CColor colour, bool bProfile);
-    CHlrEdge* AddHlrEdge(CVertex* pStart, CVertex* pEnd, CEdge* pSource, bool bProfile, tavrel::utils::CColor colour,
-                         bool bHidden);
+    CHlrEdge* AddHlrEdge(CVertex* pStart, CVertex* pEnd, CEdge* pSource, bool bProfile,
+                         tavrel::utils::CColor colour, bool bHidden);
     void AddPageFrame();
     // The arrangement's shared vertex at a print-plane point.
     CVertex* GetArrangementVertex(const tavrel::geometry::CPoint3d& point);

@@ -34,18 +34,21 @@ void SetHlrItemSegments(HlrItem& item, const double* segments, int segmentCount,
     item.loopSizes = nullptr;
     item.segmentCount = std::max(segmentCount, 0);
     item.loopCount = 0;
-    if (item.segmentCount > 0) {
+    if (item.segmentCount > 0)
+    {
         item.segments = new double[6 * static_cast<size_t>(item.segmentCount)];
         std::memcpy(item.segments, segments, sizeof(double) * 6 * item.segmentCount);
     }
-    if (loopSizes != nullptr && loopCount > 0) {
+    if (loopSizes != nullptr && loopCount > 0)
+    {
         item.loopSizes = new int32_t[loopCount];
         std::memcpy(item.loopSizes, loopSizes, sizeof(int32_t) * loopCount);
         item.loopCount = loopCount;
     }
     item.xmin = item.ymin = item.zmin = kHlrEmptyMin;
     item.xmax = item.ymax = item.zmax = -kHlrEmptyMin;
-    for (int i = 0; i < item.segmentCount; ++i) {
+    for (int i = 0; i < item.segmentCount; ++i)
+    {
         const double* s = item.segments + 6 * i;
         item.xmin = std::min(item.xmin, s[0]);
         item.xmax = std::max(item.xmax, s[0]);
@@ -70,12 +73,14 @@ HlrItem* CHlrItemPool::GetItem(int index) const
 
 HlrItem* CHlrItemPool::PrepareSlot()
 {
-    if (m_pChunks == nullptr) {
+    if (m_pChunks == nullptr)
+    {
         m_capacity = kChunkTableStep;
         m_pChunks = new HlrItem*[m_capacity]();
     }
     const int chunk = m_count / kChunkSize;
-    if (chunk == m_capacity) {
+    if (chunk == m_capacity)
+    {
         HlrItem** pGrown = new HlrItem*[m_capacity + kChunkTableStep]();
         std::copy(m_pChunks, m_pChunks + m_capacity, pGrown);
         delete[] m_pChunks;
@@ -92,11 +97,13 @@ HlrItem* CHlrItemPool::PrepareSlot()
 
 void CHlrItemPool::Release()
 {
-    for (int c = 0; c < m_capacity; ++c) {
+    for (int c = 0; c < m_capacity; ++c)
+    {
         HlrItem* pChunk = m_pChunks[c];
         if (pChunk == nullptr)
             continue;
-        for (int s = 0; s < kChunkSize; ++s) {
+        for (int s = 0; s < kChunkSize; ++s)
+        {
             delete[] pChunk[s].segments;
             delete[] pChunk[s].loopSizes;
         }
@@ -113,13 +120,15 @@ void CHlrItemPool::Release()
 int GetItemPolyline(const HlrItem& item, CPoint3d* points, unsigned char* penBytes)
 {
     int n = 0;
-    for (int i = 0; i < item.segmentCount; ++i) {
+    for (int i = 0; i < item.segmentCount; ++i)
+    {
         const double* s = item.segments + 6 * i;
         const CPoint3d start(s[0], s[1], s[2]);
         const CPoint3d end(s[3], s[4], s[5]);
         const bool bJoins = n > 0 && points[n - 1].m_x == start.m_x && points[n - 1].m_y == start.m_y &&
                             points[n - 1].m_z == start.m_z;
-        if (!bJoins) {
+        if (!bJoins)
+        {
             points[n] = start;
             penBytes[n++] = 1;
         }
@@ -132,7 +141,8 @@ int GetItemPolyline(const HlrItem& item, CPoint3d* points, unsigned char* penByt
 HlrShadeLevels HlrShadeLevels::FromShadowSettings(bool bSunShades, double lightPercent, double darkPercent)
 {
     HlrShadeLevels levels;
-    if (bSunShades) {
+    if (bSunShades)
+    {
         levels.light = lightPercent / 100.0;
         levels.dark = darkPercent / 100.0 + 0.2;
     }
@@ -146,7 +156,8 @@ void ShadeItem(HlrItem& item, const HlrShadeLevels& levels, CColor sideColour, c
     if (n.m_z < 0.0)
         n = -n;
     const double f = levels.light * std::max(n.Dot(light), 0.0) + levels.dark;
-    auto channel = [f](unsigned char c) {
+    auto channel = [f](unsigned char c)
+    {
         const double v = f * c;
         // Negative or non-number factors give black rather than a wrapped channel.
         if (!(v > 0.0))
@@ -166,8 +177,10 @@ template <class Key, class Swap> void SortWithCompanion(Key* keys, int n, Swap s
 {
     if (n < 2)
         return;
-    if (n == 2) {
-        if (keys[0] > keys[1]) {
+    if (n == 2)
+    {
+        if (keys[0] > keys[1])
+        {
             std::swap(keys[0], keys[1]);
             swapCompanion(0, 1);
         }
@@ -175,7 +188,8 @@ template <class Key, class Swap> void SortWithCompanion(Key* keys, int n, Swap s
     }
     // 1-based indices as in the published method.
     Key* x = keys - 1;
-    auto swapAt = [&](int i, int j) {
+    auto swapAt = [&](int i, int j)
+    {
         std::swap(x[i], x[j]);
         swapCompanion(i - 1, j - 1);
     };
@@ -186,9 +200,12 @@ template <class Key, class Swap> void SortWithCompanion(Key* keys, int n, Swap s
     int j = n;
     double r = 0.375;
     bool bPartition = true;
-    for (;;) {
-        if (bPartition) {
-            if (i == j) {
+    for (;;)
+    {
+        if (bPartition)
+        {
+            if (i == j)
+            {
                 bPartition = false;
                 goto pop;
             }
@@ -197,44 +214,50 @@ template <class Key, class Swap> void SortWithCompanion(Key* keys, int n, Swap s
             else
                 r -= 0.21875;
         partition:
+        {
+            int k = i;
+            const int ij = i + static_cast<int>((j - i) * r);
+            if (x[i] > x[ij])
+                swapAt(i, ij);
+            int l = j;
+            if (x[j] < x[ij])
             {
-                int k = i;
-                const int ij = i + static_cast<int>((j - i) * r);
+                swapAt(j, ij);
                 if (x[i] > x[ij])
                     swapAt(i, ij);
-                int l = j;
-                if (x[j] < x[ij]) {
-                    swapAt(j, ij);
-                    if (x[i] > x[ij])
-                        swapAt(i, ij);
-                }
-                const Key t = x[ij];
-                for (;;) {
-                    do
-                        --l;
-                    while (x[l] > t);
-                    do
-                        ++k;
-                    while (x[k] < t);
-                    if (k > l)
-                        break;
-                    swapAt(l, k);
-                }
-                if (m > 20) {
-                    // Cannot happen for 32-bit counts: the smaller part is at most half.
-                    return;
-                }
-                if (l - i > j - k) {
-                    il[m] = i;
-                    iu[m] = l;
-                    i = k;
-                } else {
-                    il[m] = k;
-                    iu[m] = j;
-                    j = l;
-                }
-                ++m;
             }
+            const Key t = x[ij];
+            for (;;)
+            {
+                do
+                    --l;
+                while (x[l] > t);
+                do
+                    ++k;
+                while (x[k] < t);
+                if (k > l)
+                    break;
+                swapAt(l, k);
+            }
+            if (m > 20)
+            {
+                // Cannot happen for 32-bit counts: the smaller part is at most half.
+                return;
+            }
+            if (l - i > j - k)
+            {
+                il[m] = i;
+                iu[m] = l;
+                i = k;
+            }
+            else
+            {
+                il[m] = k;
+                iu[m] = j;
+                j = l;
+            }
+            ++m;
+        }
             goto check;
         }
     pop:
@@ -246,13 +269,15 @@ template <class Key, class Swap> void SortWithCompanion(Key* keys, int n, Swap s
     check:
         if (j - i > 10)
             goto partition;
-        if (i == 1) {
+        if (i == 1)
+        {
             bPartition = true;
             continue;
         }
         // Straight insertion; x[i - 1] is no larger than anything in the segment.
         --i;
-        for (;;) {
+        for (;;)
+        {
             ++i;
             if (i == j)
                 break;
@@ -260,7 +285,8 @@ template <class Key, class Swap> void SortWithCompanion(Key* keys, int n, Swap s
                 continue;
             int k = i;
             // The bound only matters for keys that do not order (not-a-number).
-            while (k >= 1 && x[k] > x[k + 1]) {
+            while (k >= 1 && x[k] > x[k + 1])
+            {
                 swapAt(k, k + 1);
                 --k;
             }
@@ -273,24 +299,30 @@ template <class Key, class Swap> void SortWithCompanion(Key* keys, int n, Swap s
 
 void SortDoublesWithIndex(double* keys, int n, int* companion)
 {
-    SortWithCompanion(keys, n, [companion](int a, int b) {
-        if (companion != nullptr)
-            std::swap(companion[a], companion[b]);
-    });
+    SortWithCompanion(keys, n,
+                      [companion](int a, int b)
+                      {
+                          if (companion != nullptr)
+                              std::swap(companion[a], companion[b]);
+                      });
 }
 
 void SortIntsWithIndex(int* keys, int n, int* companion)
 {
-    SortWithCompanion(keys, n, [companion](int a, int b) {
-        if (companion != nullptr)
-            std::swap(companion[a], companion[b]);
-    });
+    SortWithCompanion(keys, n,
+                      [companion](int a, int b)
+                      {
+                          if (companion != nullptr)
+                              std::swap(companion[a], companion[b]);
+                      });
 }
 
 void SortDoublesWithPoints(double* keys, int n, CPoint3d* points)
 {
-    SortWithCompanion(keys, n, [points](int a, int b) {
-        if (points != nullptr)
-            std::swap(points[a], points[b]);
-    });
+    SortWithCompanion(keys, n,
+                      [points](int a, int b)
+                      {
+                          if (points != nullptr)
+                              std::swap(points[a], points[b]);
+                      });
 }

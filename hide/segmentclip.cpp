@@ -31,10 +31,12 @@ double Along(const CPoint2d& P, const CPoint2d& D, const CPoint2d& Q)
 }
 } // namespace
 
-bool IntersectLines2d(const CPoint2d& P, const CPoint2d& D, const CPoint2d& Q, const CPoint2d& E, double* t, double* u)
+bool IntersectLines2d(const CPoint2d& P, const CPoint2d& D, const CPoint2d& Q, const CPoint2d& E, double* t,
+                      double* u)
 {
     const double den = D.y * E.x - D.x * E.y;
-    if (std::fabs(den) < tavrel::geometry::DivideByZeroTol) {
+    if (std::fabs(den) < tavrel::geometry::DivideByZeroTol)
+    {
         *t = *u = 0.0;
         return false;
     }
@@ -45,42 +47,52 @@ bool IntersectLines2d(const CPoint2d& P, const CPoint2d& D, const CPoint2d& Q, c
     return true;
 }
 
-int LoopCrossings(const CPoint2d& P, const CPoint2d& D, double t0, double t1, const double* segments, int count,
-                  std::vector<double>& A, std::vector<double>& B)
+int LoopCrossings(const CPoint2d& P, const CPoint2d& D, double t0, double t1, const double* segments,
+                  int count, std::vector<double>& A, std::vector<double>& B)
 {
     if (count <= 0)
         return 0;
     const double tol = g_lengthTolerance;
     int crossings = 0;
     CPoint2d previous(segments[0], segments[1]);
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count; ++i)
+    {
         const double* s = segments + 6 * i;
         const CPoint2d current(s[3], s[4]);
         const int sp = SideOfLine(P, D, previous);
         const int sc = SideOfLine(P, D, current);
-        if (sp == 0 && sc == 0) {
+        if (sp == 0 && sc == 0)
+        {
             const double tp = std::clamp(Along(P, D, previous), t0, t1);
             const double tc = std::clamp(Along(P, D, current), t0, t1);
-            if (std::fabs(tp - tc) >= tol) {
+            if (std::fabs(tp - tc) >= tol)
+            {
                 B.push_back(tp);
                 B.push_back(tc);
             }
-        } else if (sp * sc == -1) {
+        }
+        else if (sp * sc == -1)
+        {
             CPoint2d E(current.x - previous.x, current.y - previous.y);
             const double length = std::hypot(E.x, E.y);
-            if (length >= tavrel::geometry::DivideByZeroTol) {
+            if (length >= tavrel::geometry::DivideByZeroTol)
+            {
                 E = CPoint2d(E.x / length, E.y / length);
                 double t = 0.0, u = 0.0;
-                if (IntersectLines2d(P, D, previous, E, &t, &u) && u > -tol && u < length + tol && t > t0) {
+                if (IntersectLines2d(P, D, previous, E, &t, &u) && u > -tol && u < length + tol && t > t0)
+                {
                     ++crossings;
                     if (t < t1)
                         A.push_back(t);
                 }
             }
-        } else if ((sp == 0 && sc == -1) || (sp == -1 && sc == 0)) {
+        }
+        else if ((sp == 0 && sc == -1) || (sp == -1 && sc == 0))
+        {
             // A loop point on the line counts once, from the step that reaches it from below.
             const double t = Along(P, D, sp == 0 ? previous : current);
-            if (t > t0) {
+            if (t > t0)
+            {
                 ++crossings;
                 if (t < t1)
                     A.push_back(t);
@@ -98,17 +110,23 @@ void XorBoundaries(std::vector<double> A, std::vector<double> B, std::vector<dou
     std::sort(B.begin(), B.end());
     bool inA = false, inB = false, o = false;
     size_t i = 0, j = 0;
-    while (i < A.size() && j < B.size()) {
-        if (B[j] <= A[i]) {
+    while (i < A.size() && j < B.size())
+    {
+        if (B[j] <= A[i])
+        {
             const double v = B[j++];
-            if (o || inA || !inB) {
+            if (o || inA || !inB)
+            {
                 out.push_back(v);
                 o = !o;
             }
             inB = !inB;
-        } else {
+        }
+        else
+        {
             const double v = A[i++];
-            if (o || !inA || inB) {
+            if (o || !inA || inB)
+            {
                 out.push_back(v);
                 o = !o;
             }
@@ -127,7 +145,8 @@ void IntersectIntervals(std::vector<double> W, std::vector<double> C, std::vecto
     if (W.empty() || C.empty())
         return;
     const double tol = g_lengthTolerance;
-    auto emit = [&out, tol](double v) {
+    auto emit = [&out, tol](double v)
+    {
         if (!out.empty() && std::fabs(out.back() - v) < tol)
             out.pop_back();
         else
@@ -135,20 +154,28 @@ void IntersectIntervals(std::vector<double> W, std::vector<double> C, std::vecto
     };
     bool inW = false, inC = false, o = false;
     size_t i = 0, j = 0;
-    while (i < W.size() && j < C.size()) {
-        if (C[j] <= W[i]) {
+    while (i < W.size() && j < C.size())
+    {
+        if (C[j] <= W[i])
+        {
             const double v = C[j++];
-            if (o || (inW && !inC)) {
+            if (o || (inW && !inC))
+            {
                 emit(v);
                 o = !o;
             }
             inC = !inC;
-        } else {
+        }
+        else
+        {
             const double v = W[i++];
-            if (o || (!inW && inC)) {
+            if (o || (!inW && inC))
+            {
                 emit(v);
                 o = !o;
-            } else {
+            }
+            else
+            {
                 o = false;
             }
             inW = !inW;
@@ -164,7 +191,8 @@ void FaceOutsideIntervals(double t0, double t1, const CPoint2d& origin, const CP
     bool bInside = false;
     const int loops = item.loopSizes != nullptr ? item.loopCount : 1;
     int offset = 0;
-    for (int l = 0; l < loops; ++l) {
+    for (int l = 0; l < loops; ++l)
+    {
         const int count = item.loopSizes != nullptr ? item.loopSizes[l] : item.segmentCount;
         if (count < 0 || offset + count > item.segmentCount)
             break;
@@ -204,12 +232,14 @@ int CHlr::ClipSegmentAgainstFaces(const CPoint3d& p0, const CPoint3d& p1, int n)
     const double sxmin = std::min(p0.m_x, p1.m_x), sxmax = std::max(p0.m_x, p1.m_x);
     const double symin = std::min(p0.m_y, p1.m_y), symax = std::max(p0.m_y, p1.m_y);
     const double szmin = std::min(p0.m_z, p1.m_z);
-    for (int k = 0; k < n && !V.empty(); ++k) {
+    for (int k = 0; k < n && !V.empty(); ++k)
+    {
         const HlrItem* pItem = m_items.GetItem(m_candidates[k] - 1);
         if (pItem == nullptr)
             continue;
         const HlrItem& item = *pItem;
-        if (sxmax < item.xmin || sxmin > item.xmax || symax < item.ymin || symin > item.ymax || szmin > item.zmax)
+        if (sxmax < item.xmin || sxmin > item.xmax || symax < item.ymin || symin > item.ymax ||
+            szmin > item.zmax)
             continue;
         CPlane plane(item.a, item.b, item.c, item.d);
         if (plane.C() < 0.0)
@@ -219,14 +249,20 @@ int CHlr::ClipSegmentAgainstFaces(const CPoint3d& p0, const CPoint3d& p1, int n)
         if (s0 > -tol && s1 > -tol)
             continue;
         double t0 = 0.0, t1 = length2;
-        if (s0 < tol && s1 < tol) {
+        if (s0 < tol && s1 < tol)
+        {
             W.clear();
-        } else {
+        }
+        else
+        {
             const double tc = s0 * length2 / (s0 - s1);
-            if (s0 < 0.0) {
+            if (s0 < 0.0)
+            {
                 W = {tc, length2};
                 t1 = tc;
-            } else {
+            }
+            else
+            {
                 W = {0.0, tc};
                 t0 = tc;
             }
@@ -239,7 +275,8 @@ int CHlr::ClipSegmentAgainstFaces(const CPoint3d& p0, const CPoint3d& p1, int n)
     if (V.size() > m_points.size())
         GrowPointBuffer(static_cast<int>(V.size() - m_points.size()) + 64);
     int written = 0;
-    for (double t : V) {
+    for (double t : V)
+    {
         if (t == -1.0)
             continue;
         m_points[written++] = p0 + d * (t * ratio);

@@ -36,7 +36,8 @@ std::vector<CEdgeUse*> UsesOf(const CLoop* pLoop)
 {
     std::vector<CEdgeUse*> uses;
     CEdgeUse* pFirst = pLoop != nullptr ? pLoop->GetFirstEdgeUse() : nullptr;
-    for (CEdgeUse* pUse = pFirst; pUse != nullptr;) {
+    for (CEdgeUse* pUse = pFirst; pUse != nullptr;)
+    {
         uses.push_back(pUse);
         pUse = pUse->GetNext();
         if (pUse == pFirst || uses.size() > 1000000)
@@ -87,16 +88,20 @@ void EraseUseAndLooseEdge(CEdgeUse* pUse, CComponent* pContainer)
 bool CleanBooleanFace(CFace* pFace)
 {
     CComponent* pContainer = ContainerOf(pFace);
-    for (CLoop* pLoop : LoopsOf(pFace)) {
+    for (CLoop* pLoop : LoopsOf(pFace))
+    {
         bool bChanged = true;
-        for (int guard = 0; bChanged && guard < 100000; ++guard) {
+        for (int guard = 0; bChanged && guard < 100000; ++guard)
+        {
             bChanged = false;
-            for (CEdgeUse* pUse : UsesOf(pLoop)) {
+            for (CEdgeUse* pUse : UsesOf(pLoop))
+            {
                 CVertex* pStart = pUse->GetStart();
                 CVertex* pEnd = pUse->GetEnd();
                 if (pStart == nullptr || pEnd == nullptr)
                     continue;
-                if (pStart == pEnd || pStart->GetPosition().IsEqual(pEnd->GetPosition(), g_lengthTolerance)) {
+                if (pStart == pEnd || pStart->GetPosition().IsEqual(pEnd->GetPosition(), g_lengthTolerance))
+                {
                     if (pStart != pEnd)
                         pStart->Merge(pEnd);
                     EraseUseAndLooseEdge(pUse, pContainer);
@@ -104,13 +109,15 @@ bool CleanBooleanFace(CFace* pFace)
                     break;
                 }
                 CEdgeUse* pPrev = pUse->GetPrevious();
-                if (pPrev != nullptr && pPrev != pUse && pPrev->GetEdge() == pUse->GetEdge()) {
+                if (pPrev != nullptr && pPrev != pUse && pPrev->GetEdge() == pUse->GetEdge())
+                {
                     KV_ASSERT(pPrev->IsReversed() != pUse->IsReversed());
                     CEdgeUse* pBefore = pPrev->GetPrevious();
                     CEdgeUse* pAfter = pUse->GetNext();
                     pPrev->Erase();
                     pUse->Erase();
-                    if (pLoop->GetFirstEdgeUse() != nullptr && pBefore != pUse && pAfter != pPrev) {
+                    if (pLoop->GetFirstEdgeUse() != nullptr && pBefore != pUse && pAfter != pPrev)
+                    {
                         CVertex* pJoinEnd = pBefore->GetEnd();
                         CVertex* pJoinStart = pAfter->GetStart();
                         if (pJoinEnd != nullptr && pJoinStart != nullptr && pJoinEnd != pJoinStart &&
@@ -124,30 +131,38 @@ bool CleanBooleanFace(CFace* pFace)
         }
     }
     CLoop* pOuter = pFace->GetOuterLoop();
-    return pFace->CountEdges() > 2 && pOuter != nullptr && pOuter->ComputeArea(pFace->GetNormal(), nullptr) >= 0.0;
+    return pFace->CountEdges() > 2 && pOuter != nullptr &&
+           pOuter->ComputeArea(pFace->GetNormal(), nullptr) >= 0.0;
 }
 
 // Merges other into keep, then joins the keep vertex's edges that became duplicates.
 bool MergeCoincidentVertex(CVertex* pKeep, CVertex* pOther, CComponent* pContainer, CEntitySet* pTracked)
 {
     bool bChanged = false;
-    if (pKeep != pOther) {
+    if (pKeep != pOther)
+    {
         pKeep->Merge(pOther);
         bChanged = true;
     }
-    for (bool bAgain = true; bAgain;) {
+    for (bool bAgain = true; bAgain;)
+    {
         bAgain = false;
         const int count = pKeep->CountEdges();
-        for (int i = count - 1; i > 0 && !bAgain; --i) {
+        for (int i = count - 1; i > 0 && !bAgain; --i)
+        {
             CEdge* pLater = pKeep->GetEdge(i);
-            for (int j = 0; j < i && !bAgain; ++j) {
+            for (int j = 0; j < i && !bAgain; ++j)
+            {
                 CEdge* pEarlier = pKeep->GetEdge(j);
                 if (pLater == nullptr || pEarlier == nullptr)
                     continue;
-                if (pLater == pEarlier) {
+                if (pLater == pEarlier)
+                {
                     pKeep->RemoveEdge(pLater, false);
                     bAgain = bChanged = true;
-                } else if (pLater->GetOtherVertex(pKeep) == pEarlier->GetOtherVertex(pKeep)) {
+                }
+                else if (pLater->GetOtherVertex(pKeep) == pEarlier->GetOtherVertex(pKeep))
+                {
                     pLater->MergeWith(pEarlier, pContainer);
                     if (pContainer != nullptr)
                         pContainer->RemoveEntity(pEarlier);
@@ -167,13 +182,16 @@ bool MergeCoincidentVertex(CVertex* pKeep, CVertex* pOther, CComponent* pContain
 int ClassifyEdgesAgainst(CFace* pFace, CFace* pOther)
 {
     int summary = 0;
-    for (CLoop* pLoop : LoopsOf(pFace)) {
+    for (CLoop* pLoop : LoopsOf(pFace))
+    {
         const std::vector<CEdgeUse*> uses = UsesOf(pLoop);
-        for (size_t k = 0; k < uses.size(); ++k) {
+        for (size_t k = 0; k < uses.size(); ++k)
+        {
             CEdge* pEdge = uses[k]->GetEdge();
             if (pEdge->GetBoolClass() != CFace::kEdgeUnknown)
                 continue;
-            const int where = pOther->ClassifyPoint(uses[k]->GetEnd()->GetPosition(), g_lengthTolerance, true);
+            const int where =
+                pOther->ClassifyPoint(uses[k]->GetEnd()->GetPosition(), g_lengthTolerance, true);
             int edgeClass = CFace::kEdgeUnknown;
             if (where == 1)
                 edgeClass = CFace::kEdgeInside;
@@ -190,18 +208,24 @@ int ClassifyEdgesAgainst(CFace* pFace, CFace* pOther)
         // Edges with both ends on the other boundary: their midpoints decide, under a finer tolerance.
         const double saved = g_lengthTolerance;
         g_lengthTolerance = saved / 4;
-        for (CEdgeUse* pUse : uses) {
+        for (CEdgeUse* pUse : uses)
+        {
             CEdge* pEdge = pUse->GetEdge();
             if (pEdge->GetBoolClass() != CFace::kEdgeUnknown)
                 continue;
             const int where = pOther->ClassifyPoint(pEdge->GetMidPoint(), g_lengthTolerance, true);
-            if (where == 1) {
+            if (where == 1)
+            {
                 pEdge->SetBoolClass(CFace::kEdgeInside);
                 summary |= 1;
-            } else if (where == 8) {
+            }
+            else if (where == 8)
+            {
                 pEdge->SetBoolClass(CFace::kEdgeOutside);
                 summary |= 2;
-            } else {
+            }
+            else
+            {
                 KV_ASSERT(0);
             }
         }
@@ -240,7 +264,8 @@ int CBoolFace::Start(CFace* pFirst, CFace* pSecond, CEntitySet* pTracked, StartF
     m_bOwnsFace = true;
     m_pFace = NewResultFace(pFirst);
     const int status = (this->*run)(pFirst, pSecond, pTracked);
-    if (status != kSuccess) {
+    if (status != kSuccess)
+    {
         m_pFace->Erase();
         m_pFace = nullptr;
     }
@@ -256,10 +281,13 @@ int CBoolFace::InPlace(CFace* pSecond, CEntitySet* pTracked, StartFn run)
     m_bOwnsFace = true;
     m_pFace = NewResultFace(pOld);
     const int status = (this->*run)(pOld, pSecond, pTracked);
-    if (status == kSuccess) {
+    if (status == kSuccess)
+    {
         if (bOldOwned)
             pOld->Erase();
-    } else {
+    }
+    else
+    {
         m_pFace->Erase();
         m_pFace = pOld;
         m_bOwnsFace = bOldOwned;
@@ -275,7 +303,8 @@ int CBoolFace::RunIntersect(CFace* pFirst, CFace* pSecond, CEntitySet* pTracked)
 int CBoolFace::RunUnite(CFace* pFirst, CFace* pSecond, CEntitySet* pTracked)
 {
     const int status = CombineStep(pFirst, pSecond, kUnite, pTracked, true);
-    if (status == kSuccess && CountResultFaces() != 1) {
+    if (status == kSuccess && CountResultFaces() != 1)
+    {
         KV_ASSERT(0);
         return m_status = kNoOverlap;
     }
@@ -333,7 +362,8 @@ int CBoolFace::Split(CFace* pSecond, CEntitySet* pTracked)
 int CBoolFace::Combine(CFace* pFirst, CFace* pSecond, int operation, CEntitySet* pTracked)
 {
     m_relation = 0;
-    if (operation == kSplit) {
+    if (operation == kSplit)
+    {
         // An earlier result is forgotten, not erased: its caller still holds it.
         m_pFace = nullptr;
         return Split(pFirst, pSecond, nullptr);
@@ -341,7 +371,8 @@ int CBoolFace::Combine(CFace* pFirst, CFace* pSecond, int operation, CEntitySet*
     m_pFace = NewResultFace(pFirst);
     m_bOwnsFace = true;
     const int status = CombineStep(pFirst, pSecond, operation, pTracked, true);
-    if (status != kSuccess) {
+    if (status != kSuccess)
+    {
         m_pFace->Erase();
         m_pFace = nullptr;
     }
@@ -350,7 +381,8 @@ int CBoolFace::Combine(CFace* pFirst, CFace* pSecond, int operation, CEntitySet*
 
 int CBoolFace::CopyLoopsOf(CFace* pFace)
 {
-    for (CLoop* pLoop : LoopsOf(pFace)) {
+    for (CLoop* pLoop : LoopsOf(pFace))
+    {
         auto* pCopy = new CLoop(pLoop);
         pCopy->SetOuter(pLoop->IsOuter());
         m_pFace->AppendLoop(pCopy);
@@ -364,11 +396,13 @@ int CBoolFace::CombineStep(CFace* pA, CFace* pB, int mode, CEntitySet* pTracked,
     // 1. Clean both faces.
     const bool bUsableA = pA != nullptr && pA->CountLoops() > 0 && CleanBooleanFace(pA);
     const bool bUsableB = pB != nullptr && pB->CountLoops() > 0 && CleanBooleanFace(pB);
-    if (!bUsableA) {
+    if (!bUsableA)
+    {
         m_relation = kFirstUnusable;
         if (mode == kIntersect)
             return m_status = kNotCoplanar;
-        if (!bUsableB) {
+        if (!bUsableB)
+        {
             m_relation = kFirstUnusable | kSecondUnusable;
             return m_status = kSuccess;
         }
@@ -376,7 +410,8 @@ int CBoolFace::CombineStep(CFace* pA, CFace* pB, int mode, CEntitySet* pTracked,
             return CopyLoopsOf(pB);
         return m_status = kSuccess;
     }
-    if (!bUsableB) {
+    if (!bUsableB)
+    {
         m_relation = kSecondUnusable;
         if (mode == kIntersect)
             return m_status = kSuccess;
@@ -393,11 +428,14 @@ int CBoolFace::CombineStep(CFace* pA, CFace* pB, int mode, CEntitySet* pTracked,
             pUndo->AddListener(pOctree);
         for (CVertex* pVertex : VerticesOf(pA))
             pOctree->FindOrInsert(pVertex);
-        for (bool bChanged = true; bChanged;) {
+        for (bool bChanged = true; bChanged;)
+        {
             bChanged = false;
-            for (CVertex* pVertex : VerticesOf(pB)) {
+            for (CVertex* pVertex : VerticesOf(pB))
+            {
                 CVertex* pKeep = pOctree->FindOrInsert(pVertex);
-                if (MergeCoincidentVertex(pKeep, pVertex, pContainerA, pTracked)) {
+                if (MergeCoincidentVertex(pKeep, pVertex, pContainerA, pTracked))
+                {
                     bChanged = true;
                     break;
                 }
@@ -408,11 +446,13 @@ int CBoolFace::CombineStep(CFace* pA, CFace* pB, int mode, CEntitySet* pTracked,
         delete pOctree;
     }
 
-    if (bFirst) {
+    if (bFirst)
+    {
         // 4. Coplanar, facing the same way.
         const CPlane& planeA = pA->GetPlane();
         const CPlane& planeB = pB->GetPlane();
-        if (pA->GetNormal() != pB->GetNormal() || std::fabs(planeA.D() - planeB.D()) >= g_lengthTolerance) {
+        if (pA->GetNormal() != pB->GetNormal() || std::fabs(planeA.D() - planeB.D()) >= g_lengthTolerance)
+        {
             m_relation = kDisjoint;
             return m_status = kNotCoplanar;
         }
@@ -422,7 +462,8 @@ int CBoolFace::CombineStep(CFace* pA, CFace* pB, int mode, CEntitySet* pTracked,
         std::vector<CEdge*> edgesB = EdgesOf(pB);
         std::vector<CVertex*> splitA, splitB;
         auto splitEdge = [](CEdge* pEdge, CVertex* pVertex, CComponent* pContainer, std::vector<CEdge*>& list,
-                            std::vector<CVertex*>& splits) {
+                            std::vector<CVertex*>& splits)
+        {
             CEdge* pNew = pEdge->Split(pVertex);
             if (pNew == nullptr)
                 return;
@@ -431,27 +472,33 @@ int CBoolFace::CombineStep(CFace* pA, CFace* pB, int mode, CEntitySet* pTracked,
             list.push_back(pNew);
             splits.push_back(pVertex);
         };
-        for (size_t i = 0; i < edgesA.size(); ++i) {
-            for (size_t j = 0; j < edgesB.size(); ++j) {
+        for (size_t i = 0; i < edgesA.size(); ++i)
+        {
+            for (size_t j = 0; j < edgesB.size(); ++j)
+            {
                 CEdge* pa = edgesA[i];
                 CEdge* pb = edgesB[j];
                 KV_ASSERT(pa && pb);
                 if (pa == nullptr || pb == nullptr || pa == pb)
                     continue;
                 CPoint3d at;
-                const int kind = tavrel::geometry::IntersectSegments(at, pa->GetStart()->GetPosition(),
-                                                                     pa->GetEnd()->GetPosition(),
-                                                                     pb->GetStart()->GetPosition(),
-                                                                     pb->GetEnd()->GetPosition(), nullptr, nullptr);
+                const int kind = tavrel::geometry::IntersectSegments(
+                    at, pa->GetStart()->GetPosition(), pa->GetEnd()->GetPosition(),
+                    pb->GetStart()->GetPosition(), pb->GetEnd()->GetPosition(), nullptr, nullptr);
                 if (kind == 0)
                     continue;
                 const bool bEndOfA = (kind & 3) != 0;
                 const bool bEndOfB = (kind & 24) != 0;
-                if (bEndOfA && !bEndOfB) {
+                if (bEndOfA && !bEndOfB)
+                {
                     splitEdge(pb, (kind & 1) ? pa->GetStart() : pa->GetEnd(), pContainerB, edgesB, splitB);
-                } else if (!bEndOfA && bEndOfB) {
+                }
+                else if (!bEndOfA && bEndOfB)
+                {
                     splitEdge(pa, (kind & 8) ? pb->GetStart() : pb->GetEnd(), pContainerA, edgesA, splitA);
-                } else if (!bEndOfA && !bEndOfB) {
+                }
+                else if (!bEndOfA && !bEndOfB)
+                {
                     KV_ASSERT(kind == 0x24);
                     auto* pVertex = new CVertex(at);
                     splitEdge(pa, pVertex, pContainerA, edgesA, splitA);
@@ -473,29 +520,41 @@ int CBoolFace::CombineStep(CFace* pA, CFace* pB, int mode, CEntitySet* pTracked,
             pEdge->SetBoolClass(CFace::kEdgeInFirst);
         for (CEdge* pEdge : EdgesOf(pB))
             pEdge->SetBoolClass(CFace::kEdgeInSecond);
-        for (CLoop* pLoop : LoopsOf(pA)) {
-            for (CEdgeUse* pUse : UsesOf(pLoop)) {
+        for (CLoop* pLoop : LoopsOf(pA))
+        {
+            for (CEdgeUse* pUse : UsesOf(pLoop))
+            {
                 CEdge* pEdge = pUse->GetEdge();
                 const int edgeClass = pEdge->GetBoolClass();
-                if (edgeClass == CFace::kEdgeInFirst) {
+                if (edgeClass == CFace::kEdgeInFirst)
+                {
                     pEdge->SetBoolClass(CFace::kEdgeUnknown);
-                } else if (edgeClass == CFace::kEdgeInSecond) {
+                }
+                else if (edgeClass == CFace::kEdgeInSecond)
+                {
                     pEdge->SetBoolClass(CFace::kEdgeOnBoth);
                     summaryA |= 4;
                     summaryB |= 4;
-                } else {
+                }
+                else
+                {
                     KV_ASSERT(edgeClass == CFace::kEdgeUnknown);
                     pEdge->SetBoolClass(CFace::kEdgeDegenerate);
                 }
             }
         }
-        for (CLoop* pLoop : LoopsOf(pB)) {
-            for (CEdgeUse* pUse : UsesOf(pLoop)) {
+        for (CLoop* pLoop : LoopsOf(pB))
+        {
+            for (CEdgeUse* pUse : UsesOf(pLoop))
+            {
                 CEdge* pEdge = pUse->GetEdge();
                 const int edgeClass = pEdge->GetBoolClass();
-                if (edgeClass == CFace::kEdgeInSecond) {
+                if (edgeClass == CFace::kEdgeInSecond)
+                {
                     pEdge->SetBoolClass(CFace::kEdgeUnknown);
-                } else if (edgeClass != CFace::kEdgeOnBoth) {
+                }
+                else if (edgeClass != CFace::kEdgeOnBoth)
+                {
                     KV_ASSERT(edgeClass == CFace::kEdgeUnknown || edgeClass == CFace::kEdgeDegenerate);
                     pEdge->SetBoolClass(CFace::kEdgeDegenerate);
                 }
@@ -505,30 +564,36 @@ int CBoolFace::CombineStep(CFace* pA, CFace* pB, int mode, CEntitySet* pTracked,
         summaryB |= ClassifyEdgesAgainst(pB, pA);
 
         // 8. How the faces lie to each other.
-        if (summaryA == 2 && summaryB == 2) {
+        if (summaryA == 2 && summaryB == 2)
+        {
             m_relation = kDisjoint;
             return m_status = kNoOverlap;
         }
-        if (summaryA == 4 && summaryB == 4) {
+        if (summaryA == 4 && summaryB == 4)
+        {
             m_relation = kSameBoundary;
             if (mode == kSubtract)
                 return m_status = kSuccess;
             return CopyLoopsOf(pA);
         }
-        if (summaryA == 6 && summaryB == 6) {
+        if (summaryA == 6 && summaryB == 6)
+        {
             m_relation = kTouching;
             if (mode == kSubtract)
                 return CopyLoopsOf(pA);
             if (mode == kIntersect)
                 return m_status = kSuccess;
-        } else {
+        }
+        else
+        {
             m_relation = ((summaryA | summaryB) & 1) ? kOverlapping : kTouching;
         }
     }
 
     // 9. Walk marks.
     m_bKeepSecondDirection = mode != kSubtract;
-    for (CEdge* pEdge : EdgesOf(pA)) {
+    for (CEdge* pEdge : EdgesOf(pA))
+    {
         const int edgeClass = pEdge->GetBoolClass();
         if (mode != kIntersect && edgeClass == CFace::kEdgeInside)
             pEdge->SetSearchMark(kMarkDone);
@@ -537,47 +602,63 @@ int CBoolFace::CombineStep(CFace* pA, CFace* pB, int mode, CEntitySet* pTracked,
         else
             pEdge->SetSearchMark(edgeClass);
     }
-    for (CLoop* pLoop : LoopsOf(pB)) {
-        for (CEdgeUse* pUse : UsesOf(pLoop)) {
+    for (CLoop* pLoop : LoopsOf(pB))
+    {
+        for (CEdgeUse* pUse : UsesOf(pLoop))
+        {
             CEdge* pEdge = pUse->GetEdge();
             const int edgeClass = pEdge->GetBoolClass();
-            if (edgeClass == CFace::kEdgeOnBoth) {
+            if (edgeClass == CFace::kEdgeOnBoth)
+            {
                 CEdgeUse* pUseA = pEdge->GetEdgeUseOnFace(pA);
-                if (pUseA == nullptr) {
+                if (pUseA == nullptr)
+                {
                     pEdge->SetSearchMark(3);
                     continue;
                 }
                 const bool bReversedB = pUse->IsReversed() != !m_bKeepSecondDirection;
                 pEdge->SetSearchMark(bReversedB != pUseA->IsReversed() ? kMarkDone : kMarkWanted);
-            } else if (mode == kUnite && edgeClass == CFace::kEdgeInside) {
+            }
+            else if (mode == kUnite && edgeClass == CFace::kEdgeInside)
+            {
                 pEdge->SetSearchMark(kMarkDone);
-            } else if (mode == kUnite && edgeClass == CFace::kEdgeOutside) {
+            }
+            else if (mode == kUnite && edgeClass == CFace::kEdgeOutside)
+            {
                 pEdge->SetSearchMark(kMarkWanted);
-            } else {
+            }
+            else
+            {
                 pEdge->SetSearchMark(edgeClass);
             }
         }
     }
 
     // 10. Walk the wanted edges into loops.
-    for (;;) {
+    for (;;)
+    {
         CEdgeUse* pStart = nullptr;
-        for (CLoop* pLoop : LoopsOf(pA)) {
+        for (CLoop* pLoop : LoopsOf(pA))
+        {
             for (CEdgeUse* pUse : UsesOf(pLoop))
-                if (pUse->GetEdge()->GetSearchMark() == kMarkWanted) {
+                if (pUse->GetEdge()->GetSearchMark() == kMarkWanted)
+                {
                     pStart = pUse;
                     break;
                 }
             if (pStart != nullptr)
                 break;
         }
-        if (pStart == nullptr) {
-            for (CLoop* pLoop : LoopsOf(pB)) {
+        if (pStart == nullptr)
+        {
+            for (CLoop* pLoop : LoopsOf(pB))
+            {
                 std::vector<CEdgeUse*> uses = UsesOf(pLoop);
                 if (!m_bKeepSecondDirection)
                     std::reverse(uses.begin(), uses.end());
                 for (CEdgeUse* pUse : uses)
-                    if (pUse->GetEdge()->GetSearchMark() == kMarkWanted) {
+                    if (pUse->GetEdge()->GetSearchMark() == kMarkWanted)
+                    {
                         pStart = pUse;
                         break;
                     }
@@ -585,7 +666,8 @@ int CBoolFace::CombineStep(CFace* pA, CFace* pB, int mode, CEntitySet* pTracked,
                     break;
             }
         }
-        if (pStart == nullptr) {
+        if (pStart == nullptr)
+        {
             if (m_pFace->CountLoops() > 0 && m_pFace->GetLoop(0) != nullptr)
                 m_pFace->SetPlane(pA->GetPlane());
             return m_status = kSuccess;
@@ -593,18 +675,18 @@ int CBoolFace::CombineStep(CFace* pA, CFace* pB, int mode, CEntitySet* pTracked,
 
         auto* pLoop = new CLoop;
         auto walkReversed = [this, pB](CEdgeUse* pUse) {
-            return pUse->GetFace() == pB && !m_bKeepSecondDirection ? !pUse->IsReversed() : pUse->IsReversed();
+            return pUse->GetFace() == pB && !m_bKeepSecondDirection ? !pUse->IsReversed()
+                                                                    : pUse->IsReversed();
         };
-        auto startOf = [&](CEdgeUse* pUse) {
-            return walkReversed(pUse) ? pUse->GetEdge()->GetEnd() : pUse->GetEdge()->GetStart();
-        };
-        auto endOf = [&](CEdgeUse* pUse) {
-            return walkReversed(pUse) ? pUse->GetEdge()->GetStart() : pUse->GetEdge()->GetEnd();
-        };
+        auto startOf = [&](CEdgeUse* pUse)
+        { return walkReversed(pUse) ? pUse->GetEdge()->GetEnd() : pUse->GetEdge()->GetStart(); };
+        auto endOf = [&](CEdgeUse* pUse)
+        { return walkReversed(pUse) ? pUse->GetEdge()->GetStart() : pUse->GetEdge()->GetEnd(); };
         CVertex* pClosing = startOf(pStart);
         CEdgeUse* pLast = nullptr;
         CEdgeUse* pUse = pStart;
-        for (int guard = 0;; ++guard) {
+        for (int guard = 0;; ++guard)
+        {
             CEdge* pEdge = pUse->GetEdge();
             if (pEdge->GetParent() == nullptr && pContainerA != nullptr)
                 pContainerA->AddEntity(pEdge);
@@ -614,7 +696,8 @@ int CBoolFace::CombineStep(CFace* pA, CFace* pB, int mode, CEntitySet* pTracked,
             if (pWalk == pClosing)
                 break;
             pUse = FindNextEdgeUse(pWalk, pA, pB);
-            if (pUse == nullptr || guard > 1000000) {
+            if (pUse == nullptr || guard > 1000000)
+            {
                 pLoop->Erase();
                 return m_status = kOpenLoop;
             }
@@ -625,18 +708,23 @@ int CBoolFace::CombineStep(CFace* pA, CFace* pB, int mode, CEntitySet* pTracked,
 
 CEdgeUse* CBoolFace::FindNextEdgeUse(CVertex* pVertex, CFace* pA, CFace* pB) const
 {
-    for (int i = 0; i < pVertex->CountEdges(); ++i) {
+    for (int i = 0; i < pVertex->CountEdges(); ++i)
+    {
         CEdge* pEdge = pVertex->GetEdge(i);
         if (pEdge == nullptr || pEdge->GetSearchMark() != kMarkWanted)
             continue;
         std::unique_ptr<CEnumEdgeUse> uses(pEdge->EnumEdgeUses());
         CEdgeUse* pUse = nullptr;
-        while (uses && uses->Next(pUse)) {
+        while (uses && uses->Next(pUse))
+        {
             CFace* pFace = pUse->GetFace();
-            if (pFace == pA || (pFace == pB && m_bKeepSecondDirection)) {
+            if (pFace == pA || (pFace == pB && m_bKeepSecondDirection))
+            {
                 if (pUse->GetStart() == pVertex)
                     return pUse;
-            } else if (pFace == pB) {
+            }
+            else if (pFace == pB)
+            {
                 if (pUse->GetEnd() == pVertex)
                     return pUse;
             }
@@ -651,7 +739,8 @@ CLoop* MakeLoopFromEdges(int count, CEdge** edges)
 {
     auto* pLoop = new CLoop;
     CEdgeUse* pPrevious = nullptr;
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count; ++i)
+    {
         CEdge* pEdge = edges[i];
         CEdge* pNext = edges[(i + 1) % count];
         const bool bForward = pNext->UsesVertex(pEdge->GetEnd());
@@ -668,25 +757,31 @@ int CBoolFace::SplitLoop(CLoop* pLoop, std::vector<CLoop*>* pLoops)
     std::vector<CVertex*> vertices;
     std::vector<CEdge*> edges;
     int outer = 0;
-    auto close = [&](size_t from) {
+    auto close = [&](size_t from)
+    {
         if (edges.size() <= from)
             return;
         CLoop* pNew = MakeLoopFromEdges(static_cast<int>(edges.size() - from), edges.data() + from);
         const bool bOuter = pNew->ComputeArea(normal, nullptr) >= 0.0;
         if (bOuter)
             ++outer;
-        if (pLoops != nullptr) {
+        if (pLoops != nullptr)
+        {
             pNew->ComputeConvexity(normal, true);
             pNew->SetOuter(bOuter);
             pLoops->push_back(pNew);
-        } else {
+        }
+        else
+        {
             pNew->Erase();
         }
     };
-    for (CEdgeUse* pUse : UsesOf(pLoop)) {
+    for (CEdgeUse* pUse : UsesOf(pLoop))
+    {
         CVertex* pStart = pUse->GetStart();
         auto it = std::find(vertices.begin(), vertices.end(), pStart);
-        if (it != vertices.end()) {
+        if (it != vertices.end())
+        {
             const size_t k = static_cast<size_t>(it - vertices.begin());
             close(k);
             vertices.resize(k);
@@ -722,28 +817,34 @@ int CBoolFace::BuildResultFaces(std::vector<CFace*>& faces)
     for (CLoop* pLoop : loops)
         if (pLoop->IsOuter())
             made.push_back(new CFace(m_pFace->GetPlane(), pLoop));
-    for (CLoop* pLoop : loops) {
+    for (CLoop* pLoop : loops)
+    {
         if (pLoop->IsOuter())
             continue;
         CEdgeUse* pFirst = pLoop->GetFirstEdgeUse();
         CFace* pHost = nullptr;
-        if (pFirst != nullptr && pFirst->GetStart() != nullptr) {
+        if (pFirst != nullptr && pFirst->GetStart() != nullptr)
+        {
             const CPoint3d point = pFirst->GetStart()->GetPosition();
-            for (CFace* pFace : made) {
-                if (pFace->ClassifyPoint(point, g_lengthTolerance, false) & 7) {
+            for (CFace* pFace : made)
+            {
+                if (pFace->ClassifyPoint(point, g_lengthTolerance, false) & 7)
+                {
                     pHost = pFace;
                     break;
                 }
             }
         }
-        if (pHost == nullptr) {
+        if (pHost == nullptr)
+        {
             KV_ASSERT(0);
             pLoop->Erase();
             continue;
         }
         pHost->AddLoop(pLoop);
     }
-    for (CFace* pFace : made) {
+    for (CFace* pFace : made)
+    {
         CPlane plane;
         const bool bPlaneGood = pFace->ComputePlane(&plane, true);
         KV_ASSERT(bPlaneGood);
@@ -784,11 +885,11 @@ CEnumFaceBool::~CEnumFaceBool()
 
 bool CEnumFaceBool::Next(CFace*& out)
 {
-    if (m_next >= m_count) {
+    if (m_next >= m_count)
+    {
         out = nullptr;
         return false;
     }
     out = m_faces[m_next++];
     return true;
 }
-

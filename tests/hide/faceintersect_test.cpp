@@ -19,7 +19,8 @@ std::vector<double> Intersections(CHlr& run)
     std::vector<double> segments;
     const int n = run.GetItemPool().GetCount();
     std::vector<int> all(n);
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n; ++i)
+    {
         all[i] = i + 1;
         run.GetItem(i)->straddles = 1;
     }
@@ -41,7 +42,8 @@ TEST(FaceIntersections, TwoFacesCrossingInAnXGiveOneRaisedSegment)
         // Piercing: the second face lies within the first's range, only its own outline meets the line.
         {2, 5, 2, 5},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         CHlr run;
         // One face rises in x, the other falls: they meet along x = 5, at depth 0.
         AddItem(run, {{{0, 0, -5}, {10, 0, 5}, {10, 6, 5}, {0, 6, -5}}});
@@ -62,14 +64,17 @@ TEST(FaceIntersections, NoSegmentAcrossAHole)
 {
     CHlr run;
     // The flat face has a hole from x 3 to 7 across the whole crossing line.
-    AddItem(run, {{{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}, {{3, 3, 0}, {3, 7, 0}, {7, 7, 0}, {7, 3, 0}}});
+    AddItem(run,
+            {{{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}, {{3, 3, 0}, {3, 7, 0}, {7, 7, 0}, {7, 3, 0}}});
     AddItem(run, {{{0, 5, -5}, {10, 5, -5}, {10, 5.0001, 5}, {0, 5.0001, 5}}});
     const std::vector<double> s = Intersections(run);
     ASSERT_EQ(s.size(), 12u);
     // Two pieces: 0 .. 3 and 7 .. 10, nothing between.
-    for (size_t k = 0; k < s.size(); k += 6) {
+    for (size_t k = 0; k < s.size(); k += 6)
+    {
         const double lo = std::min(s[k], s[k + 3]), hi = std::max(s[k], s[k + 3]);
-        EXPECT_TRUE((lo < 0.01 && std::fabs(hi - 3) < 0.01) || (std::fabs(lo - 7) < 0.01 && hi > 9.99)) << lo << " " << hi;
+        EXPECT_TRUE((lo < 0.01 && std::fabs(hi - 3) < 0.01) || (std::fabs(lo - 7) < 0.01 && hi > 9.99))
+            << lo << " " << hi;
     }
 }
 
@@ -88,7 +93,8 @@ TEST(FaceIntersections, CoplanarFacesGiveNothing)
 TEST(FaceIntersections, PointsAndPlanesAreClassified)
 {
     CHlr run;
-    const int square = AddItem(run, {{{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}}, {{1, 1, 0}, {1, 2, 0}, {2, 2, 0}, {2, 1, 0}}});
+    const int square = AddItem(
+        run, {{{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}}, {{1, 1, 0}, {1, 2, 0}, {2, 2, 0}, {2, 1, 0}}});
     const HlrItem& item = *run.GetItem(square);
     struct Case
     {

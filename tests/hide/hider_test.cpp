@@ -92,26 +92,33 @@ TEST(HiderTiles, CandidateQueriesLoseNoOverlappingItem)
     std::mt19937 random(11);
     std::uniform_real_distribution<double> pos(0.0, 100.0);
     std::uniform_real_distribution<double> size(0.1, 30.0);
-    for (int n : {1, 2, 7, 60, 400}) {
+    for (int n : {1, 2, 7, 60, 400})
+    {
         CHlr run;
-        for (int i = 0; i < n; ++i) {
+        for (int i = 0; i < n; ++i)
+        {
             const double x = pos(random), y = pos(random), w = size(random), h = size(random);
             AddRect(run, x, y, x + w, y + h, -pos(random));
         }
         run.BuildItemIndex();
         CHlrItemIndex& index = run.GetItemIndex();
         std::vector<int> out(n);
-        for (int q = 0; q < n; ++q) {
+        for (int q = 0; q < n; ++q)
+        {
             const HlrItem& box = *run.GetItem(q);
-            for (int64_t code : {int64_t(0), index.GetTileCode(q)}) {
+            for (int64_t code : {int64_t(0), index.GetTileCode(q)})
+            {
                 const int found = index.FindCandidateItems(box, code, out.data());
                 const std::set<int> got(out.begin(), out.begin() + found);
                 EXPECT_EQ(static_cast<int>(got.size()), found) << "duplicates";
-                for (int k = 0; k < n; ++k) {
+                for (int k = 0; k < n; ++k)
+                {
                     const HlrItem& other = *run.GetItem(k);
-                    const bool bOverlaps = other.xmin < box.xmax && box.xmin < other.xmax && other.ymin < box.ymax &&
-                                           box.ymin < other.ymax && other.zmax > box.zmin;
-                    if (bOverlaps) {
+                    const bool bOverlaps = other.xmin < box.xmax && box.xmin < other.xmax &&
+                                           other.ymin < box.ymax && box.ymin < other.ymax &&
+                                           other.zmax > box.zmin;
+                    if (bOverlaps)
+                    {
                         EXPECT_TRUE(got.count(k + 1)) << "n " << n << " query " << q << " item " << k;
                     }
                 }
@@ -132,7 +139,8 @@ TEST(HiderSearch, PositionJustPastTheLastValueNotAbove)
         double x;
         int expected;
     };
-    for (const Case c : {Case{5, 4}, Case{6, 5}, Case{1.5, 2}, Case{54, 9}}) {
+    for (const Case c : {Case{5, 4}, Case{6, 5}, Case{1.5, 2}, Case{54, 9}})
+    {
         EXPECT_EQ(run.GetItemIndex().SearchSorted(c.x, v, 9, false), c.expected) << c.x;
     }
     // Outside the values: the whole list (or 1 counted from the end).
@@ -240,20 +248,24 @@ Scene MakeScene(std::mt19937& random, int boxes, int quads)
     std::uniform_real_distribution<double> depth(-60.0, -5.0);
     std::uniform_real_distribution<double> size(1.0, 8.0);
     std::uniform_real_distribution<double> unit(-1.0, 1.0);
-    for (int b = 0; b < boxes; ++b) {
+    for (int b = 0; b < boxes; ++b)
+    {
         const double x = xy(random), y = xy(random), z = depth(random);
         const double w = size(random), h = size(random), d = size(random);
         CPoint3d c[8];
         for (int i = 0; i < 8; ++i)
             c[i] = CPoint3d(x + (i & 1 ? w : 0), y + (i & 2 ? h : 0), z + (i & 4 ? d : 0));
-        const int f[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+        const int f[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                             {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
         for (const auto& q : f)
             scene.faces.push_back({c[q[0]], c[q[1]], c[q[2]], c[q[3]]});
-        const int e[12][2] = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3}, {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+        const int e[12][2] = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3},
+                              {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
         for (const auto& ed : e)
             scene.edges.push_back({c[ed[0]], c[ed[1]]});
     }
-    for (int q = 0; q < quads; ++q) {
+    for (int q = 0; q < quads; ++q)
+    {
         const CPoint3d o(xy(random), xy(random), depth(random));
         const CVector3d u(unit(random) * 8, unit(random) * 8, unit(random) * 4);
         const CVector3d v(unit(random) * 8, unit(random) * 8, unit(random) * 4);
@@ -274,7 +286,8 @@ double SignedBoundaryDistance(const std::vector<CPoint3d>& polygon, const CPoint
     bool bInside = false;
     // Project on the plane's dominant axis pair.
     const double ax = std::fabs(plane.A()), ay = std::fabs(plane.B()), az = std::fabs(plane.C());
-    auto uv = [&](const CPoint3d& q) {
+    auto uv = [&](const CPoint3d& q)
+    {
         if (az >= ax && az >= ay)
             return std::pair<double, double>(q.m_x, q.m_y);
         if (ay >= ax)
@@ -282,7 +295,8 @@ double SignedBoundaryDistance(const std::vector<CPoint3d>& polygon, const CPoint
         return std::pair<double, double>(q.m_y, q.m_z);
     };
     const auto [px, py] = uv(p);
-    for (size_t i = 0; i < polygon.size(); ++i) {
+    for (size_t i = 0; i < polygon.size(); ++i)
+    {
         const CPoint3d& a = polygon[i];
         const CPoint3d& b = polygon[(i + 1) % polygon.size()];
         const CVector3d ab = b - a;
@@ -306,12 +320,14 @@ enum class Truth
 Truth OracleVisibility(const Scene& scene, const CPoint3d& q, const CPoint3d& eye, double band)
 {
     bool bHidden = false;
-    for (const auto& face : scene.faces) {
+    for (const auto& face : scene.faces)
+    {
         CPlane plane;
         plane.SetFromPolygon(face.data(), static_cast<int>(face.size()));
         const double sq = plane.SignedDistanceTo(q);
         const double se = plane.SignedDistanceTo(eye);
-        if (std::fabs(sq) < band) {
+        if (std::fabs(sq) < band)
+        {
             // On the face's plane: a face never hides what lies in it, but near its outline the
             // neighbouring faces decide, so leave the sample out when it is also near the outline.
             if (std::fabs(SignedBoundaryDistance(face, q)) < band || SignedBoundaryDistance(face, q) < 0)
@@ -337,25 +353,30 @@ TEST(HiderOracle, VisiblePiecesAgreeWithRaysToTheEye)
     const CPoint3d eye(0, 0, d);
     std::mt19937 random(2024);
     long agree = 0, total = 0, hidden = 0;
-    for (int trial = 0; trial < 6; ++trial) {
+    for (int trial = 0; trial < 6; ++trial)
+    {
         const Scene scene = MakeScene(random, 6, 6);
         CHlr run;
         PieceRecorder out;
         kvtest::PreparePlainRun(run, out);
         run.SetPrintSpace(d, d - 1.0);
-        for (const auto& face : scene.faces) {
+        for (const auto& face : scene.faces)
+        {
             kvtest::Loop projected;
-            for (CPoint3d p : face) {
+            for (CPoint3d p : face)
+            {
                 p.PerspectiveDivide(d, false);
                 projected.push_back(p);
             }
             kvtest::AddItem(run, {projected});
         }
         run.BuildItemIndex();
-        for (const auto& [a, b] : scene.edges) {
+        for (const auto& [a, b] : scene.edges)
+        {
             out.pieces.clear();
             Hide(run, a, b);
-            for (int s = 1; s < 50; ++s) {
+            for (int s = 1; s < 50; ++s)
+            {
                 const CPoint3d q = a + (b - a) * (s / 50.0);
                 const Truth truth = OracleVisibility(scene, q, eye, 0.02);
                 if (truth == Truth::Unsure)
@@ -363,7 +384,8 @@ TEST(HiderOracle, VisiblePiecesAgreeWithRaysToTheEye)
                 CPoint3d projected = q;
                 projected.PerspectiveDivide(d, false);
                 bool bShown = false, bNearEnd = false;
-                for (const auto& piece : out.pieces) {
+                for (const auto& piece : out.pieces)
+                {
                     const CVector3d along(piece.to.m_x - piece.from.m_x, piece.to.m_y - piece.from.m_y, 0);
                     const CVector3d rel(projected.m_x - piece.from.m_x, projected.m_y - piece.from.m_y, 0);
                     const double length = along.Length();

@@ -47,7 +47,8 @@ TEST(HlrRun, PerspectiveExtentsCarryTheFrustumToTheFarPlane)
         bool bPerspective;
         double nearDistance, farDistance, factor;
     };
-    for (const Case c : {Case{true, 2, 20, 10}, Case{false, 2, 20, 1}, Case{true, 1, 2.5, 2.5}}) {
+    for (const Case c : {Case{true, 2, 20, 10}, Case{false, 2, 20, 1}, Case{true, 1, 2.5, 2.5}})
+    {
         definition.SetPerspective(c.bPerspective);
         definition.SetUseForcedNearFar(true, c.nearDistance, c.farDistance);
         CHlr run;
@@ -100,7 +101,8 @@ TEST(HlrRun, ThePrintPlaneLiesAtTheFarDistance)
     definition.SetViewport(0, 0, 800, 600);
     definition.SetUseForcedNearFar(true, 2.0, 80.0);
     view.answers.pViewDefinition = &definition;
-    for (bool bPerspective : {true, false}) {
+    for (bool bPerspective : {true, false})
+    {
         definition.SetPerspective(bPerspective);
         CHlr run;
         run.SetView(&view);
@@ -138,17 +140,21 @@ protected:
     CFace* AddFace(CComponent* pContainer, const std::vector<std::vector<CPoint3d>>& loops)
     {
         CFace* pFace = nullptr;
-        for (const auto& points : loops) {
+        for (const auto& points : loops)
+        {
             std::vector<CVertex*> vertices;
             for (const CPoint3d& p : points)
                 vertices.push_back(new CVertex(p));
             std::vector<CEdge*> edges;
             for (size_t i = 0; i < vertices.size(); ++i)
                 edges.push_back(Edge(vertices[i], vertices[(i + 1) % vertices.size()]));
-            if (pFace == nullptr) {
+            if (pFace == nullptr)
+            {
                 pFace = new CFace(static_cast<int>(edges.size()), edges.data(),
                                   CPlane(points[0], points[1], points[2]));
-            } else {
+            }
+            else
+            {
                 auto* pLoop = new CLoop(static_cast<int>(edges.size()), edges.data(), pFace);
                 pLoop->SetOuter(false);
                 pFace->AddLoop(pLoop);
@@ -174,7 +180,8 @@ TEST_F(HlrModelTest, CountsOnlyVisibleGeometryOncePerPlacement)
 {
     CComponent* pRoot = m_pModel->GetRootComponent();
     // A square with a hole: two loops, eight edge uses; its edges have faces.
-    AddFace(pRoot, {{{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}}, {{1, 1, 0}, {1, 2, 0}, {2, 2, 0}, {2, 1, 0}}});
+    AddFace(pRoot,
+            {{{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}}, {{1, 1, 0}, {1, 2, 0}, {2, 2, 0}, {2, 1, 0}}});
     AddLooseEdge(pRoot, CPoint3d(9, 9, 0), CPoint3d(9, 9, 5));
     AddLooseEdge(pRoot, CPoint3d(8, 8, 0), CPoint3d(8, 8, 5))->SetLayer(m_pHidden);
     AddFace(pRoot, {{{0, 0, 9}, {4, 0, 9}, {4, 4, 9}, {4, 6, 9}, {0, 4, 9}}})->SetLayer(m_pHidden);
@@ -185,7 +192,8 @@ TEST_F(HlrModelTest, CountsOnlyVisibleGeometryOncePerPlacement)
     pRoot->GetDefinitions()->AddDefinition(pDefinition, false);
     AddFace(pDefinition, {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}});
     AddLooseEdge(pDefinition, CPoint3d(0, 0, 0), CPoint3d(0, 0, 1));
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3; ++i)
+    {
         CComponentInstance* pInstance = pDefinition->CreateInstance();
         pInstance->SetTransform(CTransformation::Translation(CVector3d(10.0 * i, 0, 0)));
         if (i == 2)
@@ -197,11 +205,11 @@ TEST_F(HlrModelTest, CountsOnlyVisibleGeometryOncePerPlacement)
     CHlr run;
     run.SetView(&view);
     std::unique_ptr<int[]> counts(run.MakeEntityCounts(pRoot));
-    EXPECT_EQ(counts[0], 3);          // visible faces
-    EXPECT_EQ(counts[1], 8 + 3 + 3);  // edge uses of their loops
-    EXPECT_EQ(counts[2], 8);          // most uses of one face
-    EXPECT_EQ(counts[3], 2);          // most loops of one face
-    EXPECT_EQ(counts[4], 1 + 2);      // visible edges without faces
+    EXPECT_EQ(counts[0], 3);         // visible faces
+    EXPECT_EQ(counts[1], 8 + 3 + 3); // edge uses of their loops
+    EXPECT_EQ(counts[2], 8);         // most uses of one face
+    EXPECT_EQ(counts[3], 2);         // most loops of one face
+    EXPECT_EQ(counts[4], 1 + 2);     // visible edges without faces
     // The instance's layer went on the view's stack and came off again.
     EXPECT_EQ(view.Count("PushLayer"), 2);
     EXPECT_EQ(view.Count("PopLayer"), 2);
@@ -249,19 +257,21 @@ TEST_F(HlrRouting, PiecesAreCutToThePage)
         CPoint3d from, to;
     };
     const Case cases[] = {
-        {{2, 2, 7}, {8, 3, -1}, true, {2, 2, 0}, {8, 3, 0}},      // inside; z is dropped
-        {{-5, 5, 0}, {15, 5, 0}, true, {0, 5, 0}, {10, 5, 0}},    // enters and leaves
-        {{-2, 3, 0}, {3, -2, 0}, true, {0, 1, 0}, {1, 0, 0}},     // cuts off a corner
-        {{5, 5, 0}, {5, 20, 0}, true, {5, 5, 0}, {5, 10, 0}},     // leaves
-        {{-1, 1, 0}, {1, -1, 0}, false, {}, {}},                  // touches the corner only
-        {{-5, -5, 0}, {-1, 20, 0}, false, {}, {}},                // beyond one side
-        {{4, 4, 0}, {4.0001, 4, 0}, false, {}, {}},               // shorter than the tolerance
+        {{2, 2, 7}, {8, 3, -1}, true, {2, 2, 0}, {8, 3, 0}},   // inside; z is dropped
+        {{-5, 5, 0}, {15, 5, 0}, true, {0, 5, 0}, {10, 5, 0}}, // enters and leaves
+        {{-2, 3, 0}, {3, -2, 0}, true, {0, 1, 0}, {1, 0, 0}},  // cuts off a corner
+        {{5, 5, 0}, {5, 20, 0}, true, {5, 5, 0}, {5, 10, 0}},  // leaves
+        {{-1, 1, 0}, {1, -1, 0}, false, {}, {}},               // touches the corner only
+        {{-5, -5, 0}, {-1, 20, 0}, false, {}, {}},             // beyond one side
+        {{4, 4, 0}, {4.0001, 4, 0}, false, {}, {}},            // shorter than the tolerance
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         out.pieces.clear();
         Piece(1, pMarker, c.a, c.b);
         ASSERT_EQ(out.pieces.size(), c.bShown ? 1u : 0u) << c.a.m_x << ", " << c.a.m_y;
-        if (c.bShown) {
+        if (c.bShown)
+        {
             EXPECT_TRUE(out.pieces[0].from.IsEqual(c.from, 1e-9));
             EXPECT_TRUE(out.pieces[0].to.IsEqual(c.to, 1e-9));
         }

@@ -21,7 +21,8 @@ TEST(HlrItemPool, ChunksOf128AndATableGrowingBySeven)
 {
     CHlrItemPool pool;
     EXPECT_EQ(pool.GetItem(0), nullptr);
-    for (int i = 0; i < 128; ++i) {
+    for (int i = 0; i < 128; ++i)
+    {
         pool.PrepareSlot();
         pool.KeepItem();
     }
@@ -32,7 +33,8 @@ TEST(HlrItemPool, ChunksOf128AndATableGrowingBySeven)
     EXPECT_NE(p129, pFirst + 128);
     EXPECT_EQ(pool.GetChunkTableCapacity(), 7);
     pool.KeepItem();
-    for (int i = 129; i < 896; ++i) {
+    for (int i = 129; i < 896; ++i)
+    {
         pool.PrepareSlot();
         pool.KeepItem();
     }
@@ -70,8 +72,8 @@ TEST(HlrItem, PolylinePenStartsAtEveryLoopAndEveryGap)
 {
     CHlr run;
     // Outer square and a hole: two runs.
-    const int withHole = kvtest::AddItem(run, {{{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}},
-                                               {{1, 1, 0}, {1, 2, 0}, {2, 2, 0}, {2, 1, 0}}});
+    const int withHole = kvtest::AddItem(
+        run, {{{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}}, {{1, 1, 0}, {1, 2, 0}, {2, 2, 0}, {2, 1, 0}}});
     std::vector<CPoint3d> points(32);
     std::vector<unsigned char> pens(32);
     int n = GetItemPolyline(*run.GetItem(withHole), points.data(), pens.data());
@@ -87,7 +89,8 @@ TEST(HlrItem, PolylinePenStartsAtEveryLoopAndEveryGap)
     SetHlrItemSegments(*pItem, gapped, 3, nullptr, 0);
     n = GetItemPolyline(*pItem, points.data(), pens.data());
     ASSERT_EQ(n, 5);
-    EXPECT_EQ(std::vector<unsigned char>(pens.begin(), pens.begin() + n), (std::vector<unsigned char>{1, 0, 0, 1, 0}));
+    EXPECT_EQ(std::vector<unsigned char>(pens.begin(), pens.begin() + n),
+              (std::vector<unsigned char>{1, 0, 0, 1, 0}));
 }
 
 TEST(HlrItem, ShadingTurnsBackFacesToTheViewerAndClamps)
@@ -112,7 +115,8 @@ TEST(HlrItem, ShadingTurnsBackFacesToTheViewerAndClamps)
         {CUnitVector3d(0, 0, 1), CColor(100, 100, 100, 7), HlrShadeLevels::FromShadowSettings(true, 50, 30),
          CColor(100, 100, 100, 255)},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         ShadeItem(item, c.levels, c.side, c.normal, light);
         EXPECT_EQ(item.colour.GetRGBA(), c.expected.GetRGBA());
     }
@@ -122,12 +126,14 @@ TEST(HlrItem, ShadingTurnsBackFacesToTheViewerAndClamps)
 TEST(HlrSort, SortsCarryTheirCompanions)
 {
     std::mt19937 random(7);
-    for (int n : {0, 1, 2, 3, 11, 12, 13, 200, 5000}) {
+    for (int n : {0, 1, 2, 3, 11, 12, 13, 200, 5000})
+    {
         std::vector<double> keys(n);
         std::vector<int> companion(n);
         std::vector<int> intKeys(n);
         std::vector<CPoint3d> points(n);
-        for (int i = 0; i < n; ++i) {
+        for (int i = 0; i < n; ++i)
+        {
             // Few distinct values, so runs of equal keys are common.
             keys[i] = static_cast<double>(random() % (n / 3 + 2));
             intKeys[i] = static_cast<int>(random() % 1000) - 500;
@@ -155,7 +161,8 @@ TEST(HlrSort, SortsCarryTheirCompanions)
     }
     // Already sorted and reversed input.
     std::vector<double> up(1000), down(1000);
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < 1000; ++i)
+    {
         up[i] = i;
         down[i] = 1000 - i;
     }

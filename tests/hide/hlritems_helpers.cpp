@@ -16,8 +16,10 @@ int AddItem(CHlr& run, const std::vector<Loop>& loops)
     HlrItem* pItem = pool.PrepareSlot();
     std::vector<double> segments;
     std::vector<int32_t> sizes;
-    for (const Loop& loop : loops) {
-        for (size_t i = 0; i < loop.size(); ++i) {
+    for (const Loop& loop : loops)
+    {
+        for (size_t i = 0; i < loop.size(); ++i)
+        {
             const CPoint3d& a = loop[i];
             const CPoint3d& b = loop[(i + 1) % loop.size()];
             segments.insert(segments.end(), {a.m_x, a.m_y, a.m_z, b.m_x, b.m_y, b.m_z});
@@ -38,7 +40,8 @@ int AddItem(CHlr& run, const std::vector<Loop>& loops)
 
 int AddRect(CHlr& run, double x0, double y0, double x1, double y1, double z)
 {
-    return AddItem(run, {{CPoint3d(x0, y0, z), CPoint3d(x1, y0, z), CPoint3d(x1, y1, z), CPoint3d(x0, y1, z)}});
+    return AddItem(run,
+                   {{CPoint3d(x0, y0, z), CPoint3d(x1, y0, z), CPoint3d(x1, y1, z), CPoint3d(x0, y1, z)}});
 }
 
 double PieceRecorder::Length() const

@@ -39,8 +39,8 @@ public:
     }
     void FillFace(tavrel::utils::CColor, CFace*) override {}
     void DrawTextLine(const tavrel::geometry::CPoint3d&, const tavrel::geometry::CVector3d&,
-                      const tavrel::geometry::CVector3d&, double, double, bool, bool, const CString&, const CString&,
-                      const tavrel::utils::CColor*) override
+                      const tavrel::geometry::CVector3d&, double, double, bool, bool, const CString&,
+                      const CString&, const tavrel::utils::CColor*) override
     {
     }
     void DrawFontTextLine(const tavrel::geometry::CPoint3d&, const tavrel::geometry::CVector3d&,
@@ -48,7 +48,8 @@ public:
                           const tavrel::utils::CColor*) override
     {
     }
-    void DrawTextImage(const tavrel::geometry::CPoint3d&, void*, double, double, const tavrel::utils::CColor*) override
+    void DrawTextImage(const tavrel::geometry::CPoint3d&, void*, double, double,
+                       const tavrel::utils::CColor*) override
     {
     }
     // Total projected length of the pieces.

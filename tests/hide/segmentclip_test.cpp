@@ -32,7 +32,8 @@ TEST(IntervalMerges, IntersectionClosesShortGapsAndDropsShortPieces)
         {{0, 0.0004}, {0, 10}, {}},
         {{0, 2}, {3, 4}, {}},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         std::vector<double> out{99};
         IntersectIntervals(c.W, c.C, out);
         EXPECT_EQ(out, c.expected);
@@ -109,7 +110,8 @@ TEST_F(SegmentAgainstFaces, HiddenHalvesMeetingWithinTheToleranceHideTheWhole)
 
 TEST_F(SegmentAgainstFaces, AHoleShowsWhatLiesBehindIt)
 {
-    AddItem(run, {{{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}, {{3, 3, 0}, {3, 7, 0}, {7, 7, 0}, {7, 3, 0}}});
+    AddItem(run,
+            {{{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}, {{3, 3, 0}, {3, 7, 0}, {7, 7, 0}, {7, 3, 0}}});
     run.BuildItemIndex();
     Hide(run, CPoint3d(-1, 5, -1), CPoint3d(11, 5, -1));
     ASSERT_EQ(out.pieces.size(), 3u);

@@ -60,7 +60,8 @@ protected:
         std::vector<std::pair<double, int>> out;
         std::unique_ptr<CEnumFaceBool> faces(op.GetResultFaces(true));
         CFace* pFace = nullptr;
-        while (faces->Next(pFace)) {
+        while (faces->Next(pFace))
+        {
             out.emplace_back(pFace->GetArea(), pFace->CountLoops());
             Root()->AddEntity(pFace);
         }
@@ -82,7 +83,8 @@ TEST_F(BoolFaceTest, IdenticalSquaresShareTheirBoundary)
         Faces expected;
     };
     for (const Case& c : {Case{CBoolFace::kIntersect, {{1.0, 1}}}, Case{CBoolFace::kUnite, {{1.0, 1}}},
-                          Case{CBoolFace::kSubtract, {}}}) {
+                          Case{CBoolFace::kSubtract, {}}})
+    {
         CBoolFace op;
         EXPECT_EQ(op.Combine(Square(0, 0, 1, 1), Square(0, 0, 1, 1), c.mode, nullptr), CBoolFace::kSuccess);
         EXPECT_EQ(op.GetRelation(), CBoolFace::kSameBoundary);
@@ -120,7 +122,8 @@ TEST_F(BoolFaceTest, ANestedSquareOverlaps)
     };
     // Intersection: the small square; union: the large one; difference: the large one with a hole.
     for (const Case& c : {Case{CBoolFace::kIntersect, {{1.0, 1}}}, Case{CBoolFace::kUnite, {{16.0, 1}}},
-                          Case{CBoolFace::kSubtract, {{15.0, 2}}}}) {
+                          Case{CBoolFace::kSubtract, {{15.0, 2}}}})
+    {
         CBoolFace op;
         EXPECT_EQ(op.Combine(Square(0, 0, 4, 4), Square(1, 1, 2, 2), c.mode, nullptr), CBoolFace::kSuccess);
         EXPECT_EQ(op.GetRelation(), CBoolFace::kOverlapping);
@@ -131,7 +134,8 @@ TEST_F(BoolFaceTest, ANestedSquareOverlaps)
 TEST_F(BoolFaceTest, FacesOutOfOnePlaneAreRefused)
 {
     for (CFace* pSecond : {Square(0, 0, 1, 1, 0.001), Square(0, 0, 1, 1, 0.5),
-                           Face({{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}})}) {
+                           Face({{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}})})
+    {
         CBoolFace op;
         EXPECT_EQ(op.Intersect(Square(0, 0, 1, 1), pSecond, nullptr), CBoolFace::kNotCoplanar);
         EXPECT_EQ(op.GetRelation(), CBoolFace::kDisjoint);
@@ -154,7 +158,8 @@ TEST_F(BoolFaceTest, RectanglesOverlappingAtACornerSplitIntoThree)
 
 TEST_F(BoolFaceTest, SquaresTouchingAtACornerDoNotOverlap)
 {
-    for (int mode : {CBoolFace::kIntersect, CBoolFace::kUnite, CBoolFace::kSubtract}) {
+    for (int mode : {CBoolFace::kIntersect, CBoolFace::kUnite, CBoolFace::kSubtract})
+    {
         CBoolFace op;
         EXPECT_EQ(op.Combine(Square(0, 0, 1, 1), Square(1, 1, 2, 2), mode, nullptr), CBoolFace::kNoOverlap);
         EXPECT_EQ(op.GetRelation(), CBoolFace::kDisjoint);
@@ -204,8 +209,9 @@ TEST_F(BoolFaceTest, AFigureEightResultLoopSplitsIntoTwoFaces)
     std::vector<CVertex*> v{new CVertex(CPoint3d(0, 0, 0)), new CVertex(CPoint3d(1, 0, 0)),
                             new CVertex(CPoint3d(1, 1, 0)), new CVertex(CPoint3d(2, 1, 0)),
                             new CVertex(CPoint3d(2, 2, 0)), new CVertex(CPoint3d(1, 2, 0))};
-    std::vector<CEdge*> edges{new CEdge(v[0], v[1], true), new CEdge(v[1], v[2], true), new CEdge(v[2], v[3], true),
-                              new CEdge(v[3], v[4], true), new CEdge(v[4], v[5], true), new CEdge(v[5], v[2], true),
+    std::vector<CEdge*> edges{new CEdge(v[0], v[1], true), new CEdge(v[1], v[2], true),
+                              new CEdge(v[2], v[3], true), new CEdge(v[3], v[4], true),
+                              new CEdge(v[4], v[5], true), new CEdge(v[5], v[2], true),
                               new CEdge(v[2], v[0], true)};
     for (CEdge* pEdge : edges)
         Root()->AddEntity(pEdge);
