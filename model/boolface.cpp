@@ -1,6 +1,7 @@
 #include "model/boolface.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "common/geometry/segmentintersection.h"
