@@ -1,0 +1,121 @@
+// CText: the model's text entity. A screen text sits at a fixed fraction of the view and faces the
+// viewer; a leader text hangs at the end of a leader from a point attached to geometry, which it follows
+// through every edit.
+#pragma once
+
+#include "common/geometry/unitvector3d.h"
+#include "common/geometry/vector3d.h"
+#include "model/drawingelement.h"
+#include "model/pointref.h"
+
+class CKvFont;
+class CTextStyle;
+class IGLTextCache;
+
+enum ETextLeaderType
+{
+    kALeaderNone = 0,
+    kALeaderView = 1,
+    kALeaderPushpin = 2
+};
+
+enum ETextArrowType
+{
+    kAArrowNone = 0,
+    kAArrowSlash = 1,
+    kAArrowDot = 2,
+    kAArrowClosed = 3,
+    kAArrowOpen = 4
+};
+
+class CText : public CDrawingElement
+{
+    DECLARE_SERIAL(CText)
+
+public:
+    CText();
+    CText(const CString& text, double x, double y);
+    CText(const CString& text, int leaderType, const CPointRef& pointRef, const tavrel::geometry::CVector3d& leader,
+          bool bFrontSide);
+    CText& operator=(const CText&) = delete;
+    ~CText() override;
+
+    void Serialize(CArchive& ar) override;
+    void Erase() override;
+    bool CollectRelatedEntities(CEntitySet& set) override;
+    void Transform(const tavrel::geometry::CTransformation& transform) override;
+    CEntity* Clone() const override;
+    void Swap(CEntity& other) override;
+    void OnReferencedEntityChanged(CEntity* pEntity, int kind, void* data) override;
+    void AddBackReferences() override;
+    void RemoveBackReferences() override;
+    int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
+    int GetEntityType() const override;
+    void InvalidateTextCache() override;
+    bool GetPickDepth(IPickHelper& pick, double& dNear, double& dFar) override;
+
+    virtual bool ReferencesEntity(const CEntity* pEntity) const;
+    virtual void CollectReferencedEntities(CEntitySet& set) const;
+    virtual void ReplaceReferencedEntity(CEntity* pFrom, CEntity* pTo);
+    virtual bool ValidateReferences(bool bFix);
+    virtual void SetText(const char16_t* pszText);
+    virtual CString GetText() const { return m_text; }
+    virtual void SetFont(CKvFont* pFont, bool bRecord);
+    virtual CKvFont* GetFont() const { return m_pFont; }
+    virtual CKvFont* GetDrawFont() const;
+    virtual void SetPlaneNormal(const tavrel::geometry::CUnitVector3d& normal);
+    const tavrel::geometry::CUnitVector3d& GetPlaneNormal() const { return m_planeNormal; }
+    virtual void SetArrowType(int type);
+    virtual int GetArrowType() const { return m_arrowType; }
+    virtual void SetLeaderLineWidth(int width);
+    virtual int GetLeaderLineWidth() const { return m_leaderLineWidth; }
+    virtual void SetHideOutOfPlane(bool bHide);
+    virtual bool GetHideOutOfPlane() const { return m_bHideOutOfPlane; }
+    virtual int GetLeaderType() const { return m_leaderType; }
+    virtual void SetLeaderType(int type);
+    virtual bool HasLeader() const { return m_leaderType != kALeaderNone; }
+    virtual void SetLeaderShown(bool bShown);
+    virtual bool IsLeaderShown() const { return m_bLeaderShown; }
+    virtual void SetPointRef(bool bFrontSide, const CPointRef& pointRef);
+    virtual tavrel::geometry::CPoint3d GetPoint();
+    virtual void SetLeaderVector(const tavrel::geometry::CVector3d& vector);
+    virtual void SetScreenPosition(double x, double y);
+
+    const tavrel::geometry::CVector3d& GetLeaderVector() const { return m_leaderVector; }
+    double GetX() const { return m_x; }
+    double GetY() const { return m_y; }
+    bool IsFrontSide() const { return m_bFrontSide; }
+    bool IsToScreenText() const { return m_bToScreenText; }
+    int GetTextSide() const { return m_textSide; }
+    const CPointRef& GetPointRef() const { return m_pointRef; }
+    CPointRef& PointRef() { return m_pointRef; }
+
+    void ApplyStyle(CTextStyle* pStyle);
+    // operation is unused; relation: 1 moved with everything it uses, 2 given alone, 3 given with it.
+    void Transform(const tavrel::geometry::CTransformation& transform, int operation, int relation);
+    void DetachOutside(const CEntitySet& set, bool bMarkOnly);
+    void OnInstanceExploded(CComponentInstance* pInstance, const CMapPtrToPtr* pMap);
+    void SetToScreenText(bool bToScreen);
+    void SetLeaderTypeRaw(int type);
+
+protected:
+    CText(const CText& other);
+
+private:
+    CString m_text;
+    double m_x;
+    double m_y;
+    CPointRef m_pointRef;
+    tavrel::geometry::CVector3d m_leaderVector;
+    bool m_bFrontSide;
+    tavrel::geometry::CUnitVector3d m_planeNormal;
+    bool m_bToScreenText;
+    CKvFont* m_pFont;
+    int m_arrowType;
+    int m_leaderLineWidth;
+    bool m_bHideOutOfPlane;
+    bool m_bLeaderShown;
+    int m_leaderType;
+    int m_textSide;
+    IGLTextCache* m_pTextCache;
+};
