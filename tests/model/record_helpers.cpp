@@ -58,6 +58,7 @@
 #include "model/watermarkmanager.h"
 #include "model/font.h"
 #include "model/fontmanager.h"
+#include "model/text.h"
 #include "model/textstyle.h"
 #include "model/dimensionstyle.h"
 #include "platform/defaults.h"
@@ -295,6 +296,7 @@ const std::vector<RecordClass>& RecordClasses()
         RUNTIME_CLASS(CKorvantaPage),
         RUNTIME_CLASS(CPageList),
         RUNTIME_CLASS(CViewPage),
+        RUNTIME_CLASS(CText),
     };
     return classes;
 }
