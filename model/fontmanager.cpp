@@ -3,14 +3,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 
 #include "common/geometry/tolerance.h"
 #include "macapp/cppwrapper/messagelog.h"
 #include "macwin/carchive.h"
 #include "macwin/cexception.h"
+#include "model/component.h"
 #include "model/dimensionstyle.h"
+#include "model/entityset.h"
 #include "model/font.h"
 #include "model/korvantamodel.h"
+#include "model/text.h"
 #include "model/textstyle.h"
 #include "model/undomanager.h"
 #include "model/undooperation.h"
@@ -289,6 +293,15 @@ void CFontManager::CountFontUsers(CKorvantaModel* pModel, int version, CFontUseC
     if (CDimensionStyle* pStyle = pModel->m_pDimStyle)
         if (pStyle->HasFont())
             CountFont(pStyle->GetFont(), counts);
+    // The model root holds no definition list yet: the texts of its root component are all there is.
+    if (CComponent* pRoot = pModel->GetRootComponent()) {
+        std::unique_ptr<IEntityIterator> pIterator(pRoot->CreateIterator());
+        CEntity* pEntity = nullptr;
+        while (pIterator != nullptr && pIterator->Next(pEntity))
+            if (pEntity->GetEntityType() == KVR_Text)
+                if (auto* pText = dynamic_cast<CText*>(pEntity); pText != nullptr && pText->GetFont() != nullptr)
+                    CountFont(pText->GetFont(), counts);
+    }
 }
 
 int CFontManager::CheckValidity(int mode, CValidityStatusMap* pStatuses)

@@ -6,7 +6,10 @@
 #include <memory>
 
 #include "model/dimensionstyle.h"
+#include "model/component.h"
 #include "model/font.h"
+#include "model/korvantamodel.h"
+#include "model/text.h"
 #include "model/textstyle.h"
 #include "model/undomanager.h"
 #include "tests/model/archivetesting.h"
@@ -227,6 +230,25 @@ TEST_F(FontManagerTest, CountsByVersion)
         EXPECT_EQ(counts[pLeader], c.leaderCount) << c.version; // leader and dimension style
         EXPECT_EQ(counts.count(pScreen) == 1, c.bScreen) << c.version;
     }
+}
+
+TEST_F(FontManagerTest, TextsWithAFontOfTheirOwnCountAsUsers)
+{
+    CKvFont* pOwn = Font(u"Own", 14);
+    CUndoSuspend suspend(true);
+    auto* pWithFont = new CText(u"a", 0.5, 0.5);
+    pWithFont->SetFont(pOwn, false);
+    auto* pWithout = new CText(u"b", 0.5, 0.5);
+    m_pModel->GetRootComponent()->AddEntity(pWithFont);
+    m_pModel->GetRootComponent()->AddEntity(pWithout);
+    CFontUseCounts counts;
+    CFontManager::CountFontUsers(m_pModel, 5, counts);
+    EXPECT_EQ(counts[pOwn], 1);
+    EXPECT_EQ(counts[m_pModel->GetTextStyle()->GetLeaderFont()], 2) << "a text without a font uses the style's";
+    ClearMessageLog();
+    EXPECT_EQ(m_pManager->CheckValidity(0, nullptr), 0) << GetMessageLog().ToUTF8();
+    m_pModel->GetRootComponent()->EraseEntity(pWithFont);
+    m_pModel->GetRootComponent()->EraseEntity(pWithout);
 }
 
 TEST_F(FontManagerTest, ReadsAHandBuiltTable)
