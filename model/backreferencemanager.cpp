@@ -5,6 +5,7 @@
 #include "macwin/cexception.h"
 #include "model/entity.h"
 #include "model/filters.h"
+#include "model/text.h"
 
 CBackReferenceManager::CBackReferenceManager() : m_bEnabled(true)
 {
@@ -139,6 +140,10 @@ bool CBackReferenceManager::CheckValidity()
             // Only texts and dimensions refer to other entities; whether they still use the entity is
             // their own answer, through their point references.
             KV_ASSERT(bAnnotation);
+            if (auto* pText = dynamic_cast<CText*>(pReferrer); pText != nullptr && !pText->ReferencesEntity(pFrom.m_pEntity)) {
+                KV_ASSERT(0);
+                bValid = false;
+            }
         }
     }
     return bValid;

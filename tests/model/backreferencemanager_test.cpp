@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "model/constructionpoint.h"
 #include "model/entity.h"
 #include "model/filters.h"
 #include "model/korvantamodel.h"
+#include "model/text.h"
 #include "tests/model/modeltesting.h"
 
 namespace {
@@ -140,6 +142,24 @@ TEST_F(BackReferenceManager, MatchIteratorYieldsAcceptedTargets)
     EXPECT_EQ(Drain(new CBackReferenceMatchIterator(&manager, &onlyB)), std::vector<CEntity*>{&b});
     EXPECT_EQ(Drain(new CBackReferenceMatchIterator(&manager, nullptr)).size(), 2u);
     EXPECT_TRUE(manager.CheckValidity());
+}
+
+TEST_F(BackReferenceManager, ATextRegisteredForAnEntityItDoesNotUseFailsTheCheck)
+{
+    CBackReferenceManager manager;
+    CConstructionPoint used(tavrel::geometry::CPoint3d(1, 2, 3));
+    CConstructionPoint other;
+    // Built as a screen text so that it registers nowhere else; the point reference is what is asked.
+    CText text(u"t", 0.5, 0.5);
+    text.PointRef() = CPointRef(&used);
+    manager.AddReference(&used, &text);
+    EXPECT_TRUE(manager.CheckValidity());
+    manager.AddReference(&other, &text);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(manager.CheckValidity());
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("`0'"), std::string::npos);
+    manager.RemoveEntity(&used);
+    manager.RemoveEntity(&other);
 }
 
 TEST_F(BackReferenceManager, ErasingAnEntityTellsItsReferrersThroughTheActiveModel)
