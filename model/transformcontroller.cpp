@@ -1,6 +1,8 @@
 #include "model/transformcontroller.h"
 
+#include <algorithm>
 #include <set>
+#include <utility>
 
 #include "model/componentdefinition.h"
 #include "model/curve.h"
@@ -8,6 +10,7 @@
 #include "model/edge.h"
 #include "model/entity.h"
 #include "model/korvantamodel.h"
+#include "model/text.h"
 #include "model/vertex.h"
 
 using namespace tavrel::geometry;
@@ -124,10 +127,17 @@ void CTransformController::Transform(const CTransformation& t, const CTransforma
         if (pEntity->IsDrawingElement())
             static_cast<CDrawingElement*>(pEntity)->OnMoved(0);
     }
-    // Dimensions and texts follow through their own transform with the code of the map (texts
-    // without leader with tScreenText); no annotation class exists in this model yet.
-    static_cast<void>(tScreenText);
-    static_cast<void>(m_annotationFlag);
+    // Annotations follow in entity-id order, so a move never depends on where they were allocated.
+    std::vector<std::pair<CEntityKey, int>> annotations;
+    for (const auto& [pEntity, code] : m_annotations)
+        annotations.emplace_back(CEntityKey(pEntity), code);
+    std::sort(annotations.begin(), annotations.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [key, code] : annotations) {
+        // A screen text moves its place on the screen by the second transformation.
+        if (auto* pText = dynamic_cast<CText*>(key.m_pEntity))
+            pText->Transform(pText->HasLeader() ? t : tScreenText, m_annotationFlag, code);
+    }
     // The definition open for editing re-checks what its instances are glued to.
     CKorvantaModel* pModel = CKorvantaModel::GetActiveModel();
     if (auto* pDefinition = pModel != nullptr ? dynamic_cast<CComponentDefinition*>(pModel->GetActiveComponent()) : nullptr)

@@ -1,10 +1,13 @@
 #include "model/transformcontroller.h"
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "model/edge.h"
 #include "model/face.h"
 #include "model/loop.h"
+#include "model/text.h"
 #include "model/vertex.h"
 #include "tests/model/modeltesting.h"
 #include "tests/model/topology_helpers.h"
@@ -70,6 +73,27 @@ TEST_F(TransformController, EmptyAndReplacedSelections)
     EXPECT_EQ(controller.GetRelatedEntities().size(), 1);
     for (size_t i = 0; i < before.size(); ++i)
         EXPECT_DOUBLE_EQ(m_cube.m_vertices[i]->GetPosition().X(), before[i].X() + (i == 3 ? 1.0 : 0.0)) << i;
+}
+
+TEST_F(TransformController, TextsMoveByTheirCodeAndScreenTextsByTheSecondTransformation)
+{
+    CText screen(u"s", 0.5, 0.5);
+    CText pushpin(u"p", kALeaderPushpin, CPointRef(CPoint3d(1, 0, 0)), CVector3d(1, 0, 0), true);
+    CTransformController controller(std::vector<CEntity*>{&screen, &pushpin});
+    const CTransformation turn = CTransformation::Rotation(CPoint3d(0, 0, 0), CUnitVector3d(0, 0, 1), std::acos(0.0));
+    controller.Transform(turn, CTransformation::Translation(CVector3d(0.25, 0, 0)));
+    // Given together with everything they use (nothing but a plain point): code 3.
+    EXPECT_EQ(controller.GetAnnotations().at(&screen), 3);
+    EXPECT_EQ(controller.GetAnnotations().at(&pushpin), 3);
+    EXPECT_DOUBLE_EQ(screen.GetX(), 0.75);
+    EXPECT_DOUBLE_EQ(screen.GetY(), 0.5);
+    EXPECT_TRUE(pushpin.GetPoint().IsEqual(CPoint3d(0, 1, 0), 1e-12));
+    EXPECT_TRUE(CPoint3d(pushpin.GetLeaderVector().X(), pushpin.GetLeaderVector().Y(), 0)
+                    .IsEqual(CPoint3d(0, 1, 0), 1e-12));
+
+    // Without a second transformation a screen text stays where it is on the screen.
+    CTransformController(&screen).Transform(CTransformation::Translation(CVector3d(0.1, 0, 0)));
+    EXPECT_DOUBLE_EQ(screen.GetX(), 0.75);
 }
 
 } // namespace
