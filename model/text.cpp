@@ -24,10 +24,11 @@ KV_REGISTER_SCHEMAS(CText, 9, 9, 9, 9, 9)
 
 namespace {
 
-// The leader font of the active model's text style, made when the style has none yet.
-CKvFont* ActiveStyleLeaderFont()
+// The leader font of the text style of the text's own model (else the active one), made when the style
+// has none yet: a text of one model never takes a font from another model's table.
+CKvFont* StyleLeaderFont(CKorvantaModel* pOwn)
 {
-    CKorvantaModel* pModel = CKorvantaModel::GetActiveModel();
+    CKorvantaModel* pModel = pOwn != nullptr ? pOwn : CKorvantaModel::GetActiveModel();
     CTextStyle* pStyle = pModel != nullptr ? pModel->GetTextStyle() : nullptr;
     if (pStyle == nullptr)
         return nullptr;
@@ -241,7 +242,7 @@ void CText::SetFont(CKvFont* pFont, bool bRecord)
 
 CKvFont* CText::GetDrawFont() const
 {
-    return m_pFont != nullptr ? m_pFont : ActiveStyleLeaderFont();
+    return m_pFont != nullptr ? m_pFont : StyleLeaderFont(GetModel());
 }
 
 void CText::SetPlaneNormal(const CUnitVector3d& normal)
@@ -449,7 +450,7 @@ void CText::Serialize(CArchive& ar)
         CKvFont* pFont = nullptr;
         ar >> pFont;
         if (pFont == nullptr)
-            pFont = ActiveStyleLeaderFont();
+            pFont = StyleLeaderFont(GetModel());
         SetFont(pFont, false);
     }
     CDrawingElement* pAttached = nullptr;
