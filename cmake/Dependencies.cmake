@@ -23,6 +23,8 @@ set(KV_XML_LIBS PkgConfig::XERCES PkgConfig::MINIZIP ZLIB::ZLIB uuid)
 set(KV_IMAGE_CODEC_LIBS JPEG::JPEG PNG::PNG TIFF::TIFF GIF::GIF)
 # PROJ: the reference the geographic conversions are checked against in the tests.
 pkg_check_modules(PROJ REQUIRED IMPORTED_TARGET proj)
+# GDAL/OGR: the UTM projection of a model's geographic location.
+pkg_check_modules(GDAL REQUIRED IMPORTED_TARGET gdal)
 # OpenGL (compatibility profile), EGL and GLU: Mesa's software renderer, headless.
 find_package(OpenGL REQUIRED COMPONENTS OpenGL EGL)
 set(KV_GL_LIBS OpenGL::OpenGL OpenGL::EGL OpenGL::GLU)

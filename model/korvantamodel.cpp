@@ -660,6 +660,30 @@ CAttributeNamed* CKorvantaModel::GetModelProperties()
     return pProperties;
 }
 
+CAttributeNamed* CKorvantaModel::GetGeoReferenceDictionary() const
+{
+    if (m_root == nullptr || m_root->GetAttributeContainer() == nullptr)
+        return nullptr;
+    return m_root->GetAttributeContainer()->FindGeoReference();
+}
+
+bool CKorvantaModel::UsesGeoReferencing() const
+{
+    CAttributeNamed* pGeoReference = GetGeoReferenceDictionary();
+    bool bUses = false;
+    return pGeoReference != nullptr && pGeoReference->GetValue(CString(u"UsesGeoReferencing")).GetBool(bUses) && bUses;
+}
+
+bool CKorvantaModel::IsLocationManual() const
+{
+    CAttributeNamed* pGeoReference = GetGeoReferenceDictionary();
+    if (pGeoReference == nullptr)
+        return true;
+    CString source;
+    pGeoReference->GetValue(CString(u"LocationSource")).GetString(source);
+    return source.CompareNoCase(u"Manual") == 0;
+}
+
 bool CKorvantaModel::AddModelContributor(const CString& userId, const CString& nickname)
 {
     if (m_contributors == nullptr) {

@@ -153,6 +153,14 @@ public:
     // Creates the attribute container and the dictionary when absent (not undo-recorded).
     CAttributeNamed* GetModelProperties();
     CContributorManager* GetContributorManager() const { return m_contributors; }
+
+    // ---- geographic location
+    // The "GeoReference" dictionary of the root component, or null.
+    CAttributeNamed* GetGeoReferenceDictionary() const;
+    // Its "UsesGeoReferencing" as a bool; false without the dictionary or the key.
+    bool UsesGeoReferencing() const;
+    // True without the dictionary; else whether "LocationSource" is "Manual", ignoring case.
+    bool IsLocationManual() const;
     bool AddModelContributor(const CString& userId, const CString& nickname);
     bool AddComponentContributor(const CString& userId, const CString& nickname, CComponent* pComponent);
 

@@ -1,0 +1,153 @@
+#include "tools/geotransform.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Model (0, 0, 0) is the location, and back again within 1e-6 degrees, in both hemispheres and
+// at the ends of the longitude range.
+TEST(GeoTransform, LocationIsTheModelOriginAndBack)
+{
+    const double places[][2] = {{40.017, -105.283}, {-33.86, 151.21}, {0.000001, 3.0}, {0.0, -0.5},
+                                {51.5, 179.9},      {-45.0, -180.0},  {70.0, 20.0}};
+    for (const auto& place : places) {
+        SCOPED_TRACE(testing::Message() << place[0] << ", " << place[1]);
+        CGeoTransform transform(place[0], place[1]);
+        const double location[3] = {place[1], place[0], 0.0};
+        double model[3] = {1, 1, 1};
+        ASSERT_TRUE(transform.LatLongToModel(location, model));
+        EXPECT_NEAR(model[0], 0.0, 1e-4);
+        EXPECT_NEAR(model[1], 0.0, 1e-4);
+        EXPECT_NEAR(model[2], 0.0, 1e-6);
+        const double origin[3] = {0.0, 0.0, 0.0};
+        double back[3] = {};
+        ASSERT_TRUE(transform.ModelToLatLong(origin, back));
+        EXPECT_NEAR(back[0], place[1], 1e-6);
+        EXPECT_NEAR(back[1], place[0], 1e-6);
+        EXPECT_NEAR(back[2], 0.0, 1e-6);
+    }
+}
+
+// A kilometre east and north of the location is 39370 inches along +x and +y, and a point one metre
+// up is 39.37 inches high: the model unit is the inch.
+TEST(GeoTransform, ModelUnitIsTheInch)
+{
+    CGeoTransform transform(45.0, 9.0); // on the central meridian of zone 32
+    const double up[3] = {9.0, 45.0, 1.0};
+    double model[3] = {};
+    ASSERT_TRUE(transform.LatLongToModel(up, model));
+    EXPECT_NEAR(model[2], 39.3700787401575, 1e-6);
+
+    const double east[3] = {39370.0787401575, 39370.0787401575, 0.0};
+    double geo[3] = {};
+    ASSERT_TRUE(transform.ModelToLatLong(east, geo));
+    double round[3] = {};
+    ASSERT_TRUE(transform.LatLongToModel(geo, round));
+    EXPECT_NEAR(round[0], east[0], 1e-3);
+    EXPECT_NEAR(round[1], east[1], 1e-3);
+    EXPECT_GT(geo[0], 9.0);
+    EXPECT_GT(geo[1], 45.0);
+    // About 9 km per 0.01 degree of latitude at 45 degrees is 1 km per 0.009.
+    EXPECT_NEAR(geo[1] - 45.0, 0.009, 0.0002);
+}
+
+TEST(GeoTransform, ZonesStayWithinOneToSixty)
+{
+    const struct {
+        double longitude;
+        int zone;
+    } cases[] = {{-180.0, 1}, {179.9, 60}, {-105.283, 13}, {0.0, 31}, {-0.5, 30}, {180.0, 60},
+                 {181.0, 1},  {-181.0, 60}, {540.0, 1},   {3.0, 31}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CGeoTransform::UTMZone(c.longitude), c.zone) << c.longitude;
+    EXPECT_FALSE(CGeoTransform::IsNorthern(0.0));
+    EXPECT_TRUE(CGeoTransform::IsNorthern(0.000001));
+    EXPECT_FALSE(CGeoTransform::IsNorthern(std::numeric_limits<double>::quiet_NaN()));
+}
+
+// Latitude 0 projects in the southern zone, whose northings carry the 10,000 km false northing;
+// 0.000001 north projects in the northern one, a few centimetres from the equator.
+TEST(GeoTransform, EquatorTakesTheSouthernHemisphere)
+{
+    CGeoTransform south(0.0, 3.0);
+    CGeoTransform north(0.000001, 3.0);
+    EXPECT_NEAR(south.GetOffsetY(), -10000000.0 * 39.3700787401575, 1.0);
+    EXPECT_NEAR(north.GetOffsetY(), -0.110574 * 39.3700787401575, 0.1);
+    EXPECT_NEAR(north.GetOffsetX(), -500000.0 * 39.3700787401575, 1e-3);
+}
+
+TEST(GeoTransform, NorthAngleAroundTheCentralMeridian)
+{
+    CGeoTransform onMeridian(45.0, 9.0);
+    EXPECT_NEAR(onMeridian.GetNorthAngle(), 0.0, 1e-6);
+    CGeoTransform east(45.0, 11.0);
+    EXPECT_GT(east.GetNorthAngle(), 358.0);
+    EXPECT_LT(east.GetNorthAngle(), 360.0);
+    CGeoTransform west(45.0, 7.0);
+    EXPECT_GT(west.GetNorthAngle(), 0.0);
+    EXPECT_LT(west.GetNorthAngle(), 2.0);
+    // Grid convergence is about (longitude offset) x sin(latitude).
+    EXPECT_NEAR(west.GetNorthAngle(), 2.0 * std::sin(45.0 / 57.29577951308232), 0.02);
+}
+
+TEST(GeoTransform, SetLocationRebuildsForTheNewPlace)
+{
+    CGeoTransform transform(40.017, -105.283);
+    transform.SetLocation(-33.86, 151.21);
+    EXPECT_EQ(transform.GetLatitude(), -33.86);
+    EXPECT_EQ(transform.GetLongitude(), 151.21);
+    const double origin[3] = {0.0, 0.0, 0.0};
+    double back[3] = {};
+    ASSERT_TRUE(transform.ModelToLatLong(origin, back));
+    EXPECT_NEAR(back[0], 151.21, 1e-6);
+    EXPECT_NEAR(back[1], -33.86, 1e-6);
+}
+
+// A NaN location has no zone: nothing converts, offsets and north angle stay 0.
+TEST(GeoTransform, NaNConvertsNothing)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const auto& place : {std::pair{nan, 3.0}, std::pair{10.0, nan}}) {
+        CGeoTransform transform(place.first, place.second);
+        const double in[3] = {3.0, 10.0, 0.0};
+        double out[3] = {7, 7, 7};
+        EXPECT_FALSE(transform.LatLongToModel(in, out));
+        EXPECT_FALSE(transform.ModelToLatLong(in, out));
+        EXPECT_EQ(out[0], 7);
+        EXPECT_EQ(transform.GetNorthAngle(), 0.0);
+        EXPECT_EQ(transform.GetOffsetX(), 0.0);
+    }
+}
+
+// A point the projection cannot take answers false and leaves the output alone.
+TEST(GeoTransform, FailedProjectionAnswersFalse)
+{
+    CGeoTransform transform(40.0, 3.0);
+    const double nanPoint[3] = {std::numeric_limits<double>::quiet_NaN(), 40.0, 0.0};
+    const double pole[3] = {3.0, 95.0, 0.0};
+    for (const double* in : {nanPoint, pole}) {
+        double out[3] = {7, 7, 7};
+        EXPECT_FALSE(transform.LatLongToModel(in, out));
+        EXPECT_EQ(out[0], 7);
+        EXPECT_EQ(out[1], 7);
+    }
+    const double far[3] = {std::numeric_limits<double>::infinity(), 0.0, 0.0};
+    double out[3] = {7, 7, 7};
+    EXPECT_FALSE(transform.ModelToLatLong(far, out));
+    EXPECT_EQ(out[0], 7);
+}
+
+TEST(GeoTransform, TimeZoneUsesDivisorTwelve)
+{
+    const struct {
+        double longitude;
+        int hours;
+    } cases[] = {{0.5, 1}, {-0.5, 1}, {-12.5, 0}, {-105.283, -7}, {139.7, 12}, {0.0, 1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(GeoReferenceTimeZone(c.longitude), c.hours) << c.longitude;
+}
+
+} // namespace

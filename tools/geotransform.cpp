@@ -1,0 +1,168 @@
+#include "tools/geotransform.h"
+
+#include <cmath>
+
+#include <cpl_error.h>
+#include <ogr_spatialref.h>
+
+namespace {
+
+constexpr double kInchesPerMetre = 39.3700787401575;
+constexpr double kDegreesPerRadian = 57.29577951308232;
+constexpr double kArcMinute = 0.016666666666666666;
+
+// Longitudes outside -180..180 are brought back into it, so the zone stays a real UTM zone.
+double WrapLongitude(double longitude)
+{
+    if (longitude >= -180.0 && longitude <= 180.0)
+        return longitude;
+    double wrapped = std::fmod(longitude + 180.0, 360.0);
+    if (wrapped < 0.0)
+        wrapped += 360.0;
+    return wrapped - 180.0;
+}
+
+// GDAL 3 otherwise takes geographic coordinates as latitude first and swaps them silently.
+void UseLongitudeFirst(OGRSpatialReference& reference)
+{
+    reference.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+}
+
+// A point or location the projection cannot take is answered by the result; GDAL's own message on
+// standard error would only repeat it.
+class CQuietGdalErrors
+{
+public:
+    CQuietGdalErrors() { CPLPushErrorHandler(CPLQuietErrorHandler); }
+    ~CQuietGdalErrors() { CPLPopErrorHandler(); }
+    CQuietGdalErrors(const CQuietGdalErrors&) = delete;
+    CQuietGdalErrors& operator=(const CQuietGdalErrors&) = delete;
+};
+
+bool TransformPoint(OGRCoordinateTransformation* transformation, double& x, double& y, double& z)
+{
+    CQuietGdalErrors quiet;
+    return transformation->Transform(1, &x, &y, &z) != 0 && std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
+}
+
+} // namespace
+
+CGeoTransform::CGeoTransform(double latitude, double longitude)
+{
+    m_latitude = latitude;
+    m_longitude = WrapLongitude(longitude);
+    SetUp();
+    m_northAngle = ComputeNorthAngle();
+}
+
+CGeoTransform::~CGeoTransform()
+{
+    Reset();
+}
+
+void CGeoTransform::Reset()
+{
+    delete m_pToProjected;
+    m_pToProjected = nullptr;
+    delete m_pFromProjected;
+    m_pFromProjected = nullptr;
+    m_offsetX = m_offsetY = m_northAngle = m_scale = 0.0;
+}
+
+void CGeoTransform::SetLocation(double latitude, double longitude)
+{
+    Reset();
+    m_latitude = latitude;
+    m_longitude = WrapLongitude(longitude);
+    SetUp();
+    m_northAngle = ComputeNorthAngle();
+}
+
+int CGeoTransform::UTMZone(double longitude)
+{
+    const double wrapped = WrapLongitude(longitude);
+    if (std::isnan(wrapped))
+        return 0;
+    const int zone = static_cast<int>(wrapped + 180.0) / 6 + 1;
+    // 180 itself would be zone 61; it is the east edge of zone 60.
+    return zone > 60 ? 60 : zone;
+}
+
+void CGeoTransform::SetUp()
+{
+    // A NaN location has no zone; converting it to an integer is undefined, so nothing converts.
+    if (std::isnan(m_latitude) || std::isnan(m_longitude))
+        return;
+    CQuietGdalErrors quiet;
+    OGRSpatialReference projected;
+    OGRSpatialReference geographic;
+    projected.SetProjCS("UTM 17");
+    projected.SetWellKnownGeogCS("WGS84");
+    projected.SetUTM(UTMZone(m_longitude), IsNorthern(m_latitude) ? TRUE : FALSE);
+    m_scale = projected.GetLinearUnits() * kInchesPerMetre;
+    geographic.SetWellKnownGeogCS("WGS84");
+    UseLongitudeFirst(projected);
+    UseLongitudeFirst(geographic);
+
+    m_pToProjected = OGRCreateCoordinateTransformation(&geographic, &projected);
+    if (m_pToProjected == nullptr)
+        return;
+    m_pFromProjected = OGRCreateCoordinateTransformation(&projected, &geographic);
+    if (m_pFromProjected == nullptr)
+        return;
+    const double location[3] = {m_longitude, m_latitude, 0.0};
+    double model[3] = {0.0, 0.0, 0.0};
+    if (LatLongToModel(location, model)) {
+        m_offsetX = -model[0];
+        m_offsetY = -model[1];
+    }
+}
+
+double CGeoTransform::ComputeNorthAngle() const
+{
+    const double north[3] = {m_longitude, m_latitude + kArcMinute, 0.0};
+    double model[3] = {0.0, 0.0, 0.0};
+    if (!LatLongToModel(north, model))
+        model[0] = model[1] = 0.0;
+    double angle = std::atan2(model[0], model[1]) * kDegreesPerRadian;
+    if (angle < 0.0)
+        angle += 360.0;
+    return angle;
+}
+
+bool CGeoTransform::LatLongToModel(const double in[3], double out[3]) const
+{
+    if (m_pToProjected == nullptr)
+        return false;
+    double x = in[0];
+    double y = in[1];
+    double z = in[2];
+    if (!TransformPoint(m_pToProjected, x, y, z))
+        return false;
+    out[0] = m_scale * x + m_offsetX;
+    out[1] = m_scale * y + m_offsetY;
+    out[2] = m_scale * z;
+    return true;
+}
+
+bool CGeoTransform::ModelToLatLong(const double in[3], double out[3]) const
+{
+    if (m_pFromProjected == nullptr)
+        return false;
+    double x = (in[0] - m_offsetX) / m_scale;
+    double y = (in[1] - m_offsetY) / m_scale;
+    double z = in[2] / m_scale;
+    if (!TransformPoint(m_pFromProjected, x, y, z))
+        return false;
+    out[0] = x;
+    out[1] = y;
+    out[2] = z;
+    return true;
+}
+
+int GeoReferenceTimeZone(double longitude)
+{
+    if (!std::isfinite(longitude))
+        return 1;
+    return static_cast<int>(WrapLongitude(longitude)) / 12 + 1;
+}
