@@ -684,6 +684,25 @@ bool CKorvantaModel::IsLocationManual() const
     return source.CompareNoCase(u"Manual") == 0;
 }
 
+void CKorvantaModel::CompleteGeoReference()
+{
+    CAttributeNamed* pGeoReference = GetGeoReferenceDictionary();
+    if (pGeoReference == nullptr)
+        return;
+    CUndoSuspend suspend(true);
+    auto fill = [pGeoReference](const char16_t* pszKey, const tavrel::utils::CTypedValue& value) {
+        const CString key(pszKey);
+        if (pGeoReference->GetValue(key).GetType() == tavrel::utils::kVtEmpty)
+            pGeoReference->SetValue(key, value);
+    };
+    fill(u"UsesGeoReferencing", tavrel::utils::CTypedValue(true));
+    fill(u"LocationSource", tavrel::utils::CTypedValue(u"Orvinia"));
+    fill(u"Longitude", tavrel::utils::CTypedValue(GetShadowInfo() != nullptr ? GetShadowInfo()->GetLongitude()
+                                                                           : CShadowInfo::kDefaultLongitude));
+    fill(u"Latitude", tavrel::utils::CTypedValue(GetShadowInfo() != nullptr ? GetShadowInfo()->GetLatitude()
+                                                                         : CShadowInfo::kDefaultLatitude));
+}
+
 bool CKorvantaModel::AddModelContributor(const CString& userId, const CString& nickname)
 {
     if (m_contributors == nullptr) {

@@ -161,6 +161,9 @@ public:
     bool UsesGeoReferencing() const;
     // True without the dictionary; else whether "LocationSource" is "Manual", ignoring case.
     bool IsLocationManual() const;
+    // After the model is read: fills what an existing dictionary lacks ("UsesGeoReferencing" true,
+    // "LocationSource" "Orvinia", the shadow place), not undo-recorded.
+    void CompleteGeoReference();
     bool AddModelContributor(const CString& userId, const CString& nickname);
     bool AddComponentContributor(const CString& userId, const CString& nickname, CComponent* pComponent);
 

@@ -31,8 +31,6 @@ constexpr int64_t kSecondsPerDay = 86400;
 
 const char16_t kDefaultCountry[] = u"USA";
 const char16_t kDefaultCity[] = u"Boulder (CO)";
-constexpr double kDefaultLongitude = -105.283;
-constexpr double kDefaultLatitude = 40.017;
 constexpr double kDefaultTZOffset = -7.0;
 
 CShadowInfo::AccessorMap& ShadowAccessors()

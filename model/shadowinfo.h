@@ -88,6 +88,9 @@ public:
     static void PostNotification(int code, CShadowInfo* pShadowInfo);
 
     // ---- place
+    // Boulder, Colorado: the place of new shadow information.
+    static constexpr double kDefaultLatitude = 40.017;
+    static constexpr double kDefaultLongitude = -105.283;
     void SetLocation(const CString& country, const CString& city, double longitude, double latitude,
                      double tzOffset);
     bool IsDefaultLocation() const;

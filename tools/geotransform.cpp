@@ -1,9 +1,20 @@
 #include "tools/geotransform.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include <cpl_error.h>
 #include <ogr_spatialref.h>
+
+#include "model/attributenamed.h"
+#include "model/component.h"
+#include "model/korvantamodel.h"
+#include "model/shadowinfo.h"
+#include "platform/clock.h"
+
+using tavrel::utils::CTypedValue;
+using tavrel::utils::kVtDouble;
+using tavrel::utils::kVtEmpty;
 
 namespace {
 
@@ -165,4 +176,114 @@ int GeoReferenceTimeZone(double longitude)
     if (!std::isfinite(longitude))
         return 1;
     return static_cast<int>(WrapLongitude(longitude)) / 12 + 1;
+}
+
+// ---- the model's "GeoReference" dictionary
+
+namespace {
+
+const CString kGeoLatitude(u"Latitude");
+const CString kGeoLongitude(u"Longitude");
+const CString kGeoLocationSource(u"LocationSource");
+const CString kGeoUsesGeoReferencing(u"UsesGeoReferencing");
+const CString kGeoNorthAngle(u"GeoReferenceNorthAngle");
+const CString kGeoTimeStamp(u"TimeStamp");
+const CString kGeoTranslationX(u"ModelTranslationX");
+const CString kGeoTranslationY(u"ModelTranslationY");
+const CString kGeoTranslationZ(u"ModelTranslationZ");
+const CString kGeoZValueCentered(u"ZValueCentered");
+const CString kGeoOnOceanFloor(u"onOceanFloor");
+
+// The keys every writer sets from the transform alone.
+void SetLocationKeys(CAttributeNamed* geoReference, const CGeoTransform& transform)
+{
+    geoReference->SetValue(kGeoLatitude, CTypedValue(transform.GetLatitude()));
+    geoReference->SetValue(kGeoLongitude, CTypedValue(transform.GetLongitude()));
+}
+
+void SetTranslationKeys(CAttributeNamed* geoReference, const CGeoTransform& transform)
+{
+    geoReference->SetValue(kGeoTranslationX, CTypedValue(transform.GetOffsetX()));
+    geoReference->SetValue(kGeoTranslationY, CTypedValue(transform.GetOffsetY()));
+}
+
+} // namespace
+
+CAttributeNamed* GetOrCreateGeoReferenceDictionary(CKorvantaModel* model)
+{
+    if (model == nullptr || model->GetRootComponent() == nullptr)
+        return nullptr;
+    if (CAttributeNamed* existing = model->GetGeoReferenceDictionary())
+        return existing;
+    auto* geoReference = new CAttributeNamed(u"GeoReference");
+    model->GetRootComponent()->AddAttribute(geoReference);
+    return geoReference;
+}
+
+void ApplyGeoReference(CKorvantaModel* model, const CGeoTransform& transform, double z, bool zValueCentered)
+{
+    if (model == nullptr)
+        return;
+    if (CShadowInfo* shadowInfo = model->GetShadowInfo()) {
+        shadowInfo->RecordChange(true);
+        shadowInfo->SetLocation(CString(u"N/A"), CString(u"N/A"), transform.GetLongitude(), transform.GetLatitude(),
+                                GeoReferenceTimeZone(transform.GetLongitude()));
+        shadowInfo->SetNorthAngle(transform.GetNorthAngle());
+    }
+    CAttributeNamed* geoReference = GetOrCreateGeoReferenceDictionary(model);
+    if (geoReference == nullptr)
+        return;
+    SetLocationKeys(geoReference, transform);
+    geoReference->SetValue(kGeoLocationSource, CTypedValue(u"Orvinia"));
+    geoReference->SetValue(kGeoUsesGeoReferencing, CTypedValue(true));
+    geoReference->SetValue(kGeoNorthAngle, CTypedValue(transform.GetNorthAngle()));
+    // The stored form is a 32-bit count of seconds.
+    geoReference->SetValue(kGeoTimeStamp,
+                           CTypedValue(static_cast<int>(platform::currentTime())));
+    SetTranslationKeys(geoReference, transform);
+    geoReference->SetValue(kGeoTranslationZ, CTypedValue(-z));
+    if (zValueCentered)
+        geoReference->SetValue(kGeoZValueCentered, CTypedValue(-z));
+}
+
+void ApplyGeoReference(CKorvantaModel* model, const CGeoTransform& transform, double z, bool zValueCentered,
+                       bool onOceanFloor)
+{
+    ApplyGeoReference(model, transform, z, zValueCentered);
+    if (zValueCentered || !onOceanFloor)
+        return;
+    if (CAttributeNamed* geoReference = model != nullptr ? model->GetGeoReferenceDictionary() : nullptr)
+        geoReference->SetValue(kGeoOnOceanFloor, CTypedValue(-z));
+}
+
+void StoreManualLocation(CAttributeNamed* geoReference, const CGeoTransform& transform)
+{
+    if (geoReference == nullptr)
+        return;
+    geoReference->SetValue(kGeoLocationSource, CTypedValue(u"Manual"));
+    bool uses = false;
+    if (!geoReference->GetValue(kGeoUsesGeoReferencing).GetBool(uses))
+        uses = false;
+    geoReference->SetValue(kGeoUsesGeoReferencing, CTypedValue(uses));
+    SetLocationKeys(geoReference, transform);
+    geoReference->SetValue(kGeoNorthAngle, CTypedValue(transform.GetNorthAngle()));
+    SetTranslationKeys(geoReference, transform);
+    geoReference->DeleteValue(kGeoZValueCentered);
+    geoReference->DeleteValue(kGeoTranslationZ);
+}
+
+bool GetGeoReferenceZ(CKorvantaModel* model, double* z)
+{
+    if (model == nullptr || !model->UsesGeoReferencing())
+        return false;
+    CAttributeNamed* geoReference = model->GetGeoReferenceDictionary();
+    const bool centered = geoReference->GetValue(kGeoZValueCentered).GetType() == kVtDouble;
+    const CTypedValue translation = geoReference->GetValue(kGeoTranslationZ);
+    if (translation.GetType() != kVtEmpty && z != nullptr) {
+        double value = *z;
+        if (translation.GetDouble(value))
+            *z = value;
+        *z = -*z;
+    }
+    return centered;
 }

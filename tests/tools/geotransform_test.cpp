@@ -5,6 +5,18 @@
 #include <cmath>
 #include <limits>
 
+#include "model/attributecontainer.h"
+#include "model/attributenamed.h"
+#include "model/component.h"
+#include "model/korvantamodel.h"
+#include "model/shadowinfo.h"
+#include "model/undomanager.h"
+#include "platform/clock.h"
+#include "tests/model/model_helpers.h"
+
+using tavrel::geometry::CPoint3d;
+using tavrel::utils::CTypedValue;
+
 namespace {
 
 // Model (0, 0, 0) is the location, and back again within 1e-6 degrees, in both hemispheres and
@@ -148,6 +160,199 @@ TEST(GeoTransform, TimeZoneUsesDivisorTwelve)
     } cases[] = {{0.5, 1}, {-0.5, 1}, {-12.5, 0}, {-105.283, -7}, {139.7, 12}, {0.0, 1}};
     for (const auto& c : cases)
         EXPECT_EQ(GeoReferenceTimeZone(c.longitude), c.hours) << c.longitude;
+}
+
+// ---- the "GeoReference" dictionary
+
+// Inside an open operation, as the location panel runs these.
+class GeoReferenceTest : public ModelTest
+{
+protected:
+    void SetUp() override
+    {
+        ModelTest::SetUp();
+        m_pModel->GetUndoManager()->StartOperation(58088);
+    }
+    void TearDown() override
+    {
+        m_pModel->GetUndoManager()->CommitOperation(3, true);
+        ModelTest::TearDown();
+    }
+    CAttributeNamed* Dictionary() const { return m_pModel->GetGeoReferenceDictionary(); }
+    CTypedValue Value(const char16_t* key) const { return Dictionary()->GetValue(CString(key)); }
+    double Double(const char16_t* key) const
+    {
+        double value = std::nan("");
+        EXPECT_EQ(Value(key).GetType(), tavrel::utils::kVtDouble) << CString(key).GetNSString().utf8();
+        Value(key).GetDouble(value);
+        return value;
+    }
+    bool Has(const char16_t* key) const { return Value(key).GetType() != tavrel::utils::kVtEmpty; }
+};
+
+TEST_F(GeoReferenceTest, DictionaryIsMadeOnceOnTheRoot)
+{
+    EXPECT_EQ(GetOrCreateGeoReferenceDictionary(nullptr), nullptr);
+    EXPECT_EQ(m_pModel->GetGeoReferenceDictionary(), nullptr);
+    EXPECT_FALSE(m_pModel->UsesGeoReferencing());
+    EXPECT_TRUE(m_pModel->IsLocationManual());
+    CAttributeNamed* made = GetOrCreateGeoReferenceDictionary(m_pModel);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetName(), CString(u"GeoReference"));
+    EXPECT_EQ(GetOrCreateGeoReferenceDictionary(m_pModel), made);
+    EXPECT_EQ(m_pModel->GetRootComponent()->GetAttributeContainer()->FindGeoReference(), made);
+
+    const struct {
+        CTypedValue source;
+        bool manual;
+    } sources[] = {{CTypedValue(u"Manual"), true}, {CTypedValue(u"mANUAL"), true}, {CTypedValue(u"Orvinia"), false}};
+    for (const auto& c : sources) {
+        made->SetValue(CString(u"LocationSource"), c.source);
+        EXPECT_EQ(m_pModel->IsLocationManual(), c.manual);
+    }
+    made->SetValue(CString(u"UsesGeoReferencing"), CTypedValue(1));
+    EXPECT_TRUE(m_pModel->UsesGeoReferencing());
+}
+
+TEST_F(GeoReferenceTest, ApplyWritesEveryKeyAndTheShadowPlace)
+{
+    platform::VirtualClockScope clock(1800000000.0);
+    CGeoTransform transform(40.017, -105.283);
+    ApplyGeoReference(m_pModel, transform, 12.0, false);
+
+    EXPECT_EQ(Double(u"Latitude"), 40.017);
+    EXPECT_EQ(Double(u"Longitude"), -105.283);
+    EXPECT_EQ(Value(u"LocationSource").GetType(), tavrel::utils::kVtString);
+    EXPECT_FALSE(m_pModel->IsLocationManual());
+    EXPECT_EQ(Value(u"UsesGeoReferencing").GetType(), tavrel::utils::kVtBool);
+    EXPECT_TRUE(m_pModel->UsesGeoReferencing());
+    EXPECT_EQ(Double(u"GeoReferenceNorthAngle"), transform.GetNorthAngle());
+    EXPECT_EQ(Value(u"TimeStamp").GetType(), tavrel::utils::kVtInt);
+    int stamp = 0;
+    Value(u"TimeStamp").GetInt(stamp);
+    EXPECT_EQ(stamp, 1800000000);
+    EXPECT_EQ(Double(u"ModelTranslationX"), transform.GetOffsetX());
+    EXPECT_EQ(Double(u"ModelTranslationY"), transform.GetOffsetY());
+    EXPECT_EQ(Double(u"ModelTranslationZ"), -12.0);
+    EXPECT_FALSE(Has(u"ZValueCentered"));
+    EXPECT_FALSE(Has(u"onOceanFloor"));
+
+    CShadowInfo* shadow = m_pModel->GetShadowInfo();
+    EXPECT_EQ(shadow->GetCountry(), CString(u"N/A"));
+    EXPECT_EQ(shadow->GetCity(), CString(u"N/A"));
+    EXPECT_EQ(shadow->GetLatitude(), 40.017);
+    EXPECT_EQ(shadow->GetLongitude(), -105.283);
+    EXPECT_EQ(shadow->GetTZOffset(), -7.0);
+    EXPECT_NEAR(shadow->GetNorthAngle(), transform.GetNorthAngle(), 1e-9);
+}
+
+TEST_F(GeoReferenceTest, CenteredAndOceanFloorMarks)
+{
+    CGeoTransform transform(10.0, 20.0);
+    ApplyGeoReference(m_pModel, transform, 5.0, true);
+    EXPECT_EQ(Double(u"ZValueCentered"), -5.0);
+    EXPECT_EQ(Double(u"ModelTranslationZ"), -5.0);
+    // Not centered now: the old mark stays.
+    ApplyGeoReference(m_pModel, transform, 7.0, false);
+    EXPECT_EQ(Double(u"ZValueCentered"), -5.0);
+    EXPECT_EQ(Double(u"ModelTranslationZ"), -7.0);
+    // The ocean-floor mark only for a height that is not centered.
+    ApplyGeoReference(m_pModel, transform, 3.0, true, true);
+    EXPECT_FALSE(Has(u"onOceanFloor"));
+    ApplyGeoReference(m_pModel, transform, 3.0, false, true);
+    EXPECT_EQ(Double(u"onOceanFloor"), -3.0);
+    ApplyGeoReference(nullptr, transform, 3.0, false, true);
+}
+
+TEST_F(GeoReferenceTest, ManualLocationKeepsUseAndDropsTheHeight)
+{
+    StoreManualLocation(nullptr, CGeoTransform(1.0, 2.0));
+    ApplyGeoReference(m_pModel, CGeoTransform(10.0, 20.0), 4.0, false, true);
+    CAttributeNamed* dictionary = Dictionary();
+    dictionary->SetValue(CString(u"ZValueCentered"), CTypedValue(-4.0));
+    const CGeoTransform manual(-33.86, 151.21);
+    StoreManualLocation(dictionary, manual);
+    EXPECT_TRUE(m_pModel->IsLocationManual());
+    EXPECT_TRUE(m_pModel->UsesGeoReferencing());
+    EXPECT_EQ(Double(u"Latitude"), -33.86);
+    EXPECT_EQ(Double(u"Longitude"), 151.21);
+    EXPECT_EQ(Double(u"GeoReferenceNorthAngle"), manual.GetNorthAngle());
+    EXPECT_EQ(Double(u"ModelTranslationX"), manual.GetOffsetX());
+    EXPECT_EQ(Double(u"ModelTranslationY"), manual.GetOffsetY());
+    EXPECT_FALSE(Has(u"ZValueCentered"));
+    EXPECT_FALSE(Has(u"ModelTranslationZ"));
+    EXPECT_TRUE(Has(u"TimeStamp"));
+    EXPECT_TRUE(Has(u"onOceanFloor"));
+
+    // Without the key, or with one that is no bool, the use is stored as a bool.
+    const struct {
+        CTypedValue stored;
+        bool uses;
+    } cases[] = {{CTypedValue(), false}, {CTypedValue(CPoint3d(1, 2, 3)), false}, {CTypedValue(1), true}};
+    for (const auto& c : cases) {
+        dictionary->DeleteValue(CString(u"UsesGeoReferencing"));
+        if (c.stored.GetType() != tavrel::utils::kVtEmpty)
+            dictionary->SetValue(CString(u"UsesGeoReferencing"), c.stored);
+        StoreManualLocation(dictionary, manual);
+        EXPECT_EQ(Value(u"UsesGeoReferencing").GetType(), tavrel::utils::kVtBool);
+        EXPECT_EQ(m_pModel->UsesGeoReferencing(), c.uses);
+    }
+}
+
+TEST_F(GeoReferenceTest, HeightReadBack)
+{
+    double z = 99.0;
+    EXPECT_FALSE(GetGeoReferenceZ(nullptr, &z));
+    EXPECT_FALSE(GetGeoReferenceZ(m_pModel, &z));
+    EXPECT_EQ(z, 99.0);
+
+    const struct {
+        CTypedValue translation;
+        CTypedValue centered;
+        bool uses;
+        bool result;
+        double z;
+    } cases[] = {
+        {CTypedValue(-12.5), CTypedValue(-12.5), true, true, 12.5},
+        {CTypedValue(-12.5), CTypedValue(), true, false, 12.5},
+        {CTypedValue(), CTypedValue(3.0), true, true, 99.0},  // no height: z untouched
+        {CTypedValue(u"x"), CTypedValue(), true, false, -99.0}, // no number: the start value, negated
+        {CTypedValue(-12.5), CTypedValue(1), true, false, 12.5}, // centered only as a double
+        {CTypedValue(-12.5), CTypedValue(-12.5), false, false, 99.0},
+    };
+    CAttributeNamed* dictionary = GetOrCreateGeoReferenceDictionary(m_pModel);
+    for (const auto& c : cases) {
+        dictionary->DeleteValue(CString(u"ModelTranslationZ"));
+        dictionary->DeleteValue(CString(u"ZValueCentered"));
+        if (c.translation.GetType() != tavrel::utils::kVtEmpty)
+            dictionary->SetValue(CString(u"ModelTranslationZ"), c.translation);
+        if (c.centered.GetType() != tavrel::utils::kVtEmpty)
+            dictionary->SetValue(CString(u"ZValueCentered"), c.centered);
+        dictionary->SetValue(CString(u"UsesGeoReferencing"), CTypedValue(c.uses));
+        z = 99.0;
+        EXPECT_EQ(GetGeoReferenceZ(m_pModel, &z), c.result);
+        EXPECT_EQ(z, c.z);
+    }
+}
+
+TEST_F(GeoReferenceTest, CompletedAfterReading)
+{
+    m_pModel->CompleteGeoReference(); // nothing to complete
+    EXPECT_EQ(Dictionary(), nullptr);
+    CAttributeNamed* dictionary = GetOrCreateGeoReferenceDictionary(m_pModel);
+    dictionary->SetValue(CString(u"Latitude"), CTypedValue(1.5));
+    m_pModel->GetShadowInfo()->SetLongitude(8.25);
+    m_pModel->CompleteGeoReference();
+    EXPECT_TRUE(m_pModel->UsesGeoReferencing());
+    EXPECT_FALSE(m_pModel->IsLocationManual());
+    EXPECT_EQ(Double(u"Latitude"), 1.5);
+    EXPECT_EQ(Double(u"Longitude"), 8.25);
+    // Stored values stay.
+    dictionary->SetValue(CString(u"UsesGeoReferencing"), CTypedValue(false));
+    dictionary->SetValue(CString(u"LocationSource"), CTypedValue(u"Manual"));
+    m_pModel->CompleteGeoReference();
+    EXPECT_FALSE(m_pModel->UsesGeoReferencing());
+    EXPECT_TRUE(m_pModel->IsLocationManual());
 }
 
 } // namespace
