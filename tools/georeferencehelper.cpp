@@ -13,7 +13,8 @@
 #include "model/undomanager.h"
 #include "tools/geotransform.h"
 
-namespace {
+namespace
+{
 
 constexpr unsigned kLocationFormatId = 58073;
 constexpr unsigned kGeoReferencedLabelId = 58074;
@@ -32,12 +33,14 @@ bool CopyGeoReference(CKorvantaModel* source, CKorvantaModel* target,
     if (source == nullptr || !source->UsesGeoReferencing())
         return false;
     // Only a translation carries a place over; a rotated or scaled copy has no single place.
-    if (!placement.IsIdentityMatrix() || std::fabs(placement.GetScales().X() - 1.0) >= tavrel::geometry::g_lengthTolerance)
+    if (!placement.IsIdentityMatrix() ||
+        std::fabs(placement.GetScales().X() - 1.0) >= tavrel::geometry::g_lengthTolerance)
         return false;
     const tavrel::geometry::CPoint3d origin = placement.GetOrigin();
     CShadowInfo* shadowInfo = source->GetShadowInfo();
     const double latitude = shadowInfo != nullptr ? shadowInfo->GetLatitude() : CShadowInfo::kDefaultLatitude;
-    const double longitude = shadowInfo != nullptr ? shadowInfo->GetLongitude() : CShadowInfo::kDefaultLongitude;
+    const double longitude =
+        shadowInfo != nullptr ? shadowInfo->GetLongitude() : CShadowInfo::kDefaultLongitude;
     const CGeoTransform sourceTransform(latitude, longitude);
     double z = 0.0;
     const bool centered = GetGeoReferenceZ(source, &z);
@@ -55,20 +58,23 @@ void StoreLocationFromShadowInfo(CAttributeNamed* geoReference, CShadowInfo* sha
     if (geoReference == nullptr)
         return;
     const double latitude = shadowInfo != nullptr ? shadowInfo->GetLatitude() : CShadowInfo::kDefaultLatitude;
-    const double longitude = shadowInfo != nullptr ? shadowInfo->GetLongitude() : CShadowInfo::kDefaultLongitude;
+    const double longitude =
+        shadowInfo != nullptr ? shadowInfo->GetLongitude() : CShadowInfo::kDefaultLongitude;
     const CGeoTransform transform(latitude, longitude);
     StoreManualLocation(geoReference, transform);
 }
 
 void SetUsesGeoReferencing(CKorvantaModel* model, bool uses)
 {
-    if (model == nullptr) {
+    if (model == nullptr)
+    {
         AfxAssertFailedLine("tools/georeferencehelper", 137, "model");
         return;
     }
     CUndoSuspend suspend(true);
     CAttributeNamed* geoReference = model->GetGeoReferenceDictionary();
-    if (geoReference == nullptr) {
+    if (geoReference == nullptr)
+    {
         geoReference = GetOrCreateGeoReferenceDictionary(model);
         StoreLocationFromShadowInfo(geoReference, model->GetShadowInfo());
     }
@@ -86,8 +92,10 @@ NSString FormatModelLocation(CKorvantaModel* model)
     CString longitudeText(u"N/A");
     CString label;
     label.LoadString(kLocationLabelId);
-    if (model != nullptr) {
-        if (CShadowInfo* shadowInfo = model->GetShadowInfo()) {
+    if (model != nullptr)
+    {
+        if (CShadowInfo* shadowInfo = model->GetShadowInfo())
+        {
             country = shadowInfo->GetCountry();
             city = shadowInfo->GetCity();
             const CGeoLatLong place(shadowInfo->GetLatitude(), shadowInfo->GetLongitude());
@@ -101,6 +109,7 @@ NSString FormatModelLocation(CKorvantaModel* model)
     format.LoadString(kLocationFormatId);
     CString text;
     text.Format(static_cast<LPCTSTR>(format), static_cast<LPCTSTR>(label), static_cast<LPCTSTR>(country),
-                static_cast<LPCTSTR>(city), static_cast<LPCTSTR>(latitudeText), static_cast<LPCTSTR>(longitudeText));
+                static_cast<LPCTSTR>(city), static_cast<LPCTSTR>(latitudeText),
+                static_cast<LPCTSTR>(longitudeText));
     return text.GetNSString();
 }

@@ -8,7 +8,8 @@ class CAttributeNamed;
 class CKorvantaModel;
 class CShadowInfo;
 
-namespace tavrel::geometry {
+namespace tavrel::geometry
+{
 class CTransformation;
 }
 

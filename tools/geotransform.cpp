@@ -16,7 +16,8 @@ using tavrel::utils::CTypedValue;
 using tavrel::utils::kVtDouble;
 using tavrel::utils::kVtEmpty;
 
-namespace {
+namespace
+{
 
 constexpr double kInchesPerMetre = 39.3700787401575;
 constexpr double kDegreesPerRadian = 57.29577951308232;
@@ -53,7 +54,8 @@ public:
 bool TransformPoint(OGRCoordinateTransformation* transformation, double& x, double& y, double& z)
 {
     CQuietGdalErrors quiet;
-    return transformation->Transform(1, &x, &y, &z) != 0 && std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
+    return transformation->Transform(1, &x, &y, &z) != 0 && std::isfinite(x) && std::isfinite(y) &&
+           std::isfinite(z);
 }
 
 } // namespace
@@ -123,7 +125,8 @@ void CGeoTransform::SetUp()
         return;
     const double location[3] = {m_longitude, m_latitude, 0.0};
     double model[3] = {0.0, 0.0, 0.0};
-    if (LatLongToModel(location, model)) {
+    if (LatLongToModel(location, model))
+    {
         m_offsetX = -model[0];
         m_offsetY = -model[1];
     }
@@ -180,7 +183,8 @@ int GeoReferenceTimeZone(double longitude)
 
 // ---- the model's "GeoReference" dictionary
 
-namespace {
+namespace
+{
 
 const CString kGeoLatitude(u"Latitude");
 const CString kGeoLongitude(u"Longitude");
@@ -224,10 +228,11 @@ void ApplyGeoReference(CKorvantaModel* model, const CGeoTransform& transform, do
 {
     if (model == nullptr)
         return;
-    if (CShadowInfo* shadowInfo = model->GetShadowInfo()) {
+    if (CShadowInfo* shadowInfo = model->GetShadowInfo())
+    {
         shadowInfo->RecordChange(true);
-        shadowInfo->SetLocation(CString(u"N/A"), CString(u"N/A"), transform.GetLongitude(), transform.GetLatitude(),
-                                GeoReferenceTimeZone(transform.GetLongitude()));
+        shadowInfo->SetLocation(CString(u"N/A"), CString(u"N/A"), transform.GetLongitude(),
+                                transform.GetLatitude(), GeoReferenceTimeZone(transform.GetLongitude()));
         shadowInfo->SetNorthAngle(transform.GetNorthAngle());
     }
     CAttributeNamed* geoReference = GetOrCreateGeoReferenceDictionary(model);
@@ -238,8 +243,7 @@ void ApplyGeoReference(CKorvantaModel* model, const CGeoTransform& transform, do
     geoReference->SetValue(kGeoUsesGeoReferencing, CTypedValue(true));
     geoReference->SetValue(kGeoNorthAngle, CTypedValue(transform.GetNorthAngle()));
     // The stored form is a 32-bit count of seconds.
-    geoReference->SetValue(kGeoTimeStamp,
-                           CTypedValue(static_cast<int>(platform::currentTime())));
+    geoReference->SetValue(kGeoTimeStamp, CTypedValue(static_cast<int>(platform::currentTime())));
     SetTranslationKeys(geoReference, transform);
     geoReference->SetValue(kGeoTranslationZ, CTypedValue(-z));
     if (zValueCentered)
@@ -279,7 +283,8 @@ bool GetGeoReferenceZ(CKorvantaModel* model, double* z)
     CAttributeNamed* geoReference = model->GetGeoReferenceDictionary();
     const bool centered = geoReference->GetValue(kGeoZValueCentered).GetType() == kVtDouble;
     const CTypedValue translation = geoReference->GetValue(kGeoTranslationZ);
-    if (translation.GetType() != kVtEmpty && z != nullptr) {
+    if (translation.GetType() != kVtEmpty && z != nullptr)
+    {
         double value = *z;
         if (translation.GetDouble(value))
             *z = value;

@@ -18,7 +18,8 @@ using tavrel::geometry::CTransformation;
 using tavrel::geometry::CVector3d;
 using tavrel::utils::CTypedValue;
 
-namespace {
+namespace
+{
 
 // A model whose shadow information is missing, as an old or damaged file may leave it.
 class CModelWithoutShadows : public CKorvantaModel
@@ -89,7 +90,8 @@ TEST_F(GeoReferenceHelperTest, SwitchingOnMakesAManualLocation)
 
     testing::internal::CaptureStdout();
     SetUsesGeoReferencing(nullptr, true);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "tools/georeferencehelper:137: failed assertion `model'\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "tools/georeferencehelper:137: failed assertion `model'\n");
 }
 
 TEST_F(GeoReferenceHelperTest, ManualLocationFromTheShadowPlace)
@@ -149,10 +151,12 @@ TEST_F(GeoReferenceHelperTest, LocationText)
     const CString geo = Resource(58074);
     EXPECT_NE(plain, geo);
     auto expected = [&format](const CString& label, const CString& country, const CString& city,
-                              const CString& latitude, const CString& longitude) {
+                              const CString& latitude, const CString& longitude)
+    {
         CString text;
         text.Format(static_cast<LPCTSTR>(format), static_cast<LPCTSTR>(label), static_cast<LPCTSTR>(country),
-                    static_cast<LPCTSTR>(city), static_cast<LPCTSTR>(latitude), static_cast<LPCTSTR>(longitude));
+                    static_cast<LPCTSTR>(city), static_cast<LPCTSTR>(latitude),
+                    static_cast<LPCTSTR>(longitude));
         return text;
     };
     const CString na(u"N/A");
@@ -170,7 +174,8 @@ TEST_F(GeoReferenceHelperTest, LocationText)
 
     testing::internal::CaptureStdout();
     EXPECT_EQ(CString(FormatModelLocation(nullptr)), expected(plain, na, na, na, na));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "macapp/MacUIServices:22: failed assertion `model != NULL'\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "macapp/MacUIServices:22: failed assertion `model != NULL'\n");
 }
 
 TEST(GeoReferenceHelper, PreparingAChangeAlwaysAgrees)

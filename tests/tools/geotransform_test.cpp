@@ -17,7 +17,8 @@
 using tavrel::geometry::CPoint3d;
 using tavrel::utils::CTypedValue;
 
-namespace {
+namespace
+{
 
 // Model (0, 0, 0) is the location, and back again within 1e-6 degrees, in both hemispheres and
 // at the ends of the longitude range.
@@ -25,7 +26,8 @@ TEST(GeoTransform, LocationIsTheModelOriginAndBack)
 {
     const double places[][2] = {{40.017, -105.283}, {-33.86, 151.21}, {0.000001, 3.0}, {0.0, -0.5},
                                 {51.5, 179.9},      {-45.0, -180.0},  {70.0, 20.0}};
-    for (const auto& place : places) {
+    for (const auto& place : places)
+    {
         SCOPED_TRACE(testing::Message() << place[0] << ", " << place[1]);
         CGeoTransform transform(place[0], place[1]);
         const double location[3] = {place[1], place[0], 0.0};
@@ -68,11 +70,12 @@ TEST(GeoTransform, ModelUnitIsTheInch)
 
 TEST(GeoTransform, ZonesStayWithinOneToSixty)
 {
-    const struct {
+    const struct
+    {
         double longitude;
         int zone;
-    } cases[] = {{-180.0, 1}, {179.9, 60}, {-105.283, 13}, {0.0, 31}, {-0.5, 30}, {180.0, 60},
-                 {181.0, 1},  {-181.0, 60}, {540.0, 1},   {3.0, 31}};
+    } cases[] = {{-180.0, 1}, {179.9, 60}, {-105.283, 13}, {0.0, 31},  {-0.5, 30},
+                 {180.0, 60}, {181.0, 1},  {-181.0, 60},   {540.0, 1}, {3.0, 31}};
     for (const auto& c : cases)
         EXPECT_EQ(CGeoTransform::UTMZone(c.longitude), c.zone) << c.longitude;
     EXPECT_FALSE(CGeoTransform::IsNorthern(0.0));
@@ -122,7 +125,8 @@ TEST(GeoTransform, SetLocationRebuildsForTheNewPlace)
 TEST(GeoTransform, NaNConvertsNothing)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (const auto& place : {std::pair{nan, 3.0}, std::pair{10.0, nan}}) {
+    for (const auto& place : {std::pair{nan, 3.0}, std::pair{10.0, nan}})
+    {
         CGeoTransform transform(place.first, place.second);
         const double in[3] = {3.0, 10.0, 0.0};
         double out[3] = {7, 7, 7};
@@ -140,7 +144,8 @@ TEST(GeoTransform, FailedProjectionAnswersFalse)
     CGeoTransform transform(40.0, 3.0);
     const double nanPoint[3] = {std::numeric_limits<double>::quiet_NaN(), 40.0, 0.0};
     const double pole[3] = {3.0, 95.0, 0.0};
-    for (const double* in : {nanPoint, pole}) {
+    for (const double* in : {nanPoint, pole})
+    {
         double out[3] = {7, 7, 7};
         EXPECT_FALSE(transform.LatLongToModel(in, out));
         EXPECT_EQ(out[0], 7);
@@ -154,7 +159,8 @@ TEST(GeoTransform, FailedProjectionAnswersFalse)
 
 TEST(GeoTransform, TimeZoneUsesDivisorTwelve)
 {
-    const struct {
+    const struct
+    {
         double longitude;
         int hours;
     } cases[] = {{0.5, 1}, {-0.5, 1}, {-12.5, 0}, {-105.283, -7}, {139.7, 12}, {0.0, 1}};
@@ -202,11 +208,14 @@ TEST_F(GeoReferenceTest, DictionaryIsMadeOnceOnTheRoot)
     EXPECT_EQ(GetOrCreateGeoReferenceDictionary(m_pModel), made);
     EXPECT_EQ(m_pModel->GetRootComponent()->GetAttributeContainer()->FindGeoReference(), made);
 
-    const struct {
+    const struct
+    {
         CTypedValue source;
         bool manual;
-    } sources[] = {{CTypedValue(u"Manual"), true}, {CTypedValue(u"mANUAL"), true}, {CTypedValue(u"Orvinia"), false}};
-    for (const auto& c : sources) {
+    } sources[] = {
+        {CTypedValue(u"Manual"), true}, {CTypedValue(u"mANUAL"), true}, {CTypedValue(u"Orvinia"), false}};
+    for (const auto& c : sources)
+    {
         made->SetValue(CString(u"LocationSource"), c.source);
         EXPECT_EQ(m_pModel->IsLocationManual(), c.manual);
     }
@@ -285,11 +294,13 @@ TEST_F(GeoReferenceTest, ManualLocationKeepsUseAndDropsTheHeight)
     EXPECT_TRUE(Has(u"onOceanFloor"));
 
     // Without the key, or with one that is no bool, the use is stored as a bool.
-    const struct {
+    const struct
+    {
         CTypedValue stored;
         bool uses;
     } cases[] = {{CTypedValue(), false}, {CTypedValue(CPoint3d(1, 2, 3)), false}, {CTypedValue(1), true}};
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         dictionary->DeleteValue(CString(u"UsesGeoReferencing"));
         if (c.stored.GetType() != tavrel::utils::kVtEmpty)
             dictionary->SetValue(CString(u"UsesGeoReferencing"), c.stored);
@@ -306,7 +317,8 @@ TEST_F(GeoReferenceTest, HeightReadBack)
     EXPECT_FALSE(GetGeoReferenceZ(m_pModel, &z));
     EXPECT_EQ(z, 99.0);
 
-    const struct {
+    const struct
+    {
         CTypedValue translation;
         CTypedValue centered;
         bool uses;
@@ -315,13 +327,14 @@ TEST_F(GeoReferenceTest, HeightReadBack)
     } cases[] = {
         {CTypedValue(-12.5), CTypedValue(-12.5), true, true, 12.5},
         {CTypedValue(-12.5), CTypedValue(), true, false, 12.5},
-        {CTypedValue(), CTypedValue(3.0), true, true, 99.0},  // no height: z untouched
-        {CTypedValue(u"x"), CTypedValue(), true, false, -99.0}, // no number: the start value, negated
+        {CTypedValue(), CTypedValue(3.0), true, true, 99.0},     // no height: z untouched
+        {CTypedValue(u"x"), CTypedValue(), true, false, -99.0},  // no number: the start value, negated
         {CTypedValue(-12.5), CTypedValue(1), true, false, 12.5}, // centered only as a double
         {CTypedValue(-12.5), CTypedValue(-12.5), false, false, 99.0},
     };
     CAttributeNamed* dictionary = GetOrCreateGeoReferenceDictionary(m_pModel);
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         dictionary->DeleteValue(CString(u"ModelTranslationZ"));
         dictionary->DeleteValue(CString(u"ZValueCentered"));
         if (c.translation.GetType() != tavrel::utils::kVtEmpty)
