@@ -10,10 +10,6 @@ const char16_t CNamedOptions::kName[] = u"NamedOptions";
 namespace
 {
 
-// Every model's options manager clones the prototypes, so each model gets its own empty set.
-[[maybe_unused]] const bool s_bNamedOptionsRegistered =
-    (COptionsManager::RegisterPrototype(new CNamedOptions), true);
-
 // Keys are kept as UTF-8 so that every 16-bit key comes back unchanged.
 std::string ToKey(const CString& key)
 {

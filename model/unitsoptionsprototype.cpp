@@ -4,18 +4,21 @@
 
 #include <memory>
 
+#include "model/namedoptions.h"
 #include "model/optionsmanager.h"
 #include "model/pageoptions.h"
 #include "model/slideshowoptions.h"
 
 namespace {
 
-// One registration for all, since the model file keeps the option sets in registration order.
+// One registration for all, since the model file keeps the option sets in registration order. Every
+// model's manager clones the prototypes, so each model gets its own empty named options.
 bool RegisterPrototypes()
 {
     COptionsManager::RegisterPrototype(new CPageOptions);
     COptionsManager::RegisterPrototype(new CSlideshowOptions);
     COptionsManager::RegisterPrototype(new CUnitsOptions);
+    COptionsManager::RegisterPrototype(new CNamedOptions);
     return true;
 }
 

@@ -143,10 +143,12 @@ TEST_F(PageOptionsModelTest, PrototypesComeFirstInTheModelsOptionSets)
 {
     COptionsManager* pPrototypes = COptionsManager::GetInstance();
     ASSERT_NE(pPrototypes, nullptr);
-    ASSERT_GE(pPrototypes->GetProviderCount(), 3);
+    // The model file keeps the sets in this order, whatever order the sources are linked in.
+    ASSERT_GE(pPrototypes->GetProviderCount(), 4);
     EXPECT_EQ(pPrototypes->GetProvider(0)->GetName(), CString(u"PageOptions"));
     EXPECT_EQ(pPrototypes->GetProvider(1)->GetName(), CString(u"SlideshowOptions"));
     EXPECT_EQ(pPrototypes->GetProvider(2)->GetName(), CString(u"UnitsOptions"));
+    EXPECT_EQ(pPrototypes->GetProvider(3)->GetName(), CString(u"NamedOptions"));
 
     // An activated model's sets answer the static accessors.
     m_pModel->Activate();
