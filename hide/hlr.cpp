@@ -37,16 +37,12 @@ bool IsFinite(double v)
     return std::isfinite(v);
 }
 
-// Seen from the eye in perspective, along the view direction in parallel projection.
+// Without a view the run looks down the z axis, as the print camera does.
 bool IsSilhouetteInView(CEdge* pEdge, ISketchView* pView)
 {
-    if (pView == nullptr)
+    if (pView == nullptr || pView->GetViewDefinition() == nullptr)
         return pEdge->IsSilhouetteFor(tavrel::geometry::CVector3d(0.0, 0.0, -1.0));
-    const CViewDefinition* pDefinition = pView->GetViewDefinition();
-    if (pDefinition != nullptr && pDefinition->GetCamera().GetPerspective())
-        return pEdge->IsSilhouetteFor(pEdge->GetMidPoint() - pView->GetLocalEyePoint());
-    const CUnitVector3d direction = pView->GetLocalViewDirection();
-    return pEdge->IsSilhouetteFor(tavrel::geometry::CVector3d(direction.m_x, direction.m_y, direction.m_z));
+    return pEdge->IsSilhouette(pView);
 }
 } // namespace
 
