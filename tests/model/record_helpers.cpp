@@ -15,6 +15,7 @@
 #include "macwin/cfile.h"
 #include "macwin/cptrarray.h"
 #include "model/arccurve.h"
+#include "model/backgroundimage.h"
 #include "model/attributecontainer.h"
 #include "model/attributenamed.h"
 #include "model/camera.h"
@@ -297,6 +298,7 @@ const std::vector<RecordClass>& RecordClasses()
         RUNTIME_CLASS(CPageList),
         RUNTIME_CLASS(CViewPage),
         RUNTIME_CLASS(CText),
+        RUNTIME_CLASS(CBackgroundImage),
     };
     return classes;
 }

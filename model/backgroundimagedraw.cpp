@@ -1,0 +1,262 @@
+// The background image laid into the frame of a 2D camera and drawn over the view.
+#include <GL/gl.h>
+
+#include <cmath>
+
+#include "baseapp/interfaces/isketchview.h"
+#include "common/geometry/transformation.h"
+#include "common/image/imagerep.h"
+#include "macapp/cppwrapper/measuretext.h"
+#include "model/backgroundimage.h"
+#include "model/dib.h"
+#include "model/gltextcache.h"
+#include "model/renderingoptions.h"
+#include "model/viewdefinition.h"
+
+using tavrel::geometry::CPoint3d;
+using tavrel::geometry::CTransformation;
+
+void CBackgroundImage::ComputeImageToFrameMatrix(double aspect, double dx, double dy, double m[16])
+{
+    for (int i = 0; i < 16; ++i)
+        m[i] = 0.0;
+    const double s = 1.0 / (1.0 + 2.0 * std::fabs(dy));
+    m[0] = s;
+    m[5] = s;
+    m[10] = 1.0;
+    m[15] = 1.0;
+    m[12] = -(aspect + 2.0 * std::fabs(dx)) * s / 2.0;
+    if (dx < 0.0)
+        m[12] += 2.0 * std::fabs(dx) * s;
+    m[13] = -0.5;
+    if (dy < 0.0)
+        m[13] += 2.0 * std::fabs(dy) * s;
+}
+
+CTransformation CBackgroundImage::GetImageToFrameTransform() const
+{
+    double m[16];
+    ComputeImageToFrameMatrix(GetImageAspect(), delta_.X(), delta_.Y(), m);
+    return CTransformation(m);
+}
+
+void CBackgroundImage::GetViewportMapping(double viewAspect, double* scale, double* xCenter, double* yCenter) const
+{
+    const double A = GetImageAspect();
+    const CTransformation T = GetImageToFrameTransform();
+    const CPoint3d p0 = T * CPoint3d(0.0, 0.0, 0.0);
+    const CPoint3d p1 = T * CPoint3d(A, 1.0, 0.0);
+    const CPoint3d pc = T * CPoint3d(A / 2.0, 0.5, 0.0);
+    const double F = GetAspectRatio();
+    const double V = viewAspect;
+    double s, x, y;
+    if (F <= V)
+    {
+        s = A <= V ? p1.Y() - p0.Y() : (p1.X() - p0.X()) / V;
+        x = 2.0 * pc.X() / V;
+        y = 2.0 * pc.Y();
+    }
+    else
+    {
+        s = A <= V ? V * (p1.Y() - p0.Y()) / F : (p1.X() - p0.X()) / F;
+        x = 2.0 * pc.X() / F;
+        y = 2.0 * V * pc.Y() / F;
+    }
+    if (scale != nullptr)
+        *scale = s;
+    if (xCenter != nullptr)
+        *xCenter = x;
+    if (yCenter != nullptr)
+        *yCenter = y;
+}
+
+void CBackgroundImage::GetDrawingExtents(const CViewDefinition& definition, double* l, double* r, double* b,
+                                         double* t) const
+{
+    double el = 0.0, er = 0.0, eb = 0.0, et = 0.0;
+    const double V = definition.GetAspectRatio();
+    if (V != 0.0)
+    {
+        const double F = GetAspectRatio();
+        if (V < F)
+        {
+            el = -F / 2.0;
+            er = F / 2.0;
+            eb = -F / (2.0 * V);
+            et = F / (2.0 * V);
+        }
+        else
+        {
+            el = -V / 2.0;
+            er = V / 2.0;
+            eb = -0.5;
+            et = 0.5;
+        }
+        // A view showing part of the frustum (a tile) shows the matching part of the picture.
+        double fl = 0.0, fr = 0.0, fb = 0.0, ft = 0.0;
+        double nl = 0.0, nr = 0.0, nb = 0.0, nt = 0.0;
+        definition.GetFrustum(fl, fr, fb, ft);
+        definition.GetNearPlaneExtents(nl, nr, nb, nt, false);
+        auto ratio = [](double part, double whole) { return whole != 0.0 ? part / whole : 1.0; };
+        el *= ratio(fl, nl);
+        er *= ratio(fr, nr);
+        eb *= ratio(fb, nb);
+        et *= ratio(ft, nt);
+    }
+    *l = el;
+    *r = er;
+    *b = eb;
+    *t = et;
+}
+
+unsigned char CBackgroundImage::GetAlphaByte() const
+{
+    if (opacity_ >= 1.0)
+        return 255;
+    if (opacity_ < 5.0 / 255.0)
+        return 5;
+    return static_cast<unsigned char>(255.0 * opacity_);
+}
+
+void CBackgroundImage::PrepareTexture()
+{
+    if (image_.IsLoaded())
+        return;
+    // A full image that is not decoded is not replaced by the proxy.
+    const CDib* pDib = source_.image_dib_ != nullptr ? source_.image_dib_ : source_.proxy_dib_;
+    if (pDib == nullptr || !pDib->HasImage())
+        return;
+    const tavrel::imageutils::ImageRep* pImage = pDib->GetImageRep();
+    image_.LoadRGBA(pImage->GetWidth(), pImage->GetHeight(), pImage->GetBits(), pImage->GetBytesPerPixel() * 8,
+                    GetAlphaByte(), false);
+}
+
+void CBackgroundImage::DrawNotice(int viewportWidth, int viewportHeight)
+{
+    CString text;
+    text.LoadString(10107);
+    int measuredWidth = 0, measuredHeight = 0;
+    MeasureText(text, u"Lucida Grande", false, false, 10, measuredWidth, measuredHeight);
+    if (measuredWidth <= 0)
+        return;
+    // Sized to span half the view's width.
+    const int size = static_cast<int>(10.0 * (viewportWidth / 2.0) / measuredWidth + 0.5);
+    CGLTiledTextImageCache cache;
+    cache.SetText(text, 0, u"Lucida Grande", false, false, size);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-viewportWidth / 2.0, viewportWidth / 2.0, -viewportHeight / 2.0, viewportHeight / 2.0, -1.0, 1.0);
+    glTranslated(-viewportWidth / 4.0, 0.0, 0.0);
+    glMatrixMode(GL_MODELVIEW);
+    glColor4d(1.0, 0.0, 0.0, 0.0);
+    cache.Draw();
+}
+
+void CBackgroundImage::Draw(ISketchView* pView)
+{
+    if (!visible_ || pView == nullptr)
+        return;
+    if (const CRenderingOptions* pOptions = pView->GetRenderingOptions(); pOptions != nullptr &&
+                                                                          pOptions->GetDisplayFog())
+        return;
+    PrepareTexture();
+    const bool bFull = source_.image_dib_ != nullptr;
+    int w = source_.width_;
+    int h = source_.height_;
+    if (!bFull && source_.proxy_dib_ != nullptr)
+    {
+        w = source_.proxy_dib_->GetWidth();
+        h = source_.proxy_dib_->GetHeight();
+    }
+    const CViewDefinition* pDefinition = pView->GetViewDefinition();
+    if (w == 0 || h == 0 || pDefinition == nullptr)
+        return;
+    const double A = static_cast<double>(w) / h;
+    const double dx = delta_.X(), dy = delta_.Y();
+    const double F = (A + 2.0 * std::fabs(dx)) / (2.0 * std::fabs(dy) + 1.0);
+    int viewport[4];
+    pDefinition->GetViewport(viewport);
+    double l, r, b, t;
+    GetDrawingExtents(*pDefinition, &l, &r, &b, &t);
+
+    double x0 = -F / 2.0, y0 = -0.5, x1 = F / 2.0, y1 = 0.5;
+    if (dx != 0.0 || dy != 0.0)
+    {
+        double m[16];
+        ComputeImageToFrameMatrix(A, dx, dy, m);
+        const CTransformation T(m);
+        const CPoint3d p0 = T * CPoint3d(0.0, 0.0, 0.0);
+        const CPoint3d p1 = T * CPoint3d(A, 1.0, 0.0);
+        x0 = p0.X();
+        y0 = p0.Y();
+        x1 = p1.X();
+        y1 = p1.Y();
+    }
+
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(l, r, b, t, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    pView->SetLighting(false);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glNormal3d(0.0, 0.0, 1.0);
+
+    // Pixel rows, counted from the top, laid upwards into the image rectangle.
+    glPushMatrix();
+    double m1[16] = {};
+    m1[0] = (x1 - x0) / w;
+    m1[5] = (y1 - y0) / h;
+    m1[10] = 1.0;
+    m1[15] = 1.0;
+    m1[12] = x0;
+    m1[13] = y0;
+    glMultMatrixd(m1);
+    double m2[16] = {};
+    m2[0] = 1.0;
+    m2[5] = -1.0;
+    m2[10] = 1.0;
+    m2[13] = h;
+    m2[15] = 1.0;
+    glMultMatrixd(m2);
+    if (image_.IsLoaded())
+        image_.Draw();
+    glPopMatrix();
+
+    pView->SetColor(1.0, 0.0, 0.0, 0.5);
+    pView->SetLineWidth(2.0);
+    glBegin(GL_LINE_LOOP);
+    glVertex2d(-F / 2.0, -0.5);
+    glVertex2d(F / 2.0, -0.5);
+    glVertex2d(F / 2.0, 0.5);
+    glVertex2d(-F / 2.0, 0.5);
+    glEnd();
+    if (dx != 0.0 || dy != 0.0)
+    {
+        pView->SetColor(0.0, 1.0, 0.0, 0.5);
+        pView->SetLineWidth(2.0);
+        glBegin(GL_LINE_LOOP);
+        glVertex2d(x0, y0);
+        glVertex2d(x1, y0);
+        glVertex2d(x1, y1);
+        glVertex2d(x0, y1);
+        glEnd();
+    }
+    pView->SetLineWidth(1.0);
+
+    if (!bFull)
+        DrawNotice(viewport[2], viewport[3]);
+
+    glEnable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+}
