@@ -427,12 +427,21 @@ bool CDib::Resize(int width, int height, bool bReencode)
     return bResized;
 }
 
+// Writers save the stored bytes when they exist, so a bitmap that keeps them must keep them equal
+// to the converted pixels.
+void CDib::KeepEncodingInStep(bool bChanged)
+{
+    if (bChanged && file_image_ != nullptr)
+        StoreOwnEncoding();
+}
+
 bool CDib::ConvertGreyToAlpha()
 {
     if (image_ == nullptr)
         return false;
     const bool bDone = image_->ConvertGreyToAlpha();
     CountAlpha();
+    KeepEncodingInStep(bDone);
     return bDone;
 }
 
@@ -442,6 +451,7 @@ bool CDib::ConvertAlphaToGrey()
         return false;
     const bool bDone = image_->ConvertAlphaToGrey();
     CountAlpha();
+    KeepEncodingInStep(bDone);
     return bDone;
 }
 

@@ -92,6 +92,7 @@ private:
     void CountAlpha();
     // PNG level 4 for images with alpha, JPEG quality 70 otherwise.
     bool StoreOwnEncoding();
+    void KeepEncodingInStep(bool bChanged);
     int PixelCount() const;
 
     FileImage* file_image_;

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/image/fileimage.h"
 #include "common/image/imagerep.h"
@@ -189,6 +190,27 @@ TEST_F(Dib, SaveToFileKeepsStoredBytesOrEncodes)
     EXPECT_EQ(back.GetHeight(), 2);
     EXPECT_FALSE(CDib().SaveToFile(Temp("nothing.png")));
     EXPECT_FALSE(jpg->SaveToFile(Temp("no/such/folder/x.png")));
+}
+
+TEST_F(Dib, ConvertedPixelsAreWhatIsSaved)
+{
+    // Two mask pixels: alpha 0 and alpha 200.
+    const unsigned char mask[] = {255, 255, 255, 0, 255, 255, 255, 200};
+    CDib dib;
+    ASSERT_TRUE(dib.Create(2, 1, 32, mask, 1.0));
+    ASSERT_NE(dib.GetFileImage(), nullptr);
+    ASSERT_TRUE(dib.ConvertAlphaToGrey());
+    ASSERT_TRUE(dib.SaveToFile(Temp("grey.png")));
+    CDib back;
+    ASSERT_TRUE(back.LoadFromFile(Temp("grey.png")));
+    const unsigned char* p = back.GetPixelData();
+    EXPECT_EQ(std::vector<int>(p, p + 8), (std::vector<int>{255, 255, 255, 255, 55, 55, 55, 255}));
+
+    ASSERT_TRUE(back.ConvertGreyToAlpha());
+    ASSERT_TRUE(back.SaveToFile(Temp("mask.png")));
+    ASSERT_TRUE(dib.LoadFromFile(Temp("mask.png")));
+    p = dib.GetPixelData();
+    EXPECT_EQ(std::vector<int>(p, p + 8), std::vector<int>(mask, mask + 8));
 }
 
 TEST_F(Dib, LoadingRefusesBadData)
