@@ -15,16 +15,17 @@
 #include "model/viewdefinition.h"
 
 using tavrel::geometry::CPlane;
-using tavrel::geometry::DivideByZeroTol;
-using tavrel::geometry::g_lengthTolerance;
 using tavrel::geometry::CPoint3d;
 using tavrel::geometry::CRay3d;
 using tavrel::geometry::CTransformation;
 using tavrel::geometry::CUnitVector3d;
 using tavrel::geometry::CVector3d;
+using tavrel::geometry::DivideByZeroTol;
+using tavrel::geometry::g_lengthTolerance;
 using tavrel::utils::CColor;
 
-namespace {
+namespace
+{
 
 const CColor kWhite(255, 255, 255, 255);
 const CColor kBlack(0, 0, 0, 255);
@@ -32,14 +33,14 @@ const CColor kBlack(0, 0, 0, 255);
 // What both routines take from the view: the eye frame and the three depths.
 struct EyeSpace
 {
-    CTransformation T;      // world to eye coordinates
-    double dist = 0.0;      // eye-target distance
+    CTransformation T; // world to eye coordinates
+    double dist = 0.0; // eye-target distance
     bool bPerspective = true;
     bool bAboveGround = true;
-    CVector3d dir;          // eye to target, unit
+    CVector3d dir; // eye to target, unit
     double zNear = 0.0, zFar = 0.0;
     double sNear = 1.0, sFar = 1.0;
-    CUnitVector3d up;       // world up seen from the eye
+    CUnitVector3d up; // world up seen from the eye
     CPlane ground, eye, nearPlane, farPlane;
 };
 
@@ -265,8 +266,10 @@ void DrawSkyAndGround(bool bSky, bool bGround, bool bHorizon, double hazeWeight,
 
     const CColor sky = WithAlpha(pOptions->GetSkyColor(), 1.0);
     CColor horizon = pOptions->GetSkyColor();
-    const CColor ground = WithAlpha(s.bAboveGround ? pOptions->GetGroundColor() : pOptions->GetBackgroundColor(), 1.0);
-    const CColor fog = pOptions->GetFogUseBkColor() ? pOptions->GetBackgroundColor() : pOptions->GetFogColor();
+    const CColor ground =
+        WithAlpha(s.bAboveGround ? pOptions->GetGroundColor() : pOptions->GetBackgroundColor(), 1.0);
+    const CColor fog =
+        pOptions->GetFogUseBkColor() ? pOptions->GetBackgroundColor() : pOptions->GetFogColor();
     if (bHorizon)
         horizon = pOptions->GetDisplayHorizonColor();
 

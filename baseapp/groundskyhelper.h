@@ -17,9 +17,9 @@ void DrawGroundPlane(bool bAsBackground, bool bHorizon, double hazeWeight, ISket
 
 // A quadrilateral whose colour runs from c0 on edge P0-P1 to c1 on edge P3-P2, in strips that change
 // slowly near P0-P1.
-void DrawGradientQuad(tavrel::utils::CColor c0, tavrel::utils::CColor c1, const tavrel::geometry::CPoint3d& p0,
-                      const tavrel::geometry::CPoint3d& p1, const tavrel::geometry::CPoint3d& p2,
-                      const tavrel::geometry::CPoint3d& p3, int steps);
+void DrawGradientQuad(tavrel::utils::CColor c0, tavrel::utils::CColor c1,
+                      const tavrel::geometry::CPoint3d& p0, const tavrel::geometry::CPoint3d& p1,
+                      const tavrel::geometry::CPoint3d& p2, const tavrel::geometry::CPoint3d& p3, int steps);
 // One quad over (-hx, -hy) to (hx, hy) at depth z in the current colour.
 void DrawScreenQuad(double hx, double hy, double z);
 

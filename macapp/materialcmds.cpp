@@ -3,7 +3,8 @@
 #include "platform/log.h"
 #include "platform/sound.h"
 
-namespace MaterialCmds {
+namespace MaterialCmds
+{
 
 void SaveTexture(CDib*, const CString&)
 {

@@ -5,7 +5,8 @@
 
 class CDib;
 
-namespace MaterialCmds {
+namespace MaterialCmds
+{
 
 // Saving a picture to a file is not offered: the command says so in the log and beeps.
 void SaveTexture(CDib* pDib, const CString& fileName);

@@ -9,7 +9,8 @@
 #include "model/watermark.h"
 #include "model/watermarkmanager.h"
 
-namespace {
+namespace
+{
 
 // The screen image whose context menu is open; no reference is held.
 CWatermark* g_pMenuWatermark = nullptr;

@@ -5,7 +5,8 @@
 
 using tavrel::utils::CColor;
 
-CRenderingOptionsTransition::CRenderingOptionsTransition(const CRenderingOptions& from, const CRenderingOptions& to)
+CRenderingOptionsTransition::CRenderingOptionsTransition(const CRenderingOptions& from,
+                                                         const CRenderingOptions& to)
 {
     CUndoSuspend suspend(true);
     m_pFrom = new CRenderingOptions;
@@ -21,7 +22,8 @@ CRenderingOptionsTransition::~CRenderingOptionsTransition()
     delete m_pTo;
 }
 
-namespace {
+namespace
+{
 
 CColor BlendColor(const CColor& to, const CColor& from, double w)
 {
@@ -48,8 +50,10 @@ void BlendRenderingOptions(const CRenderingOptionsTransition& t, double w, CRend
     out->SetFaceBackColor(BlendColor(to->GetFaceBackColor(), from->GetFaceBackColor(), w));
     out->SetForegroundColor(BlendColor(to->GetForegroundColor(), from->GetForegroundColor(), w));
     out->SetSectionActiveColor(BlendColor(to->GetSectionActiveColor(), from->GetSectionActiveColor(), w));
-    out->SetSectionDefaultCutColor(BlendColor(to->GetSectionDefaultCutColor(), from->GetSectionDefaultCutColor(), w));
-    out->SetSectionInactiveColor(BlendColor(to->GetSectionInactiveColor(), from->GetSectionInactiveColor(), w));
+    out->SetSectionDefaultCutColor(
+        BlendColor(to->GetSectionDefaultCutColor(), from->GetSectionDefaultCutColor(), w));
+    out->SetSectionInactiveColor(
+        BlendColor(to->GetSectionInactiveColor(), from->GetSectionInactiveColor(), w));
     out->SetSectionFillColor(BlendColor(to->GetSectionFillColor(), from->GetSectionFillColor(), w));
     out->SetConstructionColor(BlendColor(to->GetConstructionColor(), from->GetConstructionColor(), w));
     // Switched features blend only when both sides show them; the switch itself is the caller's.

@@ -574,7 +574,8 @@ int CWatermark::CheckValidity(int mode, CValidityStatusMap* pStatuses)
 
 // ---- the cross-fade of a scene transition
 
-bool ContainsSameWatermark(CWatermark* pWatermark, const std::vector<CWatermark*>* pList, bool bBackgroundGroup)
+bool ContainsSameWatermark(CWatermark* pWatermark, const std::vector<CWatermark*>* pList,
+                           bool bBackgroundGroup)
 {
     if (pWatermark == nullptr || pList == nullptr)
         return false;
@@ -636,10 +637,12 @@ CWatermarkTransition* CWatermarkTransition::Create(const std::vector<CWatermark*
         if (!ContainsSameWatermark(pWatermark, &common[group], true))
             fadingIn[group].push_back(pWatermark);
     }
-    return new CWatermarkTransition(fadingOut[0], fadingIn[0], common[0], fadingOut[1], fadingIn[1], common[1]);
+    return new CWatermarkTransition(fadingOut[0], fadingIn[0], common[0], fadingOut[1], fadingIn[1],
+                                    common[1]);
 }
 
-namespace {
+namespace
+{
 
 std::vector<CWatermark*> HeldCopy(const std::vector<CWatermark*>& list)
 {
@@ -657,9 +660,10 @@ CWatermarkTransition::CWatermarkTransition(const std::vector<CWatermark*>& fadin
                                            const std::vector<CWatermark*>& fadingOutOverlay,
                                            const std::vector<CWatermark*>& fadingInOverlay,
                                            const std::vector<CWatermark*>& commonOverlay)
-    : m_fadingOutBackground(HeldCopy(fadingOutBackground)), m_fadingInBackground(HeldCopy(fadingInBackground)),
-      m_commonBackground(HeldCopy(commonBackground)), m_fadingOutOverlay(HeldCopy(fadingOutOverlay)),
-      m_fadingInOverlay(HeldCopy(fadingInOverlay)), m_commonOverlay(HeldCopy(commonOverlay))
+    : m_fadingOutBackground(HeldCopy(fadingOutBackground)),
+      m_fadingInBackground(HeldCopy(fadingInBackground)), m_commonBackground(HeldCopy(commonBackground)),
+      m_fadingOutOverlay(HeldCopy(fadingOutOverlay)), m_fadingInOverlay(HeldCopy(fadingInOverlay)),
+      m_commonOverlay(HeldCopy(commonOverlay))
 {
 }
 

@@ -144,7 +144,8 @@ class CWatermarkTransition
 {
 public:
     // Null when both lists are empty. The caller owns the result.
-    static CWatermarkTransition* Create(const std::vector<CWatermark*>& from, const std::vector<CWatermark*>& to);
+    static CWatermarkTransition* Create(const std::vector<CWatermark*>& from,
+                                        const std::vector<CWatermark*>& to);
 
     CWatermarkTransition(const std::vector<CWatermark*>& fadingOutBackground,
                          const std::vector<CWatermark*>& fadingInBackground,
@@ -172,6 +173,7 @@ public:
 
 // Whether the group of the list (background: up to the first divider; overlay: from there to the next
 // divider or the end) holds a screen image that is the same as this one.
-bool ContainsSameWatermark(CWatermark* pWatermark, const std::vector<CWatermark*>* pList, bool bBackgroundGroup);
+bool ContainsSameWatermark(CWatermark* pWatermark, const std::vector<CWatermark*>* pList,
+                           bool bBackgroundGroup);
 // Deletes the textures of the list's screen images, releases them and empties the list.
 void ReleaseWatermarks(std::vector<CWatermark*>& list);

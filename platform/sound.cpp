@@ -1,8 +1,10 @@
 #include "platform/sound.h"
 
-namespace platform {
+namespace platform
+{
 
-namespace {
+namespace
+{
 int g_beeps = 0;
 }
 

@@ -2,7 +2,8 @@
 // them.
 #pragma once
 
-namespace platform {
+namespace platform
+{
 
 void beep();
 // Beeps since the start.

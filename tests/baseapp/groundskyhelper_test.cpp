@@ -179,7 +179,8 @@ TEST(GroundSkyHelperTest, PerspectiveSkyFadesFromTheHorizonColour)
     for (int y : {0, 10, 20, 31})
     {
         const double up = 1.0 - (y + 0.5) * 2.0 / kH;
-        EXPECT_TRUE(Near(view.ReadPixel(kW / 2, y), Lerp(GroundSkyScope::kHorizon, GroundSkyScope::kSky, up / 1.1)))
+        EXPECT_TRUE(
+            Near(view.ReadPixel(kW / 2, y), Lerp(GroundSkyScope::kHorizon, GroundSkyScope::kSky, up / 1.1)))
             << "row " << y;
     }
     for (int y : {33, 50, 63})
@@ -207,8 +208,8 @@ TEST(GroundSkyHelperTest, PerspectiveGroundTakesTheHazeColourAtTheHorizon)
     DrawSkyAndGround(true, true, true, 0.5, &view);
     for (int y : {33, 36, 40})
         EXPECT_TRUE(Near(view.ReadPixel(kW / 2, y), haze)) << "row " << y;
-    EXPECT_TRUE(Near(view.ReadPixel(kW / 2, 28), Lerp(GroundSkyScope::kHorizon, GroundSkyScope::kSky,
-                                                      (1.0 - 28.5 * 2.0 / kH) / 1.1)));
+    EXPECT_TRUE(Near(view.ReadPixel(kW / 2, 28),
+                     Lerp(GroundSkyScope::kHorizon, GroundSkyScope::kSky, (1.0 - 28.5 * 2.0 / kH) / 1.1)));
 
     view.LookAt(CPoint3d(0, -10, 2), CPoint3d(0, 0, 2), true);
     DrawSkyAndGround(true, true, false, 0.5, &view);
@@ -273,8 +274,9 @@ TEST(GroundSkyHelperTest, ItemBufferPassDrawsOnlyAnOpaqueGroundInBlack)
     KV_REQUIRE_GROUND_VIEW(scope);
     GroundSkyView& view = scope.view;
     view.SetDrawMode(kDrawItemBuffer);
-    for (auto [transparency, expected] : {std::pair{0, CColor(0, 0, 0, 255)}, std::pair{1, GroundSkyScope::kClear},
-                                          std::pair{30, GroundSkyScope::kClear}})
+    for (auto [transparency, expected] :
+         {std::pair{0, CColor(0, 0, 0, 255)}, std::pair{1, GroundSkyScope::kClear},
+          std::pair{30, GroundSkyScope::kClear}})
     {
         scope.Options()->SetGroundTransparency(transparency);
         view.LookAt(CPoint3d(0, -10, 10), CPoint3d(0, 0, 0), true);

@@ -130,12 +130,8 @@ TEST_F(WatermarkEditOpsTest, NamesAreCheckedAgainstEveryScreenImage)
         UINT result;
     };
     const Case cases[] = {
-        {pLogo, u"", kWatermarkNameEmpty},
-        {pLogo, u"Logo", 0},
-        {pLogo, u"LOGO", kWatermarkNameUsed},
-        {pLogo, u"mark", kWatermarkNameUsed},
-        {pLogo, u"Badge", 0},
-        {nullptr, u"Logo", kWatermarkNameUsed},
+        {pLogo, u"", kWatermarkNameEmpty},    {pLogo, u"Logo", 0},  {pLogo, u"LOGO", kWatermarkNameUsed},
+        {pLogo, u"mark", kWatermarkNameUsed}, {pLogo, u"Badge", 0}, {nullptr, u"Logo", kWatermarkNameUsed},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ValidateWatermarkName(c.pWatermark, c.name), c.result) << CString(c.name).ToUTF8();

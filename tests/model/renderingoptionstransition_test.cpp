@@ -24,14 +24,21 @@ struct BlendedValues
     double fogStart, fogEnd;
 
     explicit BlendedValues(const CRenderingOptions& o)
-        : colors{o.GetBackgroundColor().GetRGBA(),      o.GetFaceFrontColor().GetRGBA(),
-                 o.GetFaceBackColor().GetRGBA(),        o.GetForegroundColor().GetRGBA(),
-                 o.GetSectionActiveColor().GetRGBA(),   o.GetSectionDefaultCutColor().GetRGBA(),
-                 o.GetSectionInactiveColor().GetRGBA(), o.GetSectionFillColor().GetRGBA(),
-                 o.GetConstructionColor().GetRGBA(),    o.GetSkyColor().GetRGBA(),
-                 o.GetHorizonColor().GetRGBA(),         o.GetGroundColor().GetRGBA(),
+        : colors{o.GetBackgroundColor().GetRGBA(),
+                 o.GetFaceFrontColor().GetRGBA(),
+                 o.GetFaceBackColor().GetRGBA(),
+                 o.GetForegroundColor().GetRGBA(),
+                 o.GetSectionActiveColor().GetRGBA(),
+                 o.GetSectionDefaultCutColor().GetRGBA(),
+                 o.GetSectionInactiveColor().GetRGBA(),
+                 o.GetSectionFillColor().GetRGBA(),
+                 o.GetConstructionColor().GetRGBA(),
+                 o.GetSkyColor().GetRGBA(),
+                 o.GetHorizonColor().GetRGBA(),
+                 o.GetGroundColor().GetRGBA(),
                  o.GetFogColor().GetRGBA()},
-          groundTransparency(o.GetGroundTransparency()), fogStart(o.GetFogStartDist()), fogEnd(o.GetFogEndDist())
+          groundTransparency(o.GetGroundTransparency()), fogStart(o.GetFogStartDist()),
+          fogEnd(o.GetFogEndDist())
     {
     }
 };
@@ -113,7 +120,8 @@ TEST_F(RenderingOptionsTransitionTest, EndWeightsGiveExactlyTheTwoSettings)
 TEST_F(RenderingOptionsTransitionTest, GroundTransparencyIsTruncated)
 {
     CRenderingOptionsTransition transition(From(), To());
-    for (auto [w, expected] : {std::pair{0.5, 25}, std::pair{0.99, 49}, std::pair{0.01, 0}, std::pair{1.0, 50}})
+    for (auto [w, expected] :
+         {std::pair{0.5, 25}, std::pair{0.99, 49}, std::pair{0.01, 0}, std::pair{1.0, 50}})
     {
         BlendRenderingOptions(transition, w, &Out());
         EXPECT_EQ(Out().GetGroundTransparency(), expected) << w;
@@ -132,13 +140,14 @@ TEST_F(RenderingOptionsTransitionTest, SwitchedFeaturesBlendOnlyWhenBothShowThem
     };
     const Case cases[] = {
         {"ground", [](CRenderingOptions& o) { o.SetDrawGround(false); },
-         [&](const CRenderingOptions& o) { return o.GetGroundColor() == untouched && o.GetGroundTransparency() == 7; }},
+         [&](const CRenderingOptions& o)
+         { return o.GetGroundColor() == untouched && o.GetGroundTransparency() == 7; }},
         {"horizon", [](CRenderingOptions& o) { o.SetDrawHorizon(false); },
-         [&](const CRenderingOptions& o) { return o.GetSkyColor() == untouched && o.GetHorizonColor() == untouched; }},
+         [&](const CRenderingOptions& o)
+         { return o.GetSkyColor() == untouched && o.GetHorizonColor() == untouched; }},
         {"fog", [](CRenderingOptions& o) { o.SetDisplayFog(false); },
-         [&](const CRenderingOptions& o) {
-             return o.GetFogColor() == untouched && o.GetFogStartDist() == 1.0 && o.GetFogEndDist() == 2.0;
-         }},
+         [&](const CRenderingOptions& o)
+         { return o.GetFogColor() == untouched && o.GetFogStartDist() == 1.0 && o.GetFogEndDist() == 2.0; }},
     };
     for (const Case& c : cases)
         for (bool bOffInTarget : {false, true})
@@ -151,7 +160,8 @@ TEST_F(RenderingOptionsTransitionTest, SwitchedFeaturesBlendOnlyWhenBothShowThem
             CRenderingOptions out;
             Paint(out, untouched, 7, 1.0, 2.0);
             BlendRenderingOptions(transition, 0.5, &out);
-            EXPECT_TRUE(c.untouchedInOut(out)) << c.what << (bOffInTarget ? " off in target" : " off at start");
+            EXPECT_TRUE(c.untouchedInOut(out))
+                << c.what << (bOffInTarget ? " off in target" : " off at start");
             // What is not switched still blends.
             EXPECT_EQ(out.GetBackgroundColor(), CColor(130, 130, 130, 130)) << c.what;
         }
@@ -175,10 +185,12 @@ TEST_F(RenderingOptionsTransitionTest, SwitchedFeaturesBlendOnlyWhenBothShowThem
 TEST_F(RenderingOptionsTransitionTest, CopiesStayOutOfUndo)
 {
     g_bUndoRecording = true;
-    const std::string printed = CapturedOutput([&] {
-        auto transition = std::make_unique<CRenderingOptionsTransition>(From(), To());
-        transition.reset();
-    });
+    const std::string printed = CapturedOutput(
+        [&]
+        {
+            auto transition = std::make_unique<CRenderingOptionsTransition>(From(), To());
+            transition.reset();
+        });
     g_bUndoRecording = false;
     EXPECT_EQ(printed, "");
 }

@@ -497,8 +497,14 @@ TEST_F(WatermarkTest, TransitionSortsScreenImagesIntoTheirSixLists)
         const char* lists[6];
     };
     const Case cases[] = {
-        {"equal in both stays, from the present list", {a, nullptr}, {aAgain, nullptr}, {"", "", "A", "", "", ""}},
-        {"another alpha scale fades out and in", {a, nullptr}, {fainter, nullptr}, {"A", "A", "", "", "", ""}},
+        {"equal in both stays, from the present list",
+         {a, nullptr},
+         {aAgain, nullptr},
+         {"", "", "A", "", "", ""}},
+        {"another alpha scale fades out and in",
+         {a, nullptr},
+         {fainter, nullptr},
+         {"A", "A", "", "", "", ""}},
         {"background here, overlay there", {a, nullptr}, {nullptr, aAgain}, {"A", "", "", "", "a", ""}},
         {"two matches for one target", {a, a2, nullptr}, {aAgain, nullptr}, {"", "", "A A", "", "", ""}},
         {"a target without divider has no overlays", {nullptr, b}, {b}, {"", "B", "", "B", "", ""}},
@@ -511,13 +517,15 @@ TEST_F(WatermarkTest, TransitionSortsScreenImagesIntoTheirSixLists)
         std::unique_ptr<CWatermarkTransition> transition(CWatermarkTransition::Create(c.from, c.to));
         ASSERT_NE(transition, nullptr) << c.what;
         const std::vector<CWatermark*>* lists[6] = {
-            &transition->m_fadingOutBackground, &transition->m_fadingInBackground, &transition->m_commonBackground,
-            &transition->m_fadingOutOverlay,    &transition->m_fadingInOverlay,    &transition->m_commonOverlay};
+            &transition->m_fadingOutBackground, &transition->m_fadingInBackground,
+            &transition->m_commonBackground,    &transition->m_fadingOutOverlay,
+            &transition->m_fadingInOverlay,     &transition->m_commonOverlay};
         for (int i = 0; i < 6; ++i)
             EXPECT_EQ(TransitionCast::Names(*lists[i]), c.lists[i]) << c.what << ", list " << i;
     }
     // The common list holds the present picture's objects.
-    std::unique_ptr<CWatermarkTransition> transition(CWatermarkTransition::Create({a, nullptr}, {aAgain, nullptr}));
+    std::unique_ptr<CWatermarkTransition> transition(
+        CWatermarkTransition::Create({a, nullptr}, {aAgain, nullptr}));
     EXPECT_EQ(transition->m_commonBackground.front(), a);
 }
 
@@ -529,7 +537,8 @@ TEST_F(WatermarkTest, TransitionHoldsItsScreenImagesUntilItLetsGo)
     auto* pDropped = new CWatermark(u"Dropped");
     pDropped->SetDib(Picture(2, 2, [](int, int) { return kBlue; }));
     pDropped->AddRef();
-    std::unique_ptr<CWatermarkTransition> transition(CWatermarkTransition::Create({kept, pDropped, nullptr}, {}));
+    std::unique_ptr<CWatermarkTransition> transition(
+        CWatermarkTransition::Create({kept, pDropped, nullptr}, {}));
     EXPECT_EQ(kept->GetRefCount(), 2u);
     EXPECT_EQ(pDropped->Release(), 1u);
     transition->ReleaseAll();
