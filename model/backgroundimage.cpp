@@ -20,7 +20,8 @@ KV_REGISTER_SCHEMAS(CBackgroundImage, kSchemaAbsent, kSchemaAbsent, kSchemaAbsen
 
 CString g_referenceFilePath;
 
-namespace {
+namespace
+{
 
 constexpr int kNewestSchema = 9;
 // Three doubles a point.
@@ -217,8 +218,9 @@ CBackgroundImage::CBackgroundImage()
 }
 
 CBackgroundImage::CBackgroundImage(const CBackgroundImage& other)
-    : CEntity(other), reference_count_(other.reference_count_), visible_(other.visible_), opacity_(other.opacity_),
-      points_(other.points_), delta_(other.delta_), auxiliary_value_(other.auxiliary_value_)
+    : CEntity(other), reference_count_(other.reference_count_), visible_(other.visible_),
+      opacity_(other.opacity_), points_(other.points_), delta_(other.delta_),
+      auxiliary_value_(other.auxiliary_value_)
 {
     source_.path_ = other.source_.path_;
     source_.SetStorage(other.source_.storage_);

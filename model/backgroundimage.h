@@ -18,7 +18,8 @@ class CCamera;
 class CDib;
 class CViewDefinition;
 class ISketchView;
-namespace tavrel::geometry {
+namespace tavrel::geometry
+{
 class CTransformation;
 }
 
@@ -145,7 +146,8 @@ public:
     static void ComputeImageToFrameMatrix(double aspect, double dx, double dy, double m[16]);
     tavrel::geometry::CTransformation GetImageToFrameTransform() const;
     void GetViewportMapping(double viewAspect, double* scale, double* xCenter, double* yCenter) const;
-    void GetDrawingExtents(const CViewDefinition& definition, double* l, double* r, double* b, double* t) const;
+    void GetDrawingExtents(const CViewDefinition& definition, double* l, double* r, double* b,
+                           double* t) const;
     void PrepareTexture();
     void Draw(ISketchView* pView);
     // The alpha byte the textures are made with.

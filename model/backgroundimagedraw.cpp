@@ -40,7 +40,8 @@ CTransformation CBackgroundImage::GetImageToFrameTransform() const
     return CTransformation(m);
 }
 
-void CBackgroundImage::GetViewportMapping(double viewAspect, double* scale, double* xCenter, double* yCenter) const
+void CBackgroundImage::GetViewportMapping(double viewAspect, double* scale, double* xCenter,
+                                          double* yCenter) const
 {
     const double A = GetImageAspect();
     const CTransformation T = GetImageToFrameTransform();
@@ -127,8 +128,8 @@ void CBackgroundImage::PrepareTexture()
     if (pDib == nullptr || !pDib->HasImage())
         return;
     const tavrel::imageutils::ImageRep* pImage = pDib->GetImageRep();
-    image_.LoadRGBA(pImage->GetWidth(), pImage->GetHeight(), pImage->GetBits(), pImage->GetBytesPerPixel() * 8,
-                    GetAlphaByte(), false);
+    image_.LoadRGBA(pImage->GetWidth(), pImage->GetHeight(), pImage->GetBits(),
+                    pImage->GetBytesPerPixel() * 8, GetAlphaByte(), false);
 }
 
 void CBackgroundImage::DrawNotice(int viewportWidth, int viewportHeight)
@@ -145,7 +146,8 @@ void CBackgroundImage::DrawNotice(int viewportWidth, int viewportHeight)
     cache.SetText(text, 0, u"Lucida Grande", false, false, size);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    glOrtho(-viewportWidth / 2.0, viewportWidth / 2.0, -viewportHeight / 2.0, viewportHeight / 2.0, -1.0, 1.0);
+    glOrtho(-viewportWidth / 2.0, viewportWidth / 2.0, -viewportHeight / 2.0, viewportHeight / 2.0, -1.0,
+            1.0);
     glTranslated(-viewportWidth / 4.0, 0.0, 0.0);
     glMatrixMode(GL_MODELVIEW);
     glColor4d(1.0, 0.0, 0.0, 0.0);
@@ -156,8 +158,8 @@ void CBackgroundImage::Draw(ISketchView* pView)
 {
     if (!visible_ || pView == nullptr)
         return;
-    if (const CRenderingOptions* pOptions = pView->GetRenderingOptions(); pOptions != nullptr &&
-                                                                          pOptions->GetDisplayFog())
+    if (const CRenderingOptions* pOptions = pView->GetRenderingOptions();
+        pOptions != nullptr && pOptions->GetDisplayFog())
         return;
     PrepareTexture();
     const bool bFull = source_.image_dib_ != nullptr;

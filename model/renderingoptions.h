@@ -224,6 +224,8 @@ public:
     void SetSectionCutWidth(int width);
     // The translucent fill of section plane symbols; stored nowhere and reached by no key.
     CColor GetSectionFillColor() const { return m_persistedColor; }
+    // Raw, announcing nothing, as the blend of a scene transition writes it.
+    void SetSectionFillColor(CColor color) { m_persistedColor = color; }
 
     // ---- kept in the file for the drawing code
     bool GetPersistedFlag2() const { return m_persistedFlag2; }

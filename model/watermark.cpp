@@ -1,5 +1,7 @@
 #include "model/watermark.h"
 
+#include <algorithm>
+#include <array>
 #include <memory>
 
 #include "baseapp/interfaces/isketchview.h"
@@ -568,4 +570,135 @@ int CWatermark::CheckValidity(int mode, CValidityStatusMap* pStatuses)
         return SetValidityStatus(this, 2, pStatuses);
     }
     return status != 0 ? SetValidityStatus(this, status, pStatuses) : 0;
+}
+
+// ---- the cross-fade of a scene transition
+
+bool ContainsSameWatermark(CWatermark* pWatermark, const std::vector<CWatermark*>* pList,
+                           bool bBackgroundGroup)
+{
+    if (pWatermark == nullptr || pList == nullptr)
+        return false;
+    auto it = pList->begin();
+    if (!bBackgroundGroup)
+    {
+        it = std::find(pList->begin(), pList->end(), nullptr);
+        if (it == pList->end())
+            return false;
+        ++it;
+    }
+    for (; it != pList->end() && *it != nullptr; ++it)
+        if ((*it)->IsSameAs(pWatermark))
+            return true;
+    return false;
+}
+
+void ReleaseWatermarks(std::vector<CWatermark*>& list)
+{
+    // Emptied first: a release that erases must not leave a dangling entry behind.
+    std::vector<CWatermark*> released;
+    released.swap(list);
+    for (CWatermark* pWatermark : released)
+        if (pWatermark != nullptr)
+        {
+            pWatermark->ReleaseTexture();
+            pWatermark->Release();
+        }
+}
+
+CWatermarkTransition* CWatermarkTransition::Create(const std::vector<CWatermark*>& from,
+                                                   const std::vector<CWatermark*>& to)
+{
+    if (from.empty() && to.empty())
+        return nullptr;
+    std::vector<CWatermark*> fadingOut[2], fadingIn[2], common[2];
+    // Groups by place in the list, background before the divider, not by the background flag.
+    int group = 0;
+    for (CWatermark* pWatermark : from)
+    {
+        if (pWatermark == nullptr)
+        {
+            group = 1;
+            continue;
+        }
+        if (ContainsSameWatermark(pWatermark, &to, group == 0))
+            common[group].push_back(pWatermark);
+        else
+            fadingOut[group].push_back(pWatermark);
+    }
+    group = 0;
+    for (CWatermark* pWatermark : to)
+    {
+        if (pWatermark == nullptr)
+        {
+            group = 1;
+            continue;
+        }
+        if (!ContainsSameWatermark(pWatermark, &common[group], true))
+            fadingIn[group].push_back(pWatermark);
+    }
+    return new CWatermarkTransition(fadingOut[0], fadingIn[0], common[0], fadingOut[1], fadingIn[1],
+                                    common[1]);
+}
+
+namespace
+{
+
+std::vector<CWatermark*> HeldCopy(const std::vector<CWatermark*>& list)
+{
+    for (CWatermark* pWatermark : list)
+        if (pWatermark != nullptr)
+            pWatermark->AddRef();
+    return list;
+}
+
+} // namespace
+
+CWatermarkTransition::CWatermarkTransition(const std::vector<CWatermark*>& fadingOutBackground,
+                                           const std::vector<CWatermark*>& fadingInBackground,
+                                           const std::vector<CWatermark*>& commonBackground,
+                                           const std::vector<CWatermark*>& fadingOutOverlay,
+                                           const std::vector<CWatermark*>& fadingInOverlay,
+                                           const std::vector<CWatermark*>& commonOverlay)
+    : m_fadingOutBackground(HeldCopy(fadingOutBackground)),
+      m_fadingInBackground(HeldCopy(fadingInBackground)), m_commonBackground(HeldCopy(commonBackground)),
+      m_fadingOutOverlay(HeldCopy(fadingOutOverlay)), m_fadingInOverlay(HeldCopy(fadingInOverlay)),
+      m_commonOverlay(HeldCopy(commonOverlay))
+{
+}
+
+CWatermarkTransition::~CWatermarkTransition()
+{
+    ReleaseAll();
+}
+
+void CWatermarkTransition::ReleaseAll()
+{
+    ReleaseWatermarks(m_fadingOutBackground);
+    ReleaseWatermarks(m_fadingInBackground);
+    ReleaseWatermarks(m_commonBackground);
+    ReleaseWatermarks(m_fadingOutOverlay);
+    ReleaseWatermarks(m_fadingInOverlay);
+    ReleaseWatermarks(m_commonOverlay);
+}
+
+void CWatermarkTransition::SetWeight(double t)
+{
+    for (auto* pList : {&m_fadingOutBackground, &m_fadingOutOverlay})
+        for (CWatermark* pWatermark : *pList)
+            pWatermark->PrepareFadedTexture(1.0 - t);
+    for (auto* pList : {&m_fadingInBackground, &m_fadingInOverlay})
+        for (CWatermark* pWatermark : *pList)
+            pWatermark->PrepareFadedTexture(t);
+}
+
+void CWatermarkTransition::Draw(ISketchView* pView, bool bBackgroundPass)
+{
+    // Those that come in over those that stay, over those that go.
+    const std::array<std::vector<CWatermark*>*, 3> lists =
+        bBackgroundPass ? std::array{&m_fadingOutBackground, &m_commonBackground, &m_fadingInBackground}
+                        : std::array{&m_fadingOutOverlay, &m_commonOverlay, &m_fadingInOverlay};
+    for (std::vector<CWatermark*>* pList : lists)
+        for (CWatermark* pWatermark : *pList)
+            pWatermark->Draw(pView, bBackgroundPass);
 }

@@ -5,6 +5,8 @@
 
 #include <GL/gl.h>
 
+#include <vector>
+
 #include "macwin/CString.h"
 #include "macwin/ctime.h"
 #include "model/entity.h"
@@ -134,3 +136,44 @@ private:
     // Erased and handed to an undo operation: a further release must not hand it over again.
     bool m_bErased = false;
 };
+
+// The cross-fade of screen images in a scene transition: those both pictures show stay, those only
+// the present picture shows fade out, those only the target shows fade in. Every entry holds one
+// reference on its screen image.
+class CWatermarkTransition
+{
+public:
+    // Null when both lists are empty. The caller owns the result.
+    static CWatermarkTransition* Create(const std::vector<CWatermark*>& from,
+                                        const std::vector<CWatermark*>& to);
+
+    CWatermarkTransition(const std::vector<CWatermark*>& fadingOutBackground,
+                         const std::vector<CWatermark*>& fadingInBackground,
+                         const std::vector<CWatermark*>& commonBackground,
+                         const std::vector<CWatermark*>& fadingOutOverlay,
+                         const std::vector<CWatermark*>& fadingInOverlay,
+                         const std::vector<CWatermark*>& commonOverlay);
+    CWatermarkTransition(const CWatermarkTransition&) = delete;
+    CWatermarkTransition& operator=(const CWatermarkTransition&) = delete;
+    virtual ~CWatermarkTransition();
+
+    // Progress t from 0 at the start towards 1.
+    void SetWeight(double t);
+    void Draw(ISketchView* pView, bool bBackgroundPass);
+    // Deletes every texture, also the faded ones, and lets every screen image go.
+    void ReleaseAll();
+
+    std::vector<CWatermark*> m_fadingOutBackground;
+    std::vector<CWatermark*> m_fadingInBackground;
+    std::vector<CWatermark*> m_commonBackground;
+    std::vector<CWatermark*> m_fadingOutOverlay;
+    std::vector<CWatermark*> m_fadingInOverlay;
+    std::vector<CWatermark*> m_commonOverlay;
+};
+
+// Whether the group of the list (background: up to the first divider; overlay: from there to the next
+// divider or the end) holds a screen image that is the same as this one.
+bool ContainsSameWatermark(CWatermark* pWatermark, const std::vector<CWatermark*>* pList,
+                           bool bBackgroundGroup);
+// Deletes the textures of the list's screen images, releases them and empties the list.
+void ReleaseWatermarks(std::vector<CWatermark*>& list);

@@ -5,7 +5,8 @@
 void MeasureText(const CString& text, const CString& face, bool bold, bool italic, int size, int& width,
                  int& height)
 {
-    const platform::TextSize measured = platform::measureString(text.ToUTF8(), face.ToUTF8(), bold, italic, size);
+    const platform::TextSize measured =
+        platform::measureString(text.ToUTF8(), face.ToUTF8(), bold, italic, size);
     width = measured.width;
     height = measured.height;
 }

@@ -135,7 +135,8 @@ TEST_F(BackgroundImageTest, ProxyKeepsTheLongerSideAtMost128)
     {
         int width, height, proxyWidth, proxyHeight;
     };
-    const Case cases[] = {{1000, 500, 128, 64}, {100, 80, 100, 80}, {300, 300, 128, 128}, {200, 1000, 25, 128}};
+    const Case cases[] = {
+        {1000, 500, 128, 64}, {100, 80, 100, 80}, {300, 300, 128, 128}, {200, 1000, 25, 128}};
     for (const Case& c : cases)
     {
         CBackgroundImage image;
@@ -319,30 +320,35 @@ TEST_F(BackgroundImageTest, RecordsOfEverySchemaReadFromHandBuiltBytes)
         CVector3d delta;
         double auxiliary;
     };
-    auto common = [](kvtest::ByteWriter& w) {
-        w.U8(0).F64(0.75);                  // hidden, opacity
+    auto common = [](kvtest::ByteWriter& w)
+    {
+        w.U8(0).F64(0.75);                      // hidden, opacity
         w.U32(2).Point(1, 2, 3).Point(4, 5, 6); // two points
     };
     const Case cases[] = {
         {1,
-         [&](kvtest::ByteWriter& w) {
+         [&](kvtest::ByteWriter& w)
+         {
              WideString(w, u".\\p.jpg"); // schema 1 keeps the path as it is stored
              common(w);
              w.Null(); // no image
          },
          u".\\p.jpg", 0, 0, 0, 0, 0, CVector3d(0, 0, 0), 0.0},
         {6,
-         [&](kvtest::ByteWriter& w) {
+         [&](kvtest::ByteWriter& w)
+         {
              WideString(w, u".//img/p.jpg");
-             w.I32(2).Null();                 // proxy storage, no proxy
-             w.I32(640).I32(480).I32(7);      // size, extra
-             w.I32(1234567);                  // file time
+             w.I32(2).Null();            // proxy storage, no proxy
+             w.I32(640).I32(480).I32(7); // size, extra
+             w.I32(1234567);             // file time
              common(w);
              w.F64(0.25).F64(-0.5).F64(0.0); // offset
          },
-         u"/x/y//img/p.jpg", CBackgroundImageSource::kStoreProxy, 640, 480, 7, 1234567, CVector3d(0.25, -0.5, 0), 0.0},
+         u"/x/y//img/p.jpg", CBackgroundImageSource::kStoreProxy, 640, 480, 7, 1234567,
+         CVector3d(0.25, -0.5, 0), 0.0},
         {7,
-         [&](kvtest::ByteWriter& w) {
+         [&](kvtest::ByteWriter& w)
+         {
              WideString(w, u"/c/p.jpg");
              w.I32(1).Null();
              w.I32(10).I32(20).I32(0).I32(99);
@@ -352,7 +358,8 @@ TEST_F(BackgroundImageTest, RecordsOfEverySchemaReadFromHandBuiltBytes)
          },
          u"/c/p.jpg", CBackgroundImageSource::kStoreImage, 10, 20, 0, 99, CVector3d(0, 0, 0), 2.5},
         {8,
-         [&](kvtest::ByteWriter& w) {
+         [&](kvtest::ByteWriter& w)
+         {
              WideString(w, u"a\\p.jpg");
              w.I32(2).Null();
              w.I32(3).I32(4).I32(5).I32(6);
@@ -364,7 +371,8 @@ TEST_F(BackgroundImageTest, RecordsOfEverySchemaReadFromHandBuiltBytes)
          },
          u"a/p.jpg", CBackgroundImageSource::kStoreProxy, 3, 4, 5, 6, CVector3d(0.1, 0.2, 0), -1.0},
         {9,
-         [&](kvtest::ByteWriter& w) {
+         [&](kvtest::ByteWriter& w)
+         {
              WideString(w, u"/q.png");
              w.I32(0).Null();
              w.I32(1).I32(1).I32(-3).I32(0);
@@ -382,10 +390,12 @@ TEST_F(BackgroundImageTest, RecordsOfEverySchemaReadFromHandBuiltBytes)
         w.I32(0x5EA1ED);
         CBackgroundImage image;
         LONG sentinel = 0;
-        LoadBytes(w.Bytes(), [&](CArchive& ar) {
-            image.Serialize(ar);
-            ar >> sentinel;
-        });
+        LoadBytes(w.Bytes(),
+                  [&](CArchive& ar)
+                  {
+                      image.Serialize(ar);
+                      ar >> sentinel;
+                  });
         EXPECT_EQ(sentinel, 0x5EA1ED) << "schema " << c.schema;
         EXPECT_EQ(image.GetFilePath(), CString(c.path)) << "schema " << c.schema;
         EXPECT_EQ(image.GetStorage(), c.storage) << "schema " << c.schema;
@@ -493,7 +503,8 @@ TEST_F(BackgroundImageTest, ImagesAndProxiesRoundTrip)
     }
     // Version 6 keeps the whole image, and the size comes from it.
     CBackgroundImage image;
-    image.SetImage(u"/p.png", BackgroundPicture(30, 15, CColor(10, 20, 30, 255)), CBackgroundImageSource::kStoreImage);
+    image.SetImage(u"/p.png", BackgroundPicture(30, 15, CColor(10, 20, 30, 255)),
+                   CBackgroundImageSource::kStoreImage);
     kvtest::FileVersionScope version(KORVANTA6_0);
     Bytes bytes = StoreBytes([&](CArchive& ar) { image.Serialize(ar); });
     CBackgroundImage read;
@@ -516,7 +527,8 @@ TEST_F(BackgroundImageTest, BrokenRecordsAreRefused)
         {"lying point count", 1,
          [](kvtest::ByteWriter& w) { WideString(w, u"/p").U8(1).F64(1.0).U32(0x7FFFFFFF).Point(0, 0, 0); }},
         {"lying pair count", 8,
-         [](kvtest::ByteWriter& w) {
+         [](kvtest::ByteWriter& w)
+         {
              WideString(w, u"/p").I32(1).Null().I32(1).I32(1).I32(0).I32(0);
              w.U8(1).F64(1.0).U32(0).Point(0, 0, 0).F64(0).I32(0).I32(0x10000000);
          }},
@@ -612,7 +624,8 @@ TEST_F(BackgroundImageTest, ViewportMappingShowsThePictureAsPlaced)
 
 TEST_F(BackgroundImageTest, AlphaByteFollowsOpacity)
 {
-    const std::pair<double, int> cases[] = {{0.01, 5}, {0.0, 5}, {0.5, 127}, {0.02, 5}, {0.1, 25}, {1.0, 255}};
+    const std::pair<double, int> cases[] = {{0.01, 5}, {0.0, 5},  {0.5, 127},
+                                            {0.02, 5}, {0.1, 25}, {1.0, 255}};
     for (auto [opacity, alpha] : cases)
     {
         CBackgroundImage image;
@@ -670,12 +683,14 @@ const CColor kBackgroundWhite(255, 255, 255, 255);
 
 bool IsOutlineRed(CColor c)
 {
-    return c.GetRed() > 200 && c.GetGreen() > 100 && c.GetGreen() < 160 && c.GetBlue() > 100 && c.GetBlue() < 160;
+    return c.GetRed() > 200 && c.GetGreen() > 100 && c.GetGreen() < 160 && c.GetBlue() > 100 &&
+           c.GetBlue() < 160;
 }
 
 bool IsOutlineGreen(CColor c)
 {
-    return c.GetGreen() > 200 && c.GetRed() > 100 && c.GetRed() < 160 && c.GetBlue() > 100 && c.GetBlue() < 160;
+    return c.GetGreen() > 200 && c.GetRed() > 100 && c.GetRed() < 160 && c.GetBlue() > 100 &&
+           c.GetBlue() < 160;
 }
 
 // A square picture in a 4:3 view: the frame is the image, drawn from x = -1/2 to 1/2 of a view

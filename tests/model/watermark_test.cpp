@@ -5,6 +5,9 @@
 #include <GL/gl.h>
 
 #include <functional>
+#include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "common/utils/notificationcenter.h"
@@ -428,4 +431,177 @@ TEST_F(WatermarkDrawTest, WithoutPictureNothingChanges)
     EXPECT_TRUE(m_view.log.Calls().empty());
     int l, t, r, b;
     EXPECT_FALSE(m_view.InkBox(kWhite, l, t, r, b));
+}
+
+// ---- the cross-fade of a scene transition
+
+namespace
+{
+
+// Screen images by name for the sorting table: each is held once, as a manager holds its list.
+class TransitionCast
+{
+public:
+    TransitionCast()
+    {
+        m_pPicture = Picture(4, 4, [](int, int) { return kRed; });
+        m_pPicture->AddReference();
+    }
+    ~TransitionCast()
+    {
+        for (auto& [name, pWatermark] : m_made)
+            pWatermark->Release();
+        m_pPicture->Release();
+    }
+    // A new screen image of that name on the shared picture, alpha scale as given.
+    CWatermark* Make(const char16_t* name, double alpha = 1.0)
+    {
+        auto* pWatermark = new CWatermark(name);
+        pWatermark->SetDib(m_pPicture);
+        pWatermark->SetAlphaScale(alpha);
+        pWatermark->AddRef();
+        m_made.emplace_back(CString(name).ToUTF8(), pWatermark);
+        return pWatermark;
+    }
+    static std::string Names(const std::vector<CWatermark*>& list)
+    {
+        std::string names;
+        for (CWatermark* p : list)
+            names += (names.empty() ? "" : " ") + CString(p->GetName()).ToUTF8();
+        return names;
+    }
+
+private:
+    CDib* m_pPicture;
+    std::vector<std::pair<std::string, CWatermark*>> m_made;
+};
+
+} // namespace
+
+TEST_F(WatermarkTest, TransitionSortsScreenImagesIntoTheirSixLists)
+{
+    EXPECT_EQ(CWatermarkTransition::Create({}, {}), nullptr);
+
+    TransitionCast cast;
+    CWatermark* a = cast.Make(u"A");
+    CWatermark* aAgain = cast.Make(u"a"); // the same as A: names match in any letter case
+    CWatermark* a2 = cast.Make(u"A");
+    CWatermark* fainter = cast.Make(u"A", 0.5);
+    CWatermark* b = cast.Make(u"B");
+    CWatermark* cw = cast.Make(u"C");
+    struct Case
+    {
+        const char* what;
+        std::vector<CWatermark*> from, to;
+        // fading out, fading in, common: background, then overlay
+        const char* lists[6];
+    };
+    const Case cases[] = {
+        {"equal in both stays, from the present list",
+         {a, nullptr},
+         {aAgain, nullptr},
+         {"", "", "A", "", "", ""}},
+        {"another alpha scale fades out and in",
+         {a, nullptr},
+         {fainter, nullptr},
+         {"A", "A", "", "", "", ""}},
+        {"background here, overlay there", {a, nullptr}, {nullptr, aAgain}, {"A", "", "", "", "a", ""}},
+        {"two matches for one target", {a, a2, nullptr}, {aAgain, nullptr}, {"", "", "A A", "", "", ""}},
+        {"a target without divider has no overlays", {nullptr, b}, {b}, {"", "B", "", "B", "", ""}},
+        {"only new ones", {}, {b, nullptr, cw}, {"", "B", "", "", "C", ""}},
+        {"only old ones", {nullptr, cw}, {}, {"", "", "", "C", "", ""}},
+        {"order kept", {cw, b, a, nullptr}, {a, nullptr}, {"C B", "", "A", "", "", ""}},
+    };
+    for (const Case& c : cases)
+    {
+        std::unique_ptr<CWatermarkTransition> transition(CWatermarkTransition::Create(c.from, c.to));
+        ASSERT_NE(transition, nullptr) << c.what;
+        const std::vector<CWatermark*>* lists[6] = {
+            &transition->m_fadingOutBackground, &transition->m_fadingInBackground,
+            &transition->m_commonBackground,    &transition->m_fadingOutOverlay,
+            &transition->m_fadingInOverlay,     &transition->m_commonOverlay};
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(TransitionCast::Names(*lists[i]), c.lists[i]) << c.what << ", list " << i;
+    }
+    // The common list holds the present picture's objects.
+    std::unique_ptr<CWatermarkTransition> transition(
+        CWatermarkTransition::Create({a, nullptr}, {aAgain, nullptr}));
+    EXPECT_EQ(transition->m_commonBackground.front(), a);
+}
+
+TEST_F(WatermarkTest, TransitionHoldsItsScreenImagesUntilItLetsGo)
+{
+    TransitionCast cast;
+    CWatermark* kept = cast.Make(u"Kept");
+    // Only the transition will hold this one after the model drops it.
+    auto* pDropped = new CWatermark(u"Dropped");
+    pDropped->SetDib(Picture(2, 2, [](int, int) { return kBlue; }));
+    pDropped->AddRef();
+    std::unique_ptr<CWatermarkTransition> transition(
+        CWatermarkTransition::Create({kept, pDropped, nullptr}, {}));
+    EXPECT_EQ(kept->GetRefCount(), 2u);
+    EXPECT_EQ(pDropped->Release(), 1u);
+    transition->ReleaseAll();
+    EXPECT_EQ(kept->GetRefCount(), 1u);
+    EXPECT_TRUE(transition->m_fadingOutBackground.empty());
+    // The destructor finds nothing left to release (the dropped one is gone already).
+    transition.reset();
+    EXPECT_EQ(kept->GetRefCount(), 1u);
+}
+
+// At progress 0.25 a going screen image of alpha scale 0.8 shows at 0.6 and a coming one of alpha
+// scale 1 at 0.25; one both pictures show stays whole. After ReleaseAll they draw at their own scales.
+TEST_F(WatermarkDrawTest, TransitionFadesByProgress)
+{
+    if (!Ready())
+        GTEST_SKIP() << m_view.Why();
+    auto make = [](const char16_t* name, CColor color, double alpha, bool bBackground)
+    {
+        auto* p = new CWatermark(name);
+        p->SetDib(Picture(4, 4, [color](int, int) { return color; }));
+        p->SetAlphaScale(alpha);
+        p->SetMaintainAspectRatio(false);
+        p->SetBackground(bBackground);
+        p->AddRef();
+        return p;
+    };
+    CWatermark* going = make(u"Going", kRed, 0.8, false);
+    CWatermark* coming = make(u"Coming", kBlue, 1.0, false);
+    CWatermark* staying = make(u"Staying", kBlack, 1.0, true);
+    std::unique_ptr<CWatermarkTransition> transition(
+        CWatermarkTransition::Create({staying, nullptr, going}, {staying, nullptr, coming}));
+    transition->SetWeight(0.25);
+    auto drawnAlone = [&](CWatermark* p, bool bBackground)
+    {
+        m_view.BeginFrame(kWhite);
+        p->Draw(&m_view, bBackground);
+        return m_view.ReadPixel(400, 300);
+    };
+    auto expectAlpha = [](CColor pixel, CColor color, double alpha, const char* what)
+    {
+        auto over = [alpha](int c) { return c * alpha + 255 * (1 - alpha); };
+        EXPECT_NEAR(pixel.GetRed(), over(color.GetRed()), 2) << what;
+        EXPECT_NEAR(pixel.GetGreen(), over(color.GetGreen()), 2) << what;
+        EXPECT_NEAR(pixel.GetBlue(), over(color.GetBlue()), 2) << what;
+    };
+    expectAlpha(drawnAlone(going, false), kRed, 0.6, "going");
+    expectAlpha(drawnAlone(coming, false), kBlue, 0.25, "coming");
+    expectAlpha(drawnAlone(staying, true), kBlack, 1.0, "staying");
+    // The overlay pass draws the coming one over the going one; the background pass only the staying one.
+    m_view.BeginFrame(kWhite);
+    transition->Draw(&m_view, false);
+    CColor both = m_view.ReadPixel(400, 300);
+    const double red = 255 * 0.6 + 255 * 0.4, afterRed = 0.4 * 255;
+    EXPECT_NEAR(both.GetRed(), 0.75 * red, 3);
+    EXPECT_NEAR(both.GetGreen(), 0.75 * afterRed, 3);
+    EXPECT_NEAR(both.GetBlue(), 0.75 * afterRed + 0.25 * 255, 3);
+    m_view.BeginFrame(kWhite);
+    transition->Draw(&m_view, true);
+    EXPECT_EQ(m_view.ReadPixel(400, 300), kBlack);
+
+    transition->ReleaseAll();
+    EXPECT_EQ(going->GetTextureId(), 0u);
+    expectAlpha(drawnAlone(going, false), kRed, 0.8, "going after the transition");
+    for (CWatermark* p : {going, coming, staying})
+        p->Release();
 }
