@@ -283,6 +283,38 @@ bool CrossingOf(const CViewVolumeClip& v, const CPlane& plane, double& t, CPoint
     return true;
 }
 
+// Up to two crossings with distinct parameters, in the planes' order, whose points lie in the volume (by
+// depth too with bCheckDepth). The near plane counts only after exactly one other.
+int FindCrossings(const CViewVolumeClip& v, const VolumePlane* planes, int count, bool bCheckDepth,
+                  double t[2], int flags[2])
+{
+    int found = 0;
+    for (int i = 0; i < count && found < 2; ++i)
+    {
+        if (planes[i].flag == kViewVolumeNear && found != 1)
+            continue;
+        double s;
+        CPoint3d point;
+        if (!CrossingOf(v, planes[i].plane, s, point) || !IsPointInViewVolume(v, point, bCheckDepth))
+            continue;
+        if (found == 1 && !(std::fabs(s - t[0]) > g_lengthTolerance))
+            continue;
+        t[found] = s;
+        flags[found] = planes[i].flag;
+        ++found;
+    }
+    return found;
+}
+
+void StoreInOrder(const double t[2], const int flags[2], double& t1, int& flag1, double& t2, int& flag2)
+{
+    const int first = t[0] <= t[1] ? 0 : 1;
+    t1 = t[first];
+    flag1 = flags[first];
+    t2 = t[1 - first];
+    flag2 = flags[1 - first];
+}
+
 } // namespace
 
 // ---- segments clipped at the near and far planes
@@ -377,33 +409,12 @@ int ComputeViewVolumeCrossings(CViewVolumeClip& volume)
     BuildVolumePlanes(volume, planes);
 
     // The whole volume: the first two distinct crossings on its surface.
-    int found = 0;
     double t[2] = {0.0, 0.0};
     int flags[2] = {0, 0};
-    for (const VolumePlane& plane : planes)
-    {
-        if (found == 2)
-            break;
-        if (plane.flag == kViewVolumeNear && found != 1)
-            continue;
-        double s;
-        CPoint3d point;
-        if (!CrossingOf(volume, plane.plane, s, point) || !IsPointInViewVolume(volume, point, true))
-            continue;
-        if (found == 1 && !(std::fabs(s - t[0]) > g_lengthTolerance))
-            continue;
-        t[found] = s;
-        flags[found] = plane.flag;
-        ++found;
-    }
     int result = 0;
-    if (found == 2)
+    if (FindCrossings(volume, planes, 6, true, t, flags) == 2)
     {
-        const int first = t[0] <= t[1] ? 0 : 1;
-        volume.m_t1 = t[first];
-        volume.m_flag1 = flags[first];
-        volume.m_t2 = t[1 - first];
-        volume.m_flag2 = flags[1 - first];
+        StoreInOrder(t, flags, volume.m_t1, volume.m_flag1, volume.m_t2, volume.m_flag2);
         if ((volume.m_flag1 & kViewVolumeSides) != 0 && (volume.m_flag2 & kViewVolumeSides) != 0)
         {
             volume.m_sideFlag1 = volume.m_sideFlag2 = 0;
@@ -415,28 +426,10 @@ int ComputeViewVolumeCrossings(CViewVolumeClip& volume)
         volume.m_flag1 = volume.m_flag2 = 0;
 
     // The side planes alone, whatever the depth.
-    found = 0;
-    for (int i = 0; i < 4 && found < 2; ++i)
-    {
-        double s;
-        CPoint3d point;
-        if (!CrossingOf(volume, planes[i].plane, s, point) || !IsPointInViewVolume(volume, point, false))
-            continue;
-        if (found == 1 && !(std::fabs(s - t[0]) > g_lengthTolerance))
-            continue;
-        t[found] = s;
-        flags[found] = planes[i].flag;
-        ++found;
-    }
     volume.m_sideFlag1 = volume.m_sideFlag2 = 0;
+    const int found = FindCrossings(volume, planes, 4, false, t, flags);
     if (found == 2)
-    {
-        const int first = t[0] <= t[1] ? 0 : 1;
-        volume.m_s1 = t[first];
-        volume.m_sideFlag1 = flags[first];
-        volume.m_s2 = t[1 - first];
-        volume.m_sideFlag2 = flags[1 - first];
-    }
+        StoreInOrder(t, flags, volume.m_s1, volume.m_sideFlag1, volume.m_s2, volume.m_sideFlag2);
     else if (found == 1)
     {
         volume.m_s1 = t[0];
