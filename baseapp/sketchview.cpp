@@ -15,6 +15,7 @@
 #include "macwin/cexception.h"
 #include "model/component.h"
 #include "model/drawingelement.h"
+#include "model/graphicutils.h"
 #include "model/iglcontext.h"
 #include "model/korvantamodel.h"
 #include "model/renderingoptions.h"
@@ -815,8 +816,7 @@ void CSketchView::DrawBoxEdges(const CBoundingBox3d& box, const CPoint3d& eye, C
 void CSketchView::DrawInfiniteLine(const CLine3d& line, unsigned short stipple, bool bInfinite, CColor color,
                                    double width)
 {
-    // Drawn by the geometry utility that clips lines to the view volume, which comes with the tools'
-    // geometry helpers.
+    ::DrawInfiniteLine(this, CRay3d(line.GetOrigin(), line.GetDirection()), stipple, bInfinite, color, width);
 }
 
 void CSketchView::DrawText(CKvFont* font, const CPoint3d& point, const CString& text, int alignment,

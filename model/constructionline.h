@@ -20,8 +20,17 @@ public:
 
     virtual void SetPosition(const tavrel::geometry::CPoint3d& point);
 
+    // ---- drawing (constructiondraw.cpp)
+    // Hidden as a group by "HideConstructionGeometry".
+    bool IsVisible(IModelView* pView) override;
+    // The construction colour (or the layer's with colour by layer), blended halfway to the background
+    // when hidden; the highlight or locked colour when selected.
+    tavrel::utils::CColor GetDrawColor(IModelView* pView) override;
+
 protected:
     CConstructionGeometry(const CConstructionGeometry& other) = default;
+    // Drawn only at full detail and while the view does not suppress construction geometry.
+    bool IsDrawnIn(IModelView* pView);
     // The common steps of every construction class's check: 0 when the own part should follow, else
     // the status to answer (in pStatus).
     bool CheckBase(const CRuntimeClass* pClass, const char16_t* pszClassName, int mode, CValidityStatusMap* pStatuses,
@@ -56,6 +65,10 @@ public:
     int Intersect(const tavrel::geometry::CRay3d& ray, tavrel::geometry::CPoint3d& point) override;
     void SetPosition(const tavrel::geometry::CPoint3d& point) override;
     tavrel::geometry::CLine3d GetLine() const override { return m_line; }
+    void Draw(IModelView* pView) override;
+    int Pick(IPickHelper& pick) override;
+    bool GetPickDepth(IPickHelper& pick, double& dNear, double& dFar) override;
+    void AddScreenBounds(IModelView* pView, tavrel::geometry::CBoundingBox3d& box) override;
 
     const tavrel::geometry::CLine3d& GetLine3d() const { return m_line; }
     void SetLine(const tavrel::geometry::CRay3d& ray);

@@ -26,6 +26,13 @@ public:
                               tavrel::geometry::CBoundingBox3d& box) override;
     int Intersect(const tavrel::geometry::CRay3d& ray, tavrel::geometry::CPoint3d& point) override;
     void SetPosition(const tavrel::geometry::CPoint3d& point) override;
+    void Draw(IModelView* pView) override;
+    // A cross of three pixels each way, with the dashed anchor segment; bKeepState leaves colour, stipple
+    // and width as the caller set them.
+    void DrawMarker(IModelView* pView, bool bKeepState);
+    int Pick(IPickHelper& pick) override;
+    bool GetPickDepth(IPickHelper& pick, double& dNear, double& dFar) override;
+    void AddScreenBounds(IModelView* pView, tavrel::geometry::CBoundingBox3d& box) override;
 
     const tavrel::geometry::CPoint3d& GetPosition() const { return m_position; }
     const tavrel::geometry::CPoint3d& GetAnchor() const { return m_anchor; }

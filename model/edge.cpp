@@ -26,6 +26,7 @@
 #include "model/layer.h"
 #include "model/loop.h"
 #include "model/octree.h"
+#include "model/renderingoptions.h"
 #include "model/validitypass.h"
 #include "model/vertex.h"
 #include "model/versionmap.h"
@@ -345,14 +346,15 @@ void CEdge::EraseEdgeUses()
 
 // The rendering options carry no soft-edge or smoothing switch of their own (both are on), so the
 // element's bits decide.
-bool CEdge::IsSoft(const CRenderingOptions*) const
+bool CEdge::IsSoft(const CRenderingOptions* pOptions) const
 {
-    return IsSoft();
+    // The options' soft-edge display switch (kept in the file without a key of its own).
+    return IsSoft() && (pOptions == nullptr || pOptions->GetPersistedFlag2());
 }
 
-bool CEdge::IsSmooth(const CRenderingOptions*) const
+bool CEdge::IsSmooth(const CRenderingOptions* pOptions) const
 {
-    return IsSmooth();
+    return IsSmooth() && (pOptions == nullptr || pOptions->GetPersistedFlag3());
 }
 
 void CEdge::SetSoftAndSmooth(bool bSoft, bool bSmooth)

@@ -15,9 +15,12 @@ class CCurve;
 class CLayer;
 class CRenderingOptions;
 class IModelView;
+class IPickHelper;
 
 namespace tavrel::geometry {
+class CLine3d;
 class CPlane;
+class CRay3d;
 }
 
 class CEdge : public CDrawingElement, public ILineProvider
@@ -125,6 +128,42 @@ public:
     static double GetScreenLength(const tavrel::geometry::CPoint3d& p1, const tavrel::geometry::CPoint3d& p2,
                                   IModelView* pView);
     tavrel::geometry::CUnitVector3d GetDirectionAt(const tavrel::geometry::CPoint3d& point) const;
+
+    // ---- drawing, picking, shadows and export (edgedraw.cpp)
+    // Drawing modes of DrawWithOptions and DrawEdge.
+    enum EDrawMode
+    {
+        kDrawPlain = 1,
+        kDrawSketch = 2,
+        kDrawEffects = 3
+    };
+    void Draw(IModelView* pView) override;
+    void DrawWithOptions(IModelView* pView, int mode);
+    // The points may be clipped by section planes and moved by line extensions.
+    void DrawEdge(IModelView* pView, tavrel::geometry::CPoint3d& p1, tavrel::geometry::CPoint3d& p2, int mode);
+    void DrawStyledEdge(const tavrel::geometry::CPoint3d& p1, const tavrel::geometry::CPoint3d& p2, IModelView* pView,
+                        double width);
+    void DrawJitteredEdge(const tavrel::geometry::CPoint3d& p1, const tavrel::geometry::CPoint3d& p2,
+                          IModelView* pView, double width);
+    // hiddenStyle: 0 solid, 1 hidden (0x3333), 2 soft or hidden geometry shown (0x0F0F).
+    void DrawEdgeStroke(const tavrel::geometry::CPoint3d& p1, const tavrel::geometry::CPoint3d& p2, IModelView* pView,
+                        int hiddenStyle, bool bHighlighted, bool bLocked, bool bFlagged, double width);
+    // Moves the ends outwards by "LineExtension" pixels where the edge meets others at a corner.
+    void ComputeEdgeExtension(tavrel::geometry::CPoint3d& p1, tavrel::geometry::CPoint3d& p2, IModelView* pView);
+    bool IsVisible(IModelView* pView) override;
+    tavrel::utils::CColor GetDrawColor(IModelView* pView) override;
+    void AddScreenBounds(IModelView* pView, tavrel::geometry::CBoundingBox3d& box) override;
+    bool IsDrawableIn(IModelView* pView);
+    // False when the view's active section planes cut the whole segment away; clips it otherwise.
+    static bool ClipSegmentToSections(IModelView* pView, tavrel::geometry::CPoint3d& p1,
+                                      tavrel::geometry::CPoint3d& p2);
+    int Pick(IPickHelper& pick) override;
+    bool GetPickDepth(IPickHelper& pick, double& dNear, double& dFar) override;
+    // 1 with the point of the segment closest to the ray, 4 when they are parallel.
+    int Intersect(const tavrel::geometry::CRay3d& ray, tavrel::geometry::CPoint3d& point) override;
+    using CDrawingElement::IntersectPickRay;
+    // The segment's point closest to the ray, when it lies on the ray within its range.
+    bool IntersectPickRay(const tavrel::geometry::CLine3d& ray, tavrel::geometry::CPoint3d& point, bool bSkipHidden);
     int GetArcInferencePoint(tavrel::geometry::CPoint3d& point) const;
 
     // The curves met while a model or a copy is read, settled once every object is in memory.
@@ -155,6 +194,14 @@ private:
 };
 
 // Walks an edge's radial ring from its entry; forward only.
+// Process-wide switches of edge drawing.
+// Edges are clipped to the view's active section planes (on at start).
+extern bool g_bClipEdgesToSections;
+// The renderer of stroke edges stays open after an edge (off at start).
+extern bool g_bLeaveStrokeRendererOpen;
+// Only stroke edges are drawn in the stroke pass (off at start).
+extern bool g_bStrokeEdgesOnly;
+
 class CEnumEdgeUseEdge : public CEnumEdgeUse
 {
 public:

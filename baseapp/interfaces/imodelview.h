@@ -130,6 +130,8 @@ public:
     virtual bool AreEdgesDrawn() = 0;
     virtual bool UseStrokeEdges() = 0;
     virtual void DrawStrokeEdge(const std::vector<CVertex*>& vertices, bool emphasis) = 0;
+    // Edges that the display settings hide are drawn as well; no view of this system asks for that yet.
+    virtual bool DrawsEverything() { return false; }
 
     // ---- drawing
     // Clipped to the active section planes.

@@ -16,6 +16,7 @@
 
 #include "baseapp/interfaces/ianimation.h"
 #include "common/geometry/boundingbox.h"
+#include "common/geometry/line3d.h"
 #include "common/geometry/plane.h"
 #include "common/geometry/transformation.h"
 #include "common/utils/notificationcenter.h"
@@ -32,8 +33,10 @@
 #include "platform/bundle.h"
 
 using tavrel::geometry::CBoundingBox3d;
+using tavrel::geometry::CLine3d;
 using tavrel::geometry::CPlane;
 using tavrel::geometry::CPoint3d;
+using tavrel::geometry::CRay3d;
 using tavrel::geometry::CTransformation;
 using tavrel::geometry::CUnitVector3d;
 using tavrel::geometry::CVector3d;
@@ -84,6 +87,9 @@ public:
             m_viewDefinition.SetFOV(35.0);
         StoreCameraInModel();
     }
+
+    // The camera's projection and viewing into GL, as a frame starts.
+    void LoadCamera() { m_viewDefinition.LoadGLMatrices(); }
 
     // Window pixel, y counted from the top.
     CColor ReadPixel(int x, int y)
@@ -801,4 +807,69 @@ TEST(SketchViewTest, SoftwareClippedLinesStopAtTheSectionPlane)
     EXPECT_EQ(view.ReadPixel(column, row(-2)), white);
     EXPECT_EQ(view.ReadPixel(column + static_cast<int>(std::lround(rowsPerUnit)), row(-2)), white);
     SetSoftwareSectionClipping(bSaved);
+}
+
+TEST(SketchViewTest, InfiniteLinesCrossTheWholeViewAndRunToTheHorizon)
+{
+    TestView view;
+    KV_REQUIRE_VIEW(view);
+    const CColor red(255, 0, 0, 255), black(0, 0, 0, 255);
+    auto inkRows = [&view, &black](int column, int& top, int& bottom)
+    {
+        top = TestView::kHeight;
+        bottom = -1;
+        for (int row = 0; row < TestView::kHeight; ++row)
+            if (view.ReadPixel(column, row) != black)
+            {
+                top = std::min(top, row);
+                bottom = std::max(bottom, row);
+            }
+    };
+    auto frame = [&view](double farDistance)
+    {
+        view.GetViewDefinition()->SetUseForcedNearFar(true, 0.1, farDistance);
+        view.LoadCamera();
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    };
+    GLint depthBefore = 0, modeBefore = 0, depthAfter = 0, modeAfter = 0;
+
+    // Parallel, 10 units over 48 rows: a line along x half a row above the middle fills row 23 edge to edge.
+    view.LookAt(CPoint3d(0, -10, 0), CPoint3d(0, 0, 0), false);
+    frame(100.0);
+    view.DrawInfiniteLine(CLine3d(CRay3d(CPoint3d(0, 0, 5.0 / 48), CUnitVector3d(1, 0, 0)), true, true), 0,
+                          true, red, 1.0);
+    glFinish();
+    for (int column : {0, TestView::kWidth / 2, TestView::kWidth - 1})
+    {
+        int top, bottom;
+        inkRows(column, top, bottom);
+        EXPECT_EQ(top, 23) << column;
+        EXPECT_EQ(bottom, 23) << column;
+    }
+
+    // Perspective, the eye one unit above a ground line running away along +y: the line reaches the
+    // horizon in the middle row beyond the far plane (where it is still 7 rows below), and the GL matrices
+    // are left as they were.
+    view.LookAt(CPoint3d(0.01, -10, 1), CPoint3d(0.01, 0, 1), true);
+    frame(10.0);
+    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depthBefore);
+    glGetIntegerv(GL_MATRIX_MODE, &modeBefore);
+    view.DrawInfiniteLine(CLine3d(CRay3d(CPoint3d(0, 0, 0), CUnitVector3d(0, 1, 0)), true, true), 0, true,
+                          red, 1.0);
+    glFinish();
+    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depthAfter);
+    glGetIntegerv(GL_MATRIX_MODE, &modeAfter);
+    EXPECT_EQ(depthAfter, depthBefore);
+    EXPECT_EQ(modeAfter, modeBefore);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    int top, bottom;
+    inkRows(TestView::kWidth / 2 - 1, top, bottom);
+    int topRight, bottomRight;
+    inkRows(TestView::kWidth / 2, topRight, bottomRight);
+    top = std::min(top, topRight);
+    bottom = std::max(bottom, bottomRight);
+    EXPECT_EQ(bottom, TestView::kHeight - 1);
+    EXPECT_GE(top, TestView::kHeight / 2 - 1);
+    EXPECT_LE(top, TestView::kHeight / 2);
 }
