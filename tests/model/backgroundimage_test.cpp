@@ -245,6 +245,20 @@ TEST_F(BackgroundImageTest, ReleasingTwiceHandsOverOnce)
     g_bUndoRecording = false;
     pUndo->Reset();
 
+    // Undoing the last release brings the background back with its holder counted; releasing it then
+    // erases it for good (nothing leaks).
+    auto* pUndone = new CBackgroundImage;
+    pUndone->AddReference();
+    g_bUndoRecording = true;
+    pUndo->StartOperation(1);
+    EXPECT_EQ(pUndone->Release(), 0);
+    pUndo->CommitOperation(0);
+    pUndo->Undo();
+    g_bUndoRecording = false;
+    EXPECT_EQ(pUndone->GetReferenceCount(), 1);
+    pUndo->Reset();
+    EXPECT_EQ(pUndone->Release(), 0);
+
     // Without holders the first release erases at once.
     auto* pUnheld = new CBackgroundImage;
     EXPECT_EQ(pUnheld->Release(), 0);
