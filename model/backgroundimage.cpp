@@ -268,6 +268,9 @@ void CBackgroundImage::Swap(CEntity& other)
     // What the textures show may have changed on both sides.
     image_.Unload();
     pOther->image_.Unload();
+    // Undoing the last release brings the background back: its holders may release it again.
+    erased_ = false;
+    pOther->erased_ = false;
 }
 
 int CBackgroundImage::AddReference()

@@ -192,6 +192,22 @@ TEST(GroundSkyHelperTest, PerspectiveSkyFadesFromTheHorizonColour)
     DrawSkyAndGround(true, false, true, 0.5, &view);
     EXPECT_EQ(view.ReadPixel(kW / 2, 0), GroundSkyScope::kClear);
     EXPECT_EQ(view.ReadPixel(kW / 2, kH / 2), GroundSkyScope::kClear);
+
+    // Straight down there is no horizon line: the ground colour fills the view.
+    view.LookAt(CPoint3d(0, 0, 10), CPoint3d(0, 0, 0), true);
+    DrawSkyAndGround(true, true, true, 0.5, &view);
+    EXPECT_EQ(view.ReadPixel(0, 0), GroundSkyScope::kGround);
+    EXPECT_EQ(view.ReadPixel(kW - 1, kH - 1), GroundSkyScope::kGround);
+
+    // Under fog the sky fades from the fog colour instead of the horizon colour.
+    const CColor fog(0, 255, 0, 255);
+    scope.Options()->SetDisplayFog(true);
+    scope.Options()->SetFogUseBkColor(false);
+    scope.Options()->SetFogColor(fog);
+    view.LookAt(CPoint3d(0, -10, 2), CPoint3d(0, 0, 2), true);
+    DrawSkyAndGround(true, false, true, 0.5, &view);
+    const double up = 1.0 - 20.5 * 2.0 / kH;
+    EXPECT_TRUE(Near(view.ReadPixel(kW / 2, 20), Lerp(fog, GroundSkyScope::kSky, up / 1.1)));
 }
 
 // With the far edge 1000 units away the ground in view lies between the horizon and a far edge one

@@ -245,6 +245,20 @@ TEST_F(BackgroundImageTest, ReleasingTwiceHandsOverOnce)
     g_bUndoRecording = false;
     pUndo->Reset();
 
+    // Undoing the last release brings the background back with its holder counted; releasing it then
+    // erases it for good (nothing leaks).
+    auto* pUndone = new CBackgroundImage;
+    pUndone->AddReference();
+    g_bUndoRecording = true;
+    pUndo->StartOperation(1);
+    EXPECT_EQ(pUndone->Release(), 0);
+    pUndo->CommitOperation(0);
+    pUndo->Undo();
+    g_bUndoRecording = false;
+    EXPECT_EQ(pUndone->GetReferenceCount(), 1);
+    pUndo->Reset();
+    EXPECT_EQ(pUndone->Release(), 0);
+
     // Without holders the first release erases at once.
     auto* pUnheld = new CBackgroundImage;
     EXPECT_EQ(pUnheld->Release(), 0);
@@ -784,4 +798,42 @@ TEST_F(BackgroundImageDrawTest, AProxyAloneShowsTheNotice)
     EXPECT_NEAR(first, 200, 20);
     EXPECT_NEAR(last, 600, 30);
     EXPECT_EQ(m_view.ReadPixel(100, 150), CColor(0, 255, 0, 255));
+}
+
+// A record read with its size but without image or proxy (its file was missing): the outlines and
+// the notice show where the picture would be, and nothing else.
+TEST_F(BackgroundImageDrawTest, WithoutAnyImageOnlyOutlinesAndNoticeShow)
+{
+    if (!Ready())
+        GTEST_SKIP() << m_view.Why();
+    kvtest::ByteWriter w = BackgroundRecordHead();
+    WideString(w, u"/gone.jpg")
+        .I32(CBackgroundImageSource::kStoreProxy)
+        .Null()
+        .I32(300)
+        .I32(300)
+        .I32(0)
+        .I32(0);
+    w.U8(1).F64(1.0).U32(0).Point(0, 0, 0).F64(0.0);
+    BackgroundSchema schema(9);
+    CBackgroundImage image;
+    LoadBytes(w.Bytes(), [&](CArchive& ar) { image.Serialize(ar); });
+    ASSERT_EQ(image.GetDib(), nullptr);
+    ASSERT_EQ(image.GetProxyDib(), nullptr);
+    m_view.BeginFrame(kBackgroundWhite);
+    image.Draw(&m_view);
+    EXPECT_EQ(m_view.ReadPixel(150, 100), kBackgroundWhite);
+    EXPECT_EQ(m_view.ReadPixel(50, 300), kBackgroundWhite);
+    // The two sides of the frame, each two pixels wide, and nothing between them.
+    std::vector<int> red = Columns(100, IsOutlineRed);
+    ASSERT_FALSE(red.empty());
+    EXPECT_NEAR(red.front(), 99, 1);
+    EXPECT_NEAR(red.back(), 700, 1);
+    EXPECT_LE(red.size(), 4u);
+    int inked = 0;
+    for (int y = 250; y < 300; ++y)
+        for (int x = 200; x < 600; ++x)
+            if (m_view.ReadPixel(x, y).GetRed() > 200 && m_view.ReadPixel(x, y).GetGreen() < 100)
+                ++inked;
+    EXPECT_GT(inked, 100);
 }
