@@ -263,17 +263,11 @@ void CDimensionRadial::GetLeaderPoints(CPoint3d& L0, CPoint3d& L1, CPoint3d& L2)
         std::swap(L1, L2);
         return;
     }
-    const CPoint3d S = arc.GetStartPoint();
-    const CPoint3d E = arc.GetEndPoint();
-    const CPoint3d S2 = arc.GetPointAtAngle(s + kRadialPi);
-    const CPoint3d E2 = arc.GetPointAtAngle(e + kRadialPi);
-    CVector3d w = (S - E).Cross(RadialAxis(arc.GetNormal()));
-    w.Normalize();
-    const double side = w.Dot(L0 - c);
-    const bool bBeforeOpposite = m_t - (s + kRadialPi) <= -tol;
-    const bool bStartEnd = bBeforeOpposite ? !(side > 0.0) : side > 0.0;
-    L1 = bStartEnd ? S : E;
-    L2 = bStartEnd ? S2 : E2;
+    // Neither P nor its opposite lies on the arc: the mark goes to the nearer end. Between the end and
+    // the point opposite the start that is the end, past the point opposite the end the start.
+    const bool bToEnd = m_t - (s + kRadialPi) <= -tol;
+    L1 = bToEnd ? arc.GetEndPoint() : arc.GetStartPoint();
+    L2 = arc.GetPointAtAngle((bToEnd ? e : s) + kRadialPi);
     CRay3d radial;
     if (radial.Set(c, L1))
         L0 = radial.ProjectPoint(L0);
