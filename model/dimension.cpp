@@ -324,6 +324,17 @@ void CDimension::ApplyStyle(CDimensionStyle* pStyle)
 
 // ---- display text
 
+CString CDimension::StyledValueText(CString text) const
+{
+    CDimensionStyle* pStyle = GetDimensionStyle();
+    if (pStyle == nullptr || pStyle->GetShowNonAssociative())
+        return text;
+    int start = 0;
+    while (start < text.GetLength() && (text[start] == u'~' || text[start] == u' '))
+        ++start;
+    return text.Mid(start);
+}
+
 CString CDimension::GetDisplayText(IModelView* pView, int* pNoPlaceholder)
 {
     const CString value = GetValueText(pView, pNoPlaceholder);

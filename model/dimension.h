@@ -100,6 +100,9 @@ public:
                          const tavrel::geometry::CPoint3d& point, IModelView* pView);
 
 protected:
+    // The value text as the style wants it: unless non-associative dimensions are shown, the "~ " of an
+    // inexact length and any blanks before the value go.
+    CString StyledValueText(CString text) const;
     // The undo snapshot: the text, the shared font (no reference), orientation and arrow; no cache.
     CDimension(const CDimension& other);
     // The font change of SetFont and ApplyStyle, without any recording.

@@ -61,16 +61,6 @@ bool IsBelowTolerance(double value)
     return std::fabs(value) < g_lengthTolerance;
 }
 
-// The model text of a length: "~ " and blanks leading an inexact value are dropped unless the style
-// shows non-associative dimensions.
-CString StripApproximateMarker(CString text)
-{
-    int start = 0;
-    while (start < text.GetLength() && (text[start] == u'~' || text[start] == u' '))
-        ++start;
-    return text.Mid(start);
-}
-
 } // namespace
 
 CDimensionLinear::CDimensionLinear()
@@ -428,11 +418,7 @@ CString CDimensionLinear::GetValueText(IModelView* pView, int*)
     const CTransformation M = pView != nullptr ? pView->GetTransformation() : CTransformation();
     const CVector3d span = M * points[3] - M * points[2];
     const double length = span.LengthSquared() <= g_lengthTolerance * g_lengthTolerance ? 0.0 : span.Length();
-    CString text = CLengthFormatter().Format(length);
-    CDimensionStyle* pStyle = GetDimensionStyle();
-    if (pStyle != nullptr && !pStyle->GetShowNonAssociative())
-        text = StripApproximateMarker(text);
-    return text;
+    return StyledValueText(CLengthFormatter().Format(length));
 }
 
 CPoint3d CDimensionLinear::GetTextAnchor(IModelView* pView, const CPoint3d& A, const CPoint3d& B) const

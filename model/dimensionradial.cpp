@@ -25,6 +25,7 @@
 #include "model/font.h"
 #include "model/geomarchive.h"
 #include "model/korvantamodel.h"
+#include "model/pointref.h"
 #include "model/versionmap.h"
 #include "model/viewdefinition.h"
 
@@ -374,14 +375,8 @@ CString CDimensionRadial::GetValueText(IModelView* pView, int*)
         return CString(u"?");
     if (m_bDiameter)
         value *= 2.0;
-    CString text = CLengthFormatter().Format(value);
+    CString text = StyledValueText(CLengthFormatter().Format(value));
     CDimensionStyle* pStyle = GetDimensionStyle();
-    if (pStyle != nullptr && !pStyle->GetShowNonAssociative()) {
-        int start = 0;
-        while (start < text.GetLength() && (text[start] == u'~' || text[start] == u' '))
-            ++start;
-        text = text.Mid(start);
-    }
     if (pStyle != nullptr && pStyle->GetShowPrefix()) {
         CString prefix;
         prefix.LoadString(m_bDiameter ? 21441 : 21440);

@@ -14,6 +14,7 @@
 #include "model/viewdefinition.h"
 #include "platform/fonts.h"
 #include "tests/model/archivetesting.h"
+#include "tests/model/dimensiontesting.h"
 #include "tests/model/model_helpers.h"
 #include "tests/model/modeltesting.h"
 #include "tests/model/records_helpers.h"
@@ -52,38 +53,15 @@ public:
     bool m_bDrawnNormally = false;
 };
 
-class DimensionTest : public ::ModelTest
+class DimensionTest : public DimensionTestBase
 {
 protected:
-    void SetUp() override
-    {
-        ::ModelTest::SetUp();
-        g_bUndoRecording = false;
-        ASSERT_TRUE(platform::useFontConfigFile(KV_TEST_DATA "/platform/fonts/fonts.conf"));
-        m_pStyle = m_pModel->GetDimensionStyle();
-        m_view.answers.pModel = m_pModel;
-        m_view.answers.pRenderingOptions = &m_options;
-        m_definition.SetViewportSize(800, 600);
-        m_definition.SetEyeTargetUp(CPoint3d(0, 0, 10), CPoint3d(0, 0, 0), CVector3d(0, 1, 0));
-        m_view.answers.pViewDefinition = &m_definition;
-    }
-    void TearDown() override
-    {
-        g_bUndoRecording = true;
-        ::ModelTest::TearDown();
-    }
-
     FixedDimension* NewDimension()
     {
         auto* pDimension = new FixedDimension;
         pDimension->SetFont(m_pStyle->GetFont(), false);
         return pDimension;
     }
-
-    CDimensionStyle* m_pStyle = nullptr;
-    CRenderingOptions m_options;
-    CViewDefinition m_definition;
-    RecordingView m_view;
 };
 
 } // namespace

@@ -21,6 +21,7 @@
 #include "model/viewdefinition.h"
 #include "platform/fonts.h"
 #include "tests/model/archivetesting.h"
+#include "tests/model/dimensiontesting.h"
 #include "tests/model/gltesting.h"
 #include "tests/model/model_helpers.h"
 #include "tests/model/modeltesting.h"
@@ -37,27 +38,9 @@ using tavrel::utils::CColor;
 
 namespace {
 
-class DimensionLinearTest : public ::ModelTest
+class DimensionLinearTest : public DimensionTestBase
 {
 protected:
-    void SetUp() override
-    {
-        ::ModelTest::SetUp();
-        g_bUndoRecording = false;
-        ASSERT_TRUE(platform::useFontConfigFile(KV_TEST_DATA "/platform/fonts/fonts.conf"));
-        m_pStyle = m_pModel->GetDimensionStyle();
-        m_view.answers.pModel = m_pModel;
-        m_view.answers.pRenderingOptions = &m_options;
-        m_definition.SetViewportSize(800, 600);
-        m_definition.SetEyeTargetUp(CPoint3d(0, 0, 10), CPoint3d(0, 0, 0), CVector3d(0, 1, 0));
-        m_view.answers.pViewDefinition = &m_definition;
-    }
-    void TearDown() override
-    {
-        g_bUndoRecording = true;
-        ::ModelTest::TearDown();
-    }
-
     CDimensionLinear* NewFree(const CPoint3d& a, const CPoint3d& b)
     {
         auto* pDimension = new CDimensionLinear(CPointRef(a), CPointRef(b));
@@ -72,11 +55,6 @@ protected:
         pDimension->GetLocalGeometry(frame, points);
         return points[2].Distance(points[3]);
     }
-
-    CDimensionStyle* m_pStyle = nullptr;
-    CRenderingOptions m_options;
-    CViewDefinition m_definition;
-    RecordingView m_view;
 };
 
 std::string Formatted(double length)

@@ -19,6 +19,7 @@
 #include "model/viewdefinition.h"
 #include "platform/fonts.h"
 #include "tests/model/archivetesting.h"
+#include "tests/model/dimensiontesting.h"
 #include "tests/model/gltesting.h"
 #include "tests/model/model_helpers.h"
 #include "tests/model/modeltesting.h"
@@ -39,27 +40,9 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-class DimensionRadialTest : public ::ModelTest
+class DimensionRadialTest : public DimensionTestBase
 {
 protected:
-    void SetUp() override
-    {
-        ::ModelTest::SetUp();
-        g_bUndoRecording = false;
-        ASSERT_TRUE(platform::useFontConfigFile(KV_TEST_DATA "/platform/fonts/fonts.conf"));
-        m_pStyle = m_pModel->GetDimensionStyle();
-        m_view.answers.pModel = m_pModel;
-        m_view.answers.pRenderingOptions = &m_options;
-        m_definition.SetViewportSize(800, 600);
-        m_definition.SetEyeTargetUp(CPoint3d(0, 0, 10), CPoint3d(0, 0, 0), CVector3d(0, 1, 0));
-        m_view.answers.pViewDefinition = &m_definition;
-    }
-    void TearDown() override
-    {
-        g_bUndoRecording = true;
-        ::ModelTest::TearDown();
-    }
-
     // A free dimension of an arc of radius 2 about the origin in z = 0.
     CDimensionRadial* NewFree(double start, double end, bool bDiameter = false)
     {
@@ -69,11 +52,6 @@ protected:
         pDimension->SetFont(m_pStyle->GetFont(), false);
         return pDimension;
     }
-
-    CDimensionStyle* m_pStyle = nullptr;
-    CRenderingOptions m_options;
-    CViewDefinition m_definition;
-    RecordingView m_view;
 };
 
 CPoint3d OnCircle(double radius, double angle)
