@@ -181,6 +181,32 @@ TEST_F(DimensionRadialTest, ErasedEdgeLeavesAFreeCopyThatKeepsDrawing)
         pEdge->Erase();
 }
 
+TEST_F(DimensionRadialTest, MovedAloneTheLeaderFollowsWhileAFreeArcKeepsItsPlace)
+{
+    // A free dimension moves with its arc copy: angle and leader stay.
+    CDimensionRadial* pFree = NewFree(0, kPi);
+    pFree->SetAngle(0.5);
+    pFree->SetLeaderLength(1.5);
+    static_cast<CEntity*>(pFree)->Transform(CTransformation::Translation(CVector3d(3, 0, 0)));
+    EXPECT_EQ(pFree->GetArc().m_centre, CPoint3d(3, 0, 0));
+    EXPECT_NEAR(pFree->GetAngle(), 0.5, 1e-9);
+    EXPECT_NEAR(pFree->GetLeaderLength(), 1.5, 1e-9);
+    pFree->Erase();
+    // Attached to an edge that stays, the leader's end moves and the angle and length follow it.
+    std::vector<CEdge*> edges;
+    BuildArc(2.0, 0.0, kPi / 2, 4, edges);
+    auto* pAttached = new CDimensionRadial(edges[0]);
+    pAttached->SetAngle(kPi / 4);
+    pAttached->SetLeaderLength(1.5);
+    const CTransformation turn = CTransformation::Rotation(CPoint3d(0, 0, 0), CUnitVector3d(0, 0, 1), kPi / 8);
+    pAttached->Transform(turn, 0, 2);
+    EXPECT_NEAR(pAttached->GetAngle(), 3 * kPi / 8, 1e-9);
+    EXPECT_NEAR(pAttached->GetLeaderLength(), 1.5, 1e-9);
+    pAttached->Erase();
+    for (CEdge* pEdge : edges)
+        pEdge->Erase();
+}
+
 TEST_F(DimensionRadialTest, MarkedDetachWritesTheArcOnceAndStaysAttached)
 {
     std::vector<CEdge*> edges;
