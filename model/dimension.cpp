@@ -32,7 +32,8 @@ using tavrel::utils::CColor;
 IMPLEMENT_SERIAL(CDimension, CDrawingElement, VERSIONABLE_SCHEMA | 1)
 KV_REGISTER_SCHEMAS(CDimension, 0, 0, 0, 1, 1)
 
-namespace {
+namespace
+{
 
 // Older files wrote line breaks as the two characters backslash and n.
 CString DimensionLineBreaks(const CString& text)
@@ -55,7 +56,8 @@ bool IsTextOrDimension(const CEntity* pEntity)
 {
     if (pEntity == nullptr)
         return false;
-    switch (pEntity->GetEntityType()) {
+    switch (pEntity->GetEntityType())
+    {
     case KVR_Text:
     case KVR_Dimension:
     case KVR_DimensionLinear:
@@ -69,14 +71,15 @@ bool IsTextOrDimension(const CEntity* pEntity)
 CDimension::CDimension() : m_pFont(nullptr), m_bTextAligned(false), m_arrowType(0), m_pTextCache(nullptr) {}
 
 CDimension::CDimension(const CDimension& other)
-    : CDrawingElement(other), m_text(other.m_text), m_pFont(other.m_pFont), m_bTextAligned(other.m_bTextAligned),
-      m_arrowType(other.m_arrowType), m_pTextCache(nullptr)
+    : CDrawingElement(other), m_text(other.m_text), m_pFont(other.m_pFont),
+      m_bTextAligned(other.m_bTextAligned), m_arrowType(other.m_arrowType), m_pTextCache(nullptr)
 {
 }
 
 CDimension::~CDimension()
 {
-    if (m_pTextCache != nullptr) {
+    if (m_pTextCache != nullptr)
+    {
         m_pTextCache->Clear();
         delete m_pTextCache;
     }
@@ -108,7 +111,8 @@ void CDimension::Erase()
 {
     RecordChange(true);
     InvalidateTextCache();
-    if (m_pFont != nullptr) {
+    if (m_pFont != nullptr)
+    {
         CKvFont* pFont = m_pFont;
         m_pFont = nullptr;
         pFont->Release();
@@ -314,7 +318,8 @@ void CDimension::ApplyStyle(CDimensionStyle* pStyle)
         return;
     SetColor(pStyle->GetColor(), true);
     CKvFont* pFont = pStyle->GetFont();
-    if (pFont != m_pFont) {
+    if (pFont != m_pFont)
+    {
         RecordChange(true);
         ReplaceFont(pFont);
     }
@@ -340,7 +345,8 @@ CString CDimension::GetDisplayText(IModelView* pView, int* pNoPlaceholder)
     const CString value = GetValueText(pView, pNoPlaceholder);
     int noPlaceholder = 0;
     CString text = value;
-    if (!m_text.IsEmpty()) {
+    if (!m_text.IsEmpty())
+    {
         text = m_text;
         if (text.Find(u"<>") < 0)
             noPlaceholder = 1;
@@ -354,11 +360,13 @@ CString CDimension::GetDisplayText(IModelView* pView, int* pNoPlaceholder)
 double CDimension::GetTextHeight(IModelView* pView, const CPoint3d& point) const
 {
     CKvFont* pFont = m_pFont;
-    if (pFont == nullptr) {
+    if (pFont == nullptr)
+    {
         CDimensionStyle* pStyle = GetDimensionStyle();
         pFont = pStyle != nullptr ? pStyle->GetFont() : nullptr;
     }
-    if (pFont == nullptr) {
+    if (pFont == nullptr)
+    {
         KV_ASSERT(0);
         return 0.0;
     }
@@ -396,17 +404,20 @@ CColor CDimension::GetDrawColor(IModelView* pView)
     CDimensionStyle* pStyle = GetDimensionStyle();
     const bool bFlagged =
         IsSelected() || (CRenderingOptions::UseNewComponentHighlight() && IsInFlaggedContext(pView));
-    if (!bFlagged) {
+    if (!bFlagged)
+    {
         if (CMaterial* pMaterial = GetDrawMaterial(pView))
             color = pMaterial->GetDisplayColor();
         if (pStyle != nullptr && pStyle->GetShowNonAssociative() && !IsAssociative())
             color = pStyle->GetOverrideColor();
     }
-    else {
+    else
+    {
         CRenderingOptions defaults;
         CRenderingOptions* pOptions = pView != nullptr ? pView->GetRenderingOptions() : nullptr;
         const CRenderingOptions& options = pOptions != nullptr ? *pOptions : defaults;
-        color = (IsLocked() || IsInLockedContext(pView)) ? options.GetLockedColor() : options.GetHighlightColor();
+        color =
+            (IsLocked() || IsInLockedContext(pView)) ? options.GetLockedColor() : options.GetHighlightColor();
     }
     if (color.GetRGBA() == 0 && pStyle != nullptr)
         color = pStyle->GetColor();
@@ -437,16 +448,19 @@ void CDimension::Draw(IModelView* pView)
 
     CUnitVector3d n = GetPlane().GetNormal();
     pView->GetTransformation().Transform(n);
-    const CUnitVector3d c = pDefinition != nullptr ? pDefinition->GetCamera().GetDirection() : CUnitVector3d(0, 0, -1);
+    const CUnitVector3d c =
+        pDefinition != nullptr ? pDefinition->GetCamera().GetDirection() : CUnitVector3d(0, 0, -1);
 
     bool bDimmed = IsHiddenFlag();
     if (pStyle != nullptr && pStyle->GetHideOutOfPlane() &&
-        std::fabs(n.Dot(AsVector(c))) < 1.0 - pStyle->GetOutOfPlaneTolerance()) {
+        std::fabs(n.Dot(AsVector(c))) < 1.0 - pStyle->GetOutOfPlaneTolerance())
+    {
         if (!bDrawHidden)
             return;
         bDimmed = true;
     }
-    if (pStyle != nullptr && pStyle->GetHideSmall() && GetPixelLength(pView) < pStyle->GetSmallSize()) {
+    if (pStyle != nullptr && pStyle->GetHideSmall() && GetPixelLength(pView) < pStyle->GetSmallSize())
+    {
         if (!bDrawHidden)
             return;
         bDimmed = true;
@@ -455,16 +469,19 @@ void CDimension::Draw(IModelView* pView)
     pView->ResetDrawState();
     pView->SetColor(GetDrawColor(pView));
     pView->SetLighting(false);
-    if (bDimmed) {
+    if (bDimmed)
+    {
         pView->SetLineStipple(0x3333);
         pView->SetLineWidth(1.0);
     }
-    else {
+    else
+    {
         pView->SetLineWidth(pStyle != nullptr ? pStyle->GetLineWidth() : 1.0);
     }
 
     CKvFont* pFont = m_pFont;
-    if (pFont == nullptr) {
+    if (pFont == nullptr)
+    {
         KV_ASSERT(0);
         pFont = pStyle != nullptr ? pStyle->GetFont() : nullptr;
     }
@@ -482,7 +499,8 @@ void CDimension::DrawArrow(IModelView* pView, const CPlane& plane, const CPoint3
 {
     if (pView == nullptr || type == 0 || !direction.IsNonZero())
         return;
-    if (type < 0 || type > 4) {
+    if (type < 0 || type > 4)
+    {
         KV_ASSERT(0);
         return;
     }
@@ -497,11 +515,14 @@ void CDimension::DrawArrow(IModelView* pView, const CPlane& plane, const CPoint3
     pView->PushTransform(pView->GetInverseTransformation(), true);
     pView->PushTransform(CTransformation(AsVector(u), y, AsVector(n), p), true);
     const double s = size;
-    switch (type) {
-    case 1: {
+    switch (type)
+    {
+    case 1:
+    {
         // The slash leans like '/' on screen whichever way the frame faces the camera.
         bool bMirror = false;
-        if (const CViewDefinition* pDefinition = pView->GetViewDefinition()) {
+        if (const CViewDefinition* pDefinition = pView->GetViewDefinition())
+        {
             const CVector3d diagonal = AsVector(u) + y;
             const double sx = diagonal.Dot(AsVector(pDefinition->GetXAxis()));
             const double sy = diagonal.Dot(AsVector(pDefinition->GetYAxis()));
@@ -522,7 +543,8 @@ void CDimension::DrawArrow(IModelView* pView, const CPlane& plane, const CPoint3
     case 2:
         pView->PushPolygonOffset(true, -2.5, -2.5);
         pView->Begin(GL_POLYGON);
-        for (int i = 0; i < 10; ++i) {
+        for (int i = 0; i < 10; ++i)
+        {
             const double a = i * 2.0 * kPi / 10.0;
             pView->Vertex(s / 3 * std::cos(a), s / 3 * std::sin(a), 0.0);
         }
@@ -559,7 +581,8 @@ void CDimension::DrawDimensionArrow(IModelView* pView, const CPlane& plane, cons
 {
     if (m_arrowType == 0 || !direction.IsNonZero())
         return;
-    DrawArrow(pView, plane, point, direction, m_arrowType, GetStyleLineWidth(), 0.75 * GetTextHeight(pView, point));
+    DrawArrow(pView, plane, point, direction, m_arrowType, GetStyleLineWidth(),
+              0.75 * GetTextHeight(pView, point));
 }
 
 CVector3d CDimension::GetTextGap(IModelView* pView, CKvFont* pFont, const CPoint3d& point, int alignment)
@@ -567,7 +590,8 @@ CVector3d CDimension::GetTextGap(IModelView* pView, CKvFont* pFont, const CPoint
     if (pFont == nullptr || pView == nullptr)
         return CVector3d(0.0, 0.0, 0.0);
     const double scale = pView->GetPixelScale();
-    const double k = scale > 0.0 ? pFont->GetDisplayPixelSize(pView, point) / scale * GetScreenDPI() / 72.0 : 0.0;
+    const double k =
+        scale > 0.0 ? pFont->GetDisplayPixelSize(pView, point) / scale * GetScreenDPI() / 72.0 : 0.0;
     if (k <= 0.0)
         return CVector3d(0.0, 0.0, 0.0);
     CPoint3d p = point;
@@ -587,30 +611,36 @@ CVector3d CDimension::GetTextGap(IModelView* pView, CKvFont* pFont, const CPoint
     return gap;
 }
 
-void CDimension::DrawDimensionLine(IModelView* pView, const CPoint3d& A, const CPoint3d& B, const CPoint3d& anchor,
-                                   CKvFont* pFont, const CString& text, int alignment, bool bAligned)
+void CDimension::DrawDimensionLine(IModelView* pView, const CPoint3d& A, const CPoint3d& B,
+                                   const CPoint3d& anchor, CKvFont* pFont, const CString& text, int alignment,
+                                   bool bAligned)
 {
     if (pView == nullptr)
         return;
     // Window points are taken with y up, so that the alignment offsets mean what they mean on screen.
     CPoint3d a = A, b = B, t = anchor;
     double unit = 1.0;
-    if (!bAligned) {
+    if (!bAligned)
+    {
         if (!pView->ModelToScreen(A, &a) || !pView->ModelToScreen(B, &b) || !pView->ModelToScreen(anchor, &t))
             return;
-        for (CPoint3d* p : {&a, &b, &t}) {
+        for (CPoint3d* p : {&a, &b, &t})
+        {
             p->m_y = -p->m_y;
             p->m_z = 0.0;
         }
     }
-    else {
+    else
+    {
         const double scale = pView->GetPixelScale();
         unit = scale > 0.0 ? pView->PixelsToModel(1, anchor) / scale : 0.0;
     }
     double W = 0.0, H = 0.0;
-    if (pFont != nullptr) {
+    if (pFont != nullptr)
+    {
         const CBoundingBox2d size = pFont->MeasureText(pView, text, anchor);
-        if (!size.IsEmpty()) {
+        if (!size.IsEmpty())
+        {
             W = std::max(0.0, size.XRange().GetMax() - size.XRange().GetMin());
             H = std::max(0.0, size.YRange().GetMax() - size.YRange().GetMin());
         }
@@ -637,7 +667,8 @@ void CDimension::DrawDimensionLine(IModelView* pView, const CPoint3d& A, const C
         return;
 
     // A cut point of the window goes back to the model as the point of A-B under it.
-    auto toModel = [&](const CPoint3d& p) {
+    auto toModel = [&](const CPoint3d& p)
+    {
         if (bAligned)
             return p;
         const double len = std::hypot(b.m_x - a.m_x, b.m_y - a.m_y);
@@ -656,19 +687,21 @@ void CDimension::DrawDimensionLine(IModelView* pView, const CPoint3d& A, const C
         return onSegment;
     };
 
-    if ((ax == bx && ax != 0) || (ay == by && ay != 0)) {
+    if ((ax == bx && ax != 0) || (ay == by && ay != 0))
+    {
         pView->Begin(GL_LINES);
         pView->Vertex(A);
         pView->Vertex(B);
         pView->End();
         return;
     }
-    const CPoint3d corners[4] = {CPoint3d(xmin, ymin, 0.0), CPoint3d(xmax, ymin, 0.0), CPoint3d(xmin, ymax, 0.0),
-                                 CPoint3d(xmax, ymax, 0.0)};
+    const CPoint3d corners[4] = {CPoint3d(xmin, ymin, 0.0), CPoint3d(xmax, ymin, 0.0),
+                                 CPoint3d(xmin, ymax, 0.0), CPoint3d(xmax, ymax, 0.0)};
     const int order[5] = {0, 1, 3, 2, 0};
     double t1 = 1.0, t2 = 0.0;
     const double dx = b.m_x - a.m_x, dy = b.m_y - a.m_y;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 4; ++i)
+    {
         const CPoint3d& c0 = corners[order[i]];
         const CPoint3d& c1 = corners[order[i + 1]];
         const double ex = c1.m_x - c0.m_x, ey = c1.m_y - c0.m_y;
@@ -697,9 +730,11 @@ void CDimension::DrawDimensionLine(IModelView* pView, const CPoint3d& A, const C
 void CDimension::Serialize(CArchive& ar)
 {
     CDrawingElement::Serialize(ar);
-    if (ar.IsStoring()) {
+    if (ar.IsStoring())
+    {
         ar << m_text;
-        if (CVersionInfo::GetFileVersion() > 5999) {
+        if (CVersionInfo::GetFileVersion() > 5999)
+        {
             ar.WriteObject(m_pFont);
             ar << m_bTextAligned;
             ar << static_cast<LONG>(m_arrowType);
@@ -709,7 +744,8 @@ void CDimension::Serialize(CArchive& ar)
     CString text;
     ar >> text;
     m_text = DimensionLineBreaks(text);
-    if (CVersionMap::GetClassVersion(RUNTIME_CLASS(CDimension)) > 0) {
+    if (CVersionMap::GetClassVersion(RUNTIME_CLASS(CDimension)) > 0)
+    {
         CKvFont* pFont = nullptr;
         ar >> pFont;
         ReplaceFont(pFont);
@@ -726,14 +762,16 @@ int CDimension::CheckValidity(int mode, CValidityStatusMap* pStatuses)
     int settled = 0;
     if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CDimension), u"CDimension", settled))
         return settled;
-    try {
+    try
+    {
         const int status = CDrawingElement::CheckValidity(mode, pStatuses);
         if (status != 0)
             return SetValidityStatus(this, status, pStatuses);
         // The font is checked by the font table, and a text cache here never turns invalid.
         return 0;
     }
-    catch (...) {
+    catch (...)
+    {
         AppendToMessageLog(21714u, static_cast<LPCTSTR>(GetEntityDescription(this)));
         return SetValidityStatus(this, 3, pStatuses);
     }

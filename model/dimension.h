@@ -86,15 +86,17 @@ public:
     CString GetDisplayText(IModelView* pView, int* pNoPlaceholder);
     double GetTextHeight(IModelView* pView, const tavrel::geometry::CPoint3d& point) const;
     static void DrawArrow(IModelView* pView, const tavrel::geometry::CPlane& plane,
-                          const tavrel::geometry::CPoint3d& point, const tavrel::geometry::CUnitVector3d& direction,
-                          int type, double lineWidth, double size);
+                          const tavrel::geometry::CPoint3d& point,
+                          const tavrel::geometry::CUnitVector3d& direction, int type, double lineWidth,
+                          double size);
     void DrawDimensionArrow(IModelView* pView, const tavrel::geometry::CPlane& plane,
-                            const tavrel::geometry::CPoint3d& point, const tavrel::geometry::CUnitVector3d& direction);
+                            const tavrel::geometry::CPoint3d& point,
+                            const tavrel::geometry::CUnitVector3d& direction);
     static tavrel::geometry::CVector3d GetTextGap(IModelView* pView, CKvFont* pFont,
                                                   const tavrel::geometry::CPoint3d& point, int alignment);
-    void DrawDimensionLine(IModelView* pView, const tavrel::geometry::CPoint3d& A, const tavrel::geometry::CPoint3d& B,
-                           const tavrel::geometry::CPoint3d& anchor, CKvFont* pFont, const CString& text,
-                           int alignment, bool bAligned);
+    void DrawDimensionLine(IModelView* pView, const tavrel::geometry::CPoint3d& A,
+                           const tavrel::geometry::CPoint3d& B, const tavrel::geometry::CPoint3d& anchor,
+                           CKvFont* pFont, const CString& text, int alignment, bool bAligned);
     // The eye lies in the plane through the point (within the tolerance of |normal . view|).
     static bool IsEdgeOn(double tolerance, const tavrel::geometry::CPlane& plane,
                          const tavrel::geometry::CPoint3d& point, IModelView* pView);

@@ -35,7 +35,8 @@ using tavrel::utils::CColor;
 IMPLEMENT_SERIAL(CDimensionLinear, CDimension, VERSIONABLE_SCHEMA | 6)
 KV_REGISTER_SCHEMAS(CDimensionLinear, 4, 4, 4, 6, 6)
 
-namespace {
+namespace
+{
 
 CVector3d LinearAxis(const CUnitVector3d& u)
 {
@@ -64,8 +65,8 @@ bool IsBelowTolerance(double value)
 } // namespace
 
 CDimensionLinear::CDimensionLinear()
-    : m_normal(0.0, 0.0, 1.0), m_xAxis(1.0, 0.0, 0.0), m_measureDirection(0), m_offset(0.0), m_textOutside(0.0),
-      m_textPosition(1)
+    : m_normal(0.0, 0.0, 1.0), m_xAxis(1.0, 0.0, 0.0), m_measureDirection(0), m_offset(0.0),
+      m_textOutside(0.0), m_textPosition(1)
 {
 }
 
@@ -77,9 +78,9 @@ CDimensionLinear::CDimensionLinear(const CPointRef& first, const CPointRef& seco
 }
 
 CDimensionLinear::CDimensionLinear(const CDimensionLinear& other)
-    : CDimension(other), m_pointRef1(other.m_pointRef1), m_pointRef2(other.m_pointRef2), m_normal(other.m_normal),
-      m_xAxis(other.m_xAxis), m_measureDirection(other.m_measureDirection), m_offset(other.m_offset),
-      m_textOutside(other.m_textOutside), m_textPosition(other.m_textPosition)
+    : CDimension(other), m_pointRef1(other.m_pointRef1), m_pointRef2(other.m_pointRef2),
+      m_normal(other.m_normal), m_xAxis(other.m_xAxis), m_measureDirection(other.m_measureDirection),
+      m_offset(other.m_offset), m_textOutside(other.m_textOutside), m_textPosition(other.m_textPosition)
 {
 }
 
@@ -98,7 +99,8 @@ CEntity* CDimensionLinear::Clone() const
 void CDimensionLinear::Swap(CEntity& other)
 {
     auto* pOther = dynamic_cast<CDimensionLinear*>(&other);
-    if (pOther == nullptr) {
+    if (pOther == nullptr)
+    {
         CDimension::Swap(other);
         return;
     }
@@ -184,11 +186,13 @@ void CDimensionLinear::OnReferencedEntityChanged(CEntity* pEntity, int kind, voi
         bHandled = m_pointRef1.OnReferencedEntityChanged(this, kind, pEntity, data) || bHandled;
     if (m_pointRef2.Refers(pEntity))
         bHandled = m_pointRef2.OnReferencedEntityChanged(this, kind, pEntity, data) || bHandled;
-    if (!bHandled) {
+    if (!bHandled)
+    {
         AfxAssertFailedLine("model/dimensionlinear", 151, "0");
         return;
     }
-    if (GetFirstPoint() == GetSecondPoint()) {
+    if (GetFirstPoint() == GetSecondPoint())
+    {
         if (auto* pComponent = dynamic_cast<CComponent*>(GetParent()))
             EraseFrom(pComponent);
     }
@@ -208,13 +212,16 @@ void CDimensionLinear::OnInstanceExploded(CComponentInstance* pInstance, const C
 
 void CDimensionLinear::DetachOutside(const CEntitySet& set, bool bMarkOnly)
 {
-    for (CPointRef* pRef : {&m_pointRef1, &m_pointRef2}) {
+    for (CPointRef* pRef : {&m_pointRef1, &m_pointRef2})
+    {
         if (pRef->IsContainedIn(set))
             continue;
-        if (bMarkOnly) {
+        if (bMarkOnly)
+        {
             pRef->SetWriteAsPlain(true);
         }
-        else {
+        else
+        {
             pRef->GetPoint();
             pRef->Detach(this);
         }
@@ -238,7 +245,8 @@ CPoint3d CDimensionLinear::GetSecondPoint()
     return m_pointRef2.GetPoint();
 }
 
-namespace {
+namespace
+{
 
 bool UsesGeometry(const CPointRef& ref)
 {
@@ -267,7 +275,8 @@ void CDimensionLinear::SetSecondPointRef(const CPointRef& pointRef)
         m_pointRef2.AddBackReferences(this);
 }
 
-namespace {
+namespace
+{
 
 template <typename T> void ChangeLinearValue(CEntity* pEntity, T& field, const T& value)
 {
@@ -356,8 +365,10 @@ CTransformation CDimensionLinear::GetPlaneTransformation()
 CTransformation CDimensionLinear::GetFrame()
 {
     const CTransformation F = GetPlaneTransformation();
-    switch (m_measureDirection) {
-    case 0: {
+    switch (m_measureDirection)
+    {
+    case 0:
+    {
         const CTransformation G = F.GetInverse();
         const CPoint3d L1 = G * GetFirstPoint();
         const CPoint3d L2 = G * GetSecondPoint();
@@ -435,7 +446,8 @@ bool CDimensionLinear::GetExtensionDirections(const CPoint3d& P0, const CPoint3d
                                               CVector3d& d2) const
 {
     d1 = d2 = CVector3d(0.0, 1.0, 0.0);
-    if (IsBelowTolerance(m_offset)) {
+    if (IsBelowTolerance(m_offset))
+    {
         d1 = d2 = CVector3d(0.0, 0.0, 0.0);
         return true;
     }
@@ -452,13 +464,16 @@ bool CDimensionLinear::PlaceText(IModelView* pView, const CPoint3d& P, const CPo
 {
     bool bResult = true;
     T = P;
-    if (!IsTextAligned()) {
+    if (!IsTextAligned())
+    {
         alignment = 4;
     }
-    else {
+    else
+    {
         CVector3d Y = Yin;
         CDimensionStyle* pStyle = GetDimensionStyle();
-        if (pView != nullptr && IsKeepTextReadable()) {
+        if (pView != nullptr && IsKeepTextReadable())
+        {
             CPoint3d S0, S1, S2;
             pView->ModelToScreen(P, &S0);
             pView->ModelToScreen(P + Y, &S1);
@@ -479,7 +494,8 @@ bool CDimensionLinear::PlaceText(IModelView* pView, const CPoint3d& P, const CPo
         const double m = pView != nullptr ? pView->PixelsToModel(k, P) : 0.0;
         const CPoint3d above = P + Y * m;
         const CPoint3d below = P - Y * m;
-        switch (m_textPosition) {
+        switch (m_textPosition)
+        {
         case 0:
             alignment = 1;
             T = above;
@@ -494,7 +510,8 @@ bool CDimensionLinear::PlaceText(IModelView* pView, const CPoint3d& P, const CPo
             bResult = false;
             break;
         case 3:
-        case 4: {
+        case 4:
+        {
             // Position 3 hangs the text below when both extension lines come from above; 4 the other way.
             const bool bBelow = (bSameSide && s < 0.0) == (m_textPosition == 3);
             alignment = bBelow ? 7 : 1;
@@ -506,11 +523,13 @@ bool CDimensionLinear::PlaceText(IModelView* pView, const CPoint3d& P, const CPo
             break;
         }
     }
-    if (!IsBelowTolerance(m_textOutside)) {
+    if (!IsBelowTolerance(m_textOutside))
+    {
         T = P;
         const CPoint3d E = m_textOutside < 0.0 ? A : B;
         CPoint3d sp, se;
-        if (pView != nullptr) {
+        if (pView != nullptr)
+        {
             pView->ModelToScreen(P, &sp);
             pView->ModelToScreen(E, &se);
         }
@@ -528,7 +547,8 @@ bool CDimensionLinear::PlaceText(IModelView* pView, const CPoint3d& P, const CPo
     return bResult;
 }
 
-bool CDimensionLinear::GetTextPlacement(IModelView* pView, CPoint3d& anchor, int& alignment, int& justification)
+bool CDimensionLinear::GetTextPlacement(IModelView* pView, CPoint3d& anchor, int& alignment,
+                                        int& justification)
 {
     justification = 1;
     CTransformation frame;
@@ -572,8 +592,10 @@ void CDimensionLinear::DrawDimension(IModelView* pView, bool bDrawNormally)
     GetLocalGeometry(frame, P);
     pView->PushTransform(frame, true);
     CActiveSectionPlaneStack* pSections = pView->GetActiveSectionPlaneStack();
-    if (pSections != nullptr && !pSections->IsEmpty()) {
-        if (!pSections->IsPointVisible(P[0]) || !pSections->IsPointVisible(P[1])) {
+    if (pSections != nullptr && !pSections->IsEmpty())
+    {
+        if (!pSections->IsPointVisible(P[0]) || !pSections->IsPointVisible(P[1]))
+        {
             pView->PopTransform(true);
             return;
         }
@@ -583,7 +605,8 @@ void CDimensionLinear::DrawDimension(IModelView* pView, bool bDrawNormally)
 
     const CPoint3d anchor = GetTextAnchor(pView, P[2], P[3]);
     int gap = 0;
-    if (CRenderingOptions* pOptions = pView->GetRenderingOptions()) {
+    if (CRenderingOptions* pOptions = pView->GetRenderingOptions())
+    {
         if (pOptions->GetJitterEdges())
             gap = 10;
         if (pOptions->GetDrawSilhouettes() && pOptions->GetSilhouetteWidth() > gap)
@@ -602,10 +625,12 @@ void CDimensionLinear::DrawDimension(IModelView* pView, bool bDrawNormally)
     const double z[2] = {P[4].m_z - P[0].m_z, P[5].m_z - P[1].m_z};
     CPoint3d leaders[4];
     int leaderCount = 0;
-    if (!IsBelowTolerance(z[0]) || !IsBelowTolerance(z[1])) {
+    if (!IsBelowTolerance(z[0]) || !IsBelowTolerance(z[1]))
+    {
         CVector3d look(0.0, 0.0, 1.0);
         bool bPerspective = false;
-        if (const CViewDefinition* pDefinition = pView->GetViewDefinition()) {
+        if (const CViewDefinition* pDefinition = pView->GetViewDefinition())
+        {
             look = LinearAxis(pDefinition->GetCamera().GetDirection());
             pView->GetInverseTransformation().Transform(look);
             bPerspective = pDefinition->GetCamera().GetPerspective();
@@ -613,14 +638,16 @@ void CDimensionLinear::DrawDimension(IModelView* pView, bool bDrawNormally)
         CUnitVector3d lookUnit(look);
         const bool bAlongZ = lookUnit.IsParallelTo(CUnitVector3d(0.0, 0.0, 1.0));
         const double gaps[2] = {g1, g2};
-        for (int i = 0; i < 2; ++i) {
+        for (int i = 0; i < 2; ++i)
+        {
             if (IsBelowTolerance(z[i]) || (!bPerspective && bAlongZ))
                 continue;
             const CPoint3d& foot = P[i];
             (i == 0 ? start1 : start2) = foot;
             const CPoint3d& point = P[4 + i];
             leaders[leaderCount++] = foot;
-            leaders[leaderCount++] = CPoint3d(point.m_x, point.m_y, point.m_z - (z[i] > 0.0 ? gaps[i] : -gaps[i]));
+            leaders[leaderCount++] =
+                CPoint3d(point.m_x, point.m_y, point.m_z - (z[i] > 0.0 ? gaps[i] : -gaps[i]));
         }
     }
     pView->Begin(GL_LINES);
@@ -633,7 +660,8 @@ void CDimensionLinear::DrawDimension(IModelView* pView, bool bDrawNormally)
     pView->End();
 
     const CPlane plane(0.0, 0.0, 1.0, 0.0);
-    if (P[2] != P[3]) {
+    if (P[2] != P[3])
+    {
         DrawDimensionArrow(pView, plane, P[2], CUnitVector3d(P[2], P[3]));
         DrawDimensionArrow(pView, plane, P[3], CUnitVector3d(P[3], P[2]));
     }
@@ -643,26 +671,29 @@ void CDimensionLinear::DrawDimension(IModelView* pView, bool bDrawNormally)
     const CColor color = GetOverrideColor(noPlaceholder != 0);
     int J = 4;
     CPoint3d T;
-    const bool bBroken =
-        PlaceText(pView, anchor, P[2], P[3], bSameSide, CVector3d(1.0, 0.0, 0.0), CVector3d(0.0, 1.0, 0.0), J, T);
-    if (!IsBelowTolerance(m_textOutside)) {
+    const bool bBroken = PlaceText(pView, anchor, P[2], P[3], bSameSide, CVector3d(1.0, 0.0, 0.0),
+                                   CVector3d(0.0, 1.0, 0.0), J, T);
+    if (!IsBelowTolerance(m_textOutside))
+    {
         pView->Begin(GL_LINES);
         pView->Vertex(m_textOutside < 0.0 ? P[2] : P[3]);
         pView->Vertex(T);
         pView->End();
     }
     CKvFont* pFont = GetFont();
-    if (pView->GetDrawMode() == 3 || !bBroken) {
+    if (pView->GetDrawMode() == 3 || !bBroken)
+    {
         pView->Begin(GL_LINES);
         pView->Vertex(P[2]);
         pView->Vertex(P[3]);
         pView->End();
     }
-    else {
+    else
+    {
         DrawDimensionLine(pView, P[2], P[3], anchor, pFont, text, J, IsTextAligned());
     }
-    pView->DrawText(pFont, T, text, J, 1, color.GetRGBA() != 0 ? &color : nullptr, !bDrawNormally, bDrawNormally,
-                    !IsTextAligned(), &plane, IsKeepTextReadable(), GetTextCache());
+    pView->DrawText(pFont, T, text, J, 1, color.GetRGBA() != 0 ? &color : nullptr, !bDrawNormally,
+                    bDrawNormally, !IsTextAligned(), &plane, IsKeepTextReadable(), GetTextCache());
     pView->PopTransform(true);
     if (pSections != nullptr)
         pSections->EnableClipPlanes(-1);
@@ -684,24 +715,31 @@ int CDimensionLinear::Pick(IPickHelper& pick)
     pick.SetIgnoreSectionPlanes(true);
     int result = -1;
     const int method = pick.GetPickMethod();
-    if (method == kPickPoint || method == kPickCrossing) {
+    if (method == kPickPoint || method == kPickCrossing)
+    {
         const std::pair<int, int> segments[3] = {{0, 2}, {2, 3}, {3, 1}};
-        for (const auto& [from, to] : segments) {
-            if ((pick.TestSegment(P[from], P[to]) & 1) != 0) {
+        for (const auto& [from, to] : segments)
+        {
+            if ((pick.TestSegment(P[from], P[to]) & 1) != 0)
+            {
                 result = 1;
                 break;
             }
         }
     }
-    else {
-        for (const CPoint3d& p : P) {
-            if (pick.TestPoint(p) != 1) {
+    else
+    {
+        for (const CPoint3d& p : P)
+        {
+            if (pick.TestPoint(p) != 1)
+            {
                 result = 0;
                 break;
             }
         }
     }
-    if (result < 0) {
+    if (result < 0)
+    {
         // The text test runs in the dimension's frame, like its drawing.
         IModelView* pView = pick.GetView();
         pick.PushTransform(frame, false);
@@ -710,12 +748,12 @@ int CDimensionLinear::Pick(IPickHelper& pick)
         const bool bSameSide = GetExtensionDirections(local[0], local[1], d1, d2);
         int J = 4;
         CPoint3d T;
-        PlaceText(pView, anchor, local[2], local[3], bSameSide, CVector3d(1.0, 0.0, 0.0), CVector3d(0.0, 1.0, 0.0), J,
-                  T);
+        PlaceText(pView, anchor, local[2], local[3], bSameSide, CVector3d(1.0, 0.0, 0.0),
+                  CVector3d(0.0, 1.0, 0.0), J, T);
         const CString text = GetDisplayText(pView, nullptr);
         CKvFont* pFont = GetFont();
-        result = pFont != nullptr ? pFont->PickText(&pick, this, T, text, J, 1, !IsTextAligned(), IsKeepTextReadable(),
-                                                    nullptr, false)
+        result = pFont != nullptr ? pFont->PickText(&pick, this, T, text, J, 1, !IsTextAligned(),
+                                                    IsKeepTextReadable(), nullptr, false)
                                   : 0;
         // The font leaves the frame to its caller whether or not it could place the text.
         pick.PopTransform(false);
@@ -741,13 +779,15 @@ void CDimensionLinear::Transform(const CTransformation& T, int operation, int re
     // The dimension line is carried from where it stood to where T puts it, and its offset is read in
     // the frame the dimension has now, so a dimension moved with its free points keeps its offset.
     const CTransformation toNewFrame = GetFrame().GetInverse();
-    if (relation == 2 && operation != 2) {
+    if (relation == 2 && operation != 2)
+    {
         CPoint3d p(0.5 * (points[2].m_x + points[3].m_x), m_offset, 0.0);
         p = toNewFrame * (T * (frameBefore * p));
         if (std::fabs(p.m_y - m_offset) > g_lengthTolerance)
             m_offset = p.m_y;
     }
-    else if ((relation == 3 && operation == 3) || operation == 4) {
+    else if ((relation == 3 && operation == 3) || operation == 4)
+    {
         CVector3d v(0.0, m_offset, 0.0);
         frameBefore.Transform(v);
         T.Transform(v);
@@ -761,7 +801,8 @@ void CDimensionLinear::Transform(const CTransformation& T, int operation, int re
 
 void CDimensionLinear::Serialize(CArchive& ar)
 {
-    if (ar.IsStoring()) {
+    if (ar.IsStoring())
+    {
         CDimension::Serialize(ar);
         ar << m_pointRef1 << m_pointRef2;
         ar << LinearAxis(m_normal) << LinearAxis(m_xAxis);
@@ -774,24 +815,30 @@ void CDimensionLinear::Serialize(CArchive& ar)
     const UINT s = CVersionMap::GetClassVersion(RUNTIME_CLASS(CDimensionLinear));
     if (s > 1)
         CDimension::Serialize(ar);
-    if (s == 0) {
-        for (CPointRef* pRef : {&m_pointRef1, &m_pointRef2}) {
+    if (s == 0)
+    {
+        for (CPointRef* pRef : {&m_pointRef1, &m_pointRef2})
+        {
             auto* pVertex = static_cast<CVertex*>(ar.ReadObject(RUNTIME_CLASS(CVertex)));
             *pRef = pVertex != nullptr ? CPointRef(pVertex) : CPointRef();
         }
     }
-    else {
+    else
+    {
         ar >> m_pointRef1 >> m_pointRef2;
     }
     ar >> m_normal;
-    if (s <= 3) {
+    if (s <= 3)
+    {
         double angle = 0.0;
         ar >> angle;
         const CTransformation plane(CPoint3d(0.0, 0.0, 0.0), m_normal);
-        const CVector3d x = LinearAxis(plane.GetXAxis()) * std::cos(angle) + LinearAxis(plane.GetYAxis()) * std::sin(angle);
+        const CVector3d x =
+            LinearAxis(plane.GetXAxis()) * std::cos(angle) + LinearAxis(plane.GetYAxis()) * std::sin(angle);
         m_xAxis = CUnitVector3d(x);
     }
-    else {
+    else
+    {
         ar >> m_xAxis;
     }
     LONG direction = 0;
@@ -802,12 +849,14 @@ void CDimensionLinear::Serialize(CArchive& ar)
         ar >> m_textOutside;
     if (s <= 4)
         m_textOutside = 0.0;
-    if (s >= 6) {
+    if (s >= 6)
+    {
         LONG position = 1;
         ar >> position;
         m_textPosition = position;
     }
-    else {
+    else
+    {
         CDimensionStyle* pStyle = GetDimensionStyle();
         m_textPosition = pStyle != nullptr ? pStyle->GetTextPosition() : 1;
     }
@@ -823,51 +872,63 @@ int CDimensionLinear::CheckValidity(int mode, CValidityStatusMap* pStatuses)
         return settled;
     const CString description = GetEntityDescription(this);
     auto report = [&](UINT message) { AppendToMessageLog(message, static_cast<LPCTSTR>(description)); };
-    try {
+    try
+    {
         int status = CDimension::CheckValidity(mode, pStatuses);
         if (status != 0)
             return SetValidityStatus(this, status, pStatuses);
         if (mode == 2)
             return 0;
-        if (pStatuses != nullptr) {
-            if (!m_pointRef1.CheckValidity(this, mode == 1, true)) {
+        if (pStatuses != nullptr)
+        {
+            if (!m_pointRef1.CheckValidity(this, mode == 1, true))
+            {
                 report(21757u);
                 status = 2;
             }
-            if (!m_pointRef2.CheckValidity(this, mode == 1, true)) {
+            if (!m_pointRef2.CheckValidity(this, mode == 1, true))
+            {
                 report(21802u);
                 status = 2;
             }
         }
-        if (!m_normal.IsValid()) {
+        if (!m_normal.IsValid())
+        {
             report(21758u);
             status = 2;
         }
-        if (!m_xAxis.IsValid()) {
+        if (!m_xAxis.IsValid())
+        {
             report(21759u);
             status = 2;
         }
-        if (static_cast<unsigned>(m_measureDirection) > 2u) {
+        if (static_cast<unsigned>(m_measureDirection) > 2u)
+        {
             report(21761u);
-            if (ReportValidityFix(this, mode)) {
+            if (ReportValidityFix(this, mode))
+            {
                 RecordChange(true);
                 m_measureDirection = 1;
             }
-            else {
+            else
+            {
                 status = std::max(status, 1);
             }
         }
-        if (!std::isfinite(m_offset)) {
+        if (!std::isfinite(m_offset))
+        {
             report(21760u);
             status = 2;
         }
-        if (!std::isfinite(m_textOutside)) {
+        if (!std::isfinite(m_textOutside))
+        {
             report(21762u);
             status = 2;
         }
         return status != 0 ? SetValidityStatus(this, status, pStatuses) : 0;
     }
-    catch (...) {
+    catch (...)
+    {
         report(21714u);
         return SetValidityStatus(this, 3, pStatuses);
     }

@@ -93,9 +93,10 @@ private:
     bool GetExtensionDirections(const tavrel::geometry::CPoint3d& P0, const tavrel::geometry::CPoint3d& P1,
                                 tavrel::geometry::CVector3d& d1, tavrel::geometry::CVector3d& d2) const;
     // Where the text stands; true when the dimension line must leave a gap for it.
-    bool PlaceText(IModelView* pView, const tavrel::geometry::CPoint3d& P, const tavrel::geometry::CPoint3d& A,
-                   const tavrel::geometry::CPoint3d& B, bool bSameSide, const tavrel::geometry::CVector3d& X,
-                   const tavrel::geometry::CVector3d& Y, int& alignment, tavrel::geometry::CPoint3d& T) const;
+    bool PlaceText(IModelView* pView, const tavrel::geometry::CPoint3d& P,
+                   const tavrel::geometry::CPoint3d& A, const tavrel::geometry::CPoint3d& B, bool bSameSide,
+                   const tavrel::geometry::CVector3d& X, const tavrel::geometry::CVector3d& Y, int& alignment,
+                   tavrel::geometry::CPoint3d& T) const;
 
     CPointRef m_pointRef1;
     CPointRef m_pointRef2;

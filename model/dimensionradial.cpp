@@ -35,7 +35,8 @@ using tavrel::utils::CColor;
 IMPLEMENT_SERIAL(CDimensionRadial, CDimension, VERSIONABLE_SCHEMA | 2)
 KV_REGISTER_SCHEMAS(CDimensionRadial, 2, 2, 2, 2, 2)
 
-namespace {
+namespace
+{
 
 constexpr double kRadialPi = 3.14159265358979323846;
 constexpr const char* kRadialSource = "model/dimensionradial";
@@ -66,8 +67,8 @@ CDimensionRadial::CDimensionRadial(CEdge* pEdge) : CDimensionRadial()
 }
 
 CDimensionRadial::CDimensionRadial(const CDimensionRadial& other)
-    : CDimension(other), m_pArcEdge(other.m_pArcEdge), m_arc(other.m_arc), m_t(other.m_t), m_leader(other.m_leader),
-      m_bDiameter(other.m_bDiameter), m_bWriteDetached(false)
+    : CDimension(other), m_pArcEdge(other.m_pArcEdge), m_arc(other.m_arc), m_t(other.m_t),
+      m_leader(other.m_leader), m_bDiameter(other.m_bDiameter), m_bWriteDetached(false)
 {
 }
 
@@ -86,7 +87,8 @@ CEntity* CDimensionRadial::Clone() const
 void CDimensionRadial::Swap(CEntity& other)
 {
     auto* pOther = dynamic_cast<CDimensionRadial*>(&other);
-    if (pOther == nullptr) {
+    if (pOther == nullptr)
+    {
         CDimension::Swap(other);
         return;
     }
@@ -162,12 +164,14 @@ bool CDimensionRadial::IsAssociative()
 
 void CDimensionRadial::OnReferencedEntityChanged(CEntity* pEntity, int kind, void* data)
 {
-    if (kind == kBackReferenceErased) {
+    if (kind == kBackReferenceErased)
+    {
         if (pEntity != m_pArcEdge && m_pArcEdge != nullptr)
             AfxAssertFailedLine(kRadialSource, 171, "pNotifier == m_pArcEdge || m_pArcEdge == NULL");
         Detach();
     }
-    else if (kind == CPointRef::kEventCurveChanged) {
+    else if (kind == CPointRef::kEventCurveChanged)
+    {
         if (pEntity != m_pArcEdge)
             AfxAssertFailedLine(kRadialSource, 174, "pNotifier == m_pArcEdge");
         if (data == nullptr || CCurve::AsTrueArc(static_cast<CCurve*>(data)) == nullptr)
@@ -231,7 +235,8 @@ void CDimensionRadial::SetDiameter(bool bDiameter)
 
 CArc3d CDimensionRadial::GetArc()
 {
-    if (m_pArcEdge != nullptr) {
+    if (m_pArcEdge != nullptr)
+    {
         if (CArcCurve* pCurve = m_pArcEdge->GetArcCurve())
             m_arc = pCurve->GetArc();
     }
@@ -260,7 +265,8 @@ void CDimensionRadial::GetLeaderPoints(CPoint3d& L0, CPoint3d& L1, CPoint3d& L2)
     ReportRadial(m_t >= 0.0 && m_t <= 2.0 * kRadialPi, 706, "m_t >= 0.0 && m_t <= TWOPI");
     if (m_t - e < tol)
         return;
-    if (e - kRadialPi > -tol || (m_t > s + kRadialPi - tol && m_t < e + kRadialPi + tol)) {
+    if (e - kRadialPi > -tol || (m_t > s + kRadialPi - tol && m_t < e + kRadialPi + tol))
+    {
         std::swap(L1, L2);
         return;
     }
@@ -295,7 +301,8 @@ void CDimensionRadial::AddTransformedBounds(const CTransformation& transform, CB
         box.Add(transform * L2);
 }
 
-void CDimensionRadial::SetLeaderPoint(const CPoint3d& point, bool bUseDefaultLength, bool bAllowBeyondAsFraction)
+void CDimensionRadial::SetLeaderPoint(const CPoint3d& point, bool bUseDefaultLength,
+                                      bool bAllowBeyondAsFraction)
 {
     const CArc3d arc = GetArc();
     const double t = arc.GetAngleOfPoint(point);
@@ -314,17 +321,19 @@ void CDimensionRadial::SetLeaderPoint(const CPoint3d& point, bool bUseDefaultLen
 
 // ---- text
 
-bool CDimensionRadial::PlaceText(IModelView* pView, const CPoint3d& L0, const CPoint3d& L1, const CPlane& plane,
-                                 CPoint3d& T, int& alignment, int& justification) const
+bool CDimensionRadial::PlaceText(IModelView* pView, const CPoint3d& L0, const CPoint3d& L1,
+                                 const CPlane& plane, CPoint3d& T, int& alignment, int& justification) const
 {
     T = L0;
-    if (m_bDiameter && m_leader >= 0.0 && m_leader <= 1.0) {
+    if (m_bDiameter && m_leader >= 0.0 && m_leader <= 1.0)
+    {
         alignment = 4;
         justification = 1;
         return false;
     }
     CPoint3d s0, s1;
-    if (pView != nullptr) {
+    if (pView != nullptr)
+    {
         pView->ModelToScreen(L0, &s0);
         pView->ModelToScreen(L1, &s1);
     }
@@ -347,7 +356,8 @@ bool CDimensionRadial::PlaceText(IModelView* pView, const CPoint3d& L0, const CP
     return true;
 }
 
-bool CDimensionRadial::GetTextPlacement(IModelView* pView, CPoint3d& anchor, int& alignment, int& justification)
+bool CDimensionRadial::GetTextPlacement(IModelView* pView, CPoint3d& anchor, int& alignment,
+                                        int& justification)
 {
     CPoint3d L0, L1, L2;
     GetLeaderPoints(L0, L1, L2);
@@ -358,7 +368,8 @@ CString CDimensionRadial::GetValueText(IModelView* pView, int*)
 {
     const CArc3d arc = GetArc();
     const double r = arc.m_radius;
-    const CVector3d scales = pView != nullptr ? pView->GetTransformation().GetScales() : CVector3d(1.0, 1.0, 1.0);
+    const CVector3d scales =
+        pView != nullptr ? pView->GetTransformation().GetScales() : CVector3d(1.0, 1.0, 1.0);
     const double sx = scales.m_x, sy = scales.m_y, sz = scales.m_z;
     auto same = [](double a, double b) { return std::fabs(a - b) <= g_lengthTolerance; };
     const CUnitVector3d normal = arc.GetNormal();
@@ -377,7 +388,8 @@ CString CDimensionRadial::GetValueText(IModelView* pView, int*)
         value *= 2.0;
     CString text = StyledValueText(CLengthFormatter().Format(value));
     CDimensionStyle* pStyle = GetDimensionStyle();
-    if (pStyle != nullptr && pStyle->GetShowPrefix()) {
+    if (pStyle != nullptr && pStyle->GetShowPrefix())
+    {
         CString prefix;
         prefix.LoadString(m_bDiameter ? 21441 : 21440);
         text = prefix + text;
@@ -424,25 +436,29 @@ void CDimensionRadial::DrawDimension(IModelView* pView, bool bDrawNormally)
     int alignment = 4, justification = 1;
     const bool bBeside = PlaceText(pView, L0, L1, plane, T, alignment, justification);
 
-    auto segment = [pView](const CPoint3d& a, const CPoint3d& b) {
+    auto segment = [pView](const CPoint3d& a, const CPoint3d& b)
+    {
         pView->Begin(GL_LINES);
         pView->Vertex(a);
         pView->Vertex(b);
         pView->End();
     };
-    if (m_bDiameter) {
+    if (m_bDiameter)
+    {
         if (pView->GetDrawMode() != 3)
             DrawDimensionLine(pView, L1, L2, T, pFont, text, alignment, bAligned);
         else
             segment(L1, L2);
-        if (L1 != L2) {
+        if (L1 != L2)
+        {
             DrawDimensionArrow(pView, plane, L1, CUnitVector3d(L1, L2));
             DrawDimensionArrow(pView, plane, L2, CUnitVector3d(L2, L1));
         }
         if (bBeside)
             segment(L0, L1);
     }
-    else {
+    else
+    {
         segment(L0, L1);
         if (L0 != L1)
             DrawDimensionArrow(pView, plane, L1, CUnitVector3d(L1, L0));
@@ -451,7 +467,8 @@ void CDimensionRadial::DrawDimension(IModelView* pView, bool bDrawNormally)
         segment(L0, T);
 
     CPoint3d at = T;
-    if (bAligned) {
+    if (bAligned)
+    {
         pView->PushTransform(CTransformation(T, plane.GetNormal()), true);
         at = CPoint3d(0.0, 0.0, 0.0);
     }
@@ -470,27 +487,31 @@ int CDimensionRadial::Pick(IPickHelper& pick)
     CPoint3d L0, L1, L2;
     GetLeaderPoints(L0, L1, L2);
     CActiveSectionPlaneStack* pSections = pick.GetActiveSectionPlaneStack();
-    if (pSections != nullptr && (!pSections->IsPointVisible(L1) || (m_bDiameter && !pSections->IsPointVisible(L2))))
+    if (pSections != nullptr &&
+        (!pSections->IsPointVisible(L1) || (m_bDiameter && !pSections->IsPointVisible(L2))))
         return 2;
     pick.SetIgnoreSectionPlanes(true);
     int result = -1;
     const int method = pick.GetPickMethod();
-    if (method == kPickPoint || method == kPickCrossing) {
+    if (method == kPickPoint || method == kPickCrossing)
+    {
         if ((pick.TestSegment(L0, L1) & 1) != 0 || (m_bDiameter && (pick.TestSegment(L1, L2) & 1) != 0))
             result = 1;
     }
-    else if (pick.TestPoint(L0) != 1 || pick.TestPoint(L1) != 1 || (m_bDiameter && pick.TestPoint(L2) != 1)) {
+    else if (pick.TestPoint(L0) != 1 || pick.TestPoint(L1) != 1 || (m_bDiameter && pick.TestPoint(L2) != 1))
+    {
         result = 0;
     }
-    if (result < 0) {
+    if (result < 0)
+    {
         IModelView* pView = pick.GetView();
         const CString text = GetDisplayText(pView, nullptr);
         CPoint3d T;
         int alignment = 4, justification = 1;
         PlaceText(pView, L0, L1, GetPlane(), T, alignment, justification);
         CKvFont* pFont = GetFont();
-        result = pFont != nullptr ? pFont->PickText(&pick, this, T, text, alignment, justification, !IsTextAligned(),
-                                                    IsKeepTextReadable(), nullptr, false)
+        result = pFont != nullptr ? pFont->PickText(&pick, this, T, text, alignment, justification,
+                                                    !IsTextAligned(), IsKeepTextReadable(), nullptr, false)
                                   : 0;
     }
     pick.SetIgnoreSectionPlanes(false);
@@ -506,7 +527,8 @@ void CDimensionRadial::Transform(const CTransformation& T, int, int relation)
     // The leader end is taken before the arc copy moves, so that it is carried by T once.
     CPoint3d L0, L1, L2;
     GetLeaderPoints(L0, L1, L2);
-    if (m_pArcEdge == nullptr) {
+    if (m_pArcEdge == nullptr)
+    {
         RecordChange(true);
         m_arc.Transform(T);
     }
@@ -519,7 +541,8 @@ void CDimensionRadial::Transform(const CTransformation& T, int, int relation)
 void CDimensionRadial::Serialize(CArchive& ar)
 {
     CDimension::Serialize(ar);
-    if (ar.IsStoring()) {
+    if (ar.IsStoring())
+    {
         CEdge* pStored = m_bWriteDetached ? nullptr : m_pArcEdge;
         CArc3d arc = GetArc();
         ar.WriteObject(pStored);
@@ -545,49 +568,60 @@ int CDimensionRadial::CheckValidity(int mode, CValidityStatusMap* pStatuses)
         return settled;
     const CString description = GetEntityDescription(this);
     auto report = [&](UINT message) { AppendToMessageLog(message, static_cast<LPCTSTR>(description)); };
-    try {
+    try
+    {
         int status = CDimension::CheckValidity(mode, pStatuses);
         if (status != 0)
             return SetValidityStatus(this, status, pStatuses);
-        if (m_pArcEdge != nullptr && !static_cast<CObject*>(m_pArcEdge)->IsKindOf(RUNTIME_CLASS(CEdge))) {
+        if (m_pArcEdge != nullptr && !static_cast<CObject*>(m_pArcEdge)->IsKindOf(RUNTIME_CLASS(CEdge)))
+        {
             report(21765u);
             StoreStatus(m_pArcEdge, 3, pStatuses);
             return SetValidityStatus(this, 3, pStatuses);
         }
-        if (pStatuses != nullptr) {
+        if (pStatuses != nullptr)
+        {
             auto* pModel = dynamic_cast<CKorvantaModel*>(GetModel());
-            if (pModel == nullptr) {
+            if (pModel == nullptr)
+            {
                 report(21763u);
                 return SetValidityStatus(this, 3, pStatuses);
             }
             CBackReferenceManager* pBRM = pModel->GetBackReferenceManager();
-            if (pBRM == nullptr) {
+            if (pBRM == nullptr)
+            {
                 report(21764u);
                 return SetValidityStatus(this, 3, pStatuses);
             }
             if (mode == 2)
                 return 0;
-            if (m_pArcEdge != nullptr && !pBRM->HasReference(m_pArcEdge, this)) {
+            if (m_pArcEdge != nullptr && !pBRM->HasReference(m_pArcEdge, this))
+            {
                 report(21766u);
-                if (mode == 1) {
+                if (mode == 1)
+                {
                     RecordChange(true);
                     pBRM->AddReference(m_pArcEdge, this);
                 }
-                else {
+                else
+                {
                     status = 1;
                 }
             }
         }
-        else if (mode == 2) {
+        else if (mode == 2)
+        {
             return 0;
         }
-        if (!std::isfinite(m_t) || !std::isfinite(m_leader)) {
+        if (!std::isfinite(m_t) || !std::isfinite(m_leader))
+        {
             report(21768u);
             status = 2;
         }
         return status != 0 ? SetValidityStatus(this, status, pStatuses) : 0;
     }
-    catch (...) {
+    catch (...)
+    {
         report(21714u);
         return SetValidityStatus(this, 3, pStatuses);
     }

@@ -66,16 +66,17 @@ public:
     void SetDiameter(bool bDiameter);
     void SetArc(const tavrel::geometry::CArc3d& arc) { m_arc = arc; }
     bool IsWriteDetached() const { return m_bWriteDetached; }
-    void SetLeaderPoint(const tavrel::geometry::CPoint3d& point, bool bUseDefaultLength, bool bAllowBeyondAsFraction);
+    void SetLeaderPoint(const tavrel::geometry::CPoint3d& point, bool bUseDefaultLength,
+                        bool bAllowBeyondAsFraction);
 
 protected:
     CDimensionRadial(const CDimensionRadial& other);
 
 private:
     // Where the text stands; true when it stands beside the leader's end.
-    bool PlaceText(IModelView* pView, const tavrel::geometry::CPoint3d& L0, const tavrel::geometry::CPoint3d& L1,
-                   const tavrel::geometry::CPlane& plane, tavrel::geometry::CPoint3d& T, int& alignment,
-                   int& justification) const;
+    bool PlaceText(IModelView* pView, const tavrel::geometry::CPoint3d& L0,
+                   const tavrel::geometry::CPoint3d& L1, const tavrel::geometry::CPlane& plane,
+                   tavrel::geometry::CPoint3d& T, int& alignment, int& justification) const;
 
     CEdge* m_pArcEdge;
     tavrel::geometry::CArc3d m_arc;

@@ -28,7 +28,8 @@ using tavrel::geometry::CUnitVector3d;
 using tavrel::geometry::CVector3d;
 using tavrel::utils::CColor;
 
-namespace {
+namespace
+{
 
 // A dimension whose measure, plane, size and association the test sets, and which notes its drawing.
 class FixedDimension : public CDimension
@@ -80,7 +81,8 @@ TEST_F(DimensionTest, DisplayTextReplacesEveryPlaceholder)
         {u"Note", "Note", 1},
     };
     FixedDimension* pDimension = NewDimension();
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         pDimension->SetText(c.text);
         int noPlaceholder = -1;
         EXPECT_EQ(pDimension->GetDisplayText(nullptr, &noPlaceholder).ToUTF8(), c.shown);
@@ -96,7 +98,8 @@ TEST_F(DimensionTest, RecordsBeforeVersionSixHoldTheTextOnly)
     dimension.SetText(u"ab");
     dimension.SetTextAligned(true);
     dimension.SetArrowType(kAArrowClosed);
-    for (int version : {KORVANTA5_0, KORVANTA6_0}) {
+    for (int version : {KORVANTA5_0, KORVANTA6_0})
+    {
         FileVersionScope scope(version);
         const Bytes head = Store([&](CArchive& ar) { plain.Serialize(ar); });
         ByteWriter w;
@@ -141,8 +144,10 @@ TEST_F(DimensionTest, ClosedArrowIsTheTriangleOfItsSize)
     EXPECT_EQ(m_view.TransformDepth(), 0);
     m_view.ClearLog();
     // None, and a direction of no length, draw nothing.
-    CDimension::DrawArrow(&m_view, CPlane(), CPoint3d(0, 0, 0), CUnitVector3d(1, 0, 0), kAArrowNone, 1.0, 6.0);
-    CDimension::DrawArrow(&m_view, CPlane(), CPoint3d(0, 0, 0), CUnitVector3d(0, 0, 0), kAArrowOpen, 1.0, 6.0);
+    CDimension::DrawArrow(&m_view, CPlane(), CPoint3d(0, 0, 0), CUnitVector3d(1, 0, 0), kAArrowNone, 1.0,
+                          6.0);
+    CDimension::DrawArrow(&m_view, CPlane(), CPoint3d(0, 0, 0), CUnitVector3d(0, 0, 0), kAArrowOpen, 1.0,
+                          6.0);
     EXPECT_EQ(m_view.Count("Vertex"), 0);
 }
 
@@ -154,8 +159,8 @@ TEST_F(DimensionTest, DimensionLineLeavesAGapForItsText)
     const double u = m_view.answers.modelPerPixel;
     const double halfWidth = (size.XRange().GetMax() - size.XRange().GetMin()) * u / 2 + 3 * u;
     CDimension dimension;
-    dimension.DrawDimensionLine(&m_view, CPoint3d(-5, 0, 0), CPoint3d(5, 0, 0), CPoint3d(0, 0, 0), pFont, text, 4,
-                                true);
+    dimension.DrawDimensionLine(&m_view, CPoint3d(-5, 0, 0), CPoint3d(5, 0, 0), CPoint3d(0, 0, 0), pFont,
+                                text, 4, true);
     const std::vector<ViewCall> vertices = m_view.log.CallsOf("Vertex");
     ASSERT_EQ(vertices.size(), 4u);
     EXPECT_EQ(vertices[0].args, FormatPoint(CPoint3d(-5, 0, 0)));
@@ -164,12 +169,12 @@ TEST_F(DimensionTest, DimensionLineLeavesAGapForItsText)
     EXPECT_EQ(vertices[3].args, FormatPoint(CPoint3d(5, 0, 0)));
     // A line passing above the text is whole; one ending inside the text box is not drawn.
     m_view.ClearLog();
-    dimension.DrawDimensionLine(&m_view, CPoint3d(-5, 1, 0), CPoint3d(5, 1, 0), CPoint3d(0, 0, 0), pFont, text, 4,
-                                true);
+    dimension.DrawDimensionLine(&m_view, CPoint3d(-5, 1, 0), CPoint3d(5, 1, 0), CPoint3d(0, 0, 0), pFont,
+                                text, 4, true);
     EXPECT_EQ(m_view.Count("Vertex"), 2);
     m_view.ClearLog();
-    dimension.DrawDimensionLine(&m_view, CPoint3d(-5, 0, 0), CPoint3d(0, 0, 0), CPoint3d(0, 0, 0), pFont, text, 4,
-                                true);
+    dimension.DrawDimensionLine(&m_view, CPoint3d(-5, 0, 0), CPoint3d(0, 0, 0), CPoint3d(0, 0, 0), pFont,
+                                text, 4, true);
     EXPECT_EQ(m_view.Count("Vertex"), 0);
 }
 
@@ -190,7 +195,8 @@ TEST_F(DimensionTest, HidesEdgeOnAndSmallDimensionsOrDimsThemWithHiddenGeometry)
     m_pStyle->SetHideSmall(true);
     m_pStyle->SetSmallSize(10);
     ASSERT_NEAR(m_pStyle->GetOutOfPlaneTolerance(), 0.6, 1e-12);
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         FixedDimension* pDimension = NewDimension();
         pDimension->m_normal = CUnitVector3d(std::sqrt(1 - c.facing * c.facing), 0, c.facing);
         pDimension->m_pixels = c.pixels;
@@ -199,7 +205,8 @@ TEST_F(DimensionTest, HidesEdgeOnAndSmallDimensionsOrDimsThemWithHiddenGeometry)
         pDimension->Draw(&m_view);
         SCOPED_TRACE(testing::Message() << c.facing << " " << c.pixels << " " << c.bDrawHidden);
         EXPECT_EQ(pDimension->m_draws, c.draws);
-        if (c.draws != 0) {
+        if (c.draws != 0)
+        {
             EXPECT_EQ(pDimension->m_bDrawnNormally, c.bNormal);
             EXPECT_EQ(m_view.Count("SetLineStipple"), c.bNormal ? 0 : 2);
         }

@@ -36,7 +36,8 @@ using tavrel::geometry::CUnitVector3d;
 using tavrel::geometry::CVector3d;
 using tavrel::utils::CColor;
 
-namespace {
+namespace
+{
 
 class DimensionLinearTest : public DimensionTestBase
 {
@@ -68,7 +69,8 @@ TEST_F(DimensionLinearTest, DirectionsMeasureTheInPlaneSpan)
 {
     CDimensionLinear* pDimension = NewFree(CPoint3d(1, 1, 0), CPoint3d(4, 5, 2));
     double lengths[3];
-    for (int direction : {0, 1, 2}) {
+    for (int direction : {0, 1, 2})
+    {
         pDimension->SetMeasureDirection(direction);
         lengths[direction] = LineLength(pDimension);
         EXPECT_EQ(pDimension->GetValueText(nullptr, nullptr).ToUTF8(), Formatted(lengths[direction]));
@@ -108,15 +110,15 @@ TEST_F(DimensionLinearTest, TextPositionsPlaceTheAlignedText)
         double dy; // T - P along y, in pixels
         bool bBroken;
     } cases[] = {
-        {0, 2, 1, 3, false},  {1, 2, 4, 0, true},   {2, 2, 7, -3, false},
-        {3, 2, 1, 3, false},  {4, 2, 7, -3, false}, {3, -2, 7, -3, false},
-        {4, -2, 1, 3, false}, {9, 2, 4, 0, true},
+        {0, 2, 1, 3, false},  {1, 2, 4, 0, true},    {2, 2, 7, -3, false}, {3, 2, 1, 3, false},
+        {4, 2, 7, -3, false}, {3, -2, 7, -3, false}, {4, -2, 1, 3, false}, {9, 2, 4, 0, true},
     };
     m_pStyle->SetLineWidth(1);
     m_pStyle->SetKeepTextReadable(false);
     CDimensionLinear* pDimension = NewFree(CPoint3d(0, 0, 0), CPoint3d(10, 0, 0));
     pDimension->SetTextAligned(true);
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         pDimension->SetTextPosition(c.position);
         pDimension->SetOffset(c.offset);
         CPoint3d T;
@@ -156,7 +158,8 @@ TEST_F(DimensionLinearTest, ExtensionLinesStartClearOfThePointsExceptAtOffsetZer
     m_options.SetExtendLines(false);
     CDimensionLinear* pDimension = NewFree(CPoint3d(0, 0, 0), CPoint3d(4, 0, 0));
     const double h = pDimension->GetTextHeight(&m_view, CPoint3d(2, 1, 0)) * 0.25;
-    for (double offset : {1.0, 0.0}) {
+    for (double offset : {1.0, 0.0})
+    {
         pDimension->SetOffset(offset);
         m_view.ClearLog();
         pDimension->DrawDimension(&m_view, true);
@@ -183,11 +186,13 @@ TEST_F(DimensionLinearTest, RoundTripsInEveryFileVersion)
     original.SetTextPosition(3);
     original.SetXAxis(CUnitVector3d(0, 1, 0));
     m_pStyle->SetTextPosition(0);
-    for (int version : kFileVersions) {
+    for (int version : kFileVersions)
+    {
         FileVersionScope scope(version);
         const Bytes bytes = Store([&](CArchive& ar) { ar.WriteObject(&original); });
         CDimensionLinear* pCopy = nullptr;
-        Load(bytes, [&](CArchive& ar) { pCopy = static_cast<CDimensionLinear*>(ar.ReadObject(RUNTIME_CLASS(CDimensionLinear))); });
+        Load(bytes, [&](CArchive& ar)
+             { pCopy = static_cast<CDimensionLinear*>(ar.ReadObject(RUNTIME_CLASS(CDimensionLinear))); });
         ASSERT_NE(pCopy, nullptr);
         SCOPED_TRACE(version);
         EXPECT_EQ(pCopy->GetText().ToUTF8(), "<> mm");
@@ -213,14 +218,28 @@ TEST_F(DimensionLinearTest, RoundTripsInEveryFileVersion)
 TEST_F(DimensionLinearTest, HandBuiltRecordsOfOlderSchemas)
 {
     const double angle = 3.14159265358979323846 / 2;
-    auto record = [&](UINT s) {
+    auto record = [&](UINT s)
+    {
         ByteWriter w;
         if (s > 1)
             w.U8(0).U8(0).U8(0).U8(0).Str("t"); // the base of schema 0: a colour and the text
         if (s == 0)
             w.Null().Null();
         else
-            w.I32(1).I32(4).Point(1, 0, 0).Null().Null().I32(0).I32(0).I32(1).I32(4).Point(5, 0, 0).Null().Null().I32(0).I32(0);
+            w.I32(1)
+                .I32(4)
+                .Point(1, 0, 0)
+                .Null()
+                .Null()
+                .I32(0)
+                .I32(0)
+                .I32(1)
+                .I32(4)
+                .Point(5, 0, 0)
+                .Null()
+                .Null()
+                .I32(0)
+                .I32(0);
         w.Point(0, 0, 1);
         if (s <= 3)
             w.F64(angle);
@@ -232,14 +251,16 @@ TEST_F(DimensionLinearTest, HandBuiltRecordsOfOlderSchemas)
         return w.Bytes();
     };
     m_pStyle->SetTextPosition(2);
-    for (UINT s : {0u, 3u, 4u}) {
+    for (UINT s : {0u, 3u, 4u})
+    {
         SchemaScope schemas({{RUNTIME_CLASS(CDimensionLinear), s}});
         CDimensionLinear dimension;
         Load(record(s), [&](CArchive& ar) { dimension.Serialize(ar); });
         SCOPED_TRACE(s);
         EXPECT_EQ(dimension.GetText().ToUTF8(), s > 1 ? "t" : "");
         EXPECT_EQ(dimension.GetFirstPointRef().GetType(), s == 0 ? kPointRefNone : kPointRefPlain);
-        if (s != 0) {
+        if (s != 0)
+        {
             EXPECT_EQ(dimension.GetSecondPoint(), CPoint3d(5, 0, 0));
         }
         EXPECT_EQ(dimension.GetNormal(), CUnitVector3d(0, 0, 1));
@@ -248,7 +269,8 @@ TEST_F(DimensionLinearTest, HandBuiltRecordsOfOlderSchemas)
         EXPECT_TRUE(dimension.GetXAxis().IsEqual(s <= 3 ? plane.GetYAxis() : CUnitVector3d(0, 1, 0), 1e-9));
         EXPECT_EQ(dimension.GetMeasureDirection(), 1);
         EXPECT_EQ(dimension.GetOffset(), 2.5);
-        EXPECT_EQ(dimension.GetTextOutsideValue(), 0.0) << "a side of 1.0 read from schemas 3 and 4 is dropped";
+        EXPECT_EQ(dimension.GetTextOutsideValue(), 0.0)
+            << "a side of 1.0 read from schemas 3 and 4 is dropped";
         EXPECT_EQ(dimension.GetTextPosition(), 2);
         Bytes cut = record(s);
         cut.resize(cut.size() - 3);
@@ -349,9 +371,8 @@ TEST_F(DimensionLinearTest, WindowHoldingThePointsButNotTheTextMisses)
     pDimension->SetOffset(0.1);
     RecordingPickHelper helper(&m_view);
     helper.answers.isElementVisible = [](CDrawingElement*) { return true; };
-    auto inside = [](const CPoint3d& p, double margin) {
-        return p.m_x > -margin && p.m_x < 0.1 + margin && p.m_y > -margin && p.m_y < 0.1 + margin;
-    };
+    auto inside = [](const CPoint3d& p, double margin)
+    { return p.m_x > -margin && p.m_x < 0.1 + margin && p.m_y > -margin && p.m_y < 0.1 + margin; };
     helper.answers.pickMethod = kPickWindow;
     helper.answers.testPoint = [&](const CPoint3d& p) { return inside(p, 0.01) ? 1 : 0; };
     EXPECT_EQ(pDimension->Pick(helper), 0);
@@ -359,9 +380,8 @@ TEST_F(DimensionLinearTest, WindowHoldingThePointsButNotTheTextMisses)
     EXPECT_EQ(pDimension->Pick(helper), 1);
     // A crossing pick through the dimension line hits it.
     helper.answers.pickMethod = kPickCrossing;
-    helper.answers.testSegment = [](const CPoint3d& a, const CPoint3d& b) {
-        return a.m_y > 0.05 && b.m_y > 0.05 ? 1 : 0;
-    };
+    helper.answers.testSegment = [](const CPoint3d& a, const CPoint3d& b)
+    { return a.m_y > 0.05 && b.m_y > 0.05 ? 1 : 0; };
     EXPECT_EQ(pDimension->Pick(helper), 1);
     EXPECT_EQ(m_view.TransformDepth(), 0);
     pDimension->Erase();
@@ -390,17 +410,20 @@ TEST_F(DimensionLinearTest, DrawnLinesAndArrowsLandWhereTheGeometrySays)
     CTransformation frame;
     CPoint3d P[6];
     pDimension->GetLocalGeometry(frame, P);
-    auto pixelAt = [&](const CPoint3d& local) {
+    auto pixelAt = [&](const CPoint3d& local)
+    {
         CPoint3d screen;
         EXPECT_TRUE(view.ModelToScreen(frame * local, &screen));
         return view.ReadPixel(static_cast<int>(screen.m_x), static_cast<int>(screen.m_y));
     };
-    auto darkNear = [&](const CPoint3d& local) {
+    auto darkNear = [&](const CPoint3d& local)
+    {
         CPoint3d screen;
         EXPECT_TRUE(view.ModelToScreen(frame * local, &screen));
         for (int dx = -1; dx <= 1; ++dx)
             for (int dy = -1; dy <= 1; ++dy)
-                if (view.ReadPixel(static_cast<int>(screen.m_x) + dx, static_cast<int>(screen.m_y) + dy) != white)
+                if (view.ReadPixel(static_cast<int>(screen.m_x) + dx, static_cast<int>(screen.m_y) + dy) !=
+                    white)
                     return true;
         return false;
     };

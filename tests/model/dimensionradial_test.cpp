@@ -36,7 +36,8 @@ using tavrel::geometry::CUnitVector3d;
 using tavrel::geometry::CVector3d;
 using tavrel::utils::CColor;
 
-namespace {
+namespace
+{
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -81,11 +82,13 @@ TEST_F(DimensionRadialTest, LeaderPoints)
         {"halfway", kPi / 2, kPi / 4, 0.5, OnCircle(1, kPi / 4), OnCircle(2, kPi / 4)},
         {"outside by 2", kPi / 2, kPi / 4, -2.0, OnCircle(4, kPi / 4), OnCircle(2, kPi / 4)},
         {"opposite span", kPi / 2, kPi + kPi / 4, 1.5, OnCircle(3, kPi + kPi / 4), OnCircle(2, kPi / 4)},
-        {"past the end", kPi / 2, 0.6 * kPi, 1.5, OnCircle(3 * std::cos(0.1 * kPi), kPi / 2), OnCircle(2, kPi / 2)},
+        {"past the end", kPi / 2, 0.6 * kPi, 1.5, OnCircle(3 * std::cos(0.1 * kPi), kPi / 2),
+         OnCircle(2, kPi / 2)},
         {"before the start", kPi / 2, 1.9 * kPi, 1.5, OnCircle(3 * std::cos(0.1 * kPi), 0), OnCircle(2, 0)},
         {"full circle", 2 * kPi, 1.2 * kPi, 1.5, OnCircle(3, 1.2 * kPi), OnCircle(2, 1.2 * kPi)},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         CDimensionRadial* pDimension = NewFree(0, c.end);
         pDimension->SetAngle(c.t);
         pDimension->SetLeaderLength(c.leader);
@@ -103,7 +106,8 @@ TEST_F(DimensionRadialTest, DiameterInsideTheCircleCentresItsText)
 {
     CDimensionRadial* pDimension = NewFree(0, 2 * kPi, true);
     pDimension->SetAngle(0.3);
-    for (double leader : {0.0, 0.5, 1.0}) {
+    for (double leader : {0.0, 0.5, 1.0})
+    {
         pDimension->SetLeaderLength(leader);
         CPoint3d T;
         int alignment = 0, justification = 0;
@@ -198,7 +202,8 @@ TEST_F(DimensionRadialTest, MovedAloneTheLeaderFollowsWhileAFreeArcKeepsItsPlace
     auto* pAttached = new CDimensionRadial(edges[0]);
     pAttached->SetAngle(kPi / 4);
     pAttached->SetLeaderLength(1.5);
-    const CTransformation turn = CTransformation::Rotation(CPoint3d(0, 0, 0), CUnitVector3d(0, 0, 1), kPi / 8);
+    const CTransformation turn =
+        CTransformation::Rotation(CPoint3d(0, 0, 0), CUnitVector3d(0, 0, 1), kPi / 8);
     pAttached->Transform(turn, 0, 2);
     EXPECT_NEAR(pAttached->GetAngle(), 3 * kPi / 8, 1e-9);
     EXPECT_NEAR(pAttached->GetLeaderLength(), 1.5, 1e-9);
@@ -236,7 +241,8 @@ TEST_F(DimensionRadialTest, MarkedDetachWritesTheArcOnceAndStaysAttached)
 
 TEST_F(DimensionRadialTest, HandBuiltRecordsOfSchemasOneAndTwo)
 {
-    for (UINT s : {1u, 2u}) {
+    for (UINT s : {1u, 2u})
+    {
         ByteWriter w;
         w.U8(0).U8(0).U8(0).U8(0).Str("r"); // the base of schema 0: a colour and the text
         w.Null().F64(0.25).F64(-1.5).U8(1);
@@ -284,12 +290,14 @@ TEST_F(DimensionRadialTest, DrawnLeaderAndArrowLandOnTheArc)
     CPoint3d L0, L1, L2;
     pDimension->GetLeaderPoints(L0, L1, L2);
     // Whether a pixel within one of the point's own is drawn.
-    auto inkNear = [&](const CPoint3d& p) {
+    auto inkNear = [&](const CPoint3d& p)
+    {
         CPoint3d screen;
         EXPECT_TRUE(view.ModelToScreen(p, &screen));
         for (int dx = -1; dx <= 1; ++dx)
             for (int dy = -1; dy <= 1; ++dy)
-                if (view.ReadPixel(static_cast<int>(screen.m_x) + dx, static_cast<int>(screen.m_y) + dy) != white)
+                if (view.ReadPixel(static_cast<int>(screen.m_x) + dx, static_cast<int>(screen.m_y) + dy) !=
+                    white)
                     return true;
         return false;
     };
@@ -306,7 +314,8 @@ TEST_F(DimensionRadialTest, DrawnLeaderAndArrowLandOnTheArc)
     RecordingPickHelper helper(&view);
     helper.answers.isElementVisible = [](CDrawingElement*) { return true; };
     helper.answers.pickMethod = kPickPoint;
-    helper.answers.testSegment = [&](const CPoint3d& a, const CPoint3d& b) {
+    helper.answers.testSegment = [&](const CPoint3d& a, const CPoint3d& b)
+    {
         // Hit when the pixel (80, 40), on the leader between the circle and L0, lies on the segment.
         CPoint3d sa, sb;
         view.ModelToScreen(a, &sa);
