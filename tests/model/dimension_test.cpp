@@ -5,12 +5,18 @@
 #include <cmath>
 #include <string>
 
+#include "model/component.h"
+#include "model/dimensionlinear.h"
+#include "model/dimensionradial.h"
 #include "model/dimensionstyle.h"
+#include "model/edge.h"
 #include "model/font.h"
 #include "model/fontmanager.h"
 #include "model/renderingoptions.h"
 #include "model/text.h"
+#include "model/textstyle.h"
 #include "model/undomanager.h"
+#include "model/vertex.h"
 #include "model/viewdefinition.h"
 #include "platform/fonts.h"
 #include "tests/model/archivetesting.h"
@@ -18,6 +24,7 @@
 #include "tests/model/model_helpers.h"
 #include "tests/model/modeltesting.h"
 #include "tests/model/records_helpers.h"
+#include "tests/model/topology_helpers.h"
 #include "tests/support/recordingview_helpers.h"
 
 using namespace kvtest;
@@ -248,4 +255,63 @@ TEST_F(DimensionTest, FontReferenceMovesWithStyleAndErase)
     delete pSnapshot;
     pDimension->Erase();
     EXPECT_EQ(pFont->GetRefCount(), before);
+}
+
+TEST_F(DimensionTest, ComponentWithBothDimensionsAndATextRoundTripsAtEveryVersion)
+{
+    for (int version : kFileVersions)
+    {
+        SCOPED_TRACE(version);
+        auto* pRoot = new CComponent;
+        std::vector<CEdge*> edges;
+        BuildArc(2.0, 0.0, 3.14159265358979323846 / 2, 4, edges);
+        for (CEdge* pEdge : edges)
+            pRoot->AddElement(pEdge);
+        auto* pRadial = new CDimensionRadial(edges[0]);
+        pRadial->SetAngle(0.2);
+        pRadial->SetLeaderLength(1.5);
+        pRadial->SetDiameter(true);
+        auto* pLinear =
+            new CDimensionLinear(CPointRef(edges[0]->GetStart()), CPointRef(edges.back()->GetEnd()));
+        pLinear->SetOffset(0.75);
+        pLinear->SetText(u"<> wide");
+        // The style's font without its colour, which would bring a material of the model's table along.
+        pLinear->SetFont(m_pStyle->GetFont(), false);
+        pLinear->SetTextAligned(true);
+        auto* pText =
+            new CText(u"note", kALeaderPushpin, CPointRef(CPoint3d(1, 1, 0)), CVector3d(0, 0, 1), true);
+        pText->SetFont(m_pModel->GetTextStyle()->GetLeaderFont(), false);
+        pRoot->AddElement(pRadial);
+        pRoot->AddElement(pLinear);
+        pRoot->AddElement(pText);
+
+        FileVersionScope scope(version);
+        const Bytes bytes = Store([&](CArchive& ar) { ar.WriteObject(pRoot); });
+        CComponent* pRead = nullptr;
+        Load(bytes, [&](CArchive& ar) { ar >> pRead; });
+        ASSERT_NE(pRead, nullptr);
+        ASSERT_EQ(pRead->GetElementCount(), pRoot->GetElementCount());
+        const int n = pRead->GetElementCount();
+        auto* pReadRadial = dynamic_cast<CDimensionRadial*>(pRead->GetElementAt(n - 3));
+        auto* pReadLinear = dynamic_cast<CDimensionLinear*>(pRead->GetElementAt(n - 2));
+        ASSERT_NE(pReadRadial, nullptr);
+        ASSERT_NE(pReadLinear, nullptr);
+        ASSERT_NE(dynamic_cast<CText*>(pRead->GetElementAt(n - 1)), nullptr);
+        // The radial dimension refers to the read edge; the linear one to the read vertices.
+        EXPECT_EQ(pReadRadial->GetArcEdge(), pRead->GetElementAt(0));
+        EXPECT_TRUE(pReadRadial->IsAssociative());
+        EXPECT_EQ(pReadRadial->GetAngle(), 0.2);
+        EXPECT_TRUE(pReadRadial->IsDiameter());
+        EXPECT_NEAR(pReadRadial->GetArc().m_radius, 2.0, 1e-9);
+        EXPECT_EQ(pReadLinear->GetFirstPointRef().GetType(), kPointRefVertex);
+        EXPECT_EQ(pReadLinear->GetFirstPoint(), pLinear->GetFirstPoint());
+        EXPECT_EQ(pReadLinear->GetSecondPoint(), pLinear->GetSecondPoint());
+        EXPECT_EQ(pReadLinear->GetOffset(), 0.75);
+        EXPECT_EQ(pReadLinear->GetText().ToUTF8(), "<> wide");
+        // Fonts and text orientation of dimensions are stored from version 6 on.
+        EXPECT_EQ(pReadLinear->GetOwnFont() != nullptr, version >= KORVANTA6_0);
+        EXPECT_EQ(Store([&](CArchive& ar) { ar.WriteObject(pRead); }), bytes);
+        pRead->Erase();
+        pRoot->Erase();
+    }
 }
