@@ -391,14 +391,8 @@ TEST_F(DimensionLinearTest, DrawnLinesAndArrowsLandWhereTheGeometrySays)
 {
     GLTestView view(200, 120);
     KV_REQUIRE_GL(view);
-    const CPoint3d eye(2, 0.5, 10), target(2, 0.5, 0);
-    view.SetCamera(eye, target, CVector3d(0, 1, 0), 45.0);
     CViewDefinition definition;
-    definition.SetViewportSize(200, 120);
-    definition.SetEyeTargetUp(eye, target, CVector3d(0, 1, 0));
-    view.answers.pViewDefinition = &definition;
-    view.answers.pModel = m_pModel;
-    view.answers.pRenderingOptions = &m_options;
+    LookAt(view, definition, CPoint3d(2, 0.5, 10), CPoint3d(2, 0.5, 0));
     m_pStyle->SetColor(CColor(0, 0, 0, 255));
     CDimensionLinear* pDimension = NewFree(CPoint3d(0, 0, 0), CPoint3d(4, 0, 0));
     pDimension->SetOffset(1.0);
@@ -416,17 +410,7 @@ TEST_F(DimensionLinearTest, DrawnLinesAndArrowsLandWhereTheGeometrySays)
         EXPECT_TRUE(view.ModelToScreen(frame * local, &screen));
         return view.ReadPixel(static_cast<int>(screen.m_x), static_cast<int>(screen.m_y));
     };
-    auto darkNear = [&](const CPoint3d& local)
-    {
-        CPoint3d screen;
-        EXPECT_TRUE(view.ModelToScreen(frame * local, &screen));
-        for (int dx = -1; dx <= 1; ++dx)
-            for (int dy = -1; dy <= 1; ++dy)
-                if (view.ReadPixel(static_cast<int>(screen.m_x) + dx, static_cast<int>(screen.m_y) + dy) !=
-                    white)
-                    return true;
-        return false;
-    };
+    auto darkNear = [&](const CPoint3d& local) { return InkNear(view, frame * local, white); };
     // The dimension line (clear of the gap its text leaves in the middle), both extension lines, and
     // the inside of the arrow at the first end.
     EXPECT_TRUE(darkNear(P[2] + (P[3] - P[2]) * 0.25));

@@ -272,14 +272,8 @@ TEST_F(DimensionRadialTest, DrawnLeaderAndArrowLandOnTheArc)
 {
     GLTestView view(160, 160);
     KV_REQUIRE_GL(view);
-    const CPoint3d eye(0, 0, 12), target(0, 0, 0);
-    view.SetCamera(eye, target, CVector3d(0, 1, 0), 45.0);
     CViewDefinition definition;
-    definition.SetViewportSize(160, 160);
-    definition.SetEyeTargetUp(eye, target, CVector3d(0, 1, 0));
-    view.answers.pViewDefinition = &definition;
-    view.answers.pModel = m_pModel;
-    view.answers.pRenderingOptions = &m_options;
+    LookAt(view, definition, CPoint3d(0, 0, 12), CPoint3d(0, 0, 0));
     CDimensionRadial* pDimension = NewFree(0, 2 * kPi, true);
     pDimension->SetAngle(kPi / 2);
     pDimension->SetLeaderLength(1.5);
@@ -289,18 +283,7 @@ TEST_F(DimensionRadialTest, DrawnLeaderAndArrowLandOnTheArc)
     pDimension->Draw(&view);
     CPoint3d L0, L1, L2;
     pDimension->GetLeaderPoints(L0, L1, L2);
-    // Whether a pixel within one of the point's own is drawn.
-    auto inkNear = [&](const CPoint3d& p)
-    {
-        CPoint3d screen;
-        EXPECT_TRUE(view.ModelToScreen(p, &screen));
-        for (int dx = -1; dx <= 1; ++dx)
-            for (int dy = -1; dy <= 1; ++dy)
-                if (view.ReadPixel(static_cast<int>(screen.m_x) + dx, static_cast<int>(screen.m_y) + dy) !=
-                    white)
-                    return true;
-        return false;
-    };
+    auto inkNear = [&](const CPoint3d& p) { return InkNear(view, p, white); };
     // The diameter line across the circle (this view draws no text, so no gap opens), the arrows inside
     // both of its ends, the leader out to L0, and nothing beside the line.
     EXPECT_TRUE(inkNear(CPoint3d(0, 0, 0)));

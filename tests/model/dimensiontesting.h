@@ -10,6 +10,7 @@
 #include "model/viewdefinition.h"
 #include "platform/fonts.h"
 #include "tests/model/model_helpers.h"
+#include "tests/support/gltestview_helpers.h"
 #include "tests/support/recordingview_helpers.h"
 
 class DimensionTestBase : public ::ModelTest
@@ -32,6 +33,34 @@ protected:
     {
         g_bUndoRecording = true;
         ::ModelTest::TearDown();
+    }
+
+    // Points a GL view from the eye at the target (y up), with a view definition of the same camera and
+    // the model's display settings.
+    void LookAt(kvtest::GLTestView& view, CViewDefinition& definition, const tavrel::geometry::CPoint3d& eye,
+                const tavrel::geometry::CPoint3d& target)
+    {
+        view.SetCamera(eye, target, tavrel::geometry::CVector3d(0, 1, 0), 45.0);
+        definition.SetViewportSize(view.Width(), view.Height());
+        definition.SetEyeTargetUp(eye, target, tavrel::geometry::CVector3d(0, 1, 0));
+        view.answers.pViewDefinition = &definition;
+        view.answers.pModel = m_pModel;
+        view.answers.pRenderingOptions = &m_options;
+    }
+
+    // Whether the pixel of the point, or one beside it, differs from the background.
+    static bool InkNear(kvtest::GLTestView& view, const tavrel::geometry::CPoint3d& point,
+                        tavrel::utils::CColor background)
+    {
+        tavrel::geometry::CPoint3d screen;
+        if (!view.ModelToScreen(point, &screen))
+            return false;
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+                if (view.ReadPixel(static_cast<int>(screen.m_x) + dx, static_cast<int>(screen.m_y) + dy) !=
+                    background)
+                    return true;
+        return false;
     }
 
     CDimensionStyle* m_pStyle = nullptr;
