@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "macwin/cexception.h"
+#include "model/dimension.h"
 #include "model/entity.h"
 #include "model/filters.h"
 #include "model/text.h"
@@ -140,7 +141,10 @@ bool CBackReferenceManager::CheckValidity()
             // Only texts and dimensions refer to other entities; whether they still use the entity is
             // their own answer, through their point references.
             KV_ASSERT(bAnnotation);
-            if (auto* pText = dynamic_cast<CText*>(pReferrer); pText != nullptr && !pText->ReferencesEntity(pFrom.m_pEntity)) {
+            const auto* pText = dynamic_cast<const CText*>(pReferrer);
+            const auto* pDimension = dynamic_cast<const CDimension*>(pReferrer);
+            if ((pText != nullptr && !pText->ReferencesEntity(pFrom.m_pEntity)) ||
+                (pDimension != nullptr && !pDimension->ReferencesEntity(pFrom.m_pEntity))) {
                 KV_ASSERT(0);
                 bValid = false;
             }

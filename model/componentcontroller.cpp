@@ -4,9 +4,11 @@
 #include "model/componentdefinition.h"
 #include "model/componentinstance.h"
 #include "model/definitionlist.h"
+#include "model/dimension.h"
 #include "model/korvantamodel.h"
 #include "model/layermanager.h"
 #include "model/materialmanager.h"
+#include "model/text.h"
 
 CComponentController::CComponentController(CKorvantaModel* pModel, CComponentInstance* pInstance)
     : m_pModel(pModel), m_pInstance(pInstance), m_notExcluded(&m_excluded), m_copier(nullptr)
@@ -51,9 +53,56 @@ bool CComponentController::MakeUnique()
 
     pDefinition->RemoveInstance(m_pInstance);
     pCopy->AddInstance(m_pInstance);
-    // Texts and dimensions attached inside the instance would follow it to the copied entities here;
-    // the model holds no attachment of that kind yet.
+    RepointAttachments();
     return true;
+}
+
+namespace {
+
+// A text or dimension moves from one referenced entity to another with its back references.
+template <typename TAttached> void RepointAttached(TAttached* pAttached, const CComponentController& controller)
+{
+    CEntitySet referenced;
+    pAttached->CollectReferencedEntities(referenced);
+    for (CEntity* pReferenced : referenced) {
+        CEntity* pCopy = controller.GetCopy(pReferenced);
+        if (pCopy == nullptr)
+            continue;
+        pAttached->RemoveBackReferences();
+        pAttached->RecordChange(true);
+        pAttached->ReplaceReferencedEntity(pReferenced, pCopy);
+        pAttached->AddBackReferences();
+    }
+}
+
+} // namespace
+
+void CComponentController::RepointAttachments()
+{
+    // Attachments to the instance can only stand beside it: in the root or in an open definition.
+    std::vector<CComponent*> containers;
+    containers.push_back(m_pModel->GetRootComponent());
+    const CInstancePath& path = m_pModel->GetEditingPath();
+    for (int i = 0; i < path.GetDepth(); ++i) {
+        if (CComponentInstance* pOpen = path.GetInstance(i))
+            containers.push_back(pOpen->GetDefinition());
+    }
+    for (CComponent* pContainer : containers) {
+        if (pContainer == nullptr)
+            continue;
+        // Re-pointing changes no element list, but the walk keeps its own copy all the same.
+        const std::vector<CDrawingElement*> elements = pContainer->GetElements();
+        for (CDrawingElement* pElement : elements) {
+            if (auto* pText = dynamic_cast<CText*>(pElement)) {
+                if (pText->ReferencesEntity(m_pInstance))
+                    RepointAttached(pText, *this);
+            }
+            else if (auto* pDimension = dynamic_cast<CDimension*>(pElement)) {
+                if (pDimension->ReferencesEntity(m_pInstance))
+                    RepointAttached(pDimension, *this);
+            }
+        }
+    }
 }
 
 CEntity* CComponentController::GetCopy(CEntity* pSource) const

@@ -28,6 +28,9 @@ public:
     CEntity* GetCopy(CEntity* pSource) const;
 
 private:
+    // Texts and dimensions attached inside the instance follow it to the copied entities.
+    void RepointAttachments();
+
     CKorvantaModel* m_pModel;
     CComponentInstance* m_pInstance;
     // What the filtered walk over the other definitions leans on; it lives as long as the copier.

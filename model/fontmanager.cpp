@@ -10,6 +10,7 @@
 #include "macwin/carchive.h"
 #include "macwin/cexception.h"
 #include "model/component.h"
+#include "model/dimension.h"
 #include "model/dimensionstyle.h"
 #include "model/entityset.h"
 #include "model/font.h"
@@ -297,10 +298,20 @@ void CFontManager::CountFontUsers(CKorvantaModel* pModel, int version, CFontUseC
     if (CComponent* pRoot = pModel->GetRootComponent()) {
         std::unique_ptr<IEntityIterator> pIterator(pRoot->CreateIterator());
         CEntity* pEntity = nullptr;
-        while (pIterator != nullptr && pIterator->Next(pEntity))
-            if (pEntity->GetEntityType() == KVR_Text)
+        while (pIterator != nullptr && pIterator->Next(pEntity)) {
+            const int type = pEntity->GetEntityType();
+            if (type == KVR_Text) {
                 if (auto* pText = dynamic_cast<CText*>(pEntity); pText != nullptr && pText->GetFont() != nullptr)
                     CountFont(pText->GetFont(), counts);
+            }
+            else if ((type == KVR_DimensionLinear || type == KVR_DimensionRadial) && version >= 6) {
+                // Only a font the dimension holds a reference on; one without uses the style's, which the
+                // style has counted already.
+                if (auto* pDimension = dynamic_cast<CDimension*>(pEntity); pDimension != nullptr &&
+                                                                        pDimension->GetOwnFont() != nullptr)
+                    CountFont(pDimension->GetOwnFont(), counts);
+            }
+        }
     }
 }
 

@@ -208,7 +208,11 @@ bool CheckTextAndDimensionValidity(CComponent* pComponent)
 
 bool CKorvantaModel::CheckReferences()
 {
-    const bool bAnnotations = CheckTextAndDimensionValidity(m_root);
+    bool bAnnotations = CheckTextAndDimensionValidity(m_root);
+    if (CDefinitionList* pDefinitions = m_root != nullptr ? m_root->GetDefinitions() : nullptr) {
+        for (CComponentDefinition* pDefinition : pDefinitions->GetDefinitions())
+            bAnnotations = CheckTextAndDimensionValidity(pDefinition) && bAnnotations;
+    }
     const bool bReferences = GetBackReferenceManager()->CheckValidity();
     return bAnnotations && bReferences;
 }

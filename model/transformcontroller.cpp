@@ -6,6 +6,7 @@
 
 #include "model/componentdefinition.h"
 #include "model/curve.h"
+#include "model/dimension.h"
 #include "model/drawingelement.h"
 #include "model/edge.h"
 #include "model/entity.h"
@@ -137,6 +138,8 @@ void CTransformController::Transform(const CTransformation& t, const CTransforma
         // A screen text moves its place on the screen by the second transformation.
         if (auto* pText = dynamic_cast<CText*>(key.m_pEntity))
             pText->Transform(pText->HasLeader() ? t : tScreenText, m_annotationFlag, code);
+        else if (auto* pDimension = dynamic_cast<CDimension*>(key.m_pEntity))
+            pDimension->Transform(t, m_annotationFlag, code);
     }
     // The definition open for editing re-checks what its instances are glued to.
     CKorvantaModel* pModel = CKorvantaModel::GetActiveModel();

@@ -262,6 +262,8 @@ public:
     virtual CItemBuffer* GetItemBuffer() = 0;
     // 0 none, 1 model transparency, 2 material transparency.
     virtual int GetTransparencyPass() = 0;
+    // 1 in a pass in which texts and dimensions are not drawn; no view of this system has such a pass.
+    virtual int GetPassState() { return 0; }
     virtual bool IsItemBufferHeld() = 0;
     virtual void SetItemBufferHeld(bool bHeld) = 0;
     virtual bool NeedsItemBuffer() = 0;

@@ -7,6 +7,7 @@
 #include "model/componentdefinition.h"
 #include "model/componentinstance.h"
 #include "model/definitionlist.h"
+#include "model/dimensionlinear.h"
 #include "model/face.h"
 #include "model/material.h"
 #include "model/materialmanager.h"
@@ -64,6 +65,48 @@ TEST_F(ComponentControllerTest, MakeUniqueCopiesTheSharedDefinition)
     // The only instance of its definition needs no copy.
     EXPECT_FALSE(CComponentController::MakeInstanceUnique(m_pModel, pSecond));
     EXPECT_EQ(Root()->GetDefinitions()->GetCount(), 2);
+}
+
+TEST_F(ComponentControllerTest, MakeUniqueRepointsDimensionsAttachedInsideTheInstance)
+{
+    const size_t before = Root()->GetElements().size();
+    CFace* pFace = Polygon({CPoint3d(0, 0, 0), CPoint3d(1, 0, 0), CPoint3d(1, 1, 0), CPoint3d(0, 1, 0)});
+    const std::vector<CDrawingElement*> drawn(Root()->GetElements().begin() + static_cast<long>(before),
+                                              Root()->GetElements().end());
+    for (CDrawingElement* pElement : drawn)
+        Root()->RemoveEntity(pElement);
+    CString name(u"Part");
+    CComponentDefinition* pShared = CComponentDefinition::Create(&name, CComponentDefinition::kComponent);
+    Root()->GetDefinitions()->AddDefinition(pShared, false);
+    std::vector<CEntity*> entities{pFace};
+    pShared->AddEntities(entities);
+    CComponentInstance* pFirst = pShared->CreateInstance();
+    CComponentInstance* pSecond = pShared->CreateInstance();
+    Root()->AddEntity(pFirst);
+    Root()->AddEntity(pSecond);
+    // One dimension from a point of the face seen through each instance.
+    auto attached = [&](CComponentInstance* pInstance) {
+        CPointRef onFace(pFace, CPoint3d(0.5, 0.5, 0));
+        CInstancePath path;
+        path.Push(pInstance);
+        onFace.SetPath(path);
+        auto* pDimension = new CDimensionLinear(onFace, CPointRef(CPoint3d(5, 5, 0)));
+        Root()->AddEntity(pDimension);
+        return pDimension;
+    };
+    CDimensionLinear* pOnFirst = attached(pFirst);
+    CDimensionLinear* pOnSecond = attached(pSecond);
+
+    ASSERT_TRUE(CComponentController::MakeInstanceUnique(m_pModel, pSecond));
+    CFace* pCopiedFace = nullptr;
+    for (CDrawingElement* pElement : pSecond->GetDefinition()->GetElements())
+        if (auto* p = dynamic_cast<CFace*>(pElement))
+            pCopiedFace = p;
+    ASSERT_NE(pCopiedFace, nullptr);
+    EXPECT_EQ(pOnSecond->GetFirstPointRef().GetEntity(), pCopiedFace);
+    EXPECT_EQ(pOnFirst->GetFirstPointRef().GetEntity(), pFace);
+    EXPECT_TRUE(pOnSecond->ValidateReferences(false, 0));
+    EXPECT_TRUE(pOnFirst->ValidateReferences(false, 0));
 }
 
 } // namespace

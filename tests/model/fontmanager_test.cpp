@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 
+#include "model/dimensionlinear.h"
+#include "model/dimensionradial.h"
 #include "model/dimensionstyle.h"
 #include "model/component.h"
 #include "model/font.h"
@@ -245,6 +247,35 @@ TEST_F(FontManagerTest, TextsWithAFontOfTheirOwnCountAsUsers)
     CFontManager::CountFontUsers(m_pModel, 5, counts);
     EXPECT_EQ(counts[pOwn], 1);
     EXPECT_EQ(counts[m_pModel->GetTextStyle()->GetLeaderFont()], 2) << "a text without a font uses the style's";
+    ClearMessageLog();
+    EXPECT_EQ(m_pManager->CheckValidity(0, nullptr), 0) << GetMessageLog().ToUTF8();
+    m_pModel->GetRootComponent()->EraseEntity(pWithFont);
+    m_pModel->GetRootComponent()->EraseEntity(pWithout);
+}
+
+TEST_F(FontManagerTest, DimensionsWithAFontOfTheirOwnCountFromVersionSix)
+{
+    CKvFont* pOwn = Font(u"Own", 14);
+    CUndoSuspend suspend(true);
+    CKvFont* pStyleFont = m_pModel->GetDimensionStyle()->GetFont();
+    int before[7] = {};
+    for (int version : {5, 6}) {
+        CFontUseCounts counts;
+        CFontManager::CountFontUsers(m_pModel, version, counts);
+        before[version] = counts[pStyleFont];
+    }
+    auto* pWithFont = new CDimensionLinear(CPointRef(tavrel::geometry::CPoint3d(0, 0, 0)), CPointRef(tavrel::geometry::CPoint3d(1, 0, 0)));
+    pWithFont->SetFont(pOwn, false);
+    auto* pWithout = new CDimensionRadial;
+    m_pModel->GetRootComponent()->AddEntity(pWithFont);
+    m_pModel->GetRootComponent()->AddEntity(pWithout);
+    for (int version : {5, 6}) {
+        CFontUseCounts counts;
+        CFontManager::CountFontUsers(m_pModel, version, counts);
+        EXPECT_EQ(counts.count(pOwn) == 1, version >= 6) << version;
+        // The dimension without a font holds no reference on the style's: the style alone counts it.
+        EXPECT_EQ(counts[pStyleFont], before[version]) << version;
+    }
     ClearMessageLog();
     EXPECT_EQ(m_pManager->CheckValidity(0, nullptr), 0) << GetMessageLog().ToUTF8();
     m_pModel->GetRootComponent()->EraseEntity(pWithFont);

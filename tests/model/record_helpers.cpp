@@ -61,6 +61,9 @@
 #include "model/fontmanager.h"
 #include "model/text.h"
 #include "model/textstyle.h"
+#include "model/dimension.h"
+#include "model/dimensionlinear.h"
+#include "model/dimensionradial.h"
 #include "model/dimensionstyle.h"
 #include "platform/defaults.h"
 
@@ -299,6 +302,9 @@ const std::vector<RecordClass>& RecordClasses()
         RUNTIME_CLASS(CViewPage),
         RUNTIME_CLASS(CText),
         RUNTIME_CLASS(CBackgroundImage),
+        RUNTIME_CLASS(CDimension),
+        RUNTIME_CLASS(CDimensionLinear),
+        RUNTIME_CLASS(CDimensionRadial),
     };
     return classes;
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "model/dimensionlinear.h"
 #include "model/edge.h"
 #include "model/face.h"
 #include "model/loop.h"
@@ -94,6 +95,29 @@ TEST_F(TransformController, TextsMoveByTheirCodeAndScreenTextsByTheSecondTransfo
     // Without a second transformation a screen text stays where it is on the screen.
     CTransformController(&screen).Transform(CTransformation::Translation(CVector3d(0.1, 0, 0)));
     EXPECT_DOUBLE_EQ(screen.GetX(), 0.75);
+}
+
+TEST_F(TransformController, DimensionsMoveByTheirCode)
+{
+    // Given alone while the vertices it measures stay: its dimension line moves with the transformation.
+    CDimensionLinear attached(CPointRef(m_cube.m_vertices[0]), CPointRef(m_cube.m_vertices[1]));
+    attached.SetOffset(0.5);
+    CTransformController alone(&attached);
+    alone.Transform(CTransformation::Translation(CVector3d(0, 2, 0)));
+    EXPECT_EQ(alone.GetAnnotations().at(&attached), 2);
+    EXPECT_NEAR(attached.GetOffset(), 2.5, 1e-12);
+    EXPECT_EQ(attached.GetSecondPoint(), CPoint3d(1, 0, 0));
+
+    // Given with everything it uses (two plain points): the points turn, the offset stays.
+    CDimensionLinear free(CPointRef(CPoint3d(1, 0, 0)), CPointRef(CPoint3d(3, 0, 0)));
+    free.SetOffset(0.5);
+    CTransformController together(&free);
+    together.Transform(CTransformation::Rotation(CPoint3d(0, 0, 0), CUnitVector3d(0, 0, 1), std::acos(0.0)));
+    EXPECT_EQ(together.GetAnnotations().at(&free), 3);
+    EXPECT_TRUE(free.GetFirstPoint().IsEqual(CPoint3d(0, 1, 0), 1e-12));
+    EXPECT_TRUE(free.GetSecondPoint().IsEqual(CPoint3d(0, 3, 0), 1e-12));
+    EXPECT_NEAR(free.GetOffset(), 0.5, 1e-12);
+    attached.RemoveBackReferences();
 }
 
 } // namespace

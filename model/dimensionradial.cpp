@@ -1,0 +1,628 @@
+#include "model/dimensionradial.h"
+
+#include <GL/gl.h>
+
+#include <climits>
+#include <cmath>
+#include <utility>
+
+#include "baseapp/interfaces/imodelview.h"
+#include "baseapp/interfaces/ipickhelper.h"
+#include "baseapp/interfaces/isketchview.h"
+#include "common/geometry/boundingbox.h"
+#include "common/geometry/ray3d.h"
+#include "common/geometry/tolerance.h"
+#include "common/utils/lengthformatter.h"
+#include "macapp/cppwrapper/messagelog.h"
+#include "macwin/carchive.h"
+#include "macwin/cexception.h"
+#include "model/activesectionplanestack.h"
+#include "model/arccurve.h"
+#include "model/backreferencemanager.h"
+#include "model/dimensionstyle.h"
+#include "model/edge.h"
+#include "model/entityset.h"
+#include "model/font.h"
+#include "model/geomarchive.h"
+#include "model/korvantamodel.h"
+#include "model/pointref.h"
+#include "model/versionmap.h"
+#include "model/viewdefinition.h"
+
+using namespace tavrel::geometry;
+using tavrel::utils::CColor;
+
+IMPLEMENT_SERIAL(CDimensionRadial, CDimension, VERSIONABLE_SCHEMA | 2)
+KV_REGISTER_SCHEMAS(CDimensionRadial, 2, 2, 2, 2, 2)
+
+namespace
+{
+
+constexpr double kRadialPi = 3.14159265358979323846;
+constexpr const char* kRadialSource = "model/dimensionradial";
+
+CVector3d RadialAxis(const CUnitVector3d& u)
+{
+    return CVector3d(u.X(), u.Y(), u.Z());
+}
+
+void ReportRadial(bool bHolds, int line, const char* expression)
+{
+    if (!bHolds)
+        AfxAssertFailedLine(kRadialSource, line, expression);
+}
+
+} // namespace
+
+CDimensionRadial::CDimensionRadial()
+    : m_pArcEdge(nullptr), m_t(0.0), m_leader(0.0), m_bDiameter(false), m_bWriteDetached(false)
+{
+}
+
+CDimensionRadial::CDimensionRadial(CEdge* pEdge) : CDimensionRadial()
+{
+    m_pArcEdge = pEdge;
+    if (pEdge != nullptr)
+        AddBackReference(pEdge, this);
+}
+
+CDimensionRadial::CDimensionRadial(const CDimensionRadial& other)
+    : CDimension(other), m_pArcEdge(other.m_pArcEdge), m_arc(other.m_arc), m_t(other.m_t),
+      m_leader(other.m_leader), m_bDiameter(other.m_bDiameter), m_bWriteDetached(false)
+{
+}
+
+CDimensionRadial::~CDimensionRadial() = default;
+
+int CDimensionRadial::GetEntityType() const
+{
+    return KVR_DimensionRadial;
+}
+
+CEntity* CDimensionRadial::Clone() const
+{
+    return new CDimensionRadial(*this);
+}
+
+void CDimensionRadial::Swap(CEntity& other)
+{
+    auto* pOther = dynamic_cast<CDimensionRadial*>(&other);
+    if (pOther == nullptr)
+    {
+        CDimension::Swap(other);
+        return;
+    }
+    RemoveBackReferences();
+    CDimension::Swap(other);
+    std::swap(m_pArcEdge, pOther->m_pArcEdge);
+    std::swap(m_arc, pOther->m_arc);
+    std::swap(m_t, pOther->m_t);
+    std::swap(m_leader, pOther->m_leader);
+    std::swap(m_bDiameter, pOther->m_bDiameter);
+    AddBackReferences();
+}
+
+// ---- the edge
+
+void CDimensionRadial::AddBackReferences()
+{
+    if (m_pArcEdge != nullptr)
+        AddBackReference(m_pArcEdge, this);
+}
+
+void CDimensionRadial::RemoveBackReferences()
+{
+    CKorvantaModel* pModel = CKorvantaModel::GetActiveModel();
+    if (m_pArcEdge != nullptr && pModel != nullptr && pModel->GetBackReferenceManager() != nullptr)
+        RemoveBackReference(m_pArcEdge, this);
+}
+
+bool CDimensionRadial::ReferencesEntity(const CEntity* pEntity) const
+{
+    return pEntity != nullptr && pEntity == m_pArcEdge;
+}
+
+void CDimensionRadial::CollectReferencedEntities(CEntitySet& set) const
+{
+    if (m_pArcEdge != nullptr)
+        set.Add(m_pArcEdge);
+}
+
+bool CDimensionRadial::CollectRelatedEntities(CEntitySet& set)
+{
+    if (set.Contains(this) || (m_pArcEdge != nullptr && !set.Contains(m_pArcEdge)))
+        return false;
+    return CDimension::CollectRelatedEntities(set);
+}
+
+void CDimensionRadial::SetArcEdge(CEdge* pEdge)
+{
+    if (pEdge == m_pArcEdge)
+        return;
+    RemoveBackReferences();
+    RecordChange(true);
+    m_pArcEdge = pEdge;
+    AddBackReferences();
+}
+
+void CDimensionRadial::Detach()
+{
+    if (m_pArcEdge == nullptr)
+        return;
+    // The copy takes the edge's last arc, so that the free dimension shows what it showed.
+    GetArc();
+    RemoveBackReferences();
+    RecordChange(true);
+    m_pArcEdge = nullptr;
+    AddBackReferences();
+}
+
+bool CDimensionRadial::IsAssociative()
+{
+    return m_pArcEdge != nullptr && m_pArcEdge->GetArcCurve() != nullptr;
+}
+
+void CDimensionRadial::OnReferencedEntityChanged(CEntity* pEntity, int kind, void* data)
+{
+    if (kind == kBackReferenceErased)
+    {
+        if (pEntity != m_pArcEdge && m_pArcEdge != nullptr)
+            AfxAssertFailedLine(kRadialSource, 171, "pNotifier == m_pArcEdge || m_pArcEdge == NULL");
+        Detach();
+    }
+    else if (kind == CPointRef::kEventCurveChanged)
+    {
+        if (pEntity != m_pArcEdge)
+            AfxAssertFailedLine(kRadialSource, 174, "pNotifier == m_pArcEdge");
+        if (data == nullptr || CCurve::AsTrueArc(static_cast<CCurve*>(data)) == nullptr)
+            Detach();
+    }
+}
+
+void CDimensionRadial::ReplaceReferencedEntity(CEntity* pFrom, CEntity* pTo)
+{
+    if (pFrom == nullptr)
+        return;
+    if (auto* pEdge = dynamic_cast<CEdge*>(pTo))
+        m_pArcEdge = pEdge;
+    else
+        Detach();
+}
+
+void CDimensionRadial::DetachOutside(const CEntitySet& set, bool bMarkOnly)
+{
+    if (m_pArcEdge != nullptr && set.Contains(m_pArcEdge))
+        return;
+    if (bMarkOnly)
+        m_bWriteDetached = true;
+    else
+        Detach();
+}
+
+void CDimensionRadial::OnEntitiesReplaced(const CEntitySet& set, CComponentInstance*)
+{
+    if (m_pArcEdge != nullptr && set.Contains(m_pArcEdge))
+        Detach();
+}
+
+// ---- values
+
+void CDimensionRadial::SetAngle(double t)
+{
+    if (t == m_t)
+        return;
+    RecordChange(true);
+    m_t = t;
+}
+
+void CDimensionRadial::SetLeaderLength(double leader)
+{
+    if (leader == m_leader)
+        return;
+    RecordChange(true);
+    m_leader = leader;
+}
+
+void CDimensionRadial::SetDiameter(bool bDiameter)
+{
+    if (bDiameter == m_bDiameter)
+        return;
+    RecordChange(true);
+    m_bDiameter = bDiameter;
+}
+
+// ---- geometry
+
+CArc3d CDimensionRadial::GetArc()
+{
+    if (m_pArcEdge != nullptr)
+    {
+        if (CArcCurve* pCurve = m_pArcEdge->GetArcCurve())
+            m_arc = pCurve->GetArc();
+    }
+    return m_arc;
+}
+
+void CDimensionRadial::GetLeaderPoints(CPoint3d& L0, CPoint3d& L1, CPoint3d& L2)
+{
+    const CArc3d arc = GetArc();
+    const double r = arc.m_radius;
+    const CPoint3d& c = arc.m_centre;
+    const CPoint3d P = arc.GetPointAtAngle(m_t);
+    CVector3d u = P - c;
+    u.Normalize();
+    L0 = m_leader >= 0.0 ? c + u * (r * m_leader) : c + u * (r + std::fabs(m_leader));
+    L1 = c + u * r;
+    L2 = c - u * r;
+    if (m_bDiameter || arc.IsClosed(true))
+        return;
+    const double s = arc.m_startAngle;
+    const double e = arc.m_endAngle;
+    const double tol = g_lengthTolerance;
+    ReportRadial(s == 0.0, 703, "tStart == 0.0");
+    ReportRadial(e > s, 704, "tEnd > tStart");
+    ReportRadial(r > 0.0, 705, "arc.Radius() > 0.0");
+    ReportRadial(m_t >= 0.0 && m_t <= 2.0 * kRadialPi, 706, "m_t >= 0.0 && m_t <= TWOPI");
+    if (m_t - e < tol)
+        return;
+    if (e - kRadialPi > -tol || (m_t > s + kRadialPi - tol && m_t < e + kRadialPi + tol))
+    {
+        std::swap(L1, L2);
+        return;
+    }
+    // Neither P nor its opposite lies on the arc: the mark goes to the nearer end. Between the end and
+    // the point opposite the start that is the end, past the point opposite the end the start.
+    const bool bToEnd = m_t - (s + kRadialPi) <= -tol;
+    L1 = bToEnd ? arc.GetEndPoint() : arc.GetStartPoint();
+    L2 = arc.GetPointAtAngle((bToEnd ? e : s) + kRadialPi);
+    CRay3d radial;
+    if (radial.Set(c, L1))
+        L0 = radial.ProjectPoint(L0);
+}
+
+CPlane CDimensionRadial::GetPlane()
+{
+    const CArc3d arc = GetArc();
+    return CPlane(arc.m_centre, arc.GetNormal());
+}
+
+CPoint3d CDimensionRadial::GetReferencePoint()
+{
+    return GetArc().m_centre;
+}
+
+void CDimensionRadial::AddTransformedBounds(const CTransformation& transform, CBoundingBox3d& box)
+{
+    CPoint3d L0, L1, L2;
+    GetLeaderPoints(L0, L1, L2);
+    box.Add(transform * L0);
+    box.Add(transform * L1);
+    if (m_bDiameter)
+        box.Add(transform * L2);
+}
+
+void CDimensionRadial::SetLeaderPoint(const CPoint3d& point, bool bUseDefaultLength,
+                                      bool bAllowBeyondAsFraction)
+{
+    const CArc3d arc = GetArc();
+    const double t = arc.GetAngleOfPoint(point);
+    const double r = arc.m_radius;
+    const double d = arc.m_centre.Distance(point);
+    double f = 0.0;
+    if (bUseDefaultLength)
+        f = m_bDiameter ? 0.0 : 1.5;
+    else
+        f = r > 0.0 ? d / r : 0.0;
+    if (!bAllowBeyondAsFraction && f >= 1.0)
+        f = -(d - r);
+    SetAngle(t);
+    SetLeaderLength(f);
+}
+
+// ---- text
+
+bool CDimensionRadial::PlaceText(IModelView* pView, const CPoint3d& L0, const CPoint3d& L1,
+                                 const CPlane& plane, CPoint3d& T, int& alignment, int& justification) const
+{
+    T = L0;
+    if (m_bDiameter && m_leader >= 0.0 && m_leader <= 1.0)
+    {
+        alignment = 4;
+        justification = 1;
+        return false;
+    }
+    CPoint3d s0, s1;
+    if (pView != nullptr)
+    {
+        pView->ModelToScreen(L0, &s0);
+        pView->ModelToScreen(L1, &s1);
+    }
+    const bool bRight = s0.m_x - s1.m_x >= 0.0;
+    alignment = bRight ? 3 : 5;
+    justification = bRight ? 0 : 2;
+    CVector3d v(1.0, 0.0, 0.0);
+    if (pView != nullptr && pView->GetViewDefinition() != nullptr)
+        v = RadialAxis(pView->GetViewDefinition()->GetXAxis());
+    if (pView != nullptr)
+        pView->GetInverseTransformation().Transform(v);
+    if (!bRight)
+        v = -v;
+    const CVector3d n = RadialAxis(plane.GetNormal());
+    CVector3d q = n.Cross(v);
+    if (!q.Normalize())
+        return true;
+    const CVector3d inPlane = q.Cross(n);
+    T = L0 + inPlane * GetTextHeight(pView, L0);
+    return true;
+}
+
+bool CDimensionRadial::GetTextPlacement(IModelView* pView, CPoint3d& anchor, int& alignment,
+                                        int& justification)
+{
+    CPoint3d L0, L1, L2;
+    GetLeaderPoints(L0, L1, L2);
+    return PlaceText(pView, L0, L1, GetPlane(), anchor, alignment, justification);
+}
+
+CString CDimensionRadial::GetValueText(IModelView* pView, int*)
+{
+    const CArc3d arc = GetArc();
+    const double r = arc.m_radius;
+    const CVector3d scales =
+        pView != nullptr ? pView->GetTransformation().GetScales() : CVector3d(1.0, 1.0, 1.0);
+    const double sx = scales.m_x, sy = scales.m_y, sz = scales.m_z;
+    auto same = [](double a, double b) { return std::fabs(a - b) <= g_lengthTolerance; };
+    const CUnitVector3d normal = arc.GetNormal();
+    double value = 0.0;
+    if (same(sx, sy) && same(sx, sz))
+        value = r * sx;
+    else if (same(sx, sy) && normal == CUnitVector3d(0.0, 0.0, 1.0))
+        value = r * sx;
+    else if (same(sx, sz) && normal == CUnitVector3d(0.0, 1.0, 0.0))
+        value = r * sx;
+    else if (same(sy, sz) && normal == CUnitVector3d(1.0, 0.0, 0.0))
+        value = r * sy;
+    else
+        return CString(u"?");
+    if (m_bDiameter)
+        value *= 2.0;
+    CString text = StyledValueText(CLengthFormatter().Format(value));
+    CDimensionStyle* pStyle = GetDimensionStyle();
+    if (pStyle != nullptr && pStyle->GetShowPrefix())
+    {
+        CString prefix;
+        prefix.LoadString(m_bDiameter ? 21441 : 21440);
+        text = prefix + text;
+    }
+    return text;
+}
+
+int CDimensionRadial::GetPixelLength(IModelView* pView)
+{
+    if (pView == nullptr)
+        return 0;
+    const CArc3d arc = GetArc();
+    const double length = m_bDiameter ? 2.0 * arc.m_radius : arc.m_radius;
+    const double p = pView->PixelsToModel(1, arc.m_centre);
+    if (!(p > 0.0))
+        return 0;
+    const double pixels = length / p;
+    if (!(pixels > 0.0))
+        return 0;
+    return pixels >= static_cast<double>(INT_MAX) ? INT_MAX : static_cast<int>(pixels);
+}
+
+// ---- drawing and picking
+
+void CDimensionRadial::DrawDimension(IModelView* pView, bool bDrawNormally)
+{
+    if (pView == nullptr)
+        return;
+    CPoint3d L0, L1, L2;
+    GetLeaderPoints(L0, L1, L2);
+    CActiveSectionPlaneStack* pSections = pView->GetActiveSectionPlaneStack();
+    if (pSections != nullptr &&
+        (!pSections->IsPointVisible(L1) || (m_bDiameter && !pSections->IsPointVisible(L2))))
+        return;
+    if (pSections != nullptr)
+        pSections->DisableClipPlanes(-1);
+    CKvFont* pFont = GetFont();
+    const bool bAligned = IsTextAligned();
+    int noPlaceholder = 0;
+    const CString text = GetDisplayText(pView, &noPlaceholder);
+    const CColor color = GetOverrideColor(noPlaceholder != 0);
+    const CPlane plane = GetPlane();
+    CPoint3d T;
+    int alignment = 4, justification = 1;
+    const bool bBeside = PlaceText(pView, L0, L1, plane, T, alignment, justification);
+
+    auto segment = [pView](const CPoint3d& a, const CPoint3d& b)
+    {
+        pView->Begin(GL_LINES);
+        pView->Vertex(a);
+        pView->Vertex(b);
+        pView->End();
+    };
+    if (m_bDiameter)
+    {
+        if (pView->GetDrawMode() != 3)
+            DrawDimensionLine(pView, L1, L2, T, pFont, text, alignment, bAligned);
+        else
+            segment(L1, L2);
+        if (L1 != L2)
+        {
+            DrawDimensionArrow(pView, plane, L1, CUnitVector3d(L1, L2));
+            DrawDimensionArrow(pView, plane, L2, CUnitVector3d(L2, L1));
+        }
+        if (bBeside)
+            segment(L0, L1);
+    }
+    else
+    {
+        segment(L0, L1);
+        if (L0 != L1)
+            DrawDimensionArrow(pView, plane, L1, CUnitVector3d(L1, L0));
+    }
+    if (bBeside)
+        segment(L0, T);
+
+    CPoint3d at = T;
+    if (bAligned)
+    {
+        pView->PushTransform(CTransformation(T, plane.GetNormal()), true);
+        at = CPoint3d(0.0, 0.0, 0.0);
+    }
+    pView->DrawText(pFont, at, text, alignment, justification, color.GetRGBA() != 0 ? &color : nullptr,
+                    !bDrawNormally, bDrawNormally, !bAligned, &plane, IsKeepTextReadable(), GetTextCache());
+    if (bAligned)
+        pView->PopTransform(true);
+    if (pSections != nullptr)
+        pSections->EnableClipPlanes(-1);
+}
+
+int CDimensionRadial::Pick(IPickHelper& pick)
+{
+    if (!pick.IsElementVisible(this))
+        return 0;
+    CPoint3d L0, L1, L2;
+    GetLeaderPoints(L0, L1, L2);
+    CActiveSectionPlaneStack* pSections = pick.GetActiveSectionPlaneStack();
+    if (pSections != nullptr &&
+        (!pSections->IsPointVisible(L1) || (m_bDiameter && !pSections->IsPointVisible(L2))))
+        return 2;
+    pick.SetIgnoreSectionPlanes(true);
+    int result = -1;
+    const int method = pick.GetPickMethod();
+    if (method == kPickPoint || method == kPickCrossing)
+    {
+        if ((pick.TestSegment(L0, L1) & 1) != 0 || (m_bDiameter && (pick.TestSegment(L1, L2) & 1) != 0))
+            result = 1;
+    }
+    else if (pick.TestPoint(L0) != 1 || pick.TestPoint(L1) != 1 || (m_bDiameter && pick.TestPoint(L2) != 1))
+    {
+        result = 0;
+    }
+    if (result < 0)
+    {
+        IModelView* pView = pick.GetView();
+        const CString text = GetDisplayText(pView, nullptr);
+        CPoint3d T;
+        int alignment = 4, justification = 1;
+        PlaceText(pView, L0, L1, GetPlane(), T, alignment, justification);
+        CKvFont* pFont = GetFont();
+        result = pFont != nullptr ? pFont->PickText(&pick, this, T, text, alignment, justification,
+                                                    !IsTextAligned(), IsKeepTextReadable(), nullptr, false)
+                                  : 0;
+    }
+    pick.SetIgnoreSectionPlanes(false);
+    return result;
+}
+
+// ---- following edits
+
+void CDimensionRadial::Transform(const CTransformation& T, int, int relation)
+{
+    if (T.IsIdentity())
+        return;
+    // The leader end is taken before the arc copy moves, so that it is carried by T once.
+    CPoint3d L0, L1, L2;
+    GetLeaderPoints(L0, L1, L2);
+    if (m_pArcEdge == nullptr)
+    {
+        RecordChange(true);
+        m_arc.Transform(T);
+    }
+    if (relation == 2)
+        SetLeaderPoint(T * L0, false, m_leader > 0.0);
+}
+
+// ---- storing
+
+void CDimensionRadial::Serialize(CArchive& ar)
+{
+    CDimension::Serialize(ar);
+    if (ar.IsStoring())
+    {
+        CEdge* pStored = m_bWriteDetached ? nullptr : m_pArcEdge;
+        CArc3d arc = GetArc();
+        ar.WriteObject(pStored);
+        ar << m_t << m_leader << m_bDiameter;
+        if (pStored == nullptr)
+            SerializeArc3d(ar, arc, true);
+        m_bWriteDetached = false;
+        return;
+    }
+    m_pArcEdge = static_cast<CEdge*>(ar.ReadObject(RUNTIME_CLASS(CEdge)));
+    ar >> m_t >> m_leader >> m_bDiameter;
+    if (m_pArcEdge == nullptr)
+        SerializeArc3d(ar, m_arc, CVersionMap::GetClassVersion(RUNTIME_CLASS(CDimensionRadial)) >= 2);
+    AddBackReferences();
+}
+
+// ---- validity
+
+int CDimensionRadial::CheckValidity(int mode, CValidityStatusMap* pStatuses)
+{
+    int settled = 0;
+    if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CDimensionRadial), u"CDimensionRadial", settled))
+        return settled;
+    const CString description = GetEntityDescription(this);
+    auto report = [&](UINT message) { AppendToMessageLog(message, static_cast<LPCTSTR>(description)); };
+    try
+    {
+        int status = CDimension::CheckValidity(mode, pStatuses);
+        if (status != 0)
+            return SetValidityStatus(this, status, pStatuses);
+        if (m_pArcEdge != nullptr && !static_cast<CObject*>(m_pArcEdge)->IsKindOf(RUNTIME_CLASS(CEdge)))
+        {
+            report(21765u);
+            StoreStatus(m_pArcEdge, 3, pStatuses);
+            return SetValidityStatus(this, 3, pStatuses);
+        }
+        if (pStatuses != nullptr)
+        {
+            auto* pModel = dynamic_cast<CKorvantaModel*>(GetModel());
+            if (pModel == nullptr)
+            {
+                report(21763u);
+                return SetValidityStatus(this, 3, pStatuses);
+            }
+            CBackReferenceManager* pBRM = pModel->GetBackReferenceManager();
+            if (pBRM == nullptr)
+            {
+                report(21764u);
+                return SetValidityStatus(this, 3, pStatuses);
+            }
+            if (mode == 2)
+                return 0;
+            if (m_pArcEdge != nullptr && !pBRM->HasReference(m_pArcEdge, this))
+            {
+                report(21766u);
+                if (mode == 1)
+                {
+                    RecordChange(true);
+                    pBRM->AddReference(m_pArcEdge, this);
+                }
+                else
+                {
+                    status = 1;
+                }
+            }
+        }
+        else if (mode == 2)
+        {
+            return 0;
+        }
+        if (!std::isfinite(m_t) || !std::isfinite(m_leader))
+        {
+            report(21768u);
+            status = 2;
+        }
+        return status != 0 ? SetValidityStatus(this, status, pStatuses) : 0;
+    }
+    catch (...)
+    {
+        report(21714u);
+        return SetValidityStatus(this, 3, pStatuses);
+    }
+}
