@@ -83,6 +83,10 @@ template <class T> T* NewAttr(qxSmartPointer<T>& slot)
 }
 
 // One creator per state kind: the switch's meaning is the same, only the class differs.
+} // namespace
+
+namespace
+{
 template <class T> qxSmartPointer<qxVisualAttribute> MakeSetStateAttr(bool enabled)
 {
     qxSmartPointer<T> attr;
@@ -97,7 +101,9 @@ template <class T> qxSmartPointer<qxVisualAttribute> MakeFlagStateAttr(bool enab
     return qxSmartPointer<qxVisualAttribute>(attr.get());
 }
 
-qxSmartPointer<qxVisualAttribute> MakeStateAttr(int state, bool enabled)
+} // namespace
+
+qxSmartPointer<qxVisualAttribute> RenderContext::CreateStateAttr(int state, bool enabled)
 {
     switch (state)
     {
@@ -129,7 +135,7 @@ qxSmartPointer<qxVisualAttribute> MakeStateAttr(int state, bool enabled)
 }
 
 // 32 rows of 4 equal bytes; the row's number modulo 8 picks the byte.
-void MakePolygonStipple(int stipple, unsigned char pattern[128])
+void RenderContext::MakePolygonStipplePattern(int stipple, unsigned char pattern[128])
 {
     for (int row = 0; row < 32; ++row)
     {
@@ -143,6 +149,8 @@ void MakePolygonStipple(int stipple, unsigned char pattern[128])
     }
 }
 
+namespace
+{
 void Append(qxVisualAttribute* attr, Qon::Sg::qxAttrSet* set)
 {
     if (set && attr)
@@ -189,7 +197,7 @@ qxSmartPointer<qxVisualAttribute> RenderContext::GetStateAttr(int state, bool of
     }
     auto& slot = state_attrs_[state][off ? 1 : 0];
     if (slot.isNull())
-        slot = MakeStateAttr(state, !off);
+        slot = CreateStateAttr(state, !off);
     return slot;
 }
 
@@ -242,7 +250,7 @@ qxPolygonStippleAttr* RenderContext::GetPolygonStippleAttr(int stipple)
     if (slot.isNull())
     {
         unsigned char pattern[128];
-        MakePolygonStipple(stipple, pattern);
+        MakePolygonStipplePattern(stipple, pattern);
         NewAttr(slot)->setPattern(pattern);
     }
     return slot.get();
@@ -371,25 +379,30 @@ void RenderContext::AddCullFaceAttr(int mode, Qon::Sg::qxAttrSet* set)
 
 void RenderContext::SetComponentStateAttr(int state, GeometryStateAttr* attr)
 {
+    FillComponentState(state, *render_options_, attr);
+}
+
+void RenderContext::FillComponentState(int state, const CRenderingOptions& options, GeometryStateAttr* attr)
+{
     if (attr == nullptr)
         return;
     int value = Qon::korvanta::GEOMETRY_STATE_NORMAL;
     double weight = 0.0;
     if (state == kComponentStateOtherInstance)
     {
-        value = render_options_->GetInstanceHidden() ? Qon::korvanta::GEOMETRY_STATE_HIDDEN
-                                                     : Qon::korvanta::GEOMETRY_STATE_FADED;
-        weight = render_options_->GetInstanceFade();
+        value = options.GetInstanceHidden() ? Qon::korvanta::GEOMETRY_STATE_HIDDEN
+                                            : Qon::korvanta::GEOMETRY_STATE_FADED;
+        weight = options.GetInstanceFade();
     }
     else if (state == kComponentStateInactive)
     {
-        value = render_options_->GetInactiveHidden() ? Qon::korvanta::GEOMETRY_STATE_HIDDEN
-                                                     : Qon::korvanta::GEOMETRY_STATE_FADED;
-        weight = render_options_->GetInactiveFade();
+        value = options.GetInactiveHidden() ? Qon::korvanta::GEOMETRY_STATE_HIDDEN
+                                            : Qon::korvanta::GEOMETRY_STATE_FADED;
+        weight = options.GetInactiveFade();
     }
     attr->_state = value;
     attr->_fadeWeight = static_cast<float>(weight);
-    attr->_fadeColor = ToVec4(render_options_->GetBackgroundColor());
+    attr->_fadeColor = ToVec4(options.GetBackgroundColor());
 }
 
 void RenderContext::SetColor(qxColorAttr* color_attr, CColor color)
@@ -400,6 +413,25 @@ void RenderContext::SetColor(qxColorAttr* color_attr, CColor color)
 }
 
 // ---- material bundles
+
+RenderContext::Transparency RenderContext::DecideTransparency(CMaterial* material, CRenderingOptions* options)
+{
+    Transparency result;
+    const bool xray = options->GetModelTransparency();
+    if (xray || (material->IsTransparent() && options->GetMaterialTransparency()))
+    {
+        result.blend = true;
+        result.stencilOff = true;
+        result.depthWriteOff = xray || !material->HasOpaqueParts();
+        result.alphaTest = !xray && material->HasClearParts();
+    }
+    return result;
+}
+
+qxVec4f RenderContext::ColorToVec4(CColor color)
+{
+    return ToVec4(color);
+}
 
 bool RenderContext::IsTextureDrawn(CMaterial* material, CRenderingOptions* options)
 {
@@ -485,6 +517,22 @@ qxSmartPointer<qxTextureAttr> RenderContext::CreateTextureAttr(CTexture* texture
     return attr;
 }
 
+// Texture coordinates in model lengths become image repeats, the image's vertical turned over.
+qxSmartPointer<qxTextureMatrixAttr> RenderContext::CreateTextureMatrixAttr(CTexture* texture)
+{
+    qxSmartPointer<qxTextureMatrixAttr> matrix;
+    if (texture == nullptr)
+        return matrix;
+    float m[16];
+    tavrel::geometry::CTransformation::Scaling(1.0 / texture->GetXScale(), -1.0 / texture->GetYScale(), 1.0)
+        .GetMatrix(m);
+    NewAttr(matrix);
+    // Column-major floats become the engine's row-vector matrix.
+    for (int i = 0; i < 16; ++i)
+        matrix->_m(i / 4, i % 4) = m[i];
+    return matrix;
+}
+
 MaterialAttr* RenderContext::GetMaterialAttr(CMaterial* material)
 {
     auto& slot = material_attrs_[material];
@@ -536,37 +584,23 @@ void RenderContext::SetMaterialAttr(CMaterial* material, MaterialAttr* material_
     ReplaceField(material_attr->_texture_matrix_state,
                  static_cast<qxTextureMatrixStateAttr*>(GetStateAttr(kStateTextureMatrix, !textured).get()));
     qxSmartPointer<qxTextureMatrixAttr> matrix;
-    if (textured && material->GetTexture())
-    {
-        CTexture* texture = material->GetTexture();
-        float m[16];
-        tavrel::geometry::CTransformation::Scaling(1.0 / texture->GetXScale(), -1.0 / texture->GetYScale(),
-                                                   1.0)
-            .GetMatrix(m);
-        NewAttr(matrix);
-        for (int i = 0; i < 16; ++i)
-            matrix->_m(i / 4, i % 4) = m[i];
-    }
+    if (textured)
+        matrix = CreateTextureMatrixAttr(material->GetTexture());
     ReplaceField(material_attr->_texture_matrix, matrix.get());
 
-    qxBlendStateAttr* blend = nullptr;
-    qxAlphaStateAttr* alphaState = nullptr;
-    qxAlphaFunctionAttr* alphaFunction = nullptr;
-    qxDepthWriteStateAttr* depthWrite = nullptr;
-    qxStencilStateAttr* stencil = nullptr;
-    const bool xray = options->GetModelTransparency();
-    if (xray || (material->IsTransparent() && options->GetMaterialTransparency()))
-    {
-        blend = static_cast<qxBlendStateAttr*>(GetStateAttr(kStateBlend, false).get());
-        stencil = static_cast<qxStencilStateAttr*>(GetStateAttr(kStateStencil, true).get());
-        if (xray || !material->HasOpaqueParts())
-            depthWrite = static_cast<qxDepthWriteStateAttr*>(GetStateAttr(kStateDepthWrite, true).get());
-        if (!xray && material->HasClearParts())
-        {
-            alphaState = static_cast<qxAlphaStateAttr*>(GetStateAttr(kStateAlpha, false).get());
-            alphaFunction = GetAlphaFunctionAttr().get();
-        }
-    }
+    const Transparency transparency = DecideTransparency(material, options);
+    auto* blend =
+        transparency.blend ? static_cast<qxBlendStateAttr*>(GetStateAttr(kStateBlend, false).get()) : nullptr;
+    auto* stencil = transparency.stencilOff
+                        ? static_cast<qxStencilStateAttr*>(GetStateAttr(kStateStencil, true).get())
+                        : nullptr;
+    auto* depthWrite = transparency.depthWriteOff
+                           ? static_cast<qxDepthWriteStateAttr*>(GetStateAttr(kStateDepthWrite, true).get())
+                           : nullptr;
+    auto* alphaState = transparency.alphaTest
+                           ? static_cast<qxAlphaStateAttr*>(GetStateAttr(kStateAlpha, false).get())
+                           : nullptr;
+    qxAlphaFunctionAttr* alphaFunction = transparency.alphaTest ? GetAlphaFunctionAttr().get() : nullptr;
     ReplaceField(material_attr->_blend_state, blend);
     ReplaceField(material_attr->_alpha_state, alphaState);
     ReplaceField(material_attr->_alpha_function, alphaFunction);

@@ -32,6 +32,7 @@ class qxLineWidthAttr;
 class qxPolygonOffsetAttr;
 class qxPolygonStippleAttr;
 class qxTextureAttr;
+class qxTextureMatrixAttr;
 } // namespace Qon::Attrs
 namespace Qon::Sg
 {
@@ -146,6 +147,22 @@ public:
     static Qon::Math::qxVec4f ComputeMaterialColor(CMaterial* material, CRenderingOptions* options);
     static Qon::qxSmartPointer<Qon::Attrs::qxTextureAttr> CreateTextureAttr(CTexture* texture,
                                                                             CRenderingOptions* options);
+    // Shared with the attribute factory, which builds the same values for the shaders.
+    static Qon::qxSmartPointer<Qon::Attrs::qxTextureMatrixAttr> CreateTextureMatrixAttr(CTexture* texture);
+    static Qon::qxSmartPointer<Qon::Attrs::qxVisualAttribute> CreateStateAttr(int state, bool enabled);
+    static void MakePolygonStipplePattern(int stipple, unsigned char pattern[128]);
+    static void FillComponentState(int state, const CRenderingOptions& options,
+                                   Qon::korvanta::GeometryStateAttr* attr);
+    static Qon::Math::qxVec4f ColorToVec4(tavrel::utils::CColor color);
+    // The states a material drawn see-through needs.
+    struct Transparency
+    {
+        bool blend = false;
+        bool alphaTest = false;
+        bool depthWriteOff = false;
+        bool stencilOff = false;
+    };
+    static Transparency DecideTransparency(CMaterial* material, CRenderingOptions* options);
 
     // Model changes only record what is out of date; ApplyPendingChanges rewrites it once.
     void OnRenderingOptionsChange(const RenderingOptionsChange* notification);
