@@ -28,7 +28,7 @@
 #include "model/renderingoptions.h"
 #include "model/texture.h"
 #include "model/undomanager.h"
-#include "tests/model/model_helpers.h"
+#include "tests/graphics/pipeline_helpers.h"
 
 namespace korvanta::graphics
 {
@@ -43,15 +43,12 @@ qxVec4f FactoryVec(CColor c)
     return qxVec4f(c.GetRedF(), c.GetGreenF(), c.GetBlueF(), c.GetAlphaF());
 }
 
-class AttributeFactoryTest : public ModelTest
+class AttributeFactoryTest : public PipelineTest
 {
 protected:
     void SetUp() override
     {
-        ModelTest::SetUp();
-        suspend_ = std::make_unique<CUndoSuspend>(true);
-        RenderEngine::Initialize();
-        options_ = m_pModel->GetRenderingOptions();
+        PipelineTest::SetUp();
         factory_ = std::make_unique<AttributeFactory>();
         factory_->SetRenderOptions(options_);
         context_ = std::make_unique<RenderContext>();
@@ -61,17 +58,7 @@ protected:
     {
         factory_.reset();
         context_.reset();
-        RenderEngine::Shutdown();
-        suspend_.reset();
-        ModelTest::TearDown();
-    }
-    CMaterial* NewMaterial(CColor color)
-    {
-        auto* material = new CMaterial;
-        material->SetColor(color);
-        material->SetName(CString(u"f") + CString(std::to_string(++count_).c_str()));
-        m_pModel->GetRootComponent()->GetMaterialManager()->AddMaterial(material);
-        return material;
+        PipelineTest::TearDown();
     }
     void Notify(int code)
     {
@@ -84,11 +71,8 @@ protected:
         factory_->OnMaterialNotification(&data);
     }
 
-    CRenderingOptions* options_ = nullptr;
     std::unique_ptr<AttributeFactory> factory_;
     std::unique_ptr<RenderContext> context_;
-    std::unique_ptr<CUndoSuspend> suspend_;
-    int count_ = 0;
 };
 
 std::string Assertion(const char* expression)
@@ -334,10 +318,7 @@ TEST_F(AttributeFactoryTest, MaterialAttributesFromTheFactory)
 
     // Shaded with textures on: texturing, the picture bound, repeats per model length.
     CMaterial* textured = NewMaterial(CColor(1, 2, 3, 255));
-    std::vector<unsigned char> pixels(4 * 4 * 4, 200);
-    auto* dib = new CDib;
-    dib->Create(4, 4, 32, pixels.data(), 1.0);
-    textured->SetTexture(new CTexture(CString(u"p.png"), dib, 2.0, 4.0));
+    textured->SetTexture(NewTexture(2.0, 4.0));
     textured->SetType(kMaterialTexture);
     options_->SetRenderMode(2);
     options_->SetTexture(true);

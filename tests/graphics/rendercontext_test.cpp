@@ -26,7 +26,7 @@
 #include "model/renderingoptions.h"
 #include "model/texture.h"
 #include "model/undomanager.h"
-#include "tests/model/model_helpers.h"
+#include "tests/graphics/pipeline_helpers.h"
 
 namespace korvanta::graphics
 {
@@ -41,54 +41,24 @@ qxVec4f Vec(CColor c)
     return qxVec4f(c.GetRedF(), c.GetGreenF(), c.GetBlueF(), c.GetAlphaF());
 }
 
-// A solid RGBA picture as a texture's image.
-CDib* SolidDib(int w, int h, CColor color)
-{
-    std::vector<unsigned char> bytes(static_cast<size_t>(w) * h * 4);
-    for (size_t i = 0; i < bytes.size(); i += 4)
-    {
-        bytes[i] = color.GetRed();
-        bytes[i + 1] = color.GetGreen();
-        bytes[i + 2] = color.GetBlue();
-        bytes[i + 3] = color.GetAlpha();
-    }
-    auto* dib = new CDib;
-    dib->Create(w, h, 32, bytes.data(), 1.0);
-    return dib;
-}
-
-class RenderContextTest : public ModelTest
+class RenderContextTest : public PipelineTest
 {
 protected:
     void SetUp() override
     {
-        ModelTest::SetUp();
-        suspend_ = std::make_unique<CUndoSuspend>(true);
-        RenderEngine::Initialize();
-        options_ = m_pModel->GetRenderingOptions();
+        PipelineTest::SetUp();
         context_ = std::make_unique<RenderContext>();
         context_->render_options_ = options_;
     }
     void TearDown() override
     {
         context_.reset();
-        RenderEngine::Shutdown();
-        suspend_.reset();
-        ModelTest::TearDown();
-    }
-    CMaterial* NewMaterial(CColor color)
-    {
-        auto* material = new CMaterial;
-        material->SetColor(color);
-        material->SetName(CString(u"m") + CString(std::to_string(++count_).c_str()));
-        m_pModel->GetRootComponent()->GetMaterialManager()->AddMaterial(material);
-        return material;
+        PipelineTest::TearDown();
     }
     CMaterial* NewTexturedMaterial(double xScale, double yScale)
     {
         CMaterial* material = NewMaterial(CColor(10, 20, 30, 255));
-        material->SetTexture(
-            new CTexture(CString(u"t.png"), SolidDib(2, 2, CColor(0, 128, 255, 255)), xScale, yScale));
+        material->SetTexture(NewTexture(xScale, yScale));
         material->SetType(kMaterialTexture);
         return material;
     }
@@ -103,10 +73,7 @@ protected:
         context_->OnMaterialNotification(&data);
     }
 
-    CRenderingOptions* options_ = nullptr;
     std::unique_ptr<RenderContext> context_;
-    std::unique_ptr<CUndoSuspend> suspend_;
-    int count_ = 0;
 };
 } // namespace
 
