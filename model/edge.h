@@ -126,6 +126,10 @@ public:
                                   IModelView* pView);
     tavrel::geometry::CUnitVector3d GetDirectionAt(const tavrel::geometry::CPoint3d& point) const;
     int GetArcInferencePoint(tavrel::geometry::CPoint3d& point) const;
+    // The profile counter of one shadow pass: set by the edge's own shadow drawing from the faces
+    // that use it, consumed by those faces' volume sides.
+    short GetShadowCount() const { return m_shadowCount; }
+    void SetShadowCount(short count) { m_shadowCount = count; }
 
     // The curves met while a model or a copy is read, settled once every object is in memory.
     static void ClearLoadedCurveEdges();
