@@ -98,6 +98,16 @@ const unsigned char* GetSelectionStipple()
     return pattern;
 }
 
+void ProjectToTextureUV(const CPoint3d& p, const TextureProjection& projection, CPoint3d& uvq)
+{
+    const double* a = projection.u;
+    const double* b = projection.v;
+    uvq = CPoint3d(a[0] * p.m_x + a[1] * p.m_y + a[2] * p.m_z + a[3],
+                   b[0] * p.m_x + b[1] * p.m_y + b[2] * p.m_z + b[3], 1.0);
+    if (projection.bTransform)
+        projection.transform.Transform(uvq);
+}
+
 // ---- materials and colours
 
 CMaterial* CFace::GetSideMaterial(IModelView* pView, bool bFront, int* pSource)

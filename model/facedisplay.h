@@ -3,6 +3,8 @@
 // that lets faces hide what lies behind them from picking.
 #pragma once
 
+#include "common/geometry/matrix.h"
+#include "common/geometry/point3d.h"
 #include "model/facetesselator.h"
 
 class IModelView;
@@ -16,6 +18,18 @@ const unsigned char* GetSelectionStipple();
 // Off unless switched on: whether opaque faces block picks of what lies behind them.
 bool FacesBlockPicking();
 void SetFacesBlockPicking(bool bOn);
+
+// A side's texture projection: u and v as planes over model coordinates, then optionally a 2D
+// homogeneous transformation of (u, v, 1).
+struct TextureProjection
+{
+    double u[4] = {1.0, 0.0, 0.0, 0.0};
+    double v[4] = {0.0, 1.0, 0.0, 0.0};
+    bool bTransform = false;
+    tavrel::geometry::CMatrix3x3 transform;
+};
+void ProjectToTextureUV(const tavrel::geometry::CPoint3d& p, const TextureProjection& projection,
+                        tavrel::geometry::CPoint3d& uvq);
 
 // Triangles of the face through the view's primitives; corner normals straight to GL.
 class CDisplayTesselator : public CFaceTesselator

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "baseapp/interfaces/igeometryexportsink.h"
@@ -227,6 +228,24 @@ TEST_F(FaceDisplay, PickedDistancesAndPlaneIntersections)
     EXPECT_NEAR(line.GetOrigin().m_z, 0.0, 1e-12);
     CFace* pHigher = Square(5, 5, 1, 3);
     EXPECT_FALSE(pFace->IntersectPlanes(pHigher, line));
+}
+
+TEST(TextureProjection, RowsThenTheTwoDimensionalTransformation)
+{
+    TextureProjection projection;
+    const double u[4] = {1, 2, 3, 4};
+    const double v[4] = {0, 0, 2, -1};
+    std::copy(u, u + 4, projection.u);
+    std::copy(v, v + 4, projection.v);
+    CPoint3d uvq;
+    ProjectToTextureUV(CPoint3d(1, 1, 1), projection, uvq);
+    EXPECT_TRUE(uvq.IsEqual(CPoint3d(10, 1, 1), 1e-12));
+    // Swapping u and v and doubling q.
+    const double swap[9] = {0, 1, 0, 1, 0, 0, 0, 0, 2};
+    projection.transform = CMatrix3x3(swap);
+    projection.bTransform = true;
+    ProjectToTextureUV(CPoint3d(1, 1, 1), projection, uvq);
+    EXPECT_TRUE(uvq.IsEqual(CPoint3d(1, 10, 2), 1e-12));
 }
 
 } // namespace
