@@ -551,7 +551,7 @@ void CSketchView::DrawElementShadows(CDrawingElement* pElement, CShadowDrawConte
 {
     if (pElement == nullptr || pContext == nullptr)
         return;
-    pElement->DrawShadows(*pContext);
+    pElement->DrawShadows(this, *pContext);
     if (pBounds != nullptr)
         pElement->AddBounds(*pBounds);
 }

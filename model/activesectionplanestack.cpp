@@ -10,6 +10,7 @@
 #include "common/geometry/tolerance.h"
 #include "common/geometry/transformation.h"
 #include "macwin/cexception.h"
+#include "model/faceclipper.h"
 #include "model/polyline3d.h"
 #include "model/sectionplane.h"
 
@@ -206,5 +207,24 @@ bool CActiveSectionPlaneStack::ClipPointLoop(std::vector<CPoint3d>& points) cons
         if (!ClipPolygonToPlane(clipped, level.GetPlane()) || clipped.empty())
             return false;
     points.swap(clipped);
+    return true;
+}
+
+bool CActiveSectionPlaneStack::ClipPolygon(CFaceClipper& polygon, bool* pCut) const
+{
+    if (pCut != nullptr)
+        *pCut = true;
+    if (m_bIgnoreSectionPlanes || m_stack.empty())
+        return true;
+    bool bAnyCut = false;
+    for (const CActiveSectionPlane& level : m_stack)
+    {
+        bool bCut = false;
+        if (!polygon.ClipToPlane(level.GetPlane(), &bCut))
+            return false;
+        bAnyCut = bAnyCut || bCut;
+    }
+    if (pCut != nullptr)
+        *pCut = bAnyCut;
     return true;
 }

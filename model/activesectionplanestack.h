@@ -17,6 +17,7 @@ class CRay3d;
 class CTransformation;
 } // namespace tavrel::geometry
 
+class CFaceClipper;
 class CSectionPlane;
 
 class CActiveSectionPlane
@@ -66,6 +67,9 @@ public:
     bool ClipSegment(tavrel::geometry::CPoint3d& p1, tavrel::geometry::CPoint3d& p2) const;
     // A closed loop; left untouched when a plane cuts all of it away.
     bool ClipPointLoop(std::vector<tavrel::geometry::CPoint3d>& points) const;
+    // Cuts the polygon by every level in turn; false as soon as nothing is left. pCut: true when no
+    // plane applies, else whether any plane cut a piece off.
+    bool ClipPolygon(CFaceClipper& polygon, bool* pCut) const;
 
     bool IsIgnoringSectionPlanes() const { return m_bIgnoreSectionPlanes; }
     void SetIgnoreSectionPlanes(bool bIgnore) { m_bIgnoreSectionPlanes = bIgnore; }

@@ -470,7 +470,7 @@ bool CDrawingElement::GetPickDepth(IPickHelper&, double& dNear, double& dFar)
     return false;
 }
 
-void CDrawingElement::DrawShadows(CShadowDrawContext&) {}
+void CDrawingElement::DrawShadows(IModelView*, CShadowDrawContext&) {}
 
 void CDrawingElement::AddBounds(CBoundingBox3d& box)
 {

@@ -65,7 +65,7 @@ public:
     virtual void OnPropagatedNotification(int kind);
     virtual void Draw(IModelView* pView);
     virtual bool GetPickDepth(IPickHelper& pick, double& dNear, double& dFar);
-    virtual void DrawShadows(CShadowDrawContext& context);
+    virtual void DrawShadows(IModelView* pView, CShadowDrawContext& context);
     virtual void AddBounds(tavrel::geometry::CBoundingBox3d& box);
     virtual void AddScreenBounds(IModelView* pView, tavrel::geometry::CBoundingBox3d& box);
     virtual void AddTransformedBounds(const tavrel::geometry::CTransformation& transform,

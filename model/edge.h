@@ -165,6 +165,10 @@ public:
     // The segment's point closest to the ray, when it lies on the ray within its range.
     bool IntersectPickRay(const tavrel::geometry::CLine3d& ray, tavrel::geometry::CPoint3d& point, bool bSkipHidden);
     int GetArcInferencePoint(tavrel::geometry::CPoint3d& point) const;
+    // The profile counter of one shadow pass: set by the edge's own shadow drawing from the faces
+    // that use it, consumed by those faces' volume sides.
+    short GetShadowCount() const { return m_shadowCount; }
+    void SetShadowCount(short count) { m_shadowCount = count; }
 
     // The curves met while a model or a copy is read, settled once every object is in memory.
     static void ClearLoadedCurveEdges();

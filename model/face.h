@@ -17,7 +17,29 @@ constexpr LONG kMaxStoredLoops = 100000;
 class CComponent;
 class CEntitySet;
 class CInstancePath;
+class CShadowDrawContext;
+class IGeometryExportSink;
 class IModelView;
+class IPickHelper;
+
+// Flags BeginSide hands EndSide, each a GL state to undo.
+enum : unsigned
+{
+    kSideTexture = 1,
+    kSideDepthWritesOff = 2,
+    kSideAlphaTest = 4,
+    kSideStipple = 8,
+    kSideTextureMatrix = 16
+};
+
+// Where a side's material came from.
+enum
+{
+    kSideMaterialNone = 0,
+    kSideMaterialOwn = 1,
+    kSideMaterialLayer = 3,
+    kSideMaterialInherited = 4
+};
 
 class CFace : public CDrawingElement
 {
@@ -167,6 +189,59 @@ public:
                                 const std::vector<CEdge*>& newEdges);
     static void MoveDrivingRelationships(CFace* pOld, const std::vector<CFace*>& newFaces);
 
+    // ---- display, texture and output
+    bool IsVisible(IModelView* pView) override;
+    CMaterial* GetDrawMaterial(IModelView* pView) override;
+    tavrel::utils::CColor GetDrawColor(IModelView* pView) override;
+    // The front or back material in the view: by layer, the face's own, or the one enclosing instances
+    // pushed; null in render mode 5. pSource receives a kSideMaterial code.
+    CMaterial* GetSideMaterial(IModelView* pView, bool bFront, int* pSource = nullptr);
+    // bDrawing: the drawing loop's alpha, from the options' model-transparency amount.
+    tavrel::utils::CColor GetSideColor(IModelView* pView, bool bFront, bool bDrawing = false);
+    bool UsesTransparency(IModelView* pView, bool bFront);
+    bool BlocksPicking(IModelView* pView);
+    bool HasTranslucentTextureOnSide(IModelView* pView, bool bFront);
+    CMaterial* GetExportMaterial(IGeometryExportSink* pSink);
+    tavrel::utils::CColor GetColor(IGeometryExportSink* pSink);
+    using CDrawingElement::GetColor;
+    // GL state for drawing one side; EndSide undoes what the returned flags name.
+    unsigned BeginSide(IModelView* pView, bool bFront, CMaterial* pMaterial, bool bTextured);
+    void EndSide(unsigned flags, CMaterial* pMaterial);
+    // Texture coordinates generated from model positions for the side; kSideTextureMatrix when a
+    // texture matrix was pushed.
+    unsigned SetupTexture(IModelView* pView, bool bFront, CMaterial* pMaterial);
+    void EndTexture(unsigned flags);
+    // The face through the display tessellator, with vertex normals when smooth shading asks for them.
+    void DrawTessellated(IModelView* pView, bool bFront);
+    // Distance from the ray's origin to a picked vertex, or to the closest point of a picked edge.
+    double DistanceToPicked(const tavrel::geometry::CRay3d& ray, CEntity* pPicked);
+    // The line common to both planes; false when they are parallel.
+    bool IntersectPlanes(CFace* pOther, tavrel::geometry::CRay3d& line);
+
+    // ---- drawing
+    void Draw(IModelView* pView) override;
+    void DrawFill(IModelView* pView, bool bFront);
+    void DrawGeometry(IModelView* pView, bool bFront);
+    void DrawClipped(IModelView* pView);
+    void DrawSelectionHighlight(IModelView* pView);
+    // The single convex loop as one polygon through the view.
+    void DrawConvexPolygon(IModelView* pView);
+
+    // ---- shadows
+    // 0 casts none, 1 ground only, 2 opaque (volume sides), 3 sides and the face as a cap.
+    int GetShadowClass(CShadowDrawContext& context, IModelView* pView);
+    void DrawShadows(IModelView* pView, CShadowDrawContext& context) override;
+
+    // ---- picking: 0 missed, 1 hit (recorded), 2 on or cut away by an active section plane
+    int Pick(IPickHelper& pick) override;
+    int PickPlanar(IPickHelper& pick);
+    bool GetPickDepth(IPickHelper& pick, double& dNear, double& dFar) override;
+    // The vertex or edge within the tolerance of the point, else the face.
+    CEntity* FindNearestBoundaryElement(const tavrel::geometry::CPoint3d& point);
+
+    // ---- export
+    bool ExportGeometry(IGeometryExportSink& sink) override;
+
     CMaterial* GetBackMaterial() const { return m_pBackMaterial; }
     void SetBackMaterial(CMaterial* pMaterial);
     const tavrel::geometry::CPlane& GetPlane() const { return m_plane; }
@@ -188,6 +263,11 @@ private:
     void AddOuterLoopPositions(tavrel::geometry::CBoundingBox3d& box,
                                const tavrel::geometry::CTransformation* pTransform) const;
     void ReadBackMaterial(CArchive& ar, UINT nSchema);
+    int PickWindow(IPickHelper& pick);
+    int PickBoundary(IPickHelper& pick);
+    void DrawGroundShadow(IModelView* pView, CShadowDrawContext& context);
+    void DrawVolumeTwoPass(IModelView* pView, CShadowDrawContext& context, int shadowClass);
+    void DrawVolumeSinglePass(IModelView* pView, CShadowDrawContext& context, int shadowClass);
 
     tavrel::geometry::CPlane m_plane;
     CShortArray<CLoop*> m_loops;

@@ -13,6 +13,7 @@
 #include "model/edge.h"
 #include "model/edgeuse.h"
 #include "model/face.h"
+#include "model/facedisplay.h"
 #include "model/faceclassifier.h"
 #include "model/facetomesh.h"
 #include "model/loop.h"
@@ -28,8 +29,6 @@ namespace
 
 // Back-reference event: the face was replaced by the faces of the argument's list.
 constexpr int kBackReferenceFaceReplaced = 6;
-// The smooth-shading flag of faces with per-corner normals.
-constexpr DWORD kFaceSmoothShading = 0x00040000u;
 
 std::vector<CVertex*> LoopVertices(const CLoop* pLoop)
 {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "common/utils/color.h"
+// MaterialNotificationData, the payload of "Material Notification", is defined with the units options.
+#include "common/utils/unitsoptions.h"
 #include "common/xml/xmlio.h"
 #include "macwin/CString.h"
 #include "model/entity.h"
@@ -20,14 +22,6 @@ enum
     kMaterialColor = 0,
     kMaterialTexture = 1,
     kMaterialColorizedTexture = 2
-};
-
-// The payload of "Material Notification".
-struct MaterialNotificationData
-{
-    int kind;
-    class CMaterial* pMaterial;
-    CString text;
 };
 
 class CMaterial : public CEntity, public tavrel::IXMLSerializableObject

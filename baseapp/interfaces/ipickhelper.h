@@ -18,6 +18,7 @@ class CLine3d;
 } // namespace tavrel::geometry
 
 class CDrawingElement;
+class CEntity;
 class CFace;
 class ISketchView;
 
@@ -62,6 +63,9 @@ public:
     // Records a hit element; bUsePart gives the record the part set by SetRecordPart.
     virtual void AddPickRecord(CDrawingElement* pElement, bool bIgnoreDepthRange, bool bUsePart) = 0;
     virtual void SetRecordPart(int part) = 0;
+    // The part of an element that its own pick test hit (the face itself, or one of its vertices or
+    // edges), for the walk that records the element.
+    virtual void AddPickedEntity(CEntity* pEntity) = 0;
     // The face most recently hit by a face's own point test.
     virtual CFace* GetHitFace() = 0;
     virtual void SetHitFace(CFace* pFace) = 0;

@@ -5,6 +5,8 @@
 #include "model/edge.h"
 #include "model/edgeuse.h"
 #include "model/face.h"
+#include "model/facetexturecoords.h"
+#include "model/material.h"
 #include "model/component.h"
 #include "model/layer.h"
 #include "model/relationship.h"
@@ -193,6 +195,44 @@ TEST_F(FaceAlgorithms, GluedElementsFollowTheFaceTheyStandOn)
     EraseFace(pNew);
     pFace->SetParent(nullptr);
     pComponent->Erase();
+}
+
+TEST_F(FaceAlgorithms, TakeMaterialsFromALargerFaceWithItsTexturePlacement)
+{
+    CFace* pSmall = Square(0, 0, 1);
+    CFace* pLarge = Square(5, 0, 3);
+    auto* pOld = new CMaterial;
+    auto* pNew = new CMaterial;
+    auto* pBack = new CMaterial;
+    pSmall->SetMaterial(pOld);
+    pLarge->SetMaterial(pNew);
+    pLarge->SetBackMaterial(pBack);
+    CFaceTextureSide placed;
+    CMatrix3x3 shift;
+    shift[6] = 0.25;
+    placed.SetMatrix(shift, true);
+    CFaceTextureCoords::SetSide(pLarge, true, &placed);
+
+    // Nothing comes from a smaller face, and nothing copies from a face without a placement.
+    pLarge->TakeMaterialsFrom(pSmall);
+    EXPECT_EQ(pLarge->GetMaterial(), pNew);
+    EXPECT_FALSE(pLarge->CopyTextureCoords(pSmall, true));
+
+    // The front takes the other's material and front placement; without a back material of its
+    // own the back stays bare.
+    pSmall->TakeMaterialsFrom(pLarge);
+    EXPECT_EQ(pSmall->GetMaterial(), pNew);
+    EXPECT_EQ(pSmall->GetBackMaterial(), nullptr);
+    const CFaceTextureCoords* pCoords = CFaceTextureCoords::Find(pSmall);
+    ASSERT_NE(pCoords, nullptr);
+    EXPECT_TRUE(pCoords->GetSide(true) == placed);
+    EXPECT_TRUE(pCoords->IsSideEmpty(false));
+
+    pSmall->SetMaterial(nullptr);
+    pLarge->SetMaterial(nullptr);
+    pLarge->SetBackMaterial(nullptr);
+    for (CMaterial* p : {pOld, pNew, pBack})
+        p->Erase();
 }
 
 } // namespace

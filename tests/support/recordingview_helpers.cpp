@@ -1752,6 +1752,12 @@ void RecordingPickHelper::SetRecordPart(int part)
     recordPart = part;
 }
 
+void RecordingPickHelper::AddPickedEntity(CEntity* pEntity)
+{
+    Record(false, "AddPickedEntity", Args() << pEntity);
+    pickedEntities.push_back(pEntity);
+}
+
 CFace* RecordingPickHelper::GetHitFace()
 {
     Record(true, "GetHitFace");

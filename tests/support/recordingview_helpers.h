@@ -501,6 +501,8 @@ public:
     CallLog log;
     std::vector<PickRecord> records;
     std::vector<CDrawingElement*> pickedElements;
+    // What elements' own pick tests reported, in order.
+    std::vector<CEntity*> pickedEntities;
     bool bPickSoftEdges = false;
     int recordPart = 0;
     CFace* pHitFace = nullptr;
@@ -551,6 +553,7 @@ public:
     void SetPickSoftEdges(bool bPick) override;
     void AddPickRecord(CDrawingElement* pElement, bool bIgnoreDepthRange, bool bUsePart) override;
     void SetRecordPart(int part) override;
+    void AddPickedEntity(CEntity* pEntity) override;
     CFace* GetHitFace() override;
     void SetHitFace(CFace* pFace) override;
     double GetVolumePlaneDistance(const tavrel::geometry::CPoint3d& point, int i) override;

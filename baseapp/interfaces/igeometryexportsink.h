@@ -1,0 +1,37 @@
+// IGeometryExportSink: what exporters hand the drawing elements when they walk the model for export
+// (IExportSink to the exporter plug-ins that implement it). Elements ask whether the sink wants their
+// kind and deliver their geometry in model terms; the sink keeps track of the component
+// transformations itself.
+#pragma once
+
+#include <vector>
+
+#include "common/geometry/point3d.h"
+#include "common/utils/color.h"
+
+class CLayer;
+class CMaterial;
+
+class IGeometryExportSink
+{
+public:
+    virtual ~IGeometryExportSink() = default;
+
+    // ---- faces
+    // False makes faces skip themselves; the walk goes on.
+    virtual bool WantsFaces() = 0;
+    // One face as a polyface mesh: 1-based point indices, each triangle as 3 and its three corners;
+    // a negative index marks the edge that starts at that corner as interior. The vectors are the
+    // caller's temporary copies.
+    virtual void AddFaceMesh(std::vector<tavrel::geometry::CPoint3d>& points, int faceCount,
+                             std::vector<short>& indices, tavrel::utils::CColor* pColor, CLayer* pLayer) = 0;
+    // The material of the enclosing component, for elements without one of their own; null for none.
+    virtual CMaterial* GetInheritedMaterial() = 0;
+    // Replaces an element's own colour when not the empty colour.
+    virtual tavrel::utils::CColor GetColorOverride() = 0;
+    // The colour of elements whose material gives none; the empty colour when the sink has none.
+    virtual tavrel::utils::CColor GetDefaultColor() { return tavrel::utils::CColor(); }
+};
+
+// The exporter plug-ins' name for it.
+using IExportSink = IGeometryExportSink;

@@ -1,0 +1,47 @@
+// The pieces of face display that other code shares: the display tessellator that sends a face's
+// triangles to a view, the selection stipple, the working bit of smooth-shaded faces and the switch
+// that lets faces hide what lies behind them from picking.
+#pragma once
+
+#include "common/geometry/matrix.h"
+#include "common/geometry/point3d.h"
+#include "model/facetesselator.h"
+
+class IModelView;
+
+// Working bit 18 of the flag word: a vertex normal of the face differs from its plane normal.
+constexpr unsigned kFaceSmoothShading = 0x00040000u;
+
+// The 32 x 32 polygon stipple of the selection highlight, rows as glPolygonStipple reads them.
+const unsigned char* GetSelectionStipple();
+
+// Off unless switched on: whether opaque faces block picks of what lies behind them.
+bool FacesBlockPicking();
+void SetFacesBlockPicking(bool bOn);
+
+// A side's texture projection: u and v as planes over model coordinates, then optionally a 2D
+// homogeneous transformation of (u, v, 1).
+struct TextureProjection
+{
+    double u[4] = {1.0, 0.0, 0.0, 0.0};
+    double v[4] = {0.0, 1.0, 0.0, 0.0};
+    bool bTransform = false;
+    tavrel::geometry::CMatrix3x3 transform;
+};
+void ProjectToTextureUV(const tavrel::geometry::CPoint3d& p, const TextureProjection& projection,
+                        tavrel::geometry::CPoint3d& uvq);
+
+// Triangles of the face through the view's primitives; corner normals straight to GL.
+class CDisplayTesselator : public CFaceTesselator
+{
+public:
+    CDisplayTesselator(CFace* pFace, IModelView* pView);
+
+    void Begin(GLenum type) override;
+    void Normal(const double* pNormal) override;
+    void Vertex(const double* pRecord) override;
+    void End() override;
+
+private:
+    IModelView* m_pView;
+};
