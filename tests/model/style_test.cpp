@@ -398,3 +398,46 @@ TEST_F(StyleTest, ReadingKeepsWhatItCanAndTellsWhatItCouldNot)
         EXPECT_EQ(Ids(style), expected) << c.what;
     }
 }
+
+TEST_F(StyleTest, AHandBuiltPackageReadsWithEveryItemKind)
+{
+    Style style;
+    ASSERT_TRUE(style.Load(ustring(KV_TEST_DATA "/model/style_sketch.style")));
+    EXPECT_EQ(style.GetName(), ustring("Sketch"));
+    EXPECT_EQ(style.GetDescription(), ustring("Pencil"));
+    EXPECT_EQ(Ids(style), (std::vector<int>{1000, 1006, 1013, 2008, 4000, 5000, 5001}));
+    EXPECT_EQ(style.GetItem(1000), Variant(1));
+    EXPECT_EQ(style.GetItem(1006), Variant(true));
+    EXPECT_EQ(style.GetItem(2008), Variant(0.25));
+    EXPECT_EQ(style.GetItem(4000).GetColor(), tavrel::utils::CColor(0, 165, 255, 255));
+    NPREdge* pEdge = tavrel::GetStyleNPREdge(&style);
+    ASSERT_NE(pEdge, nullptr);
+    EXPECT_EQ(pEdge->GetWidth(), 12);
+    EXPECT_EQ(pEdge->GetLengths(), std::vector<int>{64});
+    EXPECT_DOUBLE_EQ(pEdge->GetDropoutLength(), 0.05);
+    CWatermarkList* pList = tavrel::GetStyleWatermarkList(&style);
+    ASSERT_NE(pList, nullptr);
+    ASSERT_EQ(pList->GetCount(), 3);
+    EXPECT_EQ(pList->GetAt(0)->GetName(), CString(u"Paper"));
+    EXPECT_TRUE(pList->GetAt(0)->IsBackground());
+    EXPECT_EQ(pList->GetAt(1), nullptr);
+    EXPECT_EQ(pList->GetAt(2)->GetAlphaScale(), 0.5);
+    ASSERT_NE(pList->GetAt(2)->GetDib(), nullptr);
+    EXPECT_EQ(pList->GetAt(2)->GetDib()->GetWidth(), 2);
+    ASSERT_NE(style.GetThumbnailImage(), nullptr);
+    EXPECT_EQ(style.GetThumbnail()->GetWidth(), 2);
+    EXPECT_TRUE(tavrel::StyleShowsWatermarks(&style));
+}
+
+TEST_F(StyleTest, BrokenPackagesAreRefused)
+{
+    for (const char* name :
+         {"style_count_mismatch.style", "style_screenimage_without_scale.style", "style_truncated.style"})
+    {
+        Style style;
+        bool ok = true;
+        CapturedOutput([&] { ok = style.Load(ustring(std::string(KV_TEST_DATA "/invalid/") + name)); });
+        EXPECT_FALSE(ok) << name;
+        EXPECT_EQ(tavrel::DocumentPersister::GetCurrent(), nullptr) << name;
+    }
+}
