@@ -2,6 +2,7 @@
 
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "common/model/stringconversion.h"
 #include "common/model/ziparchive.h"
@@ -181,6 +182,14 @@ void Style::CopyFrom(const Style& other)
         pCopy->CopyFrom(*other.m_pThumbnail);
     }
     SetThumbnail(pCopy);
+}
+
+void Style::SwapContents(Style& other)
+{
+    m_items.swap(other.m_items);
+    std::swap(m_pThumbnail, other.m_pThumbnail);
+    std::swap(m_name, other.m_name);
+    std::swap(m_desc, other.m_desc);
 }
 
 bool Style::ItemsEqual(const Style& other) const

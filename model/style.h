@@ -98,6 +98,8 @@ public:
     void CopyItems(const Style& source, int group, bool merge);
     void ReplaceItems(const Style& source, int group);
     void CopyFrom(const Style& other);
+    // Exchanges name, description, thumbnail and items, objects and all (undo snapshots).
+    void SwapContents(Style& other);
     const ItemMap& GetItems() const { return m_items; }
 
     bool ItemsEqual(const Style& other) const;

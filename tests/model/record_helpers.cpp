@@ -34,6 +34,7 @@
 #include "model/image.h"
 #include "model/facetexturecoords.h"
 #include "model/korvantamodel.h"
+#include "model/kvrstyle.h"
 #include "model/korvantapage.h"
 #include "model/layer.h"
 #include "model/layermanager.h"
@@ -299,6 +300,7 @@ const std::vector<RecordClass>& RecordClasses()
         RUNTIME_CLASS(CViewPage),
         RUNTIME_CLASS(CText),
         RUNTIME_CLASS(CBackgroundImage),
+        RUNTIME_CLASS(CKvrStyle),
     };
     return classes;
 }
