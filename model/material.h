@@ -3,6 +3,7 @@
 #pragma once
 
 #include "common/utils/color.h"
+#include "common/utils/materialnotification.h"
 #include "common/xml/xmlio.h"
 #include "macwin/CString.h"
 #include "model/entity.h"
@@ -22,13 +23,6 @@ enum
     kMaterialColorizedTexture = 2
 };
 
-// The payload of "Material Notification".
-struct MaterialNotificationData
-{
-    int kind;
-    class CMaterial* pMaterial;
-    CString text;
-};
 
 class CMaterial : public CEntity, public tavrel::IXMLSerializableObject
 {
