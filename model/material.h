@@ -3,8 +3,7 @@
 #pragma once
 
 #include "common/utils/color.h"
-// MaterialNotificationData, the payload of "Material Notification", is defined with the units options.
-#include "common/utils/unitsoptions.h"
+#include "common/utils/materialnotification.h"
 #include "common/xml/xmlio.h"
 #include "macwin/CString.h"
 #include "model/entity.h"
@@ -23,6 +22,7 @@ enum
     kMaterialTexture = 1,
     kMaterialColorizedTexture = 2
 };
+
 
 class CMaterial : public CEntity, public tavrel::IXMLSerializableObject
 {

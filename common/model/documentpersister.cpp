@@ -219,6 +219,13 @@ void DocumentPersister::SetReadReference(unsigned id, void* object)
     m_readReferences[id] = object;
 }
 
+void DocumentPersister::ReplaceReadReference(const void* object, void* replacement)
+{
+    for (auto& entry : m_readReferences)
+        if (entry.second == object)
+            entry.second = replacement;
+}
+
 void* DocumentPersister::GetReadReference(unsigned id) const
 {
     auto found = m_readReferences.find(id);

@@ -94,6 +94,9 @@ public:
     void* GetReadReference(unsigned id) const;
     // Whether the id was read in this load, also when it gave nothing.
     bool HasReadReference(unsigned id) const { return m_readReferences.count(id) != 0; }
+    // Every id read as the object now leads to the replacement (a reader that drops what it read in
+    // favour of an equal object it already had).
+    void ReplaceReadReference(const void* object, void* replacement);
 
     DocumentProperties& GetProperties() { return m_properties; }
     const DocumentProperties& GetProperties() const { return m_properties; }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "common/utils/materialnotification.h"
 #include "common/utils/optionsprovider.h"
 #include "macwin/CString.h"
 #include "macwin/wintypes.h"
@@ -78,16 +79,9 @@ public:
 
 } // namespace tavrel::utils
 
-class CMaterial;
-
-// Payload of "Material Notification". The units options post kind 7 (the unit changed, so lengths
-// shown by material and texture panels change) with no material and an empty text.
-struct MaterialNotificationData
-{
-    int kind;
-    CMaterial* pMaterial;
-    CString text;
-};
+// "Material Notification" (common/utils/materialnotification.h): the units options post kind 7 (the
+// unit changed, so lengths shown by material and texture panels change) with no material and an
+// empty text.
 
 // Payload of "Option Provider Changed": the provider whose option changed (null when the
 // application-wide defaults changed) and the option's key.

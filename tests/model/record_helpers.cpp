@@ -34,6 +34,7 @@
 #include "model/image.h"
 #include "model/facetexturecoords.h"
 #include "model/korvantamodel.h"
+#include "model/kvrstyle.h"
 #include "model/korvantapage.h"
 #include "model/layer.h"
 #include "model/layermanager.h"
@@ -305,6 +306,7 @@ const std::vector<RecordClass>& RecordClasses()
         RUNTIME_CLASS(CDimension),
         RUNTIME_CLASS(CDimensionLinear),
         RUNTIME_CLASS(CDimensionRadial),
+        RUNTIME_CLASS(CKvrStyle),
     };
     return classes;
 }

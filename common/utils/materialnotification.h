@@ -1,0 +1,14 @@
+// The payload of "Material Notification", which materials and the units options both post: one
+// definition for every poster and listener.
+#pragma once
+
+#include "macwin/CString.h"
+
+class CMaterial;
+
+struct MaterialNotificationData
+{
+    int kind;
+    CMaterial* pMaterial;
+    CString text;
+};
