@@ -259,7 +259,8 @@ CWatermark* ReadWatermarkXML(tavrel::IXMLInput& in, bool& ok)
 {
     ok = false;
     CWatermarkManager* pManager = GetActiveWatermarkManager();
-    KV_ASSERT(pManager);
+    if (pManager == nullptr)
+        AfxAssertFailedLine(__FILE__, __LINE__, "pWM");
     ustring name;
     if (!in.GetAttribute(ustring("name"), name))
         return nullptr;
