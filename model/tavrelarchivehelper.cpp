@@ -297,6 +297,14 @@ void StoreVariant(CArchive& ar, Variant& value)
     }
 }
 
+// One field of the stream, read into a fresh value of its type.
+template <class T> T ReadField(CArchive& ar)
+{
+    T field{};
+    ar >> field;
+    return field;
+}
+
 void LoadVariant(CArchive& ar, Variant& value)
 {
     LONG version = 0, kind = 0;
@@ -307,89 +315,41 @@ void LoadVariant(CArchive& ar, Variant& value)
     case Variant::kVTypeEmpty:
         break;
     case Variant::kVTypeBool:
-    {
-        bool b = false;
-        ar >> b;
-        value.SetBool(b);
+        value.SetBool(ReadField<bool>(ar));
         break;
-    }
     case Variant::kVTypeChar:
-    {
-        BYTE by = 0;
-        ar >> by;
-        value.SetChar(static_cast<char>(static_cast<signed char>(by)));
+        value.SetChar(static_cast<char>(static_cast<signed char>(ReadField<BYTE>(ar))));
         break;
-    }
     case Variant::kVTypeShort:
-    {
-        WORD w = 0;
-        ar >> w;
-        value.SetShort(static_cast<short>(w));
+        value.SetShort(static_cast<short>(ReadField<WORD>(ar)));
         break;
-    }
     case Variant::kVTypeInt:
-    {
-        LONG l = 0;
-        ar >> l;
-        value.SetInt(static_cast<int>(l));
+        value.SetInt(static_cast<int>(ReadField<LONG>(ar)));
         break;
-    }
     case Variant::kVTypeLong:
-    {
-        LONG l = 0;
-        ar >> l;
-        value.SetLong(static_cast<long>(l));
+        value.SetLong(static_cast<long>(ReadField<LONG>(ar)));
         break;
-    }
     case Variant::kVTypeFloat:
-    {
-        float f = 0;
-        ar >> f;
-        value.SetFloat(f);
+        value.SetFloat(ReadField<float>(ar));
         break;
-    }
     case Variant::kVTypeDouble:
-    {
-        double d = 0;
-        ar >> d;
-        value.SetDouble(d);
+        value.SetDouble(ReadField<double>(ar));
         break;
-    }
     case Variant::kVTypePoint3d:
-    {
-        tavrel::geometry::CPoint3d p;
-        ar >> p;
-        value.SetPoint3d(p);
+        value.SetPoint3d(ReadField<tavrel::geometry::CPoint3d>(ar));
         break;
-    }
     case Variant::kVTypeVector3d:
-    {
-        tavrel::geometry::CVector3d v;
-        ar >> v;
-        value.SetVector3d(v);
+        value.SetVector3d(ReadField<tavrel::geometry::CVector3d>(ar));
         break;
-    }
     case Variant::kVTypeUnitVector3d:
-    {
-        tavrel::geometry::CUnitVector3d u;
-        ar >> u;
-        value.SetUnitVector3d(u);
+        value.SetUnitVector3d(ReadField<tavrel::geometry::CUnitVector3d>(ar));
         break;
-    }
     case Variant::kVTypeTransform:
-    {
-        tavrel::geometry::CTransformation t;
-        ar >> t;
-        value.SetTransform(t);
+        value.SetTransform(ReadField<tavrel::geometry::CTransformation>(ar));
         break;
-    }
     case Variant::kVTypeTime:
-    {
-        LONG l = 0;
-        ar >> l;
-        value.SetTime(static_cast<time_t>(l));
+        value.SetTime(static_cast<time_t>(ReadField<LONG>(ar)));
         break;
-    }
     default:
         AfxAssertFailedLine(kSource, __LINE__, "0");
         break;
