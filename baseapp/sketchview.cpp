@@ -18,6 +18,7 @@
 #include "model/graphicutils.h"
 #include "model/iglcontext.h"
 #include "model/korvantamodel.h"
+#include "model/kvrstylemanager.h"
 #include "model/renderingoptions.h"
 #include "model/sectionplane.h"
 #include "model/shadowinfo.h"
@@ -862,8 +863,8 @@ CRenderingOptions* CSketchView::GetRenderingOptions()
 
 CKvrStyle* CSketchView::GetStyle()
 {
-    // Styles come with the style manager of the model.
-    return nullptr;
+    CKvrStyleManager* pManager = m_pModel != nullptr ? m_pModel->GetStyleManager() : nullptr;
+    return pManager != nullptr ? pManager->GetActiveStyle() : nullptr;
 }
 
 CColor CSketchView::GetForegroundColor()

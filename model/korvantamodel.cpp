@@ -25,6 +25,7 @@
 #include "model/namedoptions.h"
 #include "model/optionsmanager.h"
 #include "model/korvantapage.h"
+#include "model/kvrstylemanager.h"
 #include "model/pagelist.h"
 #include "model/renderingoptions.h"
 #include "model/shadowinfo.h"
@@ -53,7 +54,7 @@ CKorvantaModel::CKorvantaModel(bool bLoadingComponent)
     : m_bDisableEntityChangedNotification(false), m_bLoadingComponent(bLoadingComponent), m_root(nullptr),
       m_pActiveSketchCS(nullptr), m_pBehavior(nullptr), m_pRenderingOptions(nullptr),
       m_pShadowInfo(nullptr), m_pOptionsManager(nullptr), m_pPages(nullptr), m_pUndoManager(nullptr),
-      m_pBrm(nullptr), m_pWatermarkManager(nullptr), m_pAttributes(nullptr), m_contributors(nullptr),
+      m_pBrm(nullptr), m_pWatermarkManager(nullptr), m_pStyleManager(nullptr), m_pAttributes(nullptr), m_contributors(nullptr),
       m_pFontManager(nullptr), m_pDimStyle(nullptr), m_pTextStyle(nullptr), m_refCount(1), m_bUseMipMaps(true)
 {
     if (!bLoadingComponent) {
@@ -116,6 +117,9 @@ void CKorvantaModel::Initialize()
             m_pPages = new CPageList(this);
         if (m_pWatermarkManager == nullptr)
             m_pWatermarkManager = new CWatermarkManager(this);
+        // After the screen images and the settings: its first styles are made from them.
+        if (m_pStyleManager == nullptr)
+            m_pStyleManager = new CKvrStyleManager(this);
         if (m_contributors == nullptr)
             m_contributors = new CContributorManager(this);
         if (m_pFontManager == nullptr)
@@ -273,6 +277,13 @@ void CKorvantaModel::DeleteContents()
             CRenderingOptions* pOptions = m_pRenderingOptions;
             m_pRenderingOptions = nullptr;
             pOptions->Erase();
+        }
+        // The manager leaves its styles alone when erased: they go with it here, after the scenes
+        // that used them.
+        if (CKvrStyleManager* pStyles = m_pStyleManager) {
+            m_pStyleManager = nullptr;
+            pStyles->RemoveAllStyles();
+            pStyles->Erase();
         }
         if (m_pWatermarkManager != nullptr) {
             CWatermarkManager* pManager = m_pWatermarkManager;

@@ -33,6 +33,7 @@ class CPageList;
 class CRenderingOptions;
 class CShadowInfo;
 class CUndoManager;
+class CKvrStyleManager;
 class CWatermarkManager;
 
 // Repairing check (mode 1, no result map) of every text and dimension of the component; true when
@@ -131,6 +132,7 @@ public:
     void PopActiveSectionPlanes(IDrawingBase* pDrawing, int extra, bool bIncludeActive);
     CUndoManager* GetUndoManager() const { return m_pUndoManager; }
     CWatermarkManager* GetWatermarkManager() const { return m_pWatermarkManager; }
+    CKvrStyleManager* GetStyleManager() const { return m_pStyleManager; }
     CFontManager* GetFontManager() const;
     CDimensionStyle* GetDimensionStyle() const;
     CTextStyle* GetTextStyle() const;
@@ -186,6 +188,7 @@ public:
     CUndoManager* m_pUndoManager;
     CBackReferenceManager* m_pBrm;
     CWatermarkManager* m_pWatermarkManager;
+    CKvrStyleManager* m_pStyleManager;
     // The model's own attributes (its "ModelProperties"), or null.
     CAttributeContainer* m_pAttributes;
     CContributorManager* m_contributors;

@@ -1,6 +1,5 @@
 #include "model/kvrstyle.h"
 
-#include <cstring>
 #include <utility>
 
 #include "common/model/stringconversion.h"
@@ -8,6 +7,7 @@
 #include "macapp/cppwrapper/messagelog.h"
 #include "macwin/carchive.h"
 #include "macwin/cexception.h"
+#include "model/kvrstylemanager.h"
 #include "model/tavrelarchivehelper.h"
 #include "model/versionmap.h"
 
@@ -242,11 +242,7 @@ void CKvrStyle::Release(bool bNotify)
 
 void CKvrStyle::NotifyStyleManager(int code)
 {
-    // Only the style manager's styles announce themselves; it is known here by its class name alone.
-    CEntity* pParent = GetParent();
-    if (pParent == nullptr ||
-        std::strcmp(pParent->GetRuntimeClass()->m_lpszClassName, "CKvrStyleManager") != 0)
-        return;
-    StyleNotificationData data{code, this};
-    CNotificationCenter::GetInstance()->PostNotification("Style Notification", &data);
+    // Only the style manager's styles announce themselves, through the manager's switch.
+    if (dynamic_cast<CKvrStyleManager*>(GetParent()) != nullptr)
+        CKvrStyleManager::PostStyleNotification(this, code);
 }

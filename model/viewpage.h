@@ -72,6 +72,8 @@ public:
     CShadowInfo* GetShadowInfo() const { return m_pShadowInfo; }
     CSketchCS* GetSketchCS() const { return m_pSketchCS; }
     CKvrStyle* GetStyle() const { return m_pStyle; }
+    // The style manager decides which of its styles a scene keeps; the scene does not own it.
+    void SetStyle(CKvrStyle* pStyle) { m_pStyle = pStyle; }
     CBackgroundImage* GetBackgroundImage() const { return m_pBackgroundImage; }
     const CEntitySet& GetHiddenElements() const { return m_hiddenElements; }
     const std::vector<CLayer*>& GetLayers() const { return m_layers; }

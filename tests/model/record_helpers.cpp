@@ -34,8 +34,9 @@
 #include "model/image.h"
 #include "model/facetexturecoords.h"
 #include "model/korvantamodel.h"
-#include "model/kvrstyle.h"
 #include "model/korvantapage.h"
+#include "model/kvrstyle.h"
+#include "model/kvrstylemanager.h"
 #include "model/layer.h"
 #include "model/layermanager.h"
 #include "model/loop.h"
@@ -142,6 +143,14 @@ bool IsFreeStanding(CObject* pOb, const std::vector<CObject*>& loaded)
         }
         return true;
     }
+    // A style manager's active style has no parent, but the manager lets it go.
+    if (dynamic_cast<CKvrStyle*>(pOb) != nullptr) {
+        for (CObject* pOther : loaded) {
+            auto* pManager = dynamic_cast<CKvrStyleManager*>(pOther);
+            if (pManager != nullptr && pManager->GetActiveStyle() == pOb)
+                return false;
+        }
+    }
     if (auto* pEntity = dynamic_cast<CEntity*>(pOb))
         return pEntity->CEntity::GetParent() == nullptr;
     return true;
@@ -149,6 +158,9 @@ bool IsFreeStanding(CObject* pOb, const std::vector<CObject*>& loaded)
 
 void LetGo(CObject* pOb)
 {
+    // A style manager leaves its styles when erased; the model lets them go with it.
+    if (auto* pManager = dynamic_cast<CKvrStyleManager*>(pOb))
+        pManager->RemoveAllStyles();
     if (auto* pEntity = dynamic_cast<CEntity*>(pOb))
         pEntity->Erase();
     else if (auto* pDib = dynamic_cast<CDib*>(pOb))
@@ -307,6 +319,7 @@ const std::vector<RecordClass>& RecordClasses()
         RUNTIME_CLASS(CDimensionLinear),
         RUNTIME_CLASS(CDimensionRadial),
         RUNTIME_CLASS(CKvrStyle),
+        RUNTIME_CLASS(CKvrStyleManager),
     };
     return classes;
 }
