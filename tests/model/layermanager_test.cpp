@@ -310,8 +310,8 @@ TEST_F(LayerManager, IteratorAndRenderingOptionChanges)
     EXPECT_EQ(p, m_manager.GetDefaultLayer());
     delete pIterator;
 
-    DWORD code = 38;
-    CNotificationCenter::GetInstance()->PostNotification("Rendering Options Change", &code);
+    RenderingOptionsChange change{38, nullptr};
+    CNotificationCenter::GetInstance()->PostNotification("Rendering Options Change", &change);
 }
 
 TEST_F(LayerManager, TheActiveModelsTableAndPurging)

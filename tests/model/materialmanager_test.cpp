@@ -1,4 +1,5 @@
 #include "model/materialmanager.h"
+#include "model/renderingoptions.h"
 
 #include <gtest/gtest.h>
 
@@ -376,11 +377,12 @@ TEST_F(MaterialManager, TransparencyChangeFreesGLTextures)
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
     EXPECT_EQ(width, 512);
 
-    int code = 1;
-    CNotificationCenter::GetInstance()->PostNotification("Rendering Options Change", &code);
+    // The whole record, as the settings post it: other observers read the settings too.
+    RenderingOptionsChange change{1, nullptr};
+    CNotificationCenter::GetInstance()->PostNotification("Rendering Options Change", &change);
     EXPECT_TRUE(glIsTexture(name));
-    code = 38;
-    CNotificationCenter::GetInstance()->PostNotification("Rendering Options Change", &code);
+    change.code = 38;
+    CNotificationCenter::GetInstance()->PostNotification("Rendering Options Change", &change);
     EXPECT_FALSE(glIsTexture(name));
     EXPECT_EQ(pTextured->GetTexture()->GetGLTexture(), 0u);
 
