@@ -140,6 +140,9 @@ public:
     CMapPtrToPtr* m_pSchemaMap;
     UINT m_nGrowSize;
     UINT m_nHashSize;
+    // The model the stream belongs to, for readers that need it before their object is placed in it
+    // (a text takes its missing font from the model being read); null for a free-standing stream.
+    CObject* m_pDocument = nullptr;
 
 private:
     enum SlotKind : BYTE

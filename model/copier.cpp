@@ -24,7 +24,7 @@ constexpr int kCopyBufferSize = 4096;
 
 } // namespace
 
-CCopier::CCopier(CKorvantaModel* pModel) : m_pFile(nullptr), m_storedCount(0)
+CCopier::CCopier(CKorvantaModel* pModel) : m_pFile(nullptr), m_storedCount(0), m_pModel(pModel)
 {
     if (pModel == nullptr || pModel->GetRootComponent() == nullptr)
         return;
@@ -131,6 +131,7 @@ int CCopier::Load(std::vector<CEntity*>& out)
         return 0;
     m_pFile->SeekToBegin();
     CArchive ar(m_pFile, CArchive::load, kCopyBufferSize);
+    ar.m_pDocument = m_pModel;
     RegisterShared(ar);
     LONG count = 0;
     ar >> count;

@@ -47,4 +47,6 @@ private:
     CMapPtrToPtr m_indexMap;
     CMapPtrToPtr m_copyMap;
     CEntitySet m_references;
+    // Copies are read for this model.
+    CKorvantaModel* m_pModel;
 };

@@ -37,6 +37,14 @@ CKvFont* StyleLeaderFont(CKorvantaModel* pOwn)
     return pStyle->GetLeaderFont();
 }
 
+// The model a text being read belongs to: its own once placed, else the one the stream is read for.
+CKorvantaModel* ReadingModel(CText* pText, CArchive& ar)
+{
+    if (CKorvantaModel* pModel = pText->GetModel())
+        return pModel;
+    return dynamic_cast<CKorvantaModel*>(ar.m_pDocument);
+}
+
 // Older files wrote line breaks as the two characters backslash and n.
 CString UnescapeLineBreaks(const CString& text)
 {
@@ -450,7 +458,7 @@ void CText::Serialize(CArchive& ar)
         CKvFont* pFont = nullptr;
         ar >> pFont;
         if (pFont == nullptr)
-            pFont = StyleLeaderFont(GetModel());
+            pFont = StyleLeaderFont(ReadingModel(this, ar));
         SetFont(pFont, false);
     }
     CDrawingElement* pAttached = nullptr;

@@ -7,6 +7,7 @@
 
 #include "macapp/cppwrapper/messagelog.h"
 #include "model/font.h"
+#include "model/fontmanager.h"
 #include "model/korvantamodel.h"
 #include "model/textstyle.h"
 #include "model/undomanager.h"
@@ -125,6 +126,31 @@ TEST_F(TextTest, HandBuiltRecordsOfEverySchema)
         EXPECT_EQ(pText->GetFont(), m_pModel->GetTextStyle()->GetLeaderFont());
         pText->Erase();
     }
+}
+
+// A text read for a model that is not the active one takes its missing font from that model's style;
+// only a free-standing stream falls back to the active model.
+TEST_F(TextTest, MissingFontComesFromTheModelBeingRead)
+{
+    auto* pOther = new CKorvantaModel;
+    const Bytes bytes = TextRecord(9, 1.0, "x");
+    for (CKorvantaModel* pReadFor : {pOther, static_cast<CKorvantaModel*>(nullptr)})
+    {
+        SchemaScope schemas({{RUNTIME_CLASS(CText), 9}});
+        auto* pText = new CText;
+        Load(bytes,
+             [&](CArchive& ar)
+             {
+                 ar.m_pDocument = pReadFor;
+                 pText->Serialize(ar);
+             });
+        CKorvantaModel* pExpected = pReadFor != nullptr ? pReadFor : m_pModel;
+        ASSERT_NE(pText->GetFont(), nullptr);
+        EXPECT_EQ(pText->GetFont(), pExpected->GetTextStyle()->GetLeaderFont());
+        EXPECT_EQ(pText->GetFont()->GetParent(), pExpected->m_pFontManager);
+        pText->Erase();
+    }
+    delete pOther;
 }
 
 TEST_F(TextTest, SchemaZeroReadsOnlyTheDrawingElementPart)
