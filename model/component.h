@@ -15,6 +15,7 @@
 
 class CComponentDefinition;
 class CDefinitionList;
+class CKvFont;
 class CFace;
 class CLayer;
 class CLayerManager;
@@ -146,6 +147,8 @@ public:
     bool ReplaceLayer(CLayer* pOld, CLayer* pNew);
     // As RemapMaterials, for layers other than the default layer; null sends to the default layer.
     bool RemapLayers(std::map<CLayer*, CLayer*, CEntityOrder>& map);
+    // As RemapMaterials, for the own fonts of texts (undo-recorded, references moved).
+    bool RemapFonts(std::map<CKvFont*, CKvFont*, CEntityOrder>& map);
     // The area of the faces the filter accepts (all without one), and of the instances' and groups'
     // definitions placed by the instances; the filter is told each descent.
     class IFaceFilter

@@ -15,10 +15,12 @@
 #include "model/face.h"
 #include "model/facetexturecoords.h"
 #include "model/facetomesh.h"
+#include "model/font.h"
 #include "model/layer.h"
 #include "model/loop.h"
 #include "model/material.h"
 #include "model/relationship.h"
+#include "model/text.h"
 #include "model/vertex.h"
 
 using tavrel::geometry::CMatrix3x3;
@@ -113,6 +115,23 @@ bool CComponent::RemapMaterials(std::map<CMaterial*, CMaterial*, CEntityOrder>& 
     }
     for (CComponentDefinition* pDefinition : GetDefinitionsInOrder())
         pDefinition->RemapMaterials(map);
+    return true;
+}
+
+// ---- fonts
+
+bool CComponent::RemapFonts(std::map<CKvFont*, CKvFont*, CEntityOrder>& map)
+{
+    for (CDrawingElement* pElement : m_elements)
+    {
+        if (pElement == nullptr || pElement->GetEntityType() != KVR_Text)
+            continue;
+        auto* pText = dynamic_cast<CText*>(pElement);
+        if (pText != nullptr && pText->GetFont() != nullptr)
+            pText->SetFont(ImageOf(map, pText->GetFont()), true);
+    }
+    for (CComponentDefinition* pDefinition : GetDefinitionsInOrder())
+        pDefinition->RemapFonts(map);
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "macwin/carchive.h"
 #include "macwin/cexception.h"
 #include "model/component.h"
+#include "model/componentdefinition.h"
 #include "model/dimension.h"
 #include "model/dimensionstyle.h"
 #include "model/entityset.h"
@@ -294,9 +295,15 @@ void CFontManager::CountFontUsers(CKorvantaModel* pModel, int version, CFontUseC
     if (CDimensionStyle* pStyle = pModel->m_pDimStyle)
         if (pStyle->HasFont())
             CountFont(pStyle->GetFont(), counts);
-    // The model root holds no definition list yet: the texts of its root component are all there is.
-    if (CComponent* pRoot = pModel->GetRootComponent()) {
-        std::unique_ptr<IEntityIterator> pIterator(pRoot->CreateIterator());
+    CComponent* pRoot = pModel->GetRootComponent();
+    if (pRoot == nullptr)
+        return;
+    std::vector<CComponent*> containers{pRoot};
+    for (CComponentDefinition* pDefinition : pRoot->GetDefinitionsInOrder())
+        containers.push_back(pDefinition);
+    for (CComponent* pContainer : containers)
+    {
+        std::unique_ptr<IEntityIterator> pIterator(pContainer->CreateIterator());
         CEntity* pEntity = nullptr;
         while (pIterator != nullptr && pIterator->Next(pEntity)) {
             const int type = pEntity->GetEntityType();

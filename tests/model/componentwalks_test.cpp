@@ -15,12 +15,16 @@
 #include "model/edge.h"
 #include "model/face.h"
 #include "model/facetexturecoords.h"
+#include "model/font.h"
+#include "model/fontmanager.h"
 #include "model/korvantamodel.h"
 #include "model/layer.h"
 #include "model/layermanager.h"
 #include "model/material.h"
 #include "model/materialmanager.h"
 #include "model/relationship.h"
+#include "model/text.h"
+#include "model/textstyle.h"
 #include "model/undomanager.h"
 #include "model/vertex.h"
 #include "tests/model/model_helpers.h"
@@ -348,4 +352,59 @@ TEST_F(ComponentWalksTest, TwoPlexbinDictionariesLeaveTheLastAndBehavioursDefaul
     pDefinition->RemoveDuplicateDictionaries();
     EXPECT_EQ(pDefinition->GetModelID(), CString(u"second"));
     EXPECT_EQ(pDefinition->GetAttributeContainer()->GetCount(), 1);
+}
+
+// Texts inside definitions use their fonts as much as texts of the root: the use count finds them, and
+// remapping reaches them; a font missing from the map leaves its texts without a font of their own.
+TEST_F(ComponentWalksTest, FontsOfTextsAreCountedAndRemappedInDefinitions)
+{
+    CFontManager* pFonts = m_pModel->m_pFontManager;
+    CKvFont* pSerif = nullptr;
+    CKvFont* pMono = nullptr;
+    CKvFont* pBold = nullptr;
+    CText* pOutside = nullptr;
+    CText* pInside = nullptr;
+    CText* pPlain = nullptr;
+    CText* pOther = nullptr;
+    CComponentDefinition* pDefinition = NewDefinition(u"Label");
+    {
+        CUndoSuspend suspend(true);
+        pSerif = pFonts->GetFont(u"Serif", false, false, 11, kTextCacheImage, false, 1.0);
+        pMono = pFonts->GetFont(u"Mono", false, false, 9, kTextCacheImage, false, 1.0);
+        pBold = pFonts->GetFont(u"Serif", false, true, 11, kTextCacheImage, false, 1.0);
+        // Held by the test so that no font leaves the table while it is remapped.
+        for (CKvFont* pFont : {pSerif, pMono, pBold})
+            pFont->AddRef();
+        pOutside = new CText(u"out", 0.5, 0.5);
+        pInside = new CText(u"in", 0.5, 0.5);
+        pPlain = new CText(u"plain", 0.5, 0.5);
+        pOther = new CText(u"other", 0.5, 0.5);
+        pOutside->SetFont(pSerif, false);
+        pInside->SetFont(pSerif, false);
+        pOther->SetFont(pBold, false);
+        Root()->AddEntity(pOutside);
+        pDefinition->AddEntity(pInside);
+        pDefinition->AddEntity(pPlain);
+        pDefinition->AddEntity(pOther);
+    }
+    CFontUseCounts counts;
+    CFontManager::CountFontUsers(m_pModel, 6, counts);
+    EXPECT_EQ(counts[pSerif], 2);
+    EXPECT_EQ(counts[pBold], 1);
+    EXPECT_FALSE(counts.contains(pMono));
+
+    std::map<CKvFont*, CKvFont*, CEntityOrder> map{{pSerif, pMono}};
+    {
+        CUndoSuspend suspend(true);
+        EXPECT_TRUE(Root()->RemapFonts(map));
+    }
+    EXPECT_EQ(pOutside->GetFont(), pMono);
+    EXPECT_EQ(pInside->GetFont(), pMono);
+    EXPECT_EQ(pPlain->GetFont(), nullptr) << "a text without a font of its own keeps none";
+    EXPECT_EQ(pOther->GetFont(), nullptr);
+    EXPECT_TRUE(map.contains(pBold));
+    EXPECT_EQ(map[pBold], nullptr);
+    EXPECT_EQ(pSerif->GetRefCount(), 1);
+    EXPECT_EQ(pMono->GetRefCount(), 3);
+    EXPECT_EQ(pBold->GetRefCount(), 1);
 }
