@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "baseapp/interfaces/ianimation.h"
+#include "baseapp/levelofdetailhelper.h"
+#include "baseapp/preferences.h"
 #include "common/geometry/boundingbox.h"
 #include "common/geometry/line3d.h"
 #include "common/geometry/plane.h"
@@ -15,14 +17,18 @@
 #include "macwin/cexception.h"
 #include "model/component.h"
 #include "model/drawingelement.h"
+#include "model/font.h"
+#include "model/glimage.h"
 #include "model/graphicutils.h"
 #include "model/iglcontext.h"
 #include "model/korvantamodel.h"
 #include "model/kvrstylemanager.h"
 #include "model/renderingoptions.h"
 #include "model/sectionplane.h"
+#include "model/selectionset.h"
 #include "model/shadowinfo.h"
 #include "model/sketchcs.h"
+#include "model/undomanager.h"
 
 using tavrel::geometry::CBoundingBox3d;
 using tavrel::geometry::CLine3d;
@@ -84,6 +90,8 @@ CSketchView::CSketchView()
     m_bLODEnabled = GetProfileBool(u"LODPreferences", u"LODEnabled", TRUE) != FALSE;
     m_pLODTimer = new LODTimerCallback(this);
     m_bUseDisplayLists = GetProfileBool(u"Preferences", u"UseDisplayLists", TRUE) != FALSE;
+    m_pLevelOfDetail = new LevelOfDetailHelper(this);
+    m_pLevelOfDetail->Initialize();
 }
 
 CSketchView::~CSketchView()
@@ -92,6 +100,8 @@ CSketchView::~CSketchView()
         m_pLODTimer->KillTimer();
     m_pLODTimer->m_bArmed = false;
     delete m_pLODTimer;
+    delete m_pLevelOfDetail;
+    m_pLevelOfDetail = nullptr;
     ClearGeomFilters();
     if (m_pAnimation != nullptr)
     {
@@ -116,7 +126,10 @@ void CSketchView::SetModel(CKorvantaModel* pModel)
         m_pModel->Release();
     m_pModel = pModel;
     if (m_pModel != nullptr)
+    {
         m_pModel->AddRef();
+        m_pLevelOfDetail->Reset();
+    }
 }
 
 // ---- GL context and render surface
@@ -219,9 +232,23 @@ void CSketchView::ResetOpenGL()
     CNotificationCenter::GetInstance()->PostNotification("ResetOpenGLNotification", this);
 }
 
+void CSketchView::CreateFont()
+{
+    CUndoSuspend suspend(true);
+    if (m_pFont != nullptr)
+        return;
+    m_pFont = new CKvFont;
+    m_pFont->Set(u"Lucida Grande", false, false, 10, false, 1.0);
+    m_pFont->SetTextCacheKind(kTextCacheImage);
+}
+
 void CSketchView::DeleteFont()
 {
-    // The view font arrives with the fonts; until it exists there is nothing to drop.
+    CUndoSuspend suspend(true);
+    if (m_pFont == nullptr)
+        return;
+    m_textCache.Clear();
+    delete m_pFont;
     m_pFont = nullptr;
 }
 
@@ -264,32 +291,56 @@ CString CSketchView::GetStatusText(const CUnitVector3d& direction)
 
 unsigned CSketchView::GetLevelOfDetail()
 {
-    return LOD_FULL;
+    return m_pLevelOfDetail->GetFlags();
 }
 
 unsigned CSketchView::PushRequiredLevelOfDetail(unsigned flags)
 {
-    return LOD_FULL;
+    return m_pLevelOfDetail->PushRequiredLevel(flags);
 }
 
 unsigned CSketchView::PopRequiredLevelOfDetail()
 {
-    return LOD_FULL;
+    return m_pLevelOfDetail->PopRequiredLevel();
 }
 
 bool CSketchView::IsFullDetail()
 {
-    return true;
+    return m_pLevelOfDetail->IsFullDetail();
 }
 
 unsigned CSketchView::GetDetailReduction()
 {
-    return 0;
+    return m_pLevelOfDetail->GetDetailReduction();
 }
 
 double CSketchView::GetLevelOfDetailTime()
 {
-    return 0.0;
+    return m_pLevelOfDetail->GetLastFrameTime();
+}
+
+void CSketchView::StopFullDetailTimer()
+{
+    if (!m_pLODTimer->m_bArmed)
+        return;
+    m_pLODTimer->KillTimer();
+    m_pLODTimer->m_bArmed = false;
+}
+
+void CSketchView::StartFullDetailTimer()
+{
+    if (!IsLevelOfDetailEnabled() || m_pLevelOfDetail->IsFullDetail())
+        return;
+    double delay = m_lastFullDetailFrameTime;
+    if (delay < Preferences::GetFullDetailRenderDelayMin())
+        delay = Preferences::GetFullDetailRenderDelayMin();
+    if (delay > Preferences::GetFullDetailRenderDelayMax())
+        delay = Preferences::GetFullDetailRenderDelayMax();
+    // Restarted rather than registered twice.
+    if (m_pLODTimer->m_bArmed)
+        m_pLODTimer->KillTimer();
+    m_pLODTimer->m_bArmed = true;
+    m_pLODTimer->SetTimer(static_cast<UINT>(delay * 1000.0), false);
 }
 
 double CSketchView::GetAverageFrameTime()
@@ -301,12 +352,13 @@ void CSketchView::ResetFrameTimes()
 {
     m_frameCount = 0;
     m_totalFrameTime = 0.0;
+    m_pLevelOfDetail->Reset();
 }
 
 bool CSketchView::NeedsFastFeedback()
 {
-    // Without the level-of-detail helper there is no target frame time to be slower than.
-    return false;
+    return s_useFastFeedback != 0 && m_pLevelOfDetail->IsFullDetail() && m_frameCount > 1 &&
+           GetLastFrameTime() > m_pLevelOfDetail->GetTargetFrameTime();
 }
 
 // ---- window services: only derived views have a window
@@ -824,14 +876,38 @@ void CSketchView::DrawText(CKvFont* font, const CPoint3d& point, const CString& 
                            int justification, const CColor* color, bool bFrame, bool bText,
                            bool bScreenAligned, const CPlane* plane, bool bKeepReadable, IGLTextCache* cache)
 {
-    // Fonts draw themselves; they join the view with the text subsystem.
+    if (font != nullptr)
+        font->DrawText(this, point, text, alignment, justification, color, bFrame, bText, bScreenAligned,
+                       plane, bKeepReadable, cache);
 }
 
 void CSketchView::DrawScreenText(int x, int y, const CString& text)
 {
-    // Nothing without a view font.
     if (m_pFont == nullptr)
         return;
+    if (!m_pFont->AreMetricsValid())
+        m_pFont->ComputePixelSize();
+    SetColor(GetForegroundColor());
+    m_pFont->DrawCachedText(text, 0, this, CPoint3d(0.0, 0.0, 0.0), &m_textCache);
+    End();
+    int viewport[4];
+    m_viewDefinition.GetViewport(viewport);
+    const int height = viewport[3];
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0.0, viewport[2], 0.0, height, 0.0, 1.0);
+    CGLImageBase* pImage = m_textCache.GetImage();
+    const int imageHeight = static_cast<int>(pImage->GetHeight() * pImage->GetScale());
+    glTranslated(x, height - y - imageHeight, 0.0);
+    glDisable(GL_DEPTH_TEST);
+    DrawGLImageWithAlpha(*pImage);
+    glEnable(GL_DEPTH_TEST);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
 }
 
 CColor CSketchView::GetAxisColorForDirection(const CPoint3d& p1, const CPoint3d& p2)
@@ -983,8 +1059,10 @@ void CSketchView::EnterTwoPointPerspective()
 
 void CSketchView::StoreCameraInModel()
 {
-    // The model keeps the camera of its last view once scenes give it one; the local view follows.
+    // The model keeps the camera of its last view, which its file stores.
     const CCamera& camera = m_viewDefinition.GetCamera();
+    if (m_pModel != nullptr)
+        m_pModel->SetCamera(camera);
     PushLocalView(camera.GetEye(), camera.GetDirection());
 }
 
@@ -1192,6 +1270,31 @@ bool CSketchView::AreShadowsDisplayed(bool bIgnoreLOD)
 bool CSketchView::ShouldDrawShadows()
 {
     return AreShadowsDisplayed(false);
+}
+
+void CSketchView::SetDrawHidden(bool bShow)
+{
+    CRenderingOptions* pOptions = GetRenderingOptions();
+    if (pOptions != nullptr)
+        pOptions->SetDrawHidden(bShow);
+    if (m_pModel != nullptr)
+    {
+        for (CSectionPlane* pPlane : m_pModel->GetActiveSectionPlanes())
+            if (pPlane != nullptr)
+                pPlane->InvalidateSlice();
+        if (!bShow)
+        {
+            CSelectionSet& selection = m_pModel->GetSelectionSet();
+            std::vector<CEntity*> hidden;
+            for (CEntity* pEntity : selection)
+                if (auto* pElement = dynamic_cast<CDrawingElement*>(pEntity);
+                    pElement != nullptr && pElement->IsHiddenFlag())
+                    hidden.push_back(pEntity);
+            for (CEntity* pEntity : hidden)
+                selection.Remove(pEntity, true);
+        }
+    }
+    Invalidate(false);
 }
 
 void CSketchView::SetDrawSilhouettes(bool bDraw)

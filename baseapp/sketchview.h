@@ -13,6 +13,7 @@
 #include "baseapp/kvrtimercallback.h"
 #include "baseapp/polygonoffset.h"
 #include "baseapp/tool.h"
+#include "model/gltextcache.h"
 #include "model/instancepath.h"
 #include "model/viewdefinition.h"
 
@@ -89,6 +90,11 @@ public:
     void ResetFrameTimes() override;
     bool NeedsFastFeedback() override;
     LODTimerCallback* GetLODTimer() const { return m_pLODTimer; }
+    LevelOfDetailHelper* GetLevelOfDetailHelper() const { return m_pLevelOfDetail; }
+    // The full-detail timer of a frame: stopped when the next frame starts, and started after a frame
+    // drawn below full detail, for the last full-detail frame time kept within the preferences' bounds.
+    void StopFullDetailTimer();
+    void StartFullDetailTimer();
 
     // ---- GL context and render surface
     // Takes ownership; what the view held before is released first.
@@ -106,6 +112,8 @@ public:
     void OnSize(int width, int height);
     virtual void InitializeGLState();
     void ResetOpenGL() override;
+    // Gives the view its screen-text font when it has none.
+    virtual void CreateFont();
     virtual void DeleteFont();
     virtual bool UsesSceneGraph();
     virtual CToolManager* GetToolManager();
@@ -300,6 +308,8 @@ public:
     virtual bool AreShadowsDisplayed(bool bIgnoreLOD);
     virtual bool ShouldDrawShadows();
     void SetDrawSilhouettes(bool bDraw);
+    // Shows or hides hidden geometry; hiding it drops hidden elements from the selection.
+    void SetDrawHidden(bool bShow);
 
     // ---- frame set-up
     virtual void SetupBackground(CRenderingOptions& options);
@@ -347,6 +357,7 @@ protected:
     CInstancePath m_ccPath;
     std::vector<CPolygonOffset> m_polygonOffsetStack;
     CKvFont* m_pFont;
+    CGLTextImageCache m_textCache;
     bool m_bLighting;
     int m_openPrimitive;
     double m_lineWidth;

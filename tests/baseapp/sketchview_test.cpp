@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "baseapp/interfaces/ianimation.h"
+#include "baseapp/levelofdetailhelper.h"
 #include "common/geometry/boundingbox.h"
 #include "common/geometry/line3d.h"
 #include "common/geometry/plane.h"
@@ -24,13 +25,18 @@
 #include "model/constructionpoint.h"
 #include "model/edge.h"
 #include "model/face.h"
+#include "model/font.h"
 #include "model/glcontextmac.h"
 #include "model/korvantamodel.h"
 #include "model/renderingoptions.h"
 #include "model/sectionplane.h"
+#include "model/selectionset.h"
 #include "model/undomanager.h"
 #include "model/vertex.h"
 #include "platform/bundle.h"
+#include "platform/clock.h"
+#include "platform/fonts.h"
+#include "platform/runloop.h"
 
 using tavrel::geometry::CBoundingBox3d;
 using tavrel::geometry::CLine3d;
@@ -872,4 +878,237 @@ TEST(SketchViewTest, InfiniteLinesCrossTheWholeViewAndRunToTheHorizon)
     EXPECT_EQ(bottom, TestView::kHeight - 1);
     EXPECT_GE(top, TestView::kHeight / 2 - 1);
     EXPECT_LE(top, TestView::kHeight / 2);
+}
+
+// A perspective view asks on which side of the face's plane the eye is, a parallel view how the face
+// turns against the viewing direction: an eye just above the top looking up sees the top's front only
+// in perspective.
+TEST(SketchViewTest, FaceFrontFacingFollowsTheProjection)
+{
+    TestView view;
+    Cube cube;
+    CFace* pBottom = cube.faces[0];
+    CFace* pTop = cube.faces[1];
+    struct Case
+    {
+        CPoint3d eye, target;
+        bool bPerspective;
+        bool bTopFront, bBottomFront;
+    };
+    const Case cases[] = {
+        {CPoint3d(0.5, -5, 1.2), CPoint3d(0.5, 0, 2), true, true, false},
+        {CPoint3d(0.5, -5, 1.2), CPoint3d(0.5, 0, 2), false, false, true},
+        {CPoint3d(0.5, -5, 0.5), CPoint3d(0.5, 0, 0.5), true, false, false},
+        {CPoint3d(0.5, -5, 0.5), CPoint3d(0.5, 0, 0.5), false, false, false},
+        {CPoint3d(0.5, 0.5, 5), CPoint3d(0.5, 0.6, 0), true, true, false},
+        {CPoint3d(0.5, 0.5, 5), CPoint3d(0.5, 0.6, 0), false, true, false},
+        {CPoint3d(0.5, 0.5, -5), CPoint3d(0.5, 0.6, 0), true, false, true},
+        {CPoint3d(0.5, 0.5, -5), CPoint3d(0.5, 0.6, 0), false, false, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message()
+                     << (c.bPerspective ? "perspective" : "parallel") << " eye z " << c.eye.m_z);
+        view.LookAt(c.eye, c.target, c.bPerspective);
+        EXPECT_EQ(pTop->IsFrontFacing(&view), c.bTopFront);
+        EXPECT_EQ(pBottom->IsFrontFacing(&view), c.bBottomFront);
+    }
+}
+
+TEST(SketchViewTest, TextThroughTheViewReachesItsFont)
+{
+    ASSERT_TRUE(platform::useFontConfigFile(KV_TEST_DATA "/platform/fonts/fonts.conf"));
+    ModelScope scope;
+    TestView view;
+    KV_REQUIRE_VIEW(view);
+    view.SetModel(scope.pModel);
+    view.LookAt(CPoint3d(0, -10, 0), CPoint3d(0, 0, 0), false);
+    view.SetupProjection();
+    auto* pFont = new CKvFont;
+    pFont->Set(u"DejaVu Sans", false, false, 14, false, 1.0);
+    const CColor white(255, 255, 255, 255), red(255, 0, 0, 255);
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    view.ResetDrawState();
+    // Anchored at its centre (alignment 4) on the view's centre.
+    view.DrawText(pFont, CPoint3d(0, 0, 0), CString(u"Hi"), 4, 0, &red, false, true, true, nullptr, false,
+                  nullptr);
+    glFinish();
+    int reds = 0, left = TestView::kWidth, right = -1;
+    for (int y = 0; y < TestView::kHeight; ++y)
+        for (int x = 0; x < TestView::kWidth; ++x)
+            if (view.ReadPixel(x, y) != white)
+            {
+                ++reds;
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    EXPECT_GT(reds, 10);
+    EXPECT_NEAR((left + right + 1) / 2.0, TestView::kWidth / 2.0, 2.0);
+    // A null font draws nothing.
+    view.DrawText(nullptr, CPoint3d(0, 0, 0), CString(u"Hi"), 4, 0, &red, false, true, true, nullptr, false,
+                  nullptr);
+    delete pFont;
+}
+
+// Screen text is written with the view's own font and cache at a window position, its top-left
+// corner there, in the foreground colour; without a view font nothing is drawn.
+TEST(SketchViewTest, ScreenTextStandsBelowAndRightOfItsPosition)
+{
+    ASSERT_TRUE(platform::useFontConfigFile(KV_TEST_DATA "/platform/fonts/fonts.conf"));
+    ModelScope scope;
+    TestView view;
+    KV_REQUIRE_VIEW(view);
+    view.SetModel(scope.pModel);
+    scope.pModel->GetRenderingOptions()->SetForegroundColor(CColor(0, 0, 255, 255));
+    const CColor white(255, 255, 255, 255);
+    const auto inkBox = [&](int& left, int& top, int& right, int& bottom)
+    {
+        glFinish();
+        left = TestView::kWidth;
+        top = TestView::kHeight;
+        right = bottom = -1;
+        for (int y = 0; y < TestView::kHeight; ++y)
+            for (int x = 0; x < TestView::kWidth; ++x)
+                if (view.ReadPixel(x, y) != white)
+                {
+                    left = std::min(left, x);
+                    top = std::min(top, y);
+                    right = std::max(right, x);
+                    bottom = std::max(bottom, y);
+                }
+        return right >= 0;
+    };
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    int left = 0, top = 0, right = 0, bottom = 0;
+    view.DrawScreenText(10, 12, CString(u"Ab"));
+    EXPECT_FALSE(inkBox(left, top, right, bottom));
+
+    view.CreateFont();
+    CKvFont* pFont = view.GetFont();
+    ASSERT_NE(pFont, nullptr);
+    view.CreateFont();
+    EXPECT_EQ(view.GetFont(), pFont) << "a second call keeps the first font";
+    EXPECT_EQ(pFont->GetFaceName(), CString(u"Lucida Grande"));
+    EXPECT_EQ(pFont->GetPointSize(), 10);
+    view.DrawScreenText(10, 12, CString(u"Ab"));
+    ASSERT_TRUE(inkBox(left, top, right, bottom));
+    const int width =
+        static_cast<int>(view.GetFont()->MeasureText(&view, CString(u"Ab"), CPoint3d()).XRange().GetMax());
+    EXPECT_GE(left, 10);
+    EXPECT_GE(top, 12);
+    EXPECT_LE(right, 10 + width);
+    EXPECT_LT(top, 12 + 4);
+    const CColor ink = view.ReadPixel((left + right) / 2, (top + bottom) / 2);
+    EXPECT_GE(ink.GetBlue(), ink.GetRed());
+    // The depth test is on again afterwards and the matrices are where they were.
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    GLint mode = 0;
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
+    EXPECT_EQ(mode, GL_MODELVIEW);
+    view.DeleteFont();
+    EXPECT_EQ(view.GetFont(), nullptr);
+}
+
+TEST(SketchViewTest, DrawHiddenDropsHiddenElementsFromTheSelection)
+{
+    ModelScope scope;
+    TestView view;
+    view.SetModel(scope.pModel);
+    auto* pShown = new CConstructionPoint(CPoint3d(1, 0, 0));
+    auto* pHidden = new CConstructionPoint(CPoint3d(2, 0, 0));
+    scope.pModel->GetRootComponent()->AddEntity(pShown);
+    scope.pModel->GetRootComponent()->AddEntity(pHidden);
+    pHidden->SetHidden(true);
+    CSelectionSet& selection = scope.pModel->GetSelectionSet();
+    view.SetDrawHidden(true);
+    EXPECT_TRUE(scope.pModel->GetRenderingOptions()->GetDrawHidden());
+    selection.Add(pShown, true);
+    selection.Add(pHidden, true);
+    view.m_invalidations = 0;
+    view.SetDrawHidden(false);
+    EXPECT_FALSE(scope.pModel->GetRenderingOptions()->GetDrawHidden());
+    EXPECT_TRUE(selection.Contains(pShown));
+    EXPECT_FALSE(selection.Contains(pHidden));
+    EXPECT_FALSE(pHidden->IsSelected());
+    EXPECT_EQ(view.m_invalidations, 1);
+    selection.Remove(pShown, true);
+}
+
+// The view's level of detail is its helper's: requirements nest, a model resets it, and a frame below
+// full detail arms the timer that asks for one full-detail frame.
+TEST(SketchViewTest, LevelOfDetailComesFromTheHelperAndItsTimerAsksForFullDetail)
+{
+    ModelScope scope;
+    platform::RunLoop::main().reset();
+    {
+        platform::VirtualClockScope clock;
+        TestView view;
+        scope.pModel->GetRenderingOptions()->SetDisplayFog(false);
+        view.SetModel(scope.pModel);
+        EXPECT_EQ(view.PushRequiredLevelOfDetail(195), 195u);
+        EXPECT_EQ(view.PushRequiredLevelOfDetail(7), 199u);
+        EXPECT_EQ(view.PopRequiredLevelOfDetail(), 199u);
+        EXPECT_EQ(view.PopRequiredLevelOfDetail(), 195u);
+
+        LevelOfDetailHelper* pHelper = view.GetLevelOfDetailHelper();
+        ASSERT_NE(pHelper, nullptr);
+        for (int i = 0; i < 4; ++i)
+        {
+            pHelper->BeginFrame();
+            clock.clock().advance(1.0);
+            pHelper->EndFrame();
+        }
+        EXPECT_DOUBLE_EQ(view.GetLevelOfDetailTime(), 1.0);
+        pHelper->BeginFrame();
+        EXPECT_FALSE(view.IsFullDetail());
+        EXPECT_EQ(view.GetLevelOfDetail(), pHelper->GetFlags());
+        EXPECT_EQ(view.GetLevelOfDetail() & LOD_TEXT, 0u);
+        pHelper->EndFrame();
+        // Not full detail, so no fast feedback whatever the frame time.
+        EXPECT_FALSE(view.NeedsFastFeedback());
+
+        view.StartFullDetailTimer();
+        EXPECT_TRUE(view.GetLODTimer()->m_bArmed);
+        EXPECT_EQ(view.GetLODTimer()->GetDelay(), 1000u) << "raised to the shortest delay";
+        view.m_invalidations = 0;
+        platform::RunLoop::main().advance(0.9);
+        EXPECT_EQ(view.GetRequiredLevelOfDetail(), 0u);
+        platform::RunLoop::main().advance(0.2);
+        EXPECT_EQ(view.GetRequiredLevelOfDetail(), static_cast<unsigned>(LOD_FULL));
+        EXPECT_EQ(view.m_invalidations, 1);
+        EXPECT_FALSE(view.GetLODTimer()->m_bArmed);
+
+        // A stopped timer never fires.
+        view.SetRequiredLevelOfDetail(0);
+        view.StartFullDetailTimer();
+        view.StopFullDetailTimer();
+        platform::RunLoop::main().advance(6.0);
+        EXPECT_EQ(view.GetRequiredLevelOfDetail(), 0u);
+
+        // Resetting the frame times brings full detail back.
+        view.ResetFrameTimes();
+        EXPECT_TRUE(view.IsFullDetail());
+        EXPECT_EQ(view.GetLevelOfDetail(), static_cast<unsigned>(LOD_FULL));
+    }
+    platform::RunLoop::main().reset();
+}
+
+// The model keeps the camera of its last view, and the drawing base starts from that camera's eye.
+TEST(SketchViewTest, StoreCameraInModelHandsTheCameraToTheModel)
+{
+    ModelScope scope;
+    TestView view;
+    view.SetModel(scope.pModel);
+    view.LookAt(CPoint3d(3, -7, 2), CPoint3d(1, 1, 0), false);
+    const CCamera& stored = scope.pModel->GetCamera();
+    EXPECT_EQ(stored.GetEye(), CPoint3d(3, -7, 2));
+    EXPECT_FALSE(stored.GetPerspective());
+    EXPECT_EQ(stored.GetDirection(), view.GetViewDefinition()->GetCamera().GetDirection());
+    EXPECT_EQ(view.GetLocalEyePoint(), CPoint3d(3, -7, 2));
+    // Without a model only the drawing base follows.
+    view.SetModel(nullptr);
+    view.LookAt(CPoint3d(0, -5, 0), CPoint3d(0, 0, 0), true);
+    EXPECT_EQ(view.GetLocalEyePoint(), CPoint3d(0, -5, 0));
 }
