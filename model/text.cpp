@@ -3,6 +3,8 @@
 #include <cmath>
 #include <utility>
 
+#include "baseapp/interfaces/activeview.h"
+#include "baseapp/interfaces/isketchview.h"
 #include "common/geometry/transformation.h"
 #include "macapp/cppwrapper/messagelog.h"
 #include "macwin/carchive.h"
@@ -16,6 +18,7 @@
 #include "model/korvantamodel.h"
 #include "model/textstyle.h"
 #include "model/versionmap.h"
+#include "model/viewdefinition.h"
 
 using namespace tavrel::geometry;
 
@@ -296,8 +299,14 @@ void CText::SetLeaderType(int type)
     if (type == kALeaderNone || m_leaderType == kALeaderNone || type == m_leaderType)
         return;
     RecordChange(true);
-    // Converting the leader vector between camera and model terms needs the active view; this viewer
-    // has none outside drawing, so the type stays as it is.
+    ISketchView* pView = GetActiveView();
+    if (pView == nullptr)
+        return;
+    m_leaderVector = m_leaderType == kALeaderView ? ViewToModelVector(pView, m_leaderVector)
+                                                  : ModelToViewVector(pView, m_leaderVector);
+    m_leaderType = type;
+    if (const CViewDefinition* pDefinition = pView->GetViewDefinition())
+        SetPlaneNormal(pDefinition->GetCamera().GetDirection());
 }
 
 void CText::SetLeaderShown(bool bShown)
@@ -307,8 +316,17 @@ void CText::SetLeaderShown(bool bShown)
         m_bLeaderShown = bShown;
     }
     if (m_bLeaderShown)
+    {
         m_textSide = 0;
-    // Fixing the side of a hidden leader follows the leader on screen, which needs the active view.
+        return;
+    }
+    // A hidden leader keeps the text on the side it had on screen.
+    ISketchView* pView = GetActiveView();
+    if (m_textSide != 0 || pView == nullptr)
+        return;
+    const CVector3d w = GetViewLeaderVector(pView);
+    if (w.Length() >= 0.001)
+        m_textSide = w.X() >= 0.0 ? 1 : 2;
 }
 
 void CText::SetPointRef(bool bFrontSide, const CPointRef& pointRef)
@@ -373,11 +391,17 @@ void CText::Transform(const CTransformation& transform, int, int relation)
     const CPoint3d before = m_pointRef.GetPoint();
     m_pointRef.TransformPlainPoint(transform);
     if (relation == 2) {
+        // A view-based leader moves as a pushpin leader would, in the active view's terms.
+        const bool bViewBased = m_leaderType == kALeaderView && GetActiveView() != nullptr;
+        if (bViewBased)
+            SetLeaderType(kALeaderPushpin);
         if (m_leaderType == kALeaderPushpin) {
             CPoint3d end = before + m_leaderVector;
             transform.Transform(end);
             m_leaderVector = end - m_pointRef.GetPoint();
         }
+        if (bViewBased)
+            SetLeaderType(kALeaderView);
         return;
     }
     if (m_leaderType == kALeaderPushpin) {

@@ -3,6 +3,8 @@
 // through every edit.
 #pragma once
 
+#include "common/geometry/boundingbox.h"
+#include "common/geometry/point2d.h"
 #include "common/geometry/unitvector3d.h"
 #include "common/geometry/vector3d.h"
 #include "model/drawingelement.h"
@@ -10,6 +12,8 @@
 
 class CKvFont;
 class CTextStyle;
+class IModelView;
+class IPickHelper;
 class IGLTextCache;
 
 enum ETextLeaderType
@@ -98,8 +102,44 @@ public:
     void SetToScreenText(bool bToScreen);
     void SetLeaderTypeRaw(int type);
 
+    // ---- drawing, picking and bounds through a view
+    void Draw(IModelView* pView) override;
+    void AddBounds(tavrel::geometry::CBoundingBox3d& box) override;
+    void AddTransformedBounds(const tavrel::geometry::CTransformation& transform,
+                              tavrel::geometry::CBoundingBox3d& box) override;
+    bool IsVisible(IModelView* pView) override;
+    int Pick(IPickHelper& pick) override;
+    // Leader texts only: the text's box at its anchor, the anchor, the attached point and the leader end.
+    tavrel::geometry::CBoundingBox3d GetExtents(IModelView* pView);
+    // The attached point (and the leader end) lie in the viewport and nothing drawn covers the point.
+    bool IsUnoccluded(IModelView* pView);
+    tavrel::geometry::CPoint3d GetLeaderEndPoint(IModelView* pView);
+    // The window pixel of a screen text's position.
+    void GetScreenPosition(IModelView* pView, int& x, int& y);
+    tavrel::geometry::CVector3d GetModelLeaderVector(IModelView* pView);
+    tavrel::geometry::CVector3d GetViewLeaderVector(IModelView* pView);
+    // (x, y) along the camera's right and up axes, in the view's current local coordinates.
+    tavrel::geometry::CVector3d ViewToModelVector(IModelView* pView,
+                                                  const tavrel::geometry::CVector3d& vector);
+    // The model vector from the attached point seen on the plane through it facing the camera, as (x, y, 0).
+    tavrel::geometry::CVector3d ModelToViewVector(IModelView* pView,
+                                                  const tavrel::geometry::CVector3d& vector);
+    // The attached point, the leader end, the end of the leader's shoulder and the text's anchor, with
+    // the alignment and justification the text is drawn with.
+    void ComputeLeaderPoints(IModelView* pView, tavrel::geometry::CPoint3d points[4], int& alignment,
+                             int& justification);
+    tavrel::geometry::CPoint3d GetTextAnchor(IModelView* pView);
+    tavrel::geometry::CPoint3d ScreenToAttachPlane(IModelView* pView,
+                                                   const tavrel::geometry::CPoint2d& window);
+    tavrel::geometry::CVector3d ScreenOffsetToModelVector(IModelView* pView,
+                                                          const tavrel::geometry::CVector3d& offset);
+
 protected:
     CText(const CText& other);
+
+private:
+    // The leader with its arrow and the text, as the view is set up for them.
+    void DrawParts(IModelView* pView, bool bDimmed);
 
 private:
     CString m_text;

@@ -8,6 +8,8 @@
 #include <numbers>
 #include <vector>
 
+#include "model/font.h"
+
 using tavrel::geometry::CPoint3d;
 using tavrel::geometry::CRay3d;
 using tavrel::geometry::CTransformation;
@@ -264,6 +266,19 @@ void GLTestView::Vertex(double x, double y, double z)
 {
     RecordingView::Vertex(x, y, z);
     glVertex3d(x, y, z);
+}
+
+void GLTestView::DrawText(CKvFont* font, const CPoint3d& point, const CString& text, int alignment,
+                          int justification, const CColor* color, bool bFrame, bool bText,
+                          bool bScreenAligned, const tavrel::geometry::CPlane* plane, bool bKeepReadable,
+                          IGLTextCache* cache)
+{
+    EndOpenPrimitive();
+    RecordingView::DrawText(font, point, text, alignment, justification, color, bFrame, bText, bScreenAligned,
+                            plane, bKeepReadable, cache);
+    if (font != nullptr)
+        font->DrawText(this, point, text, alignment, justification, color, bFrame, bText, bScreenAligned,
+                       plane, bKeepReadable, cache);
 }
 
 void GLTestView::DepthFunc(int func)

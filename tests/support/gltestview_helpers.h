@@ -69,6 +69,11 @@ public:
     void SetColor(tavrel::utils::CColor color) override;
     void SetColor(double red, double green, double blue, double alpha) override;
     bool SetGLMaterial(int side, const tavrel::utils::CColor& color, int face, int pass) override;
+    // Recorded, then drawn by the font as a real view does.
+    void DrawText(CKvFont* font, const tavrel::geometry::CPoint3d& point, const CString& text, int alignment,
+                  int justification, const tavrel::utils::CColor* color, bool bFrame, bool bText,
+                  bool bScreenAligned, const tavrel::geometry::CPlane* plane, bool bKeepReadable,
+                  IGLTextCache* cache) override;
     bool MakeCurrent() override;
 
     // ---- the camera's answers
