@@ -229,6 +229,8 @@ void CSketchView::InitializeGLState()
 
 void CSketchView::ResetOpenGL()
 {
+    // The cached text image belongs to the context being replaced.
+    m_textCache.Clear();
     CNotificationCenter::GetInstance()->PostNotification("ResetOpenGLNotification", this);
 }
 

@@ -105,6 +105,8 @@ public:
         return CColor(rgba[0], rgba[1], rgba[2], rgba[3]);
     }
 
+    const CGLTextImageCache& TextCache() const { return m_textCache; }
+
     int m_invalidations = 0;
     std::vector<CColor> m_styledColors;
 
@@ -1007,6 +1009,10 @@ TEST(SketchViewTest, ScreenTextStandsBelowAndRightOfItsPosition)
     GLint mode = 0;
     glGetIntegerv(GL_MATRIX_MODE, &mode);
     EXPECT_EQ(mode, GL_MODELVIEW);
+    EXPECT_EQ(view.TextCache().m_text, CString(u"Ab"));
+    // A reset of the GL context drops the cached image with its key.
+    view.ResetOpenGL();
+    EXPECT_TRUE(view.TextCache().m_text.IsEmpty());
     view.DeleteFont();
     EXPECT_EQ(view.GetFont(), nullptr);
 }
