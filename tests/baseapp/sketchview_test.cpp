@@ -107,6 +107,26 @@ public:
 
     const CGLTextImageCache& TextCache() const { return m_textCache; }
 
+    // The window rectangle (y from the top, inclusive) of every pixel unlike the background; false
+    // when there is none.
+    bool InkBox(CColor background, int& left, int& top, int& right, int& bottom)
+    {
+        glFinish();
+        left = kWidth;
+        top = kHeight;
+        right = bottom = -1;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                if (ReadPixel(x, y) != background)
+                {
+                    left = std::min(left, x);
+                    top = std::min(top, y);
+                    right = std::max(right, x);
+                    bottom = std::max(bottom, y);
+                }
+        return right >= 0;
+    }
+
     int m_invalidations = 0;
     std::vector<CColor> m_styledColors;
 
@@ -935,18 +955,11 @@ TEST(SketchViewTest, TextThroughTheViewReachesItsFont)
     // Anchored at its centre (alignment 4) on the view's centre.
     view.DrawText(pFont, CPoint3d(0, 0, 0), CString(u"Hi"), 4, 0, &red, false, true, true, nullptr, false,
                   nullptr);
-    glFinish();
-    int reds = 0, left = TestView::kWidth, right = -1;
-    for (int y = 0; y < TestView::kHeight; ++y)
-        for (int x = 0; x < TestView::kWidth; ++x)
-            if (view.ReadPixel(x, y) != white)
-            {
-                ++reds;
-                left = std::min(left, x);
-                right = std::max(right, x);
-            }
-    EXPECT_GT(reds, 10);
+    int left = 0, top = 0, right = 0, bottom = 0;
+    ASSERT_TRUE(view.InkBox(white, left, top, right, bottom));
+    EXPECT_GT(right - left, 10);
     EXPECT_NEAR((left + right + 1) / 2.0, TestView::kWidth / 2.0, 2.0);
+    EXPECT_NEAR((top + bottom + 1) / 2.0, TestView::kHeight / 2.0, 3.0);
     // A null font draws nothing.
     view.DrawText(nullptr, CPoint3d(0, 0, 0), CString(u"Hi"), 4, 0, &red, false, true, true, nullptr, false,
                   nullptr);
@@ -964,28 +977,11 @@ TEST(SketchViewTest, ScreenTextStandsBelowAndRightOfItsPosition)
     view.SetModel(scope.pModel);
     scope.pModel->GetRenderingOptions()->SetForegroundColor(CColor(0, 0, 255, 255));
     const CColor white(255, 255, 255, 255);
-    const auto inkBox = [&](int& left, int& top, int& right, int& bottom)
-    {
-        glFinish();
-        left = TestView::kWidth;
-        top = TestView::kHeight;
-        right = bottom = -1;
-        for (int y = 0; y < TestView::kHeight; ++y)
-            for (int x = 0; x < TestView::kWidth; ++x)
-                if (view.ReadPixel(x, y) != white)
-                {
-                    left = std::min(left, x);
-                    top = std::min(top, y);
-                    right = std::max(right, x);
-                    bottom = std::max(bottom, y);
-                }
-        return right >= 0;
-    };
     glClearColor(1, 1, 1, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     int left = 0, top = 0, right = 0, bottom = 0;
     view.DrawScreenText(10, 12, CString(u"Ab"));
-    EXPECT_FALSE(inkBox(left, top, right, bottom));
+    EXPECT_FALSE(view.InkBox(white, left, top, right, bottom));
 
     view.CreateFont();
     CKvFont* pFont = view.GetFont();
@@ -995,7 +991,7 @@ TEST(SketchViewTest, ScreenTextStandsBelowAndRightOfItsPosition)
     EXPECT_EQ(pFont->GetFaceName(), CString(u"Lucida Grande"));
     EXPECT_EQ(pFont->GetPointSize(), 10);
     view.DrawScreenText(10, 12, CString(u"Ab"));
-    ASSERT_TRUE(inkBox(left, top, right, bottom));
+    ASSERT_TRUE(view.InkBox(white, left, top, right, bottom));
     const int width =
         static_cast<int>(view.GetFont()->MeasureText(&view, CString(u"Ab"), CPoint3d()).XRange().GetMax());
     EXPECT_GE(left, 10);

@@ -278,15 +278,8 @@ TEST_F(FontTest, DrawnTextCoversItsBoundsAndPicksInside)
         int left = 0, top = 0, right = 0, bottom = 0;
         ASSERT_TRUE(view.InkBox(tavrel::utils::CColor(255, 255, 255, 255), left, top, right, bottom));
         const tavrel::geometry::CBoundingBox3d bounds = pFont->GetTextBounds(&view, text, anchor, alignment);
-        double minX = 1e30, maxX = -1e30, minY = 1e30, maxY = -1e30;
-        for (int i = 0; i < 8; ++i) {
-            CPoint3d screen;
-            ASSERT_TRUE(view.ModelToScreen(bounds.GetCorner(i), &screen));
-            minX = std::min(minX, screen.m_x);
-            maxX = std::max(maxX, screen.m_x);
-            minY = std::min(minY, screen.m_y);
-            maxY = std::max(maxY, screen.m_y);
-        }
+        double minX = 0, minY = 0, maxX = 0, maxY = 0;
+        ASSERT_TRUE(view.ProjectedBox(bounds, minX, minY, maxX, maxY));
         EXPECT_NEAR(left, minX, 1.0) << alignment;
         EXPECT_NEAR(right + 1, maxX, 1.0) << alignment;
         EXPECT_NEAR(top, minY, 1.0) << alignment;

@@ -293,43 +293,20 @@ TEST_F(TextDrawTest, DrawnTextsCoverTheirBoundsAndPickInside)
         CPoint3d points[4];
         int alignment = 0, justification = 0;
         pText->ComputeLeaderPoints(&view, points, alignment, justification);
-        CPoint3d anchor, shoulder;
+        CPoint3d anchor;
         ASSERT_TRUE(view.ModelToScreen(points[3], &anchor));
-        ASSERT_TRUE(view.ModelToScreen(points[2], &shoulder));
         if (pText == pScreen)
         {
             EXPECT_NEAR(anchor.m_x, 40, 1.0);
             EXPECT_NEAR(anchor.m_y, 36, 1.0);
         }
         const CBoundingBox3d bounds = m_pFont->GetTextBounds(&view, pText->GetText(), points[3], alignment);
-        double minX = 1e30, maxX = -1e30, minY = 1e30, maxY = -1e30;
-        for (int i = 0; i < 8; ++i)
-        {
-            CPoint3d screen;
-            ASSERT_TRUE(view.ModelToScreen(bounds.GetCorner(i), &screen));
-            minX = std::min(minX, screen.m_x);
-            maxX = std::max(maxX, screen.m_x);
-            minY = std::min(minY, screen.m_y);
-            maxY = std::max(maxY, screen.m_y);
-        }
-        // The text's ink only: right of the leader's shoulder.
-        int left = 1000, top = 1000, right = -1, bottom = -1;
-        const auto inkBox = [&]
-        {
-            left = top = 1000;
-            right = bottom = -1;
-            const int fromX = pText == pScreen ? 0 : static_cast<int>(shoulder.m_x) + 2;
-            for (int y = 0; y < view.Height(); ++y)
-                for (int x = fromX; x < view.Width(); ++x)
-                    if (view.ReadPixel(x, y) != white)
-                    {
-                        left = std::min(left, x);
-                        top = std::min(top, y);
-                        right = std::max(right, x);
-                        bottom = std::max(bottom, y);
-                    }
-            return right >= 0;
-        };
+        double minX = 0, minY = 0, maxX = 0, maxY = 0;
+        ASSERT_TRUE(view.ProjectedBox(bounds, minX, minY, maxX, maxY));
+        // The text's ink only: the leader is hidden while the text is looked at.
+        pText->SetLeaderShown(false);
+        int left = 0, top = 0, right = 0, bottom = 0;
+        const auto inkBox = [&] { return view.InkBox(white, left, top, right, bottom); };
         // Hidden and shown dimmed, the text is its frame: the projected box exactly.
         pText->SetHidden(true);
         view.BeginFrame(white);
@@ -353,6 +330,7 @@ TEST_F(TextDrawTest, DrawnTextsCoverTheirBoundsAndPickInside)
         EXPECT_GE(top, minY - 1.0);
         EXPECT_LE(bottom + 1, maxY + 1.0);
         EXPECT_GT(bottom - top, (maxY - minY) * 0.6);
+        pText->SetLeaderShown(true);
 
         if (pText == pLeader)
         {

@@ -109,6 +109,24 @@ double GLTestView::ReadDepth(int x, int y)
     return depth;
 }
 
+bool GLTestView::ProjectedBox(const tavrel::geometry::CBoundingBox3d& box, double& left, double& top,
+                              double& right, double& bottom)
+{
+    left = top = 1e30;
+    right = bottom = -1e30;
+    for (int i = 0; i < 8; ++i)
+    {
+        CPoint3d screen;
+        if (!ModelToScreen(box.GetCorner(i), &screen))
+            return false;
+        left = std::min(left, screen.m_x);
+        right = std::max(right, screen.m_x);
+        top = std::min(top, screen.m_y);
+        bottom = std::max(bottom, screen.m_y);
+    }
+    return true;
+}
+
 bool GLTestView::InkBox(CColor background, int& left, int& top, int& right, int& bottom)
 {
     EndOpenPrimitive();

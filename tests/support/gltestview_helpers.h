@@ -47,6 +47,10 @@ public:
     // The window rectangle (y from the top, inclusive) of every pixel unlike the background; false
     // when there is none.
     bool InkBox(tavrel::utils::CColor background, int& left, int& top, int& right, int& bottom);
+    // The window rectangle (y from the top) the eight corners of the box project into; false when a
+    // corner does not project.
+    bool ProjectedBox(const tavrel::geometry::CBoundingBox3d& box, double& left, double& top, double& right,
+                      double& bottom);
 
     // ---- drawing that reaches GL
     void PushTransform(const tavrel::geometry::CTransformation& t, bool bApplyToGL) override;
