@@ -10,6 +10,7 @@
 #include "model/texture.h"
 #include "tests/model/face_helpers.h"
 #include "tests/model/gltesting.h"
+#include "tests/support/glstate_helpers.h"
 #include "tests/support/gltestview_helpers.h"
 
 using namespace tavrel::geometry;
@@ -22,38 +23,6 @@ constexpr CColor kWhite(255, 255, 255, 255);
 constexpr CColor kRed(255, 0, 0, 255);
 constexpr CColor kGreen(0, 255, 0, 255);
 constexpr CColor kYellow(255, 255, 0, 255);
-
-// The GL state a face's drawing must leave as it found it.
-struct GLStateSnapshot
-{
-    GLint attribDepth = 0, modelviewDepth = 0, textureDepth = 0, projectionDepth = 0, matrixMode = 0;
-    GLboolean depthMask = GL_FALSE;
-    bool stipple = false, alphaTest = false, texture2d = false, genS = false, genT = false;
-
-    static GLStateSnapshot Take()
-    {
-        GLStateSnapshot s;
-        glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &s.attribDepth);
-        glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &s.modelviewDepth);
-        glGetIntegerv(GL_TEXTURE_STACK_DEPTH, &s.textureDepth);
-        glGetIntegerv(GL_PROJECTION_STACK_DEPTH, &s.projectionDepth);
-        glGetIntegerv(GL_MATRIX_MODE, &s.matrixMode);
-        glGetBooleanv(GL_DEPTH_WRITEMASK, &s.depthMask);
-        s.stipple = glIsEnabled(GL_POLYGON_STIPPLE) != GL_FALSE;
-        s.alphaTest = glIsEnabled(GL_ALPHA_TEST) != GL_FALSE;
-        s.texture2d = glIsEnabled(GL_TEXTURE_2D) != GL_FALSE;
-        s.genS = glIsEnabled(GL_TEXTURE_GEN_S) != GL_FALSE;
-        s.genT = glIsEnabled(GL_TEXTURE_GEN_T) != GL_FALSE;
-        return s;
-    }
-    bool operator==(const GLStateSnapshot& o) const
-    {
-        return attribDepth == o.attribDepth && modelviewDepth == o.modelviewDepth &&
-               textureDepth == o.textureDepth && projectionDepth == o.projectionDepth &&
-               matrixMode == o.matrixMode && depthMask == o.depthMask && stipple == o.stipple &&
-               alphaTest == o.alphaTest && texture2d == o.texture2d && genS == o.genS && genT == o.genT;
-    }
-};
 
 class FaceDraw : public kvtest::FaceViewTest
 {
@@ -195,10 +164,48 @@ TEST_F(FaceDraw, TexturesOnlyInShadedModesWithTexturesOn)
         options.SetTexture(c.bTexture);
         view.answers.levelOfDetail = c.lod;
         view.ClearLog();
-        const GLStateSnapshot before = GLStateSnapshot::Take();
+        const std::string before = kvtest::CaptureGLState();
         pFace->Draw(&view);
         EXPECT_EQ(view.Commands({"SetGLMaterial"}), c.material) << c.name;
-        EXPECT_TRUE(GLStateSnapshot::Take() == before) << c.name;
+        EXPECT_EQ(kvtest::CaptureGLState(), before) << c.name;
+    }
+}
+
+TEST_F(FaceDraw, EverySideStateIsUndone)
+{
+    KV_REQUIRE_GL(gl);
+    CFace* pFace = Square(0, 0, 1);
+    CMaterial* pClear = Material(kRed, 1.0);
+    struct Case
+    {
+        const char* name;
+        bool bHidden;
+        CMaterial* pMaterial;
+        int sort;
+        bool bModelTransparency;
+        bool bSelected;
+    };
+    const Case cases[] = {
+        {"hidden face shown stippled", true, nullptr, 0, false, false},
+        {"clear parts: alpha test", false, pClear, 0, false, false},
+        {"sorted transparency: depth writes off", false, nullptr, 2, true, false},
+        {"all of them, selected", true, pClear, 2, true, true},
+        {"textured and selected", false, Textured(), 0, false, true},
+    };
+    for (const Case& c : cases)
+    {
+        options.SetDrawHidden(true);
+        options.SetTransparencySort(c.sort);
+        options.SetModelTransparency(c.bModelTransparency);
+        pFace->SetHidden(c.bHidden);
+        pFace->SetMaterial(c.pMaterial);
+        pFace->SetSelectedFlag(c.bSelected);
+        view.ClearLog();
+        const std::string before = kvtest::CaptureGLState();
+        pFace->Draw(&view);
+        EXPECT_EQ(kvtest::CaptureGLState(), before) << c.name;
+        EXPECT_GE(view.Count("Begin"), 1) << c.name;
+        EXPECT_TRUE(view.state.polygonOffsets.empty()) << c.name;
     }
 }
 
@@ -232,10 +239,10 @@ TEST_F(FaceDrawPixels, CoverageMatchesTheProjectedOutlineAndTheHoleStaysOpen)
     Hole(pFace, {{-2, -2, 0}, {-2, 2, 0}, {2, 2, 0}, {2, -2, 0}});
     pFace->SetSelectedFlag(true);
     glView.BeginFrame(kWhite);
-    const GLStateSnapshot before = GLStateSnapshot::Take();
+    const std::string before = kvtest::CaptureGLState();
     pFace->Draw(&glView);
     glView.End();
-    EXPECT_TRUE(GLStateSnapshot::Take() == before);
+    EXPECT_EQ(kvtest::CaptureGLState(), before);
 
     int left = 0, top = 0, right = 0, bottom = 0;
     ASSERT_TRUE(glView.InkBox(kWhite, left, top, right, bottom));

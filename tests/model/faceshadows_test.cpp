@@ -7,6 +7,7 @@
 #include "model/shadowdrawcontext.h"
 #include "tests/model/face_helpers.h"
 #include "tests/model/gltesting.h"
+#include "tests/support/glstate_helpers.h"
 #include "tests/support/gltestview_helpers.h"
 
 using namespace tavrel::geometry;
@@ -168,6 +169,23 @@ TEST_F(FaceShadows, TwoPassVolumesAndTheEyeCount)
     context.m_eyeRay = CRay3d(CPoint3d(3, 3, 0), CUnitVector3d(0, 0, -1));
     pFlat->DrawShadows(&view, context);
     EXPECT_EQ(context.m_eyeVolumeCount, 1);
+}
+
+TEST_F(FaceShadows, CapsOfBothMethodsLeaveTheMatricesAsTheyWere)
+{
+    KV_REQUIRE_GL(gl);
+    CFace* pFace = Square(0, 0, 1, 5);
+    context.m_lightDirection = CUnitVector3d(0, 0, -1);
+    context.m_bDrawFaceShadows = true;
+    context.m_terminationPlane = CPlane(0, 0, 1, 1);
+    pFace->SetSearchMark(3);
+    for (const bool bDepthFail : {false, true})
+    {
+        context.m_bDepthFail = bDepthFail;
+        const std::string before = kvtest::CaptureGLState();
+        pFace->DrawShadows(&view, context);
+        EXPECT_EQ(kvtest::CaptureGLState(), before) << bDepthFail;
+    }
 }
 
 // Ground shadows on a 64 x 64 view looking down from 32 units with a 90 degree field of view: the

@@ -35,7 +35,9 @@ std::string CaptureGLState()
                                          {GL_COLOR_MATERIAL, "GL_COLOR_MATERIAL"},
                                          {GL_ALPHA_TEST, "GL_ALPHA_TEST"},
                                          {GL_FOG, "GL_FOG"},
-                                         {GL_CLIP_PLANE0, "GL_CLIP_PLANE0"}};
+                                         {GL_CLIP_PLANE0, "GL_CLIP_PLANE0"},
+                                         {GL_TEXTURE_GEN_S, "GL_TEXTURE_GEN_S"},
+                                         {GL_TEXTURE_GEN_T, "GL_TEXTURE_GEN_T"}};
     std::string text;
     for (const Item& depth : kDepths)
     {
@@ -45,6 +47,9 @@ std::string CaptureGLState()
     }
     for (const Item& capability : kCapabilities)
         text += std::string(capability.text) + (glIsEnabled(capability.name) ? " on\n" : " off\n");
+    GLboolean depthWrites = GL_TRUE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
+    text += std::string("depth writes ") + (depthWrites ? "on\n" : "off\n");
     GLenum error = glGetError();
     text += "error " + std::to_string(error) + "\n";
     // Reported once; later captures start clean.
