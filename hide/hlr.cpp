@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "baseapp/interfaces/isketchview.h"
 #include "common/geometry/tolerance.h"
@@ -14,6 +15,7 @@
 #include "model/face.h"
 #include "model/layer.h"
 #include "model/loop.h"
+#include "model/opening.h"
 #include "model/undomanager.h"
 #include "model/vertex.h"
 #include "model/viewdefinition.h"
@@ -183,7 +185,10 @@ void CHlr::CountEntities(CComponent* pContainer, int counts[5])
                 if (CLoop* pLoop = pFace->GetLoop(l))
                     uses += pLoop->CountEdges();
             }
-            counts[3] = std::max(counts[3], pFace->CountLoops());
+            // Openings cut by glued instances are further loops of the face's item.
+            std::unique_ptr<CEnumOpeningLoopFace> openings(EnumOpeningLoops(pFace, m_pView));
+            uses += openings->GetEdgeCount();
+            counts[3] = std::max(counts[3], pFace->CountLoops() + openings->GetCount());
             counts[1] += uses;
             counts[2] = std::max(counts[2], uses);
             break;

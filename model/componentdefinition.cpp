@@ -17,6 +17,7 @@
 #include "model/definitionlist.h"
 #include "model/geomarchive.h"
 #include "model/korvantamodel.h"
+#include "model/perimeterfinder.h"
 #include "model/thumbnail.h"
 #include "model/undomanager.h"
 #include "model/versionmap.h"
@@ -53,7 +54,7 @@ void CComponentDefinition::Notify(int kind, CComponentDefinition* pDefinition, C
 
 CComponentDefinition::CComponentDefinition()
     : m_bEdited(false), m_referencePoint(0.0, 0.0, 0.0), m_pBehavior(nullptr), m_type(kComponent),
-      m_pThumbnail(nullptr), m_displayList(0), m_changeStamp(0)
+      m_pThumbnail(nullptr), m_pPerimeterFinder(nullptr), m_displayList(0), m_changeStamp(0)
 {
     m_pLayer = nullptr;
     m_pBehavior = new CComponentBehavior(nullptr);
@@ -62,7 +63,7 @@ CComponentDefinition::CComponentDefinition()
 
 CComponentDefinition::CComponentDefinition(const CComponent& component)
     : CComponent(component, true), m_bEdited(false), m_referencePoint(0.0, 0.0, 0.0), m_pBehavior(nullptr),
-      m_type(kComponent), m_pThumbnail(nullptr), m_displayList(0), m_changeStamp(0)
+      m_type(kComponent), m_pThumbnail(nullptr), m_pPerimeterFinder(nullptr), m_displayList(0), m_changeStamp(0)
 {
     CopyAttributes(&component, false);
     m_pBehavior = new CComponentBehavior(nullptr);
@@ -73,12 +74,14 @@ CComponentDefinition::CComponentDefinition(const CComponentDefinition& other)
     : CComponent(other), m_guid(other.m_guid), m_name(other.m_name), m_description(other.m_description),
       m_path(other.m_path), m_timeStamp(other.m_timeStamp), m_bEdited(other.m_bEdited),
       m_referencePoint(other.m_referencePoint), m_instances(other.m_instances), m_pBehavior(nullptr),
-      m_type(other.m_type), m_pThumbnail(other.m_pThumbnail), m_displayList(0), m_changeStamp(0)
+      m_type(other.m_type), m_pThumbnail(other.m_pThumbnail), m_pPerimeterFinder(nullptr),
+      m_displayList(0), m_changeStamp(0)
 {
 }
 
 CComponentDefinition::~CComponentDefinition()
 {
+    delete m_pPerimeterFinder;
     // As for the component's sub-objects: only a definition deleted without Erase still holds these.
     CUndoSuspend suspend(true);
     if (m_pBehavior != nullptr && m_pBehavior->GetParent() == this)
@@ -753,4 +756,21 @@ int CComponentDefinition::CheckValidity(int mode, CValidityStatusMap* pStatuses)
         AppendToMessageLog(21714u, static_cast<LPCTSTR>(GetEntityDescription(this)));
         return SetValidityStatus(this, 3, pStatuses);
     }
+}
+
+CPerimeterFinder* CComponentDefinition::GetPerimeterFinder()
+{
+    if (m_pPerimeterFinder == nullptr) {
+        CUndoSuspend suspend(true);
+        m_pPerimeterFinder = new CPerimeterFinder;
+        m_pPerimeterFinder->Run(GetContainer(), GetEditTransform());
+    }
+    return m_pPerimeterFinder;
+}
+
+void CComponentDefinition::ClearPerimeterFinder()
+{
+    delete m_pPerimeterFinder;
+    m_pPerimeterFinder = nullptr;
+    NotifyDrivingElements();
 }

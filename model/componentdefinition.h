@@ -15,6 +15,7 @@
 class CComponentBehavior;
 class CComponentInstance;
 class CDefinitionList;
+class CPerimeterFinder;
 class CThumbnail;
 
 // The payload of "Component Notification".
@@ -100,6 +101,10 @@ public:
     CThumbnail* GetThumbnail() const { return m_pThumbnail; }
     void SetThumbnail(CThumbnail* pThumbnail);
     void InvalidateThumbnail();
+    // The outline the contents cut in the gluing plane, computed on first use and kept.
+    CPerimeterFinder* GetPerimeterFinder();
+    // Drops the kept outline, so glued instances recompute their openings.
+    void ClearPerimeterFinder();
     int GetChangeStamp() const { return m_changeStamp; }
     void SetChangeStamp(int stamp) { m_changeStamp = stamp; }
     unsigned GetDisplayList() const { return m_displayList; }
@@ -151,6 +156,7 @@ private:
     CComponentBehavior* m_pBehavior;
     int m_type;
     CThumbnail* m_pThumbnail;
+    CPerimeterFinder* m_pPerimeterFinder;
     unsigned m_displayList;
     int m_changeStamp;
 };

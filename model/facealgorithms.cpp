@@ -2,6 +2,7 @@
 // classification, area, ray hits, loop merging and splitting, and the hand-over of properties.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "common/geometry/line3d.h"
@@ -21,6 +22,7 @@
 #include "model/instancepath.h"
 #include "model/layer.h"
 #include "model/loop.h"
+#include "model/opening.h"
 #include "model/relationship.h"
 #include "model/vertex.h"
 #include "model/viewdefinition.h"
@@ -57,8 +59,19 @@ int CFace::ClassifyPoint(const CPoint3d& p, double tolerance, bool bIgnoreOpenin
         if (status != kPointOutside)
             return status;
     }
-    // Openings of glued instances would be tested here unless ignored; faces here carry none.
-    static_cast<void>(bIgnoreOpenings);
+    if (bIgnoreOpenings)
+        return kPointInside;
+    std::unique_ptr<CEnumOpeningLoopFace> openings(EnumOpeningLoops(this, nullptr));
+    COpeningLoop* pOpening = nullptr;
+    while (openings->Next(pOpening)) {
+        if (pOpening->GetLoop() == nullptr)
+            continue;
+        status = pOpening->GetLoop()->ClassifyPoint(p, tolerance, axis, &pOpening->GetTransformation());
+        if (status == kPointInside)
+            return kPointOutside;
+        if (status != kPointOutside)
+            return status;
+    }
     return kPointInside;
 }
 
@@ -90,6 +103,10 @@ double CFace::GetArea(const CTransformation* pTransform)
         double loopArea = std::fabs(m_loops[i]->ComputeArea(normal, pTransform));
         area += i == 0 ? loopArea : -loopArea;
     }
+    std::unique_ptr<CEnumOpeningLoopFace> openings(EnumOpeningLoops(this, nullptr));
+    COpeningLoop* pOpening = nullptr;
+    while (openings->Next(pOpening))
+        area += pOpening->GetArea(pTransform);
     return area;
 }
 

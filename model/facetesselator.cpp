@@ -1,9 +1,12 @@
 #include "model/facetesselator.h"
 
 #include <cmath>
+#include <memory>
 
+#include "baseapp/interfaces/isketchview.h"
 #include "model/edgeuse.h"
 #include "model/face.h"
+#include "model/opening.h"
 #include "model/loop.h"
 #include "model/vertex.h"
 
@@ -178,7 +181,7 @@ void CFaceTesselator::SetCallbacks(GLUtesselator* pTess)
     gluTessCallback(pTess, GLU_TESS_COMBINE_DATA, Callback(ForwardCombine));
 }
 
-void CFaceTesselator::Tesselate(void*, bool, bool bNormals)
+void CFaceTesselator::Tesselate(void* pContext, bool bIncludeOpenings, bool bNormals)
 {
     if (m_pFace == nullptr)
         return;
@@ -200,7 +203,14 @@ void CFaceTesselator::Tesselate(void*, bool, bool bNormals)
             gluTessVertex(pTess, pRecord, pRecord);
         gluTessEndContour(pTess);
     }
-    // Openings of glued instances join here once faces carry them.
+    // The enumeration lives until the polygon ends: GLU keeps the openings' corner addresses.
+    std::unique_ptr<CEnumOpeningLoopFace> openings;
+    if (bIncludeOpenings) {
+        openings.reset(EnumOpeningLoops(m_pFace, static_cast<ISketchView*>(pContext)));
+        COpeningLoop* pOpening = nullptr;
+        while (openings->Next(pOpening))
+            pOpening->AddContour(pTess, bNormals);
+    }
     gluTessEndPolygon(pTess);
     gluDeleteTess(pTess);
 }

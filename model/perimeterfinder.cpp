@@ -8,6 +8,8 @@
 #include "common/geometry/tolerance.h"
 #include "common/geometry/transformation.h"
 #include "macwin/cexception.h"
+#include "model/componentbehavior.h"
+#include "model/componentdefinition.h"
 #include "model/componentinstance.h"
 #include "model/edge.h"
 #include "model/face.h"
@@ -113,6 +115,18 @@ void CPerimeterFinder::Collect(IEntityContainer* pContainer, const CPlane& plane
     CEntity* pEntity = nullptr;
     while (entities->Next(pEntity))
     {
+        // Nested cutting instances glued in this plane cut their own outlines through this one.
+        if (auto* pInstance = dynamic_cast<CComponentInstance*>(pEntity))
+        {
+            CComponentDefinition* pDefinition = pInstance->GetDefinition();
+            if (pDefinition == nullptr || pDefinition->GetBehavior() == nullptr ||
+                !pDefinition->GetBehavior()->GetCutOpening())
+                continue;
+            const CTransformation M = pInstance->GetTransform() * pDefinition->GetEditTransform();
+            if (CPlane(M.GetOrigin(), M.GetZAxis()).IsEqual(plane, false, g_lengthTolerance))
+                m_instances.push_back(pInstance);
+            continue;
+        }
         auto* pEdge = dynamic_cast<CEdge*>(pEntity);
         if (pEdge == nullptr || pEdge->GetStart() == nullptr || pEdge->GetEnd() == nullptr)
             continue;

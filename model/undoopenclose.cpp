@@ -48,6 +48,7 @@ void CUndoOpenClose::Open(CKorvantaModel* pModel, CComponentInstance* pInstance)
     pDefinition->SetEditTransform(transform);
     pDefinition->CComponent::Transform(transform);
     pDefinition->GetVertexNormals()->Clear();
+    pDefinition->ClearPerimeterFinder();
 }
 
 void CUndoOpenClose::Close(CKorvantaModel* pModel, CComponentInstance* pInstance)
@@ -72,6 +73,7 @@ void CUndoOpenClose::Close(CKorvantaModel* pModel, CComponentInstance* pInstance
             pDefinition->SetEdited(false);
         }
         pDefinition->GetVertexNormals()->Clear();
+        pDefinition->ClearPerimeterFinder();
     }
     pModel->PopEditingPath();
 }
