@@ -1,8 +1,13 @@
-// Korvanta's entry point. The application shell is not built yet: the program starts and exits.
-#include <cstdio>
+// Korvanta's entry point. Until the application shell exists, the program loads the model files it is
+// given (or the default template) and reports what each holds.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "macapp/modelrunner.h"
 
 int main(int argc, char** argv)
 {
-    std::fprintf(stderr, "Korvanta: the application shell is not built yet; nothing to show.\n");
-    return 0;
+    std::vector<std::string> paths(argv + 1, argv + argc);
+    return RunModelFiles(paths, DefaultTemplatePath(argv[0]), std::cout, std::cerr);
 }

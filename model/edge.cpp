@@ -537,7 +537,13 @@ void CEdge::ResolveLoadedCurves(bool bEraseOrphans)
             }
         }
         if (bSettled)
+        {
+            // The stored form keeps no parent for a curve: it lives where its edges live.
+            CEdge* pHolder = pCurve->GetFirstEdge() != nullptr ? pCurve->GetFirstEdge() : pFirst;
+            if (pCurve->GetParent() == nullptr && pHolder != nullptr && pHolder->GetParent() != nullptr)
+                pCurve->SetParent(pHolder->GetParent());
             continue;
+        }
         // The stored chain does not hold together: its edges become plain edges and the curve goes.
         for (auto edge = it->m_edges.rbegin(); edge != it->m_edges.rend(); ++edge) {
             CEdge* pEdge = *edge;

@@ -1,34 +1,38 @@
 #include "model/korvantamodel.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
 #include <vector>
 
-#include "common/utils/notificationcenter.h"
-#include "macwin/carchive.h"
-#include "macapp/cppwrapper/messagelog.h"
 #include "baseapp/interfaces/idrawingbase.h"
+#include "common/utils/notificationcenter.h"
+#include "macapp/cppwrapper/messagelog.h"
+#include "macwin/carchive.h"
 #include "model/attributecontainer.h"
 #include "model/attributenamed.h"
 #include "model/component.h"
 #include "model/componentbehavior.h"
+#include "model/componentcs.h"
 #include "model/componentdefinition.h"
 #include "model/componentinstance.h"
 #include "model/contributormanager.h"
-#include "model/definitionlist.h"
-#include "model/sectionplane.h"
-#include "model/sketchcs.h"
 #include "model/dbtalker.h"
+#include "model/definitionlist.h"
 #include "model/dimensionstyle.h"
-#include "model/fontmanager.h"
-#include "model/textstyle.h"
 #include "model/drawingelement.h"
 #include "model/entity.h"
+#include "model/fontmanager.h"
+#include "model/korvantapage.h"
 #include "model/namedoptions.h"
 #include "model/optionsmanager.h"
-#include "model/korvantapage.h"
 #include "model/kvrstylemanager.h"
 #include "model/pagelist.h"
 #include "model/renderingoptions.h"
+#include "model/sectionplane.h"
 #include "model/shadowinfo.h"
+#include "model/sketchcs.h"
+#include "model/textstyle.h"
 #include "model/undomanager.h"
 #include "model/validitypass.h"
 #include "model/versionmap.h"
@@ -43,7 +47,7 @@
 #include "model/materialmanager.h"
 #include "model/texture.h"
 
-IMPLEMENT_DYNCREATE(CKorvantaModel, CObject)
+IMPLEMENT_SERIAL(CKorvantaModel, CObject, VERSIONABLE_SCHEMA | 22)
 KV_REGISTER_SCHEMAS(CKorvantaModel, 10, 12, 12, 18, 22)
 
 CKorvantaModel* CKorvantaModel::s_pActiveModel = nullptr;
@@ -52,10 +56,13 @@ bool CKorvantaModel::s_bAlwaysFixValidityErrors = false;
 
 CKorvantaModel::CKorvantaModel(bool bLoadingComponent)
     : m_bDisableEntityChangedNotification(false), m_bLoadingComponent(bLoadingComponent), m_root(nullptr),
-      m_pActiveSketchCS(nullptr), m_pBehavior(nullptr), m_pRenderingOptions(nullptr),
-      m_pShadowInfo(nullptr), m_pOptionsManager(nullptr), m_pPages(nullptr), m_pUndoManager(nullptr),
-      m_pBrm(nullptr), m_pWatermarkManager(nullptr), m_pStyleManager(nullptr), m_pAttributes(nullptr), m_contributors(nullptr),
-      m_pFontManager(nullptr), m_pDimStyle(nullptr), m_pTextStyle(nullptr), m_refCount(1), m_bUseMipMaps(true)
+      m_pActiveSketchCS(nullptr), m_pBehavior(nullptr), m_pRenderingOptions(nullptr), m_pShadowInfo(nullptr),
+      m_pOptionsManager(nullptr), m_pPages(nullptr), m_pUndoManager(nullptr), m_pBrm(nullptr),
+      m_pWatermarkManager(nullptr), m_pStyleManager(nullptr), m_pAttributes(nullptr), m_contributors(nullptr), m_pFontManager(nullptr),
+      m_pDimStyle(nullptr), m_pTextStyle(nullptr), m_refCount(1), m_bUseMipMaps(true), m_customColors{},
+      m_pThumbnail(nullptr), m_pPreviewThumbnail(nullptr), m_bRedefineThumbnailOnSave(true),
+      m_eProductFamily(0), m_newImageReferenceState(0), m_pComponentCS(nullptr),
+      m_serializeStatus(kSerializeRead), m_bAutoSaving(false), m_bSerializing(false)
 {
     if (!bLoadingComponent) {
         m_pUndoManager = new CUndoManager(this);
@@ -64,6 +71,8 @@ CKorvantaModel::CKorvantaModel(bool bLoadingComponent)
         m_selectionSet.EnableListeners(false);
     }
     Initialize();
+    if (!bLoadingComponent && m_root->GetLayerManager() != nullptr)
+        m_root->GetLayerManager()->SetNotify(true);
     // The contributor record counts the committed, undone and redone operations.
     if (m_pUndoManager != nullptr)
         m_pUndoManager->AddListener(m_contributors);
@@ -82,6 +91,8 @@ CKorvantaModel::~CKorvantaModel()
         m_pUndoManager->RemoveListener(m_contributors);
     delete m_pUndoManager;
     delete m_contributors;
+    delete m_pThumbnail;
+    delete m_pPreviewThumbnail;
 }
 
 int CKorvantaModel::GetEntityType() const
@@ -103,6 +114,9 @@ void CKorvantaModel::Initialize()
             m_pBehavior = new CComponentBehavior(this);
         if (m_pActiveSketchCS == nullptr)
             m_pActiveSketchCS = new CSketchCS;
+        // Zero pixels long: the axes draw nothing until a component is opened.
+        if (m_pComponentCS == nullptr)
+            m_pComponentCS = new CComponentCS(1.0 / 15.0, 0, false, true, false);
         if (m_pRenderingOptions == nullptr) {
             m_pRenderingOptions = new CRenderingOptions;
             m_pRenderingOptions->SetOwner(this);
@@ -179,13 +193,19 @@ int CKorvantaModel::CheckValidity(int mode, bool bUseResultMap)
         return 3;
     }
     merge(m_pActiveSketchCS->CheckValidity(mode, pStatuses));
-    if (CDefinitionList* pDefinitions = m_root->GetDefinitions())
-        merge(pDefinitions->CheckValidity(mode, pStatuses));
+    CDefinitionList* pDefinitions = m_root->GetDefinitions();
+    if (pDefinitions == nullptr)
+        return 3;
+    merge(pDefinitions->CheckValidity(mode, pStatuses));
     merge(m_root->CheckValidity(mode, pStatuses));
     if (!CComponent::GetComponentsUnderCheck().empty())
         return 4;
-    if (CPageList* pPages = GetPages())
-        merge(pPages->CheckValidity(mode, pStatuses));
+    CPageList* pPages = GetPages();
+    if (pPages == nullptr)
+        return 3;
+    merge(pPages->CheckValidity(mode, pStatuses));
+    if (m_pWatermarkManager != nullptr)
+        merge(m_pWatermarkManager->CheckValidity(mode, pStatuses));
     if (mode == 2)
         return status == 3 ? 3 : 0;
     return status;
@@ -241,6 +261,11 @@ void CKorvantaModel::DeleteContents()
         }
         if (CSketchCS* pAxes = m_pActiveSketchCS) {
             m_pActiveSketchCS = nullptr;
+            pAxes->Erase();
+        }
+        if (CComponentCS* pAxes = m_pComponentCS)
+        {
+            m_pComponentCS = nullptr;
             pAxes->Erase();
         }
         if (CComponentBehavior* pBehavior = m_pBehavior) {
@@ -304,28 +329,112 @@ void CKorvantaModel::DeleteContents()
 
 void CKorvantaModel::Reset()
 {
-    const bool bContributors = m_contributors != nullptr && m_contributors->SetEnabled(false);
-    DeleteContents();
-    CEntity::ResetIdCounter();
-    Initialize();
-    if (m_contributors != nullptr) {
-        m_contributors->ResetModifiedCount();
-        m_contributors->SetEnabled(bContributors);
+    CKorvantaModel* pPrevious = SetActiveModel(this);
+    if (m_pUndoManager != nullptr)
+    {
+        m_pUndoManager->NotifyListeners(kDBModelEvent, this, nullptr);
+        m_pUndoManager->Reset();
+    }
+    const bool bCredits = m_contributors != nullptr && m_contributors->SetEnabled(false);
+    ClearEditingPath();
+    if (!m_bLoadingComponent)
+        CEntity::ResetIdCounter();
+    {
+        // The undo history was just emptied: nothing of this is a step to undo.
+        CUndoSuspend suspend(true);
+        if (m_pPages != nullptr)
+            m_pPages->RemoveAllPages();
+        if (m_pWatermarkManager != nullptr)
+            m_pWatermarkManager->Reset();
+        if (m_pShadowInfo != nullptr)
+            m_pShadowInfo->SetDefaults();
+        if (m_pRenderingOptions != nullptr)
+            m_pRenderingOptions->SetDefaults();
+        if (m_pComponentCS != nullptr)
+            m_pComponentCS->Reset();
+        if (m_pActiveSketchCS != nullptr)
+            m_pActiveSketchCS->Reset();
+        if (m_pBehavior != nullptr)
+            m_pBehavior->Reset();
+        if (m_root != nullptr)
+            m_root->DeleteContents();
+        m_guid = CGuid();
+        std::fill(std::begin(m_customColors), std::end(m_customColors), 0u);
+        if (m_pAttributes != nullptr)
+            m_pAttributes->ReleaseAll();
+        SetThumbnail(nullptr);
+        SetPreviewThumbnail(nullptr);
+        delete m_pBrm;
+        m_pBrm = nullptr;
     }
     SetDefaultCamera();
-    if (m_pUndoManager != nullptr) {
-        m_pUndoManager->Reset();
-        m_pUndoManager->NotifyListeners(kDBModelEvent, this, nullptr);
+    if (m_contributors != nullptr) {
+        m_contributors->ClearLastModifiedBy(false);
+        m_contributors->ResetModifiedCount();
+        m_contributors->SetEnabled(bCredits);
     }
+    SetActiveModel(pPrevious);
+}
+
+void CKorvantaModel::SetThumbnail(CDib* pDib)
+{
+    if (pDib == m_pThumbnail)
+        return;
+    delete m_pThumbnail;
+    m_pThumbnail = pDib;
+}
+
+void CKorvantaModel::SetPreviewThumbnail(CDib* pDib)
+{
+    if (pDib == m_pPreviewThumbnail)
+        return;
+    delete m_pPreviewThumbnail;
+    m_pPreviewThumbnail = pDib;
+}
+
+void CKorvantaModel::SetComponentCSTransformation(const tavrel::geometry::CTransformation& transform)
+{
+    CUndoSuspend suspend(true);
+    if (m_pComponentCS != nullptr)
+        m_pComponentCS->SetTransformation(transform);
+}
+
+void CKorvantaModel::ReleaseGLResources()
+{
+    if (m_root != nullptr)
+    {
+        if (CMaterialManager* pMaterials = m_root->GetMaterialManager())
+            pMaterials->ReleaseGLResources();
+        if (CLayerManager* pLayers = m_root->GetLayerManager())
+            pLayers->ReleaseLayerTextures();
+    }
+    if (CFontManager* pFonts = GetFontManager())
+        pFonts->ReleaseGLResources();
+    CUndoSuspend suspend(true);
+    if (m_root != nullptr)
+        m_root->ResetDisplayCache();
+    if (m_pShadowInfo != nullptr)
+    {
+        m_pShadowInfo->DeleteModelDisplayList();
+        m_pShadowInfo->DeleteShadowDisplayList();
+    }
+    if (m_pWatermarkManager != nullptr)
+        m_pWatermarkManager->ReleaseGLResources();
 }
 
 unsigned CKorvantaModel::Release()
 {
-    if (m_refCount > 0)
-        --m_refCount;
-    unsigned nCount = m_refCount;
+    if (m_refCount == 0)
+    {
+        std::printf("CKorvantaModel::Release called with reference count == 0\n");
+        return 0;
+    }
+    const unsigned nCount = --m_refCount;
     if (nCount == 0)
+    {
+        CUndoSuspend suspend(true);
         delete this;
+    }
     return nCount;
 }
 
@@ -426,32 +535,6 @@ CBackReferenceManager* CKorvantaModel::GetBackReferenceManager()
     if (m_pBrm == nullptr)
         m_pBrm = new CBackReferenceManager;
     return m_pBrm;
-}
-
-CDib* CKorvantaModel::FindSharedDib(CDib* pDib) const
-{
-    if (pDib == nullptr) {
-        KV_ASSERT(0);
-        return nullptr;
-    }
-    auto matches = [pDib](const CMaterial* pMaterial) -> CDib* {
-        CTexture* pTexture = pMaterial != nullptr ? pMaterial->GetTexture() : nullptr;
-        CDib* pImage = pTexture != nullptr ? pTexture->GetDib() : nullptr;
-        return pImage != nullptr && pDib->IsSameImage(pImage) ? pImage : nullptr;
-    };
-    if (m_root == nullptr)
-        return nullptr;
-    // Background images and watermarks are searched after these once the model holds them.
-    if (CMaterialManager* pMaterials = m_root->GetMaterialManager())
-        for (int i = 0; i < pMaterials->GetCount(); ++i)
-            if (CDib* pFound = matches(dynamic_cast<CMaterial*>(pMaterials->GetAt(i))))
-                return pFound;
-    if (CLayerManager* pLayers = m_root->GetLayerManager())
-        for (int i = 0; i < pLayers->GetCount(); ++i)
-            if (auto* pLayer = dynamic_cast<CLayer*>(pLayers->GetAt(i)))
-                if (CDib* pFound = matches(pLayer->GetMaterial()))
-                    return pFound;
-    return nullptr;
 }
 
 CDib* CKorvantaModel::LoadDib(const CString& path, bool bShare)

@@ -4,13 +4,16 @@
 
 #include <vector>
 
+#include "common/utils/typedvalue.h"
 #include "macwin/CString.h"
 #include "macwin/cobject.h"
 #include "model/camera.h"
+#include "model/guid.h"
 #include "model/instancepath.h"
 #include "model/selectionset.h"
 #include "model/versioninfo.h"
 
+class CAttribute;
 class CAttributeContainer;
 class CAttributeNamed;
 class CBackReferenceManager;
@@ -18,7 +21,17 @@ class CComponent;
 class CComponentBehavior;
 class CComponentDefinition;
 class CComponentInstance;
+class CComponentCS;
 class CDib;
+class CDrawingElement;
+class CEntitySet;
+class CGroup;
+class CKorvantaModel;
+class CLayer;
+class CLayerManager;
+class ModelMetadata;
+class CArchive;
+class CFile;
 class CDimensionStyle;
 class CFontManager;
 class CEntity;
@@ -39,6 +52,23 @@ class CWatermarkManager;
 // Repairing check (mode 1, no result map) of every text and dimension of the component; true when
 // each answered 0.
 bool CheckTextAndDimensionValidity(CComponent* pComponent);
+// The terrain-snapshot groups of the component (null: the model's root) and, through instances,
+// groups and images, of the definitions they place.
+void CollectOrviniaSnapshotGroups(CComponent* pComponent, CKorvantaModel* pModel, CEntitySet& set);
+// Moves the element onto the manager's layer of its layer's name, or adds its layer to the manager.
+void AdoptElementLayer(CDrawingElement* pElement, CLayerManager* pLayerManager);
+// Adds the fonts of the component's texts to the font manager.
+void AddUsedFonts(CFontManager* pFontManager, CComponent* pComponent);
+
+// Outcome of the latest model-file read.
+enum
+{
+    kSerializeRead = 0,
+    kSerializeNotAModel = 1,
+    kSerializeNeedsNewer = 2
+};
+// The model check's fatal status.
+constexpr int kStatusFatal = 3;
 
 class CKorvantaModel : public CObject
 {
@@ -169,6 +199,101 @@ public:
     bool AddModelContributor(const CString& userId, const CString& nickname);
     bool AddComponentContributor(const CString& userId, const CString& nickname, CComponent* pComponent);
 
+    // ---- model properties, terrain and credits (modelproperties.cpp)
+    // Stores the text under the key of "ModelProperties" (not undo-recorded).
+    void SetModelProperty(const CString& key, const CString& value);
+    // The text under the key; empty without one, and for the word NULL in any case.
+    CString GetModelProperty(const CString& key) const;
+    void SetName(const CString& name) { SetModelProperty(CString(u"Name"), name); }
+    void SetDescription(const CString& text) { SetModelProperty(CString(u"Description"), text); }
+    void SetTags(const CString& tags) { SetModelProperty(CString(u"Tags"), tags); }
+    CString GetName() const { return GetModelProperty(CString(u"Name")); }
+    CString GetDescription() const { return GetModelProperty(CString(u"Description")); }
+    CString GetTags() const { return GetModelProperty(CString(u"Tags")); }
+    // Stores whether the root component has behaviours under "IsDynamic".
+    void UpdateIsDynamic();
+    bool IsDynamic() const;
+    // The "Contributors" array value; an empty value without one.
+    tavrel::utils::CTypedValue GetContributorNicknames() const;
+    // Creates the container when absent; the container's change is undo-recorded.
+    void AddAttribute(CAttribute* pAttribute);
+    // A container left empty is erased.
+    void RemoveAttribute(CAttribute* pAttribute);
+    CAttributeContainer* GetAttributes() const { return m_pAttributes; }
+    // The layers "Orvinia Terrain" and "Orvinia Snapshot" that exist, in that order.
+    void GetOrviniaLayers(std::vector<CLayer*>& layers) const;
+    void SetOrviniaSnapshotsLocked(bool bLocked);
+    void ResetContributors();
+
+    // ---- the model file (modelfile.cpp)
+    void Serialize(CArchive& ar) override;
+    // True when the file was opened and read to its end without an exception; m_serializeStatus
+    // tells whether it held a model. False leaves a reset model.
+    bool LoadFile(LPCTSTR path);
+    // LoadFile's reading of a file already open (any CFile, a memory file too); the path is not noted.
+    bool Load(CFile& file);
+    // Writes a temporary file beside the target, then renames it over the target.
+    bool SaveFile(LPCTSTR path);
+    // Reads a template and forgets where it came from; false leaves a new, empty model.
+    bool LoadTemplate(LPCTSTR path);
+    // A path for a new temporary file in the target's folder.
+    static CString GetTempFilePath(LPCTSTR targetPath);
+    const CGuid& GetGuid() const { return m_guid; }
+    void SetGuid(const CGuid& guid) { m_guid = guid; }
+    int GetSerializeStatus() const { return m_serializeStatus; }
+    const CVersionInfo& GetVersion() const { return m_version; }
+    // The product family the next write records.
+    static int s_productFamily;
+
+    // ---- summaries read without loading a model (modelsummary.cpp); result codes: 0 read, 1 cannot
+    // open, 2 not a model, newer or missing, 3 no thumbnail in the file (thumbnail) or read failed
+    // (GUID), 4 read failed
+    static int ReadFileGuid(CArchive& ar, CGuid& guid);
+    static int ReadFileGuid(LPCTSTR path, CGuid& guid);
+    static int ReadFileThumbnail(CArchive& ar, CDib*& pThumbnail, CString& description);
+    static int ReadFileThumbnail(LPCTSTR path, CDib*& pThumbnail, CString& description);
+    static int ReadFileSummary(CArchive& ar, CDib*& pPreview, CString& name, CString& description,
+                               CString& tags, CString& units);
+    static int ReadFileSummary(LPCTSTR path, CDib*& pPreview, CString& name, CString& description,
+                               CString& tags, CString& units);
+    static ModelMetadata* ReadFileMetadata(CArchive& ar);
+    static ModelMetadata* ReadFileMetadata(LPCTSTR path);
+
+    // ---- thumbnails and images
+    CDib* GetThumbnail() const { return m_pThumbnail; }
+    CDib* GetPreviewThumbnail() const { return m_pPreviewThumbnail; }
+    // The model takes ownership; the image it held goes.
+    void SetThumbnail(CDib* pDib);
+    void SetPreviewThumbnail(CDib* pDib);
+    // Lets owners of identical images share one, then verifies the image reference counts.
+    void ShareIdenticalDibs();
+    void CheckWatermarkReferenceCounts();
+    // Custom colours kept with the model (packed colours).
+    DWORD GetCustomColor(int i) const { return i >= 0 && i < 16 ? m_customColors[i] : 0; }
+    void SetCustomColor(int i, DWORD color)
+    {
+        if (i >= 0 && i < 16)
+            m_customColors[i] = color;
+    }
+    CComponentCS* GetComponentCS() const { return m_pComponentCS; }
+    void SetComponentCSTransformation(const tavrel::geometry::CTransformation& transform);
+    // Drops every GL object the model's parts made (the context is reset or the view changes model).
+    void ReleaseGLResources();
+
+    // ---- content operations (modelcontent.cpp)
+    bool EraseElement(CDrawingElement* pElement);
+    void EraseCoplanarEdge(CDrawingElement* pElement);
+    // Brings every element's layer into the manager (null: the root's), from the component down
+    // (null: the root, its axes first).
+    void ReconcileLayers(CLayerManager* pLayerManager, CComponent* pComponent);
+    // A new definition with a name unique in the root's list, added to it.
+    CComponentDefinition* CreateDefinition(LPCTSTR name);
+    bool HasUnusedItems() const;
+    // The root holds contents from the source: takes in their definitions, materials, layers and fonts.
+    void CollectResourcesFrom(CKorvantaModel* pSource);
+    // Forgets the contents another model took over, which adopts them.
+    void HandOverContents(CKorvantaModel& other);
+
     // While set, CEntity::NotifyChanged posts nothing for entities of the active model.
     bool m_bDisableEntityChangedNotification;
     bool m_bLoadingComponent;
@@ -199,12 +324,38 @@ public:
     // Textures are drawn with mipmaps.
     bool m_bUseMipMaps;
 
+    // ---- members of the model file
+    CString m_title;
+    CGuid m_guid;
+    DWORD m_customColors[16];
+    CDib* m_pThumbnail;
+    CDib* m_pPreviewThumbnail;
+    // The thumbnail is drawn again when the model is saved.
+    bool m_bRedefineThumbnailOnSave;
+    int m_eProductFamily;
+    // The reference state new background images take.
+    int m_newImageReferenceState;
+    CComponentCS* m_pComponentCS;
+    // kSerializeRead, kSerializeNotAModel or kSerializeNeedsNewer.
+    int m_serializeStatus;
+    // An autosave is writing the model: only a fatal validity result counts.
+    bool m_bAutoSaving;
+    // Set while the validity check around reading or writing runs.
+    bool m_bSerializing;
+
     // Entity validity checks answer 0 at once while this is set; the model's validity run clears it.
     static bool s_bSuspendValidityChecks;
     // Validity problems found around reading and saving are repaired without asking the user.
     static bool s_bAlwaysFixValidityErrors;
 
 private:
+    // The validity check before writing: the flag the file records. False for a fatal result.
+    bool CheckValidityBeforeSave(int& flag);
+    // The check after reading; false for a fatal result.
+    bool CheckValidityAfterLoad(bool bStructuralOnly);
+    void StoreFile(CArchive& ar);
+    void ReadFile(CArchive& ar);
+
     // The active planes the push would push, in push order.
     std::vector<CSectionPlane*> CollectPushedSectionPlanes(bool bIncludeActive) const;
 

@@ -1,0 +1,188 @@
+// Fuzz target of whole model files: any bytes must load into the model or leave a reset model with
+// LoadFile's answer, and the summary readers must answer a result code, never with a crash, undefined
+// behaviour, a leak or an exit. Validity checks run around reading as they do for users. At start it
+// writes a model of every file version and reads every truncation of each, so that each way a file can
+// end is met before mutation begins; with KV_MODEL_FILE_SEEDS=<folder> it also leaves those files there
+// as seeds and stops.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "macapp/cppwrapper/messagelog.h"
+#include "macapp/cppwrapper/profile.h"
+#include "macwin/carchive.h"
+#include "macwin/cfile.h"
+#include "model/component.h"
+#include "model/componentdefinition.h"
+#include "model/constructionpoint.h"
+#include "model/definitionlist.h"
+#include "model/dib.h"
+#include "model/edge.h"
+#include "model/face.h"
+#include "model/korvantamodel.h"
+#include "model/layermanager.h"
+#include "model/material.h"
+#include "model/materialmanager.h"
+#include "model/modelmetadata.h"
+#include "model/pagelist.h"
+#include "model/texture.h"
+#include "model/undomanager.h"
+#include "model/versioninfo.h"
+#include "model/vertex.h"
+#include "model/viewpage.h"
+#include "platform/defaults.h"
+
+namespace
+{
+
+using Bytes = std::vector<uint8_t>;
+
+// The process keeps its preferences in a scratch file with the undo log off: a reader of outside bytes
+// writes no files.
+void UsePrivatePreferences()
+{
+    const std::filesystem::path scratch = std::filesystem::temp_directory_path() /
+                                          ("kv_model_file_fuzz_" + std::to_string(::getpid()) + ".conf");
+    platform::UserDefaults::standard().setFile(scratch);
+    WriteProfileBool(u"Undo", u"Logging", FALSE);
+}
+
+// A square face of four edges with a textured material, a definition placed once, a scene.
+void FillSeedModel(CKorvantaModel& model)
+{
+    CUndoSuspend suspend(true);
+    using tavrel::geometry::CPoint3d;
+    CComponent* pRoot = model.GetRootComponent();
+    CVertex* v[4] = {new CVertex(CPoint3d(0, 0, 0)), new CVertex(CPoint3d(4, 0, 0)),
+                     new CVertex(CPoint3d(4, 4, 0)), new CVertex(CPoint3d(0, 4, 0))};
+    CEdge* edges[4] = {new CEdge(v[0], v[1], false), new CEdge(v[1], v[2], false),
+                       new CEdge(v[2], v[3], false), new CEdge(v[3], v[0], false)};
+    auto* pFace = new CFace(4, edges, tavrel::geometry::CPlane(0, 0, 1, 0));
+    std::vector<CEntity*> faces{pFace};
+    pRoot->AddEntities(faces);
+    auto* pMaterial = new CMaterial;
+    pMaterial->SetName(u"Seed");
+    auto* pDib = new CDib;
+    std::vector<unsigned char> pixels(2 * 2 * 3, 0x80);
+    pDib->Create(2, 2, 24, pixels.data(), 1.0);
+    pMaterial->SetTexture(new CTexture(u"seed.png", pDib, 10.0, 10.0));
+    pMaterial->SetType(kMaterialTexture);
+    pRoot->GetMaterialManager()->AddMaterial(pMaterial);
+    pFace->SetMaterial(pMaterial);
+    pRoot->GetLayerManager()->AddLayer(u"Seed layer");
+    CString name(u"Seed part");
+    CComponentDefinition* pDefinition = CComponentDefinition::Create(&name, 0);
+    pRoot->GetDefinitions()->AddDefinition(pDefinition, false);
+    pDefinition->AddEntity(new CConstructionPoint(CPoint3d(1, 1, 1)));
+    pRoot->AddEntity(pDefinition->CreateInstance());
+    model.GetPages()->InsertPage(new CViewPage(u"Seed scene", u"", kPageCamera), -1);
+    model.SetDescription(CString(u"seed"));
+}
+
+Bytes WriteSeed(CKorvantaModel& model, int fileVersion)
+{
+    CVersionInfo::SetFileVersion(fileVersion);
+    CMemFile file(1024);
+    {
+        CArchive ar(&file, CArchive::store);
+        model.Serialize(ar);
+        ar.Close();
+    }
+    Bytes bytes(static_cast<size_t>(file.GetLength()));
+    file.SeekToBegin();
+    file.Read(bytes.data(), static_cast<UINT>(bytes.size()));
+    return bytes;
+}
+
+void ReadInput(const uint8_t* data, size_t size)
+{
+    Bytes copy(data, data + size);
+    {
+        // Each input reads into a new model, which then comes apart again.
+        auto* pModel = new CKorvantaModel;
+        CMemFile file(copy.data(), static_cast<UINT>(copy.size()));
+        pModel->Load(file);
+        pModel->Release();
+    }
+    {
+        CMemFile file(copy.data(), static_cast<UINT>(copy.size()));
+        CArchive ar(&file, CArchive::load);
+        try
+        {
+            delete CKorvantaModel::ReadFileMetadata(ar);
+        }
+        catch (CException* e)
+        {
+            e->Delete();
+        }
+        catch (const tavrel::utils::CConversionError&)
+        {
+        }
+    }
+    {
+        CMemFile file(copy.data(), static_cast<UINT>(copy.size()));
+        CArchive ar(&file, CArchive::load);
+        CDib* pPreview = nullptr;
+        CString name, description, tags, units;
+        try
+        {
+            CKorvantaModel::ReadFileSummary(ar, pPreview, name, description, tags, units);
+        }
+        catch (CException* e)
+        {
+            e->Delete();
+        }
+        catch (const tavrel::utils::CConversionError&)
+        {
+        }
+        delete pPreview;
+    }
+    CVersionMap::SetCurrentMap(nullptr);
+    ClearMessageLog();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    UsePrivatePreferences();
+    CKorvantaModel::s_bSuspendValidityChecks = false;
+    auto* pSource = new CKorvantaModel;
+    FillSeedModel(*pSource);
+    std::vector<Bytes> seeds;
+    for (int version : {KORVANTA3_0, KORVANTA4_0, KORVANTA5_0, KORVANTA6_0, KORVANTA7_0})
+        seeds.push_back(WriteSeed(*pSource, version));
+    pSource->Release();
+    if (const char* folder = std::getenv("KV_MODEL_FILE_SEEDS"))
+    {
+        for (size_t i = 0; i < seeds.size(); ++i)
+        {
+            std::ofstream out(std::filesystem::path(folder) /
+                                  ("seed_" + std::to_string(3000 + 1000 * i) + ".kvr"),
+                              std::ios::binary);
+            out.write(reinterpret_cast<const char*>(seeds[i].data()),
+                      static_cast<std::streamsize>(seeds[i].size()));
+        }
+        std::exit(0);
+    }
+    size_t truncations = 0;
+    for (const Bytes& seed : seeds)
+        for (size_t n = 0; n < seed.size(); ++n, ++truncations)
+            ReadInput(seed.data(), n);
+    std::fprintf(stderr, "model_file_fuzz: read %zu truncations of %zu seeds\n", truncations, seeds.size());
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    constexpr size_t kMaxInput = 256 * 1024;
+    if (size > kMaxInput)
+        return 0;
+    ReadInput(data, size);
+    return 0;
+}

@@ -1,0 +1,736 @@
+// The model file: the model root's members behind a short leading block, read and written through
+// one archive; loading, saving by way of a temporary file beside the target, and templates.
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "common/utils/mac/fileutilsmac.h"
+#include "macapp/cppwrapper/messagelog.h"
+#include "macwin/carchive.h"
+#include "macwin/cexception.h"
+#include "macwin/cfile.h"
+#include "macwin/ctime.h"
+#include "model/attributecontainer.h"
+#include "model/component.h"
+#include "model/componentbehavior.h"
+#include "model/contributormanager.h"
+#include "model/dib.h"
+#include "model/dimensionstyle.h"
+#include "model/drawingelement.h"
+#include "model/edge.h"
+#include "model/fontmanager.h"
+#include "model/korvantamodel.h"
+#include "model/korvantapage.h"
+#include "model/material.h"
+#include "model/materialmanager.h"
+#include "model/optionsmanager.h"
+#include "model/pagelist.h"
+#include "model/renderingoptions.h"
+#include "model/shadowinfo.h"
+#include "model/sketchcs.h"
+#include "model/textstyle.h"
+#include "model/undomanager.h"
+#include "model/versioninfo.h"
+#include "model/versionmap.h"
+#include "model/vertex.h"
+#include "model/watermarkmanager.h"
+
+int CKorvantaModel::s_productFamily = 0;
+
+namespace
+{
+
+// The path of the file being read or written, for readers that resolve relative paths against it.
+CString g_serializeFilePath;
+
+// String resources of the repair around reading and saving.
+constexpr UINT kRepairOperationName = 20123;
+constexpr UINT kRepairFailedTitle = 21870;
+constexpr UINT kRepairFailedDetail = 21871;
+
+// Entry and exit of Serialize in both directions: this model active, the file's path known, both put
+// back on every exit.
+class CSerializeScope
+{
+public:
+    CSerializeScope(CKorvantaModel* pModel, CArchive& ar)
+        : m_pPrevious(CKorvantaModel::SetActiveModel(pModel))
+    {
+        pModel->m_serializeStatus = kSerializeRead;
+        g_serializeFilePath = ar.GetFile() != nullptr ? ar.GetFile()->GetFilePath() : CString();
+    }
+    ~CSerializeScope()
+    {
+        g_serializeFilePath.Empty();
+        CKorvantaModel::SetActiveModel(m_pPrevious);
+    }
+    CSerializeScope(const CSerializeScope&) = delete;
+    CSerializeScope& operator=(const CSerializeScope&) = delete;
+
+private:
+    CKorvantaModel* m_pPrevious;
+};
+
+// Restores a flag on every exit.
+class CFlagScope
+{
+public:
+    CFlagScope(bool& flag, bool value) : m_flag(flag), m_saved(flag) { m_flag = value; }
+    ~CFlagScope() { m_flag = m_saved; }
+    CFlagScope(const CFlagScope&) = delete;
+    CFlagScope& operator=(const CFlagScope&) = delete;
+
+private:
+    bool& m_flag;
+    bool m_saved;
+};
+
+// A count read from the file that announces items of at least minBytes each: anything the bytes left
+// cannot hold is refused before a loop or an allocation trusts it.
+LONG ReadBoundedCount(CArchive& ar, ULONGLONG minBytes)
+{
+    LONG count = 0;
+    ar >> count;
+    if (count < 0 || static_cast<ULONGLONG>(count) * minBytes > ar.GetBytesLeft())
+        AfxThrowArchiveException(CArchiveException::badIndex);
+    return count;
+}
+
+// A bitmap the model owns alone: later references to it in the stream read as null, and one without a
+// decoded picture is dropped.
+CDib* ReadOwnedDib(CArchive& ar)
+{
+    auto* pDib = static_cast<CDib*>(ar.ReadObject(RUNTIME_CLASS(CDib)));
+    if (pDib == nullptr)
+        return nullptr;
+    ar.ForgetObject(pDib);
+    if (!pDib->HasImage())
+    {
+        delete pDib;
+        return nullptr;
+    }
+    return pDib;
+}
+
+void WriteVersionMap(CArchive& ar, int fileVersion)
+{
+    switch (fileVersion)
+    {
+    case KORVANTA3_0:
+        CVersionMap::StoreV3Map(ar);
+        break;
+    case KORVANTA4_0:
+        CVersionMap::StoreV4Map(ar);
+        break;
+    case KORVANTA5_0:
+        CVersionMap::StoreV5Map(ar);
+        break;
+    case KORVANTA6_0:
+        CVersionMap::StoreV6Map(ar);
+        break;
+    default:
+        CVersionMap::StoreV7Map(ar);
+        break;
+    }
+}
+
+// A fatal validity result ends the read or write as a failure of the archive without a cause, so
+// that the caller neither reports it twice nor keeps anything of it.
+[[noreturn]] void ThrowFatalValidity()
+{
+    throw new CArchiveException(CArchiveException::none);
+}
+
+void PromptValidityError(bool bLoading)
+{
+    std::fprintf(stderr, "Validity error found during %s\n", bLoading ? "load" : "save");
+}
+
+} // namespace
+
+// ---- validity around reading and writing
+
+namespace
+{
+
+// Repairs inside one undo operation; the log is shown when the repair could not mend everything.
+void RepairValidity(CKorvantaModel* pModel)
+{
+    CUndoManager* pUndo = pModel->GetUndoManager();
+    if (pUndo != nullptr)
+        pUndo->StartOperation(kRepairOperationName);
+    const int status = pModel->CheckValidity(1, true);
+    if (pUndo != nullptr)
+        pUndo->CommitOperation(3, true);
+    if (status != 0)
+    {
+        CString title;
+        title.LoadString(kRepairFailedTitle);
+        CString detail;
+        detail.LoadString(kRepairFailedDetail);
+        title += detail;
+        ShowMessageLog(title);
+    }
+}
+
+// The findings of a fatal result go to the undo log before the read or write fails.
+void LogFatalValidity(bool bLoading)
+{
+    if (g_pActiveUndoManager != nullptr)
+    {
+        g_pActiveUndoManager->LogText(bLoading ? u"\nCheck Validity Errors (Load)\n"
+                                               : u"\nCheck Validity Errors (Save)\n");
+        g_pActiveUndoManager->LogText(GetMessageLog());
+    }
+    ClearMessageLog();
+}
+
+} // namespace
+
+bool CKorvantaModel::CheckValidityBeforeSave(int& flag)
+{
+    flag = 0;
+    if (s_bSuspendValidityChecks)
+        return true;
+    CFlagScope serializing(m_bSerializing, true);
+    ClearMessageLog();
+    int status = CheckValidity(m_bAutoSaving ? 2 : 0, true);
+    if (status == 4)
+        KV_ASSERT(0);
+    if (status == 0)
+    {
+        flag = 1;
+        return true;
+    }
+    if (status == kStatusFatal || m_bAutoSaving)
+    {
+        if (status != kStatusFatal)
+            KV_ASSERT(status == kStatusFatal);
+        PromptValidityError(false);
+        LogFatalValidity(false);
+        return false;
+    }
+    ClearMessageLog();
+    if (s_bAlwaysFixValidityErrors)
+        RepairValidity(this);
+    else
+        PromptValidityError(false);
+    ClearMessageLog();
+    flag = 1;
+    return true;
+}
+
+bool CKorvantaModel::CheckValidityAfterLoad(bool bStructuralOnly)
+{
+    if (s_bSuspendValidityChecks)
+        return true;
+    CFlagScope serializing(m_bSerializing, true);
+    ClearMessageLog();
+    // A file that says it was valid when written still gets the check of what only a broken file
+    // shows; its value checks are skipped.
+    const int status = CheckValidity(bStructuralOnly ? 2 : 0, true);
+    if (status == 0)
+        return true;
+    CFlagScope recording(g_bUndoRecording, true);
+    if (status == kStatusFatal)
+    {
+        KV_ASSERT(0);
+        PromptValidityError(true);
+        LogFatalValidity(true);
+        return false;
+    }
+    if (status == 4)
+        KV_ASSERT(0);
+    ClearMessageLog();
+    if (s_bAlwaysFixValidityErrors)
+        RepairValidity(this);
+    else
+        PromptValidityError(true);
+    return true;
+}
+
+// ---- the file
+
+void CKorvantaModel::Serialize(CArchive& ar)
+{
+    CSerializeScope scope(this, ar);
+    if (ar.IsStoring())
+        StoreFile(ar);
+    else
+        ReadFile(ar);
+}
+
+void CKorvantaModel::StoreFile(CArchive& ar)
+{
+    int validityFlag = 0;
+    if (!CheckValidityBeforeSave(validityFlag))
+        ThrowFatalValidity();
+    const int fileVersion = CVersionInfo::GetFileVersion();
+    // The next write is a 7000 file again, whichever way this one ends.
+    struct CFileVersionReset
+    {
+        ~CFileVersionReset() { CVersionInfo::SetFileVersion(KORVANTA7_0); }
+    } versionReset;
+
+    ar << CString(u"Korvanta Model");
+    m_version = CVersionInfo();
+    m_version.Serialize(ar);
+    if (m_guid.IsNull())
+        m_guid.Generate();
+    m_guid.Serialize(ar);
+    ar << CString();
+    ar << static_cast<LONG>(CTime::GetCurrentTime().GetTime());
+    WriteVersionMap(ar, fileVersion);
+    ar << static_cast<LONG>(2) << static_cast<LONG>(1200);
+    m_eProductFamily = s_productFamily;
+    if (fileVersion >= KORVANTA6_0)
+        ar << static_cast<LONG>(m_eProductFamily);
+    ar.WriteObject(m_pThumbnail);
+    ar << m_bRedefineThumbnailOnSave;
+    if (m_pBehavior == nullptr)
+        m_pBehavior = new CComponentBehavior(this);
+    m_pBehavior->Serialize(ar);
+    ar << GetDescription();
+    if (fileVersion == KORVANTA7_0)
+    {
+        m_pOptionsManager->Serialize(ar);
+        UpdateIsDynamic();
+        ar.WriteObject(m_pAttributes);
+        ar.WriteObject(m_pPreviewThumbnail);
+    }
+    if (fileVersion == KORVANTA3_0)
+        m_camera.Serialize(ar);
+    else
+        ar.WriteObject(&m_camera);
+    m_pRenderingOptions->SetDisplayShadowsCopy(m_pShadowInfo->AreShadowsDisplayed());
+    m_pRenderingOptions->Serialize(ar);
+    ar << static_cast<LONG>(0);
+    if (fileVersion >= KORVANTA6_0)
+        ar << static_cast<LONG>(validityFlag);
+    m_root->Serialize(ar);
+    m_pShadowInfo->Serialize(ar);
+    if (fileVersion == KORVANTA3_0)
+    {
+        ar << static_cast<LONG>(m_pPages->GetCount());
+        for (int i = 0; i < m_pPages->GetCount(); ++i)
+            ar.WriteObject(m_pPages->GetAt(i));
+    }
+    else
+    {
+        m_pPages->Serialize(ar);
+    }
+    m_pActiveSketchCS->Serialize(ar);
+    for (DWORD color : m_customColors)
+        ar << color;
+    if (fileVersion != KORVANTA7_0)
+        m_pOptionsManager->Serialize(ar);
+    m_pDimStyle->Serialize(ar);
+    m_pTextStyle->Serialize(ar);
+    m_pFontManager->Serialize(ar);
+    if (fileVersion >= KORVANTA6_0)
+    {
+        ar.WriteObject(nullptr);
+        m_pWatermarkManager->Serialize(ar);
+    }
+    if (fileVersion == KORVANTA7_0)
+    {
+        ar << static_cast<LONG>(m_newImageReferenceState);
+        ar << m_bUseMipMaps;
+    }
+}
+
+void CKorvantaModel::ReadFile(CArchive& ar)
+{
+    // Reading builds the model; none of it is a step to undo.
+    const bool bSuspendUndo = !m_bLoadingComponent;
+    CUndoSuspend suspend(bSuspendUndo);
+    const bool bNotificationsWereSuppressed = CKorvantaPage::AreNotificationsSuppressed();
+    if (m_bLoadingComponent)
+        CKorvantaPage::SuppressNotifications(true);
+    struct CNotificationRestore
+    {
+        bool m_bRestore;
+        bool m_bValue;
+        ~CNotificationRestore()
+        {
+            if (m_bRestore)
+                CKorvantaPage::SuppressNotifications(m_bValue);
+        }
+    } notificationRestore{m_bLoadingComponent, bNotificationsWereSuppressed};
+
+    CString header;
+    try
+    {
+        ar >> header;
+    }
+    catch (CException* e)
+    {
+        e->Delete();
+        m_serializeStatus = kSerializeNotAModel;
+        return;
+    }
+    catch (...)
+    {
+        m_serializeStatus = kSerializeNotAModel;
+        return;
+    }
+    if (header != CString(u"Korvanta Model") && header != CString(u"Tamblor page"))
+    {
+        m_serializeStatus = kSerializeNotAModel;
+        return;
+    }
+
+    m_version.Serialize(ar);
+    g_loadedFileVersion = m_version;
+    const int64_t v = m_version.GetVersionNumber();
+    if (v > 1045)
+    {
+        m_guid.Serialize(ar);
+        CString reserved;
+        ar >> reserved;
+    }
+    LONG savedTime = 0;
+    ar >> savedTime;
+
+    CVersionMap* pMap = nullptr;
+    if (v > 1021)
+    {
+        pMap = static_cast<CVersionMap*>(ar.ReadObject(RUNTIME_CLASS(CVersionMap)));
+        if (pMap != nullptr)
+            ar.ForgetObject(pMap);
+    }
+    if (pMap == nullptr)
+        pMap = new CVersionMap;
+    if (CVersionMap::HasNewerClasses(pMap))
+    {
+        delete pMap;
+        m_serializeStatus = kSerializeNeedsNewer;
+        return;
+    }
+    CVersionMap::SetCurrentMap(pMap);
+    const UINT s = CVersionMap::GetClassVersion(RUNTIME_CLASS(CKorvantaModel));
+
+    if (s > 6)
+    {
+        LONG reserved = 0;
+        ar >> reserved >> reserved;
+    }
+    if (s > 17)
+    {
+        LONG family = 0;
+        ar >> family;
+        m_eProductFamily = family;
+    }
+    if (s > 3)
+    {
+        SetThumbnail(ReadOwnedDib(ar));
+        ar >> m_bRedefineThumbnailOnSave;
+    }
+    if (v > 1054)
+        m_pBehavior->Serialize(ar);
+    CString description;
+    if (v > 1058)
+        ar >> description;
+    if (s > 20)
+    {
+        m_pOptionsManager->Serialize(ar);
+        auto* pAttributes =
+            static_cast<CAttributeContainer*>(ar.ReadObject(RUNTIME_CLASS(CAttributeContainer)));
+        // The model owns its attributes alone.
+        if (pAttributes != nullptr)
+            ar.ForgetObject(pAttributes);
+        if (m_pAttributes != nullptr && m_pAttributes != pAttributes)
+            m_pAttributes->Erase();
+        m_pAttributes = pAttributes;
+    }
+    else if (m_pAttributes != nullptr)
+    {
+        m_pAttributes->Erase();
+        m_pAttributes = nullptr;
+    }
+    if (!description.IsEmpty())
+        SetDescription(description);
+    SetPreviewThumbnail(s > 20 ? ReadOwnedDib(ar) : nullptr);
+
+    m_camera.ReadCamera(ar, s <= 10);
+    if (v > 1022)
+        m_pRenderingOptions->Serialize(ar);
+    // A vertex takes at least its tag.
+    const LONG extraVertices = ReadBoundedCount(ar, 2);
+    if (extraVertices != 0)
+    {
+        AfxAssertFailedLine(__FILE__, __LINE__, "0 == num");
+        for (LONG i = 0; i < extraVertices; ++i)
+        {
+            CObject* pVertex = ar.ReadObject(RUNTIME_CLASS(CVertex));
+            if (pVertex != nullptr && static_cast<CVertex*>(pVertex)->CountEdges() == 0)
+            {
+                ar.ForgetObject(pVertex);
+                delete pVertex;
+            }
+        }
+    }
+
+    bool bFlaggedValid = false;
+    if (s == 0)
+    {
+        const LONG count = ReadBoundedCount(ar, 2);
+        for (LONG i = 0; i < count; ++i)
+        {
+            auto* pElement = static_cast<CDrawingElement*>(ar.ReadObject(RUNTIME_CLASS(CDrawingElement)));
+            // An element held elsewhere already is not taken twice.
+            if (pElement != nullptr && pElement->CEntity::GetParent() == nullptr)
+                m_root->AddElement(pElement);
+        }
+    }
+    else
+    {
+        if (s > 16)
+        {
+            LONG flag = 0;
+            ar >> flag;
+            bFlaggedValid = flag != 0;
+        }
+        CEdge::ClearLoadedCurveEdges();
+        m_root->Serialize(ar);
+        CEdge::ResolveLoadedCurves(true);
+        if (s > 1)
+        {
+            m_pShadowInfo->Serialize(ar);
+            m_pShadowInfo->SetDisplayShadowsSilently(m_pRenderingOptions->GetDisplayShadowsCopy());
+        }
+    }
+    if (s > 11)
+    {
+        m_pPages->Serialize(ar);
+    }
+    else if (v > 1042)
+    {
+        const LONG count = ReadBoundedCount(ar, 2);
+        for (LONG i = 0; i < count; ++i)
+        {
+            auto* pPage = static_cast<CKorvantaPage*>(ar.ReadObject(RUNTIME_CLASS(CKorvantaPage)));
+            if (pPage == nullptr)
+                continue;
+            // A page listed twice would be erased twice.
+            if (pPage->GetParent() != nullptr)
+            {
+                KV_ASSERT(0);
+                continue;
+            }
+            m_pPages->InsertPage(pPage, -1);
+        }
+        m_pPages->SetSelectedPage(nullptr);
+    }
+    if (v > 1046 && s <= 5)
+    {
+        // A string takes at least its length byte.
+        const LONG count = ReadBoundedCount(ar, 1);
+        for (LONG i = 0; i < count; ++i)
+        {
+            CString text;
+            ar >> text;
+        }
+    }
+    if (v > 1053 && s <= 2)
+    {
+        auto* pOldList = new CMaterialManager;
+        try
+        {
+            pOldList->Serialize(ar);
+        }
+        catch (...)
+        {
+            pOldList->Erase();
+            throw;
+        }
+        std::vector<CMaterial*> handed;
+        IEntityIterator* pIterator = pOldList->CreateIterator();
+        CEntity* pEntity = nullptr;
+        while (pIterator->Next(pEntity))
+            if (auto* pMaterial = dynamic_cast<CMaterial*>(pEntity))
+                handed.push_back(pMaterial);
+        delete pIterator;
+        for (CMaterial* pMaterial : handed)
+        {
+            pOldList->Remove(pMaterial);
+            m_root->GetMaterialManager()->AddMaterial(pMaterial);
+        }
+        pOldList->Erase();
+    }
+    if (v > 1153)
+        m_pActiveSketchCS->Serialize(ar);
+    if (v > 1198)
+        for (DWORD& color : m_customColors)
+            ar >> color;
+    if (s >= 5 && s <= 20)
+        m_pOptionsManager->Serialize(ar);
+    if (s > 7)
+        m_pDimStyle->Serialize(ar);
+    if (s > 9)
+        m_pTextStyle->Serialize(ar);
+    if (s > 8)
+        m_pFontManager->Serialize(ar);
+    if (s == 13 || s > 14)
+    {
+        // No background image class is registered yet: only an empty reference can be read.
+        if (CObject* pBackground = ar.ReadObject(nullptr))
+        {
+            ar.ForgetObject(pBackground);
+            delete pBackground;
+            AfxThrowArchiveException(CArchiveException::badClass);
+        }
+    }
+    m_pTextStyle->EnsureFont();
+    if (s > 15)
+        m_pWatermarkManager->Serialize(ar);
+
+    m_newImageReferenceState = 0;
+    m_bUseMipMaps = false;
+    if (s > 19)
+    {
+        LONG state = 0;
+        ar >> state;
+        m_newImageReferenceState = state;
+        if (s > 21)
+            ar >> m_bUseMipMaps;
+        else
+            m_bUseMipMaps = s == 21;
+    }
+    else if (s == 19)
+    {
+        bool bReferenced = false;
+        ar >> bReferenced;
+        m_newImageReferenceState = bReferenced ? 0 : 2;
+    }
+
+    ShareIdenticalDibs();
+    CheckWatermarkReferenceCounts();
+    CVersionMap::SetCurrentMap(nullptr);
+    m_root->ApplyStoredTransform();
+    CompleteGeoReference();
+    if (!CheckValidityAfterLoad(bFlaggedValid))
+        ThrowFatalValidity();
+}
+
+// ---- loading and saving
+
+bool CKorvantaModel::LoadFile(LPCTSTR path)
+{
+    CFile file;
+    if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite))
+        return false;
+    if (!Load(file))
+        return false;
+    m_loadedPathname = path;
+    return true;
+}
+
+bool CKorvantaModel::Load(CFile& file)
+{
+    try
+    {
+        CArchive ar(&file, CArchive::load | CArchive::bNoFlushOnDelete, 4096);
+        ar.SetLoadParams(2048);
+        if (file.GetLength() != 0)
+            Serialize(ar);
+        ar.Close();
+        file.Close();
+    }
+    catch (CException* e)
+    {
+        file.Abort();
+        auto* pArchiveException = dynamic_cast<CArchiveException*>(e);
+        if (pArchiveException == nullptr || pArchiveException->m_cause != CArchiveException::none)
+            e->ReportError();
+        CUndoSuspend suspend(true);
+        // Curves met before the failure are settled, so that every edge lets go of its curve once.
+        CEdge::ResolveLoadedCurves(true);
+        Reset();
+        m_loadedPathname.Empty();
+        e->Delete();
+        CVersionMap::SetCurrentMap(nullptr);
+        return false;
+    }
+    if (m_contributors != nullptr)
+        m_contributors->OnModelLoaded();
+    return true;
+}
+
+CString CKorvantaModel::GetTempFilePath(LPCTSTR targetPath)
+{
+    const ustring target(targetPath != nullptr ? targetPath : u"");
+    ustring folder = tavrel::utils::GetDirectory(target);
+    if (folder.empty())
+        folder = u".";
+    // Beside the target, so that the finished file is renamed over it on the same file system.
+    ustring name = u"." + tavrel::utils::GetFileName(target, true) + u".";
+    tavrel::utils::MakeTempFileName(folder, name);
+    return CString(name.c_str());
+}
+
+bool CKorvantaModel::SaveFile(LPCTSTR path)
+{
+    if (m_guid.IsNull() || (m_pUndoManager != nullptr && m_pUndoManager->IsChangedSinceFileSave()))
+        m_guid.Generate();
+    const CString tempPath = GetTempFilePath(path);
+    if (tempPath.IsEmpty())
+        return false;
+    const auto removeTemp = [&tempPath] { tavrel::utils::RemoveFile(ustring(LPCTSTR(tempPath))); };
+    CFile file;
+    if (!file.Open(tempPath, CFile::modeCreate | CFile::modeReadWrite | CFile::shareExclusive))
+    {
+        removeTemp();
+        return false;
+    }
+    try
+    {
+        CArchive ar(&file, CArchive::store | CArchive::bNoFlushOnDelete, 4096);
+        ar.SetStoreParams(5003, 128);
+        Serialize(ar);
+        ar.Close();
+        file.Close();
+    }
+    catch (CException* e)
+    {
+        file.Abort();
+        e->Delete();
+        removeTemp();
+        return false;
+    }
+    // The new file takes the permissions of the one it replaces, or the usual ones of a new file.
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path target(tavrel::utils::ToFileSystemString(ustring(path)));
+    const fs::path temp(tavrel::utils::ToFileSystemString(ustring(LPCTSTR(tempPath))));
+    const fs::file_status existing = fs::status(target, ec);
+    const fs::perms perms = fs::exists(existing) ? existing.permissions()
+                                                 : fs::perms::owner_read | fs::perms::owner_write |
+                                                       fs::perms::group_read | fs::perms::others_read;
+    fs::permissions(temp, perms, ec);
+    if (!tavrel::utils::MoveFile(ustring(LPCTSTR(tempPath)), ustring(path)))
+    {
+        removeTemp();
+        return false;
+    }
+    return true;
+}
+
+bool CKorvantaModel::LoadTemplate(LPCTSTR path)
+{
+    CUndoSuspend suspend(true);
+    if (LoadFile(path) && m_serializeStatus == kSerializeRead)
+    {
+        m_guid = CGuid();
+        SetDescription(CString());
+        SetName(CString());
+        m_loadedPathname.Empty();
+        ResetContributors();
+        if (m_pUndoManager != nullptr)
+            m_pUndoManager->Reset();
+        return true;
+    }
+    Reset();
+    Initialize();
+    return false;
+}

@@ -1,0 +1,442 @@
+// What describes a model file (GUID, thumbnail, description, preview, properties, length unit), read
+// from the file's leading rows without building a model.
+#include <memory>
+
+#include "common/image/imagerep.h"
+#include "common/utils/optionsprovider.h"
+#include "macwin/carchive.h"
+#include "macwin/cexception.h"
+#include "macwin/cfile.h"
+#include "model/attributecontainer.h"
+#include "model/attributenamed.h"
+#include "model/componentbehavior.h"
+#include "model/dib.h"
+#include "model/korvantamodel.h"
+#include "model/modelmetadata.h"
+#include "model/optionsmanager.h"
+#include "model/undomanager.h"
+#include "model/versioninfo.h"
+#include "model/versionmap.h"
+
+namespace
+{
+
+// String resource of the first unit name; the others follow in unit order.
+constexpr UINT kFirstUnitName = 10067;
+
+// The version number and model schema of the file, with its version map current until the scope ends.
+struct CLeadingRows
+{
+    int64_t m_v = 0;
+    UINT m_s = 0;
+};
+
+class CCurrentMapScope
+{
+public:
+    CCurrentMapScope() = default;
+    ~CCurrentMapScope() { CVersionMap::SetCurrentMap(nullptr); }
+    CCurrentMapScope(const CCurrentMapScope&) = delete;
+    CCurrentMapScope& operator=(const CCurrentMapScope&) = delete;
+};
+
+bool ReadHeader(CArchive& ar)
+{
+    CString header;
+    ar >> header;
+    return header == CString(u"Korvanta Model") || header == CString(u"Tamblor page");
+}
+
+// The rows after the version text up to the version map; false for a file that needs a newer program.
+bool ReadToVersionMap(CArchive& ar, CLeadingRows& rows)
+{
+    if (rows.m_v > 1045)
+    {
+        CGuid guid;
+        guid.Serialize(ar);
+        CString reserved;
+        ar >> reserved;
+    }
+    LONG savedTime = 0;
+    ar >> savedTime;
+    CVersionMap* pMap = nullptr;
+    if (rows.m_v > 1021)
+    {
+        pMap = static_cast<CVersionMap*>(ar.ReadObject(RUNTIME_CLASS(CVersionMap)));
+        if (pMap != nullptr)
+            ar.ForgetObject(pMap);
+    }
+    if (pMap == nullptr)
+        pMap = new CVersionMap;
+    if (CVersionMap::HasNewerClasses(pMap))
+    {
+        delete pMap;
+        return false;
+    }
+    CVersionMap::SetCurrentMap(pMap);
+    rows.m_s = CVersionMap::GetClassVersion(RUNTIME_CLASS(CKorvantaModel));
+    return true;
+}
+
+// Reads rows 1 to 6; false for what is not a model or needs a newer program.
+bool ReadLeadingRows(CArchive& ar, CLeadingRows& rows)
+{
+    if (!ReadHeader(ar))
+        return false;
+    CVersionInfo version;
+    version.Serialize(ar);
+    rows.m_v = version.GetVersionNumber();
+    return ReadToVersionMap(ar, rows);
+}
+
+void SkipReservedAndFamily(CArchive& ar, UINT s)
+{
+    LONG value = 0;
+    if (s > 6)
+        ar >> value >> value;
+    if (s > 17)
+        ar >> value;
+}
+
+// A bitmap read for the caller alone.
+CDib* ReadSummaryDib(CArchive& ar)
+{
+    auto* pDib = static_cast<CDib*>(ar.ReadObject(RUNTIME_CLASS(CDib)));
+    if (pDib != nullptr)
+        ar.ForgetObject(pDib);
+    return pDib;
+}
+
+void SkipBehavior(CArchive& ar)
+{
+    CUndoSuspend suspend(true);
+    CComponentBehavior behavior;
+    behavior.Serialize(ar);
+}
+
+// The length unit of the file's options (0 inches to 4 metres), or -1.
+int ReadLengthUnit(CArchive& ar)
+{
+    std::unique_ptr<COptionsManager> pOptions(COptionsManager::Create());
+    pOptions->Serialize(ar);
+    COptionsProvider* pUnits = pOptions->GetProviderByName(u"UnitsOptions");
+    if (pUnits == nullptr)
+        return -1;
+    const int unit = pUnits->GetValue(CString(u"LengthUnit")).AsInt();
+    return unit >= 0 && unit <= 4 ? unit : -1;
+}
+
+// The file's attribute container, erased with the scope.
+struct CReadAttributes
+{
+    explicit CReadAttributes(CArchive& ar)
+    {
+        m_pContainer = static_cast<CAttributeContainer*>(ar.ReadObject(RUNTIME_CLASS(CAttributeContainer)));
+        if (m_pContainer != nullptr)
+            ar.ForgetObject(m_pContainer);
+    }
+    ~CReadAttributes()
+    {
+        if (m_pContainer != nullptr)
+            m_pContainer->Erase();
+    }
+    CReadAttributes(const CReadAttributes&) = delete;
+    CReadAttributes& operator=(const CReadAttributes&) = delete;
+
+    CAttributeNamed* FindProperties() const
+    {
+        if (m_pContainer == nullptr)
+            return nullptr;
+        return dynamic_cast<CAttributeNamed*>(
+            m_pContainer->FindAttribute(KVR_AttributeNamed, CString(u"ModelProperties")));
+    }
+
+    CAttributeContainer* m_pContainer;
+};
+
+CString SummaryTextOrEmpty(const CString& text)
+{
+    return text.CompareNoCase(u"NULL") == 0 ? CString() : text;
+}
+
+// A loading archive over the file for a reader; the reader's exceptions come out of Run.
+class CSummaryFile
+{
+public:
+    bool Open(LPCTSTR path) { return m_file.Open(path, CFile::modeRead | CFile::shareDenyWrite); }
+    template <typename Reader> auto Run(Reader read)
+    {
+        CArchive ar(&m_file, CArchive::load | CArchive::bNoFlushOnDelete, 4096);
+        auto result = read(ar);
+        ar.Close();
+        return result;
+    }
+    void Close() { m_file.Close(); }
+    void Abort() { m_file.Abort(); }
+
+private:
+    CFile m_file;
+};
+
+} // namespace
+
+int CKorvantaModel::ReadFileGuid(CArchive& ar, CGuid& guid)
+{
+    if (ar.IsStoring())
+    {
+        KV_ASSERT(!ar.IsStoring());
+        return 2;
+    }
+    if (!ReadHeader(ar))
+        return 2;
+    CVersionInfo version;
+    version.Serialize(ar);
+    if (version.GetVersionNumber() > 1045)
+        guid.Serialize(ar);
+    return 0;
+}
+
+int CKorvantaModel::ReadFileThumbnail(CArchive& ar, CDib*& pThumbnail, CString& description)
+{
+    if (ar.IsStoring())
+    {
+        KV_ASSERT(!ar.IsStoring());
+        return 2;
+    }
+    CCurrentMapScope mapScope;
+    CLeadingRows rows;
+    if (!ReadLeadingRows(ar, rows))
+        return 2;
+    SkipReservedAndFamily(ar, rows.m_s);
+    int result = 3;
+    if (rows.m_s > 3)
+    {
+        pThumbnail = ReadSummaryDib(ar);
+        bool bRedefine = false;
+        ar >> bRedefine;
+        result = 0;
+        if (pThumbnail != nullptr && !pThumbnail->HasImage())
+        {
+            delete pThumbnail;
+            pThumbnail = nullptr;
+            result = 2;
+        }
+    }
+    if (rows.m_v > 1054)
+        SkipBehavior(ar);
+    if (rows.m_v > 1058)
+        ar >> description;
+    return result;
+}
+
+int CKorvantaModel::ReadFileSummary(CArchive& ar, CDib*& pPreview, CString& name, CString& description,
+                                    CString& tags, CString& units)
+{
+    if (ar.IsStoring())
+    {
+        KV_ASSERT(!ar.IsStoring());
+        return 2;
+    }
+    CUndoSuspend suspend(true);
+    CCurrentMapScope mapScope;
+    CLeadingRows rows;
+    if (!ReadLeadingRows(ar, rows) || rows.m_s <= 20)
+        return 2;
+    SkipReservedAndFamily(ar, rows.m_s);
+    delete ReadSummaryDib(ar);
+    bool bRedefine = false;
+    ar >> bRedefine;
+    if (rows.m_v > 1054)
+        SkipBehavior(ar);
+    if (rows.m_v > 1058)
+    {
+        CString ignored;
+        ar >> ignored;
+    }
+    static const char16_t* const kUnitNames[] = {u"Inches", u"Feet", u"Millimeter", u"Centimeter", u"Meter"};
+    const int unit = ReadLengthUnit(ar);
+    if (unit >= 0)
+        units = kUnitNames[unit];
+    {
+        CReadAttributes attributes(ar);
+        if (attributes.m_pContainer != nullptr)
+        {
+            if (CAttributeNamed* pProperties = attributes.FindProperties())
+            {
+                pProperties->GetValue(CString(u"Name")).GetString(name);
+                pProperties->GetValue(CString(u"Description")).GetString(description);
+                pProperties->GetValue(CString(u"Tags")).GetString(tags);
+            }
+            name = SummaryTextOrEmpty(name);
+            description = SummaryTextOrEmpty(description);
+            tags = SummaryTextOrEmpty(tags);
+        }
+    }
+    pPreview = ReadSummaryDib(ar);
+    if (pPreview != nullptr && !pPreview->HasImage())
+    {
+        delete pPreview;
+        pPreview = nullptr;
+        return 2;
+    }
+    return 0;
+}
+
+ModelMetadata* CKorvantaModel::ReadFileMetadata(CArchive& ar)
+{
+    if (ar.IsStoring())
+    {
+        KV_ASSERT(!ar.IsStoring());
+        return nullptr;
+    }
+    auto pRecord = std::make_unique<ModelMetadata>();
+    CUndoSuspend suspend(true);
+    CCurrentMapScope mapScope;
+    CLeadingRows rows;
+    if (!ReadLeadingRows(ar, rows))
+        return nullptr;
+    SkipReservedAndFamily(ar, rows.m_s);
+    const auto copyImage = [](CDib* pDib, tavrel::imageutils::ImageRep*& rpImage)
+    {
+        if (pDib != nullptr && pDib->HasImage())
+        {
+            auto* pCopy = new tavrel::imageutils::ImageRep;
+            if (pCopy->CopyFrom(*pDib->GetImageRep()))
+                rpImage = pCopy;
+            else
+                delete pCopy;
+        }
+        delete pDib;
+    };
+    if (rows.m_s > 3)
+    {
+        copyImage(ReadSummaryDib(ar), pRecord->m_pThumbnail);
+        bool bRedefine = false;
+        ar >> bRedefine;
+    }
+    if (rows.m_v > 1054)
+        SkipBehavior(ar);
+    if (rows.m_v > 1058)
+        ar >> pRecord->m_description;
+    if (rows.m_s > 20)
+    {
+        const int unit = ReadLengthUnit(ar);
+        if (unit >= 0)
+            pRecord->m_units.LoadString(kFirstUnitName + static_cast<UINT>(unit));
+        {
+            CReadAttributes attributes(ar);
+            if (attributes.m_pContainer != nullptr)
+                pRecord->TakeModelProperties(attributes.FindProperties());
+        }
+        copyImage(ReadSummaryDib(ar), pRecord->m_pPreview);
+    }
+    return pRecord.release();
+}
+
+// ---- file forms
+
+int CKorvantaModel::ReadFileGuid(LPCTSTR path, CGuid& guid)
+{
+    CSummaryFile file;
+    if (!file.Open(path))
+        return 1;
+    try
+    {
+        const int result = file.Run([&guid](CArchive& ar) { return ReadFileGuid(ar, guid); });
+        file.Close();
+        return result;
+    }
+    catch (CException* e)
+    {
+        e->Delete();
+    }
+    catch (const tavrel::utils::CConversionError&)
+    {
+    }
+    file.Abort();
+    guid = CGuid();
+    return 3;
+}
+
+namespace
+{
+
+// The image readers' file form: failures give 4 and no image.
+template <typename Reader> int RunImageReader(LPCTSTR path, CDib*& pImage, Reader read)
+{
+    pImage = nullptr;
+    CSummaryFile file;
+    if (!file.Open(path))
+        return 1;
+    try
+    {
+        const int result = file.Run(read);
+        file.Close();
+        return result;
+    }
+    catch (CException* e)
+    {
+        e->Delete();
+    }
+    catch (const tavrel::utils::CConversionError&)
+    {
+    }
+    file.Abort();
+    delete pImage;
+    pImage = nullptr;
+    return 4;
+}
+
+} // namespace
+
+int CKorvantaModel::ReadFileThumbnail(LPCTSTR path, CDib*& pThumbnail, CString& description)
+{
+    return RunImageReader(path, pThumbnail,
+                          [&](CArchive& ar) { return ReadFileThumbnail(ar, pThumbnail, description); });
+}
+
+int CKorvantaModel::ReadFileSummary(LPCTSTR path, CDib*& pPreview, CString& name, CString& description,
+                                    CString& tags, CString& units)
+{
+    return RunImageReader(path, pPreview,
+                          [&](CArchive& ar)
+                          { return ReadFileSummary(ar, pPreview, name, description, tags, units); });
+}
+
+ModelMetadata* CKorvantaModel::ReadFileMetadata(LPCTSTR path)
+{
+    CSummaryFile file;
+    if (!file.Open(path))
+        return nullptr;
+    ModelMetadata* pRecord = nullptr;
+    try
+    {
+        pRecord = file.Run([](CArchive& ar) { return ReadFileMetadata(ar); });
+    }
+    catch (CException* e)
+    {
+        e->Delete();
+        file.Abort();
+        return nullptr;
+    }
+    catch (const tavrel::utils::CConversionError&)
+    {
+        file.Abort();
+        return nullptr;
+    }
+    // A failure of closing keeps the record already read.
+    try
+    {
+        file.Close();
+        return pRecord;
+    }
+    catch (CException* e)
+    {
+        e->Delete();
+    }
+    catch (const tavrel::utils::CConversionError&)
+    {
+    }
+    file.Abort();
+    return nullptr;
+}

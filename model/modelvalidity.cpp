@@ -1,0 +1,151 @@
+// Identical images of the model shared by one bitmap, and the reference counts of bitmaps and
+// watermarks verified after a model file is read.
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "macwin/cexception.h"
+#include "model/component.h"
+#include "model/dib.h"
+#include "model/korvantamodel.h"
+#include "model/layer.h"
+#include "model/layermanager.h"
+#include "model/material.h"
+#include "model/materialmanager.h"
+#include "model/texture.h"
+#include "model/watermark.h"
+#include "model/watermarkmanager.h"
+
+namespace
+{
+
+// One holder of an image and what it is to hold instead.
+struct CImageHolder
+{
+    CDib* m_pDib;
+    CEntity* m_pOwner;
+    CDib* m_pReplacement;
+};
+
+CDib* TextureDibOf(const CMaterial* pMaterial)
+{
+    CTexture* pTexture = pMaterial != nullptr ? pMaterial->GetTexture() : nullptr;
+    return pTexture != nullptr ? pTexture->GetDib() : nullptr;
+}
+
+// The holders in search order: root materials, layer materials, then watermarks.
+std::vector<CImageHolder> GatherImageHolders(const CKorvantaModel& model)
+{
+    std::vector<CImageHolder> holders;
+    const auto addMaterial = [&holders](CMaterial* pMaterial)
+    {
+        if (CDib* pDib = TextureDibOf(pMaterial))
+            holders.push_back({pDib, pMaterial, nullptr});
+    };
+    if (CComponent* pRoot = model.GetRootComponent())
+    {
+        if (CMaterialManager* pMaterials = pRoot->GetMaterialManager())
+            for (int i = 0; i < pMaterials->GetCount(); ++i)
+                addMaterial(dynamic_cast<CMaterial*>(pMaterials->GetAt(i)));
+        if (CLayerManager* pLayers = pRoot->GetLayerManager())
+            for (int i = 0; i < pLayers->GetCount(); ++i)
+                if (auto* pLayer = dynamic_cast<CLayer*>(pLayers->GetAt(i)))
+                    addMaterial(pLayer->GetMaterial());
+    }
+    if (CWatermarkManager* pWatermarks = model.GetWatermarkManager())
+    {
+        std::vector<CWatermark*> seen;
+        for (int i = 0; i < pWatermarks->GetCount(); ++i)
+        {
+            CWatermark* pWatermark = pWatermarks->GetAt(i);
+            if (pWatermark == nullptr || pWatermark->GetDib() == nullptr ||
+                std::find(seen.begin(), seen.end(), pWatermark) != seen.end())
+                continue;
+            seen.push_back(pWatermark);
+            holders.push_back({pWatermark->GetDib(), pWatermark, nullptr});
+        }
+    }
+    return holders;
+}
+
+} // namespace
+
+CDib* CKorvantaModel::FindSharedDib(CDib* pDib) const
+{
+    if (pDib == nullptr)
+    {
+        KV_ASSERT(0);
+        return nullptr;
+    }
+    for (const CImageHolder& holder : GatherImageHolders(*this))
+        if (pDib->IsSameImage(holder.m_pDib))
+            return holder.m_pDib;
+    return nullptr;
+}
+
+void CKorvantaModel::ShareIdenticalDibs()
+{
+    std::vector<CImageHolder> holders = GatherImageHolders(*this);
+    for (size_t a = 0; a < holders.size(); ++a)
+    {
+        for (size_t b = a + 1; b < holders.size(); ++b)
+        {
+            if (holders[b].m_pReplacement != nullptr)
+                continue;
+            if (holders[a].m_pDib == holders[b].m_pDib)
+                holders[b].m_pReplacement = holders[b].m_pDib;
+            else if (holders[a].m_pDib->IsSameImage(holders[b].m_pDib))
+                holders[b].m_pReplacement = holders[a].m_pDib;
+        }
+    }
+    for (CImageHolder& holder : holders)
+    {
+        if (holder.m_pReplacement == nullptr || holder.m_pReplacement == holder.m_pDib)
+            continue;
+        if (auto* pMaterial = dynamic_cast<CMaterial*>(holder.m_pOwner))
+            pMaterial->GetTexture()->SetDib(holder.m_pReplacement);
+        else if (auto* pWatermark = dynamic_cast<CWatermark*>(holder.m_pOwner))
+            pWatermark->SetDib(holder.m_pReplacement);
+        else
+            KV_ASSERT(0);
+        holder.m_pDib = holder.m_pReplacement;
+    }
+    // Each distinct image is held exactly as often as it is counted.
+    std::vector<std::pair<CDib*, int>> counts;
+    for (const CImageHolder& holder : holders)
+    {
+        auto it = std::find_if(counts.begin(), counts.end(),
+                               [&holder](const auto& c) { return c.first == holder.m_pDib; });
+        if (it == counts.end())
+            counts.emplace_back(holder.m_pDib, 1);
+        else
+            ++it->second;
+    }
+    for (const auto& [pDib, count] : counts)
+        if (count != pDib->GetReferenceCount())
+            AfxAssertFailedLine(__FILE__, __LINE__,
+                                "info[i].m_refCount == info[i].m_pDib->GetReferenceCount()");
+}
+
+void CKorvantaModel::CheckWatermarkReferenceCounts()
+{
+    if (m_pWatermarkManager == nullptr)
+        return;
+    std::vector<std::pair<CWatermark*, int>> counts;
+    for (int i = 0; i < m_pWatermarkManager->GetCount(); ++i)
+    {
+        CWatermark* pWatermark = m_pWatermarkManager->GetAt(i);
+        if (pWatermark == nullptr)
+            continue;
+        auto it = std::find_if(counts.begin(), counts.end(),
+                               [pWatermark](const auto& c) { return c.first == pWatermark; });
+        if (it == counts.end())
+            counts.emplace_back(pWatermark, 1);
+        else
+            ++it->second;
+    }
+    for (const auto& [pWatermark, count] : counts)
+        if (count != static_cast<int>(pWatermark->GetRefCount()))
+            AfxAssertFailedLine(__FILE__, __LINE__,
+                                "info[i].m_refCount == (int) info[i].m_pH2O->GetReferenceCount()");
+}

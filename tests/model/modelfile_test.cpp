@@ -1,0 +1,581 @@
+// The model file: the leading bytes and row sizes of each file version, round trips of a model holding
+// every kind of content, the reading status of crafted headers, loading, saving and templates.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "common/utils/guid.h"
+#include "macapp/cppwrapper/messagelog.h"
+#include "macwin/carchive.h"
+#include "macwin/cfile.h"
+#include "model/arccurve.h"
+#include "model/attributecontainer.h"
+#include "model/attributenamed.h"
+#include "model/component.h"
+#include "model/componentbehavior.h"
+#include "model/componentdefinition.h"
+#include "model/componentinstance.h"
+#include "model/constructionline.h"
+#include "model/constructionpoint.h"
+#include "model/definitionlist.h"
+#include "model/dib.h"
+#include "model/layer.h"
+#include "model/layermanager.h"
+#include "model/material.h"
+#include "model/materialmanager.h"
+#include "model/pagelist.h"
+#include "model/polyline3d.h"
+#include "model/renderingoptions.h"
+#include "model/sectionplane.h"
+#include "model/shadowinfo.h"
+#include "model/text.h"
+#include "model/textstyle.h"
+#include "model/texture.h"
+#include "model/undomanager.h"
+#include "model/versioninfo.h"
+#include "model/versionmap.h"
+#include "model/viewpage.h"
+#include "platform/clock.h"
+#include "tests/model/model_helpers.h"
+#include "tests/model/records_helpers.h"
+#include "tests/model/topology_helpers.h"
+
+using tavrel::geometry::CPoint3d;
+
+namespace
+{
+
+constexpr int kAllVersions[] = {KORVANTA3_0, KORVANTA4_0, KORVANTA5_0, KORVANTA6_0, KORVANTA7_0};
+
+// The string form of the archive: FF FE FF, a length byte, UTF-16LE characters.
+Bytes ArchiveString(const std::u16string& text)
+{
+    Bytes bytes{0xFF, 0xFE, 0xFF, static_cast<BYTE>(text.size())};
+    for (char16_t c : text)
+    {
+        bytes.push_back(static_cast<BYTE>(c & 0xFF));
+        bytes.push_back(static_cast<BYTE>(c >> 8));
+    }
+    return bytes;
+}
+
+Bytes Cat(std::initializer_list<Bytes> parts)
+{
+    Bytes all;
+    for (const Bytes& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+Bytes Long(LONG value)
+{
+    return kvtest::LittleEndian(value);
+}
+
+// A fixed identifier: 00112233-4455-6677-8899-aabbccddeeff.
+CGuid FixedGuid()
+{
+    CGuid guid;
+    guid.Parse(CString(u"00112233-4455-6677-8899-aabbccddeeff"));
+    return guid;
+}
+
+// The 16 bytes of FixedGuid in the stored order: DWORD, WORD, WORD (little-endian), then 8 bytes.
+Bytes FixedGuidBytes()
+{
+    return {0x33, 0x22, 0x11, 0x00, 0x55, 0x44, 0x77, 0x66, 0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF};
+}
+
+class ModelFileTest : public ModelTest
+{
+protected:
+    void SetUp() override
+    {
+        ModelTest::SetUp();
+        m_folder = m_prefsDir / "files";
+        std::filesystem::create_directories(m_folder);
+    }
+    void TearDown() override
+    {
+        CVersionInfo::SetFileVersion(KORVANTA7_0);
+        ModelTest::TearDown();
+    }
+
+    CString PathOf(const char* name) const { return CString(ustring((m_folder / name).string()).c_str()); }
+
+    Bytes Write(CKorvantaModel& model, int fileVersion)
+    {
+        CVersionInfo::SetFileVersion(fileVersion);
+        return StoreBytes([&model](CArchive& ar) { model.Serialize(ar); });
+    }
+
+    // Reads the bytes into the model as LoadFile does (a failure resets it).
+    bool Read(CKorvantaModel& model, Bytes bytes)
+    {
+        CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
+        return model.Load(file);
+    }
+
+    void WriteFileBytes(const char* name, const Bytes& bytes)
+    {
+        std::ofstream out(m_folder / name, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+
+    Bytes ReadFileBytes(const char* name)
+    {
+        std::ifstream in(m_folder / name, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    std::filesystem::path m_folder;
+};
+
+} // namespace
+
+TEST_F(ModelFileTest, SevenThousandFileBeginsWithTheLeadingBytes)
+{
+    platform::VirtualClockScope clock(1767225600.0);
+    m_pModel->SetGuid(FixedGuid());
+    const Bytes file = Write(*m_pModel, KORVANTA7_0);
+    const Bytes expected =
+        Cat({ArchiveString(u"Korvanta Model"),
+             ArchiveString(u"{7.1.6978}"),
+             FixedGuidBytes(),
+             {0xFF, 0xFE, 0xFF, 0x00},
+             Long(1767225600),
+             {0xFF, 0xFF, 0x00, 0x00, 0x0B, 0x00, 'C', 'V', 'e', 'r', 's', 'i', 'o', 'n', 'M', 'a', 'p'}});
+    ASSERT_GE(file.size(), expected.size());
+    EXPECT_EQ(Bytes(file.begin(), file.begin() + static_cast<long>(expected.size())), expected);
+    EXPECT_EQ(m_pModel->GetGuid(), FixedGuid());
+    EXPECT_EQ(m_pModel->GetVersion().GetVersionString(), CString(u"7.1.6978"));
+}
+
+TEST_F(ModelFileTest, LeadingRowsTakeTheirSizesAtEveryVersion)
+{
+    struct Case
+    {
+        int version;
+        std::u16string versionText;
+        size_t rows;
+    };
+    const Case cases[] = {{KORVANTA3_0, u"{3.0.1}", 1521},
+                          {KORVANTA4_0, u"{4.0.1}", 1725},
+                          {KORVANTA5_0, u"{5.0.1}", 1725},
+                          {KORVANTA6_0, u"{6.0.1}", 1877},
+                          {KORVANTA7_0, u"{7.1.6978}", 1883}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.version);
+        const Bytes file = Write(*m_pModel, c.version);
+        // Header 32, version text, GUID 16, reserved text 4, time 4, the map's class record 17 and body,
+        // reserved values 8, product family 4 from 6000 on.
+        const size_t versionRow = 4 + 2 * c.versionText.size();
+        const size_t mapStart = 32 + versionRow + 16 + 4 + 4;
+        const size_t familyRow = c.version >= KORVANTA6_0 ? 4 : 0;
+        ASSERT_GT(file.size(), c.rows);
+        EXPECT_EQ(Bytes(file.begin() + 32, file.begin() + 32 + static_cast<long>(versionRow)),
+                  ArchiveString(c.versionText));
+        const size_t reservedAt = c.rows - familyRow - 8;
+        EXPECT_EQ(Bytes(file.begin() + static_cast<long>(reservedAt),
+                        file.begin() + static_cast<long>(reservedAt) + 8),
+                  Cat({Long(2), Long(1200)}));
+        if (familyRow != 0)
+            EXPECT_EQ(
+                Bytes(file.begin() + static_cast<long>(c.rows - 4), file.begin() + static_cast<long>(c.rows)),
+                Long(0));
+        // The version map ends with its closing entry right before the reserved values.
+        const Bytes closing = Cat({ArchiveString(u"End-Of-Version-Map"), Long(0)});
+        EXPECT_EQ(Bytes(file.begin() + static_cast<long>(reservedAt - closing.size()),
+                        file.begin() + static_cast<long>(reservedAt)),
+                  closing);
+        EXPECT_GT(reservedAt, mapStart + 17);
+        EXPECT_EQ(CVersionInfo::GetFileVersion(), KORVANTA7_0);
+    }
+}
+
+namespace
+{
+
+// A model holding every kind of content built so far.
+void FillModel(CKorvantaModel& model)
+{
+    CUndoSuspend suspend(true);
+    CComponent* pRoot = model.GetRootComponent();
+    kvtest::Topology cube = kvtest::BuildUnitCube();
+    std::vector<CEntity*> faces(cube.m_faces.begin(), cube.m_faces.end());
+    pRoot->AddEntities(faces);
+    std::vector<CEdge*> arcEdges;
+    CArcCurve* pArc = kvtest::BuildArc(3.0, 0.0, 1.5, 6, arcEdges);
+    for (CEdge* pEdge : arcEdges)
+        pRoot->AddEntity(pEdge);
+    pArc->SetParent(pRoot);
+
+    auto* pBrick = new CMaterial;
+    pBrick->SetName(u"Brick");
+    pBrick->SetColor(tavrel::utils::CColor(200, 40, 30, 255));
+    pRoot->GetMaterialManager()->AddMaterial(pBrick);
+    auto* pWood = new CMaterial;
+    pWood->SetName(u"Wood");
+    auto* pDib = new CDib;
+    std::vector<unsigned char> pixels(4 * 4 * 3);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<unsigned char>(i * 11);
+    pDib->Create(4, 4, 24, pixels.data(), 1.0);
+    pWood->SetTexture(new CTexture(u"wood.png", pDib, 12.0, 6.0));
+    pWood->SetType(kMaterialTexture);
+    pRoot->GetMaterialManager()->AddMaterial(pWood);
+    cube.m_faces[0]->SetMaterial(pBrick);
+    cube.m_faces[1]->SetBackMaterial(pWood);
+
+    CLayer* pWalls = pRoot->GetLayerManager()->AddLayer(u"Walls");
+    cube.m_faces[2]->SetLayer(pWalls);
+
+    CString name(u"Post");
+    CComponentDefinition* pDefinition = CComponentDefinition::Create(&name, 0);
+    pRoot->GetDefinitions()->AddDefinition(pDefinition, false);
+    pDefinition->AddEntity(new CConstructionPoint(CPoint3d(1.0, 2.0, 3.0)));
+    auto* pLine = new CPolyline3d;
+    pLine->AddPoint(CPoint3d(0, 0, 0));
+    pLine->AddPoint(CPoint3d(0, 0, 5));
+    pDefinition->AddEntity(pLine);
+    CComponentInstance* pInstance = pDefinition->CreateInstance();
+    pRoot->AddEntity(pInstance);
+    pRoot->AddEntity(new CSectionPlane(tavrel::geometry::CPlane(0.0, 0.0, 1.0, -0.5)));
+    auto* pText = new CText(CString(u"Label"), 0.25, 0.75);
+    model.GetTextStyle()->EnsureFont();
+    pText->SetFont(model.GetTextStyle()->GetScreenFont(), false);
+    pRoot->AddEntity(pText);
+
+    auto* pPage = new CViewPage(u"Front", u"the front", kPageCamera);
+    model.GetPages()->InsertPage(pPage, -1);
+
+    model.SetDescription(CString(u"A test model"));
+    model.SetName(CString(u"Shed"));
+    model.SetCustomColor(3, 0x00FF8040);
+    model.m_newImageReferenceState = 2;
+}
+
+} // namespace
+
+TEST_F(ModelFileTest, FullModelGivesTheSameBytesWrittenReadAndWrittenAtEveryVersion)
+{
+    FillModel(*m_pModel);
+    for (int version : kAllVersions)
+    {
+        SCOPED_TRACE(version);
+        const Bytes first = Write(*m_pModel, version);
+        CKorvantaModel* pCopy = new CKorvantaModel;
+        // A model read back is as valid as the one written: curves live where their edges live.
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(Read(*pCopy, first));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(pCopy->GetSerializeStatus(), kSerializeRead);
+        const Bytes second = Write(*pCopy, version);
+        CKorvantaModel* pThird = new CKorvantaModel;
+        ASSERT_TRUE(Read(*pThird, second));
+        const Bytes third = Write(*pThird, version);
+        // The first read may normalise: from then on the bytes hold.
+        EXPECT_EQ(second, third);
+        EXPECT_EQ(pCopy->GetRootComponent()->GetElementCount(),
+                  m_pModel->GetRootComponent()->GetElementCount());
+        EXPECT_EQ(pCopy->GetPages()->GetCount(), 1);
+        EXPECT_EQ(pCopy->GetCustomColor(3), 0x00FF8040u);
+        EXPECT_EQ(pCopy->GetDescription(), CString(u"A test model"));
+        // Members a version lacks keep a fresh model's values, or the values the reading sets.
+        EXPECT_EQ(pCopy->m_newImageReferenceState, version == KORVANTA7_0 ? 2 : 0);
+        EXPECT_EQ(pCopy->GetUseMipMaps(), version == KORVANTA7_0);
+        EXPECT_EQ(pCopy->GetName(), version == KORVANTA7_0 ? CString(u"Shed") : CString());
+        EXPECT_EQ(CVersionMap::GetCurrentMap(), nullptr);
+        pThird->Release();
+        pCopy->Release();
+    }
+}
+
+TEST_F(ModelFileTest, ReadingStatusOfCraftedHeaders)
+{
+    const Bytes good = Write(*m_pModel, KORVANTA7_0);
+    const Bytes afterHeader(good.begin() + 32, good.end());
+    struct Case
+    {
+        const char* what;
+        Bytes bytes;
+        bool bLoaded;
+        int status;
+    };
+    const Case cases[] = {
+        {"old header text", Cat({ArchiveString(u"Tamblor page"), afterHeader}), true, kSerializeRead},
+        {"other letter case", Cat({ArchiveString(u"korvanta model"), afterHeader}), true,
+         kSerializeNotAModel},
+        {"ends inside the header", Bytes(good.begin(), good.begin() + 9), true, kSerializeNotAModel},
+        {"not a string", Bytes{'h', 'e', 'l', 'l', 'o', '\n'}, true, kSerializeNotAModel},
+        {"ends in the version map", Bytes(good.begin(), good.begin() + 300), false, kSerializeRead},
+        {"ends in the root component", Bytes(good.begin(), good.end() - 400), false, kSerializeRead},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        auto* pModel = new CKorvantaModel;
+        EXPECT_EQ(Read(*pModel, c.bytes), c.bLoaded);
+        EXPECT_EQ(pModel->GetSerializeStatus(), c.status);
+        EXPECT_EQ(CVersionMap::GetCurrentMap(), nullptr);
+        EXPECT_EQ(pModel->GetRootComponent()->GetElementCount(), 0);
+        pModel->Release();
+    }
+}
+
+TEST_F(ModelFileTest, NewerClassesStopTheReadWithTheFilesVersion)
+{
+    // A version map that lists the model root with a schema past the newest.
+    const Bytes file =
+        Cat({ArchiveString(u"Korvanta Model"),
+             ArchiveString(u"{9.2.17}"),
+             FixedGuidBytes(),
+             ArchiveString(u""),
+             Long(0),
+             {0xFF, 0xFF, 0x00, 0x00, 0x0B, 0x00, 'C', 'V', 'e', 'r', 's', 'i', 'o', 'n', 'M', 'a', 'p'},
+             ArchiveString(u"CKorvantaModel"),
+             Long(99),
+             ArchiveString(u"End-Of-Version-Map"),
+             Long(0),
+             Long(2),
+             Long(1200)});
+    auto* pModel = new CKorvantaModel;
+    EXPECT_TRUE(Read(*pModel, file));
+    EXPECT_EQ(pModel->GetSerializeStatus(), kSerializeNeedsNewer);
+    EXPECT_EQ(pModel->GetVersion().GetVersionString(), CString(u"9.2.17"));
+    EXPECT_EQ(pModel->GetGuid(), FixedGuid());
+    EXPECT_EQ(CVersionMap::GetCurrentMap(), nullptr);
+    pModel->Release();
+}
+
+namespace
+{
+
+// The camera of files of model schema 10 and below: eye, view direction, up, near, far, perspective,
+// field of view, height, centre.
+Bytes LegacyCamera()
+{
+    Bytes bytes;
+    for (double d : {0.0, 0.0, 10.0, 0.0, 0.0, -1.0, 0.0, 1.0, 0.0, 1.0, 100.0})
+        kvtest::Append(bytes, kvtest::LittleEndian(d));
+    bytes.push_back(1);
+    for (double d : {30.0, 10.0, 0.0, 0.0, 0.0})
+        kvtest::Append(bytes, kvtest::LittleEndian(d));
+    return bytes;
+}
+
+Bytes NewClassRecord(const char* name)
+{
+    Bytes bytes{0xFF, 0xFF, 0x00, 0x00, static_cast<BYTE>(std::strlen(name)), 0x00};
+    bytes.insert(bytes.end(), name, name + std::strlen(name));
+    return bytes;
+}
+
+} // namespace
+
+TEST_F(ModelFileTest, EarlyFileWithoutMapReadsItsFlatElementList)
+{
+    // Version number 1020: no GUID, no map (every class reads schema 0), the camera inline, no rendering
+    // options; then the elements as a flat list. A schema-0 drawing element is its colour alone; the
+    // second element refers back to the class record (index 1).
+    const Bytes file = Cat({ArchiveString(u"Korvanta Model"),
+                            ArchiveString(u"{0.1.20}"),
+                            Long(0),
+                            LegacyCamera(),
+                            Long(0),
+                            Long(2),
+                            NewClassRecord("CDrawingElement"),
+                            Long(0x000000FF),
+                            {0x01, 0x80},
+                            Long(0)});
+    auto* pModel = new CKorvantaModel;
+    EXPECT_TRUE(Read(*pModel, file));
+    EXPECT_EQ(pModel->GetSerializeStatus(), kSerializeRead);
+    EXPECT_EQ(pModel->GetRootComponent()->GetElementCount(), 2);
+    EXPECT_NEAR(pModel->GetCamera().GetEye().Z(), 10.0, 1e-12);
+    EXPECT_NEAR(pModel->GetCamera().GetTarget().Z(), 9.0, 1e-12);
+    EXPECT_EQ(CVersionMap::GetCurrentMap(), nullptr);
+    pModel->Release();
+}
+
+TEST_F(ModelFileTest, OldTextAndMaterialListRows)
+{
+    // Version number 1060 with a 3000 map that gives the model schema 2: behaviour and description, the
+    // camera inline, the pages as a count, then the old text list and the old material list.
+    Bytes file;
+    {
+        CUndoSuspend suspend(true);
+        kvtest::FileVersionScope scope(KORVANTA3_0);
+        CVersionMap map(*CVersionMap::GetVersionMap(KORVANTA3_0));
+        map.SetClassVersion(RUNTIME_CLASS(CKorvantaModel), 2);
+        CMaterialManager oldList;
+        auto* pOld = new CMaterial;
+        pOld->SetName(u"Old brick");
+        oldList.AddMaterial(pOld);
+        file = StoreBytes(
+            [&](CArchive& ar)
+            {
+                ar << CString(u"Korvanta Model") << CString(u"{0.1.60}");
+                FixedGuid().Serialize(ar);
+                ar << CString() << static_cast<LONG>(0);
+                ar.WriteObject(&map);
+                m_pModel->GetBehavior()->Serialize(ar);
+                ar << CString(u"old description");
+                ar.Write(LegacyCamera().data(), static_cast<UINT>(LegacyCamera().size()));
+                m_pModel->GetRenderingOptions()->Serialize(ar);
+                ar << static_cast<LONG>(0);
+                m_pModel->GetRootComponent()->Serialize(ar);
+                m_pModel->GetShadowInfo()->Serialize(ar);
+                ar << static_cast<LONG>(0);
+                ar << static_cast<LONG>(2) << CString(u"first") << CString(u"second");
+                oldList.Serialize(ar);
+            });
+        oldList.Reset();
+        pOld->Erase();
+    }
+    auto* pModel = new CKorvantaModel;
+    ASSERT_TRUE(Read(*pModel, file));
+    EXPECT_EQ(pModel->GetSerializeStatus(), kSerializeRead);
+    EXPECT_EQ(pModel->GetGuid(), FixedGuid());
+    EXPECT_EQ(pModel->GetDescription(), CString(u"old description"));
+    CMaterialManager* pMaterials = pModel->GetRootComponent()->GetMaterialManager();
+    ASSERT_NE(pMaterials->GetMaterialByName(CString(u"Old brick")), nullptr);
+    EXPECT_EQ(pModel->GetPages()->GetCount(), 0);
+    pModel->Release();
+}
+
+TEST_F(ModelFileTest, SchemaNineteenImageReferenceBool)
+{
+    // The 6000 file's bytes, its version map claiming model schema 19: the image-reference bool follows
+    // the watermarks instead of the two values of 7000.
+    const Bytes v6 = Write(*m_pModel, KORVANTA6_0);
+    for (bool bFlag : {true, false})
+    {
+        SCOPED_TRACE(bFlag);
+        CVersionMap map(*CVersionMap::GetVersionMap(KORVANTA6_0));
+        map.SetClassVersion(RUNTIME_CLASS(CKorvantaModel), 19);
+        const Bytes mapBytes = StoreBytes([&map](CArchive& ar) { ar.WriteObject(&map); });
+        const Bytes original = StoreBytes([](CArchive& ar) { CVersionMap::StoreV6Map(ar); });
+        // Swap the map object: the rest of the 6000 file is unchanged, plus the bool.
+        const size_t mapAt = 32 + 18 + 16 + 4 + 4;
+        Bytes file(v6.begin(), v6.begin() + static_cast<long>(mapAt));
+        file.insert(file.end(), mapBytes.begin(), mapBytes.end());
+        file.insert(file.end(), v6.begin() + static_cast<long>(mapAt + original.size()), v6.end());
+        file.push_back(bFlag ? 1 : 0);
+        auto* pModel = new CKorvantaModel;
+        ASSERT_TRUE(Read(*pModel, file));
+        EXPECT_EQ(pModel->GetSerializeStatus(), kSerializeRead);
+        EXPECT_EQ(pModel->m_newImageReferenceState, bFlag ? 0 : 2);
+        EXPECT_FALSE(pModel->GetUseMipMaps());
+        pModel->Release();
+    }
+}
+
+TEST_F(ModelFileTest, LoadingFilesFromDisk)
+{
+    FillModel(*m_pModel);
+    const CString good = PathOf("good.kvr");
+    ASSERT_TRUE(m_pModel->SaveFile(good));
+    const Bytes bytes = ReadFileBytes("good.kvr");
+    WriteFileBytes("empty.kvr", {});
+    WriteFileBytes("text.kvr", {'j', 'u', 's', 't', ' ', 't', 'e', 'x', 't', '\n'});
+    WriteFileBytes("truncated.kvr",
+                   Bytes(bytes.begin(), bytes.begin() + static_cast<long>(bytes.size() / 2)));
+
+    auto* pModel = new CKorvantaModel;
+    EXPECT_TRUE(pModel->LoadFile(good));
+    EXPECT_EQ(pModel->GetSerializeStatus(), kSerializeRead);
+    EXPECT_EQ(pModel->m_loadedPathname, good);
+    EXPECT_EQ(pModel->GetGuid(), m_pModel->GetGuid());
+    // A missing file changes nothing.
+    EXPECT_FALSE(pModel->LoadFile(PathOf("missing.kvr")));
+    EXPECT_EQ(pModel->m_loadedPathname, good);
+    EXPECT_GT(pModel->GetRootComponent()->GetElementCount(), 0);
+    // An empty file is not read at all.
+    EXPECT_TRUE(pModel->LoadFile(PathOf("empty.kvr")));
+    EXPECT_GT(pModel->GetRootComponent()->GetElementCount(), 0);
+    // A text file is no model.
+    EXPECT_TRUE(pModel->LoadFile(PathOf("text.kvr")));
+    EXPECT_EQ(pModel->GetSerializeStatus(), kSerializeNotAModel);
+    // A truncated file leaves a reset model without a path.
+    EXPECT_FALSE(pModel->LoadFile(PathOf("truncated.kvr")));
+    EXPECT_EQ(pModel->GetRootComponent()->GetElementCount(), 0);
+    EXPECT_TRUE(pModel->m_loadedPathname.IsEmpty());
+    EXPECT_TRUE(pModel->GetGuid().IsNull());
+    EXPECT_EQ(CVersionMap::GetCurrentMap(), nullptr);
+    pModel->Release();
+}
+
+TEST_F(ModelFileTest, TemplatesForgetWhereTheyCameFrom)
+{
+    FillModel(*m_pModel);
+    const CString good = PathOf("template.kvr");
+    ASSERT_TRUE(m_pModel->SaveFile(good));
+    WriteFileBytes("text.kvr", {'n', 'o', 't', 'e'});
+
+    auto* pModel = new CKorvantaModel;
+    EXPECT_TRUE(pModel->LoadTemplate(good));
+    EXPECT_TRUE(pModel->GetGuid().IsNull());
+    EXPECT_TRUE(pModel->GetName().IsEmpty());
+    EXPECT_TRUE(pModel->GetDescription().IsEmpty());
+    EXPECT_TRUE(pModel->m_loadedPathname.IsEmpty());
+    EXPECT_GT(pModel->GetRootComponent()->GetElementCount(), 0);
+
+    EXPECT_FALSE(pModel->LoadTemplate(PathOf("text.kvr")));
+    EXPECT_EQ(pModel->GetRootComponent()->GetElementCount(), 0);
+    EXPECT_EQ(pModel->GetPages()->GetCount(), 0);
+    EXPECT_NE(pModel->GetShadowInfo(), nullptr);
+    pModel->Release();
+}
+
+TEST_F(ModelFileTest, SavingKeepsTheGuidAndNeverHalfWritesTheTarget)
+{
+    const CString path = PathOf("saved.kvr");
+    ASSERT_TRUE(m_pModel->SaveFile(path));
+    const CGuid first = m_pModel->GetGuid();
+    EXPECT_FALSE(first.IsNull());
+    ASSERT_TRUE(m_pModel->SaveFile(path));
+    EXPECT_EQ(m_pModel->GetGuid(), first);
+    CGuid stored;
+    EXPECT_EQ(CKorvantaModel::ReadFileGuid(path, stored), 0);
+    EXPECT_EQ(stored, first);
+    // No temporary file is left beside the target.
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(m_folder))
+        files += entry.is_regular_file();
+    EXPECT_EQ(files, 1);
+
+    // A folder that cannot be written: the save fails and the old file stays whole.
+    const Bytes before = ReadFileBytes("saved.kvr");
+    std::filesystem::permissions(m_folder,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    const bool bRoot = ::geteuid() == 0;
+    if (!bRoot)
+        EXPECT_FALSE(m_pModel->SaveFile(path));
+    std::filesystem::permissions(m_folder, std::filesystem::perms::owner_all);
+    EXPECT_EQ(ReadFileBytes("saved.kvr"), before);
+    // A folder that does not exist.
+    EXPECT_FALSE(m_pModel->SaveFile(PathOf("no/such/folder/x.kvr")));
+}
+
+TEST_F(ModelFileTest, FatalValidityFailsTheSaveAndTheLoadWithoutEndingTheProcess)
+{
+    const CString path = PathOf("kept.kvr");
+    ASSERT_TRUE(m_pModel->SaveFile(path));
+    const Bytes before = ReadFileBytes("kept.kvr");
+    // Without its shadow information the model is fatally broken.
+    CShadowInfo* pShadow = m_pModel->m_pShadowInfo;
+    m_pModel->m_pShadowInfo = nullptr;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(m_pModel->SaveFile(path));
+    const std::string said = testing::internal::GetCapturedStderr();
+    m_pModel->m_pShadowInfo = pShadow;
+    EXPECT_NE(said.find("Validity error found during save"), std::string::npos);
+    EXPECT_EQ(ReadFileBytes("kept.kvr"), before);
+}
