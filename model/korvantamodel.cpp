@@ -38,7 +38,9 @@
 #include "model/versionmap.h"
 #include "model/watermarkmanager.h"
 
+#include "model/backgroundimage.h"
 #include "model/backreferencemanager.h"
+#include "model/viewpage.h"
 #include "macwin/cexception.h"
 #include "model/dib.h"
 #include "model/layer.h"
@@ -206,6 +208,8 @@ int CKorvantaModel::CheckValidity(int mode, bool bUseResultMap)
     merge(pPages->CheckValidity(mode, pStatuses));
     if (m_pWatermarkManager != nullptr)
         merge(m_pWatermarkManager->CheckValidity(mode, pStatuses));
+    if (m_pBackground != nullptr)
+        merge(m_pBackground->CheckValidity(mode, pStatuses));
     if (mode == 2)
         return status == 3 ? 3 : 0;
     return status;
@@ -323,6 +327,7 @@ void CKorvantaModel::DeleteContents()
         }
         delete m_pBrm;
         m_pBrm = nullptr;
+        SetBackgroundImage(nullptr);
     }
     SetActiveModel(pPrevious);
 }
@@ -366,6 +371,7 @@ void CKorvantaModel::Reset()
         SetPreviewThumbnail(nullptr);
         delete m_pBrm;
         m_pBrm = nullptr;
+        SetBackgroundImage(nullptr);
     }
     SetDefaultCamera();
     if (m_contributors != nullptr) {
@@ -390,6 +396,17 @@ void CKorvantaModel::SetPreviewThumbnail(CDib* pDib)
         return;
     delete m_pPreviewThumbnail;
     m_pPreviewThumbnail = pDib;
+}
+
+void CKorvantaModel::SetBackgroundImage(CBackgroundImage* pBackground)
+{
+    // The new one is held first: passing the current image must not let it go.
+    if (pBackground != nullptr)
+        pBackground->AddReference();
+    CBackgroundImage* pOld = m_pBackground;
+    m_pBackground = pBackground;
+    if (pOld != nullptr)
+        pOld->Release();
 }
 
 void CKorvantaModel::SetComponentCSTransformation(const tavrel::geometry::CTransformation& transform)
@@ -420,6 +437,12 @@ void CKorvantaModel::ReleaseGLResources()
     }
     if (m_pWatermarkManager != nullptr)
         m_pWatermarkManager->ReleaseGLResources();
+    if (m_pBackground != nullptr)
+        m_pBackground->ReleaseTexture();
+    if (m_pPages != nullptr)
+        for (int i = 0; i < m_pPages->GetCount(); ++i)
+            if (auto* pPage = dynamic_cast<CViewPage*>(m_pPages->GetAt(i)); pPage != nullptr && pPage->GetBackgroundImage())
+                pPage->GetBackgroundImage()->ReleaseTexture();
 }
 
 unsigned CKorvantaModel::Release()

@@ -16,6 +16,7 @@
 class CAttribute;
 class CAttributeContainer;
 class CAttributeNamed;
+class CBackgroundImage;
 class CBackReferenceManager;
 class CComponent;
 class CComponentBehavior;
@@ -276,6 +277,9 @@ public:
             m_customColors[i] = color;
     }
     CComponentCS* GetComponentCS() const { return m_pComponentCS; }
+    // The model's background image, counted: the model holds one reference.
+    CBackgroundImage* GetBackgroundImage() const { return m_pBackground; }
+    void SetBackgroundImage(CBackgroundImage* pBackground);
     void SetComponentCSTransformation(const tavrel::geometry::CTransformation& transform);
     // Drops every GL object the model's parts made (the context is reset or the view changes model).
     void ReleaseGLResources();
@@ -342,6 +346,7 @@ public:
     bool m_bAutoSaving;
     // Set while the validity check around reading or writing runs.
     bool m_bSerializing;
+    CBackgroundImage* m_pBackground;
 
     // Entity validity checks answer 0 at once while this is set; the model's validity run clears it.
     static bool s_bSuspendValidityChecks;

@@ -11,6 +11,7 @@
 #include "macwin/cfile.h"
 #include "macwin/ctime.h"
 #include "model/attributecontainer.h"
+#include "model/backgroundimage.h"
 #include "model/component.h"
 #include "model/componentbehavior.h"
 #include "model/contributormanager.h"
@@ -329,7 +330,7 @@ void CKorvantaModel::StoreFile(CArchive& ar)
     m_pFontManager->Serialize(ar);
     if (fileVersion >= KORVANTA6_0)
     {
-        ar.WriteObject(nullptr);
+        ar.WriteObject(m_pBackground);
         m_pWatermarkManager->Serialize(ar);
     }
     if (fileVersion == KORVANTA7_0)
@@ -573,13 +574,10 @@ void CKorvantaModel::ReadFile(CArchive& ar)
         m_pFontManager->Serialize(ar);
     if (s == 13 || s > 14)
     {
-        // No background image class is registered yet: only an empty reference can be read.
-        if (CObject* pBackground = ar.ReadObject(nullptr))
-        {
-            ar.ForgetObject(pBackground);
-            delete pBackground;
-            AfxThrowArchiveException(CArchiveException::badClass);
-        }
+        auto* pBackground = static_cast<CBackgroundImage*>(ar.ReadObject(RUNTIME_CLASS(CBackgroundImage)));
+        SetBackgroundImage(pBackground);
+        if (pBackground != nullptr)
+            pBackground->ApplyToCamera(m_camera);
     }
     m_pTextStyle->EnsureFont();
     if (s > 15)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "macwin/cexception.h"
+#include "model/backgroundimage.h"
 #include "model/component.h"
 #include "model/dib.h"
 #include "model/korvantamodel.h"
@@ -12,7 +13,9 @@
 #include "model/layermanager.h"
 #include "model/material.h"
 #include "model/materialmanager.h"
+#include "model/pagelist.h"
 #include "model/texture.h"
+#include "model/viewpage.h"
 #include "model/watermark.h"
 #include "model/watermarkmanager.h"
 
@@ -33,7 +36,7 @@ CDib* TextureDibOf(const CMaterial* pMaterial)
     return pTexture != nullptr ? pTexture->GetDib() : nullptr;
 }
 
-// The holders in search order: root materials, layer materials, then watermarks.
+// The holders in search order: root materials, layer materials, background images, then watermarks.
 std::vector<CImageHolder> GatherImageHolders(const CKorvantaModel& model)
 {
     std::vector<CImageHolder> holders;
@@ -52,6 +55,21 @@ std::vector<CImageHolder> GatherImageHolders(const CKorvantaModel& model)
                 if (auto* pLayer = dynamic_cast<CLayer*>(pLayers->GetAt(i)))
                     addMaterial(pLayer->GetMaterial());
     }
+    // Background images of the model and of the scenes, each object once.
+    std::vector<CBackgroundImage*> backgrounds;
+    if (model.GetBackgroundImage() != nullptr)
+        backgrounds.push_back(model.GetBackgroundImage());
+    if (CPageList* pPages = model.m_pPages)
+        for (int i = 0; i < pPages->GetCount(); ++i)
+        {
+            auto* pPage = dynamic_cast<CViewPage*>(pPages->GetAt(i));
+            CBackgroundImage* pBackground = pPage != nullptr ? pPage->GetBackgroundImage() : nullptr;
+            if (pBackground != nullptr && std::find(backgrounds.begin(), backgrounds.end(), pBackground) == backgrounds.end())
+                backgrounds.push_back(pBackground);
+        }
+    for (CBackgroundImage* pBackground : backgrounds)
+        if (pBackground->GetDib() != nullptr)
+            holders.push_back({pBackground->GetDib(), pBackground, nullptr});
     if (CWatermarkManager* pWatermarks = model.GetWatermarkManager())
     {
         std::vector<CWatermark*> seen;
@@ -104,6 +122,8 @@ void CKorvantaModel::ShareIdenticalDibs()
             continue;
         if (auto* pMaterial = dynamic_cast<CMaterial*>(holder.m_pOwner))
             pMaterial->GetTexture()->SetDib(holder.m_pReplacement);
+        else if (auto* pBackground = dynamic_cast<CBackgroundImage*>(holder.m_pOwner))
+            pBackground->SetDib(holder.m_pReplacement);
         else if (auto* pWatermark = dynamic_cast<CWatermark*>(holder.m_pOwner))
             pWatermark->SetDib(holder.m_pReplacement);
         else
