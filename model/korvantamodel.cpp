@@ -64,7 +64,8 @@ CKorvantaModel::CKorvantaModel(bool bLoadingComponent)
       m_pDimStyle(nullptr), m_pTextStyle(nullptr), m_refCount(1), m_bUseMipMaps(true), m_customColors{},
       m_pThumbnail(nullptr), m_pPreviewThumbnail(nullptr), m_bRedefineThumbnailOnSave(true),
       m_eProductFamily(0), m_newImageReferenceState(0), m_pComponentCS(nullptr),
-      m_serializeStatus(kSerializeRead), m_bAutoSaving(false), m_bSerializing(false)
+      m_serializeStatus(kSerializeRead), m_bAutoSaving(false), m_bSerializing(false),
+      m_pBackground(nullptr)
 {
     if (!bLoadingComponent) {
         m_pUndoManager = new CUndoManager(this);
