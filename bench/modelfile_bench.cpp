@@ -108,15 +108,15 @@ const std::vector<BYTE>& FileBytes()
     return s_bytes;
 }
 
-void SetCounters(benchmark::State& state, bool bBaseline)
+// The label names the baseline a timed case is read against (none for a baseline itself).
+void SetCounters(benchmark::State& state, const char* baseline)
 {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                             static_cast<int64_t>(FileBytes().size()));
     state.counters["faces/s"] = benchmark::Counter(
         static_cast<double>(kFaces) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    if (!bBaseline)
-        state.SetLabel(state.name().find("Load") != std::string::npos ? "vs BM_ArchiveOnlyRead"
-                                                                      : "vs BM_ArchiveOnlyWrite");
+    if (baseline != nullptr)
+        state.SetLabel(std::string("vs ") + baseline);
 }
 
 void BM_ArchiveOnlyRead(benchmark::State& state)
@@ -136,7 +136,7 @@ void BM_ArchiveOnlyRead(benchmark::State& state)
         }
         benchmark::DoNotOptimize(sum);
     }
-    SetCounters(state, true);
+    SetCounters(state, nullptr);
 }
 
 void BM_ArchiveOnlyWrite(benchmark::State& state)
@@ -151,7 +151,7 @@ void BM_ArchiveOnlyWrite(benchmark::State& state)
         ar.Close();
         benchmark::DoNotOptimize(file.GetLength());
     }
-    SetCounters(state, true);
+    SetCounters(state, nullptr);
 }
 
 void BM_ModelLoad(benchmark::State& state)
@@ -167,7 +167,7 @@ void BM_ModelLoad(benchmark::State& state)
         pModel->Release();
         state.ResumeTiming();
     }
-    SetCounters(state, false);
+    SetCounters(state, "BM_ArchiveOnlyRead");
 }
 
 void BM_ModelSave(benchmark::State& state)
@@ -179,7 +179,7 @@ void BM_ModelSave(benchmark::State& state)
         SaveInto(model, file);
         benchmark::DoNotOptimize(file.GetLength());
     }
-    SetCounters(state, false);
+    SetCounters(state, "BM_ArchiveOnlyWrite");
 }
 
 } // namespace
