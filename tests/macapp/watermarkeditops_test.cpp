@@ -80,10 +80,11 @@ TEST_F(WatermarkEditOpsTest, ImageFilesMakeUniquelyNamedScreenImages)
     EXPECT_FALSE(IsWatermarkInActiveModel(pLogo));
     AddWatermarkToActiveModel(pLogo);
     EXPECT_TRUE(IsWatermarkInActiveModel(pLogo));
-    EXPECT_EQ(pLogo->GetRefCount(), 1u);
+    // Held by the model's screen images and by the active style, which follows them.
+    EXPECT_EQ(pLogo->GetRefCount(), 2u);
     // Adding twice changes nothing.
     AddWatermarkToActiveModel(pLogo);
-    EXPECT_EQ(pLogo->GetRefCount(), 1u);
+    EXPECT_EQ(pLogo->GetRefCount(), 2u);
 
     // The next one takes the next free number.
     CWatermark* pSecond = CreateWatermarkFromFile(kPicture, u"Logo");

@@ -334,6 +334,9 @@ TEST_F(TextDrawTest, DrawnTextsCoverTheirBoundsAndPickInside)
 
         if (pText == pLeader)
         {
+            view.BeginFrame(white);
+            pText->Draw(&view);
+            glFinish();
             // The closed arrow fills the pixels just beside the attached point, towards the leader end.
             CPoint3d tip, end;
             ASSERT_TRUE(view.ModelToScreen(points[0], &tip));
