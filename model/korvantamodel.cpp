@@ -350,6 +350,8 @@ void CKorvantaModel::Reset()
         CUndoSuspend suspend(true);
         if (m_pPages != nullptr)
             m_pPages->RemoveAllPages();
+        if (m_pStyleManager != nullptr)
+            m_pStyleManager->RemoveAllStyles();
         if (m_pWatermarkManager != nullptr)
             m_pWatermarkManager->Reset();
         if (m_pShadowInfo != nullptr)
@@ -362,6 +364,8 @@ void CKorvantaModel::Reset()
             m_pActiveSketchCS->Reset();
         if (m_pBehavior != nullptr)
             m_pBehavior->Reset();
+        if (m_pStyleManager != nullptr)
+            m_pStyleManager->CreateStylesFromSettings();
         if (m_root != nullptr)
             m_root->DeleteContents();
         m_guid = CGuid();
@@ -426,6 +430,8 @@ void CKorvantaModel::ReleaseGLResources()
         if (CLayerManager* pLayers = m_root->GetLayerManager())
             pLayers->ReleaseLayerTextures();
     }
+    if (m_pStyleManager != nullptr)
+        m_pStyleManager->ReleaseGLResources();
     if (CFontManager* pFonts = GetFontManager())
         pFonts->ReleaseGLResources();
     CUndoSuspend suspend(true);

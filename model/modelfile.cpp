@@ -2,9 +2,11 @@
 // one archive; loading, saving by way of a temporary file beside the target, and templates.
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "common/utils/mac/fileutilsmac.h"
+#include "common/utils/notificationcenter.h"
 #include "macapp/cppwrapper/messagelog.h"
 #include "macwin/carchive.h"
 #include "macwin/cexception.h"
@@ -21,6 +23,7 @@
 #include "model/edge.h"
 #include "model/fontmanager.h"
 #include "model/korvantamodel.h"
+#include "model/kvrstylemanager.h"
 #include "model/korvantapage.h"
 #include "model/material.h"
 #include "model/materialmanager.h"
@@ -331,6 +334,7 @@ void CKorvantaModel::StoreFile(CArchive& ar)
     if (fileVersion >= KORVANTA6_0)
     {
         ar.WriteObject(m_pBackground);
+        m_pStyleManager->Serialize(ar);
         m_pWatermarkManager->Serialize(ar);
     }
     if (fileVersion == KORVANTA7_0)
@@ -580,8 +584,25 @@ void CKorvantaModel::ReadFile(CArchive& ar)
             pBackground->ApplyToCamera(m_camera);
     }
     m_pTextStyle->EnsureFont();
+    if (s > 13)
+    {
+        // A model read to be placed as a component tells nobody about the styles it brings.
+        std::optional<CNotificationSuspender> quiet;
+        if (m_bLoadingComponent)
+            quiet.emplace();
+        m_pStyleManager->Serialize(ar);
+    }
+    else if (!m_bLoadingComponent)
+    {
+        m_pStyleManager->CreateStylesFromSettings();
+    }
     if (s > 15)
+    {
+        // Reading the screen images must not count as the user changing the active style.
+        const bool bModified = m_pStyleManager->IsActiveStyleModified();
         m_pWatermarkManager->Serialize(ar);
+        m_pStyleManager->SetActiveStyleModified(bModified);
+    }
 
     m_newImageReferenceState = 0;
     m_bUseMipMaps = false;
@@ -629,6 +650,8 @@ bool CKorvantaModel::Load(CFile& file)
     try
     {
         CArchive ar(&file, CArchive::load | CArchive::bNoFlushOnDelete, 4096);
+        // What the records read belongs to this model, whichever model is active.
+        ar.m_pDocument = this;
         ar.SetLoadParams(2048);
         if (file.GetLength() != 0)
             Serialize(ar);
