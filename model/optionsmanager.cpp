@@ -162,10 +162,15 @@ void COptionsManager::Serialize(CArchive& ar)
                 break;
             CTypedValue value;
             ar >> value;
-            if (pProvider != nullptr)
-                pProvider->SetValue(key, value);
-            else if (version <= 1)
-                ApplyLegacyAxisOption(name, key, value);
+            try {
+                if (pProvider != nullptr)
+                    pProvider->SetValue(key, value);
+                else if (version <= 1)
+                    ApplyLegacyAxisOption(name, key, value);
+            }
+            catch (const tavrel::utils::CConversionError&) {
+                // A stored value of a type its key cannot take leaves the option as it was.
+            }
         }
     }
 }

@@ -477,6 +477,16 @@ TEST_F(ModelFileTest, SchemaNineteenImageReferenceBool)
     }
 }
 
+// A file whose options hold a value of a type their key cannot take still loads, the option untouched.
+TEST_F(ModelFileTest, OptionValueOfTheWrongTypeDoesNotStopTheRead)
+{
+    WriteFileBytes("option.kvr", ReadInvalidFixture("modelfile_option_value_of_wrong_type.kvr"));
+    auto* pModel = new CKorvantaModel;
+    pModel->LoadFile(PathOf("option.kvr"));
+    EXPECT_NE(pModel->GetRootComponent(), nullptr);
+    pModel->Release();
+}
+
 TEST_F(ModelFileTest, LoadingFilesFromDisk)
 {
     FillModel(*m_pModel);

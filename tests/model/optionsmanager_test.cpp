@@ -156,6 +156,17 @@ TEST(OptionsManagerTest, ReadingPassesOverUnknownProvidersAndHonoursTheLegacyAxe
     }
 }
 
+TEST(OptionsManagerTest, AValueOfTheWrongTypeLeavesItsOptionAsItWas)
+{
+    COptionsManager manager;
+    auto* pKnown = new CTestOptions(u"Known", {u"k", u"m"});
+    manager.AddProvider(pKnown);
+    const Bytes file = Form(2, 1, {Record(u"Known", {{u"k", CTypedValue(u"text")}, {u"m", 7}})});
+    kvtest::Load(file, [&](CArchive& ar) { manager.Serialize(ar); });
+    EXPECT_EQ(pKnown->Get("k"), 1);
+    EXPECT_EQ(pKnown->Get("m"), 7);
+}
+
 TEST(OptionsManagerTest, TruncatedOrLyingFormsFailAsArchiveErrors)
 {
     COptionsManager manager;
