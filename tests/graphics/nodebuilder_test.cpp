@@ -85,7 +85,7 @@ TEST_F(NodeBuilderTest, VisibilityFollowsHiddenFlagDrawHiddenAndTheDecidingLayer
 
 TEST_F(NodeBuilderTest, DefaultLayerElementWithoutModelIsReportedAndVisible)
 {
-    CEdge edge(nullptr, nullptr, false);
+    CEdge edge;
     std::string printed = CapturedOutput([&] { EXPECT_TRUE(NodeBuilder::IsElementVisible(&edge, options_)); });
     EXPECT_NE(printed.find(Assertion("model != NULL")), std::string::npos) << printed;
 }
