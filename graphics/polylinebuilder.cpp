@@ -83,7 +83,12 @@ qxSmartPointer<Qon::Sg::qxAttrSet> PolylineBuilder::BuildPolylineGroup(const Pol
         if (key.highlighted)
             color = context->GetHighlightColorAttr();
         else if (key.material)
-            color = context->GetMaterialAttr(key.material);
+        {
+            // The bundle applies nothing itself: its colour, which keeps its identity across
+            // refills, is what draws the lines.
+            Qon::korvanta::MaterialAttr* material = context->GetMaterialAttr(key.material);
+            color = material ? material->_color : nullptr;
+        }
         else
             color = context->GetForegroundColorAttr();
         if (color)

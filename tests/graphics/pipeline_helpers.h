@@ -12,6 +12,7 @@
 #include "engine/korvanta/ShaderLibrary.h"
 #include "engine/math/qxMatrix44.h"
 #include "engine/math/qxVec.h"
+#include "engine/sg/qxFrustCullTraversal.h"
 #include "graphics/attributefactory.h"
 #include "graphics/renderengine.h"
 #include "model/undomanager.h"
@@ -21,11 +22,6 @@ class CMaterial;
 class CRenderingOptions;
 class CTexture;
 
-namespace Qon::Sg
-{
-class qxFrustCullTraversal;
-class qxNode;
-} // namespace Qon::Sg
 
 namespace korvanta::graphics
 {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/utils/materialnotification.h"
 #include "engine/attrs/qxColorAttr.h"
 #include "engine/attrs/qxGeometryAttr.h"
 #include "engine/attrs/qxLineAttr.h"
@@ -66,7 +67,72 @@ protected:
     std::unique_ptr<RenderContext> render_context_;
     BuildContext context_;
 };
+class PolylineFrameTest : public PipelineFrameTest
+{
+protected:
+    void SetUp() override
+    {
+        PipelineFrameTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        render_context_ = std::make_unique<RenderContext>();
+        render_context_->render_options_ = options_;
+        context_.rendering_options_ = options_;
+        context_.render_context_ = render_context_.get();
+    }
+    void TearDown() override
+    {
+        render_context_.reset();
+        PipelineFrameTest::TearDown();
+    }
+
+    std::unique_ptr<RenderContext> render_context_;
+    BuildContext context_;
+};
 } // namespace
+
+TEST_F(PolylineFrameTest, PolylinesDrawInTheirMaterialColourOrHighlighted)
+{
+    const tavrel::utils::CColor red(230, 20, 20, 255);
+    const tavrel::utils::CColor highlight(0, 240, 240, 255);
+    options_->SetHighlightColor(highlight);
+    CMaterial* material = NewMaterial(red);
+    // A quarter pixel off the pixel centres, so each line covers whole pixels (rows 84 and 44).
+    auto line = [&](double y, bool selected)
+    {
+        auto* polyline = new CPolyline3d;
+        polyline->AddPoint(P(-30, y, 0));
+        polyline->AddPoint(P(0, y, 0));
+        polyline->AddPoint(P(30, y, 0));
+        polyline->SetMaterial(material);
+        polyline->SetSelectedFlag(selected);
+        m_pModel->GetRootComponent()->AddElement(polyline);
+        return polyline;
+    };
+    PolylineBuilder builder(&context_);
+    builder.AddPolyline(line(20.25, false));
+    builder.AddPolyline(line(-19.75, true));
+    Qon::qxSmartPointer<Qon::Sg::qxGroup> graph = builder.BuildPolylineGraph();
+    std::vector<unsigned char> image = Frame(graph.get());
+    ASSERT_FALSE(image.empty());
+    for (float x : {40.5f, 64.5f, 90.5f})
+    {
+        EXPECT_TRUE(ColourNear(image, x, 84.5f, red, 0)) << x;
+        EXPECT_TRUE(ColourNear(image, x, 44.5f, highlight, 0)) << x;
+    }
+    EXPECT_FALSE(Lit(image, 64, 64));
+    EXPECT_FALSE(Lit(image, 20, 84)) << "the strip ends at its last point";
+
+    // A changed material draws in its new colour without a rebuild.
+    const tavrel::utils::CColor blue(20, 20, 230, 255);
+    material->SetColor(blue);
+    MaterialNotificationData changed{2, material, CString()};
+    render_context_->OnMaterialNotification(&changed);
+    render_context_->ApplyPendingChanges();
+    image = Frame(graph.get());
+    EXPECT_TRUE(ColourNear(image, 64.5f, 84.5f, blue, 0));
+    graph = static_cast<Qon::Sg::qxGroup*>(nullptr);
+}
 
 TEST_F(PolylineBuilderTest, HiddenPolylinesFormTheirOwnStippledGroupFirst)
 {
@@ -88,13 +154,13 @@ TEST_F(PolylineBuilderTest, HiddenPolylinesFormTheirOwnStippledGroupFirst)
     ASSERT_EQ(graph->getChildCount(), 2);
     Qon::Sg::qxAttrSet* stippled = Set(graph, 0);
     ASSERT_EQ(stippled->getAttrCount(), 3);
-    EXPECT_EQ(stippled->getAttr(0), render_context_->GetMaterialAttr(material));
+    EXPECT_EQ(stippled->getAttr(0), render_context_->GetMaterialAttr(material)->_color);
     EXPECT_EQ(stippled->getAttr(1), render_context_->GetStateAttr(kStateLineStipple, false).get());
     auto* pattern = static_cast<Qon::Attrs::qxLineStippleAttr*>(stippled->getAttr(2));
     EXPECT_EQ(pattern, render_context_->GetLineStippleAttr(0x3333).get());
     Qon::Sg::qxAttrSet* solid = Set(graph, 1);
     ASSERT_EQ(solid->getAttrCount(), 1) << "a solid group carries no stipple";
-    EXPECT_EQ(solid->getAttr(0), render_context_->GetMaterialAttr(material));
+    EXPECT_EQ(solid->getAttr(0), render_context_->GetMaterialAttr(material)->_color);
 
     // One strip per polyline, in the order they came, points in order.
     Qon::Attrs::qxGeometryAttr* strips = Geometry(solid);
@@ -133,9 +199,9 @@ TEST_F(PolylineBuilderTest, ColourByHighlightMaterialOrForeground)
         Qon::Attrs::qxAttr* expected;
     } cases[] = {
         {"highlighted whatever its material", true, false, false, render_context_->GetHighlightColorAttr()},
-        {"own material", false, false, false, render_context_->GetMaterialAttr(material)},
+        {"own material", false, false, false, render_context_->GetMaterialAttr(material)->_color},
         {"by layer, on the default layer", false, false, true, render_context_->GetForegroundColorAttr()},
-        {"by layer, on a coloured layer", false, true, true, render_context_->GetMaterialAttr(layer->GetMaterial())},
+        {"by layer, on a coloured layer", false, true, true, render_context_->GetMaterialAttr(layer->GetMaterial())->_color},
     };
     for (const Case& c : cases)
     {
