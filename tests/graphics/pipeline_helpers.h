@@ -2,15 +2,26 @@
 // engine started, its rendering options, and materials added to the model.
 #pragma once
 
+#include <array>
 #include <memory>
+#include <vector>
 
 #include "common/utils/color.h"
+#include "engine/core/qxSmartPointer.h"
+#include "engine/korvanta/FrameInfo.h"
+#include "engine/korvanta/ShaderLibrary.h"
+#include "engine/math/qxMatrix44.h"
+#include "engine/math/qxVec.h"
+#include "engine/sg/qxFrustCullTraversal.h"
+#include "graphics/attributefactory.h"
+#include "graphics/renderengine.h"
 #include "model/undomanager.h"
 #include "tests/model/model_helpers.h"
 
 class CMaterial;
 class CRenderingOptions;
 class CTexture;
+
 
 namespace korvanta::graphics
 {
@@ -31,6 +42,41 @@ protected:
 private:
     std::unique_ptr<CUndoSuspend> suspend_;
     int count_ = 0;
+};
+
+// Frames drawn on a kSize x kSize pbuffer through a render surface and a frustum-culling traversal
+// that carries the frame information (this model, its options, level-of-detail flags 1) and a shader
+// library with the two edge shaders in slots 3 and 4 over the fixture's attribute factory. Skips
+// without an EGL display.
+class PipelineFrameTest : public PipelineTest
+{
+protected:
+    static constexpr int kSize = 128;
+    using Pixel = std::array<int, 4>;
+
+    void SetUp() override;
+    void TearDown() override;
+    // Looks down -z at the plane z = 0 with one model unit per pixel: window x = x + kSize / 2.
+    void Orthographic();
+    void Perspective(const Qon::Math::qxVec3f& eye, float fovY = 45);
+    // Clears to black, draws one frame of the graph under the camera and reads it back (rows from
+    // the bottom).
+    std::vector<unsigned char> Frame(Qon::Sg::qxNode* graph);
+    // Where a model point lands in window coordinates (pixel centres at .5).
+    Qon::Math::qxVec3f Project(const Qon::Math::qxVec3f& point) const;
+    static Pixel At(const std::vector<unsigned char>& image, int x, int y);
+    static bool Lit(const std::vector<unsigned char>& image, int x, int y);
+    // Whether a pixel within the radius of the window point has the colour (within 3 per channel).
+    static bool ColourNear(const std::vector<unsigned char>& image, float x, float y, tavrel::utils::CColor colour,
+                           int radius = 1);
+
+    std::unique_ptr<RenderSurface> surface_;
+    std::unique_ptr<AttributeFactory> factory_;
+    Qon::korvanta::ShaderLibrary library_;
+    Qon::korvanta::FrameInfo frame_info_;
+    Qon::qxSmartPointer<Qon::Sg::qxFrustCullTraversal> traversal_;
+    Qon::Math::qxMatrix44f view_;
+    Qon::Math::qxMatrix44f projection_;
 };
 
 } // namespace korvanta::graphics

@@ -1,0 +1,133 @@
+#include "graphics/edgebuilder.h"
+
+#include "engine/attrs/qxGeometryAttr.h"
+#include "engine/gfx/qxGfxEnums.h"
+#include "engine/gfx/qxGfxTypes.h"
+#include "engine/gfx/qxVertexArray.h"
+#include "engine/korvanta/GeometryShader.h"
+#include "engine/math/qxVolume.h"
+#include "engine/utils/qxUtilsFields.h"
+#include "macwin/cexception.h"
+#include "model/edge.h"
+#include "model/layer.h"
+#include "model/material.h"
+#include "model/vertex.h"
+
+namespace korvanta::graphics
+{
+
+using Qon::qxSmartPointer;
+using Qon::korvanta::EdgeProperty;
+
+namespace
+{
+int CompareFlag(bool a, bool b)
+{
+    return a == b ? 0 : (a ? 1 : -1);
+}
+
+Qon::Math::qxVec3f ToVec3f(const tavrel::geometry::CPoint3d& p)
+{
+    return Qon::Math::qxVec3f((float)p.X(), (float)p.Y(), (float)p.Z());
+}
+} // namespace
+
+bool EdgeKeyLess::operator()(const EdgeProperty& a, const EdgeProperty& b) const
+{
+    int order = CompareEntityOrder(static_cast<const CMaterial*>(a.material),
+                                   static_cast<const CMaterial*>(b.material));
+    if (!order)
+        order = CompareEntityOrder(static_cast<const CLayer*>(a.layer), static_cast<const CLayer*>(b.layer));
+    if (!order)
+        order = CompareFlag(a.hidden, b.hidden);
+    if (!order)
+        order = CompareFlag(a.highlighted, b.highlighted);
+    if (!order)
+        order = CompareFlag(a.soft, b.soft);
+    return order < 0;
+}
+
+EdgeBuilder::EdgeBuilder(const BuildContext* build_context, CComponent* parent_component)
+    : NodeBuilder(build_context), parent_component_(parent_component)
+{
+}
+
+EdgeBuilder::~EdgeBuilder() = default;
+
+void EdgeBuilder::AddEdge(CEdge* edge)
+{
+    if (!edge)
+    {
+        KV_ASSERT(edge != NULL);
+        return;
+    }
+    if (!edge->GetStart() || !edge->GetEnd())
+        return;
+    EdgeProperty key;
+    GetElementProperty(edge, &key);
+    key.soft = edge->IsSoft();
+    auto found = groups_.find(key);
+    if (found == groups_.end())
+    {
+        qxSmartPointer<Qon::korvanta::EdgeList> list;
+        list.adopt(Qon::korvanta::EdgeList::_instantiateFromPool(nullptr));
+        found = groups_.emplace(key, list).first;
+    }
+    found->second->append(edge);
+    ++edge_count_;
+}
+
+qxSmartPointer<Qon::korvanta::EdgeGraph> EdgeBuilder::BuildEdgeGraph()
+{
+    qxSmartPointer<Qon::korvanta::EdgeGraph> graph;
+    graph.adopt(Qon::korvanta::EdgeGraph::_instantiateFromPool(nullptr));
+    graph->_parentComponent = parent_component_;
+    for (auto& [key, list] : groups_)
+    {
+        qxSmartPointer<Qon::korvanta::EdgeGroup> group = BuildEdgeGroup(key, list.get());
+        graph->appendChild(group.get());
+    }
+    return graph;
+}
+
+qxSmartPointer<Qon::korvanta::EdgeGroup> EdgeBuilder::BuildEdgeGroup(const EdgeProperty& key,
+                                                                     Qon::korvanta::EdgeList* edge_list)
+{
+    qxSmartPointer<Qon::korvanta::EdgeGroup> group;
+    group.adopt(Qon::korvanta::EdgeGroup::_instantiateFromPool(nullptr));
+    group->_edgeProperty = key;
+    Qon::Utils::qxSetReference(group.get(), Qon::korvanta::EdgeGroup::k_edgeList, edge_list);
+
+    qxSmartPointer<Qon::korvanta::GeometryShader> shader;
+    shader.adopt(Qon::korvanta::GeometryShader::_instantiateFromPool(nullptr));
+    if (UseDisplayList(parent_component_))
+        shader->setFlags(Qon::Sg::qxNode::USE_RENDER_LIST, true);
+    qxSmartPointer<Qon::Math::qxAABox> bound;
+    bound.adopt(Qon::Math::qxAABox::_instantiateFromPool(nullptr));
+    Qon::Utils::qxSetReference(shader.get(), Qon::Sg::qxNode::k_bound, bound.get());
+
+    int count = edge_list ? edge_list->getCount() : 0;
+    qxSmartPointer<Qon::Attrs::qxGeometryAttr1_5> geometry;
+    geometry.adopt(Qon::Attrs::qxGeometryAttr1_5::_instantiateFromPool(nullptr));
+    geometry->configureVertexArray(Qon::Gfx::qxVertexFormat(Qon::Gfx::qxVertexFormat::kPositions),
+                                   (unsigned int)(2 * count), 0, nullptr);
+    Qon::Gfx::qxVertexArray* vertices = geometry->getVertexArray();
+    for (int i = 0; i < count; ++i)
+    {
+        CEdge* edge = edge_list->get(i);
+        Qon::Math::qxVec3f start = ToVec3f(edge->GetStart()->GetPosition());
+        Qon::Math::qxVec3f end = ToVec3f(edge->GetEnd()->GetPosition());
+        bound->extendBy(start);
+        vertices->setPosition((unsigned int)(2 * i), start);
+        bound->extendBy(end);
+        vertices->setPosition((unsigned int)(2 * i + 1), end);
+    }
+    if (vertices)
+        vertices->commit();
+    geometry->configurePrimitive(Qon::Gfx::QX_GFX_DRAW_LINES, (unsigned int)count, 0, 0);
+    shader->addGeometryAttr(geometry.get());
+    group->appendChild(shader.get());
+    return group;
+}
+
+} // namespace korvanta::graphics

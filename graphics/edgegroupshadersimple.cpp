@@ -1,0 +1,195 @@
+#include "graphics/edgegroupshadersimple.h"
+
+#include "engine/attrs/qxAttrList.h"
+#include "engine/attrs/qxColorAttr.h"
+#include "engine/korvanta/ExtensionAttrs.h"
+#include "engine/korvanta/FrameInfo.h"
+#include "engine/korvanta/ModelNodes.h"
+#include "engine/sg/qxAttrStackManager.h"
+#include "engine/sg/qxCommonTraversal.h"
+#include "graphics/attributefactory.h"
+#include "graphics/shaderhelper.h"
+#include "macwin/cexception.h"
+#include "model/layer.h"
+#include "model/material.h"
+#include "model/renderingoptions.h"
+
+namespace korvanta::graphics
+{
+
+using Qon::korvanta::EdgeProperty;
+using Qon::korvanta::FrameInfo;
+
+namespace
+{
+constexpr int kHighlightWidth = 2;
+}
+
+EdgeGroupShaderSimple::EdgeGroupShaderSimple(AttributeFactory* attr_factory) : attr_factory_(attr_factory)
+{
+    KV_ASSERT(attr_factory != NULL);
+}
+
+Qon::Sg::QX_TRAVERSAL_RETURN EdgeGroupShaderSimple::Shade(Qon::korvanta::EdgeGroup* edge_group,
+                                                          Qon::Sg::qxCommonTraversal* traversal)
+{
+    if (!edge_group || !traversal)
+    {
+        KV_ASSERT((edge_group != NULL) && (traversal != NULL));
+        return Qon::Sg::QX_TRAVERSAL_CONTINUE;
+    }
+    const EdgeProperty& key = edge_group->_edgeProperty;
+    if (!IsVisible(key, traversal))
+        return Qon::Sg::QX_TRAVERSAL_CONTINUE;
+    Qon::Attrs::qxNonRefCountedAttrList* attr_list = edge_group->_attrList;
+    if (!attr_list)
+    {
+        KV_ASSERT(attr_list != NULL);
+        return Qon::Sg::QX_TRAVERSAL_CONTINUE;
+    }
+    KV_ASSERT(attr_list->getCount() == 0);
+    Qon::Sg::qxAttrStackManager* stack_mgr = traversal->getAttrStackManager();
+    if (!stack_mgr || !attr_factory_)
+        return Qon::Sg::qxTraverseGroup(traversal, edge_group);
+
+    AddColorAttr(key, traversal, attr_list);
+    AddStippleAttrs(key, traversal, attr_list);
+    if (key.highlighted)
+    {
+        if (Qon::Attrs::qxAttr* width = attr_factory_->GetLineWidth(kHighlightWidth))
+            attr_list->append(width);
+    }
+    int count = attr_list->getCount();
+    for (int i = 0; i < count; ++i)
+        stack_mgr->fastPushAttr(attr_list->get(i));
+    Qon::Sg::QX_TRAVERSAL_RETURN result = Qon::Sg::qxTraverseGroup(traversal, edge_group);
+    for (int i = count - 1; i >= 0; --i)
+        stack_mgr->fastPopAttr(attr_list->get(i));
+    attr_list->remove(0, count);
+    return result;
+}
+
+bool EdgeGroupShaderSimple::IsVisible(const EdgeProperty& key, Qon::Sg::qxCommonTraversal* traversal)
+{
+    if (key.highlighted)
+        return true;
+    if (!traversal)
+    {
+        KV_ASSERT(traversal != NULL);
+        return false;
+    }
+    FrameInfo* frame_info = FrameInfo::GetFrameInfo(traversal);
+    if (!frame_info)
+    {
+        KV_ASSERT(frame_info != NULL);
+        return false;
+    }
+    CRenderingOptions* render_options = frame_info->rendering_options_;
+    if (!render_options)
+    {
+        KV_ASSERT(render_options != NULL);
+        return false;
+    }
+    if (render_options->GetEdgeDisplayMode() == 0)
+        return false;
+    if (key.soft && !render_options->GetDrawHidden())
+        return false;
+    return IsEdgeVisible(traversal, key);
+}
+
+void EdgeGroupShaderSimple::AddColorAttr(const EdgeProperty& key, Qon::Sg::qxCommonTraversal* traversal,
+                                         Qon::Attrs::qxNonRefCountedAttrList* list)
+{
+    FrameInfo* frame_info = traversal ? FrameInfo::GetFrameInfo(traversal) : nullptr;
+    if (!frame_info)
+    {
+        KV_ASSERT(frame_info != NULL);
+        return;
+    }
+    CRenderingOptions* render_options = frame_info->rendering_options_;
+    if (!render_options)
+    {
+        KV_ASSERT(render_options != NULL);
+        return;
+    }
+    if (!list || !attr_factory_)
+        return;
+    Qon::Attrs::qxColorAttr* color_attr = nullptr;
+    if (key.highlighted)
+    {
+        color_attr = attr_factory_->GetColor(kColorHighlight);
+    }
+    else
+    {
+        int mode = render_options->GetEdgeColorMode();
+        if (mode == 1 || mode == 2)
+        {
+            color_attr = attr_factory_->GetColor(kColorForeground);
+        }
+        else if (mode != 0)
+        {
+            KV_ASSERT(false);
+            return;
+        }
+        else
+        {
+            auto* material = static_cast<CMaterial*>(const_cast<void*>(key.material));
+            if (render_options->GetDisplayColorByLayer())
+            {
+                auto* layer = static_cast<const CLayer*>(key.layer);
+                material = layer ? layer->GetMaterial() : nullptr;
+            }
+            if (material)
+            {
+                Qon::korvanta::MaterialAttr* material_attr = attr_factory_->GetMaterial(material);
+                color_attr = material_attr ? material_attr->_color : nullptr;
+            }
+            else
+            {
+                // An edge without material takes the enclosing instance's material.
+                Qon::Sg::qxAttrStackManager* stack_mgr = traversal->getAttrStackManager();
+                auto* inherited = stack_mgr ? static_cast<Qon::korvanta::MaterialAttr*>(stack_mgr->getTop(
+                                                  Qon::korvanta::MaterialAttr::getClassTypeSafe()))
+                                            : nullptr;
+                color_attr = inherited ? inherited->_color : attr_factory_->GetColor(kColorForeground);
+            }
+        }
+    }
+    if (!color_attr)
+    {
+        KV_ASSERT(color_attr != NULL);
+        return;
+    }
+    list->append(color_attr);
+}
+
+void EdgeGroupShaderSimple::AddStippleAttrs(const EdgeProperty& key, Qon::Sg::qxCommonTraversal* /*traversal*/,
+                                            Qon::Attrs::qxNonRefCountedAttrList* list)
+{
+    int stipple = -1;
+    if (key.hidden)
+        stipple = kLineStippleDotted;
+    else if (key.soft)
+        stipple = kLineStippleDashed;
+    if (stipple < 0 || !list || !attr_factory_)
+        return;
+    if (Qon::Attrs::qxAttr* pattern = attr_factory_->GetLineStipple(stipple))
+        list->append(pattern);
+    if (Qon::Attrs::qxAttr* state = attr_factory_->GetState(kStateLineStipple, true))
+        list->append(state);
+}
+
+int EdgeGroupShaderSimple::GetColorIndex(const EdgeProperty& key, CRenderingOptions* options)
+{
+    if (key.highlighted)
+        return kColorHighlight;
+    int mode = options ? options->GetEdgeColorMode() : 0;
+    if (mode == 0)
+        return -1;
+    if (mode == 1 || mode == 2)
+        return kColorForeground;
+    KV_ASSERT(false);
+    return kColorForeground;
+}
+
+} // namespace korvanta::graphics

@@ -1,0 +1,81 @@
+#include "graphics/graphicsutils.h"
+
+#include <cmath>
+
+#include "common/geometry/boundingbox.h"
+#include "common/geometry/transformation.h"
+#include "common/utils/color.h"
+#include "engine/math/qxVolume.h"
+#include "macwin/cexception.h"
+
+namespace korvanta::graphics
+{
+
+using Qon::Math::qxMatrix44f;
+using Qon::Math::qxVec3f;
+
+void ToMatrix44f(const tavrel::geometry::CTransformation& transformation, qxMatrix44f& matrix)
+{
+    transformation.GetMatrix(&matrix[0]);
+}
+
+void ToTransformation(const qxMatrix44f& matrix, tavrel::geometry::CTransformation& transformation)
+{
+    transformation.Set(&matrix[0]);
+}
+
+void TransformNormal(qxVec3f& out, const qxVec3f& normal, const qxMatrix44f& matrix)
+{
+    qxMatrix44f inverseTranspose;
+    inverseTranspose.adjoint(matrix);
+    inverseTranspose.transpose();
+    out.transformVector(normal, inverseTranspose);
+}
+
+void ToVec4f(float out[4], const double in[4])
+{
+    for (int i = 0; i < 4; ++i)
+        out[i] = static_cast<float>(in[i]);
+}
+
+void ColorToVec4f(float out[4], const tavrel::utils::CColor& color)
+{
+    out[0] = color.GetRedF();
+    out[1] = color.GetGreenF();
+    out[2] = color.GetBlueF();
+    out[3] = color.GetAlphaF();
+}
+
+void ToAABox(const tavrel::geometry::CBoundingBox3d& box, Qon::Math::qxAABox* qx_box)
+{
+    if (!qx_box)
+    {
+        KV_ASSERT(qx_box != NULL);
+        return;
+    }
+    qx_box->empty();
+    tavrel::geometry::CPoint3d low = box.GetMin();
+    tavrel::geometry::CPoint3d high = box.GetMax();
+    qx_box->extendBy(qxVec3f((float)low.X(), (float)low.Y(), (float)low.Z()));
+    qx_box->extendBy(qxVec3f((float)high.X(), (float)high.Y(), (float)high.Z()));
+}
+
+void TransformPlane(float out[4], const float plane[4], const qxMatrix44f& matrix)
+{
+    qxVec3f normal(plane[0], plane[1], plane[2]);
+    qxVec3f point(-plane[3] * plane[0], -plane[3] * plane[1], -plane[3] * plane[2]);
+    qxVec3f movedNormal;
+    TransformNormal(movedNormal, normal, matrix);
+    float length = std::sqrt(movedNormal.x * movedNormal.x + movedNormal.y * movedNormal.y +
+                             movedNormal.z * movedNormal.z);
+    if (length > 0.0f)
+        movedNormal = qxVec3f(movedNormal.x / length, movedNormal.y / length, movedNormal.z / length);
+    qxVec3f movedPoint;
+    movedPoint.transformPoint(point, matrix);
+    out[0] = movedNormal.x;
+    out[1] = movedNormal.y;
+    out[2] = movedNormal.z;
+    out[3] = -(movedNormal.x * movedPoint.x + movedNormal.y * movedPoint.y + movedNormal.z * movedPoint.z);
+}
+
+} // namespace korvanta::graphics

@@ -1,0 +1,117 @@
+#include "graphics/shaderhelper.h"
+
+#include "engine/attrs/qxCullFaceAttr.h"
+#include "engine/korvanta/FrameInfo.h"
+#include "engine/korvanta/ModelNodes.h"
+#include "engine/sg/qxAttrStackManager.h"
+#include "engine/sg/qxCommonTraversal.h"
+#include "macwin/cexception.h"
+#include "model/component.h"
+#include "model/korvantamodel.h"
+#include "model/layer.h"
+#include "model/renderingoptions.h"
+
+namespace korvanta::graphics
+{
+
+using Qon::korvanta::FrameInfo;
+
+bool IsEdgeVisible(Qon::Sg::qxCommonTraversal* traversal, const Qon::korvanta::EdgeProperty& key)
+{
+    if (!traversal)
+    {
+        KV_ASSERT(traversal != NULL);
+        return false;
+    }
+    FrameInfo* frame_info = FrameInfo::GetFrameInfo(traversal);
+    if (!frame_info)
+    {
+        KV_ASSERT(frame_info != NULL);
+        return false;
+    }
+    CRenderingOptions* render_options = frame_info->rendering_options_;
+    if (!render_options)
+    {
+        KV_ASSERT(render_options != NULL);
+        return false;
+    }
+    if (key.hidden && !render_options->GetDrawHidden())
+        return false;
+    auto* layer = static_cast<const CLayer*>(key.layer);
+    if (!layer)
+    {
+        // The default layer draws as the enclosing instance's layer.
+        Qon::Sg::qxAttrStackManager* stack_mgr = traversal->getAttrStackManager();
+        auto* layer_attr = stack_mgr ? static_cast<Qon::korvanta::LayerAttr*>(
+                                           stack_mgr->getTop(Qon::korvanta::LayerAttr::getClassTypeSafe()))
+                                     : nullptr;
+        layer = layer_attr ? layer_attr->_layer : nullptr;
+    }
+    return !layer || !layer->IsHidden();
+}
+
+bool ShouldDrawComponent(CComponent* parent_component, unsigned int lod_mask,
+                         Qon::Sg::qxCommonTraversal* traversal)
+{
+    if (!parent_component || !traversal)
+    {
+        KV_ASSERT((parent_component != NULL) && (traversal != NULL));
+        return false;
+    }
+    FrameInfo* frame_info = FrameInfo::GetFrameInfo(traversal);
+    if (!frame_info)
+    {
+        KV_ASSERT(frame_info != NULL);
+        return false;
+    }
+    if ((frame_info->lod_flags_ & lod_mask) == 0)
+    {
+        CKorvantaModel* model = frame_info->model_;
+        if (!model)
+        {
+            KV_ASSERT(model != NULL);
+            return false;
+        }
+        if (model->GetActiveComponent() != parent_component)
+            return false;
+    }
+    return GetComponentState(traversal) != Qon::korvanta::GEOMETRY_STATE_HIDDEN;
+}
+
+Qon::korvanta::GeometryState GetComponentState(Qon::Sg::qxCommonTraversal* traversal)
+{
+    if (!traversal)
+    {
+        KV_ASSERT(traversal != NULL);
+        return Qon::korvanta::GEOMETRY_STATE_NORMAL;
+    }
+    Qon::Sg::qxAttrStackManager* stack_mgr = traversal->getAttrStackManager();
+    if (!stack_mgr)
+    {
+        KV_ASSERT(stack_mgr != NULL);
+        return Qon::korvanta::GEOMETRY_STATE_NORMAL;
+    }
+    auto* state = static_cast<Qon::korvanta::GeometryStateAttr*>(
+        stack_mgr->getTop(Qon::korvanta::GeometryStateAttr::getClassTypeSafe()));
+    return state ? static_cast<Qon::korvanta::GeometryState>(state->_state) : Qon::korvanta::GEOMETRY_STATE_NORMAL;
+}
+
+int GetFrontFaceWinding(Qon::Sg::qxCommonTraversal* traversal)
+{
+    if (!traversal)
+    {
+        KV_ASSERT(traversal != NULL);
+        return 1;
+    }
+    Qon::Sg::qxAttrStackManager* stack_mgr = traversal->getAttrStackManager();
+    if (!stack_mgr)
+    {
+        KV_ASSERT(stack_mgr != NULL);
+        return 1;
+    }
+    auto* winding = static_cast<Qon::Attrs::qxFrontFaceWindingOrderAttr*>(
+        stack_mgr->getTop(Qon::Attrs::qxFrontFaceWindingOrderAttr::getClassTypeSafe()));
+    return winding ? winding->_frontFaceWindingOrder : 1;
+}
+
+} // namespace korvanta::graphics

@@ -1,0 +1,29 @@
+// What the model shaders ask of a traversal: whether a component or an edge group is drawn this
+// frame, and the component state and winding order that enclosing shaders pushed.
+#pragma once
+
+#include "engine/korvanta/ExtensionAttrs.h"
+
+class CComponent;
+
+namespace Qon::Sg
+{
+class qxCommonTraversal;
+}
+namespace Qon::korvanta
+{
+struct EdgeProperty;
+}
+
+namespace korvanta::graphics
+{
+
+bool IsEdgeVisible(Qon::Sg::qxCommonTraversal* traversal, const Qon::korvanta::EdgeProperty& key);
+// With none of the mask's bits in the frame's level-of-detail flags, only the component being
+// edited is drawn.
+bool ShouldDrawComponent(CComponent* parent_component, unsigned int lod_mask,
+                         Qon::Sg::qxCommonTraversal* traversal);
+Qon::korvanta::GeometryState GetComponentState(Qon::Sg::qxCommonTraversal* traversal);
+int GetFrontFaceWinding(Qon::Sg::qxCommonTraversal* traversal);
+
+} // namespace korvanta::graphics
