@@ -1395,14 +1395,6 @@ void CSketchView::GetStoredViewportSize(int& width, int& height)
     height = viewport[3];
 }
 
-void CSketchView::PushWindowFilter(double x1, double x2, double y1, double y2) {}
-
-void CSketchView::PushCrossingFilter(double x1, double x2, double y1, double y2) {}
-
-void CSketchView::PushApertureFilter(const POINT& point, int size) {}
-
-void CSketchView::PushSelectAllFilter() {}
-
 void CSketchView::ZoomAboutTarget(double factor, POINT point) {}
 
 bool CSketchView::ZoomByFactor(double factor)
@@ -1427,12 +1419,6 @@ bool CSketchView::EnableAutopan(bool bEnable)
     const bool bPrevious = m_bAutopanEnabled;
     m_bAutopanEnabled = bEnable;
     return bPrevious;
-}
-
-bool CSketchView::LeaveTwoDimensionalView(int x, int y)
-{
-    // Needs the point under a pixel, which comes with picking.
-    return false;
 }
 
 void CSketchView::RenderToDib(int size) {}

@@ -236,13 +236,23 @@ public:
         return point;
     }
     void SetStoredFrustum(double left, double right, double bottom, double top) override {}
-    bool GetStoredFrustum(double* left, double* right, double* bottom, double* top) override { return false; }
+    bool GetStoredFrustum(double* left, double* right, double* bottom, double* top) override;
 
-    // ---- pick volumes
+    // ---- pick volumes and selection
     void PushWindowFilter(double x1, double x2, double y1, double y2) override;
     void PushCrossingFilter(double x1, double x2, double y1, double y2) override;
     void PushApertureFilter(const POINT& point, int size) override;
+    // The view volume as a crossing filter (frames cull with it), and the same widened for thick
+    // shadow geometry.
+    virtual void PushFrustumFilter();
+    virtual void PushExpandedFrustumFilter();
     void PushSelectAllFilter() override;
+    virtual void ZoomSelection();
+    // Selects every visible element of the component being edited, with one change notification.
+    void SelectAll();
+    void DeselectAll();
+    // The nearest face or edge point under the pixel, else the model's centre seen along its pick ray.
+    tavrel::geometry::CPoint3d PickPointUnderPixel(POINT point);
 
     // ---- camera commands
     void ZoomAboutTarget(double factor, POINT point) override;

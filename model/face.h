@@ -238,6 +238,8 @@ public:
     bool GetPickDepth(IPickHelper& pick, double& dNear, double& dFar) override;
     // The vertex or edge within the tolerance of the point, else the face.
     CEntity* FindNearestBoundaryElement(const tavrel::geometry::CPoint3d& point);
+    // Faces hide what lies behind them in that view: not wireframe and no model transparency.
+    static bool AreFacesOpaque(IModelView* pView);
 
     // ---- export
     bool ExportGeometry(IGeometryExportSink& sink) override;

@@ -19,6 +19,7 @@
 #include "model/faceclipper.h"
 #include "model/faceenumerators.h"
 #include "model/loop.h"
+#include "model/renderingoptions.h"
 #include "model/vertex.h"
 #include "model/viewdefinition.h"
 
@@ -47,6 +48,12 @@ void Widen(double depth, double& dNear, double& dFar)
 }
 
 } // namespace
+
+bool CFace::AreFacesOpaque(IModelView* pView)
+{
+    const CRenderingOptions* pOptions = pView != nullptr ? pView->GetRenderingOptions() : nullptr;
+    return pOptions != nullptr && pOptions->GetRenderMode() != 0 && !pOptions->GetModelTransparency();
+}
 
 int CFace::PickPlanar(IPickHelper& pick)
 {

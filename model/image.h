@@ -43,6 +43,8 @@ public:
     double GetHeight() const;
     tavrel::geometry::CPoint3d GetOrigin() const;
     tavrel::geometry::CUnitVector3d GetNormal() const;
+    // The picture was last drawn pulled towards the viewer over coplanar faces; picking orders it so.
+    bool UsesNearOffset() const { return m_bAlwaysNear || m_bGluedAtDraw == m_bFrontFacingAtDraw; }
 
 protected:
     // The undo snapshot.

@@ -1,0 +1,255 @@
+// Picking and frames over a generated model of 100 000 faces (a 400 x 250 grid of unit squares
+// standing across the view) in a 640 x 480 pbuffer.
+//   PointPick vs PointPickBareLoop: a pick at the centre beside a bare loop meeting the pick ray with
+//   every face plane and box. Target: within 3x, and under 16 ms.
+//   WindowPick vs WindowPickBareLoop: a window over the whole view beside the same loop.
+//   FrameModelRoad vs FrameBareVBO: a frame drawn by the model road beside bare OpenGL drawing the same
+//   triangles from one vertex buffer on the same context. Target: within 3x. The Scene road becomes
+//   one more row against the same baseline when it draws.
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "baseapp/pickhelper.h"
+#include "baseapp/sketchview.h"
+#include "common/geometry/boundingbox.h"
+#include "common/geometry/plane.h"
+#include "model/component.h"
+#include "model/edge.h"
+#include "model/face.h"
+#include "model/glcontextmac.h"
+#include "model/korvantamodel.h"
+#include "model/renderingoptions.h"
+#include "model/undomanager.h"
+#include "model/vertex.h"
+
+using namespace tavrel::geometry;
+
+namespace
+{
+
+constexpr int kColumns = 400;
+constexpr int kRows = 250;
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+
+class BenchView : public CSketchView
+{
+public:
+    void Invalidate(bool) override {}
+    bool UsesSceneGraph() override { return false; }
+};
+
+struct Scene
+{
+    CKorvantaModel* pModel = nullptr;
+    std::unique_ptr<BenchView> pView;
+    bool bReady = false;
+    std::vector<CFace*> faces;
+    std::vector<CBoundingBox3d> boxes;
+    GLuint buffer = 0;
+    GLsizei vertexCount = 0;
+};
+
+Scene& TheScene()
+{
+    static Scene s_scene = []
+    {
+        Scene s;
+        CUndoSuspend noUndo;
+        s.pModel = new CKorvantaModel();
+        CKorvantaModel::SetActiveModel(s.pModel);
+        s.pModel->GetRenderingOptions()->SetRenderMode(2);
+        CComponent* pRoot = s.pModel->GetRootComponent();
+        // The grid lies in the plane y = 0, facing the camera at -y.
+        std::vector<CVertex*> vertices;
+        for (int r = 0; r <= kRows; ++r)
+            for (int c = 0; c <= kColumns; ++c)
+                vertices.push_back(new CVertex(CPoint3d(c - kColumns / 2.0, 0.0, r - kRows / 2.0)));
+        auto vertex = [&](int c, int r) { return vertices[static_cast<size_t>(r * (kColumns + 1) + c)]; };
+        std::map<std::pair<CVertex*, CVertex*>, CEdge*> edges;
+        auto edge = [&](CVertex* a, CVertex* b)
+        {
+            auto key = std::minmax(a, b);
+            auto it = edges.find(key);
+            if (it != edges.end())
+                return it->second;
+            auto* pEdge = new CEdge(a, b, false);
+            pRoot->AddElement(pEdge);
+            return edges[key] = pEdge;
+        };
+        std::vector<float> triangles;
+        for (int r = 0; r < kRows; ++r)
+            for (int c = 0; c < kColumns; ++c)
+            {
+                CVertex* corners[4] = {vertex(c, r), vertex(c + 1, r), vertex(c + 1, r + 1),
+                                       vertex(c, r + 1)};
+                CEdge* ring[4];
+                for (int i = 0; i < 4; ++i)
+                    ring[i] = edge(corners[i], corners[(i + 1) % 4]);
+                auto* pFace = new CFace(4, ring, CPlane(0, -1, 0, 0));
+                pRoot->AddElement(pFace);
+                s.faces.push_back(pFace);
+                CBoundingBox3d box;
+                for (CVertex* pVertex : corners)
+                    box.Add(pVertex->GetPosition());
+                s.boxes.push_back(box);
+                for (int i : {0, 1, 2, 0, 2, 3})
+                {
+                    const CPoint3d& p = corners[i]->GetPosition();
+                    triangles.insert(triangles.end(), {static_cast<float>(p.m_x), static_cast<float>(p.m_y),
+                                                       static_cast<float>(p.m_z)});
+                }
+            }
+
+        s.pView = std::make_unique<BenchView>();
+        IGLContext* pContext = CreateOffscreenGLContext(0, 0, false, kWidth, kHeight, 24, 8, 0, 0, 0);
+        s.bReady = pContext != nullptr;
+        s.pView->SetGLContext(pContext);
+        s.pView->OnSize(kWidth, kHeight);
+        s.pView->SetModel(s.pModel);
+        CViewDefinition* pDefinition = s.pView->GetViewDefinition();
+        pDefinition->SetEyeTargetUp(CPoint3d(0, -400, 0), CPoint3d(0, 0, 0), CVector3d(0, 0, 1));
+        pDefinition->SetPerspective(true);
+        pDefinition->SetFOV(35.0);
+        pDefinition->SetDepthRange(pRoot->GetBounds());
+        s.pView->StoreCameraInModel();
+        if (s.bReady)
+        {
+            s.pView->MakeCurrent();
+            glGenBuffers(1, &s.buffer);
+            glBindBuffer(GL_ARRAY_BUFFER, s.buffer);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(triangles.size() * sizeof(float)),
+                         triangles.data(), GL_STATIC_DRAW);
+            glBindBuffer(GL_ARRAY_BUFFER, 0);
+            s.vertexCount = static_cast<GLsizei>(triangles.size() / 3);
+        }
+        return s;
+    }();
+    return s_scene;
+}
+
+POINT Centre()
+{
+    return POINT{kWidth / 2, kHeight / 2};
+}
+
+// Meets the ray with every face's plane and box: the least a geometric pick must do.
+int BareLoop(const Scene& s, const CRay3d& ray)
+{
+    int hits = 0;
+    for (size_t i = 0; i < s.faces.size(); ++i)
+    {
+        CPoint3d p;
+        if (!ray.Intersect(s.faces[i]->GetPlane(), p))
+            continue;
+        CBoundingBox3d box = s.boxes[i];
+        box.Expand(1e-3);
+        if (box.Contains(p))
+            ++hits;
+    }
+    return hits;
+}
+
+void BM_PointPick(benchmark::State& state)
+{
+    Scene& s = TheScene();
+    int records = 0;
+    for (auto _ : state)
+    {
+        CPickHelper helper(s.pView.get(), Centre(), 6);
+        records = helper.Pick(nullptr, nullptr);
+        benchmark::DoNotOptimize(records);
+    }
+    state.counters["records"] = records;
+    state.SetLabel("vs PointPickBareLoop");
+}
+
+void BM_PointPickBareLoop(benchmark::State& state)
+{
+    Scene& s = TheScene();
+    const CRay3d ray = s.pView->GetPickRay(Centre());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BareLoop(s, ray));
+}
+
+void BM_WindowPick(benchmark::State& state)
+{
+    Scene& s = TheScene();
+    int records = 0;
+    for (auto _ : state)
+    {
+        CPickHelper helper(s.pView.get(), POINT{0, 0}, POINT{kWidth, kHeight}, kPickWindow);
+        records = helper.Pick(nullptr, nullptr);
+        benchmark::DoNotOptimize(records);
+    }
+    state.counters["records"] = records;
+    state.SetLabel("vs WindowPickBareLoop");
+}
+
+void BM_WindowPickBareLoop(benchmark::State& state)
+{
+    Scene& s = TheScene();
+    const CRay3d ray = s.pView->GetPickRay(Centre());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BareLoop(s, ray));
+}
+
+void BM_FrameModelRoad(benchmark::State& state)
+{
+    Scene& s = TheScene();
+    if (!s.bReady)
+    {
+        state.SkipWithError("no off-screen OpenGL context");
+        return;
+    }
+    for (auto _ : state)
+    {
+        s.pView->MakeCurrent();
+        s.pView->Refresh(0, true);
+        glFinish();
+    }
+    state.SetLabel("vs FrameBareVBO");
+}
+
+void BM_FrameBareVBO(benchmark::State& state)
+{
+    Scene& s = TheScene();
+    if (!s.bReady)
+    {
+        state.SkipWithError("no off-screen OpenGL context");
+        return;
+    }
+    for (auto _ : state)
+    {
+        s.pView->MakeCurrent();
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        s.pView->GetViewDefinition()->LoadGLMatrices();
+        glEnable(GL_DEPTH_TEST);
+        glColor3f(0.8f, 0.8f, 0.8f);
+        glBindBuffer(GL_ARRAY_BUFFER, s.buffer);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glVertexPointer(3, GL_FLOAT, 0, nullptr);
+        glDrawArrays(GL_TRIANGLES, 0, s.vertexCount);
+        glDisableClientState(GL_VERTEX_ARRAY);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glFinish();
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_PointPickBareLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PointPick)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WindowPickBareLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WindowPick)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameBareVBO)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameModelRoad)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK_MAIN();

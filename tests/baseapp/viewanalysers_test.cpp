@@ -1,0 +1,314 @@
+#include "baseapp/viewanalysers.h"
+
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "baseapp/sketchview.h"
+#include "common/geometry/boundingbox.h"
+#include "model/component.h"
+#include "model/edge.h"
+#include "model/face.h"
+#include "model/glcontextmac.h"
+#include "model/korvantamodel.h"
+#include "model/renderingoptions.h"
+#include "model/sketchcs.h"
+#include "model/text.h"
+#include "model/undomanager.h"
+#include "model/vertex.h"
+#include "platform/fonts.h"
+
+using namespace tavrel::geometry;
+
+namespace
+{
+
+CBoundingBox3d Box(const CPoint3d& low, const CPoint3d& high)
+{
+    CBoundingBox3d box;
+    box.Add(low);
+    box.Add(high);
+    return box;
+}
+
+class AnalysedView : public CSketchView
+{
+public:
+    static constexpr int kWidth = 320;
+    static constexpr int kHeight = 240;
+
+    explicit AnalysedView(bool bWithContext)
+    {
+        if (bWithContext)
+        {
+            IGLContext* pContext = CreateOffscreenGLContext(0, 0, false, kWidth, kHeight, 24, 8, 0, 0, 0);
+            m_bReady = pContext != nullptr;
+            SetGLContext(pContext);
+        }
+        OnSize(kWidth, kHeight);
+    }
+    bool IsReady() const { return m_bReady; }
+    void Invalidate(bool) override { ++m_invalidations; }
+    void LookAt(const CPoint3d& eye, const CPoint3d& target, bool bPerspective)
+    {
+        m_viewDefinition.SetEyeTargetUp(eye, target, CVector3d(0, 0, 1));
+        m_viewDefinition.SetPerspective(bPerspective);
+        if (bPerspective)
+            m_viewDefinition.SetFOV(35.0);
+        else
+            m_viewDefinition.SetParallelHeight(4.0);
+        m_viewDefinition.SetDepthRange(Box(CPoint3d(-60, -60, -60), CPoint3d(60, 60, 60)));
+    }
+    int m_invalidations = 0;
+
+private:
+    bool m_bReady = false;
+};
+
+// Fills the window rectangle (x, y from the bottom) at a window depth, straight into the depth buffer.
+void FillDepth(int x, int y, int width, int height, double depth)
+{
+    glViewport(0, 0, AnalysedView::kWidth, AnalysedView::kHeight);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, AnalysedView::kWidth, 0, AnalysedView::kHeight, 0, -1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_ALWAYS);
+    glBegin(GL_QUADS);
+    glVertex3d(x, y, depth);
+    glVertex3d(x + width, y, depth);
+    glVertex3d(x + width, y + height, depth);
+    glVertex3d(x, y + height, depth);
+    glEnd();
+    glDepthFunc(GL_LESS);
+    glFinish();
+}
+
+TEST(ViewAnalyzerTest, GrowingSearchFindsTheNearestDrawnPixels)
+{
+    AnalysedView view(true);
+    if (!view.IsReady())
+        GTEST_SKIP() << "no off-screen OpenGL context on this system";
+    view.MakeCurrent();
+    glClearDepth(1.0);
+    glClear(GL_DEPTH_BUFFER_BIT);
+
+    CViewAnalyzer empty(&view);
+    empty.AnalyzeAroundPoint(POINT{10, 10});
+    EXPECT_EQ(empty.m_count, 0);
+    EXPECT_DOUBLE_EQ(empty.GetMeanDepth(), 0.5);
+
+    // A strip at the right edge just beyond the first square around the click, and a speck in the far
+    // corner: the first ring reaches the strip and stops before the speck.
+    FillDepth(300, 100, 20, 40, 0.25);
+    FillDepth(0, 236, 4, 4, 0.75);
+    CViewAnalyzer analyzer(&view);
+    analyzer.AnalyzeAroundPoint(POINT{250, 120});
+    EXPECT_EQ(analyzer.m_count, 20 * 40);
+    EXPECT_NEAR(analyzer.GetMeanDepth(), 0.25, 1e-6);
+
+    // A rectangle is read once: 20 x 40 pixels of the strip, with y counted from the top.
+    analyzer.AnalyzeRect(POINT{290, AnalysedView::kHeight - 150}, POINT{320, AnalysedView::kHeight - 90},
+                         GL_DEPTH_COMPONENT);
+    EXPECT_EQ(analyzer.m_count, 20 * 40);
+    EXPECT_NEAR(analyzer.GetMeanDepth(), 0.25, 1e-6);
+    // Clamped to the viewport, and nothing but depth gathers statistics.
+    analyzer.AnalyzeRect(POINT{-50, -50}, POINT{2, 500}, GL_DEPTH_COMPONENT);
+    EXPECT_EQ(analyzer.m_count, 2 * 4);
+    EXPECT_NEAR(analyzer.GetMeanDepth(), 0.75, 1e-6);
+    analyzer.AnalyzeRect(POINT{0, 0}, POINT{320, 240}, GL_RGBA);
+    EXPECT_EQ(analyzer.m_count, 0);
+}
+
+class FinderTest : public ::testing::Test
+{
+protected:
+    FinderTest() : m_pModel(new CKorvantaModel())
+    {
+        CKorvantaModel::SetActiveModel(m_pModel);
+        view.SetModel(m_pModel);
+        m_pModel->GetRenderingOptions()->SetDisplaySketchAxes(false);
+    }
+    ~FinderTest() override
+    {
+        view.SetModel(nullptr);
+        CKorvantaModel::SetActiveModel(nullptr);
+        m_pModel->Release();
+    }
+
+    CVertex* V(const CPoint3d& p)
+    {
+        for (CVertex* pVertex : m_vertices)
+            if (pVertex->GetPosition() == p)
+                return pVertex;
+        m_vertices.push_back(new CVertex(p));
+        return m_vertices.back();
+    }
+    // An axis-aligned rectangle standing in the plane y = y0, facing -y.
+    CFace* Rectangle(double x0, double x1, double z0, double z1, double y0)
+    {
+        const CPoint3d c[4] = {CPoint3d(x0, y0, z0), CPoint3d(x1, y0, z0), CPoint3d(x1, y0, z1),
+                               CPoint3d(x0, y0, z1)};
+        std::vector<CEdge*> edges;
+        for (int i = 0; i < 4; ++i)
+        {
+            edges.push_back(new CEdge(V(c[i]), V(c[(i + 1) % 4]), false));
+            m_pModel->GetRootComponent()->AddElement(edges.back());
+        }
+        auto* pFace = new CFace(4, edges.data(), CPlane(0, -1, 0, y0));
+        m_pModel->GetRootComponent()->AddElement(pFace);
+        return pFace;
+    }
+    // The window box of the model's points.
+    CBoundingBox2d ScreenBox(const std::vector<CPoint3d>& points)
+    {
+        CBoundingBox2d box;
+        box.SetEmpty();
+        for (const CPoint3d& p : points)
+        {
+            CPoint3d window;
+            EXPECT_TRUE(view.ModelToScreen(p, &window));
+            box.Add(CPoint2d(window.m_x, window.m_y));
+        }
+        return box;
+    }
+
+    CUndoSuspend m_suspend{true};
+    CKorvantaModel* m_pModel;
+    AnalysedView view{false};
+    std::vector<CVertex*> m_vertices;
+};
+
+TEST_F(FinderTest, ZoomExtentsFitsTheModelWithAMarginInOnePass)
+{
+    Rectangle(20, 24, 0, 1, 5);
+    const std::vector<CPoint3d> corners = {CPoint3d(20, 5, 0), CPoint3d(24, 5, 0), CPoint3d(24, 5, 1),
+                                           CPoint3d(20, 5, 1)};
+    for (bool bPerspective : {false, true})
+    {
+        SCOPED_TRACE(bPerspective ? "perspective" : "parallel");
+        view.LookAt(CPoint3d(0, -10, 0), CPoint3d(0, 0, 0), bPerspective);
+        view.m_invalidations = 0;
+        CViewExtentsFinder finder(&view);
+        finder.ZoomExtents(nullptr);
+        EXPECT_EQ(view.m_invalidations, 1);
+        EXPECT_EQ(view.GetGeomFilterDepth(), 0);
+        const CBoundingBox2d box = ScreenBox(corners);
+        // Everything inside the viewport, the wide model filling its width but for the margin.
+        EXPECT_GE(box.XRange().GetMin(), 0.0);
+        EXPECT_LE(box.XRange().GetMax(), AnalysedView::kWidth);
+        EXPECT_GE(box.YRange().GetMin(), 0.0);
+        EXPECT_LE(box.YRange().GetMax(), AnalysedView::kHeight);
+        const double width = box.XRange().GetMax() - box.XRange().GetMin();
+        if (!bPerspective)
+            EXPECT_NEAR(width / AnalysedView::kWidth, 0.95, 0.01);
+        else
+            EXPECT_GT(width / AnalysedView::kWidth, 0.5);
+    }
+}
+
+TEST_F(FinderTest, ZoomExtentsTakesFourPassesWithAText)
+{
+    // The test's own fonts, as every text test uses.
+    ASSERT_TRUE(platform::useFontConfigFile(KV_TEST_DATA "/platform/fonts/fonts.conf"));
+    Rectangle(-1, 1, -1, 1, 0);
+    auto* pText = new CText(CString(u"Note"), 0.1, 0.1);
+    m_pModel->GetRootComponent()->AddElement(pText);
+    view.LookAt(CPoint3d(0, -10, 0), CPoint3d(0, 0, 0), false);
+    CViewExtentsFinder finder(&view);
+    finder.ZoomExtents(nullptr);
+    EXPECT_EQ(view.m_invalidations, 4);
+}
+
+TEST_F(FinderTest, EmptyModelRecentresOnTheShownAxesOnly)
+{
+    view.LookAt(CPoint3d(5, -10, 3), CPoint3d(5, 0, 3), false);
+    {
+        CViewExtentsFinder finder(&view);
+        finder.ZoomExtents(nullptr);
+    }
+    EXPECT_EQ(view.m_invalidations, 0);
+    m_pModel->GetRenderingOptions()->SetDisplaySketchAxes(true);
+    {
+        CViewExtentsFinder finder(&view);
+        finder.ZoomExtents(nullptr);
+    }
+    EXPECT_EQ(view.m_invalidations, 1);
+    const CCamera& camera = view.GetViewDefinition()->GetCamera();
+    const CPoint3d origin = m_pModel->GetActiveSketchCS()->GetOrigin();
+    EXPECT_LT((camera.GetTarget() - origin).Length(), 1e-9);
+    EXPECT_LT((camera.GetEye() - (origin + CVector3d(0, -10, 0))).Length(), 1e-9);
+}
+
+TEST_F(FinderTest, CentreOfWhatIsShownElseOfTheModel)
+{
+    view.LookAt(CPoint3d(0, -10, 0), CPoint3d(0, 0, 0), true);
+    Rectangle(-1, 1, -1, 1, 0);
+    // Out of sight: left behind the camera.
+    Rectangle(-1, 1, -1, 1, -30);
+    {
+        CViewCenterFinder finder(&view);
+        const CPoint3d centre = finder.GetCenterPoint();
+        EXPECT_LT((centre - CPoint3d(0, 0, 0)).Length(), 1e-9);
+        // Every point seen lies 10 in front of the eye: that is the mean.
+        EXPECT_GT(finder.m_count, 0);
+        EXPECT_NEAR(finder.m_depthSum, 10.0, 1e-9);
+    }
+    EXPECT_EQ(view.GetGeomFilterDepth(), 0);
+    view.LookAt(CPoint3d(0, -10, 0), CPoint3d(-20, -10, 0), true);
+    CViewCenterFinder away(&view);
+    EXPECT_LT((away.GetCenterPoint() - m_pModel->GetRootComponent()->GetBoundsCenter()).Length(), 1e-9);
+}
+
+TEST_F(FinderTest, ScreenExtentsOfA2DView)
+{
+    view.LookAt(CPoint3d(0, -10, 0), CPoint3d(0, 0, 0), false);
+    CBoundingBox2d box;
+    {
+        CViewExtentsFinder finder(&view);
+        EXPECT_FALSE(finder.GetScreenExtents(&box, nullptr));
+    }
+    Rectangle(-1, 3, -2, 1, 0);
+    CViewExtentsFinder finder(&view);
+    ASSERT_TRUE(finder.GetScreenExtents(&box, nullptr));
+    // In the camera's frame about the eye: x to the right, y up.
+    EXPECT_NEAR(box.XRange().GetMin(), -1.0, 1e-9);
+    EXPECT_NEAR(box.XRange().GetMax(), 3.0, 1e-9);
+    EXPECT_NEAR(box.YRange().GetMin(), -2.0, 1e-9);
+    EXPECT_NEAR(box.YRange().GetMax(), 1.0, 1e-9);
+    EXPECT_EQ(view.GetSelectionDisplayMode(), 0);
+}
+
+TEST_F(FinderTest, LeavingThe2DStateAimsAtThePointUnderTheCentre)
+{
+    Rectangle(-1, 1, -1, 1, 5);
+    struct Case
+    {
+        double scale;
+        CPoint3d eye;
+    };
+    for (const Case& c : {Case{1.0, CPoint3d(0, -10, 0)}, Case{0.5, CPoint3d(0, -2.5, 0)}})
+    {
+        SCOPED_TRACE(c.scale);
+        view.LookAt(CPoint3d(0, -10, 0), CPoint3d(0, 0, 0), true);
+        EXPECT_FALSE(view.LeaveTwoDimensionalView(-1, -1));
+        view.GetViewDefinition()->Set2d(true, c.scale, 0.0, 0.0);
+        view.m_invalidations = 0;
+        EXPECT_TRUE(view.LeaveTwoDimensionalView(-1, -1));
+        const CCamera& camera = view.GetViewDefinition()->GetCamera();
+        EXPECT_FALSE(camera.Is2d());
+        EXPECT_LT((camera.GetEye() - c.eye).Length(), 1e-9);
+        // As far ahead of the new eye as the point was from the old one.
+        EXPECT_LT((camera.GetTarget() - (c.eye + CVector3d(0, 15, 0))).Length(), 1e-9);
+        EXPECT_LT((CVector3d(camera.GetUp()) - CVector3d(0, 0, 1)).Length(), 1e-9);
+        EXPECT_EQ(view.m_invalidations, 1);
+    }
+}
+
+} // namespace
