@@ -939,6 +939,11 @@ void CComponent::Serialize(CArchive& ar)
         return;
     }
 
+    // A component read again (a model file loaded over the one it holds) lets go of its contents
+    // first: the lists read below replace what they held and would drop it unfreed.
+    if (!m_elements.empty() || (m_pDefinitions != nullptr && m_pDefinitions->GetCount() > 0) ||
+        (m_pMaterialManager != nullptr && m_pMaterialManager->GetCount() > 0))
+        DeleteContents();
     const CDefinitionList::CComponentReading reading(this);
     const UINT nSchema = CVersionMap::GetClassVersion(RUNTIME_CLASS(CComponent));
     if (nSchema >= 9) {

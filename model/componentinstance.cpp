@@ -319,8 +319,15 @@ void CComponentInstance::Serialize(CArchive& ar)
     CComponentDefinition* pDefinition = nullptr;
     ar >> pDefinition;
     m_definition = nullptr;
-    if (pDefinition != nullptr)
+    if (pDefinition != nullptr) {
         pDefinition->AddInstance(this);
+        // A read that fails after this point frees the instance: its definition must not keep it,
+        // or the definition would never count as unused and would outlive the model.
+        ar.AddReadRollback([this, pDefinition] {
+            if (m_definition == pDefinition)
+                pDefinition->RemoveInstance(this);
+        });
+    }
     else
         AfxAssertFailedLine(__FILE__, __LINE__, "pDef");
     ar >> m_transform;

@@ -87,6 +87,14 @@ void CDib::Release()
         delete this;
 }
 
+void CDib::DropRead(CArchive& ar, CDib* pDib)
+{
+    if (pDib == nullptr || pDib->reference_count_ != 0)
+        return;
+    ar.ForgetObject(pDib);
+    delete pDib;
+}
+
 void CDib::Clear()
 {
     delete file_image_;

@@ -34,6 +34,9 @@ public:
     // The Release that takes the count from 1 to 0 deletes the bitmap.
     void Release();
     int GetReferenceCount() const { return reference_count_; }
+    // A bitmap just read that its reader does not keep: freed when nobody holds it, and forgotten by the
+    // archive so that later references to it in the stream read as null instead of a freed object.
+    static void DropRead(CArchive& ar, CDib* pDib);
     void Clear();
     // For bitmaps nobody holds yet: a copy of the other's pictures, count 0.
     void CopyFrom(const CDib& other);

@@ -35,14 +35,6 @@ constexpr double kDefaultScale = 1.0 / 12.0;
 constexpr int kNotifyChanged = 2;
 constexpr int kNotifySwapped = 4;
 
-// A bitmap read by reference that holds no picture is dropped by its texture. Other references of
-// the same file may still name it, so it is kept alive (and reachable) instead of being deleted.
-void KeepImagelessDib(CDib* pDib)
-{
-    static std::vector<CDib*> s_kept;
-    s_kept.push_back(pDib->AddReference());
-}
-
 } // namespace
 
 CTexture::CTexture()
@@ -426,8 +418,9 @@ void CTexture::Serialize(CArchive& ar)
         ReleaseDib();
         CDib* pDib = nullptr;
         ar >> pDib;
+        // A bitmap without a picture is dropped.
         if (pDib != nullptr && schema >= 6 && !pDib->HasImage())
-            KeepImagelessDib(pDib);
+            CDib::DropRead(ar, pDib);
         else
             AdoptDib(pDib);
     } else {

@@ -526,9 +526,7 @@ void CWatermark::Serialize(CArchive& ar)
     ar >> pDib;
     if (pDib != nullptr && !pDib->HasImage())
     {
-        // A holder-less picture: one reference taken and given back frees it.
-        pDib->AddReference();
-        pDib->Release();
+        CDib::DropRead(ar, pDib);
         pDib = nullptr;
     }
     m_pDib = pDib;

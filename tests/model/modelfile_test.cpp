@@ -2,6 +2,7 @@
 // every kind of content, the reading status of crafted headers, loading, saving and templates.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -265,6 +266,8 @@ void FillModel(CKorvantaModel& model)
 
 TEST_F(ModelFileTest, FullModelGivesTheSameBytesWrittenReadAndWrittenAtEveryVersion)
 {
+    // The save time is part of the bytes: writes that straddle a second must still compare equal.
+    platform::VirtualClockScope clock(1767225600.0);
     FillModel(*m_pModel);
     for (int version : kAllVersions)
     {
@@ -485,6 +488,62 @@ TEST_F(ModelFileTest, OptionValueOfTheWrongTypeDoesNotStopTheRead)
     pModel->LoadFile(PathOf("option.kvr"));
     EXPECT_NE(pModel->GetRootComponent(), nullptr);
     pModel->Release();
+}
+
+// A file of faces whose loops bring in edges, vertices and edge uses, and a texture whose bitmap holds no
+// picture, that fails further on: the failed read frees all it made (the leak checker watches this test).
+TEST_F(ModelFileTest, FailedReadFreesEverythingItMade)
+{
+    WriteFileBytes("loops.kvr", ReadInvalidFixture("modelfile_orphaned_loop_edges.kvr"));
+    auto* pModel = new CKorvantaModel;
+    EXPECT_FALSE(pModel->LoadFile(PathOf("loops.kvr")));
+    EXPECT_EQ(pModel->GetRootComponent()->GetElementCount(), 0);
+    pModel->Release();
+}
+
+// A file read into a model that holds one replaces what it held; nothing of the old model is left
+// unowned when the read succeeds or fails (the leak checker watches this test).
+TEST_F(ModelFileTest, ReadingIntoALoadedModelReplacesItsContents)
+{
+    FillModel(*m_pModel);
+    const Bytes good = Write(*m_pModel, KORVANTA7_0);
+    auto* pModel = new CKorvantaModel;
+    ASSERT_TRUE(Read(*pModel, good));
+    CComponent* pRoot = pModel->GetRootComponent();
+    const int elements = pRoot->GetElementCount();
+    const int definitions = pRoot->GetDefinitions()->GetCount();
+    const int materials = pRoot->GetMaterialManager()->GetCount();
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(Read(*pModel, good));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(pRoot->GetElementCount(), elements);
+    EXPECT_EQ(pRoot->GetDefinitions()->GetCount(), definitions);
+    EXPECT_EQ(pRoot->GetMaterialManager()->GetCount(), materials);
+    EXPECT_FALSE(Read(*pModel, Bytes(good.begin(), good.begin() + static_cast<long>(good.size() / 2))));
+    EXPECT_EQ(pRoot->GetElementCount(), 0);
+    EXPECT_EQ(pRoot->GetDefinitions()->GetCount(), 0);
+    pModel->Release();
+}
+
+// A file that ends anywhere inside a placed instance: the instance the failed read frees is no longer
+// counted by its definition, so the reset that follows erases the definition (leak checker).
+TEST_F(ModelFileTest, FileEndingInsideAnInstanceLeavesNoDefinitionBehind)
+{
+    FillModel(*m_pModel);
+    const Bytes good = Write(*m_pModel, KORVANTA7_0);
+    const std::string className = "CComponentInstance";
+    const auto found = std::search(good.begin(), good.end(), className.begin(), className.end());
+    ASSERT_NE(found, good.end());
+    const size_t start = static_cast<size_t>(found - good.begin());
+    // The class record, the element's own part, the definition's reference, the 128-byte transform, the name.
+    for (size_t end = start; end < std::min(good.size(), start + 240); ++end)
+    {
+        SCOPED_TRACE(end);
+        auto* pModel = new CKorvantaModel;
+        EXPECT_FALSE(Read(*pModel, Bytes(good.begin(), good.begin() + static_cast<long>(end))));
+        EXPECT_EQ(pModel->GetRootComponent()->GetDefinitions()->GetCount(), 0);
+        pModel->Release();
+    }
 }
 
 TEST_F(ModelFileTest, LoadingFilesFromDisk)

@@ -290,3 +290,34 @@ TEST_F(Texture, CopiesShareTheModelsIdenticalBitmap)
     EXPECT_NE(copy2.GetDib(), other.GetDib());
     EXPECT_TRUE(copy2.GetDib()->IsSameImage(other.GetDib()));
 }
+
+// A bitmap without a picture, shared by two textures in one stream: each texture drops it, the bitmap is
+// freed once, and the second reference reads as none (the leak checker watches this test).
+TEST_F(Texture, PicturelessBitmapReadIsDroppedAndFreedOnce)
+{
+    CUndoSuspend suspend(true);
+    auto* pEmpty = new CDib;
+    CTexture first(u"a.png", pEmpty, 1.0, 1.0);
+    CTexture second(u"b.png", pEmpty, 2.0, 2.0);
+    CVersionInfo::SetFileVersion(KORVANTA7_0);
+    Bytes bytes = StoreBytes([&](CArchive& ar) {
+        ar.WriteObject(&first);
+        ar.WriteObject(&second);
+    });
+    auto* pMap = new CVersionMap;
+    pMap->SetClassVersion(RUNTIME_CLASS(CTexture), 6);
+    pMap->SetClassVersion(RUNTIME_CLASS(CDib), 3);
+    pMap->SetClassVersion(RUNTIME_CLASS(CEntity), 3);
+    CVersionMap::SetCurrentMap(pMap);
+    CTexture* pFirst = nullptr;
+    CTexture* pSecond = nullptr;
+    LoadBytes(bytes, [&](CArchive& ar) { ar >> pFirst >> pSecond; });
+    CVersionMap::SetCurrentMap(nullptr);
+    ASSERT_NE(pFirst, nullptr);
+    ASSERT_NE(pSecond, nullptr);
+    EXPECT_EQ(pFirst->GetDib(), nullptr);
+    EXPECT_EQ(pSecond->GetDib(), nullptr);
+    EXPECT_DOUBLE_EQ(pSecond->GetXScale(), 2.0);
+    delete pFirst;
+    delete pSecond;
+}
