@@ -203,6 +203,25 @@ TEST_F(SquareEdgesTest, HiddenAndSoftEdgesDrawDashedOnlyWithDrawHidden)
     EXPECT_TRUE(ColourNear(image, kRight + 0.5f, kMiddle - 10.5f, kForeground, 0));
 }
 
+TEST_F(SquareEdgesTest, OptionsChangedBetweenTraversalAndDrawingKeepTheGatheredAttributesAlive)
+{
+    Traverse(graph.get());
+    // The foreground colour is retired, not freed: the gathered draws still point at it.
+    const CColor next(90, 255, 90, 255);
+    options_->SetForegroundColor(next);
+    RenderingOptionsChange change{13, options_};
+    factory_->OnRenderingOptionsChange(&change);
+    EXPECT_GT(factory_->GetRetiredCount(), 0u);
+    std::vector<unsigned char> image = Draw();
+    EXPECT_TRUE(ColourNear(image, kLeft + 0.5f, kMiddle - 10.5f, kForeground, 0));
+
+    // The next frame lets the retired colour go and draws with the new one.
+    factory_->ReleaseRetiredAttributes();
+    EXPECT_EQ(factory_->GetRetiredCount(), 0u);
+    image = Frame(graph.get());
+    EXPECT_TRUE(ColourNear(image, kLeft + 0.5f, kMiddle - 10.5f, next, 0));
+}
+
 TEST_F(SquareEdgesTest, HiddenAndSoftEdgeTakesTheHiddenPattern)
 {
     top->SetSoft(true);
