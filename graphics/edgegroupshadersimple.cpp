@@ -163,7 +163,8 @@ void EdgeGroupShaderSimple::AddColorAttr(const EdgeProperty& key, Qon::Sg::qxCom
     list->append(color_attr);
 }
 
-void EdgeGroupShaderSimple::AddStippleAttrs(const EdgeProperty& key, Qon::Sg::qxCommonTraversal* /*traversal*/,
+void EdgeGroupShaderSimple::AddStippleAttrs(const EdgeProperty& key,
+                                            Qon::Sg::qxCommonTraversal* /*traversal*/,
                                             Qon::Attrs::qxNonRefCountedAttrList* list)
 {
     int stipple = -1;

@@ -93,7 +93,8 @@ Qon::korvanta::GeometryState GetComponentState(Qon::Sg::qxCommonTraversal* trave
     }
     auto* state = static_cast<Qon::korvanta::GeometryStateAttr*>(
         stack_mgr->getTop(Qon::korvanta::GeometryStateAttr::getClassTypeSafe()));
-    return state ? static_cast<Qon::korvanta::GeometryState>(state->_state) : Qon::korvanta::GEOMETRY_STATE_NORMAL;
+    return state ? static_cast<Qon::korvanta::GeometryState>(state->_state)
+                 : Qon::korvanta::GEOMETRY_STATE_NORMAL;
 }
 
 int GetFrontFaceWinding(Qon::Sg::qxCommonTraversal* traversal)

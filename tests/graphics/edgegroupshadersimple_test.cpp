@@ -8,6 +8,7 @@
 #include "common/geometry/plane.h"
 #include "engine/attrs/qxAttrList.h"
 #include "engine/attrs/qxColorAttr.h"
+#include "engine/attrs/qxCullFaceAttr.h"
 #include "engine/attrs/qxLineAttr.h"
 #include "engine/korvanta/ExtensionAttrs.h"
 #include "engine/korvanta/ModelNodes.h"
@@ -16,7 +17,6 @@
 #include "graphics/attributefactory.h"
 #include "graphics/edgebuilder.h"
 #include "graphics/edgegraphshader.h"
-#include "engine/attrs/qxCullFaceAttr.h"
 #include "graphics/shaderhelper.h"
 #include "model/component.h"
 #include "model/componentdefinition.h"
@@ -86,7 +86,8 @@ protected:
     }
     // Whether the lit pixels of a row between two columns follow the stipple pattern (lowest bit
     // first) from some start.
-    static bool FollowsPattern(const std::vector<unsigned char>& image, int row, int from, int to, uint16_t pattern)
+    static bool FollowsPattern(const std::vector<unsigned char>& image, int row, int from, int to,
+                               uint16_t pattern)
     {
         for (int phase = 0; phase < 16; ++phase)
         {
@@ -383,10 +384,9 @@ TEST_F(EdgeShaderTest, MissingPiecesAreReportedAndNothingIsDrawn)
             Qon::korvanta::EdgeProperty key;
             EXPECT_FALSE(IsEdgeVisible(nullptr, key));
         });
-    for (const char* expression :
-         {"(edge_graph != NULL) && (traversal != NULL)", "attr_factory != NULL",
-          "(edge_group != NULL) && (traversal != NULL)", "(parent_component != NULL) && (traversal != NULL)",
-          "traversal != NULL"})
+    for (const char* expression : {"(edge_graph != NULL) && (traversal != NULL)", "attr_factory != NULL",
+                                   "(edge_group != NULL) && (traversal != NULL)",
+                                   "(parent_component != NULL) && (traversal != NULL)", "traversal != NULL"})
         EXPECT_NE(printed.find(std::string("failed assertion `") + expression + "'"), std::string::npos)
             << expression;
 
@@ -405,7 +405,8 @@ TEST_F(EdgeShaderTest, MissingPiecesAreReportedAndNothingIsDrawn)
     EdgeGroupShaderSimple shader(factory_.get());
     Qon::qxSmartPointer<Qon::Attrs::qxNonRefCountedAttrList> list;
     list.adopt(Qon::Attrs::qxNonRefCountedAttrList::_instantiateFromPool(nullptr));
-    printed = CapturedOutput([&] { shader.AddColorAttr(Qon::korvanta::EdgeProperty(), traversal_.get(), list.get()); });
+    printed = CapturedOutput(
+        [&] { shader.AddColorAttr(Qon::korvanta::EdgeProperty(), traversal_.get(), list.get()); });
     EXPECT_NE(printed.find("failed assertion `false'"), std::string::npos);
     EXPECT_EQ(list->getCount(), 0);
     options_->SetEdgeColorMode(0);

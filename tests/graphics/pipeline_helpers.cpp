@@ -15,12 +15,12 @@
 #include "graphics/edgegraphshader.h"
 #include "graphics/edgegroupshadersimple.h"
 #include "graphics/renderengine.h"
-#include "platform/gl/glcontext.h"
 #include "model/component.h"
 #include "model/dib.h"
 #include "model/material.h"
 #include "model/materialmanager.h"
 #include "model/texture.h"
+#include "platform/gl/glcontext.h"
 
 namespace korvanta::graphics
 {
@@ -184,7 +184,8 @@ bool PipelineFrameTest::ColourNear(const std::vector<unsigned char>& image, floa
         for (int i = (int)x - radius; i <= (int)x + radius; ++i)
         {
             Pixel p = At(image, i, j);
-            if (std::abs(p[0] - want[0]) <= 3 && std::abs(p[1] - want[1]) <= 3 && std::abs(p[2] - want[2]) <= 3)
+            if (std::abs(p[0] - want[0]) <= 3 && std::abs(p[1] - want[1]) <= 3 &&
+                std::abs(p[2] - want[2]) <= 3)
                 return true;
         }
     return false;

@@ -23,7 +23,6 @@ class CMaterial;
 class CRenderingOptions;
 class CTexture;
 
-
 namespace korvanta::graphics
 {
 
@@ -71,8 +70,8 @@ protected:
     static Pixel At(const std::vector<unsigned char>& image, int x, int y);
     static bool Lit(const std::vector<unsigned char>& image, int x, int y);
     // Whether a pixel within the radius of the window point has the colour (within 3 per channel).
-    static bool ColourNear(const std::vector<unsigned char>& image, float x, float y, tavrel::utils::CColor colour,
-                           int radius = 1);
+    static bool ColourNear(const std::vector<unsigned char>& image, float x, float y,
+                           tavrel::utils::CColor colour, int radius = 1);
 
     std::unique_ptr<RenderSurface> surface_;
     std::unique_ptr<AttributeFactory> factory_;

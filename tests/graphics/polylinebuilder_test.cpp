@@ -201,7 +201,8 @@ TEST_F(PolylineBuilderTest, ColourByHighlightMaterialOrForeground)
         {"highlighted whatever its material", true, false, false, render_context_->GetHighlightColorAttr()},
         {"own material", false, false, false, render_context_->GetMaterialAttr(material)->_color},
         {"by layer, on the default layer", false, false, true, render_context_->GetForegroundColorAttr()},
-        {"by layer, on a coloured layer", false, true, true, render_context_->GetMaterialAttr(layer->GetMaterial())->_color},
+        {"by layer, on a coloured layer", false, true, true,
+         render_context_->GetMaterialAttr(layer->GetMaterial())->_color},
     };
     for (const Case& c : cases)
     {
