@@ -73,23 +73,9 @@ bool EdgeGroupShaderSimple::IsVisible(const EdgeProperty& key, Qon::Sg::qxCommon
 {
     if (key.highlighted)
         return true;
-    if (!traversal)
-    {
-        KV_ASSERT(traversal != NULL);
-        return false;
-    }
-    FrameInfo* frame_info = FrameInfo::GetFrameInfo(traversal);
-    if (!frame_info)
-    {
-        KV_ASSERT(frame_info != NULL);
-        return false;
-    }
-    CRenderingOptions* render_options = frame_info->rendering_options_;
+    CRenderingOptions* render_options = GetFrameRenderOptions(traversal);
     if (!render_options)
-    {
-        KV_ASSERT(render_options != NULL);
         return false;
-    }
     if (render_options->GetEdgeDisplayMode() == 0)
         return false;
     if (key.soft && !render_options->GetDrawHidden())
@@ -163,7 +149,8 @@ void EdgeGroupShaderSimple::AddColorAttr(const EdgeProperty& key, Qon::Sg::qxCom
     list->append(color_attr);
 }
 
-void EdgeGroupShaderSimple::AddStippleAttrs(const EdgeProperty& key, Qon::Sg::qxCommonTraversal* /*traversal*/,
+void EdgeGroupShaderSimple::AddStippleAttrs(const EdgeProperty& key,
+                                            Qon::Sg::qxCommonTraversal* /*traversal*/,
                                             Qon::Attrs::qxNonRefCountedAttrList* list)
 {
     int stipple = -1;

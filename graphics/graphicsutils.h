@@ -24,7 +24,8 @@ namespace korvanta::graphics
 {
 
 void ToMatrix44f(const tavrel::geometry::CTransformation& transformation, Qon::Math::qxMatrix44f& matrix);
-void ToTransformation(const Qon::Math::qxMatrix44f& matrix, tavrel::geometry::CTransformation& transformation);
+void ToTransformation(const Qon::Math::qxMatrix44f& matrix,
+                      tavrel::geometry::CTransformation& transformation);
 // The normal through the transposed adjoint, so non-uniform scales keep it perpendicular; the
 // length is left as it comes out.
 void TransformNormal(Qon::Math::qxVec3f& out, const Qon::Math::qxVec3f& normal,

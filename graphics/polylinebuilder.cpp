@@ -48,7 +48,8 @@ void PolylineBuilder::AddPolyline(CPolyline3d* polyline)
         return;
     }
     PolylineProperty key;
-    key.material = GetDisplayMaterial(polyline, build_context_ ? build_context_->rendering_options_ : nullptr);
+    key.material =
+        GetDisplayMaterial(polyline, build_context_ ? build_context_->rendering_options_ : nullptr);
     key.stipple = polyline->IsHiddenFlag() ? kHiddenStipple : kSolidStipple;
     key.highlighted = polyline->IsSelected() ? 1 : 0;
     groups_[key].push_back(polyline);
@@ -67,8 +68,8 @@ qxSmartPointer<Qon::Sg::qxGroup> PolylineBuilder::BuildPolylineGraph()
     return graph;
 }
 
-qxSmartPointer<Qon::Sg::qxAttrSet> PolylineBuilder::BuildPolylineGroup(const PolylineProperty& key,
-                                                                       const std::vector<CPolyline3d*>& polylines)
+qxSmartPointer<Qon::Sg::qxAttrSet>
+PolylineBuilder::BuildPolylineGroup(const PolylineProperty& key, const std::vector<CPolyline3d*>& polylines)
 {
     qxSmartPointer<Qon::Sg::qxAttrSet> set;
     set.adopt(Qon::Sg::qxAttrSet::_instantiateFromPool(nullptr));
@@ -119,8 +120,8 @@ void PolylineBuilder::AddPolylineGeometry(const std::vector<CPolyline3d*>& polyl
         num_vertices += (unsigned int)polyline->CountPoints();
     qxSmartPointer<Qon::Attrs::qxGeometryAttr1_5> geometry;
     geometry.adopt(Qon::Attrs::qxGeometryAttr1_5::_instantiateFromPool(nullptr));
-    geometry->configureVertexArray(Qon::Gfx::qxVertexFormat(Qon::Gfx::qxVertexFormat::kPositions), num_vertices, 0,
-                                   nullptr);
+    geometry->configureVertexArray(Qon::Gfx::qxVertexFormat(Qon::Gfx::qxVertexFormat::kPositions),
+                                   num_vertices, 0, nullptr);
     Qon::Gfx::qxVertexArray* vertices = geometry->getVertexArray();
     auto* bound = static_cast<Qon::Math::qxAABox*>(shader->_bound);
     unsigned int vertex_index = 0;

@@ -46,8 +46,9 @@ public:
     void AddPolyline(CPolyline3d* polyline);
     Qon::qxSmartPointer<Qon::Sg::qxGroup> BuildPolylineGraph();
     Qon::qxSmartPointer<Qon::Sg::qxAttrSet> BuildPolylineGroup(const PolylineProperty& key,
-                                                                const std::vector<CPolyline3d*>& polylines);
-    void AddPolylineGeometry(const std::vector<CPolyline3d*>& polylines, Qon::korvanta::GeometryShader* shader);
+                                                               const std::vector<CPolyline3d*>& polylines);
+    void AddPolylineGeometry(const std::vector<CPolyline3d*>& polylines,
+                             Qon::korvanta::GeometryShader* shader);
 
     uint32_t GetPolylineCount() const { return polyline_count_; }
 

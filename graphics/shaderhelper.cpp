@@ -16,25 +16,30 @@ namespace korvanta::graphics
 
 using Qon::korvanta::FrameInfo;
 
-bool IsEdgeVisible(Qon::Sg::qxCommonTraversal* traversal, const Qon::korvanta::EdgeProperty& key)
+CRenderingOptions* GetFrameRenderOptions(Qon::Sg::qxCommonTraversal* traversal)
 {
     if (!traversal)
     {
         KV_ASSERT(traversal != NULL);
-        return false;
+        return nullptr;
     }
     FrameInfo* frame_info = FrameInfo::GetFrameInfo(traversal);
     if (!frame_info)
     {
         KV_ASSERT(frame_info != NULL);
-        return false;
+        return nullptr;
     }
     CRenderingOptions* render_options = frame_info->rendering_options_;
     if (!render_options)
-    {
         KV_ASSERT(render_options != NULL);
+    return render_options;
+}
+
+bool IsEdgeVisible(Qon::Sg::qxCommonTraversal* traversal, const Qon::korvanta::EdgeProperty& key)
+{
+    CRenderingOptions* render_options = GetFrameRenderOptions(traversal);
+    if (!render_options)
         return false;
-    }
     if (key.hidden && !render_options->GetDrawHidden())
         return false;
     auto* layer = static_cast<const CLayer*>(key.layer);
@@ -93,7 +98,8 @@ Qon::korvanta::GeometryState GetComponentState(Qon::Sg::qxCommonTraversal* trave
     }
     auto* state = static_cast<Qon::korvanta::GeometryStateAttr*>(
         stack_mgr->getTop(Qon::korvanta::GeometryStateAttr::getClassTypeSafe()));
-    return state ? static_cast<Qon::korvanta::GeometryState>(state->_state) : Qon::korvanta::GEOMETRY_STATE_NORMAL;
+    return state ? static_cast<Qon::korvanta::GeometryState>(state->_state)
+                 : Qon::korvanta::GEOMETRY_STATE_NORMAL;
 }
 
 int GetFrontFaceWinding(Qon::Sg::qxCommonTraversal* traversal)

@@ -5,6 +5,7 @@
 #include "engine/korvanta/ExtensionAttrs.h"
 
 class CComponent;
+class CRenderingOptions;
 
 namespace Qon::Sg
 {
@@ -18,6 +19,8 @@ struct EdgeProperty;
 namespace korvanta::graphics
 {
 
+// The frame's rendering options; a missing traversal, frame information or options is reported.
+CRenderingOptions* GetFrameRenderOptions(Qon::Sg::qxCommonTraversal* traversal);
 bool IsEdgeVisible(Qon::Sg::qxCommonTraversal* traversal, const Qon::korvanta::EdgeProperty& key);
 // With none of the mask's bits in the frame's level-of-detail flags, only the component being
 // edited is drawn.

@@ -115,8 +115,9 @@ TEST_F(EdgeBuilderTest, KeysOrderByEntityIdWithTheDefaultMaterialFirst)
         CLayer* layer;
         bool hidden;
         bool selected;
-    } adds[] = {{late, nullptr, false, false}, {early, layer, false, false}, {early, nullptr, true, false},
-                {nullptr, nullptr, false, true}, {early, nullptr, false, false}, {nullptr, nullptr, false, false}};
+    } adds[] = {{late, nullptr, false, false},  {early, layer, false, false},
+                {early, nullptr, true, false},  {nullptr, nullptr, false, true},
+                {early, nullptr, false, false}, {nullptr, nullptr, false, false}};
     for (const Add& a : adds)
     {
         CEdge* edge = NewEdge(P(0, 0, 0), P(1, 1, 1));

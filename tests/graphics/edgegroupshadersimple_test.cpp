@@ -8,6 +8,7 @@
 #include "common/geometry/plane.h"
 #include "engine/attrs/qxAttrList.h"
 #include "engine/attrs/qxColorAttr.h"
+#include "engine/attrs/qxCullFaceAttr.h"
 #include "engine/attrs/qxLineAttr.h"
 #include "engine/korvanta/ExtensionAttrs.h"
 #include "engine/korvanta/ModelNodes.h"
@@ -16,7 +17,6 @@
 #include "graphics/attributefactory.h"
 #include "graphics/edgebuilder.h"
 #include "graphics/edgegraphshader.h"
-#include "engine/attrs/qxCullFaceAttr.h"
 #include "graphics/shaderhelper.h"
 #include "model/component.h"
 #include "model/componentdefinition.h"
@@ -86,7 +86,8 @@ protected:
     }
     // Whether the lit pixels of a row between two columns follow the stipple pattern (lowest bit
     // first) from some start.
-    static bool FollowsPattern(const std::vector<unsigned char>& image, int row, int from, int to, uint16_t pattern)
+    static bool FollowsPattern(const std::vector<unsigned char>& image, int row, int from, int to,
+                               uint16_t pattern)
     {
         for (int phase = 0; phase < 16; ++phase)
         {
@@ -201,6 +202,25 @@ TEST_F(SquareEdgesTest, HiddenAndSoftEdgesDrawDashedOnlyWithDrawHidden)
     EXPECT_EQ(LitInRange(image, kTop, 30, 98), 0);
     EXPECT_EQ(LitInRange(image, kBottom, 30, 98), 0);
     EXPECT_TRUE(ColourNear(image, kRight + 0.5f, kMiddle - 10.5f, kForeground, 0));
+}
+
+TEST_F(SquareEdgesTest, OptionsChangedBetweenTraversalAndDrawingKeepTheGatheredAttributesAlive)
+{
+    Traverse(graph.get());
+    // The foreground colour is retired, not freed: the gathered draws still point at it.
+    const CColor next(90, 255, 90, 255);
+    options_->SetForegroundColor(next);
+    RenderingOptionsChange change{13, options_};
+    factory_->OnRenderingOptionsChange(&change);
+    EXPECT_GT(factory_->GetRetiredCount(), 0u);
+    std::vector<unsigned char> image = Draw();
+    EXPECT_TRUE(ColourNear(image, kLeft + 0.5f, kMiddle - 10.5f, kForeground, 0));
+
+    // The next frame lets the retired colour go and draws with the new one.
+    factory_->ReleaseRetiredAttributes();
+    EXPECT_EQ(factory_->GetRetiredCount(), 0u);
+    image = Frame(graph.get());
+    EXPECT_TRUE(ColourNear(image, kLeft + 0.5f, kMiddle - 10.5f, next, 0));
 }
 
 TEST_F(SquareEdgesTest, HiddenAndSoftEdgeTakesTheHiddenPattern)
@@ -364,10 +384,9 @@ TEST_F(EdgeShaderTest, MissingPiecesAreReportedAndNothingIsDrawn)
             Qon::korvanta::EdgeProperty key;
             EXPECT_FALSE(IsEdgeVisible(nullptr, key));
         });
-    for (const char* expression :
-         {"(edge_graph != NULL) && (traversal != NULL)", "attr_factory != NULL",
-          "(edge_group != NULL) && (traversal != NULL)", "(parent_component != NULL) && (traversal != NULL)",
-          "traversal != NULL"})
+    for (const char* expression : {"(edge_graph != NULL) && (traversal != NULL)", "attr_factory != NULL",
+                                   "(edge_group != NULL) && (traversal != NULL)",
+                                   "(parent_component != NULL) && (traversal != NULL)", "traversal != NULL"})
         EXPECT_NE(printed.find(std::string("failed assertion `") + expression + "'"), std::string::npos)
             << expression;
 
@@ -386,7 +405,8 @@ TEST_F(EdgeShaderTest, MissingPiecesAreReportedAndNothingIsDrawn)
     EdgeGroupShaderSimple shader(factory_.get());
     Qon::qxSmartPointer<Qon::Attrs::qxNonRefCountedAttrList> list;
     list.adopt(Qon::Attrs::qxNonRefCountedAttrList::_instantiateFromPool(nullptr));
-    printed = CapturedOutput([&] { shader.AddColorAttr(Qon::korvanta::EdgeProperty(), traversal_.get(), list.get()); });
+    printed = CapturedOutput(
+        [&] { shader.AddColorAttr(Qon::korvanta::EdgeProperty(), traversal_.get(), list.get()); });
     EXPECT_NE(printed.find("failed assertion `false'"), std::string::npos);
     EXPECT_EQ(list->getCount(), 0);
     options_->SetEdgeColorMode(0);

@@ -75,10 +75,9 @@ TEST_F(ModelLightTest, ApplyMakesTheLightOnceAndTakesTheFixedDirectionInEyeSpace
     light.Update();
     light.Apply(context);
     EXPECT_GE(light.light_, 0);
-    EXPECT_EQ(Prefixes(calls),
-              (std::vector<std::string>{"createLight", "setLightState", "pushMatrix", "setMatrix",
-                                        "setLightDirection", "setLightAmbient", "setLightDiffuse", "popMatrix",
-                                        "setSceneAmbient"}));
+    EXPECT_EQ(Prefixes(calls), (std::vector<std::string>{"createLight", "setLightState", "pushMatrix",
+                                                         "setMatrix", "setLightDirection", "setLightAmbient",
+                                                         "setLightDiffuse", "popMatrix", "setSceneAmbient"}));
     calls.clear();
     m_pModel->GetShadowInfo()->SetUseSunForAllShading(true);
     light.Update();

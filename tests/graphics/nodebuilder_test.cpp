@@ -86,7 +86,8 @@ TEST_F(NodeBuilderTest, VisibilityFollowsHiddenFlagDrawHiddenAndTheDecidingLayer
 TEST_F(NodeBuilderTest, DefaultLayerElementWithoutModelIsReportedAndVisible)
 {
     CEdge edge;
-    std::string printed = CapturedOutput([&] { EXPECT_TRUE(NodeBuilder::IsElementVisible(&edge, options_)); });
+    std::string printed =
+        CapturedOutput([&] { EXPECT_TRUE(NodeBuilder::IsElementVisible(&edge, options_)); });
     EXPECT_NE(printed.find(Assertion("model != NULL")), std::string::npos) << printed;
 }
 

@@ -15,12 +15,12 @@
 #include "graphics/edgegraphshader.h"
 #include "graphics/edgegroupshadersimple.h"
 #include "graphics/renderengine.h"
-#include "platform/gl/glcontext.h"
 #include "model/component.h"
 #include "model/dib.h"
 #include "model/material.h"
 #include "model/materialmanager.h"
 #include "model/texture.h"
+#include "platform/gl/glcontext.h"
 
 namespace korvanta::graphics
 {
@@ -88,6 +88,7 @@ void PipelineFrameTest::TearDown()
 {
     if (IsSkipped())
         return;
+    root_ = static_cast<Qon::Sg::qxAttrSet*>(nullptr);
     traversal_ = static_cast<Qon::Sg::qxFrustCullTraversal*>(nullptr);
     delete library_.edge_group_shader_;
     library_.edge_group_shader_ = nullptr;
@@ -113,6 +114,12 @@ void PipelineFrameTest::Perspective(const Qon::Math::qxVec3f& eye, float fovY)
 
 std::vector<unsigned char> PipelineFrameTest::Frame(Qon::Sg::qxNode* graph)
 {
+    Traverse(graph);
+    return Draw();
+}
+
+void PipelineFrameTest::Traverse(Qon::Sg::qxNode* graph)
+{
     Qon::Gfx::qxVisualContext* context = surface_->GetVisualContext();
     surface_->MakeCurrent();
     surface_->SetClearColor(0, 0, 0, 1);
@@ -128,7 +135,14 @@ std::vector<unsigned char> PipelineFrameTest::Frame(Qon::Sg::qxNode* graph)
     traversal_->setViewMatrix(&view_);
     traversal_->reset();
     traversal_->apply(root.get());
+    root_ = root;
+}
+
+std::vector<unsigned char> PipelineFrameTest::Draw()
+{
+    Qon::Gfx::qxVisualContext* context = surface_->GetVisualContext();
     traversal_->getOutput()->apply(context);
+    root_ = static_cast<Qon::Sg::qxAttrSet*>(nullptr);
     Qon::qxSmartPointer<Qon::Gfx::qxImage> image;
     image.adopt(Qon::Gfx::qxImage::_instantiateFromPool(nullptr));
     std::vector<unsigned char> pixels;
@@ -170,7 +184,8 @@ bool PipelineFrameTest::ColourNear(const std::vector<unsigned char>& image, floa
         for (int i = (int)x - radius; i <= (int)x + radius; ++i)
         {
             Pixel p = At(image, i, j);
-            if (std::abs(p[0] - want[0]) <= 3 && std::abs(p[1] - want[1]) <= 3 && std::abs(p[2] - want[2]) <= 3)
+            if (std::abs(p[0] - want[0]) <= 3 && std::abs(p[1] - want[1]) <= 3 &&
+                std::abs(p[2] - want[2]) <= 3)
                 return true;
         }
     return false;

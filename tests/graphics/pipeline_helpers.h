@@ -12,6 +12,7 @@
 #include "engine/korvanta/ShaderLibrary.h"
 #include "engine/math/qxMatrix44.h"
 #include "engine/math/qxVec.h"
+#include "engine/sg/qxAttrSet.h"
 #include "engine/sg/qxFrustCullTraversal.h"
 #include "graphics/attributefactory.h"
 #include "graphics/renderengine.h"
@@ -21,7 +22,6 @@
 class CMaterial;
 class CRenderingOptions;
 class CTexture;
-
 
 namespace korvanta::graphics
 {
@@ -62,13 +62,16 @@ protected:
     // Clears to black, draws one frame of the graph under the camera and reads it back (rows from
     // the bottom).
     std::vector<unsigned char> Frame(Qon::Sg::qxNode* graph);
+    // The two halves of a frame: the traversal gathers the draws, then they are drawn and read back.
+    void Traverse(Qon::Sg::qxNode* graph);
+    std::vector<unsigned char> Draw();
     // Where a model point lands in window coordinates (pixel centres at .5).
     Qon::Math::qxVec3f Project(const Qon::Math::qxVec3f& point) const;
     static Pixel At(const std::vector<unsigned char>& image, int x, int y);
     static bool Lit(const std::vector<unsigned char>& image, int x, int y);
     // Whether a pixel within the radius of the window point has the colour (within 3 per channel).
-    static bool ColourNear(const std::vector<unsigned char>& image, float x, float y, tavrel::utils::CColor colour,
-                           int radius = 1);
+    static bool ColourNear(const std::vector<unsigned char>& image, float x, float y,
+                           tavrel::utils::CColor colour, int radius = 1);
 
     std::unique_ptr<RenderSurface> surface_;
     std::unique_ptr<AttributeFactory> factory_;
@@ -77,6 +80,10 @@ protected:
     Qon::qxSmartPointer<Qon::Sg::qxFrustCullTraversal> traversal_;
     Qon::Math::qxMatrix44f view_;
     Qon::Math::qxMatrix44f projection_;
+
+private:
+    // The camera root of the frame being drawn, held until it is drawn.
+    Qon::qxSmartPointer<Qon::Sg::qxAttrSet> root_;
 };
 
 } // namespace korvanta::graphics

@@ -30,22 +30,33 @@ namespace
 {
 using P = tavrel::geometry::CPoint3d;
 
-class PolylineBuilderTest : public PipelineTest
+// A render context for the build context, over the fixture's rendering options.
+template <class Base> class WithRenderContext : public Base
 {
 protected:
     void SetUp() override
     {
-        PipelineTest::SetUp();
+        Base::SetUp();
+        if (this->IsSkipped() || this->HasFatalFailure())
+            return;
         render_context_ = std::make_unique<RenderContext>();
-        render_context_->render_options_ = options_;
-        context_.rendering_options_ = options_;
+        render_context_->render_options_ = this->options_;
+        context_.rendering_options_ = this->options_;
         context_.render_context_ = render_context_.get();
     }
     void TearDown() override
     {
         render_context_.reset();
-        PipelineTest::TearDown();
+        Base::TearDown();
     }
+
+    std::unique_ptr<RenderContext> render_context_;
+    BuildContext context_;
+};
+
+class PolylineBuilderTest : public WithRenderContext<PipelineTest>
+{
+protected:
     CPolyline3d* NewPolyline(std::initializer_list<P> points)
     {
         auto* polyline = new CPolyline3d;
@@ -63,32 +74,8 @@ protected:
         auto* shader = static_cast<Qon::korvanta::GeometryShader*>(set->getChild(0));
         return static_cast<Qon::Attrs::qxGeometryAttr*>(shader->getAttr(0));
     }
-
-    std::unique_ptr<RenderContext> render_context_;
-    BuildContext context_;
 };
-class PolylineFrameTest : public PipelineFrameTest
-{
-protected:
-    void SetUp() override
-    {
-        PipelineFrameTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        render_context_ = std::make_unique<RenderContext>();
-        render_context_->render_options_ = options_;
-        context_.rendering_options_ = options_;
-        context_.render_context_ = render_context_.get();
-    }
-    void TearDown() override
-    {
-        render_context_.reset();
-        PipelineFrameTest::TearDown();
-    }
-
-    std::unique_ptr<RenderContext> render_context_;
-    BuildContext context_;
-};
+using PolylineFrameTest = WithRenderContext<PipelineFrameTest>;
 } // namespace
 
 TEST_F(PolylineFrameTest, PolylinesDrawInTheirMaterialColourOrHighlighted)
@@ -201,7 +188,8 @@ TEST_F(PolylineBuilderTest, ColourByHighlightMaterialOrForeground)
         {"highlighted whatever its material", true, false, false, render_context_->GetHighlightColorAttr()},
         {"own material", false, false, false, render_context_->GetMaterialAttr(material)->_color},
         {"by layer, on the default layer", false, false, true, render_context_->GetForegroundColorAttr()},
-        {"by layer, on a coloured layer", false, true, true, render_context_->GetMaterialAttr(layer->GetMaterial())->_color},
+        {"by layer, on a coloured layer", false, true, true,
+         render_context_->GetMaterialAttr(layer->GetMaterial())->_color},
     };
     for (const Case& c : cases)
     {
