@@ -119,6 +119,25 @@ TEST_F(FaceExport, HolesStayUncoveredAndASinkWithoutFacesGetsNothing)
     EXPECT_TRUE(refusing.meshes.empty());
 }
 
+TEST_F(FaceExport, AGluedWindowsOpeningStaysUncovered)
+{
+    CFace* pWall = Square(0, 0, 3);
+    GlueWindow(pWall, 1, 1);
+    MeshSink sink;
+    EXPECT_TRUE(pWall->ExportGeometry(sink));
+    ASSERT_EQ(sink.meshes.size(), 1u);
+    const Mesh& mesh = sink.meshes[0];
+    EXPECT_EQ(mesh.points.size(), 8u);
+    EXPECT_EQ(mesh.faceCount, 8);
+    for (int t = 0; t < mesh.faceCount; ++t)
+    {
+        CPoint3d c[3];
+        bool interior[3];
+        Triangle(mesh, t, c, interior);
+        EXPECT_FALSE(Covers(c, CPoint3d(1.5, 1.5, 0))) << t;
+    }
+}
+
 TEST_F(FaceExport, CloseCornersMergeAndDegenerateTrianglesDrop)
 {
     CFace* pFace = Square(0, 0, 1);
