@@ -39,6 +39,9 @@ public:
     void AddBounds(tavrel::geometry::CBoundingBox3d& box) override;
     void AddTransformedBounds(const tavrel::geometry::CTransformation& transform,
                               tavrel::geometry::CBoundingBox3d& box) override;
+    // The definition's bounds (its own coordinates) grown by 30 pixels of the view at their centre:
+    // the box drawn around an instance being edited.
+    tavrel::geometry::CBoundingBox3d GetContextBounds(IModelView* pView);
     // The definition has exactly this one instance.
     virtual bool IsSoleInstance();
     virtual void NormalizeTransform();
