@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "baseapp/interfaces/igeometryexportsink.h"
@@ -83,6 +84,20 @@ protected:
         auto* pEdge = new CEdge(a, b, false);
         root->AddEntity(pEdge);
         return pEdge;
+    }
+    // Two edges through the three points, joined as one open curve (a new plain curve when none is
+    // given); answers the two edges.
+    std::pair<CEdge*, CEdge*> Curve(CVertex* a, CVertex* b, CVertex* c, CCurve* pCurve = nullptr)
+    {
+        CEdge* first = Edge(a, b);
+        CEdge* last = Edge(b, c);
+        if (pCurve == nullptr)
+            pCurve = new CCurve;
+        first->SetCurve(pCurve);
+        last->SetCurve(pCurve);
+        pCurve->SetFirstEdge(first);
+        pCurve->SetLastEdge(last);
+        return {first, last};
     }
     // A unit square face in z = 0 with its four edges; the first edge runs from (0, 0) to (1, 0).
     std::vector<CEdge*> Square()
@@ -250,14 +265,7 @@ TEST_F(EdgeDraw, EndPointStrokesAreWiderAndNeverLongerThanAThirdOfTheEdge)
 
     // On an open curve only its first edge gets a start stroke and its last an end stroke.
     options.SetLineEndWidth(10);
-    CVertex* v[3] = {Vertex(0, 2), Vertex(1, 2), Vertex(2, 2)};
-    CEdge* first = Edge(v[0], v[1]);
-    CEdge* last = Edge(v[1], v[2]);
-    auto* pCurve = new CCurve;
-    first->SetCurve(pCurve);
-    last->SetCurve(pCurve);
-    pCurve->SetFirstEdge(first);
-    pCurve->SetLastEdge(last);
+    auto [first, last] = Curve(Vertex(0, 2), Vertex(1, 2), Vertex(2, 2));
     for (CEdge* pEdge : {first, last})
     {
         view.ClearLog();
@@ -607,23 +615,11 @@ TEST_F(EdgeDraw, ExportGivesLinesAndWholeCurvesThroughTheirFirstEdge)
                                                   "Line((0, 0, 0), (1, 0, 0)) rgba(9, 9, 9, 255)"}));
 
     // An open polyline curve of two edges, and a true arc of two chords.
-    CVertex* v[3] = {Vertex(0, 2), Vertex(1, 2), Vertex(2, 3)};
-    CEdge* first = Edge(v[0], v[1]);
-    CEdge* last = Edge(v[1], v[2]);
-    auto* pCurve = new CCurve;
-    first->SetCurve(pCurve);
-    last->SetCurve(pCurve);
-    pCurve->SetFirstEdge(first);
-    pCurve->SetLastEdge(last);
-    auto* pArc = new CArcCurve(CPoint3d(0, 0, 5), CVector3d(2, 0, 0), CUnitVector3d(0, 0, 1), 0, 3.0);
-    CVertex* a[3] = {Vertex(2, 0, 5), Vertex(2 * std::cos(1.5), 2 * std::sin(1.5), 5),
-                     Vertex(2 * std::cos(3.0), 2 * std::sin(3.0), 5)};
-    CEdge* arcFirst = Edge(a[0], a[1]);
-    CEdge* arcLast = Edge(a[1], a[2]);
-    arcFirst->SetCurve(pArc);
-    arcLast->SetCurve(pArc);
-    pArc->SetFirstEdge(arcFirst);
-    pArc->SetLastEdge(arcLast);
+    auto [first, last] = Curve(Vertex(0, 2), Vertex(1, 2), Vertex(2, 3));
+    auto [arcFirst, arcLast] =
+        Curve(Vertex(2, 0, 5), Vertex(2 * std::cos(1.5), 2 * std::sin(1.5), 5),
+              Vertex(2 * std::cos(3.0), 2 * std::sin(3.0), 5),
+              new CArcCurve(CPoint3d(0, 0, 5), CVector3d(2, 0, 0), CUnitVector3d(0, 0, 1), 0, 3.0));
     sink.log.clear();
     for (CEdge* pEdge : {last, first, arcLast, arcFirst})
         EXPECT_TRUE(pEdge->ExportGeometry(sink));
