@@ -17,6 +17,7 @@
 #include "macapp/cppwrapper/profile.h"
 #include "macwin/cexception.h"
 #include "model/component.h"
+#include "model/componentinstance.h"
 #include "model/drawingelement.h"
 #include "model/font.h"
 #include "model/glimage.h"
@@ -1140,6 +1141,26 @@ CBoundingBox3d CSketchView::ModelDepthBox()
 void CSketchView::SetupProjection()
 {
     CBoundingBox3d box = ModelDepthBox();
+    // The boxes drawn around the instances being edited must lie within the depth range; each is
+    // in its definition's coordinates, measured there and carried out through the placements.
+    if (m_pModel != nullptr)
+    {
+        const CInstancePath& path = m_pModel->GetEditingPath();
+        int pushed = 0;
+        for (int i = 0; i < path.GetDepth(); ++i)
+        {
+            CComponentInstance* pInstance = path.GetInstance(i);
+            if (pInstance == nullptr)
+                continue;
+            PushTransform(pInstance->GetTransform(), false);
+            ++pushed;
+            const CBoundingBox3d context = pInstance->GetContextBounds(this);
+            if (!context.IsEmpty())
+                box += GetTransformation() * context;
+        }
+        while (pushed-- > 0)
+            PopTransform(false);
+    }
     AddShadowExtents(box);
     if (box.IsEmpty())
         box.Add(CPoint3d(0, 0, 0));

@@ -28,6 +28,7 @@ class CShadowInfo;
 class CSketchViewDelegate;
 class CToolManager;
 class IGLContext;
+class CWatermark;
 class LevelOfDetailHelper;
 
 // The one-shot timer that asks for a full-detail frame once interaction stops.
@@ -304,6 +305,13 @@ public:
     void SetAnimationSuspended(bool bSuspended) override;
     bool IsAnimationSuspended() override { return m_bAnimationSuspended; }
 
+    // ---- watermarks (sketchviewwatermarks.cpp)
+    // The model's background group (up to its divider) or its overlay group, each screen image the
+    // selected scene lets show.
+    virtual void DrawWatermarks(bool bBackground);
+    // Whether the selected scene shows screen images; the watermark does not change the answer.
+    virtual bool AreWatermarksShown(CWatermark* pWatermark);
+
     // ---- camera and projection
     void StoreCameraInModel() override;
     void SetupProjection() override;
@@ -319,7 +327,7 @@ public:
     // The ground point where the shadow of the box's top falls, for a sun toward d.
     static void AddGroundShadowExtents(tavrel::geometry::CBoundingBox3d& box,
                                        const tavrel::geometry::CVector3d& d);
-    CShadowInfo* GetShadowInfo();
+    CShadowInfo* GetShadowInfo() override;
     virtual bool AreShadowsDisplayed(bool bIgnoreLOD);
     virtual bool ShouldDrawShadows();
     void SetDrawSilhouettes(bool bDraw);

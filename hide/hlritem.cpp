@@ -4,6 +4,9 @@
 #include <cstring>
 #include <utility>
 
+#include "baseapp/interfaces/isketchview.h"
+#include "model/shadowinfo.h"
+
 using tavrel::geometry::CPoint3d;
 using tavrel::geometry::CUnitVector3d;
 using tavrel::geometry::CVector3d;
@@ -147,6 +150,21 @@ HlrShadeLevels HlrShadeLevels::FromShadowSettings(bool bSunShades, double lightP
         levels.dark = darkPercent / 100.0 + 0.2;
     }
     return levels;
+}
+
+HlrShadeLevels HlrShadeLevels::FromView(ISketchView* pView)
+{
+    CShadowInfo* pInfo = pView != nullptr ? pView->GetShadowInfo() : nullptr;
+    if (pInfo == nullptr)
+        return HlrShadeLevels();
+    return FromShadowSettings(pInfo->GetUseSunForAllShading() || pInfo->AreShadowsDisplayed(),
+                              pInfo->GetLight(), pInfo->GetDark());
+}
+
+void ShadeItem(HlrItem& item, ISketchView* pView, CColor sideColour, const CUnitVector3d& normal,
+               const CVector3d& light)
+{
+    ShadeItem(item, HlrShadeLevels::FromView(pView), sideColour, normal, light);
 }
 
 void ShadeItem(HlrItem& item, const HlrShadeLevels& levels, CColor sideColour, const CUnitVector3d& normal,

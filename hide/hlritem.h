@@ -11,6 +11,8 @@
 #include "common/geometry/vector3d.h"
 #include "common/utils/color.h"
 
+class ISketchView;
+
 // Item boxes start empty: minima at the largest float, maxima at its negative.
 inline constexpr double kHlrEmptyMin = 3.4028234663852886e38;
 
@@ -79,11 +81,16 @@ struct HlrShadeLevels
     double dark = 0.4;
 
     static HlrShadeLevels FromShadowSettings(bool bSunShades, double lightPercent, double darkPercent);
+    // The levels of the view's shadow settings; the fixed ones when it has none.
+    static HlrShadeLevels FromView(ISketchView* pView);
 };
 
 // Sets the item's colour from the side colour as lit from the light direction, for the side of the
 // normal that faces the viewer.
 void ShadeItem(HlrItem& item, const HlrShadeLevels& levels, tavrel::utils::CColor sideColour,
+               const tavrel::geometry::CUnitVector3d& normal, const tavrel::geometry::CVector3d& light);
+// The same with the levels the view's shadow settings give; the light is the run's shading light.
+void ShadeItem(HlrItem& item, ISketchView* pView, tavrel::utils::CColor sideColour,
                const tavrel::geometry::CUnitVector3d& normal, const tavrel::geometry::CVector3d& light);
 
 // Ascending in place, not stable, companions moved with their keys; no recursion.

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <utility>
 
+#include "baseapp/interfaces/imodelview.h"
+#include "common/geometry/boundingbox.h"
 #include "common/geometry/plane.h"
 #include "common/geometry/tolerance.h"
 #include "common/geometry/unitvector3d.h"
@@ -548,4 +550,16 @@ int CGroup::CheckValidity(int mode, CValidityStatusMap* pStatuses)
         AppendToMessageLog(21714u, static_cast<LPCTSTR>(GetEntityDescription(this)));
         return SetValidityStatus(this, 3, pStatuses);
     }
+}
+
+CBoundingBox3d CComponentInstance::GetContextBounds(IModelView* pView)
+{
+    if (m_definition == nullptr)
+        return CBoundingBox3d();
+    CBoundingBox3d box = m_definition->GetBounds();
+    if (box.IsEmpty() || pView == nullptr)
+        return box;
+    const CVector3d margin = pView->PixelsToLocalModel(30, box.GetCenter());
+    box.Expand(margin);
+    return box;
 }

@@ -71,6 +71,9 @@ public:
     // The process-wide switch that lets camera-facing definitions that face the sun turn their shadows.
     static bool s_bFaceCameraShadows;
 
+    // The definition's bounds (its own coordinates) grown by 30 pixels of the view at their centre:
+    // the box drawn around an instance being edited.
+    tavrel::geometry::CBoundingBox3d GetContextBounds(IModelView* pView);
     // The definition has exactly this one instance.
     virtual bool IsSoleInstance();
     virtual void NormalizeTransform();

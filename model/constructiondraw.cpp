@@ -1,6 +1,8 @@
-// How construction lines and points show themselves in a view and are found by picking.
+// How construction lines and points show themselves in a view, are found by picking and go to an
+// exporter.
 #include <GL/gl.h>
 
+#include "baseapp/interfaces/igeometryexportsink.h"
 #include "baseapp/interfaces/imodelview.h"
 #include "baseapp/interfaces/ipickhelper.h"
 #include "common/geometry/boundingbox.h"
@@ -248,4 +250,22 @@ void CConstructionPoint::AddScreenBounds(IModelView* pView, CBoundingBox3d& box)
     CPoint3d window;
     if (pDefinition != nullptr && pDefinition->Project(m_position, window))
         box.Add(window);
+}
+
+// ---- export
+
+bool CConstructionLine::ExportGeometry(IGeometryExportSink& sink)
+{
+    if (!sink.WantsConstructionGeometry())
+        return true;
+    CColor color = GetExportColor(sink);
+    return sink.AddConstructionLine(m_line, &color, GetLayer());
+}
+
+bool CConstructionPoint::ExportGeometry(IGeometryExportSink& sink)
+{
+    if (!sink.WantsConstructionGeometry())
+        return true;
+    CColor color = GetExportColor(sink);
+    return sink.AddConstructionPoint(m_position, &color, GetLayer());
 }

@@ -69,6 +69,7 @@ public:
     int Pick(IPickHelper& pick) override;
     bool GetPickDepth(IPickHelper& pick, double& dNear, double& dFar) override;
     void AddScreenBounds(IModelView* pView, tavrel::geometry::CBoundingBox3d& box) override;
+    bool ExportGeometry(IGeometryExportSink& sink) override;
 
     const tavrel::geometry::CLine3d& GetLine3d() const { return m_line; }
     void SetLine(const tavrel::geometry::CRay3d& ray);

@@ -33,6 +33,7 @@ public:
     int Pick(IPickHelper& pick) override;
     bool GetPickDepth(IPickHelper& pick, double& dNear, double& dFar) override;
     void AddScreenBounds(IModelView* pView, tavrel::geometry::CBoundingBox3d& box) override;
+    bool ExportGeometry(IGeometryExportSink& sink) override;
 
     const tavrel::geometry::CPoint3d& GetPosition() const { return m_position; }
     const tavrel::geometry::CPoint3d& GetAnchor() const { return m_anchor; }

@@ -1,5 +1,6 @@
 #include "model/drawingelement.h"
 
+#include "baseapp/interfaces/igeometryexportsink.h"
 #include "baseapp/interfaces/imodelview.h"
 #include "common/geometry/boundingbox.h"
 #include "common/geometry/transformation.h"
@@ -431,6 +432,15 @@ CColor CDrawingElement::GetColor(const CColor* pContextDefault)
     if (m_pMaterial != nullptr && m_pMaterial->IsColorOnly())
         return m_pMaterial->GetColor();
     return pContextDefault != nullptr ? *pContextDefault : CColor();
+}
+
+CColor CDrawingElement::GetExportColor(IGeometryExportSink& sink)
+{
+    const CColor override = sink.GetColorOverride();
+    if (override.IsSet())
+        return override;
+    const CColor fallback = sink.GetDefaultColor();
+    return GetColor(fallback.IsSet() ? &fallback : nullptr);
 }
 
 bool CDrawingElement::UsesContextColor()

@@ -108,6 +108,8 @@ public:
     virtual tavrel::utils::CColor GetDrawColor(IModelView* pView);
     // The default colour an output context supplies when the material is not a plain colour.
     virtual tavrel::utils::CColor GetColor(const tavrel::utils::CColor* pContextDefault);
+    // The colour handed to an exporter: its override, else GetColor with its default.
+    tavrel::utils::CColor GetExportColor(IGeometryExportSink& sink);
     virtual bool UsesContextColor();
     // Told that an element this one drives through a relationship changed; nothing by default.
     virtual void OnDrivenElementChanged(CEntity* pDriven) {}

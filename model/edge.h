@@ -129,7 +129,7 @@ public:
                                   IModelView* pView);
     tavrel::geometry::CUnitVector3d GetDirectionAt(const tavrel::geometry::CPoint3d& point) const;
 
-    // ---- drawing, picking, shadows and export (edgedraw.cpp)
+    // ---- drawing, picking and export (edgedraw.cpp), shadows (edgeshadows.cpp)
     // Line stipples of hidden and soft edges drawn while hidden geometry is shown.
     static constexpr unsigned short kHiddenEdgeStipple = 0x3333;
     static constexpr unsigned short kSoftEdgeStipple = 0x0F0F;
@@ -177,6 +177,12 @@ public:
     // that use it, consumed by those faces' volume sides.
     short GetShadowCount() const { return m_shadowCount; }
     void SetShadowCount(short count) { m_shadowCount = count; }
+    // Sets the profile counter from the faces the shadow pass classified; draws the edge's own
+    // shadow where it casts one.
+    void DrawShadows(IModelView* pView, CShadowDrawContext& context) override;
+    bool IsShadowCaster(IModelView* pView, const CShadowDrawContext& context);
+    // A curve goes out whole through its first edge: an arc as an arc, any other as a polyline.
+    bool ExportGeometry(IGeometryExportSink& sink) override;
 
     // The curves met while a model or a copy is read, settled once every object is in memory.
     static void ClearLoadedCurveEdges();
@@ -209,6 +215,8 @@ private:
 // Process-wide switches of edge drawing.
 // Edges are clipped to the view's active section planes (on at start).
 extern bool g_bClipEdgesToSections;
+// The shadow volume of an edge is closed by caps and counted with face culling (on at start).
+extern bool g_bEdgeShadowVolumeCaps;
 // The renderer of stroke edges stays open after an edge (off at start).
 extern bool g_bLeaveStrokeRendererOpen;
 // Only stroke edges are drawn in the stroke pass (off at start).

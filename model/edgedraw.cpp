@@ -1,11 +1,12 @@
 // How an edge presents itself in a view: plain lines and the edge styles of the rendering options
-// (silhouettes, extensions, jitter, depth cue, end points), its colour and visibility, and how picking
-// finds it.
+// (silhouettes, extensions, jitter, depth cue, end points), its colour and visibility, how picking
+// finds it, and what it hands an exporter.
 #include <GL/gl.h>
 
 #include <algorithm>
 #include <cmath>
 
+#include "baseapp/interfaces/igeometryexportsink.h"
 #include "baseapp/interfaces/imodelview.h"
 #include "baseapp/interfaces/ipickhelper.h"
 #include "baseapp/interfaces/isketchview.h"
@@ -16,8 +17,10 @@
 #include "common/geometry/transformation.h"
 #include "macwin/cexception.h"
 #include "model/activesectionplanestack.h"
+#include "model/arccurve.h"
 #include "model/curve.h"
 #include "model/edge.h"
+#include "model/npredgesettings.h"
 #include "model/renderingoptions.h"
 #include "model/vertex.h"
 #include "model/viewdefinition.h"
@@ -386,7 +389,10 @@ void CEdge::DrawEdgeStroke(const CPoint3d& p1, const CPoint3d& p2, IModelView* p
             m_pCurve->GetVertices(vertices);
         else
             vertices = {m_pStart, m_pEnd};
+        tavrel::NPREdgeSettings::BeginDraw();
         pView->DrawStrokeEdge(vertices, width != 1.0);
+        if (!g_bLeaveStrokeRendererOpen)
+            tavrel::NPREdgeSettings::EndDraw();
         return;
     }
     if (bStrokes && ((pass == kDrawItemBuffer && hiddenStyle != 0) ||
@@ -508,4 +514,35 @@ bool CEdge::IntersectPickRay(const CLine3d& ray, CPoint3d& point, bool bSkipHidd
         return false;
     point = closest;
     return true;
+}
+
+// ---- export
+
+bool CEdge::ExportGeometry(IGeometryExportSink& sink)
+{
+    if (!sink.WantsEdges())
+        return true;
+    CColor color = GetExportColor(sink);
+    if (m_pCurve != nullptr)
+    {
+        if (m_pCurve->GetFirstEdge() != this)
+            return true;
+        if (CArcCurve* pArc = GetArcCurve())
+        {
+            sink.AddArc(pArc, &color, GetLayer());
+            return true;
+        }
+        std::vector<CVertex*> vertices;
+        m_pCurve->GetVertices(vertices);
+        std::vector<CPoint3d> points;
+        points.reserve(vertices.size());
+        for (CVertex* pVertex : vertices)
+            if (pVertex != nullptr)
+                points.push_back(pVertex->GetPosition());
+        sink.AddPolyline(points, &color, GetLayer());
+        return true;
+    }
+    if (m_pStart == nullptr || m_pEnd == nullptr)
+        return false;
+    return sink.AddLine(m_pStart->GetPosition(), m_pEnd->GetPosition(), &color, GetLayer());
 }

@@ -229,6 +229,8 @@ public:
     void DrawSelectionHighlight(IModelView* pView);
     // The single convex loop as one polygon through the view.
     void DrawConvexPolygon(IModelView* pView);
+    // Smooth shading sends each corner's normal; an instance-layer pass draws flat.
+    bool SendsCornerNormals(IModelView* pView) const;
 
     // ---- shadows
     // 0 casts none, 1 ground only, 2 opaque (volume sides), 3 sides and the face as a cap.

@@ -8,6 +8,7 @@
 
 #include "baseapp/interfaces/igeometryexportsink.h"
 #include "baseapp/interfaces/imodelview.h"
+#include "baseapp/interfaces/isketchview.h"
 #include "common/geometry/lineutils.h"
 #include "common/geometry/ray3d.h"
 #include "common/geometry/tolerance.h"
@@ -398,6 +399,12 @@ void CDisplayTesselator::End()
     m_pView->End();
 }
 
+bool CFace::SendsCornerNormals(IModelView* pView) const
+{
+    return pView != nullptr && pView->GetDrawMode() != 3 && (m_flags & kFaceSmoothShading) != 0 &&
+           OptionsOf(pView).GetPersistedFlag2();
+}
+
 void CFace::DrawTessellated(IModelView* pView, bool bFront)
 {
     if (pView == nullptr || m_loops.IsEmpty())
@@ -407,11 +414,10 @@ void CFace::DrawTessellated(IModelView* pView, bool bFront)
     const CUnitVector3d normal = GetNormal();
     const double n[3] = {normal.m_x, normal.m_y, normal.m_z};
     glNormal3dv(n);
-    // Smooth shading sends each corner's normal; an instance-layer pass draws flat.
-    const bool bNormals = pView->GetDrawMode() != 3 && (m_flags & kFaceSmoothShading) != 0 &&
-                          OptionsOf(pView).GetPersistedFlag2();
+    const bool bNormals = SendsCornerNormals(pView);
     CDisplayTesselator tesselator(this, pView);
-    tesselator.Tesselate(nullptr, true, bNormals);
+    // Instances the view hides cut no opening.
+    tesselator.Tesselate(dynamic_cast<ISketchView*>(pView), true, bNormals);
     pView->End();
     // The per-corner normals changed the current one; later flat drawing expects the face's.
     if (bNormals)

@@ -93,12 +93,24 @@ void CFace::DrawConvexPolygon(IModelView* pView)
     const CUnitVector3d normal = GetNormal();
     const double n[3] = {normal.m_x, normal.m_y, normal.m_z};
     glNormal3dv(n);
+    const bool bNormals = SendsCornerNormals(pView);
     pView->Begin(GL_POLYGON);
     CEdgeUse* pUse = pLoop->GetFirstEdgeUse();
     const int count = pLoop->CountEdges();
     for (int k = 0; k < count && pUse != nullptr; ++k, pUse = pUse->GetNext())
+    {
+        if (bNormals)
+        {
+            const CUnitVector3d corner = GetVertexNormal(pUse);
+            const double c[3] = {corner.m_x, corner.m_y, corner.m_z};
+            glNormal3dv(c);
+        }
         pView->Vertex(pUse->GetStart()->GetPosition());
+    }
     pView->End();
+    // Later flat drawing expects the face's own normal.
+    if (bNormals)
+        glNormal3dv(n);
 }
 
 void CFace::DrawClipped(IModelView* pView)

@@ -8,10 +8,6 @@
 
 #include "platform/log.h"
 
-namespace
-{
-
-// Mesa's software rasterisers; anything else is taken for hardware.
 bool IsSoftwareRenderer(const char* renderer)
 {
     if (renderer == nullptr)
@@ -21,8 +17,6 @@ bool IsSoftwareRenderer(const char* renderer)
             return true;
     return false;
 }
-
-} // namespace
 
 CGlContextMac::CGlContextMac(bool bAccelerated, int width, int height, int colorBits, int alphaBits,
                              int stencilBits, int depthBits)

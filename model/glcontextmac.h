@@ -42,3 +42,6 @@ private:
 // context is current on return; null when it cannot be made.
 IGLContext* CreateOffscreenGLContext(int a, int b, bool bAccelerated, int width, int height, int colorBits,
                                      int alphaBits, int stencilBits, int depthBits, int c);
+
+// Whether a GL_RENDERER text names one of Mesa's software rasterisers (a null text counts as one).
+bool IsSoftwareRenderer(const char* renderer);

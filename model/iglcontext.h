@@ -28,16 +28,21 @@ public:
         height = 0;
     }
     virtual bool IsAccelerated() { return false; }
+    // The four reserved queries keep their places in the interface; nothing asks them, all answer 0.
+    virtual int ReservedQuery1() { return 0; }
     // What the units of a polygon offset are multiplied by on this context.
     virtual double GetPolygonOffsetScale() { return 1.0; }
+    virtual int ReservedQuery2() { return 0; }
     virtual void SwapBuffers() {}
     virtual int GetStencilBits() { return -1; }
+    virtual int ReservedQuery3() { return 0; }
     virtual bool CanUseStencil() { return false; }
     virtual void GetDrawableSize(int& width, int& height)
     {
         width = -1;
         height = -1;
     }
+    virtual int ReservedQuery4() { return 0; }
     virtual void* GetNativeWindow() { return nullptr; }
     virtual void* GetNativeDevice() { return nullptr; }
     virtual void* GetNativeContext() { return nullptr; }

@@ -9,8 +9,14 @@
 #include "common/geometry/point3d.h"
 #include "common/utils/color.h"
 
+class CArcCurve;
 class CLayer;
 class CMaterial;
+
+namespace tavrel::geometry
+{
+class CLine3d;
+}
 
 class IGeometryExportSink
 {
@@ -31,6 +37,34 @@ public:
     virtual tavrel::utils::CColor GetColorOverride() = 0;
     // The colour of elements whose material gives none; the empty colour when the sink has none.
     virtual tavrel::utils::CColor GetDefaultColor() { return tavrel::utils::CColor(); }
+
+    // ---- edges, curves and polylines
+    // False makes edges and polylines skip themselves; the walk goes on. Sinks that take only
+    // faces need not know the rest.
+    virtual bool WantsEdges() { return false; }
+    // Each output answers whether the export goes on.
+    virtual bool AddLine(const tavrel::geometry::CPoint3d&, const tavrel::geometry::CPoint3d&,
+                         tavrel::utils::CColor*, CLayer*)
+    {
+        return true;
+    }
+    virtual bool AddArc(CArcCurve*, tavrel::utils::CColor*, CLayer*) { return true; }
+    // The points in order along the polyline.
+    virtual bool AddPolyline(std::vector<tavrel::geometry::CPoint3d>&, tavrel::utils::CColor*, CLayer*)
+    {
+        return true;
+    }
+
+    // ---- construction geometry
+    virtual bool WantsConstructionGeometry() { return false; }
+    virtual bool AddConstructionLine(const tavrel::geometry::CLine3d&, tavrel::utils::CColor*, CLayer*)
+    {
+        return true;
+    }
+    virtual bool AddConstructionPoint(const tavrel::geometry::CPoint3d&, tavrel::utils::CColor*, CLayer*)
+    {
+        return true;
+    }
 };
 
 // The exporter plug-ins' name for it.

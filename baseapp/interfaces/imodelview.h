@@ -33,6 +33,7 @@ class CKvrStyle;
 class CLayer;
 class CMaterial;
 class CRenderingOptions;
+class CShadowInfo;
 class CShadowDrawContext;
 class CString;
 class CVertex;
@@ -238,6 +239,8 @@ public:
     // ---- display settings of the model
     virtual CRenderingOptions* GetRenderingOptions() = 0;
     virtual CKvrStyle* GetStyle() = 0;
+    // The model's sun and shadow settings; a view without a model has none.
+    virtual CShadowInfo* GetShadowInfo() { return nullptr; }
     virtual tavrel::utils::CColor GetForegroundColor() = 0;
     virtual tavrel::utils::CColor GetBackgroundColor() = 0;
     // The colour of a sketch axis parallel to p1-p2, else the foreground colour.

@@ -22,7 +22,10 @@
 #include "common/geometry/transformation.h"
 #include "common/utils/notificationcenter.h"
 #include "model/component.h"
+#include "model/componentdefinition.h"
+#include "model/componentinstance.h"
 #include "model/constructionpoint.h"
+#include "model/definitionlist.h"
 #include "model/edge.h"
 #include "model/face.h"
 #include "model/font.h"
@@ -342,6 +345,39 @@ TEST(SketchViewTest, SetupProjectionFitsTheDepthRangeToWhatMustStayVisible)
         EXPECT_NEAR(view.GetViewDefinition()->GetModelNear(), 10 - 0.8 - 0.5, 1e-9);
         EXPECT_NEAR(view.GetViewDefinition()->GetModelFar(), 14 + 0.8 + 0.5, 1e-9);
     }
+    view.SetModel(nullptr);
+}
+
+TEST(SketchViewTest, SetupProjectionKeepsTheContextBoxOfAnEditedInstanceInDepth)
+{
+    ModelScope scope;
+    TestView view;
+    KV_REQUIRE_VIEW(view);
+    view.SetModel(scope.pModel);
+    scope.pModel->GetRenderingOptions()->SetDisplaySketchAxes(false);
+    view.LookAt(CPoint3d(0, -10, 0), CPoint3d(0, 0, 0), true);
+    // A definition one unit deep along the view, placed 20 units away.
+    CUndoSuspend suspend(true);
+    CString name(u"Crate");
+    CComponentDefinition* pDefinition = CComponentDefinition::Create(&name, CComponentDefinition::kComponent);
+    CComponent* pRoot = scope.pModel->GetRootComponent();
+    pRoot->GetDefinitions()->AddDefinition(pDefinition, false);
+    pDefinition->AddEntity(new CConstructionPoint(CPoint3d(0, 0, 0)));
+    pDefinition->AddEntity(new CConstructionPoint(CPoint3d(0, 1, 0)));
+    CComponentInstance* pInstance = pDefinition->CreateInstance();
+    pRoot->AddElement(pInstance);
+    pInstance->SetTransform(CTransformation::Translation(CVector3d(0, 20, 0)));
+    view.SetupProjection();
+    EXPECT_NEAR(view.GetViewDefinition()->GetModelFar(), 31.5, 1e-9);
+
+    // Editing it: its box reaches 30 pixels further, measured where it stands (30.5 units from the
+    // eye, 48 pixels for the 35 degree field of view).
+    scope.pModel->PushEditingPath(pInstance);
+    view.SetupProjection();
+    const double margin = 30 * 2 * 30.5 * std::tan(17.5 * M_PI / 180) / 48;
+    EXPECT_NEAR(view.GetViewDefinition()->GetModelFar(), 31.5 + margin, 0.01 * margin);
+    EXPECT_FALSE(view.IsTransformActive());
+    scope.pModel->ClearEditingPath();
     view.SetModel(nullptr);
 }
 

@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "hide/hlr.h"
+#include "model/shadowinfo.h"
+#include "model/undomanager.h"
 #include "tests/hide/hlritems_helpers.h"
+#include "tests/support/recordingview_helpers.h"
 
 using tavrel::geometry::CPoint3d;
 using tavrel::geometry::CUnitVector3d;
@@ -121,6 +124,54 @@ TEST(HlrItem, ShadingTurnsBackFacesToTheViewerAndClamps)
         EXPECT_EQ(item.colour.GetRGBA(), c.expected.GetRGBA());
     }
     EXPECT_DOUBLE_EQ(HlrShadeLevels::FromShadowSettings(false, 50, 30).light, 0.8);
+}
+
+// A view whose model has the given sun settings.
+class SunView : public kvtest::RecordingView
+{
+public:
+    CShadowInfo* GetShadowInfo() override { return pInfo; }
+    CShadowInfo* pInfo = nullptr;
+};
+
+TEST(HlrItem, ShadingLevelsComeFromTheViewsSunSettings)
+{
+    CUndoSuspend suspend(true);
+    CShadowInfo info;
+    info.SetLight(50);
+    info.SetDark(30);
+    SunView view;
+    struct Case
+    {
+        const char* name;
+        bool bInfo;
+        bool bShadows;
+        bool bSunForAll;
+        double light;
+        double dark;
+    };
+    const Case cases[] = {
+        {"no settings", false, false, false, 0.8, 0.4},
+        {"shadows off, sun not used", true, false, false, 0.8, 0.4},
+        {"shadows shown", true, true, false, 0.5, 0.5},
+        {"sun for all shading", true, false, true, 0.5, 0.5},
+    };
+    const CVector3d light(0, 0, 1);
+    for (const Case& c : cases)
+    {
+        view.pInfo = c.bInfo ? &info : nullptr;
+        info.SetDisplayShadowsSilently(c.bShadows);
+        info.SetUseSunForAllShading(c.bSunForAll);
+        const HlrShadeLevels levels = HlrShadeLevels::FromView(&view);
+        EXPECT_DOUBLE_EQ(levels.light, c.light) << c.name;
+        EXPECT_DOUBLE_EQ(levels.dark, c.dark) << c.name;
+        // A face turned to the light: (light + dark) x its colour.
+        HlrItem item{};
+        ShadeItem(item, &view, CColor(100, 100, 100, 255), CUnitVector3d(0, 0, 1), light);
+        const int expected = static_cast<int>((c.light + c.dark) * 100);
+        EXPECT_EQ(item.colour.GetRGBA(), CColor(expected, expected, expected, 255).GetRGBA()) << c.name;
+    }
+    EXPECT_DOUBLE_EQ(HlrShadeLevels::FromView(nullptr).light, 0.8);
 }
 
 TEST(HlrSort, SortsCarryTheirCompanions)

@@ -3,13 +3,16 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "baseapp/interfaces/igeometryexportsink.h"
 #include "common/geometry/boundingbox.h"
 #include "common/geometry/line3d.h"
 #include "model/activesectionplanestack.h"
 #include "model/component.h"
 #include "model/constructionline.h"
 #include "model/constructionpoint.h"
+#include "model/material.h"
 #include "model/renderingoptions.h"
 #include "model/sectionplane.h"
 #include "model/viewdefinition.h"
@@ -253,6 +256,50 @@ TEST_F(ConstructionDraw, ScreenBoundsOfLinesAndPoints)
     ASSERT_FALSE(points.IsEmpty());
     EXPECT_NEAR(points.GetMin().m_x, 50.0, 1e-9);
     EXPECT_NEAR(points.GetMin().m_y, 50.0, 1e-9);
+}
+
+// Records the construction geometry an exporter would be handed.
+class GuideSink : public IGeometryExportSink
+{
+public:
+    bool WantsFaces() override { return true; }
+    void AddFaceMesh(std::vector<CPoint3d>&, int, std::vector<short>&, CColor*, CLayer*) override {}
+    CMaterial* GetInheritedMaterial() override { return nullptr; }
+    CColor GetColorOverride() override { return CColor(); }
+    CColor GetDefaultColor() override { return CColor(7, 7, 7, 255); }
+    bool WantsConstructionGeometry() override { return bWants; }
+    bool AddConstructionLine(const CLine3d& line, CColor* pColor, CLayer*) override
+    {
+        log.push_back("Line((" + FormatPoint(line.GetOrigin()) + ")) " + FormatColor(*pColor));
+        return bAnswer;
+    }
+    bool AddConstructionPoint(const CPoint3d& point, CColor* pColor, CLayer*) override
+    {
+        log.push_back("Point((" + FormatPoint(point) + ")) " + FormatColor(*pColor));
+        return bAnswer;
+    }
+    bool bWants = true;
+    bool bAnswer = true;
+    std::vector<std::string> log;
+};
+
+TEST_F(ConstructionDraw, ExportHandsOverLinesAndPointsWithTheirColour)
+{
+    auto* pLine = Add<CConstructionLine>(CRay3d(CPoint3d(1, 2, 3), CUnitVector3d(1, 0, 0)));
+    auto* pPoint = Add<CConstructionPoint>(CPoint3d(4, 5, 6));
+    GuideSink sink;
+    // A sink that takes no guides lets the walk go on.
+    sink.bWants = false;
+    EXPECT_TRUE(pLine->ExportGeometry(sink));
+    EXPECT_TRUE(pPoint->ExportGeometry(sink));
+    EXPECT_TRUE(sink.log.empty());
+
+    sink.bWants = true;
+    EXPECT_TRUE(pLine->ExportGeometry(sink));
+    sink.bAnswer = false;
+    EXPECT_FALSE(pPoint->ExportGeometry(sink));
+    EXPECT_EQ(sink.log, (std::vector<std::string>{"Line((1, 2, 3)) rgba(7, 7, 7, 255)",
+                                                  "Point((4, 5, 6)) rgba(7, 7, 7, 255)"}));
 }
 
 } // namespace

@@ -4,14 +4,20 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "baseapp/interfaces/igeometryexportsink.h"
 #include "common/geometry/line3d.h"
 #include "model/activesectionplanestack.h"
+#include "model/arccurve.h"
 #include "model/component.h"
 #include "model/curve.h"
 #include "model/edge.h"
 #include "model/face.h"
+#include "model/layer.h"
+#include "model/material.h"
+#include "model/npredgesettings.h"
 #include "model/renderingoptions.h"
 #include "model/sectionplane.h"
 #include "model/vertex.h"
@@ -78,6 +84,20 @@ protected:
         auto* pEdge = new CEdge(a, b, false);
         root->AddEntity(pEdge);
         return pEdge;
+    }
+    // Two edges through the three points, joined as one open curve (a new plain curve when none is
+    // given); answers the two edges.
+    std::pair<CEdge*, CEdge*> Curve(CVertex* a, CVertex* b, CVertex* c, CCurve* pCurve = nullptr)
+    {
+        CEdge* first = Edge(a, b);
+        CEdge* last = Edge(b, c);
+        if (pCurve == nullptr)
+            pCurve = new CCurve;
+        first->SetCurve(pCurve);
+        last->SetCurve(pCurve);
+        pCurve->SetFirstEdge(first);
+        pCurve->SetLastEdge(last);
+        return {first, last};
     }
     // A unit square face in z = 0 with its four edges; the first edge runs from (0, 0) to (1, 0).
     std::vector<CEdge*> Square()
@@ -245,14 +265,7 @@ TEST_F(EdgeDraw, EndPointStrokesAreWiderAndNeverLongerThanAThirdOfTheEdge)
 
     // On an open curve only its first edge gets a start stroke and its last an end stroke.
     options.SetLineEndWidth(10);
-    CVertex* v[3] = {Vertex(0, 2), Vertex(1, 2), Vertex(2, 2)};
-    CEdge* first = Edge(v[0], v[1]);
-    CEdge* last = Edge(v[1], v[2]);
-    auto* pCurve = new CCurve;
-    first->SetCurve(pCurve);
-    last->SetCurve(pCurve);
-    pCurve->SetFirstEdge(first);
-    pCurve->SetLastEdge(last);
+    auto [first, last] = Curve(Vertex(0, 2), Vertex(1, 2), Vertex(2, 2));
     for (CEdge* pEdge : {first, last})
     {
         view.ClearLog();
@@ -492,6 +505,127 @@ TEST_F(EdgeDraw, PickDepthAndRayIntersections)
     edge->SetHidden(true);
     EXPECT_FALSE(edge->IntersectPickRay(CLine3d(down, true, true), point, true));
     EXPECT_TRUE(edge->IntersectPickRay(CLine3d(down, true, true), point, false));
+}
+
+// Checks, while the view draws a stroke edge, that the stroke renderer is open.
+class StrokeStateView : public RecordingView
+{
+public:
+    void DrawStrokeEdge(const std::vector<CVertex*>& vertices, bool emphasis) override
+    {
+        begunWhileDrawing.push_back(tavrel::NPREdgeSettings::IsBegun());
+        RecordingView::DrawStrokeEdge(vertices, emphasis);
+    }
+    std::vector<bool> begunWhileDrawing;
+};
+
+TEST_F(EdgeDraw, StrokeEdgesAreDrawnInsideTheStrokeRenderer)
+{
+    GLScope gl;
+    KV_REQUIRE_GL(gl);
+    StrokeStateView strokeView;
+    strokeView.answers = view.answers;
+    strokeView.answers.bStrokeEdges = true;
+    strokeView.answers.drawMode = kDrawItemBufferReady;
+    options.SetEdgeType(1);
+    CEdge* edge = Edge(Vertex(0, 0), Vertex(1, 0));
+    tavrel::NPREdgeSettings settings(&strokeView);
+    const std::string before = CaptureGLState();
+    edge->Draw(&strokeView);
+    EXPECT_EQ(strokeView.begunWhileDrawing, std::vector<bool>{true});
+    EXPECT_FALSE(tavrel::NPREdgeSettings::IsBegun());
+    EXPECT_EQ(CaptureGLState(), before);
+
+    // The switch leaves the renderer open for the next edge; whoever set it ends the drawing.
+    g_bLeaveStrokeRendererOpen = true;
+    edge->Draw(&strokeView);
+    edge->Draw(&strokeView);
+    const bool bStillBegun = tavrel::NPREdgeSettings::IsBegun();
+    tavrel::NPREdgeSettings::EndDraw();
+    g_bLeaveStrokeRendererOpen = false;
+    EXPECT_TRUE(bStillBegun);
+    EXPECT_EQ(strokeView.begunWhileDrawing, (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(CaptureGLState(), before);
+}
+
+// ---- export
+
+// Records what an exporter would be handed.
+class RecordingSink : public IGeometryExportSink
+{
+public:
+    bool WantsFaces() override { return false; }
+    void AddFaceMesh(std::vector<CPoint3d>&, int, std::vector<short>&, CColor*, CLayer*) override {}
+    CMaterial* GetInheritedMaterial() override { return nullptr; }
+    CColor GetColorOverride() override { return override; }
+    CColor GetDefaultColor() override { return fallback; }
+    bool WantsEdges() override { return bWantsEdges; }
+    bool AddLine(const CPoint3d& p1, const CPoint3d& p2, CColor* pColor, CLayer* pLayer) override
+    {
+        Add("Line((" + FormatPoint(p1) + "), (" + FormatPoint(p2) + "))", pColor, pLayer);
+        return bAnswer;
+    }
+    bool AddArc(CArcCurve* pArc, CColor* pColor, CLayer* pLayer) override
+    {
+        Add("Arc(radius " + FormatNumber(pArc->GetArc().m_xAxis.Length()) + ")", pColor, pLayer);
+        return bAnswer;
+    }
+    bool AddPolyline(std::vector<CPoint3d>& points, CColor* pColor, CLayer* pLayer) override
+    {
+        std::string text = "Polyline(";
+        for (size_t i = 0; i < points.size(); ++i)
+            text += (i > 0 ? ", (" : "(") + FormatPoint(points[i]) + ")";
+        Add(text + ")", pColor, pLayer);
+        return bAnswer;
+    }
+    void Add(const std::string& text, CColor* pColor, CLayer* pLayer)
+    {
+        log.push_back(text + " " + FormatColor(*pColor) + (pLayer != nullptr ? " layer" : ""));
+    }
+
+    bool bWantsEdges = true;
+    bool bAnswer = true;
+    CColor override;
+    CColor fallback;
+    std::vector<std::string> log;
+};
+
+TEST_F(EdgeDraw, ExportGivesLinesAndWholeCurvesThroughTheirFirstEdge)
+{
+    RecordingSink sink;
+    CEdge* line = Edge(Vertex(0, 0), Vertex(1, 0));
+    // A sink that takes no edges lets the walk go on.
+    sink.bWantsEdges = false;
+    EXPECT_TRUE(line->ExportGeometry(sink));
+    EXPECT_TRUE(sink.log.empty());
+
+    sink.bWantsEdges = true;
+    sink.fallback = CColor(1, 2, 3, 255);
+    EXPECT_TRUE(line->ExportGeometry(sink));
+    // The sink's answer is the edge's.
+    sink.bAnswer = false;
+    EXPECT_FALSE(line->ExportGeometry(sink));
+    sink.bAnswer = true;
+    // An override replaces the element's colour.
+    sink.override = CColor(9, 9, 9, 255);
+    EXPECT_TRUE(line->ExportGeometry(sink));
+    sink.override = CColor();
+    EXPECT_EQ(sink.log, (std::vector<std::string>{"Line((0, 0, 0), (1, 0, 0)) rgba(1, 2, 3, 255)",
+                                                  "Line((0, 0, 0), (1, 0, 0)) rgba(1, 2, 3, 255)",
+                                                  "Line((0, 0, 0), (1, 0, 0)) rgba(9, 9, 9, 255)"}));
+
+    // An open polyline curve of two edges, and a true arc of two chords.
+    auto [first, last] = Curve(Vertex(0, 2), Vertex(1, 2), Vertex(2, 3));
+    auto [arcFirst, arcLast] =
+        Curve(Vertex(2, 0, 5), Vertex(2 * std::cos(1.5), 2 * std::sin(1.5), 5),
+              Vertex(2 * std::cos(3.0), 2 * std::sin(3.0), 5),
+              new CArcCurve(CPoint3d(0, 0, 5), CVector3d(2, 0, 0), CUnitVector3d(0, 0, 1), 0, 3.0));
+    sink.log.clear();
+    for (CEdge* pEdge : {last, first, arcLast, arcFirst})
+        EXPECT_TRUE(pEdge->ExportGeometry(sink));
+    EXPECT_EQ(sink.log,
+              (std::vector<std::string>{"Polyline((0, 2, 0), (1, 2, 0), (2, 3, 0)) rgba(1, 2, 3, 255)",
+                                        "Arc(radius 2) rgba(1, 2, 3, 255)"}));
 }
 
 // ---- on a real view

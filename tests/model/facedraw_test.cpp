@@ -2,12 +2,17 @@
 
 #include <GL/gl.h>
 
+#include <array>
+#include <cstdio>
+
 #include "model/activesectionplanestack.h"
 #include "model/dib.h"
+#include "model/edgeuse.h"
 #include "model/facedisplay.h"
 #include "model/relationship.h"
 #include "model/sectionplane.h"
 #include "model/texture.h"
+#include "model/vertexnormalcalculator.h"
 #include "tests/model/face_helpers.h"
 #include "tests/model/gltesting.h"
 #include "tests/support/glstate_helpers.h"
@@ -24,9 +29,49 @@ constexpr CColor kRed(255, 0, 0, 255);
 constexpr CColor kGreen(0, 255, 0, 255);
 constexpr CColor kYellow(255, 255, 0, 255);
 
+// The smooth-shading flag is the normal calculator's to set; the test sets it by hand.
+struct FlagSetter : CDrawingElement
+{
+    static constexpr void (CDrawingElement::*kSetFlag)(DWORD, bool) = &FlagSetter::SetFlag;
+};
+
+// Records the GL normal current at each vertex the face sends.
+class NormalRecordingView : public kvtest::RecordingView
+{
+public:
+    void Vertex(const CPoint3d& point) override
+    {
+        double n[4] = {0, 0, 0, 0};
+        glGetDoublev(GL_CURRENT_NORMAL, n);
+        normals.emplace_back(n[0], n[1], n[2]);
+        kvtest::RecordingView::Vertex(point);
+    }
+    std::vector<CVector3d> normals;
+};
+
 class FaceDraw : public kvtest::FaceViewTest
 {
 protected:
+    // The triangles the face sent, with their total area.
+    std::vector<std::array<CPoint3d, 3>> Triangles(double& area) const
+    {
+        std::vector<std::array<CPoint3d, 3>> triangles;
+        std::vector<CPoint3d> points;
+        for (const kvtest::ViewCall& call : view.log.CallsOf("Vertex"))
+        {
+            double x = 0, y = 0, z = 0;
+            EXPECT_EQ(std::sscanf(call.args.c_str(), "%lf, %lf, %lf", &x, &y, &z), 3);
+            points.emplace_back(x, y, z);
+        }
+        area = 0.0;
+        for (size_t i = 0; i + 2 < points.size(); i += 3)
+        {
+            triangles.push_back({points[i], points[i + 1], points[i + 2]});
+            area += 0.5 * (points[i + 1] - points[i]).Cross(points[i + 2] - points[i]).Length();
+        }
+        return triangles;
+    }
+
     std::vector<std::string> BeginArgs() const
     {
         std::vector<std::string> args;
@@ -81,6 +126,100 @@ TEST_F(FaceDraw, ConvexQuadIsOnePolygonHolesAndGluedFacesGoThroughTheTessellator
     pGlued->Draw(&view);
     EXPECT_EQ(BeginArgs(), std::vector<std::string>{"GL_TRIANGLES"});
     EXPECT_EQ(view.Count("Vertex"), 6);
+}
+
+TEST_F(FaceDraw, GluedWindowCutsItsOpeningWhereTheViewShowsIt)
+{
+    KV_REQUIRE_GL(gl);
+    CFace* pWall = Square(0, 0, 4);
+    CComponentInstance* pWindow = GlueWindow(pWall, 1, 1);
+    // Inside the opening, or not, by the winding of the triangle around the point.
+    auto covers = [](const std::array<CPoint3d, 3>& t, double x, double y)
+    {
+        auto side = [&](const CPoint3d& a, const CPoint3d& b)
+        { return (b.m_x - a.m_x) * (y - a.m_y) - (b.m_y - a.m_y) * (x - a.m_x); };
+        const double s0 = side(t[0], t[1]), s1 = side(t[1], t[2]), s2 = side(t[2], t[0]);
+        return (s0 > 0 && s1 > 0 && s2 > 0) || (s0 < 0 && s1 < 0 && s2 < 0);
+    };
+    struct Case
+    {
+        const char* name;
+        bool bHidden;
+        bool bDrawHidden;
+        double area;
+    };
+    const Case cases[] = {
+        {"shown", false, false, 15.0},
+        // A hidden window shown by "DrawHidden" still cuts; hidden and not shown it does not.
+        {"hidden but drawn", true, true, 15.0},
+        {"hidden", true, false, 16.0},
+    };
+    for (const Case& c : cases)
+    {
+        pWindow->SetHidden(c.bHidden);
+        options.SetDrawHidden(c.bDrawHidden);
+        view.ClearLog();
+        pWall->Draw(&view);
+        for (const std::string& args : BeginArgs())
+            EXPECT_EQ(args, "GL_TRIANGLES") << c.name;
+        double area = 0.0;
+        const auto triangles = Triangles(area);
+        EXPECT_NEAR(area, c.area, 1e-9) << c.name;
+        bool bCovered = false;
+        for (const auto& t : triangles)
+            bCovered = bCovered || covers(t, 1.5, 1.5);
+        EXPECT_EQ(bCovered, c.area == 16.0) << c.name;
+    }
+}
+
+TEST_F(FaceDraw, SmoothConvexFaceSendsEachCornersNormal)
+{
+    KV_REQUIRE_GL(gl);
+    NormalRecordingView normalView;
+    normalView.answers = view.answers;
+    CFace* pFace = Square(0, 0, 1);
+    // Each corner leans outwards, as the vertex normals of a rounded surface would.
+    CVertexNormalCalculator* pNormals = m_pModel->GetRootComponent()->GetVertexNormals();
+    std::vector<CVector3d> expected;
+    CEdgeUse* pUse = pFace->GetOuterLoop()->GetFirstEdgeUse();
+    for (int k = 0; k < 4; ++k, pUse = pUse->GetNext())
+    {
+        const CPoint3d& p = pUse->GetStart()->GetPosition();
+        const CUnitVector3d n(p.m_x - 0.5, p.m_y - 0.5, 2.0);
+        pUse->SetNormalIndex(pNormals->AddNormal(n));
+        expected.emplace_back(n.m_x, n.m_y, n.m_z);
+    }
+    struct Case
+    {
+        const char* name;
+        bool bSmooth;
+        int drawMode;
+        bool bCorners;
+    };
+    const Case cases[] = {
+        {"smooth", true, kDrawNormal, true},
+        {"flat", false, kDrawNormal, false},
+        // The instance-layer pass draws flat.
+        {"smooth in pass 3", true, 3, false},
+    };
+    for (const Case& c : cases)
+    {
+        (pFace->*FlagSetter::kSetFlag)(kFaceSmoothShading, c.bSmooth);
+        normalView.answers.drawMode = c.drawMode;
+        normalView.normals.clear();
+        normalView.ClearLog();
+        pFace->DrawConvexPolygon(&normalView);
+        ASSERT_EQ(normalView.normals.size(), 4u) << c.name;
+        for (size_t i = 0; i < 4; ++i)
+        {
+            const CVector3d want = c.bCorners ? expected[i] : CVector3d(0, 0, 1);
+            EXPECT_NEAR((normalView.normals[i] - want).Length(), 0.0, 1e-6) << c.name << " corner " << i;
+        }
+        // The face's own normal is current again for later flat drawing.
+        double n[4] = {0, 0, 0, 0};
+        glGetDoublev(GL_CURRENT_NORMAL, n);
+        EXPECT_NEAR(n[2], 1.0, 1e-6) << c.name;
+    }
 }
 
 TEST_F(FaceDraw, FacesInAnActiveSectionPlaneOrHiddenAreNotDrawnUnlessRecorded)
@@ -291,6 +430,25 @@ TEST_F(FaceDrawPixels, SoftwareSectionClippingDrawsOnlyTheKeptPart)
     EXPECT_EQ(right, 41);
     EXPECT_EQ(top, 22);
     EXPECT_EQ(bottom, 41);
+}
+
+TEST_F(FaceDrawPixels, GluedWindowLeavesItsOpeningUnpainted)
+{
+    KV_REQUIRE_GL(glView);
+    options.SetRenderMode(0);
+    options.SetBackgroundColor(kRed);
+    CFace* pWall = Square(-10, -10, 20);
+    GlueWindow(pWall, -2, 4);
+    pWall->SetSelectedFlag(true);
+    options.SetHighlightColor(kRed);
+    glView.BeginFrame(kWhite);
+    pWall->Draw(&glView);
+    glView.End();
+    // The opening, x and y -2..2, covers columns and rows 30..33; the wall around it is painted.
+    EXPECT_EQ(glView.ReadPixel(30, 30), kWhite);
+    EXPECT_EQ(glView.ReadPixel(33, 33), kWhite);
+    EXPECT_EQ(glView.ReadPixel(29, 29), kRed);
+    EXPECT_EQ(glView.ReadPixel(34, 34), kRed);
 }
 
 } // namespace

@@ -97,20 +97,27 @@ TEST_F(FaceExport, HolesStayUncoveredAndASinkWithoutFacesGetsNothing)
 {
     CFace* pFace = Square(0, 0, 3);
     Hole(pFace, {{1, 1, 0}, {1, 2, 0}, {2, 2, 0}, {2, 1, 0}});
-    MeshSink sink;
-    EXPECT_TRUE(pFace->ExportGeometry(sink));
-    ASSERT_EQ(sink.meshes.size(), 1u);
-    const Mesh& mesh = sink.meshes[0];
-    EXPECT_EQ(mesh.points.size(), 8u);
-    EXPECT_EQ(mesh.faceCount, 8);
-    for (int t = 0; t < mesh.faceCount; ++t)
+    // The same square with the same square cut by a glued window instead of a hole.
+    CFace* pWall = Square(10, 10, 3);
+    GlueWindow(pWall, 11, 1);
+    for (CFace* pExported : {pFace, pWall})
     {
-        CPoint3d c[3];
-        bool interior[3];
-        Triangle(mesh, t, c, interior);
-        EXPECT_FALSE(Covers(c, CPoint3d(1.5, 1.5, 0))) << t;
-        EXPECT_TRUE(Covers(
-            c, CPoint3d((c[0].m_x + c[1].m_x + c[2].m_x) / 3, (c[0].m_y + c[1].m_y + c[2].m_y) / 3, 0)));
+        const double x0 = pExported == pFace ? 0.0 : 10.0;
+        MeshSink sink;
+        EXPECT_TRUE(pExported->ExportGeometry(sink));
+        ASSERT_EQ(sink.meshes.size(), 1u);
+        const Mesh& mesh = sink.meshes[0];
+        EXPECT_EQ(mesh.points.size(), 8u);
+        EXPECT_EQ(mesh.faceCount, 8);
+        for (int t = 0; t < mesh.faceCount; ++t)
+        {
+            CPoint3d c[3];
+            bool interior[3];
+            Triangle(mesh, t, c, interior);
+            EXPECT_FALSE(Covers(c, CPoint3d(x0 + 1.5, x0 + 1.5, 0))) << t;
+            EXPECT_TRUE(Covers(
+                c, CPoint3d((c[0].m_x + c[1].m_x + c[2].m_x) / 3, (c[0].m_y + c[1].m_y + c[2].m_y) / 3, 0)));
+        }
     }
 
     MeshSink refusing;

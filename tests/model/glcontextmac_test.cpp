@@ -95,6 +95,16 @@ TEST(GlContextMacTest, FactoryMakesACurrentSoftwareContextWithDepthAndStencil)
     ASSERT_TRUE(context->GetMaxViewportSize(maxWidth, maxHeight));
     EXPECT_EQ(maxWidth, 1024);
     EXPECT_EQ(maxHeight, 1024);
+    // The reserved queries answer 0 here as on the interface itself.
+    IGLContext bare;
+    for (IGLContext* p : {context.get(), &bare})
+    {
+        EXPECT_EQ(p->ReservedQuery1(), 0);
+        EXPECT_EQ(p->ReservedQuery2(), 0);
+        EXPECT_EQ(p->ReservedQuery3(), 0);
+        EXPECT_EQ(p->ReservedQuery4(), 0);
+    }
+    EXPECT_EQ(bare.GetStencilBits(), -1);
 }
 
 TEST(GlContextMacTest, AcceleratedRequestOnASoftwareRendererFailsWithoutFallback)

@@ -1,0 +1,39 @@
+// Screen images of the model drawn by the view: the background group under the model, the overlay
+// group over it, as the selected scene allows.
+#include "baseapp/sketchview.h"
+#include "model/korvantamodel.h"
+#include "model/pagelist.h"
+#include "model/viewpage.h"
+#include "model/watermark.h"
+#include "model/watermarkmanager.h"
+
+void CSketchView::DrawWatermarks(bool bBackground)
+{
+    // A scene transition would cross-fade the two scenes' images here itself; none exists yet to ask.
+    CWatermarkManager* pManager = m_pModel != nullptr ? m_pModel->GetWatermarkManager() : nullptr;
+    if (pManager == nullptr)
+        return;
+    // Background images come first, then a divider (null), then the overlay images.
+    bool bInBackground = true;
+    for (int i = 0; i < pManager->GetCount(); ++i)
+    {
+        CWatermark* pWatermark = pManager->GetAt(i);
+        if (pWatermark == nullptr)
+        {
+            if (!bInBackground)
+                break;
+            bInBackground = false;
+            continue;
+        }
+        if (bInBackground == bBackground && AreWatermarksShown(pWatermark))
+            pWatermark->Draw(this, bBackground);
+    }
+}
+
+bool CSketchView::AreWatermarksShown(CWatermark*)
+{
+    CKorvantaModel* pModel = CKorvantaModel::GetActiveModel();
+    CPageList* pPages = pModel != nullptr ? pModel->GetPages() : nullptr;
+    auto* pPage = pPages != nullptr ? dynamic_cast<CViewPage*>(pPages->GetSelectedPage()) : nullptr;
+    return pPage == nullptr || pPage->UsesWatermarks();
+}
