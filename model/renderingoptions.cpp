@@ -123,12 +123,13 @@ void CRenderingOptions::SetDefaults()
     m_persistedFlag3 = true;
     m_bandColor = CColor(0, 0, 0, 127);
     m_persistedColor = CColor(204, 204, 204, 51);
-    m_transientInt1 = 0;
+    m_transparencyPass = 0;
     m_shadowPass = 0;
     m_transientFlag1 = false;
     m_showViewName = true;
-    m_screenFlag1 = true;
-    m_screenFlag2 = true;
+    m_toolDrawing = true;
+    m_componentContext = true;
+    m_componentFading = true;
     m_autoTextureArmed = true;
     m_autoTransparencyArmed = true;
 }
@@ -197,12 +198,13 @@ CRenderingOptions& CRenderingOptions::operator=(const CRenderingOptions& o)
     m_persistedFlag2 = o.m_persistedFlag2;
     m_persistedAngle = o.m_persistedAngle;
     m_persistedFlag3 = o.m_persistedFlag3;
-    m_transientInt1 = o.m_transientInt1;
+    m_transparencyPass = o.m_transparencyPass;
     m_transientFlag1 = o.m_transientFlag1;
     m_showViewName = o.m_showViewName;
     SetHideConstructionGeometry(o.m_hideConstructionGeometry);
-    m_screenFlag1 = o.m_screenFlag1;
-    m_screenFlag2 = o.m_screenFlag2;
+    m_toolDrawing = o.m_toolDrawing;
+    m_componentContext = o.m_componentContext;
+    m_componentFading = o.m_componentFading;
     Post(0);
     return *this;
 }
@@ -1108,8 +1110,8 @@ void CDisplayOverride::Begin(IModelView* pView, int flags)
     pLive->SetDisplayInstanceAxes(false);
     if ((flags & kKeepSketchAxes) == 0)
         pLive->SetDisplaySketchAxes(false);
-    pLive->SetScreenFlag1(false);
-    pLive->SetScreenFlag2(false);
+    pLive->SetToolDrawing(false);
+    pLive->SetComponentContext(false);
     pModel->GetSelectionSet().SetSelectedFlags(false);
     if ((flags & kShowSketchAxes) != 0)
         pLive->SetDisplaySketchAxes(true);

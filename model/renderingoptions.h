@@ -236,11 +236,20 @@ public:
     int GetShadowPass() const { return m_shadowPass; }
     void SetShadowPass(int pass) { m_shadowPass = pass; }
 
-    // Switched off for off-screen rendering.
-    bool GetScreenFlag1() const { return m_screenFlag1; }
-    void SetScreenFlag1(bool bOn) { m_screenFlag1 = bOn; }
-    bool GetScreenFlag2() const { return m_screenFlag2; }
-    void SetScreenFlag2(bool bOn) { m_screenFlag2 = bOn; }
+    // ---- the frame in progress: 0 outside the transparency passes, 1 the opaque pass of a
+    // transparent frame, 2 its transparent pass
+    int GetTransparencyPass() const { return m_transparencyPass; }
+    void SetTransparencyPass(int pass) { m_transparencyPass = pass; }
+
+    // Whether a frame draws the active tool and brackets the component-editing context; off-screen
+    // rendering switches both off.
+    bool GetToolDrawing() const { return m_toolDrawing; }
+    void SetToolDrawing(bool bOn) { m_toolDrawing = bOn; }
+    bool GetComponentContext() const { return m_componentContext; }
+    void SetComponentContext(bool bOn) { m_componentContext = bOn; }
+    // Whether what lies outside an edited component is faded or hidden (never stored).
+    bool GetComponentFading() const { return m_componentFading; }
+    void SetComponentFading(bool bOn) { m_componentFading = bOn; }
 
     // ---- the switches a first transparent or textured material turns on, each once
     void CheckMaterialTransparency(CMaterial* pMaterial);
@@ -319,13 +328,14 @@ private:
     bool m_persistedFlag3;
     CColor m_bandColor;
     CColor m_persistedColor;
-    int m_transientInt1;
+    int m_transparencyPass;
     int m_shadowPass;
     CKorvantaModel* m_pOwner;
     bool m_transientFlag1;
     bool m_showViewName;
-    bool m_screenFlag1;
-    bool m_screenFlag2;
+    bool m_toolDrawing;
+    bool m_componentContext;
+    bool m_componentFading;
     bool m_autoTextureArmed;
     bool m_autoTransparencyArmed;
 };

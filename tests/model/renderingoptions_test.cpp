@@ -822,7 +822,7 @@ std::string Snapshot(CRenderingOptions& o)
 {
     const Bytes body = Body(o, KORVANTA7_0);
     return std::string(body.begin(), body.end()) + (o.GetShowViewName() ? "V" : "v") +
-           (o.GetScreenFlag1() ? "1" : "-") + (o.GetScreenFlag2() ? "2" : "-");
+           (o.GetToolDrawing() ? "1" : "-") + (o.GetComponentContext() ? "2" : "-");
 }
 
 TEST_F(DisplayOverrideTest, PlainDrawingIsStrippedQuietlyAndRestoredAloud)
@@ -845,7 +845,7 @@ TEST_F(DisplayOverrideTest, PlainDrawingIsStrippedQuietlyAndRestoredAloud)
         EXPECT_FALSE(o.GetDisplayWatermarks());
         EXPECT_FALSE(o.GetDisplaySketchAxes());
         EXPECT_FALSE(o.GetShowViewName());
-        EXPECT_FALSE(o.GetScreenFlag1() || o.GetScreenFlag2());
+        EXPECT_FALSE(o.GetToolDrawing() || o.GetComponentContext());
         EXPECT_FALSE(m_pModel->GetShadowInfo()->GetDisplayNorth());
         EXPECT_TRUE(o.GetDisplayText()); // not asked for
         EXPECT_TRUE(codes.codes.empty());
