@@ -7,6 +7,7 @@
 #include "baseapp/interfaces/ianimation.h"
 #include "baseapp/levelofdetailhelper.h"
 #include "baseapp/preferences.h"
+#include "baseapp/viewinfo.h"
 #include "common/geometry/boundingbox.h"
 #include "common/geometry/line3d.h"
 #include "common/geometry/plane.h"
@@ -81,7 +82,7 @@ CSketchView::CSketchView()
       m_pModel(nullptr), m_selectionDisplayMode(0), m_lastFullDetailFrameTime(0.0), m_totalFrameTime(0.0),
       m_frameCount(0), m_currentDisplayList(0), m_pFont(nullptr), m_bLighting(false), m_openPrimitive(-1),
       m_lineWidth(0.0), m_lineStipple(0), m_color(), m_lineWidthScale(1.0), m_bUseDisplayLists(true),
-      m_pixelScale(1.0), m_instanceLayerValue(0), m_bAutopanEnabled(true), m_userFlag(false),
+      m_pixelScale(1.0), m_instanceLayerValue(0), m_pDelegate(nullptr), m_bAutopanEnabled(true), m_userFlag(false),
       m_pAnimation(nullptr), m_bAnimationSuspended(false), m_frameDelay(0.0), m_pContext(nullptr),
       m_groundParameter(0.5), m_bGroundFlag(true), m_bDrawModel(true), m_drawMode(kDrawNormal),
       m_nextItemColor(0), m_pItemBuffer(nullptr), m_bFastStrokeSampling(true), m_bItemBufferHeld(false),
@@ -90,6 +91,7 @@ CSketchView::CSketchView()
     m_bLODEnabled = GetProfileBool(u"LODPreferences", u"LODEnabled", TRUE) != FALSE;
     m_pLODTimer = new LODTimerCallback(this);
     m_bUseDisplayLists = GetProfileBool(u"Preferences", u"UseDisplayLists", TRUE) != FALSE;
+    m_pDelegate = new CSketchViewDelegate(this);
     m_pLevelOfDetail = new LevelOfDetailHelper(this);
     m_pLevelOfDetail->Initialize();
 }
@@ -112,6 +114,8 @@ CSketchView::~CSketchView()
     }
     DeleteFont();
     SetModel(nullptr);
+    delete m_pDelegate;
+    m_pDelegate = nullptr;
     delete m_pContext;
     delete m_pRenderSurface;
 }
@@ -122,14 +126,18 @@ void CSketchView::SetModel(CKorvantaModel* pModel)
 {
     if (pModel == m_pModel)
         return;
+    m_pDelegate->DetachFromModel();
     if (m_pModel != nullptr)
         m_pModel->Release();
     m_pModel = pModel;
     if (m_pModel != nullptr)
     {
+        // Its cached GL objects may belong to another view's context.
+        m_pModel->ReleaseGLResources();
         m_pModel->AddRef();
         m_pLevelOfDetail->Reset();
     }
+    m_pDelegate->AttachToModel();
 }
 
 // ---- GL context and render surface
@@ -1314,9 +1322,6 @@ void CSketchView::SetDrawSilhouettes(bool bDraw)
 // component-edit context, pick volumes, navigation commands and image rendering. Until they join,
 // these answer as a view without them would: nothing drawn, nothing faded, nothing held.
 
-void CSketchView::Refresh(int nIgnored, bool bSwap) {}
-
-void CSketchView::AnimateToCamera(const CCamera& camera, double seconds) {}
 
 bool CSketchView::AreEdgesDrawn()
 {
@@ -1342,51 +1347,6 @@ bool CSketchView::NeedsItemBuffer()
 
 void CSketchView::PrepareItemBuffer() {}
 
-void CSketchView::PushInstance(CComponentInstance* pInstance) {}
-
-void CSketchView::PopInstance() {}
-
-int CSketchView::GetInstancePathDepth()
-{
-    return m_ccPath.GetDepth();
-}
-
-bool CSketchView::IsComponentFaded()
-{
-    return false;
-}
-
-void CSketchView::ApplyComponentFade(CColor& color) {}
-
-bool CSketchView::IsHiddenByComponentContext(CDrawingElement* pElement)
-{
-    return false;
-}
-
-EComponentColorMode CSketchView::GetComponentColorMode()
-{
-    return m_componentColorModeStack.empty() ? kCCNormal : m_componentColorModeStack.back();
-}
-
-void CSketchView::PushComponentColorMode(EComponentColorMode mode)
-{
-    m_componentColorModeStack.push_back(mode);
-}
-
-void CSketchView::PopComponentColorMode()
-{
-    if (!m_componentColorModeStack.empty())
-        m_componentColorModeStack.pop_back();
-}
-
-void CSketchView::BeginComponentContext(CKorvantaModel* pModel) {}
-
-void CSketchView::EndComponentContext() {}
-
-void CSketchView::PushInstanceLayer(bool bSkipPath) {}
-
-void CSketchView::PopInstanceLayer(bool bSkipPath) {}
-
 void CSketchView::GetStoredViewportSize(int& width, int& height)
 {
     int viewport[4];
@@ -1408,11 +1368,6 @@ void CSketchView::ZoomExtents(IEntityIterator* pEntities) {}
 
 void CSketchView::ChangeProjection(bool bPerspective) {}
 
-void CSketchView::BeginCameraChange() {}
-
-void CSketchView::EndCameraChange(int kind) {}
-
-void CSketchView::ResetCameraHistory() {}
 
 bool CSketchView::EnableAutopan(bool bEnable)
 {

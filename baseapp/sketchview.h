@@ -25,6 +25,7 @@ class RenderSurface;
 class CSketchView;
 class CSectionPlane;
 class CShadowInfo;
+class CSketchViewDelegate;
 class CToolManager;
 class IGLContext;
 class LevelOfDetailHelper;
@@ -260,9 +261,13 @@ public:
     void ZoomWindow(const POINT& p1, const POINT& p2) override;
     void ZoomExtents(IEntityIterator* pEntities) override;
     void ChangeProjection(bool bPerspective) override;
+    // The camera history lives in the delegate; these forward to it.
     void BeginCameraChange() override;
     void EndCameraChange(int kind) override;
     void ResetCameraHistory() override;
+    void UndoView();
+    void RedoView();
+    CSketchViewDelegate* GetDelegate() const { return m_pDelegate; }
     void EmptyHook1() override {}
     void EmptyHook2() override {}
     bool EnableAutopan(bool bEnable) override;
@@ -294,7 +299,7 @@ public:
 
     // ---- the one running animation
     void SetAnimation(IAnimation* pAnimation) override;
-    bool IsAnimating() override { return m_pAnimation != nullptr; }
+    bool IsAnimating() override { return m_pAnimation != nullptr && !m_bAnimationSuspended; }
     IAnimation* GetCurrentAnimationObject() override { return m_pAnimation; }
     void SetAnimationSuspended(bool bSuspended) override;
     bool IsAnimationSuspended() override { return m_bAnimationSuspended; }
@@ -338,6 +343,26 @@ public:
 
     // ---- frames
     void Refresh(int nIgnored, bool bSwap) override;
+    virtual void DrawFrame(int nIgnored, bool bSwap);
+    // The model's contents, once.
+    virtual void DrawModel();
+    void SetupBackgroundAndFog();
+    // The sky band (bSky) or the ground; nothing in item-buffer drawing.
+    virtual void DrawSkyAndGround(bool bSky);
+    virtual bool IsGroundDrawn();
+    virtual void DrawMatchedPhoto();
+    // 16 for stencil shadows on all faces, else 32.
+    virtual int GetShadowTechnique();
+    virtual bool IsNorthDisplayed();
+    virtual bool ShowsViewName();
+    virtual tavrel::utils::CColor GetViewBackgroundColor();
+    void DrawAspectRatioBands();
+    void DrawViewName();
+    void DrawNorthLine(const tavrel::geometry::CUnitVector3d& north);
+    // The boxes and axes of the instances on the model's active editing path.
+    void DrawComponentEditContext();
+    // Set while a tool draws its feedback straight into the front buffer: no frame is drawn then.
+    static bool s_bToolFeedbackGuard;
     // Process-wide switches read from the preferences.
     static bool s_bUseSceneGraphOnScreen;
     static bool s_bUseSceneGraphOffScreen;
@@ -377,6 +402,7 @@ protected:
     bool m_bUseDisplayLists;
     double m_pixelScale;
     int m_instanceLayerValue;
+    CSketchViewDelegate* m_pDelegate;
     bool m_bAutopanEnabled;
     CEditString m_editString;
     bool m_userFlag;

@@ -1,0 +1,425 @@
+// One frame of a view. Refresh wraps it (the active model, the level-of-detail clock, the frame
+// statistics, the full-detail timer and the frame's notification); DrawFrame draws the picture: the
+// background, sky and ground, the model, the component-edit context and the overlays.
+//
+// The render Scene's road (building the Scene on first need and drawing through it, with the stroked
+// edges, texts and dimensions it leaves to the model) joins here with the Scene itself; until then
+// every frame draws through the model. So do the shadow passes, the item buffer's preparation beyond
+// the view's own hooks, and the active tool's drawing, which come with their own subsystems.
+#include <GL/gl.h>
+
+#include <cmath>
+
+#include "baseapp/groundskyhelper.h"
+#include "baseapp/levelofdetailhelper.h"
+#include "baseapp/sketchview.h"
+#include "baseapp/viewinfo.h"
+#include "common/geometry/line3d.h"
+#include "common/geometry/ray3d.h"
+#include "common/geometry/tolerance.h"
+#include "common/utils/notificationcenter.h"
+#include "macwin/cexception.h"
+#include "model/backgroundimage.h"
+#include "model/component.h"
+#include "model/componentcs.h"
+#include "model/font.h"
+#include "model/glimage.h"
+#include "model/korvantamodel.h"
+#include "model/layermanager.h"
+#include "model/npredgesettings.h"
+#include "model/renderingoptions.h"
+#include "model/shadowinfo.h"
+#include "model/sketchcs.h"
+
+using tavrel::geometry::CLine3d;
+using tavrel::geometry::CPoint3d;
+using tavrel::geometry::CRay3d;
+using tavrel::geometry::CUnitVector3d;
+using tavrel::geometry::CVector3d;
+using tavrel::geometry::g_lengthTolerance;
+using tavrel::utils::CColor;
+
+bool CSketchView::s_bToolFeedbackGuard = false;
+
+namespace
+{
+
+constexpr const char* kFrameSource = "baseapp/sketchview";
+
+// The model a frame made active goes back to the one before, however the frame ends; a frame that
+// found none leaves its own model active.
+class ActiveModelScope
+{
+public:
+    explicit ActiveModelScope(CKorvantaModel* pModel) : m_pPrevious(CKorvantaModel::SetActiveModel(pModel)) {}
+    ~ActiveModelScope()
+    {
+        if (m_pPrevious != nullptr)
+            CKorvantaModel::SetActiveModel(m_pPrevious);
+    }
+    ActiveModelScope(const ActiveModelScope&) = delete;
+    ActiveModelScope& operator=(const ActiveModelScope&) = delete;
+
+private:
+    CKorvantaModel* m_pPrevious;
+};
+
+// The default layer of the model's layer manager, which the frame's walk starts on.
+CLayer* DefaultLayer(CKorvantaModel* pModel)
+{
+    CComponent* pRoot = pModel != nullptr ? pModel->GetRootComponent() : nullptr;
+    CLayerManager* pLayers = pRoot != nullptr ? pRoot->GetLayerManager() : nullptr;
+    return pLayers != nullptr ? pLayers->GetDefaultLayer() : nullptr;
+}
+
+} // namespace
+
+// ---- Refresh
+
+void CSketchView::Refresh(int nIgnored, bool bSwap)
+{
+    CKorvantaModel* pModel = GetModel();
+    if (pModel == nullptr)
+        return;
+    {
+        ActiveModelScope active(pModel);
+
+        StopFullDetailTimer();
+        if (m_pDelegate->NeedsLevelOfDetailReset())
+        {
+            m_pLevelOfDetail->Reset();
+            m_pDelegate->ClearLevelOfDetailReset();
+        }
+
+        // Without a tool manager there is no tool to require its level of detail.
+        bool bPushed = false;
+        if (m_requiredLOD != 0)
+        {
+            PushRequiredLevelOfDetail(m_requiredLOD);
+            bPushed = true;
+        }
+
+        m_pLevelOfDetail->BeginFrame();
+        if (NeedsItemBuffer() && !m_bItemBufferHeld)
+            PrepareItemBuffer();
+
+        DrawFrame(nIgnored, bSwap);
+
+        if (!m_bItemBufferHeld)
+            m_drawMode = kDrawNormal;
+        m_nextItemColor = 0;
+
+        m_pLevelOfDetail->EndFrame();
+        const double frameTime = m_pLevelOfDetail->GetLastFrameTime();
+        m_frameCount += 1;
+        m_totalFrameTime += frameTime;
+        if (m_pLevelOfDetail->IsFullDetail())
+            m_lastFullDetailFrameTime = frameTime;
+
+        if (bPushed)
+            PopRequiredLevelOfDetail();
+        StartFullDetailTimer();
+        m_requiredLOD = 0;
+
+        CNotificationCenter::GetInstance()->PostNotification("ViewRefreshNotification",
+                                                             static_cast<ISketchView*>(this));
+    }
+}
+
+// ---- DrawFrame
+
+void CSketchView::DrawFrame(int nIgnored, bool bSwap)
+{
+    if (s_bToolFeedbackGuard)
+        return;
+    const CCamera& camera = m_viewDefinition.GetCamera();
+    PushLocalView(camera.GetEye(), camera.GetDirection());
+    ResetDrawState();
+    if (GetGLMaterial() != nullptr)
+        AfxAssertFailedLine(kFrameSource, 2578, "NULL == GetGLMaterial()");
+    CComponent* pRoot = m_pModel != nullptr ? m_pModel->GetRootComponent() : nullptr;
+    if (pRoot == nullptr)
+        return;
+
+    CNotificationSuspender suspender;
+    CLayer* pDefaultLayer = DefaultLayer(m_pModel);
+    PushLayer(pDefaultLayer);
+
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    CRenderingOptions* pOptions = GetRenderingOptions();
+    CShadowInfo* pShadowInfo = GetShadowInfo();
+    const bool bShadows = AreShadowsDisplayed(false);
+    SetupLights(AreShadowsDisplayed(true));
+    SetupBackgroundAndFog();
+
+    const bool bItemBuffer = GetDrawMode() == kDrawItemBuffer;
+    m_transparencyPass = 0;
+    bool bStencilReady = false;
+    if (!bItemBuffer && pOptions != nullptr)
+    {
+        if (pOptions->GetModelTransparency())
+            m_transparencyPass = 1;
+        else if (pOptions->GetMaterialTransparency())
+            m_transparencyPass = 2;
+        if (pOptions->GetRenderMode() == 0)
+            m_transparencyPass = 0;
+        bStencilReady = bShadows && CanUseStencil() && pShadowInfo != nullptr &&
+                        pShadowInfo->GetDisplayOnAllFaces() && m_transparencyPass != 1;
+    }
+    if (bStencilReady)
+    {
+        const int bits = GetStencilBits();
+        glClearStencil((1 << (bits - 1)) - 1);
+        glStencilMask(static_cast<GLuint>((1u << bits) - 1));
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    }
+    else
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    if (pOptions != nullptr && pOptions->GetDrawHorizon())
+        DrawSkyAndGround(true);
+    // The background watermarks join here with the view's watermark drawing.
+    if (pOptions != nullptr && pOptions->GetDrawGround())
+        DrawSkyAndGround(false);
+    DrawMatchedPhoto();
+
+    // Lives to the end of the frame.
+    tavrel::NPREdgeSettings edgeSettings(this);
+    if (pOptions != nullptr && pOptions->GetDisplaySketchAxes() && m_pModel->GetActiveSketchCS() != nullptr)
+        m_pModel->GetActiveSketchCS()->Draw(this);
+
+    if (m_bDrawModel)
+    {
+        if (IsNorthDisplayed() && pShadowInfo != nullptr)
+            DrawNorthLine(pShadowInfo->GetNorthDirection());
+        if (GetGeomFilter() != nullptr)
+            ClearGeomFilters();
+        const bool bComponentContext = pOptions == nullptr || pOptions->GetComponentContext();
+        if (bComponentContext)
+            BeginComponentContext(m_pModel);
+        if (m_transparencyPass != 0 && pOptions != nullptr)
+            pOptions->SetTransparencyPass(1);
+        DrawModel();
+        if (IsFullDetail())
+        {
+            ResetDrawState();
+            DrawGroundPlane(false, m_bGroundFlag, m_groundParameter, this);
+            ResetDrawState();
+        }
+        DrawComponentEditContext();
+        if (m_transparencyPass != 0 && !bItemBuffer)
+        {
+            if (pOptions != nullptr)
+                pOptions->SetTransparencyPass(2);
+            DrawModel();
+            End();
+            if (pOptions != nullptr)
+                pOptions->SetTransparencyPass(0);
+            m_transparencyPass = 0;
+        }
+        if (bComponentContext)
+        {
+            EndComponentContext();
+            if (CComponentCS* pAxes = m_pModel->GetComponentCS())
+                pAxes->Draw(this);
+        }
+        ClearGeomFilters();
+        DrawAspectRatioBands();
+    }
+    // A frame that ends early in the opaque pass still leaves no pass behind.
+    m_transparencyPass = 0;
+    if (pOptions != nullptr)
+        pOptions->SetTransparencyPass(0);
+
+    ResetDrawState();
+    if (ShowsViewName())
+        DrawViewName();
+    SetupFog(false);
+    tavrel::NPREdgeSettings::EndDraw();
+    // The foreground watermarks join here with the view's watermark drawing.
+    if (bSwap)
+        SwapBuffers();
+    if (m_pAnimation != nullptr && !m_bAnimationSuspended)
+        ScheduleNextFrame();
+    PopLayer();
+    if (GetGLMaterial() != nullptr)
+        AfxAssertFailedLine(kFrameSource, 2846, "GetGLMaterial() == NULL");
+    if (!m_polygonOffsetStack.empty())
+        AfxAssertFailedLine(kFrameSource, 1731, "m_polygonOffsetStack.empty()");
+}
+
+void CSketchView::DrawModel()
+{
+    m_nextItemColor = 128;
+    CComponent* pRoot = m_pModel != nullptr ? m_pModel->GetRootComponent() : nullptr;
+    if (pRoot != nullptr)
+        pRoot->Draw(this);
+}
+
+// ---- the frame's settings
+
+void CSketchView::SetupBackgroundAndFog()
+{
+    CRenderingOptions* pOptions = GetRenderingOptions();
+    if (pOptions == nullptr)
+        return;
+    SetupBackground(*pOptions);
+    SetupFog(pOptions->GetDisplayFog() && GetDrawMode() != kDrawItemBuffer);
+}
+
+void CSketchView::DrawSkyAndGround(bool bSky)
+{
+    if (GetDrawMode() == kDrawItemBuffer)
+        return;
+    ResetDrawState();
+    if (!bSky && !IsGroundDrawn())
+        return;
+    ::DrawSkyAndGround(bSky, !bSky, m_bGroundFlag, m_groundParameter, this);
+    ResetDrawState();
+}
+
+bool CSketchView::IsGroundDrawn()
+{
+    CRenderingOptions* pOptions = GetRenderingOptions();
+    return pOptions != nullptr && pOptions->GetDrawGround();
+}
+
+void CSketchView::DrawMatchedPhoto()
+{
+    if (GetDrawMode() == kDrawItemBuffer || m_pModel == nullptr)
+        return;
+    if (CBackgroundImage* pPhoto = m_pModel->GetBackgroundImage())
+        pPhoto->Draw(this);
+}
+
+int CSketchView::GetShadowTechnique()
+{
+    CRenderingOptions* pOptions = GetRenderingOptions();
+    CShadowInfo* pShadowInfo = GetShadowInfo();
+    if (AreShadowsDisplayed(false) && pShadowInfo != nullptr && pShadowInfo->GetDisplayOnAllFaces() &&
+        pOptions != nullptr && !pOptions->GetModelTransparency() && !pOptions->GetMaterialTransparency())
+        return 16;
+    return 32;
+}
+
+bool CSketchView::IsNorthDisplayed()
+{
+    CShadowInfo* pShadowInfo = GetShadowInfo();
+    return pShadowInfo != nullptr && pShadowInfo->GetDisplayNorth();
+}
+
+bool CSketchView::ShowsViewName()
+{
+    CRenderingOptions* pOptions = GetRenderingOptions();
+    return pOptions == nullptr || pOptions->GetShowViewName();
+}
+
+CColor CSketchView::GetViewBackgroundColor()
+{
+    return GetBackgroundColor();
+}
+
+// ---- the frame's own overlays
+
+void CSketchView::DrawAspectRatioBands()
+{
+    const CCamera& camera = m_viewDefinition.GetCamera();
+    const double aspect = camera.GetAspectRatio();
+    int viewport[4];
+    m_viewDefinition.GetViewport(viewport);
+    const int width = viewport[2], height = viewport[3];
+    if (SuppressesAspectRatioBands() || aspect < 0.1 || width <= 0 || height <= 0)
+        return;
+    const double viewAspect = static_cast<double>(width) / height;
+    if (std::fabs(aspect - viewAspect) < g_lengthTolerance)
+        return;
+    if (m_pModel != nullptr && m_pModel->GetBackgroundImage() != nullptr)
+        return;
+    End();
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0, width, 0, height, 0, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    m_bLighting = false;
+    glDisable(GL_LIGHTING);
+    CRenderingOptions* pOptions = GetRenderingOptions();
+    SetColor(pOptions != nullptr ? pOptions->GetBandColor() : CColor(0, 0, 0, 127));
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    auto quad = [](double x0, double y0, double x1, double y1)
+    {
+        glBegin(GL_QUADS);
+        glVertex3d(x0, y0, -0.1);
+        glVertex3d(x1, y0, -0.1);
+        glVertex3d(x1, y1, -0.1);
+        glVertex3d(x0, y1, -0.1);
+        glEnd();
+    };
+    if (aspect > viewAspect)
+    {
+        const int visible = static_cast<int>(width / aspect);
+        const double band = (height - visible) * 0.5;
+        quad(0, height - band, width, height);
+        quad(0, 0, width, band);
+    }
+    else
+    {
+        const int visible = static_cast<int>(aspect * height);
+        const double band = (width - visible) * 0.5;
+        quad(0, 0, band, height);
+        quad(width - band, 0, width, height);
+    }
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+}
+
+void CSketchView::DrawViewName()
+{
+    const CString text = GetStatusText(m_viewDefinition.GetCamera().GetDirection());
+    if (text.IsEmpty() || m_pFont == nullptr)
+        return;
+    if (!m_pFont->AreMetricsValid())
+        m_pFont->ComputePixelSize();
+    SetColor(GetForegroundColor());
+    m_pFont->DrawCachedText(text, 0, this, CPoint3d(0.0, 0.0, 0.0), &m_textCache);
+    End();
+    CGLImageBase* pImage = m_textCache.GetImage();
+    if (pImage == nullptr)
+        return;
+    int viewport[4];
+    m_viewDefinition.GetViewport(viewport);
+    const int width = viewport[2], height = viewport[3];
+    const int h = static_cast<int>(pImage->GetHeight() * pImage->GetScale());
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0, width, 0, height, 0, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glTranslated(h * 0.25, height - h, 0.0);
+    DrawGLImageWithAlpha(*pImage);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+}
+
+void CSketchView::DrawNorthLine(const CUnitVector3d& north)
+{
+    if (GetDrawMode() == kDrawItemBuffer || m_pModel == nullptr || m_pModel->GetActiveSketchCS() == nullptr)
+        return;
+    const CPoint3d origin = m_pModel->GetActiveSketchCS()->GetOrigin();
+    DrawInfiniteLine(CLine3d(CRay3d(origin, north), false, true), 0, true, CColor(255, 127, 0, 255), 3.0);
+    SetColor(CColor(0, 0, 0, 255));
+    SetLineWidth(1.0);
+}

@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "baseapp/levelofdetailhelper.h"
+#include "baseapp/sketchview.h"
+#include "common/utils/notificationcenter.h"
+#include "model/korvantamodel.h"
+#include "model/renderingoptions.h"
+#include "model/undomanager.h"
+#include "platform/clock.h"
+#include "platform/runloop.h"
+#include "tests/support/boxscene.h"
+
+using tavrel::geometry::CPoint3d;
+using tavrel::geometry::CUnitVector3d;
+using tavrel::geometry::CVector3d;
+using tavrel::utils::CColor;
+
+namespace
+{
+
+// Counts the frames announced, and what each frame announced as its view.
+class RefreshCounter : public IObserver
+{
+public:
+    RefreshCounter() { CNotificationCenter::GetInstance()->AddObserver("ViewRefreshNotification", this); }
+    ~RefreshCounter() override { CNotificationCenter::GetInstance()->RemoveObserver(this); }
+    void OnNotify(const char*, void* data) override { views.push_back(data); }
+    std::vector<void*> views;
+};
+
+// Frames on the virtual clock and its run loop: a frame lasts as long as the test says.
+class FrameRoadTest : public ::testing::Test
+{
+protected:
+    FrameRoadTest() { platform::RunLoop::main().reset(); }
+    ~FrameRoadTest() override { platform::RunLoop::main().reset(); }
+
+    // One frame that takes the given time (the clock moves while the frame is presented).
+    void Frame(double seconds)
+    {
+        scene.view.m_onSwap = [this, seconds] { clock.clock().advance(seconds); };
+        scene.view.Refresh(0, true);
+        scene.view.m_onSwap = nullptr;
+    }
+
+    platform::VirtualClockScope clock;
+    kvtest::BoxScene scene;
+};
+
+TEST_F(FrameRoadTest, AFrameIsAnnouncedOnceAfterwardsAndCounted)
+{
+    KV_REQUIRE_BOX_SCENE(scene);
+    RefreshCounter counter;
+    CKorvantaModel other;
+    CKorvantaModel* pPrevious = CKorvantaModel::SetActiveModel(&other);
+    Frame(0.25);
+    EXPECT_EQ(counter.views, std::vector<void*>{static_cast<ISketchView*>(&scene.view)});
+    EXPECT_EQ(scene.view.m_swaps, 1);
+    EXPECT_DOUBLE_EQ(scene.view.GetAverageFrameTime(), 0.25);
+    // The frame's model was active only while it was drawn.
+    EXPECT_EQ(CKorvantaModel::GetActiveModel(), &other);
+    CKorvantaModel::SetActiveModel(pPrevious);
+
+    // Without presenting, the frame stays where it was drawn.
+    scene.view.Refresh(0, false);
+    EXPECT_EQ(scene.view.m_swaps, 1);
+    EXPECT_EQ(counter.views.size(), 2u);
+}
+
+TEST_F(FrameRoadTest, WithoutAModelNothingHappens)
+{
+    RefreshCounter counter;
+    scene.view.SetModel(nullptr);
+    scene.view.SetRequiredLevelOfDetail(195);
+    scene.view.Refresh(0, true);
+    EXPECT_TRUE(counter.views.empty());
+    EXPECT_EQ(scene.view.m_swaps, 0);
+    EXPECT_DOUBLE_EQ(scene.view.GetAverageFrameTime(), 0.0);
+    EXPECT_EQ(scene.view.GetRequiredLevelOfDetail(), 195u);
+}
+
+TEST_F(FrameRoadTest, FullDetailTimerWaitsAsLongAsTheLastFullDetailFrameTook)
+{
+    KV_REQUIRE_BOX_SCENE(scene);
+    struct Case
+    {
+        double fullDetailFrame;
+        unsigned delay; // milliseconds
+    };
+    const Case cases[] = {{0.0, 1000}, {0.2, 1000}, {2.5, 2500}, {8.0, 5000}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.fullDetailFrame);
+        kvtest::BoxScene fresh;
+        fresh.view.m_onSwap = [&] { clock.clock().advance(c.fullDetailFrame); };
+        fresh.view.Refresh(0, true);
+        EXPECT_TRUE(fresh.view.IsFullDetail());
+        EXPECT_FALSE(fresh.view.GetLODTimer()->m_bArmed) << "a full-detail frame arms nothing";
+        // Slow frames outside the view bring the detail down; the next frame is quick.
+        LevelOfDetailHelper* pHelper = fresh.view.GetLevelOfDetailHelper();
+        for (int i = 0; i < 3; ++i)
+        {
+            pHelper->BeginFrame();
+            clock.clock().advance(1.0);
+            pHelper->EndFrame();
+        }
+        fresh.view.m_onSwap = [&] { clock.clock().advance(0.01); };
+        fresh.view.Refresh(0, true);
+        ASSERT_FALSE(fresh.view.IsFullDetail());
+        EXPECT_NEAR(fresh.view.GetLastFrameTime(), c.fullDetailFrame, 1e-9);
+        ASSERT_TRUE(fresh.view.GetLODTimer()->m_bArmed);
+        EXPECT_EQ(fresh.view.GetLODTimer()->GetDelay(), c.delay);
+
+        // When it fires, the next frame is required at full detail and asked for.
+        fresh.view.m_invalidations = 0;
+        platform::RunLoop::main().advance(c.delay / 1000.0 + 0.01);
+        EXPECT_EQ(fresh.view.GetRequiredLevelOfDetail(), static_cast<unsigned>(LOD_FULL));
+        EXPECT_EQ(fresh.view.m_invalidations, 1);
+        fresh.view.Refresh(0, true);
+        EXPECT_TRUE(fresh.view.IsFullDetail());
+        EXPECT_FALSE(fresh.view.GetLODTimer()->m_bArmed);
+        platform::RunLoop::main().reset();
+    }
+}
+
+TEST_F(FrameRoadTest, WithLevelOfDetailOffTheTimerIsNeverArmed)
+{
+    KV_REQUIRE_BOX_SCENE(scene);
+    scene.view.SetLevelOfDetailEnabled(false);
+    for (int i = 0; i < 4; ++i)
+        Frame(2.0);
+    EXPECT_FALSE(scene.view.GetLODTimer()->m_bArmed);
+}
+
+TEST_F(FrameRoadTest, RequiredLevelOfDetailHoldsForOneFrame)
+{
+    KV_REQUIRE_BOX_SCENE(scene);
+    // Slow frames first, so that the helper has switched features off.
+    for (int i = 0; i < 6; ++i)
+        Frame(1.0);
+    ASSERT_NE(scene.view.GetLevelOfDetail() & 195u, 195u);
+    scene.view.SetRequiredLevelOfDetail(195);
+    Frame(1.0);
+    EXPECT_EQ(scene.view.GetLevelOfDetail() & 195u, 195u);
+    EXPECT_EQ(scene.view.GetRequiredLevelOfDetail(), 0u);
+    // Nothing is left pushed: without a tool the next frame requires nothing.
+    Frame(1.0);
+    EXPECT_NE(scene.view.GetLevelOfDetail() & 195u, 195u);
+}
+
+TEST_F(FrameRoadTest, ItemBufferFrameDrawsNoSkyOrGround)
+{
+    KV_REQUIRE_BOX_SCENE(scene);
+    CRenderingOptions* pOptions = scene.m_pModel->GetRenderingOptions();
+    {
+        CUndoSuspend suspend(true);
+        pOptions->SetDrawHorizon(true);
+        pOptions->SetDrawGround(true);
+    }
+    // The camera looks down 15.7 degrees with a half field of 17.5: the horizon is 13 rows below
+    // the top edge, so the top rows show sky and the bottom corner ground.
+    const POINT sky{5, 4}, ground{5, kvtest::BoxSceneView::kHeight - 5};
+    scene.view.Refresh(0, true);
+    EXPECT_NE(scene.view.ReadPixel(sky.x, sky.y), kvtest::BoxScene::kBackground);
+    EXPECT_NE(scene.view.ReadPixel(ground.x, ground.y), kvtest::BoxScene::kBackground);
+    EXPECT_NE(scene.view.ReadPixel(sky.x, sky.y), scene.view.ReadPixel(ground.x, ground.y));
+
+    scene.view.SetDrawMode(kDrawItemBuffer);
+    scene.view.Refresh(0, true);
+    const CColor black(0, 0, 0, 255);
+    EXPECT_EQ(scene.view.ReadPixel(sky.x, sky.y), black);
+    EXPECT_EQ(scene.view.ReadPixel(ground.x, ground.y), black);
+    // Not held, so the next frame is a normal one again.
+    EXPECT_EQ(scene.view.GetDrawMode(), kDrawNormal);
+}
+
+TEST_F(FrameRoadTest, TransparencyPassesLastOnlyWhileTheFrameIsDrawn)
+{
+    KV_REQUIRE_BOX_SCENE(scene);
+    CRenderingOptions* pOptions = scene.m_pModel->GetRenderingOptions();
+    CUndoSuspend suspend(true);
+    pOptions->SetModelTransparency(true);
+    scene.view.Refresh(0, true);
+    EXPECT_EQ(scene.view.GetTransparencyPass(), 0);
+    EXPECT_EQ(pOptions->GetTransparencyPass(), 0);
+}
+
+TEST_F(FrameRoadTest, AFrameDuringToolFeedbackDrawsNothing)
+{
+    KV_REQUIRE_BOX_SCENE(scene);
+    CSketchView::s_bToolFeedbackGuard = true;
+    scene.view.Refresh(0, true);
+    CSketchView::s_bToolFeedbackGuard = false;
+    EXPECT_EQ(scene.view.m_swaps, 0);
+}
+
+TEST_F(FrameRoadTest, RunningAnimationGetsItsNextFrameUnlessSuspended)
+{
+    KV_REQUIRE_BOX_SCENE(scene);
+    CCamera to = scene.view.GetViewDefinition()->GetCamera();
+    to.SetEyeTargetUp(CPoint3d(3, -20, 6), CPoint3d(3, 0, 1.5), CUnitVector3d(0, 0, 1));
+    scene.view.AnimateToCamera(to, 2.0);
+    ASSERT_TRUE(scene.view.IsAnimating());
+    scene.view.Refresh(0, true);
+    EXPECT_EQ(scene.view.m_scheduledFrames, 1);
+    scene.view.SetAnimationSuspended(true);
+    EXPECT_FALSE(scene.view.IsAnimating());
+    scene.view.Refresh(0, true);
+    EXPECT_EQ(scene.view.m_scheduledFrames, 1);
+    scene.view.SetAnimationSuspended(false);
+    scene.view.Refresh(0, true);
+    EXPECT_EQ(scene.view.m_scheduledFrames, 2);
+    scene.view.SetAnimation(nullptr);
+}
+
+TEST_F(FrameRoadTest, ShortMovesSetTheCameraAtOnce)
+{
+    struct Case
+    {
+        double seconds;
+        bool bAnimates;
+    };
+    for (const Case& c : {Case{0.0, false}, Case{0.1, false}, Case{0.11, true}})
+    {
+        SCOPED_TRACE(c.seconds);
+        scene.LookFromFront();
+        CCamera to = scene.view.GetViewDefinition()->GetCamera();
+        to.SetEyeTargetUp(CPoint3d(0, -30, 0), CPoint3d(0, 0, 0), CUnitVector3d(0, 0, 1));
+        scene.view.m_invalidations = 0;
+        scene.view.AnimateToCamera(to, c.seconds);
+        EXPECT_EQ(scene.view.IsAnimating(), c.bAnimates);
+        if (!c.bAnimates)
+            EXPECT_TRUE(scene.view.GetViewDefinition()->GetCamera().IsEqual(to));
+        EXPECT_EQ(scene.view.m_invalidations, 0);
+        scene.view.SetAnimation(nullptr);
+    }
+}
+
+} // namespace
