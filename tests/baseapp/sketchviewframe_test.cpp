@@ -11,6 +11,7 @@
 #include "model/renderingoptions.h"
 #include "model/undomanager.h"
 #include "platform/clock.h"
+#include "platform/fonts.h"
 #include "platform/runloop.h"
 #include "tests/support/boxscene.h"
 
@@ -238,6 +239,75 @@ TEST_F(FrameRoadTest, ShortMovesSetTheCameraAtOnce)
         EXPECT_EQ(scene.view.m_invalidations, 0);
         scene.view.SetAnimation(nullptr);
     }
+}
+
+} // namespace
+
+namespace
+{
+
+// Pixels unlike the background inside a window rectangle (y from the top, inclusive).
+int InkIn(kvtest::BoxSceneView& view, int left, int top, int right, int bottom)
+{
+    int count = 0;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x)
+            if (view.ReadPixel(x, y) != kvtest::BoxScene::kBackground)
+                ++count;
+    return count;
+}
+
+TEST_F(FrameRoadTest, FixedAspectRatioDarkensBandsOutsideTheFrame)
+{
+    KV_REQUIRE_BOX_SCENE(scene);
+    CCamera camera = scene.view.GetViewDefinition()->GetCamera();
+    struct Case
+    {
+        double aspect;
+        POINT inside, band;
+    };
+    // 320 x 240: aspect 2 leaves 160 rows, bands of 40 at top and bottom; aspect 1 leaves 240
+    // columns, bands of 40 at left and right.
+    const Case cases[] = {{2.0, {160, 45}, {160, 35}}, {1.0, {45, 5}, {35, 5}}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.aspect);
+        camera.SetAspectRatio(c.aspect);
+        scene.view.GetViewDefinition()->SetCamera(camera);
+        scene.view.Refresh(0, true);
+        EXPECT_EQ(scene.view.ReadPixel(c.inside.x, c.inside.y), kvtest::BoxScene::kBackground);
+        const CColor band = scene.view.ReadPixel(c.band.x, c.band.y);
+        // Black at half alpha over white.
+        EXPECT_NEAR(band.GetRed(), 128, 1);
+        EXPECT_EQ(band.GetRed(), band.GetBlue());
+    }
+    // The viewport's own aspect ratio, or none, shows no bands.
+    for (double aspect : {320.0 / 240.0, 0.0})
+    {
+        camera.SetAspectRatio(aspect);
+        scene.view.GetViewDefinition()->SetCamera(camera);
+        scene.view.Refresh(0, true);
+        EXPECT_EQ(scene.view.ReadPixel(160, 2), kvtest::BoxScene::kBackground);
+        EXPECT_EQ(scene.view.ReadPixel(2, 120), kvtest::BoxScene::kBackground);
+    }
+}
+
+TEST_F(FrameRoadTest, ViewNameStandsInTheTopLeftCorner)
+{
+    KV_REQUIRE_BOX_SCENE(scene);
+    ASSERT_TRUE(platform::useFontConfigFile(KV_TEST_DATA "/platform/fonts/fonts.conf"));
+    scene.view.CreateFont();
+    // Looking straight along +y names the view; the model lies low in the frame.
+    scene.view.LookAt(CPoint3d(3, -30, 12), CPoint3d(3, 0, 12), CVector3d(0, 0, 1), 35.0);
+    scene.view.Refresh(0, true);
+    EXPECT_GT(InkIn(scene.view, 0, 0, 100, 30), 0);
+    EXPECT_EQ(InkIn(scene.view, 200, 0, 319, 30), 0);
+    {
+        CUndoSuspend suspend(true);
+        scene.m_pModel->GetRenderingOptions()->SetShowViewName(false);
+    }
+    scene.view.Refresh(0, true);
+    EXPECT_EQ(InkIn(scene.view, 0, 0, 100, 30), 0);
 }
 
 } // namespace
