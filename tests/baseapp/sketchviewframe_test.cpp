@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <GL/gl.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "common/utils/notificationcenter.h"
 #include "model/korvantamodel.h"
 #include "model/renderingoptions.h"
+#include "model/shadowinfo.h"
 #include "model/undomanager.h"
 #include "platform/clock.h"
 #include "platform/fonts.h"
@@ -179,15 +182,44 @@ TEST_F(FrameRoadTest, ItemBufferFrameDrawsNoSkyOrGround)
     EXPECT_EQ(scene.view.GetDrawMode(), kDrawNormal);
 }
 
-TEST_F(FrameRoadTest, TransparencyPassesLastOnlyWhileTheFrameIsDrawn)
+TEST_F(FrameRoadTest, TransparentFramesDrawTheModelInTwoPasses)
 {
     KV_REQUIRE_BOX_SCENE(scene);
     CRenderingOptions* pOptions = scene.m_pModel->GetRenderingOptions();
-    CUndoSuspend suspend(true);
-    pOptions->SetModelTransparency(true);
-    scene.view.Refresh(0, true);
-    EXPECT_EQ(scene.view.GetTransparencyPass(), 0);
-    EXPECT_EQ(pOptions->GetTransparencyPass(), 0);
+    std::vector<int> passes;
+    scene.view.m_onDrawModel = [&] { passes.push_back(pOptions->GetTransparencyPass()); };
+    struct Case
+    {
+        const char* what;
+        bool bModelTransparency, bMaterialTransparency;
+        int renderMode;
+        int drawMode;
+        std::vector<int> passes;
+    };
+    const Case cases[] = {
+        {"opaque", false, false, 2, kDrawNormal, {0}},
+        {"model transparency", true, false, 2, kDrawNormal, {1, 2}},
+        {"material transparency", false, true, 2, kDrawNormal, {1, 2}},
+        {"wireframe", true, true, 0, kDrawNormal, {0}},
+        {"item buffer", true, false, 2, kDrawItemBuffer, {0}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        {
+            CUndoSuspend suspend(true);
+            pOptions->SetModelTransparency(c.bModelTransparency);
+            pOptions->SetMaterialTransparency(c.bMaterialTransparency);
+            pOptions->SetRenderMode(c.renderMode);
+        }
+        passes.clear();
+        scene.view.SetDrawMode(c.drawMode);
+        scene.view.Refresh(0, true);
+        EXPECT_EQ(passes, c.passes);
+        // The passes last only while the frame is drawn.
+        EXPECT_EQ(scene.view.GetTransparencyPass(), 0);
+        EXPECT_EQ(pOptions->GetTransparencyPass(), 0);
+    }
 }
 
 TEST_F(FrameRoadTest, AFrameDuringToolFeedbackDrawsNothing)
@@ -308,6 +340,56 @@ TEST_F(FrameRoadTest, ViewNameStandsInTheTopLeftCorner)
     }
     scene.view.Refresh(0, true);
     EXPECT_EQ(InkIn(scene.view, 0, 0, 100, 30), 0);
+}
+
+} // namespace
+
+namespace
+{
+
+// The frame clears the stencil for shadow volumes only when the stencil shadow technique applies.
+TEST_F(FrameRoadTest, StencilIsClearedOnlyForStencilShadows)
+{
+    KV_REQUIRE_BOX_SCENE(scene);
+    CRenderingOptions* pOptions = scene.m_pModel->GetRenderingOptions();
+    CShadowInfo* pShadows = scene.m_pModel->GetShadowInfo();
+    struct Case
+    {
+        const char* what;
+        bool bShadows;
+        int renderMode;
+        bool bModelTransparency, bMaterialTransparency;
+        int technique;
+        int stencil; // what the frame leaves in a stencil cleared to 5 before it
+    };
+    const Case cases[] = {
+        {"no shadows", false, 2, false, false, 32, 5},
+        {"shadows on all faces", true, 2, false, false, 16, 127},
+        {"material transparency", true, 2, false, true, 32, 127},
+        {"model transparency", true, 2, true, false, 32, 5},
+        {"wireframe", true, 0, true, false, 32, 5},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        {
+            CUndoSuspend suspend(true);
+            pShadows->SetDisplayShadows(c.bShadows);
+            pShadows->SetDisplayOnAllFaces(true);
+            pOptions->SetRenderMode(c.renderMode);
+            pOptions->SetModelTransparency(c.bModelTransparency);
+            pOptions->SetMaterialTransparency(c.bMaterialTransparency);
+        }
+        EXPECT_EQ(scene.view.GetShadowTechnique(), c.technique);
+        scene.view.MakeCurrent();
+        glStencilMask(0xFF);
+        glClearStencil(5);
+        glClear(GL_STENCIL_BUFFER_BIT);
+        scene.view.Refresh(0, true);
+        GLint stencil = -1;
+        glReadPixels(2, 2, 1, 1, GL_STENCIL_INDEX, GL_INT, &stencil);
+        EXPECT_EQ(stencil, c.stencil);
+    }
 }
 
 } // namespace
