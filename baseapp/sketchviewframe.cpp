@@ -195,6 +195,8 @@ void CSketchView::DrawFrame(int nIgnored, bool bSwap)
             DrawNorthLine(pShadowInfo->GetNorthDirection());
         if (GetGeomFilter() != nullptr)
             ClearGeomFilters();
+        // What lies outside the view is not drawn.
+        PushFrustumFilter();
         const bool bComponentContext = pOptions == nullptr || pOptions->GetComponentContext();
         if (bComponentContext)
             BeginComponentContext(m_pModel);

@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "model/renderingoptions.h"
 #include "model/shadowinfo.h"
 #include "model/undomanager.h"
+#include "platform/bundle.h"
 #include "platform/clock.h"
 #include "platform/fonts.h"
 #include "platform/runloop.h"
@@ -328,6 +330,9 @@ TEST_F(FrameRoadTest, ViewNameStandsInTheTopLeftCorner)
 {
     KV_REQUIRE_BOX_SCENE(scene);
     ASSERT_TRUE(platform::useFontConfigFile(KV_TEST_DATA "/platform/fonts/fonts.conf"));
+    // The view's names come from the application's own string tables.
+    const std::filesystem::path savedResources = platform::Bundle::main().resourcePath();
+    platform::Bundle::main().setResourcePath(KV_TEST_DATA "/../../Resources");
     scene.view.CreateFont();
     // Looking straight along +y names the view; the model lies low in the frame.
     scene.view.LookAt(CPoint3d(3, -30, 12), CPoint3d(3, 0, 12), CVector3d(0, 0, 1), 35.0);
@@ -340,6 +345,7 @@ TEST_F(FrameRoadTest, ViewNameStandsInTheTopLeftCorner)
     }
     scene.view.Refresh(0, true);
     EXPECT_EQ(InkIn(scene.view, 0, 0, 100, 30), 0);
+    platform::Bundle::main().setResourcePath(savedResources);
 }
 
 } // namespace
