@@ -399,3 +399,30 @@ TEST_F(FrameRoadTest, StencilIsClearedOnlyForStencilShadows)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(FrameRoadTest, NorthLineRunsFromTheAxesOriginTowardsNorth)
+{
+    KV_REQUIRE_BOX_SCENE(scene);
+    const CColor orange(255, 127, 0, 255);
+    // Far along north, well clear of the box standing at the origin.
+    const POINT far = scene.view.ScreenPoint(CPoint3d(0, 60, 0));
+    for (bool bShown : {false, true})
+    {
+        SCOPED_TRACE(bShown);
+        {
+            CUndoSuspend suspend(true);
+            scene.m_pModel->GetShadowInfo()->SetDisplayNorth(bShown);
+        }
+        scene.view.Refresh(0, true);
+        EXPECT_EQ(scene.view.ReadPixel(far.x, far.y) == orange, bShown);
+    }
+    // Not in item-buffer drawing.
+    scene.view.SetDrawMode(kDrawItemBuffer);
+    scene.view.Refresh(0, true);
+    EXPECT_NE(scene.view.ReadPixel(far.x, far.y), orange);
+}
+
+} // namespace
