@@ -64,6 +64,31 @@ private:
     CKorvantaModel* m_pPrevious;
 };
 
+// Window pixels for the life of the scope (origin bottom left, depth 0..1); both matrices come back.
+class PixelSpace
+{
+public:
+    PixelSpace(int width, int height)
+    {
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glLoadIdentity();
+        glOrtho(0, width, 0, height, 0, 1);
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadIdentity();
+    }
+    ~PixelSpace()
+    {
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        glPopMatrix();
+    }
+    PixelSpace(const PixelSpace&) = delete;
+    PixelSpace& operator=(const PixelSpace&) = delete;
+};
+
 // The default layer of the model's layer manager, which the frame's walk starts on.
 CLayer* DefaultLayer(CKorvantaModel* pModel)
 {
@@ -195,6 +220,8 @@ void CSketchView::DrawFrame(int nIgnored, bool bSwap)
             DrawNorthLine(pShadowInfo->GetNorthDirection());
         if (GetGeomFilter() != nullptr)
             ClearGeomFilters();
+        // What lies outside the view is not drawn.
+        PushFrustumFilter();
         const bool bComponentContext = pOptions == nullptr || pOptions->GetComponentContext();
         if (bComponentContext)
             BeginComponentContext(m_pModel);
@@ -337,13 +364,7 @@ void CSketchView::DrawAspectRatioBands()
     if (m_pModel != nullptr && m_pModel->GetBackgroundImage() != nullptr)
         return;
     End();
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0, width, 0, height, 0, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
+    PixelSpace pixels(width, height);
     m_bLighting = false;
     glDisable(GL_LIGHTING);
     CRenderingOptions* pOptions = GetRenderingOptions();
@@ -376,10 +397,6 @@ void CSketchView::DrawAspectRatioBands()
     }
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
 }
 
 void CSketchView::DrawViewName()
@@ -399,19 +416,9 @@ void CSketchView::DrawViewName()
     m_viewDefinition.GetViewport(viewport);
     const int width = viewport[2], height = viewport[3];
     const int h = static_cast<int>(pImage->GetHeight() * pImage->GetScale());
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0, width, 0, height, 0, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
+    PixelSpace pixels(width, height);
     glTranslated(h * 0.25, height - h, 0.0);
     DrawGLImageWithAlpha(*pImage);
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
 }
 
 void CSketchView::DrawNorthLine(const CUnitVector3d& north)

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <GL/gl.h>
+
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -9,8 +12,11 @@
 #include "common/utils/notificationcenter.h"
 #include "model/korvantamodel.h"
 #include "model/renderingoptions.h"
+#include "model/shadowinfo.h"
 #include "model/undomanager.h"
+#include "platform/bundle.h"
 #include "platform/clock.h"
+#include "platform/fonts.h"
 #include "platform/runloop.h"
 #include "tests/support/boxscene.h"
 
@@ -178,15 +184,44 @@ TEST_F(FrameRoadTest, ItemBufferFrameDrawsNoSkyOrGround)
     EXPECT_EQ(scene.view.GetDrawMode(), kDrawNormal);
 }
 
-TEST_F(FrameRoadTest, TransparencyPassesLastOnlyWhileTheFrameIsDrawn)
+TEST_F(FrameRoadTest, TransparentFramesDrawTheModelInTwoPasses)
 {
     KV_REQUIRE_BOX_SCENE(scene);
     CRenderingOptions* pOptions = scene.m_pModel->GetRenderingOptions();
-    CUndoSuspend suspend(true);
-    pOptions->SetModelTransparency(true);
-    scene.view.Refresh(0, true);
-    EXPECT_EQ(scene.view.GetTransparencyPass(), 0);
-    EXPECT_EQ(pOptions->GetTransparencyPass(), 0);
+    std::vector<int> passes;
+    scene.view.m_onDrawModel = [&] { passes.push_back(pOptions->GetTransparencyPass()); };
+    struct Case
+    {
+        const char* what;
+        bool bModelTransparency, bMaterialTransparency;
+        int renderMode;
+        int drawMode;
+        std::vector<int> passes;
+    };
+    const Case cases[] = {
+        {"opaque", false, false, 2, kDrawNormal, {0}},
+        {"model transparency", true, false, 2, kDrawNormal, {1, 2}},
+        {"material transparency", false, true, 2, kDrawNormal, {1, 2}},
+        {"wireframe", true, true, 0, kDrawNormal, {0}},
+        {"item buffer", true, false, 2, kDrawItemBuffer, {0}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        {
+            CUndoSuspend suspend(true);
+            pOptions->SetModelTransparency(c.bModelTransparency);
+            pOptions->SetMaterialTransparency(c.bMaterialTransparency);
+            pOptions->SetRenderMode(c.renderMode);
+        }
+        passes.clear();
+        scene.view.SetDrawMode(c.drawMode);
+        scene.view.Refresh(0, true);
+        EXPECT_EQ(passes, c.passes);
+        // The passes last only while the frame is drawn.
+        EXPECT_EQ(scene.view.GetTransparencyPass(), 0);
+        EXPECT_EQ(pOptions->GetTransparencyPass(), 0);
+    }
 }
 
 TEST_F(FrameRoadTest, AFrameDuringToolFeedbackDrawsNothing)
@@ -238,6 +273,156 @@ TEST_F(FrameRoadTest, ShortMovesSetTheCameraAtOnce)
         EXPECT_EQ(scene.view.m_invalidations, 0);
         scene.view.SetAnimation(nullptr);
     }
+}
+
+} // namespace
+
+namespace
+{
+
+// Pixels unlike the background inside a window rectangle (y from the top, inclusive).
+int InkIn(kvtest::BoxSceneView& view, int left, int top, int right, int bottom)
+{
+    int count = 0;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x)
+            if (view.ReadPixel(x, y) != kvtest::BoxScene::kBackground)
+                ++count;
+    return count;
+}
+
+TEST_F(FrameRoadTest, FixedAspectRatioDarkensBandsOutsideTheFrame)
+{
+    KV_REQUIRE_BOX_SCENE(scene);
+    CCamera camera = scene.view.GetViewDefinition()->GetCamera();
+    struct Case
+    {
+        double aspect;
+        POINT inside, band;
+    };
+    // 320 x 240: aspect 2 leaves 160 rows, bands of 40 at top and bottom; aspect 1 leaves 240
+    // columns, bands of 40 at left and right.
+    const Case cases[] = {{2.0, {160, 45}, {160, 35}}, {1.0, {45, 5}, {35, 5}}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.aspect);
+        camera.SetAspectRatio(c.aspect);
+        scene.view.GetViewDefinition()->SetCamera(camera);
+        scene.view.Refresh(0, true);
+        EXPECT_EQ(scene.view.ReadPixel(c.inside.x, c.inside.y), kvtest::BoxScene::kBackground);
+        const CColor band = scene.view.ReadPixel(c.band.x, c.band.y);
+        // Black at half alpha over white.
+        EXPECT_NEAR(band.GetRed(), 128, 1);
+        EXPECT_EQ(band.GetRed(), band.GetBlue());
+    }
+    // The viewport's own aspect ratio, or none, shows no bands.
+    for (double aspect : {320.0 / 240.0, 0.0})
+    {
+        camera.SetAspectRatio(aspect);
+        scene.view.GetViewDefinition()->SetCamera(camera);
+        scene.view.Refresh(0, true);
+        EXPECT_EQ(scene.view.ReadPixel(160, 2), kvtest::BoxScene::kBackground);
+        EXPECT_EQ(scene.view.ReadPixel(2, 120), kvtest::BoxScene::kBackground);
+    }
+}
+
+TEST_F(FrameRoadTest, ViewNameStandsInTheTopLeftCorner)
+{
+    KV_REQUIRE_BOX_SCENE(scene);
+    ASSERT_TRUE(platform::useFontConfigFile(KV_TEST_DATA "/platform/fonts/fonts.conf"));
+    // The view's names come from the application's own string tables.
+    const std::filesystem::path savedResources = platform::Bundle::main().resourcePath();
+    platform::Bundle::main().setResourcePath(KV_TEST_DATA "/../../Resources");
+    scene.view.CreateFont();
+    // Looking straight along +y names the view; the model lies low in the frame.
+    scene.view.LookAt(CPoint3d(3, -30, 12), CPoint3d(3, 0, 12), CVector3d(0, 0, 1), 35.0);
+    scene.view.Refresh(0, true);
+    EXPECT_GT(InkIn(scene.view, 0, 0, 100, 30), 0);
+    EXPECT_EQ(InkIn(scene.view, 200, 0, 319, 30), 0);
+    {
+        CUndoSuspend suspend(true);
+        scene.m_pModel->GetRenderingOptions()->SetShowViewName(false);
+    }
+    scene.view.Refresh(0, true);
+    EXPECT_EQ(InkIn(scene.view, 0, 0, 100, 30), 0);
+    platform::Bundle::main().setResourcePath(savedResources);
+}
+
+} // namespace
+
+namespace
+{
+
+// The frame clears the stencil for shadow volumes only when the stencil shadow technique applies.
+TEST_F(FrameRoadTest, StencilIsClearedOnlyForStencilShadows)
+{
+    KV_REQUIRE_BOX_SCENE(scene);
+    CRenderingOptions* pOptions = scene.m_pModel->GetRenderingOptions();
+    CShadowInfo* pShadows = scene.m_pModel->GetShadowInfo();
+    struct Case
+    {
+        const char* what;
+        bool bShadows;
+        int renderMode;
+        bool bModelTransparency, bMaterialTransparency;
+        int technique;
+        int stencil; // what the frame leaves in a stencil cleared to 5 before it
+    };
+    const Case cases[] = {
+        {"no shadows", false, 2, false, false, 32, 5},
+        {"shadows on all faces", true, 2, false, false, 16, 127},
+        {"material transparency", true, 2, false, true, 32, 127},
+        {"model transparency", true, 2, true, false, 32, 5},
+        {"wireframe", true, 0, true, false, 32, 5},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        {
+            CUndoSuspend suspend(true);
+            pShadows->SetDisplayShadows(c.bShadows);
+            pShadows->SetDisplayOnAllFaces(true);
+            pOptions->SetRenderMode(c.renderMode);
+            pOptions->SetModelTransparency(c.bModelTransparency);
+            pOptions->SetMaterialTransparency(c.bMaterialTransparency);
+        }
+        EXPECT_EQ(scene.view.GetShadowTechnique(), c.technique);
+        scene.view.MakeCurrent();
+        glStencilMask(0xFF);
+        glClearStencil(5);
+        glClear(GL_STENCIL_BUFFER_BIT);
+        scene.view.Refresh(0, true);
+        GLint stencil = -1;
+        glReadPixels(2, 2, 1, 1, GL_STENCIL_INDEX, GL_INT, &stencil);
+        EXPECT_EQ(stencil, c.stencil);
+    }
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(FrameRoadTest, NorthLineRunsFromTheAxesOriginTowardsNorth)
+{
+    KV_REQUIRE_BOX_SCENE(scene);
+    const CColor orange(255, 127, 0, 255);
+    // Far along north, well clear of the box standing at the origin.
+    const POINT far = scene.view.ScreenPoint(CPoint3d(0, 60, 0));
+    for (bool bShown : {false, true})
+    {
+        SCOPED_TRACE(bShown);
+        {
+            CUndoSuspend suspend(true);
+            scene.m_pModel->GetShadowInfo()->SetDisplayNorth(bShown);
+        }
+        scene.view.Refresh(0, true);
+        EXPECT_EQ(scene.view.ReadPixel(far.x, far.y) == orange, bShown);
+    }
+    // Not in item-buffer drawing.
+    scene.view.SetDrawMode(kDrawItemBuffer);
+    scene.view.Refresh(0, true);
+    EXPECT_NE(scene.view.ReadPixel(far.x, far.y), orange);
 }
 
 } // namespace

@@ -56,6 +56,13 @@ void BoxSceneView::SwapBuffers()
         m_onSwap();
 }
 
+void BoxSceneView::DrawModel()
+{
+    if (m_onDrawModel)
+        m_onDrawModel();
+    CSketchView::DrawModel();
+}
+
 CColor BoxSceneView::ReadPixel(int x, int y)
 {
     MakeCurrent();

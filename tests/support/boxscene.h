@@ -55,6 +55,8 @@ public:
     bool UsesSceneGraph() override { return false; }
     // Counted; m_onSwap then runs (a test moves the clock there to give a frame its duration).
     void SwapBuffers() override;
+    // m_onDrawModel runs first, then the model is drawn.
+    void DrawModel() override;
 
     void LookAt(const tavrel::geometry::CPoint3d& eye, const tavrel::geometry::CPoint3d& target,
                 const tavrel::geometry::CVector3d& up, double fovDegrees);
@@ -72,6 +74,7 @@ public:
     int m_cancelledFrames = 0;
     int m_swaps = 0;
     std::function<void()> m_onSwap;
+    std::function<void()> m_onDrawModel;
 
 private:
     bool m_bReady = false;
