@@ -235,9 +235,6 @@ public:
     // ---- the stencil-shadow pass in progress: 0 none, 1 all in shadow, 2 the lit parts
     int GetShadowPass() const { return m_shadowPass; }
     void SetShadowPass(int pass) { m_shadowPass = pass; }
-    // ---- the transparency pass of the frame in progress: 0 none, 1 opaque pass, 2 translucent pass
-    int GetTransparencyPass() const { return m_transparencyPass; }
-    void SetTransparencyPass(int pass) { m_transparencyPass = pass; }
 
     // ---- the frame in progress: 0 outside the transparency passes, 1 the opaque pass of a
     // transparent frame, 2 its transparent pass
@@ -333,8 +330,6 @@ private:
     CColor m_persistedColor;
     int m_transparencyPass;
     int m_shadowPass;
-    // Per frame, never stored or copied.
-    int m_transparencyPass = 0;
     CKorvantaModel* m_pOwner;
     bool m_transientFlag1;
     bool m_showViewName;
