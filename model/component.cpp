@@ -12,13 +12,15 @@
 #include "model/componentdefinition.h"
 #include "model/componentinstance.h"
 #include "model/definitionlist.h"
-#include "model/fontmanager.h"
 #include "model/edge.h"
+#include "model/edgeuse.h"
 #include "model/enumtopology.h"
 #include "model/face.h"
+#include "model/fontmanager.h"
 #include "model/geomarchive.h"
 #include "model/korvantamodel.h"
 #include "model/layermanager.h"
+#include "model/loop.h"
 #include "model/material.h"
 #include "model/materialmanager.h"
 #include "model/relationship.h"
@@ -156,6 +158,34 @@ CVertexNormalCalculator* CComponent::GetVertexNormals()
     if (m_pVertexNormals == nullptr)
         m_pVertexNormals = std::make_shared<CVertexNormalCalculator>();
     return m_pVertexNormals.get();
+}
+
+bool CComponent::ResetVertexNormals()
+{
+    bool bSmooth = false;
+    for (CDrawingElement* pElement : m_elements)
+    {
+        if (auto* pEdge = dynamic_cast<CEdge*>(pElement))
+        {
+            bSmooth = bSmooth || pEdge->IsSmooth();
+            continue;
+        }
+        auto* pFace = dynamic_cast<CFace*>(pElement);
+        if (pFace == nullptr)
+            continue;
+        pFace->SetSmoothShading(false);
+        for (int i = 0; i < pFace->CountLoops(); ++i)
+        {
+            CLoop* pLoop = pFace->GetLoop(i);
+            CEdgeUse* pUse = pLoop != nullptr ? pLoop->GetFirstEdgeUse() : nullptr;
+            for (int k = pLoop != nullptr ? pLoop->CountEdges() : 0; k > 0 && pUse != nullptr; --k)
+            {
+                pUse->SetNormalIndex(0);
+                pUse = pUse->GetNext();
+            }
+        }
+    }
+    return bSmooth;
 }
 
 CEntity* CComponent::Clone() const

@@ -245,6 +245,9 @@ public:
     const std::vector<CDrawingElement*>& GetElements() const { return m_elements; }
     // The smoothed vertex normals of the component's faces, created empty on first use.
     CVertexNormalCalculator* GetVertexNormals();
+    // Every face drops its smooth-shading bit and every corner index goes back to undecided; true
+    // when at least one edge of the component is smooth.
+    bool ResetVertexNormals();
 
     // The component's IEntityContainer view (what undo records as the container): it forwards to the
     // element operations, and its EraseAll only empties the lists.

@@ -41,6 +41,9 @@ enum
     kSideMaterialInherited = 4
 };
 
+// Working bit 18 of the flag word: a vertex normal of the face differs from its plane normal.
+constexpr unsigned kFaceSmoothShading = 0x00040000u;
+
 class CFace : public CDrawingElement
 {
     DECLARE_SERIAL(CFace)
@@ -255,6 +258,12 @@ public:
     tavrel::geometry::CUnitVector3d GetNormal() const;
     // The smoothed normal of the corner at the edge use's start, else the face normal.
     tavrel::geometry::CUnitVector3d GetVertexNormal(const CEdgeUse* pEdgeUse) const;
+    // Working bit 18: some corner's vertex normal differs from the plane normal.
+    bool HasSmoothShading() const { return (m_flags & kFaceSmoothShading) != 0; }
+    void SetSmoothShading(bool bOn)
+    {
+        m_flags = bOn ? (m_flags | kFaceSmoothShading) : (m_flags & ~kFaceSmoothShading);
+    }
     void SetPlane(const tavrel::geometry::CPlane& plane);
     const tavrel::geometry::CBoundingBox3d& GetCachedBoundingBox();
     void InvalidateBoundingBox() { m_box = tavrel::geometry::CBoundingBox3d(); }

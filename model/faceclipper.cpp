@@ -5,14 +5,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
+#include "baseapp/interfaces/isketchview.h"
 #include "common/geometry/lineutils.h"
 #include "common/geometry/point2d.h"
 #include "common/geometry/tolerance.h"
 #include "macwin/cexception.h"
 #include "model/edgeuse.h"
 #include "model/face.h"
+#include "model/facetesselator.h"
 #include "model/loop.h"
+#include "model/opening.h"
 #include "model/vertex.h"
 
 using namespace tavrel::geometry;
@@ -97,7 +101,7 @@ void CFaceClipper::SetPlane(const CPlane& plane)
     GetPerpendicularAxes(CVector3d(plane.GetNormal()), m_xAxis, m_yAxis);
 }
 
-void CFaceClipper::SetFace(CFace* pFace, IModelView*, bool bOuterOnly)
+void CFaceClipper::SetFace(CFace* pFace, IModelView* pView, bool bOuterOnly)
 {
     m_points.clear();
     m_edges.clear();
@@ -117,7 +121,22 @@ void CFaceClipper::SetFace(CFace* pFace, IModelView*, bool bOuterOnly)
     const CTransformation identity;
     for (int i = 0; i < nLoops; ++i)
         AddLoop(identity, pFace->GetLoop(i), true, false);
-    // Openings that glued instances cut would follow here as edgeless loops; faces carry none yet.
+    if (bOuterOnly)
+        return;
+    // The openings glued instances cut into the face: holes without model edges of the face.
+    std::unique_ptr<CEnumOpeningLoopFace> openings(
+        EnumOpeningLoops(pFace, dynamic_cast<ISketchView*>(pView)));
+    COpeningLoop* pOpening = nullptr;
+    bool bAny = false;
+    while (openings != nullptr && openings->Next(pOpening))
+    {
+        if (pOpening == nullptr)
+            continue;
+        AddLoop(pOpening->GetTransformation(), pOpening->GetLoop(), false, pOpening->GetFlip());
+        bAny = true;
+    }
+    if (bAny)
+        m_bConvex = false;
 }
 
 void CFaceClipper::AddLoop(const CTransformation& t, CLoop* pLoop, bool bWithEdges, bool bReverse)
@@ -346,7 +365,8 @@ void CFaceClipper::Tessellate(bool bReverse, const CUnitVector3d& normal)
     gluTessCallback(pTess, GLU_TESS_END, TessCallback(TessEnd));
     gluTessCallback(pTess, GLU_TESS_EDGE_FLAG_DATA, TessCallback(TessEdgeFlag));
     gluTessCallback(pTess, GLU_TESS_COMBINE_DATA, TessCallback(TessCombine));
-    gluTessNormal(pTess, normal.m_x, normal.m_y, normal.m_z);
+    if (std::isfinite(normal.m_x) && std::isfinite(normal.m_y) && std::isfinite(normal.m_z))
+        gluTessNormal(pTess, normal.m_x, normal.m_y, normal.m_z);
     glNormal3d(normal.m_x, normal.m_y, normal.m_z);
     gluTessProperty(pTess, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_POSITIVE);
     // GLU keeps the addresses until the polygon ends: one stable copy of every point.
@@ -356,6 +376,11 @@ void CFaceClipper::Tessellate(bool bReverse, const CUnitVector3d& normal)
         coords[3 * i] = m_points[i].m_x;
         coords[3 * i + 1] = m_points[i].m_y;
         coords[3 * i + 2] = m_points[i].m_z;
+    }
+    if (!HasFiniteCoordinates(coords.data(), m_points.size(), 3))
+    {
+        gluDeleteTess(pTess);
+        return;
     }
     gluTessBeginPolygon(pTess, &m_tessVertices);
     for (int loop = 0; loop < GetLoopCount(); ++loop)
@@ -372,4 +397,170 @@ void CFaceClipper::Tessellate(bool bReverse, const CUnitVector3d& normal)
     }
     gluTessEndPolygon(pTess);
     gluDeleteTess(pTess);
+}
+
+// ---- segment lists
+
+CFaceSegmentList::CFaceSegmentList()
+    : m_crossings(0), m_line(CPoint3d(0.0, 0.0, 0.0), CUnitVector3d(0.0, 0.0, 1.0))
+{
+    m_segments.reserve(16);
+}
+
+bool CFaceSegmentList::IntervalContains(const Segment& a, const Segment& b)
+{
+    const double aLow = std::min(a.start, a.end), aHigh = std::max(a.start, a.end);
+    const double bLow = std::min(b.start, b.end), bHigh = std::max(b.start, b.end);
+    return bLow >= aLow - g_lengthTolerance && bHigh <= aHigh + g_lengthTolerance;
+}
+
+int CFaceSegmentList::SubtractInterval(const Segment& a, const Segment& b, Segment& first, Segment& second)
+{
+    auto isEmpty = [](const Segment& i) { return std::fabs(i.end - i.start) < g_lengthTolerance; };
+    if (!IntervalContains(a, b))
+        AfxAssertFailedLine(kClipperSource, __LINE__, "Contains(b)");
+    if (isEmpty(a))
+        AfxAssertFailedLine(kClipperSource, __LINE__, "!IsEmpty()");
+    if (isEmpty(b))
+        AfxAssertFailedLine(kClipperSource, __LINE__, "!b.IsEmpty()");
+    const double aLow = std::min(a.start, a.end), aHigh = std::max(a.start, a.end);
+    const double bLow = std::min(b.start, b.end), bHigh = std::max(b.start, b.end);
+    const bool bReversed = a.start > a.end;
+    auto piece = [&](double low, double high) {
+        return bReversed ? Segment{high, low, a.pEdge} : Segment{low, high, a.pEdge};
+    };
+    int count = 0;
+    Segment* out[2] = {&first, &second};
+    if (bLow - aLow >= g_lengthTolerance)
+        *out[count++] = piece(aLow, bLow);
+    if (aHigh - bHigh >= g_lengthTolerance)
+        *out[count++] = piece(bHigh, aHigh);
+    return count;
+}
+
+void CFaceSegmentList::AddSegment(const CPoint3d& p, const CPoint3d& q, bool bReverse, CEdge* pEdge)
+{
+    if (p.IsEqual(q, g_lengthTolerance))
+        return;
+    double start = m_line.GetParameter(p);
+    double end = m_line.GetParameter(q);
+    if (bReverse)
+        std::swap(start, end);
+    m_segments.push_back(Segment{start, end, pEdge});
+}
+
+void CFaceSegmentList::AddCrossing(const CPoint3d& point, bool bReverse)
+{
+    if (m_crossings % 2 == 0)
+        m_pending = point;
+    else
+        AddSegment(m_pending, point, bReverse, nullptr);
+    ++m_crossings;
+}
+
+CEdge* CFaceSegmentList::GetSegment(int index, CPoint3d& start, CPoint3d& end) const
+{
+    if (index < 0 || index >= GetSegmentCount())
+    {
+        KV_ASSERT(index >= 0 && index < GetSegmentCount());
+        return nullptr;
+    }
+    const Segment& segment = m_segments[static_cast<size_t>(index)];
+    start = m_line.GetPoint(segment.start);
+    end = m_line.GetPoint(segment.end);
+    return segment.pEdge;
+}
+
+bool CFaceSegmentList::SlicePolygon(const CFaceClipper& polygon, const CPlane& plane)
+{
+    if (!plane.Intersect(polygon.GetPlane(), m_line))
+        return false;
+    for (int loop = 0; loop < polygon.GetLoopCount(); ++loop)
+    {
+        const int n = polygon.GetLoopPointCount(loop);
+        int first = 0;
+        while (first < n && SideOf(plane, polygon.GetPoint(loop, first)) == 0)
+            ++first;
+        if (first == n)
+            return false;
+        int s = SideOf(plane, polygon.GetPoint(loop, first));
+        const bool bReverse = s == -1;
+        CPoint3d prev = polygon.GetPoint(loop, first);
+        for (int j = 1; j <= n; ++j)
+        {
+            const int k = (first + j) % n;
+            const CPoint3d& cur = polygon.GetPoint(loop, k);
+            const int c = SideOf(plane, cur);
+            if (c != 0)
+            {
+                if (s == 0 && c == 1)
+                    AddCrossing(prev, bReverse);
+                else if (s == -c)
+                    AddCrossing(IntersectSegmentWithPlane(prev, cur, plane), bReverse);
+                s = c;
+            }
+            else
+            {
+                if (s == 1)
+                    AddCrossing(cur, bReverse);
+                else if (s == 0)
+                    AddSegment(prev, cur, bReverse, polygon.GetEdge(loop, k));
+                s = 0;
+            }
+            prev = cur;
+        }
+        if (loop == 0 && m_segments.empty())
+            return false;
+    }
+    ResolveSegments();
+    return !m_segments.empty();
+}
+
+void CFaceSegmentList::ResolveSegments()
+{
+    // Segments along model edges first, in their order.
+    size_t edgeless = 0;
+    for (size_t i = 0; i < m_segments.size(); ++i)
+        if (m_segments[i].pEdge != nullptr)
+            std::swap(m_segments[i], m_segments[edgeless++]);
+
+    // A hole's chord runs against the chord that contains it: exchanging their ends cuts that chord in
+    // two around the hole.
+    auto increasing = [](const Segment& segment) { return segment.start < segment.end; };
+    for (size_t i = edgeless; i < m_segments.size(); ++i)
+        for (size_t j = edgeless; j < m_segments.size(); ++j)
+        {
+            if (j == i || increasing(m_segments[j]) == increasing(m_segments[i]) ||
+                !IntervalContains(m_segments[j], m_segments[i]))
+                continue;
+            std::swap(m_segments[i].end, m_segments[j].end);
+            break;
+        }
+
+    // A model edge lying in the plane replaces the interior chord along the same stretch.
+    for (size_t e = 0; e < edgeless; ++e)
+    {
+        if (m_segments[e].pEdge == nullptr)
+            AfxAssertFailedLine(kClipperSource, __LINE__, "m_segments[i].pEdge != NULL");
+        const Segment edge = m_segments[e];
+        for (size_t i = edgeless; i < m_segments.size();)
+        {
+            if (!IntervalContains(m_segments[i], edge))
+            {
+                ++i;
+                continue;
+            }
+            Segment lower{}, upper{};
+            const int pieces = SubtractInterval(m_segments[i], edge, lower, upper);
+            if (pieces == 0)
+            {
+                m_segments.erase(m_segments.begin() + static_cast<std::ptrdiff_t>(i));
+                continue;
+            }
+            m_segments[i] = lower;
+            if (pieces == 2)
+                m_segments.push_back(upper);
+            ++i;
+        }
+    }
 }

@@ -8,6 +8,7 @@
 
 #include "common/geometry/plane.h"
 #include "common/geometry/point3d.h"
+#include "common/geometry/ray3d.h"
 #include "common/geometry/transformation.h"
 #include "common/geometry/unitvector3d.h"
 
@@ -40,6 +41,7 @@ public:
     // The piece arriving at the point: from the previous point of its loop (wrapping), and its edge.
     CEdge* GetEdgePoints(int loop, int index, tavrel::geometry::CPoint3d& previous,
                          tavrel::geometry::CPoint3d& point) const;
+    int GetPointCount() const { return static_cast<int>(m_points.size()); }
     bool IsConvex() const { return m_bConvex; }
     const tavrel::geometry::CPlane& GetPlane() const { return m_plane; }
 
@@ -69,4 +71,45 @@ private:
     tavrel::geometry::CPoint3d m_origin;
     tavrel::geometry::CUnitVector3d m_xAxis;
     tavrel::geometry::CUnitVector3d m_yAxis;
+};
+
+// The pieces of a line in which a plane cuts a face polygon: parameters on the line where the plane
+// meets the polygon's plane, each with the model edge it runs along (null inside the face).
+class CFaceSegmentList
+{
+public:
+    struct Segment
+    {
+        double start;
+        double end;
+        CEdge* pEdge;
+    };
+
+    CFaceSegmentList();
+
+    // False when the plane does not cut the polygon (parallel, a loop lying in the plane, no piece).
+    bool SlicePolygon(const CFaceClipper& polygon, const tavrel::geometry::CPlane& plane);
+    int GetSegmentCount() const { return static_cast<int>(m_segments.size()); }
+    // The segment's end points and its edge; null with nothing written out of range.
+    CEdge* GetSegment(int index, tavrel::geometry::CPoint3d& start, tavrel::geometry::CPoint3d& end) const;
+    const tavrel::geometry::CRay3d& GetLine() const { return m_line; }
+    // Unless p and q coincide: the segment from p to q on the line (the other way round with bReverse).
+    void AddSegment(const tavrel::geometry::CPoint3d& p, const tavrel::geometry::CPoint3d& q, bool bReverse,
+                    CEdge* pEdge);
+    // The first of two crossings waits; the second closes an edgeless segment from it.
+    void AddCrossing(const tavrel::geometry::CPoint3d& point, bool bReverse);
+
+    // Intervals by two parameters in either order, compared with the length tolerance.
+    static bool IntervalContains(const Segment& a, const Segment& b);
+    // The parts of a outside b (b within a), 0, 1 or 2 of them, lower first, each oriented like a.
+    static int SubtractInterval(const Segment& a, const Segment& b, Segment& first, Segment& second);
+
+private:
+    // Turns the raw crossings into the parts of the line inside the face.
+    void ResolveSegments();
+
+    tavrel::geometry::CPoint3d m_pending;
+    int m_crossings;
+    std::vector<Segment> m_segments;
+    tavrel::geometry::CRay3d m_line;
 };

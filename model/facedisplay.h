@@ -5,12 +5,10 @@
 
 #include "common/geometry/matrix.h"
 #include "common/geometry/point3d.h"
+#include "model/face.h"
 #include "model/facetesselator.h"
 
 class IModelView;
-
-// Working bit 18 of the flag word: a vertex normal of the face differs from its plane normal.
-constexpr unsigned kFaceSmoothShading = 0x00040000u;
 
 // The 32 x 32 polygon stipple of the selection highlight, rows as glPolygonStipple reads them.
 const unsigned char* GetSelectionStipple();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "baseapp/interfaces/isketchview.h"
 #include "model/edgeuse.h"
@@ -67,6 +68,14 @@ template <typename F> _GLUfuncptr Callback(F function)
 
 } // namespace
 
+bool HasFiniteCoordinates(const double* pRecords, size_t count, size_t stride)
+{
+    for (size_t i = 0; i < count; ++i, pRecords += stride)
+        if (!std::isfinite(pRecords[0]) || !std::isfinite(pRecords[1]) || !std::isfinite(pRecords[2]))
+            return false;
+    return true;
+}
+
 CFaceTesselator::CFaceTesselator(CFace* pFace)
     : m_pFace(pFace), m_nLoops(0), m_loopCounts{0, 0, 0, 0}, m_pLoopCounts(nullptr), m_pVertexData(nullptr),
       m_bNormals(false)
@@ -117,6 +126,12 @@ void CFaceTesselator::Combine(const GLdouble position[3], void* records[4], cons
 
 void CFaceTesselator::EndTesselation()
 {
+    ReleaseVertices();
+    m_pFace = nullptr;
+}
+
+void CFaceTesselator::ReleaseVertices()
+{
     for (double* pRecord : m_combinedVertices)
         delete[] pRecord;
     m_combinedVertices.clear();
@@ -124,13 +139,14 @@ void CFaceTesselator::EndTesselation()
     m_pVertexData = nullptr;
     if (m_pLoopCounts != m_loopCounts)
         delete[] m_pLoopCounts;
-    m_pFace = nullptr;
     m_pLoopCounts = nullptr;
     m_nLoops = 0;
 }
 
 void CFaceTesselator::PrepareVertices(bool bNormals)
 {
+    // A second tessellation without EndTesselation would otherwise lose the first one's arrays.
+    ReleaseVertices();
     m_pLoopCounts = m_loopCounts;
     m_bNormals = bNormals;
     m_nLoops = m_pFace != nullptr ? m_pFace->CountLoops() : 0;
@@ -186,11 +202,36 @@ void CFaceTesselator::Tesselate(void* pContext, bool bIncludeOpenings, bool bNor
     if (m_pFace == nullptr)
         return;
     PrepareVertices(bNormals);
+    size_t total = 0;
+    for (int i = 0; i < m_nLoops; ++i)
+        total += static_cast<size_t>(m_pLoopCounts[i]);
+    // The openings are read first, so that a broken one is known before GLU sees anything.
+    std::unique_ptr<CEnumOpeningLoopFace> openings;
+    if (bIncludeOpenings)
+        openings.reset(EnumOpeningLoops(m_pFace, static_cast<ISketchView*>(pContext)));
+    bool bFinite = HasFiniteCoordinates(m_pVertexData, total, static_cast<size_t>(RecordSize()));
+    COpeningLoop* pOpening = nullptr;
+    std::vector<double> corners;
+    while (bFinite && openings != nullptr && openings->Next(pOpening))
+    {
+        const int n =
+            pOpening != nullptr && pOpening->GetLoop() != nullptr ? pOpening->GetLoop()->CountEdges() : 0;
+        corners.assign(static_cast<size_t>(n) * 3, 0.0);
+        pOpening->GetVertexData(corners.data(), false);
+        bFinite = HasFiniteCoordinates(corners.data(), static_cast<size_t>(n), 3);
+    }
+    if (!bFinite)
+    {
+        Error(GLU_TESS_COORD_TOO_LARGE);
+        return;
+    }
     GLUtesselator* pTess = gluNewTess();
     if (pTess == nullptr)
         return;
     const CUnitVector3d normal = m_pFace->GetNormal();
-    gluTessNormal(pTess, normal.m_x, normal.m_y, normal.m_z);
+    // Without a usable normal GLU finds one from the corners.
+    if (std::isfinite(normal.m_x) && std::isfinite(normal.m_y) && std::isfinite(normal.m_z))
+        gluTessNormal(pTess, normal.m_x, normal.m_y, normal.m_z);
     SetCallbacks(pTess);
     gluTessProperty(pTess, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_POSITIVE);
     gluTessBeginPolygon(pTess, this);
@@ -204,12 +245,12 @@ void CFaceTesselator::Tesselate(void* pContext, bool bIncludeOpenings, bool bNor
         gluTessEndContour(pTess);
     }
     // The enumeration lives until the polygon ends: GLU keeps the openings' corner addresses.
-    std::unique_ptr<CEnumOpeningLoopFace> openings;
-    if (bIncludeOpenings) {
-        openings.reset(EnumOpeningLoops(m_pFace, static_cast<ISketchView*>(pContext)));
-        COpeningLoop* pOpening = nullptr;
+    if (openings != nullptr)
+    {
+        openings->Reset();
         while (openings->Next(pOpening))
-            pOpening->AddContour(pTess, bNormals);
+            if (pOpening != nullptr)
+                pOpening->AddContour(pTess, bNormals);
     }
     gluTessEndPolygon(pTess);
     gluDeleteTess(pTess);

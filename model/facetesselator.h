@@ -7,9 +7,14 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <cstddef>
 #include <list>
 
 class CFace;
+
+// GLU's tessellator breaks down on corners that are not finite numbers: every coordinate of count
+// records, stride doubles apart, must be.
+bool HasFiniteCoordinates(const double* pRecords, size_t count, size_t stride);
 
 class CFaceTesselator
 {
@@ -46,6 +51,8 @@ public:
 
 protected:
     int RecordSize() const { return m_bNormals ? 6 : 3; }
+    // Frees the vertex records, loop counts and combined records; the face stays.
+    void ReleaseVertices();
 
     CFace* m_pFace;
     int m_nLoops;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "engine/core/qxReportHandler.h"
+
 namespace Qon::korvanta
 {
 
@@ -26,6 +28,30 @@ int Polytope::CalculateBoundaryCoordinates(const Math::qxVec4f& point, std::vect
             outcode |= 1u << i;
     }
     return n;
+}
+
+int Polytope::AddPlane(double a, double b, double c, double d)
+{
+    if (NumPlanes() >= kMaxPlanes)
+    {
+        Core::qxAssertFailed(__FILE__, __LINE__, "NumPlanes() < 32");
+        return -1;
+    }
+    planes_.push_back(Plane{(float)a, (float)b, (float)c, (float)d});
+    return NumPlanes() - 1;
+}
+
+unsigned int Polytope::ComputeOutcode(const Math::qxVec3f& position, float* distances) const
+{
+    unsigned int outcode = 0;
+    int n = NumPlanes();
+    for (int i = 0; i < n; ++i)
+    {
+        distances[i] = planes_[(size_t)i].Distance(position);
+        if (distances[i] < 0.0f && i < kMaxPlanes)
+            outcode |= 1u << i;
+    }
+    return outcode;
 }
 
 void Polytope::ClipLine(const Math::qxVec4f& p0, const Math::qxVec4f& p1, LineClippingResult& result) const

@@ -2,6 +2,7 @@
 // when a x + b y + c z + d w >= 0. Segments are clipped in homogeneous coordinates.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "engine/math/qxVec.h"
@@ -16,6 +17,8 @@ public:
     {
         float a, b, c, d;
         float Distance(const Math::qxVec4f& p) const { return a * p.x + b * p.y + c * p.z + d * p.w; }
+        // At a position, w taken as 1.
+        float Distance(const Math::qxVec3f& p) const { return a * p.x + b * p.y + c * p.z + d; }
     };
 
     struct LineClippingResult
@@ -46,6 +49,14 @@ public:
     void ClipLine(const Math::qxVec4f& p0, const Math::qxVec4f& p1, LineClippingResult& result) const;
 
     const std::vector<Plane>& GetPlanes() const { return planes_; }
+    int NumPlanes() const { return (int)planes_.size(); }
+    const Plane& GetPlane(int i) const { return planes_[(std::size_t)i]; }
+    // Appends the plane as floats and answers its index; with kMaxPlanes present the plane is
+    // reported and refused (-1), since its outcode bit would not exist.
+    int AddPlane(double a, double b, double c, double d);
+    // Writes every plane's distance at the position into distances (NumPlanes() floats) and sets bit
+    // i where plane i's distance is below zero; a distance of 0 or -0 is inside.
+    unsigned int ComputeOutcode(const Math::qxVec3f& position, float* distances) const;
 
 private:
     std::vector<Plane> planes_;

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "model/activesectionplanestack.h"
 #include "model/faceclipper.h"
 #include "model/sectionplane.h"
@@ -101,6 +105,152 @@ TEST_F(FaceClipper, ContainmentHolesAndTheSectionStack)
     points.CloseLoop(0);
     ASSERT_TRUE(points.ClipToPlane(CPlane(0, 0, 1, 1), nullptr));
     EXPECT_EQ(points.GetLoopPointCount(0), 3);
+}
+
+} // namespace
+
+namespace
+{
+
+// A slice's pieces as unordered end points, and whether a model edge carries them.
+struct Piece
+{
+    CPoint3d a, b;
+    bool bEdge;
+};
+
+std::vector<Piece> Pieces(const CFaceSegmentList& cut)
+{
+    std::vector<Piece> pieces;
+    for (int i = 0; i < cut.GetSegmentCount(); ++i)
+    {
+        Piece piece{};
+        piece.bEdge = cut.GetSegment(i, piece.a, piece.b) != nullptr;
+        if (piece.b.m_y < piece.a.m_y || (piece.b.m_y == piece.a.m_y && piece.b.m_x < piece.a.m_x))
+            std::swap(piece.a, piece.b);
+        pieces.push_back(piece);
+    }
+    std::sort(pieces.begin(), pieces.end(), [](const Piece& p, const Piece& q) { return p.a.m_y < q.a.m_y; });
+    return pieces;
+}
+
+class FaceSlices : public kvtest::FaceViewTest
+{
+};
+
+TEST_F(FaceSlices, APlaneCutsAFaceIntoThePiecesOfTheLineInsideIt)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<P> outer;
+        std::vector<P> hole;
+        CPlane plane;
+        std::vector<Piece> expected;
+    };
+    const std::vector<P> square{{0, 0, 0}, {3, 0, 0}, {3, 3, 0}, {0, 3, 0}};
+    const std::vector<P> squareHole{{1, 1, 0}, {1, 2, 0}, {2, 2, 0}, {2, 1, 0}};
+    // Its left side runs along x = 0 below y = 1; above, the face reaches across to x = -1.
+    const std::vector<P> step{{0, 0, 0}, {1, 0, 0}, {1, 2, 0}, {-1, 2, 0}, {-1, 1, 0}, {0, 1, 0}};
+    const Case cases[] = {
+        {"through the middle", square, {}, CPlane(1, 0, 0, -1.5), {{{1.5, 0, 0}, {1.5, 3, 0}, false}}},
+        {"through the hole",
+         square,
+         squareHole,
+         CPlane(1, 0, 0, -1.5),
+         {{{1.5, 0, 0}, {1.5, 1, 0}, false}, {{1.5, 2, 0}, {1.5, 3, 0}, false}}},
+        {"beside the hole", square, squareHole, CPlane(0, 1, 0, -0.5), {{{0, 0.5, 0}, {3, 0.5, 0}, false}}},
+        {"along a side: the edge replaces the chord",
+         square,
+         {},
+         CPlane(1, 0, 0, 0),
+         {{{0, 0, 0}, {0, 3, 0}, true}}},
+        {"along a side and on through the face",
+         step,
+         {},
+         CPlane(1, 0, 0, 0),
+         {{{0, 0, 0}, {0, 1, 0}, true}, {{0, 1, 0}, {0, 2, 0}, false}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CFace* pFace = nullptr;
+        {
+            std::vector<CEdge*> edges;
+            for (size_t i = 0; i < c.outer.size(); ++i)
+                edges.push_back(E(c.outer[i], c.outer[(i + 1) % c.outer.size()]));
+            pFace = new CFace(static_cast<int>(edges.size()), edges.data(), CPlane(0, 0, 1, 0));
+            m_pModel->GetRootComponent()->AddElement(pFace);
+        }
+        if (!c.hole.empty())
+            Hole(pFace, {c.hole[0], c.hole[1], c.hole[2], c.hole[3]});
+        CFaceClipper polygon(pFace, &view, false);
+        CFaceSegmentList cut;
+        ASSERT_TRUE(cut.SlicePolygon(polygon, c.plane));
+        const std::vector<Piece> pieces = Pieces(cut);
+        ASSERT_EQ(pieces.size(), c.expected.size());
+        for (size_t i = 0; i < pieces.size(); ++i)
+        {
+            EXPECT_TRUE(pieces[i].a.IsEqual(c.expected[i].a, 1e-9)) << i;
+            EXPECT_TRUE(pieces[i].b.IsEqual(c.expected[i].b, 1e-9)) << i;
+            EXPECT_EQ(pieces[i].bEdge, c.expected[i].bEdge) << i;
+        }
+    }
+}
+
+TEST_F(FaceSlices, PlanesThatDoNotCutGiveNoSegments)
+{
+    CFace* pFace = Square(0, 0, 2);
+    CFaceClipper polygon(pFace, &view, false);
+    const CPlane planes[] = {
+        CPlane(0, 0, 1, -1), // parallel
+        CPlane(1, 0, 0, -5), // misses
+        CPlane(1, 1, 0, -4), // touches one corner only
+    };
+    for (const CPlane& plane : planes)
+    {
+        CFaceSegmentList cut;
+        EXPECT_FALSE(cut.SlicePolygon(polygon, plane));
+        EXPECT_EQ(cut.GetSegmentCount(), 0);
+    }
+    // Out of range: nothing written, no edge.
+    CFaceSegmentList cut;
+    CPoint3d a(7, 7, 7), b(7, 7, 7);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(cut.GetSegment(0, a, b), nullptr);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(a, CPoint3d(7, 7, 7));
+}
+
+TEST(FaceSegmentIntervals, SubtractionKeepsThePiecesOutsideInTheFirstIntervalsSense)
+{
+    using S = CFaceSegmentList::Segment;
+    struct Case
+    {
+        S a, b;
+        std::vector<std::pair<double, double>> expected;
+    };
+    const Case cases[] = {
+        {{0, 10, nullptr}, {3, 5, nullptr}, {{0, 3}, {5, 10}}},
+        {{10, 0, nullptr}, {5, 3, nullptr}, {{3, 0}, {10, 5}}},
+        {{0, 10, nullptr}, {0, 4, nullptr}, {{4, 10}}},
+        {{0, 10, nullptr}, {10.0005, 6, nullptr}, {{0, 6}}},
+        {{0, 10, nullptr}, {10, 0, nullptr}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_TRUE(CFaceSegmentList::IntervalContains(c.a, c.b));
+        S first{}, second{};
+        const int count = CFaceSegmentList::SubtractInterval(c.a, c.b, first, second);
+        ASSERT_EQ(count, static_cast<int>(c.expected.size()));
+        const S* got[2] = {&first, &second};
+        for (int i = 0; i < count; ++i)
+        {
+            EXPECT_DOUBLE_EQ(got[i]->start, c.expected[static_cast<size_t>(i)].first);
+            EXPECT_DOUBLE_EQ(got[i]->end, c.expected[static_cast<size_t>(i)].second);
+        }
+    }
+    EXPECT_FALSE(CFaceSegmentList::IntervalContains({0, 10, nullptr}, {-1, 5, nullptr}));
 }
 
 } // namespace

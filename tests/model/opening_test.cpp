@@ -15,6 +15,7 @@
 #include "model/definitionlist.h"
 #include "model/edge.h"
 #include "model/face.h"
+#include "model/faceclipper.h"
 #include "model/facetesselator.h"
 #include "model/loop.h"
 #include "model/relationship.h"
@@ -264,6 +265,32 @@ TEST_F(Openings, OnlyOutlinesOfThreeEdgesOrMoreBecomeContours)
     EXPECT_GT(g_tessErrors, 0);
     gluDeleteTess(pTess);
     pShort->Erase();
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(Openings, TheFaceClipperTakesOpeningsAsHolesWithoutEdges)
+{
+    Glue(Window(true, 0, 0, 2, 1), Move(3, 4));
+    CFaceClipper clipper(m_pWall, nullptr, false);
+    ASSERT_EQ(clipper.GetLoopCount(), 2);
+    EXPECT_FALSE(clipper.IsConvex()) << "a wall with an opening is no longer one convex loop";
+    for (int k = 0; k < clipper.GetLoopPointCount(1); ++k)
+        EXPECT_EQ(clipper.GetEdge(1, k), nullptr);
+    EXPECT_TRUE(clipper.ContainsPoint(CPoint3d(1, 1, 0)));
+    EXPECT_FALSE(clipper.ContainsPoint(CPoint3d(4, 4.5, 0))) << "inside the window";
+
+    // The opening cuts the slice through it in two.
+    CFaceSegmentList cut;
+    ASSERT_TRUE(cut.SlicePolygon(clipper, CPlane(1, 0, 0, -4)));
+    ASSERT_EQ(cut.GetSegmentCount(), 2);
+
+    CFaceClipper outer(m_pWall, nullptr, true);
+    EXPECT_EQ(outer.GetLoopCount(), 1);
+    EXPECT_TRUE(outer.IsConvex());
 }
 
 } // namespace

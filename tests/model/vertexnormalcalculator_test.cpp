@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numbers>
+
 #include "common/geometry/polygonmesh.h"
 #include "model/component.h"
 #include "model/edgeuse.h"
@@ -9,6 +12,7 @@
 #include "model/facetomesh.h"
 #include "model/loop.h"
 #include "model/vertex.h"
+#include "tests/model/face_helpers.h"
 #include "tests/model/merge_helpers.h"
 
 using namespace tavrel::geometry;
@@ -58,3 +62,215 @@ TEST_F(VertexNormals, CornersReadTheirTableEntryOnTheSideOfTheirFace)
     EXPECT_NE(testing::internal::GetCapturedStdout().find("`0'"), std::string::npos);
     EXPECT_FALSE(pNormals->GetNormal(5).IsNonZero());
 }
+
+namespace
+{
+
+using P = CPoint3d;
+
+class SmoothFans : public kvtest::FaceViewTest
+{
+public:
+    CComponent* Root() const { return m_pModel->GetRootComponent(); }
+    CVertexNormalCalculator& Normals() const { return *Root()->GetVertexNormals(); }
+
+    // A face through the corners, its plane taken from the first three.
+    CFace* Facet(std::initializer_list<P> corners)
+    {
+        std::vector<P> p(corners);
+        return Face(corners, CPlane(p[0], p[1], p[2]));
+    }
+    void Smooth(const P& a, const P& b) { E(a, b)->SetSmooth(true); }
+
+    // The face's corner at the vertex at p.
+    static CEdgeUse* CornerAt(CFace* pFace, const P& p)
+    {
+        CLoop* pLoop = pFace->GetOuterLoop();
+        CEdgeUse* pUse = pLoop->GetFirstEdgeUse();
+        for (int k = 0; k < pLoop->CountEdges(); ++k, pUse = pUse->GetNext())
+            if (pUse->GetStart()->GetPosition().IsEqual(p, 1e-9))
+                return pUse;
+        return nullptr;
+    }
+    CUnitVector3d NormalAt(CFace* pFace, const P& p) const
+    {
+        return Normals().ComputeNormal(CornerAt(pFace, p));
+    }
+    static int IndexAt(CFace* pFace, const P& p) { return CornerAt(pFace, p)->GetNormalIndex(); }
+};
+
+TEST_F(SmoothFans, WithoutSmoothEdgesEveryCornerKeepsItsFaceNormal)
+{
+    CFace* pTop = Facet({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
+    CFace* pSide = Facet({{0, 0, 0}, {0, 1, 0}, {0, 1, -1}, {0, 0, -1}});
+    CornerAt(pTop, P(1, 0, 0))->SetNormalIndex(7);
+    pTop->SetSmoothShading(true);
+    Normals().Calculate(Root());
+    EXPECT_TRUE(Normals().IsValid());
+    EXPECT_EQ(Normals().CountNormals(), 0);
+    EXPECT_EQ(IndexAt(pTop, P(1, 0, 0)), 0) << "the reset clears old indices";
+    EXPECT_FALSE(pTop->HasSmoothShading());
+    EXPECT_TRUE(NormalAt(pSide, P(0, 1, 0)).IsEqual(pSide->GetNormal(), 1e-12));
+
+    // Valid tables are not computed again, until caching is off.
+    Smooth({0, 0, 0}, {0, 1, 0});
+    Normals().Calculate(Root());
+    EXPECT_EQ(Normals().CountNormals(), 0);
+    Normals().Clear();
+    Normals().SetNoCache(true);
+    Normals().Calculate(Root());
+    EXPECT_FALSE(Normals().IsValid());
+    EXPECT_EQ(Normals().CountNormals(), 2);
+    Normals().Calculate(Root());
+    EXPECT_EQ(Normals().CountNormals(), 2) << "rebuilt, not appended";
+}
+
+TEST_F(SmoothFans, AFoldAlongOneSmoothEdgeSharesAnAngleWeightedNormalAtEachEnd)
+{
+    // The top is a triangle: 45 degrees at the origin, 90 at (0, 1, 0); the side is square.
+    CFace* pTop = Facet({{0, 0, 0}, {1, 1, 0}, {0, 1, 0}});
+    CFace* pSide = Facet({{0, 0, 0}, {0, 1, 0}, {0, 1, -1}, {0, 0, -1}});
+    ASSERT_TRUE(pSide->GetNormal().IsEqual(CUnitVector3d(-1, 0, 0), 1e-12));
+    Smooth({0, 0, 0}, {0, 1, 0});
+    Normals().Calculate(Root());
+    ASSERT_EQ(Normals().CountNormals(), 2);
+    EXPECT_TRUE(pTop->HasSmoothShading());
+    EXPECT_TRUE(pSide->HasSmoothShading());
+
+    struct Case
+    {
+        P corner;
+        CUnitVector3d expected;
+    };
+    const Case cases[] = {
+        {{0, 0, 0}, CUnitVector3d(-2, 0, 1)}, // weights π/4 (top) and π/2 (side)
+        {{0, 1, 0}, CUnitVector3d(-1, 0, 1)}, // both π/2
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.corner.m_y);
+        EXPECT_GT(IndexAt(pTop, c.corner), 0);
+        EXPECT_EQ(IndexAt(pTop, c.corner), IndexAt(pSide, c.corner));
+        EXPECT_TRUE(NormalAt(pTop, c.corner).IsEqual(c.expected, 1e-9));
+        EXPECT_TRUE(NormalAt(pSide, c.corner).IsEqual(c.expected, 1e-9));
+    }
+    // Corners away from the smooth edge keep their face normals.
+    EXPECT_EQ(IndexAt(pTop, P(1, 1, 0)), -1);
+    EXPECT_EQ(IndexAt(pSide, P(0, 0, -1)), -1);
+}
+
+TEST_F(SmoothFans, ANeighbourTurnedTheOtherWayIsReversedAndWeighsWithItsInnerAngle)
+{
+    CFace* pTop = Facet({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
+    // The same side as a fold's, wound the other way: its normal points into the fold (+x).
+    CFace* pSide = Facet({{0, 0, 0}, {0, 0, -1}, {0, 1, -1}, {0, 1, 0}});
+    ASSERT_TRUE(pSide->GetNormal().IsEqual(CUnitVector3d(1, 0, 0), 1e-12));
+    Smooth({0, 0, 0}, {0, 1, 0});
+    Normals().Calculate(Root());
+    ASSERT_EQ(Normals().CountNormals(), 2);
+    for (const P& corner : {P(0, 0, 0), P(0, 1, 0)})
+    {
+        // Both corners are right angles, so the shared normal bisects the fold; each face reads it
+        // on its own side.
+        EXPECT_TRUE(NormalAt(pTop, corner).IsEqual(CUnitVector3d(-1, 0, 1), 1e-9));
+        EXPECT_TRUE(NormalAt(pSide, corner).IsEqual(CUnitVector3d(1, 0, -1), 1e-9));
+    }
+}
+
+TEST_F(SmoothFans, CoplanarSmoothFacesKeepTheirFaceNormals)
+{
+    CFace* pLeft = Facet({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
+    CFace* pRight = Facet({{1, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}});
+    Smooth({1, 0, 0}, {1, 1, 0});
+    Normals().Calculate(Root());
+    EXPECT_EQ(Normals().CountNormals(), 0);
+    for (CFace* pFace : {pLeft, pRight})
+    {
+        EXPECT_FALSE(pFace->HasSmoothShading());
+        CEdgeUse* pUse = pFace->GetOuterLoop()->GetFirstEdgeUse();
+        for (int k = 0; k < 4; ++k, pUse = pUse->GetNext())
+            EXPECT_EQ(pUse->GetNormalIndex(), -1);
+    }
+}
+
+// n triangles around an apex above the origin, their spokes smooth; one of them may be a
+// quadrilateral (the midpoint of its base edge added).
+struct Pyramid
+{
+    int sides;
+    double height;
+    bool bWithQuad;
+    bool bApexShares;
+};
+
+class PyramidApex : public SmoothFans, public testing::WithParamInterface<Pyramid>
+{
+};
+
+TEST_P(PyramidApex, SharesOneNormalUnlessItIsAConeOfEqualSteepTriangles)
+{
+    const Pyramid& pyramid = GetParam();
+    const P apex(0, 0, pyramid.height);
+    auto base = [&](int i)
+    {
+        const double a = 2.0 * std::numbers::pi * (i % pyramid.sides) / pyramid.sides;
+        return P(std::cos(a), std::sin(a), 0);
+    };
+    std::vector<CFace*> faces;
+    for (int i = 0; i < pyramid.sides; ++i)
+    {
+        const P a = base(i), b = base(i + 1);
+        if (pyramid.bWithQuad && i == 0)
+            faces.push_back(Facet({apex, a, P((a.m_x + b.m_x) / 2, (a.m_y + b.m_y) / 2, 0), b}));
+        else
+            faces.push_back(Facet({apex, a, b}));
+        Smooth(apex, a);
+    }
+    Normals().Calculate(Root());
+    const int first = IndexAt(faces[0], apex);
+    for (CFace* pFace : faces)
+    {
+        EXPECT_TRUE(pFace->HasSmoothShading());
+        EXPECT_EQ(IndexAt(pFace, apex), first);
+    }
+    if (pyramid.bApexShares)
+    {
+        EXPECT_GT(first, 0);
+        EXPECT_TRUE(NormalAt(faces[3], apex).IsEqual(CUnitVector3d(0, 0, 1), 1e-9));
+    }
+    else
+    {
+        EXPECT_EQ(first, -1);
+        EXPECT_TRUE(NormalAt(faces[3], apex).IsEqual(faces[3]->GetNormal(), 1e-12));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Apexes, PyramidApex,
+                         testing::Values(Pyramid{8, 1.0, false, false},  // faces 47 degrees off the axis
+                                         Pyramid{8, 1.0, true, true},    // one face is not a triangle
+                                         Pyramid{8, 0.2, false, true},   // faces 12 degrees off the axis
+                                         Pyramid{5, 1.0, false, true})); // fewer than six faces
+
+TEST_F(SmoothFans, AWalkAroundAVertexStopsAfterAThousandSteps)
+{
+    // 1200 smooth triangles around one vertex: the walk gives up before it closes.
+    const int n = 1200;
+    const P apex(0, 0, 0.1);
+    std::vector<CFace*> faces;
+    for (int i = 0; i < n; ++i)
+    {
+        // The last triangle closes the ring on the first corner.
+        const double a = 2.0 * std::numbers::pi * i / n, b = 2.0 * std::numbers::pi * ((i + 1) % n) / n;
+        const P pa(std::cos(a), std::sin(a), 0), pb(std::cos(b), std::sin(b), 0);
+        faces.push_back(Facet({apex, pa, pb}));
+        Smooth(apex, pa);
+    }
+    testing::internal::CaptureStdout();
+    Normals().Calculate(Root());
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("`hard == 1'"), std::string::npos);
+    for (CFace* pFace : faces)
+        EXPECT_GT(IndexAt(pFace, apex), 0);
+}
+
+} // namespace

@@ -1,0 +1,117 @@
+#include "graphics/tesselator.h"
+
+#include <vector>
+
+#include "common/geometry/plane.h"
+#include "common/geometry/point3d.h"
+#include "common/geometry/vector3d.h"
+#include "macwin/cexception.h"
+#include "model/component.h"
+#include "model/edgeuse.h"
+#include "model/face.h"
+#include "model/loop.h"
+#include "model/vertex.h"
+#include "model/vertexnormalcalculator.h"
+
+using namespace tavrel::geometry;
+
+namespace korvanta::graphics
+{
+
+Tesselator::Tesselator() : CFaceTesselator(nullptr) {}
+
+Tesselator::~Tesselator() = default;
+
+void Tesselator::Tesselate(CFace* face, Primitive* output)
+{
+    output_ = output;
+    if (face == nullptr || output == nullptr)
+        return;
+    if (!IsSimpleFace(face))
+    {
+        SetFace(face);
+        CFaceTesselator::Tesselate(nullptr, true, true);
+        EndTesselation();
+        return;
+    }
+    EmitSimpleFace(face);
+}
+
+bool Tesselator::IsSimpleFace(CFace* face)
+{
+    if (face == nullptr)
+        return false;
+    std::vector<CRelationship*> relationships;
+    if (face->GetDrivingRelationships(relationships) != 0)
+        return false;
+    CLoop* outer = face->GetOuterLoop();
+    return face->CountLoops() <= 1 && outer != nullptr && outer->IsConvex();
+}
+
+void Tesselator::EmitSimpleFace(CFace* face)
+{
+    CLoop* loop = face->GetOuterLoop();
+    const CUnitVector3d faceNormal = face->GetNormal();
+    CVertexNormalCalculator* normals = nullptr;
+    if (face->HasSmoothShading())
+        if (auto* component = dynamic_cast<CComponent*>(face->GetParent()))
+            normals = component->GetVertexNormals();
+    BeginPrimitive(GL_POLYGON);
+    CEdgeUse* use = loop->GetFirstEdgeUse();
+    for (int k = loop->CountEdges(); k > 0 && use != nullptr; --k, use = use->GetNext())
+    {
+        const CUnitVector3d n = normals != nullptr ? normals->AccumulateNormal(use, faceNormal) : faceNormal;
+        SetNormal(CVector3d(n));
+        if (CVertex* start = use->GetStart())
+            AddVertex(start->GetPosition());
+    }
+    EndPrimitive();
+}
+
+void Tesselator::BeginPrimitive(GLenum kind)
+{
+    if (output_ == nullptr)
+        return;
+    if (kind == GL_TRIANGLES)
+        output_->set_type(PRIMITIVE_TYPE_TRIANGLES);
+    else if (kind == GL_POLYGON)
+        output_->set_type(PRIMITIVE_TYPE_POLYGON);
+    else
+        KV_ASSERT(0); // the vertices that follow are still kept
+}
+
+void Tesselator::AddVertex(const CPoint3d& point)
+{
+    current_.position = Qon::Math::qxVec3f((float)point.m_x, (float)point.m_y, (float)point.m_z);
+    if (output_ != nullptr)
+        output_->vertices().push_back(current_);
+}
+
+void Tesselator::EndPrimitive() {}
+
+void Tesselator::SetNormal(const CVector3d& normal)
+{
+    current_.normal = Qon::Math::qxVec3f((float)normal.m_x, (float)normal.m_y, (float)normal.m_z);
+}
+
+void Tesselator::Begin(GLenum type)
+{
+    BeginPrimitive(type);
+}
+
+void Tesselator::Vertex(const double* pRecord)
+{
+    AddVertex(CPoint3d(pRecord[0], pRecord[1], pRecord[2]));
+}
+
+void Tesselator::End()
+{
+    EndPrimitive();
+}
+
+void Tesselator::Normal(const double* pNormal)
+{
+    SetNormal(CVector3d(pNormal[0], pNormal[1], pNormal[2]));
+}
+
+} // namespace korvanta::graphics
