@@ -713,8 +713,12 @@ void CPickHelper::SelectAllInComponent(CSelectionSet* pSelection, int mode, CCom
         auto* pElement = static_cast<CDrawingElement*>(pEntity);
         if ((pFilter != nullptr && !pFilter->AcceptElement(pElement)) || !IsElementVisible(pElement))
             continue;
-        // A section plane is never cut away by its own cut.
-        const bool bOwnPlane = pElement->GetEntityType() == KVR_SectionPlane && pActive != nullptr;
+        // A section plane is never cut away by its component's cut: that cut is lifted while it is
+        // tested, when it is the one in force.
+        const CActiveSectionPlaneStack* pStack = GetActiveSectionPlaneStack();
+        const bool bOwnPlane = pElement->GetEntityType() == KVR_SectionPlane && pActive != nullptr &&
+                               pStack != nullptr && !pStack->IsEmpty() &&
+                               pStack->GetLevel(pStack->GetDepth() - 1).GetSectionPlane() == pActive;
         if (bOwnPlane)
             PopSectionPlane(false);
         if ((pElement->Pick(*this) & 1) != 0)

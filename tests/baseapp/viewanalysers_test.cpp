@@ -10,6 +10,7 @@
 
 #include "baseapp/sketchview.h"
 #include "common/geometry/boundingbox.h"
+#include "common/geometry/geomfilter.h"
 #include "model/component.h"
 #include "model/edge.h"
 #include "model/face.h"
@@ -264,6 +265,19 @@ TEST_F(FinderTest, CentreOfWhatIsShownElseOfTheModel)
     view.LookAt(CPoint3d(0, -10, 0), CPoint3d(-20, -10, 0), true);
     CViewCenterFinder away(&view);
     EXPECT_LT((away.GetCenterPoint() - m_pModel->GetRootComponent()->GetBoundsCenter()).Length(), 1e-9);
+}
+
+TEST_F(FinderTest, TargetPointKeepsTheFinderVolumeAcrossItsInnerPick)
+{
+    view.LookAt(CPoint3d(0.5, -10, 0.5), CPoint3d(0.5, 0, 0.5), true);
+    Rectangle(-1, 2, -1, 2, 0);
+    CViewCenterFinder finder(&view);
+    const CPoint3d target = finder.GetTargetPoint(POINT{100, 100});
+    // The mean depth of what is seen, along the centre ray.
+    EXPECT_LT((target - CPoint3d(0.5, 0, 0.5)).Length(), 1e-9);
+    // The point pick inside took the view's filters with it; the finder put its own back.
+    EXPECT_EQ(view.GetGeomFilterDepth(), 1);
+    EXPECT_NE(dynamic_cast<CGeomFilterInsideVolume*>(view.GetGeomFilter()), nullptr);
 }
 
 TEST_F(FinderTest, ScreenExtentsOfA2DView)
