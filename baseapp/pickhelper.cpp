@@ -272,19 +272,8 @@ int CPickHelper::Pick(IEntityIterator* pElements, IPickFilter* pFilter)
     if (pPlane != nullptr)
         PopSectionPlane(false);
     m_pView->PopInstanceLayer(true);
-    CRenderingOptions* pOptions = m_pView->GetRenderingOptions();
-    CSketchCS* pAxes = pModel != nullptr ? pModel->GetActiveSketchCS() : nullptr;
-    if (m_pickMethod == kPickPoint && pOptions != nullptr && pOptions->GetDisplaySketchAxes() &&
-        pAxes != nullptr && !pAxes->IsHiddenFlag())
-        pAxes->Pick(*this);
-    const int n = static_cast<int>(m_pickRecordList.size());
-    m_visibleCount = n;
-    if (m_pickMethod == kPickPoint && n > 0)
-    {
-        SortRecords(n, pFilter);
-        return m_visibleCount;
-    }
-    return n;
+    // The axes are picked here but only a component walk's records count.
+    return FinishPick(pModel, pFilter, false);
 }
 
 int CPickHelper::PickComponent(CComponent* pComponent, IPickFilter* pFilter)
@@ -301,10 +290,15 @@ int CPickHelper::PickComponent(CComponent* pComponent, IPickFilter* pFilter)
     if (!bRoot && pModel != nullptr)
         pModel->PopActiveSectionPlanes(this, 0, true);
     m_pView->PopInstanceLayer(bRoot);
+    return FinishPick(pModel, pFilter, true);
+}
+
+int CPickHelper::FinishPick(CKorvantaModel* pModel, IPickFilter* pFilter, bool bRecordAxes)
+{
     CRenderingOptions* pOptions = m_pView->GetRenderingOptions();
     CSketchCS* pAxes = pModel != nullptr ? pModel->GetActiveSketchCS() : nullptr;
     if (m_pickMethod == kPickPoint && pOptions != nullptr && pOptions->GetDisplaySketchAxes() &&
-        pAxes != nullptr && !pAxes->IsHiddenFlag() && (pAxes->Pick(*this) & 1) != 0)
+        pAxes != nullptr && !pAxes->IsHiddenFlag() && (pAxes->Pick(*this) & 1) != 0 && bRecordAxes)
         AddPickRecord(pAxes, true, false);
     const int n = static_cast<int>(m_pickRecordList.size());
     m_visibleCount = n;

@@ -24,6 +24,7 @@ class CComponent;
 class CDrawingElement;
 class CEdge;
 class CFace;
+class CKorvantaModel;
 class CSelectionSet;
 class IEntityIterator;
 struct CPickRecord;
@@ -150,6 +151,8 @@ private:
         int index = -1;
     };
 
+    // The sketch axes (recorded when asked) and the count of usable records, sorted for point picks.
+    int FinishPick(CKorvantaModel* pModel, IPickFilter* pFilter, bool bRecordAxes);
     void ComputeCorners();
     void UpdateLocalVolume();
     bool FacesOcclude();

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "baseapp/pickhelper.h"
@@ -157,43 +158,39 @@ int BareLoop(const Scene& s, const CRay3d& ray)
     return hits;
 }
 
-void BM_PointPick(benchmark::State& state)
+// A pick made anew each iteration, as a click makes one.
+template <typename MakeHelper>
+void RunPick(benchmark::State& state, MakeHelper makeHelper, const char* baseline)
 {
     Scene& s = TheScene();
     int records = 0;
     for (auto _ : state)
     {
-        CPickHelper helper(s.pView.get(), Centre(), 6);
+        CPickHelper helper(makeHelper(s.pView.get()));
         records = helper.Pick(nullptr, nullptr);
         benchmark::DoNotOptimize(records);
     }
     state.counters["records"] = records;
-    state.SetLabel("vs PointPickBareLoop");
+    state.SetLabel(std::string("vs ") + baseline);
 }
 
-void BM_PointPickBareLoop(benchmark::State& state)
+void BM_PointPick(benchmark::State& state)
 {
-    Scene& s = TheScene();
-    const CRay3d ray = s.pView->GetPickRay(Centre());
-    for (auto _ : state)
-        benchmark::DoNotOptimize(BareLoop(s, ray));
+    RunPick(
+        state, [](ISketchView* pView) { return CPickHelper(pView, Centre(), 6); }, "PointPickBareLoop");
 }
 
 void BM_WindowPick(benchmark::State& state)
 {
-    Scene& s = TheScene();
-    int records = 0;
-    for (auto _ : state)
-    {
-        CPickHelper helper(s.pView.get(), POINT{0, 0}, POINT{kWidth, kHeight}, kPickWindow);
-        records = helper.Pick(nullptr, nullptr);
-        benchmark::DoNotOptimize(records);
-    }
-    state.counters["records"] = records;
-    state.SetLabel("vs WindowPickBareLoop");
+    RunPick(
+        state,
+        [](ISketchView* pView) {
+            return CPickHelper(pView, POINT{0, 0}, POINT{kWidth, kHeight}, kPickWindow);
+        },
+        "WindowPickBareLoop");
 }
 
-void BM_WindowPickBareLoop(benchmark::State& state)
+void BM_BareLoop(benchmark::State& state)
 {
     Scene& s = TheScene();
     const CRay3d ray = s.pView->GetPickRay(Centre());
@@ -201,7 +198,8 @@ void BM_WindowPickBareLoop(benchmark::State& state)
         benchmark::DoNotOptimize(BareLoop(s, ray));
 }
 
-void BM_FrameModelRoad(benchmark::State& state)
+// Frames drawn one after the other on the scene's context, each finished before the next.
+template <typename Draw> void RunFrames(benchmark::State& state, Draw draw)
 {
     Scene& s = TheScene();
     if (!s.bReady)
@@ -212,44 +210,43 @@ void BM_FrameModelRoad(benchmark::State& state)
     for (auto _ : state)
     {
         s.pView->MakeCurrent();
-        s.pView->Refresh(0, true);
+        draw(s);
         glFinish();
     }
+}
+
+void BM_FrameModelRoad(benchmark::State& state)
+{
+    RunFrames(state, [](Scene& s) { s.pView->Refresh(0, true); });
     state.SetLabel("vs FrameBareVBO");
 }
 
 void BM_FrameBareVBO(benchmark::State& state)
 {
-    Scene& s = TheScene();
-    if (!s.bReady)
-    {
-        state.SkipWithError("no off-screen OpenGL context");
-        return;
-    }
-    for (auto _ : state)
-    {
-        s.pView->MakeCurrent();
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        s.pView->GetViewDefinition()->LoadGLMatrices();
-        glEnable(GL_DEPTH_TEST);
-        glColor3f(0.8f, 0.8f, 0.8f);
-        glBindBuffer(GL_ARRAY_BUFFER, s.buffer);
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glVertexPointer(3, GL_FLOAT, 0, nullptr);
-        glDrawArrays(GL_TRIANGLES, 0, s.vertexCount);
-        glDisableClientState(GL_VERTEX_ARRAY);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        glFinish();
-    }
+    RunFrames(state,
+              [](Scene& s)
+              {
+                  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+                  s.pView->GetViewDefinition()->LoadGLMatrices();
+                  glEnable(GL_DEPTH_TEST);
+                  glColor3f(0.8f, 0.8f, 0.8f);
+                  glBindBuffer(GL_ARRAY_BUFFER, s.buffer);
+                  glEnableClientState(GL_VERTEX_ARRAY);
+                  glVertexPointer(3, GL_FLOAT, 0, nullptr);
+                  glDrawArrays(GL_TRIANGLES, 0, s.vertexCount);
+                  glDisableClientState(GL_VERTEX_ARRAY);
+                  glBindBuffer(GL_ARRAY_BUFFER, 0);
+              });
 }
 
 } // namespace
 
-BENCHMARK(BM_PointPickBareLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PointPick)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_WindowPickBareLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_WindowPick)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FrameBareVBO)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FrameModelRoad)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Both picks against the same bare loop, under the names their labels give.
+BENCHMARK(BM_BareLoop)->Name("PointPickBareLoop")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PointPick)->Name("PointPick")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BareLoop)->Name("WindowPickBareLoop")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WindowPick)->Name("WindowPick")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameBareVBO)->Name("FrameBareVBO")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameModelRoad)->Name("FrameModelRoad")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -26,19 +26,12 @@
 #include "model/selectionset.h"
 #include "model/undomanager.h"
 #include "model/vertex.h"
+#include "tests/baseapp/pickview_helpers.h"
 
 using namespace tavrel::geometry;
 
 namespace
 {
-
-CBoundingBox3d Box(const CPoint3d& low, const CPoint3d& high)
-{
-    CBoundingBox3d box;
-    box.Add(low);
-    box.Add(high);
-    return box;
-}
 
 std::string PickOutput(const std::function<void()>& action)
 {
@@ -46,34 +39,6 @@ std::string PickOutput(const std::function<void()>& action)
     action();
     return testing::internal::GetCapturedStdout();
 }
-
-// Picking needs no GL context: the view's camera and filter stack are enough.
-class PickView : public CSketchView
-{
-public:
-    static constexpr int kWidth = 320;
-    static constexpr int kHeight = 240;
-
-    PickView() { OnSize(kWidth, kHeight); }
-    void Invalidate(bool) override { ++m_invalidations; }
-    void LookAt(const CPoint3d& eye, const CPoint3d& target, bool bPerspective)
-    {
-        m_viewDefinition.SetEyeTargetUp(eye, target, CVector3d(0, 0, 1));
-        m_viewDefinition.SetPerspective(bPerspective);
-        if (bPerspective)
-            m_viewDefinition.SetFOV(35.0);
-        else
-            m_viewDefinition.SetParallelHeight(8.0);
-        m_viewDefinition.SetDepthRange(Box(CPoint3d(-6, -6, -6), CPoint3d(6, 6, 6)));
-    }
-    POINT Screen(const CPoint3d& p)
-    {
-        CPoint3d window;
-        ModelToScreen(p, &window);
-        return POINT{static_cast<LONG>(window.m_x), static_cast<LONG>(window.m_y)};
-    }
-    int m_invalidations = 0;
-};
 
 // Stands in for the component walk: picks its elements and records every hit, as a component does.
 class WalkElement : public CDrawingElement
@@ -109,49 +74,13 @@ private:
     size_t m_next = 0;
 };
 
-class PickHelperTest : public ::testing::Test
+class PickHelperTest : public kvtest::PickModelTest
 {
 protected:
-    PickHelperTest() : m_pModel(new CKorvantaModel())
-    {
-        CKorvantaModel::SetActiveModel(m_pModel);
-        view.SetModel(m_pModel);
-        view.LookAt(CPoint3d(0, -10, 0), CPoint3d(0, 0, 0), true);
-        m_pModel->GetRenderingOptions()->SetRenderMode(2);
-    }
-    ~PickHelperTest() override
-    {
-        view.SetModel(nullptr);
-        CKorvantaModel::SetActiveModel(nullptr);
-        m_pModel->Release();
-    }
+    PickHelperTest() { view.LookAt(CPoint3d(0, -10, 0), CPoint3d(0, 0, 0), true, 6.0); }
 
-    CVertex* V(const CPoint3d& p)
-    {
-        auto key = std::make_tuple(p.m_x, p.m_y, p.m_z);
-        auto it = m_vertices.find(key);
-        if (it != m_vertices.end())
-            return it->second;
-        return m_vertices[key] = new CVertex(p);
-    }
-    CEdge* E(const CPoint3d& a, const CPoint3d& b)
-    {
-        auto* pEdge = new CEdge(V(a), V(b), false);
-        m_pModel->GetRootComponent()->AddElement(pEdge);
-        return pEdge;
-    }
     // The square |x|, |z| <= h standing at depth y, facing the camera (-y).
-    CFace* Square(double y, double h = 1.0)
-    {
-        const CPoint3d c[4] = {CPoint3d(-h, y, -h), CPoint3d(h, y, -h), CPoint3d(h, y, h),
-                               CPoint3d(-h, y, h)};
-        std::vector<CEdge*> edges;
-        for (int i = 0; i < 4; ++i)
-            edges.push_back(E(c[i], c[(i + 1) % 4]));
-        auto* pFace = new CFace(4, edges.data(), CPlane(0, -1, 0, y));
-        m_pModel->GetRootComponent()->AddElement(pFace);
-        return pFace;
-    }
+    CFace* Square(double y, double h = 1.0) { return Rectangle(-h, h, -h, h, y); }
     // Picks the elements through the stand-in walk at the window point.
     int PickAt(CPickHelper& helper, const std::vector<CDrawingElement*>& elements)
     {
@@ -160,11 +89,7 @@ protected:
         return helper.Pick(&iterator, nullptr);
     }
 
-    CUndoSuspend m_suspend{true};
-    CKorvantaModel* m_pModel;
-    PickView view;
     WalkElement m_walk;
-    std::map<std::tuple<double, double, double>, CVertex*> m_vertices;
 };
 
 TEST_F(PickHelperTest, VolumesFromPointsAndRectangles)
@@ -249,7 +174,7 @@ TEST_F(PickHelperTest, DepthsAlongTheRayReachTheClippingPlanes)
     for (bool bPerspective : {true, false})
     {
         SCOPED_TRACE(bPerspective ? "perspective" : "parallel");
-        view.LookAt(CPoint3d(0, -10, 0), CPoint3d(0, 0, 0), bPerspective);
+        view.LookAt(CPoint3d(0, -10, 0), CPoint3d(0, 0, 0), bPerspective, 6.0);
         const CViewDefinition* pDefinition = view.GetViewDefinition();
         CPickHelper helper(&view, POINT{30, 200}, 6);
         const CRay3d& ray = helper.GetWorldPickRay();
@@ -266,6 +191,9 @@ TEST_F(PickHelperTest, DepthsAlongTheRayReachTheClippingPlanes)
 TEST_F(PickHelperTest, WithoutAViewEverythingIsNeutral)
 {
     CPickHelper helper;
+    CBoundingBox3d unitBox;
+    unitBox.Add(CPoint3d(0, 0, 0));
+    unitBox.Add(CPoint3d(1, 1, 1));
     std::string output = PickOutput(
         [&]
         {
@@ -282,7 +210,7 @@ TEST_F(PickHelperTest, WithoutAViewEverythingIsNeutral)
             helper.PopPickedElement();
             EXPECT_EQ(helper.TestPoint(CPoint3d(0, 0, 0)), 0);
             EXPECT_EQ(helper.TestSegment(CPoint3d(0, 0, 0), CPoint3d(1, 0, 0)), 0);
-            EXPECT_EQ(helper.TestBoundingBox(Box(CPoint3d(0, 0, 0), CPoint3d(1, 1, 1))), 0);
+            EXPECT_EQ(helper.TestBoundingBox(unitBox), 0);
             EXPECT_DOUBLE_EQ(helper.GetVolumePlaneDistance(CPoint3d(0, 0, 0), 0), 0.001);
             CPoint3d point;
             EXPECT_FALSE(helper.PickModelPoint(point));
@@ -339,7 +267,8 @@ TEST_F(PickHelperTest, LinesAgainstPointAndWindowVolumes)
             EXPECT_EQ(helper.TestLine(c.line), c.point);
         }
         {
-            CPickHelper helper(&view, POINT{0, 0}, POINT{PickView::kWidth, PickView::kHeight}, kPickWindow);
+            CPickHelper helper(&view, POINT{0, 0}, POINT{kvtest::PickView::kWidth, kvtest::PickView::kHeight},
+                               kPickWindow);
             EXPECT_EQ(helper.TestLine(c.line), c.window);
         }
     }
@@ -386,12 +315,6 @@ TEST_F(PickHelperTest, PointPickSortsFrontToBackAndCutsBehindTheFrontFace)
 
     CPickHelper helper(&view, centre, 6);
     const int visible = PickAt(helper, {pBehind, pBack, pJustBehind, pFront, pOnFace});
-    for (int i = 0; i < helper.GetPickRecordCount(); ++i)
-        printf("DBG %d %p type %d %.9f %.9f\n", i, (void*)helper.GetPickRecord(i)->GetLeaf(),
-               helper.GetPickRecord(i)->GetLeaf()->GetEntityType(), helper.GetPickRecord(i)->m_nearDepth,
-               helper.GetPickRecord(i)->m_farDepth);
-    printf("DBG front %p onface %p front %p behind %p just %p back %p\n", (void*)helper.GetFrontFace(),
-           (void*)pOnFace, (void*)pFront, (void*)pBehind, (void*)pJustBehind, (void*)pBack);
     // The edge in the face plane first, then the face; the edge within 0.001 behind it stays; what
     // lies behind is hidden.
     ASSERT_EQ(visible, 3);

@@ -22,61 +22,20 @@
 #include "model/undomanager.h"
 #include "model/vertex.h"
 #include "platform/fonts.h"
+#include "tests/baseapp/pickview_helpers.h"
 
 using namespace tavrel::geometry;
 
 namespace
 {
 
-CBoundingBox3d Box(const CPoint3d& low, const CPoint3d& high)
-{
-    CBoundingBox3d box;
-    box.Add(low);
-    box.Add(high);
-    return box;
-}
-
-class AnalysedView : public CSketchView
-{
-public:
-    static constexpr int kWidth = 320;
-    static constexpr int kHeight = 240;
-
-    explicit AnalysedView(bool bWithContext)
-    {
-        if (bWithContext)
-        {
-            IGLContext* pContext = CreateOffscreenGLContext(0, 0, false, kWidth, kHeight, 24, 8, 0, 0, 0);
-            m_bReady = pContext != nullptr;
-            SetGLContext(pContext);
-        }
-        OnSize(kWidth, kHeight);
-    }
-    bool IsReady() const { return m_bReady; }
-    void Invalidate(bool) override { ++m_invalidations; }
-    void LookAt(const CPoint3d& eye, const CPoint3d& target, bool bPerspective)
-    {
-        m_viewDefinition.SetEyeTargetUp(eye, target, CVector3d(0, 0, 1));
-        m_viewDefinition.SetPerspective(bPerspective);
-        if (bPerspective)
-            m_viewDefinition.SetFOV(35.0);
-        else
-            m_viewDefinition.SetParallelHeight(4.0);
-        m_viewDefinition.SetDepthRange(Box(CPoint3d(-60, -60, -60), CPoint3d(60, 60, 60)));
-    }
-    int m_invalidations = 0;
-
-private:
-    bool m_bReady = false;
-};
-
 // Fills the window rectangle (x, y from the bottom) at a window depth, straight into the depth buffer.
 void FillDepth(int x, int y, int width, int height, double depth)
 {
-    glViewport(0, 0, AnalysedView::kWidth, AnalysedView::kHeight);
+    glViewport(0, 0, kvtest::PickView::kWidth, kvtest::PickView::kHeight);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    glOrtho(0, AnalysedView::kWidth, 0, AnalysedView::kHeight, 0, -1);
+    glOrtho(0, kvtest::PickView::kWidth, 0, kvtest::PickView::kHeight, 0, -1);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glEnable(GL_DEPTH_TEST);
@@ -93,7 +52,7 @@ void FillDepth(int x, int y, int width, int height, double depth)
 
 TEST(ViewAnalyzerTest, GrowingSearchFindsTheNearestDrawnPixels)
 {
-    AnalysedView view(true);
+    kvtest::PickView view(true);
     if (!view.IsReady())
         GTEST_SKIP() << "no off-screen OpenGL context on this system";
     view.MakeCurrent();
@@ -115,8 +74,8 @@ TEST(ViewAnalyzerTest, GrowingSearchFindsTheNearestDrawnPixels)
     EXPECT_NEAR(analyzer.GetMeanDepth(), 0.25, 1e-6);
 
     // A rectangle is read once: 20 x 40 pixels of the strip, with y counted from the top.
-    analyzer.AnalyzeRect(POINT{290, AnalysedView::kHeight - 150}, POINT{320, AnalysedView::kHeight - 90},
-                         GL_DEPTH_COMPONENT);
+    analyzer.AnalyzeRect(POINT{290, kvtest::PickView::kHeight - 150},
+                         POINT{320, kvtest::PickView::kHeight - 90}, GL_DEPTH_COMPONENT);
     EXPECT_EQ(analyzer.m_count, 20 * 40);
     EXPECT_NEAR(analyzer.GetMeanDepth(), 0.25, 1e-6);
     // Clamped to the viewport, and nothing but depth gathers statistics.
@@ -127,45 +86,9 @@ TEST(ViewAnalyzerTest, GrowingSearchFindsTheNearestDrawnPixels)
     EXPECT_EQ(analyzer.m_count, 0);
 }
 
-class FinderTest : public ::testing::Test
+class FinderTest : public kvtest::PickModelTest
 {
 protected:
-    FinderTest() : m_pModel(new CKorvantaModel())
-    {
-        CKorvantaModel::SetActiveModel(m_pModel);
-        view.SetModel(m_pModel);
-        m_pModel->GetRenderingOptions()->SetDisplaySketchAxes(false);
-    }
-    ~FinderTest() override
-    {
-        view.SetModel(nullptr);
-        CKorvantaModel::SetActiveModel(nullptr);
-        m_pModel->Release();
-    }
-
-    CVertex* V(const CPoint3d& p)
-    {
-        for (CVertex* pVertex : m_vertices)
-            if (pVertex->GetPosition() == p)
-                return pVertex;
-        m_vertices.push_back(new CVertex(p));
-        return m_vertices.back();
-    }
-    // An axis-aligned rectangle standing in the plane y = y0, facing -y.
-    CFace* Rectangle(double x0, double x1, double z0, double z1, double y0)
-    {
-        const CPoint3d c[4] = {CPoint3d(x0, y0, z0), CPoint3d(x1, y0, z0), CPoint3d(x1, y0, z1),
-                               CPoint3d(x0, y0, z1)};
-        std::vector<CEdge*> edges;
-        for (int i = 0; i < 4; ++i)
-        {
-            edges.push_back(new CEdge(V(c[i]), V(c[(i + 1) % 4]), false));
-            m_pModel->GetRootComponent()->AddElement(edges.back());
-        }
-        auto* pFace = new CFace(4, edges.data(), CPlane(0, -1, 0, y0));
-        m_pModel->GetRootComponent()->AddElement(pFace);
-        return pFace;
-    }
     // The window box of the model's points.
     CBoundingBox2d ScreenBox(const std::vector<CPoint3d>& points)
     {
@@ -179,11 +102,6 @@ protected:
         }
         return box;
     }
-
-    CUndoSuspend m_suspend{true};
-    CKorvantaModel* m_pModel;
-    AnalysedView view{false};
-    std::vector<CVertex*> m_vertices;
 };
 
 TEST_F(FinderTest, ZoomExtentsFitsTheModelWithAMarginInOnePass)
@@ -203,14 +121,14 @@ TEST_F(FinderTest, ZoomExtentsFitsTheModelWithAMarginInOnePass)
         const CBoundingBox2d box = ScreenBox(corners);
         // Everything inside the viewport, the wide model filling its width but for the margin.
         EXPECT_GE(box.XRange().GetMin(), 0.0);
-        EXPECT_LE(box.XRange().GetMax(), AnalysedView::kWidth);
+        EXPECT_LE(box.XRange().GetMax(), kvtest::PickView::kWidth);
         EXPECT_GE(box.YRange().GetMin(), 0.0);
-        EXPECT_LE(box.YRange().GetMax(), AnalysedView::kHeight);
+        EXPECT_LE(box.YRange().GetMax(), kvtest::PickView::kHeight);
         const double width = box.XRange().GetMax() - box.XRange().GetMin();
         if (!bPerspective)
-            EXPECT_NEAR(width / AnalysedView::kWidth, 0.95, 0.01);
+            EXPECT_NEAR(width / kvtest::PickView::kWidth, 0.95, 0.01);
         else
-            EXPECT_GT(width / AnalysedView::kWidth, 0.5);
+            EXPECT_GT(width / kvtest::PickView::kWidth, 0.5);
     }
 }
 
