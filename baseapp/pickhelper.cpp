@@ -431,8 +431,9 @@ int CPickHelper::FindInsertPosition(const CPickRecord* pRecord)
         return 0;
     if (LessRecord(m_pickRecordList[static_cast<size_t>(m_sortedCount - 1)], pRecord))
         return m_sortedCount;
-    // The first sorted entry the record is less than; entry 0 is not one of them.
-    int lo = 1, hi = m_sortedCount - 1;
+    // The first sorted entry the record is less than; entry 0 is not one of them, and with none the
+    // record goes last.
+    int lo = 1, hi = m_sortedCount;
     while (lo < hi)
     {
         const int mid = lo + (hi - lo) / 2;

@@ -440,3 +440,56 @@ TEST_F(PickHelperTest, SelectAllTakesTheVisibleElementsWithOneNotification)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(PickHelperTest, InferenceLinesAndPointsHiddenByTheNearestFace)
+{
+    const POINT centre = view.Screen(CPoint3d(0, 0, 0));
+    CPickHelper helper(&view, centre, 6);
+    struct Case
+    {
+        const char* name;
+        CPoint3d origin;
+        CUnitVector3d direction;
+        bool bPicked;
+    };
+    const Case cases[] = {
+        {"across the cursor", CPoint3d(-3, 2, 0), CUnitVector3d(1, 0, 0), true},
+        {"along the view", CPoint3d(0, 2, 0), CUnitVector3d(0, 1, 0), false},
+        {"beside the cursor", CPoint3d(-3, 2, 1), CUnitVector3d(1, 0, 0), false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CPoint3d point(9, 9, 9);
+        double distance = -1.0;
+        EXPECT_EQ(helper.PickLine(CLine3d(CRay3d(c.origin, c.direction), true, true), point, distance),
+                  c.bPicked);
+        if (c.bPicked)
+        {
+            EXPECT_LT(distance, view.PixelsToModel(6, point));
+            EXPECT_NEAR(point.m_y, 2.0, 1e-9);
+        }
+    }
+
+    // With a face picked in front, what lies behind it is hidden; on it or before it is not.
+    CFace* pFront = Square(0.0);
+    EXPECT_EQ(PickAt(helper, {pFront}), 1);
+    const struct
+    {
+        CPoint3d point;
+        bool bUnhidden;
+    } points[] = {{CPoint3d(0, 2, 0), false},
+                  {CPoint3d(0, 0, 0.5), true},
+                  {CPoint3d(0, -2, 0), true},
+                  {CPoint3d(0, 0.0005, 0), true}};
+    for (const auto& p : points)
+        EXPECT_EQ(helper.IsPointUnhidden(p.point), p.bUnhidden) << p.point.m_y;
+    EXPECT_FALSE(helper.IsPointPickable(CPoint3d(0, 2, 0)));
+    EXPECT_TRUE(helper.IsPointPickable(CPoint3d(0, -2, 0)));
+    EXPECT_FALSE(helper.IsPointPickable(CPoint3d(3, -2, 0)));
+}
+
+} // namespace
