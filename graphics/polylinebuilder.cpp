@@ -1,5 +1,6 @@
 #include "graphics/polylinebuilder.h"
 
+#include "engine/attrs/qxColorAttr.h"
 #include "engine/attrs/qxGeometryAttr.h"
 #include "engine/gfx/qxGfxEnums.h"
 #include "engine/gfx/qxGfxTypes.h"
