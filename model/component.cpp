@@ -705,6 +705,9 @@ void CComponent::AddBounds(CBoundingBox3d& box)
 
 void CComponent::AddTransformedBounds(const CTransformation& transform, CBoundingBox3d& box)
 {
+    CComponentWalkGuard guard(this);
+    if (!guard.Entered())
+        return;
     for (CDrawingElement* pElement : m_elements)
         if (pElement != nullptr)
             pElement->AddTransformedBounds(transform, box);
@@ -739,11 +742,14 @@ bool CComponent::HasOwnActiveSectionPlane()
 {
     if (GetActiveSectionPlane() != nullptr)
         return true;
+    CComponentWalkGuard guard(this);
+    if (!guard.Entered())
+        return false;
     for (CDrawingElement* pElement : m_elements) {
         if (pElement == nullptr || !IsInstanceType(pElement->GetEntityType()))
             continue;
         CComponentDefinition* pDefinition = static_cast<CComponentInstance*>(pElement)->GetDefinition();
-        if (pDefinition != nullptr && pDefinition != this && pDefinition->HasOwnActiveSectionPlane())
+        if (pDefinition != nullptr && pDefinition->HasOwnActiveSectionPlane())
             return true;
     }
     return false;

@@ -22,8 +22,14 @@ class CLayerManager;
 class CMaterial;
 class CMaterialManager;
 class CRelationshipMap;
+class CInstancePath;
 class CSectionPlane;
+class CShadowDrawContext;
+class CTransparencySorter;
 class CVertexNormalCalculator;
+namespace tavrel::geometry {
+class CLine3d;
+}
 
 class CComponent : public CDrawingElement
 {
@@ -53,8 +59,24 @@ public:
     void ResetDisplayCache() override;
     void InvalidateTextCache() override;
     void AddBounds(tavrel::geometry::CBoundingBox3d& box) override;
+    // The projected extents of every element not hidden, for zooming to what the view shows.
+    void AddScreenBounds(IModelView* pView, tavrel::geometry::CBoundingBox3d& box) override;
     void AddTransformedBounds(const tavrel::geometry::CTransformation& transform,
                               tavrel::geometry::CBoundingBox3d& box) override;
+    void Draw(IModelView* pView) override;
+    void DrawShadows(IModelView* pView, CShadowDrawContext& context) override;
+    // 0 not picked, 1 picked, 2 only unpickable elements met.
+    int Pick(IPickHelper& pick) override;
+    // A component has no depth of its own.
+    bool GetPickDepth(IPickHelper& pick, double& dNear, double& dFar) override;
+    // The element whose answer lies nearest to the ray's line.
+    int Intersect(const tavrel::geometry::CRay3d& ray, tavrel::geometry::CPoint3d& point) override;
+    using CDrawingElement::IntersectPickRay;
+    // The nearest hit along the line, with the instances leading to the element hit.
+    bool IntersectPickRay(const tavrel::geometry::CLine3d& line, double scale, tavrel::geometry::CPoint3d& hit,
+                          CInstancePath& path, bool bSkipHidden) override;
+    bool IntersectRay(const tavrel::geometry::CRay3d& ray, double scale, tavrel::geometry::CPoint3d& hit,
+                      CInstancePath& path, bool bSkipHidden);
 
     // ---- the component's own operations
     // Erases every element (undo-recorded), last first.
@@ -109,6 +131,41 @@ public:
     void NoteChangedPoint(const tavrel::geometry::CPoint3d& point) { UpdateBoundsForPoint(point); }
     bool IsOutsideBounds(CDrawingElement* pElement);
     bool AreBoundsValid() const { return m_boundsValid; }
+    // What a view with these options shows of the component, placed by the transformation.
+    static tavrel::geometry::CBoundingBox3d GetVisibleBounds(CComponent* pComponent,
+                                                             const tavrel::geometry::CTransformation& transform,
+                                                             const CRenderingOptions& options);
+    // Culling against the view's filter: 0 outside, -1 wholly inside (a null filter was pushed, which
+    // the caller pops when done), 1 otherwise.
+    int TestBoundsInView(IModelView* pView);
+
+    // ---- drawing passes
+    // The model root's entry in the stroked-edge view.
+    void DrawWithNprEdges(IModelView* pView);
+    void DrawOpaquePass(IModelView* pView);
+    void DrawSortedPass(IModelView* pView);
+    // Faces of the transparency class (0 opaque, 1 translucent), to the sorter when there is one.
+    void DrawFaces(IModelView* pView, int transparencyClass, CTransparencySorter* pSorter);
+    void DrawEdges(IModelView* pView);
+    void DrawOtherElements(IModelView* pView);
+    void DrawAnnotations(IModelView* pView);
+    void DrawSectionPlanes(IModelView* pView);
+    void DrawItemBuffer(IModelView* pView);
+    void DrawHighlightedEdges(IModelView* pView);
+    // The bounds, grown by that many pixels, as a box of the given line width.
+    void DrawBoundingBox(IModelView* pView, double width, int pixels);
+    void SetDebugBoundsColor(IModelView* pView);
+    // Clears the faces' smoothing marks and edge-use normal indices; true when an edge is smooth.
+    bool PrepareSmoothing();
+    // Whether the view's component colour mode hides what the component draws.
+    static bool IsHiddenByColorMode(IModelView* pView);
+
+    // ---- the shadow pass
+    void ClassifySolid();
+    // 0 forces a new classification; recursive also sets every definition's.
+    void SetSolidState(int value, bool bRecursive);
+    int GetSolidState() const { return m_solidState; }
+    void ClearFaceShadowClass();
 
     // ---- section planes
     // Null without an active plane, when the options hide section cuts, or when the plane is not
@@ -253,6 +310,25 @@ private:
     // Made by the sharing copy: the sub-objects stay the source's to end.
     bool m_bSharesContents = false;
     CContainerView m_container;
+    // Set while a drawing, picking or bounds walk is inside the component, so that a definition that
+    // contains itself (only a crafted file makes one) ends the walk instead of recursing.
+    bool m_bInWalk = false;
+
+    friend class CComponentWalkGuard;
+};
+
+// Marks a component as walked for its scope; Entered() is false when the walk had reached it already.
+class CComponentWalkGuard
+{
+public:
+    explicit CComponentWalkGuard(CComponent* pComponent);
+    ~CComponentWalkGuard();
+    CComponentWalkGuard(const CComponentWalkGuard&) = delete;
+    CComponentWalkGuard& operator=(const CComponentWalkGuard&) = delete;
+    bool Entered() const { return m_pComponent != nullptr; }
+
+private:
+    CComponent* m_pComponent;
 };
 
 // Walks a component's elements; adding or removing elements meanwhile is not allowed.

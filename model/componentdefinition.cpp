@@ -14,6 +14,7 @@
 #include "model/attributenamed.h"
 #include "model/componentbehavior.h"
 #include "model/componentinstance.h"
+#include "model/image.h"
 #include "model/definitionlist.h"
 #include "model/geomarchive.h"
 #include "model/korvantamodel.h"
@@ -328,7 +329,7 @@ CComponentInstance* CComponentDefinition::CreateInstance()
     switch (m_type) {
     case kComponent: pInstance = new CComponentInstance; break;
     case kGroupComponent: pInstance = new CGroup; break;
-    // Image entities are placed by their own class, which this model does not hold.
+    case kImageComponent: pInstance = new CImage; break;
     default: return nullptr;
     }
     AddInstance(pInstance);

@@ -256,12 +256,6 @@ CTransformation CComponentInstance::TurnToFaceDirection(const CUnitVector3d& dir
     return CTransformation::Rotation(R.GetOrigin(), z, angle) * R;
 }
 
-CTransformation CComponentInstance::GetDrawTransform(IModelView*) const
-{
-    // Camera-facing definitions turn with the view's camera when instances are drawn.
-    return m_transform;
-}
-
 CColor CComponentInstance::GetColor(const CColor* pContextDefault)
 {
     const CColor color = GetMaterialColor();
@@ -270,29 +264,39 @@ CColor CComponentInstance::GetColor(const CColor* pContextDefault)
     return *pContextDefault;
 }
 
+CBoundingBox3d CComponentInstance::GetTurningBounds() const
+{
+    CBoundingBox3d bounds;
+    if (m_definition == nullptr)
+        return bounds;
+    bounds = m_definition->GetBounds();
+    if (bounds.IsEmpty() || !FacesCamera())
+        return bounds;
+    const double a = std::max(std::fabs(bounds.GetMin(0)), bounds.GetMax(0));
+    const double b = std::max(std::fabs(bounds.GetMin(1)), bounds.GetMax(1));
+    const double r = std::sqrt(a * a + b * b);
+    bounds.Add(CPoint3d(-r, -r, bounds.GetMin(2)));
+    bounds.Add(CPoint3d(r, r, bounds.GetMax(2)));
+    return bounds;
+}
+
+bool CComponentInstance::FacesCamera() const
+{
+    return m_definition != nullptr && m_definition->GetBehavior() != nullptr &&
+           m_definition->GetBehavior()->GetAlwaysFaceCamera();
+}
+
 void CComponentInstance::AddBounds(CBoundingBox3d& box)
 {
-    if (m_definition == nullptr)
-        return;
-    CBoundingBox3d bounds = m_definition->GetBounds();
-    if (bounds.IsEmpty())
-        return;
-    if (m_definition->GetBehavior() != nullptr && m_definition->GetBehavior()->GetAlwaysFaceCamera()) {
-        const double a = std::max(std::fabs(bounds.GetMin(0)), bounds.GetMax(0));
-        const double b = std::max(std::fabs(bounds.GetMin(1)), bounds.GetMax(1));
-        const double r = std::sqrt(a * a + b * b);
-        bounds.Add(CPoint3d(-r, -r, bounds.GetMin(2)));
-        bounds.Add(CPoint3d(r, r, bounds.GetMax(2)));
-    }
-    box += m_transform * bounds;
+    const CBoundingBox3d bounds = GetTurningBounds();
+    if (!bounds.IsEmpty())
+        box += m_transform * bounds;
 }
 
 void CComponentInstance::AddTransformedBounds(const CTransformation& transform, CBoundingBox3d& box)
 {
-    CBoundingBox3d own;
-    AddBounds(own);
-    if (!own.IsEmpty())
-        box += transform * own;
+    if (m_definition != nullptr)
+        m_definition->AddTransformedBounds(transform * m_transform, box);
 }
 
 void CComponentInstance::Erase()

@@ -8,12 +8,17 @@
 #include "model/drawingelement.h"
 
 namespace tavrel::geometry {
+class CBoundingBox3d;
 class CPlane;
 class CVector3d;
+class IGeomFilter;
 } // namespace tavrel::geometry
 
 class CComponentDefinition;
+class CInstancePath;
+class CShadowDrawContext;
 class IModelView;
+class IPickHelper;
 
 class CComponentInstance : public CDrawingElement
 {
@@ -39,6 +44,33 @@ public:
     void AddBounds(tavrel::geometry::CBoundingBox3d& box) override;
     void AddTransformedBounds(const tavrel::geometry::CTransformation& transform,
                               tavrel::geometry::CBoundingBox3d& box) override;
+    // ---- in views: the definition's contents under the instance's placement
+    void Draw(IModelView* pView) override;
+    void DrawShadows(IModelView* pView, CShadowDrawContext& context) override;
+    bool PassesBoundsTest(const tavrel::geometry::IGeomFilter& filter) override;
+    // 0 not picked, 1 picked, 2 only unpickable contents met.
+    int Pick(IPickHelper& pick) override;
+    bool GetPickDepth(IPickHelper& pick, double& dNear, double& dFar) override;
+    int Intersect(const tavrel::geometry::CRay3d& ray, tavrel::geometry::CPoint3d& hit) override;
+    using CDrawingElement::IntersectPickRay;
+    bool IntersectPickRay(const tavrel::geometry::CLine3d& line, double scale, tavrel::geometry::CPoint3d& hit,
+                          CInstancePath& path, bool bSkipHidden) override;
+    // The instance's side of the component passes of the same names.
+    virtual void DrawAnnotations(IModelView* pView);
+    virtual void DrawItemBuffer(IModelView* pView);
+    virtual void DrawHighlightedEdges(IModelView* pView);
+    // The transformation shadows are cast with: a camera-facing definition that faces the sun turns
+    // its y axis along the light.
+    tavrel::geometry::CTransformation GetShadowTransform(IModelView* pView, const CShadowDrawContext& context) const;
+    // The definition's local bounds with the origin, grown by 30 pixels.
+    tavrel::geometry::CBoundingBox3d GetViewBounds(IModelView* pView);
+    bool HitsViewBounds(IModelView* pView, int x, int y);
+    // The box and axes of an instance open for editing.
+    void DrawEditBox(IModelView* pView);
+    void DrawEditAxes(IModelView* pView);
+    // The process-wide switch that lets camera-facing definitions that face the sun turn their shadows.
+    static bool s_bFaceCameraShadows;
+
     // The definition has exactly this one instance.
     virtual bool IsSoleInstance();
     virtual void NormalizeTransform();
@@ -75,6 +107,13 @@ protected:
     CComponentInstance(const CComponentInstance& other);
     // Records, normalises and tells the driving elements.
     void ApplyTransform(const tavrel::geometry::CTransformation& transform);
+    // The definition's bounds, widened for a camera-facing definition to hold every turn about z.
+    tavrel::geometry::CBoundingBox3d GetTurningBounds() const;
+    bool FacesCamera() const;
+    // Pushes the instance, its material and layer and the transformation onto the view; PopContext
+    // takes them off in reverse.
+    void PushContext(IModelView* pView, const tavrel::geometry::CTransformation& transform, bool bApplyToGL);
+    void PopContext(IModelView* pView, bool bApplyToGL);
 
     CComponentDefinition* m_definition;
     tavrel::geometry::CTransformation m_transform;

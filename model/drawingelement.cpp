@@ -515,6 +515,35 @@ bool CDrawingElement::IntersectPickRay(const CRay3d&)
     return false;
 }
 
+bool CDrawingElement::IntersectPickRay(const tavrel::geometry::CLine3d&, double, CPoint3d&, CInstancePath&, bool)
+{
+    return false;
+}
+
+void CDrawingElement::PushMaterial(IModelView* pView)
+{
+    if (pView != nullptr && GetMaterial() != nullptr)
+        pView->PushMaterial(GetMaterial());
+}
+
+void CDrawingElement::PopMaterial(IModelView* pView)
+{
+    if (pView != nullptr && GetMaterial() != nullptr)
+        pView->PopMaterial();
+}
+
+void CDrawingElement::PushLayer(IModelView* pView)
+{
+    if (pView != nullptr && !IsOnDefaultLayer())
+        pView->PushLayer(GetLayer());
+}
+
+void CDrawingElement::PopLayer(IModelView* pView)
+{
+    if (pView != nullptr && !IsOnDefaultLayer())
+        pView->PopLayer();
+}
+
 void CDrawingElement::Explode(CEntitySet*)
 {
     KV_ASSERT(0);

@@ -8,6 +8,7 @@
 
 namespace tavrel::geometry {
 class CBoundingBox3d;
+class CLine3d;
 class CPoint3d;
 class CRay3d;
 class IGeomFilter;
@@ -15,6 +16,7 @@ class IGeomFilter;
 
 class CComponent;
 class CEntitySet;
+class CInstancePath;
 class CLayer;
 class IPickHelper;
 class CShadowDrawContext;
@@ -79,6 +81,10 @@ public:
     virtual int Pick(IPickHelper& pick);
     virtual int Intersect(const tavrel::geometry::CRay3d& ray, tavrel::geometry::CPoint3d& point);
     virtual bool IntersectPickRay(const tavrel::geometry::CRay3d& ray);
+    // The hit of the pick line (scale: model length per unit of the line's parameter); containers
+    // add the path of instances that leads to the element hit. Nothing is hit by default.
+    virtual bool IntersectPickRay(const tavrel::geometry::CLine3d& line, double scale,
+                                  tavrel::geometry::CPoint3d& hit, CInstancePath& path, bool bSkipHidden);
     virtual bool IsInFlaggedContext(IModelView* pView);
     virtual void SetSmooth(bool bSmooth);
     virtual bool CanHaveMaterial(CMaterial* pMaterial);
@@ -129,6 +135,12 @@ public:
     // The three-bit working field of topology walks (flag bits 19 to 21); not recorded.
     int GetSearchMark() const { return static_cast<int>((m_flags >> 19) & 7u); }
     void SetSearchMark(int mark) { m_flags = (m_flags & ~(7u << 19)) | ((static_cast<DWORD>(mark) & 7u) << 19); }
+    // The smoothing pass's mark (flag bit 18); not recorded.
+    bool GetSmoothingMark() const { return (m_flags & (1u << 18)) != 0; }
+    void SetSmoothingMark(bool bOn) { m_flags = bOn ? (m_flags | (1u << 18)) : (m_flags & ~(1u << 18)); }
+    // The two-bit shadow code of the current shadow pass (flag bits 16 and 17); not recorded.
+    int GetShadowCode() const { return static_cast<int>((m_flags >> 16) & 3u); }
+    void SetShadowCode(int code) { m_flags = (m_flags & ~(3u << 16)) | ((static_cast<DWORD>(code) & 3u) << 16); }
     // The edge class of Boolean face operations (flag bits 22 to 24); not recorded.
     int GetBoolClass() const { return static_cast<int>((m_flags >> 22) & 7u); }
     void SetBoolClass(int edgeClass)
@@ -141,6 +153,12 @@ public:
 
     bool IsInHiddenContext(IModelView* pView);
     bool IsInLockedContext(IModelView* pView);
+    // The element's own material and layer onto the view's stacks while it draws its contents, and
+    // off again; each only when the element has one.
+    void PushMaterial(IModelView* pView);
+    void PopMaterial(IModelView* pView);
+    void PushLayer(IModelView* pView);
+    void PopLayer(IModelView* pView);
 
 protected:
     // The undo snapshot: bits 31-26, material and layer taken over, no reference added.

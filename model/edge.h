@@ -130,6 +130,9 @@ public:
     tavrel::geometry::CUnitVector3d GetDirectionAt(const tavrel::geometry::CPoint3d& point) const;
 
     // ---- drawing, picking, shadows and export (edgedraw.cpp)
+    // Line stipples of hidden and soft edges drawn while hidden geometry is shown.
+    static constexpr unsigned short kHiddenEdgeStipple = 0x3333;
+    static constexpr unsigned short kSoftEdgeStipple = 0x0F0F;
     // Drawing modes of DrawWithOptions and DrawEdge.
     enum EDrawMode
     {
@@ -164,6 +167,11 @@ public:
     using CDrawingElement::IntersectPickRay;
     // The segment's point closest to the ray, when it lies on the ray within its range.
     bool IntersectPickRay(const tavrel::geometry::CLine3d& ray, tavrel::geometry::CPoint3d& point, bool bSkipHidden);
+    bool IntersectPickRay(const tavrel::geometry::CLine3d& line, double, tavrel::geometry::CPoint3d& hit,
+                          CInstancePath&, bool bSkipHidden) override
+    {
+        return IntersectPickRay(line, hit, bSkipHidden);
+    }
     int GetArcInferencePoint(tavrel::geometry::CPoint3d& point) const;
     // The profile counter of one shadow pass: set by the edge's own shadow drawing from the faces
     // that use it, consumed by those faces' volume sides.

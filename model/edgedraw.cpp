@@ -43,8 +43,8 @@ namespace
 constexpr int kAllEdgeEffects = 63;
 // Within 45 degrees.
 constexpr double kCos45 = 0.707;
-constexpr unsigned short kHiddenStipple = 0x3333;
-constexpr unsigned short kSoftStipple = 0x0F0F;
+constexpr unsigned short kHiddenStipple = CEdge::kHiddenEdgeStipple;
+constexpr unsigned short kSoftStipple = CEdge::kSoftEdgeStipple;
 
 // The options of a view, or the defaults a view without options draws with.
 const CRenderingOptions& OptionsOf(IModelView* pView)

@@ -149,6 +149,9 @@ public:
     // length below 1e30 limits the ray; the hit point goes to out.
     bool IntersectPickRay(const tavrel::geometry::CRay3d& ray, double length, tavrel::geometry::CPoint3d& out,
                           double tolerance, bool bSkipHidden);
+    // The same on a pick line: a bounded end limits the ray.
+    bool IntersectPickRay(const tavrel::geometry::CLine3d& line, double scale, tavrel::geometry::CPoint3d& hit,
+                          CInstancePath& path, bool bSkipHidden) override;
     void OrientNeighbours(std::vector<CFace*>& queue);
     // Turns every face reachable across shared edges to agree with this one.
     void OrientConnectedFaces(CEntitySet& visited);

@@ -15,6 +15,7 @@
 #include "model/component.h"
 #include "model/edge.h"
 #include "model/edgeuse.h"
+#include "model/componentdefinition.h"
 #include "model/face.h"
 #include "model/faceclassifier.h"
 #include "model/faceenumerators.h"
@@ -327,11 +328,21 @@ void CFace::TransferGlued(CFace* pOther, bool bByCentre)
         CEntity* pDriven = pRelationship->GetDriven();
         if (pDriven == nullptr || !pDriven->IsDrawingElement())
             continue;
-        // Openings of glued instances do not exist here: the centre of the driven element decides.
-        CBoundingBox3d box = static_cast<CDrawingElement*>(pDriven)->GetBoundingBox();
-        if (box.IsEmpty())
-            continue;
-        CPoint3d centre = m_plane.ProjectPoint(box.GetCenter());
+        // An opening is placed by its definition's own bounds; anything else by its bounding box.
+        CPoint3d centre;
+        COpening opening;
+        CComponentDefinition* pDefinition = nullptr;
+        if (!bByCentre && COpening::InitFromRelationship(pRelationship, nullptr, &opening) &&
+            (pDefinition = opening.GetDefinition()) != nullptr && !pDefinition->GetBounds().IsEmpty()) {
+            centre = opening.GetTransform() * pDefinition->GetBoundsCenter();
+        }
+        else {
+            const CBoundingBox3d box = static_cast<CDrawingElement*>(pDriven)->GetBoundingBox();
+            if (box.IsEmpty())
+                continue;
+            centre = box.GetCenter();
+        }
+        centre = m_plane.ProjectPoint(centre);
         int status = bByCentre ? pOther->ClassifyPoint(centre, g_lengthTolerance, true)
                                : classifier.ClassifyPoint(centre);
         if (status == FC_PT_INSIDE)

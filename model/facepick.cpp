@@ -7,6 +7,7 @@
 
 #include "baseapp/interfaces/ipickhelper.h"
 #include "baseapp/interfaces/isketchview.h"
+#include "common/geometry/line3d.h"
 #include "common/geometry/lineutils.h"
 #include "common/geometry/point2d.h"
 #include "common/geometry/tolerance.h"
@@ -336,4 +337,10 @@ bool CFace::GetPickDepth(IPickHelper& pick, double& dNear, double& dFar)
         }
     }
     return true;
+}
+
+bool CFace::IntersectPickRay(const CLine3d& line, double, CPoint3d& hit, CInstancePath&, bool bSkipHidden)
+{
+    return IntersectPickRay(line, line.HasEnd() ? line.m_tmax : CLine3d::kUnbounded, hit, g_lengthTolerance,
+                            bSkipHidden);
 }

@@ -2,14 +2,28 @@
 
 #include <cmath>
 
+#include <memory>
+
+#include "common/geometry/matrix.h"
+#include "common/geometry/tolerance.h"
 #include "common/geometry/transformation.h"
 #include "common/geometry/vector3d.h"
 #include "macapp/cppwrapper/messagelog.h"
+#include "macapp/cppwrapper/tchar.h"
 #include "macwin/carchive.h"
 #include "macwin/cexception.h"
+#include "macwin/cfile.h"
+#include "model/componentcontroller.h"
 #include "model/componentdefinition.h"
+#include "model/edge.h"
+#include "model/edgeuse.h"
+#include "model/enumtopology.h"
 #include "model/face.h"
+#include "model/facetexturecoords.h"
+#include "model/korvantamodel.h"
+#include "model/loop.h"
 #include "model/material.h"
+#include "model/materialmanager.h"
 #include "model/texture.h"
 #include "model/versionmap.h"
 
@@ -164,4 +178,208 @@ CPoint3d CImage::GetOrigin() const
 CUnitVector3d CImage::GetNormal() const
 {
     return m_transform.GetZAxis();
+}
+
+CString CImage::GetFileName() const
+{
+    const CTexture* pTexture = GetTexture();
+    return pTexture != nullptr ? pTexture->GetFileName() : CString();
+}
+
+// ---- placement
+
+CTransformation CImage::MakeScaling(double sx, double sy)
+{
+    return CTransformation::Scaling(sx, sy, 1.0);
+}
+
+void CImage::SetPlacement(const CPoint3d& origin, const CUnitVector3d& normal, double angle, double sx, double sy)
+{
+    const CTransformation frame(origin, normal);
+    const CTransformation turn = CTransformation::Rotation(CPoint3d(0, 0, 0), CUnitVector3d(0, 0, 1), angle);
+    SetTransform(frame * turn * MakeScaling(sx, sy));
+}
+
+void CImage::SetOrigin(const CPoint3d& origin)
+{
+    SetPlacement(origin, GetNormal(), m_transform.GetRotationAboutZAxis(), m_transform.GetXScale(),
+                 m_transform.GetYScale());
+}
+
+void CImage::SetNormal(const CUnitVector3d& normal)
+{
+    SetPlacement(GetOrigin(), normal, m_transform.GetRotationAboutZAxis(), m_transform.GetXScale(),
+                 m_transform.GetYScale());
+}
+
+void CImage::SetSize(double newWidth, double newHeight)
+{
+    KV_ASSERT(newWidth > 0);
+    KV_ASSERT(newHeight > 0);
+    if (std::fabs(GetWidth() - newWidth) < g_lengthTolerance && std::fabs(GetHeight() - newHeight) < g_lengthTolerance)
+        return;
+    const int pixelWidth = GetPixelWidth();
+    const int pixelHeight = GetPixelHeight();
+    // Without a picture size there is no scale that gives the new size.
+    if (pixelWidth == 0 || pixelHeight == 0)
+        return;
+    SetPlacement(GetOrigin(), GetNormal(), m_transform.GetRotationAboutZAxis(), newWidth / pixelWidth,
+                 newHeight / pixelHeight);
+}
+
+// ---- the edges around the picture
+
+void CImage::SetFaceEdgesHidden(CFace* pFace, bool bHidden)
+{
+    CLoop* pLoop = pFace != nullptr ? pFace->GetOuterLoop() : nullptr;
+    if (pLoop == nullptr)
+        return;
+    std::unique_ptr<CEnumEdge> edges(pLoop->EnumEdges());
+    CEdge* pEdge = nullptr;
+    while (edges != nullptr && edges->Next(pEdge))
+        if (pEdge != nullptr)
+            pEdge->SetHidden(bHidden);
+}
+
+bool CImage::AreFaceEdgesHidden(CFace* pFace)
+{
+    CLoop* pLoop = pFace != nullptr ? pFace->GetOuterLoop() : nullptr;
+    CEdgeUse* pUse = pLoop != nullptr ? pLoop->GetFirstEdgeUse() : nullptr;
+    return pUse != nullptr && pUse->GetEdge() != nullptr && pUse->GetEdge()->IsHiddenFlag();
+}
+
+bool CImage::UsesNearOffset() const
+{
+    return m_bAlwaysNear || m_bGluedAtDraw == m_bFrontFacingAtDraw;
+}
+
+// ---- exploding
+
+namespace {
+
+// The manager the image's material lives in and the texture's bitmap, both needed to look for or
+// make a material of the model; the failed assertions are the callers' answers when either is missing.
+bool ImageMaterialSources(CImage* pImage, CMaterial*& pMaterial, CTexture*& pTexture, CMaterialManager*& pManager)
+{
+    pMaterial = CImage::GetImageMaterial(pImage->GetDefinition());
+    pTexture = pMaterial != nullptr ? pMaterial->GetTexture() : nullptr;
+    if (pMaterial == nullptr || pTexture == nullptr) {
+        KV_ASSERT(pTexture);
+        KV_ASSERT(0);
+        return false;
+    }
+    pManager = dynamic_cast<CMaterialManager*>(pMaterial->GetParent());
+    if (pManager == nullptr || pTexture->GetDib() == nullptr) {
+        KV_ASSERT(0);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+CMaterial* CImage::FindMaterialForImage()
+{
+    CMaterial* pImageMaterial = nullptr;
+    CTexture* pImageTexture = nullptr;
+    CMaterialManager* pManager = nullptr;
+    if (!ImageMaterialSources(this, pImageMaterial, pImageTexture, pManager))
+        return nullptr;
+    std::unique_ptr<IEntityIterator> materials(pManager->CreateIterator());
+    CEntity* pEntity = nullptr;
+    while (materials != nullptr && materials->Next(pEntity)) {
+        auto* pMaterial = dynamic_cast<CMaterial*>(pEntity);
+        CTexture* pTexture = pMaterial != nullptr ? pMaterial->GetTexture() : nullptr;
+        if (pTexture != nullptr && pTexture->GetDib() == pImageTexture->GetDib())
+            return pMaterial;
+    }
+    return nullptr;
+}
+
+CMaterial* CImage::CreateMaterialForImage()
+{
+    CMaterial* pImageMaterial = nullptr;
+    CTexture* pImageTexture = nullptr;
+    CMaterialManager* pManager = nullptr;
+    if (!ImageMaterialSources(this, pImageMaterial, pImageTexture, pManager))
+        return nullptr;
+    auto* pMaterial = new CMaterial;
+    auto* pTexture = new CTexture;
+    pMaterial->SetType(pImageMaterial->GetType());
+    pMaterial->SetSecondaryName(pImageMaterial->GetSecondaryName());
+    pMaterial->SetColorizeType(pImageMaterial->GetColorizeType());
+    pMaterial->SetColor(pImageMaterial->GetColor());
+    pMaterial->SetTransparency(pImageMaterial->GetTransparency());
+    pMaterial->SetUseTransparency(pImageMaterial->GetUseTransparency());
+    pMaterial->SetTexture(pTexture);
+
+    CString fileName = pImageTexture->GetFileName();
+    fileName.TrimLeft();
+    fileName.TrimRight();
+    TCHAR name[_MAX_FNAME] = {};
+    _tsplitpath(fileName, nullptr, nullptr, name, nullptr);
+    CString materialName(name);
+    if (materialName.IsEmpty())
+        materialName = u"Image";
+    if (pManager->GetMaterialByName(materialName) != nullptr)
+        materialName = pManager->GetUniqueName(materialName);
+    pMaterial->SetName(materialName);
+
+    pTexture->SetXScale(m_transform.GetXScale() * pImageTexture->GetXScale());
+    pTexture->SetYScale(m_transform.GetYScale() * pImageTexture->GetYScale());
+    pTexture->SetAverageColor(pImageTexture->GetAverageColor());
+    pTexture->SetFileName(pImageTexture->GetFileName());
+    pTexture->SetDib(pImageTexture->GetDib());
+    pManager->AddMaterial(pMaterial);
+    return pMaterial;
+}
+
+bool CImage::CanExplode()
+{
+    return true;
+}
+
+void CImage::Explode(CEntitySet* pResult)
+{
+    CComponentController::MakeInstanceUnique(GetModel(), this);
+    CMaterial* pMaterial = FindMaterialForImage();
+    if (pMaterial == nullptr)
+        pMaterial = CreateMaterialForImage();
+    if (pMaterial == nullptr) {
+        KV_ASSERT(0);
+        return;
+    }
+    CFace* pFace = GetFace();
+    CTexture* pTexture = pMaterial->GetTexture();
+    // A picture of no pixels has no texture placement to give the face.
+    if (pFace == nullptr || pTexture == nullptr || pTexture->GetWidth() <= 0 || pTexture->GetHeight() <= 0) {
+        KV_ASSERT(0);
+        return;
+    }
+    pFace->SetMaterial(pMaterial);
+    pFace->SetBackMaterial(pMaterial);
+    const CTransformation scaling = CTransformation::Scaling(pTexture->GetXScale() / pTexture->GetWidth(),
+                                                             pTexture->GetYScale() / pTexture->GetHeight(), 1.0);
+    double inverse[16];
+    scaling.GetInverse().GetMatrix(inverse);
+    CMatrix3x3 matrix;
+    matrix.SetFromMatrix4x4(CMatrix4x4(inverse));
+    auto* pCoords = new CFaceTextureCoords;
+    pCoords->SetFrontMatrix(matrix);
+    pCoords->SetBackMatrix(matrix);
+    pCoords->SetFrontProjection(CUnitVector3d(0, 0, 1), true);
+    pCoords->SetBackProjection(CUnitVector3d(0, 0, 1), true);
+    pFace->AddAttribute(pCoords);
+    ExplodeContents(pResult, true);
+}
+
+// ---- the file of an image
+
+ImageFileStatus::ImageFileStatus(const CString& filePath) : path(filePath), bExists(false)
+{
+    CFileStatus status;
+    if (CFile::GetStatus(path, status)) {
+        bExists = true;
+        modified = status.m_mtime;
+    }
 }

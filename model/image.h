@@ -5,6 +5,7 @@
 
 #include "common/geometry/point3d.h"
 #include "common/geometry/unitvector3d.h"
+#include "macwin/ctime.h"
 #include "model/componentinstance.h"
 
 class CFace;
@@ -27,6 +28,14 @@ public:
     bool CanHaveMaterial(CMaterial* pMaterial) override;
     // Z becomes perpendicular to the picture with scale 1, then the instance's normalisation.
     void NormalizeTransform() override;
+    // The picture as a textured face, offset towards or away from the eye so that it shows over or
+    // under coplanar geometry.
+    void Draw(IModelView* pView) override;
+    // The distance along the pick ray to the picture's plane.
+    bool GetPickDepth(IPickHelper& pick, double& dNear, double& dFar) override;
+    // Into ordinary geometry with a texture material of the model.
+    void Explode(CEntitySet* pResult) override;
+    bool CanExplode() override;
 
     // The picture's face: normally the definition's element at index 4, else its first face.
     static CFace* GetImageFace(CComponentDefinition* pDef);
@@ -43,8 +52,32 @@ public:
     double GetHeight() const;
     tavrel::geometry::CPoint3d GetOrigin() const;
     tavrel::geometry::CUnitVector3d GetNormal() const;
+    CString GetFileName() const;
+
+    // Placement (undo-recorded): frame at the origin with z along the normal, turned by the angle
+    // (radians) about z, scaled in x and y.
+    void SetPlacement(const tavrel::geometry::CPoint3d& origin, const tavrel::geometry::CUnitVector3d& normal,
+                      double angle, double sx, double sy);
+    void SetOrigin(const tavrel::geometry::CPoint3d& origin);
+    void SetNormal(const tavrel::geometry::CUnitVector3d& normal);
+    // Keeps the origin corner and the orientation; a size within the tolerance changes nothing.
+    void SetSize(double newWidth, double newHeight);
+    static tavrel::geometry::CTransformation MakeScaling(double sx, double sy);
+
+    // The hidden flag of the edges around the picture.
+    static void SetFaceEdgesHidden(CFace* pFace, bool bHidden);
+    static bool AreFaceEdgesHidden(CFace* pFace);
+    void SetEdgesHidden(bool bHidden) { SetFaceEdgesHidden(GetFace(), bHidden); }
+    bool AreEdgesHidden() const { return AreFaceEdgesHidden(GetFace()); }
+
     // The picture was last drawn pulled towards the viewer over coplanar faces; picking orders it so.
-    bool UsesNearOffset() const { return m_bAlwaysNear || m_bGluedAtDraw == m_bFrontFacingAtDraw; }
+    bool UsesNearOffset() const;
+    void SetAlwaysNear(bool bNear) { m_bAlwaysNear = bNear; }
+
+    // A material of the model whose texture shows the same bitmap, or null.
+    CMaterial* FindMaterialForImage();
+    // A new texture material of the model for the picture at its placed size.
+    CMaterial* CreateMaterialForImage();
 
 protected:
     // The undo snapshot.
@@ -56,4 +89,15 @@ private:
     bool m_bAlwaysNear;
     bool m_bGluedAtDraw;
     bool m_bFrontFacingAtDraw;
+};
+
+// What the image utilities remember of an image file to notice that it changed.
+struct ImageFileStatus
+{
+    explicit ImageFileStatus(const CString& filePath);
+
+    CString path;
+    bool bExists;
+    // Meaningless while the file does not exist.
+    CTime modified;
 };

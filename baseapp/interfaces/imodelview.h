@@ -132,6 +132,9 @@ public:
     virtual void DrawStrokeEdge(const std::vector<CVertex*>& vertices, bool emphasis) = 0;
     // Edges that the display settings hide are drawn as well; no view of this system asks for that yet.
     virtual bool DrawsEverything() { return false; }
+    // Highlighted stroke edges outside the translucent pass are left to a later pass; no view of this
+    // system defers them.
+    virtual bool GetStrokeDeferral() { return false; }
 
     // ---- drawing
     // Clipped to the active section planes.

@@ -11,6 +11,7 @@
 #include "model/layer.h"
 #include "model/relationship.h"
 #include "model/loop.h"
+#include "tests/model/component_helpers.h"
 #include "tests/model/planartesting.h"
 #include "tests/model/topology_helpers.h"
 
@@ -233,6 +234,53 @@ TEST_F(FaceAlgorithms, TakeMaterialsFromALargerFaceWithItsTexturePlacement)
     pLarge->SetBackMaterial(nullptr);
     for (CMaterial* p : {pOld, pNew, pBack})
         p->Erase();
+}
+
+} // namespace
+
+namespace
+{
+
+class FaceGlueTransfer : public kvtest::ComponentViewTest
+{
+};
+
+TEST_F(FaceGlueTransfer, OpeningsFollowTheirDefinitionsCentre)
+{
+    // A window whose outline sits off its origin, turning to the camera: its bounding box is widened
+    // around the origin, so the box's centre lies elsewhere than the opening it cuts.
+    CComponentDefinition* pWindow = Definition(u"Window");
+    FaceIn(pWindow, {{1, 1, 0}, {2, 1, 0}, {2, 2, 0}, {1, 2, 0}});
+    {
+        CUndoSuspend suspend(true);
+        pWindow->GetBehavior()->SetCutOpening(true);
+        pWindow->GetBehavior()->SetAlwaysFaceCamera(true);
+    }
+    struct Case
+    {
+        const char* name;
+        bool bByCentre;
+        bool bMoves;
+    };
+    for (const Case& c : {Case{"by the opening", false, true}, Case{"by the box centre", true, false}}) {
+        SCOPED_TRACE(c.name);
+        CFace* pWall = Square(0, 0, 10);
+        CFace* pRight = Face({{5.5, 1, 0}, {9.5, 1, 0}, {9.5, 9, 0}, {5.5, 9, 0}});
+        CComponentInstance* pInstance = Place(pWindow, Root(), Move(5, 5, 0));
+        auto* pGlue = new CRelationship;
+        {
+            CUndoSuspend suspend(true);
+            pGlue->SetDriving(pWall);
+            pGlue->SetDriven(pInstance);
+            Root()->GetRelationships()->AddRelationship(pGlue);
+        }
+        ASSERT_FALSE(pRight->ClassifyPoint(pInstance->GetBoundingBox().GetCenter(), 0.001, true) == 1);
+        if (c.bByCentre)
+            pWall->TransferGluedInstancesByCentre(pRight);
+        else
+            pWall->TransferGluedInstances(pRight);
+        EXPECT_EQ(pGlue->GetDriving(), c.bMoves ? pRight : pWall);
+    }
 }
 
 } // namespace

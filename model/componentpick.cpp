@@ -1,0 +1,306 @@
+// A component as a whole for the view: what it shows (visible bounds, culling against the view's
+// filter, extents for zooming), picking through its elements and section planes, and ray queries that
+// find the nearest element with the instance path that leads to it.
+#include <cfloat>
+#include <cmath>
+#include <limits>
+#include <memory>
+
+#include "baseapp/interfaces/imodelview.h"
+#include "baseapp/interfaces/ipickhelper.h"
+#include "baseapp/interfaces/isketchview.h"
+#include "common/geometry/boundingbox.h"
+#include "common/geometry/geomfilter.h"
+#include "common/geometry/line3d.h"
+#include "common/geometry/tolerance.h"
+#include "macwin/cexception.h"
+#include "model/component.h"
+#include "model/componentdefinition.h"
+#include "model/componentinstance.h"
+#include "model/instancepath.h"
+#include "model/korvantamodel.h"
+#include "model/layer.h"
+#include "model/layermanager.h"
+#include "model/renderingoptions.h"
+#include "model/sectionplane.h"
+
+using namespace tavrel::geometry;
+
+CComponentWalkGuard::CComponentWalkGuard(CComponent* pComponent) : m_pComponent(nullptr)
+{
+    if (pComponent == nullptr || pComponent->m_bInWalk)
+        return;
+    pComponent->m_bInWalk = true;
+    m_pComponent = pComponent;
+}
+
+CComponentWalkGuard::~CComponentWalkGuard()
+{
+    if (m_pComponent != nullptr)
+        m_pComponent->m_bInWalk = false;
+}
+
+namespace {
+
+bool IsPlacementType(int type)
+{
+    return type == KVR_ComponentInstance || type == KVR_Group || type == KVR_Image;
+}
+
+// Dimensions, construction lines and points are recorded with their depth range ignored.
+bool IgnoresDepthRange(int type)
+{
+    return type == KVR_ConstructionLine || type == KVR_ConstructionPoint ||
+           (type >= KVR_Dimension && type <= KVR_DimensionRadial);
+}
+
+bool PassesFilter(CDrawingElement* pElement, const IGeomFilter* pFilter)
+{
+    return pFilter == nullptr || pElement->PassesBoundsTest(*pFilter);
+}
+
+} // namespace
+
+// ---- bounds as a view sees them
+
+void CComponent::AddScreenBounds(IModelView* pView, CBoundingBox3d& box)
+{
+    CComponentWalkGuard guard(this);
+    if (!guard.Entered())
+        return;
+    for (CDrawingElement* pElement : m_elements)
+        if (pElement != nullptr && !pElement->IsHiddenFlag())
+            pElement->AddScreenBounds(pView, box);
+}
+
+CBoundingBox3d CComponent::GetVisibleBounds(CComponent* pComponent, const CTransformation& transform,
+                                            const CRenderingOptions& options)
+{
+    CBoundingBox3d box;
+    CComponentWalkGuard guard(pComponent);
+    if (!guard.Entered())
+        return box;
+    std::vector<CSectionPlane*> planes;
+    std::unique_ptr<IEntityIterator> elements(pComponent->CreateIterator());
+    CEntity* pEntity = nullptr;
+    while (elements->Next(pEntity)) {
+        auto* pElement = dynamic_cast<CDrawingElement*>(pEntity);
+        if (pElement == nullptr)
+            continue;
+        if (pElement->IsHiddenFlag() && !options.GetDrawHidden())
+            continue;
+        CLayer* pLayer = nullptr;
+        bool bTestLayer = true;
+        if (pElement->IsOnDefaultLayer()) {
+            CKorvantaModel* pModel = pElement->GetModel();
+            if (pModel == nullptr) {
+                KV_ASSERT(pModel != NULL);
+                bTestLayer = false;
+            }
+            else if (pElement->GetParent() == pModel->GetRootComponent()) {
+                CLayerManager* pLayers = pModel->GetRootComponent()->GetLayerManager();
+                pLayer = pLayers != nullptr ? pLayers->GetDefaultLayer() : nullptr;
+            }
+            else {
+                bTestLayer = false;
+            }
+        }
+        else {
+            pLayer = pElement->GetLayer();
+        }
+        if (bTestLayer && pLayer != nullptr && pLayer->IsHidden())
+            continue;
+        const int type = pElement->GetEntityType();
+        if (type == KVR_SectionPlane) {
+            planes.push_back(static_cast<CSectionPlane*>(pElement));
+        }
+        else if (IsPlacementType(type)) {
+            auto* pInstance = static_cast<CComponentInstance*>(pElement);
+            if (pInstance->GetDefinition() != nullptr)
+                box += GetVisibleBounds(pInstance->GetDefinition(), transform * pInstance->GetTransform(), options);
+        }
+        else {
+            pElement->AddTransformedBounds(transform, box);
+        }
+    }
+    for (CSectionPlane* pPlane : planes)
+        pPlane->AddTransformedBounds(transform, box);
+    return box;
+}
+
+int CComponent::TestBoundsInView(IModelView* pView)
+{
+    IGeomFilter* pFilter = pView != nullptr ? pView->GetGeomFilter() : nullptr;
+    if (pFilter == nullptr)
+        return 1;
+    GetBounds();
+    // Construction lines may be infinite: no box holds them.
+    if (m_hasConstructionLines)
+        return 1;
+    bool bWholeInside = false;
+    const CBoundingBox3d bounds = m_bounds;
+    if (!pFilter->TestBoundingBox(bounds, bWholeInside))
+        return 0;
+    if (!bWholeInside)
+        return 1;
+    pView->PushGeomFilter(nullptr);
+    return -1;
+}
+
+// ---- picking and rays
+
+int CComponent::Pick(IPickHelper& pick)
+{
+    KV_ASSERT(m_transform.IsIdentity());
+    CComponentWalkGuard guard(this);
+    if (!guard.Entered())
+        return 0;
+    ISketchView* pView = pick.GetView();
+    CRenderingOptions* pOptions = pView != nullptr ? pView->GetRenderingOptions() : nullptr;
+    CSectionPlane* pActive = GetActiveSectionPlane(pOptions);
+    if (pActive != nullptr)
+        pick.PushSectionPlane(pActive, false);
+
+    const int mode = pick.GetPickMethod();
+    IGeomFilter* pFilter = pick.GetGeomFilter();
+    bool bSomePicked = false;
+    bool bSomeMissed = false;
+    bool bSomeNotPickable = false;
+    // A picked element may change the list (a pick that selects); walk a copy.
+    const std::vector<CDrawingElement*> elements = m_elements;
+    for (CDrawingElement* pElement : elements) {
+        if (pElement == nullptr)
+            continue;
+        const int type = pElement->GetEntityType();
+        if (type == KVR_SectionPlane)
+            continue;
+        if (!pick.IsElementVisible(pElement)) {
+            bSomeNotPickable = true;
+            continue;
+        }
+        if (mode != kPickSelectAll && !PassesFilter(pElement, pFilter)) {
+            bSomeMissed = true;
+            continue;
+        }
+        const int result = pElement->Pick(pick);
+        if ((result & 1) != 0) {
+            bSomePicked = true;
+            if (!IsPlacementType(type))
+                pick.AddPickRecord(pElement, IgnoresDepthRange(type), false);
+        }
+        else if ((result & 2) != 0) {
+            bSomeNotPickable = true;
+        }
+        else {
+            bSomeMissed = true;
+        }
+    }
+    if (pActive != nullptr)
+        pick.PopSectionPlane(false);
+
+    pFilter = pick.GetGeomFilter();
+    for (CSectionPlane* pPlane : GetSectionPlanes()) {
+        if (!PassesFilter(pPlane, pFilter)) {
+            bSomeMissed = true;
+            continue;
+        }
+        const int result = pPlane->Pick(pick);
+        if ((result & 1) != 0) {
+            bSomePicked = true;
+            pick.AddPickRecord(pPlane, false, true);
+        }
+        else if ((result & 2) != 0) {
+            bSomeNotPickable = true;
+        }
+        else {
+            bSomeMissed = true;
+        }
+    }
+
+    if (mode == kPickWindow) {
+        if (bSomeMissed)
+            return 0;
+        if (!bSomePicked) {
+            KV_ASSERT(bSomeNotPickable);
+            return 2;
+        }
+        return 1;
+    }
+    return bSomePicked ? 1 : 0;
+}
+
+bool CComponent::GetPickDepth(IPickHelper&, double& dNear, double& dFar)
+{
+    KV_ASSERT(0);
+    dNear = 0.0;
+    dFar = 0.0;
+    return false;
+}
+
+int CComponent::Intersect(const CRay3d& ray, CPoint3d& point)
+{
+    CComponentWalkGuard guard(this);
+    if (!guard.Entered())
+        return 0;
+    int keptCode = 0;
+    double keptDistance = DBL_MAX;
+    CPoint3d candidate(0.0, 0.0, 0.0);
+    for (CDrawingElement* pElement : m_elements) {
+        if (pElement == nullptr)
+            continue;
+        const int code = pElement->Intersect(ray, candidate);
+        const double distance = candidate.DistanceTo(ray);
+        if (keptCode == 0 || distance < keptDistance) {
+            keptCode = code;
+            keptDistance = distance;
+            point = candidate;
+        }
+    }
+    return keptCode;
+}
+
+bool CComponent::IntersectPickRay(const CLine3d& line, double scale, CPoint3d& hit, CInstancePath& path,
+                                  bool bSkipHidden)
+{
+    if (bSkipHidden && IsHiddenFlag())
+        return false;
+    CComponentWalkGuard guard(this);
+    if (!guard.Entered())
+        return false;
+    CBoundingBox3d bounds = GetBounds();
+    if (bounds.IsEmpty())
+        return false;
+    bounds.Expand(CVector3d(g_lengthTolerance, g_lengthTolerance, g_lengthTolerance));
+    if (!line.ClipToBox(bounds))
+        return false;
+
+    double best = std::numeric_limits<double>::infinity();
+    CInstancePath bestPath;
+    bool bHit = false;
+    for (CDrawingElement* pElement : m_elements) {
+        if (pElement == nullptr)
+            continue;
+        CInstancePath localPath;
+        CPoint3d localHit;
+        if (!pElement->IntersectPickRay(line, scale, localHit, localPath, bSkipHidden))
+            continue;
+        const double t = scale * line.GetParameter(localHit);
+        if (std::isnan(t) || t < g_lengthTolerance || !(t < best))
+            continue;
+        best = t;
+        hit = localHit;
+        bHit = true;
+        if (localPath.IsEmpty())
+            bestPath.Set(pElement);
+        else
+            bestPath = localPath;
+    }
+    if (bHit)
+        path.Append(bestPath);
+    return bHit;
+}
+
+bool CComponent::IntersectRay(const CRay3d& ray, double scale, CPoint3d& hit, CInstancePath& path, bool bSkipHidden)
+{
+    return IntersectPickRay(CLine3d(ray, false, true), scale, hit, path, bSkipHidden);
+}

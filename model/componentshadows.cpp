@@ -1,0 +1,259 @@
+// A component's share of the shadow pass: every face classified against the light, whether the
+// contents form closed solids (which lets their shadow volumes be drawn more cheaply), the elements
+// drawing their shadows, and the debug picture of the shadow volumes.
+#include <GL/gl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "baseapp/interfaces/imodelview.h"
+#include "common/geometry/line3d.h"
+#include "common/geometry/transformation.h"
+#include "macwin/cexception.h"
+#include "model/activesectionplanestack.h"
+#include "model/component.h"
+#include "model/componentbehavior.h"
+#include "model/componentdefinition.h"
+#include "model/componentinstance.h"
+#include "model/definitionlist.h"
+#include "model/edge.h"
+#include "model/face.h"
+#include "model/font.h"
+#include "model/material.h"
+#include "model/relationship.h"
+#include "model/renderingoptions.h"
+#include "model/shadowdrawcontext.h"
+#include "model/vertex.h"
+
+using namespace tavrel::geometry;
+using tavrel::utils::CColor;
+
+// Only selected casters, and the contents of a selected instance, cast shadows; no user interface.
+bool g_bShadowSelectedCastersOnly = false;
+
+namespace {
+
+bool IsShadowPlacement(int type)
+{
+    return type == KVR_ComponentInstance || type == KVR_Group || type == KVR_Image;
+}
+
+// A face that keeps its neighbours' shadow volumes from closing.
+bool BreaksSolid(CFace* pFace)
+{
+    if (pFace->IsHiddenFlag() || !pFace->CastsShadows())
+        return true;
+    for (CMaterial* pMaterial : {pFace->GetMaterial(), pFace->GetBackMaterial()})
+        if (pMaterial != nullptr && (pMaterial->IsTransparent() || !pMaterial->IsTextureOpaque()))
+            return true;
+    return false;
+}
+
+CPoint3d VertexAverage(CFace* pFace)
+{
+    double x = 0.0, y = 0.0, z = 0.0;
+    int count = 0;
+    std::unique_ptr<CEnumVertex> vertices(pFace->EnumVertices());
+    CVertex* pVertex = nullptr;
+    while (vertices != nullptr && vertices->Next(pVertex)) {
+        if (pVertex == nullptr)
+            continue;
+        const CPoint3d& p = pVertex->GetPosition();
+        x += p.m_x;
+        y += p.m_y;
+        z += p.m_z;
+        ++count;
+    }
+    return count > 0 ? CPoint3d(x / count, y / count, z / count) : CPoint3d(0, 0, 0);
+}
+
+void DrawLabel(IModelView* pView, const CPoint3d& point, const char* text)
+{
+    CKvFont* pFont = pView->GetFont();
+    if (pFont == nullptr)
+        return;
+    pView->DrawText(pFont, point, CString(text), 4, 1, nullptr, false, true, true, nullptr, false, nullptr);
+}
+
+} // namespace
+
+void CComponent::ClearFaceShadowClass()
+{
+    for (CDrawingElement* pElement : m_elements)
+        if (pElement != nullptr && pElement->GetEntityType() == KVR_Face)
+            pElement->SetSearchMark(0);
+}
+
+void CComponent::SetSolidState(int value, bool bRecursive)
+{
+    m_solidState = value;
+    if (!bRecursive || m_pDefinitions == nullptr)
+        return;
+    CComponentWalkGuard guard(this);
+    if (!guard.Entered())
+        return;
+    for (int i = 0; i < m_pDefinitions->GetCount(); ++i) {
+        auto* pComponent = dynamic_cast<CComponent*>(m_pDefinitions->GetAt(i));
+        if (pComponent == nullptr) {
+            AfxAssertFailedLine(__FILE__, __LINE__, "IsCComponent(pEntity)");
+            continue;
+        }
+        pComponent->SetSolidState(value, true);
+    }
+}
+
+void CComponent::ClassifySolid()
+{
+    if (m_solidState != 0)
+        return;
+    m_solidState = 1;
+    if (m_pRelationships != nullptr) {
+        for (int i = 0; i < m_pRelationships->GetCount(); ++i) {
+            auto* pRelationship = dynamic_cast<CRelationship*>(m_pRelationships->GetAt(i));
+            if (pRelationship == nullptr || pRelationship->GetDriving() == nullptr ||
+                pRelationship->GetDriven() == nullptr)
+                continue;
+            if (pRelationship->GetDriving()->GetEntityType() != KVR_Face ||
+                !IsShadowPlacement(pRelationship->GetDriven()->GetEntityType()))
+                continue;
+            CComponentDefinition* pDefinition =
+                static_cast<CComponentInstance*>(pRelationship->GetDriven())->GetDefinition();
+            if (pDefinition != nullptr && pDefinition->GetBehavior() != nullptr &&
+                pDefinition->GetBehavior()->GetCutOpening())
+                return;
+        }
+    }
+    for (CDrawingElement* pElement : m_elements) {
+        if (pElement == nullptr || pElement->GetEntityType() != KVR_Edge)
+            continue;
+        auto* pEdge = static_cast<CEdge*>(pElement);
+        std::vector<CFace*> faces;
+        std::unique_ptr<CEnumFace> enumFaces(pEdge->EnumFaces());
+        CFace* pFace = nullptr;
+        while (enumFaces != nullptr && enumFaces->Next(pFace))
+            if (pFace != nullptr)
+                faces.push_back(pFace);
+        if (faces.empty())
+            continue;
+        if (faces.size() != 2 || faces[0]->GetLayer() != faces[1]->GetLayer())
+            return;
+        for (CFace* pEdgeFace : faces)
+            if (BreaksSolid(pEdgeFace))
+                return;
+    }
+    m_solidState = 2;
+}
+
+void CComponent::DrawShadows(IModelView* pView, CShadowDrawContext& context)
+{
+    if (pView == nullptr || pView->IsDrawAborted())
+        return;
+    CComponentWalkGuard guard(this);
+    if (!guard.Entered())
+        return;
+    CShadowDrawContext local = context;
+    CRenderingOptions* pOptions = pView->GetRenderingOptions();
+    CSectionPlane* pPlane = GetActiveSectionPlane(pOptions);
+    if (pPlane != nullptr)
+        pView->PushSectionPlane(pPlane, false);
+
+    for (CDrawingElement* pElement : m_elements) {
+        if (pElement == nullptr || pElement->GetEntityType() != KVR_Face)
+            continue;
+        auto* pFace = static_cast<CFace*>(pElement);
+        pFace->SetSearchMark(pFace->GetShadowClass(local, pView));
+        pFace->SetShadowCode(0);
+    }
+
+    if (!local.m_bDrawFaceShadows) {
+        for (CDrawingElement* pElement : m_elements)
+            if (pElement != nullptr && pElement->CastsShadows())
+                pElement->DrawShadows(pView, local);
+    }
+    else {
+        CActiveSectionPlaneStack* pStack = pView->GetActiveSectionPlaneStack();
+        const bool bNoSections = pStack == nullptr || pStack->IsEmpty();
+        local.m_bOptimizedComponent = 0;
+        if (bNoSections && !local.m_bEyeMayBeInShadow && !local.m_bDepthFail &&
+            (local.m_bFaceMeInstance == 0 || g_nShadowFixFaceMeShadows == 0)) {
+            ClassifySolid();
+            local.m_bOptimizedComponent = m_solidState == 2 ? 1 : 0;
+        }
+        for (CDrawingElement* pElement : m_elements)
+            if (pElement != nullptr && pElement->GetEntityType() == KVR_Edge)
+                pElement->DrawShadows(pView, local);
+
+        if (!local.m_bOutlineVolumes) {
+            for (CDrawingElement* pElement : m_elements) {
+                if (pElement == nullptr || pElement->GetEntityType() == KVR_Edge)
+                    continue;
+                if (g_bShadowSelectedCastersOnly && !pElement->IsSelected() && !pElement->IsInFlaggedContext(pView))
+                    continue;
+                pElement->DrawShadows(pView, local);
+            }
+            if (local.m_bEyeMayBeInShadow)
+                context.m_eyeVolumeCount = local.m_eyeVolumeCount;
+        }
+        else {
+            GLint depthFunc = GL_LESS;
+            glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
+            pView->DepthFunc(GL_LEQUAL);
+            const CColor yellow(255, 255, 0, 255);
+            for (CDrawingElement* pElement : m_elements) {
+                if (pElement == nullptr)
+                    continue;
+                if (IsShadowPlacement(pElement->GetEntityType())) {
+                    pElement->DrawShadows(pView, local);
+                    continue;
+                }
+                if (pElement->GetEntityType() != KVR_Edge)
+                    continue;
+                auto* pEdge = static_cast<CEdge*>(pElement);
+                const short count = pEdge->GetShadowCount();
+                if (count == 0 || pEdge->GetStart() == nullptr || pEdge->GetEnd() == nullptr)
+                    continue;
+                const CPoint3d p1 = pEdge->GetStart()->GetPosition();
+                const CPoint3d p2 = pEdge->GetEnd()->GetPosition();
+                pView->SetLineWidth(std::abs(count));
+                pView->SetColor(count > 0 ? CColor(255, 0, 255, 255) : CColor(0, 255, 255, 255));
+                pView->DrawLine(p1, p2);
+                pView->SetLineWidth(1.0);
+                CUnitVector3d against = local.m_lightDirection;
+                against.Reverse();
+                for (const CPoint3d& p : {p1, p2})
+                    pView->DrawInfiniteLine(CLine3d(CRay3d(p, local.m_lightDirection), false, true), 0, false,
+                                            yellow, 1.0);
+                for (const CPoint3d& p : {p1, p2})
+                    pView->DrawInfiniteLine(CLine3d(CRay3d(p, against), false, true), 0x8888, false, yellow, 1.0);
+            }
+            pView->DepthFunc(depthFunc);
+            pView->SetColor(CColor(0, 0, 0, 255));
+
+            glDisable(GL_DEPTH_TEST);
+            char text[64];
+            for (CDrawingElement* pElement : m_elements) {
+                if (pElement == nullptr)
+                    continue;
+                if (pElement->GetEntityType() == KVR_Edge) {
+                    auto* pEdge = static_cast<CEdge*>(pElement);
+                    std::snprintf(text, sizeof(text), "%d=%d", pEdge->GetId(), pEdge->GetShadowCount());
+                    DrawLabel(pView, pEdge->GetMidPoint(), text);
+                }
+                else if (pElement->GetEntityType() == KVR_Face) {
+                    auto* pFace = static_cast<CFace*>(pElement);
+                    const int code = pFace->GetShadowCode();
+                    if (code != 0)
+                        std::snprintf(text, sizeof(text), "%d=%d", pFace->GetId(), code);
+                    else
+                        std::snprintf(text, sizeof(text), "%d", pFace->GetId());
+                    DrawLabel(pView, VertexAverage(pFace), text);
+                }
+            }
+            glEnable(GL_DEPTH_TEST);
+        }
+    }
+    if (pPlane != nullptr)
+        pView->PopSectionPlane(false);
+}

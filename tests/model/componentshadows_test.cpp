@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include "model/activesectionplanestack.h"
+#include "model/layer.h"
+#include "model/layermanager.h"
+#include "model/sectionplane.h"
+#include "model/shadowdrawcontext.h"
+#include "tests/model/component_helpers.h"
+
+using namespace tavrel::geometry;
+using tavrel::utils::CColor;
+
+namespace
+{
+
+class ComponentShadows : public kvtest::ComponentViewTest
+{
+};
+
+TEST_F(ComponentShadows, ClosedSolidTable)
+{
+    struct Case
+    {
+        const char* name;
+        int setup; // 0 single face, 1 cube, 2 cube with glass, 3 cube across layers
+        int solidState;
+    };
+    const Case cases[] = {
+        {"a single face", 0, 1},
+        {"an opaque cube on one layer", 1, 2},
+        {"a cube with one glass face", 2, 1},
+        {"faces across an edge on different layers", 3, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CComponentDefinition* pDefinition = Definition(u"Solid");
+        if (c.setup == 0) {
+            FaceIn(pDefinition, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
+        }
+        else {
+            std::vector<CFace*> faces = BoxIn(pDefinition, P(0, 0, 0), P(1, 1, 1));
+            CUndoSuspend suspend(true);
+            if (c.setup == 2)
+                faces[1]->SetMaterial(Material(CColor(200, 220, 255, 255), 0.6));
+            if (c.setup == 3)
+                faces[1]->SetLayer(Root()->GetLayerManager()->AddLayer(u"Roof"));
+        }
+        pDefinition->ClassifySolid();
+        EXPECT_EQ(pDefinition->GetSolidState(), c.solidState);
+        pDefinition->SetSolidState(0, false);
+        EXPECT_EQ(pDefinition->GetSolidState(), 0);
+    }
+}
+
+TEST_F(ComponentShadows, ActiveSectionPlaneOnTheViewDisablesTheShortcut)
+{
+    CComponentDefinition* pDefinition = Definition(u"Cube");
+    BoxIn(pDefinition, P(0, 0, 0), P(1, 1, 1));
+    CShadowDrawContext context;
+    context.m_lightDirection = CUnitVector3d(0, 0, -1);
+    context.m_bDrawFaceShadows = true;
+    context.m_bDrawGroundShadows = true;
+    pDefinition->DrawShadows(&view, context);
+    EXPECT_EQ(pDefinition->GetSolidState(), 2);
+
+    pDefinition->SetSolidState(0, false);
+    CSectionPlane plane(CPlane(P(0, 0, 0.5), CUnitVector3d(0, 0, 1)));
+    CActiveSectionPlaneStack stack;
+    stack.Push(&plane, false);
+    view.answers.pSectionPlaneStack = &stack;
+    pDefinition->DrawShadows(&view, context);
+    view.answers.pSectionPlaneStack = nullptr;
+    // Not even classified: the shortcut was off for the pass.
+    EXPECT_EQ(pDefinition->GetSolidState(), 0);
+}
+
+} // namespace
