@@ -24,6 +24,7 @@
 #include "model/sectionplane.h"
 #include "model/shadowdrawcontext.h"
 #include "model/transparencysorter.h"
+#include "model/undomanager.h"
 #include "model/vertexnormalcalculator.h"
 
 using namespace tavrel::geometry;
@@ -37,9 +38,15 @@ namespace {
 
 const CRenderingOptions& DrawOptionsOf(IModelView* pView)
 {
-    static const CRenderingOptions* const kDefaults = new CRenderingOptions();
     CRenderingOptions* pOptions = pView != nullptr ? pView->GetRenderingOptions() : nullptr;
-    return pOptions != nullptr ? *pOptions : *kDefaults;
+    if (pOptions != nullptr)
+        return *pOptions;
+    // Made once, and never as a change of the model that happens to be recording.
+    static const CRenderingOptions* const kDefaults = [] {
+        CUndoSuspend suspend(true);
+        return new CRenderingOptions();
+    }();
+    return *kDefaults;
 }
 
 bool IsPlacement(int type)

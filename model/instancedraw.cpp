@@ -182,6 +182,7 @@ void CComponentInstance::Draw(IModelView* pView)
     }
     if (IsSelected() && !CComponent::IsHiddenByColorMode(pView)) {
         CRenderingOptions* pOptions = pView->GetRenderingOptions();
+        CUndoSuspend suspend(true);
         const CRenderingOptions defaults;
         const CRenderingOptions& options = pOptions != nullptr ? *pOptions : defaults;
         pView->SetColor(IsLocked() ? options.GetLockedColor() : options.GetHighlightColor());

@@ -7,9 +7,11 @@
 #include "model/layer.h"
 #include "model/layermanager.h"
 #include "model/sectionplane.h"
+#include "model/shadowdrawcontext.h"
 #include "model/relationship.h"
 #include "tests/model/component_helpers.h"
 #include "tests/model/gltesting.h"
+#include "tests/support/glstate_helpers.h"
 #include "tests/support/gltestview_helpers.h"
 
 using namespace tavrel::geometry;
@@ -385,6 +387,51 @@ TEST_F(ComponentPixels, TranslucentCubeBlendsWithWhatIsBehind)
     EXPECT_GT(through.GetRed(), 0) << kvtest::FormatColor(through);
     EXPECT_GT(through.GetBlue(), through.GetRed()) << kvtest::FormatColor(through);
     EXPECT_EQ(glIsEnabled(GL_BLEND), GL_FALSE);
+}
+
+TEST_F(ComponentPixels, EveryPassLeavesTheGLStateAsItFoundIt)
+{
+    KV_REQUIRE_GL(gl);
+    Look(P(0.5, 0.5, 8), P(0.5, 0.5, 0));
+    options.SetMaterialTransparency(true);
+    CComponentDefinition* pCube = Definition(u"Mixed");
+    std::vector<CFace*> faces = BoxIn(pCube, P(0, 0, 0), P(1, 1, 1));
+    {
+        CUndoSuspend suspend(true);
+        faces[1]->SetMaterial(Material(CColor(0, 0, 255, 255), 0.5));
+        faces[1]->SetSelectedFlag(true);
+    }
+    CComponentInstance* pInstance = Place(pCube, Root(), Move(2, 0, 0));
+    pInstance->SetHidden(true);
+    options.SetDrawHidden(true);
+    CImage* pImage = Image(2, 2, Move(-3, 0, 0));
+    (void)pImage;
+    gl.BeginFrame(kWhiteBackground);
+    const std::string before = kvtest::CaptureGLState();
+    struct Pass
+    {
+        const char* name;
+        int transparencyPass;
+        int drawMode;
+    };
+    for (const Pass& pass : {Pass{"opaque", 1, kDrawNormal}, Pass{"translucent", 2, kDrawNormal},
+                             Pass{"plain", 0, kDrawNormal}, Pass{"item buffer", 0, kDrawItemBuffer}}) {
+        SCOPED_TRACE(pass.name);
+        options.SetTransparencyPass(pass.transparencyPass);
+        gl.answers.drawMode = pass.drawMode;
+        gl.answers.nextItemColor = pass.drawMode == kDrawItemBuffer ? 1 : 0;
+        Root()->DrawWithNprEdges(&gl);
+        CShadowDrawContext shadows;
+        shadows.m_lightDirection = CUnitVector3d(0.2, 0.3, -1);
+        shadows.m_bDrawGroundShadows = true;
+        Root()->DrawShadows(&gl, shadows);
+        EXPECT_EQ(kvtest::CaptureGLState(), before);
+        EXPECT_EQ(gl.TransformDepth(), 0);
+        EXPECT_TRUE(gl.state.polygonOffsets.empty());
+        EXPECT_TRUE(gl.state.instancePath.IsEmpty());
+    }
+    options.SetTransparencyPass(0);
+    gl.answers.drawMode = kDrawNormal;
 }
 
 } // namespace

@@ -116,11 +116,11 @@ TEST_F(ImageTest, PlacementAndSizeKeepTheOriginCorner)
     EXPECT_TRUE((pImage->GetTransform() * P(4, 0, 0)).IsEqual(P(1, 6, 3), 1e-9));
     Undo()->Undo();
     EXPECT_NEAR(pImage->GetWidth(), 8.0, 1e-9);
+    g_bUndoRecording = false;
 
     pImage->SetOrigin(P(0, 0, 0));
     EXPECT_NEAR(pImage->GetWidth(), 8.0, 1e-9);
     EXPECT_TRUE(pImage->GetOrigin().IsEqual(P(0, 0, 0), 1e-9));
-    g_bUndoRecording = false;
 }
 
 TEST_F(ImageTest, ReadingKeepsThePictureFlat)
@@ -272,6 +272,23 @@ TEST_F(ImageTest, ExplodingReusesAMaterialOfTheSameBitmap)
             EXPECT_DOUBLE_EQ(pMaterial->GetTexture()->GetYScale(), 6.0);
         }
     }
+}
+
+TEST_F(ImageTest, PickDepthIsTheDistanceToThePicturesPlane)
+{
+    CImage* pImage = Image(4, 2, Move(0, 0, 3));
+    kvtest::RecordingPickHelper pick(&view);
+    pick.answers.worldRay = CRay3d(P(1, 1, 10), CUnitVector3d(0, 0, -1));
+    double dNear = -1.0;
+    double dFar = -1.0;
+    EXPECT_TRUE(pImage->GetPickDepth(pick, dNear, dFar));
+    EXPECT_DOUBLE_EQ(dNear, 7.0);
+    EXPECT_DOUBLE_EQ(dFar, 7.0);
+    // Along the picture's plane there is no depth, and the answers stay as they were.
+    pick.answers.worldRay = CRay3d(P(1, 1, 3), CUnitVector3d(1, 0, 0));
+    dNear = dFar = -1.0;
+    EXPECT_FALSE(pImage->GetPickDepth(pick, dNear, dFar));
+    EXPECT_EQ(dNear, -1.0);
 }
 
 TEST_F(ImageTest, FileStatusOfAMissingFile)

@@ -142,4 +142,53 @@ TEST_F(InstanceDraw, InstanceThatCastsNoShadowDrawsNone)
     }
 }
 
+TEST_F(InstanceDraw, EditBoxAxesAndProxyBoxes)
+{
+    CComponentDefinition* pDefinition = Definition(u"Cabinet");
+    FaceIn(pDefinition, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
+    CComponentInstance* pInstance = Place(pDefinition, Root());
+    pInstance->DrawEditBox(&view);
+    const std::vector<kvtest::ViewCall> boxes = view.log.CallsOf("DrawBoxEdges");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].args.find("rgba(64, 64, 64, 255), rgba(192, 192, 192, 255), 2, 0x3333"), std::string::npos)
+        << boxes[0].args;
+    EXPECT_EQ(view.TransformDepth(), 0);
+    // Nothing in the item buffer; a group shows no edit axes.
+    view.ClearLog();
+    view.answers.drawMode = kDrawItemBuffer;
+    pInstance->DrawEditBox(&view);
+    pInstance->DrawEditAxes(&view);
+    EXPECT_EQ(view.Count("DrawBoxEdges") + view.Count("DrawStyledLine"), 0);
+    view.answers.drawMode = kDrawNormal;
+    pInstance->DrawEditAxes(&view);
+    EXPECT_EQ(view.Count("DrawStyledLine"), 3);
+    CComponentDefinition* pGroup = Definition(u"Group", CComponentDefinition::kGroupComponent);
+    view.ClearLog();
+    Place(pGroup, Root())->DrawEditAxes(&view);
+    EXPECT_EQ(view.Count("DrawStyledLine"), 0);
+
+    // Reduced detail: an instance small on screen is only its box.
+    view.ClearLog();
+    view.answers.levelOfDetail = LOD_LOWEST;
+    view.answers.detailReduction = 2;
+    view.answers.project = [](const CPoint3d& p, CPoint3d* s) {
+        *s = CPoint3d(p.X(), p.Y(), 0.5);
+        return true;
+    };
+    pInstance->Draw(&view);
+    EXPECT_EQ(view.Count("DrawBox"), 1);
+    EXPECT_EQ(view.Count("Begin"), 0);
+    // Large on screen, the contents draw.
+    view.ClearLog();
+    view.answers.project = [](const CPoint3d& p, CPoint3d* s) {
+        *s = CPoint3d(p.X() * 1000, p.Y() * 1000, 0.5);
+        return true;
+    };
+    pInstance->Draw(&view);
+    EXPECT_EQ(view.Count("DrawBox"), 1); // the definition's box in place of its contents
+    view.answers.detailReduction = 0;
+    view.answers.levelOfDetail = LOD_FULL;
+    EXPECT_EQ(view.TransformDepth(), 0);
+}
+
 } // namespace
