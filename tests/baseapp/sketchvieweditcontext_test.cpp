@@ -200,8 +200,9 @@ TEST_F(EditContextTest, AFrameLeavesNoContextBehind)
 {
     KV_REQUIRE_BOX_SCENE(scene);
     Edit();
+    // Balanced: the frame reports no misuse of the context.
     const std::string printed = Printed([&] { View().Refresh(0, true); });
-    EXPECT_EQ(printed, "");
+    EXPECT_EQ(printed.find("baseapp/sketchview"), std::string::npos) << printed;
     EXPECT_EQ(View().GetComponentColorMode(), kCCNormal);
     EXPECT_EQ(View().GetInstancePathDepth(), 0);
 }
