@@ -185,6 +185,15 @@ void CSketchView::DrawComponentEditContext()
         AfxAssertFailedLine(kEditContextSource, 2158, "pActiveInstance != NULL");
     if (GetComponentColorMode() != kCCInactive)
         AfxAssertFailedLine(kEditContextSource, 2160, "ccMode == kCCInactive");
-    // Each instance on the path draws its context box and axes here, the outer ones faded by the
-    // inactive weight, once instances draw themselves.
+    // The outer instances' markers fade; the edited one keeps its own colours.
+    for (int i = 0; i < path.GetDepth(); ++i)
+    {
+        CComponentInstance* pInstance = path.GetInstance(i);
+        if (pInstance == nullptr)
+            continue;
+        PushComponentColorMode(pInstance == pActive ? kCCActive : kCCInactive);
+        pInstance->DrawEditBox(this);
+        pInstance->DrawEditAxes(this);
+        PopComponentColorMode();
+    }
 }

@@ -204,7 +204,8 @@ void CSketchView::DrawFrame(int nIgnored, bool bSwap)
 
     if (pOptions != nullptr && pOptions->GetDrawHorizon())
         DrawSkyAndGround(true);
-    // The background watermarks join here with the view's watermark drawing.
+    if (!bItemBuffer && pOptions != nullptr && pOptions->GetDisplayWatermarks() && !pOptions->GetDisplayFog())
+        DrawWatermarks(true);
     if (pOptions != nullptr && pOptions->GetDrawGround())
         DrawSkyAndGround(false);
     DrawMatchedPhoto();
@@ -264,7 +265,8 @@ void CSketchView::DrawFrame(int nIgnored, bool bSwap)
         DrawViewName();
     SetupFog(false);
     tavrel::NPREdgeSettings::EndDraw();
-    // The foreground watermarks join here with the view's watermark drawing.
+    if (!bItemBuffer && pOptions != nullptr && pOptions->GetDisplayWatermarks())
+        DrawWatermarks(false);
     if (bSwap)
         SwapBuffers();
     if (m_pAnimation != nullptr && !m_bAnimationSuspended)

@@ -208,3 +208,22 @@ TEST_F(EditContextTest, AFrameLeavesNoContextBehind)
 }
 
 } // namespace
+
+namespace
+{
+
+// Editing the cube: its edit box is drawn, in its own colours.
+TEST_F(EditContextTest, EditedInstanceIsMarked)
+{
+    KV_REQUIRE_BOX_SCENE(scene);
+    const CColor boxFront(64, 64, 64, 255);
+    auto marks = [&] { return scene.view.CountPixels([&](CColor c) { return c == boxFront; }); };
+    View().Refresh(0, true);
+    EXPECT_EQ(marks(), 0);
+    Edit();
+    View().Refresh(0, true);
+    EXPECT_GT(marks(), 0);
+    EXPECT_EQ(View().GetComponentColorMode(), kCCNormal);
+}
+
+} // namespace

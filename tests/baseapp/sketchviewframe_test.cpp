@@ -426,3 +426,54 @@ TEST_F(FrameRoadTest, NorthLineRunsFromTheAxesOriginTowardsNorth)
 }
 
 } // namespace
+
+namespace
+{
+
+// What the camera predicts, checked in the frame's pixels: the faces' own colours where they project,
+// the background through the hole and around the model.
+TEST_F(FrameRoadTest, TheBoxSceneShowsWhereTheCameraPutsIt)
+{
+    KV_REQUIRE_BOX_SCENE(scene);
+    RefreshCounter counter;
+    scene.view.Refresh(0, true);
+    EXPECT_EQ(counter.views.size(), 1u);
+
+    const POINT front = scene.view.ScreenPoint(kvtest::BoxScene::FrontCentroid());
+    EXPECT_EQ(scene.view.ReadPixel(front.x, front.y), kvtest::BoxScene::kFrontColor);
+    const POINT hole = scene.view.ScreenPoint(kvtest::BoxScene::HoleCentre());
+    EXPECT_EQ(scene.view.ReadPixel(hole.x, hole.y), kvtest::BoxScene::kBackground);
+    // Beside the hole, on the holed face itself.
+    const POINT ring = scene.view.ScreenPoint(CPoint3d(4.5, 0, 2));
+    EXPECT_EQ(scene.view.ReadPixel(ring.x, ring.y), kvtest::BoxScene::kHoledColor);
+    const POINT corner = kvtest::BoxScene::EmptyCorner();
+    EXPECT_EQ(scene.view.ReadPixel(corner.x, corner.y), kvtest::BoxScene::kBackground);
+    // The moved instance shows where its placement puts it, not at the definition's origin.
+    const POINT cube = scene.view.ScreenPoint(kvtest::BoxScene::InstancePlacement() * CPoint3d(0.25, 0, 0.25));
+    EXPECT_NE(scene.view.ReadPixel(cube.x, cube.y), kvtest::BoxScene::kBackground);
+
+    // Without edges the box's faces cover the area its corners project to: its pixels inside their
+    // screen rectangle.
+    {
+        CUndoSuspend suspend(true);
+        scene.m_pModel->GetRenderingOptions()->SetEdgeDisplayMode(0);
+        scene.m_pModel->GetRenderingOptions()->SetDrawSilhouettes(false);
+    }
+    scene.view.Refresh(0, true);
+    double left = 1e9, top = 1e9, right = -1e9, bottom = -1e9;
+    for (int i = 0; i < 8; ++i)
+    {
+        CPoint3d screen;
+        scene.view.ModelToScreen(kvtest::BoxScene::BoxBounds().GetCorner(i), &screen);
+        left = std::min(left, screen.m_x);
+        right = std::max(right, screen.m_x);
+        top = std::min(top, screen.m_y);
+        bottom = std::max(bottom, screen.m_y);
+    }
+    const int ink = InkIn(scene.view, static_cast<int>(left) - 1, static_cast<int>(top) - 1,
+                          static_cast<int>(right) + 1, static_cast<int>(bottom) + 1);
+    const double area = scene.view.ProjectedArea(kvtest::BoxScene::BoxBounds());
+    EXPECT_NEAR(ink, area, 0.03 * area);
+}
+
+} // namespace
