@@ -209,6 +209,19 @@ public:
     bool IsClippedAtPage() const { return m_bClippedAtPage; }
     void SetClippedAtPage(bool bClipped) { m_bClippedAtPage = bClipped; }
 
+    // ---- face items (hlrfaceitems.cpp)
+    // The items of one face under the transformation into print space: one with its loops and the
+    // openings cut into it, none when it lies behind a section plane or beyond the near plane, or one
+    // per clipped triangle when a plane cuts it. A null face only prepares the next slot. Answers the
+    // items made and adds them to the counter.
+    int AddFaceItem(CFace* pFace, const tavrel::geometry::CTransformation& T, int* pCounter);
+    int AddTessellatedFaceItems(CFace* pFace, const tavrel::geometry::CTransformation& T, int* pCounter);
+    // The first n points of the input buffer clipped by the active section planes, then, in
+    // perspective, by the near plane; the result, its size answered, is in the output buffer.
+    int ClipPolygon(int n);
+    std::vector<tavrel::geometry::CPoint3d>& GetInputVertices() { return m_inputVertices; }
+    const std::vector<tavrel::geometry::CPoint3d>& GetOutputVertices() const { return m_outputVertices; }
+
     // ---- clip planes and markers
     CHlrClipPlane* GetClipPlanes() const { return m_pClipPlanes; }
     CHlrClipPlane* PushClipPlane();
@@ -233,6 +246,9 @@ private:
     bool ClipAtAxis(tavrel::geometry::CPoint3d& point, const tavrel::geometry::CPoint3d& from,
                     const tavrel::geometry::CPoint3d& to, bool bAtX) const;
     void ReleaseWorkingData();
+    bool IsPerspectivePrint() const;
+    // The colour of the face's side the viewer sees, lit by the run's light.
+    void ShadeFaceItem(HlrItem& item, CFace* pFace, const tavrel::geometry::CTransformation& T);
 
     IHlrOutput* m_pOutput = nullptr;
     bool m_bNoHiding = false;
@@ -245,6 +261,9 @@ private:
     std::vector<int> m_candidates;
     std::vector<tavrel::geometry::CPoint3d> m_points;
     std::vector<double> m_pointParameters;
+    // Polygon clipping of face items: points in, points out.
+    std::vector<tavrel::geometry::CPoint3d> m_inputVertices;
+    std::vector<tavrel::geometry::CPoint3d> m_outputVertices;
     double m_perspectiveDistance = 0.0;
     double m_nearZ = 0.0;
     CHlrClipPlane* m_pClipPlanes = nullptr;

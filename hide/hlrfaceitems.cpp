@@ -1,0 +1,258 @@
+// Faces into hidden-line items in print space: one item per face with its holes and the openings
+// glued instances cut into it, or, where a section plane or the near plane cuts the face, one item per
+// triangle of the face left after clipping.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "baseapp/interfaces/isketchview.h"
+#include "common/geometry/plane.h"
+#include "common/geometry/polygonmesh.h"
+#include "common/geometry/ray3d.h"
+#include "common/geometry/tolerance.h"
+#include "common/geometry/transformation.h"
+#include "hide/hlr.h"
+#include "model/edgeuse.h"
+#include "model/face.h"
+#include "model/facetomesh.h"
+#include "model/loop.h"
+#include "model/opening.h"
+#include "model/vertex.h"
+
+using namespace tavrel::geometry;
+
+namespace
+{
+
+// Planes and areas closer than this count as touching.
+constexpr double kFaceItemTolerance = 0.001;
+
+double OuterArea(const std::vector<CPoint3d>& points)
+{
+    if (points.size() < 3)
+        return 0.0;
+    CVector3d sum(0, 0, 0);
+    for (size_t k = 2; k < points.size(); ++k)
+        sum += (points[k - 1] - points[0]).Cross(points[k] - points[0]);
+    return std::fabs(0.5 * sum.Length());
+}
+
+void AppendSegment(std::vector<double>& segments, const CPoint3d& from, const CPoint3d& to)
+{
+    segments.insert(segments.end(), {from.m_x, from.m_y, from.m_z, to.m_x, to.m_y, to.m_z});
+}
+
+} // namespace
+
+bool CHlr::IsPerspectivePrint() const
+{
+    return m_perspectiveDistance > 1e-10;
+}
+
+void CHlr::ShadeFaceItem(HlrItem& item, CFace* pFace, const CTransformation& T)
+{
+    const CVector3d n = T * CVector3d(pFace->GetNormal());
+    const CUnitVector3d normal = n.Length() > 0.0 ? CUnitVector3d(n) : pFace->GetNormal();
+    ShadeItem(item, m_pView, pFace->GetSideColor(m_pView, pFace->IsFrontFacing(m_pView)), normal,
+              m_shadingLight);
+}
+
+int CHlr::AddFaceItem(CFace* pFace, const CTransformation& T, int* pCounter)
+{
+    if (pFace == nullptr)
+    {
+        m_items.PrepareSlot();
+        return 0;
+    }
+    CLoop* pOuter = pFace->GetOuterLoop();
+    if (pOuter == nullptr || pOuter->GetFirstEdgeUse() == nullptr)
+        return 0;
+
+    // Which side of the active section planes and of the near plane the outer loop lies on.
+    bool bBehind = false, bInFront = false, bBeyond = false, bBefore = false;
+    {
+        CEdgeUse* pUse = pOuter->GetFirstEdgeUse();
+        const int count = pOuter->CountEdges();
+        for (int k = 0; k < count && pUse != nullptr; ++k, pUse = pUse->GetNext())
+        {
+            const CPoint3d p = T * pUse->GetStart()->GetPosition();
+            for (CHlrClipPlane* pPlane = m_pClipPlanes; pPlane != nullptr; pPlane = pPlane->m_pNext)
+            {
+                if (!pPlane->IsActive())
+                    continue;
+                if (pPlane->m_plane.SignedDistanceTo(p) < kFaceItemTolerance)
+                    bBehind = true;
+                else
+                    bInFront = true;
+            }
+            if (IsPerspectivePrint())
+                (p.m_z > m_nearZ ? bBeyond : bBefore) = true;
+        }
+    }
+    if ((bBehind && !bInFront) || (bBeyond && !bBefore))
+        return 0;
+    if ((bBehind && bInFront) || (bBeyond && bBefore))
+        return AddTessellatedFaceItems(pFace, T, pCounter);
+
+    HlrItem* pItem = m_items.PrepareSlot();
+    if (pItem == nullptr)
+        return 0;
+    ShadeFaceItem(*pItem, pFace, T);
+
+    // The face's own loops, outer first, then the openings cut into it, each a closed chain.
+    std::vector<double> segments;
+    std::vector<int32_t> loopSizes;
+    std::vector<CPoint3d>& outer = m_inputVertices;
+    outer.clear();
+    auto addLoop = [&](CLoop* pLoop, const CTransformation& M, bool bBackwards, bool bOuter)
+    {
+        CEdgeUse* pUse = pLoop != nullptr ? pLoop->GetFirstEdgeUse() : nullptr;
+        const int count = pLoop != nullptr ? pLoop->CountEdges() : 0;
+        int added = 0;
+        for (int k = 0; k < count && pUse != nullptr; ++k, pUse = pUse->GetNext())
+        {
+            CPoint3d from = M * pUse->GetStart()->GetPosition();
+            CPoint3d to = M * pUse->GetEnd()->GetPosition();
+            if (bBackwards)
+                std::swap(from, to);
+            Project(from);
+            Project(to);
+            AppendSegment(segments, from, to);
+            if (bOuter)
+                outer.push_back(from);
+            ++added;
+        }
+        loopSizes.push_back(added);
+    };
+    for (int l = 0; l < pFace->CountLoops(); ++l)
+        addLoop(pFace->GetLoop(l), T, false, l == 0);
+    std::unique_ptr<CEnumOpeningLoopFace> openings(EnumOpeningLoops(pFace, m_pView));
+    COpeningLoop* pOpening = nullptr;
+    while (openings->Next(pOpening))
+        if (pOpening != nullptr)
+            addLoop(pOpening->GetLoop(), T * pOpening->GetTransformation(), pOpening->GetFlip(), false);
+
+    const int segmentCount = static_cast<int>(segments.size() / 6);
+    const bool bLoops = loopSizes.size() > 1;
+    SetHlrItemSegments(*pItem, segments.data(), segmentCount, bLoops ? loopSizes.data() : nullptr,
+                       bLoops ? static_cast<int>(loopSizes.size()) : 0);
+
+    CPlane plane(0, 0, 1, 0);
+    if (!plane.FitToPoints(static_cast<int>(outer.size()), outer.data()))
+    {
+        plane = CPlane(0, 0, 1, 0);
+        if (OuterArea(outer) < kFaceItemTolerance)
+        {
+            // The slot stays for the next face; its arrays go now.
+            InitHlrItem(*pItem);
+            return 0;
+        }
+    }
+    pItem->a = plane.m_a;
+    pItem->b = plane.m_b;
+    pItem->c = plane.m_c;
+    pItem->d = plane.m_d;
+    m_items.KeepItem();
+    if (pCounter != nullptr)
+        ++*pCounter;
+    return 1;
+}
+
+int CHlr::AddTessellatedFaceItems(CFace* pFace, const CTransformation& T, int* pCounter)
+{
+    CPolygonMesh mesh;
+    {
+        CFaceToMesh tesselator(pFace, &mesh);
+        tesselator.Tesselate(m_pView, true, false);
+    }
+    int made = 0;
+    for (int p = 1; p <= mesh.CountPolygons(); ++p)
+    {
+        m_inputVertices.clear();
+        for (int v = 1; v <= mesh.CountPolygonVertices(p); ++v)
+            m_inputVertices.push_back(T * mesh.GetPolygonVertex(p, v));
+        const int n = ClipPolygon(static_cast<int>(m_inputVertices.size()));
+        if (n == 0)
+            continue;
+        std::vector<CPoint3d> points(m_outputVertices.begin(), m_outputVertices.begin() + n);
+        for (CPoint3d& point : points)
+            Project(point);
+        CPlane plane(0, 0, 1, 0);
+        if (!plane.FitToPoints(n, points.data()))
+            plane = CPlane(0, 0, 1, 0);
+
+        HlrItem* pItem = m_items.PrepareSlot();
+        if (pItem == nullptr)
+            break;
+        ShadeFaceItem(*pItem, pFace, T);
+        std::vector<double> segments;
+        for (int k = 0; k < n; ++k)
+            AppendSegment(segments, points[static_cast<size_t>((k + n - 1) % n)],
+                          points[static_cast<size_t>(k)]);
+        SetHlrItemSegments(*pItem, segments.data(), n, nullptr, 0);
+        pItem->a = plane.m_a;
+        pItem->b = plane.m_b;
+        pItem->c = plane.m_c;
+        pItem->d = plane.m_d;
+        m_items.KeepItem();
+        if (pCounter != nullptr)
+            ++*pCounter;
+        ++made;
+    }
+    return made;
+}
+
+int CHlr::ClipPolygon(int n)
+{
+    std::vector<CPoint3d> current(m_inputVertices.begin(),
+                                  m_inputVertices.begin() +
+                                      std::min<size_t>(static_cast<size_t>(n), m_inputVertices.size()));
+    auto append = [](std::vector<CPoint3d>& out, const CPoint3d& p)
+    {
+        if (out.empty() || !out.back().IsEqual(p, kFaceItemTolerance))
+            out.push_back(p);
+    };
+    // One pass of Sutherland-Hodgman: points inside are kept, a crossing is added between a point
+    // inside and one beyond; a point on the plane that is neither starts no edge.
+    auto clip = [&](const CPlane& plane, auto inside, auto beyond)
+    {
+        std::vector<CPoint3d> out;
+        const size_t m = current.size();
+        for (size_t i = 0; i < m; ++i)
+        {
+            const CPoint3d& previous = current[(i + m - 1) % m];
+            const CPoint3d& point = current[i];
+            const bool bCrossing = (inside(previous) && beyond(point)) || (beyond(previous) && inside(point));
+            if (inside(previous))
+                append(out, previous);
+            if (!bCrossing)
+                continue;
+            // A failed intersection drops only that point.
+            const CVector3d along = point - previous;
+            CPoint3d crossing;
+            if (along.Length() > 0.0 && plane.Intersect(CRay3d(previous, CUnitVector3d(along)), crossing))
+                append(out, crossing);
+        }
+        current.swap(out);
+    };
+    for (CHlrClipPlane* pPlane = m_pClipPlanes; pPlane != nullptr && !current.empty();
+         pPlane = pPlane->m_pNext)
+    {
+        if (!pPlane->IsActive())
+            continue;
+        const CPlane& plane = pPlane->m_plane;
+        auto inside = [&plane](const CPoint3d& p) { return plane.SignedDistanceTo(p) > 0.0; };
+        clip(plane, inside, [&inside](const CPoint3d& p) { return !inside(p); });
+    }
+    if (IsPerspectivePrint() && !current.empty())
+    {
+        const double nearZ = m_nearZ;
+        clip(
+            CPlane(CPoint3d(0, 0, nearZ), CUnitVector3d(0, 0, 1)),
+            [nearZ](const CPoint3d& p) { return p.m_z < nearZ; },
+            [nearZ](const CPoint3d& p) { return p.m_z > nearZ; });
+    }
+    m_outputVertices = current;
+    return static_cast<int>(current.size());
+}

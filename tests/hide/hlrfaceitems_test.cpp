@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "hide/hlr.h"
+#include "model/component.h"
+#include "model/componentbehavior.h"
+#include "model/componentdefinition.h"
+#include "model/componentinstance.h"
+#include "model/definitionlist.h"
+#include "model/edge.h"
+#include "model/face.h"
+#include "model/korvantamodel.h"
+#include "model/loop.h"
+#include "model/relationship.h"
+#include "model/undomanager.h"
+#include "model/vertex.h"
+#include "tests/support/recordingview_helpers.h"
+
+using tavrel::geometry::CPlane;
+using tavrel::geometry::CPoint3d;
+using tavrel::geometry::CTransformation;
+using tavrel::geometry::CVector3d;
+
+namespace
+{
+
+// Faces of a model in print space already (the run's transformation is the identity), printed by a
+// parallel camera unless a test sets a perspective.
+class HlrFaceItems : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        run.SetView(&view);
+        run.SetPrintSpace(0.0, 0.0);
+    }
+    void TearDown() override
+    {
+        m_pModel->GetRootComponent()->EraseAll();
+        delete m_pModel;
+    }
+
+    std::vector<CEdge*> Ring(const std::vector<CPoint3d>& points)
+    {
+        std::vector<CVertex*> vertices;
+        for (const CPoint3d& p : points)
+            vertices.push_back(new CVertex(p));
+        std::vector<CEdge*> edges;
+        for (size_t i = 0; i < vertices.size(); ++i)
+            edges.push_back(new CEdge(vertices[i], vertices[(i + 1) % vertices.size()], true));
+        return edges;
+    }
+    // The square [x0, x0 + side]^2 at height z, facing +z, with optional square holes.
+    CFace* Square(double x0, double side, double z, const std::vector<std::pair<double, double>>& holes = {})
+    {
+        std::vector<CEdge*> outer =
+            Ring({{x0, x0, z}, {x0 + side, x0, z}, {x0 + side, x0 + side, z}, {x0, x0 + side, z}});
+        auto* pFace = new CFace(static_cast<int>(outer.size()), outer.data(), CPlane(0, 0, 1, -z));
+        for (const auto& [h0, hs] : holes)
+        {
+            std::vector<CEdge*> edges =
+                Ring({{h0, h0, z}, {h0, h0 + hs, z}, {h0 + hs, h0 + hs, z}, {h0 + hs, h0, z}});
+            auto* pLoop = new CLoop(static_cast<int>(edges.size()), edges.data(), pFace);
+            pLoop->SetOuter(false);
+            pFace->AddLoop(pLoop);
+        }
+        std::vector<CEntity*> entities{pFace};
+        m_pModel->GetRootComponent()->AddEntities(entities);
+        return pFace;
+    }
+    // A window cutting the square [x0, x0 + side]^2 of its z = 0 out of the face it is glued to.
+    void GlueWindow(CFace* pWall, double x0, double side)
+    {
+        CComponent* pRoot = m_pModel->GetRootComponent();
+        CString name(u"Window");
+        CComponentDefinition* pDefinition = CComponentDefinition::Create(&name, 0);
+        pRoot->GetDefinitions()->AddDefinition(pDefinition, false);
+        for (CEdge* pEdge :
+             Ring({{x0, x0, 0}, {x0 + side, x0, 0}, {x0 + side, x0 + side, 0}, {x0, x0 + side, 0}}))
+            pDefinition->AddEntity(pEdge);
+        pDefinition->GetBehavior()->SetCutOpening(true);
+        CComponentInstance* pInstance = pDefinition->CreateInstance();
+        pRoot->AddEntity(pInstance);
+        auto* pGlue = new CRelationship;
+        pGlue->SetDriving(pWall);
+        pGlue->SetDriven(pInstance);
+        pRoot->GetRelationships()->AddRelationship(pGlue);
+    }
+    // Twice the signed area of a loop of the item around +z.
+    static double LoopWinding(const HlrItem& item, int first, int count)
+    {
+        double sum = 0.0;
+        for (int s = first; s < first + count; ++s)
+        {
+            const double* seg = item.segments + 6 * s;
+            sum += seg[0] * seg[4] - seg[3] * seg[1];
+        }
+        return sum;
+    }
+    double TotalArea()
+    {
+        double area = 0.0;
+        for (int i = 0; i < run.GetItemPool().GetCount(); ++i)
+        {
+            const HlrItem* pItem = run.GetItem(i);
+            area += std::fabs(LoopWinding(*pItem, 0, pItem->segmentCount)) / 2;
+        }
+        return area;
+    }
+
+    CUndoSuspend m_noUndo;
+    CKorvantaModel* m_pModel = new CKorvantaModel;
+    kvtest::RecordingView view;
+    CHlr run;
+};
+
+TEST_F(HlrFaceItems, AFaceIsOneItemWithItsHolesAndTheOpeningsCutIntoIt)
+{
+    CFace* pWall = Square(0, 4, 0, {{1, 1}});
+    GlueWindow(pWall, 2.5, 1);
+    int counter = 0;
+    EXPECT_EQ(run.AddFaceItem(pWall, CTransformation(), &counter), 1);
+    EXPECT_EQ(counter, 1);
+    ASSERT_EQ(run.GetItemPool().GetCount(), 1);
+    const HlrItem& item = *run.GetItem(0);
+    ASSERT_EQ(item.loopCount, 3);
+    ASSERT_NE(item.loopSizes, nullptr);
+    EXPECT_EQ(item.loopSizes[0] + item.loopSizes[1] + item.loopSizes[2], 12);
+    EXPECT_EQ(item.segmentCount, 12);
+    // The hole and the opening wind against the outline.
+    const double outer = LoopWinding(item, 0, 4);
+    EXPECT_NEAR(outer, 32.0, 1e-9);
+    EXPECT_NEAR(LoopWinding(item, 4, 4), -2.0, 1e-9);
+    EXPECT_NEAR(LoopWinding(item, 8, 4), -2.0, 1e-9);
+    EXPECT_NEAR(std::fabs(item.c), 1.0, 1e-9);
+    EXPECT_NEAR(item.xmax, 4.0, 1e-9);
+    EXPECT_EQ(item.colour.GetAlpha(), 255);
+
+    // A null face only prepares the next slot.
+    EXPECT_EQ(run.AddFaceItem(nullptr, CTransformation(), &counter), 0);
+    EXPECT_EQ(counter, 1);
+    EXPECT_EQ(run.GetItemPool().GetCount(), 1);
+}
+
+TEST_F(HlrFaceItems, SectionAndNearPlanesDropOrCutTheFace)
+{
+    CFace* pFace = Square(0, 4, 0);
+    struct Case
+    {
+        const char* name;
+        bool bPlane;
+        CPlane plane;
+        double perspective;
+        double nearZ;
+        int items;
+        double area;
+    };
+    const Case cases[] = {
+        {"no plane", false, CPlane(), 0.0, 0.0, 1, 16.0},
+        {"behind a section plane", true, CPlane(0, 0, 1, -1), 0.0, 0.0, 0, 0.0},
+        {"in front of a section plane", true, CPlane(0, 0, 1, 1), 0.0, 0.0, 1, 16.0},
+        // Keeps x > 1: the triangles of the face, cut, cover three quarters of it.
+        {"cut by a section plane", true, CPlane(1, 0, 0, -1), 0.0, 0.0, -1, 12.0},
+        {"beyond the near plane", false, CPlane(), 10.0, -1.0, 0, 0.0},
+    };
+    for (const Case& c : cases)
+    {
+        if (c.bPlane)
+            run.PushClipPlane()->Set(c.plane, nullptr, tavrel::utils::CColor());
+        run.SetPrintSpace(c.perspective, c.nearZ);
+        run.GetItemPool().Release();
+        int counter = 0;
+        const int made = run.AddFaceItem(pFace, CTransformation(), &counter);
+        EXPECT_EQ(made, counter) << c.name;
+        if (c.items >= 0)
+            EXPECT_EQ(made, c.items) << c.name;
+        else
+            EXPECT_GE(made, 2) << c.name;
+        EXPECT_EQ(run.GetItemPool().GetCount(), made) << c.name;
+        EXPECT_NEAR(TotalArea(), c.area, 1e-9) << c.name;
+        if (c.bPlane)
+            run.PopClipPlane();
+    }
+}
+
+TEST_F(HlrFaceItems, PolygonClippingKeepsThePositiveSideAndStaysBeforeTheNearPlane)
+{
+    std::vector<CPoint3d>& input = run.GetInputVertices();
+    input = {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}};
+    // Nothing active: unchanged.
+    EXPECT_EQ(run.ClipPolygon(4), 4);
+    run.PushClipPlane()->Set(CPlane(1, 0, 0, -1), nullptr, tavrel::utils::CColor());
+    ASSERT_EQ(run.ClipPolygon(4), 4);
+    for (const CPoint3d& p : run.GetOutputVertices())
+        EXPECT_GE(p.m_x, 1.0 - 1e-12);
+    // Wholly on the cut side: nothing.
+    input = {{-3, 0, 0}, {-2, 0, 0}, {-2, 1, 0}};
+    EXPECT_EQ(run.ClipPolygon(3), 0);
+    run.PopClipPlane();
+
+    // In perspective, the part beyond the near plane z = -1 goes; a point exactly on it starts no edge.
+    run.SetPrintSpace(10.0, -1.0);
+    input = {{0, 0, -2}, {2, 0, -2}, {2, 0, 0}, {0, 0, 0}};
+    ASSERT_EQ(run.ClipPolygon(4), 4);
+    for (const CPoint3d& p : run.GetOutputVertices())
+        EXPECT_LE(p.m_z, -1.0 + 1e-12);
+    input = {{0, 0, -2}, {2, 0, -2}, {1, 0, -1}};
+    EXPECT_EQ(run.ClipPolygon(3), 2);
+}
+
+} // namespace
