@@ -249,6 +249,8 @@ private:
     bool IsPerspectivePrint() const;
     // The colour of the face's side the viewer sees, lit by the run's light.
     void ShadeFaceItem(HlrItem& item, CFace* pFace, const tavrel::geometry::CTransformation& T);
+    // Stores the plane and counts the prepared slot as an item.
+    void KeepFaceItem(HlrItem& item, const tavrel::geometry::CPlane& plane, int* pCounter);
 
     IHlrOutput* m_pOutput = nullptr;
     bool m_bNoHiding = false;

@@ -58,6 +58,17 @@ void CHlr::ShadeFaceItem(HlrItem& item, CFace* pFace, const CTransformation& T)
               m_shadingLight);
 }
 
+void CHlr::KeepFaceItem(HlrItem& item, const CPlane& plane, int* pCounter)
+{
+    item.a = plane.m_a;
+    item.b = plane.m_b;
+    item.c = plane.m_c;
+    item.d = plane.m_d;
+    m_items.KeepItem();
+    if (pCounter != nullptr)
+        ++*pCounter;
+}
+
 int CHlr::AddFaceItem(CFace* pFace, const CTransformation& T, int* pCounter)
 {
     if (pFace == nullptr)
@@ -149,13 +160,7 @@ int CHlr::AddFaceItem(CFace* pFace, const CTransformation& T, int* pCounter)
             return 0;
         }
     }
-    pItem->a = plane.m_a;
-    pItem->b = plane.m_b;
-    pItem->c = plane.m_c;
-    pItem->d = plane.m_d;
-    m_items.KeepItem();
-    if (pCounter != nullptr)
-        ++*pCounter;
+    KeepFaceItem(*pItem, plane, pCounter);
     return 1;
 }
 
@@ -191,13 +196,7 @@ int CHlr::AddTessellatedFaceItems(CFace* pFace, const CTransformation& T, int* p
             AppendSegment(segments, points[static_cast<size_t>((k + n - 1) % n)],
                           points[static_cast<size_t>(k)]);
         SetHlrItemSegments(*pItem, segments.data(), n, nullptr, 0);
-        pItem->a = plane.m_a;
-        pItem->b = plane.m_b;
-        pItem->c = plane.m_c;
-        pItem->d = plane.m_d;
-        m_items.KeepItem();
-        if (pCounter != nullptr)
-            ++*pCounter;
+        KeepFaceItem(*pItem, plane, pCounter);
         ++made;
     }
     return made;

@@ -5,17 +5,13 @@
 
 #include "hide/hlr.h"
 #include "model/component.h"
-#include "model/componentbehavior.h"
-#include "model/componentdefinition.h"
-#include "model/componentinstance.h"
-#include "model/definitionlist.h"
 #include "model/edge.h"
 #include "model/face.h"
 #include "model/korvantamodel.h"
 #include "model/loop.h"
-#include "model/relationship.h"
 #include "model/undomanager.h"
 #include "model/vertex.h"
+#include "tests/support/openings_helpers.h"
 #include "tests/support/recordingview_helpers.h"
 
 using tavrel::geometry::CPlane;
@@ -70,24 +66,6 @@ protected:
         m_pModel->GetRootComponent()->AddEntities(entities);
         return pFace;
     }
-    // A window cutting the square [x0, x0 + side]^2 of its z = 0 out of the face it is glued to.
-    void GlueWindow(CFace* pWall, double x0, double side)
-    {
-        CComponent* pRoot = m_pModel->GetRootComponent();
-        CString name(u"Window");
-        CComponentDefinition* pDefinition = CComponentDefinition::Create(&name, 0);
-        pRoot->GetDefinitions()->AddDefinition(pDefinition, false);
-        for (CEdge* pEdge :
-             Ring({{x0, x0, 0}, {x0 + side, x0, 0}, {x0 + side, x0 + side, 0}, {x0, x0 + side, 0}}))
-            pDefinition->AddEntity(pEdge);
-        pDefinition->GetBehavior()->SetCutOpening(true);
-        CComponentInstance* pInstance = pDefinition->CreateInstance();
-        pRoot->AddEntity(pInstance);
-        auto* pGlue = new CRelationship;
-        pGlue->SetDriving(pWall);
-        pGlue->SetDriven(pInstance);
-        pRoot->GetRelationships()->AddRelationship(pGlue);
-    }
     // Twice the signed area of a loop of the item around +z.
     static double LoopWinding(const HlrItem& item, int first, int count)
     {
@@ -119,7 +97,7 @@ protected:
 TEST_F(HlrFaceItems, AFaceIsOneItemWithItsHolesAndTheOpeningsCutIntoIt)
 {
     CFace* pWall = Square(0, 4, 0, {{1, 1}});
-    GlueWindow(pWall, 2.5, 1);
+    kvtest::GlueWindow(m_pModel->GetRootComponent(), pWall, 2.5, 1);
     int counter = 0;
     EXPECT_EQ(run.AddFaceItem(pWall, CTransformation(), &counter), 1);
     EXPECT_EQ(counter, 1);

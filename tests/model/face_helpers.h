@@ -14,20 +14,16 @@
 
 #include "common/geometry/plane.h"
 #include "model/component.h"
-#include "model/componentbehavior.h"
-#include "model/componentdefinition.h"
-#include "model/componentinstance.h"
-#include "model/definitionlist.h"
 #include "model/edge.h"
 #include "model/face.h"
 #include "model/loop.h"
 #include "model/material.h"
-#include "model/relationship.h"
 #include "model/renderingoptions.h"
 #include "model/undomanager.h"
 #include "model/vertex.h"
 #include "model/viewdefinition.h"
 #include "tests/model/model_helpers.h"
+#include "tests/support/openings_helpers.h"
 #include "tests/support/recordingview_helpers.h"
 
 namespace kvtest
@@ -108,30 +104,10 @@ public:
                     tavrel::geometry::CPlane(0, 0, 1, -z));
     }
 
-    // A window whose outline, the square [x0, x0 + side]^2 of its own z = 0, cuts an opening where it
-    // is glued; placed unmoved in the root and glued to the wall.
+    // A window cutting the square [x0, x0 + side]^2 out of the wall it is glued to.
     CComponentInstance* GlueWindow(CFace* pWall, double x0, double side)
     {
-        CUndoSuspend suspend(true);
-        CComponent* pRoot = m_pModel->GetRootComponent();
-        CString name(u"Window");
-        CComponentDefinition* pDefinition =
-            CComponentDefinition::Create(&name, CComponentDefinition::kComponent);
-        pRoot->GetDefinitions()->AddDefinition(pDefinition, false);
-        const P corners[4] = {{x0, x0, 0}, {x0 + side, x0, 0}, {x0 + side, x0 + side, 0}, {x0, x0 + side, 0}};
-        std::vector<CVertex*> vertices;
-        for (const P& p : corners)
-            vertices.push_back(new CVertex(p));
-        for (size_t i = 0; i < 4; ++i)
-            pDefinition->AddEntity(new CEdge(vertices[i], vertices[(i + 1) % 4], false));
-        pDefinition->GetBehavior()->SetCutOpening(true);
-        CComponentInstance* pInstance = pDefinition->CreateInstance();
-        pRoot->AddEntity(pInstance);
-        auto* pGlue = new CRelationship;
-        pGlue->SetDriving(pWall);
-        pGlue->SetDriven(pInstance);
-        pRoot->GetRelationships()->AddRelationship(pGlue);
-        return pInstance;
+        return kvtest::GlueWindow(m_pModel->GetRootComponent(), pWall, x0, side);
     }
 
     CLoop* Hole(CFace* pFace, std::initializer_list<P> points)
