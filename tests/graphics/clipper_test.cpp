@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/korvanta/Polytope.h"
-#include "tests/graphics/face_fixtures.h"
+#include "tests/model/facemodel_helpers.h"
 
 namespace korvanta::graphics
 {
@@ -129,7 +129,7 @@ TEST(Clipper, APolytopeHoldsThirtyTwoPlanesAndOutcodesUseOneBitEach)
     EXPECT_EQ(built.ComputeOutcode(qxVec3f(0, 0, -1), distances.data()), 0xFFFFFFFFu);
 }
 
-class ClipperFaces : public FaceFixture
+class ClipperFaces : public kvtest::FaceModelTest
 {
 };
 
