@@ -83,7 +83,7 @@ CFanCorner CFanCorner::Next(int direction) const
     const bool bAcrossPrevious = m_bForward == (direction != 0);
     CEdgeUse* pAcross = bAcrossPrevious ? m_pEdgeUse->GetPrevious() : m_pEdgeUse;
     CEdgeUse* pNext = pAcross != nullptr ? pAcross->GetPartner() : nullptr;
-    if (pNext == nullptr)
+    if (pNext == nullptr || pNext->GetFace() == nullptr)
         return CFanCorner(nullptr, m_bForward);
     // The neighbour's use that starts at the vertex: the partner itself when the two faces agree in
     // orientation, else the use after it.
@@ -91,7 +91,7 @@ CFanCorner CFanCorner::Next(int direction) const
     if (!bAgrees)
     {
         pNext = pNext->GetNext();
-        if (pNext == nullptr)
+        if (pNext == nullptr || pNext->GetFace() == nullptr)
             return CFanCorner(nullptr, m_bForward);
         if (pNext->GetStart() != pVertex)
             AfxAssertFailedLine(__FILE__, __LINE__, "pNext->GetStart() == pVertex");
