@@ -2,6 +2,7 @@
 
 #include "engine/attrs/qxAttrList.h"
 #include "engine/attrs/qxColorAttr.h"
+#include "engine/attrs/qxLineAttr.h"
 #include "engine/korvanta/ExtensionAttrs.h"
 #include "engine/korvanta/FrameInfo.h"
 #include "engine/korvanta/ModelNodes.h"
