@@ -42,6 +42,7 @@
 #include "engine/sg/qxSpecialDoubleList.h"
 #include "engine/sg/qxSwitch.h"
 #include "engine/sg/qxTransform.h"
+#include "engine/sg/qxTransformSequence.h"
 #include "engine/sg/qxTransformSource.h"
 #include "engine/sg/qxTraversal.h"
 #include "engine/sg/qxUserInfo.h"
@@ -74,6 +75,8 @@ void libQXSg_dazRegister()
         &qxTransientShaderData::dazRegisterInternal,
         &qxTransformSourceParameters::dazRegisterInternal,
         &qxTransformSource::dazRegisterInternal,
+        &qxTransformSequence::dazRegisterInternal,
+        &qxTransformSequence1_5::dazRegisterInternal,
         &qxTransform::dazRegisterInternal,
         &qxTransformStack::dazRegisterInternal,
         &qxTransformList::dazRegisterInternal,
