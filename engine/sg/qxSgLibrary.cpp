@@ -3,6 +3,7 @@
 #include "engine/attrs/qxAttrsRegister.h"
 #include "engine/core/qxPluginHelper.h"
 #include "engine/gfx/qxGfxRegister.h"
+#include "engine/sg/qxAnimationSequence.h"
 #include "engine/sg/qxAttrSet.h"
 #include "engine/sg/qxAttrStackManager.h"
 #include "engine/sg/qxBillboard.h"
@@ -77,6 +78,10 @@ void libQXSg_dazRegister()
         &qxTransformSource::dazRegisterInternal,
         &qxTransformSequence::dazRegisterInternal,
         &qxTransformSequence1_5::dazRegisterInternal,
+        &qxCompressedTransformSequence1_5Data::dazRegisterInternal,
+        &qxAnimationSequence::dazRegisterInternal,
+        &qxCompressedAnimationSequenceQS::dazRegisterInternal,
+        &qxCompressedBezierAnimationSequenceQS::dazRegisterInternal,
         &qxTransform::dazRegisterInternal,
         &qxTransformStack::dazRegisterInternal,
         &qxTransformList::dazRegisterInternal,

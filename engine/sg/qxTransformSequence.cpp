@@ -1,5 +1,7 @@
 #include "engine/sg/qxTransformSequence.h"
 
+#include "engine/sg/qxAnimationSequence.h"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -282,9 +284,11 @@ qxMetaField* qxTransformSequence1_5::k_drivenChannels = nullptr;
 qxMetaField* qxTransformSequence1_5::k_interpolationMethod = nullptr;
 qxMetaField* qxTransformSequence1_5::k_keyframeTimeOffset = nullptr;
 qxMetaField* qxTransformSequence1_5::k_animationDuration = nullptr;
+qxMetaField* qxTransformSequence1_5::k_compressedDataObject = nullptr;
 
+static const qxVoidFunction sequence15Then[] = {&qxCompressedTransformSequence1_5Data::dazRegister, nullptr};
 QX_IMPLEMENT_SG_CLASS(qxTransformSequence1_5, qxTransformSequence,
-                      &qxTransformSequence1_5::dazRegisterInitialize, nullptr, nullptr)
+                      &qxTransformSequence1_5::dazRegisterInitialize, nullptr, sequence15Then)
 
 void qxTransformSequence1_5::dazRegisterInitialize()
 {
@@ -317,6 +321,7 @@ void qxTransformSequence1_5::dazRegisterInitialize()
         QX_FIELD(qxTransformSequence1_5, _interpolationMethod, qxUnsignedCharArrayMetaField),
         QX_FIELD(qxTransformSequence1_5, _keyframeTimeOffset, qxLongMetaField),
         QX_FIELD(qxTransformSequence1_5, _animationDuration, qxLongMetaField),
+        QX_FIELD(qxTransformSequence1_5, _compressedDataObject, qxObjectRefMetaField),
     };
     qxFieldDeclarations declared(_Meta, fields);
     Utils::qxRestrictReference(declared.field(0), qxLongList::getClassTypeLazy(), true);
@@ -326,6 +331,8 @@ void qxTransformSequence1_5::dazRegisterInitialize()
     auto* methods = declared.as<qxUnsignedCharArrayMetaField>(5);
     methods->_num = 3;
     declared.as<qxLongMetaField>(7)->setDefault(-1);
+    Utils::qxRestrictReference(declared.field(8), qxCompressedTransformSequence1_5Data::getClassTypeLazy(),
+                               false);
     declared.complete();
     methods->setDefault(0, (unsigned char)LINEAR);
     methods->setDefault(1, (unsigned char)SLERP);

@@ -16,6 +16,8 @@ class qxMetaEnum;
 namespace Qon::Sg
 {
 
+class qxCompressedTransformSequence1_5Data;
+
 // The cycle number time / cycleLength, with the remainder written to *remainder. One-entry memo
 // shared by every sequence and the combiner. A cycle length of 0 answers cycle 0, remainder 0.
 unsigned long long getCycleTime(unsigned long long time, unsigned long long cycleLength,
@@ -181,6 +183,12 @@ public:
     int getScaleCount() override;
     void addTranslationChannel();
 
+    // 16-bit copies of the keys: compress fails when a copy exists, uncompress when none does.
+    bool compress(bool releaseUncompressed);
+    bool uncompress(bool releaseCompressed);
+    void releaseUncompressedData();
+    void releaseCompressedData();
+
     // Comparisons used by tools; the list forms are false for the same sequence or a shared list.
     static bool compareTimes(long long a, long long b, long long tolerance);
     bool compareTimeLists(qxTransformSequence1_5* other, long long tolerance);
@@ -205,6 +213,7 @@ public:
     static Core::qxMetaField* k_interpolationMethod;
     static Core::qxMetaField* k_keyframeTimeOffset;
     static Core::qxMetaField* k_animationDuration;
+    static Core::qxMetaField* k_compressedDataObject;
 
     Core::qxLongList* _timeListLong; // ns, ascending
     Math::qxVec3fList* _interpolationDataTranslation;
@@ -214,6 +223,7 @@ public:
     unsigned char _interpolationMethod[3]; // translation, rotation, scale
     long long _keyframeTimeOffset;
     long long _animationDuration; // -1: not set
+    qxCompressedTransformSequence1_5Data* _compressedDataObject;
 
 private:
     // Where an evaluation lands: one key, or an interval with a fraction.
