@@ -331,7 +331,7 @@ void qxTransformSequence1_5::dazRegisterInitialize()
     auto* methods = declared.as<qxUnsignedCharArrayMetaField>(5);
     methods->_num = 3;
     declared.as<qxLongMetaField>(7)->setDefault(-1);
-    Utils::qxRestrictReference(declared.field(8), qxCompressedTransformSequence1_5Data::getClassTypeLazy(),
+    Utils::qxRestrictReference(declared.field(8), qxCompressedTransformSequence1_5Data::getClassTypeSafe(),
                                false);
     declared.complete();
     methods->setDefault(0, (unsigned char)LINEAR);
