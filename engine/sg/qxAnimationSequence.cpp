@@ -233,20 +233,15 @@ void qxTransformSequence1_5::releaseCompressedData()
 
 QX_IMPLEMENT_SG_ABSTRACT_CLASS(qxAnimationSequence, qxTransformSource, nullptr, nullptr, nullptr)
 
+// The same channels and play modes as the key-frame sequences.
 qxMetaEnum* qxAnimationSequence::getDRIVEN_CHANNELMetaEnum()
 {
-    static qxMetaEnum* meta = nullptr;
-    static const char* const names[] = {"TRANSLATION", "QUATERNION_ROTATION", "EULER_ROTATION", "SCALE"};
-    static const int values[] = {1, 2, 4, 8};
-    return qxMetaEnum::getOrCreate(&meta, "DRIVEN_CHANNEL", names, values, 4);
+    return qxTransformSequence::getDRIVEN_CHANNELMetaEnum();
 }
 
 qxMetaEnum* qxAnimationSequence::getPLAY_MODEMetaEnum()
 {
-    static qxMetaEnum* meta = nullptr;
-    static const char* const names[] = {"REPEAT", "CLAMP", "BOUNCE", "LOOP"};
-    static const int values[] = {0, 1, 2, 3};
-    return qxMetaEnum::getOrCreate(&meta, "PLAY_MODE", names, values, 4);
+    return qxTransformSequence::getPLAY_MODEMetaEnum();
 }
 
 // ---- qxCompressedAnimationSequenceQS

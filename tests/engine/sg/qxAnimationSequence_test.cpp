@@ -286,20 +286,6 @@ void checkCompressed(Core::qxQXBFile* in)
 
 TEST_F(qxAnimationSequenceTest, SceneFileRoundTripAndStoredFixture)
 {
-    Core::qxQXBFile::dazRegister();
-    qxDazRegisterForQXBFiles();
-    const std::string path = ::testing::TempDir() + "kv_compressed_" + std::to_string(getpid()) + ".qxb";
-    writeCompressed(path);
-    if (const char* keep = std::getenv("KV_WRITE_FIXTURE"))
-        writeCompressed(keep);
-    auto in = qxMake<Core::qxQXBFile>();
-    ASSERT_GT(in->readFile(path.c_str()), 0);
-    std::remove(path.c_str());
-    checkCompressed(in.get());
-
-    auto stored = qxMake<Core::qxQXBFile>();
-    ASSERT_GT(stored->readFile((std::string(KV_TEST_DATA) + "/engine/qxb_compressed_sequences.qxb").c_str()),
-              0);
-    checkCompressed(stored.get());
+    qxCheckSceneFile("compressed", &writeCompressed, &checkCompressed, "engine/qxb_compressed_sequences.qxb");
 }
 } // namespace

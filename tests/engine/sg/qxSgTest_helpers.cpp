@@ -2,11 +2,14 @@
 
 #include "engine/core/qxDazCore.h"
 #include "engine/core/qxMemoryPool.h"
-#include "engine/core/qxDazCore.h"
+#include "engine/core/qxQXBFile.h"
 #include "engine/gfx/qxGfxTypes.h"
 #include "engine/sg/qxSgLibrary.h"
 #include "platform/gl/glcontext.h"
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -77,6 +80,28 @@ void qxSgGLTest::TearDown()
     context = nullptr;
     if (Core::DazCore)
         qxSgEngineTest::TearDown();
+}
+
+void qxCheckSceneFile(const char* name, void (*write)(const std::string&), void (*check)(Core::qxQXBFile*),
+                      const char* fixture)
+{
+    Core::qxQXBFile::dazRegister();
+    qxDazRegisterForQXBFiles();
+    const std::string path = ::testing::TempDir() + "kv_" + name + "_" + std::to_string(getpid()) + ".qxb";
+    write(path);
+    if (const char* keep = std::getenv("KV_WRITE_FIXTURE"))
+        write(keep);
+    qxSmartPointer<Core::qxQXBFile> in;
+    in.adopt(static_cast<Core::qxQXBFile*>(Core::qxQXBFile::_instantiateFromPool(nullptr)));
+    const int read = in->readFile(path.c_str());
+    std::remove(path.c_str());
+    ASSERT_GT(read, 0);
+    check(in.get());
+
+    qxSmartPointer<Core::qxQXBFile> stored;
+    stored.adopt(static_cast<Core::qxQXBFile*>(Core::qxQXBFile::_instantiateFromPool(nullptr)));
+    ASSERT_GT(stored->readFile((std::string(KV_TEST_DATA) + "/" + fixture).c_str()), 0) << fixture;
+    check(stored.get());
 }
 
 } // namespace Qon::Sg

@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "engine/core/qxSmartPointer.h"
 #include "engine/gfx/qxCapabilityManager.h"
 #include "engine/gfx/qxVisualContext.h"
+
+namespace Qon::Core
+{
+class qxQXBFile;
+}
 
 namespace Qon::Sg
 {
@@ -39,6 +46,12 @@ public:
     static void set(int code, int value);
     static void clear();
 };
+
+// Writes a scene with `write` to a temporary file (and to $KV_WRITE_FIXTURE when set), reads it back
+// and checks it; then reads the stored fixture (a path under the test data folder) and checks it too.
+// Registers the scene-file classes first.
+void qxCheckSceneFile(const char* name, void (*write)(const std::string&), void (*check)(Core::qxQXBFile*),
+                      const char* fixture);
 
 // A new instance of C held by a smart pointer.
 template <class C> qxSmartPointer<C> qxMake()

@@ -479,19 +479,6 @@ void checkSequences(Core::qxQXBFile* in)
 
 TEST_F(qxTransformSequenceTest, SceneFileRoundTripAndStoredFixture)
 {
-    Core::qxQXBFile::dazRegister();
-    qxDazRegisterForQXBFiles();
-    const std::string path = ::testing::TempDir() + "kv_sequences_" + std::to_string(getpid()) + ".qxb";
-    writeSequences(path);
-    if (const char* keep = std::getenv("KV_WRITE_FIXTURE"))
-        writeSequences(keep);
-    auto in = qxMake<Core::qxQXBFile>();
-    ASSERT_GT(in->readFile(path.c_str()), 0);
-    std::remove(path.c_str());
-    checkSequences(in.get());
-
-    auto stored = qxMake<Core::qxQXBFile>();
-    ASSERT_GT(stored->readFile((std::string(KV_TEST_DATA) + "/engine/qxb_sequences.qxb").c_str()), 0);
-    checkSequences(stored.get());
+    qxCheckSceneFile("sequences", &writeSequences, &checkSequences, "engine/qxb_sequences.qxb");
 }
 } // namespace
