@@ -334,6 +334,7 @@ void CKorvantaModel::StoreFile(CArchive& ar)
     if (fileVersion >= KORVANTA6_0)
     {
         ar.WriteObject(m_pBackground);
+        m_pStyleManager->Serialize(ar);
         m_pWatermarkManager->Serialize(ar);
     }
     if (fileVersion == KORVANTA7_0)
@@ -583,6 +584,18 @@ void CKorvantaModel::ReadFile(CArchive& ar)
             pBackground->ApplyToCamera(m_camera);
     }
     m_pTextStyle->EnsureFont();
+    if (s > 13)
+    {
+        // A model read to be placed as a component tells nobody about the styles it brings.
+        std::optional<CNotificationSuspender> quiet;
+        if (m_bLoadingComponent)
+            quiet.emplace();
+        m_pStyleManager->Serialize(ar);
+    }
+    else if (!m_bLoadingComponent)
+    {
+        m_pStyleManager->CreateStylesFromSettings();
+    }
     if (s > 15)
     {
         // Reading the screen images must not count as the user changing the active style.

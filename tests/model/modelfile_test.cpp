@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/utils/guid.h"
+#include "common/utils/notificationcenter.h"
 #include "macapp/cppwrapper/messagelog.h"
 #include "macwin/carchive.h"
 #include "macwin/cfile.h"
@@ -24,7 +25,10 @@
 #include "model/constructionline.h"
 #include "model/constructionpoint.h"
 #include "model/definitionlist.h"
+#include "common/model/Variant.h"
 #include "model/dib.h"
+#include "model/kvrstyle.h"
+#include "model/kvrstylemanager.h"
 #include "model/layer.h"
 #include "model/layermanager.h"
 #include "model/material.h"
@@ -297,6 +301,102 @@ TEST_F(ModelFileTest, FullModelGivesTheSameBytesWrittenReadAndWrittenAtEveryVers
         EXPECT_EQ(CVersionMap::GetCurrentMap(), nullptr);
         pThird->Release();
         pCopy->Release();
+    }
+}
+
+// The end of a file: the background (null), the style manager (no attributes, count 0), the screen
+// images (no attributes, count 0), then for 7000 the image-reference state and the mip-map flag.
+TEST_F(ModelFileTest, StyleManagerRowSitsBetweenTheBackgroundAndTheScreenImages)
+{
+    CUndoSuspend suspend(true);
+    m_pModel->GetStyleManager()->RemoveAllStyles();
+    m_pModel->m_newImageReferenceState = 2;
+    m_pModel->SetUseMipMaps(true);
+    const Bytes nullTag{0x00, 0x00};
+    const Bytes sixThousandTail = Cat({nullTag, nullTag, Long(0), nullTag, Long(0)});
+    const Bytes sevenThousandTail = Cat({sixThousandTail, Long(2), {0x01}});
+    for (const auto& [version, tail] : {std::pair{KORVANTA6_0, sixThousandTail}, {KORVANTA7_0, sevenThousandTail}})
+    {
+        SCOPED_TRACE(version);
+        const Bytes file = Write(*m_pModel, version);
+        ASSERT_GT(file.size(), tail.size());
+        EXPECT_EQ(Bytes(file.end() - static_cast<long>(tail.size()), file.end()), tail);
+        // Without the row the count of the screen images would be read as the style manager's.
+        auto* pCopy = new CKorvantaModel;
+        ASSERT_TRUE(Read(*pCopy, file));
+        EXPECT_EQ(pCopy->GetSerializeStatus(), kSerializeRead);
+        pCopy->Release();
+    }
+}
+
+namespace
+{
+
+CKvrStyle* NamedStyleForFile(const char16_t* name, int silhouetteWidth)
+{
+    auto* pStyle = new CKvrStyle;
+    pStyle->SetName(CString(name));
+    pStyle->GetStyle().SetItem(1007, tavrel::Variant(silhouetteWidth));
+    return pStyle;
+}
+
+class StyleNotificationCount : public IObserver
+{
+public:
+    StyleNotificationCount() { CNotificationCenter::GetInstance()->AddObserver("Style Notification", this); }
+    ~StyleNotificationCount() override { CNotificationCenter::GetInstance()->RemoveObserver(this); }
+    void OnNotify(const char*, void*) override { ++count; }
+    int count = 0;
+};
+
+} // namespace
+
+// 6000 and 7000 files carry the styles, their order, the selection and the changed flag; older files
+// carry none, and the reader builds the styles from the settings just read. A model read to be placed
+// as a component reads its styles without telling anyone.
+TEST_F(ModelFileTest, StylesTravelWithTheFileFromSixThousandOn)
+{
+    CKvrStyleManager* pManager = m_pModel->GetStyleManager();
+    {
+        CUndoSuspend setup(true);
+        pManager->RemoveAllStyles();
+    }
+    pManager->AddStyle(NamedStyleForFile(u"Sketchy", 4));
+    CKvrStyle* pPlain = NamedStyleForFile(u"Plain", 5);
+    pManager->AddStyle(pPlain);
+    pManager->SelectStyle(pPlain, false);
+    pManager->SetActiveStyleModified(true);
+    m_pModel->GetRenderingOptions()->SetSilhouetteWidth(2);
+    for (int version : kAllVersions)
+    {
+        SCOPED_TRACE(version);
+        const Bytes file = Write(*m_pModel, version);
+        for (bool bComponent : {false, true})
+        {
+            // The reader leaves undo to whoever places the component; nothing is recorded here.
+            CUndoSuspend suspend(bComponent);
+            auto* pCopy = new CKorvantaModel;
+            pCopy->m_bLoadingComponent = bComponent;
+            StyleNotificationCount notifications;
+            ASSERT_TRUE(Read(*pCopy, file));
+            const CKvrStyleManager* pRead = pCopy->GetStyleManager();
+            if (version >= KORVANTA6_0)
+            {
+                ASSERT_EQ(pRead->GetCount(), 2);
+                EXPECT_EQ(pRead->GetStyles()[0]->GetName(), CString(u"Sketchy"));
+                EXPECT_EQ(pRead->GetSelectedStyle(), pRead->GetStyles()[1]);
+                EXPECT_TRUE(pRead->IsActiveStyleModified());
+                if (bComponent)
+                    EXPECT_EQ(notifications.count, 0);
+            }
+            else if (!bComponent)
+            {
+                // One style made from the file's settings.
+                ASSERT_EQ(pRead->GetCount(), 1);
+                EXPECT_EQ(pRead->GetSelectedStyle()->GetStyle().GetItem(1007), tavrel::Variant(2));
+            }
+            pCopy->Release();
+        }
     }
 }
 
