@@ -44,6 +44,7 @@ class CNamedOptions;
 class COptionsManager;
 class CContributorManager;
 class CPageList;
+class CViewPage;
 class CRenderingOptions;
 class CShadowInfo;
 class CUndoManager;
@@ -269,6 +270,9 @@ public:
     // Lets owners of identical images share one, then verifies the image reference counts.
     void ShareIdenticalDibs();
     void CheckWatermarkReferenceCounts();
+    // Scenes' background images whose files changed since they were read are read again (a stored
+    // proxy gets its full image); true when any file time changed.
+    bool ReloadPageBackgroundImages();
     // Custom colours kept with the model (packed colours).
     DWORD GetCustomColor(int i) const { return i >= 0 && i < 16 ? m_customColors[i] : 0; }
     void SetCustomColor(int i, DWORD color)
@@ -297,6 +301,16 @@ public:
     void CollectResourcesFrom(CKorvantaModel* pSource);
     // Forgets the contents another model took over, which adopts them.
     void HandOverContents(CKorvantaModel& other);
+    // Every dimension of the root and of the root's definitions takes the model's dimension style.
+    void ApplyDimensionStyle();
+    // A new selected scene matched to the photograph in the file: its camera looks as the given one
+    // (or the model's) with the focal length and offset given in the units (0 image heights, 2 image
+    // widths over heights, else as they are). Reference state -1 means the model's for new images.
+    // Null when the file cannot be read.
+    CViewPage* AddPhotoMatchPage(const CString& path, const CCamera* pCamera, LPCTSTR name, int referenceState,
+                                 double x, double y, double focal, int units);
+    CViewPage* AddPhotoMatchPage(const CString& path, const CCamera* pCamera, LPCTSTR name, double x, double y,
+                                 double focal, int units);
 
     // While set, CEntity::NotifyChanged posts nothing for entities of the active model.
     bool m_bDisableEntityChangedNotification;

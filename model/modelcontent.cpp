@@ -1,12 +1,20 @@
 // Whole-model operations on the contents: erasing elements, bringing layers into one layer manager,
-// new definitions, purge questions, resources gathered for contents that came from another model, and
-// contents handed over to another model.
+// new definitions, purge questions, resources gathered for contents that came from another model,
+// contents handed over to another model, the model's dimension style on every dimension, and scenes
+// matched to a photograph.
+#include <cmath>
 #include <vector>
 
+#include "common/utils/mac/fileutilsmac.h"
 #include "macwin/cexception.h"
+#include "macwin/cfile.h"
+#include "model/backgroundimage.h"
+#include "model/camera.h"
 #include "model/component.h"
 #include "model/componentdefinition.h"
 #include "model/definitionlist.h"
+#include "model/dib.h"
+#include "model/dimension.h"
 #include "model/drawingelement.h"
 #include "model/edge.h"
 #include "model/entityset.h"
@@ -18,9 +26,12 @@
 #include "model/layermanager.h"
 #include "model/material.h"
 #include "model/materialmanager.h"
+#include "model/pagelist.h"
+#include "model/renderingoptions.h"
 #include "model/sketchcs.h"
 #include "model/text.h"
 #include "model/undomanager.h"
+#include "model/viewpage.h"
 
 bool CKorvantaModel::EraseElement(CDrawingElement* pElement)
 {
@@ -146,10 +157,32 @@ void AddUsedFonts(CFontManager* pFontManager, CComponent* pComponent)
         return;
     for (CDrawingElement* pElement : pComponent->GetElements())
     {
-        auto* pText = dynamic_cast<CText*>(pElement);
-        if (pText != nullptr && pText->GetFont() != nullptr)
-            pFontManager->AddFont(pText->GetFont());
+        CKvFont* pFont = nullptr;
+        if (auto* pText = dynamic_cast<CText*>(pElement))
+            pFont = pText->GetFont();
+        else if (auto* pDimension = dynamic_cast<CDimension*>(pElement))
+            pFont = pDimension->GetFont();
+        if (pFont != nullptr)
+            pFontManager->AddFont(pFont);
     }
+}
+
+void CKorvantaModel::ApplyDimensionStyle()
+{
+    if (m_root == nullptr)
+        return;
+    const auto apply = [this](CComponent* pComponent) {
+        for (CDrawingElement* pElement : pComponent->GetElements())
+            if (auto* pDimension = dynamic_cast<CDimension*>(pElement))
+                pDimension->ApplyStyle(m_pDimStyle);
+    };
+    apply(m_root);
+    CDefinitionList* pDefinitions = m_root->GetDefinitions();
+    if (pDefinitions == nullptr)
+        return;
+    for (int i = 0; i < pDefinitions->GetCount(); ++i)
+        if (auto* pDefinition = dynamic_cast<CComponentDefinition*>(pDefinitions->GetAt(i)))
+            apply(pDefinition);
 }
 
 void CKorvantaModel::CollectResourcesFrom(CKorvantaModel* pSource)
@@ -228,4 +261,92 @@ void CKorvantaModel::HandOverContents(CKorvantaModel& other)
     for (CKvFont* pFont : other.m_pFontManager->GetFonts())
         if (pFont != nullptr)
             pFont->SetParent(other.m_pFontManager);
+}
+
+CViewPage* CKorvantaModel::AddPhotoMatchPage(const CString& path, const CCamera* pCamera, LPCTSTR name,
+                                             double x, double y, double focal, int units)
+{
+    return AddPhotoMatchPage(path, pCamera, name, -1, x, y, focal, units);
+}
+
+CViewPage* CKorvantaModel::AddPhotoMatchPage(const CString& path, const CCamera* pCamera, LPCTSTR name,
+                                             int referenceState, double x, double y, double focal, int units)
+{
+    CUndoSuspend suspend(true);
+    CFileStatus status;
+    if (path.IsEmpty() || !CFile::GetStatus(path, status))
+    {
+        KV_ASSERT(0);
+        return nullptr;
+    }
+    CDib* pDib = LoadDib(path, true);
+    if (pDib == nullptr)
+    {
+        KV_ASSERT(0);
+        return nullptr;
+    }
+    auto* pBackground = new CBackgroundImage;
+    pBackground->SetImage(path, pDib, referenceState == -1 ? m_newImageReferenceState : referenceState);
+    // The photograph's own measures: image heights, or widths over heights.
+    const int height = pBackground->GetHeight();
+    if (units == 0 && height != 0)
+    {
+        x /= height;
+        y /= height;
+        focal /= height;
+    }
+    else if (units == 2 && height != 0)
+    {
+        const double aspect = static_cast<double>(pBackground->GetWidth()) / height;
+        x *= aspect;
+        y *= aspect;
+        focal *= aspect;
+    }
+    if (x != 0.0 || y != 0.0)
+        pBackground->SetDelta(x, y);
+    double fov = 0.0;
+    if (focal != 0.0)
+        fov = 2.0 * std::atan2(std::fabs(y) + 0.5, focal) * 57.29577951308232;
+    CFileStatus imageStatus;
+    CTime fileTime(0);
+    if (CFile::GetStatus(pBackground->GetFilePath(), imageStatus))
+        fileTime = imageStatus.m_mtime;
+    else
+        KV_ASSERT(0);
+    pBackground->SetFileTime(fileTime);
+    pBackground->SetCurrentFileTime(fileTime);
+    pBackground->SetOpacity(0.8);
+
+    // The file name without folder and extension names the scene unless a name is given; taken names
+    // are numbered from 2.
+    CString base = name != nullptr ? CString(name) : CString();
+    if (base.IsEmpty())
+        base = CString(tavrel::utils::GetFileName(ustring(LPCTSTR(path)), false).c_str());
+    CString sceneName = base;
+    for (int n = 2; m_pPages->FindPage(sceneName) != nullptr; ++n)
+        sceneName.Format(u"%s#%d", LPCTSTR(base), n);
+
+    CCamera camera(m_camera);
+    if (pCamera != nullptr)
+    {
+        camera.SetEyeTargetUp(pCamera->GetEye(), pCamera->GetTarget(), pCamera->GetUp());
+        camera.SetFOV(pCamera->GetFOV());
+    }
+    if (fov != 0.0)
+        camera.SetFOV(fov);
+    camera.SetAspectRatio(pBackground->GetAspectRatio());
+    camera.SetPerspective(true);
+    camera.Set2d(true, 1.0, 0.0, 0.0);
+
+    constexpr UINT kPhotoMatchParts = kPageCamera | kPageRenderingOptions | kPageAxes;
+    auto* pPage = new CViewPage(sceneName, u"", kPhotoMatchParts);
+    pPage->UpdateFromModel(this, &camera, nullptr, kPhotoMatchParts, false);
+    pPage->SetBackgroundImage(pBackground);
+    m_pRenderingOptions->SetDisplaySketchAxes(true);
+    m_pRenderingOptions->SetDrawGround(false);
+    m_pRenderingOptions->SetDrawHorizon(false);
+    m_pRenderingOptions->SetDisplayFog(false);
+    m_pPages->InsertPage(pPage, -1);
+    m_pPages->SetSelectedPage(pPage);
+    return pPage;
 }

@@ -18,6 +18,7 @@
 #include "model/componentbehavior.h"
 #include "model/contributormanager.h"
 #include "model/dib.h"
+#include "model/dimension.h"
 #include "model/dimensionstyle.h"
 #include "model/drawingelement.h"
 #include "model/edge.h"
@@ -44,9 +45,6 @@ int CKorvantaModel::s_productFamily = 0;
 namespace
 {
 
-// The path of the file being read or written, for readers that resolve relative paths against it.
-CString g_serializeFilePath;
-
 // String resources of the repair around reading and saving.
 constexpr UINT kRepairOperationName = 20123;
 constexpr UINT kRepairFailedTitle = 21870;
@@ -61,11 +59,12 @@ public:
         : m_pPrevious(CKorvantaModel::SetActiveModel(pModel))
     {
         pModel->m_serializeStatus = kSerializeRead;
-        g_serializeFilePath = ar.GetFile() != nullptr ? ar.GetFile()->GetFilePath() : CString();
+        // Image paths are stored relative to the file's folder and resolved against it on reading.
+        g_referenceFilePath = ar.GetFile() != nullptr ? ar.GetFile()->GetFilePath() : CString();
     }
     ~CSerializeScope()
     {
-        g_serializeFilePath.Empty();
+        g_referenceFilePath.Empty();
         CKorvantaModel::SetActiveModel(m_pPrevious);
     }
     CSerializeScope(const CSerializeScope&) = delete;
@@ -571,7 +570,12 @@ void CKorvantaModel::ReadFile(CArchive& ar)
     if (s >= 5 && s <= 20)
         m_pOptionsManager->Serialize(ar);
     if (s > 7)
+    {
         m_pDimStyle->Serialize(ar);
+        // Dimensions of files without their own style record take the model's.
+        if (CVersionMap::GetClassVersion(RUNTIME_CLASS(CDimension)) == 0)
+            ApplyDimensionStyle();
+    }
     if (s > 9)
         m_pTextStyle->Serialize(ar);
     if (s > 8)
@@ -622,6 +626,7 @@ void CKorvantaModel::ReadFile(CArchive& ar)
         ar >> bReferenced;
         m_newImageReferenceState = bReferenced ? 0 : 2;
     }
+    ReloadPageBackgroundImages();
 
     ShareIdenticalDibs();
     CheckWatermarkReferenceCounts();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "macwin/cexception.h"
+#include "macwin/cfile.h"
 #include "model/backgroundimage.h"
 #include "model/component.h"
 #include "model/dib.h"
@@ -168,4 +169,38 @@ void CKorvantaModel::CheckWatermarkReferenceCounts()
         if (count != static_cast<int>(pWatermark->GetRefCount()))
             AfxAssertFailedLine(__FILE__, __LINE__,
                                 "info[i].m_refCount == (int) info[i].m_pH2O->GetReferenceCount()");
+}
+
+bool CKorvantaModel::ReloadPageBackgroundImages()
+{
+    if (m_pPages == nullptr)
+    {
+        KV_ASSERT(m_pPages);
+        return false;
+    }
+    bool bChanged = false;
+    for (int i = 0; i < m_pPages->GetCount(); ++i)
+    {
+        auto* pPage = dynamic_cast<CViewPage*>(m_pPages->GetAt(i));
+        CBackgroundImage* pBackground = pPage != nullptr ? pPage->GetBackgroundImage() : nullptr;
+        if (pBackground == nullptr)
+            continue;
+        const CString path = pBackground->GetFilePath();
+        CFileStatus status;
+        const bool bExists = !path.IsEmpty() && CFile::GetStatus(path, status);
+        const CTime fileTime = bExists ? status.m_mtime : CTime(0);
+        if (fileTime != pBackground->GetCurrentFileTime())
+        {
+            pBackground->SetCurrentFileTime(fileTime);
+            bChanged = true;
+        }
+        // Only a proxy was stored: the full image comes from the file when it is newer than what was read.
+        if (pBackground->GetStorage() == CBackgroundImageSource::kStoreProxy && bExists &&
+            (pBackground->GetDib() == nullptr || pBackground->GetFileTime() < pBackground->GetCurrentFileTime()))
+        {
+            if (CDib* pDib = LoadDib(path, true))
+                pBackground->SetDib(pDib);
+        }
+    }
+    return bChanged;
 }

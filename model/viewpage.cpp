@@ -9,6 +9,7 @@
 #include "macapp/cppwrapper/messagelog.h"
 #include "macwin/carchive.h"
 #include "macwin/cexception.h"
+#include "model/backgroundimage.h"
 #include "model/component.h"
 #include "model/drawingelement.h"
 #include "model/korvantamodel.h"
@@ -124,7 +125,18 @@ void CViewPage::DisposeOwnedParts()
         m_pSketchCS = nullptr;
         pAxes->Erase();
     }
-    m_pBackgroundImage = nullptr;
+    SetBackgroundImage(nullptr);
+}
+
+void CViewPage::SetBackgroundImage(CBackgroundImage* pBackground)
+{
+    // The new one is held first: passing the current image must not let it go.
+    if (pBackground != nullptr)
+        pBackground->AddReference();
+    CBackgroundImage* pOld = m_pBackgroundImage;
+    m_pBackgroundImage = pBackground;
+    if (pOld != nullptr)
+        pOld->Release();
 }
 
 int CViewPage::GetEntityType() const

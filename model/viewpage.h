@@ -75,6 +75,8 @@ public:
     // The style manager decides which of its styles a scene keeps; the scene does not own it.
     void SetStyle(CKvrStyle* pStyle) { m_pStyle = pStyle; }
     CBackgroundImage* GetBackgroundImage() const { return m_pBackgroundImage; }
+    // The matched photograph (or none): the page holds a reference on it. No undo record.
+    void SetBackgroundImage(CBackgroundImage* pBackground);
     const CEntitySet& GetHiddenElements() const { return m_hiddenElements; }
     const std::vector<CLayer*>& GetLayers() const { return m_layers; }
     const std::vector<CSectionPlane*>& GetSectionPlanes() const { return m_sectionPlanes; }

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "model/component.h"
+#include "model/componentdefinition.h"
+#include "model/korvantamodel.h"
 #include "model/dimensionlinear.h"
 #include "model/dimensionradial.h"
 #include "model/dimensionstyle.h"
@@ -314,4 +317,32 @@ TEST_F(DimensionTest, ComponentWithBothDimensionsAndATextRoundTripsAtEveryVersio
         pRead->Erase();
         pRoot->Erase();
     }
+}
+
+// The model's style reaches the dimensions of the root and of its definitions; the used-font walk
+// brings a dimension's font into the table like a text's.
+TEST_F(DimensionTest, ModelStyleReachesRootAndDefinitionDimensionsAndTheirFontsAreCollected)
+{
+    CComponent* pRoot = m_pModel->GetRootComponent();
+    FixedDimension* pTop = NewDimension();
+    pRoot->AddElement(pTop);
+    CComponentDefinition* pDefinition = m_pModel->CreateDefinition(u"Part");
+    FixedDimension* pInner = NewDimension();
+    pDefinition->AddElement(pInner);
+    m_pStyle->SetArrowType(kAArrowClosed);
+    m_pStyle->SetTextAligned(!pTop->IsTextAligned());
+    m_pModel->ApplyDimensionStyle();
+    for (CDimension* pDimension : {static_cast<CDimension*>(pTop), static_cast<CDimension*>(pInner)})
+    {
+        EXPECT_EQ(pDimension->GetArrowType(), kAArrowClosed);
+        EXPECT_EQ(pDimension->IsTextAligned(), m_pStyle->GetTextAligned());
+        EXPECT_EQ(pDimension->GetOwnFont(), m_pStyle->GetFont());
+    }
+
+    CFontManager* pFonts = m_pModel->GetFontManager();
+    CKvFont* pFont = pTop->GetOwnFont();
+    ASSERT_TRUE(pFonts->RemoveFont(pFont));
+    AddUsedFonts(pFonts, pRoot);
+    const std::vector<CKvFont*>& fonts = pFonts->GetFonts();
+    EXPECT_NE(std::find(fonts.begin(), fonts.end(), pFont), fonts.end());
 }

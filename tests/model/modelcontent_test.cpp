@@ -1,14 +1,25 @@
-// Whole-model content operations: erasing through the model, layers reconciled, new definitions.
+// Whole-model content operations: erasing through the model, layers reconciled, new definitions,
+// scenes matched to a photograph.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <filesystem>
+
 #include "common/geometry/point3d.h"
+#include "common/utils/ustring.h"
 #include "model/component.h"
 #include "model/componentdefinition.h"
 #include "model/constructionpoint.h"
 #include "model/definitionlist.h"
 #include "model/layer.h"
 #include "model/layermanager.h"
+#include "model/backgroundimage.h"
+#include "model/camera.h"
+#include "model/korvantamodel.h"
+#include "model/pagelist.h"
+#include "model/renderingoptions.h"
 #include "model/undomanager.h"
+#include "model/viewpage.h"
 #include "tests/model/model_helpers.h"
 
 using tavrel::geometry::CPoint3d;
@@ -64,4 +75,64 @@ TEST_F(ModelContentTest, ReconcileLayersMovesOrAddsForeignLayers)
     // The roof layer now belongs to the model; the foreign manager forgets it and lets its own go.
     foreign.Remove(pForeignRoof);
     foreign.DeleteAllLayers();
+}
+
+namespace
+{
+
+// A copy of a 3 x 2 picture under the given name in the test's folder.
+CString CopyPicture(const std::filesystem::path& folder, const char* name)
+{
+    const std::filesystem::path target = folder / name;
+    std::filesystem::copy_file(std::filesystem::path(KV_TEST_DATA) / "image" / "grey.png", target,
+                               std::filesystem::copy_options::overwrite_existing);
+    return CString(ustring(target.string()).c_str());
+}
+
+} // namespace
+
+// A scene matched to a photograph: named after the file and numbered past a taken name, its camera a
+// 2D perspective one whose field of view comes from the focal length in image heights, the photograph
+// held by the scene, and the model's axes on, ground, horizon and fog off.
+TEST_F(ModelContentTest, PhotoMatchedSceneFromAnImageFile)
+{
+    const CString path = CopyPicture(m_prefsDir, "photo.png");
+    m_pModel->GetPages()->InsertPage(new CViewPage(u"photo", u"", kPageCamera), -1);
+    m_pModel->GetRenderingOptions()->SetDrawGround(true);
+
+    CViewPage* pPage = m_pModel->AddPhotoMatchPage(path, nullptr, nullptr, 1, 1.0, 0.0, 1.0, 0);
+    ASSERT_NE(pPage, nullptr);
+    EXPECT_EQ(pPage->GetName(), CString(u"photo#2"));
+    EXPECT_EQ(m_pModel->GetPages()->GetSelectedPage(), pPage);
+    EXPECT_EQ(pPage->GetFlags(), static_cast<UINT>(kPageCamera | kPageRenderingOptions | kPageAxes));
+    CBackgroundImage* pPhoto = pPage->GetBackgroundImage();
+    ASSERT_NE(pPhoto, nullptr);
+    EXPECT_EQ(pPhoto->GetReferenceCount(), 1);
+    EXPECT_DOUBLE_EQ(pPhoto->GetOpacity(), 0.8);
+    EXPECT_EQ(pPhoto->GetStorage(), 1);
+    // x and the focal length in image heights (2 pixels): 0.5 each.
+    EXPECT_DOUBLE_EQ(pPhoto->GetDelta().m_x, 0.5);
+    const double fov = 2.0 * std::atan2(0.5, 0.5) * 180.0 / M_PI;
+    const CCamera& camera = pPage->GetCamera();
+    EXPECT_NEAR(camera.GetFOV(), fov, 1e-9);
+    EXPECT_TRUE(camera.GetPerspective());
+    EXPECT_TRUE(camera.Is2d());
+    EXPECT_DOUBLE_EQ(camera.GetAspectRatio(), pPhoto->GetAspectRatio());
+    const CRenderingOptions* pOptions = m_pModel->GetRenderingOptions();
+    EXPECT_TRUE(pOptions->GetDisplaySketchAxes());
+    EXPECT_FALSE(pOptions->GetDrawGround());
+
+    // A given name, widths over heights (3 / 2) and no focal length: the camera keeps its field of view.
+    CViewPage* pNamed = m_pModel->AddPhotoMatchPage(path, &camera, u"Street", 1.0, 0.0, 0.0, 2);
+    ASSERT_NE(pNamed, nullptr);
+    EXPECT_EQ(pNamed->GetName(), CString(u"Street"));
+    EXPECT_DOUBLE_EQ(pNamed->GetBackgroundImage()->GetDelta().m_x, 1.5);
+    EXPECT_NEAR(pNamed->GetCamera().GetFOV(), fov, 1e-9);
+
+    // No file, no scene.
+    const int scenes = m_pModel->GetPages()->GetCount();
+    const std::string said = CapturedOutput([&] {
+        EXPECT_EQ(m_pModel->AddPhotoMatchPage(CString(u"/no/such/photo.jpg"), nullptr, nullptr, 0, 0, 0, 0), nullptr);
+    });
+    EXPECT_EQ(m_pModel->GetPages()->GetCount(), scenes);
 }

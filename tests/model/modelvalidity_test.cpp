@@ -1,18 +1,22 @@
 // Identical images shared after reading, images loaded with sharing, and the model check's fatal parts.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "common/image/fileimage.h"
+#include "common/utils/ustring.h"
 #include "macapp/cppwrapper/messagelog.h"
+#include "model/backgroundimage.h"
 #include "model/component.h"
 #include "model/dib.h"
 #include "model/material.h"
 #include "model/materialmanager.h"
 #include "model/texture.h"
 #include "model/undomanager.h"
+#include "model/viewpage.h"
 #include "tests/model/model_helpers.h"
 
 namespace
@@ -90,4 +94,37 @@ TEST_F(ModelImagesTest, AMissingPartIsFatalInEveryMode)
     m_pModel->m_pShadowInfo = pShadow;
     ClearMessageLog();
     EXPECT_EQ(m_pModel->CheckValidity(0, true), 0);
+}
+
+// A scene whose photograph was stored as a proxy: nothing changes while the file stays as it was; a
+// newer file is read again, and a file gone only changes the time seen.
+TEST_F(ModelImagesTest, SceneBackgroundsReloadWhenTheirFilesChange)
+{
+    const std::filesystem::path file = m_prefsDir / "photo.png";
+    std::filesystem::copy_file(std::filesystem::path(KV_TEST_DATA) / "image" / "grey.png", file);
+    CViewPage* pPage = m_pModel->AddPhotoMatchPage(CString(ustring(file.string()).c_str()), nullptr, nullptr,
+                                                   CBackgroundImageSource::kStoreProxy, 0, 0, 0, 1);
+    ASSERT_NE(pPage, nullptr);
+    CBackgroundImage* pPhoto = pPage->GetBackgroundImage();
+    CDib* pFirst = pPhoto->GetDib();
+    ASSERT_NE(pFirst, nullptr);
+    EXPECT_FALSE(m_pModel->ReloadPageBackgroundImages());
+    EXPECT_EQ(pPhoto->GetDib(), pFirst);
+
+    // Another picture, newer than the one read.
+    const auto readTime = std::filesystem::last_write_time(file);
+    std::filesystem::copy_file(std::filesystem::path(KV_TEST_DATA) / "image" / "grey_alpha.png", file,
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::last_write_time(file, readTime + std::chrono::seconds(10));
+    EXPECT_TRUE(m_pModel->ReloadPageBackgroundImages());
+    EXPECT_GT(pPhoto->GetCurrentFileTime(), pPhoto->GetFileTime());
+    ASSERT_NE(pPhoto->GetDib(), nullptr);
+    EXPECT_NE(pPhoto->GetDib(), pFirst);
+    EXPECT_EQ(pPhoto->GetDib()->GetReferenceCount(), 1);
+
+    std::filesystem::remove(file);
+    CDib* pSecond = pPhoto->GetDib();
+    EXPECT_TRUE(m_pModel->ReloadPageBackgroundImages());
+    EXPECT_EQ(pPhoto->GetCurrentFileTime(), CTime(0));
+    EXPECT_EQ(pPhoto->GetDib(), pSecond);
 }
