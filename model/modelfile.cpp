@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <unordered_set>
+#include <vector>
 
 #include "common/utils/mac/fileutilsmac.h"
 #include "common/utils/notificationcenter.h"
@@ -16,16 +18,21 @@
 #include "model/backgroundimage.h"
 #include "model/component.h"
 #include "model/componentbehavior.h"
+#include "model/componentdefinition.h"
 #include "model/contributormanager.h"
+#include "model/definitionlist.h"
 #include "model/dib.h"
 #include "model/dimension.h"
 #include "model/dimensionstyle.h"
 #include "model/drawingelement.h"
 #include "model/edge.h"
+#include "model/edgeuse.h"
+#include "model/face.h"
 #include "model/fontmanager.h"
 #include "model/korvantamodel.h"
-#include "model/kvrstylemanager.h"
 #include "model/korvantapage.h"
+#include "model/kvrstylemanager.h"
+#include "model/loop.h"
 #include "model/material.h"
 #include "model/materialmanager.h"
 #include "model/optionsmanager.h"
@@ -142,6 +149,31 @@ void WriteVersionMap(CArchive& ar, int fileVersion)
 [[noreturn]] void ThrowFatalValidity()
 {
     throw new CArchiveException(CArchiveException::none);
+}
+
+// A face's loops bring in its edges, which the component lists after the face: a read that failed in
+// between leaves them to nobody. They join the face's component, so that the reset erases them once.
+void AdoptLoopEdges(CComponent* pComponent)
+{
+    const std::vector<CDrawingElement*> elements = pComponent->GetElements();
+    for (CDrawingElement* pElement : elements)
+    {
+        auto* pFace = dynamic_cast<CFace*>(pElement);
+        if (pFace == nullptr)
+            continue;
+        for (int i = 0; i < pFace->CountLoops(); ++i)
+        {
+            CLoop* pLoop = pFace->GetLoop(i);
+            std::unordered_set<const CEdgeUse*> seen;
+            for (CEdgeUse* pUse = pLoop != nullptr ? pLoop->GetFirstEdgeUse() : nullptr;
+                 pUse != nullptr && seen.insert(pUse).second; pUse = pUse->GetNext())
+            {
+                CEdge* pEdge = pUse->GetEdge();
+                if (pEdge != nullptr && pEdge->GetParent() == nullptr)
+                    pComponent->AddElement(pEdge);
+            }
+        }
+    }
 }
 
 void PromptValidityError(bool bLoading)
@@ -672,6 +704,13 @@ bool CKorvantaModel::Load(CFile& file)
         CUndoSuspend suspend(true);
         // Curves met before the failure are settled, so that every edge lets go of its curve once.
         CEdge::ResolveLoadedCurves(true);
+        if (m_root != nullptr)
+        {
+            AdoptLoopEdges(m_root);
+            for (CComponentDefinition* pDefinition : m_root->GetDefinitions()->GetDefinitions())
+                if (pDefinition != nullptr)
+                    AdoptLoopEdges(pDefinition);
+        }
         Reset();
         m_loadedPathname.Empty();
         e->Delete();

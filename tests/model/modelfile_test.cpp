@@ -29,6 +29,9 @@
 #include "model/dib.h"
 #include "model/kvrstyle.h"
 #include "model/kvrstylemanager.h"
+#include "model/face.h"
+#include "model/vertex.h"
+#include "model/edge.h"
 #include "model/layer.h"
 #include "model/layermanager.h"
 #include "model/material.h"
@@ -644,6 +647,35 @@ TEST_F(ModelFileTest, FileEndingInsideAnInstanceLeavesNoDefinitionBehind)
         EXPECT_EQ(pModel->GetRootComponent()->GetDefinitions()->GetCount(), 0);
         pModel->Release();
     }
+}
+
+// A face listed before its edges: a file that ends after the face leaves the edges its loops brought in
+// to nobody until the failed read hands them to the face's component (the leak checker watches this).
+TEST_F(ModelFileTest, FileEndingAfterAFaceFreesTheEdgesItsLoopsBroughtIn)
+{
+    {
+        CUndoSuspend suspend(true);
+        CVertex* v[4] = {new CVertex(CPoint3d(0, 0, 0)), new CVertex(CPoint3d(4, 0, 0)),
+                         new CVertex(CPoint3d(4, 4, 0)), new CVertex(CPoint3d(0, 4, 0))};
+        CEdge* edges[4] = {new CEdge(v[0], v[1], false), new CEdge(v[1], v[2], false),
+                           new CEdge(v[2], v[3], false), new CEdge(v[3], v[0], false)};
+        std::vector<CEntity*> faces{new CFace(4, edges, tavrel::geometry::CPlane(0, 0, 1, 0))};
+        m_pModel->GetRootComponent()->AddEntities(faces);
+    }
+    const Bytes good = Write(*m_pModel, KORVANTA7_0);
+    const std::string className = "CFace";
+    const auto found = std::search(good.begin(), good.end(), className.begin(), className.end());
+    ASSERT_NE(found, good.end());
+    const size_t start = static_cast<size_t>(found - good.begin());
+    testing::internal::CaptureStderr();
+    for (size_t end = start; end < std::min(good.size(), start + 700); end += 3)
+    {
+        auto* pModel = new CKorvantaModel;
+        EXPECT_FALSE(Read(*pModel, Bytes(good.begin(), good.begin() + static_cast<long>(end)))) << end;
+        EXPECT_EQ(pModel->GetRootComponent()->GetElementCount(), 0) << end;
+        pModel->Release();
+    }
+    testing::internal::GetCapturedStderr();
 }
 
 TEST_F(ModelFileTest, LoadingFilesFromDisk)
