@@ -147,7 +147,7 @@ void CComponent::Draw(IModelView* pView)
     CComponentWalkGuard guard(this);
     if (!guard.Entered())
         return;
-    GetVertexNormals();
+    GetVertexNormals()->Calculate(this);
     const int test = TestBoundsInView(pView);
     if (test == 0)
         return;

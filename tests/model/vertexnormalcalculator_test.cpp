@@ -274,3 +274,16 @@ TEST_F(SmoothFans, AWalkAroundAVertexStopsAfterAThousandSteps)
 }
 
 } // namespace
+
+TEST_F(SmoothFans, DrawingTheComponentFillsItsTableOnce)
+{
+    CFace* pTop = Facet({{0, 0, 0}, {1, 1, 0}, {0, 1, 0}});
+    Facet({{0, 0, 0}, {0, 1, 0}, {0, 1, -1}, {0, 0, -1}});
+    Smooth({0, 0, 0}, {0, 1, 0});
+    Root()->Draw(&view);
+    EXPECT_TRUE(Normals().IsValid());
+    EXPECT_EQ(Normals().CountNormals(), 2);
+    EXPECT_TRUE(pTop->HasSmoothShading());
+    Root()->Draw(&view);
+    EXPECT_EQ(Normals().CountNormals(), 2) << "a valid table is not built again";
+}
