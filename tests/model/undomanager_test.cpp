@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -390,7 +392,11 @@ TEST_F(UndoManagerTest, TheLogNamesOperationsAndSerials)
         EXPECT_EQ(text, expected);
     }
     // In the user's private temporary folder, no longer straight in /tmp.
-    EXPECT_EQ(path, CString((platform::userTemporaryDirectory() / "KorvantaUndo0.log").c_str()));
+    // Other test programs running beside this one may hold the first names: any free index will do.
+    const std::filesystem::path logPath(path.ToUTF8());
+    EXPECT_EQ(logPath.parent_path(), platform::userTemporaryDirectory());
+    EXPECT_EQ(logPath.filename().string().rfind("KorvantaUndo", 0), 0u);
+    EXPECT_EQ(logPath.extension(), ".log");
     std::remove(path.ToUTF8().c_str());
 }
 
