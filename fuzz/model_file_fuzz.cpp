@@ -38,21 +38,12 @@
 #include "model/vertex.h"
 #include "model/viewpage.h"
 #include "platform/defaults.h"
+#include "fuzz/model_fuzz_support.h"
 
 namespace
 {
 
 using Bytes = std::vector<uint8_t>;
-
-// The process keeps its preferences in a scratch file with the undo log off: a reader of outside bytes
-// writes no files.
-void UsePrivatePreferences()
-{
-    const std::filesystem::path scratch = std::filesystem::temp_directory_path() /
-                                          ("kv_model_file_fuzz_" + std::to_string(::getpid()) + ".conf");
-    platform::UserDefaults::standard().setFile(scratch);
-    WriteProfileBool(u"Undo", u"Logging", FALSE);
-}
 
 // A square face of four edges with a textured material, a definition placed once, a scene.
 void FillSeedModel(CKorvantaModel& model)
@@ -84,21 +75,6 @@ void FillSeedModel(CKorvantaModel& model)
     pRoot->AddEntity(pDefinition->CreateInstance());
     model.GetPages()->InsertPage(new CViewPage(u"Seed scene", u"", kPageCamera), -1);
     model.SetDescription(CString(u"seed"));
-}
-
-Bytes WriteSeed(CKorvantaModel& model, int fileVersion)
-{
-    CVersionInfo::SetFileVersion(fileVersion);
-    CMemFile file(1024);
-    {
-        CArchive ar(&file, CArchive::store);
-        model.Serialize(ar);
-        ar.Close();
-    }
-    Bytes bytes(static_cast<size_t>(file.GetLength()));
-    file.SeekToBegin();
-    file.Read(bytes.data(), static_cast<UINT>(bytes.size()));
-    return bytes;
 }
 
 void ReadInput(const uint8_t* data, size_t size)
@@ -152,13 +128,13 @@ void ReadInput(const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    UsePrivatePreferences();
+    kvfuzz::UsePrivatePreferences("model_file_fuzz");
     CKorvantaModel::s_bSuspendValidityChecks = false;
     auto* pSource = new CKorvantaModel;
     FillSeedModel(*pSource);
     std::vector<Bytes> seeds;
     for (int version : {KORVANTA3_0, KORVANTA4_0, KORVANTA5_0, KORVANTA6_0, KORVANTA7_0})
-        seeds.push_back(WriteSeed(*pSource, version));
+        seeds.push_back(kvfuzz::WriteSeed(*pSource, version));
     pSource->Release();
     if (const char* folder = std::getenv("KV_MODEL_FILE_SEEDS"))
     {

@@ -44,6 +44,7 @@
 #include "model/vertex.h"
 #include "model/viewdefinition.h"
 #include "platform/defaults.h"
+#include "fuzz/model_fuzz_support.h"
 #include "platform/gl/glcontext.h"
 #include "tests/support/recordingview_helpers.h"
 
@@ -52,14 +53,6 @@ namespace
 
 using Bytes = std::vector<uint8_t>;
 using tavrel::geometry::CPoint3d;
-
-void UsePrivatePreferences()
-{
-    const std::filesystem::path scratch = std::filesystem::temp_directory_path() /
-                                          ("kv_model_view_fuzz_" + std::to_string(::getpid()) + ".conf");
-    platform::UserDefaults::standard().setFile(scratch);
-    WriteProfileBool(u"Undo", u"Logging", FALSE);
-}
 
 CFace* AddSquare(CComponent* pIn, double x0, double y0, double side)
 {
@@ -126,21 +119,6 @@ void FillSeedModel(CKorvantaModel& model)
     pImageGlue->SetDriving(pWall);
     pImageGlue->SetDriven(pImage);
     pRoot->GetRelationships()->AddRelationship(pImageGlue);
-}
-
-Bytes WriteSeed(CKorvantaModel& model, int fileVersion)
-{
-    CVersionInfo::SetFileVersion(fileVersion);
-    CMemFile file(1024);
-    {
-        CArchive ar(&file, CArchive::store);
-        model.Serialize(ar);
-        ar.Close();
-    }
-    Bytes bytes(static_cast<size_t>(file.GetLength()));
-    file.SeekToBegin();
-    file.Read(bytes.data(), static_cast<UINT>(bytes.size()));
-    return bytes;
 }
 
 // Every road of a view through the model; the view's stacks must be balanced at the end.
@@ -224,7 +202,7 @@ bool MakeGLCurrent()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    UsePrivatePreferences();
+    kvfuzz::UsePrivatePreferences("model_view_fuzz");
     if (!MakeGLCurrent()) {
         std::fprintf(stderr, "model_view_fuzz: no OpenGL context\n");
         std::exit(1);
@@ -234,7 +212,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     FillSeedModel(*pSource);
     std::vector<Bytes> seeds;
     for (int version : {KORVANTA3_0, KORVANTA4_0, KORVANTA5_0, KORVANTA6_0, KORVANTA7_0})
-        seeds.push_back(WriteSeed(*pSource, version));
+        seeds.push_back(kvfuzz::WriteSeed(*pSource, version));
     CKorvantaModel::SetActiveModel(pPrevious);
     pSource->Release();
     if (const char* folder = std::getenv("KV_MODEL_VIEW_SEEDS")) {
