@@ -9,6 +9,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "macwin/cexception.h"
@@ -17,8 +18,18 @@
 
 namespace
 {
-// Objects created by loading archives on this thread and not yet handed to their reader.
-thread_local std::unordered_set<const CObject*>* t_pOwnedObjects = nullptr;
+// What a failed read needs to delete exactly the objects it created that are still alive. While a
+// top-level read runs on this thread, objects count their creations and every destroyed object is
+// noted with the count at its end: a created object is dead when its address was destroyed after
+// its creation. Keeping notes instead of a set of live objects keeps a successful read, the
+// common case, at one append per object.
+struct ReadLedger
+{
+    size_t nCreated = 0;
+    int nActiveReads = 0;
+    std::vector<std::pair<const CObject*, size_t>> destroyed;
+};
+thread_local ReadLedger t_ledger;
 
 // The lowest frame address a nested read may reach on this thread; below it the stream is nested too
 // deeply to read without running out of stack.
@@ -89,15 +100,6 @@ void WriteLengthPrefix(CArchive& ar, DWORD nLength)
     }
     ar << static_cast<WORD>(0xFFFF);
     ar << nLength;
-}
-
-void ReleaseOwnedSetWhenEmpty()
-{
-    if (t_pOwnedObjects != nullptr && t_pOwnedObjects->empty())
-    {
-        delete t_pOwnedObjects;
-        t_pOwnedObjects = nullptr;
-    }
 }
 
 void* IndexToPtr(UINT nIndex)
@@ -854,10 +856,7 @@ CObject* CArchive::ReadObjectNested(const CRuntimeClass* pClassRefRequested)
         AfxThrowMemoryException();
     // Owned by the archive until the top-level read succeeds.
     std::unique_ptr<CObject> guard(pOb);
-    if (t_pOwnedObjects == nullptr)
-        t_pOwnedObjects = new std::unordered_set<const CObject*>;
-    t_pOwnedObjects->insert(pOb);
-    m_createdObjects.push_back(pOb);
+    m_createdObjects.emplace_back(pOb, t_ledger.nCreated++);
     guard.release();
     EnterLoaded(pOb, slotObject);
     UINT nSchemaSave = m_nObjectSchema;
@@ -879,6 +878,7 @@ CObject* CArchive::ReadObject(const CRuntimeClass* pClassRefRequested)
     // The top-level read: whatever fails inside leaves as an exception of the CException family, and the
     // objects created on the way are deleted.
     m_nReadDepth = 1;
+    ++t_ledger.nActiveReads;
     try
     {
         CObject* pOb = ReadObjectNested(pClassRefRequested);
@@ -918,16 +918,17 @@ void CArchive::AddReadRollback(std::function<void()> undo)
         m_rollbacks.push_back(std::move(undo));
 }
 
+void CArchive::EndTopLevelRead()
+{
+    if (--t_ledger.nActiveReads == 0)
+        t_ledger.destroyed.clear();
+}
+
 void CArchive::HandOverCreatedObjects()
 {
     m_rollbacks.clear();
-    if (t_pOwnedObjects != nullptr)
-    {
-        for (CObject* pOb : m_createdObjects)
-            t_pOwnedObjects->erase(pOb);
-    }
     m_createdObjects.clear();
-    ReleaseOwnedSetWhenEmpty();
+    EndTopLevelRead();
 }
 
 void CArchive::FreeCreatedObjects()
@@ -949,17 +950,35 @@ void CArchive::FreeCreatedObjects()
             e->Delete();
         }
     }
-    std::vector<CObject*> created;
+    std::vector<std::pair<CObject*, size_t>> created;
     created.swap(m_createdObjects);
-    for (CObject* pOb : created)
+    // The latest end of each destroyed address; destructors run below add to the notes as they go.
+    std::unordered_map<const CObject*, size_t> lastEnd;
+    size_t nNoted = 0;
+    const auto takeNotes = [&lastEnd, &nNoted]()
     {
-        if (t_pOwnedObjects != nullptr && t_pOwnedObjects->erase(pOb) != 0)
-            delete pOb;
+        for (; nNoted < t_ledger.destroyed.size(); ++nNoted)
+        {
+            const auto& [pDead, nEnd] = t_ledger.destroyed[nNoted];
+            size_t& nLatest = lastEnd[pDead];
+            nLatest = std::max(nLatest, nEnd);
+        }
+    };
+    for (const auto& [pOb, nCreation] : created)
+    {
+        takeNotes();
+        auto end = lastEnd.find(pOb);
+        if (end != lastEnd.end() && end->second > nCreation)
+            continue;
+        delete pOb;
     }
+    EndTopLevelRead();
     // The load table must not hand out what was just deleted.
     if (m_pLoadArray != nullptr && !created.empty())
     {
-        std::unordered_set<const CObject*> freed(created.begin(), created.end());
+        std::unordered_set<const CObject*> freed;
+        for (const auto& entry : created)
+            freed.insert(entry.first);
         for (size_t i = 1; i < m_loadKinds.size(); ++i)
         {
             if (m_loadKinds[i] == slotObject && freed.count(static_cast<CObject*>(m_pLoadArray->GetAt(i))))
@@ -969,30 +988,35 @@ void CArchive::FreeCreatedObjects()
             }
         }
     }
-    ReleaseOwnedSetWhenEmpty();
 }
 
 void CArchive::ForgetObject(const CObject* pOb)
 {
     if (pOb == nullptr)
         return;
-    std::erase(m_createdObjects, pOb);
+    // An object is entered once, and what a reader forgets it has usually just read: search from the
+    // newest entry, so that forgetting stays cheap in files of a million objects.
+    auto created = std::find_if(m_createdObjects.rbegin(), m_createdObjects.rend(),
+                                [pOb](const auto& entry) { return entry.first == pOb; });
+    if (created != m_createdObjects.rend())
+        m_createdObjects.erase(std::next(created).base());
     if (m_pLoadArray == nullptr)
         return;
-    for (size_t i = 1; i < m_loadKinds.size(); ++i)
+    for (size_t i = m_loadKinds.size(); i-- > 1;)
     {
         if (m_loadKinds[i] == slotObject && m_pLoadArray->GetAt(static_cast<INT_PTR>(i)) == pOb)
         {
             m_pLoadArray->SetAt(static_cast<INT_PTR>(i), nullptr);
             m_loadKinds[i] = slotFreed;
+            return;
         }
     }
 }
 
 void CArchive::ObjectDestroyed(const CObject* pOb)
 {
-    if (t_pOwnedObjects != nullptr && !t_pOwnedObjects->empty())
-        t_pOwnedObjects->erase(pOb);
+    if (t_ledger.nActiveReads > 0)
+        t_ledger.destroyed.emplace_back(pOb, t_ledger.nCreated);
 }
 
 // ---- Object operators

@@ -190,6 +190,7 @@ private:
     void CheckStackDepth() const;
     void FreeCreatedObjects();
     void HandOverCreatedObjects();
+    void EndTopLevelRead();
 
 public:
     // Bytes left to read: those buffered and those the file still holds (at most what can be known).
@@ -197,7 +198,8 @@ public:
 
 private:
     std::vector<BYTE> m_loadKinds;          // kind of each load-table slot, in step with m_pLoadArray
-    std::vector<CObject*> m_createdObjects; // objects created by the running top-level ReadObject
+    // Objects created by the running top-level ReadObject, each with its creation number on this thread.
+    std::vector<std::pair<CObject*, size_t>> m_createdObjects;
     std::vector<std::function<void()>> m_rollbacks; // undo steps of the running top-level ReadObject
     int m_nReadDepth = 0;
     ULONGLONG m_nFileLength = ~0ull; // length of a loading file, learnt once
