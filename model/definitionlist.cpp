@@ -585,7 +585,11 @@ void CDefinitionList::BreakDefinitionCycles()
         stack.push_back(pDefinition);
         const std::vector<CDrawingElement*> elements = pDefinition->GetElements();
         for (CDrawingElement* pElement : elements) {
-            auto* pInstance = dynamic_cast<CComponentInstance*>(pElement);
+            // By type code: a cast that fails on every face would cost more than the whole walk.
+            const int type = pElement != nullptr ? pElement->GetEntityType() : 0;
+            auto* pInstance = type == KVR_ComponentInstance || type == KVR_Group || type == KVR_Image
+                                  ? static_cast<CComponentInstance*>(pElement)
+                                  : nullptr;
             CComponentDefinition* pInner = pInstance != nullptr ? pInstance->GetDefinition() : nullptr;
             if (pInner == nullptr)
                 continue;

@@ -157,6 +157,7 @@ void CVersionMap::SetClassVersion(const CRuntimeClass* pClass, UINT nSchema)
     if (pClass == nullptr || pClass->m_lpszClassName == nullptr)
         return;
     m_map[pClass->m_lpszClassName] = nSchema;
+    m_byClass.fill({});
 }
 
 long long CVersionMap::Find(const char* name) const
@@ -171,7 +172,10 @@ UINT CVersionMap::GetClassVersion(const CRuntimeClass* pClass)
         return 0;
     if (s_pCurrentVersionMap == nullptr)
         return pClass->m_wSchema & 0x7FFFFFFFu;
-    long long nSchema = s_pCurrentVersionMap->Find(pClass->m_lpszClassName);
+    ClassSlot& slot = s_pCurrentVersionMap->m_byClass[(reinterpret_cast<uintptr_t>(pClass) >> 4) % 64];
+    if (slot.pClass != pClass)
+        slot = {pClass, s_pCurrentVersionMap->Find(pClass->m_lpszClassName)};
+    const long long nSchema = slot.nSchema;
     return nSchema < 0 ? 0 : static_cast<UINT>(nSchema);
 }
 
@@ -257,6 +261,7 @@ void CVersionMap::Serialize(CArchive& ar)
         return;
     }
     m_map.clear();
+    m_byClass.fill({});
     for (;;) {
         CString name;
         LONG nSchema = 0;

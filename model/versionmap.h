@@ -2,6 +2,7 @@
 // model file being read, which tells each class's Serialize what form its data has in that file.
 #pragma once
 
+#include <array>
 #include <map>
 #include <string>
 #include <vector>
@@ -57,6 +58,14 @@ public:
 private:
     // std::string orders by unsigned bytes, a prefix first.
     std::map<std::string, UINT> m_map;
+    // Answers of GetClassVersion by class record: a file asks once per object read, and the name
+    // lookup would otherwise dominate loading. Emptied whenever m_map changes.
+    struct ClassSlot
+    {
+        const CRuntimeClass* pClass = nullptr;
+        long long nSchema = -1;
+    };
+    mutable std::array<ClassSlot, 64> m_byClass{};
 };
 
 // Marks a file version in which a class has no entry.

@@ -1,5 +1,6 @@
 #include "common/utils/notificationcenter.h"
 
+#include <string_view>
 #include <vector>
 
 #include "macwin/cexception.h"
@@ -86,6 +87,8 @@ void CNotificationCenter::PostNotification(const char* name, void* data)
 {
     if (!m_bEnabled && m_enabledObservers.empty())
         return;
+    if (m_observers.empty())
+        return;
 
     // Ends the delivery also when an observer throws: the outermost delivery carries out the removals
     // requested meanwhile, so no delivery ever steps through an entry that was removed under it.
@@ -115,7 +118,7 @@ void CNotificationCenter::PostNotification(const char* name, void* data)
         }
     } scope(*this);
 
-    auto found = m_observers.find(name);
+    auto found = m_observers.find(std::string_view(name != nullptr ? name : ""));
     if (found == m_observers.end())
         return;
     EntryList& list = found->second;

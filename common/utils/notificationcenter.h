@@ -59,7 +59,8 @@ private:
     void RemoveFromList(const std::string& name, EntryList& list, IObserver* pObserver);
     void Sweep();
 
-    std::map<std::string, EntryList> m_observers;
+    // Transparent comparison: posting looks a name up without building a string.
+    std::map<std::string, EntryList, std::less<>> m_observers;
     bool m_bDelivering;
     int m_nDeliveryDepth;
     bool m_bSweepNeeded;
