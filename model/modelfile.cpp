@@ -13,6 +13,7 @@
 #include "macwin/carchive.h"
 #include "macwin/cexception.h"
 #include "macwin/cfile.h"
+#include "macwin/cptrarray.h"
 #include "macwin/ctime.h"
 #include "model/attributecontainer.h"
 #include "model/backgroundimage.h"
@@ -32,6 +33,8 @@
 #include "model/korvantamodel.h"
 #include "model/korvantapage.h"
 #include "model/kvrstylemanager.h"
+#include "model/layer.h"
+#include "model/layermanager.h"
 #include "model/loop.h"
 #include "model/material.h"
 #include "model/materialmanager.h"
@@ -174,6 +177,26 @@ void AdoptLoopEdges(CComponent* pComponent)
             }
         }
     }
+}
+
+// A layer the sketch axes bring along that no layer list holds was made for them alone: they take
+// the listed layer of its name instead (the default layer when there is none), and the stray object,
+// which nothing else owns, goes. A layer read before the axes may have other users and stays.
+void ReplaceUnlistedSketchLayer(CArchive& ar, UINT mappedBefore, CSketchCS* pAxes, CComponent* pRoot)
+{
+    CLayer* pLayer = pAxes->GetLayer();
+    if (pLayer == nullptr || pLayer->GetParent() != nullptr || ar.m_pLoadArray == nullptr)
+        return;
+    bool bMadeHere = false;
+    for (INT_PTR i = mappedBefore; i < ar.m_pLoadArray->GetSize() && !bMadeHere; ++i)
+        bMadeHere = ar.m_pLoadArray->GetAt(i) == static_cast<CObject*>(pLayer);
+    if (!bMadeHere)
+        return;
+    CLayerManager* pLayers = pRoot != nullptr ? pRoot->GetLayerManager() : nullptr;
+    CLayer* pListed = pLayers != nullptr ? pLayers->FindLayer(static_cast<LPCTSTR>(pLayer->GetName())) : nullptr;
+    pAxes->SetLayer(pListed);
+    ar.ForgetObject(pLayer);
+    delete pLayer;
 }
 
 void PromptValidityError(bool bLoading)
@@ -595,7 +618,11 @@ void CKorvantaModel::ReadFile(CArchive& ar)
         pOldList->Erase();
     }
     if (v > 1153)
+    {
+        const UINT mappedBefore = ar.m_nMapCount;
         m_pActiveSketchCS->Serialize(ar);
+        ReplaceUnlistedSketchLayer(ar, mappedBefore, m_pActiveSketchCS, m_root);
+    }
     if (v > 1198)
         for (DWORD& color : m_customColors)
             ar >> color;

@@ -29,6 +29,7 @@
 #include "model/dib.h"
 #include "model/kvrstyle.h"
 #include "model/kvrstylemanager.h"
+#include "model/sketchcs.h"
 #include "model/face.h"
 #include "model/vertex.h"
 #include "model/edge.h"
@@ -601,6 +602,21 @@ TEST_F(ModelFileTest, FailedReadFreesEverythingItMade)
     auto* pModel = new CKorvantaModel;
     EXPECT_FALSE(pModel->LoadFile(PathOf("loops.kvr")));
     EXPECT_EQ(pModel->GetRootComponent()->GetElementCount(), 0);
+    pModel->Release();
+}
+
+// Sketch axes whose layer record is met for the first time and is in no layer list: the axes take a
+// listed layer and the stray record is freed (the leak checker watches this test).
+TEST_F(ModelFileTest, SketchAxesOnAnUnlistedLayerTakeAListedOne)
+{
+    WriteFileBytes("axes.kvr", ReadInvalidFixture("modelfile_sketch_axes_on_unlisted_layer.kvr"));
+    auto* pModel = new CKorvantaModel;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(pModel->LoadFile(PathOf("axes.kvr")));
+    testing::internal::GetCapturedStderr();
+    CLayer* pLayer = pModel->GetActiveSketchCS()->GetLayer();
+    ASSERT_NE(pLayer, nullptr);
+    EXPECT_EQ(pLayer->GetParent(), pModel->GetRootComponent()->GetLayerManager());
     pModel->Release();
 }
 
