@@ -159,7 +159,8 @@ void BM_ModelLoad(benchmark::State& state)
     std::vector<BYTE> bytes = FileBytes();
     for (auto _ : state)
     {
-        auto* pModel = new CKorvantaModel(true);
+        // A document's model: not one loading a component, so reading records no undo.
+        auto* pModel = new CKorvantaModel(false);
         CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
         if (!pModel->Load(file))
             state.SkipWithError("the model did not load");
@@ -185,8 +186,9 @@ void BM_ModelSave(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_ArchiveOnlyRead)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ModelLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Several rounds each: the first round of a process pays for fresh pages the later ones reuse.
+BENCHMARK(BM_ModelLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_ArchiveOnlyWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ModelSave)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ModelSave)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
 BENCHMARK_MAIN();
