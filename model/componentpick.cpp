@@ -166,6 +166,9 @@ int CComponent::Pick(IPickHelper& pick)
     bool bSomePicked = false;
     bool bSomeMissed = false;
     bool bSomeNotPickable = false;
+    // Only a window pick tells hidden elements from missed ones; the others may test the cached
+    // bounds first, which turns most elements away before the costlier visibility rules run.
+    const bool bBoundsFirst = mode != kPickWindow && mode != kPickSelectAll;
     // A picked element may change the list (a pick that selects); walk a copy.
     const std::vector<CDrawingElement*> elements = m_elements;
     for (CDrawingElement* pElement : elements) {
@@ -174,11 +177,13 @@ int CComponent::Pick(IPickHelper& pick)
         const int type = pElement->GetEntityType();
         if (type == KVR_SectionPlane)
             continue;
+        if (bBoundsFirst && !PassesFilter(pElement, pFilter))
+            continue;
         if (!pick.IsElementVisible(pElement)) {
             bSomeNotPickable = true;
             continue;
         }
-        if (mode != kPickSelectAll && !PassesFilter(pElement, pFilter)) {
+        if (!bBoundsFirst && mode != kPickSelectAll && !PassesFilter(pElement, pFilter)) {
             bSomeMissed = true;
             continue;
         }
