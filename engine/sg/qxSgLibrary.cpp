@@ -3,6 +3,8 @@
 #include "engine/attrs/qxAttrsRegister.h"
 #include "engine/core/qxPluginHelper.h"
 #include "engine/gfx/qxGfxRegister.h"
+#include "engine/sg/qxAnimation.h"
+#include "engine/sg/qxAnimationModifier.h"
 #include "engine/sg/qxAnimationSequence.h"
 #include "engine/sg/qxAttrSet.h"
 #include "engine/sg/qxAttrStackManager.h"
@@ -39,6 +41,7 @@
 #include "engine/sg/qxShader.h"
 #include "engine/sg/qxShaderFactory.h"
 #include "engine/sg/qxShaderProcessors.h"
+#include "engine/sg/qxSkeleton.h"
 #include "engine/sg/qxSorter.h"
 #include "engine/sg/qxSpecialDoubleList.h"
 #include "engine/sg/qxSwitch.h"
@@ -82,6 +85,26 @@ void libQXSg_dazRegister()
         &qxAnimationSequence::dazRegisterInternal,
         &qxCompressedAnimationSequenceQS::dazRegisterInternal,
         &qxCompressedBezierAnimationSequenceQS::dazRegisterInternal,
+        // Animations, tracks and bindings.
+        &qxAnimationHierarchy::dazRegisterInternal,
+        &qxAnimationTrack::dazRegisterInternal,
+        &qxAnimationTrackList::dazRegisterInternal,
+        &qxAnimationBinding::dazRegisterInternal,
+        &qxAnimationBindingList::dazRegisterInternal,
+        &qxAnimationTransitionParams::dazRegisterInternal,
+        &qxAnimationTransitionPoint::dazRegisterInternal,
+        &qxAnimationTransitionPointList::dazRegisterInternal,
+        &qxAnimationTransitionDefinition::dazRegisterInternal,
+        &qxAnimationTransitionDefinitionList::dazRegisterInternal,
+        &qxAnimation::dazRegisterInternal,
+        &qxAnimationList::dazRegisterInternal,
+        // Skeletons and modifiers.
+        &qxSkeletonBoneInfo::dazRegisterInternal,
+        &qxSkeletonBoneInfoList::dazRegisterInternal,
+        &qxSkeleton::dazRegisterInternal,
+        &qxSkeletonList::dazRegisterInternal,
+        &qxAnimationModifier::dazRegisterInternal,
+        &qxAnimationModifierList::dazRegisterInternal,
         &qxTransform::dazRegisterInternal,
         &qxTransformStack::dazRegisterInternal,
         &qxTransformList::dazRegisterInternal,
