@@ -42,6 +42,7 @@
 #include "engine/sg/qxShaderFactory.h"
 #include "engine/sg/qxShaderProcessors.h"
 #include "engine/sg/qxSkeleton.h"
+#include "engine/sg/qxSkin.h"
 #include "engine/sg/qxSorter.h"
 #include "engine/sg/qxSpecialDoubleList.h"
 #include "engine/sg/qxSwitch.h"
@@ -105,6 +106,13 @@ void libQXSg_dazRegister()
         &qxSkeletonList::dazRegisterInternal,
         &qxAnimationModifier::dazRegisterInternal,
         &qxAnimationModifierList::dazRegisterInternal,
+        // Skins and the nodes that read the palettes.
+        &qxModelViewMatrixBoneSelect::dazRegisterInternal,
+        &qxModelViewMatrixBoneSelectList::dazRegisterInternal,
+        &qxBlendMatrixSelect::dazRegisterInternal,
+        &qxJoint::dazRegisterInternal,
+        &qxSkin::dazRegisterInternal,
+        &qxSkinList::dazRegisterInternal,
         &qxTransform::dazRegisterInternal,
         &qxTransformStack::dazRegisterInternal,
         &qxTransformList::dazRegisterInternal,

@@ -248,6 +248,7 @@ TEST_F(qxAnimationTest, ExtractionKeepsOnlyChannelsThatMove)
     steady->appendChild(moving.get());
     root->appendChild(still.get());
     auto compile = qxMake<qxCompileTraversal>();
+    compile->setVisualContext(nullptr);
     compile->apply(root.get());
 
     auto animation = qxMake<qxAnimation>();
