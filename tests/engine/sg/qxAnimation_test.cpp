@@ -3,8 +3,10 @@
 // scene files and damaged stored bindings.
 #include "engine/sg/qxAnimation.h"
 
+#include <filesystem>
 #include <string>
 
+#include "engine/core/qxDirectoryEntry.h"
 #include "engine/core/qxQXBFile.h"
 #include "engine/sg/qxBitMask.h"
 #include "engine/sg/qxCompileTraversal.h"
@@ -374,6 +376,30 @@ void checkAnimation(Core::qxQXBFile* in)
 TEST_F(qxAnimationTest, SceneFileRoundTripAndStoredFixture)
 {
     qxCheckSceneFile("animation", &writeAnimation, &checkAnimation, "engine/qxb_animation.qxb");
+}
+
+// Bad scene files the fuzzer kept are read or refused without a fault once the scene graph's
+// classes are known.
+TEST_F(qxAnimationTest, KeptBadScenesReadWithoutAFault)
+{
+    Core::qxQXBFile::dazRegister();
+    qxDazRegisterForQXBFiles();
+    const std::string folder = std::string(KV_TEST_DATA) + "/invalid/";
+    int read = 0;
+    for (const auto& item : std::filesystem::directory_iterator(folder))
+    {
+        const std::string name = item.path().filename().string();
+        if (name.rfind("qxb_fuzz_", 0) != 0)
+            continue;
+        auto in = qxMake<Core::qxQXBFile>();
+        in->readFile(item.path().string().c_str());
+        // Counted references in a cycle are never freed: drop what every object holds.
+        for (int i = 0; i < in->getCount(); ++i)
+            if (auto* entry = Core::qxObjectDirEntry::dynamicCast(in->get(i)); entry && entry->getObject())
+                entry->getObject()->destruct();
+        ++read;
+    }
+    EXPECT_GE(read, 1);
 }
 
 } // namespace
