@@ -4,6 +4,7 @@
 #include "engine/core/qxPluginHelper.h"
 #include "engine/gfx/qxGfxRegister.h"
 #include "engine/sg/qxAnimation.h"
+#include "engine/sg/qxAnimationCombiner.h"
 #include "engine/sg/qxAnimationModifier.h"
 #include "engine/sg/qxAnimationSequence.h"
 #include "engine/sg/qxAttrSet.h"
@@ -113,6 +114,18 @@ void libQXSg_dazRegister()
         &qxJoint::dazRegisterInternal,
         &qxSkin::dazRegisterInternal,
         &qxSkinList::dazRegisterInternal,
+        // The combiner.
+        &qxAnimationSystem::dazRegisterInternal,
+        &qxAnimationSystemList::dazRegisterInternal,
+        &qxAnimationState::dazRegisterInternal,
+        &qxAnimationStateList::dazRegisterInternal,
+        &qxAnimationCombinerBoneInfo::dazRegisterInternal,
+        &qxAnimationCombinerBoneInfoList::dazRegisterInternal,
+        &qxAnimationCombinerBoneInfoListList::dazRegisterInternal,
+        &qxAnimationCombinerBoneInfoPool::dazRegisterInternal,
+        &qxAnimationStatePool::dazRegisterInternal,
+        &qxAnimationCombiner::dazRegisterInternal,
+        &qxAnimationCombinerList::dazRegisterInternal,
         &qxTransform::dazRegisterInternal,
         &qxTransformStack::dazRegisterInternal,
         &qxTransformList::dazRegisterInternal,
