@@ -39,6 +39,7 @@
 #include "engine/sg/qxProjectiveShadowShader.h"
 #include "engine/sg/qxSelfShadowShader.h"
 #include "engine/sg/qxShader.h"
+#include "engine/sg/qxActor.h"
 #include "engine/sg/qxSkin.h"
 #include "engine/sg/qxSorter.h"
 #include "engine/sg/qxSwitch.h"
@@ -641,6 +642,7 @@ void qxCommonTraversal::_registerClass(qxTraversalFunctionList* table, qxMetaObj
         {&qxPlanarShadowShader::_Meta, &qxCommonTraversePlanarShadowShader},
         {&qxShader::_Meta, &qxCommonTraverseShader},
         {&qxShader2::_Meta, &qxCommonTraverseShader2},
+        {&qxActor::_Meta, &qxCommonTraverseActor},
         {&qxBlendMatrixSelect::_Meta, &qxCommonTraverseBlendMatrixSelect},
         {&qxModelViewMatrixBoneSelect::_Meta, &qxCommonTraverseModelViewMatrixBoneSelect},
         {&qxOverrideAttrSet::_Meta, &qxCommonTraverseOverrideAttributeSet},

@@ -21,6 +21,7 @@
 #include "engine/sg/qxPlanarShadowShader.h"
 #include "engine/sg/qxProjectiveShadowShader.h"
 #include "engine/sg/qxShader.h"
+#include "engine/sg/qxActor.h"
 #include "engine/sg/qxSkin.h"
 #include "engine/sg/qxSorter.h"
 #include "engine/sg/qxTransform.h"
@@ -171,6 +172,7 @@ void qxCompileTraversal::_registerClass(qxTraversalFunctionList* table, qxMetaOb
         {&qxPlanarShadowShader::_Meta, &qxCompileTraversePlanarShadowShader},
         {&qxShader::_Meta, &qxCompileTraverseShader},
         {&qxGeometry::_Meta, &qxCompileTraverseGeometry},
+        {&qxActor::_Meta, &qxCompileTraverseActor},
         {&qxJoint::_Meta, &qxCompileTraverseJoint},
         {&qxTransform::_Meta, &qxCompileTraverseTransform},
         {&qxModelViewMatrixBoneSelect::_Meta, &qxCompileTraverseModelViewMatrixBoneSelect},

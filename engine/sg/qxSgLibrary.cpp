@@ -3,6 +3,7 @@
 #include "engine/attrs/qxAttrsRegister.h"
 #include "engine/core/qxPluginHelper.h"
 #include "engine/gfx/qxGfxRegister.h"
+#include "engine/sg/qxActor.h"
 #include "engine/sg/qxAnimation.h"
 #include "engine/sg/qxAnimationCombiner.h"
 #include "engine/sg/qxAnimationModifier.h"
@@ -126,6 +127,11 @@ void libQXSg_dazRegister()
         &qxAnimationStatePool::dazRegisterInternal,
         &qxAnimationCombiner::dazRegisterInternal,
         &qxAnimationCombinerList::dazRegisterInternal,
+        // Actors and appearances.
+        &qxAppearance::dazRegisterInternal,
+        &qxAppearanceList::dazRegisterInternal,
+        &qxActor::dazRegisterInternal,
+        &qxActorList::dazRegisterInternal,
         &qxTransform::dazRegisterInternal,
         &qxTransformStack::dazRegisterInternal,
         &qxTransformList::dazRegisterInternal,
