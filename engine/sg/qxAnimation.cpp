@@ -554,7 +554,7 @@ qxAnimationBinding* qxAnimation::getBinding(int i) const
 int qxAnimation::getTrackIndex(const char* name) const
 {
     for (int i = 0; name && i < getTrackCount(); ++i)
-        if (qxAnimationTrack* track = _trackList->get(i); track && std::strcmp(track->getName(), name) == 0)
+        if (qxAnimationTrack* track = _trackList->get(i); track && std::strcmp(qxNameOrEmpty(track), name) == 0)
             return i;
     return -1;
 }
@@ -562,7 +562,7 @@ int qxAnimation::getTrackIndex(const char* name) const
 qxAnimationTrack* qxAnimation::getAnimationTrack(const char* name) const
 {
     for (int i = 0; name && i < getTrackCount(); ++i)
-        if (qxAnimationTrack* track = _trackList->get(i); track && strcasecmp(track->getName(), name) == 0)
+        if (qxAnimationTrack* track = _trackList->get(i); track && strcasecmp(qxNameOrEmpty(track), name) == 0)
             return track;
     return nullptr;
 }

@@ -231,6 +231,12 @@ private:
 };
 QX_DECLARE_SG_OBJECT_LIST(qxAnimationList, Core::qxTObjectList, qxAnimation)
 
+// The name of a named object, "" for none (objects from files or tools may have no name).
+inline const char* qxNameOrEmpty(const Core::qxNamedObject* object)
+{
+    return object && object->getName() ? object->getName() : "";
+}
+
 // Bit i of a mask, false past its bits or its words (a mask from a file may claim more bits).
 bool qxMaskBit(const qxBitMask* mask, int i);
 

@@ -6,6 +6,7 @@
 #include "engine/sg/qxActor.h"
 #include "engine/sg/qxAnimation.h"
 #include "engine/sg/qxAnimationCombiner.h"
+#include "engine/sg/qxAnimationDatabase.h"
 #include "engine/sg/qxAnimationModifier.h"
 #include "engine/sg/qxAnimationSequence.h"
 #include "engine/sg/qxAttrSet.h"
@@ -132,6 +133,12 @@ void libQXSg_dazRegister()
         &qxAppearanceList::dazRegisterInternal,
         &qxActor::dazRegisterInternal,
         &qxActorList::dazRegisterInternal,
+        // Animated content in scene files.
+        &qxAnimationDatabase::dazRegisterInternal,
+        &qxActorInfo::dazRegisterInternal,
+        &qxAnimationToken::dazRegisterInternal,
+        &qxAnimationTokenList::dazRegisterInternal,
+        &qxAnimationInfo::dazRegisterInternal,
         &qxTransform::dazRegisterInternal,
         &qxTransformStack::dazRegisterInternal,
         &qxTransformList::dazRegisterInternal,

@@ -113,7 +113,7 @@ const char* qxSkeleton::getBoneName(int bone)
 int qxSkeleton::findBoneIndex(const char* name)
 {
     for (int i = 0; name && i < getBoneCount(); ++i)
-        if (qxSkeletonBoneInfo* info = getBoneInfo(i); info && strcasecmp(info->getName(), name) == 0)
+        if (qxSkeletonBoneInfo* info = getBoneInfo(i); info && strcasecmp(qxNameOrEmpty(info), name) == 0)
             return i;
     return -1;
 }
