@@ -40,6 +40,7 @@
 #include "engine/sg/qxSelfShadowShader.h"
 #include "engine/sg/qxShader.h"
 #include "engine/sg/qxActor.h"
+#include "engine/sg/qxInverseKinematics.h"
 #include "engine/sg/qxSkin.h"
 #include "engine/sg/qxSorter.h"
 #include "engine/sg/qxSwitch.h"
@@ -643,11 +644,15 @@ void qxCommonTraversal::_registerClass(qxTraversalFunctionList* table, qxMetaObj
         {&qxShader::_Meta, &qxCommonTraverseShader},
         {&qxShader2::_Meta, &qxCommonTraverseShader2},
         {&qxActor::_Meta, &qxCommonTraverseActor},
+        {&qxInverseKinematicsSolver::_Meta, &qxCommonTraverseInverseKinematicsSolver},
+        {&qxTransformRecorder::_Meta, &qxCommonTraverseTransformRecorder},
         {&qxBlendMatrixSelect::_Meta, &qxCommonTraverseBlendMatrixSelect},
         {&qxModelViewMatrixBoneSelect::_Meta, &qxCommonTraverseModelViewMatrixBoneSelect},
         {&qxOverrideAttrSet::_Meta, &qxCommonTraverseOverrideAttributeSet},
         {&qxAttrSet::_Meta, &qxCommonTraverseAttributeSet},
+        {&qxInverseKinematicsJoint::_Meta, &qxCommonTraverseInverseKinematicsJoint},
         {&qxJoint::_Meta, &qxCommonTraverseJoint},
+        {&qxInverseKinematicsHandle::_Meta, &qxCommonTraverseInverseKinematicsHandle},
         {&qxTransform::_Meta, &qxCommonTraverseTransform},
         {&qxBillboard::_Meta, &qxCommonTraverseBillboard},
         {&qxSwitch::_Meta, &qxCommonTraverseSwitch},

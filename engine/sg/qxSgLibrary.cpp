@@ -7,6 +7,7 @@
 #include "engine/sg/qxAnimation.h"
 #include "engine/sg/qxAnimationCombiner.h"
 #include "engine/sg/qxAnimationDatabase.h"
+#include "engine/sg/qxInverseKinematics.h"
 #include "engine/sg/qxAnimationModifier.h"
 #include "engine/sg/qxAnimationSequence.h"
 #include "engine/sg/qxAttrSet.h"
@@ -139,6 +140,13 @@ void libQXSg_dazRegister()
         &qxAnimationToken::dazRegisterInternal,
         &qxAnimationTokenList::dazRegisterInternal,
         &qxAnimationInfo::dazRegisterInternal,
+        // Inverse kinematics.
+        &qxTransformRecorder::dazRegisterInternal,
+        &qxInverseKinematicsJoint::dazRegisterInternal,
+        &qxInverseKinematicsJointList::dazRegisterInternal,
+        &qxInverseKinematicsHandle::dazRegisterInternal,
+        &qxInverseKinematicsHandleList::dazRegisterInternal,
+        &qxInverseKinematicsSolver::dazRegisterInternal,
         &qxTransform::dazRegisterInternal,
         &qxTransformStack::dazRegisterInternal,
         &qxTransformList::dazRegisterInternal,
