@@ -8,6 +8,8 @@
 #include "engine/core/qxRefMetaField.h"
 #include "engine/core/qxScalarMetaField.h"
 #include "engine/math/qxMathMetaField.h"
+#include "engine/sg/qxActor.h"
+#include "engine/sg/qxAnimationCombiner.h"
 #include "engine/sg/qxAttrStackManager.h"
 #include "engine/sg/qxBumpMapShader.h"
 #include "engine/sg/qxCommonTraversal.h"
@@ -380,6 +382,312 @@ void qxInverseKinematicsSolver::solve()
         turn.multiply(qxMatrix44f(turn), r0Inverse);
         second->_ikSolution.multiply(qxMatrix44f(second->_ikSolution), turn);
     }
+}
+
+// ---- qxInverseKinematicsAnimation
+
+qxMetaField* qxInverseKinematicsAnimation::k_initialMatrixArray = nullptr;
+qxMetaField* qxInverseKinematicsAnimation::k_solutionMatrixArray = nullptr;
+qxMetaField* qxInverseKinematicsAnimation::k_resultMatrixArray = nullptr;
+qxMetaField* qxInverseKinematicsAnimation::k_skeletonBoneIndexArray = nullptr;
+qxMetaField* qxInverseKinematicsAnimation::k_skeletonParentBoneIndexArray = nullptr;
+qxMetaField* qxInverseKinematicsAnimation::k_actor = nullptr;
+qxMetaField* qxInverseKinematicsAnimation::k_recorder = nullptr;
+qxMetaField* qxInverseKinematicsAnimation::k_goalBoneIndex = nullptr;
+qxMetaField* qxInverseKinematicsAnimation::k_goalMatrix = nullptr;
+qxMetaField* qxInverseKinematicsAnimation::k_solverPoleVector = nullptr;
+qxMetaField* qxInverseKinematicsAnimation::k_solverTwistValue = nullptr;
+qxMetaField* qxInverseKinematicsSource::k_inverseKinematicsAnimation = nullptr;
+qxMetaField* qxInverseKinematicsSource::k_boneIndex = nullptr;
+qxMetaField* qxInverseKinematicsSource::k_evaluated = nullptr;
+
+static const qxVoidFunction ikAnimationThen[] = {&qxInverseKinematicsSource::dazRegister,
+                                                 &qxTransformRecorder::dazRegister, nullptr};
+QX_IMPLEMENT_SG_CLASS(qxInverseKinematicsAnimation, qxAnimation, &qxInverseKinematicsAnimation::dazRegisterInitialize,
+                      nullptr, ikAnimationThen)
+QX_IMPLEMENT_SG_CLASS(qxInverseKinematicsSource, qxAnimationSequence, &qxInverseKinematicsSource::dazRegisterInitialize,
+                      nullptr, nullptr)
+
+void qxInverseKinematicsAnimation::dazRegisterInitialize()
+{
+    using A = qxInverseKinematicsAnimation;
+    static const qxFieldDeclaration fields[] = {
+        QX_FIELD(A, _initialMatrixArray, qxMemoryRefMetaField),
+        QX_FIELD(A, _solutionMatrixArray, qxMemoryRefMetaField),
+        QX_FIELD(A, _resultMatrixArray, qxMemoryRefMetaField),
+        QX_FIELD(A, _skeletonBoneIndexArray, qxMemoryRefMetaField),
+        QX_FIELD(A, _skeletonParentBoneIndexArray, qxMemoryRefMetaField),
+        QX_FIELD(A, _actor, qxObjectRefMetaField),
+        QX_FIELD(A, _recorder, qxObjectRefMetaField),
+        QX_FIELD(A, _goalBoneIndex, qxIntMetaField),
+        QX_FIELD(A, _goalMatrix, Math::qxMatrix44fMetaField),
+        QX_FIELD(A, _solverPoleVector, Math::qxVec3fMetaField),
+        QX_FIELD(A, _solverTwistValue, qxFloatMetaField),
+    };
+    qxFieldDeclarations declared(_Meta, fields);
+    for (int i : {0, 1, 2})
+        qxDeclareAnimationBlock(declared.field(i), Math::qxMatrix44fMetaField::_MetaField);
+    for (int i : {3, 4})
+        qxDeclareAnimationBlock(declared.field(i), qxIntMetaField::_MetaField);
+    declared.field(1)->_persistent = false;
+    declared.field(2)->_persistent = false;
+    Utils::qxRestrictReference(declared.field(5), qxActor::getClassTypeLazy(), false);
+    declared.as<qxObjectRefMetaField>(5)->_refCounted = false;
+    Utils::qxRestrictReference(declared.field(6), qxTransformRecorder::getClassTypeLazy(), false);
+    declared.as<qxIntMetaField>(7)->setDefault(-1);
+    declared.as<Math::qxMatrix44fMetaField>(8)->setDefault(qxMatrix44f::identityMatrix);
+    declared.as<Math::qxVec3fMetaField>(9)->setDefault(qxVec3f(0, 0, 1));
+    declared.complete();
+}
+
+void qxInverseKinematicsAnimation::postFileRead()
+{
+    qxAnimation::postFileRead();
+    initializeNonPersistentFields();
+}
+
+bool qxInverseKinematicsAnimation::chainReady() const
+{
+    const int n = getChainLength();
+    return qxAnimationBlockCount(_initialMatrixArray, sizeof(qxMatrix44f)) >= n &&
+           qxAnimationBlockCount(_solutionMatrixArray, sizeof(qxMatrix44f)) >= n &&
+           qxAnimationBlockCount(_resultMatrixArray, sizeof(qxMatrix44f)) >= n &&
+           qxAnimationBlockCount(_skeletonBoneIndexArray, sizeof(int)) >= n &&
+           qxAnimationBlockCount(_skeletonParentBoneIndexArray, sizeof(int)) >= n;
+}
+
+const qxMatrix44f* qxInverseKinematicsAnimation::initialMatrix(int i) const
+{
+    return i >= 0 && i < qxAnimationBlockCount(_initialMatrixArray, sizeof(qxMatrix44f))
+               ? reinterpret_cast<const qxMatrix44f*>(_initialMatrixArray) + i
+               : nullptr;
+}
+
+const qxMatrix44f* qxInverseKinematicsAnimation::resultMatrix(int i) const
+{
+    return i >= 0 && i < qxAnimationBlockCount(_resultMatrixArray, sizeof(qxMatrix44f))
+               ? reinterpret_cast<const qxMatrix44f*>(_resultMatrixArray) + i
+               : nullptr;
+}
+
+void qxInverseKinematicsAnimation::initializeNonPersistentFields()
+{
+    const int n = getChainLength();
+    if (!qxAllocateAnimationBlock(this, k_solutionMatrixArray, (unsigned int)n, sizeof(qxMatrix44f)) ||
+        !qxAllocateAnimationBlock(this, k_resultMatrixArray, (unsigned int)n, sizeof(qxMatrix44f)))
+        return;
+    for (int i = 0; i < n; ++i)
+    {
+        reinterpret_cast<qxMatrix44f*>(_solutionMatrixArray)[i].makeIdentity();
+        reinterpret_cast<qxMatrix44f*>(_resultMatrixArray)[i].makeIdentity();
+    }
+}
+
+bool qxInverseKinematicsAnimation::configure(qxActor* actor, int bone)
+{
+    _actor = actor;
+    qxAnimationHierarchy* hierarchy =
+        actor && actor->_animationSystem ? actor->_animationSystem->_animHierarchy : nullptr;
+    const int n = getChainLength();
+    initializeNonPersistentFields();
+    if (!qxAllocateAnimationBlock(this, k_initialMatrixArray, (unsigned int)n, sizeof(qxMatrix44f)) ||
+        !qxAllocateAnimationBlock(this, k_skeletonBoneIndexArray, (unsigned int)n, sizeof(int)) ||
+        !qxAllocateAnimationBlock(this, k_skeletonParentBoneIndexArray, (unsigned int)n, sizeof(int)) || !_trackList)
+        return false;
+    while (getTrackCount() > 0)
+        removeTrack(getTrackCount() - 1);
+    if (!hierarchy)
+        return false;
+    auto* bones = reinterpret_cast<int*>(_skeletonBoneIndexArray);
+    auto* parents = reinterpret_cast<int*>(_skeletonParentBoneIndexArray);
+    auto* initial = reinterpret_cast<qxMatrix44f*>(_initialMatrixArray);
+    auto* result = reinterpret_cast<qxMatrix44f*>(_resultMatrixArray);
+    for (int i = 0; i < n; ++i)
+    {
+        if (bone < 0 || bone >= hierarchy->getBoneCount())
+            return false;
+        bones[i] = bone;
+        parents[i] = hierarchy->getParent(bone);
+        initial[i].makeIdentity();
+        initial[i].setTranslation(hierarchy->getBoneTranslation(bone));
+        result[i] = initial[i];
+        qxSmartPointer<qxInverseKinematicsSource> source;
+        source.adopt(qxInverseKinematicsSource::_instantiateFromPool(getMemoryPool()));
+        qxSmartPointer<qxAnimationTrack> track;
+        track.adopt(qxAnimationTrack::_instantiateFromPool(getMemoryPool()));
+        if (!source || !track)
+            return false;
+        source->_inverseKinematicsAnimation = this;
+        source->_boneIndex = (unsigned int)i;
+        track->setName(hierarchy->getBoneName(bone) ? hierarchy->getBoneName(bone) : "");
+        Utils::qxSetReference(track.get(), qxAnimationTrack::k_source, source.get());
+        addTrack(track.get(), false);
+        int iterator = 0;
+        bone = hierarchy->getChild(bone, iterator);
+    }
+    return true;
+}
+
+bool qxInverseKinematicsAnimation::configure(qxActor* actor, const char* boneName)
+{
+    qxAnimationHierarchy* hierarchy =
+        actor && actor->_animationSystem ? actor->_animationSystem->_animHierarchy : nullptr;
+    const int bone = hierarchy ? hierarchy->findBoneIndex(boneName) : -1;
+    if (bone < 0)
+        return false;
+    configure(actor, bone);
+    return true;
+}
+
+void qxInverseKinematicsAnimation::twoBoneInverseKinematicSolver(const qxVec3f& root, const qxVec3f& middle,
+                                                                 const qxVec3f& end, const qxVec3f& goal,
+                                                                 const qxVec3f& pole, float twist,
+                                                                 qxQuaternionf& rootRotation,
+                                                                 qxQuaternionf& middleRotation)
+{
+    qxInverseKinematicsSolver::twoBoneInverseKinematicSolver(root, middle, end, goal, pole, twist, rootRotation,
+                                                            middleRotation);
+}
+
+void qxInverseKinematicsAnimation::update()
+{
+    if (!_actor || !chainReady())
+        return;
+    const qxMatrix44f* palette = _actor->getBoneMatrixCacheArray();
+    const int length = _actor->getBoneCount();
+    const auto* bones = reinterpret_cast<const int*>(_skeletonBoneIndexArray);
+    const auto* parents = reinterpret_cast<const int*>(_skeletonParentBoneIndexArray);
+    auto inPalette = [&](int bone) { return palette && bone >= 0 && bone < length; };
+    if (!inPalette(bones[0]) || !inPalette(bones[1]) || !inPalette(bones[2]))
+        return;
+    qxVec3f a = palette[bones[0]].getTranslation(), b = palette[bones[1]].getTranslation(),
+            c = palette[bones[2]].getTranslation();
+    qxVec3f g = _goalMatrix.getTranslation();
+    if (_recorder)
+    {
+        qxMatrix44f actorToWorld, worldToActor;
+        actorToWorld.multiply(_actor->_mvmWhenTraversed, _actor->_inverseViewWhenTraversed);
+        if (worldToActor.invert(actorToWorld) == kSuccess)
+            g = pointTimes(_recorder->_m.getTranslation(), worldToActor);
+    }
+    else if (inPalette(_goalBoneIndex))
+        g = palette[_goalBoneIndex].getTranslation();
+    // Bones under bone 0 hold their matrices in the actor's space already: only a deeper parent
+    // has a space of its own to bring the points into.
+    if (parents[0] > 0 && inPalette(parents[0]))
+    {
+        qxMatrix44f toParent;
+        if (toParent.invert(palette[parents[0]]) == kSuccess)
+        {
+            a = pointTimes(a, toParent);
+            b = pointTimes(b, toParent);
+            c = pointTimes(c, toParent);
+            g = pointTimes(g, toParent);
+        }
+    }
+    qxQuaternionf root, middle;
+    twoBoneInverseKinematicSolver(a, b, c, g, _solverPoleVector, _solverTwistValue, root, middle);
+    auto* solution = reinterpret_cast<qxMatrix44f*>(_solutionMatrixArray);
+    auto* result = reinterpret_cast<qxMatrix44f*>(_resultMatrixArray);
+    const auto* initial = reinterpret_cast<const qxMatrix44f*>(_initialMatrixArray);
+    const qxMatrix44f r0 = rotationOnly(result[0]);
+    qxMatrix44f r0Inverse;
+    r0Inverse.invert(r0);
+    solution[0].multiply(qxMatrix44f(solution[0]), qxRotationMatrixOf(root));
+    qxMatrix44f turn;
+    turn.multiply(r0, qxRotationMatrixOf(middle));
+    turn.multiply(qxMatrix44f(turn), r0Inverse);
+    solution[1].multiply(qxMatrix44f(solution[1]), turn);
+    for (int i = 0; i < getChainLength(); ++i)
+    {
+        result[i].multiply(rotationOnly(initial[i]), solution[i]);
+        result[i].setTranslation(initial[i].getTranslation());
+    }
+}
+
+void qxInverseKinematicsAnimation::assignGoalTransform(qxTransform* transform)
+{
+    if (!transform)
+        return;
+    qxSmartPointer<qxTransformRecorder> recorder;
+    recorder.adopt(qxTransformRecorder::_instantiateFromPool(getMemoryPool()));
+    if (!recorder)
+        return;
+    transform->appendChild(recorder.get());
+    Utils::qxSetReference(this, k_recorder, recorder.get());
+}
+
+qxTransform* qxInverseKinematicsAnimation::assignGoalTransform(qxNode* node, const char* name)
+{
+    qxTransform* found = qxTransform::dynamicCast(qxNode::findNamedNodeOfType(node, name, qxTransform::getClassTypeSafe()));
+    if (found)
+        assignGoalTransform(found);
+    return found;
+}
+
+void qxInverseKinematicsAnimation::removeGoalTransform()
+{
+    if (!_recorder)
+        return;
+    if (_recorder->getParentCount() > 0)
+        if (auto* parent = qxGroup::dynamicCast(_recorder->getParent(0)))
+            parent->removeChild(_recorder);
+    Utils::qxSetReference(this, k_recorder, nullptr);
+}
+
+// ---- qxInverseKinematicsSource
+
+void qxInverseKinematicsSource::dazRegisterInitialize()
+{
+    static const qxFieldDeclaration fields[] = {
+        QX_FIELD(qxInverseKinematicsSource, _inverseKinematicsAnimation, qxObjectRefMetaField),
+        QX_FIELD(qxInverseKinematicsSource, _boneIndex, qxUnsignedIntMetaField),
+        QX_FIELD(qxInverseKinematicsSource, _evaluated, qxBoolMetaField),
+    };
+    qxFieldDeclarations declared(_Meta, fields);
+    Utils::qxRestrictReference(declared.field(0), qxInverseKinematicsAnimation::getClassTypeLazy(), false);
+    declared.as<qxObjectRefMetaField>(0)->_refCounted = false;
+    declared.field(2)->_persistent = false;
+    declared.complete();
+}
+
+bool qxInverseKinematicsSource::getMatrix(qxMatrix44f& m, long long)
+{
+    qxInverseKinematicsAnimation* animation = _inverseKinematicsAnimation;
+    const int bone = (int)std::min(_boneIndex, 1000u);
+    m.makeIdentity();
+    if (!animation)
+        return true;
+    if (!_evaluated)
+    {
+        // The first evaluation gives the rest pose: the chain is solved from then on.
+        _evaluated = true;
+        if (const qxMatrix44f* initial = animation->initialMatrix(bone))
+            m = *initial;
+        return true;
+    }
+    if (bone == 0)
+        animation->update();
+    if (const qxMatrix44f* result = animation->resultMatrix(bone))
+        m = *result;
+    return true;
+}
+
+bool qxInverseKinematicsSource::getQuaternion(qxQuaternionf& q, long long time)
+{
+    qxMatrix44f m;
+    getMatrix(m, time);
+    q.setMatrix(m);
+    return true;
+}
+
+bool qxInverseKinematicsSource::getQuaternionAndTranslation(qxQuaternionf& q, qxVec3f& t, long long time)
+{
+    qxMatrix44f m;
+    getMatrix(m, time);
+    q.setMatrix(m);
+    t = m.getTranslation();
+    return true;
 }
 
 // ---- traversal callbacks

@@ -8,6 +8,8 @@
 #include "engine/math/qxMatrix44.h"
 #include "engine/math/qxQuaternion.h"
 #include "engine/math/qxVec.h"
+#include "engine/sg/qxAnimation.h"
+#include "engine/sg/qxAnimationSequence.h"
 #include "engine/sg/qxSkin.h"
 
 namespace Qon::Sg
@@ -107,6 +109,103 @@ public:
     static Core::qxMetaField* k_ikHandles;
 
     qxInverseKinematicsHandleList* _ikHandles;
+};
+
+class qxActor;
+
+// Two-bone IK as an animation of an actor: its three tracks are IK sources, so that the combiner
+// blends the solved rotations like any other animation.
+class qxInverseKinematicsAnimation : public qxAnimation
+{
+    QX_DECLARE_SG_CLASS(qxInverseKinematicsAnimation)
+public:
+    qxInverseKinematicsAnimation() {}
+
+    // Arrays read from a file are checked against the chain; the solution restarts.
+    void postFileRead() override;
+
+    virtual int getChainLength() const { return 3; }
+    // False when the bone does not start a chain of three bones of the actor's hierarchy.
+    virtual bool configure(qxActor* actor, int bone);
+    virtual bool configure(qxActor* actor, const char* boneName);
+    virtual void update();
+    virtual void twoBoneInverseKinematicSolver(const Math::qxVec3f& root, const Math::qxVec3f& middle,
+                                               const Math::qxVec3f& end, const Math::qxVec3f& goal,
+                                               const Math::qxVec3f& pole, float twist, Math::qxQuaternionf& rootRotation,
+                                               Math::qxQuaternionf& middleRotation);
+    void assignGoalTransform(qxTransform* transform);
+    qxTransform* assignGoalTransform(qxNode* node, const char* name);
+    void removeGoalTransform();
+    void initializeNonPersistentFields();
+    // Matrix i of a block, null past it.
+    const Math::qxMatrix44f* initialMatrix(int i) const;
+    const Math::qxMatrix44f* resultMatrix(int i) const;
+
+    static void dazRegisterInitialize();
+    static Core::qxMetaField* k_initialMatrixArray;
+    static Core::qxMetaField* k_solutionMatrixArray;
+    static Core::qxMetaField* k_resultMatrixArray;
+    static Core::qxMetaField* k_skeletonBoneIndexArray;
+    static Core::qxMetaField* k_skeletonParentBoneIndexArray;
+    static Core::qxMetaField* k_actor;
+    static Core::qxMetaField* k_recorder;
+    static Core::qxMetaField* k_goalBoneIndex;
+    static Core::qxMetaField* k_goalMatrix;
+    static Core::qxMetaField* k_solverPoleVector;
+    static Core::qxMetaField* k_solverTwistValue;
+
+    Core::qxMemory* _initialMatrixArray;
+    Core::qxMemory* _solutionMatrixArray;
+    Core::qxMemory* _resultMatrixArray;
+    Core::qxMemory* _skeletonBoneIndexArray;
+    Core::qxMemory* _skeletonParentBoneIndexArray;
+    qxActor* _actor; // not counted
+    qxTransformRecorder* _recorder;
+    int _goalBoneIndex;
+    Math::qxMatrix44f _goalMatrix;
+    Math::qxVec3f _solverPoleVector;
+    float _solverTwistValue;
+
+private:
+    // All five arrays hold the whole chain.
+    bool chainReady() const;
+};
+
+// The source of one chain bone of an IK animation: an empty sequence whose matrix is the bone's
+// solved local matrix.
+class qxInverseKinematicsSource : public qxAnimationSequence
+{
+    QX_DECLARE_SG_CLASS(qxInverseKinematicsSource)
+public:
+    qxInverseKinematicsSource() {}
+
+    bool getMatrix(Math::qxMatrix44f& m, long long time) override;
+    bool getQuaternion(Math::qxQuaternionf& q, long long time) override;
+    bool getQuaternionAndTranslation(Math::qxQuaternionf& q, Math::qxVec3f& t, long long time) override;
+    bool getInterpolatedQuaternion(Math::qxQuaternionf& q, long long time) { return getQuaternion(q, time); }
+    bool getInterpolatedQuaternionAndTranslation(Math::qxQuaternionf& q, Math::qxVec3f& t, long long time)
+    {
+        return getQuaternionAndTranslation(q, t, time);
+    }
+    unsigned char getComponentChannels() override { return 3; }
+    int getTranslationCount() override { return 0; }
+    Math::qxVec3f* getTranslation(int) override { return nullptr; }
+    void removeTranslationChannel() override {}
+    int getScaleCount() override { return 0; }
+    Math::qxVec3f* getScale(int) override { return nullptr; }
+    void removeScaleChannel() override {}
+    long long getKeyframeTimeOffset() override { return 0; }
+    long long getTimeAsLong(int) override { return 0; }
+    unsigned long long getDuration() override { return 0; }
+
+    static void dazRegisterInitialize();
+    static Core::qxMetaField* k_inverseKinematicsAnimation;
+    static Core::qxMetaField* k_boneIndex;
+    static Core::qxMetaField* k_evaluated;
+
+    qxInverseKinematicsAnimation* _inverseKinematicsAnimation; // not counted
+    unsigned int _boneIndex;
+    bool _evaluated;
 };
 
 QX_TRAVERSAL_RETURN qxCommonTraverseTransformRecorder(qxTraversal* traversal, Core::qxObject* node);

@@ -147,6 +147,8 @@ void libQXSg_dazRegister()
         &qxInverseKinematicsHandle::dazRegisterInternal,
         &qxInverseKinematicsHandleList::dazRegisterInternal,
         &qxInverseKinematicsSolver::dazRegisterInternal,
+        &qxInverseKinematicsAnimation::dazRegisterInternal,
+        &qxInverseKinematicsSource::dazRegisterInternal,
         &qxTransform::dazRegisterInternal,
         &qxTransformStack::dazRegisterInternal,
         &qxTransformList::dazRegisterInternal,

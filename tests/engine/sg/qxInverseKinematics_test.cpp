@@ -7,6 +7,9 @@
 #include <string>
 
 #include "engine/core/qxQXBFile.h"
+#include "engine/sg/qxActor.h"
+#include "engine/sg/qxAnimationCombiner.h"
+#include "engine/sg/qxSkeleton.h"
 #include "engine/sg/qxCommonTraversal.h"
 #include "engine/utils/qxUtilsFields.h"
 #include "tests/engine/sg/qxSgTest_helpers.h"
@@ -179,6 +182,42 @@ TEST_F(qxInverseKinematicsTest, RecordersKeepWhereTheyWereDrawn)
     EXPECT_LT(distanceIK(recorder->_mvm.getTranslation(), qxVec3f(1, 2, -2)), 1e-5f) << "in the eye";
 }
 
+// An IK animation played by an actor's combiner: the first evaluation gives the rest pose, then
+// the chain bends frame by frame until its end reaches the goal.
+TEST_F(qxInverseKinematicsTest, AnIKAnimationBendsAnActorsChainOntoItsGoal)
+{
+    auto skeleton = qxMake<qxSkeleton>();
+    skeleton->insertBone("root", -1, qxVec3f());
+    skeleton->insertBone("shoulder", 0, qxVec3f(0, 0, 0));
+    skeleton->insertBone("elbow", 1, qxVec3f(1, 0, 0));
+    skeleton->insertBone("wrist", 2, qxVec3f(1, 0, 0));
+    auto combiner = qxMake<qxAnimationCombiner>();
+    ASSERT_TRUE(combiner->configure(skeleton.get()));
+    auto actor = qxMake<qxActor>();
+    Utils::qxSetReference(actor.get(), qxActor::k_animationSystem, combiner.get());
+    auto ik = qxMake<qxInverseKinematicsAnimation>();
+    EXPECT_FALSE(ik->configure(actor.get(), "tail"));
+    ASSERT_TRUE(ik->configure(actor.get(), "Shoulder"));
+    ASSERT_EQ(ik->getTrackCount(), 3);
+    EXPECT_STREQ(ik->getAnimationTrack(2)->getName(), "wrist");
+    ik->_goalMatrix.setTranslation(0.6f, 1.3f, 0);
+    ASSERT_TRUE(combiner->add(ik.get(), qxAnimationState::kOverride, qxAnimationState::kEaseIn,
+                              qxAnimationState::kPlaying));
+    auto traversal = qxMake<qxCommonTraversal>();
+    traversal->setVisualContext(nullptr);
+    traversal->setUserTimeState(true);
+    auto* source = static_cast<qxInverseKinematicsSource*>(ik->getAnimationTrack(0)->_source);
+    for (int frame = 0; frame < 6; ++frame)
+    {
+        traversal->setTimeAsLong(frame * 1000000LL);
+        actor->traverse(traversal.get());
+        if (frame == 0)
+            EXPECT_EQ(combiner->getBoneMatrix(3)->getTranslation(), qxVec3f(2, 0, 0)) << "the rest pose first";
+    }
+    EXPECT_TRUE(source->_evaluated);
+    EXPECT_LT(distanceIK(combiner->getBoneMatrix(3)->getTranslation(), qxVec3f(0.6f, 1.3f, 0)), 1e-3f);
+}
+
 void writeIK(const std::string& path)
 {
     auto shoulder = qxMake<qxInverseKinematicsJoint>();
@@ -193,9 +232,19 @@ void writeIK(const std::string& path)
     solver->appendChain(handle.get());
     auto recorder = qxMake<qxTransformRecorder>();
     recorder->_mvm = step;
+    auto ik = qxMake<qxInverseKinematicsAnimation>();
+    ik->configure(nullptr, 0); // no actor: the arrays are made, no track
+    ik->_goalBoneIndex = 4;
+    ik->_solverPoleVector = qxVec3f(0, 1, 0);
+    ik->_solverTwistValue = 0.5f;
+    auto source = qxMake<qxInverseKinematicsSource>();
+    source->_inverseKinematicsAnimation = ik.get();
+    source->_boneIndex = 2;
     auto out = qxMake<Core::qxQXBFile>();
     out->addObject(solver.get(), "solver", 0);
     out->addObject(recorder.get(), "recorder", 0);
+    out->addObject(ik.get(), "ik", 0);
+    out->addObject(source.get(), "source", 0);
     ASSERT_GT(out->writeFile(path.c_str()), 0);
 }
 
@@ -211,6 +260,18 @@ void checkIK(Core::qxQXBFile* in)
     ASSERT_NE(top, nullptr);
     ASSERT_EQ(solver->_ikHandles->get(0)->getJointCount(), 2);
     EXPECT_EQ(solver->_ikHandles->get(0)->getJoint(1)->_initialMatrix.getTranslation(), qxVec3f(1, 0, 0));
+    auto* ik = qxInverseKinematicsAnimation::dynamicCast(in->findObjectRefByEntryName("ik"));
+    auto* source = qxInverseKinematicsSource::dynamicCast(in->findObjectRefByEntryName("source"));
+    ASSERT_NE(ik, nullptr);
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(ik->_goalBoneIndex, 4);
+    EXPECT_EQ(ik->_solverPoleVector, qxVec3f(0, 1, 0));
+    EXPECT_EQ(ik->_solverTwistValue, 0.5f);
+    ASSERT_NE(ik->resultMatrix(2), nullptr) << "made again on reading";
+    EXPECT_EQ(source->_boneIndex, 2u);
+    EXPECT_EQ(source->getComponentChannels(), 3);
+    Math::qxMatrix44f m;
+    EXPECT_TRUE(source->getMatrix(m, 0));
 }
 
 TEST_F(qxInverseKinematicsTest, SceneFileRoundTripAndStoredFixture)
