@@ -648,6 +648,10 @@ namespace
 {
 // A generated class never grows past this many bytes, whatever its record claims.
 constexpr int kGeneratedClassLimit = 1 << 20;
+// Fields (fillers included) that the generated classes of one file may make together: a record
+// asking for a field index far past its last field would otherwise make one filler per index,
+// for every class of the table.
+constexpr int kGeneratedFieldBudget = 4096;
 
 bool placeGeneratedField(qxMetaObject* meta, qxMetaField* field)
 {
@@ -664,7 +668,7 @@ bool placeGeneratedField(qxMetaObject* meta, qxMetaField* field)
 } // namespace
 
 qxMetaObject* qxQXBFile::generateClass(const char* name, int parent, int parentRegular, int parentOffset,
-                                       const unsigned char* entries, int stored, bool swap)
+                                       const unsigned char* entries, int stored, bool swap, int& fieldBudget)
 {
     qxMetaObject* base =
         parent < _metaObjectListInFile->getCount() ? _metaObjectListInFile->get(parent) : nullptr;
@@ -690,11 +694,12 @@ qxMetaObject* qxQXBFile::generateClass(const char* name, int parent, int parentR
             continue;
         int target = x + parentOffset - runTime;
         qxMetaField* prototype = getFieldType(type);
-        if (target < next || !prototype)
+        if (target < next || !prototype || target - next >= fieldBudget)
         {
             ok = false;
             break;
         }
+        fieldBudget -= target - next + 1;
         while (ok && next < target)
         {
             qxMetaField* filler =
@@ -782,6 +787,7 @@ qxResult qxQXBFile::processMetaObjectList(qxQXBReadState& state)
         return kFailure;
 
     std::vector<int> parents, regular, offsets;
+    int fieldBudget = kGeneratedFieldBudget;
     size_t place = 4 * recordWords * (size_t)count;
     int first = firstStoredField();
     for (long i = 0; i < count; ++i)
@@ -804,7 +810,7 @@ qxResult qxQXBFile::processMetaObjectList(qxQXBReadState& state)
         if (!meta && current && gBlindObjectEnabled && parent >= 0 && parent < i)
         {
             meta = generateClass(name, parent, regular[parent], offsets[parent],
-                                 table.data + place + (size_t)nameLength, stored, table.swap);
+                                 table.data + place + (size_t)nameLength, stored, table.swap, fieldBudget);
             generated = meta != nullptr;
         }
         if (!meta)

@@ -163,9 +163,10 @@ private:
     qxResult readAlignmentList(qxQXBReadState& state);
     qxResult processMetaObjectList(qxQXBReadState& state);
     // A class the engine lacks, made from its stored record when blind objects are on; null when
-    // it cannot be made (abstract parent, unknown field type, fields out of order, too large).
+    // it cannot be made (abstract parent, unknown field type, fields out of order, too large, or
+    // more fields than the file's remaining budget, which each made field draws from).
     qxMetaObject* generateClass(const char* name, int parent, int parentRegular, int parentOffset,
-                                const unsigned char* entries, int stored, bool swap);
+                                const unsigned char* entries, int stored, bool swap, int& fieldBudget);
     qxResult readAndResolveExternalDirectories(qxQXBReadState& state);
     qxResult readProcessDirectory(qxQXBReadState& state);
     qxResult checkObjectRecords(qxQXBReadState& state);

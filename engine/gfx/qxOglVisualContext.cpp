@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 #include <malloc.h>
 #include <map>
 #include <memory>
@@ -370,6 +371,8 @@ struct qxOglContextData
     qxSmartPointer<qxPointSpriteExt> pointSprites;
     std::set<int> programs[2]; // vertex, fragment
     int selectedProgram[2] = {-1, -1};
+    // Positions and normals blended on the CPU for the draw in progress (no vertex-blend extension).
+    std::vector<float> blendedPositions, blendedNormals;
 };
 
 void qxOglVisualContext::userConstruct()
@@ -1955,12 +1958,19 @@ bool qxOglVisualContext::bindArrays(unsigned int lastVertex)
         return false;
     const unsigned char* base = va->getData();
     const GLsizei stride = layout.stride;
+    const bool blended = blendVertices(lastVertex);
     glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(3, GL_FLOAT, stride, base + layout.position);
+    if (blended)
+        glVertexPointer(3, GL_FLOAT, 0, _data->blendedPositions.data());
+    else
+        glVertexPointer(3, GL_FLOAT, stride, base + layout.position);
     if (mask & qxVertexFormat::kNormals)
     {
         glEnableClientState(GL_NORMAL_ARRAY);
-        glNormalPointer(GL_FLOAT, stride, base + layout.normal);
+        if (blended && !_data->blendedNormals.empty())
+            glNormalPointer(GL_FLOAT, 0, _data->blendedNormals.data());
+        else
+            glNormalPointer(GL_FLOAT, stride, base + layout.normal);
     }
     else
         glDisableClientState(GL_NORMAL_ARRAY);
@@ -1987,6 +1997,57 @@ bool qxOglVisualContext::bindArrays(unsigned int lastVertex)
             glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     }
     glClientActiveTexture(GL_TEXTURE0);
+    return true;
+}
+
+bool qxOglVisualContext::blendVertices(unsigned int lastVertex)
+{
+    qxVertexArray* va = _data->vertices;
+    const qxVertexLayout layout(va->getVertexFormat());
+    const unsigned int weights = layout.format.getBlendWeightCount();
+    if (!_state->vertexBlending || weights == 0 || layout.blendWeights < 0)
+        return false;
+    const unsigned int indices = layout.blendIndices >= 0 ? layout.format.getBlendIndexCount() : 0;
+    const std::vector<Math::qxMatrix44f>& palette = _state->blendingMatrices;
+    // Without a palette, weight j takes blend matrix j.
+    auto matrixFor = [&](unsigned int j, const unsigned char* vertex) -> const Math::qxMatrix44f& {
+        if (!palette.empty())
+        {
+            const unsigned int k = j < indices ? vertex[layout.blendIndices + (int)j] : j;
+            return k < palette.size() ? palette[k] : Math::qxMatrix44f::identityMatrix;
+        }
+        return j < (unsigned int)kGfxBlendMatrices ? _state->matrices[QX_GFX_MATRIX_STACK_BLEND0 + (int)j].back()
+                                                   : Math::qxMatrix44f::identityMatrix;
+    };
+    const unsigned int n = lastVertex + 1;
+    const bool normals = layout.format.hasNormals() && layout.normal >= 0;
+    _data->blendedPositions.assign((size_t)n * 3, 0.0f);
+    _data->blendedNormals.assign(normals ? (size_t)n * 3 : 0, 0.0f);
+    const unsigned char* base = va->getData();
+    for (unsigned int v = 0; v < n; ++v)
+    {
+        const unsigned char* vertex = base + (size_t)v * (size_t)layout.stride;
+        float p[3], q[3] = {0, 0, 0}, w[16];
+        std::memcpy(p, vertex + layout.position, sizeof p);
+        std::memcpy(w, vertex + layout.blendWeights, sizeof(float) * weights);
+        if (normals)
+            std::memcpy(q, vertex + layout.normal, sizeof q);
+        float* outP = &_data->blendedPositions[(size_t)v * 3];
+        float* outN = normals ? &_data->blendedNormals[(size_t)v * 3] : nullptr;
+        for (unsigned int j = 0; j < weights; ++j)
+        {
+            if (w[j] == 0.0f)
+                continue;
+            // Row vectors: a point is p x M, a normal takes the upper 3 x 3 part.
+            const float* m = matrixFor(j, vertex).m;
+            for (int c = 0; c < 3; ++c)
+            {
+                outP[c] += w[j] * (p[0] * m[c] + p[1] * m[4 + c] + p[2] * m[8 + c] + m[12 + c]);
+                if (outN)
+                    outN[c] += w[j] * (q[0] * m[c] + q[1] * m[4 + c] + q[2] * m[8 + c]);
+            }
+        }
+    }
     return true;
 }
 

@@ -187,6 +187,9 @@ private:
     qxResult createDestinationSurface(int id);
     void releaseDestinationSurface(int id);
     qxResult drawRange(int glMode, unsigned int first, unsigned int count);
+    // With vertex blending on, positions and normals weighted by their blend matrices, made on the CPU;
+    // false when the draw is not blended.
+    bool blendVertices(unsigned int lastVertex);
     bool bindArrays(unsigned int lastVertex);
     void unbindArrays();
 

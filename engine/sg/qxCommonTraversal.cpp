@@ -39,6 +39,9 @@
 #include "engine/sg/qxProjectiveShadowShader.h"
 #include "engine/sg/qxSelfShadowShader.h"
 #include "engine/sg/qxShader.h"
+#include "engine/sg/qxActor.h"
+#include "engine/sg/qxInverseKinematics.h"
+#include "engine/sg/qxSkin.h"
 #include "engine/sg/qxSorter.h"
 #include "engine/sg/qxSwitch.h"
 #include "engine/sg/qxTransform.h"
@@ -99,6 +102,7 @@ qxMetaField* qxCommonTraversal::k_timeBuffered = nullptr;
 qxMetaField* qxCommonTraversal::k_boneMatrixPaletteList = nullptr;
 qxMetaField* qxCommonTraversal::k_blendMatrixPaletteList = nullptr;
 qxMetaField* qxCommonTraversal::k_blendMatrixPaletteLengths = nullptr;
+qxMetaField* qxCommonTraversal::k_boneMatrixPaletteLengths = nullptr;
 qxMetaField* qxCommonTraversal::k_segmentOverrideNames = nullptr;
 qxMetaField* qxCommonTraversal::k_segmentOverrideStacks = nullptr;
 qxMetaField* qxCommonTraversal::k_defaultTimeAttr = nullptr;
@@ -143,6 +147,7 @@ void qxCommonTraversal::dazRegisterInitialize()
         QX_FIELD(qxCommonTraversal, _jointMvmBase, Math::qxMatrix44fMetaField),
         QX_FIELD(qxCommonTraversal, _jointMvmInverseBase, Math::qxMatrix44fMetaField),
         QX_FIELD(qxCommonTraversal, _jointGraphRootTraversed, qxBoolMetaField),
+        QX_FIELD(qxCommonTraversal, _boneMatrixPaletteLengths, qxObjectRefMetaField),
     };
     qxFieldDeclarations declared(_Meta, fields);
     reference(declared.field(1), qxAttrStackManager::getClassTypeSafe(), true, true);
@@ -166,7 +171,8 @@ void qxCommonTraversal::dazRegisterInitialize()
     reference(declared.field(21), qxStringObjList::getClassTypeSafe(), true, true);
     reference(declared.field(22), qxNodeListList::getClassTypeSafe(), true, true);
     reference(declared.field(23), Attrs::qxTimeAttr::getClassTypeSafe(), true, true);
-    for (int i : {15, 16, 17, 18, 19, 20, 21, 22, 24, 25, 26, 27})
+    reference(declared.field(28), qxIntList::getClassTypeSafe(), true, true);
+    for (int i : {15, 16, 17, 18, 19, 20, 21, 22, 24, 25, 26, 27, 28})
         declared.field(i)->_persistent = false;
     declared.complete();
 }
@@ -359,6 +365,7 @@ void qxCommonTraversal::reset()
     _boneMatrixPaletteList->_count = 0;
     _blendMatrixPaletteList->_count = 0;
     _blendMatrixPaletteLengths->_count = 0;
+    _boneMatrixPaletteLengths->_count = 0;
 }
 
 // ---- matrices
@@ -475,15 +482,30 @@ void qxCommonTraversal::popTime()
 
 // ---- palettes
 
-void qxCommonTraversal::pushBoneMatrixPalette(Math::qxMatrix44f* palette)
+void qxCommonTraversal::pushBoneMatrixPalette(Math::qxMatrix44f* palette, int count)
 {
     _boneMatrixPaletteList->qxTDataList<qxObject*>::append(reinterpret_cast<qxObject*>(palette));
+    _boneMatrixPaletteLengths->append(count);
 }
 
 void qxCommonTraversal::popBoneMatrixPalette()
 {
     if (_boneMatrixPaletteList->_count > 0)
         --_boneMatrixPaletteList->_count;
+    if (_boneMatrixPaletteLengths->_count > 0)
+        --_boneMatrixPaletteLengths->_count;
+}
+
+int qxCommonTraversal::getCurrentBoneMatrixPaletteLength() const
+{
+    int n = _boneMatrixPaletteLengths->getCount();
+    return n > 0 ? _boneMatrixPaletteLengths->get(n - 1) : -1;
+}
+
+int qxCommonTraversal::getCurrentBlendMatrixPaletteLength() const
+{
+    int n = _blendMatrixPaletteLengths->getCount();
+    return n > 0 ? _blendMatrixPaletteLengths->get(n - 1) : 0;
 }
 
 Math::qxMatrix44f* qxCommonTraversal::getCurrentBoneMatrixPalette() const
@@ -621,8 +643,16 @@ void qxCommonTraversal::_registerClass(qxTraversalFunctionList* table, qxMetaObj
         {&qxPlanarShadowShader::_Meta, &qxCommonTraversePlanarShadowShader},
         {&qxShader::_Meta, &qxCommonTraverseShader},
         {&qxShader2::_Meta, &qxCommonTraverseShader2},
+        {&qxActor::_Meta, &qxCommonTraverseActor},
+        {&qxInverseKinematicsSolver::_Meta, &qxCommonTraverseInverseKinematicsSolver},
+        {&qxTransformRecorder::_Meta, &qxCommonTraverseTransformRecorder},
+        {&qxBlendMatrixSelect::_Meta, &qxCommonTraverseBlendMatrixSelect},
+        {&qxModelViewMatrixBoneSelect::_Meta, &qxCommonTraverseModelViewMatrixBoneSelect},
         {&qxOverrideAttrSet::_Meta, &qxCommonTraverseOverrideAttributeSet},
         {&qxAttrSet::_Meta, &qxCommonTraverseAttributeSet},
+        {&qxInverseKinematicsJoint::_Meta, &qxCommonTraverseInverseKinematicsJoint},
+        {&qxJoint::_Meta, &qxCommonTraverseJoint},
+        {&qxInverseKinematicsHandle::_Meta, &qxCommonTraverseInverseKinematicsHandle},
         {&qxTransform::_Meta, &qxCommonTraverseTransform},
         {&qxBillboard::_Meta, &qxCommonTraverseBillboard},
         {&qxSwitch::_Meta, &qxCommonTraverseSwitch},

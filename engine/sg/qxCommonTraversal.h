@@ -111,12 +111,15 @@ public:
     float computeModelSpaceDiameter(const Math::qxVec3f& point, float pixels);
     float computePixelSpaceDiameter(const Math::qxVec3f& point, float diameter);
 
-    void pushBoneMatrixPalette(Math::qxMatrix44f* palette);
+    // Palette lengths: -1 for a bone palette pushed without one (nothing then checks its indices).
+    void pushBoneMatrixPalette(Math::qxMatrix44f* palette, int count = -1);
     void popBoneMatrixPalette();
     Math::qxMatrix44f* getCurrentBoneMatrixPalette() const;
     void pushBlendMatrixPalette(Math::qxMatrix44f* palette, int count);
     void popBlendMatrixPalette();
     Math::qxMatrix44f* getCurrentBlendMatrixPalette() const;
+    int getCurrentBoneMatrixPaletteLength() const;
+    int getCurrentBlendMatrixPaletteLength() const;
 
     // The state changed since the last flush.
     Attrs::qxNonRefCountedAttrList* flushUpdateAttrs();
@@ -158,6 +161,7 @@ public:
     static Core::qxMetaField* k_boneMatrixPaletteList;
     static Core::qxMetaField* k_blendMatrixPaletteList;
     static Core::qxMetaField* k_blendMatrixPaletteLengths;
+    static Core::qxMetaField* k_boneMatrixPaletteLengths;
     static Core::qxMetaField* k_segmentOverrideNames;
     static Core::qxMetaField* k_segmentOverrideStacks;
     static Core::qxMetaField* k_defaultTimeAttr;
@@ -197,6 +201,8 @@ public:
     Math::qxMatrix44f _jointMvmBase;
     Math::qxMatrix44f _jointMvmInverseBase;
     bool _jointGraphRootTraversed;
+    // Bone palettes: the length of each pushed palette, so that bone selects stay inside it.
+    Core::qxIntList* _boneMatrixPaletteLengths;
 
     // Caches keyed on the identity of the attributes they came from; cleared by reset().
     qxCompositeMatrix _compositeMat;

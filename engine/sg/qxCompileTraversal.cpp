@@ -21,6 +21,8 @@
 #include "engine/sg/qxPlanarShadowShader.h"
 #include "engine/sg/qxProjectiveShadowShader.h"
 #include "engine/sg/qxShader.h"
+#include "engine/sg/qxActor.h"
+#include "engine/sg/qxSkin.h"
 #include "engine/sg/qxSorter.h"
 #include "engine/sg/qxTransform.h"
 #include "engine/utils/qxDataStack.h"
@@ -170,7 +172,11 @@ void qxCompileTraversal::_registerClass(qxTraversalFunctionList* table, qxMetaOb
         {&qxPlanarShadowShader::_Meta, &qxCompileTraversePlanarShadowShader},
         {&qxShader::_Meta, &qxCompileTraverseShader},
         {&qxGeometry::_Meta, &qxCompileTraverseGeometry},
+        {&qxActor::_Meta, &qxCompileTraverseActor},
+        {&qxJoint::_Meta, &qxCompileTraverseJoint},
         {&qxTransform::_Meta, &qxCompileTraverseTransform},
+        {&qxModelViewMatrixBoneSelect::_Meta, &qxCompileTraverseModelViewMatrixBoneSelect},
+        {&qxBlendMatrixSelect::_Meta, &qxCompileTraverseBlendMatrixSelect},
         {&qxCompiledGraph::_Meta, &qxCompileTraverseCompiledGraph},
     };
     _setFunctionByRules(table, type, rules, sizeof(rules) / sizeof(rules[0]));

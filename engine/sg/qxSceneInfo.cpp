@@ -1,5 +1,7 @@
 #include "engine/sg/qxSceneInfo.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "engine/attrs/qxTextureAttr.h"
@@ -11,6 +13,7 @@
 #include "engine/sg/qxCamera.h"
 #include "engine/sg/qxNode.h"
 #include "engine/sg/qxTransform.h"
+#include "engine/sg/qxTransformSequence.h"
 #include "engine/sg/qxTransformSource.h"
 #include "engine/utils/qxUtilsFields.h"
 
@@ -242,7 +245,14 @@ void qxSceneInfo::updateAnimationTime(qxDirectory* directory)
             continue;
         auto* source = static_cast<qxTransformSource*>(object);
         const long long first = source->getFirstFrameTime();
-        const long long last = source->getLastFrameTime();
+        long long last = source->getLastFrameTime();
+        // A sequence lasts its whole duration, which may run past its last key.
+        if (auto* sequence = qxTransformSequence1_5::dynamicCast(source))
+        {
+            const long long duration = (long long)sequence->getDuration();
+            const long long end = duration > 0 && first <= LLONG_MAX - duration ? first + duration : first;
+            last = std::max(last, end);
+        }
         if (first < _animationBegin)
             _animationBegin = first;
         if (last > _animationEnd)

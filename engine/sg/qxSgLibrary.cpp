@@ -3,6 +3,12 @@
 #include "engine/attrs/qxAttrsRegister.h"
 #include "engine/core/qxPluginHelper.h"
 #include "engine/gfx/qxGfxRegister.h"
+#include "engine/sg/qxActor.h"
+#include "engine/sg/qxAnimation.h"
+#include "engine/sg/qxAnimationCombiner.h"
+#include "engine/sg/qxAnimationDatabase.h"
+#include "engine/sg/qxInverseKinematics.h"
+#include "engine/sg/qxAnimationModifier.h"
 #include "engine/sg/qxAnimationSequence.h"
 #include "engine/sg/qxAttrSet.h"
 #include "engine/sg/qxAttrStackManager.h"
@@ -39,6 +45,8 @@
 #include "engine/sg/qxShader.h"
 #include "engine/sg/qxShaderFactory.h"
 #include "engine/sg/qxShaderProcessors.h"
+#include "engine/sg/qxSkeleton.h"
+#include "engine/sg/qxSkin.h"
 #include "engine/sg/qxSorter.h"
 #include "engine/sg/qxSpecialDoubleList.h"
 #include "engine/sg/qxSwitch.h"
@@ -82,6 +90,65 @@ void libQXSg_dazRegister()
         &qxAnimationSequence::dazRegisterInternal,
         &qxCompressedAnimationSequenceQS::dazRegisterInternal,
         &qxCompressedBezierAnimationSequenceQS::dazRegisterInternal,
+        // Animations, tracks and bindings.
+        &qxAnimationHierarchy::dazRegisterInternal,
+        &qxAnimationTrack::dazRegisterInternal,
+        &qxAnimationTrackList::dazRegisterInternal,
+        &qxAnimationBinding::dazRegisterInternal,
+        &qxAnimationBindingList::dazRegisterInternal,
+        &qxAnimationTransitionParams::dazRegisterInternal,
+        &qxAnimationTransitionPoint::dazRegisterInternal,
+        &qxAnimationTransitionPointList::dazRegisterInternal,
+        &qxAnimationTransitionDefinition::dazRegisterInternal,
+        &qxAnimationTransitionDefinitionList::dazRegisterInternal,
+        &qxAnimation::dazRegisterInternal,
+        &qxAnimationList::dazRegisterInternal,
+        // Skeletons and modifiers.
+        &qxSkeletonBoneInfo::dazRegisterInternal,
+        &qxSkeletonBoneInfoList::dazRegisterInternal,
+        &qxSkeleton::dazRegisterInternal,
+        &qxSkeletonList::dazRegisterInternal,
+        &qxAnimationModifier::dazRegisterInternal,
+        &qxAnimationModifierList::dazRegisterInternal,
+        // Skins and the nodes that read the palettes.
+        &qxModelViewMatrixBoneSelect::dazRegisterInternal,
+        &qxModelViewMatrixBoneSelectList::dazRegisterInternal,
+        &qxBlendMatrixSelect::dazRegisterInternal,
+        &qxJoint::dazRegisterInternal,
+        &qxSkin::dazRegisterInternal,
+        &qxSkinList::dazRegisterInternal,
+        // The combiner.
+        &qxAnimationSystem::dazRegisterInternal,
+        &qxAnimationSystemList::dazRegisterInternal,
+        &qxAnimationState::dazRegisterInternal,
+        &qxAnimationStateList::dazRegisterInternal,
+        &qxAnimationCombinerBoneInfo::dazRegisterInternal,
+        &qxAnimationCombinerBoneInfoList::dazRegisterInternal,
+        &qxAnimationCombinerBoneInfoListList::dazRegisterInternal,
+        &qxAnimationCombinerBoneInfoPool::dazRegisterInternal,
+        &qxAnimationStatePool::dazRegisterInternal,
+        &qxAnimationCombiner::dazRegisterInternal,
+        &qxAnimationCombinerList::dazRegisterInternal,
+        // Actors and appearances.
+        &qxAppearance::dazRegisterInternal,
+        &qxAppearanceList::dazRegisterInternal,
+        &qxActor::dazRegisterInternal,
+        &qxActorList::dazRegisterInternal,
+        // Animated content in scene files.
+        &qxAnimationDatabase::dazRegisterInternal,
+        &qxActorInfo::dazRegisterInternal,
+        &qxAnimationToken::dazRegisterInternal,
+        &qxAnimationTokenList::dazRegisterInternal,
+        &qxAnimationInfo::dazRegisterInternal,
+        // Inverse kinematics.
+        &qxTransformRecorder::dazRegisterInternal,
+        &qxInverseKinematicsJoint::dazRegisterInternal,
+        &qxInverseKinematicsJointList::dazRegisterInternal,
+        &qxInverseKinematicsHandle::dazRegisterInternal,
+        &qxInverseKinematicsHandleList::dazRegisterInternal,
+        &qxInverseKinematicsSolver::dazRegisterInternal,
+        &qxInverseKinematicsAnimation::dazRegisterInternal,
+        &qxInverseKinematicsSource::dazRegisterInternal,
         &qxTransform::dazRegisterInternal,
         &qxTransformStack::dazRegisterInternal,
         &qxTransformList::dazRegisterInternal,

@@ -10,6 +10,7 @@
 #include "engine/sg/qxAttrSet.h"
 #include "engine/sg/qxNode.h"
 #include "engine/sg/qxTransform.h"
+#include "engine/sg/qxTransformSequence.h"
 
 namespace Qon::Sg
 {
@@ -122,7 +123,11 @@ void qxSgPrintSubtree(qxNode* node, int depth, qxPointerList* visited, qxPointer
         write("%s", className(node));
     if (qxTransform* transform = qxTransform::dynamicCast(node))
         if (transform->_transformInput)
+        {
             write(" : %s[%lX]", className(transform->_transformInput), address(transform->_transformInput));
+            if (auto* sequence = qxTransformSequence::dynamicCast(transform->_transformInput))
+                write(" %d keys", sequence->getKeyFrameCount());
+        }
     write("\n");
     if (repeat)
         return;

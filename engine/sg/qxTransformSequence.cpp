@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "engine/core/qxDazCore.h"
 #include "engine/core/qxMetaEnum.h"
@@ -34,6 +35,19 @@ unsigned long long resultDelta = 0;
 float timeUnits(long long d)
 {
     return (float)(unsigned int)((unsigned long long)d >> 18);
+}
+
+// Seconds of an older file as nanoseconds; values past the 64-bit range saturate and NaN reads as 0.
+long long secondsToNanoseconds(double seconds)
+{
+    const double ns = seconds * 1e9;
+    if (!(ns == ns))
+        return 0;
+    if (ns >= 9.2233720368547748e18)
+        return std::numeric_limits<long long>::max();
+    if (ns <= -9.2233720368547758e18)
+        return std::numeric_limits<long long>::min();
+    return (long long)ns;
 }
 
 float fractionOf(float numerator, float denominator)
@@ -349,11 +363,11 @@ void qxTransformSequence1_5::makeConcrete(qxMetaObject* storedAs)
     if (_timeList && _timeListLong)
     {
         for (int i = 0; i < _timeList->getCount(); ++i)
-            _timeListLong->append((long long)(_timeList->get(i) * 1e9));
+            _timeListLong->append(secondsToNanoseconds(_timeList->get(i)));
         _timeList->resizeAndSetCount(0, (int)sizeof(double));
     }
     if (_startTime >= 0)
-        _keyframeTimeOffset = (long long)(_startTime * 1e9);
+        _keyframeTimeOffset = secondsToNanoseconds(_startTime);
     _interpolationMethod[0] = LINEAR;
     _interpolationMethod[1] = SLERP;
     _interpolationMethod[2] = LINEAR;

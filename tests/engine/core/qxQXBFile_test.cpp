@@ -449,6 +449,46 @@ TEST_F(QXBFileTest, BlindObjectsStandInForUnknownClasses)
     EXPECT_STREQ(copied->getFieldByString(made->getIndexedMetaField(first + 1)), "-22");
 }
 
+// A class record that asks for a field index far past its last field would make one filler
+// field per index: the reader refuses it instead of grinding through them.
+TEST_F(QXBFileTest, BlindObjectsRefuseFieldIndicesFarPastTheirFields)
+{
+    std::string file = path("blind_far.qxb");
+    qxSmartPointer<qxQXBFile> out;
+    out.adopt(qxQXBFile::_instantiateFromPool(nullptr));
+    qxSmartPointer<qxSceneTiny> tiny;
+    tiny.adopt(qxSceneTiny::_instantiateFromPool(nullptr));
+    out->addObject(tiny.get(), "t", 0);
+    ASSERT_EQ(out->writeFile(file.c_str()), 1);
+    std::vector<unsigned char> bytes = readBytes(file);
+    std::string text(bytes.begin(), bytes.end());
+    size_t name = text.find("qxSceneTiny");
+    ASSERT_NE(name, std::string::npos);
+    bytes[name + 10] = 'r';
+    // The stored fields follow the even-padded name: type, index and size, 16 bits each.
+    const size_t entries = name + 12;
+    struct Case
+    {
+        int16_t index;
+        bool read;
+    };
+    const Case cases[] = {{30000, false}, {4200, false}, {0, true}};
+    qxQXBFile::gBlindObjectEnabled = true;
+    int16_t stored;
+    std::memcpy(&stored, bytes.data() + entries + 2, 2);
+    for (const Case& c : cases)
+    {
+        std::vector<unsigned char> patched = bytes;
+        const int16_t index = c.index ? c.index : stored;
+        std::memcpy(patched.data() + entries + 2, &index, 2);
+        writeBytes(file, patched);
+        qxSmartPointer<qxQXBFile> in;
+        EXPECT_EQ(readInto(in, file), c.read ? 1 : -1) << c.index;
+        EXPECT_EQ(DazCore->getObjectMeta("qxSceneTinr") != nullptr, c.read) << c.index;
+    }
+    qxQXBFile::gBlindObjectEnabled = false;
+}
+
 // A generated class keeps the blocks its objects read: its block fields learn their element type
 // from the file and free their blocks with the object.
 TEST_F(QXBFileTest, BlindObjectsOwnTheBlocksTheyRead)

@@ -4,6 +4,7 @@
 #include "engine/sg/qxCamera.h"
 #include "engine/sg/qxNode.h"
 #include "engine/sg/qxTransform.h"
+#include "engine/sg/qxTransformSequence.h"
 #include "engine/sg/qxTransformSource.h"
 #include "tests/engine/sg/qxSgTest_helpers.h"
 
@@ -166,4 +167,18 @@ TEST_F(qxSceneInfoTest, AnimationSpanAndTextures)
     EXPECT_EQ(info->_animationEnd, 8000000000LL);
     info->updateTextureList();
     EXPECT_EQ(info->_textures->getCount(), 0);
+
+    // A sequence whose duration runs past its last key spans its whole duration from its first.
+    auto sequence = qxMake<qxTransformSequence1_5>();
+    sequence->setKeyFrameCount(2);
+    sequence->setTimeAsLong(0, 0);
+    sequence->setTimeAsLong(1, 1000000000LL);
+    sequence->setKeyFrameTimeOffset(2000000000LL);
+    sequence->setDuration(9000000000ULL);
+    auto later = qxMake<qxTransform>();
+    later->setTransformInput(sequence.get());
+    root->appendChild(later);
+    info->updateAnimationTime();
+    EXPECT_EQ(info->_animationBegin, 0);
+    EXPECT_EQ(info->_animationEnd, 11000000000LL);
 }

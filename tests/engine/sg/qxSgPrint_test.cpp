@@ -9,6 +9,7 @@
 #include "engine/gfx/qxGfxEnums.h"
 #include "engine/sg/qxGeometry.h"
 #include "engine/sg/qxTransform.h"
+#include "engine/sg/qxTransformSequence.h"
 #include "engine/sg/qxTransformSource.h"
 #include "tests/engine/sg/qxSgTest_helpers.h"
 
@@ -122,6 +123,11 @@ TEST_F(qxSgPrintTest, PrimitiveWordsAndTransformInputs)
     auto source = qxMake<qxPrintTestSource>();
     t->setTransformInput(source.get());
     EXPECT_EQ(dump(t.get(), 1), "|--->qxTransform : qxPrintTestSource[@]\n");
+    // A key-frame sequence also gives its key count.
+    auto sequence = qxMake<qxTransformSequence1_5>();
+    sequence->setKeyFrameCount(3);
+    t->setTransformInput(sequence.get());
+    EXPECT_EQ(dump(t.get(), 1), "|--->qxTransform : qxTransformSequence1_5[@] 3 keys\n");
 }
 
 TEST_F(qxSgPrintTest, PrintRepeat)

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <string>
 
 #include "engine/core/qxMetaObject.h"
@@ -475,6 +476,25 @@ void checkSequences(Core::qxQXBFile* in)
     qxVec3f v;
     s->getQuaternionAndTranslation(q, v, kSecond / 2);
     EXPECT_NEAR(v.x, 15, 1e-3);
+}
+
+// Older files keep seconds as doubles: times past the 64-bit nanosecond range saturate, NaN reads
+// as 0, instead of converting out of range.
+TEST_F(qxTransformSequenceTest, OlderSecondsOutsideTheNanosecondRangeSaturate)
+{
+    auto s = qxMake<qxTransformSequence1_5>();
+    s->_startTime = 1e261;
+    auto seconds = qxMake<Core::qxDoubleList>();
+    for (double t : {-1e300, 0.5, std::nan("")})
+        seconds->append(t);
+    Utils::qxSetReference(s.get(), qxTransformSequence::k_timeList, seconds.get());
+    s->makeConcrete(qxTransformSequence::getClassMeta());
+    EXPECT_EQ(s->getKeyFrameTimeOffset(), std::numeric_limits<long long>::max());
+    ASSERT_NE(s->_timeListLong, nullptr);
+    ASSERT_EQ(s->_timeListLong->getCount(), 3);
+    EXPECT_EQ(s->_timeListLong->get(0), std::numeric_limits<long long>::min());
+    EXPECT_EQ(s->_timeListLong->get(1), 500000000LL);
+    EXPECT_EQ(s->_timeListLong->get(2), 0);
 }
 
 TEST_F(qxTransformSequenceTest, SceneFileRoundTripAndStoredFixture)

@@ -1,0 +1,315 @@
+// Skins in pixels: geometry blended by a skeleton's palette through a blend-matrix select, rigid
+// parts placed by a model-view bone select, joints writing their blending matrices, and skin
+// extraction replacing matrix lists and transforms by selects.
+#include "engine/sg/qxSkin.h"
+
+#include <cmath>
+#include <string>
+
+#include "engine/attrs/qxGeometryAttr.h"
+#include "engine/attrs/qxVertexBlendAttr.h"
+#include "engine/core/qxQXBFile.h"
+#include "engine/gfx/qxVertexArray.h"
+#include "engine/math/qxVolume.h"
+#include "engine/sg/qxCommonTraversal.h"
+#include "engine/sg/qxCompileTraversal.h"
+#include "engine/sg/qxGeometry.h"
+#include "engine/sg/qxSkeleton.h"
+#include "engine/utils/qxUtilsFields.h"
+#include "engine/utils/qxValueObject.h"
+#include "tests/engine/sg/qxRenderTest_helpers.h"
+
+using namespace Qon;
+using namespace Qon::Sg;
+using Math::qxMatrix44f;
+using Math::qxVec3f;
+
+namespace
+{
+class qxSkinTest : public qxSgEngineTest
+{
+};
+
+class qxSkinGLTest : public qxCameraGLTest
+{
+protected:
+    // One frame with palettes on the traversal, as an actor pushes them around its skin.
+    std::vector<unsigned char> paletteFrame(qxNode* node, qxMatrix44f* bones, int boneCount, qxMatrix44f* blend,
+                                            int blendCount)
+    {
+        clear();
+        traversal->reset();
+        if (bones)
+            traversal->pushBoneMatrixPalette(bones, boneCount);
+        if (blend)
+            traversal->pushBlendMatrixPalette(blend, blendCount);
+        traversal->apply(node);
+        if (blend)
+            traversal->popBlendMatrixPalette();
+        if (bones)
+            traversal->popBoneMatrixPalette();
+        traversal->getOutput()->apply(context.get());
+        return readPixels();
+    }
+};
+
+qxMatrix44f quarterTurnZ()
+{
+    qxMatrix44f m;
+    Math::qxQuaternionf(0, 0, 0.70710678f, 0.70710678f).getMatrix(m);
+    return m;
+}
+
+// A white square of half size h around (cx, cy) whose vertices take blend weights w0 and w1.
+qxSmartPointer<qxGeometry> weightedSquare(float cx, float cy, float h, float w0, float w1)
+{
+    auto attr = qxMake<Attrs::qxGeometryAttr1_5>();
+    Gfx::qxVertexFormat format(Gfx::qxVertexFormat::kPositions | Gfx::qxVertexFormat::kNormals |
+                               Gfx::qxVertexFormat::kColors);
+    format.setBlendWeightCount(2);
+    attr->configureVertexArray(format, 6, 0, nullptr);
+    attr->configurePrimitive(Gfx::QX_GFX_DRAW_TRIANGLES, 2, 0, 0);
+    Gfx::qxVertexArray* va = attr->getVertexArray();
+    const qxVec3f q[4] = {{cx - h, cy - h, 0}, {cx + h, cy - h, 0}, {cx + h, cy + h, 0}, {cx - h, cy + h, 0}};
+    int v = 0;
+    for (int k : {0, 1, 2, 0, 2, 3})
+    {
+        va->setPosition((unsigned int)v, q[k]);
+        va->setNormal((unsigned int)v, qxVec3f(0, 0, 1));
+        va->setColor((unsigned int)v, 0xFFFFFFFFu);
+        va->setBlendWeight((unsigned int)v, 0, w0);
+        va->setBlendWeight((unsigned int)v, 1, w1);
+        ++v;
+    }
+    va->commit();
+    auto g = qxMake<qxGeometry>();
+    g->addGeometryAttr(attr);
+    return g;
+}
+
+bool lit(const Math::qxVec4f& p)
+{
+    return p.x > 0.5f;
+}
+
+// A bar along x of three squares, weighted to bone 1 only (left), to bone 2 only (at 1.5) and
+// half to each (at 2.25), under a blend-matrix select of palette slots 0 and 1.
+TEST_F(qxSkinGLTest, BlendedVerticesFollowTheirWeightedBones)
+{
+    auto skeleton = qxMake<qxSkeleton>();
+    ASSERT_TRUE(skeleton->insertBone("root", -1, qxVec3f()));
+    ASSERT_TRUE(skeleton->insertBone("upper", 0, qxVec3f()));
+    ASSERT_TRUE(skeleton->insertBone("lower", 1, qxVec3f()));
+    ASSERT_TRUE(skeleton->allocateInverseJointArray(2));
+    skeleton->getBoneInfo(1)->_bmIdx = 0;
+    skeleton->getBoneInfo(2)->_bmIdx = 1;
+    // Bone 2 (the lower bone) turned a quarter about the origin.
+    const qxMatrix44f results[3] = {qxMatrix44f(), qxMatrix44f(), quarterTurnZ()};
+    qxMatrix44f bones[3], blend[2];
+    skeleton->update(traversal.get(), nullptr, results, bones, blend, nullptr);
+
+    auto select = qxMake<qxBlendMatrixSelect>();
+    select->setBlendMatrixIndexCount(2);
+    select->setBlendMatrixIndex(0, 0);
+    select->setBlendMatrixIndex(1, 1);
+    auto state = qxMake<Attrs::qxVertexBlendStateAttr>();
+    state->setState(true);
+    select->appendAttr(state.get());
+    select->appendChild(weightedSquare(-1.5f, 0, 0.2f, 1, 0).get());
+    select->appendChild(weightedSquare(1.5f, 0, 0.2f, 0, 1).get());
+    select->appendChild(weightedSquare(2.25f, 0, 0.2f, 0.5f, 0.5f).get());
+    root->appendChild(select.get());
+
+    const std::vector<unsigned char> image = paletteFrame(root.get(), nullptr, 0, blend, 2);
+    auto at = [&](float x, float y) { return pixel(image, screen(x), screen(y)); };
+    EXPECT_TRUE(lit(at(-1.5f, 0))) << "bone 1 did not move";
+    EXPECT_FALSE(lit(at(1.5f, 0))) << "the fully weighted square left";
+    EXPECT_TRUE(lit(at(0, 1.5f))) << "and turned a quarter";
+    EXPECT_FALSE(lit(at(2.25f, 0)));
+    EXPECT_FALSE(lit(at(0, 2.25f)));
+    EXPECT_TRUE(lit(at(1.125f, 1.125f))) << "halfway between rest and turned";
+
+    // Without a palette the select blends by the identity: the bar stays.
+    const std::vector<unsigned char> rest = frame(root.get());
+    EXPECT_TRUE(lit(pixel(rest, screen(1.5f), screen(0))));
+    EXPECT_TRUE(lit(pixel(rest, screen(2.25f), screen(0))));
+}
+
+// A rigid square under a model-view bone select: placed by palette[index] x palette[0].
+TEST_F(qxSkinGLTest, BoneSelectsPlaceTheirSubtreeByOneBone)
+{
+    auto select = qxMake<qxModelViewMatrixBoneSelect>();
+    select->_matrixIndex = 1;
+    select->appendChild(qxMakeQuad(0.2f).get());
+    root->appendChild(select.get());
+    qxMatrix44f palette[2];
+    palette[0] = view;
+    palette[1].setTranslation(1, 1, 0);
+    std::vector<unsigned char> image = paletteFrame(root.get(), palette, 2, nullptr, 0);
+    EXPECT_TRUE(lit(pixel(image, screen(1), screen(1))));
+    EXPECT_FALSE(lit(pixel(image, screen(0), screen(0))));
+
+    // An index past the palette, or -1, draws nothing.
+    for (int index : {-1, 2, 1000})
+    {
+        select->_matrixIndex = index;
+        image = paletteFrame(root.get(), palette, 2, nullptr, 0);
+        EXPECT_FALSE(lit(pixel(image, screen(1), screen(1)))) << index;
+        EXPECT_FALSE(lit(pixel(image, screen(0), screen(0)))) << index;
+    }
+    select->_matrixIndex = 1;
+    image = frame(root.get());
+    EXPECT_FALSE(lit(pixel(image, screen(1), screen(1)))) << "no palette: the subtree is skipped";
+}
+
+TEST_F(qxSkinTest, JointsWriteBlendingMatricesAndPlaceOtherChildren)
+{
+    auto a = qxMake<qxJoint>();
+    auto b = qxMake<qxJoint>();
+    qxMatrix44f step;
+    step.setTranslation(1, 0, 0);
+    a->setMatrix(&step);
+    b->setMatrix(&step);
+    b->_inverseOriginalTransform.setTranslation(-2, 0, 0);
+    auto ma = qxMake<Utils::qxMatrixObject>();
+    auto mb = qxMake<Utils::qxMatrixObject>();
+    Utils::qxSetReference(a.get(), qxJoint::k_blendingMatrix, ma.get());
+    Utils::qxSetReference(b.get(), qxJoint::k_blendingMatrix, mb.get());
+    a->appendChild(b.get());
+    auto traversal = qxMake<qxCommonTraversal>();
+    traversal->setVisualContext(nullptr);
+    qxMatrix44f parent;
+    parent.setTranslation(0, 5, 0);
+    a->traverseJoint(traversal.get(), parent, 0);
+    EXPECT_EQ(ma->_m.getTranslation(), qxVec3f(1, 5, 0));
+    EXPECT_EQ(mb->_m.getTranslation(), qxVec3f(0, 5, 0)) << "two steps, less its original place";
+}
+
+// A skinned graph as a modelling tool leaves it: a joint chain, a transform carrying a rigid part,
+// and an attribute set holding a vertex-blend matrix list over the joints' blending matrices.
+TEST_F(qxSkinTest, ExtractionReplacesMatrixListsAndTransformsBySelects)
+{
+    auto graph = qxMake<qxGroup>();
+    auto a = qxMake<qxJoint>();
+    auto b = qxMake<qxJoint>();
+    a->setName("a");
+    b->setName("b");
+    auto ma = qxMake<Utils::qxMatrixObject>();
+    auto mb = qxMake<Utils::qxMatrixObject>();
+    Utils::qxSetReference(a.get(), qxJoint::k_blendingMatrix, ma.get());
+    Utils::qxSetReference(b.get(), qxJoint::k_blendingMatrix, mb.get());
+    a->appendChild(b.get());
+    graph->appendChild(a.get());
+    auto rigid = qxMake<qxTransform>();
+    rigid->setName("hat");
+    rigid->appendChild(qxMakeQuad(0.1f).get());
+    b->appendChild(rigid.get());
+    auto list = qxMake<Attrs::qxVertexBlendMatrixListAttr>();
+    list->setMatrixCount(2);
+    list->setMatrixPointer(0, mb.get());
+    list->setMatrixPointer(1, ma.get());
+    auto state = qxMake<Attrs::qxVertexBlendStateAttr>();
+    auto set = qxMakeAttrSet({list.get(), state.get()});
+    set->setName("body");
+    set->appendChild(weightedSquare(0, 0, 1, 0.5f, 0.5f).get());
+    graph->appendChild(set.get());
+
+    auto compile = qxMake<qxCompileTraversal>();
+    compile->setVisualContext(nullptr);
+    compile->apply(graph.get());
+    auto skin = qxMake<qxSkin>();
+    EXPECT_TRUE(skin->extractFromCompileTraversal(compile.get(), graph.get(), "suit"));
+    EXPECT_STREQ(skin->getName(), "suit");
+    EXPECT_EQ(skin->_skinnedGraph, graph.get());
+    ASSERT_EQ(graph->getChildCount(), 2);
+    auto* select = qxBlendMatrixSelect::dynamicCast(graph->getChild(1));
+    ASSERT_NE(select, nullptr) << "the set became a blend-matrix select";
+    EXPECT_STREQ(select->getName(), "body");
+    ASSERT_EQ(select->getBlendMatrixIndexCount(), 2);
+    EXPECT_EQ(select->getBlendMatrixIndex(0), 1) << "b's matrix is the second joint's";
+    EXPECT_EQ(select->getBlendMatrixIndex(1), 0);
+    ASSERT_EQ(select->getAttrCount(), 1);
+    EXPECT_EQ(select->getAttr(0), state.get());
+    EXPECT_EQ(select->getChildCount(), 1);
+    // Every model-view transform became a bone select numbered from 1 in walk order.
+    auto* first = qxModelViewMatrixBoneSelect::dynamicCast(graph->getChild(0));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->_matrixIndex, 1);
+    auto* second = qxModelViewMatrixBoneSelect::dynamicCast(first->getChild(0));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->_matrixIndex, 2);
+    auto* hat = qxModelViewMatrixBoneSelect::dynamicCast(second->getChild(0));
+    ASSERT_NE(hat, nullptr);
+    EXPECT_STREQ(hat->getName(), "hat");
+    EXPECT_EQ(hat->_matrixIndex, 3);
+    EXPECT_EQ(hat->getChildCount(), 1);
+    EXPECT_EQ(compile->_transformList->getCount(), 0);
+
+    // A bone inserted before bone 2 moves the selects from 2 on; removing it moves them back,
+    // and removing bone 2 lifts its children into its place.
+    EXPECT_TRUE(skin->incrementBoneIndices(2));
+    EXPECT_EQ(first->_matrixIndex, 1);
+    EXPECT_EQ(hat->_matrixIndex, 4);
+    EXPECT_TRUE(skin->removeBone(2));
+    EXPECT_EQ(second->_matrixIndex, 2);
+    EXPECT_TRUE(skin->removeBone(2));
+    ASSERT_EQ(first->getChildCount(), 1);
+    EXPECT_EQ(first->getChild(0), hat);
+    EXPECT_EQ(hat->_matrixIndex, 2);
+    auto bare = qxMake<qxSkin>();
+    EXPECT_FALSE(bare->removeBone(0));
+    EXPECT_FALSE(bare->incrementBoneIndices(0));
+}
+
+void writeSkin(const std::string& path)
+{
+    auto skin = qxMake<qxSkin>();
+    skin->setName("suit");
+    auto select = qxMake<qxBlendMatrixSelect>();
+    select->setBlendMatrixIndexCount(3);
+    select->setBlendMatrixIndex(2, 7);
+    qxMatrix44f t;
+    t.setTranslation(1, 2, 3);
+    select->setSkeletonTransform(t, t);
+    auto bone = qxMake<qxModelViewMatrixBoneSelect>();
+    bone->_matrixIndex = 4;
+    select->appendChild(bone.get());
+    auto joint = qxMake<qxJoint>();
+    joint->_inverseOriginalTransform = t;
+    auto mo = qxMake<Utils::qxMatrixObject>();
+    Utils::qxSetReference(joint.get(), qxJoint::k_blendingMatrix, mo.get());
+    bone->appendChild(joint.get());
+    Utils::qxSetReference(skin.get(), qxSkin::k_skinnedGraph, select.get());
+    auto box = qxMake<Math::qxAABox>();
+    box->set(qxVec3f(-1, -1, -1), qxVec3f(1, 1, 1));
+    Utils::qxSetReference(skin.get(), qxSkin::k_bound, box.get());
+    auto out = qxMake<Core::qxQXBFile>();
+    out->addObject(skin.get(), "suit", 0);
+    ASSERT_GT(out->writeFile(path.c_str()), 0);
+}
+
+void checkSkin(Core::qxQXBFile* in)
+{
+    auto* skin = qxSkin::dynamicCast(in->findObjectRefByEntryName("suit"));
+    ASSERT_NE(skin, nullptr);
+    auto* select = qxBlendMatrixSelect::dynamicCast(skin->_skinnedGraph);
+    ASSERT_NE(select, nullptr);
+    ASSERT_EQ(select->getBlendMatrixIndexCount(), 3);
+    EXPECT_EQ(select->getBlendMatrixIndex(2), 7);
+    EXPECT_EQ(select->_skeletonInverseTransform.getTranslation(), qxVec3f(1, 2, 3));
+    ASSERT_NE(skin->_bound, nullptr);
+    auto* bone = qxModelViewMatrixBoneSelect::dynamicCast(select->getChild(0));
+    ASSERT_NE(bone, nullptr);
+    EXPECT_EQ(bone->_matrixIndex, 4);
+    auto* joint = qxJoint::dynamicCast(bone->getChild(0));
+    ASSERT_NE(joint, nullptr);
+    EXPECT_EQ(joint->_inverseOriginalTransform.getTranslation(), qxVec3f(1, 2, 3));
+    EXPECT_NE(joint->_blendingMatrix, nullptr);
+}
+
+TEST_F(qxSkinTest, SceneFileRoundTripAndStoredFixture)
+{
+    qxCheckSceneFile("skin", &writeSkin, &checkSkin, "engine/qxb_skin.qxb");
+}
+
+} // namespace
