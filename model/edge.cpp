@@ -1318,6 +1318,28 @@ bool CEdge::IsSilhouetteFor(const CVector3d& direction) const
     return true;
 }
 
+bool CEdge::IsSilhouette(const CUnitVector3d& direction) const
+{
+    std::vector<CEdgeUse*> uses = CollectRing(this);
+    if (uses.size() < 2)
+        return true;
+    const CVector3d d(direction.X(), direction.Y(), direction.Z());
+    const double edgeOn = tavrel::geometry::g_lengthToleranceSquared * d.LengthSquared();
+    int mask = 0;
+    for (CEdgeUse* pUse : uses) {
+        CFace* face = pUse->GetFace();
+        if (face == nullptr)
+            continue;
+        double dot = d.Dot(CVector3d(face->GetNormal()));
+        if (dot * dot <= edgeOn)
+            continue;
+        mask |= ((dot < 0.0) != pUse->IsReversed()) ? 1 : 2;
+        if (mask == 3)
+            return false;
+    }
+    return true;
+}
+
 bool CEdge::IsSilhouette(IModelView* pView) const
 {
     if (CollectRing(this).size() < 2)
