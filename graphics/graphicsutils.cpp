@@ -5,6 +5,8 @@
 #include "common/geometry/boundingbox.h"
 #include "common/geometry/transformation.h"
 #include "common/utils/color.h"
+#include "engine/attrs/qxGeometryAttr.h"
+#include "engine/gfx/qxGfxTypes.h"
 #include "engine/math/qxVolume.h"
 #include "macwin/cexception.h"
 
@@ -76,6 +78,23 @@ void TransformPlane(float out[4], const float plane[4], const qxMatrix44f& matri
     out[1] = movedNormal.y;
     out[2] = movedNormal.z;
     out[3] = -(movedNormal.x * movedPoint.x + movedNormal.y * movedPoint.y + movedNormal.z * movedPoint.z);
+}
+
+Qon::qxSmartPointer<Qon::Attrs::qxGeometryAttr> CreatePositionGeometry(unsigned int count)
+{
+    Qon::qxSmartPointer<Qon::Attrs::qxGeometryAttr> geometry;
+    geometry.adopt(Qon::Attrs::qxGeometryAttr1_5::_instantiateFromPool(nullptr));
+    geometry->configureVertexArray(Qon::Gfx::qxVertexFormat(Qon::Gfx::qxVertexFormat::kPositions), count, 1,
+                                   nullptr);
+    return geometry;
+}
+
+void SetBoundedPosition(Qon::Attrs::qxGeometryAttr* geometry, unsigned int i, const qxVec3f& point,
+                        Qon::Math::qxAABox* bound)
+{
+    if (bound)
+        bound->extendBy(point);
+    geometry->setPosition(i, point);
 }
 
 } // namespace korvanta::graphics
