@@ -7,38 +7,19 @@
 // scripts/bench prints it.
 #include <benchmark/benchmark.h>
 
-#define GL_GLEXT_PROTOTYPES
-#include <GL/gl.h>
-#include <GL/glext.h>
-
 #include <cmath>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
+#include "bench/pipeline_bench.h"
 #include "common/geometry/plane.h"
-#include "engine/attrs/qxDisplayListAttr.h"
-#include "engine/attrs/qxModelViewMatrixAttr.h"
-#include "engine/gfx/qxGfxEnums.h"
-#include "engine/gfx/qxVisualContext.h"
-#include "engine/korvanta/FrameInfo.h"
 #include "engine/korvanta/ModelNodes.h"
-#include "engine/korvanta/ShaderLibrary.h"
-#include "engine/math/qxMatrix44.h"
-#include "engine/sg/qxAttrSet.h"
-#include "engine/sg/qxFrustCullTraversal.h"
-#include "graphics/attributefactory.h"
 #include "graphics/edgebuilder.h"
 #include "graphics/edgeeffects.h"
-#include "graphics/edgegraphshader.h"
 #include "graphics/edgegroupshaderfancy.h"
-#include "graphics/renderengine.h"
 #include "model/component.h"
 #include "model/edge.h"
 #include "model/face.h"
-#include "model/korvantamodel.h"
-#include "model/renderingoptions.h"
-#include "model/undomanager.h"
 #include "model/vertex.h"
 
 namespace
@@ -48,13 +29,6 @@ using namespace korvanta::graphics;
 
 constexpr int kGrid = 258;
 constexpr int kSize = 256;
-
-template <class C> Qon::qxSmartPointer<C> make()
-{
-    Qon::qxSmartPointer<C> object;
-    object.adopt(C::_instantiateFromPool(nullptr));
-    return object;
-}
 
 double Height(int x, int y)
 {
@@ -79,48 +53,25 @@ private:
     EdgeGroupShaderFancy* fancy_;
 };
 
-struct World
+struct World : pipeline_bench::PipelineFrame
 {
     World()
     {
-        setenv("LP_NUM_THREADS", "0", 0);
-        RenderEngine::Initialize();
         BuildModel();
-        surface = std::make_unique<RenderSurface>();
-        RenderSurface::Description description;
-        description.width = kSize;
-        description.height = kSize;
-        ok = surface->Create(description);
+        ok = Open(model, kSize);
         if (!ok)
             return;
-        surface->SetViewport(0, 0, kSize, kSize);
-        surface->MakeCurrent();
-        CUndoSuspend suspend(true);
-        options = model->GetRenderingOptions();
-        options->SetForegroundColor(tavrel::utils::CColor(255, 255, 255, 255));
-        options->SetEdgeDisplayMode(1);
-        options->SetEdgeColorMode(1);
-        options->SetDrawSilhouettes(true);
-        factory = std::make_unique<AttributeFactory>();
-        factory->SetRenderOptions(options);
-        library.edge_graph_shader_ = new EdgeGraphShader;
-        frame_info.model_ = model;
-        frame_info.rendering_options_ = options;
-        frame_info.lod_flags_ = 1;
-        traversal = make<Qon::Sg::qxFrustCullTraversal>();
-        traversal->setVisualContext(surface->GetVisualContext());
-        Qon::korvanta::FrameInfo::SetFrameInfo(&frame_info, traversal.get());
-        Qon::korvanta::ShaderLibrary::SetShaderLibrary(&library, traversal.get());
+        {
+            CUndoSuspend suspend(true);
+            options->SetEdgeColorMode(1);
+            options->SetDrawSilhouettes(true);
+        }
         const float c = kGrid / 2.0f;
         view.makeLookAt(Qon::Math::qxVec3f(c - 150, c - 220, 140), Qon::Math::qxVec3f(c, c, 0),
                         Qon::Math::qxVec3f(0, 0, 1));
         projection.makePerspectiveProjection(0.0f, 60.0f, 1.0f, 1.0f, 1000.0f);
         graph = BuildGraph();
-        root = make<Qon::Sg::qxAttrSet>();
-        auto camera = make<Qon::Attrs::qxProjectionMatrixAttr>();
-        camera->setMatrix(projection);
-        root->appendAttr(camera.get());
-        root->appendChild(graph.get());
+        root = Root(graph.get());
     }
 
     void BuildModel()
@@ -176,29 +127,13 @@ struct World
         return builder.BuildEdgeGraph();
     }
 
-    void Clear()
-    {
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    }
-
-    void Traverse()
-    {
-        Qon::Gfx::qxVisualContext* context = surface->GetVisualContext();
-        context->setMatrix(Qon::Gfx::QX_GFX_MATRIX_STACK_PROJECTION, projection);
-        traversal->setViewMatrix(&view);
-        factory->ReleaseRetiredAttributes();
-        traversal->reset();
-        traversal->apply(root.get());
-    }
-
     // The segments the effects make of the model in this view.
     EdgeBuckets Buckets()
     {
         EdgeGroupShaderFancy fancy(factory.get());
         BucketRecorder recorder(&fancy);
         library.edge_group_shader_ = &recorder;
-        Traverse();
+        Traverse(root.get());
         traversal->reset();
         library.edge_group_shader_ = nullptr;
         return recorder.buckets;
@@ -206,15 +141,7 @@ struct World
 
     bool ok = false;
     CKorvantaModel* model = nullptr;
-    CRenderingOptions* options = nullptr;
     std::vector<CEdge*> edges;
-    std::unique_ptr<RenderSurface> surface;
-    std::unique_ptr<AttributeFactory> factory;
-    Qon::korvanta::ShaderLibrary library;
-    Qon::korvanta::FrameInfo frame_info;
-    Qon::qxSmartPointer<Qon::Sg::qxFrustCullTraversal> traversal;
-    Qon::Math::qxMatrix44f view;
-    Qon::Math::qxMatrix44f projection;
     Qon::qxSmartPointer<Qon::korvanta::EdgeGraph> graph;
     Qon::qxSmartPointer<Qon::Sg::qxAttrSet> root;
 };
@@ -247,18 +174,14 @@ void PipelineFancyEdges(benchmark::State& state)
         state.SkipWithError("no headless OpenGL context");
         return;
     }
-    Qon::Gfx::qxVisualContext* context = w.surface->GetVisualContext();
     std::unique_ptr<EdgeGroupShaderFancy> shader;
     auto frame = [&]
     {
-        w.Clear();
         // A new shader per frame, as the scene installs one each time it draws; the last one's
         // geometries go with it.
         shader = std::make_unique<EdgeGroupShaderFancy>(w.factory.get());
         w.library.edge_group_shader_ = shader.get();
-        w.Traverse();
-        w.traversal->getOutput()->apply(context);
-        glFinish();
+        w.Frame(w.root.get());
     };
     frame(); // the renderer compiles its shaders on the first frame
     for (auto _ : state)
@@ -282,16 +205,10 @@ void BareEffectSegments(benchmark::State& state)
     }
     EdgeBuckets buckets = w.Buckets();
     std::vector<float> positions;
-    struct Range
-    {
-        int width;
-        GLint first;
-        GLsizei count;
-    };
-    std::vector<Range> ranges;
+    std::vector<pipeline_bench::BareLines::Run> runs;
     for (const auto& [style, points] : buckets)
     {
-        ranges.push_back({style.width, (GLint)(positions.size() / 3), (GLsizei)points.size()});
+        runs.push_back({(float)style.width, (GLint)(positions.size() / 3), (GLsizei)points.size()});
         for (const Qon::Math::qxVec3f& p : points)
         {
             positions.push_back(p.x);
@@ -299,37 +216,10 @@ void BareEffectSegments(benchmark::State& state)
             positions.push_back(p.z);
         }
     }
-    GLuint buffer = 0;
-    glGenBuffers(1, &buffer);
-    glBindBuffer(GL_ARRAY_BUFFER, buffer);
-    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(positions.size() * sizeof(float)), positions.data(),
-                 GL_STATIC_DRAW);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    auto frame = [&]
-    {
-        w.Clear();
-        glMatrixMode(GL_PROJECTION);
-        glLoadMatrixf(&w.projection[0]);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadMatrixf(&w.view[0]);
-        glColor4f(1, 1, 1, 1);
-        glBindBuffer(GL_ARRAY_BUFFER, buffer);
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glVertexPointer(3, GL_FLOAT, 0, nullptr);
-        for (const Range& range : ranges)
-        {
-            glLineWidth((GLfloat)range.width);
-            glDrawArrays(GL_LINES, range.first, range.count);
-        }
-        glLineWidth(1);
-        glDisableClientState(GL_VERTEX_ARRAY);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        glFinish();
-    };
-    frame();
+    pipeline_bench::BareLines lines(positions);
+    lines.Frame(w, runs);
     for (auto _ : state)
-        frame();
-    glDeleteBuffers(1, &buffer);
+        lines.Frame(w, runs);
     size_t profiles = 0;
     state.counters["segments"] = (double)SegmentCount(buckets, &profiles);
     state.counters["profiles"] = (double)profiles;
