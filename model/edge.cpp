@@ -1320,13 +1320,13 @@ bool CEdge::IsSilhouetteFor(const CVector3d& direction) const
 
 bool CEdge::IsSilhouette(const CUnitVector3d& direction) const
 {
-    std::vector<CEdgeUse*> uses = CollectRing(this);
-    if (uses.size() < 2)
-        return true;
+    // An edge with fewer than two faces never sees both sides, so one walk of the ring decides.
     const CVector3d d(direction.X(), direction.Y(), direction.Z());
     const double edgeOn = tavrel::geometry::g_lengthToleranceSquared * d.LengthSquared();
     int mask = 0;
-    for (CEdgeUse* pUse : uses) {
+    CEnumEdgeUseEdge walker(this);
+    CEdgeUse* pUse = nullptr;
+    while (walker.Next(pUse)) {
         CFace* face = pUse->GetFace();
         if (face == nullptr)
             continue;
