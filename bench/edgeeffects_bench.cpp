@@ -195,6 +195,19 @@ void PipelineFancyEdges(benchmark::State& state)
     state.SetLabel("vs BareEffectSegments");
 }
 
+// The effects alone: the traversal with every edge group's buckets filled, nothing drawn.
+void FancyEdgeEffectsOnly(benchmark::State& state)
+{
+    World& w = world();
+    if (!w.ok)
+    {
+        state.SkipWithError("no headless OpenGL context");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(w.Buckets().size());
+}
+
 void BareEffectSegments(benchmark::State& state)
 {
     World& w = world();
@@ -229,4 +242,5 @@ void BareEffectSegments(benchmark::State& state)
 
 BENCHMARK(PipelineFancyEdges)->Unit(benchmark::kMillisecond);
 BENCHMARK(BareEffectSegments)->Unit(benchmark::kMillisecond);
+BENCHMARK(FancyEdgeEffectsOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

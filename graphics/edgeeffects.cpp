@@ -38,12 +38,12 @@ constexpr int kColorRedAxisIndex = 8;
 constexpr int kStippleDashedIndex = 0;
 constexpr int kStippleDottedIndex = 1;
 
-Qon::Math::qxVec3f ToVec(const CPoint3d& p)
+Qon::Math::qxVec3f EffectsVec(const CPoint3d& p)
 {
     return Qon::Math::qxVec3f((float)p.X(), (float)p.Y(), (float)p.Z());
 }
 
-CPoint3d ToPoint(const Qon::Math::qxVec3f& v)
+CPoint3d EffectsPoint(const Qon::Math::qxVec3f& v)
 {
     return CPoint3d(v.x, v.y, v.z);
 }
@@ -187,22 +187,22 @@ bool ViewTransforms::IsPerspective() const
 CPoint3d ViewTransforms::ModelPointToEye(const CPoint3d& point) const
 {
     Qon::Math::qxVec3f out;
-    out.transformPoint(ToVec(point), model_view_);
-    return ToPoint(out);
+    out.transformPoint(EffectsVec(point), model_view_);
+    return EffectsPoint(out);
 }
 
 CPoint3d ViewTransforms::EyePointToModel(const CPoint3d& point) const
 {
     Qon::Math::qxVec3f out;
-    out.transformPoint(ToVec(point), inverse_model_view_);
-    return ToPoint(out);
+    out.transformPoint(EffectsVec(point), inverse_model_view_);
+    return EffectsPoint(out);
 }
 
 CPoint3d ViewTransforms::ModelPointToClip(const CPoint3d& point) const
 {
     Qon::Math::qxVec3f out;
-    out.transformPoint(ToVec(point), composite_);
-    return ToPoint(out);
+    out.transformPoint(EffectsVec(point), composite_);
+    return EffectsPoint(out);
 }
 
 CPoint3d ViewTransforms::ModelPointToWindow(const CPoint3d& point) const
@@ -210,7 +210,7 @@ CPoint3d ViewTransforms::ModelPointToWindow(const CPoint3d& point) const
     // Under a perspective the clip point is divided by its w: without it window distances grow with
     // the distance from the eye and jitter would misjudge every segment's length on screen.
     Qon::Math::qxVec4f q;
-    q.transformPoint(Qon::Math::qxVec4f(ToVec(point), 1.0f), composite_);
+    q.transformPoint(Qon::Math::qxVec4f(EffectsVec(point), 1.0f), composite_);
     if (std::fabs(q.w) > 1e-20f)
     {
         q.x /= q.w;
@@ -247,7 +247,7 @@ CUnitVector3d ViewTransforms::LocalVectorToWorld(const CVector3d& vector) const
 
 double ViewTransforms::PixelsToModelSize(double pixels, const CPoint3d& point) const
 {
-    return pixel_to_model_scale_.computeModelSpaceDiameter(ToVec(point), (float)pixels * pixel_scale_);
+    return pixel_to_model_scale_.computeModelSpaceDiameter(EffectsVec(point), (float)pixels * pixel_scale_);
 }
 
 double ViewTransforms::GetNormalizedDepth(double eye_distance) const
@@ -565,8 +565,8 @@ void EdgeEffects::AddSegment(const EdgeStyle& style, const CPoint3d& a, const CP
                              EdgeBuckets* buckets)
 {
     std::vector<Qon::Math::qxVec3f>& points = (*buckets)[style];
-    points.push_back(ToVec(a));
-    points.push_back(ToVec(b));
+    points.push_back(EffectsVec(a));
+    points.push_back(EffectsVec(b));
 }
 
 void EdgeEffects::AddJitteredSegment(const EdgeStyle& style, const CPoint3d& a, const CPoint3d& b,

@@ -17,6 +17,9 @@
 #include "graphics/shaderhelper.h"
 #include "macwin/cexception.h"
 #include "model/edge.h"
+#include "model/edgeuse.h"
+#include "model/face.h"
+#include "model/loop.h"
 #include "model/renderingoptions.h"
 
 namespace korvanta::graphics
@@ -28,6 +31,36 @@ namespace
 {
 // A selected group never draws thinner than this.
 constexpr int kSelectedMinWidth = 2;
+
+// The profile test reads the two faces around every edge, far apart in memory. The loop over a
+// group asks for them ahead, one link of the chain (uses, loops, planes) per stage, so that each
+// link has arrived by the time the next one is read.
+void PrefetchEdgeTopology(const CEdge* edge, int stage)
+{
+    CEdgeUse* use = edge ? edge->GetEdgeUse() : nullptr;
+    if (!use)
+        return;
+    CEdgeUse* partner = use->GetPartner();
+    if (stage == 0)
+    {
+        __builtin_prefetch(use);
+        if (partner)
+            __builtin_prefetch(partner);
+        return;
+    }
+    CLoop* loop = use->GetLoop();
+    CLoop* other = partner ? partner->GetLoop() : nullptr;
+    if (stage == 1)
+    {
+        __builtin_prefetch(loop);
+        __builtin_prefetch(other);
+        return;
+    }
+    if (loop && loop->GetFace())
+        __builtin_prefetch(&loop->GetFace()->GetPlane());
+    if (other && other->GetFace())
+        __builtin_prefetch(&other->GetFace()->GetPlane());
+}
 } // namespace
 
 EdgeGroupShaderFancy::EdgeGroupShaderFancy(AttributeFactory* attr_factory) : attr_factory_(attr_factory)
@@ -84,6 +117,13 @@ bool EdgeGroupShaderFancy::FillBuckets(Qon::korvanta::EdgeGroup* edge_group,
     const int count = edges ? edges->getCount() : 0;
     for (int i = 0; i < count; ++i)
     {
+        // Eight edges apart per stage.
+        if (i + 24 < count)
+            PrefetchEdgeTopology(edges->get(i + 24), 0);
+        if (i + 16 < count)
+            PrefetchEdgeTopology(edges->get(i + 16), 1);
+        if (i + 8 < count)
+            PrefetchEdgeTopology(edges->get(i + 8), 2);
         const CEdge* edge = edges->get(i);
         if (!edge)
         {

@@ -32,16 +32,16 @@ namespace
 constexpr int kSymbolFlagShowPlanes = 1;
 constexpr int kSymbolFlagShowCuts = 2;
 constexpr int kSymbolFlagsChange = 25;
-constexpr int kLineWidth = 2;
+constexpr int kSymbolLineWidth = 2;
 constexpr int kActiveArrowOutlineWidth = 1;
-constexpr float kPolygonOffset = 3.0f;
-constexpr double kMargin = 0.1;
+constexpr float kSymbolPolygonOffset = 3.0f;
+constexpr double kSymbolMargin = 0.1;
 constexpr double kMarkerLength = 0.05;
 constexpr float kArrowShare = 0.5f;
 // Where each side of the outline breaks, from either end: five solid runs with gaps between.
 constexpr float kBreaks[4] = {0.4125f, 0.4375f, 0.4625f, 0.4875f};
 
-template <class T> Qon::qxSmartPointer<T> MakeNode()
+template <class T> Qon::qxSmartPointer<T> NewSymbolNode()
 {
     Qon::qxSmartPointer<T> node;
     node.adopt(T::_instantiateFromPool(nullptr));
@@ -51,8 +51,8 @@ template <class T> Qon::qxSmartPointer<T> MakeNode()
 // A geometry node with an explicit bound that the writers of its one geometry extend.
 struct BoundedGeometry
 {
-    Qon::qxSmartPointer<Qon::korvanta::GeometryShader> node = MakeNode<Qon::korvanta::GeometryShader>();
-    Qon::qxSmartPointer<Qon::Math::qxAABox> bound = MakeNode<Qon::Math::qxAABox>();
+    Qon::qxSmartPointer<Qon::korvanta::GeometryShader> node = NewSymbolNode<Qon::korvanta::GeometryShader>();
+    Qon::qxSmartPointer<Qon::Math::qxAABox> bound = NewSymbolNode<Qon::Math::qxAABox>();
     Qon::qxSmartPointer<Qon::Attrs::qxGeometryAttr> geometry;
 
     explicit BoundedGeometry(unsigned int count) : geometry(CreatePositionGeometry(count))
@@ -107,11 +107,11 @@ void SectionPlaneBuilder::Add(const CSectionPlane* section_plane)
 Qon::qxSmartPointer<Qon::Sg::qxAttrSet> SectionPlaneBuilder::Build()
 {
     KV_ASSERT(NumSectionPlanes() > 0);
-    Qon::qxSmartPointer<Qon::Sg::qxAttrSet> root = MakeNode<Qon::Sg::qxAttrSet>();
+    Qon::qxSmartPointer<Qon::Sg::qxAttrSet> root = NewSymbolNode<Qon::Sg::qxAttrSet>();
     if (RenderContext* context = render_context())
     {
-        context->AddLineWidthAttr(kLineWidth, root.get());
-        context->AddPolygonOffsetAttr(kPolygonOffset, kPolygonOffset, root.get());
+        context->AddLineWidthAttr(kSymbolLineWidth, root.get());
+        context->AddPolygonOffsetAttr(kSymbolPolygonOffset, kSymbolPolygonOffset, root.get());
         context->AddStateAttr(kStatePolygonOffset, false, root.get());
     }
     for (const CSectionPlane* plane : planes)
@@ -129,7 +129,7 @@ SectionPlaneBuilder::BuildSectionPlane(const CSectionPlane* section_plane)
         KV_ASSERT(section_plane);
         return set;
     }
-    set = MakeNode<Qon::Sg::qxAttrSet>();
+    set = NewSymbolNode<Qon::Sg::qxAttrSet>();
     const bool active = IsActiveWithCuts(section_plane, render_options());
     if (RenderContext* context = render_context())
     {
@@ -146,7 +146,7 @@ SectionPlaneBuilder::BuildSectionPlane(const CSectionPlane* section_plane)
 
     const tavrel::geometry::CPlane& plane = section_plane->GetPlane();
     const tavrel::geometry::CTransformation frame(plane.GetPoint(), plane.GetNormal());
-    Qon::qxSmartPointer<Qon::Sg::qxTransform> transform = MakeNode<Qon::Sg::qxTransform>();
+    Qon::qxSmartPointer<Qon::Sg::qxTransform> transform = NewSymbolNode<Qon::Sg::qxTransform>();
     Qon::Math::qxMatrix44f matrix;
     frame.GetMatrix(&matrix[0]);
     transform->setMatrix(&matrix);
@@ -171,7 +171,7 @@ SectionPlaneBuilder::BuildSectionPlane(const CSectionPlane* section_plane)
     tavrel::geometry::CRange& ys = rect.m_range[1];
     const double dx = xs.GetMax() > xs.GetMin() ? xs.GetMax() - xs.GetMin() : 0.0;
     const double dy = ys.GetMax() > ys.GetMin() ? ys.GetMax() - ys.GetMin() : 0.0;
-    const double margin = (dx + dy) * 0.5 * kMargin;
+    const double margin = (dx + dy) * 0.5 * kSymbolMargin;
     for (tavrel::geometry::CRange* range : {&xs, &ys})
         if (!range->IsEmpty())
             *range = tavrel::geometry::CRange(range->GetMin() - margin, range->GetMax() + margin);
@@ -215,10 +215,10 @@ void SectionPlaneBuilder::AddBrokenEdge(unsigned int first, float ax, float ay, 
 Qon::qxSmartPointer<Qon::Sg::qxGroup>
 SectionPlaneBuilder::BuildCornerMarkers(float x0, float y0, float x1, float y1, float h, float s, bool active)
 {
-    Qon::qxSmartPointer<Qon::Sg::qxGroup> group = MakeNode<Qon::Sg::qxGroup>();
+    Qon::qxSmartPointer<Qon::Sg::qxGroup> group = NewSymbolNode<Qon::Sg::qxGroup>();
     group->appendChild(BuildCornerStubs(x0, y0, x1, y1, h).get());
-    Qon::qxSmartPointer<Qon::Sg::qxAttrSet> outlined = MakeNode<Qon::Sg::qxAttrSet>();
-    Qon::qxSmartPointer<Qon::Attrs::qxPolygonModeAttr> mode = MakeNode<Qon::Attrs::qxPolygonModeAttr>();
+    Qon::qxSmartPointer<Qon::Sg::qxAttrSet> outlined = NewSymbolNode<Qon::Sg::qxAttrSet>();
+    Qon::qxSmartPointer<Qon::Attrs::qxPolygonModeAttr> mode = NewSymbolNode<Qon::Attrs::qxPolygonModeAttr>();
     mode->setMode(Qon::Gfx::QX_GFX_RENDER_MODE_OUTLINE);
     outlined->appendAttr(mode.get());
     RenderContext* context = render_context();
@@ -280,7 +280,7 @@ void SectionPlaneBuilder::AddArrow(unsigned int first, float x, float y, float z
 
 Qon::qxSmartPointer<Qon::Sg::qxAttrSet> SectionPlaneBuilder::BuildFill(float x0, float y0, float x1, float y1)
 {
-    Qon::qxSmartPointer<Qon::Sg::qxAttrSet> set = MakeNode<Qon::Sg::qxAttrSet>();
+    Qon::qxSmartPointer<Qon::Sg::qxAttrSet> set = NewSymbolNode<Qon::Sg::qxAttrSet>();
     RenderContext* context = render_context();
     CRenderingOptions* options = render_options();
     if (context)
