@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "engine/core/qxSmartPointer.h"
+#include "engine/sg/qxAttrSet.h"
+#include "engine/sg/qxGeometry.h"
 #include "graphics/nodebuilder.h"
 
 class CConstructionLine;
@@ -21,12 +23,6 @@ namespace Qon::Attrs
 {
 class qxColorAttr;
 }
-namespace Qon::Sg
-{
-class qxAttrSet;
-class qxGeometry;
-class qxGroup;
-} // namespace Qon::Sg
 
 namespace korvanta::graphics
 {

@@ -7,15 +7,10 @@
 #include <vector>
 
 #include "engine/core/qxSmartPointer.h"
+#include "engine/sg/qxAttrSet.h"
 #include "graphics/nodebuilder.h"
 
 class CConstructionPoint;
-
-namespace Qon::Sg
-{
-class qxAttrSet;
-class qxGroup;
-} // namespace Qon::Sg
 
 namespace korvanta::graphics
 {

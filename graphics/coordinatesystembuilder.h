@@ -5,14 +5,10 @@
 #include "common/utils/color.h"
 #include "engine/core/qxSmartPointer.h"
 #include "engine/math/qxVec.h"
+#include "engine/sg/qxAttrSet.h"
 #include "graphics/nodebuilder.h"
 
 class CSketchCS;
-
-namespace Qon::Sg
-{
-class qxAttrSet;
-}
 
 namespace korvanta::graphics
 {

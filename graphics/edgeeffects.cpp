@@ -15,6 +15,8 @@
 #include "macwin/cexception.h"
 #include "model/curve.h"
 #include "model/edge.h"
+#include "model/edgeuse.h"
+#include "model/face.h"
 #include "model/korvantamodel.h"
 #include "model/renderingoptions.h"
 #include "model/sketchcs.h"
@@ -96,6 +98,33 @@ const DepthCueRow kDepthCueRows[] = {
     {9,
      {{0.05f, 10}, {0.1f, 9}, {0.15f, 8}, {0.2f, 7}, {0.25f, 6}, {0.3f, 5}, {0.4f, 4}, {0.5f, 3}, {0.6f, 2}}},
 };
+
+// The profile test along a view direction: true unless the edge's faces turn both sides to it; a
+// face seen edge-on counts for neither side, so the outline of a box seen square-on is a profile
+// whatever the rounding of its side normals. Fewer than two faces never see both sides, so one walk
+// of the ring of uses decides.
+bool IsProfileAlong(const CEdge* edge, const CUnitVector3d& direction)
+{
+    const CVector3d d(direction.X(), direction.Y(), direction.Z());
+    const double edge_on = tavrel::geometry::g_lengthToleranceSquared * d.LengthSquared();
+    int sides = 0;
+    CEnumEdgeUseEdge walker(edge);
+    CEdgeUse* use = nullptr;
+    while (walker.Next(use))
+    {
+        const CFace* face = use->GetFace();
+        if (!face)
+            continue;
+        const CUnitVector3d& n = face->GetPlane().GetNormal();
+        const double dot = d.Dot(CVector3d(n.X(), n.Y(), n.Z()));
+        if (dot * dot <= edge_on)
+            continue;
+        sides |= ((dot < 0.0) != use->IsReversed()) ? 1 : 2;
+        if (sides == 3)
+            return false;
+    }
+    return true;
+}
 
 int DepthCueWidth(int max_width, float depth)
 {
@@ -289,7 +318,10 @@ bool EdgeEffects::Initialize(const Qon::Sg::qxCommonTraversal* traversal)
         KV_ASSERT(render_options_ != NULL);
         return false;
     }
-    return view_.Initialize(traversal);
+    if (!view_.Initialize(traversal))
+        return false;
+    eye_ = view_.GetEyePosition();
+    return true;
 }
 
 void EdgeEffects::AddEdge(const CEdge* edge, EdgeBuckets* buckets)
@@ -351,15 +383,14 @@ bool EdgeEffects::IsSilhouette(const CEdge* edge) const
     CUnitVector3d direction;
     if (view_.IsPerspective())
     {
-        CPoint3d eye = view_.GetEyePosition();
         CPoint3d mid = edge->GetMidPoint();
-        direction.Set(mid.X() - eye.X(), mid.Y() - eye.Y(), mid.Z() - eye.Z());
+        direction.Set(mid.X() - eye_.X(), mid.Y() - eye_.Y(), mid.Z() - eye_.Z());
     }
     else
     {
         direction = view_.GetParallelViewDirection();
     }
-    return edge->IsSilhouette(direction);
+    return IsProfileAlong(edge, direction);
 }
 
 void EdgeEffects::InitStyledEdge(const CEdge* edge, StyledEdge& record) const

@@ -136,6 +136,8 @@ private:
     CKorvantaModel* korvanta_model_ = nullptr;
     CRenderingOptions* render_options_ = nullptr;
     ViewTransforms view_;
+    // The eye in the group's coordinates, the same for every edge of the group.
+    tavrel::geometry::CPoint3d eye_;
 };
 
 } // namespace korvanta::graphics

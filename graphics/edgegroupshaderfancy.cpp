@@ -200,8 +200,7 @@ void EdgeGroupShaderFancy::DrawBuckets(const EdgeBuckets& buckets, Qon::korvanta
 
         const unsigned int n = (unsigned int)points.size();
         Qon::qxSmartPointer<Qon::Attrs::qxGeometryAttr> geometry = CreatePositionGeometry(n);
-        for (unsigned int i = 0; i < n; ++i)
-            geometry->setPosition(i, points[i]);
+        SetPositions(geometry.get(), points.data(), n);
         geometry->configurePrimitive(Qon::Gfx::QX_GFX_DRAW_LINES, n / 2, 0, 0);
         geometry_attrs_->append(geometry.get());
         geometry_shader_->addGeometryAttr(geometry.get());

@@ -41,6 +41,8 @@ void ToAABox(const tavrel::geometry::CBoundingBox3d& box, Qon::Math::qxAABox* qx
 // A new geometry attribute of positions only with room for count vertices; the caller writes them
 // with setPosition and closes the attribute with configurePrimitive.
 Qon::qxSmartPointer<Qon::Attrs::qxGeometryAttr> CreatePositionGeometry(unsigned int count);
+// Writes count points as the vertices from 0 on, with one look at the array's layout for them all.
+void SetPositions(Qon::Attrs::qxGeometryAttr* geometry, const Qon::Math::qxVec3f* points, unsigned int count);
 // Writes the point as vertex i and extends the bound by it (when there is a bound).
 void SetBoundedPosition(Qon::Attrs::qxGeometryAttr* geometry, unsigned int i, const Qon::Math::qxVec3f& point,
                         Qon::Math::qxAABox* bound);

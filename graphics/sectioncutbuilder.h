@@ -6,6 +6,7 @@
 #pragma once
 
 #include "engine/core/qxSmartPointer.h"
+#include "engine/sg/qxAttrSet.h"
 #include "graphics/nodebuilder.h"
 #include "model/activesectionplanestack.h"
 
@@ -25,10 +26,6 @@ namespace Qon::Math
 class qxMatrix44fList;
 class qxVec3fList;
 } // namespace Qon::Math
-namespace Qon::Sg
-{
-class qxAttrSet;
-}
 
 namespace korvanta::graphics
 {

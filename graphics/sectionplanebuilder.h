@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "engine/core/qxSmartPointer.h"
+#include "engine/korvanta/GeometryShader.h"
+#include "engine/sg/qxAttrSet.h"
 #include "graphics/nodebuilder.h"
 
 class CSectionPlane;
@@ -18,16 +20,6 @@ class qxGeometryAttr;
 namespace Qon::Math
 {
 class qxAABox;
-}
-namespace Qon::Sg
-{
-class qxAttrSet;
-class qxGroup;
-class qxNode;
-} // namespace Qon::Sg
-namespace Qon::korvanta
-{
-class GeometryShader;
 }
 
 namespace korvanta::graphics

@@ -1318,28 +1318,6 @@ bool CEdge::IsSilhouetteFor(const CVector3d& direction) const
     return true;
 }
 
-bool CEdge::IsSilhouette(const CUnitVector3d& direction) const
-{
-    // An edge with fewer than two faces never sees both sides, so one walk of the ring decides.
-    const CVector3d d(direction.X(), direction.Y(), direction.Z());
-    const double edgeOn = tavrel::geometry::g_lengthToleranceSquared * d.LengthSquared();
-    int mask = 0;
-    CEnumEdgeUseEdge walker(this);
-    CEdgeUse* pUse = nullptr;
-    while (walker.Next(pUse)) {
-        CFace* face = pUse->GetFace();
-        if (face == nullptr)
-            continue;
-        double dot = d.Dot(CVector3d(face->GetNormal()));
-        if (dot * dot <= edgeOn)
-            continue;
-        mask |= ((dot < 0.0) != pUse->IsReversed()) ? 1 : 2;
-        if (mask == 3)
-            return false;
-    }
-    return true;
-}
-
 bool CEdge::IsSilhouette(IModelView* pView) const
 {
     if (CollectRing(this).size() < 2)

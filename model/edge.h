@@ -120,9 +120,6 @@ public:
     CVertex* SetLength(double length);
     bool CanSetLength() const;
     bool IsSilhouetteFor(const tavrel::geometry::CVector3d& direction) const;
-    // Profile test along a view direction for edge effects: faces seen edge-on do not count, so the
-    // outline of a box seen square-on is a profile whatever the rounding of its side normals.
-    bool IsSilhouette(const tavrel::geometry::CUnitVector3d& direction) const;
     // Seen from the view's eye (perspective) or along its view direction (parallel), in the view's
     // current local coordinates.
     bool IsSilhouette(IModelView* pView) const;
