@@ -14,40 +14,51 @@
 
 using namespace Qon::Core;
 
-namespace {
+namespace
+{
 
 constexpr unsigned int kObjectSize = 32;
 constexpr const char* kBaseline = "vs GlibcMallocFree";
 
 // The region a pool over user memory gets for a batch: room for twice the blocks.
-std::vector<char>& regionFor(benchmark::State& state) {
+std::vector<char>& regionFor(benchmark::State& state)
+{
     static std::vector<char> region;
     region.assign(kObjectSize * (size_t)state.range(0) * 2 + 64, 0);
     return region;
 }
 
-void allocateAndFree(benchmark::State& state, qxMemoryPool* pool) {
+void allocateAndFree(benchmark::State& state, qxMemoryPool* pool)
+{
     std::vector<void*> blocks((size_t)state.range(0));
-    for (auto _ : state) {
-        for (void*& block : blocks) block = pool->malloc(kObjectSize);
+    for (auto _ : state)
+    {
+        for (void*& block : blocks)
+            block = pool->malloc(kObjectSize);
         benchmark::DoNotOptimize(blocks.data());
-        for (void* block : blocks) pool->free(block);
+        for (void* block : blocks)
+            pool->free(block);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.SetLabel(kBaseline);
 }
 
-void GlibcMallocFree(benchmark::State& state) {
+void GlibcMallocFree(benchmark::State& state)
+{
     std::vector<void*> blocks((size_t)state.range(0));
-    for (auto _ : state) {
-        for (void*& block : blocks) block = std::malloc(kObjectSize);
+    for (auto _ : state)
+    {
+        for (void*& block : blocks)
+            block = std::malloc(kObjectSize);
         benchmark::DoNotOptimize(blocks.data());
-        for (void* block : blocks) std::free(block);
+        for (void* block : blocks)
+            std::free(block);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void FixedSizePool(benchmark::State& state) {
+void FixedSizePool(benchmark::State& state)
+{
     std::vector<char>& region = regionFor(state);
     qxFixedSizeMemoryPool* pool = qxFixedSizeMemoryPool::_instantiateFromPool(nullptr);
     pool->setRawMemoryForPool(region.data(), region.size(), false);
@@ -58,7 +69,8 @@ void FixedSizePool(benchmark::State& state) {
     pool->release();
 }
 
-void BlockPool(benchmark::State& state) {
+void BlockPool(benchmark::State& state)
+{
     std::vector<char>& region = regionFor(state);
     qxBlockMemoryPool* pool = qxBlockMemoryPool::_instantiateFromPool(nullptr);
     pool->setRawMemoryForPool(region.data(), region.size(), false);
@@ -68,16 +80,19 @@ void BlockPool(benchmark::State& state) {
 }
 
 // The arena pool as the engine makes it (blocks cleared, auto-locking) and without those options.
-void ArenaPool(benchmark::State& state) {
+void ArenaPool(benchmark::State& state)
+{
     qxArenaMemoryPool* pool = qxArenaMemoryPool::_instantiateFromPool(nullptr);
-    if (state.range(1) == 0) pool->_poolOptionFlags = 0;
+    if (state.range(1) == 0)
+        pool->_poolOptionFlags = 0;
     pool->activate();
     allocateAndFree(state, pool);
     pool->release();
 }
 
 // Throughput is counted against wall time, as a user waits for it.
-void LiveBlocks(benchmark::internal::Benchmark* b) {
+void LiveBlocks(benchmark::internal::Benchmark* b)
+{
     b->ArgName("live")->Arg(64)->Arg(1024)->Arg(16384)->UseRealTime();
 }
 BENCHMARK(GlibcMallocFree)->Apply(LiveBlocks);
@@ -88,13 +103,15 @@ BENCHMARK(ArenaPool)
     ->ArgsProduct({{64, 1024, 16384}, {1, 0}})
     ->UseRealTime();
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     qxSetDefaultMemoryPoolClassName("qxMallocMemoryPool");
     Qon::qxRefVorthex(3200);
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     Qon::qxReleaseVorthex();

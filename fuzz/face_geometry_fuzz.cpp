@@ -2,7 +2,8 @@
 // share vertices and edges on a small grid (coincident, collinear, crossing, non-planar, huge or
 // not-a-number corners included), some edges smooth. Every face is then tessellated (plain, with
 // normals, and into the pipeline's records), clipped and sliced by planes and polytopes, and the
-// component's vertex normals are computed. Nothing may crash, hang or leak.
+// component's vertex normals are computed, and the cut plane, made the component's active section
+// plane, has its section cut built over them. Nothing may crash, hang or leak.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -16,6 +17,8 @@
 #include "common/geometry/plane.h"
 #include "engine/korvanta/Polytope.h"
 #include "graphics/clipper.h"
+#include "graphics/renderengine.h"
+#include "graphics/sectioncutbuilder.h"
 #include "graphics/tesselator.h"
 #include "macapp/cppwrapper/profile.h"
 #include "model/component.h"
@@ -25,6 +28,8 @@
 #include "model/facetesselator.h"
 #include "model/korvantamodel.h"
 #include "model/loop.h"
+#include "model/renderingoptions.h"
+#include "model/sectionplane.h"
 #include "model/undomanager.h"
 #include "model/vertex.h"
 #include "model/vertexnormalcalculator.h"
@@ -91,6 +96,8 @@ struct Setup
         platform::UserDefaults::standard().setFile(folder / "defaults.conf");
         WriteProfileBool(u"Undo", u"Logging", FALSE);
         g_bUndoRecording = false;
+        // The section cut builder keeps its lists in the engine's pools.
+        korvanta::graphics::RenderEngine::Initialize();
     }
     std::filesystem::path folder;
 };
@@ -236,6 +243,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         pNormals->Clear();
         pNormals->Calculate(pRoot);
+
+        auto* pSection = new CSectionPlane(cut);
+        pRoot->AddElement(pSection);
+        pSection->Activate();
+        korvanta::graphics::BuildContext context;
+        context.rendering_options_ = pModel->GetRenderingOptions();
+        korvanta::graphics::SectionCutBuilder cutter(&context);
+        cutter.Build(pSection);
     }
     CKorvantaModel::SetActiveModel(nullptr);
     delete pModel;

@@ -120,26 +120,8 @@ void EdgeGroupShaderSimple::AddColorAttr(const EdgeProperty& key, Qon::Sg::qxCom
         }
         else
         {
-            auto* material = static_cast<CMaterial*>(const_cast<void*>(key.material));
-            if (render_options->GetDisplayColorByLayer())
-            {
-                auto* layer = static_cast<const CLayer*>(key.layer);
-                material = layer ? layer->GetMaterial() : nullptr;
-            }
-            if (material)
-            {
-                Qon::korvanta::MaterialAttr* material_attr = attr_factory_->GetMaterial(material);
-                color_attr = material_attr ? material_attr->_color : nullptr;
-            }
-            else
-            {
-                // An edge without material takes the enclosing instance's material.
-                Qon::Sg::qxAttrStackManager* stack_mgr = traversal->getAttrStackManager();
-                auto* inherited = stack_mgr ? static_cast<Qon::korvanta::MaterialAttr*>(stack_mgr->getTop(
-                                                  Qon::korvanta::MaterialAttr::getClassTypeSafe()))
-                                            : nullptr;
-                color_attr = inherited ? inherited->_color : attr_factory_->GetColor(kColorForeground);
-            }
+            Qon::korvanta::MaterialAttr* material_attr = GetEdgeMaterialAttr(key, traversal, attr_factory_);
+            color_attr = material_attr ? material_attr->_color : attr_factory_->GetColor(kColorForeground);
         }
     }
     if (!color_attr)

@@ -1,10 +1,16 @@
 #include "graphics/graphicsutils.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "common/geometry/boundingbox.h"
 #include "common/geometry/transformation.h"
 #include "common/utils/color.h"
+#include "engine/attrs/qxGeometryAttr.h"
+#include "engine/gfx/qxGfxEnums.h"
+#include "engine/gfx/qxGfxTypes.h"
+#include "engine/gfx/qxVertexArray.h"
 #include "engine/math/qxVolume.h"
 #include "macwin/cexception.h"
 
@@ -76,6 +82,38 @@ void TransformPlane(float out[4], const float plane[4], const qxMatrix44f& matri
     out[1] = movedNormal.y;
     out[2] = movedNormal.z;
     out[3] = -(movedNormal.x * movedPoint.x + movedNormal.y * movedPoint.y + movedNormal.z * movedPoint.z);
+}
+
+Qon::qxSmartPointer<Qon::Attrs::qxGeometryAttr> CreatePositionGeometry(unsigned int count)
+{
+    Qon::qxSmartPointer<Qon::Attrs::qxGeometryAttr> geometry;
+    geometry.adopt(Qon::Attrs::qxGeometryAttr1_5::_instantiateFromPool(nullptr));
+    geometry->configureVertexArray(Qon::Gfx::qxVertexFormat(Qon::Gfx::qxVertexFormat::kPositions), count, 1,
+                                   nullptr);
+    return geometry;
+}
+
+void SetPositions(Qon::Attrs::qxGeometryAttr* geometry, const qxVec3f* points, unsigned int count)
+{
+    Qon::Gfx::qxVertexArray* vertices = geometry ? geometry->getVertexArray() : nullptr;
+    if (!vertices || count == 0)
+        return;
+    const Qon::Gfx::qxVertexLayout layout(vertices->getVertexFormat());
+    const int offset = layout.offsetOf(Qon::Gfx::QX_GFX_VERTEX_COMPONENT_POSITION);
+    unsigned char* data = vertices->getData();
+    if (offset < 0 || !data)
+        return;
+    count = std::min(count, vertices->getVertexCount());
+    for (unsigned int i = 0; i < count; ++i)
+        std::memcpy(data + (size_t)i * layout.stride + offset, &points[i], sizeof(qxVec3f));
+}
+
+void SetBoundedPosition(Qon::Attrs::qxGeometryAttr* geometry, unsigned int i, const qxVec3f& point,
+                        Qon::Math::qxAABox* bound)
+{
+    if (bound)
+        bound->extendBy(point);
+    geometry->setPosition(i, point);
 }
 
 } // namespace korvanta::graphics

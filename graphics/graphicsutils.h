@@ -3,6 +3,7 @@
 // same sixteen numbers.
 #pragma once
 
+#include "engine/core/qxSmartPointer.h"
 #include "engine/math/qxMatrix44.h"
 #include "engine/math/qxVec.h"
 
@@ -19,6 +20,10 @@ namespace Qon::Math
 {
 class qxAABox;
 }
+namespace Qon::Attrs
+{
+class qxGeometryAttr;
+}
 
 namespace korvanta::graphics
 {
@@ -33,6 +38,14 @@ void TransformNormal(Qon::Math::qxVec3f& out, const Qon::Math::qxVec3f& normal,
 void ToVec4f(float out[4], const double in[4]);
 void ColorToVec4f(float out[4], const tavrel::utils::CColor& color);
 void ToAABox(const tavrel::geometry::CBoundingBox3d& box, Qon::Math::qxAABox* qx_box);
+// A new geometry attribute of positions only with room for count vertices; the caller writes them
+// with setPosition and closes the attribute with configurePrimitive.
+Qon::qxSmartPointer<Qon::Attrs::qxGeometryAttr> CreatePositionGeometry(unsigned int count);
+// Writes count points as the vertices from 0 on, with one look at the array's layout for them all.
+void SetPositions(Qon::Attrs::qxGeometryAttr* geometry, const Qon::Math::qxVec3f* points, unsigned int count);
+// Writes the point as vertex i and extends the bound by it (when there is a bound).
+void SetBoundedPosition(Qon::Attrs::qxGeometryAttr* geometry, unsigned int i, const Qon::Math::qxVec3f& point,
+                        Qon::Math::qxAABox* bound);
 // A plane (a, b, c, d) moved by the matrix, with a unit normal again.
 void TransformPlane(float out[4], const float plane[4], const Qon::Math::qxMatrix44f& matrix);
 

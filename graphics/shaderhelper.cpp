@@ -5,6 +5,7 @@
 #include "engine/korvanta/ModelNodes.h"
 #include "engine/sg/qxAttrStackManager.h"
 #include "engine/sg/qxCommonTraversal.h"
+#include "graphics/attributefactory.h"
 #include "macwin/cexception.h"
 #include "model/component.h"
 #include "model/korvantamodel.h"
@@ -53,6 +54,36 @@ bool IsEdgeVisible(Qon::Sg::qxCommonTraversal* traversal, const Qon::korvanta::E
         layer = layer_attr ? layer_attr->_layer : nullptr;
     }
     return !layer || !layer->IsHidden();
+}
+
+Qon::korvanta::MaterialAttr* GetEdgeMaterialAttr(const Qon::korvanta::EdgeProperty& key,
+                                                 Qon::Sg::qxCommonTraversal* traversal,
+                                                 AttributeFactory* attr_factory)
+{
+    CRenderingOptions* render_options = GetFrameRenderOptions(traversal);
+    if (!render_options)
+        return nullptr;
+    auto* material = static_cast<CMaterial*>(const_cast<void*>(key.material));
+    if (render_options->GetDisplayColorByLayer())
+    {
+        auto* layer = static_cast<const CLayer*>(key.layer);
+        material = layer ? layer->GetMaterial() : nullptr;
+    }
+    if (material)
+    {
+        if (!attr_factory)
+        {
+            KV_ASSERT(attr_factory != NULL);
+            return nullptr;
+        }
+        return attr_factory->GetMaterial(material);
+    }
+    // An edge without material takes the enclosing instance's material; the stack's default is
+    // no material of anybody's.
+    Qon::Sg::qxAttrStackManager* stack_mgr = traversal->getAttrStackManager();
+    return stack_mgr ? static_cast<Qon::korvanta::MaterialAttr*>(
+                           stack_mgr->getTop(Qon::korvanta::MaterialAttr::getClassTypeSafe()))
+                     : nullptr;
 }
 
 bool ShouldDrawComponent(CComponent* parent_component, unsigned int lod_mask,

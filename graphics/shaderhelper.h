@@ -14,14 +14,22 @@ class qxCommonTraversal;
 namespace Qon::korvanta
 {
 struct EdgeProperty;
-}
+class MaterialAttr;
+} // namespace Qon::korvanta
 
 namespace korvanta::graphics
 {
 
+class AttributeFactory;
+
 // The frame's rendering options; a missing traversal, frame information or options is reported.
 CRenderingOptions* GetFrameRenderOptions(Qon::Sg::qxCommonTraversal* traversal);
 bool IsEdgeVisible(Qon::Sg::qxCommonTraversal* traversal, const Qon::korvanta::EdgeProperty& key);
+// The material whose colour draws a material-coloured edge group: its own (or its layer's, while
+// colouring by layer), else the one the enclosing instance pushed; null when there is none.
+Qon::korvanta::MaterialAttr* GetEdgeMaterialAttr(const Qon::korvanta::EdgeProperty& key,
+                                                 Qon::Sg::qxCommonTraversal* traversal,
+                                                 AttributeFactory* attr_factory);
 // With none of the mask's bits in the frame's level-of-detail flags, only the component being
 // edited is drawn.
 bool ShouldDrawComponent(CComponent* parent_component, unsigned int lod_mask,

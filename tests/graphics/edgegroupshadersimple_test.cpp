@@ -84,29 +84,6 @@ protected:
             builder.AddEdge(edge);
         return builder.BuildEdgeGraph();
     }
-    // Whether the lit pixels of a row between two columns follow the stipple pattern (lowest bit
-    // first) from some start.
-    static bool FollowsPattern(const std::vector<unsigned char>& image, int row, int from, int to,
-                               uint16_t pattern)
-    {
-        for (int phase = 0; phase < 16; ++phase)
-        {
-            bool all = true;
-            for (int x = from; x < to && all; ++x)
-                all = Lit(image, x, row) == (((pattern >> ((x + phase) & 15)) & 1) != 0);
-            if (all)
-                return true;
-        }
-        return false;
-    }
-    static int LitInRange(const std::vector<unsigned char>& image, int row, int from, int to)
-    {
-        int lit = 0;
-        for (int x = from; x < to; ++x)
-            lit += Lit(image, x, row);
-        return lit;
-    }
-
     std::vector<CVertex*> vertices_;
     std::vector<CEdge*> edges_;
     BuildContext build_context_;

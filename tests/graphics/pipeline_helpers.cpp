@@ -191,4 +191,44 @@ bool PipelineFrameTest::ColourNear(const std::vector<unsigned char>& image, floa
     return false;
 }
 
+bool PipelineFrameTest::FollowsPattern(const std::vector<unsigned char>& image, int row, int from, int to,
+                                       uint16_t pattern)
+{
+    for (int phase = 0; phase < 16; ++phase)
+    {
+        bool all = true;
+        for (int x = from; x < to && all; ++x)
+            all = Lit(image, x, row) == (((pattern >> ((x + phase) & 15)) & 1) != 0);
+        if (all)
+            return true;
+    }
+    return false;
+}
+
+int PipelineFrameTest::LitInRange(const std::vector<unsigned char>& image, int row, int from, int to)
+{
+    int lit = 0;
+    for (int x = from; x < to; ++x)
+        lit += Lit(image, x, row);
+    return lit;
+}
+
+void BuilderFrameTest::SetUp()
+{
+    PipelineFrameTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    render_context_ = std::make_unique<RenderContext>();
+    render_context_->render_options_ = options_;
+    build_context_.rendering_options_ = options_;
+    build_context_.render_context_ = render_context_.get();
+}
+
+void BuilderFrameTest::TearDown()
+{
+    // The context's attributes go before the engine does.
+    render_context_.reset();
+    PipelineFrameTest::TearDown();
+}
+
 } // namespace korvanta::graphics

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -15,6 +16,8 @@
 #include "engine/sg/qxAttrSet.h"
 #include "engine/sg/qxFrustCullTraversal.h"
 #include "graphics/attributefactory.h"
+#include "graphics/nodebuilder.h"
+#include "graphics/rendercontext.h"
 #include "graphics/renderengine.h"
 #include "model/undomanager.h"
 #include "tests/model/model_helpers.h"
@@ -72,6 +75,11 @@ protected:
     // Whether a pixel within the radius of the window point has the colour (within 3 per channel).
     static bool ColourNear(const std::vector<unsigned char>& image, float x, float y,
                            tavrel::utils::CColor colour, int radius = 1);
+    // Whether the lit pixels of a row between two columns follow the stipple pattern (lowest bit
+    // first) from some start.
+    static bool FollowsPattern(const std::vector<unsigned char>& image, int row, int from, int to,
+                               uint16_t pattern);
+    static int LitInRange(const std::vector<unsigned char>& image, int row, int from, int to);
 
     std::unique_ptr<RenderSurface> surface_;
     std::unique_ptr<AttributeFactory> factory_;
@@ -84,6 +92,18 @@ protected:
 private:
     // The camera root of the frame being drawn, held until it is drawn.
     Qon::qxSmartPointer<Qon::Sg::qxAttrSet> root_;
+};
+
+// Frames of node builders' output: a render context over the model's options and a build context
+// that hands it to the builders.
+class BuilderFrameTest : public PipelineFrameTest
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::unique_ptr<RenderContext> render_context_;
+    BuildContext build_context_;
 };
 
 } // namespace korvanta::graphics

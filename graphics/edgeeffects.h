@@ -1,0 +1,143 @@
+// Edge effects of a display style: for every model edge of an edge group, whether it is drawn, in
+// which colour, stipple and width, and which segments make it up (the edge itself, lengthened past
+// its corners, thickened near the eye, jittered as if drawn by hand, with emphasised ends). The
+// segments are sorted into one vertex list per style so the fancy edge-group shader draws each style
+// in one call. Geometry stays in the edge group's coordinates; only the decisions use eye, window
+// and world coordinates.
+#pragma once
+
+#include <map>
+#include <tuple>
+#include <vector>
+
+#include "common/geometry/point3d.h"
+#include "common/geometry/unitvector3d.h"
+#include "common/geometry/vector3d.h"
+#include "engine/math/qxMatrix44.h"
+#include "engine/math/qxVec.h"
+
+class CEdge;
+class CKorvantaModel;
+class CRenderingOptions;
+class CVertex;
+
+namespace Qon::Sg
+{
+class qxCommonTraversal;
+}
+
+namespace korvanta::graphics
+{
+
+// The bucket key; buckets draw in this order (colour index first, ascending).
+struct EdgeStyle
+{
+    int color_index = -1;
+    int stipple_index = -1;
+    int width = 1;
+
+    bool operator<(const EdgeStyle& other) const
+    {
+        return std::tie(color_index, stipple_index, width) <
+               std::tie(other.color_index, other.stipple_index, other.width);
+    }
+    bool operator==(const EdgeStyle& other) const = default;
+};
+
+// Each pair of consecutive points is one segment.
+using EdgeBuckets = std::map<EdgeStyle, std::vector<Qon::Math::qxVec3f>>;
+
+// The viewing state of a traversal at one edge group, in the engine's row-vector convention.
+class ViewTransforms
+{
+public:
+    ViewTransforms() = default;
+
+    bool Initialize(const Qon::Sg::qxCommonTraversal* traversal);
+
+    tavrel::geometry::CPoint3d GetEyePosition() const;
+    tavrel::geometry::CUnitVector3d GetParallelViewDirection() const;
+    bool IsPerspective() const;
+    tavrel::geometry::CPoint3d ModelPointToEye(const tavrel::geometry::CPoint3d& point) const;
+    tavrel::geometry::CPoint3d EyePointToModel(const tavrel::geometry::CPoint3d& point) const;
+    tavrel::geometry::CPoint3d ModelPointToClip(const tavrel::geometry::CPoint3d& point) const;
+    tavrel::geometry::CPoint3d ModelPointToWindow(const tavrel::geometry::CPoint3d& point) const;
+    tavrel::geometry::CUnitVector3d ModelVectorToEye(const tavrel::geometry::CVector3d& vector) const;
+    tavrel::geometry::CUnitVector3d EyeVectorToModel(const tavrel::geometry::CVector3d& vector) const;
+    tavrel::geometry::CUnitVector3d LocalVectorToWorld(const tavrel::geometry::CVector3d& vector) const;
+    double PixelsToModelSize(double pixels, const tavrel::geometry::CPoint3d& point) const;
+    double GetNormalizedDepth(double eye_distance) const;
+
+    Qon::Math::qxMatrix44f model_view_;
+    Qon::Math::qxMatrix44f inverse_model_view_;
+    Qon::Math::qxMatrix44f projection_;
+    Qon::Math::qxMatrix44f composite_;
+    Qon::Math::qxMatrix44f local_to_world_;
+    int viewport_width_ = 0;
+    int viewport_height_ = 0;
+    float pixel_scale_ = 1.0f;
+    Qon::Math::qxVec4f pixel_to_model_scale_;
+};
+
+// The working record of one edge.
+struct StyledEdge
+{
+    const CEdge* edge = nullptr;
+    int color_index = -1;
+    int stipple_index = -1;
+    int width = 1;
+    tavrel::geometry::CPoint3d start;
+    tavrel::geometry::CPoint3d end;
+    tavrel::geometry::CPoint3d mid;
+    tavrel::geometry::CUnitVector3d direction;
+    double length = 0.0;
+
+    EdgeStyle Style() const { return EdgeStyle{color_index, stipple_index, width}; }
+};
+
+class EdgeEffects
+{
+public:
+    EdgeEffects() = default;
+    EdgeEffects(const EdgeEffects&) = delete;
+    EdgeEffects& operator=(const EdgeEffects&) = delete;
+
+    // Must succeed before edges are added: the frame information and the viewing state are read.
+    bool Initialize(const Qon::Sg::qxCommonTraversal* traversal);
+    void AddEdge(const CEdge* edge, EdgeBuckets* buckets);
+
+    int GetColorIndex(const CEdge* edge) const;
+    int GetAxisColorIndex(const CEdge* edge) const;
+    bool IsSilhouette(const CEdge* edge) const;
+    const ViewTransforms& view() const { return view_; }
+
+    static void AddSegment(const EdgeStyle& style, const tavrel::geometry::CPoint3d& a,
+                           const tavrel::geometry::CPoint3d& b, EdgeBuckets* buckets);
+    void AddJitteredSegment(const EdgeStyle& style, const tavrel::geometry::CPoint3d& a,
+                            const tavrel::geometry::CPoint3d& b, EdgeBuckets* buckets) const;
+
+private:
+    void InitStyledEdge(const CEdge* edge, StyledEdge& record) const;
+    bool ApplySilhouette(StyledEdge& record) const;
+    bool ApplyExtensions(StyledEdge& record) const;
+    bool GetExtension(const CVertex* vertex, const StyledEdge& record,
+                      tavrel::geometry::CVector3d& out) const;
+    tavrel::geometry::CVector3d GetPixelVector(double pixels, const tavrel::geometry::CPoint3d& point,
+                                               const tavrel::geometry::CUnitVector3d& direction) const;
+    void ApplyDepthCue(StyledEdge& record) const;
+    void AddStyledEdge(const CEdge* edge, EdgeBuckets* buckets) const;
+    void AddSoftEdge(const CEdge* edge, EdgeBuckets* buckets) const;
+    void AddHiddenEdge(const CEdge* edge, EdgeBuckets* buckets) const;
+    void ApplyEndpoints(StyledEdge& record, EdgeBuckets* buckets) const;
+    void AddEndpoint(bool at_end, const StyledEdge& record, EdgeBuckets* buckets) const;
+    void AddMaybeJittered(const EdgeStyle& style, const tavrel::geometry::CPoint3d& a,
+                          const tavrel::geometry::CPoint3d& b, EdgeBuckets* buckets) const;
+
+    CKorvantaModel* korvanta_model_ = nullptr;
+    CRenderingOptions* render_options_ = nullptr;
+    ViewTransforms view_;
+    // The eye in the group's coordinates, the same for every edge of the group.
+    tavrel::geometry::CPoint3d eye_;
+};
+
+} // namespace korvanta::graphics

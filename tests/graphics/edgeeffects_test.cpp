@@ -1,0 +1,552 @@
+#include "graphics/edgeeffects.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/geometry/plane.h"
+#include "engine/korvanta/ModelLists.h"
+#include "engine/korvanta/ModelNodes.h"
+#include "engine/sg/qxTransform.h"
+#include "graphics/edgebuilder.h"
+#include "model/component.h"
+#include "model/curve.h"
+#include "model/edge.h"
+#include "model/face.h"
+#include "model/renderingoptions.h"
+#include "model/vertex.h"
+#include "tests/graphics/pipeline_helpers.h"
+
+namespace korvanta::graphics
+{
+
+namespace
+{
+using P = tavrel::geometry::CPoint3d;
+using Qon::Math::qxVec3f;
+
+// An edge-group shader that hands the traversal at each edge group to the test, so the effects run
+// under the state a real frame has there.
+class ProbeShader : public Qon::korvanta::EdgeGroupShader
+{
+public:
+    std::function<void(Qon::korvanta::EdgeGroup*, Qon::Sg::qxCommonTraversal*)> probe;
+    Qon::Sg::QX_TRAVERSAL_RETURN Shade(Qon::korvanta::EdgeGroup* group,
+                                       Qon::Sg::qxCommonTraversal* traversal) override
+    {
+        if (probe)
+            probe(group, traversal);
+        return Qon::Sg::QX_TRAVERSAL_CONTINUE;
+    }
+};
+
+class EdgeEffectsTest : public PipelineFrameTest
+{
+protected:
+    void SetUp() override
+    {
+        PipelineFrameTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        std::srand(7);
+        simple_ = library_.edge_group_shader_;
+        library_.edge_group_shader_ = &probe_;
+        options_->SetEdgeDisplayMode(1);
+        options_->SetEdgeColorMode(0);
+        options_->SetDrawHidden(false);
+        options_->SetDrawSilhouettes(false);
+        options_->SetExtendLines(false);
+        options_->SetDrawDepthQue(false);
+        options_->SetJitterEdges(false);
+        options_->SetDrawLineEnds(false);
+    }
+    void TearDown() override
+    {
+        if (!IsSkipped())
+            library_.edge_group_shader_ = simple_;
+        PipelineFrameTest::TearDown();
+    }
+
+    CVertex* V(const P& p)
+    {
+        for (CVertex* v : vertices_)
+            if (v->GetPosition() == p)
+                return v;
+        vertices_.push_back(new CVertex(p));
+        return vertices_.back();
+    }
+    CEdge* E(const P& a, const P& b)
+    {
+        auto* edge = new CEdge(V(a), V(b), false);
+        m_pModel->GetRootComponent()->AddElement(edge);
+        edges_.push_back(edge);
+        return edge;
+    }
+    // A curve over the points; closed when the last point is the first.
+    std::vector<CEdge*> Curve(const std::vector<P>& points)
+    {
+        auto* curve = new CCurve;
+        std::vector<CEdge*> edges;
+        for (size_t i = 0; i + 1 < points.size(); ++i)
+        {
+            edges.push_back(E(points[i], points[i + 1]));
+            edges.back()->SetCurve(curve);
+        }
+        curve->SetFirstEdge(edges.front());
+        curve->SetLastEdge(edges.back());
+        return edges;
+    }
+    // Runs the effects over every edge of the fixture (or the given ones) in one frame, optionally
+    // under a transform of the model-view.
+    EdgeBuckets Run(const Qon::Math::qxMatrix44f* transform = nullptr)
+    {
+        EdgeBuckets buckets;
+        EdgeBuilder builder(&build_context_, m_pModel->GetRootComponent());
+        for (CEdge* edge : edges_)
+            builder.AddEdge(edge);
+        Qon::qxSmartPointer<Qon::korvanta::EdgeGraph> graph = builder.BuildEdgeGraph();
+        Qon::qxSmartPointer<Qon::Sg::qxTransform> node;
+        node.adopt(Qon::Sg::qxTransform::_instantiateFromPool(nullptr));
+        if (transform)
+            node->setMatrix(transform);
+        node->appendChild(graph.get());
+        bool initialised = true;
+        probe_.probe = [&](Qon::korvanta::EdgeGroup* group, Qon::Sg::qxCommonTraversal* traversal)
+        {
+            EdgeEffects effects;
+            initialised = initialised && effects.Initialize(traversal);
+            for (int i = 0; i < group->_edgeList->getCount(); ++i)
+                effects.AddEdge(group->_edgeList->get(i), &buckets);
+            if (also_)
+                also_(traversal);
+        };
+        Traverse(node.get());
+        Draw();
+        EXPECT_TRUE(initialised);
+        return buckets;
+    }
+    static const std::vector<qxVec3f>& At(const EdgeBuckets& buckets, EdgeStyle style)
+    {
+        static const std::vector<qxVec3f> none;
+        auto found = buckets.find(style);
+        return found == buckets.end() ? none : found->second;
+    }
+    // The segments of a bucket as pairs of points in order.
+    static std::vector<std::pair<P, P>> Segments(const EdgeBuckets& buckets, EdgeStyle style)
+    {
+        const std::vector<qxVec3f>& points = At(buckets, style);
+        std::vector<std::pair<P, P>> out;
+        for (size_t i = 0; i + 1 < points.size(); i += 2)
+            out.push_back({P(points[i].x, points[i].y, points[i].z),
+                           P(points[i + 1].x, points[i + 1].y, points[i + 1].z)});
+        return out;
+    }
+    static bool Near(const P& a, const P& b, double tolerance = 1e-3) { return a.Distance(b) < tolerance; }
+
+    ProbeShader probe_;
+    // Run calls it at every edge group too.
+    std::function<void(Qon::Sg::qxCommonTraversal*)> also_;
+    Qon::korvanta::EdgeGroupShader* simple_ = nullptr;
+    std::vector<CVertex*> vertices_;
+    std::vector<CEdge*> edges_;
+    BuildContext build_context_;
+};
+
+const EdgeStyle kPlain{-1, -1, 1};
+} // namespace
+
+TEST_F(EdgeEffectsTest, WithEdgesOffOnlySelectedEdgesAreAddedInTheHighlightColour)
+{
+    CEdge* chosen = E(P(-30, 10, 0), P(30, 10, 0));
+    E(P(-30, -10, 0), P(30, -10, 0));
+    chosen->SetSelectedFlag(true);
+    options_->SetEdgeDisplayMode(0);
+    EdgeBuckets buckets = Run();
+    ASSERT_EQ(buckets.size(), 1u);
+    auto segments = Segments(buckets, EdgeStyle{7, -1, 1});
+    ASSERT_EQ(segments.size(), 1u);
+    EXPECT_TRUE(Near(segments[0].first, P(-30, 10, 0)));
+    EXPECT_TRUE(Near(segments[0].second, P(30, 10, 0)));
+
+    // Profiles still draw with edges off: a lone edge is one.
+    options_->SetDrawSilhouettes(true);
+    options_->SetSilhouetteWidth(3);
+    buckets = Run();
+    EXPECT_EQ(Segments(buckets, EdgeStyle{-1, -1, 3}).size(), 1u);
+    EXPECT_EQ(Segments(buckets, EdgeStyle{7, -1, 3}).size(), 1u);
+}
+
+// The camera sits at z = 100 looking down -z with near 1 and far 200, so an edge at height z lies
+// at normalised depth (100 - z - 1) / 199.
+TEST_F(EdgeEffectsTest, DepthCueWidthsFollowTheDepthAndNeverThinAProfile)
+{
+    struct Case
+    {
+        bool profiles;
+        int silhouette;
+        int depthCue;
+        double z;
+        int width;
+    };
+    const Case cases[] = {
+        {true, 3, 5, 80, 5},                          // depth 0.095: the cue's 5 beats the profile's 3
+        {true, 3, 5, 15, 3},                          // depth 0.42: the cue's 2 leaves the profile at 3
+        {false, 1, 2, 80, 3},                         // W = 2: the nearest edges get 3
+        {false, 1, 2, 40, 2},                         // depth 0.30
+        {false, 1, 2, -20, 1},                        // depth 0.60: past the last bound
+        {false, 1, 1, 80, 1},                         // W = 1 switches the cue off
+        {false, 1, 10, 99, 10}, {false, 1, 7, 60, 5}, // depth 0.196: < 0.25 gives 5 for W = 7
+    };
+    for (const Case& c : cases)
+    {
+        edges_.clear();
+        E(P(-20, 0, c.z), P(20, 0, c.z));
+        options_->SetDrawSilhouettes(c.profiles);
+        options_->SetSilhouetteWidth(c.silhouette);
+        options_->SetDrawDepthQue(true);
+        options_->SetDepthQueWidth(c.depthCue);
+        EdgeBuckets buckets = Run();
+        ASSERT_EQ(buckets.size(), 1u) << "z " << c.z;
+        EXPECT_EQ(buckets.begin()->first, (EdgeStyle{-1, -1, c.width})) << "z " << c.z << " W " << c.depthCue;
+    }
+}
+
+// One model unit per pixel: an extension of 5 pixels is 5 units.
+TEST_F(EdgeEffectsTest, ExtensionsOnlyAtCornersOfEdgesLongEnoughAcrossTheSightLine)
+{
+    options_->SetExtendLines(true);
+    options_->SetLineExtension(5);
+    // A corner with a perpendicular edge, and a second corner with an edge running towards the eye.
+    CEdge* base = E(P(-40, -40, 0), P(0, -40, 0));
+    E(P(-40, -40, 0), P(-40, -20, 0));
+    CEdge* towardsEye = E(P(0, -40, 0), P(0, -40, 30));
+    // A straight line split in two: no corner at the split, lone ends elsewhere.
+    CEdge* left = E(P(-40, 0, 0), P(0, 0, 0));
+    CEdge* right = E(P(0, 0, 0), P(40, 0, 0));
+    // Too short: 8 units is under twice the extension.
+    CEdge* shortEdge = E(P(20, 20, 0), P(28, 20, 0));
+    E(P(20, 20, 0), P(20, 40, 0));
+    // A shallow bend of 30 degrees is no corner.
+    CEdge* bent = E(P(-40, 40, 0), P(-10, 40, 0));
+    E(P(-10, 40, 0), P(-10 + 30 * std::cos(0.5236), 40 + 30 * std::sin(0.5236), 0));
+
+    EdgeBuckets buckets = Run();
+    auto segmentOf = [&](CEdge* edge) -> std::pair<P, P>
+    {
+        for (auto& segment : Segments(buckets, kPlain))
+            if (edge->GetMidPoint().Distance(P((segment.first.X() + segment.second.X()) / 2,
+                                               (segment.first.Y() + segment.second.Y()) / 2,
+                                               (segment.first.Z() + segment.second.Z()) / 2)) < 3)
+                return segment;
+        ADD_FAILURE() << "no segment";
+        return {};
+    };
+    // The base is extended at its start (a corner) and at its end (the edge towards the eye meets it
+    // at 90 degrees); the edge towards the eye itself is never extended.
+    auto s = segmentOf(base);
+    EXPECT_TRUE(Near(s.first, P(-45, -40, 0))) << s.first.X();
+    EXPECT_TRUE(Near(s.second, P(5, -40, 0))) << s.second.X();
+    s = segmentOf(towardsEye);
+    EXPECT_TRUE(Near(s.first, P(0, -40, 0)));
+    EXPECT_TRUE(Near(s.second, P(0, -40, 30)));
+    for (CEdge* edge : {left, right, shortEdge, bent})
+    {
+        s = segmentOf(edge);
+        EXPECT_TRUE(Near(s.first, edge->GetStart()->GetPosition())) << edge->GetMidPoint().X();
+        EXPECT_TRUE(Near(s.second, edge->GetEnd()->GetPosition())) << edge->GetMidPoint().X();
+    }
+}
+
+TEST_F(EdgeEffectsTest, CurvesExtendOnlyAtTheirEndsAndOnlyAtCornersOfOtherEdges)
+{
+    options_->SetExtendLines(true);
+    options_->SetLineExtension(4);
+    // A zig-zag curve with right angles inside it; a perpendicular plain edge at its start.
+    std::vector<CEdge*> curve = Curve({P(-40, 0, 0), P(-10, 0, 0), P(-10, 30, 0), P(20, 30, 0)});
+    E(P(-40, 0, 0), P(-40, 30, 0));
+    EdgeBuckets buckets = Run();
+    auto segments = Segments(buckets, kPlain);
+    ASSERT_EQ(segments.size(), 4u);
+    // In edge order: the curve, then the plain edge.
+    EXPECT_TRUE(Near(segments[0].first, P(-44, 0, 0))) << segments[0].first.X();
+    EXPECT_TRUE(Near(segments[0].second, P(-10, 0, 0)));
+    EXPECT_TRUE(Near(segments[1].first, P(-10, 0, 0)));
+    EXPECT_TRUE(Near(segments[1].second, P(-10, 30, 0)));
+    EXPECT_TRUE(Near(segments[2].first, P(-10, 30, 0)));
+    EXPECT_TRUE(Near(segments[2].second, P(20, 30, 0))) << "a lone end";
+    EXPECT_TRUE(Near(segments[3].first, P(-40, 0, 0) - tavrel::geometry::CVector3d(0, 4, 0)));
+}
+
+TEST_F(EdgeEffectsTest, EndStrokesAtLoneEdgesAndCurveEndsNeverPastAThird)
+{
+    options_->SetDrawLineEnds(true);
+    options_->SetLineEndWidth(6);
+    E(P(-40, -40, 0), P(20, -40, 0));
+    E(P(-40, -20, 0), P(-28, -20, 0)); // 12 long: strokes cut to 4
+    Curve({P(-40, 0, 0), P(-20, 0, 0), P(0, 0, 0), P(20, 0, 0)});
+    Curve({P(-40, 30, 0), P(-20, 30, 0), P(-20, 40, 0), P(-40, 30, 0)}); // closed
+
+    EdgeBuckets buckets = Run();
+    auto strokes = Segments(buckets, EdgeStyle{-1, -1, 3});
+    std::vector<std::pair<P, P>> expected = {
+        {P(-40, -40, 0), P(-34, -40, 0)}, {P(20, -40, 0), P(14, -40, 0)}, {P(-40, -20, 0), P(-36, -20, 0)},
+        {P(-28, -20, 0), P(-32, -20, 0)}, {P(-40, 0, 0), P(-34, 0, 0)},   {P(20, 0, 0), P(14, 0, 0)},
+    };
+    ASSERT_EQ(strokes.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_TRUE(Near(strokes[i].first, expected[i].first)) << i;
+        EXPECT_TRUE(Near(strokes[i].second, expected[i].second)) << i << ": " << strokes[i].second.X();
+    }
+    EXPECT_EQ(Segments(buckets, kPlain).size(), 8u) << "every edge itself at width 1";
+}
+
+TEST_F(EdgeEffectsTest, JitterClassesBySegmentLengthOnScreen)
+{
+    options_->SetJitterEdges(true);
+    struct Case
+    {
+        double length;
+        std::set<size_t> counts;
+        double offset; // the pixel displacement of copies; 0 for the plain segment
+    };
+    const Case cases[] = {
+        {0.6, {0}, 0},
+        {5, {0, 1}, 0},
+        {15, {1, 2}, 1},
+        {35, {2, 3}, 2},
+    };
+    for (const Case& c : cases)
+    {
+        edges_.clear();
+        const P a(-20, 0.5, 0), b(-20 + c.length, 0.5, 0);
+        E(a, b);
+        std::set<size_t> seen;
+        for (unsigned seed = 1; seed <= 40; ++seed)
+        {
+            std::srand(seed);
+            auto segments = Segments(Run(), kPlain);
+            seen.insert(segments.size());
+            for (auto& s : segments)
+            {
+                if (c.offset == 0)
+                {
+                    EXPECT_TRUE(Near(s.first, a) && Near(s.second, b)) << c.length;
+                    continue;
+                }
+                for (auto [from, to] : {std::pair{s.first, a}, std::pair{s.second, b}})
+                    for (double d : {from.X() - to.X(), from.Y() - to.Y(), from.Z() - to.Z()})
+                        EXPECT_TRUE(std::fabs(d) < 1e-3 || std::fabs(std::fabs(d) - c.offset) < 1e-3)
+                            << c.length << ": " << d;
+            }
+        }
+        EXPECT_EQ(seen, c.counts) << c.length;
+    }
+}
+
+TEST_F(EdgeEffectsTest, JitterJudgesLengthInPixelsUnderAPerspective)
+{
+    // 100 units from the eye a 45 degree view of 128 pixels shows about 1.55 pixels per unit: a
+    // segment of 3.5 units is about 5.4 pixels long on screen, so it is drawn plain or not at all.
+    Perspective(qxVec3f(0, 0, 100));
+    options_->SetJitterEdges(true);
+    const P a(-1.75, 0, 0), b(1.75, 0, 0);
+    E(a, b);
+    qxVec3f wa = Project(qxVec3f(-1.75f, 0, 0)), wb = Project(qxVec3f(1.75f, 0, 0));
+    ASSERT_GT(wb.x - wa.x, 5.0f);
+    ASSERT_LT(wb.x - wa.x, 6.0f);
+    for (unsigned seed = 1; seed <= 20; ++seed)
+    {
+        std::srand(seed);
+        for (auto& s : Segments(Run(), kPlain))
+            EXPECT_TRUE(Near(s.first, a) && Near(s.second, b)) << "seed " << seed;
+    }
+}
+
+TEST_F(EdgeEffectsTest, HiddenEdgesAreDottedAndOneWideWhateverTheEffects)
+{
+    CEdge* hidden = E(P(-30, 0, 80), P(30, 0, 80));
+    hidden->SetHidden(true);
+    options_->SetDrawSilhouettes(true);
+    options_->SetSilhouetteWidth(4);
+    options_->SetDrawDepthQue(true);
+    options_->SetDepthQueWidth(6);
+    options_->SetDrawLineEnds(true);
+    options_->SetLineEndWidth(5);
+    options_->SetJitterEdges(true);
+    EXPECT_TRUE(Run().empty()) << "hidden geometry not shown";
+    options_->SetDrawHidden(true);
+    EdgeBuckets buckets = Run();
+    ASSERT_EQ(buckets.size(), 1u);
+    EXPECT_EQ(buckets.begin()->first, (EdgeStyle{-1, 1, 1}));
+    EXPECT_EQ(buckets.begin()->second.size(), 2u);
+    options_->SetDrawHidden(false);
+    hidden->SetSelectedFlag(true);
+    buckets = Run();
+    ASSERT_EQ(buckets.size(), 1u);
+    EXPECT_EQ(buckets.begin()->first, (EdgeStyle{7, 1, 1}));
+}
+
+TEST_F(EdgeEffectsTest, SoftEdgesAreDashedUnlessTheyAreProfiles)
+{
+    // Two faces folding along a soft edge: seen from above both face up, so it is no profile.
+    CEdge* fold = E(P(0, -20, 0), P(0, 20, 0));
+    CEdge* a1 = E(P(0, 20, 0), P(-20, 20, 0));
+    CEdge* a2 = E(P(-20, 20, 0), P(-20, -20, 0));
+    CEdge* a3 = E(P(-20, -20, 0), P(0, -20, 0));
+    CEdge* b1 = E(P(0, 20, 0), P(20, 20, 0));
+    CEdge* b2 = E(P(20, 20, 0), P(20, -20, 0));
+    CEdge* b3 = E(P(20, -20, 0), P(0, -20, 0));
+    std::vector<CEdge*> left = {fold, a1, a2, a3}, right = {fold, b1, b2, b3};
+    m_pModel->GetRootComponent()->AddElement(new CFace(4, left.data(), tavrel::geometry::CPlane(0, 0, 1, 0)));
+    m_pModel->GetRootComponent()->AddElement(
+        new CFace(4, right.data(), tavrel::geometry::CPlane(0, 0, 1, 0)));
+    fold->SetSoft(true);
+    edges_ = {fold};
+    options_->SetDrawSilhouettes(true);
+    options_->SetSilhouetteWidth(3);
+    EXPECT_TRUE(Run().empty()) << "soft edges need hidden geometry shown";
+    options_->SetDrawHidden(true);
+    EdgeBuckets buckets = Run();
+    ASSERT_EQ(buckets.size(), 1u);
+    EXPECT_EQ(buckets.begin()->first, (EdgeStyle{-1, 0, 1}));
+    // A lone soft edge is a profile and takes the profile width, unless profiles only are drawn
+    // without plain edges (EdgeType 1).
+    edges_ = {b2};
+    E(P(30, -20, 0), P(30, 20, 0))->SetSoft(true);
+    edges_ = {edges_.back()};
+    buckets = Run();
+    ASSERT_EQ(buckets.size(), 1u);
+    EXPECT_EQ(buckets.begin()->first, (EdgeStyle{-1, -1, 3}));
+    options_->SetEdgeType(1);
+    EXPECT_TRUE(Run().empty());
+}
+
+TEST_F(EdgeEffectsTest, AxisColoursJudgeWorldDirectionsInsideARotatedInstance)
+{
+    options_->SetEdgeColorMode(2);
+    CEdge* x = E(P(0, 0, 0), P(30, 0, 0));
+    CEdge* y = E(P(0, 0, 0), P(0, -30, 0));
+    CEdge* z = E(P(10, 10, 0), P(10, 10, 30));
+    CEdge* slant = E(P(0, 0, 0), P(-20, 20, 0));
+    auto colourOf = [&](const EdgeBuckets& buckets, CEdge* edge)
+    {
+        for (auto& [style, points] : buckets)
+            for (size_t i = 0; i < points.size(); i += 2)
+                if (Near(P(points[i].x, points[i].y, points[i].z), edge->GetStart()->GetPosition()) &&
+                    Near(P(points[i + 1].x, points[i + 1].y, points[i + 1].z), edge->GetEnd()->GetPosition()))
+                    return style.color_index;
+        return -100;
+    };
+    EdgeBuckets buckets = Run();
+    EXPECT_EQ(colourOf(buckets, x), 8);
+    EXPECT_EQ(colourOf(buckets, y), 9);
+    EXPECT_EQ(colourOf(buckets, z), 10);
+    EXPECT_EQ(colourOf(buckets, slant), 2);
+
+    // Turned 90 degrees about z, the local x runs along world y and the local y along world x; the
+    // diagonal turns onto no axis.
+    Qon::Math::qxMatrix44f turn;
+    turn.makeRotationRadians(1.5707963f, qxVec3f(0, 0, 1));
+    buckets = Run(&turn);
+    EXPECT_EQ(colourOf(buckets, x), 9);
+    EXPECT_EQ(colourOf(buckets, y), 8);
+    EXPECT_EQ(colourOf(buckets, z), 10);
+    EXPECT_EQ(colourOf(buckets, slant), 2);
+    // A 45 degree turn lays the diagonal onto the x axis.
+    turn.makeRotationRadians(0.78539816f, qxVec3f(0, 0, 1));
+    buckets = Run(&turn);
+    EXPECT_EQ(colourOf(buckets, slant), 8);
+    EXPECT_EQ(colourOf(buckets, x), 2);
+
+    x->SetSelectedFlag(true);
+    EXPECT_EQ(colourOf(Run(), x), 7) << "selection wins over the axis";
+}
+
+TEST_F(EdgeEffectsTest, FailedSetUpIsReportedAndAddsNothing)
+{
+    E(P(-30, 0, 0), P(30, 0, 0));
+    EdgeBuckets buckets;
+    std::string printed = CapturedOutput(
+        [&]
+        {
+            EdgeEffects effects;
+            EXPECT_FALSE(effects.Initialize(nullptr));
+            effects.AddEdge(nullptr, &buckets);
+            effects.AddEdge(edges_[0], &buckets);
+        });
+    EXPECT_TRUE(buckets.empty());
+    for (const char* expression : {"traversal != NULL", "(edge != NULL) && (buckets != NULL)"})
+        EXPECT_NE(printed.find(std::string("failed assertion `") + expression + "'"), std::string::npos)
+            << expression;
+
+    // A traversal without frame information, and frame information without options.
+    Qon::korvanta::FrameInfo::SetFrameInfo(nullptr, traversal_.get());
+    printed = CapturedOutput([&] { EXPECT_FALSE(EdgeEffects().Initialize(traversal_.get())); });
+    EXPECT_NE(printed.find("failed assertion `frame_info != NULL'"), std::string::npos);
+    Qon::korvanta::FrameInfo::SetFrameInfo(&frame_info_, traversal_.get());
+    frame_info_.rendering_options_ = nullptr;
+    printed = CapturedOutput([&] { EXPECT_FALSE(EdgeEffects().Initialize(traversal_.get())); });
+    EXPECT_NE(printed.find("failed assertion `render_options_ != NULL'"), std::string::npos);
+    frame_info_.rendering_options_ = options_;
+
+    // A singular model-view fails quietly: nothing can be judged on screen.
+    Qon::Math::qxMatrix44f flat;
+    flat.makeScale(1, 1, 0);
+    bool initialised = true;
+    probe_.probe = [&](Qon::korvanta::EdgeGroup*, Qon::Sg::qxCommonTraversal* traversal)
+    { initialised = EdgeEffects().Initialize(traversal); };
+    EdgeBuilder builder(&build_context_, m_pModel->GetRootComponent());
+    builder.AddEdge(edges_[0]);
+    Qon::qxSmartPointer<Qon::korvanta::EdgeGraph> graph = builder.BuildEdgeGraph();
+    Qon::qxSmartPointer<Qon::Sg::qxTransform> node;
+    node.adopt(Qon::Sg::qxTransform::_instantiateFromPool(nullptr));
+    node->setMatrix(&flat);
+    node->appendChild(graph.get());
+    Traverse(node.get());
+    Draw();
+    EXPECT_FALSE(initialised);
+}
+
+TEST_F(EdgeEffectsTest, ViewTransformsMatchTheCamera)
+{
+    Perspective(qxVec3f(3, 4, 50));
+    E(P(0, 0, 0), P(1, 0, 0));
+    ViewTransforms view;
+    also_ = [&](Qon::Sg::qxCommonTraversal* traversal) { EXPECT_TRUE(view.Initialize(traversal)); };
+    Run();
+    EXPECT_TRUE(view.IsPerspective());
+    P eye = view.GetEyePosition();
+    EXPECT_NEAR(eye.X(), 3, 1e-3);
+    EXPECT_NEAR(eye.Y(), 4, 1e-3);
+    EXPECT_NEAR(eye.Z(), 50, 1e-3);
+    qxVec3f expected = Project(qxVec3f(10, -5, 2));
+    P window = view.ModelPointToWindow(P(10, -5, 2));
+    EXPECT_NEAR(window.X(), expected.x, 1e-2);
+    EXPECT_NEAR(window.Y(), expected.y, 1e-2);
+    EXPECT_NEAR(window.Z(), expected.z, 1e-4);
+    // Depth runs linearly from the near plane (1) to the far plane (1000).
+    EXPECT_NEAR(view.GetNormalizedDepth(1.0), 0.0, 1e-4);
+    EXPECT_NEAR(view.GetNormalizedDepth(500.5), 0.5, 1e-3);
+    P back = view.EyePointToModel(view.ModelPointToEye(P(7, 8, 9)));
+    EXPECT_NEAR(back.X(), 7, 1e-3);
+    EXPECT_NEAR(back.Z(), 9, 1e-3);
+
+    Orthographic();
+    Run();
+    EXPECT_FALSE(view.IsPerspective());
+    tavrel::geometry::CUnitVector3d direction = view.GetParallelViewDirection();
+    EXPECT_NEAR(direction.Z(), -1, 1e-6);
+    EXPECT_NEAR(view.PixelsToModelSize(3, P(5, 5, 0)), 3, 1e-4) << "one unit per pixel";
+    EXPECT_NEAR(view.GetNormalizedDepth(100.5), 0.5, 1e-4);
+    frame_info_.pixel_size_scale_ = 2;
+    Run();
+    EXPECT_NEAR(view.PixelsToModelSize(3, P(5, 5, 0)), 6, 1e-4);
+}
+
+} // namespace korvanta::graphics

@@ -1,0 +1,306 @@
+#include "graphics/edgegroupshaderfancy.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/geometry/plane.h"
+#include "engine/attrs/qxAttrList.h"
+#include "engine/attrs/qxGeometryAttr.h"
+#include "engine/gfx/qxVertexArray.h"
+#include "engine/korvanta/ModelNodes.h"
+#include "graphics/edgebuilder.h"
+#include "model/component.h"
+#include "model/edge.h"
+#include "model/face.h"
+#include "model/renderingoptions.h"
+#include "model/vertex.h"
+#include "tests/graphics/pipeline_helpers.h"
+
+namespace korvanta::graphics
+{
+
+namespace
+{
+using P = tavrel::geometry::CPoint3d;
+using Qon::Math::qxVec3f;
+using tavrel::utils::CColor;
+
+const CColor kForeground(255, 200, 0, 255);
+const CColor kHighlight(0, 255, 255, 255);
+
+class FancyShaderTest : public PipelineFrameTest
+{
+protected:
+    void SetUp() override
+    {
+        PipelineFrameTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        std::srand(3);
+        simple_ = library_.edge_group_shader_;
+        fancy_ = new EdgeGroupShaderFancy(factory_.get());
+        library_.edge_group_shader_ = fancy_;
+        options_->SetForegroundColor(kForeground);
+        options_->SetHighlightColor(kHighlight);
+        options_->SetEdgeColorMode(1);
+        options_->SetEdgeDisplayMode(1);
+        options_->SetDrawHidden(false);
+        options_->SetDrawSilhouettes(false);
+        options_->SetExtendLines(false);
+        options_->SetDrawDepthQue(false);
+        options_->SetJitterEdges(false);
+        options_->SetDrawLineEnds(false);
+    }
+    void TearDown() override
+    {
+        if (!IsSkipped())
+        {
+            library_.edge_group_shader_ = simple_;
+            delete fancy_;
+        }
+        PipelineFrameTest::TearDown();
+    }
+
+    CVertex* V(const P& p)
+    {
+        for (CVertex* v : vertices_)
+            if (v->GetPosition() == p)
+                return v;
+        vertices_.push_back(new CVertex(p));
+        return vertices_.back();
+    }
+    CEdge* E(const P& a, const P& b)
+    {
+        auto* edge = new CEdge(V(a), V(b), false);
+        m_pModel->GetRootComponent()->AddElement(edge);
+        edges_.push_back(edge);
+        return edge;
+    }
+    std::vector<unsigned char> FrameOfEdges()
+    {
+        EdgeBuilder builder(&build_context_, m_pModel->GetRootComponent());
+        for (CEdge* edge : edges_)
+            builder.AddEdge(edge);
+        Qon::qxSmartPointer<Qon::korvanta::EdgeGraph> graph = builder.BuildEdgeGraph();
+        return Frame(graph.get());
+    }
+    static int LitAround(const std::vector<unsigned char>& image, float x, float y, int radius)
+    {
+        int lit = 0;
+        for (int j = (int)y - radius; j <= (int)y + radius; ++j)
+            for (int i = (int)x - radius; i <= (int)x + radius; ++i)
+                lit += Lit(image, i, j);
+        return lit;
+    }
+    static int LitInColumn(const std::vector<unsigned char>& image, int x, int from, int to)
+    {
+        int lit = 0;
+        for (int y = from; y < to; ++y)
+            lit += Lit(image, x, y);
+        return lit;
+    }
+    int GeometryCount() const { return fancy_->geometry_attrs() ? fancy_->geometry_attrs()->getCount() : 0; }
+
+    Qon::korvanta::EdgeGroupShader* simple_ = nullptr;
+    EdgeGroupShaderFancy* fancy_ = nullptr;
+    std::vector<CVertex*> vertices_;
+    std::vector<CEdge*> edges_;
+    BuildContext build_context_;
+};
+} // namespace
+
+TEST_F(FancyShaderTest, CubeProfilesDrawWiderThanItsInteriorEdges)
+{
+    const double s = 1.0;
+    P c[8] = {P(-s, -s, -s), P(s, -s, -s), P(s, s, -s), P(-s, s, -s),
+              P(-s, -s, s),  P(s, -s, s),  P(s, s, s),  P(-s, s, s)};
+    std::vector<CEdge*> bottom = {E(c[0], c[1]), E(c[1], c[2]), E(c[2], c[3]), E(c[3], c[0])};
+    std::vector<CEdge*> top = {E(c[4], c[5]), E(c[5], c[6]), E(c[6], c[7]), E(c[7], c[4])};
+    std::vector<CEdge*> sides = {E(c[0], c[4]), E(c[1], c[5]), E(c[2], c[6]), E(c[3], c[7])};
+    auto face = [&](std::vector<CEdge*> ring, double a, double b, double cc)
+    {
+        m_pModel->GetRootComponent()->AddElement(
+            new CFace(4, ring.data(), tavrel::geometry::CPlane(a, b, cc, -s)));
+    };
+    face(bottom, 0, 0, -1);
+    face(top, 0, 0, 1);
+    face({bottom[0], sides[1], top[0], sides[0]}, 0, -1, 0);
+    face({bottom[1], sides[2], top[1], sides[1]}, 1, 0, 0);
+    face({bottom[2], sides[3], top[2], sides[2]}, 0, 1, 0);
+    face({bottom[3], sides[0], top[3], sides[3]}, -1, 0, 0);
+    options_->SetDrawSilhouettes(true);
+    options_->SetSilhouetteWidth(5);
+    Perspective(qxVec3f(3.0f, 2.2f, 5.0f));
+    std::vector<unsigned char> image = FrameOfEdges();
+    ASSERT_FALSE(image.empty());
+
+    // Seen from (3, 2.2, 5) the three edges at the near corner (1, 1, 1) lie inside the outline; the
+    // six edges touching neither it nor the far corner make the outline.
+    const P& nearCorner = c[6];
+    const P& farCorner = c[0];
+    int thinnest = 1000, widest = 0, profiles = 0;
+    for (CEdge* edge : edges_)
+    {
+        P m = edge->GetMidPoint();
+        qxVec3f at = Project(qxVec3f((float)m.X(), (float)m.Y(), (float)m.Z()));
+        bool interior =
+            edge->GetStart()->GetPosition() == nearCorner || edge->GetEnd()->GetPosition() == nearCorner;
+        bool hidden =
+            edge->GetStart()->GetPosition() == farCorner || edge->GetEnd()->GetPosition() == farCorner;
+        if (hidden)
+            continue;
+        int lit = LitAround(image, at.x, at.y, 4);
+        if (interior)
+            widest = std::max(widest, lit);
+        else
+        {
+            thinnest = std::min(thinnest, lit);
+            ++profiles;
+        }
+    }
+    EXPECT_EQ(profiles, 6);
+    EXPECT_GT(thinnest, 2 * widest) << "profile pixels " << thinnest << ", interior " << widest;
+}
+
+TEST_F(FancyShaderTest, BucketsAreDispatchedInAscendingColourIndex)
+{
+    // Colours by axis: a red x line (8) crossed by a green y line (9) and by a foreground diagonal
+    // (2). The later bucket covers the earlier one where they cross.
+    options_->SetEdgeColorMode(2);
+    E(P(-40.25, 0.25, 0), P(40.25, 0.25, 0));
+    E(P(-20.25, -40.25, 0), P(-20.25, 40.25, 0));
+    E(P(10.25, -30.25, 0), P(50.25, 10.25, 0));
+    FrameOfEdges();
+    // The geometries in the order they were dispatched: the diagonal (2), the x line (8), the y
+    // line (9).
+    ASSERT_EQ(GeometryCount(), 3) << "one geometry per bucket";
+    const float firstX[3] = {10.25f, -40.25f, -20.25f};
+    for (int i = 0; i < 3; ++i)
+    {
+        auto* geometry = static_cast<Qon::Attrs::qxGeometryAttr*>(fancy_->geometry_attrs()->get(i));
+        qxVec3f first;
+        ASSERT_TRUE(geometry->getVertexArray()->getPosition(0, first));
+        EXPECT_FLOAT_EQ(first.x, firstX[i]) << i;
+    }
+    EXPECT_EQ(GeometryCount(), 3) << "one geometry per bucket";
+}
+
+TEST_F(FancyShaderTest, SelectedGroupIsNeverThinnerThanTwoPixels)
+{
+    CEdge* chosen = E(P(-30, 10.25, 0), P(30, 10.25, 0));
+    chosen->SetSelectedFlag(true);
+    E(P(-30, -10.25, 0), P(30, -10.25, 0));
+    for (int mode : {1, 0})
+    {
+        options_->SetEdgeDisplayMode(mode);
+        std::vector<unsigned char> image = FrameOfEdges();
+        EXPECT_EQ(LitInColumn(image, 64, 64 + 5, 64 + 15), 2) << "display mode " << mode;
+        EXPECT_TRUE(ColourNear(image, 64.5f, 74.5f, kHighlight, 1));
+        EXPECT_EQ(LitInColumn(image, 64, 64 - 15, 64 - 5), mode == 1 ? 1 : 0) << "display mode " << mode;
+    }
+}
+
+TEST_F(FancyShaderTest, EdgeTypeOneDrawsNoGroupOfNormalEdges)
+{
+    CEdge* plain = E(P(-30, 20.25, 0), P(30, 20.25, 0));
+    CEdge* chosen = E(P(-30, 0.25, 0), P(30, 0.25, 0));
+    chosen->SetSelectedFlag(true);
+    CEdge* hidden = E(P(-30, -20.25, 0), P(30, -20.25, 0));
+    hidden->SetHidden(true);
+    options_->SetDrawHidden(true);
+    options_->SetEdgeType(1);
+    std::vector<unsigned char> image = FrameOfEdges();
+    EXPECT_EQ(LitInColumn(image, 64, 64 + 15, 64 + 25), 0) << "normal";
+    EXPECT_EQ(LitInColumn(image, 64, 64 - 5, 64 + 5), 0) << "not even selected";
+    int hiddenPixels = 0;
+    for (int x = 40; x < 88; ++x)
+        hiddenPixels += Lit(image, x, 43);
+    EXPECT_GT(hiddenPixels, 10) << "hidden groups still draw";
+    EXPECT_LT(hiddenPixels, 40) << "dotted";
+    (void)plain;
+}
+
+TEST_F(FancyShaderTest, GroupWithoutSegmentsDispatchesNothing)
+{
+    // With jitter, a segment under one pixel on screen is left out.
+    options_->SetJitterEdges(true);
+    E(P(0, 0, 0), P(0.4, 0, 0));
+    std::vector<unsigned char> image = FrameOfEdges();
+    EXPECT_EQ(GeometryCount(), 0);
+    EXPECT_EQ(LitAround(image, 64, 64, 3), 0);
+    E(P(-30, 20, 0), P(30, 20, 0));
+    FrameOfEdges();
+    EXPECT_EQ(GeometryCount(), 1);
+}
+
+TEST_F(FancyShaderTest, ShouldDrawFollowsTheStyle)
+{
+    struct Case
+    {
+        int edgeType, displayMode;
+        bool profiles, drawHidden;
+        bool hidden, selected, soft;
+        bool draw;
+    };
+    const Case cases[] = {
+        {0, 1, false, false, false, false, false, true},
+        {1, 1, true, true, false, true, false, false}, // EdgeType 1: no normal group, even selected
+        {1, 1, false, true, true, false, false, true},
+        {1, 1, false, true, false, false, true, true},
+        {0, 0, false, false, false, true, false, true}, // selected
+        {0, 0, false, false, false, false, false, false},
+        {0, 0, true, false, false, false, false, true},  // profiles only
+        {0, 1, false, false, false, false, true, false}, // soft without hidden or profiles
+        {0, 1, true, false, false, false, true, true},
+        {0, 1, false, false, true, false, false, false}, // hidden not shown
+        {0, 1, false, true, true, false, false, true},
+    };
+    for (const Case& c : cases)
+    {
+        options_->SetEdgeType(c.edgeType);
+        options_->SetEdgeDisplayMode(c.displayMode);
+        options_->SetDrawSilhouettes(c.profiles);
+        options_->SetDrawHidden(c.drawHidden);
+        Qon::korvanta::EdgeProperty key;
+        key.hidden = c.hidden;
+        key.highlighted = c.selected;
+        key.soft = c.soft;
+        EXPECT_EQ(fancy_->ShouldDraw(key, traversal_.get()), c.draw)
+            << c.edgeType << c.displayMode << c.profiles << c.drawHidden << c.hidden << c.selected << c.soft;
+    }
+}
+
+TEST_F(FancyShaderTest, MissingPiecesAreReportedAndNothingIsDrawn)
+{
+    E(P(-30, 0.25, 0), P(30, 0.25, 0));
+    std::string printed = CapturedOutput(
+        [&]
+        {
+            EdgeGroupShaderFancy shader(nullptr);
+            EXPECT_EQ(shader.Shade(nullptr, traversal_.get()), Qon::Sg::QX_TRAVERSAL_CONTINUE);
+            EdgeBuckets buckets;
+            EXPECT_FALSE(shader.FillBuckets(nullptr, traversal_.get(), &buckets));
+            shader.DrawBuckets(buckets, nullptr, traversal_.get());
+            Qon::korvanta::EdgeProperty key;
+            EXPECT_FALSE(shader.ShouldDraw(key, nullptr));
+        });
+    for (const char* expression :
+         {"attr_factory != NULL", "(edge_group != NULL) && (traversal != NULL)", "traversal != NULL"})
+        EXPECT_NE(printed.find(std::string("failed assertion `") + expression + "'"), std::string::npos)
+            << expression;
+
+    // A model-view that cannot be inverted leaves the group undrawn.
+    options_->SetDrawSilhouettes(true);
+    frame_info_.model_ = nullptr;
+    std::vector<unsigned char> image;
+    printed = CapturedOutput([&] { image = FrameOfEdges(); });
+    EXPECT_NE(printed.find("failed assertion `korvanta_model_ != NULL'"), std::string::npos);
+    EXPECT_EQ(LitInColumn(image, 64, 54, 74), 0);
+    frame_info_.model_ = m_pModel;
+}
+
+} // namespace korvanta::graphics
