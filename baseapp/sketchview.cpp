@@ -1376,27 +1376,6 @@ void CSketchView::GetStoredViewportSize(int& width, int& height)
     height = viewport[3];
 }
 
-void CSketchView::ZoomAboutTarget(double factor, POINT point) {}
-
-bool CSketchView::ZoomByFactor(double factor)
-{
-    return false;
-}
-
-void CSketchView::ZoomWindow(const POINT& p1, const POINT& p2) {}
-
-void CSketchView::ZoomExtents(IEntityIterator* pEntities) {}
-
-void CSketchView::ChangeProjection(bool bPerspective) {}
-
-
-bool CSketchView::EnableAutopan(bool bEnable)
-{
-    const bool bPrevious = m_bAutopanEnabled;
-    m_bAutopanEnabled = bEnable;
-    return bPrevious;
-}
-
 void CSketchView::RenderToDib(int size) {}
 
 bool CSketchView::RenderToImage(const unsigned short* path, int width, int height, int mode, int jpegQuality,

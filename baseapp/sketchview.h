@@ -23,6 +23,7 @@ class RenderSurface;
 } // namespace korvanta::graphics
 
 class CSketchView;
+class CFace;
 class CSectionPlane;
 class CShadowInfo;
 class CSketchViewDelegate;
@@ -272,6 +273,29 @@ public:
     void EmptyHook1() override {}
     void EmptyHook2() override {}
     bool EnableAutopan(bool bEnable) override;
+
+    // ---- navigation commands (sketchviewnav.cpp)
+    void ViewTop();
+    void ViewBottom();
+    void ViewFront();
+    void ViewBack();
+    void ViewLeft();
+    void ViewRight();
+    void ViewIso();
+    // Looks along direction with the up vector at the centre of what is drawn, from the same distance.
+    void SetStandardView(const tavrel::geometry::CVector3d& direction, const tavrel::geometry::CVector3d& up);
+    void AlignViewWithAxes();
+    // Only with exactly one face selected.
+    void AlignViewWithFace();
+    void LookAtFace(CFace* pFace);
+    void CenterOnPoint(POINT point);
+    // Keeps the model point under the pixel where it is.
+    void ZoomAboutPoint(double factor, POINT point);
+    virtual void OnMouseWheel(double delta, POINT point);
+    // Outside two-point perspective both toggle the projection.
+    void SetParallelProjection();
+    void SetPerspective();
+    void SetRenderMode(int mode);
 
     // ---- window services, which only derived views provide
     void Invalidate(bool bNow) override;
