@@ -442,36 +442,6 @@ CEditString& CSketchView::SetEditText(const CString& text)
     return m_editString;
 }
 
-// ---- the animation slot
-
-void CSketchView::SetAnimation(IAnimation* pAnimation)
-{
-    if (pAnimation == m_pAnimation)
-    {
-        if (pAnimation != nullptr)
-            AfxAssertFailedLine(kSketchViewSource, 1403,
-                                "(m_pAnimation == NULL) || (m_pAnimation != pAnimation)");
-        return;
-    }
-    if (m_pAnimation != nullptr)
-    {
-        CancelNextFrame();
-        m_pAnimation->Finish();
-        m_pAnimation->Release();
-    }
-    m_pAnimation = pAnimation;
-    m_bAnimationSuspended = false;
-}
-
-void CSketchView::SetAnimationSuspended(bool bSuspended)
-{
-    if (bSuspended)
-        CancelNextFrame();
-    m_bAnimationSuspended = bSuspended;
-    if (m_pAnimation != nullptr)
-        m_pAnimation->Pause(bSuspended);
-}
-
 // ---- primitives and drawing state
 
 void CSketchView::PushTransform(const CTransformation& t, bool bApplyToGL)

@@ -24,6 +24,8 @@ class RenderSurface;
 
 class CSketchView;
 class CFace;
+class CKorvantaPage;
+class CViewPage;
 class CSectionPlane;
 class CShadowInfo;
 class CSketchViewDelegate;
@@ -83,7 +85,8 @@ public:
     double GetLevelOfDetailTime() override;
     double GetLastFrameTime() override { return m_lastFullDetailFrameTime; }
     double GetAverageFrameTime() override;
-    void SetFrameDelay(double seconds) override { m_frameDelay = seconds; }
+    // Stores the delay of the next animation frame and asks for a redraw.
+    void SetFrameDelay(double seconds) override;
     double GetFrameDelay() const { return m_frameDelay; }
     void AnimateToCamera(const CCamera& camera, double seconds) override;
     void SetRequiredLevelOfDetail(unsigned flags) { m_requiredLOD = flags; }
@@ -322,8 +325,28 @@ public:
     InferenceIconManager* GetInferenceIconManager() override { return nullptr; }
     CString GetStatusText(const tavrel::geometry::CUnitVector3d& direction);
 
-    // ---- the one running animation
+    // ---- the one running animation, scenes and the slideshow (sketchviewanim.cpp)
+    // Posts "Animation Notification" 2 for the animation dropped and 0 for the one set.
     void SetAnimation(IAnimation* pAnimation) override;
+    // The frame timer's call: one step of the running animation, which is dropped when it ends.
+    void OnAnimationFrame();
+    void GoToPage(CKorvantaPage* pPage);
+    void GoToPreviousPage();
+    void GoToNextPage();
+    // Toggles: a running animation is stopped instead. Not run, the caller owns the result.
+    IAnimation* StartSlideshow(bool bRun);
+    void StopSlideshow();
+    void PauseSlideshow();
+    void ResumeSlideshow();
+    // A scene of the view as it is, after index (first for a negative index), selected.
+    CViewPage* InsertPage(int index, int flags, const CString& name, const CString& description,
+                          bool bInSlideshow);
+    CViewPage* AddPage(int index, int flags, bool bInSlideshow);
+    void DeletePage(CKorvantaPage* pPage);
+    void MovePage(CKorvantaPage* pPage, int from, int to);
+    void MovePageLeft(CKorvantaPage* pPage);
+    void MovePageRight(CKorvantaPage* pPage);
+    void UpdatePage(CKorvantaPage* pPage, int flags, bool bKeepPhotoCamera);
     bool IsAnimating() override { return m_pAnimation != nullptr && !m_bAnimationSuspended; }
     IAnimation* GetCurrentAnimationObject() override { return m_pAnimation; }
     void SetAnimationSuspended(bool bSuspended) override;
