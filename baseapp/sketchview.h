@@ -22,6 +22,7 @@ namespace korvanta::graphics
 class RenderSurface;
 } // namespace korvanta::graphics
 
+class CAutopanAnimation;
 class CSketchView;
 class CFace;
 class CKorvantaPage;
@@ -299,6 +300,11 @@ public:
     void SetParallelProjection();
     void SetPerspective();
     void SetRenderMode(int mode);
+    // Starts panning while the pointer is within 2 pixels of the viewport's border, stops it outside;
+    // true while it pans.
+    bool UpdateAutopan(int x, int y);
+    void StopAutopan();
+    CAutopanAnimation* GetAutopan() const { return m_pAutopan; }
 
     // ---- window services, which only derived views provide
     void Invalidate(bool bNow) override;
@@ -459,6 +465,7 @@ protected:
     int m_instanceLayerValue;
     CSketchViewDelegate* m_pDelegate;
     bool m_bAutopanEnabled;
+    CAutopanAnimation* m_pAutopan;
     CEditString m_editString;
     bool m_userFlag;
     IAnimation* m_pAnimation;

@@ -1,6 +1,7 @@
 // The view's one animation slot and its frame protocol, going to scenes with their transitions, the
 // slideshow, and the edits of the scene list that the scene panel and tabs ask the view for. Scene
 // changes never record a model undo step; they record one camera-history step.
+#include "baseapp/autopananimation.h"
 #include "baseapp/interfaces/ianimation.h"
 #include "baseapp/sketchview.h"
 #include "baseapp/viewinfo.h"
@@ -62,6 +63,8 @@ void CSketchView::SetAnimation(IAnimation* pAnimation)
         PostAnimationNotification(AnimationNotificationData::kStopped, pOld, this);
         // Cleared first: whatever the old animation does while it stops finds the slot empty.
         m_pAnimation = nullptr;
+        if (pOld == m_pAutopan)
+            m_pAutopan = nullptr;
         pOld->Finish();
         pOld->Release();
     }

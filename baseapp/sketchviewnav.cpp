@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "baseapp/autopananimation.h"
 #include "baseapp/preferences.h"
 #include "baseapp/sketchview.h"
 #include "baseapp/viewanalysers.h"
@@ -42,6 +43,8 @@ constexpr double kIsoAngleTolerance = 0.001;
 constexpr double kExtents2dMargin = 1.05;
 constexpr double kMaxFieldOfView = 120.0;
 constexpr double kMinFieldOfView = 1.0;
+// The border, in pixels, where the pointer makes the view pan.
+constexpr int kAutopanBorder = 2;
 
 // Where the ray meets the plane; the ray's origin when it runs parallel to it.
 CPoint3d NavRayOnPlane(const CRay3d& ray, const CPlane& plane)
@@ -431,4 +434,49 @@ bool CSketchView::EnableAutopan(bool bEnable)
     const bool bPrevious = m_bAutopanEnabled;
     m_bAutopanEnabled = bEnable;
     return bPrevious;
+}
+
+bool CSketchView::UpdateAutopan(int x, int y)
+{
+    if (!m_bAutopanEnabled)
+    {
+        StopAutopan();
+        return false;
+    }
+    int viewport[4];
+    m_viewDefinition.GetViewport(viewport);
+    const int left = viewport[0], top = viewport[1], width = viewport[2], height = viewport[3];
+    int dx = 0, dy = 0;
+    if (x < left + kAutopanBorder)
+        dx = -1;
+    else if (x > left + width - kAutopanBorder)
+        dx = 1;
+    // Window y runs down; the pan's y runs up.
+    if (y < top + kAutopanBorder)
+        dy = 1;
+    else if (y > top + height - kAutopanBorder)
+        dy = -1;
+    if (dx == 0 && dy == 0)
+    {
+        StopAutopan();
+        return false;
+    }
+    // A running pan keeps the direction it started with.
+    if (m_pAutopan == nullptr)
+    {
+        auto* pAutopan = new CAutopanAnimation(this, CVector3d(dx, dy, 0));
+        SetAnimation(pAutopan);
+        m_pAutopan = pAutopan;
+        pAutopan->NextFrame(this);
+    }
+    return true;
+}
+
+void CSketchView::StopAutopan()
+{
+    if (m_pAutopan == nullptr)
+        return;
+    if (m_pAnimation == m_pAutopan)
+        SetAnimation(nullptr);
+    m_pAutopan = nullptr;
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 
+#include "baseapp/autopananimation.h"
 #include "baseapp/viewanalysers.h"
 #include "baseapp/viewinfo.h"
 #include "model/face.h"
@@ -320,6 +321,54 @@ TEST_F(SketchViewNavTest, RenderModeChangesOnlyWhenDifferent)
     scene.view.SetRenderMode(mode == 1 ? 2 : 1);
     EXPECT_NE(pOptions->GetRenderMode(), mode);
     EXPECT_EQ(scene.view.m_invalidations, invalidations + 1);
+}
+
+TEST_F(SketchViewNavTest, AutopanStartsWithinTwoPixelsOfTheBorder)
+{
+    const int w = kvtest::BoxSceneView::kWidth, h = kvtest::BoxSceneView::kHeight;
+    struct Case
+    {
+        int x, y;
+        bool bPans;
+        CVector3d direction;
+    };
+    const Case cases[] = {
+        {1, h / 2, true, CVector3d(-1, 0, 0)},  {2, h / 2, false, CVector3d()},
+        {w - 1, h / 2, true, CVector3d(1, 0, 0)}, {w - 2, h / 2, false, CVector3d()},
+        {w / 2, 0, true, CVector3d(0, 1, 0)},     {w / 2, h - 1, true, CVector3d(0, -1, 0)},
+        {0, h, true, CVector3d(-1, -1, 0)},       {w / 2, h / 2, false, CVector3d()},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+        const CPoint3d eye = Camera().GetEye();
+        EXPECT_EQ(scene.view.UpdateAutopan(c.x, c.y), c.bPans);
+        CAutopanAnimation* pAutopan = scene.view.GetAutopan();
+        EXPECT_EQ(pAutopan != nullptr, c.bPans);
+        if (pAutopan == nullptr)
+            continue;
+        EXPECT_EQ(scene.view.GetCurrentAnimationObject(), pAutopan);
+        EXPECT_TRUE(pAutopan->GetDirection() == c.direction);
+        EXPECT_FALSE(Camera().GetEye() == eye) << "the first step pans at once";
+        scene.view.StopAutopan();
+        EXPECT_EQ(scene.view.GetCurrentAnimationObject(), nullptr);
+    }
+    // A running pan keeps its first direction; leaving the border, disabling or another animation ends it.
+    ASSERT_TRUE(scene.view.UpdateAutopan(1, h / 2));
+    EXPECT_TRUE(scene.view.UpdateAutopan(0, 0));
+    EXPECT_TRUE(scene.view.GetAutopan()->GetDirection() == CVector3d(-1, 0, 0));
+    EXPECT_FALSE(scene.view.UpdateAutopan(w / 2, h / 2));
+    EXPECT_EQ(scene.view.GetAutopan(), nullptr);
+    ASSERT_TRUE(scene.view.UpdateAutopan(1, h / 2));
+    EXPECT_TRUE(scene.view.EnableAutopan(false));
+    EXPECT_FALSE(scene.view.UpdateAutopan(1, h / 2));
+    EXPECT_EQ(scene.view.GetCurrentAnimationObject(), nullptr);
+    scene.view.EnableAutopan(true);
+    ASSERT_TRUE(scene.view.UpdateAutopan(1, h / 2));
+    scene.view.AnimateToCamera(Camera(), 1.0);
+    EXPECT_EQ(scene.view.GetAutopan(), nullptr);
+    EXPECT_TRUE(scene.view.UpdateAutopan(1, h / 2));
+    scene.view.SetAnimation(nullptr);
 }
 
 } // namespace
