@@ -275,6 +275,30 @@ TEST_F(SketchViewNavTest, ZoomExtentsBringsEverythingIntoView)
     EXPECT_EQ(scene.view.GetSelectionDisplayMode(), 0);
 }
 
+TEST_F(SketchViewNavTest, ZoomExtentsOfA2dViewFitsThePictureWithAMargin)
+{
+    scene.view.GetViewDefinition()->Set2d(true, 3.0, 0.4, -0.2);
+    scene.view.ZoomExtents(nullptr);
+    ASSERT_TRUE(Camera().Is2d());
+    // Everything drawn: the box, the holed square and the small instance.
+    double x0 = 1e30, y0 = 1e30, x1 = -1e30, y1 = -1e30;
+    for (const CPoint3d& p : {CPoint3d(0, 0, 0), CPoint3d(2, 2, 2), CPoint3d(0, 2, 2), CPoint3d(2, 0, 0),
+                              CPoint3d(0, 0, 2), CPoint3d(2, 2, 0), CPoint3d(8, 0, 0), CPoint3d(8, 0, 4),
+                              CPoint3d(4, 0, 4), CPoint3d(-2, 0, 0), CPoint3d(-1.5, 0.5, 0.5)})
+    {
+        const CPoint3d s = Screen(p);
+        x0 = std::min(x0, s.m_x);
+        y0 = std::min(y0, s.m_y);
+        x1 = std::max(x1, s.m_x);
+        y1 = std::max(y1, s.m_y);
+    }
+    const double w = kvtest::BoxSceneView::kWidth, h = kvtest::BoxSceneView::kHeight;
+    EXPECT_NEAR(std::max((x1 - x0) / w, (y1 - y0) / h), 1 / 1.05, 0.03);
+    EXPECT_NEAR((x0 + x1) / 2, w / 2, 2.0);
+    EXPECT_NEAR((y0 + y1) / 2, h / 2, 2.0);
+    EXPECT_EQ(Records(), 1);
+}
+
 TEST_F(SketchViewNavTest, AlignWithAFaceLooksAtItHeadOnWithoutHistory)
 {
     CFace* pTop = scene.m_boxFaces[5];
