@@ -294,28 +294,31 @@ void CSketchView::ZoomWindow(const POINT& p1, const POINT& p2)
     StoreCameraInModel();
 }
 
+namespace
+{
+
+// How far a zoom moves a perspective camera: the depth of what lies under the pixel, at least the
+// minimum; a parallel camera scales its view height instead and takes 1.
+double ZoomDepthUnderPixel(CSketchView* pView, POINT point, double minimum)
+{
+    if (!pView->IsPerspective())
+        return 1.0;
+    const CCamera& camera = pView->GetViewDefinition()->GetCamera();
+    const double depth = (pView->PickPointUnderPixel(point) - camera.GetEye()).Dot(CVector3d(camera.GetDirection()));
+    return std::max(depth, minimum);
+}
+
+} // namespace
+
 void CSketchView::ZoomAboutPoint(double factor, POINT point)
 {
-    double depth = 1.0;
-    if (IsPerspective())
-    {
-        const CCamera& camera = m_viewDefinition.GetCamera();
-        depth = (PickPointUnderPixel(point) - camera.GetEye()).Dot(CVector3d(camera.GetDirection()));
-        depth = std::max(depth, m_viewDefinition.GetNear());
-    }
+    const double depth = ZoomDepthUnderPixel(this, point, m_viewDefinition.GetNear());
     m_viewDefinition.ZoomAbout(CPoint2d(point.x, point.y), depth, factor);
 }
 
 void CSketchView::ZoomAboutTarget(double factor, POINT point)
 {
-    double depth = 1.0;
-    if (IsPerspective())
-    {
-        const CCamera& camera = m_viewDefinition.GetCamera();
-        depth = (PickPointUnderPixel(point) - camera.GetEye()).Dot(CVector3d(camera.GetDirection()));
-        depth = std::max(depth, 1.0);
-    }
-    m_viewDefinition.Zoom(depth, factor);
+    m_viewDefinition.Zoom(ZoomDepthUnderPixel(this, point, 1.0), factor);
 }
 
 bool CSketchView::ZoomByFactor(double factor)
