@@ -11,6 +11,8 @@
 #include "model/pageoptions.h"
 #include "model/renderingoptions.h"
 #include "model/renderingoptionstransition.h"
+#include "model/sectionplane.h"
+#include "model/sectionplanetransition.h"
 #include "model/viewdefinition.h"
 #include "model/viewpage.h"
 #include "model/watermark.h"
@@ -75,6 +77,16 @@ CPageTransition::CPageTransition(IModelView* pViewFrom, CViewPage* pPageFrom, CV
         }
     }
 
+    if ((flags & kPageSectionPlanes) != 0 && pModel != nullptr)
+    {
+        std::vector<CSectionPlane*> left = pModel->GetActiveSectionPlanes();
+        std::vector<CSectionPlane*> entered = pPageTo->GetSectionPlanes();
+        bool bCutsShown = true;
+        if ((flags & kPageRenderingOptions) != 0 && pPageTo->GetRenderingOptions() != nullptr)
+            bCutsShown = (pPageTo->GetRenderingOptions()->GetSectionDisplayFlags() & kSectionDisplayCuts) != 0;
+        BuildSectionPlaneTransitions(m_sectionTransitions, left, entered, pViewFrom, bCutsShown);
+    }
+
     if ((flags & kPageRenderingOptions) != 0)
     {
         CRenderingOptions* pCurrent = pViewFrom->GetRenderingOptions();
@@ -98,6 +110,8 @@ CPageTransition::CPageTransition(IModelView* pViewFrom, CViewPage* pPageFrom, CV
 CPageTransition::~CPageTransition()
 {
     delete m_pPath;
+    for (CSectionPlaneTransition* pFade : m_sectionTransitions)
+        delete pFade;
     delete m_pRenderingOptionsTransition;
     delete m_pWatermarkTransition;
 }
@@ -165,6 +179,17 @@ void CPageTransition::Apply(double weight)
                              static_cast<int64_t>(static_cast<int>(weight * m_dayDelta)) * kSecondsPerDay +
                              static_cast<int>(weight * m_secondDelta);
         pModel->GetShadowInfo()->SetShadowTime(CLocalTime(static_cast<int32_t>(time)));
+    }
+    if (!m_sectionTransitions.empty())
+    {
+        if (pModel == nullptr || pModel->GetShadowInfo() == nullptr)
+            return;
+        for (CSectionPlaneTransition* pFade : m_sectionTransitions)
+        {
+            pFade->Step(weight);
+            // The shadows of the cut model are cast anew.
+            pModel->GetShadowInfo()->DeleteModelDisplayList();
+        }
     }
     if (m_pRenderingOptionsTransition != nullptr && m_pView != nullptr)
         if (CRenderingOptions* pOptions = m_pView->GetRenderingOptions())
@@ -249,6 +274,11 @@ bool CPageTransition::NextFrame(IModelView* pView)
 
 void CPageTransition::Finish()
 {
+    // The end step finishes and the view finishes again when it drops the animation: a leaving plane's
+    // cut display must not be toggled twice.
+    if (!m_bDone)
+        for (CSectionPlaneTransition* pFade : m_sectionTransitions)
+            pFade->Finish();
     m_bDone = true;
     if (m_pWatermarkTransition != nullptr)
         m_pWatermarkTransition->ReleaseAll();

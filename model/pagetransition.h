@@ -1,9 +1,11 @@
 // CPageTransition: the animation that carries a view from its present state to a scene. The camera
 // flies along a camera path, the sun time runs from the present time to the scene's (forward by the
-// shorter way round midnight), the display settings blend and the screen images cross-fade. Paced by
+// shorter way round midnight), section planes glide, the display settings blend and the screen images cross-fade. Paced by
 // the wall clock so that it ends on time at any frame rate, or stepped at a fixed frame rate for an
 // animation export.
 #pragma once
+
+#include <vector>
 
 #include "baseapp/interfaces/ianimation.h"
 #include "model/camera.h"
@@ -12,6 +14,7 @@
 
 class CCameraPath;
 class CRenderingOptionsTransition;
+class CSectionPlaneTransition;
 class CViewPage;
 class CWatermarkTransition;
 class ISketchView;
@@ -78,6 +81,7 @@ private:
     CLocalTime m_fromShadowTime;
     int m_secondDelta;
     int m_dayDelta;
+    std::vector<CSectionPlaneTransition*> m_sectionTransitions;
     double m_frameRate;
     bool m_bSetDelay;
     CRenderingOptionsTransition* m_pRenderingOptionsTransition;

@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "common/utils/notificationcenter.h"
+#include "model/component.h"
 #include "model/korvantamodel.h"
 #include "model/pagelist.h"
 #include "model/pageoptions.h"
 #include "model/renderingoptions.h"
+#include "model/sectionplane.h"
 #include "model/shadowinfo.h"
 #include "model/undomanager.h"
 #include "model/viewdefinition.h"
@@ -220,6 +222,30 @@ TEST_F(PageTransitionTest, AStyleOnlySceneBlendsWithoutMovingTheCamera)
     EXPECT_EQ(pOptions->GetBackgroundColor(), tavrel::utils::CColor(0, 0, 200, 255));
     EXPECT_EQ(m_view.Count("AnimateToCamera"), 0);
     EXPECT_EQ(log.weights, (std::vector<double>{0.0, 0.5, 1.0}));
+}
+
+TEST_F(PageTransitionTest, SectionPlanesGlideToTheScenesPlane)
+{
+    CComponent* pRoot = m_pModel->GetRootComponent();
+    auto* pLeft = new CSectionPlane(tavrel::geometry::CPlane(0, 0, 1, -1));
+    auto* pEntered = new CSectionPlane(tavrel::geometry::CPlane(0, 0, 1, -2));
+    pRoot->AddElement(pLeft);
+    pRoot->AddElement(pEntered);
+    pRoot->SetActiveSectionPlane(pEntered);
+    CViewPage* pPage = Page(kPageSectionPlanes, 1.0);
+    ASSERT_EQ(pPage->GetSectionPlanes(), std::vector<CSectionPlane*>{pEntered});
+    pRoot->SetActiveSectionPlane(pLeft);
+
+    CPageTransition t(&m_view, nullptr, pPage, 1.0);
+    t.SetFrameRate(2.0);
+    ASSERT_TRUE(t.NextFrame(&m_view));
+    // Half way between z = 1 and z = 2, facing up all the way.
+    EXPECT_NEAR(pEntered->GetPlane().SignedDistanceTo(CPoint3d(0, 0, 1.5)), 0.0, 1e-9);
+    ASSERT_TRUE(t.NextFrame(&m_view));
+    EXPECT_TRUE(pEntered->GetPlane().IsEqual(tavrel::geometry::CPlane(0, 0, 1, -2), true, 1e-12));
+    // The view finishing the ended transition again changes nothing.
+    t.Finish();
+    EXPECT_TRUE(pEntered->GetPlane().IsEqual(tavrel::geometry::CPlane(0, 0, 1, -2), true, 1e-12));
 }
 
 TEST_F(PageTransitionTest, ScenesMakeTransitionsOnlyWhenTheyAnimate)
