@@ -83,7 +83,8 @@ CSketchView::CSketchView()
       m_pModel(nullptr), m_selectionDisplayMode(0), m_lastFullDetailFrameTime(0.0), m_totalFrameTime(0.0),
       m_frameCount(0), m_currentDisplayList(0), m_pFont(nullptr), m_bLighting(false), m_openPrimitive(-1),
       m_lineWidth(0.0), m_lineStipple(0), m_color(), m_lineWidthScale(1.0), m_bUseDisplayLists(true),
-      m_pixelScale(1.0), m_instanceLayerValue(0), m_pDelegate(nullptr), m_bAutopanEnabled(true), m_userFlag(false),
+      m_pixelScale(1.0), m_instanceLayerValue(0), m_pDelegate(nullptr), m_bAutopanEnabled(true), m_pAutopan(nullptr),
+      m_userFlag(false),
       m_pAnimation(nullptr), m_bAnimationSuspended(false), m_frameDelay(0.0), m_pContext(nullptr),
       m_groundParameter(0.5), m_bGroundFlag(true), m_bDrawModel(true), m_drawMode(kDrawNormal),
       m_nextItemColor(0), m_pItemBuffer(nullptr), m_bFastStrokeSampling(true), m_bItemBufferHeld(false),
@@ -440,36 +441,6 @@ CEditString& CSketchView::SetEditText(const CString& text)
 {
     m_editString = text;
     return m_editString;
-}
-
-// ---- the animation slot
-
-void CSketchView::SetAnimation(IAnimation* pAnimation)
-{
-    if (pAnimation == m_pAnimation)
-    {
-        if (pAnimation != nullptr)
-            AfxAssertFailedLine(kSketchViewSource, 1403,
-                                "(m_pAnimation == NULL) || (m_pAnimation != pAnimation)");
-        return;
-    }
-    if (m_pAnimation != nullptr)
-    {
-        CancelNextFrame();
-        m_pAnimation->Finish();
-        m_pAnimation->Release();
-    }
-    m_pAnimation = pAnimation;
-    m_bAnimationSuspended = false;
-}
-
-void CSketchView::SetAnimationSuspended(bool bSuspended)
-{
-    if (bSuspended)
-        CancelNextFrame();
-    m_bAnimationSuspended = bSuspended;
-    if (m_pAnimation != nullptr)
-        m_pAnimation->Pause(bSuspended);
 }
 
 // ---- primitives and drawing state
@@ -1374,27 +1345,6 @@ void CSketchView::GetStoredViewportSize(int& width, int& height)
     m_viewDefinition.GetViewport(viewport);
     width = viewport[2];
     height = viewport[3];
-}
-
-void CSketchView::ZoomAboutTarget(double factor, POINT point) {}
-
-bool CSketchView::ZoomByFactor(double factor)
-{
-    return false;
-}
-
-void CSketchView::ZoomWindow(const POINT& p1, const POINT& p2) {}
-
-void CSketchView::ZoomExtents(IEntityIterator* pEntities) {}
-
-void CSketchView::ChangeProjection(bool bPerspective) {}
-
-
-bool CSketchView::EnableAutopan(bool bEnable)
-{
-    const bool bPrevious = m_bAutopanEnabled;
-    m_bAutopanEnabled = bEnable;
-    return bPrevious;
 }
 
 void CSketchView::RenderToDib(int size) {}

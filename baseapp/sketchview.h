@@ -22,7 +22,11 @@ namespace korvanta::graphics
 class RenderSurface;
 } // namespace korvanta::graphics
 
+class CAutopanAnimation;
 class CSketchView;
+class CFace;
+class CKorvantaPage;
+class CViewPage;
 class CSectionPlane;
 class CShadowInfo;
 class CSketchViewDelegate;
@@ -82,7 +86,8 @@ public:
     double GetLevelOfDetailTime() override;
     double GetLastFrameTime() override { return m_lastFullDetailFrameTime; }
     double GetAverageFrameTime() override;
-    void SetFrameDelay(double seconds) override { m_frameDelay = seconds; }
+    // Stores the delay of the next animation frame and asks for a redraw.
+    void SetFrameDelay(double seconds) override;
     double GetFrameDelay() const { return m_frameDelay; }
     void AnimateToCamera(const CCamera& camera, double seconds) override;
     void SetRequiredLevelOfDetail(unsigned flags) { m_requiredLOD = flags; }
@@ -273,6 +278,34 @@ public:
     void EmptyHook2() override {}
     bool EnableAutopan(bool bEnable) override;
 
+    // ---- navigation commands (sketchviewnav.cpp)
+    void ViewTop();
+    void ViewBottom();
+    void ViewFront();
+    void ViewBack();
+    void ViewLeft();
+    void ViewRight();
+    void ViewIso();
+    // Looks along direction with the up vector at the centre of what is drawn, from the same distance.
+    void SetStandardView(const tavrel::geometry::CVector3d& direction, const tavrel::geometry::CVector3d& up);
+    void AlignViewWithAxes();
+    // Only with exactly one face selected.
+    void AlignViewWithFace();
+    void LookAtFace(CFace* pFace);
+    void CenterOnPoint(POINT point);
+    // Keeps the model point under the pixel where it is.
+    void ZoomAboutPoint(double factor, POINT point);
+    virtual void OnMouseWheel(double delta, POINT point);
+    // Outside two-point perspective both toggle the projection.
+    void SetParallelProjection();
+    void SetPerspective();
+    void SetRenderMode(int mode);
+    // Starts panning while the pointer is within 2 pixels of the viewport's border, stops it outside;
+    // true while it pans.
+    bool UpdateAutopan(int x, int y);
+    void StopAutopan();
+    CAutopanAnimation* GetAutopan() const { return m_pAutopan; }
+
     // ---- window services, which only derived views provide
     void Invalidate(bool bNow) override;
     void WindowHook1(POINT& point) override;
@@ -298,8 +331,28 @@ public:
     InferenceIconManager* GetInferenceIconManager() override { return nullptr; }
     CString GetStatusText(const tavrel::geometry::CUnitVector3d& direction);
 
-    // ---- the one running animation
+    // ---- the one running animation, scenes and the slideshow (sketchviewanim.cpp)
+    // Posts "Animation Notification" 2 for the animation dropped and 0 for the one set.
     void SetAnimation(IAnimation* pAnimation) override;
+    // The frame timer's call: one step of the running animation, which is dropped when it ends.
+    void OnAnimationFrame();
+    void GoToPage(CKorvantaPage* pPage);
+    void GoToPreviousPage();
+    void GoToNextPage();
+    // Toggles: a running animation is stopped instead. Not run, the caller owns the result.
+    IAnimation* StartSlideshow(bool bRun);
+    void StopSlideshow();
+    void PauseSlideshow();
+    void ResumeSlideshow();
+    // A scene of the view as it is, after index (first for a negative index), selected.
+    CViewPage* InsertPage(int index, int flags, const CString& name, const CString& description,
+                          bool bInSlideshow);
+    CViewPage* AddPage(int index, int flags, bool bInSlideshow);
+    void DeletePage(CKorvantaPage* pPage);
+    void MovePage(CKorvantaPage* pPage, int from, int to);
+    void MovePageLeft(CKorvantaPage* pPage);
+    void MovePageRight(CKorvantaPage* pPage);
+    void UpdatePage(CKorvantaPage* pPage, int flags, bool bKeepPhotoCamera);
     bool IsAnimating() override { return m_pAnimation != nullptr && !m_bAnimationSuspended; }
     IAnimation* GetCurrentAnimationObject() override { return m_pAnimation; }
     void SetAnimationSuspended(bool bSuspended) override;
@@ -412,6 +465,7 @@ protected:
     int m_instanceLayerValue;
     CSketchViewDelegate* m_pDelegate;
     bool m_bAutopanEnabled;
+    CAutopanAnimation* m_pAutopan;
     CEditString m_editString;
     bool m_userFlag;
     IAnimation* m_pAnimation;

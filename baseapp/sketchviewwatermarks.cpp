@@ -3,13 +3,20 @@
 #include "baseapp/sketchview.h"
 #include "model/korvantamodel.h"
 #include "model/pagelist.h"
+#include "model/pagetransition.h"
+#include "model/slideshow.h"
 #include "model/viewpage.h"
 #include "model/watermark.h"
 #include "model/watermarkmanager.h"
 
 void CSketchView::DrawWatermarks(bool bBackground)
 {
-    // A scene transition would cross-fade the two scenes' images here itself; none exists yet to ask.
+    // A scene transition cross-fades the two scenes' images itself, directly or inside the slideshow.
+    CPageTransition* pTransition = dynamic_cast<CPageTransition*>(m_pAnimation);
+    if (auto* pSlideshow = dynamic_cast<CSlideshow*>(m_pAnimation))
+        pTransition = dynamic_cast<CPageTransition*>(pSlideshow->GetTransition());
+    if (pTransition != nullptr && pTransition->DrawWatermarks(this, bBackground))
+        return;
     CWatermarkManager* pManager = m_pModel != nullptr ? m_pModel->GetWatermarkManager() : nullptr;
     if (pManager == nullptr)
         return;

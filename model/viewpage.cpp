@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "baseapp/interfaces/imodelview.h"
+#include "baseapp/interfaces/isketchview.h"
 #include "common/geometry/tolerance.h"
 #include "common/utils/notificationcenter.h"
 #include "macapp/cppwrapper/messagelog.h"
@@ -14,7 +15,9 @@
 #include "model/drawingelement.h"
 #include "model/korvantamodel.h"
 #include "model/layer.h"
+#include "model/kvrstylemanager.h"
 #include "model/layermanager.h"
+#include "model/pagetransition.h"
 #include "model/pageoptions.h"
 #include "model/renderingoptions.h"
 #include "model/sectionplane.h"
@@ -212,6 +215,31 @@ bool CViewPage::HasTransition() const
     if ((m_flags & (kPageCamera | kPageRenderingOptions | kPageShadows | kPageSectionPlanes)) == 0)
         return false;
     return std::fabs(m_transitionTime) >= tavrel::geometry::g_lengthTolerance;
+}
+
+CPageTransition* CViewPage::CreateTransition(ISketchView* pView, CKorvantaPage* pLeaving)
+{
+    if (!HasTransition())
+        return nullptr;
+    // Only a view page can be animated from.
+    auto* pFrom = dynamic_cast<CViewPage*>(pLeaving);
+    return new CPageTransition(pView, pFrom, this, GetTransitionTime());
+}
+
+void CViewPage::ApplyStyle()
+{
+    CKvrStyleManager* pActive = GetActiveStyleManager();
+    if (pActive == nullptr || m_pStyle == nullptr || m_pRenderingOptions == nullptr ||
+        (m_flags & kPageRenderingOptions) == 0)
+        return;
+    CKorvantaModel* pModel = GetModel();
+    const CKvrStyleManager* pOwn = pModel != nullptr ? pModel->GetStyleManager() : nullptr;
+    CNotificationSuspender quiet;
+    // The selected style may have been edited since the scene was saved: its working copy counts.
+    if (pOwn != nullptr && m_pStyle == pOwn->GetSelectedStyle())
+        pActive->ApplyStyleToPage(pActive->GetActiveStyle(), this, false, false);
+    else
+        pActive->ApplyStyleToPage(m_pStyle, this, false, false);
 }
 
 CCamera CViewPage::GetCameraForView(IModelView*) const

@@ -62,6 +62,11 @@ public:
     bool ListensToModel() const override { return m_bListensToModel; }
     // Whether showing the scene animates.
     virtual bool HasTransition() const;
+    // The animated change towards this scene, over its transition time; null when it has none. The
+    // caller owns it.
+    CPageTransition* CreateTransition(ISketchView* pView, CKorvantaPage* pLeaving) override;
+    // Refreshes the scene's display settings from its style before it is shown.
+    void ApplyStyle();
     virtual bool UsesWatermarks() const { return true; }
     virtual void ApplyWatermarks();
 

@@ -1,20 +1,10 @@
 #!/usr/bin/env python3
 # Draws the 16 x 16 inference icons and the "no style" template picture into Resources/.
 import os
-import struct
-import zlib
+
+from pngimage import png
 
 root = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'Resources')
-
-
-def png(path, width, height, pixels):
-    def chunk(kind, data):
-        return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data) & 0xFFFFFFFF)
-    raw = b''.join(b'\0' + bytes(v for p in pixels[y * width:(y + 1) * width] for v in p) for y in range(height))
-    data = (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', width, height, 8, 6, 0, 0, 0)) +
-            chunk(b'IDAT', zlib.compress(raw, 9)) + chunk(b'IEND', b''))
-    with open(path, 'wb') as f:
-        f.write(data)
 
 
 def icon(shape, color, grouped):

@@ -17,3 +17,17 @@ public:
     virtual void Release() = 0;
     virtual ~IAnimation() = default;
 };
+
+// The payload of "Animation Notification"; valid during delivery only.
+struct AnimationNotificationData
+{
+    enum
+    {
+        kStarted = 0,
+        kFrame = 1,
+        kStopped = 2
+    };
+    int event;
+    IAnimation* pAnimation;
+    IModelView* pView;
+};

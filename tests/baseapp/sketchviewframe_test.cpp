@@ -270,7 +270,9 @@ TEST_F(FrameRoadTest, ShortMovesSetTheCameraAtOnce)
         EXPECT_EQ(scene.view.IsAnimating(), c.bAnimates);
         if (!c.bAnimates)
             EXPECT_TRUE(scene.view.GetViewDefinition()->GetCamera().IsEqual(to));
-        EXPECT_EQ(scene.view.m_invalidations, 0);
+        // An immediate move leaves the redraw to its caller; an animation's first step sets its frame
+        // delay, which asks for the frame.
+        EXPECT_EQ(scene.view.m_invalidations, c.bAnimates ? 1 : 0);
         scene.view.SetAnimation(nullptr);
     }
 }

@@ -8,7 +8,10 @@
 #include <string>
 
 #include "common/geometry/point3d.h"
+#include "common/model/Variant.h"
 #include "model/component.h"
+#include "model/kvrstyle.h"
+#include "model/kvrstylemanager.h"
 #include "model/constructionpoint.h"
 #include "model/layer.h"
 #include "model/layermanager.h"
@@ -536,6 +539,29 @@ public:
 
     std::vector<std::string> m_names;
 };
+
+TEST_F(ViewPageTest, ApplyStyleRefreshesTheDisplaySettingsFromTheStyle)
+{
+    auto* pStyle = new CKvrStyle;
+    pStyle->GetStyle().SetItem(1007, tavrel::Variant(3));
+    auto* pPage = new CViewPage(u"Scene", u"", kPageRenderingOptions);
+    m_pModel->GetPages()->InsertPage(pPage, -1);
+    pPage->UpdateFromModel(m_pModel, nullptr, nullptr, 0xfff, false);
+    ASSERT_NE(pPage->GetRenderingOptions(), nullptr);
+    pPage->SetStyle(pStyle);
+    pPage->GetRenderingOptions()->SetSilhouetteWidth(1);
+    // Without the display part nothing is refreshed.
+    pPage->SetFlags(kPageRenderingOptions, false);
+    pPage->ApplyStyle();
+    EXPECT_EQ(pPage->GetRenderingOptions()->GetSilhouetteWidth(), 1);
+    pPage->SetFlags(kPageRenderingOptions, true);
+    pPage->ApplyStyle();
+    EXPECT_EQ(pPage->GetRenderingOptions()->GetSilhouetteWidth(), 3);
+    // The style stays the scene's.
+    EXPECT_EQ(pPage->GetStyle(), pStyle);
+    pPage->SetStyle(nullptr);
+    pStyle->Erase();
+}
 
 } // namespace
 

@@ -1,0 +1,398 @@
+// The view's camera commands on the box scene: where each command puts the camera, what the camera
+// history records, and where the model then appears on screen.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "baseapp/autopananimation.h"
+#include "baseapp/viewanalysers.h"
+#include "baseapp/viewinfo.h"
+#include "model/face.h"
+#include "model/korvantamodel.h"
+#include "model/renderingoptions.h"
+#include "model/selectionset.h"
+#include "model/sketchcs.h"
+#include "model/undomanager.h"
+#include "platform/clock.h"
+#include "tests/support/boxscene.h"
+
+using namespace tavrel::geometry;
+using kvtest::BoxScene;
+
+namespace
+{
+
+class SketchViewNavTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        KV_REQUIRE_BOX_SCENE(scene);
+        scene.view.ResetCameraHistory();
+    }
+
+    const CCamera& Camera() { return scene.view.GetViewDefinition()->GetCamera(); }
+    int Records() { return scene.view.GetDelegate()->GetHistory().GetCount(); }
+    // The window point of a model point, unrounded (y from the top).
+    CPoint3d Screen(const CPoint3d& p)
+    {
+        CPoint3d s;
+        scene.view.ModelToScreen(p, &s);
+        return s;
+    }
+    // The screen rectangle of the box's corners.
+    void BoxOnScreen(double& x0, double& y0, double& x1, double& y1)
+    {
+        x0 = y0 = 1e30;
+        x1 = y1 = -1e30;
+        const CBoundingBox3d box = BoxScene::BoxBounds();
+        for (int i = 0; i < 8; ++i)
+        {
+            const CPoint3d s = Screen(box.GetCorner(i));
+            x0 = std::min(x0, s.m_x);
+            y0 = std::min(y0, s.m_y);
+            x1 = std::max(x1, s.m_x);
+            y1 = std::max(y1, s.m_y);
+        }
+    }
+    void ExpectDirection(const CVector3d& expected)
+    {
+        const CUnitVector3d d = Camera().GetDirection();
+        const CUnitVector3d e(expected);
+        EXPECT_NEAR(d.m_x, e.m_x, 1e-9);
+        EXPECT_NEAR(d.m_y, e.m_y, 1e-9);
+        EXPECT_NEAR(d.m_z, e.m_z, 1e-9);
+    }
+
+    CUndoSuspend m_suspend{true};
+    platform::VirtualClockScope m_clock;
+    BoxScene scene;
+};
+
+TEST_F(SketchViewNavTest, StandardViewsLookAtTheCentreFromTheSameDistance)
+{
+    struct Case
+    {
+        const char* name;
+        void (CSketchView::*command)();
+        CVector3d direction;
+        CVector3d up;
+    };
+    const Case cases[] = {
+        {"top", &CSketchView::ViewTop, CVector3d(0, 0, -1), CVector3d(0, 1, 0)},
+        {"bottom", &CSketchView::ViewBottom, CVector3d(0, 0, 1), CVector3d(0, 1, 0)},
+        {"front", &CSketchView::ViewFront, CVector3d(0, 1, 0), CVector3d(0, 0, 1)},
+        {"back", &CSketchView::ViewBack, CVector3d(0, -1, 0), CVector3d(0, 0, 1)},
+        {"left", &CSketchView::ViewLeft, CVector3d(1, 0, 0), CVector3d(0, 0, 1)},
+        {"right", &CSketchView::ViewRight, CVector3d(-1, 0, 0), CVector3d(0, 0, 1)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        scene.LookFromFront();
+        scene.view.ResetCameraHistory();
+        const CPoint3d center = CViewCenterFinder(&scene.view).GetCenterPoint();
+        const double distance = Camera().GetEye().Distance(center);
+        const int invalidations = scene.view.m_invalidations;
+        (scene.view.*c.command)();
+        ExpectDirection(c.direction);
+        EXPECT_TRUE(Camera().GetUp().IsSameDirection(CUnitVector3d(c.up)));
+        EXPECT_TRUE(Camera().GetTarget() == center);
+        EXPECT_NEAR(Camera().GetEye().Distance(center), distance, 1e-9);
+        EXPECT_EQ(Records(), 1);
+        EXPECT_EQ(scene.view.m_invalidations, invalidations + 1);
+        // The model keeps the camera for its file.
+        EXPECT_TRUE(scene.m_pModel->GetCamera().GetEye() == Camera().GetEye());
+    }
+}
+
+TEST_F(SketchViewNavTest, TopViewWhenAlreadyThereChangesAndRecordsNothing)
+{
+    scene.view.LookAt(CPoint3d(1, 1, 20), CPoint3d(1, 1, 1), CVector3d(0, 1, 0), 35.0);
+    const CPoint3d eye = Camera().GetEye();
+    const int invalidations = scene.view.m_invalidations;
+    scene.view.ViewTop();
+    EXPECT_TRUE(Camera().GetEye() == eye);
+    EXPECT_EQ(Records(), 0);
+    EXPECT_EQ(scene.view.m_invalidations, invalidations);
+}
+
+TEST_F(SketchViewNavTest, IsoPicksTheNearestDiagonalFlatterInPerspective)
+{
+    struct Case
+    {
+        CVector3d from;
+        bool bPerspective;
+        CVector3d expected;
+    };
+    const Case cases[] = {
+        {CVector3d(1, 1, -1), true, CVector3d(2, 2, -1)},
+        {CVector3d(1, 1, -1), false, CVector3d(1, 1, -1)},
+        {CVector3d(-1, 0.9, -0.2), false, CVector3d(-1, 1, -1)},
+        {CVector3d(0.3, -1, 0.8), true, CVector3d(2, -2, 1)},
+        // Front view: all four lower diagonals tie; the first tried wins.
+        {CVector3d(0, 1, 0), false, CVector3d(-1, 1, -1)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.from.m_x << " " << c.from.m_y << " " << c.from.m_z);
+        const CPoint3d target(1, 1, 1);
+        scene.view.LookAt(target - c.from * 10.0, target, CVector3d(0, 0, 1), 35.0);
+        scene.view.GetViewDefinition()->SetPerspective(c.bPerspective);
+        scene.view.ViewIso();
+        ExpectDirection(c.expected);
+        EXPECT_GT(Camera().GetUp().m_z, 0.0);
+    }
+}
+
+TEST_F(SketchViewNavTest, ZoomByFactorLimitsTheFieldOfView)
+{
+    struct Case
+    {
+        double fov;
+        double factor;
+        bool bChanged;
+        double expected;
+    };
+    const Case cases[] = {{100, 0.5, true, 120}, {35, 1.0, true, 70}, {10, -0.95, true, 1},
+                          {120, 0.5, false, 120}, {35, 0.0, false, 35}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.fov << " x " << c.factor);
+        scene.view.GetViewDefinition()->SetFOV(c.fov);
+        EXPECT_EQ(scene.view.ZoomByFactor(c.factor), c.bChanged);
+        EXPECT_NEAR(Camera().GetFOV(), c.expected, 1e-9);
+    }
+    // A parallel camera grows its view height instead.
+    scene.view.GetViewDefinition()->SetPerspective(false);
+    const double height = scene.view.GetViewDefinition()->GetParallelHeight();
+    EXPECT_TRUE(scene.view.ZoomByFactor(0.5));
+    EXPECT_NEAR(scene.view.GetViewDefinition()->GetParallelHeight(), height * 1.5, 1e-9);
+    EXPECT_EQ(Records(), 0);
+}
+
+TEST_F(SketchViewNavTest, ZoomWindowRoundTheBoxFitsIt)
+{
+    for (const bool bPerspective : {true, false})
+    {
+        SCOPED_TRACE(bPerspective ? "perspective" : "parallel");
+        scene.LookFromFront();
+        scene.view.GetViewDefinition()->SetPerspective(bPerspective);
+        scene.view.Refresh(0, true);
+        double x0, y0, x1, y1;
+        BoxOnScreen(x0, y0, x1, y1);
+        ASSERT_LT(x1 - x0, 0.5 * kvtest::BoxSceneView::kWidth);
+        scene.view.ZoomWindow(POINT{static_cast<int>(x0), static_cast<int>(y0)},
+                              POINT{static_cast<int>(std::ceil(x1)), static_cast<int>(std::ceil(y1))});
+        BoxOnScreen(x0, y0, x1, y1);
+        // Inside the viewport and filling it in the limiting direction (the front corners of a
+        // perspective box lie nearer than the depth the window measured: a little more room).
+        const double w = kvtest::BoxSceneView::kWidth, h = kvtest::BoxSceneView::kHeight;
+        const double fill = std::max((x1 - x0) / w, (y1 - y0) / h);
+        EXPECT_GT(fill, bPerspective ? 0.85 : 0.97);
+        EXPECT_LT(fill, 1.25);
+        EXPECT_NEAR((x0 + x1) / 2, w / 2, 0.1 * w);
+        EXPECT_NEAR((y0 + y1) / 2, h / 2, 0.1 * h);
+    }
+    // A rectangle without area does nothing.
+    const CPoint3d eye = Camera().GetEye();
+    scene.view.ZoomWindow(POINT{10, 10}, POINT{10, 100});
+    EXPECT_TRUE(Camera().GetEye() == eye);
+}
+
+TEST_F(SketchViewNavTest, CenterOnPointCentresTheClickedPoint)
+{
+    scene.view.Refresh(0, true);
+    const CPoint3d clicked(0.5, 0, 1.5);
+    const CPoint3d before = Screen(clicked);
+    scene.view.CenterOnPoint(POINT{static_cast<int>(before.m_x), static_cast<int>(before.m_y)});
+    const CPoint3d after = Screen(clicked);
+    EXPECT_NEAR(after.m_x, kvtest::BoxSceneView::kWidth / 2, 1.5);
+    EXPECT_NEAR(after.m_y, kvtest::BoxSceneView::kHeight / 2, 1.5);
+    EXPECT_EQ(Records(), 1);
+    // The up vector and the view direction stay.
+    ExpectDirection(CVector3d(0, 16, -4.5));
+}
+
+TEST_F(SketchViewNavTest, WheelZoomsTenPercentKeepingThePointUnderTheCursor)
+{
+    scene.view.Refresh(0, true);
+    const CPoint3d point = BoxScene::FrontCentroid();
+    const CPoint3d s = Screen(point);
+    const POINT p{static_cast<int>(s.m_x), static_cast<int>(s.m_y)};
+    const CPoint3d under = scene.view.PickPointUnderPixel(p);
+    const double depth = (under - Camera().GetEye()).Dot(CVector3d(Camera().GetDirection()));
+    const CPoint3d eye = Camera().GetEye();
+    scene.view.OnMouseWheel(1.0, p);
+    // Wheel style 0 turns the step round: a step forward moves a tenth of the depth toward the point.
+    EXPECT_NEAR(eye.Distance(Camera().GetEye()), 0.1 * depth, 1e-6);
+    EXPECT_LT(Camera().GetEye().Distance(under), eye.Distance(under));
+    const CPoint3d after = Screen(under);
+    EXPECT_NEAR(after.m_x, p.x, 0.5);
+    EXPECT_NEAR(after.m_y, p.y, 0.5);
+    // A second step soon after joins the same history step.
+    m_clock.clock().advance(1.5);
+    scene.view.OnMouseWheel(1.0, p);
+    EXPECT_EQ(Records(), 1);
+}
+
+TEST_F(SketchViewNavTest, ParallelKeepsTheCentreItsSizeAndTogglesBack)
+{
+    const CPoint3d center = CViewCenterFinder(&scene.view).GetCenterPoint();
+    const double fov = Camera().GetFOV();
+    const double distance = Camera().GetEye().Distance(center);
+    scene.view.SetParallelProjection();
+    EXPECT_FALSE(scene.view.IsPerspective());
+    EXPECT_NEAR(Camera().GetTargetDistance(), distance, 1e-9);
+    EXPECT_NEAR(scene.view.GetViewDefinition()->GetParallelHeight(),
+                2.0 * std::tan(fov / 2.0 * M_PI / 180.0) * distance, 1e-6);
+    EXPECT_EQ(Records(), 1);
+    scene.view.SetParallelProjection();
+    EXPECT_TRUE(scene.view.IsPerspective());
+    scene.view.SetPerspective();
+    EXPECT_FALSE(scene.view.IsPerspective());
+    EXPECT_EQ(Records(), 3);
+    // Asking for the projection in force records nothing.
+    scene.view.ChangeProjection(false);
+    EXPECT_EQ(Records(), 3);
+}
+
+TEST_F(SketchViewNavTest, ZoomExtentsBringsEverythingIntoView)
+{
+    scene.view.LookAt(CPoint3d(200, -400, 90), CPoint3d(200, 0, 0), CVector3d(0, 0, 1), 35.0);
+    scene.view.ZoomExtents(nullptr);
+    double x0, y0, x1, y1;
+    BoxOnScreen(x0, y0, x1, y1);
+    EXPECT_GE(x0, 0.0);
+    EXPECT_GE(y0, 0.0);
+    EXPECT_LE(x1, kvtest::BoxSceneView::kWidth);
+    EXPECT_LE(y1, kvtest::BoxSceneView::kHeight);
+    // The holed square reaches x = 8, the instance x = -2: the box is a small part of the picture.
+    EXPECT_GT(x1 - x0, 10.0);
+    EXPECT_EQ(Records(), 1);
+    EXPECT_EQ(scene.view.GetSelectionDisplayMode(), 0);
+}
+
+TEST_F(SketchViewNavTest, ZoomExtentsOfA2dViewFitsThePictureWithAMargin)
+{
+    scene.view.GetViewDefinition()->Set2d(true, 3.0, 0.4, -0.2);
+    scene.view.ZoomExtents(nullptr);
+    ASSERT_TRUE(Camera().Is2d());
+    // Everything drawn: the box, the holed square and the small instance.
+    double x0 = 1e30, y0 = 1e30, x1 = -1e30, y1 = -1e30;
+    for (const CPoint3d& p : {CPoint3d(0, 0, 0), CPoint3d(2, 2, 2), CPoint3d(0, 2, 2), CPoint3d(2, 0, 0),
+                              CPoint3d(0, 0, 2), CPoint3d(2, 2, 0), CPoint3d(8, 0, 0), CPoint3d(8, 0, 4),
+                              CPoint3d(4, 0, 4), CPoint3d(-2, 0, 0), CPoint3d(-1.5, 0.5, 0.5)})
+    {
+        const CPoint3d s = Screen(p);
+        x0 = std::min(x0, s.m_x);
+        y0 = std::min(y0, s.m_y);
+        x1 = std::max(x1, s.m_x);
+        y1 = std::max(y1, s.m_y);
+    }
+    const double w = kvtest::BoxSceneView::kWidth, h = kvtest::BoxSceneView::kHeight;
+    EXPECT_NEAR(std::max((x1 - x0) / w, (y1 - y0) / h), 1 / 1.05, 0.03);
+    EXPECT_NEAR((x0 + x1) / 2, w / 2, 2.0);
+    EXPECT_NEAR((y0 + y1) / 2, h / 2, 2.0);
+    EXPECT_EQ(Records(), 1);
+}
+
+TEST_F(SketchViewNavTest, AlignWithAFaceLooksAtItHeadOnWithoutHistory)
+{
+    CFace* pTop = scene.m_boxFaces[5];
+    CSelectionSet& selection = scene.m_pModel->GetSelectionSet();
+    selection.Add(pTop, true);
+    selection.Add(scene.m_boxFaces[0], true);
+    const CPoint3d eye = Camera().GetEye();
+    scene.view.AlignViewWithFace();
+    EXPECT_TRUE(Camera().GetEye() == eye) << "two faces selected";
+    selection.Remove(scene.m_boxFaces[0], true);
+    const double distance = eye.Distance(CPoint3d(1, 1, 2));
+    scene.view.AlignViewWithFace();
+    ExpectDirection(CVector3d(0, 0, -1));
+    EXPECT_TRUE(Camera().GetTarget() == CPoint3d(1, 1, 2));
+    EXPECT_NEAR(Camera().GetEye().Distance(CPoint3d(1, 1, 2)), distance, 1e-9);
+    EXPECT_TRUE(Camera().GetUp().IsSameDirection(CUnitVector3d(0, 1, 0)));
+    // From below, the bottom face's normal is turned toward the viewer.
+    scene.view.LookAt(CPoint3d(1, -5, -6), CPoint3d(1, 1, 0), CVector3d(0, 0, 1), 35.0);
+    scene.view.LookAtFace(scene.m_boxFaces[4]);
+    ExpectDirection(CVector3d(0, 0, 1));
+    EXPECT_EQ(Records(), 0);
+}
+
+TEST_F(SketchViewNavTest, AlignWithTheAxesLooksDownTheirZ)
+{
+    const double distance = Camera().GetTargetDistance();
+    scene.view.AlignViewWithAxes();
+    CSketchCS* pAxes = scene.m_pModel->GetActiveSketchCS();
+    ASSERT_NE(pAxes, nullptr);
+    EXPECT_TRUE(Camera().GetTarget() == pAxes->GetOrigin());
+    ExpectDirection(CVector3d(pAxes->GetAxis(2)) * -1.0);
+    EXPECT_NEAR(Camera().GetTargetDistance(), distance, 1e-9);
+    EXPECT_EQ(Records(), 0);
+}
+
+TEST_F(SketchViewNavTest, RenderModeChangesOnlyWhenDifferent)
+{
+    CRenderingOptions* pOptions = scene.view.GetRenderingOptions();
+    ASSERT_NE(pOptions, nullptr);
+    const int mode = pOptions->GetRenderMode();
+    int invalidations = scene.view.m_invalidations;
+    scene.view.SetRenderMode(mode);
+    EXPECT_EQ(scene.view.m_invalidations, invalidations);
+    scene.view.SetRenderMode(mode == 1 ? 2 : 1);
+    EXPECT_NE(pOptions->GetRenderMode(), mode);
+    EXPECT_EQ(scene.view.m_invalidations, invalidations + 1);
+}
+
+TEST_F(SketchViewNavTest, AutopanStartsWithinTwoPixelsOfTheBorder)
+{
+    const int w = kvtest::BoxSceneView::kWidth, h = kvtest::BoxSceneView::kHeight;
+    struct Case
+    {
+        int x, y;
+        bool bPans;
+        CVector3d direction;
+    };
+    const Case cases[] = {
+        {1, h / 2, true, CVector3d(-1, 0, 0)},  {2, h / 2, false, CVector3d()},
+        {w - 1, h / 2, true, CVector3d(1, 0, 0)}, {w - 2, h / 2, false, CVector3d()},
+        {w / 2, 0, true, CVector3d(0, 1, 0)},     {w / 2, h - 1, true, CVector3d(0, -1, 0)},
+        {0, h, true, CVector3d(-1, -1, 0)},       {w / 2, h / 2, false, CVector3d()},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+        const CPoint3d eye = Camera().GetEye();
+        EXPECT_EQ(scene.view.UpdateAutopan(c.x, c.y), c.bPans);
+        CAutopanAnimation* pAutopan = scene.view.GetAutopan();
+        EXPECT_EQ(pAutopan != nullptr, c.bPans);
+        if (pAutopan == nullptr)
+            continue;
+        EXPECT_EQ(scene.view.GetCurrentAnimationObject(), pAutopan);
+        EXPECT_TRUE(pAutopan->GetDirection() == c.direction);
+        EXPECT_FALSE(Camera().GetEye() == eye) << "the first step pans at once";
+        scene.view.StopAutopan();
+        EXPECT_EQ(scene.view.GetCurrentAnimationObject(), nullptr);
+    }
+    // A running pan keeps its first direction; leaving the border, disabling or another animation ends it.
+    ASSERT_TRUE(scene.view.UpdateAutopan(1, h / 2));
+    EXPECT_TRUE(scene.view.UpdateAutopan(0, 0));
+    EXPECT_TRUE(scene.view.GetAutopan()->GetDirection() == CVector3d(-1, 0, 0));
+    EXPECT_FALSE(scene.view.UpdateAutopan(w / 2, h / 2));
+    EXPECT_EQ(scene.view.GetAutopan(), nullptr);
+    ASSERT_TRUE(scene.view.UpdateAutopan(1, h / 2));
+    EXPECT_TRUE(scene.view.EnableAutopan(false));
+    EXPECT_FALSE(scene.view.UpdateAutopan(1, h / 2));
+    EXPECT_EQ(scene.view.GetCurrentAnimationObject(), nullptr);
+    scene.view.EnableAutopan(true);
+    ASSERT_TRUE(scene.view.UpdateAutopan(1, h / 2));
+    scene.view.AnimateToCamera(Camera(), 1.0);
+    EXPECT_EQ(scene.view.GetAutopan(), nullptr);
+    EXPECT_TRUE(scene.view.UpdateAutopan(1, h / 2));
+    scene.view.SetAnimation(nullptr);
+}
+
+} // namespace
