@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "baseapp/interfaces/ianimation.h"
+#include "baseapp/itembuffer.h"
 #include "baseapp/levelofdetailhelper.h"
 #include "baseapp/preferences.h"
 #include "baseapp/viewinfo.h"
@@ -114,6 +115,9 @@ CSketchView::~CSketchView()
         m_pAnimation = nullptr;
     }
     DeleteFont();
+    // item buffer: its render view holds a reference on the model and a context of its own.
+    delete m_pItemBuffer;
+    m_pItemBuffer = nullptr;
     SetModel(nullptr);
     delete m_pDelegate;
     m_pDelegate = nullptr;
@@ -1344,30 +1348,6 @@ void CSketchView::SetDrawSilhouettes(bool bDraw)
 // these answer as a view without them would: nothing drawn, nothing faded, nothing held.
 
 
-bool CSketchView::AreEdgesDrawn()
-{
-    return true;
-}
-
-bool CSketchView::UseStrokeEdges()
-{
-    return false;
-}
-
-void CSketchView::DrawStrokeEdge(const std::vector<CVertex*>& vertices, bool emphasis) {}
-
-CColor CSketchView::GetNextItemBufferColor()
-{
-    return CColor();
-}
-
-bool CSketchView::NeedsItemBuffer()
-{
-    return false;
-}
-
-void CSketchView::PrepareItemBuffer() {}
-
 void CSketchView::GetStoredViewportSize(int& width, int& height)
 {
     int viewport[4];
@@ -1395,17 +1375,4 @@ bool CSketchView::EnableAutopan(bool bEnable)
     const bool bPrevious = m_bAutopanEnabled;
     m_bAutopanEnabled = bEnable;
     return bPrevious;
-}
-
-void CSketchView::RenderToDib(int size) {}
-
-bool CSketchView::RenderToImage(const unsigned short* path, int width, int height, int mode, int jpegQuality,
-                                bool bThickLines, bool bSupersample)
-{
-    return false;
-}
-
-bool CSketchView::RenderImage(const unsigned short* path, int jpegQuality)
-{
-    return false;
 }
