@@ -242,6 +242,10 @@ void CSketchView::InitializeGLState()
 
 void CSketchView::ResetOpenGL()
 {
+    // off-screen rendering: the model's textures (the style's stroke textures among them) belong to
+    // the context being replaced and are made again on demand.
+    if (m_pModel != nullptr)
+        m_pModel->ReleaseGLResources();
     // The cached text image belongs to the context being replaced.
     m_textCache.Clear();
     CNotificationCenter::GetInstance()->PostNotification("ResetOpenGLNotification", this);
