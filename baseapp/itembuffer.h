@@ -41,7 +41,7 @@ public:
     const unsigned char* GetPixels() const { return m_pPixels; }
     CRenderItemBufferView* GetRenderView() const { return m_pRenderView; }
 
-private:
+protected:
     unsigned char* m_pPixels;
     unsigned m_capacity;
     CRenderItemBufferView* m_pRenderView;
