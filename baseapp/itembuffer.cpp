@@ -49,7 +49,8 @@ void CItemBuffer::UpdateSize()
     if (m_scale != 1.0)
     {
         const double maxSize = Preferences::GetItemBufferMaxSize();
-        const double ratio = pDefinition->GetAspectRatio() >= 1.0 ? maxSize / viewport[2] : maxSize / viewport[3];
+        const double ratio =
+            pDefinition->GetAspectRatio() >= 1.0 ? maxSize / viewport[2] : maxSize / viewport[3];
         if (ratio < m_scale)
             m_scale = ratio;
     }
@@ -89,7 +90,8 @@ bool CItemBuffer::HasColorNear(const CPoint2d& point, CColor identity) const
     for (int column = ix - pad; column <= ix + pad; ++column)
         for (int r = row - pad; r <= row + pad; ++r)
         {
-            const unsigned char* p = m_pPixels + (static_cast<size_t>(column) + static_cast<size_t>(m_width) * r) * 4;
+            const unsigned char* p =
+                m_pPixels + (static_cast<size_t>(column) + static_cast<size_t>(m_width) * r) * 4;
             if (p[0] == identity.GetRed() && p[1] == identity.GetGreen() && p[2] == identity.GetBlue())
                 return true;
         }

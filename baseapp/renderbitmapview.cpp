@@ -265,7 +265,8 @@ int CRenderBitmapView::RenderToBitmap(int width, int height, int bytesPerPixel, 
             m_viewDefinition.GetFrustum(m_storedFrustum[0], m_storedFrustum[1], m_storedFrustum[2],
                                         m_storedFrustum[3]);
         }
-        bOk = m_tileRenderer->Render(bytesPerPixel, rowBytes, buffer, mode, format, type, GL_BACK, option != 0);
+        bOk =
+            m_tileRenderer->Render(bytesPerPixel, rowBytes, buffer, mode, format, type, GL_BACK, option != 0);
         EndRender(bLineScaleSet, savedLineScale, bPixelScaleSet, savedPixelScale);
     }
     return bOk ? 0 : kRenderFailed;

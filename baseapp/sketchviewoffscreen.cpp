@@ -62,7 +62,8 @@ void CSketchView::RenderToDib(int size)
 
     for (int which = 0; which < 2; ++which)
     {
-        const int renderWidth = kThumbnailOversampling * width, renderHeight = kThumbnailOversampling * height;
+        const int renderWidth = kThumbnailOversampling * width,
+                  renderHeight = kThumbnailOversampling * height;
         CDib* pThumbnail = nullptr;
         std::vector<unsigned char> buffer;
         if (FitsInt(renderWidth, renderHeight, 4))
@@ -123,7 +124,8 @@ bool CSketchView::RenderToImage(const unsigned short* path, int width, int heigh
         return false;
 
     ImageRep image;
-    image.Create(renderWidth, renderHeight, bAlpha ? ImageRep::kFormatRGBA : ImageRep::kFormatRGB, 0, nullptr);
+    image.Create(renderWidth, renderHeight, bAlpha ? ImageRep::kFormatRGBA : ImageRep::kFormatRGB, 0,
+                 nullptr);
     if (!image.IsValid() || image.GetBits() == nullptr)
         return false;
     {

@@ -73,7 +73,8 @@ bool CSketchView::AreEdgesDrawn()
 bool CSketchView::UseStrokeEdges()
 {
     CRenderingOptions* pOptions = GetRenderingOptions();
-    return pOptions != nullptr && pOptions->GetEdgeType() == 1 && (GetLevelOfDetail() & LOD_EDGE_EFFECTS) != 0;
+    return pOptions != nullptr && pOptions->GetEdgeType() == 1 &&
+           (GetLevelOfDetail() & LOD_EDGE_EFFECTS) != 0;
 }
 
 bool CSketchView::NeedsItemBuffer()
@@ -128,7 +129,8 @@ void CSketchView::DrawStrokeEdge(const std::vector<CVertex*>& vertices, bool emp
         return;
     }
     // The identity the caller just took; none once the identities ran out.
-    const CColor identity = m_nextItemColor != 0 ? CColor(static_cast<uint32_t>(m_nextItemColor - 1)) : CColor();
+    const CColor identity =
+        m_nextItemColor != 0 ? CColor(static_cast<uint32_t>(m_nextItemColor - 1)) : CColor();
     const size_t n = vertices.size();
     if (n < 2)
         return;
@@ -149,9 +151,8 @@ void CSketchView::DrawStrokeEdge(const std::vector<CVertex*>& vertices, bool emp
 
     int viewWidth = 0, viewHeight = 0;
     GetStoredViewportSize(viewWidth, viewHeight);
-    const double diagonal =
-        std::sqrt(static_cast<double>(static_cast<long long>(viewWidth) * viewWidth +
-                                      static_cast<long long>(viewHeight) * viewHeight));
+    const double diagonal = std::sqrt(static_cast<double>(static_cast<long long>(viewWidth) * viewWidth +
+                                                          static_cast<long long>(viewHeight) * viewHeight));
     const double minLength = diagonal * pStroke->GetDropoutLength();
     const double fullLength = minLength * pStroke->GetFadeFactor();
     // A spacing below one pixel from the preferences would never end a segment's sampling.
@@ -209,8 +210,10 @@ void CSketchView::DrawStrokeEdge(const std::vector<CVertex*>& vertices, bool emp
         if (length < minLength && n == 2)
             return;
         const double fadeA = vertexFades[k - 1], fadeB = vertexFades[k];
-        auto pointAt = [&](double t) { return CPoint3d(a.m_x + t * (b.m_x - a.m_x), a.m_y + t * (b.m_y - a.m_y),
-                                                       a.m_z + t * (b.m_z - a.m_z)); };
+        auto pointAt = [&](double t) {
+            return CPoint3d(a.m_x + t * (b.m_x - a.m_x), a.m_y + t * (b.m_y - a.m_y),
+                            a.m_z + t * (b.m_z - a.m_z));
+        };
         auto fadeAt = [&](double t) { return fadeA + t * (fadeB - fadeA); };
         // Beyond any screen the sample count would not fit an int.
         const int samples = static_cast<int>(std::min(length / spacing + 1.0, 1.0e7));
@@ -220,8 +223,9 @@ void CSketchView::DrawStrokeEdge(const std::vector<CVertex*>& vertices, bool emp
             {
                 const double t = (static_cast<float>(j) + 0.5f) / static_cast<float>(samples);
                 const CPoint3d q = pointAt(t);
-                const bool bVisible = m_pItemBuffer != nullptr &&
-                                      m_pItemBuffer->HasColorNear(ScreenToDevice(CPoint2d(q.m_x, q.m_y)), identity);
+                const bool bVisible =
+                    m_pItemBuffer != nullptr &&
+                    m_pItemBuffer->HasColorNear(ScreenToDevice(CPoint2d(q.m_x, q.m_y)), identity);
                 if (bVisible && !bOpen)
                 {
                     bOpen = true;
@@ -300,7 +304,8 @@ void CSketchView::DrawStrokeSegments(double minLength, double fullLength, std::v
     std::vector<CPoint2d> joints(m);
     for (size_t k = 1; k + 1 < m; ++k)
     {
-        const double x = directions[k].X() + directions[k + 1].X(), y = directions[k].Y() + directions[k + 1].Y();
+        const double x = directions[k].X() + directions[k + 1].X(),
+                     y = directions[k].Y() + directions[k + 1].Y();
         const double length = std::hypot(x, y);
         joints[k] = length > 0.0 ? CPoint2d(x / length, y / length) : directions[k];
     }

@@ -32,24 +32,37 @@ int PixelBytes(GLenum format, GLenum type)
     case GL_ALPHA:
     case GL_LUMINANCE:
     case GL_DEPTH_COMPONENT:
-    case GL_STENCIL_INDEX: components = 1; break;
-    case GL_LUMINANCE_ALPHA: components = 2; break;
+    case GL_STENCIL_INDEX:
+        components = 1;
+        break;
+    case GL_LUMINANCE_ALPHA:
+        components = 2;
+        break;
     case GL_RGB:
-    case GL_BGR: components = 3; break;
+    case GL_BGR:
+        components = 3;
+        break;
     case GL_RGBA:
-    case GL_BGRA: components = 4; break;
-    default: return 0;
+    case GL_BGRA:
+        components = 4;
+        break;
+    default:
+        return 0;
     }
     switch (type)
     {
     case GL_UNSIGNED_BYTE:
-    case GL_BYTE: return components;
+    case GL_BYTE:
+        return components;
     case GL_UNSIGNED_SHORT:
-    case GL_SHORT: return components * 2;
+    case GL_SHORT:
+        return components * 2;
     case GL_UNSIGNED_INT:
     case GL_INT:
-    case GL_FLOAT: return components * 4;
-    default: return 0;
+    case GL_FLOAT:
+        return components * 4;
+    default:
+        return 0;
     }
 }
 
@@ -82,8 +95,8 @@ bool OutOfMemoryPending()
 CTileRenderer::CTileRenderer(ISketchView* pView, int width, int height, int maxTileWidth, int maxTileHeight,
                              bool useMargin)
     : m_pView(pView), m_width(width), m_height(height), m_column(0), m_row(0), m_numColumns(0), m_numRows(0),
-      m_tileWidth(0), m_tileHeight(0), m_stepWidth(0), m_stepHeight(0), m_margin(0), m_pFile(nullptr), m_dpi(72),
-      m_bValid(false)
+      m_tileWidth(0), m_tileHeight(0), m_stepWidth(0), m_stepHeight(0), m_margin(0), m_pFile(nullptr),
+      m_dpi(72), m_bValid(false)
 {
     if (maxTileWidth == 0 && maxTileHeight == 0)
     {
@@ -273,9 +286,8 @@ bool CTileRenderer::Render(int bytesPerPixel, int rowBytes, void* buffer, int re
                               : static_cast<long>(m_row) * m_stepHeight;
             for (int k = 0; k < innerH; ++k)
             {
-                unsigned char* pDest = m_pFile != nullptr
-                                           ? row.data()
-                                           : pBlock + y * rowBytes + x0 * bytesPerPixel;
+                unsigned char* pDest =
+                    m_pFile != nullptr ? row.data() : pBlock + y * rowBytes + x0 * bytesPerPixel;
                 glReadPixels(m_margin, m_margin + innerH - 1 - k, innerW, 1, format, type, pDest);
                 if (format == GL_RGBA && renderMode != 2 && bytesPerPixel == 4 && type == GL_UNSIGNED_BYTE)
                     for (int i = 0; i < innerW; ++i)

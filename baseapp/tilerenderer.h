@@ -34,7 +34,8 @@ public:
 
     // Maximum sizes (0, 0) ask GL_MAX_VIEWPORT_DIMS of the current context. A margin that leaves a
     // tile no inner pixels, or an empty image, makes the renderer invalid: it renders nothing.
-    CTileRenderer(ISketchView* pView, int width, int height, int maxTileWidth, int maxTileHeight, bool useMargin);
+    CTileRenderer(ISketchView* pView, int width, int height, int maxTileWidth, int maxTileHeight,
+                  bool useMargin);
     virtual ~CTileRenderer();
     CTileRenderer(const CTileRenderer&) = delete;
     CTileRenderer& operator=(const CTileRenderer&) = delete;

@@ -89,11 +89,8 @@ TEST(ItemBufferSize, HalfTheViewportAtMost800OnTheLongerSide)
         double scale;
         int width, height;
     } cases[] = {
-        {1000, 600, 0.5, 500, 300},
-        {2000, 1000, 0.4, 800, 400},
-        {600, 1000, 0.5, 300, 500},
-        {1000, 2000, 0.4, 400, 800},
-        {321, 241, 0.5, 160, 120},
+        {1000, 600, 0.5, 500, 300},  {2000, 1000, 0.4, 800, 400}, {600, 1000, 0.5, 300, 500},
+        {1000, 2000, 0.4, 400, 800}, {321, 241, 0.5, 160, 120},
     };
     CounterView view;
     for (const Case& c : cases)
@@ -125,13 +122,11 @@ TEST(ItemBufferQuery, LooksInASquareAroundTheScaledPointCountingRowsFromTheBotto
         double x, y;
         bool bFound;
     } cases[] = {
-        {10.4, 10.4, true},
-        {14.4, 14.4, true},  // column 7, row 13: two away
-        {16.4, 10.4, false}, // column 8: three away
-        {2.4, 10.4, false},  // column 1: the square would leave the buffer
-        {10.4, 36.4, false}, // row 2
-        {-50.0, 10.4, false},
-        {1e300, 1e300, false},
+        {10.4, 10.4, true},   {14.4, 14.4, true}, // column 7, row 13: two away
+        {16.4, 10.4, false},                      // column 8: three away
+        {2.4, 10.4, false},                       // column 1: the square would leave the buffer
+        {10.4, 36.4, false},                      // row 2
+        {-50.0, 10.4, false}, {1e300, 1e300, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(buffer.HasColorNear(CPoint2d(c.x, c.y), identity), c.bFound) << c.x << ", " << c.y;
@@ -182,7 +177,8 @@ TEST(ItemBufferRender, DrawsTheSourceModelAndGivesTheSourceItsContextBack)
     int identities = 0;
     for (unsigned i = 0; i < buffer.GetCapacity(); i += 4)
     {
-        const unsigned value = buffer.GetPixels()[i] | buffer.GetPixels()[i + 1] << 8 | buffer.GetPixels()[i + 2] << 16;
+        const unsigned value =
+            buffer.GetPixels()[i] | buffer.GetPixels()[i + 1] << 8 | buffer.GetPixels()[i + 2] << 16;
         identities += value >= 128 && value < 128 + 64;
     }
     EXPECT_GT(identities, 50);

@@ -13,12 +13,18 @@
 #include <vector>
 
 #include "baseapp/interfaces/activeview.h"
+#include "baseapp/itembuffer.h"
 #include "common/image/imagerep.h"
+#include "common/model/Variant.h"
 #include "graphics/renderengine.h"
 #include "model/dib.h"
 #include "model/glcontextmac.h"
 #include "model/korvantamodel.h"
+#include "model/kvrstyle.h"
+#include "model/kvrstylemanager.h"
+#include "model/npredge.h"
 #include "model/renderingoptions.h"
+#include "model/style.h"
 #include "model/undomanager.h"
 #include "model/viewdefinition.h"
 #include "tests/support/boxscene.h"
@@ -194,6 +200,48 @@ TEST_F(RenderBitmapViewTest, ATiledRenderEqualsTheViewDrawnInOnePiece)
     EXPECT_EQ(tiled[at + 1], kvtest::BoxScene::kFrontColor.GetGreen());
 }
 
+TEST_F(RenderBitmapViewTest, StrokesInTilesHideBehindFacesThroughOneItemBufferForThePicture)
+{
+    constexpr int kWidth = 2000, kHeight = 1500;
+    {
+        CUndoSuspend suspend(true);
+        scene.m_pModel->GetRenderingOptions()->SetEdgeType(1);
+        auto* pEdge = new tavrel::NPREdge;
+        pEdge->SetWidth(3);
+        auto* pStyle = new CKvrStyle;
+        pStyle->GetStyle().SetItem(tavrel::kStyleNPREdge, tavrel::Variant(pEdge));
+        scene.m_pModel->GetStyleManager()->SelectStyle(pStyle, false);
+    }
+    std::vector<unsigned char> pixels(static_cast<size_t>(kWidth) * kHeight * 3);
+    {
+        CRenderBitmapView bitmap(&scene.view, false, 24, 0);
+        ASSERT_EQ(bitmap.RenderToBitmap(kWidth, kHeight, 3, kWidth * 3, 0, GL_RGB, GL_UNSIGNED_BYTE, 0, 72.0,
+                                        pixels.data(), 0, 1.0),
+                  0);
+        // One buffer for the whole picture, at most 800 pixels wide.
+        ASSERT_NE(bitmap.GetItemBuffer(), nullptr);
+        EXPECT_EQ(bitmap.GetItemBuffer()->GetWidth(), 800);
+        EXPECT_EQ(bitmap.GetDrawMode(), kDrawNormal);
+    }
+    auto at = [&](const CPoint3d& point)
+    {
+        const POINT p = Predicted(point, kWidth, kHeight);
+        const unsigned char* pixel = &pixels[(static_cast<size_t>(p.y) * kWidth + p.x) * 3];
+        return CColor(pixel[0], pixel[1], pixel[2], 255);
+    };
+    // The front face's top edge (first tile column) and the holed square's top edge (second
+    // column, whose samples are shifted by the tile's origin) are stroked in dark ink.
+    ASSERT_GT(Predicted(CPoint3d(6.5, 0, 4), kWidth, kHeight).x, 1024);
+    for (const CPoint3d& point : {CPoint3d(1.5, 0, 2), CPoint3d(6.5, 0, 4)})
+    {
+        const CColor ink = at(point);
+        EXPECT_LT(ink.GetRed() + ink.GetGreen() + ink.GetBlue(), 200) << point.m_x;
+    }
+    // The bottom edge at the back lies behind the front face: strokes, drawn without a depth test,
+    // would cover it unless the item buffer hid it.
+    EXPECT_EQ(at(CPoint3d(1.5, 2, 0)), kvtest::BoxScene::kFrontColor);
+}
+
 TEST_F(RenderBitmapViewTest, ModeTwoGivesRGBAWithATransparentBackground)
 {
     for (int mode : {0, 2})
@@ -227,7 +275,10 @@ TEST_F(RenderBitmapViewTest, ImageFilesFollowTheirExtension)
     {
         const char* extension;
         std::string magic;
-    } cases[] = {{"png", "\x89PNG"}, {"jpg", "\xFF\xD8\xFF"}, {"jpeg", "\xFF\xD8\xFF"}, {"tif", "II*"},
+    } cases[] = {{"png", "\x89PNG"},
+                 {"jpg", "\xFF\xD8\xFF"},
+                 {"jpeg", "\xFF\xD8\xFF"},
+                 {"tif", "II*"},
                  {"bmp", "II*"}};
     for (const Case& c : cases)
     {
@@ -279,8 +330,9 @@ TEST_F(RenderBitmapViewTest, ARenderPutsTheViewAsItFoundIt)
         const tavrel::geometry::CPoint2d point(3, 4);
         EXPECT_EQ(bitmap.ScreenToDevice(point).X(), 3);
         // A failing render also puts everything back.
-        EXPECT_EQ(bitmap.RenderToBitmap(0, 200, 3, 900, 0, GL_RGB, GL_UNSIGNED_BYTE, 0, 72.0, nullptr, 0, 1.0),
-                  CRenderBitmapView::kRenderFailed);
+        EXPECT_EQ(
+            bitmap.RenderToBitmap(0, 200, 3, 900, 0, GL_RGB, GL_UNSIGNED_BYTE, 0, 72.0, nullptr, 0, 1.0),
+            CRenderBitmapView::kRenderFailed);
         EXPECT_EQ(GetActiveView(), &scene.view);
         EXPECT_EQ(bitmap.GetTileRenderer(), nullptr);
         EXPECT_EQ(bitmap.GetLineWidthScale(), 1.5);
@@ -310,8 +362,8 @@ TEST_F(RenderBitmapViewTest, RenderImageSavesWhatTheWindowShows)
     ASSERT_EQ(image.GetWidth(), kvtest::BoxSceneView::kWidth);
     ASSERT_EQ(image.GetHeight(), kvtest::BoxSceneView::kHeight);
     const POINT p = scene.view.ScreenPoint(kvtest::BoxScene::FrontCentroid());
-    const unsigned char* pixel = image.GetBits() + (static_cast<size_t>(p.y) * image.GetWidth() + p.x) *
-                                                       image.GetBytesPerPixel();
+    const unsigned char* pixel =
+        image.GetBits() + (static_cast<size_t>(p.y) * image.GetWidth() + p.x) * image.GetBytesPerPixel();
     EXPECT_EQ(pixel[0], kvtest::BoxScene::kFrontColor.GetRed());
     EXPECT_EQ(pixel[1], kvtest::BoxScene::kFrontColor.GetGreen());
 }

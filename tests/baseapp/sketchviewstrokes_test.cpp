@@ -165,7 +165,8 @@ protected:
                 const double t = (before + s) / total;
                 if (t > gapFrom && t < gapTo)
                     continue;
-                const double x = a.m_x + (b.m_x - a.m_x) * s / length, y = a.m_y + (b.m_y - a.m_y) * s / length;
+                const double x = a.m_x + (b.m_x - a.m_x) * s / length,
+                             y = a.m_y + (b.m_y - a.m_y) * s / length;
                 pBuffer->Paint(static_cast<int>(x + 0.49), static_cast<int>(y + 0.49), identity);
             }
             before += length;
@@ -188,14 +189,18 @@ protected:
         glFinish();
     }
 
-    static double Length(const CPoint3d& a, const CPoint3d& b) { return std::hypot(b.m_x - a.m_x, b.m_y - a.m_y); }
+    static double Length(const CPoint3d& a, const CPoint3d& b)
+    {
+        return std::hypot(b.m_x - a.m_x, b.m_y - a.m_y);
+    }
 
     // Whether the stroke covers the chain's screen path at the given distance in pixels from the
     // first point (one segment).
     bool InkedAt(const CPoint3d& a, const CPoint3d& b, double pixels)
     {
         const double length = Length(a, b);
-        return view.IsInked(a.m_x + (b.m_x - a.m_x) * pixels / length, a.m_y + (b.m_y - a.m_y) * pixels / length);
+        return view.IsInked(a.m_x + (b.m_x - a.m_x) * pixels / length,
+                            a.m_y + (b.m_y - a.m_y) * pixels / length);
     }
 
     kvtest::BoxScene scene;
@@ -311,7 +316,8 @@ TEST_F(StrokeEdgeTest, AFrameOfStrokesHidesEdgesBehindFacesThroughItsItemBuffer)
 
     // The visible edge is stroked; the hidden one, which strokes would draw over the front face
     // (they are drawn without a depth test), is not.
-    const CColor atFrontTop = scene.view.ReadPixel(static_cast<int>(frontTop.m_x), static_cast<int>(frontTop.m_y));
+    const CColor atFrontTop =
+        scene.view.ReadPixel(static_cast<int>(frontTop.m_x), static_cast<int>(frontTop.m_y));
     EXPECT_LT(atFrontTop.GetRed() + atFrontTop.GetGreen() + atFrontTop.GetBlue(), 200);
     EXPECT_EQ(scene.view.ReadPixel(static_cast<int>(backBottom.m_x), static_cast<int>(backBottom.m_y)),
               kvtest::BoxScene::kFrontColor);

@@ -104,12 +104,13 @@ protected:
         SizeView(width, height);
         std::vector<unsigned char> pixels(static_cast<size_t>(rowBytes) * height, fill);
         CTileRenderer tiles(&scene.view, width, height, 64, 48, true);
-        EXPECT_TRUE(tiles.Render(bytesPerPixel, rowBytes, pixels.data(), renderMode, 0, 0, GL_BACK, bottomUp));
+        EXPECT_TRUE(
+            tiles.Render(bytesPerPixel, rowBytes, pixels.data(), renderMode, 0, 0, GL_BACK, bottomUp));
         return pixels;
     }
 
-    std::vector<unsigned char> RenderToFile(int width, int height, int bytesPerPixel, int rowBytes, bool bottomUp,
-                                            int dpi)
+    std::vector<unsigned char> RenderToFile(int width, int height, int bytesPerPixel, int rowBytes,
+                                            bool bottomUp, int dpi)
     {
         SizeView(width, height);
         const fs::path path = m_dir / "picture.raw";
@@ -139,12 +140,15 @@ TEST_F(TileRendererTest, TilePlans)
         int margin, step, columns, tileWidth, lastTileWidth;
     } cases[] = {
         {"the issue's plan", 5000, 100, 2048, 2048, true, 3, 0, 0, 1.0, true, 3, 2042, 3, 2048, 922},
-        {"an exact multiple of the step", 4084, 100, 2048, 2048, true, 3, 0, 0, 1.0, true, 3, 2042, 2, 2048, 2048},
+        {"an exact multiple of the step", 4084, 100, 2048, 2048, true, 3, 0, 0, 1.0, true, 3, 2042, 2, 2048,
+         2048},
         {"one tile with its margins", 500, 100, 2048, 2048, true, 3, 0, 0, 1.0, true, 3, 500, 1, 506, 506},
         {"no margin asked", 5000, 100, 2048, 2048, false, 3, 0, 0, 1.0, true, 0, 2048, 3, 2048, 904},
         {"4096 is clamped to 2048", 5000, 100, 4096, 4096, false, 0, 0, 0, 1.0, true, 0, 2048, 3, 2048, 904},
-        {"effects off: the scale truncated", 5000, 100, 2048, 2048, true, 0, 0, 0, 2.5, true, 2, 2044, 3, 2048, 916},
-        {"silhouettes 3 at scale 4.17", 5000, 100, 2048, 2048, true, 3, 0, 0, 4.17, true, 12, 2024, 3, 2048, 976},
+        {"effects off: the scale truncated", 5000, 100, 2048, 2048, true, 0, 0, 0, 2.5, true, 2, 2044, 3,
+         2048, 916},
+        {"silhouettes 3 at scale 4.17", 5000, 100, 2048, 2048, true, 3, 0, 0, 4.17, true, 12, 2024, 3, 2048,
+         976},
         {"the widest effect counts", 5000, 100, 2048, 2048, true, 2, 5, 4, 1.0, true, 5, 2038, 3, 2048, 934},
         {"a margin just under half a tile", 5, 5, 20, 20, true, 9, 0, 0, 1.0, true, 9, 2, 3, 20, 19},
         {"a margin of half a tile is refused", 5, 5, 20, 20, true, 10, 0, 0, 1.0, false, 10, 0, 0, 0, 0},
@@ -334,8 +338,8 @@ TEST_F(TileRendererTest, PixelsGoNowhereTheyDoNotFit)
     {
         SCOPED_TRACE(c.what);
         CTileRenderer tiles(&scene.view, 40, 30, 64, 48, true);
-        EXPECT_FALSE(tiles.Render(c.bytesPerPixel, c.rowBytes, c.bBuffer ? pixels.data() : nullptr, 0, c.format,
-                                  GL_UNSIGNED_BYTE, GL_BACK, false));
+        EXPECT_FALSE(tiles.Render(c.bytesPerPixel, c.rowBytes, c.bBuffer ? pixels.data() : nullptr, 0,
+                                  c.format, GL_UNSIGNED_BYTE, GL_BACK, false));
     }
     EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 0xCD), static_cast<long>(pixels.size()));
 
