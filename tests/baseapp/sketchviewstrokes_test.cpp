@@ -183,7 +183,7 @@ protected:
             view.SetColor(CColor(255, 0, 0, 255));
             // The caller has just taken identity 300.
             view.SetCounter(301);
-            view.DrawStrokeEdge(chain, false);
+            view.DrawStrokeEdge(chain, m_bEmphasis);
             tavrel::NPREdgeSettings::EndDraw();
         }
         glFinish();
@@ -206,6 +206,7 @@ protected:
     kvtest::BoxScene scene;
     StrokeView view;
     tavrel::NPREdge* m_pStroke = nullptr;
+    bool m_bEmphasis = false;
 };
 
 TEST_F(StrokeEdgeTest, AChainBehindAFaceDrawsTwoRunsWithHalosAtTheGap)
@@ -247,6 +248,86 @@ TEST_F(StrokeEdgeTest, AFullyVisibleChainIsOneUnbrokenRun)
         for (double s = 1; s < Length(a, b) - 1; s += 1)
             ASSERT_TRUE(InkedAt(a, b, s)) << k << " at " << s;
     }
+}
+
+TEST_F(StrokeEdgeTest, StrokeWidthFollowsTheStyleEmphasisAndTheLineWidthScale)
+{
+    // The chain runs along x, which this camera shows as a horizontal line.
+    const CPoint3d p0(-3, 3, 1), p1(6, 3, 1);
+    const CPoint3d a = Screen(p0), b = Screen(p1);
+    ASSERT_NEAR(a.m_y, b.m_y, 1e-6);
+    struct Case
+    {
+        int width;
+        bool bEmphasis;
+        double lineScale;
+        int thickness;
+    } cases[] = {{8, false, 1.0, 8}, {8, true, 1.0, 10}, {8, false, 2.0, 16}, {4, true, 2.0, 10}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.thickness);
+        m_pStroke->SetWidth(c.width);
+        view.SetLineWidthScale(c.lineScale);
+        m_bEmphasis = c.bEmphasis;
+        DrawChain({p0, p1}, 2.0, 2.0);
+        const double x = (a.m_x + b.m_x) / 2;
+        int inked = 0;
+        for (int dy = -20; dy <= 20; ++dy)
+            inked += view.IsInked(x, a.m_y + dy);
+        EXPECT_NEAR(inked, c.thickness, 1);
+    }
+    view.SetLineWidthScale(1.0);
+}
+
+TEST_F(StrokeEdgeTest, ExtensionsOvershootTheChainsEndsTheFirstByAtMostHalfItsSegment)
+{
+    {
+        CUndoSuspend suspend(true);
+        scene.m_pModel->GetRenderingOptions()->SetExtendLines(true);
+        scene.m_pModel->GetRenderingOptions()->SetLineExtension(10);
+    }
+    struct Case
+    {
+        const char* what;
+        std::vector<CPoint3d> points;
+        double startReach; // how far the stroke reaches back past the first point
+    } cases[] = {
+        {"a long first segment", {{-3, 3, 1}, {6, 3, 1}}, 10.0},
+        {"a first segment of 12 pixels", {{-3, 3, 1}, {-2.4, 3, 1}, {6, 3, 1}}, -1.0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        DrawChain(c.points, 2.0, 2.0);
+        const CPoint3d a = Screen(c.points.front()), second = Screen(c.points[1]),
+                       b = Screen(c.points.back());
+        const double reach = c.startReach > 0 ? c.startReach : Length(a, second) / 2;
+        EXPECT_TRUE(view.IsInked(a.m_x - (reach - 2), a.m_y));
+        EXPECT_FALSE(view.IsInked(a.m_x - (reach + 2), a.m_y));
+        // The last point moves out by the whole extension.
+        EXPECT_TRUE(view.IsInked(b.m_x + 8, b.m_y));
+        EXPECT_FALSE(view.IsInked(b.m_x + 12, b.m_y));
+    }
+}
+
+TEST_F(StrokeEdgeTest, AStrokeBetweenDropoutAndFadeLengthsFadesInProportion)
+{
+    const CPoint3d p0(-3, 3, 1), p1(6, 3, 1);
+    const CPoint3d a = Screen(p0), b = Screen(p1);
+    const double length = Length(a, b);
+    // Dropout 100 pixels of the 400-pixel diagonal, full strength from 200.
+    m_pStroke->SetDropoutLength(0.25);
+    m_pStroke->SetFadeFactor(2.0);
+    DrawChain({p0, p1}, 2.0, 2.0);
+    const double alpha = (length - 100.0) / 100.0;
+    ASSERT_GT(alpha, 0.2);
+    ASSERT_LT(alpha, 0.9);
+    unsigned char rgba[4] = {0, 0, 0, 0};
+    glReadPixels(static_cast<int>((a.m_x + b.m_x) / 2), StrokeView::kHeight - 1 - static_cast<int>(a.m_y), 1,
+                 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    // Red at that alpha over white.
+    EXPECT_EQ(rgba[0], 255);
+    EXPECT_NEAR(rgba[1], 255.0 * (1.0 - alpha), 4.0);
 }
 
 TEST_F(StrokeEdgeTest, NothingIsDrawnWithoutTheIdentityOrBelowTheDropoutLength)
