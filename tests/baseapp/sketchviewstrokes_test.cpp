@@ -330,6 +330,32 @@ TEST_F(StrokeEdgeTest, AStrokeBetweenDropoutAndFadeLengthsFadesInProportion)
     EXPECT_NEAR(rgba[1], 255.0 * (1.0 - alpha), 4.0);
 }
 
+TEST_F(StrokeEdgeTest, WithDepthCueStrokesNarrowWithDistanceFromTheEye)
+{
+    {
+        CUndoSuspend suspend(true);
+        scene.m_pModel->GetRenderingOptions()->SetDrawDepthQue(true);
+    }
+    view.GetViewDefinition()->SetUseForcedNearFar(true, 10.0, 50.0);
+    m_pStroke->SetWidth(8);
+    // Straight away from the eye at (3, -16, 6): the centre column of the picture.
+    const CPoint3d p0(3, -2, 1), p1(3, 30, 1);
+    const CPoint3d eye(3, -16, 6);
+    auto fade = [&](const CPoint3d& p) { return 1.0 - ((p - eye).Length() - 10.0) / 40.0; };
+    const double w0 = 8 * (fade(p0) * 1.15 + 0.1), w1 = 8 * (fade(p1) * 1.15 + 0.1);
+    DrawChain({p0, p1}, 2.0, 2.0);
+    const CPoint3d a = Screen(p0), b = Screen(p1);
+    for (double s : {0.15, 0.5, 0.85})
+    {
+        SCOPED_TRACE(s);
+        const double x = a.m_x + (b.m_x - a.m_x) * s, y = a.m_y + (b.m_y - a.m_y) * s;
+        int inked = 0;
+        for (int dx = -20; dx <= 20; ++dx)
+            inked += view.IsInked(x + dx, y);
+        EXPECT_NEAR(inked, w0 + (w1 - w0) * s, 1.5);
+    }
+}
+
 TEST_F(StrokeEdgeTest, NothingIsDrawnWithoutTheIdentityOrBelowTheDropoutLength)
 {
     const CPoint3d p0(-3, 3, 1), p1(6, 3, 1);
