@@ -141,7 +141,9 @@ int CTileRenderer::ComputeMargin(bool useMargin) const
             lineWidth = std::max(lineWidth, pOptions->GetLineEndWidth());
     }
     const double margin = lineWidth * pSketchView->GetLineWidthScale();
-    // A scale beyond any tile is refused by the caller's check, not wrapped.
+    if (!(margin > 0.0))
+        return 0;
+    // A scale beyond any tile is refused by the constructor's check, not wrapped.
     return margin < kMaxTileSize ? static_cast<int>(margin) : kMaxTileSize;
 }
 
