@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "baseapp/interfaces/ianimation.h"
+#include "baseapp/itembuffer.h"
 #include "baseapp/levelofdetailhelper.h"
 #include "baseapp/preferences.h"
 #include "baseapp/viewinfo.h"
@@ -115,6 +116,9 @@ CSketchView::~CSketchView()
         m_pAnimation = nullptr;
     }
     DeleteFont();
+    // item buffer: its render view holds a reference on the model and a context of its own.
+    delete m_pItemBuffer;
+    m_pItemBuffer = nullptr;
     SetModel(nullptr);
     delete m_pDelegate;
     m_pDelegate = nullptr;
@@ -239,6 +243,10 @@ void CSketchView::InitializeGLState()
 
 void CSketchView::ResetOpenGL()
 {
+    // off-screen rendering: the model's textures (the style's stroke textures among them) belong to
+    // the context being replaced and are made again on demand.
+    if (m_pModel != nullptr)
+        m_pModel->ReleaseGLResources();
     // The cached text image belongs to the context being replaced.
     m_textCache.Clear();
     CNotificationCenter::GetInstance()->PostNotification("ResetOpenGLNotification", this);
@@ -1315,30 +1323,6 @@ void CSketchView::SetDrawSilhouettes(bool bDraw)
 // these answer as a view without them would: nothing drawn, nothing faded, nothing held.
 
 
-bool CSketchView::AreEdgesDrawn()
-{
-    return true;
-}
-
-bool CSketchView::UseStrokeEdges()
-{
-    return false;
-}
-
-void CSketchView::DrawStrokeEdge(const std::vector<CVertex*>& vertices, bool emphasis) {}
-
-CColor CSketchView::GetNextItemBufferColor()
-{
-    return CColor();
-}
-
-bool CSketchView::NeedsItemBuffer()
-{
-    return false;
-}
-
-void CSketchView::PrepareItemBuffer() {}
-
 void CSketchView::GetStoredViewportSize(int& width, int& height)
 {
     int viewport[4];
@@ -1347,15 +1331,3 @@ void CSketchView::GetStoredViewportSize(int& width, int& height)
     height = viewport[3];
 }
 
-void CSketchView::RenderToDib(int size) {}
-
-bool CSketchView::RenderToImage(const unsigned short* path, int width, int height, int mode, int jpegQuality,
-                                bool bThickLines, bool bSupersample)
-{
-    return false;
-}
-
-bool CSketchView::RenderImage(const unsigned short* path, int jpegQuality)
-{
-    return false;
-}

@@ -17,6 +17,11 @@
 #include "model/instancepath.h"
 #include "model/viewdefinition.h"
 
+namespace tavrel::imageutils
+{
+class ImageRep;
+} // namespace tavrel::imageutils
+
 namespace korvanta::graphics
 {
 class RenderSurface;
@@ -134,9 +139,17 @@ public:
     tavrel::utils::CColor GetNextItemBufferColor() override;
     CItemBuffer* GetItemBuffer() override { return m_pItemBuffer; }
     bool IsItemBufferHeld() override { return m_bItemBufferHeld; }
-    void SetItemBufferHeld(bool bHeld) override { m_bItemBufferHeld = bHeld; }
+    // Clearing the hold also ends the frame's use of the buffer.
+    void SetItemBufferHeld(bool bHeld) override;
     bool NeedsItemBuffer() override;
     void PrepareItemBuffer() override;
+    // A new item buffer for this view; the caller stores it in the view, which owns it.
+    virtual CItemBuffer* CreateItemBuffer();
+    // One visible run of a stroke chain as a textured strip: screen points (x, y, depth) and their
+    // fades; the ends move for halos at occlusions and for line extensions.
+    void DrawStrokeSegments(double minLength, double fullLength, std::vector<tavrel::geometry::CPoint3d>& points,
+                            const std::vector<double>& fades, bool startsAtOcclusion, bool endsAtOcclusion,
+                            bool emphasis);
     bool IsFastStrokeSampling() const { return m_bFastStrokeSampling; }
     void SetFastStrokeSampling(bool bFast) { m_bFastStrokeSampling = bFast; }
     int GetTransparencyPass() override { return m_transparencyPass; }
@@ -398,6 +411,8 @@ public:
     bool RenderToImage(const unsigned short* path, int width, int height, int mode, int jpegQuality,
                        bool bThickLines, bool bSupersample) override;
     bool RenderImage(const unsigned short* path, int jpegQuality) override;
+    // The window's front buffer into an image the caller made, 32 bits, of the size to read.
+    void ReadPixels(tavrel::imageutils::ImageRep& image);
 
     void PushInstanceLayer(bool bSkipPath) override;
     void PopInstanceLayer(bool bSkipPath) override;

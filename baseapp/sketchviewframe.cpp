@@ -282,7 +282,12 @@ void CSketchView::DrawModel()
 {
     m_nextItemColor = 128;
     CComponent* pRoot = m_pModel != nullptr ? m_pModel->GetRootComponent() : nullptr;
-    if (pRoot != nullptr)
+    if (pRoot == nullptr)
+        return;
+    // stroke edges: the root draws its edges as strokes, or their identities in the item buffer.
+    if (UseStrokeEdges())
+        pRoot->DrawWithNprEdges(this);
+    else
         pRoot->Draw(this);
 }
 

@@ -3,6 +3,8 @@
 // shell sets it as windows come and go; null while no window shows a model.
 #pragma once
 
+#include <vector>
+
 class ISketchView;
 
 inline ISketchView*& ActiveViewSlot()
@@ -19,4 +21,27 @@ inline ISketchView* GetActiveView()
 inline void SetActiveView(ISketchView* pView)
 {
     ActiveViewSlot() = pView;
+}
+
+// ---- off-screen renders: a view that renders away from the window is the active view meanwhile.
+// A view pushes itself; null brings back the view active before the matching push.
+inline std::vector<ISketchView*>& ActiveViewPushes()
+{
+    static std::vector<ISketchView*> s_previous;
+    return s_previous;
+}
+
+inline void PushActiveView(ISketchView* pView)
+{
+    std::vector<ISketchView*>& previous = ActiveViewPushes();
+    if (pView != nullptr)
+    {
+        previous.push_back(GetActiveView());
+        SetActiveView(pView);
+    }
+    else if (!previous.empty())
+    {
+        SetActiveView(previous.back());
+        previous.pop_back();
+    }
 }

@@ -1,0 +1,371 @@
+#include "baseapp/renderbitmapview.h"
+
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "baseapp/interfaces/activeview.h"
+#include "baseapp/itembuffer.h"
+#include "common/image/imagerep.h"
+#include "common/model/Variant.h"
+#include "graphics/renderengine.h"
+#include "model/dib.h"
+#include "model/glcontextmac.h"
+#include "model/korvantamodel.h"
+#include "model/kvrstyle.h"
+#include "model/kvrstylemanager.h"
+#include "model/npredge.h"
+#include "model/renderingoptions.h"
+#include "model/style.h"
+#include "model/undomanager.h"
+#include "model/viewdefinition.h"
+#include "tests/support/boxscene.h"
+
+namespace fs = std::filesystem;
+using tavrel::geometry::CPoint3d;
+using tavrel::imageutils::ImageRep;
+using tavrel::utils::CColor;
+
+namespace
+{
+
+// A window-sized view drawn in one piece: the picture a tiled render must reproduce.
+class OnePieceView : public CSketchView
+{
+public:
+    OnePieceView(int width, int height) : m_width(width), m_height(height)
+    {
+        IGLContext* pContext = CreateOffscreenGLContext(0, 0, false, width, height, 24, 8, 0, 0, 0);
+        m_bReady = pContext != nullptr;
+        SetGLContext(pContext);
+    }
+    bool IsReady() const { return m_bReady; }
+    void Invalidate(bool) override {}
+    void ScheduleNextFrame() override {}
+    void CancelNextFrame() override {}
+    bool UsesSceneGraph() override { return false; }
+    // Top row first, RGB.
+    std::vector<unsigned char> Pixels()
+    {
+        MakeCurrent();
+        glFinish();
+        std::vector<unsigned char> pixels(static_cast<size_t>(m_width) * m_height * 3);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, m_width, m_height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+        std::vector<unsigned char> flipped(pixels.size());
+        const size_t stride = static_cast<size_t>(m_width) * 3;
+        for (int y = 0; y < m_height; ++y)
+            std::copy_n(pixels.begin() + static_cast<long>((m_height - 1 - y) * stride), stride,
+                        flipped.begin() + static_cast<long>(y * stride));
+        return flipped;
+    }
+
+private:
+    int m_width, m_height;
+    bool m_bReady = false;
+};
+
+std::string Magic(const fs::path& path, size_t bytes)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string magic(bytes, '\0');
+    in.read(magic.data(), static_cast<std::streamsize>(bytes));
+    return in ? magic : std::string();
+}
+
+std::u16string U16(const fs::path& path)
+{
+    const ustring text(path.string());
+    return std::u16string(text.begin(), text.end());
+}
+
+const unsigned short* Path(const std::u16string& text)
+{
+    return reinterpret_cast<const unsigned short*>(text.c_str());
+}
+
+class RenderBitmapViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!scene.view.IsReady())
+            GTEST_SKIP() << "no off-screen OpenGL context on this system";
+        // Bitmap views draw on a render surface of the engine, as in the application.
+        static const bool s_bEngine = (korvanta::graphics::RenderEngine::Initialize(), true);
+        (void)s_bEngine;
+        m_dir = fs::temp_directory_path() / ("kv_bitmap_" + std::to_string(::getpid()) + "_" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(m_dir);
+    }
+    void TearDown() override
+    {
+        std::error_code error;
+        fs::remove_all(m_dir, error);
+    }
+
+    // Where the camera of a width x height view of the box scene puts a model point.
+    POINT Predicted(const CPoint3d& point, int width, int height)
+    {
+        CViewDefinition definition = *scene.view.GetViewDefinition();
+        definition.SetViewportSize(width, height);
+        CPoint3d screen;
+        definition.Project(point, screen);
+        return POINT{static_cast<int>(std::floor(screen.m_x)), static_cast<int>(std::floor(screen.m_y))};
+    }
+
+    kvtest::BoxScene scene;
+    fs::path m_dir;
+};
+
+TEST_F(RenderBitmapViewTest, ThumbnailsTakeTheViewsShapeAtTheAskedSize)
+{
+    struct Case
+    {
+        int viewWidth, viewHeight, thumbWidth, thumbHeight;
+    } cases[] = {{200, 100, 100, 50}, {100, 200, 50, 100}, {150, 150, 100, 100}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.viewWidth);
+        scene.view.OnSize(c.viewWidth, c.viewHeight);
+        scene.view.RenderToDib(100);
+        for (CDib* pThumbnail : {scene.m_pModel->GetThumbnail(), scene.m_pModel->GetPreviewThumbnail()})
+        {
+            ASSERT_NE(pThumbnail, nullptr);
+            EXPECT_EQ(pThumbnail->GetWidth(), c.thumbWidth);
+            EXPECT_EQ(pThumbnail->GetHeight(), c.thumbHeight);
+            EXPECT_EQ(pThumbnail->GetBitsPerPixel(), 32);
+        }
+    }
+    // The thumbnail (top row first) shows the front face where the camera puts it.
+    scene.view.OnSize(200, 100);
+    scene.view.RenderToDib(100);
+    const CDib* pThumbnail = scene.m_pModel->GetThumbnail();
+    const POINT p = Predicted(kvtest::BoxScene::FrontCentroid(), 100, 50);
+    const unsigned char* pixel = pThumbnail->GetPixelData() + (static_cast<size_t>(p.y) * 100 + p.x) * 4;
+    const CColor front = kvtest::BoxScene::kFrontColor;
+    EXPECT_NEAR(pixel[0], front.GetRed(), 8);
+    EXPECT_NEAR(pixel[1], front.GetGreen(), 8);
+    EXPECT_NEAR(pixel[2], front.GetBlue(), 8);
+}
+
+TEST_F(RenderBitmapViewTest, ATiledRenderEqualsTheViewDrawnInOnePiece)
+{
+    constexpr int kWidth = 2000, kHeight = 1500;
+    // Edges lie on their faces at tying depths, which rounding decides differently at another tile
+    // origin: the picture compared is the faces'.
+    {
+        CUndoSuspend suspend(true);
+        scene.view.GetRenderingOptions()->SetEdgeDisplayMode(0);
+        scene.view.GetRenderingOptions()->SetDrawSilhouettes(false);
+    }
+    OnePieceView whole(kWidth, kHeight);
+    ASSERT_TRUE(whole.IsReady());
+    whole.SetModel(scene.m_pModel);
+    whole.CopyViewDefinition(*scene.view.GetViewDefinition());
+    whole.OnSize(kWidth, kHeight);
+    // The bitmap fits the 320 x 240 source into the picture: pixel scale 1500 / 240.
+    whole.SetPixelScale(kHeight / 240.0);
+    std::vector<unsigned char> expected;
+    {
+        CDisplayOverride plain(&whole, 0);
+        whole.Refresh(0, false);
+        expected = whole.Pixels();
+    }
+    whole.SetModel(nullptr);
+
+    std::vector<unsigned char> tiled(static_cast<size_t>(kWidth) * kHeight * 3);
+    {
+        CRenderBitmapView bitmap(&scene.view, false, 24, 0);
+        ASSERT_EQ(bitmap.GetMaxTileWidth(), 1024);
+        ASSERT_EQ(bitmap.RenderToBitmap(kWidth, kHeight, 3, kWidth * 3, 0, GL_RGB, GL_UNSIGNED_BYTE, 0, 72.0,
+                                        tiled.data(), 0, 1.0),
+                  0);
+    }
+    size_t different = 0;
+    for (size_t i = 0; i < tiled.size(); ++i)
+        different += std::abs(static_cast<int>(tiled[i]) - static_cast<int>(expected[i])) > 1;
+    EXPECT_EQ(different, 0u);
+    const POINT p = Predicted(kvtest::BoxScene::FrontCentroid(), kWidth, kHeight);
+    const size_t at = (static_cast<size_t>(p.y) * kWidth + p.x) * 3;
+    EXPECT_EQ(tiled[at], kvtest::BoxScene::kFrontColor.GetRed());
+    EXPECT_EQ(tiled[at + 1], kvtest::BoxScene::kFrontColor.GetGreen());
+}
+
+TEST_F(RenderBitmapViewTest, StrokesInTilesHideBehindFacesThroughOneItemBufferForThePicture)
+{
+    constexpr int kWidth = 2000, kHeight = 1500;
+    {
+        CUndoSuspend suspend(true);
+        scene.m_pModel->GetRenderingOptions()->SetEdgeType(1);
+        auto* pEdge = new tavrel::NPREdge;
+        pEdge->SetWidth(3);
+        auto* pStyle = new CKvrStyle;
+        pStyle->GetStyle().SetItem(tavrel::kStyleNPREdge, tavrel::Variant(pEdge));
+        scene.m_pModel->GetStyleManager()->SelectStyle(pStyle, false);
+    }
+    std::vector<unsigned char> pixels(static_cast<size_t>(kWidth) * kHeight * 3);
+    {
+        CRenderBitmapView bitmap(&scene.view, false, 24, 0);
+        ASSERT_EQ(bitmap.RenderToBitmap(kWidth, kHeight, 3, kWidth * 3, 0, GL_RGB, GL_UNSIGNED_BYTE, 0, 72.0,
+                                        pixels.data(), 0, 1.0),
+                  0);
+        // One buffer for the whole picture, at most 800 pixels wide.
+        ASSERT_NE(bitmap.GetItemBuffer(), nullptr);
+        EXPECT_EQ(bitmap.GetItemBuffer()->GetWidth(), 800);
+        EXPECT_EQ(bitmap.GetDrawMode(), kDrawNormal);
+    }
+    auto at = [&](const CPoint3d& point)
+    {
+        const POINT p = Predicted(point, kWidth, kHeight);
+        const unsigned char* pixel = &pixels[(static_cast<size_t>(p.y) * kWidth + p.x) * 3];
+        return CColor(pixel[0], pixel[1], pixel[2], 255);
+    };
+    // The front face's top edge (first tile column) and the holed square's top edge (second
+    // column, whose samples are shifted by the tile's origin) are stroked in dark ink.
+    ASSERT_GT(Predicted(CPoint3d(6.5, 0, 4), kWidth, kHeight).x, 1024);
+    for (const CPoint3d& point : {CPoint3d(1.5, 0, 2), CPoint3d(6.5, 0, 4)})
+    {
+        const CColor ink = at(point);
+        EXPECT_LT(ink.GetRed() + ink.GetGreen() + ink.GetBlue(), 200) << point.m_x;
+    }
+    // The bottom edge at the back lies behind the front face: strokes, drawn without a depth test,
+    // would cover it unless the item buffer hid it.
+    EXPECT_EQ(at(CPoint3d(1.5, 2, 0)), kvtest::BoxScene::kFrontColor);
+}
+
+TEST_F(RenderBitmapViewTest, ModeTwoGivesRGBAWithATransparentBackground)
+{
+    for (int mode : {0, 2})
+    {
+        SCOPED_TRACE(mode);
+        const fs::path file = m_dir / ("mode" + std::to_string(mode) + ".png");
+        const std::u16string path = U16(file);
+        ASSERT_TRUE(scene.view.RenderToImage(Path(path), 160, 120, mode, 90, false, false));
+        ImageRep image;
+        ASSERT_TRUE(image.LoadFromFile(ustring(file.string())));
+        ASSERT_EQ(image.GetWidth(), 160);
+        ASSERT_EQ(image.GetHeight(), 120);
+        if (mode != 2)
+        {
+            EXPECT_EQ(image.GetBytesPerPixel(), 3);
+            continue;
+        }
+        ASSERT_TRUE(image.IsRGBA());
+        const unsigned char* bits = image.GetBits();
+        EXPECT_EQ(bits[3], 0); // the top-left corner: background
+        const POINT p = Predicted(kvtest::BoxScene::FrontCentroid(), 160, 120);
+        const unsigned char* face = bits + (static_cast<size_t>(p.y) * 160 + p.x) * 4;
+        EXPECT_EQ(face[0], kvtest::BoxScene::kFrontColor.GetRed());
+        EXPECT_EQ(face[3], 255);
+    }
+}
+
+TEST_F(RenderBitmapViewTest, ImageFilesFollowTheirExtension)
+{
+    struct Case
+    {
+        const char* extension;
+        std::string magic;
+    } cases[] = {{"png", "\x89PNG"},
+                 {"jpg", "\xFF\xD8\xFF"},
+                 {"jpeg", "\xFF\xD8\xFF"},
+                 {"tif", "II*"},
+                 {"bmp", "II*"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.extension);
+        const fs::path file = m_dir / (std::string("picture.") + c.extension);
+        ASSERT_TRUE(scene.view.RenderToImage(Path(U16(file)), 120, 90, 0, 80, false, false));
+        EXPECT_EQ(Magic(file, c.magic.size()), c.magic);
+        ImageRep image;
+        ASSERT_TRUE(image.LoadFromFile(ustring(file.string())));
+        EXPECT_EQ(image.GetWidth(), 120);
+        EXPECT_EQ(image.GetHeight(), 90);
+    }
+    const fs::path unknown = m_dir / "picture.xyz";
+    EXPECT_FALSE(scene.view.RenderToImage(Path(U16(unknown)), 120, 90, 0, 80, false, false));
+    EXPECT_FALSE(fs::exists(unknown));
+    EXPECT_FALSE(scene.view.RenderToImage(Path(U16(m_dir / "empty.png")), 0, 90, 0, 80, false, false));
+}
+
+TEST_F(RenderBitmapViewTest, SupersamplingRendersTwiceTheSizeAndScalesBack)
+{
+    const fs::path file = m_dir / "smooth.png";
+    ASSERT_TRUE(scene.view.RenderToImage(Path(U16(file)), 1100, 300, 0, 0, true, true));
+    ImageRep image;
+    ASSERT_TRUE(image.LoadFromFile(ustring(file.string())));
+    EXPECT_EQ(image.GetWidth(), 1100);
+    EXPECT_EQ(image.GetHeight(), 300);
+}
+
+TEST_F(RenderBitmapViewTest, ARenderPutsTheViewAsItFoundIt)
+{
+    ISketchView* pBefore = GetActiveView();
+    SetActiveView(&scene.view);
+    {
+        CRenderBitmapView bitmap(&scene.view, false, 24, 0);
+        bitmap.SetLineWidthScale(1.5);
+        bitmap.SetPixelScale(0.75);
+        const int ok = bitmap.RenderToBitmap(300, 200, 3, 900, 0, GL_RGB, GL_UNSIGNED_BYTE, 0, 144.0,
+                                             std::vector<unsigned char>(300 * 200 * 3).data(), 0, 1.0);
+        EXPECT_EQ(ok, 0);
+        EXPECT_EQ(GetActiveView(), &scene.view);
+        EXPECT_EQ(bitmap.GetTileRenderer(), nullptr);
+        EXPECT_EQ(bitmap.GetLineWidthScale(), 1.5);
+        EXPECT_EQ(bitmap.GetPixelScale(), 0.75);
+        int width = 0, height = 0;
+        bitmap.GetStoredViewportSize(width, height);
+        EXPECT_EQ(width, 300);
+        EXPECT_EQ(height, 200);
+        // Without a tile under way the conversions leave points as they are.
+        const tavrel::geometry::CPoint2d point(3, 4);
+        EXPECT_EQ(bitmap.ScreenToDevice(point).X(), 3);
+        // A failing render also puts everything back.
+        EXPECT_EQ(
+            bitmap.RenderToBitmap(0, 200, 3, 900, 0, GL_RGB, GL_UNSIGNED_BYTE, 0, 72.0, nullptr, 0, 1.0),
+            CRenderBitmapView::kRenderFailed);
+        EXPECT_EQ(GetActiveView(), &scene.view);
+        EXPECT_EQ(bitmap.GetTileRenderer(), nullptr);
+        EXPECT_EQ(bitmap.GetLineWidthScale(), 1.5);
+    }
+    SetActiveView(pBefore);
+}
+
+TEST_F(RenderBitmapViewTest, OffScreenContextsHaveADepthBufferOf24Bits)
+{
+    CRenderBitmapView bitmap(&scene.view, false, 24, 8);
+    ASSERT_NE(bitmap.GetGLContext(), nullptr);
+    bitmap.GetGLContext()->MakeCurrent();
+    GLint depth = 0, stencil = 0;
+    glGetIntegerv(GL_DEPTH_BITS, &depth);
+    glGetIntegerv(GL_STENCIL_BITS, &stencil);
+    EXPECT_EQ(depth, 24);
+    EXPECT_EQ(stencil, 8);
+}
+
+TEST_F(RenderBitmapViewTest, RenderImageSavesWhatTheWindowShows)
+{
+    scene.view.Refresh(0, true);
+    const fs::path file = m_dir / "window.png";
+    ASSERT_TRUE(scene.view.RenderImage(Path(U16(file)), 0));
+    ImageRep image;
+    ASSERT_TRUE(image.LoadFromFile(ustring(file.string())));
+    ASSERT_EQ(image.GetWidth(), kvtest::BoxSceneView::kWidth);
+    ASSERT_EQ(image.GetHeight(), kvtest::BoxSceneView::kHeight);
+    const POINT p = scene.view.ScreenPoint(kvtest::BoxScene::FrontCentroid());
+    const unsigned char* pixel =
+        image.GetBits() + (static_cast<size_t>(p.y) * image.GetWidth() + p.x) * image.GetBytesPerPixel();
+    EXPECT_EQ(pixel[0], kvtest::BoxScene::kFrontColor.GetRed());
+    EXPECT_EQ(pixel[1], kvtest::BoxScene::kFrontColor.GetGreen());
+}
+
+} // namespace
