@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "baseapp/interfaces/imodelview.h"
 #include "common/geometry/tolerance.h"
@@ -11,8 +13,14 @@
 #include "macwin/cexception.h"
 #include "model/activesectionplanestack.h"
 #include "model/component.h"
+#include "model/edge.h"
+#include "model/edgeuse.h"
+#include "model/face.h"
 #include "model/korvantamodel.h"
+#include "model/loop.h"
 #include "model/shadowinfo.h"
+#include "model/vertex.h"
+#include "model/vertexnormalcalculator.h"
 #include "model/viewdefinition.h"
 
 using namespace tavrel::geometry;
@@ -316,4 +324,218 @@ void AddShadowSideQuad(const CPoint3d& p1, const CPoint3d& p2, const CUnitVector
     polygon.AddPoint(q1);
     polygon.AddPoint(q2);
     polygon.AddPoint(p2);
+}
+
+// ---- smooth surfaces
+
+namespace
+{
+
+std::vector<CEdgeUse*> LoopUses(const CLoop* pLoop)
+{
+    std::vector<CEdgeUse*> uses;
+    if (pLoop == nullptr)
+        return uses;
+    CEdgeUse* pUse = pLoop->GetFirstEdgeUse();
+    const int count = pLoop->CountEdges();
+    for (int k = 0; k < count && pUse != nullptr; ++k, pUse = pUse->GetNext())
+        uses.push_back(pUse);
+    return uses;
+}
+
+CFace* FaceAcross(const CEdgeUse* pUse)
+{
+    const CEdgeUse* pPartner = pUse->GetPartner();
+    return pPartner != nullptr && pPartner != pUse ? pPartner->GetFace() : nullptr;
+}
+
+// The smooth normal at the use's start, on the side of n.
+CVector3d SmoothNormalAt(const CEdgeUse* pUse, const CVertexNormalCalculator* pNormals, const CVector3d& n)
+{
+    CVector3d normal = pNormals != nullptr ? CVector3d(pNormals->ComputeNormal(pUse)) : n;
+    if (normal.Dot(n) < 0.0)
+        normal = normal * -1.0;
+    return normal;
+}
+
+bool IsParallelNormal(const CFace* pA, const CFace* pB)
+{
+    return pA->GetNormal().IsParallelTo(pB->GetNormal());
+}
+
+} // namespace
+
+void ClassifySmoothFace(CFace* pFace, const CUnitVector3d& light, IModelView* pView,
+                        const CVertexNormalCalculator* pNormals, bool bFlag)
+{
+    if (pFace == nullptr || pFace->GetShadowCode() != 0 || !pFace->IsVisible(pView) ||
+        !pFace->HasSmoothShading())
+        return;
+    const CVector3d n(pFace->GetNormal());
+    const CVector3d l(light);
+    const double ln = l.Dot(n);
+    bool bCoplanarNeighbour = false;
+    int shadowClass = 0;
+    const std::vector<CEdgeUse*> uses = LoopUses(pFace->GetOuterLoop());
+    for (CEdgeUse* pUse : uses)
+    {
+        CEdge* pEdge = pUse->GetEdge();
+        if (pEdge == nullptr || !pEdge->IsSmooth())
+            continue;
+        if (!bCoplanarNeighbour)
+        {
+            CFace* pOther = FaceAcross(pUse);
+            bCoplanarNeighbour = pOther != nullptr && pOther != pFace && IsParallelNormal(pOther, pFace);
+        }
+        if (pEdge->GetShadowCount() != 2 || shadowClass != 0)
+            continue;
+        const double la = l.Dot(SmoothNormalAt(pUse, pNormals, n));
+        const double lb = l.Dot(SmoothNormalAt(pUse->GetNext(), pNormals, n));
+        const bool bStraddles = (ln > 0.0 && (la < 0.0 || lb < 0.0)) || (ln < 0.0 && (la > 0.0 || lb > 0.0));
+        if (!bStraddles)
+            continue;
+        CVector3d e = pUse->GetEdge()->GetEnd()->GetPosition() - pUse->GetEdge()->GetStart()->GetPosition();
+        if (pUse->IsReversed())
+            e = e * -1.0;
+        if (e.Length() < 1e-12)
+            continue;
+        const CVector3d c = CrossProduct(n, CVector3d(CUnitVector3d(e)));
+        shadowClass = l.Dot(c) <= 0.0 ? 3 : bFlag ? 1 : 2;
+        pFace->SetShadowCode(shadowClass);
+    }
+    if (shadowClass != 0 && bCoplanarNeighbour)
+        MarkSmoothRegion(pFace, shadowClass);
+}
+
+void MarkSmoothRegion(CFace* pFace, int shadowClass)
+{
+    // Depth first, with a stack of our own: a smooth surface may hold very many faces.
+    std::vector<CFace*> pending{pFace};
+    while (!pending.empty())
+    {
+        CFace* pCurrent = pending.back();
+        pending.pop_back();
+        for (int l = 0; l < pCurrent->CountLoops(); ++l)
+        {
+            const std::vector<CEdgeUse*> uses = LoopUses(pCurrent->GetLoop(l));
+            for (auto it = uses.rbegin(); it != uses.rend(); ++it)
+            {
+                CEdge* pEdge = (*it)->GetEdge();
+                if (pEdge == nullptr || pEdge->GetShadowCount() != 0 || !pEdge->IsSmooth())
+                    continue;
+                CFace* pOther = FaceAcross(*it);
+                if (pOther == nullptr || pOther == pCurrent || pOther->GetShadowCode() != 0 ||
+                    !IsParallelNormal(pOther, pCurrent))
+                    continue;
+                pOther->SetShadowCode(shadowClass);
+                pending.push_back(pOther);
+            }
+        }
+    }
+}
+
+int ComputeFaceTerminator(CFace* pFace, const CUnitVector3d& light, IModelView* pView,
+                          const CVertexNormalCalculator* pNormals, CPoint3d& a, CPoint3d& b,
+                          CUnitVector3d& direction)
+{
+    if (pFace == nullptr)
+        return -2;
+    CPlane plane = pFace->GetPlane();
+    const CViewDefinition* pDefinition = pView != nullptr ? pView->GetViewDefinition() : nullptr;
+    if (pDefinition != nullptr)
+    {
+        const CCamera& camera = pDefinition->GetCamera();
+        const bool bLocal = pView->IsTransformActive();
+        if (camera.GetPerspective())
+        {
+            CPoint3d eye = camera.GetEye();
+            if (bLocal)
+                eye = pView->GetInverseTransformation() * eye;
+            if (plane.SignedDistanceTo(eye) < 0.0)
+                plane.Reverse();
+        }
+        else
+        {
+            CVector3d view(camera.GetDirection());
+            if (bLocal)
+                view = pView->GetInverseTransformation() * view;
+            if (view.Dot(CVector3d(plane.GetNormal())) > 0.0)
+                plane.Reverse();
+        }
+    }
+    return ComputeSmoothTerminator(pFace, plane, light, pNormals, a, b, direction);
+}
+
+int ComputeSmoothTerminator(CFace* pFace, const CPlane& plane, const CUnitVector3d& light,
+                            const CVertexNormalCalculator* pNormals, CPoint3d& a, CPoint3d& b,
+                            CUnitVector3d& direction)
+{
+    if (pFace == nullptr)
+        return -2;
+    const CVector3d n(plane.GetNormal());
+    const CVector3d l(light);
+    std::vector<CPoint3d> crossings;
+    int balance = 0, count = 0;
+    double steepest = -1.0;
+    CVector3d steepestAlong(0, 0, 0);
+    int steepestSense = 0;
+    const std::vector<CEdgeUse*> uses = LoopUses(pFace->GetOuterLoop());
+    for (CEdgeUse* pUse : uses)
+    {
+        ++count;
+        CVertex* pStart = pUse->GetStart();
+        CVertex* pEnd = pUse->GetEnd();
+        if (pStart == nullptr || pEnd == nullptr)
+            continue;
+        CPoint3d s = pStart->GetPosition(), e = pEnd->GetPosition();
+        double d1 = l.Dot(SmoothNormalAt(pUse, pNormals, n));
+        double d2 = l.Dot(SmoothNormalAt(pUse->GetNext(), pNormals, n));
+        balance += d1 < 0.0 ? 1 : -1;
+        const CVector3d along = e - s;
+        if (along.Length() < 1e-12)
+            continue;
+        CVector3d u = CVector3d(CUnitVector3d(along));
+        const double lu = l.Dot(u);
+        if (lu == 0.0)
+            continue;
+        if (lu < 0.0)
+        {
+            std::swap(s, e);
+            std::swap(d1, d2);
+            u = u * -1.0;
+        }
+        const int sense = d1 < 0.0 && d2 > 0.0 ? 1 : d1 > 0.0 && d2 < 0.0 ? -1 : 0;
+        if (sense == 0)
+            continue;
+        crossings.push_back(s + (e - s) * (d1 / (d1 - d2)));
+        if (std::fabs(lu) > steepest)
+        {
+            steepest = std::fabs(lu);
+            steepestAlong = u;
+            steepestSense = sense;
+        }
+    }
+    if (crossings.size() == 2)
+    {
+        const CVector3d ab = crossings[1] - crossings[0];
+        if (ab.Length() >= 1e-12)
+        {
+            CVector3d across = CrossProduct(n, CVector3d(CUnitVector3d(ab)));
+            const double dot = across.Dot(steepestAlong);
+            if ((steepestSense > 0 && dot < 0.0) || (steepestSense < 0 && dot > 0.0))
+                across = across * -1.0;
+            if (across.Length() >= 1e-12)
+            {
+                a = crossings[0];
+                b = crossings[1];
+                direction = CUnitVector3d(across);
+                return 0;
+            }
+        }
+    }
+    if (balance == count)
+        return 1;
+    if (balance == -count)
+        return -1;
+    return -2;
 }

@@ -13,6 +13,8 @@
 #include <vector>
 
 class CComponentInstance;
+class CFace;
+class CVertexNormalCalculator;
 struct CEdgeSegment;
 class CShadowInfo;
 class IModelView;
@@ -116,6 +118,27 @@ void DrawEdgeSegmentShadowVolume(const tavrel::geometry::CPoint3d& p1, const tav
 void DrawEdgeSegmentShadows(IModelView* pView, const std::vector<CEdgeSegment>& segments,
                             const tavrel::geometry::CUnitVector3d& worldLight,
                             const tavrel::geometry::CPlane& worldTerminationPlane);
+
+// ---- smooth surfaces: their shadow line runs across faces, where the smooth normals turn from the sun
+
+// Gives a smooth face whose smooth normals straddle the light along one of its marked edges (marker 2) a
+// shadow class: 3 when the face runs away from the light there, else 1 with bFlag, else 2; coplanar
+// smooth neighbours take the same class.
+void ClassifySmoothFace(CFace* pFace, const tavrel::geometry::CUnitVector3d& light, IModelView* pView,
+                        const CVertexNormalCalculator* pNormals, bool bFlag);
+// Spreads the class over the coplanar faces joined through smooth edges without a marker.
+void MarkSmoothRegion(CFace* pFace, int shadowClass);
+// ComputeSmoothTerminator with the face's plane turned to the eye (in the view's local coordinates).
+int ComputeFaceTerminator(CFace* pFace, const tavrel::geometry::CUnitVector3d& light, IModelView* pView,
+                          const CVertexNormalCalculator* pNormals, tavrel::geometry::CPoint3d& a,
+                          tavrel::geometry::CPoint3d& b, tavrel::geometry::CUnitVector3d& direction);
+// Where the light's terminator crosses the outer loop: 0 with its two points and the direction towards
+// the side turned from the light; else 1 when every corner's smooth normal faces the light, -1 when
+// every one turns from it, -2 otherwise (outputs untouched).
+int ComputeSmoothTerminator(CFace* pFace, const tavrel::geometry::CPlane& plane,
+                            const tavrel::geometry::CUnitVector3d& light,
+                            const CVertexNormalCalculator* pNormals, tavrel::geometry::CPoint3d& a,
+                            tavrel::geometry::CPoint3d& b, tavrel::geometry::CUnitVector3d& direction);
 
 // One side or cap of a shadow volume: up to four points.
 class CShadowPolygon

@@ -5,9 +5,13 @@
 #include <vector>
 
 #include "model/activesectionplanestack.h"
+#include "model/component.h"
+#include "model/edge.h"
+#include "model/face.h"
 #include "model/korvantamodel.h"
 #include "model/shadowdrawcontext.h"
 #include "model/shadowinfo.h"
+#include "model/vertexnormalcalculator.h"
 #include "tests/model/face_helpers.h"
 #include "tests/model/gltesting.h"
 #include "tests/support/gltestview_helpers.h"
@@ -228,6 +232,136 @@ TEST(ShadowSegments, SegmentVolumeIsClosedAndWoundOutwards)
         // Front polygons are the near side: the box's top over its middle.
         EXPECT_LT(depths[0], depths[1]) << c.what;
         EXPECT_LT(depths[1], 1.0) << c.what;
+    }
+}
+
+// A roof: two faces sloping down from the ridge x = 0 (z = 1) to z = 0 at x = 2 and x = -2, joined by
+// a smooth ridge; the eaves are hard. At the ridge the smooth normal points straight up, at the eaves
+// each face's own normal.
+class SmoothTerminatorTest : public kvtest::FaceViewTest
+{
+protected:
+    void SetUp() override
+    {
+        FaceViewTest::SetUp();
+        const CUnitVector3d n1(0.5, 0, 1), n2(-0.5, 0, 1);
+        m_pRight = Face({{0, 0, 1}, {2, 0, 0}, {2, 2, 0}, {0, 2, 1}}, CPlane(P(2, 0, 0), n1));
+        m_pLeft = Face({{0, 0, 1}, {0, 2, 1}, {-2, 2, 0}, {-2, 0, 0}}, CPlane(P(-2, 0, 0), n2));
+        m_pRidge = E({0, 0, 1}, {0, 2, 1});
+        m_pRidge->SetSoftAndSmooth(true, true);
+        m_normals.Calculate(m_pModel->GetRootComponent());
+    }
+
+    CFace* m_pRight = nullptr;
+    CFace* m_pLeft = nullptr;
+    CEdge* m_pRidge = nullptr;
+    CVertexNormalCalculator m_normals;
+};
+
+TEST_F(SmoothTerminatorTest, TheShadowLineCrossesWhereTheSmoothNormalsTurnFromTheLight)
+{
+    ASSERT_TRUE(m_pRight->HasSmoothShading());
+    // Light from +x, a little upwards: it meets the right slope, but not the ridge's normal.
+    const CUnitVector3d light(-1, 0, 0.2);
+    const CVector3d up(0, 0, 1), slope(CUnitVector3d(0.5, 0, 1));
+    const double atRidge = CVector3d(light).Dot(up), atEave = CVector3d(light).Dot(slope);
+    ASSERT_GT(atRidge, 0.0);
+    ASSERT_LT(atEave, 0.0);
+    const double t = atEave / (atEave - atRidge); // from the eave towards the ridge
+    const double x = 2 - 2 * t, z = t;
+
+    CPoint3d a, b;
+    CUnitVector3d direction;
+    ASSERT_EQ(ComputeSmoothTerminator(m_pRight, m_pRight->GetPlane(), light, &m_normals, a, b, direction), 0);
+    if (a.m_y > b.m_y)
+        std::swap(a, b);
+    EXPECT_TRUE(a.IsEqual(P(x, 0, z), 1e-9)) << a.m_x << " " << a.m_y << " " << a.m_z;
+    EXPECT_TRUE(b.IsEqual(P(x, 2, z), 1e-9));
+    // Towards the ridge, the side the light does not reach, within the face's plane.
+    EXPECT_TRUE(direction.IsEqual(CUnitVector3d(-1, 0, 0.5), 1e-9));
+
+    struct Case
+    {
+        const char* what;
+        CUnitVector3d light;
+        int expected;
+    };
+    const Case cases[] = {{"lit at every corner", CUnitVector3d(0, 0, -1), 1},
+                          {"turned from the light at every corner", CUnitVector3d(0, 0, 1), -1}};
+    for (const Case& c : cases)
+    {
+        CPoint3d untouched(7, 7, 7), other(7, 7, 7);
+        EXPECT_EQ(ComputeSmoothTerminator(m_pRight, m_pRight->GetPlane(), c.light, &m_normals, untouched,
+                                          other, direction),
+                  c.expected)
+            << c.what;
+        EXPECT_TRUE(untouched.IsEqual(P(7, 7, 7), 1e-12)) << c.what;
+    }
+
+    // Seen from below, the plane turns to the eye; the crossing stays where it is.
+    viewDefinition.SetEyeTargetUp(P(1, 1, -10), P(1, 1, 0), CVector3d(0, 1, 0));
+    CPoint3d c, d;
+    EXPECT_EQ(ComputeFaceTerminator(m_pRight, light, &view, &m_normals, c, d, direction), 0);
+    EXPECT_NEAR(c.m_x, x, 1e-9);
+}
+
+TEST_F(SmoothTerminatorTest, FacesStraddlingTheLightAlongAMarkedEdgeTakeAClass)
+{
+    struct Case
+    {
+        const char* what;
+        CUnitVector3d light;
+        short marker;
+        bool bFlag;
+        int expected;
+    };
+    const Case cases[] = {
+        {"lit slope, ridge turned away, running off the light", CUnitVector3d(-1, 0, 0.2), 2, false, 3},
+        {"slope turned away, ridge lit: flag", CUnitVector3d(1, 0, -0.3), 2, true, 1},
+        {"slope turned away, ridge lit: no flag", CUnitVector3d(1, 0, -0.3), 2, false, 2},
+        {"unmarked ridge", CUnitVector3d(-1, 0, 0.2), 0, false, 0},
+        {"no straddle", CUnitVector3d(0, 0, -1), 2, false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        m_pRight->SetShadowCode(0);
+        m_pRidge->SetShadowCount(c.marker);
+        ClassifySmoothFace(m_pRight, c.light, &view, &m_normals, c.bFlag);
+        EXPECT_EQ(m_pRight->GetShadowCode(), c.expected) << c.what;
+    }
+    // A class already given stays.
+    m_pRight->SetShadowCode(1);
+    m_pRidge->SetShadowCount(2);
+    ClassifySmoothFace(m_pRight, CUnitVector3d(-1, 0, 0.2), &view, &m_normals, false);
+    EXPECT_EQ(m_pRight->GetShadowCode(), 1);
+}
+
+TEST_F(SmoothTerminatorTest, ARegionSpreadsOverCoplanarSmoothNeighboursOnly)
+{
+    // Three coplanar squares in a row at z = 5 behind smooth edges, and a tilted one after them.
+    CFace* row[3] = {Square(10, 0, 1, 5), Square(11, 0, 1, 5), Square(12, 0, 1, 5)};
+    CFace* pTilted =
+        Face({{13, 0, 5}, {14, 0, 6}, {14, 1, 6}, {13, 1, 5}}, CPlane(P(13, 0, 5), CUnitVector3d(-1, 0, 1)));
+    CEdge* joints[3] = {E({11, 0, 5}, {11, 1, 5}), E({12, 0, 5}, {12, 1, 5}), E({13, 0, 5}, {13, 1, 5})};
+    for (CEdge* pJoint : joints)
+        pJoint->SetSoftAndSmooth(true, true);
+    struct Case
+    {
+        const char* what;
+        short secondJointMarker;
+        int reached; // how many of the row take the class
+    };
+    for (const Case& c : {Case{"unmarked joints", 0, 3}, Case{"a marked joint stops it", 1, 2}})
+    {
+        for (CFace* pFace : row)
+            pFace->SetShadowCode(0);
+        pTilted->SetShadowCode(0);
+        joints[1]->SetShadowCount(c.secondJointMarker);
+        row[0]->SetShadowCode(2);
+        MarkSmoothRegion(row[0], 2);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(row[i]->GetShadowCode(), i < c.reached ? 2 : 0) << c.what << ", face " << i;
+        EXPECT_EQ(pTilted->GetShadowCode(), 0) << c.what;
     }
 }
 
