@@ -169,10 +169,12 @@ void Walk(CKorvantaModel& model)
     if (CShadowInfo* pShadowInfo = model.GetShadowInfo()) {
         CShadowDrawContext ground;
         ground.SetupGroundShadows(&view, pShadowInfo, false);
-        pRoot->DrawShadows(&view, ground);
+        if (ground.GetDrawGroundShadows())
+            pRoot->DrawShadows(&view, ground);
         CShadowDrawContext volumes;
         volumes.SetupVolumes(&view, pShadowInfo, true, false, true);
-        pRoot->DrawShadows(&view, volumes);
+        if (volumes.m_bDrawFaceShadows)
+            pRoot->DrawShadows(&view, volumes);
         volumes.RestoreSectionClipping();
         for (CDrawingElement* pElement : pRoot->GetElements()) {
             if (pElement == nullptr || pElement->GetEntityType() != KVR_Face)
