@@ -19,11 +19,10 @@
 
 #include "baseapp/pickhelper.h"
 #include "baseapp/sketchview.h"
-#include "bench/gridmodel.h"
+#include "bench/gridscene.h"
 #include "common/geometry/boundingbox.h"
 #include "model/component.h"
 #include "model/face.h"
-#include "model/glcontextmac.h"
 #include "model/korvantamodel.h"
 #include "model/undomanager.h"
 
@@ -32,22 +31,13 @@ using namespace tavrel::geometry;
 namespace
 {
 
-constexpr int kColumns = 400;
-constexpr int kRows = 250;
-constexpr int kWidth = 640;
-constexpr int kHeight = 480;
-
-class BenchView : public CSketchView
-{
-public:
-    void Invalidate(bool) override {}
-    bool UsesSceneGraph() override { return false; }
-};
+constexpr int kWidth = kvbench::kGridViewWidth;
+constexpr int kHeight = kvbench::kGridViewHeight;
 
 struct Scene
 {
     CKorvantaModel* pModel = nullptr;
-    std::unique_ptr<BenchView> pView;
+    std::unique_ptr<kvbench::GridView> pView;
     bool bReady = false;
     std::vector<CFace*> faces;
     std::vector<CBoundingBox3d> boxes;
@@ -61,23 +51,16 @@ Scene& TheScene()
     {
         Scene s;
         CUndoSuspend noUndo;
-        kvbench::GridModel grid = kvbench::BuildGridModel(kColumns, kRows, -kRows / 2.0);
+        kvbench::GridModel grid =
+            kvbench::BuildGridModel(kvbench::kGridColumns, kvbench::kGridRows, -kvbench::kGridRows / 2.0);
         s.pModel = grid.pModel;
         s.faces = std::move(grid.faces);
         s.boxes = std::move(grid.boxes);
         const std::vector<float>& triangles = grid.triangles;
         CComponent* pRoot = s.pModel->GetRootComponent();
 
-        s.pView = std::make_unique<BenchView>();
-        IGLContext* pContext = CreateOffscreenGLContext(0, 0, false, kWidth, kHeight, 24, 8, 0, 0, 0);
-        s.bReady = pContext != nullptr;
-        s.pView->SetGLContext(pContext);
-        s.pView->OnSize(kWidth, kHeight);
-        s.pView->SetModel(s.pModel);
+        s.pView = kvbench::MakeGridView(s.pModel, CPoint3d(0, -400, 0), CPoint3d(0, 0, 0), s.bReady);
         CViewDefinition* pDefinition = s.pView->GetViewDefinition();
-        pDefinition->SetEyeTargetUp(CPoint3d(0, -400, 0), CPoint3d(0, 0, 0), CVector3d(0, 0, 1));
-        pDefinition->SetPerspective(true);
-        pDefinition->SetFOV(35.0);
         pDefinition->SetDepthRange(pRoot->GetBounds());
         s.pView->StoreCameraInModel();
         if (s.bReady)

@@ -8,10 +8,8 @@
 
 #include <memory>
 
-#include "baseapp/sketchview.h"
-#include "bench/gridmodel.h"
+#include "bench/gridscene.h"
 #include "model/component.h"
-#include "model/glcontextmac.h"
 #include "model/korvantamodel.h"
 #include "model/shadowinfo.h"
 #include "model/undomanager.h"
@@ -21,22 +19,10 @@ using namespace tavrel::geometry;
 namespace
 {
 
-constexpr int kColumns = 400;
-constexpr int kRows = 250;
-constexpr int kWidth = 640;
-constexpr int kHeight = 480;
-
-class ShadowBenchView : public CSketchView
-{
-public:
-    void Invalidate(bool) override {}
-    bool UsesSceneGraph() override { return false; }
-};
-
 struct Scene
 {
     CKorvantaModel* pModel = nullptr;
-    std::unique_ptr<ShadowBenchView> pView;
+    std::unique_ptr<kvbench::GridView> pView;
     bool bReady = false;
 };
 
@@ -46,21 +32,13 @@ Scene& TheScene()
     {
         Scene s;
         CUndoSuspend noUndo;
-        s.pModel = kvbench::BuildGridModel(kColumns, kRows, 0.0).pModel;
+        s.pModel = kvbench::BuildGridModel(kvbench::kGridColumns, kvbench::kGridRows, 0.0).pModel;
         // Midsummer, an hour before noon: the sun stands high in front of the grid.
         CShadowInfo* pShadows = s.pModel->GetShadowInfo();
         const int32_t t = pShadows->GetShadowTime_time_t();
         pShadows->SetShadowTime_time_t(t - t % 86400 + 11 * 3600);
-        s.pView = std::make_unique<ShadowBenchView>();
-        IGLContext* pContext = CreateOffscreenGLContext(0, 0, false, kWidth, kHeight, 24, 8, 0, 0, 0);
-        s.bReady = pContext != nullptr;
-        s.pView->SetGLContext(pContext);
-        s.pView->OnSize(kWidth, kHeight);
-        s.pView->SetModel(s.pModel);
-        CViewDefinition* pDefinition = s.pView->GetViewDefinition();
-        pDefinition->SetEyeTargetUp(CPoint3d(0, -450, 200), CPoint3d(0, 0, kRows / 2.0), CVector3d(0, 0, 1));
-        pDefinition->SetPerspective(true);
-        pDefinition->SetFOV(35.0);
+        s.pView = kvbench::MakeGridView(s.pModel, CPoint3d(0, -450, 200),
+                                        CPoint3d(0, 0, kvbench::kGridRows / 2.0), s.bReady);
         s.pView->StoreCameraInModel();
         return s;
     }();

@@ -394,7 +394,9 @@ void ClassifySmoothFace(CFace* pFace, const CUnitVector3d& light, IModelView* pV
         const bool bStraddles = (ln > 0.0 && (la < 0.0 || lb < 0.0)) || (ln < 0.0 && (la > 0.0 || lb > 0.0));
         if (!bStraddles)
             continue;
-        CVector3d e = pUse->GetEdge()->GetEnd()->GetPosition() - pUse->GetEdge()->GetStart()->GetPosition();
+        if (pEdge->GetStart() == nullptr || pEdge->GetEnd() == nullptr)
+            continue;
+        CVector3d e = pEdge->GetEnd()->GetPosition() - pEdge->GetStart()->GetPosition();
         if (pUse->IsReversed())
             e = e * -1.0;
         if (e.Length() < 1e-12)

@@ -1,19 +1,22 @@
-// The generated model of the view benchmarks: a grid of unit squares standing in the plane y = 0 and
+// The generated scene of the view benchmarks: a grid of unit squares standing in the plane y = 0 and
 // facing -y, centred on x = 0, its lowest row at z = base; every square its own face, edges shared.
 // Besides the model, each face's box and the triangles of all faces (x, y, z floats) for a bare
-// OpenGL baseline.
+// OpenGL baseline. The view: a CSketchView drawing by the model road into a pbuffer.
 #pragma once
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
+#include "baseapp/sketchview.h"
 #include "common/geometry/boundingbox.h"
 #include "common/geometry/plane.h"
 #include "model/component.h"
 #include "model/edge.h"
 #include "model/face.h"
+#include "model/glcontextmac.h"
 #include "model/korvantamodel.h"
 #include "model/renderingoptions.h"
 #include "model/undomanager.h"
@@ -21,6 +24,12 @@
 
 namespace kvbench
 {
+
+// 100 000 faces in a 640 x 480 view.
+constexpr int kGridColumns = 400;
+constexpr int kGridRows = 250;
+constexpr int kGridViewWidth = 640;
+constexpr int kGridViewHeight = 480;
 
 struct GridModel
 {
@@ -78,6 +87,32 @@ inline GridModel BuildGridModel(int columns, int rows, double base)
             }
         }
     return g;
+}
+
+class GridView : public CSketchView
+{
+public:
+    void Invalidate(bool) override {}
+    bool UsesSceneGraph() override { return false; }
+};
+
+// The model in a pbuffer view looking from the eye at the target through 35 degrees; bReady tells
+// whether an off-screen context could be made.
+inline std::unique_ptr<GridView> MakeGridView(CKorvantaModel* pModel, const tavrel::geometry::CPoint3d& eye,
+                                              const tavrel::geometry::CPoint3d& target, bool& bReady)
+{
+    auto pView = std::make_unique<GridView>();
+    IGLContext* pContext =
+        CreateOffscreenGLContext(0, 0, false, kGridViewWidth, kGridViewHeight, 24, 8, 0, 0, 0);
+    bReady = pContext != nullptr;
+    pView->SetGLContext(pContext);
+    pView->OnSize(kGridViewWidth, kGridViewHeight);
+    pView->SetModel(pModel);
+    CViewDefinition* pDefinition = pView->GetViewDefinition();
+    pDefinition->SetEyeTargetUp(eye, target, tavrel::geometry::CVector3d(0, 0, 1));
+    pDefinition->SetPerspective(true);
+    pDefinition->SetFOV(35.0);
+    return pView;
 }
 
 } // namespace kvbench
