@@ -12,6 +12,7 @@
 #include "macwin/cexception.h"
 #include "model/korvantamodel.h"
 #include "model/locationdefaults.h"
+#include "model/shadowdrawcontext.h"
 
 bool gInterferenceDetectionEnabled = true;
 
@@ -341,6 +342,7 @@ void Preferences::Load()
     const int carmackReverse = GetProfileInt(kSection, u"CarmackReverse", VarCarmackReverse());
     if (carmackReverse != VarCarmackReverse() && carmackReverse >= 0 && carmackReverse <= 2)
         VarCarmackReverse() = carmackReverse;
+    g_nShadowCarmackReverse = VarCarmackReverse();
 
     KV_READ(HelpContentDiagnostics);
     KV_READ(VCBShowTypedInputBackground);

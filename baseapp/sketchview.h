@@ -400,6 +400,18 @@ public:
     // Shows or hides hidden geometry; hiding it drops hidden elements from the selection.
     void SetDrawHidden(bool bShow);
 
+    // ---- sun shadows (sketchviewshadow.cpp)
+    // The stencil pass: in place of the plain model drawing when the frame cleared the stencil.
+    void DrawShadowVolumes(bool bModelTransparency);
+    // The model flattened onto the ground along the sun, in one shadow colour.
+    void DrawPlanarShadows(bool bModelTransparency);
+    // The volumes of the whole model, replayed from the shadow settings' list where that may be kept.
+    void BuildShadowDisplayList(CShadowDrawContext& context);
+    // The model's shadow-casting geometry, replayed from the shadow settings' list where allowed.
+    void BuildShadowModelDisplayList(CShadowDrawContext& context);
+    // The colour of ground shadows over this ground colour at this darkness (0..100).
+    static tavrel::utils::CColor PlanarShadowColor(tavrel::utils::CColor ground, int dark);
+
     // ---- frame set-up
     virtual void SetupBackground(CRenderingOptions& options);
     virtual void SetupLights(bool bUseSun);

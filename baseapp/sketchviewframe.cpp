@@ -4,7 +4,7 @@
 //
 // The render Scene's road (building the Scene on first need and drawing through it, with the stroked
 // edges, texts and dimensions it leaves to the model) joins here with the Scene itself; until then
-// every frame draws through the model. So do the shadow passes, the item buffer's preparation beyond
+// every frame draws through the model. So do the item buffer's preparation beyond
 // the view's own hooks, and the active tool's drawing, which come with their own subsystems.
 #include <GL/gl.h>
 
@@ -226,9 +226,15 @@ void CSketchView::DrawFrame(int nIgnored, bool bSwap)
         const bool bComponentContext = pOptions == nullptr || pOptions->GetComponentContext();
         if (bComponentContext)
             BeginComponentContext(m_pModel);
+        // Sun shadows: flattened onto the ground, and the stencil pass in place of the plain model.
+        if (bShadows && !bItemBuffer && (GetLevelOfDetail() & LOD_GROUND_SHADOWS) != 0)
+            DrawPlanarShadows(m_transparencyPass == 1);
         if (m_transparencyPass != 0 && pOptions != nullptr)
             pOptions->SetTransparencyPass(1);
-        DrawModel();
+        if (bStencilReady && (GetLevelOfDetail() & LOD_FACE_SHADOWS) != 0)
+            DrawShadowVolumes(m_transparencyPass == 1);
+        else
+            DrawModel();
         if (IsFullDetail())
         {
             ResetDrawState();

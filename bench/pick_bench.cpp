@@ -12,45 +12,32 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "baseapp/pickhelper.h"
 #include "baseapp/sketchview.h"
+#include "bench/gridscene.h"
 #include "common/geometry/boundingbox.h"
-#include "common/geometry/plane.h"
 #include "model/component.h"
-#include "model/edge.h"
 #include "model/face.h"
-#include "model/glcontextmac.h"
 #include "model/korvantamodel.h"
-#include "model/renderingoptions.h"
 #include "model/undomanager.h"
-#include "model/vertex.h"
 
 using namespace tavrel::geometry;
 
 namespace
 {
 
-constexpr int kColumns = 400;
-constexpr int kRows = 250;
-constexpr int kWidth = 640;
-constexpr int kHeight = 480;
-
-class BenchView : public CSketchView
-{
-public:
-    void Invalidate(bool) override {}
-    bool UsesSceneGraph() override { return false; }
-};
+constexpr int kWidth = kvbench::kGridViewWidth;
+constexpr int kHeight = kvbench::kGridViewHeight;
 
 struct Scene
 {
     CKorvantaModel* pModel = nullptr;
-    std::unique_ptr<BenchView> pView;
+    std::unique_ptr<kvbench::GridView> pView;
     bool bReady = false;
     std::vector<CFace*> faces;
     std::vector<CBoundingBox3d> boxes;
@@ -64,61 +51,16 @@ Scene& TheScene()
     {
         Scene s;
         CUndoSuspend noUndo;
-        s.pModel = new CKorvantaModel();
-        CKorvantaModel::SetActiveModel(s.pModel);
-        s.pModel->GetRenderingOptions()->SetRenderMode(2);
+        kvbench::GridModel grid =
+            kvbench::BuildGridModel(kvbench::kGridColumns, kvbench::kGridRows, -kvbench::kGridRows / 2.0);
+        s.pModel = grid.pModel;
+        s.faces = std::move(grid.faces);
+        s.boxes = std::move(grid.boxes);
+        const std::vector<float>& triangles = grid.triangles;
         CComponent* pRoot = s.pModel->GetRootComponent();
-        // The grid lies in the plane y = 0, facing the camera at -y.
-        std::vector<CVertex*> vertices;
-        for (int r = 0; r <= kRows; ++r)
-            for (int c = 0; c <= kColumns; ++c)
-                vertices.push_back(new CVertex(CPoint3d(c - kColumns / 2.0, 0.0, r - kRows / 2.0)));
-        auto vertex = [&](int c, int r) { return vertices[static_cast<size_t>(r * (kColumns + 1) + c)]; };
-        std::map<std::pair<CVertex*, CVertex*>, CEdge*> edges;
-        auto edge = [&](CVertex* a, CVertex* b)
-        {
-            auto key = std::minmax(a, b);
-            auto it = edges.find(key);
-            if (it != edges.end())
-                return it->second;
-            auto* pEdge = new CEdge(a, b, false);
-            pRoot->AddElement(pEdge);
-            return edges[key] = pEdge;
-        };
-        std::vector<float> triangles;
-        for (int r = 0; r < kRows; ++r)
-            for (int c = 0; c < kColumns; ++c)
-            {
-                CVertex* corners[4] = {vertex(c, r), vertex(c + 1, r), vertex(c + 1, r + 1),
-                                       vertex(c, r + 1)};
-                CEdge* ring[4];
-                for (int i = 0; i < 4; ++i)
-                    ring[i] = edge(corners[i], corners[(i + 1) % 4]);
-                auto* pFace = new CFace(4, ring, CPlane(0, -1, 0, 0));
-                pRoot->AddElement(pFace);
-                s.faces.push_back(pFace);
-                CBoundingBox3d box;
-                for (CVertex* pVertex : corners)
-                    box.Add(pVertex->GetPosition());
-                s.boxes.push_back(box);
-                for (int i : {0, 1, 2, 0, 2, 3})
-                {
-                    const CPoint3d& p = corners[i]->GetPosition();
-                    triangles.insert(triangles.end(), {static_cast<float>(p.m_x), static_cast<float>(p.m_y),
-                                                       static_cast<float>(p.m_z)});
-                }
-            }
 
-        s.pView = std::make_unique<BenchView>();
-        IGLContext* pContext = CreateOffscreenGLContext(0, 0, false, kWidth, kHeight, 24, 8, 0, 0, 0);
-        s.bReady = pContext != nullptr;
-        s.pView->SetGLContext(pContext);
-        s.pView->OnSize(kWidth, kHeight);
-        s.pView->SetModel(s.pModel);
+        s.pView = kvbench::MakeGridView(s.pModel, CPoint3d(0, -400, 0), CPoint3d(0, 0, 0), s.bReady);
         CViewDefinition* pDefinition = s.pView->GetViewDefinition();
-        pDefinition->SetEyeTargetUp(CPoint3d(0, -400, 0), CPoint3d(0, 0, 0), CVector3d(0, 0, 1));
-        pDefinition->SetPerspective(true);
-        pDefinition->SetFOV(35.0);
         pDefinition->SetDepthRange(pRoot->GetBounds());
         s.pView->StoreCameraInModel();
         if (s.bReady)

@@ -1,7 +1,8 @@
 // Fuzz target of what a view does with a model read from a file: any bytes that load must then bound,
-// draw in every pass, cast shadows, pick and answer ray queries through the view interfaces without a
-// crash, undefined behaviour, a leak, endless recursion or an unbalanced view stack. Drawing goes to a
-// recording view over a headless GL context (pictures become textures). At start it writes a model of nested, glued,
+// draw in every pass and under both transparency sorts, cast shadows with the file's shadow settings,
+// pick and answer ray queries through the view interfaces without a crash, undefined behaviour, a
+// leak, endless recursion or an unbalanced view stack. Drawing goes to a recording view over a
+// headless GL context (pictures become textures). At start it writes a model of nested, glued,
 // camera-facing and image components at every file version; with KV_MODEL_VIEW_SEEDS=<folder> it
 // leaves those files there as seeds and stops.
 #include <cstddef>
@@ -37,6 +38,7 @@
 #include "model/renderingoptions.h"
 #include "model/sectionplane.h"
 #include "model/shadowdrawcontext.h"
+#include "model/shadowinfo.h"
 #include "model/texture.h"
 #include "model/undomanager.h"
 #include "model/versioninfo.h"
@@ -81,6 +83,10 @@ void FillSeedModel(CKorvantaModel& model)
     CUndoSuspend suspend(true);
     CComponent* pRoot = model.GetRootComponent();
     CFace* pWall = AddSquare(pRoot, 0, 0, 10);
+    // Shadows on the faces and the ground, so that the seeds reach both shadow passes.
+    model.GetShadowInfo()->SetDisplayOnAllFaces(true);
+    model.GetShadowInfo()->SetDisplayOnGroundPlane(true);
+    model.GetShadowInfo()->SetEdgesCastShadows(true);
 
     CComponentDefinition* pWindow = AddDefinition(pRoot, u"Window", CComponentDefinition::kComponent);
     AddSquare(pWindow, 0, 0, 2);
@@ -141,6 +147,12 @@ void Walk(CKorvantaModel& model)
         pRoot->Draw(&view);
         pRoot->DrawWithNprEdges(&view);
     }
+    // The translucent pass under both sorts.
+    options.SetTransparencyPass(2);
+    for (int sort : {1, 2}) {
+        options.SetTransparencySort(sort);
+        pRoot->Draw(&view);
+    }
     options.SetTransparencyPass(0);
     view.answers.drawMode = kDrawItemBuffer;
     view.answers.nextItemColor = 1;
@@ -152,6 +164,28 @@ void Walk(CKorvantaModel& model)
     for (bool bVolumes : {false, true}) {
         shadows.m_bDrawFaceShadows = bVolumes;
         pRoot->DrawShadows(&view, shadows);
+    }
+    // The frame's own contexts from the file's shadow settings, and the smooth-surface terminators.
+    if (CShadowInfo* pShadowInfo = model.GetShadowInfo()) {
+        CShadowDrawContext ground;
+        ground.SetupGroundShadows(&view, pShadowInfo, false);
+        if (ground.GetDrawGroundShadows())
+            pRoot->DrawShadows(&view, ground);
+        CShadowDrawContext volumes;
+        volumes.SetupVolumes(&view, pShadowInfo, true, false, true);
+        if (volumes.m_bDrawFaceShadows)
+            pRoot->DrawShadows(&view, volumes);
+        volumes.RestoreSectionClipping();
+        for (CDrawingElement* pElement : pRoot->GetElements()) {
+            if (pElement == nullptr || pElement->GetEntityType() != KVR_Face)
+                continue;
+            auto* pFace = static_cast<CFace*>(pElement);
+            ClassifySmoothFace(pFace, volumes.m_lightDirection, &view, pRoot->GetVertexNormals(), true);
+            CPoint3d a, b;
+            tavrel::geometry::CUnitVector3d direction;
+            ComputeFaceTerminator(pFace, volumes.m_lightDirection, &view, pRoot->GetVertexNormals(), a, b,
+                                  direction);
+        }
     }
     kvtest::RecordingPickHelper pick(&view);
     pick.answers.isElementVisible = [](CDrawingElement*) { return true; };

@@ -7,12 +7,14 @@
 
 #include "baseapp/interfaces/imodelview.h"
 #include "common/geometry/tolerance.h"
+#include "common/geometry/transformation.h"
 #include "model/activesectionplanestack.h"
 #include "model/edge.h"
 #include "model/edgeuse.h"
 #include "model/face.h"
 #include "model/material.h"
 #include "model/renderingoptions.h"
+#include "model/shadowinfo.h"
 #include "model/shadowdrawcontext.h"
 #include "model/vertex.h"
 
@@ -192,6 +194,13 @@ void CEdge::DrawShadows(IModelView* pView, CShadowDrawContext& context)
     // Faces that cast sweep the edge's shadow already; only an edge without them adds its own.
     if (!bCasts || !faces.empty())
         return;
+    if (context.m_bCompilingList && context.m_pShadowInfo != nullptr)
+    {
+        // Its width follows each frame's pixel size: the cached list keeps the piece, not its volume.
+        const CTransformation toWorld = pView->GetTransformation();
+        context.m_pShadowInfo->GetEdgeSegments().push_back({toWorld * p1, toWorld * p2});
+        return;
+    }
     const CPoint3d middle((p1.m_x + p2.m_x) / 2, (p1.m_y + p2.m_y) / 2, (p1.m_z + p2.m_z) / 2);
     CShadowPolygon polygons[6];
     const int n = BuildEdgeVolume(p1, p2, pView->PixelsToModel(1, middle), context.m_lightDirection,

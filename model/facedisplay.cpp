@@ -23,6 +23,7 @@
 #include "model/layermanager.h"
 #include "model/material.h"
 #include "model/renderingoptions.h"
+#include "model/undomanager.h"
 #include "model/texture.h"
 #include "model/vertex.h"
 
@@ -65,9 +66,14 @@ CLayer* DefaultLayerOf(IModelView* pView)
 // The options a view draws with, or the defaults for a face asked without one.
 const CRenderingOptions& OptionsOf(IModelView* pView)
 {
-    static const CRenderingOptions s_defaults;
+    // Made once, and never as a change of the model that happens to be recording.
+    static const CRenderingOptions* const s_pDefaults = []
+    {
+        CUndoSuspend suspend(true);
+        return new CRenderingOptions();
+    }();
     CRenderingOptions* pOptions = pView != nullptr ? pView->GetRenderingOptions() : nullptr;
-    return pOptions != nullptr ? *pOptions : s_defaults;
+    return pOptions != nullptr ? *pOptions : *s_pDefaults;
 }
 
 } // namespace

@@ -105,7 +105,9 @@ void CFace::DrawConvexPolygon(IModelView* pView)
             const double c[3] = {corner.m_x, corner.m_y, corner.m_z};
             glNormal3dv(c);
         }
-        pView->Vertex(pUse->GetStart()->GetPosition());
+        // A broken file can leave an edge without its vertex.
+        if (CVertex* pStart = pUse->GetStart())
+            pView->Vertex(pStart->GetPosition());
     }
     pView->End();
     // Later flat drawing expects the face's own normal.

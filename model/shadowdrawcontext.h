@@ -10,7 +10,12 @@
 #include "common/geometry/ray3d.h"
 #include "common/geometry/unitvector3d.h"
 
+#include <vector>
+
 class CComponentInstance;
+class CFace;
+class CVertexNormalCalculator;
+struct CEdgeSegment;
 class CShadowInfo;
 class IModelView;
 
@@ -26,6 +31,13 @@ extern int g_nShadowOptimizeComponents;       // "Optimize Components", 1
 extern int g_nShadowFixFaceMeShadows;         // "Fix Face Me Shadows", 1
 extern int g_nShadowEliminateNonProfileEdges; // "Eliminate Non-Profile Edges", 1
 extern int g_nShadowTransparentCanCast;       // "Transparent Can Cast", 1
+extern int g_nShadowCarmackReverse;           // "Carmack Reverse": 0 never, 1 always, 2 when inside
+extern int g_nShadowDrawGeometry;             // "Draw Geometry", 1
+extern int g_nShadowUsePolygonOffset;         // "Use Polygon Offset", 1
+extern int g_nShadowDrawVolumesSelected;      // "Draw Volumes (Selected Faces)", 0
+extern int g_nShadowDrawVolumeOutlines;       // "Draw Volume Outlines", 0
+extern int g_nShadowVolumeCulling;            // "Volume Culling", 0 ("Off")
+extern int g_nShadowFixSmoothEdgePopping;     // "Fix Smooth Edge Popping", 0
 // Materials more transparent than this cast no shadow.
 extern double g_shadowTransparencyLimit;
 
@@ -34,6 +46,15 @@ class CShadowDrawContext
 public:
     CShadowDrawContext();
 
+    // The frame's stencil pass: volumes only with DisplayOnAllFaces, a stencil buffer and no model
+    // transparency; the depth-fail choice follows g_nShadowCarmackReverse and turns software section
+    // clipping on (RestoreSectionClipping puts it back).
+    void SetupVolumes(IModelView* pView, CShadowInfo* pShadowInfo, bool bStencilAvailable,
+                      bool bModelTransparency, bool bCameraAboveGround);
+    // The frame's ground pass: under model transparency faces cannot receive shadows, so displayed
+    // shadows fall on the ground even when DisplayOnGroundPlane is off.
+    void SetupGroundShadows(IModelView* pView, CShadowInfo* pShadowInfo, bool bModelTransparency);
+    bool GetDrawGroundShadows() const { return m_bDrawGroundShadows; }
     // A ray from the eye towards the sun.
     tavrel::geometry::CRay3d GetLightRay() const;
     // Carries the local members (light, planes, eye ray) into other coordinates.
@@ -70,6 +91,10 @@ public:
     bool m_bCompilingList;
 };
 
+// 2^(n-1) - 1, the stencil clear value (127 for 8 bits), and 2^n - 1 (every bit for 32).
+unsigned MakeLowBitMaskBelow(int n);
+unsigned MakeLowBitMask(int n);
+
 // The matrix (column-major, as GL takes it) that flattens along the light onto the plane; w is 1 for a
 // point light, 0 for a direction.
 void ComputeShadowMatrix(const tavrel::geometry::CPlane& plane, const tavrel::geometry::CVector3d& light,
@@ -79,6 +104,41 @@ void ComputeShadowMatrix(const tavrel::geometry::CPlane& plane, const tavrel::ge
 bool ComputeEdgeShadowPlane(const tavrel::geometry::CPoint3d& p1, const tavrel::geometry::CPoint3d& p2,
                             const CShadowDrawContext& context, tavrel::geometry::CPlane& plane,
                             tavrel::geometry::CUnitVector3d& viewDirection);
+
+// Moves the end below the plane (within the length tolerance) onto it; false when both are below.
+bool ClipSegmentAbovePlane(tavrel::geometry::CPoint3d& p1, tavrel::geometry::CPoint3d& p2,
+                           const tavrel::geometry::CPlane& plane);
+
+// The thin box of a buffered edge piece: the segment widened by w across the light, swept onto the
+// plane; drawn with direct GL calls, every polygon wound counter-clockwise seen from outside.
+void DrawEdgeSegmentShadowVolume(const tavrel::geometry::CPoint3d& p1, const tavrel::geometry::CPoint3d& p2,
+                                 double w, const tavrel::geometry::CUnitVector3d& light,
+                                 const tavrel::geometry::CPlane& plane);
+// Every buffered piece one pixel wide at its middle (world coordinates).
+void DrawEdgeSegmentShadows(IModelView* pView, const std::vector<CEdgeSegment>& segments,
+                            const tavrel::geometry::CUnitVector3d& worldLight,
+                            const tavrel::geometry::CPlane& worldTerminationPlane);
+
+// ---- smooth surfaces: their shadow line runs across faces, where the smooth normals turn from the sun
+
+// Gives a smooth face whose smooth normals straddle the light along one of its marked edges (marker 2) a
+// shadow class: 3 when the face runs away from the light there, else 1 with bFlag, else 2; coplanar
+// smooth neighbours take the same class.
+void ClassifySmoothFace(CFace* pFace, const tavrel::geometry::CUnitVector3d& light, IModelView* pView,
+                        const CVertexNormalCalculator* pNormals, bool bFlag);
+// Spreads the class over the coplanar faces joined through smooth edges without a marker.
+void MarkSmoothRegion(CFace* pFace, int shadowClass);
+// ComputeSmoothTerminator with the face's plane turned to the eye (in the view's local coordinates).
+int ComputeFaceTerminator(CFace* pFace, const tavrel::geometry::CUnitVector3d& light, IModelView* pView,
+                          const CVertexNormalCalculator* pNormals, tavrel::geometry::CPoint3d& a,
+                          tavrel::geometry::CPoint3d& b, tavrel::geometry::CUnitVector3d& direction);
+// Where the light's terminator crosses the outer loop: 0 with its two points and the direction towards
+// the side turned from the light; else 1 when every corner's smooth normal faces the light, -1 when
+// every one turns from it, -2 otherwise (outputs untouched).
+int ComputeSmoothTerminator(CFace* pFace, const tavrel::geometry::CPlane& plane,
+                            const tavrel::geometry::CUnitVector3d& light,
+                            const CVertexNormalCalculator* pNormals, tavrel::geometry::CPoint3d& a,
+                            tavrel::geometry::CPoint3d& b, tavrel::geometry::CUnitVector3d& direction);
 
 // One side or cap of a shadow volume: up to four points.
 class CShadowPolygon

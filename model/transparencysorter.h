@@ -1,13 +1,18 @@
 // CTransparencySorter: draws the translucent faces and the nested components of one component's
 // translucent pass back to front. The strategy is chosen by the "TransparencySort" option: 1 sorts by
-// the distance of each element's bounding-box centre from the eye, images before everything else.
+// the distance of each element's bounding-box centre from the eye, images before everything else; 2
+// sorts by depth and then reorders pairs that overlap on screen by testing their planes and boxes
+// against each other (after Newell, Newell and Sancha), moving each element at most once so that
+// cycles end.
 #pragma once
 
 #include <memory>
 #include <vector>
 
+#include "common/geometry/boundingbox.h"
 #include "common/geometry/plane.h"
 #include "common/geometry/point3d.h"
+#include "common/geometry/transformation.h"
 
 class CComponentInstance;
 class CDrawingElement;
@@ -47,6 +52,54 @@ private:
     };
     std::vector<Element> m_elements;
     int m_capacity;
+};
+
+class CSimpleNNSSort : public CTransSortImpl
+{
+public:
+    CSimpleNNSSort(IModelView* pView, int capacity);
+    void Add(CFace* pFace, CComponentInstance* pInstance) override;
+    void Draw(IModelView* pView) override;
+
+    struct Element
+    {
+        CDrawingElement* pEntity;
+        // Window x, y and depth of the projected element.
+        tavrel::geometry::CBoundingBox3d screen;
+        // The front side faces the viewer.
+        bool bFacing;
+        // The near plane cut the element when its screen box was made.
+        bool bClipped;
+        bool bSwapped;
+    };
+    const std::vector<Element>& GetElements() const { return m_pEd; }
+
+private:
+    void ProjectFaceBox(CFace* pFace, Element& element);
+    void ProjectInstanceBox(CComponentInstance* pInstance, Element& element);
+    // The twelve edges of the definition's box placed by the instance, each cut to the near plane's
+    // front; false for an edge wholly behind it.
+    bool InstanceBoxEdge(CComponentInstance* pInstance, int edge, tavrel::geometry::CPoint3d& a,
+                         tavrel::geometry::CPoint3d& b, bool& bClipped) const;
+    // 1 keeps the order of i (drawn earlier) and j, -1 draws j first, 0 leaves it.
+    int Compare(int i, int j);
+    int ComparePlanar(const Element& a, const Element& b);
+    int CompareInstances(const Element& a, const Element& b);
+    int CompareFaceInstance(const Element& face, const Element& instance, bool bReversed);
+    bool ScreenOverlap(const Element& a, const Element& b);
+    // Outer loop in the component's coordinates, cut to the near plane's front with bClip (pCut: the
+    // plane cut a piece).
+    std::vector<tavrel::geometry::CPoint3d> OuterLoop(const Element& element, bool bClip,
+                                                      bool* pCut = nullptr) const;
+    std::vector<tavrel::geometry::CPoint3d> ScreenPolygon(const Element& element);
+    tavrel::geometry::CPlane ConditionedPlane(const Element& element) const;
+    tavrel::geometry::CPoint3d EyeIn(const tavrel::geometry::CTransformation& frame,
+                                     const tavrel::geometry::CBoundingBox3d& box) const;
+
+    std::vector<Element> m_pEd;
+    int m_capacity;
+    IModelView* m_pView;
+    tavrel::geometry::CPlane m_nearPlane;
 };
 
 class CTransparencySorter

@@ -17,6 +17,7 @@
 #include "macapp/cppwrapper/profile.h"
 #include "model/korvantamodel.h"
 #include "model/locationdefaults.h"
+#include "model/shadowdrawcontext.h"
 #include "platform/defaults.h"
 
 namespace fs = std::filesystem;
@@ -213,7 +214,9 @@ TEST_F(PreferencesTest, LoadRules)
         Store("CarmackReverse", c.text);
         LoadCapturingOutput();
         EXPECT_EQ(Preferences::GetCarmackReverse(), c.value) << c.text;
+        EXPECT_EQ(g_nShadowCarmackReverse, c.value) << "the shadow pass's mode, " << c.text;
     }
+    g_nShadowCarmackReverse = 0;
 
     Store("AnglePrecision", "3");
     Store("EnableCheckValidity", "NO");

@@ -5,10 +5,13 @@
 #include <cmath>
 #include <vector>
 
+#include "common/geometry/transformation.h"
 #include "model/activesectionplanestack.h"
 #include "model/edgeuse.h"
+#include "model/korvantamodel.h"
 #include "model/sectionplane.h"
 #include "model/shadowdrawcontext.h"
+#include "model/shadowinfo.h"
 #include "tests/model/face_helpers.h"
 #include "tests/model/gltesting.h"
 #include "tests/support/glstate_helpers.h"
@@ -87,6 +90,27 @@ TEST_F(EdgeShadows, ProfileCountsFollowTheLitAndUnlitFacesOfABox)
     CEdge* pEdge = E({4, -4, 8}, {4, 4, 8}); // top and +x
     pEdge->DrawShadows(&view, context);
     EXPECT_EQ(std::abs(pEdge->GetShadowCount()), 1);
+}
+
+// The volume's width follows each frame's pixel size, so a cached volume list keeps the piece itself,
+// in model coordinates, for the view to sweep on every frame.
+TEST_F(EdgeShadows, WhileTheVolumeListCompilesALooseEdgeKeepsItsPiece)
+{
+    CEdge* pEdge = E({-2, 0, 4}, {2, 0, 4});
+    context.m_lightDirection = CUnitVector3d(0.5, 0, -1);
+    CShadowInfo* pShadowInfo = m_pModel->GetShadowInfo();
+    pShadowInfo->GetEdgeSegments().clear();
+    context.m_pShadowInfo = pShadowInfo;
+    context.m_bCompilingList = true;
+    view.PushTransform(CTransformation::Translation(CVector3d(10, 0, 0)), false);
+    view.ClearLog();
+    pEdge->DrawShadows(&view, context);
+    view.PopTransform(false);
+    EXPECT_EQ(view.Count("Begin"), 0);
+    ASSERT_EQ(pShadowInfo->GetEdgeSegments().size(), 1u);
+    EXPECT_TRUE(pShadowInfo->GetEdgeSegments()[0].m_start.IsEqual(CPoint3d(8, 0, 4), 1e-9));
+    EXPECT_TRUE(pShadowInfo->GetEdgeSegments()[0].m_end.IsEqual(CPoint3d(12, 0, 4), 1e-9));
+    pShadowInfo->GetEdgeSegments().clear();
 }
 
 TEST_F(EdgeShadows, ALooseEdgeCastsItsOwnShadowByTheContextsMode)

@@ -94,6 +94,20 @@ protected:
     kvtest::GLScope gl;
 };
 
+// A broken file can leave an edge of a face's loop without its start vertex: the corner is left out.
+TEST_F(FaceDraw, ConvexQuadWithAnEdgeWithoutItsVertexDrawsTheOtherCorners)
+{
+    KV_REQUIRE_GL(gl);
+    CFace* pQuad = Square(0, 0, 1);
+    ASSERT_TRUE(pQuad->GetOuterLoop()->IsConvex());
+    CEdge* pBroken = E({1, 0, 0}, {1, 1, 0});
+    CVertex* pStart = pBroken->GetStart();
+    pBroken->SetStart(nullptr, false);
+    pQuad->Draw(&view);
+    EXPECT_EQ(view.Count("Vertex"), 3);
+    pBroken->SetStart(pStart, false);
+}
+
 TEST_F(FaceDraw, ConvexQuadIsOnePolygonHolesAndGluedFacesGoThroughTheTessellator)
 {
     KV_REQUIRE_GL(gl);

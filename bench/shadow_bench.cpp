@@ -1,0 +1,89 @@
+// Sun shadows over the generated model of 100 000 faces of the picking benchmark, standing on the
+// ground, in a 640 x 480 pbuffer seen from the front and above:
+//   FrameWithShadows vs FrameWithoutShadows: a frame with stencil shadows on all faces and ground
+//   shadows beside the same frame with shadows off. Target: within 3x (the model is drawn twice, then
+//   flattened once, beside the volumes of its faces).
+#include <GL/gl.h>
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "bench/gridscene.h"
+#include "model/component.h"
+#include "model/korvantamodel.h"
+#include "model/shadowinfo.h"
+#include "model/undomanager.h"
+
+using namespace tavrel::geometry;
+
+namespace
+{
+
+struct Scene
+{
+    CKorvantaModel* pModel = nullptr;
+    std::unique_ptr<kvbench::GridView> pView;
+    bool bReady = false;
+};
+
+Scene& TheScene()
+{
+    static Scene s_scene = []
+    {
+        Scene s;
+        CUndoSuspend noUndo;
+        s.pModel = kvbench::BuildGridModel(kvbench::kGridColumns, kvbench::kGridRows, 0.0).pModel;
+        // Midsummer, an hour before noon: the sun stands high in front of the grid.
+        CShadowInfo* pShadows = s.pModel->GetShadowInfo();
+        const int32_t t = pShadows->GetShadowTime_time_t();
+        pShadows->SetShadowTime_time_t(t - t % 86400 + 11 * 3600);
+        s.pView = kvbench::MakeGridView(s.pModel, CPoint3d(0, -450, 200),
+                                        CPoint3d(0, 0, kvbench::kGridRows / 2.0), s.bReady);
+        s.pView->StoreCameraInModel();
+        return s;
+    }();
+    return s_scene;
+}
+
+void RunFrames(benchmark::State& state, bool bShadows)
+{
+    Scene& s = TheScene();
+    if (!s.bReady)
+    {
+        state.SkipWithError("no off-screen OpenGL context");
+        return;
+    }
+    {
+        CUndoSuspend noUndo;
+        CShadowInfo* pShadows = s.pModel->GetShadowInfo();
+        pShadows->SetDisplayShadows(bShadows);
+        pShadows->SetDisplayOnAllFaces(bShadows);
+        pShadows->SetDisplayOnGroundPlane(bShadows);
+    }
+    for (auto _ : state)
+    {
+        s.pView->MakeCurrent();
+        // Every frame at full detail: slow frames would otherwise drop the shadows.
+        s.pView->SetRequiredLevelOfDetail(LOD_FULL);
+        s.pView->Refresh(0, true);
+        glFinish();
+    }
+}
+
+void BM_FrameWithoutShadows(benchmark::State& state)
+{
+    RunFrames(state, false);
+}
+
+void BM_FrameWithShadows(benchmark::State& state)
+{
+    RunFrames(state, true);
+    state.SetLabel("vs FrameWithoutShadows");
+}
+
+} // namespace
+
+BENCHMARK(BM_FrameWithoutShadows)->Name("FrameWithoutShadows")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameWithShadows)->Name("FrameWithShadows")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK_MAIN();
