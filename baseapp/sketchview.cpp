@@ -24,7 +24,9 @@
 #include "model/graphicutils.h"
 #include "model/iglcontext.h"
 #include "model/korvantamodel.h"
+#include "model/kvrstyle.h"
 #include "model/kvrstylemanager.h"
+#include "model/npredge.h"
 #include "model/renderingoptions.h"
 #include "model/sectionplane.h"
 #include "model/selectionset.h"
@@ -238,7 +240,13 @@ void CSketchView::InitializeGLState()
 
 void CSketchView::ResetOpenGL()
 {
-    // The cached text image belongs to the context being replaced.
+    // GL reset: every GL object cached for this view belongs to the context being replaced.
+    if (CKvrStyle* pStyle = GetStyle())
+        if (tavrel::NPREdge* pEdge = tavrel::GetStyleNPREdge(&pStyle->GetStyle()))
+            pEdge->ReleaseTextures();
+    if (m_pModel != nullptr)
+        m_pModel->ReleaseGLResources();
+    // The view font keeps no glyph lists of its own: its text lives in the view's text cache.
     m_textCache.Clear();
     CNotificationCenter::GetInstance()->PostNotification("ResetOpenGLNotification", this);
 }
