@@ -2,23 +2,28 @@
 
 #include <cmath>
 #include <memory>
+#include <set>
 
 #include "baseapp/interfaces/imodelview.h"
 #include "common/geometry/geomfilter.h"
 #include "common/geometry/line3d.h"
 #include "common/geometry/tolerance.h"
 #include "common/geometry/transformation.h"
+#include "common/geometry/unitvector3d.h"
 #include "common/utils/color.h"
+#include "macwin/CString.h"
 #include "macwin/cexception.h"
 #include "model/component.h"
 #include "model/componentdefinition.h"
 #include "model/componentinstance.h"
+#include "model/definitionlist.h"
 #include "model/edge.h"
 #include "model/entityset.h"
 #include "model/face.h"
 #include "model/faceclipper.h"
 #include "model/korvantamodel.h"
 #include "model/layermanager.h"
+#include "model/octree.h"
 #include "model/renderingoptions.h"
 #include "model/sectionplane.h"
 #include "model/vertex.h"
@@ -278,4 +283,106 @@ void CSectionPlaneSlice::Draw(IModelView* pView)
 {
     if (m_pRoot != nullptr)
         m_pRoot->Draw(pView);
+}
+
+// ---- the cut as geometry
+
+CGroup* CSectionPlaneSlice::CreateGroup(CKorvantaModel* pModel, CMaterial* pMaterial, const CString& groupName,
+                                        const CString& suffix)
+{
+    if (m_pRoot->m_children.empty() || pModel == nullptr || pModel->GetRootComponent() == nullptr)
+        return nullptr;
+    CDefinitionList* pList = pModel->GetRootComponent()->GetDefinitions();
+    if (pList == nullptr)
+        return nullptr;
+    const auto createDefinition = [pList](const CString& name, int type) {
+        const CString unique = pList->GetUniqueName(name, false, nullptr);
+        CComponentDefinition* pDefinition = CComponentDefinition::Create(&unique, type);
+        pList->AddDefinition(pDefinition, false);
+        return pDefinition;
+    };
+    m_pRoot->m_pCreatedDefinition = createDefinition(groupName, CComponentDefinition::kGroupComponent);
+    for (CDefinitionSlice* pSlice : m_definitionSlices) {
+        CComponentDefinition* pSliced = pSlice->GetDefinition();
+        if (pSlice->m_children.empty() || pSliced == nullptr)
+            continue;
+        pSlice->m_pCreatedDefinition =
+            createDefinition(pSliced->GetName() + CString(u"-") + suffix, CComponentDefinition::kComponent);
+    }
+
+    CComponentInstance* pInstance = m_pRoot->m_pCreatedDefinition->CreateInstance();
+    auto* pGroup = dynamic_cast<CGroup*>(pInstance);
+    if (pGroup == nullptr)
+        AfxAssertFailedLine(__FILE__, __LINE__, "pGroup");
+    pInstance->SetMaterial(pMaterial);
+    if (CComponent* pActive = pModel->GetActiveComponent())
+        pActive->AddEntity(pInstance);
+
+    std::vector<CComponentSlice*> created = {m_pRoot};
+    for (CDefinitionSlice* pSlice : m_definitionSlices)
+        if (pSlice->m_pCreatedDefinition != nullptr)
+            created.push_back(pSlice);
+    for (CComponentSlice* pSlice : created)
+        FillCreatedDefinition(pSlice);
+    // Each definition's contents move into its plane's frame, the frame's z facing up where it can.
+    const double tol = tavrel::geometry::g_lengthTolerance;
+    for (CComponentSlice* pSlice : created) {
+        tavrel::geometry::CUnitVector3d normal = pSlice->m_slicePlane.GetNormal();
+        if (normal.Z() <= -tol)
+            normal.Reverse();
+        const tavrel::geometry::CTransformation frame(pSlice->m_slicePlane.GetPoint(), normal);
+        pSlice->m_pCreatedDefinition->Transform(frame.GetInverse());
+        pSlice->m_pCreatedDefinition->SetReferencePoint(CPoint3d(0.0, 0.0, 0.0), false);
+    }
+    for (CComponentSlice* pSlice : created)
+        pSlice->m_pCreatedDefinition = nullptr;
+    return pGroup;
+}
+
+void CSectionPlaneSlice::FillCreatedDefinition(CComponentSlice* pSlice)
+{
+    CComponentDefinition* pDefinition = pSlice->m_pCreatedDefinition;
+    std::set<CVertex*> vertices;
+    {
+        // Coincident ends become one vertex.
+        COctree merger;
+        const auto addEdge = [&](const CPoint3d& a, const CPoint3d& b) {
+            CVertex* pStart = merger.FindOrInsert(a);
+            CVertex* pEnd = merger.FindOrInsert(b);
+            vertices.insert(pStart);
+            vertices.insert(pEnd);
+            if (pStart == nullptr || pEnd == nullptr || pStart == pEnd)
+                return;
+            pDefinition->AddElement(new CEdge(pStart, pEnd, false));
+        };
+        for (CElementSlice* pChild : pSlice->m_children) {
+            if (pChild == nullptr) {
+                AfxAssertFailedLine(__FILE__, __LINE__, "0");
+                continue;
+            }
+            if (auto* pFaceSlice = dynamic_cast<CFaceSlice*>(pChild)) {
+                for (const CFaceSlice::CutSegment& segment : pFaceSlice->m_cutSegments)
+                    addEdge(segment.start, segment.end);
+            }
+            else if (auto* pEdgeSlice = dynamic_cast<CEdgeSlice*>(pChild)) {
+                // The whole model edge, not the part the other planes leave.
+                CEdge* pEdge = pEdgeSlice->GetEdge();
+                if (pEdge != nullptr && pEdge->GetStart() != nullptr && pEdge->GetEnd() != nullptr)
+                    addEdge(pEdge->GetStart()->GetPosition(), pEdge->GetEnd()->GetPosition());
+            }
+            else if (auto* pInstanceSlice = dynamic_cast<CInstanceSlice*>(pChild)) {
+                CDefinitionSlice* pShared = pInstanceSlice->m_pDefinitionSlice;
+                CComponentInstance* pPlaced = pInstanceSlice->GetInstance();
+                if (pShared == nullptr || pShared->m_pCreatedDefinition == nullptr || pPlaced == nullptr)
+                    continue;
+                CComponentInstance* pCopy = pShared->m_pCreatedDefinition->CreateInstance();
+                pCopy->SetTransform(pPlaced->GetTransform());
+                pDefinition->AddElement(pCopy);
+            }
+        }
+    }
+    // A vertex whose every edge was skipped belongs to nothing.
+    for (CVertex* pVertex : vertices)
+        if (pVertex != nullptr && pVertex->GetEdges().IsEmpty())
+            delete pVertex;
 }

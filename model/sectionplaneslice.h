@@ -13,6 +13,10 @@
 
 class CComponent;
 class CComponentDefinition;
+class CGroup;
+class CKorvantaModel;
+class CMaterial;
+class CString;
 class CComponentInstance;
 class CDrawingElement;
 class CEdge;
@@ -113,12 +117,18 @@ public:
     void Build(const tavrel::geometry::CPlane& plane, IModelView* pView);
     CDefinitionSlice* FindDefinitionSlice(const CComponent* pDefinition, const tavrel::geometry::CPlane& plane) const;
     void Draw(IModelView* pView);
+    // The cut as model geometry, an editing operation: a group in the model's active component holding
+    // an edge for every cut segment and every edge in the plane, and a component of its own for every
+    // nested definition cut, each moved into its plane's frame. Null when nothing is cut.
+    CGroup* CreateGroup(CKorvantaModel* pModel, CMaterial* pMaterial, const CString& groupName,
+                        const CString& suffix);
 
     CComponentSlice* GetRoot() const { return m_pRoot; }
     const std::vector<CDefinitionSlice*>& GetDefinitionSlices() const { return m_definitionSlices; }
 
 private:
     void BuildComponentSlice(CComponentSlice* pSlice, const tavrel::geometry::CPlane& plane, IModelView* pView);
+    static void FillCreatedDefinition(CComponentSlice* pSlice);
 
     CComponentSlice* m_pRoot;
     std::vector<CDefinitionSlice*> m_definitionSlices;

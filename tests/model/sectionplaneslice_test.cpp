@@ -9,10 +9,14 @@
 
 #include "macapp/cppwrapper/messagelog.h"
 #include "model/component.h"
+#include "model/componentdefinition.h"
+#include "model/componentinstance.h"
+#include "model/definitionlist.h"
 #include "model/edge.h"
 #include "model/face.h"
 #include "model/renderingoptions.h"
 #include "model/sectionplane.h"
+#include "model/vertex.h"
 #include "model/undomanager.h"
 #include "tests/model/component_helpers.h"
 
@@ -212,4 +216,46 @@ TEST_F(SectionSliceTest, ThePlaneCachesAndDrawsItsCut)
     const auto* pFirst = dynamic_cast<CFaceSlice*>(pSlice->GetRoot()->m_children.at(0));
     ASSERT_NE(pFirst, nullptr);
     EXPECT_NEAR(pFirst->m_cutSegments.at(0).start.Z(), 0.5, 1e-9);
+}
+
+// The cut made into geometry: a group in the active component whose definition holds one edge per cut
+// segment over shared corners, and a placement of a component made from the nested definition's cut;
+// every definition's contents lie in its plane's frame, placed back where the cut was.
+TEST_F(SectionSliceTest, TheCutBecomesAGroup)
+{
+    BoxIn(Root(), P(0, 0, 0), P(2, 2, 2));
+    CComponentDefinition* pDefinition = Definition(u"Cube");
+    BoxIn(pDefinition, P(0, 0, 0), P(1, 1, 2));
+    Place(pDefinition, Root(), Move(5, 0, 0));
+    Place(pDefinition, Root(), Move(8, 0, 0));
+    EXPECT_EQ(Slice(CPlane(0, 0, 1, -7))->CreateGroup(m_pModel, nullptr, CString(u"Section"), CString(u"Cut")),
+              nullptr);
+    const auto slice = Slice(CPlane(0, 0, 1, -1));
+    CUndoSuspend suspend(true);
+    CGroup* pGroup = slice->CreateGroup(m_pModel, nullptr, CString(u"Section"), CString(u"Cut"));
+    ASSERT_NE(pGroup, nullptr);
+    EXPECT_EQ(pGroup->GetParent(), Root());
+    CComponentDefinition* pGroupDefinition = pGroup->GetDefinition();
+    EXPECT_EQ(pGroupDefinition->GetName(), CString(u"Section"));
+    int edges = 0, placements = 0;
+    CComponentDefinition* pCutDefinition = nullptr;
+    for (CDrawingElement* pElement : pGroupDefinition->GetElements()) {
+        if (auto* pEdge = dynamic_cast<CEdge*>(pElement)) {
+            ++edges;
+            // In the plane's frame, and back at z = 1 through the group's placement.
+            EXPECT_NEAR(pEdge->GetStart()->GetPosition().Z(), 0.0, 1e-9);
+            EXPECT_NEAR((pGroup->GetTransform() * pEdge->GetStart()->GetPosition()).Z(), 1.0, 1e-9);
+            EXPECT_EQ(pEdge->GetStart()->GetEdges().GetSize(), 2) << "corners are shared";
+        }
+        else if (auto* pPlaced = dynamic_cast<CComponentInstance*>(pElement)) {
+            ++placements;
+            pCutDefinition = pPlaced->GetDefinition();
+        }
+    }
+    EXPECT_EQ(edges, 4);
+    EXPECT_EQ(placements, 2);
+    ASSERT_NE(pCutDefinition, nullptr);
+    EXPECT_EQ(pCutDefinition->GetName(), CString(u"Cube-Cut"));
+    EXPECT_EQ(slice->GetRoot()->m_pCreatedDefinition, nullptr);
+    EXPECT_EQ(slice->GetDefinitionSlices()[0]->m_pCreatedDefinition, nullptr);
 }
