@@ -30,14 +30,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < kHeader || size > kMaxInput)
         return 0;
     std::u16string text;
-    for (size_t i = 0; i < 8; ++i) {
+    for (size_t i = 0; i < 8; ++i)
+    {
         const char16_t unit = static_cast<char16_t>(data[1 + 2 * i] | (data[2 + 2 * i] << 8));
         if (unit != 0)
             text.push_back(unit);
     }
     {
         std::ofstream out(FontFile(), std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data + kHeader), static_cast<std::streamsize>(size - kHeader));
+        out.write(reinterpret_cast<const char*>(data + kHeader),
+                  static_cast<std::streamsize>(size - kHeader));
     }
     platform::Font font;
     font.file = FontFile();
@@ -48,9 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (std::isnan(ascender))
         __builtin_trap();
     bool open = false;
-    for (int i = 0; i < path.elementCount(); ++i) {
+    for (int i = 0; i < path.elementCount(); ++i)
+    {
         const platform::BezierPath::Element& element = path.elementAtIndex(i);
-        switch (element.type) {
+        switch (element.type)
+        {
         case platform::BezierPath::MoveTo:
             open = true;
             break;

@@ -15,14 +15,16 @@
 using tavrel::geometry::CPoint2d;
 using tavrel::geometry::CPoint3d;
 
-namespace {
+namespace
+{
 
 // Points count as one when they agree within the length tolerance on each axis and in distance.
 bool OutlinePointsEqual(double ax, double ay, double bx, double by)
 {
     const double dx = ax - bx, dy = ay - by;
     const double tol = tavrel::geometry::g_lengthTolerance;
-    return std::fabs(dx) <= tol && std::fabs(dy) <= tol && dx * dx + dy * dy <= tavrel::geometry::g_lengthToleranceSquared;
+    return std::fabs(dx) <= tol && std::fabs(dy) <= tol &&
+           dx * dx + dy * dy <= tavrel::geometry::g_lengthToleranceSquared;
 }
 
 // Receives a flattened curve of a contour: a point on the contour's start or on the last point
@@ -64,7 +66,8 @@ std::string OutlineFaceName(LPCTSTR face)
 // The platform's font of the face, or null when the platform does not have the face.
 std::shared_ptr<const platform::Font> OutlineFont(LPCTSTR face, bool bold, bool italic, double size)
 {
-    std::shared_ptr<const platform::Font> font = platform::findFont(OutlineFaceName(face), bold, italic, size);
+    std::shared_ptr<const platform::Font> font =
+        platform::findFont(OutlineFaceName(face), bold, italic, size);
     if (font == nullptr || font->isSystem)
         return nullptr;
     return font;
@@ -86,7 +89,7 @@ void GLAPIENTRY OutlineTessEnd(void*)
 // Registered so that GLU hands out separate triangles; the flags themselves are not needed.
 void GLAPIENTRY OutlineTessEdgeFlag(GLboolean, void*) {}
 void GLAPIENTRY OutlineTessError(GLenum, void*) {}
-void GLAPIENTRY OutlineTessCombine(GLdouble coords[3], void*[4], GLfloat[4], void** out, void* data)
+void GLAPIENTRY OutlineTessCombine(GLdouble coords[3], void* [4], GLfloat[4], void** out, void* data)
 {
     *out = static_cast<CKvFontOutlineDrawerTesselate*>(data)->AddCombinedVertex(coords);
 }
@@ -126,7 +129,8 @@ void CKvFontOutline::CurveTo(const CPoint2d& control1, const CPoint2d& control2,
 
 void CKvFontOutline::ClosePath()
 {
-    if (contourStart_ == -1) {
+    if (contourStart_ == -1)
+    {
         AfxAssertFailedLine(__FILE__, __LINE__, "0");
         return;
     }
@@ -150,14 +154,16 @@ int CKvFontOutline::GetElementCount() const
 
 int CKvFontOutline::GetElement(int index, CPoint2d* points) const
 {
-    if (index < 0 || index >= static_cast<int>(types_.size()) || index >= static_cast<int>(indices_.size())) {
+    if (index < 0 || index >= static_cast<int>(types_.size()) || index >= static_cast<int>(indices_.size()))
+    {
         AfxAssertFailedLine(__FILE__, __LINE__, "0");
         return kClosePath;
     }
     const int type = types_[static_cast<size_t>(index)];
     const int first = indices_[static_cast<size_t>(index)];
     const int owned = type == kCurveTo ? 3 : 1;
-    if (first < 0 || static_cast<size_t>(first) + static_cast<size_t>(owned) > points_.size()) {
+    if (first < 0 || static_cast<size_t>(first) + static_cast<size_t>(owned) > points_.size())
+    {
         AfxAssertFailedLine(__FILE__, __LINE__, "0");
         if (points != nullptr)
             points[0] = CPoint2d(0.0, 0.0);
@@ -180,7 +186,8 @@ tavrel::geometry::CBoundingBox2d CKvFontOutline::GetBounds() const
 
 void CKvFontOutline::Scale(double factor)
 {
-    for (CPoint2d& p : points_) {
+    for (CPoint2d& p : points_)
+    {
         p.x *= factor;
         p.y *= factor;
     }
@@ -192,9 +199,11 @@ void CKvFontOutline::Draw(IDrawer* drawer, double tolerance) const
         return;
     CPoint2d current, start;
     const int count = GetElementCount();
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count; ++i)
+    {
         CPoint2d points[3];
-        switch (GetElement(i, points)) {
+        switch (GetElement(i, points))
+        {
         case kMoveTo:
             drawer->MoveTo(points[0]);
             start = current = points[0];
@@ -203,11 +212,11 @@ void CKvFontOutline::Draw(IDrawer* drawer, double tolerance) const
             drawer->LineTo(points[0]);
             current = points[0];
             break;
-        case kCurveTo: {
-            const tavrel::geometry::CBezier3d curve(CPoint3d(current.x, current.y, 0.0),
-                                                    CPoint3d(points[0].x, points[0].y, 0.0),
-                                                    CPoint3d(points[1].x, points[1].y, 0.0),
-                                                    CPoint3d(points[2].x, points[2].y, 0.0));
+        case kCurveTo:
+        {
+            const tavrel::geometry::CBezier3d curve(
+                CPoint3d(current.x, current.y, 0.0), CPoint3d(points[0].x, points[0].y, 0.0),
+                CPoint3d(points[1].x, points[1].y, 0.0), CPoint3d(points[2].x, points[2].y, 0.0));
             CBezier3dDraw flattener(drawer, start, current);
             curve.Draw(&flattener, tolerance);
             current = points[2];
@@ -228,10 +237,12 @@ bool CKvFontOutline::BuildFromFont(const platform::Font* font, LPCTSTR text, int
         return true;
     const platform::BezierPath path = platform::KVTextPath::pathFromString(OutlineUnits(text), *font, align);
     // The last element is the pen position after the last glyph.
-    for (int i = 0; i + 1 < path.elementCount(); ++i) {
+    for (int i = 0; i + 1 < path.elementCount(); ++i)
+    {
         const platform::BezierPath::Element& element = path.elementAtIndex(i);
         const CPoint2d p0(element.points[0].x, element.points[0].y);
-        switch (element.type) {
+        switch (element.type)
+        {
         case platform::BezierPath::MoveTo:
             MoveTo(p0);
             break;

@@ -13,7 +13,8 @@
 #include "common/geometry/point2d.h"
 #include "macwin/CString.h"
 
-namespace platform {
+namespace platform
+{
 struct Font;
 }
 

@@ -31,7 +31,8 @@
 using tavrel::geometry::CPlane;
 using tavrel::geometry::CPoint3d;
 
-namespace {
+namespace
+{
 
 bool IsSlicedPlacement(int type)
 {
@@ -62,7 +63,8 @@ CFace* CElementSlice::GetFace() const
 CComponent* CElementSlice::GetComponent() const
 {
     const int type = m_pElement != nullptr ? m_pElement->GetEntityType() : 0;
-    if (type != KVR_Component && type != KVR_ComponentDefinition) {
+    if (type != KVR_Component && type != KVR_ComponentDefinition)
+    {
         AfxAssertFailedLine(__FILE__, __LINE__, "0");
         return nullptr;
     }
@@ -78,7 +80,8 @@ CComponentDefinition* CElementSlice::GetDefinition() const
 
 CComponentInstance* CElementSlice::GetInstance() const
 {
-    if (m_pElement == nullptr || !IsSlicedPlacement(m_pElement->GetEntityType())) {
+    if (m_pElement == nullptr || !IsSlicedPlacement(m_pElement->GetEntityType()))
+    {
         AfxAssertFailedLine(__FILE__, __LINE__, "0");
         return nullptr;
     }
@@ -129,7 +132,8 @@ CComponentSlice::~CComponentSlice()
 
 bool CComponentSlice::IsSliceOf(const CComponent* pComponent, const CPlane& plane) const
 {
-    return m_pElement == pComponent && m_slicePlane.IsEqual(plane, false, tavrel::geometry::g_lengthTolerance);
+    return m_pElement == pComponent &&
+           m_slicePlane.IsEqual(plane, false, tavrel::geometry::g_lengthTolerance);
 }
 
 void CComponentSlice::Draw(IModelView* pView)
@@ -137,12 +141,15 @@ void CComponentSlice::Draw(IModelView* pView)
     if (IsItemBufferDrawing(pView))
         return;
     CRenderingOptions* pOptions = pView->GetRenderingOptions();
-    const tavrel::utils::CColor highlight = pOptions != nullptr ? pOptions->GetHighlightColor() : pView->GetColor();
+    const tavrel::utils::CColor highlight =
+        pOptions != nullptr ? pOptions->GetHighlightColor() : pView->GetColor();
     const tavrel::utils::CColor current = pView->GetColor();
-    for (CElementSlice* pChild : m_children) {
+    for (CElementSlice* pChild : m_children)
+    {
         if (pChild == nullptr || !pChild->IsVisible(pView))
             continue;
-        if (pChild->GetElement()->IsSelected()) {
+        if (pChild->GetElement()->IsSelected())
+        {
             pView->SetColor(highlight);
             pChild->Draw(pView);
             pView->SetColor(current);
@@ -181,7 +188,8 @@ CSectionPlaneSlice::~CSectionPlaneSlice()
         delete pSlice;
 }
 
-CDefinitionSlice* CSectionPlaneSlice::FindDefinitionSlice(const CComponent* pDefinition, const CPlane& plane) const
+CDefinitionSlice* CSectionPlaneSlice::FindDefinitionSlice(const CComponent* pDefinition,
+                                                          const CPlane& plane) const
 {
     for (CDefinitionSlice* pSlice : m_definitionSlices)
         if (pSlice->IsSliceOf(pDefinition, plane))
@@ -191,7 +199,8 @@ CDefinitionSlice* CSectionPlaneSlice::FindDefinitionSlice(const CComponent* pDef
 
 void CSectionPlaneSlice::Build(const CPlane& plane, IModelView* pView)
 {
-    if (!m_pRoot->m_children.empty()) {
+    if (!m_pRoot->m_children.empty())
+    {
         AfxAssertFailedLine(__FILE__, __LINE__, "0");
         return;
     }
@@ -210,18 +219,21 @@ void CSectionPlaneSlice::Build(const CPlane& plane, IModelView* pView)
 void CSectionPlaneSlice::BuildComponentSlice(CComponentSlice* pSlice, const CPlane& plane, IModelView* pView)
 {
     CComponent* pComponent = pSlice->GetComponent();
-    if (pComponent == nullptr || !tavrel::geometry::CGeomFilterPlane(plane).TestBoundingBox(pComponent->GetBounds()))
+    if (pComponent == nullptr ||
+        !tavrel::geometry::CGeomFilterPlane(plane).TestBoundingBox(pComponent->GetBounds()))
         return;
     std::unique_ptr<IEntityIterator> iterator(pComponent->CreateIterator());
     CEntity* pEntity = nullptr;
-    while (iterator != nullptr && iterator->Next(pEntity)) {
+    while (iterator != nullptr && iterator->Next(pEntity))
+    {
         if (pEntity == nullptr || !pEntity->IsDrawingElement())
             continue;
         auto* pElement = static_cast<CDrawingElement*>(pEntity);
         if (!pElement->IsVisible(pView))
             continue;
         const int type = pElement->GetEntityType();
-        if (IsSlicedPlacement(type)) {
+        if (IsSlicedPlacement(type))
+        {
             auto* pInstance = static_cast<CComponentInstance*>(pElement);
             CComponentDefinition* pDefinition = pInstance->GetDefinition();
             if (pDefinition == nullptr)
@@ -230,7 +242,8 @@ void CSectionPlaneSlice::BuildComponentSlice(CComponentSlice* pSlice, const CPla
             const CPlane local = t.GetInverse() * plane;
             m_activePlanes.Transform(t);
             CDefinitionSlice* pDefinitionSlice = FindDefinitionSlice(pDefinition, local);
-            if (pDefinitionSlice == nullptr) {
+            if (pDefinitionSlice == nullptr)
+            {
                 pDefinitionSlice = new CDefinitionSlice(pDefinition, local);
                 m_definitionSlices.push_back(pDefinitionSlice);
                 CSectionPlane* pOwnPlane = pDefinition->GetActiveSectionPlane();
@@ -245,7 +258,8 @@ void CSectionPlaneSlice::BuildComponentSlice(CComponentSlice* pSlice, const CPla
             m_activePlanes.PopTransform();
             pSlice->AddChild(new CInstanceSlice(pInstance, pDefinitionSlice));
         }
-        else if (type == KVR_Edge) {
+        else if (type == KVR_Edge)
+        {
             auto* pEdge = static_cast<CEdge*>(pElement);
             if (pEdge->GetStart() == nullptr || pEdge->GetEnd() == nullptr)
                 continue;
@@ -259,7 +273,8 @@ void CSectionPlaneSlice::BuildComponentSlice(CComponentSlice* pSlice, const CPla
             if (m_activePlanes.ClipLine(line) && line.GetStartPoint(start) && line.GetEndPoint(end))
                 pSlice->AddChild(new CEdgeSlice(pEdge, start, end));
         }
-        else if (type == KVR_Face) {
+        else if (type == KVR_Face)
+        {
             auto* pFace = static_cast<CFace*>(pElement);
             CFaceClipper polygon(pFace, pView, false);
             bool bCut = false;
@@ -269,7 +284,8 @@ void CSectionPlaneSlice::BuildComponentSlice(CComponentSlice* pSlice, const CPla
             if (!segments.SlicePolygon(polygon, plane) || segments.GetSegmentCount() == 0)
                 continue;
             auto* pFaceSlice = new CFaceSlice(pFace);
-            for (int i = 0; i < segments.GetSegmentCount(); ++i) {
+            for (int i = 0; i < segments.GetSegmentCount(); ++i)
+            {
                 CFaceSlice::CutSegment segment{};
                 segment.pEdge = segments.GetSegment(i, segment.start, segment.end);
                 pFaceSlice->m_cutSegments.push_back(segment);
@@ -287,22 +303,24 @@ void CSectionPlaneSlice::Draw(IModelView* pView)
 
 // ---- the cut as geometry
 
-CGroup* CSectionPlaneSlice::CreateGroup(CKorvantaModel* pModel, CMaterial* pMaterial, const CString& groupName,
-                                        const CString& suffix)
+CGroup* CSectionPlaneSlice::CreateGroup(CKorvantaModel* pModel, CMaterial* pMaterial,
+                                        const CString& groupName, const CString& suffix)
 {
     if (m_pRoot->m_children.empty() || pModel == nullptr || pModel->GetRootComponent() == nullptr)
         return nullptr;
     CDefinitionList* pList = pModel->GetRootComponent()->GetDefinitions();
     if (pList == nullptr)
         return nullptr;
-    const auto createDefinition = [pList](const CString& name, int type) {
+    const auto createDefinition = [pList](const CString& name, int type)
+    {
         const CString unique = pList->GetUniqueName(name, false, nullptr);
         CComponentDefinition* pDefinition = CComponentDefinition::Create(&unique, type);
         pList->AddDefinition(pDefinition, false);
         return pDefinition;
     };
     m_pRoot->m_pCreatedDefinition = createDefinition(groupName, CComponentDefinition::kGroupComponent);
-    for (CDefinitionSlice* pSlice : m_definitionSlices) {
+    for (CDefinitionSlice* pSlice : m_definitionSlices)
+    {
         CComponentDefinition* pSliced = pSlice->GetDefinition();
         if (pSlice->m_children.empty() || pSliced == nullptr)
             continue;
@@ -326,7 +344,8 @@ CGroup* CSectionPlaneSlice::CreateGroup(CKorvantaModel* pModel, CMaterial* pMate
         FillCreatedDefinition(pSlice);
     // Each definition's contents move into its plane's frame, the frame's z facing up where it can.
     const double tol = tavrel::geometry::g_lengthTolerance;
-    for (CComponentSlice* pSlice : created) {
+    for (CComponentSlice* pSlice : created)
+    {
         tavrel::geometry::CUnitVector3d normal = pSlice->m_slicePlane.GetNormal();
         if (normal.Z() <= -tol)
             normal.Reverse();
@@ -346,7 +365,8 @@ void CSectionPlaneSlice::FillCreatedDefinition(CComponentSlice* pSlice)
     {
         // Coincident ends become one vertex.
         COctree merger;
-        const auto addEdge = [&](const CPoint3d& a, const CPoint3d& b) {
+        const auto addEdge = [&](const CPoint3d& a, const CPoint3d& b)
+        {
             CVertex* pStart = merger.FindOrInsert(a);
             CVertex* pEnd = merger.FindOrInsert(b);
             vertices.insert(pStart);
@@ -355,22 +375,27 @@ void CSectionPlaneSlice::FillCreatedDefinition(CComponentSlice* pSlice)
                 return;
             pDefinition->AddElement(new CEdge(pStart, pEnd, false));
         };
-        for (CElementSlice* pChild : pSlice->m_children) {
-            if (pChild == nullptr) {
+        for (CElementSlice* pChild : pSlice->m_children)
+        {
+            if (pChild == nullptr)
+            {
                 AfxAssertFailedLine(__FILE__, __LINE__, "0");
                 continue;
             }
-            if (auto* pFaceSlice = dynamic_cast<CFaceSlice*>(pChild)) {
+            if (auto* pFaceSlice = dynamic_cast<CFaceSlice*>(pChild))
+            {
                 for (const CFaceSlice::CutSegment& segment : pFaceSlice->m_cutSegments)
                     addEdge(segment.start, segment.end);
             }
-            else if (auto* pEdgeSlice = dynamic_cast<CEdgeSlice*>(pChild)) {
+            else if (auto* pEdgeSlice = dynamic_cast<CEdgeSlice*>(pChild))
+            {
                 // The whole model edge, not the part the other planes leave.
                 CEdge* pEdge = pEdgeSlice->GetEdge();
                 if (pEdge != nullptr && pEdge->GetStart() != nullptr && pEdge->GetEnd() != nullptr)
                     addEdge(pEdge->GetStart()->GetPosition(), pEdge->GetEnd()->GetPosition());
             }
-            else if (auto* pInstanceSlice = dynamic_cast<CInstanceSlice*>(pChild)) {
+            else if (auto* pInstanceSlice = dynamic_cast<CInstanceSlice*>(pChild))
+            {
                 CDefinitionSlice* pShared = pInstanceSlice->m_pDefinitionSlice;
                 CComponentInstance* pPlaced = pInstanceSlice->GetInstance();
                 if (pShared == nullptr || pShared->m_pCreatedDefinition == nullptr || pPlaced == nullptr)

@@ -115,7 +115,8 @@ public:
 
     // Once per slice: a second build reports and changes nothing.
     void Build(const tavrel::geometry::CPlane& plane, IModelView* pView);
-    CDefinitionSlice* FindDefinitionSlice(const CComponent* pDefinition, const tavrel::geometry::CPlane& plane) const;
+    CDefinitionSlice* FindDefinitionSlice(const CComponent* pDefinition,
+                                          const tavrel::geometry::CPlane& plane) const;
     void Draw(IModelView* pView);
     // The cut as model geometry, an editing operation: a group in the model's active component holding
     // an edge for every cut segment and every edge in the plane, and a component of its own for every
@@ -127,7 +128,8 @@ public:
     const std::vector<CDefinitionSlice*>& GetDefinitionSlices() const { return m_definitionSlices; }
 
 private:
-    void BuildComponentSlice(CComponentSlice* pSlice, const tavrel::geometry::CPlane& plane, IModelView* pView);
+    void BuildComponentSlice(CComponentSlice* pSlice, const tavrel::geometry::CPlane& plane,
+                             IModelView* pView);
     static void FillCreatedDefinition(CComponentSlice* pSlice);
 
     CComponentSlice* m_pRoot;

@@ -8,9 +8,11 @@
 #include <cmath>
 #include <mutex>
 
-namespace platform {
+namespace platform
+{
 
-namespace {
+namespace
+{
 
 using PathPoint = BezierPath::Point;
 
@@ -30,13 +32,17 @@ void addCubicRange(double p0, double p1, double p2, double p3, double& low, doub
     const double a = -p0 + 3.0 * p1 - 3.0 * p2 + p3;
     const double b = 2.0 * (p0 - 2.0 * p1 + p2);
     const double c = p1 - p0;
-    const auto addAt = [&](double t) {
-        if (t > 0.0 && t < 1.0) {
+    const auto addAt = [&](double t)
+    {
+        if (t > 0.0 && t < 1.0)
+        {
             const double u = 1.0 - t;
-            addToRange(u * u * u * p0 + 3.0 * u * u * t * p1 + 3.0 * u * t * t * p2 + t * t * t * p3, low, high);
+            addToRange(u * u * u * p0 + 3.0 * u * u * t * p1 + 3.0 * u * t * t * p2 + t * t * t * p3, low,
+                       high);
         }
     };
-    if (std::fabs(a) < 1e-12) {
+    if (std::fabs(a) < 1e-12)
+    {
         if (std::fabs(b) > 1e-12)
             addAt(-c / b);
         return;
@@ -65,7 +71,8 @@ public:
         if (s_library != nullptr && !font.file.empty() &&
             FT_New_Face(s_library, font.file.c_str(), font.faceIndex, &m_face) != 0)
             m_face = nullptr;
-        if (m_face != nullptr && m_face->units_per_EM == 0) {
+        if (m_face != nullptr && m_face->units_per_EM == 0)
+        {
             FT_Done_Face(m_face);
             m_face = nullptr;
         }
@@ -145,7 +152,8 @@ int decomposeCubic(const FT_Vector* control1, const FT_Vector* control2, const F
     if (d->contours.empty())
         return 1;
     d->current = toPoint(to);
-    d->contours.back().segments.push_back(GlyphSegment{toPoint(control1), toPoint(control2), d->current, true});
+    d->contours.back().segments.push_back(
+        GlyphSegment{toPoint(control1), toPoint(control2), d->current, true});
     return 0;
 }
 
@@ -153,7 +161,8 @@ int decomposeCubic(const FT_Vector* control1, const FT_Vector* control2, const F
 GlyphContour reversed(const GlyphContour& contour)
 {
     GlyphContour result{contour.start, {}};
-    for (size_t i = contour.segments.size(); i-- > 0;) {
+    for (size_t i = contour.segments.size(); i-- > 0;)
+    {
         const GlyphSegment& s = contour.segments[i];
         const PathPoint from = i == 0 ? contour.start : contour.segments[i - 1].end;
         result.segments.push_back(GlyphSegment{s.c2, s.c1, from, s.curve});
@@ -182,12 +191,14 @@ double appendGlyph(FT_Face face, FT_UInt glyph, double scale, double penX, Bezie
     // PostScript outlines run counterclockwise around their ink: turn them to the TrueType way.
     const bool reverse = FT_Outline_Get_Orientation(&outline) == FT_ORIENTATION_POSTSCRIPT;
     const auto place = [&](PathPoint p) { return PathPoint{penX + p.x * scale, p.y * scale}; };
-    for (const GlyphContour& original : decomposer.contours) {
+    for (const GlyphContour& original : decomposer.contours)
+    {
         if (original.segments.empty())
             continue;
         const GlyphContour contour = reverse ? reversed(original) : original;
         path.moveTo(place(contour.start));
-        for (const GlyphSegment& s : contour.segments) {
+        for (const GlyphSegment& s : contour.segments)
+        {
             if (s.curve)
                 path.curveTo(place(s.c1), place(s.c2), place(s.end));
             else
@@ -201,9 +212,11 @@ double appendGlyph(FT_Face face, FT_UInt glyph, double scale, double penX, Bezie
 std::vector<std::u32string> splitIntoLines(const std::u16string& text)
 {
     std::vector<std::u32string> lines(1);
-    for (size_t i = 0; i < text.size(); ++i) {
+    for (size_t i = 0; i < text.size(); ++i)
+    {
         char32_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+        {
             c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
         }
@@ -223,7 +236,8 @@ BezierPath linePath(FT_Face face, const std::u32string& line, double scale)
     double pen = 0.0;
     FT_UInt previous = 0;
     const bool kerning = FT_HAS_KERNING(face);
-    for (char32_t c : line) {
+    for (char32_t c : line)
+    {
         const FT_UInt glyph = FT_Get_Char_Index(face, c);
         FT_Vector delta = {0, 0};
         if (kerning && previous != 0 && glyph != 0 &&
@@ -287,8 +301,10 @@ void BezierPath::closePath()
 
 void BezierPath::append(const BezierPath& other)
 {
-    for (const Element& element : other.m_elements) {
-        switch (element.type) {
+    for (const Element& element : other.m_elements)
+    {
+        switch (element.type)
+        {
         case MoveTo:
             moveTo(element.points[0]);
             break;
@@ -310,8 +326,10 @@ BezierPath::Rect BezierPath::bounds() const
 {
     double minX = HUGE_VAL, maxX = -HUGE_VAL, minY = HUGE_VAL, maxY = -HUGE_VAL;
     PathPoint current, start;
-    for (const Element& element : m_elements) {
-        switch (element.type) {
+    for (const Element& element : m_elements)
+    {
+        switch (element.type)
+        {
         case MoveTo:
             current = start = element.points[0];
             break;
@@ -323,8 +341,10 @@ BezierPath::Rect BezierPath::bounds() const
             addToRange(current.y, minY, maxY);
             break;
         case CurveTo:
-            addCubicRange(current.x, element.points[0].x, element.points[1].x, element.points[2].x, minX, maxX);
-            addCubicRange(current.y, element.points[0].y, element.points[1].y, element.points[2].y, minY, maxY);
+            addCubicRange(current.x, element.points[0].x, element.points[1].x, element.points[2].x, minX,
+                          maxX);
+            addCubicRange(current.y, element.points[0].y, element.points[1].y, element.points[2].y, minY,
+                          maxY);
             current = element.points[2];
             break;
         case ClosePath:
@@ -351,12 +371,14 @@ BezierPath KVTextPath::pathFromString(const std::u16string& text, const Font& fo
     std::vector<BezierPath> lines;
     std::vector<BezierPath::Rect> bounds;
     double widest = -HUGE_VAL;
-    for (const std::u32string& line : splitIntoLines(text)) {
+    for (const std::u32string& line : splitIntoLines(text))
+    {
         lines.push_back(linePath(face, line, scale));
         bounds.push_back(lines.back().bounds());
         widest = std::max(widest, bounds.back().width - bounds.back().x);
     }
-    for (size_t i = 0; i < lines.size(); ++i) {
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
         const BezierPath::Rect& b = bounds[i];
         double px = -b.x;
         if (alignment == 2)
@@ -365,11 +387,13 @@ BezierPath KVTextPath::pathFromString(const std::u16string& text, const Font& fo
             px = (widest - (b.x + b.width)) * 0.5;
         const double py = -static_cast<double>(i) * font.size;
         BezierPath placed;
-        for (int e = 0; e < lines[i].elementCount(); ++e) {
+        for (int e = 0; e < lines[i].elementCount(); ++e)
+        {
             BezierPath::Element element = lines[i].elementAtIndex(e);
             for (PathPoint& p : element.points)
                 p = PathPoint{p.x + px, p.y + py};
-            switch (element.type) {
+            switch (element.type)
+            {
             case BezierPath::MoveTo:
                 placed.moveTo(element.points[0]);
                 break;

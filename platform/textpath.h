@@ -9,7 +9,8 @@
 
 #include "platform/fonts.h"
 
-namespace platform {
+namespace platform
+{
 
 // The path elements as the drawing code reads them.
 class BezierPath

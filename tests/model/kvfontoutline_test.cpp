@@ -13,7 +13,8 @@
 
 using tavrel::geometry::CPoint2d;
 
-namespace {
+namespace
+{
 
 // What a drawer receives, contour by contour: the points in order (the start first, the close's start
 // point not repeated).
@@ -32,7 +33,8 @@ public:
 double SignedArea(const std::vector<CPoint2d>& polygon)
 {
     double sum = 0.0;
-    for (size_t i = 0; i < polygon.size(); ++i) {
+    for (size_t i = 0; i < polygon.size(); ++i)
+    {
         const CPoint2d& a = polygon[i];
         const CPoint2d& b = polygon[(i + 1) % polygon.size()];
         sum += a.x * b.y - b.x * a.y;
@@ -78,7 +80,8 @@ protected:
     {
         const auto font = platform::findFont(face, false, false, 12.0);
         ASSERT_TRUE(font != nullptr && !font->isSystem)
-            << face << " is not installed (scripts/install-deps brings fonts-dejavu-core and fonts-urw-base35)";
+            << face
+            << " is not installed (scripts/install-deps brings fonts-dejavu-core and fonts-urw-base35)";
         ASSERT_NE(font->file.find(extension), std::string::npos) << font->file;
     }
 };
@@ -103,16 +106,14 @@ TEST(KvFontOutlineTest, ElementsAndTheirChecks)
         int index;
         int type;
         std::vector<CPoint2d> points;
-    } cases[] = {{0, 0, {{1, 2}}},
-                 {1, 1, {{3, 2}}},
-                 {2, 2, {{4, 3}, {4, 5}, {1, 5}}},
-                 {3, 3, {{1, 2}}},
-                 {4, 3, {}},
-                 {-1, 3, {}}};
-    for (const Case& c : cases) {
+    } cases[] = {{0, 0, {{1, 2}}}, {1, 1, {{3, 2}}}, {2, 2, {{4, 3}, {4, 5}, {1, 5}}},
+                 {3, 3, {{1, 2}}}, {4, 3, {}},       {-1, 3, {}}};
+    for (const Case& c : cases)
+    {
         CPoint2d points[3];
         EXPECT_EQ(pOutline->GetElement(c.index, points), c.type) << c.index;
-        for (size_t i = 0; i < c.points.size(); ++i) {
+        for (size_t i = 0; i < c.points.size(); ++i)
+        {
             EXPECT_EQ(points[i].x, c.points[i].x) << c.index;
             EXPECT_EQ(points[i].y, c.points[i].y) << c.index;
         }
@@ -164,12 +165,14 @@ TEST_F(OutlineFaceTest, BothFormatsGiveAClockwiseRingWithACounterclockwiseHole)
         const char* face;
         const char* extension;
     } cases[] = {{"DejaVu Sans", ".ttf"}, {"Nimbus Sans", ".otf"}};
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         RequireFace(c.face, c.extension);
         CKvFontOutline* pOutline = CKvFontOutline::Create();
         ASSERT_TRUE(pOutline->Build(u"o", 0, CString(c.face), false, false, 100));
         int curves = 0;
-        for (int i = 0; i < pOutline->GetElementCount(); ++i) {
+        for (int i = 0; i < pOutline->GetElementCount(); ++i)
+        {
             const int type = pOutline->GetElement(i, nullptr);
             ASSERT_GE(type, 0);
             ASSERT_LE(type, 3);

@@ -16,8 +16,8 @@
 #include "model/face.h"
 #include "model/renderingoptions.h"
 #include "model/sectionplane.h"
-#include "model/vertex.h"
 #include "model/undomanager.h"
+#include "model/vertex.h"
 #include "tests/model/component_helpers.h"
 
 using tavrel::geometry::CPlane;
@@ -26,7 +26,8 @@ using tavrel::geometry::CTransformation;
 using tavrel::geometry::CUnitVector3d;
 using tavrel::geometry::CVector3d;
 
-namespace {
+namespace
+{
 
 class SectionSliceTest : public kvtest::ComponentViewTest
 {
@@ -66,7 +67,8 @@ TEST_F(SectionSliceTest, APlaneThroughTheMiddleCutsTheFourSides)
     const auto faceSlices = ChildrenOf<CFaceSlice>(slice->GetRoot());
     ASSERT_EQ(faceSlices.size(), 4u);
     EXPECT_EQ(slice->GetRoot()->m_children.size(), 4u);
-    for (CFaceSlice* pSlice : faceSlices) {
+    for (CFaceSlice* pSlice : faceSlices)
+    {
         EXPECT_NE(pSlice->GetFace(), faces[0]);
         EXPECT_NE(pSlice->GetFace(), faces[1]);
         ASSERT_EQ(pSlice->m_cutSegments.size(), 1u);
@@ -100,7 +102,8 @@ TEST_F(SectionSliceTest, AFaceInThePlaneGivesItsEdgesOnly)
         EXPECT_NE(pSlice->GetFace(), faces[0]);
     const auto edgeSlices = ChildrenOf<CEdgeSlice>(slice->GetRoot());
     ASSERT_EQ(edgeSlices.size(), 4u);
-    for (CEdgeSlice* pSlice : edgeSlices) {
+    for (CEdgeSlice* pSlice : edgeSlices)
+    {
         EXPECT_NEAR(pSlice->m_start.Z(), 0.0, 1e-9);
         EXPECT_NEAR(pSlice->m_end.Z(), 0.0, 1e-9);
         EXPECT_NE(pSlice->GetEdge(), nullptr);
@@ -158,9 +161,11 @@ TEST_F(SectionSliceTest, ANestedActivePlaneClipsTheNestedCut)
     ASSERT_EQ(slice->GetDefinitionSlices().size(), 1u);
     const auto faceSlices = ChildrenOf<CFaceSlice>(slice->GetDefinitionSlices()[0]);
     ASSERT_EQ(faceSlices.size(), 3u) << "the side at x = 0 lies wholly on the cut-away side";
-    for (CFaceSlice* pSlice : faceSlices) {
+    for (CFaceSlice* pSlice : faceSlices)
+    {
         EXPECT_NE(pSlice->GetFace(), faces[4]);
-        for (const CFaceSlice::CutSegment& s : pSlice->m_cutSegments) {
+        for (const CFaceSlice::CutSegment& s : pSlice->m_cutSegments)
+        {
             EXPECT_GE(s.start.X(), 1.0 - 1e-9);
             EXPECT_GE(s.end.X(), 1.0 - 1e-9);
         }
@@ -228,8 +233,9 @@ TEST_F(SectionSliceTest, TheCutBecomesAGroup)
     BoxIn(pDefinition, P(0, 0, 0), P(1, 1, 2));
     Place(pDefinition, Root(), Move(5, 0, 0));
     Place(pDefinition, Root(), Move(8, 0, 0));
-    EXPECT_EQ(Slice(CPlane(0, 0, 1, -7))->CreateGroup(m_pModel, nullptr, CString(u"Section"), CString(u"Cut")),
-              nullptr);
+    EXPECT_EQ(
+        Slice(CPlane(0, 0, 1, -7))->CreateGroup(m_pModel, nullptr, CString(u"Section"), CString(u"Cut")),
+        nullptr);
     const auto slice = Slice(CPlane(0, 0, 1, -1));
     CUndoSuspend suspend(true);
     CGroup* pGroup = slice->CreateGroup(m_pModel, nullptr, CString(u"Section"), CString(u"Cut"));
@@ -239,15 +245,18 @@ TEST_F(SectionSliceTest, TheCutBecomesAGroup)
     EXPECT_EQ(pGroupDefinition->GetName(), CString(u"Section"));
     int edges = 0, placements = 0;
     CComponentDefinition* pCutDefinition = nullptr;
-    for (CDrawingElement* pElement : pGroupDefinition->GetElements()) {
-        if (auto* pEdge = dynamic_cast<CEdge*>(pElement)) {
+    for (CDrawingElement* pElement : pGroupDefinition->GetElements())
+    {
+        if (auto* pEdge = dynamic_cast<CEdge*>(pElement))
+        {
             ++edges;
             // In the plane's frame, and back at z = 1 through the group's placement.
             EXPECT_NEAR(pEdge->GetStart()->GetPosition().Z(), 0.0, 1e-9);
             EXPECT_NEAR((pGroup->GetTransform() * pEdge->GetStart()->GetPosition()).Z(), 1.0, 1e-9);
             EXPECT_EQ(pEdge->GetStart()->GetEdges().GetSize(), 2) << "corners are shared";
         }
-        else if (auto* pPlaced = dynamic_cast<CComponentInstance*>(pElement)) {
+        else if (auto* pPlaced = dynamic_cast<CComponentInstance*>(pElement))
+        {
             ++placements;
             pCutDefinition = pPlaced->GetDefinition();
         }
