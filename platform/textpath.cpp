@@ -299,25 +299,20 @@ void BezierPath::closePath()
     m_bContourOpen = false;
 }
 
-void BezierPath::append(const BezierPath& other)
+void BezierPath::append(const BezierPath& other, double dx, double dy)
 {
-    for (const Element& element : other.m_elements)
+    for (Element element : other.m_elements)
     {
-        switch (element.type)
-        {
-        case MoveTo:
+        for (Point& p : element.points)
+            p = Point{p.x + dx, p.y + dy};
+        if (element.type == MoveTo)
             moveTo(element.points[0]);
-            break;
-        case LineTo:
-            lineTo(element.points[0]);
-            break;
-        case CurveTo:
-            curveTo(element.points[0], element.points[1], element.points[2]);
-            break;
-        case ClosePath:
+        else
+        {
+            // The other path's contours are complete as they are.
             m_elements.push_back(element);
-            m_bContourOpen = false;
-            break;
+            if (element.type == ClosePath)
+                m_bContourOpen = false;
         }
     }
 }
@@ -386,29 +381,7 @@ BezierPath KVTextPath::pathFromString(const std::u16string& text, const Font& fo
         else if (alignment == 1)
             px = (widest - (b.x + b.width)) * 0.5;
         const double py = -static_cast<double>(i) * font.size;
-        BezierPath placed;
-        for (int e = 0; e < lines[i].elementCount(); ++e)
-        {
-            BezierPath::Element element = lines[i].elementAtIndex(e);
-            for (PathPoint& p : element.points)
-                p = PathPoint{p.x + px, p.y + py};
-            switch (element.type)
-            {
-            case BezierPath::MoveTo:
-                placed.moveTo(element.points[0]);
-                break;
-            case BezierPath::LineTo:
-                placed.lineTo(element.points[0]);
-                break;
-            case BezierPath::CurveTo:
-                placed.curveTo(element.points[0], element.points[1], element.points[2]);
-                break;
-            case BezierPath::ClosePath:
-                placed.closePath();
-                break;
-            }
-        }
-        result.append(placed);
+        result.append(lines[i], px, py);
     }
     return result;
 }

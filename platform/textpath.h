@@ -45,7 +45,8 @@ public:
     void curveTo(Point c1, Point c2, Point end);
     // Closes the open contour; a last line back to the contour's start is dropped, the close draws it.
     void closePath();
-    void append(const BezierPath& other);
+    // The other path moved by (dx, dy).
+    void append(const BezierPath& other, double dx = 0.0, double dy = 0.0);
 
     int elementCount() const { return static_cast<int>(m_elements.size()); }
     const Element& elementAtIndex(int index) const { return m_elements[static_cast<size_t>(index)]; }
