@@ -213,6 +213,24 @@ TEST_F(OutlineFaceTest, LinesAreAlignedAndSpacedByThePointSize)
     lines = LineExtents(*pOutline, -1.5);
     EXPECT_GT(lines[0].maxX - lines[0].minX, 2.0 * (lines[1].maxX - lines[1].minX));
     EXPECT_NEAR(lines[0].maxX, lines[1].maxX, 0.02);
+    // Centred: a line of ink width w and left bearing x starts at (W + x - w) / 2, W the largest w - x.
+    // A lone right-aligned line ends at w - x and so starts at -x, which gives each line's bearing.
+    const char16_t* texts[2] = {u"Wide line", u"ab"};
+    double bearing[2], width[2], widest = -1e30;
+    for (int i = 0; i < 2; ++i)
+    {
+        pOutline->Clear();
+        pOutline->Build(texts[i], 2, u"DejaVu Sans", false, false, 12);
+        const Extent e = LineExtents(*pOutline, -1.5)[0];
+        bearing[i] = -e.minX;
+        width[i] = e.maxX - e.minX;
+        widest = std::max(widest, width[i] - bearing[i]);
+    }
+    pOutline->Clear();
+    pOutline->Build(u"Wide line\nab", 1, u"DejaVu Sans", false, false, 12);
+    lines = LineExtents(*pOutline, -1.5);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_NEAR(lines[static_cast<size_t>(i)].minX, (widest + bearing[i] - width[i]) / 2.0, 0.02) << i;
     // The second line of a 12-point text lies 12 units below the first.
     pOutline->Clear();
     pOutline->Build(u"x\nx", 0, u"DejaVu Sans", false, false, 12);
