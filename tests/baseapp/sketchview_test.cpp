@@ -1004,6 +1004,46 @@ TEST(SketchViewTest, TextThroughTheViewReachesItsFont)
     delete pFont;
 }
 
+// Fonts of the two outline kinds draw through their own caches: the glyph outlines as lines, or
+// filled, placed and anchored like image text; filled glyphs of this size ink more pixels than their
+// outlines.
+TEST(SketchViewTest, OutlineFontsDrawTheirGlyphsAsGeometry)
+{
+    ASSERT_TRUE(platform::useFontConfigFile(KV_TEST_DATA "/platform/fonts/fonts.conf"));
+    ModelScope scope;
+    TestView view;
+    KV_REQUIRE_VIEW(view);
+    view.SetModel(scope.pModel);
+    view.LookAt(CPoint3d(0, -10, 0), CPoint3d(0, 0, 0), false);
+    view.SetupProjection();
+    const CColor white(255, 255, 255, 255), red(255, 0, 0, 255);
+    int inked[3] = {};
+    for (int kind : {kTextCacheOutline, kTextCacheFilledOutline}) {
+        auto* pFont = new CKvFont;
+        pFont->Set(u"DejaVu Sans", false, false, 40, false, 1.0);
+        pFont->SetTextCacheKind(kind);
+        IGLTextCache* pCache = pFont->GetTextCache(nullptr);
+        ASSERT_NE(pCache, nullptr);
+        ASSERT_EQ(pCache->GetKind(), kind);
+        glClearColor(1, 1, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        view.ResetDrawState();
+        view.DrawText(pFont, CPoint3d(0, 0, 0), CString(u"Hi"), 4, 0, &red, false, true, true, nullptr, false,
+                      pCache);
+        int left = 0, top = 0, right = 0, bottom = 0;
+        ASSERT_TRUE(view.InkBox(white, left, top, right, bottom)) << kind;
+        EXPECT_GT(right - left, 15) << kind;
+        EXPECT_NEAR((left + right + 1) / 2.0, TestView::kWidth / 2.0, 2.0) << kind;
+        EXPECT_NEAR((top + bottom + 1) / 2.0, TestView::kHeight / 2.0, 3.0) << kind;
+        for (int y = 0; y < TestView::kHeight; ++y)
+            for (int x = 0; x < TestView::kWidth; ++x)
+                inked[kind] += view.ReadPixel(x, y) != white;
+        delete pCache;
+        delete pFont;
+    }
+    EXPECT_GT(inked[kTextCacheFilledOutline], inked[kTextCacheOutline]);
+}
+
 // Screen text is written with the view's own font and cache at a window position, its top-left
 // corner there, in the foreground colour; without a view font nothing is drawn.
 TEST(SketchViewTest, ScreenTextStandsBelowAndRightOfItsPosition)
