@@ -25,7 +25,9 @@
 #include "model/graphicutils.h"
 #include "model/iglcontext.h"
 #include "model/korvantamodel.h"
+#include "model/kvrstyle.h"
 #include "model/kvrstylemanager.h"
+#include "model/npredge.h"
 #include "model/renderingoptions.h"
 #include "model/sectionplane.h"
 #include "model/selectionset.h"
@@ -243,11 +245,13 @@ void CSketchView::InitializeGLState()
 
 void CSketchView::ResetOpenGL()
 {
-    // off-screen rendering: the model's textures (the style's stroke textures among them) belong to
-    // the context being replaced and are made again on demand.
+    // GL reset: every GL object cached for this view belongs to the context being replaced.
+    if (CKvrStyle* pStyle = GetStyle())
+        if (tavrel::NPREdge* pEdge = tavrel::GetStyleNPREdge(&pStyle->GetStyle()))
+            pEdge->ReleaseTextures();
     if (m_pModel != nullptr)
         m_pModel->ReleaseGLResources();
-    // The cached text image belongs to the context being replaced.
+    // The view font keeps no glyph lists of its own: its text lives in the view's text cache.
     m_textCache.Clear();
     CNotificationCenter::GetInstance()->PostNotification("ResetOpenGLNotification", this);
 }

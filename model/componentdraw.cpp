@@ -162,6 +162,9 @@ void CComponent::Draw(IModelView* pView)
             DrawBoundingBox(pView, 1.0, 0);
         }
     }
+    // Section cut: the cut lies on the plane, so it is drawn once the plane no longer clips.
+    if (CSectionPlane* pCutPlane = GetActiveSectionPlane())
+        pCutPlane->DrawCut(pView);
     DrawSectionPlanes(pView);
     if (test == -1)
         pView->PopGeomFilter();

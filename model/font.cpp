@@ -389,10 +389,16 @@ void CKvFont::DrawCachedText(const CString& text, int justification, IModelView*
 
 IGLTextCache* CKvFont::CreateTextCache(int kind)
 {
-    // Outline kinds draw glyph outlines, which this system does not build: they have no cache.
-    if (kind == kTextCacheImage)
+    switch (kind) {
+    case kTextCacheImage:
         return new CGLTiledTextImageCache;
-    return nullptr;
+    case kTextCacheOutline:
+        return new CGLFontOutlineCache;
+    case kTextCacheFilledOutline:
+        return new CGLFontFilledOutlineCache;
+    default:
+        return nullptr;
+    }
 }
 
 IGLTextCache* CKvFont::GetTextCache(IGLTextCache* pCache) const

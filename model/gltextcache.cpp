@@ -1,6 +1,9 @@
 #include "model/gltextcache.h"
 
+#include <GL/gl.h>
+
 #include "macwin/cexception.h"
+#include "model/kvfontoutline.h"
 #include "platform/fonts.h"
 
 namespace {
@@ -86,6 +89,96 @@ void CGLTextImageCacheBase::SetLinearFiltering(bool bLinear)
 CGLTiledTextImageCache::~CGLTiledTextImageCache()
 {
     m_image.Unload();
+}
+
+// ---- outline caches
+
+namespace {
+
+// Outlines are flattened to half a unit: half a pixel at the text's point size.
+constexpr double kOutlineTolerance = 0.5;
+
+int OutlineExtent(double low, double high)
+{
+    return high > low ? static_cast<int>(high - low + 0.5) : 0;
+}
+
+} // namespace
+
+CGLFontOutlineCacheBase::CGLFontOutlineCacheBase() : m_pOutline(CKvFontOutline::Create())
+{
+    ClearBounds();
+}
+
+CGLFontOutlineCacheBase::~CGLFontOutlineCacheBase()
+{
+    Clear();
+    delete m_pOutline;
+}
+
+void CGLFontOutlineCacheBase::ClearBounds()
+{
+    m_bounds[0] = m_bounds[2] = 1e30;
+    m_bounds[1] = m_bounds[3] = -1e30;
+}
+
+void CGLFontOutlineCacheBase::Draw()
+{
+    if (m_displayList != 0) {
+        glCallList(m_displayList);
+        return;
+    }
+    m_displayList = glGenLists(1);
+    glNewList(m_displayList, GL_COMPILE_AND_EXECUTE);
+    DrawGeometry();
+    glEndList();
+}
+
+int CGLFontOutlineCacheBase::GetWidth()
+{
+    return OutlineExtent(m_bounds[0], m_bounds[1]);
+}
+
+int CGLFontOutlineCacheBase::GetHeight()
+{
+    return OutlineExtent(m_bounds[2], m_bounds[3]);
+}
+
+void CGLFontOutlineCacheBase::Build(const CString& text, int align, const CString& fontFace, bool bold, bool italic,
+                                    int points)
+{
+    m_pOutline->Build(text, align, fontFace, bold, italic, points);
+    const tavrel::geometry::CBoundingBox2d box = m_pOutline->GetBounds();
+    m_bounds[0] = box.XRange().GetMin();
+    m_bounds[1] = box.XRange().GetMax();
+    m_bounds[2] = box.YRange().GetMin();
+    m_bounds[3] = box.YRange().GetMax();
+}
+
+void CGLFontOutlineCacheBase::Clear()
+{
+    m_pOutline->Clear();
+    // An emptied cache measures 0 until it is built again.
+    ClearBounds();
+    if (m_displayList != 0) {
+        glDeleteLists(m_displayList, 1);
+        m_displayList = 0;
+    }
+    ClearKey();
+}
+
+void CGLFontOutlineCache::DrawGeometry()
+{
+    CKvFontOutlineDrawerGLLines drawer;
+    m_pOutline->Draw(&drawer, kOutlineTolerance);
+}
+
+void CGLFontFilledOutlineCache::DrawGeometry()
+{
+    CKvFontOutlineDrawerTesselate drawer;
+    if (!drawer.Begin(m_pOutline->GetElementCount()))
+        return;
+    m_pOutline->Draw(&drawer, kOutlineTolerance);
 }
 
 void RenderTextImage(const CString& text, int, const CString& face, bool bold, bool italic, int pixelSize,

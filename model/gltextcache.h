@@ -6,6 +6,8 @@
 #include "macwin/CString.h"
 #include "model/glimage.h"
 
+class CKvFontOutline;
+
 class IGLTextCache
 {
 public:
@@ -75,6 +77,50 @@ public:
     const CGLImageBase* GetImage() const override { return &m_image; }
 
     CGLTiledImage m_image;
+};
+
+// The glyph outlines of the text, replayed from a display list compiled on the first draw.
+class CGLFontOutlineCacheBase : public IGLTextCache
+{
+public:
+    CGLFontOutlineCacheBase();
+    ~CGLFontOutlineCacheBase() override;
+
+    void Draw() override;
+    int GetWidth() override;
+    int GetHeight() override;
+    void Build(const CString& text, int align, const CString& fontFace, bool bold, bool italic,
+               int points) override;
+    void Clear() override;
+    bool IsDrawable() override { return true; }
+    void SetLinearFiltering(bool) override {}
+
+    // Draws the outlines once with the current GL state.
+    virtual void DrawGeometry() = 0;
+
+    CKvFontOutline* m_pOutline;
+    // Empty is minX = minY = 1e30 and maxX = maxY = -1e30.
+    double m_bounds[4]; // minX, maxX, minY, maxY
+    unsigned m_displayList = 0;
+
+private:
+    void ClearBounds();
+};
+
+// Glyph outlines as closed lines.
+class CGLFontOutlineCache : public CGLFontOutlineCacheBase
+{
+public:
+    int GetKind() const override { return 1; }
+    void DrawGeometry() override;
+};
+
+// Glyphs filled.
+class CGLFontFilledOutlineCache : public CGLFontOutlineCacheBase
+{
+public:
+    int GetKind() const override { return 2; }
+    void DrawGeometry() override;
 };
 
 // Renders the text in the face, style and pixel size (every line from the left edge) and loads it as

@@ -19,6 +19,7 @@
 #include "model/korvantamodel.h"
 #include "model/activesectionplanestack.h"
 #include "model/renderingoptions.h"
+#include "model/sectionplaneslice.h"
 
 using namespace tavrel::geometry;
 using tavrel::utils::CColor;
@@ -86,7 +87,10 @@ CSectionPlane::CSectionPlane(const CSectionPlane& other) : CDrawingElement(other
 {
 }
 
-CSectionPlane::~CSectionPlane() = default;
+CSectionPlane::~CSectionPlane()
+{
+    delete m_pSlice;
+}
 
 CEntity* CSectionPlane::Clone() const
 {
@@ -136,8 +140,43 @@ void CSectionPlane::SetPlane(const CPlane& plane)
 
 void CSectionPlane::InvalidateSlice()
 {
-    // The cached cut belongs to the section-cut builders, which are not part of this model; there is
-    // nothing held here to drop.
+    delete m_pSlice;
+    m_pSlice = nullptr;
+}
+
+void CSectionPlane::EnsureSlice(IModelView* pView)
+{
+    if (m_pSlice != nullptr)
+        return;
+    CComponent* pParent = ComponentOf(this);
+    if (pParent == nullptr)
+        return;
+    m_pSlice = new CSectionPlaneSlice(pParent);
+    m_pSlice->Build(m_plane, pView);
+}
+
+CSectionPlaneSlice* CSectionPlane::GetSlice(IModelView* pView, bool bRebuild)
+{
+    if (bRebuild)
+        InvalidateSlice();
+    EnsureSlice(pView);
+    return m_pSlice;
+}
+
+void CSectionPlane::DrawCut(IModelView* pView)
+{
+    if (pView == nullptr)
+        return;
+    CRenderingOptions* pOptions = pView->GetRenderingOptions();
+    if (pOptions != nullptr && (pOptions->GetSectionDisplayFlags() & kSectionDisplayCuts) == 0)
+        return;
+    pView->SetLineWidth(pOptions != nullptr ? static_cast<double>(pOptions->GetSectionCutWidth()) : 1.0);
+    pView->SetLighting(false);
+    SetViewColor(pView, pOptions != nullptr ? GetDefaultColor(pView, *pOptions) : GetCutColor(pView));
+    EnsureSlice(pView);
+    if (m_pSlice != nullptr)
+        m_pSlice->Draw(pView);
+    pView->SetLineWidth(1.0);
 }
 
 bool CSectionPlane::IsActive() const

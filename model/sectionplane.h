@@ -7,6 +7,7 @@
 #include "common/geometry/plane.h"
 #include "model/drawingelement.h"
 
+class CSectionPlaneSlice;
 class IModelView;
 class IPickHelper;
 
@@ -46,8 +47,12 @@ public:
     void Deactivate();
     void ToggleActive();
     bool IsCutVisible(IModelView* pView) const;
-    // Drops the cached cut; the cut itself is drawn by the section-cut builders.
+    // The cached cut through the plane's component: dropped by every change, built on first need.
     void InvalidateSlice();
+    void EnsureSlice(IModelView* pView);
+    CSectionPlaneSlice* GetSlice(IModelView* pView, bool bRebuild);
+    // The cut in the cut colour and width, while the view's options show section cuts.
+    void DrawCut(IModelView* pView);
     tavrel::utils::CColor GetCutColor(IModelView* pView) const;
     // The component's extent projected onto the plane, in the plane's own frame.
     void UpdateRect();
@@ -74,6 +79,7 @@ private:
     tavrel::geometry::CPlane m_plane;
     tavrel::geometry::CBoundingBox2d m_rect;
     int m_glClip = 0;
+    CSectionPlaneSlice* m_pSlice = nullptr;
 };
 
 // Picks a planar quadrilateral as a face would be picked: 0 missed, 1 hit, 2 cut away.

@@ -20,7 +20,8 @@ using tavrel::geometry::CPoint3d;
 using tavrel::geometry::CUnitVector3d;
 using tavrel::geometry::CVector3d;
 
-namespace {
+namespace
+{
 
 CComponent* ParentComponentOf(const CSectionPlane* pPlane)
 {
@@ -52,8 +53,8 @@ void ToggleCutDisplay()
 
 CUnitVector3d InterpolateDirection(const CUnitVector3d& a, const CUnitVector3d& b, double t)
 {
-    return CUnitVector3d(CVector3d(a.X() + t * (b.X() - a.X()), a.Y() + t * (b.Y() - a.Y()),
-                                   a.Z() + t * (b.Z() - a.Z())));
+    return CUnitVector3d(
+        CVector3d(a.X() + t * (b.X() - a.X()), a.Y() + t * (b.Y() - a.Y()), a.Z() + t * (b.Z() - a.Z())));
 }
 
 CSectionPlaneTransition::CSectionPlaneTransition(CSectionPlane* pFrom, CSectionPlane* pTo, IModelView* pView,
@@ -63,14 +64,16 @@ CSectionPlaneTransition::CSectionPlaneTransition(CSectionPlane* pFrom, CSectionP
     const CUnitVector3d zero(0.0, 0.0, 0.0);
     CComponent* pParent1 = ParentComponentOf(pFrom);
     CComponent* pParent2 = ParentComponentOf(pTo);
-    if (pFrom == nullptr || pTo == nullptr) {
+    if (pFrom == nullptr || pTo == nullptr)
+    {
         CSectionPlane* pGiven = pTo != nullptr ? pTo : pFrom;
         CComponent* pParent = pTo != nullptr ? pParent2 : pParent1;
         const CPlane given = pGiven != nullptr ? pGiven->GetPlane() : CPlane();
         const CPlane outside = pParent != nullptr ? PlaneOutside(pParent, given.GetNormal()) : given;
         m_startPlane = pTo != nullptr ? outside : given;
         m_endPlane = pTo != nullptr ? given : outside;
-        if (pParent != nullptr) {
+        if (pParent != nullptr)
+        {
             m_startPoint = ProjectedCentre(m_startPlane, pParent);
             m_endPoint = ProjectedCentre(m_endPlane, pParent);
         }
@@ -87,16 +90,19 @@ CSectionPlaneTransition::CSectionPlaneTransition(CSectionPlane* pFrom, CSectionP
         m_endPoint = ProjectedCentre(m_endPlane, pParent2);
     const CUnitVector3d n1 = m_startPlane.GetNormal(), n2 = m_endPlane.GetNormal();
     const double tol = tavrel::geometry::g_lengthTolerance;
-    if (!n1.IsParallelTo(n2) || n1.IsEqual(n2, tol)) {
+    if (!n1.IsParallelTo(n2) || n1.IsEqual(n2, tol))
+    {
         m_flipAxis = zero;
         return;
     }
     // Opposite normals turn about the up direction projected into the plane, so that the plane turns
     // edge-on to the viewer half way and its normal then points away from the camera.
     const CViewDefinition* pDefinition = pView != nullptr ? pView->GetViewDefinition() : nullptr;
-    const CUnitVector3d up = pDefinition != nullptr ? pDefinition->GetCamera().GetUp() : CUnitVector3d(0, 0, 1);
+    const CUnitVector3d up =
+        pDefinition != nullptr ? pDefinition->GetCamera().GetUp() : CUnitVector3d(0, 0, 1);
     const CUnitVector3d screenX = pDefinition != nullptr ? pDefinition->GetXAxis() : CUnitVector3d(1, 0, 0);
-    const CUnitVector3d viewing = pDefinition != nullptr ? pDefinition->GetCamera().GetDirection() : CUnitVector3d(0, 1, 0);
+    const CUnitVector3d viewing =
+        pDefinition != nullptr ? pDefinition->GetCamera().GetDirection() : CUnitVector3d(0, 1, 0);
     CUnitVector3d a(CrossProduct(n1, up));
     if (!a.IsNonZero())
         a = CUnitVector3d(CrossProduct(n1, screenX));
@@ -114,7 +120,8 @@ void CSectionPlaneTransition::Step(double t)
     CUnitVector3d n;
     if (!m_flipAxis.IsNonZero())
         n = InterpolateDirection(n1, n2, t);
-    else {
+    else
+    {
         const CUnitVector3d middle(CrossProduct(m_flipAxis, n1));
         n = t * 180.0 <= 90.0 ? InterpolateDirection(n1, middle, 2.0 * t)
                               : InterpolateDirection(middle, n2, 2.0 * t - 1.0);
@@ -122,11 +129,13 @@ void CSectionPlaneTransition::Step(double t)
     const CPlane plane(p, n);
     CUndoSuspend suspend(true);
     CSectionPlane* pMoving = m_pPlane2;
-    if (pMoving == nullptr) {
+    if (pMoving == nullptr)
+    {
         pMoving = m_pPlane1;
         if (pMoving == nullptr)
             return;
-        if (m_bActivationPending) {
+        if (m_bActivationPending)
+        {
             if (CComponent* pParent = ParentComponentOf(pMoving))
                 pParent->SetActiveSectionPlane(pMoving);
             m_bActivationPending = false;
@@ -140,11 +149,13 @@ void CSectionPlaneTransition::Step(double t)
 void CSectionPlaneTransition::Finish()
 {
     CUndoSuspend suspend(true);
-    if (m_pPlane2 != nullptr) {
+    if (m_pPlane2 != nullptr)
+    {
         m_pPlane2->SetPlane(m_endPlane);
         return;
     }
-    if (m_pPlane1 == nullptr) {
+    if (m_pPlane1 == nullptr)
+    {
         AfxAssertFailedLine(__FILE__, __LINE__, "m_pPlane1");
         return;
     }
@@ -159,8 +170,10 @@ void CSectionPlaneTransition::Finish()
 
 CSectionPlane* TakeSectionPlaneOfComponent(CComponent* pComponent, std::vector<CSectionPlane*>& planes)
 {
-    for (auto it = planes.begin(); it != planes.end(); ++it) {
-        if (ParentComponentOf(*it) == pComponent) {
+    for (auto it = planes.begin(); it != planes.end(); ++it)
+    {
+        if (ParentComponentOf(*it) == pComponent)
+        {
             CSectionPlane* pPlane = *it;
             planes.erase(it);
             return pPlane;
@@ -169,13 +182,14 @@ CSectionPlane* TakeSectionPlaneOfComponent(CComponent* pComponent, std::vector<C
     return nullptr;
 }
 
-CSectionPlaneTransition* CreateSectionPlaneTransition(CSectionPlane* pFrom, CSectionPlane* pTo, IModelView* pView,
-                                                      bool bCutsShownAtTarget)
+CSectionPlaneTransition* CreateSectionPlaneTransition(CSectionPlane* pFrom, CSectionPlane* pTo,
+                                                      IModelView* pView, bool bCutsShownAtTarget)
 {
     if (pFrom == pTo)
         return nullptr;
     if ((pFrom != nullptr && ParentComponentOf(pFrom) == nullptr) ||
-        (pTo != nullptr && ParentComponentOf(pTo) == nullptr)) {
+        (pTo != nullptr && ParentComponentOf(pTo) == nullptr))
+    {
         AfxAssertFailedLine(__FILE__, __LINE__, "0");
         return nullptr;
     }
@@ -183,11 +197,13 @@ CSectionPlaneTransition* CreateSectionPlaneTransition(CSectionPlane* pFrom, CSec
 }
 
 void BuildSectionPlaneTransitions(std::vector<CSectionPlaneTransition*>& transitions,
-                                  std::vector<CSectionPlane*>& planesLeft, std::vector<CSectionPlane*>& planesEntered,
-                                  IModelView* pView, bool bCutsShownAtTarget)
+                                  std::vector<CSectionPlane*>& planesLeft,
+                                  std::vector<CSectionPlane*>& planesEntered, IModelView* pView,
+                                  bool bCutsShownAtTarget)
 {
     transitions.clear();
-    while (!planesLeft.empty()) {
+    while (!planesLeft.empty())
+    {
         CSectionPlane* pLeft = planesLeft.back();
         planesLeft.pop_back();
         CSectionPlane* pEntered = TakeSectionPlaneOfComponent(ParentComponentOf(pLeft), planesEntered);
@@ -195,7 +211,8 @@ void BuildSectionPlaneTransitions(std::vector<CSectionPlaneTransition*>& transit
                 CreateSectionPlaneTransition(pLeft, pEntered, pView, bCutsShownAtTarget))
             transitions.push_back(pTransition);
     }
-    while (!planesEntered.empty()) {
+    while (!planesEntered.empty())
+    {
         CSectionPlane* pEntered = planesEntered.back();
         planesEntered.pop_back();
         if (CSectionPlaneTransition* pTransition =

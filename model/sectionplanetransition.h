@@ -19,7 +19,8 @@ class CSectionPlaneTransition
 {
 public:
     // Either plane may be null, not both; a given plane has a parent component.
-    CSectionPlaneTransition(CSectionPlane* pFrom, CSectionPlane* pTo, IModelView* pView, bool bCutsShownAtTarget);
+    CSectionPlaneTransition(CSectionPlane* pFrom, CSectionPlane* pTo, IModelView* pView,
+                            bool bCutsShownAtTarget);
 
     // The moving plane at t in [0, 1].
     void Step(double t);
@@ -41,13 +42,14 @@ public:
 
 // Pairs the planes of the scene left with those of the scene entered by component; both lists end empty.
 void BuildSectionPlaneTransitions(std::vector<CSectionPlaneTransition*>& transitions,
-                                  std::vector<CSectionPlane*>& planesLeft, std::vector<CSectionPlane*>& planesEntered,
-                                  IModelView* pView, bool bCutsShownAtTarget);
+                                  std::vector<CSectionPlane*>& planesLeft,
+                                  std::vector<CSectionPlane*>& planesEntered, IModelView* pView,
+                                  bool bCutsShownAtTarget);
 // Removes and returns the first plane of the component, keeping the order of the rest.
 CSectionPlane* TakeSectionPlaneOfComponent(CComponent* pComponent, std::vector<CSectionPlane*>& planes);
 // Null when both planes are null or the same, or (reported) when a plane has no parent.
-CSectionPlaneTransition* CreateSectionPlaneTransition(CSectionPlane* pFrom, CSectionPlane* pTo, IModelView* pView,
-                                                      bool bCutsShownAtTarget);
+CSectionPlaneTransition* CreateSectionPlaneTransition(CSectionPlane* pFrom, CSectionPlane* pTo,
+                                                      IModelView* pView, bool bCutsShownAtTarget);
 // The unit vector of a + t (b - a); zero when that vanishes.
 tavrel::geometry::CUnitVector3d InterpolateDirection(const tavrel::geometry::CUnitVector3d& a,
                                                      const tavrel::geometry::CUnitVector3d& b, double t);

@@ -30,6 +30,8 @@
 #include "model/face.h"
 #include "model/font.h"
 #include "model/glcontextmac.h"
+#include "model/gltextcache.h"
+#include "model/kvfontoutline.h"
 #include "model/korvantamodel.h"
 #include "model/renderingoptions.h"
 #include "model/sectionplane.h"
@@ -1002,6 +1004,46 @@ TEST(SketchViewTest, TextThroughTheViewReachesItsFont)
     delete pFont;
 }
 
+// Fonts of the two outline kinds draw through their own caches: the glyph outlines as lines, or
+// filled, placed and anchored like image text; filled glyphs of this size ink more pixels than their
+// outlines.
+TEST(SketchViewTest, OutlineFontsDrawTheirGlyphsAsGeometry)
+{
+    ASSERT_TRUE(platform::useFontConfigFile(KV_TEST_DATA "/platform/fonts/fonts.conf"));
+    ModelScope scope;
+    TestView view;
+    KV_REQUIRE_VIEW(view);
+    view.SetModel(scope.pModel);
+    view.LookAt(CPoint3d(0, -10, 0), CPoint3d(0, 0, 0), false);
+    view.SetupProjection();
+    const CColor white(255, 255, 255, 255), red(255, 0, 0, 255);
+    int inked[3] = {};
+    for (int kind : {kTextCacheOutline, kTextCacheFilledOutline}) {
+        auto* pFont = new CKvFont;
+        pFont->Set(u"DejaVu Sans", false, false, 40, false, 1.0);
+        pFont->SetTextCacheKind(kind);
+        IGLTextCache* pCache = pFont->GetTextCache(nullptr);
+        ASSERT_NE(pCache, nullptr);
+        ASSERT_EQ(pCache->GetKind(), kind);
+        glClearColor(1, 1, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        view.ResetDrawState();
+        view.DrawText(pFont, CPoint3d(0, 0, 0), CString(u"Hi"), 4, 0, &red, false, true, true, nullptr, false,
+                      pCache);
+        int left = 0, top = 0, right = 0, bottom = 0;
+        ASSERT_TRUE(view.InkBox(white, left, top, right, bottom)) << kind;
+        EXPECT_GT(right - left, 15) << kind;
+        EXPECT_NEAR((left + right + 1) / 2.0, TestView::kWidth / 2.0, 2.0) << kind;
+        EXPECT_NEAR((top + bottom + 1) / 2.0, TestView::kHeight / 2.0, 3.0) << kind;
+        for (int y = 0; y < TestView::kHeight; ++y)
+            for (int x = 0; x < TestView::kWidth; ++x)
+                inked[kind] += view.ReadPixel(x, y) != white;
+        delete pCache;
+        delete pFont;
+    }
+    EXPECT_GT(inked[kTextCacheFilledOutline], inked[kTextCacheOutline]);
+}
+
 // Screen text is written with the view's own font and cache at a window position, its top-left
 // corner there, in the foreground colour; without a view font nothing is drawn.
 TEST(SketchViewTest, ScreenTextStandsBelowAndRightOfItsPosition)
@@ -1047,6 +1089,80 @@ TEST(SketchViewTest, ScreenTextStandsBelowAndRightOfItsPosition)
     EXPECT_TRUE(view.TextCache().m_text.IsEmpty());
     view.DeleteFont();
     EXPECT_EQ(view.GetFont(), nullptr);
+}
+
+// Filled outline text in the view's pixels: the letter o of a TrueType face and of a CFF face inks its
+// ring and leaves its hole and the corners of its box clear; a lone counterclockwise contour fills
+// nothing and a clockwise one fills its inside.
+TEST(SketchViewTest, FilledOutlinesInkOnlyTheRingOfAnO)
+{
+    ASSERT_TRUE(platform::useFontConfigFile(KV_TEST_DATA "/platform/fonts/fonts.conf"));
+    TestView view;
+    KV_REQUIRE_VIEW(view);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, TestView::kWidth, 0, TestView::kHeight, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    // Ink of the window pixel at (x, y), y counted from the bottom.
+    const auto inked = [](double x, double y) {
+        unsigned char rgba[4] = {};
+        glReadPixels(static_cast<int>(x), static_cast<int>(y), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        return rgba[0] < 128;
+    };
+    for (const char16_t* face : {u"DejaVu Sans", u"Nimbus Sans"}) {
+        const std::string name = CString(face).ToUTF8();
+        const auto font = platform::findFont(name, false, false, 100.0);
+        ASSERT_FALSE(font->isSystem) << name << " is not installed (scripts/install-deps brings it)";
+        CGLFontFilledOutlineCache cache;
+        cache.SetText(u"o", 0, face, false, false, 100);
+        const double minX = cache.m_bounds[0], maxX = cache.m_bounds[1];
+        const double minY = cache.m_bounds[2], maxY = cache.m_bounds[3];
+        ASSERT_GT(maxX - minX, 30.0) << name;
+        // The glyph's box 40 pixels high, its lower left corner at window pixel (12, 4).
+        const double s = 40.0 / (maxY - minY);
+        glLoadIdentity();
+        glTranslated(12.0, 4.0, 0.0);
+        glScaled(s, s, 1.0);
+        glTranslated(-minX, -minY, 0.0);
+        glClearColor(1, 1, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glColor4ub(0, 0, 0, 255);
+        cache.Draw();
+        const auto pixel = [&](double fx, double fy) {
+            return inked(12.0 + fx * (maxX - minX) * s, 4.0 + fy * 40.0);
+        };
+        EXPECT_TRUE(pixel(0.07, 0.5)) << name << ": left of the ring";
+        EXPECT_TRUE(pixel(0.93, 0.5)) << name << ": right of the ring";
+        EXPECT_TRUE(pixel(0.5, 0.05)) << name << ": bottom of the ring";
+        EXPECT_TRUE(pixel(0.5, 0.95)) << name << ": top of the ring";
+        EXPECT_FALSE(pixel(0.5, 0.5)) << name << ": the hole";
+        EXPECT_FALSE(pixel(0.03, 0.03)) << name << ": the corner of the box";
+        EXPECT_FALSE(inked(2, 2)) << name;
+    }
+    glLoadIdentity();
+    for (bool clockwise : {false, true}) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        CKvFontOutline* pOutline = CKvFontOutline::Create();
+        const double xs[4] = {10, 30, 30, 10}, ys[4] = {10, 10, 30, 30};
+        for (int i = 0; i < 4; ++i) {
+            const int k = clockwise ? 3 - i : i;
+            if (i == 0)
+                pOutline->MoveTo(tavrel::geometry::CPoint2d(xs[k], ys[k]));
+            else
+                pOutline->LineTo(tavrel::geometry::CPoint2d(xs[k], ys[k]));
+        }
+        pOutline->ClosePath();
+        {
+            CKvFontOutlineDrawerTesselate drawer;
+            ASSERT_TRUE(drawer.Begin(pOutline->GetElementCount()));
+            pOutline->Draw(&drawer, 0.5);
+        }
+        EXPECT_EQ(inked(20, 20), clockwise);
+        delete pOutline;
+    }
+    glEnable(GL_DEPTH_TEST);
 }
 
 TEST(SketchViewTest, DrawHiddenDropsHiddenElementsFromTheSelection)

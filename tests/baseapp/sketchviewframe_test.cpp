@@ -11,7 +11,9 @@
 #include "baseapp/sketchview.h"
 #include "common/utils/notificationcenter.h"
 #include "model/korvantamodel.h"
+#include "model/component.h"
 #include "model/renderingoptions.h"
+#include "model/sectionplane.h"
 #include "model/shadowinfo.h"
 #include "model/undomanager.h"
 #include "platform/bundle.h"
@@ -479,3 +481,42 @@ TEST_F(FrameRoadTest, TheBoxSceneShowsWhereTheCameraPutsIt)
 }
 
 } // namespace
+
+// A section plane through the box's middle: the box is cut away above it, and where the plane meets the
+// sides the cut is drawn in the cut colour; without section cuts shown, neither happens.
+TEST_F(FrameRoadTest, SectionCutsDrawInTheCutColourWhereThePlaneMeetsTheBox)
+{
+    KV_REQUIRE_BOX_SCENE(scene);
+    CRenderingOptions* pOptions = scene.m_pModel->GetRenderingOptions();
+    const CColor cut(255, 0, 255, 255);
+    {
+        CUndoSuspend suspend(true);
+        auto* pPlane = new CSectionPlane(tavrel::geometry::CPlane(0, 0, -1, 1)); // keeps z <= 1
+        scene.m_pModel->GetRootComponent()->AddElement(pPlane);
+        pPlane->Activate();
+        pOptions->SetSectionDefaultCutColor(cut);
+        pOptions->SetSectionDisplayFlags(kSectionDisplayCuts);
+    }
+    scene.view.Refresh(0, true);
+    const auto count = [&](CColor color) {
+        return scene.view.CountPixels([color](CColor c) { return c == color; });
+    };
+    const POINT above = scene.view.ScreenPoint(tavrel::geometry::CPoint3d(1, 0, 1.5));
+    const POINT below = scene.view.ScreenPoint(tavrel::geometry::CPoint3d(1, 0, 0.5));
+    EXPECT_NE(scene.view.ReadPixel(above.x, above.y), kvtest::BoxScene::kFrontColor);
+    EXPECT_EQ(scene.view.ReadPixel(below.x, below.y), kvtest::BoxScene::kFrontColor);
+    EXPECT_GT(count(cut), 40);
+    // The front side's cut runs across its middle.
+    const POINT middle = scene.view.ScreenPoint(tavrel::geometry::CPoint3d(1, 0, 1));
+    int near = 0;
+    for (int dy = -3; dy <= 3; ++dy)
+        near += scene.view.ReadPixel(middle.x, middle.y + dy) == cut;
+    EXPECT_GT(near, 0);
+    {
+        CUndoSuspend suspend(true);
+        pOptions->SetSectionDisplayFlags(0);
+    }
+    scene.view.Refresh(0, true);
+    EXPECT_EQ(count(cut), 0);
+    EXPECT_EQ(scene.view.ReadPixel(above.x, above.y), kvtest::BoxScene::kFrontColor);
+}

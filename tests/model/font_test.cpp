@@ -225,6 +225,14 @@ TEST_F(FontTest, TextCachesByKind)
     EXPECT_EQ(pCache->GetKind(), 0);
     EXPECT_EQ(pFont->GetTextCache(pCache), pCache);
     EXPECT_EQ(CKvFont::CreateTextCache(3), nullptr);
+    EXPECT_EQ(CKvFont::CreateTextCache(-1), nullptr);
+    // A font of another kind replaces the cache with one of its own kind.
+    for (int kind : {kTextCacheOutline, kTextCacheFilledOutline, kTextCacheImage}) {
+        pFont->SetTextCacheKind(kind);
+        pCache = pFont->GetTextCache(pCache);
+        ASSERT_NE(pCache, nullptr);
+        EXPECT_EQ(pCache->GetKind(), kind);
+    }
     delete pCache;
 }
 

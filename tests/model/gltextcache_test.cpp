@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "model/kvfontoutline.h"
 #include "platform/fonts.h"
 #include "platform/gl/glcontext.h"
 
@@ -21,6 +22,24 @@ public:
         CGLTextImageCache::Build(text, align, face, bold, italic, points);
     }
     int builds = 0;
+};
+
+// Counts builds and geometry drawings of a filled outline cache.
+class CountingOutlineCache : public CGLFontFilledOutlineCache
+{
+public:
+    void Build(const CString& text, int align, const CString& face, bool bold, bool italic, int points) override
+    {
+        ++builds;
+        CGLFontFilledOutlineCache::Build(text, align, face, bold, italic, points);
+    }
+    void DrawGeometry() override
+    {
+        ++geometryDraws;
+        CGLFontFilledOutlineCache::DrawGeometry();
+    }
+    int builds = 0;
+    int geometryDraws = 0;
 };
 
 class GLTextCacheTest : public ::testing::Test
@@ -140,4 +159,47 @@ TEST_F(GLTextCacheTest, AnFStandsUprightAfterTheUpload)
     EXPECT_FALSE(dark(right - 1, bottom + 1));                       // nothing at the bottom right
     EXPECT_TRUE(dark(left + 1, bottom + 1));                         // the stem's foot at the bottom left
     EXPECT_TRUE(dark(left + 1, (top + bottom) / 2));                 // the stem runs the whole height
+}
+
+// An outline cache builds its outline once per key, compiles its drawing on the first draw and replays
+// that list afterwards; clearing drops the list and the measures.
+TEST_F(GLTextCacheTest, OutlineCachesBuildOnceAndReplayTheirList)
+{
+    CountingOutlineCache cache;
+    EXPECT_EQ(cache.GetKind(), 2);
+    EXPECT_TRUE(cache.IsDrawable());
+    EXPECT_EQ(cache.GetWidth(), 0);
+    cache.SetText(u"Ho", 0, u"DejaVu Sans", false, false, 20);
+    cache.SetText(u"Ho", 0, u"DejaVu Sans", false, false, 20);
+    EXPECT_EQ(cache.builds, 1);
+    const auto box = cache.m_pOutline->GetBounds();
+    EXPECT_EQ(cache.GetWidth(), static_cast<int>(box.XRange().GetMax() - box.XRange().GetMin() + 0.5));
+    EXPECT_EQ(cache.GetHeight(), static_cast<int>(box.YRange().GetMax() - box.YRange().GetMin() + 0.5));
+    EXPECT_GT(cache.GetWidth(), 20);
+    cache.Draw();
+    const unsigned list = cache.m_displayList;
+    EXPECT_NE(list, 0u);
+    EXPECT_TRUE(glIsList(list));
+    cache.Draw();
+    EXPECT_EQ(cache.geometryDraws, 1);
+    EXPECT_EQ(cache.m_displayList, list);
+    cache.SetText(u"Ho", 0, u"DejaVu Sans", true, false, 20);
+    EXPECT_EQ(cache.builds, 2);
+    EXPECT_EQ(cache.m_displayList, 0u);
+    EXPECT_FALSE(glIsList(list));
+    // Text without ink has no extent; an empty text builds nothing and measures 0.
+    cache.SetText(u"  ", 0, u"DejaVu Sans", false, false, 20);
+    EXPECT_EQ(cache.GetWidth(), 0);
+    EXPECT_EQ(cache.GetHeight(), 0);
+    cache.SetText(u"Ho", 0, u"DejaVu Sans", false, false, 20);
+    cache.SetText(u"", 0, u"DejaVu Sans", false, false, 20);
+    EXPECT_EQ(cache.builds, 4);
+    EXPECT_EQ(cache.GetWidth(), 0);
+    EXPECT_EQ(cache.GetHeight(), 0);
+    EXPECT_EQ(cache.m_pOutline->GetElementCount(), 0);
+    CGLFontOutlineCache lines;
+    EXPECT_EQ(lines.GetKind(), 1);
+    lines.SetLinearFiltering(true);
+    lines.SetText(u"A", 0, u"DejaVu Sans", false, false, 20);
+    EXPECT_GT(lines.GetHeight(), 10);
 }

@@ -18,7 +18,8 @@ using tavrel::geometry::CPlane;
 using tavrel::geometry::CPoint3d;
 using tavrel::geometry::CUnitVector3d;
 
-namespace {
+namespace
+{
 
 // The view looks down the z axis from above with y up the screen; the box is [0, 2]^3.
 class SectionTransitionTest : public kvtest::ComponentViewTest
@@ -56,11 +57,13 @@ TEST_F(SectionTransitionTest, OppositeNormalsTurnEdgeOnAwayFromTheViewer)
 {
     CSectionPlane* pFrom = PlaneIn(Root(), CPlane(1, 0, 0, -1));
     CSectionPlane* pTo = PlaneIn(Root(), CPlane(-1, 0, 0, 1.5));
-    std::unique_ptr<CSectionPlaneTransition> transition(CreateSectionPlaneTransition(pFrom, pTo, &view, true));
+    std::unique_ptr<CSectionPlaneTransition> transition(
+        CreateSectionPlaneTransition(pFrom, pTo, &view, true));
     ASSERT_NE(transition, nullptr);
     EXPECT_TRUE(transition->m_flipAxis.IsNonZero());
     const CUnitVector3d viewing = viewDefinition.GetCamera().GetDirection();
-    for (double t : {0.0, 0.1, 0.25, 0.4, 0.5, 0.6, 0.75, 0.9, 1.0}) {
+    for (double t : {0.0, 0.1, 0.25, 0.4, 0.5, 0.6, 0.75, 0.9, 1.0})
+    {
         transition->Step(t);
         const CUnitVector3d n = pTo->GetPlane().GetNormal();
         EXPECT_TRUE(n.IsNonZero()) << t;
@@ -76,7 +79,8 @@ TEST_F(SectionTransitionTest, OppositeNormalsTurnEdgeOnAwayFromTheViewer)
     EXPECT_TRUE(pTo->GetPlane().IsEqual(CPlane(-1, 0, 0, 1.5), true, 1e-12));
     // Equal normals glide without a turn; the same plane in both scenes makes no transition.
     CSectionPlane* pParallel = PlaneIn(Root(), CPlane(1, 0, 0, -0.5));
-    std::unique_ptr<CSectionPlaneTransition> glide(CreateSectionPlaneTransition(pFrom, pParallel, &view, true));
+    std::unique_ptr<CSectionPlaneTransition> glide(
+        CreateSectionPlaneTransition(pFrom, pParallel, &view, true));
     EXPECT_FALSE(glide->m_flipAxis.IsNonZero());
     EXPECT_EQ(CreateSectionPlaneTransition(pFrom, pFrom, &view, true), nullptr);
     EXPECT_EQ(CreateSectionPlaneTransition(nullptr, nullptr, &view, true), nullptr);
@@ -87,15 +91,17 @@ TEST_F(SectionTransitionTest, OppositeNormalsTurnEdgeOnAwayFromTheViewer)
 TEST_F(SectionTransitionTest, AnArrivingPlaneSweepsInFromBehind)
 {
     CSectionPlane* pPlane = PlaneIn(Root(), CPlane(0, 0, 1, -1.5));
-    std::unique_ptr<CSectionPlaneTransition> transition(CreateSectionPlaneTransition(nullptr, pPlane, &view, true));
+    std::unique_ptr<CSectionPlaneTransition> transition(
+        CreateSectionPlaneTransition(nullptr, pPlane, &view, true));
     ASSERT_NE(transition, nullptr);
     transition->Step(0.0);
     const CPlane start = pPlane->GetPlane();
     EXPECT_NEAR(start.SignedDistanceTo(CPoint3d(1, 1, 1)), std::sqrt(3.0), 1e-9);
     EXPECT_NEAR(start.C(), 1.0, 1e-12);
     for (int corner = 0; corner < 8; ++corner)
-        EXPECT_GE(start.SignedDistanceTo(CPoint3d(corner & 1 ? 2 : 0, corner & 2 ? 2 : 0, corner & 4 ? 2 : 0)),
-                  -1e-9);
+        EXPECT_GE(
+            start.SignedDistanceTo(CPoint3d(corner & 1 ? 2 : 0, corner & 2 ? 2 : 0, corner & 4 ? 2 : 0)),
+            -1e-9);
     transition->Step(0.5);
     EXPECT_NEAR(pPlane->GetPlane().SignedDistanceTo(CPoint3d(1, 1, 1.5)), (std::sqrt(3.0) + 0.5) / 2.0, 1e-9);
     transition->Finish();
@@ -118,11 +124,13 @@ TEST_F(SectionTransitionTest, ALeavingPlaneShowsItsCutUntilTheEnd)
         bool bStep;
         int flagWhileMoving;
     } cases[] = {{false, true, kSectionDisplayCuts}, {true, true, 0}, {false, false, 0}};
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         std::unique_ptr<CSectionPlaneTransition> transition(
             CreateSectionPlaneTransition(pPlane, nullptr, &view, c.bCutsShownAtTarget));
         ASSERT_NE(transition, nullptr);
-        if (c.bStep) {
+        if (c.bStep)
+        {
             transition->Step(0.0);
             EXPECT_EQ(Root()->GetActiveSectionPlane(), pPlane);
             transition->Step(0.5);
@@ -145,8 +153,10 @@ TEST_F(SectionTransitionTest, StepsAndTheFinishRecordNothing)
     g_bUndoRecording = true;
     pUndo->StartOperation(1);
     std::unique_ptr<CSectionPlaneTransition> moving(CreateSectionPlaneTransition(pFrom, pTo, &view, true));
-    std::unique_ptr<CSectionPlaneTransition> leaving(CreateSectionPlaneTransition(pFrom, nullptr, &view, false));
-    for (double t : {0.0, 0.5, 1.0}) {
+    std::unique_ptr<CSectionPlaneTransition> leaving(
+        CreateSectionPlaneTransition(pFrom, nullptr, &view, false));
+    for (double t : {0.0, 0.5, 1.0})
+    {
         moving->Step(t);
         leaving->Step(t);
     }
