@@ -13,6 +13,7 @@
 #include "graphics/graphicsutils.h"
 #include "graphics/rendercontext.h"
 #include "model/constructionpoint.h"
+#include "model/material.h"
 
 namespace korvanta::graphics
 {
