@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "common/geometry/lineutils.h"
+#include "common/geometry/plane.h"
 #include "common/geometry/tolerance.h"
 #include "engine/attrs/qxModelViewMatrixAttr.h"
 #include "engine/attrs/qxViewportAttr.h"
@@ -102,10 +103,10 @@ const DepthCueRow kDepthCueRows[] = {
 // The profile test along a view direction: true unless the edge's faces turn both sides to it; a
 // face seen edge-on counts for neither side, so the outline of a box seen square-on is a profile
 // whatever the rounding of its side normals. Fewer than two faces never see both sides, so one walk
-// of the ring of uses decides.
-bool IsProfileAlong(const CEdge* edge, const CUnitVector3d& direction)
+// of the ring of uses decides. The direction need not be of unit length: the edge-on bound scales
+// with it.
+bool IsProfileAlong(const CEdge* edge, const CVector3d& d)
 {
-    const CVector3d d(direction.X(), direction.Y(), direction.Z());
     const double edge_on = tavrel::geometry::g_lengthToleranceSquared * d.LengthSquared();
     int sides = 0;
     CEnumEdgeUseEdge walker(edge);
@@ -115,8 +116,8 @@ bool IsProfileAlong(const CEdge* edge, const CUnitVector3d& direction)
         const CFace* face = use->GetFace();
         if (!face)
             continue;
-        const CUnitVector3d& n = face->GetPlane().GetNormal();
-        const double dot = d.Dot(CVector3d(n.X(), n.Y(), n.Z()));
+        const tavrel::geometry::CPlane& plane = face->GetPlane();
+        const double dot = d.X() * plane.A() + d.Y() * plane.B() + d.Z() * plane.C();
         if (dot * dot <= edge_on)
             continue;
         sides |= ((dot < 0.0) != use->IsReversed()) ? 1 : 2;
@@ -320,7 +321,10 @@ bool EdgeEffects::Initialize(const Qon::Sg::qxCommonTraversal* traversal)
     }
     if (!view_.Initialize(traversal))
         return false;
+    perspective_ = view_.IsPerspective();
     eye_ = view_.GetEyePosition();
+    const CUnitVector3d direction = view_.GetParallelViewDirection();
+    view_direction_ = CVector3d(direction.X(), direction.Y(), direction.Z());
     return true;
 }
 
@@ -380,17 +384,10 @@ int EdgeEffects::GetAxisColorIndex(const CEdge* edge) const
 
 bool EdgeEffects::IsSilhouette(const CEdge* edge) const
 {
-    CUnitVector3d direction;
-    if (view_.IsPerspective())
-    {
-        CPoint3d mid = edge->GetMidPoint();
-        direction.Set(mid.X() - eye_.X(), mid.Y() - eye_.Y(), mid.Z() - eye_.Z());
-    }
-    else
-    {
-        direction = view_.GetParallelViewDirection();
-    }
-    return IsProfileAlong(edge, direction);
+    if (!perspective_)
+        return IsProfileAlong(edge, view_direction_);
+    const CPoint3d mid = edge->GetMidPoint();
+    return IsProfileAlong(edge, CVector3d(mid.X() - eye_.X(), mid.Y() - eye_.Y(), mid.Z() - eye_.Z()));
 }
 
 void EdgeEffects::InitStyledEdge(const CEdge* edge, StyledEdge& record) const

@@ -136,8 +136,11 @@ private:
     CKorvantaModel* korvanta_model_ = nullptr;
     CRenderingOptions* render_options_ = nullptr;
     ViewTransforms view_;
-    // The eye in the group's coordinates, the same for every edge of the group.
+    // What the profile test needs of the view, the same for every edge of the group: the eye under
+    // a perspective, else the viewing direction.
+    bool perspective_ = false;
     tavrel::geometry::CPoint3d eye_;
+    tavrel::geometry::CVector3d view_direction_;
 };
 
 } // namespace korvanta::graphics

@@ -72,21 +72,6 @@ protected:
         PipelineFrameTest::TearDown();
     }
 
-    CVertex* V(const P& p)
-    {
-        for (CVertex* v : vertices_)
-            if (v->GetPosition() == p)
-                return v;
-        vertices_.push_back(new CVertex(p));
-        return vertices_.back();
-    }
-    CEdge* E(const P& a, const P& b)
-    {
-        auto* edge = new CEdge(V(a), V(b), false);
-        m_pModel->GetRootComponent()->AddElement(edge);
-        edges_.push_back(edge);
-        return edge;
-    }
     // A curve over the points; closed when the last point is the first.
     std::vector<CEdge*> Curve(const std::vector<P>& points)
     {
@@ -152,8 +137,6 @@ protected:
     // Run calls it at every edge group too.
     std::function<void(Qon::Sg::qxCommonTraversal*)> also_;
     Qon::korvanta::EdgeGroupShader* simple_ = nullptr;
-    std::vector<CVertex*> vertices_;
-    std::vector<CEdge*> edges_;
     BuildContext build_context_;
 };
 

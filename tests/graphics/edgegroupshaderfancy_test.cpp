@@ -65,21 +65,6 @@ protected:
         PipelineFrameTest::TearDown();
     }
 
-    CVertex* V(const P& p)
-    {
-        for (CVertex* v : vertices_)
-            if (v->GetPosition() == p)
-                return v;
-        vertices_.push_back(new CVertex(p));
-        return vertices_.back();
-    }
-    CEdge* E(const P& a, const P& b)
-    {
-        auto* edge = new CEdge(V(a), V(b), false);
-        m_pModel->GetRootComponent()->AddElement(edge);
-        edges_.push_back(edge);
-        return edge;
-    }
     std::vector<unsigned char> FrameOfEdges()
     {
         EdgeBuilder builder(&build_context_, m_pModel->GetRootComponent());
@@ -107,8 +92,6 @@ protected:
 
     Qon::korvanta::EdgeGroupShader* simple_ = nullptr;
     EdgeGroupShaderFancy* fancy_ = nullptr;
-    std::vector<CVertex*> vertices_;
-    std::vector<CEdge*> edges_;
     BuildContext build_context_;
 };
 } // namespace

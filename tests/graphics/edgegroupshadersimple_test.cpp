@@ -56,21 +56,6 @@ protected:
         options_->SetDrawHidden(false);
     }
 
-    CVertex* V(const P& p)
-    {
-        for (CVertex* v : vertices_)
-            if (v->GetPosition() == p)
-                return v;
-        vertices_.push_back(new CVertex(p));
-        return vertices_.back();
-    }
-    CEdge* E(const P& a, const P& b, CComponent* component = nullptr)
-    {
-        auto* edge = new CEdge(V(a), V(b), false);
-        (component ? component : m_pModel->GetRootComponent())->AddElement(edge);
-        edges_.push_back(edge);
-        return edge;
-    }
     void Face(std::vector<CEdge*> edges, const tavrel::geometry::CPlane& plane)
     {
         m_pModel->GetRootComponent()->AddElement(new CFace((int)edges.size(), edges.data(), plane));
@@ -84,8 +69,6 @@ protected:
             builder.AddEdge(edge);
         return builder.BuildEdgeGraph();
     }
-    std::vector<CVertex*> vertices_;
-    std::vector<CEdge*> edges_;
     BuildContext build_context_;
 };
 

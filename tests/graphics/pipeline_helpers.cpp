@@ -17,9 +17,11 @@
 #include "graphics/renderengine.h"
 #include "model/component.h"
 #include "model/dib.h"
+#include "model/edge.h"
 #include "model/material.h"
 #include "model/materialmanager.h"
 #include "model/texture.h"
+#include "model/vertex.h"
 #include "platform/gl/glcontext.h"
 
 namespace korvanta::graphics
@@ -150,6 +152,24 @@ std::vector<unsigned char> PipelineFrameTest::Draw()
         return pixels;
     pixels.assign(image->getPixels(), image->getPixels() + (size_t)kSize * kSize * 4);
     return pixels;
+}
+
+CVertex* PipelineFrameTest::V(const tavrel::geometry::CPoint3d& p)
+{
+    for (CVertex* v : vertices_)
+        if (v->GetPosition() == p)
+            return v;
+    vertices_.push_back(new CVertex(p));
+    return vertices_.back();
+}
+
+CEdge* PipelineFrameTest::E(const tavrel::geometry::CPoint3d& a, const tavrel::geometry::CPoint3d& b,
+                            CComponent* component)
+{
+    auto* edge = new CEdge(V(a), V(b), false);
+    (component ? component : m_pModel->GetRootComponent())->AddElement(edge);
+    edges_.push_back(edge);
+    return edge;
 }
 
 Qon::Math::qxVec3f PipelineFrameTest::Project(const Qon::Math::qxVec3f& point) const

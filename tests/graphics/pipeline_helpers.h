@@ -22,9 +22,12 @@
 #include "model/undomanager.h"
 #include "tests/model/model_helpers.h"
 
+class CComponent;
+class CEdge;
 class CMaterial;
 class CRenderingOptions;
 class CTexture;
+class CVertex;
 
 namespace korvanta::graphics
 {
@@ -68,6 +71,11 @@ protected:
     // The two halves of a frame: the traversal gathers the draws, then they are drawn and read back.
     void Traverse(Qon::Sg::qxNode* graph);
     std::vector<unsigned char> Draw();
+    // The vertex at a point, made on first use, so that edges meeting there share it.
+    CVertex* V(const tavrel::geometry::CPoint3d& p);
+    // A new edge between the points in the component (the root by default).
+    CEdge* E(const tavrel::geometry::CPoint3d& a, const tavrel::geometry::CPoint3d& b,
+             CComponent* component = nullptr);
     // Where a model point lands in window coordinates (pixel centres at .5).
     Qon::Math::qxVec3f Project(const Qon::Math::qxVec3f& point) const;
     static Pixel At(const std::vector<unsigned char>& image, int x, int y);
@@ -88,6 +96,9 @@ protected:
     Qon::qxSmartPointer<Qon::Sg::qxFrustCullTraversal> traversal_;
     Qon::Math::qxMatrix44f view_;
     Qon::Math::qxMatrix44f projection_;
+    std::vector<CVertex*> vertices_;
+    // Every edge E made, in order.
+    std::vector<CEdge*> edges_;
 
 private:
     // The camera root of the frame being drawn, held until it is drawn.
