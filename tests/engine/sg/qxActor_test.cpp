@@ -38,31 +38,6 @@ class qxActorGLTest : public qxCameraGLTest
 {
 };
 
-// A white square of half size h around (cx, cy) weighted wholly to blend slot `slot` of two.
-qxSmartPointer<qxGeometry> squareOnSlot(float cx, float cy, float h, int slot)
-{
-    auto attr = qxMake<Attrs::qxGeometryAttr1_5>();
-    Gfx::qxVertexFormat format(Gfx::qxVertexFormat::kPositions | Gfx::qxVertexFormat::kNormals |
-                               Gfx::qxVertexFormat::kColors);
-    format.setBlendWeightCount(2);
-    attr->configureVertexArray(format, 6, 0, nullptr);
-    attr->configurePrimitive(Gfx::QX_GFX_DRAW_TRIANGLES, 2, 0, 0);
-    Gfx::qxVertexArray* va = attr->getVertexArray();
-    const qxVec3f q[4] = {{cx - h, cy - h, 0}, {cx + h, cy - h, 0}, {cx + h, cy + h, 0}, {cx - h, cy + h, 0}};
-    int v = 0;
-    for (int k : {0, 1, 2, 0, 2, 3})
-    {
-        va->setPosition((unsigned int)v, q[k]);
-        va->setNormal((unsigned int)v, qxVec3f(0, 0, 1));
-        va->setColor((unsigned int)v, 0xFFFFFFFFu);
-        va->setBlendWeight((unsigned int)v, (unsigned int)slot, 1);
-        ++v;
-    }
-    va->commit();
-    auto g = qxMake<qxGeometry>();
-    g->addGeometryAttr(attr);
-    return g;
-}
 
 // A character: root, upper (slot 0), lower (slot 1); a pose turning the lower bone a quarter
 // about z; a skin of one square on each slot; a combiner playing the pose.
@@ -103,8 +78,8 @@ Character makeCharacter()
     auto state = qxMake<Attrs::qxVertexBlendStateAttr>();
     state->setState(true);
     select->appendAttr(state.get());
-    select->appendChild(squareOnSlot(-1.5f, 0, 0.2f, 0).get());
-    select->appendChild(squareOnSlot(1.5f, 0, 0.2f, 1).get());
+    select->appendChild(qxMakeWeightedSquare(-1.5f, 0, 0.2f, 1, 0).get());
+    select->appendChild(qxMakeWeightedSquare(1.5f, 0, 0.2f, 0, 1).get());
     auto skin = qxMake<qxSkin>();
     Utils::qxSetReference(skin.get(), qxSkin::k_skinnedGraph, select.get());
     c.appearance = qxMake<qxAppearance>();

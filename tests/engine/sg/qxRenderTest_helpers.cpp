@@ -178,6 +178,32 @@ qxSmartPointer<qxGeometry> qxMakeQuad(float h)
     return makeTriangles(p, std::vector<Math::qxVec3f>(6, Math::qxVec3f(0, 0, 1)));
 }
 
+qxSmartPointer<qxGeometry> qxMakeWeightedSquare(float cx, float cy, float h, float w0, float w1)
+{
+    auto attr = qxMake<Attrs::qxGeometryAttr1_5>();
+    Gfx::qxVertexFormat format(Gfx::qxVertexFormat::kPositions | Gfx::qxVertexFormat::kNormals |
+                               Gfx::qxVertexFormat::kColors);
+    format.setBlendWeightCount(2);
+    attr->configureVertexArray(format, 6, 0, nullptr);
+    attr->configurePrimitive(Gfx::QX_GFX_DRAW_TRIANGLES, 2, 0, 0);
+    Gfx::qxVertexArray* va = attr->getVertexArray();
+    const Math::qxVec3f q[4] = {{cx - h, cy - h, 0}, {cx + h, cy - h, 0}, {cx + h, cy + h, 0}, {cx - h, cy + h, 0}};
+    unsigned int v = 0;
+    for (int k : {0, 1, 2, 0, 2, 3})
+    {
+        va->setPosition(v, q[k]);
+        va->setNormal(v, Math::qxVec3f(0, 0, 1));
+        va->setColor(v, 0xFFFFFFFFu);
+        va->setBlendWeight(v, 0, w0);
+        va->setBlendWeight(v, 1, w1);
+        ++v;
+    }
+    va->commit();
+    auto g = qxMake<qxGeometry>();
+    g->addGeometryAttr(attr);
+    return g;
+}
+
 qxSmartPointer<qxGeometry> qxMakeTexturedQuad(float h)
 {
     const Math::qxVec3f q[4] = {{-h, -h, 0}, {h, -h, 0}, {h, h, 0}, {-h, h, 0}};

@@ -63,6 +63,9 @@ protected:
 qxSmartPointer<qxGeometry> qxMakeBox(float hx, float hy, float hz);
 // A geometry node drawing the square [-h, h]^2 at z = 0 as two triangles facing +z.
 qxSmartPointer<qxGeometry> qxMakeQuad(float h);
+// A white square of half size h around (cx, cy) at z = 0 facing +z, whose vertices carry two blend
+// weights w0 and w1 (for skinned drawing).
+qxSmartPointer<qxGeometry> qxMakeWeightedSquare(float cx, float cy, float h, float w0, float w1);
 // A white square [-h, h]^2 at z = 0 facing +z as two triangles, with normals and texture
 // coordinate sets 0 and 1 both running from (0, 0) to (1, 1) across it.
 qxSmartPointer<qxGeometry> qxMakeTexturedQuad(float h);

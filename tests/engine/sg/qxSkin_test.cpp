@@ -60,32 +60,6 @@ qxMatrix44f quarterTurnZ()
     return m;
 }
 
-// A white square of half size h around (cx, cy) whose vertices take blend weights w0 and w1.
-qxSmartPointer<qxGeometry> weightedSquare(float cx, float cy, float h, float w0, float w1)
-{
-    auto attr = qxMake<Attrs::qxGeometryAttr1_5>();
-    Gfx::qxVertexFormat format(Gfx::qxVertexFormat::kPositions | Gfx::qxVertexFormat::kNormals |
-                               Gfx::qxVertexFormat::kColors);
-    format.setBlendWeightCount(2);
-    attr->configureVertexArray(format, 6, 0, nullptr);
-    attr->configurePrimitive(Gfx::QX_GFX_DRAW_TRIANGLES, 2, 0, 0);
-    Gfx::qxVertexArray* va = attr->getVertexArray();
-    const qxVec3f q[4] = {{cx - h, cy - h, 0}, {cx + h, cy - h, 0}, {cx + h, cy + h, 0}, {cx - h, cy + h, 0}};
-    int v = 0;
-    for (int k : {0, 1, 2, 0, 2, 3})
-    {
-        va->setPosition((unsigned int)v, q[k]);
-        va->setNormal((unsigned int)v, qxVec3f(0, 0, 1));
-        va->setColor((unsigned int)v, 0xFFFFFFFFu);
-        va->setBlendWeight((unsigned int)v, 0, w0);
-        va->setBlendWeight((unsigned int)v, 1, w1);
-        ++v;
-    }
-    va->commit();
-    auto g = qxMake<qxGeometry>();
-    g->addGeometryAttr(attr);
-    return g;
-}
 
 bool lit(const Math::qxVec4f& p)
 {
@@ -115,9 +89,9 @@ TEST_F(qxSkinGLTest, BlendedVerticesFollowTheirWeightedBones)
     auto state = qxMake<Attrs::qxVertexBlendStateAttr>();
     state->setState(true);
     select->appendAttr(state.get());
-    select->appendChild(weightedSquare(-1.5f, 0, 0.2f, 1, 0).get());
-    select->appendChild(weightedSquare(1.5f, 0, 0.2f, 0, 1).get());
-    select->appendChild(weightedSquare(2.25f, 0, 0.2f, 0.5f, 0.5f).get());
+    select->appendChild(qxMakeWeightedSquare(-1.5f, 0, 0.2f, 1, 0).get());
+    select->appendChild(qxMakeWeightedSquare(1.5f, 0, 0.2f, 0, 1).get());
+    select->appendChild(qxMakeWeightedSquare(2.25f, 0, 0.2f, 0.5f, 0.5f).get());
     root->appendChild(select.get());
 
     const std::vector<unsigned char> image = paletteFrame(root.get(), nullptr, 0, blend, 2);
@@ -211,7 +185,7 @@ TEST_F(qxSkinTest, ExtractionReplacesMatrixListsAndTransformsBySelects)
     auto state = qxMake<Attrs::qxVertexBlendStateAttr>();
     auto set = qxMakeAttrSet({list.get(), state.get()});
     set->setName("body");
-    set->appendChild(weightedSquare(0, 0, 1, 0.5f, 0.5f).get());
+    set->appendChild(qxMakeWeightedSquare(0, 0, 1, 0.5f, 0.5f).get());
     graph->appendChild(set.get());
 
     auto compile = qxMake<qxCompileTraversal>();
