@@ -73,6 +73,21 @@ private:
     bool m_bReady = false;
 };
 
+// Remembers the scales its frames draw with.
+class ScaleRecordingView : public CRenderBitmapView
+{
+public:
+    using CRenderBitmapView::CRenderBitmapView;
+    void DrawModel() override
+    {
+        pixelScale = GetPixelScale();
+        lineScale = GetLineWidthScale();
+        CRenderBitmapView::DrawModel();
+    }
+    double pixelScale = 0.0;
+    double lineScale = 0.0;
+};
+
 std::string Magic(const fs::path& path, size_t bytes)
 {
     std::ifstream in(path, std::ios::binary);
@@ -338,6 +353,43 @@ TEST_F(RenderBitmapViewTest, ARenderPutsTheViewAsItFoundIt)
         EXPECT_EQ(bitmap.GetLineWidthScale(), 1.5);
     }
     SetActiveView(pBefore);
+}
+
+TEST_F(RenderBitmapViewTest, ScalesFitTheSourceIntoThePicture)
+{
+    struct Case
+    {
+        const char* what;
+        bool bSource;
+        int width, height;
+        double dpi, lineScale, pixelScale, lineWidthScale;
+    } cases[] = {
+        // The source is 320 x 240; an effective line scale of 1 leaves the view's own (1.7).
+        {"twice the source", true, 640, 480, 72.0, 1.0, 2.0, 1.7},
+        {"half the source: lines thinner too", true, 160, 120, 72.0, 1.0, 0.5, 0.5},
+        {"wider than the source: fit to the height", true, 640, 240, 72.0, 1.0, 1.0, 1.7},
+        {"taller than the source: fit to the width", true, 160, 480, 72.0, 1.0, 0.5, 0.5},
+        {"thick lines at 144 dpi", true, 640, 480, 144.0, 2.0, 2.0, 4.0},
+        {"no source: dots per inch over 72", false, 100, 100, 144.0, 1.0, 2.0, 2.0},
+        {"a line scale within the tolerance of 1", true, 640, 480, 72.0, 1.0005, 2.0, 1.7},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ScaleRecordingView bitmap(c.bSource ? &scene.view : nullptr, false, 24, 0);
+        if (!c.bSource)
+            bitmap.SetModel(scene.m_pModel);
+        bitmap.SetLineWidthScale(1.7);
+        std::vector<unsigned char> pixels(static_cast<size_t>(c.width) * c.height * 3);
+        ASSERT_EQ(bitmap.RenderToBitmap(c.width, c.height, 3, c.width * 3, 0, GL_RGB, GL_UNSIGNED_BYTE, 0,
+                                        c.dpi, pixels.data(), 0, c.lineScale),
+                  0);
+        EXPECT_DOUBLE_EQ(bitmap.pixelScale, c.pixelScale);
+        EXPECT_DOUBLE_EQ(bitmap.lineScale, c.lineWidthScale);
+        EXPECT_EQ(bitmap.GetLineWidthScale(), 1.7);
+        if (!c.bSource)
+            bitmap.SetModel(nullptr);
+    }
 }
 
 TEST_F(RenderBitmapViewTest, OffScreenContextsHaveADepthBufferOf24Bits)
