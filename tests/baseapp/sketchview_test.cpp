@@ -36,6 +36,7 @@
 #include "model/renderingoptions.h"
 #include "model/sectionplane.h"
 #include "model/selectionset.h"
+#include "model/shadowinfo.h"
 #include "model/undomanager.h"
 #include "model/vertex.h"
 #include "platform/bundle.h"
@@ -1084,9 +1085,14 @@ TEST(SketchViewTest, ScreenTextStandsBelowAndRightOfItsPosition)
     glGetIntegerv(GL_MATRIX_MODE, &mode);
     EXPECT_EQ(mode, GL_MODELVIEW);
     EXPECT_EQ(view.TextCache().m_text, CString(u"Ab"));
-    // A reset of the GL context drops the cached image with its key.
+    // A reset of the GL context drops the cached image with its key, and the model's GL objects.
+    const unsigned list = glGenLists(1);
+    scope.pModel->GetShadowInfo()->SetModelDisplayList(list);
+    ASSERT_TRUE(glIsList(list));
     view.ResetOpenGL();
     EXPECT_TRUE(view.TextCache().m_text.IsEmpty());
+    EXPECT_EQ(scope.pModel->GetShadowInfo()->GetModelDisplayList(), 0u);
+    EXPECT_FALSE(glIsList(list));
     view.DeleteFont();
     EXPECT_EQ(view.GetFont(), nullptr);
 }
