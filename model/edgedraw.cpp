@@ -22,6 +22,7 @@
 #include "model/edge.h"
 #include "model/npredgesettings.h"
 #include "model/renderingoptions.h"
+#include "model/undomanager.h"
 #include "model/vertex.h"
 #include "model/viewdefinition.h"
 
@@ -52,7 +53,12 @@ constexpr unsigned short kSoftStipple = CEdge::kSoftEdgeStipple;
 // The options of a view, or the defaults a view without options draws with.
 const CRenderingOptions& OptionsOf(IModelView* pView)
 {
-    static const CRenderingOptions* const kDefaults = new CRenderingOptions();
+    // Made once, and never as a change of the model that happens to be recording.
+    static const CRenderingOptions* const kDefaults = []
+    {
+        CUndoSuspend suspend(true);
+        return new CRenderingOptions();
+    }();
     CRenderingOptions* pOptions = pView != nullptr ? pView->GetRenderingOptions() : nullptr;
     return pOptions != nullptr ? *pOptions : *kDefaults;
 }
