@@ -53,7 +53,7 @@ constexpr unsigned short kSoftStipple = CEdge::kSoftEdgeStipple;
 // The options of a view, or the defaults a view without options draws with.
 const CRenderingOptions& OptionsOf(IModelView* pView)
 {
-    // Made once, whenever the first such view asks: no undo operation may record it.
+    // Made once, and never as a change of the model that happens to be recording.
     static const CRenderingOptions* const kDefaults = []
     {
         CUndoSuspend suspend(true);

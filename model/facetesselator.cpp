@@ -157,6 +157,14 @@ void CFaceTesselator::PrepareVertices(bool bNormals)
     {
         CLoop* pLoop = m_pFace->GetLoop(i);
         m_pLoopCounts[i] = pLoop != nullptr ? pLoop->CountEdges() : 0;
+        // A loop of a broken file that runs out of uses or meets an edge without its vertex is left out.
+        CEdgeUse* pUse = pLoop != nullptr ? pLoop->GetFirstEdgeUse() : nullptr;
+        for (int k = 0; k < m_pLoopCounts[i]; ++k, pUse = pUse->GetNext())
+            if (pUse == nullptr || pUse->GetStart() == nullptr)
+            {
+                m_pLoopCounts[i] = 0;
+                break;
+            }
         total += static_cast<size_t>(m_pLoopCounts[i]);
     }
     const size_t size = static_cast<size_t>(RecordSize());

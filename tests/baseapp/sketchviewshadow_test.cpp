@@ -376,12 +376,23 @@ TEST_F(ShadowPassTest, VolumeListIsKeptOnlyForTwoPassVolumesOutsideAnEdit)
     EXPECT_TRUE(glIsList(list));
     EXPECT_TRUE(Near(scene.view.ReadPixel(shadow.x, shadow.y), Scaled(kGroundFace, 0.7), 2));
 
+    // Volumes culled by the view's widened frustum depend on the camera: never kept.
+    g_nShadowVolumeCulling = 1;
+    scene.view.Refresh(0, true);
+    g_nShadowVolumeCulling = 0;
+    EXPECT_EQ(Shadows()->GetShadowDisplayList(), 0u);
+    EXPECT_FALSE(glIsList(list));
+    EXPECT_TRUE(Near(scene.view.ReadPixel(shadow.x, shadow.y), Scaled(kGroundFace, 0.7), 2));
+    scene.view.Refresh(0, true);
+    ASSERT_NE(Shadows()->GetShadowDisplayList(), 0u);
+
     // An open operation may change the model between frames: nothing is replayed.
     CUndoManager* pUndo = scene.m_pModel->GetUndoManager();
     CKorvantaModel* pPrevious = CKorvantaModel::SetActiveModel(scene.m_pModel);
     pUndo->StartOperation(20001);
+    const unsigned kept = Shadows()->GetShadowDisplayList();
     scene.view.Refresh(0, true);
-    EXPECT_FALSE(glIsList(list)) << "the old list is deleted";
+    EXPECT_FALSE(glIsList(kept)) << "the old list is deleted";
     EXPECT_TRUE(Near(scene.view.ReadPixel(shadow.x, shadow.y), Scaled(kGroundFace, 0.7), 2));
     pUndo->AbortOperation(0, false);
     CKorvantaModel::SetActiveModel(pPrevious);

@@ -94,8 +94,9 @@ protected:
     kvtest::GLScope gl;
 };
 
-// A broken file can leave an edge of a face's loop without its start vertex: the corner is left out.
-TEST_F(FaceDraw, ConvexQuadWithAnEdgeWithoutItsVertexDrawsTheOtherCorners)
+// A broken file can leave an edge of a face's loop without its start vertex: the corner, or the loop
+// where the face is tessellated, is left out.
+TEST_F(FaceDraw, AnEdgeWithoutItsVertexLeavesItsCornerOrLoopOut)
 {
     KV_REQUIRE_GL(gl);
     CFace* pQuad = Square(0, 0, 1);
@@ -106,6 +107,17 @@ TEST_F(FaceDraw, ConvexQuadWithAnEdgeWithoutItsVertexDrawsTheOtherCorners)
     pQuad->Draw(&view);
     EXPECT_EQ(view.Count("Vertex"), 3);
     pBroken->SetStart(pStart, false);
+
+    // A holed face goes through the tessellator, which leaves such a loop out.
+    CFace* pHoled = Square(10, 0, 3);
+    Hole(pHoled, {{11, 1, 0}, {11, 2, 0}, {12, 2, 0}, {12, 1, 0}});
+    CEdge* pHoleEdge = E({11, 1, 0}, {11, 2, 0});
+    CVertex* pHoleStart = pHoleEdge->GetStart();
+    pHoleEdge->SetStart(nullptr, false);
+    view.ClearLog();
+    pHoled->Draw(&view);
+    EXPECT_EQ(view.Count("Vertex"), 6) << "the outer square alone, in two triangles";
+    pHoleEdge->SetStart(pHoleStart, false);
 }
 
 TEST_F(FaceDraw, ConvexQuadIsOnePolygonHolesAndGluedFacesGoThroughTheTessellator)
