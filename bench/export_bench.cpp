@@ -13,7 +13,7 @@
 #include "baseapp/renderbitmapview.h"
 #include "baseapp/sketchview.h"
 #include "baseapp/tilerenderer.h"
-#include "bench/gridmodel.h"
+#include "bench/gridscene.h"
 #include "model/glcontextmac.h"
 #include "model/korvantamodel.h"
 #include "model/undomanager.h"
