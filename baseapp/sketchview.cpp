@@ -7,6 +7,7 @@
 #include "baseapp/interfaces/ianimation.h"
 #include "baseapp/levelofdetailhelper.h"
 #include "baseapp/preferences.h"
+#include "baseapp/toolmanager.h"
 #include "baseapp/viewinfo.h"
 #include "common/geometry/boundingbox.h"
 #include "common/geometry/line3d.h"
@@ -271,7 +272,7 @@ bool CSketchView::UsesSceneGraph()
 
 CToolManager* CSketchView::GetToolManager()
 {
-    return nullptr;
+    return CToolManager::GetCurrent();
 }
 
 CString CSketchView::GetStatusText(const CUnitVector3d& direction)
@@ -1133,6 +1134,13 @@ void CSketchView::SetupProjection()
             PopTransform(false);
     }
     AddShadowExtents(box);
+    // Tool extents: the active tool's feedback lies within the depth range too.
+    if (CTool* pTool = CToolManager::GetActiveTool(GetToolManager()))
+    {
+        const CBoundingBox3d toolBox = pTool->GetExtents();
+        if (!toolBox.IsEmpty())
+            box += toolBox;
+    }
     if (box.IsEmpty())
         box.Add(CPoint3d(0, 0, 0));
     m_viewDefinition.SetDepthRange(box);
