@@ -1,7 +1,8 @@
 #include "tools/cameratools.h"
 
+#include "tools/typedtext.h"
+
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <string>
 
@@ -29,35 +30,7 @@ constexpr UINT kFocalLengthFormat = 10030;
 constexpr UINT kEyeHeightLabel = 10065;
 constexpr double kEyeHeightTransition = 0.5;
 
-// The typed text as 8-bit characters; anything beyond ASCII cannot be part of a number or a unit.
-std::string AsciiOf(const CString& text)
-{
-    std::string ascii;
-    for (int i = 0; i < text.GetLength(); ++i)
-    {
-        const TCHAR ch = text.GetAt(i);
-        ascii.push_back(ch < 128 ? static_cast<char>(ch) : '?');
-    }
-    return ascii;
-}
-
 } // namespace
-
-bool ReadTypedNumber(const CString& text, double& value)
-{
-    const std::string ascii = AsciiOf(text);
-    size_t start = ascii.find_first_not_of(" \t\n\r\f\v");
-    if (start == std::string::npos)
-        return false;
-    if (ascii[start] == '+')
-        ++start;
-    double read = 0.0;
-    const auto result = std::from_chars(ascii.data() + start, ascii.data() + ascii.size(), read);
-    if (result.ec != std::errc() || !std::isfinite(read))
-        return false;
-    value = read;
-    return true;
-}
 
 // ---- orbit, pan and zoom window
 

@@ -94,6 +94,3 @@ public:
     int GetCameraChangeKind() override { return 7; }
 };
 
-// The number at the start of the text, read the same whatever the C library's locale; false when
-// there is none or it is not finite.
-bool ReadTypedNumber(const CString& text, double& value);
