@@ -5,7 +5,10 @@
 #include <GL/gl.h>
 
 #include <cmath>
+#include <fstream>
 #include <numbers>
+#include <sstream>
+#include <string>
 
 #include "baseapp/interfaces/activeview.h"
 #include "baseapp/shellservices.h"
@@ -14,6 +17,7 @@
 #include "baseapp/viewanalysers.h"
 #include "baseapp/viewinfo.h"
 #include "macapp/cppwrapper/profile.h"
+#include "model/undomanager.h"
 #include "model/viewdefinition.h"
 #include "platform/clock.h"
 #include "tests/support/boxscene.h"
@@ -271,4 +275,49 @@ TEST_F(CameraToolTest, AnEndOfLabelEditingIsNoAnimationRecord)
     CTextProvider provider;
     tool.OnNotify("EndEditingNotificaiton", &provider);
     SUCCEED();
+}
+
+TEST_F(CameraToolTest, TheUndoLogNamesTheOrbitTool)
+{
+    WriteProfileBool(u"Undo", u"Logging", TRUE);
+    CString path;
+    {
+        CUndoManager undo(nullptr);
+        ASSERT_TRUE(undo.IsLogOpen());
+        CUndoManager* pPrevious = g_pActiveUndoManager;
+        g_pActiveUndoManager = &undo;
+        manager.PushTool(new CCameraOrbitTool(false), 10508, true);
+        g_pActiveUndoManager = pPrevious;
+        path = undo.CloseLog();
+    }
+    std::ifstream in(path.ToUTF8());
+    std::stringstream content;
+    content << in.rdbuf();
+    EXPECT_EQ(content.str(), "Tool(CameraOrbitTool)\n");
+    std::remove(path.ToUTF8().c_str());
+}
+
+TEST_F(CameraToolTest, TypingTheEyeHeightAnimatesOnlyAChange)
+{
+    KV_REQUIRE_BOX_SCENE(scene);
+    SetActiveView(&scene.view);
+    scene.view.LookAt(CPoint3d(1, -10, 1.5), CPoint3d(1, 0, 1.5), CVector3d(0, 0, 1), 35.0);
+    auto* pTool = new CCameraPanTool;
+    manager.SelectTool(pTool, 10525);
+    EXPECT_TRUE(IsVCBEditable());
+    struct Step
+    {
+        const char16_t* text;
+        bool bAnimates;
+    };
+    // Inches: the eye stands 1.5 high.
+    for (const Step& step : {Step{u"1.5", false}, Step{u"high", false}, Step{u"3", true}})
+    {
+        scene.view.SetAnimation(nullptr);
+        pTool->OnUserText(CString(step.text));
+        EXPECT_EQ(scene.view.GetCurrentAnimationObject() != nullptr, step.bAnimates)
+            << CString(step.text).ToUTF8();
+    }
+    scene.view.SetAnimation(nullptr);
+    SetActiveView(nullptr);
 }
