@@ -279,7 +279,10 @@ CString CSketchView::GetStatusText(const CUnitVector3d& direction)
 {
     UINT id = 0;
     const double tol = g_lengthTolerance;
-    if (IsTwoPointPerspective())
+    // Tool rule: a matched photo names the view, as being edited while its tool is active.
+    if (m_pModel != nullptr && m_pModel->GetBackgroundImage() != nullptr)
+        id = CToolManager::GetActiveToolId(GetToolManager()) == 23006 ? 23010 : 23035;
+    else if (IsTwoPointPerspective())
         id = 23036;
     else if (std::fabs(direction.m_z - 1) < tol)
         id = 10064;

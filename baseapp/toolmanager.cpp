@@ -600,7 +600,9 @@ bool CToolManager::UseFastFeedback()
 
 void CToolManager::DrawActiveTool(CToolManager* pManager, ISketchView* pView)
 {
-    if (pManager == nullptr || pView == nullptr || pView->SkipsToolDrawing())
+    // No tool draws into the item buffer.
+    if (pManager == nullptr || pView == nullptr || pView->SkipsToolDrawing() ||
+        pView->GetDrawMode() == kDrawItemBuffer)
         return;
     pManager->Draw(pView);
 }
