@@ -63,6 +63,8 @@ CToolManager::CToolManager()
 
 CToolManager::~CToolManager()
 {
+    // Nothing runs in a tool of a manager that goes away: every tool is deleted now.
+    m_dispatchDepth = 0;
     Clear();
     if (CurrentManagerSlot() == this)
         CurrentManagerSlot() = nullptr;
@@ -379,6 +381,15 @@ void CToolManager::OnSelectionChanged(CSelectionSet* pSet, int code, CEntity* pE
 
 // ---- events of the views
 
+template <typename Call>
+void CToolManager::Dispatch(UINT flags, ISketchView* pView, Call call)
+{
+    DeleteTools();
+    DispatchScope scope(m_dispatchDepth);
+    if (CTool* pTool = Target(flags, pView))
+        call(pTool);
+}
+
 CTool* CToolManager::Target(UINT flags, ISketchView* pView)
 {
     if (m_pActiveTool == nullptr || pView == nullptr)
@@ -420,10 +431,7 @@ void CToolManager::OnLButtonUp(UINT flags, int x, int y, ISketchView* pView)
 
 void CToolManager::OnLButtonDblClk(UINT flags, int x, int y, ISketchView* pView)
 {
-    DeleteTools();
-    DispatchScope scope(m_dispatchDepth);
-    if (CTool* pTool = Target(flags, pView))
-        pTool->OnLButtonDblClk(flags, x, y, pView);
+    Dispatch(flags, pView, [&](CTool* pTool) { pTool->OnLButtonDblClk(flags, x, y, pView); });
 }
 
 void CToolManager::OnRButtonDown(UINT flags, int x, int y, ISketchView* pView)
@@ -438,42 +446,27 @@ void CToolManager::OnRButtonDown(UINT flags, int x, int y, ISketchView* pView)
 
 void CToolManager::OnRButtonUp(UINT flags, int x, int y, ISketchView* pView)
 {
-    DeleteTools();
-    DispatchScope scope(m_dispatchDepth);
-    if (CTool* pTool = Target(flags, pView))
-        pTool->OnRButtonUp(flags, x, y, pView);
+    Dispatch(flags, pView, [&](CTool* pTool) { pTool->OnRButtonUp(flags, x, y, pView); });
 }
 
 void CToolManager::OnRButtonDblClk(UINT flags, int x, int y, ISketchView* pView)
 {
-    DeleteTools();
-    DispatchScope scope(m_dispatchDepth);
-    if (CTool* pTool = Target(flags, pView))
-        pTool->OnRButtonDblClk(flags, x, y, pView);
+    Dispatch(flags, pView, [&](CTool* pTool) { pTool->OnRButtonDblClk(flags, x, y, pView); });
 }
 
 void CToolManager::OnMButtonDown(UINT flags, int x, int y, ISketchView* pView)
 {
-    DeleteTools();
-    DispatchScope scope(m_dispatchDepth);
-    if (CTool* pTool = Target(flags, pView))
-        pTool->OnMButtonDown(flags, x, y, pView);
+    Dispatch(flags, pView, [&](CTool* pTool) { pTool->OnMButtonDown(flags, x, y, pView); });
 }
 
 void CToolManager::OnMButtonUp(UINT flags, int x, int y, ISketchView* pView)
 {
-    DeleteTools();
-    DispatchScope scope(m_dispatchDepth);
-    if (CTool* pTool = Target(flags, pView))
-        pTool->OnMButtonUp(flags, x, y, pView);
+    Dispatch(flags, pView, [&](CTool* pTool) { pTool->OnMButtonUp(flags, x, y, pView); });
 }
 
 void CToolManager::OnMButtonDblClk(UINT flags, int x, int y, ISketchView* pView)
 {
-    DeleteTools();
-    DispatchScope scope(m_dispatchDepth);
-    if (CTool* pTool = Target(flags, pView))
-        pTool->OnMButtonDblClk(flags, x, y, pView);
+    Dispatch(flags, pView, [&](CTool* pTool) { pTool->OnMButtonDblClk(flags, x, y, pView); });
 }
 
 void CToolManager::OnMouseMove(UINT flags, int x, int y, ISketchView* pView)
