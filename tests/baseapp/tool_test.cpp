@@ -127,10 +127,12 @@ TEST_F(ToolTest, TipsTakeTheirKindsAndAnEmptyTextHides)
     ASSERT_EQ(shown.size(), 3u);
     ASSERT_EQ(shownAt.size(), 1u);
     ASSERT_EQ(hidden.size(), 2u);
-    EXPECT_NE(shown[0].args.find("3"), std::string::npos);
-    EXPECT_NE(shown[1].args.find("0"), std::string::npos);
-    EXPECT_NE(shown[2].args.find("2"), std::string::npos);
-    EXPECT_NE(shownAt[0].args.find("1"), std::string::npos);
+    EXPECT_EQ(shown[0].args, "\"hint\", 3");
+    EXPECT_EQ(shown[1].args, "\"error\", 0");
+    EXPECT_EQ(shown[2].args, "\"late\", 2");
+    EXPECT_EQ(shownAt[0].args, "(3, 4), \"here\", 1");
+    EXPECT_EQ(hidden[0].args, "3");
+    EXPECT_EQ(hidden[1].args, "0");
 }
 
 TEST_F(ToolTest, EndingAnEditOfAnEmptyLabelWithNothingWritesNothing)
