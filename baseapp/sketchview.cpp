@@ -8,6 +8,7 @@
 #include "baseapp/itembuffer.h"
 #include "baseapp/levelofdetailhelper.h"
 #include "baseapp/preferences.h"
+#include "baseapp/toolmanager.h"
 #include "baseapp/viewinfo.h"
 #include "common/geometry/boundingbox.h"
 #include "common/geometry/line3d.h"
@@ -283,14 +284,17 @@ bool CSketchView::UsesSceneGraph()
 
 CToolManager* CSketchView::GetToolManager()
 {
-    return nullptr;
+    return CToolManager::GetCurrent();
 }
 
 CString CSketchView::GetStatusText(const CUnitVector3d& direction)
 {
     UINT id = 0;
     const double tol = g_lengthTolerance;
-    if (IsTwoPointPerspective())
+    // Tool rule: a matched photo names the view, as being edited while its tool is active.
+    if (m_pModel != nullptr && m_pModel->GetBackgroundImage() != nullptr)
+        id = CToolManager::GetActiveToolId(GetToolManager()) == 23006 ? 23010 : 23035;
+    else if (IsTwoPointPerspective())
         id = 23036;
     else if (std::fabs(direction.m_z - 1) < tol)
         id = 10064;
@@ -1145,6 +1149,13 @@ void CSketchView::SetupProjection()
             PopTransform(false);
     }
     AddShadowExtents(box);
+    // Tool extents: the active tool's feedback lies within the depth range too.
+    if (CTool* pTool = CToolManager::GetActiveTool(GetToolManager()))
+    {
+        const CBoundingBox3d toolBox = pTool->GetExtents();
+        if (!toolBox.IsEmpty())
+            box += toolBox;
+    }
     if (box.IsEmpty())
         box.Add(CPoint3d(0, 0, 0));
     m_viewDefinition.SetDepthRange(box);

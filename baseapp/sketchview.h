@@ -129,6 +129,11 @@ public:
     virtual void DeleteFont();
     virtual bool UsesSceneGraph();
     virtual CToolManager* GetToolManager();
+    // ---- tool support (sketchviewtools.cpp)
+    bool IsThumbnailView() override { return false; }
+    int GetFeedbackState() override { return 0; }
+    // A lens change by 1 + factor (parallel cameras scale their height); false when nothing changed.
+    bool ZoomFieldOfView(double factor);
 
     // ---- edges and the item buffer
     bool AreEdgesDrawn() override;

@@ -4,8 +4,7 @@
 //
 // The render Scene's road (building the Scene on first need and drawing through it, with the stroked
 // edges, texts and dimensions it leaves to the model) joins here with the Scene itself; until then
-// every frame draws through the model. So do the item buffer's preparation beyond
-// the view's own hooks, and the active tool's drawing, which come with their own subsystems.
+// every frame draws through the model.
 #include <GL/gl.h>
 
 #include <cmath>
@@ -13,6 +12,7 @@
 #include "baseapp/groundskyhelper.h"
 #include "baseapp/levelofdetailhelper.h"
 #include "baseapp/sketchview.h"
+#include "baseapp/toolmanager.h"
 #include "baseapp/viewinfo.h"
 #include "common/geometry/line3d.h"
 #include "common/geometry/ray3d.h"
@@ -116,11 +116,17 @@ void CSketchView::Refresh(int nIgnored, bool bSwap)
             m_pDelegate->ClearLevelOfDetailReset();
         }
 
-        // Without a tool manager there is no tool to require its level of detail.
+        // Required detail: the view's own request, else the active tool's.
+        CTool* pTool = CToolManager::GetActiveTool(GetToolManager());
         bool bPushed = false;
         if (m_requiredLOD != 0)
         {
             PushRequiredLevelOfDetail(m_requiredLOD);
+            bPushed = true;
+        }
+        else if (pTool != nullptr)
+        {
+            PushRequiredLevelOfDetail(static_cast<unsigned>(pTool->GetRequiredLOD()));
             bPushed = true;
         }
 
@@ -139,7 +145,16 @@ void CSketchView::Refresh(int nIgnored, bool bSwap)
         m_frameCount += 1;
         m_totalFrameTime += frameTime;
         if (m_pLevelOfDetail->IsFullDetail())
+        {
             m_lastFullDetailFrameTime = frameTime;
+            // Fast feedback: the tool asks again whether the view now draws slowly.
+            if (CTool* pActive = CToolManager::GetActiveTool(GetToolManager()))
+                pActive->CheckViewSpeed();
+        }
+        CRenderingOptions* pFrameOptions = GetRenderingOptions();
+        if (!SkipsToolDrawing() && CToolManager::ActiveToolUsesFastFeedback(GetToolManager()) &&
+            (pFrameOptions == nullptr || pFrameOptions->GetToolDrawing()))
+            CToolManager::DrawActiveToolFeedback(GetToolManager(), this);
 
         if (bPushed)
             PopRequiredLevelOfDetail();
@@ -270,6 +285,10 @@ void CSketchView::DrawFrame(int nIgnored, bool bSwap)
     if (ShowsViewName())
         DrawViewName();
     SetupFog(false);
+    // Tool drawing: into this frame, unless the tool draws over the presented frame instead.
+    if (!SkipsToolDrawing() && !CToolManager::ActiveToolUsesFastFeedback(GetToolManager()) &&
+        (pOptions == nullptr || pOptions->GetToolDrawing()))
+        CToolManager::DrawActiveTool(GetToolManager(), this);
     tavrel::NPREdgeSettings::EndDraw();
     if (!bItemBuffer && pOptions != nullptr && pOptions->GetDisplayWatermarks())
         DrawWatermarks(false);

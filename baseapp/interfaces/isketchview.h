@@ -89,4 +89,10 @@ public:
 
     virtual KorvantaGLView* GetPlatformView() = 0;
     virtual InferenceIconManager* GetInferenceIconManager() = 0;
+
+    // ---- what the tool manager asks before a tool draws
+    // The style thumbnail's view draws no tool.
+    virtual bool IsThumbnailView() = 0;
+    // The fast-feedback state 0, 1 or 2; in state 1 only tools with feedback draw.
+    virtual int GetFeedbackState() = 0;
 };

@@ -1497,6 +1497,18 @@ InferenceIconManager* RecordingView::GetInferenceIconManager()
     return answers.pInferenceIconManager;
 }
 
+bool RecordingView::IsThumbnailView()
+{
+    Record(true, "IsThumbnailView");
+    return answers.bThumbnailView;
+}
+
+int RecordingView::GetFeedbackState()
+{
+    Record(true, "GetFeedbackState");
+    return answers.feedbackState;
+}
+
 // ---- RecordingPickHelper
 
 RecordingPickHelper::RecordingPickHelper(RecordingView* pView) : m_pView(pView) {}

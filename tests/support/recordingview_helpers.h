@@ -145,6 +145,8 @@ public:
         CActiveSectionPlaneStack* pSectionPlaneStack = nullptr;
         CInputPointFinder* pInputPointFinder = nullptr;
         InferenceIconManager* pInferenceIconManager = nullptr;
+        bool bThumbnailView = false;
+        int feedbackState = 0;
         KorvantaGLView* pPlatformView = nullptr;
         CEditString* pEditString = nullptr; // SetEditText throws without one
 
@@ -449,6 +451,8 @@ public:
     void PopInstanceLayer(bool bSkipPath) override;
     KorvantaGLView* GetPlatformView() override;
     InferenceIconManager* GetInferenceIconManager() override;
+    bool IsThumbnailView() override;
+    int GetFeedbackState() override;
 
 protected:
     // Records one call; derived views record through them too.

@@ -1,0 +1,90 @@
+#include "baseapp/shellservices.h"
+
+#include "baseapp/basecursors.h"
+#include "platform/cursor.h"
+
+ShellState& GetShellState()
+{
+    static ShellState s_state;
+    return s_state;
+}
+
+void ClearStatusPanes()
+{
+    SetStatusPaneText(0, CString(), false, nullptr);
+    SetStatusPaneText(1, CString(), false, nullptr);
+    SetStatusPaneText(2, CString(), true, nullptr);
+}
+
+void SetStatusPaneId(int pane, UINT nID, bool bUpdate, ISketchView* pView)
+{
+    CString text;
+    if (nID != 0)
+        text.LoadString(nID);
+    SetStatusPaneText(pane, text, bUpdate, pView);
+}
+
+void SetStatusPaneText(int pane, const CString& text, bool bUpdate, ISketchView* pView)
+{
+    if (pane < 0 || pane > 2)
+        return;
+    ShellState& state = GetShellState();
+    state.m_panes[pane] = text;
+    if (bUpdate)
+        ++state.m_paneUpdates;
+}
+
+bool IsVCBEditable()
+{
+    return GetShellState().m_bVCBEditable;
+}
+
+void SetVCBEditable(bool bEditable)
+{
+    GetShellState().m_bVCBEditable = bEditable;
+}
+
+platform::Cursor* LoadCursor(UINT nID)
+{
+    return AfxGetCursors().GetCursor(nID);
+}
+
+bool SetViewCursor(platform::Cursor* pCursor)
+{
+    if (pCursor == nullptr)
+        return false;
+    GetShellState().m_pViewCursor = pCursor;
+    pCursor->set();
+    return true;
+}
+
+bool DefaultContextMenu(UINT flags, int x, int y)
+{
+    return false;
+}
+
+bool IsDebugMenuDisplayed()
+{
+    return GetShellState().m_bDebugMenu;
+}
+
+void BeginSelectionRectangle(ISketchView* pView, int x, int y)
+{
+    ShellState& state = GetShellState();
+    state.m_bSelectionRectangle = true;
+    state.m_selectionAnchor = POINT{x, y};
+    state.m_selectionCorner = POINT{x, y};
+    state.m_bSelectionDashed = false;
+}
+
+void UpdateSelectionRectangle(int x, int y, bool bDashed)
+{
+    ShellState& state = GetShellState();
+    state.m_selectionCorner = POINT{x, y};
+    state.m_bSelectionDashed = bDashed;
+}
+
+void EndSelectionRectangle()
+{
+    GetShellState().m_bSelectionRectangle = false;
+}

@@ -1,0 +1,22 @@
+// What the view does for the tools beyond its navigation commands.
+#include <algorithm>
+#include <cmath>
+
+#include "baseapp/sketchview.h"
+#include "common/geometry/tolerance.h"
+
+bool CSketchView::ZoomFieldOfView(double factor)
+{
+    const CCamera& camera = m_viewDefinition.GetCamera();
+    if (!camera.GetPerspective())
+    {
+        m_viewDefinition.Zoom(1.0, factor);
+        return true;
+    }
+    const double fov = camera.GetFOV();
+    const double wanted = std::clamp(fov * (1.0 + factor), 1.0, 120.0);
+    if (!(std::fabs(wanted - fov) >= tavrel::geometry::g_lengthTolerance))
+        return false;
+    m_viewDefinition.SetFOV(wanted);
+    return true;
+}
