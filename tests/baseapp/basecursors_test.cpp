@@ -18,7 +18,9 @@ TEST_F(CursorsTest, SystemHandsAndTheDefault)
     EXPECT_EQ(cursors.GetSystemCursor(670), platform::Cursor::pointingHandCursor());
     EXPECT_EQ(cursors.GetSystemCursor(669), nullptr);
     EXPECT_EQ(cursors.GetCursor(668), platform::Cursor::closedHandCursor());
+    testing::internal::CaptureStdout();
     EXPECT_EQ(cursors.GetCursor(0), platform::Cursor::arrowCursor());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "the default is no missing cursor";
     EXPECT_TRUE(cursors.GetCursor(671)->isSetOnMouseEntered());
     testing::internal::CaptureStdout();
     EXPECT_EQ(cursors.GetCursor(12345), platform::Cursor::arrowCursor());

@@ -179,6 +179,14 @@ TEST_F(SketchViewAnimTest, CameraMovesLongerThanATenthAnimateFrameByFrame)
     EXPECT_EQ(m_view.GetCurrentAnimationObject(), nullptr);
     EXPECT_TRUE(log.events.empty());
 
+    // Just over a tenth is an animation already.
+    m_view.AnimateToCamera(Camera(2), 0.11);
+    EXPECT_NE(m_view.GetCurrentAnimationObject(), nullptr);
+    Run(1.0);
+    EXPECT_TRUE(ViewCamera().IsEqual(Camera(2)));
+    log.events.clear();
+    log.animations.clear();
+
     m_view.AnimateToCamera(Camera(1), 1.0);
     IAnimation* pTransition = m_view.GetCurrentAnimationObject();
     ASSERT_NE(pTransition, nullptr);
