@@ -7,6 +7,7 @@
 #include "macapp/cppwrapper/messagelog.h"
 #include "macwin/carchive.h"
 #include "macwin/cexception.h"
+#include "model/changegeneration.h"
 #include "model/component.h"
 #include "model/geomarchive.h"
 #include "model/instancepath.h"
@@ -80,7 +81,10 @@ CDrawingElement::CDrawingElement(const CDrawingElement& other)
 {
 }
 
-CDrawingElement::~CDrawingElement() = default;
+CDrawingElement::~CDrawingElement()
+{
+    model_changes::NoteChange();
+}
 
 CEntity* CDrawingElement::Clone() const
 {

@@ -6,6 +6,7 @@
 #include "macapp/cppwrapper/messagelog.h"
 #include "macwin/carchive.h"
 #include "macwin/cexception.h"
+#include "model/changegeneration.h"
 #include "model/component.h"
 #include "model/entityset.h"
 #include "model/korvantamodel.h"
@@ -24,6 +25,7 @@ KV_REGISTER_SCHEMAS(CEntity, 2, 3, 3, 3, 3)
 
 namespace {
 
+unsigned long long s_changeGeneration = 0;
 int s_nextId = 1;
 bool s_bAssignIds = true;
 bool s_repairedStoring[KVR_EndOfEntityTypes];
@@ -42,6 +44,16 @@ CUndoOperation* RecordingOperation(const CEntity* pEntity)
 }
 
 } // namespace
+
+void model_changes::NoteChange()
+{
+    ++s_changeGeneration;
+}
+
+unsigned long long model_changes::Generation()
+{
+    return s_changeGeneration;
+}
 
 // ---- ids
 
@@ -226,6 +238,7 @@ void CEntity::RemoveRelationships()
 
 void CEntity::NotifyChanged()
 {
+    model_changes::NoteChange();
     CKorvantaModel* pModel = CKorvantaModel::GetActiveModel();
     if (pModel != nullptr && pModel->m_bDisableEntityChangedNotification)
         return;

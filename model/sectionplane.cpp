@@ -13,6 +13,7 @@
 #include "macapp/cppwrapper/messagelog.h"
 #include "macwin/carchive.h"
 #include "macwin/cexception.h"
+#include "model/changegeneration.h"
 #include "model/component.h"
 #include "model/geomarchive.h"
 #include "model/versionmap.h"
@@ -146,6 +147,9 @@ void CSectionPlane::InvalidateSlice()
 
 void CSectionPlane::EnsureSlice(IModelView* pView)
 {
+    // A cut built before the model last changed may hold faces and edges that are gone.
+    if (m_pSlice != nullptr && m_sliceGeneration != model_changes::Generation())
+        InvalidateSlice();
     if (m_pSlice != nullptr)
         return;
     CComponent* pParent = ComponentOf(this);
@@ -153,6 +157,7 @@ void CSectionPlane::EnsureSlice(IModelView* pView)
         return;
     m_pSlice = new CSectionPlaneSlice(pParent);
     m_pSlice->Build(m_plane, pView);
+    m_sliceGeneration = model_changes::Generation();
 }
 
 CSectionPlaneSlice* CSectionPlane::GetSlice(IModelView* pView, bool bRebuild)

@@ -80,6 +80,7 @@ private:
     tavrel::geometry::CBoundingBox2d m_rect;
     int m_glClip = 0;
     CSectionPlaneSlice* m_pSlice = nullptr;
+    unsigned long long m_sliceGeneration = 0; // the model change count the cut was built at
 };
 
 // Picks a planar quadrilateral as a face would be picked: 0 missed, 1 hit, 2 cut away.

@@ -223,6 +223,30 @@ TEST_F(SectionSliceTest, ThePlaneCachesAndDrawsItsCut)
     EXPECT_NEAR(pFirst->m_cutSegments.at(0).start.Z(), 0.5, 1e-9);
 }
 
+// A face erased at once (no undo keeps it) leaves the cached cut: the next draw cuts what is left.
+TEST_F(SectionSliceTest, ACutBuiltBeforeAFaceWentIsBuiltAgain)
+{
+    std::vector<CFace*> faces = BoxIn(Root(), P(0, 0, 0), P(2, 2, 2));
+    auto* pPlane = new CSectionPlane(CPlane(0, 0, 1, -1));
+    {
+        CUndoSuspend suspend(true);
+        Root()->AddElement(pPlane);
+    }
+    options.SetSectionDisplayFlags(kSectionDisplayPlanes | kSectionDisplayCuts);
+    pPlane->DrawCut(&view);
+    EXPECT_EQ(view.Count("DrawLine"), 4);
+    auto side = std::find_if(faces.begin(), faces.end(), [](CFace* pFace)
+                             { return std::fabs(pFace->GetPlane().GetNormal().Z()) < 0.5; });
+    ASSERT_NE(side, faces.end());
+    {
+        CUndoSuspend suspend(true);
+        ASSERT_TRUE(Root()->EraseEntity(*side));
+    }
+    view.log.Clear();
+    pPlane->DrawCut(&view);
+    EXPECT_EQ(view.Count("DrawLine"), 3);
+}
+
 // The cut made into geometry: a group in the active component whose definition holds one edge per cut
 // segment over shared corners, and a placement of a component made from the nested definition's cut;
 // every definition's contents lie in its plane's frame, placed back where the cut was.

@@ -1,0 +1,10 @@
+// A count of the model changes that may leave caches of derived geometry stale: every entity change
+// that is announced, and every drawing element that ends. A cache notes the count it was built at
+// and rebuilds when the count has moved on, so that it never hands out an element that is gone.
+#pragma once
+
+namespace model_changes
+{
+void NoteChange();
+unsigned long long Generation();
+} // namespace model_changes
