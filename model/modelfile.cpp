@@ -34,7 +34,6 @@
 #include "model/korvantapage.h"
 #include "model/kvrstylemanager.h"
 #include "model/layer.h"
-#include "model/layermanager.h"
 #include "model/loop.h"
 #include "model/material.h"
 #include "model/materialmanager.h"
@@ -179,12 +178,11 @@ void AdoptLoopEdges(CComponent* pComponent)
     }
 }
 
-// A layer the sketch axes bring along that no layer list holds was made for them alone: they take
-// the listed layer of its name instead (the default layer when there is none), and the stray object,
-// which nothing else owns, goes. A layer read before the axes may have other users and stays.
-void ReplaceUnlistedSketchLayer(CArchive& ar, UINT mappedBefore, CSketchCS* pAxes, CComponent* pRoot)
+// The sketch axes read a layer record and then let go of it. One met there for the first time and
+// held by no layer list belongs to nobody and goes; one read before may have other users and stays.
+void FreeUnlistedSketchLayer(CArchive& ar, UINT mappedBefore, CSketchCS* pAxes)
 {
-    CLayer* pLayer = pAxes->GetLayer();
+    CLayer* pLayer = pAxes->TakeLayerRead();
     if (pLayer == nullptr || pLayer->GetParent() != nullptr || ar.m_pLoadArray == nullptr)
         return;
     bool bMadeHere = false;
@@ -192,9 +190,6 @@ void ReplaceUnlistedSketchLayer(CArchive& ar, UINT mappedBefore, CSketchCS* pAxe
         bMadeHere = ar.m_pLoadArray->GetAt(i) == static_cast<CObject*>(pLayer);
     if (!bMadeHere)
         return;
-    CLayerManager* pLayers = pRoot != nullptr ? pRoot->GetLayerManager() : nullptr;
-    CLayer* pListed = pLayers != nullptr ? pLayers->FindLayer(static_cast<LPCTSTR>(pLayer->GetName())) : nullptr;
-    pAxes->SetLayer(pListed);
     ar.ForgetObject(pLayer);
     delete pLayer;
 }
@@ -621,7 +616,7 @@ void CKorvantaModel::ReadFile(CArchive& ar)
     {
         const UINT mappedBefore = ar.m_nMapCount;
         m_pActiveSketchCS->Serialize(ar);
-        ReplaceUnlistedSketchLayer(ar, mappedBefore, m_pActiveSketchCS, m_root);
+        FreeUnlistedSketchLayer(ar, mappedBefore, m_pActiveSketchCS);
     }
     if (v > 1198)
         for (DWORD& color : m_customColors)

@@ -227,6 +227,7 @@ void CSketchCS::Serialize(CArchive& ar)
     if (m_pMaterial != nullptr)
         m_pMaterial->RemoveReference(false);
     m_pMaterial = nullptr;
+    m_pLayerRead = m_pLayer;
     m_pLayer = nullptr;
 }
 
@@ -354,4 +355,11 @@ bool CSketchCS::GetPickDepth(IPickHelper& helper, double& dNear, double& dFar)
         return false;
     dNear = dFar = depth;
     return true;
+}
+
+CLayer* CSketchCS::TakeLayerRead()
+{
+    CLayer* pLayer = m_pLayerRead;
+    m_pLayerRead = nullptr;
+    return pLayer;
 }

@@ -65,4 +65,12 @@ protected:
     tavrel::geometry::CUnitVector3d m_xaxis;
     tavrel::geometry::CUnitVector3d m_yaxis;
     tavrel::geometry::CUnitVector3d m_zaxis;
+
+public:
+    // The layer record the last read met before the axes let go of their layer (the axes keep
+    // none), for the reader to free when no layer list holds it; null afterwards.
+    CLayer* TakeLayerRead();
+
+private:
+    CLayer* m_pLayerRead = nullptr;
 };
