@@ -626,6 +626,18 @@ TEST_F(ModelFileTest, SketchAxesOnAnUnlistedLayerTakeAListedOne)
     pModel->Release();
 }
 
+// Known fault, not mended yet: a file whose read succeeds leaves an edge of a face's loop, with its two
+// vertices, owned by nothing (the leak checker reports it). Enabled once the reader adopts or frees it.
+TEST_F(ModelFileTest, DISABLED_LoopEdgeLeftUnownedByASuccessfulRead)
+{
+    WriteFileBytes("edge.kvr", ReadInvalidFixture("modelfile_loop_edge_left_unowned.kvr"));
+    auto* pModel = new CKorvantaModel;
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(pModel->LoadFile(PathOf("edge.kvr")));
+    testing::internal::GetCapturedStderr();
+    pModel->Release();
+}
+
 // A file read into a model that holds one replaces what it held; nothing of the old model is left
 // unowned when the read succeeds or fails (the leak checker watches this test).
 TEST_F(ModelFileTest, ReadingIntoALoadedModelReplacesItsContents)
