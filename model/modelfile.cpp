@@ -178,6 +178,17 @@ void AdoptLoopEdges(CComponent* pComponent)
     }
 }
 
+// The same for the root and every definition of a model.
+void AdoptModelLoopEdges(CComponent* pRoot)
+{
+    if (pRoot == nullptr)
+        return;
+    AdoptLoopEdges(pRoot);
+    for (CComponentDefinition* pDefinition : pRoot->GetDefinitions()->GetDefinitions())
+        if (pDefinition != nullptr)
+            AdoptLoopEdges(pDefinition);
+}
+
 // The sketch axes read a layer record and then let go of it. One met there for the first time and
 // held by no layer list belongs to nobody and goes; one read before may have other users and stays.
 void FreeUnlistedSketchLayer(CArchive& ar, UINT mappedBefore, CSketchCS* pAxes)
@@ -689,6 +700,9 @@ void CKorvantaModel::ReadFile(CArchive& ar)
     CompleteGeoReference();
     if (!CheckValidityAfterLoad(bFlaggedValid))
         ThrowFatalValidity();
+    // A broken file can list a face whose loop edges no component holds; the user may keep it
+    // unrepaired, so the face's component takes them to own and free them.
+    AdoptModelLoopEdges(m_root);
 }
 
 // ---- loading and saving
@@ -726,13 +740,7 @@ bool CKorvantaModel::Load(CFile& file)
         CUndoSuspend suspend(true);
         // Curves met before the failure are settled, so that every edge lets go of its curve once.
         CEdge::ResolveLoadedCurves(true);
-        if (m_root != nullptr)
-        {
-            AdoptLoopEdges(m_root);
-            for (CComponentDefinition* pDefinition : m_root->GetDefinitions()->GetDefinitions())
-                if (pDefinition != nullptr)
-                    AdoptLoopEdges(pDefinition);
-        }
+        AdoptModelLoopEdges(m_root);
         Reset();
         m_loadedPathname.Empty();
         e->Delete();

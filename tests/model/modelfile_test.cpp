@@ -31,6 +31,7 @@
 #include "model/kvrstylemanager.h"
 #include "model/sketchcs.h"
 #include "model/face.h"
+#include "model/loop.h"
 #include "model/vertex.h"
 #include "model/edge.h"
 #include "model/layer.h"
@@ -626,15 +627,36 @@ TEST_F(ModelFileTest, SketchAxesOnAnUnlistedLayerTakeAListedOne)
     pModel->Release();
 }
 
-// Known fault, not mended yet: a file whose read succeeds leaves an edge of a face's loop, with its two
-// vertices, owned by nothing (the leak checker reports it). Enabled once the reader adopts or frees it.
-TEST_F(ModelFileTest, DISABLED_LoopEdgeLeftUnownedByASuccessfulRead)
+// A broken file whose read succeeds (the user keeps it unrepaired) lists a face whose loop holds an
+// edge no component lists: the face's component takes it, so the model frees it with its vertices (the
+// leak checker watches this test).
+TEST_F(ModelFileTest, LoopEdgesNoComponentHoldsJoinTheFacesComponent)
 {
-    WriteFileBytes("edge.kvr", ReadInvalidFixture("modelfile_loop_edge_left_unowned.kvr"));
+    const bool saved = CKorvantaModel::s_bSuspendValidityChecks;
+    CKorvantaModel::s_bSuspendValidityChecks = false;
     auto* pModel = new CKorvantaModel;
     testing::internal::CaptureStderr();
-    EXPECT_TRUE(pModel->LoadFile(PathOf("edge.kvr")));
-    testing::internal::GetCapturedStderr();
+    const bool bRead = Read(*pModel, ReadInvalidFixture("modelfile_loop_edge_left_unowned.kvr"));
+    const std::string said = testing::internal::GetCapturedStderr();
+    CKorvantaModel::s_bSuspendValidityChecks = saved;
+    ASSERT_TRUE(bRead);
+    EXPECT_NE(said.find("Validity error found during load"), std::string::npos);
+    int faces = 0;
+    for (CDrawingElement* pElement : pModel->GetRootComponent()->GetElements())
+    {
+        auto* pFace = dynamic_cast<CFace*>(pElement);
+        if (pFace == nullptr)
+            continue;
+        ++faces;
+        for (int i = 0; i < pFace->CountLoops(); ++i)
+        {
+            CEnumEdgeLoop edges(pFace->GetLoop(i));
+            CEdge* pEdge = nullptr;
+            while (edges.Next(pEdge))
+                EXPECT_NE(pEdge->GetParent(), nullptr);
+        }
+    }
+    EXPECT_GT(faces, 0);
     pModel->Release();
 }
 
