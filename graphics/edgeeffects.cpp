@@ -590,11 +590,19 @@ void EdgeEffects::AddEndpoint(bool at_end, const StyledEdge& record, EdgeBuckets
 }
 
 void EdgeEffects::AddSegment(const EdgeStyle& style, const CPoint3d& a, const CPoint3d& b,
-                             EdgeBuckets* buckets)
+                             EdgeBuckets* buckets) const
 {
-    std::vector<Qon::Math::qxVec3f>& points = (*buckets)[style];
-    points.push_back(EffectsVec(a));
-    points.push_back(EffectsVec(b));
+    if (last_points_ == nullptr || last_buckets_ != buckets || !(last_style_ == style))
+    {
+        std::vector<Qon::Math::qxVec3f>& points = (*buckets)[style];
+        if (points.capacity() == 0)
+            points.reserve(2 * expected_edges_);
+        last_buckets_ = buckets;
+        last_style_ = style;
+        last_points_ = &points;
+    }
+    last_points_->push_back(EffectsVec(a));
+    last_points_->push_back(EffectsVec(b));
 }
 
 void EdgeEffects::AddJitteredSegment(const EdgeStyle& style, const CPoint3d& a, const CPoint3d& b,

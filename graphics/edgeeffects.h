@@ -111,8 +111,11 @@ public:
     bool IsSilhouette(const CEdge* edge) const;
     const ViewTransforms& view() const { return view_; }
 
-    static void AddSegment(const EdgeStyle& style, const tavrel::geometry::CPoint3d& a,
-                           const tavrel::geometry::CPoint3d& b, EdgeBuckets* buckets);
+    // Buckets made from here on reserve room for this many edges' segments, so that a frame's
+    // buckets grow without copying.
+    void ExpectEdges(size_t count) { expected_edges_ = count; }
+    void AddSegment(const EdgeStyle& style, const tavrel::geometry::CPoint3d& a,
+                    const tavrel::geometry::CPoint3d& b, EdgeBuckets* buckets) const;
     void AddJitteredSegment(const EdgeStyle& style, const tavrel::geometry::CPoint3d& a,
                             const tavrel::geometry::CPoint3d& b, EdgeBuckets* buckets) const;
 
@@ -141,6 +144,12 @@ private:
     bool perspective_ = false;
     tavrel::geometry::CPoint3d eye_;
     tavrel::geometry::CVector3d view_direction_;
+    size_t expected_edges_ = 0;
+    // The bucket last added to: runs of edges share a style. Buckets only grow while effects fill
+    // them, and map entries stay where they are, so the pointer stays good.
+    mutable const EdgeBuckets* last_buckets_ = nullptr;
+    mutable EdgeStyle last_style_;
+    mutable std::vector<Qon::Math::qxVec3f>* last_points_ = nullptr;
 };
 
 } // namespace korvanta::graphics

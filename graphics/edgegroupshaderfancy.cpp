@@ -60,6 +60,9 @@ void PrefetchEdgeTopology(const CEdge* edge, int stage)
         __builtin_prefetch(&loop->GetFace()->GetPlane());
     if (other && other->GetFace())
         __builtin_prefetch(&other->GetFace()->GetPlane());
+    // The effects read both end positions too.
+    __builtin_prefetch(edge->GetStart());
+    __builtin_prefetch(edge->GetEnd());
 }
 } // namespace
 
@@ -115,9 +118,12 @@ bool EdgeGroupShaderFancy::FillBuckets(Qon::korvanta::EdgeGroup* edge_group,
         return false;
     Qon::korvanta::EdgeList* edges = edge_group->_edgeList;
     const int count = edges ? edges->getCount() : 0;
+    effects.ExpectEdges(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
     {
-        // Eight edges apart per stage.
+        // Eight edges apart per stage, the edge itself first.
+        if (i + 32 < count)
+            __builtin_prefetch(edges->get(i + 32));
         if (i + 24 < count)
             PrefetchEdgeTopology(edges->get(i + 24), 0);
         if (i + 16 < count)
