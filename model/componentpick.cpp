@@ -17,12 +17,14 @@
 #include "model/component.h"
 #include "model/componentdefinition.h"
 #include "model/componentinstance.h"
+#include "model/edge.h"
 #include "model/instancepath.h"
 #include "model/korvantamodel.h"
 #include "model/layer.h"
 #include "model/layermanager.h"
 #include "model/renderingoptions.h"
 #include "model/sectionplane.h"
+#include "model/vertex.h"
 
 using namespace tavrel::geometry;
 
@@ -57,6 +59,27 @@ bool IgnoresDepthRange(int type)
 bool PassesFilter(CDrawingElement* pElement, const IGeomFilter* pFilter)
 {
     return pFilter == nullptr || pElement->PassesBoundsTest(*pFilter);
+}
+
+void PrefetchEdgeEnds(CDrawingElement* pElement)
+{
+    if (pElement == nullptr || pElement->GetEntityType() != KVR_Edge)
+        return;
+    auto* pEdge = static_cast<CEdge*>(pElement);
+    __builtin_prefetch(pEdge->GetStart());
+    __builtin_prefetch(pEdge->GetEnd());
+}
+
+// Edges answer every bounds test. Their own pick meets the volume with the segment clipped by the
+// section planes, which only shortens it, so a whole segment that misses the volume cannot be picked.
+bool EdgeMissesFilter(CDrawingElement* pElement, const IGeomFilter* pFilter)
+{
+    if (pFilter == nullptr)
+        return false;
+    auto* pEdge = static_cast<CEdge*>(pElement);
+    const CVertex* pStart = pEdge->GetStart();
+    const CVertex* pEnd = pEdge->GetEnd();
+    return pStart != nullptr && pEnd != nullptr && !pFilter->TestSegment(pStart->GetPosition(), pEnd->GetPosition());
 }
 
 } // namespace
@@ -171,13 +194,23 @@ int CComponent::Pick(IPickHelper& pick)
     const bool bBoundsFirst = mode != kPickWindow && mode != kPickSelectAll;
     // A picked element may change the list (a pick that selects); walk a copy.
     const std::vector<CDrawingElement*> elements = m_elements;
-    for (CDrawingElement* pElement : elements) {
+    const size_t count = elements.size();
+    for (size_t i = 0; i < count; ++i) {
+        // Most elements are turned away after a look at their data: fetch it ahead, the
+        // elements first, then the ends of the edges among them.
+        if (i + 16 < count && elements[i + 16] != nullptr)
+            __builtin_prefetch(elements[i + 16]);
+        if (bBoundsFirst && i + 8 < count)
+            PrefetchEdgeEnds(elements[i + 8]);
+        CDrawingElement* pElement = elements[i];
         if (pElement == nullptr)
             continue;
         const int type = pElement->GetEntityType();
         if (type == KVR_SectionPlane)
             continue;
         if (bBoundsFirst && !PassesFilter(pElement, pFilter))
+            continue;
+        if (bBoundsFirst && type == KVR_Edge && EdgeMissesFilter(pElement, pFilter))
             continue;
         if (!pick.IsElementVisible(pElement)) {
             bSomeNotPickable = true;
