@@ -210,6 +210,10 @@ public:
     void SetClippedAtPage(bool bClipped) { m_bClippedAtPage = bClipped; }
 
     // ---- face items (hlrfaceitems.cpp)
+    // The items of the visible faces of a component and of the visible instances nested in it, under
+    // the transformation into print space, each level clipped by its active section plane. Answers
+    // the items made and adds them to the counter.
+    int CollectFaceItems(CComponent* pComponent, const tavrel::geometry::CTransformation& T, int* pCounter);
     // The items of one face under the transformation into print space: one with its loops and the
     // openings cut into it, none when it lies behind a section plane or beyond the near plane, or one
     // per clipped triangle when a plane cuts it. A null face only prepares the next slot. Answers the

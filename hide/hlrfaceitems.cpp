@@ -13,11 +13,15 @@
 #include "common/geometry/tolerance.h"
 #include "common/geometry/transformation.h"
 #include "hide/hlr.h"
+#include "model/component.h"
+#include "model/componentinstance.h"
 #include "model/edgeuse.h"
 #include "model/face.h"
 #include "model/facetomesh.h"
 #include "model/loop.h"
 #include "model/opening.h"
+#include "model/renderingoptions.h"
+#include "model/sectionplane.h"
 #include "model/vertex.h"
 
 using namespace tavrel::geometry;
@@ -67,6 +71,72 @@ void CHlr::KeepFaceItem(HlrItem& item, const CPlane& plane, int* pCounter)
     m_items.KeepItem();
     if (pCounter != nullptr)
         ++*pCounter;
+}
+
+int CHlr::CollectFaceItems(CComponent* pComponent, const CTransformation& T, int* pCounter)
+{
+    if (pComponent == nullptr)
+        return 0;
+    // A definition that holds itself (a broken file) is walked once.
+    CComponentWalkGuard guard(pComponent);
+    if (!guard.Entered())
+        return 0;
+    CHlrClipPlane* pClip = PushClipPlane();
+    CRenderingOptions* pOptions = m_pView != nullptr ? m_pView->GetRenderingOptions() : nullptr;
+    if (pOptions != nullptr && (pOptions->GetSectionDisplayFlags() & kSectionDisplayCuts) != 0)
+    {
+        if (CSectionPlane* pPlane = pComponent->GetActiveSectionPlane(pOptions))
+            pClip->Set(T * pPlane->GetPlane(), pPlane->GetLayer(), pPlane->GetDrawColor(m_pView));
+    }
+
+    int count = 0;
+    std::unique_ptr<IEntityIterator> it(pComponent->CreateIterator());
+    CEntity* pEntity = nullptr;
+    while (it && it->Next(pEntity))
+    {
+        if (pEntity == nullptr)
+            continue;
+        switch (pEntity->GetEntityType())
+        {
+        case KVR_Face:
+        {
+            auto* pFace = static_cast<CFace*>(pEntity);
+            if (pFace->IsVisible(m_pView))
+                count += AddFaceItem(pFace, T, pCounter);
+            break;
+        }
+        case KVR_ComponentInstance:
+        case KVR_Group:
+        case KVR_Image:
+        {
+            auto* pInstance = static_cast<CComponentInstance*>(pEntity);
+            if (!pInstance->IsVisible(m_pView))
+                break;
+            const CTransformation placement = pInstance->GetDrawTransform(m_pView);
+            if (m_pView == nullptr)
+            {
+                count += CollectFaceItems(pInstance->GetDefinition(), T * placement, pCounter);
+                break;
+            }
+            // The view's stacks carry the instance so that its faces see their inherited material
+            // and layer, and camera-facing instances inside it turn with the view's transformation.
+            m_pView->PushInstance(pInstance);
+            pInstance->PushMaterial(m_pView);
+            pInstance->PushLayer(m_pView);
+            m_pView->PushTransform(placement, false);
+            count += CollectFaceItems(pInstance->GetDefinition(), T * placement, pCounter);
+            m_pView->PopTransform(false);
+            pInstance->PopMaterial(m_pView);
+            pInstance->PopLayer(m_pView);
+            m_pView->PopInstance();
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    PopClipPlane();
+    return count;
 }
 
 int CHlr::AddFaceItem(CFace* pFace, const CTransformation& T, int* pCounter)

@@ -19,6 +19,7 @@
 #include "model/vertex.h"
 #include "model/viewdefinition.h"
 #include "tests/hide/hlritems_helpers.h"
+#include "tests/support/openings_helpers.h"
 #include "tests/support/recordingview_helpers.h"
 
 using tavrel::geometry::CBoundingBox2d;
@@ -63,6 +64,33 @@ TEST(HlrRun, PerspectiveExtentsCarryTheFrustumToTheFarPlane)
         EXPECT_DOUBLE_EQ(pExtents->YRange().GetMax(), 0.3 * c.factor);
         EXPECT_EQ(pExtents, &run.GetPageExtents());
     }
+}
+
+// Each run keeps its own page, so a second run set up meanwhile leaves the first one's as it was.
+TEST(HlrRun, TwoRunsKeepTheirOwnPageExtents)
+{
+    kvtest::RecordingView wideView, narrowView;
+    CViewDefinition wide(CPoint3d(0, -50, 0), CPoint3d(0, 0, 0), CVector3d(0, 0, 1));
+    CViewDefinition narrow(CPoint3d(0, -50, 0), CPoint3d(0, 0, 0), CVector3d(0, 0, 1));
+    for (CViewDefinition* pDefinition : {&wide, &narrow})
+    {
+        pDefinition->SetViewport(0, 0, 800, 600);
+        pDefinition->SetPerspective(false);
+        pDefinition->SetUseForcedNearFar(true, 1, 10);
+    }
+    wide.SetAdjustedFrustum(true, -4, 4, -3, 3);
+    narrow.SetAdjustedFrustum(true, -1, 1, -0.5, 0.5);
+    wideView.answers.pViewDefinition = &wide;
+    narrowView.answers.pViewDefinition = &narrow;
+    CHlr first, second;
+    first.SetView(&wideView);
+    second.SetView(&narrowView);
+    ASSERT_NE(first.SetViewExtents(nullptr), nullptr);
+    ASSERT_NE(second.SetViewExtents(nullptr), nullptr);
+    EXPECT_DOUBLE_EQ(first.GetPageExtents().XRange().GetMax(), 4.0);
+    EXPECT_DOUBLE_EQ(first.GetPageExtents().YRange().GetMin(), -3.0);
+    EXPECT_DOUBLE_EQ(second.GetPageExtents().XRange().GetMax(), 1.0);
+    EXPECT_DOUBLE_EQ(second.GetPageExtents().YRange().GetMin(), -0.5);
 }
 
 TEST(HlrRun, DegenerateCamerasAreRefused)
@@ -218,6 +246,23 @@ TEST_F(HlrModelTest, CountsOnlyVisibleGeometryOncePerPlacement)
     EXPECT_EQ(run.GetHiderHeader().maxItemVertices, 2 * 2 + 8 + 2);
     EXPECT_EQ(run.GetHiderHeader().itemCount, 3);
     EXPECT_EQ(run.GetHiderHeader().edgeUseCount, 14);
+}
+
+TEST_F(HlrModelTest, OpeningsCutIntoAFaceCountAmongItsLoops)
+{
+    CComponent* pRoot = m_pModel->GetRootComponent();
+    CFace* pWall = AddFace(pRoot, {{{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}});
+    kvtest::GlueWindow(pRoot, pWall, 1, 2);
+    kvtest::GlueWindow(pRoot, pWall, 5, 3);
+    kvtest::RecordingView view;
+    CHlr run;
+    run.SetView(&view);
+    std::unique_ptr<int[]> counts(run.MakeEntityCounts(pRoot));
+    EXPECT_EQ(counts[0], 1);         // the wall; the windows have no faces
+    EXPECT_EQ(counts[1], 4 + 4 + 4); // its outline and the two openings
+    EXPECT_EQ(counts[2], 12);
+    EXPECT_EQ(counts[3], 3);
+    EXPECT_EQ(counts[4], 8); // the windows' outlines are loose edges of their definitions
 }
 
 // ---- routing of visible pieces

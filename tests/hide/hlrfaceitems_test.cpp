@@ -1,14 +1,25 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "hide/hlr.h"
 #include "model/component.h"
+#include "model/componentdefinition.h"
+#include "model/componentinstance.h"
+#include "model/definitionlist.h"
 #include "model/edge.h"
 #include "model/face.h"
 #include "model/korvantamodel.h"
+#include "model/layer.h"
 #include "model/loop.h"
+#include "model/material.h"
+#include "model/materialmanager.h"
+#include "model/renderingoptions.h"
+#include "model/sectionplane.h"
 #include "model/undomanager.h"
 #include "model/vertex.h"
 #include "tests/support/openings_helpers.h"
@@ -48,8 +59,10 @@ protected:
             edges.push_back(new CEdge(vertices[i], vertices[(i + 1) % vertices.size()], true));
         return edges;
     }
-    // The square [x0, x0 + side]^2 at height z, facing +z, with optional square holes.
-    CFace* Square(double x0, double side, double z, const std::vector<std::pair<double, double>>& holes = {})
+    // The square [x0, x0 + side]^2 at height z, facing +z, with optional square holes, in the root
+    // unless a container is given.
+    CFace* Square(double x0, double side, double z, const std::vector<std::pair<double, double>>& holes = {},
+                  CComponent* pContainer = nullptr)
     {
         std::vector<CEdge*> outer =
             Ring({{x0, x0, z}, {x0 + side, x0, z}, {x0 + side, x0 + side, z}, {x0, x0 + side, z}});
@@ -63,7 +76,7 @@ protected:
             pFace->AddLoop(pLoop);
         }
         std::vector<CEntity*> entities{pFace};
-        m_pModel->GetRootComponent()->AddEntities(entities);
+        (pContainer != nullptr ? pContainer : m_pModel->GetRootComponent())->AddEntities(entities);
         return pFace;
     }
     // Twice the signed area of a loop of the item around +z.
@@ -186,6 +199,167 @@ TEST_F(HlrFaceItems, PolygonClippingKeepsThePositiveSideAndStaysBeforeTheNearPla
         EXPECT_LE(p.m_z, -1.0 + 1e-12);
     input = {{0, 0, -2}, {2, 0, -2}, {1, 0, -1}};
     EXPECT_EQ(run.ClipPolygon(3), 2);
+}
+
+// ---- the walk over the component tree
+
+class HlrCollectFaceItems : public HlrFaceItems
+{
+protected:
+    CComponentDefinition* Definition(const char16_t* name)
+    {
+        CString text(name);
+        CComponentDefinition* pDefinition =
+            CComponentDefinition::Create(&text, CComponentDefinition::kComponent);
+        m_pModel->GetRootComponent()->GetDefinitions()->AddDefinition(pDefinition, false);
+        return pDefinition;
+    }
+    CComponentInstance* Place(CComponentDefinition* pDefinition, const CVector3d& offset)
+    {
+        CComponentInstance* pInstance = pDefinition->CreateInstance();
+        pInstance->SetTransform(CTransformation::Translation(offset));
+        m_pModel->GetRootComponent()->AddEntity(pInstance);
+        return pInstance;
+    }
+    CSectionPlane* ActivePlane(CComponent* pComponent, const CPlane& plane)
+    {
+        auto* pPlane = new CSectionPlane(plane);
+        pComponent->AddElement(pPlane);
+        pComponent->SetActiveSectionPlane(pPlane);
+        return pPlane;
+    }
+    // The z of every item's points, which the tests keep constant per item.
+    std::vector<double> ItemHeights()
+    {
+        std::vector<double> heights;
+        for (int i = 0; i < run.GetItemPool().GetCount(); ++i)
+            heights.push_back(run.GetItem(i)->segments[2]);
+        return heights;
+    }
+    int Collect(const CTransformation& T = CTransformation())
+    {
+        run.GetItemPool().Release();
+        int counter = 0;
+        const int made = run.CollectFaceItems(m_pModel->GetRootComponent(), T, &counter);
+        EXPECT_EQ(made, counter);
+        EXPECT_EQ(run.GetItemPool().GetCount(), made);
+        // Every level took its clip-plane record off again.
+        EXPECT_EQ(run.GetClipPlanes(), nullptr);
+        return made;
+    }
+
+    CRenderingOptions options;
+};
+
+TEST_F(HlrCollectFaceItems, VisibleFacesOfEveryPlacementBecomeItemsInPrintSpace)
+{
+    view.answers.pRenderingOptions = &options;
+    Square(0, 4, 0);
+    m_pModel->GetRootComponent()->AddEntity(
+        new CEdge(new CVertex(CPoint3d(9, 9, 0)), new CVertex(CPoint3d(9, 9, 5)), true));
+    CLayer hidden;
+    hidden.SetHidden(true);
+    Square(0, 4, 7)->SetLayer(&hidden);
+    CComponentDefinition* pPart = Definition(u"Part");
+    Square(0, 1, 0, {}, pPart);
+    // The first placement brings a material and a layer of its own for its faces to inherit.
+    CComponentInstance* pFirst = Place(pPart, CVector3d(0, 0, 1));
+    auto* pMaterial = new CMaterial;
+    m_pModel->GetRootComponent()->GetMaterialManager()->AddMaterial(pMaterial);
+    pFirst->SetMaterial(pMaterial);
+    CLayer shown;
+    pFirst->SetLayer(&shown);
+    Place(pPart, CVector3d(0, 0, 2));
+    Place(pPart, CVector3d(0, 0, 3))->SetLayer(&hidden);
+    // A group holding a placement of the part: the placements compose.
+    CComponentDefinition* pGroup = Definition(u"Group");
+    CComponentInstance* pInner = pPart->CreateInstance();
+    pInner->SetTransform(CTransformation::Translation(CVector3d(0, 0, 10)));
+    pGroup->AddEntity(pInner);
+    Place(pGroup, CVector3d(0, 0, 20));
+
+    EXPECT_EQ(Collect(), 4);
+    std::vector<double> heights = ItemHeights();
+    std::sort(heights.begin(), heights.end());
+    EXPECT_EQ(heights, (std::vector<double>{0, 1, 2, 30}));
+
+    // The run's transformation comes first.
+    EXPECT_EQ(Collect(CTransformation::Translation(CVector3d(0, 0, -100))), 4);
+    heights = ItemHeights();
+    std::sort(heights.begin(), heights.end());
+    EXPECT_EQ(heights, (std::vector<double>{-100, -99, -98, -70}));
+
+    // Each visible placement went on the view's stacks and came off in the reverse order, the nested
+    // one inside its group's.
+    EXPECT_EQ(view.TransformDepth(), 0);
+    EXPECT_EQ(view.state.instancePath.GetDepth(), 0);
+    EXPECT_TRUE(view.state.layers.empty());
+    EXPECT_TRUE(view.state.materials.empty());
+    view.ClearLog();
+    Collect();
+    const std::set<std::string> stackCalls = {"PushInstance", "PushMaterial", "PushLayer", "PushTransform",
+                                              "PopTransform", "PopMaterial",  "PopLayer",  "PopInstance"};
+    std::string names;
+    for (const kvtest::ViewCall& call : view.log.Calls())
+        if (stackCalls.count(call.name) != 0)
+            names += call.name + ",";
+    const std::string enterOwn = "PushInstance,PushMaterial,PushLayer,PushTransform,";
+    const std::string leaveOwn = "PopTransform,PopMaterial,PopLayer,PopInstance,";
+    const std::string enter = "PushInstance,PushTransform,";
+    const std::string leave = "PopTransform,PopInstance,";
+    EXPECT_EQ(names, enterOwn + leaveOwn + enter + leave + enter + enter + leave + leave);
+}
+
+TEST_F(HlrCollectFaceItems, ActiveSectionPlanesCutTheirOwnComponentWhileCutsAreShown)
+{
+    view.answers.pRenderingOptions = &options;
+    // The part's own plane keeps x >= 1 of its squares; the root's plane keeps z >= 0.5.
+    CComponentDefinition* pPart = Definition(u"Part");
+    Square(0, 2, 0, {}, pPart);
+    ActivePlane(pPart, CPlane(1, 0, 0, -1));
+    Place(pPart, CVector3d(0, 0, 1));
+    Square(0, 2, 0);
+    ActivePlane(m_pModel->GetRootComponent(), CPlane(0, 0, 1, -0.5));
+
+    struct Case
+    {
+        const char* name;
+        int flags;
+        bool bOptions;
+        double area;
+    };
+    const Case cases[] = {
+        // The root's square lies behind the root's plane; the placed square loses its half at x < 1.
+        {"cuts shown", kSectionDisplayPlanes | kSectionDisplayCuts, true, 2.0},
+        {"planes only", kSectionDisplayPlanes, true, 8.0},
+        {"no display settings", 0, false, 8.0},
+    };
+    for (const Case& c : cases)
+    {
+        options.SetSectionDisplayFlags(c.flags);
+        view.answers.pRenderingOptions = c.bOptions ? &options : nullptr;
+        Collect();
+        EXPECT_NEAR(TotalArea(), c.area, 1e-9) << c.name;
+        for (int i = 0; i < run.GetItemPool().GetCount() && c.area < 8.0; ++i)
+            for (int s = 0; s < run.GetItem(i)->segmentCount; ++s)
+                EXPECT_GE(run.GetItem(i)->segments[6 * s], 1.0 - 1e-9) << c.name;
+    }
+}
+
+// A definition that holds a placement of itself (a broken file) is walked once, not forever.
+TEST_F(HlrCollectFaceItems, ADefinitionPlacedInsideItselfIsWalkedOnce)
+{
+    CComponentDefinition* pPart = Definition(u"Part");
+    Square(0, 1, 0, {}, pPart);
+    CComponentInstance* pSelf = pPart->CreateInstance();
+    pSelf->SetTransform(CTransformation::Translation(CVector3d(0, 0, 5)));
+    pPart->AddEntity(pSelf);
+    Place(pPart, CVector3d(0, 0, 1));
+    EXPECT_EQ(Collect(), 1);
+    EXPECT_EQ(view.TransformDepth(), 0);
+    EXPECT_EQ(view.state.instancePath.GetDepth(), 0);
+    // The model's teardown cannot break the loop either.
+    pPart->EraseEntity(pSelf);
 }
 
 } // namespace
