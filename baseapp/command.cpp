@@ -5,6 +5,8 @@
 #include <set>
 #include <vector>
 
+#include "baseapp/builtincommandtable.h"
+#include "baseapp/toolmanager.h"
 #include "macwin/cexception.h"
 #include "platform/bundle.h"
 #include "platform/menu.h"
@@ -137,6 +139,77 @@ void CCommandFunction::Invoke()
         m_pfn();
 }
 
+CKorvantaCommand::CKorvantaCommand(int id) : CCommand(id)
+{
+    LoadStrings();
+}
+
+void CKorvantaCommand::LoadStrings()
+{
+    CString text;
+    if (!text.LoadString(static_cast<UINT>(GetId())) || text.IsEmpty())
+        return;
+    const int lineFeed = text.Find(u'\n');
+    if (lineFeed < 0)
+    {
+        m_statusText = m_toolTip = m_menuText = text;
+        return;
+    }
+    m_statusText = text.Left(lineFeed);
+    m_toolTip = m_menuText = text.Mid(lineFeed + 1);
+}
+
+CString CKorvantaCommand::GetToolTip()
+{
+    return m_toolTip.IsEmpty() ? m_statusText : m_toolTip;
+}
+
+CString CKorvantaCommand::GetStatusText()
+{
+    return m_statusText.IsEmpty() ? m_toolTip : m_statusText;
+}
+
+CBuiltinCommand::CBuiltinCommand(UINT id) : CKorvantaCommand(static_cast<int>(id))
+{
+    const BuiltinCommandInfo info = GetBuiltinCommandInfo(id);
+    m_tableId = info.m_nID;
+    m_value1 = info.m_nResource1;
+    m_value2 = info.m_nResource2;
+    m_image1 = info.m_strImageType;
+    m_image2 = info.m_strSmallImage;
+    m_image3 = info.m_strLargeImage;
+}
+
+CBuiltinCommand* CBuiltinCommand::GetOrCreate(UINT id, bool bCreate)
+{
+    if (CCommand* pCommand = AddRefCommandById(static_cast<int>(id)))
+    {
+        if (auto* pBuiltin = dynamic_cast<CBuiltinCommand*>(pCommand))
+            return pBuiltin;
+        pCommand->Release();
+    }
+    // An alias row carries another id's record: no command of its own.
+    if (bCreate && GetBuiltinCommandInfo(id).m_nID == id && id != 0)
+        return new CBuiltinCommand(id);
+    return nullptr;
+}
+
+CString CBuiltinCommand::GetName()
+{
+    return GetBuiltinCommandSelector(m_tableId);
+}
+
+UINT CBuiltinCommand::GetState()
+{
+    UINT state = GetMenuFlags();
+    CToolManager* pManager = CToolManager::GetCurrent();
+    if (pManager == nullptr)
+        state |= kMenuItemDisabled;
+    else if (pManager->GetActiveToolId() == static_cast<UINT>(GetId()))
+        state |= kMenuItemChecked;
+    return state;
+}
+
 CCommand* AddRefCommandById(int id)
 {
     Registry& registry = TheRegistry();
@@ -253,6 +326,11 @@ CKorvantaMenu* CKorvantaMenuMac::AddSubMenu(LPCTSTR text)
         m_menu->insertItemWithTitle(title, kSubmenuAction, platform::String(), InsertionIndex());
     m_menu->setSubmenu(submenu, item.get());
     return new CKorvantaMenuMac(submenu);
+}
+
+bool CKorvantaMenuMac::TrackPopupMenu(int x, int y, void* pView)
+{
+    return m_menu && platform::popUpContextMenu(m_menu, pView);
 }
 
 CKorvantaMenuMac* CKorvantaMenuMac::GetMainMenuSubmenu(int tag)

@@ -55,6 +55,84 @@ private:
     Function m_pfn;
 };
 
+// A command that calls a member function of an object it does not own (the edit document).
+template <class T> class CCommandMethod : public CCommand
+{
+public:
+    using Method = void (T::*)();
+    CCommandMethod(T* pObject, Method pfn) : m_pObject(pObject), m_pfn(pfn) {}
+    void Invoke() override
+    {
+        if (m_pObject != nullptr && m_pfn != nullptr)
+            (m_pObject->*m_pfn)();
+    }
+
+private:
+    T* m_pObject;
+    Method m_pfn;
+};
+
+// A command with the texts and images a menu or toolbar shows for it. Its texts come from the
+// string resource of its id: "prompt\ntip", or one text for all three.
+class CKorvantaCommand : public CCommand
+{
+public:
+    explicit CKorvantaCommand(int id);
+
+    virtual CString GetMenuText() { return m_menuText; }
+    virtual void SetMenuText(LPCTSTR text) { m_menuText = text; }
+    // The tool tip, else the status text.
+    virtual CString GetToolTip();
+    virtual void SetToolTip(LPCTSTR text) { m_toolTip = text; }
+    // The status text, else the tool tip.
+    virtual CString GetStatusText();
+    virtual void SetStatusText(LPCTSTR text) { m_statusText = text; }
+    virtual CString GetSmallIcon() { return m_smallIcon; }
+    virtual void SetSmallIcon(LPCTSTR name) { m_smallIcon = name; }
+    virtual CString GetLargeIcon() { return m_largeIcon; }
+    virtual void SetLargeIcon(LPCTSTR name) { m_largeIcon = name; }
+
+protected:
+    void LoadStrings();
+
+private:
+    CString m_menuText;
+    CString m_toolTip;
+    CString m_statusText;
+    CString m_smallIcon;
+    CString m_largeIcon;
+};
+
+// A command of the built-in command table, copying the record of its id.
+class CBuiltinCommand : public CKorvantaCommand
+{
+public:
+    // The registered built-in command of the id with a reference added; else, with bCreate, a new one
+    // when the table holds a record of that very id; else null. The caller owns one reference.
+    static CBuiltinCommand* GetOrCreate(UINT id, bool bCreate);
+
+    virtual UINT GetValue1() { return m_value1; }
+    virtual UINT GetValue2() { return m_value2; }
+    // The image type, the small and the large image names.
+    virtual CString GetImage1() { return m_image1; }
+    virtual CString GetImage3() { return m_image3; }
+    virtual CString GetImage2() { return m_image2; }
+    // The selector the table gives the record's id.
+    virtual CString GetName();
+    // Disabled without a document, checked while the active tool has the command's id.
+    UINT GetState() override;
+
+private:
+    explicit CBuiltinCommand(UINT id);
+
+    UINT m_tableId;
+    UINT m_value1;
+    UINT m_value2;
+    CString m_image1;
+    CString m_image2;
+    CString m_image3;
+};
+
 // The registered command with a reference added; null for an unknown id.
 CCommand* AddRefCommandById(int id);
 // Releases the caller's reference (now, or later with bDefer); a command released to 0 gives its id
@@ -100,6 +178,8 @@ public:
     void AddSeparator() override;
     CKorvantaMenu* AddSubMenu(LPCTSTR text) override;
     using CKorvantaMenu::AddSubMenu;
+    // Shown at the pointer by the controller of the view; false when the view has none.
+    bool TrackPopupMenu(int x, int y, void* pView) override;
 
     const std::shared_ptr<platform::Menu>& GetMenu() const { return m_menu; }
     // A wrapper of the main menu's submenu with that tag: 1 to 8, or 100 (plug-ins, made when missing);

@@ -22,6 +22,12 @@ std::shared_ptr<Menu>& MainMenu()
     return menu;
 }
 
+ContextMenuPresenter& Presenter()
+{
+    static ContextMenuPresenter presenter;
+    return presenter;
+}
+
 } // namespace
 
 MenuItem::MenuItem(const String& title, const std::string& action, const String& keyEquivalent)
@@ -245,6 +251,16 @@ std::shared_ptr<Menu> mainMenu()
 void setMainMenu(const std::shared_ptr<Menu>& menu)
 {
     MainMenu() = menu;
+}
+
+void setContextMenuPresenter(ContextMenuPresenter presenter)
+{
+    Presenter() = std::move(presenter);
+}
+
+bool popUpContextMenu(const std::shared_ptr<Menu>& menu, void* view)
+{
+    return menu && Presenter() && Presenter()(menu, view);
 }
 
 } // namespace platform

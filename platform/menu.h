@@ -159,4 +159,11 @@ private:
 std::shared_ptr<Menu> mainMenu();
 void setMainMenu(const std::shared_ptr<Menu>& menu);
 
+// ---- context menus
+// The window controller that shows a view pops a menu up at the pointer; false when the view has no
+// controller or the menu was not shown. Windows install the presenter; headless there is none.
+using ContextMenuPresenter = std::function<bool(const std::shared_ptr<Menu>& menu, void* view)>;
+void setContextMenuPresenter(ContextMenuPresenter presenter);
+bool popUpContextMenu(const std::shared_ptr<Menu>& menu, void* view);
+
 } // namespace platform

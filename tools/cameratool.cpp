@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <numbers>
 
+#include "baseapp/command.h"
 #include "baseapp/interfaces/activeview.h"
 #include "baseapp/interfaces/ianimation.h"
 #include "baseapp/interfaces/isketchview.h"
@@ -22,6 +24,7 @@
 #include "model/component.h"
 #include "model/korvantamodel.h"
 #include "model/viewdefinition.h"
+#include "tools/cameracontextmenu.h"
 
 using tavrel::geometry::CBoundingBox3d;
 using tavrel::geometry::CPoint2d;
@@ -199,7 +202,10 @@ bool CCameraTool::IsSameToolFamily(CTool* pOther)
 
 bool CCameraTool::OnContextMenu(UINT flags, int x, int y, ISketchView* pView)
 {
-    return false;
+    if (GetProfileBool(u"Tools", u"CameraContextMenu", TRUE) == FALSE)
+        return false;
+    std::unique_ptr<CKorvantaMenu> menu(BuildCameraContextMenu());
+    return menu && menu->TrackPopupMenu(x, y, pView);
 }
 
 // ---- modes and cursors

@@ -72,7 +72,7 @@ public:
     bool CanBeSuspended() override { return false; }
     // Another camera tool replaces this one instead of stacking on it.
     bool IsSameToolFamily(CTool* pOther) override;
-    // The camera menu comes with the document's commands; until then there is none to show.
+    // The camera tools' menu, unless the user turned it off.
     bool OnContextMenu(UINT flags, int x, int y, ISketchView* pView) override;
 
     // ---- the drag machinery

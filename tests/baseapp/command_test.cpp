@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "baseapp/tool.h"
+#include "baseapp/toolmanager.h"
 #include "platform/menu.h"
 
 namespace
@@ -183,4 +185,125 @@ TEST(CKorvantaMenu, MainMenuSubmenus)
     EXPECT_EQ(again->GetMenu(), plugins->GetMenu());
     EXPECT_EQ(main->numberOfItems(), 3);
     platform::setMainMenu(nullptr);
+}
+
+TEST(CKorvantaCommand, StringsFromTheResourceOfItsId)
+{
+    struct Case
+    {
+        int id;
+        const char16_t* status;
+        const char16_t* tip;
+        const char16_t* menu;
+    };
+    const Case cases[] = {
+        {10094, u"Orbit", u"Orbit", u"Orbit"},                   // one text for all three
+        {10510, u"Show edges only", u"Wireframe", u"Wireframe"}, // prompt, line feed, tip
+        {61234, u"", u"", u""},                                  // no resource
+    };
+    for (const Case& c : cases)
+    {
+        auto* command = new CKorvantaCommand(c.id);
+        EXPECT_EQ(command->GetStatusText(), CString(c.status)) << c.id;
+        EXPECT_EQ(command->GetToolTip(), CString(c.tip)) << c.id;
+        EXPECT_EQ(command->GetMenuText(), CString(c.menu)) << c.id;
+        EXPECT_TRUE(command->GetSmallIcon().IsEmpty());
+        command->Release();
+    }
+
+    // Either text stands in for the other when it is empty.
+    auto* command = new CKorvantaCommand(61234);
+    command->SetToolTip(u"tip");
+    EXPECT_EQ(command->GetStatusText(), CString(u"tip"));
+    command->SetToolTip(u"");
+    command->SetStatusText(u"status");
+    EXPECT_EQ(command->GetToolTip(), CString(u"status"));
+    command->Release();
+}
+
+TEST(CBuiltinCommand, MadeOnlyForRecordsOfTheirOwnId)
+{
+    CBuiltinCommand* orbit = CBuiltinCommand::GetOrCreate(10508, true);
+    ASSERT_NE(orbit, nullptr);
+    EXPECT_EQ(orbit->GetId(), 10508);
+    EXPECT_EQ(orbit->GetValue1(), 400u);
+    EXPECT_EQ(orbit->GetValue2(), 399u);
+    EXPECT_EQ(orbit->GetImage1(), CString(u"VPNG"));
+    EXPECT_EQ(orbit->GetImage2(), CString(u"ToolOrbitSmall"));
+    EXPECT_EQ(orbit->GetImage3(), CString(u"ToolOrbitLarge"));
+    EXPECT_EQ(orbit->GetName(), CString(u"selectOrbitTool:"));
+    // Its texts come from the resource of its id, as for every command with texts.
+    CBuiltinCommand* wireframe = CBuiltinCommand::GetOrCreate(10510, true);
+    ASSERT_NE(wireframe, nullptr);
+    EXPECT_EQ(wireframe->GetMenuText(), CString(u"Wireframe"));
+    EXPECT_EQ(wireframe->GetName(), CString(u"renderWireframe:"));
+    wireframe->Release();
+
+    // The registered one comes back with a reference added.
+    EXPECT_EQ(CBuiltinCommand::GetOrCreate(10508, false), orbit);
+    EXPECT_EQ(orbit->Release(), 1u);
+    EXPECT_EQ(orbit->Release(), 0u);
+
+    EXPECT_EQ(CBuiltinCommand::GetOrCreate(10508, false), nullptr);
+    EXPECT_EQ(CBuiltinCommand::GetOrCreate(10597, true), nullptr); // alias of 10510's record
+    EXPECT_EQ(CBuiltinCommand::GetOrCreate(10601, true), nullptr); // no record
+    EXPECT_EQ(CBuiltinCommand::GetOrCreate(12, true), nullptr);
+
+    // A plain command under a built-in id is no built-in command.
+    CCommand* plain = new CCommand(21494);
+    EXPECT_EQ(CBuiltinCommand::GetOrCreate(21494, false), nullptr);
+    EXPECT_EQ(plain->Release(), 0u);
+}
+
+namespace
+{
+class CIdleTool : public CTool
+{
+};
+} // namespace
+
+TEST(CBuiltinCommand, DisabledWithoutADocumentCheckedWhileActive)
+{
+    CBuiltinCommand* orbit = CBuiltinCommand::GetOrCreate(10508, true);
+    CBuiltinCommand* zoom = CBuiltinCommand::GetOrCreate(10509, true);
+    ASSERT_TRUE(orbit && zoom);
+    orbit->SetMenuFlags(0);
+    CToolManager::SetCurrent(nullptr);
+    EXPECT_EQ(orbit->GetState(), unsigned(kMenuItemDisabled));
+
+    {
+        CToolManager manager;
+        CToolManager::SetCurrent(&manager);
+        EXPECT_EQ(orbit->GetState(), 0u);
+        manager.PushTool(new CIdleTool, 10508, false);
+        EXPECT_EQ(orbit->GetState(), unsigned(kMenuItemChecked));
+        EXPECT_EQ(zoom->GetState(), 0u);
+        zoom->SetMenuFlags(kMenuItemDisabled);
+        EXPECT_EQ(zoom->GetState(), unsigned(kMenuItemDisabled));
+        CToolManager::SetCurrent(nullptr);
+    }
+    orbit->Release();
+    zoom->Release();
+}
+
+TEST(CKorvantaMenu, PopUpGoesToTheViewsController)
+{
+    std::unique_ptr<CKorvantaMenu> menu(CreateMenu(0));
+    int viewTag = 0;
+    // Headless there is no controller: nothing shows.
+    EXPECT_FALSE(menu->TrackPopupMenu(3, 4, &viewTag));
+
+    std::shared_ptr<platform::Menu> shown;
+    platform::setContextMenuPresenter(
+        [&](const std::shared_ptr<platform::Menu>& m, void* view)
+        {
+            if (view != &viewTag)
+                return false;
+            shown = m;
+            return true;
+        });
+    EXPECT_TRUE(menu->TrackPopupMenu(3, 4, &viewTag));
+    EXPECT_EQ(shown, MenuOf(menu.get()));
+    EXPECT_FALSE(menu->TrackPopupMenu(3, 4, nullptr));
+    platform::setContextMenuPresenter(nullptr);
 }

@@ -1,0 +1,199 @@
+#include "macapp/displaystylecontrol.h"
+
+#include <cstring>
+#include <string>
+
+#include "macapp/cppwrapper/strres.h"
+#include "model/korvantamodel.h"
+#include "model/renderingoptions.h"
+#include "platform/responder.h"
+
+namespace
+{
+
+const char kRenderingOptionsChange[] = "Rendering Options Change";
+const char kModelChanged[] = "ModelChangedNotification";
+const char kModelDidRevert[] = "ModelDidRevert";
+const char kSegmentSelected[] = "segmentSelected:";
+
+struct SegmentInfo
+{
+    const char* image;
+    UINT toolTipId;
+    const char* action;
+};
+
+// Index = tag.
+const SegmentInfo kSegments[] = {
+    {"tbXRay_Small", 10513, "toggleGlobalTransparency:"},
+    {"DisplayWireframe", 10510, "renderWireframe:"},
+    {"DisplayHidden", 10511, "renderHiddenLine:"},
+    {"DisplayShaded", 10512, "renderShaded:"},
+    {"DisplayTexture", 10539, "renderTextures:"},
+    {"16x16_render_monochrome", 10593, "renderMonochrome:"},
+};
+constexpr int kSegmentCount = static_cast<int>(std::size(kSegments));
+constexpr int kXRaySegment = 0;
+constexpr int kWireframeStyle = 1;
+
+// Change codes that can move the selection: everything, the render mode, textures, X-ray.
+bool ChangesTheStyle(int code)
+{
+    return code == 0 || code == 1 || code == 3 || code == 38;
+}
+
+// The tool tip is the last line of the resource.
+platform::String ToolTipOf(UINT id)
+{
+    const std::u16string text = LoadNSString(id).units();
+    const size_t lineFeed = text.rfind(u'\n');
+    return lineFeed == std::u16string::npos ? platform::String(text)
+                                            : platform::String(text.substr(lineFeed + 1));
+}
+
+} // namespace
+
+DisplayStyleControl::DisplayStyleControl()
+{
+    Init(nullptr, platform::kSmallControlSize);
+}
+
+DisplayStyleControl::DisplayStyleControl(CKorvantaModel* pModel, int size)
+{
+    Init(pModel, size);
+}
+
+DisplayStyleControl::DisplayStyleControl(const platform::Rect& frame) : SegmentedControl(frame)
+{
+    createCellsForSize(frame.height >= 29.0 ? platform::kRegularControlSize : platform::kSmallControlSize);
+    registerForNotifications();
+    selectCell();
+}
+
+void DisplayStyleControl::Init(CKorvantaModel* pModel, int size)
+{
+    const bool bSmall = size == platform::kSmallControlSize;
+    setFrame(platform::Rect{0.0, 0.0, bSmall ? 129.0 : 153.0, bSmall ? 20.0 : 32.0});
+    m_pModel = pModel;
+    createCellsForSize(size);
+    registerForNotifications();
+    selectCell();
+}
+
+DisplayStyleControl::~DisplayStyleControl()
+{
+    CNotificationCenter::GetInstance()->RemoveObserver(this);
+}
+
+void DisplayStyleControl::createCellsForSize(int size)
+{
+    setTrackingMode(platform::kSegmentSwitchTrackingSelectAny);
+    setControlSize(size);
+    setSegmentCount(kSegmentCount);
+    const double width = size == platform::kSmallControlSize ? 25.0 : 29.0;
+    for (int i = 0; i < kSegmentCount; ++i)
+    {
+        setWidth(width, i);
+        setImageName(kSegments[i].image, i);
+        setToolTip(ToolTipOf(kSegments[i].toolTipId), i);
+        setTag(i, i);
+    }
+    setTarget(this);
+    setAction(kSegmentSelected);
+    sizeToFit();
+}
+
+void DisplayStyleControl::registerForNotifications()
+{
+    CNotificationCenter* pCenter = CNotificationCenter::GetInstance();
+    pCenter->AddObserver(kRenderingOptionsChange, this);
+    if (m_pModel == nullptr)
+        pCenter->AddObserver(kModelChanged, this);
+    pCenter->AddObserver(kModelDidRevert, this);
+}
+
+void DisplayStyleControl::OnNotify(const char* name, void* data)
+{
+    if (name == nullptr)
+        return;
+    if (std::strcmp(name, kRenderingOptionsChange) == 0)
+        onROPChange(data);
+    else if (std::strcmp(name, kModelChanged) == 0)
+        onModelChanged(data);
+    else if (std::strcmp(name, kModelDidRevert) == 0)
+        onModelDidRevert(data);
+}
+
+void DisplayStyleControl::selectCell()
+{
+    selectSegmentForModel(m_pModel != nullptr ? m_pModel : CKorvantaModel::GetActiveModel());
+}
+
+void DisplayStyleControl::onModelChanged(void*)
+{
+    selectSegmentForModel(CKorvantaModel::GetActiveModel());
+}
+
+void DisplayStyleControl::onModelDidRevert(void*)
+{
+    // A bound control keeps showing its own model, whichever document was reverted.
+    selectCell();
+}
+
+void DisplayStyleControl::selectSegmentForModel(CKorvantaModel* pModel)
+{
+    if (pModel != nullptr)
+        selectSegmentForROP(pModel->GetRenderingOptions());
+}
+
+void DisplayStyleControl::onROPChange(void* data)
+{
+    const auto* pChange = static_cast<const RenderingOptionsChange*>(data);
+    if (pChange == nullptr)
+        return;
+    if (m_pModel != nullptr && (pChange->pOptions == nullptr || pChange->pOptions->GetModel() != m_pModel))
+        return;
+    if (ChangesTheStyle(pChange->code))
+        selectSegmentForROP(pChange->pOptions);
+}
+
+void DisplayStyleControl::selectSegmentForROP(CRenderingOptions* pOptions)
+{
+    if (pOptions == nullptr)
+        return;
+    const int mode = pOptions->GetRenderMode();
+    int style = 0;
+    if (mode == 1)
+        style = 2;
+    else if (mode == 5)
+        style = 5;
+    else if (mode == 0)
+        style = kWireframeStyle;
+    else
+        style = pOptions->GetTexture() ? 4 : 3;
+    for (int i = 1; i < kSegmentCount; ++i)
+        setSelected(tagForSegment(i) == style, i);
+    // X-ray cannot be had in wireframe.
+    setSelected(pOptions->GetModelTransparency() && style != kWireframeStyle, kXRaySegment);
+    setEnabled(style != kWireframeStyle, kXRaySegment);
+}
+
+void DisplayStyleControl::segmentSelected(void* sender)
+{
+    const auto* pControl = static_cast<const platform::SegmentedControl*>(sender);
+    if (pControl == nullptr)
+        return;
+    const int tag = pControl->tagForSegment(pControl->selectedSegment());
+    if (tag < 0 || tag >= kSegmentCount)
+        return;
+    platform::sendAction(kSegments[tag].action, nullptr, sender);
+}
+
+const platform::ActionTable* DisplayStyleControl::actionTable() const
+{
+    static const platform::ActionTable table = {
+        {kSegmentSelected, [](platform::Responder& receiver, void* sender)
+         { static_cast<DisplayStyleControl&>(receiver).segmentSelected(sender); }},
+    };
+    return &table;
+}
