@@ -83,6 +83,8 @@ TEST(AutopanAnimationTest, NothingDrawnMakesTheTargetTheReferenceAndA2dCameraPan
     CViewDefinition* pDefinition = scene.view.GetViewDefinition();
     pDefinition->SetViewport(0, 0, 20, 240);
     pDefinition->Set2d(true, 2.0, 0.25, 0.5);
+    // No frame timed yet, so the step is a 32nd whatever the machine's load made the frame above take.
+    scene.view.ResetFrameTimes();
     CAutopanAnimation pan(&scene.view, CVector3d(-1, 1, 0));
     pan.NextFrame(&scene.view);
     EXPECT_DOUBLE_EQ(pDefinition->GetCamera().Get2dXCenter(), 0.25);
