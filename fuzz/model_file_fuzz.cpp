@@ -17,6 +17,7 @@
 #include "macapp/cppwrapper/profile.h"
 #include "macwin/carchive.h"
 #include "macwin/cfile.h"
+#include "model/backgroundimage.h"
 #include "model/component.h"
 #include "model/componentdefinition.h"
 #include "model/componentinstance.h"
@@ -26,6 +27,8 @@
 #include "model/edge.h"
 #include "model/face.h"
 #include "model/korvantamodel.h"
+#include "model/kvrstyle.h"
+#include "model/kvrstylemanager.h"
 #include "model/layermanager.h"
 #include "model/material.h"
 #include "model/materialmanager.h"
@@ -74,6 +77,21 @@ void FillSeedModel(CKorvantaModel& model)
     pDefinition->AddEntity(new CConstructionPoint(CPoint3d(1, 1, 1)));
     pRoot->AddEntity(pDefinition->CreateInstance());
     model.GetPages()->InsertPage(new CViewPage(u"Seed scene", u"", kPageCamera), -1);
+    // A scene naming its style and one holding a photograph, so that mutations meet both references.
+    auto* pStyle = new CKvrStyle;
+    pStyle->SetName(CString(u"Seed style"));
+    model.GetStyleManager()->AddStyle(pStyle);
+    model.GetStyleManager()->SelectStyle(pStyle, false);
+    auto* pStyled = new CViewPage(u"Styled scene", u"", kPageCamera | kPageRenderingOptions);
+    model.GetPages()->InsertPage(pStyled, -1);
+    pStyled->UpdateFromModel(&model, nullptr, nullptr, 0xfff, false);
+    auto* pImage = new CBackgroundImage;
+    auto* pPhotoDib = new CDib;
+    pPhotoDib->Create(2, 2, 24, pixels.data(), 1.0);
+    pImage->SetDib(pPhotoDib);
+    auto* pPhoto = new CViewPage(u"Photo scene", u"", kPageCamera | kPageAxes);
+    model.GetPages()->InsertPage(pPhoto, -1);
+    pPhoto->SetBackgroundImage(pImage);
     model.SetDescription(CString(u"seed"));
 }
 

@@ -1,5 +1,6 @@
 // The model file: the model root's members behind a short leading block, read and written through
 // one archive; loading, saving by way of a temporary file beside the target, and templates.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -32,6 +33,7 @@
 #include "model/fontmanager.h"
 #include "model/korvantamodel.h"
 #include "model/korvantapage.h"
+#include "model/kvrstyle.h"
 #include "model/kvrstylemanager.h"
 #include "model/layer.h"
 #include "model/loop.h"
@@ -46,6 +48,7 @@
 #include "model/undomanager.h"
 #include "model/versioninfo.h"
 #include "model/versionmap.h"
+#include "model/viewpage.h"
 #include "model/vertex.h"
 #include "model/watermarkmanager.h"
 
@@ -187,6 +190,34 @@ void AdoptModelLoopEdges(CComponent* pRoot)
     for (CComponentDefinition* pDefinition : pRoot->GetDefinitions()->GetDefinitions())
         if (pDefinition != nullptr)
             AdoptLoopEdges(pDefinition);
+}
+
+// Scenes are read before the style manager and name their style by reference. A style the manager
+// does not list belongs to nobody: the scenes let go of it and it is freed once.
+void DropUnlistedPageStyles(CKorvantaModel& model, CArchive* pArchive)
+{
+    CPageList* pPages = model.GetPages();
+    const CKvrStyleManager* pStyles = model.GetStyleManager();
+    if (pPages == nullptr)
+        return;
+    std::vector<CKvrStyle*> unowned;
+    for (int i = 0; i < pPages->GetCount(); ++i)
+    {
+        auto* pPage = dynamic_cast<CViewPage*>(pPages->GetAt(i));
+        CKvrStyle* pStyle = pPage != nullptr ? pPage->GetStyle() : nullptr;
+        if (pStyle == nullptr || (pStyles != nullptr && pStyles->HasStyle(pStyle)))
+            continue;
+        pPage->SetStyle(nullptr);
+        const bool bManaged = pStyles != nullptr && pStyle == pStyles->GetActiveStyle();
+        if (!bManaged && std::find(unowned.begin(), unowned.end(), pStyle) == unowned.end())
+            unowned.push_back(pStyle);
+    }
+    for (CKvrStyle* pStyle : unowned)
+    {
+        if (pArchive != nullptr)
+            pArchive->ForgetObject(pStyle);
+        delete pStyle;
+    }
 }
 
 // The sketch axes read a layer record and then let go of it. One met there for the first time and
@@ -692,6 +723,7 @@ void CKorvantaModel::ReadFile(CArchive& ar)
         m_newImageReferenceState = bReferenced ? 0 : 2;
     }
     ReloadPageBackgroundImages();
+    DropUnlistedPageStyles(*this, &ar);
 
     ShareIdenticalDibs();
     CheckWatermarkReferenceCounts();
@@ -741,6 +773,7 @@ bool CKorvantaModel::Load(CFile& file)
         // Curves met before the failure are settled, so that every edge lets go of its curve once.
         CEdge::ResolveLoadedCurves(true);
         AdoptModelLoopEdges(m_root);
+        DropUnlistedPageStyles(*this, nullptr);
         Reset();
         m_loadedPathname.Empty();
         e->Delete();

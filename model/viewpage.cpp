@@ -15,6 +15,7 @@
 #include "model/drawingelement.h"
 #include "model/korvantamodel.h"
 #include "model/layer.h"
+#include "model/kvrstyle.h"
 #include "model/kvrstylemanager.h"
 #include "model/layermanager.h"
 #include "model/pagetransition.h"
@@ -34,14 +35,6 @@ KV_REGISTER_SCHEMAS(CViewPage, 6, 9, 9, 11, 11)
 
 namespace
 {
-
-// Neither styles nor background images reach a scene in this program yet, so a stored reference to
-// one is null; a file that names one is refused rather than read out of step.
-void ReadAbsentReference(CArchive& ar)
-{
-    if (ar.ReadObject(nullptr) != nullptr)
-        AfxThrowArchiveException(CArchiveException::badClass);
-}
 
 // A stored count of object references, checked against what is left (each takes two bytes or more).
 LONG ReadReferenceCount(CArchive& ar)
@@ -449,7 +442,10 @@ void CViewPage::UpdateFromModel(CKorvantaModel* pModel, const CCamera* pCamera,
         return;
     const UINT parts = mask & m_flags;
     if (parts & kPageCamera)
+    {
         m_camera = pCamera != nullptr ? *pCamera : pModel->GetCamera();
+        SetBackgroundImage(pModel->GetBackgroundImage());
+    }
     if (parts & kPageRenderingOptions)
     {
         if (m_pRenderingOptions == nullptr)
@@ -457,7 +453,8 @@ void CViewPage::UpdateFromModel(CKorvantaModel* pModel, const CCamera* pCamera,
         const CRenderingOptions* pSource = pOptions != nullptr ? pOptions : pModel->GetRenderingOptions();
         if (pSource != nullptr)
             *m_pRenderingOptions = *pSource;
-        m_pStyle = nullptr; // the selected style of the model, once models have styles
+        const CKvrStyleManager* pStyles = pModel->GetStyleManager();
+        m_pStyle = pStyles != nullptr ? pStyles->GetSelectedStyle() : nullptr;
     }
     if ((parts & kPageShadows) != 0 && pModel->GetShadowInfo() != nullptr)
     {
@@ -629,7 +626,7 @@ void CViewPage::Serialize(CArchive& ar)
         {
             m_pRenderingOptions->Serialize(ar);
             if (version >= KORVANTA6_0 && bKnown)
-                ar.WriteObject(nullptr); // the style: none reaches a scene yet
+                ar.WriteObject(StoredStyle());
         }
         if (m_flags & kPageShadows)
         {
@@ -683,7 +680,7 @@ void CViewPage::Serialize(CArchive& ar)
         if (version >= KORVANTA4_0)
             ar << m_transitionTime << m_delayTime;
         if (version >= KORVANTA6_0)
-            ar.WriteObject(nullptr); // the background image: none reaches a scene yet
+            ar.WriteObject(m_pBackgroundImage);
         return;
     }
 
@@ -698,8 +695,10 @@ void CViewPage::Serialize(CArchive& ar)
         if (m_pRenderingOptions == nullptr)
             m_pRenderingOptions = new CRenderingOptions;
         m_pRenderingOptions->Serialize(ar);
+        // The style belongs to the model's style manager, read after the scenes; the model drops a
+        // style the manager does not list.
         if (schema >= 10)
-            ReadAbsentReference(ar);
+            m_pStyle = static_cast<CKvrStyle*>(ar.ReadObject(RUNTIME_CLASS(CKvrStyle)));
     }
     if (m_flags & kPageShadows)
     {
@@ -780,7 +779,23 @@ void CViewPage::Serialize(CArchive& ar)
     if (schema >= 9)
         ar >> m_delayTime;
     if (schema >= 10)
-        ReadAbsentReference(ar);
+    {
+        auto* pBackground = static_cast<CBackgroundImage*>(ar.ReadObject(RUNTIME_CLASS(CBackgroundImage)));
+        if (pBackground != nullptr)
+        {
+            // A failed read deletes the page first, whose release lets a new image go with it.
+            SetBackgroundImage(pBackground);
+            pBackground->ApplyToCamera(m_camera);
+        }
+    }
+}
+
+CKvrStyle* CViewPage::StoredStyle() const
+{
+    // Only a style of the model's manager is stored: the manager writes and owns its styles.
+    const CKorvantaModel* pModel = GetModel();
+    const CKvrStyleManager* pStyles = pModel != nullptr ? pModel->GetStyleManager() : nullptr;
+    return pStyles != nullptr && pStyles->HasStyle(m_pStyle) ? m_pStyle : nullptr;
 }
 
 // ---- validity

@@ -131,6 +131,7 @@ public:
 private:
     // Clears the bits of the owned parts that are missing.
     void DropMissingPartFlags();
+    CKvrStyle* StoredStyle() const;
     void DisposeOwnedParts();
 
     UINT m_flags;

@@ -18,6 +18,7 @@
 #include "model/arccurve.h"
 #include "model/attributecontainer.h"
 #include "model/attributenamed.h"
+#include "model/backgroundimage.h"
 #include "model/component.h"
 #include "model/componentbehavior.h"
 #include "model/componentdefinition.h"
@@ -658,6 +659,56 @@ TEST_F(ModelFileTest, LoopEdgesNoComponentHoldsJoinTheFacesComponent)
     }
     EXPECT_GT(faces, 0);
     pModel->Release();
+}
+
+// Scenes keep the style their display settings came from and their matched photograph through files
+// of 6000 and 7000: the style read back is one the reading model's manager lists, the photograph is
+// held by the scene and puts its camera in 2D.
+TEST_F(ModelFileTest, ScenesKeepTheirStyleAndPhotograph)
+{
+    CUndoSuspend suspend(true);
+    CKvrStyleManager* pStyles = m_pModel->GetStyleManager();
+    auto* pStyle = new CKvrStyle;
+    pStyle->SetName(CString(u"Sketchy"));
+    pStyles->AddStyle(pStyle);
+    pStyles->SelectStyle(pStyle, false);
+    auto* pStyled = new CViewPage(u"Styled", u"", kPageCamera | kPageRenderingOptions);
+    m_pModel->GetPages()->InsertPage(pStyled, -1);
+    pStyled->UpdateFromModel(m_pModel, nullptr, nullptr, 0xfff, false);
+    ASSERT_EQ(pStyled->GetStyle(), pStyle);
+
+    auto* pImage = new CBackgroundImage;
+    std::vector<unsigned char> pixels(4 * 4 * 4, 0x80);
+    auto* pDib = new CDib;
+    pDib->Create(4, 4, 32, pixels.data(), 1.0);
+    pImage->SetDib(pDib);
+    pImage->SetFilePath(PathOf("photo.jpg"));
+    auto* pPhoto = new CViewPage(u"Photo", u"", kPageCamera | kPageAxes);
+    m_pModel->GetPages()->InsertPage(pPhoto, -1);
+    pPhoto->SetBackgroundImage(pImage);
+    ASSERT_EQ(pImage->GetReferenceCount(), 1);
+
+    for (const int version : {KORVANTA6_0, KORVANTA7_0})
+    {
+        const Bytes bytes = Write(*m_pModel, version);
+        auto* pRead = new CKorvantaModel;
+        ASSERT_TRUE(Read(*pRead, bytes)) << version;
+        CPageList* pPages = pRead->GetPages();
+        ASSERT_EQ(pPages->GetCount(), 2) << version;
+        auto* pReadStyled = dynamic_cast<CViewPage*>(pPages->GetAt(0));
+        auto* pReadPhoto = dynamic_cast<CViewPage*>(pPages->GetAt(1));
+        ASSERT_NE(pReadStyled, nullptr);
+        ASSERT_NE(pReadPhoto, nullptr);
+        ASSERT_NE(pReadStyled->GetStyle(), nullptr) << version;
+        EXPECT_TRUE(pRead->GetStyleManager()->HasStyle(pReadStyled->GetStyle()));
+        EXPECT_EQ(pReadStyled->GetStyle()->GetName(), CString(u"Sketchy"));
+        EXPECT_EQ(pReadStyled->GetBackgroundImage(), nullptr);
+        CBackgroundImage* pReadImage = pReadPhoto->GetBackgroundImage();
+        ASSERT_NE(pReadImage, nullptr) << version;
+        EXPECT_EQ(pReadImage->GetReferenceCount(), 1);
+        EXPECT_TRUE(pReadPhoto->GetCamera().Is2d());
+        pRead->Release();
+    }
 }
 
 // A file read into a model that holds one replaces what it held; nothing of the old model is left

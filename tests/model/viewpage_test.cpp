@@ -9,6 +9,7 @@
 
 #include "common/geometry/point3d.h"
 #include "common/model/Variant.h"
+#include "model/backgroundimage.h"
 #include "model/component.h"
 #include "model/kvrstyle.h"
 #include "model/kvrstylemanager.h"
@@ -423,15 +424,32 @@ TEST_F(ViewPageTest, SectionPlaneRowsBySchema)
         }));
 }
 
-TEST_F(ViewPageTest, StylesAndBackgroundImagesNamedByAFileAreRefused)
+TEST_F(ViewPageTest, TheBackgroundImageReferenceIsHeldAndSetsUpTheCamera)
 {
-    // A non-null reference where the background image stands (schema 11, flags 0).
+    // Schema 11, flags 0: the image reference stands last; here it names object 1, read earlier.
     const Bytes head =
         Join({Bytes{0x00, 0x00}, Text(u"S"), Text(u""), LE(DWORD(0)), Bytes{0x01}, LE(-1.0), LE(-1.0)});
     kvtest::SchemaScope schemas({{RUNTIME_CLASS(CEntity), 3}, {RUNTIME_CLASS(CViewPage), 11}});
-    CViewPage read;
-    EXPECT_FALSE(
-        kvtest::LoadFails(Join({head, Bytes{0x00, 0x00}}), [&](CArchive& ar) { read.Serialize(ar); }));
+    auto* pImage = new CBackgroundImage;
+    pImage->AddReference();
+    {
+        CViewPage read;
+        kvtest::Load(Join({head, Bytes{0x01, 0x00}}),
+                     [&](CArchive& ar)
+                     {
+                         ar.MapObject(pImage);
+                         read.Serialize(ar);
+                     });
+        EXPECT_EQ(read.GetBackgroundImage(), pImage);
+        EXPECT_EQ(pImage->GetReferenceCount(), 2);
+        EXPECT_TRUE(read.GetCamera().Is2d());
+        CViewPage none;
+        kvtest::Load(Join({head, Bytes{0x00, 0x00}}), [&](CArchive& ar) { none.Serialize(ar); });
+        EXPECT_EQ(none.GetBackgroundImage(), nullptr);
+    }
+    EXPECT_EQ(pImage->GetReferenceCount(), 1);
+    pImage->Release();
+    // An object of another class where the image stands fails the record.
     EXPECT_TRUE(kvtest::LoadFails(Join({head, NewClass("CSketchCS", 0), Bytes(100, 0)}),
                                   [&](CArchive& ar)
                                   {
