@@ -27,7 +27,8 @@ class TesselatorTest : public kvtest::FaceModelTest
 TEST_F(TesselatorTest, AConvexQuadIsOnePolygonInLoopOrderWithThePlaneNormal)
 {
     const std::vector<P> corners{{0, 0, 1}, {2, 0, 1}, {2, 1, 1}, {0, 1, 1}};
-    CFace* face = Face({corners[0], corners[1], corners[2], corners[3]}, tavrel::geometry::CPlane(0, 0, 1, -1));
+    CFace* face =
+        Face({corners[0], corners[1], corners[2], corners[3]}, tavrel::geometry::CPlane(0, 0, 1, -1));
     ASSERT_TRUE(Tesselator::IsSimpleFace(face));
     Primitive record;
     Tesselator().Tesselate(face, &record);
@@ -81,7 +82,8 @@ TEST_F(TesselatorTest, ASmoothConvexFaceCarriesItsCornerNormals)
 {
     // A fold along the smooth edge x = 0 between a top facing +z and a side facing -x.
     CFace* top = Face({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
-    Face({{0, 0, 0}, {0, 1, 0}, {0, 1, -1}, {0, 0, -1}}, tavrel::geometry::CPlane(P(0, 0, 0), P(0, 1, 0), P(0, 1, -1)));
+    Face({{0, 0, 0}, {0, 1, 0}, {0, 1, -1}, {0, 0, -1}},
+         tavrel::geometry::CPlane(P(0, 0, 0), P(0, 1, 0), P(0, 1, -1)));
     E({0, 0, 0}, {0, 1, 0})->SetSmooth(true);
     m_pModel->GetRootComponent()->GetVertexNormals()->Calculate(m_pModel->GetRootComponent());
     ASSERT_TRUE(top->HasSmoothShading());
