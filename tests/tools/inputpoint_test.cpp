@@ -8,9 +8,14 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/boxscene.h"
+#include "tools/inferenceiconmanager.h"
+
 using tavrel::geometry::CPoint3d;
 using tavrel::geometry::CRay3d;
 using tavrel::geometry::CUnitVector3d;
+using tavrel::geometry::CVector3d;
+using tavrel::utils::CColor;
 
 TEST(InputPointPoolTest, ReleasedPointsAreReusedResetAndCountedAgain)
 {
@@ -112,4 +117,76 @@ TEST(InputPointPtrTest, ANullHandleIsReportedAndAnswersANeutralPoint)
     EXPECT_NE(output.find("tools/inputpoint"), std::string::npos);
     EXPECT_NE(output.find("`m_pInputPoint'"), std::string::npos);
     EXPECT_EQ(empty.GetNormal(), CUnitVector3d(0, 0, 0));
+}
+
+namespace
+{
+
+// The box scene's view with the icon textures a window view has.
+class IconSceneView : public kvtest::BoxSceneView
+{
+public:
+    ~IconSceneView() override
+    {
+        if (MakeCurrent())
+            m_icons.ReleaseTextures();
+        SetModel(nullptr);
+    }
+    InferenceIconManager* GetInferenceIconManager() override { return &m_icons; }
+
+    InferenceIconManager m_icons;
+};
+
+// Pixels of the square of half side r around (x, y) that differ from the colour.
+int CountDifferent(kvtest::BoxSceneView& view, int x, int y, int r, CColor colour)
+{
+    int count = 0;
+    for (int j = y - r; j < y + r; ++j)
+        for (int i = x - r; i < x + r; ++i)
+            if (view.ReadPixel(i, j) != colour)
+                ++count;
+    return count;
+}
+
+} // namespace
+
+TEST(InputPointDrawingTest, MarkersAndIconsLandWhereTheCameraProjectsThePoint)
+{
+    kvtest::BoxScene scene;
+    KV_REQUIRE_BOX_SCENE(scene);
+    IconSceneView view;
+    ASSERT_TRUE(view.IsReady());
+    view.SetModel(scene.m_pModel);
+    view.LookAt(CPoint3d(3, -16, 6), CPoint3d(3, 0, 1.5), CVector3d(0, 0, 1), 35.0);
+    view.Refresh(0, true);
+    const CColor background = kvtest::BoxScene::kBackground;
+
+    // A point in empty space near the top left of the picture.
+    const CPoint3d marker = view.GetPickRay(POINT{60, 50}).GetPoint(12.0);
+    const POINT m = view.ScreenPoint(marker);
+    ASSERT_EQ(view.ReadPixel(m.x, m.y), background);
+    ASSERT_TRUE(view.MakeCurrent());
+    DrawSquareMarker(&view, marker, CColor::kRed, 6);
+    EXPECT_EQ(view.ReadPixel(m.x, m.y), CColor::kRed);
+    EXPECT_EQ(CountDifferent(view, m.x, m.y, 8, background), 36);
+    EXPECT_EQ(view.ReadPixel(m.x + 4, m.y), background);
+    EXPECT_EQ(view.ReadPixel(m.x - 4, m.y), background);
+
+    // The icon covers at most its 16 x 16 square around the point.
+    const CPoint3d icon = view.GetPickRay(POINT{160, 25}).GetPoint(12.0);
+    const POINT c = view.ScreenPoint(icon);
+    ASSERT_EQ(CountDifferent(view, c.x, c.y, 12, background), 0);
+    ASSERT_TRUE(view.MakeCurrent());
+    DrawInferenceIcon(&view, icon, kIconOnPoint);
+    const int inside = CountDifferent(view, c.x, c.y, 8, background);
+    EXPECT_GT(inside, 20);
+    EXPECT_EQ(CountDifferent(view, c.x, c.y, 12, background), inside);
+
+    // Without an icon manager (the plain view) nothing is drawn.
+    scene.view.Refresh(0, true);
+    const POINT s = scene.view.ScreenPoint(icon);
+    const CColor before = scene.view.ReadPixel(s.x, s.y);
+    ASSERT_TRUE(scene.view.MakeCurrent());
+    DrawInferenceIcon(&scene.view, icon, kIconOnPoint);
+    EXPECT_EQ(CountDifferent(scene.view, s.x, s.y, 12, before), 0);
 }
