@@ -1,27 +1,25 @@
 #include "tools/toolcommands.h"
 
 #include "baseapp/command.h"
-#include "baseapp/toolmanager.h"
-#include "tools/cameratools.h"
+#include "tools/cameracontextmenu.h"
 
 namespace
 {
 
-// Pushes a new tool of its kind, under its own id, over the current document's tools (replacing one
-// of the same family); nothing without a document.
-template <class Tool> class CSelectToolCommand : public CCommand
+// Selects a tool through the entry function that pushes it (the camera menu's for the camera tools),
+// under the tool's own id.
+class CSelectToolCommand : public CCommand
 {
 public:
-    explicit CSelectToolCommand(int id) : CCommand(id) {}
-    void Invoke() override
-    {
-        CToolManager* pManager = CToolManager::GetCurrent();
-        if (pManager != nullptr)
-            pManager->PushTool(new Tool, static_cast<UINT>(GetId()), true);
-    }
+    using Function = void (*)();
+    CSelectToolCommand(int id, Function pfn) : CCommand(id), m_pfn(pfn) {}
+    void Invoke() override { m_pfn(); }
+
+private:
+    Function m_pfn;
 };
 
-template <class Tool> void RegisterSelectTool(int id)
+void RegisterSelectTool(int id, CSelectToolCommand::Function pfn)
 {
     if (CCommand* pCommand = AddRefCommandById(id))
     {
@@ -29,7 +27,7 @@ template <class Tool> void RegisterSelectTool(int id)
         return;
     }
     // The registry keeps the command for the whole run: its one reference is never given back.
-    new CSelectToolCommand<Tool>(id);
+    new CSelectToolCommand(id, pfn);
 }
 
 [[maybe_unused]] const bool s_bToolCommandsRegistered = []
@@ -42,5 +40,5 @@ template <class Tool> void RegisterSelectTool(int id)
 
 void RegisterToolCommands()
 {
-    RegisterSelectTool<CCameraDollyTool>(10523);
+    RegisterSelectTool(10523, CameraMenuSelectDollyTool);
 }
