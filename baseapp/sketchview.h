@@ -317,6 +317,9 @@ public:
     // Outside two-point perspective both toggle the projection.
     void SetParallelProjection();
     void SetPerspective();
+    // Leaves two-point perspective for plain perspective, or enters it with the pan tool (the command
+    // of that id makes it) active; true when a tool is active.
+    bool SetTwoPointPerspective();
     void SetRenderMode(int mode);
     // Starts panning while the pointer is within 2 pixels of the viewport's border, stops it outside;
     // true while it pans.

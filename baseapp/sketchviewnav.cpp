@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "baseapp/autopananimation.h"
+#include "baseapp/command.h"
 #include "baseapp/preferences.h"
+#include "baseapp/shellservices.h"
 #include "baseapp/sketchview.h"
+#include "baseapp/toolmanager.h"
 #include "baseapp/viewanalysers.h"
 #include "common/geometry/boundingbox.h"
 #include "common/geometry/plane.h"
@@ -45,6 +48,8 @@ constexpr double kMaxFieldOfView = 120.0;
 constexpr double kMinFieldOfView = 1.0;
 // The border, in pixels, where the pointer makes the view pan.
 constexpr int kAutopanBorder = 2;
+// The command, and tool, of the camera dolly (the pan tool of the menus).
+constexpr UINT kDollyToolId = 10523;
 
 // Where the ray meets the plane; the ray's origin when it runs parallel to it.
 CPoint3d NavRayOnPlane(const CRay3d& ray, const CPlane& plane)
@@ -417,6 +422,33 @@ void CSketchView::SetPerspective()
     ChangeProjection(IsTwoPointPerspective() ? true : !IsPerspective());
     StoreCameraInModel();
     Invalidate(false);
+}
+
+bool CSketchView::SetTwoPointPerspective()
+{
+    CToolManager* pManager = CToolManager::GetCurrent();
+    if (IsTwoPointPerspective())
+    {
+        ChangeProjection(true);
+        return CToolManager::GetActiveTool(pManager) != nullptr;
+    }
+    EnterTwoPointPerspective();
+    if (pManager == nullptr)
+        return false;
+    if (pManager->IsActiveTool(kDollyToolId))
+        pManager->CancelActiveTool(1, this);
+    else if (pManager->HasToolWithId(kDollyToolId))
+        pManager->PopToTool(kDollyToolId);
+    else if (CCommand* pCommand = AddRefCommandById(static_cast<int>(kDollyToolId)))
+    {
+        // The tools live above the view: the command registered under the tool's id makes it.
+        pManager->PopAllTools(false, this);
+        pCommand->Invoke();
+        pCommand->Release();
+    }
+    ClearStatusPanes();
+    pManager->NotifyToolChanged(ToolNotification::kActiveToolChanged);
+    return pManager->GetActiveTool() != nullptr;
 }
 
 void CSketchView::SetRenderMode(int mode)

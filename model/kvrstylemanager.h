@@ -13,12 +13,17 @@
 #include "model/entity.h"
 #include "model/entityset.h"
 
+class CDib;
 class CGuid;
 class CKorvantaModel;
 class CKvrStyle;
 class CRenderingOptions;
 class CViewPage;
 class CWatermarkManager;
+namespace tavrel
+{
+class Style;
+}
 
 // Codes of "Style Notification" (record: StyleNotificationData of model/kvrstyle.h).
 enum
@@ -113,6 +118,23 @@ public:
 
     // Releases the active style's stroke textures (with the drawing context current).
     void ReleaseGLResources();
+
+    // ---- style thumbnails: a process-wide thumbnail model, shown in each style and rendered
+    // off-screen. Defined by the view layer (baseapp/stylethumbnails.cpp), which renders them.
+    // The built-in picture, owned by the caller; null when it cannot be loaded.
+    static CDib* LoadNoStyleThumbnail();
+    static CString ReadStyleThumbFile();
+    static void WriteStyleThumbFile(const CString& path);
+    // The localised thumbnail model's path, looked up once and remembered; empty when not found.
+    static CString GetDefaultStyleModelPath();
+    // The path of an existing thumbnail model file, looked up again when the remembered one is gone.
+    static CString GetStyleThumbModelPath();
+    // Loaded at the first call that finds the file; null while there is none.
+    static CKorvantaModel* GetStyleThumbModel();
+    static void ReleaseStyleThumbModel();
+    // Stores the style's picture in it: the thumbnail model shown in the style, else the built-in
+    // picture. Without a current view nothing changes.
+    static void RenderStyleThumbnail(tavrel::Style* pStyle);
 
     // Skipped while the process-wide suppression is on.
     static void PostStyleNotification(CKvrStyle* pStyle, int code);

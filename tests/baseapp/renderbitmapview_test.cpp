@@ -28,6 +28,7 @@
 #include "model/undomanager.h"
 #include "model/viewdefinition.h"
 #include "tests/support/boxscene.h"
+#include "tests/support/renderengine_helpers.h"
 
 namespace fs = std::filesystem;
 using tavrel::geometry::CPoint3d;
@@ -115,8 +116,7 @@ protected:
         if (!scene.view.IsReady())
             GTEST_SKIP() << "no off-screen OpenGL context on this system";
         // Bitmap views draw on a render surface of the engine, as in the application.
-        static const bool s_bEngine = (korvanta::graphics::RenderEngine::Initialize(), true);
-        (void)s_bEngine;
+        kvtest::EnsureRenderEngine();
         m_dir = fs::temp_directory_path() / ("kv_bitmap_" + std::to_string(::getpid()) + "_" +
                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(m_dir);

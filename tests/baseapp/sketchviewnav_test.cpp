@@ -5,8 +5,14 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "baseapp/autopananimation.h"
+#include "baseapp/command.h"
+#include "baseapp/shellservices.h"
+#include "baseapp/tool.h"
+#include "baseapp/toolmanager.h"
 #include "baseapp/viewanalysers.h"
 #include "baseapp/viewinfo.h"
 #include "model/face.h"
@@ -393,6 +399,127 @@ TEST_F(SketchViewNavTest, AutopanStartsWithinTwoPixelsOfTheBorder)
     EXPECT_EQ(scene.view.GetAutopan(), nullptr);
     EXPECT_TRUE(scene.view.UpdateAutopan(1, h / 2));
     scene.view.SetAnimation(nullptr);
+}
+
+// ---- two-point perspective and its tool
+
+// A tool that notes what the manager does to it.
+class CTwoPointProbeTool : public CTool
+{
+public:
+    explicit CTwoPointProbeTool(std::vector<std::string>& journal) : m_journal(journal) {}
+    void OnCancel(int reason) override { m_journal.push_back("cancel " + std::to_string(reason)); }
+    void OnResume() override { m_journal.push_back("resume"); }
+
+private:
+    std::vector<std::string>& m_journal;
+};
+
+// Stands in for the tools' command under the dolly's id: pushes a probe as that tool.
+class CMakeDollyProbe : public CCommand
+{
+public:
+    explicit CMakeDollyProbe(std::vector<std::string>& journal) : CCommand(10523), m_journal(journal) {}
+    void Invoke() override
+    {
+        m_journal.push_back("made");
+        CToolManager::GetCurrent()->PushTool(new CTwoPointProbeTool(m_journal), 10523, true);
+    }
+
+private:
+    std::vector<std::string>& m_journal;
+};
+
+class SketchViewTwoPointTest : public SketchViewNavTest
+{
+protected:
+    void SetUp() override
+    {
+        SketchViewNavTest::SetUp();
+        GetShellState().Reset();
+        CToolManager::SetCurrent(&manager);
+        m_pCommand = new CMakeDollyProbe(journal);
+    }
+    void TearDown() override
+    {
+        manager.Clear();
+        CToolManager::SetCurrent(nullptr);
+        if (m_pCommand != nullptr)
+            m_pCommand->Release();
+    }
+    // Back to the plain perspective of the scene's camera.
+    void Leave()
+    {
+        if (scene.view.IsTwoPointPerspective())
+            scene.view.SetTwoPointPerspective();
+        journal.clear();
+    }
+
+    std::vector<std::string> journal;
+    CToolManager manager;
+    CCommand* m_pCommand = nullptr;
+};
+
+TEST_F(SketchViewTwoPointTest, EnteringMakesTheDollyActiveAndTheSecondCallLeaves)
+{
+    ASSERT_TRUE(scene.view.IsPerspective());
+    ASSERT_FALSE(scene.view.IsTwoPointPerspective());
+    manager.PushTool(new CTwoPointProbeTool(journal), 1, false);
+    GetShellState().m_panes[0] = u"prompt";
+    EXPECT_TRUE(scene.view.SetTwoPointPerspective());
+    EXPECT_TRUE(scene.view.IsTwoPointPerspective());
+    EXPECT_NEAR(Camera().GetDirection().m_z, 0.0, 1e-12) << "the camera looks level";
+    // A new dolly replaced every tool.
+    EXPECT_EQ(journal, std::vector<std::string>{"made"});
+    EXPECT_EQ(manager.GetStackDepth(), 1);
+    EXPECT_EQ(manager.GetActiveToolId(), 10523u);
+    EXPECT_TRUE(GetShellState().m_panes[0].IsEmpty());
+
+    // Again: back to plain perspective; the dolly stays.
+    EXPECT_TRUE(scene.view.SetTwoPointPerspective());
+    EXPECT_FALSE(scene.view.IsTwoPointPerspective());
+    EXPECT_TRUE(scene.view.IsPerspective());
+    EXPECT_EQ(manager.GetActiveToolId(), 10523u);
+    EXPECT_EQ(journal, std::vector<std::string>{"made"});
+}
+
+TEST_F(SketchViewTwoPointTest, AnActiveDollyIsCancelledAndAStackedOneResumed)
+{
+    scene.view.SetTwoPointPerspective();
+    Leave();
+    // Active: its operation is cancelled, nothing new is made.
+    EXPECT_TRUE(scene.view.SetTwoPointPerspective());
+    EXPECT_EQ(journal, std::vector<std::string>{"cancel 1"});
+    EXPECT_EQ(manager.GetStackDepth(), 1);
+
+    // Below another tool: popped to and resumed.
+    Leave();
+    manager.PushTool(new CTwoPointProbeTool(journal), 7, false);
+    ASSERT_EQ(manager.GetStackDepth(), 2);
+    EXPECT_TRUE(scene.view.SetTwoPointPerspective());
+    EXPECT_EQ(journal, std::vector<std::string>{"resume"});
+    EXPECT_EQ(manager.GetStackDepth(), 1);
+    EXPECT_EQ(manager.GetActiveToolId(), 10523u);
+}
+
+TEST_F(SketchViewTwoPointTest, WithoutADocumentOrACommandNoToolChanges)
+{
+    // No document: the camera changes, no tool is active.
+    CToolManager::SetCurrent(nullptr);
+    EXPECT_FALSE(scene.view.SetTwoPointPerspective());
+    EXPECT_TRUE(scene.view.IsTwoPointPerspective());
+    EXPECT_TRUE(journal.empty());
+    Leave();
+
+    // Nothing registered to make the dolly: the tools in use stay.
+    CToolManager::SetCurrent(&manager);
+    m_pCommand->Release();
+    m_pCommand = nullptr;
+    manager.PushTool(new CTwoPointProbeTool(journal), 7, false);
+    EXPECT_TRUE(scene.view.SetTwoPointPerspective());
+    EXPECT_TRUE(scene.view.IsTwoPointPerspective());
+    EXPECT_EQ(manager.GetActiveToolId(), 7u);
+    EXPECT_TRUE(journal.empty());
 }
 
 } // namespace

@@ -1,0 +1,65 @@
+#include "tools/toolcommands.h"
+
+#include <gtest/gtest.h>
+
+#include "baseapp/command.h"
+#include "baseapp/shellservices.h"
+#include "baseapp/toolmanager.h"
+#include "model/undomanager.h"
+#include "platform/clock.h"
+#include "tests/support/boxscene.h"
+#include "tools/cameratools.h"
+
+namespace
+{
+
+TEST(ToolCommands, TheDollyCommandPushesANewDollyOnTheCurrentDocument)
+{
+    // Registered at start-up; registering again keeps the one there.
+    RegisterToolCommands();
+    CCommand* pCommand = AddRefCommandById(10523);
+    ASSERT_NE(pCommand, nullptr);
+    RegisterToolCommands();
+    CCommand* pAgain = AddRefCommandById(10523);
+    EXPECT_EQ(pAgain, pCommand);
+    pAgain->Release();
+
+    // Without a document nothing happens.
+    CToolManager::SetCurrent(nullptr);
+    pCommand->Invoke();
+
+    GetShellState().Reset();
+    CToolManager manager;
+    CToolManager::SetCurrent(&manager);
+    pCommand->Invoke();
+    EXPECT_NE(dynamic_cast<CCameraDollyTool*>(manager.GetActiveTool()), nullptr);
+    EXPECT_EQ(manager.GetActiveToolId(), 10523u);
+    // A second one replaces the first, a camera tool of the same family.
+    pCommand->Invoke();
+    EXPECT_EQ(manager.GetStackDepth(), 1);
+    pCommand->Release();
+    manager.Clear();
+    CToolManager::SetCurrent(nullptr);
+}
+
+TEST(ToolCommands, TwoPointPerspectiveOfTheViewMakesTheDollyActive)
+{
+    CUndoSuspend suspend(true);
+    platform::VirtualClockScope clock;
+    kvtest::BoxScene scene;
+    KV_REQUIRE_BOX_SCENE(scene);
+    GetShellState().Reset();
+    CToolManager manager;
+    CToolManager::SetCurrent(&manager);
+    manager.PushTool(new CCameraOrbitTool(false), 10508, false);
+
+    EXPECT_TRUE(scene.view.SetTwoPointPerspective());
+    EXPECT_TRUE(scene.view.IsTwoPointPerspective());
+    EXPECT_NE(dynamic_cast<CCameraDollyTool*>(manager.GetActiveTool()), nullptr);
+    EXPECT_EQ(manager.GetStackDepth(), 1);
+
+    manager.Clear();
+    CToolManager::SetCurrent(nullptr);
+}
+
+} // namespace

@@ -1,0 +1,7 @@
+// Commands that select a tool, registered under the tool's command id. The view lies below the tools:
+// it selects the camera dolly for two-point perspective by invoking the command of that id.
+#pragma once
+
+// Registers the commands at start-up; later calls, or an id another command holds already, leave the
+// registry as it is.
+void RegisterToolCommands();
