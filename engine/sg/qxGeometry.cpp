@@ -6,6 +6,7 @@
 #include "engine/core/qxMetaObject.h"
 #include "engine/core/qxRefMetaField.h"
 #include "engine/core/qxScalarMetaField.h"
+#include "engine/gfx/qxVertexArray.h"
 #include "engine/gfx/qxVisualContext.h"
 #include "engine/utils/qxUtilsFields.h"
 
@@ -165,6 +166,21 @@ void qxGeometry::reset()
     qxAttrSet::reset();
     if (qxGeometrySetAttr* set = getGeometrySet())
         set->reset();
+}
+
+void qxGeometry::updateUsageFlags(unsigned int mask, bool on)
+{
+    for (int i = 0; i < getAttrCount(); ++i)
+    {
+        qxAttr* attr = getAttr(i);
+        Gfx::qxVertexArray* vertices = nullptr;
+        if (auto* geometry = qxGeometryAttr::dynamicCast(attr))
+            vertices = geometry->getVertexArray();
+        else if (auto* second = qxGeometryAttr2::dynamicCast(attr))
+            vertices = second->_vertexArray;
+        if (vertices)
+            vertices->_flags = on ? (vertices->_flags | mask) : (vertices->_flags & ~mask);
+    }
 }
 
 void qxGeometry::removeGeometryAttr(int i)
