@@ -176,7 +176,7 @@ void qxGeometry::updateUsageFlags(unsigned int mask, bool on)
         Gfx::qxVertexArray* vertices = nullptr;
         if (auto* geometry = qxGeometryAttr::dynamicCast(attr))
             vertices = geometry->getVertexArray();
-        else if (auto* second = qxGeometryAttr2::dynamicCast(attr))
+        else if (auto* second = Attrs::qxGeometryAttr2::dynamicCast(attr))
             vertices = second->_vertexArray;
         if (vertices)
             vertices->_flags = on ? (vertices->_flags | mask) : (vertices->_flags & ~mask);
