@@ -416,9 +416,9 @@ void qxCompiledGraph::fillBlendMatrices(qxCommonTraversal* t, bool fromPalette)
         for (unsigned int i = 0; i < matrices->_currentMatrixCount && matrices->getMatrices(); ++i)
             matrices->getMatrices()[i] = Math::qxMatrix44f::identityMatrix;
         if (fromPalette)
-            palette->setMatricesUsingPalette(t->getCurrentBlendMatrixPalette(),
-                                             (unsigned int)std::max(t->getCurrentBlendMatrixPaletteLength(), 0),
-                                             matrices);
+            palette->setMatricesUsingPalette(
+                t->getCurrentBlendMatrixPalette(),
+                (unsigned int)std::max(t->getCurrentBlendMatrixPaletteLength(), 0), matrices);
         else
             palette->setMatricesUsingList(t->_matrixObjectList, matrices);
         setSlot(_compiledList, record->_slot, matrices);

@@ -171,9 +171,8 @@ TEST_F(qxSkinGLTest, CompiledSkinsDrawWithThePalettesAsThePlainGraph)
 
     addSkinnedBar(root.get());
     const std::vector<unsigned char> plain = paletteFrame(root.get(), bones, 3, blend, 2);
-    auto at = [&](const std::vector<unsigned char>& image, float x, float y) {
-        return lit(pixel(image, screen(x), screen(y)));
-    };
+    auto at = [&](const std::vector<unsigned char>& image, float x, float y)
+    { return lit(pixel(image, screen(x), screen(y))); };
     ASSERT_TRUE(at(plain, 0, 1.5f)) << "the plain graph turned the square weighted to slot 1";
     ASSERT_TRUE(at(plain, -1.5f, 1.5f)) << "and placed the rigid square by bone 2";
     ASSERT_FALSE(at(plain, 0, 0));
@@ -201,7 +200,8 @@ TEST_F(qxSkinGLTest, CompiledSkinsDrawWithThePalettesAsThePlainGraph)
 // becomes a palette over the matrix objects each draw fills, with the same pixels.
 TEST_F(qxSkinGLTest, CompiledMatrixListsBlendAsThePlainGraph)
 {
-    auto build = [](qxGroup* parent) {
+    auto build = [](qxGroup* parent)
+    {
         auto a = qxMake<qxJoint>();
         auto b = qxMake<qxJoint>();
         const qxMatrix44f turn = quarterTurnZ();
