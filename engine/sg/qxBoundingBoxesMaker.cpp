@@ -270,7 +270,7 @@ bool extendByBoundsOfGeometry(qxAABox* box, qxGeometry* geometry)
                     if (vertices->getPosition(v, p))
                         UPDATE_BOUND(p, p, min, max);
                 }
-                if ((vertices->_format & kSkinnedFormatBits) != 0)
+                if (vertices->findVertexData(5, 0))
                     fixed = false;
             }
             qxAABox part(min, max);

@@ -81,10 +81,17 @@ qxGeometrySetAttr* qxGeometry::getGeometrySet() const
 
 bool qxIsSkinnedGeometryAttr(const qxAttr* attr)
 {
-    const qxGeometryAttr* g =
-        attr && qxGeometryAttr::_Meta && attr->isOfType(qxGeometryAttr::_Meta) ? static_cast<const qxGeometryAttr*>(attr)
-                                                                               : nullptr;
-    return g && (((unsigned int)g->getVertexFormat()) & kBlendWeightBits) != 0;
+    const qxGeometryAttr* g = attr && qxGeometryAttr::_Meta && attr->isOfType(qxGeometryAttr::_Meta)
+                                  ? static_cast<const qxGeometryAttr*>(attr)
+                                  : nullptr;
+    if (g)
+        return (((unsigned int)g->getVertexFormat()) & kBlendWeightBits) != 0;
+    // The second geometry class is skinned when its vertices carry blend weights.
+    const auto* second =
+        attr && Attrs::qxGeometryAttr2::_Meta && attr->getMeta() == Attrs::qxGeometryAttr2::_Meta
+            ? static_cast<const Attrs::qxGeometryAttr2*>(attr)
+            : nullptr;
+    return second && second->_vertexArray && second->_vertexArray->findVertexData(5, 0) != nullptr;
 }
 
 bool qxGeometry::hasSkinnedAttr() const

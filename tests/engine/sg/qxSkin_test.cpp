@@ -11,11 +11,13 @@
 #include "engine/core/qxQXBFile.h"
 #include "engine/gfx/qxVertexArray.h"
 #include "engine/math/qxVolume.h"
+#include "engine/sg/qxBoundingBoxesMaker.h"
 #include "engine/sg/qxCommonTraversal.h"
 #include "engine/sg/qxBlendListRecord.h"
 #include "engine/sg/qxCompileTraversal.h"
 #include "engine/sg/qxCompiledGraph.h"
 #include "engine/sg/qxGeometry.h"
+#include "engine/sg/qxIntersectTraversal.h"
 #include "engine/sg/qxSkeleton.h"
 #include "engine/utils/qxUtilsFields.h"
 #include "engine/utils/qxValueObject.h"
@@ -253,6 +255,90 @@ TEST_F(qxSkinGLTest, CompiledMatrixListsBlendAsThePlainGraph)
     }
     EXPECT_GE(lists, 1);
     EXPECT_TRUE(image == plain);
+}
+
+// A white square of half size h around (cx, cy) drawn by the second geometry attribute class, its
+// vertices weighted w0 and w1.
+qxSmartPointer<qxGeometry> makeWeightedSquare2(float cx, float cy, float h, float w0, float w1)
+{
+    qxSmartPointer<Gfx::qxVertexArray2> va;
+    va.adopt(Gfx::qxVertexArray2::_instantiateFromPool(nullptr));
+    Gfx::qxVertexFormat format(Gfx::qxVertexFormat::kPositions | Gfx::qxVertexFormat::kNormals |
+                               Gfx::qxVertexFormat::kColors);
+    format.setBlendWeightCount(2);
+    va->configure(format, 6, 0, nullptr);
+    const qxVec3f q[4] = {{cx - h, cy - h, 0}, {cx + h, cy - h, 0}, {cx + h, cy + h, 0}, {cx - h, cy + h, 0}};
+    unsigned int v = 0;
+    for (int k : {0, 1, 2, 0, 2, 3})
+    {
+        va->setPosition(v, q[k]);
+        va->setNormal(v, qxVec3f(0, 0, 1));
+        va->setColor(v, 0xFFFFFFFFu);
+        va->setBlendWeight(v, 0, w0);
+        va->setBlendWeight(v, 1, w1);
+        ++v;
+    }
+    va->commit();
+    qxSmartPointer<Attrs::qxGeometryAttr2> attr;
+    attr.adopt(Attrs::qxGeometryAttr2::_instantiateFromPool(nullptr));
+    attr->setVertexArray(va);
+    attr->configurePrimitive(Gfx::QX_GFX_DRAW_TRIANGLES, 2, 0, 0);
+    attr->_drawState = true;
+    auto g = qxMake<qxGeometry>();
+    g->addGeometryAttr(attr.get());
+    return g;
+}
+
+// Geometry of the second attribute class is skinned like the first: blended by its weights,
+// never recorded into a render list, measured without a stored box, and not hit by rays.
+TEST_F(qxSkinGLTest, SecondGeometryAttributesAreSkinnedToo)
+{
+    auto select = qxMake<qxBlendMatrixSelect>();
+    select->setBlendMatrixIndexCount(2);
+    select->setBlendMatrixIndex(0, 0);
+    select->setBlendMatrixIndex(1, 1);
+    auto state = qxMake<Attrs::qxVertexBlendStateAttr>();
+    state->setState(true);
+    select->appendAttr(state.get());
+    auto moving = makeWeightedSquare2(1.5f, 0, 0.2f, 0, 1);
+    select->appendChild(makeWeightedSquare2(-1.5f, 0, 0.2f, 1, 0).get());
+    select->appendChild(moving.get());
+    select->appendChild(makeWeightedSquare2(2.25f, 0, 0.2f, 0.5f, 0.5f).get());
+    root->appendChild(select.get());
+    qxMatrix44f blend[2];
+    blend[1] = quarterTurnZ();
+    const std::vector<unsigned char> image = paletteFrame(root.get(), nullptr, 0, blend, 2);
+    auto at = [&](float x, float y) { return lit(pixel(image, screen(x), screen(y))); };
+    EXPECT_TRUE(at(-1.5f, 0));
+    EXPECT_FALSE(at(1.5f, 0));
+    EXPECT_TRUE(at(0, 1.5f));
+    EXPECT_TRUE(at(1.125f, 1.125f)) << "halfway between rest and turned";
+
+    EXPECT_TRUE(moving->hasSkinnedAttr());
+    EXPECT_FALSE(moving->createRenderList(context.get()));
+    auto plain = qxMakeQuad(0.2f);
+    EXPECT_FALSE(plain->hasSkinnedAttr());
+    auto maker = qxMake<qxBoundingBoxesMaker>();
+    maker->apply(qxSmartPointer<qxNode>(moving.get()));
+    EXPECT_EQ(moving->_bound, nullptr);
+
+    // An unweighted second attribute is plain geometry.
+    qxSmartPointer<Gfx::qxVertexArray2> va;
+    va.adopt(Gfx::qxVertexArray2::_instantiateFromPool(nullptr));
+    va->configure(Gfx::qxVertexFormat::kPositions, 3, 0, nullptr);
+    qxSmartPointer<Attrs::qxGeometryAttr2> attr;
+    attr.adopt(Attrs::qxGeometryAttr2::_instantiateFromPool(nullptr));
+    attr->setVertexArray(va);
+    EXPECT_FALSE(qxIsSkinnedGeometryAttr(attr.get()));
+    EXPECT_TRUE(qxIsSkinnedGeometryAttr(moving->getAttr(0)));
+
+    // Rays pass through skinned vertices: they are not where they are drawn.
+    auto intersect = qxMake<qxIntersectTraversal>();
+    const Math::qxRay ray(qxVec3f(1.5f, 0, 5), qxVec3f(0, 0, -1), 10);
+    qxVec3f point, normal;
+    int primitive = -1, vertex = -1;
+    EXPECT_FALSE(intersect->intersectRay(moving->getAttr(0), &ray, point, normal, primitive, vertex,
+                                         Math::qxRay::ISET_FRONT_AND_BACK, true));
 }
 
 TEST_F(qxSkinTest, JointsWriteBlendingMatricesAndPlaceOtherChildren)
