@@ -372,4 +372,17 @@ void qxVertexArray::copyVertex(qxVertexArray* dst, unsigned int dstIndex, const 
     }
 }
 
+const unsigned char* qxVertexArray2::findVertexData(int kind, unsigned int set) const
+{
+    const int component = kind - 1;
+    if (component < QX_GFX_VERTEX_COMPONENT_POSITION || component > QX_GFX_VERTEX_COMPONENT_TANGENT ||
+        _count == 0 || !getData())
+        return nullptr;
+    // The repeated components count their elements in the format; the single ones have set 0 only.
+    if (set >= qxVertexLayout::setCount(component, getVertexFormat()))
+        return nullptr;
+    const int offset = qxVertexLayout(getVertexFormat()).offsetOf(component, set);
+    return offset < 0 ? nullptr : getData() + offset;
+}
+
 } // namespace Qon::Gfx

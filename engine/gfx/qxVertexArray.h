@@ -117,6 +117,12 @@ class qxVertexArray2 : public qxVertexArray
 public:
     qxVertexArray2() {}
 
+    // The data of one kind of vertex component: the address of that component of vertex 0, or
+    // null when the vertices lack it (or have no data). Kinds number the components from 1: 1
+    // positions, 2 normals, 3 colours, 4 texture coordinates, 5 blend weights, 6 blend indices,
+    // 7 the extra value, 8 binormals, 9 tangents; set picks a texture coordinate set.
+    const unsigned char* findVertexData(int kind, unsigned int set) const;
+
     using qxVertexArray::getVertexCount;
     // The vertex count of one stream; every stream of this array has the same count.
     unsigned int getVertexCount(int stream) const

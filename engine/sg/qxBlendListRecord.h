@@ -20,7 +20,9 @@ public:
     static Core::qxMetaField* k_fwdPtr;
 
     Attrs::qxAttr* _attr;   // the palette attribute (counted); never stored
-    Attrs::qxAttr* _fwdPtr; // the address of its entry in the compiled attribute list; not counted
+    Attrs::qxAttr* _fwdPtr; // left null: an object-reference field holding a list address would be
+                            // taken for an object by copies
+    int _slot = -1;         // the index of its entry in the compiled attribute list, -1 for none
 };
 
 QX_DECLARE_SG_OBJECT_LIST(qxBlendListRecordList, Core::qxTObjectList, qxBlendListRecord)

@@ -5,10 +5,13 @@
 #include "engine/core/qxScalarMetaField.h"
 #include "engine/gfx/qxVertexArray.h"
 #include "engine/math/qxVolume.h"
+#include "engine/sg/qxActor.h"
 #include "engine/sg/qxGeometry.h"
 #include "engine/sg/qxLightSet.h"
 #include "engine/sg/qxNode.h"
+#include "engine/sg/qxSkin.h"
 #include "engine/sg/qxTransform.h"
+#include "engine/sg/qxTransformSequence.h"
 #include "engine/utils/qxUtilsFields.h"
 
 namespace Qon::Sg
@@ -39,6 +42,14 @@ bool isExactly(const qxObject* object, const qxMetaObject* meta)
 {
     return object && meta && object->getMeta() == meta;
 }
+// What an actor draws: its appearance's skin's graph, or null.
+qxNode* actorSkinnedGraph(qxActor* actor)
+{
+    qxAppearance* appearance = actor ? actor->_appearance : nullptr;
+    qxSkin* skin = appearance ? appearance->_skin : nullptr;
+    return skin ? skin->_skinnedGraph : nullptr;
+}
+
 } // namespace
 
 bool qxIsOfNamedType(const qxObject* object, const char* className)
@@ -124,7 +135,9 @@ void qxBoundingBoxesMaker::removeAll(qxNode* node)
         return;
     if (!qxIsOfNamedType(node, "qxJoint") && !qxLightSet::dynamicCast(node))
         setBound(node, nullptr);
-    if (qxGroup* group = qxGroup::dynamicCast(node))
+    if (qxActor* actor = qxActor::dynamicCast(node))
+        removeAll(actorSkinnedGraph(actor));
+    else if (qxGroup* group = qxGroup::dynamicCast(node))
         for (int i = 0; i < group->getChildCount(); ++i)
             removeAll(group->getChild(i));
 }
@@ -175,7 +188,41 @@ bool extendByBoundsOfSubtree(qxAABox* box, qxAABox* skinnedBox, qxNode* node, qx
             extendByBoundsOfTransform(local.get(), transform, time);
         else if (!transform->_transformInput)
             extendByBoundsOfTransform(local.get(), transform, 0);
-        // Over the whole animation, an input that is not a key-frame sequence leaves the box as it is.
+        else if (auto* sequence = qxTransformSequence::dynamicCast(transform->_transformInput))
+        {
+            // Swept over the key frames: the union of the children's box placed by every key.
+            qxSmartPointer<qxAABox> swept = newBox();
+            const int keys = sequence->getKeyFrameCount();
+            for (int k = 0; swept && k < keys; ++k)
+            {
+                Math::qxMatrix44f m;
+                m.makeIdentity();
+                sequence->getMatrix(k, &m);
+                qxAABox placed(local->_min, local->_max);
+                placed.transform(m);
+                swept->extendBy(&placed);
+            }
+            if (swept)
+                local = swept;
+        }
+        // Over the whole animation, any other input leaves the box as it is.
+    }
+    else if (qxActor* actor = qxActor::dynamicCast(node))
+    {
+        extendByBoundsOfSubtree(local.get(), skinnedBox, actorSkinnedGraph(actor), node, wholeAnimation,
+                                false, time);
+        if (local->isEmpty())
+            store = false;
+        else
+        {
+            // A unit last element: an affine placement that moves the box; a smaller positive one
+            // scales by its inverse, which the box cannot keep.
+            const float s = actor->_transform[15];
+            if (s >= 0.9999995f && s <= 1.0000005f)
+                local->transform(actor->_transform);
+            else if (s > 0.0f && s < 0.9999995f)
+                store = false;
+        }
     }
     else if (qxIsOfNamedType(node, "qxPlanarShadowShader"))
     {
@@ -223,7 +270,7 @@ bool extendByBoundsOfGeometry(qxAABox* box, qxGeometry* geometry)
                     if (vertices->getPosition(v, p))
                         UPDATE_BOUND(p, p, min, max);
                 }
-                if ((vertices->_format & kSkinnedFormatBits) != 0)
+                if (vertices->findVertexData(5, 0))
                     fixed = false;
             }
             qxAABox part(min, max);

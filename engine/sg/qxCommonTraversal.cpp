@@ -33,6 +33,7 @@
 #include "engine/sg/qxEnvironmentMapShader2.h"
 #include "engine/sg/qxGeometry.h"
 #include "engine/sg/qxLightSet.h"
+#include "engine/sg/qxMorphInstance.h"
 #include "engine/sg/qxMultiResolutionMeshInstance.h"
 #include "engine/sg/qxMultiTextureShader.h"
 #include "engine/sg/qxPlanarShadowShader.h"
@@ -636,6 +637,8 @@ void qxCommonTraversal::_registerClass(qxTraversalFunctionList* table, qxMetaObj
         {&qxMultiResolutionMeshInstance::_Meta, &qxCommonTraverseMultiResolutionMeshInstance},
         {&qxCartoonShader::_Meta, &qxCommonTraverseCartoonShader},
         {&qxBumpMapShader::_Meta, &qxCommonTraverseBumpMapShader},
+        {&qxMorphInstance::_Meta, &qxCommonTraverseMorphInstance},
+        {&qxMorphInstance2::_Meta, &qxCommonTraverseMorphInstance2},
         {&qxLod::_Meta, &qxCommonTraverseLod},
         {&qxLightStateSet::_Meta, &qxCommonTraverseLightStateSet},
         {&qxLightSet::_Meta, &qxCommonTraverseLightSet},

@@ -1,5 +1,6 @@
 #include "engine/sg/qxCompiledGraph.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 #include "engine/attrs/qxDisplayListAttr.h"
@@ -351,20 +352,77 @@ void qxCompiledGraph::processMvms(qxCompileTraversal* ct)
     }
 }
 
-qxCompiledGraph::qxCompileError qxCompiledGraph::convertVbmlas(qxCompileTraversal*)
+qxCompiledGraph::qxCompileError qxCompiledGraph::convertVbmlas(qxCompileTraversal* ct)
 {
     for (int i = 0; i < _compiledList->getCount(); ++i)
     {
         qxAttr* a = slot(_compiledList, i);
-        // Blend-matrix palettes need the skeleton's matrix objects, which this library does not
-        // record: such a graph is drawn as a plain group instead.
-        if (Attrs::qxVertexBlendMatrixListAttr::dynamicCast(a) ||
-            Attrs::qxBlendMatrixPaletteAttr::dynamicCast(a))
-            return kVertexBlendMatrixListUnknownMatrixObject;
-        if (isExactly(a, Attrs::qxMatrixOptStateAttr::_Meta) && _matOptStateAttr)
+        if (auto* list = Attrs::qxVertexBlendMatrixListAttr::dynamicCast(a))
+        {
+            // The list's matrix objects become indices into the matrix objects the walk met,
+            // which each draw fills anew.
+            qxSmartPointer<Attrs::qxBlendMatrixPaletteAttr> palette;
+            palette.adopt(Attrs::qxBlendMatrixPaletteAttr::_instantiateFromPool(nullptr));
+            if (!palette)
+                return kNoOutputGenerated;
+            const int n = std::max(list->getMatrixCount(), 0);
+            palette->configureWithoutCache((unsigned int)n);
+            for (int j = 0; j < n && j < (int)palette->_currentMatrixCount; ++j)
+            {
+                const int at = ct && ct->_moList ? ct->_moList->find(list->getMatrixPointer(j)) : -1;
+                palette->getMatrixIndices()[j] = at >= 0 ? (unsigned int)at : 0u;
+            }
+            if (!addBlendRecord(palette.get(), i))
+                return kNoOutputGenerated;
+            setSlot(_compiledList, i, palette.get());
+        }
+        else if (auto* palette = Attrs::qxBlendMatrixPaletteAttr::dynamicCast(a))
+        {
+            if (!addBlendRecord(palette, i))
+                return kNoOutputGenerated;
+        }
+        else if (isExactly(a, Attrs::qxMatrixOptStateAttr::_Meta) && _matOptStateAttr)
             setSlot(_compiledList, i, _matOptStateAttr);
     }
     return kNone;
+}
+
+bool qxCompiledGraph::addBlendRecord(Attrs::qxBlendMatrixPaletteAttr* palette, int at)
+{
+    qxSmartPointer<qxBlendListRecord> record;
+    record.adopt(qxBlendListRecord::_instantiateFromPool(nullptr));
+    if (!record || !_bRecList)
+        return false;
+    Utils::qxSetReference(record.get(), qxBlendListRecord::k_attr, palette);
+    record->_slot = at;
+    _bRecList->append(record.get());
+    return true;
+}
+
+void qxCompiledGraph::fillBlendMatrices(qxCommonTraversal* t, bool fromPalette)
+{
+    for (int r = 0; _bRecList && r < _bRecList->getCount(); ++r)
+    {
+        qxBlendListRecord* record = _bRecList->get(r);
+        auto* palette = record ? Attrs::qxBlendMatrixPaletteAttr::dynamicCast(record->_attr) : nullptr;
+        if (!palette || record->_slot < 0 || record->_slot >= _compiledList->getCount())
+            continue;
+        auto* matrices = t->allocateAttrFromPool<Attrs::qxBlendMatricesAttr>();
+        if (!matrices)
+            continue;
+        matrices->configure(palette->_currentMatrixCount);
+        // A pooled attribute keeps the matrices of its last use: indices the palette or list
+        // lacks blend by the identity.
+        for (unsigned int i = 0; i < matrices->_currentMatrixCount && matrices->getMatrices(); ++i)
+            matrices->getMatrices()[i] = Math::qxMatrix44f::identityMatrix;
+        if (fromPalette)
+            palette->setMatricesUsingPalette(
+                t->getCurrentBlendMatrixPalette(),
+                (unsigned int)std::max(t->getCurrentBlendMatrixPaletteLength(), 0), matrices);
+        else
+            palette->setMatricesUsingList(t->_matrixObjectList, matrices);
+        setSlot(_compiledList, record->_slot, matrices);
+    }
 }
 
 qxCompiledGraph::qxCompileError qxCompiledGraph::traverse(qxCommonTraversal* t)
@@ -398,6 +456,36 @@ qxCompiledGraph::qxCompileError qxCompiledGraph::traverse(qxCommonTraversal* t)
         if (qxEnvironmentMapShader2* shader = _environmentShader2List->get(i))
             shader->update(t);
 
+    // Skinned drawing: the records take their placement from the bone palette, the blend
+    // records their matrices from the blend palette.
+    if (Math::qxMatrix44f* bones = t->getCurrentBoneMatrixPalette())
+    {
+        const int length = t->getCurrentBoneMatrixPaletteLength();
+        auto inPalette = [length](int b) { return b > 0 && (length < 0 || b < length); };
+        for (int k = 0; k < _xformInfoList->getCount(); ++k)
+        {
+            qxCompiledTransform* record = _xformInfoList->get(k);
+            auto* instance = t->allocateAttrFromPool<qxModelViewMatrixAttr>();
+            if (!instance)
+                return kNoOutputGenerated;
+            // A bone select's record names its bone by its parent index, as the select does
+            // when drawn uncompiled.
+            int bone = record ? record->_boneIndex : -1;
+            if (record && bone < 0 && record->_parentIdx > 0)
+                bone = record->_parentIdx;
+            Math::qxMatrix44f m = bones[0];
+            if (inPalette(bone))
+                m.multiply(bones[bone], bones[0]);
+            instance->setMatrix(m);
+            _instMvmAttrPtr->append(instance);
+            for (int s = 0; s < _srcMvmAttrIdx->getCount(); ++s)
+                if (_srcMvmAttrIdx->get(s) == k)
+                    setSlot(_compiledList, _destMvmAttrPtr->get(s), instance);
+        }
+        fillBlendMatrices(t, true);
+        return kNone;
+    }
+
     if (t->_matrixObjectList)
     {
         emptyList(t->_matrixObjectList);
@@ -430,6 +518,7 @@ qxCompiledGraph::qxCompileError qxCompiledGraph::traverse(qxCommonTraversal* t)
             if (_srcMvmAttrIdx->get(s) == k)
                 setSlot(_compiledList, _destMvmAttrPtr->get(s), instance);
     }
+    fillBlendMatrices(t, false);
     return kNone;
 }
 

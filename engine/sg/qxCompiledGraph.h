@@ -9,6 +9,7 @@
 namespace Qon::Attrs
 {
 class qxAttrList;
+class qxBlendMatrixPaletteAttr;
 class qxDisplayListAttr;
 class qxMatrixOptStateAttr;
 class qxModelViewMatrixAttrList;
@@ -69,6 +70,11 @@ public:
     void processDefaultAttrs(qxCompileTraversal* traversal);
     void processMvms(qxCompileTraversal* traversal);
     qxCompileError convertVbmlas(qxCompileTraversal* traversal);
+    // Records a palette attribute at a slot of the compiled list; false when out of memory.
+    bool addBlendRecord(Attrs::qxBlendMatrixPaletteAttr* palette, int at);
+    // Fills each blend record's slot with pooled blend matrices, from the traversal's current blend
+    // palette or from its matrix objects.
+    void fillBlendMatrices(qxCommonTraversal* traversal, bool fromPalette);
 
     static Core::qxMetaEnum* getqxCompileErrorMetaEnum();
     static Core::qxMetaEnum* getPriorStateUsageMetaEnum();

@@ -6,6 +6,7 @@
 #include "engine/core/qxMetaObject.h"
 #include "engine/core/qxRefMetaField.h"
 #include "engine/core/qxScalarMetaField.h"
+#include "engine/gfx/qxVertexArray.h"
 #include "engine/gfx/qxVisualContext.h"
 #include "engine/utils/qxUtilsFields.h"
 
@@ -80,10 +81,17 @@ qxGeometrySetAttr* qxGeometry::getGeometrySet() const
 
 bool qxIsSkinnedGeometryAttr(const qxAttr* attr)
 {
-    const qxGeometryAttr* g =
-        attr && qxGeometryAttr::_Meta && attr->isOfType(qxGeometryAttr::_Meta) ? static_cast<const qxGeometryAttr*>(attr)
-                                                                               : nullptr;
-    return g && (((unsigned int)g->getVertexFormat()) & kBlendWeightBits) != 0;
+    const qxGeometryAttr* g = attr && qxGeometryAttr::_Meta && attr->isOfType(qxGeometryAttr::_Meta)
+                                  ? static_cast<const qxGeometryAttr*>(attr)
+                                  : nullptr;
+    if (g)
+        return (((unsigned int)g->getVertexFormat()) & kBlendWeightBits) != 0;
+    // The second geometry class is skinned when its vertices carry blend weights.
+    const auto* second =
+        attr && Attrs::qxGeometryAttr2::_Meta && attr->getMeta() == Attrs::qxGeometryAttr2::_Meta
+            ? static_cast<const Attrs::qxGeometryAttr2*>(attr)
+            : nullptr;
+    return second && second->_vertexArray && second->_vertexArray->findVertexData(5, 0) != nullptr;
 }
 
 bool qxGeometry::hasSkinnedAttr() const
@@ -165,6 +173,21 @@ void qxGeometry::reset()
     qxAttrSet::reset();
     if (qxGeometrySetAttr* set = getGeometrySet())
         set->reset();
+}
+
+void qxGeometry::updateUsageFlags(unsigned int mask, bool on)
+{
+    for (int i = 0; i < getAttrCount(); ++i)
+    {
+        qxAttr* attr = getAttr(i);
+        Gfx::qxVertexArray* vertices = nullptr;
+        if (auto* geometry = qxGeometryAttr::dynamicCast(attr))
+            vertices = geometry->getVertexArray();
+        else if (auto* second = Attrs::qxGeometryAttr2::dynamicCast(attr))
+            vertices = second->_vertexArray;
+        if (vertices)
+            vertices->_flags = on ? (vertices->_flags | mask) : (vertices->_flags & ~mask);
+    }
 }
 
 void qxGeometry::removeGeometryAttr(int i)

@@ -36,6 +36,9 @@ public:
     void addGeometryAttr(Attrs::qxAttr* attr) { appendAttr(attr); }
     void removeGeometryAttr(int i);
     bool hasSkinnedAttr() const;
+    // ORs the mask into (on) or clears it from (off) the access flags of every geometry
+    // attribute's vertex array.
+    void updateUsageFlags(unsigned int mask, bool on);
     Attrs::qxGeometrySetAttr* getGeometrySet() const;
 
     // Records the geometry attributes into a render list of the context; false for skinned nodes

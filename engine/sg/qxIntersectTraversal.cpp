@@ -429,6 +429,10 @@ bool sourceOf(Attrs::qxAttr* attr, TriangleSource& s)
                             ? static_cast<Attrs::qxGeometryAttr2*>(attr)
                             : nullptr)
     {
+        // Skinned vertices (blend weights or indices) are not where they are drawn.
+        if (g2->_vertexArray &&
+            (g2->_vertexArray->findVertexData(5, 0) || g2->_vertexArray->findVertexData(6, 0)))
+            return false;
         s.vertices = g2->_vertexArray;
         s.indices = g2->_indexArray;
         s.lengths = g2->_stripLengths;

@@ -32,6 +32,8 @@
 #include "engine/sg/qxInterpretedShader.h"
 #include "engine/sg/qxIntersectTraversal.h"
 #include "engine/sg/qxLightSet.h"
+#include "engine/sg/qxMorphInstance.h"
+#include "engine/sg/qxMorphSequence.h"
 #include "engine/sg/qxMultiResolutionMeshCore.h"
 #include "engine/sg/qxMultiResolutionMeshInstance.h"
 #include "engine/sg/qxMultiTextureShader.h"
@@ -207,6 +209,13 @@ void libQXSg_dazRegister()
         &_edgeList::dazRegisterInternal,
         &qxMultiResolutionMeshCore::dazRegisterInternal,
         &qxMultiResolutionMeshInstance::dazRegisterInternal,
+        // Morphing.
+        &qxMorphSequenceData::dazRegisterInternal,
+        &qxMorphSequenceDataList::dazRegisterInternal,
+        &qxMorphSequence::dazRegisterInternal,
+        &qxMorphInstance2::dazRegisterInternal,
+        &qxMorphInstance::dazRegisterInternal,
+        &qxMorphBase::dazRegisterInternal,
         &qxLod::dazRegisterInternal,
         &qxLightStateSet::dazRegisterInternal,
         &qxLightSet::dazRegisterInternal,

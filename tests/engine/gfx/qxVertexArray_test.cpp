@@ -76,6 +76,39 @@ TEST_F(qxArrayTest, TextureCoordinatesTakeTheSizeOfTheTopByte)
     }
 }
 
+// Vertex data by kind (components numbered from 1), at the offsets the layout gives vertex 0.
+TEST_F(qxArrayTest, SecondArraysFindTheirVertexDataByKind)
+{
+    qxVertexFormat format(qxVertexFormat::kPositions | qxVertexFormat::kNormals | qxVertexFormat::kColors |
+                          qxVertexFormat::kTangents);
+    format.setBlendIndexCount(3);
+    format.setTextureCoordSetCount(2);
+    qxSmartPointer<qxVertexArray2> vertices;
+    vertices.adopt(qxVertexArray2::_instantiateFromPool(nullptr));
+    EXPECT_EQ(vertices->findVertexData(1, 0), nullptr) << "no vertices, no data";
+    ASSERT_EQ(vertices->configure(format, 2, 0, nullptr), 1);
+    const unsigned char* base = vertices->getData();
+    struct Case
+    {
+        int kind;
+        unsigned int set;
+        int offset; // -1: none
+    };
+    const Case cases[] = {
+        {1, 0, 0},  {2, 0, 12}, {3, 0, 24}, {4, 0, 32}, {4, 1, 40}, {4, 2, -1}, {5, 0, -1}, {6, 0, 28},
+        {6, 2, 30}, {6, 3, -1}, {7, 0, -1}, {8, 0, -1}, {9, 0, 48}, {1, 1, -1}, {0, 0, -1}, {10, 0, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(vertices->findVertexData(c.kind, c.set), c.offset < 0 ? nullptr : base + c.offset)
+            << "kind " << c.kind << " set " << c.set;
+
+    qxVertexFormat weighted(qxVertexFormat::kPositions);
+    weighted.setBlendWeightCount(2);
+    ASSERT_EQ(vertices->configure(weighted, 2, 0, nullptr), 1);
+    EXPECT_EQ(vertices->findVertexData(5, 1), vertices->getData() + 16);
+    EXPECT_EQ(vertices->findVertexData(6, 0), nullptr);
+}
+
 TEST_F(qxArrayTest, ReconfiguringKeepsTheSharedComponents)
 {
     qxVertexArray* va = qxVertexArray::_instantiateFromPool(nullptr);

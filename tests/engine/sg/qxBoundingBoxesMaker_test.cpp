@@ -6,10 +6,14 @@
 #include "engine/gfx/qxGfxEnums.h"
 #include "engine/gfx/qxVertexArray.h"
 #include "engine/math/qxVolume.h"
+#include "engine/sg/qxActor.h"
 #include "engine/sg/qxGeometry.h"
 #include "engine/sg/qxPlanarShadowShader.h"
+#include "engine/sg/qxSkin.h"
 #include "engine/sg/qxTransform.h"
+#include "engine/sg/qxTransformSequence.h"
 #include "engine/sg/qxTransformSource.h"
+#include "engine/utils/qxUtilsFields.h"
 #include "tests/engine/sg/qxSgTest_helpers.h"
 
 using namespace Qon;
@@ -198,6 +202,120 @@ TEST_F(qxBoundingBoxesTest, TransformsByTargetAndAnimation)
         expectBox(box.get(), {c.minX, 0, 0}, {c.maxX, 1, 1});
         EXPECT_EQ(t->_bound != nullptr, c.stored);
     }
+}
+
+// Over the whole animation a key-frame sequence sweeps its children's box over every key.
+TEST_F(qxBoundingBoxesTest, KeyFrameSequencesSweepTheBoxOverTheirKeys)
+{
+    auto sequence = qxMake<qxTransformSequence1_5>();
+    sequence->setComponentChannels(qxTransformSequence::TRANSLATION);
+    sequence->setKeyFrameCount(3);
+    const float xs[3] = {5, -2, 20};
+    for (int i = 0; i < 3; ++i)
+    {
+        sequence->setTimeAsLong(i, i * 1000000000LL);
+        const qxVec3f v(xs[i], (float)i, 0);
+        sequence->setTranslation(i, &v);
+    }
+    sequence->setDuration(2000000000ULL);
+    for (bool whole : {true, false})
+    {
+        SCOPED_TRACE(whole ? "whole animation" : "at 1 s");
+        auto t = translate(100);
+        t->setTransformInput(sequence.get());
+        t->appendChild(geometry({0, 0, 0}, {1, 1, 1}));
+        auto root = qxMake<qxGroup>();
+        root->appendChild(t);
+        auto maker = qxMake<qxBoundingBoxesMaker>();
+        maker->_useWholeAnimation = whole;
+        maker->_time = 1000000000LL;
+        maker->apply(qxSmartPointer<qxNode>(root.get()));
+        qxSmartPointer<qxAABox> box;
+        box.adopt(maker->getBoundingBox(root.get()));
+        if (whole)
+            expectBox(box.get(), {-2, 0, 0}, {21, 3, 1});
+        else
+            expectBox(box.get(), {-2, 1, 0}, {-1, 2, 1});
+        EXPECT_EQ(t->_bound, nullptr) << "an animated transform stores nothing";
+    }
+    // A sequence without keys leaves nothing to sweep.
+    auto empty = qxMake<qxTransformSequence1_5>();
+    auto t = translate(0);
+    t->setTransformInput(empty.get());
+    t->appendChild(geometry({0, 0, 0}, {1, 1, 1}));
+    auto maker = qxMake<qxBoundingBoxesMaker>();
+    maker->_useWholeAnimation = true;
+    qxSmartPointer<qxAABox> box;
+    box.adopt(maker->getBoundingBox(t.get()));
+    EXPECT_TRUE(box->isEmpty());
+}
+
+// An actor measures what it draws, its skin's graph, placed by its transform when that is an
+// affine placement; a last element below 1 (a scaling the box cannot keep) stores nothing.
+TEST_F(qxBoundingBoxesTest, ActorsMeasureTheirSkinPlacedByTheirTransform)
+{
+    struct Case
+    {
+        const char* what;
+        float last;
+        float minX, maxX;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"affine: moved", 1.0f, 2, 3, true},
+        {"below one: not stored", 0.5f, 0, 1, false},
+        {"above one: untransformed", 2.0f, 0, 1, true},
+        {"zero: untransformed", 0.0f, 0, 1, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        auto skinned = geometry({0, 0, 0}, {1, 1, 1});
+        auto skin = qxMake<qxSkin>();
+        Utils::qxSetReference(skin.get(), qxSkin::k_skinnedGraph, skinned.get());
+        auto appearance = qxMake<qxAppearance>();
+        Utils::qxSetReference(appearance.get(), qxAppearance::k_skin, skin.get());
+        auto actor = qxMake<qxActor>();
+        Utils::qxSetReference(actor.get(), qxActor::k_appearance, appearance.get());
+        actor->_transform.makeIdentity();
+        actor->_transform.setTranslation(2, 0, 0);
+        actor->_transform[15] = c.last;
+        auto maker = qxMake<qxBoundingBoxesMaker>();
+        maker->apply(qxSmartPointer<qxNode>(actor.get()));
+        if (c.stored)
+            expectBox(actor->_bound, {c.minX, 0, 0}, {c.maxX, 1, 1});
+        else
+        {
+            EXPECT_EQ(actor->_bound, nullptr);
+            qxSmartPointer<qxAABox> box;
+            box.adopt(maker->getBoundingBox(actor.get()));
+            expectBox(box.get(), {c.minX, 0, 0}, {c.maxX, 1, 1});
+        }
+        EXPECT_EQ(skinned->_bound, nullptr) << "the skin is measured, never given a box";
+    }
+
+    // Without a skin or children there is nothing to store; forgetting goes into the skin, not
+    // the children.
+    auto actor = qxMake<qxActor>();
+    auto maker = qxMake<qxBoundingBoxesMaker>();
+    maker->apply(qxSmartPointer<qxNode>(actor.get()));
+    EXPECT_EQ(actor->_bound, nullptr);
+    auto child = geometry({0, 0, 0}, {1, 1, 1});
+    actor->appendChild(child);
+    maker->apply(qxSmartPointer<qxNode>(actor.get()));
+    ASSERT_NE(child->_bound, nullptr);
+    auto skinned = geometry({0, 0, 0}, {1, 1, 1});
+    auto skin = qxMake<qxSkin>();
+    Utils::qxSetReference(skin.get(), qxSkin::k_skinnedGraph, skinned.get());
+    auto appearance = qxMake<qxAppearance>();
+    Utils::qxSetReference(appearance.get(), qxAppearance::k_skin, skin.get());
+    Utils::qxSetReference(actor.get(), qxActor::k_appearance, appearance.get());
+    auto box = qxMake<qxAABox>();
+    Utils::qxSetReference(skinned.get(), qxNode::k_bound, box.get());
+    maker->removeAll(actor.get());
+    EXPECT_EQ(actor->_bound, nullptr);
+    EXPECT_EQ(skinned->_bound, nullptr);
+    EXPECT_NE(child->_bound, nullptr);
 }
 
 TEST_F(qxBoundingBoxesTest, SkinnedGeometryCountsTwiceAndStoresNothing)

@@ -11,9 +11,13 @@
 #include "engine/core/qxQXBFile.h"
 #include "engine/gfx/qxVertexArray.h"
 #include "engine/math/qxVolume.h"
+#include "engine/sg/qxBoundingBoxesMaker.h"
 #include "engine/sg/qxCommonTraversal.h"
+#include "engine/sg/qxBlendListRecord.h"
 #include "engine/sg/qxCompileTraversal.h"
+#include "engine/sg/qxCompiledGraph.h"
 #include "engine/sg/qxGeometry.h"
+#include "engine/sg/qxIntersectTraversal.h"
 #include "engine/sg/qxSkeleton.h"
 #include "engine/utils/qxUtilsFields.h"
 #include "engine/utils/qxValueObject.h"
@@ -134,6 +138,207 @@ TEST_F(qxSkinGLTest, BoneSelectsPlaceTheirSubtreeByOneBone)
     select->_matrixIndex = 1;
     image = frame(root.get());
     EXPECT_FALSE(lit(pixel(image, screen(1), screen(1)))) << "no palette: the subtree is skipped";
+}
+
+// The bar of three squares under a blend-matrix select of slots 0 and 1 (with vertex blending on),
+// and a rigid square at the origin under a model-view bone select of bone 2.
+void addSkinnedBar(qxGroup* parent)
+{
+    auto select = qxMake<qxBlendMatrixSelect>();
+    select->setBlendMatrixIndexCount(2);
+    select->setBlendMatrixIndex(0, 0);
+    select->setBlendMatrixIndex(1, 1);
+    auto state = qxMake<Attrs::qxVertexBlendStateAttr>();
+    state->setState(true);
+    select->appendAttr(state.get());
+    select->appendChild(qxMakeWeightedSquare(-1.5f, 0, 0.2f, 1, 0).get());
+    select->appendChild(qxMakeWeightedSquare(1.5f, 0, 0.2f, 0, 1).get());
+    select->appendChild(qxMakeWeightedSquare(2.25f, 0, 0.2f, 0.5f, 0.5f).get());
+    parent->appendChild(select.get());
+    auto bone = qxMake<qxModelViewMatrixBoneSelect>();
+    bone->_matrixIndex = 2;
+    bone->appendChild(qxMakeQuad(0.2f).get());
+    parent->appendChild(bone.get());
+}
+
+// Drawn with an actor's palettes, a compiled skin places its rigid parts by the bone palette and
+// blends by the blend palette exactly as the plain graph does.
+TEST_F(qxSkinGLTest, CompiledSkinsDrawWithThePalettesAsThePlainGraph)
+{
+    qxMatrix44f bones[3];
+    bones[0] = view;
+    bones[2].setTranslation(-1.5f, 1.5f, 0);
+    qxMatrix44f blend[2];
+    blend[1] = quarterTurnZ();
+
+    addSkinnedBar(root.get());
+    const std::vector<unsigned char> plain = paletteFrame(root.get(), bones, 3, blend, 2);
+    auto at = [&](const std::vector<unsigned char>& image, float x, float y)
+    { return lit(pixel(image, screen(x), screen(y))); };
+    ASSERT_TRUE(at(plain, 0, 1.5f)) << "the plain graph turned the square weighted to slot 1";
+    ASSERT_TRUE(at(plain, -1.5f, 1.5f)) << "and placed the rigid square by bone 2";
+    ASSERT_FALSE(at(plain, 0, 0));
+
+    while (root->getChildCount() > 0)
+        root->removeChild(root->getChildCount() - 1);
+    auto compiled = qxMake<qxCompiledGraph>();
+    addSkinnedBar(compiled.get());
+    root->appendChild(compiled.get());
+    for (int frameNumber = 0; frameNumber < 2; ++frameNumber)
+    {
+        const std::vector<unsigned char> image = paletteFrame(root.get(), bones, 3, blend, 2);
+        EXPECT_EQ(compiled->_lastCompileResult, qxCompiledGraph::kNone);
+        EXPECT_GE(compiled->_bRecList->getCount(), 1) << "one record per slot holding the palette";
+        EXPECT_TRUE(image == plain) << "frame " << frameNumber;
+    }
+    // A turned bone moves the compiled rigid part without recompiling.
+    bones[2].setTranslation(1.5f, -1.5f, 0);
+    const std::vector<unsigned char> moved = paletteFrame(root.get(), bones, 3, blend, 2);
+    EXPECT_TRUE(at(moved, 1.5f, -1.5f));
+    EXPECT_FALSE(at(moved, -1.5f, 1.5f));
+}
+
+// Joints writing blending matrices that a vertex-blend matrix list names: compiled, the list
+// becomes a palette over the matrix objects each draw fills, with the same pixels.
+TEST_F(qxSkinGLTest, CompiledMatrixListsBlendAsThePlainGraph)
+{
+    auto build = [](qxGroup* parent)
+    {
+        auto a = qxMake<qxJoint>();
+        auto b = qxMake<qxJoint>();
+        const qxMatrix44f turn = quarterTurnZ();
+        b->setMatrix(&turn);
+        auto ma = qxMake<Utils::qxMatrixObject>();
+        auto mb = qxMake<Utils::qxMatrixObject>();
+        Utils::qxSetReference(a.get(), qxJoint::k_blendingMatrix, ma.get());
+        Utils::qxSetReference(b.get(), qxJoint::k_blendingMatrix, mb.get());
+        a->appendChild(b.get());
+        parent->appendChild(a.get());
+        auto list = qxMake<Attrs::qxVertexBlendMatrixListAttr>();
+        list->setMatrixCount(2);
+        list->setMatrixPointer(0, ma.get());
+        list->setMatrixPointer(1, mb.get());
+        auto state = qxMake<Attrs::qxVertexBlendStateAttr>();
+        state->setState(true);
+        auto set = qxMakeAttrSet({list.get(), state.get()});
+        set->appendChild(qxMakeWeightedSquare(-1.5f, 0, 0.2f, 1, 0).get());
+        set->appendChild(qxMakeWeightedSquare(1.5f, 0, 0.2f, 0, 1).get());
+        set->appendChild(qxMakeWeightedSquare(2.25f, 0, 0.2f, 0.5f, 0.5f).get());
+        parent->appendChild(set.get());
+    };
+    build(root.get());
+    const std::vector<unsigned char> plain = frame(root.get());
+    ASSERT_TRUE(lit(pixel(plain, screen(0), screen(1.5f))));
+    ASSERT_TRUE(lit(pixel(plain, screen(-1.5f), screen(0))));
+    ASSERT_TRUE(lit(pixel(plain, screen(1.125f), screen(1.125f))));
+
+    while (root->getChildCount() > 0)
+        root->removeChild(root->getChildCount() - 1);
+    auto compiled = qxMake<qxCompiledGraph>();
+    build(compiled.get());
+    root->appendChild(compiled.get());
+    const std::vector<unsigned char> image = frame(root.get());
+    EXPECT_EQ(compiled->_lastCompileResult, qxCompiledGraph::kNone);
+    // One record per slot that held a list: the graph's own, and the default list the list state
+    // returns to (no matrices).
+    int lists = 0;
+    for (int r = 0; r < compiled->_bRecList->getCount(); ++r)
+    {
+        auto* palette = Attrs::qxBlendMatrixPaletteAttr::dynamicCast(compiled->_bRecList->get(r)->_attr);
+        ASSERT_NE(palette, nullptr);
+        if (palette->_currentMatrixCount == 0)
+            continue;
+        ++lists;
+        ASSERT_EQ(palette->_currentMatrixCount, 2u);
+        EXPECT_EQ(palette->getMatrixIndices()[0], 0u) << "a's matrix object";
+        EXPECT_EQ(palette->getMatrixIndices()[1], 1u) << "b's";
+    }
+    EXPECT_GE(lists, 1);
+    EXPECT_TRUE(image == plain);
+}
+
+// A white square of half size h around (cx, cy) drawn by the second geometry attribute class, its
+// vertices weighted w0 and w1.
+qxSmartPointer<qxGeometry> makeWeightedSquare2(float cx, float cy, float h, float w0, float w1)
+{
+    qxSmartPointer<Gfx::qxVertexArray2> va;
+    va.adopt(Gfx::qxVertexArray2::_instantiateFromPool(nullptr));
+    Gfx::qxVertexFormat format(Gfx::qxVertexFormat::kPositions | Gfx::qxVertexFormat::kNormals |
+                               Gfx::qxVertexFormat::kColors);
+    format.setBlendWeightCount(2);
+    va->configure(format, 6, 0, nullptr);
+    const qxVec3f q[4] = {{cx - h, cy - h, 0}, {cx + h, cy - h, 0}, {cx + h, cy + h, 0}, {cx - h, cy + h, 0}};
+    unsigned int v = 0;
+    for (int k : {0, 1, 2, 0, 2, 3})
+    {
+        va->setPosition(v, q[k]);
+        va->setNormal(v, qxVec3f(0, 0, 1));
+        va->setColor(v, 0xFFFFFFFFu);
+        va->setBlendWeight(v, 0, w0);
+        va->setBlendWeight(v, 1, w1);
+        ++v;
+    }
+    va->commit();
+    qxSmartPointer<Attrs::qxGeometryAttr2> attr;
+    attr.adopt(Attrs::qxGeometryAttr2::_instantiateFromPool(nullptr));
+    attr->setVertexArray(va);
+    attr->configurePrimitive(Gfx::QX_GFX_DRAW_TRIANGLES, 2, 0, 0);
+    attr->_drawState = true;
+    auto g = qxMake<qxGeometry>();
+    g->addGeometryAttr(attr.get());
+    return g;
+}
+
+// Geometry of the second attribute class is skinned like the first: blended by its weights,
+// never recorded into a render list, measured without a stored box, and not hit by rays.
+TEST_F(qxSkinGLTest, SecondGeometryAttributesAreSkinnedToo)
+{
+    auto select = qxMake<qxBlendMatrixSelect>();
+    select->setBlendMatrixIndexCount(2);
+    select->setBlendMatrixIndex(0, 0);
+    select->setBlendMatrixIndex(1, 1);
+    auto state = qxMake<Attrs::qxVertexBlendStateAttr>();
+    state->setState(true);
+    select->appendAttr(state.get());
+    auto moving = makeWeightedSquare2(1.5f, 0, 0.2f, 0, 1);
+    select->appendChild(makeWeightedSquare2(-1.5f, 0, 0.2f, 1, 0).get());
+    select->appendChild(moving.get());
+    select->appendChild(makeWeightedSquare2(2.25f, 0, 0.2f, 0.5f, 0.5f).get());
+    root->appendChild(select.get());
+    qxMatrix44f blend[2];
+    blend[1] = quarterTurnZ();
+    const std::vector<unsigned char> image = paletteFrame(root.get(), nullptr, 0, blend, 2);
+    auto at = [&](float x, float y) { return lit(pixel(image, screen(x), screen(y))); };
+    EXPECT_TRUE(at(-1.5f, 0));
+    EXPECT_FALSE(at(1.5f, 0));
+    EXPECT_TRUE(at(0, 1.5f));
+    EXPECT_TRUE(at(1.125f, 1.125f)) << "halfway between rest and turned";
+
+    EXPECT_TRUE(moving->hasSkinnedAttr());
+    EXPECT_FALSE(moving->createRenderList(context.get()));
+    auto plain = qxMakeQuad(0.2f);
+    EXPECT_FALSE(plain->hasSkinnedAttr());
+    auto maker = qxMake<qxBoundingBoxesMaker>();
+    maker->apply(qxSmartPointer<qxNode>(moving.get()));
+    EXPECT_EQ(moving->_bound, nullptr);
+
+    // An unweighted second attribute is plain geometry.
+    qxSmartPointer<Gfx::qxVertexArray2> va;
+    va.adopt(Gfx::qxVertexArray2::_instantiateFromPool(nullptr));
+    va->configure(Gfx::qxVertexFormat::kPositions, 3, 0, nullptr);
+    qxSmartPointer<Attrs::qxGeometryAttr2> attr;
+    attr.adopt(Attrs::qxGeometryAttr2::_instantiateFromPool(nullptr));
+    attr->setVertexArray(va);
+    EXPECT_FALSE(qxIsSkinnedGeometryAttr(attr.get()));
+    EXPECT_TRUE(qxIsSkinnedGeometryAttr(moving->getAttr(0)));
+
+    // Rays pass through skinned vertices: they are not where they are drawn.
+    auto intersect = qxMake<qxIntersectTraversal>();
+    const Math::qxRay ray(qxVec3f(1.5f, 0, 5), qxVec3f(0, 0, -1), 10);
+    qxVec3f point, normal;
+    int primitive = -1, vertex = -1;
+    EXPECT_FALSE(intersect->intersectRay(moving->getAttr(0), &ray, point, normal, primitive, vertex,
+                                         Math::qxRay::ISET_FRONT_AND_BACK, true));
 }
 
 TEST_F(qxSkinTest, JointsWriteBlendingMatricesAndPlaceOtherChildren)
