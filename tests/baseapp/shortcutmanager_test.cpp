@@ -148,7 +148,11 @@ TEST_F(ShortcutManagerTest, TypingAValueSuspendsSingleKeys)
     EXPECT_TRUE(manager.HandleKey(true, false, false, u'm'));
     EXPECT_TRUE(manager.HandleKey(false, false, false, u'q'));
 
-    manager.EnableKeyShortcuts(true);
+    // The measurements box stops taking values: the current manager's single keys work again.
+    SetCurrentShortcutManager(&manager);
+    SetVCBEditable(false);
+    SetCurrentShortcutManager(nullptr);
+    EXPECT_TRUE(manager.AreKeyShortcutsEnabled());
     EXPECT_TRUE(manager.HandleKey(false, false, false, u'm'));
     EXPECT_EQ(manager.ran, (std::vector<std::string>{"control:", "other:", "measure:"}));
 }
