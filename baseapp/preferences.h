@@ -112,6 +112,7 @@
 
 // Setters that only store.
 #define KV_STORE_ONLY_PREFERENCES(X)                                                                         \
+    X(bool, DisplayCrosshairs)                                                                               \
     X(bool, UpdateDefaultOn)                                                                                 \
     X(bool, UpdateDefaultColorOn)                                                                            \
     X(double, LastUpdateCheck)                                                                               \

@@ -1,6 +1,7 @@
 #include "baseapp/shellservices.h"
 
 #include "baseapp/basecursors.h"
+#include "baseapp/shortcutmanager.h"
 #include "platform/cursor.h"
 
 ShellState& GetShellState()
@@ -42,6 +43,12 @@ bool IsVCBEditable()
 void SetVCBEditable(bool bEditable)
 {
     GetShellState().m_bVCBEditable = bEditable;
+    // Keyboard shortcuts: with typing over, the single keys a typed value suspended work again.
+    if (!bEditable)
+    {
+        if (CBaseShortcutManager* pShortcuts = GetCurrentShortcutManager())
+            pShortcuts->EnableKeyShortcuts(true);
+    }
 }
 
 platform::Cursor* LoadCursor(UINT nID)

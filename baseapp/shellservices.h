@@ -41,6 +41,7 @@ void SetStatusPaneId(int pane, UINT nID, bool bUpdate, ISketchView* pView);
 void SetStatusPaneText(int pane, const CString& text, bool bUpdate, ISketchView* pView);
 
 bool IsVCBEditable();
+// Turning typing off resumes the current shortcut manager's single-key shortcuts.
 void SetVCBEditable(bool bEditable);
 
 // The cursor of a cursor id from the application's cursors.

@@ -418,7 +418,9 @@ xerces_xml_input::xerces_xml_input(const InputSource* source, const ustring& sch
     m_securityManager->setEntityExpansionLimit(kEntityExpansionLimit);
 
     m_parser.reset(new XercesDOMParser(nullptr, XMLPlatformUtils::fgMemoryManager, nullptr));
-    m_parser->setValidationScheme(XercesDOMParser::Val_Auto);
+    // Without schemas nothing is validated: a document type that names an outside DTD would turn
+    // validation on and make the parser fetch that DTD, which is never loaded, and fail the document.
+    m_parser->setValidationScheme(validating ? XercesDOMParser::Val_Auto : XercesDOMParser::Val_Never);
     m_parser->setDoNamespaces(validating);
     m_parser->setDoSchema(validating);
     m_parser->setValidationSchemaFullChecking(validating);

@@ -45,6 +45,19 @@ std::string Upper(const std::string& text)
 
 } // namespace
 
+fs::path GetUserSupportPath(const fs::path& name)
+{
+    if (name.empty() || !StaysInside(name))
+        return fs::path();
+    const fs::path base = platform::applicationSupportDirectory();
+    if (base.empty())
+        return fs::path();
+    const fs::path folder = base / "Korvanta";
+    if (!IsFolder(folder) && (Exists(folder) || !platform::FileManager::createDirectory(folder, true)))
+        return fs::path();
+    return folder / name;
+}
+
 fs::path GetUserSupportFolder()
 {
     fs::path folder = platform::applicationSupportDirectory();

@@ -13,6 +13,11 @@ extern const char* const kProductSupportFolderName;
 
 // The user's support folder, made (level by level) when missing; empty when it cannot be had.
 std::filesystem::path GetUserSupportFolder();
+// ---- the product folder of the user's documents of the program (autosaves, keyboard shortcuts)
+// $XDG_DATA_HOME/Korvanta/name; the folder is made when missing. Empty when it cannot be had (a file
+// is in the way) or the name is empty or climbs out of the folder.
+std::filesystem::path GetUserSupportPath(const std::filesystem::path& name);
+
 // The machine's support folder when it exists as a folder; empty otherwise.
 std::filesystem::path GetLocalSupportFolder();
 // folder/name when it exists, else folder/subfolder/name when a subfolder is given and that exists.

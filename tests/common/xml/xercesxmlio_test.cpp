@@ -573,6 +573,18 @@ TEST(XercesXMLIO, ExternalEntitiesAndDocumentTypesAreNeverLoaded)
     }
 }
 
+// A document type naming an outside DTD (as property lists do) is read without that DTD.
+TEST(XercesXMLIO, ADocumentTypeWithAnOutsideDTDStillReads)
+{
+    Reader in("<?xml version=\"1.0\"?><!DOCTYPE r PUBLIC \"-//X//DTD R 1.0//EN\" "
+              "\"http://example.invalid/r.dtd\"><r><t>text</t></r>");
+    ASSERT_NE(in.get(), nullptr);
+    ASSERT_TRUE(in->BeginElement(ustring("r")));
+    ustring text;
+    EXPECT_TRUE(in->GetElementText(ustring("t"), text));
+    EXPECT_EQ(Utf8(text), "text");
+}
+
 TEST(XercesXMLIO, EntityExpansionIsBounded)
 {
     std::string xml = "<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\">";

@@ -1,0 +1,81 @@
+// Keyboard shortcuts, the platform half: the shortcuts file in the user's product folder, key names
+// for display, and the walk of the main menu that finds the commands shortcuts can run and runs them.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "baseapp/shortcutmanager.h"
+#include "common/utils/notificationcenter.h"
+
+namespace platform
+{
+class Menu;
+}
+
+// Posted after every added or removed shortcut; the data is the command (a const CString*).
+extern const char* const kShortcutChangedNotification;
+// Posted when the application is about to quit; the shortcuts are written then.
+extern const char* const kApplicationWillTerminateNotification;
+
+class CMacShortcutManager : public CBaseShortcutManager
+{
+public:
+    // Becomes the current manager when there is none.
+    CMacShortcutManager();
+    ~CMacShortcutManager() override;
+
+    using CBaseShortcutManager::AddShortcut;
+    // Also posts the change, whether or not the shortcut was added.
+    bool AddShortcut(const ShortcutEntry& entry) override;
+    void RemoveShortcut(const ShortcutEntry& entry) override;
+    bool HandleKey(bool bControl, bool bOption, bool bShift, TCHAR key) override;
+    // "⌃⌥⇧" as held (no Shift sign before punctuation), then the key's name.
+    void FormatShortcut(const ShortcutEntry& entry, CString& text) override;
+    CString GetText() override { return CString(); }
+    void RegisterCommand(UINT id, const CString& prefix, std::vector<CString>& paths) override;
+    void CollectCommands(std::vector<CString>& paths) override;
+    bool AddShortcutFromFlags(unsigned flags, TCHAR key, const CString& command) override;
+    // Never with Command.
+    bool IsAssignableKeyWithFlags(TCHAR key, unsigned flags);
+    // The display text of the command's first shortcut; empty when it has none.
+    CString GetShortcutText(const CString& command);
+
+    // Adds the shortcuts of a file; false when it is missing or no shortcut file (nothing changes then).
+    bool LoadFromFile(const std::filesystem::path& path);
+    // Writes the list (an empty path: the user's product folder); an empty list writes nothing.
+    void SaveToFile(const std::filesystem::path& path);
+    // The bundle's default file into the manager, and copied to the user's product folder when none
+    // is there; true when the copy was made.
+    bool LoadDefaults();
+    // Walks a menu (the main menu for null) and its submenus, recording each item's command.
+    void CollectMenuCommands(std::vector<CString>& paths, platform::Menu* pMenu, const CString* pParent);
+    // Absent entries are made with an empty value.
+    CString GetActionForMenuPath(const CString& path);
+    // The menu path of the item with the action; the action itself when there is none.
+    CString GetMenuPathForAction(const CString& action);
+
+    // The user's shortcuts file.
+    static std::filesystem::path DefaultFilePath();
+
+private:
+    void PostChanged(const CString& command);
+
+    std::map<CString, CString> m_actionForPath;
+    std::map<CString, CString> m_pathForAction;
+};
+
+// Saves the application's shortcuts when the application is about to quit.
+class MacShortcutManagerAppExit : public IObserver
+{
+public:
+    MacShortcutManagerAppExit();
+    ~MacShortcutManagerAppExit() override;
+    void OnNotify(const char* name, void* data) override;
+    void applicationWillTerminate(void* notification);
+};
+
+// The application's manager, read from disk on the first call.
+CMacShortcutManager* GetShortcutManager();
