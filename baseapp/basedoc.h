@@ -56,6 +56,13 @@ protected:
     CToolManager m_toolManager;
 };
 
+// The object of "ModelChangedNotification": the model that was active and the one that is now.
+struct ModelChangeNotification
+{
+    CKorvantaModel* from;
+    CKorvantaModel* to;
+};
+
 // The document whose model it is; null asks for the current (active) model's document. Null when no
 // open document holds that model.
 CBaseDoc* FindDocumentForModel(CKorvantaModel* pModel);

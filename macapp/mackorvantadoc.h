@@ -32,7 +32,6 @@ public:
     CString GetAutoSaveFolder() override;
     void StartAutoSaveTimer(int milliseconds) override;
     void StopAutoSaveTimer() override;
-    CMaterial* GetPaintMaterial() override;
 
     KorvantaDocument* GetDocument() const { return m_pDocument; }
 

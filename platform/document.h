@@ -65,7 +65,7 @@ private:
     std::filesystem::path m_fileName;
     std::string m_fileType;
     int m_changeCount = 0;
-    int m_untitledNumber = 0;
+    mutable int m_untitledNumber = 0;
     bool m_bClosed = false;
     std::vector<WindowController*> m_windowControllers;
 };

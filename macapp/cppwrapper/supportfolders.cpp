@@ -43,15 +43,14 @@ std::string Upper(const std::string& text)
     return platform::String::fromUTF8(text).uppercase().utf8();
 }
 
-} // namespace
-
-fs::path GetUserSupportFolder()
+// The folder at the relative path under the user's data folder, made level by level, stopping at the
+// first level that is missing and cannot be made.
+fs::path UserDataFolder(const fs::path& relative)
 {
     fs::path folder = platform::applicationSupportDirectory();
     if (folder.empty() || (!IsFolder(folder) && !platform::FileManager::createDirectory(folder, true)))
         return fs::path();
-    // Each level in turn, stopping at the first that is missing and cannot be made.
-    for (const fs::path& level : fs::path(kProductSupportFolderName))
+    for (const fs::path& level : relative)
     {
         folder /= level;
         if (IsFolder(folder))
@@ -60,6 +59,18 @@ fs::path GetUserSupportFolder()
             return fs::path();
     }
     return folder;
+}
+
+} // namespace
+
+fs::path GetUserSupportFolder()
+{
+    return UserDataFolder(kProductSupportFolderName);
+}
+
+fs::path GetUserProductFolder()
+{
+    return UserDataFolder("Korvanta");
 }
 
 fs::path GetLocalSupportFolder()

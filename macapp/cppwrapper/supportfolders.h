@@ -13,6 +13,9 @@ extern const char* const kProductSupportFolderName;
 
 // The user's support folder, made (level by level) when missing; empty when it cannot be had.
 std::filesystem::path GetUserSupportFolder();
+// The product folder of the user's application data ("Korvanta" in the XDG data folder), which holds
+// the autosave folder and the keyboard shortcuts; made when missing, empty when it cannot be had.
+std::filesystem::path GetUserProductFolder();
 // The machine's support folder when it exists as a folder; empty otherwise.
 std::filesystem::path GetLocalSupportFolder();
 // folder/name when it exists, else folder/subfolder/name when a subfolder is given and that exists.
