@@ -60,7 +60,7 @@ bool CMacKorvantaDoc::OpenFile(LPCTSTR path)
     case kSerializeNeedsNewer:
     {
         const CString ours = CVersionInfo().GetVersionString();
-        const CString theirs = g_loadedFileVersion.GetVersionString();
+        const CString theirs = m_model.GetVersion().GetVersionString();
         CString text;
         text.FormatMessage(kNewerVersionMessage, static_cast<LPCTSTR>(ours), static_cast<LPCTSTR>(theirs));
         AfxMessageBox(text);
@@ -77,6 +77,9 @@ bool CMacKorvantaDoc::SaveToFile(LPCTSTR path)
 {
     PrepareToolsForSave();
     m_bLastSaveSucceeded = WriteFile(path);
+    // The autosave of a saved document lies beside the file it was saved to.
+    if (m_bLastSaveSucceeded)
+        m_model.m_loadedPathname = path;
     DiscardAutoSave();
     return m_bLastSaveSucceeded;
 }
