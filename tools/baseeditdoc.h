@@ -1,7 +1,7 @@
 // CBaseEditDoc: the editing document. It adds to the document base the hidden-entity list, autosave,
 // and the document's operations on the selection and the model, each one undoable operation named by
 // a string id, with the queries that menu validation asks. Beside it: the erase helper, an entity set
-// that forgets erased entities, and the command bound to a member function of the document.
+// that forgets erased entities. Commands bound to its member functions are CCommandMethod<CBaseEditDoc>.
 #pragma once
 
 #include <vector>
@@ -195,24 +195,4 @@ class CEntitySetDbListener : public CEntitySet, public CDBListener
 public:
     void OnEntityErased(CEntity* pEntity) override { OnRemoved(pEntity); }
     void OnRemoved(CEntity* pEntity) { Remove(pEntity); }
-};
-
-// A command that calls a member function of an editing document.
-template <typename Doc>
-class CCommandMethod : public CCommand
-{
-public:
-    using Method = void (Doc::*)();
-    static CCommandMethod* Create(Doc* pDoc, Method method)
-    {
-        if (pDoc == nullptr)
-            pDoc = dynamic_cast<Doc*>(FindDocumentForModel(nullptr));
-        return pDoc != nullptr ? new CCommandMethod(pDoc, method) : nullptr;
-    }
-    void Invoke() override { (m_pDoc->*m_method)(); }
-
-private:
-    CCommandMethod(Doc* pDoc, Method method) : m_pDoc(pDoc), m_method(method) {}
-    Doc* m_pDoc;
-    Method m_method;
 };
