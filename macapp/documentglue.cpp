@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "baseapp/datfile.h"
+#include "baseapp/preferences.h"
+#include "macapp/korvantadocument.h"
 #include "common/utils/guid.h"
 #include "macapp/cppwrapper/optionspersistence.h"
 #include "macwin/CString.h"
@@ -78,4 +80,32 @@ void TestGuidRoundTrip()
     else {
         std::printf("They are not equal:%s\n", guid2.Format().ToUTF8().c_str());
     }
+}
+
+void InvalidateModelViews(CKorvantaModel* pModel)
+{
+    for (platform::Document* pDocument : platform::DocumentController::shared().documents()) {
+        KorvantaDocument* pKorvanta = dynamic_cast<KorvantaDocument*>(pDocument);
+        if (pKorvanta == nullptr || pKorvanta->GetModel() != pModel)
+            continue;
+        for (platform::WindowController* pController : pKorvanta->windowControllers())
+            if (KorvantaController* pWindow = dynamic_cast<KorvantaController*>(pController))
+                pWindow->invalidateView();
+    }
+}
+
+void PrepareFirstDocument()
+{
+    static bool s_bPrepared = false;
+    if (s_bPrepared)
+        return;
+    s_bPrepared = true;
+    Preferences::Load();
+    LoadOptionsFromPreferences();
+}
+
+void ApplicationWillTerminate()
+{
+    SaveOptionsToPreferences();
+    Preferences::Save();
 }

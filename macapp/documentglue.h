@@ -11,3 +11,10 @@ void LoadOptionsFromPreferences();
 void SaveOptionsToPreferences();
 // Prints a new GUID, reads its text back and prints whether both agree.
 void TestGuidRoundTrip();
+// Asks every window that shows the model to redraw.
+class CKorvantaModel;
+void InvalidateModelViews(CKorvantaModel* pModel);
+// Before the first document: the preferences, then the options kept in them; once per run.
+void PrepareFirstDocument();
+// At quit: the options and the preferences are written.
+void ApplicationWillTerminate();

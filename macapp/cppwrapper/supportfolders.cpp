@@ -43,28 +43,14 @@ std::string Upper(const std::string& text)
     return platform::String::fromUTF8(text).uppercase().utf8();
 }
 
-} // namespace
-
-fs::path GetUserSupportPath(const fs::path& name)
-{
-    if (name.empty() || !StaysInside(name))
-        return fs::path();
-    const fs::path base = platform::applicationSupportDirectory();
-    if (base.empty())
-        return fs::path();
-    const fs::path folder = base / "Korvanta";
-    if (!IsFolder(folder) && (Exists(folder) || !platform::FileManager::createDirectory(folder, true)))
-        return fs::path();
-    return folder / name;
-}
-
-fs::path GetUserSupportFolder()
+// The folder at the relative path under the user's data folder, made level by level, stopping at the
+// first level that is missing and cannot be made.
+fs::path UserDataFolder(const fs::path& relative)
 {
     fs::path folder = platform::applicationSupportDirectory();
     if (folder.empty() || (!IsFolder(folder) && !platform::FileManager::createDirectory(folder, true)))
         return fs::path();
-    // Each level in turn, stopping at the first that is missing and cannot be made.
-    for (const fs::path& level : fs::path(kProductSupportFolderName))
+    for (const fs::path& level : relative)
     {
         folder /= level;
         if (IsFolder(folder))
@@ -73,6 +59,26 @@ fs::path GetUserSupportFolder()
             return fs::path();
     }
     return folder;
+}
+
+} // namespace
+
+fs::path GetUserSupportFolder()
+{
+    return UserDataFolder(kProductSupportFolderName);
+}
+
+fs::path GetUserProductFolder()
+{
+    return UserDataFolder("Korvanta");
+}
+
+fs::path GetUserSupportPath(const fs::path& name)
+{
+    if (name.empty() || !StaysInside(name))
+        return fs::path();
+    const fs::path folder = GetUserProductFolder();
+    return folder.empty() ? fs::path() : folder / name;
 }
 
 fs::path GetLocalSupportFolder()

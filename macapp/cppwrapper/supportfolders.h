@@ -13,7 +13,9 @@ extern const char* const kProductSupportFolderName;
 
 // The user's support folder, made (level by level) when missing; empty when it cannot be had.
 std::filesystem::path GetUserSupportFolder();
-// ---- the product folder of the user's documents of the program (autosaves, keyboard shortcuts)
+// The product folder of the user's application data ("Korvanta" in the XDG data folder), which holds
+// the autosave folder and the keyboard shortcuts; made when missing, empty when it cannot be had.
+std::filesystem::path GetUserProductFolder();
 // $XDG_DATA_HOME/Korvanta/name; the folder is made when missing. Empty when it cannot be had (a file
 // is in the way) or the name is empty or climbs out of the folder.
 std::filesystem::path GetUserSupportPath(const std::filesystem::path& name);

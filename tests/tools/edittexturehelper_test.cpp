@@ -238,7 +238,7 @@ TEST_F(EditTextureTest, FailuresAreToldAndNothingIsRecorded)
     EditMaterialTexture(m_pMaterial, m_pMonitor.get());
     EXPECT_EQ(platform::alertCount(), alerts + 2);
     EXPECT_EQ(platform::lastAlert().message,
-              platform::String(u"The texture's picture could not be written to an image file."));
+              platform::String(u"The file could not be written. Check that its folder exists and that you may write there."));
     EXPECT_FALSE(fs::exists(m_dir / "missing"));
     EXPECT_EQ(m_pMonitor->GetFileCount(), 0);
     EXPECT_FALSE(m_pMonitor->IsListening());

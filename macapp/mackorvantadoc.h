@@ -1,0 +1,40 @@
+// CMacKorvantaDoc: the document object behind each KorvantaDocument. It opens, saves and closes model
+// files with the user's alerts, supplies the platform hooks of autosave (folder, timer, writing) and
+// painting, and tells its KorvantaDocument of every undoable change.
+#pragma once
+
+#include "macwin/CString.h"
+#include "tools/baseeditdoc.h"
+
+class KorvantaDocument;
+
+class CMacKorvantaDoc : public CBaseEditDoc
+{
+public:
+    explicit CMacKorvantaDoc(KorvantaDocument* pDocument);
+    ~CMacKorvantaDoc() override;
+
+    // Reads a model file; a file that cannot be read shows why (10009, 10024 or 20174) and gives false.
+    bool OpenFile(LPCTSTR path);
+    // Writes the model (after settling the tools) and drops the autosave file when that succeeded.
+    bool SaveToFile(LPCTSTR path);
+    // Writes the model to a path, shared by saving and autosaving; a failed write shows 20333.
+    bool WriteFile(LPCTSTR path);
+    void LoadTemplate(LPCTSTR path);
+    // Drops the autosave, clears the tools and, for the active model, the active model.
+    void OnClose();
+    CString GetDisplayName() const;
+    void MakeFaceFromSelectedEdges();
+
+    void OnTransactionEnd(int kind, UINT nIDName, UINT flags) override;
+    void UpdateViews() override;
+    void WriteAutoSaveFile() override;
+    CString GetAutoSaveFolder() override;
+    void StartAutoSaveTimer(int milliseconds) override;
+    void StopAutoSaveTimer() override;
+
+    KorvantaDocument* GetDocument() const { return m_pDocument; }
+
+private:
+    KorvantaDocument* m_pDocument;
+};

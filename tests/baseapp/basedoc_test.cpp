@@ -1,0 +1,156 @@
+#include "baseapp/basedoc.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "baseapp/tool.h"
+#include "model/renderingoptions.h"
+#include "model/sectionplane.h"
+#include "model/selectionset.h"
+#include "model/undomanager.h"
+#include "tests/support/document_helpers.h"
+
+namespace
+{
+
+// Counts the postings of one name.
+class NameCounter : public IObserver
+{
+public:
+    explicit NameCounter(const char* name) : m_name(name)
+    {
+        CNotificationCenter::GetInstance()->AddObserver(name, this);
+    }
+    ~NameCounter() override { CNotificationCenter::GetInstance()->RemoveObserver(static_cast<IObserver*>(this)); }
+    void OnNotify(const char* name, void*) override
+    {
+        if (std::strcmp(name, m_name) == 0)
+            ++m_count;
+    }
+    const char* m_name;
+    int m_count = 0;
+};
+
+class CountingDoc : public CBaseDoc
+{
+public:
+    void UpdateViews() override { ++m_updates; }
+    int m_updates = 0;
+};
+
+class BaseDocTest : public kvtest::DocumentTest
+{
+protected:
+    void SetUp() override
+    {
+        kvtest::DocumentTest::SetUp();
+        m_pDoc = new CountingDoc;
+        m_pDoc->Activate();
+        BuildIn(m_pDoc->GetModel());
+    }
+    void TearDown() override
+    {
+        delete m_pDoc;
+        kvtest::DocumentTest::TearDown();
+    }
+    CUndoManager* Undo() { return m_pDoc->GetUndoManager(); }
+
+    CountingDoc* m_pDoc = nullptr;
+};
+
+TEST_F(BaseDocTest, ActivationMakesModelAndToolManagerCurrentAndTheDocumentFindable)
+{
+    EXPECT_EQ(CKorvantaModel::GetActiveModel(), m_pDoc->GetModel());
+    EXPECT_EQ(CToolManager::GetCurrent(), m_pDoc->GetToolManager());
+    EXPECT_EQ(FindDocumentForModel(nullptr), m_pDoc);
+    EXPECT_EQ(FindDocumentForModel(m_pDoc->GetModel()), m_pDoc);
+    CKorvantaModel other;
+    EXPECT_EQ(FindDocumentForModel(&other), nullptr);
+    EXPECT_TRUE(m_pDoc->IsEmpty());
+    E(P(0, 0, 0), P(1, 0, 0));
+    EXPECT_FALSE(m_pDoc->IsEmpty());
+}
+
+TEST_F(BaseDocTest, LoadedComponentsChangedByTransactionKindAndFlags)
+{
+    NameCounter loaded("Loaded Components Changed");
+    CEdge* pEdge = E(P(0, 0, 0), P(1, 0, 0));
+    struct Case
+    {
+        const char* what;
+        UINT flags;
+        int postings;
+    };
+    const Case commits[] = {{"plain commit", 0, 1}, {"commit asking for it", 128, 2}};
+    for (const Case& c : commits)
+    {
+        SCOPED_TRACE(c.what);
+        loaded.m_count = 0;
+        Undo()->StartOperation(20050);
+        pEdge->SetSoftAndSmooth(!pEdge->IsSoft(), false);
+        Undo()->CommitOperation(c.flags);
+        EXPECT_EQ(loaded.m_count, c.postings);
+    }
+    // The commit notice of an empty operation posts only when asked.
+    loaded.m_count = 0;
+    Undo()->StartOperation(20050);
+    Undo()->CommitOperation(0);
+    EXPECT_EQ(loaded.m_count, 0);
+    // A rolled-back operation sets the selected flags again and posts only when asked.
+    m_pDoc->GetModel()->GetSelectionSet().Add(pEdge, true);
+    Undo()->StartOperation(20050);
+    pEdge->SetSelectedFlag(false);
+    Undo()->AbortOperation(0, true);
+    EXPECT_TRUE(pEdge->IsSelected());
+    EXPECT_EQ(loaded.m_count, 0);
+}
+
+TEST_F(BaseDocTest, RedrawFlagAndUndoRecordEvents)
+{
+    CEdge* pEdge = E(P(0, 0, 0), P(1, 0, 0));
+    Undo()->StartOperation(20050);
+    pEdge->SetSoftAndSmooth(true, false);
+    Undo()->CommitOperation(2);
+    EXPECT_EQ(m_pDoc->m_updates, 1);
+    Undo()->StartOperation(20050);
+    pEdge->SetSoftAndSmooth(false, false);
+    Undo()->CommitOperation(0);
+    EXPECT_EQ(m_pDoc->m_updates, 1);
+}
+
+TEST_F(BaseDocTest, ErasedElementsLeaveTheSelection)
+{
+    CEdge* pEdge = E(P(0, 0, 0), P(1, 0, 0));
+    CSelectionSet& selection = m_pDoc->GetModel()->GetSelectionSet();
+    selection.Add(pEdge, true);
+    Undo()->StartOperation(20041);
+    m_pDoc->GetModel()->EraseElement(pEdge);
+    Undo()->CommitOperation(2);
+    EXPECT_TRUE(selection.empty());
+}
+
+TEST_F(BaseDocTest, ShadowNotificationChangesNothingAndSectionTogglesFlipTheirBits)
+{
+    CRenderingOptions* pOptions = m_pDoc->GetModel()->GetRenderingOptions();
+    const int flags = pOptions->GetSectionDisplayFlags();
+    CNotificationCenter::GetInstance()->PostNotification("ShadowNotification", nullptr);
+    EXPECT_EQ(m_pDoc->m_updates, 0);
+    m_pDoc->ToggleSectionPlanes();
+    EXPECT_EQ(pOptions->GetSectionDisplayFlags(), flags ^ 1);
+    m_pDoc->ToggleSectionCuts();
+    EXPECT_EQ(pOptions->GetSectionDisplayFlags(), flags ^ 3);
+    EXPECT_EQ(m_pDoc->m_updates, 2);
+}
+
+TEST_F(BaseDocTest, DeleteContentsEmptiesModelAndSelection)
+{
+    CEdge* pEdge = E(P(0, 0, 0), P(1, 0, 0));
+    m_pDoc->GetModel()->GetSelectionSet().Add(pEdge, true);
+    m_pDoc->DeleteContents();
+    EXPECT_TRUE(m_pDoc->GetModel()->GetSelectionSet().empty());
+    EXPECT_TRUE(m_pDoc->IsEmpty());
+}
+
+} // namespace

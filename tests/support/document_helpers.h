@@ -1,0 +1,59 @@
+// A fixture for tests of documents: each test runs with its own preferences file, its own XDG data
+// folder, the undo log off and undo recording on; faces and edges are built in a document's model by
+// corner lists with recording suspended, sharing vertices and edges at equal corners.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <initializer_list>
+#include <map>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "common/geometry/plane.h"
+#include "common/geometry/point3d.h"
+#include "model/component.h"
+#include "model/edge.h"
+#include "model/face.h"
+#include "model/korvantamodel.h"
+#include "model/undomanager.h"
+#include "model/vertex.h"
+
+namespace kvtest
+{
+
+class DocumentTest : public ::testing::Test
+{
+public:
+    using P = tavrel::geometry::CPoint3d;
+
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The model the geometry helpers build in; set by the test (usually its document's model).
+    void BuildIn(CKorvantaModel* pModel)
+    {
+        m_pBuildModel = pModel;
+        m_vertices.clear();
+        m_edges.clear();
+    }
+    CVertex* V(const P& p);
+    CEdge* E(const P& a, const P& b);
+    // A face on the edges between consecutive corners, in the plane z = 0 unless given.
+    CFace* Face(std::initializer_list<P> points,
+                const tavrel::geometry::CPlane& plane = tavrel::geometry::CPlane(0, 0, 1, 0));
+
+    std::filesystem::path m_dir;
+    std::filesystem::path m_savedPrefs;
+    std::string m_savedDataHome;
+    bool m_bHadDataHome = false;
+    CKorvantaModel* m_pBuildModel = nullptr;
+    std::map<std::tuple<double, double, double>, CVertex*> m_vertices;
+    std::map<std::pair<CVertex*, CVertex*>, CEdge*> m_edges;
+};
+
+} // namespace kvtest
