@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "baseapp/preferences.h"
+#include "common/utils/ustring.h"
 #include "macwin/CString.h"
 #include "model/component.h"
 #include "model/componentdefinition.h"
