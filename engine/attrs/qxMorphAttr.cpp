@@ -63,10 +63,18 @@ void declareList(qxMetaField* field, qxMetaObject* type, bool constructed)
     ref->_construct = constructed;
 }
 
-// Gives a list n entries; new entries are zero.
-void setListCount(qxDataList* list, int n, int elementSize)
+bool isDirectionComponent(int component)
 {
-    if (!list)
+    return component == Gfx::QX_GFX_VERTEX_COMPONENT_NORMAL ||
+           component == Gfx::QX_GFX_VERTEX_COMPONENT_BINORMAL ||
+           component == Gfx::QX_GFX_VERTEX_COMPONENT_TANGENT;
+}
+
+} // namespace
+
+void qxSetMorphListCount(qxDataList* list, int n, int elementSize)
+{
+    if (!list || n < 0)
         return;
     const int old = list->getCount();
     if (list->getCapacity() < n)
@@ -77,15 +85,6 @@ void setListCount(qxDataList* list, int n, int elementSize)
         std::memset(list->elementAt(old, elementSize), 0,
                     (size_t)(list->getCount() - old) * (size_t)elementSize);
 }
-
-bool isDirectionComponent(int component)
-{
-    return component == Gfx::QX_GFX_VERTEX_COMPONENT_NORMAL ||
-           component == Gfx::QX_GFX_VERTEX_COMPONENT_BINORMAL ||
-           component == Gfx::QX_GFX_VERTEX_COMPONENT_TANGENT;
-}
-
-} // namespace
 
 // ---- qxVector3MorphData
 
@@ -132,8 +131,8 @@ void qxVector3MorphData::setActiveCount(int n)
     if (n < 0 || n == _activeCount || !_activeTargets || !_activeCoeff)
         return;
     _dirty = true;
-    setListCount(_activeTargets, n, (int)sizeof(void*));
-    setListCount(_activeCoeff, n, (int)sizeof(float));
+    qxSetMorphListCount(_activeTargets, n, (int)sizeof(void*));
+    qxSetMorphListCount(_activeCoeff, n, (int)sizeof(float));
     // A list that could not grow limits the slots.
     _activeCount = std::min({n, _activeTargets->getCount(), _activeCoeff->getCount()});
 }

@@ -9,6 +9,7 @@
 
 namespace Qon::Core
 {
+class qxDataList;
 class qxPointerList;
 class qxFloatList;
 } // namespace Qon::Core
@@ -27,6 +28,9 @@ namespace Qon::Attrs
 {
 
 class qxGeometryAttr;
+
+// Gives a list of plain values n entries; new entries are zero. Morph weights and keys grow so.
+void qxSetMorphListCount(Core::qxDataList* list, int n, int elementSize);
 
 class qxMorphData : public Core::qxObject
 {

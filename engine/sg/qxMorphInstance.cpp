@@ -49,16 +49,12 @@ template <class List> auto* morphEntry(List* lists, int i)
     return lists && i >= 0 && i < lists->getCount() ? lists->get(i) : nullptr;
 }
 
-qxSmartPointer<qxFloatList> zeroFloats(int n)
+// A new list of n zero entries of a list class.
+template <class List> qxSmartPointer<List> zeroList(int n)
 {
-    qxSmartPointer<qxFloatList> list;
-    list.adopt(qxFloatList::_instantiateFromPool(nullptr));
-    if (list && n > 0)
-    {
-        list->resizeAndSetCount(n, (int)sizeof(float));
-        if (list->getCount() == n)
-            std::memset(list->getData(), 0, (size_t)n * sizeof(float));
-    }
+    qxSmartPointer<List> list;
+    list.adopt(List::_instantiateFromPool(nullptr));
+    Attrs::qxSetMorphListCount(list.get(), n, (int)sizeof(*list->getArray()));
     return list;
 }
 
@@ -303,40 +299,44 @@ void qxMorphBase::sortTarget(qxIntListList* indexLists, qxVec3fListList* displac
         sortQuick(indices, displacements, 0, indices->getCount() - 2);
 }
 
-void qxMorphBase::setPositionIndexArray(int target, qxIntList* indices)
+void qxMorphBase::setIndexArray(qxIntListList* indexLists, qxVec3fListList* displacementLists, int target,
+                                qxIntList* indices)
 {
-    if (target < 0 || target >= morphCount(_posIndexList))
+    if (target < 0 || target >= morphCount(indexLists))
         return;
-    _posIndexList->set(target, indices);
+    indexLists->set(target, indices);
     if (indices)
         indices->append(kMorphIndexEnd);
-    sortTarget(_posIndexList, _posDispList, target);
+    sortTarget(indexLists, displacementLists, target);
+}
+
+void qxMorphBase::setDisplacements(qxIntListList* indexLists, qxVec3fListList* displacementLists, int target,
+                                   qxVec3fList* displacements)
+{
+    if (target < 0 || target >= morphCount(displacementLists))
+        return;
+    displacementLists->set(target, displacements);
+    sortTarget(indexLists, displacementLists, target);
+}
+
+void qxMorphBase::setPositionIndexArray(int target, qxIntList* indices)
+{
+    setIndexArray(_posIndexList, _posDispList, target, indices);
 }
 
 void qxMorphBase::setPositionDisplacementVec(int target, qxVec3fList* displacements)
 {
-    if (target < 0 || target >= morphCount(_posDispList))
-        return;
-    _posDispList->set(target, displacements);
-    sortTarget(_posIndexList, _posDispList, target);
+    setDisplacements(_posIndexList, _posDispList, target, displacements);
 }
 
 void qxMorphBase::setNormalIndexArray(int target, qxIntList* indices)
 {
-    if (target < 0 || target >= morphCount(_normIndexList))
-        return;
-    _normIndexList->set(target, indices);
-    if (indices)
-        indices->append(kMorphIndexEnd);
-    sortTarget(_normIndexList, _normDispList, target);
+    setIndexArray(_normIndexList, _normDispList, target, indices);
 }
 
 void qxMorphBase::setNormalDisplacementVec(int target, qxVec3fList* displacements)
 {
-    if (target < 0 || target >= morphCount(_normDispList))
-        return;
-    _normDispList->set(target, displacements);
-    sortTarget(_normIndexList, _normDispList, target);
+    setDisplacements(_normIndexList, _normDispList, target, displacements);
 }
 
 // ---- qxMorphInstance
@@ -411,18 +411,7 @@ void qxMorphInstance::setBase(qxMorphBase* base)
     }
     Utils::qxSetReference(this, k_morphVa, copy.get());
 
-    const int targets = base ? std::max(base->_coefCount, 0) : 0;
-    Utils::qxSetReference(this, k_coef, zeroFloats(targets).get());
-    Utils::qxSetReference(this, k_oldCoef, zeroFloats(targets).get());
-    qxSmartPointer<qxUnsignedCharList> sources;
-    sources.adopt(qxUnsignedCharList::_instantiateFromPool(nullptr));
-    if (sources && targets > 0)
-    {
-        sources->resizeAndSetCount(targets, 1);
-        if (sources->getCount() == targets)
-            std::memset(sources->getData(), 0, (size_t)targets);
-    }
-    Utils::qxSetReference(this, k_coefSource, sources.get());
+    makeWeightLists();
 
     while (getGeometryAttrCount() > 0)
         removeGeometryAttr(getGeometryAttrCount() - 1);
@@ -442,6 +431,14 @@ void qxMorphInstance::setBase(qxMorphBase* base)
             attr->setPrimitiveLength(i, base->getPrimitiveLength(i));
     }
     addGeometryAttr(attr.get());
+}
+
+void qxMorphInstance::makeWeightLists()
+{
+    const int targets = _base ? std::max(_base->_coefCount, 0) : 0;
+    Utils::qxSetReference(this, k_coef, zeroList<qxFloatList>(targets).get());
+    Utils::qxSetReference(this, k_oldCoef, zeroList<qxFloatList>(targets).get());
+    Utils::qxSetReference(this, k_coefSource, zeroList<qxUnsignedCharList>(targets).get());
 }
 
 void qxMorphInstance::setMorphSequence(qxMorphSequence* sequence)
@@ -465,20 +462,7 @@ void qxMorphInstance::update()
 bool qxMorphInstance::updateCoef(int count)
 {
     if (!_coef)
-    {
-        const int targets = _base ? std::max(_base->_coefCount, 0) : 0;
-        Utils::qxSetReference(this, k_coef, zeroFloats(targets).get());
-        Utils::qxSetReference(this, k_oldCoef, zeroFloats(targets).get());
-        qxSmartPointer<qxUnsignedCharList> sources;
-        sources.adopt(qxUnsignedCharList::_instantiateFromPool(nullptr));
-        if (sources && targets > 0)
-        {
-            sources->resizeAndSetCount(targets, 1);
-            if (sources->getCount() == targets)
-                std::memset(sources->getData(), 0, (size_t)targets);
-        }
-        Utils::qxSetReference(this, k_coefSource, sources.get());
-    }
+        makeWeightLists();
     count = std::min({count, morphCount(_coef), morphCount(_oldCoef)});
     for (int i = 0; i < count; ++i)
         if (!(_oldCoef->get(i) == _coef->get(i)))

@@ -88,6 +88,10 @@ public:
 
 private:
     void sortTarget(Core::qxIntListList* indexLists, Math::qxVec3fListList* displacementLists, int target);
+    void setIndexArray(Core::qxIntListList* indexLists, Math::qxVec3fListList* displacementLists, int target,
+                       Core::qxIntList* indices);
+    void setDisplacements(Core::qxIntListList* indexLists, Math::qxVec3fListList* displacementLists,
+                          int target, Math::qxVec3fList* displacements);
 };
 
 class qxMorphInstance : public qxGeometry
@@ -131,6 +135,10 @@ public:
     qxMorphSequence* _morphSeq;
     qxMorphBase* _privateBase;
     qxBitMask* _dirtyNormal;
+
+private:
+    // Weights, last weights and sources of every target of the base, all zero.
+    void makeWeightLists();
 };
 
 class qxMorphInstance2 : public qxGeometry

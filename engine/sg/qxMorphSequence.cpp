@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 
+#include "engine/attrs/qxMorphAttr.h"
 #include "engine/core/qxMetaEnum.h"
 #include "engine/core/qxMetaObject.h"
 #include "engine/core/qxRefMetaField.h"
@@ -22,21 +23,6 @@ namespace
 int morphListCount(const qxDataList* list)
 {
     return list ? list->getCount() : 0;
-}
-
-// Gives a list n entries; new entries are zero.
-void resizeMorphList(qxDataList* list, int n, int elementSize)
-{
-    if (!list || n < 0)
-        return;
-    const int old = list->getCount();
-    if (n > list->getCapacity())
-        list->resizeAndSetCount(n, elementSize);
-    else
-        list->_count = n;
-    if (list->getCount() > old)
-        std::memset(list->elementAt(old, elementSize), 0,
-                    (size_t)(list->getCount() - old) * (size_t)elementSize);
 }
 
 // 64-bit times in units of 2^18 ns: the low 32 bits of the shifted value.
@@ -266,7 +252,7 @@ void qxMorphSequence::setKeyFrameCount(int n)
 {
     if (n < 0)
         return;
-    resizeMorphList(_timeList, n, (int)sizeof(unsigned int));
+    Attrs::qxSetMorphListCount(_timeList, n, (int)sizeof(unsigned int));
     _keyCount = n;
     _lastKey = 0;
     for (int i = 0; i < std::min(_coefCount, morphListCount(_coefList)); ++i)
@@ -274,9 +260,9 @@ void qxMorphSequence::setKeyFrameCount(int n)
         qxMorphSequenceData* data = _coefList->get(i);
         if (!data || data->_keyCount > 0)
             continue;
-        resizeMorphList(data->_dataList, n, (int)sizeof(float));
+        Attrs::qxSetMorphListCount(data->_dataList, n, (int)sizeof(float));
         if (_interpolationMethod == BEZIER)
-            resizeMorphList(data->_interpList, 2 * n, (int)sizeof(float));
+            Attrs::qxSetMorphListCount(data->_interpList, 2 * n, (int)sizeof(float));
     }
 }
 
@@ -285,10 +271,10 @@ void qxMorphSequence::setKeyFrameCount(int coef, int n)
     qxMorphSequenceData* data = getCoefficient(coef);
     if (!data || n < 0)
         return;
-    resizeMorphList(data->_timeList, n, (int)sizeof(unsigned int));
-    resizeMorphList(data->_dataList, n, (int)sizeof(float));
+    Attrs::qxSetMorphListCount(data->_timeList, n, (int)sizeof(unsigned int));
+    Attrs::qxSetMorphListCount(data->_dataList, n, (int)sizeof(float));
     if (_interpolationMethod == BEZIER)
-        resizeMorphList(data->_interpList, 2 * n, (int)sizeof(float));
+        Attrs::qxSetMorphListCount(data->_interpList, 2 * n, (int)sizeof(float));
     data->_keyCount = n;
     data->_lastKey = 0;
 }
@@ -298,7 +284,7 @@ void qxMorphSequence::useMasterKeyFrames(int coef)
     qxMorphSequenceData* data = getCoefficient(coef);
     if (!data || data->_keyCount != _keyCount)
         return;
-    resizeMorphList(data->_timeList, 0, (int)sizeof(unsigned int));
+    Attrs::qxSetMorphListCount(data->_timeList, 0, (int)sizeof(unsigned int));
     data->_keyCount = 0;
 }
 
@@ -318,9 +304,9 @@ void qxMorphSequence::setCoefficientCount(int n)
             return;
         if (_keyCount > 0)
         {
-            resizeMorphList(data->_dataList, _keyCount, (int)sizeof(float));
+            Attrs::qxSetMorphListCount(data->_dataList, _keyCount, (int)sizeof(float));
             if (_interpolationMethod == BEZIER)
-                resizeMorphList(data->_interpList, 2 * _keyCount, (int)sizeof(float));
+                Attrs::qxSetMorphListCount(data->_interpList, 2 * _keyCount, (int)sizeof(float));
         }
         _coefList->set(i, data.get());
         _coefCount = i + 1;
@@ -335,7 +321,7 @@ void qxMorphSequence::setKeyCoefficient(int coef, const float* values)
         return;
     const int n = keysOf(data);
     if (data->_dataList->getCount() < n)
-        resizeMorphList(data->_dataList, n, (int)sizeof(float));
+        Attrs::qxSetMorphListCount(data->_dataList, n, (int)sizeof(float));
     for (int k = 0; k < std::min(n, data->_dataList->getCount()); ++k)
         data->_dataList->get(k) = values[k];
 }
@@ -354,7 +340,7 @@ void qxMorphSequence::setInterpolationData(int coef, int key, float a, float b)
         return;
     const int n = keysOf(data);
     if (data->_interpList->getCount() < 2 * n)
-        resizeMorphList(data->_interpList, 2 * n, (int)sizeof(float));
+        Attrs::qxSetMorphListCount(data->_interpList, 2 * n, (int)sizeof(float));
     if (2 * key + 1 < data->_interpList->getCount())
     {
         data->_interpList->get(2 * key) = a;
