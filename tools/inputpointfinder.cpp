@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "baseapp/interfaces/isketchview.h"
+#include "baseapp/tool.h"
 #include "common/geometry/line3d.h"
 #include "common/geometry/tolerance.h"
 #include "common/geometry/transformation.h"
@@ -77,6 +78,14 @@ CUnitVector3d WorldAxis(int i)
 {
     return i == 0 ? CUnitVector3d(1, 0, 0) : i == 1 ? CUnitVector3d(0, 1, 0) : CUnitVector3d(0, 0, 1);
 }
+
+// The tool base hands the finders of its views the shared inference distance through this.
+const bool s_bFinderDistanceInstalled = []
+{
+    CTool::s_pSetFinderDistance = [](CInputPointFinder* pFinder, double distance)
+    { pFinder->m_inferenceDistance = distance; };
+    return true;
+}();
 
 } // namespace
 

@@ -18,6 +18,7 @@
 #include "model/vertex.h"
 #include "platform/clock.h"
 #include "tests/support/boxscene.h"
+#include "tools/coordinatetool.h"
 #include "tools/motionconstraint.h"
 
 using tavrel::geometry::CPoint3d;
@@ -299,4 +300,19 @@ TEST_F(InputPointFinderTest, ModelEventsEmptyTheMemory)
     ASSERT_EQ(remember(), 1u);
     finder.OnModelEvent(scene.m_pModel);
     EXPECT_TRUE(finder.GetRememberedPoints().empty());
+}
+
+TEST_F(InputPointFinderTest, ToolsHandTheSharedInferenceDistanceToTheFinderOfTheirView)
+{
+    KV_REQUIRE_BOX_SCENE(scene);
+    const double shared = CTool::s_inferenceDistance;
+    CCoordinateTool tool;
+    tool.SetView(&scene.view);
+    EXPECT_EQ(finder.m_inferenceDistance, 0.0);
+    tool.SetInferenceDistance(12.5);
+    EXPECT_EQ(finder.m_inferenceDistance, 12.5);
+    CTool::s_inferenceDistance = 3.0;
+    tool.OnActivate();
+    EXPECT_EQ(finder.m_inferenceDistance, 3.0);
+    CTool::s_inferenceDistance = shared;
 }
