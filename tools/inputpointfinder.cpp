@@ -99,7 +99,7 @@ CInputPointFinder::CInputPointFinder(ISketchView* pView)
       m_lastArcCenter(0, 0, 0), m_hoverArcStart(m_hoverPointStart), m_pFace(nullptr),
       m_pFacePickRecord(nullptr), m_pSnapper(nullptr), m_lockPoint(0, 0, 0), m_lockDirection(0, 0, 1),
       m_lockLine(CPoint3d(0, 0, 0), CUnitVector3d(0, 0, 1)), m_lockPlane(0, 0, 1, 0), m_lockMode(3),
-      m_lockSourceType(0), m_lockCode(0), m_pSectionPlane(nullptr), m_pSectionPlanePickRecord(nullptr)
+      m_lockSourceType(0), m_lockCode(0), m_pSectionPlane(nullptr), m_pSectionPlanePickRecord(nullptr), m_pickCount(0)
 {
     // Inference follows points into instances: records keep their whole path.
     m_pickHelper.m_bFullPath = true;
@@ -190,6 +190,7 @@ void CInputPointFinder::BeginSearch(POINT screenPoint, int pickMode, int apertur
     // The point volume sets the helper's pick mode.
     m_pickHelper.InitPoint(m_pView, screenPoint, aperture == 0 ? kPickAperture : aperture);
     m_pickRay = m_pickHelper.GetWorldPickRay();
+    m_pickCount = 0;
     m_pFace = nullptr;
     m_pFacePickRecord = nullptr;
     m_pSectionPlane = nullptr;
@@ -215,11 +216,11 @@ void CInputPointFinder::SetSearchAperture(POINT screenPoint)
 int CInputPointFinder::PickContainer(IEntityContainer* pContainer, IPickFilter* pFilter)
 {
     if (pContainer == nullptr)
-        return m_pickHelper.Pick(nullptr, pFilter);
+        return m_pickCount = m_pickHelper.Pick(nullptr, pFilter);
     IEntityIterator* pElements = pContainer->CreateIterator();
-    const int count = pElements != nullptr ? m_pickHelper.Pick(pElements, pFilter) : 0;
+    m_pickCount = pElements != nullptr ? m_pickHelper.Pick(pElements, pFilter) : 0;
     delete pElements;
-    return count;
+    return m_pickCount;
 }
 
 CInputPointPtr CInputPointFinder::Search(const CInputPointPtr& previous, bool bIncludeAxes)
@@ -401,7 +402,7 @@ CInputPointPtr CInputPointFinder::CollectCandidates(bool bIncludeAxes)
     m_pFace = nullptr;
     m_pFacePickRecord = nullptr;
     CInputPointPtr result;
-    const int count = m_pickHelper.GetPickRecordCount();
+    const int count = m_pickCount;
     if (count == 0)
         return result;
 
@@ -974,7 +975,7 @@ CInputPointPtr CInputPointFinder::EdgeCrossesFaces(CEdge* pEdge)
 {
     if (m_pFace == nullptr)
         return CInputPointPtr();
-    for (int i = 0; i < m_pickHelper.GetPickRecordCount(); ++i)
+    for (int i = 0; i < m_pickCount; ++i)
     {
         CPickRecord* pRecord = m_pickHelper.GetPickRecord(i);
         CDrawingElement* pRoot = pRecord != nullptr ? pRecord->GetRoot() : nullptr;
@@ -997,7 +998,7 @@ CInputPointPtr CInputPointFinder::EdgeCrossesPicked(CEdge* pEdge)
     if (!direction.IsValid())
         return CInputPointPtr();
     const CRay3d edgeLine(start, direction);
-    for (int i = 0; i < m_pickHelper.GetPickRecordCount(); ++i)
+    for (int i = 0; i < m_pickCount; ++i)
     {
         CPickRecord* pRecord = m_pickHelper.GetPickRecord(i);
         CDrawingElement* pRoot = pRecord != nullptr ? pRecord->GetRoot() : nullptr;

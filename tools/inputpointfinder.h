@@ -230,4 +230,6 @@ protected:
     int m_lockCode;
     CSectionPlane* m_pSectionPlane;
     CPickRecord* m_pSectionPlanePickRecord;
+    // The records of this search's pick that lie in front of what hides them.
+    int m_pickCount;
 };

@@ -201,7 +201,8 @@ TEST_F(InputPointFinderTest, AnEmptyModelGivesAPositionOnTheDrawingPlane)
     CKorvantaModel* pEmpty = new CKorvantaModel();
     scene.view.SetModel(pEmpty);
     CKorvantaModel::SetActiveModel(pEmpty);
-    scene.view.LookAt(CPoint3d(0, -10, 10), CPoint3d(0, 0, 0), CVector3d(0, 0, 1), 35.0);
+    // The axes origin lies off the centre pixel: there is nothing under it.
+    scene.view.LookAt(CPoint3d(5, -5, 10), CPoint3d(5, 5, 0), CVector3d(0, 0, 1), 35.0);
     CInputPointFinder emptyFinder(&scene.view);
     const POINT centre{kvtest::BoxSceneView::kWidth / 2, kvtest::BoxSceneView::kHeight / 2};
     const CInputPointPtr found =
@@ -253,6 +254,7 @@ TEST_F(InputPointFinderTest, AnEdgeOfARotatedInstanceGivesItsDirectionAsDrawn)
 {
     KV_REQUIRE_BOX_SCENE(scene);
     // A quarter turn about z through the instance's corner: its x edges run along y as drawn.
+    CUndoSuspend suspend(true);
     scene.m_pInstance->SetTransform(
         CTransformation::Rotation(CPoint3d(-2, 0, 0), CUnitVector3d(0, 0, 1), M_PI / 2) *
         kvtest::BoxScene::InstancePlacement());
@@ -315,4 +317,23 @@ TEST_F(InputPointFinderTest, ToolsHandTheSharedInferenceDistanceToTheFinderOfThe
     tool.OnActivate();
     EXPECT_EQ(finder.m_inferenceDistance, 3.0);
     CTool::s_inferenceDistance = shared;
+}
+
+TEST_F(InputPointFinderTest, UnderALockARememberedVertexOffTheLockComesBackProjectedOntoIt)
+{
+    KV_REQUIRE_BOX_SCENE(scene);
+    const CPoint3d corner(0, 0, 2);
+    const POINT at = scene.view.ScreenPoint(corner);
+    FindAt(at);
+    clock.clock().advance(0.6);
+    FindAt(at);
+    ASSERT_EQ(finder.GetRememberedPoints().size(), 1u);
+
+    // Locked along red one unit below the corner; the cursor up and left of the corner, where nothing
+    // is picked but the remembered corner lies in the test box.
+    finder.LockToLine(tavrel::geometry::CRay3d(CPoint3d(0, 0, 1), CUnitVector3d(1, 0, 0)));
+    const CInputPointPtr found = FindAt(POINT{at.x - 9, at.y - 9});
+    EXPECT_EQ(found->GetType(), 13);
+    EXPECT_TRUE(found->GetPosition().IsEqual(CPoint3d(0, 0, 1), g_lengthTolerance)) << found->GetPosition();
+    finder.Unlock();
 }
