@@ -14,6 +14,7 @@
 #include "model/edge.h"
 #include "model/face.h"
 #include "model/korvantamodel.h"
+#include "model/renderingoptions.h"
 #include "model/undomanager.h"
 #include "model/vertex.h"
 #include "platform/clock.h"
@@ -336,4 +337,20 @@ TEST_F(InputPointFinderTest, UnderALockARememberedVertexOffTheLockComesBackProje
     EXPECT_EQ(found->GetType(), 13);
     EXPECT_TRUE(found->GetPosition().IsEqual(CPoint3d(0, 0, 1), g_lengthTolerance)) << found->GetPosition();
     finder.Unlock();
+}
+
+TEST_F(InputPointFinderTest, DrawingAxisLinesAreCandidatesOnlyWhenTheCallerAsks)
+{
+    KV_REQUIRE_BOX_SCENE(scene);
+    scene.m_pModel->GetRenderingOptions()->SetDisplaySketchAxes(true);
+    // On the red axis between the box and the holed square.
+    const POINT onRed = scene.view.ScreenPoint(CPoint3d(3, 0, 0));
+    const CInputPointPtr withAxes =
+        finder.FindInputPoint(onRed, false, nullptr, nullptr, kPickPoint, 0, true);
+    EXPECT_EQ(withAxes->GetType(), 11);
+    EXPECT_NEAR(withAxes->GetPosition().m_y, 0.0, g_lengthTolerance);
+    EXPECT_NEAR(withAxes->GetPosition().m_z, 0.0, g_lengthTolerance);
+    EXPECT_EQ(withAxes->GetTooltipId(), 20127);
+    EXPECT_EQ(FindAt(onRed)->GetType(), 1);
+    scene.m_pModel->GetRenderingOptions()->SetDisplaySketchAxes(false);
 }
