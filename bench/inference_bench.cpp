@@ -71,7 +71,8 @@ void BM_FinderSearch(benchmark::State& state)
     int type = 0;
     for (auto _ : state)
     {
-        CInputPointPtr found = s.pFinder->FindInputPoint(Centre(), false, nullptr, nullptr, kPickPoint, 0, false);
+        CInputPointPtr found =
+            s.pFinder->FindInputPoint(Centre(), false, nullptr, nullptr, kPickPoint, 0, false);
         type = found->GetType();
         benchmark::DoNotOptimize(type);
     }

@@ -26,7 +26,8 @@ void CCoordinateTool::OnMouseMove(UINT flags, int x, int y, ISketchView* pView)
     CInputPointFinder* pFinder = pView != nullptr ? pView->GetInputPointFinder() : nullptr;
     if (pFinder == nullptr)
         return;
-    CInputPointPtr found = pFinder->FindInputPoint(POINT{x, y}, false, nullptr, nullptr, kPickPoint, 0, false);
+    CInputPointPtr found =
+        pFinder->FindInputPoint(POINT{x, y}, false, nullptr, nullptr, kPickPoint, 0, false);
     if (found.IsNull())
         return;
     if (m_inputPoint.IsNull() || !m_inputPoint->IsEqual(found.Get()))

@@ -55,8 +55,7 @@ CDrawingElement* RecordLeaf(const CPickRecord* pRecord)
     return pRecord != nullptr ? pRecord->GetLeaf() : nullptr;
 }
 
-template <class T>
-T* LeafAs(const CPickRecord* pRecord, int type)
+template <class T> T* LeafAs(const CPickRecord* pRecord, int type)
 {
     CDrawingElement* pLeaf = RecordLeaf(pRecord);
     return pLeaf != nullptr && pLeaf->GetEntityType() == type ? static_cast<T*>(pLeaf) : nullptr;
@@ -99,7 +98,8 @@ CInputPointFinder::CInputPointFinder(ISketchView* pView)
       m_lastArcCenter(0, 0, 0), m_hoverArcStart(m_hoverPointStart), m_pFace(nullptr),
       m_pFacePickRecord(nullptr), m_pSnapper(nullptr), m_lockPoint(0, 0, 0), m_lockDirection(0, 0, 1),
       m_lockLine(CPoint3d(0, 0, 0), CUnitVector3d(0, 0, 1)), m_lockPlane(0, 0, 1, 0), m_lockMode(3),
-      m_lockSourceType(0), m_lockCode(0), m_pSectionPlane(nullptr), m_pSectionPlanePickRecord(nullptr), m_pickCount(0)
+      m_lockSourceType(0), m_lockCode(0), m_pSectionPlane(nullptr), m_pSectionPlanePickRecord(nullptr),
+      m_pickCount(0)
 {
     // Inference follows points into instances: records keep their whole path.
     m_pickHelper.m_bFullPath = true;
@@ -121,18 +121,18 @@ int CInputPointFinder::DirectionCode(int index)
 
 // ---- searches
 
-CInputPointPtr CInputPointFinder::FindInputPoint(POINT screenPoint, bool bWantFace, IEntityContainer* pContainer,
-                                                 IPickFilter* pFilter, int pickMode, int aperture,
-                                                 bool bIncludeAxes)
+CInputPointPtr CInputPointFinder::FindInputPoint(POINT screenPoint, bool bWantFace,
+                                                 IEntityContainer* pContainer, IPickFilter* pFilter,
+                                                 int pickMode, int aperture, bool bIncludeAxes)
 {
     return FindInputPoint(CInputPointPtr(), screenPoint, pContainer, pFilter, pickMode, bWantFace, nullptr,
                           aperture, bIncludeAxes);
 }
 
 CInputPointPtr CInputPointFinder::FindInputPoint(const CInputPointPtr& previous, POINT screenPoint,
-                                                 IEntityContainer* pContainer, IPickFilter* pFilter, int pickMode,
-                                                 bool bWantFace, IDistanceSnapper* pSnapper, int aperture,
-                                                 bool bIncludeAxes)
+                                                 IEntityContainer* pContainer, IPickFilter* pFilter,
+                                                 int pickMode, bool bWantFace, IDistanceSnapper* pSnapper,
+                                                 int aperture, bool bIncludeAxes)
 {
     m_pSnapper = pSnapper;
     CInputPointPtr result;
@@ -332,8 +332,8 @@ void CInputPointFinder::OnEntityErased(CEntity* pEntity)
         m_pRememberedEdge = nullptr;
     if (static_cast<CEntity*>(m_pHoverEdge) == pEntity)
         m_pHoverEdge = nullptr;
-    auto* pElement = pEntity != nullptr && pEntity->IsDrawingElement() ? static_cast<CDrawingElement*>(pEntity)
-                                                                       : nullptr;
+    auto* pElement =
+        pEntity != nullptr && pEntity->IsDrawingElement() ? static_cast<CDrawingElement*>(pEntity) : nullptr;
     const auto arcGoes = [&](CArcCurve* pArc, const CInstancePath& path)
     { return pArc != nullptr && (static_cast<CEntity*>(pArc) == pEntity || path.Contains(pElement)); };
     if (arcGoes(m_pHoverArc, m_hoverArcPath))
@@ -385,7 +385,8 @@ double CInputPointFinder::CursorDistance(const CPoint3d& point) const
 
 CUnitVector3d CInputPointFinder::GetCameraDirection() const
 {
-    return m_pView != nullptr ? m_pView->GetViewDefinition()->GetCamera().GetDirection() : CUnitVector3d(0, 0, -1);
+    return m_pView != nullptr ? m_pView->GetViewDefinition()->GetCamera().GetDirection()
+                              : CUnitVector3d(0, 0, -1);
 }
 
 bool CInputPointFinder::AxisFacesView(const CUnitVector3d& axis) const
@@ -531,7 +532,8 @@ CInputPointPtr CInputPointFinder::CollectCandidates(bool bIncludeAxes)
                 CPoint3d onAxis;
                 const int axis = PickAxis(pAxes, onAxis);
                 if (axis >= 0)
-                    m_lines.push_back({CRay3d(pAxes->GetOrigin(), pAxes->GetAxis(axis)), pRecord, 11, 0.0, axis});
+                    m_lines.push_back(
+                        {CRay3d(pAxes->GetOrigin(), pAxes->GetAxis(axis)), pRecord, 11, 0.0, axis});
             }
             break;
         }
@@ -552,7 +554,8 @@ bool CInputPointFinder::FaceContainsPoint(const CPoint3d& point, CFace* pFace, c
     return (pFace->ClassifyPoint(p, g_lengthTolerance, false) & (1 | 2 | 4)) != 0;
 }
 
-void CInputPointFinder::FindFaceUnderCursor(POINT screenPoint, IEntityContainer* pContainer, IPickFilter* pFilter)
+void CInputPointFinder::FindFaceUnderCursor(POINT screenPoint, IEntityContainer* pContainer,
+                                            IPickFilter* pFilter)
 {
     m_pickHelper.InitPoint(m_pView, screenPoint, 1);
     m_pickRay = m_pickHelper.GetWorldPickRay();
@@ -784,7 +787,8 @@ CInputPointPtr CInputPointFinder::PointOnLines(const CInputPointPtr& previous, b
                 return CInputPointPtr();
             const bool bInInstance = bInComponent;
             KV_ASSERT(!bInInstance);
-            result = CInputPointPtr(CInputPointOnSketchCS::Create(bAtOrigin ? pCS->GetOrigin() : q, axis, pCS));
+            result =
+                CInputPointPtr(CInputPointOnSketchCS::Create(bAtOrigin ? pCS->GetOrigin() : q, axis, pCS));
             break;
         }
         case 5:
@@ -808,7 +812,8 @@ CInputPointPtr CInputPointFinder::PointOnLines(const CInputPointPtr& previous, b
     return CInputPointPtr();
 }
 
-CInputPointPtr CInputPointFinder::MakeEqualDistancePoint(const CInputPointPtr& previous, const CInferenceLine& line)
+CInputPointPtr CInputPointFinder::MakeEqualDistancePoint(const CInputPointPtr& previous,
+                                                         const CInferenceLine& line)
 {
     if (!HasPoint(previous))
         return CInputPointPtr();
@@ -845,8 +850,9 @@ CInputPointPtr CInputPointFinder::MakeMidpoint(const CInferenceLine& line)
     CCurve* pCurve = pEdge->GetCurve();
     CPoint3d curveMiddle;
     if (pCurve != nullptr && !pCurve->IsClosed(true) && pCurve->GetMidPoint(curveMiddle))
-        middle = line.m_pPickRecord->GetDepth() > 1 ? line.m_pPickRecord->GetTransformation(m_pView) * curveMiddle
-                                                    : curveMiddle;
+        middle = line.m_pPickRecord->GetDepth() > 1
+                     ? line.m_pPickRecord->GetTransformation(m_pView) * curveMiddle
+                     : curveMiddle;
     if (!TestPoint(middle))
         return CInputPointPtr();
     CInputPointPtr result(CInputPointMidpoint::Create(pEdge, m_pView));
@@ -854,7 +860,8 @@ CInputPointPtr CInputPointFinder::MakeMidpoint(const CInferenceLine& line)
     return result;
 }
 
-CInputPointPtr CInputPointFinder::FromPointOnLine(const CInferenceLine& line, int code, int kind, CEdge* pEdge)
+CInputPointPtr CInputPointFinder::FromPointOnLine(const CInferenceLine& line, int code, int kind,
+                                                  CEdge* pEdge)
 {
     for (const CInputPointPtr& remembered : m_rememberedPoints)
     {
@@ -979,7 +986,8 @@ CInputPointPtr CInputPointFinder::EdgeCrossesFaces(CEdge* pEdge)
     {
         CPickRecord* pRecord = m_pickHelper.GetPickRecord(i);
         CDrawingElement* pRoot = pRecord != nullptr ? pRecord->GetRoot() : nullptr;
-        if (pRoot == nullptr || pRoot->GetEntityType() != KVR_Face || pRoot == static_cast<CDrawingElement*>(pEdge))
+        if (pRoot == nullptr || pRoot->GetEntityType() != KVR_Face ||
+            pRoot == static_cast<CDrawingElement*>(pEdge))
             continue;
         auto* pFace = static_cast<CFace*>(pRoot);
         if (pEdge->HasFace(pFace))

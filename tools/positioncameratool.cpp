@@ -71,12 +71,14 @@ void CPositionCameraTool::ShowEyeHeightOffset()
     SetVCBValue(CLengthFormatter(-1).Format(s_eyeHeightOffset));
 }
 
-CInputPointPtr CPositionCameraTool::FindPoint(ISketchView* pView, int x, int y, const CInputPointPtr& previous)
+CInputPointPtr CPositionCameraTool::FindPoint(ISketchView* pView, int x, int y,
+                                              const CInputPointPtr& previous)
 {
     CInputPointFinder* pFinder = pView != nullptr ? pView->GetInputPointFinder() : nullptr;
     if (pFinder == nullptr)
         return CInputPointPtr();
-    return pFinder->FindInputPoint(previous, POINT{x, y}, nullptr, nullptr, kPickPoint, false, nullptr, 0, false);
+    return pFinder->FindInputPoint(previous, POINT{x, y}, nullptr, nullptr, kPickPoint, false, nullptr, 0,
+                                   false);
 }
 
 void CPositionCameraTool::OnActivate()

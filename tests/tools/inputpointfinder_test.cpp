@@ -84,9 +84,11 @@ protected:
     {
         CUndoSuspend suspend(true);
         const CString name(u"Group");
-        CComponentDefinition* pDefinition = CComponentDefinition::Create(&name, CComponentDefinition::kGroupComponent);
+        CComponentDefinition* pDefinition =
+            CComponentDefinition::Create(&name, CComponentDefinition::kGroupComponent);
         scene.m_pModel->GetRootComponent()->GetDefinitions()->AddDefinition(pDefinition, false);
-        pDefinition->AddEntity(new CEdge(new CVertex(CPoint3d(0, 0, 0)), new CVertex(CPoint3d(0.5, 0, 0)), false));
+        pDefinition->AddEntity(
+            new CEdge(new CVertex(CPoint3d(0, 0, 0)), new CVertex(CPoint3d(0.5, 0, 0)), false));
         CComponentInstance* pGroup = pDefinition->CreateInstance();
         scene.m_pModel->GetRootComponent()->AddEntity(pGroup);
         pGroup->SetTransform(CTransformation::Translation(CVector3d(-2, 0, 1.5)));
@@ -129,7 +131,8 @@ TEST_F(InputPointFinderTest, SnapsToTheKindOfGeometryUnderTheCursor)
         if (c.type == 2 || c.type == 4)
             EXPECT_TRUE(p.IsEqual(c.at, g_lengthTolerance)) << p;
         if (c.type == 5)
-            EXPECT_TRUE(std::fabs(p.m_y) < g_lengthTolerance && std::fabs(p.m_z - 2) < g_lengthTolerance) << p;
+            EXPECT_TRUE(std::fabs(p.m_y) < g_lengthTolerance && std::fabs(p.m_z - 2) < g_lengthTolerance)
+                << p;
         if (c.type == 7)
         {
             EXPECT_NEAR(p.m_y, 0.0, g_lengthTolerance);
@@ -342,6 +345,7 @@ TEST_F(InputPointFinderTest, UnderALockARememberedVertexOffTheLockComesBackProje
 TEST_F(InputPointFinderTest, DrawingAxisLinesAreCandidatesOnlyWhenTheCallerAsks)
 {
     KV_REQUIRE_BOX_SCENE(scene);
+    CUndoSuspend suspend(true);
     scene.m_pModel->GetRenderingOptions()->SetDisplaySketchAxes(true);
     // On the red axis between the box and the holed square.
     const POINT onRed = scene.view.ScreenPoint(CPoint3d(3, 0, 0));
