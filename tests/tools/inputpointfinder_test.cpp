@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "common/geometry/tolerance.h"
 #include "common/geometry/transformation.h"
+#include "common/utils/unitsoptions.h"
 #include "model/component.h"
 #include "model/componentdefinition.h"
 #include "model/componentinstance.h"
@@ -356,5 +358,33 @@ TEST_F(InputPointFinderTest, DrawingAxisLinesAreCandidatesOnlyWhenTheCallerAsks)
     EXPECT_NEAR(withAxes->GetPosition().m_z, 0.0, g_lengthTolerance);
     EXPECT_EQ(withAxes->GetTooltipId(), 20127);
     EXPECT_EQ(FindAt(onRed)->GetType(), 1);
+    // The box's corner at the axes origin: the vertex wins over the origin.
+    EXPECT_EQ(FindAt(scene.view.ScreenPoint(CPoint3d(0, 0, 0)))->GetType(), 2);
     scene.m_pModel->GetRenderingOptions()->SetDisplaySketchAxes(false);
+}
+
+TEST_F(InputPointFinderTest, AnAxisLineInThePlaneOfTheFaceUnderTheCursorGivesAPointOnTheFace)
+{
+    KV_REQUIRE_BOX_SCENE(scene);
+    // Straight down on the top face; the previous point in its middle.
+    scene.view.LookAt(CPoint3d(1, 1, 8), CPoint3d(1, 1, 2), CVector3d(0, 1, 0), 35.0);
+    const CInputPointPtr previous = CInputPointPosition::Create(CPoint3d(1, 1, 2));
+    const POINT cursor = scene.view.ScreenPoint(CPoint3d(1.6, 1, 2));
+    const CInputPointPtr found = FindFrom(previous, cursor);
+    EXPECT_EQ(found->GetType(), 7);
+    EXPECT_NEAR(found->GetPosition().m_y, 1.0, g_lengthTolerance);
+    EXPECT_NEAR(found->GetPosition().m_z, 2.0, g_lengthTolerance);
+    // Along the line from the previous point the distance snaps to the units' snap length.
+    EXPECT_NEAR(found->GetPosition().m_x, 1.6, std::max(CUnitsOptions::GetEffectiveSnapLength(), 0.05));
+}
+
+TEST_F(InputPointFinderTest, AnExactPickAnswersOnlyWhatLiesUnderThePixel)
+{
+    KV_REQUIRE_BOX_SCENE(scene);
+    const CInputPointPtr onFace = finder.ExactPick(scene.view.ScreenPoint(CPoint3d(1, 0, 1)));
+    ASSERT_FALSE(onFace.IsNull());
+    EXPECT_EQ(onFace->GetType(), 7);
+    EXPECT_TRUE(finder.ExactPick(kvtest::BoxScene::EmptyCorner()).IsNull());
+    // Without memory: nothing was remembered or hovered.
+    EXPECT_TRUE(finder.GetRememberedPoints().empty());
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <GL/gl.h>
+
 #include "baseapp/interfaces/ianimation.h"
 #include "baseapp/shellservices.h"
 #include "baseapp/toolmanager.h"
@@ -129,6 +131,14 @@ TEST_F(PositionCameraToolTest, SixPixelsOfMotionStayAClickSevenStartADragThatAim
     const POINT up = scene.view.ScreenPoint(target);
     manager.OnMouseMove(kLeft, up.x, up.y, &scene.view);
     ASSERT_FALSE(m_pTool->GetTargetPoint().IsNull());
+    // The feedback covers both points and draws cleanly.
+    CScreenExtents extents;
+    m_pTool->AddScreenExtents(&scene.view, extents);
+    for (const POINT& p : {down, up})
+        EXPECT_TRUE(extents.GetBox().Contains(tavrel::geometry::CPoint2d(p.x, p.y))) << p.x << "," << p.y;
+    scene.view.MakeCurrent();
+    m_pTool->Draw(&scene.view);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     manager.OnLButtonUp(0, up.x, up.y, &scene.view);
     const CCamera& camera = FinalCamera();
     // No height offset after a drag: the eye at the first point, aimed at the second.
