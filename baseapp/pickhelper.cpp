@@ -116,6 +116,7 @@ void CPickHelper::InitPoint(ISketchView* pView, const POINT& pt, int aperture)
     m_worldRay = pView != nullptr ? pView->GetPickRay(pt) : DefaultRay();
     m_localRay = m_worldRay;
     SetPointVolume(pView, pt, aperture);
+    ResetResults();
 }
 
 void CPickHelper::SetPointVolume(ISketchView* pView, const POINT& pt, int aperture)
@@ -137,7 +138,12 @@ void CPickHelper::SetPointVolume(ISketchView* pView, const POINT& pt, int apertu
             m_pView->ClearGeomFilters();
         m_pView->PushApertureFilter(pt, m_aperture);
     }
-    ResetResults();
+}
+
+void CPickHelper::EndPick()
+{
+    if (m_pView != nullptr)
+        m_pView->ClearGeomFilters();
 }
 
 void CPickHelper::InitRectangle(ISketchView* pView, const POINT& p1, const POINT& p2, int pickMethod)

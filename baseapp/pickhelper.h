@@ -56,8 +56,11 @@ public:
 
     void InitPoint(ISketchView* pView, const POINT& pt, int aperture);
     void InitRectangle(ISketchView* pView, const POINT& p1, const POINT& p2, int pickMethod);
-    // The aperture square around pt (the stored pick point); 0 or less takes the default.
+    // The aperture square around pt (the stored pick point); 0 or less takes the default. The records
+    // stay: inference picks through one aperture and tests what it found against a wider one.
     void SetPointVolume(ISketchView* pView, const POINT& pt, int aperture);
+    // Takes the pick volume off the view.
+    void EndPick();
 
     // Picks the elements of the iterator (null: the model's root component) and answers how many
     // records are usable: after a point pick the visible ones, nearest first.

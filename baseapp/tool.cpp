@@ -62,6 +62,7 @@ void CScreenExtents::AddSegment(ISketchView* pView, const CPoint3d& p1, const CP
 // ---- CTool
 
 double CTool::s_inferenceDistance = 0.0;
+void (*CTool::s_pSetFinderDistance)(CInputPointFinder*, double) = nullptr;
 
 CTool::CTool()
     : m_cursorId(0), m_shownCursorId(0), m_hCursor(nullptr), m_id(0), m_bVCBWasEditable(false),
@@ -136,8 +137,16 @@ bool CTool::SetCursor(UINT cursorId)
 
 void CTool::SetInferenceDistance(double distance)
 {
-    // Views have no input-point finder until input inference exists; the shared value is all there is.
     s_inferenceDistance = distance;
+    PassInferenceDistanceToFinder();
+}
+
+void CTool::PassInferenceDistanceToFinder()
+{
+    ISketchView* pView = GetView();
+    CInputPointFinder* pFinder = pView != nullptr ? pView->GetInputPointFinder() : nullptr;
+    if (pFinder != nullptr && s_pSetFinderDistance != nullptr)
+        s_pSetFinderDistance(pFinder, s_inferenceDistance);
 }
 
 double CTool::GetInferenceDistance()
@@ -154,6 +163,7 @@ void CTool::OnActivate()
 {
     CheckViewSpeed();
     s_inferenceDistance = GetInferenceDistance();
+    PassInferenceDistanceToFinder();
 }
 
 void CTool::OnDeactivate()

@@ -17,6 +17,7 @@
 #include "macwin/wintypes.h"
 
 class CDimension;
+class CInputPointFinder;
 class CEntity;
 class CComponent;
 class CKorvantaModel;
@@ -190,11 +191,16 @@ public:
 
     // The inference distance the whole application shares.
     static double s_inferenceDistance;
+    // How a view's input-point finder takes that distance: the finder lives in the layer above,
+    // which installs this when it is linked in.
+    static void (*s_pSetFinderDistance)(CInputPointFinder* pFinder, double distance);
 
 protected:
     // Shows (or, without text, hides) a tip of the kind, at the point when one is given.
     void ShowTip(const CString& text, int kind, const POINT* pAt);
     void ShowTip(UINT nID, int kind, const POINT* pAt);
+    // Hands the shared inference distance to the finder of the tool's view.
+    void PassInferenceDistanceToFinder();
 
     UINT m_cursorId;
     UINT m_shownCursorId;

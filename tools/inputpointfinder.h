@@ -78,9 +78,10 @@ public:
     // ---- searches; the answer is never null
     CInputPointPtr FindInputPoint(POINT screenPoint, bool bWantFace, IEntityContainer* pContainer,
                                   IPickFilter* pFilter, int pickMode, int aperture, bool bIncludeAxes);
-    CInputPointPtr FindInputPoint(const CInputPointPtr& previous, POINT screenPoint, IEntityContainer* pContainer,
-                                  IPickFilter* pFilter, int pickMode, bool bWantFace, IDistanceSnapper* pSnapper,
-                                  int aperture, bool bIncludeAxes);
+    CInputPointPtr FindInputPoint(const CInputPointPtr& previous, POINT screenPoint,
+                                  IEntityContainer* pContainer, IPickFilter* pFilter, int pickMode,
+                                  bool bWantFace, IDistanceSnapper* pSnapper, int aperture,
+                                  bool bIncludeAxes);
     // A 1-pixel search without memory, lock or inference lines; null when nothing matches.
     CInputPointPtr ExactPick(POINT screenPoint);
     void SetSearchAperture(POINT screenPoint);
@@ -230,4 +231,6 @@ protected:
     int m_lockCode;
     CSectionPlane* m_pSectionPlane;
     CPickRecord* m_pSectionPlanePickRecord;
+    // The records of this search's pick that lie in front of what hides them.
+    int m_pickCount;
 };

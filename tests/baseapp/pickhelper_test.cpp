@@ -402,6 +402,26 @@ TEST_F(PickHelperTest, RealFacePickReportsTheHitFaceAndItsDepth)
     EXPECT_EQ(beside.GetHitFace(), nullptr);
 }
 
+TEST_F(PickHelperTest, AWiderVolumeAfterAPickKeepsTheRecordsAndEndingThePickTakesTheVolumeAway)
+{
+    CFace* pFace = Square(0.0);
+    const POINT centre = view.Screen(CPoint3d(0, 0, 0));
+    CPickHelper helper(&view, centre, 12);
+    helper.AddPickRecord(pFace, false, false);
+    ASSERT_EQ(helper.GetPickRecordCount(), 1);
+    // Inference tests candidates against four times the pick aperture.
+    helper.SetPointVolume(&view, centre, 24);
+    EXPECT_EQ(helper.GetAperture(), 24);
+    EXPECT_EQ(helper.GetPickRect()[1] - helper.GetPickRect()[0], 24.0);
+    EXPECT_EQ(helper.GetPickRecordCount(), 1);
+    EXPECT_NE(view.GetGeomFilter(), nullptr);
+    helper.EndPick();
+    EXPECT_EQ(view.GetGeomFilter(), nullptr);
+    // A new point volume starts without records.
+    helper.InitPoint(&view, centre, 6);
+    EXPECT_EQ(helper.GetPickRecordCount(), 0);
+}
+
 } // namespace
 
 namespace

@@ -53,6 +53,8 @@ public:
     void ScheduleNextFrame() override { ++m_scheduledFrames; }
     void CancelNextFrame() override { ++m_cancelledFrames; }
     bool UsesSceneGraph() override { return false; }
+    // The finder a test gives the view, as the window's view owns one (not owned here).
+    CInputPointFinder* GetInputPointFinder() override { return m_pFinder; }
     // Counted; m_onSwap then runs (a test moves the clock there to give a frame its duration).
     void SwapBuffers() override;
     // m_onDrawModel runs first, then the model is drawn.
@@ -75,6 +77,7 @@ public:
     int m_swaps = 0;
     std::function<void()> m_onSwap;
     std::function<void()> m_onDrawModel;
+    CInputPointFinder* m_pFinder = nullptr;
 
 private:
     bool m_bReady = false;
