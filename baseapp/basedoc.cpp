@@ -131,7 +131,7 @@ void CBaseDoc::OnNotify(const char* name, void* data)
     {
         if (data != nullptr)
         {
-            const int code = *static_cast<const int*>(data);
+            const int code = static_cast<const RenderingOptionsChange*>(data)->code;
             if (code == kRenderModeChanged || code == kEdgeDisplayChanged)
                 InvalidateSectionSlices();
             else if (code == kColorByLayerChanged)

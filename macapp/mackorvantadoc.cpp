@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <vector>
 
 #include "baseapp/interfaces/activeview.h"
@@ -17,10 +18,13 @@
 #include "model/face.h"
 #include "model/facefinder.h"
 #include "model/korvantamodel.h"
+#include "model/material.h"
+#include "model/materialmanager.h"
 #include "model/mergecontroller.h"
 #include "model/selectionset.h"
 #include "model/undomanager.h"
 #include "model/versioninfo.h"
+#include "platform/colorpanel.h"
 #include "platform/files.h"
 
 namespace
@@ -244,4 +248,19 @@ void CMacKorvantaDoc::StopAutoSaveTimer()
 {
     if (m_pDocument != nullptr)
         m_pDocument->stopAutosaveTimer();
+}
+
+CMaterial* CMacKorvantaDoc::GetPaintMaterial()
+{
+    const std::optional<platform::PanelColor>& color = platform::ColorPanel::shared().color();
+    CComponent* pRoot = m_model.GetRootComponent();
+    CMaterialManager* pMaterials = pRoot != nullptr ? pRoot->GetMaterialManager() : nullptr;
+    if (!color || pMaterials == nullptr)
+        return nullptr;
+    CMaterial* pMaterial =
+        pMaterials->GetColorMaterial(tavrel::utils::CColor(color->red, color->green, color->blue, color->alpha));
+    // Painting on with the current material keeps its texture placement; another material drops it.
+    const bool bWasCurrent = pMaterials->GetCurrentMaterial() == pMaterial;
+    pMaterials->SetCurrentMaterial(pMaterial, bWasCurrent ? pMaterials->GetCurrentPlacement() : nullptr);
+    return pMaterial;
 }

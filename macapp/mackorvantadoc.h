@@ -32,6 +32,8 @@ public:
     CString GetAutoSaveFolder() override;
     void StartAutoSaveTimer(int milliseconds) override;
     void StopAutoSaveTimer() override;
+    // The material of the colour panel's colour, made current; null for the panel's default colour.
+    CMaterial* GetPaintMaterial() override;
 
     KorvantaDocument* GetDocument() const { return m_pDocument; }
 

@@ -19,6 +19,7 @@
 #include "model/edge.h"
 #include "model/enumtopology.h"
 #include "model/face.h"
+#include "model/faceintersector.h"
 #include "model/filters.h"
 #include "model/image.h"
 #include "model/materialmanager.h"
@@ -31,6 +32,8 @@
 #include "model/undomanager.h"
 #include "model/undooperation.h"
 #include "model/vertex.h"
+#include "model/loop.h"
+#include "model/edgeuse.h"
 #include "tools/edittexturehelper.h"
 
 namespace
@@ -46,6 +49,11 @@ constexpr UINT kSoftenOperation = 21379;
 constexpr UINT kDivideOperation = 20504;
 constexpr UINT kOrientOperation = 20430;
 constexpr UINT kCheckOperation = 20123;
+constexpr UINT kExplodeCurveOperation = 20133;
+constexpr UINT kCurveFlagOperation = 20156;
+constexpr UINT kIntersectOperation = 21584;
+constexpr UINT kNoIntersectionMessage = 21544;
+constexpr UINT kRepairTitle = 20638;
 constexpr UINT kNothingExplodedMessage = 20322;
 constexpr UINT kCheckTitle = 21870;
 constexpr UINT kCheckProblemsTitle = 21871;
@@ -661,6 +669,100 @@ void CBaseEditDoc::AlignAxesWithComponent()
     if (pAxes == nullptr)
         return;
     RunOperation(kAxesOperation, 2, [&] { pAxes->SetTransformation(m_model.GetActiveComponentTransform()); });
+}
+
+void CBaseEditDoc::AlignAxesWithFace()
+{
+    CSelectionSet& selection = m_model.GetSelectionSet();
+    CSketchCS* pAxes = m_model.GetActiveSketchCS();
+    if (selection.empty() || pAxes == nullptr)
+        return;
+    CFace* pFace = nullptr;
+    for (CEntity* pEntity : selection)
+        if ((pFace = dynamic_cast<CFace*>(pEntity)) != nullptr)
+            break;
+    CLoop* pLoop = pFace != nullptr ? pFace->GetOuterLoop() : nullptr;
+    CEdgeUse* pUse = pLoop != nullptr ? pLoop->GetFirstEdgeUse() : nullptr;
+    if (pUse == nullptr)
+        return;
+    // The red axis along the face's first edge, the blue one along its normal, at the edge's start.
+    const tavrel::geometry::CPoint3d origin = pUse->GetStart()->GetPosition();
+    const tavrel::geometry::CUnitVector3d z = pFace->GetNormal();
+    tavrel::geometry::CVector3d along = pUse->GetEnd()->GetPosition() - origin;
+    along = along - z * along.Dot(z);
+    if (along.Length() <= tavrel::geometry::g_lengthTolerance)
+        return;
+    const tavrel::geometry::CUnitVector3d x(along);
+    const tavrel::geometry::CUnitVector3d y(z.Cross(x));
+    RunOperation(kAxesOperation, 2, [&] { pAxes->Set(origin, x, y, z); });
+}
+
+void CBaseEditDoc::ExplodeCurves(const CEntitySet& entities)
+{
+    RunOperation(kExplodeCurveOperation, 2, [&] {
+        for (CEntity* pEntity : EntitiesOf(entities))
+            if (CEdge* pEdge = dynamic_cast<CEdge*>(pEntity))
+                if (pEdge->GetCurve() != nullptr)
+                    pEdge->DissolveCurve();
+    });
+}
+
+void CBaseEditDoc::SetCurveFlags(const CEntitySet& entities)
+{
+    RunOperation(kCurveFlagOperation, 2, [&] {
+        for (CEntity* pEntity : entities)
+            if (CEdge* pEdge = dynamic_cast<CEdge*>(pEntity))
+                pEdge->MarkCurve();
+    });
+}
+
+void CBaseEditDoc::Intersect(int mode)
+{
+    CComponent* pActive = m_model.GetActiveComponent();
+    CSelectionSet& selection = m_model.GetSelectionSet();
+    if (pActive == nullptr || selection.empty())
+        return;
+    RunOperation(kIntersectOperation, 2, [&] {
+        CEntitySet results;
+        CFaceIntersector intersector(pActive, &results, false, nullptr);
+        std::unique_ptr<IEntityIterator> others;
+        if (mode == 0)
+            others.reset(selection.CreateIterator());
+        else if (mode == 2)
+            others.reset(pActive->CreateIterator());
+        CEntitySet working(selection);
+        if (!intersector.Run(working, others.get(), nullptr, true))
+            AfxMessageBox(kNoIntersectionMessage);
+        selection.Clear(true);
+    });
+}
+
+void CBaseEditDoc::IntersectSelected()
+{
+    Intersect(0);
+}
+
+void CBaseEditDoc::IntersectWithModel()
+{
+    Intersect(1);
+}
+
+void CBaseEditDoc::IntersectWithContext()
+{
+    Intersect(2);
+}
+
+void CBaseEditDoc::RepairFaces()
+{
+    ClearMessageLog();
+    RunOperation(kCheckOperation, 3, [&] {
+        if (CComponent* pRoot = m_model.GetRootComponent())
+            pRoot->FixNonPlanarFaces();
+    });
+    CString title;
+    title.LoadString(kRepairTitle);
+    ShowMessageLog(title);
+    UpdateViews();
 }
 
 void CBaseEditDoc::HideAxes()

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "baseapp/preferences.h"
-#include "macapp/cppwrapper/profile.h"
 #include "macwin/cexception.h"
 #include "model/korvantamodel.h"
 #include "model/undomanager.h"
 #include "platform/files.h"
+#include "tools/autosavelist.h"
 #include "tools/baseeditdoc.h"
 #include "tools/cameratool.h"
 
@@ -20,68 +20,6 @@ namespace
 
 constexpr UINT kUntitledTitle = 20353;
 constexpr UINT kAutoSavePrefix = 20560;
-const char16_t* const kListSection = u"AutoSave";
-const char16_t* const kListKey = u"AutoSaveFile";
-
-// The list holds whole paths joined by ";": entries compare whole, never as parts of one another.
-std::vector<std::u16string> ReadAutoSaveList()
-{
-    const CString stored = GetProfileString(kListSection, kListKey, u"");
-    const std::u16string text(static_cast<LPCTSTR>(stored));
-    std::vector<std::u16string> entries;
-    if (text.empty())
-        return entries;
-    size_t start = 0;
-    for (;;)
-    {
-        const size_t end = text.find(u';', start);
-        entries.push_back(text.substr(start, end == std::u16string::npos ? std::u16string::npos : end - start));
-        if (end == std::u16string::npos)
-            break;
-        start = end + 1;
-    }
-    return entries;
-}
-
-void WriteAutoSaveList(const std::vector<std::u16string>& entries)
-{
-    std::u16string text;
-    for (size_t i = 0; i < entries.size(); ++i)
-    {
-        if (i > 0)
-            text += u';';
-        text += entries[i];
-    }
-    WriteProfileString(kListSection, kListKey, text.c_str());
-}
-
-int FindEntry(const std::vector<std::u16string>& entries, const std::u16string& path)
-{
-    for (size_t i = 0; i < entries.size(); ++i)
-        if (!path.empty() && entries[i] == path)
-            return static_cast<int>(i);
-    return -1;
-}
-
-void AppendEntry(std::vector<std::u16string>& entries, const std::u16string& path)
-{
-    // An empty stored list gains the path alone; otherwise it follows a ";".
-    entries.push_back(path);
-    WriteAutoSaveList(entries);
-}
-
-// Removes an entry as the stored form always did: a later entry with the ";" before it, the first
-// one leaving the ";" after it, so older lists read the same.
-void RemoveEntry(std::vector<std::u16string>& entries, int index)
-{
-    if (index > 0)
-        entries.erase(entries.begin() + index);
-    else if (entries.size() > 1)
-        entries[0].clear();
-    else
-        entries.clear();
-    WriteAutoSaveList(entries);
-}
 
 std::u16string Text(const CString& text)
 {
@@ -203,15 +141,14 @@ void CBaseEditDoc::DoAutoSave()
     if (pUndo != nullptr && pUndo->IsModifiedSinceSave())
     {
         m_bAutoSaving = true;
-        std::vector<std::u16string> entries = ReadAutoSaveList();
         if (m_autoSavePath.IsEmpty())
-        {
             m_autoSavePath = BuildAutoSavePath();
-            entries = ReadAutoSaveList();
-            AppendEntry(entries, Text(m_autoSavePath));
+        autosave_list::Entries entries = autosave_list::Read();
+        if (autosave_list::Find(entries, Text(m_autoSavePath)) < 0)
+        {
+            entries.push_back(Text(m_autoSavePath));
+            autosave_list::Write(entries);
         }
-        else if (FindEntry(entries, Text(m_autoSavePath)) < 0)
-            AppendEntry(entries, Text(m_autoSavePath));
         WriteAutoSaveFile();
         pUndo->MarkSaved();
         m_bAutoSaving = false;
@@ -239,9 +176,9 @@ CString CBaseEditDoc::BuildAutoSavePath()
     }
     title = CString(name.c_str());
 
-    const std::vector<std::u16string> entries = ReadAutoSaveList();
+    const autosave_list::Entries entries = autosave_list::Read();
     CString candidate = MakeAutoSaveName(folder, title, 0);
-    for (int n = 1; FindEntry(entries, Text(candidate)) >= 0 || FileExists(candidate); ++n)
+    for (int n = 1; autosave_list::Find(entries, Text(candidate)) >= 0 || FileExists(candidate); ++n)
         candidate = MakeAutoSaveName(folder, title, n);
     return candidate;
 }
@@ -270,18 +207,15 @@ void CBaseEditDoc::DiscardAutoSave()
     if (m_autoSavePath.IsEmpty() || !m_bLastSaveSucceeded)
         return;
     platform::FileManager::removeItem(PathOf(m_autoSavePath));
-    std::vector<std::u16string> entries = ReadAutoSaveList();
-    const int index = FindEntry(entries, Text(m_autoSavePath));
-    if (index >= 0)
-        RemoveEntry(entries, index);
-    else
-        WriteAutoSaveList(entries);
+    autosave_list::Entries entries = autosave_list::Read();
+    autosave_list::Remove(entries, autosave_list::Find(entries, Text(m_autoSavePath)));
+    autosave_list::Write(entries);
     m_autoSavePath.Empty();
 }
 
 CString CBaseEditDoc::FindAutoSaveFile(const CString* pDocumentPath)
 {
-    std::vector<std::u16string> entries = ReadAutoSaveList();
+    autosave_list::Entries entries = autosave_list::Read();
     if (entries.empty())
         return CString();
     CString key;
@@ -293,18 +227,12 @@ CString CBaseEditDoc::FindAutoSaveFile(const CString* pDocumentPath)
         key = JoinFolder(FromPath(path.parent_path()), LoadText(kAutoSavePrefix) + FromPath(path.stem()));
     }
     // The key carries no number and no extension: the first entry that begins with it.
-    const std::u16string prefix = Text(key);
-    int index = -1;
-    for (size_t i = 0; i < entries.size(); ++i)
-        if (!prefix.empty() && entries[i].compare(0, prefix.size(), prefix) == 0)
-        {
-            index = static_cast<int>(i);
-            break;
-        }
+    const int index = autosave_list::FindPrefix(entries, Text(key));
     if (index < 0)
         return CString();
     const CString entry(entries[static_cast<size_t>(index)].c_str());
-    RemoveEntry(entries, index);
+    autosave_list::Remove(entries, index);
+    autosave_list::Write(entries);
     return FileExists(entry) ? entry : CString();
 }
 

@@ -153,4 +153,22 @@ TEST_F(BaseDocTest, DeleteContentsEmptiesModelAndSelection)
     EXPECT_TRUE(m_pDoc->IsEmpty());
 }
 
+TEST_F(BaseDocTest, ColourByLayerOnPopsTheColourTool)
+{
+    CRenderingOptions* pOptions = m_pDoc->GetModel()->GetRenderingOptions();
+    CToolManager* pTools = m_pDoc->GetToolManager();
+    CUndoSuspend suspend(true);
+    pOptions->SetDisplayColorByLayer(false);
+    pTools->PushTool(new CTool, 21255, false);
+    pOptions->SetDisplayColorByLayer(true);
+    EXPECT_FALSE(pTools->HasToolWithId(21255));
+
+    pTools->PushTool(new CTool, 21255, false);
+    pOptions->SetDisplayColorByLayer(false);
+    EXPECT_TRUE(pTools->HasToolWithId(21255));
+    pTools->PushTool(new CTool, 21000, false);
+    pOptions->SetDisplayColorByLayer(true);
+    EXPECT_TRUE(pTools->HasToolWithId(21255));
+}
+
 } // namespace

@@ -15,7 +15,10 @@
 #include "model/component.h"
 #include "model/selectionset.h"
 #include "model/undomanager.h"
+#include "model/material.h"
+#include "model/materialmanager.h"
 #include "platform/alert.h"
+#include "platform/colorpanel.h"
 #include "platform/clock.h"
 #include "platform/runloop.h"
 #include "tests/support/document_helpers.h"
@@ -244,6 +247,23 @@ TEST_F(MacDocTest, ClosingTheActiveDocumentClearsTheActiveModelOnce)
     EXPECT_EQ(changes.m_last.to, nullptr);
     EXPECT_EQ(CKorvantaModel::GetActiveModel(), nullptr);
     EXPECT_FALSE(m_pDocument->hasAutosaveTimer());
+}
+
+TEST_F(MacDocTest, PaintMaterialComesFromTheColourPanel)
+{
+    platform::ColorPanel& panel = platform::ColorPanel::shared();
+    panel.resetColor();
+    EXPECT_EQ(Doc()->GetPaintMaterial(), nullptr);
+
+    panel.setColor({200, 40, 10, 255});
+    CUndoSuspend suspend(true);
+    CMaterial* pMaterial = Doc()->GetPaintMaterial();
+    ASSERT_NE(pMaterial, nullptr);
+    EXPECT_EQ(pMaterial->GetColor(), tavrel::utils::CColor(200, 40, 10, 255));
+    CMaterialManager* pMaterials = Doc()->GetModel()->GetRootComponent()->GetMaterialManager();
+    EXPECT_EQ(pMaterials->GetCurrentMaterial(), pMaterial);
+    EXPECT_EQ(Doc()->GetPaintMaterial(), pMaterial);
+    panel.resetColor();
 }
 
 } // namespace

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "model/componentdefinition.h"
+#include "model/sketchcs.h"
 #include "model/componentinstance.h"
 #include "model/definitionlist.h"
 #include "model/selectionset.h"
@@ -284,6 +286,34 @@ TEST_F(EditDocTest, SelectAllTakesTheActiveComponentsElements)
     EXPECT_EQ(count, 5);
     EXPECT_TRUE(Selection().Contains(pFace));
     EXPECT_TRUE(pFace->IsSelected());
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(EditDocTest, AxesFollowAFaceAndComeBack)
+{
+    // A wall in the plane y = 2, its first edge along x.
+    CFace* pWall = Face({P(1, 2, 0), P(4, 2, 0), P(4, 2, 3), P(1, 2, 3)}, tavrel::geometry::CPlane(0, 1, 0, -2));
+    EXPECT_FALSE(m_pDoc->AreAxesMoved());
+    Select({pWall});
+    m_pDoc->AlignAxesWithFace();
+    EXPECT_TRUE(m_pDoc->AreAxesMoved());
+    const CSketchCS* pAxes = m_pDoc->GetModel()->GetActiveSketchCS();
+    // The origin at a corner, blue along the wall's normal, red along one of its edges.
+    const P corners[] = {P(1, 2, 0), P(4, 2, 0), P(4, 2, 3), P(1, 2, 3)};
+    EXPECT_TRUE(std::any_of(std::begin(corners), std::end(corners),
+                            [&](const P& corner) { return pAxes->GetOrigin().IsEqual(corner, 1e-9); }));
+    EXPECT_NEAR(std::abs(pAxes->GetAxis(2).Dot(tavrel::geometry::CVector3d(0, 1, 0))), 1.0, 1e-9);
+    const double alongX = std::abs(pAxes->GetAxis(0).Dot(tavrel::geometry::CVector3d(1, 0, 0)));
+    const double alongZ = std::abs(pAxes->GetAxis(0).Dot(tavrel::geometry::CVector3d(0, 0, 1)));
+    EXPECT_NEAR(std::max(alongX, alongZ), 1.0, 1e-9);
+    EXPECT_TRUE(m_pDoc->AxesDifferFromComponent());
+    m_pDoc->ResetAxes();
+    EXPECT_FALSE(m_pDoc->AreAxesMoved());
+    EXPECT_FALSE(m_pDoc->AxesDifferFromComponent());
 }
 
 } // namespace
