@@ -38,12 +38,17 @@ CRenderingOptions* GetFrameRenderOptions(Qon::Sg::qxCommonTraversal* traversal)
 
 bool IsEdgeVisible(Qon::Sg::qxCommonTraversal* traversal, const Qon::korvanta::EdgeProperty& key)
 {
+    return IsKeyVisible(key.layer, key.hidden, traversal);
+}
+
+bool IsKeyVisible(const void* key_layer, bool hidden, Qon::Sg::qxCommonTraversal* traversal)
+{
     CRenderingOptions* render_options = GetFrameRenderOptions(traversal);
     if (!render_options)
         return false;
-    if (key.hidden && !render_options->GetDrawHidden())
+    if (hidden && !render_options->GetDrawHidden())
         return false;
-    auto* layer = static_cast<const CLayer*>(key.layer);
+    auto* layer = static_cast<const CLayer*>(key_layer);
     if (!layer)
     {
         // The default layer draws as the enclosing instance's layer.

@@ -25,6 +25,15 @@ class AttributeFactory;
 // The frame's rendering options; a missing traversal, frame information or options is reported.
 CRenderingOptions* GetFrameRenderOptions(Qon::Sg::qxCommonTraversal* traversal);
 bool IsEdgeVisible(Qon::Sg::qxCommonTraversal* traversal, const Qon::korvanta::EdgeProperty& key);
+// A group key with this layer and hidden flag: hidden only drawn while "DrawHidden" is on, and never
+// on a hidden layer; a key on the default layer (null) takes the layer the enclosing instances
+// pushed.
+bool IsKeyVisible(const void* layer, bool hidden, Qon::Sg::qxCommonTraversal* traversal);
+// The shared visibility test of component-instance and face keys.
+template <class Key> bool IsVisible(const Key& key, Qon::Sg::qxCommonTraversal* traversal)
+{
+    return IsKeyVisible(key.layer, key.hidden, traversal);
+}
 // The material whose colour draws a material-coloured edge group: its own (or its layer's, while
 // colouring by layer), else the one the enclosing instance pushed; null when there is none.
 Qon::korvanta::MaterialAttr* GetEdgeMaterialAttr(const Qon::korvanta::EdgeProperty& key,

@@ -18,6 +18,19 @@ using namespace tavrel::geometry;
 namespace korvanta::graphics
 {
 
+void TriangulatePolygon(const PrimitiveVertex* first, const PrimitiveVertex* last,
+                        std::vector<PrimitiveVertex>* output)
+{
+    if (!first || !last || !output || last - first < 3)
+        return;
+    for (const PrimitiveVertex* v = first + 2; v < last; ++v)
+    {
+        output->push_back(*first);
+        output->push_back(*(v - 1));
+        output->push_back(*v);
+    }
+}
+
 Tesselator::Tesselator() : CFaceTesselator(nullptr) {}
 
 Tesselator::~Tesselator() = default;

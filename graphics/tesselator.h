@@ -55,6 +55,10 @@ private:
     int type_ = PRIMITIVE_TYPE_NONE;
 };
 
+// Appends the fan of the polygon first .. last: (vertex 0, vertex i - 1, vertex i) for i = 2 .. n - 1.
+void TriangulatePolygon(const PrimitiveVertex* first, const PrimitiveVertex* last,
+                        std::vector<PrimitiveVertex>* output);
+
 class Tesselator : public CFaceTesselator
 {
 public:

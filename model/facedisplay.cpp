@@ -17,6 +17,7 @@
 #include "model/edge.h"
 #include "model/face.h"
 #include "model/facedisplay.h"
+#include "model/facetexturecoords.h"
 #include "model/facetomesh.h"
 #include "model/korvantamodel.h"
 #include "model/layer.h"
@@ -113,6 +114,28 @@ void ProjectToTextureUV(const CPoint3d& p, const TextureProjection& projection, 
                    b[0] * p.m_x + b[1] * p.m_y + b[2] * p.m_z + b[3], 1.0);
     if (projection.bTransform)
         projection.transform.Transform(uvq);
+}
+
+void CFace::GetTextureProjection(bool bFront, TextureProjection& projection)
+{
+    double frame[16];
+    GetPlaneTransform(this, bFront).GetMatrix(frame);
+    const double w = frame[15] != 0.0 ? frame[15] : 1.0;
+    for (int i = 0; i < 4; ++i)
+    {
+        projection.u[i] = frame[4 * i] / w;
+        projection.v[i] = frame[4 * i + 1] / w;
+    }
+    // The engine's texture matrix adds the texture's scale, so only the placement goes here.
+    CMaterial* pMaterial = bFront ? m_pMaterial : m_pBackMaterial;
+    const CFaceTextureCoords* pCoords = CFaceTextureCoords::Find(this);
+    if (pMaterial == nullptr || pMaterial->GetTexture() == nullptr || pCoords == nullptr)
+        return;
+    const CFaceTextureSide& side = pCoords->GetSide(bFront);
+    if ((side.m_flags & CFaceTextureSide::kTexturePlaced) == 0)
+        return;
+    projection.transform = projection.transform * side.m_matrix;
+    projection.bTransform = true;
 }
 
 // ---- materials and colours

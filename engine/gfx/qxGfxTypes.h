@@ -32,6 +32,13 @@ public:
     unsigned int getBlendWeightCount() const { return (_bits >> 4) & 0xFu; }
     unsigned int getBlendIndexCount() const { return (_bits >> 8) & 0xFu; }
     unsigned int getTextureCoordSetCount() const { return (_bits >> 16) & 0xFu; }
+    // Floats of each texture coordinate set, from the code in the top byte: 0 (and 1) two, 2 three,
+    // 3 four (s, t, r, q for projective texturing).
+    unsigned int getTextureCoordSize() const
+    {
+        unsigned int code = (_bits >> 24) & 3u;
+        return code < 2 ? 2 : code + 1;
+    }
     // Floats of the extra value: 0, 1 or 2 (the code 3 is read as none).
     unsigned int getExtraCount() const
     {

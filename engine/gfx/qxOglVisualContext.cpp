@@ -1990,7 +1990,7 @@ bool qxOglVisualContext::bindArrays(unsigned int lastVertex)
         if (set < sets)
         {
             glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-            glTexCoordPointer(2, GL_FLOAT, stride,
+            glTexCoordPointer((GLint)layout.format.getTextureCoordSize(), GL_FLOAT, stride,
                               base + layout.offsetOf(QX_GFX_VERTEX_COMPONENT_TEXCOORD, set));
         }
         else

@@ -52,7 +52,8 @@ qxVertexLayout::qxVertexLayout(qxVertexFormat f) : format(f)
     blendWeights = take(f.getBlendWeightCount() > 0, 4 * (int)f.getBlendWeightCount());
     // Blend indices are bytes; the next component starts on a 4-byte boundary.
     blendIndices = take(f.getBlendIndexCount() > 0, ((int)f.getBlendIndexCount() + 3) & ~3);
-    texCoords = take(f.getTextureCoordSetCount() > 0, 8 * (int)f.getTextureCoordSetCount());
+    texCoords = take(f.getTextureCoordSetCount() > 0,
+                     4 * (int)(f.getTextureCoordSize() * f.getTextureCoordSetCount()));
     extra = take(f.getExtraCount() > 0, 4 * (int)f.getExtraCount());
     binormal = take(f.hasBinormals(), 12);
     tangent = take(f.hasTangents(), 12);
@@ -69,7 +70,8 @@ int qxVertexLayout::offsetOf(int component, unsigned int set) const
     case QX_GFX_VERTEX_COMPONENT_COLOR:
         return color;
     case QX_GFX_VERTEX_COMPONENT_TEXCOORD:
-        return set < format.getTextureCoordSetCount() ? texCoords + 8 * (int)set : -1;
+        return set < format.getTextureCoordSetCount() ? texCoords + 4 * (int)(format.getTextureCoordSize() * set)
+                                                      : -1;
     case QX_GFX_VERTEX_COMPONENT_BLEND_WEIGHT:
         return set < format.getBlendWeightCount() ? blendWeights + 4 * (int)set : -1;
     case QX_GFX_VERTEX_COMPONENT_BLEND_INDEX:
@@ -111,7 +113,7 @@ int qxVertexLayout::elementSize(int component, qxVertexFormat format)
     case QX_GFX_VERTEX_COMPONENT_BLEND_WEIGHT:
         return 4;
     case QX_GFX_VERTEX_COMPONENT_TEXCOORD:
-        return 8;
+        return 4 * (int)format.getTextureCoordSize();
     case QX_GFX_VERTEX_COMPONENT_BLEND_INDEX:
         return 1;
     case QX_GFX_VERTEX_COMPONENT_EXTRA:
@@ -261,6 +263,20 @@ void qxVertexArray::setTextureCoord(unsigned int i, unsigned int set, const Math
 bool qxVertexArray::getTextureCoord(unsigned int i, unsigned int set, Math::qxVec2f& uv) const
 {
     return get(element(i, QX_GFX_VERTEX_COMPONENT_TEXCOORD, set), uv);
+}
+void qxVertexArray::setTextureCoord4(unsigned int i, unsigned int set, const Math::qxVec4f& stq)
+{
+    if (unsigned char* at = element(i, QX_GFX_VERTEX_COMPONENT_TEXCOORD, set))
+        std::memcpy(at, &stq, sizeof(float) * qxVertexFormat(_format).getTextureCoordSize());
+}
+bool qxVertexArray::getTextureCoord4(unsigned int i, unsigned int set, Math::qxVec4f& stq) const
+{
+    const unsigned char* at = element(i, QX_GFX_VERTEX_COMPONENT_TEXCOORD, set);
+    if (!at)
+        return false;
+    stq = Math::qxVec4f(0.0f, 0.0f, 0.0f, 1.0f);
+    std::memcpy(&stq, at, sizeof(float) * qxVertexFormat(_format).getTextureCoordSize());
+    return true;
 }
 void qxVertexArray::setBlendWeight(unsigned int i, unsigned int j, float w)
 {

@@ -67,6 +67,10 @@ public:
     bool getColor(unsigned int i, unsigned int& packed) const;
     void setTextureCoord(unsigned int i, unsigned int set, const Math::qxVec2f& uv);
     bool getTextureCoord(unsigned int i, unsigned int set, Math::qxVec2f& uv) const;
+    // As many of the four as the format's texture-coordinate size holds; reads fill the rest from
+    // (0, 0, 0, 1).
+    void setTextureCoord4(unsigned int i, unsigned int set, const Math::qxVec4f& stq);
+    bool getTextureCoord4(unsigned int i, unsigned int set, Math::qxVec4f& stq) const;
     void setBlendWeight(unsigned int i, unsigned int j, float w);
     bool getBlendWeight(unsigned int i, unsigned int j, float& w) const;
     void setBlendIndex(unsigned int i, unsigned int j, unsigned char index);

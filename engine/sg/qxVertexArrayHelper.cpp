@@ -230,7 +230,8 @@ int findVertexCompare(const void* p, const void* q)
     for (unsigned int j = 0; !r && l.blendIndices >= 0 && j < f.getBlendIndexCount(); ++j)
         r = order(a[l.blendIndices + j], b[l.blendIndices + j]);
     if (!r && l.texCoords >= 0)
-        r = compareFloats(a + l.texCoords, b + l.texCoords, 2 * (int)f.getTextureCoordSetCount());
+        r = compareFloats(a + l.texCoords, b + l.texCoords,
+                          (int)(f.getTextureCoordSize() * f.getTextureCoordSetCount()));
     if (!r && l.extra >= 0)
         r = compareFloats(a + l.extra, b + l.extra, (int)f.getExtraCount());
     if (!r && l.tangent >= 0)

@@ -1,0 +1,377 @@
+#include "graphics/facebuilder.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/geometry/boundingbox.h"
+#include "engine/attrs/qxGeometryAttr.h"
+#include "engine/core/qxRefMetaField.h"
+#include "engine/gfx/qxGfxEnums.h"
+#include "engine/gfx/qxGfxTypes.h"
+#include "engine/gfx/qxVertexArray.h"
+#include "engine/korvanta/ExtensionAttrs.h"
+#include "engine/math/qxVolume.h"
+#include "engine/sg/qxGeometry.h"
+#include "engine/utils/qxUtilsFields.h"
+#include "graphics/geomclustering.h"
+#include "graphics/graphicsutils.h"
+#include "graphics/tesselator.h"
+#include "macwin/cexception.h"
+#include "model/component.h"
+#include "model/componentbehavior.h"
+#include "model/componentdefinition.h"
+#include "model/entity.h"
+#include "model/face.h"
+#include "model/facedisplay.h"
+#include "model/facetexturecoords.h"
+#include "model/layer.h"
+#include "model/material.h"
+
+namespace korvanta::graphics
+{
+
+using Qon::qxSmartPointer;
+using Qon::korvanta::FaceGroup;
+using Qon::korvanta::FaceList;
+using Qon::korvanta::FaceProperty;
+using tavrel::geometry::CBoundingBox3d;
+using tavrel::geometry::CPoint3d;
+
+namespace
+{
+int CompareFaceFlag(bool a, bool b)
+{
+    return a == b ? 0 : (a ? 1 : -1);
+}
+
+// A side placed by nothing at all (no flags, no projection) draws plainly.
+bool IsSideProjective(const CFaceTextureSide& side)
+{
+    if (side.m_flags == 0 && !side.m_projection.IsNonZero())
+        return false;
+    return side.m_inverse.IsProjective();
+}
+
+void SetGeometryOfForm(FaceGroup* face_group, Qon::Core::qxMetaField* field, int side,
+                       Qon::Core::qxObject* node)
+{
+    static_cast<Qon::Core::qxObjectRefArrayMetaField*>(field)->set(face_group, side, node);
+}
+} // namespace
+
+bool FaceKeyLess::operator()(const FaceProperty& a, const FaceProperty& b) const
+{
+    int order = CompareEntityOrder(static_cast<const CMaterial*>(a.front_material),
+                                   static_cast<const CMaterial*>(b.front_material));
+    if (!order)
+        order = CompareEntityOrder(static_cast<const CMaterial*>(a.back_material),
+                                   static_cast<const CMaterial*>(b.back_material));
+    if (!order)
+        order = CompareFaceFlag(a.front_projective, b.front_projective);
+    if (!order)
+        order = CompareFaceFlag(a.back_projective, b.back_projective);
+    if (!order)
+        order = CompareEntityOrder(static_cast<const CLayer*>(a.layer), static_cast<const CLayer*>(b.layer));
+    if (!order)
+        order = CompareFaceFlag(a.hidden, b.hidden);
+    if (!order)
+        order = CompareFaceFlag(a.selected, b.selected);
+    if (!order)
+        order = CompareFaceFlag(a.receives_shadows, b.receives_shadows);
+    return order < 0;
+}
+
+FaceBuilder::FaceBuilder(const BuildContext* build_context, CComponent* component)
+    : NodeBuilder(build_context), component_(component)
+{
+}
+
+FaceBuilder::~FaceBuilder() = default;
+
+FaceProperty FaceBuilder::GetFaceProperty(CFace* face)
+{
+    FaceProperty key;
+    if (!face)
+        return key;
+    key.front_material = face->GetMaterial();
+    key.back_material = face->GetBackMaterial();
+    if (const CFaceTextureCoords* coords = CFaceTextureCoords::Find(face))
+    {
+        key.front_projective = IsSideProjective(coords->GetFront());
+        key.back_projective = IsSideProjective(coords->GetBack());
+    }
+    key.layer = face->IsOnDefaultLayer() ? nullptr : face->GetLayer();
+    const DWORD flags = face->GetFlags();
+    key.hidden = (flags & 0x80000000u) != 0;
+    key.selected = (flags & 0x02000000u) != 0;
+    key.receives_shadows = (flags & 0x20000000u) != 0;
+    return key;
+}
+
+void FaceBuilder::AddFace(CFace* face)
+{
+    if (!face)
+    {
+        KV_ASSERT(face != NULL);
+        return;
+    }
+    if (face->CountLoops() <= 0)
+        return;
+    const FaceProperty key = GetFaceProperty(face);
+    auto found = face_map_.find(key);
+    if (found == face_map_.end())
+    {
+        qxSmartPointer<FaceList> list;
+        list.adopt(FaceList::_instantiateFromPool(nullptr));
+        found = face_map_.emplace(key, list).first;
+    }
+    found->second->append(face);
+    ++face_count_;
+}
+
+qxSmartPointer<Qon::Sg::qxGroup> FaceBuilder::Build()
+{
+    CComponent* component = component_;
+    if (!component)
+    {
+        KV_ASSERT(component != NULL);
+        return BuildFaceGraph();
+    }
+    if (component->GetEntityType() == KVR_ComponentDefinition &&
+        static_cast<CComponentDefinition*>(component)->GetType() == CComponentDefinition::kImageComponent)
+        return BuildImageFace();
+    return BuildFaceGraph();
+}
+
+qxSmartPointer<Qon::Sg::qxGroup> FaceBuilder::BuildFaceGraph()
+{
+    qxSmartPointer<Qon::korvanta::FaceGraph> graph;
+    graph.adopt(Qon::korvanta::FaceGraph::_instantiateFromPool(nullptr));
+    graph->_parentComponent = component_;
+    for (auto& [key, list] : face_map_)
+    {
+        qxSmartPointer<FaceGroup> group;
+        group.adopt(FaceGroup::_instantiateFromPool(nullptr));
+        InitFaceGroup(key, list.get(), group.get());
+        graph->appendChild(group.get());
+    }
+    return graph.get();
+}
+
+qxSmartPointer<Qon::Sg::qxGroup> FaceBuilder::BuildImageFace()
+{
+    qxSmartPointer<Qon::korvanta::ImageFace> image;
+    image.adopt(Qon::korvanta::ImageFace::_instantiateFromPool(nullptr));
+    if (face_map_.size() > 1)
+        KV_ASSERT(face_map_.size() <= 1);
+    if (face_map_.empty())
+        return image.get();
+    auto& [key, face_list] = *face_map_.begin();
+    if (face_list->getCount() > 1)
+        KV_ASSERT(face_list->getCount() <= 1);
+    if (face_list->getCount() == 1)
+    {
+        const auto& normal = face_list->get(0)->GetPlane().GetNormal();
+        image->_faceNormal = Qon::Math::qxVec3f((float)normal.X(), (float)normal.Y(), (float)normal.Z());
+    }
+    InitFaceGroup(key, face_list.get(), image.get());
+    return image.get();
+}
+
+void FaceBuilder::InitFaceGroup(const FaceProperty& key, FaceList* face_list, FaceGroup* face_group)
+{
+    if (!face_list || !face_group)
+    {
+        KV_ASSERT((face_list != NULL) && (face_group != NULL));
+        return;
+    }
+    face_group->_parentComponent = component_;
+    face_group->_faceProperty = key;
+    Qon::Utils::qxSetReference(face_group, FaceGroup::k_faceList, face_list);
+
+    CBoundingBox3d box;
+    for (int i = 0; i < face_list->getCount(); ++i)
+        face_list->get(i)->AddBounds(box);
+    // Instances of face-camera definitions turn about their z axis: the bound covers every turn.
+    if (component_ && component_->GetEntityType() == KVR_ComponentDefinition && !box.IsEmpty())
+    {
+        CComponentBehavior* behavior = static_cast<CComponentDefinition*>(component_)->GetBehavior();
+        if (behavior && behavior->GetAlwaysFaceCamera())
+        {
+            const CPoint3d low = box.GetMin(), high = box.GetMax();
+            const double r =
+                std::max({std::fabs(low.X()), std::fabs(high.X()), std::fabs(low.Y()), std::fabs(high.Y())});
+            box.Add(CPoint3d(-r, -r, low.Z()));
+            box.Add(CPoint3d(r, r, high.Z()));
+        }
+    }
+    qxSmartPointer<Qon::Math::qxAABox> bound;
+    bound.adopt(Qon::Math::qxAABox::_instantiateFromPool(nullptr));
+    if (!box.IsEmpty())
+        ToAABox(box, bound.get());
+    Qon::Utils::qxSetReference(face_group, Qon::Sg::qxNode::k_bound, bound.get());
+}
+
+void FaceBuilder::TessellateFace(CFace* face, FaceVertexList* vertex_list)
+{
+    if (!face || !vertex_list)
+    {
+        KV_ASSERT((face != NULL) && (vertex_list != NULL));
+        return;
+    }
+    Primitive primitive;
+    Tesselator().Tesselate(face, &primitive);
+    std::vector<PrimitiveVertex> fan;
+    const std::vector<PrimitiveVertex>* triangles = &primitive.vertices();
+    if (primitive.type() == PRIMITIVE_TYPE_POLYGON)
+    {
+        const PrimitiveVertex* first = primitive.vertices().data();
+        TriangulatePolygon(first, first + primitive.size(), &fan);
+        triangles = &fan;
+    }
+    if (triangles->empty())
+        return;
+
+    TextureProjection front, back;
+    face->GetTextureProjection(true, front);
+    face->GetTextureProjection(false, back);
+    vertex_list->reserve(vertex_list->size() + triangles->size());
+    for (const PrimitiveVertex& v : *triangles)
+    {
+        const CPoint3d p(v.position.x, v.position.y, v.position.z);
+        CPoint3d front_uvq, back_uvq;
+        ProjectToTextureUV(p, front, front_uvq);
+        ProjectToTextureUV(p, back, back_uvq);
+        vertex_list->push_back(FaceVertex{{v.position.x, v.position.y, v.position.z},
+                                          {v.normal.x, v.normal.y, v.normal.z},
+                                          {(float)front_uvq.X(), (float)front_uvq.Y(), (float)front_uvq.Z()},
+                                          {(float)back_uvq.X(), (float)back_uvq.Y(), (float)back_uvq.Z()}});
+    }
+}
+
+qxSmartPointer<Qon::Sg::qxGeometry> FaceBuilder::CreateGeometry(const FaceVertexList& vertices, int side,
+                                                                FaceGroup* face_group,
+                                                                const float* reference_plane)
+{
+    qxSmartPointer<Qon::Sg::qxGeometry> geometry;
+    if (!face_group)
+    {
+        KV_ASSERT(face_group != NULL);
+        return geometry;
+    }
+    geometry.adopt(Qon::Sg::qxGeometry::_instantiateFromPool(nullptr));
+    if (UseDisplayList(face_group->_parentComponent))
+        geometry->setFlags(Qon::Sg::qxNode::USE_RENDER_LIST, true);
+    qxSmartPointer<Qon::Math::qxAABox> bound;
+    bound.adopt(Qon::Math::qxAABox::_instantiateFromPool(nullptr));
+    Qon::Utils::qxSetReference(geometry.get(), Qon::Sg::qxNode::k_bound, bound.get());
+
+    const unsigned int n = (unsigned int)vertices.size();
+    if (n == 0)
+        return geometry;
+    const bool back = side == 1;
+    const bool projective =
+        back ? face_group->_faceProperty.back_projective : face_group->_faceProperty.front_projective;
+    qxSmartPointer<Qon::korvanta::FaceGeometryAttr> attr;
+    attr.adopt(Qon::korvanta::FaceGeometryAttr::_instantiateFromPool(nullptr));
+    attr->configureVertexArray(Qon::Gfx::qxVertexFormat(projective ? kProjectiveVertexFormat : kVertexFormat),
+                               n, 0, nullptr);
+    attr->_is_back_face = back;
+    if (reference_plane)
+        attr->setReferencePlane(
+            Qon::Math::qxVec3f(reference_plane[0], reference_plane[1], reference_plane[2]),
+            reference_plane[3]);
+    Qon::Gfx::qxVertexArray* array = attr->getVertexArray();
+    for (unsigned int i = 0; i < n; ++i)
+    {
+        const FaceVertex& v = vertices[i];
+        const Qon::Math::qxVec3f position(v.position[0], v.position[1], v.position[2]);
+        bound->extendBy(position);
+        if (!array)
+            continue;
+        array->setPosition(i, position);
+        const float sign = back ? -1.0f : 1.0f;
+        array->setNormal(i, Qon::Math::qxVec3f(sign * v.normal[0], sign * v.normal[1], sign * v.normal[2]));
+        const float* uvq = back ? v.back_uvq : v.front_uvq;
+        if (projective)
+            array->setTextureCoord4(i, 0, Qon::Math::qxVec4f(uvq[0], uvq[1], 0.0f, uvq[2]));
+        else
+            array->setTextureCoord(i, 0, Qon::Math::qxVec2f(uvq[0], uvq[1]));
+    }
+    if (array)
+        array->commit();
+    attr->configurePrimitive(Qon::Gfx::QX_GFX_DRAW_TRIANGLES, n / 3, 0, 0);
+    geometry->addGeometryAttr(attr.get());
+    return geometry;
+}
+
+void FaceBuilder::BuildBulkGeometry(FaceGroup* face_group)
+{
+    if (!face_group)
+    {
+        KV_ASSERT(face_group != NULL);
+        return;
+    }
+    FaceList* face_list = face_group->_faceList;
+    if (!face_list)
+    {
+        KV_ASSERT(face_list != NULL);
+        return;
+    }
+    FaceVertexList vertices;
+    for (int i = 0; i < face_list->getCount(); ++i)
+        TessellateFace(face_list->get(i), &vertices);
+    for (int side : {0, 1})
+    {
+        qxSmartPointer<Qon::Sg::qxGeometry> geometry = CreateGeometry(vertices, side, face_group, nullptr);
+        SetGeometryOfForm(face_group, FaceGroup::k_bulkGeometry, side, geometry.get());
+    }
+}
+
+void FaceBuilder::BuildClusteredGeometry(FaceGroup* face_group, const CBoundingBox3d& bounds,
+                                         const CBoundingBox3d& visible_bounds)
+{
+    if (!face_group)
+    {
+        KV_ASSERT(face_group != NULL);
+        return;
+    }
+    FaceList* face_list = face_group->_faceList;
+    if (!face_list)
+    {
+        KV_ASSERT(face_list != NULL);
+        return;
+    }
+    GeomClustering clustering;
+    clustering.InitPartitionings(bounds, visible_bounds);
+    FaceVertexList working;
+    for (int i = 0; i < face_list->getCount(); ++i)
+    {
+        CFace* face = face_list->get(i);
+        working.clear();
+        TessellateFace(face, &working);
+        const auto& normal = face ? face->GetPlane().GetNormal() : tavrel::geometry::CUnitVector3d();
+        clustering.AddGeometry(working,
+                               Qon::Math::qxVec3f((float)normal.X(), (float)normal.Y(), (float)normal.Z()));
+    }
+    qxSmartPointer<Qon::Sg::qxGroup> groups[2];
+    for (auto& group : groups)
+        group.adopt(Qon::Sg::qxGroup::_instantiateFromPool(nullptr));
+    for (GeomClustering::Iterator it = clustering.Begin(); it != clustering.End(); ++it)
+    {
+        const FaceVertexList* cell = it.GetCell();
+        if (!cell)
+            continue;
+        float plane[4];
+        it.GetPlane(plane);
+        for (int side : {0, 1})
+        {
+            qxSmartPointer<Qon::Sg::qxGeometry> geometry = CreateGeometry(*cell, side, face_group, plane);
+            groups[side]->appendChild(geometry.get());
+        }
+    }
+    for (int side : {0, 1})
+        SetGeometryOfForm(face_group, FaceGroup::k_clusteredGeometry, side, groups[side].get());
+}
+
+} // namespace korvanta::graphics

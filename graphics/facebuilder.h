@@ -1,0 +1,93 @@
+// Turns the faces of one component into engine nodes: one face group per distinct face key under a
+// face graph, or the single image face of an image definition. Groups only record their faces at
+// build time; the face-group shader asks for triangles (whole, or split into clusters for sorted
+// transparency) the first time it draws a group in that form.
+#pragma once
+
+#include <map>
+#include <vector>
+
+#include "engine/core/qxSmartPointer.h"
+#include "engine/korvanta/ModelLists.h"
+#include "engine/korvanta/ModelNodes.h"
+#include "graphics/nodebuilder.h"
+
+class CComponent;
+class CFace;
+
+namespace tavrel::geometry
+{
+class CBoundingBox3d;
+}
+namespace Qon::Sg
+{
+class qxGeometry;
+}
+
+namespace korvanta::graphics
+{
+
+// One triangle corner: position, normal, front (s, t, q), back (s, t, q).
+struct FaceVertex
+{
+    float position[3];
+    float normal[3];
+    float front_uvq[3];
+    float back_uvq[3];
+};
+static_assert(sizeof(FaceVertex) == 12 * sizeof(float));
+
+// Every three consecutive records form one triangle.
+using FaceVertexList = std::vector<FaceVertex>;
+
+// Face keys in field order, materials and layers by entity id (null first), flags false first, so
+// groups come out in the same order in every run.
+struct FaceKeyLess
+{
+    bool operator()(const Qon::korvanta::FaceProperty& a, const Qon::korvanta::FaceProperty& b) const;
+};
+
+class FaceBuilder : public NodeBuilder
+{
+public:
+    FaceBuilder(const BuildContext* build_context, CComponent* component);
+    ~FaceBuilder() override;
+
+    // Files the face under its key; faces without loops are left out.
+    void AddFace(CFace* face);
+    int GetFaceCount() const { return face_count_; }
+    // A face graph with one group per key, or an image face for an image definition.
+    Qon::qxSmartPointer<Qon::Sg::qxGroup> Build();
+
+    // The key AddFace files the face under.
+    static Qon::korvanta::FaceProperty GetFaceProperty(CFace* face);
+    // Appends the face's triangles.
+    static void TessellateFace(CFace* face, FaceVertexList* vertex_list);
+    // The geometry of one side (0 front, 1 back); the plane (normal, d of n . x = d) marks a
+    // cluster's geometry. Null without a group.
+    static Qon::qxSmartPointer<Qon::Sg::qxGeometry> CreateGeometry(const FaceVertexList& vertices, int side,
+                                                                   Qon::korvanta::FaceGroup* face_group,
+                                                                   const float* reference_plane);
+    static void BuildBulkGeometry(Qon::korvanta::FaceGroup* face_group);
+    static void BuildClusteredGeometry(Qon::korvanta::FaceGroup* face_group,
+                                       const tavrel::geometry::CBoundingBox3d& bounds,
+                                       const tavrel::geometry::CBoundingBox3d& visible_bounds);
+
+    // The vertex formats of a side's geometry: two texture coordinates, or four (s, t, 0, q) for a
+    // projective texture placement.
+    static constexpr unsigned int kVertexFormat = 0x00010003u;
+    static constexpr unsigned int kProjectiveVertexFormat = 0x03010003u;
+
+private:
+    Qon::qxSmartPointer<Qon::Sg::qxGroup> BuildFaceGraph();
+    Qon::qxSmartPointer<Qon::Sg::qxGroup> BuildImageFace();
+    void InitFaceGroup(const Qon::korvanta::FaceProperty& key, Qon::korvanta::FaceList* face_list,
+                       Qon::korvanta::FaceGroup* face_group);
+
+    CComponent* component_;
+    std::map<Qon::korvanta::FaceProperty, Qon::qxSmartPointer<Qon::korvanta::FaceList>, FaceKeyLess>
+        face_map_;
+    int face_count_ = 0;
+};
+
+} // namespace korvanta::graphics
