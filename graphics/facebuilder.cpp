@@ -102,9 +102,9 @@ FaceProperty FaceBuilder::GetFaceProperty(CFace* face)
     }
     key.layer = face->IsOnDefaultLayer() ? nullptr : face->GetLayer();
     const DWORD flags = face->GetFlags();
-    key.hidden = (flags & 0x80000000u) != 0;
-    key.selected = (flags & 0x02000000u) != 0;
-    key.receives_shadows = (flags & 0x20000000u) != 0;
+    key.hidden = (flags & kDEHidden) != 0;
+    key.selected = (flags & kDESelected) != 0;
+    key.receives_shadows = (flags & kDEReceivesShadows) != 0;
     return key;
 }
 

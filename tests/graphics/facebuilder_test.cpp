@@ -1,0 +1,412 @@
+#include "graphics/facebuilder.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/geometry/boundingbox.h"
+#include "engine/core/qxDazCore.h"
+#include "engine/core/qxRegistry.h"
+#include "engine/gfx/qxGfxEnums.h"
+#include "engine/gfx/qxVertexArray.h"
+#include "engine/korvanta/ExtensionAttrs.h"
+#include "engine/math/qxPlane.h"
+#include "engine/math/qxVolume.h"
+#include "engine/sg/qxGeometry.h"
+#include "model/component.h"
+#include "model/componentbehavior.h"
+#include "model/componentdefinition.h"
+#include "model/edge.h"
+#include "model/face.h"
+#include "model/facetexturecoords.h"
+#include "model/layer.h"
+#include "model/layermanager.h"
+#include "model/material.h"
+#include "model/vertex.h"
+#include "tests/graphics/pipeline_helpers.h"
+
+namespace korvanta::graphics
+{
+
+namespace
+{
+using P = tavrel::geometry::CPoint3d;
+using Qon::korvanta::FaceGeometryAttr;
+using Qon::korvanta::FaceGraph;
+using Qon::korvanta::FaceGroup;
+using Qon::korvanta::ImageFace;
+
+class FaceBuilderTest : public PipelineTest
+{
+protected:
+    CVertex* V(const P& p)
+    {
+        for (CVertex* v : vertices_)
+            if (v->GetPosition() == p)
+                return v;
+        vertices_.push_back(new CVertex(p));
+        return vertices_.back();
+    }
+    // A face through the corners in the component (the root by default), facing +z unless told.
+    CFace* Face(std::vector<P> corners, CComponent* component = nullptr,
+                const tavrel::geometry::CPlane& plane = tavrel::geometry::CPlane(0, 0, 1, 0))
+    {
+        CComponent* owner = component ? component : m_pModel->GetRootComponent();
+        std::vector<CEdge*> edges;
+        for (size_t i = 0; i < corners.size(); ++i)
+        {
+            auto* edge = new CEdge(V(corners[i]), V(corners[(i + 1) % corners.size()]), false);
+            owner->AddElement(edge);
+            edges.push_back(edge);
+        }
+        auto* face = new CFace(static_cast<int>(edges.size()), edges.data(), plane);
+        owner->AddElement(face);
+        return face;
+    }
+    CFace* Square(double x0, double y0, double side, CComponent* component = nullptr)
+    {
+        return Face({{x0, y0, 0}, {x0 + side, y0, 0}, {x0 + side, y0 + side, 0}, {x0, y0 + side, 0}},
+                    component);
+    }
+    static FaceGroup* Group(Qon::Sg::qxGroup* graph, int i)
+    {
+        return static_cast<FaceGroup*>(graph->getChild(i));
+    }
+    static FaceGeometryAttr* Attr(Qon::Sg::qxGeometry* geometry)
+    {
+        return geometry && geometry->getGeometryAttrCount() > 0
+                   ? static_cast<FaceGeometryAttr*>(geometry->getGeometryAttr(0))
+                   : nullptr;
+    }
+    static FaceVertex Corner(float x, float y, float z, float front_s, float back_s)
+    {
+        return FaceVertex{{x, y, z}, {0, 0, 1}, {front_s, 0.5f, 1}, {back_s, 0.25f, 2}};
+    }
+
+    BuildContext context_;
+    std::vector<CVertex*> vertices_;
+};
+} // namespace
+
+TEST_F(FaceBuilderTest, KeysSplitOnSelectionAndLayerButNotOnCastShadows)
+{
+    CComponent* root = m_pModel->GetRootComponent();
+    CLayer* layer = m_pModel->GetRootComponent()->GetLayerManager()->AddLayer(u"L");
+    CMaterial* red = NewMaterial(tavrel::utils::CColor(255, 0, 0, 255));
+    struct Case
+    {
+        const char* what;
+        void (*change)(CFace*, CLayer*, CMaterial*);
+        size_t groups;
+    };
+    const Case cases[] = {
+        {"nothing", [](CFace*, CLayer*, CMaterial*) {}, 1},
+        {"selected", [](CFace* f, CLayer*, CMaterial*) { f->SetSelectedFlag(true); }, 2},
+        {"cast shadows", [](CFace* f, CLayer*, CMaterial*) { f->SetCastsShadows(!f->CastsShadows()); }, 1},
+        {"receives shadows",
+         [](CFace* f, CLayer*, CMaterial*) { f->SetReceivesShadows(!f->ReceivesShadows()); }, 2},
+        {"hidden", [](CFace* f, CLayer*, CMaterial*) { f->SetHidden(true); }, 2},
+        {"layer", [](CFace* f, CLayer* l, CMaterial*) { f->SetLayer(l); }, 2},
+        {"material", [](CFace* f, CLayer*, CMaterial* m) { f->SetMaterial(m); }, 2},
+        {"back material", [](CFace* f, CLayer*, CMaterial* m) { f->SetBackMaterial(m); }, 2},
+    };
+    double x = 0;
+    for (const Case& c : cases)
+    {
+        CFace* plain = Square(x, 0, 1);
+        CFace* changed = Square(x, 5, 1);
+        x += 2;
+        plain->SetReceivesShadows(false);
+        changed->SetReceivesShadows(false);
+        c.change(changed, layer, red);
+        FaceBuilder builder(&context_, root);
+        builder.AddFace(plain);
+        builder.AddFace(changed);
+        EXPECT_EQ(builder.GetFaceCount(), 2) << c.what;
+        Qon::qxSmartPointer<Qon::Sg::qxGroup> graph = builder.Build();
+        ASSERT_TRUE(graph->isOfType(FaceGraph::getClassTypeSafe())) << c.what;
+        EXPECT_EQ(static_cast<FaceGraph*>(graph.get())->_parentComponent, root);
+        ASSERT_EQ((size_t)graph->getChildCount(), c.groups) << c.what;
+        // The plain face's key sorts first: null before an entity, false before true.
+        EXPECT_EQ(Group(graph, 0)->_faceList->get(0), plain) << c.what;
+        for (int i = 0; i < graph->getChildCount(); ++i)
+            EXPECT_EQ(Group(graph, i)->_parentComponent, root);
+    }
+}
+
+TEST_F(FaceBuilderTest, MaterialKeysFollowEntityIdsWhateverTheAddresses)
+{
+    std::vector<CMaterial*> materials;
+    for (int i = 0; i < 6; ++i)
+        materials.push_back(NewMaterial(tavrel::utils::CColor(10 * i, 0, 0, 255)));
+    FaceBuilder builder(&context_, m_pModel->GetRootComponent());
+    // Added in reverse, with one face left without material.
+    builder.AddFace(Square(100, 0, 1));
+    for (int i = 5; i >= 0; --i)
+    {
+        CFace* face = Square(i * 2, 0, 1);
+        face->SetMaterial(materials[(size_t)i]);
+        builder.AddFace(face);
+    }
+    Qon::qxSmartPointer<Qon::Sg::qxGroup> graph = builder.Build();
+    ASSERT_EQ(graph->getChildCount(), 7);
+    EXPECT_EQ(Group(graph, 0)->_faceProperty.front_material, nullptr);
+    for (int i = 1; i < 7; ++i)
+    {
+        auto* a = static_cast<const CMaterial*>(Group(graph, i - 1)->_faceProperty.front_material);
+        auto* b = static_cast<const CMaterial*>(Group(graph, i)->_faceProperty.front_material);
+        EXPECT_LT(CompareEntityOrder(a, b), 0) << i;
+    }
+}
+
+TEST_F(FaceBuilderTest, FacesWithoutLoopsAreNotCounted)
+{
+    auto* bare = new CFace();
+    m_pModel->GetRootComponent()->AddElement(bare);
+    ASSERT_EQ(bare->CountLoops(), 0);
+    FaceBuilder builder(&context_, m_pModel->GetRootComponent());
+    builder.AddFace(bare);
+    EXPECT_EQ(builder.GetFaceCount(), 0);
+    std::string out = CapturedOutput([&] { builder.AddFace(nullptr); });
+    EXPECT_NE(out.find("failed assertion `face != NULL'"), std::string::npos);
+    EXPECT_EQ(builder.GetFaceCount(), 0);
+}
+
+TEST_F(FaceBuilderTest, GroupBoundsHoldTheirFacesAndFaceCameraDefinitionsEveryTurn)
+{
+    FaceBuilder plain(&context_, m_pModel->GetRootComponent());
+    plain.AddFace(Face({{1, -5, 0}, {3, -5, 0}, {3, 2, 1}, {1, 2, 1}}));
+    Qon::qxSmartPointer<Qon::Sg::qxGroup> graph = plain.Build();
+    auto* box = static_cast<Qon::Math::qxAABox*>(Group(graph, 0)->_bound);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->_min, Qon::Math::qxVec3f(1, -5, 0));
+    EXPECT_EQ(box->_max, Qon::Math::qxVec3f(3, 2, 1));
+
+    CComponentDefinition* definition = m_pModel->CreateDefinition(u"Tree");
+    ASSERT_NE(definition->GetBehavior(), nullptr);
+    definition->GetBehavior()->SetAlwaysFaceCamera(true);
+    FaceBuilder turning(&context_, definition);
+    turning.AddFace(Face({{1, -5, 0}, {3, -5, 0}, {3, 2, 1}, {1, 2, 1}}, definition));
+    graph = turning.Build();
+    box = static_cast<Qon::Math::qxAABox*>(Group(graph, 0)->_bound);
+    EXPECT_EQ(box->_min, Qon::Math::qxVec3f(-5, -5, 0));
+    EXPECT_EQ(box->_max, Qon::Math::qxVec3f(5, 5, 1));
+}
+
+TEST_F(FaceBuilderTest, ImageDefinitionsGiveOneImageFace)
+{
+    CComponentDefinition* image = m_pModel->CreateDefinition(u"Image");
+    image->SetType(CComponentDefinition::kImageComponent);
+    {
+        FaceBuilder builder(&context_, image);
+        Qon::qxSmartPointer<Qon::Sg::qxGroup> node = builder.Build();
+        ASSERT_TRUE(node->isOfType(ImageFace::getClassTypeSafe()));
+        EXPECT_EQ(static_cast<ImageFace*>(node.get())->_faceList, nullptr);
+        EXPECT_EQ(node->getChildCount(), 0);
+    }
+    CFace* face =
+        Face({{0, 0, 0}, {0, 2, 0}, {0, 2, 1}, {0, 0, 1}}, image, tavrel::geometry::CPlane(-1, 0, 0, 0));
+    FaceBuilder builder(&context_, image);
+    builder.AddFace(face);
+    Qon::qxSmartPointer<Qon::Sg::qxGroup> node = builder.Build();
+    ASSERT_TRUE(node->isOfType(ImageFace::getClassTypeSafe()));
+    auto* image_face = static_cast<ImageFace*>(node.get());
+    EXPECT_EQ(image_face->_faceNormal, Qon::Math::qxVec3f(-1, 0, 0));
+    EXPECT_EQ(image_face->_parentComponent, image);
+    ASSERT_NE(image_face->_faceList, nullptr);
+    EXPECT_EQ(image_face->_faceList->get(0), face);
+}
+
+TEST_F(FaceBuilderTest, AConvexPolygonBecomesAFanOfTrianglesSharingItsFirstCorner)
+{
+    for (int n : {3, 5, 8})
+    {
+        std::vector<P> corners;
+        for (int i = 0; i < n; ++i)
+            corners.emplace_back(10 * n + std::cos(2 * M_PI * i / n), std::sin(2 * M_PI * i / n), 0);
+        CFace* face = Face(corners);
+        FaceVertexList list{Corner(9, 9, 9, 0, 0)};
+        FaceBuilder::TessellateFace(face, &list);
+        ASSERT_EQ(list.size(), 1u + 3u * (size_t)(n - 2)) << n;
+        // What was there stays in front.
+        EXPECT_EQ(list[0].position[0], 9.0f);
+        for (size_t t = 0; t + 3 < list.size(); t += 3)
+        {
+            EXPECT_EQ(list[1 + t].position[0], list[1].position[0]) << n;
+            EXPECT_EQ(list[1 + t].position[1], list[1].position[1]) << n;
+            EXPECT_FLOAT_EQ(list[1 + t].normal[2], 1.0f);
+        }
+    }
+}
+
+TEST_F(FaceBuilderTest, TextureCoordinatesFollowThePlacedSide)
+{
+    CMaterial* textured = NewMaterial(tavrel::utils::CColor(200, 200, 200, 255));
+    textured->SetTexture(NewTexture(4, 4));
+    CFace* face = Square(0, 0, 2);
+    face->SetMaterial(textured);
+    FaceVertexList plain;
+    FaceBuilder::TessellateFace(face, &plain);
+    ASSERT_FALSE(plain.empty());
+    for (const FaceVertex& v : plain)
+    {
+        // The plane frame in model units; the texture's own scale comes with its material.
+        EXPECT_FLOAT_EQ(std::fabs(v.front_uvq[0]) + std::fabs(v.front_uvq[1]),
+                        std::fabs(v.position[0]) + std::fabs(v.position[1]));
+        EXPECT_FLOAT_EQ(v.front_uvq[2], 1.0f);
+    }
+
+    CFaceTextureSide side;
+    tavrel::geometry::CMatrix3x3 scale;
+    scale.SetScale(2, 3);
+    side.SetMatrix(scale, true);
+    CFaceTextureCoords::SetSide(face, true, &side);
+    FaceVertexList placed;
+    FaceBuilder::TessellateFace(face, &placed);
+    ASSERT_EQ(placed.size(), plain.size());
+    for (size_t i = 0; i < placed.size(); ++i)
+    {
+        EXPECT_FLOAT_EQ(placed[i].front_uvq[0], 2 * plain[i].front_uvq[0]) << i;
+        EXPECT_FLOAT_EQ(placed[i].front_uvq[1], 3 * plain[i].front_uvq[1]) << i;
+        // The back side has no texture: its frame alone.
+        EXPECT_FLOAT_EQ(placed[i].back_uvq[0], plain[i].back_uvq[0]) << i;
+    }
+}
+
+TEST_F(FaceBuilderTest, SidesGetTheirFormatNormalsAndTextureCoordinates)
+{
+    Qon::qxSmartPointer<FaceGroup> group;
+    group.adopt(FaceGroup::_instantiateFromPool(nullptr));
+    group->_faceProperty.back_projective = true;
+    const FaceVertexList vertices{Corner(0, 0, 0, 0.1f, 0.7f), Corner(1, 0, 0, 0.2f, 0.8f),
+                                  Corner(0, 1, 2, 0.3f, 0.9f)};
+    const float plane[4] = {0, 0, 1, 0.5f};
+    struct Case
+    {
+        int side;
+        unsigned int format;
+        float normal_z;
+        bool back;
+    };
+    for (const Case& c : {Case{0, 0x00010003u, 1, false}, Case{1, 0x03010003u, -1, true}})
+    {
+        Qon::qxSmartPointer<Qon::Sg::qxGeometry> geometry =
+            FaceBuilder::CreateGeometry(vertices, c.side, group, plane);
+        FaceGeometryAttr* attr = Attr(geometry);
+        ASSERT_NE(attr, nullptr);
+        EXPECT_EQ(geometry->getGeometryAttrCount(), 1);
+        Qon::Gfx::qxVertexArray* array = attr->getVertexArray();
+        ASSERT_NE(array, nullptr);
+        EXPECT_EQ((unsigned int)array->getVertexFormat(), c.format);
+        EXPECT_EQ(array->getVertexCount(), 3u);
+        EXPECT_EQ(attr->_is_back_face, c.back);
+        ASSERT_NE(attr->_reference_plane, nullptr);
+        for (unsigned int i = 0; i < 3; ++i)
+        {
+            Qon::Math::qxVec3f normal;
+            ASSERT_TRUE(array->getNormal(i, normal));
+            EXPECT_EQ(normal.z, c.normal_z);
+            Qon::Math::qxVec4f stq;
+            ASSERT_TRUE(array->getTextureCoord4(i, 0, stq));
+            const float* uvq = c.back ? vertices[i].back_uvq : vertices[i].front_uvq;
+            EXPECT_EQ(stq.x, uvq[0]);
+            EXPECT_EQ(stq.y, uvq[1]);
+            // Four components carry (s, t, 0, q); two leave the rest to the reader's default.
+            EXPECT_EQ(stq.z, 0.0f);
+            EXPECT_EQ(stq.w, c.back ? uvq[2] : 1.0f);
+        }
+        auto* bound = static_cast<Qon::Math::qxAABox*>(geometry->_bound);
+        ASSERT_NE(bound, nullptr);
+        EXPECT_EQ(bound->_min, Qon::Math::qxVec3f(0, 0, 0));
+        EXPECT_EQ(bound->_max, Qon::Math::qxVec3f(1, 1, 2));
+    }
+
+    // No vertices: a bounded node without geometry; no group: nothing.
+    Qon::qxSmartPointer<Qon::Sg::qxGeometry> empty = FaceBuilder::CreateGeometry({}, 0, group, nullptr);
+    ASSERT_NE(empty.get(), nullptr);
+    EXPECT_NE(empty->_bound, nullptr);
+    EXPECT_EQ(empty->getGeometryAttrCount(), 0);
+    std::string out = CapturedOutput(
+        [&] { EXPECT_EQ(FaceBuilder::CreateGeometry(vertices, 0, nullptr, nullptr).get(), nullptr); });
+    EXPECT_NE(out.find("failed assertion `face_group != NULL'"), std::string::npos);
+}
+
+TEST_F(FaceBuilderTest, BulkGeometryHoldsEveryFaceOfTheGroupOncePerSide)
+{
+    FaceBuilder builder(&context_, m_pModel->GetRootComponent());
+    builder.AddFace(Square(0, 0, 1));
+    builder.AddFace(Face({{5, 0, 0}, {6, 0, 0}, {6, 1, 0}, {5.5, 1.5, 0}, {5, 1, 0}}));
+    Qon::qxSmartPointer<Qon::Sg::qxGroup> graph = builder.Build();
+    FaceGroup* group = Group(graph, 0);
+    // Nothing is tessellated while building.
+    EXPECT_EQ(group->_bulkGeometry[0], nullptr);
+    EXPECT_EQ(group->_clusteredGeometry[0], nullptr);
+    FaceBuilder::BuildBulkGeometry(group);
+    for (int side : {0, 1})
+    {
+        ASSERT_NE(group->_bulkGeometry[side], nullptr);
+        FaceGeometryAttr* attr = Attr(group->_bulkGeometry[side]);
+        ASSERT_NE(attr, nullptr);
+        EXPECT_EQ(attr->getVertexArray()->getVertexCount(), 3u * (2u + 3u));
+        EXPECT_EQ(attr->_reference_plane, nullptr);
+    }
+    EXPECT_EQ(group->_clusteredGeometry[0], nullptr);
+
+    std::string out = CapturedOutput([&] { FaceBuilder::BuildBulkGeometry(nullptr); });
+    EXPECT_NE(out.find("failed assertion `face_group != NULL'"), std::string::npos);
+    Qon::qxSmartPointer<FaceGroup> listless;
+    listless.adopt(FaceGroup::_instantiateFromPool(nullptr));
+    out = CapturedOutput(
+        [&]
+        {
+            FaceBuilder::BuildBulkGeometry(listless);
+            FaceBuilder::BuildClusteredGeometry(listless, {}, {});
+        });
+    EXPECT_NE(out.find("failed assertion `face_list != NULL'"), std::string::npos);
+    EXPECT_EQ(listless->_bulkGeometry[0], nullptr);
+    EXPECT_EQ(listless->_clusteredGeometry[0], nullptr);
+}
+
+TEST_F(FaceBuilderTest, ClusteredGeometryPairsFrontAndBackPerNonEmptyCluster)
+{
+    FaceBuilder builder(&context_, m_pModel->GetRootComponent());
+    // Two squares far apart on the floor and one on a wall: three clusters.
+    builder.AddFace(Square(0, 0, 1));
+    builder.AddFace(Square(9, 9, 1));
+    builder.AddFace(
+        Face({{0, 5, 0}, {0, 6, 0}, {0, 6, 1}, {0, 5, 1}}, nullptr, tavrel::geometry::CPlane(1, 0, 0, 0)));
+    Qon::qxSmartPointer<Qon::Sg::qxGroup> graph = builder.Build();
+    FaceGroup* group = Group(graph, 0);
+    tavrel::geometry::CBoundingBox3d box;
+    box.Add(P(0, 0, 0));
+    box.Add(P(10, 10, 10));
+    FaceBuilder::BuildClusteredGeometry(group, box, box);
+    Qon::Sg::qxGroup* front = group->_clusteredGeometry[0];
+    Qon::Sg::qxGroup* back = group->_clusteredGeometry[1];
+    ASSERT_NE(front, nullptr);
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(front->getChildCount(), 3);
+    ASSERT_EQ(back->getChildCount(), 3);
+    std::vector<float> ds;
+    for (int i = 0; i < 3; ++i)
+    {
+        FaceGeometryAttr* f = Attr(static_cast<Qon::Sg::qxGeometry*>(front->getChild(i)));
+        FaceGeometryAttr* b = Attr(static_cast<Qon::Sg::qxGeometry*>(back->getChild(i)));
+        ASSERT_NE(f, nullptr);
+        ASSERT_NE(b, nullptr);
+        EXPECT_FALSE(f->_is_back_face);
+        EXPECT_TRUE(b->_is_back_face);
+        EXPECT_EQ(f->getVertexArray()->getVertexCount(), 6u);
+        ASSERT_NE(f->_reference_plane, nullptr);
+        ASSERT_NE(b->_reference_plane, nullptr);
+        EXPECT_EQ(f->_reference_plane->_normal, b->_reference_plane->_normal);
+        EXPECT_EQ(f->_reference_plane->_distance, b->_reference_plane->_distance);
+    }
+    // The wall's cluster lies across x (partitioning 0, walked first) through x = 0.
+    EXPECT_EQ(Attr(static_cast<Qon::Sg::qxGeometry*>(front->getChild(0)))->_reference_plane->_normal,
+              Qon::Math::qxVec3f(1, 0, 0));
+}
+
+} // namespace korvanta::graphics
