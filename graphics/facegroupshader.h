@@ -37,6 +37,10 @@ public:
                              Qon::Sg::qxCommonTraversal* traversal);
     // Whether the clustered form is drawn under the frame's flags and options.
     static bool UseClusteredGeometry(unsigned int lod_flags, int transparency_sort);
+    // The process-wide "GfxUseSceneGraphForNicerTransparency": whether the finer transparency sort
+    // is left to the scene, which then needs the clustered form. The view hands it over.
+    static void SetUseSceneGraphForNicerTransparency(bool on);
+    static bool UsesSceneGraphForNicerTransparency();
 
     bool ShouldShade(Qon::Sg::qxCommonTraversal* traversal, const Qon::korvanta::FaceProperty& key);
     void DrawFaces(Qon::korvanta::FaceGroup* face_group, Qon::Sg::qxCommonTraversal* traversal);

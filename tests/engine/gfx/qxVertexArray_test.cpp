@@ -40,6 +40,42 @@ TEST_F(qxArrayTest, LayoutFollowsTheFormatWord)
     EXPECT_EQ(layout.stride, 60);
 }
 
+TEST_F(qxArrayTest, TextureCoordinatesTakeTheSizeOfTheTopByte)
+{
+    struct Case
+    {
+        unsigned int format;
+        unsigned int size;
+        int stride;
+    };
+    for (const Case& c : {Case{0x00010003u, 2, 32}, Case{0x02010003u, 3, 36}, Case{0x03010003u, 4, 40},
+                          Case{0x03020003u, 4, 56}})
+    {
+        const qxVertexFormat format(c.format);
+        EXPECT_EQ(format.getTextureCoordSize(), c.size) << std::hex << c.format;
+        const qxVertexLayout layout(format);
+        EXPECT_EQ(layout.stride, c.stride) << std::hex << c.format;
+        EXPECT_EQ(layout.offsetOf(QX_GFX_VERTEX_COMPONENT_TEXCOORD, 1),
+                  format.getTextureCoordSetCount() > 1 ? 24 + 4 * (int)c.size : -1);
+
+        qxVertexArray* va = qxVertexArray::_instantiateFromPool(nullptr);
+        ASSERT_EQ(va->configure(c.format, 2, 0, nullptr), 1);
+        va->setTextureCoord4(1, 0, Math::qxVec4f(0.25f, 0.5f, 0.75f, 2.0f));
+        va->setNormal(1, Math::qxVec3f(0, 0, 1));
+        Math::qxVec4f stq;
+        ASSERT_TRUE(va->getTextureCoord4(1, 0, stq));
+        // What the size leaves out reads as (0, 0, 0, 1); neighbours stay untouched.
+        EXPECT_EQ(stq.x, 0.25f);
+        EXPECT_EQ(stq.y, 0.5f);
+        EXPECT_EQ(stq.z, c.size > 2 ? 0.75f : 0.0f);
+        EXPECT_EQ(stq.w, c.size > 3 ? 2.0f : 1.0f);
+        Math::qxVec3f normal;
+        ASSERT_TRUE(va->getNormal(1, normal));
+        EXPECT_EQ(normal.z, 1.0f);
+        va->release();
+    }
+}
+
 TEST_F(qxArrayTest, ReconfiguringKeepsTheSharedComponents)
 {
     qxVertexArray* va = qxVertexArray::_instantiateFromPool(nullptr);

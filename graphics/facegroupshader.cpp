@@ -1,0 +1,410 @@
+#include "graphics/facegroupshader.h"
+
+#include "baseapp/interfaces/imodelview.h"
+#include "common/geometry/boundingbox.h"
+#include "common/geometry/transformation.h"
+#include "engine/attrs/qxAlphaAttr.h"
+#include "engine/attrs/qxAttrList.h"
+#include "engine/attrs/qxBlendAttr.h"
+#include "engine/attrs/qxColorAttr.h"
+#include "engine/attrs/qxCullFaceAttr.h"
+#include "engine/attrs/qxDepthAttr.h"
+#include "engine/attrs/qxMaterialAttr.h"
+#include "engine/attrs/qxPolygonAttr.h"
+#include "engine/attrs/qxStencilAttr.h"
+#include "engine/attrs/qxTextureUnitAttr.h"
+#include "engine/korvanta/ExtensionAttrs.h"
+#include "engine/korvanta/FrameInfo.h"
+#include "engine/korvanta/ModelNodes.h"
+#include "engine/korvanta/RunTimeField.h"
+#include "engine/sg/qxAttrStackManager.h"
+#include "engine/sg/qxCommonTraversal.h"
+#include "engine/sg/qxGeometry.h"
+#include "graphics/attributefactory.h"
+#include "graphics/facebuilder.h"
+#include "graphics/shaderhelper.h"
+#include "macwin/cexception.h"
+#include "model/component.h"
+#include "model/korvantamodel.h"
+#include "model/layer.h"
+#include "model/renderingoptions.h"
+
+namespace korvanta::graphics
+{
+
+using Qon::Attrs::qxNonRefCountedAttrList;
+using Qon::korvanta::FaceGroup;
+using Qon::korvanta::FaceProperty;
+using Qon::korvanta::FrameInfo;
+using Qon::korvanta::MaterialAttr;
+using Qon::Math::qxVec4f;
+
+namespace
+{
+bool s_use_scene_graph_for_nicer_transparency = false;
+
+void AppendIfPresent(qxNonRefCountedAttrList* list, Qon::Attrs::qxAttr* attr)
+{
+    if (attr)
+        list->append(attr);
+}
+
+// A side's lighting material of one colour, from the traversal's pool of the frame.
+void AppendColorMaterial(Qon::Sg::qxCommonTraversal* traversal, const qxVec4f& color,
+                         qxNonRefCountedAttrList* list)
+{
+    auto* material = traversal->allocateAttrFromPool<Qon::Attrs::qxMaterialAttr>();
+    if (!material)
+        return;
+    material->setAmbient(color);
+    material->setDiffuse(color);
+    list->append(material);
+}
+
+qxVec4f Fade(const Qon::korvanta::GeometryStateAttr* fade, const qxVec4f& color)
+{
+    const float fade_weight = fade->_fadeWeight;
+    KV_ASSERT(fade_weight >= 0.0f && fade_weight <= 1.0f);
+    qxVec4f faded;
+    faded.lerp(fade_weight, fade->_fadeColor, color);
+    return faded;
+}
+
+void PushRange(Qon::Sg::qxAttrStackManager* stack_mgr, qxNonRefCountedAttrList* list, int first, int count)
+{
+    for (int i = first; i < count; ++i)
+        stack_mgr->fastPushAttr(list->get(i));
+}
+
+void PopRange(Qon::Sg::qxAttrStackManager* stack_mgr, qxNonRefCountedAttrList* list, int first, int count)
+{
+    for (int i = first; i < count; ++i)
+        stack_mgr->fastPopAttr(list->get(i));
+}
+} // namespace
+
+FaceGroupShader::FaceGroupShader(AttributeFactory* attr_factory) : attr_factory_(attr_factory)
+{
+    KV_ASSERT(attr_factory != NULL);
+}
+
+void FaceGroupShader::SetUseSceneGraphForNicerTransparency(bool on)
+{
+    s_use_scene_graph_for_nicer_transparency = on;
+}
+
+bool FaceGroupShader::UsesSceneGraphForNicerTransparency()
+{
+    return s_use_scene_graph_for_nicer_transparency;
+}
+
+bool FaceGroupShader::UseClusteredGeometry(unsigned int lod_flags, int transparency_sort)
+{
+    if ((lod_flags & LOD_SORTED_TRANSPARENCY) == 0)
+        return false;
+    return transparency_sort == 1 || (transparency_sort >= 2 && s_use_scene_graph_for_nicer_transparency);
+}
+
+Qon::Sg::QX_TRAVERSAL_RETURN FaceGroupShader::Shade(FaceGroup* face_group,
+                                                    Qon::Sg::qxCommonTraversal* traversal)
+{
+    if (!face_group || !traversal)
+    {
+        KV_ASSERT((face_group != NULL) && (traversal != NULL));
+        return Qon::Sg::QX_TRAVERSAL_CONTINUE;
+    }
+    const FaceProperty& key = face_group->_faceProperty;
+    if (ShouldShade(traversal, key))
+        DrawFaces(face_group, traversal);
+    // Selected faces show their highlight even where the faces themselves are not drawn.
+    if (key.selected)
+        DrawSelection(face_group, traversal);
+    return Qon::Sg::QX_TRAVERSAL_CONTINUE;
+}
+
+bool FaceGroupShader::ShouldShade(Qon::Sg::qxCommonTraversal* traversal, const FaceProperty& key)
+{
+    CRenderingOptions* render_options = GetFrameRenderOptions(traversal);
+    if (!render_options)
+        return false;
+    if (render_options->GetRenderMode() == 0)
+        return false;
+    return IsVisible(key, traversal);
+}
+
+void FaceGroupShader::DrawFaces(FaceGroup* face_group, Qon::Sg::qxCommonTraversal* traversal)
+{
+    qxNonRefCountedAttrList* attr_list = face_group->_attrList;
+    if (!attr_list)
+    {
+        KV_ASSERT(attr_list != NULL);
+        return;
+    }
+    KV_ASSERT(attr_list->getCount() == 0);
+    Qon::Sg::qxAttrStackManager* stack_mgr = traversal->getAttrStackManager();
+    if (!stack_mgr || !attr_factory_)
+        return;
+    const FaceProperty& key = face_group->_faceProperty;
+    if (key.hidden)
+    {
+        AppendIfPresent(attr_list, attr_factory_->GetState(kStatePolygonStipple, true));
+        AppendIfPresent(attr_list, attr_factory_->GetPolygonStipple(kPolygonStippleGrid));
+    }
+    if (!key.receives_shadows)
+    {
+        // Faces that take no shadow stay out of the stencil test of the shadowing pass.
+        CRenderingOptions* render_options = GetFrameRenderOptions(traversal);
+        if (render_options && render_options->GetShadowPass() == 2)
+            AppendIfPresent(attr_list, attr_factory_->GetState(kStateStencil, false));
+    }
+    const int count = attr_list->getCount();
+    PushRange(stack_mgr, attr_list, 0, count);
+    DrawSide(traversal, 1, face_group);
+    DrawSide(traversal, 0, face_group);
+    PopRange(stack_mgr, attr_list, 0, count);
+    attr_list->remove(0, count);
+}
+
+void FaceGroupShader::DrawSide(Qon::Sg::qxCommonTraversal* traversal, int side, FaceGroup* face_group)
+{
+    qxNonRefCountedAttrList* attr_list = face_group->_attrList;
+    if (!attr_list)
+    {
+        KV_ASSERT(attr_list != NULL);
+        return;
+    }
+    Qon::Sg::qxAttrStackManager* stack_mgr = traversal->getAttrStackManager();
+    if (!stack_mgr || !attr_factory_)
+        return;
+    const int first = attr_list->getCount();
+    GetSideAttributes(traversal, side, face_group, attr_list);
+    AppendIfPresent(attr_list, attr_factory_->GetCullFace(side == 0 ? Qon::Gfx::QX_GFX_CULL_FACE_MODE_BACK
+                                                                    : Qon::Gfx::QX_GFX_CULL_FACE_MODE_FRONT));
+    const int count = attr_list->getCount();
+    PushRange(stack_mgr, attr_list, first, count);
+    DrawGeometry(face_group, side, traversal);
+    PopRange(stack_mgr, attr_list, first, count);
+    attr_list->remove(first, count - first);
+}
+
+void FaceGroupShader::GetSideAttributes(Qon::Sg::qxCommonTraversal* traversal, int side,
+                                        FaceGroup* face_group, qxNonRefCountedAttrList* list)
+{
+    FrameInfo* frame_info = traversal ? FrameInfo::GetFrameInfo(traversal) : nullptr;
+    if (!frame_info)
+    {
+        KV_ASSERT(frame_info != NULL);
+        return;
+    }
+    CRenderingOptions* render_options = frame_info->rendering_options_;
+    if (!render_options)
+    {
+        KV_ASSERT(render_options != NULL);
+        return;
+    }
+    Qon::Sg::qxAttrStackManager* stack_mgr = traversal->getAttrStackManager();
+    if (!stack_mgr)
+    {
+        KV_ASSERT(stack_mgr != NULL);
+        return;
+    }
+    if (!list || !attr_factory_ || !face_group)
+        return;
+
+    // The factory's default materials are numbered 1 for the front, 0 for the back.
+    const int default_side = side == 0 ? 1 : 0;
+    const FaceProperty& key = face_group->_faceProperty;
+    MaterialAttr* material_attr = nullptr;
+    switch (render_options->GetRenderMode())
+    {
+    case 1:
+    case 2:
+    case 3:
+    {
+        CMaterial* material =
+            static_cast<CMaterial*>(const_cast<void*>(side == 0 ? key.front_material : key.back_material));
+        if (render_options->GetDisplayColorByLayer())
+        {
+            auto* layer = static_cast<const CLayer*>(key.layer);
+            material = layer ? layer->GetMaterial() : nullptr;
+        }
+        if (material)
+            material_attr = attr_factory_->GetMaterial(material);
+        else
+            material_attr = static_cast<MaterialAttr*>(stack_mgr->getTop(MaterialAttr::getClassTypeSafe()));
+        if (!material_attr)
+            material_attr = attr_factory_->GetDefaultMaterial(default_side);
+        break;
+    }
+    case 5:
+        material_attr = attr_factory_->GetDefaultMaterial(default_side);
+        break;
+    default:
+        KV_ASSERT(false);
+        break;
+    }
+    if (!material_attr)
+    {
+        KV_ASSERT(material_attr != NULL);
+        return;
+    }
+
+    auto* fade = static_cast<Qon::korvanta::GeometryStateAttr*>(
+        stack_mgr->getTop(Qon::korvanta::GeometryStateAttr::getClassTypeSafe()));
+    const bool faded = fade && fade->_state == Qon::korvanta::GEOMETRY_STATE_FADED;
+    const bool textures_allowed = !faded && (frame_info->lod_flags_ & LOD_TEXTURES) != 0;
+
+    if (!material_attr->_texture_state)
+    {
+        Qon::Attrs::qxMaterialAttr* material = material_attr->_material;
+        if (!material)
+            KV_ASSERT(material != NULL);
+        else if (faded)
+            AppendColorMaterial(traversal, Fade(fade, material->_diffuse), list);
+        else
+            list->append(material);
+    }
+    else if (textures_allowed)
+    {
+        list->append(material_attr->_texture_state);
+        AppendIfPresent(list, material_attr->_texture_bind);
+        AppendIfPresent(list, material_attr->_texture_matrix_state);
+        AppendIfPresent(list, material_attr->_texture_matrix);
+        AppendIfPresent(list, material_attr->_material);
+    }
+    else
+    {
+        // A textured material drawn without its texture shows its average colour.
+        Qon::Attrs::qxColorAttr* color_attr = material_attr->_color;
+        if (!color_attr)
+            KV_ASSERT(color_attr != NULL);
+        qxVec4f color = color_attr ? color_attr->_color : qxVec4f::TVector;
+        if (faded)
+            color = Fade(fade, color);
+        AppendColorMaterial(traversal, color, list);
+    }
+    AppendIfPresent(list, material_attr->_blend_state);
+    AppendIfPresent(list, material_attr->_alpha_state);
+    AppendIfPresent(list, material_attr->_alpha_function);
+    AppendIfPresent(list, material_attr->_depth_write_state);
+    AppendIfPresent(list, material_attr->_stencil_state);
+}
+
+void FaceGroupShader::DrawGeometry(FaceGroup* face_group, int side, Qon::Sg::qxCommonTraversal* traversal)
+{
+    FrameInfo* frame_info = traversal ? FrameInfo::GetFrameInfo(traversal) : nullptr;
+    if (!frame_info)
+    {
+        KV_ASSERT(frame_info != NULL);
+        return;
+    }
+    CRenderingOptions* render_options = frame_info->rendering_options_;
+    if (!render_options)
+    {
+        KV_ASSERT(render_options != NULL);
+        return;
+    }
+    if (!face_group || (side != 0 && side != 1))
+        return;
+    Qon::Sg::qxNode* geometry = nullptr;
+    if (!UseClusteredGeometry(frame_info->lod_flags_, render_options->GetTransparencySort()))
+    {
+        if (!face_group->_bulkGeometry[0] || !face_group->_bulkGeometry[1])
+            FaceBuilder::BuildBulkGeometry(face_group);
+        geometry = face_group->_bulkGeometry[side];
+    }
+    else
+    {
+        if (!face_group->_clusteredGeometry[0] || !face_group->_clusteredGeometry[1])
+        {
+            CComponent* component = face_group->_parentComponent;
+            if (!component)
+            {
+                KV_ASSERT(component != NULL);
+                return;
+            }
+            CKorvantaModel* model = component->GetModel();
+            if (!model)
+            {
+                KV_ASSERT(model != NULL);
+                return;
+            }
+            const tavrel::geometry::CBoundingBox3d bounds = component->GetBounds();
+            // The model's visible bounds are measured once per frame, by the first group that asks.
+            Qon::Math::qxVec3f low, high;
+            if (!frame_info->GetModelVisibleBounds(&low, &high))
+            {
+                const tavrel::geometry::CBoundingBox3d visible = CComponent::GetVisibleBounds(
+                    model->GetRootComponent(), tavrel::geometry::CTransformation(), *render_options);
+                const tavrel::geometry::CPoint3d a = visible.GetMin(), b = visible.GetMax();
+                low = Qon::Math::qxVec3f((float)a.X(), (float)a.Y(), (float)a.Z());
+                high = Qon::Math::qxVec3f((float)b.X(), (float)b.Y(), (float)b.Z());
+                frame_info->SetModelVisibleBounds(low, high);
+            }
+            tavrel::geometry::CBoundingBox3d visible_bounds;
+            if (low.x <= high.x)
+            {
+                visible_bounds.Add(tavrel::geometry::CPoint3d(low.x, low.y, low.z));
+                visible_bounds.Add(tavrel::geometry::CPoint3d(high.x, high.y, high.z));
+            }
+            FaceBuilder::BuildClusteredGeometry(face_group, bounds, visible_bounds);
+        }
+        geometry = face_group->_clusteredGeometry[side];
+        // The sorter tells the drawings of one component from another's by this mark.
+        SetComponentID(geometry, Qon::korvanta::ComponentIDField::GetCurrentID(traversal));
+    }
+    if (!geometry)
+    {
+        KV_ASSERT(geometry != NULL);
+        return;
+    }
+    traversal->dispatch(geometry);
+}
+
+void FaceGroupShader::DrawSelection(FaceGroup* face_group, Qon::Sg::qxCommonTraversal* traversal)
+{
+    qxNonRefCountedAttrList* attr_list = face_group->_attrList;
+    if (!attr_list)
+    {
+        KV_ASSERT(attr_list != NULL);
+        return;
+    }
+    KV_ASSERT(attr_list->getCount() == 0);
+    Qon::Sg::qxAttrStackManager* stack_mgr = traversal->getAttrStackManager();
+    if (!stack_mgr || !attr_factory_)
+        return;
+    AppendIfPresent(attr_list, attr_factory_->GetState(kStateLighting, false));
+    AppendIfPresent(attr_list, attr_factory_->GetState(kStatePolygonOffset, false));
+    AppendIfPresent(attr_list, attr_factory_->GetColor(kColorHighlight));
+    AppendIfPresent(attr_list, attr_factory_->GetState(kStatePolygonStipple, true));
+    AppendIfPresent(attr_list, attr_factory_->GetPolygonStipple(kPolygonStippleDots));
+    const int count = attr_list->getCount();
+    PushRange(stack_mgr, attr_list, 0, count);
+    DrawGeometry(face_group, 0, traversal);
+    PopRange(stack_mgr, attr_list, 0, count);
+    attr_list->remove(0, count);
+}
+
+void SetComponentID(Qon::Sg::qxNode* node, int id)
+{
+    if (!node)
+        return;
+    if (node->isOfType(Qon::Sg::qxGeometry::getClassTypeSafe()))
+    {
+        auto* geometry = static_cast<Qon::Sg::qxGeometry*>(node);
+        for (int i = 0; i < geometry->getGeometryAttrCount(); ++i)
+        {
+            Qon::Attrs::qxAttr* attr = geometry->getGeometryAttr(i);
+            if (attr && attr->isOfType(Qon::korvanta::FaceGeometryAttr::getClassTypeSafe()))
+                static_cast<Qon::korvanta::FaceGeometryAttr*>(attr)->_component_id = id;
+        }
+    }
+    else if (node->isOfType(Qon::Sg::qxGroup::getClassTypeSafe()))
+    {
+        auto* group = static_cast<Qon::Sg::qxGroup*>(node);
+        for (int i = 0; i < group->getChildCount(); ++i)
+            SetComponentID(group->getChild(i), id);
+    }
+}
+
+} // namespace korvanta::graphics
