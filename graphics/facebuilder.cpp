@@ -233,8 +233,8 @@ void FaceBuilder::TessellateFace(CFace* face, FaceVertexList* vertex_list)
         return;
 
     TextureProjection front, back;
-    face->GetTextureProjection(true, front);
-    face->GetTextureProjection(false, back);
+    GetFaceTextureProjection(face, true, front);
+    GetFaceTextureProjection(face, false, back);
     vertex_list->reserve(vertex_list->size() + triangles->size());
     for (const PrimitiveVertex& v : *triangles)
     {

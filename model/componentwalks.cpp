@@ -52,7 +52,7 @@ template <class T> T* ImageOf(std::map<T*, T*, CEntityOrder>& map, T* pKey)
 }
 
 // The texture placement of one side as a plain matrix, the identity without one.
-CMatrix3x3 SideTextureMatrix(CFace* pFace, bool bFront)
+CMatrix3x3 TextureProjection(CFace* pFace, bool bFront)
 {
     CFaceTextureCoords* pCoords = CFaceTextureCoords::Find(pFace);
     if (pCoords == nullptr)
@@ -213,8 +213,8 @@ double CComponent::GetFaceArea(IFaceFilter* pFilter, const CTransformation* pTra
 bool CComponent::CompareFaceTextureMapping(bool bFront, CFace* pFaceA, CFace* pFaceB,
                                            const std::vector<CPoint3d>& points)
 {
-    const CMatrix3x3 a = SideTextureMatrix(pFaceA, bFront);
-    const CMatrix3x3 b = SideTextureMatrix(pFaceB, bFront);
+    const CMatrix3x3 a = TextureProjection(pFaceA, bFront);
+    const CMatrix3x3 b = TextureProjection(pFaceB, bFront);
     // The placement works on points in the plane of the side (or of its projection direction).
     const CTransformation toPlaneA = GetPlaneTransform(pFaceA, bFront);
     const CTransformation toPlaneB = GetPlaneTransform(pFaceB, bFront);

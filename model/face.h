@@ -21,7 +21,6 @@ class CShadowDrawContext;
 class IGeometryExportSink;
 class IModelView;
 class IPickHelper;
-struct TextureProjection;
 
 // Flags BeginSide hands EndSide, each a GL state to undo.
 enum : unsigned
@@ -218,10 +217,6 @@ public:
     // texture matrix was pushed.
     unsigned SetupTexture(IModelView* pView, bool bFront, CMaterial* pMaterial);
     void EndTexture(unsigned flags);
-    // What maps the side's points to texture coordinates before the texture's own scale: the plane
-    // frame (or the projection direction's) as u and v, then the side's placement when its textured
-    // material is placed. The caller starts the projection's transform from the identity.
-    void GetTextureProjection(bool bFront, TextureProjection& projection);
     // The face through the display tessellator, with vertex normals when smooth shading asks for them.
     void DrawTessellated(IModelView* pView, bool bFront);
     // Distance from the ray's origin to a picked vertex, or to the closest point of a picked edge.

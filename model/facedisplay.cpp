@@ -116,10 +116,12 @@ void ProjectToTextureUV(const CPoint3d& p, const TextureProjection& projection, 
         projection.transform.Transform(uvq);
 }
 
-void CFace::GetTextureProjection(bool bFront, TextureProjection& projection)
+void GetFaceTextureProjection(CFace* pFace, bool bFront, TextureProjection& projection)
 {
+    if (pFace == nullptr)
+        return;
     double frame[16];
-    GetPlaneTransform(this, bFront).GetMatrix(frame);
+    GetPlaneTransform(pFace, bFront).GetMatrix(frame);
     const double w = frame[15] != 0.0 ? frame[15] : 1.0;
     for (int i = 0; i < 4; ++i)
     {
@@ -127,8 +129,8 @@ void CFace::GetTextureProjection(bool bFront, TextureProjection& projection)
         projection.v[i] = frame[4 * i + 1] / w;
     }
     // The engine's texture matrix adds the texture's scale, so only the placement goes here.
-    CMaterial* pMaterial = bFront ? m_pMaterial : m_pBackMaterial;
-    const CFaceTextureCoords* pCoords = CFaceTextureCoords::Find(this);
+    CMaterial* pMaterial = bFront ? pFace->GetMaterial() : pFace->GetBackMaterial();
+    const CFaceTextureCoords* pCoords = CFaceTextureCoords::Find(pFace);
     if (pMaterial == nullptr || pMaterial->GetTexture() == nullptr || pCoords == nullptr)
         return;
     const CFaceTextureSide& side = pCoords->GetSide(bFront);

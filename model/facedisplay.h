@@ -28,6 +28,10 @@ struct TextureProjection
 };
 void ProjectToTextureUV(const tavrel::geometry::CPoint3d& p, const TextureProjection& projection,
                         tavrel::geometry::CPoint3d& uvq);
+// What maps a side's points to texture coordinates before the texture's own scale: the plane frame
+// (or the projection direction's) as u and v, then the side's placement when its textured material
+// is placed. The caller starts the projection's transform from the identity.
+void GetFaceTextureProjection(CFace* pFace, bool bFront, TextureProjection& projection);
 
 // Triangles of the face through the view's primitives; corner normals straight to GL.
 class CDisplayTesselator : public CFaceTesselator

@@ -1,0 +1,315 @@
+#include "graphics/facegroupshader.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/utils/materialnotification.h"
+#include "engine/attrs/qxAttrList.h"
+#include "engine/korvanta/ExtensionAttrs.h"
+#include "engine/korvanta/ModelNodes.h"
+#include "engine/sg/qxAttrSet.h"
+#include "engine/sg/qxGeometry.h"
+#include "graphics/facebuilder.h"
+#include "model/component.h"
+#include "model/componentdefinition.h"
+#include "model/dib.h"
+#include "model/face.h"
+#include "model/korvantamodel.h"
+#include "model/layer.h"
+#include "model/layermanager.h"
+#include "model/material.h"
+#include "model/renderingoptions.h"
+#include "model/texture.h"
+#include "tests/graphics/faceframe_helpers.h"
+
+namespace korvanta::graphics
+{
+
+namespace
+{
+using tavrel::utils::CColor;
+
+const CColor kRed(255, 0, 0, 255);
+const CColor kGreen(0, 255, 0, 255);
+const CColor kBlue(0, 0, 255, 255);
+const CColor kFront(200, 200, 200, 255);
+const CColor kBack(0, 100, 160, 255);
+const CColor kBlack(0, 0, 0, 255);
+
+class FaceGroupShaderTest : public FaceFrameTest
+{
+protected:
+    void SetUp() override
+    {
+        FaceFrameTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        options_->SetFaceFrontColor(kFront);
+        options_->SetFaceBackColor(kBack);
+        options_->SetHighlightColor(kGreen);
+        factory_->InvalidateDefaultMaterials();
+        factory_->InvalidateColor(kColorHighlight);
+    }
+
+    // The graph under an attribute set holding the attributes, as an enclosing shader pushes them.
+    static Qon::qxSmartPointer<Qon::Sg::qxAttrSet> Under(Qon::Sg::qxNode* graph,
+                                                         std::vector<Qon::Attrs::qxAttr*> attrs)
+    {
+        Qon::qxSmartPointer<Qon::Sg::qxAttrSet> set;
+        set.adopt(Qon::Sg::qxAttrSet::_instantiateFromPool(nullptr));
+        for (Qon::Attrs::qxAttr* attr : attrs)
+            set->appendAttr(attr);
+        set->appendChild(graph);
+        return set;
+    }
+    static Qon::qxSmartPointer<Qon::korvanta::GeometryStateAttr> Fade(float weight, CColor colour)
+    {
+        Qon::qxSmartPointer<Qon::korvanta::GeometryStateAttr> fade;
+        fade.adopt(Qon::korvanta::GeometryStateAttr::_instantiateFromPool(nullptr));
+        fade->_state = Qon::korvanta::GEOMETRY_STATE_FADED;
+        fade->_fadeWeight = weight;
+        fade->_fadeColor = Qon::Math::qxVec4f(colour.GetRed() / 255.0f, colour.GetGreen() / 255.0f,
+                                              colour.GetBlue() / 255.0f, 1.0f);
+        return fade;
+    }
+    // A 2 x 2 checker of black and white texels over 10 x 10 model units.
+    static CTexture* Checker()
+    {
+        std::vector<unsigned char> pixels(2 * 2 * 4, 255);
+        for (int texel : {0, 3})
+            for (int k = 0; k < 3; ++k)
+                pixels[(size_t)texel * 4 + (size_t)k] = 0;
+        auto* dib = new CDib;
+        dib->Create(2, 2, 32, pixels.data(), 1.0);
+        return new CTexture(CString(u"checker.png"), dib, 10, 10);
+    }
+    // A square turned away from the viewer: its back side shows.
+    CFace* AwaySquare(double x0, double y0, double side)
+    {
+        return Face({{x0, y0, 0}, {x0, y0 + side, 0}, {x0 + side, y0 + side, 0}, {x0 + side, y0, 0}}, nullptr,
+                    tavrel::geometry::CPlane(0, 0, -1, 0));
+    }
+    // How many pixels of the square's inside have the colour.
+    int Count(const std::vector<unsigned char>& image, double x0, double y0, double side, CColor colour)
+    {
+        int count = 0;
+        for (double y = y0 + 1; y < y0 + side - 1; y += 1)
+            for (double x = x0 + 1; x < x0 + side - 1; x += 1)
+                count += ColourAt(image, P(x + 0.5, y + 0.5, 0), colour);
+        return count;
+    }
+};
+} // namespace
+
+TEST_F(FaceGroupShaderTest, EachRenderModeGivesItsSidesTheirColours)
+{
+    CMaterial* red = NewMaterial(kRed);
+    CMaterial* blue = NewMaterial(kBlue);
+    CFace* own = Square(-50, -10, 20);
+    own->SetMaterial(red);
+    CFace* plain = Square(-10, -10, 20);
+    CFace* away = AwaySquare(30, -10, 20);
+    away->SetBackMaterial(blue);
+    Qon::qxSmartPointer<Qon::Sg::qxGroup> graph = Build({own, plain, away});
+    struct Case
+    {
+        int mode;
+        CColor own, plain, away;
+    };
+    for (const Case& c : {Case{2, kRed, kFront, kBlue}, Case{3, kRed, kFront, kBlue},
+                          Case{5, kFront, kFront, kBack}, Case{0, kBlack, kBlack, kBlack}})
+    {
+        options_->SetRenderMode(c.mode);
+        std::vector<unsigned char> image = Lit(graph);
+        EXPECT_TRUE(ColourAt(image, P(-40, 0, 0), c.own)) << c.mode;
+        EXPECT_TRUE(ColourAt(image, P(0, 0, 0), c.plain)) << c.mode;
+        EXPECT_TRUE(ColourAt(image, P(40, 0, 0), c.away)) << c.mode;
+    }
+}
+
+TEST_F(FaceGroupShaderTest, FacesWithoutMaterialTakeTheEnclosingOneOrTheirLayers)
+{
+    CMaterial* blue = NewMaterial(kBlue);
+    CLayer* layer = m_pModel->GetRootComponent()->GetLayerManager()->AddLayer(u"L");
+    layer->SetColor(kGreen);
+    CFace* plain = Square(-30, -10, 20);
+    CFace* layered = Square(10, -10, 20);
+    layered->SetLayer(layer);
+    Qon::qxSmartPointer<Qon::Sg::qxAttrSet> graph =
+        Under(Build({plain, layered}), {factory_->GetMaterial(blue)});
+    options_->SetRenderMode(2);
+    std::vector<unsigned char> image = Lit(graph);
+    EXPECT_TRUE(ColourAt(image, P(-20, 0, 0), kBlue));
+    EXPECT_TRUE(ColourAt(image, P(20, 0, 0), kBlue));
+
+    // By layer: the default layer's face keeps what the root pushed for its layer.
+    options_->SetDisplayColorByLayer(true);
+    image = Lit(graph);
+    EXPECT_TRUE(ColourAt(image, P(-20, 0, 0), kBlue));
+    EXPECT_TRUE(ColourAt(image, P(20, 0, 0), kGreen));
+}
+
+TEST_F(FaceGroupShaderTest, FadingMixesTheFadeColourWithTheSidesOwn)
+{
+    CMaterial* red = NewMaterial(kRed);
+    CMaterial* textured = NewMaterial(kRed);
+    textured->SetTexture(Checker());
+    textured->SetType(kMaterialTexture);
+    CFace* plain = Square(-30, -10, 20);
+    plain->SetMaterial(red);
+    CFace* pictured = Square(10, -10, 20);
+    pictured->SetMaterial(textured);
+    Qon::qxSmartPointer<Qon::Sg::qxGroup> faces = Build({plain, pictured});
+    options_->SetRenderMode(2);
+    // Without its texture a textured material shows its display (average) colour.
+    const CColor average = textured->GetDisplayColor();
+    const CColor half(128, 0, 128, 255);
+    const CColor half_average((average.GetRed() + 1) / 2, (average.GetGreen() + 1) / 2,
+                              (average.GetBlue() + 256) / 2, 255);
+    struct Case
+    {
+        float weight;
+        CColor plain, pictured;
+    };
+    for (const Case& c : {Case{0, kBlue, kBlue}, Case{1, kRed, average}, Case{0.5f, half, half_average}})
+    {
+        Qon::qxSmartPointer<Qon::korvanta::GeometryStateAttr> fade = Fade(c.weight, kBlue);
+        std::vector<unsigned char> image = Lit(Under(faces, {fade.get()}));
+        EXPECT_TRUE(ColourAt(image, P(-20, 0, 0), c.plain)) << c.weight;
+        EXPECT_TRUE(ColourAt(image, P(20, 0, 0), c.pictured)) << c.weight;
+    }
+    Qon::qxSmartPointer<Qon::korvanta::GeometryStateAttr> beyond = Fade(1.5f, kBlue);
+    std::string out = CapturedOutput([&] { Lit(Under(faces, {beyond.get()})); });
+    EXPECT_NE(out.find("failed assertion `fade_weight >= 0.0f && fade_weight <= 1.0f'"), std::string::npos);
+
+    // Without the textures level of detail the picture shows its average colour too, unfaded.
+    frame_info_.lod_flags_ = 1023 & ~4u;
+    std::vector<unsigned char> image = Lit(faces);
+    EXPECT_TRUE(ColourAt(image, P(20, 0, 0), average));
+    // With them, the picture's own texels show: black or white, never the grey between.
+    frame_info_.lod_flags_ = 1023;
+    image = Lit(faces);
+    EXPECT_TRUE(ColourAt(image, P(22.5, 2.5, 0), CColor(255, 255, 255, 255)) ||
+                ColourAt(image, P(22.5, 2.5, 0), kBlack));
+}
+
+TEST_F(FaceGroupShaderTest, AMaterialsNewColourShowsInTheNextFrameWithoutRebuilding)
+{
+    CMaterial* material = NewMaterial(kRed);
+    CFace* face = Square(-10, -10, 20);
+    face->SetMaterial(material);
+    Qon::qxSmartPointer<Qon::Sg::qxGroup> graph = Build({face});
+    options_->SetRenderMode(2);
+    EXPECT_TRUE(ColourAt(Lit(graph), P(0, 0, 0), kRed));
+    auto* group = static_cast<Qon::korvanta::FaceGroup*>(graph->getChild(0));
+    Qon::Sg::qxGeometry* front = group->_bulkGeometry[0];
+    ASSERT_NE(front, nullptr);
+
+    material->SetColor(kGreen);
+    // Kind 2: the material changed.
+    const MaterialNotificationData notification{2, material, CString()};
+    factory_->OnMaterialNotification(&notification);
+    EXPECT_TRUE(ColourAt(Lit(graph), P(0, 0, 0), kGreen));
+    EXPECT_EQ(graph->getChild(0), group);
+    EXPECT_EQ(group->_bulkGeometry[0], front);
+}
+
+TEST_F(FaceGroupShaderTest, SelectedFacesShowTheirHighlightEvenInWireframe)
+{
+    CFace* selected = Square(-30, -10, 20);
+    selected->SetSelectedFlag(true);
+    CFace* plain = Square(10, -10, 20);
+    Qon::qxSmartPointer<Qon::Sg::qxGroup> graph = Build({selected, plain});
+    for (int mode : {0, 2})
+    {
+        options_->SetRenderMode(mode);
+        std::vector<unsigned char> image = Lit(graph);
+        // A dotted pattern: some pixels in the highlight colour, most as they were.
+        const int dots = Count(image, -30, -10, 20, kGreen);
+        EXPECT_GT(dots, 0) << mode;
+        EXPECT_LT(dots, 18 * 18 / 2) << mode;
+        EXPECT_EQ(Count(image, 10, -10, 20, kGreen), 0) << mode;
+        EXPECT_EQ(Count(image, 10, -10, 20, kFront), mode == 0 ? 0 : 18 * 18) << mode;
+    }
+}
+
+TEST_F(FaceGroupShaderTest, HiddenFacesDrawStippledOnlyWhileHiddenGeometryShows)
+{
+    CFace* hidden = Square(-10, -10, 20);
+    hidden->SetHidden(true);
+    Qon::qxSmartPointer<Qon::Sg::qxGroup> graph = Build({hidden});
+    options_->SetRenderMode(2);
+    EXPECT_EQ(Count(Lit(graph), -10, -10, 20, kFront), 0);
+    options_->SetDrawHidden(true);
+    const int drawn = Count(Lit(graph), -10, -10, 20, kFront);
+    EXPECT_GT(drawn, 0);
+    EXPECT_LT(drawn, 18 * 18);
+}
+
+TEST_F(FaceGroupShaderTest, OtherComponentsFacesWaitForTheirLevelOfDetail)
+{
+    CComponentDefinition* definition = m_pModel->CreateDefinition(u"D");
+    CFace* face = Square(-10, -10, 20, 0, definition);
+    Qon::qxSmartPointer<Qon::Sg::qxGroup> graph = Build({face}, definition);
+    options_->SetRenderMode(2);
+    frame_info_.lod_flags_ = 1;
+    EXPECT_EQ(Count(Lit(graph), -10, -10, 20, kFront), 0);
+    frame_info_.lod_flags_ = 3;
+    EXPECT_EQ(Count(Lit(graph), -10, -10, 20, kFront), 18 * 18);
+}
+
+TEST_F(FaceGroupShaderTest, SortedTransparencyDrawsClustersOnlyWhereTheSorterNeedsThem)
+{
+    struct Case
+    {
+        unsigned int lod;
+        int sort;
+        bool nicer;
+        bool clustered;
+    };
+    const Case cases[] = {
+        {1023, 0, true, false}, {1023, 1, false, true}, {1023, 1, true, true}, {1023, 2, false, false},
+        {1023, 2, true, true},  {1023, 3, true, true},  {511, 1, true, false}, {511, 2, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        FaceGroupShader::SetUseSceneGraphForNicerTransparency(c.nicer);
+        EXPECT_EQ(FaceGroupShader::UseClusteredGeometry(c.lod, c.sort), c.clustered)
+            << c.lod << " " << c.sort << " " << c.nicer;
+    }
+    FaceGroupShader::SetUseSceneGraphForNicerTransparency(false);
+
+    // The first group drawn in clusters measures the model's visible bounds for the frame.
+    CFace* a = Square(-30, -10, 20);
+    CFace* b = Square(10, -10, 20);
+    b->SetHidden(true);
+    Qon::qxSmartPointer<Qon::Sg::qxGroup> graph = Build({a, b});
+    options_->SetRenderMode(2);
+    options_->SetDrawHidden(true);
+    options_->SetTransparencySort(1);
+    frame_info_.InvalidateModelVisibleBounds();
+    std::vector<unsigned char> image = Lit(graph);
+    EXPECT_EQ(Count(image, -30, -10, 20, kFront), 18 * 18);
+    Qon::Math::qxVec3f low, high;
+    ASSERT_TRUE(frame_info_.GetModelVisibleBounds(&low, &high));
+    EXPECT_EQ(low, Qon::Math::qxVec3f(-30, -10, 0));
+    EXPECT_EQ(high, Qon::Math::qxVec3f(30, 10, 0));
+    for (int i = 0; i < 2; ++i)
+    {
+        auto* group = static_cast<Qon::korvanta::FaceGroup*>(graph->getChild(i));
+        EXPECT_EQ(group->_bulkGeometry[0], nullptr);
+        ASSERT_NE(group->_clusteredGeometry[0], nullptr);
+        EXPECT_GT(group->_clusteredGeometry[0]->getChildCount(), 0);
+    }
+
+    // Bounds already measured in the frame are taken as they are.
+    frame_info_.SetModelVisibleBounds(Qon::Math::qxVec3f(-100, -100, -100), Qon::Math::qxVec3f(100, 100, 100));
+    Qon::qxSmartPointer<Qon::Sg::qxGroup> again = Build({a});
+    EXPECT_EQ(Count(Lit(again), -30, -10, 20, kFront), 18 * 18);
+    ASSERT_TRUE(frame_info_.GetModelVisibleBounds(&low, &high));
+    EXPECT_EQ(low, Qon::Math::qxVec3f(-100, -100, -100));
+}
+
+} // namespace korvanta::graphics
