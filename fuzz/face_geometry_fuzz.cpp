@@ -2,7 +2,8 @@
 // share vertices and edges on a small grid (coincident, collinear, crossing, non-planar, huge or
 // not-a-number corners included), some edges smooth. Every face is then tessellated (plain, with
 // normals, and into the pipeline's records), clipped and sliced by planes and polytopes, and the
-// component's vertex normals are computed, and the cut plane, made the component's active section
+// component's vertex normals are computed, the faces are grouped into scene-graph face groups whose
+// triangles are built in bulk and in clusters, and the cut plane, made the component's active section
 // plane, has its section cut built over them. Nothing may crash, hang or leak.
 #include <cstddef>
 #include <cstdint>
@@ -15,8 +16,11 @@
 #include <vector>
 
 #include "common/geometry/plane.h"
+#include "common/geometry/transformation.h"
+#include "engine/korvanta/ModelNodes.h"
 #include "engine/korvanta/Polytope.h"
 #include "graphics/clipper.h"
+#include "graphics/facebuilder.h"
 #include "graphics/renderengine.h"
 #include "graphics/sectioncutbuilder.h"
 #include "graphics/tesselator.h"
@@ -244,11 +248,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         pNormals->Clear();
         pNormals->Calculate(pRoot);
 
+        korvanta::graphics::BuildContext context;
+        context.rendering_options_ = pModel->GetRenderingOptions();
+        {
+            korvanta::graphics::FaceBuilder faceBuilder(&context, pRoot);
+            for (CFace* pFace : faces)
+                faceBuilder.AddFace(pFace);
+            if (faceBuilder.GetFaceCount() > 0)
+            {
+                Qon::qxSmartPointer<Qon::Sg::qxGroup> graph = faceBuilder.Build();
+                // The clusters' cell size comes from the visible model, which may be far smaller
+                // than the component whose slabs it cuts.
+                tavrel::geometry::CBoundingBox3d visible = CComponent::GetVisibleBounds(
+                    pRoot, tavrel::geometry::CTransformation(), *pModel->GetRenderingOptions());
+                if ((flags & 8) != 0)
+                {
+                    visible.SetEmpty();
+                    visible.Add(CPoint3d(0, 0, 0));
+                    visible.Add(CPoint3d(in.Small() * 1e-3, in.Small() * 1e-3, 0));
+                }
+                for (int i = 0; i < graph->getChildCount(); ++i)
+                {
+                    auto* group = static_cast<Qon::korvanta::FaceGroup*>(graph->getChild(i));
+                    korvanta::graphics::FaceBuilder::BuildBulkGeometry(group);
+                    korvanta::graphics::FaceBuilder::BuildClusteredGeometry(group, pRoot->GetBounds(),
+                                                                            visible);
+                }
+            }
+        }
+
         auto* pSection = new CSectionPlane(cut);
         pRoot->AddElement(pSection);
         pSection->Activate();
-        korvanta::graphics::BuildContext context;
-        context.rendering_options_ = pModel->GetRenderingOptions();
         korvanta::graphics::SectionCutBuilder cutter(&context);
         cutter.Build(pSection);
     }

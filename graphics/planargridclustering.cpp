@@ -1,5 +1,6 @@
 #include "graphics/planargridclustering.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "macwin/cexception.h"
@@ -9,6 +10,11 @@ namespace korvanta::graphics
 
 namespace
 {
+// Cells per axis at most: a component far larger than the visible model (a huge definition placed
+// tiny, or a broken file) would otherwise ask for more cells than memory holds. Models drawn at
+// their own scale need at most 32.
+constexpr double kMaxSpans = 64.0;
+
 float DotOfGrid(const float a[3], const float b[3])
 {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
@@ -62,6 +68,7 @@ void PlanarGridClustering::SetExtent(const float far_corner[3], float max_cell_s
         // A NaN extent or spacing counts as flat as well.
         if (!(count > 1.0))
             count = 1.0;
+        count = std::min(count, kMaxSpans);
         const float m = (float)count;
         span_width_[a] = extent[a] / m;
         num_spans_[a] = (int)m;

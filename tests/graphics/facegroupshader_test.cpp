@@ -7,6 +7,7 @@
 
 #include "common/utils/materialnotification.h"
 #include "engine/attrs/qxAttrList.h"
+#include "engine/attrs/qxStencilAttr.h"
 #include "engine/korvanta/ExtensionAttrs.h"
 #include "engine/korvanta/ModelNodes.h"
 #include "engine/sg/qxAttrSet.h"
@@ -118,10 +119,14 @@ TEST_F(FaceGroupShaderTest, EachRenderModeGivesItsSidesTheirColours)
         int mode;
         CColor own, plain, away;
     };
-    for (const Case& c : {Case{2, kRed, kFront, kBlue}, Case{3, kRed, kFront, kBlue},
-                          Case{5, kFront, kFront, kBack}, Case{0, kBlack, kBlack, kBlack}})
+    const CColor background = options_->GetBackgroundColor();
+    for (const Case& c :
+         {Case{2, kRed, kFront, kBlue}, Case{3, kRed, kFront, kBlue}, Case{5, kFront, kFront, kBack},
+          Case{1, background, background, background}, Case{0, kBlack, kBlack, kBlack}})
     {
         options_->SetRenderMode(c.mode);
+        factory_->InvalidateMaterials();
+        factory_->InvalidateDefaultMaterials();
         std::vector<unsigned char> image = Lit(graph);
         EXPECT_TRUE(ColourAt(image, P(-40, 0, 0), c.own)) << c.mode;
         EXPECT_TRUE(ColourAt(image, P(0, 0, 0), c.plain)) << c.mode;
@@ -248,6 +253,36 @@ TEST_F(FaceGroupShaderTest, HiddenFacesDrawStippledOnlyWhileHiddenGeometryShows)
     EXPECT_LT(drawn, 18 * 18);
 }
 
+TEST_F(FaceGroupShaderTest, FacesThatTakeNoShadowLeaveTheStencilTestOfTheShadowPass)
+{
+    CFace* receiving = Square(-30, -10, 20);
+    receiving->SetReceivesShadows(true);
+    CFace* unshadowed = Square(10, -10, 20);
+    unshadowed->SetReceivesShadows(false);
+    // A stencil test that nothing passes, as where the shadow pass masks the shadowed pixels.
+    Qon::qxSmartPointer<Qon::Attrs::qxStencilStateAttr> stencil;
+    stencil.adopt(Qon::Attrs::qxStencilStateAttr::_instantiateFromPool(nullptr));
+    stencil->setState(true);
+    Qon::qxSmartPointer<Qon::Attrs::qxStencilFunctionAttr> never;
+    never.adopt(Qon::Attrs::qxStencilFunctionAttr::_instantiateFromPool(nullptr));
+    never->setFunction(Qon::Gfx::QX_GFX_STENCIL_FUNCTION_NEVER);
+    Qon::qxSmartPointer<Qon::Sg::qxAttrSet> graph =
+        Under(Build({receiving, unshadowed}), {stencil.get(), never.get()});
+    options_->SetRenderMode(2);
+    struct Case
+    {
+        int pass;
+        int unshadowed;
+    };
+    for (const Case& c : {Case{2, 18 * 18}, Case{1, 0}, Case{0, 0}})
+    {
+        options_->SetShadowPass(c.pass);
+        std::vector<unsigned char> image = Lit(graph);
+        EXPECT_EQ(Count(image, -30, -10, 20, kFront), 0) << c.pass;
+        EXPECT_EQ(Count(image, 10, -10, 20, kFront), c.unshadowed) << c.pass;
+    }
+}
+
 TEST_F(FaceGroupShaderTest, OtherComponentsFacesWaitForTheirLevelOfDetail)
 {
     CComponentDefinition* definition = m_pModel->CreateDefinition(u"D");
@@ -305,7 +340,8 @@ TEST_F(FaceGroupShaderTest, SortedTransparencyDrawsClustersOnlyWhereTheSorterNee
     }
 
     // Bounds already measured in the frame are taken as they are.
-    frame_info_.SetModelVisibleBounds(Qon::Math::qxVec3f(-100, -100, -100), Qon::Math::qxVec3f(100, 100, 100));
+    frame_info_.SetModelVisibleBounds(Qon::Math::qxVec3f(-100, -100, -100),
+                                      Qon::Math::qxVec3f(100, 100, 100));
     Qon::qxSmartPointer<Qon::Sg::qxGroup> again = Build({a});
     EXPECT_EQ(Count(Lit(again), -30, -10, 20, kFront), 18 * 18);
     ASSERT_TRUE(frame_info_.GetModelVisibleBounds(&low, &high));

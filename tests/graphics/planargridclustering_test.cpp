@@ -41,6 +41,9 @@ TEST(PlanarGridClusteringTest, ExtentsBecomeSpansNoWiderThanTheSpacing)
         {-10, 1, 3, {4, 1}, {-2.5f, 1}},
         {9, 3, 3, {3, 1}, {3, 3}},
         {0, 6, 2, {1, 3}, {0, 2}},
+        // A grid far larger than its spacing keeps to 64 cells a side.
+        {1000, 3, 1, {64, 3}, {15.625f, 1}},
+        {1e30f, 1e30f, 1e-30f, {64, 64}, {1e30f / 64, 1e30f / 64}},
     };
     for (const Case& c : cases)
     {
