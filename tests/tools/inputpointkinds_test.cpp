@@ -17,6 +17,7 @@
 #include "model/undomanager.h"
 #include "model/vertex.h"
 #include "tests/support/boxscene.h"
+#include "tests/support/recordingview_helpers.h"
 #include "tools/inferenceiconmanager.h"
 #include "tools/inputpoint.h"
 #include "tools/motionconstraint.h"
@@ -398,4 +399,42 @@ TEST_F(InputPointKindsTest, ScreenExtentsFollowTheProjection)
     CInputPointPtr position = CInputPointPosition::Create(CPoint3d(1, 2, 3));
     EXPECT_FALSE(position->IsDisplayable());
     EXPECT_TRUE(position->GetScreenExtents(&m_scene.view).IsEmpty());
+}
+
+TEST_F(InputPointKindsTest, GuideLinesOfTrackedAndConstrainedPoints)
+{
+    kvtest::RecordingView view;
+    view.answers.pModel = m_scene.m_pModel;
+    view.answers.pViewDefinition = m_scene.view.GetViewDefinition();
+    view.answers.pRenderingOptions = m_scene.m_pModel->GetRenderingOptions();
+    CSketchCS* pAxes = m_scene.m_pModel->GetActiveSketchCS();
+    const CPoint3d origin = pAxes->GetOrigin();
+
+    // Tracked from the axes origin along blue: one blue dotted line, stipple off afterwards.
+    CInputPointPtr alongBlue = CInputPointFromPoint::Create(origin + CVector3d(0, 0, 3), origin, 0,
+                                                            CInputPointFromPoint::kNoOtherType, nullptr);
+    alongBlue->Draw(&view);
+    EXPECT_EQ(view.Commands({"SetLineStipple", "SetColor", "DrawLine"}),
+              "SetLineStipple(0x8888)\nSetColor(" + kvtest::FormatColor(m_scene.view.GetAxisColor(3)) +
+                  ")\nDrawLine((0, 0, 0), (0, 0, 3))\nSetLineStipple(0x0000)");
+    EXPECT_EQ(alongBlue->GetDegreesOfFreedom(), 1);
+
+    // Two references: no freedom, two dotted lines.
+    view.ClearLog();
+    CInputPointPtr twice =
+        CInputPointFromPoint::Create(CPoint3d(3, 3, 1), CPoint3d(3, 0, 1), CPoint3d(0, 3, 1));
+    twice->Draw(&view);
+    EXPECT_EQ(view.Count("DrawLine"), 2);
+    EXPECT_EQ(twice->GetDegreesOfFreedom(), 0);
+
+    // A constrained point from a vertex elsewhere: the lock line dashed 0x0F0F, the source line 0x8888.
+    view.ClearLog();
+    CInputPointPtr constrained = CInputPointConstrained::Create(
+        CPoint3d(1, 1, 1), CPoint3d(1, 1, 0), CUnitVector3d(0, 0, 1), CInputPointConstrained::kLockLine,
+        kInputPointVertex, CPoint3d(2, 1, 1), 0, kInputPointVertex, 3);
+    constrained->Draw(&view);
+    EXPECT_EQ(view.Commands({"SetLineStipple", "DrawLine"}),
+              "SetLineStipple(0x0f0f)\nDrawLine((1, 1, 0), (1, 1, 1))\nSetLineStipple(0x8888)\nDrawLine((2, "
+              "1, 1), (1, 1, 1))\n"
+              "SetLineStipple(0x0000)");
 }
