@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/geometry/transformation.h"
+#include "model/backgroundimage.h"
 #include "model/component.h"
 #include "model/componentdefinition.h"
 #include "model/componentinstance.h"
@@ -437,4 +438,29 @@ TEST_F(InputPointKindsTest, GuideLinesOfTrackedAndConstrainedPoints)
               "SetLineStipple(0x0f0f)\nDrawLine((1, 1, 0), (1, 1, 1))\nSetLineStipple(0x8888)\nDrawLine((2, "
               "1, 1), (1, 1, 1))\n"
               "SetLineStipple(0x0000)");
+}
+
+TEST_F(InputPointKindsTest, PositionPointsShowGuideLinesOnlyOverABackgroundImage)
+{
+    kvtest::RecordingView view;
+    view.answers.pModel = m_scene.m_pModel;
+    view.answers.pViewDefinition = m_scene.view.GetViewDefinition();
+    CInputPointPtr inSpace = CInputPointPosition::Create(CPoint3d(1, 2, 3));
+    inSpace->Draw(&view);
+    EXPECT_EQ(view.Count("DrawLine"), 0);
+
+    // The model holds the image, and letting it go erases it.
+    m_scene.m_pModel->SetBackgroundImage(new CBackgroundImage());
+    EXPECT_TRUE(inSpace->IsDisplayable());
+    inSpace->Draw(&view);
+    // Each segment is drawn from its end farther from the eye.
+    EXPECT_EQ(view.Commands({"SetColor", "DrawLine"}),
+              "SetColor(rgba(0, 255, 0, 255))\nDrawLine((1, 2, 0), (1, 0, 0))\n"
+              "SetColor(rgba(255, 0, 0, 255))\nDrawLine((0, 2, 0), (1, 2, 0))\n"
+              "SetColor(rgba(0, 0, 255, 255))\nDrawLine((1, 2, 0), (1, 2, 3))");
+    // On an axis (one coordinate only) nothing is drawn.
+    view.ClearLog();
+    CInputPointPtr(CInputPointPosition::Create(CPoint3d(0, 0, 5)))->Draw(&view);
+    EXPECT_EQ(view.Count("DrawLine"), 0);
+    m_scene.m_pModel->SetBackgroundImage(nullptr);
 }
