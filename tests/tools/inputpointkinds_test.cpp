@@ -438,6 +438,14 @@ TEST_F(InputPointKindsTest, GuideLinesOfTrackedAndConstrainedPoints)
               "SetLineStipple(0x0f0f)\nDrawLine((1, 1, 0), (1, 1, 1))\nSetLineStipple(0x8888)\nDrawLine((2, "
               "1, 1), (1, 1, 1))\n"
               "SetLineStipple(0x0000)");
+
+    // A view without a model has no drawing axes to compare with: reported, the passed colour used.
+    view.ClearLog();
+    view.answers.pModel = nullptr;
+    testing::internal::CaptureStdout();
+    SetAxisLineColor(&view, CPoint3d(), CPoint3d(0, 0, 4), CColor::kCyan);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("`pSketchCS'"), std::string::npos);
+    EXPECT_EQ(view.Commands({"SetColor"}), "SetColor(" + kvtest::FormatColor(CColor::kCyan) + ")");
 }
 
 TEST_F(InputPointKindsTest, PositionPointsShowGuideLinesOnlyOverABackgroundImage)
