@@ -10,6 +10,7 @@
 #include "model/vertex.h"
 #include "platform/clock.h"
 #include "tests/support/boxscene.h"
+#include "tests/tools/inputpointfinder_helpers.h"
 #include "tools/inputpointfinder.h"
 
 using tavrel::geometry::CPlane;
@@ -50,38 +51,11 @@ CInferenceLine EdgeLine(const CPoint3d& a, const CPoint3d& b, CPickRecord* pReco
     return line;
 }
 
-class InputPointFinderLockTest : public testing::Test
+class InputPointFinderLockTest : public kvtest::FinderSceneTest<LockFinder>
 {
 protected:
-    void SetUp() override
-    {
-        m_pPrevious = CKorvantaModel::SetActiveModel(m_scene.m_pModel);
-        m_scene.view.m_pFinder = &m_finder;
-    }
-    void TearDown() override
-    {
-        m_scene.view.m_pFinder = nullptr;
-        CKorvantaModel::SetActiveModel(m_pPrevious);
-    }
-
-    CVertex* BoxVertex(const CPoint3d& p)
-    {
-        for (CEdge* pEdge : m_scene.m_boxEdges)
-            for (CVertex* pVertex : {pEdge->GetStart(), pEdge->GetEnd()})
-                if (pVertex->GetPosition() == p)
-                    return pVertex;
-        return nullptr;
-    }
-    CInputPointPtr VertexPoint(const CPoint3d& p)
-    {
-        return CInputPointVertex::Create(BoxVertex(p), &m_scene.view);
-    }
-
-    platform::VirtualClockScope m_clock;
-    kvtest::BoxScene m_scene;
-    LockFinder m_finder{&m_scene.view};
+    // Stands for the hits of the crossing lines; the searches only pass it on.
     CPickRecord m_record;
-    CKorvantaModel* m_pPrevious = nullptr;
 };
 
 CInputPointConstrained* AsConstrained(const CInputPointPtr& p)
@@ -233,17 +207,17 @@ TEST_F(InputPointFinderLockTest, ARememberedVertexOffTheLockComesBackProjectedOn
     const POINT corner = m_scene.view.ScreenPoint(CPoint3d(2, 0, 2));
     auto find = [&](POINT p)
     { return m_finder.FindInputPoint(p, false, nullptr, nullptr, kPickPoint, 0, false); };
-    find(corner);
+    FindAt(corner);
     m_clock.clock().advance(0.6);
-    find(corner);
+    FindAt(corner);
     ASSERT_EQ(m_finder.GetRememberedPoints().size(), 1u);
     // Locked along blue through (3, 0, 0), beside the box: the cursor on the corner gives its projection.
     m_finder.LockToLine(CRay3d(CPoint3d(3, 0, 0), CUnitVector3d(0, 0, 1)));
-    CInputPointPtr found = find(corner);
+    CInputPointPtr found = FindAt(corner);
     ASSERT_NE(AsConstrained(found), nullptr);
     EXPECT_EQ(found->GetPosition(), CPoint3d(3, 0, 2));
     EXPECT_EQ(AsConstrained(found)->m_sourcePoint, CPoint3d(2, 0, 2));
     // Wherever the cursor goes, the answer stays on the lock.
     for (const POINT p : {POINT{40, 40}, POINT{160, 120}, POINT{300, 200}, corner})
-        EXPECT_TRUE(find(p)->GetPosition().IsOn(CRay3d(CPoint3d(3, 0, 0), CUnitVector3d(0, 0, 1))));
+        EXPECT_TRUE(FindAt(p)->GetPosition().IsOn(CRay3d(CPoint3d(3, 0, 0), CUnitVector3d(0, 0, 1))));
 }

@@ -13,6 +13,7 @@
 #include "model/vertex.h"
 #include "platform/clock.h"
 #include "tests/support/boxscene.h"
+#include "tests/tools/inputpointfinder_helpers.h"
 #include "tools/inputpointfinder.h"
 
 using tavrel::geometry::CPoint3d;
@@ -39,43 +40,7 @@ public:
     using CInputPointFinder::UpdateMemory;
 };
 
-class InputPointFinderMemoryTest : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        m_pPrevious = CKorvantaModel::SetActiveModel(m_scene.m_pModel);
-        m_scene.view.m_pFinder = &m_finder;
-    }
-    void TearDown() override
-    {
-        m_scene.view.m_pFinder = nullptr;
-        CKorvantaModel::SetActiveModel(m_pPrevious);
-    }
-
-    CVertex* BoxVertex(const CPoint3d& p)
-    {
-        for (CEdge* pEdge : m_scene.m_boxEdges)
-            for (CVertex* pVertex : {pEdge->GetStart(), pEdge->GetEnd()})
-                if (pVertex->GetPosition() == p)
-                    return pVertex;
-        return nullptr;
-    }
-    CInputPointPtr VertexPoint(const CPoint3d& p)
-    {
-        return CInputPointVertex::Create(BoxVertex(p), &m_scene.view);
-    }
-    CInputPointPtr FindAt(const CPoint3d& p)
-    {
-        return m_finder.FindInputPoint(m_scene.view.ScreenPoint(p), false, nullptr, nullptr, kPickPoint, 0,
-                                       false);
-    }
-
-    platform::VirtualClockScope m_clock;
-    kvtest::BoxScene m_scene;
-    MemoryFinder m_finder{&m_scene.view};
-    CKorvantaModel* m_pPrevious = nullptr;
-};
+using InputPointFinderMemoryTest = kvtest::FinderSceneTest<MemoryFinder>;
 
 } // namespace
 
@@ -83,22 +48,22 @@ TEST_F(InputPointFinderMemoryTest, APointHoveredMoreThanHalfASecondIsRemembered)
 {
     KV_REQUIRE_BOX_SCENE(m_scene);
     const CPoint3d corner(2, 0, 2);
-    ASSERT_EQ(FindAt(corner)->GetType(), kInputPointVertex);
+    ASSERT_EQ(FindAt(m_scene.view.ScreenPoint(corner))->GetType(), kInputPointVertex);
     m_clock.clock().advance(0.4);
-    ASSERT_EQ(FindAt(corner)->GetType(), kInputPointVertex);
+    ASSERT_EQ(FindAt(m_scene.view.ScreenPoint(corner))->GetType(), kInputPointVertex);
     // Moving away after 0.4 s forgets the hover.
     m_finder.FindInputPoint(kvtest::BoxScene::EmptyCorner(), false, nullptr, nullptr, kPickPoint, 0, false);
     m_clock.clock().advance(0.3);
-    FindAt(corner);
+    FindAt(m_scene.view.ScreenPoint(corner));
     EXPECT_TRUE(m_finder.GetRememberedPoints().empty());
 
     m_clock.clock().advance(0.6);
-    FindAt(corner);
+    FindAt(m_scene.view.ScreenPoint(corner));
     ASSERT_EQ(m_finder.GetRememberedPoints().size(), 1u);
     EXPECT_EQ(m_finder.GetRememberedPoints().front()->GetPosition(), corner);
     // Found again while it leads the memory: nothing changes.
     m_clock.clock().advance(1.0);
-    FindAt(corner);
+    FindAt(m_scene.view.ScreenPoint(corner));
     EXPECT_EQ(m_finder.GetRememberedPoints().size(), 1u);
 }
 
@@ -192,14 +157,7 @@ TEST_F(InputPointFinderMemoryTest, TheFallbackPlaneFollowsTheRayWhenTheDrawingPl
 
 TEST_F(InputPointFinderMemoryTest, WithoutAnInferenceDistanceLengthsRoundToTheSnapLength)
 {
-    CNotificationSuspender quiet;
-    CUnitsOptions options;
-    options.MakeCurrent();
-    CUnitsOptions::SetLengthFormat(tavrel::utils::CUnitsInfo::kDecimal);
-    CUnitsOptions::SetLengthUnit(tavrel::utils::CUnitsInfo::kInches);
-    CUnitsOptions::SetLengthPrecision(0);
-    CUnitsOptions::SetLengthSnapEnabled(true);
-    CUnitsOptions::SetLengthSnapLength(1.0);
+    kvtest::WholeInchSnap snap;
     m_finder.m_inferenceDistance = 0.0005;
     CPoint3d point(0, 2.4, 0);
     EXPECT_FALSE(m_finder.SnapDistance(CPoint3d(), point, nullptr));
