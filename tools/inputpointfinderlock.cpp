@@ -66,7 +66,8 @@ bool CInputPointFinder::LockInference(const CInputPointPtr& point, const CInputP
     if (!previous.IsNull() && !position.IsEqual(previous->GetPosition(), g_lengthTolerance))
     {
         const CUnitVector3d lineDir(position, previous->GetPosition());
-        KV_ASSERT(lineDir.IsValid());
+        if (!lineDir.IsValid())
+            AfxAssertFailedLine("tools/inputpointfinder", __LINE__, "lineDir.IsValid()");
         toPrevious = lineDir;
         axisIndex = ParallelAxis(pAxes, lineDir);
     }
