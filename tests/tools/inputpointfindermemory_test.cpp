@@ -166,3 +166,36 @@ TEST_F(InputPointFinderMemoryTest, WithoutAnInferenceDistanceLengthsRoundToTheSn
     EXPECT_FALSE(m_finder.SnapDistance(CPoint3d(), point, nullptr));
     EXPECT_EQ(point, CPoint3d());
 }
+
+TEST_F(InputPointFinderMemoryTest, ARememberedVertexStandsBackWhenANeighbourIsInTheAperture)
+{
+    KV_REQUIRE_BOX_SCENE(m_scene);
+    const CPoint3d corner(2, 0, 2);
+    CInputPointPtr remembered = VertexPoint(corner);
+    m_finder.RememberPoint(remembered);
+    // Close by, the memory answers with the remembered point itself.
+    m_scene.view.LookAt(CPoint3d(3, -8, 4), CPoint3d(1, 1, 1), CVector3d(0, 0, 1), 35.0);
+    EXPECT_EQ(FindAt(m_scene.view.ScreenPoint(corner)).Get(), remembered.Get());
+    // From far away the box's other corners crowd into the aperture: the search finds the vertex anew.
+    m_scene.view.LookAt(CPoint3d(30, -160, 40), CPoint3d(1, 1, 1), CVector3d(0, 0, 1), 35.0);
+    CInputPointPtr found = FindAt(m_scene.view.ScreenPoint(corner));
+    EXPECT_NE(found.Get(), remembered.Get());
+}
+
+TEST_F(InputPointFinderMemoryTest, LookingStraightDownOneTrackingLineCountsOnlyFromTheGround)
+{
+    KV_REQUIRE_BOX_SCENE(m_scene);
+    m_scene.view.LookAt(CPoint3d(1, -1, 30), CPoint3d(1, -1, 0), CVector3d(0, 1, 0), 35.0);
+    const POINT cursor = m_scene.view.ScreenPoint(CPoint3d(2, -3, 0));
+    // A remembered corner up on the box: its tracking line does not count.
+    m_finder.RememberPoint(VertexPoint(CPoint3d(2, 0, 2)));
+    EXPECT_NE(FindAt(cursor)->GetType(), kInputPointFromPoint);
+    // One on the ground does: the point lies on its green line, measured from it.
+    m_finder.ForgetInferences();
+    m_finder.RememberPoint(VertexPoint(CPoint3d(2, 0, 0)));
+    CInputPointPtr tracked = FindAt(cursor);
+    ASSERT_EQ(tracked->GetType(), kInputPointFromPoint);
+    EXPECT_EQ(static_cast<CInputPointFromPoint*>(tracked.Get())->m_reference, CPoint3d(2, 0, 0));
+    EXPECT_NEAR(tracked->GetPosition().m_x, 2.0, 1e-9);
+    EXPECT_NEAR(tracked->GetPosition().m_z, 0.0, 1e-9);
+}
