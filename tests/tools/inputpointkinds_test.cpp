@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/geometry/transformation.h"
+#include "model/arccurve.h"
 #include "model/backgroundimage.h"
 #include "model/component.h"
 #include "model/componentdefinition.h"
@@ -471,4 +472,30 @@ TEST_F(InputPointKindsTest, PositionPointsShowGuideLinesOnlyOverABackgroundImage
     CInputPointPtr(CInputPointPosition::Create(CPoint3d(0, 0, 5)))->Draw(&view);
     EXPECT_EQ(view.Count("DrawLine"), 0);
     m_scene.m_pModel->SetBackgroundImage(nullptr);
+}
+
+TEST_F(InputPointKindsTest, AMidpointOnAnOpenArcLiesAtTheMiddleOfTheArc)
+{
+    // A quarter circle of radius 2 about the origin in two chords; the arc's middle is their shared vertex.
+    auto* pArc = new CArcCurve(CPoint3d(0, 0, 0), CVector3d(2, 0, 0), CUnitVector3d(0, 0, 1), 0.0, M_PI / 2);
+    std::vector<CVertex*> vertices;
+    for (int i = 0; i <= 2; ++i)
+        vertices.push_back(new CVertex(CPoint3d(2 * std::cos(i * M_PI / 4), 2 * std::sin(i * M_PI / 4), 0)));
+    std::vector<CEdge*> edges;
+    for (int i = 0; i < 2; ++i)
+    {
+        edges.push_back(new CEdge(vertices[i], vertices[i + 1], false));
+        edges.back()->SetCurve(pArc);
+    }
+    pArc->SetFirstEdge(edges.front());
+    pArc->SetLastEdge(edges.back());
+
+    CInputPointPtr middle = CInputPointMidpoint::Create(edges.front(), &m_scene.view);
+    EXPECT_TRUE(middle->GetPosition().IsEqual(vertices[1]->GetPosition(), 1e-9));
+    EXPECT_FALSE(middle->GetPosition().IsEqual(edges.front()->GetMidPoint(), 1e-3));
+    CInputPointPtr centre = CInputPointCenter::Create(pArc);
+    EXPECT_EQ(centre->GetPosition(), CPoint3d(0, 0, 0));
+    EXPECT_TRUE(centre->References(pArc));
+    for (CEdge* pEdge : edges)
+        pEdge->Erase();
 }
