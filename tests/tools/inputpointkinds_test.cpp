@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "baseapp/interfaces/activeview.h"
 #include "common/geometry/transformation.h"
 #include "model/arccurve.h"
 #include "model/backgroundimage.h"
@@ -498,4 +499,19 @@ TEST_F(InputPointKindsTest, AMidpointOnAnOpenArcLiesAtTheMiddleOfTheArc)
     EXPECT_TRUE(centre->References(pArc));
     for (CEdge* pEdge : edges)
         pEdge->Erase();
+}
+
+TEST_F(InputPointKindsTest, InferenceTextsGoToTheActiveViewAndAnEmptyOneHidesTheTip)
+{
+    kvtest::RecordingView view;
+    CInputPointPtr vertex = CInputPointVertex::Create(m_scene.m_boxEdges.front()->GetStart(), &m_scene.view);
+    CInputPointPtr inSpace = CInputPointPosition::Create(CPoint3d(1, 2, 3));
+    vertex->ShowTooltip(); // no active view: nothing happens
+    SetActiveView(&view);
+    vertex->ShowTooltip();
+    vertex->ShowTooltipAt(10, 20);
+    inSpace->ShowTooltip();
+    SetActiveView(nullptr);
+    EXPECT_EQ(view.Commands({"ShowToolTip", "ShowToolTipAt", "HideToolTip"}),
+              "ShowToolTip(\"Endpoint\", 3)\nShowToolTipAt((10, 20), \"Endpoint\", 3)\nHideToolTip(3)");
 }
