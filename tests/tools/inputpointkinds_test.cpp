@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "baseapp/interfaces/activeview.h"
 #include "common/geometry/transformation.h"
+#include "model/arccurve.h"
+#include "model/backgroundimage.h"
 #include "model/component.h"
 #include "model/componentdefinition.h"
 #include "model/componentinstance.h"
@@ -17,6 +20,7 @@
 #include "model/undomanager.h"
 #include "model/vertex.h"
 #include "tests/support/boxscene.h"
+#include "tests/support/recordingview_helpers.h"
 #include "tools/inferenceiconmanager.h"
 #include "tools/inputpoint.h"
 #include "tools/motionconstraint.h"
@@ -398,4 +402,116 @@ TEST_F(InputPointKindsTest, ScreenExtentsFollowTheProjection)
     CInputPointPtr position = CInputPointPosition::Create(CPoint3d(1, 2, 3));
     EXPECT_FALSE(position->IsDisplayable());
     EXPECT_TRUE(position->GetScreenExtents(&m_scene.view).IsEmpty());
+}
+
+TEST_F(InputPointKindsTest, GuideLinesOfTrackedAndConstrainedPoints)
+{
+    kvtest::RecordingView view;
+    view.answers.pModel = m_scene.m_pModel;
+    view.answers.pViewDefinition = m_scene.view.GetViewDefinition();
+    view.answers.pRenderingOptions = m_scene.m_pModel->GetRenderingOptions();
+    CSketchCS* pAxes = m_scene.m_pModel->GetActiveSketchCS();
+    const CPoint3d origin = pAxes->GetOrigin();
+
+    // Tracked from the axes origin along blue: one blue dotted line, stipple off afterwards.
+    CInputPointPtr alongBlue = CInputPointFromPoint::Create(origin + CVector3d(0, 0, 3), origin, 0,
+                                                            CInputPointFromPoint::kNoOtherType, nullptr);
+    alongBlue->Draw(&view);
+    EXPECT_EQ(view.Commands({"SetLineStipple", "SetColor", "DrawLine"}),
+              "SetLineStipple(0x8888)\nSetColor(" + kvtest::FormatColor(m_scene.view.GetAxisColor(3)) +
+                  ")\nDrawLine((0, 0, 0), (0, 0, 3))\nSetLineStipple(0x0000)");
+    EXPECT_EQ(alongBlue->GetDegreesOfFreedom(), 1);
+
+    // Two references: no freedom, two dotted lines.
+    view.ClearLog();
+    CInputPointPtr twice =
+        CInputPointFromPoint::Create(CPoint3d(3, 3, 1), CPoint3d(3, 0, 1), CPoint3d(0, 3, 1));
+    twice->Draw(&view);
+    EXPECT_EQ(view.Count("DrawLine"), 2);
+    EXPECT_EQ(twice->GetDegreesOfFreedom(), 0);
+
+    // A constrained point from a vertex elsewhere: the lock line dashed 0x0F0F, the source line 0x8888.
+    view.ClearLog();
+    CInputPointPtr constrained = CInputPointConstrained::Create(
+        CPoint3d(1, 1, 1), CPoint3d(1, 1, 0), CUnitVector3d(0, 0, 1), CInputPointConstrained::kLockLine,
+        kInputPointVertex, CPoint3d(2, 1, 1), 0, kInputPointVertex, 3);
+    constrained->Draw(&view);
+    EXPECT_EQ(view.Commands({"SetLineStipple", "DrawLine"}),
+              "SetLineStipple(0x0f0f)\nDrawLine((1, 1, 0), (1, 1, 1))\nSetLineStipple(0x8888)\nDrawLine((2, "
+              "1, 1), (1, 1, 1))\n"
+              "SetLineStipple(0x0000)");
+
+    // A view without a model has no drawing axes to compare with: reported, the passed colour used.
+    view.ClearLog();
+    view.answers.pModel = nullptr;
+    testing::internal::CaptureStdout();
+    SetAxisLineColor(&view, CPoint3d(), CPoint3d(0, 0, 4), CColor::kCyan);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("`pSketchCS'"), std::string::npos);
+    EXPECT_EQ(view.Commands({"SetColor"}), "SetColor(" + kvtest::FormatColor(CColor::kCyan) + ")");
+}
+
+TEST_F(InputPointKindsTest, PositionPointsShowGuideLinesOnlyOverABackgroundImage)
+{
+    kvtest::RecordingView view;
+    view.answers.pModel = m_scene.m_pModel;
+    view.answers.pViewDefinition = m_scene.view.GetViewDefinition();
+    CInputPointPtr inSpace = CInputPointPosition::Create(CPoint3d(1, 2, 3));
+    inSpace->Draw(&view);
+    EXPECT_EQ(view.Count("DrawLine"), 0);
+
+    // The model holds the image, and letting it go erases it.
+    m_scene.m_pModel->SetBackgroundImage(new CBackgroundImage());
+    EXPECT_TRUE(inSpace->IsDisplayable());
+    inSpace->Draw(&view);
+    // Each segment is drawn from its end farther from the eye.
+    EXPECT_EQ(view.Commands({"SetColor", "DrawLine"}),
+              "SetColor(rgba(0, 255, 0, 255))\nDrawLine((1, 2, 0), (1, 0, 0))\n"
+              "SetColor(rgba(255, 0, 0, 255))\nDrawLine((0, 2, 0), (1, 2, 0))\n"
+              "SetColor(rgba(0, 0, 255, 255))\nDrawLine((1, 2, 0), (1, 2, 3))");
+    // On an axis (one coordinate only) nothing is drawn.
+    view.ClearLog();
+    CInputPointPtr(CInputPointPosition::Create(CPoint3d(0, 0, 5)))->Draw(&view);
+    EXPECT_EQ(view.Count("DrawLine"), 0);
+    m_scene.m_pModel->SetBackgroundImage(nullptr);
+}
+
+TEST_F(InputPointKindsTest, AMidpointOnAnOpenArcLiesAtTheMiddleOfTheArc)
+{
+    // A quarter circle of radius 2 about the origin in two chords; the arc's middle is their shared vertex.
+    auto* pArc = new CArcCurve(CPoint3d(0, 0, 0), CVector3d(2, 0, 0), CUnitVector3d(0, 0, 1), 0.0, M_PI / 2);
+    std::vector<CVertex*> vertices;
+    for (int i = 0; i <= 2; ++i)
+        vertices.push_back(new CVertex(CPoint3d(2 * std::cos(i * M_PI / 4), 2 * std::sin(i * M_PI / 4), 0)));
+    std::vector<CEdge*> edges;
+    for (int i = 0; i < 2; ++i)
+    {
+        edges.push_back(new CEdge(vertices[i], vertices[i + 1], false));
+        edges.back()->SetCurve(pArc);
+    }
+    pArc->SetFirstEdge(edges.front());
+    pArc->SetLastEdge(edges.back());
+
+    CInputPointPtr middle = CInputPointMidpoint::Create(edges.front(), &m_scene.view);
+    EXPECT_TRUE(middle->GetPosition().IsEqual(vertices[1]->GetPosition(), 1e-9));
+    EXPECT_FALSE(middle->GetPosition().IsEqual(edges.front()->GetMidPoint(), 1e-3));
+    CInputPointPtr centre = CInputPointCenter::Create(pArc);
+    EXPECT_EQ(centre->GetPosition(), CPoint3d(0, 0, 0));
+    EXPECT_TRUE(centre->References(pArc));
+    for (CEdge* pEdge : edges)
+        pEdge->Erase();
+}
+
+TEST_F(InputPointKindsTest, InferenceTextsGoToTheActiveViewAndAnEmptyOneHidesTheTip)
+{
+    kvtest::RecordingView view;
+    CInputPointPtr vertex = CInputPointVertex::Create(m_scene.m_boxEdges.front()->GetStart(), &m_scene.view);
+    CInputPointPtr inSpace = CInputPointPosition::Create(CPoint3d(1, 2, 3));
+    vertex->ShowTooltip(); // no active view: nothing happens
+    SetActiveView(&view);
+    vertex->ShowTooltip();
+    vertex->ShowTooltipAt(10, 20);
+    inSpace->ShowTooltip();
+    SetActiveView(nullptr);
+    EXPECT_EQ(view.Commands({"ShowToolTip", "ShowToolTipAt", "HideToolTip"}),
+              "ShowToolTip(\"Endpoint\", 3)\nShowToolTipAt((10, 20), \"Endpoint\", 3)\nHideToolTip(3)");
 }

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "common/utils/notificationcenter.h"
 #include "common/utils/unitsoptions.h"
+#include "tests/tools/inputpointfinder_helpers.h"
 
 using tavrel::geometry::CPlane;
 using tavrel::geometry::CPoint3d;
@@ -198,14 +198,7 @@ TEST(MotionConstraintTest, ProjectionsPicksAndAnchoredMoves)
 
 TEST(MotionConstraintTest, SnapPointAtDistanceRoundsToTheSnapLength)
 {
-    CNotificationSuspender quiet;
-    CUnitsOptions options;
-    options.MakeCurrent();
-    CUnitsOptions::SetLengthFormat(tavrel::utils::CUnitsInfo::kDecimal);
-    CUnitsOptions::SetLengthUnit(tavrel::utils::CUnitsInfo::kInches);
-    CUnitsOptions::SetLengthPrecision(0);
-    CUnitsOptions::SetLengthSnapEnabled(true);
-    CUnitsOptions::SetLengthSnapLength(1.0);
+    kvtest::WholeInchSnap snap;
     ASSERT_DOUBLE_EQ(CUnitsOptions::GetEffectiveSnapLength(), 1.0);
 
     EXPECT_EQ(SnapPointAtDistance(CPoint3d(), CPoint3d(2.4, 0, 0)), CPoint3d(2, 0, 0));
