@@ -112,6 +112,17 @@ TEST_F(RenderStyleThumbViewTest, ARequestRendersFourTimesLargerAndShowsTheWholeM
     EXPECT_NEAR(front.GetBlue(), expected.GetBlue(), 12);
 }
 
+// A view made with alpha keeps its four bytes a pixel in the bitmap rather than reading them as three.
+TEST_F(RenderStyleThumbViewTest, AViewWithAlphaGivesABitmapWithAlpha)
+{
+    ProbeStyleThumbView view(scene.m_pModel, 24, 8);
+    EXPECT_EQ(view.GetBytesPerPixel(), 4);
+    std::unique_ptr<CDib> thumbnail(view.RenderThumbnail(16, 16));
+    ASSERT_NE(thumbnail, nullptr);
+    EXPECT_EQ(thumbnail->GetBitsPerPixel(), 32);
+    EXPECT_EQ(thumbnail->GetWidth(), 16);
+}
+
 TEST_F(RenderStyleThumbViewTest, OnlyThePlainEdgeStyleKeepsItsLineWidths)
 {
     for (const auto& [edgeType, scale] : {std::pair{1, 1.0}, std::pair{0, 3.0}})
