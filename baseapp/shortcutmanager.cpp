@@ -139,13 +139,18 @@ void CBaseShortcutManager::RemoveShortcut(const ShortcutEntry& entry)
     m_shortcuts.remove_if([&](const ShortcutEntry& existing) { return existing.SameKey(key); });
 }
 
-void CBaseShortcutManager::RegisterCommand(UINT id, const CString& prefix, std::vector<CString>& paths)
+CString CBaseShortcutManager::MakeCommandPath(UINT id, const CString& prefix)
 {
     CString name = Resource(id);
     const int lineBreak = name.Find(u'\n');
     if (lineBreak >= 0)
         name = name.Mid(lineBreak + 1);
-    const CString path = name.IsEmpty() ? CString() : prefix + name;
+    return name.IsEmpty() ? CString() : prefix + name;
+}
+
+void CBaseShortcutManager::RegisterCommand(UINT id, const CString& prefix, std::vector<CString>& paths)
+{
+    const CString path = MakeCommandPath(id, prefix);
     paths.push_back(path);
     Maps().pathForId[id] = path;
     Maps().idForPath[path] = id;

@@ -99,6 +99,10 @@ public:
     static void SetSavedEdgeStyle(UINT id);
 
 protected:
+    // The prefix and the part of the id's string resource after its first line break; empty when the
+    // resource gives no name.
+    static CString MakeCommandPath(UINT id, const CString& prefix);
+
     std::list<ShortcutEntry> m_shortcuts;
     BOOL m_bKeyShortcutsEnabled = TRUE;
 };

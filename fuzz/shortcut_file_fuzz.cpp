@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "common/xml/xercesxmlio.h"
 #include "macapp/shortcutfile.h"
 
 namespace
@@ -24,6 +25,13 @@ bool Same(const std::vector<ShortcutFileTriple>& a, const std::vector<ShortcutFi
 }
 
 } // namespace
+
+// The XML library stays started for the whole run instead of starting and stopping per input.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    tavrel::InitializeXMLPlatform();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

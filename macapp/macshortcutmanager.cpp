@@ -205,9 +205,11 @@ bool CMacShortcutManager::HandleKey(bool bControl, bool bOption, bool bShift, TC
         }
         if (item->action().empty())
             return false;
-        // The item may go away with its own action.
-        std::shared_ptr<platform::Menu> keep = menu;
-        platform::sendAction(item->action(), nullptr, item);
+        // The item and its menu may go away with the item's own action.
+        std::shared_ptr<platform::Menu> keepMenu = menu;
+        std::shared_ptr<platform::MenuItem> keepItem =
+            menu->itemArray()[static_cast<size_t>(menu->indexOfItem(item))];
+        platform::sendAction(keepItem->action(), nullptr, keepItem.get());
         return true;
     }
     return false;
@@ -215,12 +217,7 @@ bool CMacShortcutManager::HandleKey(bool bControl, bool bOption, bool bShift, TC
 
 void CMacShortcutManager::RegisterCommand(UINT id, const CString& prefix, std::vector<CString>& paths)
 {
-    CString name;
-    name.LoadString(id);
-    const int lineBreak = name.Find(u'\n');
-    if (lineBreak >= 0)
-        name = name.Mid(lineBreak + 1);
-    const CString path = name.IsEmpty() ? CString() : prefix + name;
+    const CString path = MakeCommandPath(id, prefix);
     m_actionForPath[path] = path;
     CBaseShortcutManager::RegisterCommand(id, prefix, paths);
 }
