@@ -46,8 +46,8 @@ void SceneGraph::Draw(Qon::Sg::qxCommonTraversal* traversal)
         if (!visual_context_)
             KV_ASSERT(visual_context_ != NULL);
     }
-    if (visual_context_.get() != traversal->getVisualContext())
-        KV_ASSERT(visual_context_.get() == traversal->getVisualContext());
+    if (visual_context() != traversal->getVisualContext())
+        KV_ASSERT(visual_context() == traversal->getVisualContext());
     Update();
     if (root_)
         traversal->apply(root_.get());

@@ -60,6 +60,7 @@ public:
     ComponentGraph& component_graph() { return component_graph_; }
 
 private:
+    Qon::Gfx::qxVisualContext* visual_context() const { return visual_context_.get(); }
     void Update();
     void BuildRoot();
 

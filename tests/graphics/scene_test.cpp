@@ -23,10 +23,12 @@
 #include "graphics/edgegroupshadersimple.h"
 #include "graphics/renderengine.h"
 #include "graphics/scenegraph.h"
+#include "model/componentbehavior.h"
 #include "model/componentdefinition.h"
 #include "model/componentinstance.h"
 #include "model/edge.h"
 #include "model/korvantamodel.h"
+#include "model/material.h"
 #include "model/renderingoptions.h"
 #include "model/undomanager.h"
 #include "model/vertex.h"
@@ -262,6 +264,45 @@ TEST_F(SceneTest, EditingAComponentFadesTheRestAndHidesSiblingsWhenAsked)
     // The other instance of the edited definition is hidden.
     EXPECT_TRUE(Near(image, 65, -75, tavrel::utils::CColor(255, 255, 255, 255)));
     m_pModel->ClearEditingPath();
+}
+
+TEST_F(SceneTest, MaterialColourChangeRecoloursTheNextFrameWithoutRebuilding)
+{
+    options_->SetEdgeColorMode(0);
+    CMaterial* material = NewMaterial(tavrel::utils::CColor(255, 0, 0, 255));
+    CEdge* edge = Line(m_pModel->GetRootComponent(), CPoint3d(-50, 0, 0), CPoint3d(50, 0, 0));
+    edge->SetMaterial(material);
+    EXPECT_TRUE(Near(Frame(), 0, 0, tavrel::utils::CColor(255, 0, 0, 255)));
+    ComponentGraph& graph = scene_->GetSceneGraph().component_graph();
+    Qon::Sg::qxNode* root = graph.FindNode(m_pModel->GetRootComponent());
+
+    material->SetColor(tavrel::utils::CColor(0, 0, 255, 255));
+    EXPECT_TRUE(Near(Frame(), 0, 0, tavrel::utils::CColor(0, 0, 255, 255)));
+    EXPECT_EQ(graph.FindNode(m_pModel->GetRootComponent()), root);
+    EXPECT_FALSE(graph.Update());
+}
+
+TEST_F(SceneTest, ACameraFacingComponentTurnsWithoutAnUndoStepOrARebuild)
+{
+    CComponentDefinition* definition = Diagonal(u"Sign", 10);
+    definition->GetBehavior()->SetAlwaysFaceCamera(true);
+    CComponentInstance* instance = Place(definition, CVector3d(0, 0, 0));
+    // Looking along +y (from y = -100), the sign's y axis should turn to point away from the eye.
+    const double view[16] = {1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, -100, 1};
+    scene_->SetViewMatrix(view);
+    instance->SetTransform(
+        CTransformation::Rotation(CPoint3d(0, 0, 0), tavrel::geometry::CUnitVector3d(0, 0, 1), 1.0));
+    // With recording on and no operation open, any recorded change would be reported.
+    g_bUndoRecording = true;
+    CUndoManager* undo = m_pModel->GetUndoManager();
+    const int steps = undo->GetUndoStackSize();
+    const std::string printed = CapturedOutput([&] { Frame(); });
+    EXPECT_EQ(printed.find("failed assertion"), std::string::npos) << printed;
+    EXPECT_EQ(undo->GetUndoStackSize(), steps);
+    EXPECT_FALSE(scene_->GetSceneGraph().component_graph().Update());
+    const tavrel::geometry::CUnitVector3d y = instance->GetTransform().GetYAxis();
+    EXPECT_NEAR(y.Y(), 1.0, 1e-6);
+    g_bUndoRecording = false;
 }
 
 TEST_F(SceneTest, NotificationsOfOtherModelsAndNullDataChangeNothing)
