@@ -21,15 +21,19 @@
 #include "engine/sg/qxSorter.h"
 #include "graphics/edgegroupshaderfancy.h"
 #include "graphics/edgegroupshadersimple.h"
+#include "graphics/modellight.h"
 #include "graphics/renderengine.h"
 #include "graphics/scenegraph.h"
 #include "model/componentbehavior.h"
 #include "model/componentdefinition.h"
 #include "model/componentinstance.h"
+#include "model/dib.h"
 #include "model/edge.h"
+#include "model/face.h"
 #include "model/korvantamodel.h"
 #include "model/material.h"
 #include "model/renderingoptions.h"
+#include "model/texture.h"
 #include "model/undomanager.h"
 #include "model/vertex.h"
 #include "platform/gl/glcontext.h"
@@ -78,6 +82,7 @@ protected:
     {
         if (IsSkipped())
             return;
+        light_.reset();
         scene_.reset();
         surface_.reset();
         PipelineTest::TearDown();
@@ -90,13 +95,10 @@ protected:
         surface_->MakeCurrent();
         surface_->SetClearColor(1, 1, 1, 1);
         context->clearRenderDestination(Qon::Gfx::QX_GFX_CLEAR_COLOR | Qon::Gfx::QX_GFX_CLEAR_DEPTH);
+        if (light_)
+            light_->Apply(context);
         scene_->Render(surface_.get());
-        Qon::qxSmartPointer<Qon::Gfx::qxImage> image;
-        image.adopt(Qon::Gfx::qxImage::_instantiateFromPool(nullptr));
-        std::vector<unsigned char> pixels;
-        if (context->copyRenderDestinationToMemory(-1, image, 0, 0, kSize, kSize) == Qon::kSuccess)
-            pixels.assign(image->getPixels(), image->getPixels() + (size_t)kSize * kSize * 4);
-        return pixels;
+        return ReadBack();
     }
     static tavrel::utils::CColor At(const std::vector<unsigned char>& image, double x, double y)
     {
@@ -142,9 +144,186 @@ protected:
         return instance;
     }
 
+    // A vertex per point, shared by the faces and edges that meet there.
+    CVertex* V(CComponent* component, const CPoint3d& p)
+    {
+        for (const auto& [owner, vertex] : vertices_)
+            if (owner == component && vertex->GetPosition() == p)
+                return vertex;
+        vertices_.push_back({component, new CVertex(p)});
+        return vertices_.back().second;
+    }
+    CEdge* SharedEdge(CComponent* component, const CPoint3d& a, const CPoint3d& b)
+    {
+        CVertex* va = V(component, a);
+        CVertex* vb = V(component, b);
+        for (CEdge* e : edges_)
+            if ((e->GetStart() == va && e->GetEnd() == vb) || (e->GetStart() == vb && e->GetEnd() == va))
+                return e;
+        edges_.push_back(new CEdge(va, vb, false));
+        component->AddElement(edges_.back());
+        return edges_.back();
+    }
+    // A planar face over the corners, counter-clockwise about its normal.
+    CFace* Face(CComponent* component, const std::vector<CPoint3d>& corners,
+                const tavrel::geometry::CPlane& plane)
+    {
+        std::vector<CEdge*> ring;
+        for (size_t i = 0; i < corners.size(); ++i)
+            ring.push_back(SharedEdge(component, corners[i], corners[(i + 1) % corners.size()]));
+        auto* face = new CFace(static_cast<int>(ring.size()), ring.data(), plane);
+        component->AddElement(face);
+        return face;
+    }
+    CFace* Square(CComponent* component, double x0, double y0, double side, double z)
+    {
+        return Face(component,
+                    {CPoint3d(x0, y0, z), CPoint3d(x0 + side, y0, z), CPoint3d(x0 + side, y0 + side, z),
+                     CPoint3d(x0, y0 + side, z)},
+                    tavrel::geometry::CPlane(0, 0, 1, -z));
+    }
+    // The six faces of a box; answers the top one.
+    CFace* Box(CComponent* component, const CPoint3d& lo, const CPoint3d& hi)
+    {
+        const double x[2] = {lo.X(), hi.X()}, y[2] = {lo.Y(), hi.Y()}, z[2] = {lo.Z(), hi.Z()};
+        auto c = [&](int i) { return CPoint3d(x[i & 1], y[(i >> 1) & 1], z[(i >> 2) & 1]); };
+        struct Side
+        {
+            int corners[4];
+            double n[3];
+            double d;
+        };
+        const Side sides[] = {
+            {{0, 2, 3, 1}, {0, 0, -1}, z[0]}, {{4, 5, 7, 6}, {0, 0, 1}, -z[1]},
+            {{0, 1, 5, 4}, {0, -1, 0}, y[0]}, {{2, 6, 7, 3}, {0, 1, 0}, -y[1]},
+            {{0, 4, 6, 2}, {-1, 0, 0}, x[0]}, {{1, 3, 7, 5}, {1, 0, 0}, -x[1]},
+        };
+        CFace* top = nullptr;
+        for (const Side& side : sides)
+        {
+            CFace* face = Face(
+                component, {c(side.corners[0]), c(side.corners[1]), c(side.corners[2]), c(side.corners[3])},
+                tavrel::geometry::CPlane(side.n[0], side.n[1], side.n[2], side.d));
+            if (side.n[2] > 0)
+                top = face;
+        }
+        return top;
+    }
+    // A light along the view without ambient light: a face turned to the viewer shows its own colour.
+    void LightAlongTheView()
+    {
+        light_ = std::make_unique<ModelLight>(m_pModel);
+        light_->ambient_ = Qon::Math::qxVec4f(0, 0, 0, 1);
+        light_->scene_ambient_ = Qon::Math::qxVec4f(0, 0, 0, 1);
+        light_->diffuse_ = Qon::Math::qxVec4f(1, 1, 1, 1);
+    }
+    // The view's two passes of a frame with translucent geometry: opaque, then translucent.
+    std::vector<unsigned char> TwoPassFrame()
+    {
+        options_->SetTransparencyPass(1);
+        Qon::Gfx::qxVisualContext* context = surface_->GetVisualContext();
+        surface_->MakeCurrent();
+        surface_->SetClearColor(1, 1, 1, 1);
+        context->clearRenderDestination(Qon::Gfx::QX_GFX_CLEAR_COLOR | Qon::Gfx::QX_GFX_CLEAR_DEPTH);
+        if (light_)
+            light_->Apply(context);
+        scene_->Render(surface_.get());
+        options_->SetTransparencyPass(2);
+        scene_->Render(surface_.get());
+        options_->SetTransparencyPass(0);
+        return ReadBack();
+    }
+    std::vector<unsigned char> ReadBack()
+    {
+        Qon::Gfx::qxVisualContext* context = surface_->GetVisualContext();
+        Qon::qxSmartPointer<Qon::Gfx::qxImage> image;
+        image.adopt(Qon::Gfx::qxImage::_instantiateFromPool(nullptr));
+        std::vector<unsigned char> pixels;
+        if (context->copyRenderDestinationToMemory(-1, image, 0, 0, kSize, kSize) == Qon::kSuccess)
+            pixels.assign(image->getPixels(), image->getPixels() + (size_t)kSize * kSize * 4);
+        return pixels;
+    }
+
     std::unique_ptr<RenderSurface> surface_;
     std::unique_ptr<Scene> scene_;
+    std::unique_ptr<ModelLight> light_;
+    std::vector<std::pair<CComponent*, CVertex*>> vertices_;
+    std::vector<CEdge*> edges_;
 };
+
+// The model of the whole road: a box with a checkered top, a component placed once plainly and twice
+// mirrored, a translucent face over a red one. Looking down -z, one model unit per pixel.
+TEST_F(SceneTest, AModelDrawsItsFacesTexelsEdgesMirroredCopiesAndTranslucency)
+{
+    const tavrel::utils::CColor kRed(255, 0, 0, 255), kGreen(0, 255, 0, 255), kBlue(0, 0, 255, 255);
+    LightAlongTheView();
+    CComponent* root = m_pModel->GetRootComponent();
+
+    // A 2 x 2 checker of black and white texels over 40 x 40 units on the box's top (z = 20).
+    std::vector<unsigned char> texels(2 * 2 * 4, 255);
+    for (int texel : {0, 3})
+        for (int k = 0; k < 3; ++k)
+            texels[(size_t)texel * 4 + (size_t)k] = 0;
+    auto* dib = new CDib;
+    dib->Create(2, 2, 32, texels.data(), 1.0);
+    CMaterial* checker = NewMaterial(tavrel::utils::CColor(128, 128, 128, 255));
+    checker->SetTexture(new CTexture(CString(u"checker.png"), dib, 40, 40));
+    checker->SetType(kMaterialTexture);
+    CFace* top = Box(root, CPoint3d(-120, 40, 0), CPoint3d(-40, 120, 20));
+    top->SetMaterial(checker);
+
+    // The component: a green square with a blue back, placed plainly and mirrored in x and in y.
+    CComponentDefinition* definition = m_pModel->CreateDefinition(u"Tile");
+    CFace* tile = Square(definition, 0, 0, 20, 0);
+    tile->SetMaterial(NewMaterial(kGreen));
+    tile->SetBackMaterial(NewMaterial(kBlue));
+    Place(definition, CVector3d(-100, -100, 0));
+    // Mirrored in x onto (-60..-40, -100..-80), in y onto (-20..0, -60..-40).
+    for (const CTransformation& placement :
+         {CTransformation::Translation(CVector3d(-40, -100, 0)) * CTransformation::Scaling(-1, 1, 1),
+          CTransformation::Translation(CVector3d(-20, -40, 0)) * CTransformation::Scaling(1, -1, 1)})
+    {
+        CComponentInstance* instance = definition->CreateInstance();
+        instance->SetTransform(placement);
+        root->AddElement(instance);
+    }
+
+    // A red face, and over it a translucent blue one.
+    Square(root, 40, -100, 40, 0)->SetMaterial(NewMaterial(kRed));
+    CMaterial* glass = NewMaterial(kBlue);
+    glass->SetTransparency(0.5);
+    glass->SetUseTransparency(true);
+    Square(root, 40, -100, 40, 10)->SetMaterial(glass);
+
+    for (int sort : {0, 1, 2})
+    {
+        options_->SetTransparencySort(sort);
+        std::vector<unsigned char> image = TwoPassFrame();
+        // Texel centres of the top: one diagonal black, the other white.
+        const tavrel::utils::CColor a = At(image, -110, 50), b = At(image, -90, 70);
+        const tavrel::utils::CColor c = At(image, -90, 50), d = At(image, -110, 70);
+        EXPECT_EQ(a.GetRGBA(), b.GetRGBA()) << sort;
+        EXPECT_EQ(c.GetRGBA(), d.GetRGBA()) << sort;
+        EXPECT_NE(a.GetRed() > 127, c.GetRed() > 127) << sort;
+        // Black and white texels (filtered a little towards each other).
+        const tavrel::utils::CColor dark = a.GetRed() < c.GetRed() ? a : c,
+                                    light = a.GetRed() < c.GetRed() ? c : a;
+        EXPECT_LT(dark.GetRed(), 20) << sort;
+        EXPECT_GT(light.GetRed(), 235) << sort;
+        // Edges of the top in the foreground colour at their midpoints.
+        EXPECT_TRUE(Near(image, -80, 40, options_->GetForegroundColor())) << sort;
+        EXPECT_TRUE(Near(image, -40, 80, options_->GetForegroundColor())) << sort;
+        // The plain copy (-100..-80, -100..-80) and the mirrored ones show their front.
+        EXPECT_TRUE(Near(image, -90, -90, kGreen)) << sort;
+        EXPECT_TRUE(Near(image, -50, -90, kGreen)) << sort; // mirrored in x: -60..-40
+        EXPECT_TRUE(Near(image, -10, -50, kGreen)) << sort; // mirrored in y: -20..0, -60..-40
+        // Half of each colour through the glass.
+        const tavrel::utils::CColor blend = At(image, 60, -80);
+        EXPECT_NEAR(blend.GetRed(), 127.5, 2.5) << sort;
+        EXPECT_NEAR(blend.GetGreen(), 0, 2) << sort;
+        EXPECT_NEAR(blend.GetBlue(), 127.5, 2.5) << sort;
+    }
+}
 
 TEST_F(SceneTest, EdgeGroupShaderFollowsTheFrameFlagsAndEdgeSettings)
 {
