@@ -464,6 +464,8 @@ public:
     void DrawStrokedEdgesOverScene();
     void DrawTextAndDimensions();
     korvanta::graphics::Scene* GetScene() const { return m_pScene; }
+    // Whether this kind of view draws its frames through the Scene where UsesSceneGraph() allows.
+    virtual bool TakesSceneRoad() { return true; }
     // Set while a tool draws its feedback straight into the front buffer: no frame is drawn then.
     static bool s_bToolFeedbackGuard;
     // Process-wide switches read from the preferences.

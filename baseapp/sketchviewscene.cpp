@@ -1,11 +1,17 @@
 // The view's Scene road: the render Scene built on the first frame that can draw through it, kept
 // in step with the view's matrices and scales, and drawing the model each frame at the frame's level
 // of detail; what the Scene does not draw (stroked edges, texts and dimensions) the model draws over it.
+#include <GL/gl.h>
+
 #include <algorithm>
 #include <memory>
 
 #include "baseapp/sketchview.h"
 #include "common/geometry/transformation.h"
+#include "engine/gfx/qxVisualContext.h"
+#include "engine/math/qxVec.h"
+#include "graphics/facegroupshader.h"
+#include "graphics/renderengine.h"
 #include "graphics/scene.h"
 #include "model/component.h"
 #include "model/edge.h"
@@ -25,7 +31,8 @@ constexpr float kDetailThresholdShare = 0.05f;
 void CSketchView::CreateSceneIfNeeded()
 {
     // Without a surface the Scene would have nowhere to draw: such views draw by the model.
-    if (!UsesSceneGraph() || m_pScene != nullptr || m_pRenderSurface == nullptr || m_pModel == nullptr)
+    if (!UsesSceneGraph() || !TakesSceneRoad() || m_pScene != nullptr || m_pRenderSurface == nullptr ||
+        m_pModel == nullptr)
         return;
     auto scene = std::make_unique<korvanta::graphics::Scene>(m_pModel);
     scene->SetLineWidthScale((float)m_lineWidthScale);
@@ -88,9 +95,33 @@ void CSketchView::DrawModelThroughScene()
     CRenderingOptions* pOptions = GetRenderingOptions();
     const bool bSort = !(pOptions != nullptr && pOptions->GetTransparencySort() > 1 &&
                          !s_bUseSceneGraphForNicerTransparency);
+    korvanta::graphics::FaceGroupShader::SetUseSceneGraphForNicerTransparency(
+        s_bUseSceneGraphForNicerTransparency);
+    // The engine lights with its own scene ambient; the view's keeps both roads alike.
+    if (Qon::Gfx::qxVisualContext* context = m_pRenderSurface->GetVisualContext())
+    {
+        GLfloat ambient[4] = {0, 0, 0, 1};
+        glGetFloatv(GL_LIGHT_MODEL_AMBIENT, ambient);
+        context->setSceneAmbient(Qon::Math::qxVec4f(ambient[0], ambient[1], ambient[2], ambient[3]));
+    }
+    // The matrices in force, which a tile or a shifted frustum may have changed since the projection
+    // was set up; the engine leaves its own matrices and viewport behind, so the view's come back for
+    // what the model draws.
+    double projection[16], modelView[16];
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
+    m_pScene->SetProjectionMatrix(projection);
+    m_pScene->SetViewMatrix(modelView);
     m_pScene->SetFrameParameters(GetLevelOfDetail(), threshold);
     m_pScene->SetSortTransparency(bSort);
     m_pScene->Render(m_pRenderSurface);
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixd(projection);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixd(modelView);
     // The engine leaves its own GL state behind; the model's drawing starts from the view's.
     ResetDrawState();
     DrawStrokedEdgesOverScene();
