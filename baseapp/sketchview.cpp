@@ -16,6 +16,7 @@
 #include "common/geometry/tolerance.h"
 #include "common/utils/notificationcenter.h"
 #include "graphics/renderengine.h"
+#include "graphics/scene.h"
 #include "macapp/cppwrapper/profile.h"
 #include "macwin/cexception.h"
 #include "model/component.h"
@@ -92,7 +93,8 @@ CSketchView::CSketchView()
       m_pAnimation(nullptr), m_bAnimationSuspended(false), m_frameDelay(0.0), m_pContext(nullptr),
       m_groundParameter(0.5), m_bGroundFlag(true), m_bDrawModel(true), m_drawMode(kDrawNormal),
       m_nextItemColor(0), m_pItemBuffer(nullptr), m_bFastStrokeSampling(true), m_bItemBufferHeld(false),
-      m_transparencyPass(0), m_strokeColor(), m_pRenderSurface(nullptr)
+      m_transparencyPass(0), m_strokeColor(), m_pRenderSurface(nullptr),
+      m_pScene(nullptr)
 {
     m_bLODEnabled = GetProfileBool(u"LODPreferences", u"LODEnabled", TRUE) != FALSE;
     m_pLODTimer = new LODTimerCallback(this);
@@ -122,6 +124,8 @@ CSketchView::~CSketchView()
     // item buffer: its render view holds a reference on the model and a context of its own.
     delete m_pItemBuffer;
     m_pItemBuffer = nullptr;
+    // Scene road: the Scene leaves the model's listeners before the model may go.
+    ReleaseScene();
     SetModel(nullptr);
     delete m_pDelegate;
     m_pDelegate = nullptr;
@@ -135,6 +139,8 @@ void CSketchView::SetModel(CKorvantaModel* pModel)
 {
     if (pModel == m_pModel)
         return;
+    // Scene road: a Scene draws one model.
+    ReleaseScene();
     m_pDelegate->DetachFromModel();
     if (m_pModel != nullptr)
         m_pModel->Release();
@@ -160,6 +166,8 @@ void CSketchView::SetGLContext(IGLContext* pContext)
 
 void CSketchView::ReleaseGLResources()
 {
+    // Scene road: its engine objects live in the surface's context.
+    ReleaseScene();
     delete m_pRenderSurface;
     m_pRenderSurface = nullptr;
     delete m_pContext;
@@ -180,6 +188,8 @@ void CSketchView::SetRenderSurface(korvanta::graphics::RenderSurface* pSurface)
 {
     if (pSurface == m_pRenderSurface)
         return;
+    // Scene road: its engine objects live in the old surface's context.
+    ReleaseScene();
     delete m_pRenderSurface;
     m_pRenderSurface = pSurface;
 }
@@ -1017,6 +1027,9 @@ double CSketchView::SetPixelScale(double scale)
 {
     const double previous = m_pixelScale;
     m_pixelScale = scale;
+    // Scene road
+    if (m_pScene != nullptr)
+        m_pScene->SetPixelScale((float)scale);
     return previous;
 }
 
@@ -1175,6 +1188,8 @@ void CSketchView::SetupProjection()
     view.GetMatrix(modelView);
     glMatrixMode(GL_MODELVIEW);
     glLoadMatrixd(modelView);
+    // Scene road: the Scene draws with the same camera.
+    HandSceneMatrices();
 }
 
 void CSketchView::UpdateDepthRange()

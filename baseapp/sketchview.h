@@ -25,6 +25,7 @@ class ImageRep;
 namespace korvanta::graphics
 {
 class RenderSurface;
+class Scene;
 } // namespace korvanta::graphics
 
 class CAutopanAnimation;
@@ -222,7 +223,7 @@ public:
 
     // ---- view settings
     double GetLineWidthScale() override { return m_lineWidthScale; }
-    void SetLineWidthScale(double scale) override { m_lineWidthScale = scale; }
+    void SetLineWidthScale(double scale) override;
     bool UseDisplayLists() override { return m_bUseDisplayLists; }
     void SetUseDisplayLists(bool bUse) override { m_bUseDisplayLists = bUse; }
     unsigned GetCurrentDisplayList() override { return m_currentDisplayList; }
@@ -457,6 +458,17 @@ public:
     void DrawNorthLine(const tavrel::geometry::CUnitVector3d& north);
     // The boxes and axes of the instances on the model's active editing path.
     void DrawComponentEditContext();
+    // ---- Scene road (sketchviewscene.cpp)
+    void CreateSceneIfNeeded();
+    void ReleaseScene();
+    void HandSceneMatrices();
+    bool DrawsThroughScene();
+    void DrawModelThroughScene();
+    void DrawStrokedEdgesOverScene();
+    void DrawTextAndDimensions();
+    korvanta::graphics::Scene* GetScene() const { return m_pScene; }
+    // Whether this kind of view draws its frames through the Scene where UsesSceneGraph() allows.
+    virtual bool TakesSceneRoad() { return true; }
     // Set while a tool draws its feedback straight into the front buffer: no frame is drawn then.
     static bool s_bToolFeedbackGuard;
     // Process-wide switches read from the preferences.
@@ -520,4 +532,6 @@ protected:
     int m_transparencyPass;
     tavrel::utils::CColor m_strokeColor;
     korvanta::graphics::RenderSurface* m_pRenderSurface;
+    // Scene road: the render Scene of this view's model, built on the first frame that can use it.
+    korvanta::graphics::Scene* m_pScene;
 };

@@ -3,8 +3,7 @@
 // background, sky and ground, the model, the component-edit context and the overlays.
 //
 // The render Scene's road (building the Scene on first need and drawing through it, with the stroked
-// edges, texts and dimensions it leaves to the model) joins here with the Scene itself; until then
-// every frame draws through the model.
+// edges, texts and dimensions it leaves to the model) lives in sketchviewscene.cpp.
 #include <GL/gl.h>
 
 #include <cmath>
@@ -109,6 +108,7 @@ void CSketchView::Refresh(int nIgnored, bool bSwap)
     {
         ActiveModelScope active(pModel);
 
+        CreateSceneIfNeeded();
         StopFullDetailTimer();
         if (m_pDelegate->NeedsLevelOfDetailReset())
         {
@@ -306,6 +306,11 @@ void CSketchView::DrawFrame(int nIgnored, bool bSwap)
 void CSketchView::DrawModel()
 {
     m_nextItemColor = 128;
+    if (DrawsThroughScene())
+    {
+        DrawModelThroughScene();
+        return;
+    }
     CComponent* pRoot = m_pModel != nullptr ? m_pModel->GetRootComponent() : nullptr;
     if (pRoot == nullptr)
         return;

@@ -105,6 +105,19 @@ void NodeBuilder::GetElementProperty(CDrawingElement* element, Qon::korvanta::Ed
     element_property->highlighted = element->IsSelected();
 }
 
+void GetElementProperty(CDrawingElement* element, Qon::korvanta::ComponentInstanceProperty* element_property)
+{
+    if (!element || !element_property)
+    {
+        KV_ASSERT((element != NULL) && (element_property != NULL));
+        return;
+    }
+    element_property->material = element->GetMaterial();
+    element_property->layer = element->IsOnDefaultLayer() ? nullptr : element->GetLayer();
+    element_property->hidden = element->IsHiddenFlag();
+    element_property->selected = element->IsSelected();
+}
+
 bool ConstructionGeometryBuilder::IsVisible(CDrawingElement* element, CRenderingOptions* options)
 {
     return IsElementVisible(element, options) && !(options && options->GetHideConstructionGeometry());

@@ -14,8 +14,9 @@ struct RenderingOptionsChange;
 
 namespace Qon::korvanta
 {
+struct ComponentInstanceProperty;
 struct EdgeProperty;
-}
+} // namespace Qon::korvanta
 
 namespace korvanta::graphics
 {
@@ -36,6 +37,10 @@ public:
 // deciding only between entities that share an id. Groups so draw in the same order in every run.
 // Answers -1, 0 or 1.
 int CompareEntityOrder(const CEntity* a, const CEntity* b);
+
+// Material, layer (null on the default layer), hidden and selected of an instance's key; nothing is
+// written for a null argument.
+void GetElementProperty(CDrawingElement* element, Qon::korvanta::ComponentInstanceProperty* element_property);
 
 class NodeBuilder
 {

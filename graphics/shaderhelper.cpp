@@ -1,5 +1,6 @@
 #include "graphics/shaderhelper.h"
 
+#include "engine/attrs/qxAttrList.h"
 #include "engine/attrs/qxCullFaceAttr.h"
 #include "engine/korvanta/FrameInfo.h"
 #include "engine/korvanta/ModelNodes.h"
@@ -154,6 +155,26 @@ int GetFrontFaceWinding(Qon::Sg::qxCommonTraversal* traversal)
     auto* winding = static_cast<Qon::Attrs::qxFrontFaceWindingOrderAttr*>(
         stack_mgr->getTop(Qon::Attrs::qxFrontFaceWindingOrderAttr::getClassTypeSafe()));
     return winding ? winding->_frontFaceWindingOrder : 1;
+}
+
+void PushAttributes(Qon::Sg::qxAttrStackManager* stack_mgr, Qon::Attrs::qxNonRefCountedAttrList* attr_list)
+{
+    if (!stack_mgr || !attr_list)
+        return;
+    const int count = attr_list->getCount();
+    for (int i = 0; i < count; ++i)
+        stack_mgr->fastPushAttr(attr_list->get(i));
+}
+
+void PopAttributes(Qon::Sg::qxAttrStackManager* stack_mgr, Qon::Attrs::qxNonRefCountedAttrList* attr_list)
+{
+    if (!attr_list)
+        return;
+    const int count = attr_list->getCount();
+    if (stack_mgr)
+        for (int i = 0; i < count; ++i)
+            stack_mgr->fastPopAttr(attr_list->get(i));
+    attr_list->remove(0, count);
 }
 
 } // namespace korvanta::graphics

@@ -7,10 +7,15 @@
 class CComponent;
 class CRenderingOptions;
 
+namespace Qon::Attrs
+{
+class qxNonRefCountedAttrList;
+}
 namespace Qon::Sg
 {
+class qxAttrStackManager;
 class qxCommonTraversal;
-}
+} // namespace Qon::Sg
 namespace Qon::korvanta
 {
 struct EdgeProperty;
@@ -45,5 +50,9 @@ bool ShouldDrawComponent(CComponent* parent_component, unsigned int lod_mask,
                          Qon::Sg::qxCommonTraversal* traversal);
 Qon::korvanta::GeometryState GetComponentState(Qon::Sg::qxCommonTraversal* traversal);
 int GetFrontFaceWinding(Qon::Sg::qxCommonTraversal* traversal);
+// The shading frame of the model shaders: a node's scratch list pushed in list order around its
+// children, then popped and emptied.
+void PushAttributes(Qon::Sg::qxAttrStackManager* stack_mgr, Qon::Attrs::qxNonRefCountedAttrList* attr_list);
+void PopAttributes(Qon::Sg::qxAttrStackManager* stack_mgr, Qon::Attrs::qxNonRefCountedAttrList* attr_list);
 
 } // namespace korvanta::graphics

@@ -282,6 +282,29 @@ CBoundingBox3d CComponentInstance::GetTurningBounds() const
     return bounds;
 }
 
+CTransformation CComponentInstance::GetFaceCameraTransform(const CVector3d& viewDirection,
+                                                           const CTransformation& parent) const
+{
+    constexpr double kAlongZ = 0.9999;
+    CVector3d view = parent.GetInverse() * viewDirection;
+    if (!view.Normalize())
+        return m_transform;
+    const CUnitVector3d zAxis = m_transform.GetZAxis();
+    const CVector3d z(zAxis.X(), zAxis.Y(), zAxis.Z());
+    if (std::fabs(view.Dot(z)) > kAlongZ)
+        return m_transform;
+    CVector3d target = view - z * view.Dot(z);
+    const CUnitVector3d yAxis = m_transform.GetYAxis();
+    CVector3d y(yAxis.X(), yAxis.Y(), yAxis.Z());
+    y = y - z * y.Dot(z);
+    if (!target.Normalize() || !y.Normalize())
+        return m_transform;
+    const double angle = std::atan2(y.Cross(target).Dot(z), y.Dot(target));
+    if (std::fabs(angle) < g_lengthTolerance)
+        return m_transform;
+    return CTransformation::Rotation(m_transform.GetOrigin(), zAxis, angle) * m_transform;
+}
+
 bool CComponentInstance::FacesCamera() const
 {
     return m_definition != nullptr && m_definition->GetBehavior() != nullptr &&

@@ -85,6 +85,11 @@ public:
     void SetName(LPCTSTR lpszName);
     const tavrel::geometry::CTransformation& GetTransform() const { return m_transform; }
     void SetTransform(const tavrel::geometry::CTransformation& transform);
+    // The transformation turned about the instance's own z axis through its origin so that its y
+    // axis follows the world view direction as seen through the parent's placement; unchanged when
+    // the view runs along the z axis or the turn is too small to matter.
+    tavrel::geometry::CTransformation GetFaceCameraTransform(const tavrel::geometry::CVector3d& viewDirection,
+                                                             const tavrel::geometry::CTransformation& parent) const;
     void SetScale(const tavrel::geometry::CVector3d& scales);
     void SetScale(double scale);
     void OrthogonalizeAxes();

@@ -702,9 +702,11 @@ qxDisplayListAttr* qxSorter::getOutput(qxAttrStackManager* m)
     {
         fillIndices(_transpPackageIndices, transparent);
         g_renderPackages = _transpPackages;
-        if (_mode & SORT_TRANSPARENT_DISTANCE)
+        // A frame without translucent packages has no index array to sort.
+        const bool sortable = transparent > 0;
+        if ((_mode & SORT_TRANSPARENT_DISTANCE) && sortable)
             qsort(_transpPackageIndices->getArray(), transparent, sizeof(int), &CompareDistanceBTF);
-        else if (_mode & SORT_TRANSPARENT_TEXTURE)
+        else if ((_mode & SORT_TRANSPARENT_TEXTURE) && sortable)
             qsort(_transpPackageIndices->getArray(), transparent, sizeof(int), &CompareTex);
         else if (_mode & SORT_TRANSPARENT_CUSTOM)
             customSortTransparentPackages(m);

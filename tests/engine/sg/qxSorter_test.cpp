@@ -85,6 +85,21 @@ TEST_F(qxSorterTest, WithoutPackagesTheStreamKeepsTraversalOrderBetweenLightsAnd
     EXPECT_EQ(contents(out), want);
 }
 
+// Sorting modes with no translucent geometry in the frame: nothing to sort, the stream still ends.
+TEST_F(qxSorterTest, SortedTransparencyModesWithoutTranslucentGeometryGiveTheStreamUnsorted)
+{
+    for (int mode : {(int)qxSorter::SORT_TRANSPARENT_DISTANCE, (int)qxSorter::SORT_TRANSPARENT_TEXTURE})
+    {
+        traversal->reset();
+        sorter->setMode(mode);
+        sorter->addGeometry(nodes[0], m);
+        Attrs::qxDisplayListAttr* out = sorter->getOutput(m);
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(sorter->getTransparentRenderPackages()->getCount(), 0) << mode;
+        EXPECT_GT(out->getCount(), 0) << mode;
+    }
+}
+
 TEST_F(qxSorterTest, GeometryUnderUnchangedStateJoinsOnePackageOrSharesItsState)
 {
     struct Case

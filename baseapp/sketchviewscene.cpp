@@ -1,0 +1,157 @@
+// The view's Scene road: the render Scene built on the first frame that can draw through it, kept
+// in step with the view's matrices and scales, and drawing the model each frame at the frame's level
+// of detail; what the Scene does not draw (stroked edges, texts and dimensions) the model draws over it.
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "baseapp/sketchview.h"
+#include "common/geometry/transformation.h"
+#include "engine/gfx/qxVisualContext.h"
+#include "engine/math/qxVec.h"
+#include "graphics/facegroupshader.h"
+#include "graphics/renderengine.h"
+#include "graphics/scene.h"
+#include "model/component.h"
+#include "model/edge.h"
+#include "model/iglcontext.h"
+#include "model/korvantamodel.h"
+#include "model/npredgesettings.h"
+#include "model/renderingoptions.h"
+
+using tavrel::geometry::CTransformation;
+
+namespace
+{
+// Share of the larger viewport side under which objects are skipped, per reduction step.
+constexpr float kDetailThresholdShare = 0.05f;
+} // namespace
+
+void CSketchView::CreateSceneIfNeeded()
+{
+    // Without a surface the Scene would have nowhere to draw: such views draw by the model.
+    if (!UsesSceneGraph() || !TakesSceneRoad() || m_pScene != nullptr || m_pRenderSurface == nullptr ||
+        m_pModel == nullptr)
+        return;
+    auto scene = std::make_unique<korvanta::graphics::Scene>(m_pModel);
+    scene->SetLineWidthScale((float)m_lineWidthScale);
+    scene->SetPixelScale((float)m_pixelScale);
+    scene->SetPolygonOffsetScale(m_pContext != nullptr ? (float)m_pContext->GetPolygonOffsetScale() : 1.0f);
+    m_pScene = scene.release();
+    HandSceneMatrices();
+}
+
+void CSketchView::SetLineWidthScale(double scale)
+{
+    m_lineWidthScale = scale;
+    if (m_pScene != nullptr)
+        m_pScene->SetLineWidthScale((float)scale);
+}
+
+void CSketchView::ReleaseScene()
+{
+    delete m_pScene;
+    m_pScene = nullptr;
+}
+
+void CSketchView::HandSceneMatrices()
+{
+    if (m_pScene == nullptr)
+        return;
+    m_pScene->SetProjectionMatrix(m_viewDefinition.GetProjectionMatrix().m_m);
+    CTransformation view;
+    if (m_viewDefinition.GetCamera().GetViewTransformation(&view, true) < 0.0)
+        view.SetIdentity();
+    double modelView[16];
+    view.GetMatrix(modelView);
+    m_pScene->SetViewMatrix(modelView);
+}
+
+bool CSketchView::DrawsThroughScene()
+{
+    if (!UsesSceneGraph() || GetDrawMode() == kDrawItemBuffer || m_pScene == nullptr ||
+        m_pRenderSurface == nullptr)
+        return false;
+    CRenderingOptions* pOptions = GetRenderingOptions();
+    // Without the nicer transparency the model sorts its own translucent faces, finer than the Scene.
+    if (pOptions != nullptr && !s_bUseSceneGraphForNicerTransparency &&
+        pOptions->GetTransparencyPass() == 2 && pOptions->GetTransparencySort() > 1 &&
+        (GetLevelOfDetail() & LOD_SORTED_TRANSPARENCY) != 0)
+        return false;
+    return true;
+}
+
+void CSketchView::DrawModelThroughScene()
+{
+    const unsigned reduction = GetDetailReduction();
+    float threshold = 0.0f;
+    if (reduction != 0)
+    {
+        int viewport[4];
+        m_viewDefinition.GetViewport(viewport);
+        threshold = kDetailThresholdShare * (float)std::max(viewport[2], viewport[3]) * (float)reduction;
+    }
+    CRenderingOptions* pOptions = GetRenderingOptions();
+    const bool bSort = !(pOptions != nullptr && pOptions->GetTransparencySort() > 1 &&
+                         !s_bUseSceneGraphForNicerTransparency);
+    korvanta::graphics::FaceGroupShader::SetUseSceneGraphForNicerTransparency(
+        s_bUseSceneGraphForNicerTransparency);
+    // The engine lights with its own scene ambient; the view's keeps both roads alike.
+    if (Qon::Gfx::qxVisualContext* context = m_pRenderSurface->GetVisualContext())
+    {
+        GLfloat ambient[4] = {0, 0, 0, 1};
+        glGetFloatv(GL_LIGHT_MODEL_AMBIENT, ambient);
+        context->setSceneAmbient(Qon::Math::qxVec4f(ambient[0], ambient[1], ambient[2], ambient[3]));
+    }
+    // The matrices in force, which a tile or a shifted frustum may have changed since the projection
+    // was set up; the engine leaves its own matrices and viewport behind, so the view's come back for
+    // what the model draws.
+    double projection[16], modelView[16];
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
+    m_pScene->SetProjectionMatrix(projection);
+    m_pScene->SetViewMatrix(modelView);
+    m_pScene->SetFrameParameters(GetLevelOfDetail(), threshold);
+    m_pScene->SetSortTransparency(bSort);
+    m_pScene->Render(m_pRenderSurface);
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixd(projection);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixd(modelView);
+    // The engine leaves its own GL state behind; the model's drawing starts from the view's.
+    ResetDrawState();
+    DrawStrokedEdgesOverScene();
+    DrawTextAndDimensions();
+}
+
+void CSketchView::DrawStrokedEdgesOverScene()
+{
+    if (!UseStrokeEdges() || !AreEdgesDrawn())
+        return;
+    CRenderingOptions* pOptions = GetRenderingOptions();
+    if (m_transparencyPass != 0 && !(pOptions != nullptr && pOptions->GetTransparencyPass() == 2))
+        return;
+    CComponent* pRoot = m_pModel != nullptr ? m_pModel->GetRootComponent() : nullptr;
+    if (pRoot == nullptr)
+        return;
+    g_bStrokeEdgesOnly = true;
+    tavrel::NPREdgeSettings::BeginDraw();
+    pRoot->Draw(this);
+    tavrel::NPREdgeSettings::EndDraw();
+    g_bStrokeEdgesOnly = false;
+}
+
+void CSketchView::DrawTextAndDimensions()
+{
+    if (GetDrawMode() == kDrawItemBuffer)
+        return;
+    CRenderingOptions* pOptions = GetRenderingOptions();
+    if (pOptions == nullptr || pOptions->GetTransparencyPass() > 1 || pOptions->GetShadowPass() == 1)
+        return;
+    if (CComponent* pRoot = m_pModel != nullptr ? m_pModel->GetRootComponent() : nullptr)
+        pRoot->DrawAnnotations(this);
+}

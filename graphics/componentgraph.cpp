@@ -1,0 +1,618 @@
+#include "graphics/componentgraph.h"
+
+#include <cstdlib>
+#include <functional>
+
+#include "common/geometry/boundingbox.h"
+#include "common/geometry/plane.h"
+#include "common/geometry/transformation.h"
+#include "engine/attrs/qxGeometryAttr.h"
+#include "engine/gfx/qxGfxEnums.h"
+#include "engine/gfx/qxIndexArray.h"
+#include "engine/korvanta/ExtensionAttrs.h"
+#include "engine/math/qxVolume.h"
+#include "engine/sg/qxAttrSet.h"
+#include "engine/sg/qxGeometry.h"
+#include "engine/sg/qxTransform.h"
+#include "engine/utils/qxUtilsFields.h"
+#include "graphics/constructionlinebuilder.h"
+#include "graphics/constructionpointbuilder.h"
+#include "graphics/coordinatesystembuilder.h"
+#include "graphics/edgebuilder.h"
+#include "graphics/facebuilder.h"
+#include "graphics/graphicsutils.h"
+#include "graphics/polylinebuilder.h"
+#include "graphics/sectioncutbuilder.h"
+#include "graphics/sectionplanebuilder.h"
+#include "macwin/cexception.h"
+#include "model/component.h"
+#include "model/componentdefinition.h"
+#include "model/componentinstance.h"
+#include "model/constructionline.h"
+#include "model/constructionpoint.h"
+#include "model/definitionlist.h"
+#include "model/edge.h"
+#include "model/entity.h"
+#include "model/face.h"
+#include "model/korvantamodel.h"
+#include "model/polyline3d.h"
+#include "model/renderingoptions.h"
+#include "model/sectionplane.h"
+#include "model/vertexnormalcalculator.h"
+
+namespace korvanta::graphics
+{
+
+using Qon::qxSmartPointer;
+using Qon::korvanta::ComponentInstanceProperty;
+
+namespace
+{
+
+// Rendering-options change codes that reach every component.
+constexpr int kChangeDisplayColorByLayer = 16;
+constexpr int kChangeDrawHidden = 26;
+constexpr int kDefinitionTypeImage = 2;
+
+// The twelve lines of a box over its corners (bit 0 of a corner's index selects the maximum x,
+// bit 1 the maximum y, bit 2 the maximum z).
+constexpr unsigned int kBoxLines[24] = {0, 1, 1, 3, 3, 2, 2, 0, 4, 5, 5, 7,
+                                        7, 6, 6, 4, 0, 4, 1, 5, 3, 7, 2, 6};
+
+int CompareFlags(bool a, bool b)
+{
+    return a == b ? 0 : (a ? 1 : -1);
+}
+
+} // namespace
+
+EntityKey::EntityKey(const CEntity* entity_)
+    : id(entity_ ? static_cast<unsigned int>(std::abs(entity_->GetId())) : 0u), entity(entity_)
+{
+}
+
+bool EntityKey::operator<(const EntityKey& other) const
+{
+    if (entity == other.entity)
+        return false;
+    if (!entity || !other.entity)
+        return !entity;
+    if (id != other.id)
+        return id < other.id;
+    return std::less<const CEntity*>()(entity, other.entity);
+}
+
+bool ComponentInstanceKeyLess::operator()(const ComponentInstanceProperty& a,
+                                          const ComponentInstanceProperty& b) const
+{
+    if (int c = CompareEntityOrder(static_cast<const CEntity*>(a.material),
+                                   static_cast<const CEntity*>(b.material)))
+        return c < 0;
+    if (int c =
+            CompareEntityOrder(static_cast<const CEntity*>(a.layer), static_cast<const CEntity*>(b.layer)))
+        return c < 0;
+    const int flags[] = {CompareFlags(a.hidden, b.hidden), CompareFlags(a.selected, b.selected),
+                         CompareFlags(a.receives_shadows, b.receives_shadows),
+                         CompareFlags(a.locked, b.locked), CompareFlags(a.mirrored, b.mirrored)};
+    for (int c : flags)
+        if (c)
+            return c < 0;
+    return false;
+}
+
+ComponentGraph::ComponentGraph() : model_(nullptr), rendering_options_(nullptr), render_context_(nullptr) {}
+
+ComponentGraph::~ComponentGraph()
+{
+    node_map_.clear();
+    update_params_.changed_components.clear();
+    update_params_.erased_definitions.clear();
+    axes_ = static_cast<Qon::Sg::qxNode*>(nullptr);
+    root_ = static_cast<Qon::Sg::qxGroup*>(nullptr);
+}
+
+bool ComponentGraph::Initialize(CKorvantaModel* model, RenderContext* render_context)
+{
+    if (!model || !render_context)
+        return false;
+    model_ = model;
+    rendering_options_ = model->GetRenderingOptions();
+    render_context_ = render_context;
+    build_context_.rendering_options_ = rendering_options_;
+    build_context_.render_context_ = render_context_;
+    root_ = static_cast<Qon::Sg::qxGroup*>(nullptr);
+    root_.adopt(Qon::Sg::qxGroup::_instantiateFromPool(nullptr));
+    return root_.get() != nullptr;
+}
+
+// ---- recording
+
+void ComponentGraph::RecordPartial(CComponent* component)
+{
+    update_params_.type = UPDATE_PARTIAL;
+    update_params_.changed_components.insert(EntityKey(component));
+}
+
+void ComponentGraph::OnRenderingOptionsChange(const RenderingOptionsChange* notification)
+{
+    if (!notification)
+    {
+        KV_ASSERT(notification != NULL);
+        return;
+    }
+    if (update_params_.type == UPDATE_FULL)
+        return;
+    if (notification->code == kChangeDisplayColorByLayer || notification->code == kChangeDrawHidden ||
+        SectionCutBuilder::IsRelevantChange(notification) ||
+        SectionPlaneBuilder::IsRelevantChange(notification) ||
+        ConstructionGeometryBuilder::IsRelevantNotification(notification))
+        update_params_.type = UPDATE_FULL;
+}
+
+void ComponentGraph::OnEntityChanged(CEntity* entity)
+{
+    if (!entity)
+    {
+        KV_ASSERT(entity != NULL);
+        return;
+    }
+    if (update_params_.type == UPDATE_FULL)
+        return;
+    CComponent* component = nullptr;
+    const int type = entity->GetEntityType();
+    switch (type)
+    {
+    case KVR_ComponentInstance:
+    case KVR_ConstructionLine:
+    case KVR_ConstructionPoint:
+    case KVR_Edge:
+    case KVR_Face:
+    case KVR_Group:
+    case KVR_Image:
+    case KVR_Layer:
+    case KVR_Polyline3d:
+    case KVR_SectionPlane:
+    case KVR_Vertex:
+    case KVR_FaceTextureCoords:
+        component = dynamic_cast<CComponent*>(entity->GetParentComponent());
+        break;
+    case KVR_Component:
+    case KVR_ComponentDefinition:
+        component = static_cast<CComponent*>(entity);
+        break;
+    default:
+        return;
+    }
+    if (!component || component->GetModel() != model_)
+        return;
+    if (type == KVR_Layer)
+        update_params_.type = UPDATE_FULL;
+    else
+        RecordPartial(component);
+}
+
+void ComponentGraph::OnComponentNotification(const ComponentNotificationData* notification)
+{
+    if (!notification)
+    {
+        KV_ASSERT(notification != NULL);
+        return;
+    }
+    CComponentDefinition* definition = notification->pDefinition;
+    if (!definition)
+    {
+        KV_ASSERT(definition != NULL);
+        return;
+    }
+    if (update_params_.type == UPDATE_FULL)
+        return;
+    if (definition->GetModel() == model_ && notification->kind == kComponentRemoved)
+    {
+        update_params_.type = UPDATE_PARTIAL;
+        update_params_.erased_definitions.insert(EntityKey(definition));
+    }
+}
+
+void ComponentGraph::OnTransactionEnd()
+{
+    if (update_params_.type == UPDATE_FULL || !model_)
+        return;
+    CComponent* active_comp = model_->GetActiveComponent();
+    if (!active_comp)
+        KV_ASSERT(active_comp != NULL);
+    else
+        update_params_.changed_components.insert(EntityKey(active_comp));
+    // Cut lines cross component borders: every component showing a cut is rebuilt.
+    if (rendering_options_ && (rendering_options_->GetSectionDisplayFlags() & kSectionDisplayCuts))
+    {
+        CComponent* root = model_->GetRootComponent();
+        if (root && root->GetActiveSectionPlane())
+            update_params_.changed_components.insert(EntityKey(root));
+        if (CDefinitionList* definitions = root ? root->GetDefinitions() : nullptr)
+            for (CComponentDefinition* definition : definitions->GetDefinitions())
+                if (definition && definition->GetActiveSectionPlane())
+                    update_params_.changed_components.insert(EntityKey(definition));
+    }
+    update_params_.type = UPDATE_PARTIAL;
+}
+
+// ---- updating
+
+bool ComponentGraph::Update()
+{
+    const UpdateType type = update_params_.type;
+    if (type == UPDATE_PARTIAL)
+        PartialUpdate();
+    else if (type == UPDATE_FULL)
+        FullUpdate();
+    update_params_.type = UPDATE_NONE;
+    update_params_.changed_components.clear();
+    update_params_.erased_definitions.clear();
+    return type != UPDATE_NONE;
+}
+
+void ComponentGraph::FullUpdate()
+{
+    KV_ASSERT(update_params_.type == UPDATE_FULL);
+    node_map_.clear();
+    RebuildRoot();
+}
+
+void ComponentGraph::RebuildRoot()
+{
+    if (!root_)
+        return;
+    for (int i = root_->getChildCount() - 1; i >= 0; --i)
+        root_->removeChild(i);
+    Qon::Utils::qxSetReference(root_.get(), Qon::Sg::qxNode::k_bound, nullptr);
+    CComponent* root_component = model_ ? model_->GetRootComponent() : nullptr;
+    if (!root_component)
+        return;
+    qxSmartPointer<Qon::Sg::qxNode> node = BuildComponent(root_component);
+    if (node)
+        root_->appendChild(node.get());
+}
+
+void ComponentGraph::PartialUpdate()
+{
+    KV_ASSERT(update_params_.type == UPDATE_PARTIAL);
+    for (const EntityKey& erased : update_params_.erased_definitions)
+        RemoveComponent(erased);
+    for (const EntityKey& changed : update_params_.changed_components)
+    {
+        if (update_params_.erased_definitions.count(changed) || !node_map_.count(changed))
+            continue;
+        auto* component = static_cast<CComponent*>(const_cast<CEntity*>(changed.entity));
+        auto* definition = component->GetEntityType() == KVR_ComponentDefinition
+                               ? static_cast<CComponentDefinition*>(component)
+                               : nullptr;
+        if (!definition || definition->GetInstanceCount() > 0)
+            RebuildComponent(component);
+        else
+            RemoveComponent(changed);
+    }
+}
+
+bool ComponentGraph::RebuildComponent(CComponent* component)
+{
+    auto it = node_map_.find(EntityKey(component));
+    if (it == node_map_.end())
+        return false;
+    qxSmartPointer<Qon::Sg::qxNode> old_node = it->second;
+    node_map_.erase(it);
+    qxSmartPointer<Qon::Sg::qxNode> new_node = BuildComponent(component);
+    if (!new_node)
+        return false;
+    ReplaceNode(old_node.get(), new_node.get());
+    return true;
+}
+
+bool ComponentGraph::RemoveComponent(const EntityKey& component)
+{
+    auto it = node_map_.find(component);
+    if (it != node_map_.end())
+    {
+        qxSmartPointer<Qon::Sg::qxNode> old_node = it->second;
+        node_map_.erase(it);
+        ReplaceNode(old_node.get(), nullptr);
+    }
+    return true;
+}
+
+void ComponentGraph::ReplaceNode(Qon::Sg::qxNode* old_node, Qon::Sg::qxNode* new_node)
+{
+    if (!old_node)
+        return;
+    Qon::Utils::qxSetReference(old_node, Qon::Sg::qxNode::k_bound, nullptr);
+    std::vector<Qon::Sg::qxNode*> parents;
+    for (int i = 0; i < old_node->getParentCount(); ++i)
+        parents.push_back(old_node->getParent(i));
+    for (Qon::Sg::qxNode* parent : parents)
+        InvalidateBounds(parent);
+    for (auto it = parents.rbegin(); it != parents.rend(); ++it)
+    {
+        auto* group = dynamic_cast<Qon::Sg::qxGroup*>(*it);
+        if (!group)
+            continue;
+        group->removeChild(old_node);
+        if (new_node)
+            group->appendChild(new_node);
+    }
+}
+
+void ComponentGraph::InvalidateBounds(Qon::Sg::qxNode* node)
+{
+    if (!node)
+        return;
+    Qon::Utils::qxSetReference(node, Qon::Sg::qxNode::k_bound, nullptr);
+    for (int i = 0; i < node->getParentCount(); ++i)
+        InvalidateBounds(node->getParent(i));
+}
+
+Qon::Sg::qxNode* ComponentGraph::FindNode(CComponent* component) const
+{
+    auto it = node_map_.find(EntityKey(component));
+    return it == node_map_.end() ? nullptr : it->second.get();
+}
+
+// ---- building
+
+qxSmartPointer<Qon::Sg::qxNode> ComponentGraph::BuildComponent(CComponent* component)
+{
+    if (!component)
+    {
+        KV_ASSERT(component);
+        return qxSmartPointer<Qon::Sg::qxNode>();
+    }
+    auto found = node_map_.find(EntityKey(component));
+    if (found != node_map_.end())
+        return found->second;
+
+    qxSmartPointer<Qon::Sg::qxNode> node;
+    bool is_image_component = false;
+    if (component->GetEntityType() != KVR_ComponentDefinition)
+    {
+        qxSmartPointer<Qon::korvanta::RootComponent> root_node;
+        root_node.adopt(Qon::korvanta::RootComponent::_instantiateFromPool(nullptr));
+        root_node->_component = component;
+        node = root_node.get();
+    }
+    else
+    {
+        auto* definition = static_cast<CComponentDefinition*>(component);
+        qxSmartPointer<Qon::korvanta::ComponentDefinition> definition_node;
+        definition_node.adopt(Qon::korvanta::ComponentDefinition::_instantiateFromPool(nullptr));
+        definition_node->_definition = definition;
+        qxSmartPointer<Qon::Sg::qxGeometry> bounds = MakeBoundsGeometry(definition->GetBounds());
+        Qon::Utils::qxSetReference(definition_node.get(),
+                                   Qon::korvanta::ComponentDefinition::k_componentBounds, bounds.get());
+        Qon::Utils::qxSetReference(definition_node.get(), Qon::korvanta::ComponentDefinition::k_componentAxes,
+                                   GetAxesNode());
+        is_image_component = definition->GetType() == kDefinitionTypeImage;
+        node = definition_node.get();
+    }
+    if (!node)
+        return node;
+    // Entered first, so that a definition met again among its own contents finds its node.
+    node_map_[EntityKey(component)] = node;
+    auto* component_node = static_cast<Qon::Sg::qxGroup*>(node.get());
+
+    if (CVertexNormalCalculator* normals = component->GetVertexNormals())
+        normals->Calculate(component);
+
+    Qon::Sg::qxGroup* content_parent = component_node;
+    if (CSectionPlane* section_plane = component->GetActiveSectionPlane())
+    {
+        KV_ASSERT(!is_image_component);
+        qxSmartPointer<Qon::korvanta::ClipPlane> clip_node;
+        clip_node.adopt(Qon::korvanta::ClipPlane::_instantiateFromPool(nullptr));
+        const tavrel::geometry::CPlane& plane = section_plane->GetPlane();
+        const double coefficients[4] = {plane.A(), plane.B(), plane.C(), plane.D()};
+        float values[4];
+        ToVec4f(values, coefficients);
+        clip_node->_plane = Qon::Math::qxVec4f(values[0], values[1], values[2], values[3]);
+        component_node->appendChild(clip_node.get());
+        if (SectionCutBuilder::IsSectionCutVisible(section_plane, rendering_options_))
+        {
+            SectionCutBuilder cut_builder(&build_context_);
+            qxSmartPointer<Qon::Sg::qxAttrSet> cut = cut_builder.Build(section_plane);
+            if (cut)
+                component_node->appendChild(cut.get());
+        }
+        content_parent = clip_node.get();
+    }
+
+    FaceBuilder face_builder(&build_context_, component);
+    EdgeBuilder edge_builder(&build_context_, component);
+    PolylineBuilder polyline_builder(&build_context_);
+    ConstructionLineBuilder construction_line_builder(&build_context_);
+    ConstructionPointBuilder construction_point_builder(&build_context_);
+    SectionPlaneBuilder section_plane_builder(&build_context_);
+    InstanceMap instance_map;
+
+    const int count = component->GetElementCount();
+    for (int i = 0; i < count; ++i)
+    {
+        CDrawingElement* element = component->GetElementAt(i);
+        if (!element || !element->IsDrawingElement())
+            continue;
+        switch (element->GetEntityType())
+        {
+        case KVR_ComponentInstance:
+        case KVR_Group:
+        case KVR_Image:
+        {
+            KV_ASSERT(!is_image_component);
+            auto* instance = dynamic_cast<CComponentInstance*>(element);
+            if (!instance)
+            {
+                KV_ASSERT(instance != NULL);
+                break;
+            }
+            ComponentInstanceProperty key;
+            GetElementProperty(instance, &key);
+            key.receives_shadows = instance->ReceivesShadows();
+            key.locked = instance->IsLocked();
+            key.mirrored = instance->GetTransform().IsMirrored();
+            instance_map[key].push_back(instance);
+            break;
+        }
+        case KVR_ConstructionLine:
+            KV_ASSERT(!is_image_component);
+            if (ConstructionGeometryBuilder::IsVisible(element, rendering_options_))
+                construction_line_builder.Add(static_cast<CConstructionLine*>(element));
+            break;
+        case KVR_ConstructionPoint:
+            KV_ASSERT(!is_image_component);
+            if (ConstructionGeometryBuilder::IsVisible(element, rendering_options_))
+                construction_point_builder.Add(static_cast<CConstructionPoint*>(element));
+            break;
+        case KVR_Edge:
+            // An image's outline is no edge of the model's.
+            if (!is_image_component)
+                edge_builder.AddEdge(static_cast<CEdge*>(element));
+            break;
+        case KVR_Face:
+            face_builder.AddFace(static_cast<CFace*>(element));
+            break;
+        case KVR_Polyline3d:
+            KV_ASSERT(!is_image_component);
+            if (NodeBuilder::IsElementVisible(element, rendering_options_))
+                polyline_builder.AddPolyline(static_cast<CPolyline3d*>(element));
+            break;
+        case KVR_SectionPlane:
+        {
+            KV_ASSERT(!is_image_component);
+            auto* section_plane = static_cast<CSectionPlane*>(element);
+            if (SectionPlaneBuilder::ShouldBuild(section_plane, rendering_options_))
+                section_plane_builder.Add(section_plane);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    if (face_builder.GetFaceCount() > 0)
+    {
+        auto faces = face_builder.Build();
+        if (faces)
+            content_parent->appendChild(faces.get());
+    }
+    if (edge_builder.GetEdgeCount() > 0)
+    {
+        qxSmartPointer<Qon::korvanta::EdgeGraph> edges = edge_builder.BuildEdgeGraph();
+        if (edges)
+            content_parent->appendChild(edges.get());
+    }
+    if (polyline_builder.GetPolylineCount() > 0)
+    {
+        qxSmartPointer<Qon::Sg::qxGroup> polylines = polyline_builder.BuildPolylineGraph();
+        if (polylines)
+            content_parent->appendChild(polylines.get());
+    }
+    if (construction_line_builder.count > 0)
+    {
+        qxSmartPointer<Qon::Sg::qxGroup> lines = construction_line_builder.Build();
+        if (lines)
+            content_parent->appendChild(lines.get());
+    }
+    if (construction_point_builder.count > 0)
+    {
+        qxSmartPointer<Qon::Sg::qxGroup> points = construction_point_builder.Build();
+        if (points)
+            content_parent->appendChild(points.get());
+    }
+    if (section_plane_builder.NumSectionPlanes() > 0)
+    {
+        qxSmartPointer<Qon::Sg::qxAttrSet> planes = section_plane_builder.Build();
+        if (planes)
+            component_node->appendChild(planes.get());
+    }
+    if (!instance_map.empty())
+    {
+        qxSmartPointer<Qon::Sg::qxGroup> instances;
+        instances.adopt(Qon::Sg::qxGroup::_instantiateFromPool(nullptr));
+        for (const auto& [key, list] : instance_map)
+        {
+            qxSmartPointer<Qon::korvanta::ComponentInstanceGroup> group = BuildInstanceGroup(list, key);
+            if (group)
+                instances->appendChild(group.get());
+        }
+        content_parent->appendChild(instances.get());
+    }
+    return node;
+}
+
+qxSmartPointer<Qon::korvanta::ComponentInstanceGroup>
+ComponentGraph::BuildInstanceGroup(const std::vector<CComponentInstance*>& instances,
+                                   const ComponentInstanceProperty& key)
+{
+    qxSmartPointer<Qon::korvanta::ComponentInstanceGroup> group;
+    group.adopt(Qon::korvanta::ComponentInstanceGroup::_instantiateFromPool(nullptr));
+    if (!group)
+        return group;
+    group->_compInstProperty = key;
+    for (CComponentInstance* instance : instances)
+    {
+        qxSmartPointer<Qon::Sg::qxAttrSet> set;
+        set.adopt(Qon::Sg::qxAttrSet::_instantiateFromPool(nullptr));
+        qxSmartPointer<Qon::korvanta::ComponentInstanceAttr> instance_attr;
+        instance_attr.adopt(Qon::korvanta::ComponentInstanceAttr::_instantiateFromPool(nullptr));
+        instance_attr->_instance = instance;
+        set->appendAttr(instance_attr.get());
+        qxSmartPointer<Qon::Sg::qxTransform> transform;
+        transform.adopt(Qon::Sg::qxTransform::_instantiateFromPool(nullptr));
+        Qon::Math::qxMatrix44f matrix;
+        ToMatrix44f(instance->GetTransform(), matrix);
+        transform->setMatrix(&matrix);
+        qxSmartPointer<Qon::Sg::qxNode> definition_node = BuildComponent(instance->GetDefinition());
+        if (definition_node)
+            transform->appendChild(definition_node.get());
+        set->appendChild(transform.get());
+        group->appendChild(set.get());
+    }
+    return group;
+}
+
+Qon::Sg::qxNode* ComponentGraph::GetAxesNode()
+{
+    if (!axes_)
+    {
+        CoordinateSystemBuilder builder(&build_context_);
+        qxSmartPointer<Qon::Sg::qxAttrSet> axes = builder.Build();
+        axes_ = axes.get();
+    }
+    return axes_.get();
+}
+
+qxSmartPointer<Qon::Sg::qxGeometry>
+ComponentGraph::MakeBoundsGeometry(const tavrel::geometry::CBoundingBox3d& box)
+{
+    qxSmartPointer<Qon::Sg::qxGeometry> geometry;
+    geometry.adopt(Qon::Sg::qxGeometry::_instantiateFromPool(nullptr));
+    if (!geometry)
+        return geometry;
+    qxSmartPointer<Qon::Math::qxAABox> bound;
+    bound.adopt(Qon::Math::qxAABox::_instantiateFromPool(nullptr));
+    qxSmartPointer<Qon::Attrs::qxGeometryAttr> lines = CreatePositionGeometry(8);
+    for (unsigned int i = 0; i < 8; ++i)
+    {
+        const tavrel::geometry::CPoint3d corner = box.GetCorner((int)i);
+        SetBoundedPosition(lines.get(), i,
+                           Qon::Math::qxVec3f((float)corner.X(), (float)corner.Y(), (float)corner.Z()),
+                           bound.get());
+    }
+    qxSmartPointer<Qon::Gfx::qxIndexArray> indices;
+    indices.adopt(Qon::Gfx::qxIndexArray::_instantiateFromPool(nullptr));
+    indices->configure(24, 0, Qon::Gfx::qxIndexArray::k16Bit, nullptr);
+    for (unsigned int i = 0; i < 24; ++i)
+        indices->setIndex(i, kBoxLines[i]);
+    lines->configureIndexArray(indices.get());
+    lines->configurePrimitive(Qon::Gfx::QX_GFX_DRAW_LINES, 12, 0, 0);
+    Qon::Utils::qxSetReference(geometry.get(), Qon::Sg::qxNode::k_bound, bound.get());
+    geometry->addGeometryAttr(lines.get());
+    return geometry;
+}
+
+} // namespace korvanta::graphics

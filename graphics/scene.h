@@ -1,0 +1,76 @@
+// The render scene of one model view: everything needed to draw one model through the engine. It
+// keeps its scene graph in step with the model by listening to undo transactions and to the model's
+// notifications, fills the traversal's frame information and shader library, and hands each frame to
+// the frustum-culling traversal and the transparency sorter.
+#pragma once
+
+#include <memory>
+
+#include "common/utils/notificationcenter.h"
+#include "model/dbtalker.h"
+
+class CKorvantaModel;
+
+namespace Qon::Sg
+{
+class qxCommonTraversal;
+}
+namespace Qon::korvanta
+{
+class FrameInfo;
+class ShaderLibrary;
+} // namespace Qon::korvanta
+
+namespace korvanta::graphics
+{
+
+class AttributeFactory;
+class RenderSurface;
+class SceneGraph;
+
+class Scene : public CDBListener, public IObserver
+{
+public:
+    explicit Scene(CKorvantaModel* model);
+    ~Scene() override;
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    // Draws one frame into the surface's visual context; the caller clears.
+    void Render(RenderSurface* surface);
+    void SetFrameParameters(unsigned int lod_flags, float view_parameter);
+    void SetSortTransparency(bool sort);
+    // Model-to-eye and projection matrices, 16 numbers in OpenGL's order.
+    void SetViewMatrix(const double matrix[16]);
+    void SetProjectionMatrix(const double matrix[16]);
+    void SetLineWidthScale(float scale);
+    void SetPolygonOffsetScale(float scale);
+    void SetPixelScale(float scale);
+
+    void OnTransactionEnd(int kind, UINT nIDName, UINT flags) override;
+    void OnNotify(const char* name, void* data) override;
+
+    // What a frame is drawn with, for the view's diagnostics and tests.
+    SceneGraph& GetSceneGraph();
+    AttributeFactory& GetAttributeFactory();
+    Qon::Sg::qxCommonTraversal* GetTraversal() const;
+    Qon::korvanta::FrameInfo* GetFrameInfo() const;
+    Qon::korvanta::ShaderLibrary* GetShaderLibrary() const;
+
+private:
+    struct Impl;
+
+    void Initialize(CKorvantaModel* model);
+    void FillShaderLibrary();
+    void ChooseEdgeGroupShader();
+    void SetTransparencyMode();
+    void TraverseFrame(RenderSurface* surface);
+    void ApplyOutput(RenderSurface* surface);
+    void ApplyTransparentOutput(RenderSurface* surface);
+    void LoadMatrices(RenderSurface* surface);
+    bool BelongsToModel(const void* material) const;
+
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace korvanta::graphics

@@ -1,0 +1,344 @@
+#include "graphics/componentgraph.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "common/geometry/plane.h"
+#include "common/geometry/point3d.h"
+#include "common/geometry/transformation.h"
+#include "engine/attrs/qxGeometryAttr.h"
+#include "engine/gfx/qxIndexArray.h"
+#include "engine/gfx/qxVertexArray.h"
+#include "engine/korvanta/ExtensionAttrs.h"
+#include "engine/korvanta/ModelNodes.h"
+#include "engine/sg/qxAttrSet.h"
+#include "engine/sg/qxGeometry.h"
+#include "engine/sg/qxTransform.h"
+#include "graphics/rendercontext.h"
+#include "model/componentdefinition.h"
+#include "model/componentinstance.h"
+#include "model/edge.h"
+#include "model/face.h"
+#include "model/korvantamodel.h"
+#include "model/layer.h"
+#include "model/layermanager.h"
+#include "model/renderingoptions.h"
+#include "model/vertex.h"
+#include "tests/graphics/pipeline_helpers.h"
+
+namespace korvanta::graphics
+{
+namespace
+{
+
+using tavrel::geometry::CPlane;
+using tavrel::geometry::CPoint3d;
+using tavrel::geometry::CTransformation;
+using tavrel::geometry::CVector3d;
+
+class ComponentGraphTest : public PipelineTest
+{
+protected:
+    void SetUp() override
+    {
+        PipelineTest::SetUp();
+        render_context_ = std::make_unique<RenderContext>();
+        render_context_->render_options_ = options_;
+        graph_ = std::make_unique<ComponentGraph>();
+        ASSERT_TRUE(graph_->Initialize(m_pModel, render_context_.get()));
+    }
+    void TearDown() override
+    {
+        graph_.reset();
+        render_context_.reset();
+        PipelineTest::TearDown();
+    }
+
+    // A unit square face in the plane z = 0 at (x, y) with its four edges.
+    CFace* Square(CComponent* component, double x, double y)
+    {
+        CVertex* v[4] = {new CVertex(CPoint3d(x, y, 0)), new CVertex(CPoint3d(x + 1, y, 0)),
+                         new CVertex(CPoint3d(x + 1, y + 1, 0)), new CVertex(CPoint3d(x, y + 1, 0))};
+        CEdge* ring[4];
+        for (int i = 0; i < 4; ++i)
+        {
+            ring[i] = new CEdge(v[i], v[(i + 1) % 4], false);
+            component->AddElement(ring[i]);
+        }
+        auto* face = new CFace(4, ring, CPlane(0, 0, 1, 0));
+        component->AddElement(face);
+        return face;
+    }
+    CComponentInstance* Place(CComponentDefinition* definition, const CTransformation& t)
+    {
+        CComponentInstance* instance = definition->CreateInstance();
+        instance->SetTransform(t);
+        m_pModel->GetRootComponent()->AddElement(instance);
+        return instance;
+    }
+    Qon::Sg::qxNode* RootNode() { return graph_->FindNode(m_pModel->GetRootComponent()); }
+    // The instance groups under the root node, in order.
+    std::vector<Qon::korvanta::ComponentInstanceGroup*> InstanceGroups()
+    {
+        std::vector<Qon::korvanta::ComponentInstanceGroup*> groups;
+        auto* root = static_cast<Qon::Sg::qxGroup*>(RootNode());
+        for (int i = 0; root && i < root->getChildCount(); ++i)
+        {
+            auto* child = root->getChild(i);
+            if (!child->isOfExactType(Qon::Sg::qxGroup::getClassMeta()))
+                continue;
+            auto* holder = static_cast<Qon::Sg::qxGroup*>(child);
+            for (int j = 0; j < holder->getChildCount(); ++j)
+                groups.push_back(static_cast<Qon::korvanta::ComponentInstanceGroup*>(holder->getChild(j)));
+        }
+        return groups;
+    }
+    static Qon::Sg::qxTransform* TransformOf(Qon::korvanta::ComponentInstanceGroup* group, int i)
+    {
+        auto* set = static_cast<Qon::Sg::qxAttrSet*>(group->getChild(i));
+        return static_cast<Qon::Sg::qxTransform*>(set->getChild(0));
+    }
+
+    std::unique_ptr<RenderContext> render_context_;
+    std::unique_ptr<ComponentGraph> graph_;
+};
+
+TEST_F(ComponentGraphTest, FirstUpdateBuildsEverythingAndSharesADefinitionsNode)
+{
+    Square(m_pModel->GetRootComponent(), 5, 5);
+    CComponentDefinition* definition = m_pModel->CreateDefinition(u"D");
+    Square(definition, 0, 0);
+    for (int i = 0; i < 3; ++i)
+        Place(definition, CTransformation::Translation(CVector3d(2.0 * i, 0, 0)));
+
+    EXPECT_EQ(graph_->root_->getChildCount(), 0);
+    EXPECT_TRUE(graph_->Update());
+    ASSERT_EQ(graph_->root_->getChildCount(), 1);
+    EXPECT_EQ(graph_->root_->getChild(0), RootNode());
+    auto* root = static_cast<Qon::korvanta::RootComponent*>(RootNode());
+    ASSERT_TRUE(root->isOfExactType(Qon::korvanta::RootComponent::getClassMeta()));
+    EXPECT_EQ(root->_component, m_pModel->GetRootComponent());
+
+    auto* node = static_cast<Qon::korvanta::ComponentDefinition*>(graph_->FindNode(definition));
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->_definition, definition);
+    EXPECT_NE(node->_componentAxes, nullptr);
+    std::vector<Qon::korvanta::ComponentInstanceGroup*> groups = InstanceGroups();
+    ASSERT_EQ(groups.size(), 1u);
+    ASSERT_EQ(groups[0]->getChildCount(), 3);
+    for (int i = 0; i < 3; ++i)
+    {
+        auto* set = static_cast<Qon::Sg::qxAttrSet*>(groups[0]->getChild(i));
+        auto* attr = static_cast<Qon::korvanta::ComponentInstanceAttr*>(set->getAttr(0));
+        EXPECT_EQ(attr->_instance, static_cast<CComponentInstance*>(definition->GetInstance(i)));
+        Qon::Sg::qxTransform* transform = TransformOf(groups[0], i);
+        EXPECT_FLOAT_EQ(transform->getMatrix()[12], 2.0f * i);
+        ASSERT_EQ(transform->getChildCount(), 1);
+        EXPECT_EQ(transform->getChild(0), node);
+    }
+    // Nothing pending afterwards.
+    EXPECT_FALSE(graph_->Update());
+}
+
+TEST_F(ComponentGraphTest, BoundsGeometryHoldsTheCornersAndTwelveLinesInOrder)
+{
+    CComponentDefinition* definition = m_pModel->CreateDefinition(u"D");
+    Square(definition, 1, 2);
+    Place(definition, CTransformation());
+    graph_->Update();
+    auto* node = static_cast<Qon::korvanta::ComponentDefinition*>(graph_->FindNode(definition));
+    ASSERT_NE(node, nullptr);
+    auto* bounds = static_cast<Qon::Sg::qxGeometry*>(node->_componentBounds);
+    ASSERT_NE(bounds, nullptr);
+    ASSERT_EQ(bounds->getAttrCount(), 1);
+    auto* lines = static_cast<Qon::Attrs::qxGeometryAttr*>(bounds->getAttr(0));
+    ASSERT_EQ(lines->getVertexCount(), 8u);
+    // Corner i: bit 0 the maximum x, bit 1 the maximum y, bit 2 the maximum z (the square is flat).
+    for (unsigned int i = 0; i < 8; ++i)
+    {
+        Qon::Math::qxVec3f p;
+        lines->getVertexArray()->getPosition(i, p);
+        EXPECT_FLOAT_EQ(p.x, (i & 1) ? 2.0f : 1.0f) << i;
+        EXPECT_FLOAT_EQ(p.y, (i & 2) ? 3.0f : 2.0f) << i;
+        EXPECT_FLOAT_EQ(p.z, 0.0f) << i;
+    }
+    const unsigned int expected[24] = {0, 1, 1, 3, 3, 2, 2, 0, 4, 5, 5, 7,
+                                       7, 6, 6, 4, 0, 4, 1, 5, 3, 7, 2, 6};
+    Qon::Gfx::qxIndexArray* indices = lines->getIndexArray();
+    ASSERT_NE(indices, nullptr);
+    ASSERT_EQ(indices->getCount(), 24u);
+    for (unsigned int i = 0; i < 24; ++i)
+        EXPECT_EQ(indices->getIndex(i), expected[i]) << i;
+}
+
+TEST_F(ComponentGraphTest, FaceChangedInADefinitionRebuildsItsNodeOnceUnderEveryTransform)
+{
+    CComponentDefinition* definition = m_pModel->CreateDefinition(u"D");
+    CFace* face = Square(definition, 0, 0);
+    Square(definition, 3, 0);
+    for (int i = 0; i < 3; ++i)
+        Place(definition, CTransformation::Translation(CVector3d(2.0 * i, 0, 0)));
+    graph_->Update();
+    Qon::qxSmartPointer<Qon::Sg::qxNode> old_node(graph_->FindNode(definition));
+    Qon::Sg::qxNode* root = RootNode();
+
+    graph_->OnEntityChanged(face);
+    EXPECT_TRUE(graph_->Update());
+    Qon::Sg::qxNode* new_node = graph_->FindNode(definition);
+    EXPECT_NE(new_node, old_node.get());
+    EXPECT_EQ(old_node->getParentCount(), 0);
+    EXPECT_EQ(new_node->getParentCount(), 3);
+    EXPECT_EQ(RootNode(), root);
+    for (Qon::korvanta::ComponentInstanceGroup* group : InstanceGroups())
+        for (int i = 0; i < group->getChildCount(); ++i)
+        {
+            Qon::Sg::qxTransform* transform = TransformOf(group, i);
+            EXPECT_EQ(transform->getChild(transform->getChildCount() - 1), new_node);
+        }
+}
+
+TEST_F(ComponentGraphTest, MirroredCopiesFallIntoAGroupApartFromThePlainOne)
+{
+    CComponentDefinition* definition = m_pModel->CreateDefinition(u"D");
+    Square(definition, 0, 0);
+    Place(definition, CTransformation());
+    Place(definition, CTransformation::Scaling(-1, 1, 1));
+    Place(definition, CTransformation::Scaling(1, -1, 1));
+    graph_->Update();
+    std::vector<Qon::korvanta::ComponentInstanceGroup*> groups = InstanceGroups();
+    ASSERT_EQ(groups.size(), 2u);
+    // Keys order their flags false first.
+    EXPECT_FALSE(groups[0]->_compInstProperty.mirrored);
+    EXPECT_EQ(groups[0]->getChildCount(), 1);
+    EXPECT_TRUE(groups[1]->_compInstProperty.mirrored);
+    EXPECT_EQ(groups[1]->getChildCount(), 2);
+}
+
+// Whether a rendering-options change makes the next update rebuild the root's node.
+TEST_F(ComponentGraphTest, OptionChangesRebuildFullyOnlyWhenTheyReachEveryComponent)
+{
+    struct Case
+    {
+        int code;
+        bool full;
+    };
+    const Case cases[] = {
+        {16, true}, // DisplayColorByLayer
+        {26, true}, // DrawHidden
+        {25, true}, // section display flags
+        {44, true}, // HideConstructionGeometry
+        {0, false}, {1, false},
+    };
+    Square(m_pModel->GetRootComponent(), 0, 0);
+    graph_->Update();
+    for (const Case& c : cases)
+    {
+        Qon::Sg::qxNode* before = RootNode();
+        RenderingOptionsChange change{c.code, options_};
+        graph_->OnRenderingOptionsChange(&change);
+        EXPECT_EQ(graph_->Update(), c.full) << c.code;
+        EXPECT_EQ(RootNode() != before, c.full) << c.code;
+    }
+}
+
+TEST_F(ComponentGraphTest, LayerChangeRebuildsFullyAndAnEmptyTransactionRebuildsTheActiveComponent)
+{
+    Square(m_pModel->GetRootComponent(), 0, 0);
+    CComponentDefinition* definition = m_pModel->CreateDefinition(u"D");
+    Square(definition, 0, 0);
+    Place(definition, CTransformation());
+    graph_->Update();
+
+    Qon::Sg::qxNode* root = RootNode();
+    Qon::Sg::qxNode* defined = graph_->FindNode(definition);
+    graph_->OnTransactionEnd();
+    EXPECT_TRUE(graph_->Update());
+    EXPECT_NE(RootNode(), root);
+    EXPECT_EQ(graph_->FindNode(definition), defined);
+
+    CLayer* layer = m_pModel->GetRootComponent()->GetLayerManager()->GetDefaultLayer();
+    ASSERT_NE(layer, nullptr);
+    defined = graph_->FindNode(definition);
+    graph_->OnEntityChanged(layer);
+    EXPECT_TRUE(graph_->Update());
+    EXPECT_NE(graph_->FindNode(definition), defined);
+}
+
+TEST_F(ComponentGraphTest, DefinitionsWithoutInstancesOrErasedLoseTheirNodesAndUnbuiltOnesCostNothing)
+{
+    CComponentDefinition* kept = m_pModel->CreateDefinition(u"K");
+    Square(kept, 0, 0);
+    CComponentInstance* instance = Place(kept, CTransformation());
+    CComponentDefinition* erased = m_pModel->CreateDefinition(u"E");
+    Square(erased, 0, 0);
+    Place(erased, CTransformation());
+    CComponentDefinition* unbuilt = m_pModel->CreateDefinition(u"U");
+    graph_->Update();
+    ASSERT_NE(graph_->FindNode(erased), nullptr);
+
+    // Erased and changed: removed only.
+    ComponentNotificationData gone{kComponentRemoved, erased, nullptr};
+    graph_->OnComponentNotification(&gone);
+    graph_->OnEntityChanged(erased);
+    graph_->OnEntityChanged(unbuilt);
+    Qon::Sg::qxNode* root = RootNode();
+    EXPECT_TRUE(graph_->Update());
+    EXPECT_EQ(graph_->FindNode(erased), nullptr);
+    EXPECT_EQ(graph_->FindNode(unbuilt), nullptr);
+    EXPECT_EQ(RootNode(), root);
+
+    // No instances left: the node goes from every parent.
+    Qon::qxSmartPointer<Qon::Sg::qxNode> old_node(graph_->FindNode(kept));
+    m_pModel->GetRootComponent()->RemoveElement(instance);
+    if (kept->GetInstanceCount() > 0)
+        kept->RemoveInstance(instance);
+    ASSERT_EQ(kept->GetInstanceCount(), 0);
+    graph_->OnEntityChanged(kept);
+    graph_->Update();
+    EXPECT_EQ(graph_->FindNode(kept), nullptr);
+    EXPECT_EQ(old_node->getParentCount(), 0);
+    delete instance;
+}
+
+TEST_F(ComponentGraphTest, NotificationsWhileAFullUpdateIsPendingAreDropped)
+{
+    CComponentDefinition* definition = m_pModel->CreateDefinition(u"D");
+    Square(definition, 0, 0);
+    Place(definition, CTransformation());
+    // A new graph starts with a full update pending; what arrives meanwhile is covered by it.
+    ComponentNotificationData gone{kComponentRemoved, definition, nullptr};
+    graph_->OnComponentNotification(&gone);
+    EXPECT_TRUE(graph_->Update());
+    EXPECT_NE(graph_->FindNode(definition), nullptr);
+}
+
+TEST_F(ComponentGraphTest, ImageDefinitionsBuildNoEdgesAndMissingArgumentsAreReported)
+{
+    CComponentDefinition* image = m_pModel->CreateDefinition(u"I");
+    image->SetType(2);
+    Square(image, 0, 0);
+    Place(image, CTransformation());
+    graph_->Update();
+    auto* node = static_cast<Qon::Sg::qxGroup*>(graph_->FindNode(image));
+    ASSERT_NE(node, nullptr);
+    for (int i = 0; i < node->getChildCount(); ++i)
+        EXPECT_FALSE(node->getChild(i)->isOfExactType(Qon::korvanta::EdgeGraph::getClassMeta()));
+
+    const std::string printed = CapturedOutput(
+        [&]
+        {
+            graph_->OnEntityChanged(nullptr);
+            graph_->OnComponentNotification(nullptr);
+            graph_->OnRenderingOptionsChange(nullptr);
+        });
+    EXPECT_NE(printed.find("entity != NULL"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("notification != NULL"), std::string::npos) << printed;
+    ComponentGraph empty;
+    EXPECT_FALSE(empty.Initialize(nullptr, render_context_.get()));
+    EXPECT_FALSE(empty.Initialize(m_pModel, nullptr));
+}
+
+} // namespace
+} // namespace korvanta::graphics

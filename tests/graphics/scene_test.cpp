@@ -1,0 +1,561 @@
+#include "graphics/scene.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/geometry/plane.h"
+#include "common/geometry/point3d.h"
+#include "common/geometry/transformation.h"
+#include "common/utils/materialnotification.h"
+#include "common/utils/notificationcenter.h"
+#include "engine/gfx/qxImage.h"
+#include "engine/gfx/qxVisualContext.h"
+#include "engine/korvanta/FrameInfo.h"
+#include "engine/korvanta/ShaderLibrary.h"
+#include "engine/sg/qxCommonTraversal.h"
+#include "engine/sg/qxSorter.h"
+#include "graphics/edgegroupshaderfancy.h"
+#include "graphics/edgegroupshadersimple.h"
+#include "graphics/modellight.h"
+#include "graphics/renderengine.h"
+#include "graphics/scenegraph.h"
+#include "model/componentbehavior.h"
+#include "model/componentdefinition.h"
+#include "model/componentinstance.h"
+#include "model/dib.h"
+#include "model/edge.h"
+#include "model/face.h"
+#include "model/korvantamodel.h"
+#include "model/material.h"
+#include "model/renderingoptions.h"
+#include "model/texture.h"
+#include "model/undomanager.h"
+#include "model/vertex.h"
+#include "platform/gl/glcontext.h"
+#include "tests/graphics/pipeline_helpers.h"
+
+namespace korvanta::graphics
+{
+namespace
+{
+
+using tavrel::geometry::CPoint3d;
+using tavrel::geometry::CTransformation;
+using tavrel::geometry::CVector3d;
+
+// Frames of a whole model drawn through a Scene on a 256 x 256 pbuffer, looking down -z at z = 0
+// with one model unit per pixel: window x = x + 128.
+class SceneTest : public PipelineTest
+{
+protected:
+    static constexpr int kSize = 256;
+
+    void SetUp() override
+    {
+        std::string why;
+        setenv("LP_NUM_THREADS", "0", 0);
+        if (!platform::gl::displayAvailable(&why))
+            GTEST_SKIP() << "no EGL display for headless OpenGL: " << why;
+        PipelineTest::SetUp();
+        surface_ = std::make_unique<RenderSurface>();
+        RenderSurface::Description description;
+        description.width = kSize;
+        description.height = kSize;
+        ASSERT_TRUE(surface_->Create(description));
+        surface_->SetViewport(0, 0, kSize, kSize);
+        scene_ = std::make_unique<Scene>(m_pModel);
+        // Eye at z = 100 looking down -z; orthographic, one unit per pixel.
+        const double view[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -100, 1};
+        const double h = kSize / 2.0, n = 1, f = 200;
+        const double projection[16] = {
+            1 / h, 0, 0, 0, 0, 1 / h, 0, 0, 0, 0, -2 / (f - n), 0, 0, 0, -(f + n) / (f - n), 1};
+        scene_->SetViewMatrix(view);
+        scene_->SetProjectionMatrix(projection);
+        scene_->SetFrameParameters(0x3FF, 0.0f);
+    }
+    void TearDown() override
+    {
+        if (IsSkipped())
+            return;
+        light_.reset();
+        scene_.reset();
+        surface_.reset();
+        PipelineTest::TearDown();
+    }
+
+    // Clears to white, renders a frame and reads it back (rows from the bottom).
+    std::vector<unsigned char> Frame()
+    {
+        Qon::Gfx::qxVisualContext* context = surface_->GetVisualContext();
+        surface_->MakeCurrent();
+        surface_->SetClearColor(1, 1, 1, 1);
+        context->clearRenderDestination(Qon::Gfx::QX_GFX_CLEAR_COLOR | Qon::Gfx::QX_GFX_CLEAR_DEPTH);
+        if (light_)
+            light_->Apply(context);
+        scene_->Render(surface_.get());
+        return ReadBack();
+    }
+    static tavrel::utils::CColor At(const std::vector<unsigned char>& image, double x, double y)
+    {
+        const int px = (int)(x + kSize / 2), py = (int)(y + kSize / 2);
+        if (px < 0 || py < 0 || px >= kSize || py >= kSize || image.size() < (size_t)kSize * kSize * 4)
+            return tavrel::utils::CColor(0, 0, 0, 0);
+        const unsigned char* p = &image[((size_t)py * kSize + px) * 4];
+        return tavrel::utils::CColor(p[0], p[1], p[2], p[3]);
+    }
+    // Whether a pixel within one of the model point has the colour (within 3 per channel).
+    static bool Near(const std::vector<unsigned char>& image, double x, double y,
+                     tavrel::utils::CColor colour)
+    {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+            {
+                tavrel::utils::CColor c = At(image, x + dx, y + dy);
+                if (std::abs(c.GetRed() - colour.GetRed()) <= 3 &&
+                    std::abs(c.GetGreen() - colour.GetGreen()) <= 3 &&
+                    std::abs(c.GetBlue() - colour.GetBlue()) <= 3)
+                    return true;
+            }
+        return false;
+    }
+    CEdge* Line(CComponent* component, const CPoint3d& a, const CPoint3d& b)
+    {
+        auto* edge = new CEdge(new CVertex(a), new CVertex(b), false);
+        component->AddElement(edge);
+        return edge;
+    }
+    // A definition whose contents are one line from (0, 0) to (size, size).
+    CComponentDefinition* Diagonal(const char16_t* name, double size)
+    {
+        CComponentDefinition* definition = m_pModel->CreateDefinition(name);
+        Line(definition, CPoint3d(0, 0, 0), CPoint3d(size, size, 0));
+        return definition;
+    }
+    CComponentInstance* Place(CComponentDefinition* definition, const CVector3d& offset)
+    {
+        CComponentInstance* instance = definition->CreateInstance();
+        instance->SetTransform(CTransformation::Translation(offset));
+        m_pModel->GetRootComponent()->AddElement(instance);
+        return instance;
+    }
+
+    // A vertex per point, shared by the faces and edges that meet there.
+    CVertex* V(CComponent* component, const CPoint3d& p)
+    {
+        for (const auto& [owner, vertex] : vertices_)
+            if (owner == component && vertex->GetPosition() == p)
+                return vertex;
+        vertices_.push_back({component, new CVertex(p)});
+        return vertices_.back().second;
+    }
+    CEdge* SharedEdge(CComponent* component, const CPoint3d& a, const CPoint3d& b)
+    {
+        CVertex* va = V(component, a);
+        CVertex* vb = V(component, b);
+        for (CEdge* e : edges_)
+            if ((e->GetStart() == va && e->GetEnd() == vb) || (e->GetStart() == vb && e->GetEnd() == va))
+                return e;
+        edges_.push_back(new CEdge(va, vb, false));
+        component->AddElement(edges_.back());
+        return edges_.back();
+    }
+    // A planar face over the corners, counter-clockwise about its normal.
+    CFace* Face(CComponent* component, const std::vector<CPoint3d>& corners,
+                const tavrel::geometry::CPlane& plane)
+    {
+        std::vector<CEdge*> ring;
+        for (size_t i = 0; i < corners.size(); ++i)
+            ring.push_back(SharedEdge(component, corners[i], corners[(i + 1) % corners.size()]));
+        auto* face = new CFace(static_cast<int>(ring.size()), ring.data(), plane);
+        component->AddElement(face);
+        return face;
+    }
+    CFace* Square(CComponent* component, double x0, double y0, double side, double z)
+    {
+        return Face(component,
+                    {CPoint3d(x0, y0, z), CPoint3d(x0 + side, y0, z), CPoint3d(x0 + side, y0 + side, z),
+                     CPoint3d(x0, y0 + side, z)},
+                    tavrel::geometry::CPlane(0, 0, 1, -z));
+    }
+    // The six faces of a box; answers the top one.
+    CFace* Box(CComponent* component, const CPoint3d& lo, const CPoint3d& hi)
+    {
+        const double x[2] = {lo.X(), hi.X()}, y[2] = {lo.Y(), hi.Y()}, z[2] = {lo.Z(), hi.Z()};
+        auto c = [&](int i) { return CPoint3d(x[i & 1], y[(i >> 1) & 1], z[(i >> 2) & 1]); };
+        struct Side
+        {
+            int corners[4];
+            double n[3];
+            double d;
+        };
+        const Side sides[] = {
+            {{0, 2, 3, 1}, {0, 0, -1}, z[0]}, {{4, 5, 7, 6}, {0, 0, 1}, -z[1]},
+            {{0, 1, 5, 4}, {0, -1, 0}, y[0]}, {{2, 6, 7, 3}, {0, 1, 0}, -y[1]},
+            {{0, 4, 6, 2}, {-1, 0, 0}, x[0]}, {{1, 3, 7, 5}, {1, 0, 0}, -x[1]},
+        };
+        CFace* top = nullptr;
+        for (const Side& side : sides)
+        {
+            CFace* face = Face(
+                component, {c(side.corners[0]), c(side.corners[1]), c(side.corners[2]), c(side.corners[3])},
+                tavrel::geometry::CPlane(side.n[0], side.n[1], side.n[2], side.d));
+            if (side.n[2] > 0)
+                top = face;
+        }
+        return top;
+    }
+    // A light along the view without ambient light: a face turned to the viewer shows its own colour.
+    void LightAlongTheView()
+    {
+        light_ = std::make_unique<ModelLight>(m_pModel);
+        light_->ambient_ = Qon::Math::qxVec4f(0, 0, 0, 1);
+        light_->scene_ambient_ = Qon::Math::qxVec4f(0, 0, 0, 1);
+        light_->diffuse_ = Qon::Math::qxVec4f(1, 1, 1, 1);
+    }
+    // The view's two passes of a frame with translucent geometry: opaque, then translucent.
+    std::vector<unsigned char> TwoPassFrame()
+    {
+        options_->SetTransparencyPass(1);
+        Qon::Gfx::qxVisualContext* context = surface_->GetVisualContext();
+        surface_->MakeCurrent();
+        surface_->SetClearColor(1, 1, 1, 1);
+        context->clearRenderDestination(Qon::Gfx::QX_GFX_CLEAR_COLOR | Qon::Gfx::QX_GFX_CLEAR_DEPTH);
+        if (light_)
+            light_->Apply(context);
+        scene_->Render(surface_.get());
+        options_->SetTransparencyPass(2);
+        scene_->Render(surface_.get());
+        options_->SetTransparencyPass(0);
+        return ReadBack();
+    }
+    std::vector<unsigned char> ReadBack()
+    {
+        Qon::Gfx::qxVisualContext* context = surface_->GetVisualContext();
+        Qon::qxSmartPointer<Qon::Gfx::qxImage> image;
+        image.adopt(Qon::Gfx::qxImage::_instantiateFromPool(nullptr));
+        std::vector<unsigned char> pixels;
+        if (context->copyRenderDestinationToMemory(-1, image, 0, 0, kSize, kSize) == Qon::kSuccess)
+            pixels.assign(image->getPixels(), image->getPixels() + (size_t)kSize * kSize * 4);
+        return pixels;
+    }
+
+    std::unique_ptr<RenderSurface> surface_;
+    std::unique_ptr<Scene> scene_;
+    std::unique_ptr<ModelLight> light_;
+    std::vector<std::pair<CComponent*, CVertex*>> vertices_;
+    std::vector<CEdge*> edges_;
+};
+
+// The model of the whole road: a box with a checkered top, a component placed once plainly and twice
+// mirrored, a translucent face over a red one. Looking down -z, one model unit per pixel.
+TEST_F(SceneTest, AModelDrawsItsFacesTexelsEdgesMirroredCopiesAndTranslucency)
+{
+    const tavrel::utils::CColor kRed(255, 0, 0, 255), kGreen(0, 255, 0, 255), kBlue(0, 0, 255, 255);
+    LightAlongTheView();
+    CComponent* root = m_pModel->GetRootComponent();
+
+    // A 2 x 2 checker of black and white texels over 40 x 40 units on the box's top (z = 20).
+    std::vector<unsigned char> texels(2 * 2 * 4, 255);
+    for (int texel : {0, 3})
+        for (int k = 0; k < 3; ++k)
+            texels[(size_t)texel * 4 + (size_t)k] = 0;
+    auto* dib = new CDib;
+    dib->Create(2, 2, 32, texels.data(), 1.0);
+    CMaterial* checker = NewMaterial(tavrel::utils::CColor(128, 128, 128, 255));
+    checker->SetTexture(new CTexture(CString(u"checker.png"), dib, 40, 40));
+    checker->SetType(kMaterialTexture);
+    CFace* top = Box(root, CPoint3d(-120, 40, 0), CPoint3d(-40, 120, 20));
+    top->SetMaterial(checker);
+
+    // The component: a green square with a blue back, placed plainly and mirrored in x and in y.
+    CComponentDefinition* definition = m_pModel->CreateDefinition(u"Tile");
+    CFace* tile = Square(definition, 0, 0, 20, 0);
+    tile->SetMaterial(NewMaterial(kGreen));
+    tile->SetBackMaterial(NewMaterial(kBlue));
+    Place(definition, CVector3d(-100, -100, 0));
+    // Mirrored in x onto (-60..-40, -100..-80), in y onto (-20..0, -60..-40).
+    for (const CTransformation& placement :
+         {CTransformation::Translation(CVector3d(-40, -100, 0)) * CTransformation::Scaling(-1, 1, 1),
+          CTransformation::Translation(CVector3d(-20, -40, 0)) * CTransformation::Scaling(1, -1, 1)})
+    {
+        CComponentInstance* instance = definition->CreateInstance();
+        instance->SetTransform(placement);
+        root->AddElement(instance);
+    }
+
+    // A red face, and over it a translucent blue one.
+    Square(root, 40, -100, 40, 0)->SetMaterial(NewMaterial(kRed));
+    CMaterial* glass = NewMaterial(kBlue);
+    glass->SetTransparency(0.5);
+    glass->SetUseTransparency(true);
+    Square(root, 40, -100, 40, 10)->SetMaterial(glass);
+
+    for (int sort : {0, 1, 2})
+    {
+        options_->SetTransparencySort(sort);
+        std::vector<unsigned char> image = TwoPassFrame();
+        // Texel centres of the top: one diagonal black, the other white.
+        const tavrel::utils::CColor a = At(image, -110, 50), b = At(image, -90, 70);
+        const tavrel::utils::CColor c = At(image, -90, 50), d = At(image, -110, 70);
+        EXPECT_EQ(a.GetRGBA(), b.GetRGBA()) << sort;
+        EXPECT_EQ(c.GetRGBA(), d.GetRGBA()) << sort;
+        EXPECT_NE(a.GetRed() > 127, c.GetRed() > 127) << sort;
+        // Black and white texels (filtered a little towards each other).
+        const tavrel::utils::CColor dark = a.GetRed() < c.GetRed() ? a : c,
+                                    light = a.GetRed() < c.GetRed() ? c : a;
+        EXPECT_LT(dark.GetRed(), 20) << sort;
+        EXPECT_GT(light.GetRed(), 235) << sort;
+        // Edges of the top in the foreground colour at their midpoints.
+        EXPECT_TRUE(Near(image, -80, 40, options_->GetForegroundColor())) << sort;
+        EXPECT_TRUE(Near(image, -40, 80, options_->GetForegroundColor())) << sort;
+        // The plain copy (-100..-80, -100..-80) and the mirrored ones show their front.
+        EXPECT_TRUE(Near(image, -90, -90, kGreen)) << sort;
+        EXPECT_TRUE(Near(image, -50, -90, kGreen)) << sort; // mirrored in x: -60..-40
+        EXPECT_TRUE(Near(image, -10, -50, kGreen)) << sort; // mirrored in y: -20..0, -60..-40
+        // Half of each colour through the glass.
+        const tavrel::utils::CColor blend = At(image, 60, -80);
+        EXPECT_NEAR(blend.GetRed(), 127.5, 2.5) << sort;
+        EXPECT_NEAR(blend.GetGreen(), 0, 2) << sort;
+        EXPECT_NEAR(blend.GetBlue(), 127.5, 2.5) << sort;
+    }
+}
+
+TEST_F(SceneTest, EdgeGroupShaderFollowsTheFrameFlagsAndEdgeSettings)
+{
+    struct Case
+    {
+        unsigned int lod;
+        int color_mode;
+        bool fancy;
+    };
+    const Case cases[] = {
+        {0x0FF, 2, false}, // no 0x100: always simple
+        {0x0FF, 0, false},
+        {0x1FF, 2, true}, // colour by axis asks for the effects path even without an edge effect
+    };
+    for (const Case& c : cases)
+    {
+        options_->SetEdgeColorMode(c.color_mode);
+        scene_->SetFrameParameters(c.lod, 0.0f);
+        Frame();
+        Qon::korvanta::EdgeGroupShader* shader = scene_->GetShaderLibrary()->edge_group_shader_;
+        EXPECT_EQ(dynamic_cast<EdgeGroupShaderFancy*>(shader) != nullptr, c.fancy)
+            << c.lod << " " << c.color_mode;
+        EXPECT_EQ(dynamic_cast<EdgeGroupShaderSimple*>(shader) != nullptr, !c.fancy);
+    }
+}
+
+TEST_F(SceneTest, SorterModeFollowsTransparencySortShadowPassAndFlags)
+{
+    struct Case
+    {
+        int sort;
+        int shadow_pass;
+        unsigned int lod;
+        bool allowed;
+        int mode;
+    };
+    const Case cases[] = {
+        {2, 0, 0x3FF, true, 16}, {1, 0, 0x3FF, true, 4}, {0, 0, 0x3FF, true, 1},
+        {2, 1, 0x3FF, true, 1},  {2, 0, 0x1FF, true, 1}, {2, 0, 0x3FF, false, 1},
+    };
+    for (const Case& c : cases)
+    {
+        options_->SetTransparencySort(c.sort);
+        options_->SetShadowPass(c.shadow_pass);
+        scene_->SetFrameParameters(c.lod, 0.0f);
+        scene_->SetSortTransparency(c.allowed);
+        Frame();
+        const int mode = scene_->GetTraversal()->getSorter()->getMode() & (1 | 4 | 16);
+        EXPECT_EQ(mode, c.mode) << c.sort << " " << c.shadow_pass << " " << c.lod << " " << c.allowed;
+    }
+    options_->SetShadowPass(0);
+}
+
+TEST_F(SceneTest, SecondTransparencyPassReusesTheFirstPassesOutput)
+{
+    Line(m_pModel->GetRootComponent(), CPoint3d(-50, 0, 0), CPoint3d(50, 0, 0));
+    Frame();
+    const int frame = scene_->GetFrameInfo()->frame_number_;
+    Qon::korvanta::EdgeGroupShader* shader = scene_->GetShaderLibrary()->edge_group_shader_;
+    options_->SetTransparencyPass(2);
+    Frame();
+    EXPECT_EQ(scene_->GetFrameInfo()->frame_number_, frame);
+    EXPECT_EQ(scene_->GetShaderLibrary()->edge_group_shader_, shader);
+    options_->SetTransparencyPass(0);
+    Frame();
+    EXPECT_EQ(scene_->GetFrameInfo()->frame_number_, frame + 1);
+}
+
+TEST_F(SceneTest, EdgesDrawInTheForegroundColourAtTheirProjectedMidpoints)
+{
+    Line(m_pModel->GetRootComponent(), CPoint3d(-50, 10, 0), CPoint3d(50, 10, 0));
+    Line(m_pModel->GetRootComponent(), CPoint3d(20, -60, 0), CPoint3d(20, -20, 0));
+    std::vector<unsigned char> image = Frame();
+    const tavrel::utils::CColor foreground = options_->GetForegroundColor();
+    EXPECT_TRUE(Near(image, 0, 10, foreground));
+    EXPECT_TRUE(Near(image, 20, -40, foreground));
+    EXPECT_TRUE(Near(image, -30, -40, tavrel::utils::CColor(255, 255, 255, 255)));
+}
+
+TEST_F(SceneTest, SelectedInstanceGetsAHighlightBoxAndSmallComponentsDrawAsTheirBox)
+{
+    CComponentDefinition* big = Diagonal(u"Big", 40);
+    CComponentInstance* selected = Place(big, CVector3d(-80, -80, 0));
+    selected->SetSelectedFlag(true);
+    CComponentDefinition* small = Diagonal(u"Small", 4);
+    Place(small, CVector3d(60, 60, 0));
+    // Threshold 10 pixels: the small one (diagonal under 6) gives way to its box; the big one not.
+    scene_->SetFrameParameters(0x3FF, 10.0f);
+    std::vector<unsigned char> image = Frame();
+    const tavrel::utils::CColor highlight = options_->GetHighlightColor();
+    // Box sides of the selected instance: x = -80 and y = -40 (its box is (-80..-40)).
+    EXPECT_TRUE(Near(image, -80, -60, highlight));
+    EXPECT_TRUE(Near(image, -60, -40.5, highlight));
+    // The small component: its box sides, in the foreground colour; its box corner (64, 60) is lit
+    // although its diagonal never passes there.
+    EXPECT_TRUE(Near(image, 63.5, 60, options_->GetForegroundColor()));
+}
+
+TEST_F(SceneTest, EditingAComponentFadesTheRestAndHidesSiblingsWhenAsked)
+{
+    Line(m_pModel->GetRootComponent(), CPoint3d(-100, -100, 0), CPoint3d(-100, 100, 0));
+    CComponentDefinition* definition = Diagonal(u"D", 30);
+    CComponentInstance* edited = Place(definition, CVector3d(0, 0, 0));
+    Place(definition, CVector3d(50, -90, 0));
+    m_pModel->PushEditingPath(edited);
+    options_->SetInstanceHidden(true);
+    std::vector<unsigned char> image = Frame();
+    const tavrel::utils::CColor foreground = options_->GetForegroundColor();
+    const tavrel::utils::CColor background = options_->GetBackgroundColor();
+    const double w = options_->GetInactiveFade();
+    const tavrel::utils::CColor faded(
+        (int)(foreground.GetRed() * w + background.GetRed() * (1 - w) + 0.5),
+        (int)(foreground.GetGreen() * w + background.GetGreen() * (1 - w) + 0.5),
+        (int)(foreground.GetBlue() * w + background.GetBlue() * (1 - w) + 0.5), 255);
+    EXPECT_TRUE(Near(image, 15, 15, foreground));
+    EXPECT_TRUE(Near(image, -100, 0, faded)) << w;
+    // The other instance of the edited definition is hidden.
+    EXPECT_TRUE(Near(image, 65, -75, tavrel::utils::CColor(255, 255, 255, 255)));
+    m_pModel->ClearEditingPath();
+}
+
+TEST_F(SceneTest, MaterialColourChangeRecoloursTheNextFrameWithoutRebuilding)
+{
+    options_->SetEdgeColorMode(0);
+    CMaterial* material = NewMaterial(tavrel::utils::CColor(255, 0, 0, 255));
+    CEdge* edge = Line(m_pModel->GetRootComponent(), CPoint3d(-50, 0, 0), CPoint3d(50, 0, 0));
+    edge->SetMaterial(material);
+    EXPECT_TRUE(Near(Frame(), 0, 0, tavrel::utils::CColor(255, 0, 0, 255)));
+    ComponentGraph& graph = scene_->GetSceneGraph().component_graph();
+    Qon::Sg::qxNode* root = graph.FindNode(m_pModel->GetRootComponent());
+
+    material->SetColor(tavrel::utils::CColor(0, 0, 255, 255));
+    EXPECT_TRUE(Near(Frame(), 0, 0, tavrel::utils::CColor(0, 0, 255, 255)));
+    EXPECT_EQ(graph.FindNode(m_pModel->GetRootComponent()), root);
+    EXPECT_FALSE(graph.Update());
+}
+
+TEST_F(SceneTest, ACameraFacingComponentTurnsWithoutAnUndoStepOrARebuild)
+{
+    CComponentDefinition* definition = Diagonal(u"Sign", 10);
+    definition->GetBehavior()->SetAlwaysFaceCamera(true);
+    CComponentInstance* instance = Place(definition, CVector3d(0, 0, 0));
+    // Looking along +y (from y = -100), the sign's y axis should turn to point away from the eye.
+    const double view[16] = {1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, -100, 1};
+    scene_->SetViewMatrix(view);
+    instance->SetTransform(
+        CTransformation::Rotation(CPoint3d(0, 0, 0), tavrel::geometry::CUnitVector3d(0, 0, 1), 1.0));
+    // With recording on and no operation open, any recorded change would be reported.
+    g_bUndoRecording = true;
+    CUndoManager* undo = m_pModel->GetUndoManager();
+    const int steps = undo->GetUndoStackSize();
+    const std::string printed = CapturedOutput([&] { Frame(); });
+    EXPECT_EQ(printed.find("failed assertion"), std::string::npos) << printed;
+    EXPECT_EQ(undo->GetUndoStackSize(), steps);
+    EXPECT_FALSE(scene_->GetSceneGraph().component_graph().Update());
+    const tavrel::geometry::CUnitVector3d y = instance->GetTransform().GetYAxis();
+    EXPECT_NEAR(y.Y(), 1.0, 1e-6);
+    g_bUndoRecording = false;
+}
+
+TEST_F(SceneTest, NotificationsOfOtherModelsAndNullDataChangeNothing)
+{
+    Line(m_pModel->GetRootComponent(), CPoint3d(0, 0, 0), CPoint3d(10, 0, 0));
+    Frame();
+    ComponentGraph& graph = scene_->GetSceneGraph().component_graph();
+    CRenderingOptions other;
+    RenderingOptionsChange change{16, &other};
+    CNotificationCenter::GetInstance()->PostNotification("Rendering Options Change", &change);
+    MaterialNotificationData nothing{0, nullptr, CString()};
+    CNotificationCenter::GetInstance()->PostNotification("Material Notification", &nothing);
+    EXPECT_FALSE(graph.Update());
+    RenderingOptionsChange own{16, options_};
+    CNotificationCenter::GetInstance()->PostNotification("Rendering Options Change", &own);
+    EXPECT_TRUE(graph.Update());
+}
+
+TEST_F(SceneTest, ModelEditsWithUndoAndRedoDrawWithoutReadingFreedEntities)
+{
+    g_bUndoRecording = true;
+    CUndoManager* undo = m_pModel->GetUndoManager();
+    ASSERT_NE(undo, nullptr);
+    undo->StartOperation(1);
+    CComponentDefinition* definition = Diagonal(u"D", 20);
+    CComponentInstance* instance = Place(definition, CVector3d(0, 0, 0));
+    CEdge* edge = Line(m_pModel->GetRootComponent(), CPoint3d(-60, 0, 0), CPoint3d(-20, 0, 0));
+    undo->CommitOperation(0);
+    EXPECT_TRUE(Near(Frame(), -40, 0, options_->GetForegroundColor()));
+
+    undo->StartOperation(1);
+    edge->EraseFrom(m_pModel->GetRootComponent());
+    instance->EraseFrom(m_pModel->GetRootComponent());
+    undo->CommitOperation(0);
+    std::vector<unsigned char> image = Frame();
+    EXPECT_TRUE(Near(image, -40, 0, tavrel::utils::CColor(255, 255, 255, 255)));
+    EXPECT_TRUE(Near(image, 10, 10, tavrel::utils::CColor(255, 255, 255, 255)));
+    undo->Undo();
+    EXPECT_TRUE(Near(Frame(), -40, 0, options_->GetForegroundColor()));
+    undo->Redo();
+    EXPECT_TRUE(Near(Frame(), -40, 0, tavrel::utils::CColor(255, 255, 255, 255)));
+    g_bUndoRecording = false;
+}
+
+TEST_F(SceneTest, ADestroyedSceneHearsNothingMore)
+{
+    CUndoManager* undo = m_pModel->GetUndoManager();
+    scene_.reset();
+    Line(m_pModel->GetRootComponent(), CPoint3d(0, 0, 0), CPoint3d(10, 0, 0));
+    RenderingOptionsChange own{16, options_};
+    CNotificationCenter::GetInstance()->PostNotification("Rendering Options Change", &own);
+    g_bUndoRecording = true;
+    undo->StartOperation(1);
+    Line(m_pModel->GetRootComponent(), CPoint3d(0, 5, 0), CPoint3d(10, 5, 0));
+    undo->CommitOperation(0);
+    g_bUndoRecording = false;
+    SUCCEED();
+}
+
+TEST_F(SceneTest, SceneGraphDumpWritesIntoTheWorkingFolder)
+{
+    Line(m_pModel->GetRootComponent(), CPoint3d(0, 0, 0), CPoint3d(10, 0, 0));
+    Frame();
+    const std::filesystem::path before = std::filesystem::current_path();
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "kv_scene_dump";
+    std::filesystem::create_directories(folder);
+    std::filesystem::current_path(folder);
+    scene_->GetSceneGraph().Dump(true);
+    scene_->GetSceneGraph().Dump(false);
+    std::filesystem::current_path(before);
+    EXPECT_GT(std::filesystem::file_size(folder / "korvanta_model.qxa"), 0u);
+    EXPECT_GT(std::filesystem::file_size(folder / "korvanta_model.qxb"), 0u);
+    std::filesystem::remove_all(folder);
+}
+
+} // namespace
+} // namespace korvanta::graphics
