@@ -70,17 +70,6 @@ qxVec4f Fade(const Qon::korvanta::GeometryStateAttr* fade, const qxVec4f& color)
     return faded;
 }
 
-void PushRange(Qon::Sg::qxAttrStackManager* stack_mgr, qxNonRefCountedAttrList* list, int first, int count)
-{
-    for (int i = first; i < count; ++i)
-        stack_mgr->fastPushAttr(list->get(i));
-}
-
-void PopRange(Qon::Sg::qxAttrStackManager* stack_mgr, qxNonRefCountedAttrList* list, int first, int count)
-{
-    for (int i = first; i < count; ++i)
-        stack_mgr->fastPopAttr(list->get(i));
-}
 } // namespace
 
 FaceGroupShader::FaceGroupShader(AttributeFactory* attr_factory) : attr_factory_(attr_factory)
@@ -157,12 +146,10 @@ void FaceGroupShader::DrawFaces(FaceGroup* face_group, Qon::Sg::qxCommonTraversa
         if (render_options && render_options->GetShadowPass() == 2)
             AppendIfPresent(attr_list, attr_factory_->GetState(kStateStencil, false));
     }
-    const int count = attr_list->getCount();
-    PushRange(stack_mgr, attr_list, 0, count);
+    const int count = PushAttrList(stack_mgr, attr_list, 0);
     DrawSide(traversal, 1, face_group);
     DrawSide(traversal, 0, face_group);
-    PopRange(stack_mgr, attr_list, 0, count);
-    attr_list->remove(0, count);
+    PopAttrList(stack_mgr, attr_list, 0, count);
 }
 
 void FaceGroupShader::DrawSide(Qon::Sg::qxCommonTraversal* traversal, int side, FaceGroup* face_group)
@@ -180,11 +167,9 @@ void FaceGroupShader::DrawSide(Qon::Sg::qxCommonTraversal* traversal, int side, 
     GetSideAttributes(traversal, side, face_group, attr_list);
     AppendIfPresent(attr_list, attr_factory_->GetCullFace(side == 0 ? Qon::Gfx::QX_GFX_CULL_FACE_MODE_BACK
                                                                     : Qon::Gfx::QX_GFX_CULL_FACE_MODE_FRONT));
-    const int count = attr_list->getCount();
-    PushRange(stack_mgr, attr_list, first, count);
+    const int count = PushAttrList(stack_mgr, attr_list, first);
     DrawGeometry(face_group, side, traversal);
-    PopRange(stack_mgr, attr_list, first, count);
-    attr_list->remove(first, count - first);
+    PopAttrList(stack_mgr, attr_list, first, count);
 }
 
 void FaceGroupShader::GetSideAttributes(Qon::Sg::qxCommonTraversal* traversal, int side,
@@ -378,11 +363,9 @@ void FaceGroupShader::DrawSelection(FaceGroup* face_group, Qon::Sg::qxCommonTrav
     AppendIfPresent(attr_list, attr_factory_->GetColor(kColorHighlight));
     AppendIfPresent(attr_list, attr_factory_->GetState(kStatePolygonStipple, true));
     AppendIfPresent(attr_list, attr_factory_->GetPolygonStipple(kPolygonStippleDots));
-    const int count = attr_list->getCount();
-    PushRange(stack_mgr, attr_list, 0, count);
+    const int count = PushAttrList(stack_mgr, attr_list, 0);
     DrawGeometry(face_group, 0, traversal);
-    PopRange(stack_mgr, attr_list, 0, count);
-    attr_list->remove(0, count);
+    PopAttrList(stack_mgr, attr_list, 0, count);
 }
 
 void SetComponentID(Qon::Sg::qxNode* node, int id)

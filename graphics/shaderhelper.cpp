@@ -1,5 +1,6 @@
 #include "graphics/shaderhelper.h"
 
+#include "engine/attrs/qxAttrList.h"
 #include "engine/attrs/qxCullFaceAttr.h"
 #include "engine/korvanta/FrameInfo.h"
 #include "engine/korvanta/ModelNodes.h"
@@ -154,6 +155,27 @@ int GetFrontFaceWinding(Qon::Sg::qxCommonTraversal* traversal)
     auto* winding = static_cast<Qon::Attrs::qxFrontFaceWindingOrderAttr*>(
         stack_mgr->getTop(Qon::Attrs::qxFrontFaceWindingOrderAttr::getClassTypeSafe()));
     return winding ? winding->_frontFaceWindingOrder : 1;
+}
+
+int PushAttrList(Qon::Sg::qxAttrStackManager* stack_mgr, Qon::Attrs::qxNonRefCountedAttrList* list, int first)
+{
+    const int count = list ? list->getCount() : 0;
+    if (stack_mgr)
+        for (int i = first; i < count; ++i)
+            stack_mgr->fastPushAttr(list->get(i));
+    return count;
+}
+
+void PopAttrList(Qon::Sg::qxAttrStackManager* stack_mgr, Qon::Attrs::qxNonRefCountedAttrList* list, int first,
+                 int count)
+{
+    if (!list)
+        return;
+    if (stack_mgr)
+        for (int i = first; i < count; ++i)
+            stack_mgr->fastPopAttr(list->get(i));
+    if (count > first)
+        list->remove(first, count - first);
 }
 
 } // namespace korvanta::graphics

@@ -9,7 +9,12 @@ class CRenderingOptions;
 
 namespace Qon::Sg
 {
+class qxAttrStackManager;
 class qxCommonTraversal;
+} // namespace Qon::Sg
+namespace Qon::Attrs
+{
+class qxNonRefCountedAttrList;
 }
 namespace Qon::korvanta
 {
@@ -45,5 +50,12 @@ bool ShouldDrawComponent(CComponent* parent_component, unsigned int lod_mask,
                          Qon::Sg::qxCommonTraversal* traversal);
 Qon::korvanta::GeometryState GetComponentState(Qon::Sg::qxCommonTraversal* traversal);
 int GetFrontFaceWinding(Qon::Sg::qxCommonTraversal* traversal);
+// The shading frame around a draw: PushAttrList pushes the list's attributes from `first` on and
+// answers the list's length; PopAttrList pops them in the same order and shortens the list back
+// to `first`.
+int PushAttrList(Qon::Sg::qxAttrStackManager* stack_mgr, Qon::Attrs::qxNonRefCountedAttrList* list,
+                 int first);
+void PopAttrList(Qon::Sg::qxAttrStackManager* stack_mgr, Qon::Attrs::qxNonRefCountedAttrList* list, int first,
+                 int count);
 
 } // namespace korvanta::graphics
