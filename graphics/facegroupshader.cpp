@@ -43,6 +43,19 @@ namespace
 {
 bool s_use_scene_graph_for_nicer_transparency = false;
 
+// The group's scratch list, which each drawing step fills and leaves empty.
+qxNonRefCountedAttrList* ScratchListOf(FaceGroup* face_group)
+{
+    qxNonRefCountedAttrList* attr_list = face_group->_attrList;
+    if (!attr_list)
+    {
+        KV_ASSERT(attr_list != NULL);
+        return nullptr;
+    }
+    KV_ASSERT(attr_list->getCount() == 0);
+    return attr_list;
+}
+
 void AppendIfPresent(qxNonRefCountedAttrList* list, Qon::Attrs::qxAttr* attr)
 {
     if (attr)
@@ -123,15 +136,9 @@ bool FaceGroupShader::ShouldShade(Qon::Sg::qxCommonTraversal* traversal, const F
 
 void FaceGroupShader::DrawFaces(FaceGroup* face_group, Qon::Sg::qxCommonTraversal* traversal)
 {
-    qxNonRefCountedAttrList* attr_list = face_group->_attrList;
-    if (!attr_list)
-    {
-        KV_ASSERT(attr_list != NULL);
-        return;
-    }
-    KV_ASSERT(attr_list->getCount() == 0);
+    qxNonRefCountedAttrList* attr_list = ScratchListOf(face_group);
     Qon::Sg::qxAttrStackManager* stack_mgr = traversal->getAttrStackManager();
-    if (!stack_mgr || !attr_factory_)
+    if (!attr_list || !stack_mgr || !attr_factory_)
         return;
     const FaceProperty& key = face_group->_faceProperty;
     if (key.hidden)
@@ -348,15 +355,9 @@ void FaceGroupShader::DrawGeometry(FaceGroup* face_group, int side, Qon::Sg::qxC
 
 void FaceGroupShader::DrawSelection(FaceGroup* face_group, Qon::Sg::qxCommonTraversal* traversal)
 {
-    qxNonRefCountedAttrList* attr_list = face_group->_attrList;
-    if (!attr_list)
-    {
-        KV_ASSERT(attr_list != NULL);
-        return;
-    }
-    KV_ASSERT(attr_list->getCount() == 0);
+    qxNonRefCountedAttrList* attr_list = ScratchListOf(face_group);
     Qon::Sg::qxAttrStackManager* stack_mgr = traversal->getAttrStackManager();
-    if (!stack_mgr || !attr_factory_)
+    if (!attr_list || !stack_mgr || !attr_factory_)
         return;
     AppendIfPresent(attr_list, attr_factory_->GetState(kStateLighting, false));
     AppendIfPresent(attr_list, attr_factory_->GetState(kStatePolygonOffset, false));
