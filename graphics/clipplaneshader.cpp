@@ -55,13 +55,9 @@ Qon::Sg::QX_TRAVERSAL_RETURN ClipPlaneShader::Shade(Qon::korvanta::ClipPlane* cl
     KV_ASSERT(attr_list->getCount() == 0);
     const int first = attr_list->getCount();
     GetAttributes(traversal, attr_list, clip_plane);
-    const int count = attr_list->getCount();
-    for (int i = first; i < count; ++i)
-        stack_mgr->fastPushAttr(attr_list->get(i));
+    const int count = PushAttrList(stack_mgr, attr_list, first);
     Qon::Sg::QX_TRAVERSAL_RETURN result = Qon::Sg::qxTraverseGroup(traversal, clip_plane);
-    for (int i = first; i < count; ++i)
-        stack_mgr->fastPopAttr(attr_list->get(i));
-    attr_list->remove(0, count);
+    PopAttrList(stack_mgr, attr_list, first, count);
     return result;
 }
 

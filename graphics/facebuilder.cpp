@@ -52,6 +52,20 @@ bool IsSideProjective(const CFaceTextureSide& side)
     return side.m_inverse.IsProjective();
 }
 
+// The group's faces, reported when there is no group or no list to build from.
+FaceList* FacesToBuild(FaceGroup* face_group)
+{
+    if (!face_group)
+    {
+        KV_ASSERT(face_group != NULL);
+        return nullptr;
+    }
+    FaceList* face_list = face_group->_faceList;
+    if (!face_list)
+        KV_ASSERT(face_list != NULL);
+    return face_list;
+}
+
 void SetGeometryOfForm(FaceGroup* face_group, Qon::Core::qxMetaField* field, int side,
                        Qon::Core::qxObject* node)
 {
@@ -307,17 +321,9 @@ qxSmartPointer<Qon::Sg::qxGeometry> FaceBuilder::CreateGeometry(const FaceVertex
 
 void FaceBuilder::BuildBulkGeometry(FaceGroup* face_group)
 {
-    if (!face_group)
-    {
-        KV_ASSERT(face_group != NULL);
-        return;
-    }
-    FaceList* face_list = face_group->_faceList;
+    FaceList* face_list = FacesToBuild(face_group);
     if (!face_list)
-    {
-        KV_ASSERT(face_list != NULL);
         return;
-    }
     FaceVertexList vertices;
     for (int i = 0; i < face_list->getCount(); ++i)
         TessellateFace(face_list->get(i), &vertices);
@@ -331,17 +337,9 @@ void FaceBuilder::BuildBulkGeometry(FaceGroup* face_group)
 void FaceBuilder::BuildClusteredGeometry(FaceGroup* face_group, const CBoundingBox3d& bounds,
                                          const CBoundingBox3d& visible_bounds)
 {
-    if (!face_group)
-    {
-        KV_ASSERT(face_group != NULL);
-        return;
-    }
-    FaceList* face_list = face_group->_faceList;
+    FaceList* face_list = FacesToBuild(face_group);
     if (!face_list)
-    {
-        KV_ASSERT(face_list != NULL);
         return;
-    }
     GeomClustering clustering;
     clustering.InitPartitionings(bounds, visible_bounds);
     FaceVertexList working;

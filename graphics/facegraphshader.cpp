@@ -55,13 +55,9 @@ Qon::Sg::QX_TRAVERSAL_RETURN FaceGraphShader::Shade(Qon::korvanta::FaceGraph* fa
     const int first = attr_list->getCount();
     AddLighting(attr_list);
     AddPolygonOffset(attr_list);
-    const int count = attr_list->getCount();
-    for (int i = first; i < count; ++i)
-        stack_mgr->fastPushAttr(attr_list->get(i));
+    const int count = PushAttrList(stack_mgr, attr_list, first);
     Qon::Sg::QX_TRAVERSAL_RETURN result = Qon::Sg::qxTraverseGroup(traversal, face_graph);
-    for (int i = first; i < count; ++i)
-        stack_mgr->fastPopAttr(attr_list->get(i));
-    attr_list->remove(0, count);
+    PopAttrList(stack_mgr, attr_list, first, count);
     return result;
 }
 

@@ -43,6 +43,19 @@ namespace
 {
 bool s_use_scene_graph_for_nicer_transparency = false;
 
+// The group's scratch list, which each drawing step fills and leaves empty.
+qxNonRefCountedAttrList* ScratchListOf(FaceGroup* face_group)
+{
+    qxNonRefCountedAttrList* attr_list = face_group->_attrList;
+    if (!attr_list)
+    {
+        KV_ASSERT(attr_list != NULL);
+        return nullptr;
+    }
+    KV_ASSERT(attr_list->getCount() == 0);
+    return attr_list;
+}
+
 void AppendIfPresent(qxNonRefCountedAttrList* list, Qon::Attrs::qxAttr* attr)
 {
     if (attr)
@@ -70,17 +83,6 @@ qxVec4f Fade(const Qon::korvanta::GeometryStateAttr* fade, const qxVec4f& color)
     return faded;
 }
 
-void PushRange(Qon::Sg::qxAttrStackManager* stack_mgr, qxNonRefCountedAttrList* list, int first, int count)
-{
-    for (int i = first; i < count; ++i)
-        stack_mgr->fastPushAttr(list->get(i));
-}
-
-void PopRange(Qon::Sg::qxAttrStackManager* stack_mgr, qxNonRefCountedAttrList* list, int first, int count)
-{
-    for (int i = first; i < count; ++i)
-        stack_mgr->fastPopAttr(list->get(i));
-}
 } // namespace
 
 FaceGroupShader::FaceGroupShader(AttributeFactory* attr_factory) : attr_factory_(attr_factory)
@@ -134,15 +136,9 @@ bool FaceGroupShader::ShouldShade(Qon::Sg::qxCommonTraversal* traversal, const F
 
 void FaceGroupShader::DrawFaces(FaceGroup* face_group, Qon::Sg::qxCommonTraversal* traversal)
 {
-    qxNonRefCountedAttrList* attr_list = face_group->_attrList;
-    if (!attr_list)
-    {
-        KV_ASSERT(attr_list != NULL);
-        return;
-    }
-    KV_ASSERT(attr_list->getCount() == 0);
+    qxNonRefCountedAttrList* attr_list = ScratchListOf(face_group);
     Qon::Sg::qxAttrStackManager* stack_mgr = traversal->getAttrStackManager();
-    if (!stack_mgr || !attr_factory_)
+    if (!attr_list || !stack_mgr || !attr_factory_)
         return;
     const FaceProperty& key = face_group->_faceProperty;
     if (key.hidden)
@@ -157,12 +153,10 @@ void FaceGroupShader::DrawFaces(FaceGroup* face_group, Qon::Sg::qxCommonTraversa
         if (render_options && render_options->GetShadowPass() == 2)
             AppendIfPresent(attr_list, attr_factory_->GetState(kStateStencil, false));
     }
-    const int count = attr_list->getCount();
-    PushRange(stack_mgr, attr_list, 0, count);
+    const int count = PushAttrList(stack_mgr, attr_list, 0);
     DrawSide(traversal, 1, face_group);
     DrawSide(traversal, 0, face_group);
-    PopRange(stack_mgr, attr_list, 0, count);
-    attr_list->remove(0, count);
+    PopAttrList(stack_mgr, attr_list, 0, count);
 }
 
 void FaceGroupShader::DrawSide(Qon::Sg::qxCommonTraversal* traversal, int side, FaceGroup* face_group)
@@ -180,11 +174,9 @@ void FaceGroupShader::DrawSide(Qon::Sg::qxCommonTraversal* traversal, int side, 
     GetSideAttributes(traversal, side, face_group, attr_list);
     AppendIfPresent(attr_list, attr_factory_->GetCullFace(side == 0 ? Qon::Gfx::QX_GFX_CULL_FACE_MODE_BACK
                                                                     : Qon::Gfx::QX_GFX_CULL_FACE_MODE_FRONT));
-    const int count = attr_list->getCount();
-    PushRange(stack_mgr, attr_list, first, count);
+    const int count = PushAttrList(stack_mgr, attr_list, first);
     DrawGeometry(face_group, side, traversal);
-    PopRange(stack_mgr, attr_list, first, count);
-    attr_list->remove(first, count - first);
+    PopAttrList(stack_mgr, attr_list, first, count);
 }
 
 void FaceGroupShader::GetSideAttributes(Qon::Sg::qxCommonTraversal* traversal, int side,
@@ -363,26 +355,18 @@ void FaceGroupShader::DrawGeometry(FaceGroup* face_group, int side, Qon::Sg::qxC
 
 void FaceGroupShader::DrawSelection(FaceGroup* face_group, Qon::Sg::qxCommonTraversal* traversal)
 {
-    qxNonRefCountedAttrList* attr_list = face_group->_attrList;
-    if (!attr_list)
-    {
-        KV_ASSERT(attr_list != NULL);
-        return;
-    }
-    KV_ASSERT(attr_list->getCount() == 0);
+    qxNonRefCountedAttrList* attr_list = ScratchListOf(face_group);
     Qon::Sg::qxAttrStackManager* stack_mgr = traversal->getAttrStackManager();
-    if (!stack_mgr || !attr_factory_)
+    if (!attr_list || !stack_mgr || !attr_factory_)
         return;
     AppendIfPresent(attr_list, attr_factory_->GetState(kStateLighting, false));
     AppendIfPresent(attr_list, attr_factory_->GetState(kStatePolygonOffset, false));
     AppendIfPresent(attr_list, attr_factory_->GetColor(kColorHighlight));
     AppendIfPresent(attr_list, attr_factory_->GetState(kStatePolygonStipple, true));
     AppendIfPresent(attr_list, attr_factory_->GetPolygonStipple(kPolygonStippleDots));
-    const int count = attr_list->getCount();
-    PushRange(stack_mgr, attr_list, 0, count);
+    const int count = PushAttrList(stack_mgr, attr_list, 0);
     DrawGeometry(face_group, 0, traversal);
-    PopRange(stack_mgr, attr_list, 0, count);
-    attr_list->remove(0, count);
+    PopAttrList(stack_mgr, attr_list, 0, count);
 }
 
 void SetComponentID(Qon::Sg::qxNode* node, int id)

@@ -26,7 +26,7 @@ float DotOfCluster(const qxVec3f& a, const qxVec3f& b)
     return a.x * b.x + a.y * b.y + a.z * b.z;
 }
 
-void ToFloats(const qxVec3f& v, float out[3])
+void ToClusterFloats(const qxVec3f& v, float out[3])
 {
     out[0] = v.x;
     out[1] = v.y;
@@ -134,10 +134,10 @@ void GeomClustering::InitPartitioning(const CBoundingBox3d& box, int frame, floa
     const qxVec3f hi(std::max(u_high.x, v_high.x), std::max(u_high.y, v_high.y),
                      std::max(u_high.z, v_high.z));
     float e1[3], e2[3], origin[3], far_corner[3];
-    ToFloats(axes[1], e1);
-    ToFloats(axes[2], e2);
-    ToFloats(lo, origin);
-    ToFloats(hi, far_corner);
+    ToClusterFloats(axes[1], e1);
+    ToClusterFloats(axes[2], e2);
+    ToClusterFloats(lo, origin);
+    ToClusterFloats(hi, far_corner);
     for (PlanarGridClustering& grid : partitioning->bins)
         grid.Initialize(e1, e2, origin, far_corner, cell_spacing);
 }
@@ -206,7 +206,7 @@ void GeomClustering::AddToSlab(const FaceVertexList& geom, const qxVec3f& point,
         return;
     }
     float centroid[3];
-    ToFloats(point, centroid);
+    ToClusterFloats(point, centroid);
     partitioning->bins[(size_t)bin_index].AddGeometry(geom.data(), geom.data() + geom.size(), centroid);
 }
 

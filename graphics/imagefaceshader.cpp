@@ -80,13 +80,9 @@ Qon::Sg::QX_TRAVERSAL_RETURN ImageFaceShader::Shade(Qon::korvanta::ImageFace* im
     GetPolygonOffsetAttributes(stack_mgr, attr_list, side);
     GetMaterialAttributes(side, image_face, attr_list);
 
-    const int count = attr_list->getCount();
-    for (int i = 0; i < count; ++i)
-        stack_mgr->fastPushAttr(attr_list->get(i));
+    const int count = PushAttrList(stack_mgr, attr_list, 0);
     FaceGroupShader::DrawGeometry(image_face, side, traversal);
-    for (int i = 0; i < count; ++i)
-        stack_mgr->fastPopAttr(attr_list->get(i));
-    attr_list->remove(0, count);
+    PopAttrList(stack_mgr, attr_list, 0, count);
     return Qon::Sg::QX_TRAVERSAL_CONTINUE;
 }
 

@@ -157,24 +157,36 @@ int GetFrontFaceWinding(Qon::Sg::qxCommonTraversal* traversal)
     return winding ? winding->_frontFaceWindingOrder : 1;
 }
 
+int PushAttrList(Qon::Sg::qxAttrStackManager* stack_mgr, Qon::Attrs::qxNonRefCountedAttrList* list, int first)
+{
+    const int count = list ? list->getCount() : 0;
+    if (stack_mgr)
+        for (int i = first; i < count; ++i)
+            stack_mgr->fastPushAttr(list->get(i));
+    return count;
+}
+
+void PopAttrList(Qon::Sg::qxAttrStackManager* stack_mgr, Qon::Attrs::qxNonRefCountedAttrList* list, int first,
+                 int count)
+{
+    if (!list)
+        return;
+    if (stack_mgr)
+        for (int i = first; i < count; ++i)
+            stack_mgr->fastPopAttr(list->get(i));
+    if (count > first)
+        list->remove(first, count - first);
+}
+
 void PushAttributes(Qon::Sg::qxAttrStackManager* stack_mgr, Qon::Attrs::qxNonRefCountedAttrList* attr_list)
 {
-    if (!stack_mgr || !attr_list)
-        return;
-    const int count = attr_list->getCount();
-    for (int i = 0; i < count; ++i)
-        stack_mgr->fastPushAttr(attr_list->get(i));
+    if (stack_mgr)
+        PushAttrList(stack_mgr, attr_list, 0);
 }
 
 void PopAttributes(Qon::Sg::qxAttrStackManager* stack_mgr, Qon::Attrs::qxNonRefCountedAttrList* attr_list)
 {
-    if (!attr_list)
-        return;
-    const int count = attr_list->getCount();
-    if (stack_mgr)
-        for (int i = 0; i < count; ++i)
-            stack_mgr->fastPopAttr(attr_list->get(i));
-    attr_list->remove(0, count);
+    PopAttrList(stack_mgr, attr_list, 0, attr_list ? attr_list->getCount() : 0);
 }
 
 } // namespace korvanta::graphics

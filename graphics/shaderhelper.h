@@ -16,6 +16,10 @@ namespace Qon::Sg
 class qxAttrStackManager;
 class qxCommonTraversal;
 } // namespace Qon::Sg
+namespace Qon::Attrs
+{
+class qxNonRefCountedAttrList;
+}
 namespace Qon::korvanta
 {
 struct EdgeProperty;
@@ -54,5 +58,12 @@ int GetFrontFaceWinding(Qon::Sg::qxCommonTraversal* traversal);
 // children, then popped and emptied.
 void PushAttributes(Qon::Sg::qxAttrStackManager* stack_mgr, Qon::Attrs::qxNonRefCountedAttrList* attr_list);
 void PopAttributes(Qon::Sg::qxAttrStackManager* stack_mgr, Qon::Attrs::qxNonRefCountedAttrList* attr_list);
+// The shading frame around a draw: PushAttrList pushes the list's attributes from `first` on and
+// answers the list's length; PopAttrList pops them in the same order and shortens the list back
+// to `first`.
+int PushAttrList(Qon::Sg::qxAttrStackManager* stack_mgr, Qon::Attrs::qxNonRefCountedAttrList* list,
+                 int first);
+void PopAttrList(Qon::Sg::qxAttrStackManager* stack_mgr, Qon::Attrs::qxNonRefCountedAttrList* list, int first,
+                 int count);
 
 } // namespace korvanta::graphics
