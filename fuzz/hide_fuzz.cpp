@@ -1,7 +1,8 @@
 // Fuzz target of the hidden-line core: bytes become face polygons in print space (degenerate,
 // coplanar, zero-area, huge or not-a-number coordinates included) and segments; the run indexes the
-// faces, hides every segment, tests it, routes the pieces into the arrangement or the output, and
-// finds the face intersection lines. Nothing may crash, hang or leak.
+// faces (directly, or as faces of a model through the face collection), hides every segment, tests
+// it, routes the pieces into the arrangement or the output, and finds the face intersection lines.
+// Nothing may crash, hang or leak.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -10,8 +11,18 @@
 
 #include "common/geometry/boundingbox.h"
 #include "common/geometry/plane.h"
+#include "common/geometry/tolerance.h"
+#include "common/geometry/transformation.h"
 #include "hide/hlr.h"
+#include "model/component.h"
+#include "model/componentdefinition.h"
+#include "model/componentinstance.h"
+#include "model/definitionlist.h"
+#include "model/edge.h"
+#include "model/face.h"
+#include "model/korvantamodel.h"
 #include "model/undomanager.h"
+#include "model/vertex.h"
 
 using tavrel::geometry::CPoint2d;
 using tavrel::geometry::CPoint3d;
@@ -71,6 +82,54 @@ public:
     void DrawTextImage(const CPoint3d&, void*, double, double, const tavrel::utils::CColor*) override {}
     long count = 0;
 };
+// The polygons as faces of a model, some inside a placed group, turned into items by the face
+// collection: clipped by the run's section plane and near plane, tessellated where those cut them.
+// Polygons a model cannot hold as a face (repeated corners, no plane) are left out, as a model check
+// leaves them out of a file.
+void CollectModelFaces(CHlr& run, const std::vector<std::vector<CPoint3d>>& faces, bool bGrouped)
+{
+    CKorvantaModel model;
+    CComponent* pRoot = model.GetRootComponent();
+    CComponentDefinition* pGroup = nullptr;
+    if (bGrouped)
+    {
+        CString name(u"Group");
+        pGroup = CComponentDefinition::Create(&name, CComponentDefinition::kComponent);
+        pRoot->GetDefinitions()->AddDefinition(pGroup, false);
+    }
+    for (size_t f = 0; f < faces.size(); ++f)
+    {
+        const std::vector<CPoint3d>& points = faces[f];
+        bool bUsable = true;
+        for (size_t i = 0; i < points.size() && bUsable; ++i)
+        {
+            const CPoint3d& p = points[i];
+            bUsable = std::isfinite(p.m_x) && std::isfinite(p.m_y) && std::isfinite(p.m_z) &&
+                      !p.IsEqual(points[(i + 1) % points.size()], tavrel::geometry::g_lengthTolerance);
+        }
+        tavrel::geometry::CPlane plane;
+        if (!bUsable || !plane.SetFromPolygon(points.data(), static_cast<int>(points.size())))
+            continue;
+        std::vector<CVertex*> vertices;
+        for (const CPoint3d& p : points)
+            vertices.push_back(new CVertex(p));
+        std::vector<CEdge*> edges;
+        for (size_t i = 0; i < vertices.size(); ++i)
+            edges.push_back(new CEdge(vertices[i], vertices[(i + 1) % vertices.size()], true));
+        std::vector<CEntity*> entities{new CFace(static_cast<int>(edges.size()), edges.data(), plane)};
+        (pGroup != nullptr && (f & 1) ? static_cast<CComponent*>(pGroup) : pRoot)->AddEntities(entities);
+    }
+    if (pGroup != nullptr)
+    {
+        CComponentInstance* pInstance = pGroup->CreateInstance();
+        pInstance->SetTransform(
+            tavrel::geometry::CTransformation::Translation(tavrel::geometry::CVector3d(1, 2, -3)));
+        pRoot->AddEntity(pInstance);
+    }
+    int counter = 0;
+    run.CollectFaceItems(pRoot, tavrel::geometry::CTransformation(), &counter);
+    pRoot->EraseAll();
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -114,7 +173,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     CHlrItemPool& pool = run.GetItemPool();
-    for (const auto& face : faces)
+    if (flags & 32)
+        CollectModelFaces(run, faces, (flags & 64) != 0);
+    for (const auto& face : (flags & 32) ? std::vector<std::vector<CPoint3d>>() : faces)
     {
         HlrItem* pItem = pool.PrepareSlot();
         std::vector<double> segments;

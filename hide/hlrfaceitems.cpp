@@ -14,6 +14,7 @@
 #include "common/geometry/transformation.h"
 #include "hide/hlr.h"
 #include "model/component.h"
+#include "model/componentdefinition.h"
 #include "model/componentinstance.h"
 #include "model/edgeuse.h"
 #include "model/face.h"
