@@ -1,0 +1,246 @@
+// Frame time of whole models drawn through the render Scene, each beside bare OpenGL drawing the very
+// same triangles from one vertex buffer on the same headless context, single-threaded llvmpipe on
+// both sides. A flat grid of 500,000 quad faces (1,000,000 triangles, no edges shown) measures the
+// faces' road; 10,000 instances of a 100-face component (many small nodes, triangles a few pixels
+// wide) measure what the graph itself costs. The ratio bare / Scene is the figure of merit (targets
+// 0.8 and 0.5); scripts/bench prints it.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "bench/pipeline_bench.h"
+#include "common/geometry/plane.h"
+#include "common/geometry/point3d.h"
+#include "common/geometry/transformation.h"
+#include "common/geometry/vector3d.h"
+#include "graphics/scene.h"
+#include "model/component.h"
+#include "model/componentdefinition.h"
+#include "model/componentinstance.h"
+#include "model/edge.h"
+#include "model/face.h"
+#include "model/vertex.h"
+
+namespace
+{
+
+using tavrel::geometry::CPlane;
+using tavrel::geometry::CPoint3d;
+using tavrel::geometry::CTransformation;
+using tavrel::geometry::CVector3d;
+
+constexpr int kSize = 256;
+
+// A cells x cells grid of unit quads in z = 0 of the component, sharing vertices and edges; the
+// triangles' corners (two per quad, counter-clockwise from +z) go into positions.
+void Grid(CComponent* component, int cells, std::vector<float>* positions)
+{
+    std::vector<CVertex*> vertices((size_t)(cells + 1) * (cells + 1));
+    for (int y = 0; y <= cells; ++y)
+        for (int x = 0; x <= cells; ++x)
+            vertices[(size_t)y * (cells + 1) + x] = new CVertex(CPoint3d(x, y, 0));
+    auto vertex = [&](int x, int y) { return vertices[(size_t)y * (cells + 1) + x]; };
+    std::vector<CEdge*> horizontal((size_t)cells * (cells + 1)), vertical((size_t)(cells + 1) * cells);
+    for (int y = 0; y <= cells; ++y)
+        for (int x = 0; x < cells; ++x)
+        {
+            horizontal[(size_t)y * cells + x] = new CEdge(vertex(x, y), vertex(x + 1, y), false);
+            component->AddElement(horizontal[(size_t)y * cells + x]);
+        }
+    for (int y = 0; y < cells; ++y)
+        for (int x = 0; x <= cells; ++x)
+        {
+            vertical[(size_t)y * (cells + 1) + x] = new CEdge(vertex(x, y), vertex(x, y + 1), false);
+            component->AddElement(vertical[(size_t)y * (cells + 1) + x]);
+        }
+    for (int y = 0; y < cells; ++y)
+        for (int x = 0; x < cells; ++x)
+        {
+            CEdge* ring[4] = {horizontal[(size_t)y * cells + x], vertical[(size_t)y * (cells + 1) + x + 1],
+                              horizontal[(size_t)(y + 1) * cells + x], vertical[(size_t)y * (cells + 1) + x]};
+            component->AddElement(new CFace(4, ring, CPlane(0, 0, 1, 0)));
+            if (!positions)
+                continue;
+            const float corners[6][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}};
+            for (const auto& c : corners)
+            {
+                positions->push_back((float)x + c[0]);
+                positions->push_back((float)y + c[1]);
+                positions->push_back(0);
+            }
+        }
+}
+
+struct World : pipeline_bench::PipelineFrame
+{
+    // instances 0: one grid of cells x cells quads in the root; else that many instances of a
+    // component holding the grid, in a square of placements `spacing` apart.
+    World(int cells, int instances, double spacing)
+    {
+        model = new CKorvantaModel;
+        std::vector<float> local;
+        {
+            CUndoSuspend suspend(true);
+            if (instances == 0)
+            {
+                Grid(model->GetRootComponent(), cells, &positions);
+                extent = cells;
+            }
+            else
+            {
+                CComponentDefinition* definition = model->CreateDefinition(u"Cell");
+                Grid(definition, cells, &local);
+                int side = 1;
+                while (side * side < instances)
+                    ++side;
+                for (int i = 0; i < instances; ++i)
+                {
+                    const double dx = (i % side) * spacing, dy = (i / side) * spacing;
+                    CComponentInstance* instance = definition->CreateInstance();
+                    instance->SetTransform(CTransformation::Translation(CVector3d(dx, dy, 0)));
+                    model->GetRootComponent()->AddElement(instance);
+                    for (size_t k = 0; k < local.size(); k += 3)
+                    {
+                        positions.push_back(local[k] + (float)dx);
+                        positions.push_back(local[k + 1] + (float)dy);
+                        positions.push_back(local[k + 2]);
+                    }
+                }
+                extent = (side - 1) * spacing + cells;
+            }
+        }
+        ok = Open(model, kSize);
+        if (!ok)
+            return;
+        {
+            CUndoSuspend suspend(true);
+            options->SetEdgeDisplayMode(0);
+        }
+        // Straight down on the whole model, filling the frame.
+        const float c = (float)extent / 2.0f;
+        view.makeLookAt(Qon::Math::qxVec3f(c, c, 100), Qon::Math::qxVec3f(c, c, 0),
+                        Qon::Math::qxVec3f(0, 1, 0));
+        projection.makeOrthographicProjection(-c, c, -c, c, 1, 200);
+        scene = std::make_unique<korvanta::graphics::Scene>(model);
+        double v[16], p[16];
+        for (int i = 0; i < 16; ++i)
+        {
+            v[i] = view[i];
+            p[i] = projection[i];
+        }
+        scene->SetViewMatrix(v);
+        scene->SetProjectionMatrix(p);
+        scene->SetFrameParameters(0x3FF, 0.0f);
+    }
+
+    void SceneFrame()
+    {
+        Clear();
+        scene->Render(surface.get());
+        glFinish();
+    }
+
+    // The same triangles, lit alike, from one vertex buffer.
+    void BareFrame(GLuint buffer)
+    {
+        Clear();
+        glMatrixMode(GL_PROJECTION);
+        glLoadMatrixf(&projection[0]);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadMatrixf(&view[0]);
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_LIGHTING);
+        glEnable(GL_LIGHT0);
+        glNormal3f(0, 0, 1);
+        glColor4f(0.8f, 0.8f, 0.8f, 1);
+        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glVertexPointer(3, GL_FLOAT, 0, nullptr);
+        glDrawArrays(GL_TRIANGLES, 0, (GLsizei)(positions.size() / 3));
+        glDisableClientState(GL_VERTEX_ARRAY);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glDisable(GL_LIGHTING);
+        glFinish();
+    }
+
+    CKorvantaModel* model = nullptr;
+    std::unique_ptr<korvanta::graphics::Scene> scene;
+    std::vector<float> positions;
+    double extent = 0;
+    bool ok = false;
+};
+
+World& Faces()
+{
+    // Kept for the whole run: the engine and the model go with the process.
+    static World* w = new World(707, 0, 0);
+    return *w;
+}
+
+World& Instances()
+{
+    static World* w = new World(10, 10000, 12);
+    return *w;
+}
+
+void RunScene(benchmark::State& state, World& w, const char* baseline)
+{
+    if (!w.ok)
+    {
+        state.SkipWithError("no headless OpenGL context");
+        return;
+    }
+    w.surface->MakeCurrent();
+    w.SceneFrame(); // the graph is built and the geometry made on the first frame
+    for (auto _ : state)
+        w.SceneFrame();
+    state.counters["triangles"] = (double)(w.positions.size() / 9);
+    state.SetLabel(baseline);
+}
+
+void RunBare(benchmark::State& state, World& w)
+{
+    if (!w.ok)
+    {
+        state.SkipWithError("no headless OpenGL context");
+        return;
+    }
+    w.surface->MakeCurrent();
+    GLuint buffer = 0;
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(w.positions.size() * sizeof(float)), w.positions.data(),
+                 GL_STATIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    w.BareFrame(buffer);
+    for (auto _ : state)
+        w.BareFrame(buffer);
+    glDeleteBuffers(1, &buffer);
+    state.counters["triangles"] = (double)(w.positions.size() / 9);
+}
+
+void SceneQuadGrid(benchmark::State& state)
+{
+    RunScene(state, Faces(), "vs BareQuadGrid");
+}
+void BareQuadGrid(benchmark::State& state)
+{
+    RunBare(state, Faces());
+}
+void SceneInstances(benchmark::State& state)
+{
+    RunScene(state, Instances(), "vs BareInstances");
+}
+void BareInstances(benchmark::State& state)
+{
+    RunBare(state, Instances());
+}
+
+} // namespace
+
+BENCHMARK(SceneQuadGrid)->Unit(benchmark::kMillisecond);
+BENCHMARK(BareQuadGrid)->Unit(benchmark::kMillisecond);
+BENCHMARK(SceneInstances)->Unit(benchmark::kMillisecond);
+BENCHMARK(BareInstances)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
