@@ -132,8 +132,8 @@ TEST_F(CameraToolTest, ZoomAndPanDragsKeepTheGrabbedPointUnderTheCursor)
         int dy;
     };
     const Case cases[] = {
-        {new CCameraZoomTool, 10509, kLeft, 0, 24},  // out
-        {new CCameraZoomTool, 10509, kLeft, 0, -36}, // in
+        {new CCameraZoomTool, 10509, kLeft, 0, 24},   // out
+        {new CCameraZoomTool, 10509, kLeft, 0, -36},  // in
         {new CCameraOrbitTool(false), 10508, kLeft | kShift, 20, 10},
         {new CCameraDollyTool, 10523, kLeft, -30, 15},
     };
@@ -146,8 +146,7 @@ TEST_F(CameraToolTest, ZoomAndPanDragsKeepTheGrabbedPointUnderTheCursor)
         // A zoom keeps the model point under the cursor where the drag ends; a pan carries the point
         // grabbed at the press along.
         const bool bZoom = c.id == 10509;
-        const CPoint3d point =
-            bZoom ? scene.view.PickPointUnderPixel(end) : kvtest::BoxScene::FrontCentroid();
+        const CPoint3d point = bZoom ? scene.view.PickPointUnderPixel(end) : kvtest::BoxScene::FrontCentroid();
         CPoint3d before;
         scene.view.ModelToScreen(point, &before);
         const double depth0 = (point - Camera().GetEye()).Dot(CVector3d(Camera().GetDirection()));
@@ -189,10 +188,10 @@ TEST_F(CameraToolTest, TypedFieldsOfViewSwitchTheDisplayUnitAndKeepIt)
     const double fiftyMillimetres = 2.0 * std::atan(18.0 / 50.0) * 180.0 / std::numbers::pi;
     const Step steps[] = {
         {u"50mm", fiftyMillimetres, 1},
-        {u"5mm", 120.0, 1}, // 2 atan(3.6) is about 149 degrees
+        {u"5mm", 120.0, 1},          // 2 atan(3.6) is about 149 degrees
         {u"30deg", 30.0, 0},
-        {u"45", 45.0, 0},   // a bare number in the display unit
-        {u"wide", 45.0, 0}, // unreadable: nothing changes
+        {u"45", 45.0, 0},            // a bare number in the display unit
+        {u"wide", 45.0, 0},          // unreadable: nothing changes
         {u"0.5deg", 1.0, 0},
     };
     {

@@ -7,8 +7,8 @@
 #include "baseapp/interfaces/activeview.h"
 #include "baseapp/shellservices.h"
 #include "baseapp/toolmanager.h"
-#include "common/geometry/line3d.h"
 #include "model/camerapath.h"
+#include "common/geometry/line3d.h"
 #include "model/component.h"
 #include "model/instancepath.h"
 #include "model/korvantamodel.h"
@@ -89,8 +89,7 @@ TEST_F(WalkToolTest, TheUpArrowWalksForwardAtFourTenthsOfAQuarterOfTheScaleASeco
         Frame(pTool);
         const CPoint3d after = Camera().GetEye();
         // The virtual wall clock keeps about seven digits of a tenth of a second.
-        EXPECT_NEAR(after.m_y - before.m_y, expected, 1e-5 * expected)
-            << "frame " << i << " at " << before.m_y;
+        EXPECT_NEAR(after.m_y - before.m_y, expected, 1e-5 * expected) << "frame " << i << " at " << before.m_y;
         EXPECT_NEAR(after.m_z, 1.5, 1e-9);
         EXPECT_NEAR(after.m_x, 1.0, 1e-9);
     }
@@ -168,3 +167,4 @@ TEST_F(WalkToolTest, ParallelViewsOnlyHintAndAnotherAnimationTakesTheSlotCleanly
     EXPECT_EQ(scene.view.GetCurrentAnimationObject(), static_cast<IAnimation*>(pOther));
     scene.view.SetAnimation(nullptr);
 }
+

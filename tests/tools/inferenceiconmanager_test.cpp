@@ -13,8 +13,7 @@
 
 using tavrel::imageutils::ImageRep;
 
-namespace
-{
+namespace {
 
 GLint TextureWidth(GLuint name)
 {
@@ -37,16 +36,15 @@ protected:
         m_dir = std::filesystem::temp_directory_path() / ("kv_icons_" + std::to_string(::getpid()));
         std::filesystem::create_directories(m_dir);
         m_saved = platform::Bundle::main().resourcePath();
-        for (int slot = 0; slot < InferenceIconManager::kIconCount; ++slot)
-        {
+        for (int slot = 0; slot < InferenceIconManager::kIconCount; ++slot) {
             if (slot == kMissing)
                 continue;
             const int side = slot == kOddSize ? 8 : 16;
             ImageRep image;
             image.Create(side, side, ImageRep::kFormatRGBA, 0, nullptr);
             image.SetAllAlpha(1.0);
-            ASSERT_TRUE(image.SaveToFile(
-                ustring((m_dir / (std::string(InferenceIconManager::GetIconName(slot)) + ".png")).string())));
+            ASSERT_TRUE(image.SaveToFile(ustring((m_dir / (std::string(InferenceIconManager::GetIconName(slot)) +
+                                                           ".png")).string())));
         }
         platform::Bundle::main().setResourcePath(m_dir);
     }
@@ -92,8 +90,7 @@ TEST(InferenceIconResources, EveryShippedIconIs16By16)
 {
     const std::filesystem::path saved = platform::Bundle::main().resourcePath();
     platform::Bundle::main().setResourcePath(std::filesystem::path(KV_TEST_DATA) / ".." / ".." / "Resources");
-    for (int slot = 0; slot < InferenceIconManager::kIconCount; ++slot)
-    {
+    for (int slot = 0; slot < InferenceIconManager::kIconCount; ++slot) {
         ImageRep image;
         ASSERT_TRUE(image.LoadNamedImage(ustring(InferenceIconManager::GetIconName(slot)))) << slot;
         EXPECT_EQ(image.GetWidth(), 16) << slot;
@@ -103,8 +100,7 @@ TEST(InferenceIconResources, EveryShippedIconIs16By16)
     platform::Bundle::main().setResourcePath(saved);
 }
 
-namespace
-{
+namespace {
 
 // Hears what reaches the responder chain above the button.
 class ChainEnd : public NSResponder
@@ -133,8 +129,7 @@ TEST(MouseEntryButton, TellsTheDelegateWhatItAnswersAndPassesTheRestOn)
         {"entering only", true, true, false, {"delegate entered", "chain exited"}},
         {"both", true, true, true, {"delegate entered", "delegate exited"}},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MouseEntryButton button(platform::Rect{100, 50, 80, 20});
         ChainEnd chain;
@@ -142,20 +137,16 @@ TEST(MouseEntryButton, TellsTheDelegateWhatItAnswersAndPassesTheRestOn)
         platform::Object delegate;
         std::vector<std::string>& heard = chain.heard;
         if (c.bEntering)
-            delegate.setAction("button:mouseHasEntered:",
-                               [&](void* pSender, const NSEvent* pEvent)
-                               {
-                                   EXPECT_EQ(pSender, &button);
-                                   EXPECT_EQ(pEvent->type(), NSEvent::Type::MouseEntered);
-                                   heard.push_back("delegate entered");
-                               });
+            delegate.setAction("button:mouseHasEntered:", [&](void* pSender, const NSEvent* pEvent) {
+                EXPECT_EQ(pSender, &button);
+                EXPECT_EQ(pEvent->type(), NSEvent::Type::MouseEntered);
+                heard.push_back("delegate entered");
+            });
         if (c.bExiting)
-            delegate.setAction("button:mouseHasExited:",
-                               [&](void* pSender, const NSEvent*)
-                               {
-                                   EXPECT_EQ(pSender, &button);
-                                   heard.push_back("delegate exited");
-                               });
+            delegate.setAction("button:mouseHasExited:", [&](void* pSender, const NSEvent*) {
+                EXPECT_EQ(pSender, &button);
+                heard.push_back("delegate exited");
+            });
         if (c.bDelegate)
             button.delegate = &delegate;
         button.awakeFromNib();
