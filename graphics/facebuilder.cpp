@@ -249,7 +249,6 @@ void FaceBuilder::TessellateFace(CFace* face, FaceVertexList* vertex_list)
     TextureProjection front, back;
     GetFaceTextureProjection(face, true, front);
     GetFaceTextureProjection(face, false, back);
-    vertex_list->reserve(vertex_list->size() + triangles->size());
     for (const PrimitiveVertex& v : *triangles)
     {
         const CPoint3d p(v.position.x, v.position.y, v.position.z);

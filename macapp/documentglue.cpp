@@ -5,7 +5,9 @@
 #include "baseapp/datfile.h"
 #include "baseapp/preferences.h"
 #include "macapp/korvantadocument.h"
+#include "macapp/macshortcutmanager.h"
 #include "common/utils/guid.h"
+#include "common/utils/notificationcenter.h"
 #include "macapp/cppwrapper/optionspersistence.h"
 #include "macwin/CString.h"
 #include "model/layer.h"
@@ -108,4 +110,6 @@ void ApplicationWillTerminate()
 {
     SaveOptionsToPreferences();
     Preferences::Save();
+    // Keyboard shortcuts: their manager saves the list when it hears the application end.
+    CNotificationCenter::GetInstance()->PostNotification(kApplicationWillTerminateNotification, nullptr);
 }

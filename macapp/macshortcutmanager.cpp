@@ -300,7 +300,8 @@ CString CMacShortcutManager::GetShortcutText(const CString& command)
 
 std::filesystem::path CMacShortcutManager::DefaultFilePath()
 {
-    return GetUserSupportPath(kShortcutsFileName);
+    const std::filesystem::path folder = GetUserProductFolder();
+    return folder.empty() ? std::filesystem::path() : folder / kShortcutsFileName;
 }
 
 bool CMacShortcutManager::LoadFromFile(const std::filesystem::path& path)

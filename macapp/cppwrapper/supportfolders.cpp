@@ -73,14 +73,6 @@ fs::path GetUserProductFolder()
     return UserDataFolder("Korvanta");
 }
 
-fs::path GetUserSupportPath(const fs::path& name)
-{
-    if (name.empty() || !StaysInside(name))
-        return fs::path();
-    const fs::path folder = GetUserProductFolder();
-    return folder.empty() ? fs::path() : folder / name;
-}
-
 fs::path GetLocalSupportFolder()
 {
     const fs::path machine = platform::machineApplicationSupportDirectory();

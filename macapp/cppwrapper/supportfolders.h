@@ -16,9 +16,6 @@ std::filesystem::path GetUserSupportFolder();
 // The product folder of the user's application data ("Korvanta" in the XDG data folder), which holds
 // the autosave folder and the keyboard shortcuts; made when missing, empty when it cannot be had.
 std::filesystem::path GetUserProductFolder();
-// $XDG_DATA_HOME/Korvanta/name; the folder is made when missing. Empty when it cannot be had (a file
-// is in the way) or the name is empty or climbs out of the folder.
-std::filesystem::path GetUserSupportPath(const std::filesystem::path& name);
 
 // The machine's support folder when it exists as a folder; empty otherwise.
 std::filesystem::path GetLocalSupportFolder();

@@ -1,4 +1,5 @@
 #include "macapp/macshortcutmanager.h"
+#include "macapp/documentglue.h"
 
 #include <gtest/gtest.h>
 
@@ -346,7 +347,7 @@ TEST_F(MacShortcutManagerTest, TheApplicationsManagerLoadsOnceAndSavesAtQuit)
     EXPECT_EQ(pApp->GetActionForMenuPath(u"View/Toolbar"), CString(u"toggleToolbar:"));
 
     pApp->RemoveShortcutsForCommand(u"quit:");
-    CNotificationCenter::GetInstance()->PostNotification(kApplicationWillTerminateNotification, nullptr);
+    ApplicationWillTerminate();
     CMacShortcutManager reread;
     ASSERT_TRUE(reread.LoadFromFile(user));
     EXPECT_EQ(Commands(reread.GetShortcuts()), "printDocument: /View/Toolbar ");
