@@ -3,6 +3,8 @@
 #include "common/geometry/transformation.h"
 #include "common/utils/notificationcenter.h"
 #include "engine/attrs/qxAttrList.h"
+#include "engine/attrs/qxColorAttr.h"
+#include "engine/attrs/qxLineAttr.h"
 #include "engine/attrs/qxModelViewMatrixAttr.h"
 #include "engine/korvanta/ExtensionAttrs.h"
 #include "engine/korvanta/FrameInfo.h"

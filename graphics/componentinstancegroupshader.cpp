@@ -1,6 +1,10 @@
 #include "graphics/componentinstancegroupshader.h"
 
 #include "engine/attrs/qxAttrList.h"
+#include "engine/attrs/qxColorAttr.h"
+#include "engine/attrs/qxCullFaceAttr.h"
+#include "engine/attrs/qxLineAttr.h"
+#include "engine/attrs/qxPolygonAttr.h"
 #include "engine/korvanta/ExtensionAttrs.h"
 #include "engine/korvanta/FrameInfo.h"
 #include "engine/korvanta/ModelNodes.h"

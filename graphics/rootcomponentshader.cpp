@@ -1,5 +1,6 @@
 #include "graphics/rootcomponentshader.h"
 
+#include "engine/attrs/qxLineAttr.h"
 #include "engine/attrs/qxAttrList.h"
 #include "engine/korvanta/ExtensionAttrs.h"
 #include "engine/korvanta/FrameInfo.h"

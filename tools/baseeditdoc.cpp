@@ -118,17 +118,6 @@ CBaseEditDoc::~CBaseEditDoc()
     m_pTextureEditMonitor = nullptr;
 }
 
-template <typename Change>
-void CBaseEditDoc::RunOperation(UINT nIDName, UINT flags, Change change)
-{
-    CUndoManager* pUndo = GetUndoManager();
-    if (pUndo != nullptr)
-        pUndo->StartOperation(nIDName, false, false);
-    change();
-    if (pUndo != nullptr)
-        pUndo->CommitOperation(flags);
-}
-
 void CBaseEditDoc::DeleteContents()
 {
     CBaseDoc::DeleteContents();

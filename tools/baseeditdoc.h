@@ -10,6 +10,7 @@
 #include "baseapp/command.h"
 #include "macwin/CString.h"
 #include "model/entityset.h"
+#include "model/undomanager.h"
 #include "tools/hiddenentities.h"
 
 class CComponent;
@@ -171,6 +172,17 @@ private:
     bool HideOrShowMatching(bool bHide, bool (*pMatch)(CEntity*));
     void Intersect(int mode);
 };
+
+template <typename Change>
+inline void CBaseEditDoc::RunOperation(UINT nIDName, UINT flags, Change change)
+{
+    CUndoManager* pUndo = GetUndoManager();
+    if (pUndo != nullptr)
+        pUndo->StartOperation(nIDName, false, false);
+    change();
+    if (pUndo != nullptr)
+        pUndo->CommitOperation(flags);
+}
 
 // Erases a set of entities and the edges left to check, keeping both lists safe while erasing.
 class CDeleteSelectionHelper : public CDBListener
