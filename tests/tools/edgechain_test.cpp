@@ -148,12 +148,14 @@ TEST_F(EdgeChainTest, AddEdgeGrowsAtTheInsertionPointOrStartsANewHead)
     EXPECT_FALSE(chain.AddEdge(far));
     EXPECT_FALSE(chain.IsValid());
     bool bReversed = false;
-    EXPECT_EQ(chain.GetEdge(0, bReversed), far);
+    // The broken link reports itself when the head's direction is asked for.
+    std::string broken = CapturedOutput([&] { EXPECT_EQ(chain.GetEdge(0, bReversed), far); });
+    EXPECT_NE(broken.find("failed assertion `0'"), std::string::npos);
     EXPECT_EQ(chain.GetEdge(1, bReversed), ab);
     EXPECT_EQ(chain.GetEdge(2, bReversed), bc);
     // The insertion point is the new head, so cd does not connect there either.
     EXPECT_FALSE(chain.AddEdge(cd));
-    EXPECT_EQ(chain.GetEdge(0, bReversed), cd);
+    CapturedOutput([&] { EXPECT_EQ(chain.GetEdge(0, bReversed), cd); });
 
     // A full array refuses and keeps the chain as it was.
     std::string out = CapturedOutput([&] { EXPECT_FALSE(chain.AddEdge(ab)); });
