@@ -14,7 +14,8 @@
 #include "model/locationdefaults.h"
 #include "model/shadowdrawcontext.h"
 
-bool gInterferenceDetectionEnabled = true;
+// Off from the start: nothing in the application switches it on.
+bool gInterferenceDetectionEnabled = false;
 
 namespace
 {

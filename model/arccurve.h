@@ -46,6 +46,8 @@ public:
     CCurve* CreateEmptyCopy() const override;
 
     const tavrel::geometry::CArc3d& GetArc() const { return m_arc; }
+    // Takes the arc as it is (no vertex moves); the caller records the change first.
+    void CopyArcFrom(const tavrel::geometry::CArc3d& arc);
     bool IsTangentAt(CVertex* pVertex) const;
     // The point of the arc at the angle, carried along the radius onto the chain of edges.
     bool GetPolygonPoint(double angle, tavrel::geometry::CPoint3d& point);
@@ -62,7 +64,6 @@ protected:
 private:
     // Vertex i of n at start + i * sweep / (n - 1), each move recorded.
     void PlaceVertices(const std::vector<CVertex*>& vertices, double start, double sweep, size_t first, size_t last);
-    void CopyArcFrom(const tavrel::geometry::CArc3d& arc);
     void AlignPlaneWithAxes();
     int CheckArc(int mode, CValidityStatusMap* pStatuses);
 

@@ -1,12 +1,23 @@
 #include "platform/sound.h"
 
+#include <cstdio>
+#include <map>
+
 namespace platform
 {
 
 namespace
 {
 int g_beeps = 0;
+int g_soundPlays = 0;
+unsigned g_lastSound = 0;
+
+std::map<unsigned, int>& playsById()
+{
+    static std::map<unsigned, int> plays;
+    return plays;
 }
+} // namespace
 
 void beep()
 {
@@ -16,6 +27,31 @@ void beep()
 int beepCount()
 {
     return g_beeps;
+}
+
+void playSoundResource(unsigned id)
+{
+    std::printf("PlaySoundResource:%u\n", id);
+    std::fflush(stdout);
+    ++g_soundPlays;
+    ++playsById()[id];
+    g_lastSound = id;
+}
+
+int soundResourcePlayCount()
+{
+    return g_soundPlays;
+}
+
+int soundResourcePlayCount(unsigned id)
+{
+    const auto it = playsById().find(id);
+    return it != playsById().end() ? it->second : 0;
+}
+
+unsigned lastSoundResource()
+{
+    return g_lastSound;
 }
 
 } // namespace platform

@@ -1,5 +1,6 @@
-// Sounds of the platform: the system beep. Silent here; the beeps are counted so that tests can see
-// them.
+// Sounds of the platform: the system beep and the application's numbered sound resources. Both are
+// silent here; they are counted so that tests can see them, and a sound resource writes its number
+// to the standard output as the application always has.
 #pragma once
 
 namespace platform
@@ -8,5 +9,14 @@ namespace platform
 void beep();
 // Beeps since the start.
 int beepCount();
+
+// Plays the application's sound resource with the id: writes "PlaySoundResource:<id>" and a line
+// feed to the standard output and counts the play.
+void playSoundResource(unsigned id);
+// Sound resources played since the start, all ids together or of one id.
+int soundResourcePlayCount();
+int soundResourcePlayCount(unsigned id);
+// The id of the latest play; 0 before the first.
+unsigned lastSoundResource();
 
 } // namespace platform

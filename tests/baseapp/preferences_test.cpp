@@ -95,7 +95,7 @@ protected:
         LoadCapturingOutput();
         Preferences::SetExportInitialDirectory(CString());
         CKorvantaModel::s_bSuspendValidityChecks = true;
-        gInterferenceDetectionEnabled = true;
+        gInterferenceDetectionEnabled = false;
         CUnitsOptions::SetLengthFormat(1);
         CUnitsOptions::SetLengthUnit(0);
         CUnitsOptions::SetLengthPrecision(4);
