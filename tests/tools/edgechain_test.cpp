@@ -608,4 +608,29 @@ TEST_F(EdgeChainTest, MovingOffsetEdgesResizesTheirArc)
     EXPECT_NE(out.find("`(int) edges.size() == m_numEdge'"), std::string::npos);
 }
 
+TEST_F(EdgeChainTest, AnArcOverPartOfTheChainBecomesAPlainCurve)
+{
+    // A lead-in edge, then a quarter circle of two chords about the origin.
+    const double s = std::numbers::sqrt2 / 2;
+    std::vector<CEdge*> edges = {E(P(1, -1, 0), P(1, 0, 0)), E(P(1, 0, 0), P(s, s, 0)), E(P(s, s, 0), P(0, 1, 0))};
+    auto* pArc = new CArcCurve(P(0, 0, 0), CVector3d(1, 0, 0), CUnitVector3d(0, 0, 1), 0.0, std::numbers::pi / 2);
+    edges[1]->SetCurve(pArc);
+    edges[2]->SetCurve(pArc);
+    pArc->SetFirstEdge(edges[1]);
+    pArc->SetLastEdge(edges[2]);
+    CEdgeChain chain = Chain(edges);
+    ASSERT_TRUE(chain.IsPlanar());
+    std::vector<CEdge*> made;
+    EXPECT_EQ(chain.CreateOffsetEdges(0.1, made), 4);
+    Adopt(made);
+    ASSERT_EQ(made.size(), 3u);
+    EXPECT_EQ(made[0]->GetCurve(), nullptr);
+    CCurve* pNew = made[1]->GetCurve();
+    ASSERT_NE(pNew, nullptr);
+    EXPECT_FALSE(pNew->IsArcCurve());
+    EXPECT_EQ(made[2]->GetCurve(), pNew);
+    EXPECT_EQ(pNew->GetFirstEdge(), made[1]);
+    EXPECT_EQ(pNew->GetLastEdge(), made[2]);
+}
+
 } // namespace
