@@ -76,6 +76,8 @@ protected:
           m_savedCarmack(g_nShadowCarmackReverse)
     {
         g_nShadowCarmackReverse = 0;
+        // Slow frames on a loaded machine would otherwise drop the shadow volumes these tests look at.
+        scene.view.SetLevelOfDetailEnabled(false);
         CUndoSuspend suspend(true);
         CShadowInfo* pShadows = Shadows();
         pShadows->SetDisplayShadows(true);
