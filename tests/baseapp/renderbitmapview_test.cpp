@@ -483,6 +483,43 @@ TEST_F(RenderBitmapViewTest, SupersamplingRendersTwiceTheSizeAndScalesBack)
     EXPECT_EQ(image.GetHeight(), 300);
 }
 
+TEST_F(RenderBitmapViewTest, TheSceneDrawsLinesAsWideAsTheRendersLineScale)
+{
+    // The front face's top edge crossed from above: ink rows at the column of its midpoint. One tile.
+    constexpr int kWidth = 640, kHeight = 480;
+    auto inkRows = [&](double lineScale)
+    {
+        std::vector<unsigned char> pixels(static_cast<size_t>(kWidth) * kHeight * 3);
+        RoadRecordingView bitmap(&scene.view, false, 24, 0);
+        EXPECT_EQ(bitmap.RenderToBitmap(kWidth, kHeight, 3, kWidth * 3, 0, GL_RGB, GL_UNSIGNED_BYTE, 0, 72.0,
+                                        pixels.data(), 0, lineScale),
+                  0);
+        EXPECT_TRUE(bitmap.bThroughScene);
+        const Picture picture{pixels, kWidth, kHeight};
+        const POINT p = Predicted(CPoint3d(1, 0, 2), kWidth, kHeight);
+        auto ink = [&](int y)
+        {
+            if (y < 0 || y >= kHeight)
+                return false;
+            const unsigned char* rgb = picture.At(p.x, y);
+            return rgb[0] + rgb[1] + rgb[2] < 100;
+        };
+        // The run of ink through the predicted pixel or beside it.
+        int y = p.y - 2;
+        while (y <= p.y + 2 && !ink(y))
+            ++y;
+        while (ink(y - 1))
+            --y;
+        int rows = 0;
+        for (; ink(y); ++y)
+            ++rows;
+        return rows;
+    };
+    // A plain edge one pixel wide, at twice and three times the width in thicker pictures.
+    for (const int scale : {1, 2, 3})
+        EXPECT_EQ(inkRows(scale), scale) << scale;
+}
+
 TEST_F(RenderBitmapViewTest, ARenderPutsTheViewAsItFoundIt)
 {
     ISketchView* pBefore = GetActiveView();
