@@ -46,9 +46,6 @@ public:
     // ---- the view's operations as a bitmap renders them
     void SetModel(CKorvantaModel* pModel) override;
     bool UsesSceneGraph() override;
-    // Scene road: pictures in tiles keep the model's drawing until tiles, strokes and the item buffer
-    // agree with it through the Scene.
-    bool TakesSceneRoad() override { return false; }
     bool IsLevelOfDetailEnabled() override { return false; }
     bool GetOutputFlag() override { return m_bOutputFlag; }
     void SetOutputFlag(bool bFlag) override { m_bOutputFlag = bFlag; }

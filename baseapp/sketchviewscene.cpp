@@ -138,9 +138,12 @@ void CSketchView::DrawStrokedEdgesOverScene()
     CComponent* pRoot = m_pModel != nullptr ? m_pModel->GetRootComponent() : nullptr;
     if (pRoot == nullptr)
         return;
+    // The stroke pass of the model's own drawing: every edge takes its identity in the order the item
+    // buffer gave them, so each chain finds itself in every tile. Drawing the whole model here would
+    // lay its faces over the Scene's and leave the strokes out.
     g_bStrokeEdgesOnly = true;
     tavrel::NPREdgeSettings::BeginDraw();
-    pRoot->Draw(this);
+    pRoot->DrawHighlightedEdges(this);
     tavrel::NPREdgeSettings::EndDraw();
     g_bStrokeEdgesOnly = false;
 }

@@ -9,11 +9,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "baseapp/interfaces/activeview.h"
 #include "baseapp/itembuffer.h"
+#include "baseapp/preferences.h"
 #include "common/image/imagerep.h"
 #include "common/model/Variant.h"
 #include "graphics/renderengine.h"
@@ -38,21 +40,39 @@ using tavrel::utils::CColor;
 namespace
 {
 
-// A window-sized view drawn in one piece: the picture a tiled render must reproduce.
+// A view drawn in one piece at the picture's size, by the road asked for: the picture a tiled render
+// must reproduce. The Scene road draws on a render surface of the view's size, as the application
+// gives its window views.
 class OnePieceView : public CSketchView
 {
 public:
-    OnePieceView(int width, int height) : m_width(width), m_height(height)
+    OnePieceView(int width, int height, bool bScene = false)
+        : m_width(width), m_height(height), m_bScene(bScene)
     {
         IGLContext* pContext = CreateOffscreenGLContext(0, 0, false, width, height, 24, 8, 0, 0, 0);
         m_bReady = pContext != nullptr;
         SetGLContext(pContext);
+        if (m_bReady && bScene)
+        {
+            korvanta::graphics::RenderSurface::Description description;
+            description.width = width;
+            description.height = height;
+            description.view = pContext->GetNativeWindow();
+            description.window = pContext->GetNativeDevice();
+            description.gl_context = pContext->GetNativeContext();
+            auto surface = std::make_unique<korvanta::graphics::RenderSurface>();
+            m_bReady = surface->Create(description);
+            if (m_bReady)
+                SetRenderSurface(surface.release());
+            InitializeGLState();
+        }
     }
     bool IsReady() const { return m_bReady; }
     void Invalidate(bool) override {}
     void ScheduleNextFrame() override {}
     void CancelNextFrame() override {}
-    bool UsesSceneGraph() override { return false; }
+    bool UsesSceneGraph() override { return m_bScene; }
+    bool HasScene() const { return GetScene() != nullptr; }
     // Top row first, RGB.
     std::vector<unsigned char> Pixels()
     {
@@ -71,8 +91,59 @@ public:
 
 private:
     int m_width, m_height;
+    bool m_bScene;
     bool m_bReady = false;
 };
+
+// Remembers whether its frames drew the model through the render Scene.
+class RoadRecordingView : public CRenderBitmapView
+{
+public:
+    using CRenderBitmapView::CRenderBitmapView;
+    void DrawModel() override
+    {
+        bThroughScene = bThroughScene || (GetScene() != nullptr && GetRenderSurface() != nullptr);
+        CRenderBitmapView::DrawModel();
+    }
+    bool bThroughScene = false;
+};
+
+// RGB pixels of two pictures of one size, top row first.
+struct Picture
+{
+    const std::vector<unsigned char>& pixels;
+    int width, height;
+    const unsigned char* At(int x, int y) const { return &pixels[(static_cast<size_t>(y) * width + x) * 3]; }
+};
+
+bool SameColor(const unsigned char* a, const unsigned char* b, int tolerance)
+{
+    for (int k = 0; k < 3; ++k)
+        if (std::abs(static_cast<int>(a[k]) - static_cast<int>(b[k])) > tolerance)
+            return false;
+    return true;
+}
+
+// Pixels of `a` whose colour `b` shows nowhere within one pixel of the same place: a line moved by a
+// pixel passes, a line missing or doubled does not.
+int PixelsWithoutMatchNearby(const Picture& a, const Picture& b)
+{
+    int count = 0;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x)
+        {
+            bool bFound = false;
+            for (int dy = -1; dy <= 1 && !bFound; ++dy)
+                for (int dx = -1; dx <= 1 && !bFound; ++dx)
+                {
+                    const int u = x + dx, v = y + dy;
+                    if (u >= 0 && v >= 0 && u < b.width && v < b.height)
+                        bFound = SameColor(a.At(x, y), b.At(u, v), 2);
+                }
+            count += !bFound;
+        }
+    return count;
+}
 
 // Remembers the scales its frames draw with.
 class ScaleRecordingView : public CRenderBitmapView
@@ -172,7 +243,7 @@ TEST_F(RenderBitmapViewTest, ThumbnailsTakeTheViewsShapeAtTheAskedSize)
     EXPECT_NEAR(pixel[2], front.GetBlue(), 8);
 }
 
-TEST_F(RenderBitmapViewTest, ATiledRenderEqualsTheViewDrawnInOnePiece)
+TEST_F(RenderBitmapViewTest, ATiledRenderByTheModelEqualsTheViewDrawnInOnePiece)
 {
     constexpr int kWidth = 2000, kHeight = 1500;
     // Edges lie on their faces at tying depths, which rounding decides differently at another tile
@@ -199,6 +270,8 @@ TEST_F(RenderBitmapViewTest, ATiledRenderEqualsTheViewDrawnInOnePiece)
 
     std::vector<unsigned char> tiled(static_cast<size_t>(kWidth) * kHeight * 3);
     {
+        // The model road, as thumbnails take it.
+        CSuspendSceneGraphUse modelRoad(false, true);
         CRenderBitmapView bitmap(&scene.view, false, 24, 0);
         ASSERT_EQ(bitmap.GetMaxTileWidth(), 1024);
         ASSERT_EQ(bitmap.RenderToBitmap(kWidth, kHeight, 3, kWidth * 3, 0, GL_RGB, GL_UNSIGNED_BYTE, 0, 72.0,
@@ -215,9 +288,83 @@ TEST_F(RenderBitmapViewTest, ATiledRenderEqualsTheViewDrawnInOnePiece)
     EXPECT_EQ(tiled[at + 1], kvtest::BoxScene::kFrontColor.GetGreen());
 }
 
+TEST_F(RenderBitmapViewTest, ATiledRenderThroughTheSceneAgreesWithTheSceneInOnePiece)
+{
+    // Three columns and two rows of tiles, each 1024 pixels at most, whose margins of 5 pixels hold
+    // the end strokes of edges crossing into the next tile.
+    constexpr int kWidth = 2600, kHeight = 1950, kColumns = 3, kStep = 1024 - 2 * 5;
+    {
+        CUndoSuspend suspend(true);
+        scene.m_pModel->GetRenderingOptions()->SetDrawLineEnds(true);
+    }
+    std::vector<unsigned char> tiled(static_cast<size_t>(kWidth) * kHeight * 3);
+    {
+        RoadRecordingView bitmap(&scene.view, false, 24, 0);
+        ASSERT_EQ(bitmap.RenderToBitmap(kWidth, kHeight, 3, kWidth * 3, 0, GL_RGB, GL_UNSIGNED_BYTE, 0, 72.0,
+                                        tiled.data(), 0, 1.0),
+                  0);
+        EXPECT_TRUE(bitmap.bThroughScene);
+    }
+    OnePieceView whole(kWidth, kHeight, true);
+    ASSERT_TRUE(whole.IsReady());
+    whole.SetModel(scene.m_pModel);
+    whole.CopyViewDefinition(*scene.view.GetViewDefinition());
+    whole.OnSize(kWidth, kHeight);
+    // As the bitmap fits the 320 x 240 source into the picture: by its height.
+    whole.SetPixelScale(kHeight / 240.0);
+    std::vector<unsigned char> expected;
+    {
+        CDisplayOverride plain(&whole, 0);
+        whole.Refresh(0, false);
+        ASSERT_TRUE(whole.HasScene());
+        expected = whole.Pixels();
+    }
+    whole.SetModel(nullptr);
+
+    // Edges may land a pixel apart; nothing is missing, doubled or shifted further, whichever tile
+    // it fell in.
+    const Picture picture{tiled, kWidth, kHeight}, reference{expected, kWidth, kHeight};
+    EXPECT_EQ(PixelsWithoutMatchNearby(picture, reference), 0);
+    EXPECT_EQ(PixelsWithoutMatchNearby(reference, picture), 0);
+
+    // Where the camera puts them: faces in their colours, the hole showing the background, edges in
+    // ink on the predicted pixel or beside it. What is checked lies in every tile column.
+    std::vector<bool> columns(kColumns);
+    const std::pair<CPoint3d, CColor> faces[] = {
+        {kvtest::BoxScene::FrontCentroid(), kvtest::BoxScene::kFrontColor},
+        {CPoint3d(4.5, 0, 2), kvtest::BoxScene::kHoledColor},
+        {CPoint3d(7.5, 0, 2), kvtest::BoxScene::kHoledColor},
+        {kvtest::BoxScene::HoleCentre(), kvtest::BoxScene::kBackground}};
+    for (const auto& [point, color] : faces)
+    {
+        const POINT p = Predicted(point, kWidth, kHeight);
+        const unsigned char* rgb = picture.At(p.x, p.y);
+        EXPECT_EQ(CColor(rgb[0], rgb[1], rgb[2], 255), color) << point.m_x;
+        columns[p.x / kStep] = true;
+    }
+    const CPoint3d edgeMidpoints[] = {{1, 0, 2}, {0, 0, 1}, {2, 0, 1}, {6, 0, 4}, {4, 0, 2},
+                                      {8, 0, 2}, {6, 0, 1}, {6, 0, 3}, {5, 0, 2}, {7, 0, 2}};
+    for (const CPoint3d& point : edgeMidpoints)
+    {
+        const POINT p = Predicted(point, kWidth, kHeight);
+        int darkest = 255 * 3;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+            {
+                const unsigned char* rgb = picture.At(p.x + dx, p.y + dy);
+                darkest = std::min(darkest, rgb[0] + rgb[1] + rgb[2]);
+            }
+        EXPECT_LT(darkest, 100) << point.m_x << ", " << point.m_z;
+        columns[p.x / kStep] = true;
+    }
+    for (int k = 0; k < kColumns; ++k)
+        EXPECT_TRUE(columns[k]) << "nothing checked in column " << k;
+}
+
 TEST_F(RenderBitmapViewTest, StrokesInTilesHideBehindFacesThroughOneItemBufferForThePicture)
 {
-    constexpr int kWidth = 2000, kHeight = 1500;
+    // Three tile columns.
+    constexpr int kWidth = 2600, kHeight = 1950;
     {
         CUndoSuspend suspend(true);
         scene.m_pModel->GetRenderingOptions()->SetEdgeType(1);
@@ -227,34 +374,48 @@ TEST_F(RenderBitmapViewTest, StrokesInTilesHideBehindFacesThroughOneItemBufferFo
         pStyle->GetStyle().SetItem(tavrel::kStyleNPREdge, tavrel::Variant(pEdge));
         scene.m_pModel->GetStyleManager()->SelectStyle(pStyle, false);
     }
-    std::vector<unsigned char> pixels(static_cast<size_t>(kWidth) * kHeight * 3);
+    for (const bool bScene : {false, true})
     {
-        CRenderBitmapView bitmap(&scene.view, false, 24, 0);
-        ASSERT_EQ(bitmap.RenderToBitmap(kWidth, kHeight, 3, kWidth * 3, 0, GL_RGB, GL_UNSIGNED_BYTE, 0, 72.0,
-                                        pixels.data(), 0, 1.0),
-                  0);
-        // One buffer for the whole picture, at most 800 pixels wide.
-        ASSERT_NE(bitmap.GetItemBuffer(), nullptr);
-        EXPECT_EQ(bitmap.GetItemBuffer()->GetWidth(), 800);
-        EXPECT_EQ(bitmap.GetDrawMode(), kDrawNormal);
+        SCOPED_TRACE(bScene ? "through the Scene" : "by the model");
+        std::unique_ptr<CSuspendSceneGraphUse> modelRoad;
+        if (!bScene)
+            modelRoad = std::make_unique<CSuspendSceneGraphUse>(false, true);
+        std::vector<unsigned char> pixels(static_cast<size_t>(kWidth) * kHeight * 3);
+        {
+            RoadRecordingView bitmap(&scene.view, false, 24, 0);
+            ASSERT_EQ(bitmap.RenderToBitmap(kWidth, kHeight, 3, kWidth * 3, 0, GL_RGB, GL_UNSIGNED_BYTE, 0,
+                                            72.0, pixels.data(), 0, 1.0),
+                      0);
+            EXPECT_EQ(bitmap.bThroughScene, bScene);
+            // One buffer for the whole picture, at most 800 pixels wide.
+            ASSERT_NE(bitmap.GetItemBuffer(), nullptr);
+            EXPECT_EQ(bitmap.GetItemBuffer()->GetWidth(), 800);
+            EXPECT_EQ(bitmap.GetDrawMode(), kDrawNormal);
+        }
+        auto at = [&](const CPoint3d& point)
+        {
+            const POINT p = Predicted(point, kWidth, kHeight);
+            const unsigned char* pixel = &pixels[(static_cast<size_t>(p.y) * kWidth + p.x) * 3];
+            return CColor(pixel[0], pixel[1], pixel[2], 255);
+        };
+        // Top edges of the front face (first tile column), of the holed square's hole (second
+        // column) and of the square itself (third column) are stroked in dark ink: the samples of
+        // the later columns are shifted by their tiles' origins.
+        const CPoint3d strokes[] = {{0.75, 0, 2}, {5.5, 0, 3}, {7.5, 0, 4}};
+        int column = 0;
+        for (const CPoint3d& point : strokes)
+        {
+            const int x = Predicted(point, kWidth, kHeight).x;
+            ASSERT_EQ(x / 1000, column++) << point.m_x;
+            ASSERT_GT(x % 1000, 50);
+            ASSERT_LT(x % 1000, 990);
+            const CColor ink = at(point);
+            EXPECT_LT(ink.GetRed() + ink.GetGreen() + ink.GetBlue(), 100) << point.m_x;
+        }
+        // The bottom edge at the back lies behind the front face: strokes, drawn without a depth
+        // test, would cover it unless the item buffer hid it.
+        EXPECT_EQ(at(CPoint3d(1.5, 2, 0)), kvtest::BoxScene::kFrontColor);
     }
-    auto at = [&](const CPoint3d& point)
-    {
-        const POINT p = Predicted(point, kWidth, kHeight);
-        const unsigned char* pixel = &pixels[(static_cast<size_t>(p.y) * kWidth + p.x) * 3];
-        return CColor(pixel[0], pixel[1], pixel[2], 255);
-    };
-    // The front face's top edge (first tile column) and the holed square's top edge (second
-    // column, whose samples are shifted by the tile's origin) are stroked in dark ink.
-    ASSERT_GT(Predicted(CPoint3d(6.5, 0, 4), kWidth, kHeight).x, 1024);
-    for (const CPoint3d& point : {CPoint3d(1.5, 0, 2), CPoint3d(6.5, 0, 4)})
-    {
-        const CColor ink = at(point);
-        EXPECT_LT(ink.GetRed() + ink.GetGreen() + ink.GetBlue(), 200) << point.m_x;
-    }
-    // The bottom edge at the back lies behind the front face: strokes, drawn without a depth test,
-    // would cover it unless the item buffer hid it.
-    EXPECT_EQ(at(CPoint3d(1.5, 2, 0)), kvtest::BoxScene::kFrontColor);
 }
 
 TEST_F(RenderBitmapViewTest, ModeTwoGivesRGBAWithATransparentBackground)
@@ -320,6 +481,43 @@ TEST_F(RenderBitmapViewTest, SupersamplingRendersTwiceTheSizeAndScalesBack)
     ASSERT_TRUE(image.LoadFromFile(ustring(file.string())));
     EXPECT_EQ(image.GetWidth(), 1100);
     EXPECT_EQ(image.GetHeight(), 300);
+}
+
+TEST_F(RenderBitmapViewTest, TheSceneDrawsLinesAsWideAsTheRendersLineScale)
+{
+    // The front face's top edge crossed from above: ink rows at the column of its midpoint. One tile.
+    constexpr int kWidth = 640, kHeight = 480;
+    auto inkRows = [&](double lineScale)
+    {
+        std::vector<unsigned char> pixels(static_cast<size_t>(kWidth) * kHeight * 3);
+        RoadRecordingView bitmap(&scene.view, false, 24, 0);
+        EXPECT_EQ(bitmap.RenderToBitmap(kWidth, kHeight, 3, kWidth * 3, 0, GL_RGB, GL_UNSIGNED_BYTE, 0, 72.0,
+                                        pixels.data(), 0, lineScale),
+                  0);
+        EXPECT_TRUE(bitmap.bThroughScene);
+        const Picture picture{pixels, kWidth, kHeight};
+        const POINT p = Predicted(CPoint3d(1, 0, 2), kWidth, kHeight);
+        auto ink = [&](int y)
+        {
+            if (y < 0 || y >= kHeight)
+                return false;
+            const unsigned char* rgb = picture.At(p.x, y);
+            return rgb[0] + rgb[1] + rgb[2] < 100;
+        };
+        // The run of ink through the predicted pixel or beside it.
+        int y = p.y - 2;
+        while (y <= p.y + 2 && !ink(y))
+            ++y;
+        while (ink(y - 1))
+            --y;
+        int rows = 0;
+        for (; ink(y); ++y)
+            ++rows;
+        return rows;
+    };
+    // A plain edge one pixel wide, at twice and three times the width in thicker pictures.
+    for (const int scale : {1, 2, 3})
+        EXPECT_EQ(inkRows(scale), scale) << scale;
 }
 
 TEST_F(RenderBitmapViewTest, ARenderPutsTheViewAsItFoundIt)
