@@ -307,6 +307,55 @@ TEST_F(GeomUtil2Test, RadiusOfAFreeArc)
     }
 }
 
+TEST_F(GeomUtil2Test, RadiusOfAnArcWhoseEndIsHeldByATangentEdge)
+{
+    std::vector<CEdge*> edges;
+    auto* pArc =
+        dynamic_cast<CArcCurve*>(CreateArcCurve({0, 0, 0}, CUnitVector3d(1, 0, 0), CUnitVector3d(0, 0, 1),
+                                                2.0, 0.0, kPi / 2, 4, Root(), false, edges));
+    ASSERT_NE(pArc, nullptr);
+    // The line leaving the arc's end along its tangent holds that end: it slides along the line.
+    CEdge* pTangent = static_cast<CEdge*>(
+        Root()->AddEntity(new CEdge(pArc->GetEndVertex(), new CVertex({-3, 2, 0}), false)));
+    ASSERT_TRUE(pArc->IsTangentAt(pArc->GetEndVertex()));
+    EXPECT_EQ(SetArcCurveRadius(pArc, 1.5), 0);
+    const CPoint3d centre(2 - std::sqrt(2.0), 0.5, 0);
+    ExpectNear(centre, pArc->GetArc().m_centre);
+    std::vector<CVertex*> vertices = CurveVertices(pArc);
+    ASSERT_EQ(vertices.size(), 5u);
+    ExpectNear({2, 0, 0}, vertices.front()->GetPosition());
+    ExpectNear({2 - std::sqrt(2.0), 2, 0}, vertices.back()->GetPosition());
+    for (CVertex* pVertex : vertices)
+        EXPECT_NEAR(pVertex->GetPosition().Distance(centre), 1.5, kTolerance);
+    EXPECT_EQ(pTangent->GetStart(), vertices.back());
+}
+
+TEST_F(GeomUtil2Test, CurveRunsBreakAtEdgesRunningAgainstTheWalk)
+{
+    // An existing edge from (2, 0) back to (1, 0) sits in the middle of the run.
+    CEdge* pBackwards = E({2, 0, 0}, {1, 0, 0});
+    auto* pGiven = new CCurve;
+    std::vector<CEdge*> edges;
+    CCurve* pLast = CreateCurveEdges({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}}, Root(), pGiven, edges);
+    ASSERT_EQ(edges.size(), 3u);
+    EXPECT_EQ(edges[1], pBackwards);
+    EXPECT_EQ(edges[0]->GetCurve(), pGiven);
+    EXPECT_EQ(pBackwards->GetCurve(), nullptr);
+    ASSERT_NE(pLast, nullptr);
+    EXPECT_NE(pLast, pGiven);
+    EXPECT_EQ(edges[2]->GetCurve(), pLast);
+    EXPECT_EQ(CountEdges(), 3);
+
+    // Along edges that already belong to curves nothing joins a curve, and nothing is in use at the end.
+    std::vector<CEdge*> again;
+    auto* pUnused = new CCurve;
+    EXPECT_EQ(CreateCurveEdges({{0, 0, 0}, {1, 0, 0}}, Root(), pUnused, again), nullptr);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0], edges[0]);
+    EXPECT_EQ(pUnused->GetReferenceCount(), 0);
+    pUnused->Erase();
+}
+
 TEST_F(GeomUtil2Test, CurveVerticesMoveOnlyWithOnePositionEach)
 {
     std::vector<CEdge*> edges;
