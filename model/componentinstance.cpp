@@ -6,6 +6,7 @@
 #include "baseapp/interfaces/imodelview.h"
 #include "common/geometry/boundingbox.h"
 #include "common/geometry/plane.h"
+#include "common/geometry/ray3d.h"
 #include "common/geometry/tolerance.h"
 #include "common/geometry/unitvector3d.h"
 #include "macapp/cppwrapper/messagelog.h"
@@ -227,6 +228,23 @@ bool CComponentInstance::GetGluePlane(CPlane& plane, CEntity*& pDriving) const
         AfxAssertFailedLine(__FILE__, __LINE__, "pDriving");
     plane = CPlane(m_transform.GetOrigin(), m_transform.GetZAxis());
     return true;
+}
+
+void CComponentInstance::FollowGluedFace(const CUnitVector3d& direction, const CPlane& oldPlane,
+                                         const CPlane& newPlane)
+{
+    const CPoint3d origin = m_transform.GetOrigin();
+    CPoint3d target;
+    if (!direction.IsNonZero() || !CRay3d(origin, direction).Intersect(newPlane, target))
+        target = newPlane.ProjectPoint(origin);
+    CTransformation move = CTransformation::Translation(target - origin);
+    const CUnitVector3d oldNormal = oldPlane.GetNormal();
+    const CUnitVector3d newNormal = newPlane.GetNormal();
+    const CUnitVector3d axis(CrossProduct(oldNormal, newNormal));
+    if (axis.IsNonZero() && !oldNormal.IsParallelTo(newNormal))
+        move = CTransformation::Rotation(target, axis, oldNormal.AngleBetween(newNormal)) * move;
+    if (!move.IsIdentity())
+        ApplyTransform(move * m_transform);
 }
 
 void CComponentInstance::NotifyDrivingElements()

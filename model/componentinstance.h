@@ -101,6 +101,10 @@ public:
     bool IsGlued() const;
     // The plane through the origin across the z axis and the entity glued to; false when not glued.
     bool GetGluePlane(tavrel::geometry::CPlane& plane, CEntity*& pDriving) const;
+    // The face glued to moved from the old plane to the new one: the origin slides along the direction
+    // onto the new plane and the axes turn with the face's normal.
+    void FollowGluedFace(const tavrel::geometry::CUnitVector3d& direction, const tavrel::geometry::CPlane& oldPlane,
+                         const tavrel::geometry::CPlane& newPlane);
     // The transformation turned about its own z axis until the y axis points along the direction.
     tavrel::geometry::CTransformation TurnToFaceDirection(const tavrel::geometry::CUnitVector3d& direction,
                                                           const tavrel::geometry::CTransformation& view) const;

@@ -67,9 +67,10 @@ void CEdgeEraseSet::EraseMergeableEdges()
         }
         if (pMergeable == nullptr)
             return;
+        // Out of the set first: an edge made in the same operation is freed by its erasure.
+        Remove(pMergeable);
         if (!pMergeable->EraseWithHealing(m_pComponent, false, false))
             return;
-        Remove(pMergeable);
     }
 }
 
