@@ -14,9 +14,9 @@
 #include "common/geometry/point3d.h"
 #include "common/geometry/unitvector3d.h"
 #include "common/geometry/vector3d.h"
-#include "engine/math/qxMatrix44.h"
 #include "engine/core/qxSmartPointer.h"
 #include "engine/korvanta/ModelLists.h"
+#include "engine/math/qxMatrix44.h"
 #include "engine/math/qxVec.h"
 
 class CEdge;
