@@ -208,6 +208,27 @@ void FancyEdgeEffectsOnly(benchmark::State& state)
         benchmark::DoNotOptimize(w.Buckets().size());
 }
 
+// What the first frame after an edit pays on top: the rebuilt group's edge shapes read from the
+// model into a fresh cache.
+void FancyEdgeShapesOfTheGroup(benchmark::State& state)
+{
+    World& w = world();
+    Qon::korvanta::EdgeList* list = nullptr;
+    if (w.graph && w.graph->getChildCount() > 0)
+        if (auto* group = Qon::korvanta::EdgeGroup::dynamicCast(w.graph->getChild(0)))
+            list = group->_edgeList;
+    if (!w.ok || !list)
+    {
+        state.SkipWithError("no edge group");
+        return;
+    }
+    for (auto _ : state)
+    {
+        EdgeShapeCache cache;
+        benchmark::DoNotOptimize(cache.Get(list).data());
+    }
+}
+
 void BareEffectSegments(benchmark::State& state)
 {
     World& w = world();
@@ -243,4 +264,5 @@ void BareEffectSegments(benchmark::State& state)
 BENCHMARK(PipelineFancyEdges)->Unit(benchmark::kMillisecond);
 BENCHMARK(BareEffectSegments)->Unit(benchmark::kMillisecond);
 BENCHMARK(FancyEdgeEffectsOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(FancyEdgeShapesOfTheGroup)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

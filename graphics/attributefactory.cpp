@@ -17,6 +17,7 @@
 #include "engine/attrs/qxTextureAttr.h"
 #include "engine/attrs/qxTextureUnitAttr.h"
 #include "engine/korvanta/ExtensionAttrs.h"
+#include "graphics/edgeeffects.h"
 #include "macwin/cexception.h"
 #include "model/layer.h"
 #include "model/material.h"
@@ -100,6 +101,15 @@ void AttributeFactory::SetPolygonOffsetScale(double scale)
 void AttributeFactory::ReleaseRetiredAttributes()
 {
     retired_attrs_.clear();
+    if (edge_shapes_)
+        edge_shapes_->DropUnused();
+}
+
+EdgeShapeCache& AttributeFactory::GetEdgeShapes()
+{
+    if (!edge_shapes_)
+        edge_shapes_ = std::make_unique<EdgeShapeCache>();
+    return *edge_shapes_;
 }
 
 // ---- fixed families

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "engine/attrs/qxAttr.h"
@@ -26,6 +27,8 @@ class LayerAttr;
 
 namespace korvanta::graphics
 {
+
+class EdgeShapeCache;
 
 // Colours of the rendering options by index.
 enum
@@ -81,8 +84,11 @@ public:
     void SetPolygonOffsetScale(double scale);
     float GetLineWidthScale() const { return line_width_scale_; }
     float GetPolygonOffsetScale() const { return polygon_offset_scale_; }
+    // Once a frame: also drops the kept edge shapes of edge groups that are gone.
     void ReleaseRetiredAttributes();
     size_t GetRetiredCount() const { return retired_attrs_.size(); }
+    // What the fancy edge-group shader keeps of the edge groups it draws, for the scene's lifetime.
+    EdgeShapeCache& GetEdgeShapes();
 
     // Getters hand out the cached attribute; the factory keeps the reference.
     Qon::Attrs::qxVisualAttribute* GetState(int state, bool on);
@@ -148,6 +154,7 @@ private:
     Qon::qxSmartPointer<Qon::Attrs::qxFrontFaceWindingOrderAttr> front_face_attrs_[2];
     Qon::qxSmartPointer<Qon::korvanta::GeometryStateAttr> component_state_attrs_[kComponentStateLast];
     std::vector<Qon::qxSmartPointer<Qon::Attrs::qxAttr>> retired_attrs_;
+    std::unique_ptr<EdgeShapeCache> edge_shapes_;
 };
 
 } // namespace korvanta::graphics

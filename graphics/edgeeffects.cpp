@@ -127,6 +127,30 @@ bool IsProfileAlong(const CEdge* edge, const CVector3d& d)
     return true;
 }
 
+// The same test on a kept shape; the arithmetic is the model walk's, so both answer alike.
+bool IsProfileAlong(const EdgeShape& shape, const CVector3d& d)
+{
+    const double edge_on = tavrel::geometry::g_lengthToleranceSquared * d.LengthSquared();
+    int sides = 0;
+    for (int i = 0; i < shape.face_count; ++i)
+    {
+        const CVector3d& n = shape.normals[i];
+        const double dot = d.X() * n.X() + d.Y() * n.Y() + d.Z() * n.Z();
+        if (dot * dot <= edge_on)
+            continue;
+        sides |= ((dot < 0.0) != shape.reversed[i]) ? 1 : 2;
+        if (sides == 3)
+            return false;
+    }
+    return true;
+}
+
+// CEdge::GetMidPoint of the kept end points.
+CPoint3d HalfwayOf(const CPoint3d& a, const CPoint3d& b)
+{
+    return CPoint3d(0.5 * a.X() + 0.5 * b.X(), 0.5 * a.Y() + 0.5 * b.Y(), 0.5 * a.Z() + 0.5 * b.Z());
+}
+
 int DepthCueWidth(int max_width, float depth)
 {
     int row = std::clamp(max_width, 3, 10) - 3;
@@ -137,6 +161,61 @@ int DepthCueWidth(int max_width, float depth)
     return 1;
 }
 } // namespace
+
+// ---- EdgeShape and EdgeShapeCache
+
+EdgeShape EdgeShape::Of(const CEdge* edge)
+{
+    EdgeShape shape;
+    if (!edge || !edge->GetStart() || !edge->GetEnd())
+        return shape;
+    shape.complete = true;
+    shape.start = edge->GetStart()->GetPosition();
+    shape.end = edge->GetEnd()->GetPosition();
+    CEnumEdgeUseEdge walker(edge);
+    CEdgeUse* use = nullptr;
+    while (walker.Next(use))
+    {
+        const CFace* face = use->GetFace();
+        if (!face)
+            continue;
+        if (shape.face_count < 2)
+        {
+            const tavrel::geometry::CPlane& plane = face->GetPlane();
+            shape.normals[shape.face_count] = CVector3d(plane.A(), plane.B(), plane.C());
+            shape.reversed[shape.face_count] = use->IsReversed();
+        }
+        ++shape.face_count;
+    }
+    return shape;
+}
+
+const std::vector<EdgeShape>& EdgeShapeCache::Get(Qon::korvanta::EdgeList* list)
+{
+    Entry& entry = entries_[list];
+    const int count = list ? list->getCount() : 0;
+    // A list that grew or shrank since its shapes were made is read again.
+    if (!entry.list || entry.shapes.size() != (size_t)count)
+    {
+        entry.list = list;
+        entry.shapes.clear();
+        entry.shapes.reserve((size_t)count);
+        for (int i = 0; i < count; ++i)
+            entry.shapes.push_back(EdgeShape::Of(list->get(i)));
+    }
+    return entry.shapes;
+}
+
+void EdgeShapeCache::DropUnused()
+{
+    for (auto it = entries_.begin(); it != entries_.end();)
+    {
+        if (!it->second.list || it->second.list->getRefCount() <= 1)
+            it = entries_.erase(it);
+        else
+            ++it;
+    }
+}
 
 // ---- ViewTransforms
 
@@ -330,6 +409,11 @@ bool EdgeEffects::Initialize(const Qon::Sg::qxCommonTraversal* traversal)
 
 void EdgeEffects::AddEdge(const CEdge* edge, EdgeBuckets* buckets)
 {
+    AddEdge(edge, nullptr, buckets);
+}
+
+void EdgeEffects::AddEdge(const CEdge* edge, const EdgeShape* shape, EdgeBuckets* buckets)
+{
     if (!edge || !buckets)
     {
         KV_ASSERT((edge != NULL) && (buckets != NULL));
@@ -338,12 +422,14 @@ void EdgeEffects::AddEdge(const CEdge* edge, EdgeBuckets* buckets)
     // Without a successful initialisation there is nothing to decide with.
     if (!render_options_ || !edge->GetStart() || !edge->GetEnd())
         return;
+    if (shape && !shape->complete)
+        shape = nullptr;
     if (edge->IsHiddenFlag())
-        AddHiddenEdge(edge, buckets);
+        AddHiddenEdge(edge, shape, buckets);
     else if (edge->IsSoft())
-        AddSoftEdge(edge, buckets);
+        AddSoftEdge(edge, shape, buckets);
     else
-        AddStyledEdge(edge, buckets);
+        AddStyledEdge(edge, shape, buckets);
 }
 
 int EdgeEffects::GetColorIndex(const CEdge* edge) const
@@ -384,27 +470,47 @@ int EdgeEffects::GetAxisColorIndex(const CEdge* edge) const
 
 bool EdgeEffects::IsSilhouette(const CEdge* edge) const
 {
-    if (!perspective_)
-        return IsProfileAlong(edge, view_direction_);
-    const CPoint3d mid = edge->GetMidPoint();
-    return IsProfileAlong(edge, CVector3d(mid.X() - eye_.X(), mid.Y() - eye_.Y(), mid.Z() - eye_.Z()));
+    return IsSilhouette(edge, nullptr);
 }
 
-void EdgeEffects::InitStyledEdge(const CEdge* edge, StyledEdge& record) const
+bool EdgeEffects::IsSilhouette(const CEdge* edge, const EdgeShape* shape) const
+{
+    // Faces beyond two are not kept: such an edge walks the model.
+    if (shape && shape->face_count > 2)
+        shape = nullptr;
+    CVector3d direction = view_direction_;
+    if (perspective_)
+    {
+        const CPoint3d mid = shape ? HalfwayOf(shape->start, shape->end) : edge->GetMidPoint();
+        direction = CVector3d(mid.X() - eye_.X(), mid.Y() - eye_.Y(), mid.Z() - eye_.Z());
+    }
+    return shape ? IsProfileAlong(*shape, direction) : IsProfileAlong(edge, direction);
+}
+
+void EdgeEffects::InitStyledEdge(const CEdge* edge, const EdgeShape* shape, StyledEdge& record) const
 {
     record.edge = edge;
     record.color_index = GetColorIndex(edge);
     record.stipple_index = -1;
     record.width = 1;
-    record.start = edge->GetStart()->GetPosition();
-    record.end = edge->GetEnd()->GetPosition();
-    record.mid = edge->GetMidPoint();
+    if (shape)
+    {
+        record.start = shape->start;
+        record.end = shape->end;
+        record.mid = HalfwayOf(record.start, record.end);
+    }
+    else
+    {
+        record.start = edge->GetStart()->GetPosition();
+        record.end = edge->GetEnd()->GetPosition();
+        record.mid = edge->GetMidPoint();
+    }
     record.length = record.direction.Set(record.start, record.end);
 }
 
-bool EdgeEffects::ApplySilhouette(StyledEdge& record) const
+bool EdgeEffects::ApplySilhouette(StyledEdge& record, const EdgeShape* shape) const
 {
-    if (!render_options_->GetDrawSilhouettes() || !IsSilhouette(record.edge))
+    if (!render_options_->GetDrawSilhouettes() || !IsSilhouette(record.edge, shape))
         return false;
     record.width = render_options_->GetSilhouetteWidth();
     return true;
@@ -507,11 +613,11 @@ void EdgeEffects::AddMaybeJittered(const EdgeStyle& style, const CPoint3d& a, co
         AddSegment(style, a, b, buckets);
 }
 
-void EdgeEffects::AddStyledEdge(const CEdge* edge, EdgeBuckets* buckets) const
+void EdgeEffects::AddStyledEdge(const CEdge* edge, const EdgeShape* shape, EdgeBuckets* buckets) const
 {
     StyledEdge record;
-    InitStyledEdge(edge, record);
-    const bool profile = ApplySilhouette(record);
+    InitStyledEdge(edge, shape, record);
+    const bool profile = ApplySilhouette(record, shape);
     if (!profile && render_options_->GetEdgeDisplayMode() == 0 && !edge->IsSelected())
         return;
     ApplyExtensions(record);
@@ -520,14 +626,14 @@ void EdgeEffects::AddStyledEdge(const CEdge* edge, EdgeBuckets* buckets) const
     ApplyEndpoints(record, buckets);
 }
 
-void EdgeEffects::AddSoftEdge(const CEdge* edge, EdgeBuckets* buckets) const
+void EdgeEffects::AddSoftEdge(const CEdge* edge, const EdgeShape* shape, EdgeBuckets* buckets) const
 {
     if (!edge->IsSoft())
         KV_ASSERT(edge->IsSoft(NULL));
-    if (render_options_->GetDrawSilhouettes() && IsSilhouette(edge))
+    if (render_options_->GetDrawSilhouettes() && IsSilhouette(edge, shape))
     {
         if (render_options_->GetEdgeType() != 1)
-            AddStyledEdge(edge, buckets);
+            AddStyledEdge(edge, shape, buckets);
         return;
     }
     EdgeStyle style{kColorHighlightIndex, kStippleDashedIndex, 1};
@@ -537,10 +643,13 @@ void EdgeEffects::AddSoftEdge(const CEdge* edge, EdgeBuckets* buckets) const
             return;
         style.color_index = GetColorIndex(edge);
     }
-    AddSegment(style, edge->GetStart()->GetPosition(), edge->GetEnd()->GetPosition(), buckets);
+    if (shape)
+        AddSegment(style, shape->start, shape->end, buckets);
+    else
+        AddSegment(style, edge->GetStart()->GetPosition(), edge->GetEnd()->GetPosition(), buckets);
 }
 
-void EdgeEffects::AddHiddenEdge(const CEdge* edge, EdgeBuckets* buckets) const
+void EdgeEffects::AddHiddenEdge(const CEdge* edge, const EdgeShape* shape, EdgeBuckets* buckets) const
 {
     if (!edge->IsHiddenFlag())
         AfxAssertFailedLine(__FILE__, __LINE__, "edge->IsHidden()");
@@ -551,7 +660,10 @@ void EdgeEffects::AddHiddenEdge(const CEdge* edge, EdgeBuckets* buckets) const
             return;
         style.color_index = GetColorIndex(edge);
     }
-    AddSegment(style, edge->GetStart()->GetPosition(), edge->GetEnd()->GetPosition(), buckets);
+    if (shape)
+        AddSegment(style, shape->start, shape->end, buckets);
+    else
+        AddSegment(style, edge->GetStart()->GetPosition(), edge->GetEnd()->GetPosition(), buckets);
 }
 
 void EdgeEffects::ApplyEndpoints(StyledEdge& record, EdgeBuckets* buckets) const

@@ -8,11 +8,14 @@
 
 #include <map>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "common/geometry/point3d.h"
 #include "common/geometry/unitvector3d.h"
 #include "common/geometry/vector3d.h"
+#include "engine/core/qxSmartPointer.h"
+#include "engine/korvanta/ModelLists.h"
 #include "engine/math/qxMatrix44.h"
 #include "engine/math/qxVec.h"
 
@@ -79,6 +82,49 @@ public:
     Qon::Math::qxVec4f pixel_to_model_scale_;
 };
 
+// What the effects read of an edge that only an edit of the model changes: its end positions and
+// the faces around it (their normals, and whether each face's loop runs against the edge). Kept
+// side by side for a whole group, a frame reads them in one sweep instead of walking from every
+// edge through its uses and loops to its faces.
+struct EdgeShape
+{
+    tavrel::geometry::CPoint3d start;
+    tavrel::geometry::CPoint3d end;
+    tavrel::geometry::CVector3d normals[2];
+    bool reversed[2] = {false, false};
+    // Faces around the edge; with more than two the profile test walks the model's uses instead.
+    int face_count = 0;
+    // False for an edge without both end vertices, which the effects skip.
+    bool complete = false;
+
+    static EdgeShape Of(const CEdge* edge);
+};
+
+// The shapes of the edges of every edge group drawn with effects, kept from frame to frame for as
+// long as the group's edge list lives. An edit of a component makes its edge groups anew, each with
+// a new list, so a kept list always describes its edges as they are; the shapes of a list that only
+// this cache still holds are dropped by the next sweep.
+class EdgeShapeCache
+{
+public:
+    EdgeShapeCache() = default;
+    EdgeShapeCache(const EdgeShapeCache&) = delete;
+    EdgeShapeCache& operator=(const EdgeShapeCache&) = delete;
+
+    // The shapes of the list's edges in list order, made on first use.
+    const std::vector<EdgeShape>& Get(Qon::korvanta::EdgeList* list);
+    void DropUnused();
+    size_t size() const { return entries_.size(); }
+
+private:
+    struct Entry
+    {
+        Qon::qxSmartPointer<Qon::korvanta::EdgeList> list;
+        std::vector<EdgeShape> shapes;
+    };
+    std::unordered_map<const Qon::korvanta::EdgeList*, Entry> entries_;
+};
+
 // The working record of one edge.
 struct StyledEdge
 {
@@ -105,10 +151,14 @@ public:
     // Must succeed before edges are added: the frame information and the viewing state are read.
     bool Initialize(const Qon::Sg::qxCommonTraversal* traversal);
     void AddEdge(const CEdge* edge, EdgeBuckets* buckets);
+    // The same with the edge's shape as the group's cache keeps it (its positions and faces are
+    // read from there rather than from the model); null reads the model.
+    void AddEdge(const CEdge* edge, const EdgeShape* shape, EdgeBuckets* buckets);
 
     int GetColorIndex(const CEdge* edge) const;
     int GetAxisColorIndex(const CEdge* edge) const;
     bool IsSilhouette(const CEdge* edge) const;
+    bool IsSilhouette(const CEdge* edge, const EdgeShape* shape) const;
     const ViewTransforms& view() const { return view_; }
 
     // Buckets made from here on reserve room for this many edges' segments, so that a frame's
@@ -120,17 +170,17 @@ public:
                             const tavrel::geometry::CPoint3d& b, EdgeBuckets* buckets) const;
 
 private:
-    void InitStyledEdge(const CEdge* edge, StyledEdge& record) const;
-    bool ApplySilhouette(StyledEdge& record) const;
+    void InitStyledEdge(const CEdge* edge, const EdgeShape* shape, StyledEdge& record) const;
+    bool ApplySilhouette(StyledEdge& record, const EdgeShape* shape) const;
     bool ApplyExtensions(StyledEdge& record) const;
     bool GetExtension(const CVertex* vertex, const StyledEdge& record,
                       tavrel::geometry::CVector3d& out) const;
     tavrel::geometry::CVector3d GetPixelVector(double pixels, const tavrel::geometry::CPoint3d& point,
                                                const tavrel::geometry::CUnitVector3d& direction) const;
     void ApplyDepthCue(StyledEdge& record) const;
-    void AddStyledEdge(const CEdge* edge, EdgeBuckets* buckets) const;
-    void AddSoftEdge(const CEdge* edge, EdgeBuckets* buckets) const;
-    void AddHiddenEdge(const CEdge* edge, EdgeBuckets* buckets) const;
+    void AddStyledEdge(const CEdge* edge, const EdgeShape* shape, EdgeBuckets* buckets) const;
+    void AddSoftEdge(const CEdge* edge, const EdgeShape* shape, EdgeBuckets* buckets) const;
+    void AddHiddenEdge(const CEdge* edge, const EdgeShape* shape, EdgeBuckets* buckets) const;
     void ApplyEndpoints(StyledEdge& record, EdgeBuckets* buckets) const;
     void AddEndpoint(bool at_end, const StyledEdge& record, EdgeBuckets* buckets) const;
     void AddMaybeJittered(const EdgeStyle& style, const tavrel::geometry::CPoint3d& a,

@@ -119,6 +119,25 @@ bool EdgeGroupShaderFancy::FillBuckets(Qon::korvanta::EdgeGroup* edge_group,
     Qon::korvanta::EdgeList* edges = edge_group->_edgeList;
     const int count = edges ? edges->getCount() : 0;
     effects.ExpectEdges(static_cast<size_t>(count));
+    if (attr_factory_ && count > 0)
+    {
+        // The group's positions and faces as kept since it was built: the frame's work is what
+        // the view decides, the edges themselves are only asked for their flags.
+        const std::vector<EdgeShape>& shapes = attr_factory_->GetEdgeShapes().Get(edges);
+        for (int i = 0; i < count; ++i)
+        {
+            if (i + 16 < count)
+                __builtin_prefetch(edges->get(i + 16));
+            const CEdge* edge = edges->get(i);
+            if (!edge)
+            {
+                KV_ASSERT(edge != NULL);
+                continue;
+            }
+            effects.AddEdge(edge, &shapes[(size_t)i], buckets);
+        }
+        return true;
+    }
     for (int i = 0; i < count; ++i)
     {
         // Eight edges apart per stage, the edge itself first.

@@ -496,6 +496,132 @@ TEST_F(EdgeEffectsTest, FailedSetUpIsReportedAndAddsNothing)
     EXPECT_FALSE(initialised);
 }
 
+// A relief of triangles under a low eye, with a fin standing on one inner edge (three faces), a soft
+// and a hidden edge: the shapes a group keeps must lead to the very segments the model walk gives,
+// whatever the effects and the projection.
+TEST_F(EdgeEffectsTest, KeptShapesGiveTheSegmentsOfTheModelWalk)
+{
+    constexpr int kCells = 6;
+    auto at = [](int x, int y)
+    { return P(10.0 * x - 30, 10.0 * y - 30, 14 * std::sin(x * 0.9) * std::cos(y * 0.7)); };
+    // Neighbouring triangles share their edge.
+    auto edge = [&](const P& a, const P& b)
+    {
+        CVertex* va = V(a);
+        CVertex* vb = V(b);
+        for (CEdge* e : edges_)
+            if (e->UsesVertex(va) && e->UsesVertex(vb))
+                return e;
+        return E(a, b);
+    };
+    auto triangle = [&](const P& a, const P& b, const P& c)
+    {
+        CEdge* ring[3] = {edge(a, b), edge(b, c), edge(c, a)};
+        m_pModel->GetRootComponent()->AddElement(new CFace(3, ring, tavrel::geometry::CPlane(a, b, c)));
+    };
+    for (int y = 0; y < kCells; ++y)
+        for (int x = 0; x < kCells; ++x)
+        {
+            triangle(at(x, y), at(x + 1, y), at(x, y + 1));
+            triangle(at(x + 1, y), at(x + 1, y + 1), at(x, y + 1));
+        }
+    CEdge* finBase = edge(at(2, 3), at(3, 3));
+    triangle(at(2, 3), at(3, 3), P(25 - 30, 30 - 30, 40));
+    edge(at(4, 4), at(4, 5))->SetSoft(true);
+    edge(at(1, 1), at(2, 1))->SetHidden(true);
+    E(P(40, 40, 0), P(50, 45, 5)); // a lone edge
+
+    options_->SetDrawHidden(true);
+    options_->SetDrawSilhouettes(true);
+    options_->SetSilhouetteWidth(3);
+    options_->SetExtendLines(true);
+    options_->SetLineExtension(3);
+    options_->SetDrawDepthQue(true);
+    options_->SetDepthQueWidth(4);
+    options_->SetDrawLineEnds(true);
+    options_->SetLineEndWidth(4);
+
+    EXPECT_EQ(EdgeShape::Of(finBase).face_count, 3);
+    EXPECT_FALSE(EdgeShape::Of(nullptr).complete);
+
+    EdgeBuilder builder(&build_context_, m_pModel->GetRootComponent());
+    for (CEdge* e : edges_)
+        builder.AddEdge(e);
+    Qon::qxSmartPointer<Qon::korvanta::EdgeGraph> graph = builder.BuildEdgeGraph();
+    for (int view = 0; view < 2; ++view)
+    {
+        if (view == 0)
+            Perspective(qxVec3f(-70, -90, 35));
+        else
+            Orthographic();
+        EdgeBuckets walked, kept;
+        int profiles = 0, others = 0;
+        probe_.probe = [&](Qon::korvanta::EdgeGroup* group, Qon::Sg::qxCommonTraversal* traversal)
+        {
+            EdgeEffects effects;
+            ASSERT_TRUE(effects.Initialize(traversal));
+            for (int i = 0; i < group->_edgeList->getCount(); ++i)
+            {
+                const CEdge* e = group->_edgeList->get(i);
+                const EdgeShape shape = EdgeShape::Of(e);
+                effects.AddEdge(e, &walked);
+                effects.AddEdge(e, &shape, &kept);
+                const bool profile = effects.IsSilhouette(e);
+                EXPECT_EQ(effects.IsSilhouette(e, &shape), profile) << view << " edge " << i;
+                ++(profile ? profiles : others);
+            }
+        };
+        Traverse(graph.get());
+        Draw();
+        EXPECT_TRUE(walked == kept) << "view " << view;
+        EXPECT_GT(profiles, 8) << "view " << view;
+        EXPECT_GT(others, 8) << "view " << view;
+        EXPECT_EQ(At(walked, EdgeStyle{-1, 1, 1}).size(), 2u) << "the hidden edge";
+    }
+}
+
+// The kept shapes of a group last as long as its edge list: a list read once is not read again, an
+// edit that rebuilds the group brings a new list read anew, and the sweep drops a list no group holds.
+TEST_F(EdgeEffectsTest, ShapeCacheFollowsTheGroupsEdgeLists)
+{
+    CEdge* first = E(P(0, 0, 0), P(10, 0, 0));
+    E(P(10, 0, 0), P(10, 10, 0));
+    EdgeShapeCache cache;
+    auto build = [&]
+    {
+        Qon::qxSmartPointer<Qon::korvanta::EdgeList> list;
+        list.adopt(Qon::korvanta::EdgeList::_instantiateFromPool(nullptr));
+        for (CEdge* e : edges_)
+            list->append(e);
+        return list;
+    };
+    Qon::qxSmartPointer<Qon::korvanta::EdgeList> list = build();
+    const std::vector<EdgeShape>& shapes = cache.Get(list.get());
+    ASSERT_EQ(shapes.size(), 2u);
+    EXPECT_TRUE(shapes[0].complete);
+    EXPECT_EQ(shapes[0].end, P(10, 0, 0));
+    EXPECT_EQ(shapes[1].face_count, 0);
+
+    // Read once: a later move of a vertex shows only through a new list, as the rebuild makes it.
+    first->GetEnd()->SetPosition(P(12, 0, 0));
+    EXPECT_EQ(&cache.Get(list.get()), &shapes);
+    EXPECT_EQ(cache.Get(list.get())[0].end, P(10, 0, 0));
+    Qon::qxSmartPointer<Qon::korvanta::EdgeList> rebuilt = build();
+    EXPECT_EQ(cache.Get(rebuilt.get())[0].end, P(12, 0, 0));
+    EXPECT_EQ(cache.size(), 2u);
+
+    // A list that grew is read again.
+    list->append(E(P(0, 0, 0), P(0, 5, 0)));
+    EXPECT_EQ(cache.Get(list.get()).size(), 3u);
+
+    cache.DropUnused();
+    EXPECT_EQ(cache.size(), 2u) << "both lists are still held";
+    list = nullptr;
+    cache.DropUnused();
+    EXPECT_EQ(cache.size(), 1u);
+    EXPECT_EQ(cache.Get(rebuilt.get())[0].end, P(12, 0, 0));
+}
+
 TEST_F(EdgeEffectsTest, ViewTransformsMatchTheCamera)
 {
     Perspective(qxVec3f(3, 4, 50));

@@ -220,6 +220,24 @@ TEST_F(FancyShaderTest, GroupWithoutSegmentsDispatchesNothing)
     EXPECT_EQ(GeometryCount(), 1);
 }
 
+TEST_F(FancyShaderTest, KeptEdgeShapesFollowEditsAndGoWithTheirGroups)
+{
+    CEdge* edge = E(P(-30, 10.25, 0), P(30, 10.25, 0));
+    std::vector<unsigned char> image = FrameOfEdges();
+    EXPECT_EQ(LitInColumn(image, 64, 64 + 5, 64 + 15), 1);
+    EXPECT_GE(factory_->GetEdgeShapes().size(), 1u);
+    // An edit makes the groups anew: the next frame draws the edge where it is now.
+    edge->GetStart()->SetPosition(P(-30, -9.75, 0));
+    edge->GetEnd()->SetPosition(P(30, -9.75, 0));
+    image = FrameOfEdges();
+    EXPECT_EQ(LitInColumn(image, 64, 64 + 5, 64 + 15), 0);
+    EXPECT_EQ(LitInColumn(image, 64, 64 - 15, 64 - 5), 1);
+    // Both graphs are gone: the sweep keeps nothing of them.
+    traversal_->reset();
+    factory_->ReleaseRetiredAttributes();
+    EXPECT_EQ(factory_->GetEdgeShapes().size(), 0u);
+}
+
 TEST_F(FancyShaderTest, ShouldDrawFollowsTheStyle)
 {
     struct Case
