@@ -727,7 +727,8 @@ void qxSorter::sortOpaqueByState()
         int end = start;
         while (end < count && keys[(size_t)end] >= 0)
             ++end;
-        std::stable_sort(order + start, order + end, [&](int a, int b) { return keys[(size_t)a] < keys[(size_t)b]; });
+        std::stable_sort(order + start, order + end,
+                         [&](int a, int b) { return keys[(size_t)a] < keys[(size_t)b]; });
         start = end;
     }
 }
