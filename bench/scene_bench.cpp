@@ -180,7 +180,18 @@ World& Faces()
 
 World& Instances()
 {
-    static World* w = new World(10, 10000, 12);
+    static World* w = []
+    {
+        auto* world = new World(10, 10000, 12);
+        // No edges shown, as on the bare side: profiles are edges too, and every instance's border
+        // would get them.
+        if (world->ok)
+        {
+            CUndoSuspend suspend(true);
+            world->options->SetDrawSilhouettes(false);
+        }
+        return world;
+    }();
     return *w;
 }
 

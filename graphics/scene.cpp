@@ -128,6 +128,10 @@ void Scene::Initialize(CKorvantaModel* model)
     {
         Qon::qxSmartPointer<Qon::korvanta::TransparencySorter> sorter;
         sorter.adopt(Qon::korvanta::TransparencySorter::_instantiateFromPool(nullptr));
+        // Many placements of one definition draw each side under one state: grouped, the state
+        // changes once per side rather than twice per placement.
+        if (sorter)
+            sorter->setSortOpaqueByState(true);
         impl.traversal->setSorter(sorter.get());
     }
 }

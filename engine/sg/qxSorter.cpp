@@ -1,16 +1,26 @@
 #include "engine/sg/qxSorter.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <utility>
+#include <vector>
 
 #include "engine/attrs/qxBlendAttr.h"
 #include "engine/attrs/qxClearAttr.h"
+#include "engine/attrs/qxColorAttr.h"
 #include "engine/attrs/qxCullFaceAttr.h"
 #include "engine/attrs/qxDepthAttr.h"
 #include "engine/attrs/qxDisplayListAttr.h"
+#include "engine/attrs/qxFrameStateAttr.h"
 #include "engine/attrs/qxGeometryAttr.h"
+#include "engine/attrs/qxLightAttr.h"
+#include "engine/attrs/qxLineAttr.h"
+#include "engine/attrs/qxMaterialAttr.h"
 #include "engine/attrs/qxModelViewMatrixAttr.h"
+#include "engine/attrs/qxPolygonAttr.h"
+#include "engine/attrs/qxShadeModelAttr.h"
 #include "engine/attrs/qxTextureUnitAttr.h"
 #include "engine/core/qxMetaEnum.h"
 #include "engine/core/qxRefMetaField.h"
@@ -347,7 +357,8 @@ void qxSorter::addGeometry(qxGeometry* g, qxAttrStackManager* m)
     }
     transparent = transparent || _forceNoSeparate;
 
-    if (!(_mode & REQUIRE_OPAQUE_RENDER_PACKAGE) && !_isCompoundPackageOpen && !transparent)
+    const bool packageOpaque = (_mode & REQUIRE_OPAQUE_RENDER_PACKAGE) || _sortOpaqueByState;
+    if (!packageOpaque && !_isCompoundPackageOpen && !transparent)
     {
         m->flushUpdateAttrsNoReset(_dlist->getContents());
         appendGeometry(_dlist->getContents(), g);
@@ -644,6 +655,84 @@ void qxSorter::bubbleSortCompareCachedValue()
     }
 }
 
+namespace
+{
+// Render state whose order of use cannot change the picture of depth-tested, depth-writing opaque
+// geometry: besides these, only attributes without any drawing effect may stand in a package that
+// moves. The placement matrix differs for every draw and is no part of the grouping key.
+bool IsOrderFreeState(const qxAttr* attr)
+{
+    static const qxMetaObject* const kFree[] = {
+        Attrs::qxMaterialAttr::getClassTypeSafe(),
+        Attrs::qxColorAttr::getClassTypeSafe(),
+        Attrs::qxCullFaceAttr::getClassTypeSafe(),
+        Attrs::qxFrontFaceWindingOrderAttr::getClassTypeSafe(),
+        Attrs::qxLightingStateAttr::getClassTypeSafe(),
+        Attrs::qxPolygonOffsetAttr::getClassTypeSafe(),
+        Attrs::qxPolygonOffsetStateAttr::getClassTypeSafe(),
+        Attrs::qxTextureStateAttr::getClassTypeSafe(),
+        Attrs::qxTextureBindAttr::getClassTypeSafe(),
+        Attrs::qxTextureMatrixStateAttr::getClassTypeSafe(),
+        Attrs::qxTextureMatrixAttr::getClassTypeSafe(),
+        Attrs::qxLineWidthAttr::getClassTypeSafe(),
+        Attrs::qxShadeModelAttr::getClassTypeSafe(),
+        Attrs::qxTimeAttr::getClassTypeSafe(),
+    };
+    for (const qxMetaObject* type : kFree)
+        if (attr->isOfExactType(type))
+            return true;
+    return false;
+}
+} // namespace
+
+void qxSorter::sortOpaqueByState()
+{
+    const int count = _opaquePackages->getCount();
+    fillIndices(_opaquePackageIndices, count);
+    // Each package's key: the number of the distinct state it draws under, in order of first use;
+    // -1 for a package that keeps its place.
+    std::vector<int> keys((size_t)count, -1);
+    std::map<std::vector<const qxAttr*>, int> states;
+    std::vector<const qxAttr*> state;
+    for (int i = 0; i < count; ++i)
+    {
+        qxRenderPackage* p = _opaquePackages->get(i);
+        const qxNonRefCountedAttrList* attrs = p->_cachedStateAttrs;
+        if (!attrs || (p->_theMass && p->_theMass->getCount() > 0))
+            continue;
+        state.clear();
+        bool free = true;
+        for (int k = 0; k < attrs->getCount() && free; ++k)
+        {
+            const qxAttr* a = attrs->get(k);
+            if (!a || a->isOfExactType(Attrs::qxModelViewMatrixAttr::getClassTypeSafe()))
+                continue;
+            if (!a->isOfType(Attrs::qxVisualAttribute::getClassTypeSafe()))
+                continue; // no drawing effect
+            free = IsOrderFreeState(a);
+            state.push_back(a);
+        }
+        if (free)
+            keys[(size_t)i] = states.emplace(state, (int)states.size()).first->second;
+    }
+    // Runs between packages that keep their place are sorted on their own, stably.
+    int* order = _opaquePackageIndices->getArray();
+    for (int start = 0; start < count;)
+    {
+        if (keys[(size_t)start] < 0)
+        {
+            ++start;
+            continue;
+        }
+        int end = start;
+        while (end < count && keys[(size_t)end] >= 0)
+            ++end;
+        std::stable_sort(order + start, order + end,
+                         [&](int a, int b) { return keys[(size_t)a] < keys[(size_t)b]; });
+        start = end;
+    }
+}
+
 void qxSorter::splitFrontAndBack(qxAttrStackManager* m)
 {
     _tmpAttrs->_count = 0;
@@ -693,6 +782,8 @@ qxDisplayListAttr* qxSorter::getOutput(qxAttrStackManager* m)
             qsort(_opaquePackageIndices->getArray(), opaque, sizeof(int), &CompareDistanceBTF);
         else if (_mode & SORT_OPAQUE_TEXTURE_DISTANCE_FTB)
             qsort(_opaquePackageIndices->getArray(), opaque, sizeof(int), &CompareTexDistanceFTB);
+        else if (_sortOpaqueByState)
+            sortOpaqueByState();
         sequentialStateReduce(_opaquePackages, _opaquePackageIndices, _opaqueAttrs, m);
         _dlist->append(_opaqueAttrs);
     }

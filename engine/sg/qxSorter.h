@@ -151,12 +151,19 @@ public:
     void quickSortCompareCachedValue();
     void internalQuickSortCompareCachedValue(int first, int last);
     void bubbleSortCompareCachedValue();
+    void sortOpaqueByState();
 
     void setMode(int mode) { _mode = mode; }
     int getMode() const { return _mode; }
     void setTransparencyDrawMode(int mode) { _transparencyDrawMode = mode; }
     void setForceNoSeparate(bool on) { _forceNoSeparate = on; }
     void setUseZSort(bool on) { _useZSort = on; }
+    // Opaque geometry drawn under the same render state is drawn together, in the order of the
+    // state's first use, so that state changes happen once per state rather than once per draw.
+    // Only packages whose state cannot make the picture depend on drawing order move, and never
+    // across one whose state can (depth, stencil, blending, masks, stipples, programs...).
+    void setSortOpaqueByState(bool on) { _sortOpaqueByState = on; }
+    bool getSortOpaqueByState() const { return _sortOpaqueByState; }
 
     static Core::qxMetaEnum* getSORTER_MODEMetaEnum();
     static Core::qxMetaEnum* getTRANSPARENCY_DRAW_MODEMetaEnum();
@@ -235,6 +242,7 @@ public:
     bool _useZSort;
     bool _forceNoSeparate;
     bool _printOutputState;
+    bool _sortOpaqueByState = false;
 
 private:
     void splitFrontAndBack(qxAttrStackManager* manager);

@@ -49,6 +49,23 @@ DisplayState& displayState()
     return state;
 }
 
+// The context this thread last made current through this file, which makes every binding of the
+// tree: libglvnd's eglGetCurrentContext costs a system call per query, and drawing code asks before
+// every state change.
+thread_local EGLContext t_current = EGL_NO_CONTEXT;
+
+bool bindOnThread(EGLDisplay display, EGLSurface draw, EGLSurface read, EGLContext context)
+{
+    if (eglMakeCurrent(display, draw, read, context) == EGL_TRUE)
+    {
+        t_current = context;
+        return true;
+    }
+    // A refused binding normally leaves the thread as it was; ask rather than guess.
+    t_current = eglGetCurrentContext();
+    return false;
+}
+
 std::string eglErrorText(const char* what)
 {
     char code[16];
@@ -96,9 +113,9 @@ bool restoreBinding(const Binding& binding)
     {
         EGLDisplay display = eglGetCurrentDisplay();
         return display == EGL_NO_DISPLAY ||
-               eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT) == EGL_TRUE;
+               bindOnThread(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     }
-    return eglMakeCurrent(binding.display, binding.draw, binding.read, binding.context) == EGL_TRUE;
+    return bindOnThread(binding.display, binding.draw, binding.read, binding.context);
 }
 
 void* procAddress(const char* name)
@@ -219,18 +236,18 @@ std::unique_ptr<Pbuffer> Context::createPbuffer(int width, int height, std::stri
 bool Context::makeCurrent(Pbuffer* drawable)
 {
     EGLSurface surface = drawable ? drawable->_surface : EGL_NO_SURFACE;
-    return eglMakeCurrent(_display, surface, surface, _context) == EGL_TRUE;
+    return bindOnThread(_display, surface, surface, _context);
 }
 
 bool Context::isCurrent() const
 {
-    return _context != EGL_NO_CONTEXT && eglGetCurrentContext() == _context;
+    return _context != EGL_NO_CONTEXT && t_current == _context;
 }
 
 void Context::doneCurrent()
 {
     if (isCurrent())
-        eglMakeCurrent(_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        bindOnThread(_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
 }
 
 } // namespace platform::gl

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "engine/core/qxReportHandler.h"
@@ -464,6 +465,49 @@ TEST(qxGfxPlatform, PbufferContextNeedsNoWindowSystem)
         setenv("DISPLAY", saved.c_str(), 1);
     else
         unsetenv("DISPLAY");
+}
+
+// Whether a context is current is answered without asking EGL; the answer must follow every
+// binding change: another context made current, a saved binding restored, a refused restore.
+TEST(GlContextCurrent, FollowsEveryBindingChange)
+{
+    std::string why;
+    if (!platform::gl::displayAvailable(&why))
+        GTEST_SKIP() << "no EGL display for headless OpenGL: " << why;
+    const platform::gl::Binding outer = platform::gl::currentBinding();
+    std::unique_ptr<platform::gl::Context> a = platform::gl::Context::create({}, &why);
+    std::unique_ptr<platform::gl::Context> b = platform::gl::Context::create({}, &why);
+    ASSERT_TRUE(a && b) << why;
+    std::unique_ptr<platform::gl::Pbuffer> pa = a->createPbuffer(4, 4, &why);
+    std::unique_ptr<platform::gl::Pbuffer> pb = b->createPbuffer(4, 4, &why);
+    ASSERT_TRUE(pa && pb) << why;
+
+    ASSERT_TRUE(a->makeCurrent(pa.get()));
+    EXPECT_TRUE(a->isCurrent());
+    EXPECT_FALSE(b->isCurrent());
+    const platform::gl::Binding withA = platform::gl::currentBinding();
+
+    ASSERT_TRUE(b->makeCurrent(pb.get()));
+    EXPECT_FALSE(a->isCurrent());
+    EXPECT_TRUE(b->isCurrent());
+
+    ASSERT_TRUE(platform::gl::restoreBinding(withA));
+    EXPECT_TRUE(a->isCurrent());
+    EXPECT_FALSE(b->isCurrent());
+
+    // A binding whose drawable is gone is refused and leaves the thread as it was.
+    ASSERT_TRUE(b->makeCurrent(pb.get()));
+    const platform::gl::Binding withB = platform::gl::currentBinding();
+    ASSERT_TRUE(a->makeCurrent(pa.get()));
+    pb.reset();
+    EXPECT_FALSE(platform::gl::restoreBinding(withB));
+    EXPECT_EQ(a->isCurrent(), platform::gl::currentBinding().context == withA.context);
+    EXPECT_FALSE(b->isCurrent());
+
+    a->doneCurrent();
+    EXPECT_FALSE(a->isCurrent());
+    EXPECT_EQ(platform::gl::currentBinding().context, nullptr);
+    platform::gl::restoreBinding(outer);
 }
 
 TEST_F(qxGfxTest, ClearColourReadsBackOnEveryPixel)

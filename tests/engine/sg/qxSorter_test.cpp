@@ -9,6 +9,7 @@
 #include "engine/attrs/qxCullFaceAttr.h"
 #include "engine/attrs/qxDepthAttr.h"
 #include "engine/attrs/qxDisplayListAttr.h"
+#include "engine/attrs/qxModelViewMatrixAttr.h"
 #include "engine/attrs/qxTextureUnitAttr.h"
 #include "engine/sg/qxAttrStackManager.h"
 #include "engine/sg/qxCommonTraversal.h"
@@ -231,6 +232,78 @@ TEST_F(qxSorterTest, TransparentGeometryWithoutCullingIsDrawnOncePerSide)
             EXPECT_EQ(five, want);
         }
     }
+}
+
+// Placements of one definition: each draws its back side, then its front side, under its own
+// matrix. Grouped by state, every back side comes first and each culling state is set once; a
+// package under order-dependent state (depth here) keeps its place and nothing crosses it.
+TEST_F(qxSorterTest, OpaqueGeometryUnderOneStateIsDrawnTogetherWithoutCrossingOrderDependentState)
+{
+    sorter->setSortOpaqueByState(true);
+    auto back = qxMake<Attrs::qxCullFaceAttr>();
+    back->setState(true);
+    back->setMode(Gfx::QX_GFX_CULL_FACE_MODE_FRONT);
+    auto front = qxMake<Attrs::qxCullFaceAttr>();
+    front->setState(true);
+    front->setMode(Gfx::QX_GFX_CULL_FACE_MODE_BACK);
+    std::vector<qxSmartPointer<qxGeometry>> g;
+    std::vector<qxSmartPointer<Attrs::qxModelViewMatrixAttr>> placements;
+    for (int i = 0; i < 7; ++i)
+        g.push_back(qxMakeBox(1, 1, 1));
+    for (int i = 0; i < 3; ++i)
+        placements.push_back(qxMake<Attrs::qxModelViewMatrixAttr>());
+    auto geometryOf = [&](int i) { return g[i]->getAttr(0); };
+    auto place = [&](int placement, int backGeometry, int frontGeometry)
+    {
+        m->pushAttr(placements[placement]);
+        m->pushAttr(back);
+        sorter->addGeometry(g[backGeometry], m);
+        m->popAttr(back);
+        m->pushAttr(front);
+        sorter->addGeometry(g[frontGeometry], m);
+        m->popAttr(front);
+        m->popAttr(placements[placement]);
+    };
+    auto drawn = [&](const std::vector<qxAttr*>& out)
+    {
+        std::vector<int> order;
+        for (qxAttr* a : out)
+            for (int i = 0; i < 7; ++i)
+                if (a == geometryOf(i))
+                    order.push_back(i);
+        return order;
+    };
+
+    traversal->reset();
+    place(0, 0, 1);
+    place(1, 2, 3);
+    place(2, 4, 5);
+    sorter->getOutput(m);
+    std::vector<qxAttr*> out = contents(sorter->_opaqueAttrs);
+    EXPECT_EQ(drawn(out), (std::vector<int>{0, 2, 4, 1, 3, 5}));
+    EXPECT_EQ(std::count(out.begin(), out.end(), back.get()), 1);
+    EXPECT_EQ(std::count(out.begin(), out.end(), front.get()), 1);
+    for (auto& placement : placements)
+        EXPECT_EQ(std::count(out.begin(), out.end(), placement.get()), 2);
+
+    traversal->reset();
+    place(0, 0, 1);
+    place(1, 2, 3);
+    m->pushAttr(depth);
+    sorter->addGeometry(g[6], m);
+    m->popAttr(depth);
+    place(2, 4, 5);
+    sorter->getOutput(m);
+    EXPECT_EQ(drawn(contents(sorter->_opaqueAttrs)), (std::vector<int>{0, 2, 1, 3, 6, 4, 5}));
+
+    // Off, the packages keep the traversal's order.
+    sorter->setSortOpaqueByState(false);
+    sorter->setMode(qxSorter::PACKAGE_OPAQUE);
+    traversal->reset();
+    place(0, 0, 1);
+    place(1, 2, 3);
+    sorter->getOutput(m);
+    EXPECT_EQ(drawn(contents(sorter->_opaqueAttrs)), (std::vector<int>{0, 1, 2, 3}));
 }
 
 TEST_F(qxSorterTest, NestedCompoundPackagesMakeOnePackageFiledByTheOutermostFlags)
