@@ -225,7 +225,6 @@ const unsigned char* qxVertexArray::getData() const
 
 unsigned char* qxVertexArray::getData()
 {
-    commit();
     return qxGfxBlock(this, k_data);
 }
 
@@ -360,7 +359,7 @@ qxResult qxVertexArray::lock(qxComponentEditInfo* info)
 {
     if (!info || info->_first >= _count)
         return Qon::kFailure;
-    unsigned char* at = written(info->_first, info->_component, info->_set);
+    unsigned char* at = element(info->_first, info->_component, info->_set);
     if (!at)
         return Qon::kFailure;
     const unsigned int left = _count - info->_first;

@@ -54,11 +54,11 @@ public:
     unsigned int getFlags() const { return _flags; }
     int getStride() const;
     const unsigned char* getData() const;
-    // Writable vertices: counts as an edit, so the pointer serves the edit at hand and no later one.
+    // Writes through this pointer are committed by the writer.
     unsigned char* getData();
-    // Changes since the last commit are final (counts edits, for whoever caches the vertices).
-    // Every write through this class counts as well (the setters, configure, lock, the writable
-    // data, copies into the array), so a context's copy of the vertices never outlives them.
+    // Changes since the last commit are final (counts edits, for whoever caches the vertices, as
+    // the contexts' buffer objects do). The writes of this class count by themselves: the setters,
+    // configure, unlock after writing and copies into the array.
     void commit() { ++_revision; }
     unsigned int getRevision() const { return _revision; }
     // Gives back what contexts hold for the array; the vertices stay.

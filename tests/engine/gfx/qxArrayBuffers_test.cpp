@@ -180,6 +180,7 @@ TEST_F(qxArrayBufferDrawTest, EditsBetweenDrawsAreDrawn)
             unsigned char* data = va->getData();
             for (unsigned int i = 0; i < va->getVertexCount(); ++i)
                 *reinterpret_cast<float*>(data + (size_t)i * (size_t)va->getStride()) += 1.0f;
+            va->commit();
         },
         [](qxVertexArray* va)
         {
