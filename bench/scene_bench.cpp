@@ -116,6 +116,10 @@ struct World : pipeline_bench::PipelineFrame
         {
             CUndoSuspend suspend(true);
             options->SetEdgeDisplayMode(0);
+            // The grid shows its faces alone, as the bare side does: profiles are edges too (the
+            // grid's border would get them).
+            if (instances == 0)
+                options->SetDrawSilhouettes(false);
         }
         // Straight down on the whole model, filling the frame.
         const float c = (float)extent / 2.0f;

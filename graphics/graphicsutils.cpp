@@ -106,6 +106,7 @@ void SetPositions(Qon::Attrs::qxGeometryAttr* geometry, const qxVec3f* points, u
     count = std::min(count, vertices->getVertexCount());
     for (unsigned int i = 0; i < count; ++i)
         std::memcpy(data + (size_t)i * layout.stride + offset, &points[i], sizeof(qxVec3f));
+    vertices->commit();
 }
 
 void SetBoundedPosition(Qon::Attrs::qxGeometryAttr* geometry, unsigned int i, const qxVec3f& point,

@@ -6,6 +6,7 @@
 #include <GL/glu.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 #include <malloc.h>
@@ -17,6 +18,7 @@
 #include "engine/core/qxMetaObject.h"
 #include "engine/core/qxReportHandler.h"
 #include "engine/core/qxSmartPointer.h"
+#include "engine/gfx/qxArrayBuffers.h"
 #include "engine/gfx/qxCustomState.h"
 #include "engine/gfx/qxGfxRegister.h"
 #include "engine/gfx/qxGfxState.h"
@@ -373,6 +375,8 @@ struct qxOglContextData
     int selectedProgram[2] = {-1, -1};
     // Positions and normals blended on the CPU for the draw in progress (no vertex-blend extension).
     std::vector<float> blendedPositions, blendedNormals;
+    // The buffer objects of the vertex arrays drawn here give their names back through this.
+    std::shared_ptr<qxBufferOwner> buffers = std::make_shared<qxBufferOwner>();
 };
 
 void qxOglVisualContext::userConstruct()
@@ -385,6 +389,8 @@ void qxOglVisualContext::userDestruct()
 {
     if (_data)
     {
+        // The arrays' buffers go with the OpenGL context.
+        _data->buffers->close();
         if (_data->context && ensureCurrent())
         {
             for (auto& [id, texture] : _data->textures)
@@ -1947,37 +1953,147 @@ void qxOglVisualContext::setPrimLengthArray(qxPrimLengthArray* lengths)
     _data->lengths = lengths;
 }
 
-bool qxOglVisualContext::bindArrays(unsigned int lastVertex)
+void qxOglVisualContext::deleteRetiredBuffers()
 {
+    const std::vector<unsigned int> names = _data->buffers->takeRetired();
+    if (!names.empty())
+        glDeleteBuffers((GLsizei)names.size(), names.data());
+}
+
+qxArrayBinding* qxOglVisualContext::arrayBuffer(qxVertexArray* vertices, bool indexed)
+{
+    deleteRetiredBuffers();
+    // A display list keeps its own copy of the vertices it records.
+    if (_data->recording >= 0)
+        return nullptr;
+    const qxVertexArray* va = vertices;
+    const qxVertexLayout layout(va->getVertexFormat());
+    const unsigned char* data = va->getData();
+    if (!data || layout.stride <= 0)
+        return nullptr;
+    if (!vertices->_buffers)
+        vertices->_buffers = new qxArrayBuffers;
+    std::vector<qxArrayBinding>& bindings = vertices->_buffers->bindings;
+    qxArrayBinding* binding = nullptr;
+    for (qxArrayBinding& b : bindings)
+        if (b.owner == _data->buffers)
+            binding = &b;
+    if (!binding)
+    {
+        // Bindings of contexts that are gone name nothing any more.
+        bindings.erase(std::remove_if(bindings.begin(), bindings.end(),
+                                      [](qxArrayBinding& b) { return !b.owner->isOpen(); }),
+                       bindings.end());
+        GLuint name = 0;
+        glGenBuffers(1, &name);
+        if (!name)
+            return nullptr;
+        qxArrayBinding fresh;
+        fresh.owner = _data->buffers;
+        fresh.vertexBuffer = name;
+        bindings.push_back(fresh);
+        binding = &bindings.back();
+    }
+    const unsigned int count = va->getVertexCount();
+    const size_t bytes = (size_t)count * (size_t)layout.stride;
+    // An array is welded when first drawn, or when drawn again unchanged after a change: an array
+    // that changes for every draw is only copied.
+    const bool changed = binding->filled &&
+                         (binding->revision != va->getRevision() || binding->data != data ||
+                          binding->count != count || binding->format != (unsigned int)va->getVertexFormat());
+    bool weld = !indexed && !binding->weldTried;
+    bool copy = false;
+    if (!binding->filled || changed)
+    {
+        if (binding->indexBuffer)
+            glDeleteBuffers(1, &binding->indexBuffer);
+        binding->indexBuffer = 0;
+        binding->weldedCount = 0;
+        binding->weldTried = false;
+        binding->revision = va->getRevision();
+        binding->data = data;
+        binding->count = count;
+        binding->format = (unsigned int)va->getVertexFormat();
+        binding->filled = true;
+        weld = !indexed && !changed;
+        copy = true;
+    }
+    if (weld)
+    {
+        binding->weldTried = true;
+        std::vector<unsigned char> unique;
+        std::vector<unsigned int> index;
+        const unsigned int distinct = qxWeldVertices(data, count, layout.stride, &unique, &index);
+        GLuint name = 0;
+        if (distinct > 0 && (unsigned long long)distinct * 4 <= (unsigned long long)count * 3)
+            glGenBuffers(1, &name);
+        if (name)
+        {
+            glBindBuffer(GL_ARRAY_BUFFER, binding->vertexBuffer);
+            glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)unique.size(), unique.data(), GL_STATIC_DRAW);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, name);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)(index.size() * sizeof(unsigned int)),
+                         index.data(), GL_STATIC_DRAW);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+            binding->indexBuffer = name;
+            binding->weldedCount = distinct;
+            copy = false;
+        }
+    }
+    if (copy)
+    {
+        glBindBuffer(GL_ARRAY_BUFFER, binding->vertexBuffer);
+        glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)bytes, data, GL_STATIC_DRAW);
+    }
+    // Welded vertices cannot serve the array's own index array: that draw reads them from memory.
+    if (indexed && binding->indexBuffer)
+        return nullptr;
+    return binding;
+}
+
+bool qxOglVisualContext::bindArrays(unsigned int lastVertex, bool indexed, const qxArrayBinding** welded)
+{
+    *welded = nullptr;
     qxVertexArray* va = _data->vertices;
-    if (!va || !va->getData() || lastVertex >= va->getVertexCount())
+    const unsigned char* data = va ? static_cast<const qxVertexArray*>(va)->getData() : nullptr;
+    if (!data || lastVertex >= va->getVertexCount())
         return false;
     const qxVertexLayout layout(va->getVertexFormat());
     const unsigned int mask = _state->vertexMask._mask & layout.format;
     if (!(mask & qxVertexFormat::kPositions))
         return false;
-    const unsigned char* base = va->getData();
     const GLsizei stride = layout.stride;
     const bool blended = blendVertices(lastVertex);
+    const qxArrayBinding* binding = blended ? nullptr : arrayBuffer(va, indexed);
+    if (binding && binding->indexBuffer)
+        *welded = binding;
+    glBindBuffer(GL_ARRAY_BUFFER, binding ? binding->vertexBuffer : 0);
+    // Offsets into the buffer object, or addresses in memory.
+    auto at = [&](int offset) -> const void*
+    {
+        if (binding)
+            return reinterpret_cast<const void*>(static_cast<uintptr_t>(offset));
+        return data + offset;
+    };
     glEnableClientState(GL_VERTEX_ARRAY);
     if (blended)
         glVertexPointer(3, GL_FLOAT, 0, _data->blendedPositions.data());
     else
-        glVertexPointer(3, GL_FLOAT, stride, base + layout.position);
+        glVertexPointer(3, GL_FLOAT, stride, at(layout.position));
     if (mask & qxVertexFormat::kNormals)
     {
         glEnableClientState(GL_NORMAL_ARRAY);
         if (blended && !_data->blendedNormals.empty())
             glNormalPointer(GL_FLOAT, 0, _data->blendedNormals.data());
         else
-            glNormalPointer(GL_FLOAT, stride, base + layout.normal);
+            glNormalPointer(GL_FLOAT, stride, at(layout.normal));
     }
     else
         glDisableClientState(GL_NORMAL_ARRAY);
     if (mask & qxVertexFormat::kColors)
     {
         glEnableClientState(GL_COLOR_ARRAY);
-        glColorPointer(4, GL_UNSIGNED_BYTE, stride, base + layout.color);
+        glColorPointer(4, GL_UNSIGNED_BYTE, stride, at(layout.color));
     }
     else
         glDisableClientState(GL_COLOR_ARRAY);
@@ -1991,7 +2107,7 @@ bool qxOglVisualContext::bindArrays(unsigned int lastVertex)
         {
             glEnableClientState(GL_TEXTURE_COORD_ARRAY);
             glTexCoordPointer((GLint)layout.format.getTextureCoordSize(), GL_FLOAT, stride,
-                              base + layout.offsetOf(QX_GFX_VERTEX_COMPONENT_TEXCOORD, set));
+                              at(layout.offsetOf(QX_GFX_VERTEX_COMPONENT_TEXCOORD, set)));
         }
         else
             glDisableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -2023,7 +2139,7 @@ bool qxOglVisualContext::blendVertices(unsigned int lastVertex)
     const bool normals = layout.format.hasNormals() && layout.normal >= 0;
     _data->blendedPositions.assign((size_t)n * 3, 0.0f);
     _data->blendedNormals.assign(normals ? (size_t)n * 3 : 0, 0.0f);
-    const unsigned char* base = va->getData();
+    const unsigned char* base = static_cast<const qxVertexArray*>(va)->getData();
     for (unsigned int v = 0; v < n; ++v)
     {
         const unsigned char* vertex = base + (size_t)v * (size_t)layout.stride;
@@ -2053,7 +2169,9 @@ bool qxOglVisualContext::blendVertices(unsigned int lastVertex)
 
 void qxOglVisualContext::unbindArrays()
 {
-    // No pointer into an array stays with OpenGL; a colour array leaves the current colour undefined.
+    // No pointer into an array stays with OpenGL, nor a buffer binding that would turn the next
+    // caller's memory pointers into offsets; a colour array leaves the current colour undefined.
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
     glDisableClientState(GL_VERTEX_ARRAY);
     glDisableClientState(GL_NORMAL_ARRAY);
     glDisableClientState(GL_COLOR_ARRAY);
@@ -2078,13 +2196,22 @@ qxResult qxOglVisualContext::drawRange(int glMode, unsigned int first, unsigned 
             return Qon::kFailure;
         lastVertex = (unsigned long long)ia->getMaxIndex(first, count);
     }
-    if (lastVertex > 0xFFFFFFFFull || !bindArrays((unsigned int)lastVertex))
+    const qxArrayBinding* welded = nullptr;
+    if (lastVertex > 0xFFFFFFFFull || !bindArrays((unsigned int)lastVertex, ia != nullptr, &welded))
         return Qon::kFailure;
     uploadProgramParameters();
     if (ia)
         glDrawElements((GLenum)glMode, (GLsizei)count,
                        ia->getWidth() == qxIndexArray::k32Bit ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                        ia->getData() + (size_t)first * ia->getIndexSize());
+    else if (welded)
+    {
+        // The same vertices in the same order, through the weld's index.
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, welded->indexBuffer);
+        glDrawRangeElements((GLenum)glMode, 0, welded->weldedCount - 1, (GLsizei)count, GL_UNSIGNED_INT,
+                            reinterpret_cast<const void*>(static_cast<uintptr_t>(first) * sizeof(GLuint)));
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    }
     else
         glDrawArrays((GLenum)glMode, (GLint)first, (GLsizei)count);
     unbindArrays();

@@ -1,8 +1,9 @@
 // The visual context over OpenGL (compatibility profile, fixed-function pipeline) with contexts and
 // pbuffers from the platform layer. Render destinations are pbuffers (the surface kind) or
-// framebuffer objects (texture and off-screen kinds); drawing reads vertex and index arrays from
-// memory; render lists are display lists. Every setter records the state and, once the context is
-// realised, sends it to OpenGL.
+// framebuffer objects (texture and off-screen kinds); drawing reads vertex arrays from buffer
+// objects each context keeps for them (qxArrayBuffers.h) and index arrays from memory; render lists
+// are display lists. Every setter records the state and, once the context is realised, sends it to
+// OpenGL.
 #pragma once
 
 #include <functional>
@@ -13,6 +14,7 @@ namespace Qon::Gfx
 {
 
 struct qxOglContextData;
+struct qxArrayBinding;
 
 class qxOglVisualContext : public qxVisualContext
 {
@@ -190,7 +192,14 @@ private:
     // With vertex blending on, positions and normals weighted by their blend matrices, made on the CPU;
     // false when the draw is not blended.
     bool blendVertices(unsigned int lastVertex);
-    bool bindArrays(unsigned int lastVertex);
+    // Points OpenGL at the vertices of a draw reading vertices up to lastVertex (through an index
+    // array when `indexed`): from the array's buffer object where it can, else from memory. `welded`
+    // receives the binding when its vertices are welded: a plain draw then goes through its index.
+    bool bindArrays(unsigned int lastVertex, bool indexed, const qxArrayBinding** welded);
+    // The array's buffer object in this context, filled again when the array changed and welded
+    // where that pays (qxArrayBuffers.h); null where the vertices are read from memory.
+    qxArrayBinding* arrayBuffer(qxVertexArray* vertices, bool indexed);
+    void deleteRetiredBuffers();
     void unbindArrays();
 
     qxOglContextData* _data = nullptr;

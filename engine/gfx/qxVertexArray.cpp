@@ -6,6 +6,7 @@
 #include "engine/core/qxMetaObject.h"
 #include "engine/core/qxRefMetaField.h"
 #include "engine/core/qxScalarMetaField.h"
+#include "engine/gfx/qxArrayBuffers.h"
 #include "engine/gfx/qxGfxMemory.h"
 #include "engine/gfx/qxGfxRegister.h"
 
@@ -134,6 +135,29 @@ void qxVertexArray::postFileRead()
         _count = (unsigned int)held;
 }
 
+void qxVertexArray::userDestruct()
+{
+    qxReleaseArrayBuffers(_buffers);
+    Core::qxObject::userDestruct();
+}
+
+void qxVertexArray::userCopyDeep(const Core::qxObject* source)
+{
+    Core::qxObject::userCopyDeep(source);
+    commit();
+}
+
+void qxVertexArray::userCopyShallow(const Core::qxObject* source)
+{
+    Core::qxObject::userCopyShallow(source);
+    commit();
+}
+
+void qxVertexArray::reset()
+{
+    qxReleaseArrayBuffers(_buffers);
+}
+
 int qxVertexArray::configure(unsigned int format, unsigned int count, unsigned int flags, qxVisualContext*)
 {
     const qxVertexLayout oldLayout{qxVertexFormat(_format)}, newLayout{qxVertexFormat(format)};
@@ -216,6 +240,12 @@ unsigned char* qxVertexArray::element(unsigned int i, int component, unsigned in
     return data + (size_t)i * layout.stride + offset;
 }
 
+unsigned char* qxVertexArray::written(unsigned int i, int component, unsigned int set)
+{
+    commit();
+    return element(i, component, set);
+}
+
 namespace
 {
 template <class T> void put(unsigned char* at, const T& value)
@@ -234,7 +264,7 @@ template <class T> bool get(const unsigned char* at, T& value)
 
 void qxVertexArray::setPosition(unsigned int i, const Math::qxVec3f& p)
 {
-    put(element(i, QX_GFX_VERTEX_COMPONENT_POSITION, 0), p);
+    put(written(i, QX_GFX_VERTEX_COMPONENT_POSITION, 0), p);
 }
 bool qxVertexArray::getPosition(unsigned int i, Math::qxVec3f& p) const
 {
@@ -242,7 +272,7 @@ bool qxVertexArray::getPosition(unsigned int i, Math::qxVec3f& p) const
 }
 void qxVertexArray::setNormal(unsigned int i, const Math::qxVec3f& n)
 {
-    put(element(i, QX_GFX_VERTEX_COMPONENT_NORMAL, 0), n);
+    put(written(i, QX_GFX_VERTEX_COMPONENT_NORMAL, 0), n);
 }
 bool qxVertexArray::getNormal(unsigned int i, Math::qxVec3f& n) const
 {
@@ -250,7 +280,7 @@ bool qxVertexArray::getNormal(unsigned int i, Math::qxVec3f& n) const
 }
 void qxVertexArray::setColor(unsigned int i, unsigned int packed)
 {
-    put(element(i, QX_GFX_VERTEX_COMPONENT_COLOR, 0), packed);
+    put(written(i, QX_GFX_VERTEX_COMPONENT_COLOR, 0), packed);
 }
 bool qxVertexArray::getColor(unsigned int i, unsigned int& packed) const
 {
@@ -258,7 +288,7 @@ bool qxVertexArray::getColor(unsigned int i, unsigned int& packed) const
 }
 void qxVertexArray::setTextureCoord(unsigned int i, unsigned int set, const Math::qxVec2f& uv)
 {
-    put(element(i, QX_GFX_VERTEX_COMPONENT_TEXCOORD, set), uv);
+    put(written(i, QX_GFX_VERTEX_COMPONENT_TEXCOORD, set), uv);
 }
 bool qxVertexArray::getTextureCoord(unsigned int i, unsigned int set, Math::qxVec2f& uv) const
 {
@@ -266,7 +296,7 @@ bool qxVertexArray::getTextureCoord(unsigned int i, unsigned int set, Math::qxVe
 }
 void qxVertexArray::setTextureCoord4(unsigned int i, unsigned int set, const Math::qxVec4f& stq)
 {
-    if (unsigned char* at = element(i, QX_GFX_VERTEX_COMPONENT_TEXCOORD, set))
+    if (unsigned char* at = written(i, QX_GFX_VERTEX_COMPONENT_TEXCOORD, set))
         std::memcpy(at, &stq, sizeof(float) * qxVertexFormat(_format).getTextureCoordSize());
 }
 bool qxVertexArray::getTextureCoord4(unsigned int i, unsigned int set, Math::qxVec4f& stq) const
@@ -280,7 +310,7 @@ bool qxVertexArray::getTextureCoord4(unsigned int i, unsigned int set, Math::qxV
 }
 void qxVertexArray::setBlendWeight(unsigned int i, unsigned int j, float w)
 {
-    put(element(i, QX_GFX_VERTEX_COMPONENT_BLEND_WEIGHT, j), w);
+    put(written(i, QX_GFX_VERTEX_COMPONENT_BLEND_WEIGHT, j), w);
 }
 bool qxVertexArray::getBlendWeight(unsigned int i, unsigned int j, float& w) const
 {
@@ -288,7 +318,7 @@ bool qxVertexArray::getBlendWeight(unsigned int i, unsigned int j, float& w) con
 }
 void qxVertexArray::setBlendIndex(unsigned int i, unsigned int j, unsigned char index)
 {
-    put(element(i, QX_GFX_VERTEX_COMPONENT_BLEND_INDEX, j), index);
+    put(written(i, QX_GFX_VERTEX_COMPONENT_BLEND_INDEX, j), index);
 }
 bool qxVertexArray::getBlendIndex(unsigned int i, unsigned int j, unsigned char& index) const
 {
@@ -296,7 +326,7 @@ bool qxVertexArray::getBlendIndex(unsigned int i, unsigned int j, unsigned char&
 }
 void qxVertexArray::setExtra(unsigned int i, const float* values)
 {
-    unsigned char* at = element(i, QX_GFX_VERTEX_COMPONENT_EXTRA, 0);
+    unsigned char* at = written(i, QX_GFX_VERTEX_COMPONENT_EXTRA, 0);
     if (at && values)
         std::memcpy(at, values, 4 * qxVertexFormat(_format).getExtraCount());
 }
@@ -310,7 +340,7 @@ bool qxVertexArray::getExtra(unsigned int i, float* values) const
 }
 void qxVertexArray::setBinormal(unsigned int i, const Math::qxVec3f& b)
 {
-    put(element(i, QX_GFX_VERTEX_COMPONENT_BINORMAL, 0), b);
+    put(written(i, QX_GFX_VERTEX_COMPONENT_BINORMAL, 0), b);
 }
 bool qxVertexArray::getBinormal(unsigned int i, Math::qxVec3f& b) const
 {
@@ -318,7 +348,7 @@ bool qxVertexArray::getBinormal(unsigned int i, Math::qxVec3f& b) const
 }
 void qxVertexArray::setTangent(unsigned int i, const Math::qxVec3f& t)
 {
-    put(element(i, QX_GFX_VERTEX_COMPONENT_TANGENT, 0), t);
+    put(written(i, QX_GFX_VERTEX_COMPONENT_TANGENT, 0), t);
 }
 bool qxVertexArray::getTangent(unsigned int i, Math::qxVec3f& t) const
 {
@@ -364,7 +394,7 @@ void qxVertexArray::copyVertex(qxVertexArray* dst, unsigned int dstIndex, const 
             if (size != qxVertexLayout::elementSize(component, dst->getVertexFormat()) ||
                 size != qxVertexLayout::elementSize(component, src->getVertexFormat()))
                 continue;
-            unsigned char* to = dst->element(dstIndex, component, set);
+            unsigned char* to = dst->written(dstIndex, component, set);
             const unsigned char* from = src->element(srcIndex, component, set);
             if (to && from)
                 std::memcpy(to, from, (size_t)size);

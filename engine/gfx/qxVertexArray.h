@@ -12,6 +12,7 @@ namespace Qon::Gfx
 {
 
 class qxVisualContext;
+struct qxArrayBuffers;
 
 // Where each component lies inside one vertex; -1 when the format lacks it.
 struct qxVertexLayout
@@ -38,6 +39,9 @@ public:
 
     // A file may claim more vertices than its block holds: the count is cut to the block.
     void postFileRead() override;
+    void userDestruct() override;
+    void userCopyDeep(const Core::qxObject* source) override;
+    void userCopyShallow(const Core::qxObject* source) override;
 
     // Sizes the array for `count` vertices of `format`. Components that the old and the new format
     // share keep their values for the vertices that remain; everything new is zero. Answers 1 on
@@ -50,12 +54,15 @@ public:
     unsigned int getFlags() const { return _flags; }
     int getStride() const;
     const unsigned char* getData() const;
+    // Writes through this pointer are committed by the writer.
     unsigned char* getData();
-    // Changes since the last commit are final (counts edits, for whoever caches the vertices).
+    // Changes since the last commit are final (counts edits, for whoever caches the vertices, as
+    // the contexts' buffer objects do). The writes of this class count by themselves: the setters,
+    // configure, unlock after writing and copies into the array.
     void commit() { ++_revision; }
     unsigned int getRevision() const { return _revision; }
-    // Gives back what a context holds for the array; the vertices stay.
-    void reset() {}
+    // Gives back what contexts hold for the array; the vertices stay.
+    void reset();
 
     // Per-vertex access; an index or component that does not exist is ignored (reads leave the
     // output unchanged and answer false).
@@ -104,9 +111,13 @@ public:
     unsigned int _flags;
     Core::qxMemory* _data;
     unsigned int _revision = 0;
+    // What contexts hold for the vertices; not a field, so never stored or copied.
+    qxArrayBuffers* _buffers = nullptr;
 
 private:
     unsigned char* element(unsigned int i, int component, unsigned int set) const;
+    // The element about to be written: counts the edit.
+    unsigned char* written(unsigned int i, int component, unsigned int set);
 };
 
 // A vertex array that a context binds to a vertex-data unit (qxVisualContext::setVertexArray2);

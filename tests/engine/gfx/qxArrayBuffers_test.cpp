@@ -1,0 +1,288 @@
+#include "engine/gfx/qxArrayBuffers.h"
+
+#include <gtest/gtest.h>
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "engine/gfx/qxIndexArray.h"
+#include "engine/gfx/qxOglVisualContext.h"
+#include "engine/gfx/qxVertexArray.h"
+#include "tests/engine/gfx/qxGfxTest_helpers.h"
+
+namespace Qon::Gfx
+{
+
+namespace
+{
+
+std::vector<unsigned char> bytesOf(const std::vector<float>& values)
+{
+    std::vector<unsigned char> bytes(values.size() * sizeof(float));
+    if (!values.empty())
+        std::memcpy(bytes.data(), values.data(), bytes.size());
+    return bytes;
+}
+
+TEST(qxWeldVertices, KeepsEachDistinctVertexOnceInTheOrderOfFirstUse)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<float> vertices; // two floats each
+        std::vector<unsigned int> index;
+        std::vector<float> unique;
+    };
+    const Case cases[] = {
+        {"no vertices", {}, {}, {}},
+        {"all different", {0, 0, 1, 0, 0, 1}, {0, 1, 2}, {0, 0, 1, 0, 0, 1}},
+        {"two quads' triangles share corners",
+         {0, 0, 1, 0, 1, 1, 0, 0, 1, 1, 0, 1, 1, 0, 2, 0, 2, 1, 1, 0, 2, 1, 1, 1},
+         {0, 1, 2, 0, 2, 3, 1, 4, 5, 1, 5, 2},
+         {0, 0, 1, 0, 1, 1, 0, 1, 2, 0, 2, 1}},
+        // Equal as numbers is not enough: the bytes differ, and so may what a shader makes of them.
+        {"signed zeros stay apart", {0.0f, 1, -0.0f, 1, 0.0f, 1}, {0, 1, 0}, {0.0f, 1, -0.0f, 1}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::vector<unsigned char> data = bytesOf(c.vertices);
+        std::vector<unsigned char> unique;
+        std::vector<unsigned int> index;
+        const unsigned int distinct =
+            qxWeldVertices(data.data(), (unsigned int)(c.vertices.size() / 2), 8, &unique, &index);
+        EXPECT_EQ(distinct, c.unique.size() / 2);
+        EXPECT_EQ(index, c.index);
+        EXPECT_EQ(unique, bytesOf(c.unique));
+    }
+}
+
+TEST(qxWeldVertices, ALargeGridWeldsToItsCorners)
+{
+    // 300 x 300 quads, six corners each: (301 x 301) distinct corners.
+    constexpr int n = 300;
+    std::vector<float> corners;
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x)
+            for (int k : {0, 1, 3, 0, 3, 2})
+                corners.insert(corners.end(), {(float)(x + (k & 1)), (float)(y + (k >> 1)), 0.0f, 1.0f});
+    const std::vector<unsigned char> data = bytesOf(corners);
+    std::vector<unsigned char> unique;
+    std::vector<unsigned int> index;
+    const unsigned int count = (unsigned int)(corners.size() / 4);
+    ASSERT_EQ(qxWeldVertices(data.data(), count, 16, &unique, &index), (unsigned int)((n + 1) * (n + 1)));
+    for (unsigned int v = 0; v < count; ++v)
+        ASSERT_EQ(std::memcmp(unique.data() + 16 * (size_t)index[v], data.data() + 16 * (size_t)v, 16), 0);
+}
+
+const unsigned int kBlack = 0xFF000000u;
+const unsigned int kRed = 0xFF0000FFu;
+
+} // namespace
+
+// Arrays drawn from the buffers the context keeps for them, welded once they stay unchanged.
+class qxArrayBufferDrawTest : public qxGfxTest
+{
+protected:
+    void SetUp() override
+    {
+        qxGfxTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        vertices = qxVertexArray::_instantiateFromPool(nullptr);
+        context->setColor(kRed);
+    }
+    void TearDown() override
+    {
+        if (context)
+        {
+            context->setVertexArray(nullptr);
+            context->setIndexArray(nullptr);
+        }
+        if (vertices)
+            vertices->release();
+        qxGfxTest::TearDown();
+    }
+
+    // Columns [x0, x1) of the surface as quads of two triangles in clip space, `rows` high: the
+    // corners of neighbouring quads repeat, as a face builder's triangles repeat them.
+    void quads(float x0, float x1, int rows)
+    {
+        ASSERT_EQ(vertices->configure(qxVertexFormat::kPositions, 6 * (unsigned int)rows, 0, nullptr), 1);
+        for (int r = 0; r < rows; ++r)
+        {
+            const float y0 = -1.0f + 2.0f * (float)r / (float)rows,
+                        y1 = -1.0f + 2.0f * (float)(r + 1) / (float)rows;
+            const Math::qxVec3f c[4] = {{x0, y0, 0}, {x1, y0, 0}, {x0, y1, 0}, {x1, y1, 0}};
+            const int order[6] = {0, 1, 3, 0, 3, 2};
+            for (int k = 0; k < 6; ++k)
+                vertices->setPosition(6 * (unsigned int)r + (unsigned int)k, c[order[k]]);
+        }
+    }
+
+    // Columns of the surface holding red: -1 none, else the first and last such column.
+    std::pair<int, int> redColumns()
+    {
+        const std::vector<unsigned char> pixels = readPixels();
+        int first = -1, last = -1;
+        for (int x = 0; x < kWidth; ++x)
+            for (int y = 0; y < kHeight; ++y)
+                if (pixel(pixels, x, y) == kRed)
+                {
+                    if (first < 0)
+                        first = x;
+                    last = x;
+                    break;
+                }
+        return {first, last};
+    }
+
+    void drawAll(unsigned int triangles, unsigned int offset = 0)
+    {
+        context->clearRenderDestination(QX_GFX_CLEAR_COLOR | QX_GFX_CLEAR_DEPTH);
+        context->setVertexArray(vertices);
+        ASSERT_EQ(context->draw(QX_GFX_DRAW_TRIANGLES, triangles, offset), Qon::kSuccess);
+    }
+
+    qxVertexArray* vertices = nullptr;
+};
+
+TEST_F(qxArrayBufferDrawTest, EditsBetweenDrawsAreDrawn)
+{
+    // Each way of writing vertices moves the left half of the surface to the right half, after
+    // the array was drawn both as filled and as welded.
+    const std::function<void(qxVertexArray*)> moves[] = {
+        [](qxVertexArray* va)
+        {
+            for (unsigned int i = 0; i < va->getVertexCount(); ++i)
+            {
+                Math::qxVec3f p;
+                va->getPosition(i, p);
+                va->setPosition(i, Math::qxVec3f(p.x + 1.0f, p.y, p.z));
+            }
+        },
+        [](qxVertexArray* va)
+        {
+            qxComponentEditInfo info;
+            info._component = QX_GFX_VERTEX_COMPONENT_POSITION;
+            ASSERT_EQ(va->lock(&info), Qon::kSuccess);
+            for (unsigned int i = 0; i < info._count; ++i)
+                *reinterpret_cast<float*>(static_cast<unsigned char*>(info._data) +
+                                          (size_t)i * info._stride) += 1.0f;
+            va->unlock(&info, 0);
+        },
+        [](qxVertexArray* va)
+        {
+            unsigned char* data = va->getData();
+            for (unsigned int i = 0; i < va->getVertexCount(); ++i)
+                *reinterpret_cast<float*>(data + (size_t)i * (size_t)va->getStride()) += 1.0f;
+            va->commit();
+        },
+        [](qxVertexArray* va)
+        {
+            qxVertexArray* moved = qxVertexArray::_instantiateFromPool(nullptr);
+            moved->copy(va, Core::qxObject::kCopyDeep);
+            for (unsigned int i = 0; i < moved->getVertexCount(); ++i)
+            {
+                Math::qxVec3f p;
+                moved->getPosition(i, p);
+                moved->setPosition(i, Math::qxVec3f(p.x + 1.0f, p.y, p.z));
+            }
+            va->copy(moved, Core::qxObject::kCopyDeep);
+            moved->release();
+        },
+    };
+    int way = 0;
+    for (const auto& move : moves)
+    {
+        SCOPED_TRACE(way++);
+        quads(-1.0f, 0.0f, 8);
+        for (int twice = 0; twice < 2; ++twice)
+        {
+            drawAll(16);
+            EXPECT_EQ(redColumns(), std::make_pair(0, kWidth / 2 - 1));
+        }
+        move(vertices);
+        drawAll(16);
+        EXPECT_EQ(redColumns(), std::make_pair(kWidth / 2, kWidth - 1));
+    }
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+TEST_F(qxArrayBufferDrawTest, WeldedDrawsDrawWhatPlainDrawsDraw)
+{
+    // Rows of quads, each row a strip of the surface; a draw of a range starts at its first row.
+    quads(-0.5f, 0.5f, 6);
+    std::vector<std::vector<unsigned char>> plain, welded;
+    for (auto* pictures : {&plain, &welded}) // the first round fills the buffer, the second welds
+    {
+        for (unsigned int first : {0u, 2u, 5u})
+        {
+            drawAll(2 * (6 - first), 6 * first);
+            pictures->push_back(readPixels());
+        }
+    }
+    EXPECT_EQ(plain, welded);
+    EXPECT_NE(plain[0], plain[1]);
+
+    // An index array reads the vertices as they are, welded or not.
+    qxIndexArray* indices = qxIndexArray::_instantiateFromPool(nullptr);
+    ASSERT_EQ(indices->configure(6, 0, qxIndexArray::k32Bit, nullptr), 1);
+    for (unsigned int i = 0; i < 6; ++i)
+        indices->setIndex(i, 30 + i);
+    context->setIndexArray(indices);
+    drawAll(2);
+    EXPECT_EQ(readPixels(), welded[2]);
+    context->setIndexArray(nullptr);
+    indices->release();
+
+    // Callers that draw from memory themselves after the context are not bent onto its buffers.
+    context->clearRenderDestination(QX_GFX_CLEAR_COLOR | QX_GFX_CLEAR_DEPTH);
+    const float whole[] = {-1, -1, 0, 1, -1, 0, -1, 1, 0, 1, 1, 0};
+    glColor4ub(255, 0, 0, 255);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, whole);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    EXPECT_EQ(redColumns(), std::make_pair(0, kWidth - 1));
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+TEST_F(qxArrayBufferDrawTest, ArraysAndContextsGoInEitherOrder)
+{
+    quads(-1.0f, 0.0f, 4);
+    drawAll(8);
+    drawAll(8);
+    // An array that goes gives its buffers back; the context deletes them at its next draw.
+    vertices->release();
+    vertices = qxVertexArray::_instantiateFromPool(nullptr);
+    quads(0.0f, 1.0f, 4);
+    drawAll(8);
+    EXPECT_EQ(redColumns(), std::make_pair(kWidth / 2, kWidth - 1));
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+
+    // A context that goes first takes the buffers with it; the array lives on and is drawn again
+    // by the next context.
+    context->setVertexArray(nullptr);
+    context->release();
+    context = qxVisualContext::_instantiateFromPool(nullptr);
+    ASSERT_NE(context, nullptr);
+    qxRenderDestinationFormat format;
+    format._width = kWidth;
+    format._height = kHeight;
+    ASSERT_GT(context->createRenderDestination(&format), 0);
+    ASSERT_EQ(context->realize(), Qon::kSuccess);
+    context->setColor(kRed);
+    for (int twice = 0; twice < 2; ++twice)
+    {
+        drawAll(8);
+        EXPECT_EQ(redColumns(), std::make_pair(kWidth / 2, kWidth - 1));
+    }
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+} // namespace Qon::Gfx
