@@ -57,7 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (formatter.ParseFactors(shown, again) != count)
             std::abort();
     }
+    // Degrees of freedom a scaling of each kind has: 1 to 7 in space, 1 to 3 in the plane.
     double scale[3] = {1.0, 1.0, 1.0};
-    formatter.Parse(text, size % 2 == 0, size % 3 != 0, static_cast<int>(size % 8), scale);
+    const bool bSpatial = size % 3 != 0;
+    const int dofs = 1 + static_cast<int>(bSpatial ? size % 7 : size % 3);
+    formatter.Parse(text, size % 2 == 0, bSpatial, dofs, scale);
     return 0;
 }
