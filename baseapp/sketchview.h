@@ -347,6 +347,8 @@ public:
     CInputPointFinder* GetInputPointFinder() override { return nullptr; }
     bool GetUserFlag() override { return m_userFlag; }
     void SetUserFlag(bool bFlag) override { m_userFlag = bFlag; }
+    bool IsMouseInView() override { return m_bMouseInView; }
+    void SetMouseInView(bool bInside) override { m_bMouseInView = bInside; }
     virtual void ScheduleNextFrame();
     virtual void CancelNextFrame();
     KorvantaGLView* GetPlatformView() override;
@@ -515,6 +517,8 @@ protected:
     CAutopanAnimation* m_pAutopan;
     CEditString m_editString;
     bool m_userFlag;
+    // False until the first mouse-enter event.
+    bool m_bMouseInView = false;
     IAnimation* m_pAnimation;
     bool m_bAnimationSuspended;
     double m_frameDelay;

@@ -1,4 +1,5 @@
-// Fuzz target of the measurements box reader: any typed text gives a finite number or none, never a
+// Fuzz target of the measurements box readers: any typed text gives a finite number or none, a
+// bracketed point of three finite lengths or none, and scale factors whose text reads back; never a
 // crash or a read beyond the text.
 #include <cmath>
 #include <cstddef>
@@ -6,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "tools/scaleformatter.h"
 #include "tools/typedtext.h"
 
 namespace
@@ -30,5 +32,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     double value = 0.0;
     if (ReadTypedNumber(text, value) && !std::isfinite(value))
         std::abort();
+
+    double point[3] = {0.0, 0.0, 0.0};
+    bool bRelative = false;
+    if (ReadTypedCoordinates(text, point, bRelative) &&
+        (!std::isfinite(point[0]) || !std::isfinite(point[1]) || !std::isfinite(point[2])))
+        std::abort();
+
+    // Factors read from any text are finite, and their own text reads back to as many.
+    const CScaleFormatter formatter(3);
+    double factors[3] = {0.0, 0.0, 0.0};
+    const int count = formatter.ParseFactors(text, factors);
+    if (count < 0 || count > 3)
+        std::abort();
+    for (int i = 0; i < count; ++i)
+        if (!std::isfinite(factors[i]))
+            std::abort();
+    if (count > 0)
+    {
+        const CString shown = count == 1   ? formatter.Format(factors[0])
+                              : count == 2 ? formatter.Format(factors[0], factors[1])
+                                           : formatter.Format(factors[0], factors[1], factors[2]);
+        double again[3];
+        if (formatter.ParseFactors(shown, again) != count)
+            std::abort();
+    }
+    // Degrees of freedom a scaling of each kind has: 1 to 7 in space, 1 to 3 in the plane.
+    double scale[3] = {1.0, 1.0, 1.0};
+    const bool bSpatial = size % 3 != 0;
+    const int dofs = 1 + static_cast<int>(bSpatial ? size % 7 : size % 3);
+    formatter.Parse(text, size % 2 == 0, bSpatial, dofs, scale);
     return 0;
 }

@@ -591,6 +591,11 @@ void DrawAxisGuides(ISketchView* pView, const CPoint3d& a, const CPoint3d& b)
     pView->End();
 }
 
+void DrawCrosshairs(ISketchView* pView, const CPoint3d& first, const CPoint3d& second)
+{
+    DrawAxisGuides(pView, first, second);
+}
+
 void DrawAxisGuide(ISketchView* pView, const CPoint3d& a, const CPoint3d& b, const CVector3d& v,
                    const CUnitVector3d& axis, double length)
 {

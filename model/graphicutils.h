@@ -85,6 +85,10 @@ void DrawStyledSegment(ISketchView* pView, const tavrel::geometry::CPoint3d& p1,
 // Guides along the model's drawing axes through a and b.
 void DrawAxisGuides(ISketchView* pView, const tavrel::geometry::CPoint3d& a,
                     const tavrel::geometry::CPoint3d& b);
+// The crosshairs of a tool that asks for two points: the axis guides through the first point and
+// the point under the cursor (the first again while there is no second).
+void DrawCrosshairs(ISketchView* pView, const tavrel::geometry::CPoint3d& first,
+                    const tavrel::geometry::CPoint3d& second);
 // One guide of DrawAxisGuides: v = b - a, length = |v|.
 void DrawAxisGuide(ISketchView* pView, const tavrel::geometry::CPoint3d& a,
                    const tavrel::geometry::CPoint3d& b, const tavrel::geometry::CVector3d& v,

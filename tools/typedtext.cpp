@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "common/utils/lengthformatter.h"
+
 std::string AsciiOf(const CString& text)
 {
     std::string ascii;
@@ -28,5 +30,27 @@ bool ReadTypedNumber(const CString& text, double& value)
     if (result.ec != std::errc() || !std::isfinite(read))
         return false;
     value = read;
+    return true;
+}
+
+bool ReadTypedCoordinates(const CString& text, double values[3], bool& bRelative)
+{
+    if (text.IsEmpty() || (text[0] != u'[' && text[0] != u'<'))
+        return false;
+    bRelative = text[0] == u'<';
+    const TCHAR closing = bRelative ? u'>' : u']';
+    CString list = text.Mid(1);
+    if (!list.IsEmpty() && list[list.GetLength() - 1] == closing)
+        list = list.Left(list.GetLength() - 1);
+    // One slot more than a point needs: a fourth length makes the text no point.
+    double read[4] = {0.0, 0.0, 0.0, 0.0};
+    if (CLengthFormatter(-1).ParseList(list, 4, read) != 3)
+        return false;
+    for (int i = 0; i < 3; ++i)
+    {
+        if (!std::isfinite(read[i]))
+            return false;
+        values[i] = read[i];
+    }
     return true;
 }

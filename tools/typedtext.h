@@ -11,3 +11,7 @@ std::string AsciiOf(const CString& text);
 // The number at the start of the text (blanks and a '+' before it allowed, anything after it ignored);
 // false when there is none or it is not finite.
 bool ReadTypedNumber(const CString& text, double& value);
+// A point typed in brackets: "[x,y,z]" (absolute) or "<dx,dy,dz>" (relative), the closing bracket
+// optional, three lengths in the current units separated by the user's list separator. False for any
+// other text, or for other than three finite lengths.
+bool ReadTypedCoordinates(const CString& text, double values[3], bool& bRelative);

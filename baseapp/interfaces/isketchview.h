@@ -64,6 +64,9 @@ public:
     virtual CInputPointFinder* GetInputPointFinder() = 0;
     virtual bool GetUserFlag() = 0;
     virtual void SetUserFlag(bool bFlag) = 0;
+    // The pointer is inside the view: set by its mouse-enter event, cleared by its mouse-leave event.
+    virtual bool IsMouseInView() = 0;
+    virtual void SetMouseInView(bool bInside) = 0;
 
     // ---- the one running animation
     // Stops and releases the running one; null only stops.

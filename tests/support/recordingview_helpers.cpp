@@ -1404,6 +1404,18 @@ void RecordingView::SetUserFlag(bool bFlag)
     state.bUserFlag = bFlag;
 }
 
+bool RecordingView::IsMouseInView()
+{
+    Record(true, "IsMouseInView");
+    return state.bMouseInView;
+}
+
+void RecordingView::SetMouseInView(bool bInside)
+{
+    Record(false, "SetMouseInView", Args() << bInside);
+    state.bMouseInView = bInside;
+}
+
 void RecordingView::SetAnimation(IAnimation* pAnimation)
 {
     Record(false, "SetAnimation", Args() << pAnimation);

@@ -204,6 +204,7 @@ public:
         int selectionDisplayMode = 0;
         bool bOutputFlag = false;
         bool bUserFlag = false;
+        bool bMouseInView = false;
         bool bAutopan = true;
         bool bItemBufferHeld = false;
         bool bIgnoreSectionPlanes = false;
@@ -434,6 +435,8 @@ public:
     CInputPointFinder* GetInputPointFinder() override;
     bool GetUserFlag() override;
     void SetUserFlag(bool bFlag) override;
+    bool IsMouseInView() override;
+    void SetMouseInView(bool bInside) override;
     void SetAnimation(IAnimation* pAnimation) override;
     bool IsAnimating() override;
     IAnimation* GetCurrentAnimationObject() override;
