@@ -1,12 +1,19 @@
 // Model file throughput: a generated model of 100 000 faces in 100 definitions, placed by 1 000
-// instances, loaded from and saved into memory files, beside the archive alone reading and writing the
-// same bytes as 4-byte scalars through the same buffered archive (building nothing). Prints MB/s and
-// faces per second; the summary prints each run's ratio to its archive-only baseline.
+// instances, loaded from and saved into memory files, beside the archive alone making the same calls
+// over the same bytes (recorded from a real load and save, replayed building nothing: scalars, raw
+// blocks, and the object and class framing with placeholder objects, so the archive's own tables are
+// paid on both sides). Prints MB/s and faces per second, and at the end each case's ratio to its
+// archive-only baseline (min over min and median over median of the repetitions).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "macwin/carchive.h"
+#include "macwin/carchiverecorder.h"
 #include "macwin/cfile.h"
 #include "model/component.h"
 #include "model/componentdefinition.h"
@@ -83,29 +90,72 @@ CKorvantaModel& Model()
     return *s_pModel;
 }
 
-void SaveInto(CKorvantaModel& model, CMemFile& file)
+void SaveInto(CKorvantaModel& model, CMemFile& file, CArchiveRecorder* pRecorder = nullptr)
 {
     CVersionInfo::SetFileVersion(KORVANTA7_0);
     CArchive ar(&file, CArchive::store | CArchive::bNoFlushOnDelete, 4096);
     ar.SetStoreParams(5003, 128);
+    ar.SetRecorder(pRecorder);
     model.Serialize(ar);
     ar.Close();
 }
 
-std::vector<BYTE> Save(CKorvantaModel& model)
+std::vector<BYTE> Contents(CMemFile& file)
 {
-    CMemFile file(1 << 24);
-    SaveInto(model, file);
     std::vector<BYTE> bytes(static_cast<size_t>(file.GetLength()));
     file.SeekToBegin();
     file.Read(bytes.data(), static_cast<UINT>(bytes.size()));
     return bytes;
 }
 
+// The calls of a real save, and the bytes it wrote.
+struct SaveRecording
+{
+    SaveRecording()
+    {
+        CMemFile file(1 << 24);
+        SaveInto(Model(), file, &recorder);
+        bytes = Contents(file);
+    }
+    CArchiveRecorder recorder;
+    std::vector<BYTE> bytes;
+};
+
+const SaveRecording& RecordedSave()
+{
+    static SaveRecording s_save;
+    return s_save;
+}
+
 const std::vector<BYTE>& FileBytes()
 {
-    static std::vector<BYTE> s_bytes = Save(Model());
-    return s_bytes;
+    return RecordedSave().bytes;
+}
+
+// The archive a model load makes (as CKorvantaModel::Load does), recording its calls when asked.
+void LoadInto(CKorvantaModel& model, CMemFile& file, CArchiveRecorder* pRecorder)
+{
+    CArchive ar(&file, CArchive::load | CArchive::bNoFlushOnDelete, 4096);
+    ar.m_pDocument = &model;
+    ar.SetLoadParams(2048);
+    ar.SetRecorder(pRecorder);
+    model.Serialize(ar);
+    ar.Close();
+}
+
+const CArchiveRecorder& RecordedLoad()
+{
+    static CArchiveRecorder* s_pRecorder = []
+    {
+        auto* pRecorder = new CArchiveRecorder;
+        std::vector<BYTE> bytes = FileBytes();
+        auto* pModel = new CKorvantaModel(false);
+        CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
+        LoadInto(*pModel, file, pRecorder);
+        pModel->Release();
+        return pRecorder;
+    }();
+    return *s_pRecorder;
 }
 
 // The label names the baseline a timed case is read against (none for a baseline itself).
@@ -122,32 +172,27 @@ void SetCounters(benchmark::State& state, const char* baseline)
 void BM_ArchiveOnlyRead(benchmark::State& state)
 {
     std::vector<BYTE> bytes = FileBytes();
-    const size_t words = bytes.size() / 4;
+    const CArchiveRecorder& recording = RecordedLoad();
     for (auto _ : state)
     {
         CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
         CArchive ar(&file, CArchive::load | CArchive::bNoFlushOnDelete, 4096);
-        DWORD sum = 0;
-        DWORD word = 0;
-        for (size_t i = 0; i < words; ++i)
-        {
-            ar >> word;
-            sum += word;
-        }
-        benchmark::DoNotOptimize(sum);
+        ar.SetLoadParams(2048);
+        benchmark::DoNotOptimize(recording.Replay(ar));
+        ar.Close();
     }
     SetCounters(state, nullptr);
 }
 
 void BM_ArchiveOnlyWrite(benchmark::State& state)
 {
-    const size_t words = FileBytes().size() / 4;
+    const CArchiveRecorder& recording = RecordedSave().recorder;
     for (auto _ : state)
     {
         CMemFile file(1 << 24);
         CArchive ar(&file, CArchive::store | CArchive::bNoFlushOnDelete, 4096);
-        for (size_t i = 0; i < words; ++i)
-            ar << static_cast<DWORD>(i);
+        ar.SetStoreParams(5003, 128);
+        recording.Replay(ar);
         ar.Close();
         benchmark::DoNotOptimize(file.GetLength());
     }
@@ -183,12 +228,70 @@ void BM_ModelSave(benchmark::State& state)
     SetCounters(state, "BM_ArchiveOnlyWrite");
 }
 
+// Prints as the console does and keeps each case's times, for the ratios at the end.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+        {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0)
+                continue;
+            const std::string name = run.run_name.function_name;
+            m_times[name].push_back(run.GetAdjustedRealTime());
+            if (run.report_label.rfind("vs ", 0) == 0)
+                m_baselines[name] = run.report_label.substr(3);
+        }
+    }
+
+    void PrintRatios() const
+    {
+        for (const auto& [name, baseline] : m_baselines)
+        {
+            auto model = m_times.find(name);
+            auto base = m_times.find(baseline);
+            if (model == m_times.end() || base == m_times.end())
+                continue;
+            std::printf("%s / %s: min %.2f, median %.2f (%zu and %zu runs)\n", name.c_str(), baseline.c_str(),
+                        Min(model->second) / Min(base->second), Median(model->second) / Median(base->second),
+                        model->second.size(), base->second.size());
+        }
+    }
+
+private:
+    static double Min(const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); }
+    static double Median(std::vector<double> times)
+    {
+        std::sort(times.begin(), times.end());
+        const size_t n = times.size();
+        return n % 2 == 1 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
+    }
+
+    std::map<std::string, std::vector<double>> m_times;
+    std::map<std::string, std::string> m_baselines;
+};
+
 } // namespace
 
-BENCHMARK(BM_ArchiveOnlyRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ArchiveOnlyRead)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
 // Several rounds each: the first round of a process pays for fresh pages the later ones reuse.
 BENCHMARK(BM_ModelLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
-BENCHMARK(BM_ArchiveOnlyWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ArchiveOnlyWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
 BENCHMARK(BM_ModelSave)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    // Recorded before any timing, so that no case pays for it.
+    RecordedSave();
+    RecordedLoad();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios();
+    benchmark::Shutdown();
+    return 0;
+}

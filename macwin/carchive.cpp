@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "macwin/carchiverecorder.h"
 #include "macwin/cexception.h"
 #include "macwin/cfile.h"
 #include "macwin/cptrarray.h"
@@ -111,6 +112,20 @@ UINT PtrToIndex(void* p)
 {
     return static_cast<UINT>(reinterpret_cast<uintptr_t>(p));
 }
+
+// Detaches an archive's recorder for the inside of one recorded call, whose parts are not noted again.
+class RecorderPause
+{
+public:
+    explicit RecorderPause(CArchiveRecorder*& rSlot) : m_rSlot(rSlot), m_pSaved(rSlot) { rSlot = nullptr; }
+    ~RecorderPause() { m_rSlot = m_pSaved; }
+    RecorderPause(const RecorderPause&) = delete;
+    RecorderPause& operator=(const RecorderPause&) = delete;
+
+private:
+    CArchiveRecorder*& m_rSlot;
+    CArchiveRecorder* m_pSaved;
+};
 } // namespace
 
 // ---- Construction and buffering
@@ -200,6 +215,11 @@ CArchive& CArchive::operator>>(CTime& t)
     *this >> dw;
     t = CTime(static_cast<time_t>(static_cast<int32_t>(dw)));
     return *this;
+}
+
+void CArchive::NoteScalar(const void* pValue, UINT nSize)
+{
+    m_pRecorder->NoteScalar(pValue, nSize);
 }
 
 void CArchive::MakeRoom(UINT nBytes)
@@ -297,6 +317,8 @@ void CArchive::FillBuffer(UINT nBytesNeeded)
 
 void CArchive::Write(const void* lpBuf, UINT nMax)
 {
+    if (m_pRecorder != nullptr) [[unlikely]]
+        m_pRecorder->NoteBytes(lpBuf, nMax);
     if (nMax == 0)
         return;
     const BYTE* pSource = static_cast<const BYTE*>(lpBuf);
@@ -332,6 +354,8 @@ void CArchive::Write(const void* lpBuf, UINT nMax)
 
 UINT CArchive::Read(void* lpBuf, UINT nMax)
 {
+    if (m_pRecorder != nullptr) [[unlikely]]
+        m_pRecorder->NoteBytes(nullptr, nMax);
     if (nMax == 0)
         return 0;
     BYTE* pTarget = static_cast<BYTE*>(lpBuf);
@@ -394,6 +418,8 @@ UINT CArchive::Read(void* lpBuf, UINT nMax)
 
 ULONGLONG CArchive::GetBytesLeft()
 {
+    if (m_pRecorder != nullptr) [[unlikely]]
+        m_pRecorder->NoteBytesLeft();
     ULONGLONG nBuffered = static_cast<ULONGLONG>(m_lpBufMax - m_lpBufCur);
     if (m_pFile == nullptr)
         return nBuffered;
@@ -661,6 +687,8 @@ void CArchive::EnterLoaded(void* pEntry, SlotKind kind)
 
 void CArchive::MapObject(const CObject* pOb)
 {
+    if (m_pRecorder != nullptr) [[unlikely]]
+        m_pRecorder->NoteMapObject(pOb);
     if (IsStoring())
     {
         if (m_pStoreMap == nullptr)
@@ -692,6 +720,13 @@ void CArchive::MapObject(const CObject* pOb)
 
 void CArchive::WriteClass(const CRuntimeClass* pClassRef)
 {
+    if (m_pRecorder != nullptr) [[unlikely]]
+    {
+        m_pRecorder->NoteWriteClass(pClassRef);
+        RecorderPause pause(m_pRecorder);
+        WriteClass(pClassRef);
+        return;
+    }
     if (pClassRef->m_wSchema == 0xFFFF)
     {
         std::fprintf(stderr, "Warning: Cannot call WriteClass/WriteObject for %s.\n",
@@ -720,11 +755,35 @@ void CArchive::WriteClass(const CRuntimeClass* pClassRef)
 
 void CArchive::WriteObject(const CObject* pOb)
 {
+    if (m_pRecorder != nullptr) [[unlikely]]
+    {
+        RecordWriteObject(pOb);
+        return;
+    }
+    if (WriteObjectFraming(pOb, nullptr))
+        const_cast<CObject*>(pOb)->Serialize(*this);
+}
+
+void CArchive::RecordWriteObject(const CObject* pOb)
+{
+    CArchiveRecorder* pRecorder = m_pRecorder;
+    bool bNew = false;
+    {
+        RecorderPause pause(m_pRecorder);
+        bNew = WriteObjectFraming(pOb, nullptr);
+    }
+    pRecorder->NoteWriteObject(pOb, pOb != nullptr ? pOb->GetRuntimeClass() : nullptr);
+    if (bNew)
+        const_cast<CObject*>(pOb)->Serialize(*this);
+}
+
+bool CArchive::WriteObjectFraming(const CObject* pOb, const CRuntimeClass* pClassRef)
+{
     MapObject(nullptr);
     if (pOb == nullptr)
     {
         *this << wNullTag;
-        return;
+        return false;
     }
     void* pIndex = nullptr;
     if (m_pStoreMap->Lookup(const_cast<CObject*>(pOb), pIndex))
@@ -737,17 +796,23 @@ void CArchive::WriteObject(const CObject* pOb)
             *this << wBigObjectTag;
             *this << static_cast<DWORD>(nObIndex);
         }
-        return;
+        return false;
     }
-    WriteClass(pOb->GetRuntimeClass());
+    WriteClass(pClassRef != nullptr ? pClassRef : pOb->GetRuntimeClass());
     // Entered before its data, so that references back to it from inside are written as indices.
     ThrowIfMapFull();
     m_pStoreMap->SetAt(const_cast<CObject*>(pOb), IndexToPtr(m_nMapCount++));
-    const_cast<CObject*>(pOb)->Serialize(*this);
+    return true;
 }
 
 CRuntimeClass* CArchive::ReadClass(const CRuntimeClass* pClassRefRequested, UINT* pSchema, DWORD* pObTag)
 {
+    if (m_pRecorder != nullptr) [[unlikely]]
+    {
+        m_pRecorder->NoteReadClass(pClassRefRequested, pSchema != nullptr, pObTag != nullptr);
+        RecorderPause pause(m_pRecorder);
+        return ReadClass(pClassRefRequested, pSchema, pObTag);
+    }
     if (pClassRefRequested != nullptr && pClassRefRequested->m_wSchema == 0xFFFF)
     {
         std::fprintf(stderr, "Warning: Cannot call ReadClass/ReadObject for %s.\n",
@@ -833,19 +898,7 @@ CObject* CArchive::ReadObjectNested(const CRuntimeClass* pClassRefRequested)
     CRuntimeClass* pClassRef = ReadClass(pClassRefRequested, &nSchema, &obTag);
     if (pClassRef == nullptr)
     {
-        if (obTag >= m_loadKinds.size())
-            AfxThrowArchiveException(CArchiveException::badIndex, m_strFileName);
-        switch (m_loadKinds[obTag])
-        {
-        case slotNull:
-        case slotFreed:
-            return nullptr;
-        case slotClass:
-            AfxThrowArchiveException(CArchiveException::badIndex, m_strFileName);
-        default:
-            break;
-        }
-        CObject* pOb = static_cast<CObject*>(m_pLoadArray->GetAt(obTag));
+        CObject* pOb = LoadedReference(obTag);
         if (pOb != nullptr && pClassRefRequested != nullptr && !pOb->IsKindOf(pClassRefRequested))
             AfxThrowArchiveException(CArchiveException::badClass, m_strFileName);
         return pOb;
@@ -859,6 +912,8 @@ CObject* CArchive::ReadObjectNested(const CRuntimeClass* pClassRefRequested)
     m_createdObjects.emplace_back(pOb, t_ledger.nCreated++);
     guard.release();
     EnterLoaded(pOb, slotObject);
+    if (m_pPausedRecorder != nullptr) [[unlikely]]
+        ResumeRecording(pOb);
     UINT nSchemaSave = m_nObjectSchema;
     m_nObjectSchema = nSchema;
     pOb->Serialize(*this);
@@ -866,8 +921,74 @@ CObject* CArchive::ReadObjectNested(const CRuntimeClass* pClassRefRequested)
     return pOb;
 }
 
+CObject* CArchive::LoadedReference(DWORD obTag) const
+{
+    if (obTag >= m_loadKinds.size())
+        AfxThrowArchiveException(CArchiveException::badIndex, m_strFileName);
+    switch (m_loadKinds[obTag])
+    {
+    case slotNull:
+    case slotFreed:
+        return nullptr;
+    case slotClass:
+        AfxThrowArchiveException(CArchiveException::badIndex, m_strFileName);
+    default:
+        break;
+    }
+    return static_cast<CObject*>(m_pLoadArray->GetAt(obTag));
+}
+
+bool CArchive::ReadObjectFraming(const CRuntimeClass* pClassRefRequested, CObject* pPlaceholder)
+{
+    UINT nSchema = 0;
+    DWORD obTag = 0;
+    if (ReadClass(pClassRefRequested, &nSchema, &obTag) == nullptr)
+    {
+        LoadedReference(obTag);
+        return false;
+    }
+    EnterLoaded(pPlaceholder, slotObject);
+    return true;
+}
+
+CObject* CArchive::RecordReadObject(const CRuntimeClass* pClassRefRequested)
+{
+    // The framing is noted as one call: the recorder is taken back before a new object reads its
+    // contents (ResumeRecording), or here for a reference.
+    CArchiveRecorder* pRecorder = m_pRecorder;
+    m_pRecorder = nullptr;
+    m_pPausedRecorder = pRecorder;
+    m_pPausedRequest = pClassRefRequested;
+    try
+    {
+        CObject* pOb = ReadObject(pClassRefRequested);
+        if (m_pPausedRecorder != nullptr)
+        {
+            m_pPausedRecorder = nullptr;
+            pRecorder->NoteReadObject(pClassRefRequested, nullptr);
+        }
+        m_pRecorder = pRecorder;
+        return pOb;
+    }
+    catch (...)
+    {
+        m_pPausedRecorder = nullptr;
+        m_pRecorder = pRecorder;
+        throw;
+    }
+}
+
+void CArchive::ResumeRecording(CObject* pNew)
+{
+    m_pRecorder = m_pPausedRecorder;
+    m_pPausedRecorder = nullptr;
+    m_pRecorder->NoteReadObject(m_pPausedRequest, pNew);
+}
+
 CObject* CArchive::ReadObject(const CRuntimeClass* pClassRefRequested)
 {
+    if (m_pRecorder != nullptr) [[unlikely]]
+        return RecordReadObject(pClassRefRequested);
     if (m_nReadDepth > 0)
     {
         ++m_nReadDepth;
@@ -992,6 +1113,8 @@ void CArchive::FreeCreatedObjects()
 
 void CArchive::ForgetObject(const CObject* pOb)
 {
+    if (m_pRecorder != nullptr) [[unlikely]]
+        m_pRecorder->NoteForgetObject(pOb);
     if (pOb == nullptr)
         return;
     // An object is entered once, and what a reader forgets it has usually just read: search from the

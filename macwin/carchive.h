@@ -16,6 +16,7 @@
 class CFile;
 class CPtrArray;
 class CMapPtrToPtr;
+class CArchiveRecorder;
 
 class CArchive
 {
@@ -124,6 +125,16 @@ public:
     // deleted a second time.
     static void ObjectDestroyed(const CObject* pOb);
 
+    // Notes every call made through this archive on the recorder, which can replay them later without
+    // the objects (null stops). Off by default: each call then pays one untaken branch.
+    void SetRecorder(CArchiveRecorder* pRecorder) { m_pRecorder = pRecorder; }
+    // The framing WriteObject writes, with the class given (the object is only a key, never used):
+    // true when the object is new, its contents to follow.
+    bool WriteObjectFraming(const CObject* pOb, const CRuntimeClass* pClassRef);
+    // The framing ReadObject reads, building nothing: a new object enters the table as the placeholder
+    // (true, its contents to follow); a reference or null tag leaves it unused (false).
+    bool ReadObjectFraming(const CRuntimeClass* pClassRefRequested, CObject* pPlaceholder);
+
     bool m_bDirectBuffer;
     UINT m_nObjectSchema;
     CString m_strFileName;
@@ -155,6 +166,8 @@ private:
 
     template <typename T> CArchive& StoreScalar(T value)
     {
+        if (m_pRecorder != nullptr) [[unlikely]]
+            NoteScalar(&value, sizeof(T));
         if (m_lpBufMax - m_lpBufCur < static_cast<std::ptrdiff_t>(sizeof(T)))
             MakeRoom(sizeof(T));
         PutBytes(m_lpBufCur, &value, sizeof(T));
@@ -164,6 +177,8 @@ private:
 
     template <typename T> CArchive& LoadScalar(T& value)
     {
+        if (m_pRecorder != nullptr) [[unlikely]]
+            NoteScalar(nullptr, sizeof(T));
         std::ptrdiff_t nBuffered = m_lpBufMax - m_lpBufCur;
         if (nBuffered < static_cast<std::ptrdiff_t>(sizeof(T)))
             FillBuffer(static_cast<UINT>(sizeof(T) - static_cast<size_t>(nBuffered)));
@@ -183,6 +198,11 @@ private:
     static void ReverseBytes(void* pTarget, const void* pSource, size_t nSize);
 
     void MakeRoom(UINT nBytes);
+    void NoteScalar(const void* pValue, UINT nSize);
+    void RecordWriteObject(const CObject* pOb);
+    CObject* RecordReadObject(const CRuntimeClass* pClassRefRequested);
+    void ResumeRecording(CObject* pNew);
+    CObject* LoadedReference(DWORD obTag) const;
     void FlushStore(bool bNewBlock);
     void ThrowIfMapFull() const;
     void EnterLoaded(void* pEntry, SlotKind kind);
@@ -203,6 +223,11 @@ private:
     std::vector<std::function<void()>> m_rollbacks; // undo steps of the running top-level ReadObject
     int m_nReadDepth = 0;
     ULONGLONG m_nFileLength = ~0ull; // length of a loading file, learnt once
+    CArchiveRecorder* m_pRecorder = nullptr;
+    // While a recorded ReadObject reads its framing: the recorder, taken back before the new object's
+    // contents are read, and the class that call asked for.
+    CArchiveRecorder* m_pPausedRecorder = nullptr;
+    const CRuntimeClass* m_pPausedRequest = nullptr;
 };
 
 // Strings: written in the 16-bit form; read in the 16-bit and the 8-bit form.

@@ -1,8 +1,10 @@
 // Untyped pointer containers: the object tables of the archive and the correspondences of the copier.
-// Tuning arguments of the familiar interfaces (grow steps, block and hash sizes) are accepted and ignored.
+// Tuning arguments of the familiar interfaces (grow steps, block and hash sizes) are accepted and ignored;
+// the map sizes its table itself and visits its entries in key order.
 #pragma once
 
-#include <map>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "macwin/wintypes.h"
@@ -71,34 +73,49 @@ class CMapPtrToPtr
 public:
     explicit CMapPtrToPtr(INT_PTR nBlockSize = 10);
 
-    INT_PTR GetCount() const { return static_cast<INT_PTR>(m_map.size()); }
+    INT_PTR GetCount() const { return static_cast<INT_PTR>(m_nCount); }
     INT_PTR GetSize() const { return GetCount(); }
-    bool IsEmpty() const { return m_map.empty(); }
+    bool IsEmpty() const { return m_nCount == 0; }
     void InitHashTable(UINT nHashSize, bool bAllocNow = true);
 
     // True and the value when the key is present; otherwise false and rValue untouched.
     bool Lookup(void* key, void*& rValue) const;
-    void SetAt(void* key, void* newValue) { m_map[key] = newValue; }
-    void*& operator[](void* key) { return m_map[key]; }
-    bool RemoveKey(void* key) { return m_map.erase(key) != 0; }
-    void RemoveAll() { m_map.clear(); }
+    void SetAt(void* key, void* newValue) { (*this)[key] = newValue; }
+    // The value of the key, entered as null when absent; the reference holds until the next entry.
+    void*& operator[](void* key);
+    bool RemoveKey(void* key);
+    void RemoveAll();
 
     // Entries are visited by ascending key address.
     POSITION GetStartPosition() const;
     void GetNextAssoc(POSITION& rNextPosition, void*& rKey, void*& rValue) const;
 
 private:
-    std::map<void*, void*> m_map;
+    struct Assoc
+    {
+        void* key;
+        void* value;
+    };
+    // The table is open-addressed (an archive's store map answers a lookup for every object written, in
+    // models of millions): a slot holding this key is free, and the key itself, should anyone map it,
+    // is kept beside the table.
+    static inline void* const kFree = reinterpret_cast<void*>(~uintptr_t{0});
+
+    size_t Home(void* key) const;
+    void Rehash(size_t nSlots);
+
+    std::vector<Assoc> m_slots; // a power of two in size, at most half used; empty until the first entry
+    size_t m_nCount = 0;
+    bool m_bFreeKeyMapped = false;
+    void* m_freeKeyValue = nullptr;
 };
 
 class CMapPtrToPtrIterator : public CPositionIterator
 {
 public:
-    CMapPtrToPtrIterator(const std::map<void*, void*>& map, std::map<void*, void*>::const_iterator it)
-        : m_pMap(&map), m_it(it)
-    {
-    }
+    // The entries in key order, taken when the iteration starts.
+    explicit CMapPtrToPtrIterator(std::vector<std::pair<void*, void*>> entries) : m_entries(std::move(entries)) {}
 
-    const std::map<void*, void*>* m_pMap;
-    std::map<void*, void*>::const_iterator m_it;
+    std::vector<std::pair<void*, void*>> m_entries;
+    size_t m_nNext = 0;
 };

@@ -23,6 +23,7 @@
 #include "model/loop.h"
 #include "model/material.h"
 #include "model/materialmanager.h"
+#include "model/modelreadcounts.h"
 #include "model/relationship.h"
 #include "model/renderingoptions.h"
 #include "model/sectionplane.h"
@@ -934,6 +935,8 @@ void CComponent::ReadElements(CArchive& ar)
         }
         m_elements.push_back(pElement);
         pElement->SetParent(this);
+        if (pElement->IsKindOf(RUNTIME_CLASS(CEdge)))
+            ++CModelReadCounts::Current().m_nEdgesListed;
         if (IsAnnotationType(pElement->GetEntityType()))
             m_annotations.push_back(pElement);
     }

@@ -25,6 +25,7 @@
 #include "model/korvantamodel.h"
 #include "model/layer.h"
 #include "model/loop.h"
+#include "model/modelreadcounts.h"
 #include "model/octree.h"
 #include "model/renderingoptions.h"
 #include "model/validitypass.h"
@@ -459,6 +460,7 @@ void CEdge::Serialize(CArchive& ar)
         ar.WriteObject(m_pCurve);
         return;
     }
+    ++CModelReadCounts::Current().m_nEdgesRead;
     ar >> m_pStart;
     ar >> m_pEnd;
     UINT nSchema = CVersionMap::GetClassVersion(RUNTIME_CLASS(CEdge));

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
 #include <vector>
 
 #include "common/geometry/lineutils.h"
@@ -363,7 +362,9 @@ bool CLoop::ComputeConvexity(const CUnitVector3d& normal, bool bAllowStraight)
 {
     RecordChange(true);
     m_bConvex = true;
-    std::vector<CPoint3d> corners;
+    // Every face read computes this: the corners go into one buffer per thread, not a new one per loop.
+    thread_local std::vector<CPoint3d> corners;
+    corners.clear();
     CEnumVertexLoop vertices(this);
     CVertex* pVertex = nullptr;
     while (vertices.Next(pVertex)) {
@@ -1084,16 +1085,19 @@ void CLoop::CheckReadRing(int count)
 {
     // The ring the uses now form (in the oldest layout from their own links) must close on the first use,
     // each use once and naming this loop, with previous the inverse of next, and hold every use read.
-    std::unordered_set<const CEdgeUse*> visited;
+    // With previous checked as the inverse of next at every step, the walk cannot meet a use twice
+    // before it is back at the first one (the use met again would have two previous ones), so the
+    // walk itself proves each use is visited once.
+    size_t nVisited = 0;
     CEdgeUse* pUse = m_pFirstEdgeUse;
     do {
         CEdgeUse* pNext = pUse->GetNext();
-        if (pUse->GetLoop() != this || pNext == nullptr || pNext->GetPrevious() != pUse ||
-            !visited.insert(pUse).second)
+        if (pUse->GetLoop() != this || pNext == nullptr || pNext->GetPrevious() != pUse)
             AfxThrowArchiveException(CArchiveException::generic);
+        ++nVisited;
         pUse = pNext;
     } while (pUse != m_pFirstEdgeUse);
-    if (count > 0 && static_cast<int>(visited.size()) != count)
+    if (count > 0 && nVisited != static_cast<size_t>(count))
         AfxThrowArchiveException(CArchiveException::generic);
 }
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
-#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "common/utils/mac/fileutilsmac.h"
@@ -39,6 +39,7 @@
 #include "model/loop.h"
 #include "model/material.h"
 #include "model/materialmanager.h"
+#include "model/modelreadcounts.h"
 #include "model/optionsmanager.h"
 #include "model/pagelist.h"
 #include "model/renderingoptions.h"
@@ -166,16 +167,35 @@ void AdoptLoopEdges(CComponent* pComponent)
         auto* pFace = dynamic_cast<CFace*>(pElement);
         if (pFace == nullptr)
             continue;
-        for (int i = 0; i < pFace->CountLoops(); ++i)
+        const CShortArray<CLoop*>& loops = pFace->GetLoops();
+        for (int i = 0; i < loops.GetSize(); ++i)
         {
-            CLoop* pLoop = pFace->GetLoop(i);
-            std::unordered_set<const CEdgeUse*> seen;
-            for (CEdgeUse* pUse = pLoop != nullptr ? pLoop->GetFirstEdgeUse() : nullptr;
-                 pUse != nullptr && seen.insert(pUse).second; pUse = pUse->GetNext())
+            CLoop* pLoop = loops[i];
+            const auto adopt = [pComponent](CEdgeUse* pUse)
             {
                 CEdge* pEdge = pUse->GetEdge();
                 if (pEdge != nullptr && pEdge->GetParent() == nullptr)
                     pComponent->AddElement(pEdge);
+            };
+            // A broken ring may run into a cycle that misses its first use: the walk stops where it meets
+            // a use again (Brent's cycle finding, which needs no memory per use), having visited every
+            // use in order; a use met twice is adopted once.
+            CEdgeUse* pMarker = pLoop != nullptr ? pLoop->GetFirstEdgeUse() : nullptr;
+            if (pMarker == nullptr)
+                continue;
+            adopt(pMarker);
+            size_t nPower = 1;
+            size_t nSteps = 1;
+            for (CEdgeUse* pUse = pMarker->GetNext(); pUse != nullptr && pUse != pMarker; pUse = pUse->GetNext())
+            {
+                adopt(pUse);
+                if (nSteps == nPower)
+                {
+                    pMarker = pUse;
+                    nPower *= 2;
+                    nSteps = 0;
+                }
+                ++nSteps;
             }
         }
     }
@@ -453,6 +473,17 @@ void CKorvantaModel::ReadFile(CArchive& ar)
                 CKorvantaPage::SuppressNotifications(m_bValue);
         }
     } notificationRestore{m_bLoadingComponent, bNotificationsWereSuppressed};
+    // This read counts on its own; a read around it (if any) takes the counts over when it ends.
+    struct CCountsScope
+    {
+        CModelReadCounts m_outer = std::exchange(CModelReadCounts::Current(), CModelReadCounts());
+        ~CCountsScope()
+        {
+            CModelReadCounts& counts = CModelReadCounts::Current();
+            counts.m_nEdgesRead += m_outer.m_nEdgesRead;
+            counts.m_nEdgesListed += m_outer.m_nEdgesListed;
+        }
+    } countsScope;
 
     CString header;
     try
@@ -733,8 +764,11 @@ void CKorvantaModel::ReadFile(CArchive& ar)
     if (!CheckValidityAfterLoad(bFlaggedValid))
         ThrowFatalValidity();
     // A broken file can list a face whose loop edges no component holds; the user may keep it
-    // unrepaired, so the face's component takes them to own and free them.
-    AdoptModelLoopEdges(m_root);
+    // unrepaired, so the face's component takes them to own and free them. When every edge read was
+    // listed by a component, no face can bring in one that is not.
+    const CModelReadCounts& counts = CModelReadCounts::Current();
+    if (counts.m_nEdgesListed != counts.m_nEdgesRead)
+        AdoptModelLoopEdges(m_root);
 }
 
 // ---- loading and saving

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 namespace
 {
@@ -78,4 +80,46 @@ TEST(MapPtrToPtrTest, LookupAndOrderedIteration)
     EXPECT_EQ(map.GetCount(), 3);
     map.RemoveAll();
     EXPECT_TRUE(map.IsEmpty());
+}
+
+TEST(MapPtrToPtrTest, ManyEntriesSurviveGrowthAndRemovalInAnyOrder)
+{
+    // Keys spaced like heap objects, so many share their low bits; every third removed, then looked up.
+    CMapPtrToPtr map;
+    constexpr uintptr_t kCount = 5000;
+    for (uintptr_t i = 1; i <= kCount; ++i)
+        map.SetAt(P(i * 64), P(i));
+    map.SetAt(P(~uintptr_t{0}), P(7));
+    EXPECT_EQ(map.GetCount(), static_cast<INT_PTR>(kCount + 1));
+    for (uintptr_t i = 3; i <= kCount; i += 3)
+        EXPECT_TRUE(map.RemoveKey(P(i * 64)));
+    EXPECT_FALSE(map.RemoveKey(P(3 * 64)));
+    for (uintptr_t i = 1; i <= kCount; ++i)
+    {
+        void* value = nullptr;
+        EXPECT_EQ(map.Lookup(P(i * 64), value), i % 3 != 0) << i;
+        if (i % 3 != 0)
+            EXPECT_EQ(value, P(i));
+    }
+    void* value = nullptr;
+    EXPECT_TRUE(map.Lookup(P(~uintptr_t{0}), value));
+    EXPECT_EQ(value, P(7));
+    map[P(64)] = P(99);
+    EXPECT_TRUE(map.Lookup(P(64), value));
+    EXPECT_EQ(value, P(99));
+
+    // Visited in ascending key order, the highest address last.
+    std::vector<uintptr_t> keys;
+    POSITION pos = map.GetStartPosition();
+    while (pos != nullptr)
+    {
+        void* key = nullptr;
+        map.GetNextAssoc(pos, key, value);
+        keys.push_back(reinterpret_cast<uintptr_t>(key));
+    }
+    EXPECT_EQ(keys.size(), static_cast<size_t>(map.GetCount()));
+    EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+    EXPECT_EQ(keys.back(), ~uintptr_t{0});
+    EXPECT_TRUE(map.RemoveKey(P(~uintptr_t{0})));
+    EXPECT_FALSE(map.Lookup(P(~uintptr_t{0}), value));
 }
