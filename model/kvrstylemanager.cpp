@@ -77,6 +77,33 @@ void ReleaseStrokeTextures(CKvrStyle* pStyle)
 
 } // namespace
 
+// Scenes are read before the style manager and name their style by reference.
+void DropUnlistedPageStyles(CKorvantaModel& model, CArchive* pArchive)
+{
+    CPageList* pPages = model.GetPages();
+    const CKvrStyleManager* pStyles = model.GetStyleManager();
+    if (pPages == nullptr)
+        return;
+    std::vector<CKvrStyle*> unowned;
+    for (int i = 0; i < pPages->GetCount(); ++i)
+    {
+        auto* pPage = dynamic_cast<CViewPage*>(pPages->GetAt(i));
+        CKvrStyle* pStyle = pPage != nullptr ? pPage->GetStyle() : nullptr;
+        if (pStyle == nullptr || (pStyles != nullptr && pStyles->HasStyle(pStyle)))
+            continue;
+        pPage->SetStyle(nullptr);
+        const bool bManaged = pStyles != nullptr && pStyle == pStyles->GetActiveStyle();
+        if (!bManaged && std::find(unowned.begin(), unowned.end(), pStyle) == unowned.end())
+            unowned.push_back(pStyle);
+    }
+    for (CKvrStyle* pStyle : unowned)
+    {
+        if (pArchive != nullptr)
+            pArchive->ForgetObject(pStyle);
+        delete pStyle;
+    }
+}
+
 CKvrStyleManager* GetActiveStyleManager()
 {
     CKorvantaModel* pModel = CKorvantaModel::GetActiveModel();
@@ -606,6 +633,9 @@ void CKvrStyleManager::Serialize(CArchive& ar)
     ar >> count;
     if (count < 1)
     {
+        // Styles the scenes named are listed nowhere now; the scenes get styles made from settings.
+        if (m_pModel != nullptr)
+            DropUnlistedPageStyles(*m_pModel, &ar);
         CreateStylesFromSettings();
         return;
     }

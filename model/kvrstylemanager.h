@@ -156,3 +156,7 @@ private:
 
 // The style manager of the active model; NULL without an active model.
 CKvrStyleManager* GetActiveStyleManager();
+
+// After scenes are read: a style a scene names that the model's style manager does not list belongs
+// to nobody; the scenes let go of it and it is freed once (and forgotten by the archive, when given).
+void DropUnlistedPageStyles(CKorvantaModel& model, CArchive* pArchive);

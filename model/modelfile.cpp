@@ -212,34 +212,6 @@ void AdoptModelLoopEdges(CComponent* pRoot)
             AdoptLoopEdges(pDefinition);
 }
 
-// Scenes are read before the style manager and name their style by reference. A style the manager
-// does not list belongs to nobody: the scenes let go of it and it is freed once.
-void DropUnlistedPageStyles(CKorvantaModel& model, CArchive* pArchive)
-{
-    CPageList* pPages = model.GetPages();
-    const CKvrStyleManager* pStyles = model.GetStyleManager();
-    if (pPages == nullptr)
-        return;
-    std::vector<CKvrStyle*> unowned;
-    for (int i = 0; i < pPages->GetCount(); ++i)
-    {
-        auto* pPage = dynamic_cast<CViewPage*>(pPages->GetAt(i));
-        CKvrStyle* pStyle = pPage != nullptr ? pPage->GetStyle() : nullptr;
-        if (pStyle == nullptr || (pStyles != nullptr && pStyles->HasStyle(pStyle)))
-            continue;
-        pPage->SetStyle(nullptr);
-        const bool bManaged = pStyles != nullptr && pStyle == pStyles->GetActiveStyle();
-        if (!bManaged && std::find(unowned.begin(), unowned.end(), pStyle) == unowned.end())
-            unowned.push_back(pStyle);
-    }
-    for (CKvrStyle* pStyle : unowned)
-    {
-        if (pArchive != nullptr)
-            pArchive->ForgetObject(pStyle);
-        delete pStyle;
-    }
-}
-
 // The sketch axes read a layer record and then let go of it. One met there for the first time and
 // held by no layer list belongs to nobody and goes; one read before may have other users and stays.
 void FreeUnlistedSketchLayer(CArchive& ar, UINT mappedBefore, CSketchCS* pAxes)

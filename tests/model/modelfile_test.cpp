@@ -607,6 +607,18 @@ TEST_F(ModelFileTest, FailedReadFreesEverythingItMade)
     pModel->Release();
 }
 
+// A broken file whose scene names a style record the style manager never lists: whatever the read
+// answers, the stray style is freed once (the leak checker watches this test).
+TEST_F(ModelFileTest, APageStyleNoManagerListsIsFreed)
+{
+    WriteFileBytes("style.kvr", ReadInvalidFixture("modelfile_page_style_left_unowned.kvr"));
+    auto* pModel = new CKorvantaModel;
+    testing::internal::CaptureStderr();
+    pModel->LoadFile(PathOf("style.kvr"));
+    testing::internal::GetCapturedStderr();
+    pModel->Release();
+}
+
 // Sketch axes whose layer record is met for the first time and is in no layer list: the axes take a
 // listed layer and the stray record is freed (the leak checker watches this test).
 TEST_F(ModelFileTest, SketchAxesOnAnUnlistedLayerTakeAListedOne)
