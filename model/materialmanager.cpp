@@ -6,6 +6,7 @@
 #include "common/geometry/tolerance.h"
 #include "macapp/cppwrapper/messagelog.h"
 #include "macwin/carchive.h"
+#include "macwin/cptrarray.h"
 #include "macwin/cexception.h"
 #include "model/component.h"
 #include "model/dib.h"
@@ -542,10 +543,28 @@ void CMaterialManager::OnNotify(const char* name, void* data)
 
 // ---- stored form
 
-void CMaterialManager::DisposeUnlisted(CMaterial* pMaterial)
+namespace
 {
-    if (pMaterial == nullptr || HasMaterial(pMaterial))
+INT_PTR LoadTableSize(const CArchive& ar)
+{
+    return ar.m_pLoadArray != nullptr ? ar.m_pLoadArray->GetSize() : 0;
+}
+} // namespace
+
+void CMaterialManager::DisposeUnlisted(CArchive& ar, CMaterial* pMaterial, INT_PTR mappedBefore)
+{
+    // A reference may name a material another list owns or one read earlier: only a parentless one
+    // made by this very reference belongs to nobody. The archive forgets it so no later reference
+    // hands it out.
+    if (pMaterial == nullptr || HasMaterial(pMaterial) || pMaterial->GetParent() != nullptr ||
+        ar.m_pLoadArray == nullptr)
         return;
+    bool bMadeHere = false;
+    for (INT_PTR i = mappedBefore; i < ar.m_pLoadArray->GetSize() && !bMadeHere; ++i)
+        bMadeHere = ar.m_pLoadArray->GetAt(i) == static_cast<CObject*>(pMaterial);
+    if (!bMadeHere)
+        return;
+    ar.ForgetObject(pMaterial);
     if (pMaterial->GetTexture() != nullptr)
         pMaterial->SetTexture(nullptr);
     pMaterial->Erase();
@@ -578,17 +597,19 @@ void CMaterialManager::Serialize(CArchive& ar)
     }
     if (schema >= 2) {
         CMaterial* pCurrent = nullptr;
+        const INT_PTR mappedBefore = LoadTableSize(ar);
         ar >> pCurrent;
         m_pCurrentMaterial = pCurrent;
         if (pCurrent != nullptr && !HasMaterial(pCurrent)) {
             m_pCurrentMaterial = nullptr;
-            DisposeUnlisted(pCurrent);
+            DisposeUnlisted(ar, pCurrent, mappedBefore);
         }
     }
     if (schema == 3) {
         CMaterial* pExtra = nullptr;
+        const INT_PTR mappedBefore = LoadTableSize(ar);
         ar >> pExtra;
-        DisposeUnlisted(pExtra);
+        DisposeUnlisted(ar, pExtra, mappedBefore);
     }
 }
 

@@ -89,7 +89,7 @@ public:
 private:
     CMaterial* CopyIntoList(CMaterial* pMaterial, bool bRenameWhenNameTaken);
     void Purge(bool bImageMaterialsOnly);
-    void DisposeUnlisted(CMaterial* pMaterial);
+    void DisposeUnlisted(CArchive& ar, CMaterial* pMaterial, INT_PTR mappedBefore);
 
     std::vector<CMaterial*> m_materials;
     CMaterial* m_pCurrentMaterial;

@@ -611,12 +611,16 @@ TEST_F(ModelFileTest, FailedReadFreesEverythingItMade)
 // answers, the stray style is freed once (the leak checker watches this test).
 TEST_F(ModelFileTest, APageStyleNoManagerListsIsFreed)
 {
-    WriteFileBytes("style.kvr", ReadInvalidFixture("modelfile_page_style_left_unowned.kvr"));
-    auto* pModel = new CKorvantaModel;
-    testing::internal::CaptureStderr();
-    pModel->LoadFile(PathOf("style.kvr"));
-    testing::internal::GetCapturedStderr();
-    pModel->Release();
+    for (const char* name : {"modelfile_page_style_left_unowned.kvr", "modelfile_page_style_read_again.kvr"})
+    {
+        SCOPED_TRACE(name);
+        WriteFileBytes("style.kvr", ReadInvalidFixture(name));
+        auto* pModel = new CKorvantaModel;
+        testing::internal::CaptureStderr();
+        pModel->LoadFile(PathOf("style.kvr"));
+        testing::internal::GetCapturedStderr();
+        pModel->Release();
+    }
 }
 
 // Sketch axes whose layer record is met for the first time and is in no layer list: the axes take a
