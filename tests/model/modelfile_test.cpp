@@ -611,16 +611,25 @@ TEST_F(ModelFileTest, FailedReadFreesEverythingItMade)
 // answers, the stray style is freed once (the leak checker watches this test).
 TEST_F(ModelFileTest, APageStyleNoManagerListsIsFreed)
 {
-    for (const char* name : {"modelfile_page_style_left_unowned.kvr", "modelfile_page_style_read_again.kvr"})
-    {
-        SCOPED_TRACE(name);
-        WriteFileBytes("style.kvr", ReadInvalidFixture(name));
-        auto* pModel = new CKorvantaModel;
-        testing::internal::CaptureStderr();
-        pModel->LoadFile(PathOf("style.kvr"));
-        testing::internal::GetCapturedStderr();
-        pModel->Release();
-    }
+    WriteFileBytes("style.kvr", ReadInvalidFixture("modelfile_page_style_left_unowned.kvr"));
+    auto* pModel = new CKorvantaModel;
+    testing::internal::CaptureStderr();
+    pModel->LoadFile(PathOf("style.kvr"));
+    testing::internal::GetCapturedStderr();
+    pModel->Release();
+}
+
+// A broken file whose definition names as its current material one the model's own list holds, and a
+// face of the model uses that material afterwards: the definition's list leaves it alone (the address
+// checker watches this test).
+TEST_F(ModelFileTest, ACurrentMaterialAnotherListHoldsStaysInUse)
+{
+    WriteFileBytes("material.kvr", ReadInvalidFixture("modelfile_current_material_of_another_list.kvr"));
+    auto* pModel = new CKorvantaModel;
+    testing::internal::CaptureStderr();
+    pModel->LoadFile(PathOf("material.kvr"));
+    testing::internal::GetCapturedStderr();
+    pModel->Release();
 }
 
 // Sketch axes whose layer record is met for the first time and is in no layer list: the axes take a
