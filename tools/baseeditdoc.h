@@ -166,6 +166,7 @@ protected:
     EditTextureFileMonitor* m_pTextureEditMonitor = nullptr;
 
 private:
+    void PaintSelectedSide(CMaterial* pMaterial, bool bBack);
     // Runs one undoable operation around the changes when the model has an undo manager.
     template <typename Change>
     void RunOperation(UINT nIDName, UINT flags, Change change);

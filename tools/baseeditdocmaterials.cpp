@@ -131,23 +131,15 @@ bool CBaseEditDoc::AreLayersInUse(const std::vector<CLayer*>& layers)
 
 void CBaseEditDoc::PaintSelection(CMaterial* pMaterial)
 {
-    CSelectionSet& selection = m_model.GetSelectionSet();
-    if (selection.empty())
-        return;
-    if (pMaterial != nullptr)
-        if (CRenderingOptions* pOptions = m_model.GetRenderingOptions())
-        {
-            pOptions->CheckMaterialTransparency(pMaterial);
-            pOptions->CheckTexturedMaterial(pMaterial, false);
-        }
-    RunOperation(kPaintOperation, 2, [&] {
-        for (CEntity* pEntity : SelectedEntities(selection))
-            if (CDrawingElement* pElement = dynamic_cast<CDrawingElement*>(pEntity))
-                pElement->SetMaterial(pMaterial);
-    });
+    PaintSelectedSide(pMaterial, false);
 }
 
 void CBaseEditDoc::PaintSelectionBack(CMaterial* pMaterial)
+{
+    PaintSelectedSide(pMaterial, true);
+}
+
+void CBaseEditDoc::PaintSelectedSide(CMaterial* pMaterial, bool bBack)
 {
     CSelectionSet& selection = m_model.GetSelectionSet();
     if (selection.empty())
@@ -160,8 +152,16 @@ void CBaseEditDoc::PaintSelectionBack(CMaterial* pMaterial)
         }
     RunOperation(kPaintOperation, 2, [&] {
         for (CEntity* pEntity : SelectedEntities(selection))
-            if (CFace* pFace = dynamic_cast<CFace*>(pEntity))
+        {
+            // Only faces have a back; the front side is any drawing element's material.
+            if (!bBack)
+            {
+                if (auto* pElement = dynamic_cast<CDrawingElement*>(pEntity))
+                    pElement->SetMaterial(pMaterial);
+            }
+            else if (auto* pFace = dynamic_cast<CFace*>(pEntity))
                 pFace->SetBackMaterial(pMaterial);
+        }
     });
 }
 
