@@ -242,7 +242,8 @@ void CEntity::NotifyChanged()
     CKorvantaModel* pModel = CKorvantaModel::GetActiveModel();
     if (pModel != nullptr && pModel->m_bDisableEntityChangedNotification)
         return;
-    CNotificationCenter::GetInstance()->PostNotification("EntityChanged", this);
+    thread_local CFrequentNotification t_changed("EntityChanged");
+    t_changed.Post(this);
 }
 
 CEntity* CEntity::Clone() const

@@ -7,6 +7,7 @@
 
 #include "macwin/CString.h"
 #include "macwin/cobject.h"
+#include "model/smallblocks.h"
 
 class CArchive;
 class CAttribute;
@@ -94,6 +95,10 @@ public:
     CEntity(const CEntity& other);
     CEntity& operator=(const CEntity&) = delete;
     ~CEntity() override;
+
+    // A model is millions of small objects made and freed together: they come from small blocks.
+    static void* operator new(std::size_t size) { return CSmallBlocks::AllocateForModel(size); }
+    static void operator delete(void* p, std::size_t size) noexcept { CSmallBlocks::FreeForModel(p, size); }
 
     void Serialize(CArchive& ar) override;
     // Releases what the entity holds, then hands it to the open undo operation while undo records,

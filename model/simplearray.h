@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "macwin/cexception.h"
+#include "model/smallblocks.h"
 
 template <class T> class CShortArray
 {
@@ -21,7 +22,7 @@ public:
     CShortArray(const CShortArray& other)
     {
         if (other.m_nSize > 0) {
-            m_pData = new T[other.m_nCapacity];
+            m_pData = NewSlots(other.m_nCapacity);
             m_nCapacity = other.m_nCapacity;
             std::copy(other.m_pData, other.m_pData + other.m_nSize, m_pData);
             m_nSize = other.m_nSize;
@@ -35,7 +36,7 @@ public:
         }
         return *this;
     }
-    ~CShortArray() { delete[] m_pData; }
+    ~CShortArray() { FreeSlots(m_pData, m_nCapacity); }
 
     int GetSize() const { return m_nSize; }
     int GetCapacity() const { return m_nCapacity; }
@@ -117,7 +118,7 @@ public:
     {
         nNewCapacity = std::clamp(nNewCapacity, 0, kMaxSize);
         if (nNewCapacity == 0) {
-            delete[] m_pData;
+            FreeSlots(m_pData, m_nCapacity);
             m_pData = nullptr;
             m_nSize = 0;
             m_nCapacity = 0;
@@ -125,11 +126,11 @@ public:
         }
         if (nNewCapacity == m_nCapacity)
             return;
-        T* pNew = new T[nNewCapacity];
+        T* pNew = NewSlots(nNewCapacity);
         int nKeep = std::min<int>(m_nSize, nNewCapacity);
         if (nKeep > 0)
             std::copy(m_pData, m_pData + nKeep, pNew);
-        delete[] m_pData;
+        FreeSlots(m_pData, m_nCapacity);
         m_pData = pNew;
         m_nCapacity = static_cast<uint16_t>(nNewCapacity);
         m_nSize = static_cast<uint16_t>(nKeep);
@@ -162,6 +163,10 @@ public:
     }
 
 private:
+    // Slot blocks are small and made by the million with the objects they list.
+    static T* NewSlots(int nCount) { return static_cast<T*>(CSmallBlocks::AllocateForModel(sizeof(T) * nCount)); }
+    static void FreeSlots(T* pSlots, int nCount) { CSmallBlocks::FreeForModel(pSlots, sizeof(T) * nCount); }
+
     bool IsValidIndex(int nIndex) const
     {
         KV_ASSERT(nIndex >= 0 && nIndex < m_nSize);

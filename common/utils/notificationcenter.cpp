@@ -1,5 +1,7 @@
 #include "common/utils/notificationcenter.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -20,6 +22,7 @@ CNotificationCenter::~CNotificationCenter() = default;
 
 void CNotificationCenter::AddObserver(const char* name, IObserver* pObserver)
 {
+    ForgetLookups();
     m_observers[name].push_back(Entry{pObserver, false});
 }
 
@@ -48,7 +51,10 @@ void CNotificationCenter::RemoveObserver(const char* name, IObserver* pObserver)
         return;
     RemoveFromList(it->first, it->second, pObserver);
     if (it->second.empty())
+    {
+        ForgetLookups();
         m_observers.erase(it);
+    }
 }
 
 void CNotificationCenter::RemoveObserver(IObserver* pObserver)
@@ -62,9 +68,14 @@ void CNotificationCenter::RemoveObserver(IObserver* pObserver)
     {
         RemoveFromList(it->first, it->second, pObserver);
         if (it->second.empty())
+        {
+            ForgetLookups();
             it = m_observers.erase(it);
+        }
         else
+        {
             ++it;
+        }
     }
     m_enabledObservers.erase(pObserver);
     m_disabledObservers.erase(pObserver);
@@ -77,10 +88,35 @@ void CNotificationCenter::Sweep()
     {
         it->second.remove_if([](const Entry& entry) { return entry.bRemoved; });
         if (it->second.empty())
+        {
+            ForgetLookups();
             it = m_observers.erase(it);
+        }
         else
+        {
             ++it;
+        }
     }
+}
+
+CNotificationCenter::EntryMap::iterator CNotificationCenter::Find(const char* name)
+{
+    if (name == nullptr)
+        name = "";
+    for (int i = 0; i < m_nLookups; ++i)
+        if (std::strcmp(name, m_lookups[i].name.c_str()) == 0)
+            return m_lookups[i].found;
+    Lookup& slot = m_lookups[m_nNextLookup];
+    m_nNextLookup = (m_nNextLookup + 1) % kLookups;
+    m_nLookups = std::min(m_nLookups + 1, kLookups);
+    slot.name = name;
+    slot.found = m_observers.find(std::string_view(name));
+    return slot.found;
+}
+
+bool CNotificationCenter::HasObservers(const char* name)
+{
+    return Find(name) != m_observers.end();
 }
 
 void CNotificationCenter::PostNotification(const char* name, void* data)
@@ -88,6 +124,9 @@ void CNotificationCenter::PostNotification(const char* name, void* data)
     if (!m_bEnabled && m_enabledObservers.empty())
         return;
     if (m_observers.empty())
+        return;
+    auto found = Find(name);
+    if (found == m_observers.end())
         return;
 
     // Ends the delivery also when an observer throws: the outermost delivery carries out the removals
@@ -118,9 +157,6 @@ void CNotificationCenter::PostNotification(const char* name, void* data)
         }
     } scope(*this);
 
-    auto found = m_observers.find(std::string_view(name != nullptr ? name : ""));
-    if (found == m_observers.end())
-        return;
     EntryList& list = found->second;
     for (auto it = list.begin(); it != list.end(); ++it)
     {

@@ -214,3 +214,70 @@ TEST(NotificationSuspenderTest, SuspendersNestAndRestoreOnlyWhatTheyFound)
     EXPECT_EQ(log, (std::vector<std::string>{"view:ViewRefreshNotification"}));
     pCenter->RemoveObserver(&view);
 }
+
+// Posting remembers what a name found; every change of the lists must make it look again.
+TEST_F(NotificationCenterTest, PostsSeeObserversAddedAndRemovedSinceTheLastPostOfTheName)
+{
+    Recorder a("a", log), b("b", log);
+    const std::vector<const char*> names = {"N1", "N2", "N3", "N4", "N5", "N6"};
+    for (const char* name : names)
+        center.PostNotification(name, nullptr); // every name found nothing
+    center.AddObserver("N1", &a);
+    center.AddObserver("N6", &b);
+    for (const char* name : names)
+        center.PostNotification(name, nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"a:N1", "b:N6"}));
+
+    log.clear();
+    center.RemoveObserver("N1", &a);
+    center.RemoveObserver(&b);
+    for (const char* name : names)
+        center.PostNotification(name, nullptr);
+    EXPECT_TRUE(log.empty());
+
+    // A name in a reused buffer is looked up by its text, not its address.
+    center.AddObserver("N2", &a);
+    char buffer[3] = "N1";
+    center.PostNotification(buffer, nullptr);
+    buffer[1] = '2';
+    center.PostNotification(buffer, nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"a:N2"}));
+}
+
+TEST_F(NotificationCenterTest, SweptNamesAreLookedUpAgain)
+{
+    Recorder a("a", log), b("b", log);
+    center.AddObserver("N", &a);
+    a.m_action = [&] { center.RemoveObserver("N", &a); };
+    center.PostNotification("N", nullptr);
+    center.PostNotification("N", nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"a:N"}));
+    center.AddObserver("N", &b);
+    center.PostNotification("N", nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"a:N", "b:N"}));
+}
+
+TEST(FrequentNotificationTest, PostsOnlyWhileTheNameHasObserversAndFollowsChanges)
+{
+    CNotificationCenter* pCenter = CNotificationCenter::GetInstance();
+    std::vector<std::string> log;
+    Recorder a("a", log);
+    CFrequentNotification frequent("Frequent test name");
+    int payload = 1;
+    frequent.Post(&payload);
+    EXPECT_FALSE(pCenter->HasObservers("Frequent test name"));
+    pCenter->AddObserver("Frequent test name", &a);
+    frequent.Post(&payload);
+    EXPECT_EQ(a.m_lastData, &payload);
+    pCenter->RemoveObserver(&a);
+    frequent.Post(nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"a:Frequent test name"}));
+    // Switched off, the centre decides as for any post.
+    pCenter->AddObserver("Frequent test name", &a);
+    {
+        CNotificationSuspender quiet;
+        frequent.Post(nullptr);
+    }
+    pCenter->RemoveObserver(&a);
+    EXPECT_EQ(log.size(), 1u);
+}

@@ -1,0 +1,162 @@
+#include "model/smallblocks.h"
+
+#include <mutex>
+#include <new>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KV_SMALL_BLOCKS_FROM_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) || __has_feature(thread_sanitizer)
+#define KV_SMALL_BLOCKS_FROM_HEAP 1
+#endif
+#endif
+
+CSmallBlocks::~CSmallBlocks()
+{
+    for (CRegion* pRegion = m_pRegions; pRegion != nullptr;)
+    {
+        CRegion* pNext = pRegion->pNext;
+        ::operator delete(pRegion);
+        pRegion = pNext;
+    }
+}
+
+void* CSmallBlocks::Allocate(std::size_t size)
+{
+    if (size > kMaxBlock)
+        return ::operator new(size);
+    const std::size_t nClass = ClassOf(size);
+    if (CFreeBlock* pBlock = m_free[nClass])
+    {
+        m_free[nClass] = pBlock->pNext;
+        // Freed blocks lie anywhere: fetching the next one now hides the wait for it.
+        __builtin_prefetch(pBlock->pNext, 1);
+        return pBlock;
+    }
+    return Carve((nClass + 1) * kGranule);
+}
+
+void CSmallBlocks::Free(void* p, std::size_t size) noexcept
+{
+    if (p == nullptr)
+        return;
+    if (size > kMaxBlock)
+    {
+        ::operator delete(p);
+        return;
+    }
+    const std::size_t nClass = ClassOf(size);
+    auto* pBlock = static_cast<CFreeBlock*>(p);
+    pBlock->pNext = m_free[nClass];
+    m_free[nClass] = pBlock;
+}
+
+void* CSmallBlocks::Carve(std::size_t bytes)
+{
+    if (static_cast<std::size_t>(m_pEnd - m_pNext) < bytes)
+    {
+        // The rest of the old region is too small for this class; it stays unused.
+        auto* pRegion = static_cast<CRegion*>(::operator new(kRegionSize));
+        pRegion->pNext = m_pRegions;
+        m_pRegions = pRegion;
+        ++m_nRegions;
+        m_pNext = reinterpret_cast<char*>(pRegion) + kGranule;
+        m_pEnd = reinterpret_cast<char*>(pRegion) + kRegionSize;
+    }
+    void* p = m_pNext;
+    m_pNext += bytes;
+    return p;
+}
+
+namespace {
+
+// Blocks outlive the thread that made them: a thread's blocks go to the spares when it ends and the
+// next new thread takes them over. They are never given back to the system.
+std::mutex& SpareMutex()
+{
+    static std::mutex s_mutex;
+    return s_mutex;
+}
+
+std::vector<CSmallBlocks*>& Spares()
+{
+    static auto* s_pSpares = new std::vector<CSmallBlocks*>;
+    return *s_pSpares;
+}
+
+struct CThreadBlocks
+{
+    CSmallBlocks* pBlocks = nullptr;
+    bool bEnded = false;
+};
+// Trivially destructible, so that it can still be asked after the thread's own objects are gone.
+thread_local CThreadBlocks t_blocks;
+
+struct CThreadEnd
+{
+    void Arm() {}
+    ~CThreadEnd()
+    {
+        if (t_blocks.pBlocks != nullptr)
+        {
+            std::lock_guard lock(SpareMutex());
+            Spares().push_back(t_blocks.pBlocks);
+        }
+        t_blocks.pBlocks = nullptr;
+        t_blocks.bEnded = true;
+    }
+};
+thread_local CThreadEnd t_end;
+
+[[maybe_unused]] CSmallBlocks* ThreadBlocks()
+{
+    if (t_blocks.pBlocks != nullptr || t_blocks.bEnded)
+        return t_blocks.pBlocks;
+    t_end.Arm();
+    {
+        std::lock_guard lock(SpareMutex());
+        if (!Spares().empty())
+        {
+            t_blocks.pBlocks = Spares().back();
+            Spares().pop_back();
+        }
+    }
+    if (t_blocks.pBlocks == nullptr)
+        t_blocks.pBlocks = new CSmallBlocks;
+    return t_blocks.pBlocks;
+}
+
+constexpr std::size_t RoundedUp(std::size_t size)
+{
+    return (size + CSmallBlocks::kGranule - 1) / CSmallBlocks::kGranule * CSmallBlocks::kGranule;
+}
+
+} // namespace
+
+void* CSmallBlocks::AllocateForModel(std::size_t size)
+{
+#ifdef KV_SMALL_BLOCKS_FROM_HEAP
+    return ::operator new(size);
+#else
+    if (CSmallBlocks* pBlocks = ThreadBlocks())
+        return pBlocks->Allocate(size);
+    // A thread past its end (objects freed by static destructors): a whole size class from the heap,
+    // since the block may end up in a free list of that class.
+    return ::operator new(size > kMaxBlock ? size : RoundedUp(size == 0 ? 1 : size));
+#endif
+}
+
+void CSmallBlocks::FreeForModel(void* p, std::size_t size) noexcept
+{
+#ifdef KV_SMALL_BLOCKS_FROM_HEAP
+    (void)size;
+    ::operator delete(p);
+#else
+    if (CSmallBlocks* pBlocks = ThreadBlocks())
+        pBlocks->Free(p, size);
+    else if (size > kMaxBlock)
+        ::operator delete(p);
+    // Otherwise the thread is ending and the block stays where it is.
+#endif
+}

@@ -1,0 +1,54 @@
+// CSmallBlocks: blocks of up to kMaxBlock bytes, kept in free lists by 16-byte size class and carved
+// from large regions. A model holds millions of small objects that are made and freed together (a
+// file read, a model closed); the general heap serves them slowly once the model freed before has
+// fragmented it.
+#pragma once
+
+#include <cstddef>
+
+class CSmallBlocks
+{
+public:
+    static constexpr std::size_t kGranule = 16;
+    static constexpr std::size_t kMaxBlock = 512;
+    static constexpr std::size_t kRegionSize = 256 * 1024;
+
+    CSmallBlocks() = default;
+    // Gives the regions back: every block handed out goes with them.
+    ~CSmallBlocks();
+    CSmallBlocks(const CSmallBlocks&) = delete;
+    CSmallBlocks& operator=(const CSmallBlocks&) = delete;
+
+    // A block of at least size bytes, aligned to kGranule. Larger requests go to the general heap.
+    void* Allocate(std::size_t size);
+    // Takes back a block of this object's (or another's) Allocate, given the size asked for.
+    void Free(void* p, std::size_t size) noexcept;
+
+    std::size_t CountRegions() const { return m_nRegions; }
+
+    // The blocks of the running thread, for model objects. A block may be freed on another thread
+    // than the one that made it. Sanitizer builds use the general heap instead, so that use after
+    // free and leaks stay visible to them.
+    static void* AllocateForModel(std::size_t size);
+    static void FreeForModel(void* p, std::size_t size) noexcept;
+
+private:
+    struct CFreeBlock
+    {
+        CFreeBlock* pNext;
+    };
+    struct CRegion
+    {
+        CRegion* pNext;
+    };
+    static constexpr std::size_t kClasses = kMaxBlock / kGranule;
+
+    static std::size_t ClassOf(std::size_t size) { return size == 0 ? 0 : (size - 1) / kGranule; }
+    void* Carve(std::size_t bytes);
+
+    CFreeBlock* m_free[kClasses] = {};
+    char* m_pNext = nullptr;
+    char* m_pEnd = nullptr;
+    CRegion* m_pRegions = nullptr;
+    std::size_t m_nRegions = 0;
+};

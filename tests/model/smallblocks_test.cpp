@@ -1,0 +1,88 @@
+#include "model/smallblocks.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <algorithm>
+#include <set>
+#include <thread>
+#include <vector>
+
+TEST(SmallBlocks, BlocksAreAlignedDisjointAndReusedWithinTheirSizeClass)
+{
+    CSmallBlocks blocks;
+    struct Case
+    {
+        std::size_t size;
+        std::size_t sameClassAs;
+    };
+    // 1..16 share a class, 17..32 the next, and so on up to the largest pooled size.
+    const std::vector<Case> cases = {{0, 16}, {1, 16}, {16, 1}, {17, 32}, {32, 17}, {500, 512}, {512, 497}};
+    for (const Case& c : cases)
+    {
+        void* p = blocks.Allocate(c.size);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % CSmallBlocks::kGranule, 0u) << c.size;
+        std::memset(p, 0xAB, c.size);
+        blocks.Free(p, c.size);
+        EXPECT_EQ(blocks.Allocate(c.sameClassAs), p) << c.size << " then " << c.sameClassAs;
+        blocks.Free(p, c.sameClassAs);
+    }
+    void* p16 = blocks.Allocate(16);
+    blocks.Free(p16, 16);
+    EXPECT_NE(blocks.Allocate(17), p16) << "a larger class never takes a smaller block";
+
+    // Many live blocks of mixed sizes never overlap.
+    std::vector<std::pair<char*, std::size_t>> live;
+    for (std::size_t i = 0; i < 20000; ++i)
+    {
+        const std::size_t size = 1 + (i * 37) % CSmallBlocks::kMaxBlock;
+        auto* p = static_cast<char*>(blocks.Allocate(size));
+        std::memset(p, static_cast<int>(i & 0xFF), size);
+        live.emplace_back(p, size);
+    }
+    std::sort(live.begin(), live.end());
+    for (std::size_t i = 1; i < live.size(); ++i)
+        EXPECT_LE(live[i - 1].first + live[i - 1].second, live[i].first);
+    EXPECT_GT(blocks.CountRegions(), 1u);
+    for (auto& [p, size] : live)
+        blocks.Free(p, size);
+}
+
+TEST(SmallBlocks, FreedBlocksComeBackBeforeNewRegionsAndLargeOnesUseTheHeap)
+{
+    CSmallBlocks blocks;
+    std::vector<void*> first;
+    for (int i = 0; i < 5000; ++i)
+        first.push_back(blocks.Allocate(48));
+    const std::size_t regions = blocks.CountRegions();
+    for (void* p : first)
+        blocks.Free(p, 48);
+    std::set<void*> again;
+    for (int i = 0; i < 5000; ++i)
+        again.insert(blocks.Allocate(48));
+    EXPECT_EQ(again, std::set<void*>(first.begin(), first.end()));
+    EXPECT_EQ(blocks.CountRegions(), regions);
+    for (void* p : again)
+        blocks.Free(p, 48);
+
+    void* pLarge = blocks.Allocate(CSmallBlocks::kMaxBlock + 1);
+    std::memset(pLarge, 0, CSmallBlocks::kMaxBlock + 1);
+    blocks.Free(pLarge, CSmallBlocks::kMaxBlock + 1);
+    EXPECT_EQ(blocks.CountRegions(), regions);
+    blocks.Free(nullptr, 8);
+}
+
+TEST(SmallBlocks, ModelBlocksMayBeFreedOnAnotherThread)
+{
+    void* p = CSmallBlocks::AllocateForModel(40);
+    std::memset(p, 1, 40);
+    std::thread([p] { CSmallBlocks::FreeForModel(p, 40); }).join();
+    std::vector<void*> made;
+    std::thread([&made] {
+        for (int i = 0; i < 100; ++i)
+            made.push_back(CSmallBlocks::AllocateForModel(24));
+    }).join();
+    for (void* q : made)
+        CSmallBlocks::FreeForModel(q, 24);
+}
