@@ -825,6 +825,23 @@ void CComponent::AddMaterialReferences()
         pDefinition->AddMaterialReferences();
 }
 
+void CComponent::CollectUsedMaterials(std::unordered_set<const CMaterial*>& used) const
+{
+    if (m_pMaterial != nullptr)
+        used.insert(m_pMaterial);
+    for (CDrawingElement* pElement : m_elements) {
+        if (pElement == nullptr)
+            continue;
+        if (CMaterial* pMaterial = pElement->GetMaterial())
+            used.insert(pMaterial);
+        if (pElement->GetEntityType() == KVR_Face)
+            if (CMaterial* pBack = static_cast<CFace*>(pElement)->GetBackMaterial())
+                used.insert(pBack);
+    }
+    for (CComponentDefinition* pDefinition : DefinitionsOf(m_pDefinitions))
+        pDefinition->CollectUsedMaterials(used);
+}
+
 void CComponent::ApplyStoredTransform()
 {
     if (!m_transform.IsIdentity()) {

@@ -10,6 +10,7 @@
 #include "macapp/cppwrapper/messagelog.h"
 #include "macwin/carchive.h"
 #include "macwin/cexception.h"
+#include "macwin/cptrarray.h"
 #include "model/geomarchive.h"
 #include "model/attributecontainer.h"
 #include "model/dib.h"
@@ -17,6 +18,7 @@
 #include "model/materialmanager.h"
 #include "model/renderingoptions.h"
 #include "model/texture.h"
+#include "model/modelreadcounts.h"
 #include "model/versionmap.h"
 
 using tavrel::geometry::g_lengthTolerance;
@@ -57,6 +59,7 @@ CMaterial::CMaterial(const CMaterial& other)
 
 CMaterial::~CMaterial()
 {
+    CModelReadCounts::Current().ForgetMaterialMade(this);
     // A material that ends without Erase (a failed read, a layer's material going with its layer) takes
     // its texture along. One that an undo operation holds (its id negated) leaves it to the operation,
     // which holds the texture as well.
@@ -123,7 +126,9 @@ void CMaterial::PostMaterialNotification(int kind, CMaterial* pMaterial)
     if (pMaterial == nullptr)
         return;
     MaterialNotificationData data{kind, pMaterial, CString()};
-    CNotificationCenter::GetInstance()->PostNotification("Material Notification", &data);
+    // Every face of a model read counts its material with a notification.
+    thread_local CFrequentNotification t_notification("Material Notification");
+    t_notification.Post(&data);
 }
 
 int CMaterial::GetEntityType() const
@@ -560,6 +565,11 @@ void CMaterial::Serialize(CArchive& ar)
         return;
     }
     UINT s = CVersionMap::GetClassVersion(RUNTIME_CLASS(CMaterial));
+    // The archive entered what it made just before reading it; a material read in place (a layer's
+    // own) is not in its table.
+    if (ar.m_pLoadArray != nullptr && ar.m_pLoadArray->GetSize() > 0 &&
+        ar.m_pLoadArray->GetAt(ar.m_pLoadArray->GetSize() - 1) == static_cast<CObject*>(this))
+        CModelReadCounts::Current().NoteMaterialMade(this);
     ar >> m_name;
     if (s < 3) {
         bool bHasValue = false;

@@ -13,6 +13,7 @@
 #include "model/facetexturecoords.h"
 #include "model/korvantamodel.h"
 #include "model/material.h"
+#include "model/modelreadcounts.h"
 #include "model/texture.h"
 #include "model/undomanager.h"
 #include "model/undooperation.h"
@@ -565,6 +566,7 @@ void CMaterialManager::DisposeUnlisted(CArchive& ar, CMaterial* pMaterial, INT_P
     if (!bMadeHere)
         return;
     ar.ForgetObject(pMaterial);
+    CModelReadCounts::Current().ForgetMaterialMade(pMaterial);
     if (pMaterial->GetTexture() != nullptr)
         pMaterial->SetTexture(nullptr);
     pMaterial->Erase();

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -214,6 +215,42 @@ void AdoptModelLoopEdges(CComponent* pRoot)
 
 // The sketch axes read a layer record and then let go of it. One met there for the first time and
 // held by no layer list belongs to nobody and goes; one read before may have other users and stays.
+// A broken file can make a material through a face's (or a component's) reference that no material
+// list then holds. After a whole read, one still in use joins the model's list, so that the model owns
+// it and the user keeps the look of the file; one nobody uses is freed. After a failed read (no
+// archive) every such material joins the list, which the model's reset then frees.
+void SettleMaterialsMade(CKorvantaModel& model, CArchive* pArchive)
+{
+    CModelReadCounts& counts = CModelReadCounts::Current();
+    if (counts.m_pMaterialsMade == nullptr || counts.m_pMaterialsMade->empty())
+        return;
+    std::vector<CMaterial*> made;
+    made.swap(*counts.m_pMaterialsMade);
+    CComponent* pRoot = model.GetRootComponent();
+    CMaterialManager* pList = pRoot != nullptr ? pRoot->GetMaterialManager() : nullptr;
+    std::vector<CMaterial*> unowned;
+    for (CMaterial* pMaterial : made)
+        if (pMaterial->GetParent() == nullptr && (pList == nullptr || !pList->HasMaterial(pMaterial)))
+            unowned.push_back(pMaterial);
+    if (unowned.empty() || pList == nullptr)
+        return;
+    std::unordered_set<const CMaterial*> used;
+    if (pArchive != nullptr)
+        pRoot->CollectUsedMaterials(used);
+    for (CMaterial* pMaterial : unowned)
+    {
+        if (pArchive == nullptr || used.count(pMaterial) != 0)
+        {
+            pList->AddMaterial(pMaterial);
+            continue;
+        }
+        pArchive->ForgetObject(pMaterial);
+        if (pMaterial->GetTexture() != nullptr)
+            pMaterial->SetTexture(nullptr);
+        pMaterial->Erase();
+    }
+}
+
 void FreeUnlistedSketchLayer(CArchive& ar, UINT mappedBefore, CSketchCS* pAxes)
 {
     CLayer* pLayer = pAxes->TakeLayerRead();
@@ -448,14 +485,31 @@ void CKorvantaModel::ReadFile(CArchive& ar)
     // This read counts on its own; a read around it (if any) takes the counts over when it ends.
     struct CCountsScope
     {
+        CKorvantaModel& m_model;
+        std::vector<CMaterial*> m_materialsMade;
         CModelReadCounts m_outer = std::exchange(CModelReadCounts::Current(), CModelReadCounts());
+        explicit CCountsScope(CKorvantaModel& model) : m_model(model)
+        {
+            CModelReadCounts::Current().m_pMaterialsMade = &m_materialsMade;
+        }
         ~CCountsScope()
         {
+            // A read that failed: the model is reset next, and its material list takes along what
+            // nothing else owns.
+            try
+            {
+                SettleMaterialsMade(m_model, nullptr);
+            }
+            catch (...)
+            {
+                // Nothing may leave a destructor; what was not listed stays unfreed.
+            }
             CModelReadCounts& counts = CModelReadCounts::Current();
             counts.m_nEdgesRead += m_outer.m_nEdgesRead;
             counts.m_nEdgesListed += m_outer.m_nEdgesListed;
+            counts.m_pMaterialsMade = m_outer.m_pMaterialsMade;
         }
-    } countsScope;
+    } countsScope(*this);
 
     CString header;
     try
@@ -727,6 +781,7 @@ void CKorvantaModel::ReadFile(CArchive& ar)
     }
     ReloadPageBackgroundImages();
     DropUnlistedPageStyles(*this, &ar);
+    SettleMaterialsMade(*this, &ar);
 
     ShareIdenticalDibs();
     CheckWatermarkReferenceCounts();

@@ -912,3 +912,81 @@ TEST_F(ModelFileTest, FatalValidityFailsTheSaveAndTheLoadWithoutEndingTheProcess
     EXPECT_NE(said.find("Validity error found during save"), std::string::npos);
     EXPECT_EQ(ReadFileBytes("kept.kvr"), before);
 }
+
+// A material that only a face's reference brings in, in no list (a broken file): a whole read gives it
+// to the model's list, so that the model owns it and the face keeps its look; a read that fails after
+// it frees it with the model. The leak checker watches this test.
+TEST_F(ModelFileTest, AMaterialOnlyAFaceNamesJoinsTheModelsList)
+{
+    const auto facesOf = [](CKorvantaModel& model) {
+        std::vector<CFace*> faces;
+        for (CDrawingElement* pElement : model.GetRootComponent()->GetElements())
+            if (pElement != nullptr && pElement->GetEntityType() == KVR_Face)
+                faces.push_back(static_cast<CFace*>(pElement));
+        return faces;
+    };
+    auto* pSource = new CKorvantaModel;
+    std::vector<CMaterial*> strays;
+    {
+        CUndoSuspend suspend(true);
+        kvtest::Topology cube = kvtest::BuildUnitCube();
+        std::vector<CEntity*> faces(cube.m_faces.begin(), cube.m_faces.end());
+        pSource->GetRootComponent()->AddEntities(faces);
+        auto* pStray = new CMaterial;
+        pStray->SetName(u"Stray");
+        cube.m_faces[0]->SetMaterial(pStray);
+        auto* pBackOnly = new CMaterial;
+        pBackOnly->SetName(u"Back only");
+        cube.m_faces[1]->SetBackMaterial(pBackOnly);
+        strays = {pStray, pBackOnly};
+    }
+    CKorvantaModel::s_bSuspendValidityChecks = true;
+    const Bytes bytes = Write(*pSource, KORVANTA7_0);
+    CKorvantaModel::s_bSuspendValidityChecks = false;
+    // The source model never owned them either.
+    pSource->Release();
+    for (CMaterial* pMaterial : strays)
+        delete pMaterial;
+
+    auto* pModel = new CKorvantaModel;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(Read(*pModel, bytes));
+    testing::internal::GetCapturedStderr();
+    CMaterialManager* pList = pModel->GetRootComponent()->GetMaterialManager();
+    std::vector<std::u16string> names;
+    for (CFace* pFace : facesOf(*pModel))
+    {
+        for (CMaterial* pMaterial : {pFace->GetMaterial(), pFace->GetBackMaterial()})
+        {
+            if (pMaterial == nullptr)
+                continue;
+            EXPECT_TRUE(pList->HasMaterial(pMaterial));
+            names.emplace_back(static_cast<LPCTSTR>(pMaterial->GetName()));
+        }
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"Back only", u"Stray"}));
+    pModel->Release();
+
+    // Every read that stops part way leaves nothing behind.
+    for (size_t size = bytes.size() / 2; size < bytes.size(); size += 7)
+    {
+        auto* pPartial = new CKorvantaModel;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(Read(*pPartial, Bytes(bytes.begin(), bytes.begin() + static_cast<long>(size)))) << size;
+        testing::internal::GetCapturedStderr();
+        pPartial->Release();
+    }
+}
+
+// The fuzzer's find: a material a face made, then named by a list as its current material (the leak
+// checker watches this test).
+TEST_F(ModelFileTest, AFaceMaterialNamedCurrentByAListIsOwnedOnce)
+{
+    WriteFileBytes("current.kvr", ReadInvalidFixture("modelfile_face_material_named_current_by_a_list.kvr"));
+    auto* pModel = new CKorvantaModel;
+    testing::internal::CaptureStderr();
+    pModel->LoadFile(PathOf("current.kvr"));
+    testing::internal::GetCapturedStderr();
+    pModel->Release();
+}
