@@ -235,11 +235,15 @@ TEST_F(ComponentGraphTest, OptionChangesRebuildFullyOnlyWhenTheyReachEveryCompon
     graph_->Update();
     for (const Case& c : cases)
     {
+        // Held, so that a rebuilt node cannot be made where the old one was.
         Qon::Sg::qxNode* before = RootNode();
+        ASSERT_NE(before, nullptr);
+        before->ref();
         RenderingOptionsChange change{c.code, options_};
         graph_->OnRenderingOptionsChange(&change);
         EXPECT_EQ(graph_->Update(), c.full) << c.code;
         EXPECT_EQ(RootNode() != before, c.full) << c.code;
+        before->release();
     }
 }
 
