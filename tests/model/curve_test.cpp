@@ -331,8 +331,18 @@ StableOutcome RegroupBranchingCurve(bool bReverse)
 TEST_F(Curve, RegroupingSetsAndBackReferencesFollowIdsNotAddresses)
 {
     const StableOutcome forward = RegroupBranchingCurve(false);
-    const StableOutcome reverse = RegroupBranchingCurve(true);
-    // The two runs put the edges in opposite address orders; the results must not notice.
+    StableOutcome reverse = RegroupBranchingCurve(true);
+    // The two runs must put the edges in opposite address orders. Where fresh objects land is the
+    // allocator's choice (one that reuses freed blocks at once may repeat the first run's order), so
+    // the second run is repeated with edge blocks held in between until it differs.
+    std::vector<CEdge*> held;
+    for (int attempt = 0; attempt < 32 && reverse.m_bAddressesRise == forward.m_bAddressesRise; ++attempt) {
+        held.push_back(new CEdge);
+        reverse = RegroupBranchingCurve(true);
+    }
+    for (CEdge* pEdge : held)
+        delete pEdge;
+    // The results must not notice the address order.
     ASSERT_NE(forward.m_bAddressesRise, reverse.m_bAddressesRise);
     EXPECT_EQ(forward.m_chains, (std::vector<std::vector<int>>{{7}, {10}, {8, 9}}));
     EXPECT_EQ(forward.m_set, (std::vector<int>{7, 8, 9, 10}));
