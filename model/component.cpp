@@ -808,38 +808,31 @@ void CComponent::CollectDefinitions(CEntitySet& set, bool bRecursive)
     }
 }
 
-void CComponent::AddMaterialReferences()
+template <class Use> void CComponent::ForEachMaterialUse(Use&& use) const
 {
     if (m_pMaterial != nullptr)
-        m_pMaterial->AddReference(true);
+        use(m_pMaterial);
     for (CDrawingElement* pElement : m_elements) {
         if (pElement == nullptr)
             continue;
         if (CMaterial* pMaterial = pElement->GetMaterial())
-            pMaterial->AddReference(true);
+            use(pMaterial);
         if (pElement->GetEntityType() == KVR_Face)
             if (CMaterial* pBack = static_cast<CFace*>(pElement)->GetBackMaterial())
-                pBack->AddReference(true);
+                use(pBack);
     }
     for (CComponentDefinition* pDefinition : DefinitionsOf(m_pDefinitions))
-        pDefinition->AddMaterialReferences();
+        pDefinition->ForEachMaterialUse(use);
+}
+
+void CComponent::AddMaterialReferences()
+{
+    ForEachMaterialUse([](CMaterial* pMaterial) { pMaterial->AddReference(true); });
 }
 
 void CComponent::CollectUsedMaterials(std::unordered_set<const CMaterial*>& used) const
 {
-    if (m_pMaterial != nullptr)
-        used.insert(m_pMaterial);
-    for (CDrawingElement* pElement : m_elements) {
-        if (pElement == nullptr)
-            continue;
-        if (CMaterial* pMaterial = pElement->GetMaterial())
-            used.insert(pMaterial);
-        if (pElement->GetEntityType() == KVR_Face)
-            if (CMaterial* pBack = static_cast<CFace*>(pElement)->GetBackMaterial())
-                used.insert(pBack);
-    }
-    for (CComponentDefinition* pDefinition : DefinitionsOf(m_pDefinitions))
-        pDefinition->CollectUsedMaterials(used);
+    ForEachMaterialUse([&used](CMaterial* pMaterial) { used.insert(pMaterial); });
 }
 
 void CComponent::ApplyStoredTransform()

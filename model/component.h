@@ -273,6 +273,9 @@ protected:
     tavrel::geometry::CTransformation m_editTransform;
 
 private:
+    // Calls use(material) for every material use AddMaterialReferences counts.
+    template <class Use> void ForEachMaterialUse(Use&& use) const;
+
     class CContainerView : public IEntityContainer
     {
     public:

@@ -213,8 +213,6 @@ void AdoptModelLoopEdges(CComponent* pRoot)
             AdoptLoopEdges(pDefinition);
 }
 
-// The sketch axes read a layer record and then let go of it. One met there for the first time and
-// held by no layer list belongs to nobody and goes; one read before may have other users and stays.
 // A broken file can make a material through a face's (or a component's) reference that no material
 // list then holds. After a whole read, one still in use joins the model's list, so that the model owns
 // it and the user keeps the look of the file; one nobody uses is freed. After a failed read (no
@@ -251,6 +249,8 @@ void SettleMaterialsMade(CKorvantaModel& model, CArchive* pArchive)
     }
 }
 
+// The sketch axes read a layer record and then let go of it. One met there for the first time and
+// held by no layer list belongs to nobody and goes; one read before may have other users and stays.
 void FreeUnlistedSketchLayer(CArchive& ar, UINT mappedBefore, CSketchCS* pAxes)
 {
     CLayer* pLayer = pAxes->TakeLayerRead();
