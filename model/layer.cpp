@@ -8,6 +8,7 @@
 #include "model/korvantamodel.h"
 #include "model/layermanager.h"
 #include "model/material.h"
+#include "model/modelreadcounts.h"
 #include "model/undomanager.h"
 #include "model/versioninfo.h"
 #include "model/versionmap.h"
@@ -81,6 +82,7 @@ CLayer::CLayer(const CLayer& other, SnapshotTag)
 
 CLayer::~CLayer()
 {
+    CModelReadCounts::Current().ForgetMade(this);
     // A layer that ends without Erase (a failed read, a stray copy) takes its material with it.
     if (m_bOwnsMaterial)
         delete m_pMaterial;
@@ -225,6 +227,7 @@ void CLayer::Serialize(CArchive& ar)
         return;
     }
     const UINT nSchema = CVersionMap::GetClassVersion(RUNTIME_CLASS(CLayer));
+    CModelReadCounts::Current().NoteIfJustMade(ar, this);
     ar >> m_name >> m_bHidden;
     m_pageFlags = 0;
     if (nSchema == 0) {

@@ -562,6 +562,7 @@ void CLayerManager::ReadCurrentLayer(CArchive& ar, UINT nSchema, int count)
     if (nSchema >= 4 && count < 1)
         return;
     CLayer* pCurrent = nullptr;
+    const INT_PTR mappedBefore = ar.m_pLoadArray != nullptr ? ar.m_pLoadArray->GetSize() : 0;
     ar >> pCurrent;
     if (pCurrent == nullptr || IndexOf(pCurrent) >= 0) {
         m_pCurrentLayer = pCurrent;
@@ -572,8 +573,12 @@ void CLayerManager::ReadCurrentLayer(CArchive& ar, UINT nSchema, int count)
     if (pListed == nullptr)
         pListed = m_layers.empty() ? nullptr : m_layers.front();
     m_pCurrentLayer = pListed;
-    // A layer of another list belongs to that list and is never deleted here.
-    if (pCurrent->GetParent() != nullptr)
+    // A layer of another list belongs to that list and is never deleted here; nor is one an earlier
+    // reference made, which that reference still holds (the read settles its owner at its end).
+    bool bMadeHere = false;
+    for (INT_PTR i = mappedBefore; ar.m_pLoadArray != nullptr && i < ar.m_pLoadArray->GetSize() && !bMadeHere; ++i)
+        bMadeHere = ar.m_pLoadArray->GetAt(i) == static_cast<CObject*>(pCurrent);
+    if (pCurrent->GetParent() != nullptr || !bMadeHere)
         return;
     // Later references to the stray object in this file resolve to the listed layer, never to the
     // deleted object.

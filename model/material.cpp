@@ -10,7 +10,6 @@
 #include "macapp/cppwrapper/messagelog.h"
 #include "macwin/carchive.h"
 #include "macwin/cexception.h"
-#include "macwin/cptrarray.h"
 #include "model/geomarchive.h"
 #include "model/attributecontainer.h"
 #include "model/dib.h"
@@ -59,7 +58,7 @@ CMaterial::CMaterial(const CMaterial& other)
 
 CMaterial::~CMaterial()
 {
-    CModelReadCounts::Current().ForgetMaterialMade(this);
+    CModelReadCounts::Current().ForgetMade(this);
     // A material that ends without Erase (a failed read, a layer's material going with its layer) takes
     // its texture along. One that an undo operation holds (its id negated) leaves it to the operation,
     // which holds the texture as well.
@@ -565,11 +564,7 @@ void CMaterial::Serialize(CArchive& ar)
         return;
     }
     UINT s = CVersionMap::GetClassVersion(RUNTIME_CLASS(CMaterial));
-    // The archive entered what it made just before reading it; a material read in place (a layer's
-    // own) is not in its table.
-    if (ar.m_pLoadArray != nullptr && ar.m_pLoadArray->GetSize() > 0 &&
-        ar.m_pLoadArray->GetAt(ar.m_pLoadArray->GetSize() - 1) == static_cast<CObject*>(this))
-        CModelReadCounts::Current().NoteMaterialMade(this);
+    CModelReadCounts::Current().NoteIfJustMade(ar, this);
     ar >> m_name;
     if (s < 3) {
         bool bHasValue = false;

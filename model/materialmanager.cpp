@@ -566,7 +566,7 @@ void CMaterialManager::DisposeUnlisted(CArchive& ar, CMaterial* pMaterial, INT_P
     if (!bMadeHere)
         return;
     ar.ForgetObject(pMaterial);
-    CModelReadCounts::Current().ForgetMaterialMade(pMaterial);
+    CModelReadCounts::Current().ForgetMade(pMaterial);
     if (pMaterial->GetTexture() != nullptr)
         pMaterial->SetTexture(nullptr);
     pMaterial->Erase();

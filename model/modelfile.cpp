@@ -37,6 +37,7 @@
 #include "model/kvrstyle.h"
 #include "model/kvrstylemanager.h"
 #include "model/layer.h"
+#include "model/layermanager.h"
 #include "model/loop.h"
 #include "model/material.h"
 #include "model/materialmanager.h"
@@ -213,33 +214,49 @@ void AdoptModelLoopEdges(CComponent* pRoot)
             AdoptLoopEdges(pDefinition);
 }
 
-// A broken file can make a material through a face's (or a component's) reference that no material
-// list then holds. After a whole read, one still in use joins the model's list, so that the model owns
-// it and the user keeps the look of the file; one nobody uses is freed. After a failed read (no
-// archive) every such material joins the list, which the model's reset then frees.
-void SettleMaterialsMade(CKorvantaModel& model, CArchive* pArchive)
+// A broken file can make a material or a layer through a reference (a face's material, a component's
+// layer) that no list then holds. A material still in use joins the model's material list, so that
+// the model owns it and the user keeps the look of the file; one nobody uses is freed. A layer always
+// joins the model's layer list, since scenes and lists may name it too. After a failed read (no
+// archive) every such material joins its list as well, and the model's reset then frees them.
+void SettleListKindsMade(CKorvantaModel& model, CArchive* pArchive)
 {
     CModelReadCounts& counts = CModelReadCounts::Current();
-    if (counts.m_pMaterialsMade == nullptr || counts.m_pMaterialsMade->empty())
+    if (counts.m_pListKindsMade == nullptr || counts.m_pListKindsMade->empty())
         return;
-    std::vector<CMaterial*> made;
-    made.swap(*counts.m_pMaterialsMade);
+    std::vector<CEntity*> made;
+    made.swap(*counts.m_pListKindsMade);
     CComponent* pRoot = model.GetRootComponent();
-    CMaterialManager* pList = pRoot != nullptr ? pRoot->GetMaterialManager() : nullptr;
-    std::vector<CMaterial*> unowned;
-    for (CMaterial* pMaterial : made)
-        if (pMaterial->GetParent() == nullptr && (pList == nullptr || !pList->HasMaterial(pMaterial)))
-            unowned.push_back(pMaterial);
-    if (unowned.empty() || pList == nullptr)
+    if (pRoot == nullptr)
+        return;
+    CMaterialManager* pMaterials = pRoot->GetMaterialManager();
+    CLayerManager* pLayers = pRoot->GetLayerManager();
+    std::vector<CMaterial*> unownedMaterials;
+    for (CEntity* pEntity : made)
+    {
+        if (pEntity->GetParent() != nullptr)
+            continue;
+        if (auto* pLayer = dynamic_cast<CLayer*>(pEntity))
+        {
+            if (pLayers != nullptr && !pLayers->Contains(pLayer))
+                pLayers->Add(pLayer);
+        }
+        else if (auto* pMaterial = dynamic_cast<CMaterial*>(pEntity))
+        {
+            if (pMaterials != nullptr && !pMaterials->HasMaterial(pMaterial))
+                unownedMaterials.push_back(pMaterial);
+        }
+    }
+    if (unownedMaterials.empty())
         return;
     std::unordered_set<const CMaterial*> used;
     if (pArchive != nullptr)
         pRoot->CollectUsedMaterials(used);
-    for (CMaterial* pMaterial : unowned)
+    for (CMaterial* pMaterial : unownedMaterials)
     {
         if (pArchive == nullptr || used.count(pMaterial) != 0)
         {
-            pList->AddMaterial(pMaterial);
+            pMaterials->AddMaterial(pMaterial);
             continue;
         }
         pArchive->ForgetObject(pMaterial);
@@ -486,19 +503,19 @@ void CKorvantaModel::ReadFile(CArchive& ar)
     struct CCountsScope
     {
         CKorvantaModel& m_model;
-        std::vector<CMaterial*> m_materialsMade;
+        std::vector<CEntity*> m_listKindsMade;
         CModelReadCounts m_outer = std::exchange(CModelReadCounts::Current(), CModelReadCounts());
         explicit CCountsScope(CKorvantaModel& model) : m_model(model)
         {
-            CModelReadCounts::Current().m_pMaterialsMade = &m_materialsMade;
+            CModelReadCounts::Current().m_pListKindsMade = &m_listKindsMade;
         }
         ~CCountsScope()
         {
-            // A read that failed: the model is reset next, and its material list takes along what
-            // nothing else owns.
+            // A read that failed: the model is reset next, and its lists take along what nothing else
+            // owns.
             try
             {
-                SettleMaterialsMade(m_model, nullptr);
+                SettleListKindsMade(m_model, nullptr);
             }
             catch (...)
             {
@@ -507,7 +524,7 @@ void CKorvantaModel::ReadFile(CArchive& ar)
             CModelReadCounts& counts = CModelReadCounts::Current();
             counts.m_nEdgesRead += m_outer.m_nEdgesRead;
             counts.m_nEdgesListed += m_outer.m_nEdgesListed;
-            counts.m_pMaterialsMade = m_outer.m_pMaterialsMade;
+            counts.m_pListKindsMade = m_outer.m_pListKindsMade;
         }
     } countsScope(*this);
 
@@ -781,7 +798,7 @@ void CKorvantaModel::ReadFile(CArchive& ar)
     }
     ReloadPageBackgroundImages();
     DropUnlistedPageStyles(*this, &ar);
-    SettleMaterialsMade(*this, &ar);
+    SettleListKindsMade(*this, &ar);
 
     ShareIdenticalDibs();
     CheckWatermarkReferenceCounts();

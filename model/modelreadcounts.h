@@ -6,28 +6,33 @@
 #include <cstddef>
 #include <vector>
 
-class CMaterial;
+#include "macwin/carchive.h"
+#include "macwin/cptrarray.h"
+#include "model/entity.h"
 
 // Trivially destructible: a material freed while the thread ends may still ask it.
 struct CModelReadCounts
 {
     size_t m_nEdgesRead = 0;   // edges created by reading
     size_t m_nEdgesListed = 0; // edges a component's element list took while reading
-    // The materials the archive made while the read ran (set only while a model read runs); a broken
-    // file may leave some in no list, and the read settles who owns them.
-    std::vector<CMaterial*>* m_pMaterialsMade = nullptr;
+    // The materials and layers the archive made while the read ran (set only while a model read runs):
+    // a broken file may leave some in no list, and the read settles who owns them.
+    std::vector<CEntity*>* m_pListKindsMade = nullptr;
 
-    void NoteMaterialMade(CMaterial* pMaterial)
+    // Notes the entity when the archive has just made it (it enters what it makes right before reading
+    // it); one read in place, as a layer's own material is, is not in its table.
+    void NoteIfJustMade(const CArchive& ar, CEntity* pEntity)
     {
-        if (m_pMaterialsMade != nullptr)
-            m_pMaterialsMade->push_back(pMaterial);
+        if (m_pListKindsMade != nullptr && ar.m_pLoadArray != nullptr && ar.m_pLoadArray->GetSize() > 0 &&
+            ar.m_pLoadArray->GetAt(ar.m_pLoadArray->GetSize() - 1) == static_cast<CObject*>(pEntity))
+            m_pListKindsMade->push_back(pEntity);
     }
-    // A material freed, or owned by someone, before the read settles.
-    void ForgetMaterialMade(const CMaterial* pMaterial)
+    // An entity freed, or owned by someone, before the read settles.
+    void ForgetMade(const CEntity* pEntity)
     {
-        if (m_pMaterialsMade != nullptr && !m_pMaterialsMade->empty())
-            m_pMaterialsMade->erase(std::remove(m_pMaterialsMade->begin(), m_pMaterialsMade->end(), pMaterial),
-                                    m_pMaterialsMade->end());
+        if (m_pListKindsMade != nullptr && !m_pListKindsMade->empty())
+            m_pListKindsMade->erase(std::remove(m_pListKindsMade->begin(), m_pListKindsMade->end(), pEntity),
+                                    m_pListKindsMade->end());
     }
 
     // The counts of the reads running on this thread.

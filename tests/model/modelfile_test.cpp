@@ -990,3 +990,63 @@ TEST_F(ModelFileTest, AFaceMaterialNamedCurrentByAListIsOwnedOnce)
     testing::internal::GetCapturedStderr();
     pModel->Release();
 }
+
+// A layer that only an element's reference brings in, in no list (a broken file): the model's layer
+// list takes it, whole read or not. The leak checker watches this test.
+TEST_F(ModelFileTest, ALayerOnlyAFaceNamesJoinsTheModelsList)
+{
+    auto* pSource = new CKorvantaModel;
+    CLayer* pStray = nullptr;
+    {
+        CUndoSuspend suspend(true);
+        kvtest::Topology cube = kvtest::BuildUnitCube();
+        std::vector<CEntity*> faces(cube.m_faces.begin(), cube.m_faces.end());
+        pSource->GetRootComponent()->AddEntities(faces);
+        pStray = new CLayer;
+        pStray->SetName(u"Stray layer");
+        cube.m_faces[0]->SetLayer(pStray);
+    }
+    CKorvantaModel::s_bSuspendValidityChecks = true;
+    const Bytes bytes = Write(*pSource, KORVANTA7_0);
+    CKorvantaModel::s_bSuspendValidityChecks = false;
+    pSource->Release();
+    delete pStray;
+
+    auto* pModel = new CKorvantaModel;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(Read(*pModel, bytes));
+    testing::internal::GetCapturedStderr();
+    CLayerManager* pLayers = pModel->GetRootComponent()->GetLayerManager();
+    int nOnStray = 0;
+    for (CDrawingElement* pElement : pModel->GetRootComponent()->GetElements())
+    {
+        if (pElement == nullptr || pElement->GetEntityType() != KVR_Face || pElement->GetLayer() == nullptr)
+            continue;
+        EXPECT_TRUE(pLayers->Contains(pElement->GetLayer()));
+        if (CString(pElement->GetLayer()->GetName()).Compare(u"Stray layer") == 0)
+            ++nOnStray;
+    }
+    EXPECT_EQ(nOnStray, 1);
+    pModel->Release();
+
+    for (size_t size = bytes.size() / 2; size < bytes.size(); size += 7)
+    {
+        auto* pPartial = new CKorvantaModel;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(Read(*pPartial, Bytes(bytes.begin(), bytes.begin() + static_cast<long>(size)))) << size;
+        testing::internal::GetCapturedStderr();
+        pPartial->Release();
+    }
+}
+
+// The fuzzer's find: the root component's own layer, made by its reference and listed nowhere (the
+// leak checker watches this test).
+TEST_F(ModelFileTest, AComponentLayerInNoListIsOwnedByTheModel)
+{
+    WriteFileBytes("layer.kvr", ReadInvalidFixture("modelfile_component_layer_in_no_list.kvr"));
+    auto* pModel = new CKorvantaModel;
+    testing::internal::CaptureStderr();
+    pModel->LoadFile(PathOf("layer.kvr"));
+    testing::internal::GetCapturedStderr();
+    pModel->Release();
+}
