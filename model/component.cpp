@@ -808,31 +808,21 @@ void CComponent::CollectDefinitions(CEntitySet& set, bool bRecursive)
     }
 }
 
-template <class Use> void CComponent::ForEachMaterialUse(Use&& use) const
+void CComponent::AddMaterialReferences()
 {
     if (m_pMaterial != nullptr)
-        use(m_pMaterial);
+        m_pMaterial->AddReference(true);
     for (CDrawingElement* pElement : m_elements) {
         if (pElement == nullptr)
             continue;
         if (CMaterial* pMaterial = pElement->GetMaterial())
-            use(pMaterial);
+            pMaterial->AddReference(true);
         if (pElement->GetEntityType() == KVR_Face)
             if (CMaterial* pBack = static_cast<CFace*>(pElement)->GetBackMaterial())
-                use(pBack);
+                pBack->AddReference(true);
     }
     for (CComponentDefinition* pDefinition : DefinitionsOf(m_pDefinitions))
-        pDefinition->ForEachMaterialUse(use);
-}
-
-void CComponent::AddMaterialReferences()
-{
-    ForEachMaterialUse([](CMaterial* pMaterial) { pMaterial->AddReference(true); });
-}
-
-void CComponent::CollectUsedMaterials(std::unordered_set<const CMaterial*>& used) const
-{
-    ForEachMaterialUse([&used](CMaterial* pMaterial) { used.insert(pMaterial); });
+        pDefinition->AddMaterialReferences();
 }
 
 void CComponent::ApplyStoredTransform()

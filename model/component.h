@@ -6,7 +6,6 @@
 
 #include <map>
 #include <memory>
-#include <unordered_set>
 #include <vector>
 
 #include "common/geometry/boundingbox.h"
@@ -187,8 +186,6 @@ public:
     // ---- model-wide walks
     // One reference on every material used here and, recursively, in the definitions.
     void AddMaterialReferences();
-    // Every material AddMaterialReferences would count, once each.
-    void CollectUsedMaterials(std::unordered_set<const CMaterial*>& used) const;
     // Applies a transformation stored by an old file, here and in every definition.
     void ApplyStoredTransform();
     // Keeps the last of each "Plexbin" and "TempShadowInfo" dictionary.
@@ -273,9 +270,6 @@ protected:
     tavrel::geometry::CTransformation m_editTransform;
 
 private:
-    // Calls use(material) for every material use AddMaterialReferences counts.
-    template <class Use> void ForEachMaterialUse(Use&& use) const;
-
     class CContainerView : public IEntityContainer
     {
     public:

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -215,11 +214,10 @@ void AdoptModelLoopEdges(CComponent* pRoot)
 }
 
 // A broken file can make a material or a layer through a reference (a face's material, a component's
-// layer) that no list then holds. A material still in use joins the model's material list, so that
-// the model owns it and the user keeps the look of the file; one nobody uses is freed. A layer always
-// joins the model's layer list, since scenes and lists may name it too. After a failed read (no
-// archive) every such material joins its list as well, and the model's reset then frees them.
-void SettleListKindsMade(CKorvantaModel& model, CArchive* pArchive)
+// layer) that no list then holds. Each joins the model's list of its kind, whole read or not: the
+// model owns it, what refers to it (elements, axes, scenes) keeps it, and a failed read's reset frees
+// it with the list.
+void SettleListKindsMade(CKorvantaModel& model)
 {
     CModelReadCounts& counts = CModelReadCounts::Current();
     if (counts.m_pListKindsMade == nullptr || counts.m_pListKindsMade->empty())
@@ -231,7 +229,6 @@ void SettleListKindsMade(CKorvantaModel& model, CArchive* pArchive)
         return;
     CMaterialManager* pMaterials = pRoot->GetMaterialManager();
     CLayerManager* pLayers = pRoot->GetLayerManager();
-    std::vector<CMaterial*> unownedMaterials;
     for (CEntity* pEntity : made)
     {
         if (pEntity->GetParent() != nullptr)
@@ -244,25 +241,8 @@ void SettleListKindsMade(CKorvantaModel& model, CArchive* pArchive)
         else if (auto* pMaterial = dynamic_cast<CMaterial*>(pEntity))
         {
             if (pMaterials != nullptr && !pMaterials->HasMaterial(pMaterial))
-                unownedMaterials.push_back(pMaterial);
+                pMaterials->AddMaterial(pMaterial);
         }
-    }
-    if (unownedMaterials.empty())
-        return;
-    std::unordered_set<const CMaterial*> used;
-    if (pArchive != nullptr)
-        pRoot->CollectUsedMaterials(used);
-    for (CMaterial* pMaterial : unownedMaterials)
-    {
-        if (pArchive == nullptr || used.count(pMaterial) != 0)
-        {
-            pMaterials->AddMaterial(pMaterial);
-            continue;
-        }
-        pArchive->ForgetObject(pMaterial);
-        if (pMaterial->GetTexture() != nullptr)
-            pMaterial->SetTexture(nullptr);
-        pMaterial->Erase();
     }
 }
 
@@ -515,7 +495,7 @@ void CKorvantaModel::ReadFile(CArchive& ar)
             // owns.
             try
             {
-                SettleListKindsMade(m_model, nullptr);
+                SettleListKindsMade(m_model);
             }
             catch (...)
             {
@@ -798,7 +778,7 @@ void CKorvantaModel::ReadFile(CArchive& ar)
     }
     ReloadPageBackgroundImages();
     DropUnlistedPageStyles(*this, &ar);
-    SettleListKindsMade(*this, &ar);
+    SettleListKindsMade(*this);
 
     ShareIdenticalDibs();
     CheckWatermarkReferenceCounts();

@@ -214,21 +214,33 @@ void CSketchCS::MoveAndRotate(double dx, double dy, double dz, double ax, double
 
 void CSketchCS::Serialize(CArchive& ar)
 {
-    // An exception of the drawing-element part leaves the archive mid-record: it must reach the
-    // reader of the file, not be swallowed here.
-    CDrawingElement::Serialize(ar);
     if (ar.IsStoring()) {
+        CDrawingElement::Serialize(ar);
         ar << m_origin << m_xaxis << m_yaxis << m_zaxis;
         return;
     }
+    // The axes hold no material, and their layer waits for the model to settle it. Both are let go of
+    // before anything else is read: a read failing later resets the model, which frees them while the
+    // axes live on.
+    const auto letGo = [this]() {
+        if (m_pMaterial != nullptr)
+            m_pMaterial->RemoveReference(false);
+        m_pMaterial = nullptr;
+        m_pLayerRead = m_pLayer;
+        m_pLayer = nullptr;
+    };
+    try {
+        CDrawingElement::Serialize(ar);
+    }
+    catch (...) {
+        // The exception leaves the archive mid-record: it must reach the reader of the file.
+        letGo();
+        throw;
+    }
+    letGo();
     ar >> m_origin >> m_xaxis >> m_yaxis >> m_zaxis;
     if (!m_xaxis.IsNonZero() || !m_yaxis.IsNonZero() || !m_zaxis.IsNonZero())
         Reset();
-    if (m_pMaterial != nullptr)
-        m_pMaterial->RemoveReference(false);
-    m_pMaterial = nullptr;
-    m_pLayerRead = m_pLayer;
-    m_pLayer = nullptr;
 }
 
 // ---- validity

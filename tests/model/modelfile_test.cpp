@@ -1050,3 +1050,15 @@ TEST_F(ModelFileTest, AComponentLayerInNoListIsOwnedByTheModel)
     testing::internal::GetCapturedStderr();
     pModel->Release();
 }
+
+// The fuzzer's find: the sketch axes use a material no list holds, which no walk of the components
+// meets; it must stay alive as long as the axes do (the address checker watches this test).
+TEST_F(ModelFileTest, AnAxesMaterialInNoListStaysAliveWithTheAxes)
+{
+    WriteFileBytes("axes.kvr", ReadInvalidFixture("modelfile_axes_material_in_no_list.kvr"));
+    auto* pModel = new CKorvantaModel;
+    testing::internal::CaptureStderr();
+    pModel->LoadFile(PathOf("axes.kvr"));
+    testing::internal::GetCapturedStderr();
+    pModel->Release();
+}
