@@ -125,6 +125,20 @@ protected:
         return StoreBytes([&model](CArchive& ar) { model.Serialize(ar); });
     }
 
+    // Reads cut every 7 bytes from the middle of the file on all fail, each into a model of its own
+    // that then comes apart (the leak checker sees what a failed read leaves behind).
+    void ExpectCutReadsFail(const Bytes& bytes)
+    {
+        for (size_t size = bytes.size() / 2; size < bytes.size(); size += 7)
+        {
+            auto* pPartial = new CKorvantaModel;
+            testing::internal::CaptureStderr();
+            EXPECT_FALSE(Read(*pPartial, Bytes(bytes.begin(), bytes.begin() + static_cast<long>(size)))) << size;
+            testing::internal::GetCapturedStderr();
+            pPartial->Release();
+        }
+    }
+
     // Reads the bytes into the model as LoadFile does (a failure resets it).
     bool Read(CKorvantaModel& model, Bytes bytes)
     {
@@ -968,15 +982,7 @@ TEST_F(ModelFileTest, AMaterialOnlyAFaceNamesJoinsTheModelsList)
     EXPECT_EQ(names, (std::vector<std::u16string>{u"Back only", u"Stray"}));
     pModel->Release();
 
-    // Every read that stops part way leaves nothing behind.
-    for (size_t size = bytes.size() / 2; size < bytes.size(); size += 7)
-    {
-        auto* pPartial = new CKorvantaModel;
-        testing::internal::CaptureStderr();
-        EXPECT_FALSE(Read(*pPartial, Bytes(bytes.begin(), bytes.begin() + static_cast<long>(size)))) << size;
-        testing::internal::GetCapturedStderr();
-        pPartial->Release();
-    }
+    ExpectCutReadsFail(bytes);
 }
 
 // The fuzzer's find: a material a face made, then named by a list as its current material (the leak
@@ -1029,14 +1035,7 @@ TEST_F(ModelFileTest, ALayerOnlyAFaceNamesJoinsTheModelsList)
     EXPECT_EQ(nOnStray, 1);
     pModel->Release();
 
-    for (size_t size = bytes.size() / 2; size < bytes.size(); size += 7)
-    {
-        auto* pPartial = new CKorvantaModel;
-        testing::internal::CaptureStderr();
-        EXPECT_FALSE(Read(*pPartial, Bytes(bytes.begin(), bytes.begin() + static_cast<long>(size)))) << size;
-        testing::internal::GetCapturedStderr();
-        pPartial->Release();
-    }
+    ExpectCutReadsFail(bytes);
 }
 
 // The fuzzer's find: the root component's own layer, made by its reference and listed nowhere (the
