@@ -985,17 +985,6 @@ TEST_F(ModelFileTest, AMaterialOnlyAFaceNamesJoinsTheModelsList)
     ExpectCutReadsFail(bytes);
 }
 
-// The fuzzer's find: a material a face made, then named by a list as its current material (the leak
-// checker watches this test).
-TEST_F(ModelFileTest, AFaceMaterialNamedCurrentByAListIsOwnedOnce)
-{
-    WriteFileBytes("current.kvr", ReadInvalidFixture("modelfile_face_material_named_current_by_a_list.kvr"));
-    auto* pModel = new CKorvantaModel;
-    testing::internal::CaptureStderr();
-    pModel->LoadFile(PathOf("current.kvr"));
-    testing::internal::GetCapturedStderr();
-    pModel->Release();
-}
 
 // A layer that only an element's reference brings in, in no list (a broken file): the model's layer
 // list takes it, whole read or not. The leak checker watches this test.
@@ -1038,26 +1027,26 @@ TEST_F(ModelFileTest, ALayerOnlyAFaceNamesJoinsTheModelsList)
     ExpectCutReadsFail(bytes);
 }
 
-// The fuzzer's find: the root component's own layer, made by its reference and listed nowhere (the
-// leak checker watches this test).
-TEST_F(ModelFileTest, AComponentLayerInNoListIsOwnedByTheModel)
+// The fuzzer's finds of materials and layers in no list: loading each one and taking the model apart
+// again leaves nothing behind and touches nothing freed (the address and leak checkers watch this test).
+TEST_F(ModelFileTest, StrayMaterialsAndLayersOfBrokenFilesAreOwnedOnce)
 {
-    WriteFileBytes("layer.kvr", ReadInvalidFixture("modelfile_component_layer_in_no_list.kvr"));
-    auto* pModel = new CKorvantaModel;
-    testing::internal::CaptureStderr();
-    pModel->LoadFile(PathOf("layer.kvr"));
-    testing::internal::GetCapturedStderr();
-    pModel->Release();
-}
-
-// The fuzzer's find: the sketch axes use a material no list holds, which no walk of the components
-// meets; it must stay alive as long as the axes do (the address checker watches this test).
-TEST_F(ModelFileTest, AnAxesMaterialInNoListStaysAliveWithTheAxes)
-{
-    WriteFileBytes("axes.kvr", ReadInvalidFixture("modelfile_axes_material_in_no_list.kvr"));
-    auto* pModel = new CKorvantaModel;
-    testing::internal::CaptureStderr();
-    pModel->LoadFile(PathOf("axes.kvr"));
-    testing::internal::GetCapturedStderr();
-    pModel->Release();
+    const char* const fixtures[] = {
+        // a material a face made, then named by a list as its current material
+        "modelfile_face_material_named_current_by_a_list.kvr",
+        // the root component's own layer, made by its reference and listed nowhere
+        "modelfile_component_layer_in_no_list.kvr",
+        // the sketch axes use a material no list holds, which no walk of the components meets
+        "modelfile_axes_material_in_no_list.kvr",
+    };
+    for (const char* fixture : fixtures)
+    {
+        SCOPED_TRACE(fixture);
+        WriteFileBytes("stray.kvr", ReadInvalidFixture(fixture));
+        auto* pModel = new CKorvantaModel;
+        testing::internal::CaptureStderr();
+        pModel->LoadFile(PathOf("stray.kvr"));
+        testing::internal::GetCapturedStderr();
+        pModel->Release();
+    }
 }
