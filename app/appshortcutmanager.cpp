@@ -1,11 +1,11 @@
-#include "macapp/macshortcutmanager.h"
+#include "app/appshortcutmanager.h"
 
 #include <cctype>
 #include <string>
 
-#include "macapp/cppwrapper/strres.h"
-#include "macapp/cppwrapper/supportfolders.h"
-#include "macapp/shortcutfile.h"
+#include "foundation/strres.h"
+#include "foundation/supportfolders.h"
+#include "app/shortcutfile.h"
 #include "platform/bundle.h"
 #include "platform/files.h"
 #include "platform/log.h"

@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "baseapp/shortcutmanager.h"
-#include "common/utils/notificationcenter.h"
+#include "view/commands/shortcutmanager.h"
+#include "foundation/notificationcenter.h"
 
 namespace platform
 {

@@ -1,11 +1,11 @@
-#include "macapp/displaystylecontrol.h"
+#include "app/displaystylecontrol.h"
 
 #include <cstring>
 #include <string>
 
-#include "macapp/cppwrapper/strres.h"
-#include "model/korvantamodel.h"
-#include "model/renderingoptions.h"
+#include "foundation/strres.h"
+#include "model/root/korvantamodel.h"
+#include "model/options/renderingoptions.h"
 #include "platform/responder.h"
 
 namespace

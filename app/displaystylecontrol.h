@@ -4,7 +4,7 @@
 // bound to, or of the active model when it is bound to none.
 #pragma once
 
-#include "common/utils/notificationcenter.h"
+#include "foundation/notificationcenter.h"
 #include "platform/segmentedcontrol.h"
 
 class CKorvantaModel;

@@ -1,18 +1,18 @@
-#include "macapp/documentglue.h"
+#include "app/documentglue.h"
 
 #include <cstdio>
 
-#include "baseapp/datfile.h"
-#include "baseapp/preferences.h"
-#include "macapp/korvantadocument.h"
-#include "macapp/macshortcutmanager.h"
-#include "common/utils/guid.h"
-#include "common/utils/notificationcenter.h"
-#include "macapp/cppwrapper/optionspersistence.h"
-#include "macwin/CString.h"
-#include "model/layer.h"
-#include "model/material.h"
-#include "model/optionsmanager.h"
+#include "view/document/datfile.h"
+#include "view/document/preferences.h"
+#include "app/korvantadocument.h"
+#include "app/appshortcutmanager.h"
+#include "foundation/guid.h"
+#include "foundation/notificationcenter.h"
+#include "foundation/optionspersistence.h"
+#include "foundation/CString.h"
+#include "model/entity/layer.h"
+#include "model/materials/material.h"
+#include "model/options/optionsmanager.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // painting, and tells its KorvantaDocument of every undoable change.
 #pragma once
 
-#include "macwin/CString.h"
-#include "tools/baseeditdoc.h"
+#include "foundation/CString.h"
+#include "tools/document/baseeditdoc.h"
 
 class KorvantaDocument;
 

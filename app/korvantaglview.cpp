@@ -1,10 +1,10 @@
-#include "macapp/korvantaglview.h"
+#include "app/korvantaglview.h"
 
 #include <GL/gl.h>
 
 #include <string>
 
-#include "model/glcontextmac.h"
+#include "model/draw/offscreenglcontext.h"
 
 KorvantaGLView::KorvantaGLView(int width, int height)
 {

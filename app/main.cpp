@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "macapp/modelrunner.h"
+#include "app/modelrunner.h"
 
 int main(int argc, char** argv)
 {

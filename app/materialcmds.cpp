@@ -1,4 +1,4 @@
-#include "macapp/materialcmds.h"
+#include "app/materialcmds.h"
 
 #include "platform/log.h"
 #include "platform/sound.h"

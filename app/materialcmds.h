@@ -1,7 +1,7 @@
 // Commands of the material panels that act on a texture's picture.
 #pragma once
 
-#include "macwin/CString.h"
+#include "foundation/CString.h"
 
 class CDib;
 

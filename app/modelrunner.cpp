@@ -1,20 +1,20 @@
-#include "macapp/modelrunner.h"
+#include "app/modelrunner.h"
 
 #include <filesystem>
 #include <ostream>
 
-#include "baseapp/preferences.h"
-#include "common/utils/ustring.h"
-#include "macwin/CString.h"
-#include "model/component.h"
-#include "model/componentdefinition.h"
-#include "model/definitionlist.h"
-#include "model/drawingelement.h"
-#include "model/entity.h"
-#include "model/korvantamodel.h"
-#include "model/materialmanager.h"
-#include "model/pagelist.h"
-#include "model/versioninfo.h"
+#include "view/document/preferences.h"
+#include "foundation/ustring.h"
+#include "foundation/CString.h"
+#include "model/components/component.h"
+#include "model/components/componentdefinition.h"
+#include "model/components/definitionlist.h"
+#include "model/entity/drawingelement.h"
+#include "model/entity/entity.h"
+#include "model/root/korvantamodel.h"
+#include "model/materials/materialmanager.h"
+#include "model/scenes/pagelist.h"
+#include "model/undo/versioninfo.h"
 
 namespace
 {

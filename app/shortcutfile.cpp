@@ -1,4 +1,4 @@
-#include "macapp/shortcutfile.h"
+#include "app/shortcutfile.h"
 
 #include <fstream>
 #include <iterator>
@@ -6,8 +6,8 @@
 #include <sstream>
 #include <system_error>
 
-#include "common/utils/ustring.h"
-#include "common/xml/xercesxmlio.h"
+#include "foundation/ustring.h"
+#include "xml/xercesxmlio.h"
 #include "platform/files.h"
 
 namespace

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "macwin/CString.h"
-#include "macwin/wintypes.h"
+#include "foundation/CString.h"
+#include "foundation/datatypes.h"
 
 struct ShortcutFileTriple
 {

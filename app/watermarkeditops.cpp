@@ -1,13 +1,13 @@
-#include "macapp/watermarkeditops.h"
+#include "app/watermarkeditops.h"
 
-#include "baseapp/command.h"
-#include "macapp/cppwrapper/msgbox.h"
-#include "macapp/materialcmds.h"
-#include "model/dib.h"
-#include "model/korvantamodel.h"
-#include "model/undomanager.h"
-#include "model/watermark.h"
-#include "model/watermarkmanager.h"
+#include "view/commands/command.h"
+#include "foundation/msgbox.h"
+#include "app/materialcmds.h"
+#include "model/materials/dib.h"
+#include "model/root/korvantamodel.h"
+#include "model/undo/undomanager.h"
+#include "model/styles/watermark.h"
+#include "model/styles/watermarkmanager.h"
 
 namespace
 {

@@ -3,8 +3,8 @@
 // offer its picture for saving from a context menu. Errors reach the user as message boxes.
 #pragma once
 
-#include "macwin/CString.h"
-#include "macwin/wintypes.h"
+#include "foundation/CString.h"
+#include "foundation/datatypes.h"
 
 class CKorvantaMenu;
 class CWatermark;

@@ -1,7 +1,7 @@
-#include "macapp/glcontextmac.h"
+#include "app/windowglcontext.h"
 
-#include "macapp/korvantaglview.h"
-#include "macwin/cexception.h"
+#include "app/korvantaglview.h"
+#include "foundation/cexception.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 // GL view's context; size, viewport and read-back belong to the window, not to this handle.
 #pragma once
 
-#include "model/iglcontext.h"
+#include "model/draw/iglcontext.h"
 
 class KorvantaGLView;
 

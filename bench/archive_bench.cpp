@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "macwin/carchive.h"
-#include "macwin/cfile.h"
+#include "foundation/carchive.h"
+#include "foundation/cfile.h"
 
 namespace
 {

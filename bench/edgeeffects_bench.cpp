@@ -12,15 +12,15 @@
 #include <vector>
 
 #include "bench/pipeline_bench.h"
-#include "common/geometry/plane.h"
+#include "geometry/plane.h"
 #include "engine/korvanta/ModelNodes.h"
-#include "graphics/edgebuilder.h"
-#include "graphics/edgeeffects.h"
-#include "graphics/edgegroupshaderfancy.h"
-#include "model/component.h"
-#include "model/edge.h"
-#include "model/face.h"
-#include "model/vertex.h"
+#include "render/builders/edgebuilder.h"
+#include "render/edgeeffects.h"
+#include "render/shaders/edgegroupshaderfancy.h"
+#include "model/components/component.h"
+#include "model/topology/edge.h"
+#include "model/topology/face.h"
+#include "model/topology/vertex.h"
 
 namespace
 {

@@ -9,14 +9,14 @@
 #include <memory>
 #include <vector>
 
-#include "baseapp/preferences.h"
-#include "baseapp/renderbitmapview.h"
-#include "baseapp/sketchview.h"
-#include "baseapp/tilerenderer.h"
+#include "view/document/preferences.h"
+#include "view/renderbitmapview.h"
+#include "view/sketchview.h"
+#include "view/tilerenderer.h"
 #include "bench/gridscene.h"
-#include "model/glcontextmac.h"
-#include "model/korvantamodel.h"
-#include "model/undomanager.h"
+#include "model/draw/offscreenglcontext.h"
+#include "model/root/korvantamodel.h"
+#include "model/undo/undomanager.h"
 
 using namespace tavrel::geometry;
 

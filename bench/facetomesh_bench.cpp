@@ -12,15 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "common/geometry/plane.h"
-#include "common/geometry/polygonmesh.h"
-#include "model/edge.h"
-#include "model/edgeuse.h"
-#include "model/face.h"
-#include "model/facetomesh.h"
-#include "model/loop.h"
-#include "model/undomanager.h"
-#include "model/vertex.h"
+#include "geometry/plane.h"
+#include "geometry/polygonmesh.h"
+#include "model/topology/edge.h"
+#include "model/topology/edgeuse.h"
+#include "model/topology/face.h"
+#include "model/algorithms/facetomesh.h"
+#include "model/topology/loop.h"
+#include "model/undo/undomanager.h"
+#include "model/topology/vertex.h"
 
 using namespace tavrel::geometry;
 

@@ -10,17 +10,17 @@
 #include <utility>
 #include <vector>
 
-#include "baseapp/sketchview.h"
-#include "common/geometry/boundingbox.h"
-#include "common/geometry/plane.h"
-#include "model/component.h"
-#include "model/edge.h"
-#include "model/face.h"
-#include "model/glcontextmac.h"
-#include "model/korvantamodel.h"
-#include "model/renderingoptions.h"
-#include "model/undomanager.h"
-#include "model/vertex.h"
+#include "view/sketchview.h"
+#include "geometry/boundingbox.h"
+#include "geometry/plane.h"
+#include "model/components/component.h"
+#include "model/topology/edge.h"
+#include "model/topology/face.h"
+#include "model/draw/offscreenglcontext.h"
+#include "model/root/korvantamodel.h"
+#include "model/options/renderingoptions.h"
+#include "model/undo/undomanager.h"
+#include "model/topology/vertex.h"
 
 namespace kvbench
 {

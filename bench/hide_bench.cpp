@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "common/geometry/boundingbox.h"
-#include "common/geometry/plane.h"
-#include "hide/hlr.h"
-#include "model/undomanager.h"
+#include "geometry/boundingbox.h"
+#include "geometry/plane.h"
+#include "hlr/hlr.h"
+#include "model/undo/undomanager.h"
 
 using tavrel::geometry::CPlane;
 using tavrel::geometry::CPoint2d;

@@ -7,13 +7,13 @@
 #include <memory>
 #include <utility>
 
-#include "baseapp/pickhelper.h"
+#include "view/pickhelper.h"
 #include "bench/gridscene.h"
-#include "model/component.h"
-#include "model/korvantamodel.h"
-#include "model/undomanager.h"
-#include "model/viewdefinition.h"
-#include "tools/inputpointfinder.h"
+#include "model/components/component.h"
+#include "model/root/korvantamodel.h"
+#include "model/undo/undomanager.h"
+#include "model/scenes/viewdefinition.h"
+#include "tools/inference/inputpointfinder.h"
 
 using namespace tavrel::geometry;
 

@@ -12,19 +12,19 @@
 #include <string>
 #include <vector>
 
-#include "macwin/carchive.h"
-#include "macwin/carchiverecorder.h"
-#include "macwin/cfile.h"
-#include "model/component.h"
-#include "model/componentdefinition.h"
-#include "model/componentinstance.h"
-#include "model/definitionlist.h"
-#include "model/edge.h"
-#include "model/face.h"
-#include "model/korvantamodel.h"
-#include "model/undomanager.h"
-#include "model/versioninfo.h"
-#include "model/vertex.h"
+#include "foundation/carchive.h"
+#include "foundation/carchiverecorder.h"
+#include "foundation/cfile.h"
+#include "model/components/component.h"
+#include "model/components/componentdefinition.h"
+#include "model/components/componentinstance.h"
+#include "model/components/definitionlist.h"
+#include "model/topology/edge.h"
+#include "model/topology/face.h"
+#include "model/root/korvantamodel.h"
+#include "model/undo/undomanager.h"
+#include "model/undo/versioninfo.h"
+#include "model/topology/vertex.h"
 
 namespace
 {

@@ -17,14 +17,14 @@
 #include <utility>
 #include <vector>
 
-#include "baseapp/pickhelper.h"
-#include "baseapp/sketchview.h"
+#include "view/pickhelper.h"
+#include "view/sketchview.h"
 #include "bench/gridscene.h"
-#include "common/geometry/boundingbox.h"
-#include "model/component.h"
-#include "model/face.h"
-#include "model/korvantamodel.h"
-#include "model/undomanager.h"
+#include "geometry/boundingbox.h"
+#include "model/components/component.h"
+#include "model/topology/face.h"
+#include "model/root/korvantamodel.h"
+#include "model/undo/undomanager.h"
 
 using namespace tavrel::geometry;
 

@@ -21,12 +21,12 @@
 #include "engine/math/qxMatrix44.h"
 #include "engine/sg/qxAttrSet.h"
 #include "engine/sg/qxFrustCullTraversal.h"
-#include "graphics/attributefactory.h"
-#include "graphics/edgegraphshader.h"
-#include "graphics/renderengine.h"
-#include "model/korvantamodel.h"
-#include "model/renderingoptions.h"
-#include "model/undomanager.h"
+#include "render/attributefactory.h"
+#include "render/shaders/edgegraphshader.h"
+#include "render/renderengine.h"
+#include "model/root/korvantamodel.h"
+#include "model/options/renderingoptions.h"
+#include "model/undo/undomanager.h"
 
 namespace pipeline_bench
 {

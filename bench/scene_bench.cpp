@@ -10,17 +10,17 @@
 #include <vector>
 
 #include "bench/pipeline_bench.h"
-#include "common/geometry/plane.h"
-#include "common/geometry/point3d.h"
-#include "common/geometry/transformation.h"
-#include "common/geometry/vector3d.h"
-#include "graphics/scene.h"
-#include "model/component.h"
-#include "model/componentdefinition.h"
-#include "model/componentinstance.h"
-#include "model/edge.h"
-#include "model/face.h"
-#include "model/vertex.h"
+#include "geometry/plane.h"
+#include "geometry/point3d.h"
+#include "geometry/transformation.h"
+#include "geometry/vector3d.h"
+#include "render/scene.h"
+#include "model/components/component.h"
+#include "model/components/componentdefinition.h"
+#include "model/components/componentinstance.h"
+#include "model/topology/edge.h"
+#include "model/topology/face.h"
+#include "model/topology/vertex.h"
 
 namespace
 {

@@ -9,10 +9,10 @@
 #include <memory>
 
 #include "bench/gridscene.h"
-#include "model/component.h"
-#include "model/korvantamodel.h"
-#include "model/shadowinfo.h"
-#include "model/undomanager.h"
+#include "model/components/component.h"
+#include "model/root/korvantamodel.h"
+#include "model/options/shadowinfo.h"
+#include "model/undo/undomanager.h"
 
 using namespace tavrel::geometry;
 

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <vector>
 
-#include "model/viewdefinition.h"
+#include "model/scenes/viewdefinition.h"
 
 namespace
 {

@@ -18,10 +18,10 @@ endfunction()
 # reader, its records share their names with the system's <elf.h>, which it includes. Test
 # programs are not batched: their files repeat such helpers freely.
 set(KV_UNITY_ALONE
-  common/geometry/line3d.cpp
-  common/geometry/plane.cpp
-  common/model/xmlhelpers.cpp
-  common/xml/xercesxmlio.cpp
+  geometry/line3d.cpp
+  geometry/plane.cpp
+  xml/xmlhelpers.cpp
+  xml/xercesxmlio.cpp
   engine/attrs/qxGeometryAttr.cpp
   engine/attrs/qxShaderAttr.cpp
   engine/attrs/qxTextureUnitAttr.cpp
@@ -34,10 +34,10 @@ set(KV_UNITY_ALONE
   engine/math/qxQuaternion.cpp
   engine/sg/qxCompileTraversal.cpp
   engine/sg/qxCompiledGraph.cpp
-  model/layermanager.cpp
-  model/octree.cpp
-  model/texture.cpp
-  model/versionmap.cpp
+  model/entity/layermanager.cpp
+  model/algorithms/octree.cpp
+  model/materials/texture.cpp
+  model/undo/versionmap.cpp
   paintlib/plpngenc.cpp
 )
 list(TRANSFORM KV_UNITY_ALONE PREPEND ${PROJECT_SOURCE_DIR}/)

@@ -1,4 +1,4 @@
-#include "macwin/CString.h"
+#include "foundation/CString.h"
 
 #include <climits>
 #include <cctype>
@@ -7,9 +7,9 @@
 #include <cwctype>
 #include <string_view>
 
-#include "macapp/cppwrapper/strres.h"
-#include "macapp/cppwrapper/tchar.h"
-#include "macwin/cexception.h"
+#include "foundation/strres.h"
+#include "foundation/tchar.h"
+#include "foundation/cexception.h"
 
 namespace {
 

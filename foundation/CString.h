@@ -5,7 +5,7 @@
 #include <cstdarg>
 #include <string>
 
-#include "macwin/wintypes.h"
+#include "foundation/datatypes.h"
 #include "platform/string.h"
 
 struct CStringData {

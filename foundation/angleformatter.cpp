@@ -1,11 +1,11 @@
-#include "common/utils/angleformatter.h"
+#include "foundation/angleformatter.h"
 
 #include <cmath>
 
-#include "common/utils/lengthformatter.h"
-#include "common/utils/unitsoptions.h"
-#include "macapp/cppwrapper/localnumbers.h"
-#include "utils/utils.h"
+#include "foundation/lengthformatter.h"
+#include "foundation/unitsoptions.h"
+#include "foundation/localnumbers.h"
+#include "foundation/utils.h"
 
 CAngleFormatter::CAngleFormatter(int precision)
     : m_nPrecision(precision == -1 ? CUnitsOptions::GetAnglePrecision() : precision)

@@ -2,8 +2,8 @@
 // as rise:run. The same rounding writes plain factors (scale factors).
 #pragma once
 
-#include "macwin/CString.h"
-#include "macwin/wintypes.h"
+#include "foundation/CString.h"
+#include "foundation/datatypes.h"
 
 class CAngleFormatter
 {

@@ -1,4 +1,4 @@
-#include "macwin/carchive.h"
+#include "foundation/carchive.h"
 
 #include <pthread.h>
 
@@ -12,10 +12,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "macwin/carchiverecorder.h"
-#include "macwin/cexception.h"
-#include "macwin/cfile.h"
-#include "macwin/cptrarray.h"
+#include "foundation/carchiverecorder.h"
+#include "foundation/cexception.h"
+#include "foundation/cfile.h"
+#include "foundation/cptrarray.h"
 
 namespace
 {

@@ -8,10 +8,10 @@
 #include <functional>
 #include <vector>
 
-#include "macwin/CString.h"
-#include "macwin/cobject.h"
-#include "macwin/ctime.h"
-#include "macwin/wintypes.h"
+#include "foundation/CString.h"
+#include "foundation/cobject.h"
+#include "foundation/ctime.h"
+#include "foundation/datatypes.h"
 
 class CFile;
 class CPtrArray;

@@ -1,9 +1,9 @@
-#include "macwin/carchiverecorder.h"
+#include "foundation/carchiverecorder.h"
 
 #include <cstring>
 
-#include "macwin/carchive.h"
-#include "macwin/cexception.h"
+#include "foundation/carchive.h"
+#include "foundation/cexception.h"
 
 namespace
 {

@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "macwin/wintypes.h"
+#include "foundation/datatypes.h"
 
 class CArchive;
 class CObject;

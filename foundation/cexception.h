@@ -2,8 +2,8 @@
 // Whoever catches one calls Delete on it (the two shared static objects ignore that).
 #pragma once
 
-#include "macwin/CString.h"
-#include "macwin/cobject.h"
+#include "foundation/CString.h"
+#include "foundation/cobject.h"
 
 // A failed internal check: prints "<file>:<line>: failed assertion `<text>'" on the standard output and
 // execution goes on.

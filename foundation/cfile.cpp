@@ -1,4 +1,4 @@
-#include "macwin/cfile.h"
+#include "foundation/cfile.h"
 
 #include <sys/stat.h>
 
@@ -8,7 +8,7 @@
 #include <limits>
 #include <string>
 
-#include "macwin/cexception.h"
+#include "foundation/cexception.h"
 
 IMPLEMENT_DYNAMIC(CFile, CObject)
 IMPLEMENT_DYNAMIC(CStdioFile, CFile)

@@ -4,9 +4,9 @@
 
 #include <cstdio>
 
-#include "macwin/CString.h"
-#include "macwin/cobject.h"
-#include "macwin/ctime.h"
+#include "foundation/CString.h"
+#include "foundation/cobject.h"
+#include "foundation/ctime.h"
 
 class CFileException;
 

@@ -1,4 +1,4 @@
-#include "macapp/cppwrapper/clipboard.h"
+#include "foundation/clipboard.h"
 
 #include <cstdlib>
 #include <cstring>

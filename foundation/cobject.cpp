@@ -1,9 +1,9 @@
-#include "macwin/cobject.h"
+#include "foundation/cobject.h"
 
 #include <cstring>
 
-#include "macwin/carchive.h"
-#include "macwin/cexception.h"
+#include "foundation/carchive.h"
+#include "foundation/cexception.h"
 
 namespace
 {

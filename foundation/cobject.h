@@ -1,7 +1,7 @@
 // CObject and CRuntimeClass: run-time class records, the class registry and type-tested down-casts.
 #pragma once
 
-#include "macwin/wintypes.h"
+#include "foundation/datatypes.h"
 
 class CArchive;
 class CObject;

@@ -1,4 +1,4 @@
-#include "common/utils/color.h"
+#include "foundation/color.h"
 
 #include <algorithm>
 #include <cassert>
@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "common/geometry/lineutils.h"
-#include "common/geometry/tolerance.h"
-#include "common/utils/ustring.h"
+#include "geometry/lineutils.h"
+#include "geometry/tolerance.h"
+#include "foundation/ustring.h"
 
 namespace tavrel {
 namespace utils {

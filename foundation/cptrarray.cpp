@@ -1,9 +1,9 @@
-#include "macwin/cptrarray.h"
+#include "foundation/cptrarray.h"
 
 #include <algorithm>
 #include <stdexcept>
 
-#include "macwin/cexception.h"
+#include "foundation/cexception.h"
 
 void CPositionIterator::Release()
 {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "macwin/wintypes.h"
+#include "foundation/datatypes.h"
 
 // Base of the iterator objects a POSITION points at; reference counted.
 class CPositionIterator

@@ -1,10 +1,10 @@
-#include "macwin/ctime.h"
+#include "foundation/ctime.h"
 
 #include <climits>
 #include <cstdio>
 
-#include "macapp/cppwrapper/tchar.h"
-#include "macwin/cexception.h"
+#include "foundation/tchar.h"
+#include "foundation/cexception.h"
 #include "platform/clock.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <ctime>
 
-#include "macwin/CString.h"
-#include "macwin/wintypes.h"
+#include "foundation/CString.h"
+#include "foundation/datatypes.h"
 
 class CTimeSpan {
 public:

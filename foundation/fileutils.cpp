@@ -1,4 +1,4 @@
-#include "common/utils/mac/fileutilsmac.h"
+#include "foundation/fileutils.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 #include <functional>
 #include <stdexcept>
 
-#include "common/utils/pathutils.h"
+#include "foundation/pathutils.h"
 #include "platform/bundle.h"
 #include "platform/clock.h"
 #include "platform/files.h"

@@ -8,7 +8,7 @@
 #include <list>
 #include <string>
 
-#include "common/utils/ustring.h"
+#include "foundation/ustring.h"
 
 namespace tavrel::utils
 {

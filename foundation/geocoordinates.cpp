@@ -1,4 +1,4 @@
-#include "common/utils/geocoordinates.h"
+#include "foundation/geocoordinates.h"
 
 using tavrel::geometry::CPoint3d;
 

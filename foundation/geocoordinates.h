@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "common/geometry/point3d.h"
-#include "macwin/CString.h"
-#include "macwin/wintypes.h"
+#include "geometry/point3d.h"
+#include "foundation/CString.h"
+#include "foundation/datatypes.h"
 
 struct CGeoEllipsoid
 {

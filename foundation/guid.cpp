@@ -1,4 +1,4 @@
-#include "common/utils/guid.h"
+#include "foundation/guid.h"
 
 #include <cstdio>
 #include <cstring>
@@ -6,8 +6,8 @@
 
 #include <uuid/uuid.h>
 
-#include "macapp/cppwrapper/tchar.h"
-#include "macwin/carchive.h"
+#include "foundation/tchar.h"
+#include "foundation/carchive.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // of a Windows GUID; shown in the 8-4-4-4-12 hexadecimal form.
 #pragma once
 
-#include "macwin/CString.h"
-#include "macwin/wintypes.h"
+#include "foundation/CString.h"
+#include "foundation/datatypes.h"
 
 class CArchive;
 

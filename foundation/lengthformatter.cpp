@@ -1,10 +1,10 @@
-#include "common/utils/lengthformatter.h"
+#include "foundation/lengthformatter.h"
 
 #include <cmath>
 
-#include "common/geometry/tolerance.h"
-#include "common/utils/unitsoptions.h"
-#include "macapp/cppwrapper/localnumbers.h"
+#include "geometry/tolerance.h"
+#include "foundation/unitsoptions.h"
+#include "foundation/localnumbers.h"
 
 using tavrel::geometry::g_lengthTolerance;
 using tavrel::utils::CUnitsInfo;

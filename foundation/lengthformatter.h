@@ -3,8 +3,8 @@
 // A length that is not exact at its precision is written with the approximate marker "~ ".
 #pragma once
 
-#include "macwin/CString.h"
-#include "macwin/wintypes.h"
+#include "foundation/CString.h"
+#include "foundation/datatypes.h"
 
 class CLengthFormatter
 {

@@ -3,9 +3,9 @@
 // feet and inches.
 #include <cmath>
 
-#include "common/utils/lengthformatter.h"
-#include "common/utils/unitsoptions.h"
-#include "macapp/cppwrapper/localnumbers.h"
+#include "foundation/lengthformatter.h"
+#include "foundation/unitsoptions.h"
+#include "foundation/localnumbers.h"
 
 using tavrel::utils::CUnitsInfo;
 

@@ -1,4 +1,4 @@
-#include "macapp/cppwrapper/localnumbers.h"
+#include "foundation/localnumbers.h"
 
 #include <charconv>
 #include <limits>

@@ -2,7 +2,7 @@
 // reading of numbers typed by the user.
 #pragma once
 
-#include "macwin/wintypes.h"
+#include "foundation/datatypes.h"
 
 // The first character of the user's decimal separator ("NSDecimalSeparator" in the user
 // defaults), read once and kept for the rest of the process; '.' when missing or empty.

@@ -2,7 +2,7 @@
 // definition for every poster and listener.
 #pragma once
 
-#include "macwin/CString.h"
+#include "foundation/CString.h"
 
 class CMaterial;
 

@@ -1,4 +1,4 @@
-#include "macapp/cppwrapper/measuretext.h"
+#include "foundation/measuretext.h"
 
 #include "platform/fonts.h"
 

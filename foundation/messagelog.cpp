@@ -1,4 +1,4 @@
-#include "macapp/cppwrapper/messagelog.h"
+#include "foundation/messagelog.h"
 
 #include <cstdarg>
 #include <cstdio>

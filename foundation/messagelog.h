@@ -2,8 +2,8 @@
 // from their string resources and collected here until the log is shown or cleared.
 #pragma once
 
-#include "macwin/CString.h"
-#include "macwin/wintypes.h"
+#include "foundation/CString.h"
+#include "foundation/datatypes.h"
 
 // Formats string resource nID with the arguments ("%s" takes 16-bit text, "%d" an int) and appends it.
 void AppendToMessageLog(UINT nID, ...);

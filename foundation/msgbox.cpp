@@ -1,7 +1,7 @@
-#include "macapp/cppwrapper/msgbox.h"
+#include "foundation/msgbox.h"
 
-#include "macapp/cppwrapper/strres.h"
-#include "macapp/cppwrapper/tchar.h"
+#include "foundation/strres.h"
+#include "foundation/tchar.h"
 #include "platform/alert.h"
 #include "platform/bundle.h"
 

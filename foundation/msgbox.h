@@ -1,7 +1,7 @@
 // Windows-style message boxes over the platform's modal alert.
 #pragma once
 
-#include "macwin/wintypes.h"
+#include "foundation/datatypes.h"
 #include "platform/string.h"
 
 // Button sets: the low four bits of the type.

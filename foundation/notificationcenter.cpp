@@ -1,11 +1,11 @@
-#include "common/utils/notificationcenter.h"
+#include "foundation/notificationcenter.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <vector>
 
-#include "macwin/cexception.h"
+#include "foundation/cexception.h"
 
 CNotificationCenter* CNotificationCenter::GetInstance()
 {

@@ -1,4 +1,4 @@
-#include "macapp/cppwrapper/variant.h"
+#include "foundation/olevariant.h"
 
 #include <climits>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <exception>
 #include <memory>
 
-#include "macapp/cppwrapper/tchar.h"
+#include "foundation/tchar.h"
 #include "platform/autorelease.h"
 
 namespace {

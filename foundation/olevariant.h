@@ -2,7 +2,7 @@
 // String payloads are platform strings, owned by whoever put them there.
 #pragma once
 
-#include "macwin/wintypes.h"
+#include "foundation/datatypes.h"
 #include "platform/string.h"
 
 typedef unsigned short VARTYPE;

@@ -1,7 +1,7 @@
-#include "macapp/cppwrapper/optionspersistence.h"
+#include "foundation/optionspersistence.h"
 
-#include "macapp/cppwrapper/profile.h"
-#include "macwin/cexception.h"
+#include "foundation/profile.h"
+#include "foundation/cexception.h"
 
 using tavrel::utils::CColor;
 using tavrel::utils::CTypedValue;

@@ -6,8 +6,8 @@
 
 #include <cstddef>
 
-#include "common/utils/mac/fileutilsmac.h"
-#include "common/utils/ustring.h"
+#include "foundation/fileutils.h"
+#include "foundation/ustring.h"
 
 namespace tavrel::utils
 {

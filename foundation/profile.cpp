@@ -1,4 +1,4 @@
-#include "macapp/cppwrapper/profile.h"
+#include "foundation/profile.h"
 
 #include <cstdio>
 #include <optional>

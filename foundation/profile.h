@@ -6,8 +6,8 @@
 // beyond 32 bits saturate.
 #pragma once
 
-#include "macwin/CString.h"
-#include "macwin/wintypes.h"
+#include "foundation/CString.h"
+#include "foundation/datatypes.h"
 
 int GetProfileInt(LPCTSTR section, LPCTSTR entry, int nDefault);
 BOOL WriteProfileInt(LPCTSTR section, LPCTSTR entry, int nValue);

@@ -1,4 +1,4 @@
-#include "macapp/cppwrapper/strres.h"
+#include "foundation/strres.h"
 
 #include <cstdio>
 #include <cstring>

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "macwin/wintypes.h"
+#include "foundation/datatypes.h"
 #include "platform/string.h"
 
 // The text of string resource nID; a number without an entry answers its own decimal text.

@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "macwin/CString.h"
-#include "macwin/wintypes.h"
+#include "foundation/CString.h"
+#include "foundation/datatypes.h"
 
 // "Qelmar Korvanta 7/Korvanta": two levels below each application-support folder.
 extern const char* const kProductSupportFolderName;

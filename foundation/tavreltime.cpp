@@ -1,9 +1,9 @@
-#include "common/utils/tavreltime.h"
+#include "foundation/tavreltime.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "macwin/cexception.h"
+#include "foundation/cexception.h"
 #include "platform/clock.h"
 
 namespace tavrel {

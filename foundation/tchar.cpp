@@ -1,4 +1,4 @@
-#include "macapp/cppwrapper/tchar.h"
+#include "foundation/tchar.h"
 
 #include <unistd.h>
 
@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/utils/ustring.h"
+#include "foundation/ustring.h"
 #include "platform/log.h"
 
 namespace {

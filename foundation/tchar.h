@@ -7,7 +7,7 @@
 #include <ctime>
 #include <string>
 
-#include "macwin/wintypes.h"
+#include "foundation/datatypes.h"
 #include "platform/string.h"
 
 // String functions; all read up to the 0 unit.

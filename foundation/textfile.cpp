@@ -1,10 +1,10 @@
-#include "macwin/textfile.h"
+#include "foundation/textfile.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "macapp/cppwrapper/tchar.h"
-#include "utils/utf8.h"
+#include "foundation/tchar.h"
+#include "foundation/utf8.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "common/utils/typedvalue.h"
+#include "foundation/typedvalue.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -7,16 +7,16 @@
 #include <memory>
 #include <string>
 
-#include "common/geometry/point3d.h"
-#include "common/geometry/transformation.h"
-#include "common/geometry/unitvector3d.h"
-#include "common/geometry/vector3d.h"
-#include "common/utils/tavreltime.h"
-#include "macapp/cppwrapper/variant.h"
-#include "macwin/carchive.h"
-#include "macwin/cexception.h"
+#include "geometry/point3d.h"
+#include "geometry/transformation.h"
+#include "geometry/unitvector3d.h"
+#include "geometry/vector3d.h"
+#include "foundation/tavreltime.h"
+#include "foundation/olevariant.h"
+#include "foundation/carchive.h"
+#include "foundation/cexception.h"
 #include "platform/autorelease.h"
-#include "utils/utils.h"
+#include "foundation/utils.h"
 
 using tavrel::geometry::CPoint3d;
 using tavrel::geometry::CTransformation;

@@ -9,9 +9,9 @@
 #include <ctime>
 #include <vector>
 
-#include "common/utils/color.h"
-#include "macwin/CString.h"
-#include "macwin/wintypes.h"
+#include "foundation/color.h"
+#include "foundation/CString.h"
+#include "foundation/datatypes.h"
 
 class CArchive;
 struct VARIANT;

@@ -1,10 +1,10 @@
-#include "common/utils/unitsoptions.h"
+#include "foundation/unitsoptions.h"
 
 #include <cmath>
 #include <iterator>
 
-#include "common/utils/notificationcenter.h"
-#include "macwin/cexception.h"
+#include "foundation/notificationcenter.h"
+#include "foundation/cexception.h"
 
 namespace tavrel::utils
 {

@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
-#include "common/utils/materialnotification.h"
-#include "common/utils/optionsprovider.h"
-#include "macwin/CString.h"
-#include "macwin/wintypes.h"
+#include "foundation/materialnotification.h"
+#include "foundation/optionsprovider.h"
+#include "foundation/CString.h"
+#include "foundation/datatypes.h"
 
 namespace tavrel::utils
 {
@@ -79,7 +79,7 @@ public:
 
 } // namespace tavrel::utils
 
-// "Material Notification" (common/utils/materialnotification.h): the units options post kind 7 (the
+// "Material Notification" (foundation/materialnotification.h): the units options post kind 7 (the
 // unit changed, so lengths shown by material and texture panels change) with no material and an
 // empty text.
 

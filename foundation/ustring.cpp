@@ -1,4 +1,4 @@
-#include "common/utils/ustring.h"
+#include "foundation/ustring.h"
 
 #include <cctype>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "utils/utf8.h"
+#include "foundation/utf8.h"
 
-#include "macwin/cexception.h"
+#include "foundation/cexception.h"
 
 LPTSTR UTF8ToUnicode(const char* utf8, LPTSTR buffer, int bufferSize, bool* success)
 {

@@ -1,7 +1,7 @@
 // UTF-8 to and from 16-bit text, one unit per sequence (the text-file reader's decoder).
 #pragma once
 
-#include "macwin/wintypes.h"
+#include "foundation/datatypes.h"
 
 // Decodes zero-terminated UTF-8 (sequences of up to three bytes) into at most bufferSize - 1 units
 // and terminates the result. A malformed sequence ends the text there and sets *success to false.

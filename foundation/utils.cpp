@@ -1,11 +1,11 @@
-#include "utils/utils.h"
+#include "foundation/utils.h"
 
 #include <cstdarg>
 #include <cstdlib>
 #include <vector>
 
-#include "macapp/cppwrapper/tchar.h"
-#include "macwin/cexception.h"
+#include "foundation/tchar.h"
+#include "foundation/cexception.h"
 
 namespace {
 

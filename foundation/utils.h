@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <ctime>
 
-#include "common/utils/color.h"
-#include "macwin/CString.h"
-#include "macwin/wintypes.h"
+#include "foundation/color.h"
+#include "foundation/CString.h"
+#include "foundation/datatypes.h"
 
 // The leading number of the text (atof of its 8-bit form); 0 when there is none.
 double _ttof(LPCTSTR text);

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <vector>
 
-#include "macwin/carchive.h"
-#include "macwin/cexception.h"
-#include "macwin/cfile.h"
-#include "tests/macwin/archive_classes.h"
+#include "foundation/carchive.h"
+#include "foundation/cexception.h"
+#include "foundation/cfile.h"
+#include "tests/foundation/archive_classes.h"
 
 namespace
 {

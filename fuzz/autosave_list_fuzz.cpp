@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tools/autosavelist.h"
+#include "tools/document/autosavelist.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

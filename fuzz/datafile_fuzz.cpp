@@ -10,9 +10,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "baseapp/datfile.h"
-#include "common/utils/lengthformatter.h"
-#include "macapp/cppwrapper/profile.h"
+#include "view/document/datfile.h"
+#include "foundation/lengthformatter.h"
+#include "foundation/profile.h"
 #include "platform/defaults.h"
 #include "platform/string.h"
 

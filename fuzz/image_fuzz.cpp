@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/image/fileimage.h"
-#include "common/image/imagerep.h"
+#include "image/fileimage.h"
+#include "image/imagerep.h"
 #include "paintlib/planydec.h"
 
 namespace

@@ -8,11 +8,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "macapp/cppwrapper/profile.h"
-#include "macwin/carchive.h"
-#include "macwin/cfile.h"
-#include "model/korvantamodel.h"
-#include "model/versioninfo.h"
+#include "foundation/profile.h"
+#include "foundation/carchive.h"
+#include "foundation/cfile.h"
+#include "model/root/korvantamodel.h"
+#include "model/undo/versioninfo.h"
 #include "platform/defaults.h"
 
 namespace kvfuzz

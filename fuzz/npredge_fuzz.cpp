@@ -12,14 +12,14 @@
 #include <unistd.h>
 #include <vector>
 
-#include "common/model/documentpersister.h"
-#include "common/xml/xercesxmlio.h"
-#include "common/xml/xmlnamespaces.h"
-#include "macapp/cppwrapper/profile.h"
-#include "model/dib.h"
-#include "model/korvantamodel.h"
-#include "model/npredge.h"
-#include "model/undomanager.h"
+#include "xml/documentpersister.h"
+#include "xml/xercesxmlio.h"
+#include "xml/xmlnamespaces.h"
+#include "foundation/profile.h"
+#include "model/materials/dib.h"
+#include "model/root/korvantamodel.h"
+#include "model/styles/npredge.h"
+#include "model/undo/undomanager.h"
 #include "platform/defaults.h"
 
 namespace

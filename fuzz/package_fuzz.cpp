@@ -3,8 +3,8 @@
 // a refusal: never a crash, a leak, a file outside the working folder, or a current persister left
 // behind.
 #include "fuzz/package_fuzz_support.h"
-#include "model/material.h"
-#include "model/materialpersister.h"
+#include "model/materials/material.h"
+#include "model/materials/materialpersister.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

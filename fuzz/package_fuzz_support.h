@@ -14,11 +14,11 @@
 #include <string>
 #include <unistd.h>
 
-#include "common/model/documentpersister.h"
-#include "common/model/ziparchive.h"
-#include "macapp/cppwrapper/profile.h"
-#include "model/korvantamodel.h"
-#include "model/undomanager.h"
+#include "xml/documentpersister.h"
+#include "xml/ziparchive.h"
+#include "foundation/profile.h"
+#include "model/root/korvantamodel.h"
+#include "model/undo/undomanager.h"
 #include "platform/defaults.h"
 
 namespace kvfuzz

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "common/xml/xercesxmlio.h"
-#include "macapp/shortcutfile.h"
+#include "xml/xercesxmlio.h"
+#include "app/shortcutfile.h"
 
 namespace
 {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "common/utils/lengthformatter.h"
-#include "macwin/CString.h"
+#include "foundation/lengthformatter.h"
+#include "foundation/CString.h"
 
 namespace
 {

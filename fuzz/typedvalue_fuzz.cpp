@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "common/utils/typedvalue.h"
-#include "macwin/carchive.h"
-#include "macwin/cexception.h"
-#include "macwin/cfile.h"
+#include "foundation/typedvalue.h"
+#include "foundation/carchive.h"
+#include "foundation/cexception.h"
+#include "foundation/cfile.h"
 
 namespace
 {

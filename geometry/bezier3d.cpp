@@ -1,6 +1,6 @@
-#include "common/geometry/bezier3d.h"
+#include "geometry/bezier3d.h"
 
-#include "common/geometry/lineutils.h"
+#include "geometry/lineutils.h"
 
 namespace tavrel::geometry {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "common/geometry/point3d.h"
-#include "common/geometry/ray3d.h"
-#include "common/geometry/unitvector3d.h"
+#include "geometry/point3d.h"
+#include "geometry/ray3d.h"
+#include "geometry/unitvector3d.h"
 
 namespace tavrel::geometry {
 

@@ -1,10 +1,10 @@
-#include "common/geometry/boundingbox.h"
+#include "geometry/boundingbox.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "common/geometry/tolerance.h"
-#include "common/geometry/unitvector3d.h"
+#include "geometry/tolerance.h"
+#include "geometry/unitvector3d.h"
 
 namespace tavrel::geometry {
 

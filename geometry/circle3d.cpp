@@ -1,11 +1,11 @@
-#include "common/geometry/circle3d.h"
+#include "geometry/circle3d.h"
 
 #include <cmath>
 #include <numbers>
 
-#include "common/geometry/ray3d.h"
-#include "common/geometry/tolerance.h"
-#include "common/geometry/transformation.h"
+#include "geometry/ray3d.h"
+#include "geometry/tolerance.h"
+#include "geometry/transformation.h"
 
 namespace tavrel::geometry {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "common/geometry/plane.h"
-#include "common/geometry/point3d.h"
-#include "common/geometry/unitvector3d.h"
-#include "common/geometry/vector3d.h"
+#include "geometry/plane.h"
+#include "geometry/point3d.h"
+#include "geometry/unitvector3d.h"
+#include "geometry/vector3d.h"
 
 namespace tavrel::geometry {
 

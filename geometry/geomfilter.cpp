@@ -1,10 +1,10 @@
-#include "common/geometry/geomfilter.h"
+#include "geometry/geomfilter.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "common/geometry/tolerance.h"
-#include "common/geometry/transformation.h"
+#include "geometry/tolerance.h"
+#include "geometry/transformation.h"
 
 namespace tavrel::geometry {
 

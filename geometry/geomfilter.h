@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "common/geometry/boundingbox.h"
-#include "common/geometry/plane.h"
-#include "common/geometry/point3d.h"
+#include "geometry/boundingbox.h"
+#include "geometry/plane.h"
+#include "geometry/point3d.h"
 
 namespace tavrel::geometry {
 

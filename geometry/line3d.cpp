@@ -1,11 +1,11 @@
-#include "common/geometry/line3d.h"
+#include "geometry/line3d.h"
 
 #include <cmath>
 #include <utility>
 
-#include "common/geometry/boundingbox.h"
-#include "common/geometry/plane.h"
-#include "common/geometry/tolerance.h"
+#include "geometry/boundingbox.h"
+#include "geometry/plane.h"
+#include "geometry/tolerance.h"
 
 namespace tavrel::geometry {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/geometry/ray3d.h"
+#include "geometry/ray3d.h"
 
 namespace tavrel::geometry {
 

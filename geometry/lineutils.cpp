@@ -1,10 +1,10 @@
-#include "common/geometry/lineutils.h"
+#include "geometry/lineutils.h"
 
 #include <cmath>
 #include <cstdlib>
 
-#include "common/geometry/segmentintersection.h"
-#include "common/geometry/tolerance.h"
+#include "geometry/segmentintersection.h"
+#include "geometry/tolerance.h"
 
 namespace tavrel::geometry {
 

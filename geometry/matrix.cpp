@@ -1,10 +1,10 @@
-#include "common/geometry/matrix.h"
+#include "geometry/matrix.h"
 
 #include <cmath>
 #include <utility>
 
-#include "common/geometry/point3d.h"
-#include "common/geometry/tolerance.h"
+#include "geometry/point3d.h"
+#include "geometry/tolerance.h"
 
 namespace tavrel::geometry {
 

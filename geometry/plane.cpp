@@ -1,12 +1,12 @@
-#include "common/geometry/plane.h"
+#include "geometry/plane.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "common/geometry/boundingbox.h"
-#include "common/geometry/circle3d.h"
-#include "common/geometry/ray3d.h"
-#include "common/geometry/tolerance.h"
+#include "geometry/boundingbox.h"
+#include "geometry/circle3d.h"
+#include "geometry/ray3d.h"
+#include "geometry/tolerance.h"
 
 namespace tavrel::geometry {
 

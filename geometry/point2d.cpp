@@ -1,8 +1,8 @@
-#include "common/geometry/point2d.h"
+#include "geometry/point2d.h"
 
 #include <cmath>
 
-#include "common/geometry/tolerance.h"
+#include "geometry/tolerance.h"
 
 namespace tavrel::geometry {
 

@@ -1,12 +1,12 @@
-#include "common/geometry/point3d.h"
+#include "geometry/point3d.h"
 
 #include <cmath>
 #include <ostream>
 
-#include "common/geometry/plane.h"
-#include "common/geometry/ray3d.h"
-#include "common/geometry/tolerance.h"
-#include "common/geometry/unitvector3d.h"
+#include "geometry/plane.h"
+#include "geometry/ray3d.h"
+#include "geometry/tolerance.h"
+#include "geometry/unitvector3d.h"
 
 namespace tavrel::geometry {
 

@@ -2,7 +2,7 @@
 
 #include <iosfwd>
 
-#include "common/geometry/vector3d.h"
+#include "geometry/vector3d.h"
 
 namespace tavrel::geometry {
 

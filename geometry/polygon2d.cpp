@@ -1,9 +1,9 @@
-#include "common/geometry/polygon2d.h"
+#include "geometry/polygon2d.h"
 
 #include <cstdio>
 #include <utility>
 
-#include "common/geometry/lineutils.h"
+#include "geometry/lineutils.h"
 
 namespace tavrel::geometry {
 

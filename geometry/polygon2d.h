@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "common/geometry/boundingbox.h"
-#include "common/geometry/point2d.h"
+#include "geometry/boundingbox.h"
+#include "geometry/point2d.h"
 
 namespace tavrel::geometry {
 

@@ -1,10 +1,10 @@
-#include "common/geometry/polygonmesh.h"
+#include "geometry/polygonmesh.h"
 
 #include <cstdlib>
 
-#include "common/geometry/plane.h"
-#include "common/geometry/tolerance.h"
-#include "common/geometry/transformation.h"
+#include "geometry/plane.h"
+#include "geometry/tolerance.h"
+#include "geometry/transformation.h"
 
 namespace tavrel::geometry {
 

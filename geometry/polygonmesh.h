@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "common/geometry/point3d.h"
-#include "common/geometry/unitvector3d.h"
+#include "geometry/point3d.h"
+#include "geometry/unitvector3d.h"
 
 namespace tavrel::geometry {
 

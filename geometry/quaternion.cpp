@@ -1,9 +1,9 @@
-#include "common/geometry/quaternion.h"
+#include "geometry/quaternion.h"
 
 #include <cmath>
 
-#include "common/geometry/matrix.h"
-#include "common/geometry/unitvector3d.h"
+#include "geometry/matrix.h"
+#include "geometry/unitvector3d.h"
 
 namespace tavrel::geometry {
 

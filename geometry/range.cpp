@@ -1,9 +1,9 @@
-#include "common/geometry/range.h"
+#include "geometry/range.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "common/geometry/tolerance.h"
+#include "geometry/tolerance.h"
 
 namespace tavrel::geometry {
 

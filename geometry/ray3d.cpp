@@ -1,14 +1,14 @@
-#include "common/geometry/ray3d.h"
+#include "geometry/ray3d.h"
 
 #include <cmath>
 #include <utility>
 
-#include "common/geometry/boundingbox.h"
-#include "common/geometry/circle3d.h"
-#include "common/geometry/lineutils.h"
-#include "common/geometry/plane.h"
-#include "common/geometry/tolerance.h"
-#include "common/geometry/transformation.h"
+#include "geometry/boundingbox.h"
+#include "geometry/circle3d.h"
+#include "geometry/lineutils.h"
+#include "geometry/plane.h"
+#include "geometry/tolerance.h"
+#include "geometry/transformation.h"
 
 namespace tavrel::geometry {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/geometry/point3d.h"
-#include "common/geometry/unitvector3d.h"
+#include "geometry/point3d.h"
+#include "geometry/unitvector3d.h"
 
 namespace tavrel::geometry {
 

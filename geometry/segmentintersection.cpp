@@ -1,6 +1,6 @@
-#include "common/geometry/segmentintersection.h"
+#include "geometry/segmentintersection.h"
 
-#include "common/geometry/tolerance.h"
+#include "geometry/tolerance.h"
 
 namespace tavrel::geometry {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/geometry/point3d.h"
+#include "geometry/point3d.h"
 
 namespace tavrel::geometry {
 

@@ -1,4 +1,4 @@
-#include "common/geometry/tolerance.h"
+#include "geometry/tolerance.h"
 
 #include <cmath>
 

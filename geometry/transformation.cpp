@@ -1,14 +1,14 @@
-#include "common/geometry/transformation.h"
+#include "geometry/transformation.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "common/geometry/boundingbox.h"
-#include "common/geometry/matrix.h"
-#include "common/geometry/plane.h"
-#include "common/geometry/quaternion.h"
-#include "common/geometry/ray3d.h"
-#include "common/geometry/tolerance.h"
+#include "geometry/boundingbox.h"
+#include "geometry/matrix.h"
+#include "geometry/plane.h"
+#include "geometry/quaternion.h"
+#include "geometry/ray3d.h"
+#include "geometry/tolerance.h"
 
 namespace tavrel::geometry {
 

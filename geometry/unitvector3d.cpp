@@ -1,9 +1,9 @@
-#include "common/geometry/unitvector3d.h"
+#include "geometry/unitvector3d.h"
 
 #include <cmath>
 #include <numbers>
 
-#include "common/geometry/tolerance.h"
+#include "geometry/tolerance.h"
 
 namespace tavrel::geometry {
 

@@ -1,10 +1,10 @@
-#include "common/geometry/vector3d.h"
+#include "geometry/vector3d.h"
 
 #include <cmath>
 #include <ostream>
 
-#include "common/geometry/tolerance.h"
-#include "common/geometry/unitvector3d.h"
+#include "geometry/tolerance.h"
+#include "geometry/unitvector3d.h"
 
 namespace tavrel::geometry {
 

@@ -1,11 +1,11 @@
-#include "hide/faceintersect.h"
+#include "hlr/faceintersect.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "common/geometry/tolerance.h"
-#include "hide/hlr.h"
-#include "hide/hlritem.h"
+#include "geometry/tolerance.h"
+#include "hlr/hlr.h"
+#include "hlr/hlritem.h"
 
 using tavrel::geometry::CPoint3d;
 using tavrel::geometry::g_lengthTolerance;

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "common/geometry/point3d.h"
+#include "geometry/point3d.h"
 
 struct HlrItem;
 

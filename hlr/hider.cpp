@@ -1,11 +1,11 @@
-#include "hide/hider.h"
+#include "hlr/hider.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "common/geometry/tolerance.h"
-#include "hide/hlr.h"
-#include "macwin/cexception.h"
+#include "geometry/tolerance.h"
+#include "hlr/hlr.h"
+#include "foundation/cexception.h"
 
 using tavrel::geometry::CPoint3d;
 using tavrel::geometry::CVector3d;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "hide/hlritem.h"
+#include "hlr/hlritem.h"
 
 class CHlrItemIndex
 {

@@ -1,24 +1,24 @@
-#include "hide/hlr.h"
+#include "hlr/hlr.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 
-#include "baseapp/interfaces/isketchview.h"
-#include "common/geometry/tolerance.h"
-#include "macapp/cppwrapper/profile.h"
-#include "model/camera.h"
-#include "model/component.h"
-#include "model/componentdefinition.h"
-#include "model/componentinstance.h"
-#include "model/edgeuse.h"
-#include "model/face.h"
-#include "model/layer.h"
-#include "model/loop.h"
-#include "model/opening.h"
-#include "model/undomanager.h"
-#include "model/vertex.h"
-#include "model/viewdefinition.h"
+#include "viewapi/isketchview.h"
+#include "geometry/tolerance.h"
+#include "foundation/profile.h"
+#include "model/scenes/camera.h"
+#include "model/components/component.h"
+#include "model/components/componentdefinition.h"
+#include "model/components/componentinstance.h"
+#include "model/topology/edgeuse.h"
+#include "model/topology/face.h"
+#include "model/entity/layer.h"
+#include "model/topology/loop.h"
+#include "model/components/opening.h"
+#include "model/undo/undomanager.h"
+#include "model/topology/vertex.h"
+#include "model/scenes/viewdefinition.h"
 
 using tavrel::geometry::CBoundingBox2d;
 using tavrel::geometry::CPoint2d;

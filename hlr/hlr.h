@@ -7,16 +7,16 @@
 #include <memory>
 #include <vector>
 
-#include "common/geometry/boundingbox.h"
-#include "common/geometry/plane.h"
-#include "common/geometry/point3d.h"
-#include "common/geometry/transformation.h"
-#include "common/geometry/vector3d.h"
-#include "common/utils/color.h"
-#include "hide/hider.h"
-#include "hide/hlritem.h"
-#include "model/edge.h"
-#include "model/octree.h"
+#include "geometry/boundingbox.h"
+#include "geometry/plane.h"
+#include "geometry/point3d.h"
+#include "geometry/transformation.h"
+#include "geometry/vector3d.h"
+#include "foundation/color.h"
+#include "hlr/hider.h"
+#include "hlr/hlritem.h"
+#include "model/topology/edge.h"
+#include "model/algorithms/octree.h"
 
 class CComponent;
 class CFace;

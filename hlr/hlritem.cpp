@@ -1,11 +1,11 @@
-#include "hide/hlritem.h"
+#include "hlr/hlritem.h"
 
 #include <algorithm>
 #include <cstring>
 #include <utility>
 
-#include "baseapp/interfaces/isketchview.h"
-#include "model/shadowinfo.h"
+#include "viewapi/isketchview.h"
+#include "model/options/shadowinfo.h"
 
 using tavrel::geometry::CPoint3d;
 using tavrel::geometry::CUnitVector3d;

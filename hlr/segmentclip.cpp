@@ -1,12 +1,12 @@
-#include "hide/segmentclip.h"
+#include "hlr/segmentclip.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "common/geometry/plane.h"
-#include "common/geometry/tolerance.h"
-#include "hide/hlr.h"
-#include "hide/hlritem.h"
+#include "geometry/plane.h"
+#include "geometry/tolerance.h"
+#include "hlr/hlr.h"
+#include "hlr/hlritem.h"
 
 using tavrel::geometry::CPlane;
 using tavrel::geometry::CPoint2d;

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "common/geometry/point2d.h"
+#include "geometry/point2d.h"
 
 struct HlrItem;
 

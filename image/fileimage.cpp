@@ -1,8 +1,8 @@
-#include "common/image/fileimage.h"
+#include "image/fileimage.h"
 
-#include "common/image/imagememoryrepjpgdecoder.h"
-#include "common/image/imagerep.h"
-#include "common/utils/pathutils.h"
+#include "image/imagememoryrepjpgdecoder.h"
+#include "image/imagerep.h"
+#include "foundation/pathutils.h"
 #include "paintlib/planybmp.h"
 #include "paintlib/planydec.h"
 #include "paintlib/plbmpenc.h"

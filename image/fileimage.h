@@ -3,7 +3,7 @@
 // written again byte for byte instead of being re-encoded.
 #pragma once
 
-#include "common/utils/ustring.h"
+#include "foundation/ustring.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "common/image/imagememoryrepjpgdecoder.h"
+#include "image/imagememoryrepjpgdecoder.h"
 
 #include "paintlib/plexcept.h"
 

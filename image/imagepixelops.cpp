@@ -1,10 +1,10 @@
 // The operations of ImageRep that compute over or rewrite pixel values: average colour, alpha edits,
 // compositing, hue shifts and the blur.
-#include "common/image/imagerep.h"
+#include "image/imagerep.h"
 
-#include "common/geometry/tolerance.h"
-#include "common/utils/color.h"
-#include "macwin/cexception.h"
+#include "geometry/tolerance.h"
+#include "foundation/color.h"
+#include "foundation/cexception.h"
 #include "paintlib/planybmp.h"
 
 #include <algorithm>

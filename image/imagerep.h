@@ -5,7 +5,7 @@
 // that can fail answers false (or NULL, or leaves the image empty); no library failure escapes.
 #pragma once
 
-#include "common/utils/ustring.h"
+#include "foundation/ustring.h"
 
 #include <memory>
 

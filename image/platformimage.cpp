@@ -1,12 +1,12 @@
-#include "common/image/platformimage.h"
+#include "image/platformimage.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
-#include "common/image/fileimage.h"
-#include "common/image/imagerep.h"
+#include "image/fileimage.h"
+#include "image/imagerep.h"
 #include "platform/autorelease.h"
 #include "platform/bitmapimagerep.h"
 #include "platform/cursor.h"

@@ -1,9 +1,9 @@
-#include "graphics/attributefactory.h"
+#include "render/attributefactory.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "common/geometry/tolerance.h"
+#include "geometry/tolerance.h"
 #include "engine/attrs/qxAlphaAttr.h"
 #include "engine/attrs/qxBlendAttr.h"
 #include "engine/attrs/qxClipPlaneAttr.h"
@@ -17,11 +17,11 @@
 #include "engine/attrs/qxTextureAttr.h"
 #include "engine/attrs/qxTextureUnitAttr.h"
 #include "engine/korvanta/ExtensionAttrs.h"
-#include "graphics/edgeeffects.h"
-#include "macwin/cexception.h"
-#include "model/layer.h"
-#include "model/material.h"
-#include "model/renderingoptions.h"
+#include "render/edgeeffects.h"
+#include "foundation/cexception.h"
+#include "model/entity/layer.h"
+#include "model/materials/material.h"
+#include "model/options/renderingoptions.h"
 
 using Qon::qxSmartPointer;
 using Qon::qxTypeWrapper;

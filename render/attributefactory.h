@@ -12,7 +12,7 @@
 
 #include "engine/attrs/qxAttr.h"
 #include "engine/core/qxSmartPointer.h"
-#include "graphics/rendercontext.h"
+#include "render/rendercontext.h"
 
 class CLayer;
 

@@ -1,10 +1,10 @@
-#include "graphics/clipper.h"
+#include "render/clipper.h"
 
 #include <cmath>
 
-#include "common/geometry/tolerance.h"
+#include "geometry/tolerance.h"
 #include "engine/korvanta/Polytope.h"
-#include "macwin/cexception.h"
+#include "foundation/cexception.h"
 
 using Qon::korvanta::Polytope;
 using tavrel::geometry::g_lengthTolerance;

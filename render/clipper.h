@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "graphics/tesselator.h"
+#include "render/tesselator.h"
 
 class CFace;
 

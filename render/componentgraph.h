@@ -13,7 +13,7 @@
 #include "engine/core/qxSmartPointer.h"
 #include "engine/korvanta/ModelNodes.h"
 #include "engine/sg/qxNode.h"
-#include "graphics/nodebuilder.h"
+#include "render/builders/nodebuilder.h"
 
 class CComponent;
 class CComponentDefinition;

@@ -1,27 +1,27 @@
-#include "graphics/edgeeffects.h"
+#include "render/edgeeffects.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
-#include "common/geometry/lineutils.h"
-#include "common/geometry/plane.h"
-#include "common/geometry/tolerance.h"
+#include "geometry/lineutils.h"
+#include "geometry/plane.h"
+#include "geometry/tolerance.h"
 #include "engine/attrs/qxModelViewMatrixAttr.h"
 #include "engine/attrs/qxViewportAttr.h"
 #include "engine/core/qxResult.h"
 #include "engine/korvanta/FrameInfo.h"
 #include "engine/sg/qxAttrStackManager.h"
 #include "engine/sg/qxCommonTraversal.h"
-#include "macwin/cexception.h"
-#include "model/curve.h"
-#include "model/edge.h"
-#include "model/edgeuse.h"
-#include "model/face.h"
-#include "model/korvantamodel.h"
-#include "model/renderingoptions.h"
-#include "model/sketchcs.h"
-#include "model/vertex.h"
+#include "foundation/cexception.h"
+#include "model/topology/curve.h"
+#include "model/topology/edge.h"
+#include "model/topology/edgeuse.h"
+#include "model/topology/face.h"
+#include "model/root/korvantamodel.h"
+#include "model/options/renderingoptions.h"
+#include "model/components/sketchcs.h"
+#include "model/topology/vertex.h"
 
 namespace korvanta::graphics
 {

@@ -11,9 +11,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "common/geometry/point3d.h"
-#include "common/geometry/unitvector3d.h"
-#include "common/geometry/vector3d.h"
+#include "geometry/point3d.h"
+#include "geometry/unitvector3d.h"
+#include "geometry/vector3d.h"
 #include "engine/core/qxSmartPointer.h"
 #include "engine/korvanta/ModelLists.h"
 #include "engine/math/qxMatrix44.h"

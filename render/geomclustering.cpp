@@ -1,10 +1,10 @@
-#include "graphics/geomclustering.h"
+#include "render/geomclustering.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "common/geometry/boundingbox.h"
-#include "macwin/cexception.h"
+#include "geometry/boundingbox.h"
+#include "foundation/cexception.h"
 
 namespace korvanta::graphics
 {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "engine/math/qxVec.h"
-#include "graphics/facebuilder.h"
-#include "graphics/planargridclustering.h"
+#include "render/builders/facebuilder.h"
+#include "render/planargridclustering.h"
 
 namespace tavrel::geometry
 {

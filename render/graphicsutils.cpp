@@ -1,18 +1,18 @@
-#include "graphics/graphicsutils.h"
+#include "render/graphicsutils.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "common/geometry/boundingbox.h"
-#include "common/geometry/transformation.h"
-#include "common/utils/color.h"
+#include "geometry/boundingbox.h"
+#include "geometry/transformation.h"
+#include "foundation/color.h"
 #include "engine/attrs/qxGeometryAttr.h"
 #include "engine/gfx/qxGfxEnums.h"
 #include "engine/gfx/qxGfxTypes.h"
 #include "engine/gfx/qxVertexArray.h"
 #include "engine/math/qxVolume.h"
-#include "macwin/cexception.h"
+#include "foundation/cexception.h"
 
 namespace korvanta::graphics
 {

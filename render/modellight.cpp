@@ -1,10 +1,10 @@
-#include "graphics/modellight.h"
+#include "render/modellight.h"
 
 #include "engine/gfx/qxGfxEnums.h"
 #include "engine/gfx/qxVisualContext.h"
 #include "engine/math/qxMatrix44.h"
-#include "model/korvantamodel.h"
-#include "model/shadowinfo.h"
+#include "model/root/korvantamodel.h"
+#include "model/options/shadowinfo.h"
 
 namespace korvanta::graphics
 {

@@ -1,9 +1,9 @@
-#include "graphics/planargridclustering.h"
+#include "render/planargridclustering.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "macwin/cexception.h"
+#include "foundation/cexception.h"
 
 namespace korvanta::graphics
 {

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "graphics/facebuilder.h"
+#include "render/builders/facebuilder.h"
 
 namespace korvanta::graphics
 {

@@ -1,6 +1,6 @@
-#include "graphics/primitive.h"
+#include "render/primitive.h"
 
-#include "macwin/cexception.h"
+#include "foundation/cexception.h"
 
 namespace korvanta::graphics
 {

@@ -2,7 +2,7 @@
 // one polygon, included, so that a primitive of n vertices has n edges.
 #pragma once
 
-#include "graphics/tesselator.h"
+#include "render/tesselator.h"
 
 namespace korvanta::graphics
 {

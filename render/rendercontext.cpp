@@ -1,9 +1,9 @@
-#include "graphics/rendercontext.h"
+#include "render/rendercontext.h"
 
 #include <memory>
 
-#include "common/geometry/transformation.h"
-#include "common/image/imagerep.h"
+#include "geometry/transformation.h"
+#include "image/imagerep.h"
 #include "engine/attrs/qxAlphaAttr.h"
 #include "engine/attrs/qxBlendAttr.h"
 #include "engine/attrs/qxColorAttr.h"
@@ -22,12 +22,12 @@
 #include "engine/math/qxVec.h"
 #include "engine/sg/qxAttrSet.h"
 #include "engine/sg/qxBitMask.h"
-#include "macwin/cexception.h"
-#include "model/korvantamodel.h"
-#include "model/layer.h"
-#include "model/material.h"
-#include "model/renderingoptions.h"
-#include "model/texture.h"
+#include "foundation/cexception.h"
+#include "model/root/korvantamodel.h"
+#include "model/entity/layer.h"
+#include "model/materials/material.h"
+#include "model/options/renderingoptions.h"
+#include "model/materials/texture.h"
 
 using Qon::qxSmartPointer;
 using Qon::qxTypeWrapper;

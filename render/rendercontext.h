@@ -9,7 +9,7 @@
 #include <set>
 #include <utility>
 
-#include "common/utils/color.h"
+#include "foundation/color.h"
 #include "engine/attrs/qxAttr.h"
 #include "engine/core/qxSmartPointer.h"
 #include "engine/math/qxVec.h"

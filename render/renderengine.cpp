@@ -1,4 +1,4 @@
-#include "graphics/renderengine.h"
+#include "render/renderengine.h"
 
 #include "engine/attrs/qxAlphaAttr.h"
 #include "engine/attrs/qxBlendAttr.h"
@@ -23,7 +23,7 @@
 #include "engine/korvanta/RunTimeField.h"
 #include "engine/korvanta/ShaderLibrary.h"
 #include "engine/sg/qxFrustCullTraversal.h"
-#include "macwin/cexception.h"
+#include "foundation/cexception.h"
 
 namespace korvanta::graphics
 {
@@ -31,7 +31,7 @@ namespace korvanta::graphics
 namespace
 {
 // The source these start-up assertions are reported from.
-const char* const kSource = "graphics/renderengine.cpp";
+const char* const kSource = "render/renderengine.cpp";
 } // namespace
 
 bool RenderEngine::initialized_ = false;

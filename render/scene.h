@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "common/utils/notificationcenter.h"
-#include "model/dbtalker.h"
+#include "foundation/notificationcenter.h"
+#include "model/entity/dbtalker.h"
 
 class CKorvantaModel;
 

@@ -1,4 +1,4 @@
-#include "graphics/scenegraph.h"
+#include "render/scenegraph.h"
 
 #include "engine/core/qxFile.h"
 #include "engine/core/qxOutput.h"
@@ -10,8 +10,8 @@
 #include "engine/sg/qxSceneInfo.h"
 #include "engine/sg/qxSgPrint.h"
 #include "engine/utils/qxUtilsFields.h"
-#include "macwin/cexception.h"
-#include "model/korvantamodel.h"
+#include "foundation/cexception.h"
+#include "model/root/korvantamodel.h"
 
 namespace korvanta::graphics
 {

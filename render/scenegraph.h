@@ -5,8 +5,8 @@
 #pragma once
 
 #include "engine/core/qxSmartPointer.h"
-#include "graphics/componentgraph.h"
-#include "graphics/rendercontext.h"
+#include "render/componentgraph.h"
+#include "render/rendercontext.h"
 
 class CEntity;
 class CKorvantaModel;

@@ -1,17 +1,17 @@
-#include "graphics/tesselator.h"
+#include "render/tesselator.h"
 
 #include <vector>
 
-#include "common/geometry/plane.h"
-#include "common/geometry/point3d.h"
-#include "common/geometry/vector3d.h"
-#include "macwin/cexception.h"
-#include "model/component.h"
-#include "model/edgeuse.h"
-#include "model/face.h"
-#include "model/loop.h"
-#include "model/vertex.h"
-#include "model/vertexnormalcalculator.h"
+#include "geometry/plane.h"
+#include "geometry/point3d.h"
+#include "geometry/vector3d.h"
+#include "foundation/cexception.h"
+#include "model/components/component.h"
+#include "model/topology/edgeuse.h"
+#include "model/topology/face.h"
+#include "model/topology/loop.h"
+#include "model/topology/vertex.h"
+#include "model/algorithms/vertexnormalcalculator.h"
 
 using namespace tavrel::geometry;
 

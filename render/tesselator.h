@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/math/qxVec.h"
-#include "model/facetesselator.h"
+#include "model/algorithms/facetesselator.h"
 
 class CFace;
 

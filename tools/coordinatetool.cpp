@@ -2,16 +2,16 @@
 
 #include <memory>
 
-#include "baseapp/interfaces/isketchview.h"
-#include "baseapp/pickhelper.h"
-#include "common/utils/lengthformatter.h"
-#include "model/edge.h"
-#include "model/enumtopology.h"
-#include "model/face.h"
-#include "model/korvantamodel.h"
-#include "model/pickrecord.h"
-#include "model/selectionset.h"
-#include "tools/inputpointfinder.h"
+#include "viewapi/isketchview.h"
+#include "view/pickhelper.h"
+#include "foundation/lengthformatter.h"
+#include "model/topology/edge.h"
+#include "model/topology/enumtopology.h"
+#include "model/topology/face.h"
+#include "model/root/korvantamodel.h"
+#include "model/draw/pickrecord.h"
+#include "model/entity/selectionset.h"
+#include "tools/inference/inputpointfinder.h"
 
 using tavrel::geometry::CPoint3d;
 

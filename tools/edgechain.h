@@ -12,11 +12,11 @@
 
 #include <vector>
 
-#include "common/geometry/plane.h"
-#include "common/geometry/point3d.h"
-#include "common/geometry/ray3d.h"
-#include "common/geometry/vector3d.h"
-#include "model/enumtopology.h"
+#include "geometry/plane.h"
+#include "geometry/point3d.h"
+#include "geometry/ray3d.h"
+#include "geometry/vector3d.h"
+#include "model/topology/enumtopology.h"
 
 class CEdge;
 class CEntity;

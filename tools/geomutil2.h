@@ -7,9 +7,9 @@
 
 #include <vector>
 
-#include "common/geometry/point3d.h"
-#include "common/geometry/unitvector3d.h"
-#include "common/geometry/vector3d.h"
+#include "geometry/point3d.h"
+#include "geometry/unitvector3d.h"
+#include "geometry/vector3d.h"
 
 class CArcCurve;
 class CComponent;

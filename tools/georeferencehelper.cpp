@@ -2,15 +2,15 @@
 
 #include <cmath>
 
-#include "common/geometry/tolerance.h"
-#include "common/geometry/transformation.h"
-#include "common/utils/geocoordinates.h"
-#include "macwin/CString.h"
-#include "macwin/cexception.h"
-#include "model/attributenamed.h"
-#include "model/korvantamodel.h"
-#include "model/shadowinfo.h"
-#include "model/undomanager.h"
+#include "geometry/tolerance.h"
+#include "geometry/transformation.h"
+#include "foundation/geocoordinates.h"
+#include "foundation/CString.h"
+#include "foundation/cexception.h"
+#include "model/entity/attributenamed.h"
+#include "model/root/korvantamodel.h"
+#include "model/options/shadowinfo.h"
+#include "model/undo/undomanager.h"
 #include "tools/geotransform.h"
 
 namespace

@@ -2,13 +2,13 @@
 
 #include <sstream>
 
-#include "baseapp/preferences.h"
-#include "common/geometry/tolerance.h"
-#include "model/component.h"
-#include "model/componentdefinition.h"
-#include "model/componentinstance.h"
-#include "model/entityset.h"
-#include "model/korvantamodel.h"
+#include "view/document/preferences.h"
+#include "geometry/tolerance.h"
+#include "model/components/component.h"
+#include "model/components/componentdefinition.h"
+#include "model/components/componentinstance.h"
+#include "model/entity/entityset.h"
+#include "model/root/korvantamodel.h"
 #include "platform/log.h"
 #include "platform/sound.h"
 

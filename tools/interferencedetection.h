@@ -4,14 +4,14 @@
 // when their boxes overlap in world coordinates and in the local frame of each of them. The helper
 // plays sound 209 when interference begins.
 //
-// The whole mechanism answers only while gInterferenceDetectionEnabled (baseapp/preferences.h) is on;
+// The whole mechanism answers only while gInterferenceDetectionEnabled (view/document/preferences.h) is on;
 // the preference loader switches it off and nothing in the application switches it on.
 #pragma once
 
 #include <vector>
 
-#include "common/geometry/boundingbox.h"
-#include "common/geometry/transformation.h"
+#include "geometry/boundingbox.h"
+#include "geometry/transformation.h"
 
 class CComponentInstance;
 class CEntitySet;

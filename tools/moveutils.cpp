@@ -1,14 +1,14 @@
 #include "tools/moveutils.h"
 
-#include "common/geometry/transformation.h"
-#include "macwin/cexception.h"
-#include "model/componentinstance.h"
-#include "model/drawingelement.h"
-#include "model/edge.h"
-#include "model/pickrecord.h"
-#include "model/vertex.h"
-#include "tools/inputpoint.h"
-#include "tools/motionconstraint.h"
+#include "geometry/transformation.h"
+#include "foundation/cexception.h"
+#include "model/components/componentinstance.h"
+#include "model/entity/drawingelement.h"
+#include "model/topology/edge.h"
+#include "model/draw/pickrecord.h"
+#include "model/topology/vertex.h"
+#include "tools/inference/inputpoint.h"
+#include "tools/inference/motionconstraint.h"
 
 using namespace tavrel::geometry;
 

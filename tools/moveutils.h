@@ -4,9 +4,9 @@
 // own inference where both constraints allow it.
 #pragma once
 
-#include "baseapp/pickhelper.h"
-#include "common/geometry/plane.h"
-#include "common/geometry/ray3d.h"
+#include "view/pickhelper.h"
+#include "geometry/plane.h"
+#include "geometry/ray3d.h"
 
 class CComponentInstance;
 class CDrawingElement;

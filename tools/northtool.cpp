@@ -4,17 +4,17 @@
 
 #include <cmath>
 
-#include "baseapp/interfaces/isketchview.h"
-#include "baseapp/toolmanager.h"
-#include "common/geometry/tolerance.h"
-#include "common/utils/angleformatter.h"
-#include "common/utils/notificationcenter.h"
-#include "common/utils/unitsoptions.h"
-#include "macwin/cexception.h"
-#include "model/graphicutils.h"
-#include "model/korvantamodel.h"
-#include "model/renderingoptions.h"
-#include "model/shadowinfo.h"
+#include "viewapi/isketchview.h"
+#include "view/toolmanager.h"
+#include "geometry/tolerance.h"
+#include "foundation/angleformatter.h"
+#include "foundation/notificationcenter.h"
+#include "foundation/unitsoptions.h"
+#include "foundation/cexception.h"
+#include "model/draw/graphicutils.h"
+#include "model/root/korvantamodel.h"
+#include "model/options/renderingoptions.h"
+#include "model/options/shadowinfo.h"
 
 using tavrel::geometry::CBoundingBox3d;
 using tavrel::geometry::CPoint3d;

@@ -9,9 +9,9 @@
 // CNorth: the compass drawn by the north tool, which turns two points into a north bearing.
 #pragma once
 
-#include "common/geometry/transformation.h"
-#include "common/geometry/unitvector3d.h"
-#include "common/geometry/vector3d.h"
+#include "geometry/transformation.h"
+#include "geometry/unitvector3d.h"
+#include "geometry/vector3d.h"
 #include "tools/twopointtool.h"
 
 class CProtractor

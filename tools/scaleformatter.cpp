@@ -1,9 +1,9 @@
 #include "tools/scaleformatter.h"
 
-#include "common/utils/angleformatter.h"
-#include "common/utils/lengthformatter.h"
-#include "macapp/cppwrapper/localnumbers.h"
-#include "macwin/cexception.h"
+#include "foundation/angleformatter.h"
+#include "foundation/lengthformatter.h"
+#include "foundation/localnumbers.h"
+#include "foundation/cexception.h"
 
 namespace
 {

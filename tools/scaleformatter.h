@@ -4,8 +4,8 @@
 // the axes the scaling is free in (its degrees of freedom: bit 0 x, bit 1 y, bit 2 z).
 #pragma once
 
-#include "macwin/CString.h"
-#include "macwin/wintypes.h"
+#include "foundation/CString.h"
+#include "foundation/datatypes.h"
 
 class CScaleFormatter
 {

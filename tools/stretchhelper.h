@@ -7,10 +7,10 @@
 
 #include <vector>
 
-#include "common/geometry/unitvector3d.h"
-#include "common/geometry/vector3d.h"
-#include "model/dbtalker.h"
-#include "model/entityset.h"
+#include "geometry/unitvector3d.h"
+#include "geometry/vector3d.h"
+#include "model/entity/dbtalker.h"
+#include "model/entity/entityset.h"
 
 class CComponent;
 class CComponentInstance;

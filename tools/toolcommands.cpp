@@ -1,7 +1,7 @@
 #include "tools/toolcommands.h"
 
-#include "baseapp/command.h"
-#include "tools/cameracontextmenu.h"
+#include "view/commands/command.h"
+#include "tools/camera/cameracontextmenu.h"
 
 namespace
 {

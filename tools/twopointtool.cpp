@@ -3,18 +3,18 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "baseapp/interfaces/isketchview.h"
-#include "baseapp/preferences.h"
-#include "baseapp/toolmanager.h"
-#include "common/geometry/tolerance.h"
-#include "common/geometry/transformation.h"
-#include "common/geometry/vector3d.h"
-#include "common/utils/lengthformatter.h"
-#include "model/graphicutils.h"
-#include "model/korvantamodel.h"
-#include "model/sketchcs.h"
+#include "viewapi/isketchview.h"
+#include "view/document/preferences.h"
+#include "view/toolmanager.h"
+#include "geometry/tolerance.h"
+#include "geometry/transformation.h"
+#include "geometry/vector3d.h"
+#include "foundation/lengthformatter.h"
+#include "model/draw/graphicutils.h"
+#include "model/root/korvantamodel.h"
+#include "model/components/sketchcs.h"
 #include "platform/clock.h"
-#include "tools/inputpointfinder.h"
+#include "tools/inference/inputpointfinder.h"
 #include "tools/typedtext.h"
 
 using tavrel::geometry::CBoundingBox3d;

@@ -6,10 +6,10 @@
 // and a point typed as "[x, y, z]" or "<dx, dy, dz>" is read in the active drawing axes.
 #pragma once
 
-#include "baseapp/tool.h"
-#include "common/geometry/point3d.h"
-#include "common/utils/color.h"
-#include "tools/inputpoint.h"
+#include "view/tool.h"
+#include "geometry/point3d.h"
+#include "foundation/color.h"
+#include "tools/inference/inputpoint.h"
 
 class CInputPointFinder;
 class IDistanceSnapper;

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "common/utils/lengthformatter.h"
+#include "foundation/lengthformatter.h"
 
 std::string AsciiOf(const CString& text)
 {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "macwin/CString.h"
+#include "foundation/CString.h"
 
 // The text as 8-bit characters; anything beyond ASCII (which no number or unit holds) becomes '?'.
 std::string AsciiOf(const CString& text);

@@ -1,11 +1,11 @@
-#include "baseapp/autopananimation.h"
+#include "view/autopananimation.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "baseapp/interfaces/isketchview.h"
-#include "baseapp/viewanalysers.h"
-#include "model/viewdefinition.h"
+#include "viewapi/isketchview.h"
+#include "view/viewanalysers.h"
+#include "model/scenes/viewdefinition.h"
 
 using tavrel::geometry::CPoint2d;
 using tavrel::geometry::CPoint3d;

@@ -1,10 +1,10 @@
-#include "baseapp/basecursors.h"
+#include "view/basecursors.h"
 
 #include <cstdio>
 #include <memory>
 
-#include "macwin/CString.h"
-#include "macwin/cexception.h"
+#include "foundation/CString.h"
+#include "foundation/cexception.h"
 #include "platform/cursor.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "macwin/wintypes.h"
+#include "foundation/datatypes.h"
 
 namespace platform {
 class Cursor;

@@ -1,10 +1,10 @@
-#include "baseapp/drawingbase.h"
+#include "view/drawingbase.h"
 
 #include <GL/gl.h>
 
-#include "common/geometry/geomfilter.h"
-#include "common/geometry/vector3d.h"
-#include "macwin/cexception.h"
+#include "geometry/geomfilter.h"
+#include "geometry/vector3d.h"
+#include "foundation/cexception.h"
 
 using tavrel::geometry::CGeomFilterCombined;
 using tavrel::geometry::CPoint3d;

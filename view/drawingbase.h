@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "baseapp/interfaces/idrawingbase.h"
-#include "model/activesectionplanestack.h"
+#include "viewapi/idrawingbase.h"
+#include "model/draw/activesectionplanestack.h"
 
 class CDrawingBase : public virtual IDrawingBase
 {

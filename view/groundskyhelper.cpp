@@ -1,18 +1,18 @@
-#include "baseapp/groundskyhelper.h"
+#include "view/groundskyhelper.h"
 
 #include <GL/gl.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "baseapp/interfaces/isketchview.h"
-#include "common/geometry/plane.h"
-#include "common/geometry/tolerance.h"
-#include "common/geometry/transformation.h"
-#include "macwin/cexception.h"
-#include "model/camera.h"
-#include "model/renderingoptions.h"
-#include "model/viewdefinition.h"
+#include "viewapi/isketchview.h"
+#include "geometry/plane.h"
+#include "geometry/tolerance.h"
+#include "geometry/transformation.h"
+#include "foundation/cexception.h"
+#include "model/scenes/camera.h"
+#include "model/options/renderingoptions.h"
+#include "model/scenes/viewdefinition.h"
 
 using tavrel::geometry::CPlane;
 using tavrel::geometry::CPoint3d;

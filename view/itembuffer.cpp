@@ -1,12 +1,12 @@
-#include "baseapp/itembuffer.h"
+#include "view/itembuffer.h"
 
 #include <cmath>
 #include <cstddef>
 
-#include "baseapp/interfaces/imodelview.h"
-#include "baseapp/preferences.h"
-#include "baseapp/renderitembufferview.h"
-#include "model/viewdefinition.h"
+#include "viewapi/imodelview.h"
+#include "view/document/preferences.h"
+#include "view/renderitembufferview.h"
+#include "model/scenes/viewdefinition.h"
 
 using tavrel::geometry::CPoint2d;
 using tavrel::utils::CColor;

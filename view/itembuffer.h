@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "common/geometry/point2d.h"
-#include "common/utils/color.h"
+#include "geometry/point2d.h"
+#include "foundation/color.h"
 
 class CRenderItemBufferView;
 class IModelView;

@@ -1,11 +1,11 @@
-#include "baseapp/levelofdetailhelper.h"
+#include "view/levelofdetailhelper.h"
 
-#include "baseapp/interfaces/imodelview.h"
-#include "baseapp/preferences.h"
-#include "macwin/cexception.h"
-#include "model/korvantamodel.h"
-#include "model/renderingoptions.h"
-#include "model/shadowinfo.h"
+#include "viewapi/imodelview.h"
+#include "view/document/preferences.h"
+#include "foundation/cexception.h"
+#include "model/root/korvantamodel.h"
+#include "model/options/renderingoptions.h"
+#include "model/options/shadowinfo.h"
 #include "platform/clock.h"
 
 namespace

@@ -9,11 +9,11 @@
 
 #include <vector>
 
-#include "baseapp/interfaces/ipickhelper.h"
-#include "common/geometry/plane.h"
-#include "common/geometry/point3d.h"
-#include "common/geometry/ray3d.h"
-#include "macwin/wintypes.h"
+#include "viewapi/ipickhelper.h"
+#include "geometry/plane.h"
+#include "geometry/point3d.h"
+#include "geometry/ray3d.h"
+#include "foundation/datatypes.h"
 
 namespace tavrel::geometry
 {

@@ -1,4 +1,4 @@
-#include "baseapp/polygonoffset.h"
+#include "view/polygonoffset.h"
 
 #include <GL/gl.h>
 

@@ -1,20 +1,20 @@
-#include "baseapp/renderbitmapview.h"
+#include "view/renderbitmapview.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 
-#include "baseapp/interfaces/activeview.h"
-#include "baseapp/preferences.h"
-#include "baseapp/tilerenderer.h"
-#include "common/geometry/tolerance.h"
-#include "graphics/renderengine.h"
-#include "macwin/cexception.h"
-#include "model/glcontextmac.h"
-#include "model/iglcontext.h"
-#include "model/korvantamodel.h"
-#include "model/renderingoptions.h"
-#include "model/undomanager.h"
+#include "viewapi/activeview.h"
+#include "view/document/preferences.h"
+#include "view/tilerenderer.h"
+#include "geometry/tolerance.h"
+#include "render/renderengine.h"
+#include "foundation/cexception.h"
+#include "model/draw/offscreenglcontext.h"
+#include "model/draw/iglcontext.h"
+#include "model/root/korvantamodel.h"
+#include "model/options/renderingoptions.h"
+#include "model/undo/undomanager.h"
 
 using tavrel::geometry::CPoint2d;
 using tavrel::geometry::g_lengthTolerance;

@@ -9,8 +9,8 @@
 
 #include <GL/gl.h>
 
-#include "baseapp/sketchview.h"
-#include "common/utils/ustring.h"
+#include "view/sketchview.h"
+#include "foundation/ustring.h"
 
 class CTileRenderer;
 

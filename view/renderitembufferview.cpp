@@ -1,13 +1,13 @@
-#include "baseapp/renderitembufferview.h"
+#include "view/renderitembufferview.h"
 
 #include <GL/gl.h>
 
-#include "baseapp/interfaces/activeview.h"
-#include "macwin/cexception.h"
-#include "model/glcontextmac.h"
-#include "model/iglcontext.h"
-#include "model/korvantamodel.h"
-#include "model/undomanager.h"
+#include "viewapi/activeview.h"
+#include "foundation/cexception.h"
+#include "model/draw/offscreenglcontext.h"
+#include "model/draw/iglcontext.h"
+#include "model/root/korvantamodel.h"
+#include "model/undo/undomanager.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 // item-buffer draw mode, where every item takes its identity colour, then reads the pixels back.
 #pragma once
 
-#include "baseapp/sketchview.h"
+#include "view/sketchview.h"
 
 class CRenderItemBufferView : public CSketchView
 {

@@ -1,19 +1,19 @@
-#include "baseapp/renderstylethumbview.h"
+#include "view/renderstylethumbview.h"
 
 #include <climits>
 #include <memory>
 #include <new>
 #include <vector>
 
-#include "common/utils/notificationcenter.h"
-#include "model/component.h"
-#include "model/dib.h"
-#include "model/iglcontext.h"
-#include "model/korvantamodel.h"
-#include "model/renderingoptions.h"
-#include "model/viewdefinition.h"
-#include "model/watermark.h"
-#include "model/watermarkmanager.h"
+#include "foundation/notificationcenter.h"
+#include "model/components/component.h"
+#include "model/materials/dib.h"
+#include "model/draw/iglcontext.h"
+#include "model/root/korvantamodel.h"
+#include "model/options/renderingoptions.h"
+#include "model/scenes/viewdefinition.h"
+#include "model/styles/watermark.h"
+#include "model/styles/watermarkmanager.h"
 
 namespace
 {

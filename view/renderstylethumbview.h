@@ -3,7 +3,7 @@
 // renders thumbnails four times larger than asked, scaled down for smooth edges.
 #pragma once
 
-#include "baseapp/renderbitmapview.h"
+#include "view/renderbitmapview.h"
 
 class CDib;
 

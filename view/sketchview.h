@@ -8,14 +8,14 @@
 
 #include <vector>
 
-#include "baseapp/drawingbase.h"
-#include "baseapp/interfaces/isketchview.h"
-#include "baseapp/kvrtimercallback.h"
-#include "baseapp/polygonoffset.h"
-#include "baseapp/tool.h"
-#include "model/gltextcache.h"
-#include "model/instancepath.h"
-#include "model/viewdefinition.h"
+#include "view/drawingbase.h"
+#include "viewapi/isketchview.h"
+#include "view/document/kvrtimercallback.h"
+#include "view/polygonoffset.h"
+#include "view/tool.h"
+#include "model/draw/gltextcache.h"
+#include "model/entity/instancepath.h"
+#include "model/scenes/viewdefinition.h"
 
 namespace tavrel::imageutils
 {

@@ -1,20 +1,20 @@
 // The view's one animation slot and its frame protocol, going to scenes with their transitions, the
 // slideshow, and the edits of the scene list that the scene panel and tabs ask the view for. Scene
 // changes never record a model undo step; they record one camera-history step.
-#include "baseapp/autopananimation.h"
-#include "baseapp/interfaces/ianimation.h"
-#include "baseapp/sketchview.h"
-#include "baseapp/viewinfo.h"
-#include "common/utils/notificationcenter.h"
-#include "macapp/cppwrapper/msgbox.h"
-#include "macwin/cexception.h"
-#include "model/backgroundimage.h"
-#include "model/korvantamodel.h"
-#include "model/pagelist.h"
-#include "model/pagetransition.h"
-#include "model/slideshow.h"
-#include "model/undomanager.h"
-#include "model/viewpage.h"
+#include "view/autopananimation.h"
+#include "viewapi/ianimation.h"
+#include "view/sketchview.h"
+#include "view/viewinfo.h"
+#include "foundation/notificationcenter.h"
+#include "foundation/msgbox.h"
+#include "foundation/cexception.h"
+#include "model/scenes/backgroundimage.h"
+#include "model/root/korvantamodel.h"
+#include "model/scenes/pagelist.h"
+#include "model/scenes/pagetransition.h"
+#include "model/scenes/slideshow.h"
+#include "model/undo/undomanager.h"
+#include "model/scenes/viewpage.h"
 
 namespace
 {

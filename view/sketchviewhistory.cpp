@@ -1,8 +1,8 @@
 // The view's camera history (kept by its delegate) and the move to a camera that the history and the
 // scene transitions use.
-#include "baseapp/sketchview.h"
-#include "baseapp/viewinfo.h"
-#include "model/camerapath.h"
+#include "view/sketchview.h"
+#include "view/viewinfo.h"
+#include "model/scenes/camerapath.h"
 
 namespace
 {

@@ -7,16 +7,16 @@
 #include <new>
 #include <vector>
 
-#include "baseapp/preferences.h"
-#include "baseapp/renderbitmapview.h"
-#include "baseapp/sketchview.h"
-#include "common/image/imagerep.h"
-#include "common/utils/notificationcenter.h"
-#include "common/utils/ustring.h"
-#include "macwin/cexception.h"
-#include "model/dib.h"
-#include "model/korvantamodel.h"
-#include "model/renderingoptions.h"
+#include "view/document/preferences.h"
+#include "view/renderbitmapview.h"
+#include "view/sketchview.h"
+#include "image/imagerep.h"
+#include "foundation/notificationcenter.h"
+#include "foundation/ustring.h"
+#include "foundation/cexception.h"
+#include "model/materials/dib.h"
+#include "model/root/korvantamodel.h"
+#include "model/options/renderingoptions.h"
 
 using tavrel::imageutils::ImageRep;
 

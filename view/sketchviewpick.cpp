@@ -2,15 +2,15 @@
 // the point under a pixel and leaving the 2D image state, which needs that point.
 #include <cmath>
 
-#include "baseapp/pickhelper.h"
-#include "baseapp/sketchview.h"
-#include "common/geometry/geomfilter.h"
-#include "common/geometry/tolerance.h"
-#include "common/utils/notificationcenter.h"
-#include "model/component.h"
-#include "model/korvantamodel.h"
-#include "model/selectionset.h"
-#include "model/undomanager.h"
+#include "view/pickhelper.h"
+#include "view/sketchview.h"
+#include "geometry/geomfilter.h"
+#include "geometry/tolerance.h"
+#include "foundation/notificationcenter.h"
+#include "model/components/component.h"
+#include "model/root/korvantamodel.h"
+#include "model/entity/selectionset.h"
+#include "model/undo/undomanager.h"
 
 using namespace tavrel::geometry;
 

@@ -6,19 +6,19 @@
 #include <algorithm>
 #include <memory>
 
-#include "baseapp/sketchview.h"
-#include "common/geometry/transformation.h"
+#include "view/sketchview.h"
+#include "geometry/transformation.h"
 #include "engine/gfx/qxVisualContext.h"
 #include "engine/math/qxVec.h"
-#include "graphics/facegroupshader.h"
-#include "graphics/renderengine.h"
-#include "graphics/scene.h"
-#include "model/component.h"
-#include "model/edge.h"
-#include "model/iglcontext.h"
-#include "model/korvantamodel.h"
-#include "model/npredgesettings.h"
-#include "model/renderingoptions.h"
+#include "render/shaders/facegroupshader.h"
+#include "render/renderengine.h"
+#include "render/scene.h"
+#include "model/components/component.h"
+#include "model/topology/edge.h"
+#include "model/draw/iglcontext.h"
+#include "model/root/korvantamodel.h"
+#include "model/draw/npredgesettings.h"
+#include "model/options/renderingoptions.h"
 
 using tavrel::geometry::CTransformation;
 

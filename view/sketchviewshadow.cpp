@@ -8,20 +8,20 @@
 #include <algorithm>
 #include <vector>
 
-#include "baseapp/sketchview.h"
-#include "common/geometry/tolerance.h"
-#include "common/utils/color.h"
-#include "macwin/cexception.h"
-#include "model/component.h"
-#include "model/componentbehavior.h"
-#include "model/componentdefinition.h"
-#include "model/definitionlist.h"
-#include "model/korvantamodel.h"
-#include "model/renderingoptions.h"
-#include "model/shadowdrawcontext.h"
-#include "model/shadowinfo.h"
-#include "model/undomanager.h"
-#include "model/undooperation.h"
+#include "view/sketchview.h"
+#include "geometry/tolerance.h"
+#include "foundation/color.h"
+#include "foundation/cexception.h"
+#include "model/components/component.h"
+#include "model/components/componentbehavior.h"
+#include "model/components/componentdefinition.h"
+#include "model/components/definitionlist.h"
+#include "model/root/korvantamodel.h"
+#include "model/options/renderingoptions.h"
+#include "model/draw/shadowdrawcontext.h"
+#include "model/options/shadowinfo.h"
+#include "model/undo/undomanager.h"
+#include "model/undo/undooperation.h"
 
 using tavrel::geometry::CVector3d;
 using tavrel::utils::CColor;

@@ -8,21 +8,21 @@
 #include <cmath>
 #include <vector>
 
-#include "baseapp/itembuffer.h"
-#include "baseapp/preferences.h"
-#include "baseapp/sketchview.h"
-#include "common/geometry/point2d.h"
-#include "common/geometry/point3d.h"
-#include "common/geometry/transformation.h"
-#include "common/geometry/vector3d.h"
-#include "macwin/cexception.h"
-#include "model/camera.h"
-#include "model/kvrstyle.h"
-#include "model/npredge.h"
-#include "model/renderingoptions.h"
-#include "model/style.h"
-#include "model/vertex.h"
-#include "model/viewdefinition.h"
+#include "view/itembuffer.h"
+#include "view/document/preferences.h"
+#include "view/sketchview.h"
+#include "geometry/point2d.h"
+#include "geometry/point3d.h"
+#include "geometry/transformation.h"
+#include "geometry/vector3d.h"
+#include "foundation/cexception.h"
+#include "model/scenes/camera.h"
+#include "model/styles/kvrstyle.h"
+#include "model/styles/npredge.h"
+#include "model/options/renderingoptions.h"
+#include "model/styles/style.h"
+#include "model/topology/vertex.h"
+#include "model/scenes/viewdefinition.h"
 
 using tavrel::geometry::CPoint2d;
 using tavrel::geometry::CPoint3d;

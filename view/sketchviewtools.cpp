@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "baseapp/sketchview.h"
-#include "common/geometry/tolerance.h"
+#include "view/sketchview.h"
+#include "geometry/tolerance.h"
 
 bool CSketchView::ZoomFieldOfView(double factor)
 {

@@ -1,13 +1,13 @@
 // Screen images of the model drawn by the view: the background group under the model, the overlay
 // group over it, as the selected scene allows.
-#include "baseapp/sketchview.h"
-#include "model/korvantamodel.h"
-#include "model/pagelist.h"
-#include "model/pagetransition.h"
-#include "model/slideshow.h"
-#include "model/viewpage.h"
-#include "model/watermark.h"
-#include "model/watermarkmanager.h"
+#include "view/sketchview.h"
+#include "model/root/korvantamodel.h"
+#include "model/scenes/pagelist.h"
+#include "model/scenes/pagetransition.h"
+#include "model/scenes/slideshow.h"
+#include "model/scenes/viewpage.h"
+#include "model/styles/watermark.h"
+#include "model/styles/watermarkmanager.h"
 
 void CSketchView::DrawWatermarks(bool bBackground)
 {

@@ -2,20 +2,20 @@
 // file, both of the view layer, so the view layer defines these members of the model's style manager.
 #include <memory>
 
-#include "baseapp/datfile.h"
-#include "baseapp/interfaces/activeview.h"
-#include "baseapp/interfaces/isketchview.h"
-#include "baseapp/renderstylethumbview.h"
-#include "common/utils/notificationcenter.h"
-#include "macapp/cppwrapper/profile.h"
-#include "macapp/cppwrapper/supportfolders.h"
-#include "macwin/textfile.h"
-#include "model/dib.h"
-#include "model/korvantamodel.h"
-#include "model/kvrstyle.h"
-#include "model/kvrstylemanager.h"
-#include "model/undomanager.h"
-#include "model/watermarkmanager.h"
+#include "view/document/datfile.h"
+#include "viewapi/activeview.h"
+#include "viewapi/isketchview.h"
+#include "view/renderstylethumbview.h"
+#include "foundation/notificationcenter.h"
+#include "foundation/profile.h"
+#include "foundation/supportfolders.h"
+#include "foundation/textfile.h"
+#include "model/materials/dib.h"
+#include "model/root/korvantamodel.h"
+#include "model/styles/kvrstyle.h"
+#include "model/styles/kvrstylemanager.h"
+#include "model/undo/undomanager.h"
+#include "model/styles/watermarkmanager.h"
 
 namespace
 {

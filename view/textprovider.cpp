@@ -1,8 +1,8 @@
-#include "baseapp/textprovider.h"
+#include "view/textprovider.h"
 
 #include <memory>
 
-#include "common/utils/notificationcenter.h"
+#include "foundation/notificationcenter.h"
 
 namespace
 {

@@ -4,8 +4,8 @@
 // through SetText and the end or cancel through End and Cancel.
 #pragma once
 
-#include "common/geometry/point3d.h"
-#include "macwin/CString.h"
+#include "geometry/point3d.h"
+#include "foundation/CString.h"
 
 class CKvFont;
 class ISketchView;

@@ -1,16 +1,16 @@
-#include "baseapp/tilerenderer.h"
+#include "view/tilerenderer.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
-#include "baseapp/interfaces/isketchview.h"
-#include "baseapp/sketchview.h"
-#include "common/utils/mac/fileutilsmac.h"
-#include "macwin/cexception.h"
-#include "model/renderingoptions.h"
-#include "model/viewdefinition.h"
+#include "viewapi/isketchview.h"
+#include "view/sketchview.h"
+#include "foundation/fileutils.h"
+#include "foundation/cexception.h"
+#include "model/options/renderingoptions.h"
+#include "model/scenes/viewdefinition.h"
 
 using tavrel::geometry::CPoint2d;
 

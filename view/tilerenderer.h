@@ -20,8 +20,8 @@
 
 #include <cstdio>
 
-#include "common/geometry/point2d.h"
-#include "common/utils/ustring.h"
+#include "geometry/point2d.h"
+#include "foundation/ustring.h"
 
 class ISketchView;
 

@@ -1,22 +1,22 @@
-#include "baseapp/tool.h"
+#include "view/tool.h"
 
 #include <GL/gl.h>
 
-#include "baseapp/interfaces/activeview.h"
-#include "baseapp/interfaces/isketchview.h"
-#include "baseapp/shellservices.h"
-#include "baseapp/sketchview.h"
-#include "baseapp/textprovider.h"
-#include "baseapp/preferences.h"
-#include "baseapp/toolmanager.h"
-#include "macwin/cexception.h"
-#include "model/component.h"
-#include "model/dimension.h"
-#include "model/dimensionstyle.h"
-#include "model/korvantamodel.h"
-#include "model/layermanager.h"
-#include "model/text.h"
-#include "model/undomanager.h"
+#include "viewapi/activeview.h"
+#include "viewapi/isketchview.h"
+#include "view/document/shellservices.h"
+#include "view/sketchview.h"
+#include "view/textprovider.h"
+#include "view/document/preferences.h"
+#include "view/toolmanager.h"
+#include "foundation/cexception.h"
+#include "model/components/component.h"
+#include "model/text/dimension.h"
+#include "model/text/dimensionstyle.h"
+#include "model/root/korvantamodel.h"
+#include "model/entity/layermanager.h"
+#include "model/text/text.h"
+#include "model/undo/undomanager.h"
 
 using tavrel::geometry::CBoundingBox3d;
 using tavrel::geometry::CPoint2d;

@@ -9,12 +9,12 @@
 // they go to the active tool as one string. The view holds one.
 #pragma once
 
-#include "baseapp/kvrtimercallback.h"
-#include "common/geometry/boundingbox.h"
-#include "common/geometry/point3d.h"
-#include "common/utils/notificationcenter.h"
-#include "macwin/CString.h"
-#include "macwin/wintypes.h"
+#include "view/document/kvrtimercallback.h"
+#include "geometry/boundingbox.h"
+#include "geometry/point3d.h"
+#include "foundation/notificationcenter.h"
+#include "foundation/CString.h"
+#include "foundation/datatypes.h"
 
 class CDimension;
 class CInputPointFinder;

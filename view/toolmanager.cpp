@@ -1,16 +1,16 @@
-#include "baseapp/toolmanager.h"
+#include "view/toolmanager.h"
 
 #include <cstring>
 #include <string>
 #include <typeinfo>
 
-#include "baseapp/interfaces/isketchview.h"
-#include "baseapp/shellservices.h"
-#include "baseapp/tool.h"
-#include "common/utils/notificationcenter.h"
-#include "macwin/cexception.h"
-#include "model/renderingoptions.h"
-#include "model/undomanager.h"
+#include "viewapi/isketchview.h"
+#include "view/document/shellservices.h"
+#include "view/tool.h"
+#include "foundation/notificationcenter.h"
+#include "foundation/cexception.h"
+#include "model/options/renderingoptions.h"
+#include "model/undo/undomanager.h"
 
 namespace
 {

@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "macwin/CString.h"
-#include "model/dbtalker.h"
-#include "model/selectionset.h"
+#include "foundation/CString.h"
+#include "model/entity/dbtalker.h"
+#include "model/entity/selectionset.h"
 
 class CKorvantaModel;
 class CTool;

@@ -1,4 +1,4 @@
-#include "baseapp/viewanalysers.h"
+#include "view/viewanalysers.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -6,20 +6,20 @@
 #include <cstdlib>
 #include <limits>
 
-#include "baseapp/interfaces/isketchview.h"
-#include "common/geometry/geomfilter.h"
-#include "common/geometry/lineutils.h"
-#include "common/geometry/tolerance.h"
-#include "model/camera.h"
-#include "model/component.h"
-#include "model/entityset.h"
-#include "model/korvantamodel.h"
-#include "model/layermanager.h"
-#include "model/renderingoptions.h"
-#include "model/sectionplane.h"
-#include "model/sketchcs.h"
-#include "model/text.h"
-#include "model/viewdefinition.h"
+#include "viewapi/isketchview.h"
+#include "geometry/geomfilter.h"
+#include "geometry/lineutils.h"
+#include "geometry/tolerance.h"
+#include "model/scenes/camera.h"
+#include "model/components/component.h"
+#include "model/entity/entityset.h"
+#include "model/root/korvantamodel.h"
+#include "model/entity/layermanager.h"
+#include "model/options/renderingoptions.h"
+#include "model/components/sectionplane.h"
+#include "model/components/sketchcs.h"
+#include "model/text/text.h"
+#include "model/scenes/viewdefinition.h"
 
 using namespace tavrel::geometry;
 

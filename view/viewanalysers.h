@@ -8,10 +8,10 @@
 
 #include <GL/gl.h>
 
-#include "baseapp/pickhelper.h"
-#include "common/geometry/boundingbox.h"
-#include "common/geometry/plane.h"
-#include "common/geometry/transformation.h"
+#include "view/pickhelper.h"
+#include "geometry/boundingbox.h"
+#include "geometry/plane.h"
+#include "geometry/transformation.h"
 
 class IModelView;
 

@@ -1,11 +1,11 @@
-#include "baseapp/viewinfo.h"
+#include "view/viewinfo.h"
 
 #include <cstring>
 
-#include "baseapp/sketchview.h"
-#include "macwin/cexception.h"
-#include "model/korvantamodel.h"
-#include "model/undomanager.h"
+#include "view/sketchview.h"
+#include "foundation/cexception.h"
+#include "model/root/korvantamodel.h"
+#include "model/undo/undomanager.h"
 #include "platform/clock.h"
 
 namespace

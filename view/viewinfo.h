@@ -7,10 +7,10 @@
 
 #include <deque>
 
-#include "common/utils/notificationcenter.h"
-#include "model/camera.h"
-#include "model/dbtalker.h"
-#include "model/selectionset.h"
+#include "foundation/notificationcenter.h"
+#include "model/scenes/camera.h"
+#include "model/entity/dbtalker.h"
+#include "model/entity/selectionset.h"
 
 class CBackgroundImage;
 class CSketchView;

@@ -5,9 +5,9 @@
 // interface through virtual inheritance); pick helpers implement it by forwarding to their view.
 #pragma once
 
-#include "common/geometry/point3d.h"
-#include "common/geometry/transformation.h"
-#include "common/geometry/unitvector3d.h"
+#include "geometry/point3d.h"
+#include "geometry/transformation.h"
+#include "geometry/unitvector3d.h"
 
 namespace tavrel::geometry
 {

@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "common/geometry/point3d.h"
-#include "common/utils/color.h"
+#include "geometry/point3d.h"
+#include "foundation/color.h"
 
 class CArcCurve;
 class CLayer;

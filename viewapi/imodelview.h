@@ -8,12 +8,12 @@
 
 #include <vector>
 
-#include "baseapp/interfaces/idrawingbase.h"
-#include "common/geometry/point2d.h"
-#include "common/geometry/ray3d.h"
-#include "common/geometry/vector3d.h"
-#include "common/utils/color.h"
-#include "macwin/wintypes.h"
+#include "viewapi/idrawingbase.h"
+#include "geometry/point2d.h"
+#include "geometry/ray3d.h"
+#include "geometry/vector3d.h"
+#include "foundation/color.h"
+#include "foundation/datatypes.h"
 
 namespace tavrel::geometry
 {

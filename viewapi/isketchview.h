@@ -5,7 +5,7 @@
 // Notifications that carry a view carry this interface.
 #pragma once
 
-#include "baseapp/interfaces/imodelview.h"
+#include "viewapi/imodelview.h"
 
 class CEditString;
 class CInputPointFinder;

@@ -1,18 +1,18 @@
-#include "common/model/Variant.h"
+#include "xml/Variant.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
-#include "common/geometry/point3d.h"
-#include "common/geometry/tolerance.h"
-#include "common/geometry/transformation.h"
-#include "common/geometry/unitvector3d.h"
-#include "common/geometry/vector3d.h"
-#include "common/model/xmlhelpers.h"
-#include "common/utils/color.h"
-#include "common/xml/xmlnamespaces.h"
-#include "macwin/cexception.h"
+#include "geometry/point3d.h"
+#include "geometry/tolerance.h"
+#include "geometry/transformation.h"
+#include "geometry/unitvector3d.h"
+#include "geometry/vector3d.h"
+#include "xml/xmlhelpers.h"
+#include "foundation/color.h"
+#include "xml/xmlnamespaces.h"
+#include "foundation/cexception.h"
 
 namespace tavrel
 {

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <ctime>
 
-#include "common/utils/ustring.h"
-#include "common/xml/xmlio.h"
+#include "foundation/ustring.h"
+#include "xml/xmlio.h"
 
 namespace tavrel
 {

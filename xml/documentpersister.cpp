@@ -1,14 +1,14 @@
-#include "common/model/documentpersister.h"
+#include "xml/documentpersister.h"
 
 #include <fstream>
 #include <stdexcept>
 
-#include "common/model/xmlhelpers.h"
-#include "common/model/ziparchive.h"
-#include "common/utils/mac/fileutilsmac.h"
-#include "common/utils/pathutils.h"
-#include "common/xml/xercesxmlio.h"
-#include "common/xml/xmlnamespaces.h"
+#include "xml/xmlhelpers.h"
+#include "xml/ziparchive.h"
+#include "foundation/fileutils.h"
+#include "foundation/pathutils.h"
+#include "xml/xercesxmlio.h"
+#include "xml/xmlnamespaces.h"
 #include "platform/clock.h"
 
 namespace tavrel

@@ -7,7 +7,7 @@
 #include <ctime>
 #include <map>
 
-#include "common/utils/ustring.h"
+#include "foundation/ustring.h"
 
 namespace tavrel
 {

@@ -1,4 +1,4 @@
-#include "common/model/guidtext.h"
+#include "xml/guidtext.h"
 
 #include <cstdio>
 

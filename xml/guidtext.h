@@ -2,8 +2,8 @@
 // texts the model's own GUID operations give and accept.
 #pragma once
 
-#include "common/utils/guid.h"
-#include "common/utils/ustring.h"
+#include "foundation/guid.h"
+#include "foundation/ustring.h"
 
 namespace tavrel
 {

@@ -1,4 +1,4 @@
-#include "common/xml/xercesxmlio.h"
+#include "xml/xercesxmlio.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -28,8 +28,8 @@
 #include <xercesc/util/XMLResourceIdentifier.hpp>
 #include <xercesc/util/XMLString.hpp>
 
-#include "common/xml/xmlclassinfo.h"
-#include "macwin/cexception.h"
+#include "xml/xmlclassinfo.h"
+#include "foundation/cexception.h"
 
 using namespace xercesc;
 

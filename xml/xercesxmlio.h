@@ -4,7 +4,7 @@
 
 #include <iosfwd>
 
-#include "common/xml/xmlio.h"
+#include "xml/xmlio.h"
 
 namespace tavrel
 {

@@ -1,4 +1,4 @@
-#include "common/xml/xmlclassinfo.h"
+#include "xml/xmlclassinfo.h"
 
 namespace tavrel
 {

@@ -1,10 +1,10 @@
-#include "common/model/xmlhelpers.h"
+#include "xml/xmlhelpers.h"
 
 #include <cstdio>
 
-#include "common/model/guidtext.h"
-#include "common/utils/tavreltime.h"
-#include "macwin/cexception.h"
+#include "xml/guidtext.h"
+#include "foundation/tavreltime.h"
+#include "foundation/cexception.h"
 
 namespace tavrel
 {

@@ -6,15 +6,15 @@
 #include <ctime>
 #include <vector>
 
-#include "common/geometry/point2d.h"
-#include "common/geometry/point3d.h"
-#include "common/geometry/transformation.h"
-#include "common/geometry/unitvector3d.h"
-#include "common/geometry/vector3d.h"
-#include "common/utils/guid.h"
-#include "common/utils/unitsoptions.h"
-#include "common/utils/ustring.h"
-#include "common/xml/xmlio.h"
+#include "geometry/point2d.h"
+#include "geometry/point3d.h"
+#include "geometry/transformation.h"
+#include "geometry/unitvector3d.h"
+#include "geometry/vector3d.h"
+#include "foundation/guid.h"
+#include "foundation/unitsoptions.h"
+#include "foundation/ustring.h"
+#include "xml/xmlio.h"
 
 namespace tavrel
 {

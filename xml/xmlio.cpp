@@ -1,4 +1,4 @@
-#include "common/xml/xmlio.h"
+#include "xml/xmlio.h"
 
 #include <cstdio>
 #include <cstdlib>

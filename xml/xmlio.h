@@ -17,8 +17,8 @@
 #include <map>
 #include <vector>
 
-#include "common/utils/ustring.h"
-#include "common/xml/xmlclassinfo.h"
+#include "foundation/ustring.h"
+#include "xml/xmlclassinfo.h"
 
 namespace tavrel
 {

@@ -1,4 +1,4 @@
-#include "common/xml/xmlnamespaces.h"
+#include "xml/xmlnamespaces.h"
 
 // Namespace hosts: the current one, and the two the documents of earlier releases used.
 #define KV_NS_CURRENT "http://www.korvanta.com"

@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "common/utils/ustring.h"
+#include "foundation/ustring.h"
 
 namespace tavrel
 {

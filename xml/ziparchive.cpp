@@ -1,4 +1,4 @@
-#include "common/model/ziparchive.h"
+#include "xml/ziparchive.h"
 
 #include <cstdio>
 #include <ctime>
@@ -13,8 +13,8 @@
 #include <minizip/zip.h>
 #include <zlib.h>
 
-#include "common/utils/mac/fileutilsmac.h"
-#include "common/utils/pathutils.h"
+#include "foundation/fileutils.h"
+#include "foundation/pathutils.h"
 
 namespace tavrel
 {

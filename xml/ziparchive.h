@@ -6,7 +6,7 @@
 #include <iosfwd>
 #include <set>
 
-#include "common/utils/ustring.h"
+#include "foundation/ustring.h"
 
 namespace tavrel
 {

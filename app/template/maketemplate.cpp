@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "common/utils/ustring.h"
-#include "model/korvantamodel.h"
+#include "foundation/ustring.h"
+#include "model/root/korvantamodel.h"
 
 int main(int argc, char** argv)
 {

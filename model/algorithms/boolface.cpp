@@ -1,21 +1,21 @@
-#include "model/boolface.h"
+#include "model/algorithms/boolface.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 
-#include "common/geometry/segmentintersection.h"
-#include "common/geometry/tolerance.h"
-#include "macwin/cexception.h"
-#include "model/component.h"
-#include "model/edge.h"
-#include "model/edgeuse.h"
-#include "model/entityset.h"
-#include "model/face.h"
-#include "model/loop.h"
-#include "model/octree.h"
-#include "model/undomanager.h"
-#include "model/vertex.h"
+#include "geometry/segmentintersection.h"
+#include "geometry/tolerance.h"
+#include "foundation/cexception.h"
+#include "model/components/component.h"
+#include "model/topology/edge.h"
+#include "model/topology/edgeuse.h"
+#include "model/entity/entityset.h"
+#include "model/topology/face.h"
+#include "model/topology/loop.h"
+#include "model/algorithms/octree.h"
+#include "model/undo/undomanager.h"
+#include "model/topology/vertex.h"
 
 using tavrel::geometry::CPlane;
 using tavrel::geometry::CPoint3d;

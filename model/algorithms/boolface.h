@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "model/enumtopology.h"
+#include "model/topology/enumtopology.h"
 
 class CComponent;
 class CEdge;

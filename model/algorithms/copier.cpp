@@ -1,21 +1,21 @@
-#include "model/copier.h"
+#include "model/algorithms/copier.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <memory>
 
-#include "macwin/carchive.h"
-#include "macwin/cexception.h"
-#include "macwin/cfile.h"
-#include "model/component.h"
-#include "model/definitionlist.h"
-#include "model/edge.h"
-#include "model/entity.h"
-#include "model/fontmanager.h"
-#include "model/korvantamodel.h"
-#include "model/layermanager.h"
-#include "model/materialmanager.h"
-#include "model/relationship.h"
+#include "foundation/carchive.h"
+#include "foundation/cexception.h"
+#include "foundation/cfile.h"
+#include "model/components/component.h"
+#include "model/components/definitionlist.h"
+#include "model/topology/edge.h"
+#include "model/entity/entity.h"
+#include "model/text/fontmanager.h"
+#include "model/root/korvantamodel.h"
+#include "model/entity/layermanager.h"
+#include "model/materials/materialmanager.h"
+#include "model/entity/relationship.h"
 
 namespace {
 

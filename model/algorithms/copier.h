@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "macwin/cptrarray.h"
-#include "model/entityset.h"
+#include "foundation/cptrarray.h"
+#include "model/entity/entityset.h"
 
 class CArchive;
 class CEntity;

@@ -1,18 +1,18 @@
-#include "model/faceclassifier.h"
+#include "model/algorithms/faceclassifier.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "common/geometry/lineutils.h"
-#include "common/geometry/plane.h"
-#include "common/geometry/tolerance.h"
-#include "common/geometry/transformation.h"
-#include "common/geometry/vector3d.h"
-#include "macwin/cexception.h"
-#include "model/face.h"
-#include "model/faceenumerators.h"
-#include "model/loop.h"
-#include "model/vertex.h"
+#include "geometry/lineutils.h"
+#include "geometry/plane.h"
+#include "geometry/tolerance.h"
+#include "geometry/transformation.h"
+#include "geometry/vector3d.h"
+#include "foundation/cexception.h"
+#include "model/topology/face.h"
+#include "model/topology/faceenumerators.h"
+#include "model/topology/loop.h"
+#include "model/topology/vertex.h"
 
 using namespace tavrel::geometry;
 

@@ -5,10 +5,10 @@
 
 #include <vector>
 
-#include "common/geometry/boundingbox.h"
-#include "common/geometry/point2d.h"
-#include "common/geometry/point3d.h"
-#include "common/geometry/unitvector3d.h"
+#include "geometry/boundingbox.h"
+#include "geometry/point2d.h"
+#include "geometry/point3d.h"
+#include "geometry/unitvector3d.h"
 
 class CFace;
 class CLoop;

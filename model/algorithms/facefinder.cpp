@@ -1,25 +1,25 @@
-#include "model/facefinder.h"
+#include "model/algorithms/facefinder.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
 
-#include "common/geometry/tolerance.h"
-#include "common/geometry/unitvector3d.h"
-#include "common/geometry/vector3d.h"
-#include "macwin/cexception.h"
-#include "model/component.h"
-#include "model/edge.h"
-#include "model/edgeuse.h"
-#include "model/entityset.h"
-#include "model/face.h"
-#include "model/faceclassifier.h"
-#include "model/geomutil.h"
-#include "model/korvantamodel.h"
-#include "model/loop.h"
-#include "model/undomanager.h"
-#include "model/vertex.h"
+#include "geometry/tolerance.h"
+#include "geometry/unitvector3d.h"
+#include "geometry/vector3d.h"
+#include "foundation/cexception.h"
+#include "model/components/component.h"
+#include "model/topology/edge.h"
+#include "model/topology/edgeuse.h"
+#include "model/entity/entityset.h"
+#include "model/topology/face.h"
+#include "model/algorithms/faceclassifier.h"
+#include "model/algorithms/geomutil.h"
+#include "model/root/korvantamodel.h"
+#include "model/topology/loop.h"
+#include "model/undo/undomanager.h"
+#include "model/topology/vertex.h"
 
 using namespace tavrel::geometry;
 

@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "common/geometry/plane.h"
-#include "common/geometry/point3d.h"
-#include "model/dbtalker.h"
+#include "geometry/plane.h"
+#include "geometry/point3d.h"
+#include "model/entity/dbtalker.h"
 
 class CComponent;
 class CEdge;

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <memory>
 
-#include "common/geometry/tolerance.h"
-#include "model/component.h"
-#include "model/edgeuse.h"
-#include "model/entityset.h"
-#include "model/face.h"
-#include "model/faceclassifier.h"
-#include "model/facefinder.h"
-#include "model/loop.h"
+#include "geometry/tolerance.h"
+#include "model/components/component.h"
+#include "model/topology/edgeuse.h"
+#include "model/entity/entityset.h"
+#include "model/topology/face.h"
+#include "model/algorithms/faceclassifier.h"
+#include "model/algorithms/facefinder.h"
+#include "model/topology/loop.h"
 
 using namespace tavrel::geometry;
 

@@ -1,26 +1,26 @@
-#include "model/faceintersector.h"
+#include "model/algorithms/faceintersector.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
 
-#include "common/geometry/polygon2d.h"
-#include "common/geometry/segmentintersection.h"
-#include "common/geometry/tolerance.h"
-#include "macwin/cexception.h"
-#include "model/component.h"
-#include "model/curve.h"
-#include "model/dbtalker.h"
-#include "model/edge.h"
-#include "model/edgeuse.h"
-#include "model/entityset.h"
-#include "model/face.h"
-#include "model/korvantamodel.h"
-#include "model/loop.h"
-#include "model/mergecontroller.h"
-#include "model/undomanager.h"
-#include "model/vertex.h"
+#include "geometry/polygon2d.h"
+#include "geometry/segmentintersection.h"
+#include "geometry/tolerance.h"
+#include "foundation/cexception.h"
+#include "model/components/component.h"
+#include "model/topology/curve.h"
+#include "model/entity/dbtalker.h"
+#include "model/topology/edge.h"
+#include "model/topology/edgeuse.h"
+#include "model/entity/entityset.h"
+#include "model/topology/face.h"
+#include "model/root/korvantamodel.h"
+#include "model/topology/loop.h"
+#include "model/algorithms/mergecontroller.h"
+#include "model/undo/undomanager.h"
+#include "model/topology/vertex.h"
 
 using namespace tavrel::geometry;
 

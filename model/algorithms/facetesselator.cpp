@@ -1,15 +1,15 @@
-#include "model/facetesselator.h"
+#include "model/algorithms/facetesselator.h"
 
 #include <cmath>
 #include <memory>
 #include <vector>
 
-#include "baseapp/interfaces/isketchview.h"
-#include "model/edgeuse.h"
-#include "model/face.h"
-#include "model/opening.h"
-#include "model/loop.h"
-#include "model/vertex.h"
+#include "viewapi/isketchview.h"
+#include "model/topology/edgeuse.h"
+#include "model/topology/face.h"
+#include "model/components/opening.h"
+#include "model/topology/loop.h"
+#include "model/topology/vertex.h"
 
 using namespace tavrel::geometry;
 

@@ -1,22 +1,22 @@
-#include "model/facetomesh.h"
+#include "model/algorithms/facetomesh.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "common/geometry/polygonmesh.h"
-#include "common/geometry/ray3d.h"
-#include "common/geometry/tolerance.h"
-#include "macwin/cexception.h"
-#include "model/component.h"
-#include "model/edgeuse.h"
-#include "model/exporttexturetable.h"
-#include "model/face.h"
-#include "model/facetexturecoords.h"
-#include "model/loop.h"
-#include "model/material.h"
-#include "model/texture.h"
-#include "model/vertex.h"
-#include "model/vertexnormalcalculator.h"
+#include "geometry/polygonmesh.h"
+#include "geometry/ray3d.h"
+#include "geometry/tolerance.h"
+#include "foundation/cexception.h"
+#include "model/components/component.h"
+#include "model/topology/edgeuse.h"
+#include "model/materials/exporttexturetable.h"
+#include "model/topology/face.h"
+#include "model/materials/facetexturecoords.h"
+#include "model/topology/loop.h"
+#include "model/materials/material.h"
+#include "model/materials/texture.h"
+#include "model/topology/vertex.h"
+#include "model/algorithms/vertexnormalcalculator.h"
 
 using namespace tavrel::geometry;
 

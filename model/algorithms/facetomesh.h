@@ -3,11 +3,11 @@
 // mapping: model points into the plane's frame, then (x, y, 1) to the homogeneous (u, v, q).
 #pragma once
 
-#include "common/geometry/matrix.h"
-#include "common/geometry/plane.h"
-#include "common/geometry/point2d.h"
-#include "common/geometry/transformation.h"
-#include "model/facetesselator.h"
+#include "geometry/matrix.h"
+#include "geometry/plane.h"
+#include "geometry/point2d.h"
+#include "geometry/transformation.h"
+#include "model/algorithms/facetesselator.h"
 
 class CExportTextureTable;
 class CMaterial;

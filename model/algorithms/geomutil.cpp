@@ -1,22 +1,22 @@
-#include "model/geomutil.h"
+#include "model/algorithms/geomutil.h"
 
 #include <algorithm>
 #include <memory>
 
-#include "common/geometry/lineutils.h"
-#include "common/geometry/ray3d.h"
-#include "common/geometry/tolerance.h"
-#include "macwin/cexception.h"
-#include "model/component.h"
-#include "model/componentdefinition.h"
-#include "model/componentinstance.h"
-#include "model/edge.h"
-#include "model/edgeuse.h"
-#include "model/face.h"
-#include "model/faceclassifier.h"
-#include "model/instancepath.h"
-#include "model/loop.h"
-#include "model/vertex.h"
+#include "geometry/lineutils.h"
+#include "geometry/ray3d.h"
+#include "geometry/tolerance.h"
+#include "foundation/cexception.h"
+#include "model/components/component.h"
+#include "model/components/componentdefinition.h"
+#include "model/components/componentinstance.h"
+#include "model/topology/edge.h"
+#include "model/topology/edgeuse.h"
+#include "model/topology/face.h"
+#include "model/algorithms/faceclassifier.h"
+#include "model/entity/instancepath.h"
+#include "model/topology/loop.h"
+#include "model/topology/vertex.h"
 
 using namespace tavrel::geometry;
 

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "common/geometry/plane.h"
-#include "common/geometry/point3d.h"
+#include "geometry/plane.h"
+#include "geometry/point3d.h"
 
 class CComponent;
 class CComponentInstance;

@@ -8,10 +8,10 @@
 #include <set>
 #include <vector>
 
-#include "common/geometry/boundingbox.h"
-#include "model/dbtalker.h"
-#include "model/entity.h"
-#include "model/entityset.h"
+#include "geometry/boundingbox.h"
+#include "model/entity/dbtalker.h"
+#include "model/entity/entity.h"
+#include "model/entity/entityset.h"
 
 class CComponent;
 class CComponentInstance;

@@ -4,19 +4,19 @@
 #include <map>
 #include <memory>
 
-#include "common/geometry/tolerance.h"
-#include "macwin/cexception.h"
-#include "model/component.h"
-#include "model/componentdefinition.h"
-#include "model/definitionlist.h"
-#include "model/edge.h"
-#include "model/edgeuse.h"
-#include "model/face.h"
-#include "model/korvantamodel.h"
-#include "model/loop.h"
-#include "model/mergecontroller.h"
-#include "model/undomanager.h"
-#include "model/vertex.h"
+#include "geometry/tolerance.h"
+#include "foundation/cexception.h"
+#include "model/components/component.h"
+#include "model/components/componentdefinition.h"
+#include "model/components/definitionlist.h"
+#include "model/topology/edge.h"
+#include "model/topology/edgeuse.h"
+#include "model/topology/face.h"
+#include "model/root/korvantamodel.h"
+#include "model/topology/loop.h"
+#include "model/algorithms/mergecontroller.h"
+#include "model/undo/undomanager.h"
+#include "model/topology/vertex.h"
 
 using namespace tavrel::geometry;
 

@@ -3,18 +3,18 @@
 #include <algorithm>
 #include <memory>
 
-#include "common/geometry/tolerance.h"
-#include "macapp/cppwrapper/msgbox.h"
-#include "macwin/CString.h"
-#include "macwin/cexception.h"
-#include "model/component.h"
-#include "model/edge.h"
-#include "model/edgeuse.h"
-#include "model/face.h"
-#include "model/facefinder.h"
-#include "model/loop.h"
-#include "model/mergecontroller.h"
-#include "model/vertex.h"
+#include "geometry/tolerance.h"
+#include "foundation/msgbox.h"
+#include "foundation/CString.h"
+#include "foundation/cexception.h"
+#include "model/components/component.h"
+#include "model/topology/edge.h"
+#include "model/topology/edgeuse.h"
+#include "model/topology/face.h"
+#include "model/algorithms/facefinder.h"
+#include "model/topology/loop.h"
+#include "model/algorithms/mergecontroller.h"
+#include "model/topology/vertex.h"
 
 using namespace tavrel::geometry;
 

@@ -1,12 +1,12 @@
-#include "model/octree.h"
+#include "model/algorithms/octree.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "common/geometry/tolerance.h"
-#include "model/edge.h"
-#include "model/undomanager.h"
-#include "model/vertex.h"
+#include "geometry/tolerance.h"
+#include "model/topology/edge.h"
+#include "model/undo/undomanager.h"
+#include "model/topology/vertex.h"
 
 using namespace tavrel::geometry;
 

@@ -7,9 +7,9 @@
 #include <set>
 #include <vector>
 
-#include "common/geometry/boundingbox.h"
-#include "common/geometry/point3d.h"
-#include "model/dbtalker.h"
+#include "geometry/boundingbox.h"
+#include "geometry/point3d.h"
+#include "model/entity/dbtalker.h"
 
 class CEdge;
 class CVertex;

@@ -1,23 +1,23 @@
-#include "model/perimeterfinder.h"
+#include "model/algorithms/perimeterfinder.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 
-#include "common/geometry/plane.h"
-#include "common/geometry/tolerance.h"
-#include "common/geometry/transformation.h"
-#include "macwin/cexception.h"
-#include "model/componentbehavior.h"
-#include "model/componentdefinition.h"
-#include "model/componentinstance.h"
-#include "model/edge.h"
-#include "model/face.h"
-#include "model/faceclassifier.h"
-#include "model/facefinder.h"
-#include "model/loop.h"
-#include "model/undomanager.h"
-#include "model/vertex.h"
+#include "geometry/plane.h"
+#include "geometry/tolerance.h"
+#include "geometry/transformation.h"
+#include "foundation/cexception.h"
+#include "model/components/componentbehavior.h"
+#include "model/components/componentdefinition.h"
+#include "model/components/componentinstance.h"
+#include "model/topology/edge.h"
+#include "model/topology/face.h"
+#include "model/algorithms/faceclassifier.h"
+#include "model/algorithms/facefinder.h"
+#include "model/topology/loop.h"
+#include "model/undo/undomanager.h"
+#include "model/topology/vertex.h"
 
 using namespace tavrel::geometry;
 

@@ -10,7 +10,7 @@
 #include <map>
 #include <vector>
 
-#include "model/entityset.h"
+#include "model/entity/entityset.h"
 
 class CComponentInstance;
 class CEdge;

@@ -1,18 +1,18 @@
-#include "model/transformcontroller.h"
+#include "model/algorithms/transformcontroller.h"
 
 #include <algorithm>
 #include <set>
 #include <utility>
 
-#include "model/componentdefinition.h"
-#include "model/curve.h"
-#include "model/dimension.h"
-#include "model/drawingelement.h"
-#include "model/edge.h"
-#include "model/entity.h"
-#include "model/korvantamodel.h"
-#include "model/text.h"
-#include "model/vertex.h"
+#include "model/components/componentdefinition.h"
+#include "model/topology/curve.h"
+#include "model/text/dimension.h"
+#include "model/entity/drawingelement.h"
+#include "model/topology/edge.h"
+#include "model/entity/entity.h"
+#include "model/root/korvantamodel.h"
+#include "model/text/text.h"
+#include "model/topology/vertex.h"
 
 using namespace tavrel::geometry;
 

@@ -7,8 +7,8 @@
 #include <map>
 #include <vector>
 
-#include "common/geometry/transformation.h"
-#include "model/entityset.h"
+#include "geometry/transformation.h"
+#include "model/entity/entityset.h"
 
 class CEntity;
 

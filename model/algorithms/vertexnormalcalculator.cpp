@@ -1,18 +1,18 @@
-#include "model/vertexnormalcalculator.h"
+#include "model/algorithms/vertexnormalcalculator.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-#include "common/geometry/plane.h"
-#include "common/geometry/tolerance.h"
-#include "macwin/cexception.h"
-#include "model/component.h"
-#include "model/edge.h"
-#include "model/edgeuse.h"
-#include "model/face.h"
-#include "model/loop.h"
-#include "model/vertex.h"
+#include "geometry/plane.h"
+#include "geometry/tolerance.h"
+#include "foundation/cexception.h"
+#include "model/components/component.h"
+#include "model/topology/edge.h"
+#include "model/topology/edgeuse.h"
+#include "model/topology/face.h"
+#include "model/topology/loop.h"
+#include "model/topology/vertex.h"
 
 using namespace tavrel::geometry;
 

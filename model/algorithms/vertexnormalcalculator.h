@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "common/geometry/transformation.h"
-#include "common/geometry/unitvector3d.h"
+#include "geometry/transformation.h"
+#include "geometry/unitvector3d.h"
 
 class CComponent;
 class CEdgeUse;

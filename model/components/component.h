@@ -8,10 +8,10 @@
 #include <memory>
 #include <vector>
 
-#include "common/geometry/boundingbox.h"
-#include "common/geometry/transformation.h"
-#include "model/drawingelement.h"
-#include "model/entityset.h"
+#include "geometry/boundingbox.h"
+#include "geometry/transformation.h"
+#include "model/entity/drawingelement.h"
+#include "model/entity/entityset.h"
 
 class CComponentDefinition;
 class CDefinitionList;

@@ -1,12 +1,12 @@
-#include "model/componentbehavior.h"
+#include "model/components/componentbehavior.h"
 
 #include <utility>
 
-#include "macapp/cppwrapper/messagelog.h"
-#include "macwin/carchive.h"
-#include "macwin/cexception.h"
-#include "model/versioninfo.h"
-#include "model/versionmap.h"
+#include "foundation/messagelog.h"
+#include "foundation/carchive.h"
+#include "foundation/cexception.h"
+#include "model/undo/versioninfo.h"
+#include "model/undo/versionmap.h"
 
 IMPLEMENT_SERIAL(CComponentBehavior, CEntity, VERSIONABLE_SCHEMA | 5)
 KV_REGISTER_SCHEMAS(CComponentBehavior, 3, 4, 4, 4, 5)

@@ -4,7 +4,7 @@
 // placed into another model as a component.
 #pragma once
 
-#include "model/entity.h"
+#include "model/entity/entity.h"
 
 class CComponentBehavior : public CEntity
 {

@@ -1,12 +1,12 @@
-#include "model/componentcontributors.h"
+#include "model/components/componentcontributors.h"
 
-#include "common/utils/typedvalue.h"
-#include "macwin/cexception.h"
-#include "model/component.h"
-#include "model/componentdefinition.h"
-#include "model/contributormanager.h"
-#include "model/definitionlist.h"
-#include "model/korvantamodel.h"
+#include "foundation/typedvalue.h"
+#include "foundation/cexception.h"
+#include "model/components/component.h"
+#include "model/components/componentdefinition.h"
+#include "model/root/contributormanager.h"
+#include "model/components/definitionlist.h"
+#include "model/root/korvantamodel.h"
 
 using tavrel::utils::CTypedValue;
 using tavrel::utils::kVtString;

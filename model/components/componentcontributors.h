@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "macwin/CString.h"
+#include "foundation/CString.h"
 
 class CComponentDefinition;
 class CDefinitionList;

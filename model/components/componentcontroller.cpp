@@ -1,14 +1,14 @@
-#include "model/componentcontroller.h"
+#include "model/components/componentcontroller.h"
 
-#include "model/component.h"
-#include "model/componentdefinition.h"
-#include "model/componentinstance.h"
-#include "model/definitionlist.h"
-#include "model/dimension.h"
-#include "model/korvantamodel.h"
-#include "model/layermanager.h"
-#include "model/materialmanager.h"
-#include "model/text.h"
+#include "model/components/component.h"
+#include "model/components/componentdefinition.h"
+#include "model/components/componentinstance.h"
+#include "model/components/definitionlist.h"
+#include "model/text/dimension.h"
+#include "model/root/korvantamodel.h"
+#include "model/entity/layermanager.h"
+#include "model/materials/materialmanager.h"
+#include "model/text/text.h"
 
 CComponentController::CComponentController(CKorvantaModel* pModel, CComponentInstance* pInstance)
     : m_pModel(pModel), m_pInstance(pInstance), m_notExcluded(&m_excluded), m_copier(nullptr)

@@ -5,9 +5,9 @@
 
 #include <memory>
 
-#include "model/copier.h"
-#include "model/entityset.h"
-#include "model/filters.h"
+#include "model/algorithms/copier.h"
+#include "model/entity/entityset.h"
+#include "model/entity/filters.h"
 
 class CComponentInstance;
 class CEntity;

@@ -1,16 +1,16 @@
-#include "model/componentcs.h"
+#include "model/components/componentcs.h"
 
 #include <GL/gl.h>
 
 #include <cmath>
 
-#include "baseapp/interfaces/imodelview.h"
-#include "common/geometry/transformation.h"
-#include "common/geometry/vector3d.h"
-#include "common/utils/color.h"
-#include "model/camera.h"
-#include "model/componentdefinition.h"
-#include "model/viewdefinition.h"
+#include "viewapi/imodelview.h"
+#include "geometry/transformation.h"
+#include "geometry/vector3d.h"
+#include "foundation/color.h"
+#include "model/scenes/camera.h"
+#include "model/components/componentdefinition.h"
+#include "model/scenes/viewdefinition.h"
 
 using namespace tavrel::geometry;
 using tavrel::utils::CColor;

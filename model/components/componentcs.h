@@ -3,8 +3,8 @@
 // cannot leave the face they sit on. It is never stored: it answers the sketch axes' record.
 #pragma once
 
-#include "common/geometry/boundingbox.h"
-#include "model/sketchcs.h"
+#include "geometry/boundingbox.h"
+#include "model/components/sketchcs.h"
 
 class CComponentCS : public CSketchCS
 {

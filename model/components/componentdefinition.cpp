@@ -1,27 +1,27 @@
-#include "model/componentdefinition.h"
+#include "model/components/componentdefinition.h"
 
 #include <GL/gl.h>
 
 #include <algorithm>
 #include <memory>
 
-#include "common/geometry/tolerance.h"
-#include "common/utils/notificationcenter.h"
-#include "macapp/cppwrapper/messagelog.h"
-#include "macwin/carchive.h"
-#include "macwin/cexception.h"
-#include "model/attributecontainer.h"
-#include "model/attributenamed.h"
-#include "model/componentbehavior.h"
-#include "model/componentinstance.h"
-#include "model/image.h"
-#include "model/definitionlist.h"
-#include "model/geomarchive.h"
-#include "model/korvantamodel.h"
-#include "model/perimeterfinder.h"
-#include "model/thumbnail.h"
-#include "model/undomanager.h"
-#include "model/versionmap.h"
+#include "geometry/tolerance.h"
+#include "foundation/notificationcenter.h"
+#include "foundation/messagelog.h"
+#include "foundation/carchive.h"
+#include "foundation/cexception.h"
+#include "model/entity/attributecontainer.h"
+#include "model/entity/attributenamed.h"
+#include "model/components/componentbehavior.h"
+#include "model/components/componentinstance.h"
+#include "model/materials/image.h"
+#include "model/components/definitionlist.h"
+#include "model/root/geomarchive.h"
+#include "model/root/korvantamodel.h"
+#include "model/algorithms/perimeterfinder.h"
+#include "model/components/thumbnail.h"
+#include "model/undo/undomanager.h"
+#include "model/undo/versionmap.h"
 
 using namespace tavrel::geometry;
 

@@ -6,11 +6,11 @@
 
 #include <vector>
 
-#include "common/geometry/point3d.h"
-#include "macwin/CString.h"
-#include "macwin/ctime.h"
-#include "model/component.h"
-#include "model/guid.h"
+#include "geometry/point3d.h"
+#include "foundation/CString.h"
+#include "foundation/ctime.h"
+#include "model/components/component.h"
+#include "model/entity/guid.h"
 
 class CComponentBehavior;
 class CComponentInstance;

@@ -3,9 +3,9 @@
 // of a group-type definition.
 #pragma once
 
-#include "common/geometry/transformation.h"
-#include "macwin/CString.h"
-#include "model/drawingelement.h"
+#include "geometry/transformation.h"
+#include "foundation/CString.h"
+#include "model/entity/drawingelement.h"
 
 namespace tavrel::geometry {
 class CBoundingBox3d;

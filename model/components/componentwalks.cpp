@@ -1,27 +1,27 @@
 // The component's model-wide walks: material and layer replacement, face areas and the clean-up
 // commands. Each walks the component's own elements, then (where the walk says so) every definition.
-#include "model/component.h"
+#include "model/components/component.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 
-#include "macapp/cppwrapper/messagelog.h"
-#include "macwin/cexception.h"
-#include "model/componentdefinition.h"
-#include "model/componentinstance.h"
-#include "model/definitionlist.h"
-#include "model/edge.h"
-#include "model/face.h"
-#include "model/facetexturecoords.h"
-#include "model/facetomesh.h"
-#include "model/font.h"
-#include "model/layer.h"
-#include "model/loop.h"
-#include "model/material.h"
-#include "model/relationship.h"
-#include "model/text.h"
-#include "model/vertex.h"
+#include "foundation/messagelog.h"
+#include "foundation/cexception.h"
+#include "model/components/componentdefinition.h"
+#include "model/components/componentinstance.h"
+#include "model/components/definitionlist.h"
+#include "model/topology/edge.h"
+#include "model/topology/face.h"
+#include "model/materials/facetexturecoords.h"
+#include "model/algorithms/facetomesh.h"
+#include "model/text/font.h"
+#include "model/entity/layer.h"
+#include "model/topology/loop.h"
+#include "model/materials/material.h"
+#include "model/entity/relationship.h"
+#include "model/text/text.h"
+#include "model/topology/vertex.h"
 
 using tavrel::geometry::CMatrix3x3;
 using tavrel::geometry::CPoint3d;

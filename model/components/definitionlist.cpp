@@ -1,4 +1,4 @@
-#include "model/definitionlist.h"
+#include "model/components/definitionlist.h"
 
 #include <algorithm>
 #include <functional>
@@ -6,25 +6,25 @@
 #include <unordered_set>
 #include <vector>
 
-#include "common/geometry/tolerance.h"
-#include "macapp/cppwrapper/messagelog.h"
-#include "macwin/carchive.h"
-#include "macwin/cexception.h"
-#include "model/backreferencemanager.h"
-#include "model/component.h"
-#include "model/componentdefinition.h"
-#include "model/componentinstance.h"
-#include "model/constructionline.h"
-#include "model/constructionpoint.h"
-#include "model/edge.h"
-#include "model/face.h"
-#include "model/instancepath.h"
-#include "model/korvantamodel.h"
-#include "model/sectionplane.h"
-#include "model/undomanager.h"
-#include "model/undooperation.h"
-#include "model/vertex.h"
-#include "model/versionmap.h"
+#include "geometry/tolerance.h"
+#include "foundation/messagelog.h"
+#include "foundation/carchive.h"
+#include "foundation/cexception.h"
+#include "model/entity/backreferencemanager.h"
+#include "model/components/component.h"
+#include "model/components/componentdefinition.h"
+#include "model/components/componentinstance.h"
+#include "model/topology/constructionline.h"
+#include "model/topology/constructionpoint.h"
+#include "model/topology/edge.h"
+#include "model/topology/face.h"
+#include "model/entity/instancepath.h"
+#include "model/root/korvantamodel.h"
+#include "model/components/sectionplane.h"
+#include "model/undo/undomanager.h"
+#include "model/undo/undooperation.h"
+#include "model/topology/vertex.h"
+#include "model/undo/versionmap.h"
 
 using namespace tavrel::geometry;
 

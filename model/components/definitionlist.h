@@ -7,9 +7,9 @@
 #include <set>
 #include <vector>
 
-#include "macwin/CString.h"
-#include "model/entity.h"
-#include "model/entityset.h"
+#include "foundation/CString.h"
+#include "model/entity/entity.h"
+#include "model/entity/entityset.h"
 
 class CComponent;
 class CComponentDefinition;

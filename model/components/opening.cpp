@@ -1,22 +1,22 @@
-#include "model/opening.h"
+#include "model/components/opening.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
 
-#include "baseapp/interfaces/isketchview.h"
-#include "common/geometry/plane.h"
-#include "common/geometry/polygon2d.h"
-#include "macwin/cexception.h"
-#include "model/componentbehavior.h"
-#include "model/componentdefinition.h"
-#include "model/componentinstance.h"
-#include "model/face.h"
-#include "model/loop.h"
-#include "model/perimeterfinder.h"
-#include "model/relationship.h"
-#include "model/vertex.h"
+#include "viewapi/isketchview.h"
+#include "geometry/plane.h"
+#include "geometry/polygon2d.h"
+#include "foundation/cexception.h"
+#include "model/components/componentbehavior.h"
+#include "model/components/componentdefinition.h"
+#include "model/components/componentinstance.h"
+#include "model/topology/face.h"
+#include "model/topology/loop.h"
+#include "model/algorithms/perimeterfinder.h"
+#include "model/entity/relationship.h"
+#include "model/topology/vertex.h"
 
 using namespace tavrel::geometry;
 

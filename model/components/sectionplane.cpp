@@ -1,26 +1,26 @@
-#include "model/sectionplane.h"
+#include "model/components/sectionplane.h"
 
 #include <GL/gl.h>
 
 #include <cmath>
 
-#include "baseapp/interfaces/imodelview.h"
-#include "baseapp/interfaces/ipickhelper.h"
-#include "baseapp/interfaces/isketchview.h"
-#include "common/geometry/point2d.h"
-#include "common/geometry/ray3d.h"
-#include "common/geometry/tolerance.h"
-#include "macapp/cppwrapper/messagelog.h"
-#include "macwin/carchive.h"
-#include "macwin/cexception.h"
-#include "model/changegeneration.h"
-#include "model/component.h"
-#include "model/geomarchive.h"
-#include "model/versionmap.h"
-#include "model/korvantamodel.h"
-#include "model/activesectionplanestack.h"
-#include "model/renderingoptions.h"
-#include "model/sectionplaneslice.h"
+#include "viewapi/imodelview.h"
+#include "viewapi/ipickhelper.h"
+#include "viewapi/isketchview.h"
+#include "geometry/point2d.h"
+#include "geometry/ray3d.h"
+#include "geometry/tolerance.h"
+#include "foundation/messagelog.h"
+#include "foundation/carchive.h"
+#include "foundation/cexception.h"
+#include "model/entity/changegeneration.h"
+#include "model/components/component.h"
+#include "model/root/geomarchive.h"
+#include "model/undo/versionmap.h"
+#include "model/root/korvantamodel.h"
+#include "model/draw/activesectionplanestack.h"
+#include "model/options/renderingoptions.h"
+#include "model/components/sectionplaneslice.h"
 
 using namespace tavrel::geometry;
 using tavrel::utils::CColor;

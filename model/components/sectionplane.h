@@ -3,9 +3,9 @@
 // component's extent with broken outline edges and, while active, arrows towards the kept side.
 #pragma once
 
-#include "common/geometry/boundingbox.h"
-#include "common/geometry/plane.h"
-#include "model/drawingelement.h"
+#include "geometry/boundingbox.h"
+#include "geometry/plane.h"
+#include "model/entity/drawingelement.h"
 
 class CSectionPlaneSlice;
 class IModelView;

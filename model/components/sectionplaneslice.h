@@ -7,9 +7,9 @@
 
 #include <vector>
 
-#include "common/geometry/plane.h"
-#include "common/geometry/point3d.h"
-#include "model/activesectionplanestack.h"
+#include "geometry/plane.h"
+#include "geometry/point3d.h"
+#include "model/draw/activesectionplanestack.h"
 
 class CComponent;
 class CComponentDefinition;

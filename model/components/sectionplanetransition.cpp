@@ -1,19 +1,19 @@
-#include "model/sectionplanetransition.h"
+#include "model/components/sectionplanetransition.h"
 
 #include <algorithm>
 
-#include "baseapp/interfaces/imodelview.h"
-#include "common/geometry/boundingbox.h"
-#include "common/geometry/tolerance.h"
-#include "common/geometry/vector3d.h"
-#include "macwin/cexception.h"
-#include "model/camera.h"
-#include "model/component.h"
-#include "model/korvantamodel.h"
-#include "model/renderingoptions.h"
-#include "model/sectionplane.h"
-#include "model/undomanager.h"
-#include "model/viewdefinition.h"
+#include "viewapi/imodelview.h"
+#include "geometry/boundingbox.h"
+#include "geometry/tolerance.h"
+#include "geometry/vector3d.h"
+#include "foundation/cexception.h"
+#include "model/scenes/camera.h"
+#include "model/components/component.h"
+#include "model/root/korvantamodel.h"
+#include "model/options/renderingoptions.h"
+#include "model/components/sectionplane.h"
+#include "model/undo/undomanager.h"
+#include "model/scenes/viewdefinition.h"
 
 using tavrel::geometry::CPlane;
 using tavrel::geometry::CPoint3d;

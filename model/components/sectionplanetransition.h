@@ -7,9 +7,9 @@
 
 #include <vector>
 
-#include "common/geometry/plane.h"
-#include "common/geometry/point3d.h"
-#include "common/geometry/unitvector3d.h"
+#include "geometry/plane.h"
+#include "geometry/point3d.h"
+#include "geometry/unitvector3d.h"
 
 class CComponent;
 class CSectionPlane;

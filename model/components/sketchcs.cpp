@@ -1,21 +1,21 @@
-#include "model/sketchcs.h"
+#include "model/components/sketchcs.h"
 
 #include <cmath>
 #include <limits>
 
-#include "baseapp/interfaces/imodelview.h"
-#include "baseapp/interfaces/ipickhelper.h"
-#include "common/geometry/line3d.h"
-#include "common/geometry/plane.h"
-#include "common/geometry/ray3d.h"
-#include "common/geometry/tolerance.h"
-#include "common/geometry/transformation.h"
-#include "macapp/cppwrapper/messagelog.h"
-#include "macwin/carchive.h"
-#include "macwin/cexception.h"
-#include "model/geomarchive.h"
-#include "model/versionmap.h"
-#include "model/material.h"
+#include "viewapi/imodelview.h"
+#include "viewapi/ipickhelper.h"
+#include "geometry/line3d.h"
+#include "geometry/plane.h"
+#include "geometry/ray3d.h"
+#include "geometry/tolerance.h"
+#include "geometry/transformation.h"
+#include "foundation/messagelog.h"
+#include "foundation/carchive.h"
+#include "foundation/cexception.h"
+#include "model/root/geomarchive.h"
+#include "model/undo/versionmap.h"
+#include "model/materials/material.h"
 
 using namespace tavrel::geometry;
 using tavrel::utils::CColor;

@@ -3,9 +3,9 @@
 // axes never carry a material or a layer and refuse to be erased from a container.
 #pragma once
 
-#include "common/geometry/point3d.h"
-#include "common/geometry/unitvector3d.h"
-#include "model/drawingelement.h"
+#include "geometry/point3d.h"
+#include "geometry/unitvector3d.h"
+#include "model/entity/drawingelement.h"
 
 namespace tavrel::geometry {
 class CPlane;

@@ -1,12 +1,12 @@
-#include "model/thumbnail.h"
+#include "model/components/thumbnail.h"
 
-#include "common/utils/notificationcenter.h"
-#include "macapp/cppwrapper/messagelog.h"
-#include "macwin/carchive.h"
-#include "macwin/cexception.h"
-#include "model/dib.h"
-#include "model/versioninfo.h"
-#include "model/versionmap.h"
+#include "foundation/notificationcenter.h"
+#include "foundation/messagelog.h"
+#include "foundation/carchive.h"
+#include "foundation/cexception.h"
+#include "model/materials/dib.h"
+#include "model/undo/versioninfo.h"
+#include "model/undo/versionmap.h"
 
 using namespace tavrel::geometry;
 

@@ -3,8 +3,8 @@
 // or redo exchanges the thumbnail's state; "Thumbnail Cleared" announces it.
 #pragma once
 
-#include "model/camera.h"
-#include "model/entity.h"
+#include "model/scenes/camera.h"
+#include "model/entity/entity.h"
 
 class CDib;
 

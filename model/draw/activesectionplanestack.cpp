@@ -1,18 +1,18 @@
-#include "model/activesectionplanestack.h"
+#include "model/draw/activesectionplanestack.h"
 
 #include <GL/gl.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "common/geometry/line3d.h"
-#include "common/geometry/ray3d.h"
-#include "common/geometry/tolerance.h"
-#include "common/geometry/transformation.h"
-#include "macwin/cexception.h"
-#include "model/faceclipper.h"
-#include "model/polyline3d.h"
-#include "model/sectionplane.h"
+#include "geometry/line3d.h"
+#include "geometry/ray3d.h"
+#include "geometry/tolerance.h"
+#include "geometry/transformation.h"
+#include "foundation/cexception.h"
+#include "model/draw/faceclipper.h"
+#include "model/topology/polyline3d.h"
+#include "model/components/sectionplane.h"
 
 using tavrel::geometry::CLine3d;
 using tavrel::geometry::CPlane;

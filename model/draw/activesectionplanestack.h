@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "common/geometry/plane.h"
+#include "geometry/plane.h"
 
 namespace tavrel::geometry
 {

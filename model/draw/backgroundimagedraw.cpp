@@ -3,15 +3,15 @@
 
 #include <cmath>
 
-#include "baseapp/interfaces/isketchview.h"
-#include "common/geometry/transformation.h"
-#include "common/image/imagerep.h"
-#include "macapp/cppwrapper/measuretext.h"
-#include "model/backgroundimage.h"
-#include "model/dib.h"
-#include "model/gltextcache.h"
-#include "model/renderingoptions.h"
-#include "model/viewdefinition.h"
+#include "viewapi/isketchview.h"
+#include "geometry/transformation.h"
+#include "image/imagerep.h"
+#include "foundation/measuretext.h"
+#include "model/scenes/backgroundimage.h"
+#include "model/materials/dib.h"
+#include "model/draw/gltextcache.h"
+#include "model/options/renderingoptions.h"
+#include "model/scenes/viewdefinition.h"
 
 using tavrel::geometry::CPoint3d;
 using tavrel::geometry::CTransformation;

@@ -2,19 +2,19 @@
 // exporter.
 #include <GL/gl.h>
 
-#include "baseapp/interfaces/igeometryexportsink.h"
-#include "baseapp/interfaces/imodelview.h"
-#include "baseapp/interfaces/ipickhelper.h"
-#include "common/geometry/boundingbox.h"
-#include "common/geometry/plane.h"
-#include "common/geometry/transformation.h"
-#include "model/activesectionplanestack.h"
-#include "model/constructionline.h"
-#include "model/constructionpoint.h"
-#include "model/layer.h"
-#include "model/material.h"
-#include "model/renderingoptions.h"
-#include "model/viewdefinition.h"
+#include "viewapi/igeometryexportsink.h"
+#include "viewapi/imodelview.h"
+#include "viewapi/ipickhelper.h"
+#include "geometry/boundingbox.h"
+#include "geometry/plane.h"
+#include "geometry/transformation.h"
+#include "model/draw/activesectionplanestack.h"
+#include "model/topology/constructionline.h"
+#include "model/topology/constructionpoint.h"
+#include "model/entity/layer.h"
+#include "model/materials/material.h"
+#include "model/options/renderingoptions.h"
+#include "model/scenes/viewdefinition.h"
 
 using tavrel::geometry::CBoundingBox3d;
 using tavrel::geometry::CLine3d;

@@ -6,25 +6,25 @@
 #include <algorithm>
 #include <cmath>
 
-#include "baseapp/interfaces/igeometryexportsink.h"
-#include "baseapp/interfaces/imodelview.h"
-#include "baseapp/interfaces/ipickhelper.h"
-#include "baseapp/interfaces/isketchview.h"
-#include "common/geometry/boundingbox.h"
-#include "common/geometry/line3d.h"
-#include "common/geometry/lineutils.h"
-#include "common/geometry/tolerance.h"
-#include "common/geometry/transformation.h"
-#include "macwin/cexception.h"
-#include "model/activesectionplanestack.h"
-#include "model/arccurve.h"
-#include "model/curve.h"
-#include "model/edge.h"
-#include "model/npredgesettings.h"
-#include "model/renderingoptions.h"
-#include "model/undomanager.h"
-#include "model/vertex.h"
-#include "model/viewdefinition.h"
+#include "viewapi/igeometryexportsink.h"
+#include "viewapi/imodelview.h"
+#include "viewapi/ipickhelper.h"
+#include "viewapi/isketchview.h"
+#include "geometry/boundingbox.h"
+#include "geometry/line3d.h"
+#include "geometry/lineutils.h"
+#include "geometry/tolerance.h"
+#include "geometry/transformation.h"
+#include "foundation/cexception.h"
+#include "model/draw/activesectionplanestack.h"
+#include "model/topology/arccurve.h"
+#include "model/topology/curve.h"
+#include "model/topology/edge.h"
+#include "model/draw/npredgesettings.h"
+#include "model/options/renderingoptions.h"
+#include "model/undo/undomanager.h"
+#include "model/topology/vertex.h"
+#include "model/scenes/viewdefinition.h"
 
 using tavrel::geometry::CBoundingBox3d;
 using tavrel::geometry::CLine3d;
@@ -354,7 +354,7 @@ void CEdge::DrawJitteredEdge(const CPoint3d& p1, const CPoint3d& p2, IModelView*
         if (RandomInRange(0.0, S) > 2)
         {
             if (IsHiddenFlag())
-                AfxAssertFailedLine("model/edgedraw.cpp", __LINE__, "!IsHidden()");
+                AfxAssertFailedLine("model/draw/edgedraw.cpp", __LINE__, "!IsHidden()");
             DrawEdgeStroke(p1, p2, pView, 0, false, false, false, width);
         }
         return;

@@ -5,18 +5,18 @@
 
 #include <vector>
 
-#include "baseapp/interfaces/imodelview.h"
-#include "common/geometry/tolerance.h"
-#include "common/geometry/transformation.h"
-#include "model/activesectionplanestack.h"
-#include "model/edge.h"
-#include "model/edgeuse.h"
-#include "model/face.h"
-#include "model/material.h"
-#include "model/renderingoptions.h"
-#include "model/shadowinfo.h"
-#include "model/shadowdrawcontext.h"
-#include "model/vertex.h"
+#include "viewapi/imodelview.h"
+#include "geometry/tolerance.h"
+#include "geometry/transformation.h"
+#include "model/draw/activesectionplanestack.h"
+#include "model/topology/edge.h"
+#include "model/topology/edgeuse.h"
+#include "model/topology/face.h"
+#include "model/materials/material.h"
+#include "model/options/renderingoptions.h"
+#include "model/options/shadowinfo.h"
+#include "model/draw/shadowdrawcontext.h"
+#include "model/topology/vertex.h"
 
 using namespace tavrel::geometry;
 

@@ -1,4 +1,4 @@
-#include "model/faceclipper.h"
+#include "model/draw/faceclipper.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -7,17 +7,17 @@
 #include <cmath>
 #include <memory>
 
-#include "baseapp/interfaces/isketchview.h"
-#include "common/geometry/lineutils.h"
-#include "common/geometry/point2d.h"
-#include "common/geometry/tolerance.h"
-#include "macwin/cexception.h"
-#include "model/edgeuse.h"
-#include "model/face.h"
-#include "model/facetesselator.h"
-#include "model/loop.h"
-#include "model/opening.h"
-#include "model/vertex.h"
+#include "viewapi/isketchview.h"
+#include "geometry/lineutils.h"
+#include "geometry/point2d.h"
+#include "geometry/tolerance.h"
+#include "foundation/cexception.h"
+#include "model/topology/edgeuse.h"
+#include "model/topology/face.h"
+#include "model/algorithms/facetesselator.h"
+#include "model/topology/loop.h"
+#include "model/components/opening.h"
+#include "model/topology/vertex.h"
 
 using namespace tavrel::geometry;
 

@@ -6,11 +6,11 @@
 
 #include <vector>
 
-#include "common/geometry/plane.h"
-#include "common/geometry/point3d.h"
-#include "common/geometry/ray3d.h"
-#include "common/geometry/transformation.h"
-#include "common/geometry/unitvector3d.h"
+#include "geometry/plane.h"
+#include "geometry/point3d.h"
+#include "geometry/ray3d.h"
+#include "geometry/transformation.h"
+#include "geometry/unitvector3d.h"
 
 class CEdge;
 class CFace;

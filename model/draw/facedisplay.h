@@ -3,10 +3,10 @@
 // that lets faces hide what lies behind them from picking.
 #pragma once
 
-#include "common/geometry/matrix.h"
-#include "common/geometry/point3d.h"
-#include "model/face.h"
-#include "model/facetesselator.h"
+#include "geometry/matrix.h"
+#include "geometry/point3d.h"
+#include "model/topology/face.h"
+#include "model/algorithms/facetesselator.h"
 
 class IModelView;
 

@@ -5,17 +5,17 @@
 
 #include <vector>
 
-#include "baseapp/interfaces/imodelview.h"
-#include "model/activesectionplanestack.h"
-#include "model/edgeuse.h"
-#include "model/face.h"
-#include "model/faceclipper.h"
-#include "model/facedisplay.h"
-#include "model/loop.h"
-#include "model/material.h"
-#include "model/relationship.h"
-#include "model/renderingoptions.h"
-#include "model/vertex.h"
+#include "viewapi/imodelview.h"
+#include "model/draw/activesectionplanestack.h"
+#include "model/topology/edgeuse.h"
+#include "model/topology/face.h"
+#include "model/draw/faceclipper.h"
+#include "model/draw/facedisplay.h"
+#include "model/topology/loop.h"
+#include "model/materials/material.h"
+#include "model/entity/relationship.h"
+#include "model/options/renderingoptions.h"
+#include "model/topology/vertex.h"
 
 using namespace tavrel::geometry;
 

@@ -1,13 +1,13 @@
 // A face handed to an exporter: triangulated by the GLU tessellator with the openings of glued
 // instances, delivered as one polyface mesh with its colour and layer.
-#include "model/faceexport.h"
+#include "model/draw/faceexport.h"
 
 #include <cstdint>
 
-#include "baseapp/interfaces/igeometryexportsink.h"
-#include "common/geometry/lineutils.h"
-#include "common/geometry/tolerance.h"
-#include "model/face.h"
+#include "viewapi/igeometryexportsink.h"
+#include "geometry/lineutils.h"
+#include "geometry/tolerance.h"
+#include "model/topology/face.h"
 
 using namespace tavrel::geometry;
 

@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "common/geometry/point3d.h"
-#include "common/utils/color.h"
-#include "model/facetesselator.h"
+#include "geometry/point3d.h"
+#include "foundation/color.h"
+#include "model/algorithms/facetesselator.h"
 
 class CLayer;
 class IGeometryExportSink;

@@ -6,20 +6,20 @@
 #include <cmath>
 #include <utility>
 
-#include "baseapp/interfaces/imodelview.h"
-#include "common/geometry/boundingbox.h"
-#include "common/geometry/tolerance.h"
-#include "macwin/cexception.h"
-#include "model/activesectionplanestack.h"
-#include "model/edge.h"
-#include "model/edgeuse.h"
-#include "model/face.h"
-#include "model/faceclipper.h"
-#include "model/loop.h"
-#include "model/material.h"
-#include "model/renderingoptions.h"
-#include "model/shadowdrawcontext.h"
-#include "model/vertex.h"
+#include "viewapi/imodelview.h"
+#include "geometry/boundingbox.h"
+#include "geometry/tolerance.h"
+#include "foundation/cexception.h"
+#include "model/draw/activesectionplanestack.h"
+#include "model/topology/edge.h"
+#include "model/topology/edgeuse.h"
+#include "model/topology/face.h"
+#include "model/draw/faceclipper.h"
+#include "model/topology/loop.h"
+#include "model/materials/material.h"
+#include "model/options/renderingoptions.h"
+#include "model/draw/shadowdrawcontext.h"
+#include "model/topology/vertex.h"
 
 using namespace tavrel::geometry;
 

@@ -1,4 +1,4 @@
-#include "model/glimage.h"
+#include "model/draw/glimage.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "macwin/cexception.h"
+#include "foundation/cexception.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
-#include "model/glimagehelper.h"
+#include "model/draw/glimagehelper.h"
 
 #include <GL/glu.h>
 
 #include <memory>
 
-#include "common/image/imagerep.h"
-#include "common/utils/notificationcenter.h"
-#include "macapp/cppwrapper/profile.h"
-#include "macwin/cexception.h"
+#include "image/imagerep.h"
+#include "foundation/notificationcenter.h"
+#include "foundation/profile.h"
+#include "foundation/cexception.h"
 
 using tavrel::imageutils::ImageRep;
 

@@ -1,9 +1,9 @@
-#include "model/gltextcache.h"
+#include "model/draw/gltextcache.h"
 
 #include <GL/gl.h>
 
-#include "macwin/cexception.h"
-#include "model/kvfontoutline.h"
+#include "foundation/cexception.h"
+#include "model/text/kvfontoutline.h"
 #include "platform/fonts.h"
 
 namespace {

@@ -3,8 +3,8 @@
 // the text into a bitmap uploaded as an alpha mask; a font draws through the kind it names.
 #pragma once
 
-#include "macwin/CString.h"
-#include "model/glimage.h"
+#include "foundation/CString.h"
+#include "model/draw/glimage.h"
 
 class CKvFontOutline;
 

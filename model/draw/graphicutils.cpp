@@ -1,19 +1,19 @@
-#include "model/graphicutils.h"
+#include "model/draw/graphicutils.h"
 
 #include <GL/gl.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "baseapp/interfaces/isketchview.h"
-#include "common/geometry/plane.h"
-#include "common/geometry/tolerance.h"
-#include "common/geometry/transformation.h"
-#include "macwin/cexception.h"
-#include "model/camera.h"
-#include "model/korvantamodel.h"
-#include "model/sketchcs.h"
-#include "model/viewdefinition.h"
+#include "viewapi/isketchview.h"
+#include "geometry/plane.h"
+#include "geometry/tolerance.h"
+#include "geometry/transformation.h"
+#include "foundation/cexception.h"
+#include "model/scenes/camera.h"
+#include "model/root/korvantamodel.h"
+#include "model/components/sketchcs.h"
+#include "model/scenes/viewdefinition.h"
 
 using tavrel::geometry::CPlane;
 using tavrel::geometry::CPoint3d;
@@ -477,7 +477,7 @@ void DrawInfiniteLine(ISketchView* pView, const CRay3d& line, unsigned short pat
     vd.GetFrustumAt(bPerspective ? distance : 0.0, left, right, bottom, top);
     const double nearZ = -kLineNearFactor * vd.GetNear();
     if (!(nearZ < 0.0))
-        AfxAssertFailedLine("model/graphicutils.cpp", __LINE__, "nearPlaneZ < 0.0");
+        AfxAssertFailedLine("model/draw/graphicutils.cpp", __LINE__, "nearPlaneZ < 0.0");
     const double farZ = -kLineFarFactor * vd.GetFar();
     volume.m_xMin = std::min(left, right);
     volume.m_xMax = std::max(left, right);

@@ -1,13 +1,13 @@
-#include "model/iglcontext.h"
+#include "model/draw/iglcontext.h"
 
 #include <GL/gl.h>
 
 #include <memory>
 
-#include "common/image/imagerep.h"
-#include "common/utils/ustring.h"
-#include "macwin/cexception.h"
-#include "model/dib.h"
+#include "image/imagerep.h"
+#include "foundation/ustring.h"
+#include "foundation/cexception.h"
+#include "model/materials/dib.h"
 
 using tavrel::imageutils::ImageRep;
 

@@ -1,15 +1,15 @@
 // How an image shows in a view: its picture face drawn textured and shaded whatever the view's style,
 // pushed towards or away from the eye so that it shows over or under the face it lies on, and picked
 // on its plane.
-#include "baseapp/interfaces/imodelview.h"
-#include "baseapp/interfaces/ipickhelper.h"
-#include "common/geometry/plane.h"
-#include "common/utils/notificationcenter.h"
-#include "model/face.h"
-#include "model/image.h"
-#include "model/instancepath.h"
-#include "model/renderingoptions.h"
-#include "model/undomanager.h"
+#include "viewapi/imodelview.h"
+#include "viewapi/ipickhelper.h"
+#include "geometry/plane.h"
+#include "foundation/notificationcenter.h"
+#include "model/topology/face.h"
+#include "model/materials/image.h"
+#include "model/entity/instancepath.h"
+#include "model/options/renderingoptions.h"
+#include "model/undo/undomanager.h"
 
 using namespace tavrel::geometry;
 

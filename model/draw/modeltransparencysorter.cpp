@@ -1,26 +1,26 @@
-#include "model/transparencysorter.h"
+#include "model/draw/modeltransparencysorter.h"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
-#include "baseapp/interfaces/imodelview.h"
-#include "common/geometry/boundingbox.h"
-#include "common/geometry/point2d.h"
-#include "common/geometry/polygon2d.h"
-#include "common/geometry/range.h"
-#include "common/geometry/tolerance.h"
-#include "common/geometry/transformation.h"
-#include "macwin/cexception.h"
-#include "model/camera.h"
-#include "model/componentdefinition.h"
-#include "model/componentinstance.h"
-#include "model/face.h"
-#include "model/faceclassifier.h"
-#include "model/faceclipper.h"
-#include "model/image.h"
-#include "model/loop.h"
-#include "model/viewdefinition.h"
+#include "viewapi/imodelview.h"
+#include "geometry/boundingbox.h"
+#include "geometry/point2d.h"
+#include "geometry/polygon2d.h"
+#include "geometry/range.h"
+#include "geometry/tolerance.h"
+#include "geometry/transformation.h"
+#include "foundation/cexception.h"
+#include "model/scenes/camera.h"
+#include "model/components/componentdefinition.h"
+#include "model/components/componentinstance.h"
+#include "model/topology/face.h"
+#include "model/algorithms/faceclassifier.h"
+#include "model/draw/faceclipper.h"
+#include "model/materials/image.h"
+#include "model/topology/loop.h"
+#include "model/scenes/viewdefinition.h"
 
 using namespace tavrel::geometry;
 

@@ -1,18 +1,18 @@
 // The GL side of stroked edges: the drawing state and the stroke textures of the edge-stroke settings.
-#include "model/npredgesettings.h"
+#include "model/draw/npredgesettings.h"
 
 #include <GL/gl.h>
 
 #include <cmath>
 #include <cstdlib>
 
-#include "baseapp/interfaces/imodelview.h"
-#include "model/activesectionplanestack.h"
-#include "model/dib.h"
-#include "model/kvrstyle.h"
-#include "model/npredge.h"
-#include "model/style.h"
-#include "model/viewdefinition.h"
+#include "viewapi/imodelview.h"
+#include "model/draw/activesectionplanestack.h"
+#include "model/materials/dib.h"
+#include "model/styles/kvrstyle.h"
+#include "model/styles/npredge.h"
+#include "model/styles/style.h"
+#include "model/scenes/viewdefinition.h"
 
 namespace tavrel
 {

@@ -1,4 +1,4 @@
-#include "model/glcontextmac.h"
+#include "model/draw/offscreenglcontext.h"
 
 #include <GL/gl.h>
 

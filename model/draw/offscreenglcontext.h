@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "model/iglcontext.h"
+#include "model/draw/iglcontext.h"
 #include "platform/gl/glcontext.h"
 
 class CGlContextMac : public CGLContext

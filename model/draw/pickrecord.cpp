@@ -1,7 +1,7 @@
-#include "model/pickrecord.h"
+#include "model/draw/pickrecord.h"
 
-#include "macwin/cexception.h"
-#include "model/componentinstance.h"
+#include "foundation/cexception.h"
+#include "model/components/componentinstance.h"
 
 using tavrel::geometry::CTransformation;
 

@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "common/geometry/transformation.h"
-#include "model/instancepath.h"
+#include "geometry/transformation.h"
+#include "model/entity/instancepath.h"
 
 class CDrawingElement;
 class IModelView;

@@ -1,4 +1,4 @@
-#include "model/shadowdrawcontext.h"
+#include "model/draw/shadowdrawcontext.h"
 
 #include <GL/gl.h>
 
@@ -7,21 +7,21 @@
 #include <utility>
 #include <vector>
 
-#include "baseapp/interfaces/imodelview.h"
-#include "common/geometry/tolerance.h"
-#include "common/geometry/transformation.h"
-#include "macwin/cexception.h"
-#include "model/activesectionplanestack.h"
-#include "model/component.h"
-#include "model/edge.h"
-#include "model/edgeuse.h"
-#include "model/face.h"
-#include "model/korvantamodel.h"
-#include "model/loop.h"
-#include "model/shadowinfo.h"
-#include "model/vertex.h"
-#include "model/vertexnormalcalculator.h"
-#include "model/viewdefinition.h"
+#include "viewapi/imodelview.h"
+#include "geometry/tolerance.h"
+#include "geometry/transformation.h"
+#include "foundation/cexception.h"
+#include "model/draw/activesectionplanestack.h"
+#include "model/components/component.h"
+#include "model/topology/edge.h"
+#include "model/topology/edgeuse.h"
+#include "model/topology/face.h"
+#include "model/root/korvantamodel.h"
+#include "model/topology/loop.h"
+#include "model/options/shadowinfo.h"
+#include "model/topology/vertex.h"
+#include "model/algorithms/vertexnormalcalculator.h"
+#include "model/scenes/viewdefinition.h"
 
 using namespace tavrel::geometry;
 

@@ -5,10 +5,10 @@
 // process-wide switches of the shadow debug menu.
 #pragma once
 
-#include "common/geometry/plane.h"
-#include "common/geometry/point3d.h"
-#include "common/geometry/ray3d.h"
-#include "common/geometry/unitvector3d.h"
+#include "geometry/plane.h"
+#include "geometry/point3d.h"
+#include "geometry/ray3d.h"
+#include "geometry/unitvector3d.h"
 
 #include <vector>
 

@@ -5,21 +5,21 @@
 #include <cmath>
 #include <vector>
 
-#include "baseapp/interfaces/activeview.h"
-#include "baseapp/interfaces/ipickhelper.h"
-#include "baseapp/interfaces/isketchview.h"
-#include "common/geometry/plane.h"
-#include "common/geometry/transformation.h"
-#include "macwin/cexception.h"
-#include "model/activesectionplanestack.h"
-#include "model/componentinstance.h"
-#include "model/dimension.h"
-#include "model/face.h"
-#include "model/font.h"
-#include "model/gltextcache.h"
-#include "model/renderingoptions.h"
-#include "model/text.h"
-#include "model/viewdefinition.h"
+#include "viewapi/activeview.h"
+#include "viewapi/ipickhelper.h"
+#include "viewapi/isketchview.h"
+#include "geometry/plane.h"
+#include "geometry/transformation.h"
+#include "foundation/cexception.h"
+#include "model/draw/activesectionplanestack.h"
+#include "model/components/componentinstance.h"
+#include "model/text/dimension.h"
+#include "model/topology/face.h"
+#include "model/text/font.h"
+#include "model/draw/gltextcache.h"
+#include "model/options/renderingoptions.h"
+#include "model/text/text.h"
+#include "model/scenes/viewdefinition.h"
 
 using namespace tavrel::geometry;
 

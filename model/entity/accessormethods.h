@@ -9,12 +9,12 @@
 #include <memory>
 #include <string>
 
-#include "common/geometry/unitvector3d.h"
-#include "common/utils/color.h"
-#include "common/utils/typedvalue.h"
-#include "macwin/CString.h"
-#include "macwin/cexception.h"
-#include "model/sunpositionfinder.h"
+#include "geometry/unitvector3d.h"
+#include "foundation/color.h"
+#include "foundation/typedvalue.h"
+#include "foundation/CString.h"
+#include "foundation/cexception.h"
+#include "model/scenes/sunpositionfinder.h"
 
 template <class Owner> class IAccessorMethods
 {

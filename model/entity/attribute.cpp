@@ -1,13 +1,13 @@
-#include "model/attribute.h"
+#include "model/entity/attribute.h"
 
-#include "macapp/cppwrapper/messagelog.h"
-#include "macwin/carchive.h"
-#include "macwin/cexception.h"
-#include "model/korvantamodel.h"
-#include "model/undomanager.h"
-#include "model/undooperation.h"
-#include "model/versioninfo.h"
-#include "model/versionmap.h"
+#include "foundation/messagelog.h"
+#include "foundation/carchive.h"
+#include "foundation/cexception.h"
+#include "model/root/korvantamodel.h"
+#include "model/undo/undomanager.h"
+#include "model/undo/undooperation.h"
+#include "model/undo/versioninfo.h"
+#include "model/undo/versionmap.h"
 
 IMPLEMENT_SERIAL(CAttribute, CEntity, VERSIONABLE_SCHEMA | 0)
 KV_REGISTER_SCHEMAS(CAttribute, kSchemaAbsent, 0, 0, 0, 0)

@@ -3,7 +3,7 @@
 // the last one lets go.
 #pragma once
 
-#include "model/entity.h"
+#include "model/entity/entity.h"
 
 class CAttribute : public CEntity
 {

@@ -1,14 +1,14 @@
-#include "model/attributecontainer.h"
+#include "model/entity/attributecontainer.h"
 
-#include "macapp/cppwrapper/messagelog.h"
-#include "macwin/carchive.h"
-#include "macwin/cexception.h"
-#include "model/attribute.h"
-#include "model/attributenamed.h"
-#include "model/entityset.h"
-#include "model/korvantamodel.h"
-#include "model/versioninfo.h"
-#include "model/versionmap.h"
+#include "foundation/messagelog.h"
+#include "foundation/carchive.h"
+#include "foundation/cexception.h"
+#include "model/entity/attribute.h"
+#include "model/entity/attributenamed.h"
+#include "model/entity/entityset.h"
+#include "model/root/korvantamodel.h"
+#include "model/undo/versioninfo.h"
+#include "model/undo/versionmap.h"
 
 IMPLEMENT_SERIAL(CAttributeContainer, CEntity, VERSIONABLE_SCHEMA | 0)
 KV_REGISTER_SCHEMAS(CAttributeContainer, kSchemaAbsent, 0, 0, 0, 0)

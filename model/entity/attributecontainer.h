@@ -2,8 +2,8 @@
 // holds by reference count rather than owns.
 #pragma once
 
-#include "model/entity.h"
-#include "model/simplearray.h"
+#include "model/entity/entity.h"
+#include "model/entity/simplearray.h"
 
 class CAttribute;
 class CAttributeNamed;

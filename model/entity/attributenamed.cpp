@@ -1,12 +1,12 @@
-#include "model/attributenamed.h"
+#include "model/entity/attributenamed.h"
 
-#include "common/model/stringconversion.h"
-#include "macapp/cppwrapper/messagelog.h"
-#include "macwin/carchive.h"
-#include "macwin/cexception.h"
-#include "model/korvantamodel.h"
-#include "model/versioninfo.h"
-#include "model/versionmap.h"
+#include "xml/stringconversion.h"
+#include "foundation/messagelog.h"
+#include "foundation/carchive.h"
+#include "foundation/cexception.h"
+#include "model/root/korvantamodel.h"
+#include "model/undo/versioninfo.h"
+#include "model/undo/versionmap.h"
 
 using tavrel::utils::CTypedValue;
 

@@ -5,9 +5,9 @@
 
 #include <map>
 
-#include "common/utils/typedvalue.h"
-#include "common/utils/ustring.h"
-#include "model/attribute.h"
+#include "foundation/typedvalue.h"
+#include "foundation/ustring.h"
+#include "model/entity/attribute.h"
 
 class CAttributeNamed : public CAttribute
 {

@@ -1,12 +1,12 @@
-#include "model/attributexml.h"
+#include "model/entity/attributexml.h"
 
-#include "common/model/stringconversion.h"
-#include "common/model/xmlhelpers.h"
-#include "common/utils/typedvalue.h"
-#include "common/xml/xmlio.h"
-#include "common/xml/xmlnamespaces.h"
-#include "model/attributecontainer.h"
-#include "model/attributenamed.h"
+#include "xml/stringconversion.h"
+#include "xml/xmlhelpers.h"
+#include "foundation/typedvalue.h"
+#include "xml/xmlio.h"
+#include "xml/xmlnamespaces.h"
+#include "model/entity/attributecontainer.h"
+#include "model/entity/attributenamed.h"
 
 using tavrel::utils::CColor;
 using tavrel::utils::CTypedValue;

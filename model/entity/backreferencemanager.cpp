@@ -1,12 +1,12 @@
-#include "model/backreferencemanager.h"
+#include "model/entity/backreferencemanager.h"
 
 #include <algorithm>
 
-#include "macwin/cexception.h"
-#include "model/dimension.h"
-#include "model/entity.h"
-#include "model/filters.h"
-#include "model/text.h"
+#include "foundation/cexception.h"
+#include "model/text/dimension.h"
+#include "model/entity/entity.h"
+#include "model/entity/filters.h"
+#include "model/text/text.h"
 
 CBackReferenceManager::CBackReferenceManager() : m_bEnabled(true)
 {

@@ -6,7 +6,7 @@
 #include <map>
 #include <vector>
 
-#include "model/entityset.h"
+#include "model/entity/entityset.h"
 
 class CEntity;
 class IEntityMatch;

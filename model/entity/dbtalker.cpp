@@ -1,10 +1,10 @@
-#include "model/dbtalker.h"
+#include "model/entity/dbtalker.h"
 
 #include <algorithm>
 
-#include "macwin/cexception.h"
-#include "model/entity.h"
-#include "model/korvantamodel.h"
+#include "foundation/cexception.h"
+#include "model/entity/entity.h"
+#include "model/root/korvantamodel.h"
 
 void CDBTalker::AddListener(CDBListener* pListener)
 {

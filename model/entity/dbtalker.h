@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "macwin/wintypes.h"
+#include "foundation/datatypes.h"
 
 class CObject;
 class CEntity;

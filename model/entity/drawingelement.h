@@ -3,8 +3,8 @@
 // operations through which views draw, pick, bound, colour and export elements.
 #pragma once
 
-#include "common/utils/color.h"
-#include "model/entity.h"
+#include "foundation/color.h"
+#include "model/entity/entity.h"
 
 namespace tavrel::geometry {
 class CBoundingBox3d;

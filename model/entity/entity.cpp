@@ -1,24 +1,24 @@
-#include "model/entity.h"
+#include "model/entity/entity.h"
 
 #include <algorithm>
 
-#include "common/utils/notificationcenter.h"
-#include "macapp/cppwrapper/messagelog.h"
-#include "macwin/carchive.h"
-#include "macwin/cexception.h"
-#include "model/changegeneration.h"
-#include "model/component.h"
-#include "model/entityset.h"
-#include "model/korvantamodel.h"
-#include "model/relationship.h"
-#include "model/undomanager.h"
-#include "model/undooperation.h"
-#include "model/versioninfo.h"
-#include "model/versionmap.h"
+#include "foundation/notificationcenter.h"
+#include "foundation/messagelog.h"
+#include "foundation/carchive.h"
+#include "foundation/cexception.h"
+#include "model/entity/changegeneration.h"
+#include "model/components/component.h"
+#include "model/entity/entityset.h"
+#include "model/root/korvantamodel.h"
+#include "model/entity/relationship.h"
+#include "model/undo/undomanager.h"
+#include "model/undo/undooperation.h"
+#include "model/undo/versioninfo.h"
+#include "model/undo/versionmap.h"
 
-#include "model/attribute.h"
-#include "model/attributecontainer.h"
-#include "model/backreferencemanager.h"
+#include "model/entity/attribute.h"
+#include "model/entity/attributecontainer.h"
+#include "model/entity/backreferencemanager.h"
 
 IMPLEMENT_SERIAL(CEntity, CObject, VERSIONABLE_SCHEMA | 3)
 KV_REGISTER_SCHEMAS(CEntity, 2, 3, 3, 3, 3)

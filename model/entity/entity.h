@@ -5,9 +5,9 @@
 #include <map>
 #include <vector>
 
-#include "macwin/CString.h"
-#include "macwin/cobject.h"
-#include "model/smallblocks.h"
+#include "foundation/CString.h"
+#include "foundation/cobject.h"
+#include "model/entity/smallblocks.h"
 
 class CArchive;
 class CAttribute;

@@ -1,7 +1,7 @@
-#include "model/entityset.h"
+#include "model/entity/entityset.h"
 
-#include "macwin/cexception.h"
-#include "model/entity.h"
+#include "foundation/cexception.h"
+#include "model/entity/entity.h"
 
 CEntityKey::CEntityKey(const CEntity* pEntity) : m_id(0), m_pEntity(const_cast<CEntity*>(pEntity))
 {

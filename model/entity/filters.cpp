@@ -1,11 +1,11 @@
-#include "model/filters.h"
+#include "model/entity/filters.h"
 
-#include "macwin/cexception.h"
-#include "model/component.h"
-#include "model/componentinstance.h"
-#include "model/drawingelement.h"
-#include "model/entity.h"
-#include "model/face.h"
+#include "foundation/cexception.h"
+#include "model/components/component.h"
+#include "model/components/componentinstance.h"
+#include "model/entity/drawingelement.h"
+#include "model/entity/entity.h"
+#include "model/topology/face.h"
 
 bool CInSetMatch::Matches(CEntity* pEntity)
 {

@@ -5,7 +5,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "model/entityset.h"
+#include "model/entity/entityset.h"
 
 class CEntity;
 class CFace;

@@ -2,4 +2,4 @@
 // the XML helpers that read and write it.
 #pragma once
 
-#include "common/utils/guid.h"
+#include "foundation/guid.h"

@@ -1,9 +1,9 @@
-#include "model/instancepath.h"
+#include "model/entity/instancepath.h"
 
 #include <algorithm>
 
-#include "macwin/cexception.h"
-#include "model/componentinstance.h"
+#include "foundation/cexception.h"
+#include "model/components/componentinstance.h"
 
 using tavrel::geometry::CTransformation;
 

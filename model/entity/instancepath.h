@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "common/geometry/transformation.h"
+#include "geometry/transformation.h"
 
 class CComponentInstance;
 class CDrawingElement;

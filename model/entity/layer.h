@@ -3,9 +3,9 @@
 // default layer name and the payload of "Layer Changed".
 #pragma once
 
-#include "common/utils/color.h"
-#include "macwin/CString.h"
-#include "model/entity.h"
+#include "foundation/color.h"
+#include "foundation/CString.h"
+#include "model/entity/entity.h"
 
 class CMaterial;
 

@@ -1,24 +1,24 @@
-#include "model/layermanager.h"
+#include "model/entity/layermanager.h"
 
 #include <algorithm>
 #include <string_view>
 
-#include "macapp/cppwrapper/messagelog.h"
-#include "macwin/carchive.h"
-#include "macwin/cexception.h"
-#include "macwin/cptrarray.h"
-#include "model/component.h"
-#include "model/componentdefinition.h"
-#include "model/componentinstance.h"
-#include "model/definitionlist.h"
-#include "model/drawingelement.h"
-#include "model/korvantamodel.h"
-#include "model/layer.h"
-#include "model/material.h"
-#include "model/texture.h"
-#include "model/undomanager.h"
-#include "model/undooperation.h"
-#include "model/versionmap.h"
+#include "foundation/messagelog.h"
+#include "foundation/carchive.h"
+#include "foundation/cexception.h"
+#include "foundation/cptrarray.h"
+#include "model/components/component.h"
+#include "model/components/componentdefinition.h"
+#include "model/components/componentinstance.h"
+#include "model/components/definitionlist.h"
+#include "model/entity/drawingelement.h"
+#include "model/root/korvantamodel.h"
+#include "model/entity/layer.h"
+#include "model/materials/material.h"
+#include "model/materials/texture.h"
+#include "model/undo/undomanager.h"
+#include "model/undo/undooperation.h"
+#include "model/undo/versionmap.h"
 
 using tavrel::utils::CColor;
 

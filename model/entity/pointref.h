@@ -3,13 +3,13 @@
 // dimension holding it (its referrer) follows that geometry through every edit.
 #pragma once
 
-#include "common/geometry/boundingbox.h"
-#include "common/geometry/plane.h"
-#include "common/geometry/point3d.h"
-#include "common/geometry/ray3d.h"
-#include "common/geometry/transformation.h"
-#include "model/enumtopology.h"
-#include "model/instancepath.h"
+#include "geometry/boundingbox.h"
+#include "geometry/plane.h"
+#include "geometry/point3d.h"
+#include "geometry/ray3d.h"
+#include "geometry/transformation.h"
+#include "model/topology/enumtopology.h"
+#include "model/entity/instancepath.h"
 
 class CArchive;
 class CArcCurve;

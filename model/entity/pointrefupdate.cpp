@@ -1,18 +1,18 @@
 // How a point reference follows the edits of what it names, and its validity check.
 #include <vector>
 
-#include "macwin/cexception.h"
-#include "macwin/cptrarray.h"
-#include "model/backreferencemanager.h"
-#include "model/component.h"
-#include "model/componentdefinition.h"
-#include "model/componentinstance.h"
-#include "model/entityset.h"
-#include "model/face.h"
-#include "model/faceclassifier.h"
-#include "model/image.h"
-#include "model/korvantamodel.h"
-#include "model/pointref.h"
+#include "foundation/cexception.h"
+#include "foundation/cptrarray.h"
+#include "model/entity/backreferencemanager.h"
+#include "model/components/component.h"
+#include "model/components/componentdefinition.h"
+#include "model/components/componentinstance.h"
+#include "model/entity/entityset.h"
+#include "model/topology/face.h"
+#include "model/algorithms/faceclassifier.h"
+#include "model/materials/image.h"
+#include "model/root/korvantamodel.h"
+#include "model/entity/pointref.h"
 
 using namespace tavrel::geometry;
 

@@ -1,16 +1,16 @@
-#include "model/relationship.h"
+#include "model/entity/relationship.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "macapp/cppwrapper/messagelog.h"
-#include "macwin/carchive.h"
-#include "macwin/cexception.h"
-#include "model/drawingelement.h"
-#include "model/korvantamodel.h"
-#include "model/undomanager.h"
-#include "model/undooperation.h"
-#include "model/versionmap.h"
+#include "foundation/messagelog.h"
+#include "foundation/carchive.h"
+#include "foundation/cexception.h"
+#include "model/entity/drawingelement.h"
+#include "model/root/korvantamodel.h"
+#include "model/undo/undomanager.h"
+#include "model/undo/undooperation.h"
+#include "model/undo/versionmap.h"
 
 IMPLEMENT_SERIAL(CRelationship, CEntity, VERSIONABLE_SCHEMA | 0)
 KV_REGISTER_SCHEMAS(CRelationship, 0, 0, 0, 0, 0)

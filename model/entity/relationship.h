@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "model/entity.h"
-#include "model/entityset.h"
+#include "model/entity/entity.h"
+#include "model/entity/entityset.h"
 
 class CRelationship : public CEntity
 {

@@ -1,22 +1,22 @@
-#include "model/selectioncommands.h"
+#include "model/entity/selectioncommands.h"
 
 #include <algorithm>
 #include <memory>
 
-#include "baseapp/interfaces/isketchview.h"
-#include "common/geometry/tolerance.h"
-#include "model/component.h"
-#include "model/curve.h"
-#include "model/edge.h"
-#include "model/entityset.h"
-#include "model/face.h"
-#include "model/faceenumerators.h"
-#include "model/korvantamodel.h"
-#include "model/layer.h"
-#include "model/material.h"
-#include "model/renderingoptions.h"
-#include "model/selectionset.h"
-#include "model/vertex.h"
+#include "viewapi/isketchview.h"
+#include "geometry/tolerance.h"
+#include "model/components/component.h"
+#include "model/topology/curve.h"
+#include "model/topology/edge.h"
+#include "model/entity/entityset.h"
+#include "model/topology/face.h"
+#include "model/topology/faceenumerators.h"
+#include "model/root/korvantamodel.h"
+#include "model/entity/layer.h"
+#include "model/materials/material.h"
+#include "model/options/renderingoptions.h"
+#include "model/entity/selectionset.h"
+#include "model/topology/vertex.h"
 
 namespace
 {

@@ -1,14 +1,14 @@
-#include "model/selectionset.h"
+#include "model/entity/selectionset.h"
 
 #include <algorithm>
 
-#include "macwin/cexception.h"
-#include "model/curve.h"
-#include "model/drawingelement.h"
-#include "model/edge.h"
-#include "model/entity.h"
-#include "model/face.h"
-#include "model/vertex.h"
+#include "foundation/cexception.h"
+#include "model/topology/curve.h"
+#include "model/entity/drawingelement.h"
+#include "model/topology/edge.h"
+#include "model/entity/entity.h"
+#include "model/topology/face.h"
+#include "model/topology/vertex.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "model/entityset.h"
+#include "model/entity/entityset.h"
 
 class CLayer;
 class CSelectionSet;

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <type_traits>
 
-#include "macwin/cexception.h"
-#include "model/smallblocks.h"
+#include "foundation/cexception.h"
+#include "model/entity/smallblocks.h"
 
 template <class T> class CShortArray
 {

@@ -1,4 +1,4 @@
-#include "model/smallblocks.h"
+#include "model/entity/smallblocks.h"
 
 #include <mutex>
 #include <new>

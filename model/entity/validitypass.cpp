@@ -1,10 +1,10 @@
-#include "model/validitypass.h"
+#include "model/entity/validitypass.h"
 
 #include <algorithm>
 
-#include "model/component.h"
-#include "model/entity.h"
-#include "model/korvantamodel.h"
+#include "model/components/component.h"
+#include "model/entity/entity.h"
+#include "model/root/korvantamodel.h"
 
 CValidityPass* CValidityPass::s_pCurrent = nullptr;
 

@@ -1,15 +1,15 @@
-#include "model/dib.h"
+#include "model/materials/dib.h"
 
 #include <cstring>
 #include <memory>
 
-#include "common/image/fileimage.h"
-#include "common/image/imagerep.h"
-#include "macwin/carchive.h"
-#include "macwin/cexception.h"
-#include "model/entity.h"
-#include "model/versioninfo.h"
-#include "model/versionmap.h"
+#include "image/fileimage.h"
+#include "image/imagerep.h"
+#include "foundation/carchive.h"
+#include "foundation/cexception.h"
+#include "model/entity/entity.h"
+#include "model/undo/versioninfo.h"
+#include "model/undo/versionmap.h"
 #include "platform/bitmapimagerep.h"
 
 using tavrel::imageutils::ImageRep;

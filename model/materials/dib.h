@@ -2,9 +2,9 @@
 // stored in the model file beside the decoded pixels, and classifies the pixels by alpha.
 #pragma once
 
-#include "common/utils/color.h"
-#include "macwin/CString.h"
-#include "macwin/cobject.h"
+#include "foundation/color.h"
+#include "foundation/CString.h"
+#include "foundation/cobject.h"
 
 #include <memory>
 

@@ -1,24 +1,24 @@
-#include "model/exporttexturetable.h"
+#include "model/materials/exporttexturetable.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <memory>
 
-#include "common/geometry/tolerance.h"
-#include "common/geometry/transformation.h"
-#include "common/utils/mac/fileutilsmac.h"
-#include "common/utils/pathutils.h"
-#include "macwin/cexception.h"
-#include "macwin/cfile.h"
-#include "model/drawingelement.h"
-#include "model/face.h"
-#include "model/facetexturecoords.h"
-#include "model/facetomesh.h"
-#include "model/layer.h"
-#include "model/loop.h"
-#include "model/material.h"
-#include "model/texture.h"
-#include "model/vertex.h"
+#include "geometry/tolerance.h"
+#include "geometry/transformation.h"
+#include "foundation/fileutils.h"
+#include "foundation/pathutils.h"
+#include "foundation/cexception.h"
+#include "foundation/cfile.h"
+#include "model/entity/drawingelement.h"
+#include "model/topology/face.h"
+#include "model/materials/facetexturecoords.h"
+#include "model/algorithms/facetomesh.h"
+#include "model/entity/layer.h"
+#include "model/topology/loop.h"
+#include "model/materials/material.h"
+#include "model/materials/texture.h"
+#include "model/topology/vertex.h"
 
 using tavrel::geometry::CBoundingBox3d;
 using tavrel::geometry::CMatrix3x3;

@@ -1,18 +1,18 @@
-#include "model/facetexturecoords.h"
+#include "model/materials/facetexturecoords.h"
 
 #include <cmath>
 
-#include "common/geometry/plane.h"
-#include "common/geometry/tolerance.h"
-#include "common/geometry/transformation.h"
-#include "macapp/cppwrapper/messagelog.h"
-#include "macwin/carchive.h"
-#include "macwin/cexception.h"
-#include "model/attributecontainer.h"
-#include "model/face.h"
-#include "model/geomarchive.h"
-#include "model/versioninfo.h"
-#include "model/versionmap.h"
+#include "geometry/plane.h"
+#include "geometry/tolerance.h"
+#include "geometry/transformation.h"
+#include "foundation/messagelog.h"
+#include "foundation/carchive.h"
+#include "foundation/cexception.h"
+#include "model/entity/attributecontainer.h"
+#include "model/topology/face.h"
+#include "model/root/geomarchive.h"
+#include "model/undo/versioninfo.h"
+#include "model/undo/versionmap.h"
 
 using namespace tavrel::geometry;
 

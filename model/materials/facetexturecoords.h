@@ -5,10 +5,10 @@
 
 #include <vector>
 
-#include "common/geometry/matrix.h"
-#include "common/geometry/point2d.h"
-#include "common/geometry/unitvector3d.h"
-#include "model/attribute.h"
+#include "geometry/matrix.h"
+#include "geometry/point2d.h"
+#include "geometry/unitvector3d.h"
+#include "model/entity/attribute.h"
 
 class CFace;
 namespace tavrel::geometry

@@ -3,10 +3,10 @@
 // flat and never holds a material of its own.
 #pragma once
 
-#include "common/geometry/point3d.h"
-#include "common/geometry/unitvector3d.h"
-#include "macwin/ctime.h"
-#include "model/componentinstance.h"
+#include "geometry/point3d.h"
+#include "geometry/unitvector3d.h"
+#include "foundation/ctime.h"
+#include "model/components/componentinstance.h"
 
 class CFace;
 class CMaterial;

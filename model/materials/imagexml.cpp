@@ -1,11 +1,11 @@
-#include "model/imagexml.h"
+#include "model/materials/imagexml.h"
 
-#include "common/model/documentpersister.h"
-#include "common/model/stringconversion.h"
-#include "common/utils/pathutils.h"
-#include "common/xml/xmlio.h"
-#include "model/dib.h"
-#include "model/korvantamodel.h"
+#include "xml/documentpersister.h"
+#include "xml/stringconversion.h"
+#include "foundation/pathutils.h"
+#include "xml/xmlio.h"
+#include "model/materials/dib.h"
+#include "model/root/korvantamodel.h"
 
 using tavrel::DocumentPersister;
 

@@ -3,7 +3,7 @@
 // read back once per id, shared with an identical image of the active model.
 #pragma once
 
-#include "common/utils/ustring.h"
+#include "foundation/ustring.h"
 
 class CDib;
 namespace tavrel

@@ -1,24 +1,24 @@
-#include "model/material.h"
+#include "model/materials/material.h"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
-#include "common/geometry/tolerance.h"
-#include "baseapp/interfaces/imodelview.h"
-#include "common/utils/notificationcenter.h"
-#include "macapp/cppwrapper/messagelog.h"
-#include "macwin/carchive.h"
-#include "macwin/cexception.h"
-#include "model/geomarchive.h"
-#include "model/attributecontainer.h"
-#include "model/dib.h"
-#include "model/korvantamodel.h"
-#include "model/materialmanager.h"
-#include "model/renderingoptions.h"
-#include "model/texture.h"
-#include "model/modelreadcounts.h"
-#include "model/versionmap.h"
+#include "geometry/tolerance.h"
+#include "viewapi/imodelview.h"
+#include "foundation/notificationcenter.h"
+#include "foundation/messagelog.h"
+#include "foundation/carchive.h"
+#include "foundation/cexception.h"
+#include "model/root/geomarchive.h"
+#include "model/entity/attributecontainer.h"
+#include "model/materials/dib.h"
+#include "model/root/korvantamodel.h"
+#include "model/materials/materialmanager.h"
+#include "model/options/renderingoptions.h"
+#include "model/materials/texture.h"
+#include "model/root/modelreadcounts.h"
+#include "model/undo/versionmap.h"
 
 using tavrel::geometry::g_lengthTolerance;
 using tavrel::utils::CColor;

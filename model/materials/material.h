@@ -2,11 +2,11 @@
 // texture and a transparency; users count themselves in its reference count.
 #pragma once
 
-#include "common/utils/color.h"
-#include "common/utils/materialnotification.h"
-#include "common/xml/xmlio.h"
-#include "macwin/CString.h"
-#include "model/entity.h"
+#include "foundation/color.h"
+#include "foundation/materialnotification.h"
+#include "xml/xmlio.h"
+#include "foundation/CString.h"
+#include "model/entity/entity.h"
 
 class CDib;
 class CTexture;

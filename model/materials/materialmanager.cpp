@@ -1,23 +1,23 @@
-#include "model/materialmanager.h"
+#include "model/materials/materialmanager.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "common/geometry/tolerance.h"
-#include "macapp/cppwrapper/messagelog.h"
-#include "macwin/carchive.h"
-#include "macwin/cptrarray.h"
-#include "macwin/cexception.h"
-#include "model/component.h"
-#include "model/dib.h"
-#include "model/facetexturecoords.h"
-#include "model/korvantamodel.h"
-#include "model/material.h"
-#include "model/modelreadcounts.h"
-#include "model/texture.h"
-#include "model/undomanager.h"
-#include "model/undooperation.h"
-#include "model/versionmap.h"
+#include "geometry/tolerance.h"
+#include "foundation/messagelog.h"
+#include "foundation/carchive.h"
+#include "foundation/cptrarray.h"
+#include "foundation/cexception.h"
+#include "model/components/component.h"
+#include "model/materials/dib.h"
+#include "model/materials/facetexturecoords.h"
+#include "model/root/korvantamodel.h"
+#include "model/materials/material.h"
+#include "model/root/modelreadcounts.h"
+#include "model/materials/texture.h"
+#include "model/undo/undomanager.h"
+#include "model/undo/undooperation.h"
+#include "model/undo/versionmap.h"
 
 using tavrel::geometry::g_lengthTolerance;
 using tavrel::utils::CColor;

@@ -6,11 +6,11 @@
 #include <memory>
 #include <vector>
 
-#include "common/utils/color.h"
-#include "common/utils/notificationcenter.h"
-#include "macwin/CString.h"
-#include "model/entity.h"
-#include "model/entityset.h"
+#include "foundation/color.h"
+#include "foundation/notificationcenter.h"
+#include "foundation/CString.h"
+#include "model/entity/entity.h"
+#include "model/entity/entityset.h"
 
 class CDib;
 class CFaceTextureSide;

@@ -3,8 +3,8 @@
 // name them and add one to the active model.
 #pragma once
 
-#include "common/model/documentpersister.h"
-#include "macwin/CString.h"
+#include "xml/documentpersister.h"
+#include "foundation/CString.h"
 
 class CDib;
 class CMaterial;

@@ -1,4 +1,4 @@
-#include "model/texture.h"
+#include "model/materials/texture.h"
 
 #include <GL/glu.h>
 
@@ -8,20 +8,20 @@
 #include <utility>
 #include <vector>
 
-#include "common/image/fileimage.h"
-#include "common/image/imagerep.h"
-#include "common/model/stringconversion.h"
-#include "common/utils/notificationcenter.h"
-#include "macapp/cppwrapper/messagelog.h"
-#include "macwin/carchive.h"
-#include "macwin/cexception.h"
-#include "model/dib.h"
-#include "model/geomarchive.h"
-#include "model/glimagehelper.h"
-#include "model/korvantamodel.h"
-#include "model/material.h"
-#include "model/versioninfo.h"
-#include "model/versionmap.h"
+#include "image/fileimage.h"
+#include "image/imagerep.h"
+#include "xml/stringconversion.h"
+#include "foundation/notificationcenter.h"
+#include "foundation/messagelog.h"
+#include "foundation/carchive.h"
+#include "foundation/cexception.h"
+#include "model/materials/dib.h"
+#include "model/root/geomarchive.h"
+#include "model/draw/glimagehelper.h"
+#include "model/root/korvantamodel.h"
+#include "model/materials/material.h"
+#include "model/undo/versioninfo.h"
+#include "model/undo/versionmap.h"
 
 using tavrel::imageutils::ImageRep;
 using tavrel::utils::CColor;

@@ -5,10 +5,10 @@
 
 #include <GL/gl.h>
 
-#include "common/utils/color.h"
-#include "common/xml/xmlio.h"
-#include "macwin/CString.h"
-#include "model/entity.h"
+#include "foundation/color.h"
+#include "xml/xmlio.h"
+#include "foundation/CString.h"
+#include "model/entity/entity.h"
 
 class CDib;
 namespace tavrel::geometry {

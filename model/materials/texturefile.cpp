@@ -6,15 +6,15 @@
 #include <cmath>
 #include <memory>
 
-#include "common/geometry/boundingbox.h"
-#include "common/geometry/matrix.h"
-#include "common/image/fileimage.h"
-#include "common/image/imagerep.h"
-#include "macwin/cexception.h"
-#include "model/dib.h"
-#include "model/glcontextmac.h"
-#include "model/glimagehelper.h"
-#include "model/texture.h"
+#include "geometry/boundingbox.h"
+#include "geometry/matrix.h"
+#include "image/fileimage.h"
+#include "image/imagerep.h"
+#include "foundation/cexception.h"
+#include "model/materials/dib.h"
+#include "model/draw/offscreenglcontext.h"
+#include "model/draw/glimagehelper.h"
+#include "model/materials/texture.h"
 
 using tavrel::geometry::CBoundingBox3d;
 using tavrel::geometry::CMatrix3x3;

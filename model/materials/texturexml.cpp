@@ -1,12 +1,12 @@
 // The texture's element inside a material's element; its picture travels as a package file.
-#include "common/model/stringconversion.h"
-#include "common/utils/mac/fileutilsmac.h"
-#include "common/utils/pathutils.h"
-#include "common/xml/xmlclassinfo.h"
-#include "common/xml/xmlnamespaces.h"
-#include "model/dib.h"
-#include "model/imagexml.h"
-#include "model/texture.h"
+#include "xml/stringconversion.h"
+#include "foundation/fileutils.h"
+#include "foundation/pathutils.h"
+#include "xml/xmlclassinfo.h"
+#include "xml/xmlnamespaces.h"
+#include "model/materials/dib.h"
+#include "model/materials/imagexml.h"
+#include "model/materials/texture.h"
 
 namespace
 {

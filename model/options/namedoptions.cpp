@@ -1,7 +1,7 @@
-#include "model/namedoptions.h"
+#include "model/options/namedoptions.h"
 
-#include "macwin/cexception.h"
-#include "model/optionsmanager.h"
+#include "foundation/cexception.h"
+#include "model/options/optionsmanager.h"
 
 using tavrel::utils::CTypedValue;
 

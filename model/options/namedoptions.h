@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "common/utils/optionsprovider.h"
+#include "foundation/optionsprovider.h"
 
 class CNamedOptions : public COptionsProvider
 {

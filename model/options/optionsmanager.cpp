@@ -1,10 +1,10 @@
-#include "model/optionsmanager.h"
+#include "model/options/optionsmanager.h"
 
-#include "common/utils/notificationcenter.h"
-#include "macwin/carchive.h"
-#include "macwin/cexception.h"
-#include "model/korvantamodel.h"
-#include "model/renderingoptions.h"
+#include "foundation/notificationcenter.h"
+#include "foundation/carchive.h"
+#include "foundation/cexception.h"
+#include "model/root/korvantamodel.h"
+#include "model/options/renderingoptions.h"
 
 using tavrel::utils::CTypedValue;
 

@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "common/utils/optionsprovider.h"
-#include "macwin/CString.h"
-#include "macwin/cobject.h"
+#include "foundation/optionsprovider.h"
+#include "foundation/CString.h"
+#include "foundation/cobject.h"
 
 class CArchive;
 

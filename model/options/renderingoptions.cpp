@@ -1,23 +1,23 @@
-#include "model/renderingoptions.h"
+#include "model/options/renderingoptions.h"
 
 #include <cmath>
 #include <utility>
 
-#include "baseapp/interfaces/imodelview.h"
-#include "common/geometry/tolerance.h"
-#include "common/utils/notificationcenter.h"
-#include "macapp/cppwrapper/messagelog.h"
-#include "macapp/cppwrapper/profile.h"
-#include "macwin/carchive.h"
-#include "macwin/cexception.h"
-#include "model/geomarchive.h"
-#include "model/korvantamodel.h"
-#include "model/material.h"
-#include "model/shadowinfo.h"
-#include "model/undomanager.h"
-#include "model/versioninfo.h"
-#include "model/versionmap.h"
-#include "model/viewdefinition.h"
+#include "viewapi/imodelview.h"
+#include "geometry/tolerance.h"
+#include "foundation/notificationcenter.h"
+#include "foundation/messagelog.h"
+#include "foundation/profile.h"
+#include "foundation/carchive.h"
+#include "foundation/cexception.h"
+#include "model/root/geomarchive.h"
+#include "model/root/korvantamodel.h"
+#include "model/materials/material.h"
+#include "model/options/shadowinfo.h"
+#include "model/undo/undomanager.h"
+#include "model/undo/versioninfo.h"
+#include "model/undo/versionmap.h"
+#include "model/scenes/viewdefinition.h"
 
 using tavrel::geometry::g_lengthTolerance;
 using tavrel::utils::CColor;

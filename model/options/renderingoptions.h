@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "common/utils/color.h"
-#include "common/utils/typedvalue.h"
-#include "model/accessormethods.h"
-#include "model/entity.h"
+#include "foundation/color.h"
+#include "foundation/typedvalue.h"
+#include "model/entity/accessormethods.h"
+#include "model/entity/entity.h"
 
 class CMaterial;
 class IModelView;

@@ -1,7 +1,7 @@
-#include "model/renderingoptionstransition.h"
+#include "model/options/renderingoptionstransition.h"
 
-#include "model/renderingoptions.h"
-#include "model/undomanager.h"
+#include "model/options/renderingoptions.h"
+#include "model/undo/undomanager.h"
 
 using tavrel::utils::CColor;
 

@@ -1,4 +1,4 @@
-#include "model/shadowinfo.h"
+#include "model/options/shadowinfo.h"
 
 #include <GL/gl.h>
 
@@ -6,13 +6,13 @@
 #include <cmath>
 #include <utility>
 
-#include "common/geometry/tolerance.h"
-#include "common/utils/notificationcenter.h"
-#include "macapp/cppwrapper/messagelog.h"
-#include "macwin/carchive.h"
-#include "macwin/cexception.h"
-#include "model/geomarchive.h"
-#include "model/versionmap.h"
+#include "geometry/tolerance.h"
+#include "foundation/notificationcenter.h"
+#include "foundation/messagelog.h"
+#include "foundation/carchive.h"
+#include "foundation/cexception.h"
+#include "model/root/geomarchive.h"
+#include "model/undo/versionmap.h"
 #include "platform/gl/glcontext.h"
 
 using tavrel::geometry::CUnitVector3d;

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "common/geometry/point3d.h"
-#include "common/geometry/unitvector3d.h"
-#include "common/utils/typedvalue.h"
-#include "macwin/CString.h"
-#include "model/accessormethods.h"
-#include "model/entity.h"
-#include "model/sunpositionfinder.h"
+#include "geometry/point3d.h"
+#include "geometry/unitvector3d.h"
+#include "foundation/typedvalue.h"
+#include "foundation/CString.h"
+#include "model/entity/accessormethods.h"
+#include "model/entity/entity.h"
+#include "model/scenes/sunpositionfinder.h"
 
 // One edge segment of the shadow drawing's scratch buffer.
 struct CEdgeSegment

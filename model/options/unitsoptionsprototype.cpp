@@ -1,13 +1,13 @@
 // The application's option sets: one prototype of each registered at start, and the units defaults
 // handed to theirs whenever the preferences change them.
-#include "common/utils/unitsoptions.h"
+#include "foundation/unitsoptions.h"
 
 #include <memory>
 
-#include "model/namedoptions.h"
-#include "model/optionsmanager.h"
-#include "model/pageoptions.h"
-#include "model/slideshowoptions.h"
+#include "model/options/namedoptions.h"
+#include "model/options/optionsmanager.h"
+#include "model/scenes/pageoptions.h"
+#include "model/scenes/slideshowoptions.h"
 
 namespace {
 

@@ -1,16 +1,16 @@
-#include "model/contributormanager.h"
+#include "model/root/contributormanager.h"
 
 #include <algorithm>
 
-#include "common/utils/notificationcenter.h"
-#include "macwin/cexception.h"
-#include "model/attributecontainer.h"
-#include "model/attributenamed.h"
-#include "model/component.h"
-#include "model/componentcontributors.h"
-#include "model/componentdefinition.h"
-#include "model/korvantamodel.h"
-#include "model/undomanager.h"
+#include "foundation/notificationcenter.h"
+#include "foundation/cexception.h"
+#include "model/entity/attributecontainer.h"
+#include "model/entity/attributenamed.h"
+#include "model/components/component.h"
+#include "model/components/componentcontributors.h"
+#include "model/components/componentdefinition.h"
+#include "model/root/korvantamodel.h"
+#include "model/undo/undomanager.h"
 
 using tavrel::utils::CTypedValue;
 using tavrel::utils::kVtArray;

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "common/utils/typedvalue.h"
-#include "macwin/CString.h"
-#include "macwin/cobject.h"
-#include "model/dbtalker.h"
+#include "foundation/typedvalue.h"
+#include "foundation/CString.h"
+#include "foundation/cobject.h"
+#include "model/entity/dbtalker.h"
 
 class CAttributeNamed;
 class CComponent;

@@ -1,6 +1,6 @@
-#include "model/geomarchive.h"
+#include "model/root/geomarchive.h"
 
-#include "macwin/carchive.h"
+#include "foundation/carchive.h"
 
 using namespace tavrel::geometry;
 

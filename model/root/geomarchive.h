@@ -3,17 +3,17 @@
 // which value follows.
 #pragma once
 
-#include "common/geometry/circle3d.h"
-#include "common/geometry/line3d.h"
-#include "common/geometry/matrix.h"
-#include "common/geometry/plane.h"
-#include "common/geometry/point2d.h"
-#include "common/geometry/point3d.h"
-#include "common/geometry/ray3d.h"
-#include "common/geometry/transformation.h"
-#include "common/geometry/unitvector3d.h"
-#include "common/geometry/vector3d.h"
-#include "common/utils/color.h"
+#include "geometry/circle3d.h"
+#include "geometry/line3d.h"
+#include "geometry/matrix.h"
+#include "geometry/plane.h"
+#include "geometry/point2d.h"
+#include "geometry/point3d.h"
+#include "geometry/ray3d.h"
+#include "geometry/transformation.h"
+#include "geometry/unitvector3d.h"
+#include "geometry/vector3d.h"
+#include "foundation/color.h"
 
 class CArchive;
 

@@ -4,14 +4,14 @@
 
 #include <vector>
 
-#include "common/utils/typedvalue.h"
-#include "macwin/CString.h"
-#include "macwin/cobject.h"
-#include "model/camera.h"
-#include "model/guid.h"
-#include "model/instancepath.h"
-#include "model/selectionset.h"
-#include "model/versioninfo.h"
+#include "foundation/typedvalue.h"
+#include "foundation/CString.h"
+#include "foundation/cobject.h"
+#include "model/scenes/camera.h"
+#include "model/entity/guid.h"
+#include "model/entity/instancepath.h"
+#include "model/entity/selectionset.h"
+#include "model/undo/versioninfo.h"
 
 class CAttribute;
 class CAttributeContainer;

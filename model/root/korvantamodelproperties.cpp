@@ -2,18 +2,18 @@
 // viewer, and the model's forwarding to its credits.
 #include <vector>
 
-#include "macwin/cexception.h"
-#include "model/attributecontainer.h"
-#include "model/attributenamed.h"
-#include "model/component.h"
-#include "model/componentdefinition.h"
-#include "model/componentinstance.h"
-#include "model/contributormanager.h"
-#include "model/entityset.h"
-#include "model/korvantamodel.h"
-#include "model/layer.h"
-#include "model/layermanager.h"
-#include "model/undomanager.h"
+#include "foundation/cexception.h"
+#include "model/entity/attributecontainer.h"
+#include "model/entity/attributenamed.h"
+#include "model/components/component.h"
+#include "model/components/componentdefinition.h"
+#include "model/components/componentinstance.h"
+#include "model/root/contributormanager.h"
+#include "model/entity/entityset.h"
+#include "model/root/korvantamodel.h"
+#include "model/entity/layer.h"
+#include "model/entity/layermanager.h"
+#include "model/undo/undomanager.h"
 
 using tavrel::utils::CTypedValue;
 

@@ -2,21 +2,21 @@
 // from the file's leading rows without building a model.
 #include <memory>
 
-#include "common/image/imagerep.h"
-#include "common/utils/optionsprovider.h"
-#include "macwin/carchive.h"
-#include "macwin/cexception.h"
-#include "macwin/cfile.h"
-#include "model/attributecontainer.h"
-#include "model/attributenamed.h"
-#include "model/componentbehavior.h"
-#include "model/dib.h"
-#include "model/korvantamodel.h"
-#include "model/modelmetadata.h"
-#include "model/optionsmanager.h"
-#include "model/undomanager.h"
-#include "model/versioninfo.h"
-#include "model/versionmap.h"
+#include "image/imagerep.h"
+#include "foundation/optionsprovider.h"
+#include "foundation/carchive.h"
+#include "foundation/cexception.h"
+#include "foundation/cfile.h"
+#include "model/entity/attributecontainer.h"
+#include "model/entity/attributenamed.h"
+#include "model/components/componentbehavior.h"
+#include "model/materials/dib.h"
+#include "model/root/korvantamodel.h"
+#include "model/root/modelmetadata.h"
+#include "model/options/optionsmanager.h"
+#include "model/undo/undomanager.h"
+#include "model/undo/versioninfo.h"
+#include "model/undo/versionmap.h"
 
 namespace
 {

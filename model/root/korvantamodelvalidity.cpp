@@ -4,21 +4,21 @@
 #include <utility>
 #include <vector>
 
-#include "macwin/cexception.h"
-#include "macwin/cfile.h"
-#include "model/backgroundimage.h"
-#include "model/component.h"
-#include "model/dib.h"
-#include "model/korvantamodel.h"
-#include "model/layer.h"
-#include "model/layermanager.h"
-#include "model/material.h"
-#include "model/materialmanager.h"
-#include "model/pagelist.h"
-#include "model/texture.h"
-#include "model/viewpage.h"
-#include "model/watermark.h"
-#include "model/watermarkmanager.h"
+#include "foundation/cexception.h"
+#include "foundation/cfile.h"
+#include "model/scenes/backgroundimage.h"
+#include "model/components/component.h"
+#include "model/materials/dib.h"
+#include "model/root/korvantamodel.h"
+#include "model/entity/layer.h"
+#include "model/entity/layermanager.h"
+#include "model/materials/material.h"
+#include "model/materials/materialmanager.h"
+#include "model/scenes/pagelist.h"
+#include "model/materials/texture.h"
+#include "model/scenes/viewpage.h"
+#include "model/styles/watermark.h"
+#include "model/styles/watermarkmanager.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "model/locationdefaults.h"
+#include "model/root/locationdefaults.h"
 
 double g_defaultLongitude = -105.283;
 double g_defaultLatitude = 40.017;

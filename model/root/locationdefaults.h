@@ -2,7 +2,7 @@
 // these from the regional defaults of the localised data file.
 #pragma once
 
-#include "macwin/CString.h"
+#include "foundation/CString.h"
 
 // Empty until a regional default names them.
 CString& DefaultLocationCountry();

@@ -1,7 +1,7 @@
-#include "model/modelgeocoordinates.h"
+#include "model/root/modelgeocoordinates.h"
 
-#include "model/korvantamodel.h"
-#include "model/shadowinfo.h"
+#include "model/root/korvantamodel.h"
+#include "model/options/shadowinfo.h"
 
 using tavrel::geometry::CPoint3d;
 

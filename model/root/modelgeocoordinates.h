@@ -2,8 +2,8 @@
 // information, and its north angle turns the local mapping about the vertical axis.
 #pragma once
 
-#include "common/geometry/point3d.h"
-#include "common/utils/geocoordinates.h"
+#include "geometry/point3d.h"
+#include "foundation/geocoordinates.h"
 
 class CKorvantaModel;
 

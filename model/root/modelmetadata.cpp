@@ -1,8 +1,8 @@
-#include "model/modelmetadata.h"
+#include "model/root/modelmetadata.h"
 
-#include "common/image/imagerep.h"
-#include "common/utils/typedvalue.h"
-#include "model/attributenamed.h"
+#include "image/imagerep.h"
+#include "foundation/typedvalue.h"
+#include "model/entity/attributenamed.h"
 
 using tavrel::utils::CTypedValue;
 using tavrel::utils::kVtArray;

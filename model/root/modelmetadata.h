@@ -2,7 +2,7 @@
 // images, name, description, length unit, tags, contributors and dynamic flag. Its receiver owns it.
 #pragma once
 
-#include "macwin/CString.h"
+#include "foundation/CString.h"
 
 class CAttributeNamed;
 namespace tavrel::imageutils {

@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <vector>
 
-#include "macwin/carchive.h"
-#include "macwin/cptrarray.h"
-#include "model/entity.h"
+#include "foundation/carchive.h"
+#include "foundation/cptrarray.h"
+#include "model/entity/entity.h"
 
 // Trivially destructible: a material freed while the thread ends may still ask it.
 struct CModelReadCounts

@@ -1,24 +1,24 @@
-#include "model/tavrelarchivehelper.h"
+#include "model/root/tavrelarchivehelper.h"
 
 #include <algorithm>
 #include <memory>
 #include <vector>
 
-#include "common/geometry/point3d.h"
-#include "common/geometry/transformation.h"
-#include "common/geometry/unitvector3d.h"
-#include "common/geometry/vector3d.h"
-#include "common/model/Variant.h"
-#include "common/model/stringconversion.h"
-#include "macwin/carchive.h"
-#include "macwin/cexception.h"
-#include "model/dib.h"
-#include "model/geomarchive.h"
-#include "model/npredge.h"
-#include "model/style.h"
-#include "model/versioninfo.h"
-#include "model/watermark.h"
-#include "model/watermarklist.h"
+#include "geometry/point3d.h"
+#include "geometry/transformation.h"
+#include "geometry/unitvector3d.h"
+#include "geometry/vector3d.h"
+#include "xml/Variant.h"
+#include "xml/stringconversion.h"
+#include "foundation/carchive.h"
+#include "foundation/cexception.h"
+#include "model/materials/dib.h"
+#include "model/root/geomarchive.h"
+#include "model/styles/npredge.h"
+#include "model/styles/style.h"
+#include "model/undo/versioninfo.h"
+#include "model/styles/watermark.h"
+#include "model/styles/watermarklist.h"
 
 using tavrel::NPREdge;
 using tavrel::Style;

@@ -1,16 +1,16 @@
-#include "model/backgroundimage.h"
+#include "model/scenes/backgroundimage.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "macapp/cppwrapper/messagelog.h"
-#include "macwin/carchive.h"
-#include "macwin/cexception.h"
-#include "model/camera.h"
-#include "model/dib.h"
-#include "model/geomarchive.h"
-#include "model/versioninfo.h"
-#include "model/versionmap.h"
+#include "foundation/messagelog.h"
+#include "foundation/carchive.h"
+#include "foundation/cexception.h"
+#include "model/scenes/camera.h"
+#include "model/materials/dib.h"
+#include "model/root/geomarchive.h"
+#include "model/undo/versioninfo.h"
+#include "model/undo/versionmap.h"
 
 using tavrel::geometry::CPoint3d;
 using tavrel::geometry::CVector3d;

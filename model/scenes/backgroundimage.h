@@ -6,12 +6,12 @@
 
 #include <vector>
 
-#include "common/geometry/point3d.h"
-#include "common/geometry/vector3d.h"
-#include "macwin/CString.h"
-#include "macwin/ctime.h"
-#include "model/entity.h"
-#include "model/glimage.h"
+#include "geometry/point3d.h"
+#include "geometry/vector3d.h"
+#include "foundation/CString.h"
+#include "foundation/ctime.h"
+#include "model/entity/entity.h"
+#include "model/draw/glimage.h"
 
 class CArchive;
 class CCamera;

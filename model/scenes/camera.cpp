@@ -1,17 +1,17 @@
-#include "model/camera.h"
+#include "model/scenes/camera.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <numbers>
 
-#include "common/geometry/tolerance.h"
-#include "common/geometry/transformation.h"
-#include "macwin/carchive.h"
-#include "macwin/cexception.h"
-#include "model/geomarchive.h"
-#include "model/versioninfo.h"
-#include "model/versionmap.h"
+#include "geometry/tolerance.h"
+#include "geometry/transformation.h"
+#include "foundation/carchive.h"
+#include "foundation/cexception.h"
+#include "model/root/geomarchive.h"
+#include "model/undo/versioninfo.h"
+#include "model/undo/versionmap.h"
 
 using tavrel::geometry::CPoint3d;
 using tavrel::geometry::CTransformation;

@@ -4,10 +4,10 @@
 // version.
 #pragma once
 
-#include "common/geometry/point3d.h"
-#include "common/geometry/unitvector3d.h"
-#include "macwin/CString.h"
-#include "macwin/cobject.h"
+#include "geometry/point3d.h"
+#include "geometry/unitvector3d.h"
+#include "foundation/CString.h"
+#include "foundation/cobject.h"
 
 namespace tavrel::geometry
 {

@@ -1,18 +1,18 @@
-#include "model/camerapath.h"
+#include "model/scenes/camerapath.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <numbers>
 
-#include "baseapp/interfaces/imodelview.h"
-#include "common/geometry/boundingbox.h"
-#include "common/geometry/ray3d.h"
-#include "common/geometry/tolerance.h"
-#include "common/geometry/transformation.h"
-#include "macwin/cexception.h"
-#include "model/component.h"
-#include "model/korvantamodel.h"
+#include "viewapi/imodelview.h"
+#include "geometry/boundingbox.h"
+#include "geometry/ray3d.h"
+#include "geometry/tolerance.h"
+#include "geometry/transformation.h"
+#include "foundation/cexception.h"
+#include "model/components/component.h"
+#include "model/root/korvantamodel.h"
 
 using tavrel::geometry::AngleAboutAxis;
 using tavrel::geometry::CBoundingBox3d;

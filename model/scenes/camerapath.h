@@ -5,11 +5,11 @@
 // view animation that flies the view's camera along a path over a duration.
 #pragma once
 
-#include "baseapp/interfaces/ianimation.h"
-#include "common/geometry/bezier3d.h"
-#include "common/geometry/point3d.h"
-#include "common/geometry/unitvector3d.h"
-#include "model/camera.h"
+#include "viewapi/ianimation.h"
+#include "geometry/bezier3d.h"
+#include "geometry/point3d.h"
+#include "geometry/unitvector3d.h"
+#include "model/scenes/camera.h"
 
 class CCameraPath
 {

@@ -1,13 +1,13 @@
-#include "model/korvantapage.h"
+#include "model/scenes/korvantapage.h"
 
-#include "common/utils/notificationcenter.h"
-#include "macapp/cppwrapper/messagelog.h"
-#include "macwin/carchive.h"
-#include "macwin/cexception.h"
-#include "model/korvantamodel.h"
-#include "model/pagelist.h"
-#include "model/undomanager.h"
-#include "model/versionmap.h"
+#include "foundation/notificationcenter.h"
+#include "foundation/messagelog.h"
+#include "foundation/carchive.h"
+#include "foundation/cexception.h"
+#include "model/root/korvantamodel.h"
+#include "model/scenes/pagelist.h"
+#include "model/undo/undomanager.h"
+#include "model/undo/versionmap.h"
 
 IMPLEMENT_SERIAL(CKorvantaPage, CEntity, VERSIONABLE_SCHEMA | 1)
 KV_REGISTER_SCHEMAS(CKorvantaPage, 1, 1, 1, 1, 1)

@@ -4,9 +4,9 @@
 // The class owns the scene notifications "Page Notification" and "Activate Page".
 #pragma once
 
-#include "macwin/CString.h"
-#include "model/dbtalker.h"
-#include "model/entity.h"
+#include "foundation/CString.h"
+#include "model/entity/dbtalker.h"
+#include "model/entity/entity.h"
 
 class CPageList;
 class CPageTransition;

@@ -1,15 +1,15 @@
-#include "model/pagelist.h"
+#include "model/scenes/pagelist.h"
 
 #include <algorithm>
 
-#include "common/geometry/tolerance.h"
-#include "macapp/cppwrapper/messagelog.h"
-#include "macwin/carchive.h"
-#include "macwin/cexception.h"
-#include "model/korvantamodel.h"
-#include "model/korvantapage.h"
-#include "model/versionmap.h"
-#include "model/viewpage.h"
+#include "geometry/tolerance.h"
+#include "foundation/messagelog.h"
+#include "foundation/carchive.h"
+#include "foundation/cexception.h"
+#include "model/root/korvantamodel.h"
+#include "model/scenes/korvantapage.h"
+#include "model/undo/versionmap.h"
+#include "model/scenes/viewpage.h"
 
 IMPLEMENT_SERIAL(CPageList, CEntity, VERSIONABLE_SCHEMA | 1)
 KV_REGISTER_SCHEMAS(CPageList, kSchemaAbsent, 1, 1, 1, 1)

@@ -1,10 +1,10 @@
-#include "model/pageoptions.h"
+#include "model/scenes/pageoptions.h"
 
 #include <algorithm>
 
-#include "common/utils/notificationcenter.h"
-#include "common/utils/unitsoptions.h"
-#include "macwin/cexception.h"
+#include "foundation/notificationcenter.h"
+#include "foundation/unitsoptions.h"
+#include "foundation/cexception.h"
 
 using tavrel::utils::CTypedValue;
 
@@ -103,7 +103,7 @@ void CFlagAndTimeOptions::SetCurrentTime(ClassState& state, double time)
 // ---- page options
 
 CFlagAndTimeOptions::ClassState CPageOptions::s_state = {
-    u"PageOptions", u"ShowTransition", u"TransitionTime", "model/pageoptions.cpp", true, 1.5, nullptr};
+    u"PageOptions", u"ShowTransition", u"TransitionTime", "model/scenes/pageoptions.cpp", true, 1.5, nullptr};
 
 CPageOptions::CPageOptions() : CFlagAndTimeOptions(s_state) {}
 

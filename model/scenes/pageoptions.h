@@ -4,7 +4,7 @@
 // active model, or for the built-in defaults when no model made its options current.
 #pragma once
 
-#include "common/utils/optionsprovider.h"
+#include "foundation/optionsprovider.h"
 
 // A flag and a time under two keys. Each derived class keeps its own defaults and current instance.
 class CFlagAndTimeOptions : public COptionsProvider

@@ -1,22 +1,22 @@
-#include "model/pagetransition.h"
+#include "model/scenes/pagetransition.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "baseapp/interfaces/isketchview.h"
-#include "common/geometry/tolerance.h"
-#include "macwin/cexception.h"
-#include "model/camerapath.h"
-#include "model/korvantamodel.h"
-#include "model/pageoptions.h"
-#include "model/renderingoptions.h"
-#include "model/renderingoptionstransition.h"
-#include "model/sectionplane.h"
-#include "model/sectionplanetransition.h"
-#include "model/viewdefinition.h"
-#include "model/viewpage.h"
-#include "model/watermark.h"
-#include "model/watermarkmanager.h"
+#include "viewapi/isketchview.h"
+#include "geometry/tolerance.h"
+#include "foundation/cexception.h"
+#include "model/scenes/camerapath.h"
+#include "model/root/korvantamodel.h"
+#include "model/scenes/pageoptions.h"
+#include "model/options/renderingoptions.h"
+#include "model/options/renderingoptionstransition.h"
+#include "model/components/sectionplane.h"
+#include "model/components/sectionplanetransition.h"
+#include "model/scenes/viewdefinition.h"
+#include "model/scenes/viewpage.h"
+#include "model/styles/watermark.h"
+#include "model/styles/watermarkmanager.h"
 #include "platform/clock.h"
 
 using tavrel::geometry::g_lengthTolerance;

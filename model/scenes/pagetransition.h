@@ -7,10 +7,10 @@
 
 #include <vector>
 
-#include "baseapp/interfaces/ianimation.h"
-#include "model/camera.h"
-#include "model/shadowinfo.h"
-#include "model/sunpositionfinder.h"
+#include "viewapi/ianimation.h"
+#include "model/scenes/camera.h"
+#include "model/options/shadowinfo.h"
+#include "model/scenes/sunpositionfinder.h"
 
 class CCameraPath;
 class CRenderingOptionsTransition;

@@ -1,12 +1,12 @@
-#include "model/slideshow.h"
+#include "model/scenes/slideshow.h"
 
-#include "baseapp/interfaces/isketchview.h"
-#include "model/korvantamodel.h"
-#include "model/pagelist.h"
-#include "model/pageoptions.h"
-#include "model/pagetransition.h"
-#include "model/undomanager.h"
-#include "model/viewpage.h"
+#include "viewapi/isketchview.h"
+#include "model/root/korvantamodel.h"
+#include "model/scenes/pagelist.h"
+#include "model/scenes/pageoptions.h"
+#include "model/scenes/pagetransition.h"
+#include "model/undo/undomanager.h"
+#include "model/scenes/viewpage.h"
 
 CSlideshow::CSlideshow(CViewPage* pStart, ISketchView* pView)
     : m_pView(pView), m_pPage(nullptr), m_pPrevPage(nullptr), m_pTransition(nullptr)

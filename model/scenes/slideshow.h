@@ -3,7 +3,7 @@
 // once), then held for its delay before the next starts.
 #pragma once
 
-#include "baseapp/interfaces/ianimation.h"
+#include "viewapi/ianimation.h"
 
 class CKorvantaPage;
 class CViewPage;

@@ -1,9 +1,9 @@
-#include "model/slideshowoptions.h"
+#include "model/scenes/slideshowoptions.h"
 
 #include <cstring>
 
 CFlagAndTimeOptions::ClassState CSlideshowOptions::s_state = {
-    u"SlideshowOptions", u"LoopSlideshow", u"SlideTime", "model/slideshowoptions.cpp", true, 1.0, nullptr};
+    u"SlideshowOptions", u"LoopSlideshow", u"SlideTime", "model/scenes/slideshowoptions.cpp", true, 1.0, nullptr};
 
 CSlideshowOptions::CSlideshowOptions() : CFlagAndTimeOptions(s_state) {}
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "model/pageoptions.h"
+#include "model/scenes/pageoptions.h"
 
 class CSlideshowOptions : public CFlagAndTimeOptions
 {

@@ -1,11 +1,11 @@
-#include "model/sunpositionfinder.h"
+#include "model/scenes/sunpositionfinder.h"
 
 #include <climits>
 #include <cmath>
 #include <ctime>
 
-#include "macwin/cexception.h"
-#include "macwin/ctime.h"
+#include "foundation/cexception.h"
+#include "foundation/ctime.h"
 
 using tavrel::geometry::CUnitVector3d;
 using tavrel::geometry::CVector3d;

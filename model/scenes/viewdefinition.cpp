@@ -1,4 +1,4 @@
-#include "model/viewdefinition.h"
+#include "model/scenes/viewdefinition.h"
 
 #include <GL/gl.h>
 
@@ -9,9 +9,9 @@
 #include <cstring>
 #include <numbers>
 
-#include "common/geometry/tolerance.h"
-#include "common/geometry/transformation.h"
-#include "macwin/cexception.h"
+#include "geometry/tolerance.h"
+#include "geometry/transformation.h"
+#include "foundation/cexception.h"
 
 using tavrel::geometry::CBoundingBox3d;
 using tavrel::geometry::CMatrix4x4;

@@ -5,15 +5,15 @@
 // derived state. Window points are in pixels with y growing downwards.
 #pragma once
 
-#include "common/geometry/boundingbox.h"
-#include "common/geometry/matrix.h"
-#include "common/geometry/plane.h"
-#include "common/geometry/point2d.h"
-#include "common/geometry/point3d.h"
-#include "common/geometry/ray3d.h"
-#include "common/geometry/unitvector3d.h"
-#include "common/geometry/vector3d.h"
-#include "model/camera.h"
+#include "geometry/boundingbox.h"
+#include "geometry/matrix.h"
+#include "geometry/plane.h"
+#include "geometry/point2d.h"
+#include "geometry/point3d.h"
+#include "geometry/ray3d.h"
+#include "geometry/unitvector3d.h"
+#include "geometry/vector3d.h"
+#include "model/scenes/camera.h"
 
 namespace tavrel::geometry
 {

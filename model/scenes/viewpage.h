@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "model/camera.h"
-#include "model/entityset.h"
-#include "model/korvantapage.h"
+#include "model/scenes/camera.h"
+#include "model/entity/entityset.h"
+#include "model/scenes/korvantapage.h"
 
 class CBackgroundImage;
 class CDrawingElement;

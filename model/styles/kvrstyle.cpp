@@ -1,15 +1,15 @@
-#include "model/kvrstyle.h"
+#include "model/styles/kvrstyle.h"
 
 #include <utility>
 
-#include "common/model/stringconversion.h"
-#include "common/utils/notificationcenter.h"
-#include "macapp/cppwrapper/messagelog.h"
-#include "macwin/carchive.h"
-#include "macwin/cexception.h"
-#include "model/kvrstylemanager.h"
-#include "model/tavrelarchivehelper.h"
-#include "model/versionmap.h"
+#include "xml/stringconversion.h"
+#include "foundation/notificationcenter.h"
+#include "foundation/messagelog.h"
+#include "foundation/carchive.h"
+#include "foundation/cexception.h"
+#include "model/styles/kvrstylemanager.h"
+#include "model/root/tavrelarchivehelper.h"
+#include "model/undo/versionmap.h"
 
 IMPLEMENT_SERIAL(CKvrStyle, CEntity, VERSIONABLE_SCHEMA | 1)
 KV_REGISTER_SCHEMAS(CKvrStyle, kSchemaAbsent, kSchemaAbsent, kSchemaAbsent, 1, 1)

@@ -2,10 +2,10 @@
 // GUID, undo recording, a count of its users and its place in the model file.
 #pragma once
 
-#include "common/utils/guid.h"
-#include "macwin/CString.h"
-#include "model/entity.h"
-#include "model/style.h"
+#include "foundation/guid.h"
+#include "foundation/CString.h"
+#include "model/entity/entity.h"
+#include "model/styles/style.h"
 
 class CArchive;
 

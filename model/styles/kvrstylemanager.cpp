@@ -1,20 +1,20 @@
-#include "model/kvrstylemanager.h"
+#include "model/styles/kvrstylemanager.h"
 
 #include <algorithm>
 
-#include "macapp/cppwrapper/messagelog.h"
-#include "macwin/carchive.h"
-#include "macwin/cexception.h"
-#include "model/korvantamodel.h"
-#include "model/kvrstyle.h"
-#include "model/npredge.h"
-#include "model/pagelist.h"
-#include "model/renderingoptions.h"
-#include "model/style.h"
-#include "model/undomanager.h"
-#include "model/undooperation.h"
-#include "model/versionmap.h"
-#include "model/viewpage.h"
+#include "foundation/messagelog.h"
+#include "foundation/carchive.h"
+#include "foundation/cexception.h"
+#include "model/root/korvantamodel.h"
+#include "model/styles/kvrstyle.h"
+#include "model/styles/npredge.h"
+#include "model/scenes/pagelist.h"
+#include "model/options/renderingoptions.h"
+#include "model/styles/style.h"
+#include "model/undo/undomanager.h"
+#include "model/undo/undooperation.h"
+#include "model/undo/versionmap.h"
+#include "model/scenes/viewpage.h"
 
 IMPLEMENT_SERIAL(CKvrStyleManager, CEntity, VERSIONABLE_SCHEMA | 2)
 KV_REGISTER_SCHEMAS(CKvrStyleManager, kSchemaAbsent, kSchemaAbsent, kSchemaAbsent, 2, 2)

@@ -8,10 +8,10 @@
 
 #include <vector>
 
-#include "common/utils/notificationcenter.h"
-#include "macwin/CString.h"
-#include "model/entity.h"
-#include "model/entityset.h"
+#include "foundation/notificationcenter.h"
+#include "foundation/CString.h"
+#include "model/entity/entity.h"
+#include "model/entity/entityset.h"
 
 class CDib;
 class CGuid;
@@ -25,7 +25,7 @@ namespace tavrel
 class Style;
 }
 
-// Codes of "Style Notification" (record: StyleNotificationData of model/kvrstyle.h).
+// Codes of "Style Notification" (record: StyleNotificationData of model/styles/kvrstyle.h).
 enum
 {
     kStyleAdded = 0,
@@ -120,7 +120,7 @@ public:
     void ReleaseGLResources();
 
     // ---- style thumbnails: a process-wide thumbnail model, shown in each style and rendered
-    // off-screen. Defined by the view layer (baseapp/stylethumbnails.cpp), which renders them.
+    // off-screen. Defined by the view layer (view/stylethumbnails.cpp), which renders them.
     // The built-in picture, owned by the caller; null when it cannot be loaded.
     static CDib* LoadNoStyleThumbnail();
     static CString ReadStyleThumbFile();

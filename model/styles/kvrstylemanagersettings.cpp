@@ -2,17 +2,17 @@
 // making a style from the settings in use, applying a style, and following the model's changes.
 #include <vector>
 
-#include "common/model/Variant.h"
-#include "macwin/cexception.h"
-#include "model/korvantamodel.h"
-#include "model/kvrstyle.h"
-#include "model/kvrstylemanager.h"
-#include "model/renderingoptions.h"
-#include "model/style.h"
-#include "model/viewpage.h"
-#include "model/watermark.h"
-#include "model/watermarklist.h"
-#include "model/watermarkmanager.h"
+#include "xml/Variant.h"
+#include "foundation/cexception.h"
+#include "model/root/korvantamodel.h"
+#include "model/styles/kvrstyle.h"
+#include "model/styles/kvrstylemanager.h"
+#include "model/options/renderingoptions.h"
+#include "model/styles/style.h"
+#include "model/scenes/viewpage.h"
+#include "model/styles/watermark.h"
+#include "model/styles/watermarklist.h"
+#include "model/styles/watermarkmanager.h"
 
 using tavrel::Variant;
 using tavrel::utils::CColor;

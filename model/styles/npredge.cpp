@@ -1,15 +1,15 @@
-#include "model/npredge.h"
+#include "model/styles/npredge.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
-#include "common/geometry/tolerance.h"
-#include "common/model/documentpersister.h"
-#include "common/xml/xmlnamespaces.h"
-#include "model/dib.h"
-#include "model/glimagehelper.h"
-#include "model/imagexml.h"
+#include "geometry/tolerance.h"
+#include "xml/documentpersister.h"
+#include "xml/xmlnamespaces.h"
+#include "model/materials/dib.h"
+#include "model/draw/glimagehelper.h"
+#include "model/materials/imagexml.h"
 
 namespace tavrel
 {

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "common/xml/xmlio.h"
+#include "xml/xmlio.h"
 
 class CDib;
 

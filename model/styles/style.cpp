@@ -1,15 +1,15 @@
-#include "model/style.h"
+#include "model/styles/style.h"
 
 #include <sstream>
 #include <string>
 #include <utility>
 
-#include "common/model/stringconversion.h"
-#include "common/model/ziparchive.h"
-#include "common/xml/xmlnamespaces.h"
-#include "model/dib.h"
-#include "model/npredge.h"
-#include "model/watermarklist.h"
+#include "xml/stringconversion.h"
+#include "xml/ziparchive.h"
+#include "xml/xmlnamespaces.h"
+#include "model/materials/dib.h"
+#include "model/styles/npredge.h"
+#include "model/styles/watermarklist.h"
 
 namespace tavrel
 {

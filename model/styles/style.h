@@ -7,9 +7,9 @@
 
 #include <map>
 
-#include "common/model/Variant.h"
-#include "common/model/documentpersister.h"
-#include "common/xml/xmlio.h"
+#include "xml/Variant.h"
+#include "xml/documentpersister.h"
+#include "xml/xmlio.h"
 
 class CDib;
 class CWatermarkList;

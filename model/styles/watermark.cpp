@@ -1,21 +1,21 @@
-#include "model/watermark.h"
+#include "model/styles/watermark.h"
 
 #include <algorithm>
 #include <array>
 #include <memory>
 
-#include "baseapp/interfaces/isketchview.h"
-#include "common/image/imagerep.h"
-#include "common/utils/notificationcenter.h"
-#include "macapp/cppwrapper/messagelog.h"
-#include "macwin/carchive.h"
-#include "macwin/cexception.h"
-#include "model/dib.h"
-#include "model/glimagehelper.h"
-#include "model/korvantamodel.h"
-#include "model/renderingoptions.h"
-#include "model/versionmap.h"
-#include "model/viewdefinition.h"
+#include "viewapi/isketchview.h"
+#include "image/imagerep.h"
+#include "foundation/notificationcenter.h"
+#include "foundation/messagelog.h"
+#include "foundation/carchive.h"
+#include "foundation/cexception.h"
+#include "model/materials/dib.h"
+#include "model/draw/glimagehelper.h"
+#include "model/root/korvantamodel.h"
+#include "model/options/renderingoptions.h"
+#include "model/undo/versionmap.h"
+#include "model/scenes/viewdefinition.h"
 
 using tavrel::imageutils::ImageRep;
 using tavrel::utils::CColor;

@@ -7,9 +7,9 @@
 
 #include <vector>
 
-#include "macwin/CString.h"
-#include "macwin/ctime.h"
-#include "model/entity.h"
+#include "foundation/CString.h"
+#include "foundation/ctime.h"
+#include "model/entity/entity.h"
 
 class CArchive;
 class CDib;

@@ -1,18 +1,18 @@
-#include "model/watermarklist.h"
+#include "model/styles/watermarklist.h"
 
 #include <algorithm>
 
-#include "common/model/documentpersister.h"
-#include "common/model/stringconversion.h"
-#include "common/utils/mac/fileutilsmac.h"
-#include "common/utils/pathutils.h"
-#include "common/xml/xmlnamespaces.h"
-#include "macwin/cexception.h"
-#include "model/dib.h"
-#include "model/imagexml.h"
-#include "model/undomanager.h"
-#include "model/watermark.h"
-#include "model/watermarkmanager.h"
+#include "xml/documentpersister.h"
+#include "xml/stringconversion.h"
+#include "foundation/fileutils.h"
+#include "foundation/pathutils.h"
+#include "xml/xmlnamespaces.h"
+#include "foundation/cexception.h"
+#include "model/materials/dib.h"
+#include "model/materials/imagexml.h"
+#include "model/undo/undomanager.h"
+#include "model/styles/watermark.h"
+#include "model/styles/watermarkmanager.h"
 
 namespace
 {

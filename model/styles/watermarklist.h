@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "common/xml/xmlio.h"
+#include "xml/xmlio.h"
 
 class CWatermark;
 

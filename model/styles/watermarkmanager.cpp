@@ -1,14 +1,14 @@
-#include "model/watermarkmanager.h"
+#include "model/styles/watermarkmanager.h"
 
 #include <algorithm>
 #include <cwctype>
 
-#include "macapp/cppwrapper/messagelog.h"
-#include "macwin/carchive.h"
-#include "macwin/cexception.h"
-#include "model/korvantamodel.h"
-#include "model/versionmap.h"
-#include "model/watermark.h"
+#include "foundation/messagelog.h"
+#include "foundation/carchive.h"
+#include "foundation/cexception.h"
+#include "model/root/korvantamodel.h"
+#include "model/undo/versionmap.h"
+#include "model/styles/watermark.h"
 
 IMPLEMENT_SERIAL(CWatermarkManager, CEntity, VERSIONABLE_SCHEMA | 2)
 KV_REGISTER_SCHEMAS(CWatermarkManager, kSchemaAbsent, kSchemaAbsent, kSchemaAbsent, 2, 2)

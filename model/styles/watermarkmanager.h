@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "macwin/CString.h"
-#include "model/dbtalker.h"
-#include "model/entity.h"
+#include "foundation/CString.h"
+#include "model/entity/dbtalker.h"
+#include "model/entity/entity.h"
 
 class CKorvantaModel;
 class CWatermark;

@@ -1,4 +1,4 @@
-#include "model/dimension.h"
+#include "model/text/dimension.h"
 
 #include <GL/gl.h>
 
@@ -6,25 +6,25 @@
 #include <cmath>
 #include <utility>
 
-#include "baseapp/interfaces/imodelview.h"
-#include "baseapp/interfaces/ipickhelper.h"
-#include "common/geometry/boundingbox.h"
-#include "common/geometry/ray3d.h"
-#include "common/geometry/tolerance.h"
-#include "common/geometry/transformation.h"
-#include "macapp/cppwrapper/messagelog.h"
-#include "macwin/carchive.h"
-#include "macwin/cexception.h"
-#include "model/camera.h"
-#include "model/dimensionstyle.h"
-#include "model/font.h"
-#include "model/gltextcache.h"
-#include "model/korvantamodel.h"
-#include "model/material.h"
-#include "model/renderingoptions.h"
-#include "model/versioninfo.h"
-#include "model/versionmap.h"
-#include "model/viewdefinition.h"
+#include "viewapi/imodelview.h"
+#include "viewapi/ipickhelper.h"
+#include "geometry/boundingbox.h"
+#include "geometry/ray3d.h"
+#include "geometry/tolerance.h"
+#include "geometry/transformation.h"
+#include "foundation/messagelog.h"
+#include "foundation/carchive.h"
+#include "foundation/cexception.h"
+#include "model/scenes/camera.h"
+#include "model/text/dimensionstyle.h"
+#include "model/text/font.h"
+#include "model/draw/gltextcache.h"
+#include "model/root/korvantamodel.h"
+#include "model/materials/material.h"
+#include "model/options/renderingoptions.h"
+#include "model/undo/versioninfo.h"
+#include "model/undo/versionmap.h"
+#include "model/scenes/viewdefinition.h"
 
 using namespace tavrel::geometry;
 using tavrel::utils::CColor;

@@ -5,10 +5,10 @@
 // broken around its text to the subclasses and to texts.
 #pragma once
 
-#include "common/geometry/plane.h"
-#include "common/geometry/point3d.h"
-#include "common/geometry/unitvector3d.h"
-#include "model/drawingelement.h"
+#include "geometry/plane.h"
+#include "geometry/point3d.h"
+#include "geometry/unitvector3d.h"
+#include "model/entity/drawingelement.h"
 
 class CComponentInstance;
 class CDimensionStyle;

@@ -1,4 +1,4 @@
-#include "model/dimensionlinear.h"
+#include "model/text/dimensionlinear.h"
 
 #include <GL/gl.h>
 
@@ -6,28 +6,28 @@
 #include <cmath>
 #include <utility>
 
-#include "baseapp/interfaces/imodelview.h"
-#include "baseapp/interfaces/ipickhelper.h"
-#include "baseapp/interfaces/isketchview.h"
-#include "common/geometry/boundingbox.h"
-#include "common/geometry/tolerance.h"
-#include "common/utils/lengthformatter.h"
-#include "macapp/cppwrapper/messagelog.h"
-#include "macwin/carchive.h"
-#include "macwin/cexception.h"
-#include "model/activesectionplanestack.h"
-#include "model/camera.h"
-#include "model/component.h"
-#include "model/dimensionstyle.h"
-#include "model/entityset.h"
-#include "model/font.h"
-#include "model/geomarchive.h"
-#include "model/korvantamodel.h"
-#include "model/renderingoptions.h"
-#include "model/versioninfo.h"
-#include "model/versionmap.h"
-#include "model/vertex.h"
-#include "model/viewdefinition.h"
+#include "viewapi/imodelview.h"
+#include "viewapi/ipickhelper.h"
+#include "viewapi/isketchview.h"
+#include "geometry/boundingbox.h"
+#include "geometry/tolerance.h"
+#include "foundation/lengthformatter.h"
+#include "foundation/messagelog.h"
+#include "foundation/carchive.h"
+#include "foundation/cexception.h"
+#include "model/draw/activesectionplanestack.h"
+#include "model/scenes/camera.h"
+#include "model/components/component.h"
+#include "model/text/dimensionstyle.h"
+#include "model/entity/entityset.h"
+#include "model/text/font.h"
+#include "model/root/geomarchive.h"
+#include "model/root/korvantamodel.h"
+#include "model/options/renderingoptions.h"
+#include "model/undo/versioninfo.h"
+#include "model/undo/versionmap.h"
+#include "model/topology/vertex.h"
+#include "model/scenes/viewdefinition.h"
 
 using namespace tavrel::geometry;
 using tavrel::utils::CColor;

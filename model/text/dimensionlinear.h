@@ -4,9 +4,9 @@
 // two points, or along the plane's x or y direction.
 #pragma once
 
-#include "common/geometry/transformation.h"
-#include "model/dimension.h"
-#include "model/pointref.h"
+#include "geometry/transformation.h"
+#include "model/text/dimension.h"
+#include "model/entity/pointref.h"
 
 class CDimensionLinear : public CDimension
 {

@@ -1,4 +1,4 @@
-#include "model/dimensionradial.h"
+#include "model/text/dimensionradial.h"
 
 #include <GL/gl.h>
 
@@ -6,28 +6,28 @@
 #include <cmath>
 #include <utility>
 
-#include "baseapp/interfaces/imodelview.h"
-#include "baseapp/interfaces/ipickhelper.h"
-#include "baseapp/interfaces/isketchview.h"
-#include "common/geometry/boundingbox.h"
-#include "common/geometry/ray3d.h"
-#include "common/geometry/tolerance.h"
-#include "common/utils/lengthformatter.h"
-#include "macapp/cppwrapper/messagelog.h"
-#include "macwin/carchive.h"
-#include "macwin/cexception.h"
-#include "model/activesectionplanestack.h"
-#include "model/arccurve.h"
-#include "model/backreferencemanager.h"
-#include "model/dimensionstyle.h"
-#include "model/edge.h"
-#include "model/entityset.h"
-#include "model/font.h"
-#include "model/geomarchive.h"
-#include "model/korvantamodel.h"
-#include "model/pointref.h"
-#include "model/versionmap.h"
-#include "model/viewdefinition.h"
+#include "viewapi/imodelview.h"
+#include "viewapi/ipickhelper.h"
+#include "viewapi/isketchview.h"
+#include "geometry/boundingbox.h"
+#include "geometry/ray3d.h"
+#include "geometry/tolerance.h"
+#include "foundation/lengthformatter.h"
+#include "foundation/messagelog.h"
+#include "foundation/carchive.h"
+#include "foundation/cexception.h"
+#include "model/draw/activesectionplanestack.h"
+#include "model/topology/arccurve.h"
+#include "model/entity/backreferencemanager.h"
+#include "model/text/dimensionstyle.h"
+#include "model/topology/edge.h"
+#include "model/entity/entityset.h"
+#include "model/text/font.h"
+#include "model/root/geomarchive.h"
+#include "model/root/korvantamodel.h"
+#include "model/entity/pointref.h"
+#include "model/undo/versionmap.h"
+#include "model/scenes/viewdefinition.h"
 
 using namespace tavrel::geometry;
 using tavrel::utils::CColor;

@@ -4,8 +4,8 @@
 // circle; its length is a fraction of the radius, or a distance beyond the arc when negative.
 #pragma once
 
-#include "common/geometry/circle3d.h"
-#include "model/dimension.h"
+#include "geometry/circle3d.h"
+#include "model/text/dimension.h"
 
 class CEdge;
 

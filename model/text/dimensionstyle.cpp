@@ -1,17 +1,17 @@
-#include "model/dimensionstyle.h"
+#include "model/text/dimensionstyle.h"
 
 #include <cmath>
 
-#include "common/geometry/tolerance.h"
-#include "macapp/cppwrapper/messagelog.h"
-#include "macwin/carchive.h"
-#include "macwin/cexception.h"
-#include "model/component.h"
-#include "model/font.h"
-#include "model/fontmanager.h"
-#include "model/geomarchive.h"
-#include "model/korvantamodel.h"
-#include "model/versionmap.h"
+#include "geometry/tolerance.h"
+#include "foundation/messagelog.h"
+#include "foundation/carchive.h"
+#include "foundation/cexception.h"
+#include "model/components/component.h"
+#include "model/text/font.h"
+#include "model/text/fontmanager.h"
+#include "model/root/geomarchive.h"
+#include "model/root/korvantamodel.h"
+#include "model/undo/versionmap.h"
 
 using tavrel::utils::CColor;
 

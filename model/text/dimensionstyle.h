@@ -4,8 +4,8 @@
 // style holds one reference on its font.
 #pragma once
 
-#include "common/utils/color.h"
-#include "model/entity.h"
+#include "foundation/color.h"
+#include "model/entity/entity.h"
 
 class CKorvantaModel;
 class CKvFont;

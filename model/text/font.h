@@ -6,12 +6,12 @@
 
 #include <vector>
 
-#include "common/geometry/boundingbox.h"
-#include "common/geometry/point3d.h"
-#include "common/geometry/vector3d.h"
-#include "common/utils/color.h"
-#include "macwin/CString.h"
-#include "model/entity.h"
+#include "geometry/boundingbox.h"
+#include "geometry/point3d.h"
+#include "geometry/vector3d.h"
+#include "foundation/color.h"
+#include "foundation/CString.h"
+#include "model/entity/entity.h"
 
 namespace tavrel::geometry {
 class CPlane;

@@ -1,27 +1,27 @@
-#include "model/fontmanager.h"
+#include "model/text/fontmanager.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
 
-#include "common/geometry/tolerance.h"
-#include "macapp/cppwrapper/messagelog.h"
-#include "macwin/carchive.h"
-#include "macwin/cexception.h"
-#include "model/component.h"
-#include "model/componentdefinition.h"
-#include "model/dimension.h"
-#include "model/dimensionstyle.h"
-#include "model/entityset.h"
-#include "model/font.h"
-#include "model/korvantamodel.h"
-#include "model/text.h"
-#include "model/textstyle.h"
-#include "model/undomanager.h"
-#include "model/undooperation.h"
-#include "model/versioninfo.h"
-#include "model/versionmap.h"
+#include "geometry/tolerance.h"
+#include "foundation/messagelog.h"
+#include "foundation/carchive.h"
+#include "foundation/cexception.h"
+#include "model/components/component.h"
+#include "model/components/componentdefinition.h"
+#include "model/text/dimension.h"
+#include "model/text/dimensionstyle.h"
+#include "model/entity/entityset.h"
+#include "model/text/font.h"
+#include "model/root/korvantamodel.h"
+#include "model/text/text.h"
+#include "model/text/textstyle.h"
+#include "model/undo/undomanager.h"
+#include "model/undo/undooperation.h"
+#include "model/undo/versioninfo.h"
+#include "model/undo/versionmap.h"
 
 IMPLEMENT_SERIAL(CFontManager, CEntity, VERSIONABLE_SCHEMA | 0)
 KV_REGISTER_SCHEMAS(CFontManager, 0, 0, 0, 0, 0)

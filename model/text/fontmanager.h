@@ -6,9 +6,9 @@
 #include <map>
 #include <vector>
 
-#include "macwin/CString.h"
-#include "model/entity.h"
-#include "model/entityset.h"
+#include "foundation/CString.h"
+#include "model/entity/entity.h"
+#include "model/entity/entityset.h"
 
 class CKorvantaModel;
 class CKvFont;

@@ -1,14 +1,14 @@
-#include "model/kvfontoutline.h"
+#include "model/text/kvfontoutline.h"
 
 #include <GL/gl.h>
 
 #include <cmath>
 #include <string>
 
-#include "common/geometry/bezier3d.h"
-#include "common/geometry/point3d.h"
-#include "common/geometry/tolerance.h"
-#include "macwin/cexception.h"
+#include "geometry/bezier3d.h"
+#include "geometry/point3d.h"
+#include "geometry/tolerance.h"
+#include "foundation/cexception.h"
 #include "platform/fonts.h"
 #include "platform/textpath.h"
 

@@ -9,9 +9,9 @@
 #include <deque>
 #include <vector>
 
-#include "common/geometry/boundingbox.h"
-#include "common/geometry/point2d.h"
-#include "macwin/CString.h"
+#include "geometry/boundingbox.h"
+#include "geometry/point2d.h"
+#include "foundation/CString.h"
 
 namespace platform
 {

@@ -1,24 +1,24 @@
-#include "model/text.h"
+#include "model/text/text.h"
 
 #include <cmath>
 #include <utility>
 
-#include "baseapp/interfaces/activeview.h"
-#include "baseapp/interfaces/isketchview.h"
-#include "common/geometry/transformation.h"
-#include "macapp/cppwrapper/messagelog.h"
-#include "macwin/carchive.h"
-#include "macwin/cexception.h"
-#include "model/edge.h"
-#include "model/entityset.h"
-#include "model/face.h"
-#include "model/font.h"
-#include "model/geomarchive.h"
-#include "model/gltextcache.h"
-#include "model/korvantamodel.h"
-#include "model/textstyle.h"
-#include "model/versionmap.h"
-#include "model/viewdefinition.h"
+#include "viewapi/activeview.h"
+#include "viewapi/isketchview.h"
+#include "geometry/transformation.h"
+#include "foundation/messagelog.h"
+#include "foundation/carchive.h"
+#include "foundation/cexception.h"
+#include "model/topology/edge.h"
+#include "model/entity/entityset.h"
+#include "model/topology/face.h"
+#include "model/text/font.h"
+#include "model/root/geomarchive.h"
+#include "model/draw/gltextcache.h"
+#include "model/root/korvantamodel.h"
+#include "model/text/textstyle.h"
+#include "model/undo/versionmap.h"
+#include "model/scenes/viewdefinition.h"
 
 using namespace tavrel::geometry;
 

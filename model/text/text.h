@@ -3,12 +3,12 @@
 // through every edit.
 #pragma once
 
-#include "common/geometry/boundingbox.h"
-#include "common/geometry/point2d.h"
-#include "common/geometry/unitvector3d.h"
-#include "common/geometry/vector3d.h"
-#include "model/drawingelement.h"
-#include "model/pointref.h"
+#include "geometry/boundingbox.h"
+#include "geometry/point2d.h"
+#include "geometry/unitvector3d.h"
+#include "geometry/vector3d.h"
+#include "model/entity/drawingelement.h"
+#include "model/entity/pointref.h"
 
 class CKvFont;
 class CTextStyle;

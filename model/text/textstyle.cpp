@@ -1,14 +1,14 @@
-#include "model/textstyle.h"
+#include "model/text/textstyle.h"
 
-#include "macapp/cppwrapper/messagelog.h"
-#include "macwin/carchive.h"
-#include "macwin/cexception.h"
-#include "model/font.h"
-#include "model/fontmanager.h"
-#include "model/geomarchive.h"
-#include "model/korvantamodel.h"
-#include "model/versioninfo.h"
-#include "model/versionmap.h"
+#include "foundation/messagelog.h"
+#include "foundation/carchive.h"
+#include "foundation/cexception.h"
+#include "model/text/font.h"
+#include "model/text/fontmanager.h"
+#include "model/root/geomarchive.h"
+#include "model/root/korvantamodel.h"
+#include "model/undo/versioninfo.h"
+#include "model/undo/versionmap.h"
 
 using tavrel::utils::CColor;
 

@@ -3,8 +3,8 @@
 // when their plane is seen edge-on. The style holds one reference on each font it points to.
 #pragma once
 
-#include "common/utils/color.h"
-#include "model/entity.h"
+#include "foundation/color.h"
+#include "model/entity/entity.h"
 
 class CKorvantaModel;
 class CKvFont;

@@ -1,25 +1,25 @@
-#include "model/arccurve.h"
+#include "model/topology/arccurve.h"
 
 #include <cmath>
 #include <numbers>
 #include <utility>
 
-#include "common/geometry/ray3d.h"
-#include "common/geometry/tolerance.h"
-#include "common/geometry/transformation.h"
-#include "macapp/cppwrapper/messagelog.h"
-#include "macwin/carchive.h"
-#include "macwin/cexception.h"
-#include "model/component.h"
-#include "model/edge.h"
-#include "model/face.h"
-#include "model/geomarchive.h"
-#include "model/korvantamodel.h"
-#include "model/octree.h"
-#include "model/undomanager.h"
-#include "model/validitypass.h"
-#include "model/vertex.h"
-#include "model/versionmap.h"
+#include "geometry/ray3d.h"
+#include "geometry/tolerance.h"
+#include "geometry/transformation.h"
+#include "foundation/messagelog.h"
+#include "foundation/carchive.h"
+#include "foundation/cexception.h"
+#include "model/components/component.h"
+#include "model/topology/edge.h"
+#include "model/topology/face.h"
+#include "model/root/geomarchive.h"
+#include "model/root/korvantamodel.h"
+#include "model/algorithms/octree.h"
+#include "model/undo/undomanager.h"
+#include "model/entity/validitypass.h"
+#include "model/topology/vertex.h"
+#include "model/undo/versionmap.h"
 
 using namespace tavrel::geometry;
 

@@ -3,8 +3,8 @@
 // it again at equal angular steps.
 #pragma once
 
-#include "common/geometry/circle3d.h"
-#include "model/curve.h"
+#include "geometry/circle3d.h"
+#include "model/topology/curve.h"
 
 class CComponent;
 class COctree;

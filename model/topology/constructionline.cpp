@@ -1,18 +1,18 @@
-#include "model/constructionline.h"
+#include "model/topology/constructionline.h"
 
 #include <utility>
 
-#include "common/geometry/boundingbox.h"
-#include "common/geometry/lineutils.h"
-#include "common/geometry/transformation.h"
-#include "macapp/cppwrapper/messagelog.h"
-#include "macwin/carchive.h"
-#include "macwin/cexception.h"
-#include "model/geomarchive.h"
-#include "model/korvantamodel.h"
-#include "model/material.h"
-#include "model/versioninfo.h"
-#include "model/versionmap.h"
+#include "geometry/boundingbox.h"
+#include "geometry/lineutils.h"
+#include "geometry/transformation.h"
+#include "foundation/messagelog.h"
+#include "foundation/carchive.h"
+#include "foundation/cexception.h"
+#include "model/root/geomarchive.h"
+#include "model/root/korvantamodel.h"
+#include "model/materials/material.h"
+#include "model/undo/versioninfo.h"
+#include "model/undo/versionmap.h"
 
 using namespace tavrel::geometry;
 

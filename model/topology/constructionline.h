@@ -3,9 +3,9 @@
 // segment.
 #pragma once
 
-#include "common/geometry/line3d.h"
-#include "model/drawingelement.h"
-#include "model/lineprovider.h"
+#include "geometry/line3d.h"
+#include "model/entity/drawingelement.h"
+#include "model/topology/lineprovider.h"
 
 class CConstructionGeometry : public CDrawingElement
 {

@@ -1,13 +1,13 @@
-#include "model/constructionpoint.h"
+#include "model/topology/constructionpoint.h"
 
 #include <utility>
 
-#include "common/geometry/boundingbox.h"
-#include "common/geometry/transformation.h"
-#include "macapp/cppwrapper/messagelog.h"
-#include "macwin/carchive.h"
-#include "model/geomarchive.h"
-#include "model/versionmap.h"
+#include "geometry/boundingbox.h"
+#include "geometry/transformation.h"
+#include "foundation/messagelog.h"
+#include "foundation/carchive.h"
+#include "model/root/geomarchive.h"
+#include "model/undo/versionmap.h"
 
 using namespace tavrel::geometry;
 

@@ -2,8 +2,8 @@
 // segment between the two.
 #pragma once
 
-#include "common/geometry/point3d.h"
-#include "model/constructionline.h"
+#include "geometry/point3d.h"
+#include "model/topology/constructionline.h"
 
 class CConstructionPoint : public CConstructionGeometry
 {

@@ -1,23 +1,23 @@
-#include "model/curve.h"
+#include "model/topology/curve.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "common/geometry/tolerance.h"
-#include "macapp/cppwrapper/messagelog.h"
-#include "macwin/carchive.h"
-#include "macwin/cexception.h"
-#include "common/geometry/circle3d.h"
-#include "common/geometry/transformation.h"
-#include "model/arccurve.h"
-#include "model/component.h"
-#include "model/edge.h"
-#include "model/entityset.h"
-#include "model/korvantamodel.h"
-#include "model/validitypass.h"
-#include "model/vertex.h"
-#include "model/versioninfo.h"
-#include "model/versionmap.h"
+#include "geometry/tolerance.h"
+#include "foundation/messagelog.h"
+#include "foundation/carchive.h"
+#include "foundation/cexception.h"
+#include "geometry/circle3d.h"
+#include "geometry/transformation.h"
+#include "model/topology/arccurve.h"
+#include "model/components/component.h"
+#include "model/topology/edge.h"
+#include "model/entity/entityset.h"
+#include "model/root/korvantamodel.h"
+#include "model/entity/validitypass.h"
+#include "model/topology/vertex.h"
+#include "model/undo/versioninfo.h"
+#include "model/undo/versionmap.h"
 
 using namespace tavrel::geometry;
 

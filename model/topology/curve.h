@@ -6,10 +6,10 @@
 #include <set>
 #include <vector>
 
-#include "common/geometry/plane.h"
-#include "common/geometry/unitvector3d.h"
-#include "model/entity.h"
-#include "model/entityset.h"
+#include "geometry/plane.h"
+#include "geometry/unitvector3d.h"
+#include "model/entity/entity.h"
+#include "model/entity/entityset.h"
 
 class CArcCurve;
 class CComponent;

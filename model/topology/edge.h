@@ -4,10 +4,10 @@
 
 #include <vector>
 
-#include "common/geometry/point3d.h"
-#include "model/drawingelement.h"
-#include "model/enumtopology.h"
-#include "model/lineprovider.h"
+#include "geometry/point3d.h"
+#include "model/entity/drawingelement.h"
+#include "model/topology/enumtopology.h"
+#include "model/topology/lineprovider.h"
 
 class CArcCurve;
 class CComponent;

@@ -1,16 +1,16 @@
-#include "model/edgeuse.h"
+#include "model/topology/edgeuse.h"
 
 #include <utility>
 
-#include "macapp/cppwrapper/messagelog.h"
-#include "macwin/carchive.h"
-#include "macwin/cexception.h"
-#include "model/edge.h"
-#include "model/entityset.h"
-#include "model/face.h"
-#include "model/korvantamodel.h"
-#include "model/loop.h"
-#include "model/versionmap.h"
+#include "foundation/messagelog.h"
+#include "foundation/carchive.h"
+#include "foundation/cexception.h"
+#include "model/topology/edge.h"
+#include "model/entity/entityset.h"
+#include "model/topology/face.h"
+#include "model/root/korvantamodel.h"
+#include "model/topology/loop.h"
+#include "model/undo/versionmap.h"
 
 IMPLEMENT_SERIAL(CEdgeUse, CEntity, VERSIONABLE_SCHEMA | 1)
 KV_REGISTER_SCHEMAS(CEdgeUse, 1, 1, 1, 1, 1)

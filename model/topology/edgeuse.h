@@ -2,8 +2,8 @@
 // its loop's ring (previous and next) and its edge's radial ring (partner).
 #pragma once
 
-#include "model/entity.h"
-#include "model/enumtopology.h"
+#include "model/entity/entity.h"
+#include "model/topology/enumtopology.h"
 
 class CEdgeUse : public CEntity
 {

@@ -5,11 +5,11 @@
 
 #include <vector>
 
-#include "common/geometry/boundingbox.h"
-#include "common/geometry/plane.h"
-#include "model/drawingelement.h"
-#include "model/enumtopology.h"
-#include "model/simplearray.h"
+#include "geometry/boundingbox.h"
+#include "geometry/plane.h"
+#include "model/entity/drawingelement.h"
+#include "model/topology/enumtopology.h"
+#include "model/entity/simplearray.h"
 
 // Loop counts at or above this in a file are taken for corruption.
 constexpr LONG kMaxStoredLoops = 100000;

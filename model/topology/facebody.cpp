@@ -1,6 +1,6 @@
-#include "model/facebody.h"
+#include "model/topology/facebody.h"
 
-#include "model/face.h"
+#include "model/topology/face.h"
 
 CFaceBody::CFaceBody(const CShortArray<CFace*>& faces) : m_faces(faces) {}
 

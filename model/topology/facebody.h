@@ -1,9 +1,9 @@
 // A body: faces that belong together, with the union of their bounding boxes, walked as faces.
 #pragma once
 
-#include "common/geometry/boundingbox.h"
-#include "model/enumtopology.h"
-#include "model/simplearray.h"
+#include "geometry/boundingbox.h"
+#include "model/topology/enumtopology.h"
+#include "model/entity/simplearray.h"
 
 class CFaceBody
 {

@@ -1,9 +1,9 @@
-#include "model/faceenumerators.h"
+#include "model/topology/faceenumerators.h"
 
 #include <algorithm>
 
-#include "common/geometry/transformation.h"
-#include "model/edgeuse.h"
+#include "geometry/transformation.h"
+#include "model/topology/edgeuse.h"
 
 using namespace tavrel::geometry;
 

@@ -2,11 +2,11 @@
 // vertex positions.
 #pragma once
 
-#include "common/geometry/boundingbox.h"
-#include "common/geometry/point3d.h"
-#include "common/geometry/ray3d.h"
-#include "common/geometry/vector3d.h"
-#include "model/face.h"
+#include "geometry/boundingbox.h"
+#include "geometry/point3d.h"
+#include "geometry/ray3d.h"
+#include "geometry/vector3d.h"
+#include "model/topology/face.h"
 
 // The edge of each use, one result per use.
 class CEnumEdgeFace : public CEnumEdge

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <vector>
 
-#include "common/geometry/vector3d.h"
-#include "model/edge.h"
-#include "model/edgeuse.h"
-#include "model/entityset.h"
-#include "model/face.h"
+#include "geometry/vector3d.h"
+#include "model/topology/edge.h"
+#include "model/topology/edgeuse.h"
+#include "model/entity/entityset.h"
+#include "model/topology/face.h"
 
 using namespace tavrel::geometry;
 

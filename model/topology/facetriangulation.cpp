@@ -5,22 +5,22 @@
 #include <memory>
 #include <vector>
 
-#include "common/geometry/polygonmesh.h"
-#include "common/geometry/tolerance.h"
-#include "macwin/cexception.h"
-#include "model/component.h"
-#include "model/curve.h"
-#include "model/edge.h"
-#include "model/edgeuse.h"
-#include "model/face.h"
-#include "model/facedisplay.h"
-#include "model/faceclassifier.h"
-#include "model/facetomesh.h"
-#include "model/loop.h"
-#include "model/octree.h"
-#include "model/relationship.h"
-#include "model/validitypass.h"
-#include "model/vertex.h"
+#include "geometry/polygonmesh.h"
+#include "geometry/tolerance.h"
+#include "foundation/cexception.h"
+#include "model/components/component.h"
+#include "model/topology/curve.h"
+#include "model/topology/edge.h"
+#include "model/topology/edgeuse.h"
+#include "model/topology/face.h"
+#include "model/draw/facedisplay.h"
+#include "model/algorithms/faceclassifier.h"
+#include "model/algorithms/facetomesh.h"
+#include "model/topology/loop.h"
+#include "model/algorithms/octree.h"
+#include "model/entity/relationship.h"
+#include "model/entity/validitypass.h"
+#include "model/topology/vertex.h"
 
 using namespace tavrel::geometry;
 

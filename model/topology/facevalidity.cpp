@@ -5,15 +5,15 @@
 #include <memory>
 #include <vector>
 
-#include "common/geometry/tolerance.h"
-#include "macapp/cppwrapper/messagelog.h"
-#include "macwin/cexception.h"
-#include "model/component.h"
-#include "model/face.h"
-#include "model/loop.h"
-#include "model/material.h"
-#include "model/validitypass.h"
-#include "model/vertex.h"
+#include "geometry/tolerance.h"
+#include "foundation/messagelog.h"
+#include "foundation/cexception.h"
+#include "model/components/component.h"
+#include "model/topology/face.h"
+#include "model/topology/loop.h"
+#include "model/materials/material.h"
+#include "model/entity/validitypass.h"
+#include "model/topology/vertex.h"
 
 using namespace tavrel::geometry;
 

@@ -1,7 +1,7 @@
 // ILineProvider: what edges and construction lines share: a line that snapping and inference use.
 #pragma once
 
-#include "common/geometry/line3d.h"
+#include "geometry/line3d.h"
 
 class ILineProvider
 {

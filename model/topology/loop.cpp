@@ -1,26 +1,26 @@
-#include "model/loop.h"
+#include "model/topology/loop.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "common/geometry/lineutils.h"
-#include "common/geometry/plane.h"
-#include "common/geometry/polygon2d.h"
-#include "common/geometry/tolerance.h"
-#include "common/geometry/transformation.h"
-#include "common/geometry/unitvector3d.h"
-#include "macapp/cppwrapper/messagelog.h"
-#include "macwin/carchive.h"
-#include "macwin/cexception.h"
-#include "model/component.h"
-#include "model/edge.h"
-#include "model/edgeuse.h"
-#include "model/entityset.h"
-#include "model/face.h"
-#include "model/korvantamodel.h"
-#include "model/vertex.h"
-#include "model/versionmap.h"
+#include "geometry/lineutils.h"
+#include "geometry/plane.h"
+#include "geometry/polygon2d.h"
+#include "geometry/tolerance.h"
+#include "geometry/transformation.h"
+#include "geometry/unitvector3d.h"
+#include "foundation/messagelog.h"
+#include "foundation/carchive.h"
+#include "foundation/cexception.h"
+#include "model/components/component.h"
+#include "model/topology/edge.h"
+#include "model/topology/edgeuse.h"
+#include "model/entity/entityset.h"
+#include "model/topology/face.h"
+#include "model/root/korvantamodel.h"
+#include "model/topology/vertex.h"
+#include "model/undo/versionmap.h"
 
 using namespace tavrel::geometry;
 

@@ -2,10 +2,10 @@
 // clockwise about its normal) and any number of inner loops (clockwise).
 #pragma once
 
-#include "common/geometry/lineutils.h"
-#include "common/geometry/point3d.h"
-#include "model/entity.h"
-#include "model/enumtopology.h"
+#include "geometry/lineutils.h"
+#include "geometry/point3d.h"
+#include "model/entity/entity.h"
+#include "model/topology/enumtopology.h"
 
 namespace tavrel::geometry {
 class CPlane;

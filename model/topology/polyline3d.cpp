@@ -1,27 +1,27 @@
-#include "model/polyline3d.h"
+#include "model/topology/polyline3d.h"
 
 #include <cmath>
 
 #include <GL/gl.h>
 
-#include "baseapp/interfaces/imodelview.h"
-#include "baseapp/interfaces/ipickhelper.h"
-#include "common/geometry/boundingbox.h"
-#include "common/geometry/lineutils.h"
-#include "common/geometry/plane.h"
-#include "common/geometry/ray3d.h"
-#include "common/geometry/tolerance.h"
-#include "common/geometry/transformation.h"
-#include "macapp/cppwrapper/messagelog.h"
-#include "macwin/carchive.h"
-#include "macwin/cexception.h"
-#include "model/component.h"
-#include "model/edge.h"
-#include "model/entityset.h"
-#include "model/geomarchive.h"
-#include "model/mergecontroller.h"
-#include "model/versionmap.h"
-#include "model/vertex.h"
+#include "viewapi/imodelview.h"
+#include "viewapi/ipickhelper.h"
+#include "geometry/boundingbox.h"
+#include "geometry/lineutils.h"
+#include "geometry/plane.h"
+#include "geometry/ray3d.h"
+#include "geometry/tolerance.h"
+#include "geometry/transformation.h"
+#include "foundation/messagelog.h"
+#include "foundation/carchive.h"
+#include "foundation/cexception.h"
+#include "model/components/component.h"
+#include "model/topology/edge.h"
+#include "model/entity/entityset.h"
+#include "model/root/geomarchive.h"
+#include "model/algorithms/mergecontroller.h"
+#include "model/undo/versionmap.h"
+#include "model/topology/vertex.h"
 
 using namespace tavrel::geometry;
 

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "common/geometry/point3d.h"
-#include "model/drawingelement.h"
+#include "geometry/point3d.h"
+#include "model/entity/drawingelement.h"
 
 class CEntitySet;
 namespace tavrel::geometry

@@ -5,10 +5,10 @@
 
 #include <vector>
 
-#include "common/geometry/point3d.h"
-#include "model/entity.h"
-#include "model/enumtopology.h"
-#include "model/simplearray.h"
+#include "geometry/point3d.h"
+#include "model/entity/entity.h"
+#include "model/topology/enumtopology.h"
+#include "model/entity/simplearray.h"
 
 class CComponent;
 class CEntitySet;

@@ -1,11 +1,11 @@
-#include "model/undomanager.h"
+#include "model/undo/undomanager.h"
 
-#include "common/utils/notificationcenter.h"
-#include "macapp/cppwrapper/profile.h"
-#include "macwin/cexception.h"
-#include "model/dbtalker.h"
-#include "model/entity.h"
-#include "model/undooperation.h"
+#include "foundation/notificationcenter.h"
+#include "foundation/profile.h"
+#include "foundation/cexception.h"
+#include "model/entity/dbtalker.h"
+#include "model/entity/entity.h"
+#include "model/undo/undooperation.h"
 #include "platform/files.h"
 
 CUndoManager* g_pActiveUndoManager = nullptr;

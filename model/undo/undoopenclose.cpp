@@ -1,12 +1,12 @@
-#include "model/undoopenclose.h"
+#include "model/undo/undoopenclose.h"
 
-#include "macwin/cexception.h"
-#include "model/componentdefinition.h"
-#include "model/componentinstance.h"
-#include "model/korvantamodel.h"
-#include "model/thumbnail.h"
-#include "model/undomanager.h"
-#include "model/vertexnormalcalculator.h"
+#include "foundation/cexception.h"
+#include "model/components/componentdefinition.h"
+#include "model/components/componentinstance.h"
+#include "model/root/korvantamodel.h"
+#include "model/components/thumbnail.h"
+#include "model/undo/undomanager.h"
+#include "model/algorithms/vertexnormalcalculator.h"
 
 using tavrel::geometry::CTransformation;
 

@@ -1,16 +1,16 @@
-#include "model/undooperation.h"
+#include "model/undo/undooperation.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "macapp/cppwrapper/messagelog.h"
-#include "macwin/cexception.h"
-#include "model/component.h"
-#include "model/dbtalker.h"
-#include "model/entity.h"
-#include "model/korvantamodel.h"
-#include "model/undomanager.h"
-#include "model/undorecord.h"
+#include "foundation/messagelog.h"
+#include "foundation/cexception.h"
+#include "model/components/component.h"
+#include "model/entity/dbtalker.h"
+#include "model/entity/entity.h"
+#include "model/root/korvantamodel.h"
+#include "model/undo/undomanager.h"
+#include "model/undo/undorecord.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "macwin/wintypes.h"
-#include "model/entityset.h"
-#include "model/undoopenclose.h"
+#include "foundation/datatypes.h"
+#include "model/entity/entityset.h"
+#include "model/undo/undoopenclose.h"
 
 class CEntity;
 class CKorvantaModel;

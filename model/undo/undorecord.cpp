@@ -1,7 +1,7 @@
-#include "model/undorecord.h"
+#include "model/undo/undorecord.h"
 
-#include "macwin/cexception.h"
-#include "model/entity.h"
+#include "foundation/cexception.h"
+#include "model/entity/entity.h"
 
 CUndoRecord::CUndoRecord(CEntity* pEntity, bool bSnapshot) : m_pEntity(pEntity), m_pSnapshot(nullptr)
 {

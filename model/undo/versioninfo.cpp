@@ -1,12 +1,12 @@
-#include "model/versioninfo.h"
+#include "model/undo/versioninfo.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <string>
 
-#include "macwin/carchive.h"
-#include "macwin/cexception.h"
+#include "foundation/carchive.h"
+#include "foundation/cexception.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "model/versionmap.h"
+#include "model/undo/versionmap.h"
 
 #include <cstring>
 
-#include "macwin/carchive.h"
-#include "macwin/cexception.h"
-#include "model/versioninfo.h"
+#include "foundation/carchive.h"
+#include "foundation/cexception.h"
+#include "model/undo/versioninfo.h"
 
 IMPLEMENT_SERIAL(CVersionMap, CObject, 0)
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "macwin/cobject.h"
+#include "foundation/cobject.h"
 
 // The maps of the five file versions hold the whole schema table (45, 51, 51, 55 and 55 classes),
 // built before main and never changed afterwards.

@@ -1,10 +1,10 @@
-#include "graphics/constructionlinebuilder.h"
+#include "render/builders/constructionlinebuilder.h"
 
 #include <tuple>
 
-#include "common/geometry/line3d.h"
-#include "common/geometry/point3d.h"
-#include "common/geometry/ray3d.h"
+#include "geometry/line3d.h"
+#include "geometry/point3d.h"
+#include "geometry/ray3d.h"
 #include "engine/attrs/qxColorAttr.h"
 #include "engine/attrs/qxGeometryAttr.h"
 #include "engine/gfx/qxGfxEnums.h"
@@ -13,11 +13,11 @@
 #include "engine/korvanta/Ray.h"
 #include "engine/sg/qxAttrSet.h"
 #include "engine/sg/qxGeometry.h"
-#include "graphics/graphicsutils.h"
-#include "graphics/rendercontext.h"
-#include "macwin/cexception.h"
-#include "model/constructionline.h"
-#include "model/material.h"
+#include "render/graphicsutils.h"
+#include "render/rendercontext.h"
+#include "foundation/cexception.h"
+#include "model/topology/constructionline.h"
+#include "model/materials/material.h"
 
 namespace korvanta::graphics
 {

@@ -10,7 +10,7 @@
 #include "engine/core/qxSmartPointer.h"
 #include "engine/sg/qxAttrSet.h"
 #include "engine/sg/qxGeometry.h"
-#include "graphics/nodebuilder.h"
+#include "render/builders/nodebuilder.h"
 
 class CConstructionLine;
 

@@ -1,6 +1,6 @@
-#include "graphics/constructionpointbuilder.h"
+#include "render/builders/constructionpointbuilder.h"
 
-#include "common/geometry/point3d.h"
+#include "geometry/point3d.h"
 #include "engine/attrs/qxColorAttr.h"
 #include "engine/attrs/qxGeometryAttr.h"
 #include "engine/gfx/qxGfxEnums.h"
@@ -9,11 +9,11 @@
 #include "engine/math/qxVolume.h"
 #include "engine/sg/qxAttrSet.h"
 #include "engine/utils/qxUtilsFields.h"
-#include "graphics/constructionlinebuilder.h"
-#include "graphics/graphicsutils.h"
-#include "graphics/rendercontext.h"
-#include "model/constructionpoint.h"
-#include "model/material.h"
+#include "render/builders/constructionlinebuilder.h"
+#include "render/graphicsutils.h"
+#include "render/rendercontext.h"
+#include "model/topology/constructionpoint.h"
+#include "model/materials/material.h"
 
 namespace korvanta::graphics
 {

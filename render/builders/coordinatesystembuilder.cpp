@@ -1,7 +1,7 @@
-#include "graphics/coordinatesystembuilder.h"
+#include "render/builders/coordinatesystembuilder.h"
 
-#include "common/geometry/point3d.h"
-#include "common/geometry/unitvector3d.h"
+#include "geometry/point3d.h"
+#include "geometry/unitvector3d.h"
 #include "engine/attrs/qxGeometryAttr.h"
 #include "engine/gfx/qxGfxEnums.h"
 #include "engine/korvanta/AutoTransform.h"
@@ -11,9 +11,9 @@
 #include "engine/sg/qxAttrSet.h"
 #include "engine/sg/qxGeometry.h"
 #include "engine/utils/qxUtilsFields.h"
-#include "graphics/graphicsutils.h"
-#include "graphics/rendercontext.h"
-#include "model/sketchcs.h"
+#include "render/graphicsutils.h"
+#include "render/rendercontext.h"
+#include "model/components/sketchcs.h"
 
 namespace korvanta::graphics
 {

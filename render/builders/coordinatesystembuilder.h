@@ -2,11 +2,11 @@
 // of constant length in pixels) and the drawing-axes figure of six coloured rays.
 #pragma once
 
-#include "common/utils/color.h"
+#include "foundation/color.h"
 #include "engine/core/qxSmartPointer.h"
 #include "engine/math/qxVec.h"
 #include "engine/sg/qxAttrSet.h"
-#include "graphics/nodebuilder.h"
+#include "render/builders/nodebuilder.h"
 
 class CSketchCS;
 

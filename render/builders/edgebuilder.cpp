@@ -1,4 +1,4 @@
-#include "graphics/edgebuilder.h"
+#include "render/builders/edgebuilder.h"
 
 #include "engine/attrs/qxGeometryAttr.h"
 #include "engine/gfx/qxGfxEnums.h"
@@ -7,11 +7,11 @@
 #include "engine/korvanta/GeometryShader.h"
 #include "engine/math/qxVolume.h"
 #include "engine/utils/qxUtilsFields.h"
-#include "macwin/cexception.h"
-#include "model/edge.h"
-#include "model/layer.h"
-#include "model/material.h"
-#include "model/vertex.h"
+#include "foundation/cexception.h"
+#include "model/topology/edge.h"
+#include "model/entity/layer.h"
+#include "model/materials/material.h"
+#include "model/topology/vertex.h"
 
 namespace korvanta::graphics
 {

@@ -8,7 +8,7 @@
 #include "engine/core/qxSmartPointer.h"
 #include "engine/korvanta/ModelLists.h"
 #include "engine/korvanta/ModelNodes.h"
-#include "graphics/nodebuilder.h"
+#include "render/builders/nodebuilder.h"
 
 class CComponent;
 class CEdge;

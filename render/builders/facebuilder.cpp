@@ -1,9 +1,9 @@
-#include "graphics/facebuilder.h"
+#include "render/builders/facebuilder.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "common/geometry/boundingbox.h"
+#include "geometry/boundingbox.h"
 #include "engine/attrs/qxGeometryAttr.h"
 #include "engine/core/qxRefMetaField.h"
 #include "engine/gfx/qxGfxEnums.h"
@@ -13,19 +13,19 @@
 #include "engine/math/qxVolume.h"
 #include "engine/sg/qxGeometry.h"
 #include "engine/utils/qxUtilsFields.h"
-#include "graphics/geomclustering.h"
-#include "graphics/graphicsutils.h"
-#include "graphics/tesselator.h"
-#include "macwin/cexception.h"
-#include "model/component.h"
-#include "model/componentbehavior.h"
-#include "model/componentdefinition.h"
-#include "model/entity.h"
-#include "model/face.h"
-#include "model/facedisplay.h"
-#include "model/facetexturecoords.h"
-#include "model/layer.h"
-#include "model/material.h"
+#include "render/geomclustering.h"
+#include "render/graphicsutils.h"
+#include "render/tesselator.h"
+#include "foundation/cexception.h"
+#include "model/components/component.h"
+#include "model/components/componentbehavior.h"
+#include "model/components/componentdefinition.h"
+#include "model/entity/entity.h"
+#include "model/topology/face.h"
+#include "model/draw/facedisplay.h"
+#include "model/materials/facetexturecoords.h"
+#include "model/entity/layer.h"
+#include "model/materials/material.h"
 
 namespace korvanta::graphics
 {

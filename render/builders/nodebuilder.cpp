@@ -1,4 +1,4 @@
-#include "graphics/nodebuilder.h"
+#include "render/builders/nodebuilder.h"
 
 #include <cstdlib>
 #include <functional>
@@ -6,13 +6,13 @@
 #include "engine/core/qxDazCore.h"
 #include "engine/core/qxRegistry.h"
 #include "engine/korvanta/ModelNodes.h"
-#include "macwin/cexception.h"
-#include "model/component.h"
-#include "model/drawingelement.h"
-#include "model/korvantamodel.h"
-#include "model/layer.h"
-#include "model/layermanager.h"
-#include "model/renderingoptions.h"
+#include "foundation/cexception.h"
+#include "model/components/component.h"
+#include "model/entity/drawingelement.h"
+#include "model/root/korvantamodel.h"
+#include "model/entity/layer.h"
+#include "model/entity/layermanager.h"
+#include "model/options/renderingoptions.h"
 
 namespace korvanta::graphics
 {

@@ -1,4 +1,4 @@
-#include "graphics/polylinebuilder.h"
+#include "render/builders/polylinebuilder.h"
 
 #include "engine/attrs/qxColorAttr.h"
 #include "engine/attrs/qxGeometryAttr.h"
@@ -11,10 +11,10 @@
 #include "engine/sg/qxAttrSet.h"
 #include "engine/sg/qxNode.h"
 #include "engine/utils/qxUtilsFields.h"
-#include "graphics/rendercontext.h"
-#include "macwin/cexception.h"
-#include "model/material.h"
-#include "model/polyline3d.h"
+#include "render/rendercontext.h"
+#include "foundation/cexception.h"
+#include "model/materials/material.h"
+#include "model/topology/polyline3d.h"
 
 namespace korvanta::graphics
 {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/core/qxSmartPointer.h"
-#include "graphics/nodebuilder.h"
+#include "render/builders/nodebuilder.h"
 
 class CPolyline3d;
 

@@ -7,8 +7,8 @@
 
 #include "engine/core/qxSmartPointer.h"
 #include "engine/sg/qxAttrSet.h"
-#include "graphics/nodebuilder.h"
-#include "model/activesectionplanestack.h"
+#include "render/builders/nodebuilder.h"
+#include "model/draw/activesectionplanestack.h"
 
 class CComponentInstance;
 class CFace;

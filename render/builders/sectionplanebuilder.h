@@ -8,7 +8,7 @@
 #include "engine/core/qxSmartPointer.h"
 #include "engine/korvanta/GeometryShader.h"
 #include "engine/sg/qxAttrSet.h"
-#include "graphics/nodebuilder.h"
+#include "render/builders/nodebuilder.h"
 
 class CSectionPlane;
 struct RenderingOptionsChange;

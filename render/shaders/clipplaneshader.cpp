@@ -1,4 +1,4 @@
-#include "graphics/clipplaneshader.h"
+#include "render/shaders/clipplaneshader.h"
 
 #include "engine/attrs/qxAlphaAttr.h"
 #include "engine/attrs/qxAttrList.h"
@@ -17,11 +17,11 @@
 #include "engine/korvanta/ModelNodes.h"
 #include "engine/sg/qxAttrStackManager.h"
 #include "engine/sg/qxCommonTraversal.h"
-#include "graphics/attributefactory.h"
-#include "graphics/graphicsutils.h"
-#include "graphics/shaderhelper.h"
-#include "macwin/cexception.h"
-#include "model/renderingoptions.h"
+#include "render/attributefactory.h"
+#include "render/graphicsutils.h"
+#include "render/shaders/shaderhelper.h"
+#include "foundation/cexception.h"
+#include "model/options/renderingoptions.h"
 
 namespace korvanta::graphics
 {

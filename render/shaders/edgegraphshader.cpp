@@ -1,9 +1,9 @@
-#include "graphics/edgegraphshader.h"
+#include "render/shaders/edgegraphshader.h"
 
 #include "engine/korvanta/ModelNodes.h"
 #include "engine/sg/qxCommonTraversal.h"
-#include "graphics/shaderhelper.h"
-#include "macwin/cexception.h"
+#include "render/shaders/shaderhelper.h"
+#include "foundation/cexception.h"
 
 namespace korvanta::graphics
 {

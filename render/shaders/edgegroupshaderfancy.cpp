@@ -1,4 +1,4 @@
-#include "graphics/edgegroupshaderfancy.h"
+#include "render/shaders/edgegroupshaderfancy.h"
 
 #include "engine/attrs/qxAttrList.h"
 #include "engine/attrs/qxColorAttr.h"
@@ -12,15 +12,15 @@
 #include "engine/korvanta/ModelNodes.h"
 #include "engine/sg/qxAttrStackManager.h"
 #include "engine/sg/qxCommonTraversal.h"
-#include "graphics/attributefactory.h"
-#include "graphics/graphicsutils.h"
-#include "graphics/shaderhelper.h"
-#include "macwin/cexception.h"
-#include "model/edge.h"
-#include "model/edgeuse.h"
-#include "model/face.h"
-#include "model/loop.h"
-#include "model/renderingoptions.h"
+#include "render/attributefactory.h"
+#include "render/graphicsutils.h"
+#include "render/shaders/shaderhelper.h"
+#include "foundation/cexception.h"
+#include "model/topology/edge.h"
+#include "model/topology/edgeuse.h"
+#include "model/topology/face.h"
+#include "model/topology/loop.h"
+#include "model/options/renderingoptions.h"
 
 namespace korvanta::graphics
 {

@@ -5,7 +5,7 @@
 
 #include "engine/core/qxSmartPointer.h"
 #include "engine/korvanta/ShaderLibrary.h"
-#include "graphics/edgeeffects.h"
+#include "render/edgeeffects.h"
 
 namespace Qon::Attrs
 {

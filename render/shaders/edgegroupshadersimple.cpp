@@ -1,4 +1,4 @@
-#include "graphics/edgegroupshadersimple.h"
+#include "render/shaders/edgegroupshadersimple.h"
 
 #include "engine/attrs/qxAttrList.h"
 #include "engine/attrs/qxColorAttr.h"
@@ -8,12 +8,12 @@
 #include "engine/korvanta/ModelNodes.h"
 #include "engine/sg/qxAttrStackManager.h"
 #include "engine/sg/qxCommonTraversal.h"
-#include "graphics/attributefactory.h"
-#include "graphics/shaderhelper.h"
-#include "macwin/cexception.h"
-#include "model/layer.h"
-#include "model/material.h"
-#include "model/renderingoptions.h"
+#include "render/attributefactory.h"
+#include "render/shaders/shaderhelper.h"
+#include "foundation/cexception.h"
+#include "model/entity/layer.h"
+#include "model/materials/material.h"
+#include "model/options/renderingoptions.h"
 
 namespace korvanta::graphics
 {

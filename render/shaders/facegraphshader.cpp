@@ -1,6 +1,6 @@
-#include "graphics/facegraphshader.h"
+#include "render/shaders/facegraphshader.h"
 
-#include "baseapp/interfaces/imodelview.h"
+#include "viewapi/imodelview.h"
 #include "engine/attrs/qxAlphaAttr.h"
 #include "engine/attrs/qxAttrList.h"
 #include "engine/attrs/qxBlendAttr.h"
@@ -14,9 +14,9 @@
 #include "engine/korvanta/ModelNodes.h"
 #include "engine/sg/qxAttrStackManager.h"
 #include "engine/sg/qxCommonTraversal.h"
-#include "graphics/attributefactory.h"
-#include "graphics/shaderhelper.h"
-#include "macwin/cexception.h"
+#include "render/attributefactory.h"
+#include "render/shaders/shaderhelper.h"
+#include "foundation/cexception.h"
 
 namespace korvanta::graphics
 {

@@ -1,6 +1,6 @@
-#include "graphics/imagefaceshader.h"
+#include "render/shaders/imagefaceshader.h"
 
-#include "baseapp/interfaces/imodelview.h"
+#include "viewapi/imodelview.h"
 #include "engine/attrs/qxAlphaAttr.h"
 #include "engine/attrs/qxAttrList.h"
 #include "engine/attrs/qxBlendAttr.h"
@@ -15,13 +15,13 @@
 #include "engine/korvanta/ModelNodes.h"
 #include "engine/sg/qxAttrStackManager.h"
 #include "engine/sg/qxCommonTraversal.h"
-#include "graphics/attributefactory.h"
-#include "graphics/facegroupshader.h"
-#include "graphics/graphicsutils.h"
-#include "graphics/shaderhelper.h"
-#include "macwin/cexception.h"
-#include "model/componentinstance.h"
-#include "model/entity.h"
+#include "render/attributefactory.h"
+#include "render/shaders/facegroupshader.h"
+#include "render/graphicsutils.h"
+#include "render/shaders/shaderhelper.h"
+#include "foundation/cexception.h"
+#include "model/components/componentinstance.h"
+#include "model/entity/entity.h"
 
 namespace korvanta::graphics
 {

@@ -1,4 +1,4 @@
-#include "graphics/rootcomponentshader.h"
+#include "render/shaders/rootcomponentshader.h"
 
 #include "engine/attrs/qxLineAttr.h"
 #include "engine/attrs/qxAttrList.h"
@@ -8,15 +8,15 @@
 #include "engine/korvanta/RunTimeField.h"
 #include "engine/sg/qxAttrStackManager.h"
 #include "engine/sg/qxCommonTraversal.h"
-#include "graphics/attributefactory.h"
-#include "graphics/shaderhelper.h"
-#include "macwin/cexception.h"
-#include "model/component.h"
-#include "model/korvantamodel.h"
-#include "model/layer.h"
-#include "model/layermanager.h"
-#include "model/renderingoptions.h"
-#include "model/shadowinfo.h"
+#include "render/attributefactory.h"
+#include "render/shaders/shaderhelper.h"
+#include "foundation/cexception.h"
+#include "model/components/component.h"
+#include "model/root/korvantamodel.h"
+#include "model/entity/layer.h"
+#include "model/entity/layermanager.h"
+#include "model/options/renderingoptions.h"
+#include "model/options/shadowinfo.h"
 
 namespace korvanta::graphics
 {

@@ -1,4 +1,4 @@
-#include "graphics/shaderhelper.h"
+#include "render/shaders/shaderhelper.h"
 
 #include "engine/attrs/qxAttrList.h"
 #include "engine/attrs/qxCullFaceAttr.h"
@@ -6,12 +6,12 @@
 #include "engine/korvanta/ModelNodes.h"
 #include "engine/sg/qxAttrStackManager.h"
 #include "engine/sg/qxCommonTraversal.h"
-#include "graphics/attributefactory.h"
-#include "macwin/cexception.h"
-#include "model/component.h"
-#include "model/korvantamodel.h"
-#include "model/layer.h"
-#include "model/renderingoptions.h"
+#include "render/attributefactory.h"
+#include "foundation/cexception.h"
+#include "model/components/component.h"
+#include "model/root/korvantamodel.h"
+#include "model/entity/layer.h"
+#include "model/options/renderingoptions.h"
 
 namespace korvanta::graphics
 {

@@ -1,5 +1,5 @@
-#include "macapp/macshortcutmanager.h"
-#include "macapp/documentglue.h"
+#include "app/appshortcutmanager.h"
+#include "app/documentglue.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "baseapp/shellservices.h"
-#include "macapp/shortcutfile.h"
+#include "view/document/shellservices.h"
+#include "app/shortcutfile.h"
 #include "platform/bundle.h"
 #include "platform/log.h"
 #include "platform/menu.h"

@@ -1,4 +1,4 @@
-#include "macapp/displaystylecontrol.h"
+#include "app/displaystylecontrol.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "model/korvantamodel.h"
-#include "model/renderingoptions.h"
-#include "model/undomanager.h"
+#include "model/root/korvantamodel.h"
+#include "model/options/renderingoptions.h"
+#include "model/undo/undomanager.h"
 #include "platform/bundle.h"
 #include "platform/responder.h"
 

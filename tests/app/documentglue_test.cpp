@@ -1,4 +1,4 @@
-#include "macapp/documentglue.h"
+#include "app/documentglue.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "common/utils/color.h"
-#include "macapp/cppwrapper/profile.h"
-#include "model/optionsmanager.h"
+#include "foundation/color.h"
+#include "foundation/profile.h"
+#include "model/options/optionsmanager.h"
 #include "platform/defaults.h"
 
 using tavrel::utils::CColor;

@@ -1,4 +1,4 @@
-#include "macapp/korvantadocument.h"
+#include "app/korvantadocument.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "baseapp/preferences.h"
-#include "macapp/cppwrapper/profile.h"
-#include "macapp/documentglue.h"
-#include "macapp/mackorvantadoc.h"
-#include "model/undomanager.h"
+#include "view/document/preferences.h"
+#include "foundation/profile.h"
+#include "app/documentglue.h"
+#include "app/korvantaeditdoc.h"
+#include "model/undo/undomanager.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
 #include "platform/runloop.h"

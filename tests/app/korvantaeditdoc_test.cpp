@@ -1,4 +1,4 @@
-#include "macapp/mackorvantadoc.h"
+#include "app/korvantaeditdoc.h"
 
 #include <gtest/gtest.h>
 
@@ -10,19 +10,19 @@
 #include <string>
 #include <vector>
 
-#include "baseapp/tool.h"
-#include "macapp/korvantadocument.h"
-#include "model/component.h"
-#include "model/selectionset.h"
-#include "model/undomanager.h"
-#include "model/material.h"
-#include "model/materialmanager.h"
+#include "view/tool.h"
+#include "app/korvantadocument.h"
+#include "model/components/component.h"
+#include "model/entity/selectionset.h"
+#include "model/undo/undomanager.h"
+#include "model/materials/material.h"
+#include "model/materials/materialmanager.h"
 #include "platform/alert.h"
 #include "platform/colorpanel.h"
 #include "platform/clock.h"
 #include "platform/runloop.h"
 #include "tests/support/document_helpers.h"
-#include "tools/cameratools.h"
+#include "tools/camera/cameratools.h"
 
 namespace fs = std::filesystem;
 

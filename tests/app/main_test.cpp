@@ -1,8 +1,8 @@
 // What the Korvanta program is made of: app_tests links the same layers as the program.
 #include <gtest/gtest.h>
 
-#include "model/versioninfo.h"
-#include "model/versionmap.h"
+#include "model/undo/versioninfo.h"
+#include "model/undo/versionmap.h"
 
 namespace
 {

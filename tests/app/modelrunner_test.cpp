@@ -1,6 +1,6 @@
 // The program's main command: each file's status line and counts, clear messages for bad files, the
 // exit code, and the default template when no file is given.
-#include "macapp/modelrunner.h"
+#include "app/modelrunner.h"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +13,12 @@
 #include <unistd.h>
 #include <vector>
 
-#include "common/utils/ustring.h"
-#include "macapp/cppwrapper/profile.h"
-#include "model/component.h"
-#include "model/constructionpoint.h"
-#include "model/korvantamodel.h"
-#include "model/undomanager.h"
+#include "foundation/ustring.h"
+#include "foundation/profile.h"
+#include "model/components/component.h"
+#include "model/topology/constructionpoint.h"
+#include "model/root/korvantamodel.h"
+#include "model/undo/undomanager.h"
 #include "platform/defaults.h"
 
 namespace

@@ -1,4 +1,4 @@
-#include "macapp/shortcutfile.h"
+#include "app/shortcutfile.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +60,7 @@ protected:
 TEST_F(ShortcutFileTest, ReadsTheTriplesOfAPropertyList)
 {
     std::vector<ShortcutFileTriple> triples;
-    ASSERT_TRUE(ReadShortcutFile(KV_TEST_DATA "/macapp/shortcuts_basic.plist", triples));
+    ASSERT_TRUE(ReadShortcutFile(KV_TEST_DATA "/app/shortcuts_basic.plist", triples));
     EXPECT_EQ(Describe(triples), "006F 0 selectOrbitTool:\n"
                                  "F708 E0000 /View/Edge Style/No Edges\n"
                                  "0020 40000 /Edit/Cut & Paste <All>\n"
@@ -70,7 +70,7 @@ TEST_F(ShortcutFileTest, ReadsTheTriplesOfAPropertyList)
 TEST_F(ShortcutFileTest, WriteReadWriteGivesEqualFiles)
 {
     std::vector<ShortcutFileTriple> triples;
-    ASSERT_TRUE(ReadShortcutFile(KV_TEST_DATA "/macapp/shortcuts_basic.plist", triples));
+    ASSERT_TRUE(ReadShortcutFile(KV_TEST_DATA "/app/shortcuts_basic.plist", triples));
     const fs::path first = m_dir / "first.plist";
     const fs::path second = m_dir / "second.plist";
     ASSERT_TRUE(WriteShortcutFile(first, triples));

@@ -1,4 +1,4 @@
-#include "macapp/watermarkeditops.h"
+#include "app/watermarkeditops.h"
 
 #include <gtest/gtest.h>
 
@@ -7,12 +7,12 @@
 #include <memory>
 #include <string>
 
-#include "baseapp/command.h"
-#include "model/dib.h"
-#include "model/korvantamodel.h"
-#include "model/undomanager.h"
-#include "model/watermark.h"
-#include "model/watermarkmanager.h"
+#include "view/commands/command.h"
+#include "model/materials/dib.h"
+#include "model/root/korvantamodel.h"
+#include "model/undo/undomanager.h"
+#include "model/styles/watermark.h"
+#include "model/styles/watermarkmanager.h"
 #include "platform/alert.h"
 #include "platform/bundle.h"
 #include "platform/sound.h"

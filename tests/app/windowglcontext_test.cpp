@@ -1,4 +1,4 @@
-#include "macapp/glcontextmac.h"
+#include "app/windowglcontext.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "macapp/korvantaglview.h"
+#include "app/korvantaglview.h"
 
 namespace
 {

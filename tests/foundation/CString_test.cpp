@@ -1,8 +1,8 @@
-#include "macwin/CString.h"
+#include "foundation/CString.h"
 
 #include <gtest/gtest.h>
 
-#include "macwin/cexception.h"
+#include "foundation/cexception.h"
 #include "platform/bundle.h"
 
 namespace {

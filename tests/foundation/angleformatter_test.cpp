@@ -1,4 +1,4 @@
-#include "common/utils/angleformatter.h"
+#include "foundation/angleformatter.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <numbers>
 #include <string>
 
-#include "common/utils/notificationcenter.h"
-#include "common/utils/unitsoptions.h"
-#include "tests/macapp/cppwrapper/decimalseparator_helpers.h"
+#include "foundation/notificationcenter.h"
+#include "foundation/unitsoptions.h"
+#include "tests/foundation/decimalseparator_helpers.h"
 
 namespace
 {

@@ -3,9 +3,9 @@
 
 #include <vector>
 
-#include "macwin/CString.h"
-#include "macwin/carchive.h"
-#include "macwin/cobject.h"
+#include "foundation/CString.h"
+#include "foundation/carchive.h"
+#include "foundation/cobject.h"
 
 // Counts the live instances of the classes below, so tests can tell that a failed read left nothing.
 struct ArchiveTestCounter

@@ -1,11 +1,11 @@
-#include "tests/macwin/archive_classes.h"
+#include "tests/foundation/archive_classes.h"
 
 #include <new>
 #include <stdexcept>
 #include <unordered_set>
 
-#include "macwin/cexception.h"
-#include "macwin/cptrarray.h"
+#include "foundation/cexception.h"
+#include "foundation/cptrarray.h"
 
 int ArchiveTestCounter::s_nLive = 0;
 int CArcTestThrower::s_nFailure = CArcTestThrower::none;

@@ -1,5 +1,5 @@
 #include <unistd.h>
-#include "macwin/carchive.h"
+#include "foundation/carchive.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "macwin/cexception.h"
-#include "macwin/cfile.h"
-#include "macwin/cptrarray.h"
-#include "tests/macwin/archive_classes.h"
+#include "foundation/cexception.h"
+#include "foundation/cfile.h"
+#include "foundation/cptrarray.h"
+#include "tests/foundation/archive_classes.h"
 
 namespace
 {
@@ -799,7 +799,7 @@ TEST_F(ArchiveTest, MapCountLimitIsEnforced)
 
 TEST_F(ArchiveTest, StoredFixturesReadBack)
 {
-    std::string dir = std::string(KV_TEST_DATA) + "/macwin/";
+    std::string dir = std::string(KV_TEST_DATA) + "/foundation/";
     std::ifstream in(dir + "archive_graph.bin", std::ios::binary);
     ASSERT_TRUE(in) << "missing fixture";
     Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -1,14 +1,14 @@
-#include "macwin/carchiverecorder.h"
+#include "foundation/carchiverecorder.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "macwin/carchive.h"
-#include "macwin/cexception.h"
-#include "macwin/cfile.h"
-#include "macwin/cptrarray.h"
-#include "tests/macwin/archive_classes.h"
+#include "foundation/carchive.h"
+#include "foundation/cexception.h"
+#include "foundation/cfile.h"
+#include "foundation/cptrarray.h"
+#include "tests/foundation/archive_classes.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "macwin/cexception.h"
+#include "foundation/cexception.h"
 
 #include <gtest/gtest.h>
 

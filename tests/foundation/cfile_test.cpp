@@ -1,4 +1,4 @@
-#include "macwin/cfile.h"
+#include "foundation/cfile.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "macwin/cexception.h"
+#include "foundation/cexception.h"
 
 namespace
 {

@@ -1,13 +1,13 @@
-#include "macwin/cobject.h"
+#include "foundation/cobject.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "macwin/carchive.h"
-#include "macwin/cexception.h"
-#include "macwin/cfile.h"
-#include "tests/macwin/archive_classes.h"
+#include "foundation/carchive.h"
+#include "foundation/cexception.h"
+#include "foundation/cfile.h"
+#include "tests/foundation/archive_classes.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "common/utils/color.h"
+#include "foundation/color.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "common/utils/ustring.h"
+#include "foundation/ustring.h"
 
 using tavrel::utils::CColor;
 

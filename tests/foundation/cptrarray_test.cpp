@@ -1,4 +1,4 @@
-#include "macwin/cptrarray.h"
+#include "foundation/cptrarray.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "macwin/ctime.h"
+#include "foundation/ctime.h"
 
 #include <gtest/gtest.h>
 

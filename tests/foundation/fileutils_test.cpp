@@ -1,4 +1,4 @@
-#include "common/utils/mac/fileutilsmac.h"
+#include "foundation/fileutils.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <set>
 #include <string>
 
-#include "common/utils/pathutils.h"
+#include "foundation/pathutils.h"
 
 using namespace tavrel::utils;
 namespace fs = std::filesystem;

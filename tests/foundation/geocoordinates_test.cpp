@@ -1,4 +1,4 @@
-#include "common/utils/geocoordinates.h"
+#include "foundation/geocoordinates.h"
 
 #include <gtest/gtest.h>
 #include <proj.h>

@@ -1,8 +1,8 @@
-#include "common/utils/guid.h"
+#include "foundation/guid.h"
 
 #include <gtest/gtest.h>
 
-#include "tests/model/archivetesting.h"
+#include "tests/support/archivetesting.h"
 
 using namespace kvtest;
 

@@ -1,14 +1,14 @@
-#include "common/utils/lengthformatter.h"
+#include "foundation/lengthformatter.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
-#include "common/geometry/tolerance.h"
-#include "common/utils/notificationcenter.h"
-#include "common/utils/unitsoptions.h"
-#include "tests/macapp/cppwrapper/decimalseparator_helpers.h"
+#include "geometry/tolerance.h"
+#include "foundation/notificationcenter.h"
+#include "foundation/unitsoptions.h"
+#include "tests/foundation/decimalseparator_helpers.h"
 
 namespace
 {

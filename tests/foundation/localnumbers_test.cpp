@@ -1,11 +1,11 @@
-#include "macapp/cppwrapper/localnumbers.h"
+#include "foundation/localnumbers.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "macwin/CString.h"
-#include "tests/macapp/cppwrapper/decimalseparator_helpers.h"
+#include "foundation/CString.h"
+#include "tests/foundation/decimalseparator_helpers.h"
 
 TEST(ScanLocalizedDouble, ReadsTheLeadingNumberWithAPeriod)
 {

@@ -1,8 +1,8 @@
-#include "macapp/cppwrapper/messagelog.h"
+#include "foundation/messagelog.h"
 
 #include <gtest/gtest.h>
 
-#include "macwin/CString.h"
+#include "foundation/CString.h"
 
 namespace {
 

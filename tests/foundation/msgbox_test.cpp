@@ -1,4 +1,4 @@
-#include "macapp/cppwrapper/msgbox.h"
+#include "foundation/msgbox.h"
 
 #include <gtest/gtest.h>
 

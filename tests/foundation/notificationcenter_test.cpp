@@ -1,4 +1,4 @@
-#include "common/utils/notificationcenter.h"
+#include "foundation/notificationcenter.h"
 
 #include <gtest/gtest.h>
 

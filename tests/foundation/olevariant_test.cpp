@@ -1,4 +1,4 @@
-#include "macapp/cppwrapper/variant.h"
+#include "foundation/olevariant.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "macapp/cppwrapper/optionspersistence.h"
+#include "foundation/optionspersistence.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "platform/defaults.h"
-#include "tests/macapp/cppwrapper/userdefaults_helpers.h"
+#include "tests/foundation/userdefaults_helpers.h"
 
 using tavrel::utils::CColor;
 using tavrel::utils::CTypedValue;

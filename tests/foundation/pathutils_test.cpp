@@ -1,4 +1,4 @@
-#include "common/utils/pathutils.h"
+#include "foundation/pathutils.h"
 
 #include <gtest/gtest.h>
 

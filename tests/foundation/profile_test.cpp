@@ -1,11 +1,11 @@
-#include "macapp/cppwrapper/profile.h"
+#include "foundation/profile.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "platform/defaults.h"
-#include "tests/macapp/cppwrapper/userdefaults_helpers.h"
+#include "tests/foundation/userdefaults_helpers.h"
 
 using ProfileTest = PrivateDefaultsTest;
 

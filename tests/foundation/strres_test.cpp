@@ -1,4 +1,4 @@
-#include "macapp/cppwrapper/strres.h"
+#include "foundation/strres.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "macapp/cppwrapper/supportfolders.h"
+#include "foundation/supportfolders.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "common/utils/tavreltime.h"
+#include "foundation/tavreltime.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "macapp/cppwrapper/tchar.h"
+#include "foundation/tchar.h"
 
 #include <gtest/gtest.h>
 

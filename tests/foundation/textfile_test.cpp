@@ -1,4 +1,4 @@
-#include "macwin/textfile.h"
+#include "foundation/textfile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "common/utils/typedvalue.h"
+#include "foundation/typedvalue.h"
 
 #include <gtest/gtest.h>
 
@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "common/geometry/point3d.h"
-#include "common/geometry/transformation.h"
-#include "common/geometry/unitvector3d.h"
-#include "common/geometry/vector3d.h"
-#include "macapp/cppwrapper/variant.h"
-#include "macwin/carchive.h"
-#include "macwin/cexception.h"
-#include "macwin/cfile.h"
+#include "geometry/point3d.h"
+#include "geometry/transformation.h"
+#include "geometry/unitvector3d.h"
+#include "geometry/vector3d.h"
+#include "foundation/olevariant.h"
+#include "foundation/carchive.h"
+#include "foundation/cexception.h"
+#include "foundation/cfile.h"
 
 using namespace tavrel::utils;
 using tavrel::geometry::CPoint3d;

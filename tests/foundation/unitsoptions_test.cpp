@@ -1,4 +1,4 @@
-#include "common/utils/unitsoptions.h"
+#include "foundation/unitsoptions.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/utils/notificationcenter.h"
+#include "foundation/notificationcenter.h"
 
 using tavrel::utils::CUnitsInfo;
 

@@ -1,4 +1,4 @@
-#include "tests/macapp/cppwrapper/userdefaults_helpers.h"
+#include "tests/foundation/userdefaults_helpers.h"
 
 #include <fstream>
 #include <unistd.h>

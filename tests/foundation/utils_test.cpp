@@ -1,4 +1,4 @@
-#include "utils/utils.h"
+#include "foundation/utils.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "common/geometry/bezier3d.h"
+#include "geometry/bezier3d.h"
 
 #include <limits>
 #include <vector>
 
-#include "common/geometry/lineutils.h"
-#include "tests/common/geometry/geometry_test_helpers.h"
+#include "geometry/lineutils.h"
+#include "tests/geometry/geometry_test_helpers.h"
 
 namespace tavrel::geometry {
 namespace {

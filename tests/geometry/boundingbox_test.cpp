@@ -1,9 +1,9 @@
-#include "common/geometry/boundingbox.h"
+#include "geometry/boundingbox.h"
 
 #include <limits>
 
-#include "common/geometry/range.h"
-#include "tests/common/geometry/geometry_test_helpers.h"
+#include "geometry/range.h"
+#include "tests/geometry/geometry_test_helpers.h"
 
 namespace tavrel::geometry {
 namespace {

@@ -1,12 +1,12 @@
-#include "common/geometry/circle3d.h"
+#include "geometry/circle3d.h"
 
 #include <cmath>
 #include <limits>
 #include <numbers>
 
-#include "common/geometry/ray3d.h"
-#include "common/geometry/transformation.h"
-#include "tests/common/geometry/geometry_test_helpers.h"
+#include "geometry/ray3d.h"
+#include "geometry/transformation.h"
+#include "tests/geometry/geometry_test_helpers.h"
 
 namespace tavrel::geometry {
 namespace {

@@ -4,11 +4,11 @@
 
 #include <cmath>
 
-#include "common/geometry/point2d.h"
-#include "common/geometry/point3d.h"
-#include "common/geometry/tolerance.h"
-#include "common/geometry/unitvector3d.h"
-#include "common/geometry/vector3d.h"
+#include "geometry/point2d.h"
+#include "geometry/point3d.h"
+#include "geometry/tolerance.h"
+#include "geometry/unitvector3d.h"
+#include "geometry/vector3d.h"
 
 namespace tavrel::geometry::test {
 

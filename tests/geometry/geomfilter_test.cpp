@@ -1,10 +1,10 @@
-#include "common/geometry/geomfilter.h"
+#include "geometry/geomfilter.h"
 
 #include <cmath>
 #include <memory>
 
-#include "common/geometry/transformation.h"
-#include "tests/common/geometry/geometry_test_helpers.h"
+#include "geometry/transformation.h"
+#include "tests/geometry/geometry_test_helpers.h"
 
 namespace tavrel::geometry {
 namespace {

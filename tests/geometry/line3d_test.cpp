@@ -1,10 +1,10 @@
-#include "common/geometry/line3d.h"
+#include "geometry/line3d.h"
 
 #include <limits>
 
-#include "common/geometry/boundingbox.h"
-#include "common/geometry/plane.h"
-#include "tests/common/geometry/geometry_test_helpers.h"
+#include "geometry/boundingbox.h"
+#include "geometry/plane.h"
+#include "tests/geometry/geometry_test_helpers.h"
 
 namespace tavrel::geometry {
 namespace {

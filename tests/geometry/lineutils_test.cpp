@@ -1,9 +1,9 @@
-#include "common/geometry/lineutils.h"
+#include "geometry/lineutils.h"
 
 #include <cstdlib>
 #include <numbers>
 
-#include "tests/common/geometry/geometry_test_helpers.h"
+#include "tests/geometry/geometry_test_helpers.h"
 
 namespace tavrel::geometry {
 namespace {

@@ -1,10 +1,10 @@
-#include "common/geometry/matrix.h"
+#include "geometry/matrix.h"
 
 #include <cmath>
 #include <limits>
 #include <numbers>
 
-#include "tests/common/geometry/geometry_test_helpers.h"
+#include "tests/geometry/geometry_test_helpers.h"
 
 namespace tavrel::geometry {
 namespace {

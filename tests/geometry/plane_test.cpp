@@ -1,11 +1,11 @@
-#include "common/geometry/plane.h"
+#include "geometry/plane.h"
 
 #include <cmath>
 #include <limits>
 
-#include "common/geometry/boundingbox.h"
-#include "common/geometry/ray3d.h"
-#include "tests/common/geometry/geometry_test_helpers.h"
+#include "geometry/boundingbox.h"
+#include "geometry/ray3d.h"
+#include "tests/geometry/geometry_test_helpers.h"
 
 namespace tavrel::geometry {
 namespace {

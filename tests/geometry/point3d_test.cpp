@@ -1,13 +1,13 @@
-#include "common/geometry/point3d.h"
+#include "geometry/point3d.h"
 
 #include <cmath>
 #include <limits>
 #include <sstream>
 
-#include "common/geometry/plane.h"
-#include "common/geometry/point2d.h"
-#include "common/geometry/ray3d.h"
-#include "tests/common/geometry/geometry_test_helpers.h"
+#include "geometry/plane.h"
+#include "geometry/point2d.h"
+#include "geometry/ray3d.h"
+#include "tests/geometry/geometry_test_helpers.h"
 
 namespace tavrel::geometry {
 namespace {

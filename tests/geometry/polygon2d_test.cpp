@@ -1,9 +1,9 @@
-#include "common/geometry/polygon2d.h"
+#include "geometry/polygon2d.h"
 
 #include <string>
 
-#include "common/geometry/lineutils.h"
-#include "tests/common/geometry/geometry_test_helpers.h"
+#include "geometry/lineutils.h"
+#include "tests/geometry/geometry_test_helpers.h"
 
 namespace tavrel::geometry {
 namespace {

@@ -1,9 +1,9 @@
-#include "common/geometry/polygonmesh.h"
+#include "geometry/polygonmesh.h"
 
 #include <cmath>
 
-#include "common/geometry/transformation.h"
-#include "tests/common/geometry/geometry_test_helpers.h"
+#include "geometry/transformation.h"
+#include "tests/geometry/geometry_test_helpers.h"
 
 namespace tavrel::geometry {
 namespace {

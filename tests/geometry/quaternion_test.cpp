@@ -1,10 +1,10 @@
-#include "common/geometry/quaternion.h"
+#include "geometry/quaternion.h"
 
 #include <cmath>
 #include <numbers>
 
-#include "common/geometry/matrix.h"
-#include "tests/common/geometry/geometry_test_helpers.h"
+#include "geometry/matrix.h"
+#include "tests/geometry/geometry_test_helpers.h"
 
 namespace tavrel::geometry {
 namespace {

@@ -1,9 +1,9 @@
-#include "common/geometry/ray3d.h"
+#include "geometry/ray3d.h"
 
-#include "common/geometry/boundingbox.h"
-#include "common/geometry/plane.h"
-#include "common/geometry/transformation.h"
-#include "tests/common/geometry/geometry_test_helpers.h"
+#include "geometry/boundingbox.h"
+#include "geometry/plane.h"
+#include "geometry/transformation.h"
+#include "tests/geometry/geometry_test_helpers.h"
 
 namespace tavrel::geometry {
 namespace {

@@ -1,7 +1,7 @@
-#include "common/geometry/segmentintersection.h"
+#include "geometry/segmentintersection.h"
 
-#include "common/geometry/lineutils.h"
-#include "tests/common/geometry/geometry_test_helpers.h"
+#include "geometry/lineutils.h"
+#include "tests/geometry/geometry_test_helpers.h"
 
 namespace tavrel::geometry {
 namespace {

@@ -1,11 +1,11 @@
-#include "common/geometry/transformation.h"
+#include "geometry/transformation.h"
 
 #include <cmath>
 #include <numbers>
 
-#include "common/geometry/boundingbox.h"
-#include "common/geometry/plane.h"
-#include "tests/common/geometry/geometry_test_helpers.h"
+#include "geometry/boundingbox.h"
+#include "geometry/plane.h"
+#include "tests/geometry/geometry_test_helpers.h"
 
 namespace tavrel::geometry {
 namespace {

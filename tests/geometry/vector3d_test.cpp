@@ -1,11 +1,11 @@
-#include "common/geometry/vector3d.h"
+#include "geometry/vector3d.h"
 
 #include <cmath>
 #include <limits>
 #include <numbers>
 
-#include "common/geometry/unitvector3d.h"
-#include "tests/common/geometry/geometry_test_helpers.h"
+#include "geometry/unitvector3d.h"
+#include "tests/geometry/geometry_test_helpers.h"
 
 namespace tavrel::geometry {
 namespace {

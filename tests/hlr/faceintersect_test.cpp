@@ -1,11 +1,11 @@
-#include "hide/faceintersect.h"
+#include "hlr/faceintersect.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "hide/hlr.h"
-#include "tests/hide/hlritems_helpers.h"
+#include "hlr/hlr.h"
+#include "tests/hlr/hlritems_helpers.h"
 
 using tavrel::geometry::CPoint3d;
 

@@ -1,4 +1,4 @@
-#include "hide/hider.h"
+#include "hlr/hider.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <random>
 #include <set>
 
-#include "hide/hlr.h"
-#include "tests/hide/hlritems_helpers.h"
+#include "hlr/hlr.h"
+#include "tests/hlr/hlritems_helpers.h"
 
 using tavrel::geometry::CPlane;
 using tavrel::geometry::CPoint3d;

@@ -1,24 +1,24 @@
-#include "hide/hlr.h"
+#include "hlr/hlr.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
 
-#include "model/component.h"
-#include "model/componentdefinition.h"
-#include "model/componentinstance.h"
-#include "model/definitionlist.h"
-#include "model/edge.h"
-#include "model/edgeuse.h"
-#include "model/face.h"
-#include "model/korvantamodel.h"
-#include "model/layer.h"
-#include "model/loop.h"
-#include "model/undomanager.h"
-#include "model/vertex.h"
-#include "model/viewdefinition.h"
-#include "tests/hide/hlritems_helpers.h"
+#include "model/components/component.h"
+#include "model/components/componentdefinition.h"
+#include "model/components/componentinstance.h"
+#include "model/components/definitionlist.h"
+#include "model/topology/edge.h"
+#include "model/topology/edgeuse.h"
+#include "model/topology/face.h"
+#include "model/root/korvantamodel.h"
+#include "model/entity/layer.h"
+#include "model/topology/loop.h"
+#include "model/undo/undomanager.h"
+#include "model/topology/vertex.h"
+#include "model/scenes/viewdefinition.h"
+#include "tests/hlr/hlritems_helpers.h"
 #include "tests/support/openings_helpers.h"
 #include "tests/support/recordingview_helpers.h"
 

@@ -1,4 +1,4 @@
-#include "hide/hlritem.h"
+#include "hlr/hlritem.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <random>
 #include <vector>
 
-#include "hide/hlr.h"
-#include "model/shadowinfo.h"
-#include "model/undomanager.h"
-#include "tests/hide/hlritems_helpers.h"
+#include "hlr/hlr.h"
+#include "model/options/shadowinfo.h"
+#include "model/undo/undomanager.h"
+#include "tests/hlr/hlritems_helpers.h"
 #include "tests/support/recordingview_helpers.h"
 
 using tavrel::geometry::CPoint3d;

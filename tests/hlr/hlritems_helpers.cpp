@@ -1,8 +1,8 @@
-#include "tests/hide/hlritems_helpers.h"
+#include "tests/hlr/hlritems_helpers.h"
 
 #include <cmath>
 
-#include "common/geometry/plane.h"
+#include "geometry/plane.h"
 
 using tavrel::geometry::CPlane;
 using tavrel::geometry::CPoint2d;

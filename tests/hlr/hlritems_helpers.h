@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "common/geometry/point3d.h"
-#include "hide/hlr.h"
+#include "geometry/point3d.h"
+#include "hlr/hlr.h"
 
 namespace kvtest
 {

@@ -1,9 +1,9 @@
-#include "hide/segmentclip.h"
+#include "hlr/segmentclip.h"
 
 #include <gtest/gtest.h>
 
-#include "hide/hlr.h"
-#include "tests/hide/hlritems_helpers.h"
+#include "hlr/hlr.h"
+#include "tests/hlr/hlritems_helpers.h"
 
 using tavrel::geometry::CPoint2d;
 using tavrel::geometry::CPoint3d;

@@ -1,6 +1,6 @@
-#include "common/image/fileimage.h"
-#include "common/image/imagerep.h"
-#include "tests/common/image/image_helpers.h"
+#include "image/fileimage.h"
+#include "image/imagerep.h"
+#include "tests/image/image_helpers.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "tests/common/image/image_helpers.h"
+#include "tests/image/image_helpers.h"
 
 #include <atomic>
 #include <fstream>

@@ -1,7 +1,7 @@
 // Shared by the image tests: fixture paths, a scratch folder, and images with known pixels.
 #pragma once
 
-#include "common/image/imagerep.h"
+#include "image/imagerep.h"
 
 #include <filesystem>
 #include <string>

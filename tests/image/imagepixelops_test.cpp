@@ -1,6 +1,6 @@
-#include "common/image/imagerep.h"
-#include "common/utils/color.h"
-#include "tests/common/image/image_helpers.h"
+#include "image/imagerep.h"
+#include "foundation/color.h"
+#include "tests/image/image_helpers.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

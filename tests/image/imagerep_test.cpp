@@ -1,11 +1,11 @@
-#include "common/image/fileimage.h"
-#include "common/image/imagerep.h"
+#include "image/fileimage.h"
+#include "image/imagerep.h"
 #include "paintlib/planybmp.h"
 #include "paintlib/pljpegenc.h"
 #include "paintlib/plmemsink.h"
 #include "paintlib/plpngenc.h"
 #include "platform/bundle.h"
-#include "tests/common/image/image_helpers.h"
+#include "tests/image/image_helpers.h"
 
 #include <cctype>
 #include <gtest/gtest.h>

@@ -1,16 +1,16 @@
-#include "common/image/platformimage.h"
+#include "image/platformimage.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 
-#include "common/image/fileimage.h"
-#include "common/image/imagerep.h"
-#include "common/utils/color.h"
+#include "image/fileimage.h"
+#include "image/imagerep.h"
+#include "foundation/color.h"
 #include "platform/autorelease.h"
 #include "platform/bitmapimagerep.h"
 #include "platform/cursor.h"
-#include "tests/common/image/image_helpers.h"
+#include "tests/image/image_helpers.h"
 
 using platform::BitmapImageRep;
 using tavrel::imageutils::ImageRep;

@@ -1,4 +1,4 @@
-#include "graphics/clipper.h"
+#include "render/clipper.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/korvanta/Polytope.h"
-#include "tests/model/facemodel_helpers.h"
+#include "tests/support/facemodel_helpers.h"
 
 namespace korvanta::graphics
 {

@@ -1,13 +1,13 @@
-#include "graphics/componentgraph.h"
+#include "render/componentgraph.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
-#include "common/geometry/plane.h"
-#include "common/geometry/point3d.h"
-#include "common/geometry/transformation.h"
+#include "geometry/plane.h"
+#include "geometry/point3d.h"
+#include "geometry/transformation.h"
 #include "engine/attrs/qxGeometryAttr.h"
 #include "engine/gfx/qxIndexArray.h"
 #include "engine/gfx/qxVertexArray.h"
@@ -16,17 +16,17 @@
 #include "engine/sg/qxAttrSet.h"
 #include "engine/sg/qxGeometry.h"
 #include "engine/sg/qxTransform.h"
-#include "graphics/rendercontext.h"
-#include "model/componentdefinition.h"
-#include "model/componentinstance.h"
-#include "model/edge.h"
-#include "model/face.h"
-#include "model/korvantamodel.h"
-#include "model/layer.h"
-#include "model/layermanager.h"
-#include "model/renderingoptions.h"
-#include "model/vertex.h"
-#include "tests/graphics/pipeline_helpers.h"
+#include "render/rendercontext.h"
+#include "model/components/componentdefinition.h"
+#include "model/components/componentinstance.h"
+#include "model/topology/edge.h"
+#include "model/topology/face.h"
+#include "model/root/korvantamodel.h"
+#include "model/entity/layer.h"
+#include "model/entity/layermanager.h"
+#include "model/options/renderingoptions.h"
+#include "model/topology/vertex.h"
+#include "tests/render/pipeline_helpers.h"
 
 namespace korvanta::graphics
 {

@@ -1,4 +1,4 @@
-#include "graphics/edgeeffects.h"
+#include "render/edgeeffects.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -9,18 +9,18 @@
 
 #include <gtest/gtest.h>
 
-#include "common/geometry/plane.h"
+#include "geometry/plane.h"
 #include "engine/korvanta/ModelLists.h"
 #include "engine/korvanta/ModelNodes.h"
 #include "engine/sg/qxTransform.h"
-#include "graphics/edgebuilder.h"
-#include "model/component.h"
-#include "model/curve.h"
-#include "model/edge.h"
-#include "model/face.h"
-#include "model/renderingoptions.h"
-#include "model/vertex.h"
-#include "tests/graphics/pipeline_helpers.h"
+#include "render/builders/edgebuilder.h"
+#include "model/components/component.h"
+#include "model/topology/curve.h"
+#include "model/topology/edge.h"
+#include "model/topology/face.h"
+#include "model/options/renderingoptions.h"
+#include "model/topology/vertex.h"
+#include "tests/render/pipeline_helpers.h"
 
 namespace korvanta::graphics
 {

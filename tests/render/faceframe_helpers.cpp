@@ -1,14 +1,14 @@
-#include "tests/graphics/faceframe_helpers.h"
+#include "tests/render/faceframe_helpers.h"
 
-#include "graphics/clipplaneshader.h"
-#include "graphics/facebuilder.h"
-#include "graphics/facegraphshader.h"
-#include "graphics/facegroupshader.h"
-#include "graphics/imagefaceshader.h"
-#include "model/component.h"
-#include "model/edge.h"
-#include "model/face.h"
-#include "model/vertex.h"
+#include "render/shaders/clipplaneshader.h"
+#include "render/builders/facebuilder.h"
+#include "render/shaders/facegraphshader.h"
+#include "render/shaders/facegroupshader.h"
+#include "render/shaders/imagefaceshader.h"
+#include "model/components/component.h"
+#include "model/topology/edge.h"
+#include "model/topology/face.h"
+#include "model/topology/vertex.h"
 
 namespace korvanta::graphics
 {

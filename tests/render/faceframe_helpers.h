@@ -6,11 +6,11 @@
 #include <memory>
 #include <vector>
 
-#include "common/geometry/plane.h"
+#include "geometry/plane.h"
 #include "engine/core/qxSmartPointer.h"
 #include "engine/sg/qxNode.h"
-#include "graphics/modellight.h"
-#include "tests/graphics/pipeline_helpers.h"
+#include "render/modellight.h"
+#include "tests/render/pipeline_helpers.h"
 
 class CFace;
 

@@ -1,12 +1,12 @@
-#include "graphics/geomclustering.h"
+#include "render/geomclustering.h"
 
 #include <cmath>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "common/geometry/boundingbox.h"
-#include "tests/model/model_helpers.h"
+#include "geometry/boundingbox.h"
+#include "tests/support/model_helpers.h"
 
 namespace korvanta::graphics
 {

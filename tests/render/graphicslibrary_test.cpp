@@ -8,7 +8,7 @@
 #include "engine/core/qxSmartPointer.h"
 #include "engine/gfx/qxGfxEnums.h"
 #include "engine/gfx/qxImage.h"
-#include "graphics/renderengine.h"
+#include "render/renderengine.h"
 
 namespace korvanta::graphics
 {

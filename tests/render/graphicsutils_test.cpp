@@ -1,15 +1,15 @@
-#include "graphics/graphicsutils.h"
+#include "render/graphicsutils.h"
 
 #include <cmath>
 
 #include <gtest/gtest.h>
 
-#include "common/geometry/boundingbox.h"
-#include "common/geometry/transformation.h"
-#include "common/utils/color.h"
+#include "geometry/boundingbox.h"
+#include "geometry/transformation.h"
+#include "foundation/color.h"
 #include "engine/core/qxSmartPointer.h"
 #include "engine/math/qxVolume.h"
-#include "tests/graphics/pipeline_helpers.h"
+#include "tests/render/pipeline_helpers.h"
 
 namespace korvanta::graphics
 {

@@ -1,4 +1,4 @@
-#include "graphics/modellight.h"
+#include "render/modellight.h"
 
 #include <string>
 #include <vector>
@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/gfx/qxVisualContext.h"
-#include "graphics/renderengine.h"
-#include "model/shadowinfo.h"
+#include "render/renderengine.h"
+#include "model/options/shadowinfo.h"
 #include "platform/gl/glcontext.h"
-#include "tests/graphics/pipeline_helpers.h"
+#include "tests/render/pipeline_helpers.h"
 
 namespace korvanta::graphics
 {

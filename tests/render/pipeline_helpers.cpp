@@ -1,4 +1,4 @@
-#include "tests/graphics/pipeline_helpers.h"
+#include "tests/render/pipeline_helpers.h"
 
 #include <cstdlib>
 #include <string>
@@ -11,17 +11,17 @@
 #include "engine/gfx/qxVisualContext.h"
 #include "engine/sg/qxAttrSet.h"
 #include "engine/sg/qxFrustCullTraversal.h"
-#include "graphics/attributefactory.h"
-#include "graphics/edgegraphshader.h"
-#include "graphics/edgegroupshadersimple.h"
-#include "graphics/renderengine.h"
-#include "model/component.h"
-#include "model/dib.h"
-#include "model/edge.h"
-#include "model/material.h"
-#include "model/materialmanager.h"
-#include "model/texture.h"
-#include "model/vertex.h"
+#include "render/attributefactory.h"
+#include "render/shaders/edgegraphshader.h"
+#include "render/shaders/edgegroupshadersimple.h"
+#include "render/renderengine.h"
+#include "model/components/component.h"
+#include "model/materials/dib.h"
+#include "model/topology/edge.h"
+#include "model/materials/material.h"
+#include "model/materials/materialmanager.h"
+#include "model/materials/texture.h"
+#include "model/topology/vertex.h"
 #include "platform/gl/glcontext.h"
 
 namespace korvanta::graphics

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "common/utils/color.h"
+#include "foundation/color.h"
 #include "engine/core/qxSmartPointer.h"
 #include "engine/korvanta/FrameInfo.h"
 #include "engine/korvanta/ShaderLibrary.h"
@@ -15,12 +15,12 @@
 #include "engine/math/qxVec.h"
 #include "engine/sg/qxAttrSet.h"
 #include "engine/sg/qxFrustCullTraversal.h"
-#include "graphics/attributefactory.h"
-#include "graphics/nodebuilder.h"
-#include "graphics/rendercontext.h"
-#include "graphics/renderengine.h"
-#include "model/undomanager.h"
-#include "tests/model/model_helpers.h"
+#include "render/attributefactory.h"
+#include "render/builders/nodebuilder.h"
+#include "render/rendercontext.h"
+#include "render/renderengine.h"
+#include "model/undo/undomanager.h"
+#include "tests/support/model_helpers.h"
 
 class CComponent;
 class CEdge;

@@ -1,11 +1,11 @@
-#include "graphics/planargridclustering.h"
+#include "render/planargridclustering.h"
 
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "tests/model/model_helpers.h"
+#include "tests/support/model_helpers.h"
 
 namespace korvanta::graphics
 {

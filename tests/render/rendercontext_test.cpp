@@ -1,4 +1,4 @@
-#include "graphics/rendercontext.h"
+#include "render/rendercontext.h"
 
 #include <vector>
 
@@ -17,16 +17,16 @@
 #include "engine/attrs/qxTextureUnitAttr.h"
 #include "engine/korvanta/ExtensionAttrs.h"
 #include "engine/sg/qxAttrSet.h"
-#include "graphics/renderengine.h"
-#include "model/component.h"
-#include "model/dib.h"
-#include "model/layer.h"
-#include "model/material.h"
-#include "model/materialmanager.h"
-#include "model/renderingoptions.h"
-#include "model/texture.h"
-#include "model/undomanager.h"
-#include "tests/graphics/pipeline_helpers.h"
+#include "render/renderengine.h"
+#include "model/components/component.h"
+#include "model/materials/dib.h"
+#include "model/entity/layer.h"
+#include "model/materials/material.h"
+#include "model/materials/materialmanager.h"
+#include "model/options/renderingoptions.h"
+#include "model/materials/texture.h"
+#include "model/undo/undomanager.h"
+#include "tests/render/pipeline_helpers.h"
 
 namespace korvanta::graphics
 {

@@ -1,4 +1,4 @@
-#include "graphics/renderengine.h"
+#include "render/renderengine.h"
 
 #include <string>
 #include <vector>
@@ -93,7 +93,7 @@ TEST_F(RenderEngineTest, StartsOnceWithTheClassesAndTraversalFieldsThePipelineNe
     // A second start is reported and changes nothing.
     int classes = Qon::Core::qxMetaObject::getTypeCount();
     EXPECT_EQ(printed([] { RenderEngine::Initialize(); }),
-              "graphics/renderengine.cpp:24: failed assertion `!initialized_'\n");
+              "render/renderengine.cpp:24: failed assertion `!initialized_'\n");
     EXPECT_EQ(Qon::qxGetVorthexRefCount(), 1);
     EXPECT_EQ(Qon::Core::qxMetaObject::getTypeCount(), classes);
     EXPECT_EQ(culling->getMetaFieldCount(), Qon::Sg::qxFrustCullTraversal::_Meta->getMetaFieldCount());
@@ -106,7 +106,7 @@ TEST_F(RenderEngineTest, ShutdownWithoutStartIsReportedAndReleasesNothing)
 {
     Qon::qxRefVorthex(3200); // someone else's reference
     EXPECT_EQ(printed([] { RenderEngine::Shutdown(); }),
-              "graphics/renderengine.cpp:47: failed assertion `initialized_'\n");
+              "render/renderengine.cpp:47: failed assertion `initialized_'\n");
     EXPECT_EQ(Qon::qxGetVorthexRefCount(), 1);
     Qon::qxReleaseVorthex();
     // A start after a stop is a new start.

@@ -1,19 +1,19 @@
-#include "graphics/scenegraph.h"
+#include "render/scenegraph.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
-#include "common/geometry/point3d.h"
+#include "geometry/point3d.h"
 #include "engine/attrs/qxDisplayListAttr.h"
 #include "engine/korvanta/ModelNodes.h"
 #include "engine/sg/qxFrustCullTraversal.h"
 #include "engine/sg/qxNode.h"
 #include "engine/utils/qxUtilsFields.h"
-#include "graphics/renderengine.h"
-#include "model/edge.h"
-#include "tests/graphics/pipeline_helpers.h"
+#include "render/renderengine.h"
+#include "model/topology/edge.h"
+#include "tests/render/pipeline_helpers.h"
 
 namespace korvanta::graphics
 {

@@ -1,12 +1,12 @@
-#include "graphics/tesselator.h"
+#include "render/tesselator.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
-#include "model/vertexnormalcalculator.h"
-#include "tests/model/facemodel_helpers.h"
+#include "model/algorithms/vertexnormalcalculator.h"
+#include "tests/support/facemodel_helpers.h"
 
 namespace korvanta::graphics
 {

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """The include-direction check on small planted trees: it passes downward includes and fails on an
-upward one, on a file outside every layer, and on an include of a layer not named on the line."""
+upward one, on a file outside every layer, on an include of a layer not named on the line, on a GL
+or Qt header in a layer whose line does not link that library, and on a folder map that does not
+match the tree."""
 import os
 import subprocess
 import sys
@@ -10,7 +12,7 @@ CHECK = sys.argv[1]
 MAP = """
 kv_layer(kv_low    DIRS low)
 kv_shared(Engine   DIRS engine           LIBS ${SOME_LIBS})
-kv_layer(kv_mid    DIRS mid mid/more     LAYERS kv_low LINK Engine)
+kv_layer(kv_mid    DIRS mid mid/more     LAYERS kv_low LINK Engine LIBS ${KV_GL_LIBS})
 kv_layer(kv_iface  DIRS high/interfaces  LAYERS kv_low)
 kv_layer(kv_high   DIRS high             LAYERS kv_mid kv_iface)
 """
@@ -23,6 +25,10 @@ GOOD = {
     "high/interfaces/i.h": '#include "low/a.h"\n',
     "high/d.cpp": '#include "mid/more/c.cpp"\n#include "high/interfaces/i.h"\n#include "low/a.h"\n',
     "tests/low/a_test.cpp": '#include "high/d.cpp"\n',
+    "mid/draws.cpp": "#include <GL/gl.h>\n#include <EGL/egl.h>\n",
+    "README.md": "# Tree\n\n## Folders\n\n- `low/` (low)\n- `engine/` (engine)\n- `mid/` (mid)\n"
+                 "- `mid/more/` (mid)\n- `high/` (high)\n- `high/interfaces/` (interfaces)\n- `tests/`: tests\n"
+                 "\n## Later\n\n- `nothere/` outside the map's section\n",
 }
 # (file planted, its text, what the message must name; None: the tree still passes)
 CASES = [
@@ -34,6 +40,14 @@ CASES = [
     ("low/test_use.cpp", '#include "tests/low/a_test.cpp"\n', "from no layer"),
     ("elsewhere/x.cpp", "int x;\n", "elsewhere/x.cpp: in no layer"),
     ("low/missing.cpp", '#include "nowhere/none.h"\n#include <high/d.cpp>\n', None),
+    ("low/gl.cpp", "#include <vector>\n#include <GL/glu.h>\n", "low/gl.cpp:2: includes <GL/glu.h>, which layer kv_low"),
+    ("high/egl.h", "#include <EGL/egl.h>\n", "high/egl.h:1: includes <EGL/egl.h>, which layer kv_high"),
+    ("mid/qt.cpp", "#include <QWidget>\n", "mid/qt.cpp:1: includes <QWidget>"),
+    ("mid/qt2.cpp", "#include <QtWidgets/QLabel>\n", "mid/qt2.cpp:1: includes <QtWidgets/QLabel>"),
+    ("mid/unmapped/x.cpp", '#include "low/a.h"\n', "the folder map lacks mid/unmapped/"),
+    ("README.md", "## Folders\n\n- `low/`\n- `engine/`\n- `mid/`\n- `mid/more/`\n- `high/`\n- `high/interfaces/`\n"
+                  "- `tests/`\n- `gone/`\n", "the folder map names gone/, which holds no sources"),
+    ("README.md", "# Tree\n", "no folder map"),
 ]
 
 
@@ -67,6 +81,7 @@ def main():
         # A listed exception lets one upward include through and no other.
         with tempfile.TemporaryDirectory() as planted:
             plant(planted, {"CMakeLists.txt": MAP, **GOOD, "low/up.cpp": '#include "mid/b.cpp"\n',
+                            "README.md": GOOD["README.md"].replace("\n\n## Later", "\n- `cmake/`: build helpers\n\n## Later"),
                             "cmake/layer-exceptions.txt": "# moving\nlow/up.cpp -> mid/b.cpp\nlow/gone.cpp -> mid/b.cpp\n"})
             result = run(planted)
             if result.returncode != 0 or "low/gone.cpp -> mid/b.cpp is no longer needed" not in result.stderr:

@@ -5,9 +5,9 @@
 #include <functional>
 #include <vector>
 
-#include "macwin/carchive.h"
-#include "macwin/cexception.h"
-#include "macwin/cfile.h"
+#include "foundation/carchive.h"
+#include "foundation/cexception.h"
+#include "foundation/cfile.h"
 
 namespace kvtest {
 

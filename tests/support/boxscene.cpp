@@ -5,20 +5,20 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/component.h"
-#include "model/componentdefinition.h"
-#include "model/componentinstance.h"
-#include "model/definitionlist.h"
-#include "model/edge.h"
-#include "model/face.h"
-#include "model/glcontextmac.h"
-#include "model/korvantamodel.h"
-#include "model/loop.h"
-#include "model/material.h"
-#include "model/materialmanager.h"
-#include "model/renderingoptions.h"
-#include "model/undomanager.h"
-#include "model/vertex.h"
+#include "model/components/component.h"
+#include "model/components/componentdefinition.h"
+#include "model/components/componentinstance.h"
+#include "model/components/definitionlist.h"
+#include "model/topology/edge.h"
+#include "model/topology/face.h"
+#include "model/draw/offscreenglcontext.h"
+#include "model/root/korvantamodel.h"
+#include "model/topology/loop.h"
+#include "model/materials/material.h"
+#include "model/materials/materialmanager.h"
+#include "model/options/renderingoptions.h"
+#include "model/undo/undomanager.h"
+#include "model/topology/vertex.h"
 
 using tavrel::geometry::CBoundingBox3d;
 using tavrel::geometry::CPlane;

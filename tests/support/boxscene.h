@@ -17,13 +17,13 @@
 #include <utility>
 #include <vector>
 
-#include "baseapp/sketchview.h"
-#include "baseapp/viewinfo.h"
-#include "common/geometry/boundingbox.h"
-#include "common/geometry/plane.h"
-#include "common/geometry/point3d.h"
-#include "common/geometry/transformation.h"
-#include "common/utils/color.h"
+#include "view/sketchview.h"
+#include "view/viewinfo.h"
+#include "geometry/boundingbox.h"
+#include "geometry/plane.h"
+#include "geometry/point3d.h"
+#include "geometry/transformation.h"
+#include "foundation/color.h"
 
 class CComponent;
 class CComponentDefinition;

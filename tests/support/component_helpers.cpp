@@ -1,4 +1,4 @@
-#include "tests/model/component_helpers.h"
+#include "tests/support/component_helpers.h"
 
 #include <map>
 

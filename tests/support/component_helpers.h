@@ -8,16 +8,16 @@
 #include <initializer_list>
 #include <vector>
 
-#include "common/geometry/transformation.h"
-#include "model/componentbehavior.h"
-#include "model/componentdefinition.h"
-#include "model/componentinstance.h"
-#include "model/definitionlist.h"
-#include "model/dib.h"
-#include "model/image.h"
-#include "model/materialmanager.h"
-#include "model/texture.h"
-#include "tests/model/face_helpers.h"
+#include "geometry/transformation.h"
+#include "model/components/componentbehavior.h"
+#include "model/components/componentdefinition.h"
+#include "model/components/componentinstance.h"
+#include "model/components/definitionlist.h"
+#include "model/materials/dib.h"
+#include "model/materials/image.h"
+#include "model/materials/materialmanager.h"
+#include "model/materials/texture.h"
+#include "tests/support/face_helpers.h"
 
 namespace kvtest
 {

@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include "model/dimensionstyle.h"
-#include "model/renderingoptions.h"
-#include "model/undomanager.h"
-#include "model/viewdefinition.h"
+#include "model/text/dimensionstyle.h"
+#include "model/options/renderingoptions.h"
+#include "model/undo/undomanager.h"
+#include "model/scenes/viewdefinition.h"
 #include "platform/fonts.h"
-#include "tests/model/model_helpers.h"
+#include "tests/support/model_helpers.h"
 #include "tests/support/gltestview_helpers.h"
 #include "tests/support/recordingview_helpers.h"
 

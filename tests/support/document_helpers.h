@@ -13,14 +13,14 @@
 #include <utility>
 #include <vector>
 
-#include "common/geometry/plane.h"
-#include "common/geometry/point3d.h"
-#include "model/component.h"
-#include "model/edge.h"
-#include "model/face.h"
-#include "model/korvantamodel.h"
-#include "model/undomanager.h"
-#include "model/vertex.h"
+#include "geometry/plane.h"
+#include "geometry/point3d.h"
+#include "model/components/component.h"
+#include "model/topology/edge.h"
+#include "model/topology/face.h"
+#include "model/root/korvantamodel.h"
+#include "model/undo/undomanager.h"
+#include "model/topology/vertex.h"
 
 namespace kvtest
 {

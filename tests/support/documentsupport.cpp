@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <unistd.h>
 
-#include "baseapp/toolmanager.h"
-#include "macapp/cppwrapper/profile.h"
+#include "view/toolmanager.h"
+#include "foundation/profile.h"
 #include "platform/alert.h"
 #include "platform/defaults.h"
 

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "model/renderingoptions.h"
-#include "model/viewdefinition.h"
-#include "tests/model/facemodel_helpers.h"
+#include "model/options/renderingoptions.h"
+#include "model/scenes/viewdefinition.h"
+#include "tests/support/facemodel_helpers.h"
 #include "tests/support/recordingview_helpers.h"
 
 namespace kvtest

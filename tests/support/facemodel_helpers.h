@@ -10,15 +10,15 @@
 #include <utility>
 #include <vector>
 
-#include "common/geometry/plane.h"
-#include "model/component.h"
-#include "model/edge.h"
-#include "model/face.h"
-#include "model/loop.h"
-#include "model/material.h"
-#include "model/undomanager.h"
-#include "model/vertex.h"
-#include "tests/model/model_helpers.h"
+#include "geometry/plane.h"
+#include "model/components/component.h"
+#include "model/topology/edge.h"
+#include "model/topology/face.h"
+#include "model/topology/loop.h"
+#include "model/materials/material.h"
+#include "model/undo/undomanager.h"
+#include "model/topology/vertex.h"
+#include "tests/support/model_helpers.h"
 #include "tests/support/openings_helpers.h"
 
 namespace kvtest

@@ -8,7 +8,7 @@
 #include <numbers>
 #include <vector>
 
-#include "model/font.h"
+#include "model/text/font.h"
 
 using tavrel::geometry::CPoint3d;
 using tavrel::geometry::CRay3d;

@@ -4,7 +4,7 @@
 
 #include <GL/gl.h>
 
-#include "tests/model/gltesting.h"
+#include "tests/support/gltesting.h"
 
 using tavrel::geometry::CPoint3d;
 using tavrel::geometry::CTransformation;

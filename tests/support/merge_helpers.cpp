@@ -1,17 +1,17 @@
-#include "tests/model/merge_helpers.h"
+#include "tests/support/merge_helpers.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <memory>
 
-#include "common/geometry/plane.h"
-#include "model/edge.h"
-#include "model/edgeuse.h"
-#include "model/face.h"
-#include "model/loop.h"
-#include "model/mergecontroller.h"
-#include "model/undomanager.h"
-#include "model/vertex.h"
+#include "geometry/plane.h"
+#include "model/topology/edge.h"
+#include "model/topology/edgeuse.h"
+#include "model/topology/face.h"
+#include "model/topology/loop.h"
+#include "model/algorithms/mergecontroller.h"
+#include "model/undo/undomanager.h"
+#include "model/topology/vertex.h"
 
 using namespace tavrel::geometry;
 

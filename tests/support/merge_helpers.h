@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "common/geometry/point3d.h"
-#include "model/component.h"
-#include "model/entityset.h"
-#include "tests/model/model_helpers.h"
+#include "geometry/point3d.h"
+#include "model/components/component.h"
+#include "model/entity/entityset.h"
+#include "tests/support/model_helpers.h"
 
 class CEdge;
 class CFace;

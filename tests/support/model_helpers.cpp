@@ -1,15 +1,15 @@
-#include "tests/model/model_helpers.h"
+#include "tests/support/model_helpers.h"
 
 #include <fstream>
 #include <iterator>
 #include <unistd.h>
 
-#include "macapp/cppwrapper/profile.h"
-#include "macwin/cfile.h"
-#include "model/entity.h"
-#include "model/undomanager.h"
-#include "model/versioninfo.h"
-#include "model/versionmap.h"
+#include "foundation/profile.h"
+#include "foundation/cfile.h"
+#include "model/entity/entity.h"
+#include "model/undo/undomanager.h"
+#include "model/undo/versioninfo.h"
+#include "model/undo/versionmap.h"
 #include "platform/defaults.h"
 
 Bytes StoreBytes(const std::function<void(CArchive&)>& write)

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "macapp/cppwrapper/messagelog.h"
-#include "macwin/CString.h"
-#include "macwin/carchive.h"
-#include "model/korvantamodel.h"
+#include "foundation/messagelog.h"
+#include "foundation/CString.h"
+#include "foundation/carchive.h"
+#include "model/root/korvantamodel.h"
 
 using Bytes = std::vector<BYTE>;
 

@@ -6,10 +6,10 @@
 
 #include <utility>
 
-#include "model/entity.h"
-#include "model/korvantamodel.h"
-#include "model/undomanager.h"
-#include "model/versioninfo.h"
+#include "model/entity/entity.h"
+#include "model/root/korvantamodel.h"
+#include "model/undo/undomanager.h"
+#include "model/undo/versioninfo.h"
 
 namespace kvtest {
 
@@ -54,9 +54,9 @@ template <typename T, typename... Args> T* MakeWithId(int id, Args&&... args)
 #include <utility>
 #include <vector>
 
-#include "common/utils/notificationcenter.h"
-#include "model/layer.h"
-#include "model/versionmap.h"
+#include "foundation/notificationcenter.h"
+#include "model/entity/layer.h"
+#include "model/undo/versionmap.h"
 
 namespace kvtest {
 

@@ -4,17 +4,17 @@
 
 #include <vector>
 
-#include "common/geometry/point3d.h"
-#include "model/component.h"
-#include "model/componentbehavior.h"
-#include "model/componentdefinition.h"
-#include "model/componentinstance.h"
-#include "model/definitionlist.h"
-#include "model/edge.h"
-#include "model/face.h"
-#include "model/relationship.h"
-#include "model/undomanager.h"
-#include "model/vertex.h"
+#include "geometry/point3d.h"
+#include "model/components/component.h"
+#include "model/components/componentbehavior.h"
+#include "model/components/componentdefinition.h"
+#include "model/components/componentinstance.h"
+#include "model/components/definitionlist.h"
+#include "model/topology/edge.h"
+#include "model/topology/face.h"
+#include "model/entity/relationship.h"
+#include "model/undo/undomanager.h"
+#include "model/topology/vertex.h"
 
 namespace kvtest
 {

@@ -9,12 +9,12 @@
 #include <utility>
 #include <vector>
 
-#include "common/geometry/plane.h"
-#include "model/edge.h"
-#include "model/face.h"
-#include "model/loop.h"
-#include "model/vertex.h"
-#include "tests/model/modeltesting.h"
+#include "geometry/plane.h"
+#include "model/topology/edge.h"
+#include "model/topology/face.h"
+#include "model/topology/loop.h"
+#include "model/topology/vertex.h"
+#include "tests/support/modeltesting.h"
 
 namespace kvtest {
 

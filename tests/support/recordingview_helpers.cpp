@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "common/geometry/geomfilter.h"
-#include "common/geometry/tolerance.h"
-#include "macwin/CString.h"
-#include "model/drawingelement.h"
+#include "geometry/geomfilter.h"
+#include "geometry/tolerance.h"
+#include "foundation/CString.h"
+#include "model/entity/drawingelement.h"
 
 using tavrel::geometry::CBoundingBox3d;
 using tavrel::geometry::CLine3d;

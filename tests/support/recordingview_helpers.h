@@ -21,12 +21,12 @@
 #include <string_view>
 #include <vector>
 
-#include "baseapp/interfaces/ipickhelper.h"
-#include "baseapp/interfaces/isketchview.h"
-#include "common/geometry/boundingbox.h"
-#include "common/geometry/line3d.h"
-#include "common/geometry/plane.h"
-#include "model/instancepath.h"
+#include "viewapi/ipickhelper.h"
+#include "viewapi/isketchview.h"
+#include "geometry/boundingbox.h"
+#include "geometry/line3d.h"
+#include "geometry/plane.h"
+#include "model/entity/instancepath.h"
 
 namespace kvtest
 {

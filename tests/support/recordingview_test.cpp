@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "common/geometry/geomfilter.h"
+#include "geometry/geomfilter.h"
 
 using tavrel::geometry::CBoundingBox3d;
 using tavrel::geometry::CGeomFilterInsideVolume;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "macwin/wintypes.h"
+#include "foundation/datatypes.h"
 
 namespace kvtest {
 
@@ -67,9 +67,9 @@ private:
 
 } // namespace kvtest
 
-#include "macwin/cobject.h"
-#include "model/versioninfo.h"
-#include "model/versionmap.h"
+#include "foundation/cobject.h"
+#include "model/undo/versioninfo.h"
+#include "model/undo/versionmap.h"
 
 namespace kvtest {
 

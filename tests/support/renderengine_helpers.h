@@ -2,7 +2,7 @@
 // that render off-screen start it through this, once per process, whichever of them runs first.
 #pragma once
 
-#include "graphics/renderengine.h"
+#include "render/renderengine.h"
 
 namespace kvtest
 {

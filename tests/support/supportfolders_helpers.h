@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "macwin/CString.h"
+#include "foundation/CString.h"
 #include "platform/bundle.h"
 #include "platform/string.h"
 

@@ -1,4 +1,4 @@
-#include "tests/model/topology_helpers.h"
+#include "tests/support/topology_helpers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,12 +7,12 @@
 #include <numbers>
 #include <set>
 
-#include "common/geometry/plane.h"
-#include "model/arccurve.h"
-#include "model/edgeuse.h"
-#include "model/loop.h"
-#include "model/versioninfo.h"
-#include "model/versionmap.h"
+#include "geometry/plane.h"
+#include "model/topology/arccurve.h"
+#include "model/topology/edgeuse.h"
+#include "model/topology/loop.h"
+#include "model/undo/versioninfo.h"
+#include "model/undo/versionmap.h"
 
 using namespace tavrel::geometry;
 

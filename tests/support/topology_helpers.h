@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "model/edge.h"
-#include "model/face.h"
-#include "model/vertex.h"
-#include "tests/model/archivetesting.h"
+#include "model/topology/edge.h"
+#include "model/topology/face.h"
+#include "model/topology/vertex.h"
+#include "tests/support/archivetesting.h"
 
 class CArcCurve;
 

@@ -6,9 +6,9 @@
 #include <sstream>
 #include <string>
 
-#include "common/model/documentpersister.h"
-#include "common/xml/xercesxmlio.h"
-#include "common/xml/xmlnamespaces.h"
+#include "xml/documentpersister.h"
+#include "xml/xercesxmlio.h"
+#include "xml/xmlnamespaces.h"
 
 namespace kvtest
 {

@@ -2,15 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include "baseapp/shellservices.h"
-#include "baseapp/toolmanager.h"
-#include "common/utils/lengthformatter.h"
-#include "model/face.h"
-#include "model/korvantamodel.h"
-#include "model/selectionset.h"
+#include "view/document/shellservices.h"
+#include "view/toolmanager.h"
+#include "foundation/lengthformatter.h"
+#include "model/topology/face.h"
+#include "model/root/korvantamodel.h"
+#include "model/entity/selectionset.h"
 #include "platform/clock.h"
 #include "tests/support/boxscene.h"
-#include "tools/inputpointfinder.h"
+#include "tools/inference/inputpointfinder.h"
 
 using tavrel::geometry::CPoint3d;
 using tavrel::geometry::CVector3d;

@@ -6,14 +6,14 @@
 #include <numbers>
 #include <vector>
 
-#include "common/geometry/ray3d.h"
-#include "model/arccurve.h"
-#include "model/curve.h"
-#include "model/entityset.h"
-#include "model/activesectionplanestack.h"
-#include "model/material.h"
-#include "model/sectionplane.h"
-#include "tests/model/face_helpers.h"
+#include "geometry/ray3d.h"
+#include "model/topology/arccurve.h"
+#include "model/topology/curve.h"
+#include "model/entity/entityset.h"
+#include "model/draw/activesectionplanestack.h"
+#include "model/materials/material.h"
+#include "model/components/sectionplane.h"
+#include "tests/support/face_helpers.h"
 
 using namespace tavrel::geometry;
 

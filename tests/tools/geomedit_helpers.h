@@ -8,16 +8,16 @@
 #include <tuple>
 #include <vector>
 
-#include "common/geometry/plane.h"
-#include "common/geometry/point3d.h"
-#include "model/component.h"
-#include "model/edge.h"
-#include "model/edgeuse.h"
-#include "model/face.h"
-#include "model/loop.h"
-#include "model/undomanager.h"
-#include "model/vertex.h"
-#include "tests/model/model_helpers.h"
+#include "geometry/plane.h"
+#include "geometry/point3d.h"
+#include "model/components/component.h"
+#include "model/topology/edge.h"
+#include "model/topology/edgeuse.h"
+#include "model/topology/face.h"
+#include "model/topology/loop.h"
+#include "model/undo/undomanager.h"
+#include "model/topology/vertex.h"
+#include "tests/support/model_helpers.h"
 
 namespace kvtest
 {

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "common/geometry/polygonmesh.h"
-#include "common/geometry/transformation.h"
-#include "model/arccurve.h"
-#include "model/curve.h"
-#include "model/entityset.h"
+#include "geometry/polygonmesh.h"
+#include "geometry/transformation.h"
+#include "model/topology/arccurve.h"
+#include "model/topology/curve.h"
+#include "model/entity/entityset.h"
 #include "tests/tools/geomedit_helpers.h"
 
 using namespace tavrel::geometry;

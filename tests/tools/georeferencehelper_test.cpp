@@ -4,13 +4,13 @@
 
 #include <cmath>
 
-#include "common/geometry/transformation.h"
-#include "macwin/CString.h"
-#include "model/attributenamed.h"
-#include "model/korvantamodel.h"
-#include "model/shadowinfo.h"
-#include "model/undomanager.h"
-#include "tests/model/model_helpers.h"
+#include "geometry/transformation.h"
+#include "foundation/CString.h"
+#include "model/entity/attributenamed.h"
+#include "model/root/korvantamodel.h"
+#include "model/options/shadowinfo.h"
+#include "model/undo/undomanager.h"
+#include "tests/support/model_helpers.h"
 #include "tools/geotransform.h"
 
 using tavrel::geometry::CPoint3d;

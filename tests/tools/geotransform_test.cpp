@@ -5,14 +5,14 @@
 #include <cmath>
 #include <limits>
 
-#include "model/attributecontainer.h"
-#include "model/attributenamed.h"
-#include "model/component.h"
-#include "model/korvantamodel.h"
-#include "model/shadowinfo.h"
-#include "model/undomanager.h"
+#include "model/entity/attributecontainer.h"
+#include "model/entity/attributenamed.h"
+#include "model/components/component.h"
+#include "model/root/korvantamodel.h"
+#include "model/options/shadowinfo.h"
+#include "model/undo/undomanager.h"
 #include "platform/clock.h"
-#include "tests/model/model_helpers.h"
+#include "tests/support/model_helpers.h"
 
 using tavrel::geometry::CPoint3d;
 using tavrel::utils::CTypedValue;

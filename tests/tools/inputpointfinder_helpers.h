@@ -5,16 +5,16 @@
 
 #include <gtest/gtest.h>
 
-#include "baseapp/interfaces/ipickhelper.h"
-#include "common/geometry/point3d.h"
-#include "common/utils/notificationcenter.h"
-#include "common/utils/unitsoptions.h"
-#include "model/edge.h"
-#include "model/korvantamodel.h"
-#include "model/vertex.h"
+#include "viewapi/ipickhelper.h"
+#include "geometry/point3d.h"
+#include "foundation/notificationcenter.h"
+#include "foundation/unitsoptions.h"
+#include "model/topology/edge.h"
+#include "model/root/korvantamodel.h"
+#include "model/topology/vertex.h"
 #include "platform/clock.h"
 #include "tests/support/boxscene.h"
-#include "tools/inputpoint.h"
+#include "tools/inference/inputpoint.h"
 
 namespace kvtest
 {

@@ -4,10 +4,10 @@
 
 #include <numbers>
 
-#include "baseapp/preferences.h"
-#include "model/entityset.h"
+#include "view/document/preferences.h"
+#include "model/entity/entityset.h"
 #include "platform/sound.h"
-#include "tests/model/component_helpers.h"
+#include "tests/support/component_helpers.h"
 
 using namespace tavrel::geometry;
 

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "model/pickrecord.h"
-#include "tests/model/component_helpers.h"
-#include "tools/inputpoint.h"
-#include "tools/motionconstraint.h"
+#include "model/draw/pickrecord.h"
+#include "tests/support/component_helpers.h"
+#include "tools/inference/inputpoint.h"
+#include "tools/inference/motionconstraint.h"
 
 using namespace tavrel::geometry;
 

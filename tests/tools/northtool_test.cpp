@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "baseapp/shellservices.h"
-#include "common/utils/notificationcenter.h"
-#include "common/utils/unitsoptions.h"
-#include "model/korvantamodel.h"
-#include "model/renderingoptions.h"
-#include "model/shadowinfo.h"
+#include "view/document/shellservices.h"
+#include "foundation/notificationcenter.h"
+#include "foundation/unitsoptions.h"
+#include "model/root/korvantamodel.h"
+#include "model/options/renderingoptions.h"
+#include "model/options/shadowinfo.h"
 #include "tests/support/recordingview_helpers.h"
 #include "tests/tools/twopointtool_helpers.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tests/macapp/cppwrapper/decimalseparator_helpers.h"
+#include "tests/foundation/decimalseparator_helpers.h"
 
 namespace
 {

@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <memory>
 
-#include "common/geometry/transformation.h"
-#include "model/arccurve.h"
-#include "model/transformcontroller.h"
+#include "geometry/transformation.h"
+#include "model/topology/arccurve.h"
+#include "model/algorithms/transformcontroller.h"
 #include "tests/tools/geomedit_helpers.h"
 #include "tools/geomutil2.h"
-#include "tools/motionconstraint.h"
+#include "tools/inference/motionconstraint.h"
 #include "tests/support/openings_helpers.h"
 
 using namespace tavrel::geometry;

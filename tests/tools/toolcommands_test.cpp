@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "baseapp/command.h"
-#include "baseapp/shellservices.h"
-#include "baseapp/toolmanager.h"
-#include "model/undomanager.h"
+#include "view/commands/command.h"
+#include "view/document/shellservices.h"
+#include "view/toolmanager.h"
+#include "model/undo/undomanager.h"
 #include "platform/clock.h"
 #include "tests/support/boxscene.h"
-#include "tools/cameratools.h"
+#include "tools/camera/cameratools.h"
 
 namespace
 {

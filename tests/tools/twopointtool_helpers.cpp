@@ -2,9 +2,9 @@
 
 #include <unistd.h>
 
-#include "baseapp/preferences.h"
-#include "common/geometry/vector3d.h"
-#include "macapp/cppwrapper/profile.h"
+#include "view/document/preferences.h"
+#include "geometry/vector3d.h"
+#include "foundation/profile.h"
 #include "platform/defaults.h"
 
 using tavrel::geometry::CPoint3d;

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "baseapp/preferences.h"
-#include "baseapp/shellservices.h"
-#include "common/geometry/vector3d.h"
-#include "model/edge.h"
-#include "model/korvantamodel.h"
-#include "model/sketchcs.h"
-#include "model/vertex.h"
-#include "tests/macapp/cppwrapper/decimalseparator_helpers.h"
+#include "view/document/preferences.h"
+#include "view/document/shellservices.h"
+#include "geometry/vector3d.h"
+#include "model/topology/edge.h"
+#include "model/root/korvantamodel.h"
+#include "model/components/sketchcs.h"
+#include "model/topology/vertex.h"
+#include "tests/foundation/decimalseparator_helpers.h"
 #include "tests/tools/twopointtool_helpers.h"
 
 using tavrel::geometry::CPoint3d;

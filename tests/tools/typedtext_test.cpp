@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/utils/unitsoptions.h"
+#include "foundation/unitsoptions.h"
 
 TEST(TypedTextTest, TheNumberAtTheStartIsReadWhateverFollows)
 {

@@ -1,10 +1,10 @@
-#include "baseapp/autopananimation.h"
+#include "view/autopananimation.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "model/viewdefinition.h"
+#include "model/scenes/viewdefinition.h"
 #include "platform/clock.h"
 #include "tests/support/boxscene.h"
 

@@ -1,4 +1,4 @@
-#include "baseapp/basecursors.h"
+#include "view/basecursors.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "baseapp/drawingbase.h"
+#include "view/drawingbase.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,11 @@
 #include <memory>
 #include <string>
 
-#include "common/geometry/geomfilter.h"
-#include "common/geometry/vector3d.h"
-#include "model/sectionplane.h"
-#include "model/undomanager.h"
-#include "tests/model/gltesting.h"
+#include "geometry/geomfilter.h"
+#include "geometry/vector3d.h"
+#include "model/components/sectionplane.h"
+#include "model/undo/undomanager.h"
+#include "tests/support/gltesting.h"
 
 using tavrel::geometry::CGeomFilterAbovePlane;
 using tavrel::geometry::CPlane;

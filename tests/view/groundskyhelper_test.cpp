@@ -1,4 +1,4 @@
-#include "baseapp/groundskyhelper.h"
+#include "view/groundskyhelper.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,11 @@
 #include <cmath>
 #include <string>
 
-#include "baseapp/sketchview.h"
-#include "model/glcontextmac.h"
-#include "model/korvantamodel.h"
-#include "model/renderingoptions.h"
-#include "model/undomanager.h"
+#include "view/sketchview.h"
+#include "model/draw/offscreenglcontext.h"
+#include "model/root/korvantamodel.h"
+#include "model/options/renderingoptions.h"
+#include "model/undo/undomanager.h"
 
 using tavrel::geometry::CPoint3d;
 using tavrel::geometry::CRay3d;

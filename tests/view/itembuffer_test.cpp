@@ -1,15 +1,15 @@
-#include "baseapp/itembuffer.h"
+#include "view/itembuffer.h"
 
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
 
-#include "baseapp/renderitembufferview.h"
-#include "baseapp/sketchview.h"
-#include "model/iglcontext.h"
-#include "model/korvantamodel.h"
-#include "model/renderingoptions.h"
-#include "model/undomanager.h"
+#include "view/renderitembufferview.h"
+#include "view/sketchview.h"
+#include "model/draw/iglcontext.h"
+#include "model/root/korvantamodel.h"
+#include "model/options/renderingoptions.h"
+#include "model/undo/undomanager.h"
 #include "tests/support/boxscene.h"
 
 using tavrel::geometry::CPoint2d;

@@ -1,4 +1,4 @@
-#include "baseapp/levelofdetailhelper.h"
+#include "view/levelofdetailhelper.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "baseapp/preferences.h"
-#include "model/renderingoptions.h"
-#include "model/undomanager.h"
+#include "view/document/preferences.h"
+#include "model/options/renderingoptions.h"
+#include "model/undo/undomanager.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
 #include "tests/support/recordingview_helpers.h"

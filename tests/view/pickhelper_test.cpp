@@ -1,4 +1,4 @@
-#include "baseapp/pickhelper.h"
+#include "view/pickhelper.h"
 
 #include <gtest/gtest.h>
 
@@ -9,24 +9,24 @@
 #include <tuple>
 #include <vector>
 
-#include "baseapp/sketchview.h"
-#include "common/geometry/boundingbox.h"
-#include "common/geometry/geomfilter.h"
-#include "common/geometry/line3d.h"
-#include "model/component.h"
-#include "model/componentdefinition.h"
-#include "model/componentinstance.h"
-#include "model/definitionlist.h"
-#include "model/edge.h"
-#include "model/entityset.h"
-#include "model/face.h"
-#include "model/korvantamodel.h"
-#include "model/pickrecord.h"
-#include "model/renderingoptions.h"
-#include "model/selectionset.h"
-#include "model/undomanager.h"
-#include "model/vertex.h"
-#include "tests/baseapp/pickview_helpers.h"
+#include "view/sketchview.h"
+#include "geometry/boundingbox.h"
+#include "geometry/geomfilter.h"
+#include "geometry/line3d.h"
+#include "model/components/component.h"
+#include "model/components/componentdefinition.h"
+#include "model/components/componentinstance.h"
+#include "model/components/definitionlist.h"
+#include "model/topology/edge.h"
+#include "model/entity/entityset.h"
+#include "model/topology/face.h"
+#include "model/root/korvantamodel.h"
+#include "model/draw/pickrecord.h"
+#include "model/options/renderingoptions.h"
+#include "model/entity/selectionset.h"
+#include "model/undo/undomanager.h"
+#include "model/topology/vertex.h"
+#include "tests/view/pickview_helpers.h"
 
 using namespace tavrel::geometry;
 

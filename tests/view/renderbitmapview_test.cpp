@@ -1,4 +1,4 @@
-#include "baseapp/renderbitmapview.h"
+#include "view/renderbitmapview.h"
 
 #include <gtest/gtest.h>
 
@@ -13,22 +13,22 @@
 #include <string>
 #include <vector>
 
-#include "baseapp/interfaces/activeview.h"
-#include "baseapp/itembuffer.h"
-#include "baseapp/preferences.h"
-#include "common/image/imagerep.h"
-#include "common/model/Variant.h"
-#include "graphics/renderengine.h"
-#include "model/dib.h"
-#include "model/glcontextmac.h"
-#include "model/korvantamodel.h"
-#include "model/kvrstyle.h"
-#include "model/kvrstylemanager.h"
-#include "model/npredge.h"
-#include "model/renderingoptions.h"
-#include "model/style.h"
-#include "model/undomanager.h"
-#include "model/viewdefinition.h"
+#include "viewapi/activeview.h"
+#include "view/itembuffer.h"
+#include "view/document/preferences.h"
+#include "image/imagerep.h"
+#include "xml/Variant.h"
+#include "render/renderengine.h"
+#include "model/materials/dib.h"
+#include "model/draw/offscreenglcontext.h"
+#include "model/root/korvantamodel.h"
+#include "model/styles/kvrstyle.h"
+#include "model/styles/kvrstylemanager.h"
+#include "model/styles/npredge.h"
+#include "model/options/renderingoptions.h"
+#include "model/styles/style.h"
+#include "model/undo/undomanager.h"
+#include "model/scenes/viewdefinition.h"
 #include "tests/support/boxscene.h"
 #include "tests/support/renderengine_helpers.h"
 

@@ -1,4 +1,4 @@
-#include "baseapp/renderstylethumbview.h"
+#include "view/renderstylethumbview.h"
 
 #include <gtest/gtest.h>
 
@@ -6,11 +6,11 @@
 #include <memory>
 #include <vector>
 
-#include "model/dib.h"
-#include "model/korvantamodel.h"
-#include "model/renderingoptions.h"
-#include "model/undomanager.h"
-#include "model/viewdefinition.h"
+#include "model/materials/dib.h"
+#include "model/root/korvantamodel.h"
+#include "model/options/renderingoptions.h"
+#include "model/undo/undomanager.h"
+#include "model/scenes/viewdefinition.h"
 #include "tests/support/boxscene.h"
 #include "tests/support/renderengine_helpers.h"
 

@@ -3,13 +3,13 @@
 #include <functional>
 #include <string>
 
-#include "baseapp/sketchview.h"
-#include "model/componentdefinition.h"
-#include "model/componentinstance.h"
-#include "model/face.h"
-#include "model/korvantamodel.h"
-#include "model/renderingoptions.h"
-#include "model/undomanager.h"
+#include "view/sketchview.h"
+#include "model/components/componentdefinition.h"
+#include "model/components/componentinstance.h"
+#include "model/topology/face.h"
+#include "model/root/korvantamodel.h"
+#include "model/options/renderingoptions.h"
+#include "model/undo/undomanager.h"
 #include "tests/support/boxscene.h"
 
 using tavrel::utils::CColor;

@@ -5,16 +5,16 @@
 #include <algorithm>
 #include <set>
 
-#include "baseapp/pickhelper.h"
-#include "baseapp/viewanalysers.h"
-#include "model/componentbehavior.h"
-#include "model/componentdefinition.h"
-#include "model/componentinstance.h"
-#include "model/edge.h"
-#include "model/face.h"
-#include "model/pickrecord.h"
-#include "model/undomanager.h"
-#include "model/vertex.h"
+#include "view/pickhelper.h"
+#include "view/viewanalysers.h"
+#include "model/components/componentbehavior.h"
+#include "model/components/componentdefinition.h"
+#include "model/components/componentinstance.h"
+#include "model/topology/edge.h"
+#include "model/topology/face.h"
+#include "model/draw/pickrecord.h"
+#include "model/undo/undomanager.h"
+#include "model/topology/vertex.h"
 #include "tests/support/boxscene.h"
 
 using namespace tavrel::geometry;

@@ -6,10 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include "baseapp/sketchview.h"
-#include "graphics/renderengine.h"
-#include "graphics/scene.h"
-#include "model/iglcontext.h"
+#include "view/sketchview.h"
+#include "render/renderengine.h"
+#include "render/scene.h"
+#include "model/draw/iglcontext.h"
 #include "tests/support/boxscene.h"
 
 namespace

@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-#include "baseapp/interfaces/activeview.h"
-#include "baseapp/shellservices.h"
-#include "baseapp/tool.h"
-#include "baseapp/toolmanager.h"
-#include "model/renderingoptions.h"
-#include "model/viewdefinition.h"
+#include "viewapi/activeview.h"
+#include "view/document/shellservices.h"
+#include "view/tool.h"
+#include "view/toolmanager.h"
+#include "model/options/renderingoptions.h"
+#include "model/scenes/viewdefinition.h"
 #include "tests/support/boxscene.h"
 
 using tavrel::geometry::CBoundingBox3d;

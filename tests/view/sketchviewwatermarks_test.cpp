@@ -3,14 +3,14 @@
 #include <string>
 #include <vector>
 
-#include "baseapp/sketchview.h"
-#include "model/glcontextmac.h"
-#include "model/korvantamodel.h"
-#include "model/pagelist.h"
-#include "model/undomanager.h"
-#include "model/viewpage.h"
-#include "model/watermark.h"
-#include "model/watermarkmanager.h"
+#include "view/sketchview.h"
+#include "model/draw/offscreenglcontext.h"
+#include "model/root/korvantamodel.h"
+#include "model/scenes/pagelist.h"
+#include "model/undo/undomanager.h"
+#include "model/scenes/viewpage.h"
+#include "model/styles/watermark.h"
+#include "model/styles/watermarkmanager.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "baseapp/tilerenderer.h"
+#include "view/tilerenderer.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "model/renderingoptions.h"
-#include "model/undomanager.h"
-#include "model/viewdefinition.h"
+#include "model/options/renderingoptions.h"
+#include "model/undo/undomanager.h"
+#include "model/scenes/viewdefinition.h"
 #include "tests/support/boxscene.h"
 
 namespace fs = std::filesystem;

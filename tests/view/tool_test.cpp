@@ -1,16 +1,16 @@
-#include "baseapp/tool.h"
+#include "view/tool.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "baseapp/shellservices.h"
-#include "baseapp/textprovider.h"
-#include "baseapp/toolmanager.h"
-#include "model/korvantamodel.h"
-#include "model/text.h"
-#include "model/undomanager.h"
+#include "view/document/shellservices.h"
+#include "view/textprovider.h"
+#include "view/toolmanager.h"
+#include "model/root/korvantamodel.h"
+#include "model/text/text.h"
+#include "model/undo/undomanager.h"
 #include "tests/support/recordingview_helpers.h"
 
 namespace

@@ -1,4 +1,4 @@
-#include "baseapp/toolmanager.h"
+#include "view/toolmanager.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "baseapp/shellservices.h"
-#include "baseapp/tool.h"
-#include "common/utils/notificationcenter.h"
-#include "macapp/cppwrapper/profile.h"
-#include "model/undomanager.h"
+#include "view/document/shellservices.h"
+#include "view/tool.h"
+#include "foundation/notificationcenter.h"
+#include "foundation/profile.h"
+#include "model/undo/undomanager.h"
 #include "tests/support/recordingview_helpers.h"
 
 // Outside the anonymous namespace, so that its run-time name is the plain class name.

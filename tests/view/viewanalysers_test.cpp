@@ -1,4 +1,4 @@
-#include "baseapp/viewanalysers.h"
+#include "view/viewanalysers.h"
 
 #include <gtest/gtest.h>
 
@@ -8,21 +8,21 @@
 #include <cmath>
 #include <vector>
 
-#include "baseapp/sketchview.h"
-#include "common/geometry/boundingbox.h"
-#include "common/geometry/geomfilter.h"
-#include "model/component.h"
-#include "model/edge.h"
-#include "model/face.h"
-#include "model/glcontextmac.h"
-#include "model/korvantamodel.h"
-#include "model/renderingoptions.h"
-#include "model/sketchcs.h"
-#include "model/text.h"
-#include "model/undomanager.h"
-#include "model/vertex.h"
+#include "view/sketchview.h"
+#include "geometry/boundingbox.h"
+#include "geometry/geomfilter.h"
+#include "model/components/component.h"
+#include "model/topology/edge.h"
+#include "model/topology/face.h"
+#include "model/draw/offscreenglcontext.h"
+#include "model/root/korvantamodel.h"
+#include "model/options/renderingoptions.h"
+#include "model/components/sketchcs.h"
+#include "model/text/text.h"
+#include "model/undo/undomanager.h"
+#include "model/topology/vertex.h"
 #include "platform/fonts.h"
-#include "tests/baseapp/pickview_helpers.h"
+#include "tests/view/pickview_helpers.h"
 
 using namespace tavrel::geometry;
 

@@ -1,17 +1,17 @@
-#include "baseapp/viewinfo.h"
+#include "view/viewinfo.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
-#include "common/utils/notificationcenter.h"
-#include "model/backgroundimage.h"
-#include "model/face.h"
-#include "model/korvantamodel.h"
-#include "model/renderingoptions.h"
-#include "model/selectionset.h"
-#include "model/undomanager.h"
+#include "foundation/notificationcenter.h"
+#include "model/scenes/backgroundimage.h"
+#include "model/topology/face.h"
+#include "model/root/korvantamodel.h"
+#include "model/options/renderingoptions.h"
+#include "model/entity/selectionset.h"
+#include "model/undo/undomanager.h"
 #include "platform/clock.h"
 #include "tests/support/boxscene.h"
 

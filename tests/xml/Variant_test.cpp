@@ -1,16 +1,16 @@
-#include "common/model/Variant.h"
+#include "xml/Variant.h"
 
 #include <cmath>
 
 #include <gtest/gtest.h>
 
-#include "common/geometry/point3d.h"
-#include "common/geometry/transformation.h"
-#include "common/geometry/unitvector3d.h"
-#include "common/geometry/vector3d.h"
-#include "common/utils/color.h"
-#include "common/xml/xmlnamespaces.h"
-#include "tests/common/xml/xml_helpers.h"
+#include "geometry/point3d.h"
+#include "geometry/transformation.h"
+#include "geometry/unitvector3d.h"
+#include "geometry/vector3d.h"
+#include "foundation/color.h"
+#include "xml/xmlnamespaces.h"
+#include "tests/xml/xml_helpers.h"
 
 using tavrel::Variant;
 using tavrel::geometry::CPoint3d;

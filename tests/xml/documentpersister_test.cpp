@@ -1,4 +1,4 @@
-#include "common/model/documentpersister.h"
+#include "xml/documentpersister.h"
 
 #include <filesystem>
 #include <fstream>
@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "common/model/ziparchive.h"
-#include "common/utils/mac/fileutilsmac.h"
-#include "common/xml/xercesxmlio.h"
-#include "common/xml/xmlnamespaces.h"
-#include "tests/common/xml/xml_helpers.h"
+#include "xml/ziparchive.h"
+#include "foundation/fileutils.h"
+#include "xml/xercesxmlio.h"
+#include "xml/xmlnamespaces.h"
+#include "tests/xml/xml_helpers.h"
 #include "tests/support/zippackage_helpers.h"
 
 using tavrel::DocumentPersister;

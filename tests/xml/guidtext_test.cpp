@@ -1,9 +1,9 @@
-#include "common/model/guidtext.h"
+#include "xml/guidtext.h"
 
 #include <gtest/gtest.h>
 
-#include "common/model/xmlhelpers.h"
-#include "tests/common/xml/xml_helpers.h"
+#include "xml/xmlhelpers.h"
+#include "tests/xml/xml_helpers.h"
 
 namespace
 {

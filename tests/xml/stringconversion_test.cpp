@@ -1,4 +1,4 @@
-#include "common/model/stringconversion.h"
+#include "xml/stringconversion.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "common/xml/xercesxmlio.h"
+#include "xml/xercesxmlio.h"
 
 #include <cstdio>
 #include <fstream>
@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/common/xml/xml_helpers.h"
+#include "tests/xml/xml_helpers.h"
 
 using tavrel::IXMLInput;
 using tavrel::IXMLOutput;

@@ -1,4 +1,4 @@
-#include "tests/common/xml/xml_helpers.h"
+#include "tests/xml/xml_helpers.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "common/xml/xercesxmlio.h"
+#include "xml/xercesxmlio.h"
 
 namespace xmltest
 {

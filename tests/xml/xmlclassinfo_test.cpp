@@ -1,10 +1,10 @@
-#include "common/xml/xmlclassinfo.h"
+#include "xml/xmlclassinfo.h"
 
 #include <gtest/gtest.h>
 
-#include "common/xml/xercesxmlio.h"
-#include "common/xml/xmlio.h"
-#include "tests/common/xml/xml_helpers.h"
+#include "xml/xercesxmlio.h"
+#include "xml/xmlio.h"
+#include "tests/xml/xml_helpers.h"
 
 namespace
 {

@@ -1,12 +1,12 @@
-#include "common/model/xmlhelpers.h"
+#include "xml/xmlhelpers.h"
 
 #include <cstdlib>
 
 #include <gtest/gtest.h>
 
-#include "common/utils/notificationcenter.h"
+#include "foundation/notificationcenter.h"
 
-#include "tests/common/xml/xml_helpers.h"
+#include "tests/xml/xml_helpers.h"
 
 using namespace tavrel;
 using tavrel::geometry::CPoint2d;

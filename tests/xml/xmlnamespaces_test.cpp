@@ -1,11 +1,11 @@
-#include "common/xml/xmlnamespaces.h"
+#include "xml/xmlnamespaces.h"
 
 #include <set>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "tests/common/xml/xml_helpers.h"
+#include "tests/xml/xml_helpers.h"
 
 using xmltest::Name;
 

@@ -1,4 +1,4 @@
-#include "common/model/ziparchive.h"
+#include "xml/ziparchive.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/common/xml/xml_helpers.h"
+#include "tests/xml/xml_helpers.h"
 
 using tavrel::utils::CUnzip;
 using tavrel::utils::CZip;

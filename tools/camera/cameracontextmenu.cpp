@@ -1,17 +1,17 @@
-#include "tools/cameracontextmenu.h"
+#include "tools/camera/cameracontextmenu.h"
 
 #include <memory>
 
-#include "baseapp/command.h"
-#include "baseapp/interfaces/activeview.h"
-#include "baseapp/interfaces/isketchview.h"
-#include "baseapp/toolmanager.h"
-#include "model/component.h"
-#include "model/entityset.h"
-#include "model/korvantamodel.h"
-#include "tools/cameratool.h"
-#include "tools/cameratools.h"
-#include "tools/camerawalktool.h"
+#include "view/commands/command.h"
+#include "viewapi/activeview.h"
+#include "viewapi/isketchview.h"
+#include "view/toolmanager.h"
+#include "model/components/component.h"
+#include "model/entity/entityset.h"
+#include "model/root/korvantamodel.h"
+#include "tools/camera/cameratool.h"
+#include "tools/camera/cameratools.h"
+#include "tools/camera/camerawalktool.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "tools/cameratool.h"
+#include "tools/camera/cameratool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,25 +6,25 @@
 #include <memory>
 #include <numbers>
 
-#include "baseapp/command.h"
-#include "baseapp/interfaces/activeview.h"
-#include "baseapp/interfaces/ianimation.h"
-#include "baseapp/interfaces/isketchview.h"
-#include "baseapp/pickhelper.h"
-#include "baseapp/preferences.h"
-#include "baseapp/shellservices.h"
-#include "baseapp/sketchview.h"
-#include "baseapp/toolmanager.h"
-#include "baseapp/viewanalysers.h"
-#include "common/geometry/ray3d.h"
-#include "common/geometry/tolerance.h"
-#include "common/geometry/transformation.h"
-#include "common/utils/notificationcenter.h"
-#include "macapp/cppwrapper/profile.h"
-#include "model/component.h"
-#include "model/korvantamodel.h"
-#include "model/viewdefinition.h"
-#include "tools/cameracontextmenu.h"
+#include "view/commands/command.h"
+#include "viewapi/activeview.h"
+#include "viewapi/ianimation.h"
+#include "viewapi/isketchview.h"
+#include "view/pickhelper.h"
+#include "view/document/preferences.h"
+#include "view/document/shellservices.h"
+#include "view/sketchview.h"
+#include "view/toolmanager.h"
+#include "view/viewanalysers.h"
+#include "geometry/ray3d.h"
+#include "geometry/tolerance.h"
+#include "geometry/transformation.h"
+#include "foundation/notificationcenter.h"
+#include "foundation/profile.h"
+#include "model/components/component.h"
+#include "model/root/korvantamodel.h"
+#include "model/scenes/viewdefinition.h"
+#include "tools/camera/cameracontextmenu.h"
 
 using tavrel::geometry::CBoundingBox3d;
 using tavrel::geometry::CPoint2d;

@@ -1,4 +1,4 @@
-#include "tools/cameratools.h"
+#include "tools/camera/cameratools.h"
 
 #include "tools/typedtext.h"
 
@@ -6,14 +6,14 @@
 #include <cmath>
 #include <string>
 
-#include "baseapp/interfaces/isketchview.h"
-#include "baseapp/shellservices.h"
-#include "baseapp/toolmanager.h"
-#include "common/geometry/tolerance.h"
-#include "common/utils/lengthformatter.h"
-#include "macapp/cppwrapper/profile.h"
-#include "model/camerapath.h"
-#include "model/viewdefinition.h"
+#include "viewapi/isketchview.h"
+#include "view/document/shellservices.h"
+#include "view/toolmanager.h"
+#include "geometry/tolerance.h"
+#include "foundation/lengthformatter.h"
+#include "foundation/profile.h"
+#include "model/scenes/camerapath.h"
+#include "model/scenes/viewdefinition.h"
 
 using tavrel::geometry::CPoint2d;
 using tavrel::geometry::CPoint3d;

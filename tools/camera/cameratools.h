@@ -5,7 +5,7 @@
 // as a length) and the zoom window's rectangle.
 #pragma once
 
-#include "tools/cameratool.h"
+#include "tools/camera/cameratool.h"
 
 class CCameraOrbitTool : public CCameraTool
 {

@@ -1,19 +1,19 @@
-#include "tools/camerawalktool.h"
+#include "tools/camera/camerawalktool.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-#include "baseapp/interfaces/isketchview.h"
-#include "common/geometry/line3d.h"
-#include "common/geometry/ray3d.h"
-#include "common/geometry/tolerance.h"
-#include "common/geometry/transformation.h"
-#include "common/utils/lengthformatter.h"
-#include "model/camerapath.h"
-#include "model/component.h"
-#include "model/instancepath.h"
-#include "model/viewdefinition.h"
+#include "viewapi/isketchview.h"
+#include "geometry/line3d.h"
+#include "geometry/ray3d.h"
+#include "geometry/tolerance.h"
+#include "geometry/transformation.h"
+#include "foundation/lengthformatter.h"
+#include "model/scenes/camerapath.h"
+#include "model/components/component.h"
+#include "model/entity/instancepath.h"
+#include "model/scenes/viewdefinition.h"
 #include "platform/clock.h"
 
 using tavrel::geometry::CBoundingBox3d;

@@ -6,8 +6,8 @@
 // before obstacles.
 #pragma once
 
-#include "baseapp/interfaces/ianimation.h"
-#include "tools/cameratools.h"
+#include "viewapi/ianimation.h"
+#include "tools/camera/cameratools.h"
 
 class CCameraWalkTool : public CCameraEyeHeightTool, public IAnimation
 {

@@ -1,19 +1,19 @@
-#include "tools/positioncameratool.h"
+#include "tools/camera/positioncameratool.h"
 
 #include <cmath>
 
-#include "baseapp/interfaces/activeview.h"
-#include "baseapp/interfaces/isketchview.h"
-#include "baseapp/toolmanager.h"
-#include "common/geometry/tolerance.h"
-#include "common/geometry/vector3d.h"
-#include "common/utils/lengthformatter.h"
-#include "macwin/cexception.h"
-#include "model/camera.h"
-#include "model/camerapath.h"
-#include "model/viewdefinition.h"
-#include "tools/cameratools.h"
-#include "tools/inputpointfinder.h"
+#include "viewapi/activeview.h"
+#include "viewapi/isketchview.h"
+#include "view/toolmanager.h"
+#include "geometry/tolerance.h"
+#include "geometry/vector3d.h"
+#include "foundation/lengthformatter.h"
+#include "foundation/cexception.h"
+#include "model/scenes/camera.h"
+#include "model/scenes/camerapath.h"
+#include "model/scenes/viewdefinition.h"
+#include "tools/camera/cameratools.h"
+#include "tools/inference/inputpointfinder.h"
 
 using namespace tavrel::geometry;
 

@@ -1,7 +1,7 @@
-#include "tools/autosavelist.h"
+#include "tools/document/autosavelist.h"
 
-#include "macapp/cppwrapper/profile.h"
-#include "macwin/CString.h"
+#include "foundation/profile.h"
+#include "foundation/CString.h"
 
 namespace autosave_list
 {

@@ -6,12 +6,12 @@
 
 #include <vector>
 
-#include "baseapp/basedoc.h"
-#include "baseapp/command.h"
-#include "macwin/CString.h"
-#include "model/entityset.h"
-#include "model/undomanager.h"
-#include "tools/hiddenentities.h"
+#include "view/document/basedoc.h"
+#include "view/commands/command.h"
+#include "foundation/CString.h"
+#include "model/entity/entityset.h"
+#include "model/undo/undomanager.h"
+#include "tools/document/hiddenentities.h"
 
 class CComponent;
 class CDrawingElement;

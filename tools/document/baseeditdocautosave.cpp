@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "baseapp/preferences.h"
-#include "macwin/cexception.h"
-#include "model/korvantamodel.h"
-#include "model/undomanager.h"
+#include "view/document/preferences.h"
+#include "foundation/cexception.h"
+#include "model/root/korvantamodel.h"
+#include "model/undo/undomanager.h"
 #include "platform/files.h"
-#include "tools/autosavelist.h"
-#include "tools/baseeditdoc.h"
-#include "tools/cameratool.h"
+#include "tools/document/autosavelist.h"
+#include "tools/document/baseeditdoc.h"
+#include "tools/camera/cameratool.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "tools/edittexturehelper.h"
+#include "tools/document/edittexturehelper.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,17 +6,17 @@
 
 #include <cerrno>
 
-#include "common/image/fileimage.h"
-#include "common/utils/mac/fileutilsmac.h"
-#include "macapp/cppwrapper/msgbox.h"
-#include "macapp/cppwrapper/profile.h"
-#include "macwin/cexception.h"
-#include "model/component.h"
-#include "model/dib.h"
-#include "model/korvantamodel.h"
-#include "model/material.h"
-#include "model/texture.h"
-#include "model/undomanager.h"
+#include "image/fileimage.h"
+#include "foundation/fileutils.h"
+#include "foundation/msgbox.h"
+#include "foundation/profile.h"
+#include "foundation/cexception.h"
+#include "model/components/component.h"
+#include "model/materials/dib.h"
+#include "model/root/korvantamodel.h"
+#include "model/materials/material.h"
+#include "model/materials/texture.h"
+#include "model/undo/undomanager.h"
 #include "platform/files.h"
 #include "platform/workspace.h"
 

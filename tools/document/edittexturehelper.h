@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "macwin/CString.h"
-#include "model/dbtalker.h"
+#include "foundation/CString.h"
+#include "model/entity/dbtalker.h"
 
 class CMaterial;
 

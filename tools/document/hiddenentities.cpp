@@ -1,11 +1,11 @@
-#include "tools/hiddenentities.h"
+#include "tools/document/hiddenentities.h"
 
 #include <algorithm>
 
-#include "macwin/cexception.h"
-#include "model/drawingelement.h"
-#include "model/undomanager.h"
-#include "model/undooperation.h"
+#include "foundation/cexception.h"
+#include "model/entity/drawingelement.h"
+#include "model/undo/undomanager.h"
+#include "model/undo/undooperation.h"
 
 namespace
 {

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "model/dbtalker.h"
-#include "model/entityset.h"
+#include "model/entity/dbtalker.h"
+#include "model/entity/entityset.h"
 
 class CDrawingElement;
 

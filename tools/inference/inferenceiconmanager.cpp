@@ -1,7 +1,7 @@
-#include "tools/inferenceiconmanager.h"
+#include "tools/inference/inferenceiconmanager.h"
 
-#include "common/image/imagerep.h"
-#include "macwin/cexception.h"
+#include "image/imagerep.h"
+#include "foundation/cexception.h"
 
 using tavrel::imageutils::ImageRep;
 

@@ -4,7 +4,7 @@
 
 #include <GL/gl.h>
 
-#include "common/utils/ustring.h"
+#include "foundation/ustring.h"
 #include "platform/view.h"
 
 struct InferenceIconManager

@@ -1,4 +1,4 @@
-#include "tools/inputpoint.h"
+#include "tools/inference/inputpoint.h"
 
 #include <GL/gl.h>
 
@@ -6,24 +6,24 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "baseapp/interfaces/activeview.h"
-#include "baseapp/interfaces/isketchview.h"
-#include "common/geometry/tolerance.h"
-#include "common/utils/lengthformatter.h"
-#include "macwin/cexception.h"
-#include "model/camera.h"
-#include "model/componentinstance.h"
-#include "model/drawingelement.h"
-#include "model/entity.h"
-#include "model/face.h"
-#include "model/korvantamodel.h"
-#include "model/pickrecord.h"
-#include "model/renderingoptions.h"
-#include "model/sketchcs.h"
-#include "model/vertex.h"
-#include "model/viewdefinition.h"
-#include "tools/inferenceiconmanager.h"
-#include "tools/motionconstraint.h"
+#include "viewapi/activeview.h"
+#include "viewapi/isketchview.h"
+#include "geometry/tolerance.h"
+#include "foundation/lengthformatter.h"
+#include "foundation/cexception.h"
+#include "model/scenes/camera.h"
+#include "model/components/componentinstance.h"
+#include "model/entity/drawingelement.h"
+#include "model/entity/entity.h"
+#include "model/topology/face.h"
+#include "model/root/korvantamodel.h"
+#include "model/draw/pickrecord.h"
+#include "model/options/renderingoptions.h"
+#include "model/components/sketchcs.h"
+#include "model/topology/vertex.h"
+#include "model/scenes/viewdefinition.h"
+#include "tools/inference/inferenceiconmanager.h"
+#include "tools/inference/motionconstraint.h"
 
 using tavrel::geometry::CBoundingBox2d;
 using tavrel::geometry::CBoundingBox3d;

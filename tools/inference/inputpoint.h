@@ -12,15 +12,15 @@
 
 #include <cstdint>
 
-#include "common/geometry/boundingbox.h"
-#include "common/geometry/plane.h"
-#include "common/geometry/point3d.h"
-#include "common/geometry/ray3d.h"
-#include "common/geometry/unitvector3d.h"
-#include "common/utils/color.h"
-#include "macwin/CString.h"
-#include "macwin/wintypes.h"
-#include "model/instancepath.h"
+#include "geometry/boundingbox.h"
+#include "geometry/plane.h"
+#include "geometry/point3d.h"
+#include "geometry/ray3d.h"
+#include "geometry/unitvector3d.h"
+#include "foundation/color.h"
+#include "foundation/CString.h"
+#include "foundation/datatypes.h"
+#include "model/entity/instancepath.h"
 
 class CArcCurve;
 class CComponentInstance;

@@ -1,34 +1,34 @@
 // The finder's search: one pick under the cursor, the candidates it yields, and the rules that turn
 // them into a point, tried in a fixed priority order. The memory and lock rules live beside it
 // (inputpointfindermemory.cpp, inputpointfinderlock.cpp).
-#include "tools/inputpointfinder.h"
+#include "tools/inference/inputpointfinder.h"
 
 #include <cfloat>
 #include <cmath>
 
-#include "baseapp/interfaces/isketchview.h"
-#include "baseapp/tool.h"
-#include "common/geometry/line3d.h"
-#include "common/geometry/tolerance.h"
-#include "common/geometry/transformation.h"
-#include "common/geometry/vector3d.h"
-#include "macwin/cexception.h"
-#include "model/arccurve.h"
-#include "model/camera.h"
-#include "model/constructionline.h"
-#include "model/constructionpoint.h"
-#include "model/curve.h"
-#include "model/edge.h"
-#include "model/entityset.h"
-#include "model/face.h"
-#include "model/korvantamodel.h"
-#include "model/pickrecord.h"
-#include "model/sectionplane.h"
-#include "model/sketchcs.h"
-#include "model/vertex.h"
-#include "model/viewdefinition.h"
+#include "viewapi/isketchview.h"
+#include "view/tool.h"
+#include "geometry/line3d.h"
+#include "geometry/tolerance.h"
+#include "geometry/transformation.h"
+#include "geometry/vector3d.h"
+#include "foundation/cexception.h"
+#include "model/topology/arccurve.h"
+#include "model/scenes/camera.h"
+#include "model/topology/constructionline.h"
+#include "model/topology/constructionpoint.h"
+#include "model/topology/curve.h"
+#include "model/topology/edge.h"
+#include "model/entity/entityset.h"
+#include "model/topology/face.h"
+#include "model/root/korvantamodel.h"
+#include "model/draw/pickrecord.h"
+#include "model/components/sectionplane.h"
+#include "model/components/sketchcs.h"
+#include "model/topology/vertex.h"
+#include "model/scenes/viewdefinition.h"
 #include "platform/clock.h"
-#include "tools/motionconstraint.h"
+#include "tools/inference/motionconstraint.h"
 
 using namespace tavrel::geometry;
 

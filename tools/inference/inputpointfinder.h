@@ -8,15 +8,15 @@
 
 #include <vector>
 
-#include "baseapp/pickhelper.h"
-#include "common/geometry/plane.h"
-#include "common/geometry/point3d.h"
-#include "common/geometry/ray3d.h"
-#include "common/geometry/unitvector3d.h"
-#include "macwin/wintypes.h"
-#include "model/dbtalker.h"
-#include "model/instancepath.h"
-#include "tools/inputpoint.h"
+#include "view/pickhelper.h"
+#include "geometry/plane.h"
+#include "geometry/point3d.h"
+#include "geometry/ray3d.h"
+#include "geometry/unitvector3d.h"
+#include "foundation/datatypes.h"
+#include "model/entity/dbtalker.h"
+#include "model/entity/instancepath.h"
+#include "tools/inference/inputpoint.h"
 
 class CArcCurve;
 class CEdge;

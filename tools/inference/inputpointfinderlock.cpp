@@ -2,10 +2,10 @@
 // answers then lies on it, either where the lock meets picked geometry or projected onto it.
 #include <cmath>
 
-#include "common/geometry/tolerance.h"
-#include "macwin/cexception.h"
-#include "model/sketchcs.h"
-#include "tools/inputpointfinder.h"
+#include "geometry/tolerance.h"
+#include "foundation/cexception.h"
+#include "model/components/sketchcs.h"
+#include "tools/inference/inputpointfinder.h"
 
 using tavrel::geometry::CPlane;
 using tavrel::geometry::CPoint3d;

@@ -1,10 +1,10 @@
-#include "tools/motionconstraint.h"
+#include "tools/inference/motionconstraint.h"
 
 #include <cmath>
 
-#include "common/geometry/tolerance.h"
-#include "common/utils/unitsoptions.h"
-#include "macwin/cexception.h"
+#include "geometry/tolerance.h"
+#include "foundation/unitsoptions.h"
+#include "foundation/cexception.h"
 
 using tavrel::geometry::CPlane;
 using tavrel::geometry::CPoint3d;

@@ -7,11 +7,11 @@
 // Beside them, the two length-snapping functions that round lengths to the units' snap length.
 #pragma once
 
-#include "common/geometry/plane.h"
-#include "common/geometry/point3d.h"
-#include "common/geometry/ray3d.h"
-#include "common/geometry/unitvector3d.h"
-#include "common/geometry/vector3d.h"
+#include "geometry/plane.h"
+#include "geometry/point3d.h"
+#include "geometry/ray3d.h"
+#include "geometry/unitvector3d.h"
+#include "geometry/vector3d.h"
 
 class CMotionConstraintFree;
 class CMotionConstraintOnPlane;

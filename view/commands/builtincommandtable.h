@@ -3,8 +3,8 @@
 // except through SetBuiltinCommandID.
 #pragma once
 
-#include "macwin/CString.h"
-#include "macwin/wintypes.h"
+#include "foundation/CString.h"
+#include "foundation/datatypes.h"
 
 struct BuiltinCommandInfo
 {

@@ -1,13 +1,13 @@
-#include "baseapp/command.h"
+#include "view/commands/command.h"
 
 #include <cstdio>
 #include <map>
 #include <set>
 #include <vector>
 
-#include "baseapp/builtincommandtable.h"
-#include "baseapp/toolmanager.h"
-#include "macwin/cexception.h"
+#include "view/commands/builtincommandtable.h"
+#include "view/toolmanager.h"
+#include "foundation/cexception.h"
 #include "platform/bundle.h"
 #include "platform/menu.h"
 

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "macwin/CString.h"
-#include "macwin/wintypes.h"
+#include "foundation/CString.h"
+#include "foundation/datatypes.h"
 
 namespace platform
 {

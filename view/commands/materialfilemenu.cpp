@@ -1,11 +1,11 @@
-#include "baseapp/materialfilemenu.h"
+#include "view/commands/materialfilemenu.h"
 
-#include "baseapp/command.h"
-#include "common/utils/mac/fileutilsmac.h"
-#include "common/utils/notificationcenter.h"
-#include "common/utils/unitsoptions.h"
-#include "macapp/cppwrapper/msgbox.h"
-#include "model/materialpersister.h"
+#include "view/commands/command.h"
+#include "foundation/fileutils.h"
+#include "foundation/notificationcenter.h"
+#include "foundation/unitsoptions.h"
+#include "foundation/msgbox.h"
+#include "model/materials/materialpersister.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 // material to the active model. The menu keeps the file's path until one of its commands runs.
 #pragma once
 
-#include "macwin/CString.h"
+#include "foundation/CString.h"
 
 class CKorvantaMenu;
 

@@ -1,16 +1,16 @@
-#include "baseapp/shortcutmanager.h"
+#include "view/commands/shortcutmanager.h"
 
 #include <map>
 
-#include "baseapp/interfaces/activeview.h"
-#include "baseapp/interfaces/isketchview.h"
-#include "baseapp/preferences.h"
-#include "baseapp/shellservices.h"
-#include "model/korvantamodel.h"
-#include "model/renderingoptions.h"
-#include "model/shadowinfo.h"
-#include "model/sketchcs.h"
-#include "model/undomanager.h"
+#include "viewapi/activeview.h"
+#include "viewapi/isketchview.h"
+#include "view/document/preferences.h"
+#include "view/document/shellservices.h"
+#include "model/root/korvantamodel.h"
+#include "model/options/renderingoptions.h"
+#include "model/options/shadowinfo.h"
+#include "model/components/sketchcs.h"
+#include "model/undo/undomanager.h"
 
 namespace
 {

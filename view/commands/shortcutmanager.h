@@ -7,8 +7,8 @@
 #include <list>
 #include <vector>
 
-#include "macwin/CString.h"
-#include "macwin/wintypes.h"
+#include "foundation/CString.h"
+#include "foundation/datatypes.h"
 
 struct ShortcutEntry
 {

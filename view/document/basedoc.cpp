@@ -1,23 +1,23 @@
-#include "baseapp/basedoc.h"
+#include "view/document/basedoc.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "baseapp/interfaces/activeview.h"
-#include "baseapp/interfaces/isketchview.h"
-#include "macwin/cexception.h"
-#include "model/component.h"
-#include "model/componentdefinition.h"
-#include "model/definitionlist.h"
-#include "model/drawingelement.h"
-#include "model/materialmanager.h"
-#include "model/renderingoptions.h"
-#include "model/sectionplane.h"
-#include "model/selectionset.h"
-#include "model/shadowinfo.h"
-#include "model/undomanager.h"
-#include "model/undooperation.h"
-#include "model/vertexnormalcalculator.h"
+#include "viewapi/activeview.h"
+#include "viewapi/isketchview.h"
+#include "foundation/cexception.h"
+#include "model/components/component.h"
+#include "model/components/componentdefinition.h"
+#include "model/components/definitionlist.h"
+#include "model/entity/drawingelement.h"
+#include "model/materials/materialmanager.h"
+#include "model/options/renderingoptions.h"
+#include "model/components/sectionplane.h"
+#include "model/entity/selectionset.h"
+#include "model/options/shadowinfo.h"
+#include "model/undo/undomanager.h"
+#include "model/undo/undooperation.h"
+#include "model/algorithms/vertexnormalcalculator.h"
 
 namespace
 {

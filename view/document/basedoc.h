@@ -5,10 +5,10 @@
 
 #include <vector>
 
-#include "baseapp/toolmanager.h"
-#include "common/utils/notificationcenter.h"
-#include "model/dbtalker.h"
-#include "model/korvantamodel.h"
+#include "view/toolmanager.h"
+#include "foundation/notificationcenter.h"
+#include "model/entity/dbtalker.h"
+#include "model/root/korvantamodel.h"
 
 class CUndoManager;
 

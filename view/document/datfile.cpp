@@ -1,14 +1,14 @@
-#include "baseapp/datfile.h"
+#include "view/document/datfile.h"
 
 #include <iterator>
 #include <string>
 
-#include "macapp/cppwrapper/supportfolders.h"
-#include "macapp/cppwrapper/tchar.h"
-#include "macwin/cexception.h"
-#include "macwin/textfile.h"
+#include "foundation/supportfolders.h"
+#include "foundation/tchar.h"
+#include "foundation/cexception.h"
+#include "foundation/textfile.h"
 #include "platform/bundle.h"
-#include "utils/utils.h"
+#include "foundation/utils.h"
 
 namespace
 {

@@ -11,8 +11,8 @@
 
 #include <map>
 
-#include "macwin/CString.h"
-#include "macwin/wintypes.h"
+#include "foundation/CString.h"
+#include "foundation/datatypes.h"
 
 class CDatFile
 {

@@ -1,4 +1,4 @@
-#include "baseapp/kvrtimercallback.h"
+#include "view/document/kvrtimercallback.h"
 
 #include <algorithm>
 #include <vector>

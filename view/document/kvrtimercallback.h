@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "macwin/wintypes.h"
+#include "foundation/datatypes.h"
 
 class CKvrTimerCallback
 {

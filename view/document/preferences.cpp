@@ -1,18 +1,18 @@
-#include "baseapp/preferences.h"
+#include "view/document/preferences.h"
 
 #include <cmath>
 #include <cstdio>
 
-#include "baseapp/datfile.h"
-#include "common/utils/lengthformatter.h"
-#include "common/utils/pathutils.h"
-#include "common/utils/unitsoptions.h"
-#include "macapp/cppwrapper/profile.h"
-#include "macapp/cppwrapper/tchar.h"
-#include "macwin/cexception.h"
-#include "model/korvantamodel.h"
-#include "model/locationdefaults.h"
-#include "model/shadowdrawcontext.h"
+#include "view/document/datfile.h"
+#include "foundation/lengthformatter.h"
+#include "foundation/pathutils.h"
+#include "foundation/unitsoptions.h"
+#include "foundation/profile.h"
+#include "foundation/tchar.h"
+#include "foundation/cexception.h"
+#include "model/root/korvantamodel.h"
+#include "model/root/locationdefaults.h"
+#include "model/draw/shadowdrawcontext.h"
 
 // Off from the start: nothing in the application switches it on.
 bool gInterferenceDetectionEnabled = false;

@@ -4,7 +4,7 @@
 // five level-of-detail keys in "LODPreferences". The units and snapping keys live in the units options.
 #pragma once
 
-#include "macwin/CString.h"
+#include "foundation/CString.h"
 
 // Every preference variable: type, key, compiled default. The key names the getter and the stored
 // entry alike.

@@ -1,7 +1,7 @@
-#include "baseapp/shellservices.h"
+#include "view/document/shellservices.h"
 
-#include "baseapp/basecursors.h"
-#include "baseapp/shortcutmanager.h"
+#include "view/basecursors.h"
+#include "view/commands/shortcutmanager.h"
 #include "platform/cursor.h"
 
 ShellState& GetShellState()

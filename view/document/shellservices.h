@@ -5,8 +5,8 @@
 // controller shows it.
 #pragma once
 
-#include "macwin/CString.h"
-#include "macwin/wintypes.h"
+#include "foundation/CString.h"
+#include "foundation/datatypes.h"
 
 class ISketchView;
 namespace platform

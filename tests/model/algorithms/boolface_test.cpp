@@ -1,4 +1,4 @@
-#include "model/boolface.h"
+#include "model/algorithms/boolface.h"
 
 #include <gtest/gtest.h>
 
@@ -7,14 +7,14 @@
 #include <memory>
 #include <vector>
 
-#include "model/component.h"
-#include "model/edge.h"
-#include "model/edgeuse.h"
-#include "model/face.h"
-#include "model/korvantamodel.h"
-#include "model/loop.h"
-#include "model/undomanager.h"
-#include "model/vertex.h"
+#include "model/components/component.h"
+#include "model/topology/edge.h"
+#include "model/topology/edgeuse.h"
+#include "model/topology/face.h"
+#include "model/root/korvantamodel.h"
+#include "model/topology/loop.h"
+#include "model/undo/undomanager.h"
+#include "model/topology/vertex.h"
 
 using tavrel::geometry::CPlane;
 using tavrel::geometry::CPoint3d;

@@ -1,9 +1,9 @@
-#include "model/faceclassifier.h"
+#include "model/algorithms/faceclassifier.h"
 
 #include <gtest/gtest.h>
 
-#include "common/geometry/transformation.h"
-#include "tests/model/planartesting.h"
+#include "geometry/transformation.h"
+#include "tests/support/planartesting.h"
 
 using namespace kvtest;
 using namespace tavrel::geometry;

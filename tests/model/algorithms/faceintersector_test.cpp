@@ -1,4 +1,4 @@
-#include "model/faceintersector.h"
+#include "model/algorithms/faceintersector.h"
 
 #include <gtest/gtest.h>
 
@@ -6,16 +6,16 @@
 #include <memory>
 #include <vector>
 
-#include "model/component.h"
-#include "model/edge.h"
-#include "model/edgeuse.h"
-#include "model/entityset.h"
-#include "model/face.h"
-#include "model/loop.h"
-#include "model/undomanager.h"
-#include "model/vertex.h"
-#include "tests/model/merge_helpers.h"
-#include "tests/model/topology_helpers.h"
+#include "model/components/component.h"
+#include "model/topology/edge.h"
+#include "model/topology/edgeuse.h"
+#include "model/entity/entityset.h"
+#include "model/topology/face.h"
+#include "model/topology/loop.h"
+#include "model/undo/undomanager.h"
+#include "model/topology/vertex.h"
+#include "tests/support/merge_helpers.h"
+#include "tests/support/topology_helpers.h"
 
 using namespace tavrel::geometry;
 

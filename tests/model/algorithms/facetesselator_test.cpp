@@ -1,4 +1,4 @@
-#include "model/facetesselator.h"
+#include "model/algorithms/facetesselator.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/model/face_helpers.h"
+#include "tests/support/face_helpers.h"
 
 using namespace tavrel::geometry;
 

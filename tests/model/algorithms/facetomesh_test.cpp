@@ -1,20 +1,20 @@
-#include "model/facetomesh.h"
+#include "model/algorithms/facetomesh.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-#include "common/geometry/polygonmesh.h"
-#include "model/dib.h"
-#include "model/edge.h"
-#include "model/face.h"
-#include "model/facetexturecoords.h"
-#include "model/loop.h"
-#include "model/material.h"
-#include "model/materialmanager.h"
-#include "model/texture.h"
-#include "tests/model/merge_helpers.h"
+#include "geometry/polygonmesh.h"
+#include "model/materials/dib.h"
+#include "model/topology/edge.h"
+#include "model/topology/face.h"
+#include "model/materials/facetexturecoords.h"
+#include "model/topology/loop.h"
+#include "model/materials/material.h"
+#include "model/materials/materialmanager.h"
+#include "model/materials/texture.h"
+#include "tests/support/merge_helpers.h"
 
 using namespace tavrel::geometry;
 

@@ -1,15 +1,15 @@
-#include "model/geomutil.h"
+#include "model/algorithms/geomutil.h"
 
 #include <gtest/gtest.h>
 
-#include "model/edge.h"
-#include "model/edgeuse.h"
-#include "model/face.h"
-#include "model/instancepath.h"
-#include "model/loop.h"
-#include "model/vertex.h"
-#include "tests/model/merge_helpers.h"
-#include "tests/model/topology_helpers.h"
+#include "model/topology/edge.h"
+#include "model/topology/edgeuse.h"
+#include "model/topology/face.h"
+#include "model/entity/instancepath.h"
+#include "model/topology/loop.h"
+#include "model/topology/vertex.h"
+#include "tests/support/merge_helpers.h"
+#include "tests/support/topology_helpers.h"
 
 using namespace tavrel::geometry;
 

@@ -1,4 +1,4 @@
-#include "model/mergecontroller.h"
+#include "model/algorithms/mergecontroller.h"
 
 #include <gtest/gtest.h>
 
@@ -7,19 +7,19 @@
 #include <numbers>
 #include <random>
 
-#include "model/arccurve.h"
-#include "model/curve.h"
-#include "model/edge.h"
-#include "model/edgeuse.h"
-#include "model/face.h"
-#include "model/layer.h"
-#include "model/layermanager.h"
-#include "model/loop.h"
-#include "model/undomanager.h"
-#include "model/vertex.h"
+#include "model/topology/arccurve.h"
+#include "model/topology/curve.h"
+#include "model/topology/edge.h"
+#include "model/topology/edgeuse.h"
+#include "model/topology/face.h"
+#include "model/entity/layer.h"
+#include "model/entity/layermanager.h"
+#include "model/topology/loop.h"
+#include "model/undo/undomanager.h"
+#include "model/topology/vertex.h"
 #include "platform/alert.h"
-#include "tests/model/merge_helpers.h"
-#include "tests/model/topology_helpers.h"
+#include "tests/support/merge_helpers.h"
+#include "tests/support/topology_helpers.h"
 
 using namespace tavrel::geometry;
 

@@ -3,17 +3,17 @@
 #include <functional>
 #include <random>
 
-#include "model/edge.h"
-#include "model/edgeuse.h"
-#include "model/face.h"
-#include "model/layer.h"
-#include "model/layermanager.h"
-#include "model/loop.h"
-#include "model/mergecontroller.h"
-#include "model/undomanager.h"
-#include "model/vertex.h"
-#include "tests/model/merge_helpers.h"
-#include "tests/model/topology_helpers.h"
+#include "model/topology/edge.h"
+#include "model/topology/edgeuse.h"
+#include "model/topology/face.h"
+#include "model/entity/layer.h"
+#include "model/entity/layermanager.h"
+#include "model/topology/loop.h"
+#include "model/algorithms/mergecontroller.h"
+#include "model/undo/undomanager.h"
+#include "model/topology/vertex.h"
+#include "tests/support/merge_helpers.h"
+#include "tests/support/topology_helpers.h"
 
 using namespace tavrel::geometry;
 

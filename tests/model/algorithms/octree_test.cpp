@@ -1,12 +1,12 @@
-#include "model/octree.h"
+#include "model/algorithms/octree.h"
 
 #include <gtest/gtest.h>
 
-#include "model/edge.h"
-#include "model/undomanager.h"
-#include "model/vertex.h"
-#include "tests/model/model_helpers.h"
-#include "tests/model/modeltesting.h"
+#include "model/topology/edge.h"
+#include "model/undo/undomanager.h"
+#include "model/topology/vertex.h"
+#include "tests/support/model_helpers.h"
+#include "tests/support/modeltesting.h"
 
 using namespace tavrel::geometry;
 

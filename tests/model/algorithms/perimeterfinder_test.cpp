@@ -1,4 +1,4 @@
-#include "model/perimeterfinder.h"
+#include "model/algorithms/perimeterfinder.h"
 
 #include <gtest/gtest.h>
 
@@ -8,14 +8,14 @@
 #include <utility>
 #include <vector>
 
-#include "common/geometry/transformation.h"
-#include "model/component.h"
-#include "model/edge.h"
-#include "model/face.h"
-#include "model/loop.h"
-#include "model/undomanager.h"
-#include "model/vertex.h"
-#include "tests/model/merge_helpers.h"
+#include "geometry/transformation.h"
+#include "model/components/component.h"
+#include "model/topology/edge.h"
+#include "model/topology/face.h"
+#include "model/topology/loop.h"
+#include "model/undo/undomanager.h"
+#include "model/topology/vertex.h"
+#include "tests/support/merge_helpers.h"
 
 using namespace tavrel::geometry;
 

@@ -1,17 +1,17 @@
-#include "model/transformcontroller.h"
+#include "model/algorithms/transformcontroller.h"
 
 #include <cmath>
 
 #include <gtest/gtest.h>
 
-#include "model/dimensionlinear.h"
-#include "model/edge.h"
-#include "model/face.h"
-#include "model/loop.h"
-#include "model/text.h"
-#include "model/vertex.h"
-#include "tests/model/modeltesting.h"
-#include "tests/model/topology_helpers.h"
+#include "model/text/dimensionlinear.h"
+#include "model/topology/edge.h"
+#include "model/topology/face.h"
+#include "model/topology/loop.h"
+#include "model/text/text.h"
+#include "model/topology/vertex.h"
+#include "tests/support/modeltesting.h"
+#include "tests/support/topology_helpers.h"
 
 using namespace kvtest;
 using namespace tavrel::geometry;

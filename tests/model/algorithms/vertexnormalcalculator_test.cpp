@@ -1,19 +1,19 @@
-#include "model/vertexnormalcalculator.h"
+#include "model/algorithms/vertexnormalcalculator.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
 
-#include "common/geometry/polygonmesh.h"
-#include "model/component.h"
-#include "model/edgeuse.h"
-#include "model/face.h"
-#include "model/facetomesh.h"
-#include "model/loop.h"
-#include "model/vertex.h"
-#include "tests/model/face_helpers.h"
-#include "tests/model/merge_helpers.h"
+#include "geometry/polygonmesh.h"
+#include "model/components/component.h"
+#include "model/topology/edgeuse.h"
+#include "model/topology/face.h"
+#include "model/algorithms/facetomesh.h"
+#include "model/topology/loop.h"
+#include "model/topology/vertex.h"
+#include "tests/support/face_helpers.h"
+#include "tests/support/merge_helpers.h"
 
 using namespace tavrel::geometry;
 

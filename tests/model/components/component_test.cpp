@@ -1,26 +1,26 @@
-#include "model/component.h"
+#include "model/components/component.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <memory>
 
-#include "macwin/cexception.h"
-#include "model/componentdefinition.h"
-#include "model/componentinstance.h"
-#include "model/constructionpoint.h"
-#include "model/definitionlist.h"
-#include "model/layermanager.h"
-#include "model/relationship.h"
-#include "model/renderingoptions.h"
-#include "model/sectionplane.h"
-#include "model/undomanager.h"
-#include "model/undooperation.h"
-#include "model/vertexnormalcalculator.h"
-#include "tests/model/model_helpers.h"
-#include "tests/model/modeltesting.h"
-#include "tests/model/records_helpers.h"
-#include "tests/model/topology_helpers.h"
+#include "foundation/cexception.h"
+#include "model/components/componentdefinition.h"
+#include "model/components/componentinstance.h"
+#include "model/topology/constructionpoint.h"
+#include "model/components/definitionlist.h"
+#include "model/entity/layermanager.h"
+#include "model/entity/relationship.h"
+#include "model/options/renderingoptions.h"
+#include "model/components/sectionplane.h"
+#include "model/undo/undomanager.h"
+#include "model/undo/undooperation.h"
+#include "model/algorithms/vertexnormalcalculator.h"
+#include "tests/support/model_helpers.h"
+#include "tests/support/modeltesting.h"
+#include "tests/support/records_helpers.h"
+#include "tests/support/topology_helpers.h"
 
 using tavrel::geometry::CPlane;
 using tavrel::geometry::CPoint3d;

@@ -1,11 +1,11 @@
-#include "model/componentbehavior.h"
+#include "model/components/componentbehavior.h"
 
 #include <gtest/gtest.h>
 
-#include "model/versioninfo.h"
-#include "tests/model/model_helpers.h"
-#include "tests/model/modeltesting.h"
-#include "tests/model/records_helpers.h"
+#include "model/undo/versioninfo.h"
+#include "tests/support/model_helpers.h"
+#include "tests/support/modeltesting.h"
+#include "tests/support/records_helpers.h"
 
 namespace {
 

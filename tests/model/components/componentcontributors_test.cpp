@@ -1,14 +1,14 @@
-#include "model/componentcontributors.h"
+#include "model/components/componentcontributors.h"
 
 #include <gtest/gtest.h>
 
-#include "model/component.h"
-#include "model/componentdefinition.h"
-#include "model/contributormanager.h"
-#include "model/definitionlist.h"
-#include "model/korvantamodel.h"
-#include "model/undomanager.h"
-#include "tests/model/model_helpers.h"
+#include "model/components/component.h"
+#include "model/components/componentdefinition.h"
+#include "model/root/contributormanager.h"
+#include "model/components/definitionlist.h"
+#include "model/root/korvantamodel.h"
+#include "model/undo/undomanager.h"
+#include "tests/support/model_helpers.h"
 
 class ComponentContributorsTest : public ModelTest
 {

@@ -1,18 +1,18 @@
-#include "model/componentcontroller.h"
+#include "model/components/componentcontroller.h"
 
 #include <gtest/gtest.h>
 
-#include "model/attributenamed.h"
-#include "model/component.h"
-#include "model/componentdefinition.h"
-#include "model/componentinstance.h"
-#include "model/definitionlist.h"
-#include "model/dimensionlinear.h"
-#include "model/face.h"
-#include "model/material.h"
-#include "model/materialmanager.h"
-#include "model/undomanager.h"
-#include "tests/model/merge_helpers.h"
+#include "model/entity/attributenamed.h"
+#include "model/components/component.h"
+#include "model/components/componentdefinition.h"
+#include "model/components/componentinstance.h"
+#include "model/components/definitionlist.h"
+#include "model/text/dimensionlinear.h"
+#include "model/topology/face.h"
+#include "model/materials/material.h"
+#include "model/materials/materialmanager.h"
+#include "model/undo/undomanager.h"
+#include "tests/support/merge_helpers.h"
 
 using namespace tavrel::geometry;
 

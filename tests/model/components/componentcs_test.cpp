@@ -1,4 +1,4 @@
-#include "model/componentcs.h"
+#include "model/components/componentcs.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -6,10 +6,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "common/geometry/transformation.h"
-#include "model/camera.h"
-#include "model/viewdefinition.h"
-#include "tests/model/model_helpers.h"
+#include "geometry/transformation.h"
+#include "model/scenes/camera.h"
+#include "model/scenes/viewdefinition.h"
+#include "tests/support/model_helpers.h"
 #include "tests/support/recordingview_helpers.h"
 
 using namespace tavrel::geometry;

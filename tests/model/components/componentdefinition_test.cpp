@@ -1,18 +1,18 @@
-#include "model/componentdefinition.h"
+#include "model/components/componentdefinition.h"
 
 #include <gtest/gtest.h>
 
-#include "common/utils/notificationcenter.h"
-#include "model/componentbehavior.h"
-#include "model/componentinstance.h"
-#include "model/constructionpoint.h"
-#include "model/definitionlist.h"
-#include "model/layermanager.h"
-#include "model/thumbnail.h"
-#include "model/undomanager.h"
-#include "tests/model/model_helpers.h"
-#include "tests/model/modeltesting.h"
-#include "tests/model/records_helpers.h"
+#include "foundation/notificationcenter.h"
+#include "model/components/componentbehavior.h"
+#include "model/components/componentinstance.h"
+#include "model/topology/constructionpoint.h"
+#include "model/components/definitionlist.h"
+#include "model/entity/layermanager.h"
+#include "model/components/thumbnail.h"
+#include "model/undo/undomanager.h"
+#include "tests/support/model_helpers.h"
+#include "tests/support/modeltesting.h"
+#include "tests/support/records_helpers.h"
 
 using tavrel::geometry::CPoint3d;
 using tavrel::geometry::CTransformation;

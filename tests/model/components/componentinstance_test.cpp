@@ -1,21 +1,21 @@
-#include "model/componentinstance.h"
+#include "model/components/componentinstance.h"
 
 #include <gtest/gtest.h>
 
-#include "common/geometry/tolerance.h"
-#include "model/componentbehavior.h"
-#include "model/componentdefinition.h"
-#include "model/constructionpoint.h"
-#include "model/definitionlist.h"
-#include "model/face.h"
-#include "model/geomutil.h"
-#include "model/instancepath.h"
-#include "model/relationship.h"
-#include "model/undomanager.h"
-#include "tests/model/merge_helpers.h"
-#include "tests/model/model_helpers.h"
-#include "tests/model/modeltesting.h"
-#include "tests/model/records_helpers.h"
+#include "geometry/tolerance.h"
+#include "model/components/componentbehavior.h"
+#include "model/components/componentdefinition.h"
+#include "model/topology/constructionpoint.h"
+#include "model/components/definitionlist.h"
+#include "model/topology/face.h"
+#include "model/algorithms/geomutil.h"
+#include "model/entity/instancepath.h"
+#include "model/entity/relationship.h"
+#include "model/undo/undomanager.h"
+#include "tests/support/merge_helpers.h"
+#include "tests/support/model_helpers.h"
+#include "tests/support/modeltesting.h"
+#include "tests/support/records_helpers.h"
 
 using namespace tavrel::geometry;
 

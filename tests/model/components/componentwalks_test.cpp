@@ -1,4 +1,4 @@
-#include "model/component.h"
+#include "model/components/component.h"
 
 #include <gtest/gtest.h>
 
@@ -7,28 +7,28 @@
 #include <string>
 #include <vector>
 
-#include "model/attributecontainer.h"
-#include "model/attributenamed.h"
-#include "model/componentdefinition.h"
-#include "model/componentinstance.h"
-#include "model/definitionlist.h"
-#include "model/edge.h"
-#include "model/face.h"
-#include "model/facetexturecoords.h"
-#include "model/font.h"
-#include "model/fontmanager.h"
-#include "model/korvantamodel.h"
-#include "model/layer.h"
-#include "model/layermanager.h"
-#include "model/material.h"
-#include "model/materialmanager.h"
-#include "model/relationship.h"
-#include "model/text.h"
-#include "model/textstyle.h"
-#include "model/undomanager.h"
-#include "model/vertex.h"
-#include "tests/model/model_helpers.h"
-#include "tests/model/topology_helpers.h"
+#include "model/entity/attributecontainer.h"
+#include "model/entity/attributenamed.h"
+#include "model/components/componentdefinition.h"
+#include "model/components/componentinstance.h"
+#include "model/components/definitionlist.h"
+#include "model/topology/edge.h"
+#include "model/topology/face.h"
+#include "model/materials/facetexturecoords.h"
+#include "model/text/font.h"
+#include "model/text/fontmanager.h"
+#include "model/root/korvantamodel.h"
+#include "model/entity/layer.h"
+#include "model/entity/layermanager.h"
+#include "model/materials/material.h"
+#include "model/materials/materialmanager.h"
+#include "model/entity/relationship.h"
+#include "model/text/text.h"
+#include "model/text/textstyle.h"
+#include "model/undo/undomanager.h"
+#include "model/topology/vertex.h"
+#include "tests/support/model_helpers.h"
+#include "tests/support/topology_helpers.h"
 
 using namespace tavrel::geometry;
 

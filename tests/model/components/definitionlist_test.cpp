@@ -1,19 +1,19 @@
-#include "model/definitionlist.h"
+#include "model/components/definitionlist.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "common/utils/notificationcenter.h"
-#include "macapp/cppwrapper/messagelog.h"
-#include "model/componentdefinition.h"
-#include "model/componentinstance.h"
-#include "model/constructionpoint.h"
-#include "model/undomanager.h"
-#include "tests/model/model_helpers.h"
-#include "tests/model/modeltesting.h"
-#include "tests/model/record_helpers.h"
-#include "tests/model/records_helpers.h"
+#include "foundation/notificationcenter.h"
+#include "foundation/messagelog.h"
+#include "model/components/componentdefinition.h"
+#include "model/components/componentinstance.h"
+#include "model/topology/constructionpoint.h"
+#include "model/undo/undomanager.h"
+#include "tests/support/model_helpers.h"
+#include "tests/support/modeltesting.h"
+#include "tests/support/record_helpers.h"
+#include "tests/support/records_helpers.h"
 
 using tavrel::geometry::CPoint3d;
 

@@ -1,4 +1,4 @@
-#include "model/opening.h"
+#include "model/components/opening.h"
 
 #include <gtest/gtest.h>
 
@@ -6,21 +6,21 @@
 #include <memory>
 #include <vector>
 
-#include "common/geometry/boundingbox.h"
-#include "common/geometry/polygon2d.h"
-#include "common/geometry/transformation.h"
-#include "model/componentbehavior.h"
-#include "model/componentdefinition.h"
-#include "model/componentinstance.h"
-#include "model/definitionlist.h"
-#include "model/edge.h"
-#include "model/face.h"
-#include "model/faceclipper.h"
-#include "model/facetesselator.h"
-#include "model/loop.h"
-#include "model/relationship.h"
-#include "model/vertex.h"
-#include "tests/model/merge_helpers.h"
+#include "geometry/boundingbox.h"
+#include "geometry/polygon2d.h"
+#include "geometry/transformation.h"
+#include "model/components/componentbehavior.h"
+#include "model/components/componentdefinition.h"
+#include "model/components/componentinstance.h"
+#include "model/components/definitionlist.h"
+#include "model/topology/edge.h"
+#include "model/topology/face.h"
+#include "model/draw/faceclipper.h"
+#include "model/algorithms/facetesselator.h"
+#include "model/topology/loop.h"
+#include "model/entity/relationship.h"
+#include "model/topology/vertex.h"
+#include "tests/support/merge_helpers.h"
 
 using namespace tavrel::geometry;
 

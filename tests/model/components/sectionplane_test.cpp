@@ -1,18 +1,18 @@
-#include "model/sectionplane.h"
+#include "model/components/sectionplane.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <limits>
 
-#include "model/component.h"
-#include "model/constructionpoint.h"
-#include "model/renderingoptions.h"
-#include "model/undomanager.h"
-#include "model/undooperation.h"
-#include "tests/model/model_helpers.h"
-#include "tests/model/modeltesting.h"
-#include "tests/model/records_helpers.h"
+#include "model/components/component.h"
+#include "model/topology/constructionpoint.h"
+#include "model/options/renderingoptions.h"
+#include "model/undo/undomanager.h"
+#include "model/undo/undooperation.h"
+#include "tests/support/model_helpers.h"
+#include "tests/support/modeltesting.h"
+#include "tests/support/records_helpers.h"
 #include "tests/support/recordingview_helpers.h"
 
 using namespace tavrel::geometry;

@@ -1,4 +1,4 @@
-#include "model/sectionplaneslice.h"
+#include "model/components/sectionplaneslice.h"
 
 #include <gtest/gtest.h>
 
@@ -7,18 +7,18 @@
 #include <memory>
 #include <vector>
 
-#include "macapp/cppwrapper/messagelog.h"
-#include "model/component.h"
-#include "model/componentdefinition.h"
-#include "model/componentinstance.h"
-#include "model/definitionlist.h"
-#include "model/edge.h"
-#include "model/face.h"
-#include "model/renderingoptions.h"
-#include "model/sectionplane.h"
-#include "model/undomanager.h"
-#include "model/vertex.h"
-#include "tests/model/component_helpers.h"
+#include "foundation/messagelog.h"
+#include "model/components/component.h"
+#include "model/components/componentdefinition.h"
+#include "model/components/componentinstance.h"
+#include "model/components/definitionlist.h"
+#include "model/topology/edge.h"
+#include "model/topology/face.h"
+#include "model/options/renderingoptions.h"
+#include "model/components/sectionplane.h"
+#include "model/undo/undomanager.h"
+#include "model/topology/vertex.h"
+#include "tests/support/component_helpers.h"
 
 using tavrel::geometry::CPlane;
 using tavrel::geometry::CPoint3d;

@@ -1,4 +1,4 @@
-#include "model/sectionplanetransition.h"
+#include "model/components/sectionplanetransition.h"
 
 #include <gtest/gtest.h>
 
@@ -6,13 +6,13 @@
 #include <memory>
 #include <vector>
 
-#include "macapp/cppwrapper/messagelog.h"
-#include "model/component.h"
-#include "model/renderingoptions.h"
-#include "model/sectionplane.h"
-#include "model/undomanager.h"
-#include "model/undooperation.h"
-#include "tests/model/component_helpers.h"
+#include "foundation/messagelog.h"
+#include "model/components/component.h"
+#include "model/options/renderingoptions.h"
+#include "model/components/sectionplane.h"
+#include "model/undo/undomanager.h"
+#include "model/undo/undooperation.h"
+#include "tests/support/component_helpers.h"
 
 using tavrel::geometry::CPlane;
 using tavrel::geometry::CPoint3d;

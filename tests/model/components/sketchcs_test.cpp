@@ -1,20 +1,20 @@
-#include "model/sketchcs.h"
+#include "model/components/sketchcs.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <numbers>
 
-#include "common/geometry/plane.h"
-#include "common/geometry/ray3d.h"
-#include "model/component.h"
-#include "model/korvantamodel.h"
-#include "model/renderingoptions.h"
-#include "model/undomanager.h"
-#include "tests/model/archivetesting.h"
-#include "tests/model/model_helpers.h"
-#include "tests/model/modeltesting.h"
-#include "tests/model/records_helpers.h"
+#include "geometry/plane.h"
+#include "geometry/ray3d.h"
+#include "model/components/component.h"
+#include "model/root/korvantamodel.h"
+#include "model/options/renderingoptions.h"
+#include "model/undo/undomanager.h"
+#include "tests/support/archivetesting.h"
+#include "tests/support/model_helpers.h"
+#include "tests/support/modeltesting.h"
+#include "tests/support/records_helpers.h"
 #include "tests/support/recordingview_helpers.h"
 
 using namespace tavrel::geometry;

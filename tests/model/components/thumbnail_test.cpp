@@ -1,14 +1,14 @@
-#include "model/thumbnail.h"
+#include "model/components/thumbnail.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "model/dib.h"
-#include "model/undomanager.h"
-#include "tests/model/model_helpers.h"
-#include "tests/model/modeltesting.h"
-#include "tests/model/records_helpers.h"
+#include "model/materials/dib.h"
+#include "model/undo/undomanager.h"
+#include "tests/support/model_helpers.h"
+#include "tests/support/modeltesting.h"
+#include "tests/support/records_helpers.h"
 
 using namespace tavrel::geometry;
 

@@ -1,4 +1,4 @@
-#include "model/activesectionplanestack.h"
+#include "model/draw/activesectionplanestack.h"
 
 #include <gtest/gtest.h>
 
@@ -7,13 +7,13 @@
 #include <memory>
 #include <vector>
 
-#include "common/geometry/line3d.h"
-#include "common/geometry/ray3d.h"
-#include "common/geometry/transformation.h"
-#include "model/sectionplane.h"
-#include "model/undomanager.h"
-#include "tests/model/gltesting.h"
-#include "tests/model/model_helpers.h"
+#include "geometry/line3d.h"
+#include "geometry/ray3d.h"
+#include "geometry/transformation.h"
+#include "model/components/sectionplane.h"
+#include "model/undo/undomanager.h"
+#include "tests/support/gltesting.h"
+#include "tests/support/model_helpers.h"
 
 using tavrel::geometry::CLine3d;
 using tavrel::geometry::CPlane;

@@ -2,15 +2,15 @@
 
 #include <GL/gl.h>
 
-#include "common/geometry/geomfilter.h"
-#include "model/curve.h"
-#include "model/layer.h"
-#include "model/layermanager.h"
-#include "model/sectionplane.h"
-#include "model/shadowdrawcontext.h"
-#include "model/relationship.h"
-#include "tests/model/component_helpers.h"
-#include "tests/model/gltesting.h"
+#include "geometry/geomfilter.h"
+#include "model/topology/curve.h"
+#include "model/entity/layer.h"
+#include "model/entity/layermanager.h"
+#include "model/components/sectionplane.h"
+#include "model/draw/shadowdrawcontext.h"
+#include "model/entity/relationship.h"
+#include "tests/support/component_helpers.h"
+#include "tests/support/gltesting.h"
 #include "tests/support/glstate_helpers.h"
 #include "tests/support/gltestview_helpers.h"
 

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "common/geometry/tolerance.h"
-#include "model/korvantamodel.h"
-#include "model/shadowdrawcontext.h"
-#include "tests/model/component_helpers.h"
+#include "geometry/tolerance.h"
+#include "model/root/korvantamodel.h"
+#include "model/draw/shadowdrawcontext.h"
+#include "tests/support/component_helpers.h"
 
 using namespace tavrel::geometry;
 using tavrel::utils::CColor;

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "common/geometry/geomfilter.h"
-#include "common/geometry/line3d.h"
-#include "common/geometry/tolerance.h"
-#include "model/constructionline.h"
-#include "model/instancepath.h"
-#include "model/sectionplane.h"
-#include "model/undooperation.h"
-#include "tests/model/component_helpers.h"
+#include "geometry/geomfilter.h"
+#include "geometry/line3d.h"
+#include "geometry/tolerance.h"
+#include "model/topology/constructionline.h"
+#include "model/entity/instancepath.h"
+#include "model/components/sectionplane.h"
+#include "model/undo/undooperation.h"
+#include "tests/support/component_helpers.h"
 
 using namespace tavrel::geometry;
 

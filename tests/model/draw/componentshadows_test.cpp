@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "model/activesectionplanestack.h"
-#include "model/layer.h"
-#include "model/layermanager.h"
-#include "model/sectionplane.h"
-#include "model/shadowdrawcontext.h"
-#include "tests/model/component_helpers.h"
+#include "model/draw/activesectionplanestack.h"
+#include "model/entity/layer.h"
+#include "model/entity/layermanager.h"
+#include "model/components/sectionplane.h"
+#include "model/draw/shadowdrawcontext.h"
+#include "tests/support/component_helpers.h"
 
 using namespace tavrel::geometry;
 using tavrel::utils::CColor;

@@ -5,18 +5,18 @@
 #include <string>
 #include <vector>
 
-#include "baseapp/interfaces/igeometryexportsink.h"
-#include "common/geometry/boundingbox.h"
-#include "common/geometry/line3d.h"
-#include "model/activesectionplanestack.h"
-#include "model/component.h"
-#include "model/constructionline.h"
-#include "model/constructionpoint.h"
-#include "model/material.h"
-#include "model/renderingoptions.h"
-#include "model/sectionplane.h"
-#include "model/viewdefinition.h"
-#include "tests/model/modeltesting.h"
+#include "viewapi/igeometryexportsink.h"
+#include "geometry/boundingbox.h"
+#include "geometry/line3d.h"
+#include "model/draw/activesectionplanestack.h"
+#include "model/components/component.h"
+#include "model/topology/constructionline.h"
+#include "model/topology/constructionpoint.h"
+#include "model/materials/material.h"
+#include "model/options/renderingoptions.h"
+#include "model/components/sectionplane.h"
+#include "model/scenes/viewdefinition.h"
+#include "tests/support/modeltesting.h"
 #include "tests/support/recordingview_helpers.h"
 
 using namespace kvtest;

@@ -5,15 +5,15 @@
 #include <cmath>
 #include <vector>
 
-#include "common/geometry/transformation.h"
-#include "model/activesectionplanestack.h"
-#include "model/edgeuse.h"
-#include "model/korvantamodel.h"
-#include "model/sectionplane.h"
-#include "model/shadowdrawcontext.h"
-#include "model/shadowinfo.h"
-#include "tests/model/face_helpers.h"
-#include "tests/model/gltesting.h"
+#include "geometry/transformation.h"
+#include "model/draw/activesectionplanestack.h"
+#include "model/topology/edgeuse.h"
+#include "model/root/korvantamodel.h"
+#include "model/components/sectionplane.h"
+#include "model/draw/shadowdrawcontext.h"
+#include "model/options/shadowinfo.h"
+#include "tests/support/face_helpers.h"
+#include "tests/support/gltesting.h"
 #include "tests/support/glstate_helpers.h"
 #include "tests/support/gltestview_helpers.h"
 

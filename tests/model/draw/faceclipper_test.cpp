@@ -4,10 +4,10 @@
 #include <utility>
 #include <vector>
 
-#include "model/activesectionplanestack.h"
-#include "model/faceclipper.h"
-#include "model/sectionplane.h"
-#include "tests/model/face_helpers.h"
+#include "model/draw/activesectionplanestack.h"
+#include "model/draw/faceclipper.h"
+#include "model/components/sectionplane.h"
+#include "tests/support/face_helpers.h"
 
 using namespace tavrel::geometry;
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "baseapp/interfaces/igeometryexportsink.h"
-#include "common/geometry/ray3d.h"
-#include "model/facedisplay.h"
-#include "model/layer.h"
-#include "model/layermanager.h"
-#include "tests/model/face_helpers.h"
+#include "viewapi/igeometryexportsink.h"
+#include "geometry/ray3d.h"
+#include "model/draw/facedisplay.h"
+#include "model/entity/layer.h"
+#include "model/entity/layermanager.h"
+#include "tests/support/face_helpers.h"
 
 using namespace tavrel::geometry;
 using tavrel::utils::CColor;

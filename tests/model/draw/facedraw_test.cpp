@@ -5,16 +5,16 @@
 #include <array>
 #include <cstdio>
 
-#include "model/activesectionplanestack.h"
-#include "model/dib.h"
-#include "model/edgeuse.h"
-#include "model/facedisplay.h"
-#include "model/relationship.h"
-#include "model/sectionplane.h"
-#include "model/texture.h"
-#include "model/vertexnormalcalculator.h"
-#include "tests/model/face_helpers.h"
-#include "tests/model/gltesting.h"
+#include "model/draw/activesectionplanestack.h"
+#include "model/materials/dib.h"
+#include "model/topology/edgeuse.h"
+#include "model/draw/facedisplay.h"
+#include "model/entity/relationship.h"
+#include "model/components/sectionplane.h"
+#include "model/materials/texture.h"
+#include "model/algorithms/vertexnormalcalculator.h"
+#include "tests/support/face_helpers.h"
+#include "tests/support/gltesting.h"
 #include "tests/support/glstate_helpers.h"
 #include "tests/support/gltestview_helpers.h"
 

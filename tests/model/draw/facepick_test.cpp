@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "model/activesectionplanestack.h"
-#include "model/sectionplane.h"
-#include "tests/model/face_helpers.h"
+#include "model/draw/activesectionplanestack.h"
+#include "model/components/sectionplane.h"
+#include "tests/support/face_helpers.h"
 
 using namespace tavrel::geometry;
 

@@ -2,11 +2,11 @@
 
 #include <GL/gl.h>
 
-#include "model/activesectionplanestack.h"
-#include "model/sectionplane.h"
-#include "model/shadowdrawcontext.h"
-#include "tests/model/face_helpers.h"
-#include "tests/model/gltesting.h"
+#include "model/draw/activesectionplanestack.h"
+#include "model/components/sectionplane.h"
+#include "model/draw/shadowdrawcontext.h"
+#include "tests/support/face_helpers.h"
+#include "tests/support/gltesting.h"
 #include "tests/support/glstate_helpers.h"
 #include "tests/support/gltestview_helpers.h"
 

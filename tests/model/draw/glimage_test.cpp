@@ -1,4 +1,4 @@
-#include "model/glimage.h"
+#include "model/draw/glimage.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "tests/model/gltesting.h"
+#include "tests/support/gltesting.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
-#include "model/glimagehelper.h"
+#include "model/draw/glimagehelper.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "common/image/imagerep.h"
-#include "common/utils/notificationcenter.h"
-#include "macapp/cppwrapper/profile.h"
-#include "tests/model/gltesting.h"
-#include "tests/model/model_helpers.h"
-#include "tests/model/modeltesting.h"
+#include "image/imagerep.h"
+#include "foundation/notificationcenter.h"
+#include "foundation/profile.h"
+#include "tests/support/gltesting.h"
+#include "tests/support/model_helpers.h"
+#include "tests/support/modeltesting.h"
 
 using tavrel::imageutils::ImageRep;
 

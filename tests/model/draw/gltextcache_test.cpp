@@ -1,4 +1,4 @@
-#include "model/gltextcache.h"
+#include "model/draw/gltextcache.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "model/kvfontoutline.h"
+#include "model/text/kvfontoutline.h"
 #include "platform/fonts.h"
 #include "platform/gl/glcontext.h"
 

@@ -1,4 +1,4 @@
-#include "model/graphicutils.h"
+#include "model/draw/graphicutils.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <cmath>
 #include <vector>
 
-#include "common/geometry/tolerance.h"
-#include "model/viewdefinition.h"
-#include "tests/model/gltesting.h"
+#include "geometry/tolerance.h"
+#include "model/scenes/viewdefinition.h"
+#include "tests/support/gltesting.h"
 #include "tests/support/glstate_helpers.h"
 #include "tests/support/gltestview_helpers.h"
 #include "tests/support/recordingview_helpers.h"

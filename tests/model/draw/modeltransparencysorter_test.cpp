@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "model/transparencysorter.h"
-#include "tests/model/component_helpers.h"
-#include "tests/model/gltesting.h"
+#include "model/draw/modeltransparencysorter.h"
+#include "tests/support/component_helpers.h"
+#include "tests/support/gltesting.h"
 
 using namespace tavrel::geometry;
 using tavrel::utils::CColor;

@@ -1,4 +1,4 @@
-#include "model/npredgesettings.h"
+#include "model/draw/npredgesettings.h"
 
 #include <gtest/gtest.h>
 
@@ -7,13 +7,13 @@
 #include <cmath>
 #include <vector>
 
-#include "common/model/Variant.h"
-#include "model/activesectionplanestack.h"
-#include "model/dib.h"
-#include "model/kvrstyle.h"
-#include "model/npredge.h"
-#include "model/style.h"
-#include "model/viewdefinition.h"
+#include "xml/Variant.h"
+#include "model/draw/activesectionplanestack.h"
+#include "model/materials/dib.h"
+#include "model/styles/kvrstyle.h"
+#include "model/styles/npredge.h"
+#include "model/styles/style.h"
+#include "model/scenes/viewdefinition.h"
 #include "tests/support/gltestview_helpers.h"
 
 using tavrel::NPREdge;

@@ -1,4 +1,4 @@
-#include "model/glcontextmac.h"
+#include "model/draw/offscreenglcontext.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "common/image/imagerep.h"
-#include "model/dib.h"
+#include "image/imagerep.h"
+#include "model/materials/dib.h"
 #include "platform/log.h"
-#include "tests/model/gltesting.h"
-#include "tests/model/model_helpers.h"
+#include "tests/support/gltesting.h"
+#include "tests/support/model_helpers.h"
 
 namespace
 {

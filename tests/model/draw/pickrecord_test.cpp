@@ -1,16 +1,16 @@
-#include "model/pickrecord.h"
+#include "model/draw/pickrecord.h"
 
 #include <gtest/gtest.h>
 
-#include "common/geometry/transformation.h"
-#include "model/component.h"
-#include "model/componentdefinition.h"
-#include "model/componentinstance.h"
-#include "model/definitionlist.h"
-#include "model/edge.h"
-#include "model/undomanager.h"
-#include "model/vertex.h"
-#include "tests/model/model_helpers.h"
+#include "geometry/transformation.h"
+#include "model/components/component.h"
+#include "model/components/componentdefinition.h"
+#include "model/components/componentinstance.h"
+#include "model/components/definitionlist.h"
+#include "model/topology/edge.h"
+#include "model/undo/undomanager.h"
+#include "model/topology/vertex.h"
+#include "tests/support/model_helpers.h"
 
 using namespace tavrel::geometry;
 

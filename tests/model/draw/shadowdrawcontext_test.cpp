@@ -4,16 +4,16 @@
 
 #include <vector>
 
-#include "model/activesectionplanestack.h"
-#include "model/component.h"
-#include "model/edge.h"
-#include "model/face.h"
-#include "model/korvantamodel.h"
-#include "model/shadowdrawcontext.h"
-#include "model/shadowinfo.h"
-#include "model/vertexnormalcalculator.h"
-#include "tests/model/face_helpers.h"
-#include "tests/model/gltesting.h"
+#include "model/draw/activesectionplanestack.h"
+#include "model/components/component.h"
+#include "model/topology/edge.h"
+#include "model/topology/face.h"
+#include "model/root/korvantamodel.h"
+#include "model/draw/shadowdrawcontext.h"
+#include "model/options/shadowinfo.h"
+#include "model/algorithms/vertexnormalcalculator.h"
+#include "tests/support/face_helpers.h"
+#include "tests/support/gltesting.h"
 #include "tests/support/gltestview_helpers.h"
 
 using namespace tavrel::geometry;

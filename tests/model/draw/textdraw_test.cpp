@@ -6,17 +6,17 @@
 #include <cmath>
 #include <string>
 
-#include "baseapp/interfaces/activeview.h"
-#include "model/font.h"
-#include "model/fontmanager.h"
-#include "model/korvantamodel.h"
-#include "model/renderingoptions.h"
-#include "model/text.h"
-#include "model/undomanager.h"
-#include "model/viewdefinition.h"
+#include "viewapi/activeview.h"
+#include "model/text/font.h"
+#include "model/text/fontmanager.h"
+#include "model/root/korvantamodel.h"
+#include "model/options/renderingoptions.h"
+#include "model/text/text.h"
+#include "model/undo/undomanager.h"
+#include "model/scenes/viewdefinition.h"
 #include "platform/fonts.h"
-#include "tests/model/gltesting.h"
-#include "tests/model/model_helpers.h"
+#include "tests/support/gltesting.h"
+#include "tests/support/model_helpers.h"
 #include "tests/support/gltestview_helpers.h"
 #include "tests/support/recordingview_helpers.h"
 

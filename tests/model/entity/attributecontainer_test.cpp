@@ -1,14 +1,14 @@
-#include "model/attributecontainer.h"
+#include "model/entity/attributecontainer.h"
 
 #include <gtest/gtest.h>
 
-#include "macwin/cexception.h"
-#include "model/attribute.h"
-#include "model/korvantamodel.h"
-#include "model/versioninfo.h"
-#include "tests/model/archivetesting.h"
-#include "tests/model/modeltesting.h"
-#include "tests/model/record_helpers.h"
+#include "foundation/cexception.h"
+#include "model/entity/attribute.h"
+#include "model/root/korvantamodel.h"
+#include "model/undo/versioninfo.h"
+#include "tests/support/archivetesting.h"
+#include "tests/support/modeltesting.h"
+#include "tests/support/record_helpers.h"
 
 using namespace kvtest;
 

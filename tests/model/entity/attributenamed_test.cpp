@@ -1,17 +1,17 @@
-#include "model/attributenamed.h"
+#include "model/entity/attributenamed.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "common/model/stringconversion.h"
-#include "common/geometry/point3d.h"
-#include "common/geometry/transformation.h"
-#include "model/attributecontainer.h"
-#include "tests/model/archivetesting.h"
-#include "tests/model/modeltesting.h"
-#include "tests/model/records_helpers.h"
+#include "xml/stringconversion.h"
+#include "geometry/point3d.h"
+#include "geometry/transformation.h"
+#include "model/entity/attributecontainer.h"
+#include "tests/support/archivetesting.h"
+#include "tests/support/modeltesting.h"
+#include "tests/support/records_helpers.h"
 
 using namespace kvtest;
 using tavrel::geometry::CPoint3d;

@@ -1,18 +1,18 @@
-#include "model/attributexml.h"
+#include "model/entity/attributexml.h"
 
 #include <gtest/gtest.h>
 
-#include "common/geometry/point3d.h"
-#include "common/geometry/unitvector3d.h"
-#include "common/utils/typedvalue.h"
-#include "common/xml/xmlnamespaces.h"
-#include "model/attributecontainer.h"
-#include "model/attributenamed.h"
-#include "model/material.h"
-#include "model/undomanager.h"
-#include "model/versioninfo.h"
-#include "tests/model/model_helpers.h"
-#include "tests/model/xmlpart_helpers.h"
+#include "geometry/point3d.h"
+#include "geometry/unitvector3d.h"
+#include "foundation/typedvalue.h"
+#include "xml/xmlnamespaces.h"
+#include "model/entity/attributecontainer.h"
+#include "model/entity/attributenamed.h"
+#include "model/materials/material.h"
+#include "model/undo/undomanager.h"
+#include "model/undo/versioninfo.h"
+#include "tests/support/model_helpers.h"
+#include "tests/support/xmlpart_helpers.h"
 
 using tavrel::utils::CColor;
 using tavrel::utils::CTypedValue;

@@ -1,4 +1,4 @@
-#include "model/backreferencemanager.h"
+#include "model/entity/backreferencemanager.h"
 
 #include <gtest/gtest.h>
 
@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "model/constructionpoint.h"
-#include "model/entity.h"
-#include "model/filters.h"
-#include "model/korvantamodel.h"
-#include "model/text.h"
-#include "tests/model/modeltesting.h"
+#include "model/topology/constructionpoint.h"
+#include "model/entity/entity.h"
+#include "model/entity/filters.h"
+#include "model/root/korvantamodel.h"
+#include "model/text/text.h"
+#include "tests/support/modeltesting.h"
 
 namespace {
 

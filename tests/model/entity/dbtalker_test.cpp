@@ -1,13 +1,13 @@
-#include "model/dbtalker.h"
+#include "model/entity/dbtalker.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "model/entity.h"
-#include "model/korvantamodel.h"
-#include "model/undomanager.h"
+#include "model/entity/entity.h"
+#include "model/root/korvantamodel.h"
+#include "model/undo/undomanager.h"
 
 namespace {
 

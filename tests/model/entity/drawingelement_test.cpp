@@ -1,27 +1,27 @@
-#include "model/drawingelement.h"
+#include "model/entity/drawingelement.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "macwin/cexception.h"
+#include "foundation/cexception.h"
 
-#include "baseapp/interfaces/imodelview.h"
-#include "macapp/cppwrapper/profile.h"
-#include "model/component.h"
-#include "model/componentinstance.h"
-#include "model/instancepath.h"
-#include "model/layer.h"
-#include "model/layermanager.h"
-#include "model/material.h"
-#include "model/materialmanager.h"
-#include "model/renderingoptions.h"
-#include "model/undomanager.h"
-#include "model/undooperation.h"
-#include "model/versioninfo.h"
-#include "model/versionmap.h"
-#include "tests/model/model_helpers.h"
+#include "viewapi/imodelview.h"
+#include "foundation/profile.h"
+#include "model/components/component.h"
+#include "model/components/componentinstance.h"
+#include "model/entity/instancepath.h"
+#include "model/entity/layer.h"
+#include "model/entity/layermanager.h"
+#include "model/materials/material.h"
+#include "model/materials/materialmanager.h"
+#include "model/options/renderingoptions.h"
+#include "model/undo/undomanager.h"
+#include "model/undo/undooperation.h"
+#include "model/undo/versioninfo.h"
+#include "model/undo/versionmap.h"
+#include "tests/support/model_helpers.h"
 #include "tests/support/recordingview_helpers.h"
 
 

@@ -1,18 +1,18 @@
-#include "model/entity.h"
+#include "model/entity/entity.h"
 
 #include <gtest/gtest.h>
 
-#include "common/utils/notificationcenter.h"
-#include "macwin/cexception.h"
-#include "model/attribute.h"
-#include "model/attributecontainer.h"
-#include "model/component.h"
-#include "model/entityset.h"
-#include "model/undomanager.h"
-#include "model/undooperation.h"
-#include "model/versioninfo.h"
-#include "model/versionmap.h"
-#include "tests/model/model_helpers.h"
+#include "foundation/notificationcenter.h"
+#include "foundation/cexception.h"
+#include "model/entity/attribute.h"
+#include "model/entity/attributecontainer.h"
+#include "model/components/component.h"
+#include "model/entity/entityset.h"
+#include "model/undo/undomanager.h"
+#include "model/undo/undooperation.h"
+#include "model/undo/versioninfo.h"
+#include "model/undo/versionmap.h"
+#include "tests/support/model_helpers.h"
 
 namespace {
 

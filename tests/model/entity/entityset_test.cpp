@@ -1,13 +1,13 @@
-#include "model/entityset.h"
+#include "model/entity/entityset.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
 
-#include "model/entity.h"
-#include "model/undomanager.h"
-#include "tests/model/modeltesting.h"
+#include "model/entity/entity.h"
+#include "model/undo/undomanager.h"
+#include "tests/support/modeltesting.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "model/filters.h"
+#include "model/entity/filters.h"
 
 #include <gtest/gtest.h>
 
@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "model/componentinstance.h"
-#include "model/drawingelement.h"
-#include "model/face.h"
-#include "model/material.h"
-#include "model/entity.h"
-#include "model/layer.h"
-#include "tests/model/modeltesting.h"
+#include "model/components/componentinstance.h"
+#include "model/entity/drawingelement.h"
+#include "model/topology/face.h"
+#include "model/materials/material.h"
+#include "model/entity/entity.h"
+#include "model/entity/layer.h"
+#include "tests/support/modeltesting.h"
 
 using namespace kvtest;
 

@@ -1,11 +1,11 @@
-#include "model/instancepath.h"
+#include "model/entity/instancepath.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "model/componentinstance.h"
-#include "tests/model/modeltesting.h"
+#include "model/components/componentinstance.h"
+#include "tests/support/modeltesting.h"
 
 using namespace kvtest;
 using namespace tavrel::geometry;

@@ -1,4 +1,4 @@
-#include "model/layer.h"
+#include "model/entity/layer.h"
 
 #include <gtest/gtest.h>
 
@@ -7,12 +7,12 @@
 #include <iterator>
 #include <string>
 
-#include "model/korvantamodel.h"
-#include "model/layermanager.h"
-#include "model/undomanager.h"
-#include "model/material.h"
-#include "tests/model/archivetesting.h"
-#include "tests/model/modeltesting.h"
+#include "model/root/korvantamodel.h"
+#include "model/entity/layermanager.h"
+#include "model/undo/undomanager.h"
+#include "model/materials/material.h"
+#include "tests/support/archivetesting.h"
+#include "tests/support/modeltesting.h"
 
 using namespace kvtest;
 using tavrel::utils::CColor;

@@ -1,4 +1,4 @@
-#include "model/layermanager.h"
+#include "model/entity/layermanager.h"
 
 #include <gtest/gtest.h>
 
@@ -7,17 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "model/component.h"
-#include "model/drawingelement.h"
-#include "model/layer.h"
-#include "model/material.h"
-#include "model/dib.h"
-#include "model/renderingoptions.h"
-#include "model/texture.h"
-#include "common/utils/notificationcenter.h"
-#include "tests/model/gltesting.h"
-#include "tests/model/archivetesting.h"
-#include "tests/model/modeltesting.h"
+#include "model/components/component.h"
+#include "model/entity/drawingelement.h"
+#include "model/entity/layer.h"
+#include "model/materials/material.h"
+#include "model/materials/dib.h"
+#include "model/options/renderingoptions.h"
+#include "model/materials/texture.h"
+#include "foundation/notificationcenter.h"
+#include "tests/support/gltesting.h"
+#include "tests/support/archivetesting.h"
+#include "tests/support/modeltesting.h"
 
 using namespace kvtest;
 using tavrel::utils::CColor;

@@ -1,4 +1,4 @@
-#include "model/pointref.h"
+#include "model/entity/pointref.h"
 
 #include <gtest/gtest.h>
 
@@ -9,25 +9,25 @@
 #include <utility>
 #include <vector>
 
-#include "common/geometry/tolerance.h"
-#include "macwin/cptrarray.h"
-#include "model/arccurve.h"
-#include "model/backreferencemanager.h"
-#include "model/componentdefinition.h"
-#include "model/componentinstance.h"
-#include "model/constructionline.h"
-#include "model/constructionpoint.h"
-#include "model/definitionlist.h"
-#include "model/edge.h"
-#include "model/face.h"
-#include "model/faceclassifier.h"
-#include "model/facefinder.h"
-#include "model/image.h"
-#include "model/sectionplane.h"
-#include "model/undomanager.h"
-#include "model/vertex.h"
-#include "tests/model/merge_helpers.h"
-#include "tests/model/topology_helpers.h"
+#include "geometry/tolerance.h"
+#include "foundation/cptrarray.h"
+#include "model/topology/arccurve.h"
+#include "model/entity/backreferencemanager.h"
+#include "model/components/componentdefinition.h"
+#include "model/components/componentinstance.h"
+#include "model/topology/constructionline.h"
+#include "model/topology/constructionpoint.h"
+#include "model/components/definitionlist.h"
+#include "model/topology/edge.h"
+#include "model/topology/face.h"
+#include "model/algorithms/faceclassifier.h"
+#include "model/algorithms/facefinder.h"
+#include "model/materials/image.h"
+#include "model/components/sectionplane.h"
+#include "model/undo/undomanager.h"
+#include "model/topology/vertex.h"
+#include "tests/support/merge_helpers.h"
+#include "tests/support/topology_helpers.h"
 
 using namespace tavrel::geometry;
 using kvtest::Bytes;

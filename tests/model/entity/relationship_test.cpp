@@ -1,4 +1,4 @@
-#include "model/relationship.h"
+#include "model/entity/relationship.h"
 
 #include <gtest/gtest.h>
 
@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "model/component.h"
-#include "model/drawingelement.h"
-#include "model/layer.h"
-#include "model/material.h"
-#include "model/undomanager.h"
-#include "model/undooperation.h"
-#include "tests/model/archivetesting.h"
-#include "tests/model/model_helpers.h"
-#include "tests/model/modeltesting.h"
+#include "model/components/component.h"
+#include "model/entity/drawingelement.h"
+#include "model/entity/layer.h"
+#include "model/materials/material.h"
+#include "model/undo/undomanager.h"
+#include "model/undo/undooperation.h"
+#include "tests/support/archivetesting.h"
+#include "tests/support/model_helpers.h"
+#include "tests/support/modeltesting.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "model/selectioncommands.h"
+#include "model/entity/selectioncommands.h"
 
 #include <gtest/gtest.h>
 
@@ -7,23 +7,23 @@
 #include <string>
 #include <vector>
 
-#include "model/arccurve.h"
-#include "model/component.h"
-#include "model/edge.h"
-#include "model/face.h"
-#include "model/instancepath.h"
-#include "model/korvantamodel.h"
-#include "model/layer.h"
-#include "model/layermanager.h"
-#include "model/material.h"
-#include "model/materialmanager.h"
-#include "model/renderingoptions.h"
-#include "model/selectionset.h"
-#include "model/undomanager.h"
-#include "model/vertex.h"
-#include "model/viewdefinition.h"
-#include "tests/model/model_helpers.h"
-#include "tests/model/topology_helpers.h"
+#include "model/topology/arccurve.h"
+#include "model/components/component.h"
+#include "model/topology/edge.h"
+#include "model/topology/face.h"
+#include "model/entity/instancepath.h"
+#include "model/root/korvantamodel.h"
+#include "model/entity/layer.h"
+#include "model/entity/layermanager.h"
+#include "model/materials/material.h"
+#include "model/materials/materialmanager.h"
+#include "model/options/renderingoptions.h"
+#include "model/entity/selectionset.h"
+#include "model/undo/undomanager.h"
+#include "model/topology/vertex.h"
+#include "model/scenes/viewdefinition.h"
+#include "tests/support/model_helpers.h"
+#include "tests/support/topology_helpers.h"
 #include "tests/support/recordingview_helpers.h"
 
 using namespace tavrel::geometry;

@@ -1,16 +1,16 @@
-#include "model/selectionset.h"
+#include "model/entity/selectionset.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "model/component.h"
-#include "model/drawingelement.h"
-#include "model/layer.h"
-#include "model/layermanager.h"
-#include "model/undomanager.h"
-#include "tests/model/model_helpers.h"
+#include "model/components/component.h"
+#include "model/entity/drawingelement.h"
+#include "model/entity/layer.h"
+#include "model/entity/layermanager.h"
+#include "model/undo/undomanager.h"
+#include "tests/support/model_helpers.h"
 
 namespace {
 

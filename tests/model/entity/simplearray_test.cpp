@@ -1,4 +1,4 @@
-#include "model/simplearray.h"
+#include "model/entity/simplearray.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "model/smallblocks.h"
+#include "model/entity/smallblocks.h"
 
 #include <gtest/gtest.h>
 

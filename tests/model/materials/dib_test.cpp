@@ -1,4 +1,4 @@
-#include "model/dib.h"
+#include "model/materials/dib.h"
 
 #include <gtest/gtest.h>
 
@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "common/image/fileimage.h"
-#include "common/image/imagerep.h"
-#include "model/versioninfo.h"
+#include "image/fileimage.h"
+#include "image/imagerep.h"
+#include "model/undo/versioninfo.h"
 #include "platform/bitmapimagerep.h"
 #include "platform/bundle.h"
-#include "model/versionmap.h"
-#include "tests/model/archivetesting.h"
-#include "tests/model/modeltesting.h"
+#include "model/undo/versionmap.h"
+#include "tests/support/archivetesting.h"
+#include "tests/support/modeltesting.h"
 
 using namespace kvtest;
 using tavrel::imageutils::ImageRep;

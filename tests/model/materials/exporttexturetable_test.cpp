@@ -1,4 +1,4 @@
-#include "model/exporttexturetable.h"
+#include "model/materials/exporttexturetable.h"
 
 #include <gtest/gtest.h>
 
@@ -8,23 +8,23 @@
 #include <string>
 #include <vector>
 
-#include "common/geometry/polygonmesh.h"
-#include "common/image/fileimage.h"
-#include "model/component.h"
-#include "model/dib.h"
-#include "model/edge.h"
-#include "model/face.h"
-#include "model/facetexturecoords.h"
-#include "model/facetomesh.h"
-#include "model/korvantamodel.h"
-#include "model/layer.h"
-#include "model/layermanager.h"
-#include "model/material.h"
-#include "model/materialmanager.h"
-#include "model/texture.h"
-#include "model/undomanager.h"
-#include "model/vertex.h"
-#include "tests/model/model_helpers.h"
+#include "geometry/polygonmesh.h"
+#include "image/fileimage.h"
+#include "model/components/component.h"
+#include "model/materials/dib.h"
+#include "model/topology/edge.h"
+#include "model/topology/face.h"
+#include "model/materials/facetexturecoords.h"
+#include "model/algorithms/facetomesh.h"
+#include "model/root/korvantamodel.h"
+#include "model/entity/layer.h"
+#include "model/entity/layermanager.h"
+#include "model/materials/material.h"
+#include "model/materials/materialmanager.h"
+#include "model/materials/texture.h"
+#include "model/undo/undomanager.h"
+#include "model/topology/vertex.h"
+#include "tests/support/model_helpers.h"
 
 using namespace tavrel::geometry;
 namespace fs = std::filesystem;

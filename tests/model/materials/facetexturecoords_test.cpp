@@ -1,19 +1,19 @@
-#include "model/facetexturecoords.h"
+#include "model/materials/facetexturecoords.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "common/geometry/plane.h"
-#include "common/geometry/transformation.h"
-#include "macapp/cppwrapper/messagelog.h"
-#include "model/face.h"
-#include "model/undomanager.h"
-#include "model/undooperation.h"
-#include "model/versioninfo.h"
-#include "tests/model/archivetesting.h"
-#include "tests/model/merge_helpers.h"
-#include "tests/model/modeltesting.h"
+#include "geometry/plane.h"
+#include "geometry/transformation.h"
+#include "foundation/messagelog.h"
+#include "model/topology/face.h"
+#include "model/undo/undomanager.h"
+#include "model/undo/undooperation.h"
+#include "model/undo/versioninfo.h"
+#include "tests/support/archivetesting.h"
+#include "tests/support/merge_helpers.h"
+#include "tests/support/modeltesting.h"
 
 using namespace tavrel::geometry;
 using kvtest::Append;

@@ -1,16 +1,16 @@
-#include "model/image.h"
+#include "model/materials/image.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "common/geometry/tolerance.h"
-#include "model/relationship.h"
-#include "model/undooperation.h"
-#include "tests/model/component_helpers.h"
-#include "tests/model/gltesting.h"
-#include "tests/model/modeltesting.h"
-#include "tests/model/records_helpers.h"
+#include "geometry/tolerance.h"
+#include "model/entity/relationship.h"
+#include "model/undo/undooperation.h"
+#include "tests/support/component_helpers.h"
+#include "tests/support/gltesting.h"
+#include "tests/support/modeltesting.h"
+#include "tests/support/records_helpers.h"
 
 using namespace tavrel::geometry;
 

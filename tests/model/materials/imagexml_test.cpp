@@ -1,4 +1,4 @@
-#include "model/imagexml.h"
+#include "model/materials/imagexml.h"
 
 #include <gtest/gtest.h>
 
@@ -6,15 +6,15 @@
 #include <set>
 #include <vector>
 
-#include "common/xml/xmlnamespaces.h"
-#include "model/component.h"
-#include "model/dib.h"
-#include "model/material.h"
-#include "model/materialmanager.h"
-#include "model/texture.h"
-#include "model/undomanager.h"
-#include "tests/model/model_helpers.h"
-#include "tests/model/xmlpart_helpers.h"
+#include "xml/xmlnamespaces.h"
+#include "model/components/component.h"
+#include "model/materials/dib.h"
+#include "model/materials/material.h"
+#include "model/materials/materialmanager.h"
+#include "model/materials/texture.h"
+#include "model/undo/undomanager.h"
+#include "tests/support/model_helpers.h"
+#include "tests/support/xmlpart_helpers.h"
 #include "tests/support/zippackage_helpers.h"
 
 namespace

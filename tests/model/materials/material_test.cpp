@@ -1,25 +1,25 @@
-#include "model/material.h"
+#include "model/materials/material.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
-#include "baseapp/interfaces/imodelview.h"
-#include "common/utils/notificationcenter.h"
-#include "macwin/cexception.h"
-#include "model/dib.h"
-#include "model/geomarchive.h"
-#include "model/component.h"
-#include "model/korvantamodel.h"
-#include "model/layer.h"
-#include "model/materialmanager.h"
-#include "model/renderingoptions.h"
-#include "model/texture.h"
-#include "model/undomanager.h"
-#include "model/versionmap.h"
-#include "tests/model/gltesting.h"
-#include "tests/model/model_helpers.h"
-#include "tests/model/record_helpers.h"
+#include "viewapi/imodelview.h"
+#include "foundation/notificationcenter.h"
+#include "foundation/cexception.h"
+#include "model/materials/dib.h"
+#include "model/root/geomarchive.h"
+#include "model/components/component.h"
+#include "model/root/korvantamodel.h"
+#include "model/entity/layer.h"
+#include "model/materials/materialmanager.h"
+#include "model/options/renderingoptions.h"
+#include "model/materials/texture.h"
+#include "model/undo/undomanager.h"
+#include "model/undo/versionmap.h"
+#include "tests/support/gltesting.h"
+#include "tests/support/model_helpers.h"
+#include "tests/support/record_helpers.h"
 #include "tests/support/recordingview_helpers.h"
 
 using tavrel::utils::CColor;

@@ -1,23 +1,23 @@
-#include "model/materialmanager.h"
-#include "model/renderingoptions.h"
+#include "model/materials/materialmanager.h"
+#include "model/options/renderingoptions.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "common/image/imagerep.h"
-#include "common/utils/notificationcenter.h"
-#include "macwin/cexception.h"
-#include "model/dib.h"
-#include "model/facetexturecoords.h"
-#include "model/material.h"
-#include "model/texture.h"
-#include "model/undomanager.h"
-#include "model/versioninfo.h"
-#include "model/versionmap.h"
-#include "tests/model/gltesting.h"
-#include "tests/model/model_helpers.h"
+#include "image/imagerep.h"
+#include "foundation/notificationcenter.h"
+#include "foundation/cexception.h"
+#include "model/materials/dib.h"
+#include "model/materials/facetexturecoords.h"
+#include "model/materials/material.h"
+#include "model/materials/texture.h"
+#include "model/undo/undomanager.h"
+#include "model/undo/versioninfo.h"
+#include "model/undo/versionmap.h"
+#include "tests/support/gltesting.h"
+#include "tests/support/model_helpers.h"
 
 using tavrel::imageutils::ImageRep;
 using tavrel::utils::CColor;

@@ -1,4 +1,4 @@
-#include "model/materialpersister.h"
+#include "model/materials/materialpersister.h"
 
 #include <gtest/gtest.h>
 
@@ -14,18 +14,18 @@
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLString.hpp>
 
-#include "common/utils/mac/fileutilsmac.h"
-#include "common/xml/xmlnamespaces.h"
-#include "model/attributecontainer.h"
-#include "model/attributenamed.h"
-#include "model/component.h"
-#include "model/dib.h"
-#include "model/material.h"
-#include "model/materialmanager.h"
-#include "model/texture.h"
-#include "model/undomanager.h"
-#include "tests/model/model_helpers.h"
-#include "tests/model/xmlpart_helpers.h"
+#include "foundation/fileutils.h"
+#include "xml/xmlnamespaces.h"
+#include "model/entity/attributecontainer.h"
+#include "model/entity/attributenamed.h"
+#include "model/components/component.h"
+#include "model/materials/dib.h"
+#include "model/materials/material.h"
+#include "model/materials/materialmanager.h"
+#include "model/materials/texture.h"
+#include "model/undo/undomanager.h"
+#include "tests/support/model_helpers.h"
+#include "tests/support/xmlpart_helpers.h"
 #include "tests/support/zippackage_helpers.h"
 
 using tavrel::utils::CColor;

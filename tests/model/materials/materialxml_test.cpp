@@ -1,18 +1,18 @@
-#include "model/material.h"
+#include "model/materials/material.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "common/xml/xmlnamespaces.h"
-#include "model/attributecontainer.h"
-#include "model/attributenamed.h"
-#include "model/dib.h"
-#include "model/texture.h"
-#include "model/undomanager.h"
-#include "tests/model/model_helpers.h"
-#include "tests/model/xmlpart_helpers.h"
+#include "xml/xmlnamespaces.h"
+#include "model/entity/attributecontainer.h"
+#include "model/entity/attributenamed.h"
+#include "model/materials/dib.h"
+#include "model/materials/texture.h"
+#include "model/undo/undomanager.h"
+#include "tests/support/model_helpers.h"
+#include "tests/support/xmlpart_helpers.h"
 
 using tavrel::utils::CColor;
 

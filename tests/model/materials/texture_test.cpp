@@ -1,4 +1,4 @@
-#include "model/texture.h"
+#include "model/materials/texture.h"
 
 #include <gtest/gtest.h>
 
@@ -6,19 +6,19 @@
 #include <cmath>
 #include <limits>
 
-#include "common/image/imagerep.h"
-#include "common/utils/notificationcenter.h"
-#include "model/component.h"
-#include "model/dib.h"
-#include "model/korvantamodel.h"
-#include "model/materialmanager.h"
-#include "model/material.h"
-#include "model/undomanager.h"
-#include "model/versioninfo.h"
-#include "model/versionmap.h"
-#include "tests/model/archivetesting.h"
-#include "tests/model/gltesting.h"
-#include "tests/model/model_helpers.h"
+#include "image/imagerep.h"
+#include "foundation/notificationcenter.h"
+#include "model/components/component.h"
+#include "model/materials/dib.h"
+#include "model/root/korvantamodel.h"
+#include "model/materials/materialmanager.h"
+#include "model/materials/material.h"
+#include "model/undo/undomanager.h"
+#include "model/undo/versioninfo.h"
+#include "model/undo/versionmap.h"
+#include "tests/support/archivetesting.h"
+#include "tests/support/gltesting.h"
+#include "tests/support/model_helpers.h"
 
 using tavrel::utils::CColor;
 

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "common/geometry/boundingbox.h"
-#include "common/geometry/matrix.h"
-#include "common/image/imagerep.h"
-#include "model/dib.h"
-#include "model/texture.h"
-#include "model/undomanager.h"
-#include "tests/model/model_helpers.h"
+#include "geometry/boundingbox.h"
+#include "geometry/matrix.h"
+#include "image/imagerep.h"
+#include "model/materials/dib.h"
+#include "model/materials/texture.h"
+#include "model/undo/undomanager.h"
+#include "tests/support/model_helpers.h"
 
 using namespace tavrel::geometry;
 namespace fs = std::filesystem;

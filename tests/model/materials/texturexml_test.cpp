@@ -1,15 +1,15 @@
-#include "model/texture.h"
+#include "model/materials/texture.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "common/xml/xmlnamespaces.h"
-#include "model/dib.h"
-#include "model/undomanager.h"
-#include "tests/model/model_helpers.h"
-#include "tests/model/xmlpart_helpers.h"
+#include "xml/xmlnamespaces.h"
+#include "model/materials/dib.h"
+#include "model/undo/undomanager.h"
+#include "tests/support/model_helpers.h"
+#include "tests/support/xmlpart_helpers.h"
 #include "tests/support/zippackage_helpers.h"
 
 using tavrel::utils::CColor;

@@ -1,4 +1,4 @@
-#include "model/namedoptions.h"
+#include "model/options/namedoptions.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "model/korvantamodel.h"
-#include "model/optionsmanager.h"
-#include "tests/model/archivetesting.h"
-#include "tests/model/model_helpers.h"
+#include "model/root/korvantamodel.h"
+#include "model/options/optionsmanager.h"
+#include "tests/support/archivetesting.h"
+#include "tests/support/model_helpers.h"
 
 using tavrel::utils::CTypedValue;
 

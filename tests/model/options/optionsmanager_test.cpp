@@ -1,4 +1,4 @@
-#include "model/optionsmanager.h"
+#include "model/options/optionsmanager.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "common/utils/unitsoptions.h"
-#include "model/korvantamodel.h"
-#include "model/renderingoptions.h"
-#include "tests/model/archivetesting.h"
-#include "tests/model/modeltesting.h"
+#include "foundation/unitsoptions.h"
+#include "model/root/korvantamodel.h"
+#include "model/options/renderingoptions.h"
+#include "tests/support/archivetesting.h"
+#include "tests/support/modeltesting.h"
 
 using kvtest::Bytes;
 using tavrel::utils::CTypedValue;

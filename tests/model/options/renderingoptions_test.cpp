@@ -1,4 +1,4 @@
-#include "model/renderingoptions.h"
+#include "model/options/renderingoptions.h"
 
 #include <gtest/gtest.h>
 
@@ -10,18 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "common/utils/notificationcenter.h"
-#include "model/dib.h"
-#include "model/material.h"
-#include "model/shadowinfo.h"
-#include "model/texture.h"
-#include "model/undomanager.h"
-#include "model/versioninfo.h"
-#include "model/viewdefinition.h"
-#include "tests/model/archivetesting.h"
-#include "tests/model/model_helpers.h"
-#include "tests/model/modeltesting.h"
-#include "tests/model/records_helpers.h"
+#include "foundation/notificationcenter.h"
+#include "model/materials/dib.h"
+#include "model/materials/material.h"
+#include "model/options/shadowinfo.h"
+#include "model/materials/texture.h"
+#include "model/undo/undomanager.h"
+#include "model/undo/versioninfo.h"
+#include "model/scenes/viewdefinition.h"
+#include "tests/support/archivetesting.h"
+#include "tests/support/model_helpers.h"
+#include "tests/support/modeltesting.h"
+#include "tests/support/records_helpers.h"
 #include "tests/support/recordingview_helpers.h"
 
 using tavrel::utils::CColor;

@@ -1,4 +1,4 @@
-#include "model/renderingoptionstransition.h"
+#include "model/options/renderingoptionstransition.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "model/renderingoptions.h"
-#include "model/undomanager.h"
-#include "tests/model/model_helpers.h"
+#include "model/options/renderingoptions.h"
+#include "model/undo/undomanager.h"
+#include "tests/support/model_helpers.h"
 
 using tavrel::utils::CColor;
 

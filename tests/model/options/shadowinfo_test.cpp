@@ -1,4 +1,4 @@
-#include "model/shadowinfo.h"
+#include "model/options/shadowinfo.h"
 
 #include <gtest/gtest.h>
 
@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "common/utils/notificationcenter.h"
-#include "model/renderingoptions.h"
-#include "model/undomanager.h"
+#include "foundation/notificationcenter.h"
+#include "model/options/renderingoptions.h"
+#include "model/undo/undomanager.h"
 #include "platform/clock.h"
-#include "tests/model/archivetesting.h"
-#include "tests/model/gltesting.h"
-#include "tests/model/model_helpers.h"
-#include "tests/model/modeltesting.h"
-#include "tests/model/records_helpers.h"
+#include "tests/support/archivetesting.h"
+#include "tests/support/gltesting.h"
+#include "tests/support/model_helpers.h"
+#include "tests/support/modeltesting.h"
+#include "tests/support/records_helpers.h"
 
 #include <GL/gl.h>
 

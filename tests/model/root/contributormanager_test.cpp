@@ -1,4 +1,4 @@
-#include "model/contributormanager.h"
+#include "model/root/contributormanager.h"
 
 #include <gtest/gtest.h>
 
@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "common/utils/notificationcenter.h"
-#include "model/attributenamed.h"
-#include "model/component.h"
-#include "model/componentdefinition.h"
-#include "model/constructionpoint.h"
-#include "model/definitionlist.h"
-#include "model/korvantamodel.h"
-#include "model/undomanager.h"
-#include "tests/model/model_helpers.h"
+#include "foundation/notificationcenter.h"
+#include "model/entity/attributenamed.h"
+#include "model/components/component.h"
+#include "model/components/componentdefinition.h"
+#include "model/topology/constructionpoint.h"
+#include "model/components/definitionlist.h"
+#include "model/root/korvantamodel.h"
+#include "model/undo/undomanager.h"
+#include "tests/support/model_helpers.h"
 
 using tavrel::utils::CTypedValue;
 

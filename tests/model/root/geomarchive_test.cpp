@@ -1,10 +1,10 @@
-#include "model/geomarchive.h"
+#include "model/root/geomarchive.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "tests/model/archivetesting.h"
+#include "tests/support/archivetesting.h"
 
 using namespace kvtest;
 using namespace tavrel::geometry;

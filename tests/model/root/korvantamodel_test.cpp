@@ -1,19 +1,19 @@
-#include "model/korvantamodel.h"
+#include "model/root/korvantamodel.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "macapp/cppwrapper/messagelog.h"
-#include "macapp/cppwrapper/profile.h"
-#include "model/component.h"
-#include "model/drawingelement.h"
-#include "model/edge.h"
-#include "model/material.h"
-#include "model/undomanager.h"
-#include "model/undooperation.h"
-#include "model/vertex.h"
-#include "tests/model/model_helpers.h"
+#include "foundation/messagelog.h"
+#include "foundation/profile.h"
+#include "model/components/component.h"
+#include "model/entity/drawingelement.h"
+#include "model/topology/edge.h"
+#include "model/materials/material.h"
+#include "model/undo/undomanager.h"
+#include "model/undo/undooperation.h"
+#include "model/topology/vertex.h"
+#include "tests/support/model_helpers.h"
 
 namespace {
 

@@ -5,22 +5,22 @@
 #include <cmath>
 #include <filesystem>
 
-#include "common/geometry/point3d.h"
-#include "common/utils/ustring.h"
-#include "model/component.h"
-#include "model/componentdefinition.h"
-#include "model/constructionpoint.h"
-#include "model/definitionlist.h"
-#include "model/layer.h"
-#include "model/layermanager.h"
-#include "model/backgroundimage.h"
-#include "model/camera.h"
-#include "model/korvantamodel.h"
-#include "model/pagelist.h"
-#include "model/renderingoptions.h"
-#include "model/undomanager.h"
-#include "model/viewpage.h"
-#include "tests/model/model_helpers.h"
+#include "geometry/point3d.h"
+#include "foundation/ustring.h"
+#include "model/components/component.h"
+#include "model/components/componentdefinition.h"
+#include "model/topology/constructionpoint.h"
+#include "model/components/definitionlist.h"
+#include "model/entity/layer.h"
+#include "model/entity/layermanager.h"
+#include "model/scenes/backgroundimage.h"
+#include "model/scenes/camera.h"
+#include "model/root/korvantamodel.h"
+#include "model/scenes/pagelist.h"
+#include "model/options/renderingoptions.h"
+#include "model/undo/undomanager.h"
+#include "model/scenes/viewpage.h"
+#include "tests/support/model_helpers.h"
 
 using tavrel::geometry::CPoint3d;
 

@@ -3,17 +3,17 @@
 
 #include <vector>
 
-#include "model/attributecontainer.h"
-#include "model/attributenamed.h"
-#include "model/component.h"
-#include "model/componentdefinition.h"
-#include "model/componentinstance.h"
-#include "model/definitionlist.h"
-#include "model/entityset.h"
-#include "model/layer.h"
-#include "model/layermanager.h"
-#include "model/undomanager.h"
-#include "tests/model/model_helpers.h"
+#include "model/entity/attributecontainer.h"
+#include "model/entity/attributenamed.h"
+#include "model/components/component.h"
+#include "model/components/componentdefinition.h"
+#include "model/components/componentinstance.h"
+#include "model/components/definitionlist.h"
+#include "model/entity/entityset.h"
+#include "model/entity/layer.h"
+#include "model/entity/layermanager.h"
+#include "model/undo/undomanager.h"
+#include "tests/support/model_helpers.h"
 
 using tavrel::utils::CTypedValue;
 

@@ -6,16 +6,16 @@
 #include <iterator>
 #include <vector>
 
-#include "common/image/imagerep.h"
-#include "macwin/carchive.h"
-#include "macwin/cfile.h"
-#include "model/attributenamed.h"
-#include "model/dib.h"
-#include "model/modelmetadata.h"
-#include "model/undomanager.h"
-#include "model/versioninfo.h"
-#include "model/versionmap.h"
-#include "tests/model/model_helpers.h"
+#include "image/imagerep.h"
+#include "foundation/carchive.h"
+#include "foundation/cfile.h"
+#include "model/entity/attributenamed.h"
+#include "model/materials/dib.h"
+#include "model/root/modelmetadata.h"
+#include "model/undo/undomanager.h"
+#include "model/undo/versioninfo.h"
+#include "model/undo/versionmap.h"
+#include "tests/support/model_helpers.h"
 
 using tavrel::utils::CTypedValue;
 

@@ -6,18 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "common/image/fileimage.h"
-#include "common/utils/ustring.h"
-#include "macapp/cppwrapper/messagelog.h"
-#include "model/backgroundimage.h"
-#include "model/component.h"
-#include "model/dib.h"
-#include "model/material.h"
-#include "model/materialmanager.h"
-#include "model/texture.h"
-#include "model/undomanager.h"
-#include "model/viewpage.h"
-#include "tests/model/model_helpers.h"
+#include "image/fileimage.h"
+#include "foundation/ustring.h"
+#include "foundation/messagelog.h"
+#include "model/scenes/backgroundimage.h"
+#include "model/components/component.h"
+#include "model/materials/dib.h"
+#include "model/materials/material.h"
+#include "model/materials/materialmanager.h"
+#include "model/materials/texture.h"
+#include "model/undo/undomanager.h"
+#include "model/scenes/viewpage.h"
+#include "tests/support/model_helpers.h"
 
 namespace
 {

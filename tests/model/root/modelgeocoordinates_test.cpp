@@ -1,10 +1,10 @@
-#include "model/modelgeocoordinates.h"
+#include "model/root/modelgeocoordinates.h"
 
 #include <gtest/gtest.h>
 
-#include "model/shadowinfo.h"
-#include "model/undomanager.h"
-#include "tests/model/model_helpers.h"
+#include "model/options/shadowinfo.h"
+#include "model/undo/undomanager.h"
+#include "tests/support/model_helpers.h"
 
 using tavrel::geometry::CPoint3d;
 

@@ -1,12 +1,12 @@
-#include "model/modelmetadata.h"
+#include "model/root/modelmetadata.h"
 
 #include <gtest/gtest.h>
 
-#include "common/utils/typedvalue.h"
-#include "model/attributenamed.h"
-#include "model/korvantamodel.h"
-#include "model/undomanager.h"
-#include "tests/model/model_helpers.h"
+#include "foundation/typedvalue.h"
+#include "model/entity/attributenamed.h"
+#include "model/root/korvantamodel.h"
+#include "model/undo/undomanager.h"
+#include "tests/support/model_helpers.h"
 
 using tavrel::utils::CTypedValue;
 

@@ -1,4 +1,4 @@
-#include "model/tavrelarchivehelper.h"
+#include "model/root/tavrelarchivehelper.h"
 
 #include <gtest/gtest.h>
 
@@ -6,22 +6,22 @@
 #include <string>
 #include <vector>
 
-#include "common/geometry/point3d.h"
-#include "common/geometry/transformation.h"
-#include "common/geometry/unitvector3d.h"
-#include "common/geometry/vector3d.h"
-#include "common/model/Variant.h"
-#include "common/utils/color.h"
-#include "macwin/cexception.h"
-#include "model/dib.h"
-#include "model/npredge.h"
-#include "model/style.h"
-#include "model/undomanager.h"
-#include "model/versioninfo.h"
-#include "model/watermark.h"
-#include "model/watermarklist.h"
-#include "tests/model/model_helpers.h"
-#include "tests/model/modeltesting.h"
+#include "geometry/point3d.h"
+#include "geometry/transformation.h"
+#include "geometry/unitvector3d.h"
+#include "geometry/vector3d.h"
+#include "xml/Variant.h"
+#include "foundation/color.h"
+#include "foundation/cexception.h"
+#include "model/materials/dib.h"
+#include "model/styles/npredge.h"
+#include "model/styles/style.h"
+#include "model/undo/undomanager.h"
+#include "model/undo/versioninfo.h"
+#include "model/styles/watermark.h"
+#include "model/styles/watermarklist.h"
+#include "tests/support/model_helpers.h"
+#include "tests/support/modeltesting.h"
 
 using tavrel::NPREdge;
 using tavrel::Style;

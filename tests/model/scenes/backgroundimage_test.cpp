@@ -1,4 +1,4 @@
-#include "model/backgroundimage.h"
+#include "model/scenes/backgroundimage.h"
 
 #include <gtest/gtest.h>
 
@@ -8,18 +8,18 @@
 #include <functional>
 #include <vector>
 
-#include "common/utils/notificationcenter.h"
-#include "macapp/cppwrapper/messagelog.h"
-#include "model/camera.h"
-#include "model/dib.h"
-#include "model/renderingoptions.h"
-#include "model/undomanager.h"
-#include "model/versioninfo.h"
-#include "model/versionmap.h"
-#include "model/viewdefinition.h"
+#include "foundation/notificationcenter.h"
+#include "foundation/messagelog.h"
+#include "model/scenes/camera.h"
+#include "model/materials/dib.h"
+#include "model/options/renderingoptions.h"
+#include "model/undo/undomanager.h"
+#include "model/undo/versioninfo.h"
+#include "model/undo/versionmap.h"
+#include "model/scenes/viewdefinition.h"
 #include "platform/fonts.h"
-#include "tests/model/model_helpers.h"
-#include "tests/model/records_helpers.h"
+#include "tests/support/model_helpers.h"
+#include "tests/support/records_helpers.h"
 #include "tests/support/gltestview_helpers.h"
 
 using tavrel::geometry::CPoint3d;

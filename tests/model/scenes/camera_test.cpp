@@ -1,4 +1,4 @@
-#include "model/camera.h"
+#include "model/scenes/camera.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,11 @@
 #include <functional>
 #include <numbers>
 
-#include "common/geometry/transformation.h"
-#include "macwin/cexception.h"
-#include "model/versioninfo.h"
-#include "model/versionmap.h"
-#include "tests/model/model_helpers.h"
+#include "geometry/transformation.h"
+#include "foundation/cexception.h"
+#include "model/undo/versioninfo.h"
+#include "model/undo/versionmap.h"
+#include "tests/support/model_helpers.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "model/camerapath.h"
+#include "model/scenes/camerapath.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 #include <numbers>
 #include <vector>
 
-#include "model/viewdefinition.h"
+#include "model/scenes/viewdefinition.h"
 #include "platform/clock.h"
 #include "platform/runloop.h"
-#include "tests/model/model_helpers.h"
+#include "tests/support/model_helpers.h"
 #include "tests/support/recordingview_helpers.h"
 
 namespace

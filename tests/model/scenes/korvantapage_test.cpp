@@ -1,16 +1,16 @@
-#include "model/korvantapage.h"
+#include "model/scenes/korvantapage.h"
 
 #include <gtest/gtest.h>
 
-#include "model/component.h"
-#include "model/pagelist.h"
-#include "model/undomanager.h"
-#include "model/undooperation.h"
-#include "model/versionmap.h"
-#include "model/viewpage.h"
-#include "tests/model/archivetesting.h"
-#include "tests/model/model_helpers.h"
-#include "tests/model/modeltesting.h"
+#include "model/components/component.h"
+#include "model/scenes/pagelist.h"
+#include "model/undo/undomanager.h"
+#include "model/undo/undooperation.h"
+#include "model/undo/versionmap.h"
+#include "model/scenes/viewpage.h"
+#include "tests/support/archivetesting.h"
+#include "tests/support/model_helpers.h"
+#include "tests/support/modeltesting.h"
 
 using kvtest::Bytes;
 

@@ -1,4 +1,4 @@
-#include "model/pagelist.h"
+#include "model/scenes/pagelist.h"
 
 #include <gtest/gtest.h>
 
@@ -7,25 +7,25 @@
 #include <utility>
 #include <vector>
 
-#include "common/utils/notificationcenter.h"
-#include "model/component.h"
-#include "model/constructionpoint.h"
-#include "model/korvantapage.h"
-#include "model/layer.h"
-#include "model/layermanager.h"
-#include "model/pageoptions.h"
-#include "model/renderingoptions.h"
-#include "model/sectionplane.h"
-#include "model/shadowinfo.h"
-#include "model/sketchcs.h"
-#include "model/undomanager.h"
-#include "model/undooperation.h"
-#include "model/versionmap.h"
-#include "model/viewpage.h"
+#include "foundation/notificationcenter.h"
+#include "model/components/component.h"
+#include "model/topology/constructionpoint.h"
+#include "model/scenes/korvantapage.h"
+#include "model/entity/layer.h"
+#include "model/entity/layermanager.h"
+#include "model/scenes/pageoptions.h"
+#include "model/options/renderingoptions.h"
+#include "model/components/sectionplane.h"
+#include "model/options/shadowinfo.h"
+#include "model/components/sketchcs.h"
+#include "model/undo/undomanager.h"
+#include "model/undo/undooperation.h"
+#include "model/undo/versionmap.h"
+#include "model/scenes/viewpage.h"
 #include "platform/bundle.h"
-#include "tests/model/archivetesting.h"
-#include "tests/model/model_helpers.h"
-#include "tests/model/modeltesting.h"
+#include "tests/support/archivetesting.h"
+#include "tests/support/model_helpers.h"
+#include "tests/support/modeltesting.h"
 
 using kvtest::Bytes;
 

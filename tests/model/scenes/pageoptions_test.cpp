@@ -1,15 +1,15 @@
-#include "model/pageoptions.h"
+#include "model/scenes/pageoptions.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
-#include "common/utils/unitsoptions.h"
-#include "model/optionsmanager.h"
-#include "model/slideshowoptions.h"
-#include "tests/model/model_helpers.h"
-#include "tests/model/modeltesting.h"
+#include "foundation/unitsoptions.h"
+#include "model/options/optionsmanager.h"
+#include "model/scenes/slideshowoptions.h"
+#include "tests/support/model_helpers.h"
+#include "tests/support/modeltesting.h"
 
 using tavrel::utils::CTypedValue;
 

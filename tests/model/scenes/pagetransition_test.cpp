@@ -1,4 +1,4 @@
-#include "model/pagetransition.h"
+#include "model/scenes/pagetransition.h"
 
 #include <gtest/gtest.h>
 
@@ -6,19 +6,19 @@
 #include <string>
 #include <vector>
 
-#include "common/utils/notificationcenter.h"
-#include "model/component.h"
-#include "model/korvantamodel.h"
-#include "model/pagelist.h"
-#include "model/pageoptions.h"
-#include "model/renderingoptions.h"
-#include "model/sectionplane.h"
-#include "model/shadowinfo.h"
-#include "model/undomanager.h"
-#include "model/viewdefinition.h"
-#include "model/viewpage.h"
+#include "foundation/notificationcenter.h"
+#include "model/components/component.h"
+#include "model/root/korvantamodel.h"
+#include "model/scenes/pagelist.h"
+#include "model/scenes/pageoptions.h"
+#include "model/options/renderingoptions.h"
+#include "model/components/sectionplane.h"
+#include "model/options/shadowinfo.h"
+#include "model/undo/undomanager.h"
+#include "model/scenes/viewdefinition.h"
+#include "model/scenes/viewpage.h"
 #include "platform/clock.h"
-#include "tests/model/model_helpers.h"
+#include "tests/support/model_helpers.h"
 #include "tests/support/recordingview_helpers.h"
 
 using tavrel::geometry::CPoint3d;

@@ -1,4 +1,4 @@
-#include "model/sunpositionfinder.h"
+#include "model/scenes/sunpositionfinder.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <numbers>
 
 #include "platform/clock.h"
-#include "tests/model/model_helpers.h"
+#include "tests/support/model_helpers.h"
 
 namespace
 {

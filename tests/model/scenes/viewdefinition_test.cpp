@@ -1,4 +1,4 @@
-#include "model/viewdefinition.h"
+#include "model/scenes/viewdefinition.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -7,10 +7,10 @@
 #include <numbers>
 #include <vector>
 
-#include "common/geometry/boundingbox.h"
-#include "common/geometry/transformation.h"
-#include "tests/model/gltesting.h"
-#include "tests/model/model_helpers.h"
+#include "geometry/boundingbox.h"
+#include "geometry/transformation.h"
+#include "tests/support/gltesting.h"
+#include "tests/support/model_helpers.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "model/kvrstyle.h"
+#include "model/styles/kvrstyle.h"
 
 #include <gtest/gtest.h>
 
@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "common/model/stringconversion.h"
-#include "common/utils/notificationcenter.h"
-#include "macapp/cppwrapper/messagelog.h"
-#include "model/npredge.h"
-#include "model/undomanager.h"
-#include "model/versioninfo.h"
-#include "model/versionmap.h"
-#include "model/watermarklist.h"
-#include "tests/model/model_helpers.h"
-#include "tests/model/records_helpers.h"
+#include "xml/stringconversion.h"
+#include "foundation/notificationcenter.h"
+#include "foundation/messagelog.h"
+#include "model/styles/npredge.h"
+#include "model/undo/undomanager.h"
+#include "model/undo/versioninfo.h"
+#include "model/undo/versionmap.h"
+#include "model/styles/watermarklist.h"
+#include "tests/support/model_helpers.h"
+#include "tests/support/records_helpers.h"
 
 using tavrel::Variant;
 

@@ -1,4 +1,4 @@
-#include "model/kvrstylemanager.h"
+#include "model/styles/kvrstylemanager.h"
 
 #include <gtest/gtest.h>
 
@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "common/model/Variant.h"
-#include "model/kvrstyle.h"
-#include "model/pagelist.h"
-#include "model/renderingoptions.h"
-#include "model/style.h"
-#include "model/undomanager.h"
-#include "model/versioninfo.h"
-#include "model/versionmap.h"
-#include "model/viewpage.h"
-#include "tests/model/model_helpers.h"
+#include "xml/Variant.h"
+#include "model/styles/kvrstyle.h"
+#include "model/scenes/pagelist.h"
+#include "model/options/renderingoptions.h"
+#include "model/styles/style.h"
+#include "model/undo/undomanager.h"
+#include "model/undo/versioninfo.h"
+#include "model/undo/versionmap.h"
+#include "model/scenes/viewpage.h"
+#include "tests/support/model_helpers.h"
 
 using tavrel::Variant;
 

@@ -7,18 +7,18 @@
 #include <utility>
 #include <vector>
 
-#include "common/model/Variant.h"
-#include "model/kvrstyle.h"
-#include "model/kvrstylemanager.h"
-#include "model/pagelist.h"
-#include "model/renderingoptions.h"
-#include "model/style.h"
-#include "model/undomanager.h"
-#include "model/viewpage.h"
-#include "model/watermark.h"
-#include "model/watermarklist.h"
-#include "model/watermarkmanager.h"
-#include "tests/model/model_helpers.h"
+#include "xml/Variant.h"
+#include "model/styles/kvrstyle.h"
+#include "model/styles/kvrstylemanager.h"
+#include "model/scenes/pagelist.h"
+#include "model/options/renderingoptions.h"
+#include "model/styles/style.h"
+#include "model/undo/undomanager.h"
+#include "model/scenes/viewpage.h"
+#include "model/styles/watermark.h"
+#include "model/styles/watermarklist.h"
+#include "model/styles/watermarkmanager.h"
+#include "tests/support/model_helpers.h"
 
 using tavrel::Variant;
 using tavrel::utils::CColor;

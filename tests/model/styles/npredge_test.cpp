@@ -1,4 +1,4 @@
-#include "model/npredge.h"
+#include "model/styles/npredge.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "common/xml/xmlnamespaces.h"
-#include "model/dib.h"
-#include "tests/model/model_helpers.h"
-#include "tests/model/xmlpart_helpers.h"
+#include "xml/xmlnamespaces.h"
+#include "model/materials/dib.h"
+#include "tests/support/model_helpers.h"
+#include "tests/support/xmlpart_helpers.h"
 #include "tests/support/zippackage_helpers.h"
 
 using tavrel::NPREdge;

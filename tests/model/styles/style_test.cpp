@@ -1,4 +1,4 @@
-#include "model/style.h"
+#include "model/styles/style.h"
 
 #include <gtest/gtest.h>
 
@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "common/utils/color.h"
-#include "common/xml/xmlnamespaces.h"
-#include "model/dib.h"
-#include "model/npredge.h"
-#include "model/undomanager.h"
-#include "model/watermark.h"
-#include "model/watermarklist.h"
-#include "tests/model/model_helpers.h"
-#include "tests/model/xmlpart_helpers.h"
+#include "foundation/color.h"
+#include "xml/xmlnamespaces.h"
+#include "model/materials/dib.h"
+#include "model/styles/npredge.h"
+#include "model/undo/undomanager.h"
+#include "model/styles/watermark.h"
+#include "model/styles/watermarklist.h"
+#include "tests/support/model_helpers.h"
+#include "tests/support/xmlpart_helpers.h"
 #include "tests/support/zippackage_helpers.h"
 
 using tavrel::NPREdge;

@@ -1,4 +1,4 @@
-#include "model/watermark.h"
+#include "model/styles/watermark.h"
 
 #include <gtest/gtest.h>
 
@@ -10,14 +10,14 @@
 #include <utility>
 #include <vector>
 
-#include "common/utils/notificationcenter.h"
-#include "macapp/cppwrapper/messagelog.h"
-#include "model/dib.h"
-#include "model/renderingoptions.h"
-#include "model/undomanager.h"
-#include "model/validitypass.h"
-#include "model/viewdefinition.h"
-#include "tests/model/model_helpers.h"
+#include "foundation/notificationcenter.h"
+#include "foundation/messagelog.h"
+#include "model/materials/dib.h"
+#include "model/options/renderingoptions.h"
+#include "model/undo/undomanager.h"
+#include "model/entity/validitypass.h"
+#include "model/scenes/viewdefinition.h"
+#include "tests/support/model_helpers.h"
 #include "tests/support/gltestview_helpers.h"
 
 using tavrel::utils::CColor;

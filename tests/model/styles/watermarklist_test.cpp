@@ -1,4 +1,4 @@
-#include "model/watermarklist.h"
+#include "model/styles/watermarklist.h"
 
 #include <gtest/gtest.h>
 
@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "common/xml/xmlnamespaces.h"
-#include "model/dib.h"
-#include "model/undomanager.h"
-#include "model/watermark.h"
-#include "model/watermarkmanager.h"
-#include "tests/model/model_helpers.h"
-#include "tests/model/xmlpart_helpers.h"
+#include "xml/xmlnamespaces.h"
+#include "model/materials/dib.h"
+#include "model/undo/undomanager.h"
+#include "model/styles/watermark.h"
+#include "model/styles/watermarkmanager.h"
+#include "tests/support/model_helpers.h"
+#include "tests/support/xmlpart_helpers.h"
 #include "tests/support/zippackage_helpers.h"
 
 namespace

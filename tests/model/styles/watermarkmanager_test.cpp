@@ -1,15 +1,15 @@
-#include "model/watermarkmanager.h"
+#include "model/styles/watermarkmanager.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "common/utils/notificationcenter.h"
-#include "model/dib.h"
-#include "model/undomanager.h"
-#include "model/versionmap.h"
-#include "model/watermark.h"
-#include "tests/model/model_helpers.h"
+#include "foundation/notificationcenter.h"
+#include "model/materials/dib.h"
+#include "model/undo/undomanager.h"
+#include "model/undo/versionmap.h"
+#include "model/styles/watermark.h"
+#include "tests/support/model_helpers.h"
 
 namespace
 {

@@ -1,16 +1,16 @@
-#include "model/dimensionstyle.h"
+#include "model/text/dimensionstyle.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "model/font.h"
-#include "model/fontmanager.h"
-#include "model/undomanager.h"
-#include "tests/model/archivetesting.h"
-#include "tests/model/model_helpers.h"
-#include "tests/model/modeltesting.h"
-#include "tests/model/records_helpers.h"
+#include "model/text/font.h"
+#include "model/text/fontmanager.h"
+#include "model/undo/undomanager.h"
+#include "tests/support/archivetesting.h"
+#include "tests/support/model_helpers.h"
+#include "tests/support/modeltesting.h"
+#include "tests/support/records_helpers.h"
 
 using namespace kvtest;
 using tavrel::utils::CColor;

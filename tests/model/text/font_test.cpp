@@ -1,4 +1,4 @@
-#include "model/font.h"
+#include "model/text/font.h"
 
 #include <gtest/gtest.h>
 
@@ -7,18 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "model/fontmanager.h"
-#include "model/gltextcache.h"
-#include "model/undomanager.h"
-#include "model/versioninfo.h"
-#include "model/viewdefinition.h"
+#include "model/text/fontmanager.h"
+#include "model/draw/gltextcache.h"
+#include "model/undo/undomanager.h"
+#include "model/undo/versioninfo.h"
+#include "model/scenes/viewdefinition.h"
 #include "platform/fonts.h"
-#include "tests/model/archivetesting.h"
+#include "tests/support/archivetesting.h"
 
-#include "tests/model/model_helpers.h"
-#include "tests/model/modeltesting.h"
-#include "tests/model/records_helpers.h"
-#include "tests/model/gltesting.h"
+#include "tests/support/model_helpers.h"
+#include "tests/support/modeltesting.h"
+#include "tests/support/records_helpers.h"
+#include "tests/support/gltesting.h"
 #include "tests/support/gltestview_helpers.h"
 #include "tests/support/recordingview_helpers.h"
 

@@ -1,23 +1,23 @@
-#include "model/fontmanager.h"
+#include "model/text/fontmanager.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
 
-#include "model/dimensionlinear.h"
-#include "model/dimensionradial.h"
-#include "model/dimensionstyle.h"
-#include "model/component.h"
-#include "model/font.h"
-#include "model/korvantamodel.h"
-#include "model/text.h"
-#include "model/textstyle.h"
-#include "model/undomanager.h"
-#include "tests/model/archivetesting.h"
-#include "tests/model/model_helpers.h"
-#include "tests/model/modeltesting.h"
-#include "tests/model/records_helpers.h"
+#include "model/text/dimensionlinear.h"
+#include "model/text/dimensionradial.h"
+#include "model/text/dimensionstyle.h"
+#include "model/components/component.h"
+#include "model/text/font.h"
+#include "model/root/korvantamodel.h"
+#include "model/text/text.h"
+#include "model/text/textstyle.h"
+#include "model/undo/undomanager.h"
+#include "tests/support/archivetesting.h"
+#include "tests/support/model_helpers.h"
+#include "tests/support/modeltesting.h"
+#include "tests/support/records_helpers.h"
 
 using namespace kvtest;
 

@@ -1,4 +1,4 @@
-#include "model/kvfontoutline.h"
+#include "model/text/kvfontoutline.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "macapp/cppwrapper/messagelog.h"
+#include "foundation/messagelog.h"
 #include "platform/fonts.h"
 #include "platform/textpath.h"
 

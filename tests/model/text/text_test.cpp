@@ -1,20 +1,20 @@
-#include "model/text.h"
+#include "model/text/text.h"
 
 #include <cmath>
 #include <functional>
 
 #include <gtest/gtest.h>
 
-#include "macapp/cppwrapper/messagelog.h"
-#include "model/font.h"
-#include "model/fontmanager.h"
-#include "model/korvantamodel.h"
-#include "model/textstyle.h"
-#include "model/undomanager.h"
-#include "tests/model/archivetesting.h"
-#include "tests/model/model_helpers.h"
-#include "tests/model/modeltesting.h"
-#include "tests/model/records_helpers.h"
+#include "foundation/messagelog.h"
+#include "model/text/font.h"
+#include "model/text/fontmanager.h"
+#include "model/root/korvantamodel.h"
+#include "model/text/textstyle.h"
+#include "model/undo/undomanager.h"
+#include "tests/support/archivetesting.h"
+#include "tests/support/model_helpers.h"
+#include "tests/support/modeltesting.h"
+#include "tests/support/records_helpers.h"
 
 using namespace kvtest;
 using tavrel::geometry::CPoint3d;

@@ -1,18 +1,18 @@
-#include "model/arccurve.h"
+#include "model/topology/arccurve.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
 
-#include "macapp/cppwrapper/messagelog.h"
-#include "model/component.h"
-#include "model/edge.h"
-#include "model/validitypass.h"
-#include "model/versioninfo.h"
-#include "model/vertex.h"
-#include "tests/model/modeltesting.h"
-#include "tests/model/topology_helpers.h"
+#include "foundation/messagelog.h"
+#include "model/components/component.h"
+#include "model/topology/edge.h"
+#include "model/entity/validitypass.h"
+#include "model/undo/versioninfo.h"
+#include "model/topology/vertex.h"
+#include "tests/support/modeltesting.h"
+#include "tests/support/topology_helpers.h"
 
 using namespace kvtest;
 using namespace tavrel::geometry;

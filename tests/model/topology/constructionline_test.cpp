@@ -1,12 +1,12 @@
-#include "model/constructionline.h"
+#include "model/topology/constructionline.h"
 
 #include <gtest/gtest.h>
 
-#include "common/geometry/boundingbox.h"
-#include "model/constructionpoint.h"
-#include "model/versioninfo.h"
-#include "tests/model/modeltesting.h"
-#include "tests/model/topology_helpers.h"
+#include "geometry/boundingbox.h"
+#include "model/topology/constructionpoint.h"
+#include "model/undo/versioninfo.h"
+#include "tests/support/modeltesting.h"
+#include "tests/support/topology_helpers.h"
 
 using namespace kvtest;
 using namespace tavrel::geometry;

@@ -1,4 +1,4 @@
-#include "model/curve.h"
+#include "model/topology/curve.h"
 
 #include <gtest/gtest.h>
 
@@ -6,14 +6,14 @@
 #include <functional>
 #include <numbers>
 
-#include "model/arccurve.h"
-#include "model/backreferencemanager.h"
-#include "model/edge.h"
-#include "model/vertex.h"
-#include "model/versioninfo.h"
-#include "model/versionmap.h"
-#include "tests/model/archivetesting.h"
-#include "tests/model/modeltesting.h"
+#include "model/topology/arccurve.h"
+#include "model/entity/backreferencemanager.h"
+#include "model/topology/edge.h"
+#include "model/topology/vertex.h"
+#include "model/undo/versioninfo.h"
+#include "model/undo/versionmap.h"
+#include "tests/support/archivetesting.h"
+#include "tests/support/modeltesting.h"
 
 using namespace kvtest;
 using namespace tavrel::geometry;

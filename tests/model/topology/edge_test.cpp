@@ -1,24 +1,24 @@
-#include "model/edge.h"
+#include "model/topology/edge.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <utility>
 
-#include "macapp/cppwrapper/messagelog.h"
-#include "model/arccurve.h"
-#include "model/component.h"
-#include "model/curve.h"
-#include "model/edgeuse.h"
-#include "model/face.h"
-#include "model/layer.h"
-#include "model/loop.h"
-#include "model/material.h"
-#include "model/validitypass.h"
-#include "model/vertex.h"
-#include "model/versioninfo.h"
-#include "tests/model/modeltesting.h"
-#include "tests/model/topology_helpers.h"
+#include "foundation/messagelog.h"
+#include "model/topology/arccurve.h"
+#include "model/components/component.h"
+#include "model/topology/curve.h"
+#include "model/topology/edgeuse.h"
+#include "model/topology/face.h"
+#include "model/entity/layer.h"
+#include "model/topology/loop.h"
+#include "model/materials/material.h"
+#include "model/entity/validitypass.h"
+#include "model/topology/vertex.h"
+#include "model/undo/versioninfo.h"
+#include "tests/support/modeltesting.h"
+#include "tests/support/topology_helpers.h"
 
 using namespace kvtest;
 using namespace tavrel::geometry;

@@ -1,4 +1,4 @@
-#include "model/face.h"
+#include "model/topology/face.h"
 
 #include <gtest/gtest.h>
 
@@ -7,26 +7,26 @@
 #include <fstream>
 #include <iterator>
 
-#include "macwin/cptrarray.h"
-#include "model/component.h"
-#include "model/geomarchive.h"
-#include "model/edgeuse.h"
-#include "model/faceenumerators.h"
-#include "model/facebody.h"
-#include "model/loop.h"
-#include "model/material.h"
-#include "model/korvantamodel.h"
-#include "model/renderingoptions.h"
-#include "model/entityset.h"
-#include "model/versioninfo.h"
-#include "model/versionmap.h"
-#include "common/geometry/transformation.h"
-#include "model/undomanager.h"
-#include "tests/model/model_helpers.h"
-#include "tests/model/modeltesting.h"
-#include "tests/model/planartesting.h"
-#include "tests/model/record_helpers.h"
-#include "tests/model/topology_helpers.h"
+#include "foundation/cptrarray.h"
+#include "model/components/component.h"
+#include "model/root/geomarchive.h"
+#include "model/topology/edgeuse.h"
+#include "model/topology/faceenumerators.h"
+#include "model/topology/facebody.h"
+#include "model/topology/loop.h"
+#include "model/materials/material.h"
+#include "model/root/korvantamodel.h"
+#include "model/options/renderingoptions.h"
+#include "model/entity/entityset.h"
+#include "model/undo/versioninfo.h"
+#include "model/undo/versionmap.h"
+#include "geometry/transformation.h"
+#include "model/undo/undomanager.h"
+#include "tests/support/model_helpers.h"
+#include "tests/support/modeltesting.h"
+#include "tests/support/planartesting.h"
+#include "tests/support/record_helpers.h"
+#include "tests/support/topology_helpers.h"
 
 using namespace kvtest;
 using namespace tavrel::geometry;

@@ -1,19 +1,19 @@
 #include <gtest/gtest.h>
 
-#include "common/geometry/ray3d.h"
-#include "common/geometry/transformation.h"
-#include "model/edge.h"
-#include "model/edgeuse.h"
-#include "model/face.h"
-#include "model/facetexturecoords.h"
-#include "model/material.h"
-#include "model/component.h"
-#include "model/layer.h"
-#include "model/relationship.h"
-#include "model/loop.h"
-#include "tests/model/component_helpers.h"
-#include "tests/model/planartesting.h"
-#include "tests/model/topology_helpers.h"
+#include "geometry/ray3d.h"
+#include "geometry/transformation.h"
+#include "model/topology/edge.h"
+#include "model/topology/edgeuse.h"
+#include "model/topology/face.h"
+#include "model/materials/facetexturecoords.h"
+#include "model/materials/material.h"
+#include "model/components/component.h"
+#include "model/entity/layer.h"
+#include "model/entity/relationship.h"
+#include "model/topology/loop.h"
+#include "tests/support/component_helpers.h"
+#include "tests/support/planartesting.h"
+#include "tests/support/topology_helpers.h"
 
 using namespace kvtest;
 using namespace tavrel::geometry;

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "model/edge.h"
-#include "model/edgeuse.h"
-#include "model/entityset.h"
-#include "model/face.h"
-#include "model/loop.h"
-#include "tests/model/modeltesting.h"
-#include "tests/model/planartesting.h"
-#include "tests/model/topology_helpers.h"
+#include "model/topology/edge.h"
+#include "model/topology/edgeuse.h"
+#include "model/entity/entityset.h"
+#include "model/topology/face.h"
+#include "model/topology/loop.h"
+#include "tests/support/modeltesting.h"
+#include "tests/support/planartesting.h"
+#include "tests/support/topology_helpers.h"
 
 using namespace kvtest;
 using namespace tavrel::geometry;

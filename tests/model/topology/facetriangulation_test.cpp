@@ -6,22 +6,22 @@
 #include <set>
 #include <vector>
 
-#include "common/geometry/tolerance.h"
-#include "model/component.h"
-#include "model/constructionpoint.h"
-#include "model/curve.h"
-#include "model/edge.h"
-#include "model/edgeuse.h"
-#include "model/face.h"
-#include "model/layer.h"
-#include "model/loop.h"
-#include "model/material.h"
-#include "model/materialmanager.h"
-#include "model/relationship.h"
-#include "model/undomanager.h"
-#include "model/vertex.h"
-#include "tests/model/merge_helpers.h"
-#include "tests/model/topology_helpers.h"
+#include "geometry/tolerance.h"
+#include "model/components/component.h"
+#include "model/topology/constructionpoint.h"
+#include "model/topology/curve.h"
+#include "model/topology/edge.h"
+#include "model/topology/edgeuse.h"
+#include "model/topology/face.h"
+#include "model/entity/layer.h"
+#include "model/topology/loop.h"
+#include "model/materials/material.h"
+#include "model/materials/materialmanager.h"
+#include "model/entity/relationship.h"
+#include "model/undo/undomanager.h"
+#include "model/topology/vertex.h"
+#include "tests/support/merge_helpers.h"
+#include "tests/support/topology_helpers.h"
 
 using namespace tavrel::geometry;
 

@@ -2,17 +2,17 @@
 
 #include <vector>
 
-#include "macapp/cppwrapper/messagelog.h"
-#include "model/component.h"
-#include "model/edge.h"
-#include "model/edgeuse.h"
-#include "model/face.h"
-#include "model/loop.h"
-#include "model/layer.h"
-#include "model/material.h"
-#include "model/validitypass.h"
-#include "model/vertex.h"
-#include "tests/model/merge_helpers.h"
+#include "foundation/messagelog.h"
+#include "model/components/component.h"
+#include "model/topology/edge.h"
+#include "model/topology/edgeuse.h"
+#include "model/topology/face.h"
+#include "model/topology/loop.h"
+#include "model/entity/layer.h"
+#include "model/materials/material.h"
+#include "model/entity/validitypass.h"
+#include "model/topology/vertex.h"
+#include "tests/support/merge_helpers.h"
 
 using namespace tavrel::geometry;
 

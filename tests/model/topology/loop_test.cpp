@@ -1,22 +1,22 @@
-#include "model/loop.h"
+#include "model/topology/loop.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
-#include "model/edge.h"
-#include "model/edgeuse.h"
-#include "model/face.h"
-#include "model/vertex.h"
-#include "model/versionmap.h"
-#include "macapp/cppwrapper/messagelog.h"
-#include "macwin/cexception.h"
-#include "model/entity.h"
-#include "tests/model/modeltesting.h"
-#include "tests/model/planartesting.h"
-#include "tests/model/record_helpers.h"
-#include "tests/model/topology_helpers.h"
+#include "model/topology/edge.h"
+#include "model/topology/edgeuse.h"
+#include "model/topology/face.h"
+#include "model/topology/vertex.h"
+#include "model/undo/versionmap.h"
+#include "foundation/messagelog.h"
+#include "foundation/cexception.h"
+#include "model/entity/entity.h"
+#include "tests/support/modeltesting.h"
+#include "tests/support/planartesting.h"
+#include "tests/support/record_helpers.h"
+#include "tests/support/topology_helpers.h"
 
 using namespace kvtest;
 using namespace tavrel::geometry;

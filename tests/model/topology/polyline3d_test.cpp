@@ -1,4 +1,4 @@
-#include "model/polyline3d.h"
+#include "model/topology/polyline3d.h"
 
 #include <gtest/gtest.h>
 
@@ -6,23 +6,23 @@
 #include <limits>
 #include <vector>
 
-#include "common/geometry/boundingbox.h"
-#include "common/geometry/plane.h"
-#include "common/geometry/ray3d.h"
-#include "common/geometry/transformation.h"
-#include "macapp/cppwrapper/messagelog.h"
-#include "model/component.h"
-#include "model/drawingelement.h"
-#include "model/edge.h"
-#include "model/entityset.h"
-#include "model/renderingoptions.h"
-#include "model/undomanager.h"
-#include "model/versioninfo.h"
-#include "model/versionmap.h"
-#include "model/vertex.h"
-#include "tests/model/archivetesting.h"
-#include "tests/model/merge_helpers.h"
-#include "tests/model/modeltesting.h"
+#include "geometry/boundingbox.h"
+#include "geometry/plane.h"
+#include "geometry/ray3d.h"
+#include "geometry/transformation.h"
+#include "foundation/messagelog.h"
+#include "model/components/component.h"
+#include "model/entity/drawingelement.h"
+#include "model/topology/edge.h"
+#include "model/entity/entityset.h"
+#include "model/options/renderingoptions.h"
+#include "model/undo/undomanager.h"
+#include "model/undo/versioninfo.h"
+#include "model/undo/versionmap.h"
+#include "model/topology/vertex.h"
+#include "tests/support/archivetesting.h"
+#include "tests/support/merge_helpers.h"
+#include "tests/support/modeltesting.h"
 #include "tests/support/recordingview_helpers.h"
 
 using namespace tavrel::geometry;

@@ -1,13 +1,13 @@
-#include "model/vertex.h"
+#include "model/topology/vertex.h"
 
 #include <gtest/gtest.h>
 
-#include "common/geometry/plane.h"
-#include "macapp/cppwrapper/messagelog.h"
-#include "model/edge.h"
-#include "model/entityset.h"
-#include "tests/model/modeltesting.h"
-#include "tests/model/topology_helpers.h"
+#include "geometry/plane.h"
+#include "foundation/messagelog.h"
+#include "model/topology/edge.h"
+#include "model/entity/entityset.h"
+#include "tests/support/modeltesting.h"
+#include "tests/support/topology_helpers.h"
 
 using namespace kvtest;
 using namespace tavrel::geometry;

@@ -1,4 +1,4 @@
-#include "model/undomanager.h"
+#include "model/undo/undomanager.h"
 
 #include <gtest/gtest.h>
 
@@ -15,16 +15,16 @@
 #include <cstdlib>
 #include <functional>
 
-#include "common/utils/notificationcenter.h"
-#include "macapp/cppwrapper/profile.h"
-#include "model/component.h"
-#include "model/dbtalker.h"
-#include "model/drawingelement.h"
-#include "model/entity.h"
-#include "model/undooperation.h"
+#include "foundation/notificationcenter.h"
+#include "foundation/profile.h"
+#include "model/components/component.h"
+#include "model/entity/dbtalker.h"
+#include "model/entity/drawingelement.h"
+#include "model/entity/entity.h"
+#include "model/undo/undooperation.h"
 #include "platform/bundle.h"
 #include "platform/files.h"
-#include "tests/model/model_helpers.h"
+#include "tests/support/model_helpers.h"
 
 namespace {
 

@@ -1,17 +1,17 @@
-#include "model/undoopenclose.h"
+#include "model/undo/undoopenclose.h"
 
 #include <gtest/gtest.h>
 
-#include "model/componentdefinition.h"
-#include "model/componentinstance.h"
-#include "model/constructionpoint.h"
-#include "model/dbtalker.h"
-#include "model/definitionlist.h"
-#include "model/renderingoptions.h"
-#include "model/sectionplane.h"
-#include "model/undomanager.h"
-#include "model/undooperation.h"
-#include "tests/model/model_helpers.h"
+#include "model/components/componentdefinition.h"
+#include "model/components/componentinstance.h"
+#include "model/topology/constructionpoint.h"
+#include "model/entity/dbtalker.h"
+#include "model/components/definitionlist.h"
+#include "model/options/renderingoptions.h"
+#include "model/components/sectionplane.h"
+#include "model/undo/undomanager.h"
+#include "model/undo/undooperation.h"
+#include "tests/support/model_helpers.h"
 #include "tests/support/recordingview_helpers.h"
 
 using namespace tavrel::geometry;

@@ -1,10 +1,10 @@
-#include "model/versioninfo.h"
+#include "model/undo/versioninfo.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 
-#include "tests/model/model_helpers.h"
+#include "tests/support/model_helpers.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "model/versionmap.h"
+#include "model/undo/versionmap.h"
 
 #include <gtest/gtest.h>
 
@@ -7,14 +7,14 @@
 #include <utility>
 #include <vector>
 
-#include "macwin/cexception.h"
-#include "model/component.h"
-#include "model/drawingelement.h"
-#include "model/entity.h"
-#include "model/material.h"
-#include "model/versioninfo.h"
-#include "model/vertex.h"
-#include "tests/model/model_helpers.h"
+#include "foundation/cexception.h"
+#include "model/components/component.h"
+#include "model/entity/drawingelement.h"
+#include "model/entity/entity.h"
+#include "model/materials/material.h"
+#include "model/undo/versioninfo.h"
+#include "model/topology/vertex.h"
+#include "tests/support/model_helpers.h"
 
 namespace {
 

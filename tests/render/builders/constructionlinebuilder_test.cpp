@@ -1,11 +1,11 @@
-#include "graphics/constructionlinebuilder.h"
+#include "render/builders/constructionlinebuilder.h"
 
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "common/geometry/line3d.h"
-#include "common/geometry/ray3d.h"
+#include "geometry/line3d.h"
+#include "geometry/ray3d.h"
 #include "engine/attrs/qxColorAttr.h"
 #include "engine/attrs/qxGeometryAttr.h"
 #include "engine/attrs/qxLineAttr.h"
@@ -13,13 +13,13 @@
 #include "engine/korvanta/GeometryShader.h"
 #include "engine/korvanta/Ray.h"
 #include "engine/sg/qxAttrSet.h"
-#include "model/component.h"
-#include "model/constructionline.h"
-#include "model/layer.h"
-#include "model/layermanager.h"
-#include "model/material.h"
-#include "model/renderingoptions.h"
-#include "tests/graphics/pipeline_helpers.h"
+#include "model/components/component.h"
+#include "model/topology/constructionline.h"
+#include "model/entity/layer.h"
+#include "model/entity/layermanager.h"
+#include "model/materials/material.h"
+#include "model/options/renderingoptions.h"
+#include "tests/render/pipeline_helpers.h"
 
 namespace korvanta::graphics
 {

@@ -1,4 +1,4 @@
-#include "graphics/constructionpointbuilder.h"
+#include "render/builders/constructionpointbuilder.h"
 
 #include <vector>
 
@@ -8,10 +8,10 @@
 #include "engine/attrs/qxLineAttr.h"
 #include "engine/korvanta/AutoTransform.h"
 #include "engine/sg/qxAttrSet.h"
-#include "model/component.h"
-#include "model/constructionpoint.h"
-#include "model/renderingoptions.h"
-#include "tests/graphics/pipeline_helpers.h"
+#include "model/components/component.h"
+#include "model/topology/constructionpoint.h"
+#include "model/options/renderingoptions.h"
+#include "tests/render/pipeline_helpers.h"
 
 namespace korvanta::graphics
 {

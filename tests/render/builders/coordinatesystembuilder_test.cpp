@@ -1,4 +1,4 @@
-#include "graphics/coordinatesystembuilder.h"
+#include "render/builders/coordinatesystembuilder.h"
 
 #include <cmath>
 #include <vector>
@@ -10,9 +10,9 @@
 #include "engine/korvanta/Ray.h"
 #include "engine/sg/qxAttrSet.h"
 #include "engine/sg/qxGeometry.h"
-#include "model/korvantamodel.h"
-#include "model/sketchcs.h"
-#include "tests/graphics/pipeline_helpers.h"
+#include "model/root/korvantamodel.h"
+#include "model/components/sketchcs.h"
+#include "tests/render/pipeline_helpers.h"
 
 namespace korvanta::graphics
 {

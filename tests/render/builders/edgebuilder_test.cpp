@@ -1,4 +1,4 @@
-#include "graphics/edgebuilder.h"
+#include "render/builders/edgebuilder.h"
 
 #include <string>
 #include <vector>
@@ -12,14 +12,14 @@
 #include "engine/gfx/qxVertexArray.h"
 #include "engine/korvanta/GeometryShader.h"
 #include "engine/math/qxVolume.h"
-#include "model/component.h"
-#include "model/componentdefinition.h"
-#include "model/edge.h"
-#include "model/layer.h"
-#include "model/layermanager.h"
-#include "model/material.h"
-#include "model/vertex.h"
-#include "tests/graphics/pipeline_helpers.h"
+#include "model/components/component.h"
+#include "model/components/componentdefinition.h"
+#include "model/topology/edge.h"
+#include "model/entity/layer.h"
+#include "model/entity/layermanager.h"
+#include "model/materials/material.h"
+#include "model/topology/vertex.h"
+#include "tests/render/pipeline_helpers.h"
 
 namespace korvanta::graphics
 {

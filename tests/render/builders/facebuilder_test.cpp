@@ -1,4 +1,4 @@
-#include "graphics/facebuilder.h"
+#include "render/builders/facebuilder.h"
 
 #include <cmath>
 #include <string>
@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/geometry/boundingbox.h"
+#include "geometry/boundingbox.h"
 #include "engine/core/qxDazCore.h"
 #include "engine/core/qxRegistry.h"
 #include "engine/gfx/qxGfxEnums.h"
@@ -15,17 +15,17 @@
 #include "engine/math/qxPlane.h"
 #include "engine/math/qxVolume.h"
 #include "engine/sg/qxGeometry.h"
-#include "model/component.h"
-#include "model/componentbehavior.h"
-#include "model/componentdefinition.h"
-#include "model/edge.h"
-#include "model/face.h"
-#include "model/facetexturecoords.h"
-#include "model/layer.h"
-#include "model/layermanager.h"
-#include "model/material.h"
-#include "model/vertex.h"
-#include "tests/graphics/pipeline_helpers.h"
+#include "model/components/component.h"
+#include "model/components/componentbehavior.h"
+#include "model/components/componentdefinition.h"
+#include "model/topology/edge.h"
+#include "model/topology/face.h"
+#include "model/materials/facetexturecoords.h"
+#include "model/entity/layer.h"
+#include "model/entity/layermanager.h"
+#include "model/materials/material.h"
+#include "model/topology/vertex.h"
+#include "tests/render/pipeline_helpers.h"
 
 namespace korvanta::graphics
 {

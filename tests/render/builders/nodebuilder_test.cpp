@@ -1,4 +1,4 @@
-#include "graphics/nodebuilder.h"
+#include "render/builders/nodebuilder.h"
 
 #include <string>
 
@@ -7,15 +7,15 @@
 #include "engine/core/qxDazCore.h"
 #include "engine/core/qxRegistry.h"
 #include "engine/korvanta/ModelNodes.h"
-#include "model/component.h"
-#include "model/componentdefinition.h"
-#include "model/edge.h"
-#include "model/layer.h"
-#include "model/layermanager.h"
-#include "model/material.h"
-#include "model/renderingoptions.h"
-#include "model/vertex.h"
-#include "tests/graphics/pipeline_helpers.h"
+#include "model/components/component.h"
+#include "model/components/componentdefinition.h"
+#include "model/topology/edge.h"
+#include "model/entity/layer.h"
+#include "model/entity/layermanager.h"
+#include "model/materials/material.h"
+#include "model/options/renderingoptions.h"
+#include "model/topology/vertex.h"
+#include "tests/render/pipeline_helpers.h"
 
 namespace korvanta::graphics
 {

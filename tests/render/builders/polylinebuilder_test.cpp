@@ -1,10 +1,10 @@
-#include "graphics/polylinebuilder.h"
+#include "render/builders/polylinebuilder.h"
 
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "common/utils/materialnotification.h"
+#include "foundation/materialnotification.h"
 #include "engine/attrs/qxColorAttr.h"
 #include "engine/attrs/qxGeometryAttr.h"
 #include "engine/attrs/qxLineAttr.h"
@@ -14,14 +14,14 @@
 #include "engine/korvanta/GeometryShader.h"
 #include "engine/math/qxVolume.h"
 #include "engine/sg/qxAttrSet.h"
-#include "graphics/rendercontext.h"
-#include "model/component.h"
-#include "model/layer.h"
-#include "model/layermanager.h"
-#include "model/material.h"
-#include "model/polyline3d.h"
-#include "model/renderingoptions.h"
-#include "tests/graphics/pipeline_helpers.h"
+#include "render/rendercontext.h"
+#include "model/components/component.h"
+#include "model/entity/layer.h"
+#include "model/entity/layermanager.h"
+#include "model/materials/material.h"
+#include "model/topology/polyline3d.h"
+#include "model/options/renderingoptions.h"
+#include "tests/render/pipeline_helpers.h"
 
 namespace korvanta::graphics
 {

@@ -1,4 +1,4 @@
-#include "graphics/sectioncutbuilder.h"
+#include "render/builders/sectioncutbuilder.h"
 
 #include <memory>
 #include <string>
@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "common/geometry/plane.h"
-#include "common/geometry/tolerance.h"
-#include "common/geometry/transformation.h"
+#include "geometry/plane.h"
+#include "geometry/tolerance.h"
+#include "geometry/transformation.h"
 #include "engine/attrs/qxColorAttr.h"
 #include "engine/attrs/qxGeometryAttr.h"
 #include "engine/attrs/qxLineAttr.h"
@@ -17,18 +17,18 @@
 #include "engine/korvanta/GeometryShader.h"
 #include "engine/math/qxVolume.h"
 #include "engine/sg/qxAttrSet.h"
-#include "graphics/primitive.h"
-#include "graphics/rendercontext.h"
-#include "model/component.h"
-#include "model/componentbehavior.h"
-#include "model/componentdefinition.h"
-#include "model/componentinstance.h"
-#include "model/edge.h"
-#include "model/face.h"
-#include "model/renderingoptions.h"
-#include "model/sectionplane.h"
-#include "model/vertex.h"
-#include "tests/graphics/pipeline_helpers.h"
+#include "render/primitive.h"
+#include "render/rendercontext.h"
+#include "model/components/component.h"
+#include "model/components/componentbehavior.h"
+#include "model/components/componentdefinition.h"
+#include "model/components/componentinstance.h"
+#include "model/topology/edge.h"
+#include "model/topology/face.h"
+#include "model/options/renderingoptions.h"
+#include "model/components/sectionplane.h"
+#include "model/topology/vertex.h"
+#include "tests/render/pipeline_helpers.h"
 
 namespace korvanta::graphics
 {

@@ -1,4 +1,4 @@
-#include "graphics/sectionplanebuilder.h"
+#include "render/builders/sectionplanebuilder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/geometry/plane.h"
+#include "geometry/plane.h"
 #include "engine/attrs/qxColorAttr.h"
 #include "engine/attrs/qxGeometryAttr.h"
 #include "engine/attrs/qxLineAttr.h"
@@ -16,11 +16,11 @@
 #include "engine/korvanta/GeometryShader.h"
 #include "engine/sg/qxAttrSet.h"
 #include "engine/sg/qxTransform.h"
-#include "model/component.h"
-#include "model/constructionpoint.h"
-#include "model/renderingoptions.h"
-#include "model/sectionplane.h"
-#include "tests/graphics/pipeline_helpers.h"
+#include "model/components/component.h"
+#include "model/topology/constructionpoint.h"
+#include "model/options/renderingoptions.h"
+#include "model/components/sectionplane.h"
+#include "tests/render/pipeline_helpers.h"
 
 namespace korvanta::graphics
 {

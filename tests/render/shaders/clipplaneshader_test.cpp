@@ -1,4 +1,4 @@
-#include "graphics/clipplaneshader.h"
+#include "render/shaders/clipplaneshader.h"
 
 #include <vector>
 
@@ -8,8 +8,8 @@
 #include "engine/attrs/qxClipPlaneAttr.h"
 #include "engine/korvanta/ModelNodes.h"
 #include "engine/sg/qxAttrStackManager.h"
-#include "model/renderingoptions.h"
-#include "tests/graphics/faceframe_helpers.h"
+#include "model/options/renderingoptions.h"
+#include "tests/render/faceframe_helpers.h"
 
 namespace korvanta::graphics
 {

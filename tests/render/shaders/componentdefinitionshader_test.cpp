@@ -1,4 +1,4 @@
-#include "graphics/componentdefinitionshader.h"
+#include "render/shaders/componentdefinitionshader.h"
 
 #include <gtest/gtest.h>
 
@@ -9,14 +9,14 @@
 #include "engine/korvanta/ModelNodes.h"
 #include "engine/sg/qxAttrStackManager.h"
 #include "engine/sg/qxFrustCullTraversal.h"
-#include "graphics/attributefactory.h"
-#include "graphics/componentinstancegroupshader.h"
-#include "graphics/rootcomponentshader.h"
-#include "model/componentdefinition.h"
-#include "model/componentinstance.h"
-#include "model/korvantamodel.h"
-#include "model/renderingoptions.h"
-#include "tests/graphics/pipeline_helpers.h"
+#include "render/attributefactory.h"
+#include "render/shaders/componentinstancegroupshader.h"
+#include "render/shaders/rootcomponentshader.h"
+#include "model/components/componentdefinition.h"
+#include "model/components/componentinstance.h"
+#include "model/root/korvantamodel.h"
+#include "model/options/renderingoptions.h"
+#include "tests/render/pipeline_helpers.h"
 
 namespace korvanta::graphics
 {

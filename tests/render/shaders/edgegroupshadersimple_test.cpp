@@ -1,11 +1,11 @@
-#include "graphics/edgegroupshadersimple.h"
+#include "render/shaders/edgegroupshadersimple.h"
 
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "common/geometry/plane.h"
+#include "geometry/plane.h"
 #include "engine/attrs/qxAttrList.h"
 #include "engine/attrs/qxColorAttr.h"
 #include "engine/attrs/qxCullFaceAttr.h"
@@ -14,20 +14,20 @@
 #include "engine/korvanta/ModelNodes.h"
 #include "engine/sg/qxAttrStackManager.h"
 #include "engine/sg/qxFrustCullTraversal.h"
-#include "graphics/attributefactory.h"
-#include "graphics/edgebuilder.h"
-#include "graphics/edgegraphshader.h"
-#include "graphics/shaderhelper.h"
-#include "model/component.h"
-#include "model/componentdefinition.h"
-#include "model/edge.h"
-#include "model/face.h"
-#include "model/layer.h"
-#include "model/layermanager.h"
-#include "model/material.h"
-#include "model/renderingoptions.h"
-#include "model/vertex.h"
-#include "tests/graphics/pipeline_helpers.h"
+#include "render/attributefactory.h"
+#include "render/builders/edgebuilder.h"
+#include "render/shaders/edgegraphshader.h"
+#include "render/shaders/shaderhelper.h"
+#include "model/components/component.h"
+#include "model/components/componentdefinition.h"
+#include "model/topology/edge.h"
+#include "model/topology/face.h"
+#include "model/entity/layer.h"
+#include "model/entity/layermanager.h"
+#include "model/materials/material.h"
+#include "model/options/renderingoptions.h"
+#include "model/topology/vertex.h"
+#include "tests/render/pipeline_helpers.h"
 
 namespace korvanta::graphics
 {

@@ -1,29 +1,29 @@
-#include "graphics/facegroupshader.h"
+#include "render/shaders/facegroupshader.h"
 
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "common/utils/materialnotification.h"
+#include "foundation/materialnotification.h"
 #include "engine/attrs/qxAttrList.h"
 #include "engine/attrs/qxStencilAttr.h"
 #include "engine/korvanta/ExtensionAttrs.h"
 #include "engine/korvanta/ModelNodes.h"
 #include "engine/sg/qxAttrSet.h"
 #include "engine/sg/qxGeometry.h"
-#include "graphics/facebuilder.h"
-#include "model/component.h"
-#include "model/componentdefinition.h"
-#include "model/dib.h"
-#include "model/face.h"
-#include "model/korvantamodel.h"
-#include "model/layer.h"
-#include "model/layermanager.h"
-#include "model/material.h"
-#include "model/renderingoptions.h"
-#include "model/texture.h"
-#include "tests/graphics/faceframe_helpers.h"
+#include "render/builders/facebuilder.h"
+#include "model/components/component.h"
+#include "model/components/componentdefinition.h"
+#include "model/materials/dib.h"
+#include "model/topology/face.h"
+#include "model/root/korvantamodel.h"
+#include "model/entity/layer.h"
+#include "model/entity/layermanager.h"
+#include "model/materials/material.h"
+#include "model/options/renderingoptions.h"
+#include "model/materials/texture.h"
+#include "tests/render/faceframe_helpers.h"
 
 namespace korvanta::graphics
 {

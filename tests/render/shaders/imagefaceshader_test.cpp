@@ -1,4 +1,4 @@
-#include "graphics/imagefaceshader.h"
+#include "render/shaders/imagefaceshader.h"
 
 #include <string>
 #include <vector>
@@ -9,16 +9,16 @@
 #include "engine/korvanta/ModelNodes.h"
 #include "engine/sg/qxAttrSet.h"
 #include "engine/sg/qxAttrStackManager.h"
-#include "model/component.h"
-#include "model/componentdefinition.h"
-#include "model/dib.h"
-#include "model/face.h"
-#include "model/image.h"
-#include "model/material.h"
-#include "model/relationship.h"
-#include "model/renderingoptions.h"
-#include "model/texture.h"
-#include "tests/graphics/faceframe_helpers.h"
+#include "model/components/component.h"
+#include "model/components/componentdefinition.h"
+#include "model/materials/dib.h"
+#include "model/topology/face.h"
+#include "model/materials/image.h"
+#include "model/materials/material.h"
+#include "model/entity/relationship.h"
+#include "model/options/renderingoptions.h"
+#include "model/materials/texture.h"
+#include "tests/render/faceframe_helpers.h"
 
 namespace korvanta::graphics
 {

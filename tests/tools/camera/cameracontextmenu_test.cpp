@@ -1,19 +1,19 @@
-#include "tools/cameracontextmenu.h"
+#include "tools/camera/cameracontextmenu.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
-#include "baseapp/command.h"
-#include "baseapp/interfaces/activeview.h"
-#include "baseapp/shellservices.h"
-#include "baseapp/toolmanager.h"
-#include "macapp/cppwrapper/profile.h"
-#include "model/viewdefinition.h"
+#include "view/commands/command.h"
+#include "viewapi/activeview.h"
+#include "view/document/shellservices.h"
+#include "view/toolmanager.h"
+#include "foundation/profile.h"
+#include "model/scenes/viewdefinition.h"
 #include "platform/menu.h"
 #include "tests/support/boxscene.h"
-#include "tools/cameratools.h"
+#include "tools/camera/cameratools.h"
 
 using tavrel::geometry::CPoint3d;
 

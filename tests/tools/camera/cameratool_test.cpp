@@ -1,4 +1,4 @@
-#include "tools/cameratool.h"
+#include "tools/camera/cameratool.h"
 
 #include <gtest/gtest.h>
 
@@ -10,18 +10,18 @@
 #include <sstream>
 #include <string>
 
-#include "baseapp/interfaces/activeview.h"
-#include "baseapp/shellservices.h"
-#include "baseapp/textprovider.h"
-#include "baseapp/toolmanager.h"
-#include "baseapp/viewanalysers.h"
-#include "baseapp/viewinfo.h"
-#include "macapp/cppwrapper/profile.h"
-#include "model/undomanager.h"
-#include "model/viewdefinition.h"
+#include "viewapi/activeview.h"
+#include "view/document/shellservices.h"
+#include "view/textprovider.h"
+#include "view/toolmanager.h"
+#include "view/viewanalysers.h"
+#include "view/viewinfo.h"
+#include "foundation/profile.h"
+#include "model/undo/undomanager.h"
+#include "model/scenes/viewdefinition.h"
 #include "platform/clock.h"
 #include "tests/support/boxscene.h"
-#include "tools/cameratools.h"
+#include "tools/camera/cameratools.h"
 
 using tavrel::geometry::CPoint3d;
 using tavrel::geometry::CVector3d;

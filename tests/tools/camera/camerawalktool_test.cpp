@@ -1,18 +1,18 @@
-#include "tools/camerawalktool.h"
+#include "tools/camera/camerawalktool.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "baseapp/interfaces/activeview.h"
-#include "baseapp/shellservices.h"
-#include "baseapp/toolmanager.h"
-#include "model/camerapath.h"
-#include "common/geometry/line3d.h"
-#include "model/component.h"
-#include "model/instancepath.h"
-#include "model/korvantamodel.h"
-#include "model/viewdefinition.h"
+#include "viewapi/activeview.h"
+#include "view/document/shellservices.h"
+#include "view/toolmanager.h"
+#include "model/scenes/camerapath.h"
+#include "geometry/line3d.h"
+#include "model/components/component.h"
+#include "model/entity/instancepath.h"
+#include "model/root/korvantamodel.h"
+#include "model/scenes/viewdefinition.h"
 #include "platform/clock.h"
 #include "tests/support/boxscene.h"
 #include "tests/support/recordingview_helpers.h"

@@ -1,21 +1,21 @@
-#include "tools/positioncameratool.h"
+#include "tools/camera/positioncameratool.h"
 
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
 
-#include "baseapp/interfaces/ianimation.h"
-#include "baseapp/shellservices.h"
-#include "baseapp/toolmanager.h"
-#include "common/geometry/tolerance.h"
-#include "common/utils/lengthformatter.h"
-#include "common/utils/unitsoptions.h"
-#include "model/camera.h"
-#include "model/korvantamodel.h"
-#include "model/viewdefinition.h"
+#include "viewapi/ianimation.h"
+#include "view/document/shellservices.h"
+#include "view/toolmanager.h"
+#include "geometry/tolerance.h"
+#include "foundation/lengthformatter.h"
+#include "foundation/unitsoptions.h"
+#include "model/scenes/camera.h"
+#include "model/root/korvantamodel.h"
+#include "model/scenes/viewdefinition.h"
 #include "platform/clock.h"
 #include "tests/support/boxscene.h"
-#include "tools/inputpointfinder.h"
+#include "tools/inference/inputpointfinder.h"
 
 using tavrel::geometry::CPoint3d;
 using tavrel::geometry::CUnitVector3d;

@@ -1,4 +1,4 @@
-#include "tools/autosavelist.h"
+#include "tools/document/autosavelist.h"
 
 #include <gtest/gtest.h>
 

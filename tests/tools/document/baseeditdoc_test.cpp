@@ -1,4 +1,4 @@
-#include "tools/baseeditdoc.h"
+#include "tools/document/baseeditdoc.h"
 
 #include <gtest/gtest.h>
 
@@ -6,12 +6,12 @@
 #include <cmath>
 #include <vector>
 
-#include "model/componentdefinition.h"
-#include "model/sketchcs.h"
-#include "model/componentinstance.h"
-#include "model/definitionlist.h"
-#include "model/selectionset.h"
-#include "model/undomanager.h"
+#include "model/components/componentdefinition.h"
+#include "model/components/sketchcs.h"
+#include "model/components/componentinstance.h"
+#include "model/components/definitionlist.h"
+#include "model/entity/selectionset.h"
+#include "model/undo/undomanager.h"
 #include "platform/alert.h"
 #include "tests/support/document_helpers.h"
 

@@ -3,14 +3,14 @@
 #include <memory>
 #include <vector>
 
-#include "model/layer.h"
-#include "model/layermanager.h"
-#include "model/material.h"
-#include "model/materialmanager.h"
-#include "model/selectionset.h"
+#include "model/entity/layer.h"
+#include "model/entity/layermanager.h"
+#include "model/materials/material.h"
+#include "model/materials/materialmanager.h"
+#include "model/entity/selectionset.h"
 #include "platform/alert.h"
 #include "tests/support/document_helpers.h"
-#include "tools/baseeditdoc.h"
+#include "tools/document/baseeditdoc.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "tools/edittexturehelper.h"
+#include "tools/document/edittexturehelper.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,16 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "common/image/fileimage.h"
-#include "macapp/cppwrapper/profile.h"
-#include "model/component.h"
-#include "model/dib.h"
-#include "model/korvantamodel.h"
-#include "model/material.h"
-#include "model/materialmanager.h"
-#include "model/texture.h"
-#include "model/undomanager.h"
-#include "model/versioninfo.h"
+#include "image/fileimage.h"
+#include "foundation/profile.h"
+#include "model/components/component.h"
+#include "model/materials/dib.h"
+#include "model/root/korvantamodel.h"
+#include "model/materials/material.h"
+#include "model/materials/materialmanager.h"
+#include "model/materials/texture.h"
+#include "model/undo/undomanager.h"
+#include "model/undo/versioninfo.h"
 #include "platform/alert.h"
 #include "platform/defaults.h"
 #include "platform/files.h"

@@ -1,13 +1,13 @@
-#include "tools/hiddenentities.h"
+#include "tools/document/hiddenentities.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "model/selectionset.h"
-#include "model/undomanager.h"
+#include "model/entity/selectionset.h"
+#include "model/undo/undomanager.h"
 #include "tests/support/document_helpers.h"
-#include "tools/baseeditdoc.h"
+#include "tools/document/baseeditdoc.h"
 
 namespace
 {

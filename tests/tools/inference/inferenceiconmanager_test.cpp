@@ -1,4 +1,4 @@
-#include "tools/inferenceiconmanager.h"
+#include "tools/inference/inferenceiconmanager.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "common/image/imagerep.h"
+#include "image/imagerep.h"
 #include "platform/bundle.h"
-#include "tests/model/gltesting.h"
+#include "tests/support/gltesting.h"
 
 using tavrel::imageutils::ImageRep;
 

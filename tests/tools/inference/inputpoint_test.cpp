@@ -1,4 +1,4 @@
-#include "tools/inputpoint.h"
+#include "tools/inference/inputpoint.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tests/support/boxscene.h"
-#include "tools/inferenceiconmanager.h"
+#include "tools/inference/inferenceiconmanager.h"
 
 using tavrel::geometry::CPoint3d;
 using tavrel::geometry::CRay3d;

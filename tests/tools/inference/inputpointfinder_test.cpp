@@ -1,4 +1,4 @@
-#include "tools/inputpointfinder.h"
+#include "tools/inference/inputpointfinder.h"
 
 #include <gtest/gtest.h>
 
@@ -6,23 +6,23 @@
 #include <cmath>
 #include <string>
 
-#include "common/geometry/tolerance.h"
-#include "common/geometry/transformation.h"
-#include "common/utils/unitsoptions.h"
-#include "model/component.h"
-#include "model/componentdefinition.h"
-#include "model/componentinstance.h"
-#include "model/definitionlist.h"
-#include "model/edge.h"
-#include "model/face.h"
-#include "model/korvantamodel.h"
-#include "model/renderingoptions.h"
-#include "model/undomanager.h"
-#include "model/vertex.h"
+#include "geometry/tolerance.h"
+#include "geometry/transformation.h"
+#include "foundation/unitsoptions.h"
+#include "model/components/component.h"
+#include "model/components/componentdefinition.h"
+#include "model/components/componentinstance.h"
+#include "model/components/definitionlist.h"
+#include "model/topology/edge.h"
+#include "model/topology/face.h"
+#include "model/root/korvantamodel.h"
+#include "model/options/renderingoptions.h"
+#include "model/undo/undomanager.h"
+#include "model/topology/vertex.h"
 #include "platform/clock.h"
 #include "tests/support/boxscene.h"
 #include "tools/coordinatetool.h"
-#include "tools/motionconstraint.h"
+#include "tools/inference/motionconstraint.h"
 
 using tavrel::geometry::CPoint3d;
 using tavrel::geometry::CTransformation;

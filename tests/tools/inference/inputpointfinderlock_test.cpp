@@ -3,15 +3,15 @@
 #include <cmath>
 #include <vector>
 
-#include "model/edge.h"
-#include "model/face.h"
-#include "model/korvantamodel.h"
-#include "model/pickrecord.h"
-#include "model/vertex.h"
+#include "model/topology/edge.h"
+#include "model/topology/face.h"
+#include "model/root/korvantamodel.h"
+#include "model/draw/pickrecord.h"
+#include "model/topology/vertex.h"
 #include "platform/clock.h"
 #include "tests/support/boxscene.h"
 #include "tests/tools/inputpointfinder_helpers.h"
-#include "tools/inputpointfinder.h"
+#include "tools/inference/inputpointfinder.h"
 
 using tavrel::geometry::CPlane;
 using tavrel::geometry::CPoint3d;

@@ -3,18 +3,18 @@
 #include <cmath>
 #include <vector>
 
-#include "common/geometry/transformation.h"
-#include "common/utils/notificationcenter.h"
-#include "common/utils/unitsoptions.h"
-#include "model/edge.h"
-#include "model/face.h"
-#include "model/korvantamodel.h"
-#include "model/sketchcs.h"
-#include "model/vertex.h"
+#include "geometry/transformation.h"
+#include "foundation/notificationcenter.h"
+#include "foundation/unitsoptions.h"
+#include "model/topology/edge.h"
+#include "model/topology/face.h"
+#include "model/root/korvantamodel.h"
+#include "model/components/sketchcs.h"
+#include "model/topology/vertex.h"
 #include "platform/clock.h"
 #include "tests/support/boxscene.h"
 #include "tests/tools/inputpointfinder_helpers.h"
-#include "tools/inputpointfinder.h"
+#include "tools/inference/inputpointfinder.h"
 
 using tavrel::geometry::CPoint3d;
 using tavrel::geometry::CRay3d;

@@ -1,4 +1,4 @@
-#include "tools/motionconstraint.h"
+#include "tools/inference/motionconstraint.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "common/utils/unitsoptions.h"
+#include "foundation/unitsoptions.h"
 #include "tests/tools/inputpointfinder_helpers.h"
 
 using tavrel::geometry::CPlane;

@@ -1,4 +1,4 @@
-#include "baseapp/builtincommandtable.h"
+#include "view/commands/builtincommandtable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "baseapp/command.h"
+#include "view/commands/command.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
-#include "baseapp/tool.h"
-#include "baseapp/toolmanager.h"
+#include "view/tool.h"
+#include "view/toolmanager.h"
 #include "platform/menu.h"
 
 namespace

@@ -1,4 +1,4 @@
-#include "baseapp/materialfilemenu.h"
+#include "view/commands/materialfilemenu.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "baseapp/command.h"
-#include "common/utils/notificationcenter.h"
-#include "common/utils/unitsoptions.h"
+#include "view/commands/command.h"
+#include "foundation/notificationcenter.h"
+#include "foundation/unitsoptions.h"
 #include "platform/alert.h"
 #include "platform/menu.h"
 

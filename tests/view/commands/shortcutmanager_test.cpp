@@ -1,4 +1,4 @@
-#include "baseapp/shortcutmanager.h"
+#include "view/commands/shortcutmanager.h"
 
 #include <gtest/gtest.h>
 
@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "baseapp/preferences.h"
-#include "baseapp/shellservices.h"
-#include "model/korvantamodel.h"
-#include "model/renderingoptions.h"
-#include "model/sketchcs.h"
-#include "model/undomanager.h"
+#include "view/document/preferences.h"
+#include "view/document/shellservices.h"
+#include "model/root/korvantamodel.h"
+#include "model/options/renderingoptions.h"
+#include "model/components/sketchcs.h"
+#include "model/undo/undomanager.h"
 #include "platform/bundle.h"
 
 namespace

@@ -1,15 +1,15 @@
-#include "baseapp/basedoc.h"
+#include "view/document/basedoc.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
-#include "baseapp/tool.h"
-#include "model/renderingoptions.h"
-#include "model/sectionplane.h"
-#include "model/selectionset.h"
-#include "model/undomanager.h"
+#include "view/tool.h"
+#include "model/options/renderingoptions.h"
+#include "model/components/sectionplane.h"
+#include "model/entity/selectionset.h"
+#include "model/undo/undomanager.h"
 #include "tests/support/document_helpers.h"
 
 namespace

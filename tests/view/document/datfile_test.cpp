@@ -1,4 +1,4 @@
-#include "baseapp/datfile.h"
+#include "view/document/datfile.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +58,7 @@ TEST(CDatFile, LinesFollowTheFormat)
 {
     CDatFile file;
     EXPECT_FALSE(file.Contains(u"WEB"));
-    ASSERT_TRUE(file.Load(PathText(fs::path(KV_TEST_DATA) / "baseapp" / "format.dat")));
+    ASSERT_TRUE(file.Load(PathText(fs::path(KV_TEST_DATA) / "view" / "format.dat")));
     struct Case
     {
         const char16_t* key;

@@ -1,4 +1,4 @@
-#include "baseapp/preferences.h"
+#include "view/document/preferences.h"
 
 #include <gtest/gtest.h>
 
@@ -11,13 +11,13 @@
 #include <string>
 #include <unistd.h>
 
-#include "baseapp/datfile.h"
-#include "common/utils/notificationcenter.h"
-#include "common/utils/unitsoptions.h"
-#include "macapp/cppwrapper/profile.h"
-#include "model/korvantamodel.h"
-#include "model/locationdefaults.h"
-#include "model/shadowdrawcontext.h"
+#include "view/document/datfile.h"
+#include "foundation/notificationcenter.h"
+#include "foundation/unitsoptions.h"
+#include "foundation/profile.h"
+#include "model/root/korvantamodel.h"
+#include "model/root/locationdefaults.h"
+#include "model/draw/shadowdrawcontext.h"
 #include "platform/defaults.h"
 
 namespace fs = std::filesystem;
