@@ -18,6 +18,14 @@ using namespace tavrel::geometry;
 namespace korvanta::graphics
 {
 
+namespace
+{
+
+// A face the tessellator passes whole, as one convex polygon (GL_POLYGON's value).
+constexpr unsigned kConvexPolygon = 0x0009;
+
+} // namespace
+
 void TriangulatePolygon(const PrimitiveVertex* first, const PrimitiveVertex* last,
                         std::vector<PrimitiveVertex>* output)
 {
@@ -69,7 +77,7 @@ void Tesselator::EmitSimpleFace(CFace* face)
     if (face->HasSmoothShading())
         if (auto* component = dynamic_cast<CComponent*>(face->GetParent()))
             normals = component->GetVertexNormals();
-    BeginPrimitive(GL_POLYGON);
+    BeginPrimitive(kConvexPolygon);
     CEdgeUse* use = loop->GetFirstEdgeUse();
     for (int k = loop->CountEdges(); k > 0 && use != nullptr; --k, use = use->GetNext())
     {
@@ -81,13 +89,13 @@ void Tesselator::EmitSimpleFace(CFace* face)
     EndPrimitive();
 }
 
-void Tesselator::BeginPrimitive(GLenum kind)
+void Tesselator::BeginPrimitive(unsigned int kind)
 {
     if (output_ == nullptr)
         return;
-    if (kind == GL_TRIANGLES)
+    if (kind == platform::glu::kTriangles)
         output_->set_type(PRIMITIVE_TYPE_TRIANGLES);
-    else if (kind == GL_POLYGON)
+    else if (kind == kConvexPolygon)
         output_->set_type(PRIMITIVE_TYPE_POLYGON);
     else
         KV_ASSERT(0); // the vertices that follow are still kept
@@ -107,7 +115,7 @@ void Tesselator::SetNormal(const CVector3d& normal)
     current_.normal = Qon::Math::qxVec3f((float)normal.m_x, (float)normal.m_y, (float)normal.m_z);
 }
 
-void Tesselator::Begin(GLenum type)
+void Tesselator::Begin(unsigned int type)
 {
     BeginPrimitive(type);
 }

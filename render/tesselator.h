@@ -70,7 +70,7 @@ public:
     // No relationship drives the face, it has at most one loop and that loop is convex.
     static bool IsSimpleFace(CFace* face);
 
-    void BeginPrimitive(GLenum kind);
+    void BeginPrimitive(unsigned int kind);
     void AddVertex(const tavrel::geometry::CPoint3d& point);
     void EndPrimitive();
     void SetNormal(const tavrel::geometry::CVector3d& normal);
@@ -78,7 +78,7 @@ public:
 private:
     using CFaceTesselator::Tesselate;
 
-    void Begin(GLenum type) override;
+    void Begin(unsigned int type) override;
     void Vertex(const double* pRecord) override;
     void End() override;
     void Normal(const double* pNormal) override;

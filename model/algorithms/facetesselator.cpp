@@ -4,7 +4,6 @@
 #include <memory>
 #include <vector>
 
-#include "viewapi/isketchview.h"
 #include "model/topology/edgeuse.h"
 #include "model/topology/face.h"
 #include "model/components/opening.h"
@@ -13,60 +12,6 @@
 
 using namespace tavrel::geometry;
 
-namespace
-{
-
-CFaceTesselator* Self(void* pData)
-{
-    return static_cast<CFaceTesselator*>(pData);
-}
-
-void ForwardBegin(GLenum type, void* pData)
-{
-    if (pData != nullptr)
-        Self(pData)->Begin(type);
-}
-
-void ForwardVertex(void* pVertex, void* pData)
-{
-    if (pData == nullptr)
-        return;
-    const auto* pRecord = static_cast<const double*>(pVertex);
-    if (Self(pData)->HasNormals())
-        Self(pData)->Normal(pRecord + 3);
-    Self(pData)->Vertex(pRecord);
-}
-
-void ForwardEnd(void* pData)
-{
-    if (pData != nullptr)
-        Self(pData)->End();
-}
-
-void ForwardEdgeFlag(GLboolean flag, void* pData)
-{
-    if (pData != nullptr)
-        Self(pData)->EdgeFlag(flag);
-}
-
-void ForwardError(GLenum error, void* pData)
-{
-    if (pData != nullptr)
-        Self(pData)->Error(error);
-}
-
-void ForwardCombine(GLdouble position[3], void* records[4], GLfloat weights[4], void** ppOut, void* pData)
-{
-    if (pData != nullptr)
-        Self(pData)->Combine(position, records, weights, ppOut);
-}
-
-template <typename F> _GLUfuncptr Callback(F function)
-{
-    return reinterpret_cast<_GLUfuncptr>(function);
-}
-
-} // namespace
 
 bool HasFiniteCoordinates(const double* pRecords, size_t count, size_t stride)
 {
@@ -87,20 +32,52 @@ CFaceTesselator::~CFaceTesselator()
     CFaceTesselator::EndTesselation();
 }
 
-void CFaceTesselator::Begin(GLenum) {}
+void CFaceTesselator::begin(unsigned primitive)
+{
+    Begin(primitive);
+}
 
-void CFaceTesselator::EdgeFlag(GLboolean) {}
+void CFaceTesselator::vertex(void* pVertex)
+{
+    const auto* pRecord = static_cast<const double*>(pVertex);
+    if (HasNormals())
+        Normal(pRecord + 3);
+    Vertex(pRecord);
+}
+
+void CFaceTesselator::end()
+{
+    End();
+}
+
+void CFaceTesselator::edgeFlag(bool boundary)
+{
+    EdgeFlag(boundary ? 1 : 0);
+}
+
+void CFaceTesselator::error(unsigned code)
+{
+    Error(code);
+}
+
+void CFaceTesselator::combine(const double position[3], void* records[4], const float weights[4], void** ppOut)
+{
+    Combine(position, records, weights, ppOut);
+}
+
+void CFaceTesselator::Begin(unsigned int) {}
+
+void CFaceTesselator::EdgeFlag(unsigned char) {}
 
 void CFaceTesselator::Vertex(const double*) {}
 
 void CFaceTesselator::End() {}
 
-void CFaceTesselator::Error(GLenum) {}
+void CFaceTesselator::Error(unsigned int) {}
 
 void CFaceTesselator::Normal(const double*) {}
 
-void CFaceTesselator::Combine(const GLdouble position[3], void* records[4], const GLfloat weights[4],
-                              void** ppOut)
+void CFaceTesselator::Combine(const double position[3], void* records[4], const float weights[4], void** ppOut)
 {
     const int size = RecordSize();
     auto* pRecord = new double[static_cast<size_t>(size)];
@@ -195,14 +172,9 @@ void CFaceTesselator::PrepareVertices(bool bNormals)
     }
 }
 
-void CFaceTesselator::SetCallbacks(GLUtesselator* pTess)
+void CFaceTesselator::SetCallbacks(platform::glu::Tessellator&)
 {
-    gluTessCallback(pTess, GLU_TESS_BEGIN_DATA, Callback(ForwardBegin));
-    gluTessCallback(pTess, GLU_TESS_VERTEX_DATA, Callback(ForwardVertex));
-    gluTessCallback(pTess, GLU_TESS_END_DATA, Callback(ForwardEnd));
-    gluTessCallback(pTess, GLU_TESS_EDGE_FLAG_DATA, Callback(ForwardEdgeFlag));
-    gluTessCallback(pTess, GLU_TESS_ERROR_DATA, Callback(ForwardError));
-    gluTessCallback(pTess, GLU_TESS_COMBINE_DATA, Callback(ForwardCombine));
+    m_callbacks = TessellationSink::kAll;
 }
 
 void CFaceTesselator::Tesselate(void* pContext, bool bIncludeOpenings, bool bNormals)
@@ -230,27 +202,27 @@ void CFaceTesselator::Tesselate(void* pContext, bool bIncludeOpenings, bool bNor
     }
     if (!bFinite)
     {
-        Error(GLU_TESS_COORD_TOO_LARGE);
+        Error(platform::glu::kErrorCoordinateTooLarge);
         return;
     }
-    GLUtesselator* pTess = gluNewTess();
-    if (pTess == nullptr)
+    platform::glu::Tessellator tess;
+    if (!tess)
         return;
     const CUnitVector3d normal = m_pFace->GetNormal();
     // Without a usable normal GLU finds one from the corners.
     if (std::isfinite(normal.m_x) && std::isfinite(normal.m_y) && std::isfinite(normal.m_z))
-        gluTessNormal(pTess, normal.m_x, normal.m_y, normal.m_z);
-    SetCallbacks(pTess);
-    gluTessProperty(pTess, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_POSITIVE);
-    gluTessBeginPolygon(pTess, this);
+        tess.setNormal(normal.m_x, normal.m_y, normal.m_z);
+    SetCallbacks(tess);
+    tess.setWindingRule(platform::glu::WindingRule::Positive);
+    tess.beginPolygon(*this);
     double* pRecord = m_pVertexData;
     const int size = RecordSize();
     for (int i = 0; i < m_nLoops; ++i)
     {
-        gluTessBeginContour(pTess);
+        tess.beginContour();
         for (int k = 0; k < m_pLoopCounts[i]; ++k, pRecord += size)
-            gluTessVertex(pTess, pRecord, pRecord);
-        gluTessEndContour(pTess);
+            tess.vertex(pRecord, pRecord);
+        tess.endContour();
     }
     // The enumeration lives until the polygon ends: GLU keeps the openings' corner addresses.
     if (openings != nullptr)
@@ -258,8 +230,7 @@ void CFaceTesselator::Tesselate(void* pContext, bool bIncludeOpenings, bool bNor
         openings->Reset();
         while (openings->Next(pOpening))
             if (pOpening != nullptr)
-                pOpening->AddContour(pTess, bNormals);
+                pOpening->AddContour(tess, bNormals);
     }
-    gluTessEndPolygon(pTess);
-    gluDeleteTess(pTess);
+    tess.endPolygon();
 }

@@ -296,14 +296,14 @@ void CFaceToMesh::ReserveMesh()
     m_pMesh->Reserve(std::max(0, points), std::max(0, points + 2 * (loops - 1) - 2));
 }
 
-void CFaceToMesh::Begin(GLenum type)
+void CFaceToMesh::Begin(unsigned int type)
 {
-    if (type != GL_TRIANGLES)
+    if (type != platform::glu::kTriangles)
         AfxAssertFailedLine(__FILE__, __LINE__, "type == GL_TRIANGLES");
     m_nTriangleVertices = 0;
 }
 
-void CFaceToMesh::EdgeFlag(GLboolean flag)
+void CFaceToMesh::EdgeFlag(unsigned char flag)
 {
     m_bEdgeFlag = flag != 0;
 }

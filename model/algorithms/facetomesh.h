@@ -64,8 +64,8 @@ public:
     CFaceToMesh(CFace* pFace, tavrel::geometry::CPolygonMesh* pMesh, const CExportTextureTable* pTable, int nDefault);
     ~CFaceToMesh() override;
 
-    void Begin(GLenum type) override;
-    void EdgeFlag(GLboolean flag) override;
+    void Begin(unsigned int type) override;
+    void EdgeFlag(unsigned char flag) override;
     void Vertex(const double* pRecord) override;
     void End() override;
 

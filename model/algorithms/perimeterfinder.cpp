@@ -17,6 +17,7 @@
 #include "model/algorithms/facefinder.h"
 #include "model/topology/loop.h"
 #include "model/undo/undomanager.h"
+#include "platform/glu/tessellator.h"
 #include "model/topology/vertex.h"
 
 using namespace tavrel::geometry;
@@ -341,7 +342,8 @@ void CPerimeterFinder::GetFacePoints(int face, const CTransformation& t, CPoint3
         *pOut++ = t * pVertex->GetPosition();
 }
 
-double* CPerimeterFinder::FeedTessellator(GLUtesselator* pTess, const CTransformation& t, bool bReverse) const
+double* CPerimeterFinder::FeedTessellator(platform::glu::Tessellator& tess, const CTransformation& t,
+                                          bool bReverse) const
 {
     const int n = CountFaces();
     if (n == 0)
@@ -373,14 +375,14 @@ double* CPerimeterFinder::FeedTessellator(GLUtesselator* pTess, const CTransform
     {
         const int f = bReverse ? n - 1 - k : k;
         const int count = counts[static_cast<size_t>(f)];
-        gluTessBeginContour(pTess);
+        tess.beginContour();
         for (int j = 0; j < count; ++j)
         {
             double* pPoint = pBuffer + 3 * (starts[static_cast<size_t>(f)] +
                                             static_cast<size_t>(bReverse ? count - 1 - j : j));
-            gluTessVertex(pTess, pPoint, pPoint);
+            tess.vertex(pPoint, pPoint);
         }
-        gluTessEndContour(pTess);
+        tess.endContour();
     }
     return pBuffer;
 }

@@ -3,9 +3,6 @@
 // keeps their outer loops. The copies belong to no component and go with the finder.
 #pragma once
 
-#include <GL/gl.h>
-#include <GL/glu.h>
-
 #include <cstddef>
 #include <map>
 #include <vector>
@@ -17,6 +14,10 @@ class CEdge;
 class CEntity;
 class CFace;
 class CVertex;
+namespace platform::glu
+{
+class Tessellator;
+}
 namespace tavrel::geometry
 {
 class CPlane;
@@ -49,7 +50,7 @@ public:
                        tavrel::geometry::CPoint3d* pOut) const;
     // Passes every face as a contour; answers the point buffer (the caller deletes it after the
     // tessellation), null without faces.
-    double* FeedTessellator(GLUtesselator* pTess, const tavrel::geometry::CTransformation& t,
+    double* FeedTessellator(platform::glu::Tessellator& tess, const tavrel::geometry::CTransformation& t,
                             bool bReverse) const;
 
     const std::vector<CEntity*>& GetEdges() const { return m_edges; }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "model/entity/drawlayer.h"
 #include "geometry/boundingbox.h"
 #include "geometry/transformation.h"
 #include "model/entity/drawingelement.h"
@@ -60,22 +61,22 @@ public:
     void InvalidateTextCache() override;
     void AddBounds(tavrel::geometry::CBoundingBox3d& box) override;
     // The projected extents of every element not hidden, for zooming to what the view shows.
-    void AddScreenBounds(IModelView* pView, tavrel::geometry::CBoundingBox3d& box) override;
+    KV_DRAW_LAYER void AddScreenBounds(IModelView* pView, tavrel::geometry::CBoundingBox3d& box) override;
     void AddTransformedBounds(const tavrel::geometry::CTransformation& transform,
                               tavrel::geometry::CBoundingBox3d& box) override;
-    void Draw(IModelView* pView) override;
-    void DrawShadows(IModelView* pView, CShadowDrawContext& context) override;
+    KV_DRAW_LAYER void Draw(IModelView* pView) override;
+    KV_DRAW_LAYER void DrawShadows(IModelView* pView, CShadowDrawContext& context) override;
     // 0 not picked, 1 picked, 2 only unpickable elements met.
-    int Pick(IPickHelper& pick) override;
+    KV_DRAW_LAYER int Pick(IPickHelper& pick) override;
     // A component has no depth of its own.
-    bool GetPickDepth(IPickHelper& pick, double& dNear, double& dFar) override;
+    KV_DRAW_LAYER bool GetPickDepth(IPickHelper& pick, double& dNear, double& dFar) override;
     // The element whose answer lies nearest to the ray's line.
-    int Intersect(const tavrel::geometry::CRay3d& ray, tavrel::geometry::CPoint3d& point) override;
+    KV_DRAW_LAYER int Intersect(const tavrel::geometry::CRay3d& ray, tavrel::geometry::CPoint3d& point) override;
     using CDrawingElement::IntersectPickRay;
     // The nearest hit along the line, with the instances leading to the element hit.
-    bool IntersectPickRay(const tavrel::geometry::CLine3d& line, double scale, tavrel::geometry::CPoint3d& hit,
+    KV_DRAW_LAYER bool IntersectPickRay(const tavrel::geometry::CLine3d& line, double scale, tavrel::geometry::CPoint3d& hit,
                           CInstancePath& path, bool bSkipHidden) override;
-    bool IntersectRay(const tavrel::geometry::CRay3d& ray, double scale, tavrel::geometry::CPoint3d& hit,
+    KV_DRAW_LAYER bool IntersectRay(const tavrel::geometry::CRay3d& ray, double scale, tavrel::geometry::CPoint3d& hit,
                       CInstancePath& path, bool bSkipHidden);
 
     // ---- the component's own operations
@@ -132,40 +133,40 @@ public:
     bool IsOutsideBounds(CDrawingElement* pElement);
     bool AreBoundsValid() const { return m_boundsValid; }
     // What a view with these options shows of the component, placed by the transformation.
-    static tavrel::geometry::CBoundingBox3d GetVisibleBounds(CComponent* pComponent,
+    KV_DRAW_LAYER static tavrel::geometry::CBoundingBox3d GetVisibleBounds(CComponent* pComponent,
                                                              const tavrel::geometry::CTransformation& transform,
                                                              const CRenderingOptions& options);
     // Culling against the view's filter: 0 outside, -1 wholly inside (a null filter was pushed, which
     // the caller pops when done), 1 otherwise.
-    int TestBoundsInView(IModelView* pView);
+    KV_DRAW_LAYER int TestBoundsInView(IModelView* pView);
 
     // ---- drawing passes
     // The model root's entry in the stroked-edge view.
-    void DrawWithNprEdges(IModelView* pView);
-    void DrawOpaquePass(IModelView* pView);
-    void DrawSortedPass(IModelView* pView);
+    KV_DRAW_LAYER void DrawWithNprEdges(IModelView* pView);
+    KV_DRAW_LAYER void DrawOpaquePass(IModelView* pView);
+    KV_DRAW_LAYER void DrawSortedPass(IModelView* pView);
     // Faces of the transparency class (0 opaque, 1 translucent), to the sorter when there is one.
-    void DrawFaces(IModelView* pView, int transparencyClass, CTransparencySorter* pSorter);
-    void DrawEdges(IModelView* pView);
-    void DrawOtherElements(IModelView* pView);
-    void DrawAnnotations(IModelView* pView);
-    void DrawSectionPlanes(IModelView* pView);
-    void DrawItemBuffer(IModelView* pView);
-    void DrawHighlightedEdges(IModelView* pView);
+    KV_DRAW_LAYER void DrawFaces(IModelView* pView, int transparencyClass, CTransparencySorter* pSorter);
+    KV_DRAW_LAYER void DrawEdges(IModelView* pView);
+    KV_DRAW_LAYER void DrawOtherElements(IModelView* pView);
+    KV_DRAW_LAYER void DrawAnnotations(IModelView* pView);
+    KV_DRAW_LAYER void DrawSectionPlanes(IModelView* pView);
+    KV_DRAW_LAYER void DrawItemBuffer(IModelView* pView);
+    KV_DRAW_LAYER void DrawHighlightedEdges(IModelView* pView);
     // The bounds, grown by that many pixels, as a box of the given line width.
-    void DrawBoundingBox(IModelView* pView, double width, int pixels);
-    void SetDebugBoundsColor(IModelView* pView);
+    KV_DRAW_LAYER void DrawBoundingBox(IModelView* pView, double width, int pixels);
+    KV_DRAW_LAYER void SetDebugBoundsColor(IModelView* pView);
     // Clears the faces' smoothing marks and edge-use normal indices; true when an edge is smooth.
-    bool PrepareSmoothing();
+    KV_DRAW_LAYER bool PrepareSmoothing();
     // Whether the view's component colour mode hides what the component draws.
-    static bool IsHiddenByColorMode(IModelView* pView);
+    KV_DRAW_LAYER static bool IsHiddenByColorMode(IModelView* pView);
 
     // ---- the shadow pass
-    void ClassifySolid();
+    KV_DRAW_LAYER void ClassifySolid();
     // 0 forces a new classification; recursive also sets every definition's.
-    void SetSolidState(int value, bool bRecursive);
+    KV_DRAW_LAYER void SetSolidState(int value, bool bRecursive);
     int GetSolidState() const { return m_solidState; }
-    void ClearFaceShadowClass();
+    KV_DRAW_LAYER void ClearFaceShadowClass();
 
     // ---- section planes
     // Null without an active plane, when the options hide section cuts, or when the plane is not

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <memory>
 
-#include "viewapi/isketchview.h"
 #include "geometry/plane.h"
 #include "geometry/polygon2d.h"
 #include "foundation/cexception.h"
@@ -17,6 +16,7 @@
 #include "model/algorithms/perimeterfinder.h"
 #include "model/entity/relationship.h"
 #include "model/topology/vertex.h"
+#include "platform/glu/tessellator.h"
 
 using namespace tavrel::geometry;
 
@@ -25,7 +25,9 @@ namespace
 
 bool CutsOpenings(CComponentInstance* pInstance, ISketchView* pView)
 {
-    if (pInstance == nullptr || !pInstance->IsVisible(pView))
+    if (pInstance == nullptr)
+        return false;
+    if (pView != nullptr ? !IsInstanceVisibleInView(pInstance, pView) : !pInstance->IsVisible(nullptr))
         return false;
     CComponentDefinition* pDefinition = pInstance->GetDefinition();
     return pDefinition != nullptr && pDefinition->GetBehavior() != nullptr &&
@@ -196,9 +198,9 @@ void COpeningLoop::GetVertexData(double* pData, bool bNormals) const
     }
 }
 
-void COpeningLoop::AddContour(GLUtesselator* pTess, bool bNormals)
+void COpeningLoop::AddContour(platform::glu::Tessellator& tess, bool bNormals)
 {
-    if (pTess == nullptr || m_pLoop == nullptr)
+    if (m_pLoop == nullptr)
         return;
     const int n = m_pLoop->CountEdges();
     if (n < 3)
@@ -212,13 +214,13 @@ void COpeningLoop::AddContour(GLUtesselator* pTess, bool bNormals)
     }
     GetVertexData(m_pVertexData, bNormals);
     const int size = bNormals ? 6 : 3;
-    gluTessBeginContour(pTess);
+    tess.beginContour();
     for (int k = 0; k < n; ++k)
     {
         double* pRecord = m_pVertexData + static_cast<size_t>(size) * (m_bFlip ? n - 1 - k : k);
-        gluTessVertex(pTess, pRecord, pRecord);
+        tess.vertex(pRecord, pRecord);
     }
-    gluTessEndContour(pTess);
+    tess.endContour();
 }
 
 double COpeningLoop::GetArea(const CTransformation* pTransform) const

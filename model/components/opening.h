@@ -3,13 +3,11 @@
 // of the glued definitions, so a moved, hidden or edited window is seen at the next question.
 #pragma once
 
-#include <GL/gl.h>
-#include <GL/glu.h>
-
 #include <vector>
 
 #include "geometry/transformation.h"
 #include "geometry/unitvector3d.h"
+#include "model/entity/drawlayer.h"
 
 class CComponentDefinition;
 class CComponentInstance;
@@ -18,6 +16,10 @@ class CLoop;
 class CPerimeterFinder;
 class CRelationship;
 class ISketchView;
+namespace platform::glu
+{
+class Tessellator;
+}
 namespace tavrel::geometry
 {
 class CPolygon2d;
@@ -68,7 +70,7 @@ public:
     // The outline's corners in loop order, transformed: x, y, z and with normals the face's normal.
     void GetVertexData(double* pData, bool bNormals) const;
     // One contour for a running tessellation, backwards when flipped; nothing below three edges.
-    void AddContour(GLUtesselator* pTess, bool bNormals);
+    void AddContour(platform::glu::Tessellator& tess, bool bNormals);
     // The hole's area, never positive.
     double GetArea(const tavrel::geometry::CTransformation* pTransform) const;
 
@@ -118,3 +120,6 @@ CEnumOpeningLoopFace* EnumOpeningLoops(CRelationship* pRelationship, ISketchView
 void AddOpeningLoops(CEnumOpeningLoopFace* pEnum, ISketchView* pView, CRelationship* pRelationship,
                      CComponentInstance* pInstance, const tavrel::geometry::CTransformation& parent,
                      const tavrel::geometry::CUnitVector3d& faceNormal);
+
+// Whether the instance shows in the view (drawing layer; asked only with a view).
+KV_DRAW_LAYER bool IsInstanceVisibleInView(CComponentInstance* pInstance, ISketchView* pView);

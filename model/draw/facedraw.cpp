@@ -16,6 +16,9 @@
 #include "model/entity/relationship.h"
 #include "model/options/renderingoptions.h"
 #include "model/topology/vertex.h"
+#include "model/entity/instancepath.h"
+#include "model/scenes/camera.h"
+#include "model/scenes/viewdefinition.h"
 
 using namespace tavrel::geometry;
 
@@ -149,4 +152,20 @@ void CFace::DrawSelectionHighlight(IModelView* pView)
         glDisable(GL_POLYGON_STIPPLE);
     pView->DepthFunc(depthFunc);
     pView->PopPolygonOffset();
+}
+
+bool CFace::IsFrontFacing(IModelView* pView, const CInstancePath* pPath) const
+{
+    const CViewDefinition* pViewDefinition = pView != nullptr ? pView->GetViewDefinition() : nullptr;
+    if (pViewDefinition == nullptr)
+        return true;
+    CPlane plane = m_plane;
+    if (pPath != nullptr && !pPath->IsEmpty())
+        pPath->GetTransformation().Transform(plane);
+    const CCamera& camera = pViewDefinition->GetCamera();
+    if (camera.GetPerspective())
+        return plane.SignedDistanceTo(camera.GetEye()) > 0.0;
+    const CUnitVector3d normal = plane.GetNormal();
+    const CUnitVector3d direction = camera.GetDirection();
+    return normal.m_x * direction.m_x + normal.m_y * direction.m_y + normal.m_z * direction.m_z < 0.0;
 }

@@ -1,7 +1,5 @@
 #include "model/entity/drawingelement.h"
 
-#include "viewapi/igeometryexportsink.h"
-#include "viewapi/imodelview.h"
 #include "geometry/boundingbox.h"
 #include "geometry/transformation.h"
 #include "foundation/messagelog.h"
@@ -55,11 +53,6 @@ CLayer* DefaultLayerOf(CKorvantaModel* pModel)
 bool IsLayerHidden(CLayer* pLayer)
 {
     return pLayer != nullptr && pLayer->IsHidden();
-}
-
-CMaterial* LayerMaterial(CLayer* pLayer)
-{
-    return pLayer != nullptr ? pLayer->GetMaterial() : nullptr;
 }
 
 } // namespace
@@ -324,40 +317,12 @@ void CDrawingElement::Serialize(CArchive& ar)
 
 // ---- visibility and colour
 
-bool CDrawingElement::PathHasFlag(IModelView* pView, DWORD bit)
-{
-    if (pView == nullptr)
-        return false;
-    const CInstancePath& path = pView->GetInstancePath();
-    for (int depth = path.GetDepth() - 1; depth >= 0; --depth) {
-        CDrawingElement* pElement = path.GetAt(depth);
-        if (pElement != nullptr && (pElement->m_flags & bit) != 0)
-            return true;
-    }
-    return false;
-}
-
-bool CDrawingElement::IsInHiddenContext(IModelView* pView)
-{
-    return PathHasFlag(pView, kDEHidden);
-}
-
-bool CDrawingElement::IsInLockedContext(IModelView* pView)
-{
-    return PathHasFlag(pView, kDELocked);
-}
-
-bool CDrawingElement::IsInFlaggedContext(IModelView* pView)
-{
-    return PathHasFlag(pView, kDESelected);
-}
-
 bool CDrawingElement::IsOnHiddenLayer(IModelView* pView)
 {
     if (m_pLayer != nullptr)
         return IsLayerHidden(m_pLayer);
     if (pView != nullptr) {
-        if (CLayer* pCurrent = pView->GetCurrentLayer())
+        if (CLayer* pCurrent = GetViewCurrentLayer(pView))
             return IsLayerHidden(pCurrent);
     }
     return IsLayerHidden(DefaultLayerOf(GetModel()));
@@ -369,7 +334,7 @@ bool CDrawingElement::IsHidden(IModelView* pView)
         return IsOnHiddenLayer(pView);
     if (pView == nullptr)
         return true;
-    CRenderingOptions* pOptions = pView->GetRenderingOptions();
+    CRenderingOptions* pOptions = GetViewRenderingOptions(pView);
     if (pOptions == nullptr || !pOptions->GetDrawHidden())
         return true;
     return IsOnHiddenLayer(pView);
@@ -378,52 +343,11 @@ bool CDrawingElement::IsHidden(IModelView* pView)
 bool CDrawingElement::IsVisible(IModelView* pView)
 {
     KV_ASSERT(GetId() > 0);
-    if (pView != nullptr && pView->IsHiddenByComponentContext(this))
+    if (pView != nullptr && IsHiddenByViewContext(pView))
         return false;
     if (IsSelected())
         return true;
     return !IsHidden(pView);
-}
-
-CMaterial* CDrawingElement::GetDrawMaterial(IModelView* pView)
-{
-    CRenderingOptions* pOptions = pView != nullptr ? pView->GetRenderingOptions() : nullptr;
-    if (pOptions != nullptr && pOptions->GetDisplayColorByLayer()) {
-        CLayer* pLayer = GetLayer();
-        if (CLayer::IsDefault(pLayer)) {
-            if (CLayer* pCurrent = pView->GetCurrentLayer())
-                pLayer = pCurrent;
-        }
-        return LayerMaterial(pLayer);
-    }
-    if (m_pMaterial != nullptr)
-        return m_pMaterial;
-    return pView != nullptr ? pView->GetGLMaterial() : nullptr;
-}
-
-CColor CDrawingElement::GetDrawColor(IModelView* pView)
-{
-    CColor color;
-    CRenderingOptions* pOptions = pView != nullptr ? pView->GetRenderingOptions() : nullptr;
-    if (UsesContextColor() &&
-        (IsSelected() || (CRenderingOptions::UseNewComponentHighlight() && IsInFlaggedContext(pView)))) {
-        CRenderingOptions defaults;
-        const CRenderingOptions& options = pOptions != nullptr ? *pOptions : defaults;
-        color = (IsLocked() || IsInLockedContext(pView)) ? options.GetLockedColor() : options.GetHighlightColor();
-    }
-    else if (CMaterial* pMaterial = GetDrawMaterial(pView)) {
-        color = pMaterial->GetDisplayColor();
-    }
-    if (color.GetRGBA() == 0) {
-        if (pOptions != nullptr) {
-            color = GetDefaultColor(pView, *pOptions);
-        }
-        else {
-            CRenderingOptions defaults;
-            color = GetDefaultColor(pView, defaults);
-        }
-    }
-    return color;
 }
 
 CColor CDrawingElement::GetDefaultColor(IModelView*, const CRenderingOptions& options)
@@ -438,29 +362,9 @@ CColor CDrawingElement::GetColor(const CColor* pContextDefault)
     return pContextDefault != nullptr ? *pContextDefault : CColor();
 }
 
-CColor CDrawingElement::GetExportColor(IGeometryExportSink& sink)
-{
-    const CColor override = sink.GetColorOverride();
-    if (override.IsSet())
-        return override;
-    const CColor fallback = sink.GetDefaultColor();
-    return GetColor(fallback.IsSet() ? &fallback : nullptr);
-}
-
 bool CDrawingElement::UsesContextColor()
 {
     return true;
-}
-
-void CDrawingElement::ApplyDrawColor(IModelView* pView)
-{
-    SetViewColor(pView, GetDrawColor(pView));
-}
-
-void CDrawingElement::SetViewColor(IModelView* pView, CColor color)
-{
-    if (pView != nullptr)
-        pView->SetColor(color);
 }
 
 // ---- drawing, picking and bounds: what elements without geometry do
@@ -532,30 +436,6 @@ bool CDrawingElement::IntersectPickRay(const CRay3d&)
 bool CDrawingElement::IntersectPickRay(const tavrel::geometry::CLine3d&, double, CPoint3d&, CInstancePath&, bool)
 {
     return false;
-}
-
-void CDrawingElement::PushMaterial(IModelView* pView)
-{
-    if (pView != nullptr && GetMaterial() != nullptr)
-        pView->PushMaterial(GetMaterial());
-}
-
-void CDrawingElement::PopMaterial(IModelView* pView)
-{
-    if (pView != nullptr && GetMaterial() != nullptr)
-        pView->PopMaterial();
-}
-
-void CDrawingElement::PushLayer(IModelView* pView)
-{
-    if (pView != nullptr && !IsOnDefaultLayer())
-        pView->PushLayer(GetLayer());
-}
-
-void CDrawingElement::PopLayer(IModelView* pView)
-{
-    if (pView != nullptr && !IsOnDefaultLayer())
-        pView->PopLayer();
 }
 
 void CDrawingElement::Explode(CEntitySet*)

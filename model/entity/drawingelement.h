@@ -4,6 +4,7 @@
 #pragma once
 
 #include "foundation/color.h"
+#include "model/entity/drawlayer.h"
 #include "model/entity/entity.h"
 
 namespace tavrel::geometry {
@@ -85,12 +86,12 @@ public:
     // add the path of instances that leads to the element hit. Nothing is hit by default.
     virtual bool IntersectPickRay(const tavrel::geometry::CLine3d& line, double scale,
                                   tavrel::geometry::CPoint3d& hit, CInstancePath& path, bool bSkipHidden);
-    virtual bool IsInFlaggedContext(IModelView* pView);
+    KV_DRAW_LAYER virtual bool IsInFlaggedContext(IModelView* pView);
     virtual void SetSmooth(bool bSmooth);
     virtual bool CanHaveMaterial(CMaterial* pMaterial);
     virtual CMaterial* GetMaterial() const;
     virtual void SetMaterial(CMaterial* pMaterial);
-    virtual CMaterial* GetDrawMaterial(IModelView* pView);
+    KV_DRAW_LAYER virtual CMaterial* GetDrawMaterial(IModelView* pView);
     virtual bool IsOnDefaultLayer() const;
     virtual CLayer* GetLayer() const;
     virtual void SetLayer(CLayer* pLayer);
@@ -102,14 +103,14 @@ public:
     // Forwards to OnPropagatedNotification.
     virtual void OnMoved(int kind);
     virtual void OnDrawingHook();
-    virtual void ApplyDrawColor(IModelView* pView);
-    virtual void SetViewColor(IModelView* pView, tavrel::utils::CColor color);
+    KV_DRAW_LAYER virtual void ApplyDrawColor(IModelView* pView);
+    KV_DRAW_LAYER virtual void SetViewColor(IModelView* pView, tavrel::utils::CColor color);
     virtual tavrel::utils::CColor GetDefaultColor(IModelView* pView, const CRenderingOptions& options);
-    virtual tavrel::utils::CColor GetDrawColor(IModelView* pView);
+    KV_DRAW_LAYER virtual tavrel::utils::CColor GetDrawColor(IModelView* pView);
     // The default colour an output context supplies when the material is not a plain colour.
     virtual tavrel::utils::CColor GetColor(const tavrel::utils::CColor* pContextDefault);
     // The colour handed to an exporter: its override, else GetColor with its default.
-    tavrel::utils::CColor GetExportColor(IGeometryExportSink& sink);
+    KV_DRAW_LAYER tavrel::utils::CColor GetExportColor(IGeometryExportSink& sink);
     virtual bool UsesContextColor();
     // Told that an element this one drives through a relationship changed; nothing by default.
     virtual void OnDrivenElementChanged(CEntity* pDriven) {}
@@ -153,14 +154,14 @@ public:
     void SetColor(tavrel::utils::CColor color, bool bRecord);
     tavrel::utils::CColor GetMaterialColor() const;
 
-    bool IsInHiddenContext(IModelView* pView);
-    bool IsInLockedContext(IModelView* pView);
+    KV_DRAW_LAYER bool IsInHiddenContext(IModelView* pView);
+    KV_DRAW_LAYER bool IsInLockedContext(IModelView* pView);
     // The element's own material and layer onto the view's stacks while it draws its contents, and
     // off again; each only when the element has one.
-    void PushMaterial(IModelView* pView);
-    void PopMaterial(IModelView* pView);
-    void PushLayer(IModelView* pView);
-    void PopLayer(IModelView* pView);
+    KV_DRAW_LAYER void PushMaterial(IModelView* pView);
+    KV_DRAW_LAYER void PopMaterial(IModelView* pView);
+    KV_DRAW_LAYER void PushLayer(IModelView* pView);
+    KV_DRAW_LAYER void PopLayer(IModelView* pView);
 
 protected:
     // The undo snapshot: bits 31-26, material and layer taken over, no reference added.
@@ -173,7 +174,11 @@ protected:
 
 private:
     // Some element on the view's instance path has a bit set.
-    static bool PathHasFlag(IModelView* pView, DWORD bit);
+    KV_DRAW_LAYER static bool PathHasFlag(IModelView* pView, DWORD bit);
+    // What the visibility questions ask of the view they are given (never of a null one).
+    KV_DRAW_LAYER static CLayer* GetViewCurrentLayer(IModelView* pView);
+    KV_DRAW_LAYER static CRenderingOptions* GetViewRenderingOptions(IModelView* pView);
+    KV_DRAW_LAYER bool IsHiddenByViewContext(IModelView* pView);
 };
 
 // The validity check of a drawing element that may be null: 0 while checks are suspended; a null

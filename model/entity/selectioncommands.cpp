@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <memory>
 
-#include "viewapi/isketchview.h"
 #include "geometry/tolerance.h"
 #include "model/components/component.h"
 #include "model/topology/curve.h"
@@ -185,7 +184,9 @@ int SelectAllMatchingMaterial(CKorvantaModel* pModel, ISketchView* pView)
         if (pElement == nullptr)
             continue;
         CMaterial* pMaterial = pElement->GetMaterial();
-        if (CFace* pFace = AsSelectableFace(pElement); pFace != nullptr && !pFace->IsFrontFacing(pView))
+        // Without a view every face shows its front.
+        if (CFace* pFace = AsSelectableFace(pElement);
+            pFace != nullptr && pView != nullptr && !IsFaceFrontFacing(pFace, pView))
             pMaterial = pFace->GetBackMaterial();
         if (pMaterial != nullptr)
             materials.Add(pMaterial);

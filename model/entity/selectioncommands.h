@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "model/entity/drawlayer.h"
+
 class CEdge;
 class CEntity;
 class CFace;
@@ -27,6 +29,8 @@ enum
 // change at most.
 int SelectAllOnLayer(CKorvantaModel* pModel);
 int SelectAllMatchingMaterial(CKorvantaModel* pModel, ISketchView* pView);
+// Whether the view sees the face's front (drawing layer; asked only with a view).
+KV_DRAW_LAYER bool IsFaceFrontFacing(CFace* pFace, ISketchView* pView);
 int SelectBoundingEdges(CSelectionSet& selection);
 int SelectAdjacentFaces(CSelectionSet& selection);
 int SelectAllConnected(CSelectionSet& selection);

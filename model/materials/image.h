@@ -3,6 +3,7 @@
 // flat and never holds a material of its own.
 #pragma once
 
+#include "model/entity/drawlayer.h"
 #include "geometry/point3d.h"
 #include "geometry/unitvector3d.h"
 #include "foundation/ctime.h"
@@ -30,9 +31,9 @@ public:
     void NormalizeTransform() override;
     // The picture as a textured face, offset towards or away from the eye so that it shows over or
     // under coplanar geometry.
-    void Draw(IModelView* pView) override;
+    KV_DRAW_LAYER void Draw(IModelView* pView) override;
     // The distance along the pick ray to the picture's plane.
-    bool GetPickDepth(IPickHelper& pick, double& dNear, double& dFar) override;
+    KV_DRAW_LAYER bool GetPickDepth(IPickHelper& pick, double& dNear, double& dFar) override;
     // Into ordinary geometry with a texture material of the model.
     void Explode(CEntitySet* pResult) override;
     bool CanExplode() override;

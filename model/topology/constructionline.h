@@ -3,6 +3,7 @@
 // segment.
 #pragma once
 
+#include "model/entity/drawlayer.h"
 #include "geometry/line3d.h"
 #include "model/entity/drawingelement.h"
 #include "model/topology/lineprovider.h"
@@ -22,15 +23,15 @@ public:
 
     // ---- drawing (constructiondraw.cpp)
     // Hidden as a group by "HideConstructionGeometry".
-    bool IsVisible(IModelView* pView) override;
+    KV_DRAW_LAYER bool IsVisible(IModelView* pView) override;
     // The construction colour (or the layer's with colour by layer), blended halfway to the background
     // when hidden; the highlight or locked colour when selected.
-    tavrel::utils::CColor GetDrawColor(IModelView* pView) override;
+    KV_DRAW_LAYER tavrel::utils::CColor GetDrawColor(IModelView* pView) override;
 
 protected:
     CConstructionGeometry(const CConstructionGeometry& other) = default;
     // Drawn only at full detail and while the view does not suppress construction geometry.
-    bool IsDrawnIn(IModelView* pView);
+    KV_DRAW_LAYER bool IsDrawnIn(IModelView* pView);
     // The common steps of every construction class's check: 0 when the own part should follow, else
     // the status to answer (in pStatus).
     bool CheckBase(const CRuntimeClass* pClass, const char16_t* pszClassName, int mode, CValidityStatusMap* pStatuses,
@@ -65,11 +66,11 @@ public:
     int Intersect(const tavrel::geometry::CRay3d& ray, tavrel::geometry::CPoint3d& point) override;
     void SetPosition(const tavrel::geometry::CPoint3d& point) override;
     tavrel::geometry::CLine3d GetLine() const override { return m_line; }
-    void Draw(IModelView* pView) override;
-    int Pick(IPickHelper& pick) override;
-    bool GetPickDepth(IPickHelper& pick, double& dNear, double& dFar) override;
-    void AddScreenBounds(IModelView* pView, tavrel::geometry::CBoundingBox3d& box) override;
-    bool ExportGeometry(IGeometryExportSink& sink) override;
+    KV_DRAW_LAYER void Draw(IModelView* pView) override;
+    KV_DRAW_LAYER int Pick(IPickHelper& pick) override;
+    KV_DRAW_LAYER bool GetPickDepth(IPickHelper& pick, double& dNear, double& dFar) override;
+    KV_DRAW_LAYER void AddScreenBounds(IModelView* pView, tavrel::geometry::CBoundingBox3d& box) override;
+    KV_DRAW_LAYER bool ExportGeometry(IGeometryExportSink& sink) override;
 
     const tavrel::geometry::CLine3d& GetLine3d() const { return m_line; }
     void SetLine(const tavrel::geometry::CRay3d& ray);

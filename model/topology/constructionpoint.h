@@ -2,6 +2,7 @@
 // segment between the two.
 #pragma once
 
+#include "model/entity/drawlayer.h"
 #include "geometry/point3d.h"
 #include "model/topology/constructionline.h"
 
@@ -26,14 +27,14 @@ public:
                               tavrel::geometry::CBoundingBox3d& box) override;
     int Intersect(const tavrel::geometry::CRay3d& ray, tavrel::geometry::CPoint3d& point) override;
     void SetPosition(const tavrel::geometry::CPoint3d& point) override;
-    void Draw(IModelView* pView) override;
+    KV_DRAW_LAYER void Draw(IModelView* pView) override;
     // A cross of three pixels each way, with the dashed anchor segment; bKeepState leaves colour, stipple
     // and width as the caller set them.
-    void DrawMarker(IModelView* pView, bool bKeepState);
-    int Pick(IPickHelper& pick) override;
-    bool GetPickDepth(IPickHelper& pick, double& dNear, double& dFar) override;
-    void AddScreenBounds(IModelView* pView, tavrel::geometry::CBoundingBox3d& box) override;
-    bool ExportGeometry(IGeometryExportSink& sink) override;
+    KV_DRAW_LAYER void DrawMarker(IModelView* pView, bool bKeepState);
+    KV_DRAW_LAYER int Pick(IPickHelper& pick) override;
+    KV_DRAW_LAYER bool GetPickDepth(IPickHelper& pick, double& dNear, double& dFar) override;
+    KV_DRAW_LAYER void AddScreenBounds(IModelView* pView, tavrel::geometry::CBoundingBox3d& box) override;
+    KV_DRAW_LAYER bool ExportGeometry(IGeometryExportSink& sink) override;
 
     const tavrel::geometry::CPoint3d& GetPosition() const { return m_position; }
     const tavrel::geometry::CPoint3d& GetAnchor() const { return m_anchor; }

@@ -7,7 +7,6 @@
 #include <set>
 #include <utility>
 
-#include "viewapi/imodelview.h"
 #include "geometry/boundingbox.h"
 #include "geometry/lineutils.h"
 #include "geometry/plane.h"
@@ -1318,33 +1317,6 @@ bool CEdge::IsSilhouetteFor(const CVector3d& direction) const
             return false;
     }
     return true;
-}
-
-bool CEdge::IsSilhouette(IModelView* pView) const
-{
-    if (CollectRing(this).size() < 2)
-        return true;
-    if (pView == nullptr || m_pStart == nullptr || m_pEnd == nullptr)
-        return false;
-    CVector3d direction(pView->GetLocalViewDirection());
-    if (pView->GetViewDefinition()->GetCamera().GetPerspective()) {
-        const CPoint3d& a = m_pStart->GetPosition();
-        const CPoint3d& b = m_pEnd->GetPosition();
-        const CPoint3d middle((a.m_x + b.m_x) / 2, (a.m_y + b.m_y) / 2, (a.m_z + b.m_z) / 2);
-        direction = middle - pView->GetLocalEyePoint();
-    }
-    return IsSilhouetteFor(direction);
-}
-
-double CEdge::GetScreenLength(const CPoint3d& p1, const CPoint3d& p2, IModelView* pView)
-{
-    CPoint3d s1, s2;
-    if (pView->ModelToScreen(p1, &s1) && pView->ModelToScreen(p2, &s2))
-        return std::hypot(s2.m_x - s1.m_x, s2.m_y - s1.m_y) / pView->GetPixelScale();
-    // Pixels are the model length over the model length of one pixel (not times it).
-    const CPoint3d middle((p1.m_x + p2.m_x) / 2, (p1.m_y + p2.m_y) / 2, (p1.m_z + p2.m_z) / 2);
-    const double pixel = pView->PixelsToModel(1, middle);
-    return pixel > 0 ? p1.Distance(p2) / pixel : 0.0;
 }
 
 CUnitVector3d CEdge::GetDirectionAt(const CPoint3d& point) const

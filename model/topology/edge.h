@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "model/entity/drawlayer.h"
 #include "geometry/point3d.h"
 #include "model/entity/drawingelement.h"
 #include "model/topology/enumtopology.h"
@@ -122,10 +123,10 @@ public:
     bool IsSilhouetteFor(const tavrel::geometry::CVector3d& direction) const;
     // Seen from the view's eye (perspective) or along its view direction (parallel), in the view's
     // current local coordinates.
-    bool IsSilhouette(IModelView* pView) const;
+    KV_DRAW_LAYER bool IsSilhouette(IModelView* pView) const;
     // The on-screen length of a segment in pixels of the view's output. A point that does not
     // project (in the eye's plane) leaves the model length measured in pixels at the midpoint.
-    static double GetScreenLength(const tavrel::geometry::CPoint3d& p1, const tavrel::geometry::CPoint3d& p2,
+    KV_DRAW_LAYER static double GetScreenLength(const tavrel::geometry::CPoint3d& p1, const tavrel::geometry::CPoint3d& p2,
                                   IModelView* pView);
     tavrel::geometry::CUnitVector3d GetDirectionAt(const tavrel::geometry::CPoint3d& point) const;
 
@@ -140,34 +141,34 @@ public:
         kDrawSketch = 2,
         kDrawEffects = 3
     };
-    void Draw(IModelView* pView) override;
-    void DrawWithOptions(IModelView* pView, int mode);
+    KV_DRAW_LAYER void Draw(IModelView* pView) override;
+    KV_DRAW_LAYER void DrawWithOptions(IModelView* pView, int mode);
     // The points may be clipped by section planes and moved by line extensions.
-    void DrawEdge(IModelView* pView, tavrel::geometry::CPoint3d& p1, tavrel::geometry::CPoint3d& p2, int mode);
-    void DrawStyledEdge(const tavrel::geometry::CPoint3d& p1, const tavrel::geometry::CPoint3d& p2, IModelView* pView,
+    KV_DRAW_LAYER void DrawEdge(IModelView* pView, tavrel::geometry::CPoint3d& p1, tavrel::geometry::CPoint3d& p2, int mode);
+    KV_DRAW_LAYER void DrawStyledEdge(const tavrel::geometry::CPoint3d& p1, const tavrel::geometry::CPoint3d& p2, IModelView* pView,
                         double width);
-    void DrawJitteredEdge(const tavrel::geometry::CPoint3d& p1, const tavrel::geometry::CPoint3d& p2,
+    KV_DRAW_LAYER void DrawJitteredEdge(const tavrel::geometry::CPoint3d& p1, const tavrel::geometry::CPoint3d& p2,
                           IModelView* pView, double width);
     // hiddenStyle: 0 solid, 1 hidden (0x3333), 2 soft or hidden geometry shown (0x0F0F).
-    void DrawEdgeStroke(const tavrel::geometry::CPoint3d& p1, const tavrel::geometry::CPoint3d& p2, IModelView* pView,
+    KV_DRAW_LAYER void DrawEdgeStroke(const tavrel::geometry::CPoint3d& p1, const tavrel::geometry::CPoint3d& p2, IModelView* pView,
                         int hiddenStyle, bool bHighlighted, bool bLocked, bool bFlagged, double width);
     // Moves the ends outwards by "LineExtension" pixels where the edge meets others at a corner.
-    void ComputeEdgeExtension(tavrel::geometry::CPoint3d& p1, tavrel::geometry::CPoint3d& p2, IModelView* pView);
-    bool IsVisible(IModelView* pView) override;
-    tavrel::utils::CColor GetDrawColor(IModelView* pView) override;
-    void AddScreenBounds(IModelView* pView, tavrel::geometry::CBoundingBox3d& box) override;
-    bool IsDrawableIn(IModelView* pView);
+    KV_DRAW_LAYER void ComputeEdgeExtension(tavrel::geometry::CPoint3d& p1, tavrel::geometry::CPoint3d& p2, IModelView* pView);
+    KV_DRAW_LAYER bool IsVisible(IModelView* pView) override;
+    KV_DRAW_LAYER tavrel::utils::CColor GetDrawColor(IModelView* pView) override;
+    KV_DRAW_LAYER void AddScreenBounds(IModelView* pView, tavrel::geometry::CBoundingBox3d& box) override;
+    KV_DRAW_LAYER bool IsDrawableIn(IModelView* pView);
     // False when the view's active section planes cut the whole segment away; clips it otherwise.
-    static bool ClipSegmentToSections(IModelView* pView, tavrel::geometry::CPoint3d& p1,
+    KV_DRAW_LAYER static bool ClipSegmentToSections(IModelView* pView, tavrel::geometry::CPoint3d& p1,
                                       tavrel::geometry::CPoint3d& p2);
-    int Pick(IPickHelper& pick) override;
-    bool GetPickDepth(IPickHelper& pick, double& dNear, double& dFar) override;
+    KV_DRAW_LAYER int Pick(IPickHelper& pick) override;
+    KV_DRAW_LAYER bool GetPickDepth(IPickHelper& pick, double& dNear, double& dFar) override;
     // 1 with the point of the segment closest to the ray, 4 when they are parallel.
-    int Intersect(const tavrel::geometry::CRay3d& ray, tavrel::geometry::CPoint3d& point) override;
+    KV_DRAW_LAYER int Intersect(const tavrel::geometry::CRay3d& ray, tavrel::geometry::CPoint3d& point) override;
     using CDrawingElement::IntersectPickRay;
     // The segment's point closest to the ray, when it lies on the ray within its range.
-    bool IntersectPickRay(const tavrel::geometry::CLine3d& ray, tavrel::geometry::CPoint3d& point, bool bSkipHidden);
-    bool IntersectPickRay(const tavrel::geometry::CLine3d& line, double, tavrel::geometry::CPoint3d& hit,
+    KV_DRAW_LAYER bool IntersectPickRay(const tavrel::geometry::CLine3d& ray, tavrel::geometry::CPoint3d& point, bool bSkipHidden);
+    KV_DRAW_LAYER bool IntersectPickRay(const tavrel::geometry::CLine3d& line, double, tavrel::geometry::CPoint3d& hit,
                           CInstancePath&, bool bSkipHidden) override
     {
         return IntersectPickRay(line, hit, bSkipHidden);
@@ -179,10 +180,10 @@ public:
     void SetShadowCount(short count) { m_shadowCount = count; }
     // Sets the profile counter from the faces the shadow pass classified; draws the edge's own
     // shadow where it casts one.
-    void DrawShadows(IModelView* pView, CShadowDrawContext& context) override;
-    bool IsShadowCaster(IModelView* pView, const CShadowDrawContext& context);
+    KV_DRAW_LAYER void DrawShadows(IModelView* pView, CShadowDrawContext& context) override;
+    KV_DRAW_LAYER bool IsShadowCaster(IModelView* pView, const CShadowDrawContext& context);
     // A curve goes out whole through its first edge: an arc as an arc, any other as a polyline.
-    bool ExportGeometry(IGeometryExportSink& sink) override;
+    KV_DRAW_LAYER bool ExportGeometry(IGeometryExportSink& sink) override;
 
     // The curves met while a model or a copy is read, settled once every object is in memory.
     static void ClearLoadedCurveEdges();

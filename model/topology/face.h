@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "model/entity/drawlayer.h"
 #include "geometry/boundingbox.h"
 #include "geometry/plane.h"
 #include "model/entity/drawingelement.h"
@@ -146,14 +147,14 @@ public:
     double GetArea(const tavrel::geometry::CTransformation* pTransform = nullptr);
     // Whether the front side turns towards the view's camera, the face placed in the model through
     // the instances on the path; true without a camera to ask.
-    bool IsFrontFacing(IModelView* pView, const CInstancePath* pPath = nullptr) const;
+    KV_DRAW_LAYER bool IsFrontFacing(IModelView* pView, const CInstancePath* pPath = nullptr) const;
     int Intersect(const tavrel::geometry::CRay3d& ray, tavrel::geometry::CPoint3d& point) override;
     bool IntersectPickRay(const tavrel::geometry::CRay3d& ray) override;
     // length below 1e30 limits the ray; the hit point goes to out.
     bool IntersectPickRay(const tavrel::geometry::CRay3d& ray, double length, tavrel::geometry::CPoint3d& out,
                           double tolerance, bool bSkipHidden);
     // The same on a pick line: a bounded end limits the ray.
-    bool IntersectPickRay(const tavrel::geometry::CLine3d& line, double scale, tavrel::geometry::CPoint3d& hit,
+    KV_DRAW_LAYER bool IntersectPickRay(const tavrel::geometry::CLine3d& line, double scale, tavrel::geometry::CPoint3d& hit,
                           CInstancePath& path, bool bSkipHidden) override;
     void OrientNeighbours(std::vector<CFace*>& queue);
     // Turns every face reachable across shared edges to agree with this one.
@@ -196,61 +197,61 @@ public:
     static void MoveDrivingRelationships(CFace* pOld, const std::vector<CFace*>& newFaces);
 
     // ---- display, texture and output
-    bool IsVisible(IModelView* pView) override;
-    CMaterial* GetDrawMaterial(IModelView* pView) override;
-    tavrel::utils::CColor GetDrawColor(IModelView* pView) override;
+    KV_DRAW_LAYER bool IsVisible(IModelView* pView) override;
+    KV_DRAW_LAYER CMaterial* GetDrawMaterial(IModelView* pView) override;
+    KV_DRAW_LAYER tavrel::utils::CColor GetDrawColor(IModelView* pView) override;
     // The front or back material in the view: by layer, the face's own, or the one enclosing instances
     // pushed; null in render mode 5. pSource receives a kSideMaterial code.
-    CMaterial* GetSideMaterial(IModelView* pView, bool bFront, int* pSource = nullptr);
+    KV_DRAW_LAYER CMaterial* GetSideMaterial(IModelView* pView, bool bFront, int* pSource = nullptr);
     // bDrawing: the drawing loop's alpha, from the options' model-transparency amount.
-    tavrel::utils::CColor GetSideColor(IModelView* pView, bool bFront, bool bDrawing = false);
-    bool UsesTransparency(IModelView* pView, bool bFront);
-    bool BlocksPicking(IModelView* pView);
-    bool HasTranslucentTextureOnSide(IModelView* pView, bool bFront);
-    CMaterial* GetExportMaterial(IGeometryExportSink* pSink);
-    tavrel::utils::CColor GetColor(IGeometryExportSink* pSink);
+    KV_DRAW_LAYER tavrel::utils::CColor GetSideColor(IModelView* pView, bool bFront, bool bDrawing = false);
+    KV_DRAW_LAYER bool UsesTransparency(IModelView* pView, bool bFront);
+    KV_DRAW_LAYER bool BlocksPicking(IModelView* pView);
+    KV_DRAW_LAYER bool HasTranslucentTextureOnSide(IModelView* pView, bool bFront);
+    KV_DRAW_LAYER CMaterial* GetExportMaterial(IGeometryExportSink* pSink);
+    KV_DRAW_LAYER tavrel::utils::CColor GetColor(IGeometryExportSink* pSink);
     using CDrawingElement::GetColor;
     // GL state for drawing one side; EndSide undoes what the returned flags name.
-    unsigned BeginSide(IModelView* pView, bool bFront, CMaterial* pMaterial, bool bTextured);
-    void EndSide(unsigned flags, CMaterial* pMaterial);
+    KV_DRAW_LAYER unsigned BeginSide(IModelView* pView, bool bFront, CMaterial* pMaterial, bool bTextured);
+    KV_DRAW_LAYER void EndSide(unsigned flags, CMaterial* pMaterial);
     // Texture coordinates generated from model positions for the side; kSideTextureMatrix when a
     // texture matrix was pushed.
-    unsigned SetupTexture(IModelView* pView, bool bFront, CMaterial* pMaterial);
-    void EndTexture(unsigned flags);
+    KV_DRAW_LAYER unsigned SetupTexture(IModelView* pView, bool bFront, CMaterial* pMaterial);
+    KV_DRAW_LAYER void EndTexture(unsigned flags);
     // The face through the display tessellator, with vertex normals when smooth shading asks for them.
-    void DrawTessellated(IModelView* pView, bool bFront);
+    KV_DRAW_LAYER void DrawTessellated(IModelView* pView, bool bFront);
     // Distance from the ray's origin to a picked vertex, or to the closest point of a picked edge.
-    double DistanceToPicked(const tavrel::geometry::CRay3d& ray, CEntity* pPicked);
+    KV_DRAW_LAYER double DistanceToPicked(const tavrel::geometry::CRay3d& ray, CEntity* pPicked);
     // The line common to both planes; false when they are parallel.
-    bool IntersectPlanes(CFace* pOther, tavrel::geometry::CRay3d& line);
+    KV_DRAW_LAYER bool IntersectPlanes(CFace* pOther, tavrel::geometry::CRay3d& line);
 
     // ---- drawing
-    void Draw(IModelView* pView) override;
-    void DrawFill(IModelView* pView, bool bFront);
-    void DrawGeometry(IModelView* pView, bool bFront);
-    void DrawClipped(IModelView* pView);
-    void DrawSelectionHighlight(IModelView* pView);
+    KV_DRAW_LAYER void Draw(IModelView* pView) override;
+    KV_DRAW_LAYER void DrawFill(IModelView* pView, bool bFront);
+    KV_DRAW_LAYER void DrawGeometry(IModelView* pView, bool bFront);
+    KV_DRAW_LAYER void DrawClipped(IModelView* pView);
+    KV_DRAW_LAYER void DrawSelectionHighlight(IModelView* pView);
     // The single convex loop as one polygon through the view.
-    void DrawConvexPolygon(IModelView* pView);
+    KV_DRAW_LAYER void DrawConvexPolygon(IModelView* pView);
     // Smooth shading sends each corner's normal; an instance-layer pass draws flat.
-    bool SendsCornerNormals(IModelView* pView) const;
+    KV_DRAW_LAYER bool SendsCornerNormals(IModelView* pView) const;
 
     // ---- shadows
     // 0 casts none, 1 ground only, 2 opaque (volume sides), 3 sides and the face as a cap.
-    int GetShadowClass(CShadowDrawContext& context, IModelView* pView);
-    void DrawShadows(IModelView* pView, CShadowDrawContext& context) override;
+    KV_DRAW_LAYER int GetShadowClass(CShadowDrawContext& context, IModelView* pView);
+    KV_DRAW_LAYER void DrawShadows(IModelView* pView, CShadowDrawContext& context) override;
 
     // ---- picking: 0 missed, 1 hit (recorded), 2 on or cut away by an active section plane
-    int Pick(IPickHelper& pick) override;
-    int PickPlanar(IPickHelper& pick);
-    bool GetPickDepth(IPickHelper& pick, double& dNear, double& dFar) override;
+    KV_DRAW_LAYER int Pick(IPickHelper& pick) override;
+    KV_DRAW_LAYER int PickPlanar(IPickHelper& pick);
+    KV_DRAW_LAYER bool GetPickDepth(IPickHelper& pick, double& dNear, double& dFar) override;
     // The vertex or edge within the tolerance of the point, else the face.
-    CEntity* FindNearestBoundaryElement(const tavrel::geometry::CPoint3d& point);
+    KV_DRAW_LAYER CEntity* FindNearestBoundaryElement(const tavrel::geometry::CPoint3d& point);
     // Faces hide what lies behind them in that view: not wireframe and no model transparency.
-    static bool AreFacesOpaque(IModelView* pView);
+    KV_DRAW_LAYER static bool AreFacesOpaque(IModelView* pView);
 
     // ---- export
-    bool ExportGeometry(IGeometryExportSink& sink) override;
+    KV_DRAW_LAYER bool ExportGeometry(IGeometryExportSink& sink) override;
 
     CMaterial* GetBackMaterial() const { return m_pBackMaterial; }
     void SetBackMaterial(CMaterial* pMaterial);
@@ -279,11 +280,11 @@ private:
     void AddOuterLoopPositions(tavrel::geometry::CBoundingBox3d& box,
                                const tavrel::geometry::CTransformation* pTransform) const;
     void ReadBackMaterial(CArchive& ar, UINT nSchema);
-    int PickWindow(IPickHelper& pick);
-    int PickBoundary(IPickHelper& pick);
-    void DrawGroundShadow(IModelView* pView, CShadowDrawContext& context);
-    void DrawVolumeTwoPass(IModelView* pView, CShadowDrawContext& context, int shadowClass);
-    void DrawVolumeSinglePass(IModelView* pView, CShadowDrawContext& context, int shadowClass);
+    KV_DRAW_LAYER int PickWindow(IPickHelper& pick);
+    KV_DRAW_LAYER int PickBoundary(IPickHelper& pick);
+    KV_DRAW_LAYER void DrawGroundShadow(IModelView* pView, CShadowDrawContext& context);
+    KV_DRAW_LAYER void DrawVolumeTwoPass(IModelView* pView, CShadowDrawContext& context, int shadowClass);
+    KV_DRAW_LAYER void DrawVolumeSinglePass(IModelView* pView, CShadowDrawContext& context, int shadowClass);
 
     tavrel::geometry::CPlane m_plane;
     CShortArray<CLoop*> m_loops;

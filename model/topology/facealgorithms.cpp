@@ -9,9 +9,7 @@
 #include "geometry/polygon2d.h"
 #include "geometry/tolerance.h"
 #include "geometry/transformation.h"
-#include "viewapi/imodelview.h"
 #include "foundation/cexception.h"
-#include "model/scenes/camera.h"
 #include "model/components/component.h"
 #include "model/topology/edge.h"
 #include "model/topology/edgeuse.h"
@@ -26,7 +24,6 @@
 #include "model/components/opening.h"
 #include "model/entity/relationship.h"
 #include "model/topology/vertex.h"
-#include "model/scenes/viewdefinition.h"
 
 using namespace tavrel::geometry;
 
@@ -74,22 +71,6 @@ int CFace::ClassifyPoint(const CPoint3d& p, double tolerance, bool bIgnoreOpenin
             return status;
     }
     return kPointInside;
-}
-
-bool CFace::IsFrontFacing(IModelView* pView, const CInstancePath* pPath) const
-{
-    const CViewDefinition* pViewDefinition = pView != nullptr ? pView->GetViewDefinition() : nullptr;
-    if (pViewDefinition == nullptr)
-        return true;
-    CPlane plane = m_plane;
-    if (pPath != nullptr && !pPath->IsEmpty())
-        pPath->GetTransformation().Transform(plane);
-    const CCamera& camera = pViewDefinition->GetCamera();
-    if (camera.GetPerspective())
-        return plane.SignedDistanceTo(camera.GetEye()) > 0.0;
-    const CUnitVector3d normal = plane.GetNormal();
-    const CUnitVector3d direction = camera.GetDirection();
-    return normal.m_x * direction.m_x + normal.m_y * direction.m_y + normal.m_z * direction.m_z < 0.0;
 }
 
 double CFace::GetArea(const CTransformation* pTransform)

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "model/entity/drawlayer.h"
 #include "geometry/point3d.h"
 #include "model/entity/drawingelement.h"
 
@@ -34,12 +35,12 @@ public:
     void AddTransformedBounds(const tavrel::geometry::CTransformation& transform,
                               tavrel::geometry::CBoundingBox3d& box) override;
     // The points the view projects, as window x, y and depth.
-    void AddScreenBounds(IModelView* pView, tavrel::geometry::CBoundingBox3d& box) override;
+    KV_DRAW_LAYER void AddScreenBounds(IModelView* pView, tavrel::geometry::CBoundingBox3d& box) override;
     // A line strip; a hidden polyline is stippled.
-    void Draw(IModelView* pView) override;
-    int Pick(IPickHelper& pick) override;
+    KV_DRAW_LAYER void Draw(IModelView* pView) override;
+    KV_DRAW_LAYER int Pick(IPickHelper& pick) override;
     // Both depths the distance to the segment point nearest to the pick ray.
-    bool GetPickDepth(IPickHelper& pick, double& dNear, double& dFar) override;
+    KV_DRAW_LAYER bool GetPickDepth(IPickHelper& pick, double& dNear, double& dFar) override;
     // 1 in every case; the point is the closest point on the nearest segment's line.
     int Intersect(const tavrel::geometry::CRay3d& ray, tavrel::geometry::CPoint3d& point) override;
     // New vertices and edges in the parent component, merged with what is there; they are added to

@@ -1,3 +1,4 @@
+#include "platform/glu/tessellator.h"
 #include "model/algorithms/perimeterfinder.h"
 
 #include <gtest/gtest.h>
@@ -133,29 +134,26 @@ TEST_F(PerimeterFinder, FeedsEachFaceAsOneContour)
     }
     ASSERT_EQ(finder.CountFaces(), 2);
 
-    struct Collector
+    struct Collector : platform::glu::TessellationSink
     {
-        static void Begin(GLenum, void* p) { ++static_cast<Collector*>(p)->m_primitives; }
-        static void Vertex(void*, void* p) { ++static_cast<Collector*>(p)->m_vertices; }
-        static void Edge(GLboolean, void*) {}
+        unsigned callbacks() const override { return kBegin | kVertex | kEdgeFlag; }
+        void begin(unsigned) override { ++m_primitives; }
+        void vertex(void*) override { ++m_vertices; }
         int m_primitives = 0;
         int m_vertices = 0;
     };
     for (bool bReverse : {false, true})
     {
         Collector collector;
-        GLUtesselator* pTess = gluNewTess();
-        gluTessCallback(pTess, GLU_TESS_BEGIN_DATA, reinterpret_cast<_GLUfuncptr>(&Collector::Begin));
-        gluTessCallback(pTess, GLU_TESS_VERTEX_DATA, reinterpret_cast<_GLUfuncptr>(&Collector::Vertex));
-        gluTessCallback(pTess, GLU_TESS_EDGE_FLAG_DATA, reinterpret_cast<_GLUfuncptr>(&Collector::Edge));
-        gluTessNormal(pTess, 0, 0, bReverse ? 1 : -1);
-        gluTessBeginPolygon(pTess, &collector);
-        double* pBuffer = finder.FeedTessellator(pTess, CTransformation(), bReverse);
-        gluTessEndPolygon(pTess);
-        gluDeleteTess(pTess);
+        platform::glu::Tessellator tess;
+        tess.setNormal(0, 0, bReverse ? 1 : -1);
+        tess.beginPolygon(collector);
+        double* pBuffer = finder.FeedTessellator(tess, CTransformation(), bReverse);
+        tess.endPolygon();
         delete[] pBuffer;
         EXPECT_EQ(collector.m_vertices, 12) << bReverse; // four triangles
     }
     CPerimeterFinder empty;
-    EXPECT_EQ(empty.FeedTessellator(nullptr, CTransformation(), false), nullptr);
+    platform::glu::Tessellator unused;
+    EXPECT_EQ(empty.FeedTessellator(unused, CTransformation(), false), nullptr);
 }

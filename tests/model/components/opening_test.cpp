@@ -1,3 +1,4 @@
+#include "platform/glu/tessellator.h"
 #include "model/components/opening.h"
 
 #include <gtest/gtest.h>
@@ -239,31 +240,37 @@ TEST_F(Openings, ContainmentAndBadIndices)
     EXPECT_EQ(none->GetCount(), 0);
 }
 
-int g_tessErrors = 0;
-void GLAPIENTRY CountTessError(GLenum)
-{
-    ++g_tessErrors;
-}
-
 TEST_F(Openings, OnlyOutlinesOfThreeEdgesOrMoreBecomeContours)
 {
     Glue(Window(true, 0, 0, 2, 1), Move(3, 4));
     auto loops = Enum();
     ASSERT_EQ(loops->GetCount(), 1);
-    // Outside a polygon every contour GLU is given is an error, so the errors count the contours.
+    // Only a loop of three edges or more gives GLU a contour, and so triangles.
     auto* pA = new CVertex(CPoint3d(1, 1, 0));
     auto* pB = new CVertex(CPoint3d(2, 1, 0));
     CEdge* pair[2] = {Edge(pA, pB), Edge(pB, pA)};
     auto* pShort = new CLoop(2, pair, CVector3d(0, 0, 1));
     COpeningLoop two(loops->GetAt(0)->GetRelationship(), CTransformation(), false, pShort);
-    GLUtesselator* pTess = gluNewTess();
-    gluTessCallback(pTess, GLU_TESS_ERROR, reinterpret_cast<_GLUfuncptr>(&CountTessError));
-    g_tessErrors = 0;
-    two.AddContour(pTess, false);
-    EXPECT_EQ(g_tessErrors, 0);
-    loops->GetAt(0)->AddContour(pTess, true);
-    EXPECT_GT(g_tessErrors, 0);
-    gluDeleteTess(pTess);
+    struct Counter : platform::glu::TessellationSink
+    {
+        unsigned callbacks() const override { return kVertex | kEdgeFlag | kError; }
+        void vertex(void*) override { ++m_vertices; }
+        void error(unsigned) override { ++m_errors; }
+        int m_vertices = 0;
+        int m_errors = 0;
+    };
+    platform::glu::Tessellator tess;
+    Counter fromTwo;
+    tess.beginPolygon(fromTwo);
+    two.AddContour(tess, false);
+    tess.endPolygon();
+    EXPECT_EQ(fromTwo.m_vertices, 0);
+    Counter fromWindow;
+    tess.beginPolygon(fromWindow);
+    loops->GetAt(0)->AddContour(tess, true);
+    tess.endPolygon();
+    EXPECT_EQ(fromWindow.m_vertices, 6);
+    EXPECT_EQ(fromWindow.m_errors, 0);
     pShort->Erase();
 }
 
