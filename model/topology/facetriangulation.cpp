@@ -13,7 +13,6 @@
 #include "model/topology/edge.h"
 #include "model/topology/edgeuse.h"
 #include "model/topology/face.h"
-#include "model/draw/facedisplay.h"
 #include "model/algorithms/faceclassifier.h"
 #include "model/algorithms/facetomesh.h"
 #include "model/topology/loop.h"
