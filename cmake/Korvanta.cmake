@@ -152,6 +152,7 @@ function(kv_layer_check_tests)
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
   set(check ${PROJECT_SOURCE_DIR}/scripts/check-layers)
   add_test(NAME layers.tree COMMAND Python3::Interpreter ${check} ${PROJECT_SOURCE_DIR})
-  add_test(NAME layers.checker COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/tests/scripts/check_layers_test.py ${check})
+  add_test(NAME layers.checker COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/tests/scripts/check_layers_test.py ${check}
+                                       ${PROJECT_SOURCE_DIR}/CMakeLists.txt)
   set_tests_properties(layers.tree layers.checker PROPERTIES LABELS "layers;foundation")
 endfunction()

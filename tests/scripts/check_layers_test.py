@@ -9,6 +9,19 @@ import sys
 import tempfile
 
 CHECK = sys.argv[1]
+# The project's own layer map, when given: plants break it as the text promises.
+REAL_MAP = sys.argv[2] if len(sys.argv) > 2 else None
+REAL_CASES = [
+    ("model/entity/planted.cpp", "#include <GL/gl.h>\n",
+     "model/entity/planted.cpp:1: includes <GL/gl.h>, which layer kv_model may not use"),
+    ("model/topology/planted.h", '#include "viewapi/imodelview.h"\n',
+     "model/topology/planted.h:1: includes viewapi/imodelview.h from layer kv_viewapi"),
+    ("model/text/planted.cpp", '#include "model/draw/facedisplay.h"\n',
+     "model/text/planted.cpp:1: includes model/draw/facedisplay.h from layer kv_model_draw"),
+    ("foundation/planted.cpp", '#include "model/entity/entity.h"\n',
+     "foundation/planted.cpp:1: includes model/entity/entity.h from layer kv_model"),
+    ("render/planted.cpp", "#include <EGL/egl.h>\n", "render/planted.cpp:1: includes <EGL/egl.h>"),
+]
 MAP = """
 kv_layer(kv_low    DIRS low)
 kv_shared(Engine   DIRS engine           LIBS ${SOME_LIBS})
@@ -89,9 +102,18 @@ def main():
             plant(planted, {"low/up3.cpp": '#include "mid/b.cpp"\n'})
             if run(planted).returncode == 0:
                 failures.append("an exception let a second file through")
+    if REAL_MAP:
+        for path, text, expected in REAL_CASES:
+            with tempfile.TemporaryDirectory() as planted:
+                targets = {"viewapi/imodelview.h": "", "model/draw/facedisplay.h": "", "model/entity/entity.h": ""}
+                plant(planted, {"CMakeLists.txt": open(REAL_MAP).read(), **targets, path: text})
+                result = run(planted)
+                if result.returncode == 0 or expected not in result.stderr:
+                    failures.append(f"the project's map: {path}: expected a failure naming {expected!r}")
+    total = len(CASES) + 3 + (len(REAL_CASES) if REAL_MAP else 0)
     for failure in failures:
         print(failure)
-    print(f"{len(CASES) + 3 - len(failures)} passed, {len(failures)} failed")
+    print(f"{total - len(failures)} passed, {len(failures)} failed")
     return 1 if failures else 0
 
 
