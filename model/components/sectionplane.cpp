@@ -20,7 +20,7 @@
 #include "model/root/korvantamodel.h"
 #include "model/draw/activesectionplanestack.h"
 #include "model/options/renderingoptions.h"
-#include "model/components/sectionplaneslice.h"
+#include "model/draw/sectionplaneslice.h"
 
 using namespace tavrel::geometry;
 using tavrel::utils::CColor;
