@@ -3,9 +3,10 @@
 // of a group-type definition.
 #pragma once
 
-#include "geometry/transformation.h"
 #include "foundation/CString.h"
+#include "geometry/transformation.h"
 #include "model/entity/drawingelement.h"
+#include "model/entity/drawlayer.h"
 
 namespace tavrel::geometry {
 class CBoundingBox3d;
@@ -73,7 +74,7 @@ public:
 
     // The definition's bounds (its own coordinates) grown by 30 pixels of the view at their centre:
     // the box drawn around an instance being edited.
-    tavrel::geometry::CBoundingBox3d GetContextBounds(IModelView* pView);
+    KV_DRAW_LAYER tavrel::geometry::CBoundingBox3d GetContextBounds(IModelView* pView);
     // The definition has exactly this one instance.
     virtual bool IsSoleInstance();
     virtual void NormalizeTransform();
