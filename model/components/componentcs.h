@@ -5,6 +5,7 @@
 
 #include "geometry/boundingbox.h"
 #include "model/components/sketchcs.h"
+#include "model/entity/drawlayer.h"
 
 class CComponentCS : public CSketchCS
 {
@@ -12,7 +13,7 @@ public:
     CComponentCS(double ribbonWidth, int axisPixels, bool bGlued, bool bDepthTest, bool bRibbons);
     ~CComponentCS() override;
 
-    void Draw(IModelView* pView) override;
+    KV_DRAW_LAYER void Draw(IModelView* pView) override;
     // The drawing settings of the model root's axes; position and orientation stay.
     void Reset();
 
@@ -31,11 +32,12 @@ public:
     tavrel::geometry::CBoundingBox3d m_bounds;
 
 private:
-    void DrawAxis(IModelView* pView, const tavrel::geometry::CVector3d& eye,
-                  const tavrel::geometry::CPoint3d& start, const tavrel::geometry::CPoint3d& end,
-                  double width, double red, double green, double blue);
-    void DrawBoundsRectangle(const tavrel::geometry::CPoint3d& min, const tavrel::geometry::CPoint3d& max,
-                             IModelView* pView);
+    KV_DRAW_LAYER void DrawAxis(IModelView* pView, const tavrel::geometry::CVector3d& eye,
+                                const tavrel::geometry::CPoint3d& start,
+                                const tavrel::geometry::CPoint3d& end, double width, double red, double green,
+                                double blue);
+    KV_DRAW_LAYER void DrawBoundsRectangle(const tavrel::geometry::CPoint3d& min,
+                                           const tavrel::geometry::CPoint3d& max, IModelView* pView);
 
     int m_axisPixels;
     bool m_bGlued;

@@ -1,7 +1,5 @@
 #include "model/components/componentdefinition.h"
 
-#include <GL/gl.h>
-
 #include <algorithm>
 #include <memory>
 
@@ -552,8 +550,7 @@ void CComponentDefinition::Erase()
         pBehavior->Erase();
     }
     if (m_displayList != 0) {
-        glDeleteLists(m_displayList, 1);
-        m_displayList = 0;
+        ReleaseDisplayList();
     }
     if (m_pThumbnail != nullptr) {
         CThumbnail* pThumbnail = m_pThumbnail;

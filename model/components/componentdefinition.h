@@ -6,10 +6,11 @@
 
 #include <vector>
 
-#include "geometry/point3d.h"
 #include "foundation/CString.h"
 #include "foundation/ctime.h"
+#include "geometry/point3d.h"
 #include "model/components/component.h"
+#include "model/entity/drawlayer.h"
 #include "model/entity/guid.h"
 
 class CComponentBehavior;
@@ -109,6 +110,8 @@ public:
     void SetChangeStamp(int stamp) { m_changeStamp = stamp; }
     unsigned GetDisplayList() const { return m_displayList; }
     void SetDisplayList(unsigned name) { m_displayList = name; }
+    // Frees the display list in GL; only the drawing layer makes one, so only a non-zero id calls it.
+    KV_DRAW_LAYER void ReleaseDisplayList();
     bool IsHiddenInBrowser() const;
     bool UsesGeoReferencing() const;
     CDefinitionList* GetDefinitionList() const;

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <utility>
 
-#include "viewapi/imodelview.h"
 #include "geometry/boundingbox.h"
 #include "geometry/plane.h"
 #include "geometry/ray3d.h"
@@ -591,16 +590,4 @@ int CGroup::CheckValidity(int mode, CValidityStatusMap* pStatuses)
         AppendToMessageLog(21714u, static_cast<LPCTSTR>(GetEntityDescription(this)));
         return SetValidityStatus(this, 3, pStatuses);
     }
-}
-
-CBoundingBox3d CComponentInstance::GetContextBounds(IModelView* pView)
-{
-    if (m_definition == nullptr)
-        return CBoundingBox3d();
-    CBoundingBox3d box = m_definition->GetBounds();
-    if (box.IsEmpty() || pView == nullptr)
-        return box;
-    const CVector3d margin = pView->PixelsToLocalModel(30, box.GetCenter());
-    box.Expand(margin);
-    return box;
 }

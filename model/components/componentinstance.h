@@ -3,9 +3,10 @@
 // of a group-type definition.
 #pragma once
 
-#include "geometry/transformation.h"
 #include "foundation/CString.h"
+#include "geometry/transformation.h"
 #include "model/entity/drawingelement.h"
+#include "model/entity/drawlayer.h"
 
 namespace tavrel::geometry {
 class CBoundingBox3d;
@@ -45,35 +46,38 @@ public:
     void AddTransformedBounds(const tavrel::geometry::CTransformation& transform,
                               tavrel::geometry::CBoundingBox3d& box) override;
     // ---- in views: the definition's contents under the instance's placement
-    void Draw(IModelView* pView) override;
-    void DrawShadows(IModelView* pView, CShadowDrawContext& context) override;
-    bool PassesBoundsTest(const tavrel::geometry::IGeomFilter& filter) override;
+    KV_DRAW_LAYER void Draw(IModelView* pView) override;
+    KV_DRAW_LAYER void DrawShadows(IModelView* pView, CShadowDrawContext& context) override;
+    KV_DRAW_LAYER bool PassesBoundsTest(const tavrel::geometry::IGeomFilter& filter) override;
     // 0 not picked, 1 picked, 2 only unpickable contents met.
-    int Pick(IPickHelper& pick) override;
-    bool GetPickDepth(IPickHelper& pick, double& dNear, double& dFar) override;
-    int Intersect(const tavrel::geometry::CRay3d& ray, tavrel::geometry::CPoint3d& hit) override;
+    KV_DRAW_LAYER int Pick(IPickHelper& pick) override;
+    KV_DRAW_LAYER bool GetPickDepth(IPickHelper& pick, double& dNear, double& dFar) override;
+    KV_DRAW_LAYER int Intersect(const tavrel::geometry::CRay3d& ray,
+                                tavrel::geometry::CPoint3d& hit) override;
     using CDrawingElement::IntersectPickRay;
-    bool IntersectPickRay(const tavrel::geometry::CLine3d& line, double scale, tavrel::geometry::CPoint3d& hit,
-                          CInstancePath& path, bool bSkipHidden) override;
+    KV_DRAW_LAYER bool IntersectPickRay(const tavrel::geometry::CLine3d& line, double scale,
+                                        tavrel::geometry::CPoint3d& hit, CInstancePath& path,
+                                        bool bSkipHidden) override;
     // The instance's side of the component passes of the same names.
-    virtual void DrawAnnotations(IModelView* pView);
-    virtual void DrawItemBuffer(IModelView* pView);
-    virtual void DrawHighlightedEdges(IModelView* pView);
+    KV_DRAW_LAYER virtual void DrawAnnotations(IModelView* pView);
+    KV_DRAW_LAYER virtual void DrawItemBuffer(IModelView* pView);
+    KV_DRAW_LAYER virtual void DrawHighlightedEdges(IModelView* pView);
     // The transformation shadows are cast with: a camera-facing definition that faces the sun turns
     // its y axis along the light.
-    tavrel::geometry::CTransformation GetShadowTransform(IModelView* pView, const CShadowDrawContext& context) const;
+    KV_DRAW_LAYER tavrel::geometry::CTransformation
+    GetShadowTransform(IModelView* pView, const CShadowDrawContext& context) const;
     // The definition's local bounds with the origin, grown by 30 pixels.
-    tavrel::geometry::CBoundingBox3d GetViewBounds(IModelView* pView);
-    bool HitsViewBounds(IModelView* pView, int x, int y);
+    KV_DRAW_LAYER tavrel::geometry::CBoundingBox3d GetViewBounds(IModelView* pView);
+    KV_DRAW_LAYER bool HitsViewBounds(IModelView* pView, int x, int y);
     // The box and axes of an instance open for editing.
-    void DrawEditBox(IModelView* pView);
-    void DrawEditAxes(IModelView* pView);
+    KV_DRAW_LAYER void DrawEditBox(IModelView* pView);
+    KV_DRAW_LAYER void DrawEditAxes(IModelView* pView);
     // The process-wide switch that lets camera-facing definitions that face the sun turn their shadows.
     static bool s_bFaceCameraShadows;
 
     // The definition's bounds (its own coordinates) grown by 30 pixels of the view at their centre:
     // the box drawn around an instance being edited.
-    tavrel::geometry::CBoundingBox3d GetContextBounds(IModelView* pView);
+    KV_DRAW_LAYER tavrel::geometry::CBoundingBox3d GetContextBounds(IModelView* pView);
     // The definition has exactly this one instance.
     virtual bool IsSoleInstance();
     virtual void NormalizeTransform();
@@ -109,7 +113,7 @@ public:
     tavrel::geometry::CTransformation TurnToFaceDirection(const tavrel::geometry::CUnitVector3d& direction,
                                                           const tavrel::geometry::CTransformation& view) const;
     // The transformation the instance is drawn with in a view.
-    tavrel::geometry::CTransformation GetDrawTransform(IModelView* pView) const;
+    KV_DRAW_LAYER tavrel::geometry::CTransformation GetDrawTransform(IModelView* pView) const;
     // Replaces the instance by the definition's contents in its component: copies, or with bMove
     // the contents themselves. The instance is not erased.
     void ExplodeContents(CEntitySet* pOut, bool bMove);
@@ -124,8 +128,9 @@ protected:
     bool FacesCamera() const;
     // Pushes the instance, its material and layer and the transformation onto the view; PopContext
     // takes them off in reverse.
-    void PushContext(IModelView* pView, const tavrel::geometry::CTransformation& transform, bool bApplyToGL);
-    void PopContext(IModelView* pView, bool bApplyToGL);
+    KV_DRAW_LAYER void PushContext(IModelView* pView, const tavrel::geometry::CTransformation& transform,
+                                   bool bApplyToGL);
+    KV_DRAW_LAYER void PopContext(IModelView* pView, bool bApplyToGL);
 
     CComponentDefinition* m_definition;
     tavrel::geometry::CTransformation m_transform;

@@ -6,6 +6,7 @@
 #include "geometry/boundingbox.h"
 #include "geometry/plane.h"
 #include "model/entity/drawingelement.h"
+#include "model/entity/drawlayer.h"
 
 class CSectionPlaneSlice;
 class IModelView;
@@ -27,14 +28,14 @@ public:
     void Swap(CEntity& other) override;
     int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
     int GetEntityType() const override;
-    void Draw(IModelView* pView) override;
-    bool GetPickDepth(IPickHelper& helper, double& dNear, double& dFar) override;
+    KV_DRAW_LAYER void Draw(IModelView* pView) override;
+    KV_DRAW_LAYER bool GetPickDepth(IPickHelper& helper, double& dNear, double& dFar) override;
     // One point: the box's centre (the origin for an empty box) projected onto the plane.
     void AddBounds(tavrel::geometry::CBoundingBox3d& box) override;
     void AddTransformedBounds(const tavrel::geometry::CTransformation& transform,
                               tavrel::geometry::CBoundingBox3d& box) override;
-    bool IsVisible(IModelView* pView) override;
-    int Pick(IPickHelper& helper) override;
+    KV_DRAW_LAYER bool IsVisible(IModelView* pView) override;
+    KV_DRAW_LAYER int Pick(IPickHelper& helper) override;
     // Leaves the model without an active section plane first when it is this one.
     bool EraseFrom(CComponent* pComponent) override;
     tavrel::utils::CColor GetDefaultColor(IModelView* pView, const CRenderingOptions& options) override;
@@ -46,14 +47,14 @@ public:
     void Activate();
     void Deactivate();
     void ToggleActive();
-    bool IsCutVisible(IModelView* pView) const;
+    KV_DRAW_LAYER bool IsCutVisible(IModelView* pView) const;
     // The cached cut through the plane's component: dropped by every change, built on first need.
     void InvalidateSlice();
-    void EnsureSlice(IModelView* pView);
-    CSectionPlaneSlice* GetSlice(IModelView* pView, bool bRebuild);
+    KV_DRAW_LAYER void EnsureSlice(IModelView* pView);
+    KV_DRAW_LAYER CSectionPlaneSlice* GetSlice(IModelView* pView, bool bRebuild);
     // The cut in the cut colour and width, while the view's options show section cuts.
-    void DrawCut(IModelView* pView);
-    tavrel::utils::CColor GetCutColor(IModelView* pView) const;
+    KV_DRAW_LAYER void DrawCut(IModelView* pView);
+    KV_DRAW_LAYER tavrel::utils::CColor GetCutColor(IModelView* pView) const;
     // The component's extent projected onto the plane, in the plane's own frame.
     void UpdateRect();
     const tavrel::geometry::CBoundingBox2d& GetRect() const { return m_rect; }
@@ -62,19 +63,24 @@ public:
     // The rectangle as drawn and picked: a degenerate range widened by the length of 100 pixels at
     // its centre, then every side by a tenth of the mean side. bPlaneFrame: the view's current frame
     // is the plane's (drawing), else the component's (picking).
-    static void ExpandDisplayRect(IModelView* pView, const tavrel::geometry::CTransformation& frame,
-                                  tavrel::geometry::CBoundingBox2d& rect, bool bPlaneFrame);
+    KV_DRAW_LAYER static void ExpandDisplayRect(IModelView* pView,
+                                                const tavrel::geometry::CTransformation& frame,
+                                                tavrel::geometry::CBoundingBox2d& rect, bool bPlaneFrame);
 
     // The GL user clip plane this plane holds while it is pushed (0 for none). GL receives the plane's
     // own coefficients, in the model-view matrix current then, that is in its component's coordinates;
     // while software clipping is on only the id is recorded.
-    void EnableGLClip(int id);
-    void DisableGLClip();
+    KV_DRAW_LAYER void EnableGLClip(int id);
+    KV_DRAW_LAYER void DisableGLClip();
     int GetGLClip() const { return m_glClip; }
 
 private:
     CSectionPlane(const CSectionPlane& other);
-    void DrawSymbol(IModelView* pView, bool bActive);
+    KV_DRAW_LAYER void DrawSymbol(IModelView* pView, bool bActive);
+    // The drawing layer makes the cut and so frees it; called only while there is one.
+    KV_DRAW_LAYER void ReleaseSlice();
+    // The component holding the entity, if its parent is one.
+    static CComponent* ComponentOf(const CEntity* pEntity);
 
     tavrel::geometry::CPlane m_plane;
     tavrel::geometry::CBoundingBox2d m_rect;
@@ -84,4 +90,5 @@ private:
 };
 
 // Picks a planar quadrilateral as a face would be picked: 0 missed, 1 hit, 2 cut away.
-int PickQuadAsFace(CDrawingElement* pElement, const tavrel::geometry::CPoint3d corners[4], IPickHelper* pHelper);
+KV_DRAW_LAYER int PickQuadAsFace(CDrawingElement* pElement, const tavrel::geometry::CPoint3d corners[4],
+                                 IPickHelper* pHelper);

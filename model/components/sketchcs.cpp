@@ -3,9 +3,6 @@
 #include <cmath>
 #include <limits>
 
-#include "viewapi/imodelview.h"
-#include "viewapi/ipickhelper.h"
-#include "geometry/line3d.h"
 #include "geometry/plane.h"
 #include "geometry/ray3d.h"
 #include "geometry/tolerance.h"
@@ -18,7 +15,6 @@
 #include "model/materials/material.h"
 
 using namespace tavrel::geometry;
-using tavrel::utils::CColor;
 
 IMPLEMENT_SERIAL(CSketchCS, CDrawingElement, VERSIONABLE_SCHEMA | 0)
 KV_REGISTER_SCHEMAS(CSketchCS, 0, 0, 0, 0, 0)
@@ -81,11 +77,6 @@ bool CSketchCS::CanHaveMaterial(CMaterial*)
 bool CSketchCS::EraseFrom(CComponent*)
 {
     return false;
-}
-
-bool CSketchCS::IsHidden(IModelView*)
-{
-    return IsHiddenFlag();
 }
 
 const CUnitVector3d& CSketchCS::GetAxis(int i) const
@@ -293,43 +284,7 @@ int CSketchCS::CheckValidity(int mode, CValidityStatusMap* pStatuses)
     }
 }
 
-// ---- drawing and picking
-
-void CSketchCS::Draw(IModelView* pView)
-{
-    if (pView == nullptr || pView->GetDrawMode() == kDrawItemBuffer || !IsVisible(pView))
-        return;
-    pView->SetLighting(false);
-    const CColor colors[3] = {CColor(0.7, 0.0, 0.0, 1.0), CColor(0.0, 0.7, 0.0, 1.0), CColor(0.0, 0.0, 0.7, 1.0)};
-    for (double sign : {1.0, -1.0}) {
-        const unsigned short stipple = sign > 0.0 ? 0 : 0x8888;
-        for (int i = 0; i < 3; ++i) {
-            CUnitVector3d direction = GetAxis(i);
-            if (sign < 0.0)
-                direction.Reverse();
-            pView->DrawInfiniteLine(CLine3d(CRay3d(m_origin, direction), false, true), stipple, false, colors[i], 1.0);
-        }
-    }
-}
-
-int CSketchCS::Pick(IPickHelper& helper)
-{
-    IPickHelper* pHelper = &helper;
-    if (!pHelper->IsElementVisible(this) || pHelper->GetPickMethod() != kPickPoint)
-        return 0;
-    const CRay3d& ray = pHelper->GetLocalPickRay();
-    int result = 0;
-    for (int i = 0; i < 3; ++i) {
-        CPoint3d onAxis;
-        CPoint3d onRay;
-        if (!CRay3d(m_origin, GetAxis(i)).GetClosestPoints(ray, onAxis, onRay))
-            continue;
-        result = pHelper->TestPoint(onAxis);
-        if ((result & 1) != 0)
-            break;
-    }
-    return result;
-}
+// ---- ray queries
 
 int CSketchCS::Intersect(const CRay3d& ray, CPoint3d& point)
 {
@@ -346,27 +301,6 @@ int CSketchCS::Intersect(const CRay3d& ray, CPoint3d& point)
         }
     }
     return 1;
-}
-
-bool CSketchCS::GetPickDepth(IPickHelper& helper, double& dNear, double& dFar)
-{
-    IPickHelper* pHelper = &helper;
-    dNear = dFar = 0.0;
-    const CRay3d& ray = pHelper->GetLocalPickRay();
-    bool bFound = false;
-    double depth = std::numeric_limits<double>::infinity();
-    for (int i = 0; i < 3; ++i) {
-        CPoint3d onAxis;
-        CPoint3d onRay;
-        if (!CRay3d(m_origin, GetAxis(i)).GetClosestPoints(ray, onAxis, onRay))
-            continue;
-        depth = std::min(depth, ray.GetOrigin().Distance(onRay));
-        bFound = true;
-    }
-    if (!bFound)
-        return false;
-    dNear = dFar = depth;
-    return true;
 }
 
 CLayer* CSketchCS::TakeLayerRead()

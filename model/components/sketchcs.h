@@ -6,6 +6,7 @@
 #include "geometry/point3d.h"
 #include "geometry/unitvector3d.h"
 #include "model/entity/drawingelement.h"
+#include "model/entity/drawlayer.h"
 
 namespace tavrel::geometry {
 class CPlane;
@@ -30,11 +31,11 @@ public:
     void Swap(CEntity& other) override;
     int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
     int GetEntityType() const override;
-    void Draw(IModelView* pView) override;
-    bool GetPickDepth(IPickHelper& helper, double& dNear, double& dFar) override;
+    KV_DRAW_LAYER void Draw(IModelView* pView) override;
+    KV_DRAW_LAYER bool GetPickDepth(IPickHelper& helper, double& dNear, double& dFar) override;
     // The hidden flag alone; layers and the view's settings do not hide the axes.
-    bool IsHidden(IModelView* pView) override;
-    int Pick(IPickHelper& helper) override;
+    KV_DRAW_LAYER bool IsHidden(IModelView* pView) override;
+    KV_DRAW_LAYER int Pick(IPickHelper& helper) override;
     int Intersect(const tavrel::geometry::CRay3d& ray, tavrel::geometry::CPoint3d& point) override;
     bool CanHaveMaterial(CMaterial* pMaterial) override;
     bool EraseFrom(CComponent* pComponent) override;

@@ -446,3 +446,15 @@ bool CComponentInstance::IntersectPickRay(const CLine3d& line, double scale, CPo
     path.Append(localPath);
     return true;
 }
+
+CBoundingBox3d CComponentInstance::GetContextBounds(IModelView* pView)
+{
+    if (m_definition == nullptr)
+        return CBoundingBox3d();
+    CBoundingBox3d box = m_definition->GetBounds();
+    if (box.IsEmpty() || pView == nullptr)
+        return box;
+    const CVector3d margin = pView->PixelsToLocalModel(30, box.GetCenter());
+    box.Expand(margin);
+    return box;
+}

@@ -5,7 +5,6 @@
 #include <iterator>
 #include <vector>
 
-#include "viewapi/idrawingbase.h"
 #include "foundation/notificationcenter.h"
 #include "foundation/messagelog.h"
 #include "foundation/carchive.h"
@@ -748,22 +747,6 @@ std::vector<CSectionPlane*> CKorvantaModel::CollectPushedSectionPlanes(bool bInc
         if (CSectionPlane* pPlane = GetActiveSectionPlane())
             planes.push_back(pPlane);
     return planes;
-}
-
-void CKorvantaModel::PushActiveSectionPlanes(IDrawingBase* pDrawing, int extra, bool bIncludeActive)
-{
-    if (pDrawing == nullptr)
-        return;
-    for (CSectionPlane* pPlane : CollectPushedSectionPlanes(bIncludeActive))
-        pDrawing->PushSectionPlane(pPlane, extra != 0);
-}
-
-void CKorvantaModel::PopActiveSectionPlanes(IDrawingBase* pDrawing, int extra, bool bIncludeActive)
-{
-    if (pDrawing == nullptr)
-        return;
-    for (size_t i = CollectPushedSectionPlanes(bIncludeActive).size(); i > 0; --i)
-        pDrawing->PopSectionPlane(extra != 0);
 }
 
 // ---- model properties and contributors

@@ -4,13 +4,14 @@
 
 #include <vector>
 
-#include "foundation/typedvalue.h"
 #include "foundation/CString.h"
 #include "foundation/cobject.h"
-#include "model/scenes/camera.h"
+#include "foundation/typedvalue.h"
+#include "model/entity/drawlayer.h"
 #include "model/entity/guid.h"
 #include "model/entity/instancepath.h"
 #include "model/entity/selectionset.h"
+#include "model/scenes/camera.h"
 #include "model/undo/versioninfo.h"
 
 class CAttribute;
@@ -160,8 +161,8 @@ public:
     void SetActiveSectionPlanes(const std::vector<CSectionPlane*>& planes);
     // Pushes the active planes of the open components (and with bIncludeActive the active
     // component's) on the drawing's stack while section cuts are shown; the pop undoes the same.
-    void PushActiveSectionPlanes(IDrawingBase* pDrawing, int extra, bool bIncludeActive);
-    void PopActiveSectionPlanes(IDrawingBase* pDrawing, int extra, bool bIncludeActive);
+    KV_DRAW_LAYER void PushActiveSectionPlanes(IDrawingBase* pDrawing, int extra, bool bIncludeActive);
+    KV_DRAW_LAYER void PopActiveSectionPlanes(IDrawingBase* pDrawing, int extra, bool bIncludeActive);
     CUndoManager* GetUndoManager() const { return m_pUndoManager; }
     CWatermarkManager* GetWatermarkManager() const { return m_pWatermarkManager; }
     CKvrStyleManager* GetStyleManager() const { return m_pStyleManager; }

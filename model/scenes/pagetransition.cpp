@@ -12,7 +12,7 @@
 #include "model/options/renderingoptions.h"
 #include "model/options/renderingoptionstransition.h"
 #include "model/components/sectionplane.h"
-#include "model/components/sectionplanetransition.h"
+#include "model/draw/sectionplanetransition.h"
 #include "model/scenes/viewdefinition.h"
 #include "model/scenes/viewpage.h"
 #include "model/styles/watermark.h"

@@ -1,4 +1,4 @@
-#include "model/components/sectionplaneslice.h"
+#include "model/draw/sectionplaneslice.h"
 
 #include <cmath>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "model/components/sectionplanetransition.h"
+#include "model/draw/sectionplanetransition.h"
 
 #include <algorithm>
 
