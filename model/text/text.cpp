@@ -3,8 +3,6 @@
 #include <cmath>
 #include <utility>
 
-#include "viewapi/activeview.h"
-#include "viewapi/isketchview.h"
 #include "geometry/transformation.h"
 #include "foundation/messagelog.h"
 #include "foundation/carchive.h"
@@ -14,11 +12,9 @@
 #include "model/topology/face.h"
 #include "model/text/font.h"
 #include "model/root/geomarchive.h"
-#include "model/draw/gltextcache.h"
 #include "model/root/korvantamodel.h"
 #include "model/text/textstyle.h"
 #include "model/undo/versionmap.h"
-#include "model/scenes/viewdefinition.h"
 
 using namespace tavrel::geometry;
 
@@ -115,10 +111,9 @@ CText::CText(const CText& other)
 
 CText::~CText()
 {
-    if (m_pTextCache != nullptr) {
-        m_pTextCache->Clear();
-        delete m_pTextCache;
-    }
+    // Only a drawing makes a text cache.
+    if (m_pTextCache != nullptr)
+        DeleteTextCache();
 }
 
 int CText::GetEntityType() const
@@ -171,14 +166,7 @@ void CText::Erase()
 void CText::InvalidateTextCache()
 {
     if (m_pTextCache != nullptr)
-        m_pTextCache->Clear();
-}
-
-bool CText::GetPickDepth(IPickHelper&, double& dNear, double& dFar)
-{
-    dNear = -1.0;
-    dFar = -1.0;
-    return true;
+        ClearTextCache();
 }
 
 void CText::AddBackReferences()
@@ -299,14 +287,7 @@ void CText::SetLeaderType(int type)
     if (type == kALeaderNone || m_leaderType == kALeaderNone || type == m_leaderType)
         return;
     RecordChange(true);
-    ISketchView* pView = GetActiveView();
-    if (pView == nullptr)
-        return;
-    m_leaderVector = m_leaderType == kALeaderView ? ViewToModelVector(pView, m_leaderVector)
-                                                  : ModelToViewVector(pView, m_leaderVector);
-    m_leaderType = type;
-    if (const CViewDefinition* pDefinition = pView->GetViewDefinition())
-        SetPlaneNormal(pDefinition->GetCamera().GetDirection());
+    ChangeLeaderTypeInActiveView(type);
 }
 
 void CText::SetLeaderShown(bool bShown)
@@ -320,13 +301,7 @@ void CText::SetLeaderShown(bool bShown)
         m_textSide = 0;
         return;
     }
-    // A hidden leader keeps the text on the side it had on screen.
-    ISketchView* pView = GetActiveView();
-    if (m_textSide != 0 || pView == nullptr)
-        return;
-    const CVector3d w = GetViewLeaderVector(pView);
-    if (w.Length() >= 0.001)
-        m_textSide = w.X() >= 0.0 ? 1 : 2;
+    KeepTextSideOnScreen();
 }
 
 void CText::SetPointRef(bool bFrontSide, const CPointRef& pointRef)
@@ -392,7 +367,7 @@ void CText::Transform(const CTransformation& transform, int, int relation)
     m_pointRef.TransformPlainPoint(transform);
     if (relation == 2) {
         // A view-based leader moves as a pushpin leader would, in the active view's terms.
-        const bool bViewBased = m_leaderType == kALeaderView && GetActiveView() != nullptr;
+        const bool bViewBased = m_leaderType == kALeaderView && HasActiveView();
         if (bViewBased)
             SetLeaderType(kALeaderPushpin);
         if (m_leaderType == kALeaderPushpin) {
