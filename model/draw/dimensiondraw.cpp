@@ -7,19 +7,19 @@
 #include <algorithm>
 #include <cmath>
 
-#include "viewapi/imodelview.h"
-#include "viewapi/ipickhelper.h"
+#include "foundation/cexception.h"
 #include "geometry/boundingbox.h"
 #include "geometry/ray3d.h"
 #include "geometry/transformation.h"
-#include "foundation/cexception.h"
-#include "model/scenes/camera.h"
-#include "model/text/dimensionstyle.h"
-#include "model/text/font.h"
 #include "model/draw/gltextcache.h"
 #include "model/materials/material.h"
 #include "model/options/renderingoptions.h"
+#include "model/scenes/camera.h"
 #include "model/scenes/viewdefinition.h"
+#include "model/text/dimensionstyle.h"
+#include "model/text/font.h"
+#include "viewapi/imodelview.h"
+#include "viewapi/ipickhelper.h"
 
 using namespace tavrel::geometry;
 using tavrel::utils::CColor;

@@ -8,17 +8,17 @@
 #include <cmath>
 #include <utility>
 
+#include "foundation/lengthformatter.h"
+#include "geometry/tolerance.h"
+#include "model/draw/activesectionplanestack.h"
+#include "model/options/renderingoptions.h"
+#include "model/scenes/camera.h"
+#include "model/scenes/viewdefinition.h"
+#include "model/text/dimensionstyle.h"
+#include "model/text/font.h"
 #include "viewapi/imodelview.h"
 #include "viewapi/ipickhelper.h"
 #include "viewapi/isketchview.h"
-#include "geometry/tolerance.h"
-#include "foundation/lengthformatter.h"
-#include "model/draw/activesectionplanestack.h"
-#include "model/scenes/camera.h"
-#include "model/text/dimensionstyle.h"
-#include "model/text/font.h"
-#include "model/options/renderingoptions.h"
-#include "model/scenes/viewdefinition.h"
 
 using namespace tavrel::geometry;
 using tavrel::utils::CColor;

@@ -7,15 +7,15 @@
 #include <climits>
 #include <cmath>
 
+#include "foundation/lengthformatter.h"
+#include "geometry/tolerance.h"
+#include "model/draw/activesectionplanestack.h"
+#include "model/scenes/viewdefinition.h"
+#include "model/text/dimensionstyle.h"
+#include "model/text/font.h"
 #include "viewapi/imodelview.h"
 #include "viewapi/ipickhelper.h"
 #include "viewapi/isketchview.h"
-#include "geometry/tolerance.h"
-#include "foundation/lengthformatter.h"
-#include "model/draw/activesectionplanestack.h"
-#include "model/text/dimensionstyle.h"
-#include "model/text/font.h"
-#include "model/scenes/viewdefinition.h"
 
 using namespace tavrel::geometry;
 using tavrel::utils::CColor;

@@ -6,17 +6,17 @@
 
 #include <cmath>
 
+#include "foundation/cexception.h"
+#include "geometry/plane.h"
+#include "geometry/transformation.h"
+#include "model/components/sectionplane.h"
+#include "model/draw/gltextcache.h"
+#include "model/scenes/camera.h"
+#include "model/scenes/viewdefinition.h"
+#include "platform/fonts.h"
 #include "viewapi/imodelview.h"
 #include "viewapi/ipickhelper.h"
 #include "viewapi/isketchview.h"
-#include "geometry/plane.h"
-#include "geometry/transformation.h"
-#include "foundation/cexception.h"
-#include "model/scenes/camera.h"
-#include "model/draw/gltextcache.h"
-#include "model/components/sectionplane.h"
-#include "model/scenes/viewdefinition.h"
-#include "platform/fonts.h"
 
 using tavrel::geometry::CBoundingBox2d;
 using tavrel::geometry::CBoundingBox3d;
@@ -31,7 +31,8 @@ using tavrel::geometry::CVector3d;
 int CKvFont::GetDisplayPixelSize(IModelView* pView, const CPoint3d& point) const
 {
     double points = m_pointSize;
-    if (m_bWorld && pView != nullptr) {
+    if (m_bWorld && pView != nullptr)
+    {
         const double onePixel = pView->PixelsToModel(1, point);
         points = onePixel > 0.0 ? m_worldSize / onePixel * 72.0 / GetScreenDPI() : 0.0;
     }
@@ -47,7 +48,8 @@ double CKvFont::GetModelHeight(IModelView* pView, const CPoint3d& point) const
 {
     if (m_bWorld)
         return m_worldSize;
-    if (pView == nullptr) {
+    if (pView == nullptr)
+    {
         KV_ASSERT(0);
         return 0.0;
     }
@@ -114,7 +116,8 @@ void CKvFont::DrawCachedText(const CString& text, int justification, IModelView*
 
 IGLTextCache* CKvFont::CreateTextCache(int kind)
 {
-    switch (kind) {
+    switch (kind)
+    {
     case kTextCacheImage:
         return new CGLTiledTextImageCache;
     case kTextCacheOutline:
@@ -134,7 +137,8 @@ IGLTextCache* CKvFont::GetTextCache(IGLTextCache* pCache) const
     return CreateTextCache(m_textCacheKind);
 }
 
-namespace {
+namespace
+{
 
 // The frame of a text: axes at the origin, one unit a screen pixel (m model units), scaled by (sx, sy)
 // and moved by the anchor offset.
@@ -159,9 +163,10 @@ bool IntersectRay(const CPoint3d& start, const CVector3d& direction, const CPlan
 
 } // namespace
 
-bool CKvFont::SetupTextTransform(IModelView* pView, IDrawingBase* pDrawing, bool bApplyToGL, const CPoint3d& point,
-                                 const CString& text, int alignment, bool bScreenAligned, const CPlane* pPlane,
-                                 bool bKeepReadable, int width, int height, CVector3d& W, CVector3d& H) const
+bool CKvFont::SetupTextTransform(IModelView* pView, IDrawingBase* pDrawing, bool bApplyToGL,
+                                 const CPoint3d& point, const CString& text, int alignment,
+                                 bool bScreenAligned, const CPlane* pPlane, bool bKeepReadable, int width,
+                                 int height, CVector3d& W, CVector3d& H) const
 {
     if (pView == nullptr || pDrawing == nullptr)
         return false;
@@ -175,25 +180,31 @@ bool CKvFont::SetupTextTransform(IModelView* pView, IDrawingBase* pDrawing, bool
     double sy = sx;
 
     const CTransformation T = pDrawing->GetTransformation();
-    if (bKeepReadable && !bScreenAligned) {
+    if (bKeepReadable && !bScreenAligned)
+    {
         // The view projects local points through its own accumulated transformation.
-        const CPoint3d corners[3] = {point, point + CVector3d(1.0, 0.0, 0.0), point + CVector3d(0.0, 1.0, 0.0)};
+        const CPoint3d corners[3] = {point, point + CVector3d(1.0, 0.0, 0.0),
+                                     point + CVector3d(0.0, 1.0, 0.0)};
         CPoint3d screen[3];
         bool bProjected = true;
         for (int i = 0; i < 3; ++i)
             bProjected = pView->ModelToScreen(corners[i], &screen[i]) && bProjected;
         CVector3d u(screen[1].m_x - screen[0].m_x, screen[1].m_y - screen[0].m_y, 0.0);
         CVector3d v(screen[2].m_x - screen[0].m_x, screen[2].m_y - screen[0].m_y, 0.0);
-        if (bProjected && u.Normalize() && v.Normalize()) {
+        if (bProjected && u.Normalize() && v.Normalize())
+        {
             if (u.Cross(v).m_z > 0.0)
                 sy = -sy;
-            if (std::fabs(u.m_x) < 0.1) {
-                if (u.m_y > 0.0) {
+            if (std::fabs(u.m_x) < 0.1)
+            {
+                if (u.m_y > 0.0)
+                {
                     sx = -sx;
                     sy = -sy;
                 }
             }
-            else if (u.m_x < 0.0) {
+            else if (u.m_x < 0.0)
+            {
                 sx = -sx;
                 sy = -sy;
             }
@@ -205,7 +216,8 @@ bool CKvFont::SetupTextTransform(IModelView* pView, IDrawingBase* pDrawing, bool
     CVector3d X(T.GetXAxis()), Y(T.GetYAxis()), Z(T.GetZAxis());
     pDrawing->PushTransform(T.GetInverse(), bApplyToGL);
     const CViewDefinition* pDefinition = pView->GetViewDefinition();
-    if (bScreenAligned && pDefinition != nullptr) {
+    if (bScreenAligned && pDefinition != nullptr)
+    {
         X = CVector3d(pDefinition->GetXAxis());
         Y = CVector3d(pDefinition->GetYAxis());
         Z = X.Cross(Y);
@@ -213,7 +225,8 @@ bool CKvFont::SetupTextTransform(IModelView* pView, IDrawingBase* pDrawing, bool
     const double m = pView->PixelsToModel(1, p);
     CTransformation frame = TextFrame(X, Y, Z, p, m, sx, sy, anchor);
 
-    if (pPlane != nullptr && bScreenAligned && pDefinition != nullptr) {
+    if (pPlane != nullptr && bScreenAligned && pDefinition != nullptr)
+    {
         const CCamera& camera = pDefinition->GetCamera();
         const CPoint3d eye = camera.GetEye();
         // The block in model coordinates through the frame.
@@ -226,7 +239,8 @@ bool CKvFont::SetupTextTransform(IModelView* pView, IDrawingBase* pDrawing, bool
         if (pPlane->SignedDistanceTo(eye) < 0.0)
             N = N * -1.0;
         CVector3d wUnit = Wm, hUnit = Hm;
-        if (wUnit.Normalize() && hUnit.Normalize()) {
+        if (wUnit.Normalize() && hUnit.Normalize())
+        {
             const CVector3d n = wUnit.Cross(hUnit);
             CVector3d d = N.Cross(n).Cross(n);
             d.Normalize();
@@ -240,17 +254,21 @@ bool CKvFont::SetupTextTransform(IModelView* pView, IDrawingBase* pDrawing, bool
             if (!bPerspective && ray.Dot(eye - corner) < 0.0)
                 ray = ray * -1.0;
             double t = 0.0;
-            if (!IntersectRay(corner, ray, *pPlane, t)) {
+            if (!IntersectRay(corner, ray, *pPlane, t))
+            {
                 pDrawing->PopTransform(bApplyToGL);
                 return false;
             }
-            if (t > 0.0) {
+            if (t > 0.0)
+            {
                 // No nearer than a hundredth of the depth range beyond the near plane.
                 const CVector3d viewDirection(camera.GetDirection());
                 const CPoint3d limitPoint =
-                    eye + viewDirection * (pDefinition->GetNear() + (pDefinition->GetFar() - pDefinition->GetNear()) / 100.0);
+                    eye + viewDirection * (pDefinition->GetNear() +
+                                           (pDefinition->GetFar() - pDefinition->GetNear()) / 100.0);
                 double tLimit = 0.0;
-                if (IntersectRay(corner, ray, CPlane(limitPoint, camera.GetDirection()), tLimit) && tLimit < t)
+                if (IntersectRay(corner, ray, CPlane(limitPoint, camera.GetDirection()), tLimit) &&
+                    tLimit < t)
                     t = tLimit;
                 // The origin moves by the same parameter along its own ray.
                 const CVector3d originRay = bPerspective ? eye - origin : ray;
@@ -277,10 +295,11 @@ void CKvFont::DrawText(IModelView* pView, const CPoint3d& point, const CString& 
     const int width = pCache->GetWidth();
     const int height = pCache->GetHeight();
     CVector3d W, H;
-    if (!SetupTextTransform(pView, pView, true, point, text, alignment, bScreenAligned, pPlane, bKeepReadable, width,
-                            height, W, H))
+    if (!SetupTextTransform(pView, pView, true, point, text, alignment, bScreenAligned, pPlane, bKeepReadable,
+                            width, height, W, H))
         return;
-    if (bFrame) {
+    if (bFrame)
+    {
         pView->Begin(GL_LINE_LOOP);
         pView->Vertex(0.0, 0.0, 0.0);
         pView->Vertex(W.m_x, W.m_y, 0.0);
@@ -288,7 +307,8 @@ void CKvFont::DrawText(IModelView* pView, const CPoint3d& point, const CString& 
         pView->Vertex(H.m_x, H.m_y, 0.0);
         pView->End();
     }
-    if (bText) {
+    if (bText)
+    {
         if (pColor != nullptr)
             pView->SetColor(*pColor);
         pView->PushPolygonOffset(true, -2.5, -2.5);
@@ -299,23 +319,25 @@ void CKvFont::DrawText(IModelView* pView, const CPoint3d& point, const CString& 
     pView->PopTransform(true);
 }
 
-void CKvFont::DrawScreenAlignedText(IModelView* pView, const CPoint3d& point, const CString& text, int alignment,
-                                    int justification, const tavrel::utils::CColor* pColor, bool bFrame, bool bText,
-                                    const CPlane* pPlane)
+void CKvFont::DrawScreenAlignedText(IModelView* pView, const CPoint3d& point, const CString& text,
+                                    int alignment, int justification, const tavrel::utils::CColor* pColor,
+                                    bool bFrame, bool bText, const CPlane* pPlane)
 {
-    DrawText(pView, point, text, alignment, justification, pColor, bFrame, bText, true, pPlane, false, nullptr);
+    DrawText(pView, point, text, alignment, justification, pColor, bFrame, bText, true, pPlane, false,
+             nullptr);
 }
 
 void CKvFont::DrawPlanarText(IModelView* pView, const CPoint3d& point, const CString& text, int alignment,
                              int justification, const tavrel::utils::CColor* pColor, bool bFrame, bool bText,
                              bool bKeepReadable)
 {
-    DrawText(pView, point, text, alignment, justification, pColor, bFrame, bText, false, nullptr, bKeepReadable,
-             nullptr);
+    DrawText(pView, point, text, alignment, justification, pColor, bFrame, bText, false, nullptr,
+             bKeepReadable, nullptr);
 }
 
-int CKvFont::PickText(IPickHelper* pHelper, CDrawingElement* pElement, const CPoint3d& point, const CString& text,
-                      int alignment, int, bool bScreenAligned, bool bKeepReadable, const CPlane*, bool bExtraPop)
+int CKvFont::PickText(IPickHelper* pHelper, CDrawingElement* pElement, const CPoint3d& point,
+                      const CString& text, int alignment, int, bool bScreenAligned, bool bKeepReadable,
+                      const CPlane*, bool bExtraPop)
 {
     if (pHelper == nullptr)
         return 0;
@@ -326,8 +348,8 @@ int CKvFont::PickText(IPickHelper* pHelper, CDrawingElement* pElement, const CPo
     const int width = box.IsEmpty() ? 0 : static_cast<int>((box.XRange().GetMax() - box.XRange().GetMin()));
     const int height = box.IsEmpty() ? 0 : static_cast<int>((box.YRange().GetMax() - box.YRange().GetMin()));
     CVector3d W, H;
-    if (!SetupTextTransform(pView, pHelper, false, point, text, alignment, bScreenAligned, nullptr, bKeepReadable,
-                            width, height, W, H))
+    if (!SetupTextTransform(pView, pHelper, false, point, text, alignment, bScreenAligned, nullptr,
+                            bKeepReadable, width, height, W, H))
         return 0;
     CPoint3d corners[4] = {CPoint3d(0.0, 0.0, 0.0), CPoint3d(W.m_x, W.m_y, 0.0),
                            CPoint3d(W.m_x + H.m_x, W.m_y + H.m_y, 0.0), CPoint3d(H.m_x, H.m_y, 0.0)};

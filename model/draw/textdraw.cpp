@@ -5,21 +5,21 @@
 #include <cmath>
 #include <vector>
 
+#include "foundation/cexception.h"
+#include "geometry/plane.h"
+#include "geometry/transformation.h"
+#include "model/components/componentinstance.h"
+#include "model/draw/activesectionplanestack.h"
+#include "model/draw/gltextcache.h"
+#include "model/options/renderingoptions.h"
+#include "model/scenes/viewdefinition.h"
+#include "model/text/dimension.h"
+#include "model/text/font.h"
+#include "model/text/text.h"
+#include "model/topology/face.h"
 #include "viewapi/activeview.h"
 #include "viewapi/ipickhelper.h"
 #include "viewapi/isketchview.h"
-#include "geometry/plane.h"
-#include "geometry/transformation.h"
-#include "foundation/cexception.h"
-#include "model/draw/activesectionplanestack.h"
-#include "model/components/componentinstance.h"
-#include "model/text/dimension.h"
-#include "model/topology/face.h"
-#include "model/text/font.h"
-#include "model/draw/gltextcache.h"
-#include "model/options/renderingoptions.h"
-#include "model/text/text.h"
-#include "model/scenes/viewdefinition.h"
 
 using namespace tavrel::geometry;
 

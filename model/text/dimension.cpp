@@ -2,13 +2,13 @@
 
 #include <utility>
 
-#include "geometry/transformation.h"
-#include "foundation/messagelog.h"
 #include "foundation/carchive.h"
 #include "foundation/cexception.h"
+#include "foundation/messagelog.h"
+#include "geometry/transformation.h"
+#include "model/root/korvantamodel.h"
 #include "model/text/dimensionstyle.h"
 #include "model/text/font.h"
-#include "model/root/korvantamodel.h"
 #include "model/undo/versioninfo.h"
 #include "model/undo/versionmap.h"
 

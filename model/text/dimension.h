@@ -46,8 +46,8 @@ public:
     virtual void ReplaceReferencedEntity(CEntity* pFrom, CEntity* pTo);
     virtual bool ValidateReferences(bool bFix, int reserved);
     virtual void ApplyStyle(CDimensionStyle* pStyle);
-    KV_DRAW_LAYER virtual bool GetTextPlacement(IModelView* pView, tavrel::geometry::CPoint3d& anchor, int& alignment,
-                                  int& justification);
+    KV_DRAW_LAYER virtual bool GetTextPlacement(IModelView* pView, tavrel::geometry::CPoint3d& anchor,
+                                                int& alignment, int& justification);
     virtual tavrel::geometry::CPlane GetPlane();
     virtual tavrel::geometry::CPoint3d GetReferencePoint();
     virtual void DetachOutside(const CEntitySet& set, bool bMarkOnly);
@@ -87,20 +87,21 @@ public:
     CString GetDisplayText(IModelView* pView, int* pNoPlaceholder);
     KV_DRAW_LAYER double GetTextHeight(IModelView* pView, const tavrel::geometry::CPoint3d& point) const;
     KV_DRAW_LAYER static void DrawArrow(IModelView* pView, const tavrel::geometry::CPlane& plane,
-                          const tavrel::geometry::CPoint3d& point,
-                          const tavrel::geometry::CUnitVector3d& direction, int type, double lineWidth,
-                          double size);
+                                        const tavrel::geometry::CPoint3d& point,
+                                        const tavrel::geometry::CUnitVector3d& direction, int type,
+                                        double lineWidth, double size);
     KV_DRAW_LAYER void DrawDimensionArrow(IModelView* pView, const tavrel::geometry::CPlane& plane,
-                            const tavrel::geometry::CPoint3d& point,
-                            const tavrel::geometry::CUnitVector3d& direction);
-    KV_DRAW_LAYER static tavrel::geometry::CVector3d GetTextGap(IModelView* pView, CKvFont* pFont,
-                                                  const tavrel::geometry::CPoint3d& point, int alignment);
+                                          const tavrel::geometry::CPoint3d& point,
+                                          const tavrel::geometry::CUnitVector3d& direction);
+    KV_DRAW_LAYER static tavrel::geometry::CVector3d
+    GetTextGap(IModelView* pView, CKvFont* pFont, const tavrel::geometry::CPoint3d& point, int alignment);
     KV_DRAW_LAYER void DrawDimensionLine(IModelView* pView, const tavrel::geometry::CPoint3d& A,
-                           const tavrel::geometry::CPoint3d& B, const tavrel::geometry::CPoint3d& anchor,
-                           CKvFont* pFont, const CString& text, int alignment, bool bAligned);
+                                         const tavrel::geometry::CPoint3d& B,
+                                         const tavrel::geometry::CPoint3d& anchor, CKvFont* pFont,
+                                         const CString& text, int alignment, bool bAligned);
     // The eye lies in the plane through the point (within the tolerance of |normal . view|).
     KV_DRAW_LAYER static bool IsEdgeOn(double tolerance, const tavrel::geometry::CPlane& plane,
-                         const tavrel::geometry::CPoint3d& point, IModelView* pView);
+                                       const tavrel::geometry::CPoint3d& point, IModelView* pView);
 
 protected:
     // The value text as the style wants it: unless non-associative dimensions are shown, the "~ " of an

@@ -3,19 +3,19 @@
 #include <cmath>
 #include <utility>
 
-#include "geometry/boundingbox.h"
-#include "geometry/tolerance.h"
-#include "foundation/messagelog.h"
 #include "foundation/carchive.h"
 #include "foundation/cexception.h"
+#include "foundation/messagelog.h"
+#include "geometry/boundingbox.h"
+#include "geometry/tolerance.h"
 #include "model/components/component.h"
-#include "model/text/dimensionstyle.h"
 #include "model/entity/entityset.h"
 #include "model/root/geomarchive.h"
 #include "model/root/korvantamodel.h"
+#include "model/text/dimensionstyle.h"
+#include "model/topology/vertex.h"
 #include "model/undo/versioninfo.h"
 #include "model/undo/versionmap.h"
-#include "model/topology/vertex.h"
 
 using namespace tavrel::geometry;
 using tavrel::utils::CColor;

@@ -6,8 +6,8 @@
 
 #include "geometry/transformation.h"
 #include "model/entity/drawlayer.h"
-#include "model/text/dimension.h"
 #include "model/entity/pointref.h"
+#include "model/text/dimension.h"
 
 class CDimensionLinear : public CDimension
 {
@@ -40,7 +40,7 @@ public:
     bool ValidateReferences(bool bFix, int reserved) override;
     void ApplyStyle(CDimensionStyle* pStyle) override;
     KV_DRAW_LAYER bool GetTextPlacement(IModelView* pView, tavrel::geometry::CPoint3d& anchor, int& alignment,
-                          int& justification) override;
+                                        int& justification) override;
     tavrel::geometry::CPlane GetPlane() override;
     tavrel::geometry::CPoint3d GetReferencePoint() override;
     void DetachOutside(const CEntitySet& set, bool bMarkOnly) override;
@@ -91,16 +91,18 @@ private:
     // Shared by the core's bodies and the drawing layer's.
     static tavrel::geometry::CVector3d LinearAxis(const tavrel::geometry::CUnitVector3d& u);
     static bool IsBelowTolerance(double value);
-    KV_DRAW_LAYER tavrel::geometry::CPoint3d GetTextAnchor(IModelView* pView, const tavrel::geometry::CPoint3d& A,
-                                             const tavrel::geometry::CPoint3d& B) const;
+    KV_DRAW_LAYER tavrel::geometry::CPoint3d GetTextAnchor(IModelView* pView,
+                                                           const tavrel::geometry::CPoint3d& A,
+                                                           const tavrel::geometry::CPoint3d& B) const;
     // The extension-line directions; answers whether both point to the same side.
     bool GetExtensionDirections(const tavrel::geometry::CPoint3d& P0, const tavrel::geometry::CPoint3d& P1,
                                 tavrel::geometry::CVector3d& d1, tavrel::geometry::CVector3d& d2) const;
     // Where the text stands; true when the dimension line must leave a gap for it.
     KV_DRAW_LAYER bool PlaceText(IModelView* pView, const tavrel::geometry::CPoint3d& P,
-                   const tavrel::geometry::CPoint3d& A, const tavrel::geometry::CPoint3d& B, bool bSameSide,
-                   const tavrel::geometry::CVector3d& X, const tavrel::geometry::CVector3d& Y, int& alignment,
-                   tavrel::geometry::CPoint3d& T) const;
+                                 const tavrel::geometry::CPoint3d& A, const tavrel::geometry::CPoint3d& B,
+                                 bool bSameSide, const tavrel::geometry::CVector3d& X,
+                                 const tavrel::geometry::CVector3d& Y, int& alignment,
+                                 tavrel::geometry::CPoint3d& T) const;
 
     CPointRef m_pointRef1;
     CPointRef m_pointRef2;

@@ -3,20 +3,20 @@
 #include <cmath>
 #include <utility>
 
+#include "foundation/carchive.h"
+#include "foundation/cexception.h"
+#include "foundation/messagelog.h"
 #include "geometry/boundingbox.h"
 #include "geometry/ray3d.h"
 #include "geometry/tolerance.h"
-#include "foundation/messagelog.h"
-#include "foundation/carchive.h"
-#include "foundation/cexception.h"
-#include "model/topology/arccurve.h"
 #include "model/entity/backreferencemanager.h"
-#include "model/text/dimensionstyle.h"
-#include "model/topology/edge.h"
 #include "model/entity/entityset.h"
+#include "model/entity/pointref.h"
 #include "model/root/geomarchive.h"
 #include "model/root/korvantamodel.h"
-#include "model/entity/pointref.h"
+#include "model/text/dimensionstyle.h"
+#include "model/topology/arccurve.h"
+#include "model/topology/edge.h"
 #include "model/undo/versionmap.h"
 
 using namespace tavrel::geometry;

@@ -39,7 +39,7 @@ public:
     void CollectReferencedEntities(CEntitySet& set) const override;
     void ReplaceReferencedEntity(CEntity* pFrom, CEntity* pTo) override;
     KV_DRAW_LAYER bool GetTextPlacement(IModelView* pView, tavrel::geometry::CPoint3d& anchor, int& alignment,
-                          int& justification) override;
+                                        int& justification) override;
     tavrel::geometry::CPlane GetPlane() override;
     tavrel::geometry::CPoint3d GetReferencePoint() override;
     void DetachOutside(const CEntitySet& set, bool bMarkOnly) override;
@@ -76,8 +76,8 @@ protected:
 private:
     // Where the text stands; true when it stands beside the leader's end.
     KV_DRAW_LAYER bool PlaceText(IModelView* pView, const tavrel::geometry::CPoint3d& L0,
-                   const tavrel::geometry::CPoint3d& L1, const tavrel::geometry::CPlane& plane,
-                   tavrel::geometry::CPoint3d& T, int& alignment, int& justification) const;
+                                 const tavrel::geometry::CPoint3d& L1, const tavrel::geometry::CPlane& plane,
+                                 tavrel::geometry::CPoint3d& T, int& alignment, int& justification) const;
 
     CEdge* m_pArcEdge;
     tavrel::geometry::CArc3d m_arc;

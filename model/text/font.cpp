@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "geometry/tolerance.h"
-#include "foundation/messagelog.h"
 #include "foundation/carchive.h"
 #include "foundation/cexception.h"
+#include "foundation/messagelog.h"
+#include "geometry/tolerance.h"
 #include "model/text/fontmanager.h"
 #include "model/undo/undomanager.h"
 #include "model/undo/versioninfo.h"
@@ -71,7 +71,8 @@ void CKvFont::Erase()
 void CKvFont::Serialize(CArchive& ar)
 {
     CEntity::Serialize(ar);
-    if (ar.IsStoring()) {
+    if (ar.IsStoring())
+    {
         ar << m_faceName << m_bItalic << m_bBold << static_cast<LONG>(m_pointSize);
         if (CVersionInfo::GetFileVersion() > 5999)
             ar << m_bWorld << m_worldSize;
@@ -103,7 +104,8 @@ void CKvFont::Release()
         pManager->RemoveFont(this);
     // Without an operation to take the font, undo snapshots may still point at it: the table keeps it
     // alive instead of deleting it under them.
-    if (pManager != nullptr && !(g_bUndoRecording && GetUndoOperation() != nullptr)) {
+    if (pManager != nullptr && !(g_bUndoRecording && GetUndoOperation() != nullptr))
+    {
         pManager->Retire(this);
         return;
     }
@@ -171,8 +173,8 @@ void CKvFont::SetWorldSize(double size)
 void CKvFont::Set(const CString& face, bool bItalic, bool bBold, int points, bool bWorld, double worldSize)
 {
     RecordChange(true);
-    if (m_faceName.CompareNoCase(face) == 0 && bItalic == m_bItalic && bBold == m_bBold && points == m_pointSize &&
-        bWorld == m_bWorld && worldSize == m_worldSize)
+    if (m_faceName.CompareNoCase(face) == 0 && bItalic == m_bItalic && bBold == m_bBold &&
+        points == m_pointSize && bWorld == m_bWorld && worldSize == m_worldSize)
         return;
     m_bMetricsValid = false;
     m_faceName = face;
@@ -202,29 +204,36 @@ int CKvFont::CheckValidity(int mode, CValidityStatusMap* pStatuses)
     if (mode == 2)
         return 0;
     const CString description = GetEntityDescription(this);
-    if (m_faceName.IsEmpty()) {
+    if (m_faceName.IsEmpty())
+    {
         AppendToMessageLog(21777u, static_cast<LPCTSTR>(description));
-        if (ReportValidityFix(this, mode)) {
+        if (ReportValidityFix(this, mode))
+        {
             RecordChange(true);
             m_faceName = u"Tahoma";
             m_bMetricsValid = false;
         }
-        else {
+        else
+        {
             status = 1;
         }
     }
-    if (m_pointSize < 1 || m_pointSize > 1000) {
+    if (m_pointSize < 1 || m_pointSize > 1000)
+    {
         AppendToMessageLog(21778u, static_cast<LPCTSTR>(description));
-        if (ReportValidityFix(this, mode)) {
+        if (ReportValidityFix(this, mode))
+        {
             RecordChange(true);
             m_pointSize = 10;
             m_bMetricsValid = false;
         }
-        else {
+        else
+        {
             status = 1;
         }
     }
-    if (m_refCount < 0) {
+    if (m_refCount < 0)
+    {
         AppendToMessageLog(21779u, static_cast<LPCTSTR>(description));
         status = 2;
     }
@@ -237,7 +246,8 @@ int CKvFont::SplitTextIntoLines(const CString& text, std::vector<CString>& lines
 {
     CString rest(text);
     rest.Replace(u"\\n", u"\n");
-    for (int i = rest.Find(u'\n'); i >= 0; i = rest.Find(u'\n')) {
+    for (int i = rest.Find(u'\n'); i >= 0; i = rest.Find(u'\n'))
+    {
         lines.push_back(rest.Left(i));
         rest = rest.Mid(i + 1);
     }
@@ -248,7 +258,8 @@ int CKvFont::SplitTextIntoLines(const CString& text, std::vector<CString>& lines
 CString CKvFont::JoinLines(const std::vector<CString>& lines)
 {
     CString joined;
-    for (size_t i = 0; i < lines.size(); ++i) {
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
         if (i > 0)
             joined += u"\n";
         joined += lines[i];
@@ -256,24 +267,30 @@ CString CKvFont::JoinLines(const std::vector<CString>& lines)
     return joined;
 }
 
-CVector3d CKvFont::ComputeAnchorOffset(const CVector3d& W, const CVector3d& H, int alignment, int lineCount) const
+CVector3d CKvFont::ComputeAnchorOffset(const CVector3d& W, const CVector3d& H, int alignment,
+                                       int lineCount) const
 {
     CVector3d offset(0.0, 0.0, 0.0);
     if (alignment == 1 || alignment == 4 || alignment == 7)
         offset = offset - W * 0.5;
     else if (alignment == 2 || alignment == 5 || alignment == 8 || alignment == 10)
         offset = offset - W;
-    if (alignment >= 3 && alignment <= 5) {
+    if (alignment >= 3 && alignment <= 5)
+    {
         offset = offset - H * 0.5;
     }
-    else if (alignment >= 6 && alignment <= 8) {
+    else if (alignment >= 6 && alignment <= 8)
+    {
         offset = offset - H;
     }
-    else if (alignment == 9 || alignment == 10) {
-        if (lineCount <= 1) {
+    else if (alignment == 9 || alignment == 10)
+    {
+        if (lineCount <= 1)
+        {
             offset = offset - H * 0.5;
         }
-        else {
+        else
+        {
             // Half a line below the top edge. The pixel size is measured here when no draw has cached it,
             // so the offset does not depend on whether a draw ran first.
             const int pixelSize = m_bMetricsValid ? m_pixelSize : static_cast<int>(m_pointSize * 1.3333);

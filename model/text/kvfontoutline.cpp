@@ -3,10 +3,10 @@
 #include <cmath>
 #include <string>
 
+#include "foundation/cexception.h"
 #include "geometry/bezier3d.h"
 #include "geometry/point3d.h"
 #include "geometry/tolerance.h"
-#include "foundation/cexception.h"
 #include "platform/fonts.h"
 #include "platform/textpath.h"
 
@@ -255,4 +255,3 @@ bool CKvFontOutlineMac::BuildForHeight(LPCTSTR text, int align, LPCTSTR fontFace
     Scale(ascender > 0.0 ? height / ascender : 1.0);
     return result;
 }
-

@@ -5,9 +5,9 @@
 
 #include <vector>
 
+#include "foundation/CString.h"
 #include "geometry/boundingbox.h"
 #include "geometry/point2d.h"
-#include "foundation/CString.h"
 
 namespace platform
 {

@@ -40,8 +40,8 @@ class CText : public CDrawingElement
 public:
     CText();
     CText(const CString& text, double x, double y);
-    CText(const CString& text, int leaderType, const CPointRef& pointRef, const tavrel::geometry::CVector3d& leader,
-          bool bFrontSide);
+    CText(const CString& text, int leaderType, const CPointRef& pointRef,
+          const tavrel::geometry::CVector3d& leader, bool bFrontSide);
     CText& operator=(const CText&) = delete;
     ~CText() override;
 
@@ -107,7 +107,7 @@ public:
     KV_DRAW_LAYER void Draw(IModelView* pView) override;
     KV_DRAW_LAYER void AddBounds(tavrel::geometry::CBoundingBox3d& box) override;
     KV_DRAW_LAYER void AddTransformedBounds(const tavrel::geometry::CTransformation& transform,
-                              tavrel::geometry::CBoundingBox3d& box) override;
+                                            tavrel::geometry::CBoundingBox3d& box) override;
     KV_DRAW_LAYER bool IsVisible(IModelView* pView) override;
     KV_DRAW_LAYER int Pick(IPickHelper& pick) override;
     // Leader texts only: the text's box at its anchor, the anchor, the attached point and the leader end.
@@ -121,19 +121,19 @@ public:
     KV_DRAW_LAYER tavrel::geometry::CVector3d GetViewLeaderVector(IModelView* pView);
     // (x, y) along the camera's right and up axes, in the view's current local coordinates.
     KV_DRAW_LAYER tavrel::geometry::CVector3d ViewToModelVector(IModelView* pView,
-                                                  const tavrel::geometry::CVector3d& vector);
+                                                                const tavrel::geometry::CVector3d& vector);
     // The model vector from the attached point seen on the plane through it facing the camera, as (x, y, 0).
     KV_DRAW_LAYER tavrel::geometry::CVector3d ModelToViewVector(IModelView* pView,
-                                                  const tavrel::geometry::CVector3d& vector);
+                                                                const tavrel::geometry::CVector3d& vector);
     // The attached point, the leader end, the end of the leader's shoulder and the text's anchor, with
     // the alignment and justification the text is drawn with.
-    KV_DRAW_LAYER void ComputeLeaderPoints(IModelView* pView, tavrel::geometry::CPoint3d points[4], int& alignment,
-                             int& justification);
+    KV_DRAW_LAYER void ComputeLeaderPoints(IModelView* pView, tavrel::geometry::CPoint3d points[4],
+                                           int& alignment, int& justification);
     KV_DRAW_LAYER tavrel::geometry::CPoint3d GetTextAnchor(IModelView* pView);
     KV_DRAW_LAYER tavrel::geometry::CPoint3d ScreenToAttachPlane(IModelView* pView,
-                                                   const tavrel::geometry::CPoint2d& window);
-    KV_DRAW_LAYER tavrel::geometry::CVector3d ScreenOffsetToModelVector(IModelView* pView,
-                                                          const tavrel::geometry::CVector3d& offset);
+                                                                 const tavrel::geometry::CPoint2d& window);
+    KV_DRAW_LAYER tavrel::geometry::CVector3d
+    ScreenOffsetToModelVector(IModelView* pView, const tavrel::geometry::CVector3d& offset);
 
 protected:
     CText(const CText& other);
