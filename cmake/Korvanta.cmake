@@ -38,6 +38,7 @@ set(KV_UNITY_ALONE
   model/algorithms/octree.cpp
   model/materials/texture.cpp
   model/undo/versionmap.cpp
+  model/draw/dimensiondraw.cpp
   paintlib/plpngenc.cpp
 )
 list(TRANSFORM KV_UNITY_ALONE PREPEND ${PROJECT_SOURCE_DIR}/)

@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include "foundation/cexception.h"
+#include "model/draw/kvfontoutlinedrawers.h"
 #include "model/text/kvfontoutline.h"
 #include "platform/fonts.h"
 

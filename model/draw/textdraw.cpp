@@ -5,21 +5,21 @@
 #include <cmath>
 #include <vector>
 
+#include "foundation/cexception.h"
+#include "geometry/plane.h"
+#include "geometry/transformation.h"
+#include "model/components/componentinstance.h"
+#include "model/draw/activesectionplanestack.h"
+#include "model/draw/gltextcache.h"
+#include "model/options/renderingoptions.h"
+#include "model/scenes/viewdefinition.h"
+#include "model/text/dimension.h"
+#include "model/text/font.h"
+#include "model/text/text.h"
+#include "model/topology/face.h"
 #include "viewapi/activeview.h"
 #include "viewapi/ipickhelper.h"
 #include "viewapi/isketchview.h"
-#include "geometry/plane.h"
-#include "geometry/transformation.h"
-#include "foundation/cexception.h"
-#include "model/draw/activesectionplanestack.h"
-#include "model/components/componentinstance.h"
-#include "model/text/dimension.h"
-#include "model/topology/face.h"
-#include "model/text/font.h"
-#include "model/draw/gltextcache.h"
-#include "model/options/renderingoptions.h"
-#include "model/text/text.h"
-#include "model/scenes/viewdefinition.h"
 
 using namespace tavrel::geometry;
 
@@ -71,6 +71,49 @@ CPoint3d ScreenTextPoint(IModelView* pView, int x, int y)
 }
 
 } // namespace
+
+// ---- the text cache
+
+void CText::ClearTextCache()
+{
+    m_pTextCache->Clear();
+}
+
+void CText::DeleteTextCache()
+{
+    m_pTextCache->Clear();
+    delete m_pTextCache;
+}
+
+// ---- editing in the active view's terms
+
+bool CText::HasActiveView()
+{
+    return GetActiveView() != nullptr;
+}
+
+void CText::ChangeLeaderTypeInActiveView(int type)
+{
+    ISketchView* pView = GetActiveView();
+    if (pView == nullptr)
+        return;
+    m_leaderVector = m_leaderType == kALeaderView ? ViewToModelVector(pView, m_leaderVector)
+                                                  : ModelToViewVector(pView, m_leaderVector);
+    m_leaderType = type;
+    if (const CViewDefinition* pDefinition = pView->GetViewDefinition())
+        SetPlaneNormal(pDefinition->GetCamera().GetDirection());
+}
+
+void CText::KeepTextSideOnScreen()
+{
+    // A hidden leader keeps the text on the side it had on screen.
+    ISketchView* pView = GetActiveView();
+    if (m_textSide != 0 || pView == nullptr)
+        return;
+    const CVector3d w = GetViewLeaderVector(pView);
+    if (w.Length() >= 0.001)
+        m_textSide = w.X() >= 0.0 ? 1 : 2;
+}
 
 // ---- the leader in camera and model terms
 
@@ -403,6 +446,13 @@ void CText::DrawParts(IModelView* pView, bool bDimmed)
 }
 
 // ---- picking and bounds
+
+bool CText::GetPickDepth(IPickHelper&, double& dNear, double& dFar)
+{
+    dNear = -1.0;
+    dFar = -1.0;
+    return true;
+}
 
 int CText::Pick(IPickHelper& pick)
 {

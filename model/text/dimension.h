@@ -9,6 +9,7 @@
 #include "geometry/point3d.h"
 #include "geometry/unitvector3d.h"
 #include "model/entity/drawingelement.h"
+#include "model/entity/drawlayer.h"
 
 class CComponentInstance;
 class CDimensionStyle;
@@ -33,11 +34,11 @@ public:
     int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
     int GetEntityType() const override;
     void InvalidateTextCache() override;
-    void Draw(IModelView* pView) override;
-    bool GetPickDepth(IPickHelper& pick, double& dNear, double& dFar) override;
-    bool IsVisible(IModelView* pView) override;
+    KV_DRAW_LAYER void Draw(IModelView* pView) override;
+    KV_DRAW_LAYER bool GetPickDepth(IPickHelper& pick, double& dNear, double& dFar) override;
+    KV_DRAW_LAYER bool IsVisible(IModelView* pView) override;
     bool CanHaveMaterial(CMaterial* pMaterial) override;
-    tavrel::utils::CColor GetDrawColor(IModelView* pView) override;
+    KV_DRAW_LAYER tavrel::utils::CColor GetDrawColor(IModelView* pView) override;
 
     // ---- what the subclasses measure, draw and follow
     virtual bool ReferencesEntity(const CEntity* pEntity) const;
@@ -45,8 +46,8 @@ public:
     virtual void ReplaceReferencedEntity(CEntity* pFrom, CEntity* pTo);
     virtual bool ValidateReferences(bool bFix, int reserved);
     virtual void ApplyStyle(CDimensionStyle* pStyle);
-    virtual bool GetTextPlacement(IModelView* pView, tavrel::geometry::CPoint3d& anchor, int& alignment,
-                                  int& justification);
+    KV_DRAW_LAYER virtual bool GetTextPlacement(IModelView* pView, tavrel::geometry::CPoint3d& anchor,
+                                                int& alignment, int& justification);
     virtual tavrel::geometry::CPlane GetPlane();
     virtual tavrel::geometry::CPoint3d GetReferencePoint();
     virtual void DetachOutside(const CEntitySet& set, bool bMarkOnly);
@@ -56,9 +57,9 @@ public:
     // with everything it refers to.
     virtual void Transform(const tavrel::geometry::CTransformation& transform, int operation, int relation);
     virtual bool IsAssociative();
-    virtual CString GetValueText(IModelView* pView, int* pNoPlaceholder);
-    virtual void DrawDimension(IModelView* pView, bool bDrawNormally);
-    virtual int GetPixelLength(IModelView* pView);
+    KV_DRAW_LAYER virtual CString GetValueText(IModelView* pView, int* pNoPlaceholder);
+    KV_DRAW_LAYER virtual void DrawDimension(IModelView* pView, bool bDrawNormally);
+    KV_DRAW_LAYER virtual int GetPixelLength(IModelView* pView);
 
     // ---- text, font, orientation and arrows
     void SetText(const char16_t* pszText);
@@ -84,22 +85,23 @@ public:
     // The text with every "<>" replaced by the measured value; *pNoPlaceholder tells whether a text of
     // the user's own hides the value.
     CString GetDisplayText(IModelView* pView, int* pNoPlaceholder);
-    double GetTextHeight(IModelView* pView, const tavrel::geometry::CPoint3d& point) const;
-    static void DrawArrow(IModelView* pView, const tavrel::geometry::CPlane& plane,
-                          const tavrel::geometry::CPoint3d& point,
-                          const tavrel::geometry::CUnitVector3d& direction, int type, double lineWidth,
-                          double size);
-    void DrawDimensionArrow(IModelView* pView, const tavrel::geometry::CPlane& plane,
-                            const tavrel::geometry::CPoint3d& point,
-                            const tavrel::geometry::CUnitVector3d& direction);
-    static tavrel::geometry::CVector3d GetTextGap(IModelView* pView, CKvFont* pFont,
-                                                  const tavrel::geometry::CPoint3d& point, int alignment);
-    void DrawDimensionLine(IModelView* pView, const tavrel::geometry::CPoint3d& A,
-                           const tavrel::geometry::CPoint3d& B, const tavrel::geometry::CPoint3d& anchor,
-                           CKvFont* pFont, const CString& text, int alignment, bool bAligned);
+    KV_DRAW_LAYER double GetTextHeight(IModelView* pView, const tavrel::geometry::CPoint3d& point) const;
+    KV_DRAW_LAYER static void DrawArrow(IModelView* pView, const tavrel::geometry::CPlane& plane,
+                                        const tavrel::geometry::CPoint3d& point,
+                                        const tavrel::geometry::CUnitVector3d& direction, int type,
+                                        double lineWidth, double size);
+    KV_DRAW_LAYER void DrawDimensionArrow(IModelView* pView, const tavrel::geometry::CPlane& plane,
+                                          const tavrel::geometry::CPoint3d& point,
+                                          const tavrel::geometry::CUnitVector3d& direction);
+    KV_DRAW_LAYER static tavrel::geometry::CVector3d
+    GetTextGap(IModelView* pView, CKvFont* pFont, const tavrel::geometry::CPoint3d& point, int alignment);
+    KV_DRAW_LAYER void DrawDimensionLine(IModelView* pView, const tavrel::geometry::CPoint3d& A,
+                                         const tavrel::geometry::CPoint3d& B,
+                                         const tavrel::geometry::CPoint3d& anchor, CKvFont* pFont,
+                                         const CString& text, int alignment, bool bAligned);
     // The eye lies in the plane through the point (within the tolerance of |normal . view|).
-    static bool IsEdgeOn(double tolerance, const tavrel::geometry::CPlane& plane,
-                         const tavrel::geometry::CPoint3d& point, IModelView* pView);
+    KV_DRAW_LAYER static bool IsEdgeOn(double tolerance, const tavrel::geometry::CPlane& plane,
+                                       const tavrel::geometry::CPoint3d& point, IModelView* pView);
 
 protected:
     // The value text as the style wants it: unless non-associative dimensions are shown, the "~ " of an
@@ -111,6 +113,10 @@ protected:
     void ReplaceFont(CKvFont* pFont);
 
 private:
+    // The text cache belongs to the drawing that made it.
+    KV_DRAW_LAYER void ClearTextCache();
+    KV_DRAW_LAYER void DeleteTextCache();
+
     CString m_text;
     CKvFont* m_pFont;
     bool m_bTextAligned;

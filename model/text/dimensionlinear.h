@@ -5,8 +5,9 @@
 #pragma once
 
 #include "geometry/transformation.h"
-#include "model/text/dimension.h"
+#include "model/entity/drawlayer.h"
 #include "model/entity/pointref.h"
+#include "model/text/dimension.h"
 
 class CDimensionLinear : public CDimension
 {
@@ -32,14 +33,14 @@ public:
     int GetEntityType() const override;
     void AddTransformedBounds(const tavrel::geometry::CTransformation& transform,
                               tavrel::geometry::CBoundingBox3d& box) override;
-    int Pick(IPickHelper& pick) override;
+    KV_DRAW_LAYER int Pick(IPickHelper& pick) override;
     bool ReferencesEntity(const CEntity* pEntity) const override;
     void CollectReferencedEntities(CEntitySet& set) const override;
     void ReplaceReferencedEntity(CEntity* pFrom, CEntity* pTo) override;
     bool ValidateReferences(bool bFix, int reserved) override;
     void ApplyStyle(CDimensionStyle* pStyle) override;
-    bool GetTextPlacement(IModelView* pView, tavrel::geometry::CPoint3d& anchor, int& alignment,
-                          int& justification) override;
+    KV_DRAW_LAYER bool GetTextPlacement(IModelView* pView, tavrel::geometry::CPoint3d& anchor, int& alignment,
+                                        int& justification) override;
     tavrel::geometry::CPlane GetPlane() override;
     tavrel::geometry::CPoint3d GetReferencePoint() override;
     void DetachOutside(const CEntitySet& set, bool bMarkOnly) override;
@@ -47,9 +48,9 @@ public:
     void OnInstanceExploded(CComponentInstance* pInstance, const CMapPtrToPtr* pMap) override;
     void Transform(const tavrel::geometry::CTransformation& transform, int operation, int relation) override;
     bool IsAssociative() override;
-    CString GetValueText(IModelView* pView, int* pNoPlaceholder) override;
-    void DrawDimension(IModelView* pView, bool bDrawNormally) override;
-    int GetPixelLength(IModelView* pView) override;
+    KV_DRAW_LAYER CString GetValueText(IModelView* pView, int* pNoPlaceholder) override;
+    KV_DRAW_LAYER void DrawDimension(IModelView* pView, bool bDrawNormally) override;
+    KV_DRAW_LAYER int GetPixelLength(IModelView* pView) override;
 
     void ResetDefaults();
     tavrel::geometry::CPoint3d GetFirstPoint();
@@ -87,16 +88,21 @@ protected:
     CDimensionLinear(const CDimensionLinear& other);
 
 private:
-    tavrel::geometry::CPoint3d GetTextAnchor(IModelView* pView, const tavrel::geometry::CPoint3d& A,
-                                             const tavrel::geometry::CPoint3d& B) const;
+    // Shared by the core's bodies and the drawing layer's.
+    static tavrel::geometry::CVector3d LinearAxis(const tavrel::geometry::CUnitVector3d& u);
+    static bool IsBelowTolerance(double value);
+    KV_DRAW_LAYER tavrel::geometry::CPoint3d GetTextAnchor(IModelView* pView,
+                                                           const tavrel::geometry::CPoint3d& A,
+                                                           const tavrel::geometry::CPoint3d& B) const;
     // The extension-line directions; answers whether both point to the same side.
     bool GetExtensionDirections(const tavrel::geometry::CPoint3d& P0, const tavrel::geometry::CPoint3d& P1,
                                 tavrel::geometry::CVector3d& d1, tavrel::geometry::CVector3d& d2) const;
     // Where the text stands; true when the dimension line must leave a gap for it.
-    bool PlaceText(IModelView* pView, const tavrel::geometry::CPoint3d& P,
-                   const tavrel::geometry::CPoint3d& A, const tavrel::geometry::CPoint3d& B, bool bSameSide,
-                   const tavrel::geometry::CVector3d& X, const tavrel::geometry::CVector3d& Y, int& alignment,
-                   tavrel::geometry::CPoint3d& T) const;
+    KV_DRAW_LAYER bool PlaceText(IModelView* pView, const tavrel::geometry::CPoint3d& P,
+                                 const tavrel::geometry::CPoint3d& A, const tavrel::geometry::CPoint3d& B,
+                                 bool bSameSide, const tavrel::geometry::CVector3d& X,
+                                 const tavrel::geometry::CVector3d& Y, int& alignment,
+                                 tavrel::geometry::CPoint3d& T) const;
 
     CPointRef m_pointRef1;
     CPointRef m_pointRef2;

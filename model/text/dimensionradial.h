@@ -5,6 +5,7 @@
 #pragma once
 
 #include "geometry/circle3d.h"
+#include "model/entity/drawlayer.h"
 #include "model/text/dimension.h"
 
 class CEdge;
@@ -33,21 +34,21 @@ public:
     int GetEntityType() const override;
     void AddTransformedBounds(const tavrel::geometry::CTransformation& transform,
                               tavrel::geometry::CBoundingBox3d& box) override;
-    int Pick(IPickHelper& pick) override;
+    KV_DRAW_LAYER int Pick(IPickHelper& pick) override;
     bool ReferencesEntity(const CEntity* pEntity) const override;
     void CollectReferencedEntities(CEntitySet& set) const override;
     void ReplaceReferencedEntity(CEntity* pFrom, CEntity* pTo) override;
-    bool GetTextPlacement(IModelView* pView, tavrel::geometry::CPoint3d& anchor, int& alignment,
-                          int& justification) override;
+    KV_DRAW_LAYER bool GetTextPlacement(IModelView* pView, tavrel::geometry::CPoint3d& anchor, int& alignment,
+                                        int& justification) override;
     tavrel::geometry::CPlane GetPlane() override;
     tavrel::geometry::CPoint3d GetReferencePoint() override;
     void DetachOutside(const CEntitySet& set, bool bMarkOnly) override;
     void OnEntitiesReplaced(const CEntitySet& set, CComponentInstance* pInstance) override;
     void Transform(const tavrel::geometry::CTransformation& transform, int operation, int relation) override;
     bool IsAssociative() override;
-    CString GetValueText(IModelView* pView, int* pNoPlaceholder) override;
-    void DrawDimension(IModelView* pView, bool bDrawNormally) override;
-    int GetPixelLength(IModelView* pView) override;
+    KV_DRAW_LAYER CString GetValueText(IModelView* pView, int* pNoPlaceholder) override;
+    KV_DRAW_LAYER void DrawDimension(IModelView* pView, bool bDrawNormally) override;
+    KV_DRAW_LAYER int GetPixelLength(IModelView* pView) override;
 
     // The edge's arc when it still has one (refreshing the copy), else the copy.
     tavrel::geometry::CArc3d GetArc();
@@ -74,9 +75,9 @@ protected:
 
 private:
     // Where the text stands; true when it stands beside the leader's end.
-    bool PlaceText(IModelView* pView, const tavrel::geometry::CPoint3d& L0,
-                   const tavrel::geometry::CPoint3d& L1, const tavrel::geometry::CPlane& plane,
-                   tavrel::geometry::CPoint3d& T, int& alignment, int& justification) const;
+    KV_DRAW_LAYER bool PlaceText(IModelView* pView, const tavrel::geometry::CPoint3d& L0,
+                                 const tavrel::geometry::CPoint3d& L1, const tavrel::geometry::CPlane& plane,
+                                 tavrel::geometry::CPoint3d& T, int& alignment, int& justification) const;
 
     CEdge* m_pArcEdge;
     tavrel::geometry::CArc3d m_arc;

@@ -6,14 +6,16 @@
 
 #include <vector>
 
+#include "foundation/CString.h"
+#include "foundation/color.h"
 #include "geometry/boundingbox.h"
 #include "geometry/point3d.h"
 #include "geometry/vector3d.h"
-#include "foundation/color.h"
-#include "foundation/CString.h"
+#include "model/entity/drawlayer.h"
 #include "model/entity/entity.h"
 
-namespace tavrel::geometry {
+namespace tavrel::geometry
+{
 class CPlane;
 }
 
@@ -82,43 +84,47 @@ public:
     void ComputePixelSize();
 
     // ---- measuring
-    int GetDisplayPixelSize(IModelView* pView, const CPoint3d& point) const;
-    double GetModelHeight(IModelView* pView, const CPoint3d& point) const;
+    KV_DRAW_LAYER int GetDisplayPixelSize(IModelView* pView, const CPoint3d& point) const;
+    KV_DRAW_LAYER double GetModelHeight(IModelView* pView, const CPoint3d& point) const;
     static int SplitTextIntoLines(const CString& text, std::vector<CString>& lines);
     static CString JoinLines(const std::vector<CString>& lines);
-    tavrel::geometry::CBoundingBox2d MeasureText(IModelView* pView, const CString& text, const CPoint3d& point) const;
-    tavrel::geometry::CBoundingBox2d MeasureText(IModelView* pView, const std::vector<CString>& lines,
-                                                 const CPoint3d& point) const;
+    KV_DRAW_LAYER tavrel::geometry::CBoundingBox2d MeasureText(IModelView* pView, const CString& text,
+                                                               const CPoint3d& point) const;
+    KV_DRAW_LAYER tavrel::geometry::CBoundingBox2d
+    MeasureText(IModelView* pView, const std::vector<CString>& lines, const CPoint3d& point) const;
     CVector3d ComputeAnchorOffset(const CVector3d& W, const CVector3d& H, int alignment, int lineCount) const;
-    tavrel::geometry::CBoundingBox3d GetTextBounds(IModelView* pView, const CString& text, const CPoint3d& point,
-                                                   int alignment) const;
+    KV_DRAW_LAYER tavrel::geometry::CBoundingBox3d GetTextBounds(IModelView* pView, const CString& text,
+                                                                 const CPoint3d& point, int alignment) const;
 
     // ---- drawing
-    void DrawCachedText(const CString& text, int justification, IModelView* pView, const CPoint3d& point,
-                        IGLTextCache* pCache) const;
-    static IGLTextCache* CreateTextCache(int kind);
+    KV_DRAW_LAYER void DrawCachedText(const CString& text, int justification, IModelView* pView,
+                                      const CPoint3d& point, IGLTextCache* pCache) const;
+    KV_DRAW_LAYER static IGLTextCache* CreateTextCache(int kind);
     // The cache when it is of the font's kind; else a new one of that kind (the old one deleted).
-    IGLTextCache* GetTextCache(IGLTextCache* pCache) const;
+    KV_DRAW_LAYER IGLTextCache* GetTextCache(IGLTextCache* pCache) const;
     // Pushes the inverse of the drawing's transformation, then the text's frame (one unit a screen
     // pixel at the anchor) onto pDrawing; W and H come back in frame units. False, with nothing left
     // pushed, when the text cannot be placed in front of the plane.
-    bool SetupTextTransform(IModelView* pView, IDrawingBase* pDrawing, bool bApplyToGL, const CPoint3d& point,
-                            const CString& text, int alignment, bool bScreenAligned,
-                            const tavrel::geometry::CPlane* pPlane, bool bKeepReadable, int width, int height,
-                            CVector3d& W, CVector3d& H) const;
-    void DrawText(IModelView* pView, const CPoint3d& point, const CString& text, int alignment, int justification,
-                  const tavrel::utils::CColor* pColor, bool bFrame, bool bText, bool bScreenAligned,
-                  const tavrel::geometry::CPlane* pPlane, bool bKeepReadable, IGLTextCache* pCache);
-    void DrawScreenAlignedText(IModelView* pView, const CPoint3d& point, const CString& text, int alignment,
-                               int justification, const tavrel::utils::CColor* pColor, bool bFrame, bool bText,
-                               const tavrel::geometry::CPlane* pPlane);
-    void DrawPlanarText(IModelView* pView, const CPoint3d& point, const CString& text, int alignment,
-                        int justification, const tavrel::utils::CColor* pColor, bool bFrame, bool bText,
-                        bool bKeepReadable);
+    KV_DRAW_LAYER bool SetupTextTransform(IModelView* pView, IDrawingBase* pDrawing, bool bApplyToGL,
+                                          const CPoint3d& point, const CString& text, int alignment,
+                                          bool bScreenAligned, const tavrel::geometry::CPlane* pPlane,
+                                          bool bKeepReadable, int width, int height, CVector3d& W,
+                                          CVector3d& H) const;
+    KV_DRAW_LAYER void DrawText(IModelView* pView, const CPoint3d& point, const CString& text, int alignment,
+                                int justification, const tavrel::utils::CColor* pColor, bool bFrame,
+                                bool bText, bool bScreenAligned, const tavrel::geometry::CPlane* pPlane,
+                                bool bKeepReadable, IGLTextCache* pCache);
+    KV_DRAW_LAYER void DrawScreenAlignedText(IModelView* pView, const CPoint3d& point, const CString& text,
+                                             int alignment, int justification,
+                                             const tavrel::utils::CColor* pColor, bool bFrame, bool bText,
+                                             const tavrel::geometry::CPlane* pPlane);
+    KV_DRAW_LAYER void DrawPlanarText(IModelView* pView, const CPoint3d& point, const CString& text,
+                                      int alignment, int justification, const tavrel::utils::CColor* pColor,
+                                      bool bFrame, bool bText, bool bKeepReadable);
     // The hit code of the quad pick test for the text's rectangle.
-    int PickText(IPickHelper* pHelper, CDrawingElement* pElement, const CPoint3d& point, const CString& text,
-                 int alignment, int justification, bool bScreenAligned, bool bKeepReadable,
-                 const tavrel::geometry::CPlane* pPlane, bool bExtraPop);
+    KV_DRAW_LAYER int PickText(IPickHelper* pHelper, CDrawingElement* pElement, const CPoint3d& point,
+                               const CString& text, int alignment, int justification, bool bScreenAligned,
+                               bool bKeepReadable, const tavrel::geometry::CPlane* pPlane, bool bExtraPop);
 
 private:
     CString m_faceName;

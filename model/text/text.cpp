@@ -3,29 +3,26 @@
 #include <cmath>
 #include <utility>
 
-#include "viewapi/activeview.h"
-#include "viewapi/isketchview.h"
-#include "geometry/transformation.h"
-#include "foundation/messagelog.h"
 #include "foundation/carchive.h"
 #include "foundation/cexception.h"
-#include "model/topology/edge.h"
+#include "foundation/messagelog.h"
+#include "geometry/transformation.h"
 #include "model/entity/entityset.h"
-#include "model/topology/face.h"
-#include "model/text/font.h"
 #include "model/root/geomarchive.h"
-#include "model/draw/gltextcache.h"
 #include "model/root/korvantamodel.h"
+#include "model/text/font.h"
 #include "model/text/textstyle.h"
+#include "model/topology/edge.h"
+#include "model/topology/face.h"
 #include "model/undo/versionmap.h"
-#include "model/scenes/viewdefinition.h"
 
 using namespace tavrel::geometry;
 
 IMPLEMENT_SERIAL(CText, CDrawingElement, VERSIONABLE_SCHEMA | 9)
 KV_REGISTER_SCHEMAS(CText, 9, 9, 9, 9, 9)
 
-namespace {
+namespace
+{
 
 // The leader font of the text style of the text's own model (else the active one), made when the style
 // has none yet: a text of one model never takes a font from another model's table.
@@ -53,19 +50,23 @@ CString UnescapeLineBreaks(const CString& text)
 {
     std::u16string out;
     const std::u16string in = static_cast<LPCTSTR>(text);
-    for (size_t i = 0; i < in.size(); ++i) {
-        if (in[i] == u'\\' && i + 1 < in.size() && in[i + 1] == u'n') {
+    for (size_t i = 0; i < in.size(); ++i)
+    {
+        if (in[i] == u'\\' && i + 1 < in.size() && in[i + 1] == u'n')
+        {
             out.push_back(u'\n');
             ++i;
         }
-        else {
+        else
+        {
             out.push_back(in[i]);
         }
     }
     return CString(out.c_str());
 }
 
-template <typename T> void ChangeTextValue(CText* pText, T& field, const T& value, void (CEntity::*record)(bool))
+template <typename T>
+void ChangeTextValue(CText* pText, T& field, const T& value, void (CEntity::*record)(bool))
 {
     if (field == value)
         return;
@@ -76,10 +77,10 @@ template <typename T> void ChangeTextValue(CText* pText, T& field, const T& valu
 } // namespace
 
 CText::CText()
-    : m_x(0.5), m_y(0.5), m_pointRef(CPoint3d(0.0, 0.0, 0.0)), m_bFrontSide(true), m_planeNormal(0.0, 0.0, 1.0),
-      m_bToScreenText(false), m_pFont(nullptr), m_arrowType(kAArrowNone), m_leaderLineWidth(1),
-      m_bHideOutOfPlane(false), m_bLeaderShown(true), m_leaderType(kALeaderNone), m_textSide(0),
-      m_pTextCache(nullptr)
+    : m_x(0.5), m_y(0.5), m_pointRef(CPoint3d(0.0, 0.0, 0.0)), m_bFrontSide(true),
+      m_planeNormal(0.0, 0.0, 1.0), m_bToScreenText(false), m_pFont(nullptr), m_arrowType(kAArrowNone),
+      m_leaderLineWidth(1), m_bHideOutOfPlane(false), m_bLeaderShown(true), m_leaderType(kALeaderNone),
+      m_textSide(0), m_pTextCache(nullptr)
 {
 }
 
@@ -90,7 +91,8 @@ CText::CText(const CString& text, double x, double y) : CText()
     m_y = y;
 }
 
-CText::CText(const CString& text, int leaderType, const CPointRef& pointRef, const CVector3d& leader, bool bFrontSide)
+CText::CText(const CString& text, int leaderType, const CPointRef& pointRef, const CVector3d& leader,
+             bool bFrontSide)
     : CText()
 {
     m_text = text;
@@ -104,21 +106,20 @@ CText::CText(const CString& text, int leaderType, const CPointRef& pointRef, con
 }
 
 CText::CText(const CText& other)
-    : CDrawingElement(other), m_text(other.m_text), m_x(other.m_x), m_y(other.m_y), m_pointRef(other.m_pointRef),
-      m_leaderVector(other.m_leaderVector), m_bFrontSide(other.m_bFrontSide), m_planeNormal(other.m_planeNormal),
-      m_bToScreenText(other.m_bToScreenText), m_pFont(other.m_pFont), m_arrowType(other.m_arrowType),
-      m_leaderLineWidth(other.m_leaderLineWidth), m_bHideOutOfPlane(other.m_bHideOutOfPlane),
-      m_bLeaderShown(other.m_bLeaderShown), m_leaderType(other.m_leaderType), m_textSide(other.m_textSide),
-      m_pTextCache(nullptr)
+    : CDrawingElement(other), m_text(other.m_text), m_x(other.m_x), m_y(other.m_y),
+      m_pointRef(other.m_pointRef), m_leaderVector(other.m_leaderVector), m_bFrontSide(other.m_bFrontSide),
+      m_planeNormal(other.m_planeNormal), m_bToScreenText(other.m_bToScreenText), m_pFont(other.m_pFont),
+      m_arrowType(other.m_arrowType), m_leaderLineWidth(other.m_leaderLineWidth),
+      m_bHideOutOfPlane(other.m_bHideOutOfPlane), m_bLeaderShown(other.m_bLeaderShown),
+      m_leaderType(other.m_leaderType), m_textSide(other.m_textSide), m_pTextCache(nullptr)
 {
 }
 
 CText::~CText()
 {
-    if (m_pTextCache != nullptr) {
-        m_pTextCache->Clear();
-        delete m_pTextCache;
-    }
+    // Only a drawing makes a text cache.
+    if (m_pTextCache != nullptr)
+        DeleteTextCache();
 }
 
 int CText::GetEntityType() const
@@ -160,7 +161,8 @@ void CText::Erase()
 {
     RecordChange(true);
     InvalidateTextCache();
-    if (m_pFont != nullptr) {
+    if (m_pFont != nullptr)
+    {
         CKvFont* pFont = m_pFont;
         m_pFont = nullptr;
         pFont->Release();
@@ -171,14 +173,7 @@ void CText::Erase()
 void CText::InvalidateTextCache()
 {
     if (m_pTextCache != nullptr)
-        m_pTextCache->Clear();
-}
-
-bool CText::GetPickDepth(IPickHelper&, double& dNear, double& dFar)
-{
-    dNear = -1.0;
-    dFar = -1.0;
-    return true;
+        ClearTextCache();
 }
 
 void CText::AddBackReferences()
@@ -299,19 +294,13 @@ void CText::SetLeaderType(int type)
     if (type == kALeaderNone || m_leaderType == kALeaderNone || type == m_leaderType)
         return;
     RecordChange(true);
-    ISketchView* pView = GetActiveView();
-    if (pView == nullptr)
-        return;
-    m_leaderVector = m_leaderType == kALeaderView ? ViewToModelVector(pView, m_leaderVector)
-                                                  : ModelToViewVector(pView, m_leaderVector);
-    m_leaderType = type;
-    if (const CViewDefinition* pDefinition = pView->GetViewDefinition())
-        SetPlaneNormal(pDefinition->GetCamera().GetDirection());
+    ChangeLeaderTypeInActiveView(type);
 }
 
 void CText::SetLeaderShown(bool bShown)
 {
-    if (bShown != m_bLeaderShown) {
+    if (bShown != m_bLeaderShown)
+    {
         RecordChange(true);
         m_bLeaderShown = bShown;
     }
@@ -320,13 +309,7 @@ void CText::SetLeaderShown(bool bShown)
         m_textSide = 0;
         return;
     }
-    // A hidden leader keeps the text on the side it had on screen.
-    ISketchView* pView = GetActiveView();
-    if (m_textSide != 0 || pView == nullptr)
-        return;
-    const CVector3d w = GetViewLeaderVector(pView);
-    if (w.Length() >= 0.001)
-        m_textSide = w.X() >= 0.0 ? 1 : 2;
+    KeepTextSideOnScreen();
 }
 
 void CText::SetPointRef(bool bFrontSide, const CPointRef& pointRef)
@@ -364,11 +347,13 @@ void CText::ApplyStyle(CTextStyle* pStyle)
     SetLeaderLineWidth(pStyle->GetLeaderLineWidth());
     SetHideOutOfPlane(pStyle->GetHideOutOfPlane());
     pStyle->EnsureFont();
-    if (m_leaderType == kALeaderNone) {
+    if (m_leaderType == kALeaderNone)
+    {
         SetColor(pStyle->GetScreenTextColor(), true);
         SetFont(pStyle->GetScreenFont(), true);
     }
-    else {
+    else
+    {
         SetColor(pStyle->GetLeaderTextColor(), true);
         SetFont(pStyle->GetLeaderFont(), true);
     }
@@ -390,12 +375,14 @@ void CText::Transform(const CTransformation& transform, int, int relation)
     // alone moves its leader end with the transformation.
     const CPoint3d before = m_pointRef.GetPoint();
     m_pointRef.TransformPlainPoint(transform);
-    if (relation == 2) {
+    if (relation == 2)
+    {
         // A view-based leader moves as a pushpin leader would, in the active view's terms.
-        const bool bViewBased = m_leaderType == kALeaderView && GetActiveView() != nullptr;
+        const bool bViewBased = m_leaderType == kALeaderView && HasActiveView();
         if (bViewBased)
             SetLeaderType(kALeaderPushpin);
-        if (m_leaderType == kALeaderPushpin) {
+        if (m_leaderType == kALeaderPushpin)
+        {
             CPoint3d end = before + m_leaderVector;
             transform.Transform(end);
             m_leaderVector = end - m_pointRef.GetPoint();
@@ -404,10 +391,12 @@ void CText::Transform(const CTransformation& transform, int, int relation)
             SetLeaderType(kALeaderView);
         return;
     }
-    if (m_leaderType == kALeaderPushpin) {
+    if (m_leaderType == kALeaderPushpin)
+    {
         transform.Transform(m_leaderVector);
     }
-    else if (m_leaderType == kALeaderNone) {
+    else if (m_leaderType == kALeaderNone)
+    {
         CPoint3d p(m_x, m_y, 0.0);
         transform.Transform(p);
         KV_ASSERT(std::fabs(p.Z()) < 0.001 && "IsZero(vec.Z())");
@@ -435,20 +424,23 @@ void CText::OnInstanceExploded(CComponentInstance* pInstance, const CMapPtrToPtr
 void CText::OnReferencedEntityChanged(CEntity* pEntity, int kind, void* data)
 {
     CFace* pBefore = dynamic_cast<CFace*>(m_pointRef.GetEntity());
-    const CUnitVector3d normalBefore = pBefore != nullptr ? pBefore->GetNormal() : CUnitVector3d(0.0, 0.0, 1.0);
-    if (!m_pointRef.OnReferencedEntityChanged(this, kind, pEntity, data)) {
+    const CUnitVector3d normalBefore =
+        pBefore != nullptr ? pBefore->GetNormal() : CUnitVector3d(0.0, 0.0, 1.0);
+    if (!m_pointRef.OnReferencedEntityChanged(this, kind, pEntity, data))
+    {
         KV_ASSERT(0);
         return;
     }
-    if (kind == CPointRef::kEventFaceChanged) {
+    if (kind == CPointRef::kEventFaceChanged)
+    {
         RecordChange(true);
         m_bFrontSide = !m_bFrontSide;
         return;
     }
     CFace* pAfter = dynamic_cast<CFace*>(m_pointRef.GetEntity());
-    if (pBefore != nullptr && pAfter != nullptr && pAfter->GetNormal().Dot(CVector3d(normalBefore.X(),
-                                                                                     normalBefore.Y(),
-                                                                                     normalBefore.Z())) < 0.0) {
+    if (pBefore != nullptr && pAfter != nullptr &&
+        pAfter->GetNormal().Dot(CVector3d(normalBefore.X(), normalBefore.Y(), normalBefore.Z())) < 0.0)
+    {
         RecordChange(true);
         m_bFrontSide = !m_bFrontSide;
     }
@@ -457,7 +449,8 @@ void CText::OnReferencedEntityChanged(CEntity* pEntity, int kind, void* data)
 void CText::Serialize(CArchive& ar)
 {
     CDrawingElement::Serialize(ar);
-    if (ar.IsStoring()) {
+    if (ar.IsStoring())
+    {
         ar.WriteObject(m_pFont);
         ar << m_x << m_y;
         ar << m_pointRef;
@@ -474,11 +467,13 @@ void CText::Serialize(CArchive& ar)
     }
 
     const UINT s = CVersionMap::GetClassVersion(RUNTIME_CLASS(CText));
-    if (s == 0) {
+    if (s == 0)
+    {
         AddBackReferences();
         return;
     }
-    if (s > 3) {
+    if (s > 3)
+    {
         CKvFont* pFont = nullptr;
         ar >> pFont;
         if (pFont == nullptr)
@@ -489,7 +484,8 @@ void CText::Serialize(CArchive& ar)
     if (s <= 4)
         pAttached = static_cast<CDrawingElement*>(ar.ReadObject(RUNTIME_CLASS(CDrawingElement)));
     ar >> m_x >> m_y;
-    if (s <= 4) {
+    if (s <= 4)
+    {
         CPoint3d p;
         ar >> p;
         if (auto* pEdge = dynamic_cast<CEdge*>(pAttached))
@@ -497,15 +493,18 @@ void CText::Serialize(CArchive& ar)
         else if (auto* pFace = dynamic_cast<CFace*>(pAttached))
             m_pointRef = CPointRef(pFace, p);
     }
-    else {
+    else
+    {
         ar >> m_pointRef;
     }
     CVector3d v1, v2;
     CPoint3d end;
-    if (s > 5) {
+    if (s > 5)
+    {
         ar >> m_leaderVector;
     }
-    else {
+    else
+    {
         ar >> v1;
         if (s <= 4)
             ar >> end;
@@ -523,7 +522,8 @@ void CText::Serialize(CArchive& ar)
     m_leaderType = leaderType;
     if (m_leaderType != kALeaderNone && s <= 4)
         v2 = end - m_pointRef.GetPoint();
-    if (s <= 5) {
+    if (s <= 5)
+    {
         if (m_leaderType == kALeaderView)
             m_leaderVector = v1;
         else if (m_leaderType == kALeaderPushpin)
@@ -540,12 +540,14 @@ void CText::Serialize(CArchive& ar)
     CString text;
     ar >> text;
     m_text = UnescapeLineBreaks(text);
-    if (m_leaderType == kALeaderView && s <= 6) {
+    if (m_leaderType == kALeaderView && s <= 6)
+    {
         // Older view-based leaders pointed down for positive y and were stored unscaled.
         m_leaderVector = CVector3d(m_leaderVector.X(), -m_leaderVector.Y(), m_leaderVector.Z()) * factor;
         m_textSide = 0;
     }
-    else {
+    else
+    {
         if (s > 7)
             ar >> m_bToScreenText;
         LONG side = 0;
@@ -562,27 +564,32 @@ int CText::CheckValidity(int mode, CValidityStatusMap* pStatuses)
     if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CText), u"CText", settled))
         return settled;
     const CString description = GetEntityDescription(this);
-    try {
+    try
+    {
         int status = CDrawingElement::CheckValidity(mode, pStatuses);
         if (status != 0)
             return SetValidityStatus(this, status, pStatuses);
-        auto fixOrFlag = [&](UINT message, auto& field, auto repaired) {
+        auto fixOrFlag = [&](UINT message, auto& field, auto repaired)
+        {
             AppendToMessageLog(message, static_cast<LPCTSTR>(description));
             if (ReportValidityFix(this, mode))
                 field = repaired;
             else
                 status = std::max(status, 1);
         };
-        if (mode != 2) {
+        if (mode != 2)
+        {
             if (!std::isfinite(m_x) || m_x < -0.001 || m_x > 1.001)
                 fixOrFlag(21833u, m_x, 0.5);
             if (!std::isfinite(m_y) || m_y < -0.001 || m_y > 1.001)
                 fixOrFlag(21834u, m_y, 0.5);
-            if (!m_leaderVector.IsValid()) {
+            if (!m_leaderVector.IsValid())
+            {
                 AppendToMessageLog(21835u, static_cast<LPCTSTR>(description));
                 status = 2;
             }
-            if (!m_planeNormal.IsValid()) {
+            if (!m_planeNormal.IsValid())
+            {
                 AppendToMessageLog(21836u, static_cast<LPCTSTR>(description));
                 status = 2;
             }
@@ -595,12 +602,14 @@ int CText::CheckValidity(int mode, CValidityStatusMap* pStatuses)
         }
         if (!ValidateReferences(mode == 1))
             return SetValidityStatus(this, 2, pStatuses);
-        if (m_pFont == nullptr || !m_pFont->IsKindOf(RUNTIME_CLASS(CKvFont))) {
+        if (m_pFont == nullptr || !m_pFont->IsKindOf(RUNTIME_CLASS(CKvFont)))
+        {
             AppendToMessageLog(21837u, static_cast<LPCTSTR>(description));
             StoreStatus(m_pFont, 3, pStatuses);
             return SetValidityStatus(this, 3, pStatuses);
         }
-        if (pStatuses != nullptr) {
+        if (pStatuses != nullptr)
+        {
             const int fontStatus = m_pFont->CheckValidity(mode, pStatuses);
             if (fontStatus >= 2)
                 status = std::max(status, fontStatus);
@@ -609,7 +618,8 @@ int CText::CheckValidity(int mode, CValidityStatusMap* pStatuses)
         }
         return status != 0 ? SetValidityStatus(this, status, pStatuses) : 0;
     }
-    catch (...) {
+    catch (...)
+    {
         AppendToMessageLog(21714u, static_cast<LPCTSTR>(description));
         return SetValidityStatus(this, 3, pStatuses);
     }

@@ -8,6 +8,7 @@
 #include "geometry/unitvector3d.h"
 #include "geometry/vector3d.h"
 #include "model/entity/drawingelement.h"
+#include "model/entity/drawlayer.h"
 #include "model/entity/pointref.h"
 
 class CKvFont;
@@ -39,8 +40,8 @@ class CText : public CDrawingElement
 public:
     CText();
     CText(const CString& text, double x, double y);
-    CText(const CString& text, int leaderType, const CPointRef& pointRef, const tavrel::geometry::CVector3d& leader,
-          bool bFrontSide);
+    CText(const CString& text, int leaderType, const CPointRef& pointRef,
+          const tavrel::geometry::CVector3d& leader, bool bFrontSide);
     CText& operator=(const CText&) = delete;
     ~CText() override;
 
@@ -56,7 +57,7 @@ public:
     int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
     int GetEntityType() const override;
     void InvalidateTextCache() override;
-    bool GetPickDepth(IPickHelper& pick, double& dNear, double& dFar) override;
+    KV_DRAW_LAYER bool GetPickDepth(IPickHelper& pick, double& dNear, double& dFar) override;
 
     virtual bool ReferencesEntity(const CEntity* pEntity) const;
     virtual void CollectReferencedEntities(CEntitySet& set) const;
@@ -103,43 +104,50 @@ public:
     void SetLeaderTypeRaw(int type);
 
     // ---- drawing, picking and bounds through a view
-    void Draw(IModelView* pView) override;
-    void AddBounds(tavrel::geometry::CBoundingBox3d& box) override;
-    void AddTransformedBounds(const tavrel::geometry::CTransformation& transform,
-                              tavrel::geometry::CBoundingBox3d& box) override;
-    bool IsVisible(IModelView* pView) override;
-    int Pick(IPickHelper& pick) override;
+    KV_DRAW_LAYER void Draw(IModelView* pView) override;
+    KV_DRAW_LAYER void AddBounds(tavrel::geometry::CBoundingBox3d& box) override;
+    KV_DRAW_LAYER void AddTransformedBounds(const tavrel::geometry::CTransformation& transform,
+                                            tavrel::geometry::CBoundingBox3d& box) override;
+    KV_DRAW_LAYER bool IsVisible(IModelView* pView) override;
+    KV_DRAW_LAYER int Pick(IPickHelper& pick) override;
     // Leader texts only: the text's box at its anchor, the anchor, the attached point and the leader end.
-    tavrel::geometry::CBoundingBox3d GetExtents(IModelView* pView);
+    KV_DRAW_LAYER tavrel::geometry::CBoundingBox3d GetExtents(IModelView* pView);
     // The attached point (and the leader end) lie in the viewport and nothing drawn covers the point.
-    bool IsUnoccluded(IModelView* pView);
-    tavrel::geometry::CPoint3d GetLeaderEndPoint(IModelView* pView);
+    KV_DRAW_LAYER bool IsUnoccluded(IModelView* pView);
+    KV_DRAW_LAYER tavrel::geometry::CPoint3d GetLeaderEndPoint(IModelView* pView);
     // The window pixel of a screen text's position.
-    void GetScreenPosition(IModelView* pView, int& x, int& y);
-    tavrel::geometry::CVector3d GetModelLeaderVector(IModelView* pView);
-    tavrel::geometry::CVector3d GetViewLeaderVector(IModelView* pView);
+    KV_DRAW_LAYER void GetScreenPosition(IModelView* pView, int& x, int& y);
+    KV_DRAW_LAYER tavrel::geometry::CVector3d GetModelLeaderVector(IModelView* pView);
+    KV_DRAW_LAYER tavrel::geometry::CVector3d GetViewLeaderVector(IModelView* pView);
     // (x, y) along the camera's right and up axes, in the view's current local coordinates.
-    tavrel::geometry::CVector3d ViewToModelVector(IModelView* pView,
-                                                  const tavrel::geometry::CVector3d& vector);
+    KV_DRAW_LAYER tavrel::geometry::CVector3d ViewToModelVector(IModelView* pView,
+                                                                const tavrel::geometry::CVector3d& vector);
     // The model vector from the attached point seen on the plane through it facing the camera, as (x, y, 0).
-    tavrel::geometry::CVector3d ModelToViewVector(IModelView* pView,
-                                                  const tavrel::geometry::CVector3d& vector);
+    KV_DRAW_LAYER tavrel::geometry::CVector3d ModelToViewVector(IModelView* pView,
+                                                                const tavrel::geometry::CVector3d& vector);
     // The attached point, the leader end, the end of the leader's shoulder and the text's anchor, with
     // the alignment and justification the text is drawn with.
-    void ComputeLeaderPoints(IModelView* pView, tavrel::geometry::CPoint3d points[4], int& alignment,
-                             int& justification);
-    tavrel::geometry::CPoint3d GetTextAnchor(IModelView* pView);
-    tavrel::geometry::CPoint3d ScreenToAttachPlane(IModelView* pView,
-                                                   const tavrel::geometry::CPoint2d& window);
-    tavrel::geometry::CVector3d ScreenOffsetToModelVector(IModelView* pView,
-                                                          const tavrel::geometry::CVector3d& offset);
+    KV_DRAW_LAYER void ComputeLeaderPoints(IModelView* pView, tavrel::geometry::CPoint3d points[4],
+                                           int& alignment, int& justification);
+    KV_DRAW_LAYER tavrel::geometry::CPoint3d GetTextAnchor(IModelView* pView);
+    KV_DRAW_LAYER tavrel::geometry::CPoint3d ScreenToAttachPlane(IModelView* pView,
+                                                                 const tavrel::geometry::CPoint2d& window);
+    KV_DRAW_LAYER tavrel::geometry::CVector3d
+    ScreenOffsetToModelVector(IModelView* pView, const tavrel::geometry::CVector3d& offset);
 
 protected:
     CText(const CText& other);
 
 private:
     // The leader with its arrow and the text, as the view is set up for them.
-    void DrawParts(IModelView* pView, bool bDimmed);
+    KV_DRAW_LAYER void DrawParts(IModelView* pView, bool bDimmed);
+    // The text cache belongs to the drawing that made it.
+    KV_DRAW_LAYER void ClearTextCache();
+    KV_DRAW_LAYER void DeleteTextCache();
+    // The parts of editing that need the active view's camera.
+    KV_DRAW_LAYER static bool HasActiveView();
+    KV_DRAW_LAYER void ChangeLeaderTypeInActiveView(int type);
+    KV_DRAW_LAYER void KeepTextSideOnScreen();
 
 private:
     CString m_text;

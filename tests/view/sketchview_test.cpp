@@ -31,6 +31,7 @@
 #include "model/text/font.h"
 #include "model/draw/offscreenglcontext.h"
 #include "model/draw/gltextcache.h"
+#include "model/draw/kvfontoutlinedrawers.h"
 #include "model/text/kvfontoutline.h"
 #include "model/root/korvantamodel.h"
 #include "model/options/renderingoptions.h"
