@@ -1180,3 +1180,17 @@ bool CComponentSafeEntityIterator::Next(CEntity*& out)
     out = elements[static_cast<size_t>(m_index++)];
     return true;
 }
+
+CComponentWalkGuard::CComponentWalkGuard(CComponent* pComponent) : m_pComponent(nullptr)
+{
+    if (pComponent == nullptr || pComponent->m_bInWalk)
+        return;
+    pComponent->m_bInWalk = true;
+    m_pComponent = pComponent;
+}
+
+CComponentWalkGuard::~CComponentWalkGuard()
+{
+    if (m_pComponent != nullptr)
+        m_pComponent->m_bInWalk = false;
+}

@@ -309,3 +309,8 @@ CLayer* CSketchCS::TakeLayerRead()
     m_pLayerRead = nullptr;
     return pLayer;
 }
+
+bool CSketchCS::IsHidden(IModelView*)
+{
+    return IsHiddenFlag();
+}

@@ -34,7 +34,7 @@ public:
     KV_DRAW_LAYER void Draw(IModelView* pView) override;
     KV_DRAW_LAYER bool GetPickDepth(IPickHelper& helper, double& dNear, double& dFar) override;
     // The hidden flag alone; layers and the view's settings do not hide the axes.
-    KV_DRAW_LAYER bool IsHidden(IModelView* pView) override;
+    bool IsHidden(IModelView* pView) override;
     KV_DRAW_LAYER int Pick(IPickHelper& helper) override;
     int Intersect(const tavrel::geometry::CRay3d& ray, tavrel::geometry::CPoint3d& point) override;
     bool CanHaveMaterial(CMaterial* pMaterial) override;

@@ -28,20 +28,6 @@
 
 using namespace tavrel::geometry;
 
-CComponentWalkGuard::CComponentWalkGuard(CComponent* pComponent) : m_pComponent(nullptr)
-{
-    if (pComponent == nullptr || pComponent->m_bInWalk)
-        return;
-    pComponent->m_bInWalk = true;
-    m_pComponent = pComponent;
-}
-
-CComponentWalkGuard::~CComponentWalkGuard()
-{
-    if (m_pComponent != nullptr)
-        m_pComponent->m_bInWalk = false;
-}
-
 namespace {
 
 bool IsPlacementType(int type)

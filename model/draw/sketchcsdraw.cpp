@@ -13,11 +13,6 @@
 using namespace tavrel::geometry;
 using tavrel::utils::CColor;
 
-bool CSketchCS::IsHidden(IModelView*)
-{
-    return IsHiddenFlag();
-}
-
 void CSketchCS::Draw(IModelView* pView)
 {
     if (pView == nullptr || pView->GetDrawMode() == kDrawItemBuffer || !IsVisible(pView))
