@@ -1,6 +1,6 @@
 #include "app/korvantadocument.h"
 
-#include "viewapi/activeview.h"
+#include "model/root/activeview.h"
 #include "viewapi/isketchview.h"
 #include "view/document/preferences.h"
 #include "foundation/notificationcenter.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "viewapi/activeview.h"
+#include "model/root/activeview.h"
 #include "viewapi/isketchview.h"
 #include "foundation/notificationcenter.h"
 #include "foundation/msgbox.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <memory>
 
-#include "viewapi/activeview.h"
+#include "model/root/activeview.h"
 #include "view/document/preferences.h"
 #include "view/tilerenderer.h"
 #include "geometry/tolerance.h"

@@ -2,7 +2,7 @@
 
 #include <GL/gl.h>
 
-#include "viewapi/activeview.h"
+#include "model/root/activeview.h"
 #include "foundation/cexception.h"
 #include "model/draw/offscreenglcontext.h"
 #include "model/draw/iglcontext.h"

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "view/document/datfile.h"
-#include "viewapi/activeview.h"
+#include "model/root/activeview.h"
 #include "viewapi/isketchview.h"
 #include "view/renderstylethumbview.h"
 #include "foundation/notificationcenter.h"

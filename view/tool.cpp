@@ -2,7 +2,7 @@
 
 #include <GL/gl.h>
 
-#include "viewapi/activeview.h"
+#include "model/root/activeview.h"
 #include "viewapi/isketchview.h"
 #include "view/document/shellservices.h"
 #include "view/sketchview.h"

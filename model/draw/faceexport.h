@@ -3,6 +3,8 @@
 // indices, an index negated when the edge that starts at that corner is interior.
 #pragma once
 
+#include <GL/gl.h>
+
 #include <vector>
 
 #include "geometry/point3d.h"

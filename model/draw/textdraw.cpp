@@ -17,7 +17,7 @@
 #include "model/text/font.h"
 #include "model/text/text.h"
 #include "model/topology/face.h"
-#include "viewapi/activeview.h"
+#include "model/root/activeview.h"
 #include "viewapi/ipickhelper.h"
 #include "viewapi/isketchview.h"
 
@@ -87,16 +87,8 @@ void CText::DeleteTextCache()
 
 // ---- editing in the active view's terms
 
-bool CText::HasActiveView()
+void CText::ChangeLeaderTypeInView(ISketchView* pView, int type)
 {
-    return GetActiveView() != nullptr;
-}
-
-void CText::ChangeLeaderTypeInActiveView(int type)
-{
-    ISketchView* pView = GetActiveView();
-    if (pView == nullptr)
-        return;
     m_leaderVector = m_leaderType == kALeaderView ? ViewToModelVector(pView, m_leaderVector)
                                                   : ModelToViewVector(pView, m_leaderVector);
     m_leaderType = type;
@@ -104,12 +96,8 @@ void CText::ChangeLeaderTypeInActiveView(int type)
         SetPlaneNormal(pDefinition->GetCamera().GetDirection());
 }
 
-void CText::KeepTextSideOnScreen()
+void CText::KeepTextSideInView(ISketchView* pView)
 {
-    // A hidden leader keeps the text on the side it had on screen.
-    ISketchView* pView = GetActiveView();
-    if (m_textSide != 0 || pView == nullptr)
-        return;
     const CVector3d w = GetViewLeaderVector(pView);
     if (w.Length() >= 0.001)
         m_textSide = w.X() >= 0.0 ? 1 : 2;
@@ -530,18 +518,15 @@ CBoundingBox3d CText::GetExtents(IModelView* pView)
     return box;
 }
 
-void CText::AddBounds(CBoundingBox3d& box)
+void CText::AddExtentsInView(ISketchView* pView, CBoundingBox3d& box)
 {
-    const CBoundingBox3d extents = GetExtents(GetActiveView());
+    const CBoundingBox3d extents = GetExtents(pView);
     if (!extents.IsEmpty())
         box += extents;
 }
 
-void CText::AddTransformedBounds(const CTransformation& transform, CBoundingBox3d& box)
+void CText::AddTransformedExtentsInView(ISketchView* pView, const CTransformation& transform, CBoundingBox3d& box)
 {
-    ISketchView* pView = GetActiveView();
-    if (m_leaderType == kALeaderNone || pView == nullptr)
-        return;
     CPoint3d points[4];
     int alignment = 0, justification = 0;
     ComputeLeaderPoints(pView, points, alignment, justification);

@@ -1,6 +1,7 @@
 // The application's active view: the view of the current document's first window, which model code
 // asks when it must convert between camera and model terms outside a drawing walk. The application
-// shell sets it as windows come and go; null while no window shows a model.
+// shell sets it as windows come and go; null while no window shows a model. The core only keeps and
+// tests the pointer: what is asked of the view behind it is asked by the drawing layer.
 #pragma once
 
 #include <vector>

@@ -8,6 +8,7 @@
 #include "foundation/messagelog.h"
 #include "geometry/transformation.h"
 #include "model/entity/entityset.h"
+#include "model/root/activeview.h"
 #include "model/root/geomarchive.h"
 #include "model/root/korvantamodel.h"
 #include "model/text/font.h"
@@ -294,7 +295,8 @@ void CText::SetLeaderType(int type)
     if (type == kALeaderNone || m_leaderType == kALeaderNone || type == m_leaderType)
         return;
     RecordChange(true);
-    ChangeLeaderTypeInActiveView(type);
+    if (ISketchView* pView = GetActiveView())
+        ChangeLeaderTypeInView(pView, type);
 }
 
 void CText::SetLeaderShown(bool bShown)
@@ -309,7 +311,11 @@ void CText::SetLeaderShown(bool bShown)
         m_textSide = 0;
         return;
     }
-    KeepTextSideOnScreen();
+    // A hidden leader keeps the text on the side it had on screen.
+    ISketchView* pView = GetActiveView();
+    if (m_textSide != 0 || pView == nullptr)
+        return;
+    KeepTextSideInView(pView);
 }
 
 void CText::SetPointRef(bool bFrontSide, const CPointRef& pointRef)
@@ -378,7 +384,7 @@ void CText::Transform(const CTransformation& transform, int, int relation)
     if (relation == 2)
     {
         // A view-based leader moves as a pushpin leader would, in the active view's terms.
-        const bool bViewBased = m_leaderType == kALeaderView && HasActiveView();
+        const bool bViewBased = m_leaderType == kALeaderView && GetActiveView() != nullptr;
         if (bViewBased)
             SetLeaderType(kALeaderPushpin);
         if (m_leaderType == kALeaderPushpin)
@@ -623,4 +629,20 @@ int CText::CheckValidity(int mode, CValidityStatusMap* pStatuses)
         AppendToMessageLog(21714u, static_cast<LPCTSTR>(description));
         return SetValidityStatus(this, 3, pStatuses);
     }
+}
+
+void CText::AddBounds(CBoundingBox3d& box)
+{
+    if (m_leaderType == kALeaderNone)
+        return;
+    if (ISketchView* pView = GetActiveView())
+        AddExtentsInView(pView, box);
+}
+
+void CText::AddTransformedBounds(const CTransformation& transform, CBoundingBox3d& box)
+{
+    if (m_leaderType == kALeaderNone)
+        return;
+    if (ISketchView* pView = GetActiveView())
+        AddTransformedExtentsInView(pView, transform, box);
 }

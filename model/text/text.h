@@ -15,6 +15,7 @@ class CKvFont;
 class CTextStyle;
 class IModelView;
 class IPickHelper;
+class ISketchView;
 class IGLTextCache;
 
 enum ETextLeaderType
@@ -105,8 +106,8 @@ public:
 
     // ---- drawing, picking and bounds through a view
     KV_DRAW_LAYER void Draw(IModelView* pView) override;
-    KV_DRAW_LAYER void AddBounds(tavrel::geometry::CBoundingBox3d& box) override;
-    KV_DRAW_LAYER void AddTransformedBounds(const tavrel::geometry::CTransformation& transform,
+    void AddBounds(tavrel::geometry::CBoundingBox3d& box) override;
+    void AddTransformedBounds(const tavrel::geometry::CTransformation& transform,
                                             tavrel::geometry::CBoundingBox3d& box) override;
     KV_DRAW_LAYER bool IsVisible(IModelView* pView) override;
     KV_DRAW_LAYER int Pick(IPickHelper& pick) override;
@@ -144,10 +145,12 @@ private:
     // The text cache belongs to the drawing that made it.
     KV_DRAW_LAYER void ClearTextCache();
     KV_DRAW_LAYER void DeleteTextCache();
-    // The parts of editing that need the active view's camera.
-    KV_DRAW_LAYER static bool HasActiveView();
-    KV_DRAW_LAYER void ChangeLeaderTypeInActiveView(int type);
-    KV_DRAW_LAYER void KeepTextSideOnScreen();
+    // The parts of editing and bounding that need the active view's camera, asked only with a view.
+    KV_DRAW_LAYER void ChangeLeaderTypeInView(ISketchView* pView, int type);
+    KV_DRAW_LAYER void KeepTextSideInView(ISketchView* pView);
+    KV_DRAW_LAYER void AddExtentsInView(ISketchView* pView, tavrel::geometry::CBoundingBox3d& box);
+    KV_DRAW_LAYER void AddTransformedExtentsInView(ISketchView* pView, const tavrel::geometry::CTransformation& transform,
+                                                   tavrel::geometry::CBoundingBox3d& box);
 
 private:
     CString m_text;

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "viewapi/activeview.h"
+#include "model/root/activeview.h"
 #include "view/itembuffer.h"
 #include "view/document/preferences.h"
 #include "image/imagerep.h"

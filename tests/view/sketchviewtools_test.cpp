@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "viewapi/activeview.h"
+#include "model/root/activeview.h"
 #include "view/document/shellservices.h"
 #include "view/tool.h"
 #include "view/toolmanager.h"

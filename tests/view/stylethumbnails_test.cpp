@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "view/document/datfile.h"
-#include "viewapi/activeview.h"
+#include "model/root/activeview.h"
 #include "foundation/profile.h"
 #include "model/materials/dib.h"
 #include "model/root/korvantamodel.h"

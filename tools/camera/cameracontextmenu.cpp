@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "view/commands/command.h"
-#include "viewapi/activeview.h"
+#include "model/root/activeview.h"
 #include "viewapi/isketchview.h"
 #include "view/toolmanager.h"
 #include "model/components/component.h"

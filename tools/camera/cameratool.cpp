@@ -7,7 +7,7 @@
 #include <numbers>
 
 #include "view/commands/command.h"
-#include "viewapi/activeview.h"
+#include "model/root/activeview.h"
 #include "viewapi/ianimation.h"
 #include "viewapi/isketchview.h"
 #include "view/pickhelper.h"

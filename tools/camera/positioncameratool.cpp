@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "viewapi/activeview.h"
+#include "model/root/activeview.h"
 #include "viewapi/isketchview.h"
 #include "view/toolmanager.h"
 #include "geometry/tolerance.h"

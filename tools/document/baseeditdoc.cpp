@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "viewapi/activeview.h"
+#include "model/root/activeview.h"
 #include "viewapi/isketchview.h"
 #include "geometry/tolerance.h"
 #include "foundation/notificationcenter.h"

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "viewapi/activeview.h"
+#include "model/root/activeview.h"
 #include "viewapi/isketchview.h"
 #include "foundation/msgbox.h"
 #include "model/components/component.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "viewapi/activeview.h"
+#include "model/root/activeview.h"
 #include "viewapi/isketchview.h"
 #include "geometry/tolerance.h"
 #include "foundation/lengthformatter.h"

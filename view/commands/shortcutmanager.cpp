@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "viewapi/activeview.h"
+#include "model/root/activeview.h"
 #include "viewapi/isketchview.h"
 #include "view/document/preferences.h"
 #include "view/document/shellservices.h"

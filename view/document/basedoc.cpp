@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "viewapi/activeview.h"
+#include "model/root/activeview.h"
 #include "viewapi/isketchview.h"
 #include "foundation/cexception.h"
 #include "model/components/component.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "viewapi/activeview.h"
+#include "model/root/activeview.h"
 #include "model/text/font.h"
 #include "model/text/fontmanager.h"
 #include "model/root/korvantamodel.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "view/commands/command.h"
-#include "viewapi/activeview.h"
+#include "model/root/activeview.h"
 #include "view/document/shellservices.h"
 #include "view/toolmanager.h"
 #include "foundation/profile.h"

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "viewapi/activeview.h"
+#include "model/root/activeview.h"
 #include "view/document/shellservices.h"
 #include "view/textprovider.h"
 #include "view/toolmanager.h"

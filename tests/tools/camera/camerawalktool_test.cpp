@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "viewapi/activeview.h"
+#include "model/root/activeview.h"
 #include "view/document/shellservices.h"
 #include "view/toolmanager.h"
 #include "model/scenes/camerapath.h"

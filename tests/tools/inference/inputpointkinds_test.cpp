@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "viewapi/activeview.h"
+#include "model/root/activeview.h"
 #include "geometry/transformation.h"
 #include "model/topology/arccurve.h"
 #include "model/scenes/backgroundimage.h"
