@@ -10,6 +10,7 @@
 #include "geometry/tolerance.h"
 #include "render/renderengine.h"
 #include "foundation/cexception.h"
+#include "model/draw/displayoverride.h"
 #include "model/draw/offscreenglcontext.h"
 #include "model/draw/iglcontext.h"
 #include "model/root/korvantamodel.h"

@@ -11,8 +11,8 @@
 #include "model/scenes/backgroundimage.h"
 #include "model/root/korvantamodel.h"
 #include "model/scenes/pagelist.h"
-#include "model/scenes/pagetransition.h"
-#include "model/scenes/slideshow.h"
+#include "model/draw/pagetransition.h"
+#include "model/draw/slideshow.h"
 #include "model/undo/undomanager.h"
 #include "model/scenes/viewpage.h"
 

@@ -2,7 +2,7 @@
 // scene transitions use.
 #include "view/sketchview.h"
 #include "view/viewinfo.h"
-#include "model/scenes/camerapath.h"
+#include "model/draw/cameratransition.h"
 
 namespace
 {

@@ -15,6 +15,7 @@
 #include "foundation/ustring.h"
 #include "foundation/cexception.h"
 #include "model/materials/dib.h"
+#include "model/draw/displayoverride.h"
 #include "model/root/korvantamodel.h"
 #include "model/options/renderingoptions.h"
 

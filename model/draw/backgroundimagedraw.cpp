@@ -9,6 +9,7 @@
 #include "foundation/measuretext.h"
 #include "model/scenes/backgroundimage.h"
 #include "model/materials/dib.h"
+#include "model/draw/glimage.h"
 #include "model/draw/gltextcache.h"
 #include "model/options/renderingoptions.h"
 #include "model/scenes/viewdefinition.h"
@@ -119,17 +120,31 @@ unsigned char CBackgroundImage::GetAlphaByte() const
     return static_cast<unsigned char>(255.0 * opacity_);
 }
 
+bool CBackgroundImage::HasTexture() const
+{
+    return image_ != nullptr && image_->IsLoaded();
+}
+
+void CBackgroundImage::ReleaseTexture()
+{
+    // Deleting the image lets its textures go; the next drawing makes a new one.
+    delete image_;
+    image_ = nullptr;
+}
+
 void CBackgroundImage::PrepareTexture()
 {
-    if (image_.IsLoaded())
+    if (HasTexture())
         return;
     // A full image that is not decoded is not replaced by the proxy.
     const CDib* pDib = source_.image_dib_ != nullptr ? source_.image_dib_ : source_.proxy_dib_;
     if (pDib == nullptr || !pDib->HasImage())
         return;
     const tavrel::imageutils::ImageRep* pImage = pDib->GetImageRep();
-    image_.LoadRGBA(pImage->GetWidth(), pImage->GetHeight(), pImage->GetBits(),
-                    pImage->GetBytesPerPixel() * 8, GetAlphaByte(), false);
+    if (image_ == nullptr)
+        image_ = new CGLTiledImage;
+    image_->LoadRGBA(pImage->GetWidth(), pImage->GetHeight(), pImage->GetBits(),
+                     pImage->GetBytesPerPixel() * 8, GetAlphaByte(), false);
 }
 
 void CBackgroundImage::DrawNotice(int viewportWidth, int viewportHeight)
@@ -226,8 +241,8 @@ void CBackgroundImage::Draw(ISketchView* pView)
     m2[13] = h;
     m2[15] = 1.0;
     glMultMatrixd(m2);
-    if (image_.IsLoaded())
-        image_.Draw();
+    if (HasTexture())
+        image_->Draw();
     glPopMatrix();
 
     pView->SetColor(1.0, 0.0, 0.0, 0.5);

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "geometry/tolerance.h"
-#include "viewapi/imodelview.h"
 #include "foundation/notificationcenter.h"
 #include "foundation/messagelog.h"
 #include "foundation/carchive.h"
@@ -15,7 +14,6 @@
 #include "model/materials/dib.h"
 #include "model/root/korvantamodel.h"
 #include "model/materials/materialmanager.h"
-#include "model/options/renderingoptions.h"
 #include "model/materials/texture.h"
 #include "model/root/modelreadcounts.h"
 #include "model/undo/versionmap.h"
@@ -366,12 +364,13 @@ void CMaterial::RemoveReference(bool bNotify)
         PostMaterialNotification(kNotifyReferences, this);
 }
 
-namespace {
-
 CDib* TextureDib(const CTexture* pTexture)
 {
     return pTexture != nullptr ? pTexture->GetDib() : nullptr;
 }
+
+namespace
+{
 
 bool StartsWithStar(const CString& name)
 {
@@ -454,36 +453,6 @@ CColor CMaterial::GetDisplayColor() const
     return m_color;
 }
 
-void CMaterial::ApplyToView(IModelView* pView)
-{
-    KV_ASSERT(GetId()>0);
-    if (pView == nullptr)
-        return;
-    if ((m_type == kMaterialTexture || m_type == kMaterialColorizedTexture) && TextureDib(m_pTexture) != nullptr &&
-        !pView->IsComponentColorModeOn()) {
-        bool bMipmap = true;
-        bool bUseAlpha = true;
-        bool bScaleAlpha = false;
-        double factor = 1.0;
-        if (CKorvantaModel* pModel = pView->GetModel()) {
-            bMipmap = pModel->m_bUseMipMaps;
-            if (CRenderingOptions* pOptions = pModel->GetRenderingOptions()) {
-                bUseAlpha = pOptions->GetMaterialTransparency();
-                bScaleAlpha = pOptions->GetModelTransparency();
-                factor = pOptions->GetModelTransparencyAlpha();
-            }
-        }
-        m_pTexture->BindGLTexture(bMipmap, bUseAlpha, bScaleAlpha, factor);
-        return;
-    }
-    if (m_color == CColor())
-        return;
-    CColor color = m_color;
-    if (m_bUseTrans)
-        color.SetAlpha(static_cast<unsigned char>(std::clamp((1.0 - m_trans) * 255.0, 0.0, 255.0)));
-    pView->SetColor(color);
-}
-
 bool CMaterial::GetColorizeOffsets(double& hue, double& saturation, double& lightness, bool& bShiftHue) const
 {
     if (m_type != kMaterialColorizedTexture || m_pTexture == nullptr)
@@ -507,18 +476,6 @@ bool CMaterial::IsSameMaterial(const CMaterial* pOther) const
     if (m_pTexture != nullptr)
         return m_pTexture->IsSameTexture(pOther->m_pTexture);
     return true;
-}
-
-void CMaterial::BeginTexGen(const double sPlane[4], const double tPlane[4])
-{
-    if (IsTextured())
-        m_pTexture->BeginTexGen(sPlane, tPlane);
-}
-
-void CMaterial::EndTexGen()
-{
-    if (IsTextured())
-        m_pTexture->EndTexGen();
 }
 
 CString StripTrailingDigits(const CString& name)

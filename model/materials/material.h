@@ -6,6 +6,7 @@
 #include "foundation/materialnotification.h"
 #include "xml/xmlio.h"
 #include "foundation/CString.h"
+#include "model/entity/drawlayer.h"
 #include "model/entity/entity.h"
 
 class CDib;
@@ -87,9 +88,9 @@ public:
     bool IsSameMaterial(const CMaterial* pOther) const;
     // Sets up the view to draw with the material: binds the texture, or sets the view's colour (with
     // the transparency as alpha when it is on). A colour of 0 leaves the view's colour.
-    void ApplyToView(IModelView* pView);
-    void BeginTexGen(const double sPlane[4], const double tPlane[4]);
-    void EndTexGen();
+    KV_DRAW_LAYER void ApplyToView(IModelView* pView);
+    KV_DRAW_LAYER void BeginTexGen(const double sPlane[4], const double tPlane[4]);
+    KV_DRAW_LAYER void EndTexGen();
     // The colour, or for a textured material the texture's average colour.
     tavrel::utils::CColor GetDisplayColor() const;
     bool HasAutomaticName() const;
@@ -134,3 +135,5 @@ private:
 
 // The name without its trailing run of decimal digits.
 CString StripTrailingDigits(const CString& name);
+// The texture's bitmap, null without texture; shared by the material's core and its drawing.
+CDib* TextureDib(const CTexture* pTexture);

@@ -3,11 +3,10 @@
 // the image that is drawn (GL-sized, colourized, made translucent) and keeps one OpenGL texture of it.
 #pragma once
 
-#include <GL/gl.h>
-
 #include "foundation/color.h"
 #include "xml/xmlio.h"
 #include "foundation/CString.h"
+#include "model/entity/drawlayer.h"
 #include "model/entity/entity.h"
 
 class CDib;
@@ -56,10 +55,10 @@ public:
     virtual void SetColorize(tavrel::utils::CColor color, bool bShiftHue, double transparency);
     virtual void ComputeColorizeOffsets(double& hue, double& saturation, double& lightness,
                                         tavrel::utils::CColor color, bool bShiftHue) const;
-    virtual void ReleaseGLTexture();
-    virtual void BindGLTexture(bool bMipmap, bool bUseAlpha, bool bScaleAlpha, double factor);
-    virtual void BeginTexGen(const double sPlane[4], const double tPlane[4]);
-    virtual void EndTexGen();
+    KV_DRAW_LAYER virtual void ReleaseGLTexture();
+    KV_DRAW_LAYER virtual void BindGLTexture(bool bMipmap, bool bUseAlpha, bool bScaleAlpha, double factor);
+    KV_DRAW_LAYER virtual void BeginTexGen(const double sPlane[4], const double tPlane[4]);
+    KV_DRAW_LAYER virtual void EndTexGen();
 
     bool IsSameTexture(const CTexture* pOther) const;
     // The extension of the name's last component, without its dot; empty when there is none.
@@ -77,20 +76,22 @@ public:
     // Writes the picture to the path, as placed by the matrix (the identity when null) over the
     // rectangle of texture coordinates the bounds give (the whole picture when null); with
     // bPowerOfTwo the picture gets power-of-two sides.
-    int WriteTextureFile(const CString& path, const tavrel::geometry::CMatrix3x3* pMatrix,
-                         const tavrel::geometry::CBoundingBox3d* pBounds, bool bPowerOfTwo);
+    KV_DRAW_LAYER int WriteTextureFile(const CString& path, const tavrel::geometry::CMatrix3x3* pMatrix,
+                                       const tavrel::geometry::CBoundingBox3d* pBounds, bool bPowerOfTwo);
     tavrel::utils::CColor GetColorizeColor() const { return m_colorizeColor; }
     bool GetShiftHue() const { return m_bShiftHue; }
     unsigned char GetAlpha() const { return m_alpha; }
-    GLuint GetGLTexture() const { return m_glTexture; }
+    unsigned int GetGLTexture() const { return m_glTexture; }
 
     // The image to draw; the caller deletes it when bOwned comes back true. alpha -1 means the
     // texture's own opacity.
-    tavrel::imageutils::ImageRep* GetPreparedImage(int alpha, bool bPowerOfTwo, bool& bOwned) const;
+    KV_DRAW_LAYER tavrel::imageutils::ImageRep* GetPreparedImage(int alpha, bool bPowerOfTwo,
+                                                                 bool& bOwned) const;
     // Makes the kept GL texture when there is none; false without bitmap.
-    bool EnsureGLTexture(bool bMipmap, bool bUseAlpha, bool bScaleAlpha, double factor);
+    KV_DRAW_LAYER bool EnsureGLTexture(bool bMipmap, bool bUseAlpha, bool bScaleAlpha, double factor);
     // A new GL texture the caller deletes; 0 without bitmap.
-    GLuint CreateGLTexture(bool bMipmap, bool bUseAlpha, bool bScaleAlpha, double factor) const;
+    KV_DRAW_LAYER unsigned int CreateGLTexture(bool bMipmap, bool bUseAlpha, bool bScaleAlpha,
+                                               double factor) const;
 
     void NotifyMaterial(int kind);
 
@@ -104,13 +105,13 @@ public:
 private:
     // Draws the rectangle (texture coordinates) of the placed picture into a width x height
     // off-screen context and writes what it shows to the path with the JPEG quality.
-    int RenderTextureFile(const CString& path, const tavrel::geometry::CMatrix3x3& matrix, double left,
-                          double bottom, double right, double top, bool bBounded, int width, int height,
-                          int quality);
+    KV_DRAW_LAYER int RenderTextureFile(const CString& path, const tavrel::geometry::CMatrix3x3& matrix,
+                                        double left, double bottom, double right, double top, bool bBounded,
+                                        int width, int height, int quality);
     void ReleaseDib();
     void AdoptDib(CDib* pDib);
 
-    GLuint m_glTexture;
+    unsigned int m_glTexture;
     tavrel::utils::CColor m_colorizeColor;
     bool m_bShiftHue;
     unsigned char m_alpha;

@@ -1,7 +1,6 @@
 // CRenderingOptions: the display settings a view draws with. The model root owns the live instance;
 // a setting of that instance announces its change with "Rendering Options Change". Scenes, styles and
 // the off-screen renderer keep owner-less copies, which announce nothing.
-// CDisplayOverride strips the live settings for an off-screen rendering and puts them back.
 #pragma once
 
 #include <map>
@@ -11,6 +10,7 @@
 #include "foundation/color.h"
 #include "foundation/typedvalue.h"
 #include "model/entity/accessormethods.h"
+#include "model/entity/drawlayer.h"
 #include "model/entity/entity.h"
 
 class CMaterial;
@@ -192,7 +192,7 @@ public:
     // Percent.
     int GetGroundTransparency() const { return m_groundTransparency; }
     void SetGroundTransparency(int percent);
-    bool ShouldDrawGround(IModelView* pView) const;
+    KV_DRAW_LAYER bool ShouldDrawGround(IModelView* pView) const;
     // Raw; the setter stores silently.
     CColor GetBandColor() const { return m_bandColor; }
     void SetBandColor(CColor color) { m_bandColor = color; }
@@ -338,36 +338,4 @@ private:
     bool m_componentFading;
     bool m_autoTextureArmed;
     bool m_autoTransparencyArmed;
-};
-
-// Strips the live display settings of a view's model for an off-screen rendering and puts every one
-// back, announced, when it ends.
-class CDisplayOverride
-{
-public:
-    // Flags of Begin.
-    enum
-    {
-        kPlain = 0x01, // no edge effects, horizon, ground or watermarks; white and black
-        kNoShadows = 0x02,
-        kNoTextOrDims = 0x04,
-        kWhiteBackground = 0x08, // white and black when the background is not white
-        kNoWatermarks = 0x10,
-        kShowSketchAxes = 0x20,
-        kKeepSketchAxes = 0x40
-    };
-
-    CDisplayOverride(IModelView* pView, int flags);
-    ~CDisplayOverride();
-    CDisplayOverride(const CDisplayOverride&) = delete;
-    CDisplayOverride& operator=(const CDisplayOverride&) = delete;
-
-    void Begin(IModelView* pView, int flags);
-    void Restore();
-
-private:
-    IModelView* m_pView;
-    CRenderingOptions* m_pSaved;
-    bool m_bShadowsDisplayed;
-    bool m_bNorthDisplayed;
 };

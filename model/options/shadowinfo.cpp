@@ -1,7 +1,5 @@
 #include "model/options/shadowinfo.h"
 
-#include <GL/gl.h>
-
 #include <climits>
 #include <cmath>
 #include <utility>
@@ -13,7 +11,6 @@
 #include "foundation/cexception.h"
 #include "model/root/geomarchive.h"
 #include "model/undo/versionmap.h"
-#include "platform/gl/glcontext.h"
 
 using tavrel::geometry::CUnitVector3d;
 using tavrel::geometry::g_lengthTolerance;
@@ -63,12 +60,6 @@ bool SameDate(CLocalTime a, CLocalTime b)
 {
     return GetYearOfTime(a) == GetYearOfTime(b) && GetMonthOfTime(a) == GetMonthOfTime(b) &&
            GetDayOfTime(a) == GetDayOfTime(b);
-}
-
-// GL lists may only be deleted while a context is current; without one no GL call is made.
-bool HasCurrentGLContext()
-{
-    return platform::gl::currentBinding().context != nullptr;
 }
 
 } // namespace
@@ -292,24 +283,13 @@ void CShadowInfo::ComputeSunRiseAndSet()
 
 // ---- display lists
 
-void CShadowInfo::DeleteModelDisplayList()
-{
-    if (m_modelDisplayList != 0 && HasCurrentGLContext())
-        glDeleteLists(m_modelDisplayList, 1);
-    m_modelDisplayList = 0;
-}
-
-void CShadowInfo::DeleteShadowDisplayList()
-{
-    if (m_shadowDisplayList != 0 && HasCurrentGLContext())
-        glDeleteLists(m_shadowDisplayList, 1);
-    m_shadowDisplayList = 0;
-}
-
 void CShadowInfo::DeleteDisplayLists()
 {
-    DeleteModelDisplayList();
-    DeleteShadowDisplayList();
+    // Only the shadow drawing makes lists: without one there is nothing to let go.
+    if (m_modelDisplayList != 0)
+        DeleteModelDisplayList();
+    if (m_shadowDisplayList != 0)
+        DeleteShadowDisplayList();
 }
 
 // ---- place, time and north

@@ -14,6 +14,7 @@
 #include "foundation/typedvalue.h"
 #include "foundation/CString.h"
 #include "model/entity/accessormethods.h"
+#include "model/entity/drawlayer.h"
 #include "model/entity/entity.h"
 #include "model/scenes/sunpositionfinder.h"
 
@@ -158,8 +159,8 @@ public:
     unsigned GetShadowDisplayList() const { return m_shadowDisplayList; }
     void SetShadowDisplayList(unsigned list) { m_shadowDisplayList = list; }
     // A list is deleted only while a GL context is current; its id is forgotten either way.
-    void DeleteModelDisplayList();
-    void DeleteShadowDisplayList();
+    KV_DRAW_LAYER void DeleteModelDisplayList();
+    KV_DRAW_LAYER void DeleteShadowDisplayList();
     std::vector<CEdgeSegment>& GetEdgeSegments() { return m_edgeSegments; }
 
 private:

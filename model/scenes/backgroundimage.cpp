@@ -228,7 +228,8 @@ CBackgroundImage::CBackgroundImage(const CBackgroundImage& other)
 
 CBackgroundImage::~CBackgroundImage()
 {
-    image_.Unload();
+    if (image_ != nullptr)
+        ReleaseTexture();
 }
 
 int CBackgroundImage::GetEntityType() const
@@ -243,7 +244,8 @@ CEntity* CBackgroundImage::Clone() const
 
 void CBackgroundImage::Erase()
 {
-    image_.Unload();
+    if (image_ != nullptr)
+        ReleaseTexture();
     erased_ = true;
     CEntity::Erase();
 }
@@ -266,8 +268,10 @@ void CBackgroundImage::Swap(CEntity& other)
     source_.SetStorage(pOther->source_.storage_);
     pOther->source_.SetStorage(mine);
     // What the textures show may have changed on both sides.
-    image_.Unload();
-    pOther->image_.Unload();
+    if (image_ != nullptr)
+        ReleaseTexture();
+    if (pOther->image_ != nullptr)
+        pOther->ReleaseTexture();
     // Undoing the last release brings the background back: its holders may release it again.
     erased_ = false;
     pOther->erased_ = false;
@@ -331,7 +335,8 @@ void CBackgroundImage::SetVisible(bool bVisible)
         return;
     RecordChange(true);
     visible_ = bVisible;
-    image_.Unload();
+    if (image_ != nullptr)
+        ReleaseTexture();
 }
 
 void CBackgroundImage::SetOpacity(double opacity)
@@ -340,7 +345,8 @@ void CBackgroundImage::SetOpacity(double opacity)
         return;
     RecordChange(true);
     opacity_ = opacity;
-    image_.Unload();
+    if (image_ != nullptr)
+        ReleaseTexture();
 }
 
 void CBackgroundImage::SetAuxiliaryValue(double value)
@@ -349,7 +355,8 @@ void CBackgroundImage::SetAuxiliaryValue(double value)
         return;
     RecordChange(true);
     auxiliary_value_ = value;
-    image_.Unload();
+    if (image_ != nullptr)
+        ReleaseTexture();
 }
 
 void CBackgroundImage::SetFilePath(LPCTSTR path)
@@ -424,19 +431,16 @@ void CBackgroundImage::SetDib(CDib* pDib)
 {
     if (pDib == source_.image_dib_)
         return;
-    image_.Unload();
+    if (image_ != nullptr)
+        ReleaseTexture();
     source_.SetDib(pDib);
 }
 
 void CBackgroundImage::SetImage(LPCTSTR path, CDib* pDib, int storage)
 {
-    image_.Unload();
+    if (image_ != nullptr)
+        ReleaseTexture();
     source_.Set(path, pDib, storage);
-}
-
-void CBackgroundImage::ReleaseTexture()
-{
-    image_.Unload();
 }
 
 // ---- stored form
@@ -469,10 +473,10 @@ void CBackgroundImage::Serialize(CArchive& ar)
     const UINT schema = CVersionMap::GetClassVersion(RUNTIME_CLASS(CBackgroundImage));
     if (schema > kNewestSchema)
         AfxThrowArchiveException(CArchiveException::badSchema);
-    if (image_.IsLoaded())
+    if (image_ != nullptr && HasTexture())
     {
         AfxAssertFailedLine(__FILE__, __LINE__, "!image_.IsValid()");
-        image_.Unload();
+        ReleaseTexture();
     }
     if (schema <= 1)
         ar >> source_.path_;
@@ -571,7 +575,8 @@ int CBackgroundImage::CheckValidity(int mode, CValidityStatusMap* pStatuses)
                 return SetValidityStatus(this, 1, pStatuses);
             RecordChange(true);
             opacity_ = 1.0;
-            image_.Unload();
+            if (image_ != nullptr)
+                ReleaseTexture();
         }
     }
     catch (CException* e)

@@ -10,12 +10,13 @@
 #include "geometry/vector3d.h"
 #include "foundation/CString.h"
 #include "foundation/ctime.h"
+#include "model/entity/drawlayer.h"
 #include "model/entity/entity.h"
-#include "model/draw/glimage.h"
 
 class CArchive;
 class CCamera;
 class CDib;
+class CGLTiledImage;
 class CViewDefinition;
 class ISketchView;
 namespace tavrel::geometry
@@ -136,28 +137,29 @@ public:
     // Neither records a change: the image is no undoable state.
     void SetDib(CDib* pDib);
     void SetImage(LPCTSTR path, CDib* pDib, int storage);
-    void ReleaseTexture();
+    KV_DRAW_LAYER void ReleaseTexture();
     void UpdateProxy() { source_.UpdateProxy(); }
 
     void ApplyToCamera(CCamera& camera) const;
 
     // ---- geometry of the frame and drawing
     // Image units to frame coordinates, column-major.
-    static void ComputeImageToFrameMatrix(double aspect, double dx, double dy, double m[16]);
-    tavrel::geometry::CTransformation GetImageToFrameTransform() const;
-    void GetViewportMapping(double viewAspect, double* scale, double* xCenter, double* yCenter) const;
-    void GetDrawingExtents(const CViewDefinition& definition, double* l, double* r, double* b,
-                           double* t) const;
-    void PrepareTexture();
-    void Draw(ISketchView* pView);
+    KV_DRAW_LAYER static void ComputeImageToFrameMatrix(double aspect, double dx, double dy, double m[16]);
+    KV_DRAW_LAYER tavrel::geometry::CTransformation GetImageToFrameTransform() const;
+    KV_DRAW_LAYER void GetViewportMapping(double viewAspect, double* scale, double* xCenter,
+                                          double* yCenter) const;
+    KV_DRAW_LAYER void GetDrawingExtents(const CViewDefinition& definition, double* l, double* r, double* b,
+                                         double* t) const;
+    KV_DRAW_LAYER void PrepareTexture();
+    KV_DRAW_LAYER void Draw(ISketchView* pView);
     // The alpha byte the textures are made with.
-    unsigned char GetAlphaByte() const;
-    bool HasTexture() const { return image_.IsLoaded(); }
+    KV_DRAW_LAYER unsigned char GetAlphaByte() const;
+    KV_DRAW_LAYER bool HasTexture() const;
 
 private:
     // The image aspect A, 1 without height.
     double GetImageAspect() const;
-    void DrawNotice(int viewportWidth, int viewportHeight);
+    KV_DRAW_LAYER void DrawNotice(int viewportWidth, int viewportHeight);
 
     int reference_count_;
     bool visible_;
@@ -166,7 +168,8 @@ private:
     CBackgroundImageSource source_;
     CVector3d delta_;
     double auxiliary_value_;
-    CGLTiledImage image_;
+    // Made by the drawing layer when it first draws the image; null until then and after a release.
+    CGLTiledImage* image_ = nullptr;
     // Erased and handed to an undo operation: a further release must not hand it over again.
     bool erased_ = false;
 };

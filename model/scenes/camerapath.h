@@ -1,11 +1,9 @@
 // Camera paths: how a camera moves from a start camera to an end camera as t runs from 0 to 1 (eye,
 // view direction, up vector, and the projection values in between). The linear path moves the eye
 // straight and turns the view; the cubic path moves the eye along a Bezier curve looking along it; the
-// helical path moves the eye on a helix about an axis, turning like an orbit. CCameraTransition is the
-// view animation that flies the view's camera along a path over a duration.
+// helical path moves the eye on a helix about an axis, turning like an orbit.
 #pragma once
 
-#include "viewapi/ianimation.h"
 #include "geometry/bezier3d.h"
 #include "geometry/point3d.h"
 #include "geometry/unitvector3d.h"
@@ -89,32 +87,4 @@ private:
     double m_rollAngle;
     double m_tiltAngle;
     CUnitVector3d m_tiltAxis;
-};
-
-// Flies the view's camera from one camera to another over a duration, in whole frames paced to at
-// most 16 a second.
-class CCameraTransition : public IAnimation
-{
-public:
-    CCameraTransition(const CCamera& from, const CCamera& to, double duration);
-    ~CCameraTransition() override;
-    CCameraTransition(const CCameraTransition&) = delete;
-    CCameraTransition& operator=(const CCameraTransition&) = delete;
-
-    bool NextFrame(IModelView* pView) override;
-    // The next frame ends the animation.
-    void Finish() override;
-    void Pause(bool bPause) override;
-    void Release() override;
-
-    int GetFrameCount() const { return m_nFrames; }
-    int GetFrame() const { return m_nFrame; }
-
-private:
-    CCamera m_from;
-    CCamera m_to;
-    double m_duration;
-    int m_nFrames;
-    int m_nFrame;
-    CCameraPath* m_pPath;
 };

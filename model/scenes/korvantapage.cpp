@@ -93,11 +93,6 @@ LPCTSTR CKorvantaPage::GetTabDescription()
     return m_description.IsEmpty() ? static_cast<LPCTSTR>(m_name) : static_cast<LPCTSTR>(m_description);
 }
 
-CPageTransition* CKorvantaPage::CreateTransition(ISketchView*, CKorvantaPage*)
-{
-    return nullptr;
-}
-
 void CKorvantaPage::Activate()
 {
     if (!s_bSuppressNotifications)

@@ -6,6 +6,7 @@
 
 #include "foundation/CString.h"
 #include "model/entity/dbtalker.h"
+#include "model/entity/drawlayer.h"
 #include "model/entity/entity.h"
 
 class CPageList;
@@ -66,7 +67,7 @@ public:
     // Posts "Activate Page" with the page.
     virtual void Activate();
     // The animated change of view towards this page; null for none. The caller owns it.
-    virtual CPageTransition* CreateTransition(ISketchView* pView, CKorvantaPage* pLeaving);
+    KV_DRAW_LAYER virtual CPageTransition* CreateTransition(ISketchView* pView, CKorvantaPage* pLeaving);
     virtual bool IsIncludedInAnimation() const { return true; }
     void OnEntityErased(CEntity* pEntity) override {}
     void OnModelEvent(CKorvantaModel* pModel) override {}

@@ -1,7 +1,5 @@
 #include "model/scenes/viewdefinition.h"
 
-#include <GL/gl.h>
-
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -371,20 +369,6 @@ void CViewDefinition::GetPickPlanes(const CPoint2d& window, double aperture, CPl
 {
     const double half = aperture / 2.0;
     GetPickPlanes(window.X() - half, window.X() + half, window.Y() - half, window.Y() + half, planes);
-}
-
-void CViewDefinition::LoadGLMatrices()
-{
-    UpdateFrustumPlanes();
-    glMatrixMode(GL_PROJECTION);
-    glLoadMatrixd(m_projectionMatrix.m_m);
-    CTransformation view;
-    if (m_camera.GetViewTransformation(&view, true) < 0.0)
-        view.SetIdentity();
-    double modelView[16];
-    view.GetMatrix(modelView);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadMatrixd(modelView);
 }
 
 void CViewDefinition::UpdateFrustumPlanes()

@@ -14,6 +14,7 @@
 #include "geometry/unitvector3d.h"
 #include "geometry/vector3d.h"
 #include "model/scenes/camera.h"
+#include "model/entity/drawlayer.h"
 
 namespace tavrel::geometry
 {
@@ -90,7 +91,7 @@ public:
     void GetPickPlanes(const CPoint2d& corner0, const CPoint2d& corner1, CPlane planes[6]);
     void GetPickPlanes(const CPoint2d& window, double aperture, CPlane planes[6]);
     // Loads the projection and the view (about the eye) into GL, the frustum planes refreshed first.
-    void LoadGLMatrices();
+    KV_DRAW_LAYER void LoadGLMatrices();
     void UpdateFrustumPlanes();
 
     // Setters; each ends with Update.

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "viewapi/imodelview.h"
-#include "viewapi/isketchview.h"
 #include "geometry/tolerance.h"
 #include "foundation/notificationcenter.h"
 #include "foundation/messagelog.h"
@@ -18,7 +16,6 @@
 #include "model/styles/kvrstyle.h"
 #include "model/styles/kvrstylemanager.h"
 #include "model/entity/layermanager.h"
-#include "model/scenes/pagetransition.h"
 #include "model/scenes/pageoptions.h"
 #include "model/options/renderingoptions.h"
 #include "model/components/sectionplane.h"
@@ -27,7 +24,6 @@
 #include "model/scenes/slideshowoptions.h"
 #include "model/undo/versioninfo.h"
 #include "model/undo/versionmap.h"
-#include "model/scenes/viewdefinition.h"
 #include "model/styles/watermarkmanager.h"
 
 IMPLEMENT_SERIAL(CViewPage, CKorvantaPage, VERSIONABLE_SCHEMA | 11)
@@ -210,15 +206,6 @@ bool CViewPage::HasTransition() const
     return std::fabs(m_transitionTime) >= tavrel::geometry::g_lengthTolerance;
 }
 
-CPageTransition* CViewPage::CreateTransition(ISketchView* pView, CKorvantaPage* pLeaving)
-{
-    if (!HasTransition())
-        return nullptr;
-    // Only a view page can be animated from.
-    auto* pFrom = dynamic_cast<CViewPage*>(pLeaving);
-    return new CPageTransition(pView, pFrom, this, GetTransitionTime());
-}
-
 void CViewPage::ApplyStyle()
 {
     CKvrStyleManager* pActive = GetActiveStyleManager();
@@ -233,12 +220,6 @@ void CViewPage::ApplyStyle()
         pActive->ApplyStyleToPage(pActive->GetActiveStyle(), this, false, false);
     else
         pActive->ApplyStyleToPage(m_pStyle, this, false, false);
-}
-
-CCamera CViewPage::GetCameraForView(IModelView*) const
-{
-    // A photograph would be framed in the view's aspect ratio here; no scene holds one yet.
-    return m_camera;
 }
 
 void CViewPage::GetPageWatermarks(std::vector<CWatermark*>& watermarks) const
@@ -486,16 +467,6 @@ void CViewPage::UpdateFromModel(CKorvantaModel* pModel, const CCamera* pCamera,
                     pLayer != nullptr && !pLayer->IsInDefaultState(bApplyLayerOverrides))
                     m_layers.push_back(pLayer);
     }
-}
-
-void CViewPage::UpdateFromView(IModelView* pView, UINT mask, bool bApplyLayerOverrides)
-{
-    if (pView == nullptr)
-        return;
-    const CViewDefinition* pDefinition = pView->GetViewDefinition();
-    const CCamera camera = pDefinition != nullptr ? pDefinition->GetCamera() : CCamera();
-    UpdateFromModel(pView->GetModel(), pDefinition != nullptr ? &camera : nullptr,
-                    pView->GetRenderingOptions(), mask, bApplyLayerOverrides);
 }
 
 // ---- showing the scene

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/scenes/camera.h"
+#include "model/entity/drawlayer.h"
 #include "model/entity/entityset.h"
 #include "model/scenes/korvantapage.h"
 
@@ -64,7 +65,7 @@ public:
     virtual bool HasTransition() const;
     // The animated change towards this scene, over its transition time; null when it has none. The
     // caller owns it.
-    CPageTransition* CreateTransition(ISketchView* pView, CKorvantaPage* pLeaving) override;
+    KV_DRAW_LAYER CPageTransition* CreateTransition(ISketchView* pView, CKorvantaPage* pLeaving) override;
     // Refreshes the scene's display settings from its style before it is shown.
     void ApplyStyle();
     virtual bool UsesWatermarks() const { return true; }
@@ -72,7 +73,7 @@ public:
 
     UINT GetFlags() const { return m_flags; }
     const CCamera& GetCamera() const { return m_camera; }
-    CCamera GetCameraForView(IModelView* pView) const;
+    KV_DRAW_LAYER CCamera GetCameraForView(IModelView* pView) const;
     CRenderingOptions* GetRenderingOptions() const { return m_pRenderingOptions; }
     CShadowInfo* GetShadowInfo() const { return m_pShadowInfo; }
     CSketchCS* GetSketchCS() const { return m_pSketchCS; }
@@ -118,7 +119,7 @@ public:
     // model's own.
     void UpdateFromModel(CKorvantaModel* pModel, const CCamera* pCamera, const CRenderingOptions* pOptions,
                          UINT mask, bool bApplyLayerOverrides);
-    void UpdateFromView(IModelView* pView, UINT mask, bool bApplyLayerOverrides);
+    KV_DRAW_LAYER void UpdateFromView(IModelView* pView, UINT mask, bool bApplyLayerOverrides);
     // Gives the model's layers the scene's visibility; true when a layer changed or is listed.
     bool ApplyLayers();
 

@@ -8,8 +8,11 @@
 #include "xml/documentpersister.h"
 #include "xml/xmlnamespaces.h"
 #include "model/materials/dib.h"
-#include "model/draw/glimagehelper.h"
 #include "model/materials/imagexml.h"
+
+// The GL size rule of the drawing layer (model/draw/glimagehelper.h); a program without that layer
+// keeps the stroke images at the size they were read.
+KV_DRAW_LAYER bool ComputeGLTextureSize(int& width, int& height);
 
 namespace tavrel
 {
@@ -118,7 +121,8 @@ void NPREdge::ClearStrokeImages()
     for (CDib* pImage : m_images)
         delete pImage;
     m_images.clear();
-    ReleaseTextures();
+    if (m_pTextures != nullptr)
+        ReleaseTextures();
     delete m_pPreview;
     m_pPreview = nullptr;
 }
@@ -283,7 +287,7 @@ bool NPREdge::ReadImagesXML(IXMLInput& input)
             }
             int width = pImage->GetWidth();
             int height = pImage->GetHeight();
-            if (ComputeGLTextureSize(width, height))
+            if (ComputeGLTextureSize != nullptr && ComputeGLTextureSize(width, height))
                 pImage->Resize(width, height, false);
             pImage->ConvertGreyToAlpha();
             m_images.push_back(pImage);

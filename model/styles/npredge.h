@@ -4,11 +4,10 @@
 // the stroke drawing state makes and binds its GL textures.
 #pragma once
 
-#include <GL/gl.h>
-
 #include <vector>
 
 #include "xml/xmlio.h"
+#include "model/entity/drawlayer.h"
 
 class CDib;
 
@@ -62,11 +61,11 @@ public:
 
     // The GL side (made with the drawing context current). Textures exist only for a complete set
     // of images: numProtos * number of lengths.
-    void CreateTextures();
+    KV_DRAW_LAYER void CreateTextures();
     // The texture for a stroke of screenLength pixels; index picks among the prototypes. 0 without
     // textures.
-    GLuint GetStrokeTexture(double screenLength, unsigned index) const;
-    void ReleaseTextures();
+    KV_DRAW_LAYER unsigned int GetStrokeTexture(double screenLength, unsigned index) const;
+    KV_DRAW_LAYER void ReleaseTextures();
     bool HasTextures() const { return m_pTextures != nullptr; }
 
     // Settings equal, distances within the length tolerance; images are not compared.
@@ -81,7 +80,7 @@ public:
 private:
     bool ReadLengthsXML(IXMLInput& input);
     bool ReadImagesXML(IXMLInput& input);
-    int TextureCount() const;
+    KV_DRAW_LAYER int TextureCount() const;
 
     int m_width;
     std::vector<int> m_lengths;
@@ -92,7 +91,7 @@ private:
     int m_haloLength;
     double m_dropoutLength;
     double m_fadeFactor;
-    GLuint* m_pTextures;
+    unsigned int* m_pTextures;
     int m_textureCount;
 };
 

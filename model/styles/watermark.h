@@ -3,12 +3,11 @@
 // opacity. Holders share it by reference count; the last release erases it.
 #pragma once
 
-#include <GL/gl.h>
-
 #include <vector>
 
 #include "foundation/CString.h"
 #include "foundation/ctime.h"
+#include "model/entity/drawlayer.h"
 #include "model/entity/entity.h"
 
 class CArchive;
@@ -68,8 +67,8 @@ public:
     int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
     int GetEntityType() const override;
 
-    virtual void Draw(ISketchView* pView, bool bBackgroundPass);
-    virtual void PrepareFadedTexture(double factor);
+    KV_DRAW_LAYER virtual void Draw(ISketchView* pView, bool bBackgroundPass);
+    KV_DRAW_LAYER virtual void PrepareFadedTexture(double factor);
     virtual unsigned AddRef();
     // Erases the screen image when no holder is left (also when none was).
     virtual unsigned Release();
@@ -103,9 +102,9 @@ public:
     void SetDib(CDib* pDib);
 
     // Makes the texture when there is none; whether one exists.
-    bool PrepareTexture(bool bOverrideAlpha, double alpha);
-    GLuint GetTextureId() const { return m_textureId; }
-    void ReleaseTexture();
+    KV_DRAW_LAYER bool PrepareTexture(bool bOverrideAlpha, double alpha);
+    unsigned int GetTextureId() const { return m_textureId; }
+    KV_DRAW_LAYER void ReleaseTexture();
     void ReleaseGLResources();
 
     bool IsSameAs(const CWatermark* pOther) const;
@@ -113,14 +112,14 @@ public:
 
 private:
     void DeleteTextureImage();
-    void DrawPositioned(double z, double l, double r, double b, double t);
-    void DrawStretched(double z, double l, double r, double b, double t);
-    void DrawTiled(ISketchView* pView, double z, double l, double r, double b, double t);
+    KV_DRAW_LAYER void DrawPositioned(double z, double l, double r, double b, double t);
+    KV_DRAW_LAYER void DrawStretched(double z, double l, double r, double b, double t);
+    KV_DRAW_LAYER void DrawTiled(ISketchView* pView, double z, double l, double r, double b, double t);
     // One quad: upper left, upper right, lower right, lower left, texture from (0, 0) to (u, v).
-    static void DrawQuad(double z, double l, double r, double b, double t, double u, double v);
+    KV_DRAW_LAYER static void DrawQuad(double z, double l, double r, double b, double t, double u, double v);
 
     tavrel::imageutils::ImageRep* m_pTextureImage;
-    GLuint m_textureId;
+    unsigned int m_textureId;
     unsigned m_refCount;
     CWatermarkFileInfo m_fileInfo;
     CString m_name;
@@ -158,8 +157,8 @@ public:
     virtual ~CWatermarkTransition();
 
     // Progress t from 0 at the start towards 1.
-    void SetWeight(double t);
-    void Draw(ISketchView* pView, bool bBackgroundPass);
+    KV_DRAW_LAYER void SetWeight(double t);
+    KV_DRAW_LAYER void Draw(ISketchView* pView, bool bBackgroundPass);
     // Deletes every texture, also the faded ones, and lets every screen image go.
     void ReleaseAll();
 

@@ -20,6 +20,7 @@
 #include "xml/Variant.h"
 #include "render/renderengine.h"
 #include "model/materials/dib.h"
+#include "model/draw/displayoverride.h"
 #include "model/draw/offscreenglcontext.h"
 #include "model/root/korvantamodel.h"
 #include "model/styles/kvrstyle.h"

@@ -16,7 +16,7 @@
 #include "model/scenes/pagelist.h"
 #include "model/scenes/pageoptions.h"
 #include "model/options/renderingoptions.h"
-#include "model/scenes/slideshow.h"
+#include "model/draw/slideshow.h"
 #include "model/scenes/slideshowoptions.h"
 #include "model/undo/undomanager.h"
 #include "model/scenes/viewpage.h"

@@ -12,7 +12,7 @@
 #include "geometry/tolerance.h"
 #include "foundation/lengthformatter.h"
 #include "foundation/profile.h"
-#include "model/scenes/camerapath.h"
+#include "model/draw/cameratransition.h"
 #include "model/scenes/viewdefinition.h"
 
 using tavrel::geometry::CPoint2d;

@@ -10,7 +10,7 @@
 #include "geometry/tolerance.h"
 #include "geometry/transformation.h"
 #include "foundation/lengthformatter.h"
-#include "model/scenes/camerapath.h"
+#include "model/draw/cameratransition.h"
 #include "model/components/component.h"
 #include "model/entity/instancepath.h"
 #include "model/scenes/viewdefinition.h"

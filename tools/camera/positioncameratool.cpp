@@ -10,7 +10,7 @@
 #include "foundation/lengthformatter.h"
 #include "foundation/cexception.h"
 #include "model/scenes/camera.h"
-#include "model/scenes/camerapath.h"
+#include "model/draw/cameratransition.h"
 #include "model/scenes/viewdefinition.h"
 #include "tools/camera/cameratools.h"
 #include "tools/inference/inputpointfinder.h"

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <GL/gl.h>
+
 #include <limits>
 
 #include "viewapi/imodelview.h"

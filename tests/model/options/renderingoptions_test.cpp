@@ -12,6 +12,7 @@
 
 #include "foundation/notificationcenter.h"
 #include "model/materials/dib.h"
+#include "model/draw/displayoverride.h"
 #include "model/materials/material.h"
 #include "model/options/shadowinfo.h"
 #include "model/materials/texture.h"

@@ -9,6 +9,7 @@
 #include <numbers>
 #include <vector>
 
+#include "model/draw/cameratransition.h"
 #include "model/scenes/viewdefinition.h"
 #include "platform/clock.h"
 #include "platform/runloop.h"

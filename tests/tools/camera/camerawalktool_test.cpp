@@ -7,7 +7,7 @@
 #include "model/root/activeview.h"
 #include "view/document/shellservices.h"
 #include "view/toolmanager.h"
-#include "model/scenes/camerapath.h"
+#include "model/draw/cameratransition.h"
 #include "geometry/line3d.h"
 #include "model/components/component.h"
 #include "model/entity/instancepath.h"

@@ -1,10 +1,10 @@
-#include "model/scenes/slideshow.h"
+#include "model/draw/slideshow.h"
 
 #include "viewapi/isketchview.h"
 #include "model/root/korvantamodel.h"
 #include "model/scenes/pagelist.h"
 #include "model/scenes/pageoptions.h"
-#include "model/scenes/pagetransition.h"
+#include "model/draw/pagetransition.h"
 #include "model/undo/undomanager.h"
 #include "model/scenes/viewpage.h"
 

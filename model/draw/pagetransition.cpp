@@ -1,4 +1,4 @@
-#include "model/scenes/pagetransition.h"
+#include "model/draw/pagetransition.h"
 
 #include <algorithm>
 #include <vector>
