@@ -18,19 +18,19 @@ class Recorder : public CFaceTesselator
 {
 public:
     using CFaceTesselator::CFaceTesselator;
-    void Begin(GLenum type) override { m_log += type == GL_TRIANGLES ? "B" : "?"; }
-    void EdgeFlag(GLboolean flag) override { m_log += flag ? "E" : "e"; }
+    void Begin(unsigned int type) override { m_log += type == platform::glu::kTriangles ? "B" : "?"; }
+    void EdgeFlag(unsigned char flag) override { m_log += flag ? "E" : "e"; }
     void Vertex(const double* pRecord) override
     {
         m_log += "v";
         m_points.emplace_back(pRecord[0], pRecord[1], pRecord[2]);
     }
     void End() override { m_log += "."; }
-    void Error(GLenum error) override { m_errors.push_back(error); }
+    void Error(unsigned int error) override { m_errors.push_back(error); }
 
     std::string m_log;
     std::vector<CPoint3d> m_points;
-    std::vector<GLenum> m_errors;
+    std::vector<unsigned int> m_errors;
 };
 
 class FaceTesselator : public kvtest::FaceViewTest
@@ -82,7 +82,7 @@ TEST_F(FaceTesselator, CoordinatesGLUCannotTakeEndInTheErrorCallback)
     Recorder recorder(pHuge);
     recorder.Tesselate(nullptr, true, false);
     ASSERT_FALSE(recorder.m_errors.empty());
-    EXPECT_EQ(recorder.m_errors.front(), static_cast<GLenum>(GLU_TESS_COORD_TOO_LARGE));
+    EXPECT_EQ(recorder.m_errors.front(), platform::glu::kErrorCoordinateTooLarge);
     EXPECT_EQ(recorder.m_points.size() % 3, 0u);
     recorder.m_points.clear();
 
@@ -91,7 +91,7 @@ TEST_F(FaceTesselator, CoordinatesGLUCannotTakeEndInTheErrorCallback)
     V({21, 1, 0})->SetPosition(CPoint3d(21, std::nan(""), 0));
     Recorder broken(pBroken);
     broken.Tesselate(nullptr, true, true);
-    EXPECT_EQ(broken.m_errors, std::vector<GLenum>{GLU_TESS_COORD_TOO_LARGE});
+    EXPECT_EQ(broken.m_errors, std::vector<unsigned int>{platform::glu::kErrorCoordinateTooLarge});
     EXPECT_TRUE(broken.m_points.empty());
 
     // Tessellating again without ending first frees the first run's arrays (the leak checker
