@@ -16,12 +16,6 @@ CPageTransition* CViewPage::CreateTransition(ISketchView* pView, CKorvantaPage* 
     return new CPageTransition(pView, pFrom, this, GetTransitionTime());
 }
 
-CCamera CViewPage::GetCameraForView(IModelView*) const
-{
-    // A photograph would be framed in the view's aspect ratio here; no scene holds one yet.
-    return m_camera;
-}
-
 void CViewPage::UpdateFromView(IModelView* pView, UINT mask, bool bApplyLayerOverrides)
 {
     if (pView == nullptr)

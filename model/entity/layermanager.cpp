@@ -491,7 +491,8 @@ void CLayerManager::ReleaseLayerTextures()
     // The GL textures are made again when next drawn, with the new transparency.
     for (CLayer* pLayer : m_layers) {
         CMaterial* pMaterial = pLayer != nullptr ? pLayer->GetMaterial() : nullptr;
-        if (pMaterial != nullptr && pMaterial->IsTextured() && pMaterial->GetTexture() != nullptr)
+        if (pMaterial != nullptr && pMaterial->IsTextured() && pMaterial->GetTexture() != nullptr &&
+            pMaterial->GetTexture()->GetGLTexture() != 0)
             pMaterial->GetTexture()->ReleaseGLTexture();
     }
 }

@@ -171,7 +171,8 @@ void CMaterialManager::EraseAll()
     std::vector<CMaterial*> materials;
     materials.swap(m_materials);
     for (CMaterial* pMaterial : materials) {
-        if (CTexture* pTexture = TextureOf(pMaterial))
+        // Only drawing makes GL textures: without one there is nothing to let go.
+        if (CTexture* pTexture = TextureOf(pMaterial); pTexture != nullptr && pTexture->GetGLTexture() != 0)
             pTexture->ReleaseGLTexture();
         if (pMaterial == m_pCurrentMaterial)
             m_pCurrentMaterial = nullptr;
@@ -520,7 +521,7 @@ void CMaterialManager::Erase()
 void CMaterialManager::ReleaseGLResources()
 {
     for (CMaterial* pMaterial : m_materials) {
-        if (pMaterial->IsTextured())
+        if (pMaterial->IsTextured() && TextureOf(pMaterial)->GetGLTexture() != 0)
             TextureOf(pMaterial)->ReleaseGLTexture();
     }
 }

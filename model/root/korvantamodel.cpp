@@ -437,10 +437,7 @@ void CKorvantaModel::ReleaseGLResources()
     if (m_root != nullptr)
         m_root->ResetDisplayCache();
     if (m_pShadowInfo != nullptr)
-    {
-        m_pShadowInfo->DeleteModelDisplayList();
-        m_pShadowInfo->DeleteShadowDisplayList();
-    }
+        m_pShadowInfo->DeleteDisplayLists();
     if (m_pWatermarkManager != nullptr)
         m_pWatermarkManager->ReleaseGLResources();
     if (m_pBackground != nullptr)
@@ -510,8 +507,7 @@ void CKorvantaModel::SetShadowInfo(const CShadowInfo& shadowInfo)
 {
     if (m_pShadowInfo == nullptr)
         return;
-    m_pShadowInfo->DeleteModelDisplayList();
-    m_pShadowInfo->DeleteShadowDisplayList();
+    m_pShadowInfo->DeleteDisplayLists();
     m_pShadowInfo->CopyShadowSettings(shadowInfo);
     CShadowInfo::PostNotification(kShadowAllChanged, m_pShadowInfo);
 }
@@ -520,8 +516,7 @@ void CKorvantaModel::SetShadowInfoAndLocation(const CShadowInfo& shadowInfo)
 {
     if (m_pShadowInfo == nullptr)
         return;
-    m_pShadowInfo->DeleteModelDisplayList();
-    m_pShadowInfo->DeleteShadowDisplayList();
+    m_pShadowInfo->DeleteDisplayLists();
     *m_pShadowInfo = shadowInfo;
     CShadowInfo::PostNotification(kShadowAllChanged, m_pShadowInfo);
 }

@@ -895,3 +895,9 @@ int CViewPage::CheckValidity(int mode, CValidityStatusMap* pStatuses)
         return SetValidityStatus(this, 3, pStatuses);
     }
 }
+
+CCamera CViewPage::GetCameraForView(IModelView*) const
+{
+    // A photograph would be framed in the view's aspect ratio here; no scene holds one yet.
+    return m_camera;
+}

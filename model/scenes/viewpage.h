@@ -73,7 +73,7 @@ public:
 
     UINT GetFlags() const { return m_flags; }
     const CCamera& GetCamera() const { return m_camera; }
-    KV_DRAW_LAYER CCamera GetCameraForView(IModelView* pView) const;
+    CCamera GetCameraForView(IModelView* pView) const;
     CRenderingOptions* GetRenderingOptions() const { return m_pRenderingOptions; }
     CShadowInfo* GetShadowInfo() const { return m_pShadowInfo; }
     CSketchCS* GetSketchCS() const { return m_pSketchCS; }

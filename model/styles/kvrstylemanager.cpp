@@ -71,7 +71,8 @@ void ReleaseStrokeTextures(CKvrStyle* pStyle)
 {
     if (pStyle == nullptr)
         return;
-    if (tavrel::NPREdge* pEdge = tavrel::GetStyleNPREdge(&pStyle->GetStyle()))
+    // Only drawing makes stroke textures: without them there is nothing to let go.
+    if (tavrel::NPREdge* pEdge = tavrel::GetStyleNPREdge(&pStyle->GetStyle()); pEdge != nullptr && pEdge->HasTextures())
         pEdge->ReleaseTextures();
 }
 
