@@ -3,6 +3,8 @@
 // that lets faces hide what lies behind them from picking.
 #pragma once
 
+#include <GL/gl.h>
+
 #include "geometry/matrix.h"
 #include "geometry/point3d.h"
 #include "model/topology/face.h"

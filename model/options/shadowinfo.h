@@ -161,6 +161,8 @@ public:
     // A list is deleted only while a GL context is current; its id is forgotten either way.
     KV_DRAW_LAYER void DeleteModelDisplayList();
     KV_DRAW_LAYER void DeleteShadowDisplayList();
+    // Both, each only when it exists (only the shadow drawing makes them).
+    void DeleteDisplayLists();
     std::vector<CEdgeSegment>& GetEdgeSegments() { return m_edgeSegments; }
 
 private:
@@ -168,7 +170,6 @@ private:
     // The UTC instant the shadow time stands for.
     CLocalTime GetUTCShadowTime() const;
     void ComputeSunRiseAndSet();
-    void DeleteDisplayLists();
 
     CUnitVector3d m_sunDirection;
     CLocalTime m_sunRise;

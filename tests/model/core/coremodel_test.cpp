@@ -98,7 +98,7 @@ TEST_F(CoreModelTest, AnEditIsUndone)
         if ((pFace = dynamic_cast<CFace*>(pEntity)) != nullptr)
             break;
     ASSERT_NE(pFace, nullptr);
-    pFace->Erase();
+    m_pModel->GetRootComponent()->EraseEntity(pFace);
     pUndo->CommitOperation(3, true);
     EXPECT_EQ(CountFaces(*m_pModel), 5);
     pUndo->Undo();
