@@ -86,18 +86,7 @@ CString CTimeSpan::Format(LPCSTR pFormat) const { return Format(CString(pFormat)
 
 CTime::CTime(time_t time) : m_time(ToTime32(time)) {}
 
-CTime::CTime(int nYear, int nMonth, int nDay, int nHour, int nMin, int nSec, int nDST)
-{
-    FromParts(nYear, nMonth, nDay, nHour, nMin, nSec, nDST);
-}
-
-CTime::CTime(WORD wDosDate, WORD wDosTime, int nDST)
-{
-    FromParts(1980 + ((wDosDate >> 9) & 0x7F), (wDosDate >> 5) & 0x0F, wDosDate & 0x1F, (wDosTime >> 11) & 0x1F,
-              (wDosTime >> 5) & 0x3F, 2 * (wDosTime & 0x1F), nDST);
-}
-
-void CTime::FromParts(int nYear, int nMonth, int nDay, int nHour, int nMin, int nSec, int nDST)
+time_t LocalTimeFromParts(int nYear, int nMonth, int nDay, int nHour, int nMin, int nSec, int nDST)
 {
     KV_ASSERT(nDay >= 1 && nDay <= 31);
     KV_ASSERT(nMonth >= 1 && nMonth <= 12);
@@ -110,8 +99,19 @@ void CTime::FromParts(int nYear, int nMonth, int nDay, int nHour, int nMin, int 
     atm.tm_mon = nMonth - 1;
     atm.tm_year = nYear - 1900;
     atm.tm_isdst = nDST;
-    m_time = ToTime32(std::mktime(&atm));
+    return std::mktime(&atm);
+}
+
+CTime::CTime(int nYear, int nMonth, int nDay, int nHour, int nMin, int nSec, int nDST)
+    : m_time(ToTime32(LocalTimeFromParts(nYear, nMonth, nDay, nHour, nMin, nSec, nDST)))
+{
     KV_ASSERT(m_time != -1);
+}
+
+CTime::CTime(WORD wDosDate, WORD wDosTime, int nDST)
+    : CTime(1980 + ((wDosDate >> 9) & 0x7F), (wDosDate >> 5) & 0x0F, wDosDate & 0x1F, (wDosTime >> 11) & 0x1F,
+            (wDosTime >> 5) & 0x3F, 2 * (wDosTime & 0x1F), nDST)
+{
 }
 
 CTime CTime::GetCurrentTime() { return CTime(static_cast<time_t>(platform::currentTime())); }

@@ -7,6 +7,11 @@
 #include "foundation/CString.h"
 #include "foundation/datatypes.h"
 
+// Seconds since 1970 of a local calendar time; nMonth counts from 1 (January), nDST is tm_isdst
+// (> 0 in effect, 0 not, < 0 the C library decides). Out-of-range parts print an assertion and are
+// normalised by mktime; -1 when the time cannot be represented.
+time_t LocalTimeFromParts(int nYear, int nMonth, int nDay, int nHour, int nMin, int nSec, int nDST);
+
 class CTimeSpan {
 public:
     CTimeSpan() : m_timeSpan(0) {}
@@ -67,7 +72,5 @@ public:
     auto operator<=>(const CTime& other) const = default;
 
 private:
-    void FromParts(int nYear, int nMonth, int nDay, int nHour, int nMin, int nSec, int nDST);
-
     int32_t m_time;
 };

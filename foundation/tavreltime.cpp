@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/cexception.h"
+#include "foundation/ctime.h"
 #include "platform/clock.h"
 
 namespace tavrel {
@@ -31,19 +32,8 @@ struct tm LocalFields(time_t t)
 } // namespace
 
 TavrelTime::TavrelTime(int nYear, int nMonth, int nDay, int nHour, int nMinute, int nSecond, int nDST)
+    : m_time(LocalTimeFromParts(nYear, nMonth + 1, nDay, nHour, nMinute, nSecond, nDST))
 {
-    KV_ASSERT(nDay >= 1 && nDay <= 31);
-    KV_ASSERT(nMonth >= 0 && nMonth <= 11);
-    KV_ASSERT(nYear >= 1900);
-    struct tm fields = {};
-    fields.tm_sec = nSecond;
-    fields.tm_min = nMinute;
-    fields.tm_hour = nHour;
-    fields.tm_mday = nDay;
-    fields.tm_mon = nMonth;
-    fields.tm_year = nYear - 1900;
-    fields.tm_isdst = nDST;
-    m_time = std::mktime(&fields);
     KV_ASSERT(m_time != -1);
 }
 

@@ -73,6 +73,19 @@ bool IsLegalUTF8(const UTF8* source, int length)
     return *source <= 0xF4;
 }
 
+// A sequence that only has to look like UTF-8: a lead byte and its continuation bytes, at most three.
+bool IsBasicPlaneUTF8(const UTF8* source, int length)
+{
+    if (length > 3)
+        return false;
+    if (length == 1)
+        return *source < 0x80;
+    for (int i = 1; i < length; ++i)
+        if ((source[i] & 0xC0) != 0x80)
+            return false;
+    return true;
+}
+
 bool IsSurrogate(UTF32 u) { return u >= 0xD800 && u <= 0xDFFF; }
 
 // Decodes one sequence at `s`; answers its result and the code point.
@@ -81,7 +94,7 @@ ConversionResult DecodeOne(const UTF8*& s, const UTF8* end, UTF32& ch, Conversio
     int extra = TrailBytes(*s);
     if (extra >= end - s)
         return sourceExhausted;
-    if (!IsLegalUTF8(s, extra + 1))
+    if (flags == basicPlaneConversion ? !IsBasicPlaneUTF8(s, extra + 1) : !IsLegalUTF8(s, extra + 1))
         return sourceIllegal;
     ch = 0;
     for (int i = 0; i <= extra; ++i) {
@@ -156,10 +169,14 @@ long CountUTF8toUTF16(const UTF8* begin, const UTF8* end, ConversionFlags flags)
 namespace {
 
 // Reads one code point from UTF-16; unpaired surrogates pass through as their own values
-// (strict mode refuses them).
+// (strict mode refuses them), and basic-plane mode never pairs them.
 ConversionResult NextUTF16(const UTF16*& s, const UTF16* end, UTF32& ch, ConversionFlags flags)
 {
     ch = *s;
+    if (flags == basicPlaneConversion) {
+        ++s;
+        return conversionOK;
+    }
     if (ch >= 0xD800 && ch <= 0xDBFF) {
         if (s + 1 < end) {
             UTF32 lo = s[1];

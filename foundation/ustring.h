@@ -19,7 +19,10 @@ typedef char16_t UTF16;
 typedef char32_t UTF32;
 
 enum ConversionResult { conversionOK = 0, sourceExhausted = 1, targetExhausted = 2, sourceIllegal = 3 };
-enum ConversionFlags { strictConversion = 0, lenientConversion = 1 };
+// strict refuses encoded surrogates; lenient lets them through. basicPlane is the text files' rule:
+// UTF-8 sequences of one to three bytes read by their bit pattern alone (overlong forms and encoded
+// surrogates pass, four-byte sequences are illegal), and every 16-bit unit encoded by itself.
+enum ConversionFlags { strictConversion = 0, lenientConversion = 1, basicPlaneConversion = 2 };
 
 ConversionResult ConvertUTF8toUTF16(const UTF8*& sourceStart, const UTF8* sourceEnd, UTF16*& targetStart,
                                     UTF16* targetEnd, ConversionFlags flags);

@@ -1,4 +1,5 @@
-// UTF-8 to and from 16-bit text, one unit per sequence (the text-file reader's decoder).
+// UTF-8 to and from 16-bit text, one unit per sequence (the text-file reader's decoder), with the
+// shared codec's basic-plane rule (foundation/ustring.h).
 #pragma once
 
 #include "foundation/datatypes.h"

@@ -74,6 +74,44 @@ void qxAppendFormatted(std::string& out, const char* format, long long integer, 
         out.append(piece, (size_t)n < sizeof piece ? (size_t)n : sizeof piece - 1);
 }
 
+void qxAppendEscape(std::string& out, char escaped)
+{
+    if (escaped == 'r')
+        out += '\r';
+    else if (escaped == 't')
+        out += '\t';
+    else if (escaped == 'n')
+        out += '\n';
+}
+
+std::string qxReadQuoted(const char*& p, char close, size_t limit)
+{
+    std::string text;
+    while (*p && *p != close)
+    {
+        if (*p == '\\' && p[1])
+        {
+            qxAppendEscape(text, p[1]);
+            p += 2;
+            continue;
+        }
+        text += *p++;
+    }
+    if (*p == close)
+        ++p;
+    if (text.size() > limit)
+        text.resize(limit);
+    return text;
+}
+
+const char* qxFileNamePart(const char* path)
+{
+    const char* slash = std::strrchr(path, '/');
+    const char* backslash = std::strrchr(path, '\\');
+    const char* last = slash > backslash ? slash : backslash;
+    return last ? last + 1 : path;
+}
+
 // ---- qxCallStackTracer
 
 const char* qxCallStackTracer::_DefaultFormat = nullptr;
@@ -178,46 +216,6 @@ qxResult qxCallStackTracer::ConvertAddressToString(qxCodeAddress address, const 
     return result;
 }
 
-// Reads an escape after a backslash: carriage return, tab or newline; other escapes are dropped.
-static void appendEscape(std::string& out, char c)
-{
-    if (c == 'r')
-        out += '\r';
-    else if (c == 't')
-        out += '\t';
-    else if (c == 'n')
-        out += '\n';
-}
-
-// The text between two delimiters with escapes, at most `limit` characters; p is left after it.
-static std::string readQuoted(const char*& p, char close, size_t limit)
-{
-    std::string text;
-    while (*p && *p != close)
-    {
-        if (*p == '\\' && p[1])
-        {
-            appendEscape(text, p[1]);
-            p += 2;
-            continue;
-        }
-        text += *p++;
-    }
-    if (*p == close)
-        ++p;
-    if (text.size() > limit)
-        text.resize(limit);
-    return text;
-}
-
-static const char* fileNamePart(const char* path)
-{
-    const char* slash = std::strrchr(path, '/');
-    const char* backslash = std::strrchr(path, '\\');
-    const char* last = slash > backslash ? slash : backslash;
-    return last ? last + 1 : path;
-}
-
 void qxCallStackTracer::FormatLocationString(qxCodeAddress address, const char* name, int offset,
                                              const char* file, int line, const char* format, char* buffer,
                                              int length)
@@ -238,13 +236,13 @@ void qxCallStackTracer::FormatLocationString(qxCodeAddress address, const char* 
         char command = *p++;
         if (command == '"')
         {
-            out += readQuoted(p, '"', 254);
+            out += qxReadQuoted(p, '"', 254);
             continue;
         }
         if (command == '\\')
         {
             if (*p)
-                appendEscape(out, *p++);
+                qxAppendEscape(out, *p++);
             continue;
         }
         std::string custom;
@@ -252,7 +250,7 @@ void qxCallStackTracer::FormatLocationString(qxCodeAddress address, const char* 
         if (*p == '\'')
         {
             ++p;
-            custom = readQuoted(p, '\'', 254);
+            custom = qxReadQuoted(p, '\'', 254);
             hasCustom = true;
         }
         auto fmt = [&](const char* standard) { return hasCustom ? custom.c_str() : standard; };
@@ -274,7 +272,7 @@ void qxCallStackTracer::FormatLocationString(qxCodeAddress address, const char* 
             break;
         case 'f':
             if (*file)
-                qxAppendFormatted(out, fmt("%s"), 0, fileNamePart(file), true);
+                qxAppendFormatted(out, fmt("%s"), 0, qxFileNamePart(file), true);
             break;
         case 'l':
             qxAppendFormatted(out, fmt("%d"), line, nullptr, false);

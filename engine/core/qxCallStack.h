@@ -17,6 +17,16 @@ typedef unsigned long long qxCodeAddress;
 void qxAppendFormatted(std::string& out, const char* format, long long integer, const char* text,
                        bool isText);
 
+// The pieces of the engine's report formats (call-stack locations and tracked events alike).
+// Appends the character a backslash escape stands for: r, t or n; any other escape adds nothing.
+void qxAppendEscape(std::string& out, char escaped);
+// Reads text up to the `close` character, with backslash escapes, and leaves `p` after the close (or
+// at the end of an unclosed text). An escaped close neither closes nor appears; a backslash that ends
+// the text is kept as it is. The answer is cut to `limit` characters; `p` still passes the whole text.
+std::string qxReadQuoted(const char*& p, char close, size_t limit);
+// The part of a path after its last '/' or '\\'.
+const char* qxFileNamePart(const char* path);
+
 // Captures the calling thread's return addresses and resolves an address to a function name,
 // offset, source file and line. The list holds the latest stack, ended by a zero word.
 class qxCallStackTracer : public qxUnsignedLongList

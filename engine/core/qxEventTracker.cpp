@@ -1176,43 +1176,8 @@ void qxEventTracker::forceDeallocationEvent(const char* pattern)
 namespace
 {
 
-void appendEscape(std::string& out, char c)
-{
-    if (c == 'r')
-        out += '\r';
-    else if (c == 't')
-        out += '\t';
-    else if (c == 'n')
-        out += '\n';
-}
-
-std::string readDelimited(const char*& p, char close)
-{
-    std::string text;
-    while (*p && *p != close)
-    {
-        if (*p == '\\' && p[1])
-        {
-            appendEscape(text, p[1]);
-            p += 2;
-            continue;
-        }
-        text += *p++;
-    }
-    if (*p == close)
-        ++p;
-    if (text.size() > 127)
-        text.resize(127);
-    return text;
-}
-
-const char* fileNamePart(const char* path)
-{
-    const char* slash = std::strrchr(path, '/');
-    const char* backslash = std::strrchr(path, '\\');
-    const char* last = slash > backslash ? slash : backslash;
-    return last ? last + 1 : path;
-}
+// Quoted pieces of an event format are cut at this length (a location format allows 254).
+constexpr size_t kMostQuotedCharacters = 127;
 
 char eventKind(int type)
 {
@@ -1281,13 +1246,13 @@ void qxEventTracker::formatEvent(const qxEventData& given, char* buffer, int len
         char command = *p++;
         if (command == '"')
         {
-            out += readDelimited(p, '"');
+            out += qxReadQuoted(p, '"', kMostQuotedCharacters);
             continue;
         }
         if (command == '\\')
         {
             if (*p)
-                appendEscape(out, *p++);
+                qxAppendEscape(out, *p++);
             continue;
         }
         int argument = -1;
@@ -1304,11 +1269,11 @@ void qxEventTracker::formatEvent(const qxEventData& given, char* buffer, int len
             char close = *p++;
             if (close == '\'')
             {
-                custom = readDelimited(p, '\'');
+                custom = qxReadQuoted(p, '\'', kMostQuotedCharacters);
                 has = true;
             }
             else
-                inner = readDelimited(p, '^');
+                inner = qxReadQuoted(p, '^', kMostQuotedCharacters);
         }
         switch (command)
         {
@@ -1353,7 +1318,7 @@ void qxEventTracker::formatEvent(const qxEventData& given, char* buffer, int len
             break;
         case 'f':
             if (event._sourceFile && *event._sourceFile)
-                text(custom, has, "%s", fileNamePart(event._sourceFile));
+                text(custom, has, "%s", qxFileNamePart(event._sourceFile));
             break;
         case 'l':
             number(custom, has, "%d", event._line);

@@ -2,7 +2,7 @@
 
 #include "engine/core/qxRegistry.h"
 #include "engine/core/qxStringObj.h"
-#include "engine/utils/qxConvertString.h"
+#include "engine/math/qxConvertString.h"
 
 namespace Qon::Utils
 {
@@ -49,7 +49,7 @@ template <class V> bool setVector(qxRegistry* registry, int section, const char*
 {
     if (!registry)
         return false;
-    Core::qxStringRef text = qxConvertToString(value, qxRegistryFormats<V>::write);
+    Core::qxStringRef text = Math::qxConvertToString(value, qxRegistryFormats<V>::write);
     return registry->setValue(section, key, text.c_str());
 }
 
@@ -59,11 +59,11 @@ bool getVector(qxRegistry* registry, int section, const char* key, V& value, con
 {
     if (!registry)
         return false;
-    Core::qxStringRef defaultText = qxConvertToString(defaultValue, qxRegistryFormats<V>::write);
+    Core::qxStringRef defaultText = Math::qxConvertToString(defaultValue, qxRegistryFormats<V>::write);
     Core::qxStringRef text;
     if (!registry->getValue(section, key, text, defaultText.c_str(), create))
         return false;
-    return qxConvertString(text.c_str(), value, qxRegistryFormats<V>::read);
+    return Math::qxConvertString(text.c_str(), value, qxRegistryFormats<V>::read);
 }
 } // namespace
 

@@ -248,6 +248,14 @@ public:
     // The product family the next write records.
     static int s_productFamily;
 
+    // ---- the leading block of a model file, as the model reader and the summary readers take it
+    // Reads the header text; true when it names a model file.
+    static bool ReadFileHeader(CArchive& ar);
+    // Reads what follows the version of the given number: the GUID (with the reserved text after it),
+    // the save time and the version map, which becomes the current map. False, with no current map
+    // set, for a file that needs a newer program.
+    static bool ReadToVersionMap(CArchive& ar, int64_t version, CGuid& guid);
+
     // ---- summaries read without loading a model (modelsummary.cpp); result codes: 0 read, 1 cannot
     // open, 2 not a model, newer or missing, 3 no thumbnail in the file (thumbnail) or read failed
     // (GUID), 4 read failed

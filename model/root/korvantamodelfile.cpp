@@ -461,6 +461,41 @@ void CKorvantaModel::StoreFile(CArchive& ar)
     }
 }
 
+bool CKorvantaModel::ReadFileHeader(CArchive& ar)
+{
+    CString header;
+    ar >> header;
+    return header == CString(u"Korvanta Model") || header == CString(u"Tamblor page");
+}
+
+bool CKorvantaModel::ReadToVersionMap(CArchive& ar, int64_t version, CGuid& guid)
+{
+    if (version > 1045)
+    {
+        guid.Serialize(ar);
+        CString reserved;
+        ar >> reserved;
+    }
+    LONG savedTime = 0;
+    ar >> savedTime;
+    CVersionMap* pMap = nullptr;
+    if (version > 1021)
+    {
+        pMap = static_cast<CVersionMap*>(ar.ReadObject(RUNTIME_CLASS(CVersionMap)));
+        if (pMap != nullptr)
+            ar.ForgetObject(pMap);
+    }
+    if (pMap == nullptr)
+        pMap = new CVersionMap;
+    if (CVersionMap::HasNewerClasses(pMap))
+    {
+        delete pMap;
+        return false;
+    }
+    CVersionMap::SetCurrentMap(pMap);
+    return true;
+}
+
 void CKorvantaModel::ReadFile(CArchive& ar)
 {
     // Reading builds the model; none of it is a step to undo.
@@ -508,23 +543,20 @@ void CKorvantaModel::ReadFile(CArchive& ar)
         }
     } countsScope(*this);
 
-    CString header;
+    // A file too short or too broken for its header is no model, rather than a failed read.
+    bool bModelHeader = false;
     try
     {
-        ar >> header;
+        bModelHeader = ReadFileHeader(ar);
     }
     catch (CException* e)
     {
         e->Delete();
-        m_serializeStatus = kSerializeNotAModel;
-        return;
     }
     catch (...)
     {
-        m_serializeStatus = kSerializeNotAModel;
-        return;
     }
-    if (header != CString(u"Korvanta Model") && header != CString(u"Tamblor page"))
+    if (!bModelHeader)
     {
         m_serializeStatus = kSerializeNotAModel;
         return;
@@ -533,31 +565,11 @@ void CKorvantaModel::ReadFile(CArchive& ar)
     m_version.Serialize(ar);
     g_loadedFileVersion = m_version;
     const int64_t v = m_version.GetVersionNumber();
-    if (v > 1045)
+    if (!ReadToVersionMap(ar, v, m_guid))
     {
-        m_guid.Serialize(ar);
-        CString reserved;
-        ar >> reserved;
-    }
-    LONG savedTime = 0;
-    ar >> savedTime;
-
-    CVersionMap* pMap = nullptr;
-    if (v > 1021)
-    {
-        pMap = static_cast<CVersionMap*>(ar.ReadObject(RUNTIME_CLASS(CVersionMap)));
-        if (pMap != nullptr)
-            ar.ForgetObject(pMap);
-    }
-    if (pMap == nullptr)
-        pMap = new CVersionMap;
-    if (CVersionMap::HasNewerClasses(pMap))
-    {
-        delete pMap;
         m_serializeStatus = kSerializeNeedsNewer;
         return;
     }
-    CVersionMap::SetCurrentMap(pMap);
     const UINT s = CVersionMap::GetClassVersion(RUNTIME_CLASS(CKorvantaModel));
 
     if (s > 6)

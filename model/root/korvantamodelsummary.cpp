@@ -40,53 +40,19 @@ public:
     CCurrentMapScope& operator=(const CCurrentMapScope&) = delete;
 };
 
-bool ReadHeader(CArchive& ar)
-{
-    CString header;
-    ar >> header;
-    return header == CString(u"Korvanta Model") || header == CString(u"Tamblor page");
-}
-
-// The rows after the version text up to the version map; false for a file that needs a newer program.
-bool ReadToVersionMap(CArchive& ar, CLeadingRows& rows)
-{
-    if (rows.m_v > 1045)
-    {
-        CGuid guid;
-        guid.Serialize(ar);
-        CString reserved;
-        ar >> reserved;
-    }
-    LONG savedTime = 0;
-    ar >> savedTime;
-    CVersionMap* pMap = nullptr;
-    if (rows.m_v > 1021)
-    {
-        pMap = static_cast<CVersionMap*>(ar.ReadObject(RUNTIME_CLASS(CVersionMap)));
-        if (pMap != nullptr)
-            ar.ForgetObject(pMap);
-    }
-    if (pMap == nullptr)
-        pMap = new CVersionMap;
-    if (CVersionMap::HasNewerClasses(pMap))
-    {
-        delete pMap;
-        return false;
-    }
-    CVersionMap::SetCurrentMap(pMap);
-    rows.m_s = CVersionMap::GetClassVersion(RUNTIME_CLASS(CKorvantaModel));
-    return true;
-}
-
 // Reads rows 1 to 6; false for what is not a model or needs a newer program.
 bool ReadLeadingRows(CArchive& ar, CLeadingRows& rows)
 {
-    if (!ReadHeader(ar))
+    if (!CKorvantaModel::ReadFileHeader(ar))
         return false;
     CVersionInfo version;
     version.Serialize(ar);
     rows.m_v = version.GetVersionNumber();
-    return ReadToVersionMap(ar, rows);
+    CGuid guid;
+    if (!CKorvantaModel::ReadToVersionMap(ar, rows.m_v, guid))
+        return false;
+    rows.m_s = CVersionMap::GetClassVersion(RUNTIME_CLASS(CKorvantaModel));
+    return true;
 }
 
 void SkipReservedAndFamily(CArchive& ar, UINT s)
@@ -187,7 +153,7 @@ int CKorvantaModel::ReadFileGuid(CArchive& ar, CGuid& guid)
         KV_ASSERT(!ar.IsStoring());
         return 2;
     }
-    if (!ReadHeader(ar))
+    if (!ReadFileHeader(ar))
         return 2;
     CVersionInfo version;
     version.Serialize(ar);

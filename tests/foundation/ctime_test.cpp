@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -33,6 +34,53 @@ TEST_F(CTimeTest, CalendarPartsAndDosWords)
     EXPECT_EQ(t.GetYear(), 2007);
     EXPECT_EQ(t.GetMonth(), 3);
     EXPECT_EQ(t.GetDayOfWeek(), 5); // a Thursday
+}
+
+// The one routine behind every calendar-parts constructor: months count from 1, and the edges of
+// the range are taken without an assertion while one step past them prints one.
+TEST_F(CTimeTest, LocalTimeFromPartsCountsMonthsFromOne)
+{
+    struct Case {
+        int year, month, day;
+        const char16_t* text;
+        bool asserts;
+    };
+    const Case cases[] = {
+        {2007, 1, 1, u"2007-01-01", false},   {2007, 1, 31, u"2007-01-31", false},
+        {2007, 2, 28, u"2007-02-28", false},  {2007, 12, 31, u"2007-12-31", false},
+        {2008, 2, 29, u"2008-02-29", false},  {1970, 1, 1, u"1970-01-01", false},
+        {2007, 0, 15, u"2006-12-15", true},   {2007, 13, 15, u"2008-01-15", true},
+        {2007, 4, 31, u"2007-05-01", false}, // mktime carries a day past the month's end
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStdout();
+        const time_t t = LocalTimeFromParts(c.year, c.month, c.day, 6, 7, 8, -1);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out.find("nMonth >= 1 && nMonth <= 12") != std::string::npos, c.asserts) << c.month;
+        struct tm parts = {};
+        parts.tm_year = c.year - 1900;
+        parts.tm_mon = c.month - 1;
+        parts.tm_mday = c.day;
+        parts.tm_hour = 6;
+        parts.tm_min = 7;
+        parts.tm_sec = 8;
+        parts.tm_isdst = -1;
+        EXPECT_EQ(t, std::mktime(&parts)) << c.month;
+        EXPECT_EQ(U(CTime(t).Format(u"%Y-%m-%d %H:%M:%S")), std::u16string(c.text) + u" 06:07:08") << c.month;
+        if (!c.asserts) {
+            EXPECT_EQ(CTime(c.year, c.month, c.day, 6, 7, 8).GetTime(), t) << c.month;
+        }
+    }
+}
+
+// Beyond the 32-bit range the routine still answers the time; CTime alone makes it invalid.
+TEST_F(CTimeTest, OnlyCTimeCutsTimesToThirtyTwoBits)
+{
+    const time_t late = LocalTimeFromParts(2100, 1, 1, 0, 0, 0, 0);
+    EXPECT_EQ(late, time_t(4102444800LL));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(CTime(2100, 1, 1, 0, 0, 0, 0).GetTime(), -1);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("m_time != -1"), std::string::npos);
 }
 
 TEST_F(CTimeTest, BreakdownAndFormat)

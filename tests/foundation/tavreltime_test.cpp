@@ -1,9 +1,11 @@
 #include "foundation/tavreltime.h"
+#include "foundation/ctime.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <ctime>
+#include <string>
 
 using tavrel::utils::TavrelTime;
 
@@ -92,6 +94,43 @@ TEST(TavrelTimeTest, FieldsSettersAndText)
     EXPECT_EQ(d.Format("%Y-%m-%d"), "2007-12-31");
     d.SetDayOfYear(0);
     EXPECT_EQ(d.Format("%Y-%m-%d %H"), "2007-01-01 08");
+}
+
+// TavrelTime counts months from 0 and hands them to the shared routine, which counts from 1: each
+// month must land on the same instant as CTime's, and only a month past 11 may print an assertion.
+TEST(TavrelTimeTest, MonthsFromZeroMeetCTimeMonthsFromOne)
+{
+    ZoneGuard guard("CET-1CEST");
+    for (int month = 0; month < 12; ++month) {
+        testing::internal::CaptureStdout();
+        TavrelTime t(2007, month, 31, 23, 59, 59);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << month;
+        EXPECT_EQ(t.GetTime(), CTime(2007, month + 1, 31, 23, 59, 59).GetTime()) << month;
+        EXPECT_EQ(t.GetTime(), LocalTimeFromParts(2007, month + 1, 31, 23, 59, 59, -1)) << month;
+        struct tm parts;
+        t.GetLocalTm(&parts);
+        // A 31st that the month lacks carries into the next month's first day.
+        const bool longMonth = month == 0 || month == 2 || month == 4 || month == 6 || month == 7 ||
+                               month == 9 || month == 11;
+        EXPECT_EQ(parts.tm_mon, longMonth ? month : month + 1) << month;
+    }
+    EXPECT_EQ(TavrelTime(2007, 0, 10, 8, 0, 0).Format("%Y-%m-%d %H"), "2007-01-10 08");
+    EXPECT_EQ(TavrelTime(2007, 11, 10, 8, 0, 0).Format("%Y-%m-%d %H"), "2007-12-10 08");
+    testing::internal::CaptureStdout();
+    TavrelTime past(2007, 12, 10, 8, 0, 0);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("nMonth >= 1 && nMonth <= 12"), std::string::npos);
+    EXPECT_EQ(past.Format("%Y-%m-%d"), "2008-01-10");
+    testing::internal::CaptureStdout();
+    TavrelTime before(2007, -1, 10, 8, 0, 0);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("nMonth >= 1 && nMonth <= 12"), std::string::npos);
+    EXPECT_EQ(before.Format("%Y-%m-%d"), "2006-12-10");
+}
+
+// Beyond 2038 the time stays whole, where a CTime would be invalid.
+TEST(TavrelTimeTest, PartsBeyondThirtyTwoBitsStayWhole)
+{
+    ZoneGuard guard("UTC");
+    EXPECT_EQ(TavrelTime(2100, 0, 1, 0, 0, 0, 0).GetTime(), time_t(4102444800LL));
 }
 
 TEST(TavrelTimeTest, UtcAndLocalAreInverse)

@@ -11,6 +11,7 @@
 #include "model/undo/versioninfo.h"
 #include "model/undo/versionmap.h"
 #include "platform/defaults.h"
+#include "tests/support/archivetesting.h"
 
 Bytes StoreBytes(const std::function<void(CArchive&)>& write)
 {
@@ -43,6 +44,58 @@ Bytes ReadInvalidFixture(const char* name)
 {
     std::ifstream in(std::filesystem::path(KV_TEST_DATA) / "invalid" / name, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+Bytes ArchiveString(const std::u16string& text)
+{
+    Bytes bytes{0xFF, 0xFE, 0xFF, static_cast<BYTE>(text.size())};
+    for (char16_t c : text)
+    {
+        bytes.push_back(static_cast<BYTE>(c & 0xFF));
+        bytes.push_back(static_cast<BYTE>(c >> 8));
+    }
+    return bytes;
+}
+
+Bytes Cat(std::initializer_list<Bytes> parts)
+{
+    Bytes all;
+    for (const Bytes& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+Bytes Long(LONG value)
+{
+    return kvtest::LittleEndian(value);
+}
+
+CGuid FixedGuid()
+{
+    CGuid guid;
+    guid.Parse(CString(u"00112233-4455-6677-8899-aabbccddeeff"));
+    return guid;
+}
+
+Bytes FixedGuidBytes()
+{
+    return {0x33, 0x22, 0x11, 0x00, 0x55, 0x44, 0x77, 0x66, 0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF};
+}
+
+Bytes NewerModelSchemaFile()
+{
+    return Cat({ArchiveString(u"Korvanta Model"),
+                ArchiveString(u"{9.2.17}"),
+                FixedGuidBytes(),
+                ArchiveString(u""),
+                Long(0),
+                {0xFF, 0xFF, 0x00, 0x00, 0x0B, 0x00, 'C', 'V', 'e', 'r', 's', 'i', 'o', 'n', 'M', 'a', 'p'},
+                ArchiveString(u"CKorvantaModel"),
+                Long(99),
+                ArchiveString(u"End-Of-Version-Map"),
+                Long(0),
+                Long(2),
+                Long(1200)});
 }
 
 std::string CapturedOutput(const std::function<void()>& action)

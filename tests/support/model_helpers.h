@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,19 @@ void LoadBytes(Bytes bytes, const std::function<void(CArchive&)>& read);
 Bytes ReadFixture(const char* name);
 // The bytes of a file under tests/data/invalid.
 Bytes ReadInvalidFixture(const char* name);
+// ---- pieces of crafted model files
+// The string form of the archive: FF FE FF, a length byte, UTF-16LE characters.
+Bytes ArchiveString(const std::u16string& text);
+Bytes Cat(std::initializer_list<Bytes> parts);
+Bytes Long(LONG value);
+// A fixed identifier: 00112233-4455-6677-8899-aabbccddeeff.
+CGuid FixedGuid();
+// The 16 bytes of FixedGuid in the stored order: DWORD, WORD, WORD (little-endian), then 8 bytes.
+Bytes FixedGuidBytes();
+// A file of version 9.2.17 with FixedGuid whose version map lists the model root with a schema past
+// the newest.
+Bytes NewerModelSchemaFile();
+
 // What an action printed on the standard output (the failed assertions it reported).
 std::string CapturedOutput(const std::function<void()>& action);
 

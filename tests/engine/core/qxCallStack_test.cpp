@@ -147,6 +147,47 @@ TEST_F(CallStackTest, LocationFormats)
     qxCallStackTracer::_DefaultFormat = nullptr;
 }
 
+// The quoted pieces of location and event formats: escapes, the close, an unclosed text and the cut.
+TEST(QuotedText, ReadsEscapesUpToTheCloseAndCutsAtTheLimit)
+{
+    struct
+    {
+        const char* text;
+        char close;
+        size_t limit;
+        const char* expected;
+        size_t used; // characters `p` moved past
+    } cases[] = {
+        {"abc\"rest", '"', 254, "abc", 4},
+        {"\"", '"', 254, "", 1},
+        {"a\\tb\\nc\\rd'", '\'', 254, "a\tb\nc\rd", 11},
+        {"a\\qb^", '^', 127, "ab", 5},         // an unknown escape adds nothing
+        {"a\\'b'", '\'', 127, "ab", 5},        // an escaped close does not close
+        {"unclosed", '"', 254, "unclosed", 8},   // `p` stops at the end
+        {"tail\\", '"', 254, "tail\\", 5},      // a final backslash stays
+        {"abcdef'x", '\'', 3, "abc", 7},         // the cut keeps `p` after the close
+        {"", '"', 254, "", 0},
+    };
+    for (const auto& c : cases)
+    {
+        const char* p = c.text;
+        EXPECT_EQ(qxReadQuoted(p, c.close, c.limit), c.expected) << c.text;
+        EXPECT_EQ(size_t(p - c.text), c.used) << c.text;
+    }
+    std::string out = "x";
+    for (char escaped : {'r', 't', 'n', 'q', '\\'})
+        qxAppendEscape(out, escaped);
+    EXPECT_EQ(out, "x\r\t\n");
+}
+
+// A location format keeps 254 characters of a quoted piece, custom formats included.
+TEST_F(CallStackTest, QuotedPiecesOfALocationFormatKeep254Characters)
+{
+    const std::string piece(300, 'q');
+    EXPECT_EQ(format(("\"" + piece + "\"l").c_str(), 0, "fn", 0, "", 7), std::string(254, 'q') + "7");
+    EXPECT_EQ(format(("s'%s" + piece + "'").c_str(), 0, "fn", 0, "", 7), "fn" + std::string(252, 'q'));
+}
+
 TEST_F(CallStackTest, StackTableStoresStacksOnce)
 {
     for (int slots : {0, 4})

@@ -324,6 +324,17 @@ TEST_F(EventTrackerTest, FormatsWithDefaultsAndCommands)
     EXPECT_STREQ(small, "0x0000\n");
 }
 
+// An event format keeps 127 characters of a quoted piece, half of what a location format keeps.
+TEST_F(EventTrackerTest, QuotedPiecesOfAnEventFormatKeep127Characters)
+{
+    int alloc = allocate(0xABC0, 0x40);
+    const std::string piece(300, 'q');
+    tracker->setEventFormat(qxEventTracker::kMemoryAllocation, ("\"" + piece + "\"l").c_str());
+    EXPECT_EQ(formatAt(alloc), std::string(127, 'q') + "12\n");
+    tracker->setEventFormat(qxEventTracker::kMemoryAllocation, ("l'%d" + piece + "'").c_str());
+    EXPECT_EQ(formatAt(alloc), "12" + std::string(125, 'q') + "\n");
+}
+
 TEST_F(EventTrackerTest, CallStacksAreStoredOnceAndPrinted)
 {
     int offsets[2];

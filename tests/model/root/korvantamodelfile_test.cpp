@@ -63,45 +63,6 @@ namespace
 
 constexpr int kAllVersions[] = {KORVANTA3_0, KORVANTA4_0, KORVANTA5_0, KORVANTA6_0, KORVANTA7_0};
 
-// The string form of the archive: FF FE FF, a length byte, UTF-16LE characters.
-Bytes ArchiveString(const std::u16string& text)
-{
-    Bytes bytes{0xFF, 0xFE, 0xFF, static_cast<BYTE>(text.size())};
-    for (char16_t c : text)
-    {
-        bytes.push_back(static_cast<BYTE>(c & 0xFF));
-        bytes.push_back(static_cast<BYTE>(c >> 8));
-    }
-    return bytes;
-}
-
-Bytes Cat(std::initializer_list<Bytes> parts)
-{
-    Bytes all;
-    for (const Bytes& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
-Bytes Long(LONG value)
-{
-    return kvtest::LittleEndian(value);
-}
-
-// A fixed identifier: 00112233-4455-6677-8899-aabbccddeeff.
-CGuid FixedGuid()
-{
-    CGuid guid;
-    guid.Parse(CString(u"00112233-4455-6677-8899-aabbccddeeff"));
-    return guid;
-}
-
-// The 16 bytes of FixedGuid in the stored order: DWORD, WORD, WORD (little-endian), then 8 bytes.
-Bytes FixedGuidBytes()
-{
-    return {0x33, 0x22, 0x11, 0x00, 0x55, 0x44, 0x77, 0x66, 0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF};
-}
-
 class ModelFileTest : public ModelTest
 {
 protected:
@@ -454,20 +415,7 @@ TEST_F(ModelFileTest, ReadingStatusOfCraftedHeaders)
 
 TEST_F(ModelFileTest, NewerClassesStopTheReadWithTheFilesVersion)
 {
-    // A version map that lists the model root with a schema past the newest.
-    const Bytes file =
-        Cat({ArchiveString(u"Korvanta Model"),
-             ArchiveString(u"{9.2.17}"),
-             FixedGuidBytes(),
-             ArchiveString(u""),
-             Long(0),
-             {0xFF, 0xFF, 0x00, 0x00, 0x0B, 0x00, 'C', 'V', 'e', 'r', 's', 'i', 'o', 'n', 'M', 'a', 'p'},
-             ArchiveString(u"CKorvantaModel"),
-             Long(99),
-             ArchiveString(u"End-Of-Version-Map"),
-             Long(0),
-             Long(2),
-             Long(1200)});
+    const Bytes file = NewerModelSchemaFile();
     auto* pModel = new CKorvantaModel;
     EXPECT_TRUE(Read(*pModel, file));
     EXPECT_EQ(pModel->GetSerializeStatus(), kSerializeNeedsNewer);

@@ -165,3 +165,53 @@ TEST_F(ModelSummaryTest, ResultCodesOfTheFileForms)
     EXPECT_EQ(CKorvantaModel::ReadFileGuid(cutGuid, guid), 3);
     EXPECT_TRUE(guid.IsNull());
 }
+
+// The summary readers take the leading block through the model reader's own routines: the old
+// header text reads, another letter case is no model, a newer model schema stops every reader
+// but the GUID's, and none leaves a current version map behind.
+TEST_F(ModelSummaryTest, CraftedLeadingBlocksAnswerAsForTheModelReader)
+{
+    const Bytes good = Write(KORVANTA7_0);
+    const Bytes afterHeader(good.begin() + 32, good.end());
+    struct Case
+    {
+        const char* name;
+        Bytes bytes;
+        int guid;
+        int thumbnail;
+        int summary;
+        bool bMetadata;
+    };
+    const Case cases[] = {
+        {"header.kvr", good, 0, 0, 0, true},
+        {"tamblor.kvr", Cat({ArchiveString(u"Tamblor page"), afterHeader}), 0, 0, 0, true},
+        {"lower.kvr", Cat({ArchiveString(u"korvanta model"), afterHeader}), 2, 2, 2, false},
+        {"newer.kvr", NewerModelSchemaFile(), 0, 2, 2, false},
+        {"cut_map.kvr", Bytes(good.begin(), good.begin() + 300), 0, 4, 4, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const CString path = SaveAs(c.name, c.bytes);
+        CGuid guid;
+        EXPECT_EQ(CKorvantaModel::ReadFileGuid(path, guid), c.guid);
+        if (c.guid == 0 && c.bytes.size() > 40)
+        {
+            EXPECT_FALSE(guid.IsNull());
+        }
+        CDib* pImage = reinterpret_cast<CDib*>(1);
+        CString a, b, d, e;
+        EXPECT_EQ(CKorvantaModel::ReadFileThumbnail(path, pImage, a), c.thumbnail);
+        delete pImage;
+        pImage = reinterpret_cast<CDib*>(1);
+        EXPECT_EQ(CKorvantaModel::ReadFileSummary(path, pImage, a, b, d, e), c.summary);
+        delete pImage;
+        ModelMetadata* pRecord = CKorvantaModel::ReadFileMetadata(path);
+        EXPECT_EQ(pRecord != nullptr, c.bMetadata);
+        delete pRecord;
+        EXPECT_EQ(CVersionMap::GetCurrentMap(), nullptr);
+    }
+    CGuid guid;
+    EXPECT_EQ(CKorvantaModel::ReadFileGuid(SaveAs("newer.kvr", NewerModelSchemaFile()), guid), 0);
+    EXPECT_EQ(guid, FixedGuid());
+}
