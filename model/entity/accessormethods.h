@@ -1,6 +1,7 @@
 // IAccessorMethods / CAccessorMethods: one getter and setter pair of a settings class, reached by key
-// name through the class's static key map and exchanged as typed values. The rendering options and
-// the shadow settings keep their named settings this way.
+// name through the class's static key map and exchanged as typed values; CKeyedSettings gives a class
+// the map and the access by key. The rendering options and the shadow settings keep their named
+// settings this way.
 #pragma once
 
 #include <cstdint>
@@ -167,4 +168,36 @@ public:
 
 private:
     Entries m_entries;
+};
+
+// The by-key side of a settings class: its key map, filled once by the class's own table
+// (Owner::BuildAccessorMap, which adds to Accessors()), and typed reads and writes by key name.
+template <class Owner> class CKeyedSettings
+{
+public:
+    using AccessorMap = CAccessorMap<Owner>;
+
+    static const AccessorMap& GetAccessorMap()
+    {
+        Owner::BuildAccessorMap();
+        return Accessors();
+    }
+    // The empty value for an unknown key.
+    tavrel::utils::CTypedValue GetValue(const char* key) const
+    {
+        return GetAccessorMap().GetValue(static_cast<const Owner&>(*this), key);
+    }
+    // False for an unknown key, a read-only one, or a value that does not convert.
+    bool SetValue(const char* key, const tavrel::utils::CTypedValue& value)
+    {
+        return GetAccessorMap().SetValue(static_cast<Owner&>(*this), key, value);
+    }
+
+protected:
+    // Deleted with every accessor at program exit.
+    static AccessorMap& Accessors()
+    {
+        static AccessorMap s_map;
+        return s_map;
+    }
 };

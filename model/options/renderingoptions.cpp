@@ -27,13 +27,6 @@ namespace
 
 int s_useNewComponentHighlight = -1; // not read yet
 
-CRenderingOptions::AccessorMap& RenderingAccessors()
-{
-    // Deleted with every accessor at program exit.
-    static CRenderingOptions::AccessorMap s_map;
-    return s_map;
-}
-
 bool IsFraction(double value)
 {
     return std::isfinite(value) && value >= -g_lengthTolerance && value <= 1.0 + g_lengthTolerance;
@@ -677,7 +670,7 @@ void CRenderingOptions::CheckTexturedMaterial(CMaterial* pMaterial, bool bForce)
 
 void CRenderingOptions::BuildAccessorMap()
 {
-    AccessorMap& map = RenderingAccessors();
+    AccessorMap& map = Accessors();
     if (!map.IsEmpty())
         return;
     using R = CRenderingOptions;
@@ -738,23 +731,6 @@ void CRenderingOptions::BuildAccessorMap()
     map.Add<CColor>("LockedColor", &R::GetLockedColor, &R::SetLockedColor);
 }
 
-const CRenderingOptions::AccessorMap& CRenderingOptions::GetAccessorMap()
-{
-    BuildAccessorMap();
-    return RenderingAccessors();
-}
-
-CTypedValue CRenderingOptions::GetValue(const char* key) const
-{
-    BuildAccessorMap();
-    return RenderingAccessors().GetValue(*this, key);
-}
-
-bool CRenderingOptions::SetValue(const char* key, const CTypedValue& value)
-{
-    BuildAccessorMap();
-    return RenderingAccessors().SetValue(*this, key, value);
-}
 
 // ---- the stored form
 

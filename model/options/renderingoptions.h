@@ -30,13 +30,12 @@ struct RenderingOptionsChange
     class CRenderingOptions* pOptions;
 };
 
-class CRenderingOptions : public CEntity
+class CRenderingOptions : public CEntity, public CKeyedSettings<CRenderingOptions>
 {
     DECLARE_SERIAL(CRenderingOptions)
 
 public:
     using CColor = tavrel::utils::CColor;
-    using AccessorMap = CAccessorMap<CRenderingOptions>;
 
     CRenderingOptions();
     // Takes every setting as the assignment does, with no owner, so nothing is announced.
@@ -57,11 +56,8 @@ public:
     // The model whose live settings these are; only an owned instance posts its changes.
     void SetOwner(CKorvantaModel* pModel) { m_pOwner = pModel; }
 
-    // ---- by key name (54 keys)
-    tavrel::utils::CTypedValue GetValue(const char* key) const;
-    bool SetValue(const char* key, const tavrel::utils::CTypedValue& value);
+    // ---- by key name (54 keys; GetValue, SetValue and GetAccessorMap come with CKeyedSettings)
     static void BuildAccessorMap();
-    static const AccessorMap& GetAccessorMap();
 
     // ---- faces and edges
     // 0 wireframe, 1 hidden line, 2 shaded, 5 monochrome; 0 and 1 force edges on.

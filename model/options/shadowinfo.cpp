@@ -30,13 +30,6 @@ const char16_t kDefaultCountry[] = u"USA";
 const char16_t kDefaultCity[] = u"Boulder (CO)";
 constexpr double kDefaultTZOffset = -7.0;
 
-CShadowInfo::AccessorMap& ShadowAccessors()
-{
-    // Deleted with every accessor at program exit.
-    static CShadowInfo::AccessorMap s_map;
-    return s_map;
-}
-
 // Whole minutes of an hour offset, cut towards zero; an offset that is no number of hours shifts
 // nothing, and a huge one is held to what 32-bit times can shift.
 int64_t OffsetMinutes(double hours)
@@ -501,7 +494,7 @@ void CShadowInfo::SetDark(int dark)
 
 void CShadowInfo::BuildAccessorMap()
 {
-    AccessorMap& map = ShadowAccessors();
+    AccessorMap& map = Accessors();
     if (!map.IsEmpty())
         return;
     using S = CShadowInfo;
@@ -531,23 +524,6 @@ void CShadowInfo::BuildAccessorMap()
     map.AddReadOnly<int>("DayOfYear", &S::GetDayOfYear);
 }
 
-const CShadowInfo::AccessorMap& CShadowInfo::GetAccessorMap()
-{
-    BuildAccessorMap();
-    return ShadowAccessors();
-}
-
-CTypedValue CShadowInfo::GetValue(const char* key) const
-{
-    BuildAccessorMap();
-    return ShadowAccessors().GetValue(*this, key);
-}
-
-bool CShadowInfo::SetValue(const char* key, const CTypedValue& value)
-{
-    BuildAccessorMap();
-    return ShadowAccessors().SetValue(*this, key, value);
-}
 
 // ---- the stored form
 

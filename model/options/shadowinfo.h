@@ -48,13 +48,12 @@ enum
     kShadowOnFacesChanged = 10
 };
 
-class CShadowInfo : public CEntity
+class CShadowInfo : public CEntity, public CKeyedSettings<CShadowInfo>
 {
     DECLARE_SERIAL(CShadowInfo)
 
 public:
     using CUnitVector3d = tavrel::geometry::CUnitVector3d;
-    using AccessorMap = CAccessorMap<CShadowInfo>;
 
     CShadowInfo();
     // Every setting and derived value; no model, no display lists.
@@ -80,11 +79,8 @@ public:
     // Everything but the place; display-list ids are forgotten, not deleted. Announces nothing.
     void CopyShadowSettings(const CShadowInfo& other);
 
-    // ---- by key name (23 keys)
-    tavrel::utils::CTypedValue GetValue(const char* key) const;
-    bool SetValue(const char* key, const tavrel::utils::CTypedValue& value);
+    // ---- by key name (23 keys; GetValue, SetValue and GetAccessorMap come with CKeyedSettings)
     static void BuildAccessorMap();
-    static const AccessorMap& GetAccessorMap();
 
     static void PostNotification(int code, CShadowInfo* pShadowInfo);
 
