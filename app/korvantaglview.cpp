@@ -1,7 +1,5 @@
 #include "app/korvantaglview.h"
 
-#include <GL/gl.h>
-
 #include <string>
 
 #include "model/draw/offscreenglcontext.h"
@@ -42,7 +40,7 @@ bool KorvantaGLView::isAccelerated()
             // The renderer is known only to a current context; whatever was current stays so.
             const platform::gl::Binding previous = platform::gl::currentBinding();
             if (makeCurrentContext())
-                bAccelerated = !IsSoftwareRenderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+                bAccelerated = !IsCurrentRendererSoftware();
             platform::gl::restoreBinding(previous);
         }
         m_isAccelerated = bAccelerated ? 1 : 0;

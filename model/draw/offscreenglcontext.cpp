@@ -18,6 +18,11 @@ bool IsSoftwareRenderer(const char* renderer)
     return false;
 }
 
+bool IsCurrentRendererSoftware()
+{
+    return IsSoftwareRenderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+}
+
 CGlContextMac::CGlContextMac(bool bAccelerated, int width, int height, int colorBits, int alphaBits,
                              int stencilBits, int depthBits)
     : CGLContext(width, height, colorBits, alphaBits, stencilBits, depthBits), m_bAccelerated(bAccelerated)
@@ -59,7 +64,7 @@ bool CGlContextMac::Create()
     const platform::gl::Binding previous = platform::gl::currentBinding();
     if (m_context->makeCurrent(m_pbuffer.get()))
     {
-        m_bRendererAccelerated = !IsSoftwareRenderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+        m_bRendererAccelerated = !IsCurrentRendererSoftware();
         if (!platform::gl::restoreBinding(previous))
             m_context->doneCurrent();
     }

@@ -45,3 +45,5 @@ IGLContext* CreateOffscreenGLContext(int a, int b, bool bAccelerated, int width,
 
 // Whether a GL_RENDERER text names one of Mesa's software rasterisers (a null text counts as one).
 bool IsSoftwareRenderer(const char* renderer);
+// The same for the renderer of the context current on this thread.
+bool IsCurrentRendererSoftware();
