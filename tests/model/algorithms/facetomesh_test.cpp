@@ -1,3 +1,4 @@
+#include "platform/glu/tessellator.h"
 #include "model/algorithms/facetomesh.h"
 
 #include <gtest/gtest.h>
@@ -225,8 +226,8 @@ TEST_F(FaceToMesh, CallbacksArriveAsIndependentTrianglesWithNormals)
     struct Recorder : CFaceTesselator
     {
         using CFaceTesselator::CFaceTesselator;
-        void Begin(GLenum type) override { m_log += type == GL_TRIANGLES ? "B" : "?"; }
-        void EdgeFlag(GLboolean flag) override { m_log += flag ? "E" : "e"; }
+        void Begin(unsigned int type) override { m_log += type == platform::glu::kTriangles ? "B" : "?"; }
+        void EdgeFlag(unsigned char flag) override { m_log += flag ? "E" : "e"; }
         void Normal(const double*) override { m_log += "n"; }
         void Vertex(const double*) override { m_log += "v"; }
         void End() override { m_log += "."; }
