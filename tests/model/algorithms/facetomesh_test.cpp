@@ -1,4 +1,3 @@
-#include "platform/glu/tessellator.h"
 #include "model/algorithms/facetomesh.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +12,7 @@
 #include "model/materials/facetexturecoords.h"
 #include "model/topology/loop.h"
 #include "model/materials/material.h"
+#include "platform/glu/tessellator.h"
 #include "model/materials/materialmanager.h"
 #include "model/materials/texture.h"
 #include "tests/support/merge_helpers.h"
