@@ -6,6 +6,7 @@
 #include <string>
 
 #include "model/algorithms/vertexnormalcalculator.h"
+#include "platform/glu/tessellator.h"
 #include "tests/support/facemodel_helpers.h"
 
 namespace korvanta::graphics
@@ -116,7 +117,7 @@ TEST_F(TesselatorTest, WhatGLUCannotTakeLeavesTheRecordEmptyOrPartial)
     Primitive fan;
     tesselator.Tesselate(nullptr, &fan);
     testing::internal::CaptureStdout();
-    tesselator.BeginPrimitive(GL_TRIANGLE_FAN);
+    tesselator.BeginPrimitive(platform::glu::kTriangleFan);
     const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_NE(log.find("failed assertion `0'"), std::string::npos);
     tesselator.AddVertex(CPoint3d(1, 2, 3));
