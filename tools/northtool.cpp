@@ -1,7 +1,5 @@
 #include "tools/northtool.h"
 
-#include <GL/gl.h>
-
 #include <cmath>
 
 #include "viewapi/isketchview.h"
@@ -158,13 +156,13 @@ void CNorth::Draw(ISketchView* pView, double r, const CUnitVector3d& north, cons
 {
     if (pView == nullptr)
         return;
-    pView->Begin(GL_LINE_LOOP);
+    pView->Begin(kPrimitiveLineLoop);
     for (int i = 0; i <= 72; ++i)
         pView->Vertex(OnCircle(5.0 * i, r));
     pView->End();
 
     const CPoint3d centre(0, 0, 0);
-    pView->Begin(GL_LINES);
+    pView->Begin(kPrimitiveLines);
     pView->Vertex(centre);
     pView->Vertex(centre + (-r) * north);
     pView->Vertex(centre + (-r) * east);
@@ -172,7 +170,7 @@ void CNorth::Draw(ISketchView* pView, double r, const CUnitVector3d& north, cons
     pView->End();
 
     pView->SetLineWidth(3.0);
-    pView->Begin(GL_LINES);
+    pView->Begin(kPrimitiveLines);
     pView->Vertex(centre);
     pView->Vertex(centre + r * north);
     pView->End();
@@ -358,7 +356,7 @@ bool CNorthTool::DrawToolFeedback(ISketchView* pView)
     if (!m_secondPoint.IsNull())
     {
         pView->SetLighting(false);
-        pView->Begin(GL_LINES);
+        pView->Begin(kPrimitiveLines);
         CInputPoint::SetInferenceLineColor(pView, m_firstPoint, m_secondPoint);
         pView->Vertex(m_firstPoint->GetPosition());
         pView->Vertex(m_secondPoint->GetPosition());

@@ -1,4 +1,4 @@
-#include "tools/inference/inferenceiconmanager.h"
+#include "view/inferenceiconmanager.h"
 
 #include "image/imagerep.h"
 #include "foundation/cexception.h"
@@ -65,21 +65,4 @@ void InferenceIconManager::ReleaseTextures()
     glDeleteTextures(kIconCount, icon_textures_);
     for (GLuint& name : icon_textures_)
         name = 0;
-}
-
-void MouseEntryButton::awakeFromNib()
-{
-    addTrackingRect(bounds(), this, nullptr, false);
-}
-
-void MouseEntryButton::mouseEntered(const NSEvent& event)
-{
-    if (delegate == nullptr || !delegate->performSelector("button:mouseHasEntered:", this, &event))
-        NSButton::mouseEntered(event);
-}
-
-void MouseEntryButton::mouseExited(const NSEvent& event)
-{
-    if (delegate == nullptr || !delegate->performSelector("button:mouseHasExited:", this, &event))
-        NSButton::mouseExited(event);
 }

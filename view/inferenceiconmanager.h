@@ -5,7 +5,6 @@
 #include <GL/gl.h>
 
 #include "foundation/ustring.h"
-#include "platform/view.h"
 
 struct InferenceIconManager
 {
@@ -25,20 +24,4 @@ struct InferenceIconManager
     GLuint icon_textures_[kIconCount];
     bool loaded_;
     int icon_size_;
-};
-
-// A button that tells its delegate when the pointer enters or leaves it, so a panel can react to
-// hovering. The delegate may answer "button:mouseHasEntered:" and "button:mouseHasExited:"; an
-// event it does not answer gets the plain button's handling.
-class MouseEntryButton : public NSButton
-{
-public:
-    using NSButton::NSButton;
-
-    // Tracks the whole button, the pointer assumed outside.
-    void awakeFromNib() override;
-    void mouseEntered(const NSEvent& event) override;
-    void mouseExited(const NSEvent& event) override;
-
-    platform::Object* delegate = nullptr;
 };

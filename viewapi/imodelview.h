@@ -59,6 +59,13 @@ enum : unsigned
 };
 
 // How the component-edit context shows what is being drawn.
+// Primitive types for IModelView::Begin, by OpenGL's values, for callers that include no GL header.
+enum : int
+{
+    kPrimitiveLines = 0x0001,
+    kPrimitiveLineLoop = 0x0002,
+};
+
 enum EComponentColorMode
 {
     kCCNormal = 0,
@@ -164,7 +171,8 @@ public:
     virtual void DrawScreenText(int x, int y, const CString& text) = 0;
 
     // ---- primitives and drawing state
-    // Ends an open primitive of another type first; the same type continues the open one.
+    // Ends an open primitive of another type first; the same type continues the open one. The type
+    // is OpenGL's (kPrimitiveLines and its kin name those callers use).
     virtual void Begin(int primitiveType) = 0;
     virtual void End() = 0;
     virtual void Vertex(const tavrel::geometry::CPoint3d& point) = 0;

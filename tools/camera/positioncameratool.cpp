@@ -223,7 +223,7 @@ void CPositionCameraTool::Draw(ISketchView* pView)
         return;
     pView->SetLighting(false);
     pView->SetLineStipple(kDashPattern);
-    pView->Begin(1);
+    pView->Begin(kPrimitiveLines);
     CInputPoint::SetInferenceLineColor(pView, m_pEyePoint, m_pTargetPoint);
     pView->Vertex(m_pEyePoint->GetPosition());
     pView->Vertex(m_pTargetPoint->GetPosition());

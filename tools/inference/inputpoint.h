@@ -683,11 +683,6 @@ public:
 
 // ---- marker drawing shared by the kinds
 
-// The icon centred on the point's screen position; nothing without an icon manager or off screen.
-void DrawInferenceIcon(ISketchView* pView, const tavrel::geometry::CPoint3d& point, int iconIndex);
-// A filled square of size pixels centred on the point's screen position; nothing in the item buffer.
-void DrawSquareMarker(ISketchView* pView, const tavrel::geometry::CPoint3d& point,
-                      tavrel::utils::CColor color, int size);
 // The axis colour when from->to runs along a drawing axis, else colour (else the foreground colour).
 void SetAxisLineColor(ISketchView* pView, const tavrel::geometry::CPoint3d& from,
                       const tavrel::geometry::CPoint3d& to, tavrel::utils::CColor color);

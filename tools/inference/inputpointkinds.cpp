@@ -21,6 +21,7 @@
 #include "model/components/sketchcs.h"
 #include "model/topology/vertex.h"
 #include "tools/inference/inputpoint.h"
+#include "view/inferencemarkers.h"
 #include "tools/inference/motionconstraint.h"
 
 using tavrel::geometry::CBoundingBox2d;

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "tests/support/boxscene.h"
-#include "tools/inference/inferenceiconmanager.h"
+#include "view/inferenceiconmanager.h"
+#include "view/inferencemarkers.h"
 
 using tavrel::geometry::CPoint3d;
 using tavrel::geometry::CRay3d;

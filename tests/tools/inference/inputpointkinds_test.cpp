@@ -21,7 +21,7 @@
 #include "model/topology/vertex.h"
 #include "tests/support/boxscene.h"
 #include "tests/support/recordingview_helpers.h"
-#include "tools/inference/inferenceiconmanager.h"
+#include "view/inferenceiconmanager.h"
 #include "tools/inference/inputpoint.h"
 #include "tools/inference/motionconstraint.h"
 
