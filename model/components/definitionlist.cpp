@@ -401,6 +401,9 @@ void CDefinitionList::SortByDependency(CComponent* pRoot, std::vector<CComponent
     const size_t n = defs.size();
     std::vector<CComponentDefinition*> copy = defs;
     std::vector<CComponent*> placed{pRoot};
+    // Each pass's definitions, in list order: the passes are written last first, but a pass keeps the
+    // list's order, so that a file read back and written again gives the same order.
+    std::vector<std::vector<CComponentDefinition*>> passes;
     for (;;) {
         std::vector<CComponentDefinition*> ready;
         for (CComponentDefinition*& pDefinition : copy) {
@@ -426,6 +429,7 @@ void CDefinitionList::SortByDependency(CComponent* pRoot, std::vector<CComponent
         if (ready.empty())
             break;
         placed.insert(placed.end(), ready.begin(), ready.end());
+        passes.push_back(std::move(ready));
     }
     // A definition held in no placed component (one of definitions containing each other) is still
     // written: it follows the placed ones, in list order, instead of being lost from the file.
@@ -439,14 +443,8 @@ void CDefinitionList::SortByDependency(CComponent* pRoot, std::vector<CComponent
     if (placed.size() + unplaced.size() != n + 1)
         AfxAssertFailedLine(__FILE__, __LINE__, "(int) parents.size() == n + 1");
     defs.clear();
-    for (size_t i = placed.size(); i-- > 1;) {
-        auto* pDefinition = dynamic_cast<CComponentDefinition*>(placed[i]);
-        if (pDefinition == nullptr) {
-            AfxAssertFailedLine(__FILE__, __LINE__, "pDef");
-            continue;
-        }
-        defs.push_back(pDefinition);
-    }
+    for (size_t pass = passes.size(); pass-- > 0;)
+        defs.insert(defs.end(), passes[pass].begin(), passes[pass].end());
     defs.insert(defs.end(), unplaced.begin(), unplaced.end());
     if (defs.size() != n)
         AfxAssertFailedLine(__FILE__, __LINE__, "(int) vec.size() == n");

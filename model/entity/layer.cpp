@@ -63,6 +63,7 @@ CLayer::CLayer() : m_bHidden(false), m_pMaterial(new CMaterial), m_pageFlags(0),
 {
     m_bOwnsMaterial = !MaterialCreationRecorded(this);
     m_pMaterial->SetName(u"Layer");
+    m_pMaterial->SetUsedByImage(true);
 }
 
 CLayer::CLayer(const CLayer& other)

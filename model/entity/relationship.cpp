@@ -295,9 +295,10 @@ void CRelationshipMap::Erase()
     CEntity::Erase();
 }
 
+// The map's record is its count and its relationships alone: unlike a relationship, it carries no
+// entity part (other writers' files of 4000 and later have none).
 void CRelationshipMap::Serialize(CArchive& ar)
 {
-    CEntity::Serialize(ar);
     if (ar.IsStoring()) {
         ar << static_cast<LONG>(m_relationships.size());
         for (CRelationship* pRelationship : m_relationships)

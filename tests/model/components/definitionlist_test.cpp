@@ -102,6 +102,22 @@ TEST_F(DefinitionListTest, DependencyOrderPutsNestedDefinitionsFirst)
     EXPECT_LT(IndexOf(order, pB), IndexOf(order, pA));
     EXPECT_LT(IndexOf(order, pC), IndexOf(order, pA));
 
+    // Definitions placed in one pass keep the list's order, so a file read back writes them again
+    // in the order it holds them.
+    CComponentDefinition* pF = Add(u"F");
+    CComponentDefinition* pG = Add(u"G");
+    Place(pF, pRoot);
+    Place(pG, pRoot);
+    order = List()->GetDefinitions();
+    CDefinitionList::SortByDependency(pRoot, order);
+    ASSERT_EQ(order.size(), 5u);
+    EXPECT_EQ(order[2], pA);
+    EXPECT_EQ(order[3], pF);
+    EXPECT_EQ(order[4], pG);
+    std::vector<CComponentDefinition*> again = order;
+    CDefinitionList::SortByDependency(pRoot, again);
+    EXPECT_EQ(again, order);
+
     // Definitions containing each other cannot be placed: they follow, and none is left out.
     CComponentDefinition* pD = Add(u"D");
     CComponentDefinition* pE = Add(u"E");
@@ -109,9 +125,9 @@ TEST_F(DefinitionListTest, DependencyOrderPutsNestedDefinitionsFirst)
     CComponentInstance* pClosing = Place(pE, pD);
     order = List()->GetDefinitions();
     CDefinitionList::SortByDependency(pRoot, order);
-    ASSERT_EQ(order.size(), 5u);
-    EXPECT_EQ(order[3], pD);
-    EXPECT_EQ(order[4], pE);
+    ASSERT_EQ(order.size(), 7u);
+    EXPECT_EQ(order[5], pD);
+    EXPECT_EQ(order[6], pE);
     pD->EraseEntity(pClosing);
 }
 

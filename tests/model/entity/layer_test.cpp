@@ -90,8 +90,11 @@ TEST_F(Layer, NamesRenameTheMaterialOnlyWhenTheyChange)
     EXPECT_EQ(Text(pLayer->GetName()), "walls");
     EXPECT_EQ(Text(pLayer->GetMaterial()->GetName()), "Layer_walls");
 
+    // A new layer's material is hidden from the material list from the start.
     CLayer fresh;
     EXPECT_EQ(Text(fresh.GetMaterial()->GetName()), "Layer");
+    EXPECT_TRUE(fresh.GetMaterial()->GetUsedByImageFlag());
+    EXPECT_TRUE(pLayer->GetMaterial()->GetUsedByImageFlag());
 }
 
 TEST_F(Layer, ColourAndVisibility)

@@ -12,6 +12,9 @@
 #include "model/materials/material.h"
 #include "model/undo/undomanager.h"
 #include "model/undo/undooperation.h"
+#include "model/topology/vertex.h"
+#include "model/undo/versioninfo.h"
+#include "tests/support/records_helpers.h"
 #include "tests/support/archivetesting.h"
 #include "tests/support/model_helpers.h"
 #include "tests/support/modeltesting.h"
@@ -190,6 +193,43 @@ TEST_F(RelationshipTest, StoredFormKeepsDistinctPairsOnly)
     map.EraseContents(true);
     pA->Erase();
     pB->Erase();
+}
+
+// The map's record is the count and the relationships, with no entity part of its own; each
+// relationship starts with its entity part (the attribute link, null here).
+TEST_F(RelationshipTest, MapRecordHasNoEntityPartAndRelationshipsHaveTheirs)
+{
+    CUndoSuspend suspend(true);
+    kvtest::ByteWriter w;
+    w.NewClass("CRelationshipMap", 0).I32(1);
+    w.NewClass("CRelationship", 0).Null();
+    w.NewClass("CVertex", 0).Null().Point(1.0, 2.0, 3.0);
+    w.OldClass(5).Null().Point(4.0, 5.0, 6.0);
+    const Bytes expected = w.Bytes();
+
+    kvtest::FileVersionScope seven(KORVANTA7_0);
+    CRelationshipMap* pRead = nullptr;
+    LoadBytes(expected, [&](CArchive& ar) { ar >> pRead; });
+    ASSERT_NE(pRead, nullptr);
+    ASSERT_EQ(pRead->GetCount(), 1);
+    auto* pRelationship = static_cast<CRelationship*>(pRead->GetEntityAt(0));
+    auto* pDriving = dynamic_cast<CVertex*>(pRelationship->GetDriving());
+    auto* pDriven = dynamic_cast<CVertex*>(pRelationship->GetDriven());
+    ASSERT_NE(pDriving, nullptr);
+    ASSERT_NE(pDriven, nullptr);
+    EXPECT_EQ(pDriving->GetPosition().Z(), 3.0);
+    EXPECT_EQ(pDriven->GetPosition().X(), 4.0);
+
+    EXPECT_EQ(StoreBytes([&](CArchive& ar) { ar.WriteObject(pRead); }), expected);
+    CRelationshipMap empty;
+    const Bytes emptyRecord = kvtest::ByteWriter().NewClass("CRelationshipMap", 0).I32(0).Bytes();
+    for (int version : {KORVANTA4_0, KORVANTA7_0}) {
+        kvtest::FileVersionScope scope(version);
+        EXPECT_EQ(StoreBytes([&](CArchive& ar) { ar.WriteObject(&empty); }), emptyRecord) << version;
+    }
+    pRead->Erase();
+    pDriving->Erase();
+    pDriven->Erase();
 }
 
 TEST_F(RelationshipTest, TruncatedMapsFailAsArchiveErrors)

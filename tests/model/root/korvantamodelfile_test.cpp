@@ -32,6 +32,8 @@
 #include "model/styles/kvrstylemanager.h"
 #include "model/components/sketchcs.h"
 #include "model/topology/face.h"
+#include "model/topology/faceenumerators.h"
+#include "model/entity/relationship.h"
 #include "model/topology/loop.h"
 #include "model/topology/vertex.h"
 #include "model/topology/edge.h"
@@ -996,5 +998,140 @@ TEST_F(ModelFileTest, StrayMaterialsAndLayersOfBrokenFilesAreOwnedOnce)
         pModel->LoadFile(PathOf("stray.kvr"));
         testing::internal::GetCapturedStderr();
         pModel->Release();
+    }
+}
+
+namespace
+{
+
+// The models the hand-built files hold: a new model whose style manager holds no style, and the same with
+// one unit square face on the ground, its edges added after it.
+CKorvantaModel* NewFixtureModel(bool bFace)
+{
+    auto* pModel = new CKorvantaModel;
+    pModel->SetGuid(FixedGuid());
+    CUndoSuspend suspend(true);
+    pModel->GetStyleManager()->RemoveAllStyles();
+    if (bFace)
+    {
+        CVertex* corners[4] = {new CVertex(CPoint3d(0, 0, 0)), new CVertex(CPoint3d(1, 0, 0)),
+                               new CVertex(CPoint3d(1, 1, 0)), new CVertex(CPoint3d(0, 1, 0))};
+        CEdge* ring[4];
+        for (int i = 0; i < 4; ++i)
+            ring[i] = new CEdge(corners[i], corners[(i + 1) % 4], false);
+        std::vector<CEntity*> face{new CFace(4, ring, tavrel::geometry::CPlane(0.0, 0.0, 1.0, 0.0))};
+        pModel->GetRootComponent()->AddEntities(face);
+    }
+    return pModel;
+}
+
+// The save time, the GUID and (from 6000 on) the validity flag differ from writer to writer: both sides
+// get them zeroed before the bytes are compared.
+Bytes Masked(Bytes bytes, int version)
+{
+    const size_t guidAt = ArchiveString(u"Korvanta Model").size() +
+                          ArchiveString(version == KORVANTA7_0 ? u"{7.1.6978}" : u"{4.0.1}").size();
+    std::fill(bytes.begin() + static_cast<long>(guidAt), bytes.begin() + static_cast<long>(guidAt + 16), 0);
+    const size_t timeAt = guidAt + 16 + 4;
+    std::fill(bytes.begin() + static_cast<long>(timeAt), bytes.begin() + static_cast<long>(timeAt + 4), 0);
+    if (version >= KORVANTA6_0)
+    {
+        // The flag is the LONG before the root component, whose element part, material list and the
+        // layer list's entity part and count (26 bytes) precede the default layer's class record.
+        const std::string layer = "\xFF\xFF\x02\x00\x06\x00"
+                                  "CLayer";
+        const auto at = std::search(bytes.begin(), bytes.end(), layer.begin(), layer.end(),
+                                    [](BYTE b, char c) { return b == static_cast<BYTE>(c); });
+        if (at - bytes.begin() >= 30)
+            std::fill(at - 30, at - 26, 0);
+    }
+    return bytes;
+}
+
+} // namespace
+
+// Files of 4000 and 7000 laid out by hand from the record layouts, as other writers make them: ours reads
+// each and finds what it holds, and writes the same model to the same bytes.
+TEST_F(ModelFileTest, HandBuiltFilesReadAndOurWriterGivesTheirBytes)
+{
+    struct Case
+    {
+        const char* fixture;
+        int version;
+        bool bFace;
+    };
+    const Case cases[] = {{"modelfile_empty_4000.kvr", KORVANTA4_0, false},
+                          {"modelfile_empty_7000.kvr", KORVANTA7_0, false},
+                          {"modelfile_face_4000.kvr", KORVANTA4_0, true},
+                          {"modelfile_face_7000.kvr", KORVANTA7_0, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.fixture);
+        const Bytes fixture = ReadFixture(c.fixture);
+        auto* pRead = new CKorvantaModel;
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(Read(*pRead, fixture));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(pRead->GetSerializeStatus(), kSerializeRead);
+        CComponent* pRoot = pRead->GetRootComponent();
+        EXPECT_EQ(pRoot->GetElementCount(), c.bFace ? 5 : 0);
+        EXPECT_EQ(pRoot->GetLayerManager()->GetCount(), 1);
+        EXPECT_EQ(pRoot->GetDefinitions()->GetCount(), 0);
+        EXPECT_EQ(pRoot->GetRelationships()->GetCount(), 0);
+        EXPECT_EQ(pRead->GetPages()->GetCount(), 0);
+        if (c.bFace)
+        {
+            auto* pFace = dynamic_cast<CFace*>(pRoot->GetElementAt(0));
+            ASSERT_NE(pFace, nullptr);
+            ASSERT_EQ(pFace->CountLoops(), 1);
+            std::vector<CPoint3d> corners;
+            CEnumVertexFace vertices(pFace);
+            CVertex* pVertex = nullptr;
+            while (vertices.Next(pVertex))
+                corners.push_back(pVertex->GetPosition());
+            const std::vector<CPoint3d> expected{CPoint3d(0, 0, 0), CPoint3d(1, 0, 0), CPoint3d(1, 1, 0),
+                                                 CPoint3d(0, 1, 0)};
+            EXPECT_EQ(corners, expected);
+        }
+        pRead->Release();
+
+        platform::VirtualClockScope clock(1767225600.0);
+        CKorvantaModel* pModel = NewFixtureModel(c.bFace);
+        Bytes written = Write(*pModel, c.version);
+        pModel->Release();
+        EXPECT_EQ(Masked(written, c.version), Masked(fixture, c.version));
+    }
+}
+
+// A model read back and written again keeps its bytes: two definitions placed in one pass stay in the
+// order the file holds them.
+TEST_F(ModelFileTest, SavingAnOpenedFileTwiceGivesTheSameBytes)
+{
+    platform::VirtualClockScope clock(1767225600.0);
+    {
+        CUndoSuspend suspend(true);
+        CComponent* pRoot = m_pModel->GetRootComponent();
+        for (const char16_t* name : {u"Door", u"Window"})
+        {
+            CString text(name);
+            CComponentDefinition* pDefinition = CComponentDefinition::Create(&text, 0);
+            pRoot->GetDefinitions()->AddDefinition(pDefinition, false);
+            pDefinition->AddEntity(new CConstructionPoint(CPoint3d(1.0, 2.0, 3.0)));
+            pRoot->AddEntity(pDefinition->CreateInstance());
+        }
+    }
+    for (int version : {KORVANTA4_0, KORVANTA7_0})
+    {
+        SCOPED_TRACE(version);
+        const Bytes first = Write(*m_pModel, version);
+        auto* pOnce = new CKorvantaModel;
+        ASSERT_TRUE(Read(*pOnce, first));
+        const Bytes second = Write(*pOnce, version);
+        auto* pTwice = new CKorvantaModel;
+        ASSERT_TRUE(Read(*pTwice, second));
+        // The first read may normalise; from then on the bytes hold.
+        EXPECT_EQ(Write(*pTwice, version), second);
+        pTwice->Release();
+        pOnce->Release();
     }
 }

@@ -1,0 +1,394 @@
+#!/usr/bin/env python3
+# Writes whole model files as another writer lays them out, record by record from the record layouts:
+# a new empty model and a model holding one square face, each at file versions 4000 and 7000. The new
+# model's own settings are the values a model starts with (camera, display and shadow settings, scene and
+# units options, the default layer, fonts and styles); its style manager holds no style. The save time,
+# the GUID and the validity flag are what the tests mask.
+import os
+import struct
+import sys
+
+here = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, here)
+# The version-map table and the written display and shadow settings come from their own generators
+# (importing them writes their fixtures again, unchanged).
+from make_version_fixtures import TABLE  # noqa: E402
+from make_renderingoptions_fixtures import written_defaults, MIDSUMMER_2026  # noqa: E402
+
+SAVE_TIME = 1767225600
+GUID = bytes.fromhex('33221100' '5544' '7766') + bytes.fromhex('8899aabbccddeeff')
+VERSION_TEXT = {4000: '{4.0.1}', 7000: '{7.1.6978}'}
+COLUMN = {3000: 0, 4000: 1, 5000: 2, 6000: 3, 7000: 4}
+# The schema each class record carries: the class's own current schema, whatever the file version.
+CLASS_SCHEMA = {'CVersionMap': 0, 'CCamera': 5, 'CLayer': 2, 'CKvFont': 1, 'CAttributeContainer': 0,
+                'CAttributeNamed': 1, 'CVertex': 0, 'CEdge': 2, 'CEdgeUse': 1, 'CLoop': 1, 'CFace': 3}
+
+
+def string(text):
+    return b'\xff\xfe\xff' + bytes([len(text)]) + text.encode('utf-16-le')
+
+
+class Archive:
+    """One stream: class records and objects share one numbering from 1, as the archive keeps it."""
+
+    def __init__(self, version):
+        self.version = version
+        self.data = b''
+        self.count = 0
+        self.classes = {}
+        self.objects = {}
+
+    def raw(self, data):
+        self.data += data
+
+    def long(self, *values):
+        self.raw(struct.pack('<%di' % len(values), *values))
+
+    def double(self, *values):
+        self.raw(struct.pack('<%dd' % len(values), *values))
+
+    def flag(self, *values):
+        self.raw(bytes(1 if v else 0 for v in values))
+
+    def colour(self, r, g, b, a=255):
+        self.raw(bytes([r, g, b, a]))
+
+    def string(self, text):
+        self.raw(string(text))
+
+    def null(self):
+        self.raw(b'\x00\x00')
+
+    def obj(self, key, name, body):
+        """An object: a back reference when written before, else its class and its body."""
+        if key in self.objects:
+            self.raw(struct.pack('<H', self.objects[key]))
+            return
+        if name in self.classes:
+            self.raw(struct.pack('<H', 0x8000 | self.classes[name]))
+        else:
+            self.raw(struct.pack('<HH', 0xFFFF, CLASS_SCHEMA[name]) + struct.pack('<H', len(name)) + name.encode())
+            self.count += 1
+            self.classes[name] = self.count
+        self.count += 1
+        self.objects[key] = self.count
+        body()
+
+    def v(self, at_least):
+        return self.version >= at_least
+
+    # ---- the entity and drawing-element parts
+
+    def entity(self, attributes=None):
+        """The attribute link (from 4000 on), null unless the entity has attributes."""
+        if attributes is None:
+            self.null()
+        else:
+            attributes()
+
+    def element(self, material=None, layer=None, shadows=(True, True), soft=False, smooth=False):
+        self.entity()
+        self.null() if material is None else material()
+        self.flag(False, shadows[0], shadows[1], soft, smooth)
+        if self.v(5000):
+            self.flag(False)  # locked
+        self.null() if layer is None else layer()
+
+
+# ---- the records of a new model
+
+def version_map(a):
+    def body():
+        for name, *schemas in sorted(TABLE, key=lambda row: row[0].encode()):
+            schema = schemas[COLUMN[a.version]]
+            if schema is not None:
+                a.string(name)
+                a.long(schema)
+        a.string('End-Of-Version-Map')
+        a.long(0)
+    a.obj('map', 'CVersionMap', body)
+
+
+def behaviour(a):
+    a.entity()
+    a.flag(False, False)  # align, cut opening
+    a.long(0)  # alignment type
+    a.flag(False)  # face camera (from 5000 on a flag byte, 0 here too)
+    if a.v(7000):
+        a.long(0)  # the setting word
+
+
+def options_manager(a):
+    def provider(name, pairs):
+        a.string(name)
+        for key, code, value in pairs:
+            a.string(key)
+            a.raw(bytes([code]))
+            a.raw(value)
+        a.string('')
+
+    a.long(2, 4)
+    b, i, d = (lambda v: bytes([1 if v else 0])), (lambda v: struct.pack('<i', v)), (lambda v: struct.pack('<d', v))
+    provider('PageOptions', [('ShowTransition', 7, b(True)), ('TransitionTime', 6, d(1.5))])
+    provider('SlideshowOptions', [('LoopSlideshow', 7, b(True)), ('SlideTime', 6, d(1.0))])
+    provider('UnitsOptions', [('LengthPrecision', 4, i(4)), ('LengthFormat', 4, i(1)), ('LengthUnit', 4, i(0)),
+                              ('LengthSnapEnabled', 7, b(True)), ('LengthSnapLength', 6, d(0.0625)),
+                              ('AnglePrecision', 4, i(1)), ('AngleSnapEnabled', 7, b(True)),
+                              ('SnapAngle', 6, d(15.0)), ('SuppressUnitsDisplay', 7, b(False)),
+                              ('ForceInchDisplay', 7, b(False))])
+    provider('NamedOptions', [])
+
+
+def model_properties(a):
+    """The model's attribute container: the dictionary "ModelProperties" holding "IsDynamic"."""
+    def dictionary():
+        a.entity()
+        a.long(0)  # the attribute's stored word
+        a.string('ModelProperties')
+        a.string('IsDynamic')
+        a.raw(b'\x07\x00')  # a bool, false
+        a.string('')
+        a.long(0)  # the extra word of 7000
+    def container():
+        a.entity()
+        a.obj('properties', 'CAttributeNamed', dictionary)
+        a.null()
+    a.obj('attributes', 'CAttributeContainer', container)
+
+
+def camera(a):
+    def body():
+        a.double(0.0, 0.0, 500.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0)  # eye, target, up
+        a.double(1.0, 1000.0)  # near, far
+        a.flag(True)  # perspective
+        a.double(30.0, 133.0)  # field of view, parallel height
+        a.double(0.0, 0.0, 0.0)  # centre
+        a.double(0.0)  # aspect ratio
+        a.flag(True, False)  # field of view is the height, fixed
+        a.string('')
+        a.double(0.0)  # image width
+        if a.v(6000):
+            a.flag(False)
+            a.double(1.0, 0.0, 0.0)
+    a.obj('camera', 'CCamera', body)
+
+
+def material(a, name, colour, used_by_image):
+    a.entity()
+    a.string(name)
+    a.flag(False)  # no texture
+    a.flag(used_by_image)
+    a.colour(*colour)
+    a.string('')  # secondary name
+    a.long(0, 0)  # type, colorize type
+    a.double(0.5)
+    a.flag(False)
+
+
+def default_layer(a):
+    def body():
+        a.entity()
+        a.string('Layer0')
+        a.flag(False)
+        material(a, 'Layer_Layer0', (255, 84, 84), True)
+        a.long(0)  # page flags
+    a.obj('layer0', 'CLayer', body)
+
+
+def root_component(a, elements):
+    a.element()
+    # Material list: no material, no current one.
+    a.entity()
+    a.long(0)
+    a.null()
+    # Layer list: the default layer, current.
+    a.entity()
+    a.long(1)
+    default_layer(a)
+    default_layer(a)
+    # Definition list: no entity part, the count.
+    a.long(0)
+    a.long(len(elements))
+    for write in elements:
+        write(a)
+    # Relationship map: the count alone.
+    a.long(0)
+    a.null()  # no active section plane
+
+
+def shadow_info(a):
+    a.entity()
+    a.long(MIDSUMMER_2026)
+    a.flag(False)
+    a.string('Boulder (CO)')
+    a.string('USA')
+    a.double(-105.283, 40.017, -7.0)
+    a.double(0.0, 1.0, 0.0)
+    a.flag(False, True, True, False)
+    a.long(80, 20)
+    a.flag(False)
+
+
+def sketch_axes(a):
+    a.element()
+    a.double(0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0)
+
+
+def font(a):
+    def body():
+        a.entity()
+        a.string('Lucida Grande')
+        a.flag(False, False)  # italic, bold
+        a.long(12)  # point size
+        if a.v(6000):
+            a.flag(False)
+            a.double(1.0)
+    a.obj('font', 'CKvFont', body)
+
+
+def dimension_style(a):
+    a.entity()
+    a.long(0)  # text cache kind
+    font(a)
+    a.flag(False, True)  # aligned, kept readable
+    a.long(5, 10, 1, 3, 10)  # settings, line width, arrow type, setting
+    a.flag(False)  # non-associative shown
+    a.colour(255, 0, 0)
+    a.flag(True, False)  # prefix, hide out of plane
+    a.double(0.6)
+    a.flag(False)  # hide small
+    a.double(10.0)
+    a.colour(64, 64, 64)
+    a.colour(0, 0, 0, 0)
+    a.long(1)  # text position
+
+
+def text_style(a):
+    a.entity()
+    font(a)  # leader font
+    a.long(2, 1)  # leader type, leader line width
+    a.flag(False)  # hide out of plane
+    a.long(3)  # arrow type
+    a.flag(True)  # the stored flag
+    a.colour(0, 0, 0)  # leader text colour
+    if a.v(6000):
+        a.colour(0, 0, 0)  # screen text colour
+        font(a)  # screen font
+
+
+def font_manager(a):
+    a.entity()
+    a.long(1)
+    font(a)
+
+
+def model(version, elements=()):
+    a = Archive(version)
+    a.string('Korvanta Model')
+    a.string(VERSION_TEXT[version])
+    a.raw(GUID)
+    a.string('')
+    a.long(SAVE_TIME)
+    version_map(a)
+    a.long(2, 1200)
+    if a.v(6000):
+        a.long(0)  # product family
+    a.null()  # no thumbnail
+    a.flag(True)  # redefine the thumbnail on saving
+    behaviour(a)
+    a.string('')  # description
+    if a.v(7000):
+        options_manager(a)
+        model_properties(a)
+        a.null()  # no preview thumbnail
+    camera(a)
+    a.entity()
+    a.raw(written_defaults(version))
+    a.long(0)  # extra vertices
+    if a.v(6000):
+        a.long(0)  # validity flag (masked: the reader checks a model whose flag is 0)
+    root_component(a, elements)
+    shadow_info(a)
+    # Scenes: none, none selected.
+    a.entity()
+    a.long(0)
+    a.null()
+    sketch_axes(a)
+    a.long(*([0] * 16))  # custom colours
+    if not a.v(7000):
+        options_manager(a)
+    dimension_style(a)
+    text_style(a)
+    font_manager(a)
+    if a.v(6000):
+        a.null()  # no background image
+        a.entity()  # styles: none
+        a.long(0)
+        a.entity()  # screen images: none
+        a.long(0)
+    if a.v(7000):
+        a.long(0)  # image-reference state
+        a.flag(True)  # mip-maps
+    return a.data
+
+
+# ---- one square face on the ground: the face first, then its four edges
+
+CORNERS = [(0.0, 0.0, 0.0), (1.0, 0.0, 0.0), (1.0, 1.0, 0.0), (0.0, 1.0, 0.0)]
+
+
+def vertex(a, i):
+    def body():
+        a.entity()
+        a.double(*CORNERS[i])
+    a.obj(('vertex', i), 'CVertex', body)
+
+
+def edge(a, i):
+    def body():
+        a.element()
+        vertex(a, i)
+        vertex(a, (i + 1) % 4)
+        a.null()  # no curve
+    a.obj(('edge', i), 'CEdge', body)
+
+
+def face(a):
+    def loop():
+        a.entity()
+        a.flag(True, True)  # outer, convex
+        for i in range(4):
+            def use(i=i):
+                a.entity()
+                edge(a, i)
+                a.flag(False)  # runs along its edge
+                a.obj('loop', 'CLoop', None)  # back to the loop being read
+            a.obj(('use', i), 'CEdgeUse', use)
+        a.null()
+
+    def body():
+        a.element()
+        a.double(0.0, 0.0, 1.0, 0.0)  # plane
+        a.long(1)
+        a.obj('loop', 'CLoop', loop)
+        a.null()  # no back material
+    a.obj('face', 'CFace', body)
+
+
+def square(a):
+    face(a)
+
+
+def face_edge(i):
+    return lambda a: edge(a, i)
+
+
+def write(name, data):
+    with open(os.path.join(here, name), 'wb') as f:
+        f.write(data)
+
+
+if __name__ == '__main__':
+    for v in (4000, 7000):
+        write('modelfile_empty_%d.kvr' % v, model(v))
+        write('modelfile_face_%d.kvr' % v, model(v, [square] + [face_edge(i) for i in range(4)]))
