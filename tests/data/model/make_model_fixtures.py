@@ -127,6 +127,7 @@ def options_manager(a):
             a.raw(value)
         a.string('')
 
+    # The form's version and four providers; the units options' keys and defaults are the program's own.
     a.long(2, 4)
     b, i, d = (lambda v: bytes([1 if v else 0])), (lambda v: struct.pack('<i', v)), (lambda v: struct.pack('<d', v))
     provider('PageOptions', [('ShowTransition', 7, b(True)), ('TransitionTime', 6, d(1.5))])
@@ -375,10 +376,6 @@ def face(a):
     a.obj('face', 'CFace', body)
 
 
-def square(a):
-    face(a)
-
-
 def face_edge(i):
     return lambda a: edge(a, i)
 
@@ -391,4 +388,4 @@ def write(name, data):
 if __name__ == '__main__':
     for v in (4000, 7000):
         write('modelfile_empty_%d.kvr' % v, model(v))
-        write('modelfile_face_%d.kvr' % v, model(v, [square] + [face_edge(i) for i in range(4)]))
+        write('modelfile_face_%d.kvr' % v, model(v, [face] + [face_edge(i) for i in range(4)]))
