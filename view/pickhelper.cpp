@@ -115,6 +115,7 @@ void CPickHelper::InitPoint(ISketchView* pView, const POINT& pt, int aperture)
     m_pickPoint = pt;
     m_worldRay = pView != nullptr ? pView->GetPickRay(pt) : DefaultRay();
     m_localRay = m_worldRay;
+    m_pickMethod = kPickPoint;
     SetPointVolume(pView, pt, aperture);
     ResetResults();
 }
@@ -123,7 +124,6 @@ void CPickHelper::SetPointVolume(ISketchView* pView, const POINT& pt, int apertu
 {
     if (pView != nullptr)
         m_pView = pView;
-    m_pickMethod = kPickPoint;
     m_aperture = aperture > 0 ? aperture : kDefaultAperture;
     const double half = m_aperture / 2.0;
     m_pickRect[0] = m_pickPoint.x - half;

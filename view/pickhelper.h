@@ -55,6 +55,8 @@ public:
     CPickHelper& operator=(const CPickHelper&) = delete;
 
     void InitPoint(ISketchView* pView, const POINT& pt, int aperture);
+    // The pick mode the elements see (a point pick after InitPoint); a new point volume keeps it.
+    void SetPickMethod(int method) { m_pickMethod = method; }
     void InitRectangle(ISketchView* pView, const POINT& p1, const POINT& p2, int pickMethod);
     // The aperture square around pt (the stored pick point); 0 or less takes the default. The records
     // stay: inference picks through one aperture and tests what it found against a wider one.
@@ -142,7 +144,6 @@ protected:
     void InitSelectAll(ISketchView* pView);
     // Binds a view for subclasses that set their volume themselves.
     void SetView(ISketchView* pView) { m_pView = pView; }
-    void SetPickMethod(int method) { m_pickMethod = method; }
     void SetWorldPickRay(const tavrel::geometry::CRay3d& ray);
     // Deletes every record and forgets the classification; sets the clipping depths along the ray.
     void ResetResults();

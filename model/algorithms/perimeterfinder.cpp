@@ -60,6 +60,12 @@ int CPerimeterFinder::IndexOfEdge(CEdge* pEdge) const
     return it == m_edges.end() ? -1 : static_cast<int>(it - m_edges.begin());
 }
 
+CEdge* CPerimeterFinder::GetSourceEdge(CEdge* pCopy) const
+{
+    auto it = m_sources.find(pCopy);
+    return it == m_sources.end() ? nullptr : it->second;
+}
+
 int CPerimeterFinder::IndexOfFace(CFace* pFace) const
 {
     auto it = std::find(m_faces.begin(), m_faces.end(), static_cast<CEntity*>(pFace));
@@ -81,6 +87,7 @@ void CPerimeterFinder::Clear()
     m_faces.clear();
     m_edges.clear();
     m_instances.clear();
+    m_sources.clear();
 }
 
 void CPerimeterFinder::Run(IEntityContainer* pContainer, const CTransformation& axes)
@@ -104,6 +111,7 @@ CEdge* CPerimeterFinder::AddEdgeCopy(CEdge* pEdge, std::map<CVertex*, CVertex*>&
     }
     auto* pCopy = new CEdge(copied[0], copied[1], true);
     m_edges.push_back(pCopy);
+    m_sources[pCopy] = pEdge;
     return pCopy;
 }
 

@@ -43,6 +43,8 @@ public:
     int CountInstances() const { return static_cast<int>(m_instances.size()); }
     CComponentInstance* GetInstance(int index) const;
     int IndexOfEdge(CEdge* pEdge) const;
+    // The container's edge an edge of the finder was copied from; null for another edge.
+    CEdge* GetSourceEdge(CEdge* pCopy) const;
     int IndexOfFace(CFace* pFace) const;
     int CountFaceVertices(int face) const;
     // The outer loop's vertices of the face, transformed, one after the other.
@@ -70,6 +72,8 @@ private:
     std::vector<CEntity*> m_edges;
     std::vector<CEntity*> m_faces;
     std::vector<CEntity*> m_instances;
+    // Each copy's source edge, so that an outline can be found again among the container's edges.
+    std::map<CEdge*, CEdge*> m_sources;
 };
 
 // The finder's faces as an entity iterator, in stored order.

@@ -1194,3 +1194,29 @@ CComponentWalkGuard::~CComponentWalkGuard()
     if (m_pComponent != nullptr)
         m_pComponent->m_bInWalk = false;
 }
+
+// ---- smoothing
+
+bool CComponent::PrepareSmoothing()
+{
+    bool bSmooth = false;
+    for (CDrawingElement* pElement : m_elements) {
+        if (pElement == nullptr)
+            continue;
+        if (pElement->GetEntityType() == KVR_Edge) {
+            if (static_cast<CEdge*>(pElement)->IsSmooth(nullptr))
+                bSmooth = true;
+            continue;
+        }
+        if (pElement->GetEntityType() != KVR_Face)
+            continue;
+        auto* pFace = static_cast<CFace*>(pElement);
+        pFace->SetSmoothingMark(false);
+        std::unique_ptr<CEnumEdgeUse> uses(pFace->EnumEdgeUses());
+        CEdgeUse* pUse = nullptr;
+        while (uses != nullptr && uses->Next(pUse))
+            if (pUse != nullptr)
+                pUse->SetNormalIndex(0);
+    }
+    return bSmooth;
+}

@@ -157,7 +157,7 @@ public:
     KV_DRAW_LAYER void DrawBoundingBox(IModelView* pView, double width, int pixels);
     KV_DRAW_LAYER void SetDebugBoundsColor(IModelView* pView);
     // Clears the faces' smoothing marks and edge-use normal indices; true when an edge is smooth.
-    KV_DRAW_LAYER bool PrepareSmoothing();
+    bool PrepareSmoothing();
     // Whether the view's component colour mode hides what the component draws.
     KV_DRAW_LAYER static bool IsHiddenByColorMode(IModelView* pView);
 

@@ -1,6 +1,8 @@
 #include "model/components/componentinstance.h"
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 
 #include "geometry/boundingbox.h"
@@ -14,6 +16,15 @@
 #include "model/components/componentbehavior.h"
 #include "model/components/componentdefinition.h"
 #include "model/algorithms/copier.h"
+#include "model/algorithms/faceclassifier.h"
+#include "model/algorithms/geomutil.h"
+#include "model/algorithms/perimeterfinder.h"
+#include "model/entity/backreferencemanager.h"
+#include "model/root/activeview.h"
+#include "model/text/dimension.h"
+#include "model/text/text.h"
+#include "model/topology/edge.h"
+#include "model/topology/loop.h"
 #include "model/topology/face.h"
 #include "model/root/geomarchive.h"
 #include "model/root/korvantamodel.h"
@@ -511,9 +522,11 @@ void CComponentInstance::ExplodeContents(CEntitySet* pOut, bool bMove)
     std::vector<CDrawingElement*> elements;
     pDefinition->CollectElements(elements);
     std::vector<CEntity*> entities(elements.begin(), elements.end());
+    // Kept for the whole explode: its map leads from the definition's entities to their copies.
+    std::unique_ptr<CCopier> pCopier;
     if (!bMove) {
-        CCopier copier(GetModel());
-        copier.Copy(entities);
+        pCopier = std::make_unique<CCopier>(GetModel());
+        pCopier->Copy(entities);
     }
     CTransformController controller(entities);
     controller.Prepare();
@@ -521,7 +534,16 @@ void CComponentInstance::ExplodeContents(CEntitySet* pOut, bool bMove)
     entities.clear();
     exploded.GetEntities(entities);
 
+    // The opening the instance cut in its face becomes real: the outline's edges bound a hole there.
+    std::vector<CFace*> openingFaces;
+    CFace* pHost = GetOpeningHost();
+    if (pHost != nullptr) {
+        controller.Transform(m_transform);
+        CutOpening(pHost, pCopier.get(), exploded, pParent, openingFaces);
+    }
+
     if (bMove) {
+        pDefinition->PrepareSmoothing();
         for (CEntity* pEntity : entities) {
             if (pEntity->IsDrawingElement())
                 pDefinition->RemoveEntity(pEntity);
@@ -529,6 +551,8 @@ void CComponentInstance::ExplodeContents(CEntitySet* pOut, bool bMove)
                 pDefinition->GetRelationships()->RemoveRelationship(static_cast<CRelationship*>(pEntity));
         }
     }
+    TellReferrers(exploded, pCopier != nullptr ? &pCopier->GetCopyMap() : nullptr);
+
     for (CEntity* pEntity : entities) {
         if (!pEntity->IsDrawingElement())
             continue;
@@ -542,9 +566,19 @@ void CComponentInstance::ExplodeContents(CEntitySet* pOut, bool bMove)
         if (pLayer != nullptr && pElement->IsOnDefaultLayer())
             pElement->SetLayer(pLayer);
     }
-    controller.Transform(m_transform);
+    if (pHost == nullptr)
+        controller.Transform(m_transform);
+
+    if (dynamic_cast<CComponentDefinition*>(pParent) == nullptr) {
+        if (ISketchView* pView = GetActiveView()) {
+            for (CEntity* pEntity : entities)
+                if (auto* pText = dynamic_cast<CText*>(pEntity); pText != nullptr && pText->IsToScreenText())
+                    pText->BecomeScreenTextInView(pView);
+        }
+    }
 
     // Only the top-level parts join the parent: what they own (vertices, loops, uses) comes with them.
+    // The faces of outlines are there already.
     std::vector<CEntity*> parts;
     for (CEntity* pEntity : entities)
         if (pEntity->IsDrawingElement() || pEntity->GetEntityType() == KVR_Relationship)
@@ -553,10 +587,113 @@ void CComponentInstance::ExplodeContents(CEntitySet* pOut, bool bMove)
                 parts.push_back(pEntity);
     pParent->AddEntities(parts);
     CComponentBehavior* pBehavior = pDefinition->GetBehavior();
-    CMergeController merger(pParent, &exploded);
-    merger.Merge(pBehavior != nullptr && pBehavior->GetAlign(), false, CMergeController::s_bIntersectEdges, this);
+    {
+        CMergeController merger(pParent, &exploded);
+        merger.Merge(pBehavior != nullptr && pBehavior->GetAlign(), false, CMergeController::s_bIntersectEdges, this);
+    }
+    // The faces made only to carry an outline through the merge go again: the outline stays, cut. The
+    // merge may have erased one already; the parent's list tells without touching it.
+    const std::vector<CDrawingElement*>& kept = pParent->GetElements();
+    for (CFace* pFace : openingFaces) {
+        if (std::find(kept.begin(), kept.end(), static_cast<CDrawingElement*>(pFace)) == kept.end())
+            continue;
+        if (exploded.Remove(pFace))
+            pFace->EraseFrom(pParent);
+    }
     if (pOut != nullptr)
         *pOut = exploded;
+}
+
+CFace* CComponentInstance::GetOpeningHost() const
+{
+    CComponentBehavior* pBehavior = m_definition != nullptr ? m_definition->GetBehavior() : nullptr;
+    if (pBehavior == nullptr || !pBehavior->GetCutOpening())
+        return nullptr;
+    std::vector<CRelationship*> driven;
+    const int n = GetDrivenRelationships(driven);
+    if (n == 0)
+        return nullptr;
+    if (n != 1)
+        AfxAssertFailedLine(__FILE__, __LINE__, "n == 1");
+    return driven[0] != nullptr ? dynamic_cast<CFace*>(driven[0]->GetDriving()) : nullptr;
+}
+
+void CComponentInstance::CutOpening(CFace* pHost, CCopier* pCopier, CEntitySet& exploded, CComponent* pParent,
+                                    std::vector<CFace*>& created)
+{
+    CPerimeterFinder* pFinder = m_definition->GetPerimeterFinder();
+    if (pFinder == nullptr)
+        return;
+    CFaceClassifier classifier(pHost);
+    for (int i = 0; i < pFinder->CountFaces(); ++i) {
+        CFace* pOutline = pFinder->GetFace(i);
+        CLoop* pOuter = pOutline != nullptr ? pOutline->GetOuterLoop() : nullptr;
+        if (pOuter == nullptr)
+            continue;
+        std::vector<CEdge*> edges;
+        bool bMapped = true;
+        std::unique_ptr<CEnumEdge> pEdges(pOuter->EnumEdges());
+        CEdge* pEdge = nullptr;
+        while (bMapped && pEdges->Next(pEdge)) {
+            CEdge* pSource = pFinder->GetSourceEdge(pEdge);
+            CEdge* pTarget = nullptr;
+            if (pSource != nullptr && pCopier != nullptr)
+                pTarget = dynamic_cast<CEdge*>(static_cast<CObject*>(pCopier->GetCopyOf(static_cast<CObject*>(pSource))));
+            else if (pSource != nullptr && exploded.Contains(pSource))
+                pTarget = pSource;
+            bMapped = pTarget != nullptr && exploded.Contains(pTarget);
+            edges.push_back(pTarget);
+        }
+        if (edges.empty())
+            AfxAssertFailedLine(__FILE__, __LINE__, "nEdges > 0");
+        if (!bMapped || edges.empty())
+            continue;
+        const int nEdges = static_cast<int>(edges.size());
+        auto* pLoop = new CLoop(nEdges, edges.data(), CVector3d(pHost->GetNormal()));
+        if (classifier.ClassifyLoop(pLoop, nullptr) == FC_LOOP_INSIDE) {
+            pHost->AddLoop(pLoop);
+            continue;
+        }
+        pLoop->Erase();
+        std::vector<CFace*> common;
+        FindCommonFaces(nEdges, edges.data(), common);
+        const auto bounded = std::find_if(common.begin(), common.end(), [&](CFace* pFace) {
+            return pFace != pHost && pFace->CountEdges() == nEdges;
+        });
+        if (bounded != common.end())
+            continue;
+        // Outside the face or across its edge: a face of the outline carries the cut through the merge.
+        auto* pFace = new CFace(nEdges, edges.data(), pHost->GetPlane());
+        if (pFace->GetNormal().Dot(CVector3d(pHost->GetNormal())) < 0.0) {
+            AfxAssertFailedLine(__FILE__, __LINE__, "0");
+            pFace->Reverse();
+        }
+        exploded.Add(pFace);
+        pParent->AddEntity(pFace);
+        created.push_back(pFace);
+    }
+}
+
+void CComponentInstance::TellReferrers(const CEntitySet& exploded, const CMapPtrToPtr* pCopies)
+{
+    CKorvantaModel* pModel = GetModel();
+    CBackReferenceManager* pReferences = pModel != nullptr ? pModel->GetBackReferenceManager() : nullptr;
+    if (pReferences == nullptr)
+        return;
+    // Telling a referrer changes the list being walked: take it first.
+    std::vector<CEntity*> referrers;
+    std::unique_ptr<IEntityIterator> pWalk(pReferences->GetReferenceIterator(this));
+    CEntity* pReferrer = nullptr;
+    while (pWalk != nullptr && pWalk->Next(pReferrer))
+        if (pReferrer != nullptr && !exploded.Contains(pReferrer) &&
+            std::find(referrers.begin(), referrers.end(), pReferrer) == referrers.end())
+            referrers.push_back(pReferrer);
+    for (CEntity* pEntity : referrers) {
+        if (auto* pText = dynamic_cast<CText*>(pEntity))
+            pText->OnInstanceExploded(this, pCopies);
+        else if (auto* pDimension = dynamic_cast<CDimension*>(pEntity))
+            pDimension->OnInstanceExploded(this, pCopies);
+    }
 }
 
 // ---- groups

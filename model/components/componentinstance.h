@@ -3,6 +3,8 @@
 // of a group-type definition.
 #pragma once
 
+#include <vector>
+
 #include "foundation/CString.h"
 #include "geometry/transformation.h"
 #include "model/entity/drawingelement.h"
@@ -15,8 +17,13 @@ class CVector3d;
 class IGeomFilter;
 } // namespace tavrel::geometry
 
+class CComponent;
 class CComponentDefinition;
+class CCopier;
+class CEntitySet;
+class CFace;
 class CInstancePath;
+class CMapPtrToPtr;
 class CShadowDrawContext;
 class IModelView;
 class IPickHelper;
@@ -121,6 +128,14 @@ public:
 protected:
     // The undo snapshot: not registered with the definition.
     CComponentInstance(const CComponentInstance& other);
+    // The face a cutting instance is glued to; null for an instance that cuts nothing there.
+    CFace* GetOpeningHost() const;
+    // Each outline of the definition, found among the exploded edges: a hole in the host face, or a
+    // face (listed in created) that carries the cut through the merge.
+    void CutOpening(CFace* pHost, CCopier* pCopier, CEntitySet& exploded, CComponent* pParent,
+                    std::vector<CFace*>& created);
+    // Texts and dimensions outside the exploded set that point into the instance follow its contents.
+    void TellReferrers(const CEntitySet& exploded, const CMapPtrToPtr* pCopies);
     // Records, normalises and tells the driving elements.
     void ApplyTransform(const tavrel::geometry::CTransformation& transform);
     // The definition's bounds, widened for a camera-facing definition to hold every turn about z.

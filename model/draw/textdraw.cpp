@@ -178,6 +178,22 @@ void CText::GetScreenPosition(IModelView* pView, int& x, int& y)
     y = static_cast<int>(window.Y());
 }
 
+void CText::BecomeScreenTextInView(ISketchView* pView)
+{
+    if (pView == nullptr)
+        return;
+    int width = 0, height = 0;
+    pView->GetStoredViewportSize(width, height);
+    CPoint3d window;
+    if (width > 0 && height > 0 && pView->ModelToScreen(GetPoint(), &window))
+    {
+        const CPoint2d device = pView->ScreenToDevice(CPoint2d(window.m_x, window.m_y));
+        SetScreenPosition(device.X() / width, device.Y() / height);
+    }
+    SetLeaderTypeRaw(kALeaderNone);
+    SetToScreenText(false);
+}
+
 void CText::ComputeLeaderPoints(IModelView* pView, CPoint3d points[4], int& alignment, int& justification)
 {
     alignment = 9;

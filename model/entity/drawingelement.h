@@ -116,6 +116,8 @@ public:
     virtual void OnDrivenElementChanged(CEntity* pDriven) {}
     // Called after the element's geometry changed, for the elements that drive it; nothing by default.
     virtual void NotifyDrivingElements() {}
+    // The element left its component; texts and dimensions let go of what they are attached to.
+    virtual void OnRemovedFromComponent() {}
 
     DWORD GetFlags() const { return m_flags; }
     bool IsHiddenFlag() const { return (m_flags & kDEHidden) != 0; }

@@ -220,13 +220,22 @@ void CPointRef::WrapInInstance(CEntity* pReferrer, const CEntitySet& set, CCompo
 
 void CPointRef::StripOutermostInstance(const CMapPtrToPtr* pMap)
 {
+    // Copied contents: the instances nested in the exploded one are copies now too.
+    const auto copyOf = [pMap](CDrawingElement* pElement) {
+        void* pCopy = nullptr;
+        if (pMap == nullptr || pElement == nullptr || !pMap->Lookup(static_cast<CEntity*>(pElement), pCopy) ||
+            pCopy == nullptr)
+            return pElement;
+        auto* pCopied = dynamic_cast<CDrawingElement*>(static_cast<CEntity*>(pCopy));
+        return pCopied != nullptr ? pCopied : pElement;
+    };
     for (CInstancePath* pPath : {&m_path, &m_path2}) {
         if (pPath->IsEmpty())
             continue;
         CInstancePath inner;
         const std::vector<CDrawingElement*>& elements = pPath->GetElements();
         for (size_t i = 1; i < elements.size(); ++i)
-            inner.Push(elements[i]);
+            inner.Push(i == 1 ? copyOf(elements[i]) : elements[i]);
         *pPath = inner;
     }
     if (pMap == nullptr)

@@ -159,6 +159,11 @@ void CDimension::OnEntitiesReplaced(const CEntitySet&, CComponentInstance*)
 
 void CDimension::OnInstanceExploded(CComponentInstance*, const CMapPtrToPtr*) {}
 
+void CDimension::OnRemovedFromComponent()
+{
+    DetachOutside(CEntitySet(), false);
+}
+
 void CDimension::Transform(const CTransformation&, int, int)
 {
     KV_ASSERT(0);

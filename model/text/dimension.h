@@ -34,6 +34,7 @@ public:
     int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
     int GetEntityType() const override;
     void InvalidateTextCache() override;
+    void OnRemovedFromComponent() override;
     KV_DRAW_LAYER void Draw(IModelView* pView) override;
     KV_DRAW_LAYER bool GetPickDepth(IPickHelper& pick, double& dNear, double& dFar) override;
     KV_DRAW_LAYER bool IsVisible(IModelView* pView) override;

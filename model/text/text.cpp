@@ -421,6 +421,15 @@ void CText::DetachOutside(const CEntitySet& set, bool bMarkOnly)
         m_pointRef.Detach(this);
 }
 
+void CText::OnRemovedFromComponent()
+{
+    // A released reference stays at its last evaluated point: evaluate it now, whether or not the
+    // text was ever drawn.
+    if (m_leaderType != kALeaderNone)
+        m_pointRef.GetPoint();
+    DetachOutside(CEntitySet(), false);
+}
+
 void CText::OnInstanceExploded(CComponentInstance* pInstance, const CMapPtrToPtr* pMap)
 {
     if (m_leaderType != kALeaderNone)

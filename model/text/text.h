@@ -55,6 +55,7 @@ public:
     void OnReferencedEntityChanged(CEntity* pEntity, int kind, void* data) override;
     void AddBackReferences() override;
     void RemoveBackReferences() override;
+    void OnRemovedFromComponent() override;
     int CheckValidity(int mode, CValidityStatusMap* pStatuses) override;
     int GetEntityType() const override;
     void InvalidateTextCache() override;
@@ -103,6 +104,9 @@ public:
     void OnInstanceExploded(CComponentInstance* pInstance, const CMapPtrToPtr* pMap);
     void SetToScreenText(bool bToScreen);
     void SetLeaderTypeRaw(int type);
+    // A text marked to become a screen text stays where the view shows its attached point, as
+    // fractions of the viewport, and lets go of the point.
+    KV_DRAW_LAYER void BecomeScreenTextInView(ISketchView* pView);
 
     // ---- drawing, picking and bounds through a view
     KV_DRAW_LAYER void Draw(IModelView* pView) override;

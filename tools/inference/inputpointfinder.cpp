@@ -187,8 +187,8 @@ void CInputPointFinder::BeginSearch(POINT screenPoint, int pickMode, int apertur
     m_pSketchCS = GetDrawingAxes();
     m_lines.clear();
     m_planes.clear();
-    // The point volume sets the helper's pick mode.
     m_pickHelper.InitPoint(m_pView, screenPoint, aperture == 0 ? kPickAperture : aperture);
+    m_pickHelper.SetPickMethod(pickMode);
     m_pickRay = m_pickHelper.GetWorldPickRay();
     m_pickCount = 0;
     m_pFace = nullptr;

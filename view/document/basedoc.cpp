@@ -205,9 +205,14 @@ void CBaseDoc::OnEntityErased(CEntity* pEntity)
 void CBaseDoc::OnEntityRemovedFrom(CEntity* pEntity, IEntityContainer* pContainer)
 {
     CDrawingElement* pElement = dynamic_cast<CDrawingElement*>(pEntity);
-    if (pElement == nullptr || dynamic_cast<CComponent*>(pContainer) == nullptr)
+    // Components record their contents through a container of their own.
+    if (pElement == nullptr || CComponent::FromContainer(pContainer) == nullptr)
         return;
     m_model.GetSelectionSet().Remove(pElement, true);
+    // Only a removal being recorded lets go of attachments: the release is recorded with it, so undo
+    // brings it back; an undo or redo replaying a removal restores the recorded state itself.
+    if (g_bUndoRecording)
+        pElement->OnRemovedFromComponent();
 }
 
 void CBaseDoc::OnUndoRecordEvent(CKorvantaModel*, CComponentInstance*, bool)

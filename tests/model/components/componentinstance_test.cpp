@@ -11,8 +11,19 @@
 #include "model/algorithms/geomutil.h"
 #include "model/entity/instancepath.h"
 #include "model/entity/relationship.h"
+#include "model/root/activeview.h"
+#include "model/scenes/viewdefinition.h"
+#include "model/text/dimensionlinear.h"
+#include "model/text/text.h"
+#include "model/topology/edge.h"
+#include "model/topology/edgeuse.h"
+#include "model/topology/enumtopology.h"
+#include "model/topology/loop.h"
+#include "model/topology/vertex.h"
 #include "model/undo/undomanager.h"
 #include "tests/support/merge_helpers.h"
+#include "tests/support/openings_helpers.h"
+#include "tests/support/recordingview_helpers.h"
 #include "tests/support/model_helpers.h"
 #include "tests/support/modeltesting.h"
 #include "tests/support/records_helpers.h"
@@ -250,6 +261,204 @@ TEST_F(InstanceTopologyTest, GluedInstanceOffItsFaceIsRepaired)
     EXPECT_EQ(pInstance->CheckValidity(1, &statuses), 0);
     EXPECT_EQ(pInstance->GetTransform().GetOrigin(), CPoint3d(1.0, 2.0, 0.0));
     EXPECT_TRUE(pInstance->GetTransform().GetZAxis().IsEqual(CUnitVector3d(0.0, 0.0, 1.0), 1e-9));
+}
+
+
+// ---- exploding keeps what the instance was linked with
+
+// The wall's loops as sorted corner lists, outer loop first.
+std::vector<std::vector<CPoint3d>> LoopCorners(CFace* pFace)
+{
+    std::vector<std::vector<CPoint3d>> loops;
+    for (int i = 0; i < pFace->CountLoops(); ++i) {
+        std::vector<CPoint3d> corners;
+        std::unique_ptr<CEnumVertex> vertices(pFace->GetLoop(i)->EnumVertices());
+        CVertex* pVertex = nullptr;
+        while (vertices->Next(pVertex))
+            corners.push_back(pVertex->GetPosition());
+        std::sort(corners.begin(), corners.end(), [](const CPoint3d& a, const CPoint3d& b) {
+            return a.m_x != b.m_x ? a.m_x < b.m_x : a.m_y < b.m_y;
+        });
+        loops.push_back(corners);
+    }
+    return loops;
+}
+
+TEST_F(InstanceTopologyTest, ExplodingAGluedWindowCutsItsOutlineIntoTheWall)
+{
+    struct Case
+    {
+        const char* name;
+        CTransformation placement;
+        std::vector<CPoint3d> hole;
+    };
+    const Case cases[] = {
+        {"in place", CTransformation(), {{1, 1, 0}, {1, 3, 0}, {3, 1, 0}, {3, 3, 0}}},
+        {"moved along the wall", CTransformation::Translation(CVector3d(-4, -2, 0)),
+         {{-3, -1, 0}, {-3, 1, 0}, {-1, -1, 0}, {-1, 1, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CFace* pWall = Polygon({CPoint3d(-5, -5, 0), CPoint3d(5, -5, 0), CPoint3d(5, 5, 0), CPoint3d(-5, 5, 0)});
+        CComponentInstance* pWindow = kvtest::GlueWindow(Root(), pWall, 1.0, 2.0);
+        pWindow->SetTransform(c.placement);
+        CComponentDefinition* pDefinition = pWindow->GetDefinition();
+        CEntitySet out;
+        pWindow->Explode(&out);
+        Root()->EraseEntity(pWindow);
+        // The wall is the only face: the outline is a hole in it, not a pane filling it.
+        ASSERT_EQ(CountFaces(), 1);
+        EXPECT_EQ(Faces()[0], pWall);
+        const auto loops = LoopCorners(pWall);
+        ASSERT_EQ(loops.size(), 2u);
+        EXPECT_EQ(loops[1], c.hole);
+        EXPECT_TRUE(out.Contains(pWall->GetLoop(1)->GetFirstEdgeUse()->GetEdge()));
+        // Copied: the definition keeps its outline.
+        EXPECT_EQ(pDefinition->GetElementCount(), 4);
+        NextOperation();
+        Root()->EraseAll();
+        NextOperation();
+    }
+}
+
+TEST_F(InstanceTopologyTest, ExplodingTheLastGroupOfASmoothSurfaceClearsItsSmoothingState)
+{
+    Placed group = PlaceSquare(*this, m_pModel, CTransformation(), CComponentDefinition::kGroupComponent);
+    // A second face across a smooth, soft edge makes a surface of the two.
+    CFace* pFirst = dynamic_cast<CFace*>(group.pDefinition->GetElementAt(0));
+    ASSERT_NE(pFirst, nullptr);
+    CEdge* pShared = nullptr;
+    {
+        std::unique_ptr<CEnumEdge> edges(pFirst->EnumEdges());
+        CEdge* pEdge = nullptr;
+        while (edges->Next(pEdge))
+            if (pEdge->GetStart()->GetPosition().m_x == 1.0 && pEdge->GetEnd()->GetPosition().m_x == 1.0)
+                pShared = pEdge;
+    }
+    ASSERT_NE(pShared, nullptr);
+    CVertex* pTop = new CVertex(CPoint3d(2, 1, 1));
+    CVertex* pBottom = new CVertex(CPoint3d(2, 0, 1));
+    CVertex* pLow = pShared->GetStart()->GetPosition().m_y == 0.0 ? pShared->GetStart() : pShared->GetEnd();
+    CVertex* pHigh = pShared->GetOtherVertex(pLow);
+    CEdge* edges[4] = {pShared, new CEdge(pHigh, pTop, false), new CEdge(pTop, pBottom, false),
+                       new CEdge(pBottom, pLow, false)};
+    CPlane plane;
+    const CPoint3d corners[4] = {pLow->GetPosition(), pHigh->GetPosition(), pTop->GetPosition(),
+                                 pBottom->GetPosition()};
+    plane.FitToPoints(4, corners);
+    auto* pSecond = new CFace(4, edges, plane);
+    group.pDefinition->AddEntity(pSecond);
+    for (int i = 1; i < 4; ++i)
+        group.pDefinition->AddEntity(edges[i]);
+    pShared->SetSmooth(true);
+    pShared->SetSoft(true);
+    // What a drawing of the surface left behind.
+    std::vector<CFace*> faces{pFirst, pSecond};
+    for (CFace* pFace : faces) {
+        pFace->SetSmoothingMark(true);
+        std::unique_ptr<CEnumEdgeUse> uses(pFace->EnumEdgeUses());
+        CEdgeUse* pUse = nullptr;
+        while (uses->Next(pUse))
+            pUse->SetNormalIndex(7);
+    }
+    group.pInstance->Explode(nullptr);
+    EXPECT_EQ(group.pDefinition->GetElementCount(), 0);
+    for (CFace* pFace : faces) {
+        EXPECT_EQ(pFace->GetParent(), Root());
+        EXPECT_FALSE(pFace->GetSmoothingMark());
+        std::unique_ptr<CEnumEdgeUse> uses(pFace->EnumEdgeUses());
+        CEdgeUse* pUse = nullptr;
+        while (uses->Next(pUse))
+            EXPECT_EQ(pUse->GetNormalIndex(), 0);
+    }
+    Root()->EraseEntity(group.pInstance);
+}
+
+TEST_F(InstanceTopologyTest, AnnotationsPointingIntoAnExplodedInstanceFollowItsContents)
+{
+    const CTransformation shift = CTransformation::Translation(CVector3d(10.0, 0.0, 0.0));
+    Placed component = PlaceSquare(*this, m_pModel, shift, CComponentDefinition::kComponent);
+    CFace* pSquare = dynamic_cast<CFace*>(component.pDefinition->GetElementAt(0));
+    ASSERT_NE(pSquare, nullptr);
+    CEdge* pEdge = pSquare->GetOuterLoop()->GetFirstEdgeUse()->GetEdge();
+    CInstancePath path;
+    path.Push(component.pInstance);
+    CPointRef first(pEdge->GetStart());
+    first.SetPath(path);
+    CPointRef second(pEdge->GetEnd());
+    second.SetPath(path);
+    auto* pDimension = static_cast<CDimensionLinear*>(Root()->AddEntity(new CDimensionLinear(first, second)));
+    CPointRef middle(pEdge);
+    middle.SetPath(path);
+    auto* pText = static_cast<CText*>(
+        Root()->AddEntity(new CText(CString(u"Note"), kALeaderPushpin, middle, CVector3d(0, 0, 1), true)));
+    const CPoint3d start = pDimension->GetFirstPoint();
+    const CPoint3d end = pDimension->GetSecondPoint();
+
+    component.pInstance->Explode(nullptr);
+    Root()->EraseEntity(component.pInstance);
+
+    // Both now name the copied edge in the root, not free points.
+    CEdge* pCopy = FindEdge(start, end);
+    ASSERT_NE(pCopy, nullptr);
+    for (const CPointRef* pRef : {&pDimension->GetFirstPointRef(), &pDimension->GetSecondPointRef()}) {
+        EXPECT_EQ(pRef->GetType(), kPointRefVertex);
+        EXPECT_TRUE(pRef->GetPath().IsEmpty());
+        EXPECT_TRUE(pRef->GetEntity() == pCopy->GetStart() || pRef->GetEntity() == pCopy->GetEnd());
+    }
+    EXPECT_EQ(pText->GetPointRef().GetType(), kPointRefEdgeMidpoint);
+    EXPECT_EQ(pText->GetPointRef().GetEntity(), pCopy);
+    // Moving the exploded edge moves what they measure and point at.
+    const CTransformation lift = CTransformation::Translation(CVector3d(0.0, 0.0, 2.0));
+    pCopy->GetStart()->Transform(lift);
+    pCopy->GetEnd()->Transform(lift);
+    EXPECT_EQ(pDimension->GetFirstPoint(), lift * start);
+    EXPECT_EQ(pDimension->GetSecondPoint(), lift * end);
+    const CPoint3d middleBefore((start.m_x + end.m_x) / 2, (start.m_y + end.m_y) / 2, (start.m_z + end.m_z) / 2);
+    EXPECT_EQ(pText->GetPoint(), lift * middleBefore);
+}
+
+TEST_F(InstanceTopologyTest, ATextMarkedForTheScreenBecomesAScreenTextWhereTheViewShowsIt)
+{
+    CViewDefinition camera;
+    camera.SetViewportSize(800, 600);
+    camera.SetEyeTargetUp(CPoint3d(5, -20, 5), CPoint3d(5, 0, 0), CVector3d(0, 0, 1));
+    kvtest::RecordingView view;
+    view.answers.pViewDefinition = &camera;
+    view.answers.pModel = m_pModel;
+    view.answers.project = [&camera](const CPoint3d& p, CPoint3d* pOut) { return camera.Project(p, *pOut); };
+
+    const CTransformation shift = CTransformation::Translation(CVector3d(3.0, 1.0, 2.0));
+    Placed component = PlaceSquare(*this, m_pModel, shift, CComponentDefinition::kComponent);
+    CFace* pSquare = dynamic_cast<CFace*>(component.pDefinition->GetElementAt(0));
+    ASSERT_NE(pSquare, nullptr);
+    CEdge* pEdge = pSquare->GetOuterLoop()->GetFirstEdgeUse()->GetEdge();
+    auto* pText = new CText(CString(u"Label"), kALeaderPushpin, CPointRef(pEdge), CVector3d(0, 0, 1), true);
+    component.pDefinition->AddEntity(pText);
+    pText->SetToScreenText(true);
+
+    SetActiveView(&view);
+    CEntitySet out;
+    component.pInstance->Explode(&out);
+    SetActiveView(nullptr);
+    Root()->EraseEntity(component.pInstance);
+
+    CText* pCopy = nullptr;
+    for (CEntity* pEntity : out)
+        if (auto* p = dynamic_cast<CText*>(pEntity))
+            pCopy = p;
+    ASSERT_NE(pCopy, nullptr);
+    EXPECT_EQ(pCopy->GetLeaderType(), kALeaderNone);
+    EXPECT_FALSE(pCopy->IsToScreenText());
+    CPoint3d window;
+    ASSERT_TRUE(camera.Project(shift * pEdge->GetMidPoint(), window));
+    int x = 0, y = 0;
+    pCopy->GetScreenPosition(&view, x, y);
+    EXPECT_NEAR(x, window.m_x, 1.0);
+    EXPECT_NEAR(y, window.m_y, 1.0);
+    // The definition's own text is left as it was.
+    EXPECT_TRUE(pText->IsToScreenText());
+    EXPECT_EQ(pText->GetLeaderType(), kALeaderPushpin);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // every kind of content, the reading status of crafted headers, loading, saving and templates.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -65,6 +67,23 @@ namespace
 
 constexpr int kAllVersions[] = {KORVANTA3_0, KORVANTA4_0, KORVANTA5_0, KORVANTA6_0, KORVANTA7_0};
 
+// The bytes the heap hands out now, by glibc's count; 0 where another allocator stands in (as under
+// the address checker), which turns the growth checks off.
+size_t HeapInUse()
+{
+    return mallinfo2().uordblks;
+}
+
+// A failed read of a broken file leaves the model as a reset leaves it: no element, no material, the
+// default layer alone.
+void ExpectResetLists(CKorvantaModel& model)
+{
+    CComponent* pRoot = model.GetRootComponent();
+    EXPECT_EQ(pRoot->GetElementCount(), 0);
+    EXPECT_EQ(pRoot->GetMaterialManager()->GetCount(), 0);
+    EXPECT_EQ(pRoot->GetLayerManager()->GetCount(), 1);
+}
+
 class ModelFileTest : public ModelTest
 {
 protected:
@@ -119,6 +138,30 @@ protected:
     {
         std::ifstream in(m_folder / name, std::ios::binary);
         return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    // Loads the file into a new model and takes it apart again, kLeakRounds times after two rounds
+    // that fill the caches that stay; answers the heap's growth over those rounds. An object that one
+    // read makes and nobody frees grows it by at least its size every round.
+    static constexpr size_t kLeakRounds = 12;
+    long HeapGrowthOfFailedReads(const char* name)
+    {
+        const auto once = [&] {
+            auto* pModel = new CKorvantaModel;
+            testing::internal::CaptureStderr();
+            testing::internal::CaptureStdout();
+            EXPECT_FALSE(pModel->LoadFile(PathOf(name)));
+            testing::internal::GetCapturedStdout();
+            testing::internal::GetCapturedStderr();
+            ExpectResetLists(*pModel);
+            pModel->Release();
+        };
+        once();
+        once();
+        const size_t before = HeapInUse();
+        for (size_t i = 0; i < kLeakRounds; ++i)
+            once();
+        return before == 0 ? 0 : static_cast<long>(HeapInUse()) - static_cast<long>(before);
     }
 
     std::filesystem::path m_folder;
@@ -571,29 +614,22 @@ TEST_F(ModelFileTest, FailedReadFreesEverythingItMade)
     pModel->Release();
 }
 
-// A broken file whose scene names a style record the style manager never lists: whatever the read
-// answers, the stray style is freed once (the leak checker watches this test).
+// A broken file whose scene names a style record the style manager never lists: the read fails and
+// the stray style is freed once (the leak checker and the heap's own count watch this test).
 TEST_F(ModelFileTest, APageStyleNoManagerListsIsFreed)
 {
     WriteFileBytes("style.kvr", ReadInvalidFixture("modelfile_page_style_left_unowned.kvr"));
-    auto* pModel = new CKorvantaModel;
-    testing::internal::CaptureStderr();
-    pModel->LoadFile(PathOf("style.kvr"));
-    testing::internal::GetCapturedStderr();
-    pModel->Release();
+    // No style of a read stays behind.
+    EXPECT_LT(HeapGrowthOfFailedReads("style.kvr"), static_cast<long>(kLeakRounds * sizeof(CKvrStyle)));
 }
 
 // A broken file whose definition names as its current material one the model's own list holds, and a
-// face of the model uses that material afterwards: the definition's list leaves it alone (the address
-// checker watches this test).
+// face of the model uses that material afterwards: the definition's list leaves it alone, and the
+// failed read frees it once (the address checker and the heap's own count watch this test).
 TEST_F(ModelFileTest, ACurrentMaterialAnotherListHoldsStaysInUse)
 {
     WriteFileBytes("material.kvr", ReadInvalidFixture("modelfile_current_material_of_another_list.kvr"));
-    auto* pModel = new CKorvantaModel;
-    testing::internal::CaptureStderr();
-    pModel->LoadFile(PathOf("material.kvr"));
-    testing::internal::GetCapturedStderr();
-    pModel->Release();
+    EXPECT_LT(HeapGrowthOfFailedReads("material.kvr"), static_cast<long>(kLeakRounds * sizeof(CMaterial)));
 }
 
 // Sketch axes whose layer record is met for the first time and is in no layer list: the axes take a
@@ -875,6 +911,25 @@ TEST_F(ModelFileTest, FatalValidityFailsTheSaveAndTheLoadWithoutEndingTheProcess
     m_pModel->m_pShadowInfo = pShadow;
     EXPECT_NE(said.find("Validity error found during save"), std::string::npos);
     EXPECT_EQ(ReadFileBytes("kept.kvr"), before);
+
+    // An instance that places no definition is as fatal read back: written unchecked, its load fails.
+    auto* pLost = new CComponentInstance;
+    m_pModel->GetRootComponent()->AddEntity(pLost);
+    CKorvantaModel::s_bSuspendValidityChecks = true;
+    const bool bWritten = m_pModel->SaveFile(PathOf("lost.kvr"));
+    CKorvantaModel::s_bSuspendValidityChecks = false;
+    m_pModel->GetRootComponent()->EraseEntity(pLost);
+    ASSERT_TRUE(bWritten);
+    auto* pRead = new CKorvantaModel;
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(pRead->LoadFile(PathOf("lost.kvr")));
+    testing::internal::GetCapturedStdout();
+    const std::string heard = testing::internal::GetCapturedStderr();
+    EXPECT_NE(heard.find("Validity error found during load"), std::string::npos);
+    // Nothing of the failed read is kept.
+    EXPECT_EQ(pRead->GetRootComponent()->GetElementCount(), 0);
+    pRead->Release();
 }
 
 // A material that only a face's reference brings in, in no list (a broken file): a whole read gives it
@@ -978,7 +1033,8 @@ TEST_F(ModelFileTest, ALayerOnlyAFaceNamesJoinsTheModelsList)
 }
 
 // The fuzzer's finds of materials and layers in no list: loading each one and taking the model apart
-// again leaves nothing behind and touches nothing freed (the address and leak checkers watch this test).
+// again leaves nothing behind and touches nothing freed (the address and leak checkers and the heap's
+// own count watch this test).
 TEST_F(ModelFileTest, StrayMaterialsAndLayersOfBrokenFilesAreOwnedOnce)
 {
     const char* const fixtures[] = {
@@ -993,11 +1049,8 @@ TEST_F(ModelFileTest, StrayMaterialsAndLayersOfBrokenFilesAreOwnedOnce)
     {
         SCOPED_TRACE(fixture);
         WriteFileBytes("stray.kvr", ReadInvalidFixture(fixture));
-        auto* pModel = new CKorvantaModel;
-        testing::internal::CaptureStderr();
-        pModel->LoadFile(PathOf("stray.kvr"));
-        testing::internal::GetCapturedStderr();
-        pModel->Release();
+        EXPECT_LT(HeapGrowthOfFailedReads("stray.kvr"),
+                  static_cast<long>(kLeakRounds * std::min(sizeof(CMaterial), sizeof(CLayer))));
     }
 }
 

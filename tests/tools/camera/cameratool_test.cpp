@@ -22,6 +22,7 @@
 #include "platform/clock.h"
 #include "tests/support/boxscene.h"
 #include "tools/camera/cameratools.h"
+#include "viewapi/ianimation.h"
 
 using tavrel::geometry::CPoint3d;
 using tavrel::geometry::CVector3d;
@@ -268,13 +269,37 @@ TEST_F(CameraToolTest, ModesCursorsAndFamilies)
     EXPECT_FALSE(orbit.OnContextMenu(0x40000, 1, 1, nullptr));
 }
 
+namespace
+{
+
+// Counts the camera changes the tool took from the notifications it got.
+class CountingOrbitTool : public CCameraOrbitTool
+{
+public:
+    void OnCameraChanged(ISketchView* pView) override
+    {
+        ++m_changes;
+        m_pLastView = pView;
+    }
+    int m_changes = 0;
+    ISketchView* m_pLastView = nullptr;
+};
+
+} // namespace
+
 TEST_F(CameraToolTest, AnEndOfLabelEditingIsNoAnimationRecord)
 {
     // The end of an in-place edit carries the text provider, not a view's animation record.
-    CCameraOrbitTool tool(false);
+    CountingOrbitTool tool;
     CTextProvider provider;
     tool.OnNotify("EndEditingNotificaiton", &provider);
-    SUCCEED();
+    tool.OnNotify("CancelEditingNotificaiton", &provider);
+    EXPECT_EQ(tool.m_changes, 0);
+    // A real record of the view's animation is one.
+    AnimationNotificationData record{AnimationNotificationData::kFrame, nullptr, &scene.view};
+    tool.OnNotify("Animation Notification", &record);
+    EXPECT_EQ(tool.m_changes, 1);
+    EXPECT_EQ(tool.m_pLastView, static_cast<ISketchView*>(&scene.view));
 }
 
 TEST_F(CameraToolTest, TheUndoLogNamesTheOrbitTool)

@@ -201,6 +201,48 @@ TEST_F(InputPointFinderTest, PicksThroughTwelvePixelsAndTestsWithTwentyFourUnles
     }
 }
 
+namespace
+{
+
+// Lets everything through and notes the pick mode the helper had while it picked.
+class ModeWitness : public IPickFilter
+{
+public:
+    explicit ModeWitness(CPickHelper& helper) : m_helper(helper) {}
+    bool AcceptRecord(const CPickRecord*) override
+    {
+        m_seen.push_back(m_helper.GetPickMethod());
+        return true;
+    }
+    bool AcceptElement(CDrawingElement*) override
+    {
+        m_seen.push_back(m_helper.GetPickMethod());
+        return true;
+    }
+    CPickHelper& m_helper;
+    std::vector<int> m_seen;
+};
+
+} // namespace
+
+TEST_F(InputPointFinderTest, TheCallersPickModeIsTheOneTheElementsArePickedWith)
+{
+    KV_REQUIRE_BOX_SCENE(scene);
+    const POINT cursor = scene.view.ScreenPoint(CPoint3d(1, 0, 1));
+    for (int mode : {int(kPickPoint), int(kPickCrossing), int(kPickWindow)})
+    {
+        SCOPED_TRACE(mode);
+        ModeWitness witness(finder.GetPickHelper());
+        finder.FindInputPoint(cursor, false, nullptr, &witness, mode, 0, false);
+        // A point pick sorts its records through the filter; the other modes leave them as found.
+        EXPECT_EQ(witness.m_seen.empty(), mode != kPickPoint);
+        EXPECT_EQ(std::count(witness.m_seen.begin(), witness.m_seen.end(), mode),
+                  static_cast<std::ptrdiff_t>(witness.m_seen.size()));
+        // The wider test volume of the same search keeps it.
+        EXPECT_EQ(finder.GetPickHelper().GetPickMethod(), mode);
+    }
+}
+
 TEST_F(InputPointFinderTest, AnEmptyModelGivesAPositionOnTheDrawingPlane)
 {
     KV_REQUIRE_BOX_SCENE(scene);

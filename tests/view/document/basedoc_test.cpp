@@ -8,7 +8,10 @@
 #include "view/tool.h"
 #include "model/options/renderingoptions.h"
 #include "model/components/sectionplane.h"
+#include "model/entity/pointref.h"
 #include "model/entity/selectionset.h"
+#include "model/text/dimensionlinear.h"
+#include "model/text/text.h"
 #include "model/undo/undomanager.h"
 #include "tests/support/document_helpers.h"
 
@@ -129,6 +132,43 @@ TEST_F(BaseDocTest, ErasedElementsLeaveTheSelection)
     m_pDoc->GetModel()->EraseElement(pEdge);
     Undo()->CommitOperation(2);
     EXPECT_TRUE(selection.empty());
+}
+
+TEST_F(BaseDocTest, TextsAndDimensionsLeavingAComponentLetGoOfTheirAttachmentsUndoably)
+{
+    CEdge* pEdge = E(P(0, 0, 0), P(2, 0, 0));
+    CComponent* pRoot = m_pDoc->GetModel()->GetRootComponent();
+    CText* pText = nullptr;
+    CDimensionLinear* pDimension = nullptr;
+    {
+        CUndoSuspend suspend(true);
+        pText = new CText(CString(u"Note"), kALeaderPushpin, CPointRef(pEdge), tavrel::geometry::CVector3d(0, 0, 1),
+                          true);
+        pRoot->AddEntity(pText);
+        pDimension = new CDimensionLinear(CPointRef(pEdge->GetStart()), CPointRef(pEdge->GetEnd()));
+        pRoot->AddEntity(pDimension);
+    }
+    CSelectionSet& selection = m_pDoc->GetModel()->GetSelectionSet();
+    selection.Add(pText, true);
+    Undo()->StartOperation(20041);
+    pRoot->RemoveEntity(pText);
+    pRoot->RemoveEntity(pDimension);
+    Undo()->CommitOperation(0);
+    EXPECT_TRUE(selection.empty());
+    EXPECT_EQ(pText->GetPointRef().GetType(), kPointRefPlain);
+    EXPECT_EQ(pText->GetPoint(), P(1, 0, 0));
+    EXPECT_FALSE(pDimension->IsAssociative());
+    EXPECT_EQ(pDimension->GetSecondPoint(), P(2, 0, 0));
+    // Undo puts them back attached; replaying the removal does not release them a second time.
+    Undo()->Undo();
+    EXPECT_EQ(pText->GetParent(), pRoot);
+    EXPECT_EQ(pText->GetPointRef().GetType(), kPointRefEdgeMidpoint);
+    EXPECT_EQ(pText->GetPointRef().GetEntity(), pEdge);
+    EXPECT_TRUE(pDimension->IsAssociative());
+    Undo()->Redo();
+    EXPECT_EQ(pText->GetPointRef().GetType(), kPointRefPlain);
+    Undo()->Undo();
+    EXPECT_EQ(pText->GetPointRef().GetType(), kPointRefEdgeMidpoint);
 }
 
 TEST_F(BaseDocTest, ShadowNotificationChangesNothingAndSectionTogglesFlipTheirBits)
