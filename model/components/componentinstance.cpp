@@ -45,6 +45,8 @@ KV_REGISTER_SCHEMAS(CGroup, 1, 1, 1, 1, 1)
 
 namespace {
 
+int s_movingContents = 0;
+
 // The transformation with the given axes at the origin, scaled by the old axis scales.
 CTransformation Rebuild(const CVector3d& x, const CVector3d& y, const CVector3d& z, const CPoint3d& origin,
                         const CVector3d& scales)
@@ -507,6 +509,11 @@ void CComponentInstance::Explode(CEntitySet* pOut)
     ExplodeContents(pOut, false);
 }
 
+bool CComponentInstance::IsMovingContents()
+{
+    return s_movingContents > 0;
+}
+
 void CComponentInstance::ExplodeContents(CEntitySet* pOut, bool bMove)
 {
     auto* pParent = dynamic_cast<CComponent*>(GetParent());
@@ -544,6 +551,10 @@ void CComponentInstance::ExplodeContents(CEntitySet* pOut, bool bMove)
 
     if (bMove) {
         pDefinition->PrepareSmoothing();
+        ++s_movingContents;
+        struct Done {
+            ~Done() { --s_movingContents; }
+        } done;
         for (CEntity* pEntity : entities) {
             if (pEntity->IsDrawingElement())
                 pDefinition->RemoveEntity(pEntity);

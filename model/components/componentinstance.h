@@ -124,6 +124,9 @@ public:
     // Replaces the instance by the definition's contents in its component: copies, or with bMove
     // the contents themselves. The instance is not erased.
     void ExplodeContents(CEntitySet* pOut, bool bMove);
+    // True while an explode moves a definition's contents out: they leave together with what they are
+    // attached to, so leaving the definition must not release their attachments.
+    static bool IsMovingContents();
 
 protected:
     // The undo snapshot: not registered with the definition.

@@ -8,6 +8,7 @@
 #include "foundation/cexception.h"
 #include "model/components/component.h"
 #include "model/components/componentdefinition.h"
+#include "model/components/componentinstance.h"
 #include "model/components/definitionlist.h"
 #include "model/entity/drawingelement.h"
 #include "model/materials/materialmanager.h"
@@ -211,7 +212,7 @@ void CBaseDoc::OnEntityRemovedFrom(CEntity* pEntity, IEntityContainer* pContaine
     m_model.GetSelectionSet().Remove(pElement, true);
     // Only a removal being recorded lets go of attachments: the release is recorded with it, so undo
     // brings it back; an undo or redo replaying a removal restores the recorded state itself.
-    if (g_bUndoRecording)
+    if (g_bUndoRecording && !CComponentInstance::IsMovingContents())
         pElement->OnRemovedFromComponent();
 }
 

@@ -7,6 +7,9 @@
 
 #include "view/tool.h"
 #include "model/options/renderingoptions.h"
+#include "model/components/componentdefinition.h"
+#include "model/components/componentinstance.h"
+#include "model/components/definitionlist.h"
 #include "model/components/sectionplane.h"
 #include "model/entity/pointref.h"
 #include "model/entity/selectionset.h"
@@ -169,6 +172,44 @@ TEST_F(BaseDocTest, TextsAndDimensionsLeavingAComponentLetGoOfTheirAttachmentsUn
     EXPECT_EQ(pText->GetPointRef().GetType(), kPointRefPlain);
     Undo()->Undo();
     EXPECT_EQ(pText->GetPointRef().GetType(), kPointRefEdgeMidpoint);
+}
+
+TEST_F(BaseDocTest, ExplodingTheLastGroupKeepsTheAttachmentsOfWhatItMovesOut)
+{
+    CComponent* pRoot = m_pDoc->GetModel()->GetRootComponent();
+    CString name(u"Kerb");
+    CComponentDefinition* pDefinition = CComponentDefinition::Create(&name, CComponentDefinition::kGroupComponent);
+    pRoot->GetDefinitions()->AddDefinition(pDefinition, false);
+    CEdge* pEdge = nullptr;
+    CText* pText = nullptr;
+    CDimensionLinear* pDimension = nullptr;
+    CComponentInstance* pGroup = nullptr;
+    {
+        CUndoSuspend suspend(true);
+        pEdge = E(P(0, 0, 0), P(2, 0, 0));
+        pRoot->RemoveEntity(pEdge);
+        pDefinition->AddEntity(pEdge);
+        pText = new CText(CString(u"Note"), kALeaderPushpin, CPointRef(pEdge), tavrel::geometry::CVector3d(0, 0, 1),
+                          true);
+        pDefinition->AddEntity(pText);
+        pDimension = new CDimensionLinear(CPointRef(pEdge->GetStart()), CPointRef(pEdge->GetEnd()));
+        pDefinition->AddEntity(pDimension);
+        pGroup = pDefinition->CreateInstance();
+        pRoot->AddEntity(pGroup);
+    }
+    Undo()->StartOperation(20041);
+    pGroup->Explode(nullptr);
+    pRoot->EraseEntity(pGroup);
+    Undo()->CommitOperation(0);
+    // The edge left the group with them: they still point at it and follow it.
+    ASSERT_EQ(pEdge->GetParent(), pRoot);
+    EXPECT_EQ(pText->GetPointRef().GetType(), kPointRefEdgeMidpoint);
+    EXPECT_EQ(pText->GetPointRef().GetEntity(), pEdge);
+    EXPECT_TRUE(pDimension->IsAssociative());
+    const tavrel::geometry::CTransformation lift =
+        tavrel::geometry::CTransformation::Translation(tavrel::geometry::CVector3d(0.0, 0.0, 2.0));
+    pEdge->GetEnd()->Transform(lift);
+    EXPECT_EQ(pDimension->GetSecondPoint(), P(2, 0, 2));
 }
 
 TEST_F(BaseDocTest, ShadowNotificationChangesNothingAndSectionTogglesFlipTheirBits)
