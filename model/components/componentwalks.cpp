@@ -355,7 +355,7 @@ bool CComponent::FixNonPlanarFaces()
     bool bFound = !faces.empty();
     for (CFace* pFace : faces)
     {
-        const CString description = GetEntityDescription(pFace);
+        const CLazyEntityDescription description(pFace);
         std::vector<CFace*> newFaces;
         std::vector<CEdge*> newEdges;
         pFace->Triangulate(this, nullptr, newFaces, newEdges, true);
