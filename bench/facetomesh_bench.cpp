@@ -132,6 +132,7 @@ void BM_FaceToMesh(benchmark::State& state)
         benchmark::DoNotOptimize(polygons);
     }
     state.SetItemsProcessed(state.iterations() * kFaces);
+    state.SetLabel("vs BM_BareGlu");
 }
 
 // The bare tessellator keeps what a mesh needs: each vertex with its edge flag.
@@ -215,8 +216,10 @@ public:
         {
             if (run.run_type == Run::RT_Iteration)
             {
-                m_times[run.benchmark_name()].push_back(run.GetAdjustedRealTime());
-                m_times[run.benchmark_name() + "/cpu"].push_back(run.GetAdjustedCPUTime());
+                // The function's name alone: the run's full name carries the repetitions.
+                const std::string name = run.run_name.function_name;
+                m_times[name].push_back(run.GetAdjustedRealTime());
+                m_times[name + "/cpu"].push_back(run.GetAdjustedCPUTime());
             }
         }
     }
