@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace
@@ -29,7 +30,8 @@ TEST(HeapTest, FreedLargeBlocksStayInTheProcess)
     KeepFreedHeapResident(); // a second call changes nothing
     constexpr size_t kBlock = 8u << 20;
     const struct mallinfo2 before = mallinfo2();
-    void* pBlock = std::malloc(kBlock);
+    // Held in a volatile so that the compiler cannot drop the allocation.
+    void* volatile pBlock = std::malloc(kBlock);
     ASSERT_NE(pBlock, nullptr);
     std::memset(pBlock, 1, kBlock);
     const struct mallinfo2 held = mallinfo2();
