@@ -360,10 +360,12 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
         {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0)
+            // Shown aggregates only (as scripts/bench asks), the repetitions arrive as their median.
+            const bool bMedian = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if ((run.run_type != Run::RT_Iteration && !bMedian) || run.error_occurred || run.iterations == 0)
                 continue;
             const std::string name = run.run_name.function_name;
-            m_times[name].push_back(run.GetAdjustedRealTime());
+            (bMedian ? m_medians : m_times)[name].push_back(run.GetAdjustedRealTime());
             if (run.report_label.rfind("vs ", 0) == 0)
                 m_baselines[name] = run.report_label.substr(3);
         }
@@ -382,9 +384,10 @@ public:
                 std::string baseline = baselines.substr(start, end - start);
                 baseline.erase(0, baseline.find_first_not_of(' '));
                 start = end + 1;
-                auto model = m_times.find(name);
-                auto base = m_times.find(baseline);
-                if (model == m_times.end() || base == m_times.end())
+                const auto& times = m_times.empty() ? m_medians : m_times;
+                auto model = times.find(name);
+                auto base = times.find(baseline);
+                if (model == times.end() || base == times.end())
                     continue;
                 std::printf("%s / %s: min %.2f, median %.2f (%zu and %zu runs)\n", name.c_str(),
                             baseline.c_str(), Min(model->second) / Min(base->second),
@@ -404,6 +407,7 @@ private:
     }
 
     std::map<std::string, std::vector<double>> m_times;
+    std::map<std::string, std::vector<double>> m_medians;
     std::map<std::string, std::string> m_baselines;
 };
 
