@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <numbers>
 #include <set>
@@ -513,6 +514,42 @@ void CEdge::NoteLoadedCurveEdge(CEdge* pEdge)
 void CEdge::ClearLoadedCurveEdges()
 {
     LoadedCurves().clear();
+}
+
+void CEdge::CountCurveHolders(const std::vector<CEdge*>& edges)
+{
+    // Only curves some edge still holds are touched.
+    std::map<CCurve*, std::set<CEdge*>> holders;
+    for (CEdge* pEdge : edges) {
+        if (pEdge != nullptr && pEdge->m_pCurve != nullptr)
+            holders[pEdge->m_pCurve].insert(pEdge);
+    }
+    for (const CLoadedCurve& curve : LoadedCurves()) {
+        for (CEdge* pEdge : curve.m_edges) {
+            if (pEdge->m_pCurve == curve.m_pCurve)
+                holders[curve.m_pCurve].insert(pEdge);
+        }
+    }
+    for (const auto& [pCurve, held] : holders)
+        pCurve->SetReferenceCount(static_cast<int>(held.size()));
+}
+
+void CEdge::ReleaseLoadedCurves()
+{
+    std::vector<CEdge*> orphans;
+    for (const CLoadedCurve& curve : LoadedCurves()) {
+        for (CEdge* pEdge : curve.m_edges) {
+            if (pEdge->m_pCurve == curve.m_pCurve) {
+                pEdge->SetCurve(nullptr);
+                curve.m_pCurve->Release();
+            }
+            if (pEdge->GetParent() == nullptr)
+                orphans.push_back(pEdge);
+        }
+    }
+    // Nobody else would free them.
+    for (CEdge* pEdge : orphans)
+        pEdge->Erase();
 }
 
 void CEdge::ResolveLoadedCurves(bool bEraseOrphans)
