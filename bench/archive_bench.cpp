@@ -1,5 +1,5 @@
-// Archive throughput: one million mixed scalars and 100 000 strings written and read through a memory
-// file and a disk file, beside memcpy of the same bytes.
+// Archive throughput: a million mixed scalars (999 999, whole rounds of seven kinds) and 100 000 strings
+// written and read through a memory file and a disk file, beside memcpy of the same bytes.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -13,7 +13,7 @@
 
 namespace
 {
-constexpr int kScalars = 1000000;
+constexpr int kScalars = 999999;
 constexpr int kStrings = 100000;
 
 const std::vector<CString>& Strings()
@@ -33,35 +33,19 @@ const std::vector<CString>& Strings()
     return s_strings;
 }
 
-// Seven scalar kinds in turn, then the strings.
+// Seven scalar kinds in turn, then the strings. The scalars go in whole rounds of the seven kinds, so
+// the loop adds no branch of its own per scalar (memcpy has none either).
+constexpr int kRounds = kScalars / 7;
+static_assert(kScalars % 7 == 0);
+
 void WriteStream(CArchive& ar)
 {
-    for (int i = 0; i < kScalars; ++i)
+    for (int r = 0; r < kRounds; ++r)
     {
-        switch (i % 7)
-        {
-        case 0:
-            ar << static_cast<BYTE>(i);
-            break;
-        case 1:
-            ar << static_cast<WORD>(i);
-            break;
-        case 2:
-            ar << static_cast<LONG>(i);
-            break;
-        case 3:
-            ar << static_cast<DWORD>(i);
-            break;
-        case 4:
-            ar << static_cast<float>(i);
-            break;
-        case 5:
-            ar << static_cast<double>(i);
-            break;
-        default:
-            ar << (i % 2 == 0);
-            break;
-        }
+        const int i = r * 7;
+        ar << static_cast<BYTE>(i) << static_cast<WORD>(i + 1) << static_cast<LONG>(i + 2)
+           << static_cast<DWORD>(i + 3) << static_cast<float>(i + 4) << static_cast<double>(i + 5)
+           << ((i + 6) % 2 == 0);
     }
     for (const CString& text : Strings())
         ar << text;
@@ -76,33 +60,12 @@ void ReadStream(CArchive& ar)
     float f;
     double d;
     bool b;
-    for (int i = 0; i < kScalars; ++i)
+    for (int r = 0; r < kRounds; ++r)
     {
-        switch (i % 7)
-        {
-        case 0:
-            ar >> by;
-            break;
-        case 1:
-            ar >> w;
-            break;
-        case 2:
-            ar >> l;
-            break;
-        case 3:
-            ar >> dw;
-            break;
-        case 4:
-            ar >> f;
-            break;
-        case 5:
-            ar >> d;
-            break;
-        default:
-            ar >> b;
-            break;
-        }
+        ar >> by >> w >> l >> dw >> f >> d >> b;
+        benchmark::DoNotOptimize(b);
     }
+    benchmark::DoNotOptimize(by + w + l + dw + f + d);
     CString text;
     for (int i = 0; i < kStrings; ++i)
         ar >> text;

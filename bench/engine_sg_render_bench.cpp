@@ -206,7 +206,7 @@ void traversalFrames(benchmark::State& state, bool renderLists, const char* base
 
 void CommonTraversal(benchmark::State& state)
 {
-    traversalFrames(state, false, "vs BareClientArrayPieces");
+    traversalFrames(state, false, "vs BareVertexBuffer");
 }
 void CommonTraversalRenderLists(benchmark::State& state)
 {

@@ -1,8 +1,8 @@
 // Image export over the generated model of 100 000 faces of the picking benchmark, seen from the
 // front as in a 640 x 480 window:
 //   ExportInTiles vs PlainTileFrames: a 4000 x 3000 picture rendered off screen in tiles (a bitmap
-//   view of its own, 12 tiles of at most 1024 x 1024 read back row by row) beside the same number of
-//   plain frames of a 1024 x 1024 view of the whole model. Target: within 1.5x.
+//   view of its own, 12 tiles of at most 1024 x 1024 read back row by row) beside a 1024 x 1024 view
+//   drawing the same 12 tile frusta with nothing read back. Target: within 1.5x.
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
@@ -94,6 +94,8 @@ int TileCount()
     return ((kExportWidth + step - 1) / step) * ((kExportHeight + step - 1) / step);
 }
 
+// The export's tiles drawn plainly: the tile-sized view takes each tile's share of the whole
+// picture's frustum, as the tile renderer gives it, and draws it with nothing read back.
 void BM_PlainTileFrames(benchmark::State& state)
 {
     Scene& s = TheScene();
@@ -102,14 +104,40 @@ void BM_PlainTileFrames(benchmark::State& state)
         state.SkipWithError("no off-screen OpenGL context");
         return;
     }
-    for (auto _ : state)
+    ExportBenchView& view = *s.pTileSized;
+    view.MakeCurrent();
+    CViewDefinition* pDefinition = view.GetViewDefinition();
+    int viewport[4];
+    pDefinition->GetViewport(viewport);
+    double l = 0, r = 0, b = 0, t = 0;
+    const bool bAdjusted = pDefinition->GetFrustum(l, r, b, t);
+    pDefinition->SetViewportSize(kExportWidth, kExportHeight);
+    double left0 = 0, right0 = 0, bottom0 = 0, top0 = 0;
+    pDefinition->GetFrustum(left0, right0, bottom0, top0);
+    const double fw = right0 - left0, fh = top0 - bottom0;
+    const CTileRenderer tiles(&view, kExportWidth, kExportHeight, kTileSize, kTileSize, true);
+    const int margin = tiles.GetMargin();
+    auto frame = [&]
     {
-        s.pTileSized->MakeCurrent();
-        for (int i = 0; i < TileCount(); ++i)
-            s.pTileSized->Refresh(0, false);
+        for (int column = 0; column < tiles.GetNumColumns(); ++column)
+            for (int row = 0; row < tiles.GetNumRows(); ++row)
+            {
+                const int tileW = tiles.TileWidthOfColumn(column), tileH = tiles.TileHeightOfRow(row);
+                const double left = left0 + fw * (column * tiles.GetStepWidth() - margin) / kExportWidth;
+                const double top = top0 - fh * (row * tiles.GetStepHeight() - margin) / kExportHeight;
+                pDefinition->SetViewport(0, 0, tileW, tileH);
+                pDefinition->SetAdjustedFrustum(true, left, left + fw * tileW / kExportWidth,
+                                                top - fh * tileH / kExportHeight, top);
+                view.Refresh(0, false);
+            }
         glFinish();
-    }
-    state.counters["frames"] = TileCount();
+    };
+    frame(); // warm: the first frames build what later ones reuse
+    for (auto _ : state)
+        frame();
+    pDefinition->SetViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    pDefinition->SetAdjustedFrustum(bAdjusted, l, r, b, t);
+    state.counters["frames"] = tiles.GetNumColumns() * tiles.GetNumRows();
 }
 
 void BM_ExportInTiles(benchmark::State& state)

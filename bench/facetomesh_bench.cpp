@@ -132,6 +132,7 @@ void BM_FaceToMesh(benchmark::State& state)
         benchmark::DoNotOptimize(polygons);
     }
     state.SetItemsProcessed(state.iterations() * kFaces);
+    state.SetLabel("vs BM_BareGlu");
 }
 
 // The bare tessellator keeps what a mesh needs: each vertex with its edge flag.
@@ -213,17 +214,23 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
         {
-            if (run.run_type == Run::RT_Iteration)
+            // Shown aggregates only (as scripts/bench asks), the repetitions arrive as their median.
+            const bool bMedian = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type == Run::RT_Iteration || bMedian)
             {
-                m_times[run.benchmark_name()].push_back(run.GetAdjustedRealTime());
-                m_times[run.benchmark_name() + "/cpu"].push_back(run.GetAdjustedCPUTime());
+                // The function's name alone: the run's full name carries the repetitions.
+                const std::string name = run.run_name.function_name;
+                auto& times = bMedian ? m_medians : m_times;
+                times[name].push_back(run.GetAdjustedRealTime());
+                times[name + "/cpu"].push_back(run.GetAdjustedCPUTime());
             }
         }
     }
     double Mean(const std::string& name) const
     {
-        auto it = m_times.find(name);
-        if (it == m_times.end() || it->second.empty())
+        const auto& times = m_times.empty() ? m_medians : m_times;
+        auto it = times.find(name);
+        if (it == times.end() || it->second.empty())
             return 0.0;
         double sum = 0.0;
         for (double t : it->second)
@@ -233,6 +240,7 @@ public:
 
 private:
     std::map<std::string, std::vector<double>> m_times;
+    std::map<std::string, std::vector<double>> m_medians;
 };
 
 } // namespace

@@ -176,6 +176,7 @@ void BM_BruteForceOracle(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_HideScene)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BruteForceOracle)->Arg(1000)->Unit(benchmark::kMillisecond);
+// Named as the labels name them.
+BENCHMARK(BM_HideScene)->Name("HideScene")->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BruteForceOracle)->Name("BruteForceOracle")->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

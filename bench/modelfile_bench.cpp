@@ -4,10 +4,21 @@
 // blocks, and the object and class framing with placeholder objects, so the archive's own tables are
 // paid on both sides). Prints MB/s and faces per second, and at the end each case's ratio to its
 // archive-only baseline (min over min and median over median of the repetitions).
+// The program checks validity around every load, which the library leaves off by default: ProgramLoad
+// loads with it on (targets: within 1.3x the load without it, within 3x the archive alone), and
+// ProgramFirstLoad times the same load as the first one in a fresh process, paying its fresh heap.
 #include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,16 +26,17 @@
 #include "foundation/carchive.h"
 #include "foundation/carchiverecorder.h"
 #include "foundation/cfile.h"
+#include "foundation/messagelog.h"
 #include "model/components/component.h"
 #include "model/components/componentdefinition.h"
 #include "model/components/componentinstance.h"
 #include "model/components/definitionlist.h"
+#include "model/root/korvantamodel.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
-#include "model/root/korvantamodel.h"
+#include "model/topology/vertex.h"
 #include "model/undo/undomanager.h"
 #include "model/undo/versioninfo.h"
-#include "model/topology/vertex.h"
 
 namespace
 {
@@ -216,6 +228,117 @@ void BM_ModelLoad(benchmark::State& state)
     SetCounters(state, "BM_ArchiveOnlyRead");
 }
 
+// Validity checked around reading, as the program has it.
+class CProgramValidity
+{
+public:
+    CProgramValidity() : m_bSaved(CKorvantaModel::s_bSuspendValidityChecks)
+    {
+        CKorvantaModel::s_bSuspendValidityChecks = false;
+    }
+    ~CProgramValidity() { CKorvantaModel::s_bSuspendValidityChecks = m_bSaved; }
+    CProgramValidity(const CProgramValidity&) = delete;
+    CProgramValidity& operator=(const CProgramValidity&) = delete;
+
+private:
+    bool m_bSaved;
+};
+
+// One load with validity checked; false when it fails or the check reports anything (then the
+// benchmark would time a repair, not a load).
+bool ProgramLoadOnce(std::vector<BYTE>& bytes)
+{
+    CProgramValidity validity;
+    auto* pModel = new CKorvantaModel(false);
+    CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
+    ClearMessageLog();
+    const bool bLoaded = pModel->Load(file) && GetMessageLog().IsEmpty();
+    pModel->Release();
+    return bLoaded;
+}
+
+void BM_ProgramLoad(benchmark::State& state)
+{
+    std::vector<BYTE> bytes = FileBytes();
+    CProgramValidity validity;
+    for (auto _ : state)
+    {
+        auto* pModel = new CKorvantaModel(false);
+        CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
+        ClearMessageLog();
+        if (!pModel->Load(file) || !GetMessageLog().IsEmpty())
+            state.SkipWithError("the model did not load cleanly with validity checked");
+        state.PauseTiming();
+        pModel->Release();
+        state.ResumeTiming();
+    }
+    SetCounters(state, "BM_ModelLoad, BM_ArchiveOnlyRead");
+}
+
+const char kFirstLoadFlag[] = "--kv_first_load=";
+
+// The child's side: reads the file, then times its one load and prints the seconds.
+int RunFirstLoad(const char* pszPath)
+{
+    std::ifstream in(pszPath, std::ios::binary);
+    std::vector<BYTE> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const auto start = std::chrono::steady_clock::now();
+    const bool bLoaded = !bytes.empty() && ProgramLoadOnce(bytes);
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    if (!bLoaded)
+        return 1;
+    std::printf("%.9f\n", elapsed.count());
+    return 0;
+}
+
+// Each iteration runs this program again to load the file once, as the first load of its process;
+// the time is the child's own load, without starting the process or reading the file.
+void BM_ProgramFirstLoad(benchmark::State& state)
+{
+    const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                       ("kv_modelfile_bench_" + std::to_string(::getpid()) + ".kvr");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(FileBytes().data()),
+                  static_cast<std::streamsize>(FileBytes().size()));
+    }
+    const std::string flag = kFirstLoadFlag + path.string();
+    for (auto _ : state)
+    {
+        int pipes[2];
+        if (::pipe(pipes) != 0)
+        {
+            state.SkipWithError("no pipe");
+            break;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipes[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, pipes[0]);
+        char* argv[] = {const_cast<char*>("modelfile_bench"), const_cast<char*>(flag.c_str()), nullptr};
+        pid_t child = 0;
+        const int spawned = posix_spawn(&child, "/proc/self/exe", &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(pipes[1]);
+        std::string output;
+        char buffer[64];
+        for (ssize_t n; (n = ::read(pipes[0], buffer, sizeof buffer)) > 0;)
+            output.append(buffer, static_cast<size_t>(n));
+        ::close(pipes[0]);
+        int status = 1;
+        if (spawned == 0)
+            ::waitpid(child, &status, 0);
+        if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || output.empty())
+        {
+            state.SkipWithError("the child did not load the model cleanly with validity checked");
+            break;
+        }
+        state.SetIterationTime(std::stod(output));
+    }
+    std::filesystem::remove(path);
+    SetCounters(state, "BM_ModelLoad, BM_ArchiveOnlyRead");
+}
+
 void BM_ModelSave(benchmark::State& state)
 {
     CKorvantaModel& model = Model();
@@ -237,26 +360,40 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
         {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0)
+            // Shown aggregates only (as scripts/bench asks), the repetitions arrive as their median.
+            const bool bMedian = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if ((run.run_type != Run::RT_Iteration && !bMedian) || run.error_occurred || run.iterations == 0)
                 continue;
             const std::string name = run.run_name.function_name;
-            m_times[name].push_back(run.GetAdjustedRealTime());
+            (bMedian ? m_medians : m_times)[name].push_back(run.GetAdjustedRealTime());
             if (run.report_label.rfind("vs ", 0) == 0)
                 m_baselines[name] = run.report_label.substr(3);
         }
     }
 
+    // A label may name several baselines, separated by commas.
     void PrintRatios() const
     {
-        for (const auto& [name, baseline] : m_baselines)
+        for (const auto& [name, baselines] : m_baselines)
         {
-            auto model = m_times.find(name);
-            auto base = m_times.find(baseline);
-            if (model == m_times.end() || base == m_times.end())
-                continue;
-            std::printf("%s / %s: min %.2f, median %.2f (%zu and %zu runs)\n", name.c_str(), baseline.c_str(),
-                        Min(model->second) / Min(base->second), Median(model->second) / Median(base->second),
-                        model->second.size(), base->second.size());
+            for (size_t start = 0; start < baselines.size();)
+            {
+                size_t end = baselines.find(',', start);
+                if (end == std::string::npos)
+                    end = baselines.size();
+                std::string baseline = baselines.substr(start, end - start);
+                baseline.erase(0, baseline.find_first_not_of(' '));
+                start = end + 1;
+                const auto& times = m_times.empty() ? m_medians : m_times;
+                auto model = times.find(name);
+                auto base = times.find(baseline);
+                if (model == times.end() || base == times.end())
+                    continue;
+                std::printf("%s / %s: min %.2f, median %.2f (%zu and %zu runs)\n", name.c_str(),
+                            baseline.c_str(), Min(model->second) / Min(base->second),
+                            Median(model->second) / Median(base->second), model->second.size(),
+                            base->second.size());
+            }
         }
     }
 
@@ -270,6 +407,7 @@ private:
     }
 
     std::map<std::string, std::vector<double>> m_times;
+    std::map<std::string, std::vector<double>> m_medians;
     std::map<std::string, std::string> m_baselines;
 };
 
@@ -278,11 +416,15 @@ private:
 BENCHMARK(BM_ArchiveOnlyRead)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
 // Several rounds each: the first round of a process pays for fresh pages the later ones reuse.
 BENCHMARK(BM_ModelLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_ProgramLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_ProgramFirstLoad)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_ArchiveOnlyWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
 BENCHMARK(BM_ModelSave)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::strncmp(argv[1], kFirstLoadFlag, sizeof kFirstLoadFlag - 1) == 0)
+        return RunFirstLoad(argv[1] + sizeof kFirstLoadFlag - 1);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

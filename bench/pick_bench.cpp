@@ -149,12 +149,16 @@ template <typename Draw> void RunFrames(benchmark::State& state, Draw draw)
         state.SkipWithError("no off-screen OpenGL context");
         return;
     }
-    for (auto _ : state)
+    auto frame = [&]
     {
         s.pView->MakeCurrent();
         draw(s);
         glFinish();
-    }
+    };
+    // Warm on both sides: a first frame on a fresh context pays for faulting in what later ones reuse.
+    frame();
+    for (auto _ : state)
+        frame();
 }
 
 void BM_FrameModelRoad(benchmark::State& state)

@@ -27,6 +27,7 @@
 #include "model/root/korvantamodel.h"
 #include "model/options/renderingoptions.h"
 #include "model/undo/undomanager.h"
+#include "platform/heap.h"
 
 namespace pipeline_bench
 {
@@ -40,9 +41,11 @@ template <class C> Qon::qxSmartPointer<C> Make()
 
 struct PipelineFrame
 {
-    // Starts the engine; the model and the context come later, with Open.
+    // Starts the engine; the model and the context come later, with Open. The heap is kept as the
+    // program's view keeps it, so no frame on either side faults its buffers in anew.
     PipelineFrame()
     {
+        KeepFreedHeapResident();
         setenv("LP_NUM_THREADS", "0", 0);
         korvanta::graphics::RenderEngine::Initialize();
     }

@@ -60,14 +60,18 @@ void RunFrames(benchmark::State& state, bool bShadows)
         pShadows->SetDisplayOnAllFaces(bShadows);
         pShadows->SetDisplayOnGroundPlane(bShadows);
     }
-    for (auto _ : state)
+    auto frame = [&]
     {
         s.pView->MakeCurrent();
         // Every frame at full detail: slow frames would otherwise drop the shadows.
         s.pView->SetRequiredLevelOfDetail(LOD_FULL);
         s.pView->Refresh(0, true);
         glFinish();
-    }
+    };
+    // Warm on both sides: the first frame after a switch builds what later frames reuse.
+    frame();
+    for (auto _ : state)
+        frame();
 }
 
 void BM_FrameWithoutShadows(benchmark::State& state)

@@ -156,4 +156,8 @@ function(kv_layer_check_tests)
   add_test(NAME layers.checker COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/tests/scripts/check_layers_test.py ${check}
                                        ${PROJECT_SOURCE_DIR}/CMakeLists.txt)
   set_tests_properties(layers.tree layers.checker PROPERTIES LABELS "layers;foundation")
+  # The benchmark summary's ratios on planted results (scripts/bench prints them).
+  add_test(NAME scripts.bench_summary COMMAND Python3::Interpreter
+                ${PROJECT_SOURCE_DIR}/tests/scripts/bench_summary_test.py ${PROJECT_SOURCE_DIR}/scripts/bench-summary)
+  set_tests_properties(scripts.bench_summary PROPERTIES LABELS "scripts")
 endfunction()

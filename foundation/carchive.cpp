@@ -113,20 +113,21 @@ UINT PtrToIndex(void* p)
     return static_cast<UINT>(reinterpret_cast<uintptr_t>(p));
 }
 
+} // namespace
+
 // Detaches an archive's recorder for the inside of one recorded call, whose parts are not noted again.
-class RecorderPause
+class CArchive::RecorderPause
 {
 public:
-    explicit RecorderPause(CArchiveRecorder*& rSlot) : m_rSlot(rSlot), m_pSaved(rSlot) { rSlot = nullptr; }
-    ~RecorderPause() { m_rSlot = m_pSaved; }
+    explicit RecorderPause(CArchive& ar) : m_ar(ar), m_pSaved(ar.m_pRecorder) { ar.SetRecorderSlot(nullptr); }
+    ~RecorderPause() { m_ar.SetRecorderSlot(m_pSaved); }
     RecorderPause(const RecorderPause&) = delete;
     RecorderPause& operator=(const RecorderPause&) = delete;
 
 private:
-    CArchiveRecorder*& m_rSlot;
+    CArchive& m_ar;
     CArchiveRecorder* m_pSaved;
 };
-} // namespace
 
 // ---- Construction and buffering
 
@@ -164,6 +165,7 @@ CArchive::CArchive(CFile* pFile, UINT nMode, int nBufSize, void* lpBuf)
         m_lpBufMax = m_lpBufStart + m_nBufSize;
         m_lpBufCur = IsLoading() ? m_lpBufMax : m_lpBufStart;
     }
+    SyncScalarLimit();
 }
 
 CArchive::~CArchive()
@@ -217,9 +219,27 @@ CArchive& CArchive::operator>>(CTime& t)
     return *this;
 }
 
-void CArchive::NoteScalar(const void* pValue, UINT nSize)
+void CArchive::StoreScalarSlow(const void* pValue, UINT nSize)
 {
-    m_pRecorder->NoteScalar(pValue, nSize);
+    if (m_pRecorder != nullptr)
+        m_pRecorder->NoteScalar(pValue, nSize);
+    if (m_lpBufMax - m_lpBufCur < static_cast<std::ptrdiff_t>(nSize))
+        MakeRoom(nSize);
+    PutBytes(m_lpBufCur, pValue, nSize);
+    m_lpBufCur += nSize;
+    SyncScalarLimit();
+}
+
+void CArchive::LoadScalarSlow(void* pValue, UINT nSize)
+{
+    if (m_pRecorder != nullptr)
+        m_pRecorder->NoteScalar(nullptr, nSize);
+    const std::ptrdiff_t nBuffered = m_lpBufMax - m_lpBufCur;
+    if (nBuffered < static_cast<std::ptrdiff_t>(nSize))
+        FillBuffer(static_cast<UINT>(nSize - static_cast<size_t>(nBuffered)));
+    PutBytes(pValue, m_lpBufCur, nSize);
+    m_lpBufCur += nSize;
+    SyncScalarLimit();
 }
 
 void CArchive::MakeRoom(UINT nBytes)
@@ -237,6 +257,7 @@ void CArchive::FlushStore(bool bNewBlock)
         if (m_lpBufCur != m_lpBufStart)
             m_pFile->GetBufferPtr(CFile::bufferCommit, static_cast<UINT>(m_lpBufCur - m_lpBufStart));
         m_lpBufCur = m_lpBufMax = m_lpBufStart = nullptr;
+        SyncScalarLimit();
         if (bNewBlock)
         {
             void* pStart = nullptr;
@@ -245,6 +266,7 @@ void CArchive::FlushStore(bool bNewBlock)
             m_lpBufStart = m_lpBufCur = static_cast<BYTE*>(pStart);
             m_lpBufMax = static_cast<BYTE*>(pMax);
         }
+        SyncScalarLimit();
     }
     else
     {
@@ -284,6 +306,7 @@ void CArchive::FillBuffer(UINT nBytesNeeded)
         m_pFile->GetBufferPtr(CFile::bufferRead, static_cast<UINT>(m_nBufSize), &pStart, &pMax);
         m_lpBufStart = m_lpBufCur = static_cast<BYTE*>(pStart);
         m_lpBufMax = static_cast<BYTE*>(pMax);
+        SyncScalarLimit();
     }
     else
     {
@@ -293,6 +316,7 @@ void CArchive::FillBuffer(UINT nBytesNeeded)
                 std::memmove(m_lpBufStart, m_lpBufCur, nUnused);
             m_lpBufCur = m_lpBufStart;
             m_lpBufMax = m_lpBufStart + nUnused;
+            SyncScalarLimit();
         }
         UINT nRead = nUnused;
         UINT nLeft = static_cast<UINT>(m_nBufSize) - nUnused;
@@ -307,6 +331,7 @@ void CArchive::FillBuffer(UINT nBytesNeeded)
         } while (nBytes > 0 && nLeft > 0 && nRead < nTotalNeeded);
         m_lpBufCur = m_lpBufStart;
         m_lpBufMax = m_lpBufStart + nRead;
+        SyncScalarLimit();
     }
     if (static_cast<ULONGLONG>(m_lpBufMax - m_lpBufCur) < nTotalNeeded)
     {
@@ -393,10 +418,12 @@ UINT CArchive::Read(void* lpBuf, UINT nMax)
         m_pFile->GetBufferPtr(CFile::bufferRead, static_cast<UINT>(m_nBufSize), &pStart, &pMax);
         m_lpBufStart = m_lpBufCur = static_cast<BYTE*>(pStart);
         m_lpBufMax = static_cast<BYTE*>(pMax);
+        SyncScalarLimit();
     }
     else
     {
         m_lpBufCur = m_lpBufMax = m_lpBufStart;
+        SyncScalarLimit();
         UINT nLeft = static_cast<UINT>(m_nBufSize);
         UINT nBytes;
         do
@@ -459,6 +486,7 @@ void CArchive::Abort()
         delete[] m_lpBufStart;
     m_bUserBuf = true;
     m_lpBufStart = m_lpBufCur = m_lpBufMax = nullptr;
+    SyncScalarLimit();
     delete m_pSchemaMap;
     m_pSchemaMap = nullptr;
     delete m_pStoreMap;
@@ -582,6 +610,33 @@ CArchive& operator>>(CArchive& ar, CString& str)
 
 DWORD ReadStoredString(CArchive& ar, CString& str)
 {
+    // The usual case, a short 16-bit text lying whole in the buffer, is taken in place: the 8-bit
+    // marker, the 16-bit marker, a one-byte length and the characters. A recorded archive goes the
+    // long way, where each of its reads is noted.
+    if (std::endian::native == std::endian::little && ar.m_pRecorder == nullptr)
+    {
+        const BYTE* p = ar.m_lpBufCur;
+        const std::ptrdiff_t nBuffered = ar.m_lpBufMax - p;
+        if (nBuffered >= 4 && p[0] == 0xFF && p[1] == 0xFE && p[2] == 0xFF && p[3] != 0 && p[3] != 0xFF &&
+            nBuffered - 4 >= 2 * static_cast<std::ptrdiff_t>(p[3]))
+        {
+            const int nLength = p[3];
+            try
+            {
+                // A plain loop: an inlined copy of a length known only here starts slower than it runs.
+                LPTSTR lpsz = str.GetBuffer(nLength);
+                for (int i = 0; i < nLength; ++i)
+                    lpsz[i] = static_cast<TCHAR>(p[4 + 2 * i] | (p[5 + 2 * i] << 8));
+                str.ReleaseBuffer(nLength);
+            }
+            catch (const std::bad_alloc&)
+            {
+                AfxThrowMemoryException();
+            }
+            ar.m_lpBufCur += 4 + 2 * nLength;
+            return static_cast<DWORD>(nLength);
+        }
+    }
     DWORD nLength = 0;
     int nCharSize = 1;
     if (!ReadLengthPrefix(ar, nLength))
@@ -723,7 +778,7 @@ void CArchive::WriteClass(const CRuntimeClass* pClassRef)
     if (m_pRecorder != nullptr) [[unlikely]]
     {
         m_pRecorder->NoteWriteClass(pClassRef);
-        RecorderPause pause(m_pRecorder);
+        RecorderPause pause(*this);
         WriteClass(pClassRef);
         return;
     }
@@ -769,7 +824,7 @@ void CArchive::RecordWriteObject(const CObject* pOb)
     CArchiveRecorder* pRecorder = m_pRecorder;
     bool bNew = false;
     {
-        RecorderPause pause(m_pRecorder);
+        RecorderPause pause(*this);
         bNew = WriteObjectFraming(pOb, nullptr);
     }
     pRecorder->NoteWriteObject(pOb, pOb != nullptr ? pOb->GetRuntimeClass() : nullptr);
@@ -810,7 +865,7 @@ CRuntimeClass* CArchive::ReadClass(const CRuntimeClass* pClassRefRequested, UINT
     if (m_pRecorder != nullptr) [[unlikely]]
     {
         m_pRecorder->NoteReadClass(pClassRefRequested, pSchema != nullptr, pObTag != nullptr);
-        RecorderPause pause(m_pRecorder);
+        RecorderPause pause(*this);
         return ReadClass(pClassRefRequested, pSchema, pObTag);
     }
     if (pClassRefRequested != nullptr && pClassRefRequested->m_wSchema == 0xFFFF)
@@ -956,7 +1011,7 @@ CObject* CArchive::RecordReadObject(const CRuntimeClass* pClassRefRequested)
     // The framing is noted as one call: the recorder is taken back before a new object reads its
     // contents (ResumeRecording), or here for a reference.
     CArchiveRecorder* pRecorder = m_pRecorder;
-    m_pRecorder = nullptr;
+    SetRecorderSlot(nullptr);
     m_pPausedRecorder = pRecorder;
     m_pPausedRequest = pClassRefRequested;
     try
@@ -967,20 +1022,20 @@ CObject* CArchive::RecordReadObject(const CRuntimeClass* pClassRefRequested)
             m_pPausedRecorder = nullptr;
             pRecorder->NoteReadObject(pClassRefRequested, nullptr);
         }
-        m_pRecorder = pRecorder;
+        SetRecorderSlot(pRecorder);
         return pOb;
     }
     catch (...)
     {
         m_pPausedRecorder = nullptr;
-        m_pRecorder = pRecorder;
+        SetRecorderSlot(pRecorder);
         throw;
     }
 }
 
 void CArchive::ResumeRecording(CObject* pNew)
 {
-    m_pRecorder = m_pPausedRecorder;
+    SetRecorderSlot(m_pPausedRecorder);
     m_pPausedRecorder = nullptr;
     m_pRecorder->NoteReadObject(m_pPausedRequest, pNew);
 }

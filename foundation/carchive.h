@@ -126,8 +126,9 @@ public:
     static void ObjectDestroyed(const CObject* pOb);
 
     // Notes every call made through this archive on the recorder, which can replay them later without
-    // the objects (null stops). Off by default: each call then pays one untaken branch.
-    void SetRecorder(CArchiveRecorder* pRecorder) { m_pRecorder = pRecorder; }
+    // the objects (null stops). Off by default: scalars then pay nothing for it,
+    // other calls one untaken branch.
+    void SetRecorder(CArchiveRecorder* pRecorder) { SetRecorderSlot(pRecorder); }
     // The framing WriteObject writes, with the class given (the object is only a key, never used):
     // true when the object is new, its contents to follow.
     bool WriteObjectFraming(const CObject* pOb, const CRuntimeClass* pClassRef);
@@ -156,6 +157,8 @@ public:
     CObject* m_pDocument = nullptr;
 
 private:
+    friend DWORD ReadStoredString(CArchive& ar, CString& str);
+
     enum SlotKind : BYTE
     {
         slotNull,
@@ -164,12 +167,15 @@ private:
         slotFreed
     };
 
+    // The fast path of a scalar only tests the room left before m_lpScalarMax; a recorder, a full or
+    // an empty buffer all take the slow path, which keeps the recorder out of the inner loop of a read.
     template <typename T> CArchive& StoreScalar(T value)
     {
-        if (m_pRecorder != nullptr) [[unlikely]]
-            NoteScalar(&value, sizeof(T));
-        if (m_lpBufMax - m_lpBufCur < static_cast<std::ptrdiff_t>(sizeof(T)))
-            MakeRoom(sizeof(T));
+        if (m_lpScalarMax - m_lpBufCur < static_cast<std::ptrdiff_t>(sizeof(T))) [[unlikely]]
+        {
+            StoreScalarSlow(&value, sizeof(T));
+            return *this;
+        }
         PutBytes(m_lpBufCur, &value, sizeof(T));
         m_lpBufCur += sizeof(T);
         return *this;
@@ -177,11 +183,11 @@ private:
 
     template <typename T> CArchive& LoadScalar(T& value)
     {
-        if (m_pRecorder != nullptr) [[unlikely]]
-            NoteScalar(nullptr, sizeof(T));
-        std::ptrdiff_t nBuffered = m_lpBufMax - m_lpBufCur;
-        if (nBuffered < static_cast<std::ptrdiff_t>(sizeof(T)))
-            FillBuffer(static_cast<UINT>(sizeof(T) - static_cast<size_t>(nBuffered)));
+        if (m_lpScalarMax - m_lpBufCur < static_cast<std::ptrdiff_t>(sizeof(T))) [[unlikely]]
+        {
+            LoadScalarSlow(&value, sizeof(T));
+            return *this;
+        }
         PutBytes(&value, m_lpBufCur, sizeof(T));
         m_lpBufCur += sizeof(T);
         return *this;
@@ -197,8 +203,19 @@ private:
     }
     static void ReverseBytes(void* pTarget, const void* pSource, size_t nSize);
 
+    class RecorderPause;
+
     void MakeRoom(UINT nBytes);
-    void NoteScalar(const void* pValue, UINT nSize);
+    void StoreScalarSlow(const void* pValue, UINT nSize);
+    void LoadScalarSlow(void* pValue, UINT nSize);
+    // Called whenever the buffer or the recorder changes: with a recorder every scalar goes the slow
+    // way, where it is noted.
+    void SyncScalarLimit() { m_lpScalarMax = m_pRecorder != nullptr ? m_lpBufCur : m_lpBufMax; }
+    void SetRecorderSlot(CArchiveRecorder* pRecorder)
+    {
+        m_pRecorder = pRecorder;
+        SyncScalarLimit();
+    }
     void RecordWriteObject(const CObject* pOb);
     CObject* RecordReadObject(const CRuntimeClass* pClassRefRequested);
     void ResumeRecording(CObject* pNew);
@@ -224,6 +241,7 @@ private:
     int m_nReadDepth = 0;
     ULONGLONG m_nFileLength = ~0ull; // length of a loading file, learnt once
     CArchiveRecorder* m_pRecorder = nullptr;
+    BYTE* m_lpScalarMax = nullptr; // end of the room scalars take without the slow path
     // While a recorded ReadObject reads its framing: the recorder, taken back before the new object's
     // contents are read, and the class that call asked for.
     CArchiveRecorder* m_pPausedRecorder = nullptr;

@@ -13,6 +13,7 @@
 #include "model/root/korvantamodel.h"
 #include "model/options/renderingoptions.h"
 #include "model/options/shadowinfo.h"
+#include "model/undo/undomanager.h"
 
 using tavrel::geometry::CBoundingBox3d;
 using tavrel::geometry::CPoint3d;
@@ -31,6 +32,8 @@ constexpr double kDegrees = 180.0 / kNorthPi;
 constexpr double kRadians = kNorthPi / 180.0;
 // The compass's radius on screen.
 constexpr int kCompassPixels = 70;
+// The undo operation of a north fixed by the tool takes the name of the tool's value.
+constexpr UINT kNorthOperation = 20112;
 
 double PowerOfTen(int exponent)
 {
@@ -258,8 +261,7 @@ void CNorthTool::OnMouseMove(UINT flags, int x, int y, ISketchView* pView)
         if (!p1.IsEqual(p2, g_lengthTolerance))
         {
             m_north = GetNorthDirection(p1, p2);
-            if (CShadowInfo* pShadow = ShadowInfoOf(pView != nullptr ? pView->GetModel() : GetModel()))
-                pShadow->SetNorthDirection(m_north);
+            ShowNorth(ShadowInfoOf(pView != nullptr ? pView->GetModel() : GetModel()), m_north);
         }
     }
 }
@@ -290,8 +292,7 @@ bool CNorthTool::OnPointsPicked(CKorvantaModel* pModel, const CString* pText)
         return pText == nullptr;
     }
     m_north = GetNorthDirection(p1, p2);
-    if (CShadowInfo* pShadow = ShadowInfoOf(pModel != nullptr ? pModel : GetModel()))
-        pShadow->SetNorthDirection(m_north);
+    FixNorth(ShadowInfoOf(pModel != nullptr ? pModel : GetModel()));
     if (CToolManager* pManager = GetToolManager())
         pManager->PopTool();
     return false;
@@ -307,10 +308,30 @@ void CNorthTool::OnStateChanged()
 
 void CNorthTool::OnCancel(int reason)
 {
-    if (CShadowInfo* pShadow = ShadowInfoOf(GetModel()))
-        pShadow->SetNorthDirection(m_savedNorth);
+    ShowNorth(ShadowInfoOf(GetModel()), m_savedNorth);
     m_north = m_savedNorth;
     CTwoPointTool::OnCancel(reason);
+}
+
+void CNorthTool::ShowNorth(CShadowInfo* pShadow, const CUnitVector3d& north)
+{
+    if (pShadow == nullptr)
+        return;
+    CUndoSuspend suspend(true);
+    pShadow->SetNorthDirection(north);
+}
+
+void CNorthTool::FixNorth(CShadowInfo* pShadow)
+{
+    if (pShadow == nullptr)
+        return;
+    // The recorded change starts from the north the tool found, not from the last one shown.
+    ShowNorth(pShadow, m_savedNorth);
+    CUndoManager* pUndo = pShadow->GetUndoOperation() == nullptr ? g_pActiveUndoManager : nullptr;
+    const bool bOwnOperation = pUndo != nullptr && pUndo->StartOperation(kNorthOperation) != nullptr;
+    pShadow->SetNorthDirection(m_north);
+    if (bOwnOperation)
+        pUndo->CommitOperation(3);
 }
 
 CString CNorthTool::GetValueText()

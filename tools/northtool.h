@@ -14,6 +14,8 @@
 #include "geometry/vector3d.h"
 #include "tools/twopointtool.h"
 
+class CShadowInfo;
+
 class CProtractor
 {
 public:
@@ -101,6 +103,11 @@ public:
 protected:
     // The compass follows the angle settings of the units options.
     void TakeCompassSettings();
+    // North shown while the cursor moves or put back on cancel: not an undoable change.
+    static void ShowNorth(CShadowInfo* pShadow, const tavrel::geometry::CUnitVector3d& north);
+    // North fixed by the second point: one undoable change from the north the tool started with, in an
+    // operation of its own when none is open.
+    void FixNorth(CShadowInfo* pShadow);
 
     tavrel::geometry::CTransformation m_placement;
     tavrel::geometry::CTransformation m_drawPlacement;

@@ -31,6 +31,7 @@
 #include "model/styles/kvrstylemanager.h"
 #include "model/styles/npredge.h"
 #include "model/options/renderingoptions.h"
+#include "platform/heap.h"
 #include "model/components/sectionplane.h"
 #include "model/entity/selectionset.h"
 #include "model/options/shadowinfo.h"
@@ -96,6 +97,8 @@ CSketchView::CSketchView()
       m_transparencyPass(0), m_strokeColor(), m_pRenderSurface(nullptr),
       m_pScene(nullptr)
 {
+    // Frames free and reallocate the same large buffers; they must not be faulted in per frame.
+    KeepFreedHeapResident();
     m_bLODEnabled = GetProfileBool(u"LODPreferences", u"LODEnabled", TRUE) != FALSE;
     m_pLODTimer = new LODTimerCallback(this);
     m_bUseDisplayLists = GetProfileBool(u"Preferences", u"UseDisplayLists", TRUE) != FALSE;

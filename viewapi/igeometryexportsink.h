@@ -10,8 +10,10 @@
 #include "foundation/color.h"
 
 class CArcCurve;
+class CDimension;
 class CLayer;
 class CMaterial;
+class CText;
 
 namespace tavrel::geometry
 {
@@ -65,6 +67,12 @@ public:
     {
         return true;
     }
+
+    // ---- annotations
+    // The entity itself: what a sink writes of a text or a dimension is the sink's business. Each
+    // answers whether the export goes on.
+    virtual bool AddText(CText*) { return true; }
+    virtual bool AddDimension(CDimension*) { return true; }
 };
 
 // The exporter plug-ins' name for it.

@@ -21,6 +21,7 @@
 #include "model/root/korvantamodel.h"
 #include "model/entity/layermanager.h"
 #include "model/topology/loop.h"
+#include "model/topology/vertex.h"
 #include "model/materials/material.h"
 #include "model/materials/materialmanager.h"
 #include "model/root/modelreadcounts.h"
@@ -857,6 +858,53 @@ void CComponent::RemoveDuplicateDictionaries()
             pContainer->RemoveAttribute(pNamed);
         *pSeen = true;
     }
+}
+
+void CComponent::ForEachEdgeVertex(const std::function<void(CVertex*)>& visit) const
+{
+    std::unique_ptr<IEntityIterator> pIterator(CreateIterator());
+    CEntity* pEntity = nullptr;
+    while (pIterator->Next(pEntity)) {
+        if (pEntity == nullptr || pEntity->GetEntityType() != KVR_Edge)
+            continue;
+        auto* pEdge = static_cast<CEdge*>(pEntity);
+        for (CVertex* pVertex : {pEdge->GetStart(), pEdge->GetEnd()}) {
+            if (pVertex != nullptr)
+                visit(pVertex);
+        }
+    }
+}
+
+void CComponent::ReleaseCurves()
+{
+    ForEachEdgeVertex([](CVertex* pVertex) { pVertex->ReleaseEdgeCurves(); });
+}
+
+void CComponent::ReleaseCurvesAfterFailedLoad()
+{
+    std::vector<CComponent*> components{this};
+    if (m_pDefinitions != nullptr) {
+        for (CComponentDefinition* pDefinition : m_pDefinitions->GetDefinitions()) {
+            if (pDefinition != nullptr)
+                components.push_back(pDefinition);
+        }
+    }
+    // A broken file can give a curve any count, and one read whole before the failure keeps what its
+    // record said: each curve counts the edges that will let go of it, so that the last of them erases
+    // it and none touches it afterwards.
+    std::vector<CEdge*> holders;
+    for (CComponent* pComponent : components) {
+        pComponent->ForEachEdgeVertex([&holders](CVertex* pVertex) {
+            for (int i = 0; i < pVertex->GetEdges().GetSize(); ++i)
+                holders.push_back(pVertex->GetEdges()[i]);
+        });
+    }
+    CEdge::CountCurveHolders(holders);
+    for (CComponent* pComponent : components)
+        pComponent->ReleaseCurves();
+    // Edges the read made that no component came to hold let go as well.
+    CEdge::ReleaseLoadedCurves();
+    CEdge::ClearLoadedCurveEdges();
 }
 
 bool CComponent::HasBehaviors() const

@@ -4,6 +4,7 @@
 // (definitions, relationships, materials, layers) and caches its bounds.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -27,6 +28,7 @@ class CInstancePath;
 class CSectionPlane;
 class CShadowDrawContext;
 class CTransparencySorter;
+class CVertex;
 class CVertexNormalCalculator;
 namespace tavrel::geometry {
 class CLine3d;
@@ -191,6 +193,9 @@ public:
     void ApplyStoredTransform();
     // Keeps the last of each "Plexbin" and "TempShadowInfo" dictionary.
     void RemoveDuplicateDictionaries();
+    // After a read that failed: every edge here and in the definitions lets go of its curve, so that
+    // the curves go before the contents, and the curves met while reading are forgotten.
+    void ReleaseCurvesAfterFailedLoad();
     bool HasBehaviors() const;
     CString GetModelID() const;
     void SetModelID(const CString& id);
@@ -289,6 +294,9 @@ private:
 
     void ReadElements(CArchive& ar);
     void ResetSubObjectParents();
+    // Both vertices of every edge let go of the curves of the edges that meet there.
+    void ReleaseCurves();
+    void ForEachEdgeVertex(const std::function<void(CVertex*)>& visit) const;
     void RecountMaterialReferences();
     void ReadFontManagerRecord(CArchive& ar);
 

@@ -652,7 +652,7 @@ int CComponentDefinition::CheckValidity(int mode, CValidityStatusMap* pStatuses)
         int status = CComponent::CheckValidity(mode, pStatuses);
         if (status != 0)
             return SetValidityStatus(this, status, pStatuses);
-        const CString description = GetEntityDescription(this);
+        const CLazyEntityDescription description(this);
         if (mode != 2) {
             if (m_name.IsEmpty()) {
                 AppendToMessageLog(21867u, static_cast<LPCTSTR>(description));

@@ -418,7 +418,7 @@ int CComponentInstance::CheckValidity(int mode, CValidityStatusMap* pStatuses)
         int status = CDrawingElement::CheckValidity(mode, pStatuses);
         if (status != 0)
             return SetValidityStatus(this, status, pStatuses);
-        const CString description = GetEntityDescription(this);
+        const CLazyEntityDescription description(this);
         if (m_definition == nullptr || !m_definition->IsKindOf(RUNTIME_CLASS(CComponentDefinition))) {
             AppendToMessageLog(21739u, static_cast<LPCTSTR>(description));
             StoreStatus(m_definition, 3, pStatuses);

@@ -15,6 +15,7 @@
 #include "model/topology/face.h"
 #include "model/materials/facetexturecoords.h"
 #include "model/algorithms/facetomesh.h"
+#include "model/text/dimension.h"
 #include "model/text/font.h"
 #include "model/entity/layer.h"
 #include "model/topology/loop.h"
@@ -124,11 +125,19 @@ bool CComponent::RemapFonts(std::map<CKvFont*, CKvFont*, CEntityOrder>& map)
 {
     for (CDrawingElement* pElement : m_elements)
     {
-        if (pElement == nullptr || pElement->GetEntityType() != KVR_Text)
+        if (pElement == nullptr || !IsTextOrDimension(pElement))
             continue;
-        auto* pText = dynamic_cast<CText*>(pElement);
-        if (pText != nullptr && pText->GetFont() != nullptr)
-            pText->SetFont(ImageOf(map, pText->GetFont()), true);
+        if (auto* pText = dynamic_cast<CText*>(pElement))
+        {
+            if (pText->GetFont() != nullptr)
+                pText->SetFont(ImageOf(map, pText->GetFont()), true);
+        }
+        // A dimension without a font of its own follows its style and is left to it.
+        else if (auto* pDimension = dynamic_cast<CDimension*>(pElement))
+        {
+            if (pDimension->GetOwnFont() != nullptr)
+                pDimension->SetFont(ImageOf(map, pDimension->GetOwnFont()), true);
+        }
     }
     for (CComponentDefinition* pDefinition : GetDefinitionsInOrder())
         pDefinition->RemapFonts(map);
@@ -355,7 +364,7 @@ bool CComponent::FixNonPlanarFaces()
     bool bFound = !faces.empty();
     for (CFace* pFace : faces)
     {
-        const CString description = GetEntityDescription(pFace);
+        const CLazyEntityDescription description(pFace);
         std::vector<CFace*> newFaces;
         std::vector<CEdge*> newEdges;
         pFace->Triangulate(this, nullptr, newFaces, newEdges, true);

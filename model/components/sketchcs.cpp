@@ -247,7 +247,7 @@ int CSketchCS::CheckValidity(int mode, CValidityStatusMap* pStatuses)
             return SetValidityStatus(this, status, pStatuses);
         if (mode == 2)
             return 0;
-        const CString description = GetEntityDescription(this);
+        const CLazyEntityDescription description(this);
         if (!m_origin.IsValid()) {
             AppendToMessageLog(21829u, static_cast<LPCTSTR>(description));
             if (ReportValidityFix(this, mode))

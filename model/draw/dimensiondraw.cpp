@@ -18,6 +18,7 @@
 #include "model/scenes/viewdefinition.h"
 #include "model/text/dimensionstyle.h"
 #include "model/text/font.h"
+#include "viewapi/igeometryexportsink.h"
 #include "viewapi/imodelview.h"
 #include "viewapi/ipickhelper.h"
 
@@ -151,6 +152,11 @@ bool CDimension::GetPickDepth(IPickHelper& pick, double& dNear, double& dFar)
         return false;
     dNear = dFar = ray.GetOrigin().Distance(hit);
     return true;
+}
+
+bool CDimension::ExportGeometry(IGeometryExportSink& sink)
+{
+    return sink.AddDimension(this);
 }
 
 // ---- drawing

@@ -2,6 +2,8 @@
 
 #include <GL/gl.h>
 
+#include "model/draw/activesectionplanestack.h"
+#include "viewapi/igeometryexportsink.h"
 #include "viewapi/imodelview.h"
 #include "viewapi/ipickhelper.h"
 #include "geometry/boundingbox.h"
@@ -56,14 +58,20 @@ int CPolyline3d::Pick(IPickHelper& pick)
         return 0;
     case kPickWindow:
     case kPickSelectAll:
-        // The whole polyline must lie in the window.
-        for (const CPoint3d& p : m_points)
+    {
+        // What the section planes leave of the polyline must lie in the window.
+        std::vector<CPoint3d> points = m_points;
+        if (const CActiveSectionPlaneStack* pStack = pick.GetActiveSectionPlaneStack();
+            pStack != nullptr && !pStack->ClipPointLoop(points))
+            return 2;
+        for (const CPoint3d& p : points)
         {
             const int result = pick.TestPoint(p);
             if ((result & 1) == 0)
                 return result;
         }
         return 1;
+    }
     default:
         return 0;
     }
@@ -105,4 +113,14 @@ bool CPolyline3d::GetPickDepth(IPickHelper& pick, double& dNear, double& dFar)
     dNear = depth;
     dFar = depth;
     return bFound;
+}
+
+bool CPolyline3d::ExportGeometry(IGeometryExportSink& sink)
+{
+    if (!sink.WantsEdges())
+        return true;
+    tavrel::utils::CColor color = GetExportColor(sink);
+    std::vector<CPoint3d> points = m_points;
+    sink.AddPolyline(points, &color, GetLayer());
+    return true;
 }

@@ -18,6 +18,7 @@
 #include "model/text/text.h"
 #include "model/topology/face.h"
 #include "model/root/activeview.h"
+#include "viewapi/igeometryexportsink.h"
 #include "viewapi/ipickhelper.h"
 #include "viewapi/isketchview.h"
 
@@ -512,6 +513,11 @@ int CText::Pick(IPickHelper& pick)
     if (!bLeader)
         pHelper->SetIgnoreSectionPlanes(false);
     return result;
+}
+
+bool CText::ExportGeometry(IGeometryExportSink& sink)
+{
+    return sink.AddText(this);
 }
 
 CBoundingBox3d CText::GetExtents(IModelView* pView)

@@ -197,6 +197,31 @@ private:
 
 // "Class (id)", "(NULL}" for null, "(Garbage)" when the object cannot tell its class.
 CString GetEntityDescription(const CEntity* pEntity);
+
+// GetEntityDescription made on first use: a validity check holds one from its start, and a check that
+// finds nothing (nearly all of them on a load) never formats it.
+class CLazyEntityDescription
+{
+public:
+    explicit CLazyEntityDescription(const CEntity* pEntity) : m_pEntity(pEntity) {}
+    CLazyEntityDescription(const CLazyEntityDescription&) = delete;
+    CLazyEntityDescription& operator=(const CLazyEntityDescription&) = delete;
+
+    explicit operator LPCTSTR() const
+    {
+        if (!m_bMade)
+        {
+            m_text = GetEntityDescription(m_pEntity);
+            m_bMade = true;
+        }
+        return static_cast<LPCTSTR>(m_text);
+    }
+
+private:
+    const CEntity* m_pEntity;
+    mutable CString m_text;
+    mutable bool m_bMade = false;
+};
 // In fix mode appends message 21729 and answers true; otherwise false.
 bool ReportValidityFix(CEntity* pEntity, int mode);
 int SetValidityStatus(CEntity* pEntity, int status, CValidityStatusMap* pStatuses);

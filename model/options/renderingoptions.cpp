@@ -984,7 +984,7 @@ int CRenderingOptions::CheckValidity(int mode, CValidityStatusMap* pStatuses)
             return SetValidityStatus(this, status, pStatuses);
         if (mode == 2)
             return 0;
-        const CString description = GetEntityDescription(this);
+        const CLazyEntityDescription description(this);
         bool bLeft = false;
         // Reports a bad value and repairs it in fix mode.
         const auto check = [&](bool bBad, UINT message, const auto& repair)

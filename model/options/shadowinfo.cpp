@@ -584,7 +584,7 @@ int CShadowInfo::CheckValidity(int mode, CValidityStatusMap* pStatuses)
             return SetValidityStatus(this, status, pStatuses);
         if (mode == 2)
             return 0;
-        const CString description = GetEntityDescription(this);
+        const CLazyEntityDescription description(this);
         UINT message = 0;
         if (!m_sunDirection.IsValid())
             message = 21822u;

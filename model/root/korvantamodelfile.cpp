@@ -840,9 +840,13 @@ bool CKorvantaModel::Load(CFile& file)
         if (pArchiveException == nullptr || pArchiveException->m_cause != CArchiveException::none)
             e->ReportError();
         CUndoSuspend suspend(true);
-        // Curves met before the failure are settled, so that every edge lets go of its curve once.
-        CEdge::ResolveLoadedCurves(true);
+        // Loop edges no component holds join one first, so that they let go of their curves with the
+        // rest and the reset frees them.
         AdoptModelLoopEdges(m_root);
+        if (m_root != nullptr)
+            m_root->ReleaseCurvesAfterFailedLoad();
+        else
+            CEdge::ClearLoadedCurveEdges();
         DropUnlistedPageStyles(*this, nullptr);
         Reset();
         m_loadedPathname.Empty();

@@ -780,7 +780,7 @@ int CViewPage::CheckValidity(int mode, CValidityStatusMap* pStatuses)
     {
         if (const int status = CKorvantaPage::CheckValidity(mode, pStatuses))
             return SetValidityStatus(this, status, pStatuses);
-        const CString description = GetEntityDescription(this);
+        const CLazyEntityDescription description(this);
         bool bProblem = false;
         // 2 and 3 end the check; 1 marks a problem.
         const auto checkPart = [&](CEntity* pPart, const CRuntimeClass* pClass, UINT nMessage) -> int

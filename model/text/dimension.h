@@ -39,6 +39,7 @@ public:
     KV_DRAW_LAYER bool GetPickDepth(IPickHelper& pick, double& dNear, double& dFar) override;
     KV_DRAW_LAYER bool IsVisible(IModelView* pView) override;
     bool CanHaveMaterial(CMaterial* pMaterial) override;
+    KV_DRAW_LAYER bool ExportGeometry(IGeometryExportSink& sink) override;
     KV_DRAW_LAYER tavrel::utils::CColor GetDrawColor(IModelView* pView) override;
 
     // ---- what the subclasses measure, draw and follow

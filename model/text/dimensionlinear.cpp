@@ -525,7 +525,7 @@ int CDimensionLinear::CheckValidity(int mode, CValidityStatusMap* pStatuses)
     int settled = 0;
     if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CDimensionLinear), u"CDimensionLinear", settled))
         return settled;
-    const CString description = GetEntityDescription(this);
+    const CLazyEntityDescription description(this);
     auto report = [&](UINT message) { AppendToMessageLog(message, static_cast<LPCTSTR>(description)); };
     try
     {

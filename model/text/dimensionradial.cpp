@@ -352,7 +352,7 @@ int CDimensionRadial::CheckValidity(int mode, CValidityStatusMap* pStatuses)
     int settled = 0;
     if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CDimensionRadial), u"CDimensionRadial", settled))
         return settled;
-    const CString description = GetEntityDescription(this);
+    const CLazyEntityDescription description(this);
     auto report = [&](UINT message) { AppendToMessageLog(message, static_cast<LPCTSTR>(description)); };
     try
     {

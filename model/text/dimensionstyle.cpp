@@ -304,7 +304,7 @@ int CDimensionStyle::CheckValidity(int mode, CValidityStatusMap* pStatuses)
         }
         if (mode == 2)
             return 0;
-        const CString description = GetEntityDescription(this);
+        const CLazyEntityDescription description(this);
         if (m_textCacheKind != 0) {
             AppendToMessageLog(21750u, static_cast<LPCTSTR>(description));
             return SetValidityStatus(this, 2, pStatuses);

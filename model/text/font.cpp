@@ -203,7 +203,7 @@ int CKvFont::CheckValidity(int mode, CValidityStatusMap* pStatuses)
         return SetValidityStatus(this, status, pStatuses);
     if (mode == 2)
         return 0;
-    const CString description = GetEntityDescription(this);
+    const CLazyEntityDescription description(this);
     if (m_faceName.IsEmpty())
     {
         AppendToMessageLog(21777u, static_cast<LPCTSTR>(description));

@@ -578,7 +578,7 @@ int CText::CheckValidity(int mode, CValidityStatusMap* pStatuses)
     int settled = 0;
     if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CText), u"CText", settled))
         return settled;
-    const CString description = GetEntityDescription(this);
+    const CLazyEntityDescription description(this);
     try
     {
         int status = CDrawingElement::CheckValidity(mode, pStatuses);

@@ -115,6 +115,7 @@ public:
                                             tavrel::geometry::CBoundingBox3d& box) override;
     KV_DRAW_LAYER bool IsVisible(IModelView* pView) override;
     KV_DRAW_LAYER int Pick(IPickHelper& pick) override;
+    KV_DRAW_LAYER bool ExportGeometry(IGeometryExportSink& sink) override;
     // Leader texts only: the text's box at its anchor, the anchor, the attached point and the leader end.
     KV_DRAW_LAYER tavrel::geometry::CBoundingBox3d GetExtents(IModelView* pView);
     // The attached point (and the leader end) lie in the viewport and nothing drawn covers the point.

@@ -449,7 +449,7 @@ int CArcCurve::CheckArc(int mode, CValidityStatusMap* pStatuses)
     // A repair of the curve part may have erased the curve.
     if (bGone || mode == 2 || GetFirstEdge() == nullptr || CUndoManager::IsEntityDeleted(this))
         return 0;
-    CString description = GetEntityDescription(this);
+    const CLazyEntityDescription description(this);
     bool bProblem = false;
     auto report = [&](UINT nMessage) {
         AppendToMessageLog(nMessage, static_cast<LPCTSTR>(description));

@@ -97,7 +97,7 @@ int CConstructionPoint::CheckValidity(int mode, CValidityStatusMap* pStatuses)
     int status = 0;
     if (!CheckBase(RUNTIME_CLASS(CConstructionPoint), u"CConstructionPoint", mode, pStatuses, status))
         return status;
-    CString description = GetEntityDescription(this);
+    const CLazyEntityDescription description(this);
     if (!m_position.IsValid()) {
         AppendToMessageLog(21742u, static_cast<LPCTSTR>(description));
         status = 2;

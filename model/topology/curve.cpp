@@ -456,7 +456,7 @@ int CCurve::CheckCurve(int mode, CValidityStatusMap* pStatuses, bool& rbGone)
     int status = CEntity::CheckValidity(mode, pStatuses);
     if (status != 0)
         return SetValidityStatus(this, status, pStatuses);
-    CString description = GetEntityDescription(this);
+    const CLazyEntityDescription description(this);
     auto report = [&](UINT nMessage) { AppendToMessageLog(nMessage, static_cast<LPCTSTR>(description)); };
     // A repair that dissolves the curve ends the check: the curve is gone.
     auto dissolve = [&]() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <numbers>
 #include <set>
@@ -513,6 +514,42 @@ void CEdge::NoteLoadedCurveEdge(CEdge* pEdge)
 void CEdge::ClearLoadedCurveEdges()
 {
     LoadedCurves().clear();
+}
+
+void CEdge::CountCurveHolders(const std::vector<CEdge*>& edges)
+{
+    // Only curves some edge still holds are touched.
+    std::map<CCurve*, std::set<CEdge*>> holders;
+    for (CEdge* pEdge : edges) {
+        if (pEdge != nullptr && pEdge->m_pCurve != nullptr)
+            holders[pEdge->m_pCurve].insert(pEdge);
+    }
+    for (const CLoadedCurve& curve : LoadedCurves()) {
+        for (CEdge* pEdge : curve.m_edges) {
+            if (pEdge->m_pCurve == curve.m_pCurve)
+                holders[curve.m_pCurve].insert(pEdge);
+        }
+    }
+    for (const auto& [pCurve, held] : holders)
+        pCurve->SetReferenceCount(static_cast<int>(held.size()));
+}
+
+void CEdge::ReleaseLoadedCurves()
+{
+    std::vector<CEdge*> orphans;
+    for (const CLoadedCurve& curve : LoadedCurves()) {
+        for (CEdge* pEdge : curve.m_edges) {
+            if (pEdge->m_pCurve == curve.m_pCurve) {
+                pEdge->SetCurve(nullptr);
+                curve.m_pCurve->Release();
+            }
+            if (pEdge->GetParent() == nullptr)
+                orphans.push_back(pEdge);
+        }
+    }
+    // Nobody else would free them.
+    for (CEdge* pEdge : orphans)
+        pEdge->Erase();
 }
 
 void CEdge::ResolveLoadedCurves(bool bEraseOrphans)
@@ -1401,18 +1438,17 @@ int CEdge::CheckEdge(int mode, CValidityStatusMap* pStatuses)
     int status = CDrawingElement::CheckValidity(mode, pStatuses);
     if (status != 0)
         return SetValidityStatus(this, status, pStatuses);
-    const CString description = GetEntityDescription(this);
-    const LPCTSTR pszEdge = static_cast<LPCTSTR>(description);
+    const CLazyEntityDescription description(this);
     int pending = 0;
 
     if (m_pStart == nullptr || m_pEnd == nullptr) {
-        AppendToMessageLog(20840u, pszEdge);
+        AppendToMessageLog(20840u, static_cast<LPCTSTR>(description));
         return SetValidityStatus(this, 2, pStatuses);
     }
     const std::pair<CVertex*, UINT> ends[2] = {{m_pStart, 21896u}, {m_pEnd, 21897u}};
     for (const auto& [pVertex, nMessage] : ends) {
         if (!pVertex->IsKindOf(RUNTIME_CLASS(CVertex))) {
-            AppendToMessageLog(nMessage, pszEdge);
+            AppendToMessageLog(nMessage, static_cast<LPCTSTR>(description));
             StoreStatus(pVertex, 3, pStatuses);
             return SetValidityStatus(this, 3, pStatuses);
         }
@@ -1429,14 +1465,15 @@ int CEdge::CheckEdge(int mode, CValidityStatusMap* pStatuses)
 
     if (mode != 2) {
         if (m_pStart == m_pEnd || m_pStart->GetPosition().IsEqual(m_pEnd->GetPosition(), g_lengthTolerance)) {
-            AppendToMessageLog(20841u, pszEdge);
+            AppendToMessageLog(20841u, static_cast<LPCTSTR>(description));
             return SetValidityStatus(this, 2, pStatuses);
         }
         for (const auto& end : ends) {
             CVertex* pVertex = end.first;
             if (pVertex->HasEdge(this))
                 continue;
-            AppendToMessageLog(20842u, pszEdge, static_cast<LPCTSTR>(GetEntityDescription(pVertex)));
+            AppendToMessageLog(20842u, static_cast<LPCTSTR>(description),
+                               static_cast<LPCTSTR>(GetEntityDescription(pVertex)));
             if (ReportValidityFix(this, mode)) {
                 pVertex->RecordChange(true);
                 pVertex->AddEdge(this, false);
@@ -1447,7 +1484,7 @@ int CEdge::CheckEdge(int mode, CValidityStatusMap* pStatuses)
         }
         if (m_pCurve != nullptr) {
             if (!m_pCurve->IsKindOf(RUNTIME_CLASS(CCurve))) {
-                AppendToMessageLog(21800u, pszEdge);
+                AppendToMessageLog(21800u, static_cast<LPCTSTR>(description));
                 if (ReportValidityFix(this, mode)) {
                     // Not a curve: nothing to release.
                     RecordChange(true);
@@ -1474,7 +1511,8 @@ int CEdge::CheckEdge(int mode, CValidityStatusMap* pStatuses)
                               (pOther->m_pStart == m_pEnd && pOther->m_pEnd == m_pStart);
             if (!bDuplicate)
                 continue;
-            AppendToMessageLog(21901u, pszEdge, static_cast<LPCTSTR>(GetEntityDescription(pOther)));
+            AppendToMessageLog(21901u, static_cast<LPCTSTR>(description),
+                               static_cast<LPCTSTR>(GetEntityDescription(pOther)));
             if (ReportValidityFix(this, mode)) {
                 auto* pOwner = dynamic_cast<CComponent*>(GetParent());
                 pOther->MergeWith(this, pOwner);
@@ -1493,7 +1531,7 @@ int CEdge::CheckEdge(int mode, CValidityStatusMap* pStatuses)
         CEdgeUse* pUse = nullptr;
         while (uses.Next(pUse) && visited.insert(pUse).second) {
             if (!pUse->IsKindOf(RUNTIME_CLASS(CEdgeUse))) {
-                AppendToMessageLog(21711u, pszEdge);
+                AppendToMessageLog(21711u, static_cast<LPCTSTR>(description));
                 StoreStatus(pUse, 3, pStatuses);
                 return SetValidityStatus(this, 3, pStatuses);
             }
@@ -1507,7 +1545,8 @@ int CEdge::CheckEdge(int mode, CValidityStatusMap* pStatuses)
                     pending = 1;
             }
             if (pUse->GetEdge() != this) {
-                AppendToMessageLog(20844u, static_cast<LPCTSTR>(GetEntityDescription(pUse)), pszEdge);
+                AppendToMessageLog(20844u, static_cast<LPCTSTR>(GetEntityDescription(pUse)),
+                                   static_cast<LPCTSTR>(description));
                 StoreStatus(pUse, 2, pStatuses);
                 return SetValidityStatus(this, 2, pStatuses);
             }

@@ -188,6 +188,13 @@ public:
     // The curves met while a model or a copy is read, settled once every object is in memory.
     static void ClearLoadedCurveEdges();
     static void ResolveLoadedCurves(bool bEraseOrphans);
+    // After a failed read: each curve held by one of the edges, or by an edge the read made, counts the
+    // edges among them that hold it, whatever its record said, so that every holder can let go of it
+    // once and the last one erases it.
+    static void CountCurveHolders(const std::vector<CEdge*>& edges);
+    // After a failed read: the edges read with a curve that still hold it let go of it, and those no
+    // component came to hold are erased.
+    static void ReleaseLoadedCurves();
     static int RebuildCurveChain(CCurve* pCurve, CEdge* pFrom, int count);
 
 protected:

@@ -293,7 +293,7 @@ int CEdgeUse::CheckValidity(int mode, CValidityStatusMap* pStatuses)
         int status = CEntity::CheckValidity(mode, pStatuses);
         if (status != 0)
             return SetValidityStatus(this, status, pStatuses);
-        CString description = GetEntityDescription(this);
+        const CLazyEntityDescription description(this);
         auto corrupt = [&](UINT nID, const void* pPart) {
             AppendToMessageLog(nID, static_cast<LPCTSTR>(description));
             StoreStatus(pPart, 3, pStatuses);

@@ -27,24 +27,23 @@ int CFace::CheckValidity(int mode, CValidityStatusMap* pStatuses)
         int status = CDrawingElement::CheckValidity(mode, pStatuses);
         if (status != 0)
             return SetValidityStatus(this, status, pStatuses);
-        const CString description = GetEntityDescription(this);
-        const LPCTSTR pszFace = static_cast<LPCTSTR>(description);
+        const CLazyEntityDescription description(this);
 
         CLoop* pFirst = m_loops.IsEmpty() ? nullptr : m_loops[0];
         if (pFirst == nullptr)
         {
-            AppendToMessageLog(20846u, pszFace);
+            AppendToMessageLog(20846u, static_cast<LPCTSTR>(description));
             return SetValidityStatus(this, 2, pStatuses);
         }
         if (!pFirst->IsKindOf(RUNTIME_CLASS(CLoop)))
         {
-            AppendToMessageLog(20846u, pszFace);
+            AppendToMessageLog(20846u, static_cast<LPCTSTR>(description));
             StoreStatus(pFirst, 3, pStatuses);
             return SetValidityStatus(this, 3, pStatuses);
         }
         if (!pFirst->IsOuter())
         {
-            AppendToMessageLog(20846u, pszFace);
+            AppendToMessageLog(20846u, static_cast<LPCTSTR>(description));
             StoreStatus(pFirst, 2, pStatuses);
             return SetValidityStatus(this, 2, pStatuses);
         }
@@ -61,7 +60,7 @@ int CFace::CheckValidity(int mode, CValidityStatusMap* pStatuses)
             CLoop* pLoop = m_loops[i];
             if (pLoop == nullptr || !pLoop->IsKindOf(RUNTIME_CLASS(CLoop)))
             {
-                AppendToMessageLog(21716u, i, pszFace);
+                AppendToMessageLog(21716u, i, static_cast<LPCTSTR>(description));
                 StoreStatus(pLoop, 3, pStatuses);
                 return SetValidityStatus(this, 3, pStatuses);
             }
@@ -71,12 +70,12 @@ int CFace::CheckValidity(int mode, CValidityStatusMap* pStatuses)
             {
                 if (i == 0)
                 {
-                    AppendToMessageLog(21803u, i, pszFace);
+                    AppendToMessageLog(21803u, i, static_cast<LPCTSTR>(description));
                     return SetValidityStatus(this, 2, pStatuses);
                 }
                 if (mode != 2)
                 {
-                    AppendToMessageLog(21730u, i, pszFace);
+                    AppendToMessageLog(21730u, i, static_cast<LPCTSTR>(description));
                     if (mode == 1)
                         listForRemoval(pLoop);
                     else
@@ -85,7 +84,8 @@ int CFace::CheckValidity(int mode, CValidityStatusMap* pStatuses)
             }
             if (mode != 2 && pLoop->GetFace() != this)
             {
-                AppendToMessageLog(20847u, static_cast<LPCTSTR>(GetEntityDescription(pLoop)), pszFace);
+                AppendToMessageLog(20847u, static_cast<LPCTSTR>(GetEntityDescription(pLoop)),
+                                   static_cast<LPCTSTR>(description));
                 if (ReportValidityFix(this, mode))
                     pLoop->SetFace(this);
                 else
@@ -107,7 +107,8 @@ int CFace::CheckValidity(int mode, CValidityStatusMap* pStatuses)
                 {
                     if (std::find(removals.begin(), removals.end(), pLoop) != removals.end())
                         continue;
-                    AppendToMessageLog(nMessage, static_cast<LPCTSTR>(GetEntityDescription(pLoop)), pszFace);
+                    AppendToMessageLog(nMessage, static_cast<LPCTSTR>(GetEntityDescription(pLoop)),
+                                       static_cast<LPCTSTR>(description));
                     if (ReportValidityFix(this, mode))
                         listForRemoval(pLoop);
                     else
@@ -130,7 +131,7 @@ int CFace::CheckValidity(int mode, CValidityStatusMap* pStatuses)
         {
             if (!m_pBackMaterial->IsKindOf(RUNTIME_CLASS(CMaterial)))
             {
-                AppendToMessageLog(21774u, pszFace);
+                AppendToMessageLog(21774u, static_cast<LPCTSTR>(description));
                 if (ReportValidityFix(this, mode))
                 {
                     // Not a material: nothing of it can be released.
@@ -157,13 +158,13 @@ int CFace::CheckValidity(int mode, CValidityStatusMap* pStatuses)
 
         if (m_loops.IsEmpty())
         {
-            AppendToMessageLog(20845u, pszFace);
+            AppendToMessageLog(20845u, static_cast<LPCTSTR>(description));
             return SetValidityStatus(this, 2, pStatuses);
         }
         if (!std::isfinite(m_plane.m_a) || !std::isfinite(m_plane.m_b) || !std::isfinite(m_plane.m_c) ||
             !std::isfinite(m_plane.m_d))
         {
-            AppendToMessageLog(21773u, pszFace);
+            AppendToMessageLog(21773u, static_cast<LPCTSTR>(description));
             return SetValidityStatus(this, 2, pStatuses);
         }
 
@@ -176,7 +177,7 @@ int CFace::CheckValidity(int mode, CValidityStatusMap* pStatuses)
         }
         if (bOffPlane)
         {
-            AppendToMessageLog(20856u, pszFace);
+            AppendToMessageLog(20856u, static_cast<LPCTSTR>(description));
             CPlane fitted;
             const bool bFitted = ComputePlane(&fitted, mode == 1);
             if (bFitted && IsPlanar(&fitted))

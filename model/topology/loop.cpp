@@ -854,7 +854,7 @@ CLoop* CLoop::SplitAtRepeatedEdge(CEdge* pEdge)
 void CLoop::RemoveDegenerateEdges()
 {
     RecordChange(true);
-    CString description = GetEntityDescription(this);
+    const CLazyEntityDescription description(this);
     bool bChanged = true;
     // Each pass removes one use or a pair, so the passes end.
     while (bChanged && m_pFirstEdgeUse != nullptr) {
@@ -1108,7 +1108,7 @@ int CLoop::CheckValidity(int mode, CValidityStatusMap* pStatuses)
     int settled = 0;
     if (IsValidityCheckSettled(pStatuses, RUNTIME_CLASS(CLoop), u"CLoop", settled))
         return settled;
-    CString description = GetEntityDescription(this);
+    const CLazyEntityDescription description(this);
     try {
         int status = CEntity::CheckValidity(mode, pStatuses);
         if (status != 0)
@@ -1119,7 +1119,7 @@ int CLoop::CheckValidity(int mode, CValidityStatusMap* pStatuses)
                 StoreStatus(m_pFace, 3, pStatuses);
             return SetValidityStatus(this, 3, pStatuses);
         }
-        CString faceDescription = GetEntityDescription(m_pFace);
+        const CLazyEntityDescription faceDescription(m_pFace);
         auto logPair = [&](UINT nID) {
             AppendToMessageLog(nID, static_cast<LPCTSTR>(description), static_cast<LPCTSTR>(faceDescription));
         };

@@ -47,6 +47,8 @@ public:
     // the set when one is given. The polyline stays.
     void Explode(CEntitySet* pSet) override;
     bool CanExplode() override { return true; }
+    // The points, colour and layer to a sink that takes edges; the export always goes on.
+    KV_DRAW_LAYER bool ExportGeometry(IGeometryExportSink& sink) override;
 
     void ClearPoints();
     void AddPoint(const tavrel::geometry::CPoint3d& point);

@@ -411,7 +411,7 @@ int CVertex::CheckValidity(int mode, CValidityStatusMap* pStatuses)
         int status = CEntity::CheckValidity(mode, pStatuses);
         if (status != 0)
             return SetValidityStatus(this, status, pStatuses);
-        CString description = GetEntityDescription(this);
+        const CLazyEntityDescription description(this);
         if (mode != 2) {
             if (CEntity::GetParent() != nullptr) {
                 AppendToMessageLog(21846u, static_cast<LPCTSTR>(description));

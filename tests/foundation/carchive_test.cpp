@@ -201,6 +201,48 @@ TEST_F(ArchiveTest, StringsAreWrittenInTheSixteenBitForm)
     }
 }
 
+// Short texts are read in place when they lie whole in the buffer; every length and every place
+// against the buffer's end reads back the same, in the archive's own buffer and in a lent one.
+TEST_F(ArchiveTest, StringsReadBackWhereverTheBufferEnds)
+{
+    std::vector<CString> texts;
+    for (int length : {1, 2, 7, 8, 9, 31, 60, 61, 62, 63, 64, 65, 127, 200, 254, 255, 300})
+    {
+        CString text;
+        for (int i = 0; i < length; ++i)
+            text += static_cast<TCHAR>(i % 3 == 0 ? u'\u00E9' : (i % 3 == 1 ? u'\u4E2D' : u'a' + i % 26));
+        texts.push_back(text);
+    }
+    const std::vector<BYTE> lead = {1, 2, 3, 4, 5, 6, 7};
+    for (size_t shift = 0; shift < lead.size(); ++shift)
+    {
+        Bytes bytes = Store(
+            [&](CArchive& ar)
+            {
+                ar.Write(lead.data(), static_cast<UINT>(shift));
+                for (const CString& text : texts)
+                    ar << text << static_cast<WORD>(text.GetLength());
+            });
+        for (bool bOwnBuffer : {false, true})
+        {
+            CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
+            BYTE buffer[128];
+            CArchive ar(&file, CArchive::load, 128, bOwnBuffer ? buffer : nullptr);
+            std::vector<BYTE> skipped(shift);
+            ASSERT_EQ(ar.Read(skipped.data(), static_cast<UINT>(shift)), shift);
+            for (const CString& text : texts)
+            {
+                CString back(u"left over from before");
+                WORD length = 0;
+                ar >> back >> length;
+                EXPECT_TRUE(back == text) << "length " << text.GetLength() << ", shift " << shift;
+                EXPECT_EQ(length, text.GetLength());
+            }
+            EXPECT_EQ(ar.GetBytesLeft(), 0u);
+        }
+    }
+}
+
 TEST_F(ArchiveTest, EightBitStringsOfOlderFilesAreRead)
 {
     struct Case

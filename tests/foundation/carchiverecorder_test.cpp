@@ -202,6 +202,59 @@ TEST_F(ArchiveRecorderTest, AReplayedReadConsumesTheSameBytesBuildingNothing)
     EXPECT_EQ(file.GetPosition(), bytes.size());
 }
 
+// Scalars and texts take a fast way through the buffer that a recorder must not be skipped by: a
+// recorder attached in the middle of a read notes every later call, and its replay reads exactly
+// the bytes the recorded part read.
+TEST_F(ArchiveRecorderTest, ARecorderAttachedMidwayNotesEveryLaterScalarAndText)
+{
+    CMemFile source(1024);
+    {
+        CArchive ar(&source, CArchive::store);
+        for (int i = 0; i < 500; ++i)
+        {
+            CString text;
+            text.Format(u"\u00E9dge %d", i);
+            ar << static_cast<BYTE>(i) << static_cast<WORD>(i) << static_cast<DWORD>(i)
+               << static_cast<double>(i) << text;
+        }
+        ar.Close();
+    }
+    Bytes bytes = FileBytes(source);
+    for (bool bOwnBuffer : {false, true})
+    {
+        CArchiveRecorder recorder;
+        ULONGLONG nRecordedFrom = 0;
+        {
+            CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
+            BYTE buffer[128];
+            CArchive ar(&file, CArchive::load, 128, bOwnBuffer ? buffer : nullptr);
+            BYTE by;
+            WORD w;
+            DWORD dw;
+            double d;
+            CString text;
+            for (int i = 0; i < 500; ++i)
+            {
+                if (i == 250)
+                {
+                    nRecordedFrom = ar.GetBytesLeft();
+                    ar.SetRecorder(&recorder);
+                }
+                ar >> by >> w >> dw >> d >> text;
+            }
+            ar.SetRecorder(nullptr);
+            EXPECT_EQ(ar.GetBytesLeft(), 0u);
+        }
+        // 250 rounds of four scalars, each text at least a length prefix and its characters.
+        EXPECT_GE(recorder.GetCallCount(), 250u * 6u) << "own buffer " << bOwnBuffer;
+        Bytes tail(bytes.end() - static_cast<long>(nRecordedFrom), bytes.end());
+        CMemFile file(tail.data(), static_cast<UINT>(tail.size()));
+        CArchive ar(&file, CArchive::load);
+        recorder.Replay(ar);
+        EXPECT_EQ(ar.GetBytesLeft(), 0u) << "own buffer " << bOwnBuffer;
+    }
+}
+
 TEST_F(ArchiveRecorderTest, AReplayOverOtherBytesFailsWithoutTouchingItsPlaceholders)
 {
     Graph graph;

@@ -15,6 +15,7 @@
 #include "model/root/korvantamodel.h"
 #include "model/options/renderingoptions.h"
 #include "model/options/shadowinfo.h"
+#include "model/undo/undomanager.h"
 #include "tests/support/recordingview_helpers.h"
 #include "tests/tools/twopointtool_helpers.h"
 
@@ -412,4 +413,50 @@ TEST_F(NorthToolTest, FeedbackDrawsCleanlyInTheView)
     EXPECT_TRUE(tool->IsFeedbackDrawn());
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     EXPECT_TRUE(tool->GetExtents().Contains(CPoint3d(0, 0, 2)));
+}
+
+// North fixed by the second point is one undoable change from the north the tool started with, in an
+// operation of its own; the north shown while the cursor moves, and put back by cancel, records
+// nothing, and no step of the tool reports a failed assertion.
+TEST_F(NorthToolTest, FixedNorthIsOneUndoableChange)
+{
+    KV_REQUIRE_BOX_SCENE(scene);
+    kvtest::ClickStyleScope style(1);
+    CUndoManager* pUndo = scene.m_pModel->GetUndoManager();
+    ASSERT_NE(pUndo, nullptr);
+    ASSERT_EQ(pUndo, g_pActiveUndoManager);
+    const int before = pUndo->GetUndoStackSize();
+
+    testing::internal::CaptureStdout();
+    const POINT origin = At(CPoint3d(0, 0, 2));
+    Move(origin);
+    Press(origin);
+    Release(origin);
+    Move(At(CPoint3d(2, 0, 2)));
+    Move(At(CPoint3d(2, 2, 2)));
+    Press(At(CPoint3d(2, 2, 2)));
+    std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed.find("failed assertion"), std::string::npos) << printed;
+    EXPECT_TRUE(North().IsEqual(CUnitVector3d(1, 1, 0), 1e-9)) << North();
+    ASSERT_EQ(pUndo->GetUndoStackSize(), before + 1);
+    EXPECT_EQ(pUndo->GetUndoNameId(), 20112u);
+
+    pUndo->Undo();
+    EXPECT_TRUE(North().IsEqual(CUnitVector3d(0, 1, 0), 1e-12)) << North();
+    pUndo->Redo();
+    EXPECT_TRUE(North().IsEqual(CUnitVector3d(1, 1, 0), 1e-9)) << North();
+
+    // A second use that is cancelled leaves the stack as it was.
+    auto* pAgain = new CNorthTool;
+    manager.SelectTool(pAgain, kToolId);
+    testing::internal::CaptureStdout();
+    Move(origin);
+    Press(origin);
+    Release(origin);
+    Move(At(CPoint3d(2, 0, 2)));
+    manager.CancelActiveTool(0, &view);
+    printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed.find("failed assertion"), std::string::npos) << printed;
+    EXPECT_TRUE(North().IsEqual(CUnitVector3d(1, 1, 0), 1e-9)) << North();
+    EXPECT_EQ(pUndo->GetUndoStackSize(), before + 1);
 }

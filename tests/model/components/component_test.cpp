@@ -14,6 +14,8 @@
 #include "model/entity/relationship.h"
 #include "model/options/renderingoptions.h"
 #include "model/components/sectionplane.h"
+#include "model/topology/arccurve.h"
+#include "model/topology/edge.h"
 #include "model/undo/undomanager.h"
 #include "model/undo/undooperation.h"
 #include "model/algorithms/vertexnormalcalculator.h"
@@ -287,6 +289,60 @@ TEST_F(ComponentTest, AFailedReadFreesTheSubObjectsOfWhatItCreated)
     record.resize(record.size() - 3);
     const Bytes bytes = kvtest::ByteWriter().NewClass("CComponent", 11).Append(record).Bytes();
     EXPECT_TRUE(kvtest::LoadFails(bytes, [](CArchive& ar) { ar.ReadObject(nullptr); }));
+}
+
+// After a failed read every edge of the root and of its definitions lets go of its curve, whatever count
+// the curve's record gave, and each curve goes once its last edge has let go of it; an edge read with a
+// curve that no component came to hold lets go too and is erased (the leak and address checkers watch
+// this test).
+TEST_F(ComponentTest, EdgesLetGoOfTheirCurvesAfterAFailedRead)
+{
+    CUndoSuspend suspend(true);
+    CComponent* pRoot = m_pModel->GetRootComponent();
+    CString name(u"Arched");
+    CComponentDefinition* pDefinition = CComponentDefinition::Create(&name, CComponentDefinition::kComponent);
+    pRoot->GetDefinitions()->AddDefinition(pDefinition, false);
+    struct Case
+    {
+        CComponent* pComponent;
+        int recordedCount; // the count a record gave the curve of six edges
+    };
+    std::vector<CEdge*> held;
+    double radius = 1.0;
+    for (const Case& c : {Case{pRoot, 6}, Case{pRoot, 1}, Case{pDefinition, 40}})
+    {
+        std::vector<CEdge*> edges;
+        kvtest::BuildArc(radius, 0.0, 1.5, 6, edges)->SetReferenceCount(c.recordedCount);
+        radius += 2.0;
+        for (CEdge* pEdge : edges)
+            c.pComponent->AddEntity(pEdge);
+        held.insert(held.end(), edges.begin(), edges.end());
+    }
+
+    // An edge of a curve read on its own, as a broken file leaves one that no element list took.
+    Bytes bytes;
+    {
+        std::vector<CEdge*> edges;
+        kvtest::BuildArc(20.0, 0.0, 1.0, 3, edges);
+        auto* pHolder = new CComponent;
+        for (CEdge* pEdge : edges)
+            pHolder->AddEntity(pEdge);
+        kvtest::FileVersionScope scope(KORVANTA7_0);
+        bytes = StoreBytes([&](CArchive& ar) { ar.WriteObject(edges[1]); });
+        pHolder->Erase();
+    }
+    {
+        kvtest::FileVersionScope scope(KORVANTA7_0);
+        CEdge::ClearLoadedCurveEdges();
+        CEdge* pOrphan = nullptr;
+        LoadBytes(bytes, [&](CArchive& ar) { ar >> pOrphan; });
+        ASSERT_NE(pOrphan, nullptr);
+        ASSERT_NE(pOrphan->GetCurve(), nullptr);
+    }
+
+    pRoot->ReleaseCurvesAfterFailedLoad();
+    for (CEdge* pEdge : held)
+        EXPECT_EQ(pEdge->GetCurve(), nullptr);
 }
 
 TEST_F(ComponentTest, LyingElementCountIsRefused)

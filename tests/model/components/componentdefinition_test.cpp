@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "foundation/notificationcenter.h"
+#include "model/algorithms/perimeterfinder.h"
+#include "model/entity/attributecontainer.h"
+#include "model/entity/attributenamed.h"
 #include "model/components/componentbehavior.h"
 #include "model/components/componentinstance.h"
 #include "model/topology/constructionpoint.h"
 #include "model/components/definitionlist.h"
 #include "model/entity/layermanager.h"
 #include "model/components/thumbnail.h"
+#include "model/topology/edge.h"
+#include "model/topology/vertex.h"
 #include "model/undo/undomanager.h"
 #include "tests/support/model_helpers.h"
 #include "tests/support/modeltesting.h"
@@ -286,3 +291,66 @@ TEST_F(ComponentDefinitionTest, ValidityRenamesAndMovesMaterialAndLayer)
 }
 
 } // namespace
+
+// A definition's "GeoReference" dictionary travels with it: a definition made from a component that
+// carries one holds a copy of its own, and a definition stored and read again still answers whether it
+// uses geo-referencing (file versions that keep attributes).
+TEST_F(ComponentDefinitionTest, GeoReferenceTravelsWithTheDefinition)
+{
+    CUndoSuspend suspend(true);
+    auto* pComponent = new CComponent;
+    auto* pGeo = new CAttributeNamed(u"GeoReference");
+    pGeo->SetValue(CString(u"UsesGeoReferencing"), tavrel::utils::CTypedValue(true));
+    pGeo->SetValue(CString(u"Latitude"), tavrel::utils::CTypedValue(46.5));
+    pComponent->AddAttribute(pGeo);
+    auto* pDefinition = new CComponentDefinition(*pComponent);
+    m_pModel->GetRootComponent()->GetDefinitions()->AddDefinition(pDefinition, false);
+    EXPECT_TRUE(pDefinition->UsesGeoReferencing());
+    pGeo->SetValue(CString(u"UsesGeoReferencing"), tavrel::utils::CTypedValue(false));
+    EXPECT_TRUE(pDefinition->UsesGeoReferencing()) << "the definition's dictionary is a copy";
+    pComponent->Erase();
+
+    for (int version : {KORVANTA4_0, KORVANTA5_0, KORVANTA6_0, KORVANTA7_0})
+    {
+        SCOPED_TRACE(version);
+        kvtest::FileVersionScope scope(version);
+        const Bytes bytes = StoreBytes([&](CArchive& ar) { ar.WriteObject(pDefinition); });
+        CComponentDefinition* pRead = nullptr;
+        LoadBytes(bytes, [&](CArchive& ar) { ar >> pRead; });
+        ASSERT_NE(pRead, nullptr);
+        EXPECT_TRUE(pRead->UsesGeoReferencing());
+        CAttributeNamed* pReadGeo = pRead->GetAttributeContainer() != nullptr
+                                        ? pRead->GetAttributeContainer()->FindGeoReference()
+                                        : nullptr;
+        ASSERT_NE(pReadGeo, nullptr);
+        double latitude = 0.0;
+        EXPECT_TRUE(pReadGeo->GetValue(CString(u"Latitude")).GetDouble(latitude));
+        EXPECT_EQ(latitude, 46.5);
+        pRead->Erase();
+    }
+}
+
+// The perimeter finder is made on first use and kept; dropping it lets the next use see the
+// definition's geometry as it is now.
+TEST_F(ComponentDefinitionTest, ADroppedPerimeterFinderIsMadeAgainFromTheCurrentGeometry)
+{
+    CUndoSuspend suspend(true);
+    CComponentDefinition* pDefinition = NewDefinition(m_pModel, u"Window");
+    const auto addSquare = [pDefinition](double x)
+    {
+        CVertex* v[4] = {new CVertex(CPoint3d(x, 0, 0)), new CVertex(CPoint3d(x + 1, 0, 0)),
+                         new CVertex(CPoint3d(x + 1, 1, 0)), new CVertex(CPoint3d(x, 1, 0))};
+        for (int i = 0; i < 4; ++i)
+            pDefinition->AddEntity(new CEdge(v[i], v[(i + 1) % 4], false));
+    };
+    addSquare(0.0);
+    CPerimeterFinder* pFinder = pDefinition->GetPerimeterFinder();
+    ASSERT_NE(pFinder, nullptr);
+    EXPECT_EQ(pFinder->CountFaces(), 1);
+    EXPECT_EQ(pDefinition->GetPerimeterFinder(), pFinder);
+
+    addSquare(5.0);
+    EXPECT_EQ(pDefinition->GetPerimeterFinder()->CountFaces(), 1) << "the kept finder does not follow";
+    pDefinition->ClearPerimeterFinder();
+    EXPECT_EQ(pDefinition->GetPerimeterFinder()->CountFaces(), 2);
+}

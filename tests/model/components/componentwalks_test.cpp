@@ -15,6 +15,9 @@
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
 #include "model/materials/facetexturecoords.h"
+#include "model/text/dimension.h"
+#include "model/text/dimensionlinear.h"
+#include "model/text/dimensionradial.h"
 #include "model/text/font.h"
 #include "model/text/fontmanager.h"
 #include "model/root/korvantamodel.h"
@@ -403,6 +406,57 @@ TEST_F(ComponentWalksTest, FontsOfTextsAreCountedAndRemappedInDefinitions)
     EXPECT_EQ(pPlain->GetFont(), nullptr) << "a text without a font of its own keeps none";
     EXPECT_EQ(pOther->GetFont(), nullptr);
     EXPECT_TRUE(map.contains(pBold));
+    EXPECT_EQ(map[pBold], nullptr);
+    EXPECT_EQ(pSerif->GetRefCount(), 1);
+    EXPECT_EQ(pMono->GetRefCount(), 3);
+    EXPECT_EQ(pBold->GetRefCount(), 1);
+}
+
+// Dimensions are remapped as texts are, in the root and in definitions; a dimension that takes its
+// style's font gets no font of its own.
+TEST_F(ComponentWalksTest, FontsOfDimensionsAreRemappedInDefinitions)
+{
+    CFontManager* pFonts = m_pModel->m_pFontManager;
+    CKvFont* pSerif = nullptr;
+    CKvFont* pMono = nullptr;
+    CKvFont* pBold = nullptr;
+    CDimension* pOutside = nullptr;
+    CDimension* pInside = nullptr;
+    CDimension* pStyled = nullptr;
+    CDimension* pOther = nullptr;
+    CComponentDefinition* pDefinition = NewDefinition(u"Dimensioned");
+    {
+        CUndoSuspend suspend(true);
+        pSerif = pFonts->GetFont(u"Serif", false, false, 11, kTextCacheImage, false, 1.0);
+        pMono = pFonts->GetFont(u"Mono", false, false, 9, kTextCacheImage, false, 1.0);
+        pBold = pFonts->GetFont(u"Serif", false, true, 11, kTextCacheImage, false, 1.0);
+        for (CKvFont* pFont : {pSerif, pMono, pBold})
+            pFont->AddRef();
+        pOutside = new CDimensionLinear;
+        pInside = new CDimensionRadial;
+        pStyled = new CDimension;
+        pOther = new CDimension;
+        pOutside->SetFont(pSerif, false);
+        pInside->SetFont(pSerif, false);
+        pOther->SetFont(pBold, false);
+        Root()->AddEntity(pOutside);
+        pDefinition->AddEntity(pInside);
+        pDefinition->AddEntity(pStyled);
+        Root()->AddEntity(pOther);
+    }
+
+    std::map<CKvFont*, CKvFont*, CEntityOrder> map{{pSerif, pMono}};
+    testing::internal::CaptureStdout();
+    {
+        CUndoSuspend suspend(true);
+        EXPECT_TRUE(Root()->RemapFonts(map));
+    }
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed.find("failed assertion"), std::string::npos) << printed;
+    EXPECT_EQ(pOutside->GetOwnFont(), pMono);
+    EXPECT_EQ(pInside->GetOwnFont(), pMono);
+    EXPECT_EQ(pStyled->GetOwnFont(), nullptr);
+    EXPECT_EQ(pOther->GetOwnFont(), nullptr);
     EXPECT_EQ(map[pBold], nullptr);
     EXPECT_EQ(pSerif->GetRefCount(), 1);
     EXPECT_EQ(pMono->GetRefCount(), 3);

@@ -810,6 +810,47 @@ TEST_F(ModelFileTest, FileEndingAfterAFaceFreesTheEdgesItsLoopsBroughtIn)
     testing::internal::GetCapturedStderr();
 }
 
+// Curves whose records give them fewer or more edges than hold them: a read that fails anywhere from
+// the first curve on, while the curves are being read or after they were settled, frees each curve once
+// (the leak and address checkers watch this test).
+TEST_F(ModelFileTest, FailedReadsFreeCurvesWhateverCountTheirRecordsGive)
+{
+    std::vector<CArcCurve*> arcs;
+    {
+        CUndoSuspend suspend(true);
+        CComponent* pRoot = m_pModel->GetRootComponent();
+        double radius = 2.0;
+        for (int count : {1, 40})
+        {
+            std::vector<CEdge*> edges;
+            arcs.push_back(kvtest::BuildArc(radius, 0.0, 1.5, 6, edges));
+            radius += 3.0;
+            for (CEdge* pEdge : edges)
+                pRoot->AddEntity(pEdge);
+            arcs.back()->SetParent(pRoot);
+            arcs.back()->SetReferenceCount(count);
+        }
+    }
+    const Bytes good = Write(*m_pModel, KORVANTA7_0);
+    // The model's own arcs come apart with the count of their six edges.
+    for (CArcCurve* pArc : arcs)
+        pArc->SetReferenceCount(6);
+    const std::string className = "CArcCurve";
+    const auto found = std::search(good.begin(), good.end(), className.begin(), className.end());
+    ASSERT_NE(found, good.end());
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    for (size_t end = static_cast<size_t>(found - good.begin()); end < good.size(); end += 5)
+    {
+        auto* pModel = new CKorvantaModel;
+        EXPECT_FALSE(Read(*pModel, Bytes(good.begin(), good.begin() + static_cast<long>(end)))) << end;
+        EXPECT_EQ(pModel->GetRootComponent()->GetElementCount(), 0) << end;
+        pModel->Release();
+    }
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+}
+
 TEST_F(ModelFileTest, LoadingFilesFromDisk)
 {
     FillModel(*m_pModel);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "model/components/component.h"
 #include "model/components/componentdefinition.h"
@@ -29,6 +30,7 @@
 #include "tests/support/records_helpers.h"
 #include "tests/support/topology_helpers.h"
 #include "tests/support/recordingview_helpers.h"
+#include "viewapi/igeometryexportsink.h"
 
 using namespace kvtest;
 using tavrel::geometry::CPlane;
@@ -345,4 +347,63 @@ TEST_F(DimensionTest, ModelStyleReachesRootAndDefinitionDimensionsAndTheirFontsA
     AddUsedFonts(pFonts, pRoot);
     const std::vector<CKvFont*>& fonts = pFonts->GetFonts();
     EXPECT_NE(std::find(fonts.begin(), fonts.end(), pFont), fonts.end());
+}
+
+namespace
+{
+
+// A sink that takes faces only: every other entry keeps the interface's default.
+class FacesOnlySink : public IGeometryExportSink
+{
+public:
+    bool WantsFaces() override { return false; }
+    void AddFaceMesh(std::vector<CPoint3d>&, int, std::vector<short>&, CColor*, CLayer*) override {}
+    CMaterial* GetInheritedMaterial() override { return nullptr; }
+    CColor GetColorOverride() override { return CColor(); }
+};
+
+// Notes what reaches the text and dimension entries and answers as told.
+class AnnotationSink : public FacesOnlySink
+{
+public:
+    bool AddText(CText* pText) override
+    {
+        m_received.push_back("text " + CString(pText->GetText()).ToUTF8());
+        return m_bGoOn;
+    }
+    bool AddDimension(CDimension* pDimension) override
+    {
+        m_received.push_back("dimension " + CString(pDimension->GetText()).ToUTF8());
+        return m_bGoOn;
+    }
+
+    bool m_bGoOn = true;
+    std::vector<std::string> m_received;
+};
+
+} // namespace
+
+// Texts and dimensions hand themselves to their own entries of the export sink and pass its answer on;
+// a sink that knows neither lets the export go on.
+TEST_F(DimensionTest, TextsAndDimensionsExportThroughTheirOwnSinkEntries)
+{
+    CComponent* pRoot = m_pModel->GetRootComponent();
+    auto* pText = new CText(u"note", 0.5, 0.5);
+    FixedDimension* pDimension = NewDimension();
+    pDimension->SetText(u"<> wide");
+    pRoot->AddElement(pText);
+    pRoot->AddElement(pDimension);
+
+    for (bool bGoOn : {true, false})
+    {
+        SCOPED_TRACE(bGoOn);
+        AnnotationSink sink;
+        sink.m_bGoOn = bGoOn;
+        EXPECT_EQ(pText->ExportGeometry(sink), bGoOn);
+        EXPECT_EQ(pDimension->ExportGeometry(sink), bGoOn);
+        EXPECT_EQ(sink.m_received, (std::vector<std::string>{"text note", "dimension <> wide"}));
+    }
+    FacesOnlySink plain;
+    EXPECT_TRUE(pText->ExportGeometry(plain));
+    EXPECT_TRUE(pDimension->ExportGeometry(plain));
 }

@@ -12,6 +12,10 @@
 #include "geometry/transformation.h"
 #include "foundation/messagelog.h"
 #include "model/components/component.h"
+#include "model/components/sectionplane.h"
+#include "model/draw/activesectionplanestack.h"
+#include "model/entity/layer.h"
+#include "model/entity/layermanager.h"
 #include "model/entity/drawingelement.h"
 #include "model/topology/edge.h"
 #include "model/entity/entityset.h"
@@ -24,6 +28,7 @@
 #include "tests/support/merge_helpers.h"
 #include "tests/support/modeltesting.h"
 #include "tests/support/recordingview_helpers.h"
+#include "viewapi/igeometryexportsink.h"
 
 using namespace tavrel::geometry;
 using kvtest::Append;
@@ -306,6 +311,94 @@ TEST_F(Polyline3d, PickingByPointWindowAndCrossing)
     double dFar = -1.0;
     EXPECT_FALSE(pDot->GetPickDepth(pick, dNear, dFar));
     EXPECT_EQ(dNear, -1.0);
+}
+
+// Window picks test what the section planes leave of the polyline, taken as a closed outline: a plane
+// that cuts the part outside the window away lets the rest be picked, and one that cuts all of it away
+// answers the cut-away code.
+TEST_F(Polyline3d, WindowPicksTestWhatTheSectionPlanesLeave)
+{
+    CPolyline3d* pLine = Line({{-1, 0, 0}, {1, 0, 0}, {1, 2, 0}});
+    kvtest::RecordingView view;
+    kvtest::RecordingPickHelper pick(&view);
+    pick.answers.isElementVisible = [](CDrawingElement*) { return true; };
+    // The window holds the half x >= 0 only.
+    pick.answers.testPoint = [](const CPoint3d& p) { return p.m_x > -1e-9 ? 1 : 0; };
+    struct Case
+    {
+        CPlane kept;
+        int expected;
+    };
+    const Case cases[] = {
+        {CPlane(1, 0, 0, 0), 1},   // keeps x >= 0: what is left lies in the window
+        {CPlane(-1, 0, 0, -5), 2}, // keeps x <= -5: nothing is left
+        {CPlane(0, 1, 0, 1), 0},   // keeps y >= -1: the point at x = -1 stays, outside the window
+    };
+    for (const Case& c : cases)
+    {
+        CSectionPlane plane(c.kept);
+        CActiveSectionPlaneStack stack;
+        stack.Push(&plane, false);
+        view.answers.pSectionPlaneStack = &stack;
+        for (int method : {kPickWindow, kPickSelectAll})
+        {
+            pick.answers.pickMethod = method;
+            EXPECT_EQ(pLine->Pick(pick), c.expected) << "case " << (&c - cases) << " method " << method;
+        }
+        view.answers.pSectionPlaneStack = nullptr;
+    }
+    // The polyline itself is left whole.
+    EXPECT_EQ(pLine->CountPoints(), 3);
+}
+
+namespace
+{
+
+// Notes the polylines it is given, when it takes edges at all.
+class PolylineSink : public IGeometryExportSink
+{
+public:
+    bool WantsFaces() override { return false; }
+    void AddFaceMesh(std::vector<CPoint3d>&, int, std::vector<short>&, tavrel::utils::CColor*,
+                     CLayer*) override
+    {
+    }
+    CMaterial* GetInheritedMaterial() override { return nullptr; }
+    tavrel::utils::CColor GetColorOverride() override { return tavrel::utils::CColor(10, 20, 30, 255); }
+    bool WantsEdges() override { return m_bWantsEdges; }
+    bool AddPolyline(std::vector<CPoint3d>& points, tavrel::utils::CColor* pColor, CLayer* pLayer) override
+    {
+        m_points.push_back(points);
+        m_colors.push_back(*pColor);
+        m_layers.push_back(pLayer);
+        return false;
+    }
+
+    bool m_bWantsEdges = true;
+    std::vector<std::vector<CPoint3d>> m_points;
+    std::vector<tavrel::utils::CColor> m_colors;
+    std::vector<CLayer*> m_layers;
+};
+
+} // namespace
+
+// A polyline goes to the sink's polyline output with its points, colour and layer when the sink takes
+// edges, and the export goes on whatever the sink answers.
+TEST_F(Polyline3d, ExportHandsThePointsColourAndLayerToTheSink)
+{
+    CPolyline3d* pLine = Line({{0, 0, 0}, {1, 0, 0}, {1, 1, 3}});
+    CLayer* pLayer = Root()->GetLayerManager()->AddLayer(u"Lines");
+    pLine->SetLayer(pLayer);
+    PolylineSink sink;
+    EXPECT_TRUE(pLine->ExportGeometry(sink));
+    ASSERT_EQ(sink.m_points.size(), 1u);
+    EXPECT_EQ(sink.m_points[0], pLine->GetPoints());
+    EXPECT_EQ(sink.m_colors[0], tavrel::utils::CColor(10, 20, 30, 255));
+    EXPECT_EQ(sink.m_layers[0], pLayer);
+
+    sink.m_bWantsEdges = false;
+    EXPECT_TRUE(pLine->ExportGeometry(sink));
+    EXPECT_EQ(sink.m_points.size(), 1u);
 }
 
 TEST_F(Polyline3d, PickDepthIsTheDistanceToTheNearestSegmentPoint)

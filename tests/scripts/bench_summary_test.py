@@ -1,0 +1,52 @@
+#!/usr/bin/env python3
+"""The benchmark summary on planted Google Benchmark results: a label naming one baseline prints its
+ratio, a label naming two prints both, the baseline is found with fewer of the case's arguments,
+repetition markers are left out of names, and a named baseline that did not run is reported as
+missing, never left blank."""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+SUMMARY = sys.argv[1]
+
+
+def run(name, times, label="", unit="ms"):
+    return [{"name": f"{name}/repeats:3", "run_name": f"{name}/repeats:3", "run_type": "iteration",
+             "real_time": t, "time_unit": unit, "label": label} for t in times]
+
+
+def main():
+    benchmarks = (run("Bare", [1.0, 2.0, 3.0]) + run("Other", [4.0, 4.0, 4.0]) +
+                  run("Case", [4.0, 6.0, 8.0], "vs Bare, Other") +
+                  run("Grown/10", [10.0, 10.0, 10.0]) + run("Grown/100", [50.0, 50.0, 50.0], "vs Grown/10") +
+                  run("Sized/100", [3.0, 3.0, 3.0], "vs Bare") +
+                  run("Orphan", [1.0, 1.0, 1.0], "vs NeverRan"))
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "planted_bench.json")
+        with open(path, "w") as out:
+            json.dump({"context": {"executable": "/x/planted_bench"}, "benchmarks": benchmarks}, out)
+        text = subprocess.run([sys.executable, SUMMARY, path], capture_output=True, text=True,
+                              check=True).stdout
+    lines = {line.split()[0]: line for line in text.splitlines()[2:] if line.strip()}
+    failures = []
+
+    def expect(name, fragment):
+        if fragment not in lines.get(name, ""):
+            failures.append(f"{name}: expected {fragment!r} in {lines.get(name)!r}")
+
+    expect("Case", "3.00 x Bare")
+    expect("Case", "1.50 x Other")
+    expect("Grown/100", "5.00 x Grown/10")
+    expect("Sized/100", "1.50 x Bare")
+    expect("Orphan", "no baseline NeverRan")
+    if any("repeats" in name for name in lines):
+        failures.append("repetition markers left in names")
+    for failure in failures:
+        print(failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
