@@ -202,9 +202,9 @@ TEST_F(CStringTest, CaseMappingFollowsUnicode)
     CString shared(s);
     s.MakeUpper();
     // Sharp s would grow to SS: the mapping is refused and the text stays.
-    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
     EXPECT_EQ(U(s), u"\u00E9t\u00E9 Stra\u00DFe");
-    testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
     CString t(u"\u00E9t\u00E9");
     t.MakeUpper();
     EXPECT_EQ(U(t), u"\u00C9T\u00C9");
@@ -263,9 +263,11 @@ TEST_F(CStringTest, FormatMessageFillsNumberedInsertsLiterally)
     EXPECT_EQ(U(s), u"y before x");
 
     // With a format text: inserts by number, in order, nothing else read, no trace line.
+    testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     s.FormatMessage(u"%2 then %1 at 100%", u"first", u"second");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(U(s), u"second then first at 100%");
     s.FormatMessage(u"%1!d! of %2", 3, u"%s");
     EXPECT_EQ(U(s), u"3 of %s");

@@ -18,13 +18,13 @@ TEST_F(CursorsTest, SystemHandsAndTheDefault)
     EXPECT_EQ(cursors.GetSystemCursor(670), platform::Cursor::pointingHandCursor());
     EXPECT_EQ(cursors.GetSystemCursor(669), nullptr);
     EXPECT_EQ(cursors.GetCursor(668), platform::Cursor::closedHandCursor());
-    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
     EXPECT_EQ(cursors.GetCursor(0), platform::Cursor::arrowCursor());
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the default is no missing cursor";
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "the default is no missing cursor";
     EXPECT_TRUE(cursors.GetCursor(671)->isSetOnMouseEntered());
-    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
     EXPECT_EQ(cursors.GetCursor(12345), platform::Cursor::arrowCursor());
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Cannot find cursor 12345\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Cannot find cursor 12345\n");
 }
 
 TEST_F(CursorsTest, BuiltinCursorsAreMadeOnceFromTheirImages)
@@ -38,9 +38,9 @@ TEST_F(CursorsTest, BuiltinCursorsAreMadeOnceFromTheirImages)
     EXPECT_TRUE(pencil->isSetOnMouseEntered());
     EXPECT_EQ(cursors.GetCursor(632), pencil);
     // No image for the select cursor in the fixture: the default answers, nothing is cached.
-    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
     EXPECT_EQ(cursors.GetCursor(633), platform::Cursor::arrowCursor());
-    testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
     EXPECT_EQ(cursors.FindBuiltinCursor(633), nullptr);
 }
 

@@ -176,9 +176,9 @@ TEST(CKorvantaMenu, MainMenuSubmenus)
     EXPECT_EQ(CKorvantaMenuMac::GetMainMenuSubmenu(3), nullptr); // no item
 
     // An unknown tag is logged and gives the plug-in menu, made before the last item.
-    ::testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStdout();
     std::unique_ptr<CKorvantaMenuMac> plugins(CKorvantaMenuMac::GetMainMenuSubmenu(9));
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Request for unknown menu tag 9\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Request for unknown menu tag 9\n");
     ASSERT_TRUE(plugins);
     EXPECT_EQ(main->indexOfItemWithTag(100), 1);
     std::unique_ptr<CKorvantaMenuMac> again(CKorvantaMenuMac::GetMainMenuSubmenu(100));
