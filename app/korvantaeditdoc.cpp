@@ -63,6 +63,13 @@ bool CMacKorvantaDoc::OpenFile(LPCTSTR path)
         break;
     case kSerializeNeedsNewer:
     {
+        // Unknown classes in a file no newer than ours mean a damaged file, which no newer version
+        // would read either.
+        if (m_model.GetVersion().GetVersionNumber() <= CVersionInfo().GetVersionNumber())
+        {
+            AfxMessageBox(kReadFailedMessage);
+            break;
+        }
         const CString ours = CVersionInfo().GetVersionString();
         const CString theirs = m_model.GetVersion().GetVersionString();
         CString text;

@@ -8,6 +8,6 @@
 
 int main(int argc, char** argv)
 {
-    std::vector<std::string> paths(argv + 1, argv + argc);
-    return RunModelFiles(paths, DefaultTemplatePath(argv[0]), std::cout, std::cerr);
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    return RunCommandLine(arguments, DefaultTemplatePath(argv[0]), std::cout, std::cerr);
 }

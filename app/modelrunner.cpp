@@ -1,20 +1,24 @@
 #include "app/modelrunner.h"
 
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <ostream>
+#include <system_error>
 
-#include "view/document/preferences.h"
-#include "foundation/ustring.h"
 #include "foundation/CString.h"
+#include "foundation/ustring.h"
 #include "model/components/component.h"
 #include "model/components/componentdefinition.h"
 #include "model/components/definitionlist.h"
 #include "model/entity/drawingelement.h"
 #include "model/entity/entity.h"
-#include "model/root/korvantamodel.h"
 #include "model/materials/materialmanager.h"
+#include "model/root/korvantamodel.h"
 #include "model/scenes/pagelist.h"
 #include "model/undo/versioninfo.h"
+#include "view/document/preferences.h"
 
 namespace
 {
@@ -43,6 +47,43 @@ std::string Utf8(const CString& text)
     return ustring(static_cast<LPCTSTR>(text)).utf8();
 }
 
+const char kDamaged[] = "the file could not be read: it is damaged or incomplete";
+
+// "cannot be read: permission denied": the system's reason, as the rest of the line, in lower case.
+std::string CannotBeRead(const std::error_code& ec)
+{
+    std::string message = ec.message();
+    if (!message.empty())
+        message[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(message[0])));
+    return "cannot be read: " + message;
+}
+
+// Why the path cannot be loaded as a model file, in the user's words; empty when it can be tried.
+// Checked before loading so that a folder, an unreadable file or an empty one is not called damaged,
+// and so that nothing but a regular file (never a pipe that would block) is opened.
+std::string UnloadableReason(const std::string& path)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (status.type() == fs::file_type::not_found)
+        return "no such file";
+    if (status.type() == fs::file_type::directory)
+        return "is a directory";
+    if (ec)
+        return CannotBeRead(ec);
+    if (status.type() != fs::file_type::regular)
+        return "not a regular file";
+    std::FILE* pFile = std::fopen(path.c_str(), "rb");
+    if (pFile == nullptr)
+        return CannotBeRead(std::error_code(errno, std::generic_category()));
+    const bool bEmpty = std::fgetc(pFile) == EOF;
+    std::fclose(pFile);
+    if (bEmpty)
+        return "empty file";
+    return std::string();
+}
+
 // Prints the model's status line and counts; false when it holds no model.
 bool Report(const std::string& shown, CKorvantaModel& model, bool bLoaded, std::ostream& out,
             std::ostream& err)
@@ -50,7 +91,7 @@ bool Report(const std::string& shown, CKorvantaModel& model, bool bLoaded, std::
     const std::string version = Utf8(model.GetVersion().GetVersionString());
     if (!bLoaded)
     {
-        err << shown << ": the file could not be read: it is damaged or incomplete\n";
+        err << shown << ": " << kDamaged << "\n";
         return false;
     }
     if (model.GetSerializeStatus() == kSerializeNotAModel)
@@ -60,7 +101,12 @@ bool Report(const std::string& shown, CKorvantaModel& model, bool bLoaded, std::
     }
     if (model.GetSerializeStatus() == kSerializeNeedsNewer)
     {
-        err << shown << ": needs a newer version of Korvanta (file version " << version << ")\n";
+        // Unknown classes in a file no newer than the program mean a damaged file, which no newer
+        // version would read either.
+        if (model.GetVersion().GetVersionNumber() > CVersionInfo().GetVersionNumber())
+            err << shown << ": needs a newer version of Korvanta (file version " << version << ")\n";
+        else
+            err << shown << ": " << kDamaged << "\n";
         return false;
     }
     ContentCounts counts;
@@ -83,7 +129,7 @@ int RunModelFiles(const std::vector<std::string>& paths, const std::string& temp
 {
     // Models are checked around reading as the preferences ask.
     CKorvantaModel::s_bSuspendValidityChecks = !Preferences::GetEnableCheckValidity();
-    int result = 0;
+    int result = kExitLoaded;
     const bool bTemplate = paths.empty();
     const std::vector<std::string> files = bTemplate ? std::vector<std::string>{templatePath} : paths;
     for (const std::string& path : files)
@@ -91,10 +137,10 @@ int RunModelFiles(const std::vector<std::string>& paths, const std::string& temp
         auto* pModel = new CKorvantaModel;
         const ustring name(path);
         bool bLoaded = false;
-        if (!bTemplate && !std::filesystem::is_regular_file(path))
+        if (const std::string reason = bTemplate ? std::string() : UnloadableReason(path); !reason.empty())
         {
-            err << path << ": no such file\n";
-            result = 1;
+            err << path << ": " << reason << "\n";
+            result = kExitNotLoaded;
             pModel->Release();
             continue;
         }
@@ -104,7 +150,7 @@ int RunModelFiles(const std::vector<std::string>& paths, const std::string& temp
             if (!bLoaded)
             {
                 err << path << ": the default template could not be read\n";
-                result = 1;
+                result = kExitNotLoaded;
                 pModel->Release();
                 continue;
             }
@@ -114,10 +160,57 @@ int RunModelFiles(const std::vector<std::string>& paths, const std::string& temp
             bLoaded = pModel->LoadFile(name.c_str());
         }
         if (!Report(path, *pModel, bLoaded, out, err))
-            result = 1;
+            result = kExitNotLoaded;
         pModel->Release();
     }
     return result;
+}
+
+int RunCommandLine(const std::vector<std::string>& arguments, const std::string& templatePath,
+                   std::ostream& out, std::ostream& err)
+{
+    static const char kUsage[] =
+        "usage: Korvanta [options] [model.kvr ...]\n"
+        "Loads each model file and prints its file version and what it holds: faces, edges,\n"
+        "components, materials and scenes. Without a file it loads the default template.\n"
+        "\n"
+        "  -h, --help   print this help and exit\n"
+        "  --version    print the program's version and exit\n"
+        "  --           end of the options: every later argument is a file\n"
+        "\n"
+        "Exit status: 0 when every file loaded, 1 when one did not, 2 for a wrong command line.\n";
+    std::vector<std::string> paths;
+    bool bOptions = true;
+    bool bHelp = false;
+    bool bVersion = false;
+    for (const std::string& argument : arguments)
+    {
+        if (!bOptions || argument.size() < 2 || argument[0] != '-')
+            paths.push_back(argument);
+        else if (argument == "--")
+            bOptions = false;
+        else if (argument == "-h" || argument == "--help")
+            bHelp = true;
+        else if (argument == "--version")
+            bVersion = true;
+        else
+        {
+            err << "Korvanta: unknown option " << argument << "\n"
+                << "usage: Korvanta [options] [model.kvr ...] (Korvanta --help tells more)\n";
+            return kExitUsage;
+        }
+    }
+    if (bHelp)
+    {
+        out << kUsage;
+        return kExitLoaded;
+    }
+    if (bVersion)
+    {
+        out << "Korvanta " << Utf8(CVersionInfo().GetVersionString()) << "\n";
+        return kExitLoaded;
+    }
+    return RunModelFiles(paths, templatePath, out, err);
 }
 
 std::string DefaultTemplatePath(const char* argv0)

@@ -16,6 +16,7 @@
 #include "foundation/cexception.h"
 #include "foundation/cfile.h"
 #include "foundation/cptrarray.h"
+#include "foundation/diagnostics.h"
 
 namespace
 {
@@ -335,7 +336,7 @@ void CArchive::FillBuffer(UINT nBytesNeeded)
     }
     if (static_cast<ULONGLONG>(m_lpBufMax - m_lpBufCur) < nTotalNeeded)
     {
-        std::fputs("not enough data read\n", stderr);
+        DiagnosticLine("not enough data read");
         AfxThrowArchiveException(CArchiveException::endOfFile);
     }
 }
@@ -705,6 +706,29 @@ void CRuntimeClass::Store(CArchive& ar) const
     ar.Write(m_lpszClassName, nLen);
 }
 
+namespace
+{
+// The name as a file holds it may be any bytes: printable ASCII passes, everything else (and the
+// backslash) becomes \xNN, so that no control sequence reaches the terminal.
+std::string EscapedClassName(const char* name, size_t length)
+{
+    std::string escaped;
+    for (size_t i = 0; i < length; ++i)
+    {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (c >= 0x20 && c < 0x7F && c != '\\')
+        {
+            escaped += static_cast<char>(c);
+            continue;
+        }
+        char code[5];
+        std::snprintf(code, sizeof code, "\\x%02X", c);
+        escaped += code;
+    }
+    return escaped;
+}
+} // namespace
+
 CRuntimeClass* CRuntimeClass::Load(CArchive& ar, UINT* pwSchemaNum)
 {
     WORD wSchema;
@@ -720,7 +744,8 @@ CRuntimeClass* CRuntimeClass::Load(CArchive& ar, UINT* pwSchemaNum)
     szClassName[nLen] = '\0';
     CRuntimeClass* pClass = FromName(szClassName);
     if (pClass == nullptr)
-        std::fprintf(stderr, "Warning: Cannot load %s from archive.  Class not defined.\n", szClassName);
+        std::fprintf(stderr, "Warning: Cannot load %s from archive.  Class not defined.\n",
+                     EscapedClassName(szClassName, nLen).c_str());
     return pClass;
 }
 

@@ -2,10 +2,12 @@
 
 #include <cstdio>
 
+#include "foundation/diagnostics.h"
+
 void AfxAssertFailedLine(const char* lpszFileName, int nLine, const char* lpszExpression)
 {
-    std::printf("%s:%d: failed assertion `%s'\n", lpszFileName, nLine, lpszExpression);
-    std::fflush(stdout);
+    // The standard error stream: the standard output carries only what the program was asked for.
+    std::fprintf(stderr, "%s:%d: failed assertion `%s'\n", lpszFileName, nLine, lpszExpression);
 }
 
 IMPLEMENT_DYNAMIC(CException, CObject)
@@ -125,7 +127,7 @@ void AfxThrowFileException(int cause, LONG lOsError, LPCTSTR lpszFileName)
 
 void AfxThrowArchiveException(int cause, LPCTSTR lpszArchiveName)
 {
-    std::fprintf(stderr, "throw CArchiveException: %d\n", cause);
+    DiagnosticLine("throw CArchiveException: %d", cause);
     throw new CArchiveException(cause, lpszArchiveName);
 }
 

@@ -5,8 +5,8 @@
 #include "foundation/CString.h"
 #include "foundation/cobject.h"
 
-// A failed internal check: prints "<file>:<line>: failed assertion `<text>'" on the standard output and
-// execution goes on.
+// A failed internal check: prints "<file>:<line>: failed assertion `<text>'" on the standard error
+// stream and execution goes on.
 void AfxAssertFailedLine(const char* lpszFileName, int nLine, const char* lpszExpression);
 
 #define KV_ASSERT(f) ((f) ? static_cast<void>(0) : AfxAssertFailedLine(__FILE__, __LINE__, #f))
@@ -110,7 +110,7 @@ public:
 };
 
 [[noreturn]] void AfxThrowFileException(int cause, LONG lOsError = -1, LPCTSTR lpszFileName = nullptr);
-// Prints "throw CArchiveException: <cause>" on the standard error stream, then throws.
+// Puts "throw CArchiveException: <cause>" in the diagnostics log, then throws.
 [[noreturn]] void AfxThrowArchiveException(int cause, LPCTSTR lpszArchiveName = nullptr);
 // Throw the shared static objects; Delete leaves them intact.
 [[noreturn]] void AfxThrowMemoryException();

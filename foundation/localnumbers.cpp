@@ -11,7 +11,7 @@
 namespace
 {
 
-bool IsDigit(TCHAR c)
+bool IsNumberDigit(TCHAR c)
 {
     return c >= u'0' && c <= u'9';
 }
@@ -54,16 +54,16 @@ bool ScanLocalizedDouble(LPCTSTR text, double* value)
         negative = *p++ == u'-';
     std::string number;
     bool digits = false;
-    while (IsDigit(*p))
+    while (IsNumberDigit(*p))
     {
         number += char(*p++);
         digits = true;
     }
-    if (*p == separator && (digits || IsDigit(p[1])))
+    if (*p == separator && (digits || IsNumberDigit(p[1])))
     {
         number += '.';
         ++p;
-        while (IsDigit(*p))
+        while (IsNumberDigit(*p))
         {
             number += char(*p++);
             digits = true;
@@ -77,9 +77,9 @@ bool ScanLocalizedDouble(LPCTSTR text, double* value)
         std::string exponent = "e";
         if (*q == u'-' || *q == u'+')
             exponent += char(*q++);
-        if (IsDigit(*q))
+        if (IsNumberDigit(*q))
         {
-            while (IsDigit(*q))
+            while (IsNumberDigit(*q))
                 exponent += char(*q++);
             number += exponent;
         }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "foundation/diagnostics.h"
 #include "platform/defaults.h"
 #include "platform/string.h"
 
@@ -24,7 +25,7 @@ bool StoreReachable(bool bReport)
     if (platform::UserDefaults::standard().isReachable())
         return true;
     if (bReport)
-        std::fputs("User defaults not found\n", stderr);
+        DiagnosticLine("User defaults not found");
     return false;
 }
 

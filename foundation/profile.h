@@ -2,7 +2,7 @@
 // "Korvanta.<section>.<entry>". Integers are stored as decimal text, doubles with 15 significant
 // digits, booleans as "YES" or "NO", strings as they are. A missing entry reads as the default.
 // When the store cannot be reached every read gives its default and every write fails, and the
-// integer read and write print "User defaults not found" on the standard error stream. Integers
+// integer read and write put "User defaults not found" in the diagnostics log. Integers
 // beyond 32 bits saturate.
 #pragma once
 

@@ -123,6 +123,9 @@ TEST_F(MacDocTest, FilesThatCannotBeReadShowWhy)
          u"This model was made by a newer version of Korvanta. This version writes files of version 7.1.6978 but "
          u"the model is of version 9.2.17."},
         {"truncated", truncated, u"The model could not be read: the file is damaged or incomplete."},
+        // Unknown classes in a file of a version older than ours: damaged, not newer.
+        {"damaged version map", invalid / "model_version_map_damaged.kvr",
+         u"The model could not be read: the file is damaged or incomplete."},
         {"missing", m_dir / "missing.kvr", u"The model could not be read: the file is damaged or incomplete."},
     };
     for (const Case& c : cases)

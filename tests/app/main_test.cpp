@@ -1,11 +1,30 @@
-// What the Korvanta program is made of: app_tests links the same layers as the program.
+// What the Korvanta program is made of (app_tests links the same layers as the program), and the
+// program itself run as a user runs it: its command line, its messages and exit statuses, with a
+// scratch home.
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "model/undo/versioninfo.h"
 #include "model/undo/versionmap.h"
 
+extern char** environ;
+
 namespace
 {
+
+namespace fs = std::filesystem;
 
 // The maps a file gets come from the schema table, whichever classes the program links.
 TEST(ProgramTest, VersionMapsHoldTheWholeSchemaTable)
@@ -26,4 +45,266 @@ TEST(ProgramTest, VersionMapsHoldTheWholeSchemaTable)
     EXPECT_EQ(CVersionMap::GetVersionMap(KORVANTA3_0)->Find("CPageList"), -1);
 }
 
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct ProgramRun
+{
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the built program (from the build folder, where the tests run) in a scratch home, as the
+// test suite's environment asks, with the diagnostics log left at its default.
+class ProgramRunTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_dir = fs::temp_directory_path() / ("kv_program_" + std::to_string(::getpid()) + "_" + info->name());
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir / "home");
+        m_cwd = fs::current_path();
+        m_program = fs::absolute("bin/Korvanta");
+        ASSERT_TRUE(fs::exists(m_program)) << m_program << ": build the Korvanta target";
+    }
+    void TearDown() override
+    {
+        std::error_code ec;
+        fs::current_path(m_cwd, ec);
+        fs::permissions(m_dir / "unreadable.kvr", fs::perms::owner_all, ec);
+        fs::remove_all(m_dir, ec);
+    }
+
+    // prefix: what runs the program (another user's identity), before it.
+    ProgramRun RunProgram(const std::vector<std::string>& arguments,
+                          const std::vector<std::string>& prefix = {})
+    {
+        std::vector<std::string> argv = prefix;
+        argv.push_back(m_program.string());
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        std::vector<char*> args;
+        for (std::string& argument : argv)
+            args.push_back(argument.data());
+        args.push_back(nullptr);
+
+        const fs::path home = m_dir / "home";
+        std::vector<std::string> env = {"HOME=" + home.string(),
+                                        "XDG_CONFIG_HOME=" + (home / "config").string(),
+                                        "XDG_DATA_HOME=" + (home / "data").string(),
+                                        "TMPDIR=" + home.string(),
+                                        "TZ=UTC",
+                                        "LP_NUM_THREADS=0",
+                                        "PATH=/usr/bin:/bin"};
+        for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+            if (const char* value = std::getenv(name))
+                env.push_back(std::string(name) + "=" + value);
+        std::vector<char*> envp;
+        for (std::string& entry : env)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+
+        const std::string outPath = (m_dir / "stdout").string();
+        const std::string errPath = (m_dir / "stderr").string();
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = 0;
+        ProgramRun run;
+        const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0)
+        {
+            ADD_FAILURE() << "cannot start " << args[0];
+            return run;
+        }
+        int status = 0;
+        if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+            run.status = WEXITSTATUS(status);
+        run.out = ReadAll(outPath);
+        run.err = ReadAll(errPath);
+        return run;
+    }
+
+    std::string Write(const char* name, const std::string& bytes)
+    {
+        const fs::path path = m_dir / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path.string();
+    }
+
+    fs::path m_cwd;
+    fs::path m_dir;
+    fs::path m_program;
+};
+
+const std::string kSamples = "bin/Resources/Samples/";
+const std::string kInvalid = std::string(KV_TEST_DATA) + "/invalid/";
+const std::string kDamaged = ": the file could not be read: it is damaged or incomplete\n";
+
+std::string Loaded(const std::string& path, const std::string& counts)
+{
+    return path + ": status 0, file version 7.1.6978\n" + counts + "\n";
+}
+
 } // namespace
+
+// Each sample opens with the program's loader and holds what it is named for.
+TEST_F(ProgramRunTest, SamplesOpen)
+{
+    const struct
+    {
+        const char* name;
+        const char* counts;
+    } samples[] = {
+        {"red-box.kvr", "faces 6, edges 12, components 0, materials 1, scenes 0"},
+        {"components.kvr", "faces 6, edges 12, components 2, materials 1, scenes 0"},
+        {"scenes.kvr", "faces 12, edges 24, components 0, materials 2, scenes 3"},
+    };
+    for (const auto& sample : samples)
+    {
+        SCOPED_TRACE(sample.name);
+        const std::string path = kSamples + sample.name;
+        const ProgramRun run = RunProgram({path});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, Loaded(path, sample.counts));
+        EXPECT_EQ(run.err, "");
+    }
+}
+
+// A bad file gets one line that says what is wrong with it, on the error stream, and a failed exit;
+// the output carries nothing but the results of the files that loaded.
+TEST_F(ProgramRunTest, BadFilesAreNamedForWhatIsWrong)
+{
+    const std::string good = kSamples + "red-box.kvr";
+    const std::string bytes = ReadAll(good);
+    ASSERT_GT(bytes.size(), 100u);
+    const std::string folder = (m_dir / "folder.kvr").string();
+    fs::create_directories(folder);
+    const std::string empty = Write("empty.kvr", "");
+    const std::string text = Write("text.kvr", "a text file\n");
+    const std::string truncated = Write("truncated.kvr", bytes.substr(0, bytes.size() / 2));
+    const std::string missing = (m_dir / "missing.kvr").string();
+    const std::string damagedMap = kInvalid + "model_version_map_damaged.kvr";
+    const std::string newer = kInvalid + "model_newer_classes.kvr";
+    const std::string controlName = kInvalid + "model_class_name_control_bytes.kvr";
+    const struct
+    {
+        const char* what;
+        std::string path;
+        std::string err;
+    } cases[] = {
+        {"a folder", folder, folder + ": is a directory\n"},
+        {"an empty file", empty, empty + ": empty file\n"},
+        {"a text file", text, text + ": not a Korvanta model file\n"},
+        {"a truncated model", truncated, truncated + kDamaged},
+        {"no file", missing, missing + ": no such file\n"},
+        {"a damaged version map in a file older than the program", damagedMap, damagedMap + kDamaged},
+        {"a file of a newer version", newer,
+         newer + ": needs a newer version of Korvanta (file version 9.2.17)\n"},
+        {"a class name of control bytes", controlName,
+         "Warning: Cannot load C\\x1B]0;title\\x07 from archive.  Class not defined.\n" + controlName +
+             kDamaged},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const ProgramRun run = RunProgram({c.path});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, c.err);
+    }
+
+    // Every file is reported, the good ones on the output, and one bad file fails the run.
+    const ProgramRun run = RunProgram({good, empty, good});
+    EXPECT_EQ(run.status, 1);
+    const std::string loaded = Loaded(good, "faces 6, edges 12, components 0, materials 1, scenes 0");
+    EXPECT_EQ(run.out, loaded + loaded);
+    EXPECT_EQ(run.err, empty + ": empty file\n");
+}
+
+TEST_F(ProgramRunTest, AFileItsUserMayNotReadIsSaidSo)
+{
+    const std::string path = Write("unreadable.kvr", ReadAll(kSamples + "red-box.kvr"));
+    fs::permissions(path, fs::perms::none);
+    std::vector<std::string> prefix;
+    if (::geteuid() == 0)
+    {
+        // The superuser reads every file: the program runs as nobody, who may still reach the file,
+        // the program and its libraries, but not write the scratch home.
+        if (!fs::exists("/usr/bin/setpriv"))
+            GTEST_SKIP() << "running as root without setpriv";
+        prefix = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    }
+    const ProgramRun run = RunProgram({path}, prefix);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    // An unreachable user-defaults store is a debug line, not the program's own message.
+    EXPECT_EQ(run.err, path + ": cannot be read: permission denied\n");
+}
+
+TEST_F(ProgramRunTest, OptionsHelpVersionAndUsageErrors)
+{
+    const std::string good = kSamples + "red-box.kvr";
+    const ProgramRun help = RunProgram({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: Korvanta [options] [model.kvr ...]\n", 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("--version"), std::string::npos);
+    EXPECT_EQ(help.err, "");
+    for (const std::vector<std::string>& arguments :
+         std::vector<std::vector<std::string>>{{"-h"}, {good, "--help"}, {"-h", "--version"}})
+    {
+        const ProgramRun run = RunProgram(arguments);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, help.out) << arguments[0];
+        EXPECT_EQ(run.err, "");
+    }
+
+    const ProgramRun version = RunProgram({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "Korvanta 7.1.6978\n");
+    EXPECT_EQ(version.err, "");
+
+    // An unknown option stops the run before any file is read.
+    const struct
+    {
+        std::vector<std::string> arguments;
+        const char* option;
+    } wrong[] = {{{"--bogus"}, "--bogus"}, {{good, "-x"}, "-x"}, {{"--help=all"}, "--help=all"}};
+    for (const auto& c : wrong)
+    {
+        SCOPED_TRACE(c.option);
+        const ProgramRun run = RunProgram(c.arguments);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.rfind(std::string("Korvanta: unknown option ") + c.option + "\nusage: Korvanta", 0),
+                  0u)
+            << run.err;
+    }
+
+    // After "--" every argument is a file, however it begins.
+    const std::string dashed = Write("--help", ReadAll(good));
+    fs::current_path(m_dir);
+    const ProgramRun files = RunProgram({"--", "--help"});
+    fs::current_path(m_cwd);
+    EXPECT_EQ(files.status, 0);
+    EXPECT_EQ(files.out, Loaded("--help", "faces 6, edges 12, components 0, materials 1, scenes 0"));
+    EXPECT_EQ(files.err, "");
+}
+
+// Without a file the program loads the default template the build wrote beside it.
+TEST_F(ProgramRunTest, WithoutFilesTheTemplateBesideTheProgramIsLoaded)
+{
+    const ProgramRun run = RunProgram({});
+    EXPECT_EQ(run.status, 0);
+    const std::string path = (fs::canonical(m_program).parent_path() / "Templates" / "default.kvr").string();
+    EXPECT_EQ(run.out, Loaded(path, "faces 0, edges 0, components 0, materials 0, scenes 0"));
+    EXPECT_EQ(run.err, "");
+}

@@ -15,9 +15,9 @@ namespace
 
 std::string Printed(const std::function<void()>& action)
 {
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     action();
-    return testing::internal::GetCapturedStdout();
+    return testing::internal::GetCapturedStderr();
 }
 
 TEST(ViewGLContext, ForwardsToTheWindowsGLView)

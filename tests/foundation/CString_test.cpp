@@ -70,11 +70,11 @@ TEST_F(CStringTest, IndexOutsideTheStringThrows)
     CString s(u"ab");
     EXPECT_EQ(s[1], u'b');
     EXPECT_EQ(s[size_t(0)], u'a');
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_THROW(s.GetAt(2), CException*);
     EXPECT_THROW(s[-1], CException*);
     EXPECT_THROW(s.SetAt(5, u'x'), CException*);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = testing::internal::GetCapturedStderr();
     EXPECT_NE(out.find("failed assertion"), std::string::npos);
     EXPECT_EQ(U(s), u"ab");
 }
@@ -264,7 +264,9 @@ TEST_F(CStringTest, FormatMessageFillsNumberedInsertsLiterally)
 
     // With a format text: inserts by number, in order, nothing else read, no trace line.
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     s.FormatMessage(u"%2 then %1 at 100%", u"first", u"second");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(U(s), u"second then first at 100%");
     s.FormatMessage(u"%1!d! of %2", 3, u"%s");
@@ -291,10 +293,10 @@ TEST_F(CStringTest, BufferAccess)
     s.GetBuffer(5);
     s.ReleaseBuffer(1);
     EXPECT_EQ(U(s), u"a");
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_THROW(s.ReleaseBuffer(100), CException*);
     EXPECT_THROW(s.GetBuffer(-1), CException*);
-    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
 }
 
 TEST_F(CStringTest, SurrogatePairsCountAsTwoUnitsAndSurviveTheBridges)

@@ -672,6 +672,21 @@ TEST_F(ArchiveTest, BadObjectStreamsGiveTheRightCause)
         EXPECT_EQ(LoadCause(c.bytes, c.read), c.cause) << c.what;
 }
 
+// A class name comes from the file: its warning shows control bytes, bytes above ASCII and the
+// backslash as \xNN, so that a file cannot drive the terminal.
+TEST_F(ArchiveTest, UnknownClassNamesArePrintedEscaped)
+{
+    std::ifstream in(std::string(KV_TEST_DATA) + "/invalid/archive_class_name_control_bytes.bin",
+                     std::ios::binary);
+    const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    testing::internal::CaptureStderr();
+    const int cause = LoadCause(bytes, [](CArchive& ar) { ar.ReadObject(nullptr); });
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(cause, CArchiveException::badClass);
+    EXPECT_EQ(printed, "Warning: Cannot load C\\x1B[2J\\x07\\xFF\\x5Cx from archive.  Class not defined.\n");
+}
+
 TEST_F(ArchiveTest, FailedReadsFreeTheObjectsTheyCreated)
 {
     // An owner with three parts, the third cut short: owner and parts are gone afterwards, and the

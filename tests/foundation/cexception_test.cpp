@@ -113,8 +113,8 @@ TEST(ExceptionTest, LinksDeleteWhatTheirScopeStored)
         outer.m_pException = new CFileException();
     }
     EXPECT_EQ(AfxGetExceptionContext()->m_pLinkTop, nullptr);
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     AfxTryCleanup();
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("failed assertion `pLinkTop != NULL'"),
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("failed assertion `pLinkTop != NULL'"),
               std::string::npos);
 }

@@ -35,10 +35,10 @@ TEST(PtrArrayTest, GrowsOnlyOnRequest)
     EXPECT_EQ(array.GetAt(2), P(7));
     array.InsertAt(0, P(5), 2);
     EXPECT_EQ(array.GetAt(1), P(5));
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_THROW(array.GetAt(array.GetSize()), std::out_of_range);
     EXPECT_THROW(array.SetAt(-1, nullptr), std::out_of_range);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("0 <= nIndex && nIndex < (int)size()"),
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("0 <= nIndex && nIndex < (int)size()"),
               std::string::npos);
     array.RemoveAll();
     EXPECT_EQ(array.GetSize(), 0);

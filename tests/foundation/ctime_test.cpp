@@ -53,9 +53,9 @@ TEST_F(CTimeTest, LocalTimeFromPartsCountsMonthsFromOne)
         {2007, 4, 31, u"2007-05-01", false}, // mktime carries a day past the month's end
     };
     for (const Case& c : cases) {
-        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
         const time_t t = LocalTimeFromParts(c.year, c.month, c.day, 6, 7, 8, -1);
-        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string out = testing::internal::GetCapturedStderr();
         EXPECT_EQ(out.find("nMonth >= 1 && nMonth <= 12") != std::string::npos, c.asserts) << c.month;
         struct tm parts = {};
         parts.tm_year = c.year - 1900;
@@ -78,9 +78,9 @@ TEST_F(CTimeTest, OnlyCTimeCutsTimesToThirtyTwoBits)
 {
     const time_t late = LocalTimeFromParts(2100, 1, 1, 0, 0, 0, 0);
     EXPECT_EQ(late, time_t(4102444800LL));
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_EQ(CTime(2100, 1, 1, 0, 0, 0, 0).GetTime(), -1);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("m_time != -1"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("m_time != -1"), std::string::npos);
 }
 
 TEST_F(CTimeTest, BreakdownAndFormat)
@@ -98,9 +98,9 @@ TEST_F(CTimeTest, BreakdownAndFormat)
 
 TEST_F(CTimeTest, BadPartsPrintAssertionsAndOutOfRangeTimesAreInvalid)
 {
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     CTime t(1899, 13, 0, 0, 0, 0);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = testing::internal::GetCapturedStderr();
     EXPECT_NE(out.find("nDay >= 1 && nDay <= 31"), std::string::npos);
     EXPECT_NE(out.find("nMonth >= 1 && nMonth <= 12"), std::string::npos);
     EXPECT_NE(out.find("nYear >= 1900"), std::string::npos);
@@ -112,13 +112,13 @@ TEST_F(CTimeTest, SpanText)
     CTimeSpan span(90061);
     EXPECT_EQ(U(span.Format(u"%D days %H:%M:%S")), u"1 days 01:01:01");
     EXPECT_EQ(U(span.Format("100%% %")), u"100% ");
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_EQ(U(span.Format(u"%Q")), u"Q");
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("FALSE"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("FALSE"), std::string::npos);
     std::u16string tooLong(300, u'x');
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_EQ(span.Format(tooLong.c_str()).GetLength(), 127);
-    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
     EXPECT_EQ(CTime(time_t(100)) - CTime(time_t(40)), CTimeSpan(60));
 }
 

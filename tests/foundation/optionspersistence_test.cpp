@@ -60,7 +60,7 @@ TEST_F(OptionsPersistenceTest, EveryKindRoundTripsUnderItsSectionAndName)
         {u"Colour", CTypedValue(CColor(0x11, 0x22, 0x33, 0x80)), CTypedValue(CColor::kWhite), "-2144132591"},
         {u"String", CTypedValue(u"caf\u00e9"), CTypedValue(u"built in"), "caf\xc3\xa9"},
     };
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     for (const Case& c : cases)
     {
         SCOPED_TRACE(CString(c.name).ToUTF8());
@@ -70,7 +70,7 @@ TEST_F(OptionsPersistenceTest, EveryKindRoundTripsUnderItsSectionAndName)
         EXPECT_TRUE(Same(loaded, c.saved));
     }
     // No kind of the table is reported as an assertion.
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 
     CColor colour;
     ASSERT_TRUE(ReadOptionPreference(u"UnitsOptions", u"Colour", CTypedValue(CColor::kBlack)).GetColor(colour));
@@ -114,10 +114,10 @@ TEST_F(OptionsPersistenceTest, KindsWithoutAPreferenceFormAreReportedAndKept)
 {
     CTypedValue time;
     time.SetTime(1178020800);
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     WriteOptionPreference(u"S", u"T", time);
     CTypedValue loaded = ReadOptionPreference(u"S", u"T", time);
-    std::string report = testing::internal::GetCapturedStdout();
+    std::string report = testing::internal::GetCapturedStderr();
     EXPECT_NE(report.find("failed assertion"), std::string::npos);
     EXPECT_EQ(StoredCount(), 0u);
     time_t t = 0;

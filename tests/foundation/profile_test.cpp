@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "foundation/diagnostics.h"
 #include "platform/defaults.h"
 #include "tests/foundation/userdefaults_helpers.h"
 
@@ -94,10 +95,17 @@ TEST_F(ProfileTest, AnUnreachableStoreGivesDefaultsAndTakesNothing)
     defaults.setFile(m_dir / "blocked" / "Korvanta" / "defaults.conf");
     EXPECT_FALSE(defaults.isReachable());
 
+    // The reason goes to the diagnostics log, which is silent unless switched on.
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(GetProfileInt(u"S", u"I", 9), 9);
+    EXPECT_FALSE(WriteProfileInt(u"S", u"I", 6));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    const bool bDiagnostics = SetDiagnosticsEnabled(true);
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(GetProfileInt(u"S", u"I", 9), 9);
     EXPECT_FALSE(WriteProfileInt(u"S", u"I", 6));
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "User defaults not found\nUser defaults not found\n");
+    SetDiagnosticsEnabled(bDiagnostics);
 
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(WriteProfileBool(u"S", u"B", TRUE));

@@ -60,9 +60,9 @@ TEST(TavrelTimeTest, BadAndEmptyText)
 {
     ZoneGuard guard("UTC");
     TavrelTime t;
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     time_t bad = t.SetFromISO8601("2007-05-01 12:00:00");
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = testing::internal::GetCapturedStderr();
     EXPECT_NE(out.find("successful_parse"), std::string::npos);
     EXPECT_EQ(bad, time_t(-2208988800LL)); // 1900-01-01 00:00:00 UTC
     time_t before = std::time(nullptr);
@@ -102,9 +102,9 @@ TEST(TavrelTimeTest, MonthsFromZeroMeetCTimeMonthsFromOne)
 {
     ZoneGuard guard("CET-1CEST");
     for (int month = 0; month < 12; ++month) {
-        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
         TavrelTime t(2007, month, 31, 23, 59, 59);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << month;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << month;
         EXPECT_EQ(t.GetTime(), CTime(2007, month + 1, 31, 23, 59, 59).GetTime()) << month;
         EXPECT_EQ(t.GetTime(), LocalTimeFromParts(2007, month + 1, 31, 23, 59, 59, -1)) << month;
         struct tm parts;
@@ -116,13 +116,13 @@ TEST(TavrelTimeTest, MonthsFromZeroMeetCTimeMonthsFromOne)
     }
     EXPECT_EQ(TavrelTime(2007, 0, 10, 8, 0, 0).Format("%Y-%m-%d %H"), "2007-01-10 08");
     EXPECT_EQ(TavrelTime(2007, 11, 10, 8, 0, 0).Format("%Y-%m-%d %H"), "2007-12-10 08");
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     TavrelTime past(2007, 12, 10, 8, 0, 0);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("nMonth >= 1 && nMonth <= 12"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("nMonth >= 1 && nMonth <= 12"), std::string::npos);
     EXPECT_EQ(past.Format("%Y-%m-%d"), "2008-01-10");
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     TavrelTime before(2007, -1, 10, 8, 0, 0);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("nMonth >= 1 && nMonth <= 12"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("nMonth >= 1 && nMonth <= 12"), std::string::npos);
     EXPECT_EQ(before.Format("%Y-%m-%d"), "2006-12-10");
 }
 

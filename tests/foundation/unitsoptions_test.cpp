@@ -105,10 +105,10 @@ TEST(CUnitsInfo, MaximumPrecisionPerFormatAndUnit)
 TEST(CUnitsInfo, BadUnitCodesAreReportedAndExecutionGoesOn)
 {
     CUnitsInfo info = MakeInfo(0, 9, 2);
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_EQ(info.GetInchesPerUnit(9), 0.0);
     EXPECT_EQ(info.GetMaxLengthPrecision(), 4);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = testing::internal::GetCapturedStderr();
     EXPECT_NE(out.find("false"), std::string::npos);
     EXPECT_NE(out.find("index < (sizeof(maxPrecsion) / sizeof(int))"), std::string::npos);
 }

@@ -108,9 +108,9 @@ TEST(Utf8Test, DecodingNeverPassesTheBuffer)
 {
     TCHAR buf[4] = {u'#', u'#', u'#', u'#'};
     bool ok = false;
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     UTF8ToUnicode("abcdef", buf, 3, &ok);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("failed assertion"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("failed assertion"), std::string::npos);
     EXPECT_TRUE(ok);
     EXPECT_EQ(std::u16string(buf, 4), std::u16string(u"ab\0#", 4));
 }
@@ -120,9 +120,9 @@ TEST(Utf8Test, EncodesEachUnitAndStopsBeforeAUnitThatDoesNotFit)
     char buf[16];
     EXPECT_STREQ(UnicodeToUTF8(u"\u00E9", buf, 15), "\xC3\xA9");
     EXPECT_STREQ(UnicodeToUTF8(u"\u20AC", buf, 15), "\xE2\x82\xAC");
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_STREQ(UnicodeToUTF8(u"A\u00E9", buf, 2), "A");
-    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
     // The round trip through both directions keeps every unit of the basic plane.
     std::u16string text = u"x\u00FF\u0800\uFFFD";
     UnicodeToUTF8(text.c_str(), buf, 15);

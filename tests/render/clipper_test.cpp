@@ -161,9 +161,9 @@ TEST_F(ClipperFaces, PolygonFacesStayOnePolygonAndTriangulatedFacesComeBackAsTri
     // The ring left of x = 11.5: 1.5 x 3 less the hole's 0.5 x 1.
     EXPECT_NEAR(TriangleArea(triangles.vertices()), 4.0, 1e-5);
 
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     ClipFace(left, nullptr, &triangles);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("(face != NULL) && (clipped_polygon != NULL)"),
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("(face != NULL) && (clipped_polygon != NULL)"),
               std::string::npos);
 }
 

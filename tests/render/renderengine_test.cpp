@@ -25,9 +25,9 @@ namespace
 // What a call printed on standard output.
 template <class F> std::string printed(F call)
 {
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     call();
-    return testing::internal::GetCapturedStdout();
+    return testing::internal::GetCapturedStderr();
 }
 
 class RenderEngineTest : public ::testing::Test

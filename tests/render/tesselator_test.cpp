@@ -116,9 +116,9 @@ TEST_F(TesselatorTest, WhatGLUCannotTakeLeavesTheRecordEmptyOrPartial)
     Tesselator tesselator;
     Primitive fan;
     tesselator.Tesselate(nullptr, &fan);
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     tesselator.BeginPrimitive(platform::glu::kTriangleFan);
-    const std::string log = testing::internal::GetCapturedStdout();
+    const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("failed assertion `0'"), std::string::npos);
     tesselator.AddVertex(CPoint3d(1, 2, 3));
     EXPECT_EQ(fan.type(), PRIMITIVE_TYPE_NONE);

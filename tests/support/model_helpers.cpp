@@ -101,8 +101,10 @@ Bytes NewerModelSchemaFile()
 std::string CapturedOutput(const std::function<void()>& action)
 {
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     action();
-    return testing::internal::GetCapturedStdout();
+    const std::string errors = testing::internal::GetCapturedStderr();
+    return testing::internal::GetCapturedStdout() + errors;
 }
 
 void ModelTest::SetUp()

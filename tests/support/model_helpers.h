@@ -38,7 +38,7 @@ Bytes FixedGuidBytes();
 // the newest.
 Bytes NewerModelSchemaFile();
 
-// What an action printed on the standard output (the failed assertions it reported).
+// What an action printed on the standard output, then on the error stream (failed assertions).
 std::string CapturedOutput(const std::function<void()>& action);
 
 // The text that AppendToMessageLog gives for a message; the log is left empty.

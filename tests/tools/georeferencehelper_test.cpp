@@ -88,9 +88,9 @@ TEST_F(GeoReferenceHelperTest, SwitchingOnMakesAManualLocation)
     EXPECT_EQ(dictionary->GetValues().size(), keys);
     EXPECT_EQ(DictionaryDouble(dictionary, u"ZValueCentered"), -2.0);
 
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     SetUsesGeoReferencing(nullptr, true);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "tools/georeferencehelper:137: failed assertion `model'\n");
 }
 
@@ -172,9 +172,9 @@ TEST_F(GeoReferenceHelperTest, LocationText)
               expected(plain, CString(u"Japan"), CString(u"Tokyo"), CString("35.68000") + Resource(10012),
                        CString("139.70000") + Resource(10013)));
 
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_EQ(CString(FormatModelLocation(nullptr)), expected(plain, na, na, na, na));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "macapp/MacUIServices:22: failed assertion `model != NULL'\n");
 }
 

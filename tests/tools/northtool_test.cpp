@@ -270,9 +270,9 @@ TEST(CNorthTool, ActivationWithoutAModelIsReported)
     {
         CNorthTool tool;
         EXPECT_EQ(tool.GetCursorId(), 669u);
-        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
         tool.OnActivate();
-        const std::string report = testing::internal::GetCapturedStdout();
+        const std::string report = testing::internal::GetCapturedStderr();
         EXPECT_NE(report.find("tools/northtool:"), std::string::npos) << report;
         EXPECT_NE(report.find("failed assertion `pModel'"), std::string::npos) << report;
         EXPECT_TRUE(tool.GetNorth().IsEqual(CUnitVector3d(0, 0, 1), 0.0));

@@ -147,20 +147,20 @@ TEST(CScaleFormatter, DegreesOfFreedomOutsideTheScalingAreReportedAndChangeNothi
     const CScaleFormatter formatter(2);
     const double factors[3] = {2, 0, 0};
 
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     double spatial[3] = {1, 1, 1};
     EXPECT_FALSE(formatter.ApplyFactors(factors, 1, false, true, 0, spatial));
     EXPECT_EQ((Scale{spatial[0], spatial[1], spatial[2]}), (Scale{1, 1, 1}));
-    const std::string spatialReport = testing::internal::GetCapturedStdout();
+    const std::string spatialReport = testing::internal::GetCapturedStderr();
     EXPECT_EQ(spatialReport.rfind("tools/scaleformatter:", 0), 0u) << spatialReport;
     EXPECT_NE(spatialReport.find(": failed assertion `0'\n"), std::string::npos) << spatialReport;
 
     // Planar with a z freedom: reported, then the planar rules still apply.
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     double planar[3] = {1, 1, 1};
     EXPECT_TRUE(formatter.ApplyFactors(factors, 1, false, false, 4, planar));
     EXPECT_EQ((Scale{planar[0], planar[1], planar[2]}), (Scale{1, 1, 1}));
-    const std::string planarReport = testing::internal::GetCapturedStdout();
+    const std::string planarReport = testing::internal::GetCapturedStderr();
     EXPECT_NE(planarReport.find("failed assertion `nDofs == kXFree || nDofs == kYFree || nDofs == kXYFree'"),
               std::string::npos)
         << planarReport;

@@ -61,11 +61,11 @@ TEST_F(CursorsTest, UserCursorsFromFilesGetIdsAfter50000)
 TEST_F(CursorsTest, BaseOperationsReportAndAnswerNothing)
 {
     CBaseCursors base;
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_EQ(base.GetDefaultCursor(), nullptr);
     EXPECT_EQ(base.UnsupportedCursorOperation(), nullptr);
     EXPECT_EQ(base.LoadUserCursor(u"x", 0, 0), 0u);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = testing::internal::GetCapturedStderr();
     EXPECT_NE(out.find("failed assertion `0'"), std::string::npos);
 }
 

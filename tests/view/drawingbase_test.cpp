@@ -28,9 +28,9 @@ namespace
 
 std::string DrawingBaseOutput(const std::function<void()>& action)
 {
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     action();
-    return testing::internal::GetCapturedStdout();
+    return testing::internal::GetCapturedStderr();
 }
 
 // Keeps points above a plane and counts the live filters, so that deletions show.

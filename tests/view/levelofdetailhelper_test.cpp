@@ -190,14 +190,14 @@ TEST_F(LevelOfDetailTest, RequirementsAccumulate)
     EXPECT_EQ(m_helper.PopRequiredLevel(), 199u);
     EXPECT_EQ(m_helper.PopRequiredLevel(), 195u);
 
-    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(m_helper.PopRequiredLevel(), 0u);
     m_helper.EndFrame();
     m_helper.BeginFrame();
     m_helper.BeginFrame();
     m_helper.EndFrame();
     EXPECT_EQ(m_helper.IsFlagRelevant(3), false);
-    const std::string output = ::testing::internal::GetCapturedStdout();
+    const std::string output = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(output, "baseapp/levelofdetailhelper:112: failed assertion `!required_lod_stack_.empty()'\n"
                       "baseapp/levelofdetailhelper:64: failed assertion `false'\n"
                       "baseapp/levelofdetailhelper:49: failed assertion `false'\n"
@@ -243,9 +243,9 @@ TEST_F(LevelOfDetailTest, RelevanceFollowsTheSettings)
     m_options.SetRenderMode(0);
     EXPECT_FALSE(m_helper.IsFlagRelevant(LOD_FACES));
 
-    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     m_view.answers.pRenderingOptions = nullptr;
     EXPECT_FALSE(m_helper.IsFlagRelevant(LOD_TEXT));
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "baseapp/levelofdetailhelper:227: failed assertion `render_options != NULL'\n");
 }

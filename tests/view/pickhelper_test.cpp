@@ -35,9 +35,9 @@ namespace
 
 std::string PickOutput(const std::function<void()>& action)
 {
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     action();
-    return testing::internal::GetCapturedStdout();
+    return testing::internal::GetCapturedStderr();
 }
 
 // Stands in for the component walk: picks its elements and records every hit, as a component does.

@@ -60,9 +60,9 @@ namespace
 
 std::string ViewOutput(const std::function<void()>& action)
 {
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     action();
-    return testing::internal::GetCapturedStdout();
+    return testing::internal::GetCapturedStderr();
 }
 
 // A view as a derived view makes it: an off-screen context, a size and a camera; redraw requests are

@@ -207,9 +207,9 @@ TEST_F(SketchViewAnimTest, SuspendedAnimationsWaitAndSettingTheSameOneIsReported
 {
     m_view.AnimateToCamera(Camera(1), 1.0);
     IAnimation* pTransition = m_view.GetCurrentAnimationObject();
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     m_view.SetAnimation(pTransition);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("(m_pAnimation == NULL) || (m_pAnimation != pAnimation)"),
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("(m_pAnimation == NULL) || (m_pAnimation != pAnimation)"),
               std::string::npos);
     EXPECT_EQ(m_view.GetCurrentAnimationObject(), pTransition);
 

@@ -19,9 +19,9 @@ namespace
 
 std::string Printed(const std::function<void()>& action)
 {
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     action();
-    return testing::internal::GetCapturedStdout();
+    return testing::internal::GetCapturedStderr();
 }
 
 // The scene's cube is edited through its instance; a second instance of the cube is its sibling.

@@ -47,9 +47,9 @@ protected:
 
 std::string Output(const std::function<void()>& action)
 {
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     action();
-    return testing::internal::GetCapturedStdout();
+    return testing::internal::GetCapturedStderr();
 }
 
 TEST_F(ViewHistoryTest, ChangesOfOneKindCloseTogetherMergeIntoOneStep)

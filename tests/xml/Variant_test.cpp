@@ -24,9 +24,9 @@ namespace
 // Runs f and answers what it printed on the standard output.
 template <typename F> std::string Printed(F f)
 {
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     f();
-    return testing::internal::GetCapturedStdout();
+    return testing::internal::GetCapturedStderr();
 }
 
 std::string Assertion(const char* expression)

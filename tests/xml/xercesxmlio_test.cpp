@@ -389,10 +389,10 @@ TEST(XercesXMLIO, WriterDetails)
                   EXPECT_EQ(Utf8(first), Utf8(out.GetXMLText()));
                   EXPECT_NE(Utf8(first).find("<empty"), std::string::npos);
 
-                  testing::internal::CaptureStdout();
+                  testing::internal::CaptureStderr();
                   out.BeginElement(ustring("open"));
                   out.EndElement(ustring("other"));
-                  std::string printed = testing::internal::GetCapturedStdout();
+                  std::string printed = testing::internal::GetCapturedStderr();
                   EXPECT_NE(printed.find("common/xml/xercesxmlio:"), std::string::npos) << printed;
                   EXPECT_NE(printed.find("failed assertion `0'"), std::string::npos) << printed;
                   out.WriteElement(ustring("sibling"), 1); // the mismatching end still closed "open"
@@ -447,13 +447,11 @@ TEST(XercesXMLIO, WriterToAFileWritesAtDestruction)
     // A file that cannot be created is reported, never thrown.
     out = tavrel::CreateXMLOutput(ustring((folder.path() + "/no/such/folder/x.xml").c_str()), ustring("root"),
                                   ustring(kU), ustring());
-    testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     tavrel::DestroyXMLOutput(out);
-    std::string printed = testing::internal::GetCapturedStdout();
-    std::string errors = testing::internal::GetCapturedStderr();
+    std::string printed = testing::internal::GetCapturedStderr();
     EXPECT_NE(printed.find("failed assertion `false'"), std::string::npos);
-    EXPECT_NE(errors.find("Error: "), std::string::npos);
+    EXPECT_NE(printed.find("Error: "), std::string::npos);
 }
 
 TEST(XercesXMLIO, BrokenOrMissingDocumentsGiveAReaderWithoutADocument)

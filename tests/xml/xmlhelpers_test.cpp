@@ -234,9 +234,9 @@ TEST(XMLHelpers, ADateWithoutItsTimeIsReportedAndTakenAsMidnight)
 {
     TimeZone scope("UTC0");
     time_t parsed = 0;
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_TRUE(ParseXMLDate(ustring("2007-03-05"), parsed));
-    std::string printed = testing::internal::GetCapturedStdout();
+    std::string printed = testing::internal::GetCapturedStderr();
     EXPECT_NE(printed.find("common/model/xmlhelpers:"), std::string::npos);
     EXPECT_NE(printed.find("failed assertion `numread == 6'"), std::string::npos);
     EXPECT_EQ(parsed, 1173052800); // midnight

@@ -57,9 +57,9 @@ TEST_F(VertexNormals, CornersReadTheirTableEntryOnTheSideOfTheirFace)
 
     // A stale index beyond the table falls back to the face normal.
     pNormals->Clear();
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_TRUE(pNormals->ComputeNormal(pUse).IsEqual(pFace->GetNormal(), 1e-12));
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("`0'"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("`0'"), std::string::npos);
     EXPECT_FALSE(pNormals->GetNormal(5).IsNonZero());
 }
 
@@ -265,9 +265,9 @@ TEST_F(SmoothFans, AWalkAroundAVertexStopsAfterAThousandSteps)
         faces.push_back(Facet({apex, pa, pb}));
         Smooth(apex, pa);
     }
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     Normals().Calculate(Root());
-    const std::string log = testing::internal::GetCapturedStdout();
+    const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("`hard == 1'"), std::string::npos);
     for (CFace* pFace : faces)
         EXPECT_GT(IndexAt(pFace, apex), 0);

@@ -384,9 +384,9 @@ TEST_F(InfiniteLineTest, DegenerateCameraDrawsNothing)
 TEST_F(InfiniteLineTest, NonPositiveNearDistanceIsReportedAndDrawingGoesOn)
 {
     SetUpView(vd, false, CPoint3d(0, 0, 10), CPoint3d(0, 0, 0), CVector3d(0, 1, 0), 20.0, 0.0, 100.0);
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     DrawInfiniteLine(&view, CRay3d(CPoint3d(0, 0, 0), CUnitVector3d(1, 0, 0)), 0xFFFF, true, CColor(), 1.0);
-    const std::string err = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("nearPlaneZ < 0.0"), std::string::npos) << err;
     EXPECT_EQ(view.styledLines.size(), 1u);
 }

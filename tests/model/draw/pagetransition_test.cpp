@@ -266,9 +266,9 @@ TEST_F(PageTransitionTest, ScenesMakeTransitionsOnlyWhenTheyAnimate)
 
 TEST_F(PageTransitionTest, MissingViewOrSceneIsReportedAndEndsQuietly)
 {
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     CPageTransition t(nullptr, nullptr, nullptr, 1.0);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = testing::internal::GetCapturedStderr();
     EXPECT_NE(out.find("failed assertion `pViewFrom'"), std::string::npos);
     EXPECT_NE(out.find("failed assertion `pPageTo'"), std::string::npos);
     EXPECT_EQ(Run(t, 0.5), 2);

@@ -112,10 +112,10 @@ TEST_F(AttributeContainer, LookupsByTypeAndExactName)
     EXPECT_EQ(container.FindAttribute(KVR_Attribute, CString("GeoReference")), nullptr);
     EXPECT_EQ(container.FindAttributeOfType(KVR_Attribute), pPlain);
     EXPECT_EQ(container.GetAt(1), pNamed);
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_EQ(container.GetAt(2), nullptr);
     EXPECT_EQ(container.GetAt(-1), nullptr);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("failed assertion"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("failed assertion"), std::string::npos);
     container.ReleaseAll();
 }
 

@@ -52,9 +52,9 @@ TEST_F(AttributeNamed, KeysAreCaseSensitiveAndKeptInCodeUnitOrder)
     EXPECT_EQ(changes.m_data.size(), 1u);
     EXPECT_EQ(Keys(dictionary), (std::vector<std::string>{"M", "z"}));
 
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     dictionary.GetValueRequired(CString("absent"));
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("`val.GetType() != kVtEmpty'"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("`val.GetType() != kVtEmpty'"), std::string::npos);
 }
 
 TEST_F(AttributeNamed, NamesAndTheGeoReference)
@@ -114,9 +114,9 @@ TEST_F(AttributeNamed, EmptyKeysAreRefused)
 {
     CAttributeNamed dictionary(u"Props");
     NotificationLog changes("EntityChanged");
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     dictionary.SetValue(CString(), CTypedValue(1));
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("`!key.IsEmpty()'"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("`!key.IsEmpty()'"), std::string::npos);
     EXPECT_TRUE(dictionary.GetValues().empty());
     EXPECT_TRUE(changes.m_data.empty());
 

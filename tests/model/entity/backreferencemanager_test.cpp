@@ -98,10 +98,10 @@ TEST_F(BackReferenceManager, ReferrersLeavingDuringANotificationAreSkipped)
         manager.RemoveReference(&target, &a);
         manager.RemoveReference(&target, &c);
     };
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     b.m_onCall = [&] { manager.AddReference(&target, &c); };
     manager.Notify(&target, 4, nullptr);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = testing::internal::GetCapturedStderr();
     EXPECT_EQ(log, (std::vector<CTestReferrer*>{&a, &b}));
     EXPECT_EQ(b.m_lastKind, 4);
     EXPECT_EQ(Drain(manager.GetReferenceIterator(&target)), std::vector<CEntity*>{&b});
@@ -117,9 +117,9 @@ TEST_F(BackReferenceManager, AnErasedEntityMustLoseEveryReferrer)
     manager.AddReference(&target, &stays);
     manager.AddReference(&target, &leaves);
     leaves.m_onCall = [&] { manager.RemoveReference(&target, &leaves); };
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     manager.Notify(&target, kBackReferenceErased, nullptr);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = testing::internal::GetCapturedStderr();
     EXPECT_NE(out.find("`n == 0'"), std::string::npos);
     EXPECT_NE(out.find("`m_map.find(pFrom) == m_map.end()'"), std::string::npos);
     EXPECT_EQ(Drain(manager.GetReferenceIterator(&target)), std::vector<CEntity*>{&stays});
@@ -155,9 +155,9 @@ TEST_F(BackReferenceManager, ATextRegisteredForAnEntityItDoesNotUseFailsTheCheck
     manager.AddReference(&used, &text);
     EXPECT_TRUE(manager.CheckValidity());
     manager.AddReference(&other, &text);
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(manager.CheckValidity());
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("`0'"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("`0'"), std::string::npos);
     manager.RemoveEntity(&used);
     manager.RemoveEntity(&other);
 }

@@ -184,9 +184,9 @@ TEST_F(Filters, MaterialMatchesFollowTheEnclosingContainers)
     EXPECT_TRUE(notFront.Matches(&plain));
 
     // Leaving a painted container that was never entered is reported and keeps the stack empty.
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     front.LeaveContainer(&redInstance);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("m_materialStack.size() != 0"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("m_materialStack.size() != 0"), std::string::npos);
     EXPECT_TRUE(front.m_materialStack.empty());
 
     painted.SetMaterial(nullptr);

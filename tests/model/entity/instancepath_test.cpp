@@ -37,10 +37,10 @@ TEST_F(InstancePath, AnEmptyPath)
     EXPECT_EQ(path.GetOutermost(), nullptr);
     EXPECT_EQ(path.GetInnermost(), nullptr);
     EXPECT_TRUE(path.GetTransformation().IsIdentity());
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_EQ(path.GetInstance(0), nullptr);
     path.Pop();
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = testing::internal::GetCapturedStderr();
     EXPECT_EQ(out.find("nDepth"), std::string::npos);
     EXPECT_NE(out.find("`!m_path.empty()'"), std::string::npos);
     EXPECT_EQ(path.GetDepth(), 0);
@@ -82,19 +82,19 @@ TEST_F(InstancePath, ComparisonsAndEditing)
     EXPECT_TRUE(b.Contains(&m_inner));
     EXPECT_FALSE(b.Contains(nullptr));
 
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     b.Push(&m_face);
     b.Push(&m_outer); // after a face: reported, still appended
     b.SetAt(9, &m_outer);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = testing::internal::GetCapturedStderr();
     EXPECT_NE(out.find("`m_path.empty() || DYNAMIC_DOWNCAST(CComponentInstance, m_path.back())'"), std::string::npos);
     EXPECT_NE(out.find("`index >= 0 && index < static_cast<int>(m_path.size())'"), std::string::npos);
     EXPECT_EQ(b.GetDepth(), 4);
     EXPECT_EQ(b.GetInnermost(), &m_outer);
 
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_EQ(b.GetInstance(7), nullptr);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("`nDepth >= 0 && nDepth < (int) m_path.size()'"),
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("`nDepth >= 0 && nDepth < (int) m_path.size()'"),
               std::string::npos);
     EXPECT_EQ(b.GetAt(-1), nullptr);
 

@@ -56,9 +56,9 @@ protected:
 
     std::string Asserted(const std::function<void()>& action)
     {
-        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
         action();
-        return testing::internal::GetCapturedStdout();
+        return testing::internal::GetCapturedStderr();
     }
 
     CComponent* m_pRoot = nullptr;

@@ -108,9 +108,9 @@ TEST_F(SelectionSetTest, MembershipAndTheSelectedFlag)
     EXPECT_FALSE(Element(1)->IsSelected());
     EXPECT_EQ(m_journal.Take(), (Heard{"0:1", "1:1"}));
 
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(m_set.Modify(Element(2), 2, true));
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("failed assertion `0'"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("failed assertion `0'"), std::string::npos);
     EXPECT_FALSE(m_set.Contains(Element(2)));
     EXPECT_FALSE(m_set.Add(nullptr, true));
 

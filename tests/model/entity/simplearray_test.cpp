@@ -87,20 +87,20 @@ TEST(ShortArray, SmallerCapacityTruncatesAndCopiesAreDeep)
 TEST(ShortArray, BadIndicesAreReportedAndTouchNothing)
 {
     CShortArray<int*> a = Filled(2);
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_EQ(a[-1], nullptr);
     EXPECT_EQ(a.GetAt(2), nullptr);
     a.SetAt(2, Item(7));
     a.ElementAt(5) = Item(7);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = testing::internal::GetCapturedStderr();
     EXPECT_NE(out.find("failed assertion `nIndex >= 0 && nIndex < m_nSize'"), std::string::npos);
     EXPECT_EQ(a.GetSize(), 2);
 
     CShortArray<int*> empty;
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_EQ(empty.RemoveLast(), nullptr);
     EXPECT_EQ(empty.RemoveAt(0, 1), 0);
-    out = testing::internal::GetCapturedStdout();
+    out = testing::internal::GetCapturedStderr();
     EXPECT_NE(out.find("`m_nSize > 0'"), std::string::npos);
     EXPECT_NE(out.find("`nIndex + nCount <= m_nSize'"), std::string::npos);
     EXPECT_EQ(empty.GetSize(), 0);
@@ -112,9 +112,9 @@ TEST(ShortArray, AFullArrayRefusesMore)
     for (int i = 0; i < CShortArray<int*>::kMaxSize; ++i)
         a.Add(Item(i % 9000));
     EXPECT_EQ(a.GetSize(), 65535);
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_EQ(a.Add(Item(0)), -1);
-    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
     EXPECT_EQ(a.GetSize(), 65535);
     EXPECT_EQ(a.GetCapacity(), 65535);
 }

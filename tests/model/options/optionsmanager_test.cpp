@@ -189,10 +189,10 @@ TEST(OptionsManagerTest, LookupIsExactAndIndexesAreChecked)
     EXPECT_EQ(manager.GetProviderByName(u"unitsoptions"), nullptr);
     EXPECT_EQ(manager.GetProviderByName(nullptr), nullptr);
 
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_EQ(manager.GetProvider(-1), nullptr);
     EXPECT_EQ(manager.GetProvider(1), nullptr);
-    const std::string report = testing::internal::GetCapturedStdout();
+    const std::string report = testing::internal::GetCapturedStderr();
     EXPECT_NE(report.find("failed assertion `i >= 0 && i < numProviders'"), std::string::npos);
     EXPECT_EQ(manager.GetProvider(0), pUnits);
 

@@ -97,9 +97,9 @@ TEST(PageOptionsTest, KeysValuesAndTheChangeNotice)
         // Unknown keys and values that do not convert change nothing and post nothing.
         log.m_changes.clear();
         EXPECT_FALSE(pOptions->SetValue(lower, CTypedValue(3.0)));
-        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
         EXPECT_FALSE(pOptions->SetValue(CString(set.timeKey), CTypedValue(CString(u"soon"))));
-        EXPECT_NE(testing::internal::GetCapturedStdout().find("failed assertion `0'"), std::string::npos);
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("failed assertion `0'"), std::string::npos);
         EXPECT_EQ(pOptions->GetTime(), -2.0);
         EXPECT_TRUE(log.m_changes.empty());
 

@@ -258,9 +258,9 @@ TEST_F(Curve, DissolvingACurveThatMiscountsItsEdges)
     std::vector<CEdge*> edges;
     CCurve* pCurve = Chain({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}}, &edges);
     pCurve->SetReferenceCount(2);
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     edges[1]->DissolveCurve();
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("`nEdges == pCurve->CountEdges()'"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("`nEdges == pCurve->CountEdges()'"), std::string::npos);
     for (CEdge* pEdge : edges)
         EXPECT_EQ(pEdge->GetCurve(), nullptr);
 }

@@ -250,9 +250,9 @@ TEST_F(FaceTriangulation, GluedElementsMoveToThePieceUnderThem)
     glue(CPoint3d(9, 9, 0));
     std::vector<CFace*> faces;
     std::vector<CEdge*> edges;
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     ASSERT_TRUE(pFace->Triangulate(Root(), Corner(pFace, 0), faces, edges, true));
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("`0'"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("`0'"), std::string::npos);
     ASSERT_EQ(faces.size(), 2u);
     CFace* pDriving = dynamic_cast<CFace*>(pInside->GetDriving());
     ASSERT_NE(pDriving, nullptr);

@@ -212,9 +212,9 @@ TEST_F(Polyline3d, ExplodingOutsideAComponentMakesNothing)
     line.AddPoint(CPoint3d(1, 0, 0));
     const int before = Root()->GetElementCount();
     CEntitySet made;
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     line.Explode(&made);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("`pParent'"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("`pParent'"), std::string::npos);
     EXPECT_EQ(made.size(), 0);
     EXPECT_EQ(Root()->GetElementCount(), before);
 }

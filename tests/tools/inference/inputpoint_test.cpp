@@ -106,12 +106,12 @@ TEST(InputPointPtrTest, ANullHandleIsReportedAndAnswersANeutralPoint)
     CInputPointPtr empty;
     EXPECT_TRUE(empty.IsNull());
     EXPECT_FALSE(static_cast<bool>(empty));
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     const CPoint3d position = empty->GetPosition();
     empty->SetPosition(CPoint3d(5, 5, 5)); // does not stick
     const int dof = empty->GetDegreesOfFreedom();
     const CPoint3d again = (*empty).GetPosition();
-    const std::string output = testing::internal::GetCapturedStdout();
+    const std::string output = testing::internal::GetCapturedStderr();
     EXPECT_EQ(position, CPoint3d());
     EXPECT_EQ(again, CPoint3d());
     EXPECT_EQ(dof, 3);

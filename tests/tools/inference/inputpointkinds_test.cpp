@@ -323,9 +323,9 @@ TEST_F(InputPointKindsTest, EqualityRules)
     EXPECT_EQ(crossA->GetEdge(), pA);
 
     // Moving a point without freedom is reported and leaves it where it is.
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(vertex->SetPosition(CPoint3d(5, 5, 5)));
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("failed assertion `0'"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("failed assertion `0'"), std::string::npos);
     EXPECT_EQ(vertex->GetPosition(), pA->GetStart()->GetPosition());
 }
 
@@ -444,9 +444,9 @@ TEST_F(InputPointKindsTest, GuideLinesOfTrackedAndConstrainedPoints)
     // A view without a model has no drawing axes to compare with: reported, the passed colour used.
     view.ClearLog();
     view.answers.pModel = nullptr;
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     SetAxisLineColor(&view, CPoint3d(), CPoint3d(0, 0, 4), CColor::kCyan);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("`pSketchCS'"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("`pSketchCS'"), std::string::npos);
     EXPECT_EQ(view.Commands({"SetColor"}), "SetColor(" + kvtest::FormatColor(CColor::kCyan) + ")");
 }
 

@@ -154,9 +154,9 @@ TEST(MotionConstraintTest, ProjectionsPicksAndAnchoredMoves)
     EXPECT_EQ(CMotionConstraintParallelToPlane(CUnitVector3d(0, 0, 1)).ProjectVector(CVector3d(1, 2, 3)),
               CVector3d(1, 2, 0));
     // A relative constraint has nothing to project onto: reported, the point handed back.
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_EQ(alongY.ProjectPoint(CPoint3d(3, 4, 5)), CPoint3d(3, 4, 5));
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("tools/motionconstraint"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("tools/motionconstraint"), std::string::npos);
 
     // The stored plane is z = 0, but the anchor carries it to z = 5: a point there is not moved.
     const CMotionConstraintOnPlane plane(CPoint3d(), CUnitVector3d(0, 0, 1));

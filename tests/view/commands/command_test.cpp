@@ -81,9 +81,9 @@ TEST(CCommand, InvokingByIdCallsTheFunction)
     InvokeCommandById(id);
     EXPECT_EQ(s_calls, 1);
 
-    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     InvokeCommandById(-7);
-    EXPECT_NE(::testing::internal::GetCapturedStdout().find("failed assertion `0'"), std::string::npos);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("failed assertion `0'"), std::string::npos);
     EXPECT_EQ(s_calls, 1);
 }
 
@@ -154,9 +154,9 @@ TEST(CKorvantaMenu, MenusReleaseTheirCommands)
     }
     EXPECT_EQ(AddRefCommandById(id), nullptr);
 
-    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     std::unique_ptr<CKorvantaMenu> other(CreateMenu(3));
-    EXPECT_NE(::testing::internal::GetCapturedStdout().find("`nMenuID == 0'"), std::string::npos);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("`nMenuID == 0'"), std::string::npos);
     EXPECT_TRUE(other);
 }
 

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "view/document/datfile.h"
+#include "foundation/diagnostics.h"
 #include "foundation/notificationcenter.h"
 #include "foundation/unitsoptions.h"
 #include "foundation/profile.h"
@@ -143,9 +144,9 @@ protected:
     // Load without the assertion lines of the absent regional texts.
     static std::string LoadCapturingOutput()
     {
-        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
         Preferences::Load();
-        return ::testing::internal::GetCapturedStdout();
+        return ::testing::internal::GetCapturedStderr();
     }
 
     fs::path m_dir;
@@ -486,11 +487,14 @@ TEST_F(PreferencesTest, AnUnreachableStoreLosesNothing)
     Defaults().setFile(m_dir / "blocked" / "defaults.conf");
     ASSERT_FALSE(Defaults().isReachable());
 
+    // The diagnostics log says why; the assertion lines of the absent regional texts share its stream.
+    const bool bDiagnostics = SetDiagnosticsEnabled(true);
     ::testing::internal::CaptureStderr();
-    LoadCapturingOutput();
+    Preferences::Load();
     Preferences::Save();
     Preferences::SetJpgExportQuality(50);
     const std::string errors = ::testing::internal::GetCapturedStderr();
+    SetDiagnosticsEnabled(bDiagnostics);
     EXPECT_NE(errors.find("User defaults not found\n"), std::string::npos);
     EXPECT_EQ(Preferences::GetMaxUndo(), 20);
     EXPECT_EQ(Preferences::GetWheelStyle(), 1);
