@@ -274,7 +274,7 @@ TEST_F(qxShaderAttrTest, AConstantTableKeepsItsContextUntilItIsReleasedThroughIt
     constant->reset();
     EXPECT_EQ(log, (std::vector<std::string>{"register generic.floats 128",
                                              "unregister " + std::to_string(handle), "destroyed"}));
-    EXPECT_EQ(qxFloatConstantAttr::_handleOwner.get(), nullptr);
+    EXPECT_EQ(constant->getVisualContext(), nullptr);
 }
 
 TEST_F(qxShaderAttrTest, MatrixConstantsShareOneTableUntilOneIsReset)
