@@ -113,14 +113,13 @@ LONG ReadBoundedCount(CArchive& ar, ULONGLONG minBytes)
     return count;
 }
 
-// A bitmap the model owns alone: later references to it in the stream read as null, and one without a
-// decoded picture is dropped.
+// A bitmap the model owns alone (a broken file may point at one another entity holds: that is copied);
+// one without a decoded picture is dropped.
 CDib* ReadOwnedDib(CArchive& ar)
 {
-    auto* pDib = static_cast<CDib*>(ar.ReadObject(RUNTIME_CLASS(CDib)));
+    CDib* pDib = CDib::ReadOwned(ar);
     if (pDib == nullptr)
         return nullptr;
-    ar.ForgetObject(pDib);
     if (!pDib->HasImage())
     {
         delete pDib;
