@@ -796,14 +796,15 @@ void CKorvantaModel::ReadFile(CArchive& ar)
     CVersionMap::SetCurrentMap(nullptr);
     m_root->ApplyStoredTransform();
     CompleteGeoReference();
-    if (!CheckValidityAfterLoad(bFlaggedValid))
-        ThrowFatalValidity();
-    // A broken file can list a face whose loop edges no component holds; the user may keep it
-    // unrepaired, so the face's component takes them to own and free them. When every edge read was
-    // listed by a component, no face can bring in one that is not.
+    // A broken file can list a face whose loop edges no component holds: the face's component takes
+    // them to own and free them, before the validity check, whose repair may drop the face and with it
+    // the only way to them. When every edge read was listed by a component, no face can bring in one
+    // that is not.
     const CModelReadCounts& counts = CModelReadCounts::Current();
     if (counts.m_nEdgesListed != counts.m_nEdgesRead)
         AdoptModelLoopEdges(m_root);
+    if (!CheckValidityAfterLoad(bFlaggedValid))
+        ThrowFatalValidity();
 }
 
 // ---- loading and saving

@@ -615,37 +615,48 @@ TEST_F(ModelFileTest, SketchAxesOnAnUnlistedLayerTakeAListedOne)
     pModel->Release();
 }
 
-// A broken file whose read succeeds (the user keeps it unrepaired) lists a face whose loop holds an
-// edge no component lists: the face's component takes it, so the model frees it with its vertices (the
-// leak checker watches this test).
+// A broken file whose read succeeds lists a face whose loop holds an edge no component lists: the face's
+// component takes it, so the model frees it with its vertices, whether the user keeps the model
+// unrepaired or has it repaired at once (the repair may drop the face that led to the edge; the leak
+// checker watches this test).
 TEST_F(ModelFileTest, LoopEdgesNoComponentHoldsJoinTheFacesComponent)
 {
     const bool saved = CKorvantaModel::s_bSuspendValidityChecks;
+    const bool savedFix = CKorvantaModel::s_bAlwaysFixValidityErrors;
     CKorvantaModel::s_bSuspendValidityChecks = false;
-    auto* pModel = new CKorvantaModel;
-    testing::internal::CaptureStderr();
-    const bool bRead = Read(*pModel, ReadInvalidFixture("modelfile_loop_edge_left_unowned.kvr"));
-    const std::string said = testing::internal::GetCapturedStderr();
-    CKorvantaModel::s_bSuspendValidityChecks = saved;
-    ASSERT_TRUE(bRead);
-    EXPECT_NE(said.find("Validity error found during load"), std::string::npos);
-    int faces = 0;
-    for (CDrawingElement* pElement : pModel->GetRootComponent()->GetElements())
+    for (const bool bFix : {false, true})
     {
-        auto* pFace = dynamic_cast<CFace*>(pElement);
-        if (pFace == nullptr)
-            continue;
-        ++faces;
-        for (int i = 0; i < pFace->CountLoops(); ++i)
+        SCOPED_TRACE(bFix ? "repaired" : "kept unrepaired");
+        CKorvantaModel::s_bAlwaysFixValidityErrors = bFix;
+        auto* pModel = new CKorvantaModel;
+        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
+        const bool bRead = Read(*pModel, ReadInvalidFixture("modelfile_loop_edge_left_unowned.kvr"));
+        testing::internal::GetCapturedStdout();
+        const std::string said = testing::internal::GetCapturedStderr();
+        CKorvantaModel::s_bAlwaysFixValidityErrors = savedFix;
+        ASSERT_TRUE(bRead);
+        EXPECT_EQ(said.find("Validity error found during load") != std::string::npos, !bFix);
+        int faces = 0;
+        for (CDrawingElement* pElement : pModel->GetRootComponent()->GetElements())
         {
-            CEnumEdgeLoop edges(pFace->GetLoop(i));
-            CEdge* pEdge = nullptr;
-            while (edges.Next(pEdge))
-                EXPECT_NE(pEdge->GetParent(), nullptr);
+            auto* pFace = dynamic_cast<CFace*>(pElement);
+            if (pFace == nullptr)
+                continue;
+            ++faces;
+            for (int i = 0; i < pFace->CountLoops(); ++i)
+            {
+                CEnumEdgeLoop edges(pFace->GetLoop(i));
+                CEdge* pEdge = nullptr;
+                while (edges.Next(pEdge))
+                    EXPECT_NE(pEdge->GetParent(), nullptr);
+            }
         }
+        if (!bFix)
+            EXPECT_GT(faces, 0);
+        pModel->Release();
     }
-    EXPECT_GT(faces, 0);
-    pModel->Release();
+    CKorvantaModel::s_bSuspendValidityChecks = saved;
 }
 
 // Scenes keep the style their display settings came from and their matched photograph through files
