@@ -17,11 +17,12 @@ from make_renderingoptions_fixtures import written_defaults, MIDSUMMER_2026  # n
 
 SAVE_TIME = 1767225600
 GUID = bytes.fromhex('33221100' '5544' '7766') + bytes.fromhex('8899aabbccddeeff')
-VERSION_TEXT = {4000: '{4.0.1}', 7000: '{7.1.6978}'}
+VERSION_TEXT = {4000: '{4.0.1}', 5000: '{5.0.1}', 6000: '{6.0.1}', 7000: '{7.1.6978}'}
 COLUMN = {3000: 0, 4000: 1, 5000: 2, 6000: 3, 7000: 4}
 # The schema each class record carries: the class's own current schema, whatever the file version.
 CLASS_SCHEMA = {'CVersionMap': 0, 'CCamera': 5, 'CLayer': 2, 'CKvFont': 1, 'CAttributeContainer': 0,
-                'CAttributeNamed': 1, 'CVertex': 0, 'CEdge': 2, 'CEdgeUse': 1, 'CLoop': 1, 'CFace': 3}
+                'CAttributeNamed': 1, 'CVertex': 0, 'CEdge': 2, 'CEdgeUse': 1, 'CLoop': 1, 'CFace': 3,
+                'CMaterial': 12}
 
 
 def string(text):
@@ -196,11 +197,13 @@ def default_layer(a):
     a.obj('layer0', 'CLayer', body)
 
 
-def root_component(a, elements):
+def root_component(a, elements, materials=()):
     a.element()
-    # Material list: no material, no current one.
+    # Material list: its materials as objects, no current one.
     a.entity()
-    a.long(0)
+    a.long(len(materials))
+    for write in materials:
+        write(a)
     a.null()
     # Layer list: the default layer, current.
     a.entity()
@@ -283,7 +286,7 @@ def font_manager(a):
     font(a)
 
 
-def model(version, elements=()):
+def model(version, elements=(), materials=()):
     a = Archive(version)
     a.string('Korvanta Model')
     a.string(VERSION_TEXT[version])
@@ -308,7 +311,7 @@ def model(version, elements=()):
     a.long(0)  # extra vertices
     if a.v(6000):
         a.long(0)  # validity flag (masked: the reader checks a model whose flag is 0)
-    root_component(a, elements)
+    root_component(a, elements, materials)
     shadow_info(a)
     # Scenes: none, none selected.
     a.entity()
@@ -380,6 +383,86 @@ def face_edge(i):
     return lambda a: edge(a, i)
 
 
+# ---- a unit box: 8 corners, 12 edges (bottom ring, top ring, uprights), 6 faces facing out, each face
+# painted with a red material of the material list; each face is followed by those of its edges not yet
+# listed
+
+BOX_CORNERS = [(0.0, 0.0, 0.0), (1.0, 0.0, 0.0), (1.0, 1.0, 0.0), (0.0, 1.0, 0.0),
+               (0.0, 0.0, 1.0), (1.0, 0.0, 1.0), (1.0, 1.0, 1.0), (0.0, 1.0, 1.0)]
+BOX_EDGES = [(i, (i + 1) % 4) for i in range(4)] + [(4 + i, 4 + (i + 1) % 4) for i in range(4)] + \
+    [(i, 4 + i) for i in range(4)]
+# Each face: its plane and its ring of (edge, runs against the edge), counter-clockwise seen from outside.
+BOX_FACES = [((0.0, 0.0, -1.0, 0.0), [(3, True), (2, True), (1, True), (0, True)]),
+             ((0.0, 0.0, 1.0, -1.0), [(4, False), (5, False), (6, False), (7, False)])] + \
+    [(plane, [(i, False), (8 + (i + 1) % 4, False), (4 + i, True), (8 + i, True)])
+     for i, plane in enumerate([(0.0, -1.0, 0.0, 0.0), (1.0, 0.0, 0.0, -1.0), (0.0, 1.0, 0.0, -1.0),
+                                (-1.0, 0.0, 0.0, 0.0)])]
+RED = (255, 0, 0, 255)
+
+
+def listed_material(key, name, colour):
+    def write(a):
+        a.obj(key, 'CMaterial', lambda: material(a, name, colour, False))
+    return write
+
+
+def reference(key, name):
+    """A reference to an object written before (the writer never needs its body again)."""
+    return lambda a: a.obj(key, name, None)
+
+
+def box_vertex(a, prefix, i):
+    def body():
+        a.entity()
+        a.double(*BOX_CORNERS[i])
+    a.obj((prefix, 'vertex', i), 'CVertex', body)
+
+
+def box_edge(a, prefix, i):
+    def body():
+        a.element()
+        box_vertex(a, prefix, BOX_EDGES[i][0])
+        box_vertex(a, prefix, BOX_EDGES[i][1])
+        a.null()  # no curve
+    a.obj((prefix, 'edge', i), 'CEdge', body)
+
+
+def box_face(a, prefix, f, paint):
+    plane, ring = BOX_FACES[f]
+
+    def loop():
+        a.entity()
+        a.flag(True, True)  # outer, convex
+        for i, reversed_ in ring:
+            def use(i=i, reversed_=reversed_):
+                a.entity()
+                box_edge(a, prefix, i)
+                a.flag(reversed_)
+                a.obj((prefix, 'loop', f), 'CLoop', None)
+            a.obj((prefix, 'use', f, i), 'CEdgeUse', use)
+        a.null()
+
+    def body():
+        a.element(material=None if paint is None else lambda: paint(a))
+        a.double(*plane)
+        a.long(1)
+        a.obj((prefix, 'loop', f), 'CLoop', loop)
+        a.null()  # no back material
+    a.obj((prefix, 'face', f), 'CFace', body)
+
+
+def box_elements(prefix, paint=None):
+    """The box's faces, each followed by its edges not yet listed, as element writers."""
+    elements, listed = [], set()
+    for f, (plane, ring) in enumerate(BOX_FACES):
+        elements.append(lambda a, f=f: box_face(a, prefix, f, paint))
+        for i, _ in ring:
+            if i not in listed:
+                listed.add(i)
+                elements.append(lambda a, i=i: box_edge(a, prefix, i))
+    return elements
+
+
 def write(name, data):
     with open(os.path.join(here, name), 'wb') as f:
         f.write(data)
@@ -389,3 +472,6 @@ if __name__ == '__main__':
     for v in (4000, 7000):
         write('modelfile_empty_%d.kvr' % v, model(v))
         write('modelfile_face_%d.kvr' % v, model(v, [face] + [face_edge(i) for i in range(4)]))
+    for v in (4000, 5000, 6000, 7000):
+        write('modelfile_box_%d.kvr' % v, model(v, box_elements('box', reference('red', 'CMaterial')),
+                                                [listed_material('red', 'Red', RED)]))

@@ -7,56 +7,57 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "foundation/guid.h"
-#include "foundation/notificationcenter.h"
-#include "foundation/messagelog.h"
 #include "foundation/carchive.h"
 #include "foundation/cfile.h"
-#include "model/topology/arccurve.h"
-#include "model/entity/attributecontainer.h"
-#include "model/entity/attributenamed.h"
-#include "model/scenes/backgroundimage.h"
+#include "foundation/guid.h"
+#include "foundation/messagelog.h"
+#include "foundation/notificationcenter.h"
 #include "model/components/component.h"
 #include "model/components/componentbehavior.h"
 #include "model/components/componentdefinition.h"
 #include "model/components/componentinstance.h"
-#include "model/topology/constructionline.h"
-#include "model/topology/constructionpoint.h"
 #include "model/components/definitionlist.h"
-#include "xml/Variant.h"
-#include "model/materials/dib.h"
-#include "model/styles/kvrstyle.h"
-#include "model/styles/kvrstylemanager.h"
+#include "model/components/sectionplane.h"
 #include "model/components/sketchcs.h"
-#include "model/topology/face.h"
-#include "model/topology/faceenumerators.h"
-#include "model/entity/relationship.h"
-#include "model/topology/loop.h"
-#include "model/topology/vertex.h"
-#include "model/topology/edge.h"
+#include "model/entity/attributecontainer.h"
+#include "model/entity/attributenamed.h"
 #include "model/entity/layer.h"
 #include "model/entity/layermanager.h"
+#include "model/entity/relationship.h"
+#include "model/materials/dib.h"
 #include "model/materials/material.h"
 #include "model/materials/materialmanager.h"
-#include "model/scenes/pagelist.h"
-#include "model/topology/polyline3d.h"
+#include "model/materials/texture.h"
 #include "model/options/renderingoptions.h"
-#include "model/components/sectionplane.h"
 #include "model/options/shadowinfo.h"
+#include "model/scenes/backgroundimage.h"
+#include "model/scenes/pagelist.h"
+#include "model/scenes/viewpage.h"
+#include "model/styles/kvrstyle.h"
+#include "model/styles/kvrstylemanager.h"
 #include "model/text/text.h"
 #include "model/text/textstyle.h"
-#include "model/materials/texture.h"
+#include "model/topology/arccurve.h"
+#include "model/topology/constructionline.h"
+#include "model/topology/constructionpoint.h"
+#include "model/topology/edge.h"
+#include "model/topology/face.h"
+#include "model/topology/faceenumerators.h"
+#include "model/topology/loop.h"
+#include "model/topology/polyline3d.h"
+#include "model/topology/vertex.h"
 #include "model/undo/undomanager.h"
 #include "model/undo/versioninfo.h"
 #include "model/undo/versionmap.h"
-#include "model/scenes/viewpage.h"
 #include "platform/clock.h"
 #include "tests/support/model_helpers.h"
 #include "tests/support/records_helpers.h"
 #include "tests/support/topology_helpers.h"
+#include "xml/Variant.h"
 
 using tavrel::geometry::CPoint3d;
 
@@ -96,7 +97,8 @@ protected:
         {
             auto* pPartial = new CKorvantaModel;
             testing::internal::CaptureStderr();
-            EXPECT_FALSE(Read(*pPartial, Bytes(bytes.begin(), bytes.begin() + static_cast<long>(size)))) << size;
+            EXPECT_FALSE(Read(*pPartial, Bytes(bytes.begin(), bytes.begin() + static_cast<long>(size))))
+                << size;
             testing::internal::GetCapturedStderr();
             pPartial->Release();
         }
@@ -298,7 +300,8 @@ TEST_F(ModelFileTest, StyleManagerRowSitsBetweenTheBackgroundAndTheScreenImages)
     const Bytes nullTag{0x00, 0x00};
     const Bytes sixThousandTail = Cat({nullTag, nullTag, Long(0), nullTag, Long(0)});
     const Bytes sevenThousandTail = Cat({sixThousandTail, Long(2), {0x01}});
-    for (const auto& [version, tail] : {std::pair{KORVANTA6_0, sixThousandTail}, {KORVANTA7_0, sevenThousandTail}})
+    for (const auto& [version, tail] :
+         {std::pair{KORVANTA6_0, sixThousandTail}, {KORVANTA7_0, sevenThousandTail}})
     {
         SCOPED_TRACE(version);
         const Bytes file = Write(*m_pModel, version);
@@ -607,7 +610,8 @@ TEST_F(ModelFileTest, SketchAxesOnAnUnlistedLayerTakeAListedOne)
     testing::internal::GetCapturedStderr();
     // The axes have no parent to name their model by: look at the layer they hold themselves.
     CSketchCS* pAxes = pModel->GetActiveSketchCS();
-    if (!pAxes->IsOnDefaultLayer()) {
+    if (!pAxes->IsOnDefaultLayer())
+    {
         CLayerManager* pLayers = pModel->GetRootComponent()->GetLayerManager();
         bool bListed = false;
         for (int i = 0; i < pLayers->GetCount(); ++i)
@@ -882,7 +886,8 @@ TEST_F(ModelFileTest, FatalValidityFailsTheSaveAndTheLoadWithoutEndingTheProcess
 // it frees it with the model. The leak checker watches this test.
 TEST_F(ModelFileTest, AMaterialOnlyAFaceNamesJoinsTheModelsList)
 {
-    const auto facesOf = [](CKorvantaModel& model) {
+    const auto facesOf = [](CKorvantaModel& model)
+    {
         std::vector<CFace*> faces;
         for (CDrawingElement* pElement : model.GetRootComponent()->GetElements())
             if (pElement != nullptr && pElement->GetEntityType() == KVR_Face)
@@ -934,7 +939,6 @@ TEST_F(ModelFileTest, AMaterialOnlyAFaceNamesJoinsTheModelsList)
 
     ExpectCutReadsFail(bytes);
 }
-
 
 // A layer that only an element's reference brings in, in no list (a broken file): the model's layer
 // list takes it, whole read or not. The leak checker watches this test.
@@ -1027,23 +1031,39 @@ CKorvantaModel* NewFixtureModel(bool bFace)
 
 // The save time, the GUID and (from 6000 on) the validity flag differ from writer to writer: both sides
 // get them zeroed before the bytes are compared.
+// Where the validity flag of a file of this version lies: the LONG before the root component. All that
+// precedes it is the same in every hand-built file of a version (no thumbnail, the new model's camera and
+// settings), so an empty model finds it: the root's element part, material list and the layer list's
+// entity part and count (26 bytes) precede the default layer's class record.
+size_t ValidityFlagAt(int version)
+{
+    CKorvantaModel* pEmpty = NewFixtureModel(false);
+    CVersionInfo::SetFileVersion(version);
+    const Bytes bytes = StoreBytes([pEmpty](CArchive& ar) { pEmpty->Serialize(ar); });
+    pEmpty->Release();
+    const std::string layer = "\xFF\xFF\x02\x00\x06\x00"
+                              "CLayer";
+    const auto at = std::search(bytes.begin(), bytes.end(), layer.begin(), layer.end(),
+                                [](BYTE b, char c) { return b == static_cast<BYTE>(c); });
+    return at - bytes.begin() >= 30 ? static_cast<size_t>(at - bytes.begin() - 30) : bytes.size();
+}
+
 Bytes Masked(Bytes bytes, int version)
 {
-    const size_t guidAt = ArchiveString(u"Korvanta Model").size() +
-                          ArchiveString(version == KORVANTA7_0 ? u"{7.1.6978}" : u"{4.0.1}").size();
+    const char16_t* versionText = version == KORVANTA7_0   ? u"{7.1.6978}"
+                                  : version == KORVANTA6_0 ? u"{6.0.1}"
+                                  : version == KORVANTA5_0 ? u"{5.0.1}"
+                                                           : u"{4.0.1}";
+    const size_t guidAt = ArchiveString(u"Korvanta Model").size() + ArchiveString(versionText).size();
     std::fill(bytes.begin() + static_cast<long>(guidAt), bytes.begin() + static_cast<long>(guidAt + 16), 0);
     const size_t timeAt = guidAt + 16 + 4;
     std::fill(bytes.begin() + static_cast<long>(timeAt), bytes.begin() + static_cast<long>(timeAt + 4), 0);
     if (version >= KORVANTA6_0)
     {
-        // The flag is the LONG before the root component, whose element part, material list and the
-        // layer list's entity part and count (26 bytes) precede the default layer's class record.
-        const std::string layer = "\xFF\xFF\x02\x00\x06\x00"
-                                  "CLayer";
-        const auto at = std::search(bytes.begin(), bytes.end(), layer.begin(), layer.end(),
-                                    [](BYTE b, char c) { return b == static_cast<BYTE>(c); });
-        if (at - bytes.begin() >= 30)
-            std::fill(at - 30, at - 26, 0);
+        const size_t flagAt = ValidityFlagAt(version);
+        if (flagAt + 4 <= bytes.size())
+            std::fill(bytes.begin() + static_cast<long>(flagAt),
+                      bytes.begin() + static_cast<long>(flagAt + 4), 0);
     }
     return bytes;
 }
@@ -1133,5 +1153,130 @@ TEST_F(ModelFileTest, SavingAnOpenedFileTwiceGivesTheSameBytes)
         EXPECT_EQ(Write(*pTwice, version), second);
         pTwice->Release();
         pOnce->Release();
+    }
+}
+
+namespace
+{
+
+// The unit box of the hand-built files: corners 0-3 on the ground, 4-7 above them; the bottom ring, the
+// top ring and the uprights; six faces each given counter-clockwise from outside, painted red.
+constexpr int kBoxEdges[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6},
+                                  {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+constexpr int kBoxRings[6][4] = {{3, 2, 1, 0},  {4, 5, 6, 7},   {0, 9, 4, 8},
+                                 {1, 10, 5, 9}, {2, 11, 6, 10}, {3, 8, 7, 11}};
+constexpr double kBoxPlanes[6][4] = {{0, 0, -1, 0}, {0, 0, 1, -1}, {0, -1, 0, 0},
+                                     {1, 0, 0, -1}, {0, 1, 0, -1}, {-1, 0, 0, 0}};
+
+std::vector<CEntity*> NewBoxFaces(CMaterial* pPaint)
+{
+    CVertex* corners[8];
+    for (int i = 0; i < 8; ++i)
+        corners[i] = new CVertex(CPoint3d(i == 1 || i == 2 || i == 5 || i == 6 ? 1 : 0,
+                                          i == 2 || i == 3 || i == 6 || i == 7 ? 1 : 0, i >= 4 ? 1 : 0));
+    CEdge* edges[12];
+    for (int i = 0; i < 12; ++i)
+        edges[i] = new CEdge(corners[kBoxEdges[i][0]], corners[kBoxEdges[i][1]], false);
+    std::vector<CEntity*> faces;
+    for (int f = 0; f < 6; ++f)
+    {
+        CEdge* ring[4];
+        for (int i = 0; i < 4; ++i)
+            ring[i] = edges[kBoxRings[f][i]];
+        const double* p = kBoxPlanes[f];
+        auto* pFace = new CFace(4, ring, tavrel::geometry::CPlane(p[0], p[1], p[2], p[3]));
+        if (pPaint != nullptr)
+            pFace->SetMaterial(pPaint);
+        faces.push_back(pFace);
+    }
+    return faces;
+}
+
+CMaterial* NewListedMaterial(CKorvantaModel& model, const char16_t* name, tavrel::utils::CColor colour)
+{
+    auto* pMaterial = new CMaterial;
+    pMaterial->SetName(name);
+    pMaterial->SetColor(colour);
+    model.GetRootComponent()->GetMaterialManager()->AddMaterial(pMaterial);
+    return pMaterial;
+}
+
+// Reads a hand-built file as ours must: no message, a read status, then the caller's checks.
+CKorvantaModel* ReadHandBuilt(const Bytes& fixture, bool (*read)(CKorvantaModel&, Bytes))
+{
+    auto* pRead = new CKorvantaModel;
+    testing::internal::CaptureStderr();
+    const bool bRead = read(*pRead, fixture);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(bRead);
+    EXPECT_EQ(pRead->GetSerializeStatus(), kSerializeRead);
+    if (!bRead)
+    {
+        pRead->Release();
+        return nullptr;
+    }
+    return pRead;
+}
+
+bool ReadModelBytes(CKorvantaModel& model, Bytes bytes)
+{
+    CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
+    return model.Load(file);
+}
+
+} // namespace
+
+// A box of six red faces as another writer lays it out, at each version from 4000: ours finds its
+// counts, its material and the faces painted with it, and writes the same box to the same bytes.
+TEST_F(ModelFileTest, HandBuiltBoxWithARedMaterialReadsAndWritesTheSameBytes)
+{
+    for (int version : {KORVANTA4_0, KORVANTA5_0, KORVANTA6_0, KORVANTA7_0})
+    {
+        SCOPED_TRACE(version);
+        const std::string name = "modelfile_box_" + std::to_string(version) + ".kvr";
+        const Bytes fixture = ReadFixture(name.c_str());
+        CKorvantaModel* pRead = ReadHandBuilt(fixture, ReadModelBytes);
+        ASSERT_NE(pRead, nullptr);
+        CComponent* pRoot = pRead->GetRootComponent();
+        int faces = 0, edges = 0;
+        std::set<CVertex*> vertices;
+        CMaterialManager* pMaterials = pRoot->GetMaterialManager();
+        ASSERT_EQ(pMaterials->GetCount(), 1);
+        CMaterial* pRed = pMaterials->GetMaterials()[0];
+        EXPECT_EQ(pRed->GetName(), CString(u"Red"));
+        EXPECT_EQ(pRed->GetColor(), tavrel::utils::CColor(255, 0, 0, 255));
+        EXPECT_EQ(pRed->GetType(), 0);
+        for (int i = 0; i < pRoot->GetElementCount(); ++i)
+        {
+            CDrawingElement* pElement = pRoot->GetElementAt(i);
+            if (auto* pFace = dynamic_cast<CFace*>(pElement))
+            {
+                ++faces;
+                EXPECT_EQ(pFace->GetMaterial(), pRed);
+                EXPECT_EQ(pFace->GetBackMaterial(), nullptr);
+            }
+            else if (auto* pEdge = dynamic_cast<CEdge*>(pElement))
+            {
+                ++edges;
+                vertices.insert(pEdge->GetStart());
+                vertices.insert(pEdge->GetEnd());
+            }
+        }
+        EXPECT_EQ(faces, 6);
+        EXPECT_EQ(edges, 12);
+        EXPECT_EQ(vertices.size(), 8u);
+        pRead->Release();
+
+        platform::VirtualClockScope clock(1767225600.0);
+        CKorvantaModel* pModel = NewFixtureModel(false);
+        {
+            CUndoSuspend suspend(true);
+            CMaterial* pPaint = NewListedMaterial(*pModel, u"Red", tavrel::utils::CColor(255, 0, 0, 255));
+            std::vector<CEntity*> box = NewBoxFaces(pPaint);
+            pModel->GetRootComponent()->AddEntities(box);
+        }
+        const Bytes written = Write(*pModel, version);
+        pModel->Release();
+        EXPECT_EQ(Masked(written, version), Masked(fixture, version));
     }
 }
