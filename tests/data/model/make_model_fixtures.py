@@ -22,7 +22,8 @@ COLUMN = {3000: 0, 4000: 1, 5000: 2, 6000: 3, 7000: 4}
 # The schema each class record carries: the class's own current schema, whatever the file version.
 CLASS_SCHEMA = {'CVersionMap': 0, 'CCamera': 5, 'CLayer': 2, 'CKvFont': 1, 'CAttributeContainer': 0,
                 'CAttributeNamed': 1, 'CVertex': 0, 'CEdge': 2, 'CEdgeUse': 1, 'CLoop': 1, 'CFace': 3,
-                'CMaterial': 12}
+                'CMaterial': 12, 'CComponentDefinition': 10, 'CComponentInstance': 4, 'CGroup': 1,
+                'CThumbnail': 1}
 
 
 def string(text):
@@ -187,17 +188,17 @@ def material(a, name, colour, used_by_image):
     a.flag(False)
 
 
-def default_layer(a):
+def default_layer(a, key='layer0'):
     def body():
         a.entity()
         a.string('Layer0')
         a.flag(False)
         material(a, 'Layer_Layer0', (255, 84, 84), True)
         a.long(0)  # page flags
-    a.obj('layer0', 'CLayer', body)
+    a.obj(key, 'CLayer', body)
 
 
-def root_component(a, elements, materials=()):
+def root_component(a, elements, materials=(), definitions=()):
     a.element()
     # Material list: its materials as objects, no current one.
     a.entity()
@@ -210,8 +211,10 @@ def root_component(a, elements, materials=()):
     a.long(1)
     default_layer(a)
     default_layer(a)
-    # Definition list: no entity part, the count.
-    a.long(0)
+    # Definition list: no entity part, the count, the definitions as objects.
+    a.long(len(definitions))
+    for write in definitions:
+        write(a)
     a.long(len(elements))
     for write in elements:
         write(a)
@@ -286,7 +289,7 @@ def font_manager(a):
     font(a)
 
 
-def model(version, elements=(), materials=()):
+def model(version, elements=(), materials=(), definitions=()):
     a = Archive(version)
     a.string('Korvanta Model')
     a.string(VERSION_TEXT[version])
@@ -311,7 +314,7 @@ def model(version, elements=(), materials=()):
     a.long(0)  # extra vertices
     if a.v(6000):
         a.long(0)  # validity flag (masked: the reader checks a model whose flag is 0)
-    root_component(a, elements, materials)
+    root_component(a, elements, materials, definitions)
     shadow_info(a)
     # Scenes: none, none selected.
     a.entity()
@@ -463,6 +466,93 @@ def box_elements(prefix, paint=None):
     return elements
 
 
+# ---- a definition holding a box, placed twice (once moved along x, once turned a quarter about z and moved
+# along y), and a group holding a box of its own
+
+INSTANCE_TRANSFORMS = [(1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0, 5.0, 0.0, 0.0, 1.0),
+                       (0.0, -1.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 5.0, 0.0, 1.0)]
+GROUP_TRANSFORM = (1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 3.0, 1.0)
+DEFINITION_GUIDS = {'chair': bytes(range(0x10, 0x20)), 'group': bytes(range(0x20, 0x30))}
+
+
+def thumbnail(a, key):
+    """A new definition's thumbnail: its camera looks from (0, 0, 1) along z, no image."""
+    def camera_body():
+        a.double(0.0, 0.0, 1.0, 0.0, 0.0, 2.0, 0.0, 1.0, 0.0)  # eye, target, up
+        a.double(0.0, 0.0)  # near, far
+        a.flag(True)  # perspective
+        a.double(30.0, 1.0)  # field of view, height
+        a.double(0.0, 0.0, 0.0)  # centre
+        a.double(0.0)  # aspect ratio
+        a.flag(True, False)  # field of view is the height, fixed
+        a.string('')
+        a.double(0.0)  # image width
+        if a.v(6000):
+            a.flag(False)
+            a.double(1.0, 0.0, 0.0)
+
+    def body():
+        a.entity()
+        a.obj((key, 'camera'), 'CCamera', camera_body)
+        a.null()  # no image
+    a.obj((key, 'thumbnail'), 'CThumbnail', body)
+
+
+def definition(key, name, kind, elements):
+    def write(a):
+        def body():
+            # The component part: its own material list (empty), layer list (its default layer, current)
+            # and definition list (empty), the elements, the relationship map, no active section plane.
+            a.element()
+            a.entity()
+            a.long(0)
+            a.null()
+            a.entity()
+            a.long(1)
+            default_layer(a, (key, 'layer0'))
+            default_layer(a, (key, 'layer0'))
+            a.long(0)
+            a.long(len(elements))
+            for element in elements:
+                element(a)
+            a.long(0)
+            a.null()
+            # The definition's own part.
+            a.raw(DEFINITION_GUIDS[key])
+            a.string(name)
+            a.string('')  # description
+            a.string('')  # path
+            a.long(SAVE_TIME)  # time stamp
+            a.flag(False)  # edited
+            a.double(0.0, 0.0, 0.0)  # reference point
+            behaviour(a)
+            a.long(kind)
+            thumbnail(a, key)
+        a.obj((key, 'definition'), 'CComponentDefinition', body)
+    return write
+
+
+def instance(key, class_name, definition_key, transform):
+    def write(a):
+        def body():
+            a.element()
+            a.obj((definition_key, 'definition'), 'CComponentDefinition', None)
+            a.double(*transform)
+            if a.v(5000):
+                a.string('')  # name
+        a.obj(key, class_name, body)
+    return write
+
+
+def components(version):
+    return model(version,
+                 [instance('first', 'CComponentInstance', 'chair', INSTANCE_TRANSFORMS[0]),
+                  instance('second', 'CComponentInstance', 'chair', INSTANCE_TRANSFORMS[1]),
+                  instance('grouped', 'CGroup', 'group', GROUP_TRANSFORM)],
+                 definitions=[definition('chair', 'Chair', 0, box_elements('chair')),
+                              definition('group', 'Group#1', 1, box_elements('group'))])
+
+
 def write(name, data):
     with open(os.path.join(here, name), 'wb') as f:
         f.write(data)
@@ -475,3 +565,4 @@ if __name__ == '__main__':
     for v in (4000, 5000, 6000, 7000):
         write('modelfile_box_%d.kvr' % v, model(v, box_elements('box', reference('red', 'CMaterial')),
                                                 [listed_material('red', 'Red', RED)]))
+        write('modelfile_components_%d.kvr' % v, components(v))

@@ -1280,3 +1280,126 @@ TEST_F(ModelFileTest, HandBuiltBoxWithARedMaterialReadsAndWritesTheSameBytes)
         EXPECT_EQ(Masked(written, version), Masked(fixture, version));
     }
 }
+
+namespace
+{
+
+CGuid GuidOfBytes(int first)
+{
+    CGuid guid{};
+    BYTE bytes[16];
+    for (int i = 0; i < 16; ++i)
+        bytes[i] = static_cast<BYTE>(first + i);
+    std::memcpy(&guid, bytes, sizeof bytes);
+    return guid;
+}
+
+// A definition as the hand-built files hold it: named, of the given type, holding a box of its own.
+CComponentDefinition* NewBoxDefinition(CComponent* pRoot, const char16_t* name, int type, int guidFirst)
+{
+    CString text(name);
+    CComponentDefinition* pDefinition = CComponentDefinition::Create(&text, type);
+    pDefinition->SetGuid(GuidOfBytes(guidFirst));
+    pRoot->GetDefinitions()->AddDefinition(pDefinition, false);
+    std::vector<CEntity*> box = NewBoxFaces(nullptr);
+    pDefinition->AddEntities(box);
+    return pDefinition;
+}
+
+CComponentInstance* Place(CComponent* pRoot, CComponentDefinition* pDefinition,
+                          const tavrel::geometry::CTransformation& transform)
+{
+    CComponentInstance* pInstance = pDefinition->CreateInstance();
+    pInstance->SetTransform(transform);
+    pRoot->AddEntity(pInstance);
+    return pInstance;
+}
+
+using tavrel::geometry::CTransformation;
+
+// Built from their stored components, as the file holds them (no negative zeros from axis arithmetic).
+CTransformation FromComponents(std::initializer_list<double> matrix,
+                               std::initializer_list<double> translation)
+{
+    CTransformation transform;
+    transform.SetComponents(std::data(matrix), std::data(translation), 1.0);
+    return transform;
+}
+
+const CTransformation kAlongX = FromComponents({1, 0, 0, 0, 1, 0, 0, 0, 1}, {5, 0, 0});
+const CTransformation kTurnedAlongY = FromComponents({0, -1, 0, 1, 0, 0, 0, 0, 1}, {0, 5, 0});
+const CTransformation kRaised = FromComponents({1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 3});
+
+} // namespace
+
+// A definition placed twice and a group, as another writer lays them out: each definition's own lists and
+// relationship map are read inside the definition list, the instances find their definitions and
+// transformations, and ours writes the same model to the same bytes.
+TEST_F(ModelFileTest, HandBuiltComponentsAndGroupReadAndWriteTheSameBytes)
+{
+    for (int version : {KORVANTA4_0, KORVANTA5_0, KORVANTA6_0, KORVANTA7_0})
+    {
+        SCOPED_TRACE(version);
+        const std::string name = "modelfile_components_" + std::to_string(version) + ".kvr";
+        const Bytes fixture = ReadFixture(name.c_str());
+        CKorvantaModel* pRead = ReadHandBuilt(fixture, ReadModelBytes);
+        ASSERT_NE(pRead, nullptr);
+        CComponent* pRoot = pRead->GetRootComponent();
+        CDefinitionList* pDefinitions = pRoot->GetDefinitions();
+        ASSERT_EQ(pDefinitions->GetCount(), 2);
+        auto* pChair = dynamic_cast<CComponentDefinition*>(pDefinitions->GetAt(0));
+        auto* pGroup = dynamic_cast<CComponentDefinition*>(pDefinitions->GetAt(1));
+        ASSERT_NE(pChair, nullptr);
+        ASSERT_NE(pGroup, nullptr);
+        EXPECT_EQ(pChair->GetName(), CString(u"Chair"));
+        EXPECT_EQ(pChair->GetType(), 0);
+        EXPECT_EQ(pGroup->GetName(), CString(u"Group#1"));
+        EXPECT_EQ(pGroup->GetType(), CComponentDefinition::kGroupComponent);
+        EXPECT_EQ(pChair->GetGuid(), GuidOfBytes(0x10));
+        for (CComponentDefinition* pDefinition : {pChair, pGroup})
+        {
+            EXPECT_EQ(pDefinition->GetElementCount(), 18);
+            EXPECT_EQ(pDefinition->GetRelationships()->GetCount(), 0);
+            EXPECT_EQ(pDefinition->GetParent(), pDefinitions);
+        }
+        ASSERT_EQ(pRoot->GetElementCount(), 3);
+        auto* pFirst = dynamic_cast<CComponentInstance*>(pRoot->GetElementAt(0));
+        auto* pSecond = dynamic_cast<CComponentInstance*>(pRoot->GetElementAt(1));
+        auto* pGrouped = dynamic_cast<CGroup*>(pRoot->GetElementAt(2));
+        ASSERT_NE(pFirst, nullptr);
+        ASSERT_NE(pSecond, nullptr);
+        ASSERT_NE(pGrouped, nullptr);
+        EXPECT_EQ(dynamic_cast<CGroup*>(pFirst), nullptr);
+        EXPECT_EQ(pFirst->GetDefinition(), pChair);
+        EXPECT_EQ(pSecond->GetDefinition(), pChair);
+        EXPECT_EQ(pGrouped->GetDefinition(), pGroup);
+        EXPECT_EQ(pChair->GetInstanceCount(), 2);
+        EXPECT_EQ(pGroup->GetInstanceCount(), 1);
+        // Where each placement puts the box's corner (1, 0, 0).
+        const std::pair<CComponentInstance*, CPoint3d> corners[] = {
+            {pFirst, CPoint3d(6, 0, 0)}, {pSecond, CPoint3d(0, 6, 0)}, {pGrouped, CPoint3d(1, 0, 3)}};
+        for (const auto& [pInstance, expected] : corners)
+        {
+            CPoint3d corner(1, 0, 0);
+            pInstance->GetTransform().Transform(corner);
+            EXPECT_EQ(corner, expected);
+        }
+        pRead->Release();
+
+        platform::VirtualClockScope clock(1767225600.0);
+        CKorvantaModel* pModel = NewFixtureModel(false);
+        {
+            CUndoSuspend suspend(true);
+            CComponent* pOwn = pModel->GetRootComponent();
+            CComponentDefinition* pOwnChair = NewBoxDefinition(pOwn, u"Chair", 0, 0x10);
+            CComponentDefinition* pOwnGroup =
+                NewBoxDefinition(pOwn, u"Group#1", CComponentDefinition::kGroupComponent, 0x20);
+            Place(pOwn, pOwnChair, kAlongX);
+            Place(pOwn, pOwnChair, kTurnedAlongY);
+            Place(pOwn, pOwnGroup, kRaised);
+        }
+        const Bytes written = Write(*pModel, version);
+        pModel->Release();
+        EXPECT_EQ(Masked(written, version), Masked(fixture, version));
+    }
+}
