@@ -7,6 +7,7 @@
 import os
 import struct
 import sys
+import zlib
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
@@ -23,7 +24,7 @@ COLUMN = {3000: 0, 4000: 1, 5000: 2, 6000: 3, 7000: 4}
 CLASS_SCHEMA = {'CVersionMap': 0, 'CCamera': 5, 'CLayer': 2, 'CKvFont': 1, 'CAttributeContainer': 0,
                 'CAttributeNamed': 1, 'CVertex': 0, 'CEdge': 2, 'CEdgeUse': 1, 'CLoop': 1, 'CFace': 3,
                 'CMaterial': 12, 'CComponentDefinition': 10, 'CComponentInstance': 4, 'CGroup': 1,
-                'CThumbnail': 1}
+                'CThumbnail': 1, 'CDib': 3}
 
 
 def string(text):
@@ -176,14 +177,16 @@ def camera(a):
     a.obj('camera', 'CCamera', body)
 
 
-def material(a, name, colour, used_by_image):
+def material(a, name, colour, used_by_image, texture=None, kind=0):
     a.entity()
     a.string(name)
-    a.flag(False)  # no texture
+    a.flag(texture is not None)
+    if texture is not None:
+        texture(a)  # inline, no class record
     a.flag(used_by_image)
     a.colour(*colour)
     a.string('')  # secondary name
-    a.long(0, 0)  # type, colorize type
+    a.long(kind, 0)  # type, colorize type
     a.double(0.5)
     a.flag(False)
 
@@ -553,6 +556,44 @@ def components(version):
                               definition('group', 'Group#1', 1, box_elements('group'))])
 
 
+# ---- a textured material in the material list: a 2 x 2 picture of one colour, stored as PNG; the
+# material's colour is the picture's average, as a material of type texture keeps it
+
+PICTURE_COLOUR = (200, 100, 50)
+
+
+def png(width, height, rgb):
+    def chunk(kind, data):
+        return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data) & 0xFFFFFFFF)
+    rows = b''.join(b'\x00' + bytes(rgb) * width for _ in range(height))
+    return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', width, height, 8, 2, 0, 0, 0)) +
+            chunk(b'IDAT', zlib.compress(rows)) + chunk(b'IEND', b''))
+
+
+PICTURE = png(2, 2, PICTURE_COLOUR)
+
+
+def texture(a):
+    def bitmap():
+        a.long(4, len(PICTURE))  # PNG
+        a.raw(PICTURE)
+    if a.v(6000):
+        a.entity()
+        a.obj('bitmap', 'CDib', bitmap)
+    else:
+        a.flag(True)
+        bitmap()
+    a.double(2.0, 1.0)  # x and y scale
+    a.string('bricks.png')
+    a.colour(*PICTURE_COLOUR)  # average colour
+
+
+def textured(version):
+    def write(a):
+        a.obj('bricks', 'CMaterial', lambda: material(a, 'Bricks', PICTURE_COLOUR + (255,), False, texture, 1))
+    return model(version, materials=[write])
+
+
 def write(name, data):
     with open(os.path.join(here, name), 'wb') as f:
         f.write(data)
@@ -566,3 +607,5 @@ if __name__ == '__main__':
         write('modelfile_box_%d.kvr' % v, model(v, box_elements('box', reference('red', 'CMaterial')),
                                                 [listed_material('red', 'Red', RED)]))
         write('modelfile_components_%d.kvr' % v, components(v))
+        write('modelfile_texture_%d.kvr' % v, textured(v))
+    write('modelfile_texture_picture.png', PICTURE)

@@ -1403,3 +1403,57 @@ TEST_F(ModelFileTest, HandBuiltComponentsAndGroupReadAndWriteTheSameBytes)
         EXPECT_EQ(Masked(written, version), Masked(fixture, version));
     }
 }
+
+// A material with a small picture as another writer lays it out: the picture inline before 6000 and as a
+// bitmap object from 6000 on. Ours reads the material, its texture and picture, and writes them back to
+// the same bytes.
+TEST_F(ModelFileTest, HandBuiltTexturedMaterialReadsAndWritesTheSameBytes)
+{
+    const Bytes picture = ReadFixture("modelfile_texture_picture.png");
+    const tavrel::utils::CColor average(200, 100, 50, 255);
+    for (int version : {KORVANTA4_0, KORVANTA5_0, KORVANTA6_0, KORVANTA7_0})
+    {
+        SCOPED_TRACE(version);
+        const std::string name = "modelfile_texture_" + std::to_string(version) + ".kvr";
+        const Bytes fixture = ReadFixture(name.c_str());
+        CKorvantaModel* pRead = ReadHandBuilt(fixture, ReadModelBytes);
+        ASSERT_NE(pRead, nullptr);
+        const std::vector<CMaterial*>& materials =
+            pRead->GetRootComponent()->GetMaterialManager()->GetMaterials();
+        ASSERT_EQ(materials.size(), 1u);
+        CMaterial* pBricks = materials[0];
+        EXPECT_EQ(pBricks->GetName(), CString(u"Bricks"));
+        EXPECT_EQ(pBricks->GetType(), kMaterialTexture);
+        EXPECT_EQ(pBricks->GetColor(), average);
+        CTexture* pTexture = pBricks->GetTexture();
+        ASSERT_NE(pTexture, nullptr);
+        EXPECT_EQ(pTexture->GetFileName(), CString(u"bricks.png"));
+        EXPECT_EQ(pTexture->GetXScale(), 2.0);
+        EXPECT_EQ(pTexture->GetYScale(), 1.0);
+        EXPECT_EQ(pTexture->GetAverageColor(), average);
+        CDib* pDib = pTexture->GetDib();
+        ASSERT_NE(pDib, nullptr);
+        ASSERT_TRUE(pDib->HasImage());
+        EXPECT_EQ(pDib->GetWidth(), 2);
+        EXPECT_EQ(pDib->GetHeight(), 2);
+        EXPECT_EQ(pDib->GetAverageColor(), average);
+        pRead->Release();
+
+        platform::VirtualClockScope clock(1767225600.0);
+        CKorvantaModel* pModel = NewFixtureModel(false);
+        {
+            CUndoSuspend suspend(true);
+            auto* pOwnDib = new CDib;
+            ASSERT_TRUE(pOwnDib->LoadFromMemory(static_cast<unsigned int>(picture.size()), picture.data()));
+            auto* pMaterial = new CMaterial;
+            pMaterial->SetName(u"Bricks");
+            pMaterial->SetColor(average);
+            pMaterial->SetTexture(new CTexture(u"bricks.png", pOwnDib, 2.0, 1.0));
+            pMaterial->SetType(kMaterialTexture);
+            pModel->GetRootComponent()->GetMaterialManager()->AddMaterial(pMaterial);
+        }
+        const Bytes written = Write(*pModel, version);
+        pModel->Release();
+        EXPECT_EQ(Masked(written, version), Masked(fixture, version));
+    }
+}
