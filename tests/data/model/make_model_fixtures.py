@@ -24,7 +24,7 @@ COLUMN = {3000: 0, 4000: 1, 5000: 2, 6000: 3, 7000: 4}
 CLASS_SCHEMA = {'CVersionMap': 0, 'CCamera': 5, 'CLayer': 2, 'CKvFont': 1, 'CAttributeContainer': 0,
                 'CAttributeNamed': 1, 'CVertex': 0, 'CEdge': 2, 'CEdgeUse': 1, 'CLoop': 1, 'CFace': 3,
                 'CMaterial': 12, 'CComponentDefinition': 10, 'CComponentInstance': 4, 'CGroup': 1,
-                'CThumbnail': 1, 'CDib': 3}
+                'CThumbnail': 1, 'CDib': 3, 'CViewPage': 11}
 
 
 def string(text):
@@ -292,7 +292,7 @@ def font_manager(a):
     font(a)
 
 
-def model(version, elements=(), materials=(), definitions=()):
+def model(version, elements=(), materials=(), definitions=(), pages=(), selected=None):
     a = Archive(version)
     a.string('Korvanta Model')
     a.string(VERSION_TEXT[version])
@@ -319,10 +319,12 @@ def model(version, elements=(), materials=(), definitions=()):
         a.long(0)  # validity flag (masked: the reader checks a model whose flag is 0)
     root_component(a, elements, materials, definitions)
     shadow_info(a)
-    # Scenes: none, none selected.
+    # Scenes: the pages as objects, then the selected one.
     a.entity()
-    a.long(0)
-    a.null()
+    a.long(len(pages))
+    for write in pages:
+        write(a)
+    a.null() if selected is None else selected(a)
     sketch_axes(a)
     a.long(*([0] * 16))  # custom colours
     if not a.v(7000):
@@ -594,6 +596,51 @@ def textured(version):
     return model(version, materials=[write])
 
 
+# ---- two scenes that keep their cameras (a front view and a plan), the second selected; each camera is
+# the new model's camera moved to another eye, target and up
+
+SCENES = [('Front', 'Looking north', (0.0, -10.0, 2.0), (0.0, 0.0, 2.0), (0.0, 0.0, 1.0)),
+          ('Plan', '', (0.0, 0.0, 20.0), (0.0, 0.0, 0.0), (0.0, 1.0, 0.0))]
+
+
+def scene(i):
+    name, description, eye, target, up = SCENES[i]
+
+    def write(a):
+        def camera_body():
+            a.double(*eye, *target, *up)
+            a.double(1.0, 1000.0)  # near, far
+            a.flag(True)  # perspective
+            a.double(30.0, 133.0)  # field of view, parallel height
+            a.double(0.0, 0.0, 0.0)  # centre
+            a.double(0.0)  # aspect ratio
+            a.flag(True, False)  # field of view is the height, fixed
+            a.string('')
+            a.double(0.0)  # image width
+            if a.v(6000):
+                a.flag(False)
+                a.double(1.0, 0.0, 0.0)
+
+        def body():
+            a.entity()
+            a.string(name)
+            a.string(description)
+            a.long(0x01)  # the camera alone
+            a.obj(('scene camera', i), 'CCamera', camera_body)
+            a.flag(True)  # in the animation
+            if not a.v(6000):
+                a.flag(True)  # watermarks shown
+            a.double(-1.0, -1.0)  # the default transition and delay times
+            if a.v(6000):
+                a.null()  # no background image
+        a.obj(('scene', i), 'CViewPage', body)
+    return write
+
+
+def scenes(version):
+    return model(version, pages=[scene(0), scene(1)], selected=scene(1))
+
+
 def write(name, data):
     with open(os.path.join(here, name), 'wb') as f:
         f.write(data)
@@ -608,4 +655,5 @@ if __name__ == '__main__':
                                                 [listed_material('red', 'Red', RED)]))
         write('modelfile_components_%d.kvr' % v, components(v))
         write('modelfile_texture_%d.kvr' % v, textured(v))
+        write('modelfile_scenes_%d.kvr' % v, scenes(v))
     write('modelfile_texture_picture.png', PICTURE)

@@ -1457,3 +1457,71 @@ TEST_F(ModelFileTest, HandBuiltTexturedMaterialReadsAndWritesTheSameBytes)
         EXPECT_EQ(Masked(written, version), Masked(fixture, version));
     }
 }
+
+namespace
+{
+
+struct HandBuiltScene
+{
+    const char16_t* name;
+    const char16_t* description;
+    CPoint3d eye, target;
+    tavrel::geometry::CUnitVector3d up;
+};
+
+const HandBuiltScene kHandBuiltScenes[] = {
+    {u"Front", u"Looking north", CPoint3d(0, -10, 2), CPoint3d(0, 0, 2),
+     tavrel::geometry::CUnitVector3d(0, 0, 1)},
+    {u"Plan", u"", CPoint3d(0, 0, 20), CPoint3d(0, 0, 0), tavrel::geometry::CUnitVector3d(0, 1, 0)}};
+
+} // namespace
+
+// Two scenes keeping their cameras, the second selected, as another writer lays them out: ours reads
+// their names, descriptions and cameras and the selection, and writes the same scenes to the same bytes.
+TEST_F(ModelFileTest, HandBuiltScenesWithTheirCamerasReadAndWriteTheSameBytes)
+{
+    for (int version : {KORVANTA4_0, KORVANTA5_0, KORVANTA6_0, KORVANTA7_0})
+    {
+        SCOPED_TRACE(version);
+        const std::string name = "modelfile_scenes_" + std::to_string(version) + ".kvr";
+        const Bytes fixture = ReadFixture(name.c_str());
+        CKorvantaModel* pRead = ReadHandBuilt(fixture, ReadModelBytes);
+        ASSERT_NE(pRead, nullptr);
+        CPageList* pPages = pRead->GetPages();
+        ASSERT_EQ(pPages->GetCount(), 2);
+        for (int i = 0; i < 2; ++i)
+        {
+            SCOPED_TRACE(i);
+            const HandBuiltScene& expected = kHandBuiltScenes[i];
+            auto* pPage = dynamic_cast<CViewPage*>(pPages->GetPage(i));
+            ASSERT_NE(pPage, nullptr);
+            EXPECT_EQ(pPage->GetName(), CString(expected.name));
+            EXPECT_EQ(pPage->GetDescription(), CString(expected.description));
+            EXPECT_TRUE(pPage->IsIncludedInAnimation());
+            EXPECT_EQ(pPage->GetFlags(), static_cast<UINT>(kPageCamera));
+            EXPECT_EQ(pPage->GetCamera().GetEye(), expected.eye);
+            EXPECT_EQ(pPage->GetCamera().GetTarget(), expected.target);
+            EXPECT_EQ(pPage->GetCamera().GetUp(), expected.up);
+        }
+        EXPECT_EQ(pPages->GetSelectedPage(), pPages->GetPage(1));
+        pRead->Release();
+
+        platform::VirtualClockScope clock(1767225600.0);
+        CKorvantaModel* pModel = NewFixtureModel(false);
+        {
+            CUndoSuspend suspend(true);
+            for (const HandBuiltScene& scene : kHandBuiltScenes)
+            {
+                auto* pPage = new CViewPage(scene.name, scene.description, kPageCamera);
+                CCamera camera = pModel->GetCamera();
+                camera.SetEyeTargetUp(scene.eye, scene.target, scene.up);
+                pPage->UpdateFromModel(pModel, &camera, nullptr, kPageCamera, false);
+                pModel->GetPages()->InsertPage(pPage, -1);
+            }
+            pModel->GetPages()->SetSelectedPage(pModel->GetPages()->GetPage(1));
+        }
+        const Bytes written = Write(*pModel, version);
+        pModel->Release();
+        EXPECT_EQ(Masked(written, version), Masked(fixture, version));
+    }
+}
