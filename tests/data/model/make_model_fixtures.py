@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-# Writes whole model files as another writer lays them out, record by record from the record layouts:
-# a new empty model and a model holding one square face, each at file versions 4000 and 7000. The new
-# model's own settings are the values a model starts with (camera, display and shadow settings, scene and
-# units options, the default layer, fonts and styles); its style manager holds no style. The save time,
-# the GUID and the validity flag are what the tests mask.
+# Writes whole model files as another writer lays them out, record by record from the record layouts, at
+# file versions 4000 to 7000: a new empty model; one square face; a box of six faces painted with a red
+# material; a definition holding a box placed twice and a group; a material with a small PNG picture; two
+# scenes with their cameras. The new model's own settings are the values a model starts with (camera,
+# display and shadow settings, scene and units options, the default layer, fonts and styles); its style
+# manager holds no style. The save time, the model's GUID and the validity flag are what the tests mask;
+# the definitions' GUIDs and time stamps are fixed values the tests give their own model.
 import os
 import struct
 import sys
@@ -647,10 +649,9 @@ def write(name, data):
 
 
 if __name__ == '__main__':
-    for v in (4000, 7000):
+    for v in (4000, 5000, 6000, 7000):
         write('modelfile_empty_%d.kvr' % v, model(v))
         write('modelfile_face_%d.kvr' % v, model(v, [face] + [face_edge(i) for i in range(4)]))
-    for v in (4000, 5000, 6000, 7000):
         write('modelfile_box_%d.kvr' % v, model(v, box_elements('box', reference('red', 'CMaterial')),
                                                 [listed_material('red', 'Red', RED)]))
         write('modelfile_components_%d.kvr' % v, components(v))

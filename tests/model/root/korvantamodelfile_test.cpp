@@ -1070,7 +1070,7 @@ Bytes Masked(Bytes bytes, int version)
 
 } // namespace
 
-// Files of 4000 and 7000 laid out by hand from the record layouts, as other writers make them: ours reads
+// Files of 4000 to 7000 laid out by hand from the record layouts, as other writers make them: ours reads
 // each and finds what it holds, and writes the same model to the same bytes.
 TEST_F(ModelFileTest, HandBuiltFilesReadAndOurWriterGivesTheirBytes)
 {
@@ -1080,10 +1080,11 @@ TEST_F(ModelFileTest, HandBuiltFilesReadAndOurWriterGivesTheirBytes)
         int version;
         bool bFace;
     };
-    const Case cases[] = {{"modelfile_empty_4000.kvr", KORVANTA4_0, false},
-                          {"modelfile_empty_7000.kvr", KORVANTA7_0, false},
-                          {"modelfile_face_4000.kvr", KORVANTA4_0, true},
-                          {"modelfile_face_7000.kvr", KORVANTA7_0, true}};
+    const Case cases[] = {
+        {"modelfile_empty_4000.kvr", KORVANTA4_0, false}, {"modelfile_empty_5000.kvr", KORVANTA5_0, false},
+        {"modelfile_empty_6000.kvr", KORVANTA6_0, false}, {"modelfile_empty_7000.kvr", KORVANTA7_0, false},
+        {"modelfile_face_4000.kvr", KORVANTA4_0, true},   {"modelfile_face_5000.kvr", KORVANTA5_0, true},
+        {"modelfile_face_6000.kvr", KORVANTA6_0, true},   {"modelfile_face_7000.kvr", KORVANTA7_0, true}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.fixture);
