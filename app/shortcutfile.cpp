@@ -125,6 +125,10 @@ bool ReadShortcutTriples(const unsigned char* bytes, size_t size, std::vector<Sh
         if (key.kind != ElementKind::kString || key.text.empty() || flags.kind != ElementKind::kInteger ||
             command.kind != ElementKind::kString)
             continue;
+        // Only what the file can give back: a key of one unit (half of a pair is none) and a command
+        // the writer keeps, so that saving the shortcuts read loses none of them.
+        if (!IsWritable(key.text.c_str(), 1) || !IsWritable(command.text.c_str(), command.text.size()))
+            continue;
         ShortcutFileTriple triple;
         triple.key = key.text[0];
         triple.flags = flags.number;

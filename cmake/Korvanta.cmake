@@ -136,6 +136,11 @@ function(kv_tests name)
   # compile commands the same in every clone, so a fresh clone reuses the compiler cache.
   file(RELATIVE_PATH data ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR}/tests/data)
   target_compile_definitions(${name} PRIVATE KV_TEST_DATA="${data}")
+  if(KV_SANITIZE)
+    # The code under test keeps -O1; the tests' own code, mostly assertions, is compiled for speed of
+    # compiling: -Og costs about 60% of the time of -O1 here and the sanitizers instrument it the same.
+    target_compile_options(${name} PRIVATE -Og)
+  endif()
   # One ctest entry per test suite, found when ctest starts: a process per test would spend more time
   # starting sanitized programs than testing (seconds each on a busy machine).
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake)

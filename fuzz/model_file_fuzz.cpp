@@ -48,53 +48,6 @@ namespace
 
 using Bytes = std::vector<uint8_t>;
 
-// A square face of four edges with a textured material, a definition placed once, a scene.
-void FillSeedModel(CKorvantaModel& model)
-{
-    CUndoSuspend suspend(true);
-    using tavrel::geometry::CPoint3d;
-    CComponent* pRoot = model.GetRootComponent();
-    CVertex* v[4] = {new CVertex(CPoint3d(0, 0, 0)), new CVertex(CPoint3d(4, 0, 0)),
-                     new CVertex(CPoint3d(4, 4, 0)), new CVertex(CPoint3d(0, 4, 0))};
-    CEdge* edges[4] = {new CEdge(v[0], v[1], false), new CEdge(v[1], v[2], false),
-                       new CEdge(v[2], v[3], false), new CEdge(v[3], v[0], false)};
-    auto* pFace = new CFace(4, edges, tavrel::geometry::CPlane(0, 0, 1, 0));
-    std::vector<CEntity*> faces{pFace};
-    pRoot->AddEntities(faces);
-    auto* pMaterial = new CMaterial;
-    pMaterial->SetName(u"Seed");
-    auto* pDib = new CDib;
-    std::vector<unsigned char> pixels(2 * 2 * 3, 0x80);
-    pDib->Create(2, 2, 24, pixels.data(), 1.0);
-    pMaterial->SetTexture(new CTexture(u"seed.png", pDib, 10.0, 10.0));
-    pMaterial->SetType(kMaterialTexture);
-    pRoot->GetMaterialManager()->AddMaterial(pMaterial);
-    pFace->SetMaterial(pMaterial);
-    pRoot->GetLayerManager()->AddLayer(u"Seed layer");
-    CString name(u"Seed part");
-    CComponentDefinition* pDefinition = CComponentDefinition::Create(&name, 0);
-    pRoot->GetDefinitions()->AddDefinition(pDefinition, false);
-    pDefinition->AddEntity(new CConstructionPoint(CPoint3d(1, 1, 1)));
-    pRoot->AddEntity(pDefinition->CreateInstance());
-    model.GetPages()->InsertPage(new CViewPage(u"Seed scene", u"", kPageCamera), -1);
-    // A scene naming its style and one holding a photograph, so that mutations meet both references.
-    auto* pStyle = new CKvrStyle;
-    pStyle->SetName(CString(u"Seed style"));
-    model.GetStyleManager()->AddStyle(pStyle);
-    model.GetStyleManager()->SelectStyle(pStyle, false);
-    auto* pStyled = new CViewPage(u"Styled scene", u"", kPageCamera | kPageRenderingOptions);
-    model.GetPages()->InsertPage(pStyled, -1);
-    pStyled->UpdateFromModel(&model, nullptr, nullptr, 0xfff, false);
-    auto* pImage = new CBackgroundImage;
-    auto* pPhotoDib = new CDib;
-    pPhotoDib->Create(2, 2, 24, pixels.data(), 1.0);
-    pImage->SetDib(pPhotoDib);
-    auto* pPhoto = new CViewPage(u"Photo scene", u"", kPageCamera | kPageAxes);
-    model.GetPages()->InsertPage(pPhoto, -1);
-    pPhoto->SetBackgroundImage(pImage);
-    model.SetDescription(CString(u"seed"));
-}
-
 void ReadInput(const uint8_t* data, size_t size)
 {
     Bytes copy(data, data + size);
@@ -149,7 +102,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     kvfuzz::UsePrivatePreferences("model_file_fuzz");
     CKorvantaModel::s_bSuspendValidityChecks = false;
     auto* pSource = new CKorvantaModel;
-    FillSeedModel(*pSource);
+    kvfuzz::FillSeedModel(*pSource);
     std::vector<Bytes> seeds;
     for (int version : {KORVANTA3_0, KORVANTA4_0, KORVANTA5_0, KORVANTA6_0, KORVANTA7_0})
         seeds.push_back(kvfuzz::WriteSeed(*pSource, version));

@@ -1,10 +1,14 @@
 // What the package fuzz targets share: a working folder with sound document-properties and
 // references parts, one active model without an undo log, and the turning of an input into a package
-// file: the bytes as they are, or, after a leading byte 'X', the document part of an otherwise sound
-// package, so that the XML readers are reached past the archive's checksums. After the load the
-// current persister must be gone and nothing of the package may land beside it.
+// file: the bytes as they are; after a leading byte 'X', the document part of an otherwise sound
+// package; or, after a leading 'P', every part of a package of the input's own (each part its name, a
+// line feed and its bytes, parts apart by kPartSeparator), so that every reader of every part (the
+// properties, the references, the thumbnail, the pictures under ref/) is reached past the archive's
+// checksums. After the load the current persister must be gone and nothing of the package may land
+// beside it.
 #pragma once
 
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 #include "xml/documentpersister.h"
@@ -25,6 +30,7 @@ namespace kvfuzz
 {
 
 constexpr size_t kMaxPackageInput = 64 * 1024;
+constexpr std::string_view kPartSeparator = "\x1e--part--\x1e";
 
 class PackageFuzzSetup
 {
@@ -66,6 +72,10 @@ public:
             zip.AddPath(ustring((m_folder / "parts").c_str()), true);
             zip.Close();
         }
+        else if (size > 0 && data[0] == 'P')
+        {
+            WriteOwnParts(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
+        }
         else
         {
             Write(m_package, data, size);
@@ -76,13 +86,53 @@ public:
         for (const auto& entry : std::filesystem::directory_iterator(m_folder))
         {
             const std::filesystem::path name = entry.path().filename();
-            if (name != "parts" && name != m_package.filename() && name != "defaults.conf")
+            if (name != "parts" && name != "own_parts" && name != m_package.filename() &&
+                name != "defaults.conf")
                 std::abort();
         }
         return 0;
     }
 
 private:
+    // A part's name: one file name, or one under ref/; anything else (a way out of the folder, a
+    // folder of its own) is left out.
+    static bool IsPartName(std::string_view name)
+    {
+        if (name.substr(0, 4) == "ref/")
+            name.remove_prefix(4);
+        if (name.empty() || name == "." || name == "..")
+            return false;
+        for (char c : name)
+            if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-'))
+                return false;
+        return true;
+    }
+
+    void WriteOwnParts(std::string_view input)
+    {
+        const std::filesystem::path parts = m_folder / "own_parts";
+        std::filesystem::remove_all(parts);
+        std::filesystem::create_directories(parts / "ref");
+        while (true)
+        {
+            const size_t end = input.find(kPartSeparator);
+            const std::string_view part = input.substr(0, end);
+            const size_t newline = part.find('\n');
+            if (newline != std::string_view::npos && IsPartName(part.substr(0, newline)))
+            {
+                const std::string_view bytes = part.substr(newline + 1);
+                Write(parts / std::string(part.substr(0, newline)),
+                      reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+            }
+            if (end == std::string_view::npos)
+                break;
+            input.remove_prefix(end + kPartSeparator.size());
+        }
+        tavrel::utils::CZip zip(ustring(m_package.c_str()), ustring(parts.c_str()), false);
+        zip.AddPath(ustring(parts.c_str()), true);
+        zip.Close();
+    }
+
     static void Write(const std::filesystem::path& path, const uint8_t* data, size_t size)
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);

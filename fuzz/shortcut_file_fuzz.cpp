@@ -1,13 +1,20 @@
 // Fuzz target of the keyboard shortcuts file reader: any bytes give the complete, well-typed triples
 // they hold or nothing, never a crash, a hang or a leak. What was read, written again and read back,
-// gives the same triples.
+// gives the same triples. The bytes as a file are then loaded by the application's shortcut manager,
+// which applies the triples, writes its list again and reads that back into a new manager.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
-#include "xml/xercesxmlio.h"
+#include "app/appshortcutmanager.h"
 #include "app/shortcutfile.h"
+#include "platform/defaults.h"
+#include "xml/xercesxmlio.h"
 
 namespace
 {
@@ -24,17 +31,45 @@ bool Same(const std::vector<ShortcutFileTriple>& a, const std::vector<ShortcutFi
     return true;
 }
 
+std::filesystem::path g_folder;
+
+// The manager's road: the file applied, the list written and read back by a new manager.
+void LoadIntoManager(const uint8_t* data, size_t size)
+{
+    const std::filesystem::path input = g_folder / "input.plist";
+    const std::filesystem::path written = g_folder / "written.plist";
+    {
+        std::ofstream out(input, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    std::error_code ignored;
+    std::filesystem::remove(written, ignored);
+    CMacShortcutManager manager;
+    if (!manager.LoadFromFile(input))
+        return;
+    manager.SaveToFile(written);
+    CMacShortcutManager again;
+    if (std::filesystem::exists(written) && !again.LoadFromFile(written))
+        std::abort();
+}
+
 } // namespace
 
-// The XML library stays started for the whole run instead of starting and stopping per input.
+// The XML library stays started for the whole run instead of starting and stopping per input; files
+// and preferences stay in a scratch folder.
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     tavrel::InitializeXMLPlatform();
+    g_folder =
+        std::filesystem::temp_directory_path() / ("kv_shortcut_file_fuzz_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(g_folder);
+    platform::UserDefaults::standard().setFile(g_folder / "defaults.conf");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    LoadIntoManager(data, size);
     std::vector<ShortcutFileTriple> triples;
     if (!ReadShortcutTriples(data, size, triples))
         return 0;

@@ -10,12 +10,14 @@
 #include "geometry/ray3d.h"
 #include "geometry/tolerance.h"
 
-namespace tavrel::geometry {
+namespace tavrel::geometry
+{
 
-namespace {
+namespace
+{
 // Below this determinant or scale a transformation is not inverted.
 constexpr double kSingular = 1e-15;
-}  // namespace
+} // namespace
 
 CTransformation::CTransformation(const double a[16])
 {
@@ -67,10 +69,10 @@ CVector3d CTransformation::MultiplyMatrix(const CVector3d& v) const
                      m[6] * v.m_x + m[7] * v.m_y + m[8] * v.m_z);
 }
 
-template <typename T>
-void CTransformation::SetFromArray(const T a[16])
+template <typename T> void CTransformation::SetFromArray(const T a[16])
 {
-    for (int r = 0; r < 3; ++r) {
+    for (int r = 0; r < 3; ++r)
+    {
         for (int c = 0; c < 3; ++c)
             m_matrix[3 * r + c] = a[4 * c + r];
     }
@@ -82,10 +84,10 @@ void CTransformation::SetFromArray(const T a[16])
     m_bIsRigid = false;
 }
 
-template <typename T>
-T* CTransformation::WriteArray(T a[16]) const
+template <typename T> T* CTransformation::WriteArray(T a[16]) const
 {
-    for (int r = 0; r < 3; ++r) {
+    for (int r = 0; r < 3; ++r)
+    {
         for (int c = 0; c < 3; ++c)
             a[4 * c + r] = static_cast<T>(m_matrix[3 * r + c]);
     }
@@ -284,7 +286,8 @@ bool CTransformation::IsMirrored() const
 bool CTransformation::IsIdentityMatrix() const
 {
     const double t = g_lengthTolerance;
-    for (int i = 0; i < 9; ++i) {
+    for (int i = 0; i < 9; ++i)
+    {
         if (!(std::fabs(m_matrix[i] - ((i % 4 == 0) ? 1.0 : 0.0)) < t))
             return false;
     }
@@ -306,7 +309,8 @@ bool CTransformation::IsOrthonormal() const
     const CVector3d rows[3] = {CVector3d(m_matrix[0], m_matrix[1], m_matrix[2]),
                                CVector3d(m_matrix[3], m_matrix[4], m_matrix[5]),
                                CVector3d(m_matrix[6], m_matrix[7], m_matrix[8])};
-    for (const CVector3d& r : rows) {
+    for (const CVector3d& r : rows)
+    {
         if (!(std::fabs(r.LengthSquared() - 1.0) < t))
             return false;
     }
@@ -322,11 +326,13 @@ bool CTransformation::AreAxesPerpendicular() const
 
 bool CTransformation::IsValid() const
 {
-    for (double v : m_matrix) {
+    for (double v : m_matrix)
+    {
         if (!std::isfinite(v))
             return false;
     }
-    for (double v : m_translation) {
+    for (double v : m_translation)
+    {
         if (!std::isfinite(v))
             return false;
     }
@@ -336,11 +342,13 @@ bool CTransformation::IsValid() const
 bool CTransformation::operator==(const CTransformation& T) const
 {
     const double t = g_lengthTolerance;
-    for (int i = 0; i < 9; ++i) {
+    for (int i = 0; i < 9; ++i)
+    {
         if (!(std::fabs(m_matrix[i] - T.m_matrix[i]) < t))
             return false;
     }
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3; ++i)
+    {
         if (!(std::fabs(m_translation[i] - T.m_translation[i]) < t))
             return false;
     }
@@ -396,7 +404,8 @@ void CTransformation::Transform(double plane[4]) const
     plane[0] = N[0] * a + N[3] * b + N[6] * c;
     plane[1] = N[1] * a + N[4] * b + N[7] * c;
     plane[2] = N[2] * a + N[5] * b + N[8] * c;
-    plane[3] = a * inv.m_translation[0] + b * inv.m_translation[1] + c * inv.m_translation[2] + d / inv.m_scale;
+    plane[3] =
+        a * inv.m_translation[0] + b * inv.m_translation[1] + c * inv.m_translation[2] + d / inv.m_scale;
 }
 
 void CTransformation::Transform(CPlane& plane) const
@@ -407,7 +416,8 @@ void CTransformation::Transform(CPlane& plane) const
     plane.GetEquation(e);
     Transform(e);
     const double s = e[0] * e[0] + e[1] * e[1] + e[2] * e[2];
-    if (s > g_zeroLengthSquared) {
+    if (s > g_zeroLengthSquared)
+    {
         const double l = std::sqrt(s);
         for (double& v : e)
             v /= l;
@@ -426,9 +436,11 @@ void CTransformation::Transform(CBoundingBox3d& box) const
     const double mins[3] = {lo.m_x, lo.m_y, lo.m_z}, maxs[3] = {hi.m_x, hi.m_y, hi.m_z};
     double newMin[3], newMax[3];
     // Two products per matrix entry instead of eight transformed corners.
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3; ++i)
+    {
         newMin[i] = newMax[i] = m_translation[i];
-        for (int j = 0; j < 3; ++j) {
+        for (int j = 0; j < 3; ++j)
+        {
             const double p = m_matrix[3 * i + j] * mins[j], q = m_matrix[3 * i + j] * maxs[j];
             newMin[i] += std::min(p, q);
             newMax[i] += std::max(p, q);
@@ -447,11 +459,13 @@ CTransformation operator*(const CTransformation& A, const CTransformation& B)
     CTransformation R;
     const double* a = A.m_matrix;
     const double* b = B.m_matrix;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3; ++i)
+    {
         for (int j = 0; j < 3; ++j)
             R.m_matrix[3 * i + j] = a[3 * i] * b[j] + a[3 * i + 1] * b[3 + j] + a[3 * i + 2] * b[6 + j];
     }
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3; ++i)
+    {
         R.m_translation[i] = a[3 * i] * B.m_translation[0] + a[3 * i + 1] * B.m_translation[1] +
                              a[3 * i + 2] * B.m_translation[2] + A.m_translation[i] / B.m_scale;
     }
@@ -464,7 +478,8 @@ CTransformation operator*(const CTransformation& A, const CTransformation& B)
 bool CTransformation::InvertMatrix()
 {
     double* m = m_matrix;
-    if (m_bIsRigid) {
+    if (m_bIsRigid)
+    {
         std::swap(m[1], m[3]);
         std::swap(m[2], m[6]);
         std::swap(m[5], m[7]);
@@ -508,7 +523,8 @@ CTransformation CTransformation::GetInverse() const
 
 bool CTransformation::Orthonormalize()
 {
-    if (IsIdentityMatrix()) {
+    if (IsIdentityMatrix())
+    {
         for (int i = 0; i < 9; ++i)
             m_matrix[i] = (i % 4 == 0) ? 1.0 : 0.0;
         return true;
@@ -516,11 +532,14 @@ bool CTransformation::Orthonormalize()
     CUnitVector3d X = GetXAxis(), Y = GetYAxis();
     const CUnitVector3d Z = GetZAxis();
     bool ok;
-    if (IsMirrored()) {
+    if (IsMirrored())
+    {
         X = CrossProduct(Z, Y);
         Y = CrossProduct(X, Z);
         ok = Y.IsNonZero();
-    } else {
+    }
+    else
+    {
         Y = CrossProduct(Z, X);
         X = CrossProduct(Y, Z);
         ok = X.IsNonZero();
@@ -528,6 +547,10 @@ bool CTransformation::Orthonormalize()
     SetColumn(0, X);
     SetColumn(1, Y);
     SetColumn(2, Z);
+    // The cross products leave negative zeros where an exact frame had zeros: a quarter turn read from a
+    // file would be written back with other bytes.
+    for (double& e : m_matrix)
+        e += 0.0;
     return ok;
 }
 
@@ -552,7 +575,8 @@ CTransformation CTransformation::Interpolate(const CTransformation& A, const CTr
     if (std::fabs(t - 1.0) < g_lengthTolerance)
         return B;
     CMatrix3x3 rotation;
-    Quaternion::Slerp(Quaternion(CMatrix3x3(A.m_matrix)), Quaternion(CMatrix3x3(B.m_matrix)), t).GetMatrix(rotation);
+    Quaternion::Slerp(Quaternion(CMatrix3x3(A.m_matrix)), Quaternion(CMatrix3x3(B.m_matrix)), t)
+        .GetMatrix(rotation);
     double translation[3];
     for (int i = 0; i < 3; ++i)
         translation[i] = (1.0 - t) * A.m_translation[i] + t * B.m_translation[i];
@@ -597,4 +621,4 @@ CBoundingBox3d operator*(const CTransformation& T, const CBoundingBox3d& box)
     return r;
 }
 
-}  // namespace tavrel::geometry
+} // namespace tavrel::geometry

@@ -11,6 +11,13 @@ namespace {
 
 unsigned be32(const unsigned char* p) { return (unsigned(p[0]) << 24) | (unsigned(p[1]) << 16) | (unsigned(p[2]) << 8) | p[3]; }
 
+// PNG sizes run to 2^31 - 1: a larger one tells no size.
+int pngSize(const unsigned char* p)
+{
+    const unsigned size = be32(p);
+    return size <= 0x7FFFFFFFu ? int(size) : 0;
+}
+
 } // namespace
 
 Cursor* Cursor::s_current = nullptr;
@@ -27,8 +34,8 @@ std::shared_ptr<Image> Image::fromFile(const std::filesystem::path& path)
     image->m_path = path;
     if (n >= 24 && std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) == 0) {
         image->m_format = "PNG";
-        image->m_width = int(be32(head + 16));
-        image->m_height = int(be32(head + 20));
+        image->m_width = pngSize(head + 16);
+        image->m_height = pngSize(head + 20);
     } else if (n >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) {
         image->m_format = "JPEG";
     } else if (n >= 10 && (std::memcmp(head, "GIF87a", 6) == 0 || std::memcmp(head, "GIF89a", 6) == 0)) {

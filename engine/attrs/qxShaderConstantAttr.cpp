@@ -21,19 +21,19 @@ QX_IMPLEMENT_ATTRS_CLASS(qxMatrixConstantAttr, qxCustomStateCollectionAttr,
 
 qxMetaField* qxFloatConstantAttr::k_value = nullptr;
 qxMetaField* qxFloatConstantAttr::k_unitID = nullptr;
-qxVisualContext* qxFloatConstantAttr::_handleOwner = nullptr;
+qxSmartPointer<qxVisualContext> qxFloatConstantAttr::_handleOwner;
 qxSmartPointer<Gfx::qxCustomVectorStateList> qxFloatConstantAttr::_vectors;
 int qxFloatConstantAttr::_vectorCollectionHandle = -1;
 
 qxMetaField* qxVectorConstantAttr::k_value = nullptr;
 qxMetaField* qxVectorConstantAttr::k_unitID = nullptr;
-qxVisualContext* qxVectorConstantAttr::_handleOwner = nullptr;
+qxSmartPointer<qxVisualContext> qxVectorConstantAttr::_handleOwner;
 qxSmartPointer<Gfx::qxCustomVectorStateList> qxVectorConstantAttr::_vectors;
 int qxVectorConstantAttr::_vectorCollectionHandle = -1;
 
 qxMetaField* qxMatrixConstantAttr::k_value = nullptr;
 qxMetaField* qxMatrixConstantAttr::k_unitID = nullptr;
-qxVisualContext* qxMatrixConstantAttr::_handleOwner = nullptr;
+qxSmartPointer<qxVisualContext> qxMatrixConstantAttr::_handleOwner;
 qxSmartPointer<Gfx::qxCustomMatrixStateList> qxMatrixConstantAttr::_matrices;
 int qxMatrixConstantAttr::_matrixCollectionHandle = -1;
 
@@ -113,8 +113,11 @@ void qxCustomStateCollectionAttr::initStateCollection(qxVisualContext* ctx)
 
 bool qxCustomStateCollectionAttr::checkHandle(qxVisualContext* ctx)
 {
-    if (getStateCollectionHandle() != -1 && !qxVisualContext::isAlive(getVisualContext()))
-        reset(); // made for a context that is gone: made again for this one
+    // A table whose context nobody but this class holds any longer is drawn with no more: it is
+    // released through that context and made again for this one.
+    if (const qxVisualContext* owner = getVisualContext();
+        ctx && getStateCollectionHandle() != -1 && owner && owner != ctx && owner->getRefCount() == 1)
+        reset();
     if (getStateCollectionHandle() != -1)
         return true;
     initStateCollection(ctx);
@@ -127,8 +130,7 @@ void qxCustomStateCollectionAttr::reset()
     if (handle == -1)
         return;
     setStateCollectionHandle(-1);
-    // The table went with its context when that context is gone already.
-    if (qxVisualContext* owner = getVisualContext(); qxVisualContext::isAlive(owner))
+    if (qxVisualContext* owner = getVisualContext())
         owner->releaseCustomStates(handle);
     releaseStateCollectionInstance();
     setVisualContext(nullptr);
@@ -179,13 +181,13 @@ void qxCustomStateCollectionAttr::userDestruct()
     }                                                                                                        \
     qxVisualContext* C::getVisualContext() const                                                             \
     {                                                                                                        \
-        return _handleOwner;                                                                                 \
+        return _handleOwner.get();                                                                           \
     }                                                                                                        \
     void C::setVisualContext(qxVisualContext* context)                                                       \
     {                                                                                                        \
         _handleOwner = context;                                                                              \
     }                                                                                                        \
-    /* The engine shuts down: its objects and contexts go, so the table is forgotten. */                     \
+    /* The engine shuts down: the table and the reference on its context are dropped. */                     \
     void C::_classDestructor()                                                                               \
     {                                                                                                        \
         LIST = nullptr;                                                                                      \

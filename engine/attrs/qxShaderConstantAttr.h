@@ -1,7 +1,9 @@
 // Shader constants: one float, four-float vector or 4x4 matrix written into a numbered state of a
 // class-wide table of custom states that the visual context registers under a root name
 // ("generic.floats", "generic.vectors", "generic.matrices"), where programs read it. All
-// constants of one class share the table; resetting any of them unregisters it for all.
+// constants of one class share the table; resetting any of them unregisters it for all. The class
+// holds a reference on the context its table lives in, so that the table is always released
+// through the context that made it.
 #pragma once
 
 #include "engine/attrs/qxAttr.h"
@@ -69,7 +71,7 @@ public:
     static void _classDestructor();                                                                          \
     static Core::qxMetaField* k_value;                                                                       \
     static Core::qxMetaField* k_unitID;                                                                      \
-    static Gfx::qxVisualContext* _handleOwner;
+    static qxSmartPointer<Gfx::qxVisualContext> _handleOwner;
 
 class qxFloatConstantAttr : public qxCustomStateCollectionAttr
 {

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <set>
 
 #include "engine/core/qxMetaObject.h"
 #include "engine/gfx/qxGfxRegister.h"
@@ -17,15 +16,6 @@ QX_IMPLEMENT_GFX_ABSTRACT_CLASS(qxVisualContext, Core::qxObject, &qxVisualContex
                                 nullptr, nullptr)
 
 qxVisualContext* qxVisualContext::s_current = nullptr;
-
-namespace
-{
-std::set<const qxVisualContext*>& liveContexts()
-{
-    static std::set<const qxVisualContext*> live;
-    return live;
-}
-} // namespace
 
 // Asking for a visual context gives the OpenGL one, the only kind this library draws with.
 void qxVisualContext::dazRegisterInitialize()
@@ -43,12 +33,10 @@ qxGfxState::qxGfxState()
 void qxVisualContext::userConstruct()
 {
     _state = new qxGfxState();
-    liveContexts().insert(this);
 }
 
 void qxVisualContext::userDestruct()
 {
-    liveContexts().erase(this);
     if (s_current == this)
         s_current = nullptr;
     delete _state;
@@ -58,11 +46,6 @@ void qxVisualContext::userDestruct()
 qxVisualContext* qxVisualContext::findVisualContext()
 {
     return s_current;
-}
-
-bool qxVisualContext::isAlive(const qxVisualContext* context)
-{
-    return context && liveContexts().count(context) != 0;
 }
 
 Core::qxObject* qxVisualContext::getExtension(const char* name)

@@ -70,9 +70,6 @@ public:
     void getSurfaceRect(int* x, int* y, int* width, int* height) const;
     // The context made current last, or null.
     static qxVisualContext* findVisualContext();
-    // Whether the context still exists: class-wide holders of a context (constant tables) outlive
-    // the contexts they were made for.
-    static bool isAlive(const qxVisualContext* context);
     // Integer capability by code (QX_GFX_CAPABILITY); 0 for unknown codes.
     virtual int getCapability(int code) const = 0;
     // Named extension objects; this library offers none.

@@ -248,6 +248,7 @@ void qxSelfShadowShader::dazRegisterInitialize()
         {25, qxCopyRenderDestinationAttr::getClassTypeSafe(), true},
         {26, Gfx::qxImage::getClassTypeSafe(), true},
         {27, qxViewportAttr::getClassTypeSafe(), true},
+        {28, qxVectorConstantAttr::getClassTypeSafe(), false},
         {29, qxTextureBindAttr::getClassTypeSafe(), true},
         {30, qxAttr::getClassTypeSafe(), false},
         {32, qxTexGenMatrixAttr::getClassTypeSafe(), true},
@@ -257,9 +258,6 @@ void qxSelfShadowShader::dazRegisterInitialize()
     };
     for (const auto& r : runTime)
         qxRunTimeReference(declared.field(r.field), r.type, r.created);
-    // Typed by the base class: naming the constant class would register it, and with it an
-    // attribute stack whose default holds state handles of one context.
-    qxRunTimeReference(declared.field(28), qxAttr::getClassTypeSafe(), false);
     declared.as<qxFloatMetaField>(13)->setDefault(-0.1f);
     declared.as<Math::qxVec4fMetaField>(14)->setDefault(qxVec4f(0.4f, 0.4f, 0.4f, 1));
     declared.as<qxIntMetaField>(15)->setDefault(512);

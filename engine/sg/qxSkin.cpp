@@ -358,14 +358,18 @@ void qxSkin::replaceNode(qxNode* old, qxNode* replacement)
     for (int i = 0; i < old->getParentCount(); ++i)
         parents.push_back(old->getParent(i));
     for (qxNode* parent : parents)
-        if (auto* group = qxGroup::dynamicCast(parent))
+    {
+        auto* group = qxGroup::dynamicCast(parent);
+        if (const int at = group ? group->getChild(old) : -1; at >= 0)
         {
-            const int at = group->getChild(old);
-            if (at < 0)
-                continue;
             group->removeChild(at);
             group->insertChild(at, replacement);
+            continue;
         }
+        // A parent that holds no child list knows the node only by the link.
+        old->removeParent(parent);
+        replacement->addParent(parent);
+    }
 }
 
 bool qxSkin::incrementBoneIndices(int bone)

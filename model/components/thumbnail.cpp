@@ -20,13 +20,32 @@ CThumbnail::CThumbnail() : m_pImage(nullptr)
     SetDefaultCamera();
 }
 
-CThumbnail::CThumbnail(const CCamera& camera, CDib* pImage) : m_camera(camera), m_pImage(pImage) {}
+namespace
+{
+
+// The image is counted like every other holder's: a broken file can make one picture reachable from a
+// texture and a thumbnail at once, and whichever goes first must not free it under the other.
+void HoldImage(CDib*& pHeld, CDib* pNew)
+{
+    if (pNew != nullptr)
+        pNew->AddReference();
+    if (pHeld != nullptr)
+        pHeld->Release();
+    pHeld = pNew;
+}
+
+} // namespace
+
+CThumbnail::CThumbnail(const CCamera& camera, CDib* pImage) : m_camera(camera), m_pImage(nullptr)
+{
+    HoldImage(m_pImage, pImage);
+}
 
 CThumbnail::CThumbnail(const CThumbnail& other) : CEntity(other), m_camera(other.m_camera), m_pImage(nullptr) {}
 
 CThumbnail::~CThumbnail()
 {
-    delete m_pImage;
+    HoldImage(m_pImage, nullptr);
 }
 
 CEntity* CThumbnail::Clone() const
@@ -46,8 +65,7 @@ void CThumbnail::Swap(CEntity& other)
     if (pOther == nullptr)
         return;
     std::swap(m_camera, pOther->m_camera);
-    delete m_pImage;
-    m_pImage = nullptr;
+    HoldImage(m_pImage, nullptr);
     CNotificationCenter::GetInstance()->PostNotification(kThumbnailClearedNotification, this);
 }
 
@@ -60,8 +78,7 @@ void CThumbnail::SetCamera(const CCamera& camera)
 void CThumbnail::SetImage(CDib* pImage)
 {
     if (pImage != m_pImage)
-        delete m_pImage;
-    m_pImage = pImage;
+        HoldImage(m_pImage, pImage);
     if (pImage == nullptr)
         CNotificationCenter::GetInstance()->PostNotification(kThumbnailClearedNotification, this);
 }
@@ -96,14 +113,13 @@ void CThumbnail::Serialize(CArchive& ar)
     m_camera.ReadCamera(ar, nSchema == 0);
     CDib* pImage = nullptr;
     ar >> pImage;
-    delete m_pImage;
-    m_pImage = pImage;
     // A picture that cannot be decoded is no thumbnail; it is made again when needed.
-    if (m_pImage != nullptr && !m_pImage->HasImage()) {
-        ar.ForgetObject(m_pImage);
-        delete m_pImage;
-        m_pImage = nullptr;
+    if (pImage != nullptr && !pImage->HasImage())
+    {
+        CDib::DropRead(ar, pImage);
+        pImage = nullptr;
     }
+    HoldImage(m_pImage, pImage);
 }
 
 int CThumbnail::CheckValidity(int mode, CValidityStatusMap* pStatuses)

@@ -16,7 +16,7 @@ class CThumbnail : public CEntity
 
 public:
     CThumbnail();
-    // Takes the image over.
+    // Holds a reference to the image (one nobody held is freed with the thumbnail).
     CThumbnail(const CCamera& camera, CDib* pImage);
     CThumbnail& operator=(const CThumbnail&) = delete;
     ~CThumbnail() override;
@@ -32,7 +32,7 @@ public:
     // Recorded.
     void SetCamera(const CCamera& camera);
     CDib* GetImage() const { return m_pImage; }
-    // Takes the image over; null posts "Thumbnail Cleared". Not recorded.
+    // Holds a reference to the image, releasing the old one; null posts "Thumbnail Cleared". Not recorded.
     void SetImage(CDib* pImage);
     // Looking up along +z from (0, 0, 1), perspective, field of view 30.
     void SetDefaultCamera();

@@ -95,6 +95,23 @@ void CDib::DropRead(CArchive& ar, CDib* pDib)
     delete pDib;
 }
 
+CDib* CDib::ReadOwned(CArchive& ar)
+{
+    // A new object enters the load table (its class may too); a back-reference adds nothing.
+    const UINT mappedBefore = ar.m_nMapCount;
+    auto* pRead = static_cast<CDib*>(ar.ReadObject(RUNTIME_CLASS(CDib)));
+    if (pRead == nullptr)
+        return nullptr;
+    if (ar.m_nMapCount > mappedBefore)
+    {
+        ar.ForgetObject(pRead);
+        return pRead;
+    }
+    auto* pCopy = new CDib;
+    pCopy->CopyFrom(*pRead);
+    return pCopy;
+}
+
 void CDib::Clear()
 {
     delete file_image_;

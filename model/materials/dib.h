@@ -37,6 +37,10 @@ public:
     // A bitmap just read that its reader does not keep: freed when nobody holds it, and forgotten by the
     // archive so that later references to it in the stream read as null instead of a freed object.
     static void DropRead(CArchive& ar, CDib* pDib);
+    // A bitmap for a reader that keeps it alone, without counting. One met for the first time is taken
+    // from the archive, which forgets it so that nothing later in the stream can point at it; one met
+    // before may be held by another reader and is copied (the copy has no holders).
+    static CDib* ReadOwned(CArchive& ar);
     void Clear();
     // For bitmaps nobody holds yet: a copy of the other's pictures, count 0.
     void CopyFrom(const CDib& other);

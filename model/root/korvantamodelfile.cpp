@@ -113,14 +113,13 @@ LONG ReadBoundedCount(CArchive& ar, ULONGLONG minBytes)
     return count;
 }
 
-// A bitmap the model owns alone: later references to it in the stream read as null, and one without a
-// decoded picture is dropped.
+// A bitmap the model owns alone (a broken file may point at one another entity holds: that is copied);
+// one without a decoded picture is dropped.
 CDib* ReadOwnedDib(CArchive& ar)
 {
-    auto* pDib = static_cast<CDib*>(ar.ReadObject(RUNTIME_CLASS(CDib)));
+    CDib* pDib = CDib::ReadOwned(ar);
     if (pDib == nullptr)
         return nullptr;
-    ar.ForgetObject(pDib);
     if (!pDib->HasImage())
     {
         delete pDib;
@@ -797,14 +796,15 @@ void CKorvantaModel::ReadFile(CArchive& ar)
     CVersionMap::SetCurrentMap(nullptr);
     m_root->ApplyStoredTransform();
     CompleteGeoReference();
-    if (!CheckValidityAfterLoad(bFlaggedValid))
-        ThrowFatalValidity();
-    // A broken file can list a face whose loop edges no component holds; the user may keep it
-    // unrepaired, so the face's component takes them to own and free them. When every edge read was
-    // listed by a component, no face can bring in one that is not.
+    // A broken file can list a face whose loop edges no component holds: the face's component takes
+    // them to own and free them, before the validity check, whose repair may drop the face and with it
+    // the only way to them. When every edge read was listed by a component, no face can bring in one
+    // that is not.
     const CModelReadCounts& counts = CModelReadCounts::Current();
     if (counts.m_nEdgesListed != counts.m_nEdgesRead)
         AdoptModelLoopEdges(m_root);
+    if (!CheckValidityAfterLoad(bFlaggedValid))
+        ThrowFatalValidity();
 }
 
 // ---- loading and saving

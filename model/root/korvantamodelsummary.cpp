@@ -67,10 +67,7 @@ void SkipReservedAndFamily(CArchive& ar, UINT s)
 // A bitmap read for the caller alone.
 CDib* ReadSummaryDib(CArchive& ar)
 {
-    auto* pDib = static_cast<CDib*>(ar.ReadObject(RUNTIME_CLASS(CDib)));
-    if (pDib != nullptr)
-        ar.ForgetObject(pDib);
-    return pDib;
+    return CDib::ReadOwned(ar);
 }
 
 void SkipBehavior(CArchive& ar)

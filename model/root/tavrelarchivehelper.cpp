@@ -61,22 +61,10 @@ bool HasRecordForm(int id, const Variant& value)
     return !object;
 }
 
-// A stroke picture of the edge settings' own. A picture met for the first time becomes theirs (the
-// archive forgets it, so nothing later in the file can point at it); one met before is copied.
+// A stroke picture of the edge settings' own (one met before is copied).
 CDib* ReadStrokeImage(CArchive& ar)
 {
-    const UINT mappedBefore = ar.m_nMapCount;
-    auto* pRead = static_cast<CDib*>(ar.ReadObject(RUNTIME_CLASS(CDib)));
-    if (pRead == nullptr)
-        return nullptr;
-    if (ar.m_nMapCount > mappedBefore)
-    {
-        ar.ForgetObject(pRead);
-        return pRead;
-    }
-    auto* pCopy = new CDib;
-    pCopy->CopyFrom(*pRead);
-    return pCopy;
+    return CDib::ReadOwned(ar);
 }
 
 void StoreStyle(CArchive& ar, Style& style)

@@ -98,6 +98,7 @@ TEST_F(ShortcutFileTest, UntrustedFilesGiveOnlyCompleteWellTypedTriples)
         {"shortcuts_incomplete_triple.plist", true, "0061 0 first:\n"},
         {"shortcuts_empty_key.plist", true, "006B 0 kept:\n"},
         {"shortcuts_wrong_types.plist", true, "007A FFFFFFFF kept:\n"},
+        {"shortcuts_unwritable_text.plist", true, "0071 0 kept:\n"},
         {"shortcuts_root_dict.plist", false, ""},
         {"shortcuts_two_elements.plist", false, ""},
         {"shortcuts_truncated.plist", false, ""},
@@ -109,6 +110,22 @@ TEST_F(ShortcutFileTest, UntrustedFilesGiveOnlyCompleteWellTypedTriples)
         std::vector<ShortcutFileTriple> triples;
         EXPECT_EQ(ReadShortcutFile(fs::path(KV_TEST_DATA "/invalid") / c.file, triples), c.bRead) << c.file;
         EXPECT_EQ(Describe(triples), c.triples) << c.file;
+    }
+
+    // Every triple read is written again, so that a saved list reads back whole (a key of two units
+    // was once read as its first half, which no file can hold).
+    for (const char* file : {"shortcuts_unwritable_text.plist", "shortcuts_key_of_two_units.plist"})
+    {
+        std::vector<ShortcutFileTriple> triples;
+        ASSERT_TRUE(ReadShortcutFile(fs::path(KV_TEST_DATA "/invalid") / file, triples)) << file;
+        if (triples.empty())
+            continue;
+        const std::string written = FormatShortcutFile(triples);
+        std::vector<ShortcutFileTriple> back;
+        EXPECT_TRUE(
+            ReadShortcutTriples(reinterpret_cast<const unsigned char*>(written.data()), written.size(), back))
+            << file;
+        EXPECT_EQ(back.size(), triples.size()) << file;
     }
 
     // Not XML at all, nothing, and a file past the size any shortcut list needs.

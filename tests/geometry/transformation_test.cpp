@@ -1,14 +1,17 @@
 #include "geometry/transformation.h"
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "geometry/boundingbox.h"
 #include "geometry/plane.h"
 #include "tests/geometry/geometry_test_helpers.h"
 
-namespace tavrel::geometry {
-namespace {
+namespace tavrel::geometry
+{
+namespace
+{
 
 using test::PointNear;
 using test::UnitNear;
@@ -66,12 +69,15 @@ TEST(TransformationTest, BasicMappings)
     EXPECT_TRUE(PointNear(about * CPoint3d(1, 1, 1), 1, 1, 1));
     EXPECT_TRUE(PointNear(about * CPoint3d(2, 1, 1), 3, 1, 1));
     EXPECT_TRUE(PointNear(CTransformation::Scaling(CPoint3d(1, 0, 0), 2, 3, 4) * CPoint3d(2, 1, 1), 3, 3, 4));
-    EXPECT_TRUE(PointNear(CTransformation::Rotation(CPoint3d(), CUnitVector3d(0, 0, 1), kPi / 2) * CPoint3d(1, 0, 0),
-                          0, 1, 0, 1e-15));
-    EXPECT_TRUE(PointNear(CTransformation::Rotation(CPoint3d(1, 0, 0), CUnitVector3d(0, 0, 1), kPi) * CPoint3d(2, 0, 0),
+    EXPECT_TRUE(
+        PointNear(CTransformation::Rotation(CPoint3d(), CUnitVector3d(0, 0, 1), kPi / 2) * CPoint3d(1, 0, 0),
+                  0, 1, 0, 1e-15));
+    EXPECT_TRUE(PointNear(CTransformation::Rotation(CPoint3d(1, 0, 0), CUnitVector3d(0, 0, 1), kPi) *
+                              CPoint3d(2, 0, 0),
                           0, 0, 0, 1e-15));
-    EXPECT_TRUE(PointNear(CTransformation::Rotation(CPoint3d(), CUnitVector3d(1, 0, 0), kPi / 2) * CPoint3d(0, 1, 0),
-                          0, 0, 1, 1e-15));
+    EXPECT_TRUE(
+        PointNear(CTransformation::Rotation(CPoint3d(), CUnitVector3d(1, 0, 0), kPi / 2) * CPoint3d(0, 1, 0),
+                  0, 0, 1, 1e-15));
     EXPECT_TRUE(PointNear(CTransformation::Scaling(2) * CTransformation::Translation(CVector3d(1, 0, 0)) *
                               CPoint3d(0, 0, 0),
                           2, 0, 0));
@@ -199,14 +205,16 @@ TEST(TransformationTest, AxesScalesAndFrames)
     EXPECT_TRUE(UnitNear(frame.GetYAxis(), 0, 0, 1));
     EXPECT_TRUE(PointNear(frame * CPoint3d(1, 2, 3), 8, 1, 2));
 
-    const CTransformation axes(CVector3d(0, 1, 0), CVector3d(-1, 0, 0), CVector3d(0, 0, 1), CPoint3d(1, 1, 1));
+    const CTransformation axes(CVector3d(0, 1, 0), CVector3d(-1, 0, 0), CVector3d(0, 0, 1),
+                               CPoint3d(1, 1, 1));
     EXPECT_TRUE(axes.m_bIsRigid);
     EXPECT_TRUE(PointNear(axes * CPoint3d(1, 0, 0), 1, 2, 1));
 }
 
 TEST(TransformationTest, RotationAboutZAndMirroring)
 {
-    EXPECT_NEAR(CTransformation::Rotation(CPoint3d(), CUnitVector3d(0, 0, 1), 0.3).GetRotationAboutZAxis(), 0.3, 1e-12);
+    EXPECT_NEAR(CTransformation::Rotation(CPoint3d(), CUnitVector3d(0, 0, 1), 0.3).GetRotationAboutZAxis(),
+                0.3, 1e-12);
     EXPECT_NEAR(CTransformation::Rotation(CPoint3d(), CUnitVector3d(0, 0, 1), -0.3).GetRotationAboutZAxis(),
                 2 * kPi - 0.3, 1e-12);
     EXPECT_NEAR(CTransformation().GetRotationAboutZAxis(), 0.0, 1e-15);
@@ -277,7 +285,7 @@ TEST(TransformationTest, OrthonormalizeKeepsTheZAxis)
     CTransformation T;
     T.m_bIsIdentity = false;
     T.m_matrix[0] = 1.0;
-    T.m_matrix[3] = 0.01;  // x axis leaning towards y
+    T.m_matrix[3] = 0.01; // x axis leaning towards y
     EXPECT_TRUE(T.Orthonormalize());
     EXPECT_TRUE(UnitNear(T.GetZAxis(), 0, 0, 1));
     EXPECT_TRUE(T.IsOrthonormal());
@@ -291,6 +299,25 @@ TEST(TransformationTest, OrthonormalizeKeepsTheZAxis)
     const double n = std::sqrt(1.0001);
     EXPECT_TRUE(UnitNear(M.GetYAxis(), 0.01 / n, 1 / n, 0, 1e-12));
     EXPECT_TRUE(UnitNear(M.GetXAxis(), -1 / n, 0.01 / n, 0, 1e-12));
+}
+
+// An exact frame keeps its bytes: no entry turns into a negative zero, so a file read and written again
+// holds the same numbers.
+TEST(TransformationTest, OrthonormalizingAnExactFrameKeepsItsBytes)
+{
+    const double quarterTurns[][9] = {{0, -1, 0, 1, 0, 0, 0, 0, 1},
+                                      {0, 1, 0, -1, 0, 0, 0, 0, 1},
+                                      {1, 0, 0, 0, 0, -1, 0, 1, 0},
+                                      {-1, 0, 0, 0, 1, 0, 0, 0, 1}};
+    const double t[3] = {0, 5, 0};
+    for (const auto& m : quarterTurns)
+    {
+        CTransformation T;
+        EXPECT_TRUE(T.SetComponents(m, t, 1.0));
+        EXPECT_EQ(std::memcmp(T.m_matrix, m, sizeof m), 0)
+            << T.m_matrix[0] << ' ' << T.m_matrix[3] << ' ' << T.m_matrix[6] << ' ' << T.m_matrix[1] << ' '
+            << T.m_matrix[4] << ' ' << T.m_matrix[7];
+    }
 }
 
 TEST(TransformationTest, UnitVectorsAndNormals)
@@ -327,5 +354,5 @@ TEST(TransformationTest, Interpolate)
     EXPECT_TRUE(PointNear(back * CPoint3d(1, 0, 0), std::sqrt(0.5), std::sqrt(0.5) + 2.0, 0, 1e-12));
 }
 
-}  // namespace
-}  // namespace tavrel::geometry
+} // namespace
+} // namespace tavrel::geometry

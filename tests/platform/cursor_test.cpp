@@ -40,6 +40,17 @@ TEST(CursorTest, ImagesAreReadByTheirSignature)
     fs::remove_all(dir);
 }
 
+// A PNG header whose size does not fit 31 bits (a damaged file) tells no size, never a negative one.
+TEST(CursorTest, PNGSizesPast31BitsTellNoSize)
+{
+    auto image = platform::Image::fromFile(fs::path(KV_TEST_DATA) / "invalid" /
+                                           "platform_image_png_size_past_31_bits.png");
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->format(), "PNG");
+    EXPECT_EQ(image->width(), 0);
+    EXPECT_EQ(image->height(), 2);
+}
+
 TEST(CursorTest, AutoreleasedObjectsLiveUntilTheDrain)
 {
     auto watch = std::make_shared<int>(5);

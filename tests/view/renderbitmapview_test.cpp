@@ -289,6 +289,62 @@ TEST_F(RenderBitmapViewTest, ATiledRenderByTheModelEqualsTheViewDrawnInOnePiece)
     EXPECT_EQ(tiled[at + 1], kvtest::BoxScene::kFrontColor.GetGreen());
 }
 
+TEST_F(RenderBitmapViewTest, ATiledRenderWithEdgesByTheModelDiffersOnlyWhereEdgesTieWithTheirFaces)
+{
+    constexpr int kWidth = 2000, kHeight = 1500;
+    OnePieceView whole(kWidth, kHeight);
+    ASSERT_TRUE(whole.IsReady());
+    whole.SetModel(scene.m_pModel);
+    whole.CopyViewDefinition(*scene.view.GetViewDefinition());
+    whole.OnSize(kWidth, kHeight);
+    whole.SetPixelScale(kHeight / 240.0);
+    std::vector<unsigned char> expected;
+    {
+        CDisplayOverride plain(&whole, 0);
+        whole.Refresh(0, false);
+        expected = whole.Pixels();
+    }
+    whole.SetModel(nullptr);
+    std::vector<unsigned char> tiled(static_cast<size_t>(kWidth) * kHeight * 3);
+    {
+        CSuspendSceneGraphUse modelRoad(false, true);
+        CRenderBitmapView bitmap(&scene.view, false, 24, 0);
+        ASSERT_EQ(bitmap.RenderToBitmap(kWidth, kHeight, 3, kWidth * 3, 0, GL_RGB, GL_UNSIGNED_BYTE, 0, 72.0,
+                                        tiled.data(), 0, 1.0),
+                  0);
+    }
+    const Picture picture{tiled, kWidth, kHeight}, reference{expected, kWidth, kHeight};
+    auto ink = [](const unsigned char* rgb) { return rgb[0] + rgb[1] + rgb[2] < 100; };
+    auto inkNearby = [&](const Picture& p, int x, int y)
+    {
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+                if (x + dx >= 0 && y + dy >= 0 && x + dx < kWidth && y + dy < kHeight &&
+                    ink(p.At(x + dx, y + dy)))
+                    return true;
+        return false;
+    };
+    int different = 0, elsewhere = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+        {
+            if (SameColor(picture.At(x, y), reference.At(x, y), 1))
+                continue;
+            ++different;
+            // Ink in one picture, its face in the other, within a line's width of ink in both.
+            const bool bOnALine = ink(picture.At(x, y)) != ink(reference.At(x, y)) &&
+                                  inkNearby(picture, x, y) && inkNearby(reference, x, y);
+            elsewhere += !bOnALine;
+        }
+    EXPECT_EQ(elsewhere, 0) << "every difference is ink against its face beside an edge both draw";
+    // Edges lie on their faces at the faces' very depths, so a pixel beside an edge goes to the line
+    // or to the face by the rounding of the two depths there, and the renderer rounds in window
+    // coordinates, which a tile counts from its own origin: no frustum makes a tile round as the
+    // picture in one piece does. Such pixels lie along edges anywhere in a tile, not at its seams;
+    // this picture has about 600 of its 3 million.
+    EXPECT_LE(different, 1000);
+}
+
 TEST_F(RenderBitmapViewTest, ATiledRenderThroughTheSceneAgreesWithTheSceneInOnePiece)
 {
     // Three columns and two rows of tiles, each 1024 pixels at most, whose margins of 5 pixels hold

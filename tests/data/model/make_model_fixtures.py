@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
-# Writes whole model files as another writer lays them out, record by record from the record layouts:
-# a new empty model and a model holding one square face, each at file versions 4000 and 7000. The new
-# model's own settings are the values a model starts with (camera, display and shadow settings, scene and
-# units options, the default layer, fonts and styles); its style manager holds no style. The save time,
-# the GUID and the validity flag are what the tests mask.
+# Writes whole model files as another writer lays them out, record by record from the record layouts, at
+# file versions 4000 to 7000: a new empty model; one square face; a box of six faces painted with a red
+# material; a definition holding a box placed twice and a group; a material with a small PNG picture; two
+# scenes with their cameras. The new model's own settings are the values a model starts with (camera,
+# display and shadow settings, scene and units options, the default layer, fonts and styles); its style
+# manager holds no style. The save time, the model's GUID and the validity flag are what the tests mask;
+# the definitions' GUIDs and time stamps are fixed values the tests give their own model.
 import os
 import struct
 import sys
+import zlib
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
@@ -17,11 +20,13 @@ from make_renderingoptions_fixtures import written_defaults, MIDSUMMER_2026  # n
 
 SAVE_TIME = 1767225600
 GUID = bytes.fromhex('33221100' '5544' '7766') + bytes.fromhex('8899aabbccddeeff')
-VERSION_TEXT = {4000: '{4.0.1}', 7000: '{7.1.6978}'}
+VERSION_TEXT = {4000: '{4.0.1}', 5000: '{5.0.1}', 6000: '{6.0.1}', 7000: '{7.1.6978}'}
 COLUMN = {3000: 0, 4000: 1, 5000: 2, 6000: 3, 7000: 4}
 # The schema each class record carries: the class's own current schema, whatever the file version.
 CLASS_SCHEMA = {'CVersionMap': 0, 'CCamera': 5, 'CLayer': 2, 'CKvFont': 1, 'CAttributeContainer': 0,
-                'CAttributeNamed': 1, 'CVertex': 0, 'CEdge': 2, 'CEdgeUse': 1, 'CLoop': 1, 'CFace': 3}
+                'CAttributeNamed': 1, 'CVertex': 0, 'CEdge': 2, 'CEdgeUse': 1, 'CLoop': 1, 'CFace': 3,
+                'CMaterial': 12, 'CComponentDefinition': 10, 'CComponentInstance': 4, 'CGroup': 1,
+                'CThumbnail': 1, 'CDib': 3, 'CViewPage': 11}
 
 
 def string(text):
@@ -174,41 +179,47 @@ def camera(a):
     a.obj('camera', 'CCamera', body)
 
 
-def material(a, name, colour, used_by_image):
+def material(a, name, colour, used_by_image, texture=None, kind=0):
     a.entity()
     a.string(name)
-    a.flag(False)  # no texture
+    a.flag(texture is not None)
+    if texture is not None:
+        texture(a)  # inline, no class record
     a.flag(used_by_image)
     a.colour(*colour)
     a.string('')  # secondary name
-    a.long(0, 0)  # type, colorize type
+    a.long(kind, 0)  # type, colorize type
     a.double(0.5)
     a.flag(False)
 
 
-def default_layer(a):
+def default_layer(a, key='layer0'):
     def body():
         a.entity()
         a.string('Layer0')
         a.flag(False)
         material(a, 'Layer_Layer0', (255, 84, 84), True)
         a.long(0)  # page flags
-    a.obj('layer0', 'CLayer', body)
+    a.obj(key, 'CLayer', body)
 
 
-def root_component(a, elements):
+def root_component(a, elements, materials=(), definitions=()):
     a.element()
-    # Material list: no material, no current one.
+    # Material list: its materials as objects, no current one.
     a.entity()
-    a.long(0)
+    a.long(len(materials))
+    for write in materials:
+        write(a)
     a.null()
     # Layer list: the default layer, current.
     a.entity()
     a.long(1)
     default_layer(a)
     default_layer(a)
-    # Definition list: no entity part, the count.
-    a.long(0)
+    # Definition list: no entity part, the count, the definitions as objects.
+    a.long(len(definitions))
+    for write in definitions:
+        write(a)
     a.long(len(elements))
     for write in elements:
         write(a)
@@ -283,7 +294,7 @@ def font_manager(a):
     font(a)
 
 
-def model(version, elements=()):
+def model(version, elements=(), materials=(), definitions=(), pages=(), selected=None):
     a = Archive(version)
     a.string('Korvanta Model')
     a.string(VERSION_TEXT[version])
@@ -308,12 +319,14 @@ def model(version, elements=()):
     a.long(0)  # extra vertices
     if a.v(6000):
         a.long(0)  # validity flag (masked: the reader checks a model whose flag is 0)
-    root_component(a, elements)
+    root_component(a, elements, materials, definitions)
     shadow_info(a)
-    # Scenes: none, none selected.
+    # Scenes: the pages as objects, then the selected one.
     a.entity()
-    a.long(0)
-    a.null()
+    a.long(len(pages))
+    for write in pages:
+        write(a)
+    a.null() if selected is None else selected(a)
     sketch_axes(a)
     a.long(*([0] * 16))  # custom colours
     if not a.v(7000):
@@ -380,12 +393,268 @@ def face_edge(i):
     return lambda a: edge(a, i)
 
 
+# ---- a unit box: 8 corners, 12 edges (bottom ring, top ring, uprights), 6 faces facing out, each face
+# painted with a red material of the material list; each face is followed by those of its edges not yet
+# listed
+
+BOX_CORNERS = [(0.0, 0.0, 0.0), (1.0, 0.0, 0.0), (1.0, 1.0, 0.0), (0.0, 1.0, 0.0),
+               (0.0, 0.0, 1.0), (1.0, 0.0, 1.0), (1.0, 1.0, 1.0), (0.0, 1.0, 1.0)]
+BOX_EDGES = [(i, (i + 1) % 4) for i in range(4)] + [(4 + i, 4 + (i + 1) % 4) for i in range(4)] + \
+    [(i, 4 + i) for i in range(4)]
+# Each face: its plane and its ring of (edge, runs against the edge), counter-clockwise seen from outside.
+BOX_FACES = [((0.0, 0.0, -1.0, 0.0), [(3, True), (2, True), (1, True), (0, True)]),
+             ((0.0, 0.0, 1.0, -1.0), [(4, False), (5, False), (6, False), (7, False)])] + \
+    [(plane, [(i, False), (8 + (i + 1) % 4, False), (4 + i, True), (8 + i, True)])
+     for i, plane in enumerate([(0.0, -1.0, 0.0, 0.0), (1.0, 0.0, 0.0, -1.0), (0.0, 1.0, 0.0, -1.0),
+                                (-1.0, 0.0, 0.0, 0.0)])]
+RED = (255, 0, 0, 255)
+
+
+def listed_material(key, name, colour):
+    def write(a):
+        a.obj(key, 'CMaterial', lambda: material(a, name, colour, False))
+    return write
+
+
+def reference(key, name):
+    """A reference to an object written before (the writer never needs its body again)."""
+    return lambda a: a.obj(key, name, None)
+
+
+def box_vertex(a, prefix, i):
+    def body():
+        a.entity()
+        a.double(*BOX_CORNERS[i])
+    a.obj((prefix, 'vertex', i), 'CVertex', body)
+
+
+def box_edge(a, prefix, i):
+    def body():
+        a.element()
+        box_vertex(a, prefix, BOX_EDGES[i][0])
+        box_vertex(a, prefix, BOX_EDGES[i][1])
+        a.null()  # no curve
+    a.obj((prefix, 'edge', i), 'CEdge', body)
+
+
+def box_face(a, prefix, f, paint):
+    plane, ring = BOX_FACES[f]
+
+    def loop():
+        a.entity()
+        a.flag(True, True)  # outer, convex
+        for i, reversed_ in ring:
+            def use(i=i, reversed_=reversed_):
+                a.entity()
+                box_edge(a, prefix, i)
+                a.flag(reversed_)
+                a.obj((prefix, 'loop', f), 'CLoop', None)
+            a.obj((prefix, 'use', f, i), 'CEdgeUse', use)
+        a.null()
+
+    def body():
+        a.element(material=None if paint is None else lambda: paint(a))
+        a.double(*plane)
+        a.long(1)
+        a.obj((prefix, 'loop', f), 'CLoop', loop)
+        a.null()  # no back material
+    a.obj((prefix, 'face', f), 'CFace', body)
+
+
+def box_elements(prefix, paint=None):
+    """The box's faces, each followed by its edges not yet listed, as element writers."""
+    elements, listed = [], set()
+    for f, (plane, ring) in enumerate(BOX_FACES):
+        elements.append(lambda a, f=f: box_face(a, prefix, f, paint))
+        for i, _ in ring:
+            if i not in listed:
+                listed.add(i)
+                elements.append(lambda a, i=i: box_edge(a, prefix, i))
+    return elements
+
+
+# ---- a definition holding a box, placed twice (once moved along x, once turned a quarter about z and moved
+# along y), and a group holding a box of its own
+
+INSTANCE_TRANSFORMS = [(1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0, 5.0, 0.0, 0.0, 1.0),
+                       (0.0, -1.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 5.0, 0.0, 1.0)]
+GROUP_TRANSFORM = (1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 3.0, 1.0)
+DEFINITION_GUIDS = {'chair': bytes(range(0x10, 0x20)), 'group': bytes(range(0x20, 0x30))}
+
+
+def thumbnail(a, key):
+    """A new definition's thumbnail: its camera looks from (0, 0, 1) along z, no image."""
+    def camera_body():
+        a.double(0.0, 0.0, 1.0, 0.0, 0.0, 2.0, 0.0, 1.0, 0.0)  # eye, target, up
+        a.double(0.0, 0.0)  # near, far
+        a.flag(True)  # perspective
+        a.double(30.0, 1.0)  # field of view, height
+        a.double(0.0, 0.0, 0.0)  # centre
+        a.double(0.0)  # aspect ratio
+        a.flag(True, False)  # field of view is the height, fixed
+        a.string('')
+        a.double(0.0)  # image width
+        if a.v(6000):
+            a.flag(False)
+            a.double(1.0, 0.0, 0.0)
+
+    def body():
+        a.entity()
+        a.obj((key, 'camera'), 'CCamera', camera_body)
+        a.null()  # no image
+    a.obj((key, 'thumbnail'), 'CThumbnail', body)
+
+
+def definition(key, name, kind, elements):
+    def write(a):
+        def body():
+            # The component part: its own material list (empty), layer list (its default layer, current)
+            # and definition list (empty), the elements, the relationship map, no active section plane.
+            a.element()
+            a.entity()
+            a.long(0)
+            a.null()
+            a.entity()
+            a.long(1)
+            default_layer(a, (key, 'layer0'))
+            default_layer(a, (key, 'layer0'))
+            a.long(0)
+            a.long(len(elements))
+            for element in elements:
+                element(a)
+            a.long(0)
+            a.null()
+            # The definition's own part.
+            a.raw(DEFINITION_GUIDS[key])
+            a.string(name)
+            a.string('')  # description
+            a.string('')  # path
+            a.long(SAVE_TIME)  # time stamp
+            a.flag(False)  # edited
+            a.double(0.0, 0.0, 0.0)  # reference point
+            behaviour(a)
+            a.long(kind)
+            thumbnail(a, key)
+        a.obj((key, 'definition'), 'CComponentDefinition', body)
+    return write
+
+
+def instance(key, class_name, definition_key, transform):
+    def write(a):
+        def body():
+            a.element()
+            a.obj((definition_key, 'definition'), 'CComponentDefinition', None)
+            a.double(*transform)
+            if a.v(5000):
+                a.string('')  # name
+        a.obj(key, class_name, body)
+    return write
+
+
+def components(version):
+    return model(version,
+                 [instance('first', 'CComponentInstance', 'chair', INSTANCE_TRANSFORMS[0]),
+                  instance('second', 'CComponentInstance', 'chair', INSTANCE_TRANSFORMS[1]),
+                  instance('grouped', 'CGroup', 'group', GROUP_TRANSFORM)],
+                 definitions=[definition('chair', 'Chair', 0, box_elements('chair')),
+                              definition('group', 'Group#1', 1, box_elements('group'))])
+
+
+# ---- a textured material in the material list: a 2 x 2 picture of one colour, stored as PNG; the
+# material's colour is the picture's average, as a material of type texture keeps it
+
+PICTURE_COLOUR = (200, 100, 50)
+
+
+def png(width, height, rgb):
+    def chunk(kind, data):
+        return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data) & 0xFFFFFFFF)
+    rows = b''.join(b'\x00' + bytes(rgb) * width for _ in range(height))
+    return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', width, height, 8, 2, 0, 0, 0)) +
+            chunk(b'IDAT', zlib.compress(rows)) + chunk(b'IEND', b''))
+
+
+PICTURE = png(2, 2, PICTURE_COLOUR)
+
+
+def texture(a):
+    def bitmap():
+        a.long(4, len(PICTURE))  # PNG
+        a.raw(PICTURE)
+    if a.v(6000):
+        a.entity()
+        a.obj('bitmap', 'CDib', bitmap)
+    else:
+        a.flag(True)
+        bitmap()
+    a.double(2.0, 1.0)  # x and y scale
+    a.string('bricks.png')
+    a.colour(*PICTURE_COLOUR)  # average colour
+
+
+def textured(version):
+    def write(a):
+        a.obj('bricks', 'CMaterial', lambda: material(a, 'Bricks', PICTURE_COLOUR + (255,), False, texture, 1))
+    return model(version, materials=[write])
+
+
+# ---- two scenes that keep their cameras (a front view and a plan), the second selected; each camera is
+# the new model's camera moved to another eye, target and up
+
+SCENES = [('Front', 'Looking north', (0.0, -10.0, 2.0), (0.0, 0.0, 2.0), (0.0, 0.0, 1.0)),
+          ('Plan', '', (0.0, 0.0, 20.0), (0.0, 0.0, 0.0), (0.0, 1.0, 0.0))]
+
+
+def scene(i):
+    name, description, eye, target, up = SCENES[i]
+
+    def write(a):
+        def camera_body():
+            a.double(*eye, *target, *up)
+            a.double(1.0, 1000.0)  # near, far
+            a.flag(True)  # perspective
+            a.double(30.0, 133.0)  # field of view, parallel height
+            a.double(0.0, 0.0, 0.0)  # centre
+            a.double(0.0)  # aspect ratio
+            a.flag(True, False)  # field of view is the height, fixed
+            a.string('')
+            a.double(0.0)  # image width
+            if a.v(6000):
+                a.flag(False)
+                a.double(1.0, 0.0, 0.0)
+
+        def body():
+            a.entity()
+            a.string(name)
+            a.string(description)
+            a.long(0x01)  # the camera alone
+            a.obj(('scene camera', i), 'CCamera', camera_body)
+            a.flag(True)  # in the animation
+            if not a.v(6000):
+                a.flag(True)  # watermarks shown
+            a.double(-1.0, -1.0)  # the default transition and delay times
+            if a.v(6000):
+                a.null()  # no background image
+        a.obj(('scene', i), 'CViewPage', body)
+    return write
+
+
+def scenes(version):
+    return model(version, pages=[scene(0), scene(1)], selected=scene(1))
+
+
 def write(name, data):
     with open(os.path.join(here, name), 'wb') as f:
         f.write(data)
 
 
 if __name__ == '__main__':
-    for v in (4000, 7000):
+    for v in (4000, 5000, 6000, 7000):
         write('modelfile_empty_%d.kvr' % v, model(v))
         write('modelfile_face_%d.kvr' % v, model(v, [face] + [face_edge(i) for i in range(4)]))
+        write('modelfile_box_%d.kvr' % v, model(v, box_elements('box', reference('red', 'CMaterial')),
+                                                [listed_material('red', 'Red', RED)]))
+        write('modelfile_components_%d.kvr' % v, components(v))
+        write('modelfile_texture_%d.kvr' % v, textured(v))
+        write('modelfile_scenes_%d.kvr' % v, scenes(v))
+    write('modelfile_texture_picture.png', PICTURE)

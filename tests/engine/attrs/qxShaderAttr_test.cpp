@@ -60,6 +60,13 @@ public:
         Gfx::qxOglVisualContext::releaseCustomStates(handle);
     }
 
+    void userDestruct() override
+    {
+        if (_log)
+            log().push_back("destroyed");
+        Gfx::qxOglVisualContext::userDestruct();
+    }
+
     // Engine objects are not destroyed as C++ objects: the log lives with the test.
     std::vector<std::string>& log() { return *_log; }
     std::vector<std::string>* _log = nullptr;
@@ -250,6 +257,24 @@ TEST_F(qxShaderAttrTest, AConstantTableDiesWithItsContextAndIsMadeAgainInTheNext
     next = nullptr;
     auto later = make<qxVectorConstantAttr>();
     later->reset(); // nothing left to release, and no context to reach
+}
+
+TEST_F(qxShaderAttrTest, AConstantTableKeepsItsContextUntilItIsReleasedThroughIt)
+{
+    auto constant = make<qxFloatConstantAttr>();
+    constant->apply(ctx);
+    const int handle = qxFloatConstantAttr::_vectorCollectionHandle;
+    ASSERT_NE(handle, -1);
+    // The caller lets the context go while the class-wide table still lives in it.
+    ctx = nullptr;
+    EXPECT_EQ(log, std::vector<std::string>{"register generic.floats 128"});
+    constant->synchronizeDefault(static_cast<Gfx::qxVisualContext*>(nullptr));
+    EXPECT_EQ(qxFloatConstantAttr::_vectorCollectionHandle, handle)
+        << "no context asked for: the table stays";
+    constant->reset();
+    EXPECT_EQ(log, (std::vector<std::string>{"register generic.floats 128",
+                                             "unregister " + std::to_string(handle), "destroyed"}));
+    EXPECT_EQ(constant->getVisualContext(), nullptr);
 }
 
 TEST_F(qxShaderAttrTest, MatrixConstantsShareOneTableUntilOneIsReset)

@@ -5,7 +5,9 @@
 #include "engine/attrs/qxColorAttr.h"
 #include "engine/attrs/qxCullFaceAttr.h"
 #include "engine/attrs/qxRenderDestinationAttr.h"
+#include "engine/attrs/qxShaderConstantAttr.h"
 #include "engine/attrs/qxViewportAttr.h"
+#include "engine/core/qxRefMetaField.h"
 #include "engine/sg/qxCommonTraversal.h"
 #include "engine/sg/qxGeometry.h"
 #include "engine/sg/qxLightSet.h"
@@ -97,5 +99,16 @@ TEST_F(qxSelfShadowShaderTest, FieldsAndSetUp)
     EXPECT_EQ(
         qxTraversal::_getFunction(qxSelfShadowShader::_gUpdateTravProc, qxLightStateSet::getClassTypeSafe()),
         &qxTraverseGroup);
+}
+TEST_F(qxSelfShadowShaderTest, ThePixelConstantFieldNamesTheVectorConstantClass)
+{
+    qxSelfShadowShader::getClassTypeSafe();
+    auto* field = static_cast<Core::qxObjectRefMetaField*>(qxSelfShadowShader::k_shadowColorPixelConstant);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->_metaObject, Attrs::qxVectorConstantAttr::getClassMeta());
+    EXPECT_FALSE(field->_construct);
+    EXPECT_FALSE(field->_persistent);
+    auto shader = qxMake<qxSelfShadowShader>();
+    EXPECT_EQ(shader->_shadowColorPixelConstant, nullptr);
 }
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "engine/attrs/qxGeometryAttr.h"
 #include "engine/attrs/qxVertexBlendAttr.h"
@@ -438,6 +439,39 @@ TEST_F(qxSkinTest, ExtractionReplacesMatrixListsAndTransformsBySelects)
     auto bare = qxMake<qxSkin>();
     EXPECT_FALSE(bare->removeBone(0));
     EXPECT_FALSE(bare->incrementBoneIndices(0));
+}
+
+TEST_F(qxSkinTest, ReplacingANodeRelinksEveryParentKind)
+{
+    // A group parent and a parent that only links the node (no child list of its own).
+    auto group = qxMake<qxGroup>();
+    auto linker = qxMake<qxNode>();
+    auto before = qxMake<qxNode>();
+    auto old = qxMake<qxGroup>();
+    auto child = qxMake<qxNode>();
+    old->appendChild(child.get());
+    group->appendChild(before.get());
+    group->appendChild(old.get());
+    ASSERT_TRUE(old->addParent(linker.get()));
+    auto replacement = qxMake<qxGroup>();
+
+    auto skin = qxMake<qxSkin>();
+    skin->replaceNode(old.get(), replacement.get());
+
+    ASSERT_EQ(group->getChildCount(), 2);
+    EXPECT_EQ(group->getChild(1), replacement.get()) << "in the old node's place";
+    ASSERT_EQ(replacement->getChildCount(), 1);
+    EXPECT_EQ(replacement->getChild(0), child.get());
+    EXPECT_EQ(old->getChildCount(), 0);
+    auto parentsOf = [](qxNode* node)
+    {
+        std::vector<qxNode*> parents;
+        for (int i = 0; i < node->getParentCount(); ++i)
+            parents.push_back(node->getParent(i));
+        return parents;
+    };
+    EXPECT_EQ(parentsOf(replacement.get()), (std::vector<qxNode*>{group.get(), linker.get()}));
+    EXPECT_TRUE(parentsOf(old.get()).empty()) << "no parent still leads to the old node";
 }
 
 void writeSkin(const std::string& path)

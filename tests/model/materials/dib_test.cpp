@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -12,12 +13,17 @@
 
 #include "image/fileimage.h"
 #include "image/imagerep.h"
+#include "model/components/thumbnail.h"
+#include "model/materials/texture.h"
+#include "model/scenes/backgroundimage.h"
+#include "model/styles/watermark.h"
 #include "model/undo/versioninfo.h"
+#include "model/undo/versionmap.h"
 #include "platform/bitmapimagerep.h"
 #include "platform/bundle.h"
-#include "model/undo/versionmap.h"
 #include "tests/support/archivetesting.h"
 #include "tests/support/modeltesting.h"
+#include "tests/support/records_helpers.h"
 
 using namespace kvtest;
 using tavrel::imageutils::ImageRep;
@@ -387,4 +393,166 @@ TEST_F(Dib, BitmapForTheUserInterfaceIsMadeOnceAndDroppedWithThePicture)
     EXPECT_NE(copy.GetBitmapImageRep(), nullptr);
     pDib->Clear();
     EXPECT_EQ(pDib->GetBitmapImageRep(), nullptr);
+}
+
+namespace
+{
+
+// One reader of pictures in model files: how the file carries a holder of a picture (the holder written
+// stays alive until the answered function frees it, so that the next one is another object), and how a
+// reader makes the holder again, answering the picture it holds and what frees the holder.
+struct PictureReader
+{
+    const char* name;
+    bool bCounts; // holds a reference; otherwise keeps a picture of its own
+    std::function<std::function<void()>(CArchive&, CDib*)> write;
+    std::function<std::pair<CDib*, std::function<void()>>(CArchive&)> read;
+};
+
+std::vector<PictureReader> PictureReaders()
+{
+    using Read = std::pair<CDib*, std::function<void()>>;
+    return {
+        {"texture", true,
+         [](CArchive& ar, CDib* pDib)
+         {
+             auto* pTexture = new CTexture(u"a.png", pDib, 1.0, 1.0);
+             ar.WriteObject(pTexture);
+             return std::function<void()>([pTexture] { delete pTexture; });
+         },
+         [](CArchive& ar)
+         {
+             CTexture* pTexture = nullptr;
+             ar >> pTexture;
+             return Read(pTexture->GetDib(), [pTexture] { delete pTexture; });
+         }},
+        {"component thumbnail", true,
+         [](CArchive& ar, CDib* pDib)
+         {
+             auto* pThumbnail = new CThumbnail(CCamera(), pDib);
+             ar.WriteObject(pThumbnail);
+             return std::function<void()>([pThumbnail] { delete pThumbnail; });
+         },
+         [](CArchive& ar)
+         {
+             CThumbnail* pThumbnail = nullptr;
+             ar >> pThumbnail;
+             return Read(pThumbnail->GetImage(), [pThumbnail] { delete pThumbnail; });
+         }},
+        {"background image", true,
+         [](CArchive& ar, CDib* pDib)
+         {
+             auto* pImage = new CBackgroundImage;
+             pImage->AddReference();
+             pImage->SetDib(pDib);
+             ar.WriteObject(pImage);
+             return std::function<void()>([pImage] { pImage->Release(); });
+         },
+         [](CArchive& ar)
+         {
+             CBackgroundImage* pImage = nullptr;
+             ar >> pImage;
+             pImage->AddReference();
+             return Read(pImage->GetDib(), [pImage] { pImage->Release(); });
+         }},
+        {"watermark", true,
+         [](CArchive& ar, CDib* pDib)
+         {
+             auto* pWatermark = new CWatermark(u"Logo");
+             pWatermark->AddRef();
+             pWatermark->SetDib(pDib);
+             ar.WriteObject(pWatermark);
+             return std::function<void()>([pWatermark] { pWatermark->Release(); });
+         },
+         [](CArchive& ar)
+         {
+             CWatermark* pWatermark = nullptr;
+             ar >> pWatermark;
+             pWatermark->AddRef();
+             return Read(pWatermark->GetDib(), [pWatermark] { pWatermark->Release(); });
+         }},
+        // The model's thumbnails, the summaries' pictures and the edge strokes read this way.
+        {"sole owner", false,
+         [](CArchive& ar, CDib* pDib)
+         {
+             ar.WriteObject(pDib);
+             return std::function<void()>([] {});
+         },
+         [](CArchive& ar)
+         {
+             CDib* pDib = CDib::ReadOwned(ar);
+             return Read(pDib, [pDib] { delete pDib; });
+         }},
+    };
+}
+
+} // namespace
+
+// A broken file can make one picture reachable from two readers through a back-reference. Whichever
+// reader comes first and whichever holder goes first, the picture is freed once, after its last holder
+// (the address checker watches this test), and a reader that keeps its own never takes another's.
+TEST_F(Dib, PictureReachedTwiceThroughABackReferenceIsFreedOnce)
+{
+    for (const int version : {KORVANTA6_0, KORVANTA7_0})
+    {
+        FileVersionScope scope(version);
+        for (const PictureReader& first : PictureReaders())
+        {
+            for (const PictureReader& second : PictureReaders())
+            {
+                for (const bool bFirstGoesFirst : {true, false})
+                {
+                    SCOPED_TRACE(std::string(first.name) + " then " + second.name + " at " +
+                                 std::to_string(version) +
+                                 (bFirstGoesFirst ? ", first freed first" : ", second freed first"));
+                    std::vector<unsigned char> pixels(4 * 4 * 3, 0x60);
+                    auto* pShared = new CDib;
+                    ASSERT_TRUE(pShared->Create(4, 4, 24, pixels.data(), 1.0));
+                    pShared->AddReference();
+                    testing::internal::CaptureStdout();
+                    const Bytes bytes = Store(
+                        [&](CArchive& ar)
+                        {
+                            const std::function<void()> freeFirst = first.write(ar, pShared);
+                            const std::function<void()> freeSecond = second.write(ar, pShared);
+                            freeFirst();
+                            freeSecond();
+                        });
+                    pShared->Release();
+                    std::pair<CDib*, std::function<void()>> a, b;
+                    Load(bytes,
+                         [&](CArchive& ar)
+                         {
+                             a = first.read(ar);
+                             b = second.read(ar);
+                         });
+                    ASSERT_NE(a.first, nullptr);
+                    if (b.first != nullptr)
+                    {
+                        EXPECT_TRUE(b.first->IsSameImage(a.first));
+                        // Shared only between holders that count it.
+                        if (b.first == a.first)
+                        {
+                            EXPECT_TRUE(first.bCounts && second.bCounts);
+                            EXPECT_EQ(a.first->GetReferenceCount(), 2);
+                        }
+                    }
+                    if (bFirstGoesFirst)
+                    {
+                        a.second();
+                        b.second();
+                    }
+                    else
+                    {
+                        b.second();
+                        a.second();
+                    }
+                    // No picture freed while held, or released too often (a reader that meets none where
+                    // it wants one may say so).
+                    EXPECT_EQ(testing::internal::GetCapturedStdout().find("reference_count_"),
+                              std::string::npos);
+                }
+            }
+        }
+    }
 }

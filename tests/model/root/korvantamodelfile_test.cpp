@@ -9,56 +9,57 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "foundation/guid.h"
-#include "foundation/notificationcenter.h"
-#include "foundation/messagelog.h"
 #include "foundation/carchive.h"
 #include "foundation/cfile.h"
-#include "model/topology/arccurve.h"
-#include "model/entity/attributecontainer.h"
-#include "model/entity/attributenamed.h"
-#include "model/scenes/backgroundimage.h"
+#include "foundation/guid.h"
+#include "foundation/messagelog.h"
+#include "foundation/notificationcenter.h"
 #include "model/components/component.h"
 #include "model/components/componentbehavior.h"
 #include "model/components/componentdefinition.h"
 #include "model/components/componentinstance.h"
-#include "model/topology/constructionline.h"
-#include "model/topology/constructionpoint.h"
 #include "model/components/definitionlist.h"
-#include "xml/Variant.h"
-#include "model/materials/dib.h"
-#include "model/styles/kvrstyle.h"
-#include "model/styles/kvrstylemanager.h"
+#include "model/components/sectionplane.h"
 #include "model/components/sketchcs.h"
-#include "model/topology/face.h"
-#include "model/topology/faceenumerators.h"
-#include "model/entity/relationship.h"
-#include "model/topology/loop.h"
-#include "model/topology/vertex.h"
-#include "model/topology/edge.h"
+#include "model/entity/attributecontainer.h"
+#include "model/entity/attributenamed.h"
 #include "model/entity/layer.h"
 #include "model/entity/layermanager.h"
+#include "model/entity/relationship.h"
+#include "model/materials/dib.h"
 #include "model/materials/material.h"
 #include "model/materials/materialmanager.h"
-#include "model/scenes/pagelist.h"
-#include "model/topology/polyline3d.h"
+#include "model/materials/texture.h"
 #include "model/options/renderingoptions.h"
-#include "model/components/sectionplane.h"
 #include "model/options/shadowinfo.h"
+#include "model/scenes/backgroundimage.h"
+#include "model/scenes/pagelist.h"
+#include "model/scenes/viewpage.h"
+#include "model/styles/kvrstyle.h"
+#include "model/styles/kvrstylemanager.h"
 #include "model/text/text.h"
 #include "model/text/textstyle.h"
-#include "model/materials/texture.h"
+#include "model/topology/arccurve.h"
+#include "model/topology/constructionline.h"
+#include "model/topology/constructionpoint.h"
+#include "model/topology/edge.h"
+#include "model/topology/face.h"
+#include "model/topology/faceenumerators.h"
+#include "model/topology/loop.h"
+#include "model/topology/polyline3d.h"
+#include "model/topology/vertex.h"
 #include "model/undo/undomanager.h"
 #include "model/undo/versioninfo.h"
 #include "model/undo/versionmap.h"
-#include "model/scenes/viewpage.h"
 #include "platform/clock.h"
 #include "tests/support/model_helpers.h"
 #include "tests/support/records_helpers.h"
 #include "tests/support/topology_helpers.h"
+#include "xml/Variant.h"
 
 using tavrel::geometry::CPoint3d;
 
@@ -115,7 +116,8 @@ protected:
         {
             auto* pPartial = new CKorvantaModel;
             testing::internal::CaptureStderr();
-            EXPECT_FALSE(Read(*pPartial, Bytes(bytes.begin(), bytes.begin() + static_cast<long>(size)))) << size;
+            EXPECT_FALSE(Read(*pPartial, Bytes(bytes.begin(), bytes.begin() + static_cast<long>(size))))
+                << size;
             testing::internal::GetCapturedStderr();
             pPartial->Release();
         }
@@ -341,7 +343,8 @@ TEST_F(ModelFileTest, StyleManagerRowSitsBetweenTheBackgroundAndTheScreenImages)
     const Bytes nullTag{0x00, 0x00};
     const Bytes sixThousandTail = Cat({nullTag, nullTag, Long(0), nullTag, Long(0)});
     const Bytes sevenThousandTail = Cat({sixThousandTail, Long(2), {0x01}});
-    for (const auto& [version, tail] : {std::pair{KORVANTA6_0, sixThousandTail}, {KORVANTA7_0, sevenThousandTail}})
+    for (const auto& [version, tail] :
+         {std::pair{KORVANTA6_0, sixThousandTail}, {KORVANTA7_0, sevenThousandTail}})
     {
         SCOPED_TRACE(version);
         const Bytes file = Write(*m_pModel, version);
@@ -643,7 +646,8 @@ TEST_F(ModelFileTest, SketchAxesOnAnUnlistedLayerTakeAListedOne)
     testing::internal::GetCapturedStderr();
     // The axes have no parent to name their model by: look at the layer they hold themselves.
     CSketchCS* pAxes = pModel->GetActiveSketchCS();
-    if (!pAxes->IsOnDefaultLayer()) {
+    if (!pAxes->IsOnDefaultLayer())
+    {
         CLayerManager* pLayers = pModel->GetRootComponent()->GetLayerManager();
         bool bListed = false;
         for (int i = 0; i < pLayers->GetCount(); ++i)
@@ -653,37 +657,48 @@ TEST_F(ModelFileTest, SketchAxesOnAnUnlistedLayerTakeAListedOne)
     pModel->Release();
 }
 
-// A broken file whose read succeeds (the user keeps it unrepaired) lists a face whose loop holds an
-// edge no component lists: the face's component takes it, so the model frees it with its vertices (the
-// leak checker watches this test).
+// A broken file whose read succeeds lists a face whose loop holds an edge no component lists: the face's
+// component takes it, so the model frees it with its vertices, whether the user keeps the model
+// unrepaired or has it repaired at once (the repair may drop the face that led to the edge; the leak
+// checker watches this test).
 TEST_F(ModelFileTest, LoopEdgesNoComponentHoldsJoinTheFacesComponent)
 {
     const bool saved = CKorvantaModel::s_bSuspendValidityChecks;
+    const bool savedFix = CKorvantaModel::s_bAlwaysFixValidityErrors;
     CKorvantaModel::s_bSuspendValidityChecks = false;
-    auto* pModel = new CKorvantaModel;
-    testing::internal::CaptureStderr();
-    const bool bRead = Read(*pModel, ReadInvalidFixture("modelfile_loop_edge_left_unowned.kvr"));
-    const std::string said = testing::internal::GetCapturedStderr();
-    CKorvantaModel::s_bSuspendValidityChecks = saved;
-    ASSERT_TRUE(bRead);
-    EXPECT_NE(said.find("Validity error found during load"), std::string::npos);
-    int faces = 0;
-    for (CDrawingElement* pElement : pModel->GetRootComponent()->GetElements())
+    for (const bool bFix : {false, true})
     {
-        auto* pFace = dynamic_cast<CFace*>(pElement);
-        if (pFace == nullptr)
-            continue;
-        ++faces;
-        for (int i = 0; i < pFace->CountLoops(); ++i)
+        SCOPED_TRACE(bFix ? "repaired" : "kept unrepaired");
+        CKorvantaModel::s_bAlwaysFixValidityErrors = bFix;
+        auto* pModel = new CKorvantaModel;
+        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
+        const bool bRead = Read(*pModel, ReadInvalidFixture("modelfile_loop_edge_left_unowned.kvr"));
+        testing::internal::GetCapturedStdout();
+        const std::string said = testing::internal::GetCapturedStderr();
+        CKorvantaModel::s_bAlwaysFixValidityErrors = savedFix;
+        ASSERT_TRUE(bRead);
+        EXPECT_EQ(said.find("Validity error found during load") != std::string::npos, !bFix);
+        int faces = 0;
+        for (CDrawingElement* pElement : pModel->GetRootComponent()->GetElements())
         {
-            CEnumEdgeLoop edges(pFace->GetLoop(i));
-            CEdge* pEdge = nullptr;
-            while (edges.Next(pEdge))
-                EXPECT_NE(pEdge->GetParent(), nullptr);
+            auto* pFace = dynamic_cast<CFace*>(pElement);
+            if (pFace == nullptr)
+                continue;
+            ++faces;
+            for (int i = 0; i < pFace->CountLoops(); ++i)
+            {
+                CEnumEdgeLoop edges(pFace->GetLoop(i));
+                CEdge* pEdge = nullptr;
+                while (edges.Next(pEdge))
+                    EXPECT_NE(pEdge->GetParent(), nullptr);
+            }
         }
+        if (!bFix)
+            EXPECT_GT(faces, 0);
+        pModel->Release();
     }
-    EXPECT_GT(faces, 0);
-    pModel->Release();
+    CKorvantaModel::s_bSuspendValidityChecks = saved;
 }
 
 // Scenes keep the style their display settings came from and their matched photograph through files
@@ -978,7 +993,8 @@ TEST_F(ModelFileTest, FatalValidityFailsTheSaveAndTheLoadWithoutEndingTheProcess
 // it frees it with the model. The leak checker watches this test.
 TEST_F(ModelFileTest, AMaterialOnlyAFaceNamesJoinsTheModelsList)
 {
-    const auto facesOf = [](CKorvantaModel& model) {
+    const auto facesOf = [](CKorvantaModel& model)
+    {
         std::vector<CFace*> faces;
         for (CDrawingElement* pElement : model.GetRootComponent()->GetElements())
             if (pElement != nullptr && pElement->GetEntityType() == KVR_Face)
@@ -1030,7 +1046,6 @@ TEST_F(ModelFileTest, AMaterialOnlyAFaceNamesJoinsTheModelsList)
 
     ExpectCutReadsFail(bytes);
 }
-
 
 // A layer that only an element's reference brings in, in no list (a broken file): the model's layer
 // list takes it, whole read or not. The leak checker watches this test.
@@ -1121,30 +1136,46 @@ CKorvantaModel* NewFixtureModel(bool bFace)
 
 // The save time, the GUID and (from 6000 on) the validity flag differ from writer to writer: both sides
 // get them zeroed before the bytes are compared.
+// Where the validity flag of a file of this version lies: the LONG before the root component. All that
+// precedes it is the same in every hand-built file of a version (no thumbnail, the new model's camera and
+// settings), so an empty model finds it: the root's element part, material list and the layer list's
+// entity part and count (26 bytes) precede the default layer's class record.
+size_t ValidityFlagAt(int version)
+{
+    CKorvantaModel* pEmpty = NewFixtureModel(false);
+    CVersionInfo::SetFileVersion(version);
+    const Bytes bytes = StoreBytes([pEmpty](CArchive& ar) { pEmpty->Serialize(ar); });
+    pEmpty->Release();
+    const std::string layer = "\xFF\xFF\x02\x00\x06\x00"
+                              "CLayer";
+    const auto at = std::search(bytes.begin(), bytes.end(), layer.begin(), layer.end(),
+                                [](BYTE b, char c) { return b == static_cast<BYTE>(c); });
+    return at - bytes.begin() >= 30 ? static_cast<size_t>(at - bytes.begin() - 30) : bytes.size();
+}
+
 Bytes Masked(Bytes bytes, int version)
 {
-    const size_t guidAt = ArchiveString(u"Korvanta Model").size() +
-                          ArchiveString(version == KORVANTA7_0 ? u"{7.1.6978}" : u"{4.0.1}").size();
+    const char16_t* versionText = version == KORVANTA7_0   ? u"{7.1.6978}"
+                                  : version == KORVANTA6_0 ? u"{6.0.1}"
+                                  : version == KORVANTA5_0 ? u"{5.0.1}"
+                                                           : u"{4.0.1}";
+    const size_t guidAt = ArchiveString(u"Korvanta Model").size() + ArchiveString(versionText).size();
     std::fill(bytes.begin() + static_cast<long>(guidAt), bytes.begin() + static_cast<long>(guidAt + 16), 0);
     const size_t timeAt = guidAt + 16 + 4;
     std::fill(bytes.begin() + static_cast<long>(timeAt), bytes.begin() + static_cast<long>(timeAt + 4), 0);
     if (version >= KORVANTA6_0)
     {
-        // The flag is the LONG before the root component, whose element part, material list and the
-        // layer list's entity part and count (26 bytes) precede the default layer's class record.
-        const std::string layer = "\xFF\xFF\x02\x00\x06\x00"
-                                  "CLayer";
-        const auto at = std::search(bytes.begin(), bytes.end(), layer.begin(), layer.end(),
-                                    [](BYTE b, char c) { return b == static_cast<BYTE>(c); });
-        if (at - bytes.begin() >= 30)
-            std::fill(at - 30, at - 26, 0);
+        const size_t flagAt = ValidityFlagAt(version);
+        if (flagAt + 4 <= bytes.size())
+            std::fill(bytes.begin() + static_cast<long>(flagAt),
+                      bytes.begin() + static_cast<long>(flagAt + 4), 0);
     }
     return bytes;
 }
 
 } // namespace
 
-// Files of 4000 and 7000 laid out by hand from the record layouts, as other writers make them: ours reads
+// Files of 4000 to 7000 laid out by hand from the record layouts, as other writers make them: ours reads
 // each and finds what it holds, and writes the same model to the same bytes.
 TEST_F(ModelFileTest, HandBuiltFilesReadAndOurWriterGivesTheirBytes)
 {
@@ -1154,10 +1185,11 @@ TEST_F(ModelFileTest, HandBuiltFilesReadAndOurWriterGivesTheirBytes)
         int version;
         bool bFace;
     };
-    const Case cases[] = {{"modelfile_empty_4000.kvr", KORVANTA4_0, false},
-                          {"modelfile_empty_7000.kvr", KORVANTA7_0, false},
-                          {"modelfile_face_4000.kvr", KORVANTA4_0, true},
-                          {"modelfile_face_7000.kvr", KORVANTA7_0, true}};
+    const Case cases[] = {
+        {"modelfile_empty_4000.kvr", KORVANTA4_0, false}, {"modelfile_empty_5000.kvr", KORVANTA5_0, false},
+        {"modelfile_empty_6000.kvr", KORVANTA6_0, false}, {"modelfile_empty_7000.kvr", KORVANTA7_0, false},
+        {"modelfile_face_4000.kvr", KORVANTA4_0, true},   {"modelfile_face_5000.kvr", KORVANTA5_0, true},
+        {"modelfile_face_6000.kvr", KORVANTA6_0, true},   {"modelfile_face_7000.kvr", KORVANTA7_0, true}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.fixture);
@@ -1227,5 +1259,375 @@ TEST_F(ModelFileTest, SavingAnOpenedFileTwiceGivesTheSameBytes)
         EXPECT_EQ(Write(*pTwice, version), second);
         pTwice->Release();
         pOnce->Release();
+    }
+}
+
+namespace
+{
+
+// The unit box of the hand-built files: corners 0-3 on the ground, 4-7 above them; the bottom ring, the
+// top ring and the uprights; six faces each given counter-clockwise from outside, painted red.
+constexpr int kBoxEdges[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6},
+                                  {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+constexpr int kBoxRings[6][4] = {{3, 2, 1, 0},  {4, 5, 6, 7},   {0, 9, 4, 8},
+                                 {1, 10, 5, 9}, {2, 11, 6, 10}, {3, 8, 7, 11}};
+constexpr double kBoxPlanes[6][4] = {{0, 0, -1, 0}, {0, 0, 1, -1}, {0, -1, 0, 0},
+                                     {1, 0, 0, -1}, {0, 1, 0, -1}, {-1, 0, 0, 0}};
+
+std::vector<CEntity*> NewBoxFaces(CMaterial* pPaint)
+{
+    CVertex* corners[8];
+    for (int i = 0; i < 8; ++i)
+        corners[i] = new CVertex(CPoint3d(i == 1 || i == 2 || i == 5 || i == 6 ? 1 : 0,
+                                          i == 2 || i == 3 || i == 6 || i == 7 ? 1 : 0, i >= 4 ? 1 : 0));
+    CEdge* edges[12];
+    for (int i = 0; i < 12; ++i)
+        edges[i] = new CEdge(corners[kBoxEdges[i][0]], corners[kBoxEdges[i][1]], false);
+    std::vector<CEntity*> faces;
+    for (int f = 0; f < 6; ++f)
+    {
+        CEdge* ring[4];
+        for (int i = 0; i < 4; ++i)
+            ring[i] = edges[kBoxRings[f][i]];
+        const double* p = kBoxPlanes[f];
+        auto* pFace = new CFace(4, ring, tavrel::geometry::CPlane(p[0], p[1], p[2], p[3]));
+        if (pPaint != nullptr)
+            pFace->SetMaterial(pPaint);
+        faces.push_back(pFace);
+    }
+    return faces;
+}
+
+CMaterial* NewListedMaterial(CKorvantaModel& model, const char16_t* name, tavrel::utils::CColor colour)
+{
+    auto* pMaterial = new CMaterial;
+    pMaterial->SetName(name);
+    pMaterial->SetColor(colour);
+    model.GetRootComponent()->GetMaterialManager()->AddMaterial(pMaterial);
+    return pMaterial;
+}
+
+// Reads a hand-built file as ours must: no message, a read status, then the caller's checks.
+CKorvantaModel* ReadHandBuilt(const Bytes& fixture, bool (*read)(CKorvantaModel&, Bytes))
+{
+    auto* pRead = new CKorvantaModel;
+    testing::internal::CaptureStderr();
+    const bool bRead = read(*pRead, fixture);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(bRead);
+    EXPECT_EQ(pRead->GetSerializeStatus(), kSerializeRead);
+    if (!bRead)
+    {
+        pRead->Release();
+        return nullptr;
+    }
+    return pRead;
+}
+
+bool ReadModelBytes(CKorvantaModel& model, Bytes bytes)
+{
+    CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
+    return model.Load(file);
+}
+
+} // namespace
+
+// A box of six red faces as another writer lays it out, at each version from 4000: ours finds its
+// counts, its material and the faces painted with it, and writes the same box to the same bytes.
+TEST_F(ModelFileTest, HandBuiltBoxWithARedMaterialReadsAndWritesTheSameBytes)
+{
+    for (int version : {KORVANTA4_0, KORVANTA5_0, KORVANTA6_0, KORVANTA7_0})
+    {
+        SCOPED_TRACE(version);
+        const std::string name = "modelfile_box_" + std::to_string(version) + ".kvr";
+        const Bytes fixture = ReadFixture(name.c_str());
+        CKorvantaModel* pRead = ReadHandBuilt(fixture, ReadModelBytes);
+        ASSERT_NE(pRead, nullptr);
+        CComponent* pRoot = pRead->GetRootComponent();
+        int faces = 0, edges = 0;
+        std::set<CVertex*> vertices;
+        CMaterialManager* pMaterials = pRoot->GetMaterialManager();
+        ASSERT_EQ(pMaterials->GetCount(), 1);
+        CMaterial* pRed = pMaterials->GetMaterials()[0];
+        EXPECT_EQ(pRed->GetName(), CString(u"Red"));
+        EXPECT_EQ(pRed->GetColor(), tavrel::utils::CColor(255, 0, 0, 255));
+        EXPECT_EQ(pRed->GetType(), 0);
+        for (int i = 0; i < pRoot->GetElementCount(); ++i)
+        {
+            CDrawingElement* pElement = pRoot->GetElementAt(i);
+            if (auto* pFace = dynamic_cast<CFace*>(pElement))
+            {
+                ++faces;
+                EXPECT_EQ(pFace->GetMaterial(), pRed);
+                EXPECT_EQ(pFace->GetBackMaterial(), nullptr);
+            }
+            else if (auto* pEdge = dynamic_cast<CEdge*>(pElement))
+            {
+                ++edges;
+                vertices.insert(pEdge->GetStart());
+                vertices.insert(pEdge->GetEnd());
+            }
+        }
+        EXPECT_EQ(faces, 6);
+        EXPECT_EQ(edges, 12);
+        EXPECT_EQ(vertices.size(), 8u);
+        pRead->Release();
+
+        platform::VirtualClockScope clock(1767225600.0);
+        CKorvantaModel* pModel = NewFixtureModel(false);
+        {
+            CUndoSuspend suspend(true);
+            CMaterial* pPaint = NewListedMaterial(*pModel, u"Red", tavrel::utils::CColor(255, 0, 0, 255));
+            std::vector<CEntity*> box = NewBoxFaces(pPaint);
+            pModel->GetRootComponent()->AddEntities(box);
+        }
+        const Bytes written = Write(*pModel, version);
+        pModel->Release();
+        EXPECT_EQ(Masked(written, version), Masked(fixture, version));
+    }
+}
+
+namespace
+{
+
+CGuid GuidOfBytes(int first)
+{
+    CGuid guid{};
+    BYTE bytes[16];
+    for (int i = 0; i < 16; ++i)
+        bytes[i] = static_cast<BYTE>(first + i);
+    std::memcpy(&guid, bytes, sizeof bytes);
+    return guid;
+}
+
+// A definition as the hand-built files hold it: named, of the given type, holding a box of its own.
+CComponentDefinition* NewBoxDefinition(CComponent* pRoot, const char16_t* name, int type, int guidFirst)
+{
+    CString text(name);
+    CComponentDefinition* pDefinition = CComponentDefinition::Create(&text, type);
+    pDefinition->SetGuid(GuidOfBytes(guidFirst));
+    pRoot->GetDefinitions()->AddDefinition(pDefinition, false);
+    std::vector<CEntity*> box = NewBoxFaces(nullptr);
+    pDefinition->AddEntities(box);
+    return pDefinition;
+}
+
+CComponentInstance* Place(CComponent* pRoot, CComponentDefinition* pDefinition,
+                          const tavrel::geometry::CTransformation& transform)
+{
+    CComponentInstance* pInstance = pDefinition->CreateInstance();
+    pInstance->SetTransform(transform);
+    pRoot->AddEntity(pInstance);
+    return pInstance;
+}
+
+using tavrel::geometry::CTransformation;
+
+// Built from their stored components, as the file holds them (no negative zeros from axis arithmetic).
+CTransformation FromComponents(std::initializer_list<double> matrix,
+                               std::initializer_list<double> translation)
+{
+    CTransformation transform;
+    transform.SetComponents(std::data(matrix), std::data(translation), 1.0);
+    return transform;
+}
+
+const CTransformation kAlongX = FromComponents({1, 0, 0, 0, 1, 0, 0, 0, 1}, {5, 0, 0});
+const CTransformation kTurnedAlongY = FromComponents({0, -1, 0, 1, 0, 0, 0, 0, 1}, {0, 5, 0});
+const CTransformation kRaised = FromComponents({1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 3});
+
+} // namespace
+
+// A definition placed twice and a group, as another writer lays them out: each definition's own lists and
+// relationship map are read inside the definition list, the instances find their definitions and
+// transformations, and ours writes the same model to the same bytes.
+TEST_F(ModelFileTest, HandBuiltComponentsAndGroupReadAndWriteTheSameBytes)
+{
+    for (int version : {KORVANTA4_0, KORVANTA5_0, KORVANTA6_0, KORVANTA7_0})
+    {
+        SCOPED_TRACE(version);
+        const std::string name = "modelfile_components_" + std::to_string(version) + ".kvr";
+        const Bytes fixture = ReadFixture(name.c_str());
+        CKorvantaModel* pRead = ReadHandBuilt(fixture, ReadModelBytes);
+        ASSERT_NE(pRead, nullptr);
+        CComponent* pRoot = pRead->GetRootComponent();
+        CDefinitionList* pDefinitions = pRoot->GetDefinitions();
+        ASSERT_EQ(pDefinitions->GetCount(), 2);
+        auto* pChair = dynamic_cast<CComponentDefinition*>(pDefinitions->GetAt(0));
+        auto* pGroup = dynamic_cast<CComponentDefinition*>(pDefinitions->GetAt(1));
+        ASSERT_NE(pChair, nullptr);
+        ASSERT_NE(pGroup, nullptr);
+        EXPECT_EQ(pChair->GetName(), CString(u"Chair"));
+        EXPECT_EQ(pChair->GetType(), 0);
+        EXPECT_EQ(pGroup->GetName(), CString(u"Group#1"));
+        EXPECT_EQ(pGroup->GetType(), CComponentDefinition::kGroupComponent);
+        EXPECT_EQ(pChair->GetGuid(), GuidOfBytes(0x10));
+        for (CComponentDefinition* pDefinition : {pChair, pGroup})
+        {
+            EXPECT_EQ(pDefinition->GetElementCount(), 18);
+            EXPECT_EQ(pDefinition->GetRelationships()->GetCount(), 0);
+            EXPECT_EQ(pDefinition->GetParent(), pDefinitions);
+        }
+        ASSERT_EQ(pRoot->GetElementCount(), 3);
+        auto* pFirst = dynamic_cast<CComponentInstance*>(pRoot->GetElementAt(0));
+        auto* pSecond = dynamic_cast<CComponentInstance*>(pRoot->GetElementAt(1));
+        auto* pGrouped = dynamic_cast<CGroup*>(pRoot->GetElementAt(2));
+        ASSERT_NE(pFirst, nullptr);
+        ASSERT_NE(pSecond, nullptr);
+        ASSERT_NE(pGrouped, nullptr);
+        EXPECT_EQ(dynamic_cast<CGroup*>(pFirst), nullptr);
+        EXPECT_EQ(pFirst->GetDefinition(), pChair);
+        EXPECT_EQ(pSecond->GetDefinition(), pChair);
+        EXPECT_EQ(pGrouped->GetDefinition(), pGroup);
+        EXPECT_EQ(pChair->GetInstanceCount(), 2);
+        EXPECT_EQ(pGroup->GetInstanceCount(), 1);
+        // Where each placement puts the box's corner (1, 0, 0).
+        const std::pair<CComponentInstance*, CPoint3d> corners[] = {
+            {pFirst, CPoint3d(6, 0, 0)}, {pSecond, CPoint3d(0, 6, 0)}, {pGrouped, CPoint3d(1, 0, 3)}};
+        for (const auto& [pInstance, expected] : corners)
+        {
+            CPoint3d corner(1, 0, 0);
+            pInstance->GetTransform().Transform(corner);
+            EXPECT_EQ(corner, expected);
+        }
+        pRead->Release();
+
+        platform::VirtualClockScope clock(1767225600.0);
+        CKorvantaModel* pModel = NewFixtureModel(false);
+        {
+            CUndoSuspend suspend(true);
+            CComponent* pOwn = pModel->GetRootComponent();
+            CComponentDefinition* pOwnChair = NewBoxDefinition(pOwn, u"Chair", 0, 0x10);
+            CComponentDefinition* pOwnGroup =
+                NewBoxDefinition(pOwn, u"Group#1", CComponentDefinition::kGroupComponent, 0x20);
+            Place(pOwn, pOwnChair, kAlongX);
+            Place(pOwn, pOwnChair, kTurnedAlongY);
+            Place(pOwn, pOwnGroup, kRaised);
+        }
+        const Bytes written = Write(*pModel, version);
+        pModel->Release();
+        EXPECT_EQ(Masked(written, version), Masked(fixture, version));
+    }
+}
+
+// A material with a small picture as another writer lays it out: the picture inline before 6000 and as a
+// bitmap object from 6000 on. Ours reads the material, its texture and picture, and writes them back to
+// the same bytes.
+TEST_F(ModelFileTest, HandBuiltTexturedMaterialReadsAndWritesTheSameBytes)
+{
+    const Bytes picture = ReadFixture("modelfile_texture_picture.png");
+    const tavrel::utils::CColor average(200, 100, 50, 255);
+    for (int version : {KORVANTA4_0, KORVANTA5_0, KORVANTA6_0, KORVANTA7_0})
+    {
+        SCOPED_TRACE(version);
+        const std::string name = "modelfile_texture_" + std::to_string(version) + ".kvr";
+        const Bytes fixture = ReadFixture(name.c_str());
+        CKorvantaModel* pRead = ReadHandBuilt(fixture, ReadModelBytes);
+        ASSERT_NE(pRead, nullptr);
+        const std::vector<CMaterial*>& materials =
+            pRead->GetRootComponent()->GetMaterialManager()->GetMaterials();
+        ASSERT_EQ(materials.size(), 1u);
+        CMaterial* pBricks = materials[0];
+        EXPECT_EQ(pBricks->GetName(), CString(u"Bricks"));
+        EXPECT_EQ(pBricks->GetType(), kMaterialTexture);
+        EXPECT_EQ(pBricks->GetColor(), average);
+        CTexture* pTexture = pBricks->GetTexture();
+        ASSERT_NE(pTexture, nullptr);
+        EXPECT_EQ(pTexture->GetFileName(), CString(u"bricks.png"));
+        EXPECT_EQ(pTexture->GetXScale(), 2.0);
+        EXPECT_EQ(pTexture->GetYScale(), 1.0);
+        EXPECT_EQ(pTexture->GetAverageColor(), average);
+        CDib* pDib = pTexture->GetDib();
+        ASSERT_NE(pDib, nullptr);
+        ASSERT_TRUE(pDib->HasImage());
+        EXPECT_EQ(pDib->GetWidth(), 2);
+        EXPECT_EQ(pDib->GetHeight(), 2);
+        EXPECT_EQ(pDib->GetAverageColor(), average);
+        pRead->Release();
+
+        platform::VirtualClockScope clock(1767225600.0);
+        CKorvantaModel* pModel = NewFixtureModel(false);
+        {
+            CUndoSuspend suspend(true);
+            auto* pOwnDib = new CDib;
+            ASSERT_TRUE(pOwnDib->LoadFromMemory(static_cast<unsigned int>(picture.size()), picture.data()));
+            auto* pMaterial = new CMaterial;
+            pMaterial->SetName(u"Bricks");
+            pMaterial->SetColor(average);
+            pMaterial->SetTexture(new CTexture(u"bricks.png", pOwnDib, 2.0, 1.0));
+            pMaterial->SetType(kMaterialTexture);
+            pModel->GetRootComponent()->GetMaterialManager()->AddMaterial(pMaterial);
+        }
+        const Bytes written = Write(*pModel, version);
+        pModel->Release();
+        EXPECT_EQ(Masked(written, version), Masked(fixture, version));
+    }
+}
+
+namespace
+{
+
+struct HandBuiltScene
+{
+    const char16_t* name;
+    const char16_t* description;
+    CPoint3d eye, target;
+    tavrel::geometry::CUnitVector3d up;
+};
+
+const HandBuiltScene kHandBuiltScenes[] = {
+    {u"Front", u"Looking north", CPoint3d(0, -10, 2), CPoint3d(0, 0, 2),
+     tavrel::geometry::CUnitVector3d(0, 0, 1)},
+    {u"Plan", u"", CPoint3d(0, 0, 20), CPoint3d(0, 0, 0), tavrel::geometry::CUnitVector3d(0, 1, 0)}};
+
+} // namespace
+
+// Two scenes keeping their cameras, the second selected, as another writer lays them out: ours reads
+// their names, descriptions and cameras and the selection, and writes the same scenes to the same bytes.
+TEST_F(ModelFileTest, HandBuiltScenesWithTheirCamerasReadAndWriteTheSameBytes)
+{
+    for (int version : {KORVANTA4_0, KORVANTA5_0, KORVANTA6_0, KORVANTA7_0})
+    {
+        SCOPED_TRACE(version);
+        const std::string name = "modelfile_scenes_" + std::to_string(version) + ".kvr";
+        const Bytes fixture = ReadFixture(name.c_str());
+        CKorvantaModel* pRead = ReadHandBuilt(fixture, ReadModelBytes);
+        ASSERT_NE(pRead, nullptr);
+        CPageList* pPages = pRead->GetPages();
+        ASSERT_EQ(pPages->GetCount(), 2);
+        for (int i = 0; i < 2; ++i)
+        {
+            SCOPED_TRACE(i);
+            const HandBuiltScene& expected = kHandBuiltScenes[i];
+            auto* pPage = dynamic_cast<CViewPage*>(pPages->GetPage(i));
+            ASSERT_NE(pPage, nullptr);
+            EXPECT_EQ(pPage->GetName(), CString(expected.name));
+            EXPECT_EQ(pPage->GetDescription(), CString(expected.description));
+            EXPECT_TRUE(pPage->IsIncludedInAnimation());
+            EXPECT_EQ(pPage->GetFlags(), static_cast<UINT>(kPageCamera));
+            EXPECT_EQ(pPage->GetCamera().GetEye(), expected.eye);
+            EXPECT_EQ(pPage->GetCamera().GetTarget(), expected.target);
+            EXPECT_EQ(pPage->GetCamera().GetUp(), expected.up);
+        }
+        EXPECT_EQ(pPages->GetSelectedPage(), pPages->GetPage(1));
+        pRead->Release();
+
+        platform::VirtualClockScope clock(1767225600.0);
+        CKorvantaModel* pModel = NewFixtureModel(false);
+        {
+            CUndoSuspend suspend(true);
+            for (const HandBuiltScene& scene : kHandBuiltScenes)
+            {
+                auto* pPage = new CViewPage(scene.name, scene.description, kPageCamera);
+                CCamera camera = pModel->GetCamera();
+                camera.SetEyeTargetUp(scene.eye, scene.target, scene.up);
+                pPage->UpdateFromModel(pModel, &camera, nullptr, kPageCamera, false);
+                pModel->GetPages()->InsertPage(pPage, -1);
+            }
+            pModel->GetPages()->SetSelectedPage(pModel->GetPages()->GetPage(1));
+        }
+        const Bytes written = Write(*pModel, version);
+        pModel->Release();
+        EXPECT_EQ(Masked(written, version), Masked(fixture, version));
     }
 }

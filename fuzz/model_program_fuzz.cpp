@@ -1,0 +1,106 @@
+// Fuzz target of a model file on the program's own road: the input is written to a file that the
+// program's entry reads (through CFile and the archive's own buffer) and reports on, once with validity
+// checks off, once on, and once on with every error repaired as the user preference asks; then the path
+// forms of the summary readers read it. Nothing may crash, show undefined behaviour, leak, hang or exit,
+// and the entry must answer 0 or 1. With KV_MODEL_PROGRAM_SEEDS=<folder> it leaves a model of every
+// file version there as seeds and stops.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "app/modelrunner.h"
+#include "foundation/messagelog.h"
+#include "fuzz/model_fuzz_support.h"
+#include "model/root/korvantamodel.h"
+#include "model/root/modelmetadata.h"
+#include "model/undo/versionmap.h"
+#include "view/document/preferences.h"
+
+namespace
+{
+
+std::filesystem::path g_input;
+
+void WriteInput(const uint8_t* data, size_t size)
+{
+    std::ofstream out(g_input, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+void ReadInput()
+{
+    struct Setting
+    {
+        bool bCheck;
+        bool bRepair;
+    };
+    for (const Setting setting : {Setting{false, false}, Setting{true, false}, Setting{true, true}})
+    {
+        Preferences::SetEnableCheckValidity(setting.bCheck);
+        Preferences::SetAlwaysFixValidityErrors(setting.bRepair);
+        std::ostringstream out, err;
+        const int result = RunModelFiles({g_input.string()}, std::string(), out, err);
+        if (result != 0 && result != 1)
+            std::abort();
+        ClearMessageLog();
+    }
+    const CString path(g_input.c_str());
+    CGuid guid;
+    CKorvantaModel::ReadFileGuid(path, guid);
+    CDib* pThumbnail = nullptr;
+    CString description;
+    CKorvantaModel::ReadFileThumbnail(path, pThumbnail, description);
+    delete pThumbnail;
+    CDib* pPreview = nullptr;
+    CString name, tags, units;
+    CKorvantaModel::ReadFileSummary(path, pPreview, name, description, tags, units);
+    delete pPreview;
+    delete CKorvantaModel::ReadFileMetadata(path);
+    CVersionMap::SetCurrentMap(nullptr);
+    ClearMessageLog();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    kvfuzz::UsePrivatePreferences("model_program_fuzz");
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("kv_model_program_fuzz_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    g_input = folder / "input.kvr";
+    if (const char* seeds = std::getenv("KV_MODEL_PROGRAM_SEEDS"))
+    {
+        CKorvantaModel::s_bSuspendValidityChecks = false;
+        auto* pSource = new CKorvantaModel;
+        kvfuzz::FillSeedModel(*pSource);
+        for (int version : {KORVANTA3_0, KORVANTA4_0, KORVANTA5_0, KORVANTA6_0, KORVANTA7_0})
+        {
+            const std::vector<uint8_t> bytes = kvfuzz::WriteSeed(*pSource, version);
+            std::ofstream out(std::filesystem::path(seeds) / ("seed_" + std::to_string(version) + ".kvr"),
+                              std::ios::binary);
+            out.write(reinterpret_cast<const char*>(bytes.data()),
+                      static_cast<std::streamsize>(bytes.size()));
+        }
+        pSource->Release();
+        std::filesystem::remove_all(folder);
+        std::exit(0);
+    }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    constexpr size_t kMaxInput = 256 * 1024;
+    if (size > kMaxInput)
+        return 0;
+    WriteInput(data, size);
+    ReadInput();
+    return 0;
+}
