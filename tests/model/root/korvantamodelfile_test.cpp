@@ -969,12 +969,16 @@ TEST_F(ModelFileTest, FatalValidityFailsTheSaveAndTheLoadWithoutEndingTheProcess
     EXPECT_EQ(ReadFileBytes("kept.kvr"), before);
 
     // An instance that places no definition is as fatal read back: written unchecked, its load fails.
-    auto* pLost = new CComponentInstance;
-    m_pModel->GetRootComponent()->AddEntity(pLost);
-    CKorvantaModel::s_bSuspendValidityChecks = true;
-    const bool bWritten = m_pModel->SaveFile(PathOf("lost.kvr"));
-    CKorvantaModel::s_bSuspendValidityChecks = false;
-    m_pModel->GetRootComponent()->EraseEntity(pLost);
+    bool bWritten = false;
+    {
+        CUndoSuspend suspend(true);
+        auto* pLost = new CComponentInstance;
+        m_pModel->GetRootComponent()->AddEntity(pLost);
+        CKorvantaModel::s_bSuspendValidityChecks = true;
+        bWritten = m_pModel->SaveFile(PathOf("lost.kvr"));
+        CKorvantaModel::s_bSuspendValidityChecks = false;
+        m_pModel->GetRootComponent()->EraseEntity(pLost);
+    }
     ASSERT_TRUE(bWritten);
     auto* pRead = new CKorvantaModel;
     testing::internal::CaptureStderr();
