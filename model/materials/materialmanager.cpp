@@ -595,8 +595,12 @@ void CMaterialManager::Serialize(CArchive& ar)
         CMaterial* pMaterial = nullptr;
         ar >> pMaterial;
         KV_ASSERT(pMaterial);
-        if (pMaterial != nullptr)
-            AddMaterial(pMaterial);
+        if (pMaterial == nullptr)
+            continue;
+        // A material belongs to one list, which frees it: a second list naming it is a broken file.
+        if (pMaterial->GetParent() != nullptr && pMaterial->GetParent() != static_cast<CEntity*>(this))
+            AfxThrowArchiveException(CArchiveException::badIndex);
+        AddMaterial(pMaterial);
     }
     if (schema >= 2) {
         CMaterial* pCurrent = nullptr;

@@ -657,6 +657,29 @@ TEST_F(ModelFileTest, SketchAxesOnAnUnlistedLayerTakeAListedOne)
     pModel->Release();
 }
 
+// A broken file names a material of the model's list again in a definition's list: the failed read of the
+// definition must not free a material the model's list still holds (the address checker watches the reset).
+TEST_F(ModelFileTest, AMaterialNamedByTwoListsIsRefusedAndFreedOnce)
+{
+    auto* pModel = new CKorvantaModel;
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    const bool bRead = Read(*pModel, ReadInvalidFixture("modelfile_material_in_two_lists.kvr"));
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(bRead);
+    EXPECT_EQ(pModel->GetRootComponent()->GetElementCount(), 0);
+    // What the reset leaves is what a new model holds, each material owned by the model's list.
+    auto* pFresh = new CKorvantaModel;
+    CMaterialManager* pMaterials = pModel->GetRootComponent()->GetMaterialManager();
+    ASSERT_NE(pMaterials, nullptr);
+    EXPECT_EQ(pMaterials->GetMaterials().size(), pFresh->GetRootComponent()->GetMaterialManager()->GetMaterials().size());
+    for (CMaterial* pMaterial : pMaterials->GetMaterials())
+        EXPECT_EQ(pMaterial->GetParent(), static_cast<CEntity*>(pMaterials));
+    pFresh->Release();
+    pModel->Release();
+}
+
 // A broken file whose read succeeds lists a face whose loop holds an edge no component lists: the face's
 // component takes it, so the model frees it with its vertices, whether the user keeps the model
 // unrepaired or has it repaired at once (the repair may drop the face that led to the edge; the leak
