@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/event.h"
 #include "platform/string.h"
 
 namespace platform
@@ -16,15 +17,6 @@ namespace platform
 
 class Menu;
 class Responder;
-
-// Modifier bits of key equivalents, as the event modifier flags carry them.
-enum : unsigned
-{
-    kShiftKeyMask = 0x20000,
-    kControlKeyMask = 0x40000,
-    kAlternateKeyMask = 0x80000,
-    kCommandKeyMask = 0x100000,
-};
 
 // Item states.
 enum

@@ -39,11 +39,41 @@ public:
     virtual void mouseEntered(const Event& event);
     virtual void mouseExited(const Event& event);
 
+    // Input events. Unanswered, each goes to the next responder; a key that reaches the end of the
+    // chain unanswered is handed to noResponderFor (a beep for key downs).
+    virtual void mouseDown(const Event& event);
+    virtual void mouseUp(const Event& event);
+    virtual void mouseDragged(const Event& event);
+    virtual void mouseMoved(const Event& event);
+    virtual void rightMouseDown(const Event& event);
+    virtual void rightMouseUp(const Event& event);
+    virtual void rightMouseDragged(const Event& event);
+    virtual void otherMouseDown(const Event& event);
+    virtual void otherMouseUp(const Event& event);
+    virtual void otherMouseDragged(const Event& event);
+    virtual void scrollWheel(const Event& event);
+    virtual void keyDown(const Event& event);
+    virtual void keyUp(const Event& event);
+    virtual void flagsChanged(const Event& event);
+    virtual void noResponderFor(const Event& event);
+    // A key with Command (or Control, Option) offered before normal dispatch; true when taken.
+    virtual bool performKeyEquivalent(const Event& event) { return false; }
+
+    // Focus: whether the responder takes key events, and its answers as it gains or loses them.
+    virtual bool acceptsFirstResponder() const { return false; }
+    virtual bool becomeFirstResponder() { return true; }
+    virtual bool resignFirstResponder() { return true; }
+
+    // Sends the action to this responder or the first one up the chain that takes it; false when
+    // none does.
+    bool tryToPerform(const std::string& selector, void* sender);
+
 private:
     Responder* m_pNext = nullptr;
 };
 
-// The start of the chain that actions without a target go to (the key window's focus); null when none.
+// The start of the chain that actions without a target go to: the key window's first responder while
+// a window is key (platform/window.h keeps the two the same), else what was set here; null when none.
 Responder* firstResponder();
 void setFirstResponder(Responder* responder);
 // The target itself when it takes the action, else the first responder along the chain that does;

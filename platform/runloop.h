@@ -24,6 +24,26 @@ enum RunLoopMode : unsigned
     kCommonRunLoopModes = 7,
 };
 
+// How the loop waits when it has nothing due: the default polls its descriptors; the display backend
+// waits on its own event loop as well, so window-system input is delivered (as platform events)
+// during the wait. One loop, whichever backend.
+class RunLoopWaiter
+{
+public:
+    virtual ~RunLoopWaiter() = default;
+    struct Watch
+    {
+        int fd;
+        short events;
+        short revents; // filled by the wait
+    };
+    // Waits up to timeout seconds (negative: without limit) for a watched descriptor or window-system
+    // input, delivering the input it sees; answers whether anything happened.
+    virtual bool wait(double timeout, std::vector<Watch>& watches) = 0;
+    // Delivers the window-system input already queued, without waiting; answers whether there was any.
+    virtual bool deliverPending() = 0;
+};
+
 class RunLoop
 {
 public:
@@ -83,6 +103,10 @@ public:
     // Forgets every source (tests start from an empty loop).
     void reset();
 
+    // The display backend's waiter (not owned; null restores polling).
+    void setWaiter(RunLoopWaiter* waiter) { m_pWaiter = waiter; }
+    RunLoopWaiter* waiter() const { return m_pWaiter; }
+
 private:
     struct Timer
     {
@@ -121,6 +145,7 @@ private:
     std::map<Id, Source> m_sources;
     unsigned m_currentMode = 0;
     bool m_bStopRequested = false;
+    RunLoopWaiter* m_pWaiter = nullptr;
 };
 
 } // namespace platform

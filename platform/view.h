@@ -1,68 +1,32 @@
-// Views and controls, headless: objects that hold their geometry and state and answer the events
-// tests (or a windowing front end) send them. Coordinates are Cocoa's, origin at the bottom left.
+// Views and controls: objects that hold their geometry and state and answer the events their window
+// delivers (from tests, or from the display backend's peer). Coordinates are Cocoa's, origin at the
+// bottom left. A view in a window of the display backend owns a peer that mirrors it
+// (platform/backend.h); the state stays here.
 // Views are responders (platform/responder.h); a plain object such as a delegate keeps its own table
 // of selector handlers, so that respondsToSelector: and performing a selector work as they do in Cocoa.
 #pragma once
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/event.h"
+#include "platform/geometry.h"
 #include "platform/responder.h"
+
+typedef struct _cairo cairo_t;
 
 namespace platform
 {
 
-struct Point
-{
-    double x = 0.0;
-    double y = 0.0;
-};
-
-struct Rect
-{
-    double x = 0.0;
-    double y = 0.0;
-    double width = 0.0;
-    double height = 0.0;
-
-    // The lower and left edges are inside, the upper and right ones outside.
-    bool contains(const Point& p) const
-    {
-        return p.x >= x && p.y >= y && p.x < x + width && p.y < y + height;
-    }
-};
-
 class Object;
 class View;
-
-class Event
-{
-public:
-    enum class Type
-    {
-        MouseEntered,
-        MouseExited,
-        MouseMoved
-    };
-
-    Event(Type type, Point location, int trackingNumber = 0, void* userData = nullptr)
-        : m_type(type), m_location(location), m_trackingNumber(trackingNumber), m_userData(userData)
-    {
-    }
-    Type type() const { return m_type; }
-    Point locationInWindow() const { return m_location; }
-    int trackingNumber() const { return m_trackingNumber; }
-    void* userData() const { return m_userData; }
-
-private:
-    Type m_type;
-    Point m_location;
-    int m_trackingNumber;
-    void* m_userData;
-};
+class ViewPeer;
+class Window;
+class Cursor;
 
 // The root of objects that answer selectors given as text.
 class Object
@@ -85,14 +49,79 @@ private:
 class View : public Responder
 {
 public:
-    explicit View(Rect frame = {}) : m_frame(frame) {}
+    explicit View(Rect frame = {});
+    // Leaves its superview and window, detaches the subviews it does not own and frees those it owns
+    // (after their peers, before its own).
+    ~View() override;
+    View(const View&) = delete;
+    View& operator=(const View&) = delete;
 
     Rect frame() const { return m_frame; }
-    void setFrame(Rect frame) { m_frame = frame; }
+    // In the superview's coordinates; tells the peer, then setFrameSize/setFrameOrigin's overriders.
+    void setFrame(Rect frame);
+    virtual void setFrameSize(Size size);
+    virtual void setFrameOrigin(Point origin);
     // The view's own coordinates: its frame's size at the origin.
     Rect bounds() const { return {0.0, 0.0, m_frame.width, m_frame.height}; }
     // Made after the interface objects are connected; the place to install what needs them.
     virtual void awakeFromNib() {}
+
+    // ---- the hierarchy. Subviews are drawn and hit in order, the last on top.
+    View* superview() const { return m_pSuperview; }
+    const std::vector<View*>& subviews() const { return m_subviews; }
+    // Adds a view the caller keeps owning; a view already in another superview leaves it first.
+    void addSubview(View* view);
+    // Adds a view this one owns from now on; answers it.
+    View* addSubview(std::unique_ptr<View> view);
+    void removeFromSuperview();
+    bool isDescendantOf(const View* view) const;
+    // The window the view is in (through its superviews); null when none.
+    Window* window() const { return m_pWindow; }
+    // Told before and after the view (with its subviews) enters or leaves a window.
+    virtual void viewWillMoveToWindow(Window* window) {}
+    virtual void viewDidMoveToWindow() {}
+
+    bool isHidden() const { return m_bHidden; }
+    void setHidden(bool hidden);
+    virtual bool isFlipped() const { return false; }
+    virtual bool isOpaque() const { return false; }
+    // The part of the bounds not clipped by the superviews.
+    Rect visibleRect() const;
+
+    // Points and rectangles between this view and another of the same window; null means the
+    // window's base coordinates.
+    Point convertPointFromView(Point point, const View* view) const;
+    Point convertPointToView(Point point, const View* view) const;
+    Rect convertRectFromView(Rect rect, const View* view) const;
+    Rect convertRectToView(Rect rect, const View* view) const;
+    // The deepest visible view under a point of the superview's coordinates; null when outside.
+    virtual View* hitTest(Point pointInSuperview);
+    // Whether a click that activates the window also reaches the view.
+    virtual bool acceptsFirstMouse(const Event* event) const { return false; }
+
+    // ---- drawing. Views draw with cairo in their own coordinates (flipped views with y down); the
+    // peer shows the result. OpenGL views draw through their context instead (platform/openglview.h).
+    bool needsDisplay() const { return m_bNeedsDisplay; }
+    void setNeedsDisplay(bool flag);
+    void setNeedsDisplayInRect(Rect rect);
+    virtual void drawRect(Rect dirtyRect) {}
+    // Draws the view and its visible subviews into the cairo context, whose origin is the view's
+    // bottom-left corner with y up; clears needsDisplay.
+    void drawHierarchy(cairo_t* cairo, Rect dirtyRect);
+    // Draws now: through the peer when there is one, else into nothing but the flags.
+    void display();
+
+    // ---- cursor rectangles (owned by the window's cursor handling) and tracking rectangles.
+    // The window asks each view again after invalidateCursorRectsForView.
+    virtual void resetCursorRects() {}
+    void addCursorRect(Rect rect, Cursor* cursor);
+    void discardCursorRects();
+    struct CursorRect
+    {
+        Rect rect;
+        Cursor* cursor;
+    };
+    const std::vector<CursorRect>& cursorRects() const { return m_cursorRects; }
 
     // The owner hears mouseEntered: and mouseExited: when the pointer crosses the rectangle (in
     // the view's coordinates); answers the tag that removes it.
@@ -103,7 +132,22 @@ public:
     // entered or left tells its owner.
     void mouseMovedTo(Point point);
 
+    // ---- the peer. Made by the display backend as the view enters a window that has one; gone as
+    // it leaves. Null headless.
+    ViewPeer* peer() const { return m_peer.get(); }
+    // What kind of peer the view needs; OpenGL views say so.
+    virtual int peerKind() const;
+
+protected:
+    // The window calls these as the view tree moves (sets m_pWindow down the tree, makes and drops
+    // peers).
+    friend class Window;
+    void setWindowOfTree(Window* window);
+
 private:
+    void makePeers();
+    void dropPeers();
+
     struct TrackingRect
     {
         int tag;
@@ -113,8 +157,16 @@ private:
         bool inside;
     };
     Rect m_frame;
+    View* m_pSuperview = nullptr;
+    Window* m_pWindow = nullptr;
+    std::vector<View*> m_subviews;
+    std::vector<std::unique_ptr<View>> m_owned;
+    std::unique_ptr<ViewPeer> m_peer;
+    std::vector<CursorRect> m_cursorRects;
     std::vector<TrackingRect> m_tracking;
     int m_nextTag = 1;
+    bool m_bHidden = false;
+    bool m_bNeedsDisplay = true;
 };
 
 class Button : public View
@@ -133,7 +185,6 @@ private:
 
 } // namespace platform
 
-using NSEvent = platform::Event;
 using NSResponder = platform::Responder;
 using NSView = platform::View;
 using NSButton = platform::Button;

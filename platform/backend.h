@@ -1,0 +1,102 @@
+// The display backend: headless (no display; tests and machines without one) or the Qt backend
+// (platform/qt/, the only code that includes Qt). Chosen once at start-up. Each platform object that
+// can appear on screen keeps its state in the platform class and owns an optional peer made by the
+// backend: state changes go platform -> peer, the user's input comes back peer -> platform event ->
+// responder chain. Peers take and give Cocoa coordinates; converting per screen is theirs.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/geometry.h"
+#include "platform/string.h"
+
+namespace platform
+{
+
+class Cursor;
+class Menu;
+class Screen;
+class View;
+class Window;
+
+class WindowPeer
+{
+public:
+    virtual ~WindowPeer() = default;
+    virtual void setFrame(Rect frame) = 0;
+    virtual void setTitle(const String& title) = 0;
+    virtual void setVisible(bool visible) = 0;
+    virtual void setLevel(int level) = 0;
+    virtual void setMinSize(Size size) = 0;
+    virtual void setMaxSize(Size size) = 0;
+    virtual void setStyleMask(unsigned mask) = 0;
+    virtual void makeKey() = 0;
+    virtual void setMiniaturized(bool miniaturized) = 0;
+    // Sheets and child windows: shown over (and moved with) the parent's peer; null detaches.
+    virtual void setParent(WindowPeer* parent, bool sheet) = 0;
+    // Only this window takes input while on.
+    virtual void setModal(bool modal) = 0;
+    // The cursor shown over the window now.
+    virtual void setCursor(Cursor* cursor) = 0;
+    // The menu bar of a titled window mirrors the main menu.
+    virtual void setMenu(const std::shared_ptr<Menu>& menu) = 0;
+    // Shows what the views drew (the dirty rectangle in base coordinates).
+    virtual void setNeedsDisplay(Rect rect) = 0;
+};
+
+// Kinds of view peers.
+enum : int
+{
+    kPlainViewPeer = 0,  // drawn with cairo into an image the peer shows
+    kOpenGLViewPeer = 1, // a native window of its own that GL draws into
+};
+
+class ViewPeer
+{
+public:
+    virtual ~ViewPeer() = default;
+    // The frame in the superview's coordinates.
+    virtual void setFrame(Rect frame) = 0;
+    virtual void setHidden(bool hidden) = 0;
+    virtual void setNeedsDisplay(Rect rect) = 0;
+    // The peer's native window (an X11 window id), for an EGL window surface; 0 when it has none
+    // (the off-screen platform), and GL then draws into a pbuffer whose pixels the peer shows.
+    virtual std::uintptr_t nativeWindow() const { return 0; }
+    // An OpenGL view's peer shows a frame drawn off-screen (RGBA rows, bottom row first).
+    virtual void presentPixels(const unsigned char* rgba, int width, int height) {}
+};
+
+class Backend
+{
+public:
+    virtual ~Backend() = default;
+    // "headless" or "qt".
+    virtual const char* name() const = 0;
+    virtual bool hasDisplay() const = 0;
+    // Null when the backend shows nothing (headless).
+    virtual std::unique_ptr<WindowPeer> createWindowPeer(Window& window) = 0;
+    // The parent is the superview's peer, or null for a window's content view (then the window's).
+    virtual std::unique_ptr<ViewPeer> createViewPeer(View& view, int kind) = 0;
+    virtual std::vector<Screen> screens() const = 0;
+    // The native display (an X11 Display*) that EGL window surfaces are made on; null when none.
+    virtual void* nativeDisplay() const { return nullptr; }
+    // The application's menu changed: the peers' menu bars follow.
+    virtual void mainMenuChanged(const std::shared_ptr<Menu>& menu) {}
+    // A lost display connection and similar: the backend tells why once it has fallen back.
+    virtual std::string lastError() const { return std::string(); }
+};
+
+// The backend in use; headless until one is installed.
+Backend& backend();
+// Installs a backend (null restores the headless one).
+void installBackend(std::unique_ptr<Backend> backend);
+bool isHeadless();
+
+// The start-up decision: a display (DISPLAY or WAYLAND_DISPLAY set and not empty) and no "--headless"
+// among the arguments choose the display backend.
+bool wantsDisplayBackend(const std::vector<std::string>& arguments, const char* display, const char* waylandDisplay);
+
+} // namespace platform
