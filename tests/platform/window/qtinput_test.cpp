@@ -230,6 +230,8 @@ TEST_F(QtInputTest, KeysCarryTheKeyTablesFlagsCodesAndCharacters)
     EXPECT_EQ(control.type, Type::KeyDown);
     // Linux Control is Command; Shift stays Shift.
     EXPECT_EQ(control.flags & mask, platform::kShiftKeyMask | platform::kCommandKeyMask);
+    // X11 types ^A; the event carries the key, as a Mac's Command-Shift-A does.
+    EXPECT_EQ(control.characters, u"A");
     EXPECT_EQ(control.ignoringModifiers, u"a");
     EXPECT_EQ(control.keyCode, 0);
     EXPECT_FALSE(control.repeat);
