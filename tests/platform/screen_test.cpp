@@ -12,8 +12,20 @@ namespace
 using platform::Rect;
 using platform::Screen;
 
+// Headless for the test's life, whichever backend runs the tests.
+class HeadlessScope
+{
+public:
+    HeadlessScope() : m_previous(platform::installBackend(platform::makeHeadlessBackend())) {}
+    ~HeadlessScope() { platform::installBackend(std::move(m_previous)); }
+
+private:
+    std::unique_ptr<platform::Backend> m_previous;
+};
+
 TEST(Screen, TheHeadlessDesktopHasTwoScreensSideBySide)
 {
+    HeadlessScope headless;
     Screen::setScreens({});
     ASSERT_EQ(Screen::screens().size(), 2u);
     EXPECT_EQ(Screen::screens()[0].frame(), (Rect{0, 0, 1920, 1080}));
@@ -29,6 +41,7 @@ TEST(Screen, TheHeadlessDesktopHasTwoScreensSideBySide)
 
 TEST(Screen, TopLeftCoordinatesCountDownFromTheFirstScreensTop)
 {
+    HeadlessScope headless;
     Screen::setScreens({});
     EXPECT_EQ(Screen::toTopLeft({100, 0, 50, 80}), (Rect{100, 1000, 50, 80}));
     EXPECT_EQ(Screen::fromTopLeft({100, 1000, 50, 80}), (Rect{100, 0, 50, 80}));
@@ -40,6 +53,7 @@ TEST(Screen, TopLeftCoordinatesCountDownFromTheFirstScreensTop)
 
 TEST(Screen, TheListIsReplacedAndComesBackFromTheBackend)
 {
+    HeadlessScope headless;
     Screen::setScreens({Screen({0, 0, 800, 600}, {0, 0, 800, 570}, 2.0)});
     ASSERT_EQ(Screen::screens().size(), 1u);
     EXPECT_EQ(Screen::screens()[0].backingScaleFactor(), 2.0);
@@ -60,16 +74,21 @@ public:
 
 TEST(Backend, TheInstalledBackendDecidesScreensAndHeadlessness)
 {
+    std::unique_ptr<platform::Backend> outer = platform::installBackend(nullptr);
     EXPECT_TRUE(platform::isHeadless());
     EXPECT_STREQ(platform::backend().name(), "headless");
     EXPECT_EQ(platform::backend().nativeDisplay(), nullptr);
-    platform::installBackend(std::make_unique<OneScreenBackend>());
+    EXPECT_EQ(platform::installBackend(std::make_unique<OneScreenBackend>()), nullptr);
     EXPECT_FALSE(platform::isHeadless());
     ASSERT_EQ(Screen::screens().size(), 1u);
     EXPECT_EQ(Screen::screens()[0].frame(), (Rect{0, 0, 1024, 768}));
-    platform::installBackend(nullptr);
+    // The replaced backend comes back to the caller.
+    std::unique_ptr<platform::Backend> one = platform::installBackend(nullptr);
+    ASSERT_NE(one, nullptr);
+    EXPECT_STREQ(one->name(), "one");
     EXPECT_TRUE(platform::isHeadless());
     EXPECT_EQ(Screen::screens().size(), 2u);
+    platform::installBackend(std::move(outer));
 }
 
 TEST(Backend, ADisplayIsWantedWhenOneIsSetAndHeadlessIsNotAskedFor)
