@@ -5,6 +5,7 @@
 #include <QtGui/QImage>
 #include <QtWidgets/QWidget>
 
+#include <cairo.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -65,6 +66,40 @@ TEST(QtViewPeerTest, AFrameDrawnOffScreenIsShownTheRightWayUp)
     ASSERT_EQ(shown.size(), QSize(40, 30));
     EXPECT_EQ(shown.pixelColor(5, 2), QColor(0, 0, 255));
     EXPECT_EQ(shown.pixelColor(5, 27), QColor(255, 0, 0));
+}
+
+// Fills its lower-left quarter (in its own y-up coordinates) with red.
+class QuarterView : public platform::View
+{
+public:
+    using View::View;
+    void drawRect(platform::Rect) override
+    {
+        cairo_t* cairo = drawingContext();
+        ASSERT_NE(cairo, nullptr);
+        cairo_set_source_rgb(cairo, 1.0, 0.0, 0.0);
+        cairo_rectangle(cairo, 0.0, 0.0, frame().width / 2.0, frame().height / 2.0);
+        cairo_fill(cairo);
+    }
+};
+
+// What the view draws lands where its coordinates say: its bottom-left corner is the widget's lower left.
+TEST(QtViewPeerTest, APlainViewShowsWhatItDrewWithYUp)
+{
+    platform::Window window(platform::Rect{100, 100, 200, 100}, platform::kTitledWindowMask);
+    auto* quarter =
+        window.contentView()->addSubview(std::make_unique<QuarterView>(platform::Rect{20, 10, 80, 60}));
+    window.orderFront(nullptr);
+    QWidget* area = platform::qt::widgetOfWindowPeer(window.peer());
+    ASSERT_NE(area, nullptr);
+    quarter->setNeedsDisplay(true);
+    const QImage shown = area->grab().toImage();
+    ASSERT_EQ(shown.size(), QSize(200, 100));
+    // The view spans x 20..100 and, from the top, y 30..90; its red quarter x 20..60, y 60..90.
+    EXPECT_EQ(shown.pixelColor(30, 85), QColor(255, 0, 0));
+    EXPECT_NE(shown.pixelColor(30, 40), QColor(255, 0, 0));
+    EXPECT_NE(shown.pixelColor(80, 85), QColor(255, 0, 0));
+    EXPECT_NE(shown.pixelColor(10, 95), QColor(255, 0, 0));
 }
 
 } // namespace
