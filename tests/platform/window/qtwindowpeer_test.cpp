@@ -96,6 +96,29 @@ TEST(QtWindowPeerTest, AWindowOpensAtTheFrameAskedCountedFromTheBottom)
             return window.frame().origin() == platform::Point{10, 980};
         }));
     EXPECT_EQ(window.frame(), (Rect{10, 980, 320, 200}));
+    // Resized from the bottom edge: the top stays where it was, so the Cocoa origin moves down.
+    widget->resize(320, 260);
+    ASSERT_TRUE(windowtest::processEventsUntil([&] { return window.frame().height == 260; }));
+    EXPECT_EQ(window.frame(), (Rect{10, 1200 - 20 - 260, 320, 260}));
+}
+
+// The user (here the test, as a window manager would) focuses another window: the platform hears it.
+TEST(QtWindowPeerTest, FocusGivenByTheWindowSystemMakesTheWindowKey)
+{
+    const unsigned mask = platform::kTitledWindowMask | platform::kClosableWindowMask;
+    platform::Window first(Rect{100, 100, 200, 100}, mask);
+    platform::Window second(Rect{400, 100, 200, 100}, mask);
+    second.orderFront(nullptr);
+    first.makeKeyAndOrderFront(nullptr);
+    QWidget* firstWidget = TopLevel(first);
+    QWidget* secondWidget = TopLevel(second);
+    ASSERT_TRUE(windowtest::processEventsUntil([&] { return firstWidget->isActiveWindow(); }));
+    EXPECT_TRUE(first.isKeyWindow());
+
+    secondWidget->activateWindow();
+    ASSERT_TRUE(windowtest::processEventsUntil([&] { return second.isKeyWindow(); }));
+    EXPECT_FALSE(first.isKeyWindow());
+    EXPECT_TRUE(second.isMainWindow());
 }
 
 class CloseDelegate : public platform::WindowDelegate
