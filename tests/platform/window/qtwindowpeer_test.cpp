@@ -303,6 +303,33 @@ TEST(QtWindowPeerTest, StyleLevelAndSizeLimitsBecomeWindowFlags)
     }
 }
 
+// A sheet is a dialog of its parent, modal to it, at the middle of its top edge; ended, it is free again.
+TEST(QtWindowPeerTest, ASheetHangsFromItsParentsTopAndIsModalToIt)
+{
+    const unsigned mask = platform::kTitledWindowMask | platform::kClosableWindowMask;
+    platform::Window parent(Rect{100, 100, 400, 300}, mask);
+    platform::Window sheet(Rect{0, 0, 200, 100}, platform::kTitledWindowMask);
+    parent.makeKeyAndOrderFront(nullptr);
+    int returned = 0;
+    parent.beginSheet(&sheet, [&returned](int code) { returned = code; });
+    QWidget* parentWidget = TopLevel(parent);
+    QWidget* sheetWidget = TopLevel(sheet);
+    ASSERT_NE(sheetWidget, nullptr);
+    EXPECT_TRUE(sheetWidget->isWindow());
+    EXPECT_EQ(sheetWidget->parentWidget(), parentWidget);
+    EXPECT_EQ(sheetWidget->windowType(), Qt::Dialog);
+    EXPECT_EQ(sheetWidget->windowModality(), Qt::WindowModal);
+    EXPECT_TRUE(sheetWidget->isVisible());
+    EXPECT_EQ(sheetWidget->geometry(), QRect(100 + 100, 1200 - 400, 200, 100));
+    EXPECT_EQ(sheetWidget->geometry().top(), parentWidget->geometry().top());
+
+    parent.endSheet(&sheet, 5);
+    EXPECT_EQ(returned, 5);
+    EXPECT_EQ(sheetWidget->parentWidget(), nullptr);
+    EXPECT_EQ(sheetWidget->windowModality(), Qt::NonModal);
+    EXPECT_FALSE(sheetWidget->isVisible());
+}
+
 TEST(QtWindowPeerTest, CursorsAreQtsOwnOrTheImageWithItsHotSpot)
 {
     using platform::Cursor;
