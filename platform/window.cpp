@@ -884,10 +884,10 @@ String Window::stringWithSavedFrame() const
     const Screen* s = screen();
     if (s == nullptr)
         s = Screen::mainScreen();
-    const Rect visible = s != nullptr ? s->visibleFrame() : Rect{};
+    const Rect screenFrame = s != nullptr ? s->frame() : Rect{};
     std::string text;
-    for (double v : {m_frame.x, m_frame.y, m_frame.width, m_frame.height, visible.x, visible.y, visible.width,
-                     visible.height})
+    for (double v : {m_frame.x, m_frame.y, m_frame.width, m_frame.height, screenFrame.x, screenFrame.y,
+                     screenFrame.width, screenFrame.height})
     {
         if (!text.empty())
             text += ' ';
@@ -898,7 +898,7 @@ String Window::stringWithSavedFrame() const
 
 bool Window::setFrameFromString(const String& text)
 {
-    // Eight whole numbers separated by blanks: the frame, then the visible frame of its screen.
+    // Eight whole numbers separated by blanks: the frame, then the frame of its screen.
     const std::string bytes = text.utf8();
     double values[8];
     int count = 0;

@@ -173,7 +173,7 @@ public:
     Cursor* cursorAtPoint(Point point) const;
 
     // ---- frame autosave: the frame is kept in the user defaults under "NSWindow Frame <name>" as
-    // "x y width height" of the frame and of its screen's visible frame.
+    // "x y width height" of the frame and of its screen's frame, whole numbers separated by blanks.
     bool setFrameAutosaveName(const String& name);
     const String& frameAutosaveName() const { return m_autosaveName; }
     void saveFrameUsingName(const String& name) const;

@@ -562,14 +562,14 @@ TEST_F(WindowTest, TheFrameIsSavedUnderItsNameAndRestored)
         EXPECT_TRUE(w.setFrameAutosaveName(String::fromUTF8("Main")));
         w.setFrameOrigin({310.4, 220});
         EXPECT_EQ(platform::UserDefaults::standard().stringForKey("NSWindow Frame Main"),
-                  std::optional<std::string>("310 220 640 480 0 0 1920 1055"));
+                  std::optional<std::string>("310 220 640 480 0 0 1920 1080"));
         Window twin({0, 0, 10, 10}, kStyle);
         EXPECT_FALSE(twin.setFrameAutosaveName(String::fromUTF8("Main"))); // one window per name
     }
     Window again({0, 0, 100, 100}, kStyle);
     EXPECT_TRUE(again.setFrameAutosaveName(String::fromUTF8("Main")));
     EXPECT_EQ(again.frame(), (Rect{310, 220, 640, 480}));
-    // On the second screen, the second screen's visible frame is saved.
+    // On the second screen, the second screen's frame is saved.
     again.setFrameOrigin({2000, 100});
     EXPECT_EQ(again.stringWithSavedFrame().utf8(), "2000 100 640 480 1920 0 1280 1024");
 }
