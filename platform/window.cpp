@@ -326,9 +326,9 @@ void Window::setContentView(View* view)
     m_pContentView = view;
     if (view != nullptr)
     {
+        // A view its old superview or window owned would be freed under this window: this one keeps it.
         if (View* super = view->superview())
         {
-            // A view its old superview owned would be freed under the window: the window keeps it.
             for (std::unique_ptr<View>& owned : super->m_owned)
             {
                 if (owned.get() == view)
@@ -336,6 +336,10 @@ void Window::setContentView(View* view)
             }
             std::erase_if(super->m_owned, [](const std::unique_ptr<View>& v) { return v == nullptr; });
             view->detachFromSuperview();
+        }
+        else if (Window* other = view->window(); other != nullptr && other != this)
+        {
+            m_ownedContentView = other->giveUpContentView(view);
         }
         view->setNextResponder(this);
         view->setFrame({0.0, 0.0, m_frame.width, m_frame.height});
@@ -594,12 +598,25 @@ void Window::viewLeaving(View* view, bool leavingWindow)
         m_pFirstResponder = this;
     if (m_pMouseDownView == view)
         m_pMouseDownView = nullptr;
-    if (leavingWindow && m_pContentView == view && view->superview() == nullptr)
+    if (leavingWindow && m_pContentView == view)
     {
         m_pContentView = nullptr;
         if (m_ownedContentView.get() == view)
             (void)m_ownedContentView.release(); // being freed by whoever let it go
     }
+}
+
+std::unique_ptr<View> Window::giveUpContentView(View* view)
+{
+    if (view == nullptr || view != m_pContentView)
+        return nullptr;
+    std::unique_ptr<View> owned;
+    if (m_ownedContentView.get() == view)
+        owned = std::move(m_ownedContentView);
+    m_pContentView = nullptr;
+    if (view->nextResponder() == this)
+        view->setNextResponder(nullptr);
+    return owned;
 }
 
 bool Window::takesInputWhileModal() const

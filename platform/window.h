@@ -214,6 +214,8 @@ private:
     friend class View;
     // A view of this window leaves it (or is hidden): it can no longer be first responder or take a drag.
     void viewLeaving(View* view, bool leavingWindow);
+    // The content view moves elsewhere: the window lets go of it, handing over ownership when it had it.
+    std::unique_ptr<View> giveUpContentView(View* view);
     void dispatchMouse(const Event& event);
     void dispatchKey(const Event& event);
     void updateTracking(const Event& event);
