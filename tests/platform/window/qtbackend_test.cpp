@@ -16,12 +16,14 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/backend.h"
 #include "platform/runloop.h"
+#include "platform/view.h"
 #include "platform/window.h"
 #include "tests/support/xserver.h"
 
@@ -29,6 +31,33 @@ extern char** environ;
 
 namespace
 {
+
+// Runs one test of this program in a child process with more of the environment; waits for it.
+void RunChild(const std::string& test, const std::vector<std::string>& extra, int* status, std::string* err)
+{
+    const std::string errPath = ::testing::TempDir() + "child_" + std::to_string(::getpid()) + ".err";
+    std::vector<std::string> env = extra;
+    for (char** e = environ; *e != nullptr; ++e)
+        env.push_back(*e);
+    std::vector<char*> envp;
+    for (std::string& entry : env)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::string self = "/proc/self/exe";
+    std::string filter = "--gtest_filter=" + test;
+    char* argv[] = {self.data(), filter.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t child = -1;
+    if (posix_spawn(&child, self.c_str(), &actions, nullptr, argv, envp.data()) == 0)
+        ::waitpid(child, status, 0);
+    posix_spawn_file_actions_destroy(&actions);
+    std::ifstream in(errPath);
+    err->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::remove(errPath.c_str());
+}
 
 TEST(QtBackendTest, DisplaysThatTakeNoConnectionAreNamedForWhy)
 {
@@ -137,6 +166,53 @@ TEST(QtBackendTest, LosingTheDisplayEndsTheProgramClearly)
     EXPECT_EQ(WEXITSTATUS(status), platform::kExitDisplayLost) << err;
     EXPECT_NE(err.find("Korvanta: the connection to the display was lost; quitting.\n"), std::string::npos)
         << err;
+}
+
+// Run in a child of the next test: the backend goes while a window and its views live on; they are
+// used and freed afterwards without Qt.
+TEST(QtBackendTest, ChildUninstallingUnderALiveWindow)
+{
+    if (std::getenv("KV_WINDOW_TEST_UNINSTALL") == nullptr)
+        GTEST_SKIP() << "run by TheBackendGoesBeforeTheWindowsItShowed";
+    class GLView : public platform::View
+    {
+    public:
+        using View::View;
+        int peerKind() const override { return platform::kOpenGLViewPeer; }
+    };
+    auto window =
+        std::make_unique<platform::Window>(platform::Rect{10, 10, 200, 100}, platform::kTitledWindowMask);
+    platform::View* plain =
+        window->contentView()->addSubview(std::make_unique<platform::View>(platform::Rect{0, 0, 50, 50}));
+    platform::View* gl =
+        window->contentView()->addSubview(std::make_unique<GLView>(platform::Rect{60, 0, 50, 50}));
+    window->makeKeyAndOrderFront(nullptr);
+    platform::RunLoop::main().waiter()->deliverPending();
+    platform::uninstallQtBackend();
+    EXPECT_STREQ(platform::backend().name(), "headless");
+    EXPECT_EQ(platform::RunLoop::main().waiter(), nullptr);
+    window->setFrame(platform::Rect{20, 20, 300, 200}, true);
+    window->setTitle(u"after");
+    plain->setFrame(platform::Rect{5, 5, 40, 40});
+    gl->setHidden(true);
+    const unsigned char pixel[] = {1, 2, 3, 4};
+    if (gl->peer() != nullptr)
+    {
+        gl->peer()->presentPixels(pixel, 1, 1);
+        EXPECT_EQ(gl->peer()->nativeWindow(), 0u);
+    }
+    window->close();
+    window.reset();
+}
+
+TEST(QtBackendTest, TheBackendGoesBeforeTheWindowsItShowed)
+{
+    int status = -1;
+    std::string err;
+    RunChild("QtBackendTest.ChildUninstallingUnderALiveWindow", {"KV_WINDOW_TEST_UNINSTALL=1"}, &status,
+             &err);
+    ASSERT_TRUE(WIFEXITED(status)) << err;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << err;
 }
 
 } // namespace
