@@ -25,39 +25,13 @@
 #include "platform/runloop.h"
 #include "platform/view.h"
 #include "platform/window.h"
+#include "tests/platform/window/window_helpers.h"
 #include "tests/support/xserver.h"
 
 extern char** environ;
 
 namespace
 {
-
-// Runs one test of this program in a child process with more of the environment; waits for it.
-void RunChild(const std::string& test, const std::vector<std::string>& extra, int* status, std::string* err)
-{
-    const std::string errPath = ::testing::TempDir() + "child_" + std::to_string(::getpid()) + ".err";
-    std::vector<std::string> env = extra;
-    for (char** e = environ; *e != nullptr; ++e)
-        env.push_back(*e);
-    std::vector<char*> envp;
-    for (std::string& entry : env)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    std::string self = "/proc/self/exe";
-    std::string filter = "--gtest_filter=" + test;
-    char* argv[] = {self.data(), filter.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t child = -1;
-    if (posix_spawn(&child, self.c_str(), &actions, nullptr, argv, envp.data()) == 0)
-        ::waitpid(child, status, 0);
-    posix_spawn_file_actions_destroy(&actions);
-    std::ifstream in(errPath);
-    err->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    std::remove(errPath.c_str());
-}
 
 TEST(QtBackendTest, DisplaysThatTakeNoConnectionAreNamedForWhy)
 {
@@ -207,10 +181,9 @@ TEST(QtBackendTest, ChildUninstallingUnderALiveWindow)
 
 TEST(QtBackendTest, TheBackendGoesBeforeTheWindowsItShowed)
 {
-    int status = -1;
     std::string err;
-    RunChild("QtBackendTest.ChildUninstallingUnderALiveWindow", {"KV_WINDOW_TEST_UNINSTALL=1"}, &status,
-             &err);
+    const int status = windowtest::runChild("QtBackendTest.ChildUninstallingUnderALiveWindow",
+                                            {"KV_WINDOW_TEST_UNINSTALL=1"}, &err);
     ASSERT_TRUE(WIFEXITED(status)) << err;
     EXPECT_EQ(WEXITSTATUS(status), 0) << err;
 }
