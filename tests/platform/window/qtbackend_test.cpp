@@ -22,7 +22,9 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/qt/qtpeers.h"
 #include "platform/runloop.h"
+#include "platform/screen.h"
 #include "platform/view.h"
 #include "platform/window.h"
 #include "tests/platform/window/window_helpers.h"
@@ -56,6 +58,46 @@ TEST(QtBackendTest, DisplaysThatTakeNoConnectionAreNamedForWhy)
     EXPECT_STREQ(platform::backend().name(), "qt");
     EXPECT_TRUE(platform::backend().hasDisplay());
     EXPECT_NE(platform::backend().nativeDisplay(), nullptr);
+}
+
+// Qt's screens, top-left origin and y down, in Cocoa's coordinates over the primary screen's bottom.
+TEST(QtBackendTest, ScreensAreCountedFromThePrimaryScreensBottom)
+{
+    using platform::Rect;
+    const QRect primary(0, 0, 1920, 1080);
+    const struct
+    {
+        const char* what;
+        QRect geometry;
+        QRect available;
+        Rect frame;
+        Rect visible;
+    } cases[] = {
+        {"the primary, a panel along its top", primary, QRect(0, 25, 1920, 1055), Rect{0, 0, 1920, 1080},
+         Rect{0, 0, 1920, 1055}},
+        {"to its right, bottoms aligned", QRect(1920, 56, 1280, 1024), QRect(1920, 56, 1280, 1000),
+         Rect{1920, 0, 1280, 1024}, Rect{1920, 24, 1280, 1000}},
+        {"above it", QRect(0, -900, 1600, 900), QRect(0, -900, 1600, 900), Rect{0, 1080, 1600, 900},
+         Rect{0, 1080, 1600, 900}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const platform::Screen screen =
+            platform::qt::cocoaScreen(c.geometry, c.available, primary, 2.0, QStringLiteral("HDMI-1"));
+        EXPECT_EQ(screen.frame(), c.frame);
+        EXPECT_EQ(screen.visibleFrame(), c.visible);
+        EXPECT_EQ(screen.backingScaleFactor(), 2.0);
+        EXPECT_EQ(screen.name(), platform::String(u"HDMI-1"));
+        // The platform's own conversion agrees with the window peers'.
+        if (c.geometry == primary)
+        {
+            platform::Screen::setScreens({screen});
+            EXPECT_EQ(platform::Screen::toTopLeft(Rect{100, 200, 300, 150}),
+                      (Rect{100, 1080 - 200 - 150, 300, 150}));
+            platform::Screen::setScreens({});
+        }
+    }
 }
 
 // Run in a child of the next test, on a server of the child's own: shows a window and waits in the

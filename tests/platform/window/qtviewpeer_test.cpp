@@ -8,8 +8,11 @@
 #include <cairo.h>
 #include <xcb/xcb.h>
 
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "platform/backend.h"
 #include "platform/qt/qtpeers.h"
@@ -66,6 +69,30 @@ TEST(QtViewPeerTest, AFrameDrawnOffScreenIsShownTheRightWayUp)
     ASSERT_EQ(shown.size(), QSize(40, 30));
     EXPECT_EQ(shown.pixelColor(5, 2), QColor(0, 0, 255));
     EXPECT_EQ(shown.pixelColor(5, 27), QColor(255, 0, 0));
+}
+
+// On Qt's off-screen platform (run in a child program) an OpenGL view has no X window: its frames,
+// drawn into a pbuffer, are shown through the peer.
+TEST(QtViewPeerTest, OffScreenAnOpenGLViewShowsPresentedFrames)
+{
+    if (!platform::qt::isOffscreenPlatform())
+    {
+        std::string err;
+        const int status = windowtest::runChild("QtViewPeerTest.OffScreenAnOpenGLViewShowsPresentedFrames",
+                                                {"QT_QPA_PLATFORM=offscreen"}, &err);
+        ASSERT_TRUE(WIFEXITED(status)) << err;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << err;
+        return;
+    }
+    platform::Window window(platform::Rect{100, 100, 200, 100}, platform::kTitledWindowMask);
+    auto* gl = window.contentView()->addSubview(std::make_unique<GLView>(platform::Rect{0, 0, 40, 30}));
+    window.orderFront(nullptr);
+    ASSERT_NE(gl->peer(), nullptr);
+    EXPECT_EQ(gl->peer()->nativeWindow(), 0u);
+    const unsigned char rgba[] = {0, 255, 0, 255};
+    gl->peer()->presentPixels(rgba, 1, 1);
+    const QImage shown = platform::qt::widgetOfViewPeer(gl->peer())->grab().toImage();
+    EXPECT_EQ(shown.pixelColor(20, 15), QColor(0, 255, 0));
 }
 
 // Fills its lower-left quarter (in its own y-up coordinates), and half a point more, with red.
