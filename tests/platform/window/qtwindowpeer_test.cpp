@@ -4,6 +4,7 @@
 
 #include <QtCore/QPointer>
 #include <QtGui/QAction>
+#include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
@@ -231,6 +232,13 @@ TEST(QtWindowPeerTest, TheMenuBarMirrorsTheMainMenu)
 
     actions[0]->trigger();
     EXPECT_EQ(view->undone, 1);
+    // The key equivalent typed on the keyboard, through Qt's way from the window system.
+    ASSERT_TRUE(windowtest::processEventsUntil([&] { return peer->topLevel()->isActiveWindow(); }));
+    QTest::keyClick(peer->topLevel()->windowHandle(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(view->undone, 2);
+    // A disabled item's key goes to the views as a key like any other.
+    QTest::keyClick(peer->topLevel()->windowHandle(), Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(view->undone, 2);
     platform::setMainMenu(nullptr);
     platform::backend().mainMenuChanged(nullptr);
     EXPECT_EQ(peer->menuBar(), nullptr);
