@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -97,6 +100,24 @@ TEST(QtBackendTest, ScreensAreCountedFromThePrimaryScreensBottom)
                       (Rect{100, 1080 - 200 - 150, 300, 150}));
             platform::Screen::setScreens({});
         }
+    }
+}
+
+// When Qt says a screen changed, the platform's list is made again from Qt's screens.
+TEST(QtBackendTest, TheScreensFollowQtsScreens)
+{
+    QScreen* primary = QGuiApplication::primaryScreen();
+    ASSERT_NE(primary, nullptr);
+    const platform::Rect stale{0, 0, 10, 10};
+    for (int signal = 0; signal < 2; ++signal)
+    {
+        platform::Screen::setScreens({platform::Screen(stale, stale)});
+        if (signal == 0)
+            emit primary->geometryChanged(primary->geometry());
+        else
+            emit primary->availableGeometryChanged(primary->availableGeometry());
+        ASSERT_FALSE(platform::Screen::screens().empty());
+        EXPECT_EQ(platform::Screen::screens()[0].frame(), (platform::Rect{0, 0, 1600, 1200})) << signal;
     }
 }
 
