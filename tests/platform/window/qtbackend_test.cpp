@@ -1,5 +1,6 @@
-// The backend's faults: displays that take no connection are named for why, before Qt is started on
-// them; an X server that goes away under a running program ends it with a clear message and status.
+// The backend: Qt's screens as the platform's, and its faults. Displays that take no connection are
+// named for why, before Qt is started on them; an X server that goes away under a running program
+// ends it with a clear message and status; the backend may go before the windows it showed.
 #include "platform/qt/qtbackend.h"
 
 #include <gtest/gtest.h>
