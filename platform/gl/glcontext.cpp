@@ -1,9 +1,16 @@
 #include "platform/gl/glcontext.h"
 
+#define GL_GLEXT_PROTOTYPES 1
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 namespace platform::gl
@@ -12,41 +19,67 @@ namespace platform::gl
 namespace
 {
 
+// The display the contexts are made on, chosen once per process unless the display backend hands over
+// its own. The surfaceless platform needs neither a window system nor a device node of a GPU: Mesa
+// renders in software.
 struct DisplayState
 {
+    std::mutex mutex;
+    bool opened = false;
     EGLDisplay display = EGL_NO_DISPLAY;
+    void* native = nullptr; // the X11 Display* of the display, null for the surfaceless one
     std::string error;
+    // Contexts and drawables alive: the display cannot change under them.
+    int liveObjects = 0;
 };
 
-// One display per process, made on first use. The surfaceless platform needs neither a window
-// system nor a device node of a GPU: Mesa renders in software.
 DisplayState& displayState()
 {
     static DisplayState state;
-    static std::once_flag once;
-    std::call_once(once,
-                   []
-                   {
-                       auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
-                           eglGetProcAddress("eglGetPlatformDisplayEXT"));
-                       EGLDisplay display = EGL_NO_DISPLAY;
-                       if (getPlatformDisplay)
-                           display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY,
-                                                        nullptr);
-                       if (display == EGL_NO_DISPLAY)
-                       {
-                           state.error = "no EGL display for the surfaceless platform";
-                           return;
-                       }
-                       EGLint major = 0, minor = 0;
-                       if (!eglInitialize(display, &major, &minor))
-                       {
-                           state.error = "the EGL display cannot be initialised";
-                           return;
-                       }
-                       state.display = display;
-                   });
     return state;
+}
+
+// An initialised EGL display of the platform, or EGL_NO_DISPLAY with the reason.
+EGLDisplay openDisplay(void* x11Display, std::string* error)
+{
+    auto getPlatformDisplay =
+        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    EGLDisplay display = EGL_NO_DISPLAY;
+    if (getPlatformDisplay)
+        display = x11Display
+                      ? getPlatformDisplay(EGL_PLATFORM_X11_EXT, x11Display, nullptr)
+                      : getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    if (display == EGL_NO_DISPLAY)
+    {
+        *error =
+            x11Display ? "no EGL display for the X11 display" : "no EGL display for the surfaceless platform";
+        return EGL_NO_DISPLAY;
+    }
+    EGLint major = 0, minor = 0;
+    if (!eglInitialize(display, &major, &minor))
+    {
+        *error = "the EGL display cannot be initialised";
+        return EGL_NO_DISPLAY;
+    }
+    return display;
+}
+
+// The display in use (the surfaceless one unless another was chosen); the caller holds the mutex.
+EGLDisplay displayInUse(DisplayState& state)
+{
+    if (!state.opened)
+    {
+        state.opened = true;
+        state.display = openDisplay(nullptr, &state.error);
+    }
+    return state.display;
+}
+
+void countObject(int delta)
+{
+    DisplayState& state = displayState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.liveObjects += delta;
 }
 
 // The context this thread last made current through this file, which makes every binding of the
@@ -85,14 +118,93 @@ int orDefault(int requested, int fallback)
     return requested < 0 ? fallback : requested;
 }
 
+// Mesa's EGL crashes when asked for a window surface on an id that names no window, so the X server is
+// asked first. XGetWindowAttributes reports such an id as an X error, which must not reach the
+// display's own error handler (Xlib's default one ends the process): a handler of ours takes it for the
+// length of the question. Error handlers are process-wide, hence the lock.
+std::mutex s_xErrorMutex;
+bool s_xErrorSeen = false;
+
+int noteXError(Display*, XErrorEvent*)
+{
+    s_xErrorSeen = true;
+    return 0;
+}
+
+bool askWindow(Display* display, std::uintptr_t window, XWindowAttributes* attributes)
+{
+    std::lock_guard<std::mutex> lock(s_xErrorMutex);
+    // Errors of earlier requests belong to their senders' handler.
+    XSync(display, False);
+    s_xErrorSeen = false;
+    XErrorHandler previous = XSetErrorHandler(noteXError);
+    const Status status = XGetWindowAttributes(display, static_cast<::Window>(window), attributes);
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    return status != 0 && !s_xErrorSeen;
+}
+
+// The depth of the X visual of a config; 0 when it has none.
+int visualDepth(Display* display, EGLDisplay eglDisplay, EGLConfig config)
+{
+    const EGLint visualId = attribute(eglDisplay, config, EGL_NATIVE_VISUAL_ID);
+    if (visualId == 0)
+        return 0;
+    XVisualInfo wanted{};
+    wanted.visualid = static_cast<VisualID>(visualId);
+    int count = 0;
+    XVisualInfo* found = XGetVisualInfo(display, VisualIDMask, &wanted, &count);
+    const int depth = found && count > 0 ? found->depth : 0;
+    if (found)
+        XFree(found);
+    return depth;
+}
+
 } // namespace
 
 bool displayAvailable(std::string* why)
 {
     DisplayState& state = displayState();
-    if (state.display == EGL_NO_DISPLAY && why)
+    std::lock_guard<std::mutex> lock(state.mutex);
+    const bool available = displayInUse(state) != EGL_NO_DISPLAY;
+    if (!available && why)
         *why = state.error;
-    return state.display != EGL_NO_DISPLAY;
+    return available;
+}
+
+bool setNativeDisplay(void* x11Display, std::string* error)
+{
+    auto fail = [error](const std::string& text)
+    {
+        if (error)
+            *error = text;
+        return false;
+    };
+    DisplayState& state = displayState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (state.opened && state.native == x11Display && state.display != EGL_NO_DISPLAY)
+        return true;
+    if (state.liveObjects > 0)
+        return fail("the EGL display cannot change while contexts or drawables of the old one exist");
+    std::string why;
+    EGLDisplay display = openDisplay(x11Display, &why);
+    if (display == EGL_NO_DISPLAY)
+        return fail(why);
+    // Mesa answers one EGLDisplay per native display: terminating the old one must not end the new.
+    if (state.display != EGL_NO_DISPLAY && state.display != display)
+        eglTerminate(state.display);
+    state.opened = true;
+    state.display = display;
+    state.native = x11Display;
+    state.error.clear();
+    return true;
+}
+
+void* nativeDisplay()
+{
+    DisplayState& state = displayState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    return state.native;
 }
 
 Binding currentBinding()
@@ -123,10 +235,109 @@ void* procAddress(const char* name)
     return reinterpret_cast<void*>(eglGetProcAddress(name));
 }
 
-Pbuffer::~Pbuffer()
+Drawable::Drawable()
+{
+    countObject(1);
+}
+
+Drawable::~Drawable()
 {
     if (_surface != EGL_NO_SURFACE)
         eglDestroySurface(_display, _surface);
+    countObject(-1);
+}
+
+int Drawable::width() const
+{
+    EGLint value = _width;
+    if (_window != 0)
+        eglQuerySurface(_display, _surface, EGL_WIDTH, &value);
+    return value;
+}
+
+int Drawable::height() const
+{
+    EGLint value = _height;
+    if (_window != 0)
+        eglQuerySurface(_display, _surface, EGL_HEIGHT, &value);
+    return value;
+}
+
+bool WindowSurface::swapBuffers()
+{
+    // Swapping another surface, or reading another surface's pixels as this one's frame, would be wrong.
+    if (eglGetCurrentSurface(EGL_DRAW) != _surface)
+        return false;
+    if (_keepPresented)
+    {
+        const int w = width(), h = height();
+        _presented.resize(static_cast<std::size_t>(std::max(w, 0)) * std::max(h, 0) * 4);
+        _presentedWidth = w;
+        _presentedHeight = h;
+        // The caller's read state is its own: a framebuffer object, a pack buffer or pack settings of
+        // its drawing must neither redirect nor reshape the copy.
+        GLint framebuffer = 0, packBuffer = 0, readBuffer = GL_BACK;
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &framebuffer);
+        glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &packBuffer);
+        if (framebuffer != 0)
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        if (packBuffer != 0)
+            glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+        glGetIntegerv(GL_READ_BUFFER, &readBuffer);
+        glReadBuffer(GL_BACK);
+        glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+        glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+        glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+        if (!_presented.empty())
+            glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, _presented.data());
+        glPopClientAttrib();
+        glReadBuffer(static_cast<GLenum>(readBuffer));
+        if (packBuffer != 0)
+            glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(packBuffer));
+        if (framebuffer != 0)
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
+    }
+    return eglSwapBuffers(_display, _surface) == EGL_TRUE;
+}
+
+void WindowSurface::setKeepsPresentedFrame(bool keep)
+{
+    _keepPresented = keep;
+    if (!keep)
+    {
+        std::vector<unsigned char>().swap(_presented);
+        _presentedWidth = _presentedHeight = 0;
+    }
+}
+
+bool WindowSurface::readPresentedPixels(int x, int y, int width, int height, unsigned char* rgba) const
+{
+    if (_presented.empty() || rgba == nullptr || width < 0 || height < 0)
+        return false;
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+    // The part of each row inside the frame, in columns of the request.
+    const long first = std::clamp<long>(-static_cast<long>(x), 0, width);
+    const long last = std::clamp<long>(static_cast<long>(_presentedWidth) - x, first, width);
+    for (int row = 0; row < height; ++row)
+    {
+        unsigned char* out = rgba + rowBytes * row;
+        std::memset(out, 0, rowBytes);
+        const long sourceRow = static_cast<long>(y) + row;
+        if (sourceRow < 0 || sourceRow >= _presentedHeight || last <= first)
+            continue;
+        const unsigned char* in =
+            _presented.data() + (static_cast<std::size_t>(sourceRow) * _presentedWidth + (x + first)) * 4;
+        std::memcpy(out + first * 4, in, static_cast<std::size_t>(last - first) * 4);
+    }
+    return true;
+}
+
+bool WindowSurface::setPreservesBackBuffer(bool preserve)
+{
+    return eglSurfaceAttrib(_display, _surface, EGL_SWAP_BEHAVIOR,
+                            preserve ? EGL_BUFFER_PRESERVED : EGL_BUFFER_DESTROYED) == EGL_TRUE;
 }
 
 Context::~Context()
@@ -136,6 +347,7 @@ Context::~Context()
     if (isCurrent())
         doneCurrent();
     eglDestroyContext(_display, _context);
+    countObject(-1);
 }
 
 std::unique_ptr<Context> Context::create(const SurfaceFormat& format, std::string* error)
@@ -147,16 +359,21 @@ std::unique_ptr<Context> Context::create(const SurfaceFormat& format, std::strin
         return nullptr;
     };
     DisplayState& state = displayState();
-    if (state.display == EGL_NO_DISPLAY)
+    std::unique_lock<std::mutex> lock(state.mutex);
+    EGLDisplay display = displayInUse(state);
+    if (display == EGL_NO_DISPLAY)
         return fail(state.error);
-    EGLDisplay display = state.display;
+    void* native = state.native;
     if (!eglBindAPI(EGL_OPENGL_API))
         return fail(eglErrorText("desktop OpenGL is not offered by EGL"));
 
     const int colour = orDefault(format.colorBits, 24);
     const EGLint channel = colour >= 24 ? 8 : colour >= 15 ? 5 : 1;
+    // On a window system the same config serves pbuffers and windows.
+    const EGLint surfaceTypes = native ? EGL_PBUFFER_BIT | EGL_WINDOW_BIT : EGL_PBUFFER_BIT;
+    const EGLint samples = std::max(format.samples, 0);
     const EGLint configAttributes[] = {EGL_SURFACE_TYPE,
-                                       EGL_PBUFFER_BIT,
+                                       surfaceTypes,
                                        EGL_RENDERABLE_TYPE,
                                        EGL_OPENGL_BIT,
                                        EGL_RED_SIZE,
@@ -171,6 +388,10 @@ std::unique_ptr<Context> Context::create(const SurfaceFormat& format, std::strin
                                        orDefault(format.depthBits, 24),
                                        EGL_STENCIL_SIZE,
                                        orDefault(format.stencilBits, 8),
+                                       EGL_SAMPLE_BUFFERS,
+                                       samples > 0 ? 1 : 0,
+                                       EGL_SAMPLES,
+                                       samples,
                                        EGL_NONE};
     EGLConfig config = nullptr;
     EGLint count = 0;
@@ -199,6 +420,8 @@ std::unique_ptr<Context> Context::create(const SurfaceFormat& format, std::strin
     result->_display = display;
     result->_config = config;
     result->_context = context;
+    result->_native = native;
+    state.liveObjects += 1;
     result->_bits.colorBits = attribute(display, config, EGL_RED_SIZE) +
                               attribute(display, config, EGL_GREEN_SIZE) +
                               attribute(display, config, EGL_BLUE_SIZE);
@@ -233,7 +456,44 @@ std::unique_ptr<Pbuffer> Context::createPbuffer(int width, int height, std::stri
     return result;
 }
 
-bool Context::makeCurrent(Pbuffer* drawable)
+std::unique_ptr<WindowSurface> Context::createWindowSurface(std::uintptr_t window, std::string* error)
+{
+    auto fail = [error](const std::string& text) -> std::unique_ptr<WindowSurface>
+    {
+        if (error)
+            *error = text;
+        return nullptr;
+    };
+    if (window == 0)
+        return fail("no window to draw into");
+    if (_native == nullptr)
+        return fail("no window system: the context was made on the surfaceless platform");
+    Display* display = static_cast<Display*>(_native);
+    char id[32];
+    std::snprintf(id, sizeof id, "0x%lx", static_cast<unsigned long>(window));
+    XWindowAttributes attributes{};
+    if (!askWindow(display, window, &attributes))
+        return fail(std::string("no window ") + id + " on the display");
+    if (attributes.c_class != InputOutput)
+        return fail(std::string("the window ") + id + " takes input only and cannot be drawn into");
+    const int depth = visualDepth(display, _display, _config);
+    if (depth != attributes.depth)
+        return fail(std::string("the window ") + id + " has depth " + std::to_string(attributes.depth) +
+                    ", the GL config's visual " + std::to_string(depth));
+    const EGLint attributesOfSurface[] = {EGL_RENDER_BUFFER, EGL_BACK_BUFFER, EGL_NONE};
+    EGLSurface surface = eglCreateWindowSurface(_display, _config, static_cast<EGLNativeWindowType>(window),
+                                                attributesOfSurface);
+    if (surface == EGL_NO_SURFACE)
+        return fail(eglErrorText("the window surface cannot be created"));
+    std::unique_ptr<WindowSurface> result(new WindowSurface());
+    result->_display = _display;
+    result->_surface = surface;
+    result->_window = window;
+    result->_bits = _bits;
+    return result;
+}
+
+bool Context::makeCurrent(Drawable* drawable)
 {
     EGLSurface surface = drawable ? drawable->_surface : EGL_NO_SURFACE;
     return bindOnThread(_display, surface, surface, _context);
