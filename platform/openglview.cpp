@@ -108,7 +108,8 @@ std::unique_ptr<OpenGLPixelFormat> OpenGLPixelFormat::withAttributes(const std::
                 format->m_refused.push_back(attribute);
             else
                 format->m_flags.push_back(attribute);
-            format->m_bDoubleBuffer |= attribute == kOpenGLPFADoubleBuffer || attribute == kOpenGLPFATripleBuffer;
+            format->m_bDoubleBuffer |=
+                attribute == kOpenGLPFADoubleBuffer || attribute == kOpenGLPFATripleBuffer;
             format->m_bBackingStore |= attribute == kOpenGLPFABackingStore;
             continue;
         }
@@ -426,7 +427,8 @@ bool OpenGLView::readPixels(Rect rect, unsigned char* rgba, bool front)
     if (rgba == nullptr || !m_context || m_context->drawable() == nullptr)
         return false;
     const int x = static_cast<int>(std::floor(rect.x)), y = static_cast<int>(std::floor(rect.y));
-    const int width = static_cast<int>(std::lround(rect.width)), height = static_cast<int>(std::lround(rect.height));
+    const int width = static_cast<int>(std::lround(rect.width)),
+              height = static_cast<int>(std::lround(rect.height));
     if (width < 0 || height < 0)
         return false;
     gl::Drawable* drawable = m_context->drawable();

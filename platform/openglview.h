@@ -25,18 +25,18 @@ enum : std::uint32_t
     kOpenGLPFATripleBuffer = 3,
     kOpenGLPFADoubleBuffer = 5,
     kOpenGLPFAStereo = 6,
-    kOpenGLPFAAuxBuffers = 7, // value
-    kOpenGLPFAColorSize = 8,  // value: colour bits, alpha included
-    kOpenGLPFAAlphaSize = 11, // value
-    kOpenGLPFADepthSize = 12, // value
+    kOpenGLPFAAuxBuffers = 7,   // value
+    kOpenGLPFAColorSize = 8,    // value: colour bits, alpha included
+    kOpenGLPFAAlphaSize = 11,   // value
+    kOpenGLPFADepthSize = 12,   // value
     kOpenGLPFAStencilSize = 13, // value
-    kOpenGLPFAAccumSize = 14, // value
+    kOpenGLPFAAccumSize = 14,   // value
     kOpenGLPFAMinimumPolicy = 51,
     kOpenGLPFAMaximumPolicy = 52,
     kOpenGLPFAOffScreen = 53,
     kOpenGLPFAFullScreen = 54,
     kOpenGLPFASampleBuffers = 55, // value
-    kOpenGLPFASamples = 56, // value
+    kOpenGLPFASamples = 56,       // value
     kOpenGLPFAAuxDepthStencil = 57,
     kOpenGLPFAColorFloat = 58,
     kOpenGLPFAMultisample = 59,
@@ -58,7 +58,7 @@ enum : std::uint32_t
     kOpenGLPFARemotePixelBuffer = 91,
     kOpenGLPFAAllowOfflineRenderers = 96,
     kOpenGLPFAAcceleratedCompute = 97,
-    kOpenGLPFAOpenGLProfile = 99, // value
+    kOpenGLPFAOpenGLProfile = 99,       // value
     kOpenGLPFAVirtualScreenCount = 128, // value
 };
 

@@ -230,6 +230,43 @@ bool restoreBinding(const Binding& binding)
     return bindOnThread(binding.display, binding.draw, binding.read, binding.context);
 }
 
+bool readDrawablePixels(int x, int y, int width, int height, unsigned char* rgba)
+{
+    if (t_current == EGL_NO_CONTEXT || rgba == nullptr || width < 0 || height < 0)
+        return false;
+    // The caller's read state is its own: a framebuffer object, a pack buffer or pack settings of its
+    // drawing must neither redirect nor reshape the read.
+    GLint framebuffer = 0, packBuffer = 0, readBuffer = GL_BACK;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &framebuffer);
+    glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &packBuffer);
+    if (framebuffer != 0)
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    if (packBuffer != 0)
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    glGetIntegerv(GL_READ_BUFFER, &readBuffer);
+    // A pbuffer's only buffer is its back buffer too.
+    glReadBuffer(GL_BACK);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+    glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    glPopClientAttrib();
+    glReadBuffer(static_cast<GLenum>(readBuffer));
+    if (packBuffer != 0)
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(packBuffer));
+    if (framebuffer != 0)
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
+    return true;
+}
+
+void setViewport(int x, int y, int width, int height)
+{
+    if (t_current != EGL_NO_CONTEXT)
+        glViewport(x, y, width, height);
+}
+
 void* procAddress(const char* name)
 {
     return reinterpret_cast<void*>(eglGetProcAddress(name));
@@ -274,30 +311,8 @@ bool WindowSurface::swapBuffers()
         _presented.resize(static_cast<std::size_t>(std::max(w, 0)) * std::max(h, 0) * 4);
         _presentedWidth = w;
         _presentedHeight = h;
-        // The caller's read state is its own: a framebuffer object, a pack buffer or pack settings of
-        // its drawing must neither redirect nor reshape the copy.
-        GLint framebuffer = 0, packBuffer = 0, readBuffer = GL_BACK;
-        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &framebuffer);
-        glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &packBuffer);
-        if (framebuffer != 0)
-            glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-        if (packBuffer != 0)
-            glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-        glGetIntegerv(GL_READ_BUFFER, &readBuffer);
-        glReadBuffer(GL_BACK);
-        glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-        glPixelStorei(GL_PACK_ALIGNMENT, 4);
-        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-        glPixelStorei(GL_PACK_SKIP_ROWS, 0);
-        glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
         if (!_presented.empty())
-            glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, _presented.data());
-        glPopClientAttrib();
-        glReadBuffer(static_cast<GLenum>(readBuffer));
-        if (packBuffer != 0)
-            glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(packBuffer));
-        if (framebuffer != 0)
-            glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
+            readDrawablePixels(0, 0, w, h, _presented.data());
     }
     return eglSwapBuffers(_display, _surface) == EGL_TRUE;
 }

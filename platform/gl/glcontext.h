@@ -162,6 +162,14 @@ bool setNativeDisplay(void* x11Display, std::string* error);
 // The X11 display in use; null on the surfaceless platform.
 void* nativeDisplay();
 
+// Pixels of the colour buffer the current context draws into (a window's back buffer, a pbuffer): RGBA
+// rows, bottom row first, x and y from the bottom left. The caller's read state (a framebuffer object
+// bound for reading, a pack buffer, pack settings, the read buffer) is left as it was. False without a
+// current context.
+bool readDrawablePixels(int x, int y, int width, int height, unsigned char* rgba);
+// The current context's viewport, in pixels of its drawable.
+void setViewport(int x, int y, int width, int height);
+
 // The address of a GL entry point by name, or null.
 void* procAddress(const char* name);
 
