@@ -154,8 +154,6 @@ std::unique_ptr<OpenGLPixelFormat> OpenGLPixelFormat::withAttributes(const std::
         default: // screen masks, profiles: one screen, one profile here
             break;
         }
-        if (*word == 0)
-            break;
     }
     format->m_format.samples = sampleBuffers > 0 && samples > 0 ? samples : -1;
     return format;

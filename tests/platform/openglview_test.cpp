@@ -62,58 +62,33 @@ std::array<int, 4> pixel(NSOpenGLView& view, double x, double y, bool front)
 TEST(OpenGLPixelFormat, AttributeListsGiveTheSurfaceTheSystemHas)
 {
     using namespace platform;
+    // Expected: depth, stencil, samples, double-buffered, backing store, renderer.
     struct Case
     {
         const char* name;
         std::vector<std::uint32_t> words;
-        int depth, stencil, samples, aux;
-        bool doubleBuffer, backingStore;
-        std::uint32_t renderer;
+        std::array<int, 6> expected;
         std::vector<std::uint32_t> refused;
     };
     const std::vector<Case> cases = {
         {"the view's plain choice",
          {kOpenGLPFADepthSize, 32, kOpenGLPFADoubleBuffer, kOpenGLPFAStencilSize, 8, 0},
-         24,
-         8,
-         0,
-         0,
-         true,
-         false,
-         0,
+         {24, 8, 0, 1, 0, 0},
          {}},
         {"backing store, four samples, software renderer",
          {kOpenGLPFADepthSize, 32, kOpenGLPFADoubleBuffer, kOpenGLPFABackingStore, kOpenGLPFASampleBuffers, 1,
           kOpenGLPFASamples, 4, kOpenGLPFAStencilSize, 8, kOpenGLPFARendererID, 0x20400, 0},
-         24,
-         8,
-         4,
-         0,
-         true,
-         true,
-         0x20400,
+         {24, 8, 4, 1, 1, 0x20400},
          {}},
-        {"an empty list", {0}, 24, 8, 0, 0, false, false, 0, {}},
+        {"an empty list", {0}, {24, 8, 0, 0, 0, 0}, {}},
         {"an auxiliary buffer is done without",
          {kOpenGLPFADepthSize, 32, kOpenGLPFADoubleBuffer, kOpenGLPFAStencilSize, 8, kOpenGLPFAAuxBuffers, 1,
           kOpenGLPFARendererID, 0x20200, 0},
-         24,
-         8,
-         0,
-         0,
-         true,
-         false,
-         0x20200,
+         {24, 8, 0, 1, 0, 0x20200},
          {kOpenGLPFAAuxBuffers}},
-        {"samples without sample buffers are none",
-         {kOpenGLPFASamples, 4, kOpenGLPFADepthSize, 16, 0},
-         16,
-         8,
-         0,
-         0,
-         false,
-         false,
-         0,
+        {"samples without sample buffers are none; a value of 0 is a value",
+         {kOpenGLPFASamples, 4, kOpenGLPFAStencilSize, 0, kOpenGLPFADepthSize, 16, 0},
+         {16, 0, 0, 0, 0, 0},
          {}},
     };
     for (const Case& c : cases)
@@ -122,14 +97,13 @@ TEST(OpenGLPixelFormat, AttributeListsGiveTheSurfaceTheSystemHas)
         std::string why;
         auto format = OpenGLPixelFormat::withAttributes(c.words.data(), &why);
         ASSERT_NE(format, nullptr) << why;
-        EXPECT_EQ(format->value(kOpenGLPFADepthSize), c.depth);
-        EXPECT_EQ(format->value(kOpenGLPFAStencilSize), c.stencil);
-        EXPECT_EQ(format->value(kOpenGLPFASamples), c.samples);
-        EXPECT_EQ(format->value(kOpenGLPFASampleBuffers), c.samples > 0 ? 1 : 0);
-        EXPECT_EQ(format->value(kOpenGLPFAAuxBuffers), c.aux);
-        EXPECT_EQ(format->isDoubleBuffered(), c.doubleBuffer);
-        EXPECT_EQ(format->hasBackingStore(), c.backingStore);
-        EXPECT_EQ(format->value(kOpenGLPFARendererID), static_cast<int>(c.renderer));
+        const std::array<int, 6> got = {
+            format->value(kOpenGLPFADepthSize), format->value(kOpenGLPFAStencilSize),
+            format->value(kOpenGLPFASamples),   format->isDoubleBuffered(),
+            format->hasBackingStore(),          format->value(kOpenGLPFARendererID)};
+        EXPECT_EQ(got, c.expected);
+        EXPECT_EQ(format->value(kOpenGLPFASampleBuffers), c.expected[2] > 0 ? 1 : 0);
+        EXPECT_EQ(format->value(kOpenGLPFAAuxBuffers), 0);
         EXPECT_EQ(format->refusedAttributes(), c.refused);
 
         // Every format the list gives makes a context with what it promised.
@@ -137,8 +111,8 @@ TEST(OpenGLPixelFormat, AttributeListsGiveTheSurfaceTheSystemHas)
             continue;
         auto context = platform::OpenGLContext::create(*format, &why);
         ASSERT_NE(context, nullptr) << why;
-        EXPECT_EQ(context->context().configBits().depthBits, c.depth);
-        EXPECT_EQ(context->context().configBits().stencilBits, c.stencil);
+        EXPECT_EQ(context->context().configBits().depthBits, c.expected[0]);
+        EXPECT_EQ(context->context().configBits().stencilBits, c.expected[1]);
     }
 
     // A word the system does not know is no format.
