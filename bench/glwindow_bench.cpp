@@ -99,6 +99,15 @@ public:
     unsigned long received = 0;
 };
 
+// One pass of the run loop, and of the window system's queue through the loop's waiter.
+void pump(double seconds)
+{
+    std::vector<platform::RunLoopWaiter::Watch> none;
+    if (platform::RunLoopWaiter* waiter = platform::RunLoop::main().waiter())
+        waiter->wait(seconds, none);
+    platform::RunLoop::main().runOnce(platform::kDefaultRunLoopMode, 0);
+}
+
 struct Road
 {
     std::unique_ptr<CountingWindow> window;
@@ -116,7 +125,7 @@ struct Road
         window->setContentView(std::unique_ptr<NSView>(windowView));
         window->makeKeyAndOrderFront(nullptr);
         for (int i = 0; i < 50; ++i)
-            platform::RunLoop::main().runOnce(platform::kDefaultRunLoopMode, 0.01);
+            pump(0.01);
         widget = platform::qt::widgetOfViewPeer(windowView->peer());
         pbufferView = std::make_unique<GridView>(platform::Rect{0, 0, kSize, kSize});
         if (widget == nullptr)
@@ -136,7 +145,7 @@ struct Road
         QCoreApplication::postEvent(widget, new QMouseEvent(QEvent::MouseMove, at, widget->mapToGlobal(at),
                                                             Qt::NoButton, Qt::NoButton, Qt::NoModifier));
         while (window->received == before)
-            platform::RunLoop::main().runOnce(platform::kDefaultRunLoopMode, 0.001);
+            pump(0.001);
     }
 };
 

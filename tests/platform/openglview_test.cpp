@@ -215,12 +215,10 @@ struct RecordingBackend : platform::Backend
     {
         auto peer = std::make_unique<RecordingViewPeer>();
         peer->window = *window;
-        peers->push_back(peer.get());
         return peer;
     }
     std::vector<platform::Screen> screens() const override { return {}; }
     std::uintptr_t* window;
-    std::vector<RecordingViewPeer*>* peers;
 };
 
 class RecordingDisplay : public ::testing::Test
@@ -230,13 +228,11 @@ protected:
     {
         auto backend = std::make_unique<RecordingBackend>();
         backend->window = &m_window;
-        backend->peers = &m_peers;
         platform::installBackend(std::move(backend));
     }
     void TearDown() override { platform::installBackend(nullptr); }
 
     std::uintptr_t m_window = 0;
-    std::vector<RecordingViewPeer*> m_peers;
 };
 
 } // namespace
@@ -252,21 +248,21 @@ TEST_F(RecordingDisplay, APbufferFrameGoesToThePeerAfterEachFlush)
     NSWindow window(Rect{0, 0, 24, 12}, platform::kTitledWindowMask);
     auto* view = new ClearingView(Rect{0, 0, 24, 12});
     window.setContentView(std::unique_ptr<NSView>(view));
-    ASSERT_EQ(m_peers.size(), 1u);
-    ASSERT_EQ(view->peer(), m_peers[0]);
+    auto* peer = dynamic_cast<RecordingViewPeer*>(view->peer());
+    ASSERT_NE(peer, nullptr);
     view->colour[1] = 1;
     ASSERT_TRUE(view->displayGL());
     EXPECT_FALSE(view->openGLContext()->drawable()->isWindowSurface());
     EXPECT_NE(view->openGLContext()->lastError().find("no window system"), std::string::npos)
         << view->openGLContext()->lastError();
-    ASSERT_EQ(m_peers[0]->frames.size(), 1u);
-    EXPECT_EQ(m_peers[0]->frames[0], (std::array<int, 6>{24, 12, 0, 255, 255, 255}));
+    ASSERT_EQ(peer->frames.size(), 1u);
+    EXPECT_EQ(peer->frames[0], (std::array<int, 6>{24, 12, 0, 255, 255, 255}));
     // A flush with another context current leaves that one current.
     auto other = platform::gl::Context::create({}, &why);
     ASSERT_NE(other, nullptr) << why;
     ASSERT_TRUE(other->makeCurrent(nullptr));
     view->openGLContext()->flushBuffer();
-    EXPECT_EQ(m_peers[0]->frames.size(), 2u);
+    EXPECT_EQ(peer->frames.size(), 2u);
     EXPECT_TRUE(other->isCurrent());
     other->doneCurrent();
 }

@@ -124,6 +124,15 @@ protected:
     }
     void TearDown() override { platform::uninstallQtBackend(); }
 
+    // One pass of the run loop, and of the window system's queue through the loop's waiter.
+    static void pump(double seconds)
+    {
+        std::vector<platform::RunLoopWaiter::Watch> none;
+        if (platform::RunLoopWaiter* waiter = platform::RunLoop::main().waiter())
+            waiter->wait(seconds, none);
+        platform::RunLoop::main().runOnce(platform::kDefaultRunLoopMode, 0);
+    }
+
     // Runs the loop until the condition holds; false after a few seconds without.
     static bool runUntil(const std::function<bool()>& condition)
     {
@@ -132,7 +141,7 @@ protected:
         {
             if (std::chrono::steady_clock::now() > limit)
                 return false;
-            platform::RunLoop::main().runOnce(platform::kDefaultRunLoopMode, 0.02);
+            pump(0.02);
         }
         return true;
     }
