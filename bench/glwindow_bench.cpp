@@ -99,13 +99,10 @@ public:
     unsigned long received = 0;
 };
 
-// One pass of the run loop, and of the window system's queue through the loop's waiter.
+// One pass of the run loop, which delivers the window system's input through the Qt backend's waiter.
 void pump(double seconds)
 {
-    std::vector<platform::RunLoopWaiter::Watch> none;
-    if (platform::RunLoopWaiter* waiter = platform::RunLoop::main().waiter())
-        waiter->wait(seconds, none);
-    platform::RunLoop::main().runOnce(platform::kDefaultRunLoopMode, 0);
+    platform::RunLoop::main().runOnce(platform::kDefaultRunLoopMode, seconds);
 }
 
 struct Road

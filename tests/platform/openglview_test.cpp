@@ -226,12 +226,21 @@ class RecordingDisplay : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Under the Qt backend its own peers stand where these would.
+        if (!platform::isHeadless())
+            GTEST_SKIP() << "a display backend is installed";
+        m_installed = true;
         auto backend = std::make_unique<RecordingBackend>();
         backend->window = &m_window;
         platform::installBackend(std::move(backend));
     }
-    void TearDown() override { platform::installBackend(nullptr); }
+    void TearDown() override
+    {
+        if (m_installed)
+            platform::installBackend(nullptr);
+    }
 
+    bool m_installed = false;
     std::uintptr_t m_window = 0;
 };
 

@@ -7,7 +7,6 @@
 #include <GL/gl.h>
 
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -16,8 +15,8 @@
 
 #include "platform/backend.h"
 #include "platform/qt/qtbackend.h"
-#include "platform/runloop.h"
 #include "platform/window.h"
+#include "tests/platform/window/window_helpers.h"
 
 namespace
 {
@@ -110,40 +109,19 @@ public:
     int draws = 0;
 };
 
+// The Qt backend runs for the whole program (window_helpers.cpp).
 class QtWindowGl : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        int argc = 1;
-        static char name[] = "platform_window_tests";
-        char* argv[] = {name, nullptr};
-        std::string why;
-        if (!platform::installQtBackend(argc, argv, &why))
-            GTEST_SKIP() << why;
-    }
-    void TearDown() override { platform::uninstallQtBackend(); }
-
-    // One pass of the run loop, and of the window system's queue through the loop's waiter.
-    static void pump(double seconds)
-    {
-        std::vector<platform::RunLoopWaiter::Watch> none;
-        if (platform::RunLoopWaiter* waiter = platform::RunLoop::main().waiter())
-            waiter->wait(seconds, none);
-        platform::RunLoop::main().runOnce(platform::kDefaultRunLoopMode, 0);
+        if (!platform::isQtBackendInstalled())
+            GTEST_SKIP() << "no Qt backend";
     }
 
-    // Runs the loop until the condition holds; false after a few seconds without.
     static bool runUntil(const std::function<bool()>& condition)
     {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!condition())
-        {
-            if (std::chrono::steady_clock::now() > limit)
-                return false;
-            pump(0.02);
-        }
-        return true;
+        return windowtest::processEventsUntil(condition);
     }
 };
 
