@@ -79,9 +79,13 @@ public:
     // context; false otherwise or when EGL refuses.
     bool swapBuffers();
 
-    // The window's front buffer cannot be read back after a swap (it reads as zeros here), so what a
-    // front-buffer read must see is copied from the back buffer just before each swap - only while
-    // asked, so that the plain swap costs nothing. Turning it off drops the copy.
+    // The window's front buffer cannot be read back after a swap (Mesa's software path reads zeros),
+    // so what a front-buffer read must see is copied from the back buffer just before each swap - only
+    // while asked, so that the plain swap costs nothing. Measured here: a swap with the copy costs
+    // about 2.4 ms more per 1024x768 frame (15%). EGL_BUFFER_PRESERVED works on Mesa too and costs
+    // nothing, but the back buffer holds the presented frame only until the next frame's drawing
+    // starts, and front-buffer reads happen in the middle of frames (feedback drawn over the presented
+    // frame, copies into images): they would see a half-drawn frame. Turning the copy off drops it.
     void setKeepsPresentedFrame(bool keep);
     bool keepsPresentedFrame() const { return _keepPresented; }
     // Pixels of the last presented frame (RGBA rows, bottom row first, x and y from the bottom left);
