@@ -9,6 +9,7 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -75,11 +76,27 @@ EGLDisplay displayInUse(DisplayState& state)
     return state.display;
 }
 
-void countObject(int delta)
+// Displays whose X connection closed under objects still alive: nothing of theirs may reach EGL again,
+// which would talk to the freed connection. Counted, so that the common case takes no lock.
+std::atomic<int> s_lostCount{0};
+std::vector<EGLDisplay> s_lostDisplays; // under the display state's mutex
+
+bool isLost(EGLDisplay display)
+{
+    if (s_lostCount.load(std::memory_order_acquire) == 0)
+        return false;
+    DisplayState& state = displayState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    return std::find(s_lostDisplays.begin(), s_lostDisplays.end(), display) != s_lostDisplays.end();
+}
+
+// Objects of the display in use keep it from changing; those of a lost display no longer count.
+void countObject(EGLDisplay display, int delta)
 {
     DisplayState& state = displayState();
     std::lock_guard<std::mutex> lock(state.mutex);
-    state.liveObjects += delta;
+    if (display == state.display)
+        state.liveObjects += delta;
 }
 
 // The context this thread last made current through this file, which makes every binding of the
@@ -190,6 +207,10 @@ bool setNativeDisplay(void* x11Display, std::string* error)
     EGLDisplay display = openDisplay(x11Display, &why);
     if (display == EGL_NO_DISPLAY)
         return fail(why);
+    // EGL answers one display per native address: a new X connection at the address of a closed one
+    // would get the closed one's, still holding the freed connection.
+    if (std::find(s_lostDisplays.begin(), s_lostDisplays.end(), display) != s_lostDisplays.end())
+        return fail("EGL still holds a closed X display at this address");
     // Mesa answers one EGLDisplay per native display: terminating the old one must not end the new.
     if (state.display != EGL_NO_DISPLAY && state.display != display)
         eglTerminate(state.display);
@@ -198,6 +219,36 @@ bool setNativeDisplay(void* x11Display, std::string* error)
     state.native = x11Display;
     state.error.clear();
     return true;
+}
+
+void forgetNativeDisplay()
+{
+    DisplayState& state = displayState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (state.native == nullptr)
+        return;
+    if (state.display != EGL_NO_DISPLAY)
+    {
+        // While the connection still works: no context of the display stays current on this thread.
+        if (eglGetCurrentDisplay() == state.display)
+        {
+            eglMakeCurrent(state.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+            t_current = EGL_NO_CONTEXT;
+        }
+        if (state.liveObjects > 0)
+        {
+            s_lostDisplays.push_back(state.display);
+            s_lostCount.fetch_add(1, std::memory_order_release);
+        }
+        else
+        {
+            eglTerminate(state.display);
+        }
+    }
+    state.opened = false;
+    state.display = EGL_NO_DISPLAY;
+    state.native = nullptr;
+    state.liveObjects = 0;
 }
 
 void* nativeDisplay()
@@ -272,22 +323,21 @@ void* procAddress(const char* name)
     return reinterpret_cast<void*>(eglGetProcAddress(name));
 }
 
-Drawable::Drawable()
-{
-    countObject(1);
-}
+Drawable::Drawable() = default;
 
 Drawable::~Drawable()
 {
-    if (_surface != EGL_NO_SURFACE)
+    if (_surface == EGL_NO_SURFACE)
+        return;
+    if (!isLost(_display))
         eglDestroySurface(_display, _surface);
-    countObject(-1);
+    countObject(_display, -1);
 }
 
 int Drawable::width() const
 {
     EGLint value = _width;
-    if (_window != 0)
+    if (_window != 0 && !isLost(_display))
         eglQuerySurface(_display, _surface, EGL_WIDTH, &value);
     return value;
 }
@@ -295,7 +345,7 @@ int Drawable::width() const
 int Drawable::height() const
 {
     EGLint value = _height;
-    if (_window != 0)
+    if (_window != 0 && !isLost(_display))
         eglQuerySurface(_display, _surface, EGL_HEIGHT, &value);
     return value;
 }
@@ -351,7 +401,8 @@ bool WindowSurface::readPresentedPixels(int x, int y, int width, int height, uns
 
 bool WindowSurface::setPreservesBackBuffer(bool preserve)
 {
-    return eglSurfaceAttrib(_display, _surface, EGL_SWAP_BEHAVIOR,
+    return !isLost(_display) &&
+           eglSurfaceAttrib(_display, _surface, EGL_SWAP_BEHAVIOR,
                             preserve ? EGL_BUFFER_PRESERVED : EGL_BUFFER_DESTROYED) == EGL_TRUE;
 }
 
@@ -359,10 +410,13 @@ Context::~Context()
 {
     if (_context == EGL_NO_CONTEXT)
         return;
-    if (isCurrent())
-        doneCurrent();
-    eglDestroyContext(_display, _context);
-    countObject(-1);
+    if (!isLost(_display))
+    {
+        if (isCurrent())
+            doneCurrent();
+        eglDestroyContext(_display, _context);
+    }
+    countObject(_display, -1);
 }
 
 std::unique_ptr<Context> Context::create(const SurfaceFormat& format, std::string* error)
@@ -454,6 +508,12 @@ std::unique_ptr<Pbuffer> Context::createPbuffer(int width, int height, std::stri
             *error = "a pbuffer needs a positive size";
         return nullptr;
     }
+    if (isLost(_display))
+    {
+        if (error)
+            *error = "the display of the context was closed";
+        return nullptr;
+    }
     const EGLint attributes[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
     EGLSurface surface = eglCreatePbufferSurface(_display, _config, attributes);
     if (surface == EGL_NO_SURFACE)
@@ -468,6 +528,7 @@ std::unique_ptr<Pbuffer> Context::createPbuffer(int width, int height, std::stri
     result->_width = width;
     result->_height = height;
     result->_bits = _bits;
+    countObject(_display, 1);
     return result;
 }
 
@@ -483,6 +544,8 @@ std::unique_ptr<WindowSurface> Context::createWindowSurface(std::uintptr_t windo
         return fail("no window to draw into");
     if (_native == nullptr)
         return fail("no window system: the context was made on the surfaceless platform");
+    if (isLost(_display))
+        return fail("the display of the context was closed");
     Display* display = static_cast<Display*>(_native);
     char id[32];
     std::snprintf(id, sizeof id, "0x%lx", static_cast<unsigned long>(window));
@@ -505,11 +568,14 @@ std::unique_ptr<WindowSurface> Context::createWindowSurface(std::uintptr_t windo
     result->_surface = surface;
     result->_window = window;
     result->_bits = _bits;
+    countObject(_display, 1);
     return result;
 }
 
 bool Context::makeCurrent(Drawable* drawable)
 {
+    if (isLost(_display))
+        return false;
     EGLSurface surface = drawable ? drawable->_surface : EGL_NO_SURFACE;
     return bindOnThread(_display, surface, surface, _context);
 }

@@ -163,6 +163,12 @@ bool displayAvailable(std::string* why);
 // display backend calls it before any, and with null before it closes its display); false with a
 // reason otherwise, or when EGL cannot use the display, leaving the choice as it was.
 bool setNativeDisplay(void* x11Display, std::string* error);
+// The X11 display is closing while contexts or drawables made on it still live (the display backend
+// ends with windows open): they stop reaching EGL, which would talk to the closed connection - making
+// them current and making drawables of them fail with a reason, freeing them frees only our side - and
+// the contexts made from now on are made on the surfaceless platform. Called while the display is
+// still open.
+void forgetNativeDisplay();
 // The X11 display in use; null on the surfaceless platform.
 void* nativeDisplay();
 

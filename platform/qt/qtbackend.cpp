@@ -257,9 +257,10 @@ void uninstallQtBackend()
     if (RunLoop::main().waiter() == &s_state->waiter)
         RunLoop::main().setWaiter(nullptr);
     installBackend(nullptr);
-    // EGL lets go of the X display before the application object closes it.
-    if (gl::nativeDisplay() != nullptr)
-        gl::setNativeDisplay(nullptr, nullptr);
+    // EGL lets go of the X display before the application object closes it; GL views still open keep
+    // their contexts, which stop drawing.
+    if (gl::nativeDisplay() != nullptr && !gl::setNativeDisplay(nullptr, nullptr))
+        gl::forgetNativeDisplay();
     Screen::setScreens({});
     if (s_state->ownApplication != nullptr)
     {

@@ -226,3 +226,56 @@ TEST_F(X11Gl, TheDisplayDoesNotChangeUnderLiveContexts)
     // Asking for the display in use again is no change.
     EXPECT_TRUE(gl::setNativeDisplay(m_display, &why));
 }
+
+TEST(X11GlClosedDisplay, ObjectsOfAClosedDisplayStopDrawingAndAreFreedWithoutIt)
+{
+    void* previous = gl::nativeDisplay();
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        GTEST_SKIP() << "no X display";
+    std::string why;
+    ASSERT_TRUE(gl::setNativeDisplay(display, &why)) << why;
+    auto context = gl::Context::create({}, &why);
+    ASSERT_NE(context, nullptr) << why;
+    const ::Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 16, 16, 0, 0, 0);
+    XMapWindow(display, window);
+    XSync(display, False);
+    auto surface = context->createWindowSurface(window, &why);
+    ASSERT_NE(surface, nullptr) << why;
+    auto pbuffer = context->createPbuffer(8, 8, &why);
+    ASSERT_NE(pbuffer, nullptr) << why;
+    ASSERT_TRUE(context->makeCurrent(surface.get()));
+
+    // The display goes while everything above lives.
+    gl::forgetNativeDisplay();
+    XCloseDisplay(display);
+    EXPECT_EQ(gl::nativeDisplay(), nullptr);
+    EXPECT_FALSE(context->isCurrent());
+    EXPECT_FALSE(context->makeCurrent(surface.get()));
+    EXPECT_FALSE(context->makeCurrent(pbuffer.get()));
+    EXPECT_FALSE(surface->swapBuffers());
+    EXPECT_EQ(surface->width(), 0);
+    for (int kind = 0; kind < 2; ++kind)
+    {
+        why.clear();
+        EXPECT_EQ(kind == 0 ? std::unique_ptr<gl::Drawable>(context->createPbuffer(4, 4, &why))
+                            : std::unique_ptr<gl::Drawable>(context->createWindowSurface(window, &why)),
+                  nullptr);
+        EXPECT_NE(why.find("closed"), std::string::npos) << why;
+    }
+
+    // New contexts are made on the surfaceless platform, and the display can be chosen again while the
+    // old objects still live; freeing them frees only our side.
+    auto fresh = gl::Context::create({}, &why);
+    ASSERT_NE(fresh, nullptr) << why;
+    auto freshBuffer = fresh->createPbuffer(4, 4, &why);
+    ASSERT_NE(freshBuffer, nullptr) << why;
+    EXPECT_TRUE(fresh->makeCurrent(freshBuffer.get()));
+    fresh->doneCurrent();
+    freshBuffer.reset();
+    fresh.reset();
+    surface.reset();
+    pbuffer.reset();
+    context.reset();
+    EXPECT_TRUE(gl::setNativeDisplay(previous, &why)) << why;
+}
