@@ -226,21 +226,13 @@ class RecordingDisplay : public ::testing::Test
 protected:
     void SetUp() override
     {
-        // Under the Qt backend its own peers stand where these would.
-        if (!platform::isHeadless())
-            GTEST_SKIP() << "a display backend is installed";
-        m_installed = true;
         auto backend = std::make_unique<RecordingBackend>();
         backend->window = &m_window;
-        platform::installBackend(std::move(backend));
+        m_previous = platform::installBackend(std::move(backend));
     }
-    void TearDown() override
-    {
-        if (m_installed)
-            platform::installBackend(nullptr);
-    }
+    void TearDown() override { platform::installBackend(std::move(m_previous)); }
 
-    bool m_installed = false;
+    std::unique_ptr<platform::Backend> m_previous;
     std::uintptr_t m_window = 0;
 };
 
