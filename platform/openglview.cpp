@@ -75,10 +75,19 @@ int orDefault(int requested, int fallback)
     return requested < 0 ? fallback : requested;
 }
 
+// A coordinate in points as whole pixels, within what an int holds (a NaN is 0).
+int pixel(double points)
+{
+    constexpr double kLimit = 1 << 30;
+    if (!(points > -kLimit && points < kLimit))
+        return points > 0 ? static_cast<int>(kLimit) : points < 0 ? -static_cast<int>(kLimit) : 0;
+    return static_cast<int>(std::floor(points + 0.5));
+}
+
 // A size in points as whole pixels, at least 1.
 int pixels(double points)
 {
-    return std::max(1, static_cast<int>(std::lround(points)));
+    return std::max(1, pixel(points));
 }
 
 thread_local OpenGLContext* t_current = nullptr;
@@ -277,7 +286,14 @@ void OpenGLContext::attach()
     if (m_drawable && !m_drawable->isWindowSurface() && m_drawable->width() == width &&
         m_drawable->height() == height)
         return;
-    std::unique_ptr<gl::Pbuffer> pbuffer = m_context->createPbuffer(width, height, &why);
+    std::unique_ptr<gl::Pbuffer> pbuffer;
+    // EGL would make a larger one, and drawing into it would ask for all the memory it covers.
+    if (width > m_context->maxPbufferWidth() || height > m_context->maxPbufferHeight())
+        why = "the view's " + std::to_string(width) + "x" + std::to_string(height) +
+              " pixels exceed the largest pbuffer, " + std::to_string(m_context->maxPbufferWidth()) + "x" +
+              std::to_string(m_context->maxPbufferHeight());
+    else
+        pbuffer = m_context->createPbuffer(width, height, &why);
     if (!pbuffer)
         m_lastError = why;
     else if (window == 0)
@@ -424,9 +440,7 @@ bool OpenGLView::readPixels(Rect rect, unsigned char* rgba, bool front)
 {
     if (rgba == nullptr || !m_context || m_context->drawable() == nullptr)
         return false;
-    const int x = static_cast<int>(std::floor(rect.x)), y = static_cast<int>(std::floor(rect.y));
-    const int width = static_cast<int>(std::lround(rect.width)),
-              height = static_cast<int>(std::lround(rect.height));
+    const int x = pixel(rect.x), y = pixel(rect.y), width = pixel(rect.width), height = pixel(rect.height);
     if (width < 0 || height < 0)
         return false;
     gl::Drawable* drawable = m_context->drawable();

@@ -497,6 +497,8 @@ std::unique_ptr<Context> Context::create(const SurfaceFormat& format, std::strin
     result->_bits.alphaBits = attribute(display, config, EGL_ALPHA_SIZE);
     result->_bits.depthBits = attribute(display, config, EGL_DEPTH_SIZE);
     result->_bits.stencilBits = attribute(display, config, EGL_STENCIL_SIZE);
+    result->_maxPbufferWidth = attribute(display, config, EGL_MAX_PBUFFER_WIDTH);
+    result->_maxPbufferHeight = attribute(display, config, EGL_MAX_PBUFFER_HEIGHT);
     return result;
 }
 

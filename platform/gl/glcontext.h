@@ -131,6 +131,10 @@ public:
     void doneCurrent();
 
     const SurfaceBits& configBits() const { return _bits; }
+    // The largest pbuffer the config offers. EGL makes larger ones without complaint and fails only
+    // when they are drawn into, so callers that size pbuffers from outside check first.
+    int maxPbufferWidth() const { return _maxPbufferWidth; }
+    int maxPbufferHeight() const { return _maxPbufferHeight; }
 
 private:
     Context() = default;
@@ -139,6 +143,8 @@ private:
     void* _context = nullptr;
     SurfaceBits _bits;
     void* _native = nullptr; // the X11 display the context was made on
+    int _maxPbufferWidth = 0;
+    int _maxPbufferHeight = 0;
 };
 
 // The calling thread's current context and drawables, saved so that they can be made current again.

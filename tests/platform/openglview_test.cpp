@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 
 #include <array>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -164,6 +165,25 @@ TEST(OpenGLView, AResizeResizesThePbufferAndReshapesWithTheNewViewport)
     ASSERT_TRUE(view.displayGL());
     EXPECT_EQ(pixel(view, 49, 19, true), (std::array<int, 4>{0, 0, 255, 255}));
     EXPECT_EQ(view.prepared, 1);
+
+    // Larger than any pbuffer EGL offers (which it would make anyway, failing only when drawn into):
+    // no drawable, and why; the view draws again once it fits.
+    const int largest = view.openGLContext()->context().maxPbufferWidth();
+    ASSERT_GT(largest, 0);
+    view.setFrameSize({double(largest) + 1, 20});
+    EXPECT_EQ(view.openGLContext()->drawable(), nullptr);
+    EXPECT_FALSE(view.displayGL());
+    EXPECT_NE(view.openGLContext()->lastError().find("exceed the largest pbuffer"), std::string::npos)
+        << view.openGLContext()->lastError();
+    unsigned char p[4];
+    EXPECT_FALSE(view.readPixels({0, 0, 1, 1}, p, true));
+    view.setFrameSize({30, 20});
+    ASSERT_TRUE(view.displayGL()) << view.openGLContext()->lastError();
+    EXPECT_EQ(pixel(view, 29, 19, true), (std::array<int, 4>{0, 0, 255, 255}));
+    // Rectangles of no sensible size read nothing, and fail no conversion.
+    EXPECT_FALSE(view.readPixels({0, 0, -4, 1}, p, true));
+    EXPECT_FALSE(view.readPixels({0, 0, 1, -1e300}, p, false));
+    EXPECT_TRUE(view.readPixels({std::nan(""), 0, 1, 1}, p, true));
 }
 
 namespace
