@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gl/glcontext.h"
 #include "platform/menu.h"
 #include "platform/qt/qtpeers.h"
 #include "platform/qt/qtrunloop.h"
@@ -250,6 +251,9 @@ bool installQtBackend(int& argc, char** argv, std::string* error)
     QApplication::setQuitOnLastWindowClosed(false);
     s_state = state.release();
     installBackend(std::make_unique<QtBackend>());
+    // GL views draw into their X windows through contexts on the same X display. Refused while contexts
+    // of the surfaceless display live: GL views then draw into pbuffers whose frames Qt shows.
+    gl::setNativeDisplay(backend().nativeDisplay(), nullptr);
     RunLoop::main().setWaiter(&s_state->waiter);
     s_state->screenWatcher = new QObject;
     watchScreens(s_state->screenWatcher);
@@ -267,6 +271,10 @@ void uninstallQtBackend()
     if (RunLoop::main().waiter() == &s_state->waiter)
         RunLoop::main().setWaiter(nullptr);
     installBackend(nullptr);
+    // EGL lets go of the X display before the application object closes it; GL views still open keep
+    // their contexts, which stop drawing.
+    if (gl::nativeDisplay() != nullptr && !gl::setNativeDisplay(nullptr, nullptr))
+        gl::forgetNativeDisplay();
     Screen::setScreens({});
     if (s_state->ownApplication != nullptr)
     {

@@ -9,6 +9,7 @@
 
 #include <cmath>
 
+#include "platform/openglview.h"
 #include "platform/qt/qtpeers.h"
 #include "platform/view.h"
 #include "platform/window.h"
@@ -143,8 +144,17 @@ protected:
     }
     void paintEvent(QPaintEvent* event) override
     {
+        // What a window surface showed is lost when its window is exposed: the view draws again. A view
+        // drawing into a pbuffer draws when it needs to, and its frame comes back through present().
+        auto* glView = dynamic_cast<OpenGLView*>(m_pView);
         if (testAttribute(Qt::WA_PaintOnScreen))
+        {
+            if (glView != nullptr)
+                glView->displayGL();
             return;
+        }
+        if (glView != nullptr && glView->needsDisplay())
+            glView->displayGL();
         QPainter painter(this);
         if (m_frame.isNull())
             painter.fillRect(event->rect(), Qt::black);

@@ -1,0 +1,281 @@
+// GL contexts on the X11 display: window surfaces on raw X windows, beside pbuffers of the same
+// context. Runs under Xvfb.
+#include "platform/gl/glcontext.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+// After the test framework: Xlib's macros (None, Bool, Status) break its templates.
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace gl = platform::gl;
+
+namespace
+{
+
+// The display the GL layer uses: the display backend's when it installed one, else one of our own.
+class X11Gl : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_display = static_cast<Display*>(gl::nativeDisplay());
+        if (m_display == nullptr)
+        {
+            m_display = XOpenDisplay(nullptr);
+            if (m_display == nullptr)
+                GTEST_SKIP() << "no X display";
+            m_own = true;
+            std::string why;
+            ASSERT_TRUE(gl::setNativeDisplay(m_display, &why)) << why;
+        }
+        std::string why;
+        m_context = gl::Context::create({}, &why);
+        ASSERT_NE(m_context, nullptr) << why;
+    }
+
+    void TearDown() override
+    {
+        for (::Window window : m_windows)
+            XDestroyWindow(m_display, window);
+        m_context.reset();
+        if (m_own)
+        {
+            EXPECT_TRUE(gl::setNativeDisplay(nullptr, nullptr));
+            XCloseDisplay(m_display);
+        }
+    }
+
+    ::Window window(int width, int height)
+    {
+        ::Window w =
+            XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, width, height, 0, 0, 0);
+        XMapWindow(m_display, w);
+        XSync(m_display, False);
+        m_windows.push_back(w);
+        return w;
+    }
+
+    Display* m_display = nullptr;
+    bool m_own = false;
+    std::unique_ptr<gl::Context> m_context;
+    std::vector<::Window> m_windows;
+};
+
+std::array<int, 4> presented(gl::WindowSurface& surface, int x, int y)
+{
+    unsigned char p[4] = {};
+    if (!surface.readPresentedPixels(x, y, 1, 1, p))
+        return {-1, -1, -1, -1};
+    return {p[0], p[1], p[2], p[3]};
+}
+
+} // namespace
+
+TEST_F(X11Gl, AWindowSurfaceShowsWhatWasDrawnAndKeepsTheFrameOnlyWhenAsked)
+{
+    std::string why;
+    auto surface = m_context->createWindowSurface(window(64, 48), &why);
+    ASSERT_NE(surface, nullptr) << why;
+    EXPECT_TRUE(surface->isWindowSurface());
+    EXPECT_EQ(surface->width(), 64);
+    EXPECT_EQ(surface->height(), 48);
+    EXPECT_EQ(surface->bits().depthBits, 24);
+    EXPECT_EQ(surface->bits().stencilBits, 8);
+    ASSERT_TRUE(m_context->makeCurrent(surface.get()));
+
+    // Not asked: the swap keeps nothing.
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    EXPECT_TRUE(surface->swapBuffers());
+    EXPECT_EQ(presented(*surface, 1, 1), (std::array<int, 4>{-1, -1, -1, -1}));
+
+    surface->setKeepsPresentedFrame(true);
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(60, 40, 4, 8); // the top right corner green
+    glClearColor(0, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    EXPECT_TRUE(surface->swapBuffers());
+    // The next frame's drawing does not change what was presented.
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    EXPECT_EQ(presented(*surface, 0, 0), (std::array<int, 4>{255, 0, 0, 255}));
+    EXPECT_EQ(presented(*surface, 63, 47), (std::array<int, 4>{0, 255, 0, 255}));
+    // A rectangle across the frame's edge: the outside part reads as zeros.
+    unsigned char edge[2 * 4] = {9, 9, 9, 9, 9, 9, 9, 9};
+    ASSERT_TRUE(surface->readPresentedPixels(63, 47, 2, 1, edge));
+    EXPECT_EQ(std::vector<int>(edge, edge + 8), (std::vector<int>{0, 255, 0, 255, 0, 0, 0, 0}));
+
+    surface->setKeepsPresentedFrame(false);
+    EXPECT_EQ(presented(*surface, 0, 0), (std::array<int, 4>{-1, -1, -1, -1}));
+
+    // The same context still draws into pbuffers on this display.
+    auto pbuffer = m_context->createPbuffer(8, 8, &why);
+    ASSERT_NE(pbuffer, nullptr) << why;
+    ASSERT_TRUE(m_context->makeCurrent(pbuffer.get()));
+    glClearColor(0, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    unsigned char p[4] = {};
+    glReadPixels(2, 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    EXPECT_EQ(p[1], 255);
+    // A swap of a surface that is not current does nothing.
+    EXPECT_FALSE(surface->swapBuffers());
+    m_context->doneCurrent();
+}
+
+TEST_F(X11Gl, TheCopyOfThePresentedFrameLeavesTheCallersReadStateAlone)
+{
+    std::string why;
+    auto surface = m_context->createWindowSurface(window(16, 16), &why);
+    ASSERT_NE(surface, nullptr) << why;
+    ASSERT_TRUE(m_context->makeCurrent(surface.get()));
+    surface->setKeepsPresentedFrame(true);
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    // Drawing code left a framebuffer object bound for reading, a pack buffer and odd pack settings.
+    GLuint framebuffer = 0, renderbuffer = 0, buffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glGenRenderbuffers(1, &renderbuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 4, 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, buffer);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 3);
+
+    EXPECT_TRUE(surface->swapBuffers());
+    EXPECT_EQ(presented(*surface, 8, 8), (std::array<int, 4>{0, 0, 255, 255}));
+    GLint value = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &value);
+    EXPECT_EQ(value, static_cast<GLint>(framebuffer));
+    glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &value);
+    EXPECT_EQ(value, static_cast<GLint>(buffer));
+    glGetIntegerv(GL_PACK_ALIGNMENT, &value);
+    EXPECT_EQ(value, 1);
+    glGetIntegerv(GL_PACK_ROW_LENGTH, &value);
+    EXPECT_EQ(value, 3);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glDeleteBuffers(1, &buffer);
+    glDeleteFramebuffers(1, &framebuffer);
+    glDeleteRenderbuffers(1, &renderbuffer);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    m_context->doneCurrent();
+}
+
+TEST_F(X11Gl, TheSurfaceFollowsItsWindowsSize)
+{
+    std::string why;
+    const ::Window w = window(40, 30);
+    auto surface = m_context->createWindowSurface(w, &why);
+    ASSERT_NE(surface, nullptr) << why;
+    XResizeWindow(m_display, w, 70, 50);
+    XSync(m_display, False);
+    EXPECT_EQ(surface->width(), 70);
+    EXPECT_EQ(surface->height(), 50);
+}
+
+TEST_F(X11Gl, AWindowSurfaceOnNoUsableWindowIsRefusedWithAReason)
+{
+    // A window that existed and is gone, an input-only window, and no window at all.
+    const ::Window gone = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 8, 8, 0, 0, 0);
+    XDestroyWindow(m_display, gone);
+    XSetWindowAttributes attributes{};
+    const ::Window inputOnly = XCreateWindow(m_display, DefaultRootWindow(m_display), 0, 0, 8, 8, 0, 0,
+                                             InputOnly, CopyFromParent, 0, &attributes);
+    m_windows.push_back(inputOnly);
+    XSync(m_display, False);
+    struct Case
+    {
+        std::uintptr_t window;
+        const char* reason;
+    };
+    for (const Case& c : {Case{gone, "no window"}, Case{inputOnly, "input only"}, Case{0, "no window"}})
+    {
+        std::string why;
+        EXPECT_EQ(m_context->createWindowSurface(c.window, &why), nullptr) << c.reason;
+        EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+    }
+    // The display is still usable afterwards.
+    std::string why;
+    EXPECT_NE(m_context->createWindowSurface(window(8, 8), &why), nullptr) << why;
+}
+
+TEST_F(X11Gl, TheDisplayDoesNotChangeUnderLiveContexts)
+{
+    std::string why;
+    EXPECT_FALSE(gl::setNativeDisplay(nullptr, &why));
+    EXPECT_NE(why.find("cannot change"), std::string::npos) << why;
+    EXPECT_EQ(gl::nativeDisplay(), m_display);
+    // Asking for the display in use again is no change.
+    EXPECT_TRUE(gl::setNativeDisplay(m_display, &why));
+}
+
+TEST(X11GlClosedDisplay, ObjectsOfAClosedDisplayStopDrawingAndAreFreedWithoutIt)
+{
+    void* previous = gl::nativeDisplay();
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        GTEST_SKIP() << "no X display";
+    std::string why;
+    ASSERT_TRUE(gl::setNativeDisplay(display, &why)) << why;
+    auto context = gl::Context::create({}, &why);
+    ASSERT_NE(context, nullptr) << why;
+    const ::Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 16, 16, 0, 0, 0);
+    XMapWindow(display, window);
+    XSync(display, False);
+    auto surface = context->createWindowSurface(window, &why);
+    ASSERT_NE(surface, nullptr) << why;
+    auto pbuffer = context->createPbuffer(8, 8, &why);
+    ASSERT_NE(pbuffer, nullptr) << why;
+    ASSERT_TRUE(context->makeCurrent(surface.get()));
+
+    // The display goes while everything above lives.
+    gl::forgetNativeDisplay();
+    XCloseDisplay(display);
+    EXPECT_EQ(gl::nativeDisplay(), nullptr);
+    EXPECT_FALSE(context->isCurrent());
+    EXPECT_FALSE(context->makeCurrent(surface.get()));
+    EXPECT_FALSE(context->makeCurrent(pbuffer.get()));
+    EXPECT_FALSE(surface->swapBuffers());
+    EXPECT_EQ(surface->width(), 0);
+    for (int kind = 0; kind < 2; ++kind)
+    {
+        why.clear();
+        EXPECT_EQ(kind == 0 ? std::unique_ptr<gl::Drawable>(context->createPbuffer(4, 4, &why))
+                            : std::unique_ptr<gl::Drawable>(context->createWindowSurface(window, &why)),
+                  nullptr);
+        EXPECT_NE(why.find("closed"), std::string::npos) << why;
+    }
+
+    // New contexts are made on the surfaceless platform, and the display can be chosen again while the
+    // old objects still live; freeing them frees only our side.
+    auto fresh = gl::Context::create({}, &why);
+    ASSERT_NE(fresh, nullptr) << why;
+    auto freshBuffer = fresh->createPbuffer(4, 4, &why);
+    ASSERT_NE(freshBuffer, nullptr) << why;
+    EXPECT_TRUE(fresh->makeCurrent(freshBuffer.get()));
+    fresh->doneCurrent();
+    freshBuffer.reset();
+    fresh.reset();
+    surface.reset();
+    pbuffer.reset();
+    context.reset();
+    EXPECT_TRUE(gl::setNativeDisplay(previous, &why)) << why;
+}
