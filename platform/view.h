@@ -73,6 +73,7 @@ public:
     void addSubview(View* view);
     // Adds a view this one owns from now on; answers it.
     View* addSubview(std::unique_ptr<View> view);
+    // A view the superview owned is freed.
     void removeFromSuperview();
     bool isDescendantOf(const View* view) const;
     // The window the view is in (through its superviews); null when none.
@@ -105,6 +106,8 @@ public:
     void setNeedsDisplay(bool flag);
     void setNeedsDisplayInRect(Rect rect);
     virtual void drawRect(Rect dirtyRect) {}
+    // The cairo context drawRect draws into, set up for the view being drawn; null outside drawing.
+    static cairo_t* drawingContext();
     // Draws the view and its visible subviews into the cairo context, whose origin is the view's
     // bottom-left corner with y up; clears needsDisplay.
     void drawHierarchy(cairo_t* cairo, Rect dirtyRect);
@@ -147,6 +150,13 @@ protected:
 private:
     void makePeers();
     void dropPeers();
+    // Leaves the superview without freeing the view.
+    void detachFromSuperview();
+    // A point of the view's coordinates in its superview's (the window's base for a content view).
+    Point toSuperview(Point point) const;
+    Point fromSuperview(Point point) const;
+    Point toBase(Point point) const;
+    Point fromBase(Point point) const;
 
     struct TrackingRect
     {
