@@ -1,15 +1,15 @@
 #include "app/korvantadocument.h"
 
-#include "model/root/activeview.h"
-#include "viewapi/isketchview.h"
-#include "view/document/preferences.h"
-#include "foundation/notificationcenter.h"
-#include "foundation/supportfolders.h"
 #include "app/documentglue.h"
 #include "app/korvantaeditdoc.h"
 #include "foundation/CString.h"
+#include "foundation/supportfolders.h"
+#include "model/root/activeview.h"
 #include "model/undo/undomanager.h"
 #include "platform/defaults.h"
+#include "platform/notifications.h"
+#include "view/document/preferences.h"
+#include "viewapi/isketchview.h"
 
 namespace
 {
@@ -89,7 +89,7 @@ bool KorvantaDocument::revertToSaved()
     }
     const bool bRead = openFile(fileName(), fileType());
     m_pDoc->Activate();
-    CNotificationCenter::GetInstance()->PostNotification("ModelDidRevert", m_pDoc->GetModel());
+    platform::NotificationCenter::defaultCenter().postNotificationName("ModelDidRevert", this);
     return bRead;
 }
 
@@ -125,10 +125,12 @@ void KorvantaDocument::startAutosaveTimer(double seconds)
 {
     if (m_autosaveTimer != 0 && platform::RunLoop::main().isTimerValid(m_autosaveTimer))
         return;
-    m_autosaveTimer = platform::RunLoop::main().performAfterDelay(seconds, [this] {
-        m_autosaveTimer = 0;
-        onAutosave();
-    });
+    m_autosaveTimer = platform::RunLoop::main().performAfterDelay(seconds,
+                                                                  [this]
+                                                                  {
+                                                                      m_autosaveTimer = 0;
+                                                                      onAutosave();
+                                                                  });
 }
 
 void KorvantaDocument::stopAutosaveTimer()

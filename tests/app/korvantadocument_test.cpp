@@ -6,17 +6,20 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "view/document/preferences.h"
-#include "foundation/profile.h"
 #include "app/documentglue.h"
 #include "app/korvantaeditdoc.h"
+#include "foundation/notificationcenter.h"
+#include "foundation/profile.h"
 #include "model/undo/undomanager.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
+#include "platform/notifications.h"
 #include "platform/runloop.h"
 #include "tests/support/document_helpers.h"
 #include "tests/support/recordingview_helpers.h"
+#include "view/document/preferences.h"
 
 namespace fs = std::filesystem;
 
@@ -114,6 +117,30 @@ TEST_F(AutosaveTest, ASavedDocumentAutosavesBesideItAndAGoodSaveDiscards)
     EXPECT_TRUE(Doc()->GetAutoSavePath().IsEmpty());
 }
 
+// A revert reads the file again and tells the window side, with the document as the sender; the
+// application's own centre does not carry the window side's name.
+TEST_F(AutosaveTest, RevertTellsTheWindowSideFromTheDocument)
+{
+    const fs::path file = m_dir / "house.kvr";
+    ASSERT_TRUE(m_pDocument->saveDocumentAs(file));
+    std::vector<const void*> senders;
+    int observer = 0;
+    platform::NotificationCenter::defaultCenter().addObserver(
+        &observer, [&](const platform::Notification& n) { senders.push_back(n.object); }, "ModelDidRevert");
+    struct ModelCentre : IObserver
+    {
+        void OnNotify(const char*, void*) override { ++posts; }
+        int posts = 0;
+    } modelCentre;
+    CNotificationCenter::GetInstance()->AddObserver("ModelDidRevert", &modelCentre);
+
+    EXPECT_TRUE(m_pDocument->revertToSaved());
+    platform::NotificationCenter::defaultCenter().removeObserver(&observer);
+    CNotificationCenter::GetInstance()->RemoveObserver(static_cast<IObserver*>(&modelCentre));
+    EXPECT_EQ(senders, std::vector<const void*>{m_pDocument.get()});
+    EXPECT_EQ(modelCentre.posts, 0);
+}
+
 TEST_F(AutosaveTest, ASecondUntitledDocumentTakesTheNextNumber)
 {
     KorvantaDocument second;
@@ -145,10 +172,12 @@ TEST_F(AutosaveTest, EntriesCompareWholeAndSemicolonsLeaveTheName)
     // A listed path that merely contains the candidate does not take its name.
     const fs::path longer = AutosaveFolder() / "AutoSave_Untitled.kvr.old";
     WriteProfileString(u"AutoSave", u"AutoSaveFile", CString(longer.string().c_str()));
-    EXPECT_EQ(Doc()->BuildAutoSavePath(), CString((AutosaveFolder() / "AutoSave_Untitled.kvr").string().c_str()));
+    EXPECT_EQ(Doc()->BuildAutoSavePath(),
+              CString((AutosaveFolder() / "AutoSave_Untitled.kvr").string().c_str()));
 
     Doc()->GetModel()->m_title = CString(u"plan;b.KVR");
-    EXPECT_EQ(Doc()->BuildAutoSavePath(), CString((AutosaveFolder() / "AutoSave_plan_b.kvr").string().c_str()));
+    EXPECT_EQ(Doc()->BuildAutoSavePath(),
+              CString((AutosaveFolder() / "AutoSave_plan_b.kvr").string().c_str()));
 }
 
 TEST_F(AutosaveTest, AFireDuringAnOpenOperationWritesAtItsCommit)

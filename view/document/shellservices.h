@@ -5,14 +5,18 @@
 // controller shows it.
 #pragma once
 
+#include <optional>
+
 #include "foundation/CString.h"
 #include "foundation/datatypes.h"
+#include "platform/geometry.h"
 
 class ISketchView;
 namespace platform
 {
 class Cursor;
-}
+class Window;
+} // namespace platform
 
 struct ShellState
 {
@@ -56,3 +60,13 @@ bool IsDebugMenuDisplayed();
 void BeginSelectionRectangle(ISketchView* pView, int x, int y);
 void UpdateSelectionRectangle(int x, int y, bool bDashed);
 void EndSelectionRectangle();
+
+// Where a floating window moved near the visible frame's edges goes: onto a left or right edge
+// between 0.5 and 6 points away (the right one wins), and with its top onto the visible top when
+// it is 0.5 to 6 points below it. Never onto the bottom, never down from above the top. Nothing
+// when no edge snaps. Single precision, as the window side measures.
+std::optional<platform::Point> SnappedWindowOrigin(const platform::Rect& frame,
+                                                   const platform::Rect& visibleFrame);
+// Moves the window so, against its screen's visible frame, and saves the frame under its autosave
+// name when it has one. Nothing for a window on no screen.
+void SnapWindowToScreenEdges(platform::Window& window);
