@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/openglview.h"
+#include "platform/glview/openglview.h"
 #include "platform/qt/qtbackend.h"
 #include "platform/qt/qtpeers.h"
 #include "platform/runloop.h"

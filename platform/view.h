@@ -101,7 +101,7 @@ public:
     virtual bool acceptsFirstMouse(const Event* event) const { return false; }
 
     // ---- drawing. Views draw with cairo in their own coordinates (flipped views with y down); the
-    // peer shows the result. OpenGL views draw through their context instead (platform/openglview.h).
+    // peer shows the result. OpenGL views draw through their context instead (platform/glview/openglview.h).
     bool needsDisplay() const { return m_bNeedsDisplay; }
     void setNeedsDisplay(bool flag);
     void setNeedsDisplayInRect(Rect rect);

@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-#include "platform/openglview.h"
+#include "platform/glview/openglview.h"
 #include "platform/qt/qtpeers.h"
 #include "platform/view.h"
 #include "platform/window.h"

@@ -1,4 +1,4 @@
-#include "platform/openglview.h"
+#include "platform/glview/openglview.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // An OpenGL view as the content of a window of the Qt backend, drawing into its X window through an
 // EGL window surface. Runs under Xvfb.
-#include "platform/openglview.h"
+#include "platform/glview/openglview.h"
 
 #include <gtest/gtest.h>
 
