@@ -1,0 +1,5 @@
+// The Qt application object the window tests share: made once, on the display the environment names
+// (Xvfb under ctest), and kept to the end of the program.
+#pragma once
+
+void ensureQtApplication();
