@@ -31,3 +31,9 @@ set(KV_GL_LIBS OpenGL::OpenGL OpenGL::EGL OpenGL::GLU)
 # GLU's tessellator alone: the platform wraps it for the model core, which draws nothing. The
 # library itself, not the imported target, which would bring GLX with it.
 set(KV_GLU_LIBS ${OPENGL_glu_LIBRARY})
+# Qt 6 Widgets: the display backend (platform/qt/, the only code that includes Qt). xcb is asked
+# directly whether the X display accepts a connection before Qt, whose xcb plugin ends the process
+# when it cannot connect, is started.
+find_package(Qt6 REQUIRED COMPONENTS Widgets Gui)
+pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
+set(KV_QT_LIBS Qt6::Widgets Qt6::Gui PkgConfig::XCB)

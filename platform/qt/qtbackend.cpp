@@ -1,0 +1,272 @@
+#include "platform/qt/qtbackend.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QLibraryInfo>
+#include <QtGui/QScreen>
+#include <QtGui/qguiapplication_platform.h>
+#include <QtWidgets/QApplication>
+
+#include <xcb/xcb.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/menu.h"
+#include "platform/qt/qtpeers.h"
+#include "platform/qt/qtrunloop.h"
+#include "platform/runloop.h"
+#include "platform/screen.h"
+#include "platform/view.h"
+#include "platform/window.h"
+
+namespace platform
+{
+
+namespace
+{
+
+std::vector<Screen> qtScreens()
+{
+    QScreen* primary = QGuiApplication::primaryScreen();
+    if (primary == nullptr)
+        return {};
+    QList<QScreen*> ordered = QGuiApplication::screens();
+    ordered.removeAll(primary);
+    ordered.prepend(primary);
+    // Cocoa's y runs up from the bottom of the first screen.
+    const QRect first = primary->geometry();
+    const double bottom = first.y() + first.height();
+    auto toCocoa = [bottom](const QRect& r) {
+        return Rect{double(r.x()), bottom - (r.y() + r.height()), double(r.width()), double(r.height())};
+    };
+    std::vector<Screen> screens;
+    for (QScreen* screen : ordered)
+        screens.emplace_back(toCocoa(screen->geometry()), toCocoa(screen->availableGeometry()),
+                             screen->devicePixelRatio(), qt::fromQString(screen->name()));
+    return screens;
+}
+
+class QtBackend : public Backend
+{
+public:
+    const char* name() const override { return "qt"; }
+    bool hasDisplay() const override { return true; }
+    std::unique_ptr<WindowPeer> createWindowPeer(Window& window) override
+    {
+        auto peer = std::make_unique<qt::WindowPeerImpl>(window);
+        if (mainMenu() != nullptr)
+            peer->setMenu(mainMenu());
+        return peer;
+    }
+    std::unique_ptr<ViewPeer> createViewPeer(View& view, int kind) override
+    {
+        // A view shows only inside a window that shows: without a widget to hang from it needs no peer.
+        QWidget* parent = view.superview() != nullptr ? qt::widgetOfViewPeer(view.superview()->peer())
+                          : view.window() != nullptr  ? qt::widgetOfWindowPeer(view.window()->peer())
+                                                      : nullptr;
+        if (parent == nullptr)
+            return nullptr;
+        return std::make_unique<qt::ViewPeerImpl>(view, kind);
+    }
+    std::vector<Screen> screens() const override
+    {
+        // The off-screen platform has no real screens: the headless desktop stands in for them.
+        return qt::isOffscreenPlatform() ? Screen::virtualDesktop() : qtScreens();
+    }
+    void* nativeDisplay() const override
+    {
+        auto* x11 =
+            qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        return x11 != nullptr ? static_cast<void*>(x11->display()) : nullptr;
+    }
+    void mainMenuChanged(const std::shared_ptr<Menu>& menu) override
+    {
+        for (Window* window : Window::windows())
+            if (WindowPeer* peer = window->peer())
+                peer->setMenu(menu);
+    }
+    std::string lastError() const override { return m_lastError; }
+
+private:
+    std::string m_lastError;
+};
+
+struct QtState
+{
+    std::vector<std::string> arguments;
+    std::vector<char*> argv;
+    int argc = 0;
+    QApplication* ownApplication = nullptr;
+    QObject* screenWatcher = nullptr;
+    qt::QtRunLoopWaiter waiter;
+    QtMessageHandler previousHandler = nullptr;
+};
+
+QtState* s_state = nullptr;
+
+// Qt's X11 plugin ends the process with status 1 right after this warning when the X server goes away
+// under it, from inside its event processing, where neither the application object nor the peers
+// can be unwound. The program says what happened in its own words and ends at once, before the
+// static objects are torn down under a live application object.
+void messageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.startsWith(QLatin1String("The X11 connection broke")))
+    {
+        std::fprintf(stderr, "Korvanta: the connection to the display was lost; quitting.\n");
+        std::fflush(stderr);
+        std::_Exit(kExitDisplayLost);
+    }
+    if (s_state != nullptr && s_state->previousHandler != nullptr)
+        s_state->previousHandler(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
+void watchScreens(QObject* watcher)
+{
+    auto refresh = [] { Screen::setScreens(backend().screens()); };
+    auto watchOne = [watcher, refresh](QScreen* screen)
+    {
+        QObject::connect(screen, &QScreen::geometryChanged, watcher, refresh);
+        QObject::connect(screen, &QScreen::availableGeometryChanged, watcher, refresh);
+    };
+    for (QScreen* screen : QGuiApplication::screens())
+        watchOne(screen);
+    QObject::connect(qGuiApp, &QGuiApplication::screenAdded, watcher,
+                     [watchOne, refresh](QScreen* screen)
+                     {
+                         watchOne(screen);
+                         refresh();
+                     });
+    QObject::connect(qGuiApp, &QGuiApplication::screenRemoved, watcher, refresh);
+    QObject::connect(qGuiApp, &QGuiApplication::primaryScreenChanged, watcher, refresh);
+}
+
+// The platform plugin Qt would start: QT_QPA_PLATFORM's name (before its options), else X11.
+std::string chosenPlatform()
+{
+    const char* value = std::getenv("QT_QPA_PLATFORM");
+    std::string name = value != nullptr ? value : "";
+    name = name.substr(0, name.find(':'));
+    return name.empty() ? "xcb" : name;
+}
+
+} // namespace
+
+std::string displayConnectionProblem(const char* display)
+{
+    if (display == nullptr || *display == '\0')
+        return "no X display (DISPLAY is not set)";
+    int screen = 0;
+    xcb_connection_t* connection = xcb_connect(display, &screen);
+    const int error = xcb_connection_has_error(connection);
+    xcb_disconnect(connection);
+    const std::string prefix = std::string("cannot connect to the X display \"") + display + "\": ";
+    switch (error)
+    {
+    case 0:
+        return std::string();
+    case XCB_CONN_CLOSED_PARSE_ERR:
+        return prefix + "the name is not a display name";
+    case XCB_CONN_CLOSED_INVALID_SCREEN:
+        return prefix + "the display has no such screen";
+    case XCB_CONN_CLOSED_MEM_INSUFFICIENT:
+        return prefix + "out of memory";
+    default:
+        return prefix + "no X server answers there, or it refused the connection";
+    }
+}
+
+bool installQtBackend(int& argc, char** argv, std::string* error)
+{
+    auto fail = [error](const std::string& reason)
+    {
+        if (error != nullptr)
+            *error = reason;
+        return false;
+    };
+    if (s_state != nullptr)
+        return true;
+    auto state = std::make_unique<QtState>();
+    if (QCoreApplication::instance() == nullptr)
+    {
+        const std::string platformName = chosenPlatform();
+        if (platformName == "xcb")
+        {
+            if (std::string problem = displayConnectionProblem(std::getenv("DISPLAY")); !problem.empty())
+                return fail(problem);
+        }
+        else if (platformName != "offscreen" && platformName != "minimal")
+        {
+            // Qt ends the process when the plugin named is missing; asked first, it is a reason.
+            const QString plugin = QLibraryInfo::path(QLibraryInfo::PluginsPath) +
+                                   QLatin1String("/platforms/libq") + QString::fromStdString(platformName) +
+                                   QLatin1String(".so");
+            if (!QFile::exists(plugin))
+                return fail("the Qt platform \"" + platformName + "\" is not installed");
+        }
+        // Qt takes the arguments it knows out of the list it is given: it gets a copy of its own.
+        for (int i = 0; i < argc; ++i)
+            state->arguments.emplace_back(argv[i] != nullptr ? argv[i] : "");
+        if (state->arguments.empty())
+            state->arguments.emplace_back("Korvanta");
+        if (std::getenv("QT_QPA_PLATFORM") == nullptr || *std::getenv("QT_QPA_PLATFORM") == '\0')
+        {
+            // X11 by name: EGL window surfaces are made on the X display, whatever Qt would prefer.
+            state->arguments.emplace_back("-platform");
+            state->arguments.emplace_back("xcb");
+        }
+        for (std::string& argument : state->arguments)
+            state->argv.push_back(argument.data());
+        state->argv.push_back(nullptr);
+        state->argc = static_cast<int>(state->arguments.size());
+        state->previousHandler = qInstallMessageHandler(messageHandler);
+        state->ownApplication = new QApplication(state->argc, state->argv.data());
+    }
+    else
+    {
+        if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
+            return fail("the application object running is not a widget application");
+        state->previousHandler = qInstallMessageHandler(messageHandler);
+    }
+    QApplication::setQuitOnLastWindowClosed(false);
+    s_state = state.release();
+    installBackend(std::make_unique<QtBackend>());
+    RunLoop::main().setWaiter(&s_state->waiter);
+    s_state->screenWatcher = new QObject;
+    watchScreens(s_state->screenWatcher);
+    Screen::setScreens(backend().screens());
+    return true;
+}
+
+void uninstallQtBackend()
+{
+    if (s_state == nullptr)
+        return;
+    qt::releaseAllWindowWidgets();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete s_state->screenWatcher;
+    if (RunLoop::main().waiter() == &s_state->waiter)
+        RunLoop::main().setWaiter(nullptr);
+    installBackend(nullptr);
+    Screen::setScreens({});
+    if (s_state->ownApplication != nullptr)
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete s_state->ownApplication;
+    }
+    qInstallMessageHandler(s_state->previousHandler);
+    delete s_state;
+    s_state = nullptr;
+}
+
+bool isQtBackendInstalled()
+{
+    return s_state != nullptr;
+}
+
+} // namespace platform

@@ -1,0 +1,26 @@
+// The display backend over Qt 6 Widgets. This header is free of Qt so that the program and the tests
+// can install the backend without compiling against Qt.
+#pragma once
+
+#include <string>
+
+namespace platform
+{
+
+// Starts Qt (or takes the application object already running) and installs the backend, the run
+// loop's waiter and the screens. False, with the reason, when the display cannot be reached: the
+// connection is tried before Qt starts, because Qt's X11 plugin ends the process when it cannot
+// connect. The caller then stays headless. Qt is given a copy of the arguments.
+bool installQtBackend(int& argc, char** argv, std::string* error);
+// Frees every peer's Qt side, restores the headless backend and the polling waiter, and ends the
+// application object this module started.
+void uninstallQtBackend();
+// Whether the Qt backend is the one in use.
+bool isQtBackendInstalled();
+// Why the X display named (DISPLAY's value) takes no connection; empty when it takes one.
+std::string displayConnectionProblem(const char* display);
+// The exit status when the X server goes away under the running program: Qt cannot go on without
+// it, so the program says so on the error stream and ends with this status.
+constexpr int kExitDisplayLost = 3;
+
+} // namespace platform

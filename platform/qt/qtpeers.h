@@ -1,0 +1,153 @@
+// The Qt side of windows and views: each peer owns a widget that shows the platform object and hands
+// the user's input back to it. A peer's widget may outlive the peer only as far as Qt is still inside
+// one of our event handlers; it is then cut off from the platform object and deleted later.
+#pragma once
+
+#include <QtCore/QPointer>
+#include <QtCore/QRect>
+#include <QtCore/QString>
+#include <QtGui/QImage>
+#include <QtWidgets/QWidget>
+
+#include <deque>
+#include <memory>
+
+#include "platform/backend.h"
+#include "platform/qt/qtinput.h"
+#include "platform/string.h"
+
+class QMenuBar;
+class QMenu;
+
+namespace platform
+{
+
+class Menu;
+class View;
+class Window;
+
+namespace qt
+{
+
+QString toQString(const String& text);
+String fromQString(const QString& text);
+
+// True on Qt's off-screen platform, where no user moves, focuses or closes windows.
+bool isOffscreenPlatform();
+// Frees a widget now, or later when Qt is inside one of our widgets' event handlers.
+void disposeWidget(QWidget* widget);
+
+// Counts the events handed to the platform, so that the waiter knows input arrived.
+unsigned long long deliveredInputCount();
+void noteInputDelivered();
+
+// Keeps the count of our event handlers running, so that no widget is freed under one.
+class EventScope
+{
+public:
+    EventScope();
+    ~EventScope();
+    EventScope(const EventScope&) = delete;
+    EventScope& operator=(const EventScope&) = delete;
+};
+
+class WindowWidget;
+
+// The top-level widget of a window: a menu bar (when the window has one) above the content area
+// that holds the views. The platform frame is the content area's rectangle.
+class WindowPeerImpl : public WindowPeer
+{
+public:
+    explicit WindowPeerImpl(Window& window);
+    ~WindowPeerImpl() override;
+
+    void setFrame(Rect frame) override;
+    void setTitle(const String& title) override;
+    void setVisible(bool visible) override;
+    void setLevel(int level) override;
+    void setMinSize(Size size) override;
+    void setMaxSize(Size size) override;
+    void setStyleMask(unsigned mask) override;
+    void makeKey() override;
+    void setMiniaturized(bool miniaturized) override;
+    void setParent(WindowPeer* parent, bool sheet) override;
+    void setModal(bool modal) override;
+    void setCursor(Cursor* cursor) override;
+    void setMenu(const std::shared_ptr<Menu>& menu) override;
+    void setNeedsDisplay(Rect rect) override;
+
+    // The top-level widget and the content area (null once freed).
+    QWidget* topLevel() const;
+    QWidget* content() const;
+    QMenuBar* menuBar() const;
+    void releaseWidget();
+
+private:
+    friend class WindowWidget;
+    void applyFlags();
+    void applySizeLimits();
+    void placeWidget();
+    int menuBarHeight() const;
+
+    Window* m_pWindow;
+    QPointer<WindowWidget> m_widget;
+    Rect m_frame;
+    Size m_minSize;
+    Size m_maxSize{1e7, 1e7};
+    unsigned m_styleMask;
+    int m_level = 0;
+    bool m_bSheet = false;
+    bool m_bModal = false;
+    bool m_bVisible = false;
+    WindowPeerImpl* m_pParent = nullptr;
+    std::shared_ptr<Menu> m_menu;
+    // Geometries asked of the window system and not yet reported back: their reports are no news.
+    std::deque<QRect> m_pendingGeometries;
+};
+
+// Everything a view widget shares: where its view is and how input reaches the view's window.
+class ViewPeerImpl : public ViewPeer
+{
+public:
+    ViewPeerImpl(View& view, int kind);
+    ~ViewPeerImpl() override;
+
+    void setFrame(Rect frame) override;
+    void setHidden(bool hidden) override;
+    void setNeedsDisplay(Rect rect) override;
+    std::uintptr_t nativeWindow() const override;
+    void presentPixels(const unsigned char* rgba, int width, int height) override;
+
+    QWidget* widget() const;
+    View* view() const { return m_pView; }
+    int kind() const { return m_kind; }
+    // Places the widget in its parent by the view's frame (Cocoa's y up, or down in flipped views).
+    void place();
+
+private:
+    void place(Rect frame);
+
+    View* m_pView;
+    int m_kind;
+    QPointer<QWidget> m_widget;
+};
+
+// Hands a Qt input event of a widget of the window to the window as a platform event; false when it
+// is none the platform knows. The last location is where key events happen.
+bool deliverInput(QWidget* source, QEvent* event, Window* window, ClickCounter& clicks, Point* lastLocation);
+
+// Reflects a platform menu in a Qt menu: titles, key equivalents as shortcuts, separators, check
+// marks, submenus; validated when it is about to show, the item's action performed when chosen.
+void fillMenu(QMenu* qmenu, const std::shared_ptr<Menu>& menu);
+void fillMenuBar(QMenuBar* bar, const std::shared_ptr<Menu>& menu);
+
+// Frees the widgets of every window peer (and so of their views) while Qt still runs; the peers
+// stay, showing nothing.
+void releaseAllWindowWidgets();
+
+// The Qt widget of a platform window or view peer; null when it has none.
+QWidget* widgetOfWindowPeer(WindowPeer* peer);
+QWidget* widgetOfViewPeer(ViewPeer* peer);
+
+} // namespace qt
+} // namespace platform

@@ -1,0 +1,534 @@
+#include <QtCore/QTimer>
+#include <QtGui/QCloseEvent>
+#include <QtGui/QCursor>
+#include <QtGui/QPixmap>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMenuBar>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "platform/cursor.h"
+#include "platform/menu.h"
+#include "platform/qt/qtpeers.h"
+#include "platform/screen.h"
+#include "platform/view.h"
+#include "platform/window.h"
+
+namespace platform::qt
+{
+
+namespace
+{
+
+int s_eventDepth = 0;
+unsigned long long s_delivered = 0;
+// The window whose activation we asked for and have not seen yet: other activations reported
+// meanwhile are the window system catching up with earlier requests.
+WindowPeerImpl* s_pendingKey = nullptr;
+std::set<WindowPeerImpl*> s_windowPeers;
+
+QRect toQRect(Rect r)
+{
+    return QRect(static_cast<int>(std::lround(r.x)), static_cast<int>(std::lround(r.y)),
+                 static_cast<int>(std::lround(r.width)), static_cast<int>(std::lround(r.height)));
+}
+
+int clampToInt(double value)
+{
+    return static_cast<int>(std::clamp(value, 0.0, double(QWIDGETSIZE_MAX)));
+}
+
+QCursor toQCursor(Cursor* cursor)
+{
+    if (cursor == nullptr)
+        return QCursor(Qt::ArrowCursor);
+    switch (cursor->kind())
+    {
+    case Cursor::Kind::Arrow:
+        return QCursor(Qt::ArrowCursor);
+    case Cursor::Kind::ClosedHand:
+        return QCursor(Qt::ClosedHandCursor);
+    case Cursor::Kind::PointingHand:
+        return QCursor(Qt::PointingHandCursor);
+    case Cursor::Kind::OpenHand:
+        return QCursor(Qt::OpenHandCursor);
+    case Cursor::Kind::Image:
+        break;
+    }
+    QPixmap pixmap;
+    if (cursor->image() != nullptr)
+        pixmap.load(QString::fromStdString(cursor->image()->path().string()));
+    if (pixmap.isNull())
+        return QCursor(Qt::ArrowCursor);
+    return QCursor(pixmap, static_cast<int>(std::lround(cursor->hotX())),
+                   static_cast<int>(std::lround(cursor->hotY())));
+}
+
+} // namespace
+
+QString toQString(const String& text)
+{
+    return QString::fromUtf16(text.c_str(), static_cast<qsizetype>(text.length()));
+}
+
+String fromQString(const QString& text)
+{
+    return String(
+        std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())));
+}
+
+bool isOffscreenPlatform()
+{
+    return QGuiApplication::platformName() == QLatin1String("offscreen");
+}
+
+EventScope::EventScope()
+{
+    ++s_eventDepth;
+}
+
+EventScope::~EventScope()
+{
+    --s_eventDepth;
+}
+
+void disposeWidget(QWidget* widget)
+{
+    if (widget == nullptr)
+        return;
+    if (s_eventDepth > 0)
+    {
+        widget->hide();
+        widget->deleteLater();
+    }
+    else
+    {
+        delete widget;
+    }
+}
+
+unsigned long long deliveredInputCount()
+{
+    return s_delivered;
+}
+
+void noteInputDelivered()
+{
+    ++s_delivered;
+}
+
+// The content area: where the views are, and where input outside any view of its own goes.
+class ContentWidget : public QWidget
+{
+public:
+    ContentWidget(QWidget* parent, Window* window) : QWidget(parent), m_pWindow(window)
+    {
+        setMouseTracking(true);
+        setFocusPolicy(Qt::StrongFocus);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+    void detach() { m_pWindow = nullptr; }
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    Window* m_pWindow;
+    ClickCounter m_clicks;
+    Point m_lastLocation;
+};
+
+bool ContentWidget::event(QEvent* event)
+{
+    EventScope scope;
+    if (m_pWindow != nullptr && deliverInput(this, event, m_pWindow, m_clicks, &m_lastLocation))
+        return true;
+    return QWidget::event(event);
+}
+
+class WindowWidget : public QWidget
+{
+public:
+    explicit WindowWidget(WindowPeerImpl* peer) : QWidget(nullptr, Qt::Window), m_pPeer(peer)
+    {
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setAttribute(Qt::WA_NoSystemBackground);
+        m_content = new ContentWidget(this, peer->m_pWindow);
+    }
+    void detach()
+    {
+        m_pPeer = nullptr;
+        m_content->detach();
+    }
+    ContentWidget* content() const { return m_content; }
+    QMenuBar* menuBar() const { return m_menuBar; }
+    void setMenuBar(QMenuBar* bar)
+    {
+        delete m_menuBar;
+        m_menuBar = bar;
+        layoutChildren();
+    }
+    int menuBarHeight() const { return m_menuBar != nullptr ? m_menuBar->sizeHint().height() : 0; }
+    void layoutChildren()
+    {
+        const int bar = menuBarHeight();
+        if (m_menuBar != nullptr)
+            m_menuBar->setGeometry(0, 0, width(), bar);
+        m_content->setGeometry(0, bar, width(), std::max(0, height() - bar));
+    }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        EventScope scope;
+        return QWidget::event(event);
+    }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        layoutChildren();
+        geometryChanged();
+    }
+    void moveEvent(QMoveEvent* event) override { geometryChanged(); }
+    void closeEvent(QCloseEvent* event) override
+    {
+        // The platform decides whether the window closes; it hides or frees the peer itself.
+        event->ignore();
+        if (m_pPeer != nullptr)
+            m_pPeer->m_pWindow->peerAskedToClose();
+    }
+    void changeEvent(QEvent* event) override
+    {
+        QWidget::changeEvent(event);
+        if (m_pPeer == nullptr || isOffscreenPlatform())
+            return;
+        Window& window = *m_pPeer->m_pWindow;
+        if (event->type() == QEvent::ActivationChange)
+        {
+            if (isActiveWindow())
+            {
+                if (s_pendingKey != nullptr && s_pendingKey != m_pPeer)
+                    return;
+                s_pendingKey = nullptr;
+                if (!window.isKeyWindow())
+                    window.peerDidBecomeKey();
+            }
+            else if (s_pendingKey == nullptr && window.isKeyWindow())
+            {
+                window.peerDidResignKey();
+            }
+        }
+        else if (event->type() == QEvent::WindowStateChange)
+        {
+            const bool minimized = isMinimized();
+            if (minimized != window.isMiniaturized())
+                window.peerDidMiniaturize(minimized);
+        }
+    }
+
+private:
+    void geometryChanged();
+
+    WindowPeerImpl* m_pPeer;
+    ContentWidget* m_content;
+    QPointer<QMenuBar> m_menuBar;
+};
+
+void WindowWidget::geometryChanged()
+{
+    if (m_pPeer == nullptr)
+        return;
+    const QRect now = geometry();
+    auto& pending = m_pPeer->m_pendingGeometries;
+    const auto asked = std::find(pending.begin(), pending.end(), now);
+    if (asked != pending.end())
+    {
+        pending.erase(pending.begin(), asked + 1);
+        return;
+    }
+    // Only a user or a window manager moves windows; the off-screen platform has neither.
+    if (isOffscreenPlatform() || !isVisible())
+        return;
+    const int bar = menuBarHeight();
+    const Rect content = Screen::fromTopLeft(Rect{double(now.x()), double(now.y() + bar), double(now.width()),
+                                                  double(std::max(0, now.height() - bar))});
+    Window& window = *m_pPeer->m_pWindow;
+    const Rect frame = window.frame();
+    m_pPeer->m_frame = content;
+    if (content.size() != frame.size())
+        window.peerDidResize(content.size());
+    if (content.origin() != window.frame().origin())
+        window.peerDidMove(content.origin());
+}
+
+WindowPeerImpl::WindowPeerImpl(Window& window)
+    : m_pWindow(&window), m_frame(window.frame()), m_minSize(window.minSize()), m_maxSize(window.maxSize()),
+      m_styleMask(window.styleMask()), m_level(window.level())
+{
+    s_windowPeers.insert(this);
+    m_widget = new WindowWidget(this);
+    m_widget->setWindowTitle(toQString(window.title()));
+    applyFlags();
+    setFrame(m_frame);
+}
+
+WindowPeerImpl::~WindowPeerImpl()
+{
+    s_windowPeers.erase(this);
+    releaseWidget();
+}
+
+void WindowPeerImpl::releaseWidget()
+{
+    if (s_pendingKey == this)
+        s_pendingKey = nullptr;
+    if (m_widget != nullptr)
+    {
+        m_widget->detach();
+        disposeWidget(m_widget);
+    }
+}
+
+void releaseAllWindowWidgets()
+{
+    for (WindowPeerImpl* peer : s_windowPeers)
+        peer->releaseWidget();
+}
+
+QWidget* WindowPeerImpl::topLevel() const
+{
+    return m_widget;
+}
+
+QWidget* WindowPeerImpl::content() const
+{
+    return m_widget != nullptr ? m_widget->content() : nullptr;
+}
+
+QMenuBar* WindowPeerImpl::menuBar() const
+{
+    return m_widget != nullptr ? m_widget->menuBar() : nullptr;
+}
+
+int WindowPeerImpl::menuBarHeight() const
+{
+    return m_widget != nullptr ? m_widget->menuBarHeight() : 0;
+}
+
+void WindowPeerImpl::setFrame(Rect frame)
+{
+    m_frame = frame;
+    placeWidget();
+}
+
+void WindowPeerImpl::placeWidget()
+{
+    if (m_widget == nullptr)
+        return;
+    const int bar = menuBarHeight();
+    const QRect content = toQRect(Screen::toTopLeft(m_frame));
+    const QRect outer(content.x(), content.y() - bar, content.width(), content.height() + bar);
+    applySizeLimits();
+    if (outer != m_widget->geometry())
+    {
+        m_pendingGeometries.push_back(outer);
+        if (m_pendingGeometries.size() > 16)
+            m_pendingGeometries.pop_front();
+        m_widget->setGeometry(outer);
+    }
+    m_widget->layoutChildren();
+    if (View* view = m_pWindow->contentView())
+        if (auto* peer = dynamic_cast<ViewPeerImpl*>(view->peer()))
+            peer->place();
+}
+
+void WindowPeerImpl::setTitle(const String& title)
+{
+    if (m_widget != nullptr)
+        m_widget->setWindowTitle(toQString(title));
+}
+
+void WindowPeerImpl::setVisible(bool visible)
+{
+    m_bVisible = visible;
+    if (m_widget == nullptr)
+        return;
+    if (visible)
+        m_widget->show();
+    else
+        m_widget->hide();
+}
+
+void WindowPeerImpl::setLevel(int level)
+{
+    m_level = level;
+    applyFlags();
+}
+
+void WindowPeerImpl::setMinSize(Size size)
+{
+    m_minSize = size;
+    applySizeLimits();
+}
+
+void WindowPeerImpl::setMaxSize(Size size)
+{
+    m_maxSize = size;
+    applySizeLimits();
+}
+
+void WindowPeerImpl::setStyleMask(unsigned mask)
+{
+    m_styleMask = mask;
+    applyFlags();
+}
+
+void WindowPeerImpl::makeKey()
+{
+    if (m_widget == nullptr || !m_widget->isVisible())
+        return;
+    s_pendingKey = isOffscreenPlatform() ? nullptr : this;
+    m_widget->raise();
+    m_widget->activateWindow();
+    m_widget->content()->setFocus(Qt::OtherFocusReason);
+}
+
+void WindowPeerImpl::setMiniaturized(bool miniaturized)
+{
+    if (m_widget == nullptr || !m_widget->isVisible() || miniaturized == m_widget->isMinimized())
+        return;
+    if (miniaturized)
+        m_widget->showMinimized();
+    else
+        m_widget->showNormal();
+}
+
+void WindowPeerImpl::setParent(WindowPeer* parent, bool sheet)
+{
+    m_pParent = dynamic_cast<WindowPeerImpl*>(parent);
+    m_bSheet = sheet && m_pParent != nullptr;
+    applyFlags();
+}
+
+void WindowPeerImpl::setModal(bool modal)
+{
+    m_bModal = modal;
+    applyFlags();
+}
+
+void WindowPeerImpl::setCursor(Cursor* cursor)
+{
+    if (m_widget != nullptr)
+        m_widget->content()->setCursor(toQCursor(cursor));
+}
+
+void WindowPeerImpl::setMenu(const std::shared_ptr<Menu>& menu)
+{
+    m_menu = menu;
+    if (m_widget == nullptr)
+        return;
+    // Only titled windows carry the application's menu bar; panels and borderless windows do not.
+    if (menu == nullptr || (m_styleMask & kTitledWindowMask) == 0 || (m_styleMask & kUtilityWindowMask) != 0)
+    {
+        if (m_widget->menuBar() != nullptr)
+        {
+            m_widget->setMenuBar(nullptr);
+            setFrame(m_frame);
+        }
+        return;
+    }
+    auto* bar = m_widget->menuBar();
+    const bool fresh = bar == nullptr;
+    if (fresh)
+        bar = new QMenuBar(m_widget);
+    fillMenuBar(bar, menu);
+    if (fresh)
+    {
+        bar->show();
+        m_widget->setMenuBar(bar);
+    }
+    // The content keeps its place on the screen; the menu bar goes above it.
+    setFrame(m_frame);
+}
+
+void WindowPeerImpl::setNeedsDisplay(Rect rect)
+{
+    if (m_widget == nullptr)
+        return;
+    QWidget* area = m_widget->content();
+    const double height = area->height();
+    area->update(toQRect(Rect{rect.x, height - rect.maxY(), rect.width, rect.height}).adjusted(-1, -1, 1, 1));
+}
+
+void WindowPeerImpl::applySizeLimits()
+{
+    if (m_widget == nullptr)
+        return;
+    const int bar = menuBarHeight();
+    if ((m_styleMask & kResizableWindowMask) == 0 && (m_styleMask & kTitledWindowMask) != 0)
+    {
+        // Without a resize control the user cannot change the size; the program still may.
+        const QSize fixed(clampToInt(std::lround(m_frame.width)),
+                          clampToInt(std::lround(m_frame.height)) + bar);
+        m_widget->setMinimumSize(fixed);
+        m_widget->setMaximumSize(fixed);
+        return;
+    }
+    m_widget->setMinimumSize(clampToInt(m_minSize.width), clampToInt(m_minSize.height) + bar);
+    m_widget->setMaximumSize(clampToInt(m_maxSize.width),
+                             std::min(QWIDGETSIZE_MAX, clampToInt(m_maxSize.height) + bar));
+}
+
+void WindowPeerImpl::applyFlags()
+{
+    if (m_widget == nullptr)
+        return;
+    Qt::WindowFlags flags = Qt::Window;
+    if (m_bSheet)
+        flags = Qt::Dialog;
+    else if ((m_styleMask & kUtilityWindowMask) != 0 || m_level == kFloatingWindowLevel)
+        flags = Qt::Tool;
+    if ((m_styleMask & kTitledWindowMask) == 0)
+    {
+        flags |= Qt::FramelessWindowHint;
+    }
+    else
+    {
+        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+        if (m_styleMask & kClosableWindowMask)
+            flags |= Qt::WindowCloseButtonHint;
+        if (m_styleMask & kMiniaturizableWindowMask)
+            flags |= Qt::WindowMinimizeButtonHint;
+        if (m_styleMask & kResizableWindowMask)
+            flags |= Qt::WindowMaximizeButtonHint;
+    }
+    if (m_level >= kFloatingWindowLevel)
+        flags |= Qt::WindowStaysOnTopHint;
+    const Qt::WindowModality modality =
+        m_bModal ? Qt::ApplicationModal : (m_bSheet ? Qt::WindowModal : Qt::NonModal);
+    QWidget* parent = m_pParent != nullptr ? m_pParent->topLevel() : nullptr;
+    if (flags == m_widget->windowFlags() && modality == m_widget->windowModality() &&
+        parent == m_widget->parentWidget())
+        return;
+    // Changing the flags, the parent or the modality takes a new native window: hidden first, shown again.
+    const bool shown = m_widget->isVisible();
+    if (shown)
+        m_widget->hide();
+    if (parent != m_widget->parentWidget())
+        m_widget->setParent(parent, flags);
+    else
+        m_widget->setWindowFlags(flags);
+    m_widget->setWindowModality(modality);
+    placeWidget();
+    if (shown)
+        m_widget->show();
+}
+
+QWidget* widgetOfWindowPeer(WindowPeer* peer)
+{
+    auto* impl = dynamic_cast<WindowPeerImpl*>(peer);
+    return impl != nullptr ? impl->content() : nullptr;
+}
+
+} // namespace platform::qt
