@@ -238,7 +238,7 @@ int runDialogModal(QDialog& dialog)
         // delivered here so the dialog can still end.
         if (loop.waiter() == nullptr)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        loop.runOnce(kModalPanelRunLoopMode, loop.waiter() ? 0.25 : 0.0);
+        loop.runOnce(kModalPanelRunLoopMode, loop.waiter() ? 0.05 : 0.0);
     }
     if (watched)
     {
