@@ -2,6 +2,10 @@
 
 #include <set>
 
+#include "platform/event.h"
+#include "platform/sound.h"
+#include "platform/window.h"
+
 namespace platform
 {
 
@@ -36,6 +40,8 @@ bool Responder::performSelector(const std::string& selector, void* sender)
 
 Responder* firstResponder()
 {
+    if (Window* key = Window::keyWindow())
+        return key->firstResponder() != nullptr ? key->firstResponder() : key;
     return g_firstResponder;
 }
 
@@ -50,7 +56,7 @@ Responder* targetForAction(const std::string& selector, Responder* target)
         return target->respondsToSelector(selector) ? target : nullptr;
     // A chain that loops back on itself is walked once.
     std::set<const Responder*> seen;
-    for (Responder* r = g_firstResponder; r != nullptr && seen.insert(r).second; r = r->nextResponder())
+    for (Responder* r = firstResponder(); r != nullptr && seen.insert(r).second; r = r->nextResponder())
     {
         if (r->respondsToSelector(selector))
             return r;
@@ -64,16 +70,69 @@ bool sendAction(const std::string& selector, Responder* target, void* sender)
     return receiver != nullptr && receiver->performSelector(selector, sender);
 }
 
-void Responder::mouseEntered(const Event& event)
+namespace
 {
-    if (m_pNext != nullptr)
-        m_pNext->mouseEntered(event);
+
+// A chain that loops back on itself would pass an event round for ever: past this depth it is dropped.
+constexpr int kMaxChainDepth = 1000;
+int g_chainDepth = 0;
+
+class ChainStep
+{
+public:
+    ChainStep() { ++g_chainDepth; }
+    ~ChainStep() { --g_chainDepth; }
+    bool tooDeep() const { return g_chainDepth > kMaxChainDepth; }
+};
+
+} // namespace
+
+#define KV_PASS_UP(method, atEnd)                                                                            \
+    void Responder::method(const Event& event)                                                               \
+    {                                                                                                        \
+        ChainStep step;                                                                                      \
+        if (step.tooDeep())                                                                                  \
+            return;                                                                                          \
+        if (m_pNext != nullptr)                                                                              \
+            m_pNext->method(event);                                                                          \
+        else                                                                                                 \
+            atEnd;                                                                                           \
+    }
+
+KV_PASS_UP(mouseEntered, (void)0)
+KV_PASS_UP(mouseExited, (void)0)
+KV_PASS_UP(mouseDown, (void)0)
+KV_PASS_UP(mouseUp, (void)0)
+KV_PASS_UP(mouseDragged, (void)0)
+KV_PASS_UP(mouseMoved, (void)0)
+KV_PASS_UP(rightMouseDown, (void)0)
+KV_PASS_UP(rightMouseUp, (void)0)
+KV_PASS_UP(rightMouseDragged, (void)0)
+KV_PASS_UP(otherMouseDown, (void)0)
+KV_PASS_UP(otherMouseUp, (void)0)
+KV_PASS_UP(otherMouseDragged, (void)0)
+KV_PASS_UP(scrollWheel, (void)0)
+KV_PASS_UP(keyDown, noResponderFor(event))
+KV_PASS_UP(keyUp, noResponderFor(event))
+KV_PASS_UP(flagsChanged, (void)0)
+
+#undef KV_PASS_UP
+
+void Responder::noResponderFor(const Event& event)
+{
+    if (event.type() == Event::Type::KeyDown)
+        beep();
 }
 
-void Responder::mouseExited(const Event& event)
+bool Responder::tryToPerform(const std::string& selector, void* sender)
 {
-    if (m_pNext != nullptr)
-        m_pNext->mouseExited(event);
+    std::set<const Responder*> seen;
+    for (Responder* r = this; r != nullptr && seen.insert(r).second; r = r->nextResponder())
+    {
+        if (r->respondsToSelector(selector))
+            return r->performSelector(selector, sender);
+    }
+    return false;
 }
 
 } // namespace platform

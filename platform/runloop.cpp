@@ -218,11 +218,39 @@ bool RunLoop::runOneIdle(unsigned mode)
     return true;
 }
 
+bool RunLoop::waitWithWaiter(unsigned mode, double timeout)
+{
+    std::vector<RunLoopWaiter::Watch> watches;
+    std::vector<Id> ids;
+    for (const auto& [id, source] : m_sources)
+    {
+        if ((source.modes & mode) == 0)
+            continue;
+        watches.push_back({source.fd, source.events, 0});
+        ids.push_back(id);
+    }
+    bool bRan = m_pWaiter->wait(timeout, watches);
+    for (size_t i = 0; i < watches.size() && i < ids.size(); ++i)
+    {
+        if (watches[i].revents == 0)
+            continue;
+        auto it = m_sources.find(ids[i]);
+        if (it == m_sources.end())
+            continue;
+        std::function<void(short)> handler = it->second.handler;
+        handler(watches[i].revents);
+        bRan = true;
+    }
+    return bRan;
+}
+
 bool RunLoop::runOnce(unsigned mode, double timeout)
 {
     const unsigned savedMode = m_currentMode;
     m_currentMode = mode;
-    bool bRan = fireDueTimers(mode);
+    // Window-system input already queued is delivered on every pass.
+    bool bRan = m_pWaiter != nullptr && m_pWaiter->deliverPending();
+    bRan = fireDueTimers(mode) || bRan;
     bRan = pollDescriptors(mode, 0.0) || bRan;
     if (!bRan)
         bRan = runOneIdle(mode);
@@ -238,6 +266,12 @@ bool RunLoop::runOnce(unsigned mode, double timeout)
         {
             pClock->advance(wait);
             bRan = pollDescriptors(mode, 0.0);
+            if (m_pWaiter != nullptr)
+                bRan = m_pWaiter->deliverPending() || bRan;
+        }
+        else if (m_pWaiter != nullptr)
+        {
+            bRan = waitWithWaiter(mode, wait);
         }
         else if (hasDescriptors(mode) || wait > 0.0)
         {

@@ -133,6 +133,8 @@ private:
 
     bool fireDueTimers(unsigned mode);
     bool pollDescriptors(unsigned mode, double timeout);
+    // Waits through the display backend's waiter, then runs the handlers of the ready descriptors.
+    bool waitWithWaiter(unsigned mode, double timeout);
     bool runOneIdle(unsigned mode);
     // The earliest due time of a timer of the mode; a negative value when there is none.
     double nextDue(unsigned mode) const;

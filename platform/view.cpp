@@ -1,6 +1,12 @@
 #include "platform/view.h"
 
+#include <cairo.h>
+
 #include <algorithm>
+#include <cmath>
+
+#include "platform/backend.h"
+#include "platform/window.h"
 
 namespace platform
 {
@@ -22,6 +28,377 @@ bool Object::performSelector(std::string_view selector, void* argument, const Ev
 void Object::setAction(std::string selector, Handler handler)
 {
     m_actions[std::move(selector)] = std::move(handler);
+}
+
+namespace
+{
+
+Rect rectThrough(Point a, Point b)
+{
+    const double left = std::min(a.x, b.x);
+    const double bottom = std::min(a.y, b.y);
+    return {left, bottom, std::max(a.x, b.x) - left, std::max(a.y, b.y) - bottom};
+}
+
+// Calls the function on the view and every view below it, the view first.
+template <typename F> void forTree(View* view, const F& f)
+{
+    f(view);
+    // A copy: the function may change the hierarchy's vectors.
+    const std::vector<View*> subviews = view->subviews();
+    for (View* sub : subviews)
+        forTree(sub, f);
+}
+
+} // namespace
+
+View::View(Rect frame) : m_frame(frame) {}
+
+View::~View()
+{
+    if (m_pSuperview != nullptr)
+    {
+        View* super = m_pSuperview;
+        // Deleted by its owner while still attached: the owner's pointer lets go without freeing again.
+        for (std::unique_ptr<View>& owned : super->m_owned)
+        {
+            if (owned.get() == this)
+                (void)owned.release();
+        }
+        std::erase_if(super->m_owned, [](const std::unique_ptr<View>& v) { return v == nullptr; });
+        std::erase(super->m_subviews, this);
+        m_pSuperview = nullptr;
+    }
+    // Leaving the window drops the subviews' peers and then this one's.
+    setWindowOfTree(nullptr);
+    std::vector<std::unique_ptr<View>> owned = std::move(m_owned);
+    m_owned.clear();
+    for (View* sub : m_subviews)
+    {
+        sub->m_pSuperview = nullptr;
+        if (sub->nextResponder() == this)
+            sub->setNextResponder(nullptr);
+    }
+    m_subviews.clear();
+    owned.clear();
+    m_peer.reset();
+}
+
+void View::setFrame(Rect frame)
+{
+    const Rect old = m_frame;
+    if (frame.width != old.width || frame.height != old.height)
+        setFrameSize(frame.size());
+    if (frame.x != old.x || frame.y != old.y)
+        setFrameOrigin(frame.origin());
+}
+
+void View::setFrameSize(Size size)
+{
+    m_frame.width = size.width;
+    m_frame.height = size.height;
+    if (m_peer)
+        m_peer->setFrame(m_frame);
+    setNeedsDisplay(true);
+}
+
+void View::setFrameOrigin(Point origin)
+{
+    m_frame.x = origin.x;
+    m_frame.y = origin.y;
+    if (m_peer)
+        m_peer->setFrame(m_frame);
+}
+
+void View::addSubview(View* view)
+{
+    // A view cannot hold itself or one of its ancestors.
+    if (view == nullptr || view == this || isDescendantOf(view))
+        return;
+    std::unique_ptr<View> owned;
+    if (View* old = view->m_pSuperview)
+    {
+        // A view owned by its old superview is owned by the new one from now on.
+        for (std::unique_ptr<View>& o : old->m_owned)
+        {
+            if (o.get() == view)
+                owned = std::move(o);
+        }
+        std::erase_if(old->m_owned, [](const std::unique_ptr<View>& v) { return v == nullptr; });
+        view->detachFromSuperview();
+    }
+    m_subviews.push_back(view);
+    if (owned)
+        m_owned.push_back(std::move(owned));
+    view->m_pSuperview = this;
+    view->setNextResponder(this);
+    view->setWindowOfTree(m_pWindow);
+    setNeedsDisplayInRect(view->m_frame);
+}
+
+View* View::addSubview(std::unique_ptr<View> view)
+{
+    View* raw = view.get();
+    if (raw == nullptr || raw == this || isDescendantOf(raw) || raw->m_pSuperview != nullptr)
+        return nullptr;
+    m_owned.push_back(std::move(view));
+    addSubview(raw);
+    return raw;
+}
+
+void View::detachFromSuperview()
+{
+    View* super = m_pSuperview;
+    if (super == nullptr)
+        return;
+    setWindowOfTree(nullptr);
+    std::erase(super->m_subviews, this);
+    m_pSuperview = nullptr;
+    if (nextResponder() == super)
+        setNextResponder(nullptr);
+    super->setNeedsDisplayInRect(m_frame);
+}
+
+void View::removeFromSuperview()
+{
+    View* super = m_pSuperview;
+    if (super == nullptr)
+        return;
+    std::unique_ptr<View> owned;
+    for (std::unique_ptr<View>& o : super->m_owned)
+    {
+        if (o.get() == this)
+            owned = std::move(o);
+    }
+    std::erase_if(super->m_owned, [](const std::unique_ptr<View>& v) { return v == nullptr; });
+    detachFromSuperview();
+    // A view its superview owned has nobody left to keep it: it is freed here, as the last thing.
+    owned.reset();
+}
+
+bool View::isDescendantOf(const View* view) const
+{
+    for (const View* v = this; v != nullptr; v = v->m_pSuperview)
+    {
+        if (v == view)
+            return true;
+    }
+    return false;
+}
+
+void View::setWindowOfTree(Window* window)
+{
+    if (window == m_pWindow)
+        return;
+    Window* old = m_pWindow;
+    forTree(this, [window](View* v) { v->viewWillMoveToWindow(window); });
+    if (old != nullptr)
+    {
+        dropPeers();
+        forTree(this, [old](View* v) { old->viewLeaving(v, true); });
+    }
+    forTree(this, [window](View* v) { v->m_pWindow = window; });
+    if (window != nullptr)
+    {
+        makePeers();
+        window->invalidateCursorRectsForView(this);
+    }
+    forTree(this, [](View* v) { v->viewDidMoveToWindow(); });
+}
+
+void View::makePeers()
+{
+    if (m_pWindow == nullptr || m_pWindow->peer() == nullptr)
+        return;
+    // The superview's peer first: the backend makes the new one inside it.
+    forTree(this,
+            [](View* v)
+            {
+                if (!v->m_peer)
+                    v->m_peer = backend().createViewPeer(*v, v->peerKind());
+            });
+}
+
+void View::dropPeers()
+{
+    const std::vector<View*> subviews = m_subviews;
+    for (View* sub : subviews)
+        sub->dropPeers();
+    m_peer.reset();
+}
+
+int View::peerKind() const
+{
+    return kPlainViewPeer;
+}
+
+void View::setHidden(bool hidden)
+{
+    if (hidden == m_bHidden)
+        return;
+    m_bHidden = hidden;
+    if (m_peer)
+        m_peer->setHidden(hidden);
+    if (m_pSuperview != nullptr)
+        m_pSuperview->setNeedsDisplayInRect(m_frame);
+    if (hidden && m_pWindow != nullptr)
+        forTree(this, [this](View* v) { m_pWindow->viewLeaving(v, false); });
+}
+
+Point View::toSuperview(Point point) const
+{
+    const bool superFlipped = m_pSuperview != nullptr && m_pSuperview->isFlipped();
+    if (isFlipped() == superFlipped)
+        return {m_frame.x + point.x, m_frame.y + point.y};
+    return {m_frame.x + point.x, m_frame.y + m_frame.height - point.y};
+}
+
+Point View::fromSuperview(Point point) const
+{
+    const bool superFlipped = m_pSuperview != nullptr && m_pSuperview->isFlipped();
+    if (isFlipped() == superFlipped)
+        return {point.x - m_frame.x, point.y - m_frame.y};
+    return {point.x - m_frame.x, m_frame.y + m_frame.height - point.y};
+}
+
+Point View::toBase(Point point) const
+{
+    for (const View* v = this; v != nullptr; v = v->m_pSuperview)
+        point = v->toSuperview(point);
+    return point;
+}
+
+Point View::fromBase(Point point) const
+{
+    std::vector<const View*> chain;
+    for (const View* v = this; v != nullptr; v = v->m_pSuperview)
+        chain.push_back(v);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        point = (*it)->fromSuperview(point);
+    return point;
+}
+
+Point View::convertPointFromView(Point point, const View* view) const
+{
+    return fromBase(view != nullptr ? view->toBase(point) : point);
+}
+
+Point View::convertPointToView(Point point, const View* view) const
+{
+    const Point base = toBase(point);
+    return view != nullptr ? view->fromBase(base) : base;
+}
+
+Rect View::convertRectFromView(Rect rect, const View* view) const
+{
+    return rectThrough(convertPointFromView(rect.origin(), view),
+                       convertPointFromView({rect.maxX(), rect.maxY()}, view));
+}
+
+Rect View::convertRectToView(Rect rect, const View* view) const
+{
+    return rectThrough(convertPointToView(rect.origin(), view),
+                       convertPointToView({rect.maxX(), rect.maxY()}, view));
+}
+
+Rect View::visibleRect() const
+{
+    Rect visible = convertRectToView(bounds(), nullptr);
+    for (const View* v = m_pSuperview; v != nullptr; v = v->m_pSuperview)
+        visible = visible.intersection(v->convertRectToView(v->bounds(), nullptr));
+    if (visible.isEmpty())
+        return {};
+    return convertRectFromView(visible, nullptr);
+}
+
+View* View::hitTest(Point pointInSuperview)
+{
+    if (m_bHidden || !m_frame.contains(pointInSuperview))
+        return nullptr;
+    const Point local = fromSuperview(pointInSuperview);
+    for (auto it = m_subviews.rbegin(); it != m_subviews.rend(); ++it)
+    {
+        if (View* hit = (*it)->hitTest(local))
+            return hit;
+    }
+    return this;
+}
+
+void View::setNeedsDisplay(bool flag)
+{
+    if (flag)
+        setNeedsDisplayInRect(bounds());
+    else
+        m_bNeedsDisplay = false;
+}
+
+void View::setNeedsDisplayInRect(Rect rect)
+{
+    m_bNeedsDisplay = true;
+    if (m_peer)
+        m_peer->setNeedsDisplay(rect);
+}
+
+void View::drawHierarchy(cairo_t* cairo, Rect dirtyRect)
+{
+    if (m_bHidden || cairo == nullptr)
+        return;
+    const Rect dirty = dirtyRect.intersection(bounds());
+    m_bNeedsDisplay = false;
+    if (dirty.isEmpty())
+        return;
+    const double height = m_frame.height;
+    cairo_save(cairo);
+    // The clip is set in the y-up space the caller gave; a flipped view's dirty rectangle is y-down.
+    const double clipY = isFlipped() ? height - dirty.maxY() : dirty.y;
+    cairo_rectangle(cairo, dirty.x, clipY, dirty.width, dirty.height);
+    cairo_clip(cairo);
+    cairo_save(cairo);
+    if (isFlipped())
+    {
+        cairo_translate(cairo, 0.0, height);
+        cairo_scale(cairo, 1.0, -1.0);
+    }
+    drawRect(dirty);
+    cairo_restore(cairo);
+    const std::vector<View*> subviews = m_subviews;
+    for (View* sub : subviews)
+    {
+        if (sub->m_bHidden)
+            continue;
+        const Rect subDirty = sub->convertRectFromView(dirty, this);
+        if (subDirty.intersection(sub->bounds()).isEmpty())
+            continue;
+        const Rect f = sub->m_frame;
+        const double originY = isFlipped() ? height - f.maxY() : f.y;
+        cairo_save(cairo);
+        cairo_translate(cairo, f.x, originY);
+        sub->drawHierarchy(cairo, subDirty);
+        cairo_restore(cairo);
+    }
+    cairo_restore(cairo);
+}
+
+void View::display()
+{
+    if (m_peer)
+    {
+        m_peer->setNeedsDisplay(bounds());
+        return;
+    }
+    forTree(this, [](View* v) { v->m_bNeedsDisplay = false; });
+}
+
+void View::addCursorRect(Rect rect, Cursor* cursor)
+{
+    if (cursor == nullptr || rect.isEmpty())
+        return;
+    m_cursorRects.push_back({rect, cursor});
+}
+
+void View::discardCursorRects()
+{
+    m_cursorRects.clear();
 }
 
 int View::addTrackingRect(Rect rect, Responder* owner, void* userData, bool assumeInside)

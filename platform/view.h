@@ -73,6 +73,7 @@ public:
     void addSubview(View* view);
     // Adds a view this one owns from now on; answers it.
     View* addSubview(std::unique_ptr<View> view);
+    // A view the superview owned is freed.
     void removeFromSuperview();
     bool isDescendantOf(const View* view) const;
     // The window the view is in (through its superviews); null when none.
@@ -147,6 +148,13 @@ protected:
 private:
     void makePeers();
     void dropPeers();
+    // Leaves the superview without freeing the view.
+    void detachFromSuperview();
+    // A point of the view's coordinates in its superview's (the window's base for a content view).
+    Point toSuperview(Point point) const;
+    Point fromSuperview(Point point) const;
+    Point toBase(Point point) const;
+    Point fromBase(Point point) const;
 
     struct TrackingRect
     {

@@ -149,7 +149,8 @@ public:
     // to become first responder and the old one to resign; false when either refuses.
     bool makeFirstResponder(Responder* responder);
     WindowDelegate* delegate() const { return m_pDelegate; }
-    void setDelegate(WindowDelegate* delegate) { m_pDelegate = delegate; }
+    // The delegate's responder (when it is one) follows the window in the responder chain.
+    void setDelegate(WindowDelegate* delegate);
     bool acceptsMouseMovedEvents() const { return m_bAcceptsMouseMoved; }
     void setAcceptsMouseMovedEvents(bool accepts) { m_bAcceptsMouseMoved = accepts; }
     // Dispatches an event of this window: mouse downs to the view hit (which becomes first responder
@@ -210,10 +211,24 @@ public:
     void peerDidMiniaturize(bool miniaturized);
 
 private:
+    friend class View;
+    // A view of this window leaves it (or is hidden): it can no longer be first responder or take a drag.
+    void viewLeaving(View* view, bool leavingWindow);
     void dispatchMouse(const Event& event);
     void dispatchKey(const Event& event);
     void updateTracking(const Event& event);
+    void updateCursor(Point point);
     void layoutContentView();
+    // The frame clamped to the minimum and maximum sizes, the origin kept.
+    Rect clampedFrame(Rect frame) const;
+    // Applies a frame; the peer hears of it unless it reported the change itself.
+    void applyFrame(Rect frame, bool tellPeer);
+    void setKey(bool key, bool tellPeer);
+    void setMain(bool main);
+    void placeSheet();
+    void autosaveFrame() const;
+    // Whether a modal session lets this window take input.
+    bool takesInputWhileModal() const;
 
     int m_number;
     unsigned m_styleMask;
@@ -238,6 +253,7 @@ private:
     bool m_bMiniaturized = false;
     bool m_bAcceptsMouseMoved = false;
     bool m_bClosed = false;
+    Cursor* m_pCursor = nullptr;
     std::unique_ptr<WindowPeer> m_peer;
 };
 
@@ -258,6 +274,13 @@ public:
 private:
     bool m_bKeyOnlyIfNeeded = false;
     bool m_bWorksWhenModal = false;
+};
+
+// Return codes of modal sessions and sheets that were stopped or aborted rather than given a code.
+enum : int
+{
+    kModalResponseStop = -1000,
+    kModalResponseAbort = -1001,
 };
 
 // ---- modal sessions: the run loop runs in the modal-panel mode and only the modal window (and

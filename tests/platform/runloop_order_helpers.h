@@ -1,0 +1,33 @@
+// The firing order of run-loop work as a table, so that every backend's waiter runs the same cases:
+// timers, delayed performs, idle work and coalesced idle work, across modes.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/runloop.h"
+
+namespace runloop_order
+{
+
+using Log = std::vector<std::string>;
+
+struct OrderCase
+{
+    const char* name;
+    // Schedules the case's work on the loop; each piece writes its name to the log as it runs.
+    std::function<void(platform::RunLoop& loop, Log& log)> schedule;
+    unsigned mode;  // the mode the loop runs in
+    double seconds; // how long the loop runs
+    Log expected;
+};
+
+// The cases. Due times are tens of milliseconds apart, so the order holds on the real clock as well.
+const std::vector<OrderCase>& orderCases();
+
+// Runs a case on the main loop from an empty start, on a virtual clock or on the real one (with the
+// waiter installed, if any), and answers the log.
+Log runOrderCase(const OrderCase& orderCase, bool virtualClock);
+
+} // namespace runloop_order
