@@ -1,13 +1,18 @@
 #include "tests/platform/window/qtapplication_helpers.h"
 
-#include <QApplication>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/qt/qtbackend.h"
 
 void ensureQtApplication()
 {
-    if (QApplication::instance() != nullptr)
+    if (platform::isQtBackendInstalled())
         return;
     static int argc = 1;
     static char name[] = "platform_window_tests";
     static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv); // lives as long as the program
+    std::string error;
+    ASSERT_TRUE(platform::installQtBackend(argc, argv, &error)) << error;
 }

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 #include <filesystem>
@@ -15,7 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/qt/qtpeers.h"
+#include "platform/qt/qtservices.h"
 #include "platform/runloop.h"
+#include "platform/window.h"
 #include "tests/platform/window/qtapplication_helpers.h"
 
 namespace fs = std::filesystem;
@@ -32,12 +36,11 @@ protected:
         platform::RunLoop::main().reset();
         platform::clearAlertAnswers();
         platform::clearFilePanelAnswers();
-        platform::installQtDialogs(nullptr);
+        platform::installQtServices();
     }
     void TearDown() override
     {
-        platform::setAlertPresenter(nullptr);
-        platform::setFilePanelPresenter(nullptr);
+        platform::uninstallQtServices();
         platform::RunLoop::main().reset();
     }
 
@@ -152,6 +155,39 @@ TEST_F(QtDialogsTest, AnAlertSheetReturnsAtOnceAndItsEndIsHeardFromTheLoop)
     EXPECT_TRUE(heard.empty());
     platform::RunLoop::main().runUntilIdle();
     EXPECT_EQ(heard, (std::vector<int>{platform::AlertOther}));
+}
+
+TEST_F(QtDialogsTest, ASheetHangsFromItsWindowAndLeavesOtherWindowsFree)
+{
+    platform::Window window({100, 100, 400, 300},
+                            platform::kTitledWindowMask | platform::kClosableWindowMask);
+    window.makeKeyAndOrderFront(nullptr);
+    QWidget* shown = platform::qt::widgetOfWindowPeer(window.peer());
+    ASSERT_NE(shown, nullptr);
+    std::vector<int> heard;
+    platform::runAlertSheet(&window, kPrintWarning, [&heard](int answer) { heard.push_back(answer); });
+    QMessageBox* box = nullptr;
+    for (QMessageBox* candidate : shown->findChildren<QMessageBox*>())
+        if (candidate->isVisible())
+            box = candidate;
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(box->window()->parentWidget(), shown);
+    buttonTitled(*box, "Continue")->click();
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(heard, (std::vector<int>{platform::AlertDefault}));
+    // The window closing under an open sheet takes the sheet along; its end is never heard.
+    platform::runAlertSheet(&window, kPrintWarning, [&heard](int answer) { heard.push_back(answer); });
+    QPointer<QMessageBox> second;
+    for (QMessageBox* candidate : shown->findChildren<QMessageBox*>())
+        if (candidate->isVisible())
+            second = candidate;
+    ASSERT_FALSE(second.isNull());
+    window.close();
+    platform::RunLoop::main().runUntilIdle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(second.isNull());
+    EXPECT_EQ(heard.size(), 1u);
 }
 
 class QtFilePanelTest : public QtDialogsTest
