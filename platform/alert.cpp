@@ -117,9 +117,10 @@ void runAlertSheet(Window* window, const AlertRequest& request, std::function<vo
     AnswerWhenIdle(std::move(completion), AlertDefault);
 }
 
-void setAlertPresenter(std::unique_ptr<AlertPresenter> presenter)
+std::unique_ptr<AlertPresenter> setAlertPresenter(std::unique_ptr<AlertPresenter> presenter)
 {
-    state().presenter = std::move(presenter);
+    std::swap(state().presenter, presenter);
+    return presenter;
 }
 
 void pushAlertAnswer(int answer)

@@ -50,8 +50,8 @@ int runAlert(const AlertRequest& request);
 // loop (in any mode), never from within this call.
 void runAlertSheet(Window* window, const AlertRequest& request, std::function<void(int)> completion);
 
-// Replaces the presenter; null restores the headless one.
-void setAlertPresenter(std::unique_ptr<AlertPresenter> presenter);
+// Replaces the presenter (null: the headless one) and answers the previous, for tests to put back.
+std::unique_ptr<AlertPresenter> setAlertPresenter(std::unique_ptr<AlertPresenter> presenter);
 
 // The queue of answers taken before any presenter (AlertDefault, AlertAlternate, AlertOther, or AlertError).
 void pushAlertAnswer(int answer);

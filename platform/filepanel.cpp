@@ -262,9 +262,10 @@ void OpenPanel::beginSheetForDirectory(const fs::path& directory, const String& 
     beginSheet(window, std::move(completion));
 }
 
-void setFilePanelPresenter(std::unique_ptr<FilePanelPresenter> presenter)
+std::unique_ptr<FilePanelPresenter> setFilePanelPresenter(std::unique_ptr<FilePanelPresenter> presenter)
 {
-    state().presenter = std::move(presenter);
+    std::swap(state().presenter, presenter);
+    return presenter;
 }
 
 void pushFilePanelAnswer(FilePanelAnswer answer)

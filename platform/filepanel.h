@@ -131,8 +131,8 @@ protected:
     FilePanelAnswer checked(FilePanelAnswer answer) const override;
 };
 
-// Replaces the presenter; null restores the headless one (which answers Cancel).
-void setFilePanelPresenter(std::unique_ptr<FilePanelPresenter> presenter);
+// Replaces the presenter (null: the headless one, which answers Cancel) and answers the previous.
+std::unique_ptr<FilePanelPresenter> setFilePanelPresenter(std::unique_ptr<FilePanelPresenter> presenter);
 // Tests: answers taken in order by the next panels, before any presenter.
 void pushFilePanelAnswer(FilePanelAnswer answer);
 void clearFilePanelAnswers();

@@ -191,15 +191,16 @@ Pasteboard& Pasteboard::general()
     return handle;
 }
 
-void Pasteboard::setClipboardBridge(std::unique_ptr<ClipboardBridge> bridge)
+std::unique_ptr<ClipboardBridge> Pasteboard::setClipboardBridge(std::unique_ptr<ClipboardBridge> bridge)
 {
     GeneralPasteboard& state = board();
-    state.installed = std::move(bridge);
+    std::swap(state.installed, bridge);
     state.owned = false;
     state.declared.clear();
     state.written.clear();
     state.seenSystemCount = state.bridge().changeCount();
     ++state.changeCount;
+    return bridge;
 }
 
 long Pasteboard::declareTypes(const std::vector<std::string>& types)

@@ -59,9 +59,9 @@ public:
     static std::string mimeTypeForType(const std::string& type);
     static std::string typeForMimeType(const std::string& mimeType);
 
-    // Replaces the store behind the general pasteboard (null restores the in-process one). What was
-    // declared on the old store is forgotten.
-    static void setClipboardBridge(std::unique_ptr<ClipboardBridge> bridge);
+    // Replaces the store behind the general pasteboard (null: the in-process one) and answers the
+    // previous. What was declared on the old store is forgotten.
+    static std::unique_ptr<ClipboardBridge> setClipboardBridge(std::unique_ptr<ClipboardBridge> bridge);
 };
 
 } // namespace platform

@@ -9,7 +9,21 @@
 namespace
 {
 
-TEST(AlertTest, HeadlessAlertsAnswerFromTheQueueThenTheDefault)
+// Every test starts headless, whichever backend the program installed, and puts its presenter back.
+class AlertTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        platform::clearAlertAnswers();
+        m_saved = platform::setAlertPresenter(nullptr);
+    }
+    void TearDown() override { platform::setAlertPresenter(std::move(m_saved)); }
+
+    std::unique_ptr<platform::AlertPresenter> m_saved;
+};
+
+TEST_F(AlertTest, HeadlessAlertsAnswerFromTheQueueThenTheDefault)
 {
     platform::clearAlertAnswers();
     platform::pushAlertAnswer(platform::AlertOther);
@@ -38,7 +52,7 @@ struct FixedPresenter : platform::AlertPresenter
     int* shown;
 };
 
-TEST(AlertTest, AnInstalledPresenterTakesOverButQueuedAnswersComeFirst)
+TEST_F(AlertTest, AnInstalledPresenterTakesOverButQueuedAnswersComeFirst)
 {
     platform::clearAlertAnswers();
     int shown = 0;
@@ -57,7 +71,7 @@ TEST(AlertTest, AnInstalledPresenterTakesOverButQueuedAnswersComeFirst)
     testing::internal::GetCapturedStderr();
 }
 
-TEST(AlertTest, SheetsAnswerLaterFromTheRunLoop)
+TEST_F(AlertTest, SheetsAnswerLaterFromTheRunLoop)
 {
     platform::RunLoop& loop = platform::RunLoop::main();
     loop.reset();

@@ -23,6 +23,8 @@ protected:
     void SetUp() override
     {
         platform::clearFilePanelAnswers();
+        // Headless, whichever backend the program installed; put back at the end.
+        m_saved = platform::setFilePanelPresenter(nullptr);
         platform::RunLoop::main().reset();
         platform::setLogSink([this](const std::string& line) { m_log.push_back(line); });
         m_dir = fs::temp_directory_path() / ("kv_filepanel_" + std::to_string(::getpid()));
@@ -33,7 +35,7 @@ protected:
     void TearDown() override
     {
         platform::setLogSink(nullptr);
-        platform::setFilePanelPresenter(nullptr);
+        platform::setFilePanelPresenter(std::move(m_saved));
         platform::clearFilePanelAnswers();
         platform::RunLoop::main().reset();
         fs::remove_all(m_dir);
@@ -43,6 +45,7 @@ protected:
         return platform::FilePanelAnswer{platform::kOKButton, std::move(paths)};
     }
 
+    std::unique_ptr<platform::FilePanelPresenter> m_saved;
     fs::path m_dir;
     std::vector<std::string> m_log;
 };

@@ -123,11 +123,12 @@ class SystemPasteboardTest : public testing::Test
 protected:
     void SetUp() override
     {
-        platform::Pasteboard::setClipboardBridge(std::make_unique<FakeBridge>(m_system));
+        m_saved = platform::Pasteboard::setClipboardBridge(std::make_unique<FakeBridge>(m_system));
     }
-    void TearDown() override { platform::Pasteboard::setClipboardBridge(nullptr); }
+    void TearDown() override { platform::Pasteboard::setClipboardBridge(std::move(m_saved)); }
 
     SystemClipboard m_system;
+    std::unique_ptr<platform::ClipboardBridge> m_saved;
 };
 
 TEST_F(SystemPasteboardTest, TwoHandlesShareTheContentsThroughTheSystemClipboard)
