@@ -1,8 +1,10 @@
 #include "app/modelrunner.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <ostream>
 #include <system_error>
@@ -18,6 +20,8 @@
 #include "model/root/korvantamodel.h"
 #include "model/scenes/pagelist.h"
 #include "model/undo/versioninfo.h"
+#include "platform/backend.h"
+#include "platform/qt/qtbackend.h"
 #include "view/document/preferences.h"
 
 namespace
@@ -122,6 +126,33 @@ bool Report(const std::string& shown, CKorvantaModel& model, bool bLoaded, std::
     return true;
 }
 
+// Starts the display backend when there is a display and the user did not ask to stay headless;
+// answers whether it started. Without one, or when it cannot connect, the program says so in one
+// line and goes on headless.
+bool StartDisplay(const std::vector<std::string>& arguments, std::ostream& err)
+{
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (!platform::wantsDisplayBackend(arguments, display, wayland))
+    {
+        const bool asked = std::find(arguments.begin(), arguments.end(), "--headless") != arguments.end();
+        if (!asked)
+            err << "Korvanta: no display; running headless.\n";
+        return false;
+    }
+    // Qt hears none of the program's own arguments: they are not its options.
+    static char name[] = "Korvanta";
+    static char* argv[] = {name, nullptr};
+    static int argc = 1;
+    std::string reason;
+    if (!platform::installQtBackend(argc, argv, &reason))
+    {
+        err << "Korvanta: " << reason << "; running headless.\n";
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int RunModelFiles(const std::vector<std::string>& paths, const std::string& templatePath, std::ostream& out,
@@ -176,6 +207,7 @@ int RunCommandLine(const std::vector<std::string>& arguments, const std::string&
         "\n"
         "  -h, --help   print this help and exit\n"
         "  --version    print the program's version and exit\n"
+        "  --headless   do not connect to the display, even when there is one\n"
         "  --           end of the options: every later argument is a file\n"
         "\n"
         "Exit status: 0 when every file loaded, 1 when one did not, 2 for a wrong command line.\n";
@@ -183,6 +215,7 @@ int RunCommandLine(const std::vector<std::string>& arguments, const std::string&
     bool bOptions = true;
     bool bHelp = false;
     bool bVersion = false;
+    bool bHeadless = false;
     for (const std::string& argument : arguments)
     {
         if (!bOptions || argument.size() < 2 || argument[0] != '-')
@@ -193,6 +226,8 @@ int RunCommandLine(const std::vector<std::string>& arguments, const std::string&
             bHelp = true;
         else if (argument == "--version")
             bVersion = true;
+        else if (argument == "--headless")
+            bHeadless = true;
         else
         {
             err << "Korvanta: unknown option " << argument << "\n"
@@ -210,7 +245,14 @@ int RunCommandLine(const std::vector<std::string>& arguments, const std::string&
         out << "Korvanta " << Utf8(CVersionInfo().GetVersionString()) << "\n";
         return kExitLoaded;
     }
-    return RunModelFiles(paths, templatePath, out, err);
+    std::vector<std::string> options;
+    if (bHeadless)
+        options.push_back("--headless");
+    const bool bDisplay = StartDisplay(options, err);
+    const int result = RunModelFiles(paths, templatePath, out, err);
+    if (bDisplay)
+        platform::uninstallQtBackend();
+    return result;
 }
 
 std::string DefaultTemplatePath(const char* argv0)

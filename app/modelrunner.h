@@ -14,8 +14,10 @@ enum
     kExitUsage = 2      // the command line itself is wrong
 };
 
-// The whole command: options (-h and --help, --version, -- to end them), then the model files.
-// The result goes to out; messages about files and usage errors go to err. Answers an exit status.
+// The whole command: options (-h and --help, --version, --headless, -- to end them), then the model
+// files. With a display (and without --headless) the display backend runs meanwhile; without one the
+// command says on err that it runs headless. The result goes to out; messages about files and usage
+// errors go to err. Answers an exit status.
 int RunCommandLine(const std::vector<std::string>& arguments, const std::string& templatePath,
                    std::ostream& out, std::ostream& err);
 // Loads every path (the template when the list is empty) into a model of its own and prints one

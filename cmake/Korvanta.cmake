@@ -110,11 +110,12 @@ function(kv_shared name)
   target_link_libraries(${name} PUBLIC ${A_LIBS})
 endfunction()
 
-# kv_tests(name LABELS labels... DIRS test-folders... [LAYERS layers...] [LINK libraries...])
+# kv_tests(name LABELS labels... DIRS test-folders... [LAYERS layers...] [LINK libraries...] [XVFB])
 # One GoogleTest program from every *_test.cpp in the folders, its tests labelled for `ctest -L` and
-# named "<program>.<suite>.<test>" so a failing name tells which program to run.
+# named "<program>.<suite>" so a failing name tells which program to run. With XVFB the program needs
+# an X server: it is one ctest entry, "<program>", run under a virtual X server of its own.
 function(kv_tests name)
-  cmake_parse_arguments(A "" "" "LABELS;DIRS;LAYERS;LINK" ${ARGN})
+  cmake_parse_arguments(A "XVFB" "" "LABELS;DIRS;LAYERS;LINK" ${ARGN})
   set(srcs)
   foreach(dir ${A_DIRS})
     file(GLOB found CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*_test.cpp ${PROJECT_SOURCE_DIR}/${dir}/*_helpers.cpp)
@@ -141,13 +142,36 @@ function(kv_tests name)
     # compiling: -Og costs about 60% of the time of -O1 here and the sanitizers instrument it the same.
     target_compile_options(${name} PRIVATE -Og)
   endif()
-  # One ctest entry per test suite, found when ctest starts: a process per test would spend more time
-  # starting sanitized programs than testing (seconds each on a busy machine).
-  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake)
+  if(A_XVFB)
+    find_program(KV_XVFB_RUN xvfb-run REQUIRED)
+    add_test(NAME ${name} COMMAND ${KV_XVFB_RUN} -a -s "-screen 0 1600x1200x24" $<TARGET_FILE:${name}>
+             WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
+    set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}" ENVIRONMENT "${KV_QT_TEST_ENVIRONMENT}")
+    return()
+  endif()
+  _kv_suites_include(${name} "" "${A_LABELS}" "")
+endfunction()
+
+# kv_tests_again(name SUFFIX suffix LABELS labels... ENV variable=value...): the suites of a test
+# program once more, as "<program>.<suffix>.<suite>", in the environment given (the platform tests
+# under the Qt backend).
+function(kv_tests_again name)
+  cmake_parse_arguments(A "" "SUFFIX" "LABELS;ENV" ${ARGN})
+  if(TARGET ${name})
+    _kv_suites_include(${name} "${A_SUFFIX}" "${A_LABELS}" "${A_ENV}")
+  endif()
+endfunction()
+
+# One ctest entry per test suite, found when ctest starts: a process per test would spend more time
+# starting sanitized programs than testing (seconds each on a busy machine).
+function(_kv_suites_include name suffix labels environment)
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}${suffix}_suites_include.cmake)
   file(WRITE ${include_file}
        "set(KV_SUITES_PROGRAM \"${PROJECT_BINARY_DIR}/bin/${name}\")\n"
        "set(KV_SUITES_NAME \"${name}\")\n"
-       "set(KV_SUITES_LABELS \"${A_LABELS}\")\n"
+       "set(KV_SUITES_SUFFIX \"${suffix}\")\n"
+       "set(KV_SUITES_LABELS \"${labels}\")\n"
+       "set(KV_SUITES_ENV \"${environment}\")\n"
        "set(KV_SUITES_DIR \"${PROJECT_BINARY_DIR}\")\n"
        "include(\"${PROJECT_SOURCE_DIR}/cmake/kv_test_suites.cmake\")\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})

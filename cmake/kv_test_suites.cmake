@@ -1,9 +1,14 @@
 # Run by ctest through a test include file: lists a GoogleTest program's suites and adds one test per
-# suite, named "<program>.<suite>". The list is kept beside the program and made again when the
-# program is newer than it.
+# suite, named "<program>.<suite>" (or "<program>.<suffix>.<suite>" for a second run of the program in
+# another environment). The list is kept beside the program and made again when the program is newer
+# than it.
 set(list_file "${KV_SUITES_PROGRAM}.suites")
+set(prefix "${KV_SUITES_NAME}")
+if(KV_SUITES_SUFFIX)
+  string(APPEND prefix ".${KV_SUITES_SUFFIX}")
+endif()
 if(NOT EXISTS "${KV_SUITES_PROGRAM}")
-  add_test("${KV_SUITES_NAME}_NOT_BUILT" "${KV_SUITES_NAME}_NOT_BUILT")
+  add_test("${prefix}_NOT_BUILT" "${prefix}_NOT_BUILT")
   return()
 endif()
 if(NOT EXISTS "${list_file}" OR "${KV_SUITES_PROGRAM}" IS_NEWER_THAN "${list_file}")
@@ -11,7 +16,7 @@ if(NOT EXISTS "${list_file}" OR "${KV_SUITES_PROGRAM}" IS_NEWER_THAN "${list_fil
                   WORKING_DIRECTORY "${KV_SUITES_DIR}" TIMEOUT 120
                   OUTPUT_VARIABLE listing RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
-    add_test("${KV_SUITES_NAME}_LIST_FAILED" "${KV_SUITES_PROGRAM}" --gtest_list_tests)
+    add_test("${prefix}_LIST_FAILED" "${KV_SUITES_PROGRAM}" --gtest_list_tests)
     return()
   endif()
   # Suite lines start in the first column and end with "." (a type or value comment may follow).
@@ -27,7 +32,10 @@ if(NOT EXISTS "${list_file}" OR "${KV_SUITES_PROGRAM}" IS_NEWER_THAN "${list_fil
 endif()
 file(READ "${list_file}" suites)
 foreach(suite IN LISTS suites)
-  add_test("${KV_SUITES_NAME}.${suite}" "${KV_SUITES_PROGRAM}" "--gtest_filter=${suite}.*")
-  set_tests_properties("${KV_SUITES_NAME}.${suite}" PROPERTIES
+  add_test("${prefix}.${suite}" "${KV_SUITES_PROGRAM}" "--gtest_filter=${suite}.*")
+  set_tests_properties("${prefix}.${suite}" PROPERTIES
                        WORKING_DIRECTORY "${KV_SUITES_DIR}" LABELS "${KV_SUITES_LABELS}")
+  if(KV_SUITES_ENV)
+    set_tests_properties("${prefix}.${suite}" PROPERTIES ENVIRONMENT "${KV_SUITES_ENV}")
+  endif()
 endforeach()

@@ -127,7 +127,6 @@ public:
     {
         setMouseTracking(true);
         setFocusPolicy(Qt::StrongFocus);
-        setAttribute(Qt::WA_NoSystemBackground);
     }
     void detach() { m_pWindow = nullptr; }
 
@@ -154,7 +153,6 @@ public:
     explicit WindowWidget(WindowPeerImpl* peer) : QWidget(nullptr, Qt::Window), m_pPeer(peer)
     {
         setAttribute(Qt::WA_ShowWithoutActivating);
-        setAttribute(Qt::WA_NoSystemBackground);
         m_content = new ContentWidget(this, peer->m_pWindow);
     }
     void detach()

@@ -18,6 +18,7 @@
 
 #include "model/undo/versioninfo.h"
 #include "model/undo/versionmap.h"
+#include "tests/support/xserver.h"
 
 extern char** environ;
 
@@ -81,9 +82,11 @@ protected:
         fs::remove_all(m_dir, ec);
     }
 
-    // prefix: what runs the program (another user's identity), before it.
+    // prefix: what runs the program (another user's identity), before it; extra: more of the
+    // environment (a display).
     ProgramRun RunProgram(const std::vector<std::string>& arguments,
-                          const std::vector<std::string>& prefix = {})
+                          const std::vector<std::string>& prefix = {},
+                          const std::vector<std::string>& extra = {})
     {
         std::vector<std::string> argv = prefix;
         argv.push_back(m_program.string());
@@ -101,6 +104,7 @@ protected:
                                         "TZ=UTC",
                                         "LP_NUM_THREADS=0",
                                         "PATH=/usr/bin:/bin"};
+        env.insert(env.end(), extra.begin(), extra.end());
         for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
             if (const char* value = std::getenv(name))
                 env.push_back(std::string(name) + "=" + value);
@@ -148,6 +152,8 @@ protected:
 const std::string kSamples = "bin/Resources/Samples/";
 const std::string kInvalid = std::string(KV_TEST_DATA) + "/invalid/";
 const std::string kDamaged = ": the file could not be read: it is damaged or incomplete\n";
+// The tests' environment has no display: the program says once that it goes on without one.
+const std::string kHeadless = "Korvanta: no display; running headless.\n";
 
 std::string Loaded(const std::string& path, const std::string& counts)
 {
@@ -175,7 +181,7 @@ TEST_F(ProgramRunTest, SamplesOpen)
         const ProgramRun run = RunProgram({path});
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.out, Loaded(path, sample.counts));
-        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.err, kHeadless);
     }
 }
 
@@ -219,7 +225,7 @@ TEST_F(ProgramRunTest, BadFilesAreNamedForWhatIsWrong)
         const ProgramRun run = RunProgram({c.path});
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.err, kHeadless + c.err);
     }
 
     // Every file is reported, the good ones on the output, and one bad file fails the run.
@@ -227,7 +233,7 @@ TEST_F(ProgramRunTest, BadFilesAreNamedForWhatIsWrong)
     EXPECT_EQ(run.status, 1);
     const std::string loaded = Loaded(good, "faces 6, edges 12, components 0, materials 1, scenes 0");
     EXPECT_EQ(run.out, loaded + loaded);
-    EXPECT_EQ(run.err, empty + ": empty file\n");
+    EXPECT_EQ(run.err, kHeadless + empty + ": empty file\n");
 }
 
 TEST_F(ProgramRunTest, AFileItsUserMayNotReadIsSaidSo)
@@ -247,7 +253,7 @@ TEST_F(ProgramRunTest, AFileItsUserMayNotReadIsSaidSo)
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     // An unreachable user-defaults store is a debug line, not the program's own message.
-    EXPECT_EQ(run.err, path + ": cannot be read: permission denied\n");
+    EXPECT_EQ(run.err, kHeadless + path + ": cannot be read: permission denied\n");
 }
 
 TEST_F(ProgramRunTest, OptionsHelpVersionAndUsageErrors)
@@ -296,7 +302,7 @@ TEST_F(ProgramRunTest, OptionsHelpVersionAndUsageErrors)
     fs::current_path(m_cwd);
     EXPECT_EQ(files.status, 0);
     EXPECT_EQ(files.out, Loaded("--help", "faces 6, edges 12, components 0, materials 1, scenes 0"));
-    EXPECT_EQ(files.err, "");
+    EXPECT_EQ(files.err, kHeadless);
 }
 
 // Without a file the program loads the default template the build wrote beside it.
@@ -306,5 +312,58 @@ TEST_F(ProgramRunTest, WithoutFilesTheTemplateBesideTheProgramIsLoaded)
     EXPECT_EQ(run.status, 0);
     const std::string path = (fs::canonical(m_program).parent_path() / "Templates" / "default.kvr").string();
     EXPECT_EQ(run.out, Loaded(path, "faces 0, edges 0, components 0, materials 0, scenes 0"));
+    EXPECT_EQ(run.err, kHeadless);
+}
+
+// The display decides the backend: none, or one that refuses the connection, leaves the program
+// headless with one line that says why; --headless stays off a display silently; a display that
+// answers takes the Qt backend, and the program goes on as without it.
+TEST_F(ProgramRunTest, TheDisplayChoosesTheBackend)
+{
+    const std::string good = kSamples + "red-box.kvr";
+    const std::string loaded = Loaded(good, "faces 6, edges 12, components 0, materials 1, scenes 0");
+    const std::string dead = ":" + std::to_string(4000 + ::getpid() % 1000);
+    const struct
+    {
+        const char* what;
+        std::vector<std::string> arguments;
+        std::vector<std::string> environment;
+        std::string err;
+    } cases[] = {
+        {"no display", {good}, {}, kHeadless},
+        {"an empty display name", {good}, {"DISPLAY="}, kHeadless},
+        {"asked to stay headless", {"--headless", good}, {}, ""},
+        {"asked to stay headless with a display", {good, "--headless"}, {"DISPLAY=" + dead}, ""},
+        {"no X server on the display",
+         {good},
+         {"DISPLAY=" + dead},
+         "Korvanta: cannot connect to the X display \"" + dead +
+             "\": no X server answers there, or it refused the connection; running headless.\n"},
+        {"not a display name",
+         {good},
+         {"DISPLAY=nonsense"},
+         "Korvanta: cannot connect to the X display \"nonsense\": the name is not a display name; running "
+         "headless.\n"},
+        {"Wayland without an X display",
+         {good},
+         {"WAYLAND_DISPLAY=wayland-0"},
+         "Korvanta: no X display (DISPLAY is not set); running headless.\n"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const ProgramRun run = RunProgram(c.arguments, {}, c.environment);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, loaded);
+        EXPECT_EQ(run.err, c.err);
+    }
+
+    kvtest::XServer server;
+    std::string error;
+    if (!server.start(&error))
+        GTEST_SKIP() << "no X server for the test: " << error;
+    const ProgramRun run = RunProgram({good}, {}, {"DISPLAY=" + server.display()});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, loaded);
     EXPECT_EQ(run.err, "");
 }

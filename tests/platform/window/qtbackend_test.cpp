@@ -1,0 +1,142 @@
+// The backend's faults: displays that take no connection are named for why, before Qt is started on
+// them; an X server that goes away under a running program ends it with a clear message and status.
+#include "platform/qt/qtbackend.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/runloop.h"
+#include "platform/window.h"
+#include "tests/support/xserver.h"
+
+extern char** environ;
+
+namespace
+{
+
+TEST(QtBackendTest, DisplaysThatTakeNoConnectionAreNamedForWhy)
+{
+    const std::string dead = ":" + std::to_string(5000 + ::getpid() % 1000);
+    const struct
+    {
+        const char* display;
+        std::string problem;
+    } cases[] = {
+        {nullptr, "no X display (DISPLAY is not set)"},
+        {"", "no X display (DISPLAY is not set)"},
+        {dead.c_str(), "cannot connect to the X display \"" + dead +
+                           "\": no X server answers there, or it refused the connection"},
+        {"nonsense", "cannot connect to the X display \"nonsense\": the name is not a display name"},
+        {std::getenv("DISPLAY"), ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.display != nullptr ? c.display : "(none)");
+        EXPECT_EQ(platform::displayConnectionProblem(c.display), c.problem);
+    }
+    EXPECT_STREQ(platform::backend().name(), "qt");
+    EXPECT_TRUE(platform::backend().hasDisplay());
+    EXPECT_NE(platform::backend().nativeDisplay(), nullptr);
+}
+
+// Run in a child of the next test, on a server of the child's own: shows a window and waits in the
+// run loop's waiter until the server goes away.
+TEST(QtBackendTest, ChildWaitingOnADisplayThatGoesAway)
+{
+    if (std::getenv("KV_WINDOW_TEST_LOSE_DISPLAY") == nullptr)
+        GTEST_SKIP() << "run by LosingTheDisplayEndsTheProgramClearly";
+    platform::Window window(platform::Rect{10, 10, 100, 100}, platform::kTitledWindowMask);
+    window.orderFront(nullptr);
+    std::vector<platform::RunLoopWaiter::Watch> none;
+    platform::RunLoop::main().waiter()->deliverPending();
+    std::printf("ready\n");
+    std::fflush(stdout);
+    for (int i = 0; i < 200; ++i)
+        platform::RunLoop::main().waiter()->wait(0.1, none);
+    FAIL() << "the display did not go away";
+}
+
+TEST(QtBackendTest, LosingTheDisplayEndsTheProgramClearly)
+{
+    kvtest::XServer server;
+    std::string error;
+    if (!server.start(&error))
+        GTEST_SKIP() << error;
+    const std::string errPath = ::testing::TempDir() + "lost_display_" + std::to_string(::getpid()) + ".err";
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<std::string> env = {"DISPLAY=" + server.display(), "KV_WINDOW_TEST_LOSE_DISPLAY=1"};
+    for (char** e = environ; *e != nullptr; ++e)
+        if (std::string(*e).rfind("DISPLAY=", 0) != 0)
+            env.push_back(*e);
+    std::vector<char*> envp;
+    for (std::string& entry : env)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::string self = "/proc/self/exe";
+    std::string filter = "--gtest_filter=QtBackendTest.ChildWaitingOnADisplayThatGoesAway";
+    char* argv[] = {self.data(), filter.data(), nullptr};
+    pid_t child = -1;
+    ASSERT_EQ(posix_spawn(&child, "/proc/self/exe", &actions, nullptr, argv, envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+
+    std::string said;
+    pollfd pfd{out[0], POLLIN, 0};
+    while (said.find("ready\n") == std::string::npos && ::poll(&pfd, 1, 20000) > 0)
+    {
+        char buffer[256];
+        const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        said.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(out[0]);
+    EXPECT_NE(said.find("ready\n"), std::string::npos) << said;
+    server.stop();
+
+    int status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 300 && ended == 0; ++i)
+    {
+        ended = ::waitpid(child, &status, WNOHANG);
+        if (ended == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (ended == 0)
+    {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        FAIL() << "the program went on waiting on a display that is gone";
+    }
+    std::ifstream in(errPath);
+    const std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(errPath.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << err;
+    EXPECT_EQ(WEXITSTATUS(status), platform::kExitDisplayLost) << err;
+    EXPECT_NE(err.find("Korvanta: the connection to the display was lost; quitting.\n"), std::string::npos)
+        << err;
+}
+
+} // namespace

@@ -1,0 +1,228 @@
+// Windows on the X server: where they open, what their close button does, their menu bar, and that
+// their widgets go with them.
+#include <gtest/gtest.h>
+
+#include <QtCore/QPointer>
+#include <QtGui/QAction>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMenuBar>
+#include <QtWidgets/QWidget>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "platform/menu.h"
+#include "platform/qt/qtpeers.h"
+#include "platform/screen.h"
+#include "platform/view.h"
+#include "platform/window.h"
+#include "tests/platform/window/window_helpers.h"
+
+namespace
+{
+
+using platform::Rect;
+
+QWidget* TopLevel(platform::Window& window)
+{
+    auto* peer = dynamic_cast<platform::qt::WindowPeerImpl*>(window.peer());
+    return peer != nullptr ? peer->topLevel() : nullptr;
+}
+
+// The X server's own answers: the root window's height and where a window's top-left corner is.
+struct XAnswers
+{
+    int rootHeight = -1;
+    int x = -1;
+    int y = -1;
+};
+
+XAnswers AskTheXServer(QWidget* widget)
+{
+    XAnswers answers;
+    xcb_connection_t* connection = xcb_connect(std::getenv("DISPLAY"), nullptr);
+    if (xcb_connection_has_error(connection) == 0)
+    {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+        answers.rootHeight = screen->height_in_pixels;
+        const auto cookie = xcb_translate_coordinates(connection, static_cast<xcb_window_t>(widget->winId()),
+                                                      screen->root, 0, 0);
+        if (xcb_translate_coordinates_reply_t* reply =
+                xcb_translate_coordinates_reply(connection, cookie, nullptr))
+        {
+            answers.x = reply->dst_x;
+            answers.y = reply->dst_y;
+            std::free(reply);
+        }
+    }
+    xcb_disconnect(connection);
+    return answers;
+}
+
+TEST(QtWindowPeerTest, AWindowOpensAtTheFrameAskedCountedFromTheBottom)
+{
+    platform::Window window(Rect{100, 200, 300, 150},
+                            platform::kTitledWindowMask | platform::kResizableWindowMask);
+    window.orderFront(nullptr);
+    QWidget* widget = TopLevel(window);
+    ASSERT_NE(widget, nullptr);
+    ASSERT_TRUE(windowtest::processEventsUntil(
+        [&]
+        {
+            const XAnswers answers = AskTheXServer(widget);
+            return widget->isVisible() && answers.y >= 0 && answers.x == 100;
+        }));
+    const XAnswers answers = AskTheXServer(widget);
+    ASSERT_EQ(answers.rootHeight, 1200);
+    EXPECT_EQ(answers.x, 100);
+    EXPECT_EQ(answers.y, answers.rootHeight - 200 - 150);
+    EXPECT_EQ(widget->geometry(), QRect(100, 1200 - 200 - 150, 300, 150));
+    // The screens are the X server's.
+    ASSERT_FALSE(platform::Screen::screens().empty());
+    EXPECT_EQ(platform::Screen::screens()[0].frame(), (Rect{0, 0, 1600, 1200}));
+
+    // Moved by the program: the widget follows; by the window system: the window hears of it.
+    window.setFrame(Rect{40, 60, 320, 200}, true);
+    EXPECT_EQ(widget->geometry(), QRect(40, 1200 - 60 - 200, 320, 200));
+    widget->move(10, 20);
+    ASSERT_TRUE(windowtest::processEventsUntil(
+        [&] {
+            return window.frame().origin() == platform::Point{10, 980};
+        }));
+    EXPECT_EQ(window.frame(), (Rect{10, 980, 320, 200}));
+}
+
+class CloseDelegate : public platform::WindowDelegate
+{
+public:
+    bool windowShouldClose(platform::Window&) override
+    {
+        ++asked;
+        return allow;
+    }
+    int asked = 0;
+    bool allow = false;
+};
+
+TEST(QtWindowPeerTest, TheCloseButtonAsksTheDelegate)
+{
+    platform::Window window(Rect{100, 100, 200, 100},
+                            platform::kTitledWindowMask | platform::kClosableWindowMask);
+    CloseDelegate delegate;
+    window.setDelegate(&delegate);
+    window.makeKeyAndOrderFront(nullptr);
+    QPointer<QWidget> widget = TopLevel(window);
+    ASSERT_TRUE(windowtest::processEventsUntil([&] { return widget->isVisible(); }));
+
+    // What the window manager's close button sends.
+    widget->close();
+    EXPECT_EQ(delegate.asked, 1);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(widget->isVisible());
+
+    delegate.allow = true;
+    widget->close();
+    EXPECT_EQ(delegate.asked, 2);
+    EXPECT_FALSE(window.isVisible());
+    windowtest::processEventsUntil([&] { return widget == nullptr || !widget->isVisible(); });
+    EXPECT_TRUE(widget == nullptr || !widget->isVisible());
+}
+
+// A responder that takes "undo:" and counts it; "cut:" nobody takes.
+class UndoView : public platform::View
+{
+public:
+    using View::View;
+    bool acceptsFirstResponder() const override { return true; }
+    const platform::ActionTable* actionTable() const override
+    {
+        static const platform::ActionTable table = {{"undo:", [](platform::Responder& receiver, void*)
+                                                     { ++static_cast<UndoView&>(receiver).undone; }}};
+        return &table;
+    }
+    int undone = 0;
+};
+
+TEST(QtWindowPeerTest, TheMenuBarMirrorsTheMainMenu)
+{
+    using platform::Menu;
+    const std::shared_ptr<Menu> main = Menu::create(u"Main");
+    const std::shared_ptr<Menu> edit = Menu::create(u"Edit");
+    edit->addItemWithTitle(u"Undo", "undo:", u"z");
+    edit->addItem(platform::MenuItem::separatorItem());
+    edit->addItemWithTitle(u"Cut", "cut:", u"x");
+    auto editItem = main->addItemWithTitle(u"Edit", "", u"");
+    main->setSubmenu(edit, editItem.get());
+    platform::setMainMenu(main);
+
+    platform::Window window(Rect{100, 100, 300, 200},
+                            platform::kTitledWindowMask | platform::kClosableWindowMask);
+    auto* view = new UndoView(Rect{0, 0, 300, 200});
+    window.setContentView(std::unique_ptr<platform::View>(view));
+    window.makeKeyAndOrderFront(nullptr);
+    ASSERT_TRUE(window.makeFirstResponder(view));
+    platform::backend().mainMenuChanged(main);
+
+    auto* peer = dynamic_cast<platform::qt::WindowPeerImpl*>(window.peer());
+    ASSERT_NE(peer, nullptr);
+    QMenuBar* bar = peer->menuBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->actions().size(), 1);
+    QMenu* qedit = bar->actions()[0]->menu();
+    ASSERT_NE(qedit, nullptr);
+    EXPECT_EQ(qedit->title(), QStringLiteral("Edit"));
+    // The content keeps the frame asked; the menu bar sits above it.
+    EXPECT_EQ(peer->content()->mapTo(peer->topLevel(), QPoint(0, 0)).y(), bar->height());
+    EXPECT_EQ(peer->content()->size(), QSize(300, 200));
+
+    emit qedit->aboutToShow();
+    const QList<QAction*> actions = qedit->actions();
+    ASSERT_EQ(actions.size(), 3);
+    EXPECT_EQ(actions[0]->text(), QStringLiteral("Undo\tCtrl+Z"));
+    EXPECT_EQ(actions[0]->shortcut(), QKeySequence(QStringLiteral("Ctrl+Z")));
+    EXPECT_TRUE(actions[0]->isEnabled());
+    EXPECT_TRUE(actions[1]->isSeparator());
+    EXPECT_EQ(actions[2]->text(), QStringLiteral("Cut\tCtrl+X"));
+    EXPECT_FALSE(actions[2]->isEnabled());
+
+    actions[0]->trigger();
+    EXPECT_EQ(view->undone, 1);
+    platform::setMainMenu(nullptr);
+    platform::backend().mainMenuChanged(nullptr);
+    EXPECT_EQ(peer->menuBar(), nullptr);
+}
+
+TEST(QtWindowPeerTest, TheWidgetsGoWithTheWindowAndItsViews)
+{
+    QPointer<QWidget> top;
+    QPointer<QWidget> content;
+    QPointer<QWidget> inner;
+    {
+        platform::Window window(Rect{100, 100, 200, 100}, platform::kTitledWindowMask);
+        auto* contentView = new platform::View(Rect{0, 0, 200, 100});
+        window.setContentView(std::unique_ptr<platform::View>(contentView));
+        auto* innerView = contentView->addSubview(std::make_unique<platform::View>(Rect{10, 10, 50, 50}));
+        window.orderFront(nullptr);
+        top = TopLevel(window);
+        content = platform::qt::widgetOfViewPeer(contentView->peer());
+        inner = platform::qt::widgetOfViewPeer(innerView->peer());
+        ASSERT_NE(top, nullptr);
+        ASSERT_NE(content, nullptr);
+        ASSERT_NE(inner, nullptr);
+        // Cocoa's y up: the inner view's bottom is 10 points above the content's bottom.
+        EXPECT_EQ(inner->geometry(), QRect(10, 100 - 10 - 50, 50, 50));
+
+        // A view that leaves the window takes its widget along; the window keeps its own.
+        innerView->removeFromSuperview();
+        EXPECT_EQ(inner, nullptr);
+        EXPECT_NE(content, nullptr);
+    }
+    EXPECT_EQ(top, nullptr);
+    EXPECT_EQ(content, nullptr);
+}
+
+} // namespace
