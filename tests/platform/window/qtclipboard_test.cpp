@@ -4,7 +4,6 @@
 
 #include <QClipboard>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QProcess>
@@ -15,11 +14,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "tests/platform/window/qtapplication_helpers.h"
+#include "tests/platform/window/window_helpers.h"
 
 namespace
 {
@@ -30,27 +28,8 @@ const char kPeerMode[] = "KV_CLIPBOARD_PEER";
 class QtClipboardTest : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ensureQtApplication();
-        platform::installQtClipboard();
-    }
+    void SetUp() override { platform::installQtClipboard(); }
     void TearDown() override { platform::Pasteboard::setClipboardBridge(nullptr); }
-
-    // Delivers window-system events until the condition holds (at most a few seconds).
-    static bool deliverUntil(const std::function<bool()>& condition)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!condition())
-        {
-            if (timer.elapsed() > 5000)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            usleep(5000);
-        }
-        return true;
-    }
 
     // This test program started again as another client of the display (see ClipboardPeer below).
     static void startPeer(QProcess& peer, const std::string& mode)
@@ -66,7 +45,7 @@ protected:
     static std::string peerAnswer(QProcess& peer)
     {
         std::string output;
-        deliverUntil(
+        windowtest::processEventsUntil(
             [&]
             {
                 peer.waitForReadyRead(1);
@@ -146,7 +125,7 @@ TEST_F(QtClipboardTest, AnotherProgramReadsOurTypeAndOwnsItsTextUntilItGoesAway)
     QProcess owner;
     startPeer(owner, "own");
     EXPECT_EQ(peerAnswer(owner), "owning");
-    ASSERT_TRUE(deliverUntil([&] { return board.changeCount() > ours; }));
+    ASSERT_TRUE(windowtest::processEventsUntil([&] { return board.changeCount() > ours; }));
     EXPECT_EQ(board.types(), (std::vector<std::string>{platform::Pasteboard::kTypeString}));
     EXPECT_EQ(board.dataForType(platform::Pasteboard::kTypeString), (Bytes{'p', 'e', 'e', 'r'}));
     EXPECT_FALSE(board.dataForType("KorvantaData").has_value());
@@ -154,7 +133,7 @@ TEST_F(QtClipboardTest, AnotherProgramReadsOurTypeAndOwnsItsTextUntilItGoesAway)
     const long theirs = board.changeCount();
     owner.closeWriteChannel();
     ASSERT_TRUE(owner.waitForFinished(5000));
-    ASSERT_TRUE(deliverUntil([&] { return board.changeCount() > theirs; }));
+    ASSERT_TRUE(windowtest::processEventsUntil([&] { return board.changeCount() > theirs; }));
     EXPECT_TRUE(board.types().empty());
     EXPECT_FALSE(board.dataForType(platform::Pasteboard::kTypeString).has_value());
     EXPECT_FALSE(board.canReadImage());
@@ -180,7 +159,6 @@ TEST(ClipboardPeer, ActsAsAnotherProgramWhenAsked)
     const char* mode = std::getenv(kPeerMode);
     if (mode == nullptr)
         GTEST_SKIP() << "run by the clipboard tests as another program";
-    ensureQtApplication();
     platform::installQtClipboard();
     platform::Pasteboard board;
     if (std::string(mode) == "read")

@@ -20,7 +20,6 @@
 #include "platform/qt/qtservices.h"
 #include "platform/runloop.h"
 #include "platform/window.h"
-#include "tests/platform/window/qtapplication_helpers.h"
 
 namespace fs = std::filesystem;
 
@@ -32,7 +31,6 @@ class QtDialogsTest : public testing::Test
 protected:
     void SetUp() override
     {
-        ensureQtApplication();
         platform::RunLoop::main().reset();
         platform::clearAlertAnswers();
         platform::clearFilePanelAnswers();
