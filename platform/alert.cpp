@@ -20,7 +20,7 @@ struct AlertState
     KeyWindowHooks keyWindow;
 };
 
-AlertState& state()
+AlertState& alertState()
 {
     static AlertState s;
     return s;
@@ -40,7 +40,7 @@ void LogAlert(const AlertRequest& r)
 // A queued answer, when there is one: the alert is then only logged.
 bool TakeQueuedAnswer(const AlertRequest& request, int& answer)
 {
-    auto& answers = state().answers;
+    auto& answers = alertState().answers;
     if (answers.empty())
         return false;
     LogAlert(request);
@@ -50,13 +50,13 @@ bool TakeQueuedAnswer(const AlertRequest& request, int& answer)
 }
 
 // The presenter installed now, or the headless answer.
-int Present(const AlertRequest& request)
+int PresentAlert(const AlertRequest& request)
 {
     int answer = AlertDefault;
     if (TakeQueuedAnswer(request, answer))
         return answer;
-    if (state().presenter)
-        return state().presenter->run(request);
+    if (alertState().presenter)
+        return alertState().presenter->run(request);
     LogAlert(request);
     return AlertDefault;
 }
@@ -78,7 +78,7 @@ void AlertPresenter::beginSheet(Window* window, const AlertRequest& request,
     RunLoop::main().performWhenIdle(
         [request, completion = std::move(completion)]
         {
-            const int answer = Present(request);
+            const int answer = PresentAlert(request);
             if (completion)
                 completion(answer);
         },
@@ -87,11 +87,11 @@ void AlertPresenter::beginSheet(Window* window, const AlertRequest& request,
 
 int runAlert(const AlertRequest& request)
 {
-    AlertState& s = state();
+    AlertState& s = alertState();
     void* keyWindow = s.keyWindow.current ? s.keyWindow.current() : nullptr;
     s.last = request;
     ++s.count;
-    const int answer = Present(request);
+    const int answer = PresentAlert(request);
     if (keyWindow && s.keyWindow.makeKey)
         s.keyWindow.makeKey(keyWindow);
     return answer;
@@ -99,7 +99,7 @@ int runAlert(const AlertRequest& request)
 
 void runAlertSheet(Window* window, const AlertRequest& request, std::function<void(int)> completion)
 {
-    AlertState& s = state();
+    AlertState& s = alertState();
     s.last = request;
     ++s.count;
     int answer = AlertDefault;
@@ -119,33 +119,33 @@ void runAlertSheet(Window* window, const AlertRequest& request, std::function<vo
 
 std::unique_ptr<AlertPresenter> setAlertPresenter(std::unique_ptr<AlertPresenter> presenter)
 {
-    std::swap(state().presenter, presenter);
+    std::swap(alertState().presenter, presenter);
     return presenter;
 }
 
 void pushAlertAnswer(int answer)
 {
-    state().answers.push_back(answer);
+    alertState().answers.push_back(answer);
 }
 
 void clearAlertAnswers()
 {
-    state().answers.clear();
+    alertState().answers.clear();
 }
 
 const AlertRequest& lastAlert()
 {
-    return state().last;
+    return alertState().last;
 }
 
 int alertCount()
 {
-    return state().count;
+    return alertState().count;
 }
 
 void setKeyWindowHooks(KeyWindowHooks hooks)
 {
-    state().keyWindow = std::move(hooks);
+    alertState().keyWindow = std::move(hooks);
 }
 
 } // namespace platform

@@ -24,16 +24,16 @@ struct FilePanelState
     int count = 0;
 };
 
-FilePanelState& state()
+FilePanelState& panelState()
 {
     static FilePanelState s;
     return s;
 }
 
 // A queued answer first, then the presenter of the moment; headless, Cancel.
-FilePanelAnswer Present(const FilePanelRequest& request)
+FilePanelAnswer PresentPanel(const FilePanelRequest& request)
 {
-    FilePanelState& s = state();
+    FilePanelState& s = panelState();
     if (!s.answers.empty())
     {
         FilePanelAnswer answer = std::move(s.answers.front());
@@ -73,8 +73,9 @@ void FilePanelPresenter::beginSheet(Window* window, const FilePanelRequest& requ
                                     std::function<void(FilePanelAnswer)> completion)
 {
     // The presenter of the moment runs it: this one may have been replaced by then.
-    RunLoop::main().performWhenIdle(
-        [request, completion = std::move(completion)] { completion(Present(request)); }, kCommonRunLoopModes);
+    RunLoop::main().performWhenIdle([request, completion = std::move(completion)]
+                                    { completion(PresentPanel(request)); },
+                                    kCommonRunLoopModes);
 }
 
 SavePanel::SavePanel()
@@ -167,16 +168,16 @@ int SavePanel::run()
 {
     m_chosen.clear();
     const FilePanelRequest current = m_request;
-    state().last = current;
-    ++state().count;
-    return finish(Present(current));
+    panelState().last = current;
+    ++panelState().count;
+    return finish(PresentPanel(current));
 }
 
 void SavePanel::beginSheet(Window* window, std::function<void(int)> completion)
 {
     m_chosen.clear();
     const FilePanelRequest current = m_request;
-    FilePanelState& s = state();
+    FilePanelState& s = panelState();
     s.last = current;
     ++s.count;
     auto done =
@@ -194,7 +195,7 @@ void SavePanel::beginSheet(Window* window, std::function<void(int)> completion)
     };
     if (!s.answers.empty() || !s.presenter)
     {
-        FilePanelAnswer answer = Present(current);
+        FilePanelAnswer answer = PresentPanel(current);
         RunLoop::main().performWhenIdle(
             [done = std::move(done), answer = std::move(answer)] { done(answer); }, kCommonRunLoopModes);
         return;
@@ -264,28 +265,28 @@ void OpenPanel::beginSheetForDirectory(const fs::path& directory, const String& 
 
 std::unique_ptr<FilePanelPresenter> setFilePanelPresenter(std::unique_ptr<FilePanelPresenter> presenter)
 {
-    std::swap(state().presenter, presenter);
+    std::swap(panelState().presenter, presenter);
     return presenter;
 }
 
 void pushFilePanelAnswer(FilePanelAnswer answer)
 {
-    state().answers.push_back(std::move(answer));
+    panelState().answers.push_back(std::move(answer));
 }
 
 void clearFilePanelAnswers()
 {
-    state().answers.clear();
+    panelState().answers.clear();
 }
 
 const FilePanelRequest& lastFilePanel()
 {
-    return state().last;
+    return panelState().last;
 }
 
 int filePanelCount()
 {
-    return state().count;
+    return panelState().count;
 }
 
 } // namespace platform

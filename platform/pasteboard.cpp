@@ -1,5 +1,7 @@
 #include "platform/pasteboard.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>

@@ -2,12 +2,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 
+#include "platform/qt/qtpeers.h"
 #include "platform/runloop.h"
 
 namespace platform
@@ -18,20 +20,17 @@ namespace
 
 const char kAnswerProperty[] = "kvAlertAnswer";
 
-QString ToQString(const String& text)
-{
-    return QString::fromUtf16(text.c_str(), qsizetype(text.length()));
-}
-
+// File names are bytes; Qt's own conversion keeps them.
 QString ToQString(const std::filesystem::path& path)
 {
-    return QString::fromStdString(path.string());
+    return QFile::decodeName(path.c_str());
 }
 
 QAbstractButton* AddButton(QMessageBox& box, const String& title, const char* fallback,
                            QMessageBox::ButtonRole role, int answer)
 {
-    QPushButton* button = box.addButton(title.empty() ? QString::fromUtf8(fallback) : ToQString(title), role);
+    QPushButton* button =
+        box.addButton(title.empty() ? QString::fromUtf8(fallback) : qt::toQString(title), role);
     button->setProperty(kAnswerProperty, answer);
     return button;
 }
@@ -45,7 +44,6 @@ void AnswerWhenIdle(std::function<void()> answer)
 void ShowAsSheet(QDialog& dialog, QWidget* parent)
 {
     dialog.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
-    dialog.setAttribute(Qt::WA_DeleteOnClose, false);
     dialog.show();
 }
 
@@ -130,11 +128,11 @@ std::unique_ptr<QMessageBox> makeMessageBox(const AlertRequest& request, QWidget
     auto box = std::make_unique<QMessageBox>(parent);
     // Texts from files and users are shown as they stand: markup in them is not interpreted.
     box->setTextFormat(Qt::PlainText);
-    box->setWindowTitle(ToQString(request.title));
-    box->setText(ToQString(request.title));
+    box->setWindowTitle(qt::toQString(request.title));
+    box->setText(qt::toQString(request.title));
     if (!request.message.empty())
     {
-        box->setInformativeText(ToQString(request.message));
+        box->setInformativeText(qt::toQString(request.message));
         if (auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
             informative->setTextFormat(Qt::PlainText);
     }
@@ -170,7 +168,7 @@ std::unique_ptr<QFileDialog> makeFileDialog(const FilePanelRequest& request, QWi
     // Qt's own dialog: the same everywhere, and it never leaves the process.
     dialog->setOption(QFileDialog::DontUseNativeDialog, true);
     if (!request.title.empty())
-        dialog->setWindowTitle(ToQString(request.title));
+        dialog->setWindowTitle(qt::toQString(request.title));
     if (request.open)
     {
         dialog->setAcceptMode(QFileDialog::AcceptOpen);
@@ -203,7 +201,7 @@ std::unique_ptr<QFileDialog> makeFileDialog(const FilePanelRequest& request, QWi
         dialog->setNameFilter(patterns.join(QLatin1Char(' ')));
     }
     if (!request.nameField.empty())
-        dialog->selectFile(ToQString(request.nameField));
+        dialog->selectFile(qt::toQString(request.nameField));
     return dialog;
 }
 
@@ -214,7 +212,7 @@ FilePanelAnswer filePanelAnswer(const QFileDialog& dialog, int result)
         return answer;
     answer.code = kOKButton;
     for (const QString& file : dialog.selectedFiles())
-        answer.paths.emplace_back(file.toStdString());
+        answer.paths.emplace_back(QFile::encodeName(file).toStdString());
     return answer;
 }
 

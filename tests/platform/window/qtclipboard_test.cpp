@@ -75,6 +75,12 @@ TEST_F(QtClipboardTest, ACustomTypeRoundTripsBetweenTwoPasteboardsThroughTheSyst
     EXPECT_EQ(reader.types(), (std::vector<std::string>{"KorvantaData"}));
     EXPECT_EQ(reader.dataForType("KorvantaData"), bytes);
     EXPECT_EQ(reader.changeCount(), writer.changeCount());
+    // What the display tells of our own writes later is no change by another program.
+    const long ours = writer.changeCount();
+    windowtest::processEventsUntil([] { return false; }, 200);
+    EXPECT_EQ(reader.changeCount(), ours);
+    EXPECT_TRUE(writer.setData("KorvantaData", {3}));
+    EXPECT_EQ(reader.dataForType("KorvantaData"), (Bytes{3}));
 }
 
 TEST_F(QtClipboardTest, TextWrittenIsPlainTextToEveryone)
@@ -119,7 +125,8 @@ TEST_F(QtClipboardTest, AnotherProgramReadsOurTypeAndOwnsItsTextUntilItGoesAway)
         QProcess reader;
         startPeer(reader, "read");
         EXPECT_EQ(peerAnswer(reader), "KorvantaData=0708ff public.utf8-plain-text=6f6b");
-        reader.waitForFinished(5000);
+        ASSERT_TRUE(reader.waitForFinished(5000));
+        EXPECT_EQ(reader.exitCode(), 0);
     }
     const long ours = board.changeCount();
     QProcess owner;
@@ -133,6 +140,7 @@ TEST_F(QtClipboardTest, AnotherProgramReadsOurTypeAndOwnsItsTextUntilItGoesAway)
     const long theirs = board.changeCount();
     owner.closeWriteChannel();
     ASSERT_TRUE(owner.waitForFinished(5000));
+    EXPECT_EQ(owner.exitCode(), 0);
     ASSERT_TRUE(windowtest::processEventsUntil([&] { return board.changeCount() > theirs; }));
     EXPECT_TRUE(board.types().empty());
     EXPECT_FALSE(board.dataForType(platform::Pasteboard::kTypeString).has_value());
