@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <string>
@@ -121,8 +122,16 @@ void messageHandler(QtMsgType type, const QMessageLogContext& context, const QSt
         std::_Exit(kExitDisplayLost);
     }
     if (s_state != nullptr && s_state->previousHandler != nullptr)
+    {
         s_state->previousHandler(type, context, message);
-    else
+        return;
+    }
+    // Qt's notes (a missing runtime folder, a font it could not find) are for whoever develops the
+    // program, like the diagnostics log of the layers above: shown only when that log is on.
+    const char* diagnostics = std::getenv("KV_DIAGNOSTICS");
+    const bool shown = type == QtCriticalMsg || type == QtFatalMsg ||
+                       (diagnostics != nullptr && *diagnostics != '\0' && std::strcmp(diagnostics, "0") != 0);
+    if (shown)
         std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
 }
 

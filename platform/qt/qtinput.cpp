@@ -185,13 +185,25 @@ Event keyEvent(const QKeyEvent& event, Point baseLocation, Window* window)
     }
     else
     {
-        characters = fromQString(event.text());
+        const QString text = event.text();
+        characters = fromQString(text);
         // The key as typed without any modifier: Qt names letters by their capitals.
         const char32_t named = static_cast<char32_t>(key);
         if (key > 0 && key < 0x110000 && QChar::isPrint(named))
-            ignoringModifiers = fromQString(QString::fromUcs4(&named, 1).toLower());
+        {
+            const QString plain = QString::fromUcs4(&named, 1).toLower();
+            ignoringModifiers = fromQString(plain);
+            // Control makes X11 type a control character; with Command (Linux Control) a Mac types the
+            // key itself, which is what key equivalents compare.
+            const bool control = text.isEmpty() || (text.size() == 1 &&
+                                                    (text[0].unicode() < 0x20 || text[0].unicode() == 0x7f));
+            if (control)
+                characters = fromQString((event.modifiers() & Qt::ShiftModifier) ? plain.toUpper() : plain);
+        }
         else
+        {
             ignoringModifiers = characters;
+        }
     }
     unsigned short code = row != nullptr ? row->keyCode : unknownCode;
     if (row == nullptr && !ignoringModifiers.empty())

@@ -220,14 +220,18 @@ TEST_F(QtInputTest, KeysCarryTheKeyTablesFlagsCodesAndCharacters)
     Key(QEvent::KeyPress, Qt::Key_Enter, Qt::KeypadModifier, QStringLiteral("\r"));
     Key(QEvent::KeyPress, Qt::Key_Left, Qt::KeypadModifier, QString(), true);
     Key(QEvent::KeyRelease, Qt::Key_Left, Qt::KeypadModifier, QString(), false);
-    Key(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier, QString());
-    ASSERT_EQ(m_contentLog.size(), 5u);
+    // X11 reports the modifiers as they were before the key; Qt gives them as they are after it.
+    Key(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier, QString());
+    Key(QEvent::KeyRelease, Qt::Key_Shift, Qt::ShiftModifier, QString());
+    ASSERT_EQ(m_contentLog.size(), 6u);
     const unsigned mask = platform::kDeviceIndependentModifierFlagsMask;
 
     const Seen& control = m_contentLog[0];
     EXPECT_EQ(control.type, Type::KeyDown);
     // Linux Control is Command; Shift stays Shift.
     EXPECT_EQ(control.flags & mask, platform::kShiftKeyMask | platform::kCommandKeyMask);
+    // X11 types ^A; the event carries the key, as a Mac's Command-Shift-A does.
+    EXPECT_EQ(control.characters, u"A");
     EXPECT_EQ(control.ignoringModifiers, u"a");
     EXPECT_EQ(control.keyCode, 0);
     EXPECT_FALSE(control.repeat);
@@ -245,6 +249,8 @@ TEST_F(QtInputTest, KeysCarryTheKeyTablesFlagsCodesAndCharacters)
 
     EXPECT_EQ(m_contentLog[4].type, Type::FlagsChanged);
     EXPECT_EQ(m_contentLog[4].flags & mask, platform::kShiftKeyMask);
+    EXPECT_EQ(m_contentLog[5].type, Type::FlagsChanged);
+    EXPECT_EQ(m_contentLog[5].flags & mask, 0u);
 }
 
 TEST_F(QtInputTest, AKeyTheFirstResponderLeavesGoesUpTheChain)

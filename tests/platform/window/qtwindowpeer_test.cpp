@@ -15,8 +15,10 @@
 #include <memory>
 #include <string>
 
+#include "platform/cursor.h"
 #include "platform/menu.h"
 #include "platform/qt/qtpeers.h"
+#include "platform/runloop.h"
 #include "platform/screen.h"
 #include "platform/view.h"
 #include "platform/window.h"
@@ -223,6 +225,111 @@ TEST(QtWindowPeerTest, TheWidgetsGoWithTheWindowAndItsViews)
     }
     EXPECT_EQ(top, nullptr);
     EXPECT_EQ(content, nullptr);
+}
+
+TEST(QtWindowPeerTest, StyleLevelAndSizeLimitsBecomeWindowFlags)
+{
+    using namespace platform;
+    const Qt::WindowFlags buttons =
+        Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint;
+    const struct
+    {
+        const char* what;
+        unsigned mask;
+        int level;
+        Qt::WindowType type;
+        Qt::WindowFlags present;
+        Qt::WindowFlags absent;
+        bool fixedSize;
+    } cases[] = {
+        {"borderless", kBorderlessWindowMask, kNormalWindowLevel, Qt::Window, Qt::FramelessWindowHint,
+         Qt::WindowTitleHint | buttons, false},
+        {"titled alone", kTitledWindowMask, kNormalWindowLevel, Qt::Window, Qt::WindowTitleHint,
+         Qt::FramelessWindowHint | buttons, true},
+        {"every control",
+         kTitledWindowMask | kClosableWindowMask | kMiniaturizableWindowMask | kResizableWindowMask,
+         kNormalWindowLevel, Qt::Window, Qt::WindowTitleHint | buttons, Qt::FramelessWindowHint, false},
+        {"floating panel", kTitledWindowMask | kClosableWindowMask | kUtilityWindowMask, kFloatingWindowLevel,
+         Qt::Tool, Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint, Qt::WindowMinimizeButtonHint, true},
+        {"modal panel level", kTitledWindowMask | kResizableWindowMask, kModalPanelWindowLevel, Qt::Window,
+         Qt::WindowStaysOnTopHint, Qt::WindowCloseButtonHint, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Window window(Rect{100, 100, 240, 120}, c.mask);
+        window.setLevel(c.level);
+        window.orderFront(nullptr);
+        QWidget* widget = TopLevel(window);
+        ASSERT_NE(widget, nullptr);
+        EXPECT_EQ(widget->windowType(), c.type);
+        EXPECT_EQ(widget->windowFlags() & c.present, c.present);
+        EXPECT_EQ(widget->windowFlags() & c.absent, Qt::WindowFlags());
+        if (c.fixedSize)
+        {
+            EXPECT_EQ(widget->minimumSize(), QSize(240, 120));
+            EXPECT_EQ(widget->maximumSize(), QSize(240, 120));
+        }
+        else if ((c.mask & kResizableWindowMask) != 0)
+        {
+            window.setMinSize(Size{100, 50});
+            window.setMaxSize(Size{500, 400});
+            EXPECT_EQ(widget->minimumSize(), QSize(100, 50));
+            EXPECT_EQ(widget->maximumSize(), QSize(500, 400));
+        }
+    }
+}
+
+TEST(QtWindowPeerTest, CursorsAreQtsOwnOrTheImageWithItsHotSpot)
+{
+    using platform::Cursor;
+    platform::Window window(Rect{100, 100, 200, 100}, platform::kTitledWindowMask);
+    QWidget* area = platform::qt::widgetOfWindowPeer(window.peer());
+    ASSERT_NE(area, nullptr);
+    const struct
+    {
+        Cursor* cursor;
+        Qt::CursorShape shape;
+    } standard[] = {{Cursor::arrowCursor(), Qt::ArrowCursor},
+                    {Cursor::closedHandCursor(), Qt::ClosedHandCursor},
+                    {Cursor::pointingHandCursor(), Qt::PointingHandCursor},
+                    {Cursor::openHandCursor(), Qt::OpenHandCursor}};
+    for (const auto& c : standard)
+    {
+        window.peer()->setCursor(c.cursor);
+        EXPECT_EQ(area->cursor().shape(), c.shape);
+    }
+    const std::shared_ptr<platform::Image> image = platform::Image::fromFile("bin/Resources/cursor_Move.png");
+    ASSERT_NE(image, nullptr);
+    Cursor own(image, 7, 9);
+    window.peer()->setCursor(&own);
+    EXPECT_EQ(area->cursor().shape(), Qt::BitmapCursor);
+    EXPECT_EQ(area->cursor().hotSpot(), QPoint(7, 9));
+    EXPECT_EQ(area->cursor().pixmap().width(), image->width());
+    // An image that cannot be read leaves the arrow.
+    Cursor unreadable(nullptr, 1, 1);
+    window.peer()->setCursor(&unreadable);
+    EXPECT_EQ(area->cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST(QtWindowPeerTest, AModalWindowIsApplicationModalWhileItsSessionRuns)
+{
+    platform::Window window(Rect{100, 100, 200, 100}, platform::kTitledWindowMask);
+    QWidget* widget = TopLevel(window);
+    ASSERT_NE(widget, nullptr);
+    Qt::WindowModality during = Qt::NonModal;
+    platform::RunLoop::main().performAfterDelay(
+        0.0,
+        [&]
+        {
+            during = widget->windowModality();
+            platform::stopModalWithCode(7);
+        },
+        platform::kModalPanelRunLoopMode);
+    EXPECT_EQ(platform::runModalForWindow(window), 7);
+    EXPECT_EQ(during, Qt::ApplicationModal);
+    EXPECT_EQ(widget->windowModality(), Qt::NonModal);
+    platform::RunLoop::main().reset();
 }
 
 } // namespace

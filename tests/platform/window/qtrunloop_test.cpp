@@ -1,0 +1,91 @@
+// The run loop waits in Qt's event loop on the X server: its work keeps the table's order, and the
+// window system's input and watched descriptors end a wait as they come.
+#include "platform/qt/qtrunloop.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QWidget>
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include "platform/clock.h"
+#include "platform/qt/qtpeers.h"
+#include "platform/runloop.h"
+#include "platform/view.h"
+#include "platform/window.h"
+#include "tests/platform/runloop_order_helpers.h"
+#include "tests/platform/window/window_helpers.h"
+
+namespace
+{
+
+using platform::RunLoop;
+
+TEST(QtRunLoopTest, WorkFiresInTheTablesOrderUnderQtsWait)
+{
+    ASSERT_NE(dynamic_cast<platform::qt::QtRunLoopWaiter*>(RunLoop::main().waiter()), nullptr);
+    for (const bool virtualClock : {true, false})
+        for (const runloop_order::OrderCase& c : runloop_order::orderCases())
+            EXPECT_EQ(runloop_order::runOrderCase(c, virtualClock), c.expected)
+                << c.name << (virtualClock ? " (virtual clock)" : " (real clock)");
+}
+
+class ClickedView : public platform::View
+{
+public:
+    using View::View;
+    void mouseDown(const platform::Event&) override { ++downs; }
+    int downs = 0;
+};
+
+// A wait of ten seconds ends as soon as the user's click or a descriptor comes: long before the limit.
+TEST(QtRunLoopTest, InputAndDescriptorsEndAWait)
+{
+    RunLoop& loop = RunLoop::main();
+    loop.reset();
+    platform::Window window(platform::Rect{50, 50, 200, 100}, platform::kTitledWindowMask);
+    auto* view = new ClickedView(platform::Rect{0, 0, 200, 100});
+    window.setContentView(std::unique_ptr<platform::View>(view));
+    window.makeKeyAndOrderFront(nullptr);
+    QWidget* area = platform::qt::widgetOfWindowPeer(window.peer());
+    ASSERT_NE(area, nullptr);
+    ASSERT_TRUE(windowtest::processEventsUntil([&] { return area->isVisible(); }));
+    loop.runUntilIdle();
+
+    QElapsedTimer timer;
+    timer.start();
+    const QPointF at(20, 20);
+    QCoreApplication::postEvent(area, new QMouseEvent(QEvent::MouseButtonPress, at, area->mapToGlobal(at),
+                                                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    EXPECT_TRUE(loop.runOnce(platform::kDefaultRunLoopMode, 10.0));
+    EXPECT_EQ(view->downs, 1);
+    EXPECT_LT(timer.elapsed(), 5000);
+
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    short seen = 0;
+    loop.addFileDescriptor(fds[0], POLLIN, [&seen](short revents) { seen = revents; });
+    ASSERT_EQ(::write(fds[1], "x", 1), 1);
+    timer.restart();
+    while (seen == 0 && timer.elapsed() < 5000)
+        loop.runOnce(platform::kDefaultRunLoopMode, 10.0);
+    EXPECT_EQ(seen, POLLIN);
+    EXPECT_LT(timer.elapsed(), 5000);
+    loop.reset();
+    ::close(fds[0]);
+    ::close(fds[1]);
+
+    // Under a virtual clock the wait never blocks: the clock moves instead.
+    platform::VirtualClockScope clock;
+    timer.restart();
+    loop.runOnce(platform::kDefaultRunLoopMode, 1000.0);
+    EXPECT_LT(timer.elapsed(), 5000);
+}
+
+} // namespace
