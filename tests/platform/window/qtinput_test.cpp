@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtGui/QEnterEvent>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QWheelEvent>
@@ -12,6 +13,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/event.h"
@@ -263,6 +265,33 @@ TEST_F(QtInputTest, AKeyTheFirstResponderLeavesGoesUpTheChain)
     ASSERT_EQ(m_contentLog.size(), 1u);
     EXPECT_EQ(m_contentLog[0].characters, u"x");
     EXPECT_EQ(m_contentLog[0].keyCode, 7); // the Mac code of X
+}
+
+// A window that notes the pointer entering and leaving it.
+class CrossedWindow : public platform::Window
+{
+public:
+    using Window::Window;
+    void mouseEntered(const Event& e) override { crossings.push_back({e.type(), e.locationInWindow()}); }
+    void mouseExited(const Event& e) override { crossings.push_back({e.type(), e.locationInWindow()}); }
+    std::vector<std::pair<Type, Point>> crossings;
+};
+
+TEST(QtInputCrossingTest, ThePointerEnteringAndLeavingTheWindowIsTold)
+{
+    CrossedWindow window(Rect{100, 200, 300, 150}, platform::kTitledWindowMask);
+    window.orderFront(nullptr);
+    QWidget* area = platform::qt::widgetOfWindowPeer(window.peer());
+    ASSERT_NE(area, nullptr);
+    const QPointF at(30, 50);
+    QEnterEvent enter(at, at, area->mapToGlobal(at));
+    QApplication::sendEvent(area, &enter);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(area, &leave);
+    ASSERT_EQ(window.crossings.size(), 2u);
+    EXPECT_EQ(window.crossings[0], std::make_pair(Type::MouseEntered, Point{30, 100}));
+    // Leaving carries the last place the pointer was seen.
+    EXPECT_EQ(window.crossings[1], std::make_pair(Type::MouseExited, Point{30, 100}));
 }
 
 } // namespace

@@ -96,6 +96,29 @@ TEST(QtWindowPeerTest, AWindowOpensAtTheFrameAskedCountedFromTheBottom)
             return window.frame().origin() == platform::Point{10, 980};
         }));
     EXPECT_EQ(window.frame(), (Rect{10, 980, 320, 200}));
+    // Resized from the bottom edge: the top stays where it was, so the Cocoa origin moves down.
+    widget->resize(320, 260);
+    ASSERT_TRUE(windowtest::processEventsUntil([&] { return window.frame().height == 260; }));
+    EXPECT_EQ(window.frame(), (Rect{10, 1200 - 20 - 260, 320, 260}));
+}
+
+// The user (here the test, as a window manager would) focuses another window: the platform hears it.
+TEST(QtWindowPeerTest, FocusGivenByTheWindowSystemMakesTheWindowKey)
+{
+    const unsigned mask = platform::kTitledWindowMask | platform::kClosableWindowMask;
+    platform::Window first(Rect{100, 100, 200, 100}, mask);
+    platform::Window second(Rect{400, 100, 200, 100}, mask);
+    second.orderFront(nullptr);
+    first.makeKeyAndOrderFront(nullptr);
+    QWidget* firstWidget = TopLevel(first);
+    QWidget* secondWidget = TopLevel(second);
+    ASSERT_TRUE(windowtest::processEventsUntil([&] { return firstWidget->isActiveWindow(); }));
+    EXPECT_TRUE(first.isKeyWindow());
+
+    secondWidget->activateWindow();
+    ASSERT_TRUE(windowtest::processEventsUntil([&] { return second.isKeyWindow(); }));
+    EXPECT_FALSE(first.isKeyWindow());
+    EXPECT_TRUE(second.isMainWindow());
 }
 
 class CloseDelegate : public platform::WindowDelegate
@@ -278,6 +301,33 @@ TEST(QtWindowPeerTest, StyleLevelAndSizeLimitsBecomeWindowFlags)
             EXPECT_EQ(widget->maximumSize(), QSize(500, 400));
         }
     }
+}
+
+// A sheet is a dialog of its parent, modal to it, at the middle of its top edge; ended, it is free again.
+TEST(QtWindowPeerTest, ASheetHangsFromItsParentsTopAndIsModalToIt)
+{
+    const unsigned mask = platform::kTitledWindowMask | platform::kClosableWindowMask;
+    platform::Window parent(Rect{100, 100, 400, 300}, mask);
+    platform::Window sheet(Rect{0, 0, 200, 100}, platform::kTitledWindowMask);
+    parent.makeKeyAndOrderFront(nullptr);
+    int returned = 0;
+    parent.beginSheet(&sheet, [&returned](int code) { returned = code; });
+    QWidget* parentWidget = TopLevel(parent);
+    QWidget* sheetWidget = TopLevel(sheet);
+    ASSERT_NE(sheetWidget, nullptr);
+    EXPECT_TRUE(sheetWidget->isWindow());
+    EXPECT_EQ(sheetWidget->parentWidget(), parentWidget);
+    EXPECT_EQ(sheetWidget->windowType(), Qt::Dialog);
+    EXPECT_EQ(sheetWidget->windowModality(), Qt::WindowModal);
+    EXPECT_TRUE(sheetWidget->isVisible());
+    EXPECT_EQ(sheetWidget->geometry(), QRect(100 + 100, 1200 - 400, 200, 100));
+    EXPECT_EQ(sheetWidget->geometry().top(), parentWidget->geometry().top());
+
+    parent.endSheet(&sheet, 5);
+    EXPECT_EQ(returned, 5);
+    EXPECT_EQ(sheetWidget->parentWidget(), nullptr);
+    EXPECT_EQ(sheetWidget->windowModality(), Qt::NonModal);
+    EXPECT_FALSE(sheetWidget->isVisible());
 }
 
 TEST(QtWindowPeerTest, CursorsAreQtsOwnOrTheImageWithItsHotSpot)
