@@ -8,6 +8,8 @@
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QWheelEvent>
+#include <QtGui/QWindow>
+#include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
 
@@ -192,6 +194,43 @@ TEST_F(QtInputTest, ClicksCountOnFromQtsDoubleClick)
     for (const Seen& seen : m_contentLog)
         counts.push_back(seen.clickCount);
     EXPECT_EQ(counts, (std::vector<int>{1, 1, 2, 2, 3, 3, 1}));
+}
+
+// Clicks made as the window system makes them, through Qt's own double-click detection.
+TEST_F(QtInputTest, ADoubleClickFromTheWindowSystemCountsOneThenTwo)
+{
+    QWindow* handle = m_area->window()->windowHandle();
+    ASSERT_NE(handle, nullptr);
+    const QPoint at = m_area->mapTo(m_area->window(), QPoint(200, 50));
+    // QTest spaces single clicks beyond the double-click interval; a double click it makes at once.
+    QTest::mouseDClick(handle, Qt::LeftButton, Qt::NoModifier, at);
+    std::vector<std::pair<Type, int>> seen;
+    for (const Seen& s : m_contentLog)
+        seen.emplace_back(s.type, s.clickCount);
+    const std::vector<std::pair<Type, int>> expected = {
+        {Type::LeftMouseDown, 1}, {Type::LeftMouseUp, 1}, {Type::LeftMouseDown, 2}, {Type::LeftMouseUp, 2}};
+    EXPECT_EQ(seen, expected);
+}
+
+// A key typed as the window system sends it reaches the first responder, down and up.
+TEST_F(QtInputTest, AKeyFromTheWindowSystemReachesTheFirstResponder)
+{
+    ASSERT_TRUE(m_window->makeFirstResponder(m_content));
+    ASSERT_TRUE(windowtest::processEventsUntil([this] { return m_area->window()->isActiveWindow(); }));
+    // Shift goes down first and up last: the modifier changes come as their own events.
+    QTest::keyClick(m_area->window()->windowHandle(), Qt::Key_B, Qt::ShiftModifier);
+    const unsigned mask = platform::kDeviceIndependentModifierFlagsMask;
+    ASSERT_EQ(m_contentLog.size(), 4u);
+    EXPECT_EQ(m_contentLog[0].type, Type::FlagsChanged);
+    EXPECT_EQ(m_contentLog[0].flags & mask, platform::kShiftKeyMask);
+    EXPECT_EQ(m_contentLog[1].type, Type::KeyDown);
+    // (QTest types the letter as its lower case whatever the Shift; X11 would type "B".)
+    EXPECT_EQ(m_contentLog[1].ignoringModifiers, u"b");
+    EXPECT_EQ(m_contentLog[1].keyCode, 11); // the Mac code of B
+    EXPECT_EQ(m_contentLog[1].flags & mask, platform::kShiftKeyMask);
+    EXPECT_EQ(m_contentLog[2].type, Type::KeyUp);
+    EXPECT_EQ(m_contentLog[3].type, Type::FlagsChanged);
+    EXPECT_EQ(m_contentLog[3].flags & mask, 0u);
 }
 
 TEST_F(QtInputTest, ScrollsInLinesAndInPoints)

@@ -4,6 +4,7 @@
 
 #include <QtCore/QPointer>
 #include <QtGui/QAction>
+#include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
@@ -83,6 +84,8 @@ TEST(QtWindowPeerTest, AWindowOpensAtTheFrameAskedCountedFromTheBottom)
     EXPECT_EQ(answers.x, 100);
     EXPECT_EQ(answers.y, answers.rootHeight - 200 - 150);
     EXPECT_EQ(widget->geometry(), QRect(100, 1200 - 200 - 150, 300, 150));
+    window.setTitle(u"Plan — ground floor");
+    EXPECT_EQ(widget->windowTitle(), QStringLiteral("Plan — ground floor"));
     // The screens are the X server's.
     ASSERT_FALSE(platform::Screen::screens().empty());
     EXPECT_EQ(platform::Screen::screens()[0].frame(), (Rect{0, 0, 1600, 1200}));
@@ -180,6 +183,10 @@ TEST(QtWindowPeerTest, TheMenuBarMirrorsTheMainMenu)
     edit->addItemWithTitle(u"Undo", "undo:", u"z");
     edit->addItem(platform::MenuItem::separatorItem());
     edit->addItemWithTitle(u"Cut", "cut:", u"x");
+    const std::shared_ptr<Menu> show = Menu::create(u"Show");
+    show->addItemWithTitle(u"Grid", "undo:", u"")->setState(platform::kOnState);
+    auto showItem = edit->addItemWithTitle(u"Show", "", u"");
+    edit->setSubmenu(show, showItem.get());
     auto editItem = main->addItemWithTitle(u"Edit", "", u"");
     main->setSubmenu(edit, editItem.get());
     platform::setMainMenu(main);
@@ -206,16 +213,32 @@ TEST(QtWindowPeerTest, TheMenuBarMirrorsTheMainMenu)
 
     emit qedit->aboutToShow();
     const QList<QAction*> actions = qedit->actions();
-    ASSERT_EQ(actions.size(), 3);
+    ASSERT_EQ(actions.size(), 4);
     EXPECT_EQ(actions[0]->text(), QStringLiteral("Undo\tCtrl+Z"));
     EXPECT_EQ(actions[0]->shortcut(), QKeySequence(QStringLiteral("Ctrl+Z")));
     EXPECT_TRUE(actions[0]->isEnabled());
     EXPECT_TRUE(actions[1]->isSeparator());
     EXPECT_EQ(actions[2]->text(), QStringLiteral("Cut\tCtrl+X"));
     EXPECT_FALSE(actions[2]->isEnabled());
+    // A submenu, its item checked as its state says.
+    QMenu* qshow = actions[3]->menu();
+    ASSERT_NE(qshow, nullptr);
+    EXPECT_EQ(qshow->title(), QStringLiteral("Show"));
+    emit qshow->aboutToShow();
+    ASSERT_EQ(qshow->actions().size(), 1);
+    EXPECT_TRUE(qshow->actions()[0]->isCheckable());
+    EXPECT_TRUE(qshow->actions()[0]->isChecked());
+    EXPECT_EQ(qshow->actions()[0]->text(), QStringLiteral("Grid"));
 
     actions[0]->trigger();
     EXPECT_EQ(view->undone, 1);
+    // The key equivalent typed on the keyboard, through Qt's way from the window system.
+    ASSERT_TRUE(windowtest::processEventsUntil([&] { return peer->topLevel()->isActiveWindow(); }));
+    QTest::keyClick(peer->topLevel()->windowHandle(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(view->undone, 2);
+    // A disabled item's key goes to the views as a key like any other.
+    QTest::keyClick(peer->topLevel()->windowHandle(), Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(view->undone, 2);
     platform::setMainMenu(nullptr);
     platform::backend().mainMenuChanged(nullptr);
     EXPECT_EQ(peer->menuBar(), nullptr);
