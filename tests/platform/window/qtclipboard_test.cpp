@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,8 +29,12 @@ const char kPeerMode[] = "KV_CLIPBOARD_PEER";
 class QtClipboardTest : public testing::Test
 {
 protected:
-    void SetUp() override { platform::installQtClipboard(); }
-    void TearDown() override { platform::Pasteboard::setClipboardBridge(nullptr); }
+    // A fresh bridge over the system clipboard for each test; the backend's goes back afterwards.
+    void SetUp() override
+    {
+        m_saved = platform::Pasteboard::setClipboardBridge(std::make_unique<platform::QtClipboardBridge>());
+    }
+    void TearDown() override { platform::Pasteboard::setClipboardBridge(std::move(m_saved)); }
 
     // This test program started again as another client of the display (see ClipboardPeer below).
     static void startPeer(QProcess& peer, const std::string& mode)
@@ -59,6 +64,8 @@ protected:
         return output.substr(start + 5, output.find('\n', start) - start - 5);
     }
     static bool onDisplay() { return QGuiApplication::platformName() == QStringLiteral("xcb"); }
+
+    std::unique_ptr<platform::ClipboardBridge> m_saved;
 };
 
 TEST_F(QtClipboardTest, ACustomTypeRoundTripsBetweenTwoPasteboardsThroughTheSystemClipboard)
@@ -167,8 +174,7 @@ TEST(ClipboardPeer, ActsAsAnotherProgramWhenAsked)
     const char* mode = std::getenv(kPeerMode);
     if (mode == nullptr)
         GTEST_SKIP() << "run by the clipboard tests as another program";
-    platform::installQtClipboard();
-    platform::Pasteboard board;
+    platform::Pasteboard board; // over the system clipboard, as the backend installed it
     if (std::string(mode) == "read")
     {
         std::vector<std::string> types = board.types();
@@ -195,7 +201,6 @@ TEST(ClipboardPeer, ActsAsAnotherProgramWhenAsked)
         }
     }
     std::fflush(stdout);
-    platform::Pasteboard::setClipboardBridge(nullptr);
 }
 
 } // namespace

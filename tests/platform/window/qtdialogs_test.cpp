@@ -19,7 +19,6 @@
 
 #include "platform/clock.h"
 #include "platform/qt/qtpeers.h"
-#include "platform/qt/qtservices.h"
 #include "platform/runloop.h"
 #include "platform/window.h"
 
@@ -28,6 +27,7 @@ namespace fs = std::filesystem;
 namespace
 {
 
+// The presenters are the ones the Qt backend installed with itself.
 class QtDialogsTest : public testing::Test
 {
 protected:
@@ -36,13 +36,8 @@ protected:
         platform::RunLoop::main().reset();
         platform::clearAlertAnswers();
         platform::clearFilePanelAnswers();
-        platform::installQtServices();
     }
-    void TearDown() override
-    {
-        platform::uninstallQtServices();
-        platform::RunLoop::main().reset();
-    }
+    void TearDown() override { platform::RunLoop::main().reset(); }
 
     // Acts on the dialog that shows once the run loop has started its modal session.
     template <class Dialog, class Action> void whenShown(Action action)
