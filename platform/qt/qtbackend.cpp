@@ -20,6 +20,7 @@
 #include "platform/menu.h"
 #include "platform/qt/qtpeers.h"
 #include "platform/qt/qtrunloop.h"
+#include "platform/qt/qtservices.h"
 #include "platform/runloop.h"
 #include "platform/screen.h"
 #include "platform/view.h"
@@ -258,6 +259,7 @@ bool installQtBackend(int& argc, char** argv, std::string* error)
     s_state->screenWatcher = new QObject;
     watchScreens(s_state->screenWatcher);
     Screen::setScreens(backend().screens());
+    installQtServices();
     return true;
 }
 
@@ -265,6 +267,7 @@ void uninstallQtBackend()
 {
     if (s_state == nullptr)
         return;
+    uninstallQtServices();
     qt::releaseAllWindowWidgets();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     delete s_state->screenWatcher;
