@@ -61,8 +61,8 @@ void SaveOptionsToPreferences()
         WriteOptionPreference(section, key, provider.GetValue(key));
     });
     COptionsManager::DeleteInstance();
-    ReleaseLocalization();
-    ReleaseDatFile();
+    DestroyLanguageInfo();
+    DestroyI18nDatFile();
 }
 
 void TestGuidRoundTrip()

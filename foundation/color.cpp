@@ -4,16 +4,22 @@
 #include <cassert>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
+#include "foundation/ustring.h"
 #include "geometry/lineutils.h"
 #include "geometry/tolerance.h"
-#include "foundation/ustring.h"
+#include "platform/colors.h"
+#include "platform/log.h"
 
-namespace tavrel {
-namespace utils {
+namespace tavrel
+{
+namespace utils
+{
 
-namespace {
+namespace
+{
 
 struct NamedColor
 {
@@ -167,7 +173,10 @@ const NamedColor kNamedColors[] = {
 
 static_assert(sizeof(kNamedColors) / sizeof(kNamedColors[0]) == 140, "the CSS keyword table has 140 names");
 
-double Eps() { return tavrel::geometry::g_lengthTolerance; }
+double Eps()
+{
+    return tavrel::geometry::g_lengthTolerance;
+}
 
 // x in [0, 1] to a byte: at or below 0 gives 0, at or above 1 gives 255, else x * 255 truncated.
 unsigned char ToByte(double x)
@@ -179,7 +188,10 @@ unsigned char ToByte(double x)
     return static_cast<unsigned char>(x * 255.0);
 }
 
-float ToFloat(unsigned char byte) { return static_cast<float>(byte) / 255.0f; }
+float ToFloat(unsigned char byte)
+{
+    return static_cast<float>(byte) / 255.0f;
+}
 
 struct Hsl
 {
@@ -281,19 +293,37 @@ void HslToBytes(double h, double l, double s, unsigned char rgb[3])
 
 } // namespace
 
-CColor::CColor(double r, double g, double b, double a) : m_color(0) { SetFloatRGBA(r, g, b, a); }
+CColor::CColor(double r, double g, double b, double a) : m_color(0)
+{
+    SetFloatRGBA(r, g, b, a);
+}
 
-void CColor::SetAlpha(double a) { SetAlpha(ToByte(a)); }
+void CColor::SetAlpha(double a)
+{
+    SetAlpha(ToByte(a));
+}
 
 void CColor::SetFloatRGBA(double r, double g, double b, double a)
 {
     m_color = Pack(ToByte(r), ToByte(g), ToByte(b), ToByte(a));
 }
 
-float CColor::GetRedF() const { return ToFloat(GetRed()); }
-float CColor::GetGreenF() const { return ToFloat(GetGreen()); }
-float CColor::GetBlueF() const { return ToFloat(GetBlue()); }
-float CColor::GetAlphaF() const { return ToFloat(GetAlpha()); }
+float CColor::GetRedF() const
+{
+    return ToFloat(GetRed());
+}
+float CColor::GetGreenF() const
+{
+    return ToFloat(GetGreen());
+}
+float CColor::GetBlueF() const
+{
+    return ToFloat(GetBlue());
+}
+float CColor::GetAlphaF() const
+{
+    return ToFloat(GetAlpha());
+}
 
 float* CColor::GetFloatRGBA(float* out) const
 {
@@ -313,7 +343,10 @@ void CColor::Scale(double factor)
     m_color = Pack(ToByte(GetRedF() * f), ToByte(GetGreenF() * f), ToByte(GetBlueF() * f), GetAlpha());
 }
 
-bool CColor::IsGray() const { return GetRed() == GetGreen() && GetGreen() == GetBlue(); }
+bool CColor::IsGray() const
+{
+    return GetRed() == GetGreen() && GetGreen() == GetBlue();
+}
 
 float CColor::GetMaxComponent() const
 {
@@ -355,13 +388,26 @@ bool CColor::SetHSV(double h, double s, double v)
         int sector = (i >= 0.0 && i < 6.0) ? static_cast<int>(i) : -1;
         switch (sector)
         {
-        case 0: r = v, g = t, b = p; break;
-        case 1: r = q, g = v, b = p; break;
-        case 2: r = p, g = v, b = t; break;
-        case 3: r = p, g = q, b = v; break;
-        case 4: r = t, g = p, b = v; break;
-        case 5: r = v, g = p, b = q; break;
-        default: break;
+        case 0:
+            r = v, g = t, b = p;
+            break;
+        case 1:
+            r = q, g = v, b = p;
+            break;
+        case 2:
+            r = p, g = v, b = t;
+            break;
+        case 3:
+            r = p, g = q, b = v;
+            break;
+        case 4:
+            r = t, g = p, b = v;
+            break;
+        case 5:
+            r = v, g = p, b = q;
+            break;
+        default:
+            break;
         }
     }
     m_color = Pack(ToByte(r), ToByte(g), ToByte(b), 255);
@@ -433,7 +479,8 @@ bool CColor::SetFromString(const char16_t* text)
 {
     if (text == nullptr)
         return false;
-    static const std::vector<ustring> s_names = [] {
+    static const std::vector<ustring> s_names = []
+    {
         std::vector<ustring> names;
         for (const NamedColor& c : kNamedColors)
             names.emplace_back(c.name);
@@ -477,12 +524,13 @@ bool CColor::SetFromHex(const ustring& text, CColor& colour)
     unsigned int r = 0, g = 0, b = 0;
     if (std::sscanf(digits, "%2x%2x%2x", &r, &g, &b) != 3)
         return false;
-    colour.m_color = Pack(static_cast<unsigned char>(r), static_cast<unsigned char>(g), static_cast<unsigned char>(b),
-                          255);
+    colour.m_color = Pack(static_cast<unsigned char>(r), static_cast<unsigned char>(g),
+                          static_cast<unsigned char>(b), 255);
     return true;
 }
 
-bool ComputeHSLOffset(double& dh, double& dl, double& ds, const CColor& from, const CColor& to, bool relativeHue)
+bool ComputeHSLOffset(double& dh, double& dl, double& ds, const CColor& from, const CColor& to,
+                      bool relativeHue)
 {
     // The packed value 0 has no hue form of its own; it counts as the black it shows.
     Hsl a = RgbToHsl(from.GetRedF(), from.GetGreenF(), from.GetBlueF());
@@ -538,13 +586,14 @@ void AdjustPixelHSL(unsigned char rgb[3], const double offsets[3], bool relative
     HslToBytes(h, l, s, rgb);
 }
 
-bool AdjustImageHSL(unsigned char* bits, int width, int height, int bitsPerPixel, int rowBytes, double dh, double dl,
-                    double ds, bool relativeHue)
+bool AdjustImageHSL(unsigned char* bits, int width, int height, int bitsPerPixel, int rowBytes, double dh,
+                    double dl, double ds, bool relativeHue)
 {
     if (bitsPerPixel != 24 && bitsPerPixel != 32)
         return false;
     const size_t pixelBytes = static_cast<size_t>(bitsPerPixel / 8);
-    const size_t stride = rowBytes != 0 ? static_cast<size_t>(rowBytes) : static_cast<size_t>(width) * pixelBytes;
+    const size_t stride =
+        rowBytes != 0 ? static_cast<size_t>(rowBytes) : static_cast<size_t>(width) * pixelBytes;
     const double offsets[3] = {dh, dl, ds};
     for (int y = 0; y < height; ++y)
     {
@@ -557,3 +606,25 @@ bool AdjustImageHSL(unsigned char* bits, int width, int height, int bitsPerPixel
 
 } // namespace utils
 } // namespace tavrel
+
+tavrel::utils::CColor ColorFromNSColor(const platform::Color& color)
+{
+    using tavrel::utils::CColor;
+    if (color.colorSpace() == platform::ColorSpace::Named)
+        return CColor::kWhite;
+    const std::optional<platform::Color> rgb = color.colorUsingCalibratedRGB();
+    if (!rgb)
+    {
+        platform::logLine("Cannot convert color to RGB: " + color.description());
+        return CColor::kWhite;
+    }
+    // Single precision, as the components come from the window side.
+    return CColor(static_cast<float>(rgb->redComponent()), static_cast<float>(rgb->greenComponent()),
+                  static_cast<float>(rgb->blueComponent()), static_cast<float>(rgb->alphaComponent()));
+}
+
+platform::Color MakeNSColor(const tavrel::utils::CColor& color)
+{
+    return platform::Color::colorWithCalibratedRed(color.GetRed() / 255.0, color.GetGreen() / 255.0,
+                                                   color.GetBlue() / 255.0, color.GetAlpha() / 255.0);
+}

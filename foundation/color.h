@@ -8,8 +8,15 @@
 
 class ustring;
 
-namespace tavrel {
-namespace utils {
+namespace platform
+{
+class Color;
+}
+
+namespace tavrel
+{
+namespace utils
+{
 
 class CColor
 {
@@ -23,8 +30,8 @@ public:
     // mix bytes with ints still take the byte form.
     template <std::same_as<int> T>
     constexpr CColor(T r, T g, T b, T a)
-        : m_color(Pack(static_cast<unsigned char>(r), static_cast<unsigned char>(g), static_cast<unsigned char>(b),
-                       static_cast<unsigned char>(a)))
+        : m_color(Pack(static_cast<unsigned char>(r), static_cast<unsigned char>(g),
+                       static_cast<unsigned char>(b), static_cast<unsigned char>(a)))
     {
     }
     // Opaque whatever the top byte of rgb holds.
@@ -32,7 +39,10 @@ public:
     // Each channel in [0, 1].
     CColor(double r, double g, double b, double a);
 
-    void SetRGBA(unsigned char r, unsigned char g, unsigned char b, unsigned char a) { m_color = Pack(r, g, b, a); }
+    void SetRGBA(unsigned char r, unsigned char g, unsigned char b, unsigned char a)
+    {
+        m_color = Pack(r, g, b, a);
+    }
     void SetRGBA(uint32_t rgba) { m_color = rgba; }
     void SetRGB(uint32_t rgb) { m_color = rgb | 0xFF000000u; }
     constexpr uint32_t GetRGBA() const { return m_color; }
@@ -120,13 +130,21 @@ inline constexpr CColor CColor::kDarkGray{64, 64, 64, 255};
 
 // The offsets (hue, lightness, saturation) that take from to to; true when either colour is grey.
 // Without relativeHue the hue result is the target's own hue.
-bool ComputeHSLOffset(double& dh, double& dl, double& ds, const CColor& from, const CColor& to, bool relativeHue);
+bool ComputeHSLOffset(double& dh, double& dl, double& ds, const CColor& from, const CColor& to,
+                      bool relativeHue);
 // Applies offsets (hue, lightness, saturation) to one pixel's red, green and blue in place.
 void AdjustPixelHSL(unsigned char rgb[3], const double offsets[3], bool relativeHue);
 // Every pixel of a 24- or 32-bit image (red, green, blue first); rowBytes 0 means rows without gaps.
 // False, with nothing changed, for other pixel sizes.
-bool AdjustImageHSL(unsigned char* bits, int width, int height, int bitsPerPixel, int rowBytes, double dh, double dl,
-                    double ds, bool relativeHue);
+bool AdjustImageHSL(unsigned char* bits, int width, int height, int bitsPerPixel, int rowBytes, double dh,
+                    double dl, double ds, bool relativeHue);
 
 } // namespace utils
 } // namespace tavrel
+
+// The window side's colours and ours. A catalogue (named) colour gives opaque white, not its RGB
+// value; one without an RGB form is logged ("Cannot convert color to RGB: ...") and gives opaque
+// white too. Channels are clamped to [0, 1], scaled by 255 and truncated.
+tavrel::utils::CColor ColorFromNSColor(const platform::Color& color);
+// A calibrated RGB colour with the channels as fractions of 255.
+platform::Color MakeNSColor(const tavrel::utils::CColor& color);

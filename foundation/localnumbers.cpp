@@ -23,18 +23,22 @@ bool IsSpace(TCHAR c)
 
 } // namespace
 
-TCHAR GetDecimalSeparator()
+NSString GetDecimalSeparatorString()
 {
-    static const TCHAR separator = []
+    static const NSString separator = []
     {
         std::optional<std::string> setting =
             platform::UserDefaults::standard().stringForKey("NSDecimalSeparator");
         if (!setting || setting->empty())
-            return TCHAR(u'.');
-        NSString text = NSString::fromUTF8(*setting);
-        return text.empty() ? TCHAR(u'.') : text.units()[0];
+            return NSString(u".");
+        return NSString::fromUTF8(*setting);
     }();
     return separator;
+}
+
+TCHAR GetDecimalSeparator()
+{
+    return GetDecimalSeparatorString().units()[0];
 }
 
 bool ScanLocalizedDouble(LPCTSTR text, double* value)

@@ -3,10 +3,13 @@
 #pragma once
 
 #include "foundation/datatypes.h"
+#include "platform/string.h"
 
 // The first character of the user's decimal separator ("NSDecimalSeparator" in the user
 // defaults), read once and kept for the rest of the process; '.' when missing or empty.
 TCHAR GetDecimalSeparator();
+// The whole separator, with the same cache and fallback.
+NSString GetDecimalSeparatorString();
 
 // Sets *value to 0, then reads the number at the start of text with the user's decimal separator:
 // leading white space, an optional sign, digits with at most one separator, an optional exponent.

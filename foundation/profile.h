@@ -6,8 +6,12 @@
 // beyond 32 bits saturate.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "foundation/CString.h"
 #include "foundation/datatypes.h"
+#include "foundation/ustring.h"
 
 int GetProfileInt(LPCTSTR section, LPCTSTR entry, int nDefault);
 BOOL WriteProfileInt(LPCTSTR section, LPCTSTR entry, int nValue);
@@ -19,3 +23,28 @@ BOOL WriteProfileString(LPCTSTR section, LPCTSTR entry, LPCTSTR lpszValue);
 // "YES" and "NO" in any case; any other text is true when its leading integer is not 0.
 BOOL GetProfileBool(LPCTSTR section, LPCTSTR entry, BOOL bDefault);
 BOOL WriteProfileBool(LPCTSTR section, LPCTSTR entry, BOOL bValue);
+
+// A store of its own for settings under "<section>.<entry>", or "<prefix>.<section>.<entry>" once a
+// key prefix is set, with the encodings above. Section and entry become 8-bit (Latin-1) text: a name
+// with a character outside it gives no key, so its reads give the default and its writes fail.
+class PreferenceStore
+{
+public:
+    // The key as the user defaults hold it; nothing when it cannot be built.
+    static std::optional<std::string> MakeKey(const ustring& prefix, LPCTSTR section, LPCTSTR entry);
+
+    static BOOL HasValue(LPCTSTR section, LPCTSTR entry);
+    static int GetInt(LPCTSTR section, LPCTSTR entry, int nDefault);
+    static BOOL SetInt(LPCTSTR section, LPCTSTR entry, int nValue);
+    static double GetDouble(LPCTSTR section, LPCTSTR entry, double dDefault);
+    static BOOL SetDouble(LPCTSTR section, LPCTSTR entry, double dValue);
+    static BOOL GetBool(LPCTSTR section, LPCTSTR entry, BOOL bDefault);
+    static BOOL SetBool(LPCTSTR section, LPCTSTR entry, BOOL bValue);
+    // A null default gives the empty text.
+    static ustring GetString(LPCTSTR section, LPCTSTR entry, LPCTSTR lpszDefault);
+    static BOOL SetString(LPCTSTR section, LPCTSTR entry, LPCTSTR lpszValue);
+
+    // Process-wide, empty at start; null sets the empty prefix.
+    static LPCTSTR GetKeyPrefix();
+    static void SetKeyPrefix(LPCTSTR lpszPrefix);
+};

@@ -1,6 +1,9 @@
 #include "foundation/supportfolders.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <system_error>
+#include <vector>
 
 #include "platform/bundle.h"
 #include "platform/files.h"
@@ -38,6 +41,64 @@ bool StaysInside(const fs::path& relative)
     return true;
 }
 
+// folder/relative when it exists; else, component by component, the first entry (in name order)
+// whose name equals the component ignoring case. Empty when nothing matches.
+fs::path ResolveIgnoringCase(const fs::path& folder, const fs::path& relative)
+{
+    if (Exists(folder / relative))
+        return folder / relative;
+    fs::path resolved = folder;
+    for (const fs::path& part : relative)
+    {
+        if (Exists(resolved / part))
+        {
+            resolved /= part;
+            continue;
+        }
+        std::vector<fs::path> candidates;
+        std::error_code error;
+        for (fs::directory_iterator it(resolved, error), end; !error && it != end; it.increment(error))
+        {
+            const fs::path entry = it->path().filename();
+            if (platform::String::fromUTF8(entry.string())
+                    .caseInsensitiveCompare(platform::String::fromUTF8(part.string())) == 0)
+                candidates.push_back(entry);
+        }
+        if (candidates.empty())
+            return fs::path();
+        std::sort(candidates.begin(), candidates.end());
+        resolved /= candidates.front();
+    }
+    return resolved;
+}
+
+bool SameIgnoringCase(const std::string& a, const std::string& b)
+{
+    return platform::String::fromUTF8(a).caseInsensitiveCompare(platform::String::fromUTF8(b)) == 0;
+}
+
+std::string Utf8Of(LPCTSTR text)
+{
+    return text ? platform::String(text).utf8() : std::string();
+}
+
+CString PathText(const fs::path& path)
+{
+    return CString(platform::String::fromUTF8(path.string()));
+}
+
+// The product folders of the machine and the site that exist as folders.
+std::vector<fs::path> SharedSupportFolders()
+{
+    std::vector<fs::path> folders;
+    for (const fs::path& folder : {GetLocalSupportFolder(), GetNetworkSupportFolder()})
+    {
+        if (!folder.empty())
+            folders.push_back(folder);
+    }
+    return folders;
+}
+
 std::string Upper(const std::string& text)
 {
     return platform::String::fromUTF8(text).uppercase().utf8();
@@ -73,24 +134,52 @@ fs::path GetUserProductFolder()
     return UserDataFolder("Korvanta");
 }
 
-fs::path GetLocalSupportFolder()
+fs::path GetUserSupportPath(const fs::path& name)
 {
-    const fs::path machine = platform::machineApplicationSupportDirectory();
-    if (machine.empty())
+    const fs::path folder = GetUserSupportFolder();
+    if (folder.empty() || name.empty())
         return fs::path();
-    const fs::path folder = machine / kProductSupportFolderName;
-    return IsFolder(folder) ? folder : fs::path();
+    return folder / name;
+}
+
+void CreateUserSupportFolder()
+{
+    GetUserSupportFolder();
+}
+
+namespace
+{
+
+fs::path SharedSupportFolder(const fs::path& base, const fs::path& name)
+{
+    if (base.empty())
+        return fs::path();
+    const fs::path folder = base / kProductSupportFolderName;
+    if (!IsFolder(folder))
+        return fs::path();
+    return name.empty() ? folder : folder / name;
+}
+
+} // namespace
+
+fs::path GetLocalSupportFolder(const fs::path& name)
+{
+    return SharedSupportFolder(platform::machineApplicationSupportDirectory(), name);
+}
+
+fs::path GetNetworkSupportFolder(const fs::path& name)
+{
+    return SharedSupportFolder(platform::networkApplicationSupportDirectory(), name);
 }
 
 fs::path FindFileInFolder(const fs::path& name, const fs::path& folder, const fs::path& subfolder)
 {
     if (name.empty() || folder.empty())
         return fs::path();
-    if (Exists(folder / name))
-        return folder / name;
-    if (!subfolder.empty() && Exists(folder / subfolder / name))
-        return folder / subfolder / name;
-    return fs::path();
+    fs::path found = ResolveIgnoringCase(folder, name);
+    if (found.empty() && !subfolder.empty())
+        found = ResolveIgnoringCase(folder, subfolder / name);
+    return found;
 }
 
 CString FindSupportFolder(LPCTSTR lpszName, LPCTSTR lpszSubfolder)
@@ -106,14 +195,17 @@ CString FindSupportFolder(LPCTSTR lpszName, LPCTSTR lpszSubfolder)
         return CString();
 
     fs::path found = FindFileInFolder(name, GetUserSupportFolder(), subfolder);
-    if (found.empty())
-        found = FindFileInFolder(name, GetLocalSupportFolder(), subfolder);
+    for (const fs::path& folder : SharedSupportFolders())
+    {
+        if (found.empty())
+            found = FindFileInFolder(name, folder, subfolder);
+    }
     const platform::Bundle& bundle = platform::Bundle::main();
     if (found.empty() && !subfolder.empty())
     {
         // The subfolder's first component as a folder of the resources, the rest below it.
         auto part = subfolder.begin();
-        const fs::path resourceFolder = bundle.resourcePath() / *part;
+        const fs::path resourceFolder = ResolveIgnoringCase(bundle.resourcePath(), *part);
         fs::path rest;
         for (++part; part != subfolder.end(); ++part)
             rest /= *part;
@@ -134,4 +226,111 @@ CString FindSupportFolder(LPCTSTR lpszName, LPCTSTR lpszSubfolder)
     if (found.empty())
         return CString();
     return CString(platform::String::fromUTF8(found.string()));
+}
+
+CString FindPluginBundle(LPCTSTR lpszName, LPCTSTR lpszSubfolder)
+{
+    if (lpszName == nullptr || lpszName[0] == 0)
+        return CString();
+    return FindSupportFolder(CString(lpszName) + u".bundle", lpszSubfolder);
+}
+
+int CollectSupportFiles(LPCTSTR lpszSubfolder, LPCTSTR lpszExtension, std::vector<CString>& files)
+{
+    const fs::path subfolder = Utf8Of(lpszSubfolder);
+    const std::string extension = Utf8Of(lpszExtension);
+    if (!StaysInside(subfolder))
+        return 0;
+    std::vector<fs::path> folders = {GetUserSupportFolder()};
+    for (const fs::path& folder : SharedSupportFolders())
+        folders.push_back(folder);
+    int count = 0;
+    for (const fs::path& support : folders)
+    {
+        if (support.empty())
+            continue;
+        const fs::path folder = subfolder.empty() ? support : ResolveIgnoringCase(support, subfolder);
+        if (folder.empty() || !IsFolder(folder))
+            continue;
+        std::vector<fs::path> entries;
+        std::error_code error;
+        for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+            entries.push_back(it->path());
+        // The folder's own order is the file system's whim; a sorted one is the same on every run.
+        std::sort(entries.begin(), entries.end());
+        for (const fs::path& entry : entries)
+        {
+            std::string entryExtension = entry.extension().string();
+            if (!entryExtension.empty())
+                entryExtension.erase(0, 1);
+            if (SameIgnoringCase(entryExtension, extension))
+            {
+                files.push_back(PathText(entry));
+                ++count;
+            }
+        }
+    }
+    return count;
+}
+
+int CollectSupportFolders(LPCTSTR lpszName, std::vector<CString>& folders)
+{
+    const fs::path name = Utf8Of(lpszName);
+    if (name.empty() || !StaysInside(name))
+        return 0;
+    std::vector<fs::path> supports = {GetUserSupportFolder()};
+    for (const fs::path& folder : SharedSupportFolders())
+        supports.push_back(folder);
+    supports.push_back(platform::Bundle::main().resourcePath());
+    int count = 0;
+    for (const fs::path& support : supports)
+    {
+        if (support.empty())
+            continue;
+        const fs::path folder = ResolveIgnoringCase(support, name);
+        if (!folder.empty() && IsFolder(folder))
+        {
+            folders.push_back(PathText(folder));
+            ++count;
+        }
+    }
+    return count;
+}
+
+BOOL PathExists(LPCTSTR path)
+{
+    return path != nullptr && path[0] != 0 && Exists(Utf8Of(path)) ? TRUE : FALSE;
+}
+
+BOOL IsDirectory(LPCTSTR path)
+{
+    return path != nullptr && path[0] != 0 && IsFolder(Utf8Of(path)) ? TRUE : FALSE;
+}
+
+BOOL EnsureDirectory(LPCTSTR path)
+{
+    if (path == nullptr || path[0] == 0)
+        return FALSE;
+    const fs::path folder = Utf8Of(path);
+    if (IsFolder(folder))
+        return TRUE;
+    if (Exists(folder))
+    {
+        std::printf("%s exists but is not a directory\n", folder.c_str());
+        return FALSE;
+    }
+    return platform::FileManager::createDirectory(folder, false) ? TRUE : FALSE;
+}
+
+short GetFileTitle(LPCTSTR path, LPTSTR buffer, WORD size)
+{
+    if (path == nullptr)
+        return -1;
+    const std::u16string title = platform::String::fromUTF8(fs::path(Utf8Of(path)).stem().string()).units();
+    const size_t needed = title.size() + 1;
+    if (buffer == nullptr || size < needed)
+        return static_cast<short>(std::min<size_t>(needed, 0x7FFF));
+    std::copy(title.begin(), title.end(), buffer);
+    std::fill(buffer + title.size(), buffer + size, u'\0');
+    return 0;
 }

@@ -4,18 +4,25 @@
 #include <cstdlib>
 #include <vector>
 
-#include "foundation/tchar.h"
 #include "foundation/cexception.h"
+#include "foundation/tchar.h"
+#include "platform/files.h"
+#include "platform/string.h"
 
-namespace {
+namespace
+{
 
 // One coding alphabet per digit position; each holds ten distinct lower-case characters.
-const char16_t* const kAlphabets[5] = {u"k7m2x9q4w1", u"p3z8r5t0v6", u"b4n1c7j2h9", u"f5g8d3s6a0", u"y2u9e4o7i1"};
+const char16_t* const kAlphabets[5] = {u"k7m2x9q4w1", u"p3z8r5t0v6", u"b4n1c7j2h9", u"f5g8d3s6a0",
+                                       u"y2u9e4o7i1"};
 
 // Set at start-up and cleared by the first DebugLog: the first one empties the log file.
 bool s_firstDebugLog = true;
 
-void PrintTraceLine(const CString& text) { _ftprintf(stderr, u"%s\n", static_cast<LPCTSTR>(text)); }
+void PrintTraceLine(const CString& text)
+{
+    _ftprintf(stderr, u"%s\n", static_cast<LPCTSTR>(text));
+}
 
 void WriteDebugLog(const CString& text)
 {
@@ -39,7 +46,10 @@ CString FormatFrom8Bit(const char* format, va_list args)
 
 } // namespace
 
-double _ttof(LPCTSTR text) { return std::atof(CT2A(text)); }
+double _ttof(LPCTSTR text)
+{
+    return std::atof(CT2A(text));
+}
 
 CString FormatZeroPadded(int number, int numDigit)
 {
@@ -65,7 +75,8 @@ int ParseDecimal(CString& text)
     if (n < 1 || n > 5)
         return 0;
     int value = 0;
-    for (int p = 0; p < n; ++p) {
+    for (int p = 0; p < n; ++p)
+    {
         LPCTSTR hit = _tcschr(kAlphabets[p], text[p]);
         if (!hit)
             return 0;
@@ -116,9 +127,15 @@ bool VariantDateToTime(double date, time_t* pTime)
     return true;
 }
 
-const tavrel::utils::CColor& GetWhiteColor() { return tavrel::utils::CColor::kWhite; }
+const tavrel::utils::CColor& GetWhiteColor()
+{
+    return tavrel::utils::CColor::kWhite;
+}
 
-const tavrel::utils::CColor& GetBlackColor() { return tavrel::utils::CColor::kBlack; }
+const tavrel::utils::CColor& GetBlackColor()
+{
+    return tavrel::utils::CColor::kBlack;
+}
 
 FILE* OpenTextSkippingBOM(LPCTSTR path)
 {
@@ -127,8 +144,37 @@ FILE* OpenTextSkippingBOM(LPCTSTR path)
     if (!f)
         return nullptr;
     unsigned char bom[2] = {0, 0};
-    if (std::fread(bom, 1, 2, f) == 2 && ((bom[0] == 0xFF && bom[1] == 0xFE) || (bom[0] == 0xFE && bom[1] == 0xFF)))
+    if (std::fread(bom, 1, 2, f) == 2 &&
+        ((bom[0] == 0xFF && bom[1] == 0xFE) || (bom[0] == 0xFE && bom[1] == 0xFF)))
         return f;
     std::fclose(f);
     return std::fopen(fsPath.c_str(), "r");
+}
+
+void LogPrintf(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+}
+
+void DebugPrintf(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::vprintf(format, args);
+    va_end(args);
+}
+
+long GetSystemVersion()
+{
+    return 0;
+}
+
+ustring GetFullUserName()
+{
+    // The password database is outside text: a malformed name is mended, not thrown on.
+    const std::u16string units = platform::String::fromUTF8(platform::fullUserName()).units();
+    return ustring(units.c_str(), units.size());
 }

@@ -6,9 +6,10 @@
 #include <cstdio>
 #include <ctime>
 
-#include "foundation/color.h"
 #include "foundation/CString.h"
+#include "foundation/color.h"
 #include "foundation/datatypes.h"
+#include "foundation/ustring.h"
 
 // The leading number of the text (atof of its 8-bit form); 0 when there is none.
 double _ttof(LPCTSTR text);
@@ -22,6 +23,15 @@ int ParseDecimal(CString& text);
 void DebugTrace(const char* format, ...);
 void DebugLog(LPCTSTR format, ...);
 void DebugLog(const char* format, ...);
+// printf-formatted text as it is: LogPrintf to standard error, DebugPrintf to standard output.
+void LogPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void DebugPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The system's version number in the packed form of the system it was written for; this system has
+// none, so 0, as when the question fails there.
+long GetSystemVersion();
+// The user's full name, else the login name.
+ustring GetFullUserName();
 
 // Times travel in the date slot of a variant unchanged.
 bool TimeToVariantDate(time_t time, double* pDate);

@@ -13,9 +13,11 @@
 
 #include "platform/bundle.h"
 
-namespace platform {
+namespace platform
+{
 
-namespace {
+namespace
+{
 
 std::string env(const char* name)
 {
@@ -29,7 +31,8 @@ std::optional<fs::path> userDirsDocuments()
     std::ifstream in(configDirectory() / "user-dirs.dirs");
     std::string line;
     const std::string key = "XDG_DOCUMENTS_DIR=";
-    while (std::getline(in, line)) {
+    while (std::getline(in, line))
+    {
         if (line.compare(0, key.size(), key) != 0)
             continue;
         std::string value = line.substr(key.size());
@@ -70,9 +73,18 @@ FileType FileManager::fileType(const fs::path& path)
     return FileType::Other;
 }
 
-bool FileManager::isReadable(const fs::path& path) { return access(path.c_str(), R_OK) == 0; }
+bool FileManager::isReadable(const fs::path& path)
+{
+    return access(path.c_str(), R_OK) == 0;
+}
 
-bool FileManager::isWritable(const fs::path& path) { return access(path.c_str(), W_OK) == 0; }
+bool FileManager::isWritable(const fs::path& path)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return false;
+    return access(path.c_str(), W_OK) == 0;
+}
 
 bool FileManager::isDeletable(const fs::path& path)
 {
@@ -87,7 +99,8 @@ bool FileManager::isDeletable(const fs::path& path)
 bool FileManager::removeItem(const fs::path& path)
 {
     std::error_code ec;
-    return fs::remove_all(path, ec) != static_cast<std::uintmax_t>(-1) && !ec && fileType(path) == FileType::None;
+    return fs::remove_all(path, ec) != static_cast<std::uintmax_t>(-1) && !ec &&
+           fileType(path) == FileType::None;
 }
 
 bool FileManager::moveItem(const fs::path& from, const fs::path& to)
@@ -116,7 +129,8 @@ bool FileManager::copyItem(const fs::path& from, const fs::path& to)
 bool FileManager::createDirectory(const fs::path& path, bool withIntermediates)
 {
     std::error_code ec;
-    if (withIntermediates) {
+    if (withIntermediates)
+    {
         fs::create_directories(path, ec);
         return !ec && fs::is_directory(path, ec);
     }
@@ -135,7 +149,8 @@ std::optional<time_t> FileManager::creationDate(const fs::path& path)
 {
 #ifdef STATX_BTIME
     struct statx stx;
-    if (statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME | STATX_CTIME, &stx) == 0) {
+    if (statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME | STATX_CTIME, &stx) == 0)
+    {
         if (stx.stx_mask & STATX_BTIME)
             return time_t(stx.stx_btime.tv_sec);
         return time_t(stx.stx_ctime.tv_sec);
@@ -158,11 +173,15 @@ std::vector<DirectoryEntry> FileManager::enumerate(const fs::path& folder, bool 
     auto add = [&](const fs::directory_entry& e) {
         entries.push_back({fs::relative(e.path(), folder, ec), fileType(e.path())});
     };
-    if (recursive) {
-        for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
+    if (recursive)
+    {
+        for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec),
+             end;
              !ec && it != end; it.increment(ec))
             add(*it);
-    } else {
+    }
+    else
+    {
         for (fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
              !ec && it != end; it.increment(ec))
             add(*it);
@@ -180,9 +199,11 @@ bool FileManager::writeAtomically(const fs::path& path, const std::string& bytes
     if (fd < 0)
         return false;
     size_t done = 0;
-    while (done < bytes.size()) {
+    while (done < bytes.size())
+    {
         ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) {
+        if (n <= 0)
+        {
             ::close(fd);
             ::unlink(tmpl.c_str());
             return false;
@@ -190,11 +211,13 @@ bool FileManager::writeAtomically(const fs::path& path, const std::string& bytes
         done += size_t(n);
     }
     fchmod(fd, 0644);
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    if (::fsync(fd) != 0 || ::close(fd) != 0)
+    {
         ::unlink(tmpl.c_str());
         return false;
     }
-    if (::rename(tmpl.c_str(), path.c_str()) != 0) {
+    if (::rename(tmpl.c_str(), path.c_str()) != 0)
+    {
         ::unlink(tmpl.c_str());
         return false;
     }
@@ -207,9 +230,12 @@ std::FILE* FileManager::openLogForWriting(const fs::path& path)
     if (fd < 0)
         return nullptr;
     // Emptied only once held, so that a log another writer is using stays whole.
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0 ||
-        ::ftruncate(fd, 0) != 0 || ::fchmod(fd, 0600) != 0) {
+        ::ftruncate(fd, 0) != 0 || ::fchmod(fd, 0600) != 0)
+    {
         ::close(fd);
         return nullptr;
     }
@@ -242,8 +268,11 @@ fs::path userTemporaryDirectory()
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
         return fs::path();
     // A folder someone else made (or a link planted in its place) is not ours to write in.
-    struct stat st {};
-    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != uid || (st.st_mode & 077) != 0)
+    struct stat st
+    {
+    };
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != uid ||
+        (st.st_mode & 077) != 0)
         return fs::path();
     return folder;
 }
@@ -277,7 +306,34 @@ fs::path machineApplicationSupportDirectory()
     return first.empty() ? fs::path("/usr/local/share") : fs::path(first);
 }
 
-fs::path applicationsDirectory() { return "/usr/bin"; }
+fs::path networkApplicationSupportDirectory()
+{
+    const char* dirs = std::getenv("XDG_DATA_DIRS");
+    if (dirs == nullptr || *dirs == 0)
+        return fs::path("/usr/share");
+    std::string text(dirs);
+    const size_t colon = text.find(':');
+    if (colon == std::string::npos)
+        return fs::path();
+    return fs::path(text.substr(colon + 1, text.find(':', colon + 1) - colon - 1));
+}
+
+fs::path applicationsDirectory()
+{
+    return "/usr/bin";
+}
+
+std::string fullUserName()
+{
+    if (struct passwd* pw = getpwuid(getuid()); pw && pw->pw_gecos && *pw->pw_gecos)
+    {
+        std::string gecos(pw->pw_gecos);
+        gecos = gecos.substr(0, gecos.find(','));
+        if (!gecos.empty())
+            return gecos;
+    }
+    return loginName();
+}
 
 std::string loginName()
 {

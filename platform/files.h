@@ -8,22 +8,33 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace platform
+{
 
 namespace fs = std::filesystem;
 
-enum class FileType { None, Regular, Directory, SymbolicLink, Other };
+enum class FileType
+{
+    None,
+    Regular,
+    Directory,
+    SymbolicLink,
+    Other
+};
 
-struct DirectoryEntry {
+struct DirectoryEntry
+{
     fs::path path; // relative to the enumerated folder
     FileType type;
 };
 
-class FileManager {
+class FileManager
+{
 public:
     static bool fileExists(const fs::path& path, bool* isDirectory = nullptr);
     static FileType fileType(const fs::path& path);
     static bool isReadable(const fs::path& path);
+    // Writable by this process and carrying a write bit: a file without any is read-only even for root.
     static bool isWritable(const fs::path& path);
     // A path can be deleted when it exists and its folder is writable.
     static bool isDeletable(const fs::path& path);
@@ -36,7 +47,8 @@ public:
     static std::optional<time_t> modificationDate(const fs::path& path);
     // The birth time where the file system records it, else the status-change time.
     static std::optional<time_t> creationDate(const fs::path& path);
-    // Every entry below folder (recursive) or in it, in the file system's order; empty when it is not a folder.
+    // Every entry below folder (recursive) or in it, in the file system's order; empty when it is not a
+    // folder.
     static std::vector<DirectoryEntry> enumerate(const fs::path& folder, bool recursive);
     // Writes through a temporary file in the same folder renamed over the target, so readers see
     // the old or the new contents, never a part.
@@ -47,17 +59,23 @@ public:
 };
 
 // Well-known folders.
-fs::path homeDirectory();                  // $HOME, else the password database
-fs::path temporaryDirectory();             // $TMPDIR, else /tmp
+fs::path homeDirectory();      // $HOME, else the password database
+fs::path temporaryDirectory(); // $TMPDIR, else /tmp
 // The application's folder in the temporary folder ("<bundle identifier>.<login name>"), made with
 // mode 0700 when missing; empty when it cannot be made or is not a folder of this user's that only
 // this user may enter.
 fs::path userTemporaryDirectory();
-fs::path documentsDirectory();             // XDG documents folder, else ~/Documents
-fs::path applicationSupportDirectory();    // $XDG_DATA_HOME, else ~/.local/share
-fs::path configDirectory();                // $XDG_CONFIG_HOME, else ~/.config
+fs::path documentsDirectory();                 // XDG documents folder, else ~/Documents
+fs::path applicationSupportDirectory();        // $XDG_DATA_HOME, else ~/.local/share
+fs::path configDirectory();                    // $XDG_CONFIG_HOME, else ~/.config
 fs::path machineApplicationSupportDirectory(); // the first of $XDG_DATA_DIRS, else /usr/local/share
-fs::path applicationsDirectory();          // /usr/bin
+// The site's shared data folder: the second of $XDG_DATA_DIRS, else /usr/share when the variable is
+// unset; empty when it names one folder only.
+fs::path networkApplicationSupportDirectory();
+fs::path applicationsDirectory(); // /usr/bin
 std::string loginName();
+// The user's full name from the password database (its first comma-separated field), else the login
+// name.
+std::string fullUserName();
 
 } // namespace platform

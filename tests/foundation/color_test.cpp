@@ -4,15 +4,22 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "foundation/ustring.h"
+#include "platform/colors.h"
+#include "platform/log.h"
 
 using tavrel::utils::CColor;
 
-namespace {
+namespace
+{
 
-CColor Rgba(int r, int g, int b, int a) { return CColor(r, g, b, a); }
+CColor Rgba(int r, int g, int b, int a)
+{
+    return CColor(r, g, b, a);
+}
 
 void ExpectChannels(const CColor& c, int r, int g, int b, int a)
 {
@@ -254,7 +261,8 @@ TEST(ColorTest, ColoursFromText)
     {
         CColor c(1, 2, 3, 4);
         EXPECT_EQ(c.SetFromString(test.text), test.ok) << ustring(test.text).utf8();
-        EXPECT_EQ(c.GetRGBA(), test.ok ? test.rgba : CColor(1, 2, 3, 4).GetRGBA()) << ustring(test.text).utf8();
+        EXPECT_EQ(c.GetRGBA(), test.ok ? test.rgba : CColor(1, 2, 3, 4).GetRGBA())
+            << ustring(test.text).utf8();
     }
     CColor c(1, 2, 3, 4);
     EXPECT_FALSE(c.SetFromString(nullptr));
@@ -305,8 +313,8 @@ TEST(ColorTest, AdjustImageShiftsEveryPixelAndKeepsTheFourthByte)
 {
     // Two rows of two pixels, 32 bits, with a gap of 4 bytes after each row.
     std::vector<unsigned char> image = {
-        255, 0, 0, 11, 0, 255, 0, 22, 0xEE, 0xEE, 0xEE, 0xEE,
-        0, 0, 255, 33, 128, 128, 128, 44, 0xEE, 0xEE, 0xEE, 0xEE,
+        255, 0, 0,   11, 0,   255, 0,   22, 0xEE, 0xEE, 0xEE, 0xEE,
+        0,   0, 255, 33, 128, 128, 128, 44, 0xEE, 0xEE, 0xEE, 0xEE,
     };
     ASSERT_TRUE(tavrel::utils::AdjustImageHSL(image.data(), 2, 2, 32, 12, 240.0, 0.0, 0.0, false));
     EXPECT_EQ(image[3], 11);
@@ -348,4 +356,50 @@ TEST(ColorTest, AdjustImageShiftsEveryPixelAndKeepsTheFourthByte)
     EXPECT_FALSE(tavrel::utils::AdjustImageHSL(untouched.data(), 2, 1, 16, 0, 10.0, 0.1, 0.1, true));
     EXPECT_EQ(untouched, (std::vector<unsigned char>{1, 2, 3, 4}));
     EXPECT_TRUE(tavrel::utils::AdjustImageHSL(untouched.data(), 1, 0, 32, 0, 10.0, 0.1, 0.1, true));
+}
+
+// Colours of the window side become ours by their calibrated RGB form; catalogue colours and colours
+// without an RGB form give opaque white, the latter with a log line.
+TEST(ColorTest, FromAndToTheWindowSidesColours)
+{
+    using platform::Color;
+    struct Case
+    {
+        const char* what;
+        Color color;
+        uint32_t rgba;
+        bool bLogged;
+    };
+    const Case cases[] = {
+        {"calibrated", Color::colorWithCalibratedRed(1.0, 0.5, 0.0, 0.25), 0x3F007FFFu, false},
+        {"device", Color::colorWithDeviceRed(0.2, 0.4, 0.6, 1.0), 0xFF996633u, false},
+        {"white", Color::colorWithCalibratedWhite(0.5, 1.0), 0xFF7F7F7Fu, false},
+        {"clamped", Color::colorWithCalibratedRed(-0.5, 2.0, 1.0, 1.5), 0xFFFFFF00u, false},
+        {"catalogue", Color::colorWithCatalogName("System", "controlColor", 0.9, 0.1, 0.1, 1.0), 0xFFFFFFFFu,
+         false},
+        {"pattern", Color::colorWithPatternImage("Paper"), 0xFFFFFFFFu, true},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<std::string> lines;
+        platform::setLogSink([&](const std::string& line) { lines.push_back(line); });
+        EXPECT_EQ(ColorFromNSColor(c.color).GetRGBA(), c.rgba) << c.what;
+        platform::setLogSink(nullptr);
+        EXPECT_EQ(lines.size(), c.bLogged ? 1u : 0u) << c.what;
+        if (c.bLogged && !lines.empty())
+            EXPECT_EQ(lines[0].rfind("Cannot convert color to RGB: ", 0), 0u) << lines[0];
+    }
+
+    const Color made = MakeNSColor(CColor(255, 128, 0, 51));
+    EXPECT_EQ(made.colorSpace(), platform::ColorSpace::CalibratedRGB);
+    EXPECT_DOUBLE_EQ(made.redComponent(), 1.0);
+    EXPECT_DOUBLE_EQ(made.greenComponent(), 128 / 255.0);
+    EXPECT_DOUBLE_EQ(made.blueComponent(), 0.0);
+    EXPECT_DOUBLE_EQ(made.alphaComponent(), 0.2);
+    // Every byte colour survives the round trip.
+    for (int v = 0; v < 256; ++v)
+    {
+        const CColor color(v, 255 - v, v / 2, 255 - v / 3);
+        EXPECT_EQ(ColorFromNSColor(MakeNSColor(color)).GetRGBA(), color.GetRGBA()) << v;
+    }
 }

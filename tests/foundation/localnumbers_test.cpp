@@ -49,6 +49,7 @@ TEST(ScanLocalizedDouble, ReadsTheLeadingNumberWithAPeriod)
 TEST(GetDecimalSeparator, PeriodWhenNotSet)
 {
     EXPECT_EQ(GetDecimalSeparator(), u'.');
+    EXPECT_EQ(GetDecimalSeparatorString(), NSString(u"."));
 }
 
 TEST(GetDecimalSeparator, FirstCharacterOfTheSetting)
@@ -60,6 +61,8 @@ TEST(GetDecimalSeparator, FirstCharacterOfTheSetting)
                                             std::string failures;
                                             if (GetDecimalSeparator() != u',')
                                                 failures += "separator is not ','\n";
+                                            if (GetDecimalSeparatorString() != NSString(u",x"))
+                                                failures += "separator text is not ',x'\n";
                                             double value = 0;
                                             if (!ScanLocalizedDouble(u" 1,5cm", &value) || value != 1.5)
                                                 failures += "1,5 is not 1.5\n";

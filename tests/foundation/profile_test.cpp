@@ -56,7 +56,7 @@ TEST_F(ProfileTest, BooleansAsYesAndNo)
         const char* text;
         BOOL value;
     };
-    const Case cases[] = {{"yes", TRUE}, {"Yes", TRUE}, {"YES", TRUE}, {"no", FALSE}, {"1", TRUE},
+    const Case cases[] = {{"yes", TRUE}, {"Yes", TRUE}, {"YES", TRUE},   {"no", FALSE}, {"1", TRUE},
                           {"-3", TRUE},  {"0", FALSE},  {"true", FALSE}, {"", FALSE}};
     for (const Case& c : cases)
     {
@@ -119,4 +119,129 @@ TEST_F(ProfileTest, AnUnreachableStoreGivesDefaultsAndTakesNothing)
     // The store in its own folder again: the earlier value is still there.
     defaults.setFile(m_dir / "defaults.conf");
     EXPECT_EQ(GetProfileInt(u"S", u"I", 9), 5);
+}
+
+// The store of its own: keys "<section>.<entry>", with the prefix in front once one is set.
+class PreferenceStoreTest : public PrivateDefaultsTest
+{
+protected:
+    void TearDown() override
+    {
+        PreferenceStore::SetKeyPrefix(nullptr);
+        PrivateDefaultsTest::TearDown();
+    }
+};
+
+TEST_F(PreferenceStoreTest, KeysTakeThePrefixOnceSet)
+{
+    EXPECT_EQ(std::u16string(PreferenceStore::GetKeyPrefix()), u"");
+    EXPECT_FALSE(PreferenceStore::HasValue(u"Undo", u"Logging"));
+    EXPECT_EQ(PreferenceStore::GetInt(u"Undo", u"Logging", 7), 7);
+    EXPECT_TRUE(PreferenceStore::SetInt(u"Undo", u"Logging", 1));
+    EXPECT_EQ(Stored("Undo.Logging"), "1");
+    EXPECT_TRUE(PreferenceStore::HasValue(u"Undo", u"Logging"));
+
+    PreferenceStore::SetKeyPrefix(u"Korvanta");
+    EXPECT_EQ(std::u16string(PreferenceStore::GetKeyPrefix()), u"Korvanta");
+    EXPECT_FALSE(PreferenceStore::HasValue(u"Undo", u"Logging"));
+    EXPECT_TRUE(PreferenceStore::SetInt(u"Undo", u"Logging", 2));
+    EXPECT_EQ(Stored("Korvanta.Undo.Logging"), "2");
+    // The profile functions share the key form with this prefix.
+    EXPECT_EQ(GetProfileInt(u"Undo", u"Logging", 0), 2);
+    PreferenceStore::SetKeyPrefix(nullptr);
+    EXPECT_EQ(PreferenceStore::GetInt(u"Undo", u"Logging", 7), 1);
+
+    EXPECT_FALSE(PreferenceStore::SetInt(nullptr, u"Logging", 1));
+    EXPECT_EQ(PreferenceStore::GetInt(u"Undo", nullptr, 3), 3);
+}
+
+// Names go to 8-bit text in a buffer sized for it: long names and names with accented letters make
+// whole keys, and a name with a character beyond 8 bits makes none.
+TEST_F(PreferenceStoreTest, NamesBecomeEightBitText)
+{
+    struct Case
+    {
+        const char16_t* section;
+        const char16_t* entry;
+        const char* key; // null: no key
+    };
+    const std::u16string longName(300, u'x');
+    const Case cases[] = {
+        {u"Caf\u00e9", u"\u00dcbersicht",
+         "Caf\xc3\xa9.\xc3\x9c"
+         "bersicht"},
+        {longName.c_str(), u"e", nullptr}, // checked below
+        {u"Tool.bars", u"Visible", "Tool.bars.Visible"},
+        {u"\u6587\u5b57", u"e", nullptr},
+        {u"s", u"\u20ac", nullptr},
+        {u"", u"", "."},
+    };
+    for (const Case& c : cases)
+    {
+        std::optional<std::string> key = PreferenceStore::MakeKey(ustring(), c.section, c.entry);
+        if (c.section == longName.c_str())
+            EXPECT_EQ(key, std::string(300, 'x') + ".e");
+        else if (c.key == nullptr)
+            EXPECT_FALSE(key.has_value()) << *key;
+        else
+            EXPECT_EQ(key, std::string(c.key));
+    }
+
+    EXPECT_TRUE(PreferenceStore::SetString(u"Caf\u00e9", u"Name", u"\u6587"));
+    EXPECT_EQ(Stored("Caf\xc3\xa9.Name"), "\xe6\x96\x87");
+    EXPECT_EQ(PreferenceStore::GetString(u"Caf\u00e9", u"Name", nullptr), ustring(u"\u6587"));
+    // Without a key nothing is written and the default is read.
+    const size_t count = StoredCount();
+    EXPECT_FALSE(PreferenceStore::SetString(u"\u6587", u"Name", u"x"));
+    EXPECT_FALSE(PreferenceStore::SetBool(u"\u6587", u"B", TRUE));
+    EXPECT_EQ(StoredCount(), count);
+    EXPECT_EQ(PreferenceStore::GetString(u"\u6587", u"Name", u"d"), ustring(u"d"));
+    EXPECT_EQ(PreferenceStore::GetString(u"\u6587", u"Name", nullptr), ustring());
+}
+
+TEST_F(PreferenceStoreTest, ValuesAsTheProfileStoresThem)
+{
+    EXPECT_TRUE(PreferenceStore::SetDouble(u"S", u"D", 1.0 / 3.0));
+    EXPECT_EQ(Stored("S.D"), "0.333333333333333");
+    EXPECT_EQ(PreferenceStore::GetDouble(u"S", u"D", 0.0), 0.333333333333333);
+    EXPECT_EQ(PreferenceStore::GetDouble(u"S", u"None", 2.5), 2.5);
+    EXPECT_TRUE(PreferenceStore::SetBool(u"S", u"B", TRUE));
+    EXPECT_EQ(Stored("S.B"), "YES");
+    EXPECT_TRUE(PreferenceStore::SetBool(u"S", u"B", FALSE));
+    EXPECT_EQ(Stored("S.B"), "NO");
+    EXPECT_TRUE(PreferenceStore::SetString(u"S", u"T", u""));
+    EXPECT_EQ(PreferenceStore::GetString(u"S", u"T", u"d"), ustring());
+
+    struct Case
+    {
+        const char* text;
+        BOOL value;
+    };
+    const Case cases[] = {{"yes", TRUE}, {"Yes", TRUE}, {"YES", TRUE},   {"no", FALSE}, {"1", TRUE},
+                          {"-3", TRUE},  {"0", FALSE},  {"true", FALSE}, {"", FALSE},   {"abc", FALSE}};
+    for (const Case& c : cases)
+    {
+        platform::UserDefaults::standard().setString("S.B", c.text);
+        EXPECT_EQ(PreferenceStore::GetBool(u"S", u"B", !c.value), c.value) << c.text;
+    }
+    platform::UserDefaults::standard().setString("S.I", "abc");
+    EXPECT_EQ(PreferenceStore::GetInt(u"S", u"I", 9), 0);
+}
+
+TEST_F(PreferenceStoreTest, AnUnreachableStoreGivesDefaults)
+{
+    platform::UserDefaults& defaults = platform::UserDefaults::standard();
+    EXPECT_TRUE(PreferenceStore::SetInt(u"S", u"I", 5));
+    std::ofstream(m_dir / "blocked") << "not a folder";
+    defaults.setFile(m_dir / "blocked" / "Korvanta" / "defaults.conf");
+    const bool bDiagnostics = SetDiagnosticsEnabled(true);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(PreferenceStore::GetInt(u"S", u"I", 9), 9);
+    EXPECT_FALSE(PreferenceStore::SetInt(u"S", u"I", 6));
+    EXPECT_FALSE(PreferenceStore::SetDouble(u"S", u"D", 1.0));
+    EXPECT_FALSE(PreferenceStore::HasValue(u"S", u"I"));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "User defaults not found\nUser defaults not found\n");
+    SetDiagnosticsEnabled(bDiagnostics);
+    defaults.setFile(m_dir / "defaults.conf");
+    EXPECT_EQ(PreferenceStore::GetInt(u"S", u"I", 9), 5);
 }

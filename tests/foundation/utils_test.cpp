@@ -9,7 +9,8 @@
 #include <fstream>
 #include <sstream>
 
-namespace {
+namespace
+{
 
 TEST(UtilsTest, ParsesLeadingNumbers)
 {
@@ -19,8 +20,10 @@ TEST(UtilsTest, ParsesLeadingNumbers)
 
 TEST(UtilsTest, CodedNumbersRoundTrip)
 {
-    for (int digits = 1; digits <= 5; ++digits) {
-        for (int number : {0, 7, 42, 999, 12345, 99999}) {
+    for (int digits = 1; digits <= 5; ++digits)
+    {
+        for (int number : {0, 7, 42, 999, 12345, 99999})
+        {
             if (number >= int(std::pow(10, digits)))
                 continue;
             CString coded = FormatZeroPadded(number, digits);
@@ -60,7 +63,8 @@ void DebugLogRun()
 
 TEST(UtilsTest, DebugLogEmptiesTheFileFirstThenAppends)
 {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("kv_utils_debuglog_" + std::to_string(::getpid()));
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("kv_utils_debuglog_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     std::filesystem::path old = std::filesystem::current_path();
     std::filesystem::current_path(dir);
@@ -83,10 +87,14 @@ TEST(UtilsTest, TimesAndColours)
 
 TEST(UtilsTest, OpenTextSkipsAUtf16ByteOrderMark)
 {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("kv_utils_bom_" + std::to_string(::getpid()));
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("kv_utils_bom_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     std::filesystem::path withBom = dir / "bom.txt", plain = dir / "plain.txt";
-    std::ofstream(withBom, std::ios::binary).write("\xFF\xFE" "A\0", 4);
+    std::ofstream(withBom, std::ios::binary)
+        .write("\xFF\xFE"
+               "A\0",
+               4);
     std::ofstream(plain, std::ios::binary) << "xy";
     FILE* f = OpenTextSkippingBOM(withBom.u16string().c_str());
     ASSERT_NE(f, nullptr);
@@ -101,3 +109,15 @@ TEST(UtilsTest, OpenTextSkipsAUtf16ByteOrderMark)
 }
 
 } // namespace
+
+TEST(PlatformUtilities, PrintsAndSystemAnswers)
+{
+    ::testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStdout();
+    LogPrintf("%s=%d\n", "depth", 25);
+    DebugPrintf("%.2f|", 0.5);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "0.50|");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "depth=25\n");
+    EXPECT_EQ(GetSystemVersion(), 0);
+    EXPECT_FALSE(GetFullUserName().empty());
+}

@@ -13,9 +13,11 @@ namespace fs = std::filesystem;
 using platform::FileManager;
 using platform::FileType;
 
-namespace {
+namespace
+{
 
-class FilesTest : public ::testing::Test {
+class FilesTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -158,3 +160,66 @@ TEST_F(FilesTest, UserTemporaryFolderIsPrivate)
 }
 
 } // namespace
+
+// A file or folder without write bits is read-only, even for a process that could write it anyway
+// (root, as the tests run).
+TEST_F(FilesTest, WithoutWriteBitsNothingIsWritable)
+{
+    struct Case
+    {
+        const char* name;
+        bool bFolder;
+        fs::perms perms;
+        bool bWritable;
+    };
+    const Case cases[] = {
+        {"plain", false, fs::perms::owner_read | fs::perms::owner_write, true},
+        {"readonly", false, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read, false},
+        {"groupwrite", false, fs::perms::owner_read | fs::perms::group_write, ::geteuid() == 0},
+        {"folder", true, fs::perms::owner_all, true},
+        {"lockedfolder", true, fs::perms::owner_read | fs::perms::owner_exec, false},
+    };
+    for (const Case& c : cases)
+    {
+        const fs::path path = m_dir / c.name;
+        if (c.bFolder)
+            fs::create_directory(path);
+        else
+            std::ofstream(path) << "x";
+        fs::permissions(path, c.perms);
+        EXPECT_EQ(FileManager::isWritable(path), c.bWritable) << c.name;
+        fs::permissions(path, fs::perms::owner_all);
+    }
+    EXPECT_FALSE(FileManager::isWritable(m_dir / "missing"));
+}
+
+TEST_F(FilesTest, SiteFolderAndFullName)
+{
+    const char* saved = std::getenv("XDG_DATA_DIRS");
+    const std::string keep = saved ? saved : "";
+    struct Case
+    {
+        const char* dirs; // null: unset
+        const char* site;
+    };
+    const Case cases[] = {
+        {nullptr, "/usr/share"},
+        {"/a", ""},
+        {"/a:/b", "/b"},
+        {"/a:/b:/c", "/b"},
+    };
+    for (const Case& c : cases)
+    {
+        if (c.dirs)
+            setenv("XDG_DATA_DIRS", c.dirs, 1);
+        else
+            unsetenv("XDG_DATA_DIRS");
+        EXPECT_EQ(platform::networkApplicationSupportDirectory(), fs::path(c.site))
+            << (c.dirs ? c.dirs : "unset");
+    }
+    if (saved)
+        setenv("XDG_DATA_DIRS", keep.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_DIRS");
+    EXPECT_FALSE(platform::fullUserName().empty());
+}

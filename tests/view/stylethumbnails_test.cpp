@@ -56,8 +56,8 @@ protected:
     }
     static void ResetData()
     {
-        ReleaseLocalization();
-        ReleaseDatFile();
+        DestroyLanguageInfo();
+        DestroyI18nDatFile();
         ResetAppDataFile();
     }
     // The localised data file naming the thumbnail model.

@@ -3,12 +3,12 @@
 #include <iterator>
 #include <string>
 
+#include "foundation/cexception.h"
 #include "foundation/supportfolders.h"
 #include "foundation/tchar.h"
-#include "foundation/cexception.h"
 #include "foundation/textfile.h"
-#include "platform/bundle.h"
 #include "foundation/utils.h"
+#include "platform/bundle.h"
 
 namespace
 {
@@ -316,13 +316,13 @@ CString GetLocalizedResourcePath(const CLanguageInfo& info, const CString& fileN
     return FindSupportFolder(english + fileName, english);
 }
 
-void ReleaseLocalization()
+void DestroyLanguageInfo()
 {
     delete s_pLanguageInfo;
     s_pLanguageInfo = nullptr;
 }
 
-void ReleaseDatFile()
+void DestroyI18nDatFile()
 {
     delete s_pI18nDatFile;
     s_pI18nDatFile = nullptr;

@@ -102,7 +102,7 @@ void ReplaceDatPlaceholders(CString& text);
 
 // Delete the language record, respectively the localised data file, and clear their pointers; the
 // next use makes them again. Nothing happens when there is none.
-void ReleaseLocalization();
-void ReleaseDatFile();
+void DestroyLanguageInfo();
+void DestroyI18nDatFile();
 // Forgets the loaded application data file (tests point the search at new folders).
 void ResetAppDataFile();

@@ -39,6 +39,9 @@ void CKvrTimerCallback::SetTimer(UINT delayMilliseconds, bool bRepeat)
     m_delay = delayMilliseconds;
     m_bRepeat = bRepeat;
     m_timerId = StartTimerCaller(this);
+    // A restart without a stop would otherwise leave the callback registered twice: a stop or the
+    // destructor takes only one entry out, and the other would go on firing or dangle.
+    Unregister(this);
     Registry().push_back(this);
 }
 

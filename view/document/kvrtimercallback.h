@@ -21,8 +21,8 @@ public:
     virtual void OnTimer() {}
     virtual void OnTimerStopped() {}
 
-    // Starts a caller and registers this callback. A running callback is not looked for: restart it
-    // with KillTimer first, so that the registry holds it once.
+    // Starts a caller and registers this callback, once: a running callback restarted here keeps
+    // only the new timer (the old caller finds nothing), without OnTimerStopped.
     void SetTimer(UINT delayMilliseconds, bool bRepeat);
     // Unregisters (the pending caller then finds nothing) and calls OnTimerStopped; the id stays.
     void KillTimer();

@@ -1,8 +1,10 @@
 #include "view/document/shellservices.h"
 
+#include <cmath>
+
+#include "platform/cursor.h"
 #include "view/basecursors.h"
 #include "view/commands/shortcutmanager.h"
-#include "platform/cursor.h"
 
 ShellState& GetShellState()
 {
@@ -94,4 +96,45 @@ void UpdateSelectionRectangle(int x, int y, bool bDashed)
 void EndSelectionRectangle()
 {
     GetShellState().m_bSelectionRectangle = false;
+}
+
+std::optional<platform::Point> SnappedWindowOrigin(const platform::Rect& frame,
+                                                   const platform::Rect& visibleFrame)
+{
+    constexpr float kReach = 6.0f;
+    constexpr float kAlready = 0.5f;
+    const float x = static_cast<float>(frame.x);
+    const float y = static_cast<float>(frame.y);
+    const float width = static_cast<float>(frame.width);
+    const float height = static_cast<float>(frame.height);
+    const float vx = static_cast<float>(visibleFrame.x);
+    const float vy = static_cast<float>(visibleFrame.y);
+    const float vwidth = static_cast<float>(visibleFrame.width);
+    const float vheight = static_cast<float>(visibleFrame.height);
+
+    float newX = x;
+    float newY = y;
+    bool bSnapped = false;
+    const float left = std::fabs(x - vx);
+    if (left < kReach && left > kAlready)
+    {
+        newX = vx;
+        bSnapped = true;
+    }
+    const float right = std::fabs((x + width) - (vx + vwidth));
+    if (right < kReach && right > kAlready)
+    {
+        newX = vx + vwidth - width;
+        bSnapped = true;
+    }
+    const float top = y + height;
+    const float visibleTop = vy + vheight;
+    if (top > visibleTop - kReach && top < visibleTop - kAlready)
+    {
+        newY = y + (visibleTop - top);
+        bSnapped = true;
+    }
+    if (!bSnapped)
+        return std::nullopt;
+    return platform::Point{newX, newY};
 }

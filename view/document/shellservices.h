@@ -5,8 +5,11 @@
 // controller shows it.
 #pragma once
 
+#include <optional>
+
 #include "foundation/CString.h"
 #include "foundation/datatypes.h"
+#include "platform/geometry.h"
 
 class ISketchView;
 namespace platform
@@ -56,3 +59,10 @@ bool IsDebugMenuDisplayed();
 void BeginSelectionRectangle(ISketchView* pView, int x, int y);
 void UpdateSelectionRectangle(int x, int y, bool bDashed);
 void EndSelectionRectangle();
+
+// Where a floating window moved near the visible frame's edges goes: onto a left or right edge
+// between 0.5 and 6 points away (the right one wins), and with its top onto the visible top when
+// it is 0.5 to 6 points below it. Never onto the bottom, never down from above the top. Nothing
+// when no edge snaps. Single precision, as the window side measures.
+std::optional<platform::Point> SnappedWindowOrigin(const platform::Rect& frame,
+                                                   const platform::Rect& visibleFrame);

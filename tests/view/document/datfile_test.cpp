@@ -42,8 +42,8 @@ protected:
     }
     static void Reset()
     {
-        ReleaseLocalization();
-        ReleaseDatFile();
+        DestroyLanguageInfo();
+        DestroyI18nDatFile();
         ResetAppDataFile();
     }
     fs::path UserFolder() const { return m_folders->UserFolder(); }
@@ -136,9 +136,9 @@ TEST_F(DataFileTest, LocalisedFileOfTheDetectedCulture)
     EXPECT_EQ(GetI18nString(u"URL", u""), CString(u"x/fr/fr"));
 
     // Released and made again: the language is resolved anew.
-    ReleaseLocalization();
-    ReleaseDatFile();
-    ReleaseLocalization(); // nothing to release
+    DestroyLanguageInfo();
+    DestroyI18nDatFile();
+    DestroyLanguageInfo(); // nothing to release
     fs::remove_all(UserFolder() / "Resources" / "fr");
     EXPECT_EQ(GetCulture(*GetLanguageInfo()), CString(u"en-US"));
     EXPECT_EQ(GetQwsCulture(*GetLanguageInfo()), CString(u"en"));

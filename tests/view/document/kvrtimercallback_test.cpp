@@ -137,3 +137,79 @@ TEST_F(TimerCallbackTest, OneShotRestartedFromItsFireRunsAgain)
     EXPECT_EQ(callback.stops, 2);
     EXPECT_FALSE(callback.IsRegistered());
 }
+
+// Restarted without being stopped first, a callback is still held once: one stop ends it, and once
+// destroyed it is found by neither id.
+TEST_F(TimerCallbackTest, RestartWithoutKillHoldsTheCallbackOnce)
+{
+    auto callback = std::make_unique<CountingCallback>();
+    callback->SetTimer(100, true);
+    const UINT firstId = callback->GetTimerId();
+    callback->SetTimer(100, true);
+    EXPECT_EQ(FindTimerCallback(firstId), nullptr);
+    callback->KillTimer();
+    EXPECT_FALSE(callback->IsRegistered());
+    Advance(1.0);
+    EXPECT_EQ(callback->fires, 0);
+
+    callback->SetTimer(100, false);
+    callback->SetTimer(200, false);
+    const UINT lastId = callback->GetTimerId();
+    callback.reset();
+    EXPECT_EQ(FindTimerCallback(lastId), nullptr);
+    Advance(1.0);
+}
+
+// Each row: a timer's delays as its callback sets them from OnTimer, and the times it fires at.
+TEST_F(TimerCallbackTest, FiresFollowTheDelayReadAfterEachFire)
+{
+    class Stepping : public CKvrTimerCallback
+    {
+    public:
+        void OnTimer() override
+        {
+            times.push_back(platform::monotonicTime() - start);
+            if (next < delays.size())
+                m_delay = delays[next++];
+            else
+                m_bRepeat = false;
+        }
+        double start = platform::monotonicTime();
+        std::vector<UINT> delays;
+        size_t next = 0;
+        std::vector<double> times;
+    };
+    struct Case
+    {
+        UINT first;
+        std::vector<UINT> later;
+        std::vector<double> times;
+    };
+    const Case cases[] = {
+        {500, {}, {0.5}},
+        {100, {300, 50}, {0.1, 0.4, 0.45}},
+        {0, {0}, {0.0, 0.0}}, // due at the next pass of the loop
+    };
+    for (const Case& c : cases)
+    {
+        Stepping callback;
+        callback.delays = c.later;
+        callback.SetTimer(c.first, true);
+        Advance(2.0);
+        ASSERT_EQ(callback.times.size(), c.times.size()) << c.first;
+        for (size_t i = 0; i < c.times.size(); ++i)
+            EXPECT_NEAR(callback.times[i], c.times[i], 1e-9) << c.first << " fire " << i;
+        EXPECT_EQ(FindTimerCallback(callback.GetTimerId()), nullptr);
+    }
+}
+
+// The run loop delivers timers in its default mode only: a modal panel's loop holds them back.
+TEST_F(TimerCallbackTest, TimersWaitOutOtherRunLoopModes)
+{
+    CountingCallback callback;
+    callback.SetTimer(100, false);
+    platform::RunLoop::main().advance(1.0, platform::kModalPanelRunLoopMode);
+    EXPECT_EQ(callback.fires, 0);
+    Advance(0.0);
+    EXPECT_EQ(callback.fires, 1);
+}

@@ -1,0 +1,46 @@
+#include "view/document/shellservices.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+// The visible frame is 1000 x 800 from (0, 40); the window 200 x 100.
+TEST(SnappedWindowOrigin, EdgesWithinReach)
+{
+    const platform::Rect visible{0, 40, 1000, 800};
+    struct Case
+    {
+        const char* what;
+        double x;
+        double y;
+        std::optional<platform::Point> origin;
+    };
+    const Case cases[] = {
+        {"3 points from the left edge", 3, 300, platform::Point{0, 300}},
+        {"0.4 points from the left edge", 0.4, 300, std::nullopt},
+        {"on the left edge", 0, 300, std::nullopt},
+        {"6 points from the left edge", 6, 300, std::nullopt},
+        {"left of the left edge", -4, 300, platform::Point{0, 300}},
+        {"5 points from the right edge", 795, 300, platform::Point{800, 300}},
+        {"top 2 points below the visible top", 400, 738, platform::Point{400, 740}},
+        {"top 0.4 points below the visible top", 400, 739.6, std::nullopt},
+        {"top above the visible top", 400, 743, std::nullopt},
+        {"near the bottom", 400, 43, std::nullopt},
+        {"near the left edge and the top", 4, 736, platform::Point{0, 740}},
+    };
+    for (const Case& c : cases)
+    {
+        const std::optional<platform::Point> origin = SnappedWindowOrigin({c.x, c.y, 200, 100}, visible);
+        ASSERT_EQ(origin.has_value(), c.origin.has_value()) << c.what;
+        if (origin)
+        {
+            EXPECT_NEAR(origin->x, c.origin->x, 1e-4) << c.what;
+            EXPECT_NEAR(origin->y, c.origin->y, 1e-4) << c.what;
+        }
+    }
+
+    // A window as wide as the visible frame, near both edges: the right edge's position wins.
+    const std::optional<platform::Point> wide = SnappedWindowOrigin({3, 300, 1001, 100}, visible);
+    ASSERT_TRUE(wide.has_value());
+    EXPECT_NEAR(wide->x, -1.0, 1e-4);
+}
