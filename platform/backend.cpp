@@ -35,11 +35,18 @@ Backend& backend()
     return current ? *current : headless;
 }
 
-void installBackend(std::unique_ptr<Backend> newBackend)
+std::unique_ptr<Backend> installBackend(std::unique_ptr<Backend> newBackend)
 {
+    std::unique_ptr<Backend> previous = std::move(installed());
     installed() = std::move(newBackend);
     // The screens are the new backend's from now on.
     Screen::setScreens({});
+    return previous;
+}
+
+std::unique_ptr<Backend> makeHeadlessBackend()
+{
+    return std::make_unique<HeadlessBackend>();
 }
 
 bool isHeadless()

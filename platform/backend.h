@@ -91,12 +91,16 @@ public:
 
 // The backend in use; headless until one is installed.
 Backend& backend();
-// Installs a backend (null restores the headless one).
-void installBackend(std::unique_ptr<Backend> backend);
+// Installs a backend (null restores the headless one); answers the one installed before (null when that
+// was the headless one), so that a test can put it back.
+std::unique_ptr<Backend> installBackend(std::unique_ptr<Backend> backend);
+// A headless backend of its own, for tests that must not show anything whichever backend runs them.
+std::unique_ptr<Backend> makeHeadlessBackend();
 bool isHeadless();
 
 // The start-up decision: a display (DISPLAY or WAYLAND_DISPLAY set and not empty) and no "--headless"
 // among the arguments choose the display backend.
-bool wantsDisplayBackend(const std::vector<std::string>& arguments, const char* display, const char* waylandDisplay);
+bool wantsDisplayBackend(const std::vector<std::string>& arguments, const char* display,
+                         const char* waylandDisplay);
 
 } // namespace platform

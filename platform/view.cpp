@@ -339,6 +339,16 @@ void View::setNeedsDisplayInRect(Rect rect)
         m_peer->setNeedsDisplay(rect);
 }
 
+namespace
+{
+cairo_t* g_drawingContext = nullptr;
+} // namespace
+
+cairo_t* View::drawingContext()
+{
+    return g_drawingContext;
+}
+
 void View::drawHierarchy(cairo_t* cairo, Rect dirtyRect)
 {
     if (m_bHidden || cairo == nullptr)
@@ -359,7 +369,10 @@ void View::drawHierarchy(cairo_t* cairo, Rect dirtyRect)
         cairo_translate(cairo, 0.0, height);
         cairo_scale(cairo, 1.0, -1.0);
     }
+    cairo_t* const outer = g_drawingContext;
+    g_drawingContext = cairo;
     drawRect(dirty);
+    g_drawingContext = outer;
     cairo_restore(cairo);
     const std::vector<View*> subviews = m_subviews;
     for (View* sub : subviews)

@@ -106,6 +106,8 @@ public:
     void setNeedsDisplay(bool flag);
     void setNeedsDisplayInRect(Rect rect);
     virtual void drawRect(Rect dirtyRect) {}
+    // The cairo context drawRect draws into, set up for the view being drawn; null outside drawing.
+    static cairo_t* drawingContext();
     // Draws the view and its visible subviews into the cairo context, whose origin is the view's
     // bottom-left corner with y up; clears needsDisplay.
     void drawHierarchy(cairo_t* cairo, Rect dirtyRect);

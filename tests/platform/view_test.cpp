@@ -1,6 +1,10 @@
 #include "platform/view.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -72,4 +76,219 @@ TEST(View, SelectorsAnswerFromTheActionTableAndEventsClimbTheChain)
     EXPECT_EQ(top.heard, std::vector<std::string>{"in 3"});
     NSButton alone;
     alone.mouseExited(NSEvent(NSEvent::Type::MouseExited, {0, 0})); // nobody above: dropped
+}
+
+namespace
+{
+
+using platform::Point;
+using platform::Rect;
+
+class FlippedView : public NSView
+{
+public:
+    using NSView::NSView;
+    bool isFlipped() const override { return true; }
+};
+
+// Counts its own frees, so that ownership can be seen.
+class CountedView : public NSView
+{
+public:
+    CountedView(Rect frame, int& freed) : NSView(frame), m_freed(freed) {}
+    ~CountedView() override { ++m_freed; }
+
+private:
+    int& m_freed;
+};
+
+} // namespace
+
+TEST(View, PointsAndRectanglesConvertThroughPlainAndFlippedViews)
+{
+    // root (base) > a (plain, at 50,50) > b (flipped, at 20,30, 100 x 80) > c (plain, 10,10 from b's top
+    // left)
+    NSView root(Rect{0, 0, 400, 300});
+    auto* a = root.addSubview(std::make_unique<NSView>(Rect{50, 50, 200, 150}));
+    auto* b = a->addSubview(std::make_unique<FlippedView>(Rect{20, 30, 100, 80}));
+    auto* c = b->addSubview(std::make_unique<NSView>(Rect{10, 10, 30, 20}));
+    struct Case
+    {
+        const NSView* from;
+        const NSView* to;
+        Point in;
+        Point out;
+    };
+    const Case cases[] = {
+        {c, nullptr, {0, 0}, {80, 130}}, // c's bottom left in base coordinates
+        {c, b, {0, 0}, {10, 30}},        // in b, y counts down from b's top
+        {b, nullptr, {0, 0}, {70, 160}}, // b's top left
+        {b, nullptr, {5, 60}, {75, 100}}, {a, c, {30, 80}, {0, 0}}, {c, c, {3, 4}, {3, 4}},
+        {nullptr, b, {75, 100}, {5, 60}}, // from base: convertPointFromView(…, nullptr) on b
+    };
+    for (const Case& k : cases)
+    {
+        if (k.from == nullptr)
+        {
+            EXPECT_EQ(k.to->convertPointFromView(k.in, nullptr), k.out);
+            continue;
+        }
+        EXPECT_EQ(k.from->convertPointToView(k.in, k.to), k.out);
+        if (k.to != nullptr)
+            EXPECT_EQ(k.from->convertPointFromView(k.out, k.to), k.in);
+    }
+    // A rectangle through a flip keeps a positive size and covers the same place.
+    EXPECT_EQ(c->convertRectToView(c->bounds(), b), (Rect{10, 10, 30, 20}));
+    EXPECT_EQ(c->convertRectToView(c->bounds(), nullptr), (Rect{80, 130, 30, 20}));
+    EXPECT_EQ(b->convertRectFromView(Rect{80, 130, 30, 20}, nullptr), (Rect{10, 10, 30, 20}));
+}
+
+TEST(View, HitTestingFindsTheTopmostVisibleViewAndVisibleRectsAreClipped)
+{
+    NSView root(Rect{0, 0, 400, 300});
+    auto* a = root.addSubview(std::make_unique<NSView>(Rect{50, 50, 200, 150}));
+    auto* b = a->addSubview(std::make_unique<FlippedView>(Rect{150, 100, 100, 80})); // sticks out of a
+    auto* c = b->addSubview(std::make_unique<NSView>(Rect{10, 40, 30, 20}));         // y 170..190 of root
+    auto* over = a->addSubview(std::make_unique<NSView>(Rect{0, 0, 40, 40}));
+    EXPECT_EQ(root.hitTest({60, 60}), over); // the last added is on top
+    EXPECT_EQ(root.hitTest({215, 180}), c);
+    EXPECT_EQ(root.hitTest({210, 160}), b);
+    EXPECT_EQ(root.hitTest({500, 10}), nullptr);
+    over->setHidden(true);
+    EXPECT_EQ(root.hitTest({60, 60}), a);
+    a->setHidden(true); // hides what is inside it too
+    EXPECT_EQ(root.hitTest({215, 180}), &root);
+    a->setHidden(false);
+    // b's part outside a (x beyond 200 of a, y beyond 150 of a) is clipped.
+    EXPECT_EQ(b->visibleRect(), (Rect{0, 30, 50, 50}));
+    EXPECT_EQ(c->visibleRect(), (Rect{0, 0, 30, 20}));
+    EXPECT_EQ(root.visibleRect(), root.bounds());
+}
+
+TEST(View, SubviewsAreOwnedOrNotAndTheHierarchyRefusesLoops)
+{
+    int freed = 0;
+    CountedView kept(Rect{0, 0, 10, 10}, freed);
+    {
+        NSView root;
+        root.addSubview(&kept);
+        auto* owned = root.addSubview(std::make_unique<CountedView>(Rect{}, freed));
+        auto* grand = owned->addSubview(std::make_unique<CountedView>(Rect{}, freed));
+        EXPECT_EQ(grand->superview(), owned);
+        EXPECT_TRUE(grand->isDescendantOf(&root));
+        EXPECT_EQ(grand->nextResponder(), owned);
+        // A loop is refused.
+        grand->addSubview(&root);
+        EXPECT_EQ(root.superview(), nullptr);
+        owned->addSubview(owned);
+        EXPECT_EQ(owned->subviews().size(), 1u);
+        // Moved to another superview, an owned view stays owned by its new one.
+        NSView other;
+        other.addSubview(grand);
+        EXPECT_EQ(grand->superview(), &other);
+        EXPECT_TRUE(owned->subviews().empty());
+        EXPECT_EQ(freed, 0);
+        grand->removeFromSuperview(); // owned: freed now
+        EXPECT_EQ(freed, 1);
+        EXPECT_TRUE(other.subviews().empty());
+    }
+    // The root freed what it owned and let go of what it did not.
+    EXPECT_EQ(freed, 2);
+    EXPECT_EQ(kept.superview(), nullptr);
+    EXPECT_EQ(kept.nextResponder(), nullptr);
+}
+
+namespace
+{
+
+// Fills the lower-left 10 x 10 corner of its own coordinates, so the square's place shows which way the
+// view counts y, and notes the dirty rectangles it is asked to draw.
+class Corner : public NSView
+{
+public:
+    Corner(Rect frame, bool flipped) : NSView(frame), m_bFlipped(flipped) {}
+    bool isFlipped() const override { return m_bFlipped; }
+    void drawRect(Rect dirty) override
+    {
+        dirtyRects.push_back(dirty);
+        cairo_t* cr = drawingContext();
+        ASSERT_NE(cr, nullptr);
+        cairo_set_source_rgb(cr, 1.0, 0.0, 0.0);
+        cairo_rectangle(cr, 0, 0, 10, 10);
+        cairo_fill(cr);
+    }
+    std::vector<Rect> dirtyRects;
+
+private:
+    bool m_bFlipped;
+};
+
+// Whether the image's pixel (x right, y down from the top row) is red.
+bool red(cairo_surface_t* s, int x, int y)
+{
+    cairo_surface_flush(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * cairo_image_surface_get_stride(s));
+    return row[x] == 0xFFFF0000u;
+}
+
+} // namespace
+
+TEST(View, DrawingPutsEachViewWhereItsFrameSaysAndClipsToTheDirtyRectangle)
+{
+    // A 100 x 100 root; a plain view at (10, 20); a flipped one at (50, 60, 30 x 30); a plain view 5
+    // below the top of a flipped one at (50, 0, 50 x 50).
+    NSView root(Rect{0, 0, 100, 100});
+    auto* plain =
+        static_cast<Corner*>(root.addSubview(std::make_unique<Corner>(Rect{10, 20, 20, 20}, false)));
+    auto* flipped =
+        static_cast<Corner*>(root.addSubview(std::make_unique<Corner>(Rect{50, 60, 30, 30}, true)));
+    auto* holder = root.addSubview(std::make_unique<FlippedView>(Rect{50, 0, 50, 50}));
+    auto* inner =
+        static_cast<Corner*>(holder->addSubview(std::make_unique<Corner>(Rect{5, 5, 20, 20}, false)));
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 100, 100);
+    auto draw = [&](Rect dirty)
+    {
+        cairo_t* cr = cairo_create(surface);
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+        cairo_paint(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        // The root's origin at the bottom left, y up.
+        cairo_translate(cr, 0, 100);
+        cairo_scale(cr, 1, -1);
+        root.drawHierarchy(cr, dirty);
+        cairo_destroy(cr);
+    };
+    draw(root.bounds());
+    EXPECT_FALSE(root.needsDisplay());
+    EXPECT_FALSE(inner->needsDisplay());
+    // Image rows count down from the top: y up 20..30 is rows 70..79.
+    EXPECT_TRUE(red(surface, 10, 79));
+    EXPECT_TRUE(red(surface, 19, 70));
+    EXPECT_FALSE(red(surface, 20, 70));
+    EXPECT_FALSE(red(surface, 10, 69));
+    // The flipped view's corner is its top left: y up 80..90 of the root, rows 10..19.
+    EXPECT_TRUE(red(surface, 50, 10));
+    EXPECT_TRUE(red(surface, 59, 19));
+    EXPECT_FALSE(red(surface, 50, 30));
+    // Inside the flipped holder the plain view's top is 5 below the holder's: y up 25..45, corner 25..35.
+    EXPECT_TRUE(red(surface, 55, 74));
+    EXPECT_TRUE(red(surface, 64, 65));
+    EXPECT_FALSE(red(surface, 55, 60));
+    EXPECT_EQ(inner->dirtyRects.back(), inner->bounds());
+
+    // Only the lower half is dirty: the flipped view is not asked, the others get their share.
+    plain->dirtyRects.clear();
+    flipped->dirtyRects.clear();
+    inner->dirtyRects.clear();
+    draw(Rect{0, 0, 100, 30});
+    EXPECT_TRUE(flipped->dirtyRects.empty());
+    EXPECT_FALSE(red(surface, 50, 10));
+    EXPECT_EQ(plain->dirtyRects, (std::vector<Rect>{{0, 0, 20, 10}}));
+    // The inner view spans y up 25..45; its lowest 5 points are dirty, at the bottom of its coordinates.
+    EXPECT_EQ(inner->dirtyRects, (std::vector<Rect>{{0, 0, 20, 5}}));
+    EXPECT_TRUE(red(surface, 55, 74));  // y up 25: dirty
+    EXPECT_FALSE(red(surface, 55, 69)); // y up 30: clipped
+    cairo_surface_destroy(surface);
+    EXPECT_EQ(NSView::drawingContext(), nullptr);
 }

@@ -226,6 +226,8 @@ class WindowTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Headless whichever backend runs the tests: nothing is shown and the virtual desktop is there.
+        m_previousBackend = platform::installBackend(platform::makeHeadlessBackend());
         platform::RunLoop::main().reset();
         m_dir = std::filesystem::temp_directory_path() /
                 ("kv-window-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
@@ -236,13 +238,14 @@ protected:
     }
     void TearDown() override
     {
-        platform::installBackend(nullptr);
+        platform::installBackend(std::move(m_previousBackend));
         platform::UserDefaults::standard().setFile(m_savedDefaults);
         std::filesystem::remove_all(m_dir);
         platform::RunLoop::main().reset();
         EXPECT_TRUE(Window::windows().empty());
         EXPECT_EQ(Window::keyWindow(), nullptr);
     }
+    std::unique_ptr<platform::Backend> m_previousBackend;
     std::filesystem::path m_dir;
     std::filesystem::path m_savedDefaults;
     platform::VirtualClockScope m_clock;
