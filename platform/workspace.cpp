@@ -4,6 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <strings.h>
+
+#include <algorithm>
 #include <cerrno>
 
 namespace platform
@@ -21,7 +24,91 @@ Workspace::Launcher& CurrentLauncher()
     return launcher;
 }
 
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The path of a file URL's percent escapes decoded; empty when an escape is broken or gives a NUL.
+std::string DecodedPath(const std::string& text)
+{
+    std::string path;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] != '%')
+        {
+            path += text[i];
+            continue;
+        }
+        const int high = i + 2 < text.size() ? HexDigit(text[i + 1]) : -1;
+        const int low = high >= 0 ? HexDigit(text[i + 2]) : -1;
+        if (low < 0 || (high == 0 && low == 0))
+            return std::string();
+        path += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    return path;
+}
+
+// A file URL names a file of this machine: no host or "localhost", an absolute path that exists.
+bool IsLocalFileURL(const std::string& rest)
+{
+    std::string path = rest;
+    if (rest.rfind("//", 0) == 0)
+    {
+        const size_t slash = rest.find('/', 2);
+        if (slash == std::string::npos)
+            return false;
+        const std::string host = rest.substr(2, slash - 2);
+        if (!host.empty() && strcasecmp(host.c_str(), "localhost") != 0)
+            return false;
+        path = rest.substr(slash);
+    }
+    path = path.substr(0, path.find_first_of("?#"));
+    path = DecodedPath(path);
+    std::error_code error;
+    return !path.empty() && path.front() == '/' && std::filesystem::exists(path, error);
+}
+
+// Web URLs need a host: "http:foo" or "https:///x" open nothing.
+bool HasHost(const std::string& rest)
+{
+    if (rest.rfind("//", 0) != 0)
+        return false;
+    const size_t end = rest.find_first_of("/?#", 2);
+    return (end == std::string::npos ? rest.size() : end) > 2;
+}
+
 } // namespace
+
+bool Workspace::openURL(const std::string& url)
+{
+    if (std::any_of(url.begin(), url.end(),
+                    [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7f; }))
+        return false;
+    const size_t colon = url.find(':');
+    if (colon == std::string::npos)
+        return false;
+    const std::string scheme = url.substr(0, colon);
+    const std::string rest = url.substr(colon + 1);
+    bool allowed = false;
+    if (strcasecmp(scheme.c_str(), "http") == 0 || strcasecmp(scheme.c_str(), "https") == 0)
+        allowed = HasHost(rest);
+    else if (strcasecmp(scheme.c_str(), "mailto") == 0)
+        allowed = !rest.empty();
+    else if (strcasecmp(scheme.c_str(), "file") == 0)
+        allowed = IsLocalFileURL(rest);
+    if (!allowed)
+        return false;
+    const Launcher& launcher = CurrentLauncher();
+    return launcher ? launcher(kDefaultOpener, {url}) : launch(kDefaultOpener, {url});
+}
 
 bool Workspace::openFile(const std::filesystem::path& file, const std::string& application)
 {

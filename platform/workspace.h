@@ -1,4 +1,5 @@
-// The workspace: opening a file with an application or with the desktop's default one. Programs are
+// The workspace: opening a file with an application or with the desktop's default one, and opening a
+// web, mail or file URL with the desktop's default handler. Programs are
 // started directly (fork and exec) with the file as one argument, never through a shell, so no
 // character of a file name can steer a command.
 #pragma once
@@ -23,6 +24,10 @@ public:
     // empty application, with the desktop's default opener. False when the file does not exist or
     // the program could not be started.
     static bool openFile(const std::filesystem::path& file, const std::string& application);
+    // Opens the URL with the desktop's default opener. Only http and https URLs with a host, mailto
+    // URLs and file URLs of an existing local file are opened; any other scheme, and text holding
+    // spaces or control characters, is refused (false) and nothing starts.
+    static bool openURL(const std::string& url);
     // Replaces the starter; an empty one restores the real one. Answers the previous.
     static Launcher setLauncher(Launcher launcher);
     // The real starter: a detached child that execs the program, reporting exec failures back.

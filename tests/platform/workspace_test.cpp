@@ -47,3 +47,64 @@ TEST(Workspace, OpensFilesThroughTheLauncher)
     platform::Workspace::setLauncher(previous);
     fs::remove(file);
 }
+
+TEST(Workspace, OpensOnlyWebMailAndLocalFileURLs)
+{
+    const std::string name = "kv_workspace url " + std::to_string(::getpid()) + ".html";
+    const fs::path file = fs::temp_directory_path() / name;
+    std::ofstream(file) << "x";
+    // The URL spells the space as an escape.
+    const std::string escaped =
+        (fs::temp_directory_path() / "kv_workspace%20url%20").string() + std::to_string(::getpid()) + ".html";
+    struct Case
+    {
+        std::string url;
+        bool opened;
+    };
+    const Case cases[] = {
+        {"http://example.org/a?b=c#d", true},
+        {"HTTPS://example.org", true},
+        {"mailto:someone@example.org?subject=Hi", true},
+        {"file://" + escaped, true},
+        {"file://localhost" + escaped, true},
+        {"file:" + escaped, true},
+        {"file://" + file.string(), false}, // a raw space
+        {"file:///no/such/file.html", false},
+        {"file://otherhost/etc/passwd", false},
+        {"file:///etc/%00passwd", false},
+        {"javascript:alert(1)", false},
+        {"data:text/html,<script>", false},
+        {"ftp://example.org/file", false},
+        {"smb://server/share", false},
+        {"http:example.org", false},
+        {"https:///path", false},
+        {"mailto:", false},
+        {"example.org", false},
+        {"-e http://example.org", false},
+        {"http://example.org/a b", false},
+        {"http://example.org/\nrm", false},
+        {"", false},
+    };
+    std::vector<std::vector<std::string>> seen;
+    auto previous = platform::Workspace::setLauncher(
+        [&](const std::string& program, const std::vector<std::string>& arguments)
+        {
+            std::vector<std::string> call{program};
+            call.insert(call.end(), arguments.begin(), arguments.end());
+            seen.push_back(call);
+            return true;
+        });
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.url);
+        seen.clear();
+        EXPECT_EQ(platform::Workspace::openURL(c.url), c.opened);
+        // The desktop's opener gets the URL as one argument, or nothing starts.
+        const std::vector<std::vector<std::string>> expected =
+            c.opened ? std::vector<std::vector<std::string>>{{"xdg-open", c.url}}
+                     : std::vector<std::vector<std::string>>{};
+        EXPECT_EQ(seen, expected);
+    }
+    platform::Workspace::setLauncher(previous);
+    fs::remove(file);
+}

@@ -1,0 +1,255 @@
+#include "platform/qt/qtdialogs.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+
+#include "platform/qt/qtpeers.h"
+#include "platform/runloop.h"
+
+namespace platform
+{
+
+namespace
+{
+
+const char kAnswerProperty[] = "kvAlertAnswer";
+
+// File names are bytes; Qt's own conversion keeps them.
+QString ToQString(const std::filesystem::path& path)
+{
+    return QFile::decodeName(path.c_str());
+}
+
+QAbstractButton* AddButton(QMessageBox& box, const String& title, const char* fallback,
+                           QMessageBox::ButtonRole role, int answer)
+{
+    QPushButton* button =
+        box.addButton(title.empty() ? QString::fromUtf8(fallback) : qt::toQString(title), role);
+    button->setProperty(kAnswerProperty, answer);
+    return button;
+}
+
+// The end of a sheet is heard from the run loop, after the dialog has closed.
+void AnswerWhenIdle(std::function<void()> answer)
+{
+    RunLoop::main().performWhenIdle(std::move(answer), kCommonRunLoopModes);
+}
+
+void ShowAsSheet(QDialog& dialog, QWidget* parent)
+{
+    dialog.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    dialog.show();
+}
+
+class QtAlertPresenter : public AlertPresenter
+{
+public:
+    explicit QtAlertPresenter(WindowWidgetLookup windowWidget) : m_windowWidget(std::move(windowWidget)) {}
+
+    int run(const AlertRequest& request) override
+    {
+        std::unique_ptr<QMessageBox> box = makeMessageBox(request, nullptr);
+        runDialogModal(*box);
+        return alertAnswer(*box);
+    }
+
+    void beginSheet(Window* window, const AlertRequest& request, std::function<void(int)> completion) override
+    {
+        QWidget* parent = window && m_windowWidget ? m_windowWidget(window) : nullptr;
+        // Owned by the parent widget until it ends (a window that closes first takes it along).
+        QMessageBox* box = makeMessageBox(request, parent).release();
+        QObject::connect(box, &QDialog::finished, box,
+                         [box, completion = std::move(completion)](int)
+                         {
+                             const int answer = alertAnswer(*box);
+                             box->deleteLater();
+                             AnswerWhenIdle(
+                                 [completion, answer]
+                                 {
+                                     if (completion)
+                                         completion(answer);
+                                 });
+                         });
+        ShowAsSheet(*box, parent);
+    }
+
+private:
+    WindowWidgetLookup m_windowWidget;
+};
+
+class QtFilePanelPresenter : public FilePanelPresenter
+{
+public:
+    explicit QtFilePanelPresenter(WindowWidgetLookup windowWidget) : m_windowWidget(std::move(windowWidget))
+    {
+    }
+
+    FilePanelAnswer run(const FilePanelRequest& request) override
+    {
+        std::unique_ptr<QFileDialog> dialog = makeFileDialog(request, nullptr);
+        const int result = runDialogModal(*dialog);
+        return filePanelAnswer(*dialog, result);
+    }
+
+    void beginSheet(Window* window, const FilePanelRequest& request,
+                    std::function<void(FilePanelAnswer)> completion) override
+    {
+        QWidget* parent = window && m_windowWidget ? m_windowWidget(window) : nullptr;
+        QFileDialog* dialog = makeFileDialog(request, parent).release();
+        QObject::connect(dialog, &QDialog::finished, dialog,
+                         [dialog, completion = std::move(completion)](int result)
+                         {
+                             FilePanelAnswer answer = filePanelAnswer(*dialog, result);
+                             dialog->deleteLater();
+                             AnswerWhenIdle(
+                                 [completion, answer]
+                                 {
+                                     if (completion)
+                                         completion(answer);
+                                 });
+                         });
+        ShowAsSheet(*dialog, parent);
+    }
+
+private:
+    WindowWidgetLookup m_windowWidget;
+};
+
+} // namespace
+
+std::unique_ptr<QMessageBox> makeMessageBox(const AlertRequest& request, QWidget* parent)
+{
+    auto box = std::make_unique<QMessageBox>(parent);
+    // Texts from files and users are shown as they stand: markup in them is not interpreted.
+    box->setTextFormat(Qt::PlainText);
+    box->setWindowTitle(qt::toQString(request.title));
+    box->setText(qt::toQString(request.title));
+    if (!request.message.empty())
+    {
+        box->setInformativeText(qt::toQString(request.message));
+        if (auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+            informative->setTextFormat(Qt::PlainText);
+    }
+    QAbstractButton* defaultButton =
+        AddButton(*box, request.defaultButton, "OK", QMessageBox::AcceptRole, AlertDefault);
+    box->setDefaultButton(static_cast<QPushButton*>(defaultButton));
+    QAbstractButton* alternate = nullptr;
+    if (!request.alternateButton.empty())
+        alternate = AddButton(*box, request.alternateButton, "", QMessageBox::RejectRole, AlertAlternate);
+    if (!request.otherButton.empty())
+        AddButton(*box, request.otherButton, "", QMessageBox::ActionRole, AlertOther);
+    // Escape (and the window's close button) pick the alternate choice; a lone button is its own escape.
+    if (alternate)
+        box->setEscapeButton(alternate);
+    else if (request.otherButton.empty())
+        box->setEscapeButton(defaultButton);
+    return box;
+}
+
+int alertAnswer(const QMessageBox& box)
+{
+    const QAbstractButton* clicked = box.clickedButton();
+    if (clicked == nullptr)
+        return AlertError;
+    bool ok = false;
+    const int answer = clicked->property(kAnswerProperty).toInt(&ok);
+    return ok ? answer : AlertError;
+}
+
+std::unique_ptr<QFileDialog> makeFileDialog(const FilePanelRequest& request, QWidget* parent)
+{
+    auto dialog = std::make_unique<QFileDialog>(parent);
+    // Qt's own dialog: the same everywhere, and it never leaves the process.
+    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    if (!request.title.empty())
+        dialog->setWindowTitle(qt::toQString(request.title));
+    if (request.open)
+    {
+        dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        if (request.canChooseDirectories && !request.canChooseFiles)
+            dialog->setFileMode(QFileDialog::Directory);
+        else
+            dialog->setFileMode(request.allowsMultipleSelection ? QFileDialog::ExistingFiles
+                                                                : QFileDialog::ExistingFile);
+    }
+    else
+    {
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setFileMode(QFileDialog::AnyFile);
+        if (!request.allowedFileTypes.empty())
+            dialog->setDefaultSuffix(QString::fromStdString(request.allowedFileTypes.front()));
+    }
+    if (!request.directory.empty())
+        dialog->setDirectory(ToQString(request.directory));
+    if (!request.allowedFileTypes.empty())
+    {
+        // Extensions match in either case, as the panels' own check does.
+        QStringList patterns;
+        for (const std::string& type : request.allowedFileTypes)
+        {
+            const QString extension = QString::fromStdString(type);
+            patterns << QStringLiteral("*.") + extension.toLower()
+                     << QStringLiteral("*.") + extension.toUpper();
+        }
+        patterns.removeDuplicates();
+        dialog->setNameFilter(patterns.join(QLatin1Char(' ')));
+    }
+    if (!request.nameField.empty())
+        dialog->selectFile(qt::toQString(request.nameField));
+    return dialog;
+}
+
+FilePanelAnswer filePanelAnswer(const QFileDialog& dialog, int result)
+{
+    FilePanelAnswer answer;
+    if (result != QDialog::Accepted)
+        return answer;
+    answer.code = kOKButton;
+    for (const QString& file : dialog.selectedFiles())
+        answer.paths.emplace_back(QFile::encodeName(file).toStdString());
+    return answer;
+}
+
+int runDialogModal(QDialog& dialog)
+{
+    QPointer<QDialog> watched(&dialog);
+    bool finished = false;
+    int result = QDialog::Rejected;
+    const QMetaObject::Connection connection = QObject::connect(&dialog, &QDialog::finished, &dialog,
+                                                                [&finished, &result](int code)
+                                                                {
+                                                                    finished = true;
+                                                                    result = code;
+                                                                });
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    RunLoop& loop = RunLoop::main();
+    while (!finished && watched)
+    {
+        // The run loop's waiter delivers the window system's input; without one, Qt's events are
+        // delivered here so the dialog can still end.
+        if (loop.waiter() == nullptr)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        loop.runOnce(kModalPanelRunLoopMode, loop.waiter() ? 0.05 : 0.0);
+    }
+    if (watched)
+    {
+        QObject::disconnect(connection);
+        dialog.hide();
+    }
+    return result;
+}
+
+void installQtDialogs(WindowWidgetLookup windowWidget)
+{
+    setAlertPresenter(std::make_unique<QtAlertPresenter>(windowWidget));
+    setFilePanelPresenter(std::make_unique<QtFilePanelPresenter>(windowWidget));
+}
+
+} // namespace platform

@@ -1,0 +1,29 @@
+#include "platform/qt/qtservices.h"
+
+#include "platform/alert.h"
+#include "platform/filepanel.h"
+#include "platform/pasteboard.h"
+#include "platform/qt/qtclipboard.h"
+#include "platform/qt/qtdialogs.h"
+#include "platform/qt/qtpeers.h"
+#include "platform/window.h"
+
+namespace platform
+{
+
+void installQtServices()
+{
+    installQtClipboard();
+    // Sheets hang from the widget that shows their window.
+    installQtDialogs([](Window* window)
+                     { return window ? qt::widgetOfWindowPeer(window->peer()) : nullptr; });
+}
+
+void uninstallQtServices()
+{
+    Pasteboard::setClipboardBridge(nullptr);
+    setAlertPresenter(nullptr);
+    setFilePanelPresenter(nullptr);
+}
+
+} // namespace platform

@@ -1,0 +1,292 @@
+#include "platform/qt/qtdialogs.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/qt/qtpeers.h"
+#include "platform/qt/qtservices.h"
+#include "platform/runloop.h"
+#include "platform/window.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+class QtDialogsTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        platform::RunLoop::main().reset();
+        platform::clearAlertAnswers();
+        platform::clearFilePanelAnswers();
+        platform::installQtServices();
+    }
+    void TearDown() override
+    {
+        platform::uninstallQtServices();
+        platform::RunLoop::main().reset();
+    }
+
+    // Acts on the dialog that shows once the run loop has started its modal session.
+    template <class Dialog, class Action> void whenShown(Action action)
+    {
+        platform::RunLoop::main().performAfterDelay(
+            0.05,
+            [action]
+            {
+                auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+                ASSERT_NE(dialog, nullptr);
+                EXPECT_TRUE(dialog->isVisible());
+                action(*dialog);
+                // A dialog left open would hold the session for good.
+                if (dialog->isVisible())
+                {
+                    ADD_FAILURE() << "the dialog did not end";
+                    dialog->reject();
+                }
+            },
+            platform::kModalPanelRunLoopMode);
+    }
+
+    // Types the name into the dialog's name field, as the user does.
+    static void typeName(QFileDialog& dialog, const QString& name)
+    {
+        auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(field, nullptr);
+        field->setText(name);
+    }
+
+    static QAbstractButton* buttonTitled(QMessageBox& box, const char* title)
+    {
+        for (QAbstractButton* button : box.buttons())
+            if (button->text() == QString::fromUtf8(title))
+                return button;
+        return nullptr;
+    }
+};
+
+const platform::AlertRequest kPrintWarning{
+    platform::String(u"Print Warning"), platform::String(u"<b>2</b> pages & 50% of %s"),
+    platform::String(u"Continue"), platform::String(u"Cancel"), platform::String(u"Document Setup")};
+
+TEST_F(QtDialogsTest, TheBoxShowsTheTextsAsTheyStandWithTheButtonsAndTheirAnswers)
+{
+    std::unique_ptr<QMessageBox> box = platform::makeMessageBox(kPrintWarning, nullptr);
+    EXPECT_EQ(box->text(), QStringLiteral("Print Warning"));
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    EXPECT_EQ(box->informativeText(), QStringLiteral("<b>2</b> pages & 50% of %s"));
+    auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    ASSERT_NE(informative, nullptr);
+    EXPECT_EQ(informative->textFormat(), Qt::PlainText); // markup from a file is not interpreted
+    ASSERT_EQ(box->buttons().size(), 3);
+    EXPECT_EQ(box->defaultButton()->text(), QStringLiteral("Continue"));
+    EXPECT_EQ(box->escapeButton()->text(), QStringLiteral("Cancel"));
+    EXPECT_EQ(platform::alertAnswer(*box), platform::AlertError); // nothing clicked yet
+    struct Case
+    {
+        const char* button;
+        int answer;
+    };
+    for (const Case& c : {Case{"Continue", platform::AlertDefault}, Case{"Cancel", platform::AlertAlternate},
+                          Case{"Document Setup", platform::AlertOther}})
+    {
+        SCOPED_TRACE(c.button);
+        std::unique_ptr<QMessageBox> fresh = platform::makeMessageBox(kPrintWarning, nullptr);
+        buttonTitled(*fresh, c.button)->click();
+        EXPECT_EQ(platform::alertAnswer(*fresh), c.answer);
+    }
+    // No button titles: the box's own "OK", which Escape picks too.
+    std::unique_ptr<QMessageBox> plain = platform::makeMessageBox({}, nullptr);
+    ASSERT_EQ(plain->buttons().size(), 1);
+    EXPECT_EQ(plain->buttons()[0]->text(), QStringLiteral("OK"));
+    EXPECT_EQ(plain->escapeButton(), plain->buttons()[0]);
+}
+
+TEST_F(QtDialogsTest, AnAlertAnswersTheQueueWithoutShowingThenTheButtonPicked)
+{
+    platform::AlertRequest twoButtons{platform::String(u"Save?"), platform::String(u"m"),
+                                      platform::String(u"Save"), platform::String(u"Discard"),
+                                      platform::String()};
+    platform::pushAlertAnswer(platform::AlertAlternate);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(platform::runAlert(twoButtons), platform::AlertAlternate);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    // Shown: the loop runs its modal-panel mode meanwhile, so timers of that mode fire.
+    int ticks = 0;
+    platform::RunLoop::main().addTimer(
+        0.01, 0.01, [&ticks] { ++ticks; }, platform::kCommonRunLoopModes);
+    whenShown<QMessageBox>(
+        [&ticks](QMessageBox& box)
+        {
+            EXPECT_GT(ticks, 0);
+            buttonTitled(box, "Discard")->click();
+        });
+    EXPECT_EQ(platform::runAlert(twoButtons), platform::AlertAlternate);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(QtDialogsTest, AnAlertSheetReturnsAtOnceAndItsEndIsHeardFromTheLoop)
+{
+    std::vector<int> heard;
+    platform::runAlertSheet(nullptr, kPrintWarning, [&heard](int answer) { heard.push_back(answer); });
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisible());
+    buttonTitled(*box, "Document Setup")->click();
+    EXPECT_TRUE(heard.empty());
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(heard, (std::vector<int>{platform::AlertOther}));
+}
+
+TEST_F(QtDialogsTest, ASheetHangsFromItsWindowAndLeavesOtherWindowsFree)
+{
+    platform::Window window({100, 100, 400, 300},
+                            platform::kTitledWindowMask | platform::kClosableWindowMask);
+    window.makeKeyAndOrderFront(nullptr);
+    QWidget* shown = platform::qt::widgetOfWindowPeer(window.peer());
+    ASSERT_NE(shown, nullptr);
+    std::vector<int> heard;
+    platform::runAlertSheet(&window, kPrintWarning, [&heard](int answer) { heard.push_back(answer); });
+    QMessageBox* box = nullptr;
+    for (QMessageBox* candidate : shown->findChildren<QMessageBox*>())
+        if (candidate->isVisible())
+            box = candidate;
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(box->window()->parentWidget(), shown);
+    buttonTitled(*box, "Continue")->click();
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(heard, (std::vector<int>{platform::AlertDefault}));
+    // The window closing under an open sheet takes the sheet along; its end is never heard.
+    platform::runAlertSheet(&window, kPrintWarning, [&heard](int answer) { heard.push_back(answer); });
+    QPointer<QMessageBox> second;
+    for (QMessageBox* candidate : shown->findChildren<QMessageBox*>())
+        if (candidate->isVisible())
+            second = candidate;
+    ASSERT_FALSE(second.isNull());
+    window.close();
+    platform::RunLoop::main().runUntilIdle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(second.isNull());
+    EXPECT_EQ(heard.size(), 1u);
+}
+
+class QtFilePanelTest : public QtDialogsTest
+{
+protected:
+    void SetUp() override
+    {
+        QtDialogsTest::SetUp();
+        m_dir = fs::temp_directory_path() / ("kv_qtfilepanel_" + std::to_string(::getpid()));
+        fs::create_directories(m_dir);
+        for (const char* name : {"model.kvr", "notes.txt"})
+            std::ofstream(m_dir / name) << "x";
+    }
+    void TearDown() override
+    {
+        fs::remove_all(m_dir);
+        QtDialogsTest::TearDown();
+    }
+    fs::path m_dir;
+};
+
+TEST_F(QtFilePanelTest, TheDialogHasThePanelsModeFolderNameAndFilters)
+{
+    platform::FilePanelRequest open;
+    open.open = true;
+    open.title = platform::String(u"Insert Component");
+    open.directory = m_dir;
+    open.allowedFileTypes = {"kvr", "Skp"};
+    std::unique_ptr<QFileDialog> dialog = platform::makeFileDialog(open, nullptr);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptOpen);
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Insert Component"));
+    EXPECT_EQ(fs::path(dialog->directory().absolutePath().toStdString()), m_dir);
+    EXPECT_EQ(dialog->nameFilters(), QStringList{QStringLiteral("*.kvr *.KVR *.skp *.SKP")});
+
+    open.allowsMultipleSelection = true;
+    EXPECT_EQ(platform::makeFileDialog(open, nullptr)->fileMode(), QFileDialog::ExistingFiles);
+    open.canChooseFiles = false;
+    open.canChooseDirectories = true;
+    EXPECT_EQ(platform::makeFileDialog(open, nullptr)->fileMode(), QFileDialog::Directory);
+
+    platform::FilePanelRequest save;
+    save.directory = m_dir;
+    save.nameField = platform::String(u"model copy.kvr");
+    save.allowedFileTypes = {"kvr"};
+    dialog = platform::makeFileDialog(save, nullptr);
+    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::AnyFile);
+    EXPECT_EQ(dialog->defaultSuffix(), QStringLiteral("kvr"));
+    ASSERT_EQ(dialog->selectedFiles().size(), 1);
+    EXPECT_EQ(fs::path(dialog->selectedFiles()[0].toStdString()), m_dir / "model copy.kvr");
+}
+
+TEST_F(QtFilePanelTest, APanelRunsAsAModalSessionAndChecksWhatWasChosen)
+{
+    const QString model = QString::fromStdString((m_dir / "model.kvr").string());
+    const QString notes = QString::fromStdString((m_dir / "notes.txt").string());
+    platform::OpenPanel panel;
+    whenShown<QFileDialog>(
+        [model](QFileDialog& dialog)
+        {
+            typeName(dialog, model);
+            static_cast<QDialog&>(dialog).accept();
+        });
+    EXPECT_EQ(panel.runModalForDirectory(m_dir, platform::String(), {"kvr"}), platform::kOKButton);
+    EXPECT_EQ(panel.filenames(), (std::vector<fs::path>{m_dir / "model.kvr"}));
+
+    // A name typed past the filter is refused by the panel.
+    whenShown<QFileDialog>(
+        [notes](QFileDialog& dialog)
+        {
+            typeName(dialog, notes);
+            static_cast<QDialog&>(dialog).accept();
+        });
+    EXPECT_EQ(panel.runModalForDirectory(m_dir, platform::String(), {"kvr"}), platform::kCancelButton);
+    EXPECT_TRUE(panel.filenames().empty());
+
+    whenShown<QFileDialog>([](QFileDialog& dialog) { dialog.reject(); });
+    EXPECT_EQ(panel.runModal(), platform::kCancelButton);
+
+    // A queued answer shows nothing.
+    platform::pushFilePanelAnswer({platform::kOKButton, {m_dir / "model.kvr"}});
+    EXPECT_EQ(panel.runModal(), platform::kOKButton);
+}
+
+TEST_F(QtFilePanelTest, ASaveSheetEndsThroughTheLoop)
+{
+    platform::SavePanel panel;
+    panel.setRequiredFileType("kvr");
+    std::vector<int> codes;
+    panel.beginSheetForDirectory(m_dir, platform::String(u"copy"), nullptr,
+                                 [&codes](int code) { codes.push_back(code); });
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    static_cast<QDialog*>(dialog)->accept();
+    EXPECT_TRUE(codes.empty());
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(codes, (std::vector<int>{platform::kOKButton}));
+    EXPECT_EQ(panel.filename(), m_dir / "copy.kvr");
+}
+
+} // namespace
