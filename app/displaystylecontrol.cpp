@@ -4,8 +4,9 @@
 #include <string>
 
 #include "foundation/strres.h"
-#include "model/root/korvantamodel.h"
 #include "model/options/renderingoptions.h"
+#include "model/root/korvantamodel.h"
+#include "platform/notifications.h"
 #include "platform/responder.h"
 
 namespace
@@ -83,6 +84,7 @@ void DisplayStyleControl::Init(CKorvantaModel* pModel, int size)
 DisplayStyleControl::~DisplayStyleControl()
 {
     CNotificationCenter::GetInstance()->RemoveObserver(this);
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
 void DisplayStyleControl::createCellsForSize(int size)
@@ -105,11 +107,16 @@ void DisplayStyleControl::createCellsForSize(int size)
 
 void DisplayStyleControl::registerForNotifications()
 {
-    CNotificationCenter* pCenter = CNotificationCenter::GetInstance();
-    pCenter->AddObserver(kRenderingOptionsChange, this);
+    CNotificationCenter::GetInstance()->AddObserver(kRenderingOptionsChange, this);
+    // The active model's change and a revert are the window side's notifications, from any sender.
+    platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
     if (m_pModel == nullptr)
-        pCenter->AddObserver(kModelChanged, this);
-    pCenter->AddObserver(kModelDidRevert, this);
+        center.addObserver(
+            this, [this](const platform::Notification& n) { onModelChanged(const_cast<void*>(n.object)); },
+            kModelChanged);
+    center.addObserver(
+        this, [this](const platform::Notification& n) { onModelDidRevert(const_cast<void*>(n.object)); },
+        kModelDidRevert);
 }
 
 void DisplayStyleControl::OnNotify(const char* name, void* data)
@@ -118,10 +125,6 @@ void DisplayStyleControl::OnNotify(const char* name, void* data)
         return;
     if (std::strcmp(name, kRenderingOptionsChange) == 0)
         onROPChange(data);
-    else if (std::strcmp(name, kModelChanged) == 0)
-        onModelChanged(data);
-    else if (std::strcmp(name, kModelDidRevert) == 0)
-        onModelDidRevert(data);
 }
 
 void DisplayStyleControl::selectCell()

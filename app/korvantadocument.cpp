@@ -300,9 +300,8 @@ bool KorvantaDocument::revertToSaved()
     }
     const bool bRead = openFile(fileName(), fileType());
     m_pDoc->Activate();
-    CNotificationCenter* pCenter = CNotificationCenter::GetInstance();
-    pCenter->PostNotification("ModelDidRevert", m_pDoc->GetModel());
-    pCenter->PostNotification("On File Open", CKorvantaModel::GetActiveModel());
+    platform::NotificationCenter::defaultCenter().postNotificationName("ModelDidRevert", this);
+    CNotificationCenter::GetInstance()->PostNotification("On File Open", CKorvantaModel::GetActiveModel());
     return bRead;
 }
 

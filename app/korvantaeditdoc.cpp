@@ -5,27 +5,28 @@
 #include <optional>
 #include <vector>
 
-#include "model/root/activeview.h"
-#include "viewapi/isketchview.h"
-#include "foundation/notificationcenter.h"
-#include "foundation/msgbox.h"
-#include "foundation/supportfolders.h"
 #include "app/korvantadocument.h"
 #include "foundation/cexception.h"
-#include "model/components/component.h"
-#include "model/topology/edge.h"
-#include "model/entity/entityset.h"
-#include "model/topology/face.h"
+#include "foundation/msgbox.h"
+#include "foundation/notificationcenter.h"
+#include "foundation/supportfolders.h"
 #include "model/algorithms/facefinder.h"
-#include "model/root/korvantamodel.h"
+#include "model/algorithms/mergecontroller.h"
+#include "model/components/component.h"
+#include "model/entity/entityset.h"
+#include "model/entity/selectionset.h"
 #include "model/materials/material.h"
 #include "model/materials/materialmanager.h"
-#include "model/algorithms/mergecontroller.h"
-#include "model/entity/selectionset.h"
+#include "model/root/activeview.h"
+#include "model/root/korvantamodel.h"
+#include "model/topology/edge.h"
+#include "model/topology/face.h"
 #include "model/undo/undomanager.h"
 #include "model/undo/versioninfo.h"
 #include "platform/colorpanel.h"
 #include "platform/files.h"
+#include "platform/notifications.h"
+#include "viewapi/isketchview.h"
 
 namespace
 {
@@ -41,9 +42,7 @@ const char16_t* const kTooFewEdges = u"You must select at least 3 edges to creat
 
 } // namespace
 
-CMacKorvantaDoc::CMacKorvantaDoc(KorvantaDocument* pDocument) : m_pDocument(pDocument)
-{
-}
+CMacKorvantaDoc::CMacKorvantaDoc(KorvantaDocument* pDocument) : m_pDocument(pDocument) {}
 
 CMacKorvantaDoc::~CMacKorvantaDoc() = default;
 
@@ -108,7 +107,8 @@ bool CMacKorvantaDoc::WriteFile(LPCTSTR path)
         {
             if (CUndoManager* pUndo = GetUndoManager())
                 pUndo->NoteFileSaved();
-            CNotificationCenter::GetInstance()->PostNotification("Component Folder Changed", const_cast<TCHAR*>(path));
+            CNotificationCenter::GetInstance()->PostNotification("Component Folder Changed",
+                                                                 const_cast<TCHAR*>(path));
             return true;
         }
         std::printf("WriteToFile failed for %s\n", CString(path).ToUTF8().c_str());
@@ -137,7 +137,8 @@ void CMacKorvantaDoc::OnClose()
     {
         CKorvantaModel::SetActiveModel(nullptr);
         ModelChangeNotification change{&m_model, nullptr};
-        CNotificationCenter::GetInstance()->PostNotification("ModelChangedNotification", &change);
+        platform::NotificationCenter::defaultCenter().postNotificationName("ModelChangedNotification",
+                                                                           &change);
     }
 }
 
@@ -264,8 +265,8 @@ CMaterial* CMacKorvantaDoc::GetPaintMaterial()
     CMaterialManager* pMaterials = pRoot != nullptr ? pRoot->GetMaterialManager() : nullptr;
     if (!color || pMaterials == nullptr)
         return nullptr;
-    CMaterial* pMaterial =
-        pMaterials->GetColorMaterial(tavrel::utils::CColor(color->red, color->green, color->blue, color->alpha));
+    CMaterial* pMaterial = pMaterials->GetColorMaterial(
+        tavrel::utils::CColor(color->red, color->green, color->blue, color->alpha));
     // Painting on with the current material keeps its texture placement; another material drops it.
     const bool bWasCurrent = pMaterials->GetCurrentMaterial() == pMaterial;
     pMaterials->SetCurrentMaterial(pMaterial, bWasCurrent ? pMaterials->GetCurrentPlacement() : nullptr);

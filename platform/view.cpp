@@ -127,6 +127,11 @@ void View::addSubview(View* view)
         std::erase_if(old->m_owned, [](const std::unique_ptr<View>& v) { return v == nullptr; });
         view->detachFromSuperview();
     }
+    else if (view->m_pWindow != nullptr)
+    {
+        // A window's content view becomes an ordinary subview: the window lets go of it.
+        owned = view->m_pWindow->giveUpContentView(view);
+    }
     m_subviews.push_back(view);
     if (owned)
         m_owned.push_back(std::move(owned));

@@ -326,9 +326,9 @@ void Window::setContentView(View* view)
     m_pContentView = view;
     if (view != nullptr)
     {
+        // A view its old superview or window owned would be freed under this window: this one keeps it.
         if (View* super = view->superview())
         {
-            // A view its old superview owned would be freed under the window: the window keeps it.
             for (std::unique_ptr<View>& owned : super->m_owned)
             {
                 if (owned.get() == view)
@@ -336,6 +336,10 @@ void Window::setContentView(View* view)
             }
             std::erase_if(super->m_owned, [](const std::unique_ptr<View>& v) { return v == nullptr; });
             view->detachFromSuperview();
+        }
+        else if (Window* other = view->window(); other != nullptr && other != this)
+        {
+            m_ownedContentView = other->giveUpContentView(view);
         }
         view->setNextResponder(this);
         view->setFrame({0.0, 0.0, m_frame.width, m_frame.height});
@@ -594,12 +598,25 @@ void Window::viewLeaving(View* view, bool leavingWindow)
         m_pFirstResponder = this;
     if (m_pMouseDownView == view)
         m_pMouseDownView = nullptr;
-    if (leavingWindow && m_pContentView == view && view->superview() == nullptr)
+    if (leavingWindow && m_pContentView == view)
     {
         m_pContentView = nullptr;
         if (m_ownedContentView.get() == view)
             (void)m_ownedContentView.release(); // being freed by whoever let it go
     }
+}
+
+std::unique_ptr<View> Window::giveUpContentView(View* view)
+{
+    if (view == nullptr || view != m_pContentView)
+        return nullptr;
+    std::unique_ptr<View> owned;
+    if (m_ownedContentView.get() == view)
+        owned = std::move(m_ownedContentView);
+    m_pContentView = nullptr;
+    if (view->nextResponder() == this)
+        view->setNextResponder(nullptr);
+    return owned;
 }
 
 bool Window::takesInputWhileModal() const
@@ -884,10 +901,10 @@ String Window::stringWithSavedFrame() const
     const Screen* s = screen();
     if (s == nullptr)
         s = Screen::mainScreen();
-    const Rect visible = s != nullptr ? s->visibleFrame() : Rect{};
+    const Rect screenFrame = s != nullptr ? s->frame() : Rect{};
     std::string text;
-    for (double v : {m_frame.x, m_frame.y, m_frame.width, m_frame.height, visible.x, visible.y, visible.width,
-                     visible.height})
+    for (double v : {m_frame.x, m_frame.y, m_frame.width, m_frame.height, screenFrame.x, screenFrame.y,
+                     screenFrame.width, screenFrame.height})
     {
         if (!text.empty())
             text += ' ';
@@ -898,7 +915,7 @@ String Window::stringWithSavedFrame() const
 
 bool Window::setFrameFromString(const String& text)
 {
-    // Eight whole numbers separated by blanks: the frame, then the visible frame of its screen.
+    // Eight whole numbers separated by blanks: the frame, then the frame of its screen.
     const std::string bytes = text.utf8();
     double values[8];
     int count = 0;

@@ -173,7 +173,7 @@ public:
     Cursor* cursorAtPoint(Point point) const;
 
     // ---- frame autosave: the frame is kept in the user defaults under "NSWindow Frame <name>" as
-    // "x y width height" of the frame and of its screen's visible frame.
+    // "x y width height" of the frame and of its screen's frame, whole numbers separated by blanks.
     bool setFrameAutosaveName(const String& name);
     const String& frameAutosaveName() const { return m_autosaveName; }
     void saveFrameUsingName(const String& name) const;
@@ -214,6 +214,8 @@ private:
     friend class View;
     // A view of this window leaves it (or is hidden): it can no longer be first responder or take a drag.
     void viewLeaving(View* view, bool leavingWindow);
+    // The content view moves elsewhere: the window lets go of it, handing over ownership when it had it.
+    std::unique_ptr<View> giveUpContentView(View* view);
     void dispatchMouse(const Event& event);
     void dispatchKey(const Event& event);
     void updateTracking(const Event& event);

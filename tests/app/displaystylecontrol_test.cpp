@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "model/root/korvantamodel.h"
 #include "model/options/renderingoptions.h"
+#include "model/root/korvantamodel.h"
 #include "model/undo/undomanager.h"
 #include "platform/bundle.h"
+#include "platform/notifications.h"
 #include "platform/responder.h"
 
 namespace
@@ -152,10 +153,10 @@ TEST_F(DisplayStyleControlTest, ABoundControlIgnoresOtherModels)
     // revert it shows its own model, not the active one.
     CKorvantaModel::SetActiveModel(m_pOther);
     Options(m_pModel).SetRenderMode(0);
-    CNotificationCenter::GetInstance()->PostNotification("ModelChangedNotification", nullptr);
+    platform::NotificationCenter::defaultCenter().postNotificationName("ModelChangedNotification");
     EXPECT_EQ(Shown(following), "05");
     CKorvantaModel::SetActiveModel(m_pModel);
-    CNotificationCenter::GetInstance()->PostNotification("ModelDidRevert", nullptr);
+    platform::NotificationCenter::defaultCenter().postNotificationName("ModelDidRevert");
     EXPECT_EQ(Shown(following), "-1");
     EXPECT_EQ(Shown(bound), "05");
 }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/documentcontroller.h"
 #include "app/documentglue.h"
@@ -121,6 +122,30 @@ TEST_F(AutosaveTest, ASavedDocumentAutosavesBesideItAndAGoodSaveDiscards)
     EXPECT_FALSE(fs::exists(autosave));
     EXPECT_EQ(List(), u"");
     EXPECT_TRUE(Doc()->GetAutoSavePath().IsEmpty());
+}
+
+// A revert reads the file again and tells the window side, with the document as the sender; the
+// application's own centre does not carry the window side's name.
+TEST_F(AutosaveTest, RevertTellsTheWindowSideFromTheDocument)
+{
+    const fs::path file = m_dir / "house.kvr";
+    ASSERT_TRUE(m_pDocument->saveDocumentAs(file));
+    std::vector<const void*> senders;
+    int observer = 0;
+    platform::NotificationCenter::defaultCenter().addObserver(
+        &observer, [&](const platform::Notification& n) { senders.push_back(n.object); }, "ModelDidRevert");
+    struct ModelCentre : IObserver
+    {
+        void OnNotify(const char*, void*) override { ++posts; }
+        int posts = 0;
+    } modelCentre;
+    CNotificationCenter::GetInstance()->AddObserver("ModelDidRevert", &modelCentre);
+
+    EXPECT_TRUE(m_pDocument->revertToSaved());
+    platform::NotificationCenter::defaultCenter().removeObserver(&observer);
+    CNotificationCenter::GetInstance()->RemoveObserver(static_cast<IObserver*>(&modelCentre));
+    EXPECT_EQ(senders, std::vector<const void*>{m_pDocument.get()});
+    EXPECT_EQ(modelCentre.posts, 0);
 }
 
 TEST_F(AutosaveTest, ASecondUntitledDocumentTakesTheNextNumber)
@@ -421,8 +446,12 @@ TEST_F(DocumentFileTest, RevertPostsModelDidRevertThenOnFileOpen)
     const fs::path file = m_dir / "house.kvr";
     ASSERT_TRUE(m_pDocument->saveDocumentAs(file));
     E(P(0, 0, 0), P(0, 1, 0));
-    NameLog names({"ModelDidRevert", "On File Open", "On File New"});
+    // The revert is the window side's news, the open the model layer's: one log in their order.
+    NameLog names({"On File Open", "On File New"});
+    platform::NotificationCenter::defaultCenter().addObserver(
+        this, [&](const platform::Notification& n) { names.log.push_back(n.name); }, "ModelDidRevert");
     ASSERT_TRUE(m_pDocument->revertToSaved());
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
     EXPECT_EQ(names.log, (std::vector<std::string>{"ModelDidRevert", "On File Open"}));
 }
 

@@ -10,19 +10,20 @@
 #include <string>
 #include <vector>
 
-#include "view/tool.h"
 #include "app/korvantadocument.h"
 #include "model/components/component.h"
 #include "model/entity/selectionset.h"
-#include "model/undo/undomanager.h"
 #include "model/materials/material.h"
 #include "model/materials/materialmanager.h"
+#include "model/undo/undomanager.h"
 #include "platform/alert.h"
-#include "platform/colorpanel.h"
 #include "platform/clock.h"
+#include "platform/colorpanel.h"
+#include "platform/notifications.h"
 #include "platform/runloop.h"
 #include "tests/support/document_helpers.h"
 #include "tools/camera/cameratools.h"
+#include "view/tool.h"
 
 namespace fs = std::filesystem;
 
@@ -74,7 +75,10 @@ protected:
         Face({P(0, 0, 0), P(2, 0, 0), P(2, 2, 0), P(0, 2, 0)});
         E(P(5, 0, 0), P(5, 3, 1));
     }
-    int ElementCount(CMacKorvantaDoc* pDoc) { return pDoc->GetModel()->GetRootComponent()->GetElementCount(); }
+    int ElementCount(CMacKorvantaDoc* pDoc)
+    {
+        return pDoc->GetModel()->GetRootComponent()->GetElementCount();
+    }
 
     platform::VirtualClockScope m_clock;
     std::unique_ptr<KorvantaDocument> m_pDocument;
@@ -120,13 +124,15 @@ TEST_F(MacDocTest, FilesThatCannotBeReadShowWhy)
     const Case cases[] = {
         {"not a model", invalid / "model_not_a_model.kvr", u"This file is not a Korvanta model."},
         {"newer classes", invalid / "model_newer_classes.kvr",
-         u"This model was made by a newer version of Korvanta. This version writes files of version 7.1.6978 but "
+         u"This model was made by a newer version of Korvanta. This version writes files of version 7.1.6978 "
+         u"but "
          u"the model is of version 9.2.17."},
         {"truncated", truncated, u"The model could not be read: the file is damaged or incomplete."},
         // Unknown classes in a file of a version older than ours: damaged, not newer.
         {"damaged version map", invalid / "model_version_map_damaged.kvr",
          u"The model could not be read: the file is damaged or incomplete."},
-        {"missing", m_dir / "missing.kvr", u"The model could not be read: the file is damaged or incomplete."},
+        {"missing", m_dir / "missing.kvr",
+         u"The model could not be read: the file is damaged or incomplete."},
     };
     for (const Case& c : cases)
     {
@@ -160,8 +166,10 @@ TEST_F(MacDocTest, AFailedSaveShowsWhyAndKeepsTheOldFileAndTheAutosave)
     const int alerts = platform::alertCount();
     EXPECT_FALSE(m_pDocument->saveDocumentAs(m_dir / "blocker" / "model.kvr"));
     EXPECT_EQ(platform::alertCount(), alerts + 1);
-    EXPECT_EQ(platform::lastAlert().message,
-              platform::String(u"The file could not be written. Check that its folder exists and that you may write there."));
+    EXPECT_EQ(
+        platform::lastAlert().message,
+        platform::String(
+            u"The file could not be written. Check that its folder exists and that you may write there."));
     EXPECT_FALSE(Doc()->DidLastSaveSucceed());
     EXPECT_EQ(ReadAll(file), before);
     EXPECT_TRUE(fs::exists(autosave));
@@ -204,7 +212,9 @@ TEST_F(MacDocTest, MakeFaceExplainsWhatIsMissing)
     };
     const Case cases[] = {
         {"two edges", {pA, pB}, u"You must select at least 3 edges to create a face"},
-        {"two edges and a vertex", {pA, pB, pA->GetStart()}, u"You must select at least 3 edges to create a face"},
+        {"two edges and a vertex",
+         {pA, pB, pA->GetStart()},
+         u"You must select at least 3 edges to create a face"},
         {"four edges out of plane", {pA, pB, pC, pD}, u"Selected edges are not planar"},
     };
     for (const Case& c : cases)
@@ -220,18 +230,31 @@ TEST_F(MacDocTest, MakeFaceExplainsWhatIsMissing)
     }
 }
 
-// Counts "ModelChangedNotification" and keeps its last object.
+// Counts "ModelChangedNotification" of the window side's centre and keeps its last object. The
+// application's own centre never carries it.
 class ModelChangeCounter : public IObserver
 {
 public:
-    ModelChangeCounter() { CNotificationCenter::GetInstance()->AddObserver("ModelChangedNotification", this); }
-    ~ModelChangeCounter() override { CNotificationCenter::GetInstance()->RemoveObserver(static_cast<IObserver*>(this)); }
-    void OnNotify(const char*, void* data) override
+    ModelChangeCounter()
     {
-        ++m_count;
-        m_last = *static_cast<ModelChangeNotification*>(data);
+        platform::NotificationCenter::defaultCenter().addObserver(
+            this,
+            [this](const platform::Notification& n)
+            {
+                ++m_count;
+                m_last = *static_cast<const ModelChangeNotification*>(n.object);
+            },
+            "ModelChangedNotification");
+        CNotificationCenter::GetInstance()->AddObserver("ModelChangedNotification", this);
     }
+    ~ModelChangeCounter() override
+    {
+        platform::NotificationCenter::defaultCenter().removeObserver(this);
+        CNotificationCenter::GetInstance()->RemoveObserver(static_cast<IObserver*>(this));
+    }
+    void OnNotify(const char*, void*) override { ++m_modelCentrePosts; }
     int m_count = 0;
+    int m_modelCentrePosts = 0;
     ModelChangeNotification m_last{nullptr, nullptr};
 };
 
@@ -248,6 +271,7 @@ TEST_F(MacDocTest, ClosingTheActiveDocumentClearsTheActiveModelOnce)
     EXPECT_EQ(changes.m_count, 1);
     EXPECT_EQ(changes.m_last.from, pModel);
     EXPECT_EQ(changes.m_last.to, nullptr);
+    EXPECT_EQ(changes.m_modelCentrePosts, 0);
     EXPECT_EQ(CKorvantaModel::GetActiveModel(), nullptr);
     EXPECT_FALSE(m_pDocument->hasAutosaveTimer());
 }

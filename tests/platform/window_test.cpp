@@ -562,14 +562,14 @@ TEST_F(WindowTest, TheFrameIsSavedUnderItsNameAndRestored)
         EXPECT_TRUE(w.setFrameAutosaveName(String::fromUTF8("Main")));
         w.setFrameOrigin({310.4, 220});
         EXPECT_EQ(platform::UserDefaults::standard().stringForKey("NSWindow Frame Main"),
-                  std::optional<std::string>("310 220 640 480 0 0 1920 1055"));
+                  std::optional<std::string>("310 220 640 480 0 0 1920 1080"));
         Window twin({0, 0, 10, 10}, kStyle);
         EXPECT_FALSE(twin.setFrameAutosaveName(String::fromUTF8("Main"))); // one window per name
     }
     Window again({0, 0, 100, 100}, kStyle);
     EXPECT_TRUE(again.setFrameAutosaveName(String::fromUTF8("Main")));
     EXPECT_EQ(again.frame(), (Rect{310, 220, 640, 480}));
-    // On the second screen, the second screen's visible frame is saved.
+    // On the second screen, the second screen's frame is saved.
     again.setFrameOrigin({2000, 100});
     EXPECT_EQ(again.stringWithSavedFrame().utf8(), "2000 100 640 480 1920 0 1280 1024");
 }
@@ -766,6 +766,57 @@ TEST_F(WindowTest, AWindowFreedWithViewsInsideAndAViewFreedInsideAWindowLeaveNot
     EXPECT_EQ(w.contentView(), nullptr);
     w.sendEvent(mouse(Event::Type::LeftMouseDown, {10, 10}, w));
     EXPECT_EQ(m_log, (Log{"doomed down 10,10"}));
+}
+
+TEST_F(WindowTest, AContentViewMovedElsewhereIsLetGoByItsWindowAndKeptByItsNewOwner)
+{
+    int freed = 0;
+    class Counted : public View
+    {
+    public:
+        explicit Counted(int& freed) : m_freed(freed) {}
+        ~Counted() override { ++m_freed; }
+        int& m_freed;
+    };
+    auto a = std::make_unique<Window>(Rect{0, 0, 100, 100}, kStyle);
+    Window b({0, 0, 300, 200}, kStyle);
+    Counted* content = new Counted(freed);
+    a->setContentView(std::unique_ptr<View>(content));
+    b.setContentView(content); // another window's owned content view: b owns it now
+    EXPECT_EQ(a->contentView(), nullptr);
+    EXPECT_EQ(content->window(), &b);
+    EXPECT_EQ(content->frame(), (Rect{0, 0, 300, 200}));
+    EXPECT_EQ(content->nextResponder(), &b);
+    a.reset();
+    EXPECT_EQ(freed, 0);
+    // Made a subview of an ordinary view, it goes with that view's ownership.
+    {
+        View holder;
+        holder.addSubview(content);
+        EXPECT_EQ(b.contentView(), nullptr);
+        EXPECT_EQ(content->window(), nullptr);
+        EXPECT_EQ(freed, 0);
+    }
+    EXPECT_EQ(freed, 1);
+}
+
+TEST_F(WindowTest, AClosedWindowShownAgainGetsItsPeersBack)
+{
+    std::map<const View*, std::string> names;
+    platform::installBackend(std::make_unique<FakeBackend>(m_log, names));
+    Window w({0, 0, 100, 100}, kStyle);
+    const std::string me = "w" + std::to_string(w.windowNumber());
+    w.orderFront(nullptr);
+    m_log.clear();
+    w.close();
+    EXPECT_EQ(w.peer(), nullptr);
+    EXPECT_EQ(w.contentView()->peer(), nullptr);
+    w.close(); // closed already: nothing more
+    w.makeKeyAndOrderFront(nullptr);
+    EXPECT_NE(w.peer(), nullptr);
+    EXPECT_NE(w.contentView()->peer(), nullptr);
+    EXPECT_EQ(m_log, (Log{me + " hidden", "view peer gone", me + " peer gone", me + " peer made",
+                          "view peer made", me + " shown", me + " make key"}));
 }
 
 TEST_F(WindowTest, AModalSessionRunsModalSourcesAndGivesInputOnlyToItsWindow)

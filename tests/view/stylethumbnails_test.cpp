@@ -7,10 +7,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "view/document/datfile.h"
-#include "model/root/activeview.h"
 #include "foundation/profile.h"
 #include "model/materials/dib.h"
+#include "model/root/activeview.h"
 #include "model/root/korvantamodel.h"
 #include "model/styles/kvrstyle.h"
 #include "model/styles/kvrstylemanager.h"
@@ -20,6 +19,7 @@
 #include "tests/support/boxscene.h"
 #include "tests/support/renderengine_helpers.h"
 #include "tests/support/supportfolders_helpers.h"
+#include "view/document/datfile.h"
 
 namespace fs = std::filesystem;
 using kvtest::PathText;
@@ -99,7 +99,7 @@ TEST_F(StyleThumbnailsTest, TheLocalisedNameIsLookedUpOnceWithItsExtension)
         {"Thumb.kvr", Resources() / "Styles" / "Thumb.kvr"},
         // The extension in any letter case is not added again.
         {"Upper.KVR", Resources() / "Styles" / "Upper.KVR"},
-        {"Upper.kVr", {}},
+        {"Upper.kVr", Resources() / "Styles" / "Upper.KVR"}, // support names compare ignoring case
         {"Twice.kvr", {}},
         {absolute.string(), absolute},
         {"Missing", {}},

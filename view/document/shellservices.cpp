@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "platform/cursor.h"
+#include "platform/screen.h"
+#include "platform/window.h"
 #include "view/basecursors.h"
 #include "view/commands/shortcutmanager.h"
 
@@ -137,4 +139,18 @@ std::optional<platform::Point> SnappedWindowOrigin(const platform::Rect& frame,
     if (!bSnapped)
         return std::nullopt;
     return platform::Point{newX, newY};
+}
+
+void SnapWindowToScreenEdges(platform::Window& window)
+{
+    const platform::Screen* pScreen = window.screen();
+    if (pScreen == nullptr)
+        return;
+    const std::optional<platform::Point> origin =
+        SnappedWindowOrigin(window.frame(), pScreen->visibleFrame());
+    if (!origin)
+        return;
+    window.setFrameOrigin(*origin);
+    if (!window.frameAutosaveName().empty())
+        window.saveFrameUsingName(window.frameAutosaveName());
 }

@@ -15,7 +15,8 @@ class ISketchView;
 namespace platform
 {
 class Cursor;
-}
+class Window;
+} // namespace platform
 
 struct ShellState
 {
@@ -66,3 +67,6 @@ void EndSelectionRectangle();
 // when no edge snaps. Single precision, as the window side measures.
 std::optional<platform::Point> SnappedWindowOrigin(const platform::Rect& frame,
                                                    const platform::Rect& visibleFrame);
+// Moves the window so, against its screen's visible frame, and saves the frame under its autosave
+// name when it has one. Nothing for a window on no screen.
+void SnapWindowToScreenEdges(platform::Window& window);

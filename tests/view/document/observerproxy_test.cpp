@@ -19,6 +19,7 @@ TEST(ObserverProxy, ForwardsTheDataPointerWhileRegistered)
         CObserverProxy proxy(&panel, "onA:", name.c_str());
         // The name was copied: the caller's text may change or go.
         name = "Something else";
+        EXPECT_EQ(proxy.GetName(), "Page Notification");
         CNotificationCenter::GetInstance()->PostNotification("Page Notification", &record);
         CNotificationCenter::GetInstance()->PostNotification("Page Notification", nullptr);
         CNotificationCenter::GetInstance()->PostNotification("Other", &record);
