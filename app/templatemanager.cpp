@@ -2,6 +2,8 @@
 
 #include "foundation/CString.h"
 #include "foundation/profile.h"
+#include "model/materials/dib.h"
+#include "model/root/korvantamodel.h"
 #include "view/document/datfile.h"
 
 namespace
@@ -47,4 +49,33 @@ void CTemplateManager::SetDefaultTemplate(const ustring& path)
 bool CTemplateManager::HasDefaultTemplate()
 {
     return !GetProfileString(kSection, kKey, u"").IsEmpty();
+}
+
+bool LoadTemplateFileAtPath(const std::filesystem::path& path, TemplateDescription& description)
+{
+    CString unitsText;
+    unitsText.LoadString(58037);
+    const CString file(path.string().c_str());
+    CDib* pPreview = nullptr;
+    CString name, text, tags, units;
+    const int result = CKorvantaModel::ReadFileSummary(file, pPreview, name, text, tags, units);
+    description = TemplateDescription();
+    description.name = name.IsEmpty() || result != 0 ? path.stem().string() : name.ToUTF8();
+    if (result == 0)
+    {
+        description.templateDescription = text.ToUTF8();
+        description.tags = tags.ToUTF8();
+        description.units = units.IsEmpty() ? unitsText.ToUTF8() : units.ToUTF8();
+        description.thumbnail.reset(pPreview);
+        return true;
+    }
+    delete pPreview;
+    description.units = unitsText.ToUTF8();
+    CDib* pThumbnail = nullptr;
+    CString ignored;
+    if (CKorvantaModel::ReadFileThumbnail(file, pThumbnail, ignored) == 0)
+        description.thumbnail.reset(pThumbnail);
+    else
+        delete pThumbnail;
+    return true;
 }

@@ -3,7 +3,14 @@
 // resource folder.
 #pragma once
 
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
 #include "foundation/ustring.h"
+
+class CDib;
 
 class CTemplateManager
 {
@@ -19,3 +26,16 @@ public:
     // A stored empty text counts as none.
     static bool HasDefaultTemplate();
 };
+
+// A template file described for a template chooser without loading its model.
+struct TemplateDescription
+{
+    std::string name;                // the file's own name; else the file name without extension
+    std::string templateDescription; // empty for a file without document properties
+    std::optional<std::string> tags; // absent for a file without document properties
+    std::string units;               // the file's units; else the text of string 58037
+    std::shared_ptr<CDib> thumbnail; // absent without one
+};
+
+// Fills the description; a file that cannot be read gives only the fallbacks. Answers true.
+bool LoadTemplateFileAtPath(const std::filesystem::path& path, TemplateDescription& description);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "app/documentcontroller.h"
 #include "app/korvantadocument.h"
@@ -83,4 +84,24 @@ TEST_F(TemplateTest, NewDocumentsFromTemplates)
     EXPECT_TRUE(pEmpty->isEmpty());
     EXPECT_EQ(controller.currentDocument(), pEmpty);
     platform::Application::shared().reset();
+}
+
+// A template is described from its summary: its own name or the file's, its units or the text for
+// templates that do not state theirs; a file that cannot be read gives only the fallbacks.
+TEST_F(TemplateTest, TemplatesAreDescribedWithoutLoadingThem)
+{
+    TemplateDescription description;
+    const fs::path box = fs::absolute("bin/Resources/Samples/red-box.kvr");
+    ASSERT_TRUE(LoadTemplateFileAtPath(box, description));
+    EXPECT_EQ(description.name, "red-box");
+    EXPECT_FALSE(description.units.empty());
+    EXPECT_TRUE(description.tags.has_value());
+
+    std::ofstream(m_dir / "Notes.kvr") << "not a model";
+    ASSERT_TRUE(LoadTemplateFileAtPath(m_dir / "Notes.kvr", description));
+    EXPECT_EQ(description.name, "Notes");
+    EXPECT_EQ(description.units, "Units not stated");
+    EXPECT_EQ(description.templateDescription, "");
+    EXPECT_FALSE(description.tags.has_value());
+    EXPECT_EQ(description.thumbnail, nullptr);
 }
