@@ -38,16 +38,10 @@ std::vector<Screen> qtScreens()
     QList<QScreen*> ordered = QGuiApplication::screens();
     ordered.removeAll(primary);
     ordered.prepend(primary);
-    // Cocoa's y runs up from the bottom of the first screen.
-    const QRect first = primary->geometry();
-    const double bottom = first.y() + first.height();
-    auto toCocoa = [bottom](const QRect& r) {
-        return Rect{double(r.x()), bottom - (r.y() + r.height()), double(r.width()), double(r.height())};
-    };
     std::vector<Screen> screens;
     for (QScreen* screen : ordered)
-        screens.emplace_back(toCocoa(screen->geometry()), toCocoa(screen->availableGeometry()),
-                             screen->devicePixelRatio(), qt::fromQString(screen->name()));
+        screens.push_back(qt::cocoaScreen(screen->geometry(), screen->availableGeometry(),
+                                          primary->geometry(), screen->devicePixelRatio(), screen->name()));
     return screens;
 }
 
@@ -165,6 +159,17 @@ std::string chosenPlatform()
 }
 
 } // namespace
+
+Screen qt::cocoaScreen(const QRect& geometry, const QRect& available, const QRect& primary, double ratio,
+                       const QString& name)
+{
+    // Cocoa's y runs up from the bottom of the first screen.
+    const double bottom = primary.y() + primary.height();
+    auto toCocoa = [bottom](const QRect& r) {
+        return Rect{double(r.x()), bottom - (r.y() + r.height()), double(r.width()), double(r.height())};
+    };
+    return Screen(toCocoa(geometry), toCocoa(available), ratio, fromQString(name));
+}
 
 std::string displayConnectionProblem(const char* display)
 {

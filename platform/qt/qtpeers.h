@@ -14,6 +14,7 @@
 
 #include "platform/backend.h"
 #include "platform/qt/qtinput.h"
+#include "platform/screen.h"
 #include "platform/string.h"
 
 class QMenuBar;
@@ -31,6 +32,11 @@ namespace qt
 
 QString toQString(const String& text);
 String fromQString(const QString& text);
+
+// A screen of Qt's (its geometry and the part left by the desktop's panels, top-left origin) in
+// Cocoa's coordinates, whose y runs up from the bottom of the primary screen.
+Screen cocoaScreen(const QRect& geometry, const QRect& available, const QRect& primary, double ratio,
+                   const QString& name);
 
 // True on Qt's off-screen platform, where no user moves, focuses or closes windows.
 bool isOffscreenPlatform();

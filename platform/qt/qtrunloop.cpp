@@ -26,6 +26,38 @@ bool clockIsVirtual()
     return dynamic_cast<VirtualClock*>(&currentClock()) != nullptr;
 }
 
+// The notifiers of the wait in progress. A wait started inside another (a modal session begun by an
+// event the outer wait delivered) switches the outer one's off: Qt takes one notifier per descriptor.
+std::vector<std::unique_ptr<QSocketNotifier>>* s_currentNotifiers = nullptr;
+
+class NestedWait
+{
+public:
+    explicit NestedWait(std::vector<std::unique_ptr<QSocketNotifier>>* notifiers)
+        : m_inner(notifiers), m_outer(s_currentNotifiers)
+    {
+        if (m_outer != nullptr)
+            for (auto& notifier : *m_outer)
+                notifier->setEnabled(false);
+        s_currentNotifiers = notifiers;
+    }
+    ~NestedWait()
+    {
+        // This wait's notifiers go before the outer ones come back.
+        m_inner->clear();
+        s_currentNotifiers = m_outer;
+        if (m_outer != nullptr)
+            for (auto& notifier : *m_outer)
+                notifier->setEnabled(true);
+    }
+    NestedWait(const NestedWait&) = delete;
+    NestedWait& operator=(const NestedWait&) = delete;
+
+private:
+    std::vector<std::unique_ptr<QSocketNotifier>>* m_inner;
+    std::vector<std::unique_ptr<QSocketNotifier>>* m_outer;
+};
+
 } // namespace
 
 bool QtRunLoopWaiter::wait(double timeout, std::vector<Watch>& watches)
@@ -38,6 +70,7 @@ bool QtRunLoopWaiter::wait(double timeout, std::vector<Watch>& watches)
     bool watched = false;
     // One notifier per descriptor and kind: Qt refuses a second one for the same pair.
     std::vector<std::unique_ptr<QSocketNotifier>> notifiers;
+    const NestedWait nested(&notifiers);
     std::map<std::pair<int, int>, bool> made;
     auto watch = [&](int fd, QSocketNotifier::Type type, short pollEvent)
     {

@@ -74,14 +74,17 @@ protected:
         const QRect dirty = event->rect().intersected(rect());
         if (dirty.isEmpty())
             return;
-        QImage image(size(), QImage::Format_ARGB32_Premultiplied);
+        // Views draw in points; on a screen of more pixels than points the image has the screen's pixels.
+        const qreal ratio = devicePixelRatioF();
+        QImage image(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
         image.fill(Qt::transparent);
         // Cairo's ARGB32 and Qt's premultiplied ARGB32 are the same words in memory.
         cairo_surface_t* surface = cairo_image_surface_create_for_data(
             image.bits(), CAIRO_FORMAT_ARGB32, image.width(), image.height(), image.bytesPerLine());
         cairo_t* cairo = cairo_create(surface);
         cairo_translate(cairo, 0.0, image.height());
-        cairo_scale(cairo, 1.0, -1.0);
+        cairo_scale(cairo, ratio, -ratio);
         const Rect cocoaDirty{double(dirty.x()), double(height() - dirty.y() - dirty.height()),
                               double(dirty.width()), double(dirty.height())};
         cairo_rectangle(cairo, cocoaDirty.x, cocoaDirty.y, cocoaDirty.width, cocoaDirty.height);
@@ -91,7 +94,8 @@ protected:
         cairo_surface_flush(surface);
         cairo_surface_destroy(surface);
         QPainter painter(this);
-        painter.drawImage(dirty, image, dirty);
+        painter.setClipRect(dirty);
+        painter.drawImage(QPoint(0, 0), image);
     }
 
 private:

@@ -16,13 +16,18 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/qt/qtpeers.h"
 #include "platform/runloop.h"
+#include "platform/screen.h"
+#include "platform/view.h"
 #include "platform/window.h"
+#include "tests/platform/window/window_helpers.h"
 #include "tests/support/xserver.h"
 
 extern char** environ;
@@ -53,6 +58,46 @@ TEST(QtBackendTest, DisplaysThatTakeNoConnectionAreNamedForWhy)
     EXPECT_STREQ(platform::backend().name(), "qt");
     EXPECT_TRUE(platform::backend().hasDisplay());
     EXPECT_NE(platform::backend().nativeDisplay(), nullptr);
+}
+
+// Qt's screens, top-left origin and y down, in Cocoa's coordinates over the primary screen's bottom.
+TEST(QtBackendTest, ScreensAreCountedFromThePrimaryScreensBottom)
+{
+    using platform::Rect;
+    const QRect primary(0, 0, 1920, 1080);
+    const struct
+    {
+        const char* what;
+        QRect geometry;
+        QRect available;
+        Rect frame;
+        Rect visible;
+    } cases[] = {
+        {"the primary, a panel along its top", primary, QRect(0, 25, 1920, 1055), Rect{0, 0, 1920, 1080},
+         Rect{0, 0, 1920, 1055}},
+        {"to its right, bottoms aligned", QRect(1920, 56, 1280, 1024), QRect(1920, 56, 1280, 1000),
+         Rect{1920, 0, 1280, 1024}, Rect{1920, 24, 1280, 1000}},
+        {"above it", QRect(0, -900, 1600, 900), QRect(0, -900, 1600, 900), Rect{0, 1080, 1600, 900},
+         Rect{0, 1080, 1600, 900}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const platform::Screen screen =
+            platform::qt::cocoaScreen(c.geometry, c.available, primary, 2.0, QStringLiteral("HDMI-1"));
+        EXPECT_EQ(screen.frame(), c.frame);
+        EXPECT_EQ(screen.visibleFrame(), c.visible);
+        EXPECT_EQ(screen.backingScaleFactor(), 2.0);
+        EXPECT_EQ(screen.name(), platform::String(u"HDMI-1"));
+        // The platform's own conversion agrees with the window peers'.
+        if (c.geometry == primary)
+        {
+            platform::Screen::setScreens({screen});
+            EXPECT_EQ(platform::Screen::toTopLeft(Rect{100, 200, 300, 150}),
+                      (Rect{100, 1080 - 200 - 150, 300, 150}));
+            platform::Screen::setScreens({});
+        }
+    }
 }
 
 // Run in a child of the next test, on a server of the child's own: shows a window and waits in the
@@ -137,6 +182,52 @@ TEST(QtBackendTest, LosingTheDisplayEndsTheProgramClearly)
     EXPECT_EQ(WEXITSTATUS(status), platform::kExitDisplayLost) << err;
     EXPECT_NE(err.find("Korvanta: the connection to the display was lost; quitting.\n"), std::string::npos)
         << err;
+}
+
+// Run in a child of the next test: the backend goes while a window and its views live on; they are
+// used and freed afterwards without Qt.
+TEST(QtBackendTest, ChildUninstallingUnderALiveWindow)
+{
+    if (std::getenv("KV_WINDOW_TEST_UNINSTALL") == nullptr)
+        GTEST_SKIP() << "run by TheBackendGoesBeforeTheWindowsItShowed";
+    class GLView : public platform::View
+    {
+    public:
+        using View::View;
+        int peerKind() const override { return platform::kOpenGLViewPeer; }
+    };
+    auto window =
+        std::make_unique<platform::Window>(platform::Rect{10, 10, 200, 100}, platform::kTitledWindowMask);
+    platform::View* plain =
+        window->contentView()->addSubview(std::make_unique<platform::View>(platform::Rect{0, 0, 50, 50}));
+    platform::View* gl =
+        window->contentView()->addSubview(std::make_unique<GLView>(platform::Rect{60, 0, 50, 50}));
+    window->makeKeyAndOrderFront(nullptr);
+    platform::RunLoop::main().waiter()->deliverPending();
+    platform::uninstallQtBackend();
+    EXPECT_STREQ(platform::backend().name(), "headless");
+    EXPECT_EQ(platform::RunLoop::main().waiter(), nullptr);
+    window->setFrame(platform::Rect{20, 20, 300, 200}, true);
+    window->setTitle(u"after");
+    plain->setFrame(platform::Rect{5, 5, 40, 40});
+    gl->setHidden(true);
+    const unsigned char pixel[] = {1, 2, 3, 4};
+    if (gl->peer() != nullptr)
+    {
+        gl->peer()->presentPixels(pixel, 1, 1);
+        EXPECT_EQ(gl->peer()->nativeWindow(), 0u);
+    }
+    window->close();
+    window.reset();
+}
+
+TEST(QtBackendTest, TheBackendGoesBeforeTheWindowsItShowed)
+{
+    std::string err;
+    const int status = windowtest::runChild("QtBackendTest.ChildUninstallingUnderALiveWindow",
+                                            {"KV_WINDOW_TEST_UNINSTALL=1"}, &err);
+    ASSERT_TRUE(WIFEXITED(status)) << err;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << err;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "platform/qt/qtdialogs.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/qt/qtpeers.h"
 #include "platform/qt/qtservices.h"
 #include "platform/runloop.h"
@@ -140,6 +142,48 @@ TEST_F(QtDialogsTest, AnAlertAnswersTheQueueWithoutShowingThenTheButtonPicked)
         });
     EXPECT_EQ(platform::runAlert(twoButtons), platform::AlertAlternate);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(QtDialogsTest, AnAlertStartedFromTheRunningLoopKeepsItsSourcesFiring)
+{
+    platform::RunLoop& loop = platform::RunLoop::main();
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    int reads = 0;
+    loop.addFileDescriptor(
+        pipeEnds[0], POLLIN,
+        [&reads, &pipeEnds](short)
+        {
+            char byte;
+            if (::read(pipeEnds[0], &byte, 1) == 1)
+                ++reads;
+        },
+        platform::kCommonRunLoopModes);
+    const platform::AlertRequest request{platform::String(u"Replace?"), platform::String(),
+                                         platform::String(u"Replace"), platform::String(u"Keep"),
+                                         platform::String()};
+    // The alert's session runs inside a pass of the running loop, as one begun by a menu command does.
+    int answer = platform::AlertError;
+    loop.performAfterDelay(0.01,
+                           [&]
+                           {
+                               loop.performAfterDelay(
+                                   0.02, [&pipeEnds] { ASSERT_EQ(::write(pipeEnds[1], "x", 1), 1); },
+                                   platform::kModalPanelRunLoopMode);
+                               whenShown<QMessageBox>(
+                                   [&reads](QMessageBox& box)
+                                   {
+                                       EXPECT_EQ(reads, 1); // heard during the session
+                                       buttonTitled(box, "Replace")->click();
+                                   });
+                               answer = platform::runAlert(request);
+                               loop.stop();
+                           });
+    loop.runUntil(platform::kDefaultRunLoopMode, platform::monotonicTime() + 10.0);
+    loop.reset();
+    EXPECT_EQ(answer, platform::AlertDefault);
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
 }
 
 TEST_F(QtDialogsTest, AnAlertSheetReturnsAtOnceAndItsEndIsHeardFromTheLoop)

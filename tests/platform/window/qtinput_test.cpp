@@ -4,14 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QtGui/QEnterEvent>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QWheelEvent>
+#include <QtGui/QWindow>
+#include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/event.h"
@@ -192,6 +196,43 @@ TEST_F(QtInputTest, ClicksCountOnFromQtsDoubleClick)
     EXPECT_EQ(counts, (std::vector<int>{1, 1, 2, 2, 3, 3, 1}));
 }
 
+// Clicks made as the window system makes them, through Qt's own double-click detection.
+TEST_F(QtInputTest, ADoubleClickFromTheWindowSystemCountsOneThenTwo)
+{
+    QWindow* handle = m_area->window()->windowHandle();
+    ASSERT_NE(handle, nullptr);
+    const QPoint at = m_area->mapTo(m_area->window(), QPoint(200, 50));
+    // QTest spaces single clicks beyond the double-click interval; a double click it makes at once.
+    QTest::mouseDClick(handle, Qt::LeftButton, Qt::NoModifier, at);
+    std::vector<std::pair<Type, int>> seen;
+    for (const Seen& s : m_contentLog)
+        seen.emplace_back(s.type, s.clickCount);
+    const std::vector<std::pair<Type, int>> expected = {
+        {Type::LeftMouseDown, 1}, {Type::LeftMouseUp, 1}, {Type::LeftMouseDown, 2}, {Type::LeftMouseUp, 2}};
+    EXPECT_EQ(seen, expected);
+}
+
+// A key typed as the window system sends it reaches the first responder, down and up.
+TEST_F(QtInputTest, AKeyFromTheWindowSystemReachesTheFirstResponder)
+{
+    ASSERT_TRUE(m_window->makeFirstResponder(m_content));
+    ASSERT_TRUE(windowtest::processEventsUntil([this] { return m_area->window()->isActiveWindow(); }));
+    // Shift goes down first and up last: the modifier changes come as their own events.
+    QTest::keyClick(m_area->window()->windowHandle(), Qt::Key_B, Qt::ShiftModifier);
+    const unsigned mask = platform::kDeviceIndependentModifierFlagsMask;
+    ASSERT_EQ(m_contentLog.size(), 4u);
+    EXPECT_EQ(m_contentLog[0].type, Type::FlagsChanged);
+    EXPECT_EQ(m_contentLog[0].flags & mask, platform::kShiftKeyMask);
+    EXPECT_EQ(m_contentLog[1].type, Type::KeyDown);
+    // (QTest types the letter as its lower case whatever the Shift; X11 would type "B".)
+    EXPECT_EQ(m_contentLog[1].ignoringModifiers, u"b");
+    EXPECT_EQ(m_contentLog[1].keyCode, 11); // the Mac code of B
+    EXPECT_EQ(m_contentLog[1].flags & mask, platform::kShiftKeyMask);
+    EXPECT_EQ(m_contentLog[2].type, Type::KeyUp);
+    EXPECT_EQ(m_contentLog[3].type, Type::FlagsChanged);
+    EXPECT_EQ(m_contentLog[3].flags & mask, 0u);
+}
+
 TEST_F(QtInputTest, ScrollsInLinesAndInPoints)
 {
     const QPointF local = At(60, 50);
@@ -263,6 +304,33 @@ TEST_F(QtInputTest, AKeyTheFirstResponderLeavesGoesUpTheChain)
     ASSERT_EQ(m_contentLog.size(), 1u);
     EXPECT_EQ(m_contentLog[0].characters, u"x");
     EXPECT_EQ(m_contentLog[0].keyCode, 7); // the Mac code of X
+}
+
+// A window that notes the pointer entering and leaving it.
+class CrossedWindow : public platform::Window
+{
+public:
+    using Window::Window;
+    void mouseEntered(const Event& e) override { crossings.push_back({e.type(), e.locationInWindow()}); }
+    void mouseExited(const Event& e) override { crossings.push_back({e.type(), e.locationInWindow()}); }
+    std::vector<std::pair<Type, Point>> crossings;
+};
+
+TEST(QtInputCrossingTest, ThePointerEnteringAndLeavingTheWindowIsTold)
+{
+    CrossedWindow window(Rect{100, 200, 300, 150}, platform::kTitledWindowMask);
+    window.orderFront(nullptr);
+    QWidget* area = platform::qt::widgetOfWindowPeer(window.peer());
+    ASSERT_NE(area, nullptr);
+    const QPointF at(30, 50);
+    QEnterEvent enter(at, at, area->mapToGlobal(at));
+    QApplication::sendEvent(area, &enter);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(area, &leave);
+    ASSERT_EQ(window.crossings.size(), 2u);
+    EXPECT_EQ(window.crossings[0], std::make_pair(Type::MouseEntered, Point{30, 100}));
+    // Leaving carries the last place the pointer was seen.
+    EXPECT_EQ(window.crossings[1], std::make_pair(Type::MouseExited, Point{30, 100}));
 }
 
 } // namespace

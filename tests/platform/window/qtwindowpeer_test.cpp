@@ -4,6 +4,7 @@
 
 #include <QtCore/QPointer>
 #include <QtGui/QAction>
+#include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
@@ -83,6 +84,8 @@ TEST(QtWindowPeerTest, AWindowOpensAtTheFrameAskedCountedFromTheBottom)
     EXPECT_EQ(answers.x, 100);
     EXPECT_EQ(answers.y, answers.rootHeight - 200 - 150);
     EXPECT_EQ(widget->geometry(), QRect(100, 1200 - 200 - 150, 300, 150));
+    window.setTitle(u"Plan — ground floor");
+    EXPECT_EQ(widget->windowTitle(), QStringLiteral("Plan — ground floor"));
     // The screens are the X server's.
     ASSERT_FALSE(platform::Screen::screens().empty());
     EXPECT_EQ(platform::Screen::screens()[0].frame(), (Rect{0, 0, 1600, 1200}));
@@ -96,6 +99,29 @@ TEST(QtWindowPeerTest, AWindowOpensAtTheFrameAskedCountedFromTheBottom)
             return window.frame().origin() == platform::Point{10, 980};
         }));
     EXPECT_EQ(window.frame(), (Rect{10, 980, 320, 200}));
+    // Resized from the bottom edge: the top stays where it was, so the Cocoa origin moves down.
+    widget->resize(320, 260);
+    ASSERT_TRUE(windowtest::processEventsUntil([&] { return window.frame().height == 260; }));
+    EXPECT_EQ(window.frame(), (Rect{10, 1200 - 20 - 260, 320, 260}));
+}
+
+// The user (here the test, as a window manager would) focuses another window: the platform hears it.
+TEST(QtWindowPeerTest, FocusGivenByTheWindowSystemMakesTheWindowKey)
+{
+    const unsigned mask = platform::kTitledWindowMask | platform::kClosableWindowMask;
+    platform::Window first(Rect{100, 100, 200, 100}, mask);
+    platform::Window second(Rect{400, 100, 200, 100}, mask);
+    second.orderFront(nullptr);
+    first.makeKeyAndOrderFront(nullptr);
+    QWidget* firstWidget = TopLevel(first);
+    QWidget* secondWidget = TopLevel(second);
+    ASSERT_TRUE(windowtest::processEventsUntil([&] { return firstWidget->isActiveWindow(); }));
+    EXPECT_TRUE(first.isKeyWindow());
+
+    secondWidget->activateWindow();
+    ASSERT_TRUE(windowtest::processEventsUntil([&] { return second.isKeyWindow(); }));
+    EXPECT_FALSE(first.isKeyWindow());
+    EXPECT_TRUE(second.isMainWindow());
 }
 
 class CloseDelegate : public platform::WindowDelegate
@@ -157,6 +183,10 @@ TEST(QtWindowPeerTest, TheMenuBarMirrorsTheMainMenu)
     edit->addItemWithTitle(u"Undo", "undo:", u"z");
     edit->addItem(platform::MenuItem::separatorItem());
     edit->addItemWithTitle(u"Cut", "cut:", u"x");
+    const std::shared_ptr<Menu> show = Menu::create(u"Show");
+    show->addItemWithTitle(u"Grid", "undo:", u"")->setState(platform::kOnState);
+    auto showItem = edit->addItemWithTitle(u"Show", "", u"");
+    edit->setSubmenu(show, showItem.get());
     auto editItem = main->addItemWithTitle(u"Edit", "", u"");
     main->setSubmenu(edit, editItem.get());
     platform::setMainMenu(main);
@@ -183,16 +213,32 @@ TEST(QtWindowPeerTest, TheMenuBarMirrorsTheMainMenu)
 
     emit qedit->aboutToShow();
     const QList<QAction*> actions = qedit->actions();
-    ASSERT_EQ(actions.size(), 3);
+    ASSERT_EQ(actions.size(), 4);
     EXPECT_EQ(actions[0]->text(), QStringLiteral("Undo\tCtrl+Z"));
     EXPECT_EQ(actions[0]->shortcut(), QKeySequence(QStringLiteral("Ctrl+Z")));
     EXPECT_TRUE(actions[0]->isEnabled());
     EXPECT_TRUE(actions[1]->isSeparator());
     EXPECT_EQ(actions[2]->text(), QStringLiteral("Cut\tCtrl+X"));
     EXPECT_FALSE(actions[2]->isEnabled());
+    // A submenu, its item checked as its state says.
+    QMenu* qshow = actions[3]->menu();
+    ASSERT_NE(qshow, nullptr);
+    EXPECT_EQ(qshow->title(), QStringLiteral("Show"));
+    emit qshow->aboutToShow();
+    ASSERT_EQ(qshow->actions().size(), 1);
+    EXPECT_TRUE(qshow->actions()[0]->isCheckable());
+    EXPECT_TRUE(qshow->actions()[0]->isChecked());
+    EXPECT_EQ(qshow->actions()[0]->text(), QStringLiteral("Grid"));
 
     actions[0]->trigger();
     EXPECT_EQ(view->undone, 1);
+    // The key equivalent typed on the keyboard, through Qt's way from the window system.
+    ASSERT_TRUE(windowtest::processEventsUntil([&] { return peer->topLevel()->isActiveWindow(); }));
+    QTest::keyClick(peer->topLevel()->windowHandle(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(view->undone, 2);
+    // A disabled item's key goes to the views as a key like any other.
+    QTest::keyClick(peer->topLevel()->windowHandle(), Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(view->undone, 2);
     platform::setMainMenu(nullptr);
     platform::backend().mainMenuChanged(nullptr);
     EXPECT_EQ(peer->menuBar(), nullptr);
@@ -278,6 +324,33 @@ TEST(QtWindowPeerTest, StyleLevelAndSizeLimitsBecomeWindowFlags)
             EXPECT_EQ(widget->maximumSize(), QSize(500, 400));
         }
     }
+}
+
+// A sheet is a dialog of its parent, modal to it, at the middle of its top edge; ended, it is free again.
+TEST(QtWindowPeerTest, ASheetHangsFromItsParentsTopAndIsModalToIt)
+{
+    const unsigned mask = platform::kTitledWindowMask | platform::kClosableWindowMask;
+    platform::Window parent(Rect{100, 100, 400, 300}, mask);
+    platform::Window sheet(Rect{0, 0, 200, 100}, platform::kTitledWindowMask);
+    parent.makeKeyAndOrderFront(nullptr);
+    int returned = 0;
+    parent.beginSheet(&sheet, [&returned](int code) { returned = code; });
+    QWidget* parentWidget = TopLevel(parent);
+    QWidget* sheetWidget = TopLevel(sheet);
+    ASSERT_NE(sheetWidget, nullptr);
+    EXPECT_TRUE(sheetWidget->isWindow());
+    EXPECT_EQ(sheetWidget->parentWidget(), parentWidget);
+    EXPECT_EQ(sheetWidget->windowType(), Qt::Dialog);
+    EXPECT_EQ(sheetWidget->windowModality(), Qt::WindowModal);
+    EXPECT_TRUE(sheetWidget->isVisible());
+    EXPECT_EQ(sheetWidget->geometry(), QRect(100 + 100, 1200 - 400, 200, 100));
+    EXPECT_EQ(sheetWidget->geometry().top(), parentWidget->geometry().top());
+
+    parent.endSheet(&sheet, 5);
+    EXPECT_EQ(returned, 5);
+    EXPECT_EQ(sheetWidget->parentWidget(), nullptr);
+    EXPECT_EQ(sheetWidget->windowModality(), Qt::NonModal);
+    EXPECT_FALSE(sheetWidget->isVisible());
 }
 
 TEST(QtWindowPeerTest, CursorsAreQtsOwnOrTheImageWithItsHotSpot)

@@ -2,11 +2,16 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace windowtest
 {
 
 // Lets Qt deliver what the X server sends until the condition holds; false after the time limit.
 bool processEventsUntil(const std::function<bool()>& condition, int milliseconds = 5000);
+// Runs one test of this program in a child process, with more of the environment (its own Qt
+// settings, a display of its own); answers the wait status, and what it wrote to its error stream.
+int runChild(const std::string& test, const std::vector<std::string>& environment, std::string* err);
 
 } // namespace windowtest
