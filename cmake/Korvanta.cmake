@@ -111,12 +111,14 @@ function(kv_shared name)
   target_link_libraries(${name} PUBLIC ${A_LIBS})
 endfunction()
 
-# kv_tests(name LABELS labels... DIRS test-folders... [LAYERS layers...] [LINK libraries...] [XVFB])
+# kv_tests(name LABELS labels... DIRS test-folders... [LAYERS layers...] [LINK libraries...] [ENV variable=value...]
+#          [XVFB])
 # One GoogleTest program from every *_test.cpp in the folders, its tests labelled for `ctest -L` and
-# named "<program>.<suite>" so a failing name tells which program to run. With XVFB the program needs
-# an X server: it is one ctest entry, "<program>", run under a virtual X server of its own.
+# named "<program>.<suite>" so a failing name tells which program to run, in the environment given.
+# With XVFB the program needs an X server: it is one ctest entry, "<program>", run under a virtual X
+# server of its own.
 function(kv_tests name)
-  cmake_parse_arguments(A "XVFB" "" "LABELS;DIRS;LAYERS;LINK" ${ARGN})
+  cmake_parse_arguments(A "XVFB" "" "LABELS;DIRS;LAYERS;LINK;ENV" ${ARGN})
   set(srcs)
   foreach(dir ${A_DIRS})
     file(GLOB found CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*_test.cpp ${PROJECT_SOURCE_DIR}/${dir}/*_helpers.cpp)
@@ -147,10 +149,13 @@ function(kv_tests name)
     find_program(KV_XVFB_RUN xvfb-run REQUIRED)
     add_test(NAME ${name} COMMAND ${KV_XVFB_RUN} -a -s "-screen 0 1600x1200x24" $<TARGET_FILE:${name}>
              WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
-    set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}" ENVIRONMENT "${KV_QT_TEST_ENVIRONMENT}")
+    set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}")
+    if(A_ENV)
+      set_tests_properties(${name} PROPERTIES ENVIRONMENT "${A_ENV}")
+    endif()
     return()
   endif()
-  _kv_suites_include(${name} "" "${A_LABELS}" "")
+  _kv_suites_include(${name} "" "${A_LABELS}" "${A_ENV}")
 endfunction()
 
 # kv_tests_again(name SUFFIX suffix LABELS labels... ENV variable=value...): the suites of a test

@@ -1,8 +1,12 @@
-// The backend's faults: displays that take no connection are named for why, before Qt is started on
-// them; an X server that goes away under a running program ends it with a clear message and status.
+// The backend: Qt's screens as the platform's, and its faults. Displays that take no connection are
+// named for why, before Qt is started on them; an X server that goes away under a running program
+// ends it with a clear message and status; the backend may go before the windows it showed.
 #include "platform/qt/qtbackend.h"
 
 #include <gtest/gtest.h>
+
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -97,6 +101,24 @@ TEST(QtBackendTest, ScreensAreCountedFromThePrimaryScreensBottom)
                       (Rect{100, 1080 - 200 - 150, 300, 150}));
             platform::Screen::setScreens({});
         }
+    }
+}
+
+// When Qt says a screen changed, the platform's list is made again from Qt's screens.
+TEST(QtBackendTest, TheScreensFollowQtsScreens)
+{
+    QScreen* primary = QGuiApplication::primaryScreen();
+    ASSERT_NE(primary, nullptr);
+    const platform::Rect stale{0, 0, 10, 10};
+    for (int signal = 0; signal < 2; ++signal)
+    {
+        platform::Screen::setScreens({platform::Screen(stale, stale)});
+        if (signal == 0)
+            emit primary->geometryChanged(primary->geometry());
+        else
+            emit primary->availableGeometryChanged(primary->availableGeometry());
+        ASSERT_FALSE(platform::Screen::screens().empty());
+        EXPECT_EQ(platform::Screen::screens()[0].frame(), (platform::Rect{0, 0, 1600, 1200})) << signal;
     }
 }
 

@@ -326,6 +326,34 @@ TEST(QtWindowPeerTest, StyleLevelAndSizeLimitsBecomeWindowFlags)
     }
 }
 
+class MiniaturizeDelegate : public platform::WindowDelegate
+{
+public:
+    void windowDidMiniaturize(platform::Window&) override { ++miniaturized; }
+    void windowDidDeminiaturize(platform::Window&) override { ++deminiaturized; }
+    int miniaturized = 0;
+    int deminiaturized = 0;
+};
+
+// Minimized by the window system, the window hears it; deminiaturized by the program, the widget follows.
+TEST(QtWindowPeerTest, MinimizingGoesBothWays)
+{
+    platform::Window window(Rect{100, 100, 200, 100},
+                            platform::kTitledWindowMask | platform::kMiniaturizableWindowMask);
+    MiniaturizeDelegate delegate;
+    window.setDelegate(&delegate);
+    window.orderFront(nullptr);
+    QWidget* widget = TopLevel(window);
+    ASSERT_TRUE(windowtest::processEventsUntil([&] { return widget->isVisible(); }));
+    widget->showMinimized();
+    ASSERT_TRUE(windowtest::processEventsUntil([&] { return window.isMiniaturized(); }));
+    EXPECT_EQ(delegate.miniaturized, 1);
+    window.deminiaturize(nullptr);
+    EXPECT_FALSE(widget->isMinimized());
+    EXPECT_FALSE(window.isMiniaturized());
+    EXPECT_EQ(delegate.deminiaturized, 1);
+}
+
 // A sheet is a dialog of its parent, modal to it, at the middle of its top edge; ended, it is free again.
 TEST(QtWindowPeerTest, ASheetHangsFromItsParentsTopAndIsModalToIt)
 {
