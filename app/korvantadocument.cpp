@@ -16,6 +16,7 @@
 #include "model/undo/versioninfo.h"
 #include "platform/defaults.h"
 #include "platform/notifications.h"
+#include "tools/document/edittexturehelper.h"
 #include "view/document/preferences.h"
 #include "view/sketchview.h"
 #include "view/toolmanager.h"
@@ -505,6 +506,9 @@ void KorvantaController::windowDidBecomeMain()
     if (pDocument != nullptr)
         pDocument->GetDoc()->Activate();
     SetActiveView(m_pView);
+    // Back from the image editor: pictures edited meanwhile come into their materials.
+    if (pDocument != nullptr)
+        CheckTextureFileChanges(pDocument->GetDoc()->GetEditTextureMonitor(false));
 }
 
 KorvantaController* KorvantaController::controllerForView(ISketchView* pView)

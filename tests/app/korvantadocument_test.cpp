@@ -25,6 +25,7 @@
 #include "platform/runloop.h"
 #include "tests/support/document_helpers.h"
 #include "tests/support/recordingview_helpers.h"
+#include "tools/document/edittexturehelper.h"
 #include "view/document/preferences.h"
 #include "view/toolmanager.h"
 
@@ -510,6 +511,32 @@ TEST_F(DocumentFileTest, ASecondAutosaveTimerKeepsTheFirst)
     m_pDocument->stopAutosaveTimer();
     EXPECT_FALSE(m_pDocument->hasAutosaveTimer());
     EXPECT_FALSE(platform::RunLoop::main().isTimerValid(first));
+}
+
+} // namespace
+
+namespace
+{
+
+// Becoming main checks the document's edited picture files: a record whose file went is dropped.
+TEST_F(DocumentFileTest, BecomingMainChecksEditedPictureFiles)
+{
+    KorvantaDocument* pDocument = KorvantaDocumentController::shared().openUntitledDocumentAndDisplay(true);
+    EXPECT_EQ(pDocument->GetDoc()->GetEditTextureMonitor(false), nullptr);
+    pDocument->firstController()->windowDidBecomeMain(); // no monitor: nothing to check
+    EditTextureFileMonitor* pMonitor = pDocument->GetDoc()->GetEditTextureMonitor(true);
+    ASSERT_NE(pMonitor, nullptr);
+    EXPECT_EQ(pDocument->GetDoc()->GetEditTextureMonitor(false), pMonitor);
+    const fs::path picture = m_dir / "Brick.png";
+    std::ofstream(picture) << "picture";
+    ASSERT_TRUE(pMonitor->AddFile(CString(picture.string().c_str()), nullptr));
+    pDocument->firstController()->windowDidBecomeMain();
+    EXPECT_EQ(pMonitor->GetFileCount(), 1);
+    fs::remove(picture);
+    platform::Window other(platform::Rect{0, 0, 50, 50}, platform::kTitledWindowMask);
+    other.makeKeyAndOrderFront(nullptr);
+    pDocument->firstController()->window()->makeKeyAndOrderFront(nullptr);
+    EXPECT_EQ(pMonitor->GetFileCount(), 0);
 }
 
 } // namespace
