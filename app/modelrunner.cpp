@@ -10,9 +10,9 @@
 #include <system_error>
 
 #include "app/appdelegate.h"
-#include "engine/core/qxOutput.h"
 #include "app/documentcontroller.h"
 #include "app/korvantadocument.h"
+#include "engine/core/qxOutput.h"
 #include "foundation/CString.h"
 #include "foundation/ustring.h"
 #include "model/components/component.h"
