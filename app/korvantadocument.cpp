@@ -1,32 +1,142 @@
 #include "app/korvantadocument.h"
 
+#include "app/documentcontroller.h"
 #include "app/documentglue.h"
 #include "app/korvantaeditdoc.h"
+#include "app/templatemanager.h"
 #include "foundation/CString.h"
+#include "foundation/cexception.h"
+#include "foundation/msgbox.h"
+#include "foundation/notificationcenter.h"
 #include "foundation/supportfolders.h"
+#include "model/components/component.h"
 #include "model/root/activeview.h"
+#include "model/root/korvantamodel.h"
 #include "model/undo/undomanager.h"
+#include "model/undo/versioninfo.h"
 #include "platform/defaults.h"
 #include "platform/notifications.h"
+#include "tools/document/edittexturehelper.h"
 #include "view/document/preferences.h"
+#include "view/sketchview.h"
+#include "view/toolmanager.h"
 #include "viewapi/isketchview.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace
 {
 
-const char* const kModelFileType = "kvr";
+constexpr UINT kUntitledTitle = 20353;
+const char kSource[] = "app/korvantadocument";
 
 CString PathText(const std::filesystem::path& path)
 {
     return CString(path.string().c_str());
 }
 
+// Why the path cannot be read as a model file, in the user's words; empty when it can be tried.
+// Checked first so that a folder, an unreadable or empty file is not called damaged, and so that
+// nothing but a regular file (never a pipe that would block) is opened.
+std::string UnloadableReason(const std::filesystem::path& path)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (status.type() == fs::file_type::not_found)
+        return "no such file";
+    if (status.type() == fs::file_type::directory)
+        return "is a directory";
+    const auto cannotRead = [](const std::error_code& error)
+    {
+        std::string message = error.message();
+        if (!message.empty())
+            message[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(message[0])));
+        return "cannot be read: " + message;
+    };
+    if (ec)
+        return cannotRead(ec);
+    if (status.type() != fs::file_type::regular)
+        return "not a regular file";
+    std::FILE* pFile = std::fopen(path.c_str(), "rb");
+    if (pFile == nullptr)
+        return cannotRead(std::error_code(errno, std::generic_category()));
+    const bool bEmpty = std::fgetc(pFile) == EOF;
+    std::fclose(pFile);
+    return bEmpty ? "empty file" : std::string();
+}
+
+// "SuppressVersionWarning" holds "major.minor.build" of the version the user stopped the warning
+// for; a text that does not read so counts as the current version.
+bool VersionWarningAllowed(int64_t reference)
+{
+    const std::string text =
+        platform::UserDefaults::standard().stringForKey("SuppressVersionWarning").value_or(std::string());
+    if (text.size() <= 1)
+        return true;
+    int major = 0, minor = 0, build = 0;
+    int64_t number = reference;
+    if (std::sscanf(text.c_str(), "%d.%d.%d", &major, &minor, &build) == 3)
+        number = CVersionInfo::MakeVersionNumber(major, minor, build);
+    return number < reference;
+}
+
+int CurrentMajorVersion()
+{
+    return CVersionInfo::GetFileVersion() / 1000;
+}
+
 } // namespace
+
+const char* const kKorvantaDocumentType = "Korvanta Document";
+const char* const kKorvantaKmzType = "Korvanta KMZ";
+
+platform::String DisplayNameOfPath(const std::filesystem::path& path)
+{
+    std::string name = path.filename().string();
+    if (name.size() >= 4)
+    {
+        std::string extension = name.substr(name.size() - 4);
+        std::transform(extension.begin(), extension.end(), extension.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (extension == ".kvr")
+            name.erase(name.size() - 4);
+    }
+    return platform::String::fromUTF8(name);
+}
+
+int FileVersionForSaveAsIndex(int index)
+{
+    switch (index)
+    {
+    case 1:
+        return 6000;
+    case 2:
+        return 5000;
+    case 3:
+        return 4000;
+    case 4:
+        return 3000;
+    default:
+        return 7000;
+    }
+}
+
+std::function<void(const std::filesystem::path&)>& KorvantaDocument::kmzImporter()
+{
+    static std::function<void(const std::filesystem::path&)> importer = [](const std::filesystem::path&) {};
+    return importer;
+}
 
 KorvantaDocument::KorvantaDocument()
 {
     PrepareFirstDocument();
-    setFileType(kModelFileType);
+    setFileType(kKorvantaDocumentType);
+    CUndoSuspend suspend(true);
     m_pDoc = std::make_unique<CMacKorvantaDoc>(this);
     if (platform::UserDefaults::standard().boolForKey("DisableAutoSave"))
         m_pDoc->SetAutoSaveAllowed(false);
@@ -35,6 +145,9 @@ KorvantaDocument::KorvantaDocument()
 
 KorvantaDocument::~KorvantaDocument()
 {
+    if (m_pOwnController)
+        removeWindowController(m_pOwnController.get());
+    m_pOwnController.reset();
     stopAutosaveTimer();
     platform::DocumentController::shared().removeDocument(this);
     m_pDoc.reset();
@@ -45,19 +158,119 @@ CKorvantaModel* KorvantaDocument::GetModel() const
     return m_pDoc ? m_pDoc->GetModel() : nullptr;
 }
 
-bool KorvantaDocument::readFromFile(const std::filesystem::path& path, const std::string&)
+KorvantaController* KorvantaDocument::makeWindowControllers()
 {
-    return m_pDoc->OpenFile(PathText(path));
+    if (!m_pOwnController)
+    {
+        m_pOwnController = std::make_unique<KorvantaController>();
+        addWindowController(m_pOwnController.get());
+    }
+    return m_pOwnController.get();
+}
+
+KorvantaController* KorvantaDocument::firstController() const
+{
+    for (platform::WindowController* pController : windowControllers())
+        if (auto* pKorvanta = dynamic_cast<KorvantaController*>(pController))
+            return pKorvanta;
+    return nullptr;
+}
+
+bool KorvantaDocument::readFromFile(const std::filesystem::path& path, const std::string& type)
+{
+    if (type == kKorvantaKmzType)
+    {
+        KorvantaDocumentController::shared().makeUntitledDocumentOfType(kKorvantaKmzType);
+        platform::RunLoop::main().performAfterDelay(0.0, [path] { kmzImporter()(path); });
+        return true;
+    }
+    if (!m_pDoc)
+        return false;
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.postNotificationName("willLoadModel", this);
+    bool bOpened = false;
+    if (const std::string reason = UnloadableReason(path); !reason.empty())
+        AfxMessageBox(CString((path.string() + ": " + reason).c_str()));
+    else
+        bOpened = m_pDoc->OpenFile(PathText(path));
+    center.postNotificationName("didLoadModel", this);
+    if (!bOpened)
+        return false;
+    // The model's reading leaves the file version at the current one.
+    const int64_t reference = static_cast<int64_t>(CurrentMajorVersion()) * 1000000;
+    m_bShouldShowVersionWarning =
+        VersionWarningAllowed(reference) && GetModel()->GetVersion().GetVersionNumber() < reference;
+    return true;
+}
+
+void KorvantaDocument::verWarningEnd(int returnCode)
+{
+    if (returnCode != 0)
+        return;
+    platform::UserDefaults::standard().setString("SuppressVersionWarning",
+                                                 std::to_string(CurrentMajorVersion()) + ".0.0");
 }
 
 bool KorvantaDocument::writeToFile(const std::filesystem::path& path, const std::string&)
 {
-    return m_pDoc->SaveToFile(PathText(path));
+    if (!m_pDoc)
+        return false;
+    CVersionInfo::SetFileVersion(FileVersionForSaveAsIndex(m_saveAsTypeIndex));
+    // The write records the new path in the model: setFileName compares with the one before.
+    m_pathBeforeWrite = GetModel()->m_loadedPathname;
+    m_bWriting = true;
+    const bool bSaved = m_pDoc->SaveToFile(PathText(path));
+    if (bSaved)
+        updateChangeCount(platform::kChangeCleared);
+    else
+        m_bWriting = false;
+    return bSaved;
 }
 
-bool KorvantaDocument::writeToCurrentFile(const std::filesystem::path& path, const std::string& type)
+bool KorvantaDocument::writeToCurrentFile(const std::filesystem::path& path, const std::string&)
 {
-    return writeToFile(path, type);
+    if (!m_pDoc)
+        return false;
+    CVersionInfo::SetFileVersion(FileVersionForSaveAsIndex(0));
+    m_pathBeforeWrite = GetModel()->m_loadedPathname;
+    m_bWriting = true;
+    const bool bSaved = m_pDoc->SaveToFile(PathText(path));
+    if (bSaved)
+        updateChangeCount(platform::kChangeCleared);
+    else
+        m_bWriting = false;
+    return bSaved;
+}
+
+void KorvantaDocument::prepareSavePanel()
+{
+    m_saveAsTypeIndex = 0;
+}
+
+void KorvantaDocument::setFileName(const std::filesystem::path& fileName)
+{
+    platform::Document::setFileName(fileName);
+    CKorvantaModel* pModel = GetModel();
+    if (pModel != nullptr)
+    {
+        const CString path = PathText(fileName);
+        const CString loaded = m_bWriting ? m_pathBeforeWrite : pModel->m_loadedPathname;
+        m_bWriting = false;
+        if (!loaded.IsEmpty() && loaded != path)
+        {
+            // Saved under another name the model is another model.
+            CGuid guid = pModel->GetGuid();
+            guid.Generate();
+            pModel->SetGuid(guid);
+            if (CComponent* pRoot = pModel->GetRootComponent())
+                pRoot->RemoveModelID();
+        }
+        pModel->m_loadedPathname = path;
+        CNotificationCenter::GetInstance()->PostNotification("Model Name Changed", nullptr);
+    }
+    if (KorvantaController* pController = firstController())
+        if (pController->window() != nullptr)
+            pController->window()->setTitle(title());
 }
 
 bool KorvantaDocument::saveDocumentAs(const std::filesystem::path& path)
@@ -68,15 +281,14 @@ bool KorvantaDocument::saveDocumentAs(const std::filesystem::path& path)
 
 void KorvantaDocument::loadTemplate()
 {
-    // The default template is the resources' template model, when there is one.
-    const CString found = FindSupportFolder(u"default.kvr", u"Templates");
-    if (!found.IsEmpty())
-        m_pDoc->LoadTemplate(found);
+    m_pDoc->LoadTemplate(CTemplateManager::GetDefaultTemplatePath().c_str());
 }
 
 void KorvantaDocument::loadTemplateWithPath(const std::filesystem::path& path)
 {
-    m_pDoc->LoadTemplate(PathText(path));
+    if (path.empty())
+        return;
+    m_pDoc->LoadTemplate(PathText(path.lexically_normal()));
 }
 
 bool KorvantaDocument::revertToSaved()
@@ -90,18 +302,45 @@ bool KorvantaDocument::revertToSaved()
     const bool bRead = openFile(fileName(), fileType());
     m_pDoc->Activate();
     platform::NotificationCenter::defaultCenter().postNotificationName("ModelDidRevert", this);
+    CNotificationCenter::GetInstance()->PostNotification("On File Open", CKorvantaModel::GetActiveModel());
     return bRead;
 }
 
 void KorvantaDocument::close()
 {
+    if (m_bClosing)
+        return;
+    m_bClosing = true;
+    KorvantaController* pController = firstController();
+    if (pController == nullptr)
+        AfxAssertFailedLine(kSource, __LINE__, "controller != nil");
+    else if (pController->view() != nullptr)
+    {
+        // A window without a view is ordinary until model windows get their content.
+        if (auto* pView = dynamic_cast<CSketchView*>(pController->view()))
+            pView->MakeCurrent();
+        else
+            AfxAssertFailedLine(kSource, __LINE__, "documentView != NULL");
+    }
+    // The window may outlive the document for a moment: its tools must not reach the closed one.
+    if (pController != nullptr)
+        pController->setToolManager(nullptr);
     {
         CUndoSuspend suspend(true);
         m_pDoc->OnClose();
         m_pDoc->DeleteContents();
     }
     stopAutosaveTimer();
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+    if (m_pOwnController && m_pOwnController->window() != nullptr)
+    {
+        platform::Window* pWindow = m_pOwnController->window();
+        pWindow->setDelegate(nullptr);
+        if (pWindow->isVisible())
+            pWindow->close();
+    }
     platform::Document::close();
+    KorvantaDocumentController::shared().removeDocument(this);
 }
 
 void KorvantaDocument::updateChangeCount(int change)
@@ -114,6 +353,15 @@ void KorvantaDocument::updateChangeCount(int change)
 platform::String KorvantaDocument::displayName() const
 {
     return platform::Document::displayName();
+}
+
+platform::String KorvantaDocument::title() const
+{
+    if (!fileName().empty())
+        return DisplayNameOfPath(fileName());
+    CString untitled;
+    untitled.LoadString(kUntitledTitle);
+    return platform::String(static_cast<LPCTSTR>(untitled)).lowercase();
 }
 
 bool KorvantaDocument::isEmpty() const
@@ -167,10 +415,77 @@ void KorvantaDocument::sectionUnhideAll()
 
 // ---- the window controller
 
+// Hears the model window: its main status goes to the notification centre (the application and the
+// document controller follow it there), and closing the window closes the document.
+class KorvantaController::WindowWatcher : public platform::WindowDelegate
+{
+public:
+    explicit WindowWatcher(KorvantaController& controller) : m_controller(controller) {}
+    void windowDidBecomeMain(platform::Window& window) override
+    {
+        m_controller.windowDidBecomeMain();
+        platform::NotificationCenter::defaultCenter().postNotificationName(kWindowDidBecomeMainNotification,
+                                                                           &window);
+    }
+    void windowDidResignMain(platform::Window& window) override
+    {
+        platform::NotificationCenter::defaultCenter().postNotificationName(kWindowDidResignMainNotification,
+                                                                           &window);
+    }
+    void windowWillClose(platform::Window&) override
+    {
+        // The document goes on the next turn: the window is still inside its own close now.
+        KorvantaDocument* pDocument = m_controller.korvantaDocument();
+        if (pDocument != nullptr)
+            KorvantaDocumentController::shared().closeDocumentLater(pDocument);
+    }
+
+private:
+    KorvantaController& m_controller;
+};
+
+KorvantaWindow::KorvantaWindow(KorvantaController* pController)
+    : platform::Window(platform::Rect{0, 0, 800, 600},
+                       platform::kTitledWindowMask | platform::kClosableWindowMask |
+                           platform::kMiniaturizableWindowMask | platform::kResizableWindowMask),
+      m_pController(pController)
+{
+}
+
+KorvantaController::KorvantaController() = default;
+
 KorvantaController::~KorvantaController()
 {
     if (m_pView != nullptr && GetActiveView() == m_pView)
         SetActiveView(nullptr);
+    if (m_pWindow)
+    {
+        m_pWindow->setDelegate(nullptr);
+        m_pWindow.reset();
+    }
+}
+
+void KorvantaController::showWindow()
+{
+    if (!m_pWindow)
+    {
+        m_pWatcher = std::make_unique<WindowWatcher>(*this);
+        m_pWindow = std::make_unique<KorvantaWindow>(this);
+        m_pWindow->setDelegate(m_pWatcher.get());
+        if (KorvantaDocument* pDocument = korvantaDocument())
+        {
+            m_pWindow->setTitle(pDocument->title());
+            if (m_pToolManager == nullptr && pDocument->GetDoc() != nullptr)
+                m_pToolManager = pDocument->GetDoc()->GetToolManager();
+        }
+    }
+    m_pWindow->makeKeyAndOrderFront(nullptr);
+}
+
+void KorvantaController::adjustFrame()
+{
+    if (m_pWindow)
+        m_pWindow->center();
 }
 
 KorvantaDocument* KorvantaController::korvantaDocument() const
@@ -191,6 +506,9 @@ void KorvantaController::windowDidBecomeMain()
     if (pDocument != nullptr)
         pDocument->GetDoc()->Activate();
     SetActiveView(m_pView);
+    // Back from the image editor: pictures edited meanwhile come into their materials.
+    if (pDocument != nullptr)
+        CheckTextureFileChanges(pDocument->GetDoc()->GetEditTextureMonitor(false));
 }
 
 KorvantaController* KorvantaController::controllerForView(ISketchView* pView)

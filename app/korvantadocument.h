@@ -5,14 +5,28 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
+#include "foundation/CString.h"
 #include "platform/document.h"
 #include "platform/runloop.h"
+#include "platform/window.h"
 
 class CKorvantaModel;
 class CMacKorvantaDoc;
 class ISketchView;
+class CToolManager;
+class KorvantaController;
+
+// Document types of the document-type list.
+extern const char* const kKorvantaDocumentType; // "Korvanta Document"
+extern const char* const kKorvantaKmzType;      // "Korvanta KMZ"
+
+// The title shown for a path: its last component, without a final ".kvr" in any case.
+platform::String DisplayNameOfPath(const std::filesystem::path& path);
+// The file version a save writes for the index chosen in the save panel (7000 for unknown ones).
+int FileVersionForSaveAsIndex(int index);
 
 class KorvantaDocument : public platform::Document
 {
@@ -23,28 +37,56 @@ public:
 
     CMacKorvantaDoc* GetDoc() const { return m_pDoc.get(); }
     CKorvantaModel* GetModel() const;
+    // The window controller of the document's model window; null before it has one.
+    KorvantaController* firstController() const;
+    // Adds the document's own window controller (once) and answers it.
+    KorvantaController* makeWindowControllers();
 
+    // A KMZ package opens as a new untitled document whose import follows on the next turn; a model
+    // file is read through the core document, which shows why one cannot be read.
     bool readFromFile(const std::filesystem::path& path, const std::string& type) override;
+    // Writes the file version chosen in the save panel (see setSaveAsTypeIndex).
     bool writeToFile(const std::filesystem::path& path, const std::string& type) override;
+    // Writes the current file version always.
     bool writeToCurrentFile(const std::filesystem::path& path, const std::string& type);
     // Counts a Save As, then saves as usual.
     bool saveDocumentAs(const std::filesystem::path& path) override;
+    // A new name: a model that had another file becomes a new model (new GUID, no "ModelID"); the
+    // title follows the name.
+    void setFileName(const std::filesystem::path& fileName) override;
+    // The save panel's file-version choice; the panel selects item 0 each time it is prepared.
+    void setSaveAsTypeIndex(int index) { m_saveAsTypeIndex = index; }
+    int saveAsTypeIndex() const { return m_saveAsTypeIndex; }
+    void prepareSavePanel();
+
     void loadTemplate();
     void loadTemplateWithPath(const std::filesystem::path& path);
     // Back to the file's contents as last saved; false when it cannot be read.
     bool revertToSaved();
+    // Detaches the tool manager from the model window's view, closes the core document and empties
+    // the model, stops the timer, then leaves the document controller.
     void close() override;
 
     // Passes the change on, then a done change to the document's autosave.
     void updateChangeCount(int change) override;
+    // The name autosave files take ("Untitled", "Untitled 2" ... while unsaved).
     platform::String displayName() const override;
+    // The window's title: the file's display name, or the lower-cased untitled text.
+    platform::String title() const;
     bool isEmpty() const;
+
+    // The model read was written by an older major file version and the user has not suppressed
+    // the warning for this one.
+    bool shouldShowVersionWarning() const { return m_bShouldShowVersionWarning; }
+    // The end of the warning: the alternate answer (0) suppresses it for the current major version.
+    void verWarningEnd(int returnCode);
 
     // A one-shot timer sending onAutosave, scheduled only when none is held.
     void startAutosaveTimer(double seconds);
     void stopAutosaveTimer();
     void onAutosave();
     bool hasAutosaveTimer() const { return m_autosaveTimer != 0; }
+    platform::RunLoop::Id autosaveTimer() const { return m_autosaveTimer; }
 
     // Section display toggles of the View menu.
     void sectionToggleDisplay();
@@ -52,20 +94,39 @@ public:
     void sectionHideAll();
     void sectionUnhideAll();
 
+    // The importer of KMZ packages, called on the turn after such a file was read (none imports
+    // anything yet; tests record the calls).
+    static std::function<void(const std::filesystem::path&)>& kmzImporter();
+
 private:
+    std::unique_ptr<KorvantaController> m_pOwnController;
     std::unique_ptr<CMacKorvantaDoc> m_pDoc;
     platform::RunLoop::Id m_autosaveTimer = 0;
+    int m_saveAsTypeIndex = 0;
+    bool m_bShouldShowVersionWarning = false;
+    bool m_bClosing = false;
+    bool m_bWriting = false;
+    CString m_pathBeforeWrite;
 };
 
 class KorvantaController : public platform::WindowController
 {
 public:
-    KorvantaController() = default;
+    KorvantaController();
     ~KorvantaController() override;
 
     // The model view of the window; not owned.
     ISketchView* view() const { return m_pView; }
     void setView(ISketchView* pView) { m_pView = pView; }
+    // The tool manager the window's view works with; the document's until it closes.
+    CToolManager* toolManager() const { return m_pToolManager; }
+    void setToolManager(CToolManager* pManager) { m_pToolManager = pManager; }
+    // The model window (a KorvantaWindow titled with the document's title); null until made.
+    platform::Window* window() const { return m_pWindow.get(); }
+    // Makes the window (once) and puts it in front.
+    void showWindow();
+    // Places the first window of the session.
+    void adjustFrame();
     KorvantaDocument* korvantaDocument() const;
     // Redraws the view.
     void invalidateView();
@@ -76,7 +137,22 @@ public:
     static KorvantaController* controllerForView(ISketchView* pView);
 
 private:
+    class WindowWatcher;
     ISketchView* m_pView = nullptr;
+    CToolManager* m_pToolManager = nullptr;
+    std::unique_ptr<WindowWatcher> m_pWatcher;
+    std::unique_ptr<platform::Window> m_pWindow;
+};
+
+// The model window: the window side knows a document's window by this class.
+class KorvantaWindow : public platform::Window
+{
+public:
+    explicit KorvantaWindow(KorvantaController* pController);
+    KorvantaController* controller() const { return m_pController; }
+
+private:
+    KorvantaController* m_pController;
 };
 
 // The view of the open document whose model it is; null when no window shows it.

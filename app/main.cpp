@@ -1,5 +1,4 @@
-// Korvanta's entry point. Until the application shell exists, the program loads the model files it is
-// given (or the default template) and reports what each holds.
+// Korvanta's entry point: the command line, then the application's launch with the files it names.
 #include <iostream>
 #include <string>
 #include <vector>
@@ -9,5 +8,5 @@
 int main(int argc, char** argv)
 {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    return RunCommandLine(arguments, DefaultTemplatePath(argv[0]), std::cout, std::cerr);
+    return RunCommandLine(arguments, std::cout, std::cerr);
 }

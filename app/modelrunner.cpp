@@ -9,6 +9,10 @@
 #include <ostream>
 #include <system_error>
 
+#include "app/appdelegate.h"
+#include "app/documentcontroller.h"
+#include "app/korvantadocument.h"
+#include "engine/core/qxOutput.h"
 #include "foundation/CString.h"
 #include "foundation/ustring.h"
 #include "model/components/component.h"
@@ -20,6 +24,7 @@
 #include "model/root/korvantamodel.h"
 #include "model/scenes/pagelist.h"
 #include "model/undo/versioninfo.h"
+#include "platform/application.h"
 #include "platform/backend.h"
 #include "platform/qt/qtbackend.h"
 #include "view/document/preferences.h"
@@ -155,6 +160,48 @@ bool StartDisplay(const std::vector<std::string>& arguments, std::ostream& err)
 
 } // namespace
 
+bool ReportDocument(KorvantaDocument& document, std::ostream& out, std::ostream& err)
+{
+    const std::string shown =
+        document.fileName().empty() ? document.title().utf8() : document.fileName().string();
+    return Report(shown, *document.GetModel(), true, out, err);
+}
+
+int RunApplication(const std::vector<std::string>& paths, bool bDisplay, std::ostream& out, std::ostream& err)
+{
+    CKorvantaModel::s_bSuspendValidityChecks = !Preferences::GetEnableCheckValidity();
+    // The program's output is its report: the render engine's greeting is not part of it.
+    Qon::Core::qxOutput::_PrintfForStdOut = false;
+    platform::Application& application = platform::Application::shared();
+    KorvantaDocumentController& controller = KorvantaDocumentController::shared();
+    KorvantaAppDelegate delegate;
+    application.setDelegate(&delegate);
+    delegate.setLaunchFinishedAction(
+        [&]
+        {
+            if (!bDisplay)
+            {
+                for (KorvantaDocument* pDocument : controller.documents())
+                    ReportDocument(*pDocument, out, err);
+                application.terminate();
+            }
+            else if (controller.documents().empty())
+                application.terminate();
+        });
+    controller.setLastDocumentClosedAction(
+        [&]
+        {
+            if (delegate.appDidFinalize())
+                application.terminate();
+        });
+    application.run(paths);
+    const int result = application.openReply();
+    controller.reset();
+    platform::RunLoop::main().runUntilIdle();
+    application.setDelegate(nullptr);
+    return result;
+}
+
 int RunModelFiles(const std::vector<std::string>& paths, const std::string& templatePath, std::ostream& out,
                   std::ostream& err)
 {
@@ -197,20 +244,21 @@ int RunModelFiles(const std::vector<std::string>& paths, const std::string& temp
     return result;
 }
 
-int RunCommandLine(const std::vector<std::string>& arguments, const std::string& templatePath,
-                   std::ostream& out, std::ostream& err)
+int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)
 {
     static const char kUsage[] =
         "usage: Korvanta [options] [model.kvr ...]\n"
-        "Loads each model file and prints its file version and what it holds: faces, edges,\n"
-        "components, materials and scenes. Without a file it loads the default template.\n"
+        "Opens each model file (.kvr, .kvrkmz) as a document; without a file, a new document from\n"
+        "the default template. With a display each shows its window and the program ends when the\n"
+        "last one closes; headless it prints each document's file version and what it holds (faces,\n"
+        "edges, components, materials and scenes) and ends.\n"
         "\n"
         "  -h, --help   print this help and exit\n"
         "  --version    print the program's version and exit\n"
         "  --headless   do not connect to the display, even when there is one\n"
         "  --           end of the options: every later argument is a file\n"
         "\n"
-        "Exit status: 0 when every file loaded, 1 when one did not, 2 for a wrong command line.\n";
+        "Exit status: 0, or 2 for a wrong command line or a file that is not a model file.\n";
     std::vector<std::string> paths;
     bool bOptions = true;
     bool bHelp = false;
@@ -249,17 +297,8 @@ int RunCommandLine(const std::vector<std::string>& arguments, const std::string&
     if (bHeadless)
         options.push_back("--headless");
     const bool bDisplay = StartDisplay(options, err);
-    const int result = RunModelFiles(paths, templatePath, out, err);
+    const int result = RunApplication(paths, bDisplay, out, err);
     if (bDisplay)
         platform::uninstallQtBackend();
     return result;
-}
-
-std::string DefaultTemplatePath(const char* argv0)
-{
-    std::error_code ec;
-    std::filesystem::path program = std::filesystem::canonical("/proc/self/exe", ec);
-    if (ec)
-        program = argv0 != nullptr ? std::filesystem::path(argv0) : std::filesystem::path();
-    return (program.parent_path() / "Templates" / "default.kvr").string();
 }

@@ -14,16 +14,23 @@ enum
     kExitUsage = 2      // the command line itself is wrong
 };
 
+class KorvantaDocument;
+
 // The whole command: options (-h and --help, --version, --headless, -- to end them), then the model
-// files. With a display (and without --headless) the display backend runs meanwhile; without one the
-// command says on err that it runs headless. The result goes to out; messages about files and usage
-// errors go to err. Answers an exit status.
-int RunCommandLine(const std::vector<std::string>& arguments, const std::string& templatePath,
-                   std::ostream& out, std::ostream& err);
+// files, which the application opens as its launch's open-file request. With a display (and without
+// --headless) the documents show their windows; without one the command says on err that it runs
+// headless. Help and version go to out, usage errors to err. Answers an exit status: a usage error
+// 2, else the reply to the open request (0, or 2 when the list held a file of another kind).
+int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
+// The application's run: launch with the files, then headless the two report lines of each open
+// document on out and the end; with a display the end comes when the last document closes (or at
+// once when none opened). Answers the open reply.
+int RunApplication(const std::vector<std::string>& paths, bool bDisplay, std::ostream& out,
+                   std::ostream& err);
+// The status line and the counts of an open document, named by its file as given, or its title.
+bool ReportDocument(KorvantaDocument& document, std::ostream& out, std::ostream& err);
 // Loads every path (the template when the list is empty) into a model of its own and prints one
 // status line and one line of counts per model on out; a file that does not load is reported on err.
 // Answers kExitLoaded when every file loaded, kExitNotLoaded otherwise.
 int RunModelFiles(const std::vector<std::string>& paths, const std::string& templatePath, std::ostream& out,
                   std::ostream& err);
-// The default template beside the program: <program folder>/Templates/default.kvr.
-std::string DefaultTemplatePath(const char* argv0);

@@ -1,13 +1,15 @@
 #include "app/watermarkeditops.h"
 
-#include "view/commands/command.h"
-#include "foundation/msgbox.h"
+#include "app/korvantadocument.h"
+
 #include "app/materialcmds.h"
+#include "foundation/msgbox.h"
 #include "model/materials/dib.h"
 #include "model/root/korvantamodel.h"
-#include "model/undo/undomanager.h"
 #include "model/styles/watermark.h"
 #include "model/styles/watermarkmanager.h"
+#include "model/undo/undomanager.h"
+#include "view/commands/command.h"
 
 namespace
 {
@@ -45,8 +47,13 @@ CWatermark* CreateWatermarkFromFile(const CString& path, const CString& baseName
 
 void AddWatermarkToActiveModel(CWatermark* pWatermark)
 {
-    if (CWatermarkManager* pManager = GetActiveWatermarkManager())
-        pManager->AddWatermark(pWatermark);
+    CWatermarkManager* pManager = GetActiveWatermarkManager();
+    if (pManager == nullptr)
+        return;
+    pManager->AddWatermark(pWatermark);
+    // The document changed even when the model held the image already: the user added it.
+    if (KorvantaDocument* pDocument = FindKorvantaDocumentForModel(nullptr))
+        pDocument->updateChangeCount(platform::kChangeDone);
 }
 
 bool IsWatermarkInActiveModel(CWatermark* pWatermark)

@@ -48,7 +48,7 @@ bool Document::openFile(const std::filesystem::path& path, const std::string& ty
 {
     if (!readFromFile(path, type))
         return false;
-    m_fileName = path;
+    setFileName(path);
     m_fileType = type;
     updateChangeCount(kChangeCleared);
     return true;
@@ -68,15 +68,15 @@ bool Document::saveDocumentAs(const std::filesystem::path& path)
 {
     if (path.empty() || !writeToFile(path, m_fileType))
         return false;
-    m_fileName = path;
+    setFileName(path);
     updateChangeCount(kChangeCleared);
     return true;
 }
 
 void Document::addWindowController(WindowController* pController)
 {
-    if (pController == nullptr ||
-        std::find(m_windowControllers.begin(), m_windowControllers.end(), pController) != m_windowControllers.end())
+    if (pController == nullptr || std::find(m_windowControllers.begin(), m_windowControllers.end(),
+                                            pController) != m_windowControllers.end())
         return;
     m_windowControllers.push_back(pController);
     pController->setDocument(this);
@@ -115,7 +115,8 @@ DocumentController& DocumentController::shared()
 
 void DocumentController::addDocument(Document* pDocument)
 {
-    if (pDocument != nullptr && std::find(m_documents.begin(), m_documents.end(), pDocument) == m_documents.end())
+    if (pDocument != nullptr &&
+        std::find(m_documents.begin(), m_documents.end(), pDocument) == m_documents.end())
         m_documents.push_back(pDocument);
 }
 

@@ -34,7 +34,8 @@ public:
 
     // The file the document was read from or last saved to; empty while untitled.
     const std::filesystem::path& fileName() const { return m_fileName; }
-    void setFileName(const std::filesystem::path& fileName) { m_fileName = fileName; }
+    // Opening and saving under a name set the file through here, so subclasses hear of it.
+    virtual void setFileName(const std::filesystem::path& fileName) { m_fileName = fileName; }
     const std::string& fileType() const { return m_fileType; }
     void setFileType(const std::string& type) { m_fileType = type; }
     // The file's name, or "Untitled" (with a number from the second untitled document on).

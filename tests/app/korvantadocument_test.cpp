@@ -8,18 +8,26 @@
 #include <string>
 #include <vector>
 
+#include "app/documentcontroller.h"
 #include "app/documentglue.h"
 #include "app/korvantaeditdoc.h"
+#include "app/templatemanager.h"
 #include "foundation/notificationcenter.h"
 #include "foundation/profile.h"
+#include "model/components/component.h"
 #include "model/undo/undomanager.h"
+#include "model/undo/versioninfo.h"
+#include "platform/alert.h"
+#include "platform/application.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
 #include "platform/notifications.h"
 #include "platform/runloop.h"
 #include "tests/support/document_helpers.h"
 #include "tests/support/recordingview_helpers.h"
+#include "tools/document/edittexturehelper.h"
 #include "view/document/preferences.h"
+#include "view/toolmanager.h"
 
 namespace fs = std::filesystem;
 
@@ -249,6 +257,286 @@ TEST(KorvantaControllerTest, ViewsOfAModelAreFoundAndRedrawn)
     EXPECT_EQ(otherView.log.Count("Invalidate"), otherBefore);
     CToolManager::SetCurrent(nullptr);
     CKorvantaModel::SetActiveModel(nullptr);
+}
+
+// ---- documents and their files
+
+class DocumentFileTest : public kvtest::DocumentTest
+{
+protected:
+    void SetUp() override
+    {
+        kvtest::DocumentTest::SetUp();
+        platform::RunLoop::main().reset();
+        KorvantaDocumentController::shared().reset();
+        platform::Application::shared().reset();
+        platform::Application::shared().activate();
+        m_pDocument = std::make_unique<KorvantaDocument>();
+        m_pDocument->GetDoc()->Activate();
+        BuildIn(m_pDocument->GetModel());
+        E(P(0, 0, 0), P(1, 0, 0));
+    }
+    void TearDown() override
+    {
+        m_pDocument.reset();
+        KorvantaDocumentController::shared().reset();
+        platform::RunLoop::main().runUntilIdle();
+        platform::RunLoop::main().reset();
+        platform::Application::shared().reset();
+        CVersionInfo::SetFileVersion(7000);
+        kvtest::DocumentTest::TearDown();
+    }
+
+    // The major version of the file as read back.
+    int MajorVersionOf(const fs::path& path)
+    {
+        auto* pModel = new CKorvantaModel;
+        EXPECT_TRUE(pModel->LoadFile(CString(path.string().c_str())));
+        const int major = pModel->GetVersion().m_major;
+        pModel->Release();
+        return major;
+    }
+
+    platform::VirtualClockScope m_clock;
+    std::unique_ptr<KorvantaDocument> m_pDocument;
+};
+
+// An observer of the model layer's notifications, in the order they come.
+struct NameLog : IObserver
+{
+    explicit NameLog(std::initializer_list<const char*> names) : m_names(names)
+    {
+        for (const char* name : m_names)
+            CNotificationCenter::GetInstance()->AddObserver(name, this);
+    }
+    ~NameLog() override { CNotificationCenter::GetInstance()->RemoveObserver(this); }
+    void OnNotify(const char* name, void*) override { log.push_back(name); }
+    std::vector<const char*> m_names;
+    std::vector<std::string> log;
+};
+
+TEST_F(DocumentFileTest, TitlesOfFilesAndOfAnUntitledDocument)
+{
+    EXPECT_EQ(m_pDocument->title().utf8(), "untitled");
+    const struct
+    {
+        const char* path;
+        const char* title;
+    } cases[] = {
+        {"/models/Box.KVR", "Box"},
+        {"/models/box.kvr", "box"},
+        {"/models/house.kvrkmz", "house.kvrkmz"},
+        {"/models/notes.kvr.txt", "notes.kvr.txt"},
+        {"/models/.kvr", ""},
+        {"kvr", "kvr"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DisplayNameOfPath(c.path).utf8(), c.title) << c.path;
+}
+
+// The file version of a save comes from the save panel's choice, which stays until the panel is
+// prepared again; a document that never showed the panel writes the current version.
+TEST_F(DocumentFileTest, SaveAsChoiceStaysForLaterSaves)
+{
+    const fs::path first = m_dir / "first.kvr";
+    ASSERT_TRUE(m_pDocument->saveDocumentAs(first));
+    EXPECT_EQ(MajorVersionOf(first), 7);
+
+    const fs::path old = m_dir / "old.kvr";
+    m_pDocument->prepareSavePanel();
+    m_pDocument->setSaveAsTypeIndex(3);
+    ASSERT_TRUE(m_pDocument->saveDocumentAs(old));
+    EXPECT_EQ(MajorVersionOf(old), 4);
+    fs::remove(old);
+    ASSERT_TRUE(m_pDocument->saveDocument());
+    EXPECT_EQ(MajorVersionOf(old), 4);
+    EXPECT_FALSE(m_pDocument->isDocumentEdited());
+
+    ASSERT_TRUE(m_pDocument->writeToCurrentFile(old, kKorvantaDocumentType));
+    EXPECT_EQ(MajorVersionOf(old), 7);
+    m_pDocument->prepareSavePanel();
+    ASSERT_TRUE(m_pDocument->saveDocument());
+    EXPECT_EQ(MajorVersionOf(old), 7);
+
+    const int versions[][2] = {{0, 7000}, {1, 6000}, {2, 5000}, {3, 4000}, {4, 3000}, {5, 7000}, {-1, 7000}};
+    for (const auto& v : versions)
+        EXPECT_EQ(FileVersionForSaveAsIndex(v[0]), v[1]) << v[0];
+}
+
+// Saved under another name the model becomes another model: new GUID, no "ModelID"; saving under
+// the same name keeps both.
+TEST_F(DocumentFileTest, ARenameGivesANewGuidAndDropsTheModelId)
+{
+    CKorvantaModel* pModel = m_pDocument->GetModel();
+    pModel->GetRootComponent()->SetModelID(u"3dw-123");
+    NameLog names({"Model Name Changed"});
+    ASSERT_TRUE(m_pDocument->saveDocumentAs(m_dir / "a.kvr"));
+    const CGuid first = pModel->GetGuid();
+    EXPECT_EQ(pModel->GetRootComponent()->GetModelID(), CString(u"3dw-123")); // a first name
+    ASSERT_TRUE(m_pDocument->saveDocumentAs(m_dir / "a.kvr"));
+    EXPECT_EQ(pModel->GetGuid(), first);
+    EXPECT_EQ(pModel->GetRootComponent()->GetModelID(), CString(u"3dw-123"));
+    EXPECT_EQ(m_pDocument->title().utf8(), "a");
+
+    ASSERT_TRUE(m_pDocument->saveDocumentAs(m_dir / "b.kvr"));
+    EXPECT_NE(pModel->GetGuid(), first);
+    EXPECT_TRUE(pModel->GetRootComponent()->GetModelID().IsEmpty());
+    EXPECT_EQ(m_pDocument->title().utf8(), "b");
+    EXPECT_EQ(names.log.size(), 3u);
+}
+
+// A model of an older major file version sets the warning unless the user suppressed it for the
+// current one; a text that does not read as a version suppresses it too.
+TEST_F(DocumentFileTest, OlderFilesSetTheVersionWarning)
+{
+    const fs::path six = m_dir / "six.kvr";
+    const fs::path seven = m_dir / "seven.kvr";
+    m_pDocument->setSaveAsTypeIndex(1);
+    ASSERT_TRUE(m_pDocument->saveDocumentAs(six));
+    m_pDocument->setSaveAsTypeIndex(0);
+    ASSERT_TRUE(m_pDocument->saveDocumentAs(seven));
+    auto& defaults = platform::UserDefaults::standard();
+    const struct
+    {
+        const char* suppressed; // null: not stored
+        fs::path file;
+        bool warning;
+    } cases[] = {
+        {nullptr, six, true}, {"7.0.0", six, false}, {"6.9.9", six, true},    {"8.1.0", six, false},
+        {"x", six, true},     {"soon", six, false},  {nullptr, seven, false},
+    };
+    for (const auto& c : cases)
+    {
+        if (c.suppressed)
+            defaults.setString("SuppressVersionWarning", c.suppressed);
+        else
+            defaults.removeKey("SuppressVersionWarning");
+        KorvantaDocument document;
+        ASSERT_TRUE(document.openFile(c.file, kKorvantaDocumentType));
+        EXPECT_EQ(document.shouldShowVersionWarning(), c.warning)
+            << (c.suppressed ? c.suppressed : "(none)") << " " << c.file.filename();
+        document.close();
+    }
+    defaults.removeKey("SuppressVersionWarning");
+    m_pDocument->verWarningEnd(1);
+    EXPECT_FALSE(defaults.hasKey("SuppressVersionWarning"));
+    m_pDocument->verWarningEnd(0);
+    EXPECT_EQ(defaults.stringForKey("SuppressVersionWarning").value_or(""), "7.0.0");
+}
+
+// A KMZ package answers at once; its import comes on the next turn, into a new untitled document.
+TEST_F(DocumentFileTest, KmzAnswersAtOnceAndImportsOnTheNextTurn)
+{
+    std::vector<fs::path> imported;
+    KorvantaDocument::kmzImporter() = [&](const fs::path& path) { imported.push_back(path); };
+    const fs::path package = m_dir / "site.kvrkmz";
+    EXPECT_TRUE(m_pDocument->readFromFile(package, kKorvantaKmzType));
+    EXPECT_TRUE(imported.empty());
+    ASSERT_EQ(KorvantaDocumentController::shared().documents().size(), 1u);
+    KorvantaDocument* pNew = KorvantaDocumentController::shared().documents()[0];
+    EXPECT_EQ(pNew->fileType(), kKorvantaKmzType);
+    EXPECT_TRUE(pNew->isEmpty());
+    EXPECT_EQ(KorvantaDocumentController::shared().currentDocument(), pNew);
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(imported, std::vector<fs::path>{package});
+    KorvantaDocument::kmzImporter() = [](const fs::path&) {};
+}
+
+TEST_F(DocumentFileTest, RevertPostsModelDidRevertThenOnFileOpen)
+{
+    const fs::path file = m_dir / "house.kvr";
+    ASSERT_TRUE(m_pDocument->saveDocumentAs(file));
+    E(P(0, 0, 0), P(0, 1, 0));
+    // The revert is the window side's news, the open the model layer's: one log in their order.
+    NameLog names({"On File Open", "On File New"});
+    platform::NotificationCenter::defaultCenter().addObserver(
+        this, [&](const platform::Notification& n) { names.log.push_back(n.name); }, "ModelDidRevert");
+    ASSERT_TRUE(m_pDocument->revertToSaved());
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+    EXPECT_EQ(names.log, (std::vector<std::string>{"ModelDidRevert", "On File Open"}));
+}
+
+// Loading and failing: "willLoadModel" and "didLoadModel" come around every read, even a failed one.
+TEST_F(DocumentFileTest, LoadNotificationsComeAroundEveryRead)
+{
+    std::vector<std::string> posted;
+    auto& center = platform::NotificationCenter::defaultCenter();
+    for (const char* name : {"willLoadModel", "didLoadModel"})
+        center.addObserver(
+            this, [&](const platform::Notification& n) { posted.push_back(n.name); }, name);
+    const fs::path text = m_dir / "text.kvr";
+    std::ofstream(text) << "not a model\n";
+    platform::pushAlertAnswer(platform::AlertDefault);
+    KorvantaDocument document;
+    EXPECT_FALSE(document.openFile(text, kKorvantaDocumentType));
+    EXPECT_EQ(platform::lastAlert().message.utf8(), "This file is not a Korvanta model.");
+    EXPECT_EQ(posted, (std::vector<std::string>{"willLoadModel", "didLoadModel"}));
+    center.removeObserver(this);
+}
+
+// Closing detaches the tool manager from the model window and leaves the controller; the window
+// goes too.
+TEST_F(DocumentFileTest, CloseDetachesTheToolManager)
+{
+    KorvantaDocument* pDocument = KorvantaDocumentController::shared().openUntitledDocumentAndDisplay(true);
+    KorvantaController* pController = pDocument->firstController();
+    ASSERT_NE(pController, nullptr);
+    EXPECT_EQ(pController->toolManager(), pDocument->GetDoc()->GetToolManager());
+    ASSERT_NE(pController->window(), nullptr);
+    EXPECT_EQ(pController->window()->title().utf8(), "untitled");
+    EXPECT_TRUE(pController->window()->isVisible());
+    pDocument->close();
+    EXPECT_EQ(pController->toolManager(), nullptr);
+    EXPECT_FALSE(pController->window()->isVisible());
+    EXPECT_TRUE(KorvantaDocumentController::shared().documents().empty());
+    EXPECT_EQ(KorvantaDocumentController::shared().currentDocument(), nullptr);
+    platform::RunLoop::main().runUntilIdle(); // destroyed now
+
+    // Without a window controller the assertion is printed and the close goes on.
+    testing::internal::CaptureStderr();
+    m_pDocument->close();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("controller != nil"), std::string::npos);
+    EXPECT_TRUE(m_pDocument->isEmpty());
+}
+
+TEST_F(DocumentFileTest, ASecondAutosaveTimerKeepsTheFirst)
+{
+    m_pDocument->startAutosaveTimer(60);
+    const platform::RunLoop::Id first = m_pDocument->autosaveTimer();
+    const double due = platform::RunLoop::main().fireDate(first);
+    platform::RunLoop::main().advance(30);
+    m_pDocument->startAutosaveTimer(60);
+    EXPECT_EQ(m_pDocument->autosaveTimer(), first);
+    EXPECT_EQ(platform::RunLoop::main().fireDate(first), due);
+    m_pDocument->stopAutosaveTimer();
+    EXPECT_FALSE(m_pDocument->hasAutosaveTimer());
+    EXPECT_FALSE(platform::RunLoop::main().isTimerValid(first));
+}
+
+} // namespace
+
+namespace
+{
+
+// Becoming main checks the document's edited picture files: a record whose file went is dropped.
+TEST_F(DocumentFileTest, BecomingMainChecksEditedPictureFiles)
+{
+    KorvantaDocument* pDocument = KorvantaDocumentController::shared().openUntitledDocumentAndDisplay(true);
+    EXPECT_EQ(pDocument->GetDoc()->GetEditTextureMonitor(false), nullptr);
+    pDocument->firstController()->windowDidBecomeMain(); // no monitor: nothing to check
+    EditTextureFileMonitor* pMonitor = pDocument->GetDoc()->GetEditTextureMonitor(true);
+    ASSERT_NE(pMonitor, nullptr);
+    EXPECT_EQ(pDocument->GetDoc()->GetEditTextureMonitor(false), pMonitor);
+    const fs::path picture = m_dir / "Brick.png";
+    std::ofstream(picture) << "picture";
+    ASSERT_TRUE(pMonitor->AddFile(CString(picture.string().c_str()), nullptr));
+    pDocument->firstController()->windowDidBecomeMain();
+    EXPECT_EQ(pMonitor->GetFileCount(), 1);
+    fs::remove(picture);
+    platform::Window other(platform::Rect{0, 0, 50, 50}, platform::kTitledWindowMask);
+    other.makeKeyAndOrderFront(nullptr);
+    pDocument->firstController()->window()->makeKeyAndOrderFront(nullptr);
+    EXPECT_EQ(pMonitor->GetFileCount(), 0);
 }
 
 } // namespace

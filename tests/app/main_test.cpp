@@ -151,7 +151,13 @@ protected:
 
 const std::string kSamples = "bin/Resources/Samples/";
 const std::string kInvalid = std::string(KV_TEST_DATA) + "/invalid/";
-const std::string kDamaged = ": the file could not be read: it is damaged or incomplete\n";
+// Headless, a document that cannot be read says why in its alert, which the program prints and
+// answers with its default button.
+std::string Alert(const std::string& message)
+{
+    return "[alert] Korvanta: " + message + " [OK]\n";
+}
+const std::string kDamaged = Alert("The model could not be read: the file is damaged or incomplete.");
 // The tests' environment has no display: the program says once that it goes on without one.
 const std::string kHeadless = "Korvanta: no display; running headless.\n";
 
@@ -185,8 +191,9 @@ TEST_F(ProgramRunTest, SamplesOpen)
     }
 }
 
-// A bad file gets one line that says what is wrong with it, on the error stream, and a failed exit;
-// the output carries nothing but the results of the files that loaded.
+// A bad file gets the alert that says what is wrong with it, on the error stream; it opens no document,
+// and the exit status is the reply to the open request, which asked for model files only: success.
+// The output carries nothing but the results of the files that opened.
 TEST_F(ProgramRunTest, BadFilesAreNamedForWhatIsWrong)
 {
     const std::string good = kSamples + "red-box.kvr";
@@ -207,33 +214,48 @@ TEST_F(ProgramRunTest, BadFilesAreNamedForWhatIsWrong)
         std::string path;
         std::string err;
     } cases[] = {
-        {"a folder", folder, folder + ": is a directory\n"},
-        {"an empty file", empty, empty + ": empty file\n"},
-        {"a text file", text, text + ": not a Korvanta model file\n"},
-        {"a truncated model", truncated, truncated + kDamaged},
-        {"no file", missing, missing + ": no such file\n"},
-        {"a damaged version map in a file older than the program", damagedMap, damagedMap + kDamaged},
+        {"a folder", folder, Alert(folder + ": is a directory")},
+        {"an empty file", empty, Alert(empty + ": empty file")},
+        {"a text file", text, Alert("This file is not a Korvanta model.")},
+        {"a truncated model", truncated, kDamaged},
+        {"no file", missing, Alert(missing + ": no such file")},
+        {"a damaged version map in a file older than the program", damagedMap, kDamaged},
         {"a file of a newer version", newer,
-         newer + ": needs a newer version of Korvanta (file version 9.2.17)\n"},
+         Alert("This model was made by a newer version of Korvanta. This version writes files of version "
+               "7.1.6978 but the model is of version 9.2.17.")},
         {"a class name of control bytes", controlName,
-         "Warning: Cannot load C\\x1B]0;title\\x07 from archive.  Class not defined.\n" + controlName +
-             kDamaged},
+         "Warning: Cannot load C\\x1B]0;title\\x07 from archive.  Class not defined.\n" + kDamaged},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
         const ProgramRun run = RunProgram({c.path});
-        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, kHeadless + c.err);
     }
 
-    // Every file is reported, the good ones on the output, and one bad file fails the run.
+    // Every file is opened in its turn, the good ones reported on the output.
     const ProgramRun run = RunProgram({good, empty, good});
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, 0);
     const std::string loaded = Loaded(good, "faces 6, edges 12, components 0, materials 1, scenes 0");
     EXPECT_EQ(run.out, loaded + loaded);
-    EXPECT_EQ(run.err, kHeadless + empty + ": empty file\n");
+    EXPECT_EQ(run.err, kHeadless + Alert(empty + ": empty file"));
+
+    // A path that is no model file refuses the whole request: nothing opens and the reply fails.
+    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+             {good, "notes.txt"}, {"notes.txt"}, {good, text + ".txt", good}})
+    {
+        const ProgramRun refused = RunProgram(arguments);
+        EXPECT_EQ(refused.status, 2) << arguments[1 % arguments.size()];
+        EXPECT_EQ(refused.out, "");
+        EXPECT_EQ(refused.err, kHeadless);
+    }
+    // Extensions are compared ignoring case.
+    const std::string upper = Write("BOX.KVR", bytes);
+    const ProgramRun shouting = RunProgram({upper});
+    EXPECT_EQ(shouting.status, 0);
+    EXPECT_EQ(shouting.out, Loaded(upper, "faces 6, edges 12, components 0, materials 1, scenes 0"));
 }
 
 TEST_F(ProgramRunTest, AFileItsUserMayNotReadIsSaidSo)
@@ -250,10 +272,10 @@ TEST_F(ProgramRunTest, AFileItsUserMayNotReadIsSaidSo)
         prefix = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
     }
     const ProgramRun run = RunProgram({path}, prefix);
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "");
     // An unreachable user-defaults store is a debug line, not the program's own message.
-    EXPECT_EQ(run.err, kHeadless + path + ": cannot be read: permission denied\n");
+    EXPECT_EQ(run.err, kHeadless + Alert(path + ": cannot be read: permission denied"));
 }
 
 TEST_F(ProgramRunTest, OptionsHelpVersionAndUsageErrors)
@@ -300,19 +322,44 @@ TEST_F(ProgramRunTest, OptionsHelpVersionAndUsageErrors)
     fs::current_path(m_dir);
     const ProgramRun files = RunProgram({"--", "--help"});
     fs::current_path(m_cwd);
-    EXPECT_EQ(files.status, 0);
-    EXPECT_EQ(files.out, Loaded("--help", "faces 6, edges 12, components 0, materials 1, scenes 0"));
+    EXPECT_EQ(files.status, 2); // "--help" is no model file: the request is refused
+    EXPECT_EQ(files.out, "");
     EXPECT_EQ(files.err, kHeadless);
+    const std::string dashedModel = Write("--help.kvr", ReadAll(good));
+    fs::current_path(m_dir);
+    const ProgramRun model = RunProgram({"--", "--help.kvr"});
+    fs::current_path(m_cwd);
+    EXPECT_EQ(model.status, 0);
+    EXPECT_EQ(model.out, Loaded("--help.kvr", "faces 6, edges 12, components 0, materials 1, scenes 0"));
+    EXPECT_EQ(model.err, kHeadless);
 }
 
-// Without a file the program loads the default template the build wrote beside it.
-TEST_F(ProgramRunTest, WithoutFilesTheTemplateBesideTheProgramIsLoaded)
+// Without a file the program opens an untitled document from the default template the build wrote
+// into its localised "Templates" folder; not when the user asked for the welcome window instead.
+TEST_F(ProgramRunTest, WithoutFilesAnUntitledDocumentFromTheTemplateOpens)
 {
+    const fs::path templatePath =
+        fs::canonical(m_program).parent_path() / "Resources" / "en-US" / "Templates" / "default.kvr";
+    ASSERT_TRUE(fs::exists(templatePath));
     const ProgramRun run = RunProgram({});
     EXPECT_EQ(run.status, 0);
-    const std::string path = (fs::canonical(m_program).parent_path() / "Templates" / "default.kvr").string();
-    EXPECT_EQ(run.out, Loaded(path, "faces 0, edges 0, components 0, materials 0, scenes 0"));
+    EXPECT_EQ(run.out, Loaded("untitled", "faces 0, edges 0, components 0, materials 0, scenes 0"));
     EXPECT_EQ(run.err, kHeadless);
+
+    // The preferences name another template: the new document starts from it.
+    fs::create_directories(m_dir / "home" / "config" / "Korvanta");
+    std::ofstream(m_dir / "home" / "config" / "Korvanta" / "defaults.conf")
+        << "Korvanta.Preferences.DefaultTemplate=" << fs::absolute(kSamples + "red-box.kvr").string() << "\n";
+    const ProgramRun chosen = RunProgram({});
+    EXPECT_EQ(chosen.status, 0);
+    EXPECT_EQ(chosen.out, Loaded("untitled", "faces 6, edges 12, components 0, materials 1, scenes 0"));
+
+    std::ofstream(m_dir / "home" / "config" / "Korvanta" / "defaults.conf")
+        << "displayWelcomeOnStartup=YES\n";
+    const ProgramRun welcome = RunProgram({});
+    EXPECT_EQ(welcome.status, 0);
+    EXPECT_EQ(welcome.out, "");
+    EXPECT_EQ(welcome.err, kHeadless);
 }
 
 // The display decides the backend: none, or one that refuses the connection, leaves the program
@@ -358,12 +405,14 @@ TEST_F(ProgramRunTest, TheDisplayChoosesTheBackend)
         EXPECT_EQ(run.err, c.err);
     }
 
+    // With a display the documents show windows and the program ends when the last one closes; a
+    // launch that opens none ends at once.
     kvtest::XServer server;
     std::string error;
     if (!server.start(&error))
         GTEST_SKIP() << "no X server for the test: " << error;
-    const ProgramRun run = RunProgram({good}, {}, {"DISPLAY=" + server.display()});
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, loaded);
+    const ProgramRun run = RunProgram({good, "notes.txt"}, {}, {"DISPLAY=" + server.display()});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "");
 }

@@ -7,15 +7,19 @@
 #include <memory>
 #include <string>
 
-#include "view/commands/command.h"
+#include "app/korvantadocument.h"
+#include "app/korvantaeditdoc.h"
 #include "model/materials/dib.h"
 #include "model/root/korvantamodel.h"
-#include "model/undo/undomanager.h"
 #include "model/styles/watermark.h"
 #include "model/styles/watermarkmanager.h"
+#include "model/undo/undomanager.h"
 #include "platform/alert.h"
 #include "platform/bundle.h"
+#include "platform/clock.h"
+#include "platform/runloop.h"
 #include "platform/sound.h"
+#include "view/commands/command.h"
 
 namespace
 {
@@ -187,4 +191,27 @@ TEST_F(WatermarkEditOpsTest, ContextMenuSavesOnlyTheRememberedScreenImage)
     EXPECT_EQ(platform::beepCount(), beeps + 1);
     OnSaveWatermarkImageCommand();
     EXPECT_EQ(platform::beepCount(), beeps + 1);
+}
+
+// Adding a screen image marks the active model's document changed, even when the model held it.
+TEST(WatermarkDocumentTest, AddingAScreenImageMarksTheDocumentEdited)
+{
+    platform::VirtualClockScope clock;
+    platform::RunLoop::main().reset();
+    const CString picture(KV_TEST_DATA "/image/grey.png");
+    {
+        KorvantaDocument document;
+        document.GetDoc()->Activate();
+        CWatermark* pLogo = CreateWatermarkFromFile(picture, u"Logo");
+        ASSERT_NE(pLogo, nullptr);
+        EXPECT_FALSE(document.isDocumentEdited());
+        AddWatermarkToActiveModel(pLogo);
+        EXPECT_TRUE(document.isDocumentEdited());
+        document.updateChangeCount(platform::kChangeCleared);
+        AddWatermarkToActiveModel(pLogo);
+        EXPECT_TRUE(document.isDocumentEdited());
+        document.close();
+    }
+    CKorvantaModel::SetActiveModel(nullptr);
+    platform::RunLoop::main().reset();
 }

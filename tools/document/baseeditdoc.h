@@ -6,12 +6,12 @@
 
 #include <vector>
 
-#include "view/document/basedoc.h"
-#include "view/commands/command.h"
 #include "foundation/CString.h"
 #include "model/entity/entityset.h"
 #include "model/undo/undomanager.h"
 #include "tools/document/hiddenentities.h"
+#include "view/commands/command.h"
+#include "view/document/basedoc.h"
 
 class CComponent;
 class CDrawingElement;
@@ -122,7 +122,7 @@ public:
     void RecordHiddenState(CDrawingElement* pElement);
 
     // ---- materials, layers, areas and texts
-    EditTextureFileMonitor* GetTextureEditMonitor(bool bCreate);
+    EditTextureFileMonitor* GetEditTextureMonitor(bool bCreate);
     CLayer* GetCommonLayer(const CEntitySet& entities);
     bool AreLayersInUse(const std::vector<CLayer*>& layers);
     void PaintSelection(CMaterial* pMaterial);
@@ -168,14 +168,12 @@ protected:
 private:
     void PaintSelectedSide(CMaterial* pMaterial, bool bBack);
     // Runs one undoable operation around the changes when the model has an undo manager.
-    template <typename Change>
-    void RunOperation(UINT nIDName, UINT flags, Change change);
+    template <typename Change> void RunOperation(UINT nIDName, UINT flags, Change change);
     bool HideOrShowMatching(bool bHide, bool (*pMatch)(CEntity*));
     void Intersect(int mode);
 };
 
-template <typename Change>
-inline void CBaseEditDoc::RunOperation(UINT nIDName, UINT flags, Change change)
+template <typename Change> inline void CBaseEditDoc::RunOperation(UINT nIDName, UINT flags, Change change)
 {
     CUndoManager* pUndo = GetUndoManager();
     if (pUndo != nullptr)

@@ -89,7 +89,7 @@ CMaterial* CBaseEditDoc::GetPaintMaterial()
     return pMaterials != nullptr ? pMaterials->GetCurrentMaterial(true) : nullptr;
 }
 
-EditTextureFileMonitor* CBaseEditDoc::GetTextureEditMonitor(bool bCreate)
+EditTextureFileMonitor* CBaseEditDoc::GetEditTextureMonitor(bool bCreate)
 {
     if (m_pTextureEditMonitor == nullptr && bCreate)
         m_pTextureEditMonitor = new EditTextureFileMonitor(&m_model);

@@ -1,5 +1,6 @@
 #include "view/document/datfile.h"
 
+#include <filesystem>
 #include <iterator>
 #include <string>
 
@@ -313,7 +314,22 @@ CString GetLocalizedResourcePath(const CLanguageInfo& info, const CString& fileN
     if (!path.IsEmpty())
         return path;
     const CString english = u"Resources/en-US/";
-    return FindSupportFolder(english + fileName, english);
+    path = FindSupportFolder(english + fileName, english);
+    if (!path.IsEmpty())
+        return path;
+    // The program's own resources folder holds the language folders directly.
+    const std::filesystem::path resources = platform::Bundle::main().resourcePath();
+    const std::string name = fileName.ToUTF8();
+    if (name.empty() || name.find("..") != std::string::npos)
+        return CString();
+    for (const CString& culture : {GetCulture(info), CString(u"en-US")})
+    {
+        std::error_code ec;
+        const std::filesystem::path candidate = resources / culture.ToUTF8() / name;
+        if (!culture.IsEmpty() && std::filesystem::exists(candidate, ec))
+            return CString(candidate.string().c_str());
+    }
+    return CString();
 }
 
 void DestroyLanguageInfo()

@@ -1,6 +1,21 @@
 #include "view/document/shellservices.h"
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "foundation/cexception.h"
+#include "foundation/lengthformatter.h"
+#include "model/components/component.h"
+#include "model/entity/attributecontainer.h"
+#include "model/entity/attributenamed.h"
+#include "model/entity/entity.h"
+#include "model/entity/entityset.h"
+#include "model/root/korvantamodel.h"
+#include "platform/bundle.h"
 
 #include "platform/cursor.h"
 #include "platform/screen.h"
@@ -153,4 +168,174 @@ void SnapWindowToScreenEdges(platform::Window& window)
     window.setFrameOrigin(*origin);
     if (!window.frameAutosaveName().empty())
         window.saveFrameUsingName(window.frameAutosaveName());
+}
+
+// ---- rectangles
+
+namespace
+{
+
+const char kShellSource[] = "view/shellservices";
+
+bool IsRectEmpty(const RECT& rect)
+{
+    return !(rect.left < rect.right && rect.top < rect.bottom);
+}
+
+} // namespace
+
+BOOL SetRect(RECT* pRect, int left, int top, int right, int bottom)
+{
+    if (pRect == nullptr)
+    {
+        AfxAssertFailedLine(kShellSource, __LINE__, "rect");
+        return FALSE;
+    }
+    *pRect = RECT{left, top, right, bottom};
+    return TRUE;
+}
+
+BOOL SetRectEmpty(RECT* pRect)
+{
+    return SetRect(pRect, 0, 0, 0, 0);
+}
+
+BOOL UnionRect(RECT* pDestination, const RECT* pA, const RECT* pB)
+{
+    if (pDestination == nullptr)
+    {
+        AfxAssertFailedLine(kShellSource, __LINE__, "rect");
+        return FALSE;
+    }
+    const bool bA = pA != nullptr && !IsRectEmpty(*pA);
+    const bool bB = pB != nullptr && !IsRectEmpty(*pB);
+    if (bA && bB)
+    {
+        *pDestination = RECT{std::min(pA->left, pB->left), std::min(pA->top, pB->top),
+                             std::max(pA->right, pB->right), std::max(pA->bottom, pB->bottom)};
+        return TRUE;
+    }
+    if (bA || bB)
+    {
+        *pDestination = bA ? *pA : *pB;
+        return TRUE;
+    }
+    SetRectEmpty(pDestination);
+    return FALSE;
+}
+
+// ---- answers and hooks
+
+BOOL ShowToolTipsInView()
+{
+    return TRUE;
+}
+
+BOOL DefaultToolMessage(UINT, WPARAM, LPARAM)
+{
+    return FALSE;
+}
+
+CString GetEmptyString()
+{
+    return CString();
+}
+
+void StrokeImageHook() {}
+
+void FontMetricsHook() {}
+
+void PageListChangedHook(BOOL) {}
+
+void FormatLengthText(CString& text, double length)
+{
+    text = CLengthFormatter(-1, 0).Format(length);
+}
+
+void SetStatusPaneFromTextInput(int pane, const CString& text, bool, ISketchView* pView)
+{
+    SetStatusPaneText(pane, text, true, pView);
+}
+
+// ---- string tables
+
+namespace
+{
+
+std::optional<StringTable>& ComponentsTable()
+{
+    static std::optional<StringTable> table;
+    return table;
+}
+
+std::optional<StringTable>& StylesTable()
+{
+    static std::optional<StringTable> table;
+    return table;
+}
+
+// Reads the resource "<name>.strings" once it is there; nothing is kept while it is missing.
+const StringTable* LoadStringTable(std::optional<StringTable>& table, const char* name)
+{
+    if (table)
+        return &*table;
+    const std::filesystem::path path = platform::Bundle::main().pathForResource(name, "strings");
+    if (path.empty())
+        return nullptr;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return nullptr;
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        return nullptr;
+    StringTable parsed;
+    for (const auto& [key, value] : platform::parseStringTable(bytes))
+        parsed[CString(key)] = CString(value);
+    table = std::move(parsed);
+    return &*table;
+}
+
+} // namespace
+
+const StringTable* GetComponentsStringTable()
+{
+    return LoadStringTable(ComponentsTable(), "Components");
+}
+
+const StringTable* GetStylesStringTable()
+{
+    return LoadStringTable(StylesTable(), "Styles");
+}
+
+void ResetStringTables()
+{
+    ComponentsTable().reset();
+    StylesTable().reset();
+}
+
+// ---- the model's content
+
+BOOL ModelHasNonSnapshotContent(CKorvantaModel* pModel)
+{
+    if (pModel == nullptr || pModel->GetRootComponent() == nullptr)
+        return FALSE;
+    IEntityContainer* pContainer = pModel->GetRootComponent()->GetContainer();
+    if (pContainer == nullptr || pContainer->IsEmpty())
+        return FALSE;
+    std::unique_ptr<IEntityIterator> pIterator(pContainer->CreateIterator());
+    CEntity* pEntity = nullptr;
+    while (pIterator && pIterator->Next(pEntity))
+    {
+        CAttributeContainer* pAttributes = pEntity != nullptr ? pEntity->GetAttributeContainer() : nullptr;
+        if (pAttributes == nullptr)
+            return TRUE;
+        auto* pSource = dynamic_cast<CAttributeNamed*>(
+            pAttributes->FindAttribute(KVR_AttributeNamed, CString(u"Source")));
+        if (pSource == nullptr)
+            return TRUE;
+        bool bSnapshot = false;
+        if (!pSource->GetValue(CString(u"Orvinia Snapshot")).GetBool(bSnapshot) || !bSnapshot)
+            return TRUE;
+    }
+    return FALSE;
 }

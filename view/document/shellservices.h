@@ -5,6 +5,7 @@
 // controller shows it.
 #pragma once
 
+#include <map>
 #include <optional>
 
 #include "foundation/CString.h"
@@ -70,3 +71,40 @@ std::optional<platform::Point> SnappedWindowOrigin(const platform::Rect& frame,
 // Moves the window so, against its screen's visible frame, and saves the frame under its autosave
 // name when it has one. Nothing for a window on no screen.
 void SnapWindowToScreenEdges(platform::Window& window);
+
+// ---- rectangles of the window framework: left, top, right, bottom; empty unless left < right and
+// top < bottom. A null rectangle is refused with the assertion line "rect".
+BOOL SetRect(RECT* pRect, int left, int top, int right, int bottom);
+BOOL SetRectEmpty(RECT* pRect);
+// Both non-empty: the smallest rectangle holding both; one: a copy of it; none: the destination
+// empty and FALSE.
+BOOL UnionRect(RECT* pDestination, const RECT* pA, const RECT* pB);
+
+// ---- answers and hooks of the application shell
+// Tools show their hints as tool tips in the view.
+BOOL ShowToolTipsInView();
+// An input event no tool handled is not the application's either.
+BOOL DefaultToolMessage(UINT message, WPARAM wParam, LPARAM lParam);
+CString GetEmptyString();
+// Called at fixed points by the edge-style, font and scene code; the application does nothing there.
+void StrokeImageHook();
+void FontMetricsHook();
+void PageListChangedHook(BOOL bChanged);
+// The length in the current units with their own precision.
+void FormatLengthText(CString& text, double length);
+// Typed text in a pane: always with redisplay.
+void SetStatusPaneFromTextInput(int pane, const CString& text, bool bUpdate, ISketchView* pView);
+
+// ---- string tables of component and style names ("Components.strings", "Styles.strings" in the
+// resources), read once each; null while missing or unreadable, so the next call tries again.
+using StringTable = std::map<CString, CString>;
+const StringTable* GetComponentsStringTable();
+const StringTable* GetStylesStringTable();
+// Forgets both tables (tests).
+void ResetStringTables();
+
+// ---- the model's content
+class CKorvantaModel;
+// False for no model, no root or an empty one, and when every top-level entity is a snapshot the
+// globe viewer's import marked ("Source" dictionary, "Orvinia Snapshot" true).
+BOOL ModelHasNonSnapshotContent(CKorvantaModel* pModel);

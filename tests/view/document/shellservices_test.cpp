@@ -5,11 +5,18 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "model/components/component.h"
+#include "model/entity/attributenamed.h"
+#include "model/root/korvantamodel.h"
+#include "model/topology/constructionpoint.h"
+#include "model/undo/undomanager.h"
 #include "platform/backend.h"
+#include "platform/bundle.h"
 #include "platform/defaults.h"
 #include "platform/screen.h"
 #include "platform/window.h"
@@ -82,4 +89,95 @@ TEST(SnapWindowToScreenEdges, MovesTheWindowAndSavesItsFrame)
     platform::UserDefaults::standard().setFile(savedDefaults);
     std::filesystem::remove_all(dir);
     platform::installBackend(std::move(previous));
+}
+
+// ---- rectangles, string tables and the model's content
+
+TEST(ShellRectangles, UnionOfEmptyAndFullRectangles)
+{
+    const struct
+    {
+        RECT a, b, expected;
+        BOOL result;
+    } cases[] = {
+        {{0, 0, 10, 10}, {5, 5, 20, 8}, {0, 0, 20, 10}, TRUE},
+        {{0, 0, 0, 10}, {1, 1, 2, 2}, {1, 1, 2, 2}, TRUE},
+        {{1, 1, 2, 2}, {3, 3, 3, 9}, {1, 1, 2, 2}, TRUE},
+        {{0, 0, 0, 10}, {5, 5, 5, 5}, {0, 0, 0, 0}, FALSE},
+        {{-5, -5, -1, -1}, {2, 2, 4, 4}, {-5, -5, 4, 4}, TRUE},
+    };
+    for (const auto& c : cases)
+    {
+        RECT result = {7, 7, 7, 7};
+        EXPECT_EQ(UnionRect(&result, &c.a, &c.b), c.result);
+        EXPECT_EQ(result.left, c.expected.left);
+        EXPECT_EQ(result.top, c.expected.top);
+        EXPECT_EQ(result.right, c.expected.right);
+        EXPECT_EQ(result.bottom, c.expected.bottom);
+    }
+    RECT rect;
+    EXPECT_TRUE(SetRect(&rect, 1, 2, 3, 4));
+    EXPECT_EQ(rect.bottom, 4);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(SetRect(nullptr, 1, 2, 3, 4));
+    EXPECT_FALSE(SetRectEmpty(nullptr));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("`rect'"), std::string::npos);
+}
+
+TEST(ShellAnswers, FixedAnswersAndLengths)
+{
+    EXPECT_TRUE(ShowToolTipsInView());
+    EXPECT_FALSE(DefaultToolMessage(0x200, 0, 0));
+    EXPECT_TRUE(GetEmptyString().IsEmpty());
+    GetShellState().Reset();
+    SetStatusPaneFromTextInput(2, CString(u"12"), false, nullptr);
+    EXPECT_EQ(GetShellState().m_panes[2], CString(u"12"));
+    EXPECT_EQ(GetShellState().m_paneUpdates, 1); // always with redisplay
+    GetShellState().Reset();
+}
+
+// The tables are read once they are there; a missing one is asked for again at the next call.
+TEST(ShellStringTables, ReadOnceWhenPresent)
+{
+    const std::filesystem::path saved = platform::Bundle::main().resourcePath();
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("kv_tables_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    platform::Bundle::main().setResourcePath(dir);
+    ResetStringTables();
+    EXPECT_EQ(GetComponentsStringTable(), nullptr);
+    std::ofstream(dir / "Components.strings") << "# names\nChair = Stuhl\nTable = Tisch\n";
+    const StringTable* pTable = GetComponentsStringTable();
+    ASSERT_NE(pTable, nullptr);
+    EXPECT_EQ(pTable->size(), 2u);
+    EXPECT_EQ(pTable->at(CString(u"Chair")), CString(u"Stuhl"));
+    std::filesystem::remove(dir / "Components.strings");
+    EXPECT_EQ(GetComponentsStringTable(), pTable); // kept for the rest of the process
+    EXPECT_EQ(GetStylesStringTable(), nullptr);    // a table of its own
+
+    ResetStringTables();
+    platform::Bundle::main().setResourcePath(saved);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(ShellModelContent, OnlyMarkedSnapshotsAreNoContent)
+{
+    EXPECT_FALSE(ModelHasNonSnapshotContent(nullptr));
+    auto* pModel = new CKorvantaModel;
+    EXPECT_FALSE(ModelHasNonSnapshotContent(pModel));
+    {
+        CUndoSuspend suspend(true);
+        auto* pSnapshot = new CConstructionPoint(tavrel::geometry::CPoint3d(0, 0, 0));
+        pModel->GetRootComponent()->AddEntity(pSnapshot);
+        auto* pSource = new CAttributeNamed(u"Source");
+        pSource->SetValue(CString(u"Orvinia Snapshot"), tavrel::utils::CTypedValue(true));
+        pSnapshot->AddAttribute(pSource);
+    }
+    EXPECT_FALSE(ModelHasNonSnapshotContent(pModel));
+    {
+        CUndoSuspend suspend(true);
+        pModel->GetRootComponent()->AddEntity(new CConstructionPoint(tavrel::geometry::CPoint3d(1, 0, 0)));
+    }
+    EXPECT_TRUE(ModelHasNonSnapshotContent(pModel));
+    pModel->Release();
 }

@@ -1,0 +1,96 @@
+// KorvantaDocumentController: the shared document controller. It owns the documents it opens or
+// makes, follows the model window in front (the current document), starts untitled documents from
+// the chosen template, places the first window, tells the model layer when a file was opened or a
+// new model started, and turns Save into Save As when the file cannot be written.
+//
+// Beside it, one remembered folder per kind of file ("Models", "Textures", "Components", "Styles",
+// "Images", "Export") in the user defaults under "Korvanta.DefaultFolder.<kind>".
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class KorvantaDocument;
+namespace platform
+{
+class Window;
+struct Notification;
+} // namespace platform
+
+// The window side's main-window notifications, posted by model windows with the window as object.
+extern const char* const kWindowDidBecomeMainNotification;
+extern const char* const kWindowDidResignMainNotification;
+
+class KorvantaDocumentController
+{
+public:
+    // Made on first use; the application makes it before the first open-file event.
+    static KorvantaDocumentController& shared();
+    ~KorvantaDocumentController();
+    KorvantaDocumentController(const KorvantaDocumentController&) = delete;
+    KorvantaDocumentController& operator=(const KorvantaDocumentController&) = delete;
+
+    // The open documents, in the order they were opened.
+    std::vector<KorvantaDocument*> documents() const;
+    // The document of the model window in front while the application is active, else null.
+    KorvantaDocument* currentDocument() const;
+    KorvantaDocument* currentKorvantaDocument() const { return m_pCurrent; }
+    KorvantaDocument* documentForWindow(const platform::Window* pWindow) const;
+
+    // A new empty document (owned here) that becomes the current one; one of the model type loads
+    // the chosen template, or the default one.
+    KorvantaDocument* makeUntitledDocumentOfType(const std::string& type);
+    // An untitled model document with its window; posts "On File New" with its model.
+    KorvantaDocument* openUntitledDocumentAndDisplay(bool display);
+    // Reads the file into a new document with its window (the first one placed); posts "On File
+    // Open" with the active model in every case. Null when the file could not be read.
+    KorvantaDocument* openDocumentWithContentsOfFile(const std::filesystem::path& path, bool display);
+    // Saves the current document: in place when its file exists and may be written, else as the
+    // Save As panel chooses.
+    void saveDocument();
+
+    // The document leaves the controller (the current one is forgotten) and is destroyed on the next
+    // turn; when it was the last one, the last-document action runs.
+    void removeDocument(KorvantaDocument* pDocument);
+    // Closes the document on the next turn (its window is closing now).
+    void closeDocumentLater(KorvantaDocument* pDocument);
+    // Closes every document; the current one is forgotten when all closed.
+    void closeAllDocuments();
+
+    void windowDidBecomeMain(const platform::Notification& notification);
+    void windowDidResignMain(const platform::Notification& notification);
+
+    // The template chosen for new documents; empty means the default one.
+    const std::filesystem::path& templatePath() const { return m_templatePath; }
+    void setTemplatePath(const std::filesystem::path& path) { m_templatePath = path; }
+
+    // Run when the last open document has left (the application ends then, with a display).
+    void setLastDocumentClosedAction(std::function<void()> action) { m_lastClosed = std::move(action); }
+    // The Save As of a document whose file cannot be written (a panel with a display).
+    void setSaveAsAction(std::function<void(KorvantaDocument&)> action) { m_saveAs = std::move(action); }
+
+    // Closes and destroys every document and forgets the settings (tests).
+    void reset();
+
+private:
+    KorvantaDocumentController();
+    KorvantaDocument* adopt(std::unique_ptr<KorvantaDocument> pDocument);
+
+    std::vector<std::unique_ptr<KorvantaDocument>> m_documents;
+    std::vector<std::unique_ptr<KorvantaDocument>> m_closed;
+    KorvantaDocument* m_pCurrent = nullptr;
+    std::filesystem::path m_templatePath;
+    std::function<void()> m_lastClosed;
+    std::function<void(KorvantaDocument&)> m_saveAs;
+};
+
+// A nil (empty) folder stores nothing.
+void SetDefaultFolder(const std::string& kind, const std::filesystem::path& folder);
+// The stored folder when it is an existing directory, else empty.
+std::filesystem::path GetDefaultFolder(const std::string& kind);
+void SetTextureFolder(const std::filesystem::path& folder);
+// The stored "Textures" folder, the local support folder's, or the user's: the first that exists.
+std::filesystem::path GetTextureFolder();

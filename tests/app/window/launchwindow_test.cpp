@@ -1,0 +1,86 @@
+// The program on an X server (ctest starts this program under xvfb-run): a model file given on the
+// command line shows the window of its document, titled with the document's name, and that document
+// is current; closing the window, the last one, ends the program with the open reply.
+#include <gtest/gtest.h>
+
+#include <QtGui/QGuiApplication>
+#include <QtGui/QWindow>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/documentcontroller.h"
+#include "app/korvantadocument.h"
+#include "app/modelrunner.h"
+#include "platform/application.h"
+#include "platform/defaults.h"
+#include "platform/runloop.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+struct Seen
+{
+    bool bChecked = false;
+    std::string title;
+    bool bVisible = false;
+    bool bCurrent = false;
+    std::vector<std::string> shownTitles; // the window system's visible top-level windows
+};
+
+} // namespace
+
+TEST(LaunchWindowTest, AModelFileShowsItsWindowUntilItCloses)
+{
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+    const fs::path dir = fs::temp_directory_path() / ("kv_launchwindow_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path saved = platform::UserDefaults::standard().file();
+    platform::UserDefaults::standard().setFile(dir / "defaults.conf");
+    fs::copy_file("bin/Resources/Samples/red-box.kvr", dir / "box.kvr", fs::copy_options::overwrite_existing);
+
+    Seen seen;
+    auto& loop = platform::RunLoop::main();
+    // Looks once the launch has settled, then closes the window as its close button does.
+    loop.performAfterDelay(1.0,
+                           [&]
+                           {
+                               auto& controller = KorvantaDocumentController::shared();
+                               if (controller.documents().size() != 1)
+                                   return;
+                               KorvantaDocument* pDocument = controller.documents()[0];
+                               platform::Window* pWindow = pDocument->firstController()->window();
+                               seen.bChecked = true;
+                               seen.title = pWindow->title().utf8();
+                               seen.bVisible = pWindow->isVisible() && pWindow->peer() != nullptr;
+                               seen.bCurrent = controller.currentDocument() == pDocument;
+                               for (QWindow* pShown : QGuiApplication::topLevelWindows())
+                                   if (pShown->isVisible())
+                                       seen.shownTitles.push_back(pShown->title().toStdString());
+                               pWindow->performClose(nullptr);
+                           });
+    // Never waits for ever: a program that did not end by then is ended.
+    const platform::RunLoop::Id guard =
+        loop.performAfterDelay(30.0, [] { platform::Application::shared().terminate(); });
+
+    std::ostringstream out, err;
+    const int status = RunCommandLine({(dir / "box.kvr").string()}, out, err);
+    loop.cancelTimer(guard);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(seen.bChecked);
+    EXPECT_EQ(seen.title, "box");
+    EXPECT_TRUE(seen.bVisible);
+    EXPECT_TRUE(seen.bCurrent);
+    EXPECT_EQ(seen.shownTitles, std::vector<std::string>{"box"});
+    EXPECT_EQ(out.str(), ""); // with a display nothing is reported
+    EXPECT_EQ(err.str(), "");
+    EXPECT_TRUE(KorvantaDocumentController::shared().documents().empty());
+
+    platform::UserDefaults::standard().setFile(saved);
+    fs::remove_all(dir);
+}
