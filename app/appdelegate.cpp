@@ -37,14 +37,6 @@ bool IsModelFile(const std::string& path)
     return extension == "kvr" || extension == "kvrkmz";
 }
 
-const KorvantaWindow* AsModelWindow(const void* object)
-{
-    for (platform::Window* pWindow : platform::Window::windows())
-        if (pWindow == object)
-            return dynamic_cast<const KorvantaWindow*>(pWindow);
-    return nullptr;
-}
-
 } // namespace
 
 KorvantaAppDelegate::KorvantaAppDelegate()
@@ -189,7 +181,7 @@ void KorvantaAppDelegate::coalesceNotificationNamed(const std::string& name, Kor
 
 void KorvantaAppDelegate::windowDidBecomeMain(const platform::Notification& notification)
 {
-    const KorvantaWindow* pWindow = AsModelWindow(notification.object);
+    const KorvantaWindow* pWindow = KorvantaWindow::fromObject(notification.object);
     if (pWindow == nullptr)
         return;
     KorvantaDocument* pDocument = KorvantaDocumentController::shared().documentForWindow(pWindow);
@@ -199,7 +191,7 @@ void KorvantaAppDelegate::windowDidBecomeMain(const platform::Notification& noti
 
 void KorvantaAppDelegate::windowDidResignMain(const platform::Notification& notification)
 {
-    if (AsModelWindow(notification.object) == nullptr)
+    if (KorvantaWindow::fromObject(notification.object) == nullptr)
         return;
     coalesceNotificationNamed(kModelWindowOrSelectionChangedNotification, nullptr);
     coalesceNotificationNamed(kModelWindowChangedNotification, nullptr);

@@ -27,15 +27,6 @@ bool IsFolder(const std::filesystem::path& path)
     return !path.empty() && std::filesystem::is_directory(path, ec);
 }
 
-const KorvantaWindow* AsModelWindow(const void* object)
-{
-    // The object of a main-window notification is a window; only model windows count.
-    for (platform::Window* pWindow : platform::Window::windows())
-        if (pWindow == object)
-            return dynamic_cast<const KorvantaWindow*>(pWindow);
-    return nullptr;
-}
-
 } // namespace
 
 KorvantaDocumentController& KorvantaDocumentController::shared()
@@ -198,7 +189,7 @@ void KorvantaDocumentController::closeAllDocuments()
 
 void KorvantaDocumentController::windowDidBecomeMain(const platform::Notification& notification)
 {
-    const KorvantaWindow* pWindow = AsModelWindow(notification.object);
+    const KorvantaWindow* pWindow = KorvantaWindow::fromObject(notification.object);
     if (pWindow == nullptr)
         return;
     m_pCurrent = documentForWindow(pWindow);

@@ -444,6 +444,15 @@ private:
     KorvantaController& m_controller;
 };
 
+const KorvantaWindow* KorvantaWindow::fromObject(const void* object)
+{
+    // Only a window still in the process's list is looked at as one.
+    for (platform::Window* pWindow : platform::Window::windows())
+        if (pWindow == object)
+            return dynamic_cast<const KorvantaWindow*>(pWindow);
+    return nullptr;
+}
+
 KorvantaWindow::KorvantaWindow(KorvantaController* pController)
     : platform::Window(platform::Rect{0, 0, 800, 600},
                        platform::kTitledWindowMask | platform::kClosableWindowMask |

@@ -150,6 +150,8 @@ class KorvantaWindow : public platform::Window
 public:
     explicit KorvantaWindow(KorvantaController* pController);
     KorvantaController* controller() const { return m_pController; }
+    // The model window a notification's object names; null when it is no live model window.
+    static const KorvantaWindow* fromObject(const void* object);
 
 private:
     KorvantaController* m_pController;
