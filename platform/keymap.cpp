@@ -24,6 +24,13 @@ enum : int
     kQtPause = 0x01000008,
     kQtPrint = 0x01000009,
     kQtClear = 0x0100000b,
+    kQtShift = 0x01000020,
+    kQtControl = 0x01000021,
+    kQtMeta = 0x01000022,
+    kQtAlt = 0x01000023,
+    kQtCapsLock = 0x01000024,
+    kQtSuperL = 0x01000053,
+    kQtSuperR = 0x01000054,
     kQtHome = 0x01000010,
     kQtEnd = 0x01000011,
     kQtLeft = 0x01000012,
@@ -123,6 +130,19 @@ std::vector<KeyMapping> buildTable()
         {"Pause", 0xFF13, kQtPause, false, 0x71, kPauseFunctionKey, kFn},
         // Clear is the keypad's key on a Mac.
         {"Clear", 0xFF0B, kQtClear, true, 0x47, kClearLineFunctionKey, kFn | kPad},
+        // Modifier keys, for the key codes of flags-changed events, by the mapping above: Control is
+        // Command, Alt is Option, Super (Meta) is Control. Qt does not tell left from right; the left
+        // rows come first.
+        {"Shift_L", 0xFFE1, kQtShift, false, 0x38, 0, 0},
+        {"Shift_R", 0xFFE2, kQtShift, false, 0x3C, 0, 0},
+        {"Control_L", 0xFFE3, kQtControl, false, 0x37, 0, 0},
+        {"Control_R", 0xFFE4, kQtControl, false, 0x36, 0, 0},
+        {"Alt_L", 0xFFE9, kQtAlt, false, 0x3A, 0, 0},
+        {"Alt_R", 0xFFEA, kQtAlt, false, 0x3D, 0, 0},
+        {"Super_L", 0xFFEB, kQtSuperL, false, 0x3B, 0, 0},
+        {"Super_R", 0xFFEC, kQtSuperR, false, 0x3E, 0, 0},
+        {"Meta_L", 0xFFE7, kQtMeta, false, 0x3B, 0, 0},
+        {"Caps_Lock", 0xFFE5, kQtCapsLock, false, 0x39, 0, 0},
     };
     for (int i = 0; i < 20; ++i)
         t.push_back({kFunctionKeyNames[i], static_cast<std::uint32_t>(0xFFBE + i), kQtF1 + i, false,

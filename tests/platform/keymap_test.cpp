@@ -70,6 +70,11 @@ TEST(KeyMap, LinuxKeysBecomeTheMacKeysCommandsAndPreferencesStore)
         {0xFF14, 0x01000026, false, 0x6B, 0xF72F, fn},       // Scroll_Lock
         {0xFF13, 0x01000008, false, 0x71, 0xF730, fn},       // Pause
         {0xFF0B, 0x0100000b, true, 0x47, 0xF739, fn | pad},  // Clear
+        {0xFFE1, 0x01000020, false, 0x38, 0, 0},             // Shift_L
+        {0xFFE3, 0x01000021, false, 0x37, 0, 0},             // Control_L is Command
+        {0xFFE9, 0x01000023, false, 0x3A, 0, 0},             // Alt_L is Option
+        {0xFFEB, 0x01000053, false, 0x3B, 0, 0},             // Super_L is Control
+        {0xFFE5, 0x01000024, false, 0x39, 0, 0},             // Caps_Lock
         {0xFFB0, 0x30, true, 0x52, u'0', pad},               // KP_0
         {0xFFB1, 0x31, true, 0x53, u'1', pad},
         {0xFFB2, 0x32, true, 0x54, u'2', pad},

@@ -290,6 +290,7 @@ TEST_F(QtInputTest, KeysCarryTheKeyTablesFlagsCodesAndCharacters)
 
     EXPECT_EQ(m_contentLog[4].type, Type::FlagsChanged);
     EXPECT_EQ(m_contentLog[4].flags & mask, platform::kShiftKeyMask);
+    EXPECT_EQ(m_contentLog[4].keyCode, 0x38); // the Mac code of Shift
     EXPECT_EQ(m_contentLog[5].type, Type::FlagsChanged);
     EXPECT_EQ(m_contentLog[5].flags & mask, 0u);
 }
