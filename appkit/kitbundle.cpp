@@ -10,7 +10,7 @@ namespace appkit
 const platform::Bundle& kitBundle()
 {
     static std::unique_ptr<platform::Bundle> bundle;
-    const std::filesystem::path folder = platform::Bundle::main().resourcePath() / "AppKit";
+    const std::filesystem::path folder = platform::Bundle::main().resourcePath() / "RKit";
     if (!bundle || bundle->resourcePath() != folder)
         bundle = std::make_unique<platform::Bundle>(folder, kKitBundleIdentifier);
     return *bundle;

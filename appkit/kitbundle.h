@@ -1,4 +1,4 @@
-// The kit's own bundle: its string table and images, in the folder "AppKit" of the program's
+// The kit's own bundle: its string table and images, in the folder "RKit" of the program's
 // resources, known by the kit's identifier.
 #pragma once
 
