@@ -164,6 +164,15 @@ void View::setFrameOrigin(Point origin)
         m_peer->setFrame(m_frame);
 }
 
+void View::addSubviewBelowOthers(View* view)
+{
+    addSubview(view);
+    if (view == nullptr || view->m_pSuperview != this)
+        return;
+    std::erase(m_subviews, view);
+    m_subviews.insert(m_subviews.begin(), view);
+}
+
 void View::addSubview(View* view)
 {
     // A view cannot hold itself or one of its ancestors.

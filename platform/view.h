@@ -92,6 +92,8 @@ public:
     const std::vector<View*>& subviews() const { return m_subviews; }
     // Adds a view the caller keeps owning; a view already in another superview leaves it first.
     void addSubview(View* view);
+    // As addSubview, but below every other subview (drawn first, hit last).
+    void addSubviewBelowOthers(View* view);
     // Adds a view this one owns from now on; answers it.
     View* addSubview(std::unique_ptr<View> view);
     // A view the superview owned is freed.
