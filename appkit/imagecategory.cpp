@@ -56,6 +56,40 @@ platform::Size sizeInPixels(const platform::Image& image)
     return result;
 }
 
+std::shared_ptr<platform::BitmapImageRep> renderImage(const platform::Image& image, int w, int h)
+{
+    std::shared_ptr<platform::BitmapImageRep> bitmap = platform::BitmapImageRep::create(
+        w, h, 8, 4, true, false, platform::BitmapImageRep::ColorSpace::DeviceRGB, 0, 0, 0);
+    if (!bitmap)
+        return nullptr;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cairo = cairo_create(surface);
+    image.drawInRect(cairo, {0, 0, double(w), double(h)});
+    cairo_destroy(cairo);
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    unsigned char* out = bitmap->bitmapData();
+    for (int y = 0; y < h && data != nullptr; ++y)
+    {
+        const auto* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * stride);
+        for (int x = 0; x < w; ++x)
+        {
+            const uint32_t p = row[x];
+            const unsigned a = p >> 24;
+            // Cairo's pixels are premultiplied; the bitmap's are not.
+            auto un = [a](unsigned c) { return a == 0 ? 0u : (c * 255 + a / 2) / a; };
+            unsigned char* o = out + size_t(y) * bitmap->bytesPerRow() + size_t(x) * 4;
+            o[0] = static_cast<unsigned char>(un((p >> 16) & 0xFF));
+            o[1] = static_cast<unsigned char>(un((p >> 8) & 0xFF));
+            o[2] = static_cast<unsigned char>(un(p & 0xFF));
+            o[3] = static_cast<unsigned char>(a);
+        }
+    }
+    cairo_surface_destroy(surface);
+    return bitmap;
+}
+
 std::shared_ptr<platform::BitmapImageRep> bitmapImageRep(const platform::Image& image)
 {
     for (const platform::ImageRepresentation& rep : image.representations())
@@ -66,36 +100,10 @@ std::shared_ptr<platform::BitmapImageRep> bitmapImageRep(const platform::Image& 
     try
     {
         const platform::Size pixels = sizeInPixels(image);
-        const int w = int(std::lround(pixels.width));
-        const int h = int(std::lround(pixels.height));
-        std::shared_ptr<platform::BitmapImageRep> bitmap = platform::BitmapImageRep::create(
-            w, h, 8, 4, true, false, platform::BitmapImageRep::ColorSpace::DeviceRGB, 0, 0, 0);
+        std::shared_ptr<platform::BitmapImageRep> bitmap =
+            renderImage(image, int(std::lround(pixels.width)), int(std::lround(pixels.height)));
         if (!bitmap)
             throw platform::ImageException("NSImageCacheException", "the image has no size to draw");
-        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-        cairo_t* cairo = cairo_create(surface);
-        image.drawInRect(cairo, {0, 0, double(w), double(h)});
-        cairo_destroy(cairo);
-        cairo_surface_flush(surface);
-        const unsigned char* data = cairo_image_surface_get_data(surface);
-        const int stride = cairo_image_surface_get_stride(surface);
-        unsigned char* out = bitmap->bitmapData();
-        for (int y = 0; y < h && data != nullptr; ++y)
-        {
-            const auto* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * stride);
-            for (int x = 0; x < w; ++x)
-            {
-                const uint32_t p = row[x];
-                const unsigned a = p >> 24;
-                auto un = [a](unsigned c) { return a == 0 ? 0u : (c * 255 + a / 2) / a; };
-                unsigned char* o = out + size_t(y) * bitmap->bytesPerRow() + size_t(x) * 4;
-                o[0] = static_cast<unsigned char>(un((p >> 16) & 0xFF));
-                o[1] = static_cast<unsigned char>(un((p >> 8) & 0xFF));
-                o[2] = static_cast<unsigned char>(un(p & 0xFF));
-                o[3] = static_cast<unsigned char>(a);
-            }
-        }
-        cairo_surface_destroy(surface);
         return bitmap;
     }
     catch (const platform::ImageException& e)

@@ -32,6 +32,9 @@ std::shared_ptr<platform::Image> imageNamed(const std::string& name, const platf
 // The first bitmap representation; without one, the image drawn into a bitmap of its pixel size.
 // Null (and a log line) when that fails.
 std::shared_ptr<platform::BitmapImageRep> bitmapImageRep(const platform::Image& image);
+// The image drawn whole into a new bitmap of the pixel size; null for a size below one pixel.
+std::shared_ptr<platform::BitmapImageRep> renderImage(const platform::Image& image, int pixelsWide,
+                                                      int pixelsHigh);
 // Encoded forms of the bitmap; empty (and a log line) without one.
 std::vector<std::uint8_t> pngData(platform::Image& image);
 std::vector<std::uint8_t> jpegData(platform::Image& image);

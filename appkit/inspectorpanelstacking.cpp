@@ -138,9 +138,6 @@ void RKInspectorPanel::fixChildren()
     std::vector<RKInspectorPanel*> stack = connectedPanels();
     if (stack.size() > 1)
         stack.front()->addChildren(stack);
-    // A panel not (or no longer) in the list still keeps its own state.
-    if (stack.empty())
-        stack.push_back(this);
     saveInspectorState(stack);
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <ostream>
@@ -116,7 +117,11 @@ class KitTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_previousBackend = platform::installBackend(platform::makeHeadlessBackend());
+        // Headless unless the run asks for the Qt backend (installed for the whole run).
+        const char* asked = std::getenv("KV_PLATFORM_BACKEND");
+        m_bOwnBackend = asked == nullptr || std::string(asked) != "qt";
+        if (m_bOwnBackend)
+            m_previousBackend = platform::installBackend(platform::makeHeadlessBackend());
         m_dir = std::filesystem::temp_directory_path() /
                 ("kit-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -143,7 +148,8 @@ protected:
         platform::setLogSink({});
         platform::Screen::setScreens({});
         platform::UserDefaults::standard().setFile(m_previousDefaults);
-        platform::installBackend(std::move(m_previousBackend));
+        if (m_bOwnBackend)
+            platform::installBackend(std::move(m_previousBackend));
         std::filesystem::remove_all(m_dir);
     }
 
@@ -171,6 +177,7 @@ protected:
 
 private:
     std::unique_ptr<platform::Backend> m_previousBackend;
+    bool m_bOwnBackend = true;
     std::filesystem::path m_dir;
     std::filesystem::path m_previousDefaults;
 };

@@ -1,0 +1,165 @@
+#include "appkit/windowtitleview.h"
+
+#include <cairo.h>
+
+#include "kit_helpers.h"
+
+namespace
+{
+
+using appkit::RKInspectorPanel;
+using appkit::RKWindowTitleView;
+using kittest::KitTest;
+using platform::Event;
+using platform::Point;
+using platform::Rect;
+
+using WindowTitleViewTest = KitTest;
+
+TEST_F(WindowTitleViewTest, WithoutImagesTheBarIsSeventeenHighAndTheCloseButtonsFallBack)
+{
+    RKWindowTitleView::reloadResources();
+    const auto& r = RKWindowTitleView::resources();
+    EXPECT_EQ(r.titlebarHeight, 17);
+    EXPECT_EQ(r.endCapWidth, 1);
+    EXPECT_EQ(RKWindowTitleView::heightForControlSize(appkit::kSmallControlSize), 17);
+    EXPECT_EQ(RKWindowTitleView::heightForControlSize(appkit::kMiniControlSize), 12);
+    struct Row
+    {
+        Rect bounds;
+        int controlSize;
+        Rect expected;
+    };
+    const Row rows[] = {
+        {{0, 0, 250, 17}, appkit::kSmallControlSize, {6, 2, 13, 13}},
+        {{0, 0, 100, 12}, appkit::kMiniControlSize, {4, 2, 8, 8}},
+        {{0, 0, 12, 40}, appkit::kMiniControlSize, {2, 28, 8, 8}}, // a bar down the side
+    };
+    for (const Row& row : rows)
+    {
+        RKWindowTitleView view(row.bounds);
+        view.setControlSize(row.controlSize);
+        EXPECT_EQ(view.closeButtonRect(), row.expected);
+    }
+}
+
+TEST_F(WindowTitleViewTest, SnappingToTheScreenKeepsTheTopInsideAndPullsToNearSides)
+{
+    struct Row
+    {
+        Rect proposed;
+        Rect expected;
+    };
+    const Row rows[] = {
+        {{500, 700, 100, 100}, {500, 678, 100, 100}},   {{15, 100, 100, 100}, {0, 100, 100, 100}},
+        {{-40, 100, 100, 100}, {0, 100, 100, 100}},     {{1155, 100, 100, 100}, {1180, 100, 100, 100}},
+        {{1400, 100, 100, 100}, {1400, 100, 100, 100}}, // on the second screen, far from its sides
+        {{1290, 100, 100, 100}, {1280, 100, 100, 100}}, // near the second screen's left side
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(RKWindowTitleView::snapToScreen(row.proposed), row.expected);
+}
+
+class TitleBarEventsTest : public KitTest
+{
+protected:
+    void SetUp() override
+    {
+        KitTest::SetUp();
+        panel = kittest::show("A");
+        ASSERT_EQ(panel->frame(), (Rect{1030, 641, 250, 137}));
+    }
+    Point titleMiddle() const { return {panel->frame().x + 125, panel->frame().maxY() - 8}; }
+    Point closeCentre() const { return {panel->frame().x + 12.5, panel->frame().maxY() - 8.5}; }
+    RKInspectorPanel* panel = nullptr;
+};
+
+TEST_F(TitleBarEventsTest, MovesUnderThreePointsAreAClickThatActsOnce)
+{
+    const Point p = titleMiddle();
+    mouse(*panel, Event::Type::LeftMouseDown, p);
+    mouse(*panel, Event::Type::LeftMouseDragged, {p.x + 2.9, p.y - 2.9});
+    mouse(*panel, Event::Type::LeftMouseDragged, {p.x - 3, p.y + 2});
+    mouse(*panel, Event::Type::LeftMouseUp, {p.x - 3, p.y + 2});
+    // Not moved, but collapsed once: 150 wide, keeping the right and top edges.
+    EXPECT_EQ(panel->frame(), (Rect{1130, 761, 150, 17}));
+    EXPECT_FALSE(kittest::inspector("A")->isExpanded());
+}
+
+TEST_F(TitleBarEventsTest, ADoubleClickDoesNothingBeyondItsFirstClick)
+{
+    const Point p = titleMiddle();
+    mouse(*panel, Event::Type::LeftMouseDown, p, 1);
+    mouse(*panel, Event::Type::LeftMouseUp, p, 1);
+    ASSERT_FALSE(kittest::inspector("A")->isExpanded());
+    const Point q = titleMiddle();
+    mouse(*panel, Event::Type::LeftMouseDown, q, 2);
+    mouse(*panel, Event::Type::LeftMouseDragged, {q.x - 100, q.y}, 2);
+    mouse(*panel, Event::Type::LeftMouseUp, {q.x - 100, q.y}, 2);
+    EXPECT_FALSE(kittest::inspector("A")->isExpanded());
+    EXPECT_EQ(panel->frame().x, 1130);
+}
+
+TEST_F(TitleBarEventsTest, TheCloseButtonClosesOnlyWhenReleasedOverIt)
+{
+    const Point c = closeCentre();
+    mouse(*panel, Event::Type::LeftMouseDown, c);
+    EXPECT_TRUE(panel->titleView()->isOverClose());
+    mouse(*panel, Event::Type::LeftMouseDragged, {c.x + 40, c.y});
+    EXPECT_FALSE(panel->titleView()->isOverClose());
+    mouse(*panel, Event::Type::LeftMouseUp, {c.x + 40, c.y});
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->frame().origin(), (Point{1030, 641})); // no drag either
+    EXPECT_TRUE(kittest::inspector("A")->isExpanded());     // nor a click
+
+    mouse(*panel, Event::Type::LeftMouseDown, c);
+    mouse(*panel, Event::Type::LeftMouseUp, c);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(RKInspectorPanel::openPanels().empty());
+    EXPECT_EQ(appkit::RKInspector::state("A"), 0);
+}
+
+TEST_F(TitleBarEventsTest, TheGripKeepsTheTopEdgeAndTheMinimumSize)
+{
+    RKInspectorPanel* sizable = kittest::show("Sizable");
+    const Rect start = sizable->frame();
+    ASSERT_EQ(start, (Rect{1060, 524, 220, 117}));
+    const Point grip{start.maxX() - 6, start.y + 6};
+    mouse(*sizable, Event::Type::LeftMouseDown, grip);
+    mouse(*sizable, Event::Type::LeftMouseDragged, {grip.x + 30, grip.y - 40});
+    EXPECT_EQ(sizable->frame(), (Rect{1060, 484, 250, 157}));
+    mouse(*sizable, Event::Type::LeftMouseDragged, {grip.x - 500, grip.y + 500});
+    // The inspector's least size, 220 x 100, with the top edge where it was.
+    EXPECT_EQ(sizable->frame(), (Rect{1060, 541, 220, 100}));
+    mouse(*sizable, Event::Type::LeftMouseUp, {grip.x - 500, grip.y + 500});
+    EXPECT_EQ(platform::UserDefaults::standard().stringForKey("Sizable_viewsize"), "220, 100");
+}
+
+TEST_F(WindowTitleViewTest, AMiniBarHasWhiteTopLeftAndLightGreyBottomRightEdges)
+{
+    RKWindowTitleView view(Rect{0, 0, 40, 12});
+    view.setControlSize(appkit::kMiniControlSize);
+    view.setShouldDrawTitle(false);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 40, 12);
+    cairo_t* cr = cairo_create(surface);
+    // Views draw into a space that runs y up.
+    cairo_translate(cr, 0, 12);
+    cairo_scale(cr, 1, -1);
+    view.drawHierarchy(cr, view.bounds());
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    auto pixel = [&](int x, int yFromTop)
+    {
+        const unsigned char* row =
+            cairo_image_surface_get_data(surface) + yFromTop * cairo_image_surface_get_stride(surface);
+        return reinterpret_cast<const uint32_t*>(row)[x] & 0xFFFFFF;
+    };
+    EXPECT_EQ(pixel(20, 0), 0xFFFFFFu);  // top edge
+    EXPECT_EQ(pixel(0, 6), 0xFFFFFFu);   // left edge
+    EXPECT_EQ(pixel(20, 11), 0xAAAAAAu); // bottom edge
+    EXPECT_EQ(pixel(39, 6), 0xAAAAAAu);  // right edge
+    EXPECT_EQ(pixel(20, 6), 0xE8E8E8u);  // the face
+    cairo_surface_destroy(surface);
+}
+
+} // namespace
