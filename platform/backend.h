@@ -52,6 +52,7 @@ enum : int
 {
     kPlainViewPeer = 0,  // drawn with cairo into an image the peer shows
     kOpenGLViewPeer = 1, // a native window of its own that GL draws into
+    kWebViewPeer = 2,    // a rich-text browser that shows the web view's page
 };
 
 class ViewPeer
@@ -67,6 +68,8 @@ public:
     virtual std::uintptr_t nativeWindow() const { return 0; }
     // An OpenGL view's peer shows a frame drawn off-screen (RGBA rows, bottom row first).
     virtual void presentPixels(const unsigned char* rgba, int width, int height) {}
+    // A web view's peer shows the page at the address.
+    virtual void loadURL(const std::string& url) {}
 };
 
 class Backend

@@ -25,6 +25,7 @@ enum : int
     kShadowlessSquareBezelStyle = 6,
     kMomentaryPushInButton = 7,
     kPushOnPushOffButton = 1,
+    kSwitchButton = 3,
     kImageOnly = 1,
 };
 

@@ -533,6 +533,8 @@ void Button::setImage(std::shared_ptr<Image> image)
 
 void Button::mouseDown(const Event& event)
 {
+    if (!m_bEnabled)
+        return;
     m_bTracking = true;
     m_bHighlighted = true;
     setNeedsDisplay(true);
@@ -546,7 +548,12 @@ void Button::mouseUp(const Event& event)
     m_bHighlighted = false;
     setNeedsDisplay(true);
     const Point point = convertPointFromView(event.locationInWindow(), nullptr);
-    if (bounds().contains(point) && !m_action.empty())
+    if (!bounds().contains(point))
+        return;
+    // Check boxes and push-on/push-off buttons change state before they act (Cocoa's types 3 and 1).
+    if (m_buttonType == 1 || m_buttonType == 3)
+        m_state = m_state == 0 ? 1 : 0;
+    if (!m_action.empty())
         sendAction(m_action, m_pTarget, this);
 }
 

@@ -232,6 +232,9 @@ public:
     int imagePosition() const { return m_imagePosition; }
     void setImagePosition(int position) { m_imagePosition = position; }
     bool isHighlighted() const { return m_bHighlighted; }
+    // A disabled button takes no press.
+    bool isEnabled() const { return m_bEnabled; }
+    void setEnabled(bool enabled) { m_bEnabled = enabled; }
 
     // Tracking: the press highlights the button, the release inside it sends the action.
     void mouseDown(const Event& event) override;
@@ -251,6 +254,7 @@ private:
     int m_imagePosition = 0;
     bool m_bHighlighted = false;
     bool m_bTracking = false;
+    bool m_bEnabled = true;
 };
 
 } // namespace platform

@@ -123,6 +123,7 @@ public:
     void setNeedsDisplay(Rect rect) override;
     std::uintptr_t nativeWindow() const override;
     void presentPixels(const unsigned char* rgba, int width, int height) override;
+    void loadURL(const std::string& url) override;
 
     QWidget* widget() const;
     View* view() const { return m_pView; }

@@ -4,6 +4,7 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QWheelEvent>
+#include <QtWidgets/QTextBrowser>
 
 #include <cairo.h>
 
@@ -12,6 +13,7 @@
 #include "platform/glview/openglview.h"
 #include "platform/qt/qtpeers.h"
 #include "platform/view.h"
+#include "platform/webview.h"
 #include "platform/window.h"
 
 namespace platform::qt
@@ -169,6 +171,38 @@ private:
     Point m_lastLocation;
 };
 
+// A web view's page in a rich-text browser: a clicked link goes to the view, which asks its policy
+// delegate whether to load it.
+class WebViewWidget : public QTextBrowser
+{
+public:
+    WebViewWidget(QWidget* parent, WebView* view) : QTextBrowser(parent), m_pView(view)
+    {
+        setOpenLinks(false);
+        setOpenExternalLinks(false);
+        QObject::connect(this, &QTextBrowser::anchorClicked,
+                         [this](const QUrl& url)
+                         {
+                             EventScope scope;
+                             if (m_pView != nullptr)
+                                 m_pView->followLink(url.toString().toStdString());
+                         });
+    }
+    void detach() { m_pView = nullptr; }
+    void showPage(const std::string& url)
+    {
+        // Only pages of this machine: the browser fetches nothing from the network.
+        const QUrl address(QString::fromStdString(url));
+        if (address.isLocalFile() || address.scheme().isEmpty())
+            setSource(address);
+        else
+            clear();
+    }
+
+private:
+    WebView* m_pView;
+};
+
 } // namespace
 
 bool deliverInput(QWidget* source, QEvent* event, Window* window, ClickCounter& clicks, Point* lastLocation)
@@ -227,6 +261,13 @@ ViewPeerImpl::ViewPeerImpl(View& view, int kind) : m_pView(&view), m_kind(kind)
     QWidget* parent = parentWidgetFor(view);
     if (kind == kOpenGLViewPeer)
         m_widget = new GLViewWidget(parent, &view);
+    else if (auto* web = dynamic_cast<WebView*>(&view); kind == kWebViewPeer && web != nullptr)
+    {
+        auto* browser = new WebViewWidget(parent, web);
+        m_widget = browser;
+        if (!web->mainFrameURL().empty())
+            browser->showPage(web->mainFrameURL());
+    }
     else
         m_widget = new PlainViewWidget(parent, &view);
     place();
@@ -241,6 +282,8 @@ ViewPeerImpl::~ViewPeerImpl()
         plain->detach();
     else if (auto* gl = dynamic_cast<GLViewWidget*>(m_widget.data()))
         gl->detach();
+    else if (auto* web = dynamic_cast<WebViewWidget*>(m_widget.data()))
+        web->detach();
     disposeWidget(m_widget);
 }
 
@@ -318,6 +361,12 @@ void ViewPeerImpl::presentPixels(const unsigned char* rgba, int width, int heigh
     // The rows come bottom first; the copy is turned over to Qt's top-first order.
     QImage frame(rgba, width, height, static_cast<qsizetype>(width) * 4, QImage::Format_RGBA8888);
     gl->present(frame.mirrored());
+}
+
+void ViewPeerImpl::loadURL(const std::string& url)
+{
+    if (auto* web = dynamic_cast<WebViewWidget*>(m_widget.data()))
+        web->showPage(url);
 }
 
 QWidget* widgetOfViewPeer(ViewPeer* peer)
