@@ -1,4 +1,4 @@
-// Button cells and the matrix that lays them out in rows and columns. A cell is no view: it holds a
+// Cells, button cells and the matrix that lays them out in rows and columns. A cell is no view: it holds a
 // button's state (title, image, state, highlight, target and action) and draws itself into a frame
 // of the view that shows it. The matrix is a flipped view (row 0 at the top) drawn with cairo like
 // every plain view; its peer shows it.
@@ -29,11 +29,27 @@ enum : int
     kImageOnly = 1,
 };
 
-class ButtonCell
+// What every cell has: a value, and drawing into a frame of the view that shows it.
+class Cell
+{
+public:
+    virtual ~Cell() = default;
+    const String& objectValue() const { return m_value; }
+    virtual void setObjectValue(const String& value) { m_value = value; }
+    // Draws into the view's drawing context (View::drawingContext) within the frame, given in the
+    // view's coordinates: the interior, nothing more by default.
+    virtual void drawWithFrame(Rect frame, View& view) { drawInteriorWithFrame(frame, view); }
+    // Nothing of its own: the cells that show something draw it.
+    virtual void drawInteriorWithFrame(Rect frame, View& view) {}
+
+private:
+    String m_value;
+};
+
+class ButtonCell : public Cell
 {
 public:
     ButtonCell() = default;
-    virtual ~ButtonCell() = default;
     // A copy of the cell's state, as a matrix makes new cells from its prototype.
     virtual std::unique_ptr<ButtonCell> copy() const { return std::make_unique<ButtonCell>(*this); }
 
@@ -66,12 +82,6 @@ public:
     void setButtonType(int type) { m_buttonType = type; }
     int imagePosition() const { return m_imagePosition; }
     void setImagePosition(int position) { m_imagePosition = position; }
-
-    // Draws into the view's drawing context (View::drawingContext) within the frame, given in the
-    // view's coordinates: the interior, nothing more by default.
-    virtual void drawWithFrame(Rect frame, View& view) { drawInteriorWithFrame(frame, view); }
-    // Nothing of its own: the cells that show something draw it.
-    virtual void drawInteriorWithFrame(Rect frame, View& view) {}
 
 private:
     String m_title;

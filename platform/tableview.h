@@ -1,0 +1,111 @@
+// A table of rows and columns: each column draws its rows with its data cell, the data source tells
+// how many rows there are, a click selects the row under it, and a cell being edited ends by the key
+// that left it (Return moves to the next row, Tab to the next column). Flipped: row 0 at the top.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/matrix.h"
+#include "platform/view.h"
+
+namespace platform
+{
+
+class TableView;
+
+class TableColumn
+{
+public:
+    TableColumn(std::string identifier, double width, std::unique_ptr<Cell> dataCell = nullptr)
+        : m_identifier(std::move(identifier)), m_width(width),
+          m_dataCell(dataCell ? std::move(dataCell) : std::make_unique<Cell>())
+    {
+    }
+    virtual ~TableColumn() = default;
+    const std::string& identifier() const { return m_identifier; }
+    double width() const { return m_width; }
+    void setWidth(double width) { m_width = width; }
+    // The cell that draws a row; the same for every row unless a subclass says otherwise.
+    virtual Cell* dataCellForRow(int row) const { return m_dataCell.get(); }
+
+private:
+    std::string m_identifier;
+    double m_width;
+    std::unique_ptr<Cell> m_dataCell;
+};
+
+class TableDataSource
+{
+public:
+    virtual ~TableDataSource() = default;
+    virtual int numberOfRowsInTableView(TableView& table) = 0;
+};
+
+// How an edit ended: the key that left the cell.
+enum TextMovement : int
+{
+    kIllegalTextMovement = 0,
+    kReturnTextMovement = 0x10,
+    kTabTextMovement = 0x11,
+};
+
+class TableView : public View
+{
+public:
+    using View::View;
+    bool isFlipped() const override { return true; }
+    bool acceptsFirstResponder() const override { return true; }
+
+    void addTableColumn(std::unique_ptr<TableColumn> column);
+    const std::vector<std::unique_ptr<TableColumn>>& tableColumns() const { return m_columns; }
+    TableDataSource* dataSource() const { return m_pDataSource; }
+    void setDataSource(TableDataSource* source) { m_pDataSource = source; }
+    int numberOfRows() const;
+    double rowHeight() const { return m_rowHeight; }
+    void setRowHeight(double height) { m_rowHeight = height; }
+    Size intercellSpacing() const { return m_spacing; }
+    void setIntercellSpacing(Size spacing) { m_spacing = spacing; }
+
+    // -1 right of the last column (or left of the first), below the last row (or above the first).
+    int columnAtPoint(Point point) const;
+    int rowAtPoint(Point point) const;
+    Rect rectOfColumn(int column) const;
+    Rect rectOfRow(int row) const;
+    // The cell's frame: its column's part of the row, less the spacing.
+    Rect frameOfCellAtColumn(int column, int row) const;
+
+    int selectedRow() const { return m_selectedRow; }
+    void selectRow(int row);
+    void deselectAll()
+    {
+        m_selectedRow = -1;
+        setNeedsDisplay(true);
+    }
+
+    // Editing: the cell being edited (-1, -1 when none).
+    void editColumn(int column, int row);
+    int editedColumn() const { return m_editedColumn; }
+    int editedRow() const { return m_editedRow; }
+    // The edit ends; Return edits the same column of the next row, Tab the next column, other
+    // movements nothing more.
+    virtual void textDidEndEditing(int movement);
+
+    // Selects the row under the press (none below the last).
+    void mouseDown(const Event& event) override;
+    void drawRect(Rect dirtyRect) override;
+
+private:
+    std::vector<std::unique_ptr<TableColumn>> m_columns;
+    TableDataSource* m_pDataSource = nullptr;
+    double m_rowHeight = 17.0;
+    Size m_spacing{3.0, 2.0};
+    int m_selectedRow = -1;
+    int m_editedColumn = -1;
+    int m_editedRow = -1;
+};
+
+} // namespace platform
+
+using NSTableView = platform::TableView;
