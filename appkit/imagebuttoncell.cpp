@@ -19,10 +19,10 @@ namespace
 constexpr double kTitleFontSize = 10.0;
 constexpr double kTitleInset = 4.0;
 
+// Looked up as it is needed: the font library's faces stay with the font cache, which goes at exit.
 std::shared_ptr<const platform::Font> TitleFont()
 {
-    static const std::shared_ptr<const platform::Font> font = platform::systemFont(kTitleFontSize);
-    return font;
+    return platform::systemFont(kTitleFontSize);
 }
 
 double LineWidth(const std::string& text)
@@ -135,7 +135,8 @@ std::optional<platform::Rect> RKImageButtonCell::imageRectForFrame(platform::Rec
     }
     // Whole points, the origin rounded down and the size up, so that an image of whole points is
     // drawn at its own size and not stretched by a pixel.
-    return platform::Rect{std::floor(area.x), std::floor(area.y), std::ceil(area.width), std::ceil(area.height)};
+    return platform::Rect{std::floor(area.x), std::floor(area.y), std::ceil(area.width),
+                          std::ceil(area.height)};
 }
 
 void RKImageButtonCell::drawInteriorWithFrame(platform::Rect frame, platform::View& view)

@@ -28,14 +28,18 @@ std::vector<std::unique_ptr<RKToolTipController>>& errorTips()
     return *tips;
 }
 
+// The label font at the small system size, looked up as it is needed: the font library's faces
+// stay with the font cache, which goes at exit.
+std::shared_ptr<const platform::Font> TipFont()
+{
+    return platform::systemFont(kTipFontSize);
+}
+
 } // namespace
 
 // ---- the view
 
-RKToolTipView::RKToolTipView(platform::Rect frame)
-    : View(frame), m_position(frame.origin()), m_font(platform::systemFont(kTipFontSize))
-{
-}
+RKToolTipView::RKToolTipView(platform::Rect frame) : View(frame), m_position(frame.origin()) {}
 
 void RKToolTipView::setText(const platform::String& text)
 {
@@ -47,10 +51,10 @@ void RKToolTipView::sizeToFit()
 {
     if (!m_text)
         return;
-    const platform::TextSize size = m_font
-                                        ? platform::measureString(m_text->utf8(), m_font->family,
-                                                                  m_font->bold, m_font->italic, m_font->size)
-                                        : platform::TextSize{};
+    const std::shared_ptr<const platform::Font> font = TipFont();
+    const platform::TextSize size =
+        font ? platform::measureString(m_text->utf8(), font->family, font->bold, font->italic, font->size)
+             : platform::TextSize{};
     setFrameSize({size.width + kMargin, size.height + kMargin});
 }
 
@@ -64,10 +68,11 @@ void RKToolTipView::drawRect(platform::Rect)
     cairo_set_source_rgba(cr, colour[0], colour[1], colour[2], 1.0);
     cairo_rectangle(cr, b.x, b.y, b.width, b.height);
     cairo_fill(cr);
-    if (m_text && m_font)
+    const std::shared_ptr<const platform::Font> font = TipFont();
+    if (m_text && font)
     {
         cairo_set_source_rgb(cr, 0.0, 0.0, 0.0); // the control text colour
-        platform::drawCenteredString(cr, m_text->utf8(), *m_font, b.x, b.y, b.width, b.height);
+        platform::drawCenteredString(cr, m_text->utf8(), *font, b.x, b.y, b.width, b.height);
     }
 }
 

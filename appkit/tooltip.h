@@ -15,7 +15,6 @@
 namespace platform
 {
 class Window;
-struct Font;
 } // namespace platform
 
 namespace appkit
@@ -44,7 +43,6 @@ private:
     std::optional<platform::String> m_text;
     platform::Point m_position;
     bool m_bError = false;
-    std::shared_ptr<const platform::Font> m_font;
 };
 
 // The application's tip view is the kit's.

@@ -10,6 +10,7 @@
 
 #include "platform/bitmapimagerep.h"
 #include "platform/cursor.h"
+#include "platform/fonts.h"
 #include "platform/matrix.h"
 
 namespace
@@ -66,6 +67,16 @@ struct Drawing
     cairo_surface_t* surface = nullptr;
 };
 
+// Pinned fonts: the same title heights on every machine.
+class ImageButtonCellTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(platform::useFontConfigFile(KV_TEST_DATA "/platform/fonts/fonts.conf"));
+    }
+};
+
 std::unique_ptr<platform::Matrix> OneCellMatrix()
 {
     auto matrix =
@@ -75,7 +86,7 @@ std::unique_ptr<platform::Matrix> OneCellMatrix()
     return matrix;
 }
 
-TEST(ImageButtonCellTest, ImagesAreFittedNeverEnlarged)
+TEST_F(ImageButtonCellTest, ImagesAreFittedNeverEnlarged)
 {
     struct Case
     {
@@ -117,7 +128,7 @@ TEST(ImageButtonCellTest, ImagesAreFittedNeverEnlarged)
     EXPECT_FALSE(cell.imageRectForFrame({0, 0, 64, 80}, false));
 }
 
-TEST(ImageButtonCellTest, TheImageIsDrawnInTheMiddleWithTheBorderOfItsState)
+TEST_F(ImageButtonCellTest, TheImageIsDrawnInTheMiddleWithTheBorderOfItsState)
 {
     struct Case
     {
@@ -161,7 +172,7 @@ TEST(ImageButtonCellTest, TheImageIsDrawnInTheMiddleWithTheBorderOfItsState)
     }
 }
 
-TEST(ImageButtonCellTest, LongTitlesAreCutInTheMiddle)
+TEST_F(ImageButtonCellTest, LongTitlesAreCutInTheMiddle)
 {
     RKImageButtonCell cell;
     cell.setTitle(u"A title much too long for one small cell\nsecond");

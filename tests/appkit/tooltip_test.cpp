@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/fonts.h"
 #include "platform/runloop.h"
 #include "platform/screen.h"
 #include "platform/window.h"
@@ -25,7 +26,12 @@ using platform::String;
 class ToolTipTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { platform::RunLoop::main().reset(); }
+    void SetUp() override
+    {
+        // Pinned fonts: the same sizes on every machine.
+        ASSERT_TRUE(platform::useFontConfigFile(KV_TEST_DATA "/platform/fonts/fonts.conf"));
+        platform::RunLoop::main().reset();
+    }
     void TearDown() override
     {
         ToolTipController::hideToolTip();
