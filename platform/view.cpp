@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/backend.h"
+#include "platform/cursor.h"
 #include "platform/window.h"
 
 namespace platform
@@ -520,6 +521,44 @@ void View::mouseMovedTo(Point point)
         else
             owner->mouseExited(event);
     }
+}
+
+// ---- Button
+
+void Button::setImage(std::shared_ptr<Image> image)
+{
+    m_image = std::move(image);
+    setNeedsDisplay(true);
+}
+
+void Button::mouseDown(const Event& event)
+{
+    m_bTracking = true;
+    m_bHighlighted = true;
+    setNeedsDisplay(true);
+}
+
+void Button::mouseUp(const Event& event)
+{
+    if (!m_bTracking)
+        return;
+    m_bTracking = false;
+    m_bHighlighted = false;
+    setNeedsDisplay(true);
+    const Point point = convertPointFromView(event.locationInWindow(), nullptr);
+    if (bounds().contains(point) && !m_action.empty())
+        sendAction(m_action, m_pTarget, this);
+}
+
+void Button::drawRect(Rect)
+{
+    cairo_t* cr = drawingContext();
+    if (cr == nullptr || !m_image)
+        return;
+    const Size size = m_image->size();
+    const Rect b = bounds();
+    m_image->drawInRect(cr, {b.x + (b.width - size.width) / 2.0, b.y + (b.height - size.height) / 2.0, size.width,
+                             size.height});
 }
 
 } // namespace platform

@@ -204,6 +204,10 @@ private:
     bool m_bNeedsDisplay = true;
 };
 
+class Image;
+
+// A push button: a title or an image, a state, and an action sent to its target (null: along the
+// responder chain) when a press is released inside it.
 class Button : public View
 {
 public:
@@ -212,10 +216,41 @@ public:
     void setTitle(std::string title) { m_title = std::move(title); }
     int state() const { return m_state; }
     void setState(int state) { m_state = state; }
+    const std::shared_ptr<Image>& image() const { return m_image; }
+    void setImage(std::shared_ptr<Image> image);
+    Responder* target() const { return m_pTarget; }
+    void setTarget(Responder* target) { m_pTarget = target; }
+    const std::string& action() const { return m_action; }
+    void setAction(const std::string& action) { m_action = action; }
+    // Appearance words (Cocoa's values), kept for drawing.
+    int buttonType() const { return m_buttonType; }
+    void setButtonType(int type) { m_buttonType = type; }
+    int bezelStyle() const { return m_bezelStyle; }
+    void setBezelStyle(int style) { m_bezelStyle = style; }
+    bool isBordered() const { return m_bBordered; }
+    void setBordered(bool bordered) { m_bBordered = bordered; }
+    int imagePosition() const { return m_imagePosition; }
+    void setImagePosition(int position) { m_imagePosition = position; }
+    bool isHighlighted() const { return m_bHighlighted; }
+
+    // Tracking: the press highlights the button, the release inside it sends the action.
+    void mouseDown(const Event& event) override;
+    void mouseUp(const Event& event) override;
+    // The image centred, unscaled.
+    void drawRect(Rect dirtyRect) override;
 
 private:
     std::string m_title;
     int m_state = 0;
+    std::shared_ptr<Image> m_image;
+    Responder* m_pTarget = nullptr;
+    std::string m_action;
+    int m_buttonType = 7;
+    int m_bezelStyle = 1;
+    bool m_bBordered = true;
+    int m_imagePosition = 0;
+    bool m_bHighlighted = false;
+    bool m_bTracking = false;
 };
 
 } // namespace platform
