@@ -135,7 +135,8 @@ std::optional<platform::Rect> RKImageButtonCell::imageRectForFrame(platform::Rec
     }
     // Whole points, the origin rounded down and the size up, so that an image of whole points is
     // drawn at its own size and not stretched by a pixel.
-    return platform::Rect{std::floor(area.x), std::floor(area.y), std::ceil(area.width), std::ceil(area.height)};
+    return platform::Rect{std::floor(area.x), std::floor(area.y), std::ceil(area.width),
+                          std::ceil(area.height)};
 }
 
 void RKImageButtonCell::drawInteriorWithFrame(platform::Rect frame, platform::View& view)
