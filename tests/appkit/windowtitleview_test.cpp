@@ -246,3 +246,23 @@ TEST_F(WindowTitleViewTest, WithoutTheKitsImagesTheBarFallsBackToItsDefaults)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(TitleBarEventsTest, TheTitleIsDrawnRightOfTheCloseButton)
+{
+    RKWindowTitleView* title = panel->titleView();
+    panel->setTitle(
+        platform::String::fromUTF8("A very long inspector title that does not fit at all in its bar"));
+    TitleBarPixels pixels(*title);
+    int dark = 0;
+    for (int x = 0; x < 250; ++x)
+        for (int y = 1; y < 16; ++y)
+            if ((pixels.at(x + 0.5, y + 0.5) & 0xFF) < 0x60)
+                dark += x < 23 ? 1000 : 1; // nothing left of 10 points plus the button
+    EXPECT_GT(dark, 0);
+    EXPECT_LT(dark, 1000);
+}
+
+} // namespace
