@@ -27,6 +27,22 @@ namespace
 constexpr double kMaxSavedCoordinate = 1.0e6;
 constexpr double kCollapsedWidth = 150.0;
 
+// The whole number a text starts with (after blanks), as a string's integer value reads it; 0 when
+// there is none, and a number past any screen rather than an overflow.
+double leadingInteger(const std::string& text)
+{
+    size_t i = text.find_first_not_of(" \t");
+    if (i == std::string::npos)
+        return 0.0;
+    if (text[i] == '+')
+        ++i;
+    long long value = 0;
+    const auto [ptr, ec] = std::from_chars(text.data() + i, text.data() + text.size(), value);
+    if (ec == std::errc::result_out_of_range)
+        return 2 * kMaxSavedCoordinate;
+    return ec == std::errc() ? double(value) : 0.0;
+}
+
 platform::UserDefaults& defaults()
 {
     return platform::UserDefaults::standard();
@@ -154,8 +170,8 @@ bool RKInspector::loadNib()
             }
             else
             {
-                const double w = std::atoi(text->c_str());
-                const double h = std::atoi(text->c_str() + comma + 2);
+                const double w = leadingInteger(text->substr(0, comma));
+                const double h = leadingInteger(text->substr(comma + 2));
                 if (w > 1.0 && h > 1.0 && w <= kMaxSavedCoordinate && h <= kMaxSavedCoordinate)
                     m_mainView->setFrameSize({w, h});
             }

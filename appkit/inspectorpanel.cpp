@@ -207,6 +207,7 @@ RKInspectorPanel::RKInspectorPanel(RKInspector& inspector)
 RKInspectorPanel::~RKInspectorPanel()
 {
     // The list and the other panels keep plain pointers: a panel that goes leaves them all.
+    forgetMove();
     removeFromOpenPanels();
     if (parentWindow() != nullptr)
         parentWindow()->removeChildWindow(this);

@@ -4,6 +4,7 @@
 // edge to edge in one column form a stack that moves as one, under its top panel.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -100,8 +101,13 @@ private:
     // The panel becomes the parent of the rest of its stack, so that they follow its change.
     void takeStackAlong();
 
+    // A panel that goes takes its pending settling after a drop and its mark as the top of the
+    // stack a drag left with it.
+    void forgetMove();
+
     RKInspector& m_inspector;
     RKWindowTitleView* m_pTitleView = nullptr;
+    std::uint64_t m_settleTimer = 0;
     platform::Size m_minSizeOfGroup;
     platform::Size m_panelMinSize;
     bool m_bShowing = false;

@@ -161,14 +161,25 @@ void RKInspectorPanel::prepareToMove()
 
 void RKInspectorPanel::finishedMoving()
 {
-    platform::RunLoop::main().performAfterDelay(kSettleDelay,
-                                                [this]
-                                                {
-                                                    // The panel may have left the list (closed) before the
-                                                    // delay ran out.
-                                                    if (indexOf(openPanels(), this) >= 0)
-                                                        updateAfterMove();
-                                                });
+    platform::RunLoop::main().cancelTimer(m_settleTimer);
+    m_settleTimer = platform::RunLoop::main().performAfterDelay(kSettleDelay,
+                                                                [this]
+                                                                {
+                                                                    m_settleTimer = 0;
+                                                                    // The panel may have been closed before
+                                                                    // the delay ran out.
+                                                                    if (indexOf(openPanels(), this) >= 0)
+                                                                        updateAfterMove();
+                                                                });
+}
+
+void RKInspectorPanel::forgetMove()
+{
+    if (m_settleTimer != 0)
+        platform::RunLoop::main().cancelTimer(m_settleTimer);
+    m_settleTimer = 0;
+    if (s_topPanelBeforeMove == this)
+        s_topPanelBeforeMove = nullptr;
 }
 
 void RKInspectorPanel::updateAfterMove()

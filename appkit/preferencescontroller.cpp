@@ -7,6 +7,7 @@
 
 #include "appkit/nib.h"
 #include "platform/defaults.h"
+#include "platform/fonts.h"
 #include "platform/log.h"
 
 namespace appkit
@@ -94,6 +95,7 @@ void RKBrowser::drawRect(Rect)
     if (cr == nullptr)
         return;
     const std::vector<RKBrowserCell> rows = cells();
+    const std::shared_ptr<const platform::Font> font = platform::systemFont(12.0);
     for (size_t i = 0; i < rows.size(); ++i)
     {
         const double top = frame().height - double(i) * kRowHeight;
@@ -103,16 +105,11 @@ void RKBrowser::drawRect(Rect)
             cairo_rectangle(cr, 0, top - kRowHeight, frame().width, kRowHeight);
             cairo_fill(cr);
         }
-        cairo_save(cr);
-        cairo_translate(cr, 4, top - kRowHeight + 5);
-        cairo_scale(cr, 1, -1);
         const double shade = int(i) == m_selected ? 1.0 : 0.0;
         cairo_set_source_rgb(cr, shade, shade, shade);
-        cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-        cairo_set_font_size(cr, 12.0);
-        cairo_move_to(cr, 0, 0);
-        cairo_show_text(cr, rows[i].title.c_str());
-        cairo_restore(cr);
+        const platform::TextSize size =
+            platform::measureString(rows[i].title, font->family, false, false, 12.0);
+        platform::drawCenteredString(cr, rows[i].title, *font, 4, top - kRowHeight, size.width, kRowHeight);
     }
 }
 

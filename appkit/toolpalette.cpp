@@ -1,7 +1,5 @@
 #include "appkit/toolpalette.h"
 
-#include <cairo.h>
-
 #include <cmath>
 
 #include "appkit/imagecategory.h"
@@ -10,6 +8,7 @@
 #include "platform/cursor.h"
 #include "platform/defaults.h"
 #include "platform/log.h"
+#include "platform/matrix.h"
 #include "platform/screen.h"
 
 namespace appkit
@@ -56,104 +55,6 @@ std::shared_ptr<platform::Image> ImageWithAdjustedSize(std::shared_ptr<platform:
     return adjusted;
 }
 
-// ---- the matrix
-
-RKButtonCell* RKButtonMatrix::cellAtRowColumn(int row, int column)
-{
-    if (row < 0 || column < 0 || row >= m_rows || column >= m_columns)
-        return nullptr;
-    return &m_cells[size_t(row * m_columns + column)];
-}
-
-void RKButtonMatrix::addRow()
-{
-    m_cells.resize(m_cells.size() + size_t(m_columns));
-    ++m_rows;
-}
-
-void RKButtonMatrix::addColumn()
-{
-    std::vector<RKButtonCell> cells(size_t(m_rows * (m_columns + 1)));
-    for (int r = 0; r < m_rows; ++r)
-        for (int c = 0; c < m_columns; ++c)
-            cells[size_t(r * (m_columns + 1) + c)] = m_cells[size_t(r * m_columns + c)];
-    m_cells = std::move(cells);
-    ++m_columns;
-}
-
-void RKButtonMatrix::renewRows(int rows, int columns, std::vector<RKButtonCell> cells)
-{
-    m_rows = rows;
-    m_columns = columns;
-    cells.resize(size_t(rows * columns));
-    m_cells = std::move(cells);
-}
-
-void RKButtonMatrix::sizeToCells()
-{
-    setFrameSize({m_cellSize.width * m_columns, m_cellSize.height * m_rows});
-}
-
-int RKButtonMatrix::indexAt(platform::Point point) const
-{
-    if (point.x < 0 || point.y < 0 || m_cellSize.width <= 0 || m_cellSize.height <= 0)
-        return -1;
-    const int column = int(point.x / m_cellSize.width);
-    // Rows count from the top.
-    const int row = int((frame().height - point.y) / m_cellSize.height);
-    if (column >= m_columns || row < 0 || row >= m_rows)
-        return -1;
-    return row * m_columns + column;
-}
-
-void RKButtonMatrix::mouseDown(const platform::Event& event)
-{
-    m_pressed = indexAt(convertPointFromView(event.locationInWindow(), nullptr));
-}
-
-void RKButtonMatrix::mouseUp(const platform::Event& event)
-{
-    const int index = indexAt(convertPointFromView(event.locationInWindow(), nullptr));
-    const int pressed = m_pressed;
-    m_pressed = -1;
-    if (index < 0 || index != pressed)
-        return;
-    RKButtonCell& cell = m_cells[size_t(index)];
-    cell.state = cell.state == 0 ? 1 : 0;
-    setNeedsDisplay(true);
-    if (cell.target != nullptr && !cell.action.empty())
-        cell.target->performSelector(cell.action, &cell, &event);
-}
-
-void RKButtonMatrix::drawRect(Rect)
-{
-    cairo_t* cr = drawingContext();
-    if (cr == nullptr)
-        return;
-    for (int r = 0; r < m_rows; ++r)
-    {
-        for (int c = 0; c < m_columns; ++c)
-        {
-            const RKButtonCell& cell = m_cells[size_t(r * m_columns + c)];
-            const Rect box{c * m_cellSize.width, frame().height - (r + 1) * m_cellSize.height,
-                           m_cellSize.width, m_cellSize.height};
-            if (cell.state != 0)
-            {
-                cairo_set_source_rgba(cr, 0, 0, 0, 0.2);
-                cairo_rectangle(cr, box.x, box.y, box.width, box.height);
-                cairo_fill(cr);
-            }
-            if (cell.image)
-            {
-                const Size s = cell.image->size();
-                cell.image->drawInRect(cr,
-                                       {box.x + std::floor((box.width - s.width) / 2),
-                                        box.y + std::floor((box.height - s.height) / 2), s.width, s.height});
-            }
-        }
-    }
-}
-
 // ---- the palette
 
 RKToolPalette::RKToolPalette(int controlSize)
@@ -170,20 +71,25 @@ RKToolPalette::RKToolPalette(int controlSize)
     title->setShouldDrawTitle(false);
     m_pTitleView = title.get();
     contentView()->addSubview(std::move(title));
-    auto matrix = std::make_unique<RKButtonMatrix>(Rect{2, 2, c, c});
+    auto prototype = std::make_unique<platform::ButtonCell>();
+    prototype->setBezelStyle(platform::kShadowlessSquareBezelStyle);
+    prototype->setButtonType(platform::kPushOnPushOffButton);
+    prototype->setImagePosition(platform::kImageOnly);
+    auto matrix = std::make_unique<platform::Matrix>(Rect{2, 2, c, c}, std::move(prototype), 1, 1);
     matrix->setCellSize({c, c});
+    matrix->setIntercellSpacing({0, 0});
     m_pMatrix = matrix.get();
     contentView()->addSubview(std::move(matrix));
 }
 
-RKButtonCell* RKToolPalette::buttonAtIndex(int index)
+platform::ButtonCell* RKToolPalette::buttonAtIndex(int index)
 {
     if (index < 0 || index >= m_numberOfButtons)
     {
         logBadIndex(index, m_numberOfButtons);
         return nullptr;
     }
-    return m_orientation == 0 ? m_pMatrix->cellAtRowColumn(index, 0) : m_pMatrix->cellAtRowColumn(0, index);
+    return m_orientation == 0 ? m_pMatrix->cellAtRow(index, 0) : m_pMatrix->cellAtRow(0, index);
 }
 
 void RKToolPalette::growBy(Size oldMatrixSize)
@@ -199,8 +105,8 @@ void RKToolPalette::growBy(Size oldMatrixSize)
         saveDefaultFrame();
 }
 
-RKButtonCell* RKToolPalette::addButton(std::shared_ptr<platform::Image> image, platform::Object* target,
-                                       std::string action, int tag)
+platform::ButtonCell* RKToolPalette::addButton(std::shared_ptr<platform::Image> image,
+                                               platform::Responder* target, std::string action, int tag)
 {
     if (m_numberOfButtons >= m_pMatrix->numberOfRows() * m_pMatrix->numberOfColumns())
     {
@@ -212,14 +118,14 @@ RKButtonCell* RKToolPalette::addButton(std::shared_ptr<platform::Image> image, p
         m_pMatrix->sizeToCells();
         growBy(old);
     }
-    RKButtonCell* cell = m_orientation == 0 ? m_pMatrix->cellAtRowColumn(m_numberOfButtons, 0)
-                                            : m_pMatrix->cellAtRowColumn(0, m_numberOfButtons);
+    platform::ButtonCell* cell = m_orientation == 0 ? m_pMatrix->cellAtRow(m_numberOfButtons, 0)
+                                                    : m_pMatrix->cellAtRow(0, m_numberOfButtons);
     if (cell == nullptr)
         return nullptr;
-    cell->image = ImageWithAdjustedSize(std::move(image), m_controlSize);
-    cell->target = target;
-    cell->action = std::move(action);
-    cell->tag = tag >= 0 ? tag : m_numberOfButtons;
+    cell->setImage(ImageWithAdjustedSize(std::move(image), m_controlSize));
+    cell->setTarget(target);
+    cell->setAction(action);
+    cell->setTag(tag >= 0 ? tag : m_numberOfButtons);
     ++m_numberOfButtons;
     return cell;
 }
@@ -231,7 +137,7 @@ void RKToolPalette::setImageForButtonAtIndex(std::shared_ptr<platform::Image> im
         logBadIndex(index, m_numberOfButtons);
         return;
     }
-    buttonAtIndex(index)->image = ImageWithAdjustedSize(std::move(image), m_controlSize);
+    buttonAtIndex(index)->setImage(ImageWithAdjustedSize(std::move(image), m_controlSize));
     m_pMatrix->setNeedsDisplay(true);
 }
 
@@ -240,14 +146,20 @@ void RKToolPalette::setOrientation(int orientation)
     if (orientation == m_orientation)
         return;
     const int along = m_orientation == 0 ? m_pMatrix->numberOfRows() : m_pMatrix->numberOfColumns();
-    std::vector<RKButtonCell> cells = m_pMatrix->cells();
+    std::vector<std::unique_ptr<platform::ButtonCell>> cells = m_pMatrix->takeCells();
     cells.resize(size_t(along));
     m_numberOfButtons = along;
     m_orientation = orientation;
     if (orientation == 1)
-        m_pMatrix->renewRows(1, along, std::move(cells));
+        m_pMatrix->renewRows(1, along);
     else
-        m_pMatrix->renewRows(along, 1, std::move(cells));
+        m_pMatrix->renewRows(along, 1);
+    for (int i = 0; i < along; ++i)
+    {
+        if (cells[size_t(i)])
+            m_pMatrix->putCell(std::move(cells[size_t(i)]), orientation == 1 ? 0 : i,
+                               orientation == 1 ? i : 0);
+    }
     m_pMatrix->sizeToCells();
     const Size m = m_pMatrix->frame().size();
     const double t = miniTitleHeight();

@@ -10,6 +10,7 @@
 #include "appkit/screencategory.h"
 #include "platform/bundle.h"
 #include "platform/cursor.h"
+#include "platform/fonts.h"
 #include "platform/screen.h"
 #include "platform/window.h"
 
@@ -28,6 +29,8 @@ constexpr double kMiniTitleHeight = 12.0;
 constexpr double kControlWhite = 0.91;
 constexpr double kLightGrey = 2.0 / 3.0;
 constexpr double kSnapDistance = 30.0;
+// The label font size of the system.
+constexpr double kTitleFontSize = 10.0;
 
 RKWindowTitleView::Resources& resourceStore()
 {
@@ -321,22 +324,17 @@ void RKWindowTitleView::drawRect(Rect)
     if (m_bShouldDrawTitle && window() != nullptr && !window()->title().empty())
     {
         const std::string title = window()->title().utf8();
-        const Rect close = closeButtonRect();
-        cairo_save(cr);
-        cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-        cairo_set_font_size(cr, 10.0);
-        cairo_text_extents_t extents;
-        cairo_text_extents(cr, title.c_str(), &extents);
-        const double x = std::max(b.x + (b.width - extents.x_advance) / 2, 10.0 + close.width);
+        const std::shared_ptr<const platform::Font> font = platform::systemFont(kTitleFontSize);
+        const platform::TextSize size =
+            platform::measureString(title, font->family, false, false, kTitleFontSize);
+        const double x = std::max(b.x + (b.width - size.width) / 2, 10.0 + closeButtonRect().width);
         const Rect box{x, b.y - 2, b.width - x - 2, b.height};
+        cairo_save(cr);
+        // A title too long for the bar is cut at its end.
         cairo_rectangle(cr, box.x, box.y, box.width, box.height);
         cairo_clip(cr);
-        // The view's space runs y up: text is set in a space turned upright at its baseline.
-        cairo_translate(cr, x, box.y + (box.height - extents.height) / 2 + 2);
-        cairo_scale(cr, 1, -1);
         cairo_set_source_rgb(cr, 0, 0, 0);
-        cairo_move_to(cr, 0, 0);
-        cairo_show_text(cr, title.c_str());
+        platform::drawCenteredString(cr, title, *font, x, box.y, size.width, box.height);
         cairo_restore(cr);
     }
     const int set = m_controlSize == kMiniControlSize ? 3 : 0;

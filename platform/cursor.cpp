@@ -124,8 +124,13 @@ std::shared_ptr<Image> Image::imageNamed(const std::string& name)
 
 bool Image::setImageName(const std::shared_ptr<Image>& image, const std::string& name)
 {
-    if (!image || name.empty())
+    if (name.empty())
         return false;
+    if (!image)
+    {
+        imageRegistry().erase(name);
+        return true;
+    }
     image->m_name = name;
     imageRegistry()[name] = image;
     return true;

@@ -40,7 +40,8 @@ public:
     static std::shared_ptr<Image> withSize(Size size);
     // The image registered under the name; else the bundle's (named()), registered when valid.
     static std::shared_ptr<Image> imageNamed(const std::string& name);
-    // Registers the image under the name (replacing another); false for an empty name.
+    // Registers the image under the name (replacing another; a null image frees the name); false for
+    // an empty name.
     static bool setImageName(const std::shared_ptr<Image>& image, const std::string& name);
     // The image registered under the name, without looking in the bundle; null when none.
     static std::shared_ptr<Image> registeredImage(const std::string& name);

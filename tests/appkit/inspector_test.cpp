@@ -106,8 +106,14 @@ TEST_F(InspectorTest, TheViewSizeOfAResizableInspectorIsKeptAndBadSizesAreLogged
         bool logged;
     };
     const Row rows[] = {
-        {"300, 150", {300, 150}, false}, {"300,150", {220, 100}, true}, {"1, 150", {220, 100}, false},
-        {"", {220, 100}, false},         {"junk", {220, 100}, true},
+        {"300, 150", {300, 150}, false},
+        {"300,150", {220, 100}, true},
+        {"1, 150", {220, 100}, false},
+        {"", {220, 100}, false},
+        {"junk", {220, 100}, true},
+        {" 310x, 160 wide", {310, 160}, false},
+        {"99999999999999999999999, 150", {220, 100}, false},
+        {"2000000, 150", {220, 100}, false},
     };
     for (const Row& row : rows)
     {

@@ -114,3 +114,20 @@ TEST_F(PanelStackingTest, RemovingTheSecondScreenBringsItsStackBackWhole)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(PanelStackingTest, APanelThatGoesBeforeItSettlesLeavesNothingBehind)
+{
+    kittest::show("A");
+    RKInspectorPanel* b = kittest::show("B");
+    dragTitle(*b, -40, 10);
+    // The inspector and its panel go within the tenth of a second after the drop.
+    appkit::RKInspectorManager::releaseSharedManager();
+    EXPECT_TRUE(RKInspectorPanel::openPanels().empty());
+    platform::RunLoop::main().advance(0.2);
+    EXPECT_EQ(platform::RunLoop::main().idleCount(), 0);
+}
+
+} // namespace

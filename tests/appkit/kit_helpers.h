@@ -47,7 +47,7 @@ class TestInspector : public appkit::RKInspector
 {
 public:
     TestInspector(std::string name, Size mainSize, bool resizable = false, Size detailSize = {})
-        : m_name(std::move(name)), m_mainSize(mainSize), m_detailSize(detailSize), m_bResizable(resizable)
+        : m_mainSize(mainSize), m_detailSize(detailSize), m_name(std::move(name)), m_bResizable(resizable)
     {
     }
     std::string name() const override { return m_name; }

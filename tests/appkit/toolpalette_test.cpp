@@ -3,6 +3,7 @@
 #include "kit_helpers.h"
 #include "platform/bitmapimagerep.h"
 #include "platform/cursor.h"
+#include "platform/matrix.h"
 
 namespace
 {
@@ -35,8 +36,8 @@ TEST_F(ToolPaletteTest, OpensAtTheTopLeftAndTheNinthButtonAddsOneCell)
     EXPECT_EQ(palette.frame(), (Rect{0, 474, 36, 304}));
     EXPECT_EQ(palette.buttonMatrix()->frame(), (Rect{2, 2, 32, 288}));
     EXPECT_EQ(palette.titleView()->frame(), (Rect{0, 292, 36, 12}));
-    EXPECT_EQ(palette.buttonAtIndex(3)->tag, 3);
-    EXPECT_EQ(palette.buttonAtIndex(8)->tag, 77);
+    EXPECT_EQ(palette.buttonAtIndex(3)->tag(), 3);
+    EXPECT_EQ(palette.buttonAtIndex(8)->tag(), 77);
     EXPECT_EQ(palette.buttonAtIndex(9), nullptr);
     EXPECT_FALSE(log.empty());
 }

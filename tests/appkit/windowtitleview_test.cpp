@@ -3,6 +3,8 @@
 #include <cairo.h>
 
 #include "kit_helpers.h"
+#include "platform/bundle.h"
+#include "platform/cursor.h"
 
 namespace
 {
@@ -160,6 +162,107 @@ TEST_F(WindowTitleViewTest, AMiniBarHasWhiteTopLeftAndLightGreyBottomRightEdges)
     EXPECT_EQ(pixel(39, 6), 0xAAAAAAu);  // right edge
     EXPECT_EQ(pixel(20, 6), 0xE8E8E8u);  // the face
     cairo_surface_destroy(surface);
+}
+
+} // namespace
+
+namespace
+{
+
+// The title bar of a panel drawn alone, as its peer would show it; pixels by row from the top.
+class TitleBarPixels
+{
+public:
+    explicit TitleBarPixels(RKWindowTitleView& view)
+    {
+        const int w = int(view.frame().width);
+        const int h = int(view.frame().height);
+        m_height = h;
+        m_surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+        cairo_t* cr = cairo_create(m_surface);
+        cairo_translate(cr, 0, h);
+        cairo_scale(cr, 1, -1);
+        view.drawHierarchy(cr, view.bounds());
+        cairo_destroy(cr);
+        cairo_surface_flush(m_surface);
+    }
+    ~TitleBarPixels() { cairo_surface_destroy(m_surface); }
+    // At a point of the view's own (y up) coordinates.
+    uint32_t at(double x, double y) const
+    {
+        const unsigned char* row = cairo_image_surface_get_data(m_surface) +
+                                   int(m_height - y) * cairo_image_surface_get_stride(m_surface);
+        return reinterpret_cast<const uint32_t*>(row)[int(x)] & 0xFFFFFF;
+    }
+
+private:
+    cairo_surface_t* m_surface;
+    int m_height;
+};
+
+TEST_F(TitleBarEventsTest, TheCloseButtonShowsItsStateAtItsImagesCentre)
+{
+    RKWindowTitleView::reloadResources();
+    RKWindowTitleView* title = panel->titleView();
+    title->setShouldDrawTitle(false);
+    const Rect close = title->closeButtonRect();
+    ASSERT_EQ(close, (Rect{6, 2, 13, 13}));
+    const double cx = close.x + 6.5;
+    const double cy = close.y + 6.5;
+    EXPECT_EQ(TitleBarPixels(*title).at(cx, cy), 0x8C8C8Cu); // normal
+    const Point c = closeCentre();
+    mouse(*panel, Event::Type::LeftMouseDown, c);
+    EXPECT_EQ(TitleBarPixels(*title).at(cx, cy), 0x96281Eu); // pressed
+    mouse(*panel, Event::Type::LeftMouseDragged, {c.x + 40, c.y});
+    EXPECT_EQ(TitleBarPixels(*title).at(cx, cy), 0x8C8C8Cu);
+    mouse(*panel, Event::Type::LeftMouseUp, {c.x + 40, c.y});
+    title->mouseEntered(Event(Event::Type::MouseEntered, {}));
+    EXPECT_EQ(TitleBarPixels(*title).at(cx, cy), 0xDC5040u); // active
+    // The bar's centre image fills the middle: lighter at the top than at the bottom.
+    TitleBarPixels bar(*title);
+    EXPECT_GT(bar.at(125, 16.5) & 0xFF, bar.at(125, 0.5) & 0xFF);
+}
+
+TEST_F(WindowTitleViewTest, WithoutTheKitsImagesTheBarFallsBackToItsDefaults)
+{
+    const std::filesystem::path previous = platform::Bundle::main().resourcePath();
+    const std::filesystem::path empty = std::filesystem::temp_directory_path() / "kit-no-images";
+    std::filesystem::create_directories(empty);
+    for (const char* name :
+         {"TitleBarEnd", "TitleBarCenter", "SmallCloseButtonNormal", "MiniCloseButtonNormal"})
+        platform::Image::setImageName(nullptr, name);
+    platform::Bundle::main().setResourcePath(empty);
+    RKWindowTitleView::reloadResources();
+    EXPECT_EQ(RKWindowTitleView::resources().endImage, nullptr);
+    EXPECT_EQ(RKWindowTitleView::heightForControlSize(appkit::kSmallControlSize), 17);
+    EXPECT_EQ(RKWindowTitleView::resources().smallCloseButtonSize, (platform::Size{13, 13}));
+    EXPECT_EQ(RKWindowTitleView::resources().miniCloseButtonSize, (platform::Size{8, 8}));
+    RKWindowTitleView view(Rect{0, 0, 100, 17});
+    view.setShouldDrawTitle(false);
+    EXPECT_EQ(TitleBarPixels(view).at(12, 8), 0u); // nothing drawn without images
+    platform::Bundle::main().setResourcePath(previous);
+    RKWindowTitleView::reloadResources();
+    std::filesystem::remove_all(empty);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(TitleBarEventsTest, TheTitleIsDrawnRightOfTheCloseButton)
+{
+    RKWindowTitleView* title = panel->titleView();
+    panel->setTitle(
+        platform::String::fromUTF8("A very long inspector title that does not fit at all in its bar"));
+    TitleBarPixels pixels(*title);
+    int dark = 0;
+    for (int x = 0; x < 250; ++x)
+        for (int y = 1; y < 16; ++y)
+            if ((pixels.at(x + 0.5, y + 0.5) & 0xFF) < 0x60)
+                dark += x < 23 ? 1000 : 1; // nothing left of 10 points plus the button
+    EXPECT_GT(dark, 0);
+    EXPECT_LT(dark, 1000);
 }
 
 } // namespace
