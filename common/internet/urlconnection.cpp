@@ -171,6 +171,55 @@ const std::string* UrlRequest::valueForHTTPHeaderField(const std::string& field)
     return nullptr;
 }
 
+HttpHeaderReader::Line HttpHeaderReader::read(std::string_view bytes)
+{
+    std::string_view line = bytes;
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.remove_suffix(1);
+    if (line.starts_with("HTTP/"))
+    {
+        // A new response (after an interim one): its own status and fields.
+        response.headerFields.clear();
+        response.statusCode = 0;
+        m_lastField.clear();
+        m_names.clear();
+        const size_t blank = line.find(' ');
+        int status = 0, digits = 0;
+        for (size_t i = blank == std::string_view::npos ? line.size() : blank + 1;
+             i < line.size() && digits < 3 && std::isdigit(static_cast<unsigned char>(line[i]));
+             ++i, ++digits)
+            status = status * 10 + (line[i] - '0');
+        if (digits == 3)
+            response.statusCode = status;
+        return Line::Status;
+    }
+    if (line.empty())
+        return Line::End;
+    if ((line[0] == ' ' || line[0] == '\t') && !m_lastField.empty())
+    {
+        const size_t start = line.find_first_not_of(" \t");
+        if (start != std::string_view::npos)
+            response.headerFields[m_lastField].append(" ").append(line.substr(start));
+        return Line::Field;
+    }
+    const size_t colon = line.find(':');
+    if (colon == std::string_view::npos || colon == 0)
+        return Line::Ignored;
+    const std::string name(line.substr(0, colon));
+    const size_t start = line.find_first_not_of(" \t", colon + 1);
+    std::string value(start == std::string_view::npos ? std::string_view() : line.substr(start));
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t'))
+        value.pop_back();
+    // Repeated fields of one name (in any case) are one field, named as the first one was.
+    auto [it, bNew] = m_names.try_emplace(Lowercase(name), name);
+    if (bNew)
+        response.headerFields[name] = value;
+    else
+        response.headerFields[it->second].append(", ").append(value);
+    m_lastField = it->second;
+    return Line::Field;
+}
+
 std::optional<Credential> CredentialStorage::credentialFor(const ProtectionSpace& space)
 {
     auto it = SessionCredentials().find(space);
@@ -227,9 +276,8 @@ struct UrlConnection::Transfer : std::enable_shared_from_this<Transfer>
     bool ended = false;
 
     // The response being read.
-    HttpResponse response;
+    HttpHeaderReader reader;
     bool bHeadersDone = false;
-    std::string lastField;
     Mode mode = Mode::Normal;
     std::string failure;
     std::string redirectUrl;
@@ -366,67 +414,20 @@ size_t Driver::onHeader(char* bytes, size_t size, size_t count, void* user)
     auto& transfer = *static_cast<UrlConnection::Transfer*>(user);
     const size_t length = size * count;
     transfer.activity();
-    std::string line(bytes, length);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-        line.pop_back();
-    if (line.starts_with("HTTP/"))
+    switch (transfer.reader.read(std::string_view(bytes, length)))
     {
-        // A new response (after an interim one): its own status and fields.
-        transfer.response.headerFields.clear();
-        transfer.response.statusCode = 0;
+    case HttpHeaderReader::Line::Status:
         transfer.bHeadersDone = false;
-        transfer.lastField.clear();
-        const size_t blank = line.find(' ');
-        if (blank != std::string::npos)
-        {
-            int status = 0, digits = 0;
-            for (size_t i = blank + 1;
-                 i < line.size() && digits < 3 && std::isdigit(static_cast<unsigned char>(line[i]));
-                 ++i, ++digits)
-                status = status * 10 + (line[i] - '0');
-            if (digits == 3)
-                transfer.response.statusCode = status;
-        }
         return length;
-    }
-    if (line.empty())
-    {
-        if (transfer.response.statusCode >= 100 && transfer.response.statusCode < 200)
+    case HttpHeaderReader::Line::End:
+        if (transfer.reader.response.statusCode >= 100 && transfer.reader.response.statusCode < 200)
             return length;
         transfer.finishHeaders();
         // Redirects and challenges need none of the body; a failure ends the transfer here.
         return transfer.mode == UrlConnection::Transfer::Mode::Normal ? length : 0;
-    }
-    if ((line[0] == ' ' || line[0] == '\t') && !transfer.lastField.empty())
-    {
-        const size_t start = line.find_first_not_of(" \t");
-        if (start != std::string::npos)
-            transfer.response.headerFields[transfer.lastField] += " " + line.substr(start);
+    default:
         return length;
     }
-    const size_t colon = line.find(':');
-    if (colon == std::string::npos || colon == 0)
-        return length;
-    std::string name = line.substr(0, colon);
-    const size_t start = line.find_first_not_of(" \t", colon + 1);
-    std::string value = start == std::string::npos ? std::string() : line.substr(start);
-    while (!value.empty() && (value.back() == ' ' || value.back() == '\t'))
-        value.pop_back();
-    auto& fields = transfer.response.headerFields;
-    // Repeated fields of one name (in any case) are one field, as the first named it.
-    auto it = std::find_if(fields.begin(), fields.end(),
-                           [&name](const auto& entry) { return EqualsNoCase(entry.first, name); });
-    if (it != fields.end())
-    {
-        it->second += ", " + value;
-        transfer.lastField = it->first;
-    }
-    else
-    {
-        fields[name] = value;
-        transfer.lastField = name;
-    }
-    return length;
 }
 
 size_t Driver::onBody(char* bytes, size_t size, size_t count, void* user)
@@ -513,9 +514,8 @@ bool Driver::configure(UrlConnection::Transfer& transfer)
 
 void Driver::start(const std::shared_ptr<UrlConnection::Transfer>& transfer)
 {
-    transfer->response = HttpResponse();
+    transfer->reader = HttpHeaderReader();
     transfer->bHeadersDone = false;
-    transfer->lastField.clear();
     transfer->mode = UrlConnection::Transfer::Mode::Normal;
     transfer->failure.clear();
     transfer->redirectUrl.clear();
@@ -651,7 +651,7 @@ void Driver::deliver(const std::shared_ptr<UrlConnection::Transfer>& transfer)
         switch (event.kind)
         {
         case Kind::Response:
-            delegate->didReceiveResponse(connection, transfer->response);
+            delegate->didReceiveResponse(connection, transfer->reader.response);
             break;
         case Kind::Data:
             delegate->didReceiveData(connection, event.text.data(), event.text.size());
@@ -677,7 +677,7 @@ void Driver::deliver(const std::shared_ptr<UrlConnection::Transfer>& transfer)
             }
             UrlRequest proposed = transfer->request;
             proposed.url = transfer->redirectUrl;
-            const int status = transfer->response.statusCode;
+            const int status = transfer->reader.response.statusCode;
             if (status == 303 || ((status == 301 || status == 302) && proposed.method == "POST"))
             {
                 proposed.method = "GET";
@@ -688,7 +688,7 @@ void Driver::deliver(const std::shared_ptr<UrlConnection::Transfer>& transfer)
                 transfer->queue(Kind::Fail, kUnsupportedUrl);
                 break;
             }
-            if (!delegate->willSendRequest(connection, proposed, transfer->response))
+            if (!delegate->willSendRequest(connection, proposed, transfer->reader.response))
             {
                 if (!transfer->ended)
                 {
@@ -717,7 +717,7 @@ void Driver::deliver(const std::shared_ptr<UrlConnection::Transfer>& transfer)
             challenge.space.host = url ? Lowercase(url->host()) : std::string();
             challenge.space.port = url ? url->effectivePort() : -1;
             std::string field;
-            for (const auto& [name, value] : transfer->response.headerFields)
+            for (const auto& [name, value] : transfer->reader.response.headerFields)
                 if (EqualsNoCase(name, "WWW-Authenticate"))
                     field = value;
             challenge.space.realm = RealmOf(field);
@@ -726,7 +726,7 @@ void Driver::deliver(const std::shared_ptr<UrlConnection::Transfer>& transfer)
             challenge.proposedCredential = transfer->credential
                                                ? transfer->credential
                                                : CredentialStorage::credentialFor(challenge.space);
-            challenge.failureResponse = transfer->response;
+            challenge.failureResponse = transfer->reader.response;
             transfer->space = challenge.space;
             transfer->answer = Answer::None;
             delegate->didReceiveAuthenticationChallenge(connection, challenge);
@@ -780,14 +780,14 @@ void UrlConnection::Transfer::finishHeaders()
     curl_off_t expected = -1;
     if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected) != CURLE_OK)
         expected = -1;
-    response.expectedContentLength = expected;
+    reader.response.expectedContentLength = expected;
     char* effective = nullptr;
     if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective != nullptr)
-        response.url = effective;
-    const int status = response.statusCode;
+        reader.response.url = effective;
+    const int status = reader.response.statusCode;
     const bool bHasField = [this](const char* wanted)
     {
-        for (const auto& entry : response.headerFields)
+        for (const auto& entry : reader.response.headerFields)
             if (EqualsNoCase(entry.first, wanted))
                 return true;
         return false;
@@ -800,8 +800,8 @@ void UrlConnection::Transfer::finishHeaders()
     }
     if ((status == 301 || status == 302 || status == 303 || status == 307 || status == 308) && bHasField)
     {
-        const std::string target =
-            ResolveLocation(response.url.empty() ? request.url : response.url, LocationOf(response));
+        const std::string target = ResolveLocation(
+            reader.response.url.empty() ? request.url : reader.response.url, LocationOf(reader.response));
         if (!target.empty())
         {
             redirectUrl = target;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -43,6 +44,28 @@ struct HttpResponse
     std::map<std::string, std::string> headerFields;
     // The length the response announced, -1 when it announced none.
     long long expectedContentLength = -1;
+};
+
+// Reads a response's header block line by line, as the server sends it: a status line starts the
+// response afresh (after an interim one), continuation lines extend the field before them, repeated
+// fields of one name in any case are joined with ", ", lines without a name are skipped.
+class HttpHeaderReader
+{
+public:
+    enum class Line
+    {
+        Status,
+        Field,
+        End,
+        Ignored
+    };
+    Line read(std::string_view line);
+
+    HttpResponse response;
+
+private:
+    std::string m_lastField;
+    std::map<std::string, std::string> m_names; // lower case -> the name as first sent
 };
 
 struct Credential

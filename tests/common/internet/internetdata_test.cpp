@@ -515,3 +515,68 @@ TEST_F(InternetDataTest, AChallengeWithAStoredPasswordIsCancelledAtOnce)
 }
 
 } // namespace
+
+namespace
+{
+
+using namespace tavrel::internet;
+
+struct ComposeCase
+{
+    int port;
+    const char16_t* path;
+    const char16_t* user;
+    const char16_t* password;
+    const char16_t* suffix;
+    const char* expected;
+};
+
+TEST(InternetDataUrlTest, ComposeUrl)
+{
+    const ComposeCase cases[] = {
+        {-1, u"/a", u"", u"", u"", "http://h.example/a"},
+        {0, u"/a", u"", u"", u"", "http://h.example:0/a"},
+        {8080, u"/a", u"", u"", u"", "http://h.example:8080/a"},
+        {-1, u"/a", u"me", u"pw", u"", "http://me:pw@h.example/a"},
+        {-1, u"/a", u"me", u"", u"", "http://me@h.example/a"},
+        {-1, u"/a", u"", u"pw", u"", "http://h.example/a"},
+        {-1, u"/a b", u"", u"", u"?q=1&r=a b#top", "http://h.example/a%20b?q=1&r=a%20b#top"},
+        {-1, u"/ä", u"", u"", u"", "http://h.example/%C3%A4"},
+    };
+    InternetData request;
+    for (const ComposeCase& c : cases)
+        EXPECT_EQ(
+            request.ComposeUrl(u"http", u"h.example", c.port, c.path, c.user, c.password, c.suffix).utf8(),
+            c.expected);
+    // A leading tilde is the home folder.
+    const std::string home = platform::homeDirectory().string();
+    EXPECT_EQ(request.ComposeUrl(u"file", u"", -1, u"~/x", u"", u"", u"").utf8(), "file://" + home + "/x");
+    // Text that is no URL gives nothing.
+    EXPECT_EQ(request.ComposeUrl(u"1 bad", u"h", -1, u"/", u"", u"", u""), u"");
+}
+
+TEST(InternetDataUrlTest, UrlPartsOfTheRequestTarget)
+{
+    InternetData request(u"http://user:pw@Host.example:81/a%20b/./c/../d?q=1#frag");
+    EXPECT_EQ(request.GetScheme(), u"http");
+    EXPECT_EQ(request.GetHost(), u"Host.example");
+    EXPECT_EQ(request.GetPort(), 81);
+    EXPECT_EQ(request.GetPath(), u"/a b/./c/../d");
+    EXPECT_EQ(request.GetFragment(), u"frag");
+    EXPECT_EQ(request.GetPassword(), u"pw");
+    EXPECT_EQ(request.GetStandardizedUrl(), u"http://user:pw@Host.example:81/a%20b/d?q=1#frag");
+    EXPECT_EQ(request.GetUrl(), u"http://user:pw@Host.example:81/a%20b/./c/../d?q=1#frag");
+
+    InternetData noPort(u"http://h/a");
+    EXPECT_EQ(noPort.GetPort(), -1);
+    // Escapes that are not UTF-8, and text that is no URL: no parts.
+    for (const char16_t* text : {u"http://h/%FF", u"no url", u"", u"http://h:99999/", u"http://h:x/"})
+    {
+        InternetData broken(text);
+        EXPECT_EQ(broken.GetPort(), -1);
+        EXPECT_EQ(broken.GetHost(), u"");
+        EXPECT_EQ(broken.GetScheme(), u"");
+    }
+}
+
+} // namespace

@@ -242,3 +242,38 @@ TEST(UrlConnectionTest, CancelStopsEveryLaterEvent)
 }
 
 } // namespace
+
+namespace
+{
+
+using tavrel::internet::HttpHeaderReader;
+
+TEST(HttpHeaderReaderTest, ReadsAHeaderBlockAsServersSendIt)
+{
+    HttpHeaderReader reader;
+    const std::pair<const char*, HttpHeaderReader::Line> lines[] = {
+        {"HTTP/1.1 100 Continue\r\n", HttpHeaderReader::Line::Status},
+        {"X-Interim: 1\r\n", HttpHeaderReader::Line::Field},
+        {"\r\n", HttpHeaderReader::Line::End},
+        {"HTTP/1.1 404 Not Found\r\n", HttpHeaderReader::Line::Status}, // starts afresh
+        {"Content-Type: text/plain \r\n", HttpHeaderReader::Line::Field},
+        {"X-Long: one\r\n", HttpHeaderReader::Line::Field},
+        {"\t two\r\n", HttpHeaderReader::Line::Field},
+        {"x-long: three\r\n", HttpHeaderReader::Line::Field},
+        {"no colon here\r\n", HttpHeaderReader::Line::Ignored},
+        {": no name\r\n", HttpHeaderReader::Line::Ignored},
+        {"Empty:\r\n", HttpHeaderReader::Line::Field},
+        {"\r\n", HttpHeaderReader::Line::End},
+    };
+    for (const auto& [line, kind] : lines)
+        EXPECT_EQ(reader.read(line), kind) << line;
+    EXPECT_EQ(reader.response.statusCode, 404);
+    EXPECT_EQ(reader.response.headerFields,
+              (std::map<std::string, std::string>{
+                  {"Content-Type", "text/plain"}, {"X-Long", "one two, three"}, {"Empty", ""}}));
+    HttpHeaderReader broken;
+    broken.read("HTTP/1.1 2x0 Odd\r\n");
+    EXPECT_EQ(broken.response.statusCode, 0);
+}
+
+} // namespace
