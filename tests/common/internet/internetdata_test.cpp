@@ -580,3 +580,37 @@ TEST(InternetDataUrlTest, UrlPartsOfTheRequestTarget)
 }
 
 } // namespace
+
+namespace
+{
+
+using namespace tavrel::internet;
+
+TEST(InternetDataCredentialTest, CredentialsStayWithTheirServerAcrossRedirects)
+{
+    CredentialStorage::removeAll();
+    HttpServer other([](const HttpServerRequest&) { return HttpServerReply::make(200, "elsewhere"); });
+    HttpServer guarded(
+        [&other](const HttpServerRequest& request)
+        {
+            if (request.header("Authorization").empty())
+                return HttpServerReply::make(401, "", {{"WWW-Authenticate", "Basic realm=\"vault\""}});
+            if (request.target == "/vault")
+                return HttpServerReply::make(302, "", {{"Location", "/inner"}});
+            if (request.target == "/inner")
+                return HttpServerReply::make(302, "", {{"Location", other.url("/away")}});
+            return HttpServerReply::make(500, "");
+        });
+    InternetData request(ustring(guarded.url("/vault")));
+    ASSERT_TRUE(request.Get());
+    EXPECT_EQ(std::string(request.GetReceivedData(), request.GetReceivedDataLength()), "elsewhere");
+    const auto inside = guarded.requests();
+    ASSERT_EQ(inside.size(), 3u);
+    EXPECT_EQ(inside[2].target, "/inner"); // the same server keeps the credential
+    EXPECT_FALSE(inside[2].header("Authorization").empty());
+    ASSERT_EQ(other.requests().size(), 1u);
+    EXPECT_FALSE(other.requests()[0].hasHeader("Authorization"));
+    CredentialStorage::removeAll();
+}
+
+} // namespace
