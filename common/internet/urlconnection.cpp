@@ -450,10 +450,10 @@ size_t Driver::onBody(char* bytes, size_t size, size_t count, void* user)
 
 bool Driver::configure(UrlConnection::Transfer& transfer)
 {
-    if (transfer.easy == nullptr)
-        transfer.easy = curl_easy_init();
-    else
-        curl_easy_reset(transfer.easy);
+    // A fresh handle for every load: a reset one keeps the cookie engine's list of files.
+    if (transfer.easy != nullptr)
+        curl_easy_cleanup(transfer.easy);
+    transfer.easy = curl_easy_init();
     if (transfer.easy == nullptr)
         return false;
     CURL* easy = transfer.easy;
@@ -500,6 +500,7 @@ bool Driver::configure(UrlConnection::Transfer& transfer)
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headers);
     if (request.handleCookies)
     {
+        // The shared store in memory; the empty name turns the engine on without reading a file.
         curl_easy_setopt(easy, CURLOPT_SHARE, m_cookies);
         curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
     }
