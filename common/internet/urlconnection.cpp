@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstring>
 #include <deque>
+#include <tuple>
 
 #include "common/internet/url.h"
 #include "platform/clock.h"
@@ -142,9 +143,17 @@ std::string ResolveLocation(const std::string& base, const std::string& location
     return Url::parse(resolved) ? resolved : std::string();
 }
 
-std::map<ProtectionSpace, Credential>& SessionCredentials()
+// Kept by host, port and realm, whatever scheme the server asked for.
+using SpaceKey = std::tuple<std::string, int, std::string>;
+
+SpaceKey KeyOf(const ProtectionSpace& space)
 {
-    static std::map<ProtectionSpace, Credential> credentials;
+    return {space.host, space.port, space.realm};
+}
+
+std::map<SpaceKey, Credential>& SessionCredentials()
+{
+    static std::map<SpaceKey, Credential> credentials;
     return credentials;
 }
 
@@ -222,7 +231,7 @@ HttpHeaderReader::Line HttpHeaderReader::read(std::string_view bytes)
 
 std::optional<Credential> CredentialStorage::credentialFor(const ProtectionSpace& space)
 {
-    auto it = SessionCredentials().find(space);
+    auto it = SessionCredentials().find(KeyOf(space));
     if (it == SessionCredentials().end())
         return std::nullopt;
     return it->second;
@@ -230,7 +239,7 @@ std::optional<Credential> CredentialStorage::credentialFor(const ProtectionSpace
 
 void CredentialStorage::setCredential(const Credential& credential, const ProtectionSpace& space)
 {
-    SessionCredentials()[space] = credential;
+    SessionCredentials()[KeyOf(space)] = credential;
 }
 
 void CredentialStorage::removeAll()

@@ -81,7 +81,6 @@ struct ProtectionSpace
     int port = -1;
     std::string realm;
     std::string scheme; // "Basic" or as the server named it
-    auto operator<=>(const ProtectionSpace&) const = default;
 };
 
 struct AuthenticationChallenge
@@ -92,7 +91,7 @@ struct AuthenticationChallenge
     HttpResponse failureResponse;
 };
 
-// Credentials given "for the session": kept by protection space until the process ends.
+// Credentials given "for the session": kept by host, port and realm until the process ends.
 class CredentialStorage
 {
 public:
