@@ -53,8 +53,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     Base64Decode(whole);
 
-    // Escaping and unescaping give the text back (text that UTF-8 cannot carry aside).
-    if (Text(url.utf8()) == url && UnescapeUrl(EscapeUrl(url)) != url)
+    // Escaping and unescaping give the text back; text that UTF-8 cannot carry (a lone surrogate)
+    // unescapes to nothing.
+    const std::string utf8 = url.utf8();
+    const UTF8* begin = reinterpret_cast<const UTF8*>(utf8.data());
+    const bool bStrict = CountUTF8toUTF16(begin, begin + utf8.size(), strictConversion) >= 0;
+    const ustring back = UnescapeUrl(EscapeUrl(url));
+    if (bStrict ? back != url : !back.empty())
         std::abort();
     UnescapeUrl(url);
 

@@ -52,6 +52,8 @@ TEST(InternetTextsTest, EscapesOnlyWhatMayNotStandInAUrl)
     EXPECT_EQ(UnescapeUrl(u"a%FFb"), u""); // not UTF-8
     EXPECT_EQ(UnescapeUrl(u"%C3"), u"");   // cut short
     EXPECT_EQ(UnescapeUrl(EscapeUrl(u"x y/ä?&=")), u"x y/ä?&=");
+    // A lone surrogate has no UTF-8: its escapes unescape to nothing.
+    EXPECT_EQ(UnescapeUrl(EscapeUrl(u"a\xDDD0")), u"");
 }
 
 TEST(InternetTextsTest, LocalizedTextsAreNeverReadAsFormats)
