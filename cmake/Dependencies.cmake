@@ -40,3 +40,7 @@ set(KV_GLU_LIBS ${OPENGL_glu_LIBRARY})
 find_package(Qt6 REQUIRED COMPONENTS Widgets Gui)
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
 set(KV_QT_LIBS Qt6::Widgets Qt6::Gui PkgConfig::XCB)
+# libcurl (the OpenSSL flavour) carries the internet layer's HTTP; OpenSSL's libcrypto decodes Base64.
+pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+set(KV_INTERNET_LIBS PkgConfig::CURL OpenSSL::Crypto)
