@@ -34,4 +34,12 @@ public:
     static bool launch(const std::string& program, const std::vector<std::string>& arguments);
 };
 
+// The UTF-8 text with every byte outside the URL characters as a percent escape (upper-case hex):
+// letters, digits and ! $ & ' ( ) * + , - . / : ; = ? @ _ ~ stay; everything else, "%" and "#"
+// among it, is escaped, as the Mac's default escaping does.
+std::string addingPercentEscapes(const std::string& text);
+// The file URL of a path ("file://" and the absolute path, escaped; "?" too, so that it stays part
+// of the path).
+std::string fileURLWithPath(const std::filesystem::path& path);
+
 } // namespace platform

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/screen.h"
+
 namespace
 {
 
@@ -120,4 +122,22 @@ TEST(PlatformUtilities, PrintsAndSystemAnswers)
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "depth=25\n");
     EXPECT_EQ(GetSystemVersion(), 0);
     EXPECT_FALSE(GetFullUserName().empty());
+}
+
+TEST(PlatformUtilities, ScreenResolutionFollowsTheMainScreensPixelsPerPoint)
+{
+    struct Case
+    {
+        double scale;
+        int dpi;
+    };
+    // 72 points to the inch; a fractional resolution is truncated.
+    const Case cases[] = {{1.0, 72}, {2.0, 144}, {1.5, 108}, {1.25, 90}, {1.3, 93}};
+    for (const Case& c : cases)
+    {
+        platform::Screen::setScreens({platform::Screen({0, 0, 800, 600}, {0, 0, 800, 570}, c.scale)});
+        EXPECT_EQ(GetScreenDPI(), c.dpi) << c.scale;
+    }
+    platform::Screen::setScreens({});
+    EXPECT_EQ(GetScreenDPI(), 72);
 }
