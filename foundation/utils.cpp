@@ -8,6 +8,7 @@
 #include "foundation/tchar.h"
 #include "platform/files.h"
 #include "platform/screen.h"
+#include "platform/sound.h"
 #include "platform/string.h"
 
 namespace
@@ -181,6 +182,13 @@ int GetScreenDPI()
     const platform::Size resolution = pScreen->deviceResolution();
     return static_cast<int>((static_cast<float>(resolution.width) + static_cast<float>(resolution.height)) /
                             2.0f);
+}
+
+void PlaySoundFile(LPCTSTR path)
+{
+    if (path == nullptr || path[0] == 0)
+        return;
+    platform::playSoundFile(platform::String(path).utf8());
 }
 
 ustring GetFullUserName()

@@ -33,6 +33,8 @@ long GetSystemVersion();
 // The main screen's resolution in dots per inch (horizontal and vertical averaged); 72 without a
 // screen.
 int GetScreenDPI();
+// Plays the sound file through the platform's sound hook; nothing for a null or empty path.
+void PlaySoundFile(LPCTSTR path);
 // The user's full name, else the login name.
 ustring GetFullUserName();
 

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "foundation/CString.h"
 
-namespace {
+namespace
+{
 
 class MessageLogTest : public ::testing::Test
 {
@@ -40,3 +43,55 @@ TEST_F(MessageLogTest, LiteralFormatsAppendAndClearEmpties)
 }
 
 } // namespace
+
+namespace
+{
+
+CString Loaded(UINT nID)
+{
+    CString text;
+    text.LoadString(nID);
+    return text;
+}
+
+struct ShownText
+{
+    CString title;
+    CString text;
+};
+
+} // namespace
+
+TEST_F(MessageLogTest, ShownInTheTextViewerUnderItsTitle)
+{
+    std::vector<ShownText> shown;
+    TextViewer previous = SetTextViewer(
+        [&](const CString& title, const CString& text) {
+            shown.push_back({title, text});
+        });
+    ASSERT_FALSE(Loaded(20362).IsEmpty());
+    ShowMessageLog(u"Heading");
+    AppendToMessageLog(u"line %d\n", 1);
+    ShowMessageLog(u"Heading");
+    ShowTextViewer(u"Title", u"Text");
+    SetTextViewer(previous);
+
+    ASSERT_EQ(shown.size(), 3u);
+    // An empty log shows the intro, a line break, the empty-log text and a line break.
+    EXPECT_EQ(shown[0].title, Loaded(20358));
+    EXPECT_EQ(shown[0].text, CString(u"Heading\n") + Loaded(20362) + u"\n");
+    EXPECT_EQ(shown[1].title, Loaded(20358));
+    EXPECT_EQ(shown[1].text, CString(u"Heading\nline 1\n"));
+    EXPECT_EQ(shown[2].title, CString(u"Title"));
+    EXPECT_EQ(shown[2].text, CString(u"Text"));
+}
+
+TEST_F(MessageLogTest, WithoutAViewerTheTextGoesToTheErrorStream)
+{
+    AppendToMessageLog(u"bad face\n");
+    testing::internal::CaptureStderr();
+    ShowMessageLog(u"Heading");
+    ShowTextViewer(u"Title", u"no line break");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              Loaded(20358).ToUTF8() + "\nHeading\nbad face\nTitle\nno line break\n");
+}

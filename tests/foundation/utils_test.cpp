@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "platform/screen.h"
+#include "platform/sound.h"
 
 namespace
 {
@@ -140,4 +142,16 @@ TEST(PlatformUtilities, ScreenResolutionFollowsTheMainScreensPixelsPerPoint)
     }
     platform::Screen::setScreens({});
     EXPECT_EQ(GetScreenDPI(), 72);
+}
+
+TEST(PlatformUtilities, SoundFilesGoToTheSoundHook)
+{
+    std::vector<std::filesystem::path> played;
+    auto previous =
+        platform::setSoundFileHook([&](const std::filesystem::path& file) { played.push_back(file); });
+    PlaySoundFile(u"/sounds/caf\u00e9 done.aiff");
+    PlaySoundFile(u"");
+    PlaySoundFile(nullptr);
+    platform::setSoundFileHook(previous);
+    EXPECT_EQ(played, std::vector<std::filesystem::path>{"/sounds/caf\xc3\xa9 done.aiff"});
 }
