@@ -2,6 +2,7 @@
 
 #include "app/documentcontroller.h"
 #include "app/documentglue.h"
+#include "app/fonttracker.h"
 #include "app/korvantaeditdoc.h"
 #include "app/templatemanager.h"
 #include "foundation/CString.h"
@@ -140,6 +141,19 @@ KorvantaDocument::KorvantaDocument()
     m_pDoc = std::make_unique<CMacKorvantaDoc>(this);
     if (platform::UserDefaults::standard().boolForKey("DisableAutoSave"))
         m_pDoc->SetAutoSaveAllowed(false);
+    m_pFontTracker = std::make_unique<CFontTracker>(m_pDoc.get());
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.addObserver(
+        this,
+        [this](const platform::Notification& n)
+        {
+            const auto* pChange = static_cast<const ModelChangeNotification*>(n.object);
+            if (pChange != nullptr && pChange->to != nullptr && pChange->to == GetModel())
+                m_pFontTracker->Refresh();
+        },
+        "ModelChangedNotification");
+    center.addObserver(
+        this, [this](const platform::Notification&) { m_pFontTracker->Refresh(); }, "KeyWindowChangedNotification");
     platform::DocumentController::shared().addDocument(this);
 }
 
@@ -150,6 +164,9 @@ KorvantaDocument::~KorvantaDocument()
     m_pOwnController.reset();
     stopAutosaveTimer();
     platform::DocumentController::shared().removeDocument(this);
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+    CUndoSuspend suspend(true);
+    m_pFontTracker.reset();
     m_pDoc.reset();
 }
 

@@ -18,6 +18,7 @@ class CMacKorvantaDoc;
 class ISketchView;
 class CToolManager;
 class KorvantaController;
+class CFontTracker;
 
 // Document types of the document-type list.
 extern const char* const kKorvantaDocumentType; // "Korvanta Document"
@@ -74,6 +75,8 @@ public:
     // The window's title: the file's display name, or the lower-cased untitled text.
     platform::String title() const;
     bool isEmpty() const;
+    // Follows the document's selection and tools for the font panel.
+    CFontTracker* fontTracker() const { return m_pFontTracker.get(); }
 
     // The model read was written by an older major file version and the user has not suppressed
     // the warning for this one.
@@ -101,6 +104,7 @@ public:
 private:
     std::unique_ptr<KorvantaController> m_pOwnController;
     std::unique_ptr<CMacKorvantaDoc> m_pDoc;
+    std::unique_ptr<CFontTracker> m_pFontTracker;
     platform::RunLoop::Id m_autosaveTimer = 0;
     int m_saveAsTypeIndex = 0;
     bool m_bShouldShowVersionWarning = false;

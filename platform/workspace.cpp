@@ -13,6 +13,8 @@
 namespace platform
 {
 
+const char* const kWorkspaceWillPowerOffNotification = "NSWorkspaceWillPowerOffNotification";
+
 namespace
 {
 
