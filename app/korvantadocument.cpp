@@ -153,7 +153,8 @@ KorvantaDocument::KorvantaDocument()
         },
         "ModelChangedNotification");
     center.addObserver(
-        this, [this](const platform::Notification&) { m_pFontTracker->Refresh(); }, "KeyWindowChangedNotification");
+        this, [this](const platform::Notification&) { m_pFontTracker->Refresh(); },
+        "KeyWindowChangedNotification");
     platform::DocumentController::shared().addDocument(this);
 }
 

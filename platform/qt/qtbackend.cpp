@@ -262,9 +262,10 @@ bool installQtBackend(int& argc, char** argv, std::string* error)
     s_state->screenWatcher = new QObject;
     watchScreens(s_state->screenWatcher);
     // The session manager asks for the program's data before the user logs out or powers off.
-    QObject::connect(qGuiApp, &QGuiApplication::commitDataRequest, s_state->screenWatcher,
-                     [](QSessionManager&)
-                     { NotificationCenter::defaultCenter().postNotificationName(kWorkspaceWillPowerOffNotification); });
+    QObject::connect(
+        qGuiApp, &QGuiApplication::commitDataRequest, s_state->screenWatcher,
+        [](QSessionManager&)
+        { NotificationCenter::defaultCenter().postNotificationName(kWorkspaceWillPowerOffNotification); });
     Screen::setScreens(backend().screens());
     installQtServices();
     return true;
