@@ -15,7 +15,10 @@
 #include "model/root/korvantamodel.h"
 #include "model/undo/undomanager.h"
 #include "model/undo/versioninfo.h"
+#include "platform/alert.h"
+#include "platform/bundle.h"
 #include "platform/defaults.h"
+#include "platform/filepanel.h"
 #include "platform/notifications.h"
 #include "tools/document/edittexturehelper.h"
 #include "view/document/preferences.h"
@@ -260,9 +263,33 @@ bool KorvantaDocument::writeToCurrentFile(const std::filesystem::path& path, con
     return bSaved;
 }
 
-void KorvantaDocument::prepareSavePanel()
+void KorvantaDocument::prepareSavePanel(platform::SavePanel* pPanel)
 {
+    if (pPanel != nullptr)
+        pPanel->setDirectory(GetDefaultFolder(kModelsFolder));
+    m_bCustomIconChecked = platform::UserDefaults::standard().boolForKey("CreateCustomIcon");
     m_saveAsTypeIndex = 0;
+}
+
+void KorvantaDocument::onCustomIconChecked(bool bChecked)
+{
+    m_bCustomIconChecked = bChecked;
+    platform::UserDefaults::standard().setBool("CreateCustomIcon", bChecked);
+}
+
+void KorvantaDocument::showVersionWarning()
+{
+    if (!m_bShouldShowVersionWarning)
+        return;
+    const platform::Bundle& bundle = platform::Bundle::main();
+    platform::AlertRequest request;
+    request.title = platform::String(u"Korvanta");
+    request.message = bundle.localizedString(platform::String(u"OlderVersionWarning"));
+    request.alternateButton = bundle.localizedString(platform::String(u"OlderVersionWarningSuppress"));
+    KorvantaController* pController = firstController();
+    // The answer only touches the user defaults: it may come after the document has gone.
+    platform::runAlertSheet(pController != nullptr ? pController->window() : nullptr, request,
+                            [](int returnCode) { verWarningEnd(returnCode); });
 }
 
 void KorvantaDocument::setFileName(const std::filesystem::path& fileName)
@@ -289,6 +316,8 @@ void KorvantaDocument::setFileName(const std::filesystem::path& fileName)
     if (KorvantaController* pController = firstController())
         if (pController->window() != nullptr)
             pController->window()->setTitle(title());
+    if (platform::UserDefaults::standard().boolForKey("CreateCustomIcon"))
+        addCustomIcon();
 }
 
 bool KorvantaDocument::saveDocumentAs(const std::filesystem::path& path)

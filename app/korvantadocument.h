@@ -19,6 +19,10 @@ class ISketchView;
 class CToolManager;
 class KorvantaController;
 class CFontTracker;
+namespace platform
+{
+class SavePanel;
+}
 
 // Document types of the document-type list.
 extern const char* const kKorvantaDocumentType; // "Korvanta Document"
@@ -58,7 +62,14 @@ public:
     // The save panel's file-version choice; the panel selects item 0 each time it is prepared.
     void setSaveAsTypeIndex(int index) { m_saveAsTypeIndex = index; }
     int saveAsTypeIndex() const { return m_saveAsTypeIndex; }
-    void prepareSavePanel();
+    // Item 0 of the file-version choice, the custom icon check as stored; the panel (when given) opens
+    // in the remembered "Models" folder.
+    void prepareSavePanel(platform::SavePanel* pPanel = nullptr);
+    // The save panel's custom icon check box: its state is stored as "CreateCustomIcon".
+    bool customIconChecked() const { return m_bCustomIconChecked; }
+    void onCustomIconChecked(bool bChecked);
+    // Saved files get no custom icon on this system.
+    void addCustomIcon() {}
 
     void loadTemplate();
     void loadTemplateWithPath(const std::filesystem::path& path);
@@ -82,7 +93,10 @@ public:
     // the warning for this one.
     bool shouldShowVersionWarning() const { return m_bShouldShowVersionWarning; }
     // The end of the warning: the alternate answer (0) suppresses it for the current major version.
-    void verWarningEnd(int returnCode);
+    static void verWarningEnd(int returnCode);
+    // Shows the warning as a sheet on the document's window when it is due: the alternate button
+    // ends it with 0 and so suppresses it for this major version.
+    void showVersionWarning();
 
     // A one-shot timer sending onAutosave, scheduled only when none is held.
     void startAutosaveTimer(double seconds);
@@ -108,6 +122,7 @@ private:
     platform::RunLoop::Id m_autosaveTimer = 0;
     int m_saveAsTypeIndex = 0;
     bool m_bShouldShowVersionWarning = false;
+    bool m_bCustomIconChecked = false;
     bool m_bClosing = false;
     bool m_bWriting = false;
     CString m_pathBeforeWrite;
