@@ -21,6 +21,7 @@
 #include "platform/application.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
+#include "platform/filepanel.h"
 #include "platform/notifications.h"
 #include "platform/runloop.h"
 #include "tests/support/document_helpers.h"
@@ -361,6 +362,32 @@ TEST_F(DocumentFileTest, SaveAsChoiceStaysForLaterSaves)
     const int versions[][2] = {{0, 7000}, {1, 6000}, {2, 5000}, {3, 4000}, {4, 3000}, {5, 7000}, {-1, 7000}};
     for (const auto& v : versions)
         EXPECT_EQ(FileVersionForSaveAsIndex(v[0]), v[1]) << v[0];
+}
+
+// The save panel opens in the remembered "Models" folder, with the custom icon check as the user left
+// it and the current file version chosen.
+TEST_F(DocumentFileTest, TheSavePanelStartsWhereModelsWereKept)
+{
+    const fs::path models = m_dir / "models";
+    fs::create_directories(models);
+    SetDefaultFolder(kModelsFolder, models);
+    m_pDocument->onCustomIconChecked(true);
+    EXPECT_TRUE(platform::UserDefaults::standard().boolForKey("CreateCustomIcon"));
+
+    KorvantaDocument other;
+    platform::SavePanel panel;
+    other.setSaveAsTypeIndex(2);
+    other.prepareSavePanel(&panel);
+    EXPECT_EQ(panel.directory(), models);
+    EXPECT_TRUE(other.customIconChecked());
+    EXPECT_EQ(other.saveAsTypeIndex(), 0);
+
+    m_pDocument->onCustomIconChecked(false);
+    fs::remove(models); // a remembered folder that went away is not offered
+    other.prepareSavePanel(&panel);
+    EXPECT_TRUE(panel.directory().empty());
+    EXPECT_FALSE(other.customIconChecked());
+    other.close();
 }
 
 // Saved under another name the model becomes another model: new GUID, no "ModelID"; saving under
