@@ -79,6 +79,18 @@ public:
     // the model, stops the timer, then leaves the document controller.
     void close() override;
 
+    // Hears whether the document may close.
+    using CloseAnswer = std::function<void(KorvantaDocument* pDocument, bool bShouldClose)>;
+    // Asks whether the document may close: an edited one first asks the user, as a sheet on its
+    // window, to save it (Save, Don't Save, Cancel; Save of a file that cannot be written runs the
+    // Save As panel and keeps the document open). When it may close, the core document is closed
+    // before the answer (see korvantaDocumentShouldClose). The answer comes from the run loop when
+    // the user was asked, and never after the document has gone.
+    void canCloseDocument(CloseAnswer answer);
+    // With a yes: the view's tool manager detached, the core document closed and its model emptied,
+    // the timer stopped and the notifications left. Then, in every case, the answer.
+    void korvantaDocumentShouldClose(bool bShouldClose, const CloseAnswer& answer);
+
     // Passes the change on, then a done change to the document's autosave.
     void updateChangeCount(int change) override;
     // The name autosave files take ("Untitled", "Untitled 2" ... while unsaved).
@@ -116,6 +128,8 @@ public:
     static std::function<void(const std::filesystem::path&)>& kmzImporter();
 
 private:
+    void closeCoreDocument();
+
     std::unique_ptr<KorvantaController> m_pOwnController;
     std::unique_ptr<CMacKorvantaDoc> m_pDoc;
     std::unique_ptr<CFontTracker> m_pFontTracker;
@@ -124,6 +138,9 @@ private:
     bool m_bShouldShowVersionWarning = false;
     bool m_bCustomIconChecked = false;
     bool m_bClosing = false;
+    bool m_bCoreClosed = false;
+    // Lets the end of a sheet find out whether the document still exists.
+    std::shared_ptr<KorvantaDocument*> m_self = std::make_shared<KorvantaDocument*>(this);
     bool m_bWriting = false;
     CString m_pathBeforeWrite;
 };

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <vector>
 
 #include "foundation/CString.h"
+#include "platform/bundle.h"
 
 namespace
 {
@@ -60,16 +62,31 @@ struct ShownText
     CString text;
 };
 
+// The program's own string table for the log's texts, whatever resources an earlier test left.
+class ShippedResources
+{
+public:
+    ShippedResources() : m_previous(platform::Bundle::main().resourcePath())
+    {
+        platform::Bundle::main().setResourcePath(std::filesystem::absolute("bin/Resources"));
+    }
+    ~ShippedResources() { platform::Bundle::main().setResourcePath(m_previous); }
+
+private:
+    std::filesystem::path m_previous;
+};
+
 } // namespace
 
 TEST_F(MessageLogTest, ShownInTheTextViewerUnderItsTitle)
 {
+    ShippedResources resources;
+    ASSERT_FALSE(Loaded(20362).IsEmpty());
     std::vector<ShownText> shown;
     TextViewer previous = SetTextViewer(
         [&](const CString& title, const CString& text) {
             shown.push_back({title, text});
         });
-    ASSERT_FALSE(Loaded(20362).IsEmpty());
     ShowMessageLog(u"Heading");
     AppendToMessageLog(u"line %d\n", 1);
     ShowMessageLog(u"Heading");
@@ -88,6 +105,7 @@ TEST_F(MessageLogTest, ShownInTheTextViewerUnderItsTitle)
 
 TEST_F(MessageLogTest, WithoutAViewerTheTextGoesToTheErrorStream)
 {
+    ShippedResources resources;
     AppendToMessageLog(u"bad face\n");
     testing::internal::CaptureStderr();
     ShowMessageLog(u"Heading");
