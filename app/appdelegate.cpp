@@ -13,6 +13,7 @@
 #include "platform/notifications.h"
 #include "platform/runloop.h"
 #include "platform/window.h"
+#include "platform/workspace.h"
 #include "render/renderengine.h"
 
 const char* const kModelWindowChangedNotification = "modelWindowChanged";
@@ -48,6 +49,9 @@ KorvantaAppDelegate::KorvantaAppDelegate()
     center.addObserver(
         this, [this](const platform::Notification& n) { windowDidResignMain(n); },
         kWindowDidResignMainNotification);
+    center.addObserver(
+        this, [this](const platform::Notification& n) { terminateServer(n); },
+        platform::kWorkspaceWillPowerOffNotification);
 }
 
 KorvantaAppDelegate::~KorvantaAppDelegate()
@@ -196,6 +200,17 @@ void KorvantaAppDelegate::windowDidResignMain(const platform::Notification& noti
     coalesceNotificationNamed(kModelWindowOrSelectionChangedNotification, nullptr);
     coalesceNotificationNamed(kModelWindowChangedNotification, nullptr);
 }
+
+void KorvantaAppDelegate::qelmarPaletteDidLoad(const platform::Notification& notification)
+{
+    const KorvantaWindow* pWindow = KorvantaWindow::fromObject(notification.object);
+    if (pWindow == nullptr)
+        return;
+    coalesceNotificationNamed(kModelWindowOrSelectionChangedNotification,
+                              KorvantaDocumentController::shared().documentForWindow(pWindow));
+}
+
+void KorvantaAppDelegate::terminateServer(const platform::Notification&) {}
 
 void KorvantaAppDelegate::viewRefreshNotification(ISketchView* pView)
 {

@@ -51,6 +51,11 @@ public:
 
     void windowDidBecomeMain(const platform::Notification& notification);
     void windowDidResignMain(const platform::Notification& notification);
+    // A palette of a model window (the notification's object) has loaded: the panels look at that
+    // window's document again.
+    void qelmarPaletteDidLoad(const platform::Notification& notification);
+    // The session is ending (log out, power off): nothing to do, termination follows as usual.
+    void terminateServer(const platform::Notification& notification);
     // A model view asks the panels to refresh: its document's window-or-selection notification.
     void viewRefreshNotification(ISketchView* pView);
     // Of several requests of one name before the queue is served, only the last is posted.

@@ -11,12 +11,14 @@
 #include "platform/application.h"
 #include "platform/defaults.h"
 #include "platform/document.h"
+#include "platform/filepanel.h"
 #include "platform/files.h"
 #include "platform/notifications.h"
 #include "platform/runloop.h"
 
 const char* const kWindowDidBecomeMainNotification = "NSWindowDidBecomeMainNotification";
 const char* const kWindowDidResignMainNotification = "NSWindowDidResignMainNotification";
+const char* const kModelsFolder = "Models";
 
 namespace
 {
@@ -105,6 +107,29 @@ KorvantaDocument* KorvantaDocumentController::openUntitledDocumentAndDisplay(boo
     return pDocument;
 }
 
+KorvantaDocument* KorvantaDocumentController::newDocument()
+{
+    KorvantaDocument* pDocument = openUntitledDocumentAndDisplay(true);
+    if (m_documents.size() == 1)
+        if (KorvantaController* pController = pDocument->firstController())
+            pController->adjustFrame();
+    return pDocument;
+}
+
+std::vector<std::filesystem::path>
+KorvantaDocumentController::fileNamesFromRunningOpenPanel(const std::vector<std::string>& types)
+{
+    platform::OpenPanel panel;
+    panel.setAllowsMultipleSelection(true);
+    if (panel.runModalForDirectory(GetDefaultFolder(kModelsFolder), platform::String(), types) !=
+        platform::kOKButton)
+        return {};
+    const std::vector<std::filesystem::path> chosen = panel.filenames();
+    if (!chosen.empty())
+        SetDefaultFolder(kModelsFolder, chosen.front().parent_path());
+    return chosen;
+}
+
 KorvantaDocument*
 KorvantaDocumentController::openDocumentWithContentsOfFile(const std::filesystem::path& path, bool display)
 {
@@ -125,6 +150,8 @@ KorvantaDocumentController::openDocumentWithContentsOfFile(const std::filesystem
             pController->showWindow();
         if (m_documents.size() == 1)
             pController->adjustFrame();
+        if (display)
+            pDocument->showVersionWarning();
     }
     else
     {

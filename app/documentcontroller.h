@@ -45,6 +45,11 @@ public:
     KorvantaDocument* makeUntitledDocumentOfType(const std::string& type);
     // An untitled model document with its window; posts "On File New" with its model.
     KorvantaDocument* openUntitledDocumentAndDisplay(bool display);
+    // File > New: an untitled document with its window, placed when it is the only document.
+    KorvantaDocument* newDocument();
+    // The open panel in the remembered "Models" folder for the types; the chosen paths (none for
+    // Cancel). A choice remembers the folder of its first path as the "Models" folder.
+    std::vector<std::filesystem::path> fileNamesFromRunningOpenPanel(const std::vector<std::string>& types);
     // Reads the file into a new document with its window (the first one placed); posts "On File
     // Open" with the active model in every case. Null when the file could not be read.
     KorvantaDocument* openDocumentWithContentsOfFile(const std::filesystem::path& path, bool display);
@@ -71,6 +76,12 @@ public:
     void setLastDocumentClosedAction(std::function<void()> action) { m_lastClosed = std::move(action); }
     // The Save As of a document whose file cannot be written (a panel with a display).
     void setSaveAsAction(std::function<void(KorvantaDocument&)> action) { m_saveAs = std::move(action); }
+    // Runs that Save As for the document (nothing without one).
+    void runSaveAs(KorvantaDocument& document)
+    {
+        if (m_saveAs)
+            m_saveAs(document);
+    }
 
     // Closes and destroys every document and forgets the settings (tests).
     void reset();
@@ -86,6 +97,9 @@ private:
     std::function<void()> m_lastClosed;
     std::function<void(KorvantaDocument&)> m_saveAs;
 };
+
+// The kind of the remembered folder of model files.
+extern const char* const kModelsFolder; // "Models"
 
 // A nil (empty) folder stores nothing.
 void SetDefaultFolder(const std::string& kind, const std::filesystem::path& folder);

@@ -2,6 +2,7 @@
 
 #include "app/documentcontroller.h"
 #include "app/documentglue.h"
+#include "app/fonttracker.h"
 #include "app/korvantaeditdoc.h"
 #include "app/templatemanager.h"
 #include "foundation/CString.h"
@@ -14,7 +15,11 @@
 #include "model/root/korvantamodel.h"
 #include "model/undo/undomanager.h"
 #include "model/undo/versioninfo.h"
+#include "platform/alert.h"
+#include "platform/bundle.h"
 #include "platform/defaults.h"
+#include "platform/filepanel.h"
+#include "platform/files.h"
 #include "platform/notifications.h"
 #include "tools/document/edittexturehelper.h"
 #include "view/document/preferences.h"
@@ -140,6 +145,20 @@ KorvantaDocument::KorvantaDocument()
     m_pDoc = std::make_unique<CMacKorvantaDoc>(this);
     if (platform::UserDefaults::standard().boolForKey("DisableAutoSave"))
         m_pDoc->SetAutoSaveAllowed(false);
+    m_pFontTracker = std::make_unique<CFontTracker>(m_pDoc.get());
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.addObserver(
+        this,
+        [this](const platform::Notification& n)
+        {
+            const auto* pChange = static_cast<const ModelChangeNotification*>(n.object);
+            if (pChange != nullptr && pChange->to != nullptr && pChange->to == GetModel())
+                m_pFontTracker->Refresh();
+        },
+        "ModelChangedNotification");
+    center.addObserver(
+        this, [this](const platform::Notification&) { m_pFontTracker->Refresh(); },
+        "KeyWindowChangedNotification");
     platform::DocumentController::shared().addDocument(this);
 }
 
@@ -150,6 +169,9 @@ KorvantaDocument::~KorvantaDocument()
     m_pOwnController.reset();
     stopAutosaveTimer();
     platform::DocumentController::shared().removeDocument(this);
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+    CUndoSuspend suspend(true);
+    m_pFontTracker.reset();
     m_pDoc.reset();
 }
 
@@ -242,9 +264,33 @@ bool KorvantaDocument::writeToCurrentFile(const std::filesystem::path& path, con
     return bSaved;
 }
 
-void KorvantaDocument::prepareSavePanel()
+void KorvantaDocument::prepareSavePanel(platform::SavePanel* pPanel)
 {
+    if (pPanel != nullptr)
+        pPanel->setDirectory(GetDefaultFolder(kModelsFolder));
+    m_bCustomIconChecked = platform::UserDefaults::standard().boolForKey("CreateCustomIcon");
     m_saveAsTypeIndex = 0;
+}
+
+void KorvantaDocument::onCustomIconChecked(bool bChecked)
+{
+    m_bCustomIconChecked = bChecked;
+    platform::UserDefaults::standard().setBool("CreateCustomIcon", bChecked);
+}
+
+void KorvantaDocument::showVersionWarning()
+{
+    if (!m_bShouldShowVersionWarning)
+        return;
+    const platform::Bundle& bundle = platform::Bundle::main();
+    platform::AlertRequest request;
+    request.title = platform::String(u"Korvanta");
+    request.message = bundle.localizedString(platform::String(u"OlderVersionWarning"));
+    request.alternateButton = bundle.localizedString(platform::String(u"OlderVersionWarningSuppress"));
+    KorvantaController* pController = firstController();
+    // The answer only touches the user defaults: it may come after the document has gone.
+    platform::runAlertSheet(pController != nullptr ? pController->window() : nullptr, request,
+                            [](int returnCode) { verWarningEnd(returnCode); });
 }
 
 void KorvantaDocument::setFileName(const std::filesystem::path& fileName)
@@ -271,6 +317,8 @@ void KorvantaDocument::setFileName(const std::filesystem::path& fileName)
     if (KorvantaController* pController = firstController())
         if (pController->window() != nullptr)
             pController->window()->setTitle(title());
+    if (platform::UserDefaults::standard().boolForKey("CreateCustomIcon"))
+        addCustomIcon();
 }
 
 bool KorvantaDocument::saveDocumentAs(const std::filesystem::path& path)
@@ -306,11 +354,11 @@ bool KorvantaDocument::revertToSaved()
     return bRead;
 }
 
-void KorvantaDocument::close()
+void KorvantaDocument::closeCoreDocument()
 {
-    if (m_bClosing)
+    if (m_bCoreClosed)
         return;
-    m_bClosing = true;
+    m_bCoreClosed = true;
     KorvantaController* pController = firstController();
     if (pController == nullptr)
         AfxAssertFailedLine(kSource, __LINE__, "controller != nil");
@@ -332,6 +380,14 @@ void KorvantaDocument::close()
     }
     stopAutosaveTimer();
     platform::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void KorvantaDocument::close()
+{
+    if (m_bClosing)
+        return;
+    m_bClosing = true;
+    closeCoreDocument();
     if (m_pOwnController && m_pOwnController->window() != nullptr)
     {
         platform::Window* pWindow = m_pOwnController->window();
@@ -341,6 +397,54 @@ void KorvantaDocument::close()
     }
     platform::Document::close();
     KorvantaDocumentController::shared().removeDocument(this);
+}
+
+void KorvantaDocument::canCloseDocument(CloseAnswer answer)
+{
+    if (!isDocumentEdited())
+    {
+        korvantaDocumentShouldClose(true, answer);
+        return;
+    }
+    const platform::Bundle& bundle = platform::Bundle::main();
+    platform::AlertRequest request;
+    request.title = platform::String(u"Korvanta");
+    // The title goes in as it is, never read as a format.
+    std::u16string message = bundle.localizedString(platform::String(u"SaveChangesQuestion")).units();
+    if (const size_t at = message.find(u"%@"); at != std::u16string::npos)
+        message.replace(at, 2, title().units());
+    request.message = platform::String(message.c_str(), message.size());
+    request.defaultButton = bundle.localizedString(platform::String(u"Save"));
+    request.alternateButton = bundle.localizedString(platform::String(u"Don't Save"));
+    request.otherButton = bundle.localizedString(platform::String(u"Cancel"));
+    KorvantaController* pController = firstController();
+    std::weak_ptr<KorvantaDocument*> self = m_self;
+    platform::runAlertSheet(pController != nullptr ? pController->window() : nullptr, request,
+                            [self, answer = std::move(answer)](int returnCode)
+                            {
+                                const std::shared_ptr<KorvantaDocument*> pAlive = self.lock();
+                                if (!pAlive)
+                                    return;
+                                KorvantaDocument* pDocument = *pAlive;
+                                bool bShouldClose = returnCode == platform::AlertAlternate;
+                                if (returnCode == platform::AlertDefault)
+                                {
+                                    const std::filesystem::path& file = pDocument->fileName();
+                                    if (!file.empty() && platform::FileManager::isWritable(file))
+                                        bShouldClose = pDocument->saveDocument();
+                                    else
+                                        KorvantaDocumentController::shared().runSaveAs(*pDocument);
+                                }
+                                pDocument->korvantaDocumentShouldClose(bShouldClose, answer);
+                            });
+}
+
+void KorvantaDocument::korvantaDocumentShouldClose(bool bShouldClose, const CloseAnswer& answer)
+{
+    if (bShouldClose && m_pDoc)
+        closeCoreDocument();
+    if (answer)
+        answer(this, bShouldClose);
 }
 
 void KorvantaDocument::updateChangeCount(int change)
@@ -431,6 +535,21 @@ public:
     {
         platform::NotificationCenter::defaultCenter().postNotificationName(kWindowDidResignMainNotification,
                                                                            &window);
+    }
+    bool windowShouldClose(platform::Window& window) override
+    {
+        // An edited document asks first; the window closes once the user let it.
+        KorvantaDocument* pDocument = m_controller.korvantaDocument();
+        if (pDocument == nullptr || !pDocument->isDocumentEdited())
+            return true;
+        platform::Window* pWindow = &window;
+        pDocument->canCloseDocument(
+            [pWindow](KorvantaDocument*, bool bShouldClose)
+            {
+                if (bShouldClose)
+                    pWindow->close();
+            });
+        return false;
     }
     void windowWillClose(platform::Window&) override
     {

@@ -18,6 +18,11 @@ class CMacKorvantaDoc;
 class ISketchView;
 class CToolManager;
 class KorvantaController;
+class CFontTracker;
+namespace platform
+{
+class SavePanel;
+}
 
 // Document types of the document-type list.
 extern const char* const kKorvantaDocumentType; // "Korvanta Document"
@@ -57,7 +62,14 @@ public:
     // The save panel's file-version choice; the panel selects item 0 each time it is prepared.
     void setSaveAsTypeIndex(int index) { m_saveAsTypeIndex = index; }
     int saveAsTypeIndex() const { return m_saveAsTypeIndex; }
-    void prepareSavePanel();
+    // Item 0 of the file-version choice, the custom icon check as stored; the panel (when given) opens
+    // in the remembered "Models" folder.
+    void prepareSavePanel(platform::SavePanel* pPanel = nullptr);
+    // The save panel's custom icon check box: its state is stored as "CreateCustomIcon".
+    bool customIconChecked() const { return m_bCustomIconChecked; }
+    void onCustomIconChecked(bool bChecked);
+    // Saved files get no custom icon on this system.
+    void addCustomIcon() {}
 
     void loadTemplate();
     void loadTemplateWithPath(const std::filesystem::path& path);
@@ -67,6 +79,18 @@ public:
     // the model, stops the timer, then leaves the document controller.
     void close() override;
 
+    // Hears whether the document may close.
+    using CloseAnswer = std::function<void(KorvantaDocument* pDocument, bool bShouldClose)>;
+    // Asks whether the document may close: an edited one first asks the user, as a sheet on its
+    // window, to save it (Save, Don't Save, Cancel; Save of a file that cannot be written runs the
+    // Save As panel and keeps the document open). When it may close, the core document is closed
+    // before the answer (see korvantaDocumentShouldClose). The answer comes from the run loop when
+    // the user was asked, and never after the document has gone.
+    void canCloseDocument(CloseAnswer answer);
+    // With a yes: the view's tool manager detached, the core document closed and its model emptied,
+    // the timer stopped and the notifications left. Then, in every case, the answer.
+    void korvantaDocumentShouldClose(bool bShouldClose, const CloseAnswer& answer);
+
     // Passes the change on, then a done change to the document's autosave.
     void updateChangeCount(int change) override;
     // The name autosave files take ("Untitled", "Untitled 2" ... while unsaved).
@@ -74,12 +98,17 @@ public:
     // The window's title: the file's display name, or the lower-cased untitled text.
     platform::String title() const;
     bool isEmpty() const;
+    // Follows the document's selection and tools for the font panel.
+    CFontTracker* fontTracker() const { return m_pFontTracker.get(); }
 
     // The model read was written by an older major file version and the user has not suppressed
     // the warning for this one.
     bool shouldShowVersionWarning() const { return m_bShouldShowVersionWarning; }
     // The end of the warning: the alternate answer (0) suppresses it for the current major version.
-    void verWarningEnd(int returnCode);
+    static void verWarningEnd(int returnCode);
+    // Shows the warning as a sheet on the document's window when it is due: the alternate button
+    // ends it with 0 and so suppresses it for this major version.
+    void showVersionWarning();
 
     // A one-shot timer sending onAutosave, scheduled only when none is held.
     void startAutosaveTimer(double seconds);
@@ -99,12 +128,19 @@ public:
     static std::function<void(const std::filesystem::path&)>& kmzImporter();
 
 private:
+    void closeCoreDocument();
+
     std::unique_ptr<KorvantaController> m_pOwnController;
     std::unique_ptr<CMacKorvantaDoc> m_pDoc;
+    std::unique_ptr<CFontTracker> m_pFontTracker;
     platform::RunLoop::Id m_autosaveTimer = 0;
     int m_saveAsTypeIndex = 0;
     bool m_bShouldShowVersionWarning = false;
+    bool m_bCustomIconChecked = false;
     bool m_bClosing = false;
+    bool m_bCoreClosed = false;
+    // Lets the end of a sheet find out whether the document still exists.
+    std::shared_ptr<KorvantaDocument*> m_self = std::make_shared<KorvantaDocument*>(this);
     bool m_bWriting = false;
     CString m_pathBeforeWrite;
 };

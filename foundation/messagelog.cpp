@@ -3,7 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 
-namespace {
+namespace
+{
 
 CString& MessageLog()
 {
@@ -18,7 +19,8 @@ void AppendFormatted(LPCTSTR lpszFormat, va_list args)
     CString& log = MessageLog();
     // The log grows in steps of 10000 characters so that long validity runs do not copy it per line.
     int nNeeded = log.GetLength() + text.GetLength();
-    if (nNeeded > log.GetAllocLength()) {
+    if (nNeeded > log.GetAllocLength())
+    {
         int nLength = log.GetLength();
         log.GetBuffer((nNeeded / 10000 + 1) * 10000);
         log.ReleaseBuffer(nLength);
@@ -60,8 +62,53 @@ const CString& GetMessageLog()
     return MessageLog();
 }
 
+namespace
+{
+
+TextViewer& SharedTextViewer()
+{
+    static TextViewer s_viewer;
+    return s_viewer;
+}
+
+CString LoadedString(UINT nID)
+{
+    CString text;
+    text.LoadString(nID);
+    return text;
+}
+
+} // namespace
+
 void ShowMessageLog(LPCTSTR lpszHeading)
 {
-    CString heading(lpszHeading != nullptr ? lpszHeading : u"");
-    std::fprintf(stderr, "%s\n%s\n", heading.ToUTF8().c_str(), MessageLog().ToUTF8().c_str());
+    CString text(lpszHeading != nullptr ? lpszHeading : u"");
+    text += u"\n";
+    if (MessageLog().IsEmpty())
+        text += LoadedString(20362) + u"\n";
+    else
+        text += MessageLog();
+    ShowTextViewer(LoadedString(20358), text);
+}
+
+TextViewer SetTextViewer(TextViewer viewer)
+{
+    TextViewer previous = std::move(SharedTextViewer());
+    SharedTextViewer() = std::move(viewer);
+    return previous;
+}
+
+void ShowTextViewer(LPCTSTR lpszTitle, LPCTSTR lpszText)
+{
+    const CString title(lpszTitle != nullptr ? lpszTitle : u"");
+    const CString text(lpszText != nullptr ? lpszText : u"");
+    if (const TextViewer& viewer = SharedTextViewer())
+    {
+        viewer(title, text);
+        return;
+    }
+    std::string body = text.ToUTF8();
+    if (body.empty() || body.back() != '\n')
+        body += '\n';
+    std::fprintf(stderr, "%s\n%s", title.ToUTF8().c_str(), body.c_str());
 }

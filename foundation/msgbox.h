@@ -38,6 +38,10 @@ int AfxMessageBox(LPCTSTR lpszText, UINT nType = MB_OK);
 // Answers the platform's raw result: 1 default, 0 alternate, -1 other.
 int RunAlertPanel(const NSString& title, const NSString& text, const NSString& defaultButton,
                   const NSString& alternateButton, const NSString& otherButton);
-// Texts are string resources; a button id of 0 leaves the button out. Answers 1 default, 2 alternate, 3 other.
+// Texts are string resources; a button id of 0 leaves the button out. Answers 1 default, 2 alternate, 3
+// other. The warnings of a merge that made faces the user cannot see: string 58091 for hidden faces, string
+// 58090 for faces on a hidden layer, both in one box with an empty line between; nothing for neither.
+void ShowMergeWarnings(BOOL bHidden, BOOL bOnHiddenLayer);
 int AlertPanelFromIDs(UINT nMsgID, UINT nDefaultID, UINT nAlternateID = 0, UINT nOtherID = 0);
-int AlertPanelWithTitleFromIDs(UINT nTitleID, UINT nMsgID, UINT nDefaultID, UINT nAlternateID = 0, UINT nOtherID = 0);
+int AlertPanelWithTitleFromIDs(UINT nTitleID, UINT nMsgID, UINT nDefaultID, UINT nAlternateID = 0,
+                               UINT nOtherID = 0);

@@ -297,6 +297,30 @@ int CollectSupportFolders(LPCTSTR lpszName, std::vector<CString>& folders)
     return count;
 }
 
+fs::path FindFolivoAppBeside(const fs::path& applicationFolder)
+{
+    if (applicationFolder.empty())
+        return fs::path();
+    fs::path folder = applicationFolder.lexically_normal();
+    // A trailing separator would make the folder its own parent.
+    if (folder.filename().empty())
+        folder = folder.parent_path();
+    const fs::path container = folder.parent_path();
+    if (container.empty())
+        return fs::path();
+    if (Exists(container / "Folivo.app"))
+        return container / "Folivo.app";
+    const fs::path suite = container.filename() == "Korvanta" ? container.parent_path() : container;
+    if (Exists(suite / "Folivo" / "Folivo.app"))
+        return suite / "Folivo" / "Folivo.app";
+    return fs::path();
+}
+
+fs::path GetFolivoAppPath()
+{
+    return FindFolivoAppBeside(platform::Bundle::main().executablePath().parent_path());
+}
+
 BOOL PathExists(LPCTSTR path)
 {
     return path != nullptr && path[0] != 0 && Exists(Utf8Of(path)) ? TRUE : FALSE;

@@ -48,6 +48,13 @@ int CollectSupportFiles(LPCTSTR subfolder, LPCTSTR extension, std::vector<CStrin
 // name when there is one; answers how many were appended.
 int CollectSupportFolders(LPCTSTR name, std::vector<CString>& folders);
 
+// The companion page-design application, looked up beside the application's own folder (the folder
+// that holds the program): "Folivo.app" there, else "Folivo/Folivo.app" there, or in the parent when
+// that folder is named "Korvanta". Empty when neither exists.
+std::filesystem::path GetFolivoAppPath();
+// The same beside a given application folder.
+std::filesystem::path FindFolivoAppBeside(const std::filesystem::path& applicationFolder);
+
 // File tests on 16-bit paths; null or empty paths answer false.
 BOOL PathExists(LPCTSTR path);
 BOOL IsDirectory(LPCTSTR path);

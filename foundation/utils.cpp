@@ -7,6 +7,8 @@
 #include "foundation/cexception.h"
 #include "foundation/tchar.h"
 #include "platform/files.h"
+#include "platform/screen.h"
+#include "platform/sound.h"
 #include "platform/string.h"
 
 namespace
@@ -170,6 +172,23 @@ void DebugPrintf(const char* format, ...)
 long GetSystemVersion()
 {
     return 0;
+}
+
+int GetScreenDPI()
+{
+    const platform::Screen* pScreen = platform::Screen::mainScreen();
+    if (pScreen == nullptr)
+        return 72;
+    const platform::Size resolution = pScreen->deviceResolution();
+    return static_cast<int>((static_cast<float>(resolution.width) + static_cast<float>(resolution.height)) /
+                            2.0f);
+}
+
+void PlaySoundFile(LPCTSTR path)
+{
+    if (path == nullptr || path[0] == 0)
+        return;
+    platform::playSoundFile(platform::String(path).utf8());
 }
 
 ustring GetFullUserName()

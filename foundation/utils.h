@@ -30,6 +30,11 @@ void DebugPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The system's version number in the packed form of the system it was written for; this system has
 // none, so 0, as when the question fails there.
 long GetSystemVersion();
+// The main screen's resolution in dots per inch (horizontal and vertical averaged); 72 without a
+// screen.
+int GetScreenDPI();
+// Plays the sound file through the platform's sound hook; nothing for a null or empty path.
+void PlaySoundFile(LPCTSTR path);
 // The user's full name, else the login name.
 ustring GetFullUserName();
 

@@ -27,6 +27,8 @@ public:
     // The frame less the desktop's panels and menu bar.
     Rect visibleFrame() const { return m_visibleFrame; }
     double backingScaleFactor() const { return m_scale; }
+    // Device pixels per inch in each direction: 72 points to the inch, times the pixels per point.
+    Size deviceResolution() const { return Size{72.0 * m_scale, 72.0 * m_scale}; }
     const String& name() const { return m_name; }
 
     // All screens, the first holding the origin.

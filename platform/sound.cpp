@@ -11,6 +11,13 @@ namespace
 int g_beeps = 0;
 int g_soundPlays = 0;
 unsigned g_lastSound = 0;
+int g_soundFilePlays = 0;
+
+SoundFileHook& CurrentSoundFileHook()
+{
+    static SoundFileHook hook;
+    return hook;
+}
 
 std::map<unsigned, int>& playsById()
 {
@@ -52,6 +59,25 @@ int soundResourcePlayCount(unsigned id)
 unsigned lastSoundResource()
 {
     return g_lastSound;
+}
+
+void playSoundFile(const std::filesystem::path& file)
+{
+    ++g_soundFilePlays;
+    if (const SoundFileHook& hook = CurrentSoundFileHook())
+        hook(file);
+}
+
+SoundFileHook setSoundFileHook(SoundFileHook hook)
+{
+    SoundFileHook previous = std::move(CurrentSoundFileHook());
+    CurrentSoundFileHook() = std::move(hook);
+    return previous;
+}
+
+int soundFilePlayCount()
+{
+    return g_soundFilePlays;
 }
 
 } // namespace platform

@@ -3,6 +3,9 @@
 // to the standard output as the application always has.
 #pragma once
 
+#include <filesystem>
+#include <functional>
+
 namespace platform
 {
 
@@ -18,5 +21,13 @@ int soundResourcePlayCount();
 int soundResourcePlayCount(unsigned id);
 // The id of the latest play; 0 before the first.
 unsigned lastSoundResource();
+
+// Plays a sound file through the sound hook (the sound player sets it; without one the file is not
+// played). Every request is counted, with or without a hook.
+void playSoundFile(const std::filesystem::path& file);
+using SoundFileHook = std::function<void(const std::filesystem::path& file)>;
+// Replaces the hook (empty: none); answers the previous one.
+SoundFileHook setSoundFileHook(SoundFileHook hook);
+int soundFilePlayCount();
 
 } // namespace platform

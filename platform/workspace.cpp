@@ -8,9 +8,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string_view>
 
 namespace platform
 {
+
+const char* const kWorkspaceWillPowerOffNotification = "NSWorkspaceWillPowerOffNotification";
 
 namespace
 {
@@ -85,7 +88,49 @@ bool HasHost(const std::string& rest)
     return (end == std::string::npos ? rest.size() : end) > 2;
 }
 
+bool IsURLCharacter(unsigned char c)
+{
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+        return true;
+    return c != 0 &&
+           std::string_view("!$&'()*+,-./:;=?@_~").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+std::string Escaped(const std::string& text, std::string_view alsoEscaped)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char c : text)
+    {
+        const auto byte = static_cast<unsigned char>(c);
+        if (IsURLCharacter(byte) && alsoEscaped.find(c) == std::string_view::npos)
+        {
+            escaped += c;
+            continue;
+        }
+        escaped += '%';
+        escaped += kHex[byte >> 4];
+        escaped += kHex[byte & 0x0F];
+    }
+    return escaped;
+}
+
 } // namespace
+
+std::string addingPercentEscapes(const std::string& text)
+{
+    return Escaped(text, std::string_view());
+}
+
+std::string fileURLWithPath(const std::filesystem::path& path)
+{
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    if (error)
+        absolute = path;
+    return "file://" + Escaped(absolute.lexically_normal().string(), "?");
+}
 
 bool Workspace::openURL(const std::string& url)
 {

@@ -12,6 +12,9 @@
 namespace platform
 {
 
+// Posted in the default notification centre when the session is about to end (log out, power off).
+extern const char* const kWorkspaceWillPowerOffNotification; // "NSWorkspaceWillPowerOffNotification"
+
 class Workspace
 {
 public:
@@ -33,5 +36,13 @@ public:
     // The real starter: a detached child that execs the program, reporting exec failures back.
     static bool launch(const std::string& program, const std::vector<std::string>& arguments);
 };
+
+// The UTF-8 text with every byte outside the URL characters as a percent escape (upper-case hex):
+// letters, digits and ! $ & ' ( ) * + , - . / : ; = ? @ _ ~ stay; everything else, "%" and "#"
+// among it, is escaped, as the Mac's default escaping does.
+std::string addingPercentEscapes(const std::string& text);
+// The file URL of a path ("file://" and the absolute path, escaped; "?" too, so that it stays part
+// of the path).
+std::string fileURLWithPath(const std::filesystem::path& path);
 
 } // namespace platform

@@ -2,6 +2,7 @@
 // with a red material, a model of components and a model of scenes. The files are kept in the
 // repository (Resources/Samples/); run this again after a change of the file format:
 //   kvr_make_samples Resources/Samples
+// With --style-model it writes the model style thumbnails show instead (the build does).
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -180,6 +181,15 @@ void Scenes(CKorvantaModel& model)
     model.SetCamera(scenes[2].camera);
 }
 
+// What a style thumbnail shows: a 40-inch box without a material, seen from a corner so that the
+// thumbnail's corners show the style's background.
+void StyleModel(CKorvantaModel& model)
+{
+    CBoxBuilder builder;
+    builder.Box(model.GetRootComponent(), CPoint3d(0, 0, 0), CPoint3d(40, 40, 40), nullptr);
+    model.SetCamera(CCamera(CPoint3d(-150, -200, 180), CPoint3d(20, 20, 20), CUnitVector3d(0, 0, 1)));
+}
+
 bool Write(const std::filesystem::path& folder, const char* name, void (*fill)(CKorvantaModel&))
 {
     // A model made for reading components keeps no undo log.
@@ -202,13 +212,19 @@ bool Write(const std::filesystem::path& folder, const char* name, void (*fill)(C
 
 int main(int argc, char** argv)
 {
+    std::error_code ec;
+    if (argc == 3 && std::string(argv[1]) == "--style-model")
+    {
+        const std::filesystem::path path(argv[2]);
+        std::filesystem::create_directories(path.parent_path(), ec);
+        return Write(path.parent_path(), path.filename().string().c_str(), StyleModel) ? 0 : 1;
+    }
     if (argc != 2)
     {
-        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <output folder> | --style-model <output path>\n", argv[0]);
         return 2;
     }
     const std::filesystem::path folder(argv[1]);
-    std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     bool bSaved = Write(folder, "red-box.kvr", RedBox);
     bSaved = Write(folder, "components.kvr", Components) && bSaved;

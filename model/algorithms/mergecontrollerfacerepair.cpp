@@ -3,26 +3,23 @@
 #include <algorithm>
 #include <memory>
 
-#include "geometry/tolerance.h"
-#include "foundation/msgbox.h"
 #include "foundation/CString.h"
 #include "foundation/cexception.h"
+#include "foundation/msgbox.h"
+#include "geometry/tolerance.h"
+#include "model/algorithms/facefinder.h"
+#include "model/algorithms/mergecontroller.h"
 #include "model/components/component.h"
 #include "model/topology/edge.h"
 #include "model/topology/edgeuse.h"
 #include "model/topology/face.h"
-#include "model/algorithms/facefinder.h"
 #include "model/topology/loop.h"
-#include "model/algorithms/mergecontroller.h"
 #include "model/topology/vertex.h"
 
 using namespace tavrel::geometry;
 
 namespace
 {
-
-constexpr UINT kIDNewFacesOnHiddenLayer = 58090;
-constexpr UINT kIDNewFacesHidden = 58091;
 
 bool SamePlane(const CFace* a, const CFace* b)
 {
@@ -298,20 +295,7 @@ bool CMergeController::FindFaces(bool bKeepOutsideFaces)
             m_pComponent->AddEntity(pFace);
     }
     if (bHidden || bOnHiddenLayer)
-    {
-        CString text;
-        if (bHidden)
-            text.LoadString(kIDNewFacesHidden);
-        if (bOnHiddenLayer)
-        {
-            CString layerText;
-            layerText.LoadString(kIDNewFacesOnHiddenLayer);
-            if (!text.IsEmpty())
-                text += u"\n\n";
-            text += layerText;
-        }
-        AfxMessageBox(static_cast<LPCTSTR>(text));
-    }
+        ShowMergeWarnings(bHidden, bOnHiddenLayer);
 
     std::vector<CFace*> faces;
     if (m_pEntities != nullptr)

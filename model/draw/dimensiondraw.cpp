@@ -17,6 +17,7 @@
 #include "model/scenes/camera.h"
 #include "model/scenes/viewdefinition.h"
 #include "model/text/dimensionstyle.h"
+#include "foundation/utils.h"
 #include "model/text/font.h"
 #include "viewapi/igeometryexportsink.h"
 #include "viewapi/imodelview.h"

@@ -1,5 +1,6 @@
 // Fonts seen through a view: the display size and measures of a text at a point, its frame, its text
 // caches, drawing and picking.
+#include "foundation/utils.h"
 #include "model/text/font.h"
 
 #include <GL/gl.h>

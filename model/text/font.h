@@ -138,6 +138,3 @@ private:
     int m_textCacheKind;
     int m_pixelSize;
 };
-
-// Screen resolution in dots per inch.
-int GetScreenDPI();

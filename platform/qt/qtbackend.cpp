@@ -3,6 +3,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QLibraryInfo>
 #include <QtGui/QScreen>
+#include <QtGui/QSessionManager>
 #include <QtGui/qguiapplication_platform.h>
 #include <QtWidgets/QApplication>
 
@@ -18,6 +19,7 @@
 
 #include "platform/gl/glcontext.h"
 #include "platform/menu.h"
+#include "platform/notifications.h"
 #include "platform/qt/qtpeers.h"
 #include "platform/qt/qtrunloop.h"
 #include "platform/qt/qtservices.h"
@@ -25,6 +27,7 @@
 #include "platform/screen.h"
 #include "platform/view.h"
 #include "platform/window.h"
+#include "platform/workspace.h"
 
 namespace platform
 {
@@ -258,6 +261,11 @@ bool installQtBackend(int& argc, char** argv, std::string* error)
     RunLoop::main().setWaiter(&s_state->waiter);
     s_state->screenWatcher = new QObject;
     watchScreens(s_state->screenWatcher);
+    // The session manager asks for the program's data before the user logs out or powers off.
+    QObject::connect(
+        qGuiApp, &QGuiApplication::commitDataRequest, s_state->screenWatcher,
+        [](QSessionManager&)
+        { NotificationCenter::defaultCenter().postNotificationName(kWorkspaceWillPowerOffNotification); });
     Screen::setScreens(backend().screens());
     installQtServices();
     return true;

@@ -19,6 +19,8 @@
 #include "platform/defaults.h"
 #include "platform/notifications.h"
 #include "platform/runloop.h"
+#include "platform/window.h"
+#include "platform/workspace.h"
 #include "tests/support/document_helpers.h"
 
 namespace fs = std::filesystem;
@@ -206,6 +208,38 @@ TEST_F(LaunchTest, BecomeMainEventsOfOneTurnPostOneNotificationEach)
     EXPECT_EQ(Controller().currentDocument(), pSecond);
 }
 
+TEST_F(LaunchTest, APaletteOfAModelWindowAndTheEndOfTheSession)
+{
+    App().finishLaunching({Path("box.kvr")});
+    platform::RunLoop::main().runUntilIdle();
+    ASSERT_EQ(Controller().documents().size(), 1u);
+    KorvantaDocument* pDocument = Controller().documents()[0];
+    m_posted.clear();
+
+    // Two palettes loading in one turn: one notification, for the window's document.
+    platform::Notification loaded;
+    loaded.object = pDocument->firstController()->window();
+    m_delegate.qelmarPaletteDidLoad(loaded);
+    m_delegate.qelmarPaletteDidLoad(loaded);
+    platform::Window other(platform::Rect{0, 0, 100, 100}, platform::kTitledWindowMask);
+    platform::Notification foreign;
+    foreign.object = &other;
+    m_delegate.qelmarPaletteDidLoad(foreign);
+    platform::RunLoop::main().runUntilIdle();
+    ASSERT_EQ(m_posted.size(), 1u);
+    EXPECT_EQ(m_posted[0].name, kModelWindowOrSelectionChangedNotification);
+    EXPECT_EQ(m_posted[0].object, pDocument);
+
+    // The session ending is heard and changes nothing: documents stay open, nothing terminates.
+    m_posted.clear();
+    platform::NotificationCenter::defaultCenter().postNotificationName(
+        platform::kWorkspaceWillPowerOffNotification);
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_FALSE(App().isTerminated());
+    EXPECT_EQ(Controller().documents().size(), 1u);
+    EXPECT_TRUE(m_posted.empty());
+}
+
 // Termination: the delegate stops listening, the render engine is released and the options are
 // written; with a display the application ends when its last document closes.
 TEST_F(LaunchTest, TerminationAndTheLastDocument)
@@ -227,7 +261,7 @@ TEST_F(LaunchTest, TerminationAndTheLastDocument)
     fs::remove(store);
     App().terminate();
     EXPECT_TRUE(App().isTerminated());
-    EXPECT_EQ(platform::NotificationCenter::defaultCenter().observerCount(), before - 2);
+    EXPECT_EQ(platform::NotificationCenter::defaultCenter().observerCount(), before - 3);
     EXPECT_TRUE(fs::exists(store)); // the options were written
     // The render engine was released: a new launch may start it again without complaint.
     testing::internal::CaptureStderr();

@@ -8,13 +8,18 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "app/korvantadocument.h"
 #include "foundation/supportfolders.h"
+#include "platform/alert.h"
 #include "platform/application.h"
+#include "platform/bundle.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
+#include "platform/filepanel.h"
 #include "platform/runloop.h"
+#include "platform/window.h"
 #include "tests/support/document_helpers.h"
 
 namespace fs = std::filesystem;
@@ -143,4 +148,100 @@ TEST_F(DocumentControllerTest, RememberedFoldersAndTheTextureFolder)
     EXPECT_EQ(GetTextureFolder(), user);
     fs::remove(user);
     EXPECT_TRUE(GetTextureFolder().empty());
+}
+
+// The open panel starts in the remembered "Models" folder and a choice remembers its folder; Cancel
+// remembers nothing.
+TEST_F(DocumentControllerTest, TheOpenPanelRemembersTheModelsFolder)
+{
+    const fs::path first = m_dir / "first";
+    const fs::path second = m_dir / "second";
+    fs::create_directories(first);
+    fs::create_directories(second);
+    fs::copy_file(m_dir / "box.kvr", first / "box.kvr");
+    fs::copy_file(m_dir / "box.kvr", second / "a.kvr");
+    fs::copy_file(m_dir / "box.kvr", first / "b.kvr");
+    const std::vector<std::string> types = {"kvr", "kvrkmz"};
+
+    platform::pushFilePanelAnswer({platform::kOKButton, {first / "box.kvr"}});
+    EXPECT_EQ(Controller().fileNamesFromRunningOpenPanel(types), std::vector<fs::path>{first / "box.kvr"});
+    EXPECT_TRUE(platform::lastFilePanel().open);
+    EXPECT_EQ(platform::lastFilePanel().allowedFileTypes, types);
+    EXPECT_EQ(GetDefaultFolder("Models"), first);
+
+    platform::pushFilePanelAnswer({platform::kOKButton, {second / "a.kvr", first / "b.kvr"}});
+    EXPECT_EQ(Controller().fileNamesFromRunningOpenPanel(types).size(), 2u);
+    EXPECT_EQ(platform::lastFilePanel().directory, first);
+    EXPECT_EQ(GetDefaultFolder("Models"), second); // the first path's folder
+
+    platform::pushFilePanelAnswer({platform::kCancelButton, {}});
+    EXPECT_TRUE(Controller().fileNamesFromRunningOpenPanel(types).empty());
+    EXPECT_EQ(platform::lastFilePanel().directory, second);
+    EXPECT_EQ(GetDefaultFolder("Models"), second);
+}
+
+// File > New places the window of the only document; later ones keep the place they were given.
+TEST_F(DocumentControllerTest, NewDocumentPlacesTheFirstWindow)
+{
+    const auto centered = [](const platform::Window& window)
+    {
+        platform::Window probe(window.frame(), platform::kTitledWindowMask);
+        probe.center();
+        return probe.frame();
+    };
+    KorvantaDocument* pFirst = Controller().newDocument();
+    ASSERT_NE(pFirst, nullptr);
+    const platform::Window& firstWindow = *pFirst->firstController()->window();
+    EXPECT_EQ(firstWindow.frame(), centered(firstWindow));
+    EXPECT_TRUE(pFirst->fileName().empty());
+
+    KorvantaDocument* pSecond = Controller().newDocument();
+    const platform::Window& secondWindow = *pSecond->firstController()->window();
+    KorvantaDocument* pThird = Controller().openUntitledDocumentAndDisplay(true);
+    EXPECT_EQ(secondWindow.frame(), pThird->firstController()->window()->frame());
+    EXPECT_NE(secondWindow.frame(), centered(secondWindow));
+}
+
+// A model of an older major version shows its warning as a sheet on its window; the alternate button
+// suppresses it for the current major version.
+TEST_F(DocumentControllerTest, AnOlderModelShowsItsVersionWarning)
+{
+    {
+        KorvantaDocument writer;
+        ASSERT_TRUE(writer.openFile(m_dir / "box.kvr", kKorvantaDocumentType));
+        writer.setSaveAsTypeIndex(1);
+        ASSERT_TRUE(writer.saveDocumentAs(m_dir / "six.kvr"));
+        writer.close();
+    }
+    auto& defaults = platform::UserDefaults::standard();
+    defaults.removeKey("SuppressVersionWarning");
+    platform::clearAlertAnswers();
+    const int shown = platform::alertCount();
+
+    // Not displayed, or of the current version: no warning.
+    ASSERT_NE(Controller().openDocumentWithContentsOfFile(m_dir / "six.kvr", false), nullptr);
+    ASSERT_NE(Open("box.kvr"), nullptr);
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(platform::alertCount(), shown);
+
+    platform::pushAlertAnswer(platform::AlertDefault);
+    ASSERT_NE(Open("six.kvr"), nullptr);
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(platform::alertCount(), shown + 1);
+    EXPECT_EQ(platform::lastAlert().message,
+              platform::Bundle::main().localizedString(platform::String(u"OlderVersionWarning")));
+    EXPECT_FALSE(defaults.stringForKey("SuppressVersionWarning").has_value());
+
+    platform::pushAlertAnswer(platform::AlertAlternate);
+    ASSERT_NE(Open("six.kvr"), nullptr);
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(platform::alertCount(), shown + 2);
+    EXPECT_EQ(defaults.stringForKey("SuppressVersionWarning").value_or(""), "7.0.0");
+
+    // Suppressed now: the next open shows nothing.
+    KorvantaDocument* pLast = Open("six.kvr");
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_FALSE(pLast->shouldShowVersionWarning());
+    EXPECT_EQ(platform::alertCount(), shown + 2);
+    defaults.removeKey("SuppressVersionWarning");
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "platform/application.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
+#include "platform/filepanel.h"
 #include "platform/notifications.h"
 #include "platform/runloop.h"
 #include "tests/support/document_helpers.h"
@@ -363,6 +365,32 @@ TEST_F(DocumentFileTest, SaveAsChoiceStaysForLaterSaves)
         EXPECT_EQ(FileVersionForSaveAsIndex(v[0]), v[1]) << v[0];
 }
 
+// The save panel opens in the remembered "Models" folder, with the custom icon check as the user left
+// it and the current file version chosen.
+TEST_F(DocumentFileTest, TheSavePanelStartsWhereModelsWereKept)
+{
+    const fs::path models = m_dir / "models";
+    fs::create_directories(models);
+    SetDefaultFolder(kModelsFolder, models);
+    m_pDocument->onCustomIconChecked(true);
+    EXPECT_TRUE(platform::UserDefaults::standard().boolForKey("CreateCustomIcon"));
+
+    KorvantaDocument other;
+    platform::SavePanel panel;
+    other.setSaveAsTypeIndex(2);
+    other.prepareSavePanel(&panel);
+    EXPECT_EQ(panel.directory(), models);
+    EXPECT_TRUE(other.customIconChecked());
+    EXPECT_EQ(other.saveAsTypeIndex(), 0);
+
+    m_pDocument->onCustomIconChecked(false);
+    fs::remove(models); // a remembered folder that went away is not offered
+    other.prepareSavePanel(&panel);
+    EXPECT_TRUE(panel.directory().empty());
+    EXPECT_FALSE(other.customIconChecked());
+    other.close();
+}
+
 // Saved under another name the model becomes another model: new GUID, no "ModelID"; saving under
 // the same name keeps both.
 TEST_F(DocumentFileTest, ARenameGivesANewGuidAndDropsTheModelId)
@@ -540,3 +568,121 @@ TEST_F(DocumentFileTest, BecomingMainChecksEditedPictureFiles)
 }
 
 } // namespace
+
+namespace
+{
+
+struct CloseAnswerLog
+{
+    int answers = 0;
+    bool bShouldClose = false;
+    KorvantaDocument::CloseAnswer Answer()
+    {
+        return [this](KorvantaDocument*, bool bShould)
+        {
+            ++answers;
+            bShouldClose = bShould;
+        };
+    }
+};
+
+} // namespace
+
+// A document the user has not changed may close at once; a changed one asks first, and only the
+// answers that let it close close its core document.
+TEST_F(DocumentFileTest, ClosingAnEditedDocumentAsksToSaveItFirst)
+{
+    const fs::path file = m_dir / "asked.kvr";
+    ASSERT_TRUE(m_pDocument->saveDocumentAs(file));
+    int saveAs = 0;
+    KorvantaDocumentController::shared().setSaveAsAction([&](KorvantaDocument&) { ++saveAs; });
+    platform::clearAlertAnswers();
+    const struct
+    {
+        const char* what;
+        bool bTitled;
+        int answer;
+        bool bShouldClose;
+        bool bSaved;
+        int saveAs;
+    } cases[] = {
+        {"Cancel", true, platform::AlertOther, false, false, 0},
+        {"Don't Save", true, platform::AlertAlternate, true, false, 0},
+        {"Save", true, platform::AlertDefault, true, true, 0},
+        {"Save of an untitled document", false, platform::AlertDefault, false, false, 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        saveAs = 0;
+        KorvantaDocument document;
+        if (c.bTitled)
+            ASSERT_TRUE(document.openFile(file, kKorvantaDocumentType));
+        BuildIn(document.GetModel());
+        E(P(0, 0, 0), P(0, 5, 0));
+        document.updateChangeCount(platform::kChangeDone);
+        const auto before = fs::last_write_time(file);
+        fs::last_write_time(file, before - std::chrono::hours(1));
+        const int shown = platform::alertCount();
+        platform::pushAlertAnswer(c.answer);
+        CloseAnswerLog log;
+        document.canCloseDocument(log.Answer());
+        EXPECT_EQ(log.answers, 0); // the answer comes from the run loop
+        platform::RunLoop::main().runUntilIdle();
+        EXPECT_EQ(platform::alertCount(), shown + 1);
+        EXPECT_NE(platform::lastAlert().message.utf8().find(document.title().utf8()), std::string::npos);
+        EXPECT_EQ(log.answers, 1);
+        EXPECT_EQ(log.bShouldClose, c.bShouldClose);
+        EXPECT_EQ(document.GetModel()->GetRootComponent()->IsEmpty(), c.bShouldClose);
+        EXPECT_EQ(fs::last_write_time(file) != before - std::chrono::hours(1), c.bSaved);
+        EXPECT_EQ(saveAs, c.saveAs);
+        document.close();
+    }
+
+    // Unchanged: no question, the answer at once.
+    KorvantaDocument clean;
+    const int shown = platform::alertCount();
+    CloseAnswerLog log;
+    clean.canCloseDocument(log.Answer());
+    EXPECT_EQ(log.answers, 1);
+    EXPECT_TRUE(log.bShouldClose);
+    EXPECT_EQ(platform::alertCount(), shown);
+    clean.close();
+
+    // A document that goes while the question is open hears no answer.
+    CloseAnswerLog lost;
+    {
+        KorvantaDocument gone;
+        gone.updateChangeCount(platform::kChangeDone);
+        platform::pushAlertAnswer(platform::AlertAlternate);
+        gone.canCloseDocument(lost.Answer());
+        gone.close();
+    }
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(lost.answers, 0);
+    KorvantaDocumentController::shared().setSaveAsAction(nullptr);
+}
+
+// The close button of an edited model window asks; the window closes only when the user lets it.
+TEST_F(DocumentFileTest, TheCloseButtonOfAnEditedWindowAsks)
+{
+    const fs::path file = m_dir / "window.kvr";
+    ASSERT_TRUE(m_pDocument->saveDocumentAs(file));
+    auto& controller = KorvantaDocumentController::shared();
+    KorvantaDocument* pDocument = controller.openDocumentWithContentsOfFile(file, true);
+    ASSERT_NE(pDocument, nullptr);
+    pDocument->updateChangeCount(platform::kChangeDone);
+    platform::Window* pWindow = pDocument->firstController()->window();
+    platform::clearAlertAnswers();
+
+    platform::pushAlertAnswer(platform::AlertOther);
+    pWindow->performClose(nullptr);
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_TRUE(pWindow->isVisible());
+    EXPECT_EQ(controller.documents().size(), 1u);
+
+    platform::pushAlertAnswer(platform::AlertAlternate);
+    pWindow->performClose(nullptr);
+    platform::RunLoop::main().runUntilIdle();
+    EXPECT_TRUE(controller.documents().empty());
+}

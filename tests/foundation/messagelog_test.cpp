@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/CString.h"
+#include <filesystem>
+#include <vector>
 
-namespace {
+#include "foundation/CString.h"
+#include "platform/bundle.h"
+
+namespace
+{
 
 class MessageLogTest : public ::testing::Test
 {
@@ -40,3 +45,71 @@ TEST_F(MessageLogTest, LiteralFormatsAppendAndClearEmpties)
 }
 
 } // namespace
+
+namespace
+{
+
+CString Loaded(UINT nID)
+{
+    CString text;
+    text.LoadString(nID);
+    return text;
+}
+
+struct ShownText
+{
+    CString title;
+    CString text;
+};
+
+// The program's own string table for the log's texts, whatever resources an earlier test left.
+class ShippedResources
+{
+public:
+    ShippedResources() : m_previous(platform::Bundle::main().resourcePath())
+    {
+        platform::Bundle::main().setResourcePath(std::filesystem::absolute("bin/Resources"));
+    }
+    ~ShippedResources() { platform::Bundle::main().setResourcePath(m_previous); }
+
+private:
+    std::filesystem::path m_previous;
+};
+
+} // namespace
+
+TEST_F(MessageLogTest, ShownInTheTextViewerUnderItsTitle)
+{
+    ShippedResources resources;
+    ASSERT_FALSE(Loaded(20362).IsEmpty());
+    std::vector<ShownText> shown;
+    TextViewer previous = SetTextViewer(
+        [&](const CString& title, const CString& text) {
+            shown.push_back({title, text});
+        });
+    ShowMessageLog(u"Heading");
+    AppendToMessageLog(u"line %d\n", 1);
+    ShowMessageLog(u"Heading");
+    ShowTextViewer(u"Title", u"Text");
+    SetTextViewer(previous);
+
+    ASSERT_EQ(shown.size(), 3u);
+    // An empty log shows the intro, a line break, the empty-log text and a line break.
+    EXPECT_EQ(shown[0].title, Loaded(20358));
+    EXPECT_EQ(shown[0].text, CString(u"Heading\n") + Loaded(20362) + u"\n");
+    EXPECT_EQ(shown[1].title, Loaded(20358));
+    EXPECT_EQ(shown[1].text, CString(u"Heading\nline 1\n"));
+    EXPECT_EQ(shown[2].title, CString(u"Title"));
+    EXPECT_EQ(shown[2].text, CString(u"Text"));
+}
+
+TEST_F(MessageLogTest, WithoutAViewerTheTextGoesToTheErrorStream)
+{
+    ShippedResources resources;
+    AppendToMessageLog(u"bad face\n");
+    testing::internal::CaptureStderr();
+    ShowMessageLog(u"Heading");
+    ShowTextViewer(u"Title", u"no line break");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              Loaded(20358).ToUTF8() + "\nHeading\nbad face\nTitle\nno line break\n");
+}

@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "foundation/CString.h"
 #include "platform/alert.h"
 #include "platform/bundle.h"
 
-namespace {
+namespace
+{
 
-class MessageBoxTest : public ::testing::Test {
+class MessageBoxTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -21,7 +26,8 @@ protected:
 
 TEST_F(MessageBoxTest, ButtonSetsAnswerWindowsCodes)
 {
-    struct Case {
+    struct Case
+    {
         UINT type;
         int rawAnswer;
         int expected;
@@ -37,7 +43,8 @@ TEST_F(MessageBoxTest, ButtonSetsAnswerWindowsCodes)
         {9, platform::AlertAlternate, IDCANCEL},
         {MB_YESNO, platform::AlertError, IDOK},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         platform::pushAlertAnswer(c.rawAnswer);
         EXPECT_EQ(AfxMessageBox(u"Question", c.type), c.expected) << "type " << c.type;
     }
@@ -84,3 +91,40 @@ TEST_F(MessageBoxTest, KeyWindowIsRestoredAfterTheAlert)
 }
 
 } // namespace
+
+TEST_F(MessageBoxTest, MergeWarningsShareOneBox)
+{
+    const std::filesystem::path fixtures = platform::Bundle::main().resourcePath();
+    platform::Bundle::main().setResourcePath(std::filesystem::absolute("bin/Resources"));
+    const auto loaded = [](UINT nID)
+    {
+        CString text;
+        text.LoadString(nID);
+        return text;
+    };
+    ASSERT_FALSE(loaded(58090).IsEmpty());
+    ASSERT_FALSE(loaded(58091).IsEmpty());
+    const struct
+    {
+        BOOL bHidden;
+        BOOL bOnHiddenLayer;
+        CString text; // empty: no box
+    } cases[] = {
+        {TRUE, TRUE, loaded(58091) + u"\n\n" + loaded(58090)},
+        {FALSE, TRUE, loaded(58090)},
+        {TRUE, FALSE, loaded(58091)},
+        {FALSE, FALSE, CString()},
+    };
+    for (const auto& c : cases)
+    {
+        platform::pushAlertAnswer(platform::AlertDefault);
+        const int shown = platform::alertCount();
+        ShowMergeWarnings(c.bHidden, c.bOnHiddenLayer);
+        EXPECT_EQ(platform::alertCount(), shown + (c.text.IsEmpty() ? 0 : 1))
+            << c.bHidden << c.bOnHiddenLayer;
+        if (!c.text.IsEmpty())
+            EXPECT_EQ(platform::lastAlert().message, platform::String(static_cast<LPCTSTR>(c.text)));
+        platform::clearAlertAnswers();
+    }
+    platform::Bundle::main().setResourcePath(fixtures);
+}

@@ -177,3 +177,36 @@ TEST(GetFileTitle, AnswersAndCopies)
     EXPECT_EQ(GetFileTitle(nullptr, nullptr, 0), -1);
     EXPECT_EQ(GetFileTitle(u"/x/model.kvr", nullptr, 100), 6);
 }
+
+TEST_F(SupportFoldersTest, FindsTheCompanionApplicationBesideTheApplicationFolder)
+{
+    struct Case
+    {
+        const char* layout;      // where the companion lies below the test folder, or nothing
+        const char* application; // the application's own folder below the test folder
+        const char* found;       // what is answered below the test folder, or nothing
+    };
+    const Case cases[] = {
+        {nullptr, "Apps/Korvanta.app", nullptr},
+        {"Apps/Folivo.app", "Apps/Korvanta.app", "Apps/Folivo.app"},
+        {"Apps/Folivo/Folivo.app", "Apps/Korvanta.app", "Apps/Folivo/Folivo.app"},
+        // A suite folder named "Korvanta" looks for its sibling "Folivo" folder.
+        {"Apps/Folivo/Folivo.app", "Apps/Korvanta/Korvanta.app", "Apps/Folivo/Folivo.app"},
+        {"Apps/Korvanta/Folivo/Folivo.app", "Apps/Korvanta/Korvanta.app", nullptr},
+        {"Apps/Korvanta/Folivo.app", "Apps/Korvanta/Korvanta.app/", "Apps/Korvanta/Folivo.app"},
+        // Another suite folder keeps "Folivo" inside it.
+        {"Apps/Suite/Folivo/Folivo.app", "Apps/Suite/Korvanta.app", "Apps/Suite/Folivo/Folivo.app"},
+        {"Apps/Folivo/Folivo.app", "Apps/Suite/Korvanta.app", nullptr},
+    };
+    int index = 0;
+    for (const Case& c : cases)
+    {
+        const fs::path root = m_dir / ("folivo" + std::to_string(index++));
+        fs::create_directories(root / c.application);
+        if (c.layout != nullptr)
+            fs::create_directories(root / c.layout);
+        const fs::path expected = c.found != nullptr ? root / c.found : fs::path();
+        EXPECT_EQ(FindFolivoAppBeside(root / c.application), expected) << c.application;
+    }
+    EXPECT_EQ(FindFolivoAppBeside(fs::path()), fs::path());
+}

@@ -8,6 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
+
+#include "platform/screen.h"
+#include "platform/sound.h"
 
 namespace
 {
@@ -120,4 +124,34 @@ TEST(PlatformUtilities, PrintsAndSystemAnswers)
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "depth=25\n");
     EXPECT_EQ(GetSystemVersion(), 0);
     EXPECT_FALSE(GetFullUserName().empty());
+}
+
+TEST(PlatformUtilities, ScreenResolutionFollowsTheMainScreensPixelsPerPoint)
+{
+    struct Case
+    {
+        double scale;
+        int dpi;
+    };
+    // 72 points to the inch; a fractional resolution is truncated.
+    const Case cases[] = {{1.0, 72}, {2.0, 144}, {1.5, 108}, {1.25, 90}, {1.3, 93}};
+    for (const Case& c : cases)
+    {
+        platform::Screen::setScreens({platform::Screen({0, 0, 800, 600}, {0, 0, 800, 570}, c.scale)});
+        EXPECT_EQ(GetScreenDPI(), c.dpi) << c.scale;
+    }
+    platform::Screen::setScreens({});
+    EXPECT_EQ(GetScreenDPI(), 72);
+}
+
+TEST(PlatformUtilities, SoundFilesGoToTheSoundHook)
+{
+    std::vector<std::filesystem::path> played;
+    auto previous =
+        platform::setSoundFileHook([&](const std::filesystem::path& file) { played.push_back(file); });
+    PlaySoundFile(u"/sounds/caf\u00e9 done.aiff");
+    PlaySoundFile(u"");
+    PlaySoundFile(nullptr);
+    platform::setSoundFileHook(previous);
+    EXPECT_EQ(played, std::vector<std::filesystem::path>{"/sounds/caf\xc3\xa9 done.aiff"});
 }

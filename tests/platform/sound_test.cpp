@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <vector>
+
 TEST(PlaySoundResource, CountsEachPlayByIdAndWritesTheLine)
 {
     const int before = platform::soundResourcePlayCount();
@@ -26,4 +29,21 @@ TEST(Beep, IsCountedApartFromSoundResources)
     platform::beep();
     EXPECT_EQ(platform::beepCount(), beeps + 1);
     EXPECT_EQ(platform::soundResourcePlayCount(), plays);
+}
+
+TEST(PlaySoundFile, GoesToTheSoundHookAndIsCountedWithoutOne)
+{
+    const int before = platform::soundFilePlayCount();
+    std::vector<std::filesystem::path> played;
+    auto previous =
+        platform::setSoundFileHook([&](const std::filesystem::path& file) { played.push_back(file); });
+    testing::internal::CaptureStdout();
+    platform::playSoundFile("/sounds/done.aiff");
+    platform::setSoundFileHook(nullptr);
+    platform::playSoundFile("/sounds/unheard.aiff");
+    // Files are never announced on the standard output as resources are.
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(played, std::vector<std::filesystem::path>{"/sounds/done.aiff"});
+    EXPECT_EQ(platform::soundFilePlayCount(), before + 2);
+    platform::setSoundFileHook(previous);
 }

@@ -108,3 +108,64 @@ TEST(Workspace, OpensOnlyWebMailAndLocalFileURLs)
     platform::Workspace::setLauncher(previous);
     fs::remove(file);
 }
+
+TEST(Workspace, EscapesExactlyWhatTheMacEscapesByDefault)
+{
+    struct Case
+    {
+        std::string text;
+        std::string escaped;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"AZaz09", "AZaz09"},
+        // Reserved and unreserved characters of a URL stay as they are.
+        {"!$&'()*+,-./:;=?@_~", "!$&'()*+,-./:;=?@_~"},
+        {"http://example.com/a?b=c&d=e+f", "http://example.com/a?b=c&d=e+f"},
+        // Space, the fragment mark and the escape mark itself are escaped, so an escape is escaped
+        // again.
+        {" ", "%20"},
+        {"#", "%23"},
+        {"%", "%25"},
+        {"a%20b", "a%2520b"},
+        {"\"<>[\\]^`{|}", "%22%3C%3E%5B%5C%5D%5E%60%7B%7C%7D"},
+        {std::string("\x01\x1f\x7f", 3), "%01%1F%7F"},
+        // UTF-8 bytes one by one, in upper-case hex.
+        {"caf\xc3\xa9", "caf%C3%A9"},
+        {"\xe2\x82\xac", "%E2%82%AC"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::addingPercentEscapes(c.text), c.escaped) << c.text;
+
+    // Every printable ASCII character: exactly the 19 marks, letters and digits stay.
+    int kept = 0;
+    for (int c = 0; c < 128; ++c)
+    {
+        const std::string one(1, static_cast<char>(c));
+        if (platform::addingPercentEscapes(one) == one)
+            ++kept;
+    }
+    EXPECT_EQ(kept, 26 + 26 + 10 + 19);
+}
+
+TEST(Workspace, FileURLsOfPathsOpenTheirFile)
+{
+    EXPECT_EQ(platform::fileURLWithPath("/tmp/a b/c#1?.kvr"), "file:///tmp/a%20b/c%231%3F.kvr");
+    EXPECT_EQ(platform::fileURLWithPath("/x/./y/../z"), "file:///x/z");
+
+    const fs::path file =
+        fs::temp_directory_path() / ("kv_file url #" + std::to_string(::getpid()) + "?.kvr");
+    std::ofstream(file) << "x";
+    std::vector<std::string> seen;
+    auto previous = platform::Workspace::setLauncher(
+        [&](const std::string&, const std::vector<std::string>& arguments)
+        {
+            seen = arguments;
+            return true;
+        });
+    const std::string url = platform::fileURLWithPath(file);
+    EXPECT_TRUE(platform::Workspace::openURL(url));
+    EXPECT_EQ(seen, std::vector<std::string>{url});
+    platform::Workspace::setLauncher(previous);
+    fs::remove(file);
+}

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "foundation/profile.h"
 #include "model/materials/dib.h"
@@ -20,6 +21,7 @@
 #include "tests/support/renderengine_helpers.h"
 #include "tests/support/supportfolders_helpers.h"
 #include "view/document/datfile.h"
+#include "xml/Variant.h"
 
 namespace fs = std::filesystem;
 using kvtest::PathText;
@@ -200,6 +202,52 @@ TEST_F(StyleThumbnailsTest, RenderingShowsTheStyleAndPutsTheSelectedOneBack)
     scene.view.Refresh(0, true);
     EXPECT_EQ(scene.view.ReadPixel(kvtest::BoxScene::EmptyCorner().x, kvtest::BoxScene::EmptyCorner().y),
               kvtest::BoxScene::kBackground);
+}
+
+// The model the program ships for thumbnails (written by the build into the resources' "Styles"
+// folder, named by the localised data file) shows each style's background in the thumbnail's corners
+// and the box in its middle.
+TEST_F(StyleThumbnailsTest, AThumbnailFromTheShippedModelHasTheStylesBackgroundInItsCorner)
+{
+    kvtest::BoxScene scene;
+    KV_REQUIRE_BOX_SCENE(scene);
+    kvtest::EnsureRenderEngine();
+    const fs::path shipped = fs::absolute("bin/Resources");
+    ASSERT_TRUE(fs::exists(shipped / "Styles" / "StyleThumbnail.kvr"));
+    platform::Bundle::main().setResourcePath(shipped);
+    ResetData();
+    EXPECT_EQ(CKvrStyleManager::GetStyleThumbModelPath(),
+              PathText(shipped / "Styles" / "StyleThumbnail.kvr"));
+    ASSERT_NE(CKvrStyleManager::GetStyleThumbModel(), nullptr);
+
+    // Background colours whose red and blue agree, so the picture's channel order does not matter.
+    for (const tavrel::utils::CColor background :
+         {tavrel::utils::CColor(40, 200, 40, 255), tavrel::utils::CColor(200, 60, 200, 255)})
+    {
+        tavrel::Style style;
+        style.SetItem(tavrel::kStyleBackgroundColor, tavrel::Variant(background));
+        style.SetItem(tavrel::kStyleDrawHorizon, tavrel::Variant(false));
+        style.SetItem(tavrel::kStyleDrawGround, tavrel::Variant(false));
+        SetActiveView(&scene.view);
+        CKvrStyleManager::RenderStyleThumbnail(&style);
+        SetActiveView(nullptr);
+        const CDib* pThumbnail = style.GetThumbnail();
+        ASSERT_NE(pThumbnail, nullptr);
+        ASSERT_EQ(pThumbnail->GetWidth(), 64);
+        const int bytes = pThumbnail->GetBitsPerPixel() / 8;
+        ASSERT_GE(bytes, 3);
+        const unsigned char* pPixels = pThumbnail->GetPixelData();
+        ASSERT_NE(pPixels, nullptr);
+        const auto pixelAt = [&](int x, int y)
+        {
+            const unsigned char* p = pPixels + (static_cast<size_t>(y) * pThumbnail->GetWidth() + x) * bytes;
+            return std::vector<int>{p[0], p[1], p[2]};
+        };
+        const std::vector<int> expected = {background.GetRed(), background.GetGreen(), background.GetBlue()};
+        EXPECT_EQ(pixelAt(0, 0), expected);
+        EXPECT_EQ(pixelAt(63, 63), expected);
+        EXPECT_NE(pixelAt(32, 32), expected); // the box
+    }
 }
 
 } // namespace

@@ -1,0 +1,39 @@
+#include "foundation/openurl.h"
+
+#include "platform/workspace.h"
+
+BOOL OpenURL(const ustring& text, BOOL bIsFilePath)
+{
+    const std::string utf8 = text.utf8();
+    if (utf8.empty())
+        return FALSE;
+    const std::string url =
+        bIsFilePath ? platform::fileURLWithPath(utf8) : platform::addingPercentEscapes(utf8);
+    return platform::Workspace::openURL(url) ? TRUE : FALSE;
+}
+
+BOOL OpenURLString(const CString& url)
+{
+    const std::string utf8 = url.ToUTF8();
+    return OpenURL(ustring(utf8), FALSE);
+}
+
+BOOL OpenFileWithApplication(const ustring& file, const ustring& application)
+{
+    if (application.empty())
+        return OpenURL(file, TRUE);
+    const std::string path = file.utf8();
+    if (path.empty())
+        return FALSE;
+    return platform::Workspace::openFile(path, application.utf8()) ? TRUE : FALSE;
+}
+
+BOOL OpenFilesWithDefaultApplications(const ustring* files, int count)
+{
+    if (files == nullptr || count <= 0)
+        return FALSE;
+    bool allTaken = true;
+    for (int i = 0; i < count; ++i)
+        allTaken = OpenURL(files[i], TRUE) && allTaken;
+    return allTaken ? TRUE : FALSE;
+}

@@ -1,0 +1,17 @@
+// Opening web addresses and files in other applications through the desktop. Each answers whether
+// the desktop took the request; nothing is shown to the user.
+#pragma once
+
+#include "foundation/CString.h"
+#include "foundation/datatypes.h"
+#include "foundation/ustring.h"
+
+// A file path opens as its file URL; any other text is escaped as a URL (escapes in it are escaped
+// again) and opened as such.
+BOOL OpenURL(const ustring& text, BOOL bIsFilePath);
+// A web address.
+BOOL OpenURLString(const CString& url);
+// With an empty application name the desktop's default one opens the file.
+BOOL OpenFileWithApplication(const ustring& file, const ustring& application);
+// Each file with its default application; FALSE for none, and when any one was not taken.
+BOOL OpenFilesWithDefaultApplications(const ustring* files, int count);
