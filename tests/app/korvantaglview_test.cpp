@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/glcards.h"
 #include "app/mackorvantaview.h"
 #include "foundation/profile.h"
+#include "model/draw/offscreenglcontext.h"
 #include "platform/bitmapimagerep.h"
 #include "platform/clock.h"
 #include "platform/cursor.h"
@@ -17,6 +21,7 @@
 #include "platform/runloop.h"
 #include "platform/window.h"
 #include "tests/support/recordingtool_helpers.h"
+#include "tests/support/supportfolders_helpers.h"
 #include "view/document/preferences.h"
 #include "view/document/shellservices.h"
 #include "view/toolmanager.h"
@@ -424,4 +429,58 @@ TEST(KorvantaGLViewFormat, AttributeWordsPerChoice)
         EXPECT_EQ(format->value(kAux), 0);
     }
     EXPECT_EQ(KorvantaGLView::GetSystemVersionBCD(), 0u);
+}
+
+TEST(KorvantaGLViewCards, TheCardScanRunsUntilAScanRecordsAMatch)
+{
+    kvtest::SupportFoldersScope folders(std::filesystem::temp_directory_path() / "korvantaglview_cards");
+    const std::filesystem::path list = std::filesystem::temp_directory_path() / "korvantaglview_cards" /
+                                       "resources" / "Support" / "glcards.dat";
+    struct Row
+    {
+        const char* what;
+        const char* file; // null: no list
+        bool recordedBefore;
+        int fastFeedbackAfter;
+        bool recordedAfter;
+    } rows[] = {
+        {"no list", nullptr, false, 1, false},
+        {"no entry for this card", "ALL|NO SUCH VENDOR|ANY\n// ALL|MESA|ANY\n", false, 1, false},
+        {"an entry for every Mesa card", "ALL|MESA|ANY\n", false, 0, true},
+        {"an entry for system 10.4.3 only", "YES|MESA|ANY\n", false, 1, false},
+        {"the scan was recorded before", "ALL|MESA|ANY\n", true, 1, true},
+    };
+    for (const Row& row : rows)
+    {
+        std::filesystem::remove(list);
+        if (row.file != nullptr)
+            kvtest::WriteTextFile(list, row.file);
+        WriteProfileBool(u"GLCARDS", u"GLCARDS", row.recordedBefore ? TRUE : FALSE);
+        Preferences::SetUseFastFeedback7(1);
+        KorvantaGLView view(platform::Rect{0, 0, 32, 24});
+        if (view.openGLContext() == nullptr || view.openGLContext()->drawable() == nullptr)
+            GTEST_SKIP() << "no OpenGL context on this system";
+        view.makeCurrentContext();
+        if (GLCardsUpper(CurrentGLVendor()).find("MESA") == std::string::npos)
+            GTEST_SKIP() << "not a Mesa driver";
+        EXPECT_EQ(Preferences::GetUseFastFeedback7(), row.fastFeedbackAfter) << row.what;
+        EXPECT_EQ(GetProfileBool(u"GLCARDS", u"GLCARDS", FALSE) != FALSE, row.recordedAfter) << row.what;
+    }
+    WriteProfileBool(u"GLCARDS", u"GLCARDS", FALSE);
+    Preferences::SetUseFastFeedback7(1);
+}
+
+TEST(KorvantaGLViewCards, TheShippedListTurnsFastFeedbackOffOnMesasSoftwareRenderer)
+{
+    KorvantaGLView view(platform::Rect{0, 0, 32, 24});
+    if (view.openGLContext() == nullptr || !view.makeCurrentContext())
+        GTEST_SKIP() << "no OpenGL context on this system";
+    if (view.isAccelerated())
+        GTEST_SKIP() << "a hardware renderer";
+    const GLCardsSystem system{0, GLCardsUpper(CurrentGLVendor()), CurrentGLVersion()};
+    const std::filesystem::path list = platform::Bundle::main().resourcePath() / "Support" / "glcards.dat";
+    std::FILE* file = std::fopen(list.c_str(), "r");
+    ASSERT_NE(file, nullptr) << "the list beside the program";
+    EXPECT_GE(ScanGLCards(file, system, nullptr), 1) << system.vendor << " " << system.version;
+    std::fclose(file);
 }
