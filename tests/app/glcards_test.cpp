@@ -93,3 +93,32 @@ TEST(GLCards, TheFileIsReadToItsEnd)
     std::fclose(file);
     EXPECT_EQ(ScanGLCards(static_cast<std::FILE*>(nullptr), mesa, nullptr), 0);
 }
+
+TEST(GLCards, BadListsAreReadSafely)
+{
+    const GLCardsSystem mesa = System(0, "Mesa/X.org", "4.5 (Compatibility Profile) Mesa 22.3.6");
+    const GLCardsSystem tigerAti = System(kTiger, "ATI Technologies Inc.", "1.5 ATI-1.4.18");
+    struct Row
+    {
+        const char* file;
+        int mesaMatches;
+        int atiMatches;
+    } rows[] = {
+        // 300 bytes before the entry: the third piece of the line is a whole entry.
+        {"glcards_long_line.dat", 1, 0},
+        {"glcards_nul_bytes.dat", 1, 0},
+        {"glcards_no_newline.dat", 0, 1},
+    };
+    for (const Row& row : rows)
+    {
+        const std::string path = std::string(KV_TEST_DATA "/invalid/") + row.file;
+        for (const auto& [system, expected] :
+             {std::pair{&mesa, row.mesaMatches}, std::pair{&tigerAti, row.atiMatches}})
+        {
+            std::FILE* file = std::fopen(path.c_str(), "rb");
+            ASSERT_NE(file, nullptr) << path;
+            EXPECT_EQ(ScanGLCards(file, *system, nullptr), expected) << row.file;
+            std::fclose(file);
+        }
+    }
+}
