@@ -68,6 +68,7 @@ class PixelCopyState
 public:
     PixelCopyState(int width, int height)
     {
+        glGetIntegerv(GL_MATRIX_MODE, &m_matrixMode);
         glMatrixMode(GL_MODELVIEW);
         glPushMatrix();
         glLoadIdentity();
@@ -112,11 +113,13 @@ public:
         glPopMatrix();
         glMatrixMode(GL_MODELVIEW);
         glPopMatrix();
+        glMatrixMode(static_cast<GLenum>(m_matrixMode));
     }
     PixelCopyState(const PixelCopyState&) = delete;
     PixelCopyState& operator=(const PixelCopyState&) = delete;
 
 private:
+    GLint m_matrixMode = GL_MODELVIEW;
     GLint m_program = 0;
     GLint m_framebuffer = 0;
     GLint m_unpackBuffer = 0;
