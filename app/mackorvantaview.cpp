@@ -199,8 +199,7 @@ void CMacKorvantaView::ReleaseGLObjects()
 void CMacKorvantaView::Paint()
 {
     MakeCurrent();
-    if (m_pFeedbackManager != nullptr)
-        m_pFeedbackManager->Reset();
+    GetFeedbackManager()->Reset();
     Refresh(0, true);
 }
 
