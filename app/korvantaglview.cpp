@@ -196,10 +196,14 @@ void KorvantaGLView::prepareOpenGL()
         AfxAssertFailedLine(kGLViewSource, __LINE__, "m_pKorvantaView");
         return;
     }
+    // The model view draws in its render surface's context when it has one: its state and font go there.
+    const platform::gl::Binding previous = platform::gl::currentBinding();
+    m_pKorvantaView->MakeCurrent();
     m_pKorvantaView->InitializeGLState();
     m_pKorvantaView->CreateFont();
     if (CKorvantaModel* pModel = m_pKorvantaView->GetModel())
         pModel->EnsureTextStyleFont();
+    platform::gl::restoreBinding(previous);
 }
 
 void KorvantaGLView::awakeFromNib()
