@@ -33,11 +33,6 @@ class TextField;
 class View;
 } // namespace platform
 
-// The model window's frame as the user default "Korvanta.MainFrameSize" keeps it ("{{x, y}, {w, h}}", the
-// numbers in that order whatever the punctuation). Nothing for a text that does not hold four finite
-// numbers with a width and height of at least one point and no side or place beyond 100000 points.
-std::optional<platform::Rect> MainFrameFromString(const std::string& text);
-
 class KorvantaController : public platform::WindowController
 {
 public:
