@@ -845,6 +845,12 @@ CMacKorvantaView* GetActiveMacView()
     return pController != nullptr ? pController->GetMacView() : nullptr;
 }
 
+CMacFeedbackManager* GetActiveFeedbackManager()
+{
+    CMacKorvantaView* pView = GetActiveMacView();
+    return pView != nullptr ? pView->GetFeedbackManager() : nullptr;
+}
+
 void InstallModelWindowServices()
 {
     static ModelWindowServices s_services;

@@ -19,6 +19,7 @@
 #include "platform/window.h"
 
 class CKorvantaModel;
+class CMacFeedbackManager;
 class CMacKorvantaDoc;
 class CMacKorvantaView;
 class CToolManager;
@@ -198,5 +199,7 @@ KorvantaDocument* FindKorvantaDocumentForModel(CKorvantaModel* pModel);
 // ---- the application's services of the current view (the current document's first controller's)
 ISketchView* GetCurrentView();
 CMacKorvantaView* GetActiveMacView();
+// The current view's fast-feedback manager, made on first request; null without a current view.
+CMacFeedbackManager* GetActiveFeedbackManager();
 // Installs the window side of the shell services and the active-view stack's road for pushes.
 void InstallModelWindowServices();

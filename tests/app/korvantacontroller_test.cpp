@@ -236,9 +236,12 @@ TEST_F(ControllerTest, TheStackOfActiveViewsFeedsTheActiveViewAndOffScreenPushes
     EXPECT_EQ(m_pController->GetView(), &offScreen);
     EXPECT_EQ(GetActiveView(), &offScreen);
     EXPECT_EQ(m_pController->GetMacView(), nullptr); // not a model window's view
+    EXPECT_EQ(GetActiveFeedbackManager(), nullptr);
     PushActiveView(nullptr);
     EXPECT_EQ(GetActiveView(), m_pView);
     EXPECT_EQ(GetActiveMacView(), m_pView);
+    EXPECT_EQ(GetActiveFeedbackManager(), m_pView->GetFeedbackManager());
+    EXPECT_NE(GetActiveFeedbackManager(), nullptr);
 
     // Miniaturised, the stack is empty: the window has no view and its actions do nothing.
     EXPECT_EQ(m_pController->popActiveKorvantaView(), m_pView);
@@ -246,6 +249,7 @@ TEST_F(ControllerTest, TheStackOfActiveViewsFeedsTheActiveViewAndOffScreenPushes
     EXPECT_EQ(m_pController->GetView(), nullptr);
     EXPECT_EQ(GetActiveView(), nullptr);
     EXPECT_EQ(GetActiveMacView(), nullptr);
+    EXPECT_EQ(GetActiveFeedbackManager(), nullptr);
     m_pController->invalidateView();
     m_pController->keyDown(KeyEvent(Event::Type::KeyDown, u"a"));
     m_pController->pushActiveKorvantaView(m_pView);
