@@ -1,13 +1,18 @@
 // Fuzz target of the graphics-card list ("glcards.dat"): any bytes, lines over the line buffer, no final
 // newline, NUL bytes, are read without a crash, undefined behaviour or a hang, and the file road (read
-// from a stream) finds the same matches as the text road, for a Mesa and a Tiger-era ATI system.
+// from a stream) finds the same matches as the text road, for a Mesa and a Tiger-era ATI system. The
+// same bytes as the model window's saved frame ("Korvanta.MainFrameSize") give no frame or a sane one.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "app/glcards.h"
+#include "app/mainframesize.h"
 
 namespace
 {
@@ -41,5 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (fromFile != matches)
             std::abort();
     }
+    const std::optional<platform::Rect> frame = MainFrameFromString(std::string(text));
+    if (frame && (!std::isfinite(frame->x) || !std::isfinite(frame->y) || !(frame->width >= 1.0) ||
+                  !(frame->height >= 1.0) || std::fabs(frame->x) > 100000.0 ||
+                  std::fabs(frame->y) > 100000.0 || frame->width > 100000.0 || frame->height > 100000.0))
+        std::abort();
     return 0;
 }

@@ -29,6 +29,12 @@ ShellState& GetShellState()
     return s_state;
 }
 
+IShellWindows*& ShellWindows()
+{
+    static IShellWindows* s_pWindows = nullptr;
+    return s_pWindows;
+}
+
 void ClearStatusPanes()
 {
     SetStatusPaneText(0, CString(), false, nullptr);
@@ -39,8 +45,8 @@ void ClearStatusPanes()
 void SetStatusPaneId(int pane, UINT nID, bool bUpdate, ISketchView* pView)
 {
     CString text;
-    if (nID != 0)
-        text.LoadString(nID);
+    if (nID != 0 && !text.LoadString(nID))
+        text.Format(u"%u", nID);
     SetStatusPaneText(pane, text, bUpdate, pView);
 }
 
@@ -52,6 +58,8 @@ void SetStatusPaneText(int pane, const CString& text, bool bUpdate, ISketchView*
     state.m_panes[pane] = text;
     if (bUpdate)
         ++state.m_paneUpdates;
+    if (IShellWindows* pWindows = ShellWindows())
+        pWindows->SetStatusPane(pane, text, bUpdate, pView);
 }
 
 bool IsVCBEditable()
@@ -62,6 +70,8 @@ bool IsVCBEditable()
 void SetVCBEditable(bool bEditable)
 {
     GetShellState().m_bVCBEditable = bEditable;
+    if (IShellWindows* pWindows = ShellWindows())
+        pWindows->SetVCBEditable(bEditable);
     // Keyboard shortcuts: with typing over, the single keys a typed value suspended work again.
     if (!bEditable)
     {
@@ -254,7 +264,13 @@ void FormatLengthText(CString& text, double length)
 
 void SetStatusPaneFromTextInput(int pane, const CString& text, bool, ISketchView* pView)
 {
-    SetStatusPaneText(pane, text, true, pView);
+    if (pane < 0 || pane > 2)
+        return;
+    ShellState& state = GetShellState();
+    state.m_panes[pane] = text;
+    ++state.m_paneUpdates;
+    if (IShellWindows* pWindows = ShellWindows())
+        pWindows->SetStatusPaneFromTextInput(pane, text, pView);
 }
 
 // ---- string tables

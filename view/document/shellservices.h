@@ -39,9 +39,25 @@ struct ShellState
 // The one state of the process.
 ShellState& GetShellState();
 
+// The window side: the application installs it so that its model windows show the panes and the
+// measurements box these services keep.
+class IShellWindows
+{
+public:
+    virtual ~IShellWindows() = default;
+    // For the window that shows the view; without one, for every window of the current document.
+    virtual void SetStatusPane(int pane, const CString& text, bool bUpdate, ISketchView* pView) = 0;
+    // Text the user is typing, shown as freshly typed.
+    virtual void SetStatusPaneFromTextInput(int pane, const CString& text, ISketchView* pView) = 0;
+    // For every window of the current document.
+    virtual void SetVCBEditable(bool bEditable) = 0;
+};
+// Null while no window side is installed.
+IShellWindows*& ShellWindows();
+
 // Panes 0 and 1 without update, pane 2 with update.
 void ClearStatusPanes();
-// An id of 0, or one without a string, empties the pane.
+// An id of 0 empties the pane; an id without a string shows its number.
 void SetStatusPaneId(int pane, UINT nID, bool bUpdate, ISketchView* pView);
 void SetStatusPaneText(int pane, const CString& text, bool bUpdate, ISketchView* pView);
 

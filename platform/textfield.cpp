@@ -1,0 +1,150 @@
+#include "platform/textfield.h"
+
+#include <cairo.h>
+
+#include "platform/fonts.h"
+#include "platform/window.h"
+
+namespace platform
+{
+
+namespace
+{
+
+void SetSource(cairo_t* cairo, const Color& color)
+{
+    const Color rgb = color.colorUsingCalibratedRGB().value_or(Color::colorWithCalibratedWhite(0.0, 1.0));
+    cairo_set_source_rgba(cairo, rgb.redComponent(), rgb.greenComponent(), rgb.blueComponent(),
+                          rgb.alphaComponent());
+}
+
+} // namespace
+
+TextField::TextField(Rect frame) : View(frame) {}
+
+void TextField::setStringValue(const String& value)
+{
+    if (value == m_value)
+        return;
+    m_value = value;
+    setNeedsDisplay(true);
+}
+
+void TextField::setEditable(bool editable)
+{
+    m_bEditable = editable;
+    // A field that stops taking typing gives the keyboard back.
+    if (!editable && !m_bSelectable && window() != nullptr && window()->firstResponder() == this)
+        window()->makeFirstResponder(nullptr);
+}
+
+void TextField::setFontSize(double size)
+{
+    if (size <= 0.0 || size == m_fontSize)
+        return;
+    m_fontSize = size;
+    setNeedsDisplay(true);
+}
+
+void TextField::setTextColor(const Color& color)
+{
+    m_textColor = color;
+    setNeedsDisplay(true);
+}
+
+void TextField::setBackgroundColor(const Color& color)
+{
+    m_backgroundColor = color;
+    setNeedsDisplay(true);
+}
+
+void TextField::setDrawsBackground(bool draws)
+{
+    m_bDrawsBackground = draws;
+    setNeedsDisplay(true);
+}
+
+bool TextField::sendAction()
+{
+    return !m_action.empty() && platform::sendAction(m_action, m_pTarget, this);
+}
+
+void TextField::keyDown(const Event& event)
+{
+    const String& characters = event.characters();
+    // Shortcuts (Command, Control) are not typing.
+    if (!m_bEditable || characters.empty() ||
+        (event.modifierFlags() & (kCommandKeyMask | kControlKeyMask)) != 0)
+    {
+        View::keyDown(event);
+        return;
+    }
+    const char16_t key = characters.units()[0];
+    if (key == kCarriageReturnCharacter || key == kEnterCharacter || key == kNewlineCharacter)
+    {
+        sendAction();
+        return;
+    }
+    if (key == kDeleteCharacter || key == kBackspaceCharacter)
+    {
+        std::u16string units = m_value.units();
+        if (!units.empty())
+        {
+            // A character beyond the basic plane goes as a whole.
+            size_t drop = 1;
+            if (units.size() >= 2 && units.back() >= 0xDC00 && units.back() <= 0xDFFF)
+                drop = 2;
+            units.resize(units.size() - drop);
+            setStringValue(String(std::move(units)));
+        }
+        return;
+    }
+    std::u16string typed;
+    for (char16_t unit : characters.units())
+    {
+        // Control characters and the function keys' private-use characters are no text.
+        if (unit < 0x20 || unit == kDeleteCharacter || (unit >= 0xF700 && unit <= 0xF8FF))
+            continue;
+        typed.push_back(unit);
+    }
+    if (typed.empty())
+    {
+        View::keyDown(event);
+        return;
+    }
+    setStringValue(String(m_value.units() + typed));
+}
+
+void TextField::drawRect(Rect)
+{
+    cairo_t* cairo = drawingContext();
+    if (cairo == nullptr)
+        return;
+    const Rect area = bounds();
+    if (m_bDrawsBackground)
+    {
+        SetSource(cairo, m_backgroundColor);
+        cairo_rectangle(cairo, area.x, area.y, area.width, area.height);
+        cairo_fill(cairo);
+    }
+    if (m_value.empty())
+        return;
+    const std::shared_ptr<const Font> font = systemFont(m_fontSize);
+    cairo_select_font_face(cairo, font ? font->family.c_str() : "sans-serif", CAIRO_FONT_SLANT_NORMAL,
+                           CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cairo, m_fontSize);
+    cairo_font_extents_t extents;
+    cairo_font_extents(cairo, &extents);
+    SetSource(cairo, m_textColor);
+    // Views draw with y up: the glyphs are turned over about the baseline, which sits so that the line
+    // is centred in the field.
+    const double baseline = (area.height - (extents.ascent + extents.descent)) / 2.0 + extents.descent;
+    cairo_save(cairo);
+    cairo_translate(cairo, 2.0, baseline);
+    cairo_scale(cairo, 1.0, -1.0);
+    cairo_move_to(cairo, 0.0, 0.0);
+    cairo_show_text(cairo, m_value.utf8().c_str());
+    cairo_restore(cairo);
+}
+
+} // namespace platform

@@ -1,0 +1,68 @@
+// A text field: one line of text, shown as a label or typed into. An editable field takes key events
+// while it is first responder; Return (or the keypad's Enter) sends its action to its target, or along
+// the responder chain when it has none. Drawn with cairo like every plain view.
+#pragma once
+
+#include <string>
+
+#include "platform/colors.h"
+#include "platform/string.h"
+#include "platform/view.h"
+
+namespace platform
+{
+
+class TextField : public View
+{
+public:
+    explicit TextField(Rect frame = {});
+
+    const String& stringValue() const { return m_value; }
+    void setStringValue(const String& value);
+
+    // An editable field takes typing; a selectable one only focus. A label is neither.
+    bool isEditable() const { return m_bEditable; }
+    void setEditable(bool editable);
+    bool isSelectable() const { return m_bSelectable || m_bEditable; }
+    void setSelectable(bool selectable) { m_bSelectable = selectable; }
+
+    double fontSize() const { return m_fontSize; }
+    // Sizes of 0 or less keep the size there was.
+    void setFontSize(double size);
+
+    const Color& textColor() const { return m_textColor; }
+    void setTextColor(const Color& color);
+    const Color& backgroundColor() const { return m_backgroundColor; }
+    void setBackgroundColor(const Color& color);
+    bool drawsBackground() const { return m_bDrawsBackground; }
+    void setDrawsBackground(bool draws);
+
+    Responder* target() const { return m_pTarget; }
+    void setTarget(Responder* target) { m_pTarget = target; }
+    const std::string& action() const { return m_action; }
+    void setAction(const std::string& action) { m_action = action; }
+    // Sends the action with the field as sender; false when nothing took it (or there is none).
+    bool sendAction();
+
+    bool acceptsFirstResponder() const override { return isSelectable(); }
+    // Typing while editable: printable characters are appended, Delete removes the last one, Return
+    // and Enter send the action. Keys the field does not use go up the responder chain.
+    void keyDown(const Event& event) override;
+    bool isOpaque() const override { return m_bDrawsBackground; }
+    void drawRect(Rect dirtyRect) override;
+
+private:
+    String m_value;
+    Color m_textColor = Color::colorWithCalibratedWhite(0.0, 1.0);
+    Color m_backgroundColor = Color::colorWithCalibratedWhite(1.0, 1.0);
+    double m_fontSize = 13.0;
+    Responder* m_pTarget = nullptr;
+    std::string m_action;
+    bool m_bEditable = false;
+    bool m_bSelectable = false;
+    bool m_bDrawsBackground = false;
+};
+
+} // namespace platform
+
+using NSTextField = platform::TextField;
