@@ -1,5 +1,6 @@
 #include "platform/application.h"
 
+#include "platform/notifications.h"
 #include "platform/runloop.h"
 
 namespace platform
@@ -90,6 +91,7 @@ void Application::terminate()
     m_bTerminated = true;
     if (m_pDelegate != nullptr)
         m_pDelegate->applicationWillTerminate(*this);
+    NotificationCenter::defaultCenter().postNotificationName(kApplicationWillTerminateNotification, this);
     RunLoop::main().stop();
 }
 

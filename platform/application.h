@@ -15,6 +15,10 @@ namespace platform
 
 class Application;
 
+// Posted by the default notification centre (platform/notifications.h) after the delegate heard
+// applicationWillTerminate, for the objects that keep state until the end and are no delegate.
+inline constexpr const char* kApplicationWillTerminateNotification = "NSApplicationWillTerminateNotification";
+
 // Replies to an open (or print) request.
 enum ApplicationReply : int
 {
@@ -72,7 +76,8 @@ public:
     // Launches when not launched yet, then runs the main run loop until terminate().
     void run(const std::vector<std::string>& filesToOpen);
     bool isRunning() const { return m_bRunning; }
-    // The delegate hears applicationWillTerminate once; the run loop stops after the work in hand.
+    // The delegate hears applicationWillTerminate once, then the observers of
+    // kApplicationWillTerminateNotification; the run loop stops after the work in hand.
     void terminate();
     bool isTerminated() const { return m_bTerminated; }
 

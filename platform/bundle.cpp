@@ -155,6 +155,12 @@ Bundle::Bundle()
     load();
 }
 
+Bundle::Bundle(fs::path resources, std::string identifier)
+    : m_resources(std::move(resources)), m_identifier(std::move(identifier))
+{
+    load();
+}
+
 Bundle& Bundle::main()
 {
     static Bundle bundle;

@@ -20,6 +20,8 @@ namespace platform {
 class Bundle {
 public:
     static Bundle& main();
+    // A bundle of its own resources folder (a library's beside the program's), known by its identifier.
+    Bundle(std::filesystem::path resources, std::string identifier);
 
     // The localised text for key in the default table; a missing key answers the key itself,
     // unless a non-empty default value is given.
@@ -28,7 +30,7 @@ public:
     std::optional<String> findLocalizedString(const String& key) const;
 
     const std::filesystem::path& resourcePath() const { return m_resources; }
-    std::string bundleIdentifier() const { return "com.korvanta.Korvanta"; }
+    const std::string& bundleIdentifier() const { return m_identifier; }
     std::filesystem::path executablePath() const;
     // A resource file by name (and optional extension) in the resources folder, or empty.
     std::filesystem::path pathForResource(const std::string& name, const std::string& extension = "") const;
@@ -43,6 +45,7 @@ private:
     void load();
 
     std::filesystem::path m_resources;
+    std::string m_identifier = "com.korvanta.Korvanta";
     std::vector<std::string> m_languages;
     std::vector<std::map<std::u16string, std::u16string>> m_tables;
 };

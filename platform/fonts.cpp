@@ -271,6 +271,33 @@ TextSize measureString(const std::string& text, const std::string& face, bool bo
     return measureLocked(splitLines(text), *font, size);
 }
 
+void drawCenteredString(cairo_t* cairo, const std::string& text, const Font& font, double x, double y,
+                        double width, double height)
+{
+    if (cairo == nullptr || text.empty() || !(font.size > 0.0))
+        return;
+    std::lock_guard<std::mutex> lock(s_fontMutex);
+    const std::vector<std::string> lines = splitLines(text);
+    cairo_save(cairo);
+    setFont(cairo, font, font.size);
+    double textWidth = 0.0, textHeight = 0.0, ascent = 0.0, lineHeight = 0.0;
+    measureLines(cairo, lines, textWidth, textHeight, ascent, lineHeight);
+    cairo_matrix_t matrix;
+    cairo_get_matrix(cairo, &matrix);
+    // In a y-up space the block starts at the box's top and its lines go down, the glyphs turned back up.
+    const bool yUp = matrix.yy < 0.0;
+    const double left = x + (width - textWidth) / 2.0;
+    const double top = yUp ? y + (height + textHeight) / 2.0 : y + (height - textHeight) / 2.0;
+    cairo_translate(cairo, left, top);
+    if (yUp)
+        cairo_scale(cairo, 1.0, -1.0);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        cairo_move_to(cairo, 0.0, ascent + lineHeight * static_cast<double>(i));
+        cairo_show_text(cairo, lines[i].c_str());
+    }
+    cairo_restore(cairo);
+}
+
 bool renderTextBitmap(const std::string& text, const std::string& face, bool bold, bool italic, int size,
                       TextBitmap& bitmap)
 {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+typedef struct _cairo cairo_t;
+
 namespace platform {
 
 // A font found for a family, style and size.
@@ -46,6 +48,12 @@ struct TextSize
 // Width (the widest line) and height (the lines' spacing times their count), each raised to a whole
 // pixel; (0, 0) without a font or for a non-positive size.
 TextSize measureString(const std::string& text, const std::string& face, bool bold, bool italic, double size);
+
+// Draws the text centred in the box (coordinates of the context's user space) with the context's
+// current source. A view's drawing context may be y-up (a view that is not flipped): the glyphs stand
+// upright either way.
+void drawCenteredString(cairo_t* cairo, const std::string& text, const Font& font, double x, double y,
+                        double width, double height);
 
 // Black text on white, as 32-bit pixels R, G, B, A in memory, rows top first.
 struct TextBitmap

@@ -52,6 +52,8 @@ std::shared_ptr<Menu> Menu::create(const String& title)
 
 Menu::~Menu()
 {
+    if (m_willDeallocate)
+        m_willDeallocate(*this);
     if (DeallocationHook())
         DeallocationHook()(*this);
     for (const std::shared_ptr<MenuItem>& item : m_items)

@@ -55,6 +55,9 @@ public:
     const std::shared_ptr<Menu>& submenu() const { return m_submenu; }
     // The menu that holds the item; null while it is in none.
     Menu* menu() const { return m_pMenu; }
+    // An object the item keeps alive for its owner (null: none).
+    const std::shared_ptr<void>& representedObject() const { return m_representedObject; }
+    void setRepresentedObject(std::shared_ptr<void> object) { m_representedObject = std::move(object); }
 
 private:
     friend class Menu;
@@ -69,6 +72,7 @@ private:
     Responder* m_pTarget = nullptr;
     std::shared_ptr<Menu> m_submenu;
     Menu* m_pMenu = nullptr;
+    std::shared_ptr<void> m_representedObject;
 };
 
 // Told before a menu shows, so that it can fill the menu then.
@@ -136,6 +140,8 @@ public:
 
     // Called as every menu goes away (the application releases what its items hold).
     static void setDeallocationHook(std::function<void(Menu&)> hook);
+    // Called as this menu goes away, before the hook of every menu, while the items are still there.
+    void setWillDeallocate(std::function<void(Menu&)> action) { m_willDeallocate = std::move(action); }
 
 private:
     Menu() = default;
@@ -145,6 +151,7 @@ private:
     Menu* m_pSupermenu = nullptr;
     MenuDelegate* m_pDelegate = nullptr;
     bool m_bAutoenables = true;
+    std::function<void(Menu&)> m_willDeallocate;
 };
 
 // The application's main menu; null until one is set.

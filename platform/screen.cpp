@@ -1,6 +1,7 @@
 #include "platform/screen.h"
 
 #include "platform/backend.h"
+#include "platform/notifications.h"
 #include "platform/window.h"
 
 namespace platform
@@ -45,6 +46,8 @@ void Screen::setScreens(std::vector<Screen> screens)
     list.screens = std::move(screens);
     // An empty list asks the backend again (headless: the virtual desktop).
     list.bLoaded = !list.screens.empty();
+    NotificationCenter::defaultCenter().postNotificationName(
+        kApplicationDidChangeScreenParametersNotification);
 }
 
 const Screen* Screen::mainScreen()

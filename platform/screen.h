@@ -11,6 +11,10 @@
 namespace platform
 {
 
+// Posted by the default notification centre (platform/notifications.h) when the screens change.
+inline constexpr const char* kApplicationDidChangeScreenParametersNotification =
+    "NSApplicationDidChangeScreenParametersNotification";
+
 class Screen
 {
 public:
@@ -34,7 +38,8 @@ public:
     // The headless desktop: a 1920 x 1080 screen (visible frame less a 25-point menu bar at the top)
     // and a 1280 x 1024 screen to its right, bottoms aligned.
     static std::vector<Screen> virtualDesktop();
-    // The backend (or a test) replaces the list; an empty list restores the virtual desktop.
+    // The backend (or a test) replaces the list; an empty list restores the virtual desktop. The
+    // default notification centre then posts kApplicationDidChangeScreenParametersNotification.
     static void setScreens(std::vector<Screen> screens);
 
     // Global Cocoa coordinates against a top-left origin with y down (the X11 convention), over the

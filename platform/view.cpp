@@ -95,11 +95,65 @@ void View::setFrame(Rect frame)
 
 void View::setFrameSize(Size size)
 {
+    const Size old = m_frame.size();
     m_frame.width = size.width;
     m_frame.height = size.height;
     if (m_peer)
         m_peer->setFrame(m_frame);
     setNeedsDisplay(true);
+    if (m_bAutoresizesSubviews && old != size)
+    {
+        const std::vector<View*> subviews = m_subviews;
+        for (View* subview : subviews)
+            subview->resizeWithOldSuperviewSize(old);
+    }
+}
+
+namespace
+{
+
+// One direction of autoresizing: the margin before, the length and the margin after share the
+// change of the superview's length among those that are flexible.
+void autoresize(double& origin, double& length, double oldSuper, double newSuper, bool flexBefore,
+                bool flexLength, bool flexAfter)
+{
+    const double delta = newSuper - oldSuper;
+    const int count = int(flexBefore) + int(flexLength) + int(flexAfter);
+    if (count == 0 || delta == 0.0)
+        return;
+    const double before = origin;
+    const double after = oldSuper - origin - length;
+    double total = 0.0;
+    if (flexBefore)
+        total += before > 0.0 ? before : 0.0;
+    if (flexLength)
+        total += length > 0.0 ? length : 0.0;
+    if (flexAfter)
+        total += after > 0.0 ? after : 0.0;
+    auto share = [&](double part)
+    { return total > 0.0 ? delta * (part > 0.0 ? part : 0.0) / total : delta / count; };
+    const double beforeShare = flexBefore ? share(before) : 0.0;
+    const double lengthShare = flexLength ? share(length) : 0.0;
+    origin += beforeShare;
+    length += lengthShare;
+    if (length < 0.0)
+        length = 0.0;
+}
+
+} // namespace
+
+void View::resizeWithOldSuperviewSize(Size oldSize)
+{
+    if (m_autoresizingMask == kViewNotSizable || m_pSuperview == nullptr)
+        return;
+    const Size newSize = m_pSuperview->m_frame.size();
+    Rect frame = m_frame;
+    const unsigned m = m_autoresizingMask;
+    autoresize(frame.x, frame.width, oldSize.width, newSize.width, m & kViewMinXMargin, m & kViewWidthSizable,
+               m & kViewMaxXMargin);
+    autoresize(frame.y, frame.height, oldSize.height, newSize.height, m & kViewMinYMargin,
+               m & kViewHeightSizable, m & kViewMaxYMargin);
+    setFrame(frame);
 }
 
 void View::setFrameOrigin(Point origin)

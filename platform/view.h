@@ -46,6 +46,18 @@ private:
     std::map<std::string, Handler, std::less<>> m_actions;
 };
 
+// Autoresizing masks: the parts of a view's frame that follow its superview's size.
+enum : unsigned
+{
+    kViewNotSizable = 0,
+    kViewMinXMargin = 1,
+    kViewWidthSizable = 2,
+    kViewMaxXMargin = 4,
+    kViewMinYMargin = 8,
+    kViewHeightSizable = 16,
+    kViewMaxYMargin = 32,
+};
+
 class View : public Responder
 {
 public:
@@ -63,6 +75,15 @@ public:
     virtual void setFrameOrigin(Point origin);
     // The view's own coordinates: its frame's size at the origin.
     Rect bounds() const { return {0.0, 0.0, m_frame.width, m_frame.height}; }
+    // How the view follows its superview's size changes (kViewWidthSizable and the rest): the change
+    // of each direction is shared among its flexible parts (the margins before and after, the
+    // size) in proportion to their lengths, or equally when they are all zero; none flexible keeps
+    // the view as it is.
+    unsigned autoresizingMask() const { return m_autoresizingMask; }
+    void setAutoresizingMask(unsigned mask) { m_autoresizingMask = mask; }
+    bool autoresizesSubviews() const { return m_bAutoresizesSubviews; }
+    void setAutoresizesSubviews(bool flag) { m_bAutoresizesSubviews = flag; }
+    void resizeWithOldSuperviewSize(Size oldSize);
     // Made after the interface objects are connected; the place to install what needs them.
     virtual void awakeFromNib() {}
 
@@ -175,6 +196,8 @@ private:
     std::vector<CursorRect> m_cursorRects;
     std::vector<TrackingRect> m_tracking;
     int m_nextTag = 1;
+    unsigned m_autoresizingMask = kViewNotSizable;
+    bool m_bAutoresizesSubviews = true;
     bool m_bHidden = false;
     bool m_bNeedsDisplay = true;
 };

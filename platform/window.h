@@ -95,9 +95,10 @@ public:
     unsigned styleMask() const { return m_styleMask; }
     void setStyleMask(unsigned mask);
     const String& title() const { return m_title; }
-    void setTitle(const String& title);
+    virtual void setTitle(const String& title);
     Rect frame() const { return m_frame; }
-    void setFrame(Rect frame, bool display);
+    // Subclasses that keep other windows in step (panels of a stack) extend these.
+    virtual void setFrame(Rect frame, bool display);
     void setFrameOrigin(Point origin);
     void setFrameTopLeftPoint(Point topLeft);
     void setContentSize(Size size);
@@ -119,9 +120,9 @@ public:
 
     // ---- ordering, key and main
     bool isVisible() const { return m_bVisible; }
-    void orderFront(void* sender);
-    void orderOut(void* sender);
-    void makeKeyAndOrderFront(void* sender);
+    virtual void orderFront(void* sender);
+    virtual void orderOut(void* sender);
+    virtual void makeKeyAndOrderFront(void* sender);
     bool isKeyWindow() const { return keyWindow() == this; }
     bool isMainWindow() const { return mainWindow() == this; }
     void makeKeyWindow();

@@ -120,6 +120,8 @@ RenderSurface::~RenderSurface()
 
 bool RenderSurface::Create(const Description& description)
 {
+    if (!RenderEngine::IsInitialized())
+        return false;
     Qon::qxSmartPointer<Qon::Gfx::qxVisualContext> context;
     context.adopt(
         Qon::Gfx::qxVisualContext::_instantiateFromPool(Qon::Core::qxMemoryPool::getDefaultMemoryPool()));

@@ -22,6 +22,8 @@ public:
     static void Initialize();
     // Gives the engine reference back, when the application terminates.
     static void Shutdown();
+    // Nothing of the engine can be made before Initialize: its classes are not registered yet.
+    static bool IsInitialized() { return initialized_; }
 
 private:
     static bool initialized_;

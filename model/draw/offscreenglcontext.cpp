@@ -23,6 +23,27 @@ bool IsCurrentRendererSoftware()
     return IsSoftwareRenderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
 }
 
+namespace
+{
+
+std::string CurrentGLString(GLenum name)
+{
+    const GLubyte* text = platform::gl::currentBinding().context != nullptr ? glGetString(name) : nullptr;
+    return text != nullptr ? reinterpret_cast<const char*>(text) : std::string();
+}
+
+} // namespace
+
+std::string CurrentGLVendor()
+{
+    return CurrentGLString(GL_VENDOR);
+}
+
+std::string CurrentGLVersion()
+{
+    return CurrentGLString(GL_VERSION);
+}
+
 CGlContextMac::CGlContextMac(bool bAccelerated, int width, int height, int colorBits, int alphaBits,
                              int stencilBits, int depthBits)
     : CGLContext(width, height, colorBits, alphaBits, stencilBits, depthBits), m_bAccelerated(bAccelerated)

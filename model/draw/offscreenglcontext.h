@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "model/draw/iglcontext.h"
 #include "platform/gl/glcontext.h"
@@ -47,3 +48,6 @@ IGLContext* CreateOffscreenGLContext(int a, int b, bool bAccelerated, int width,
 bool IsSoftwareRenderer(const char* renderer);
 // The same for the renderer of the context current on this thread.
 bool IsCurrentRendererSoftware();
+// GL_VENDOR and GL_VERSION of the current context; empty without one.
+std::string CurrentGLVendor();
+std::string CurrentGLVersion();

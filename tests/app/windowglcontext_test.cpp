@@ -22,13 +22,13 @@ std::string Printed(const std::function<void()>& action)
 
 TEST(ViewGLContext, ForwardsToTheWindowsGLView)
 {
-    KorvantaGLView glView(32, 24);
+    KorvantaGLView glView(platform::Rect{0, 0, 32, 24});
     if (glView.openGLContext() == nullptr)
         GTEST_SKIP() << "no OpenGL context on this system";
     std::unique_ptr<IGLContext> context(CreateViewGLContext(&glView));
     EXPECT_TRUE(context->Create());
     ASSERT_TRUE(context->MakeCurrent());
-    EXPECT_TRUE(glView.openGLContext()->isCurrent());
+    EXPECT_TRUE(glView.openGLContext()->context().isCurrent());
     GLint stencil = 0;
     glGetIntegerv(GL_STENCIL_BITS, &stencil);
     EXPECT_EQ(stencil, 8);
@@ -64,8 +64,8 @@ TEST(ViewGLContext, ForwardsToTheWindowsGLView)
     EXPECT_TRUE(context->Destroy());
     EXPECT_FALSE(context->MakeCurrent());
     EXPECT_FALSE(context->IsAccelerated());
-    EXPECT_TRUE(glView.openGLContext()->isCurrent());
-    glView.openGLContext()->doneCurrent();
+    EXPECT_TRUE(glView.openGLContext()->context().isCurrent());
+    platform::OpenGLContext::clearCurrentContext();
 }
 
 TEST(ViewGLContext, WithoutAViewNothingIsCurrent)

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "platform/application.h"
 #include "platform/backend.h"
+#include "platform/notifications.h"
 
 namespace
 {
@@ -60,6 +64,26 @@ TEST(Screen, TheListIsReplacedAndComesBackFromTheBackend)
     EXPECT_EQ(Screen::toTopLeft({0, 0, 10, 10}), (Rect{0, 590, 10, 10}));
     Screen::setScreens({});
     EXPECT_EQ(Screen::screens().size(), 2u);
+}
+
+TEST(Screen, ANewListAndTerminationArePostedToTheDefaultCentre)
+{
+    HeadlessScope headless;
+    auto& centre = platform::NotificationCenter::defaultCenter();
+    std::vector<std::string> heard;
+    int token = 0;
+    centre.addObserver(
+        &token, [&](const platform::Notification& n) { heard.push_back(n.name); }, "");
+    Screen::setScreens({Screen({0, 0, 800, 600}, {0, 0, 800, 570})});
+    Screen::setScreens({});
+    platform::Application::shared().terminate();
+    platform::Application::shared().terminate(); // once only
+    platform::Application::shared().reset();
+    centre.removeObserver(&token);
+    const std::vector<std::string> expected = {platform::kApplicationDidChangeScreenParametersNotification,
+                                               platform::kApplicationDidChangeScreenParametersNotification,
+                                               platform::kApplicationWillTerminateNotification};
+    EXPECT_EQ(heard, expected);
 }
 
 class OneScreenBackend : public platform::Backend

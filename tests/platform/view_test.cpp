@@ -292,3 +292,36 @@ TEST(View, DrawingPutsEachViewWhereItsFrameSaysAndClipsToTheDirtyRectangle)
     cairo_surface_destroy(surface);
     EXPECT_EQ(NSView::drawingContext(), nullptr);
 }
+
+TEST(View, SubviewsFollowTheirSuperviewsSizeAsTheirMasksSay)
+{
+    using platform::Rect;
+    struct Row
+    {
+        unsigned mask;
+        Rect expected; // of a (10, 20, 30, 40) view in a 100 x 100 superview grown to 160 x 130
+    };
+    const Row rows[] = {
+        {platform::kViewNotSizable, {10, 20, 30, 40}},
+        {platform::kViewWidthSizable | platform::kViewMinYMargin, {10, 50, 90, 40}}, // pinned to the top
+        {platform::kViewMinXMargin | platform::kViewMaxYMargin, {70, 20, 30, 40}},   // pinned to the right
+        {platform::kViewHeightSizable, {10, 20, 30, 70}},
+        {platform::kViewMinXMargin | platform::kViewMaxXMargin, {10 + 60 * 10.0 / 70, 20, 30, 40}},
+        {platform::kViewMinYMargin | platform::kViewHeightSizable,
+         {10, 20 + 30 * 20.0 / 60, 30, 40 + 30 * 40.0 / 60}},
+    };
+    for (const Row& row : rows)
+    {
+        platform::View super(Rect{0, 0, 100, 100});
+        auto* view = new platform::View(Rect{10, 20, 30, 40});
+        view->setAutoresizingMask(row.mask);
+        super.addSubview(std::unique_ptr<platform::View>(view));
+        super.setFrameSize({160, 130});
+        EXPECT_EQ(view->frame(), row.expected) << "mask " << row.mask;
+        // A superview that does not autoresize leaves its subviews alone.
+        super.setAutoresizesSubviews(false);
+        const Rect before = view->frame();
+        super.setFrameSize({50, 50});
+        EXPECT_EQ(view->frame(), before);
+    }
+}

@@ -35,6 +35,7 @@
 #include "model/topology/loop.h"
 #include "model/topology/edgeuse.h"
 #include "tools/document/edittexturehelper.h"
+#include "tools/inference/inputpointfinder.h"
 
 namespace
 {
@@ -631,6 +632,10 @@ bool CBaseEditDoc::ExplodeSelection()
                 selection.Add(pEntity, true);
         selection.EnableListeners(true);
     }
+    // Remembered points may lie on what the explode replaced.
+    if (ISketchView* pView = GetActiveView())
+        if (CInputPointFinder* pFinder = pView->GetInputPointFinder())
+            pFinder->ForgetInferences();
     if (pUndo != nullptr)
         pUndo->CommitOperation(bInstanceExploded ? 131 : 3);
     if (!bExploded)

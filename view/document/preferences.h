@@ -116,7 +116,8 @@
     X(bool, UpdateDefaultOn)                                                                                 \
     X(bool, UpdateDefaultColorOn)                                                                            \
     X(double, LastUpdateCheck)                                                                               \
-    X(int, NewModelCount)
+    X(int, NewModelCount)                                                                                    \
+    X(int, UseFastFeedback7)
 
 class Preferences
 {

@@ -7,13 +7,17 @@
 #include <vector>
 
 #include "model/components/componentdefinition.h"
-#include "model/components/sketchcs.h"
 #include "model/components/componentinstance.h"
 #include "model/components/definitionlist.h"
+#include "model/components/sketchcs.h"
+#include "model/entity/instancepath.h"
 #include "model/entity/selectionset.h"
+#include "model/root/activeview.h"
 #include "model/undo/undomanager.h"
 #include "platform/alert.h"
 #include "tests/support/document_helpers.h"
+#include "tests/support/recordingview_helpers.h"
+#include "tools/inference/inputpointfinder.h"
 
 namespace
 {
@@ -243,6 +247,44 @@ TEST_F(EditDocTest, ExplodeCommitsWithFlagsByWhatExploded)
         EXPECT_EQ(platform::alertCount() - alerts, c.alerts);
     }
     EXPECT_FALSE(IsAlive(pGroup));
+}
+
+// What the user hovered before the explode points at geometry the explode replaced or moved: the
+// active view's inference memory is emptied, also of points on geometry the explode left alone.
+TEST_F(EditDocTest, ExplodeEmptiesTheActiveViewsInferenceMemory)
+{
+    CComponent* pRoot = m_pDoc->GetModel()->GetRootComponent();
+    CComponentInstance* pGroup = nullptr;
+    {
+        CUndoSuspend suspend(true);
+        CString name(u"Group#1");
+        CComponentDefinition* pDefinition =
+            CComponentDefinition::Create(&name, CComponentDefinition::kGroupComponent);
+        pRoot->GetDefinitions()->AddDefinition(pDefinition, false);
+        pGroup = pDefinition->CreateInstance();
+        pRoot->AddElement(pGroup);
+    }
+    BuildIn(m_pDoc->GetModel());
+    CEdge* pEdge = E(P(0, 0, 0), P(3, 0, 0));
+
+    kvtest::RecordingView view;
+    CInputPointFinder finder(&view);
+    view.answers.pInputPointFinder = &finder;
+    for (CEntity* pSelected : {static_cast<CEntity*>(pGroup), static_cast<CEntity*>(pEdge)})
+    {
+        SCOPED_TRACE(pSelected == pEdge ? "nothing explodable" : "a group");
+        finder.RememberEdge(pEdge, CInstancePath());
+        ASSERT_EQ(finder.GetRememberedPoints().size(), 2u);
+        Select({pSelected});
+        SetActiveView(&view);
+        m_pDoc->ExplodeSelection();
+        SetActiveView(nullptr);
+        EXPECT_TRUE(finder.GetRememberedPoints().empty());
+        EXPECT_TRUE(finder.GetFirstRememberedPoint().IsNull());
+    }
+    // No active view: the explode goes on without one.
+    Select({pEdge});
+    m_pDoc->ExplodeSelection();
 }
 
 TEST_F(EditDocTest, SofteningRemovesEdgesFromTheSelectionUnsofteningKeepsThem)
