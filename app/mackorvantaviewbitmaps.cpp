@@ -15,13 +15,10 @@
 #include "app/mackorvantaview.h"
 #include "foundation/cexception.h"
 #include "foundation/ustring.h"
-#include "model/draw/iglcontext.h"
-#include "model/draw/offscreenglcontext.h"
 #include "platform/bitmapimagerep.h"
 #include "platform/cursor.h"
 #include "platform/log.h"
 #include "view/renderbitmapview.h"
-#include "view/tilerenderer.h"
 
 namespace
 {
@@ -48,40 +45,6 @@ std::unique_ptr<BitmapImageRep> NewBitmap(int width, int height, bool bAlpha)
                                   BitmapImageRep::ColorSpace::CalibratedRGB, 0, 0, 0);
 }
 
-// The source drawn over the destination (both 8-bit RGBA, colour not premultiplied) with its top left
-// at (x, y) from the destination's top left, clipped.
-void CompositeSourceOver(BitmapImageRep& destination, const BitmapImageRep& source, int x, int y)
-{
-    for (int row = 0; row < source.pixelsHigh(); ++row)
-    {
-        const int dy = y + row;
-        if (dy < 0 || dy >= destination.pixelsHigh())
-            continue;
-        const unsigned char* s = source.bitmapData() + static_cast<size_t>(row) * source.bytesPerRow();
-        unsigned char* d = destination.bitmapData() + static_cast<size_t>(dy) * destination.bytesPerRow();
-        for (int column = 0; column < source.pixelsWide(); ++column)
-        {
-            const int dx = x + column;
-            if (dx < 0 || dx >= destination.pixelsWide())
-                continue;
-            const unsigned char* sp = s + static_cast<size_t>(column) * 4;
-            unsigned char* dp = d + static_cast<size_t>(dx) * 4;
-            const int sa = sp[3];
-            const int da = dp[3];
-            const int outA = sa * 255 + da * (255 - sa); // alpha times 255
-            if (outA == 0)
-            {
-                dp[0] = dp[1] = dp[2] = dp[3] = 0;
-                continue;
-            }
-            for (int c = 0; c < 3; ++c)
-                dp[c] = static_cast<unsigned char>((sp[c] * sa * 255 + dp[c] * da * (255 - sa) + outA / 2) /
-                                                   outA);
-            dp[3] = static_cast<unsigned char>((outA + 127) / 255);
-        }
-    }
-}
-
 // The application's small icon as 8-bit RGBA; null when it has none.
 std::unique_ptr<BitmapImageRep> SmallAppIcon()
 {
@@ -93,43 +56,6 @@ std::unique_ptr<BitmapImageRep> SmallAppIcon()
     std::unique_ptr<BitmapImageRep> icon = BitmapImageRep::fromData(bytes);
     return icon ? icon->redrawnAsRGBA() : nullptr;
 }
-
-// Puts back what a tiled render in its own context changed, whichever way it ends.
-class OffscreenRenderScope
-{
-public:
-    OffscreenRenderScope(CSketchView& view, IGLContext* pContext) : m_view(view), m_pContext(pContext)
-    {
-        // Textures, lists and cached text belong to the window's context: let them go there, so that
-        // the off-screen context makes its own.
-        m_view.MakeCurrent();
-        m_view.ResetOpenGL();
-        m_bUseDisplayLists = m_view.UseDisplayLists();
-        m_view.SetUseDisplayLists(false);
-        // The Scene draws into the window's render surface only: the model draws itself here.
-        m_bSceneRoad = CSketchView::s_bUseSceneGraphOnScreen;
-        CSketchView::s_bUseSceneGraphOnScreen = false;
-        m_pContext->MakeCurrent();
-    }
-    ~OffscreenRenderScope()
-    {
-        // What was made in the off-screen context goes with it.
-        m_pContext->MakeCurrent();
-        m_view.ResetOpenGL();
-        CSketchView::s_bUseSceneGraphOnScreen = m_bSceneRoad;
-        m_view.SetUseDisplayLists(m_bUseDisplayLists);
-        delete m_pContext;
-        m_view.MakeCurrent();
-    }
-    OffscreenRenderScope(const OffscreenRenderScope&) = delete;
-    OffscreenRenderScope& operator=(const OffscreenRenderScope&) = delete;
-
-private:
-    CSketchView& m_view;
-    IGLContext* m_pContext;
-    bool m_bUseDisplayLists = true;
-    bool m_bSceneRoad = false;
-};
 
 } // namespace
 
@@ -169,20 +95,7 @@ std::unique_ptr<BitmapImageRep> CMacKorvantaView::CreateBitmapRep(int width, int
     if (!RenderToBuffer(width, height, bAlpha ? 4 : 3, bitmap->bytesPerRow(), bitmap->bitmapData(), kind))
         return nullptr;
     if (bAlpha)
-    {
-        for (int y = 0; y < height; ++y)
-        {
-            unsigned char* p = bitmap->bitmapData() + static_cast<size_t>(y) * bitmap->bytesPerRow();
-            for (int x = 0; x < width; ++x, p += 4)
-            {
-                const unsigned a = p[3];
-                if (a == 255)
-                    continue;
-                for (int c = 0; c < 3; ++c)
-                    p[c] = static_cast<unsigned char>(p[c] * a / 255);
-            }
-        }
-    }
+        bitmap->premultiplyAlpha();
     return bitmap;
 }
 
@@ -295,44 +208,36 @@ std::unique_ptr<BitmapImageRep> CMacKorvantaView::CreateThumbnail(int width, int
     image->copyFrom(*picture, static_cast<int>(x), static_cast<int>(kThumbnailSize - y - height));
     // The badge sits in the bottom-right corner.
     if (const std::unique_ptr<BitmapImageRep> icon = SmallAppIcon())
-        CompositeSourceOver(*image, *icon, 80, kThumbnailSize - icon->pixelsHigh());
+        image->compositeFrom(*icon, 80, kThumbnailSize - icon->pixelsHigh());
     return image;
 }
 
 std::unique_ptr<BitmapImageRep> CMacKorvantaView::GetBitmapRepWithSize(int width, int height, int option)
 {
-    if (width < 1 || height < 1)
+    // The result is checked before any context is made for it.
+    std::unique_ptr<BitmapImageRep> bitmap = NewBitmap(width, height, false);
+    if (!bitmap)
     {
         platform::logLine(Format("Cannot allocate bitmap of size %d x %d\n", width, height));
         return nullptr;
     }
-    MakeCurrent();
-    CTileRenderer tiles(this, width, height, 0, 0, true);
-    const int tileWidth = tiles.GetTileWidth(), tileHeight = tiles.GetTileHeight();
-    // The tile's memory is the off-screen context's own drawable: one tile, never the whole image.
-    if (!tiles.IsValid() || tileWidth < 1 || tileHeight < 1)
+    // A bitmap view draws in an off-screen context of its own, one tile at a time (its drawable holds
+    // one tile, never the whole image); it lets the window context's textures and lists go first and
+    // leaves display lists to the context that made them.
+    auto pBitmapView = std::make_unique<CRenderBitmapView>(this, IsAccelerated(), 24, 0);
+    if (pBitmapView->GetGLContext() == nullptr)
     {
-        platform::logLine("Could not allocate space for image in GetBitmapRepWithSize\n");
-        return GrabFrontBuffer();
-    }
-    IGLContext* pContext =
-        CreateOffscreenGLContext(0, 0, IsAccelerated(), tileWidth, tileHeight, 24, 0, 8, 32, 0);
-    if (pContext == nullptr)
-    {
+        pBitmapView.reset();
         platform::logLine("Cannot create OpenGL context\n");
         MakeCurrent();
         return GrabFrontBuffer();
     }
-    std::unique_ptr<BitmapImageRep> bitmap;
-    {
-        OffscreenRenderScope scope(*this, pContext);
-        bitmap = NewBitmap(width, height, false);
-        if (!bitmap)
-            platform::logLine(Format("Cannot allocate bitmap of size %d x %d\n", width, height));
-        // Tiles are read from the back buffer of the off-screen drawable: no swap reaches the window.
-        else if (!tiles.Render(3, bitmap->bytesPerRow(), bitmap->bitmapData(), option, GL_RGB,
-                               GL_UNSIGNED_BYTE, GL_BACK, false))
-            bitmap.reset();
-    }
+    pBitmapView->SetUseDisplayLists(false);
+    const int result = pBitmapView->RenderToBitmap(width, height, 3, bitmap->bytesPerRow(), option, GL_RGB,
+                                                   GL_UNSIGNED_BYTE, 0, 72.0, bitmap->bitmapData(), 0, 1.0);
+    pBitmapView.reset();
+    MakeCurrent();
+    if (result != 0)
+        return nullptr;
     return bitmap;
 }
