@@ -21,6 +21,7 @@
 #include "platform/window.h"
 #include "render/renderengine.h"
 #include "view/document/preferences.h"
+#include "view/document/shellservices.h"
 
 namespace
 {
@@ -43,6 +44,12 @@ unsigned ButtonOrModifierFlags(const platform::Event& event, unsigned buttons)
     return event.modifierFlags() | buttons;
 }
 
+// The shell's tools reach the screen through the GL view of a model view.
+platform::View* PlatformViewOf(ISketchView* pView)
+{
+    return pView != nullptr ? pView->GetPlatformView() : nullptr;
+}
+
 } // namespace
 
 // ---- creation
@@ -63,6 +70,7 @@ std::unique_ptr<platform::OpenGLPixelFormat> KorvantaGLView::makePixelFormat()
 
 KorvantaGLView::KorvantaGLView(platform::Rect frame) : platform::OpenGLView(frame, makePixelFormat())
 {
+    SetPlatformViewResolver(&PlatformViewOf);
     m_bBlockDrawing = false;
     makeCurrentContext();
     scanGraphicsCards();
