@@ -1,5 +1,7 @@
 #include "app/korvantaglview.h"
 
+#include <GL/gl.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -601,6 +603,44 @@ void KorvantaGLView::copyPixelsTo(platform::BitmapImageRep& rep, platform::Rect 
     for (int row = 0; row < height; ++row)
         std::copy_n(rgba.data() + static_cast<std::size_t>(height - 1 - row) * rowBytes, rowBytes,
                     data + static_cast<std::size_t>(row) * rep.bytesPerRow());
+}
+
+void KorvantaGLView::presentFrame(const unsigned char* rgba, int width, int height)
+{
+    if (rgba == nullptr || width <= 0 || height <= 0)
+        return;
+    const platform::gl::Binding previous = platform::gl::currentBinding();
+    if (makeCurrentContext())
+    {
+        // The view's own context only ever shows frames: a plain copy, whatever state it was left in.
+        glPushAttrib(GL_ALL_ATTRIB_BITS);
+        glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+        for (GLenum capability : {GL_DEPTH_TEST, GL_STENCIL_TEST, GL_BLEND, GL_ALPHA_TEST, GL_SCISSOR_TEST,
+                                  GL_TEXTURE_2D, GL_LIGHTING, GL_FOG, GL_DITHER})
+            glDisable(capability);
+        glViewport(0, 0, width, height);
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadIdentity();
+        glRasterPos2f(-1.0f, -1.0f);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+        glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+        glPixelZoom(1.0f, 1.0f);
+        glDrawPixels(width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        glMatrixMode(GL_MODELVIEW);
+        glPopMatrix();
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glPopClientAttrib();
+        glPopAttrib();
+        openGLContext()->flushBuffer();
+    }
+    platform::gl::restoreBinding(previous);
 }
 
 void KorvantaGLView::resetSurface()
