@@ -24,11 +24,11 @@ namespace
 {
 
 constexpr const char* kBitmapsSource = "macapp/mackorvantaviewbitmaps";
-constexpr int kThumbnailSize = 128;
+constexpr int kThumbnailSide = 128;
 
 using platform::BitmapImageRep;
 
-std::string Format(const char* format, int a, int b)
+std::string SizeText(const char* format, int a, int b)
 {
     char text[128];
     std::snprintf(text, sizeof text, format, a, b);
@@ -88,7 +88,7 @@ std::unique_ptr<BitmapImageRep> CMacKorvantaView::CreateBitmapRep(int width, int
     std::unique_ptr<BitmapImageRep> bitmap = NewBitmap(width, height, bAlpha);
     if (!bitmap)
     {
-        platform::logLine(Format("Cannot allocate bitmap of size %d x %d\n", width, height));
+        platform::logLine(SizeText("Cannot allocate bitmap of size %d x %d\n", width, height));
         return nullptr;
     }
     std::fill_n(bitmap->bitmapData(), bitmap->bitmapDataSize(), 0);
@@ -193,22 +193,22 @@ std::unique_ptr<BitmapImageRep> CMacKorvantaView::CreateThumbnail(int width, int
     std::unique_ptr<BitmapImageRep> bitmap = CreateBitmapRep(width, height, 0);
     if (!bitmap)
         return nullptr;
-    std::unique_ptr<BitmapImageRep> image = NewBitmap(kThumbnailSize, kThumbnailSize, true);
+    std::unique_ptr<BitmapImageRep> image = NewBitmap(kThumbnailSide, kThumbnailSide, true);
     if (!image)
         return nullptr;
     // Where the picture goes, from the bottom left as the image is drawn.
     double x = 0.0, y = 0.0;
     if (height > width)
-        x = (kThumbnailSize - width) * 0.5;
+        x = (kThumbnailSide - width) * 0.5;
     else if (height < width)
-        y = (kThumbnailSize - height) * 0.5;
+        y = (kThumbnailSide - height) * 0.5;
     const std::unique_ptr<BitmapImageRep> picture = bitmap->redrawnAsRGBA();
     if (!picture)
         return nullptr;
-    image->copyFrom(*picture, static_cast<int>(x), static_cast<int>(kThumbnailSize - y - height));
+    image->copyFrom(*picture, static_cast<int>(x), static_cast<int>(kThumbnailSide - y - height));
     // The badge sits in the bottom-right corner.
     if (const std::unique_ptr<BitmapImageRep> icon = SmallAppIcon())
-        image->compositeFrom(*icon, 80, kThumbnailSize - icon->pixelsHigh());
+        image->compositeFrom(*icon, 80, kThumbnailSide - icon->pixelsHigh());
     return image;
 }
 
@@ -218,7 +218,7 @@ std::unique_ptr<BitmapImageRep> CMacKorvantaView::GetBitmapRepWithSize(int width
     std::unique_ptr<BitmapImageRep> bitmap = NewBitmap(width, height, false);
     if (!bitmap)
     {
-        platform::logLine(Format("Cannot allocate bitmap of size %d x %d\n", width, height));
+        platform::logLine(SizeText("Cannot allocate bitmap of size %d x %d\n", width, height));
         return nullptr;
     }
     // A bitmap view draws in an off-screen context of its own, one tile at a time (its drawable holds
