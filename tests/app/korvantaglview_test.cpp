@@ -19,6 +19,7 @@
 #include "platform/defaults.h"
 #include "platform/log.h"
 #include "platform/runloop.h"
+#include "platform/selectionwindow.h"
 #include "platform/window.h"
 #include "render/renderengine.h"
 #include "tests/support/boxscene.h"
@@ -544,4 +545,24 @@ TEST(KorvantaGLViewRoad, TheWindowShowsTheFrameWhereTheCameraPutsIt)
         view->ReleaseGLObjects();
     }
     CSketchView::s_bUseSceneGraphOnScreen = bSceneGraph;
+}
+
+// The zoom window's rectangle, asked for through the shell with the model view, is placed by the GL
+// view's own screen points.
+TEST_F(KorvantaGLViewTest, TheShellPlacesTheSelectionRectangleOverTheGLView)
+{
+    platform::SelectionWindowController& overlay = platform::SelectionWindowController::shared();
+    BeginSelectionRectangle(glView->GetView(), 10, 20);
+    EXPECT_EQ(overlay.view(), glView);
+    EXPECT_EQ(overlay.anchor(), glView->screenPointWithXY(10, 20));
+    EXPECT_EQ(overlay.window().parentWindow(), window.get());
+    UpdateSelectionRectangle(30, 5, true);
+    const platform::Point corner = glView->screenPointWithXY(30, 5);
+    const platform::Point anchor = overlay.anchor();
+    EXPECT_EQ(overlay.window().frame(),
+              (platform::Rect{anchor.x, anchor.y, corner.x - anchor.x, corner.y - anchor.y}));
+    EXPECT_TRUE(overlay.window().selectionView()->drawDashed());
+    EndSelectionRectangle();
+    EXPECT_FALSE(overlay.window().isVisible());
+    EXPECT_EQ(overlay.view(), nullptr);
 }
