@@ -7,6 +7,7 @@
 
 #include "app/documentcontroller.h"
 #include "app/documentglue.h"
+#include "app/korvantacontroller.h"
 #include "app/korvantadocument.h"
 #include "platform/bundle.h"
 #include "platform/defaults.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "app/korvantacontroller.h"
 #include "app/korvantadocument.h"
 #include "app/korvantaeditdoc.h"
 #include "foundation/notificationcenter.h"

@@ -4,6 +4,7 @@
 
 #include "view/document/datfile.h"
 #include "view/document/preferences.h"
+#include "app/korvantacontroller.h"
 #include "app/korvantadocument.h"
 #include "app/appshortcutmanager.h"
 #include "foundation/guid.h"

@@ -1,6 +1,7 @@
 #include "app/korvantadocument.h"
 
 #include "app/documentcontroller.h"
+#include "app/korvantacontroller.h"
 #include "app/documentglue.h"
 #include "app/fonttracker.h"
 #include "app/korvantaeditdoc.h"
@@ -11,7 +12,6 @@
 #include "foundation/notificationcenter.h"
 #include "foundation/supportfolders.h"
 #include "model/components/component.h"
-#include "model/root/activeview.h"
 #include "model/root/korvantamodel.h"
 #include "model/undo/undomanager.h"
 #include "model/undo/versioninfo.h"
@@ -316,7 +316,7 @@ void KorvantaDocument::setFileName(const std::filesystem::path& fileName)
     }
     if (KorvantaController* pController = firstController())
         if (pController->window() != nullptr)
-            pController->window()->setTitle(title());
+            pController->window()->setTitle(pController->windowTitleForDocumentDisplayName(title()));
     if (platform::UserDefaults::standard().boolForKey("CreateCustomIcon"))
         addCustomIcon();
 }
@@ -391,6 +391,8 @@ void KorvantaDocument::close()
     if (m_pOwnController && m_pOwnController->window() != nullptr)
     {
         platform::Window* pWindow = m_pOwnController->window();
+        // The controller lets go of its view as if the user closed the window.
+        m_pOwnController->windowWillClose();
         pWindow->setDelegate(nullptr);
         if (pWindow->isVisible())
             pWindow->close();
@@ -515,169 +517,4 @@ void KorvantaDocument::sectionHideAll()
 void KorvantaDocument::sectionUnhideAll()
 {
     m_pDoc->HideSectionPlanes(false);
-}
-
-// ---- the window controller
-
-// Hears the model window: its main status goes to the notification centre (the application and the
-// document controller follow it there), and closing the window closes the document.
-class KorvantaController::WindowWatcher : public platform::WindowDelegate
-{
-public:
-    explicit WindowWatcher(KorvantaController& controller) : m_controller(controller) {}
-    void windowDidBecomeMain(platform::Window& window) override
-    {
-        m_controller.windowDidBecomeMain();
-        platform::NotificationCenter::defaultCenter().postNotificationName(kWindowDidBecomeMainNotification,
-                                                                           &window);
-    }
-    void windowDidResignMain(platform::Window& window) override
-    {
-        platform::NotificationCenter::defaultCenter().postNotificationName(kWindowDidResignMainNotification,
-                                                                           &window);
-    }
-    bool windowShouldClose(platform::Window& window) override
-    {
-        // An edited document asks first; the window closes once the user let it.
-        KorvantaDocument* pDocument = m_controller.korvantaDocument();
-        if (pDocument == nullptr || !pDocument->isDocumentEdited())
-            return true;
-        platform::Window* pWindow = &window;
-        pDocument->canCloseDocument(
-            [pWindow](KorvantaDocument*, bool bShouldClose)
-            {
-                if (bShouldClose)
-                    pWindow->close();
-            });
-        return false;
-    }
-    void windowWillClose(platform::Window&) override
-    {
-        // The document goes on the next turn: the window is still inside its own close now.
-        KorvantaDocument* pDocument = m_controller.korvantaDocument();
-        if (pDocument != nullptr)
-            KorvantaDocumentController::shared().closeDocumentLater(pDocument);
-    }
-
-private:
-    KorvantaController& m_controller;
-};
-
-const KorvantaWindow* KorvantaWindow::fromObject(const void* object)
-{
-    // Only a window still in the process's list is looked at as one.
-    for (platform::Window* pWindow : platform::Window::windows())
-        if (pWindow == object)
-            return dynamic_cast<const KorvantaWindow*>(pWindow);
-    return nullptr;
-}
-
-KorvantaWindow::KorvantaWindow(KorvantaController* pController)
-    : platform::Window(platform::Rect{0, 0, 800, 600},
-                       platform::kTitledWindowMask | platform::kClosableWindowMask |
-                           platform::kMiniaturizableWindowMask | platform::kResizableWindowMask),
-      m_pController(pController)
-{
-}
-
-KorvantaController::KorvantaController() = default;
-
-KorvantaController::~KorvantaController()
-{
-    if (m_pView != nullptr && GetActiveView() == m_pView)
-        SetActiveView(nullptr);
-    if (m_pWindow)
-    {
-        m_pWindow->setDelegate(nullptr);
-        m_pWindow.reset();
-    }
-}
-
-void KorvantaController::showWindow()
-{
-    if (!m_pWindow)
-    {
-        m_pWatcher = std::make_unique<WindowWatcher>(*this);
-        m_pWindow = std::make_unique<KorvantaWindow>(this);
-        m_pWindow->setDelegate(m_pWatcher.get());
-        if (KorvantaDocument* pDocument = korvantaDocument())
-        {
-            m_pWindow->setTitle(pDocument->title());
-            if (m_pToolManager == nullptr && pDocument->GetDoc() != nullptr)
-                m_pToolManager = pDocument->GetDoc()->GetToolManager();
-        }
-    }
-    m_pWindow->makeKeyAndOrderFront(nullptr);
-}
-
-void KorvantaController::adjustFrame()
-{
-    if (m_pWindow)
-        m_pWindow->center();
-}
-
-KorvantaDocument* KorvantaController::korvantaDocument() const
-{
-    return dynamic_cast<KorvantaDocument*>(document());
-}
-
-void KorvantaController::invalidateView()
-{
-    if (m_pView != nullptr)
-        m_pView->Invalidate(false);
-}
-
-void KorvantaController::windowDidBecomeMain()
-{
-    KorvantaDocument* pDocument = korvantaDocument();
-    platform::DocumentController::shared().setCurrentDocument(pDocument);
-    if (pDocument != nullptr)
-        pDocument->GetDoc()->Activate();
-    SetActiveView(m_pView);
-    // Back from the image editor: pictures edited meanwhile come into their materials.
-    if (pDocument != nullptr)
-        CheckTextureFileChanges(pDocument->GetDoc()->GetEditTextureMonitor(false));
-}
-
-KorvantaController* KorvantaController::controllerForView(ISketchView* pView)
-{
-    if (pView == nullptr)
-        return nullptr;
-    for (platform::Document* pDocument : platform::DocumentController::shared().documents())
-        for (platform::WindowController* pController : pDocument->windowControllers())
-        {
-            KorvantaController* pKorvanta = dynamic_cast<KorvantaController*>(pController);
-            if (pKorvanta != nullptr && pKorvanta->view() == pView)
-                return pKorvanta;
-        }
-    return nullptr;
-}
-
-KorvantaDocument* FindKorvantaDocumentForModel(CKorvantaModel* pModel)
-{
-    if (pModel == nullptr)
-        pModel = CKorvantaModel::GetActiveModel();
-    if (pModel == nullptr)
-        return nullptr;
-    for (platform::Document* pDocument : platform::DocumentController::shared().documents())
-    {
-        KorvantaDocument* pKorvanta = dynamic_cast<KorvantaDocument*>(pDocument);
-        if (pKorvanta != nullptr && pKorvanta->GetModel() == pModel)
-            return pKorvanta;
-    }
-    return nullptr;
-}
-
-ISketchView* FindViewForModel(CKorvantaModel* pModel)
-{
-    if (pModel == nullptr)
-        return nullptr;
-    KorvantaDocument* pDocument = FindKorvantaDocumentForModel(pModel);
-    if (pDocument == nullptr)
-        return nullptr;
-    for (platform::WindowController* pController : pDocument->windowControllers())
-        if (KorvantaController* pKorvanta = dynamic_cast<KorvantaController*>(pController))
-            if (pKorvanta->view() != nullptr)
-                return pKorvanta->view();
-    return nullptr;
 }

@@ -1,17 +1,16 @@
 // KorvantaDocument: the application's document class. It owns the CMacKorvantaDoc that holds the model
-// and forwards reading, writing, closing and the autosave timer to it. KorvantaController is the window
-// controller that shows the document's model view. Beside them the shell services that find the view
-// or document of a model.
+// and forwards reading, writing, closing and the autosave timer to it, and its model window's controller
+// (app/korvantacontroller.h).
 #pragma once
 
 #include <filesystem>
 #include <functional>
 #include <memory>
 
+#include "app/korvantacontroller.h"
 #include "foundation/CString.h"
 #include "platform/document.h"
 #include "platform/runloop.h"
-#include "platform/window.h"
 
 class CKorvantaModel;
 class CMacKorvantaDoc;
@@ -144,56 +143,3 @@ private:
     bool m_bWriting = false;
     CString m_pathBeforeWrite;
 };
-
-class KorvantaController : public platform::WindowController
-{
-public:
-    KorvantaController();
-    ~KorvantaController() override;
-
-    // The model view of the window; not owned.
-    ISketchView* view() const { return m_pView; }
-    void setView(ISketchView* pView) { m_pView = pView; }
-    // The tool manager the window's view works with; the document's until it closes.
-    CToolManager* toolManager() const { return m_pToolManager; }
-    void setToolManager(CToolManager* pManager) { m_pToolManager = pManager; }
-    // The model window (a KorvantaWindow titled with the document's title); null until made.
-    platform::Window* window() const { return m_pWindow.get(); }
-    // Makes the window (once) and puts it in front.
-    void showWindow();
-    // Places the first window of the session.
-    void adjustFrame();
-    KorvantaDocument* korvantaDocument() const;
-    // Redraws the view.
-    void invalidateView();
-    // The window became main: its document becomes the current one and its view the active one.
-    void windowDidBecomeMain();
-
-    // The controller that shows the view, or null.
-    static KorvantaController* controllerForView(ISketchView* pView);
-
-private:
-    class WindowWatcher;
-    ISketchView* m_pView = nullptr;
-    CToolManager* m_pToolManager = nullptr;
-    std::unique_ptr<WindowWatcher> m_pWatcher;
-    std::unique_ptr<platform::Window> m_pWindow;
-};
-
-// The model window: the window side knows a document's window by this class.
-class KorvantaWindow : public platform::Window
-{
-public:
-    explicit KorvantaWindow(KorvantaController* pController);
-    KorvantaController* controller() const { return m_pController; }
-    // The model window a notification's object names; null when it is no live model window.
-    static const KorvantaWindow* fromObject(const void* object);
-
-private:
-    KorvantaController* m_pController;
-};
-
-// The view of the open document whose model it is; null when no window shows it.
-ISketchView* FindViewForModel(CKorvantaModel* pModel);
-// The open KorvantaDocument whose model it is; null asks for the active model's.
-KorvantaDocument* FindKorvantaDocumentForModel(CKorvantaModel* pModel);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/korvantacontroller.h"
 #include "app/korvantadocument.h"
 #include "foundation/cexception.h"
 #include "foundation/msgbox.h"

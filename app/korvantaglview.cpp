@@ -1,5 +1,7 @@
 #include "app/korvantaglview.h"
 
+#include <GL/gl.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -21,6 +23,7 @@
 #include "platform/window.h"
 #include "render/renderengine.h"
 #include "view/document/preferences.h"
+#include "view/document/shellservices.h"
 
 namespace
 {
@@ -43,6 +46,12 @@ unsigned ButtonOrModifierFlags(const platform::Event& event, unsigned buttons)
     return event.modifierFlags() | buttons;
 }
 
+// The shell's tools reach the screen through the GL view of a model view.
+platform::View* PlatformViewOf(ISketchView* pView)
+{
+    return pView != nullptr ? pView->GetPlatformView() : nullptr;
+}
+
 } // namespace
 
 // ---- creation
@@ -63,6 +72,7 @@ std::unique_ptr<platform::OpenGLPixelFormat> KorvantaGLView::makePixelFormat()
 
 KorvantaGLView::KorvantaGLView(platform::Rect frame) : platform::OpenGLView(frame, makePixelFormat())
 {
+    SetPlatformViewResolver(&PlatformViewOf);
     m_bBlockDrawing = false;
     makeCurrentContext();
     scanGraphicsCards();
@@ -194,10 +204,14 @@ void KorvantaGLView::prepareOpenGL()
         AfxAssertFailedLine(kGLViewSource, __LINE__, "m_pKorvantaView");
         return;
     }
+    // The model view draws in its render surface's context when it has one: its state and font go there.
+    const platform::gl::Binding previous = platform::gl::currentBinding();
+    m_pKorvantaView->MakeCurrent();
     m_pKorvantaView->InitializeGLState();
     m_pKorvantaView->CreateFont();
     if (CKorvantaModel* pModel = m_pKorvantaView->GetModel())
         pModel->EnsureTextStyleFont();
+    platform::gl::restoreBinding(previous);
 }
 
 void KorvantaGLView::awakeFromNib()
@@ -593,6 +607,44 @@ void KorvantaGLView::copyPixelsTo(platform::BitmapImageRep& rep, platform::Rect 
     for (int row = 0; row < height; ++row)
         std::copy_n(rgba.data() + static_cast<std::size_t>(height - 1 - row) * rowBytes, rowBytes,
                     data + static_cast<std::size_t>(row) * rep.bytesPerRow());
+}
+
+void KorvantaGLView::presentFrame(const unsigned char* rgba, int width, int height)
+{
+    if (rgba == nullptr || width <= 0 || height <= 0)
+        return;
+    const platform::gl::Binding previous = platform::gl::currentBinding();
+    if (makeCurrentContext())
+    {
+        // The view's own context only ever shows frames: a plain copy, whatever state it was left in.
+        glPushAttrib(GL_ALL_ATTRIB_BITS);
+        glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+        for (GLenum capability : {GL_DEPTH_TEST, GL_STENCIL_TEST, GL_BLEND, GL_ALPHA_TEST, GL_SCISSOR_TEST,
+                                  GL_TEXTURE_2D, GL_LIGHTING, GL_FOG, GL_DITHER})
+            glDisable(capability);
+        glViewport(0, 0, width, height);
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadIdentity();
+        glRasterPos2f(-1.0f, -1.0f);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+        glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+        glPixelZoom(1.0f, 1.0f);
+        glDrawPixels(width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        glMatrixMode(GL_MODELVIEW);
+        glPopMatrix();
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glPopClientAttrib();
+        glPopAttrib();
+        openGLContext()->flushBuffer();
+    }
+    platform::gl::restoreBinding(previous);
 }
 
 void KorvantaGLView::resetSurface()

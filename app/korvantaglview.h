@@ -114,6 +114,9 @@ public:
     // The front buffer inside the rectangle (the bounds when empty) as RGBA rows, top row first; null
     // when no bitmap could be made.
     std::unique_ptr<platform::BitmapImageRep> imageWithTIFFInsideRect(platform::Rect rect);
+    // Shows a frame drawn by another context (the render surface's): RGBA rows, bottom row first, from
+    // the view's bottom-left pixel. The context current before stays current.
+    void presentFrame(const unsigned char* rgba, int width, int height);
     // Detaches the context from its drawable and attaches it again.
     void resetSurface();
 

@@ -3,12 +3,15 @@
 #include <GL/gl.h>
 
 #include <cstdlib>
+#include <vector>
 
 #include "app/korvantaglview.h"
 #include "app/macfeedbackmanager.h"
+#include "appkit/tooltip.h"
 #include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
 #include "model/undo/undomanager.h"
+#include "platform/gl/glcontext.h"
 #include "platform/screen.h"
 #include "platform/window.h"
 #include "tools/camera/cameratools.h"
@@ -86,6 +89,10 @@ void CMacKorvantaView::ShowToolTip(const CString& text, int kind)
 {
     if (m_pGLView == nullptr)
         return;
+    // Hints follow the pointer at once; the longer kinds wait for it to rest.
+    const double delay = kind <= 1 ? 0.005 : 0.25;
+    appkit::ToolTipController::showToolTip(platform::String(static_cast<LPCTSTR>(text)),
+                                           m_pGLView->lastScreenPoint(), delay, kind == 0);
     m_bToolTipShown = true;
 }
 
@@ -98,13 +105,27 @@ void CMacKorvantaView::HideToolTip(int)
 {
     if (!m_bToolTipShown)
         return;
+    appkit::ToolTipController::hideToolTip();
     m_bToolTipShown = false;
 }
 
 void CMacKorvantaView::SwapBuffers()
 {
-    if (m_pGLView != nullptr)
+    if (m_pGLView == nullptr)
+        return;
+    if (GetRenderSurface() == nullptr)
+    {
         m_pGLView->swapBuffer();
+        return;
+    }
+    // The engine draws the frame into a drawable of its own context: the window shows a copy of it.
+    const RECT client = GetClientRect();
+    const int width = client.right, height = client.bottom;
+    if (width <= 0 || height <= 0)
+        return;
+    m_presented.resize(static_cast<std::size_t>(width) * height * 4);
+    if (platform::gl::readDrawablePixels(0, 0, width, height, m_presented.data()))
+        m_pGLView->presentFrame(m_presented.data(), width, height);
 }
 
 void CMacKorvantaView::ScheduleNextFrame()
@@ -178,8 +199,7 @@ void CMacKorvantaView::ReleaseGLObjects()
 void CMacKorvantaView::Paint()
 {
     MakeCurrent();
-    if (m_pFeedbackManager != nullptr)
-        m_pFeedbackManager->Reset();
+    GetFeedbackManager()->Reset();
     Refresh(0, true);
 }
 

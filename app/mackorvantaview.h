@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "view/sketchview.h"
 
@@ -132,4 +133,6 @@ private:
     bool m_bPrinting;
     CToolManager* m_pToolManager;
     bool m_bOwnsToolManager;
+    // The last frame the render surface drew, on its way to the window.
+    std::vector<unsigned char> m_presented;
 };

@@ -1,5 +1,6 @@
 #include "app/watermarkeditops.h"
 
+#include "app/korvantacontroller.h"
 #include "app/korvantadocument.h"
 
 #include "app/materialcmds.h"

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "app/documentcontroller.h"
+#include "app/korvantacontroller.h"
 #include "app/korvantadocument.h"
+#include "platform/window.h"
 #include "platform/application.h"
 #include "platform/bundle.h"
 #include "platform/clock.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/documentcontroller.h"
+#include "app/korvantacontroller.h"
 #include "app/documentglue.h"
 #include "app/korvantaeditdoc.h"
 #include "app/templatemanager.h"
@@ -240,6 +241,9 @@ TEST(KorvantaControllerTest, ViewsOfAModelAreFoundAndRedrawn)
     kvtest::RecordingView otherView;
     KorvantaController controller;
     KorvantaController otherController;
+    // A view's controller is found through the view's model.
+    view.SetModel(document.GetModel());
+    otherView.SetModel(other.GetModel());
     controller.setView(&view);
     otherController.setView(&otherView);
     document.addWindowController(&controller);
@@ -511,7 +515,7 @@ TEST_F(DocumentFileTest, CloseDetachesTheToolManager)
     ASSERT_NE(pController, nullptr);
     EXPECT_EQ(pController->toolManager(), pDocument->GetDoc()->GetToolManager());
     ASSERT_NE(pController->window(), nullptr);
-    EXPECT_EQ(pController->window()->title().utf8(), "untitled");
+    EXPECT_EQ(pController->window()->title().utf8(), "untitled - Korvanta");
     EXPECT_TRUE(pController->window()->isVisible());
     pDocument->close();
     EXPECT_EQ(pController->toolManager(), nullptr);

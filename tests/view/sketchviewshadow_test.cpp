@@ -8,22 +8,23 @@
 #include <string>
 #include <vector>
 
-#include "view/sketchview.h"
 #include "geometry/plane.h"
 #include "model/components/component.h"
 #include "model/components/componentbehavior.h"
 #include "model/components/componentdefinition.h"
-#include "model/topology/edge.h"
-#include "model/topology/face.h"
-#include "model/root/korvantamodel.h"
+#include "model/draw/shadowdrawcontext.h"
 #include "model/materials/material.h"
 #include "model/materials/materialmanager.h"
 #include "model/options/renderingoptions.h"
-#include "model/draw/shadowdrawcontext.h"
 #include "model/options/shadowinfo.h"
-#include "model/undo/undomanager.h"
+#include "model/root/korvantamodel.h"
+#include "model/topology/edge.h"
+#include "model/topology/face.h"
 #include "model/topology/vertex.h"
+#include "model/undo/undomanager.h"
 #include "tests/support/boxscene.h"
+#include "view/itembuffer.h"
+#include "view/sketchview.h"
 
 using tavrel::geometry::CPlane;
 using tavrel::geometry::CPoint3d;
@@ -325,6 +326,48 @@ TEST_F(ShadowPassTest, StencilPassDarkensThenLightsWhereTheCountIsBackAt127)
         EXPECT_EQ(Options()->GetShadowPass(), 0);
         EXPECT_FALSE(glIsEnabled(GL_STENCIL_TEST));
     }
+}
+
+// The item buffer tells edges apart by colour over the faces: a shadow, stencilled onto a face or
+// flattened onto the ground, would change the colours there. A face keeps one colour in and out of the
+// shadow that the window's frame shows.
+TEST_F(ShadowPassTest, AnItemBufferFrameHasNoShadowPixels)
+{
+    KV_REQUIRE_BOX_SCENE(scene);
+    AddGroundFace();
+    {
+        CUndoSuspend suspend(true);
+        Options()->SetEdgeType(1);
+        Shadows()->SetDisplayOnGroundPlane(true);
+    }
+    SetStencilShadows(true);
+    scene.view.Refresh(0, true);
+    const POINT shadow = scene.view.ScreenPoint(InShadow());
+    const POINT sun = scene.view.ScreenPoint(InSun());
+    ASSERT_TRUE(Near(scene.view.ReadPixel(shadow.x, shadow.y), Scaled(kGroundFace, 0.7), 2))
+        << "the window's frame shows the shadow";
+
+    CItemBuffer buffer(&scene.view, false);
+    ASSERT_TRUE(buffer.Render());
+    // As the buffer is asked: the view's pixels scaled, rows from the bottom.
+    auto colourAt = [&buffer](POINT p)
+    {
+        const int column = static_cast<int>(buffer.GetScale() * p.x + 0.49);
+        const int row = buffer.GetHeight() - static_cast<int>(buffer.GetScale() * p.y + 0.49);
+        const unsigned char* pixel =
+            buffer.GetPixels() + (static_cast<size_t>(row) * buffer.GetWidth() + column) * 4;
+        return CColor(pixel[0], pixel[1], pixel[2], 255);
+    };
+    EXPECT_EQ(colourAt(shadow), colourAt(sun))
+        << Text(colourAt(shadow)) << " in the shadow, " << Text(colourAt(sun)) << " in the sun";
+    int identities = 0;
+    for (unsigned i = 0; i < buffer.GetCapacity(); i += 4)
+    {
+        const unsigned char* p = buffer.GetPixels() + i;
+        const unsigned value = p[0] | p[1] << 8 | p[2] << 16;
+        identities += value >= 128 && value < 128 + 4096;
+    }
+    EXPECT_GT(identities, 50) << "the edges are in the buffer";
 }
 
 TEST_F(ShadowPassTest, SunBelowTheHorizonDrawsOnceWithoutLightZero)

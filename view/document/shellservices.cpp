@@ -19,6 +19,7 @@
 
 #include "platform/cursor.h"
 #include "platform/screen.h"
+#include "platform/selectionwindow.h"
 #include "platform/window.h"
 #include "view/basecursors.h"
 #include "view/commands/shortcutmanager.h"
@@ -27,6 +28,12 @@ ShellState& GetShellState()
 {
     static ShellState s_state;
     return s_state;
+}
+
+IShellWindows*& ShellWindows()
+{
+    static IShellWindows* s_pWindows = nullptr;
+    return s_pWindows;
 }
 
 void ClearStatusPanes()
@@ -39,8 +46,8 @@ void ClearStatusPanes()
 void SetStatusPaneId(int pane, UINT nID, bool bUpdate, ISketchView* pView)
 {
     CString text;
-    if (nID != 0)
-        text.LoadString(nID);
+    if (nID != 0 && !text.LoadString(nID))
+        text.Format(u"%u", nID);
     SetStatusPaneText(pane, text, bUpdate, pView);
 }
 
@@ -52,6 +59,8 @@ void SetStatusPaneText(int pane, const CString& text, bool bUpdate, ISketchView*
     state.m_panes[pane] = text;
     if (bUpdate)
         ++state.m_paneUpdates;
+    if (IShellWindows* pWindows = ShellWindows())
+        pWindows->SetStatusPane(pane, text, bUpdate, pView);
 }
 
 bool IsVCBEditable()
@@ -62,6 +71,8 @@ bool IsVCBEditable()
 void SetVCBEditable(bool bEditable)
 {
     GetShellState().m_bVCBEditable = bEditable;
+    if (IShellWindows* pWindows = ShellWindows())
+        pWindows->SetVCBEditable(bEditable);
     // Keyboard shortcuts: with typing over, the single keys a typed value suspended work again.
     if (!bEditable)
     {
@@ -94,25 +105,47 @@ bool IsDebugMenuDisplayed()
     return GetShellState().m_bDebugMenu;
 }
 
+namespace
+{
+
+PlatformViewResolver g_platformViewResolver = nullptr;
+
+} // namespace
+
+void SetPlatformViewResolver(PlatformViewResolver resolver)
+{
+    g_platformViewResolver = resolver;
+}
+
 void BeginSelectionRectangle(ISketchView* pView, int x, int y)
 {
+    if (pView == nullptr)
+        return;
     ShellState& state = GetShellState();
     state.m_bSelectionRectangle = true;
     state.m_selectionAnchor = POINT{x, y};
     state.m_selectionCorner = POINT{x, y};
     state.m_bSelectionDashed = false;
+    platform::View* pPlatformView =
+        g_platformViewResolver != nullptr ? g_platformViewResolver(pView) : nullptr;
+    if (pPlatformView != nullptr)
+        platform::SelectionWindowController::shared().beginSelection(pPlatformView, x, y);
 }
 
 void UpdateSelectionRectangle(int x, int y, bool bDashed)
 {
     ShellState& state = GetShellState();
+    if (!state.m_bSelectionRectangle)
+        return;
     state.m_selectionCorner = POINT{x, y};
     state.m_bSelectionDashed = bDashed;
+    platform::SelectionWindowController::shared().updateRect(x, y, bDashed);
 }
 
 void EndSelectionRectangle()
 {
     GetShellState().m_bSelectionRectangle = false;
+    platform::SelectionWindowController::shared().endSelection();
 }
 
 std::optional<platform::Point> SnappedWindowOrigin(const platform::Rect& frame,
@@ -254,7 +287,13 @@ void FormatLengthText(CString& text, double length)
 
 void SetStatusPaneFromTextInput(int pane, const CString& text, bool, ISketchView* pView)
 {
-    SetStatusPaneText(pane, text, true, pView);
+    if (pane < 0 || pane > 2)
+        return;
+    ShellState& state = GetShellState();
+    state.m_panes[pane] = text;
+    ++state.m_paneUpdates;
+    if (IShellWindows* pWindows = ShellWindows())
+        pWindows->SetStatusPaneFromTextInput(pane, text, pView);
 }
 
 // ---- string tables

@@ -16,6 +16,7 @@ class ISketchView;
 namespace platform
 {
 class Cursor;
+class View;
 class Window;
 } // namespace platform
 
@@ -39,9 +40,25 @@ struct ShellState
 // The one state of the process.
 ShellState& GetShellState();
 
+// The window side: the application installs it so that its model windows show the panes and the
+// measurements box these services keep.
+class IShellWindows
+{
+public:
+    virtual ~IShellWindows() = default;
+    // For the window that shows the view; without one, for every window of the current document.
+    virtual void SetStatusPane(int pane, const CString& text, bool bUpdate, ISketchView* pView) = 0;
+    // Text the user is typing, shown as freshly typed.
+    virtual void SetStatusPaneFromTextInput(int pane, const CString& text, ISketchView* pView) = 0;
+    // For every window of the current document.
+    virtual void SetVCBEditable(bool bEditable) = 0;
+};
+// Null while no window side is installed.
+IShellWindows*& ShellWindows();
+
 // Panes 0 and 1 without update, pane 2 with update.
 void ClearStatusPanes();
-// An id of 0, or one without a string, empties the pane.
+// An id of 0 empties the pane; an id without a string shows its number.
 void SetStatusPaneId(int pane, UINT nID, bool bUpdate, ISketchView* pView);
 void SetStatusPaneText(int pane, const CString& text, bool bUpdate, ISketchView* pView);
 
@@ -58,9 +75,16 @@ bool SetViewCursor(platform::Cursor* pCursor);
 bool DefaultContextMenu(UINT flags, int x, int y);
 bool IsDebugMenuDisplayed();
 
+// The zoom window's rectangle over the view, in view pixels from the top left: kept in the state and
+// shown by the shared selection window over the view's platform view. Nothing for a null view; an
+// update while none runs changes nothing.
 void BeginSelectionRectangle(ISketchView* pView, int x, int y);
 void UpdateSelectionRectangle(int x, int y, bool bDashed);
 void EndSelectionRectangle();
+// How the shell finds the platform view of a sketch view (the application's GL view); without one the
+// rectangle is only kept in the state.
+using PlatformViewResolver = platform::View* (*)(ISketchView* pView);
+void SetPlatformViewResolver(PlatformViewResolver resolver);
 
 // Where a floating window moved near the visible frame's edges goes: onto a left or right edge
 // between 0.5 and 6 points away (the right one wins), and with its top onto the visible top when

@@ -73,10 +73,10 @@ TEST(LaunchWindowTest, AModelFileShowsItsWindowUntilItCloses)
     loop.cancelTimer(guard);
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(seen.bChecked);
-    EXPECT_EQ(seen.title, "box");
+    EXPECT_EQ(seen.title, "box - Korvanta");
     EXPECT_TRUE(seen.bVisible);
     EXPECT_TRUE(seen.bCurrent);
-    EXPECT_EQ(seen.shownTitles, std::vector<std::string>{"box"});
+    EXPECT_EQ(seen.shownTitles, std::vector<std::string>{"box - Korvanta"});
     EXPECT_EQ(out.str(), ""); // with a display nothing is reported
     EXPECT_EQ(err.str(), "");
     EXPECT_TRUE(KorvantaDocumentController::shared().documents().empty());

@@ -1,0 +1,376 @@
+// A model in a window, end to end on an X server (ctest starts this program under xvfb-run): the
+// program opens "box.kvr" as `Korvanta box.kvr` does; the window's GL pixels show the box as its saved
+// camera sees it, and the middle button, Shift, the wheel and Escape, injected at the GL view's peer,
+// move the camera or end the tool as the camera tools say.
+#include <gtest/gtest.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtGui/QImage>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QWheelEvent>
+#include <QtWidgets/QWidget>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <unistd.h>
+
+#include "app/documentcontroller.h"
+#include "app/korvantacontroller.h"
+#include "app/korvantadocument.h"
+#include "app/korvantaeditdoc.h"
+#include "app/korvantaglview.h"
+#include "app/mackorvantaview.h"
+#include "app/modelrunner.h"
+#include "foundation/color.h"
+#include "foundation/ustring.h"
+#include "geometry/plane.h"
+#include "geometry/point3d.h"
+#include "model/components/component.h"
+#include "model/materials/material.h"
+#include "model/materials/materialmanager.h"
+#include "model/options/renderingoptions.h"
+#include "model/root/korvantamodel.h"
+#include "model/scenes/camera.h"
+#include "model/scenes/viewdefinition.h"
+#include "model/topology/edge.h"
+#include "model/topology/face.h"
+#include "model/topology/vertex.h"
+#include "model/undo/undomanager.h"
+#include "platform/application.h"
+#include "platform/defaults.h"
+#include "platform/qt/qtpeers.h"
+#include "platform/runloop.h"
+#include "platform/textfield.h"
+#include "tools/camera/positioncameratool.h"
+#include "view/document/shellservices.h"
+#include "view/tool.h"
+#include "view/toolmanager.h"
+
+namespace fs = std::filesystem;
+using tavrel::geometry::CPlane;
+using tavrel::geometry::CPoint3d;
+using tavrel::geometry::CUnitVector3d;
+using tavrel::geometry::CVector3d;
+
+namespace
+{
+
+constexpr double kSide = 1000.0 / 25.4; // one metre in inches
+constexpr double kPi = 3.14159265358979323846;
+
+// A box of one metre whose front face (y = 0) alone is red; sky and ground off; a level perspective
+// camera facing the front, aimed at the box's middle. Written by the program's own model writer.
+bool WriteBox(const fs::path& path)
+{
+    auto* pModel = new CKorvantaModel(true);
+    CKorvantaModel* pPrevious = CKorvantaModel::SetActiveModel(pModel);
+    {
+        CUndoSuspend suspend(true);
+        CComponent* pRoot = pModel->GetRootComponent();
+        auto* pRed = new CMaterial;
+        pRed->SetName(u"Red");
+        pRed->SetColor(tavrel::utils::CColor(255, 0, 0, 255));
+        pRoot->GetMaterialManager()->AddMaterial(pRed);
+        std::map<std::tuple<double, double, double>, CVertex*> vertices;
+        std::map<std::pair<CVertex*, CVertex*>, CEdge*> edges;
+        auto vertex = [&](const CPoint3d& p)
+        {
+            CVertex*& pVertex = vertices[{p.m_x, p.m_y, p.m_z}];
+            if (pVertex == nullptr)
+                pVertex = new CVertex(p);
+            return pVertex;
+        };
+        auto face = [&](std::vector<CPoint3d> corners, const CPlane& plane, CMaterial* pMaterial)
+        {
+            std::vector<CEdge*> loop;
+            for (size_t i = 0; i < corners.size(); ++i)
+            {
+                CVertex* pA = vertex(corners[i]);
+                CVertex* pB = vertex(corners[(i + 1) % corners.size()]);
+                CEdge*& pEdge = edges[{std::min(pA, pB), std::max(pA, pB)}];
+                if (pEdge == nullptr)
+                {
+                    pEdge = new CEdge(pA, pB, false);
+                    pRoot->AddEntity(pEdge);
+                }
+                loop.push_back(pEdge);
+            }
+            auto* pFace = new CFace(static_cast<int>(loop.size()), loop.data(), plane);
+            pRoot->AddEntity(pFace);
+            if (pMaterial != nullptr)
+                pFace->SetMaterial(pMaterial);
+        };
+        const double s = kSide;
+        face({{0, 0, 0}, {s, 0, 0}, {s, 0, s}, {0, 0, s}}, CPlane(0, -1, 0, 0), pRed);
+        face({{0, s, 0}, {0, s, s}, {s, s, s}, {s, s, 0}}, CPlane(0, 1, 0, -s), nullptr);
+        face({{0, 0, 0}, {0, 0, s}, {0, s, s}, {0, s, 0}}, CPlane(-1, 0, 0, 0), nullptr);
+        face({{s, 0, 0}, {s, s, 0}, {s, s, s}, {s, 0, s}}, CPlane(1, 0, 0, -s), nullptr);
+        face({{0, 0, 0}, {0, s, 0}, {s, s, 0}, {s, 0, 0}}, CPlane(0, 0, -1, 0), nullptr);
+        face({{0, 0, s}, {s, 0, s}, {s, s, s}, {0, s, s}}, CPlane(0, 0, 1, -s), nullptr);
+        pModel->GetRenderingOptions()->SetDrawHorizon(false);
+        pModel->GetRenderingOptions()->SetDrawGround(false);
+        CCamera camera(CPoint3d(s / 2, -3.0 * s, s / 2), CPoint3d(s / 2, s / 2, s / 2),
+                       CUnitVector3d(0, 0, 1));
+        camera.SetPerspective(true);
+        pModel->SetCamera(camera);
+    }
+    const bool bSaved = pModel->SaveFile(ustring(path.string()).c_str());
+    CKorvantaModel::SetActiveModel(pPrevious);
+    pModel->Release();
+    return bSaved;
+}
+
+// The angle of a direction about the vertical, in degrees.
+double Heading(const CVector3d& direction)
+{
+    return std::atan2(direction.m_y, direction.m_x) * 180.0 / kPi;
+}
+
+CVector3d Direction(CMacKorvantaView* pView)
+{
+    const CCamera& camera = pView->GetViewDefinition()->GetCamera();
+    return CVector3d(camera.GetDirection());
+}
+
+CPoint3d Eye(CMacKorvantaView* pView)
+{
+    return pView->GetViewDefinition()->GetCamera().GetEye();
+}
+
+// Input as the window system gives it to the GL view's widget (points of the widget, y down).
+void Mouse(QWidget* pWidget, QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons held,
+           Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QMouseEvent event(type, at, pWidget->mapToGlobal(at), button, held, modifiers);
+    QCoreApplication::sendEvent(pWidget, &event);
+}
+
+void MiddleDrag(QWidget* pWidget, QPointF from, QPointF to, Qt::KeyboardModifiers modifiers)
+{
+    Mouse(pWidget, QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton, modifiers);
+    Mouse(pWidget, QEvent::MouseButtonPress, from, Qt::MiddleButton, Qt::MiddleButton, modifiers);
+    const int steps = 4;
+    for (int i = 1; i <= steps; ++i)
+        Mouse(pWidget, QEvent::MouseMove, from + (to - from) * (double(i) / steps), Qt::NoButton,
+              Qt::MiddleButton, modifiers);
+    Mouse(pWidget, QEvent::MouseButtonRelease, to, Qt::MiddleButton, Qt::NoButton, modifiers);
+}
+
+// Keeps the values typed for it.
+class TextTool : public CTool
+{
+public:
+    explicit TextTool(std::string& typed) : m_typed(typed) {}
+    void OnUserText(const CString& text) override { m_typed += text.ToUTF8(); }
+
+private:
+    std::string& m_typed;
+};
+
+void Key(QWidget* pWidget, int key, const QString& text)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(pWidget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(pWidget, &release);
+}
+
+QColor ShownAt(platform::View* pView, platform::Point point)
+{
+    QWidget* pContent = platform::qt::widgetOfWindowPeer(pView->window()->peer());
+    const platform::Point base = pView->convertPointToView(point, nullptr);
+    const QImage shown = pContent->grab().toImage();
+    return shown.pixelColor(static_cast<int>(base.x), pContent->height() - 1 - static_cast<int>(base.y));
+}
+
+struct Seen
+{
+    bool bChecked = false;
+    int viewWidth = 0;
+    int viewHeight = 0;
+    std::vector<int> centre; // the red face's centroid: R, G, B
+    std::vector<int> corner;
+    std::vector<int> background;
+    double turned = 0.0;     // degrees about the vertical by the middle-button drag
+    double lift = 0.0;       // change of the direction's vertical part by that drag
+    double panTurned = 0.0;  // the same, for the drag with Shift
+    double panMoved = 0.0;   // how far the eye went with it
+    double wheelMoved = 0.0; // how far the eye went by one wheel step
+    double wheelExpected = 0.0;
+    double wheelOffRay = 1.0; // sine of the angle between the eye's move and the pointer's ray
+    bool bPositionToolPushed = false;
+    bool bPositionToolPopped = false;
+    std::string typed; // what "12" and Return gave the tool
+    std::string valueShown;
+    QColor typedBackground;
+    QColor plainBackground;
+};
+
+std::vector<int> PixelAt(const std::vector<unsigned char>& rgba, int width, int x, int row)
+{
+    const size_t i = (static_cast<size_t>(row) * width + x) * 4;
+    return {rgba[i], rgba[i + 1], rgba[i + 2]};
+}
+
+void Look(Seen& seen)
+{
+    auto& documents = KorvantaDocumentController::shared();
+    ASSERT_EQ(documents.documents().size(), 1u);
+    KorvantaController* pController = documents.documents()[0]->firstController();
+    ASSERT_NE(pController, nullptr);
+    KorvantaGLView* pGLView = pController->mainView();
+    CMacKorvantaView* pView = pController->GetMacView();
+    ASSERT_NE(pGLView, nullptr);
+    ASSERT_NE(pView, nullptr);
+    QWidget* pWidget = platform::qt::widgetOfViewPeer(pGLView->peer());
+    ASSERT_NE(pWidget, nullptr);
+    seen.bChecked = true;
+    const int width = static_cast<int>(pGLView->bounds().width);
+    const int height = static_cast<int>(pGLView->bounds().height);
+    seen.viewWidth = width;
+    seen.viewHeight = height;
+
+    // One frame drawn now and kept as presented; rows come bottom first.
+    pGLView->setKeepsPresentedFrame(true);
+    ASSERT_TRUE(pGLView->displayGL());
+    std::vector<unsigned char> rgba(static_cast<size_t>(width) * height * 4);
+    ASSERT_TRUE(pGLView->readPixels(pGLView->bounds(), rgba.data(), true));
+    const CPoint3d centroid(kSide / 2, 0, kSide / 2);
+    CPoint3d screen;
+    ASSERT_TRUE(pView->ModelToScreen(centroid, &screen));
+    const int cx = static_cast<int>(std::lround(screen.m_x));
+    const int cy = static_cast<int>(std::lround(screen.m_y));
+    ASSERT_TRUE(cx >= 0 && cx < width && cy >= 0 && cy < height);
+    seen.centre = PixelAt(rgba, width, cx, height - 1 - cy);
+    seen.corner = PixelAt(rgba, width, 0, height - 1);
+    const tavrel::utils::CColor background = pView->GetRenderingOptions()->GetBackgroundColor();
+    seen.background = {background.GetRed(), background.GetGreen(), background.GetBlue()};
+
+    // A horizontal middle-button drag of 100 points turns the view about the vertical.
+    const QPointF middle(width / 2.0, height / 2.0);
+    const CVector3d before = Direction(pView);
+    MiddleDrag(pWidget, middle, middle + QPointF(100, 0), Qt::NoModifier);
+    const CVector3d after = Direction(pView);
+    seen.turned = std::fabs(Heading(after) - Heading(before));
+    seen.lift = std::fabs(after.m_z - before.m_z);
+
+    // With Shift the drag pans: the direction stays, the eye moves.
+    const CPoint3d eyeBeforePan = Eye(pView);
+    MiddleDrag(pWidget, middle, middle + QPointF(100, 0), Qt::ShiftModifier);
+    seen.panTurned = std::fabs(Heading(Direction(pView)) - Heading(after));
+    seen.panMoved = (Eye(pView) - eyeBeforePan).Length();
+
+    // One wheel step over the red face: the eye goes along the pointer's ray by a tenth of the depth
+    // of the point under it.
+    pGLView->displayGL();
+    CPoint3d face;
+    ASSERT_TRUE(pView->ModelToScreen(centroid, &face));
+    const QPointF pointer(face.m_x, face.m_y);
+    const CPoint3d eye = Eye(pView);
+    const CVector3d ray = centroid - eye;
+    seen.wheelExpected = 0.1 * ray.Dot(Direction(pView));
+    QWheelEvent wheel(pointer, pWidget->mapToGlobal(pointer), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(pWidget, &wheel);
+    const CVector3d moved = Eye(pView) - eye;
+    seen.wheelMoved = moved.Length();
+    if (seen.wheelMoved > 0.0)
+        seen.wheelOffRay = moved.Cross(ray).Length() / (seen.wheelMoved * ray.Length());
+
+    // Escape ends the position-camera tool.
+    CToolManager* pTools = pView->GetToolManager();
+    ASSERT_NE(pTools, nullptr);
+    constexpr UINT kPositionCameraId = CPositionCameraTool::kToolId;
+    pTools->PushTool(new CPositionCameraTool(), kPositionCameraId, false);
+    seen.bPositionToolPushed = pTools->IsActiveTool(kPositionCameraId);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+    QCoreApplication::sendEvent(pWidget, &escape);
+    QKeyEvent escapeUp(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+    QCoreApplication::sendEvent(pWidget, &escapeUp);
+    seen.bPositionToolPopped = !pTools->IsActiveTool(kPositionCameraId);
+
+    // Typed into the view while the measurements box takes values: "12" and Return reach the tool,
+    // and the status bar shows them on the freshly typed tint until the box stops taking values.
+    pTools->PushTool(new TextTool(seen.typed), 1, false);
+    SetVCBEditable(true);
+    Key(pWidget, Qt::Key_1, QStringLiteral("1"));
+    Key(pWidget, Qt::Key_2, QStringLiteral("2"));
+    seen.valueShown = pController->vcbValue()->stringValue().utf8();
+    platform::TextField* pValue = pController->vcbValue();
+    const platform::Point inside{pValue->bounds().width - 3.0, pValue->bounds().height / 2.0};
+    seen.typedBackground = ShownAt(pValue, inside);
+    Key(pWidget, Qt::Key_Return, QStringLiteral("\r"));
+    SetVCBEditable(false);
+    seen.plainBackground = ShownAt(pValue, inside);
+}
+
+} // namespace
+
+TEST(ModelWindowTest, TheBoxIsSeenFromItsCameraAndTheMouseWheelAndEscapeWorkThroughTheWindow)
+{
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+    const fs::path dir = fs::temp_directory_path() / ("kv_modelwindow_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path saved = platform::UserDefaults::standard().file();
+    platform::UserDefaults::standard().setFile(dir / "defaults.conf");
+    ASSERT_TRUE(WriteBox(dir / "box.kvr"));
+
+    // A run of the program before this one in the process leaves its application ended.
+    platform::Application::shared().reset();
+    Seen seen;
+    auto& loop = platform::RunLoop::main();
+    loop.reset();
+    loop.performAfterDelay(1.0,
+                           [&]
+                           {
+                               Look(seen);
+                               auto& documents = KorvantaDocumentController::shared();
+                               if (!documents.documents().empty())
+                                   documents.documents()[0]->firstController()->window()->performClose(
+                                       nullptr);
+                           });
+    const platform::RunLoop::Id guard =
+        loop.performAfterDelay(60.0, [] { platform::Application::shared().terminate(); });
+    std::ostringstream out, err;
+    const int status = RunCommandLine({(dir / "box.kvr").string()}, out, err);
+    loop.cancelTimer(guard);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(err.str(), "");
+    ASSERT_TRUE(seen.bChecked);
+    EXPECT_EQ(seen.viewWidth, 640);
+    EXPECT_EQ(seen.viewHeight, 480);
+    ASSERT_EQ(seen.centre.size(), 3u);
+    // Red where the camera puts the red face. The window draws through the render engine, which lights
+    // the face by the ambient light alone for now (its state switches off the view's headlight), so the
+    // red is dim: a fifth of full red.
+    EXPECT_GE(seen.centre[0], 48) << seen.centre[1] << " " << seen.centre[2];
+    EXPECT_LE(seen.centre[1], 32);
+    EXPECT_LE(seen.centre[2], 32);
+    ASSERT_EQ(seen.corner.size(), 3u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(seen.corner[i], seen.background[i], 2) << i;
+    EXPECT_NEAR(seen.turned, 100.0 / 480.0 * 90.0, 0.1);
+    EXPECT_LT(seen.lift, 1e-6);
+    EXPECT_LT(seen.panTurned, 1e-6);
+    EXPECT_GT(seen.panMoved, 1.0);
+    EXPECT_NEAR(seen.wheelMoved, seen.wheelExpected, seen.wheelExpected * 0.01);
+    EXPECT_LT(seen.wheelOffRay, 1e-3);
+    EXPECT_TRUE(seen.bPositionToolPushed);
+    EXPECT_TRUE(seen.bPositionToolPopped);
+    EXPECT_EQ(seen.typed, "12");
+    EXPECT_EQ(seen.valueShown, "12");
+    EXPECT_EQ(seen.typedBackground, QColor(255, 255, 225));
+    EXPECT_EQ(seen.plainBackground, QColor(255, 255, 255));
+    EXPECT_TRUE(KorvantaDocumentController::shared().documents().empty());
+
+    platform::UserDefaults::standard().setFile(saved);
+    fs::remove_all(dir);
+}
