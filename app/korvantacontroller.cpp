@@ -547,7 +547,12 @@ void KorvantaController::windowWillClose()
     if (ISketchView* pView = GetView())
     {
         if (auto* pSketch = dynamic_cast<CSketchView*>(pView))
+        {
+            // The drawing objects go while the render engine still runs: the window itself may go
+            // only after the application has shut the engine down.
             pSketch->ReleaseFrameResources();
+            pSketch->SetRenderSurface(nullptr);
+        }
         if (CMacKorvantaView* pMac = GetMacView())
             pMac->ReleaseGLObjects();
         pView->SetModel(nullptr);
