@@ -23,6 +23,7 @@
 #include "platform/window.h"
 #include "render/renderengine.h"
 #include "view/document/preferences.h"
+#include "view/document/shellservices.h"
 
 namespace
 {
@@ -45,6 +46,12 @@ unsigned ButtonOrModifierFlags(const platform::Event& event, unsigned buttons)
     return event.modifierFlags() | buttons;
 }
 
+// The shell's tools reach the screen through the GL view of a model view.
+platform::View* PlatformViewOf(ISketchView* pView)
+{
+    return pView != nullptr ? pView->GetPlatformView() : nullptr;
+}
+
 } // namespace
 
 // ---- creation
@@ -65,6 +72,7 @@ std::unique_ptr<platform::OpenGLPixelFormat> KorvantaGLView::makePixelFormat()
 
 KorvantaGLView::KorvantaGLView(platform::Rect frame) : platform::OpenGLView(frame, makePixelFormat())
 {
+    SetPlatformViewResolver(&PlatformViewOf);
     m_bBlockDrawing = false;
     makeCurrentContext();
     scanGraphicsCards();
@@ -196,10 +204,14 @@ void KorvantaGLView::prepareOpenGL()
         AfxAssertFailedLine(kGLViewSource, __LINE__, "m_pKorvantaView");
         return;
     }
+    // The model view draws in its render surface's context when it has one: its state and font go there.
+    const platform::gl::Binding previous = platform::gl::currentBinding();
+    m_pKorvantaView->MakeCurrent();
     m_pKorvantaView->InitializeGLState();
     m_pKorvantaView->CreateFont();
     if (CKorvantaModel* pModel = m_pKorvantaView->GetModel())
         pModel->EnsureTextStyleFont();
+    platform::gl::restoreBinding(previous);
 }
 
 void KorvantaGLView::awakeFromNib()

@@ -12,6 +12,7 @@
 #include "app/appdelegate.h"
 #include "app/documentcontroller.h"
 #include "app/korvantadocument.h"
+#include "app/snapshot.h"
 #include "engine/core/qxOutput.h"
 #include "foundation/CString.h"
 #include "foundation/ustring.h"
@@ -167,7 +168,8 @@ bool ReportDocument(KorvantaDocument& document, std::ostream& out, std::ostream&
     return Report(shown, *document.GetModel(), true, out, err);
 }
 
-int RunApplication(const std::vector<std::string>& paths, bool bDisplay, std::ostream& out, std::ostream& err)
+int RunApplication(const std::vector<std::string>& paths, bool bDisplay, std::ostream& out, std::ostream& err,
+                   const HeadlessAction& headless)
 {
     CKorvantaModel::s_bSuspendValidityChecks = !Preferences::GetEnableCheckValidity();
     // The program's output is its report: the render engine's greeting is not part of it.
@@ -176,13 +178,17 @@ int RunApplication(const std::vector<std::string>& paths, bool bDisplay, std::os
     KorvantaDocumentController& controller = KorvantaDocumentController::shared();
     KorvantaAppDelegate delegate;
     application.setDelegate(&delegate);
+    int headlessStatus = kExitLoaded;
     delegate.setLaunchFinishedAction(
         [&]
         {
             if (!bDisplay)
             {
-                for (KorvantaDocument* pDocument : controller.documents())
-                    ReportDocument(*pDocument, out, err);
+                if (headless)
+                    headlessStatus = headless(controller.documents());
+                else
+                    for (KorvantaDocument* pDocument : controller.documents())
+                        ReportDocument(*pDocument, out, err);
                 application.terminate();
             }
             else if (controller.documents().empty())
@@ -199,7 +205,19 @@ int RunApplication(const std::vector<std::string>& paths, bool bDisplay, std::os
     controller.reset();
     platform::RunLoop::main().runUntilIdle();
     application.setDelegate(nullptr);
-    return result;
+    return !bDisplay && headless ? headlessStatus : result;
+}
+
+int RunSnapshot(const SnapshotRequest& request, std::ostream& out, std::ostream& err)
+{
+    return RunApplication({request.model}, false, out, err,
+                          [&](const std::vector<KorvantaDocument*>& documents)
+                          {
+                              // The model's alert has said why it did not open.
+                              if (documents.empty())
+                                  return static_cast<int>(kExitNotLoaded);
+                              return WriteSnapshot(*documents.front(), request, out, err);
+                          });
 }
 
 int RunModelFiles(const std::vector<std::string>& paths, const std::string& templatePath, std::ostream& out,
@@ -248,26 +266,60 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
 {
     static const char kUsage[] =
         "usage: Korvanta [options] [model.kvr ...]\n"
+        "       Korvanta --snapshot out.png [--size WxH] model.kvr\n"
         "Opens each model file (.kvr, .kvrkmz) as a document; without a file, a new document from\n"
         "the default template. With a display each shows its window and the program ends when the\n"
         "last one closes; headless it prints each document's file version and what it holds (faces,\n"
         "edges, components, materials and scenes) and ends.\n"
         "\n"
-        "  -h, --help   print this help and exit\n"
-        "  --version    print the program's version and exit\n"
-        "  --headless   do not connect to the display, even when there is one\n"
-        "  --           end of the options: every later argument is a file\n"
+        "  -h, --help          print this help and exit\n"
+        "  --version           print the program's version and exit\n"
+        "  --headless          do not connect to the display, even when there is one\n"
+        "  --snapshot out.png  without the display, write the picture the model's window would show\n"
+        "                      at the model's saved camera to out.png, print its size and exit\n"
+        "  --size WxH          the picture's size in pixels, each side 1 to 8192 (default 800x600)\n"
+        "  --                  end of the options: every later argument is a file\n"
         "\n"
-        "Exit status: 0, or 2 for a wrong command line or a file that is not a model file.\n";
+        "Exit status: 0, or 2 for a wrong command line or a file that is not a model file; with\n"
+        "--snapshot 1 when the model does not open or the picture cannot be written.\n";
+    static const char kUsageHint[] =
+        "usage: Korvanta [options] [model.kvr ...] (Korvanta --help tells more)\n";
     std::vector<std::string> paths;
     bool bOptions = true;
     bool bHelp = false;
     bool bVersion = false;
     bool bHeadless = false;
-    for (const std::string& argument : arguments)
+    bool bSnapshot = false;
+    bool bSize = false;
+    SnapshotRequest snapshot;
+    auto usageError = [&](const std::string& what)
     {
+        err << "Korvanta: " << what << "\n" << kUsageHint;
+        return kExitUsage;
+    };
+    for (size_t i = 0; i < arguments.size(); ++i)
+    {
+        const std::string& argument = arguments[i];
         if (!bOptions || argument.size() < 2 || argument[0] != '-')
             paths.push_back(argument);
+        else if (argument == "--snapshot" || argument == "--size")
+        {
+            if (i + 1 >= arguments.size())
+                return usageError(argument + " needs a value");
+            const std::string& value = arguments[++i];
+            if (argument == "--snapshot")
+            {
+                if (bSnapshot || value.empty())
+                    return usageError(bSnapshot ? "--snapshot given twice" : "--snapshot needs a file name");
+                bSnapshot = true;
+                snapshot.output = value;
+            }
+            else if (bSize || !ParseSnapshotSize(value, snapshot.width, snapshot.height))
+                return usageError(bSize ? "--size given twice"
+                                        : "--size " + value + ": not WIDTHxHEIGHT with each side 1 to 8192");
+            else
+                bSize = true;
+        }
         else if (argument == "--")
             bOptions = false;
         else if (argument == "-h" || argument == "--help")
@@ -278,9 +330,7 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
             bHeadless = true;
         else
         {
-            err << "Korvanta: unknown option " << argument << "\n"
-                << "usage: Korvanta [options] [model.kvr ...] (Korvanta --help tells more)\n";
-            return kExitUsage;
+            return usageError("unknown option " + argument);
         }
     }
     if (bHelp)
@@ -292,6 +342,16 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     {
         out << "Korvanta " << Utf8(CVersionInfo().GetVersionString()) << "\n";
         return kExitLoaded;
+    }
+    if (bSize && !bSnapshot)
+        return usageError("--size goes with --snapshot");
+    if (bSnapshot)
+    {
+        if (paths.size() != 1)
+            return usageError("--snapshot takes one model file");
+        snapshot.model = paths.front();
+        // The picture is made without the display, whatever the environment offers.
+        return RunSnapshot(snapshot, out, err);
     }
     std::vector<std::string> options;
     if (bHeadless)

@@ -15,7 +15,8 @@ endfunction()
 
 # Library sources compiled on their own in a unity build: their file-local names (helpers in
 # anonymous namespaces, statics) repeat those of a neighbour in the same folder, or, for the ELF
-# reader, its records share their names with the system's <elf.h>, which it includes. Test
+# reader, its records share their names with the system's <elf.h>, which it includes; the fast-feedback
+# manager needs the GL extension prototypes that a neighbour's earlier <GL/gl.h> would hide. Test
 # programs are not batched: their files repeat such helpers freely.
 set(KV_UNITY_ALONE
   geometry/line3d.cpp
@@ -41,6 +42,7 @@ set(KV_UNITY_ALONE
   model/draw/dimensiondraw.cpp
   paintlib/plpngenc.cpp
   platform/window.cpp
+  app/macfeedbackmanager.cpp
 )
 list(TRANSFORM KV_UNITY_ALONE PREPEND ${PROJECT_SOURCE_DIR}/)
 set_source_files_properties(${KV_UNITY_ALONE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

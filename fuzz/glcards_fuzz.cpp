@@ -32,15 +32,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         int calls = 0;
         const int matches = ScanGLCards(text, system, [&] { ++calls; });
-        // No more entries than pieces of at most a line buffer each.
+        // Every entry found takes at least a byte of the input.
         if (matches != calls || matches < 0 || static_cast<size_t>(matches) > size)
             std::abort();
-        std::FILE* file = std::tmpfile();
+        if (size == 0)
+            continue;
+        // A stream over the input itself: the file road without a file.
+        std::FILE* file = fmemopen(const_cast<uint8_t*>(data), size, "rb");
         if (file == nullptr)
             continue;
-        if (size > 0)
-            std::fwrite(data, 1, size, file);
-        std::rewind(file);
         const int fromFile = ScanGLCards(file, system, nullptr);
         std::fclose(file);
         if (fromFile != matches)

@@ -220,6 +220,51 @@ void BitmapImageRep::copyFrom(const BitmapImageRep& other, int x, int y)
     }
 }
 
+void BitmapImageRep::compositeFrom(const BitmapImageRep& other, int x, int y)
+{
+    if (!meshed8(*this) || !meshed8(other) || m_samplesPerPixel != 4 || other.m_samplesPerPixel != 4)
+        return;
+    for (int row = 0; row < other.m_height; ++row) {
+        const int ty = y + row;
+        if (ty < 0 || ty >= m_height)
+            continue;
+        for (int col = 0; col < other.m_width; ++col) {
+            const int tx = x + col;
+            if (tx < 0 || tx >= m_width)
+                continue;
+            const unsigned char* s =
+                other.m_data.data() + static_cast<size_t>(row) * other.m_bytesPerRow + static_cast<size_t>(col) * 4;
+            unsigned char* d = m_data.data() + static_cast<size_t>(ty) * m_bytesPerRow + static_cast<size_t>(tx) * 4;
+            const int sa = s[3], da = d[3];
+            // The result's alpha, times 255.
+            const int alpha = sa * 255 + da * (255 - sa);
+            if (alpha == 0) {
+                std::memset(d, 0, 4);
+                continue;
+            }
+            for (int c = 0; c < 3; ++c)
+                d[c] = static_cast<unsigned char>((s[c] * sa * 255 + d[c] * da * (255 - sa) + alpha / 2) / alpha);
+            d[3] = static_cast<unsigned char>((alpha + 127) / 255);
+        }
+    }
+}
+
+void BitmapImageRep::premultiplyAlpha()
+{
+    if (!meshed8(*this) || m_samplesPerPixel != 4 || !m_hasAlpha)
+        return;
+    for (int row = 0; row < m_height; ++row) {
+        unsigned char* p = m_data.data() + static_cast<size_t>(row) * m_bytesPerRow;
+        for (int col = 0; col < m_width; ++col, p += 4) {
+            const unsigned a = p[3];
+            if (a == 255)
+                continue;
+            for (int c = 0; c < 3; ++c)
+                p[c] = static_cast<unsigned char>(p[c] * a / 255);
+        }
+    }
+}
+
 std::vector<uint8_t> BitmapImageRep::TIFFRepresentation() const
 {
     try {

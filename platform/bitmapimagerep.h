@@ -82,6 +82,12 @@ public:
     // Copies other into this bitmap with its top left at (x, y) from the top left, clipped; both must
     // be 8-bit RGBA.
     void copyFrom(const BitmapImageRep& other, int x, int y);
+    // Draws other over this bitmap (source over) with its top left at (x, y) from the top left, clipped;
+    // both must be 8-bit RGBA with colour not premultiplied.
+    void compositeFrom(const BitmapImageRep& other, int x, int y);
+    // Multiplies the colour of every pixel of an 8-bit RGBA bitmap by its alpha: alpha 0 gives colour 0,
+    // 255 keeps it, any other a makes c into c * a / 255, truncated.
+    void premultiplyAlpha();
 
     // Uncompressed TIFF data; empty when the bitmap cannot be encoded.
     std::vector<uint8_t> TIFFRepresentation() const;

@@ -19,7 +19,10 @@
 #include "platform/defaults.h"
 #include "platform/log.h"
 #include "platform/runloop.h"
+#include "platform/selectionwindow.h"
 #include "platform/window.h"
+#include "render/renderengine.h"
+#include "tests/support/boxscene.h"
 #include "tests/support/recordingtool_helpers.h"
 #include "tests/support/supportfolders_helpers.h"
 #include "view/document/preferences.h"
@@ -483,4 +486,83 @@ TEST(KorvantaGLViewCards, TheShippedListTurnsFastFeedbackOffOnMesasSoftwareRende
     ASSERT_NE(file, nullptr) << "the list beside the program";
     EXPECT_GE(ScanGLCards(file, system, nullptr), 1) << system.vendor << " " << system.version;
     std::fclose(file);
+}
+
+// What the window shows, read back as the image of its front buffer (rows top first), by both roads:
+// the engine's Scene drawing through the view's render surface, and the model drawn by the view.
+TEST(KorvantaGLViewRoad, TheWindowShowsTheFrameWhereTheCameraPutsIt)
+{
+    kvtest::BoxScene scene;
+    if (!scene.view.IsReady())
+        GTEST_SKIP() << "no OpenGL context on this system";
+    static const bool s_bEngine = (korvanta::graphics::RenderEngine::Initialize(), true);
+    (void)s_bEngine;
+    constexpr int kWidth = kvtest::BoxSceneView::kWidth, kHeight = kvtest::BoxSceneView::kHeight;
+    const bool bSceneGraph = CSketchView::s_bUseSceneGraphOnScreen;
+    for (const bool bScene : {true, false})
+    {
+        CSketchView::s_bUseSceneGraphOnScreen = bScene;
+        platform::Window window(platform::Rect{100, 100, kWidth, kHeight}, 0);
+        auto content = std::make_unique<KorvantaGLView>(platform::Rect{0, 0, kWidth, kHeight});
+        KorvantaGLView* glView = content.get();
+        window.setContentView(std::move(content));
+        CMacKorvantaView* view = glView->GetView();
+        ASSERT_NE(view->GetRenderSurface(), nullptr);
+        glView->setModel(scene.m_pModel);
+        view->CopyViewDefinition(*scene.view.GetViewDefinition());
+        ASSERT_TRUE(glView->displayGL());
+        EXPECT_EQ(view->GetScene() != nullptr, bScene);
+
+        std::unique_ptr<platform::BitmapImageRep> image = glView->imageWithTIFFInsideRect({});
+        ASSERT_NE(image, nullptr);
+        ASSERT_EQ(image->pixelsWide(), kWidth);
+        ASSERT_EQ(image->pixelsHigh(), kHeight);
+        auto pixel = [&](int x, int y)
+        {
+            const unsigned char* p =
+                image->bitmapData() + static_cast<size_t>(y) * image->bytesPerRow() + x * 4;
+            return tavrel::utils::CColor(p[0], p[1], p[2], p[3]);
+        };
+        // The model's front face where the camera projects its centre (y from the top), and the clear
+        // colour in a corner the box does not cover.
+        const POINT front = scene.view.ScreenPoint(kvtest::BoxScene::FrontCentroid());
+        EXPECT_EQ(pixel(front.x, front.y).GetRGBA(), kvtest::BoxScene::kFrontColor.GetRGBA()) << bScene;
+        EXPECT_EQ(pixel(2, 2).GetRGB(), kvtest::BoxScene::kBackground.GetRGB()) << bScene;
+        // A part of the bounds: its rows are the same pixels.
+        auto part = glView->imageWithTIFFInsideRect(
+            {static_cast<double>(front.x) - 1, static_cast<double>(kHeight - 1 - front.y) - 1, 3, 3});
+        ASSERT_NE(part, nullptr);
+        EXPECT_EQ(std::vector<unsigned char>(part->bitmapData() + part->bytesPerRow() + 4,
+                                             part->bitmapData() + part->bytesPerRow() + 8),
+                  std::vector<unsigned char>(
+                      image->bitmapData() + front.y * image->bytesPerRow() + front.x * 4,
+                      image->bitmapData() + front.y * image->bytesPerRow() + front.x * 4 + 4));
+        // A transparent background clears to nothing.
+        view->SetTransparentBackground(true);
+        ASSERT_TRUE(glView->displayGL());
+        image = glView->imageWithTIFFInsideRect({});
+        EXPECT_EQ(pixel(2, 2).GetAlpha(), 0) << bScene;
+        view->ReleaseGLObjects();
+    }
+    CSketchView::s_bUseSceneGraphOnScreen = bSceneGraph;
+}
+
+// The zoom window's rectangle, asked for through the shell with the model view, is placed by the GL
+// view's own screen points.
+TEST_F(KorvantaGLViewTest, TheShellPlacesTheSelectionRectangleOverTheGLView)
+{
+    platform::SelectionWindowController& overlay = platform::SelectionWindowController::shared();
+    BeginSelectionRectangle(glView->GetView(), 10, 20);
+    EXPECT_EQ(overlay.view(), glView);
+    EXPECT_EQ(overlay.anchor(), glView->screenPointWithXY(10, 20));
+    EXPECT_EQ(overlay.window().parentWindow(), window.get());
+    UpdateSelectionRectangle(30, 5, true);
+    const platform::Point corner = glView->screenPointWithXY(30, 5);
+    const platform::Point anchor = overlay.anchor();
+    EXPECT_EQ(overlay.window().frame(),
+              (platform::Rect{anchor.x, anchor.y, corner.x - anchor.x, corner.y - anchor.y}));
+    EXPECT_TRUE(overlay.window().selectionView()->drawDashed());
+    EndSelectionRectangle();
+    EXPECT_FALSE(overlay.window().isVisible());
+    EXPECT_EQ(overlay.view(), nullptr);
 }

@@ -169,6 +169,27 @@ TEST_F(MacKorvantaViewTest, TypedTextSurvivesSmallPointerMovesOnly)
     EXPECT_EQ(Names(), std::vector<std::string>{"Move"});
 }
 
+TEST_F(MacKorvantaViewTest, APointerMoveIsHandledWithTheViewsModelActive)
+{
+    for (CKorvantaModel* active : {static_cast<CKorvantaModel*>(nullptr), scene.m_pModel})
+    {
+        CKorvantaModel::SetActiveModel(active);
+        tool->m_activeModelAtMove = nullptr;
+        view->OnMouseMove(40, 40, 0);
+        EXPECT_EQ(tool->m_activeModelAtMove, scene.m_pModel);
+        EXPECT_EQ(CKorvantaModel::GetActiveModel(), active);
+    }
+    CKorvantaModel::SetActiveModel(nullptr);
+    // The tool's cursor stays when it sets one; otherwise the default comes back.
+    glView->setCursor(platform::Cursor::openHandCursor());
+    tool->m_bSetsCursor = true;
+    view->OnMouseMove(41, 41, 0);
+    EXPECT_EQ(glView->cursor(), platform::Cursor::openHandCursor());
+    tool->m_bSetsCursor = false;
+    view->OnMouseMove(42, 42, 0);
+    EXPECT_EQ(glView->cursor(), nullptr);
+}
+
 TEST_F(MacKorvantaViewTest, ReturnAndEscapeEndTheTypedValue)
 {
     SetVCBEditable(true);

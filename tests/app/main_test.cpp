@@ -16,8 +16,15 @@
 #include <string>
 #include <vector>
 
+#include "app/korvantaglview.h"
+#include "app/mackorvantaview.h"
+#include "foundation/ustring.h"
+#include "geometry/point3d.h"
+#include "model/options/renderingoptions.h"
+#include "model/root/korvantamodel.h"
 #include "model/undo/versioninfo.h"
 #include "model/undo/versionmap.h"
+#include "platform/bitmapimagerep.h"
 #include "tests/support/xserver.h"
 
 extern char** environ;
@@ -415,4 +422,170 @@ TEST_F(ProgramRunTest, TheDisplayChoosesTheBackend)
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "");
+}
+
+namespace
+{
+
+// Where the camera the model saved puts a model point in a view of the size: x and y from the top left.
+bool PredictPixel(const std::string& modelPath, int width, int height,
+                  const tavrel::geometry::CPoint3d& point, int& x, int& y, tavrel::utils::CColor& background)
+{
+    auto* pModel = new CKorvantaModel;
+    bool bOk = pModel->LoadFile(ustring(modelPath).c_str());
+    if (bOk)
+    {
+        KorvantaGLView view(
+            platform::Rect{0.0, 0.0, static_cast<double>(width), static_cast<double>(height)});
+        view.setModel(pModel);
+        tavrel::geometry::CPoint3d screen;
+        bOk = view.GetView() != nullptr && view.GetView()->ModelToScreen(point, &screen);
+        x = static_cast<int>(screen.m_x);
+        y = static_cast<int>(screen.m_y);
+        background = pModel->GetRenderingOptions()->GetBackgroundColor();
+    }
+    pModel->Release();
+    return bOk;
+}
+
+} // namespace
+
+// --snapshot writes, without a display, the picture the model's window would show at its saved camera:
+// the sample's red box where the camera puts its top face, the background in the corners.
+TEST_F(ProgramRunTest, SnapshotsShowWhatTheCameraPredicts)
+{
+    const std::string model = kSamples + "red-box.kvr";
+    const struct
+    {
+        std::vector<std::string> size;
+        int width, height;
+    } rows[] = {{{}, 800, 600},
+                {{"--size", "320x240"}, 320, 240},
+                {{"--size", "1x1"}, 1, 1},
+                {{"--size", "97x203"}, 97, 203}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(std::to_string(row.width) + " x " + std::to_string(row.height));
+        const std::string out = (m_dir / "picture.png").string();
+        std::vector<std::string> arguments = {"--snapshot", out};
+        arguments.insert(arguments.end(), row.size.begin(), row.size.end());
+        arguments.push_back(model);
+        const ProgramRun run = RunProgram(arguments);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out,
+                  out + ": " + std::to_string(row.width) + " x " + std::to_string(row.height) + "\n");
+        EXPECT_EQ(run.err, "");
+        const std::string bytes = ReadAll(out);
+        const std::unique_ptr<platform::BitmapImageRep> picture =
+            platform::BitmapImageRep::fromData(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(bytes.compare(0, 8, "\x89PNG\r\n\x1a\n"), 0);
+        EXPECT_EQ(picture->pixelsWide(), row.width);
+        EXPECT_EQ(picture->pixelsHigh(), row.height);
+        // Nothing but the picture is left in the folder.
+        EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 4)
+            << "home, stdout, stderr, picture";
+        if (row.width < 100)
+            continue;
+        int x = 0, y = 0;
+        tavrel::utils::CColor background;
+        ASSERT_TRUE(PredictPixel(model, row.width, row.height, tavrel::geometry::CPoint3d(20, 20, 40), x, y,
+                                 background));
+        ASSERT_TRUE(x >= 0 && x < row.width && y >= 0 && y < row.height) << x << ", " << y;
+        uint8_t c[4];
+        picture->colorAt(x, y, c);
+        EXPECT_GE(c[0], 128);
+        EXPECT_LE(c[1], 48);
+        EXPECT_LE(c[2], 48);
+        for (const auto& [cx, cy] : {std::pair{0, 0}, std::pair{row.width - 1, row.height - 1}})
+        {
+            picture->colorAt(cx, cy, c);
+            EXPECT_NEAR(c[0], background.GetRed(), 1);
+            EXPECT_NEAR(c[1], background.GetGreen(), 1);
+            EXPECT_NEAR(c[2], background.GetBlue(), 1);
+        }
+    }
+}
+
+// A model that does not open says why in its alert (status 1); a picture that cannot be written is
+// named (status 1); a wrong command line gets the usage (status 2). None of them leaves a file, and a
+// file already there stays as it was.
+TEST_F(ProgramRunTest, SnapshotFailuresAreNamedAndWriteNothing)
+{
+    const std::string good = kSamples + "red-box.kvr";
+    const std::string bytes = ReadAll(good);
+    const std::string truncated = Write("truncated.kvr", bytes.substr(0, bytes.size() / 2));
+    const std::string missing = (m_dir / "missing.kvr").string();
+    const std::string out = Write("old.png", "old picture");
+    const std::string noFolder = (m_dir / "nowhere" / "picture.png").string();
+    const std::string folder = (m_dir / "folder.png").string();
+    fs::create_directories(folder);
+    const std::string usage = "usage: Korvanta [options] [model.kvr ...] (Korvanta --help tells more)\n";
+    const struct
+    {
+        const char* what;
+        std::vector<std::string> arguments;
+        int status;
+        std::string err;
+    } rows[] = {
+        {"no such model", {"--snapshot", out, missing}, 1, Alert(missing + ": no such file")},
+        {"a truncated model", {"--snapshot", out, truncated}, 1, kDamaged},
+        {"a folder that is not there",
+         {"--snapshot", noFolder, good},
+         1,
+         "Could not write " + noFolder + "\n"},
+        {"a folder in the picture's place",
+         {"--snapshot", folder, good},
+         1,
+         "Could not write " + folder + "\n"},
+        {"no picture named", {"--snapshot"}, 2, "Korvanta: --snapshot needs a value\n" + usage},
+        {"an empty picture name",
+         {"--snapshot", "", good},
+         2,
+         "Korvanta: --snapshot needs a file name\n" + usage},
+        {"no model", {"--snapshot", out}, 2, "Korvanta: --snapshot takes one model file\n" + usage},
+        {"two models",
+         {"--snapshot", out, good, good},
+         2,
+         "Korvanta: --snapshot takes one model file\n" + usage},
+        {"twice",
+         {"--snapshot", out, "--snapshot", out, good},
+         2,
+         "Korvanta: --snapshot given twice\n" + usage},
+        {"a size without a snapshot",
+         {"--size", "10x10", good},
+         2,
+         "Korvanta: --size goes with --snapshot\n" + usage},
+        {"a size without a value",
+         {"--snapshot", out, good, "--size"},
+         2,
+         "Korvanta: --size needs a value\n" + usage},
+        {"two sizes",
+         {"--snapshot", out, "--size", "2x2", "--size", "2x2", good},
+         2,
+         "Korvanta: --size given twice\n" + usage},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        const ProgramRun run = RunProgram(row.arguments);
+        EXPECT_EQ(run.status, row.status);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, row.err);
+        EXPECT_EQ(ReadAll(out), "old picture");
+        EXPECT_FALSE(fs::exists(noFolder));
+        EXPECT_TRUE(fs::is_directory(folder));
+    }
+    for (const char* size :
+         {"0x10", "10x0", "8193x10", "10x8193", "10x", "x10", "10", "10x10x10", "-5x10", "+5x10", "10 x 10"})
+    {
+        SCOPED_TRACE(size);
+        const ProgramRun run = RunProgram({"--snapshot", out, "--size", size, good});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, std::string("Korvanta: --size ") + size +
+                               ": not WIDTHxHEIGHT with each side 1 to 8192\n" + usage);
+        EXPECT_EQ(ReadAll(out), "old picture");
+    }
+    // The largest size is taken.
+    EXPECT_NE(RunProgram({"--snapshot", out, "--size", "8192x1", good}).status, 2);
 }

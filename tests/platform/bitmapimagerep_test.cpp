@@ -206,6 +206,52 @@ TEST(BitmapImageRepTest, CopyIsClippedToTheCanvas)
     EXPECT_EQ(c[3], 0);
 }
 
+// Colour times alpha, truncated; fully opaque pixels keep theirs, transparent ones lose it.
+TEST(BitmapImageRepTest, PremultiplyingScalesColourByAlpha)
+{
+    const struct {
+        uint8_t in[4];
+        uint8_t out[4];
+    } rows[] = {
+        {{255, 255, 255, 128}, {128, 128, 128, 128}},
+        {{200, 100, 7, 0}, {0, 0, 0, 0}},
+        {{200, 100, 7, 255}, {200, 100, 7, 255}},
+        {{255, 254, 1, 1}, {1, 0, 0, 1}},
+        {{100, 51, 255, 254}, {99, 50, 254, 254}},
+    };
+    auto bitmap = BitmapImageRep::create(5, 1, 8, 4, true, false, CS::CalibratedRGB, 0, 0, 0);
+    ASSERT_NE(bitmap, nullptr);
+    for (int i = 0; i < 5; ++i)
+        std::copy_n(rows[i].in, 4, bitmap->bitmapData() + i * 4);
+    bitmap->premultiplyAlpha();
+    for (int i = 0; i < 5; ++i)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(bitmap->bitmapData()[i * 4 + c], rows[i].out[c]) << "pixel " << i << ", sample " << c;
+}
+
+// Source over: opaque covers, transparent leaves, half mixes; clipped to the canvas.
+TEST(BitmapImageRepTest, CompositingDrawsSourceOverTheCanvas)
+{
+    auto canvas = BitmapImageRep::create(4, 1, 8, 4, true, false, CS::CalibratedRGB, 2, 0, 0);
+    auto source = BitmapImageRep::create(4, 1, 8, 4, true, false, CS::CalibratedRGB, 2, 0, 0);
+    const uint8_t below[4][4] = {{0, 0, 255, 255}, {0, 0, 255, 255}, {0, 0, 255, 255}, {0, 0, 0, 0}};
+    const uint8_t over[4][4] = {{255, 0, 0, 255}, {255, 0, 0, 0}, {255, 0, 0, 128}, {255, 0, 0, 128}};
+    const uint8_t expected[4][4] = {{255, 0, 0, 255}, {0, 0, 255, 255}, {128, 0, 127, 255}, {255, 0, 0, 128}};
+    for (int i = 0; i < 4; ++i) {
+        std::copy_n(below[i], 4, canvas->bitmapData() + i * 4);
+        std::copy_n(over[i], 4, source->bitmapData() + i * 4);
+    }
+    canvas->compositeFrom(*source, 0, 0);
+    for (int i = 0; i < 4; ++i)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(canvas->bitmapData()[i * 4 + c], expected[i][c]) << "pixel " << i << ", sample " << c;
+    // Beyond the canvas nothing is touched.
+    canvas->compositeFrom(*source, 3, 0);
+    EXPECT_EQ(canvas->bitmapData()[12], 255);
+    canvas->compositeFrom(*source, 0, 1);
+    EXPECT_EQ(canvas->bitmapData()[0], 255);
+}
+
 TEST(BitmapImageRepTest, ImageFilesGiveTheirTIFFForm)
 {
     auto image = platform::Image::fromFile(std::string(KV_TEST_DATA) + "/image/rgb.png");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/CString.h"
+#include "model/root/korvantamodel.h"
 #include "view/tool.h"
 
 namespace kvtest
@@ -39,7 +40,11 @@ public:
     void OnMButtonDown(UINT flags, int x, int y, ISketchView*) override { Record("MDown", flags, x, y); }
     void OnMButtonUp(UINT flags, int x, int y, ISketchView*) override { Record("MUp", flags, x, y); }
     void OnMButtonDblClk(UINT flags, int x, int y, ISketchView*) override { Record("MDouble", flags, x, y); }
-    void OnMouseMove(UINT flags, int x, int y, ISketchView*) override { Record("Move", flags, x, y); }
+    void OnMouseMove(UINT flags, int x, int y, ISketchView*) override
+    {
+        Record("Move", flags, x, y);
+        m_activeModelAtMove = CKorvantaModel::GetActiveModel();
+    }
     bool HandlesMiddleButton() override { return m_bTakesMiddleButton; }
     void OnMouseEnter(ISketchView*) override { Record("Enter", 0, 0, 0); }
     void OnMouseLeave(ISketchView*) override { Record("Leave", 0, 0, 0); }
@@ -67,6 +72,7 @@ public:
     bool m_bTakesMiddleButton = false;
     bool m_bTakesKeys = false;
     bool m_bSetsCursor = false;
+    CKorvantaModel* m_activeModelAtMove = nullptr;
 
 private:
     void Record(const char* name, UINT flags, int x, int y) { m_calls.push_back({name, flags, x, y}); }

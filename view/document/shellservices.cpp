@@ -19,6 +19,7 @@
 
 #include "platform/cursor.h"
 #include "platform/screen.h"
+#include "platform/selectionwindow.h"
 #include "platform/window.h"
 #include "view/basecursors.h"
 #include "view/commands/shortcutmanager.h"
@@ -104,25 +105,47 @@ bool IsDebugMenuDisplayed()
     return GetShellState().m_bDebugMenu;
 }
 
+namespace
+{
+
+PlatformViewResolver g_platformViewResolver = nullptr;
+
+} // namespace
+
+void SetPlatformViewResolver(PlatformViewResolver resolver)
+{
+    g_platformViewResolver = resolver;
+}
+
 void BeginSelectionRectangle(ISketchView* pView, int x, int y)
 {
+    if (pView == nullptr)
+        return;
     ShellState& state = GetShellState();
     state.m_bSelectionRectangle = true;
     state.m_selectionAnchor = POINT{x, y};
     state.m_selectionCorner = POINT{x, y};
     state.m_bSelectionDashed = false;
+    platform::View* pPlatformView =
+        g_platformViewResolver != nullptr ? g_platformViewResolver(pView) : nullptr;
+    if (pPlatformView != nullptr)
+        platform::SelectionWindowController::shared().beginSelection(pPlatformView, x, y);
 }
 
 void UpdateSelectionRectangle(int x, int y, bool bDashed)
 {
     ShellState& state = GetShellState();
+    if (!state.m_bSelectionRectangle)
+        return;
     state.m_selectionCorner = POINT{x, y};
     state.m_bSelectionDashed = bDashed;
+    platform::SelectionWindowController::shared().updateRect(x, y, bDashed);
 }
 
 void EndSelectionRectangle()
 {
     GetShellState().m_bSelectionRectangle = false;
+    platform::SelectionWindowController::shared().endSelection();
 }
 
 std::optional<platform::Point> SnappedWindowOrigin(const platform::Rect& frame,

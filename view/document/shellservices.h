@@ -16,6 +16,7 @@ class ISketchView;
 namespace platform
 {
 class Cursor;
+class View;
 class Window;
 } // namespace platform
 
@@ -74,9 +75,16 @@ bool SetViewCursor(platform::Cursor* pCursor);
 bool DefaultContextMenu(UINT flags, int x, int y);
 bool IsDebugMenuDisplayed();
 
+// The zoom window's rectangle over the view, in view pixels from the top left: kept in the state and
+// shown by the shared selection window over the view's platform view. Nothing for a null view; an
+// update while none runs changes nothing.
 void BeginSelectionRectangle(ISketchView* pView, int x, int y);
 void UpdateSelectionRectangle(int x, int y, bool bDashed);
 void EndSelectionRectangle();
+// How the shell finds the platform view of a sketch view (the application's GL view); without one the
+// rectangle is only kept in the state.
+using PlatformViewResolver = platform::View* (*)(ISketchView* pView);
+void SetPlatformViewResolver(PlatformViewResolver resolver);
 
 // Where a floating window moved near the visible frame's edges goes: onto a left or right edge
 // between 0.5 and 6 points away (the right one wins), and with its top onto the visible top when

@@ -19,7 +19,10 @@
 #include "platform/bundle.h"
 #include "platform/defaults.h"
 #include "platform/screen.h"
+#include "platform/selectionwindow.h"
+#include "platform/view.h"
 #include "platform/window.h"
+#include "tests/support/recordingview_helpers.h"
 
 // The visible frame is 1000 x 800 from (0, 40); the window 200 x 100.
 TEST(SnappedWindowOrigin, EdgesWithinReach)
@@ -180,4 +183,83 @@ TEST(ShellModelContent, OnlyMarkedSnapshotsAreNoContent)
     }
     EXPECT_TRUE(ModelHasNonSnapshotContent(pModel));
     pModel->Release();
+}
+
+namespace
+{
+
+kvtest::RecordingView* g_pResolvedView = nullptr;
+platform::View* g_pPlatformView = nullptr;
+
+platform::View* ResolveRecordingView(ISketchView* pView)
+{
+    return pView == g_pResolvedView ? g_pPlatformView : nullptr;
+}
+
+} // namespace
+
+// The zoom window's rectangle: the state tests read, and the overlay over the view's platform view.
+TEST(ShellSelectionRectangle, KeptInTheStateAndShownOverThePlatformView)
+{
+    GetShellState().Reset();
+    kvtest::RecordingView view;
+    platform::Window window({0, 0, 400, 300}, platform::kTitledWindowMask);
+    platform::View glView;
+    window.setContentView(&glView);
+    g_pResolvedView = &view;
+    g_pPlatformView = &glView;
+    SetPlatformViewResolver(&ResolveRecordingView);
+    platform::SelectionWindowController& overlay = platform::SelectionWindowController::shared();
+    const ShellState& state = GetShellState();
+
+    // Idle: an update and a begin without a view change nothing.
+    UpdateSelectionRectangle(30, 40, true);
+    BeginSelectionRectangle(nullptr, 5, 5);
+    EXPECT_FALSE(state.m_bSelectionRectangle);
+    EXPECT_EQ(state.m_selectionCorner.x, 0);
+    EXPECT_FALSE(state.m_bSelectionDashed);
+    EXPECT_EQ(overlay.view(), nullptr);
+
+    const struct
+    {
+        int x, y;
+        bool dashed;
+        platform::Rect frame; // on the screen, y up
+    } updates[] = {
+        {60, 80, false, {10, 220, 50, 60}},
+        {0, 300, true, {0, 0, 10, 280}},
+        {10, 20, false, {10, 280, 0, 0}},
+    };
+    BeginSelectionRectangle(&view, 10, 20);
+    EXPECT_TRUE(state.m_bSelectionRectangle);
+    EXPECT_EQ(overlay.view(), &glView);
+    for (const auto& update : updates)
+    {
+        UpdateSelectionRectangle(update.x, update.y, update.dashed);
+        EXPECT_EQ(state.m_selectionAnchor.x, 10);
+        EXPECT_EQ(state.m_selectionAnchor.y, 20);
+        EXPECT_EQ(state.m_selectionCorner.x, update.x);
+        EXPECT_EQ(state.m_selectionCorner.y, update.y);
+        EXPECT_EQ(state.m_bSelectionDashed, update.dashed);
+        EXPECT_EQ(overlay.window().frame(), update.frame) << update.x << ", " << update.y;
+        EXPECT_EQ(overlay.window().selectionView()->drawDashed(), update.dashed);
+        EXPECT_TRUE(overlay.window().isVisible());
+    }
+    EndSelectionRectangle();
+    EXPECT_FALSE(state.m_bSelectionRectangle);
+    EXPECT_FALSE(overlay.window().isVisible());
+    EXPECT_EQ(overlay.view(), nullptr);
+
+    // A view the shell cannot place on the screen keeps only the state.
+    kvtest::RecordingView other;
+    BeginSelectionRectangle(&other, 1, 2);
+    EXPECT_TRUE(state.m_bSelectionRectangle);
+    EXPECT_EQ(overlay.view(), nullptr);
+    UpdateSelectionRectangle(5, 6, false);
+    EXPECT_EQ(state.m_selectionCorner.x, 5);
+    EndSelectionRectangle();
+
+    SetPlatformViewResolver(nullptr);
+    window.setContentView(static_cast<platform::View*>(nullptr));
+    GetShellState().Reset();
 }
