@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -46,24 +47,32 @@ TEST(LaunchWindowTest, AModelFileShowsItsWindowUntilItCloses)
 
     Seen seen;
     auto& loop = platform::RunLoop::main();
-    // Looks once the launch has settled, then closes the window as its close button does.
-    loop.performAfterDelay(1.0,
-                           [&]
-                           {
-                               auto& controller = KorvantaDocumentController::shared();
-                               if (controller.documents().size() != 1)
-                                   return;
-                               KorvantaDocument* pDocument = controller.documents()[0];
-                               platform::Window* pWindow = pDocument->firstController()->window();
-                               seen.bChecked = true;
-                               seen.title = pWindow->title().utf8();
-                               seen.bVisible = pWindow->isVisible() && pWindow->peer() != nullptr;
-                               seen.bCurrent = controller.currentDocument() == pDocument;
-                               for (QWindow* pShown : QGuiApplication::topLevelWindows())
-                                   if (pShown->isVisible())
-                                       seen.shownTitles.push_back(pShown->title().toStdString());
-                               pWindow->performClose(nullptr);
-                           });
+    // Looks once the launch has settled (on a busy machine that may take a while), then closes the
+    // window as its close button does.
+    std::function<void()> look;
+    look = [&]
+    {
+        auto& controller = KorvantaDocumentController::shared();
+        KorvantaDocument* pDocument =
+            controller.documents().size() == 1 ? controller.documents()[0] : nullptr;
+        platform::Window* pWindow = pDocument != nullptr && pDocument->firstController() != nullptr
+                                        ? pDocument->firstController()->window()
+                                        : nullptr;
+        if (pWindow == nullptr || !pWindow->isVisible())
+        {
+            loop.performAfterDelay(0.1, look);
+            return;
+        }
+        seen.bChecked = true;
+        seen.title = pWindow->title().utf8();
+        seen.bVisible = pWindow->isVisible() && pWindow->peer() != nullptr;
+        seen.bCurrent = controller.currentDocument() == pDocument;
+        for (QWindow* pShown : QGuiApplication::topLevelWindows())
+            if (pShown->isVisible())
+                seen.shownTitles.push_back(pShown->title().toStdString());
+        pWindow->performClose(nullptr);
+    };
+    loop.performAfterDelay(0.1, look);
     // Never waits for ever: a program that did not end by then is ended.
     const platform::RunLoop::Id guard =
         loop.performAfterDelay(30.0, [] { platform::Application::shared().terminate(); });

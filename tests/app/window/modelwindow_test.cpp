@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -328,15 +329,22 @@ TEST(ModelWindowTest, TheBoxIsSeenFromItsCameraAndTheMouseWheelAndEscapeWorkThro
     Seen seen;
     auto& loop = platform::RunLoop::main();
     loop.reset();
-    loop.performAfterDelay(1.0,
-                           [&]
-                           {
-                               Look(seen);
-                               auto& documents = KorvantaDocumentController::shared();
-                               if (!documents.documents().empty())
-                                   documents.documents()[0]->firstController()->window()->performClose(
-                                       nullptr);
-                           });
+    // Looks once the window shows (on a busy machine the launch may take a while).
+    std::function<void()> look;
+    look = [&]
+    {
+        auto& documents = KorvantaDocumentController::shared();
+        KorvantaController* pController =
+            documents.documents().size() == 1 ? documents.documents()[0]->firstController() : nullptr;
+        if (pController == nullptr || pController->window() == nullptr || !pController->window()->isVisible())
+        {
+            loop.performAfterDelay(0.1, look);
+            return;
+        }
+        Look(seen);
+        pController->window()->performClose(nullptr);
+    };
+    loop.performAfterDelay(0.1, look);
     const platform::RunLoop::Id guard =
         loop.performAfterDelay(60.0, [] { platform::Application::shared().terminate(); });
     std::ostringstream out, err;
