@@ -45,6 +45,9 @@ public:
     virtual void setMenu(const std::shared_ptr<Menu>& menu) = 0;
     // Shows what the views drew (the dirty rectangle in base coordinates).
     virtual void setNeedsDisplay(Rect rect) = 0;
+    // A window that is not opaque shows only its outermost pixels where the window system cannot mix
+    // it with what lies below; a peer that cannot do that shows it whole.
+    virtual void setOpaque(bool opaque) {}
 };
 
 // Kinds of view peers.

@@ -43,6 +43,7 @@ void SelectionView::drawRect(Rect)
 SelectionWindow::SelectionWindow() : Window(Rect{40.0, 40.0, 10.0, 10.0}, kBorderlessWindowMask)
 {
     setLevel(kStatusWindowLevel);
+    setOpaque(false);
     setContentView(std::make_unique<SelectionView>());
 }
 
@@ -65,31 +66,37 @@ void SelectionWindowController::beginSelection(View* view, int x, int y)
     m_pView = view;
     m_p1 = ScreenPointOfViewPixel(*view, x, y);
     m_p2 = m_p1;
-    m_window.setFrame(Rect{m_p1.x, m_p1.y, 0.0, 0.0}, false);
+    if (!m_window)
+        m_window = std::make_unique<SelectionWindow>();
+    m_window->setFrame(Rect{m_p1.x, m_p1.y, 0.0, 0.0}, false);
     // A child of the model window stays in front of it and goes with it.
-    if (Window* parent = view->window(); parent != nullptr && parent != m_window.parentWindow())
-        parent->addChildWindow(&m_window);
-    m_window.orderFront(nullptr);
+    if (Window* parent = view->window(); parent != nullptr && parent != m_window->parentWindow())
+        parent->addChildWindow(m_window.get());
+    m_window->orderFront(nullptr);
 }
 
 void SelectionWindowController::updateRect(int x, int y, bool dashed)
 {
-    if (m_pView == nullptr)
+    if (m_pView == nullptr || !m_window)
         return;
     m_p2 = ScreenPointOfViewPixel(*m_pView, x, y);
     const Rect frame{std::fmin(m_p1.x, m_p2.x), std::fmin(m_p1.y, m_p2.y), std::fabs(m_p1.x - m_p2.x),
                      std::fabs(m_p1.y - m_p2.y)};
-    if (SelectionView* selection = m_window.selectionView())
+    if (SelectionView* selection = m_window->selectionView())
         selection->setDrawDashed(dashed);
-    m_window.setFrame(frame, true);
+    m_window->setFrame(frame, true);
 }
 
 void SelectionWindowController::endSelection()
 {
-    m_window.orderOut(nullptr);
-    if (Window* parent = m_window.parentWindow())
-        parent->removeChildWindow(&m_window);
     m_pView = nullptr;
+    if (!m_window)
+        return;
+    m_window->orderOut(nullptr);
+    if (Window* parent = m_window->parentWindow())
+        parent->removeChildWindow(m_window.get());
+    // Ordered out for good: the process keeps no window of it between selections.
+    m_window.reset();
 }
 
 Point ScreenPointOfViewPixel(const View& view, int x, int y)

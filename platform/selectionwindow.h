@@ -4,6 +4,8 @@
 // the shell's Begin/Update/EndSelectionRectangle.
 #pragma once
 
+#include <memory>
+
 #include "platform/geometry.h"
 #include "platform/view.h"
 #include "platform/window.h"
@@ -47,7 +49,8 @@ public:
     void updateRect(int x, int y, bool dashed);
     void endSelection();
 
-    SelectionWindow& window() { return m_window; }
+    // The overlay while a selection runs; null while idle (no window is kept around then).
+    SelectionWindow* window() const { return m_window.get(); }
     View* view() const { return m_pView; }
     Point anchor() const { return m_p1; }
     Point corner() const { return m_p2; }
@@ -55,7 +58,7 @@ public:
 private:
     SelectionWindowController() = default;
 
-    SelectionWindow m_window;
+    std::unique_ptr<SelectionWindow> m_window;
     View* m_pView = nullptr;
     Point m_p1;
     Point m_p2;

@@ -249,6 +249,13 @@ void Window::setFrame(Rect frame, bool display)
         this->display();
 }
 
+void Window::setOpaque(bool opaque)
+{
+    m_bOpaque = opaque;
+    if (m_peer)
+        m_peer->setOpaque(opaque);
+}
+
 void Window::setFrameOrigin(Point origin)
 {
     applyFrame({origin.x, origin.y, m_frame.width, m_frame.height}, true);

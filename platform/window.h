@@ -112,6 +112,9 @@ public:
     void setLevel(int level);
     // The screen holding most of the window; null when none does.
     const Screen* screen() const;
+    // A window that is not opaque lets what lies below show through where its views draw nothing.
+    bool isOpaque() const { return m_bOpaque; }
+    void setOpaque(bool opaque);
 
     // The window does not own a view set with a raw pointer; it owns one given as unique_ptr.
     View* contentView() const { return m_pContentView; }
@@ -256,6 +259,7 @@ private:
     bool m_bMiniaturized = false;
     bool m_bAcceptsMouseMoved = false;
     bool m_bClosed = false;
+    bool m_bOpaque = true;
     Cursor* m_pCursor = nullptr;
     std::unique_ptr<WindowPeer> m_peer;
 };

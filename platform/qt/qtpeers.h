@@ -71,6 +71,7 @@ public:
     void setTitle(const String& title) override;
     void setVisible(bool visible) override;
     void setLevel(int level) override;
+    void setOpaque(bool opaque) override;
     void setMinSize(Size size) override;
     void setMaxSize(Size size) override;
     void setStyleMask(unsigned mask) override;
@@ -102,6 +103,7 @@ private:
     Size m_maxSize{1e7, 1e7};
     unsigned m_styleMask;
     int m_level = 0;
+    bool m_bOpaque = true;
     bool m_bSheet = false;
     bool m_bModal = false;
     bool m_bVisible = false;

@@ -261,7 +261,7 @@ void WindowWidget::geometryChanged()
 
 WindowPeerImpl::WindowPeerImpl(Window& window)
     : m_pWindow(&window), m_frame(window.frame()), m_minSize(window.minSize()), m_maxSize(window.maxSize()),
-      m_styleMask(window.styleMask()), m_level(window.level())
+      m_styleMask(window.styleMask()), m_level(window.level()), m_bOpaque(window.isOpaque())
 {
     s_windowPeers.insert(this);
     m_widget = new WindowWidget(this);
@@ -338,6 +338,19 @@ void WindowPeerImpl::placeWidget()
     if (View* view = m_pWindow->contentView())
         if (auto* peer = dynamic_cast<ViewPeerImpl*>(view->peer()))
             peer->place();
+    // Without a compositing window manager nothing below would show through: a window that is not
+    // opaque keeps only its one-pixel border.
+    if (!m_bOpaque)
+        m_widget->setMask(QRegion(0, 0, outer.width(), outer.height()) -
+                          QRegion(1, 1, std::max(outer.width() - 2, 0), std::max(outer.height() - 2, 0)));
+}
+
+void WindowPeerImpl::setOpaque(bool opaque)
+{
+    m_bOpaque = opaque;
+    if (opaque && m_widget != nullptr)
+        m_widget->clearMask();
+    placeWidget();
 }
 
 void WindowPeerImpl::setTitle(const String& title)

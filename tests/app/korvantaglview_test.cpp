@@ -555,14 +555,15 @@ TEST_F(KorvantaGLViewTest, TheShellPlacesTheSelectionRectangleOverTheGLView)
     BeginSelectionRectangle(glView->GetView(), 10, 20);
     EXPECT_EQ(overlay.view(), glView);
     EXPECT_EQ(overlay.anchor(), glView->screenPointWithXY(10, 20));
-    EXPECT_EQ(overlay.window().parentWindow(), window.get());
+    ASSERT_NE(overlay.window(), nullptr);
+    EXPECT_EQ(overlay.window()->parentWindow(), window.get());
     UpdateSelectionRectangle(30, 5, true);
     const platform::Point corner = glView->screenPointWithXY(30, 5);
     const platform::Point anchor = overlay.anchor();
-    EXPECT_EQ(overlay.window().frame(),
+    EXPECT_EQ(overlay.window()->frame(),
               (platform::Rect{anchor.x, anchor.y, corner.x - anchor.x, corner.y - anchor.y}));
-    EXPECT_TRUE(overlay.window().selectionView()->drawDashed());
+    EXPECT_TRUE(overlay.window()->selectionView()->drawDashed());
     EndSelectionRectangle();
-    EXPECT_FALSE(overlay.window().isVisible());
+    EXPECT_EQ(overlay.window(), nullptr);
     EXPECT_EQ(overlay.view(), nullptr);
 }

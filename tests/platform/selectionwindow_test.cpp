@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -89,61 +90,65 @@ TEST_F(SelectionWindowTest, TheWindowSpansAnchorAndPointerInScreenCoordinates)
     {
         controller.beginSelection(&view, 200, 100);
         EXPECT_EQ(controller.anchor(), (Point{300.0, 580.0})) << row.what;
-        EXPECT_EQ(controller.window().frame(), (Rect{300.0, 580.0, 0.0, 0.0})) << row.what;
-        EXPECT_TRUE(controller.window().isVisible()) << row.what;
+        EXPECT_EQ(controller.window()->frame(), (Rect{300.0, 580.0, 0.0, 0.0})) << row.what;
+        EXPECT_TRUE(controller.window()->isVisible()) << row.what;
         controller.updateRect(row.x, row.y, false);
-        EXPECT_EQ(controller.window().frame(), row.frame) << row.what;
-        EXPECT_GE(controller.window().frame().width, 0.0) << row.what;
-        EXPECT_GE(controller.window().frame().height, 0.0) << row.what;
+        EXPECT_EQ(controller.window()->frame(), row.frame) << row.what;
+        EXPECT_GE(controller.window()->frame().width, 0.0) << row.what;
+        EXPECT_GE(controller.window()->frame().height, 0.0) << row.what;
         controller.endSelection();
     }
 }
 
 TEST_F(SelectionWindowTest, TheOverlayIsABorderlessChildAtTheStatusLevelWhileASelectionRuns)
 {
-    platform::SelectionWindow& overlay = controller.window();
-    EXPECT_EQ(overlay.styleMask(), platform::kBorderlessWindowMask);
-    EXPECT_EQ(overlay.level(), platform::kStatusWindowLevel);
-    EXPECT_FALSE(overlay.canBecomeKeyWindow());
-    ASSERT_NE(overlay.selectionView(), nullptr);
-    EXPECT_FALSE(overlay.selectionView()->isOpaque());
-
+    EXPECT_EQ(controller.window(), nullptr);
+    const size_t windows = platform::Window::windows().size();
     controller.beginSelection(&view, 10, 10);
+    platform::SelectionWindow* overlay = controller.window();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(overlay->styleMask(), platform::kBorderlessWindowMask);
+    EXPECT_EQ(overlay->level(), platform::kStatusWindowLevel);
+    EXPECT_FALSE(overlay->isOpaque());
+    EXPECT_FALSE(overlay->canBecomeKeyWindow());
+    ASSERT_NE(overlay->selectionView(), nullptr);
+    EXPECT_FALSE(overlay->selectionView()->isOpaque());
     EXPECT_EQ(controller.view(), &view);
-    EXPECT_EQ(overlay.parentWindow(), &window);
+    EXPECT_EQ(overlay->parentWindow(), &window);
+    EXPECT_EQ(window.childWindows(), std::vector<platform::Window*>{overlay});
     controller.endSelection();
-    EXPECT_FALSE(overlay.isVisible());
-    EXPECT_EQ(overlay.parentWindow(), nullptr);
+    // Nothing is left of it: no window, no child of the model window.
+    EXPECT_EQ(controller.window(), nullptr);
     EXPECT_EQ(controller.view(), nullptr);
+    EXPECT_TRUE(window.childWindows().empty());
+    EXPECT_EQ(platform::Window::windows().size(), windows);
 }
 
 TEST_F(SelectionWindowTest, IdleCallsChangeNothingAndASecondBeginReanchors)
 {
-    platform::SelectionWindow& overlay = controller.window();
-    // An end without a begin orders out a window never shown.
+    // An end without a begin, and an update while idle, are harmless and show nothing.
     controller.endSelection();
-    EXPECT_FALSE(overlay.isVisible());
-    const Rect before = overlay.frame();
     controller.updateRect(30, 30, true);
-    EXPECT_EQ(overlay.frame(), before);
-    EXPECT_FALSE(overlay.isVisible());
+    EXPECT_EQ(controller.window(), nullptr);
     // No view, no selection.
     controller.beginSelection(nullptr, 5, 5);
     EXPECT_EQ(controller.view(), nullptr);
-    EXPECT_FALSE(overlay.isVisible());
+    EXPECT_EQ(controller.window(), nullptr);
 
     controller.beginSelection(&view, 0, 0);
     controller.updateRect(20, 20, false);
+    platform::SelectionWindow* overlay = controller.window();
     controller.beginSelection(&view, 100, 100);
+    EXPECT_EQ(controller.window(), overlay);
     EXPECT_EQ(controller.anchor(), (Point{200.0, 580.0}));
     controller.updateRect(110, 90, false);
-    EXPECT_EQ(overlay.frame(), (Rect{200.0, 580.0, 10.0, 10.0}));
+    EXPECT_EQ(overlay->frame(), (Rect{200.0, 580.0, 10.0, 10.0}));
 }
 
 TEST_F(SelectionWindowTest, TheFrameIsDrawnSolidOrDashedOverAClearWindow)
 {
     controller.beginSelection(&view, 0, 0);
-    platform::SelectionView* selection = controller.window().selectionView();
+    platform::SelectionView* selection = controller.window()->selectionView();
     ASSERT_NE(selection, nullptr);
     const struct
     {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QPointer>
+#include <QtGui/QRegion>
 #include <QtWidgets/QWidget>
 
 #include "platform/qt/qtpeers.h"
@@ -20,11 +22,11 @@ TEST(SelectionWindowOnScreen, TheOverlayCoversTheDraggedRectangleAboveTheModelWi
     window.setContentView(&view);
     window.orderFront(nullptr);
     platform::SelectionWindowController& controller = platform::SelectionWindowController::shared();
-    platform::SelectionWindow& overlay = controller.window();
-    ASSERT_NE(overlay.peer(), nullptr) << "the overlay was made before the display";
-
     // From view pixel (50, 40) to (150, 100), top-left origin: on the screen, y up, (150, 400)..(250, 460).
     controller.beginSelection(&view, 50, 40);
+    ASSERT_NE(controller.window(), nullptr);
+    platform::SelectionWindow& overlay = *controller.window();
+    ASSERT_NE(overlay.peer(), nullptr);
     controller.updateRect(150, 100, true);
     EXPECT_EQ(overlay.frame(), (Rect{150, 400, 100, 60}));
     QWidget* content = platform::qt::widgetOfWindowPeer(overlay.peer());
@@ -36,9 +38,14 @@ TEST(SelectionWindowOnScreen, TheOverlayCoversTheDraggedRectangleAboveTheModelWi
     EXPECT_TRUE(widget->windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_TRUE(widget->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_EQ(widget->parentWidget(), platform::qt::widgetOfWindowPeer(window.peer())->window());
+    // Only the frame's pixels belong to the window, so the model shows inside without a compositor.
+    EXPECT_EQ(widget->mask(), QRegion(0, 0, 100, 60) - QRegion(1, 1, 98, 58));
+    EXPECT_EQ(platform::qt::widgetOfWindowPeer(window.peer())->window()->mask(), QRegion());
 
+    QPointer<QWidget> shown = widget;
     controller.endSelection();
-    ASSERT_TRUE(windowtest::processEventsUntil([&] { return !widget->isVisible(); }));
-    EXPECT_EQ(overlay.parentWindow(), nullptr);
+    EXPECT_EQ(controller.window(), nullptr);
+    // Its widget goes with it.
+    ASSERT_TRUE(windowtest::processEventsUntil([&] { return shown.isNull() || !shown->isVisible(); }));
     window.setContentView(static_cast<platform::View*>(nullptr));
 }

@@ -241,13 +241,14 @@ TEST(ShellSelectionRectangle, KeptInTheStateAndShownOverThePlatformView)
         EXPECT_EQ(state.m_selectionCorner.x, update.x);
         EXPECT_EQ(state.m_selectionCorner.y, update.y);
         EXPECT_EQ(state.m_bSelectionDashed, update.dashed);
-        EXPECT_EQ(overlay.window().frame(), update.frame) << update.x << ", " << update.y;
-        EXPECT_EQ(overlay.window().selectionView()->drawDashed(), update.dashed);
-        EXPECT_TRUE(overlay.window().isVisible());
+        EXPECT_EQ(overlay.window()->frame(), update.frame) << update.x << ", " << update.y;
+        EXPECT_EQ(overlay.window()->selectionView()->drawDashed(), update.dashed);
+        ASSERT_NE(overlay.window(), nullptr);
+        EXPECT_TRUE(overlay.window()->isVisible());
     }
     EndSelectionRectangle();
     EXPECT_FALSE(state.m_bSelectionRectangle);
-    EXPECT_FALSE(overlay.window().isVisible());
+    EXPECT_EQ(overlay.window(), nullptr);
     EXPECT_EQ(overlay.view(), nullptr);
 
     // A view the shell cannot place on the screen keeps only the state.
