@@ -14,6 +14,7 @@
 #include "foundation/cexception.h"
 #include "geometry/point3d.h"
 #include "model/scenes/viewdefinition.h"
+#include "platform/gl/glcontext.h"
 #include "view/document/shellservices.h"
 
 using tavrel::geometry::CPoint3d;
@@ -54,11 +55,14 @@ bool ShowsWindowSurface(KorvantaGLView* pGLView)
     return pDrawable != nullptr && pDrawable->isWindowSurface();
 }
 
-// The buffer that holds what the window shows: a window surface's front buffer; a pbuffer's only
-// buffer, its back buffer.
+// The buffer of the current context that holds what it shows: a window surface's front buffer; a
+// pbuffer's only buffer, its back buffer. The engine draws a frame with a context of its own, into a
+// pbuffer, and the window shows a copy.
 GLenum PresentedBuffer(KorvantaGLView* pGLView)
 {
-    return ShowsWindowSurface(pGLView) ? GL_FRONT : GL_BACK;
+    platform::OpenGLContext* pContext = pGLView != nullptr ? pGLView->openGLContext() : nullptr;
+    return pContext != nullptr && pContext->context().isCurrent() && ShowsWindowSurface(pGLView) ? GL_FRONT
+                                                                                                 : GL_BACK;
 }
 
 // Window pixels addressed one to one over the view's client area, with nothing between the pixels
@@ -134,21 +138,28 @@ bool CMacFeedbackManager::RestoreDamage()
     if (IsEmpty(m_rect))
         return true;
     KorvantaGLView* pGLView = m_pView != nullptr ? m_pView->GetPlatformView() : nullptr;
-    if (!m_saved.empty() && pGLView != nullptr && m_pView->MakeCurrent())
+    if (!m_saved.empty() && pGLView != nullptr)
     {
-        const RECT client = m_pView->GetClientRect();
+        // Into what the window shows, which is the GL view's own drawable also when the engine drew
+        // the frame; the caller's context is current again afterwards.
+        const platform::gl::Binding previous = platform::gl::currentBinding();
+        if (pGLView->makeCurrentContext())
         {
-            PixelCopyState state(client.right - client.left, client.bottom - client.top);
-            glDrawBuffer(PresentedBuffer(pGLView));
-            // Placed in window coordinates, so that no clip plane or program can move or drop it.
-            glWindowPos2i(m_savedX, m_savedY);
-            glDrawPixels(m_savedWidth, m_savedHeight, GL_RGBA, GL_UNSIGNED_BYTE, m_saved.data());
+            const RECT client = m_pView->GetClientRect();
+            {
+                PixelCopyState state(client.right - client.left, client.bottom - client.top);
+                glDrawBuffer(PresentedBuffer(pGLView));
+                // Placed in window coordinates, so that no clip plane or program can move or drop it.
+                glWindowPos2i(m_savedX, m_savedY);
+                glDrawPixels(m_savedWidth, m_savedHeight, GL_RGBA, GL_UNSIGNED_BYTE, m_saved.data());
+            }
+            // A pbuffer's pixels reach the window only as a frame handed to its peer.
+            if (ShowsWindowSurface(pGLView))
+                glFlush();
+            else
+                pGLView->openGLContext()->flushBuffer();
         }
-        // A pbuffer's pixels reach the window only as a frame handed to its peer.
-        if (ShowsWindowSurface(pGLView))
-            glFlush();
-        else if (platform::OpenGLContext* pContext = pGLView->openGLContext())
-            pContext->flushBuffer();
+        platform::gl::restoreBinding(previous);
     }
     SetRectEmpty(&m_rect);
     m_saved.clear();
@@ -212,10 +223,11 @@ void CMacFeedbackManager::SaveDamage()
         return;
     m_saved.clear();
     KorvantaGLView* pGLView = m_pView != nullptr ? m_pView->GetPlatformView() : nullptr;
-    if (pGLView == nullptr || !m_pView->MakeCurrent())
+    if (pGLView == nullptr)
         return;
     // The front buffer must hold the finished frame.
-    glFinish();
+    if (platform::gl::currentBinding().context != nullptr)
+        glFinish();
     // Only what lies inside the drawable can be read, on every side, so that a restore puts back
     // the same part.
     const RECT client = m_pView->GetClientRect();
@@ -240,8 +252,9 @@ void CMacFeedbackManager::Reset()
 {
     SetRectEmpty(&m_rect);
     m_saved.clear();
+    // On the context the frame is drawn with, which the paint has made current.
     KorvantaGLView* pGLView = m_pView != nullptr ? m_pView->GetPlatformView() : nullptr;
-    if (pGLView == nullptr || !m_pView->MakeCurrent())
+    if (pGLView == nullptr || platform::gl::currentBinding().context == nullptr)
         return;
     glReadBuffer(PresentedBuffer(pGLView));
     glDrawBuffer(GL_BACK);

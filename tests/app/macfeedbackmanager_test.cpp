@@ -18,6 +18,7 @@
 #include "geometry/point3d.h"
 #include "model/scenes/viewdefinition.h"
 #include "platform/gl/glcontext.h"
+#include "render/renderengine.h"
 
 using tavrel::geometry::CPoint3d;
 
@@ -310,6 +311,31 @@ TEST_F(FeedbackTest, RestoreIsExactUnderTheFramesStateAndLeavesItAsItWas)
     glPixelZoom(1.0f, 1.0f);
     glPixelTransferf(GL_RED_SCALE, 1.0f);
     EXPECT_EQ(WrongPixels(20, kHeight - 70, 60, kHeight - 30), 0);
+}
+
+// With the engine up the frame is drawn with the engine's context and the window shows a copy: the
+// pixels go back into the window, and the engine's context stays current.
+TEST_F(FeedbackTest, RestoreReachesTheWindowWhenTheEngineDrawsTheFrame)
+{
+    m_glView.reset();
+    korvanta::graphics::RenderEngine::Initialize();
+    m_glView = std::make_unique<KorvantaGLView>(platform::Rect{0, 0, kWidth, kHeight});
+    m_pView = m_glView->GetView();
+    m_pManager = m_pView->GetFeedbackManager();
+    ASSERT_NE(m_pView->GetRenderSurface(), nullptr);
+    DrawPicture();
+    const RECT damage{-5, 100, 30, 130};
+    m_pManager->AddDamage(&damage);
+    m_pManager->SaveDamage();
+    DrawFeedback();
+    ASSERT_TRUE(m_pView->MakeCurrent());
+    ASSERT_FALSE(m_glView->openGLContext()->context().isCurrent()) << "the engine's own context";
+    const platform::gl::Binding engine = platform::gl::currentBinding();
+    EXPECT_TRUE(m_pManager->RestoreDamage());
+    EXPECT_EQ(platform::gl::currentBinding().context, engine.context);
+    EXPECT_EQ(WrongPixels(0, 0, 30, 20), 0);
+    m_glView.reset();
+    korvanta::graphics::RenderEngine::Shutdown();
 }
 
 TEST_F(FeedbackTest, RestoringWithNothingDamagedDoesNoOpenGLWork)
