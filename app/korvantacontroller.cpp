@@ -226,13 +226,10 @@ KorvantaController::~KorvantaController()
     if (!m_activeViewStack.empty())
     {
         AfxAssertFailedLine(kSource, __LINE__, "activeViewStack.empty()");
-        m_activeViewStack.clear();
-        syncActiveViewSlot();
+        forgetActiveViews();
     }
     if (m_vcbCharInputTimer != 0)
         platform::RunLoop::main().cancelTimer(m_vcbCharInputTimer);
-    if (GetActiveView() != nullptr && CurrentController() == this)
-        SetActiveView(nullptr);
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     if (m_pWindow)
     {
@@ -449,9 +446,19 @@ ISketchView* KorvantaController::popActiveKorvantaView()
     return pTop;
 }
 
+void KorvantaController::forgetActiveViews()
+{
+    // The core's slot never keeps a view of this window once the window lets go of it, whichever
+    // document is current by then.
+    for (ISketchView* pView : m_activeViewStack)
+        if (GetActiveView() == pView)
+            SetActiveView(nullptr);
+    m_activeViewStack.clear();
+}
+
 void KorvantaController::setView(ISketchView* pView)
 {
-    m_activeViewStack.clear();
+    forgetActiveViews();
     pushActiveKorvantaView(pView);
     if (pView == nullptr)
         syncActiveViewSlot();
@@ -547,15 +554,17 @@ void KorvantaController::windowWillClose()
     if (ISketchView* pView = GetView())
     {
         if (auto* pSketch = dynamic_cast<CSketchView*>(pView))
+        {
+            // The drawing objects go while the render engine still runs: the window itself may go
+            // only after the application has shut the engine down.
             pSketch->ReleaseFrameResources();
+            pSketch->SetRenderSurface(nullptr);
+        }
         if (CMacKorvantaView* pMac = GetMacView())
             pMac->ReleaseGLObjects();
         pView->SetModel(nullptr);
     }
-    const bool bWasCurrent = CurrentController() == this;
-    m_activeViewStack.clear();
-    if (bWasCurrent)
-        SetActiveView(nullptr);
+    forgetActiveViews();
     platform::NotificationCenter::defaultCenter().removeObserver(this);
 }
 

@@ -145,6 +145,8 @@ private:
     void layoutStatusBar();
     // The core's slot of the active view follows the current document's window.
     void syncActiveViewSlot() const;
+    // Empties the stack; the active view is none when it was one of them.
+    void forgetActiveViews();
     void setVCBLabelText(const platform::String& text, const platform::Color& color);
     void setVCBValueText(const platform::String& text);
 

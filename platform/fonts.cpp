@@ -274,6 +274,12 @@ TextSize measureString(const std::string& text, const std::string& face, bool bo
 void drawCenteredString(cairo_t* cairo, const std::string& text, const Font& font, double x, double y,
                         double width, double height)
 {
+    drawStringInBox(cairo, text, font, x, y, width, height, true);
+}
+
+void drawStringInBox(cairo_t* cairo, const std::string& text, const Font& font, double x, double y,
+                     double width, double height, bool centred)
+{
     if (cairo == nullptr || text.empty() || !(font.size > 0.0))
         return;
     std::lock_guard<std::mutex> lock(s_fontMutex);
@@ -286,7 +292,7 @@ void drawCenteredString(cairo_t* cairo, const std::string& text, const Font& fon
     cairo_get_matrix(cairo, &matrix);
     // In a y-up space the block starts at the box's top and its lines go down, the glyphs turned back up.
     const bool yUp = matrix.yy < 0.0;
-    const double left = x + (width - textWidth) / 2.0;
+    const double left = centred ? x + (width - textWidth) / 2.0 : x;
     const double top = yUp ? y + (height + textHeight) / 2.0 : y + (height - textHeight) / 2.0;
     cairo_translate(cairo, left, top);
     if (yUp)

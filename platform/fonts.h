@@ -10,18 +10,19 @@
 
 typedef struct _cairo cairo_t;
 
-namespace platform {
+namespace platform
+{
 
 // A font found for a family, style and size.
 struct Font
 {
-    std::string family;    // the family the font file holds
-    std::string file;      // the font file
-    int faceIndex = 0;     // the face within that file
+    std::string family; // the family the font file holds
+    std::string file;   // the font file
+    int faceIndex = 0;  // the face within that file
     bool bold = false;
     bool italic = false;
-    double size = 0.0;     // pixels (points at 72 dpi)
-    bool isSystem = false; // the system font given in place of an unknown family
+    double size = 0.0;             // pixels (points at 72 dpi)
+    bool isSystem = false;         // the system font given in place of an unknown family
     std::shared_ptr<void> pattern; // the resolved fontconfig pattern the font is drawn from
 };
 
@@ -54,6 +55,9 @@ TextSize measureString(const std::string& text, const std::string& face, bool bo
 // upright either way.
 void drawCenteredString(cairo_t* cairo, const std::string& text, const Font& font, double x, double y,
                         double width, double height);
+// The same, centred only vertically when not centred: the lines start at the box's left edge.
+void drawStringInBox(cairo_t* cairo, const std::string& text, const Font& font, double x, double y,
+                     double width, double height, bool centred);
 
 // Black text on white, as 32-bit pixels R, G, B, A in memory, rows top first.
 struct TextBitmap

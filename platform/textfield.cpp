@@ -130,21 +130,10 @@ void TextField::drawRect(Rect)
     if (m_value.empty())
         return;
     const std::shared_ptr<const Font> font = systemFont(m_fontSize);
-    cairo_select_font_face(cairo, font ? font->family.c_str() : "sans-serif", CAIRO_FONT_SLANT_NORMAL,
-                           CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cairo, m_fontSize);
-    cairo_font_extents_t extents;
-    cairo_font_extents(cairo, &extents);
+    if (!font)
+        return;
     SetSource(cairo, m_textColor);
-    // Views draw with y up: the glyphs are turned over about the baseline, which sits so that the line
-    // is centred in the field.
-    const double baseline = (area.height - (extents.ascent + extents.descent)) / 2.0 + extents.descent;
-    cairo_save(cairo);
-    cairo_translate(cairo, 2.0, baseline);
-    cairo_scale(cairo, 1.0, -1.0);
-    cairo_move_to(cairo, 0.0, 0.0);
-    cairo_show_text(cairo, m_value.utf8().c_str());
-    cairo_restore(cairo);
+    drawStringInBox(cairo, m_value.utf8(), *font, area.x + 2.0, area.y, area.width - 2.0, area.height, false);
 }
 
 } // namespace platform

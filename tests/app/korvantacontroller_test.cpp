@@ -278,6 +278,17 @@ TEST_F(ControllerTest, ClosingReleasesTheViewAndEmptiesTheStack)
     EXPECT_TRUE(KorvantaDocumentController::shared().documents().empty());
 }
 
+TEST_F(ControllerTest, AWindowThatIsNoLongerCurrentLeavesNoActiveViewBehindAsItCloses)
+{
+    m_pController->windowDidBecomeMain();
+    ASSERT_EQ(GetActiveView(), m_pView);
+    // The document stopped being current (another window's turn, or its own close under way).
+    platform::DocumentController::shared().setCurrentDocument(nullptr);
+    m_pController->window()->performClose(nullptr);
+    EXPECT_EQ(GetActiveView(), nullptr);
+    platform::RunLoop::main().runUntilIdle();
+}
+
 // ---- keys
 
 TEST_F(ControllerTest, KeysReachTheToolAsTheKeyRoutingSays)
