@@ -19,19 +19,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/gridmodelfile.h"
 #include "foundation/ustring.h"
-#include "geometry/plane.h"
 #include "geometry/point3d.h"
 #include "geometry/vector3d.h"
-#include "model/components/component.h"
 #include "model/draw/iglcontext.h"
 #include "model/draw/offscreenglcontext.h"
 #include "model/root/korvantamodel.h"
 #include "model/scenes/camera.h"
-#include "model/topology/edge.h"
-#include "model/topology/face.h"
-#include "model/topology/vertex.h"
-#include "model/undo/undomanager.h"
 #include "platform/bitmapimagerep.h"
 
 extern char** environ;
@@ -40,12 +35,11 @@ namespace
 {
 
 namespace fs = std::filesystem;
-using tavrel::geometry::CPlane;
 using tavrel::geometry::CPoint3d;
 using tavrel::geometry::CUnitVector3d;
 
-constexpr int kColumns = 400;
-constexpr int kRows = 250; // 100,000 quad faces
+constexpr int kColumns = kvbench::kModelColumns;
+constexpr int kRows = kvbench::kModelRows;
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 
@@ -57,50 +51,12 @@ struct GeneratedModel
         dir = fs::temp_directory_path() / ("kv_snapshot_bench_" + std::to_string(::getpid()));
         fs::create_directories(dir / "home");
         path = (dir / "grid.kvr").string();
-        auto* pModel = new CKorvantaModel(true);
-        CKorvantaModel* pPrevious = CKorvantaModel::SetActiveModel(pModel);
-        {
-            CUndoSuspend suspend(true);
-            CComponent* pRoot = pModel->GetRootComponent();
-            std::vector<CVertex*> vertices(static_cast<size_t>(kColumns + 1) * (kRows + 1));
-            for (int y = 0; y <= kRows; ++y)
-                for (int x = 0; x <= kColumns; ++x)
-                    vertices[static_cast<size_t>(y) * (kColumns + 1) + x] = new CVertex(CPoint3d(x, y, 0));
-            auto vertex = [&](int x, int y) { return vertices[static_cast<size_t>(y) * (kColumns + 1) + x]; };
-            std::vector<CEdge*> horizontal(static_cast<size_t>(kColumns) * (kRows + 1));
-            std::vector<CEdge*> vertical(static_cast<size_t>(kColumns + 1) * kRows);
-            for (int y = 0; y <= kRows; ++y)
-                for (int x = 0; x < kColumns; ++x)
-                    pRoot->AddElement(horizontal[static_cast<size_t>(y) * kColumns + x] =
-                                          new CEdge(vertex(x, y), vertex(x + 1, y), false));
-            for (int y = 0; y < kRows; ++y)
-                for (int x = 0; x <= kColumns; ++x)
-                    pRoot->AddElement(vertical[static_cast<size_t>(y) * (kColumns + 1) + x] =
-                                          new CEdge(vertex(x, y), vertex(x, y + 1), false));
-            for (int y = 0; y < kRows; ++y)
-                for (int x = 0; x < kColumns; ++x)
-                {
-                    CEdge* ring[4] = {horizontal[static_cast<size_t>(y) * kColumns + x],
-                                      vertical[static_cast<size_t>(y) * (kColumns + 1) + x + 1],
-                                      horizontal[static_cast<size_t>(y + 1) * kColumns + x],
-                                      vertical[static_cast<size_t>(y) * (kColumns + 1) + x]};
-                    pRoot->AddElement(new CFace(4, ring, CPlane(0, 0, 1, 0)));
-                    const float corners[6][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}};
-                    for (const auto& c : corners)
-                    {
-                        positions.push_back(static_cast<float>(x) + c[0]);
-                        positions.push_back(static_cast<float>(y) + c[1]);
-                        positions.push_back(0.0f);
-                    }
-                }
-            // From above, the whole grid in the picture.
-            const CPoint3d centre(kColumns / 2.0, kRows / 2.0, 0.0);
-            pModel->SetCamera(CCamera(CPoint3d(centre.m_x, centre.m_y - 150.0, 420.0), centre,
-                                      CUnitVector3d(0.0, 0.0, 1.0)));
-        }
-        ok = pModel->SaveFile(ustring(path).c_str());
-        CKorvantaModel::SetActiveModel(pPrevious);
-        pModel->Release();
+        // From above, the whole grid in the picture.
+        const CPoint3d centre(kColumns / 2.0, kRows / 2.0, 0.0);
+        ok = kvbench::WriteGridModel(
+            path,
+            CCamera(CPoint3d(centre.m_x, centre.m_y - 150.0, 420.0), centre, CUnitVector3d(0.0, 0.0, 1.0)),
+            positions);
     }
     ~GeneratedModel()
     {
@@ -127,7 +83,8 @@ int RunSnapshot(const GeneratedModel& model)
     const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
     if (n <= 0)
         return -1;
-    const std::string program = (fs::path(std::string(self, static_cast<size_t>(n))).parent_path() / "Korvanta").string();
+    const std::string program =
+        (fs::path(std::string(self, static_cast<size_t>(n))).parent_path() / "Korvanta").string();
     const std::string out = (model.dir / "picture.png").string();
     std::vector<std::string> argv = {program, "--snapshot", out, "--size", "800x600", model.path};
     std::vector<char*> args;
@@ -135,8 +92,11 @@ int RunSnapshot(const GeneratedModel& model)
         args.push_back(a.data());
     args.push_back(nullptr);
     const std::string home = (model.dir / "home").string();
-    std::vector<std::string> env = {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
-                                    "XDG_DATA_HOME=" + home + "/data", "TMPDIR=" + home, "TZ=UTC",
+    std::vector<std::string> env = {"HOME=" + home,
+                                    "XDG_CONFIG_HOME=" + home + "/config",
+                                    "XDG_DATA_HOME=" + home + "/data",
+                                    "TMPDIR=" + home,
+                                    "TZ=UTC",
                                     "LP_NUM_THREADS=0"};
     std::vector<char*> envp;
     for (std::string& e : env)
@@ -212,12 +172,14 @@ void BareLoadFrameEncode(benchmark::State& state)
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(0, 0, kWidth, kHeight, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
 
-        std::unique_ptr<platform::BitmapImageRep> bitmap = platform::BitmapImageRep::create(
-            kWidth, kHeight, 8, 3, false, false, platform::BitmapImageRep::ColorSpace::CalibratedRGB, 0, 0, 0);
+        std::unique_ptr<platform::BitmapImageRep> bitmap =
+            platform::BitmapImageRep::create(kWidth, kHeight, 8, 3, false, false,
+                                             platform::BitmapImageRep::ColorSpace::CalibratedRGB, 0, 0, 0);
         for (int y = 0; y < kHeight; ++y)
             std::copy_n(rgb.data() + static_cast<size_t>(kHeight - 1 - y) * kWidth * 3, kWidth * 3,
                         bitmap->bitmapData() + static_cast<size_t>(y) * bitmap->bytesPerRow());
-        benchmark::DoNotOptimize(bitmap->representationUsingType(platform::BitmapImageRep::FileType::PNG, {}));
+        benchmark::DoNotOptimize(
+            bitmap->representationUsingType(platform::BitmapImageRep::FileType::PNG, {}));
         pModel->Release();
     }
     state.counters["triangles"] = static_cast<double>(model.positions.size() / 9);

@@ -52,11 +52,26 @@ SelectionView* SelectionWindow::selectionView() const
     return dynamic_cast<SelectionView*>(contentView());
 }
 
+namespace
+{
+
+// Made on first use; views freed before then have no selection to end.
+SelectionWindowController* s_pController = nullptr;
+
+} // namespace
+
 SelectionWindowController& SelectionWindowController::shared()
 {
     // Lives to the end of the process, as the window it owns may still be ordered in.
-    static SelectionWindowController* s_pController = new SelectionWindowController;
+    if (s_pController == nullptr)
+        s_pController = new SelectionWindowController;
     return *s_pController;
+}
+
+void SelectionWindowController::viewGoing(const View* view)
+{
+    if (s_pController != nullptr && view != nullptr && s_pController->m_pView == view)
+        s_pController->endSelection();
 }
 
 void SelectionWindowController::beginSelection(View* view, int x, int y)

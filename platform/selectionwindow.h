@@ -48,6 +48,9 @@ public:
     // Nothing while no selection runs.
     void updateRect(int x, int y, bool dashed);
     void endSelection();
+    // The view leaves its window or is freed: a selection over it ends, as the overlay hangs off the
+    // view's window and the controller would otherwise keep a pointer past the view's life.
+    static void viewGoing(const View* view);
 
     // The overlay while a selection runs; null while idle (no window is kept around then).
     SelectionWindow* window() const { return m_window.get(); }

@@ -7,6 +7,7 @@
 
 #include "platform/backend.h"
 #include "platform/cursor.h"
+#include "platform/selectionwindow.h"
 #include "platform/window.h"
 
 namespace platform
@@ -57,6 +58,8 @@ View::View(Rect frame) : m_frame(frame) {}
 
 View::~View()
 {
+    // Also for a view in no window, which never leaves one below.
+    SelectionWindowController::viewGoing(this);
     if (m_pSuperview != nullptr)
     {
         View* super = m_pSuperview;
@@ -264,7 +267,12 @@ void View::setWindowOfTree(Window* window)
     if (old != nullptr)
     {
         dropPeers();
-        forTree(this, [old](View* v) { old->viewLeaving(v, true); });
+        forTree(this,
+                [old](View* v)
+                {
+                    old->viewLeaving(v, true);
+                    SelectionWindowController::viewGoing(v);
+                });
     }
     forTree(this, [window](View* v) { v->m_pWindow = window; });
     if (window != nullptr)

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "geometry/boundingbox.h"
 #include "engine/attrs/qxGeometryAttr.h"
 #include "engine/core/qxRefMetaField.h"
 #include "engine/gfx/qxGfxEnums.h"
@@ -13,19 +12,21 @@
 #include "engine/math/qxVolume.h"
 #include "engine/sg/qxGeometry.h"
 #include "engine/utils/qxUtilsFields.h"
-#include "render/geomclustering.h"
-#include "render/graphicsutils.h"
-#include "render/tesselator.h"
 #include "foundation/cexception.h"
+#include "geometry/boundingbox.h"
 #include "model/components/component.h"
 #include "model/components/componentbehavior.h"
 #include "model/components/componentdefinition.h"
-#include "model/entity/entity.h"
-#include "model/topology/face.h"
 #include "model/draw/facedisplay.h"
-#include "model/materials/facetexturecoords.h"
+#include "model/entity/entity.h"
 #include "model/entity/layer.h"
+#include "model/materials/facetexturecoords.h"
 #include "model/materials/material.h"
+#include "model/topology/face.h"
+#include "model/topology/loop.h"
+#include "render/geomclustering.h"
+#include "render/graphicsutils.h"
+#include "render/tesselator.h"
 
 namespace korvanta::graphics
 {
@@ -318,12 +319,41 @@ qxSmartPointer<Qon::Sg::qxGeometry> FaceBuilder::CreateGeometry(const FaceVertex
     return geometry;
 }
 
+namespace
+{
+
+// The corners of the triangles the faces become: a face of n edges in h + 1 loops makes n + 2h - 2
+// triangles.
+size_t CountTriangleCorners(FaceList* face_list)
+{
+    size_t corners = 0;
+    for (int i = 0; i < face_list->getCount(); ++i)
+    {
+        const CFace* face = face_list->get(i);
+        if (!face)
+            continue;
+        const auto& loops = face->GetLoops();
+        size_t edges = 0;
+        for (int j = 0; j < loops.GetSize(); ++j)
+            edges += loops[j] ? static_cast<size_t>(loops[j]->CountEdges()) : 0;
+        const size_t joins = 2 * static_cast<size_t>(loops.GetSize() > 0 ? loops.GetSize() - 1 : 0);
+        if (edges + joins > 2)
+            corners += 3 * (edges + joins - 2);
+    }
+    return corners;
+}
+
+} // namespace
+
 void FaceBuilder::BuildBulkGeometry(FaceGroup* face_group)
 {
     FaceList* face_list = FacesToBuild(face_group);
     if (!face_list)
         return;
     FaceVertexList vertices;
+    // A group can hold every face of a large model: growing the list face by face would copy it and
+    // touch fresh memory again at each doubling.
+    vertices.reserve(CountTriangleCorners(face_list));
     for (int i = 0; i < face_list->getCount(); ++i)
         TessellateFace(face_list->get(i), &vertices);
     for (int side : {0, 1})

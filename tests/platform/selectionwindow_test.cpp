@@ -198,3 +198,63 @@ TEST_F(SelectionWindowTest, TheFrameIsDrawnSolidOrDashedOverAClearWindow)
     controller.updateRect(0, 0, false);
     EXPECT_EQ(Draw(*selection).width, 0);
 }
+
+// The tool's view goes while the drag runs (its window closed and freed, or the view freed or taken
+// out of the window): the selection ends with it, and the tool's next moves and its end find nothing.
+TEST(SelectionWindowViewGoing, TheSelectionEndsWithItsView)
+{
+    SelectionWindowController& controller = SelectionWindowController::shared();
+    const size_t windows = platform::Window::windows().size();
+    enum class Go
+    {
+        WindowFreed,
+        ViewFreed,
+        ViewTakenOut,
+        ViewInNoWindowFreed
+    };
+    const struct
+    {
+        const char* what;
+        Go go;
+    } rows[] = {
+        {"the model window freed with its view", Go::WindowFreed},
+        {"the view freed out of its window", Go::ViewFreed},
+        {"the view taken out of its window", Go::ViewTakenOut},
+        {"a view in no window freed", Go::ViewInNoWindowFreed},
+    };
+    for (const auto& row : rows)
+    {
+        auto window =
+            std::make_unique<platform::Window>(Rect{100.0, 200.0, 640.0, 480.0}, platform::kTitledWindowMask);
+        auto owned = std::make_unique<platform::View>(Rect{0.0, 0.0, 100.0, 100.0});
+        platform::View* view = owned.get();
+        if (row.go == Go::WindowFreed || row.go == Go::ViewFreed)
+            window->setContentView(std::move(owned));
+        else if (row.go == Go::ViewTakenOut)
+            window->setContentView(view);
+        controller.beginSelection(view, 20, 10);
+        controller.updateRect(60, 40, true);
+        ASSERT_NE(controller.window(), nullptr) << row.what;
+        switch (row.go)
+        {
+        case Go::WindowFreed:
+            window.reset();
+            break;
+        case Go::ViewFreed:
+        case Go::ViewTakenOut:
+            window->setContentView(static_cast<platform::View*>(nullptr));
+            break;
+        case Go::ViewInNoWindowFreed:
+            owned.reset();
+            break;
+        }
+        EXPECT_EQ(controller.view(), nullptr) << row.what;
+        EXPECT_EQ(controller.window(), nullptr) << row.what;
+        controller.updateRect(30, 20, false);
+        EXPECT_EQ(controller.window(), nullptr) << row.what;
+        controller.endSelection();
+        owned.reset();
+        window.reset();
+        EXPECT_EQ(platform::Window::windows().size(), windows) << row.what;
+    }
+}

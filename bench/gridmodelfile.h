@@ -1,0 +1,79 @@
+// The generated model file of the model window's benchmarks: a grid of unit quads in the plane z = 0,
+// every quad its own face, edges shared, saved by the program's own writer with the camera given.
+// Besides the file, the triangles of its faces (two a quad, x y z floats) for a bare OpenGL baseline.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "foundation/ustring.h"
+#include "geometry/plane.h"
+#include "geometry/point3d.h"
+#include "model/components/component.h"
+#include "model/root/korvantamodel.h"
+#include "model/scenes/camera.h"
+#include "model/topology/edge.h"
+#include "model/topology/face.h"
+#include "model/topology/vertex.h"
+#include "model/undo/undomanager.h"
+
+namespace kvbench
+{
+
+// 400 x 250: 100,000 faces.
+constexpr int kModelColumns = 400;
+constexpr int kModelRows = 250;
+
+// Answers whether the file was written.
+inline bool WriteGridModel(const std::string& path, const CCamera& camera, std::vector<float>& positions)
+{
+    using tavrel::geometry::CPlane;
+    using tavrel::geometry::CPoint3d;
+    constexpr int kColumns = kModelColumns;
+    constexpr int kRows = kModelRows;
+    positions.clear();
+    auto* pModel = new CKorvantaModel(true);
+    CKorvantaModel* pPrevious = CKorvantaModel::SetActiveModel(pModel);
+    {
+        CUndoSuspend suspend(true);
+        CComponent* pRoot = pModel->GetRootComponent();
+        std::vector<CVertex*> vertices(static_cast<size_t>(kColumns + 1) * (kRows + 1));
+        for (int y = 0; y <= kRows; ++y)
+            for (int x = 0; x <= kColumns; ++x)
+                vertices[static_cast<size_t>(y) * (kColumns + 1) + x] = new CVertex(CPoint3d(x, y, 0));
+        auto vertex = [&](int x, int y) { return vertices[static_cast<size_t>(y) * (kColumns + 1) + x]; };
+        std::vector<CEdge*> horizontal(static_cast<size_t>(kColumns) * (kRows + 1));
+        std::vector<CEdge*> vertical(static_cast<size_t>(kColumns + 1) * kRows);
+        for (int y = 0; y <= kRows; ++y)
+            for (int x = 0; x < kColumns; ++x)
+                pRoot->AddElement(horizontal[static_cast<size_t>(y) * kColumns + x] =
+                                      new CEdge(vertex(x, y), vertex(x + 1, y), false));
+        for (int y = 0; y < kRows; ++y)
+            for (int x = 0; x <= kColumns; ++x)
+                pRoot->AddElement(vertical[static_cast<size_t>(y) * (kColumns + 1) + x] =
+                                      new CEdge(vertex(x, y), vertex(x, y + 1), false));
+        for (int y = 0; y < kRows; ++y)
+            for (int x = 0; x < kColumns; ++x)
+            {
+                CEdge* ring[4] = {horizontal[static_cast<size_t>(y) * kColumns + x],
+                                  vertical[static_cast<size_t>(y) * (kColumns + 1) + x + 1],
+                                  horizontal[static_cast<size_t>(y + 1) * kColumns + x],
+                                  vertical[static_cast<size_t>(y) * (kColumns + 1) + x]};
+                pRoot->AddElement(new CFace(4, ring, CPlane(0, 0, 1, 0)));
+                const float corners[6][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}};
+                for (const auto& c : corners)
+                {
+                    positions.push_back(static_cast<float>(x) + c[0]);
+                    positions.push_back(static_cast<float>(y) + c[1]);
+                    positions.push_back(0.0f);
+                }
+            }
+        pModel->SetCamera(camera);
+    }
+    const bool bSaved = pModel->SaveFile(ustring(path).c_str());
+    CKorvantaModel::SetActiveModel(pPrevious);
+    pModel->Release();
+    return bSaved;
+}
+
+} // namespace kvbench

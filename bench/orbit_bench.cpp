@@ -1,0 +1,251 @@
+// Orbiting a model in its window: the program opens a generated model of 100,000 faces as
+// `Korvanta grid.kvr` does (the model window on the Qt backend, its KorvantaGLView in a window), and
+// each step is a pointer move with the middle button held, given to the GL view's widget as the window
+// system gives it, then the run loop until the frame it asked for is shown. Beside it, bare OpenGL
+// drawing the same triangles from one vertex buffer, turned by the same angle each frame, in the same
+// window on the same view's context. Target: the window road at least 0.8x the bare frame rate (a ratio
+// of at most 1.25 in the summary).
+// Needs an X display: scripts/bench starts it under xvfb-run; without one it says so and ends.
+#include <benchmark/benchmark.h>
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <QtCore/QCoreApplication>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QWidget>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/documentcontroller.h"
+#include "app/korvantacontroller.h"
+#include "app/korvantadocument.h"
+#include "app/korvantaglview.h"
+#include "app/modelrunner.h"
+#include "bench/gridmodelfile.h"
+#include "geometry/point3d.h"
+#include "geometry/vector3d.h"
+#include "model/scenes/camera.h"
+#include "platform/application.h"
+#include "platform/qt/qtpeers.h"
+#include "platform/runloop.h"
+#include "platform/window.h"
+
+namespace
+{
+
+namespace fs = std::filesystem;
+using tavrel::geometry::CPoint3d;
+using tavrel::geometry::CUnitVector3d;
+
+// The saved camera: perspective, from the south and above, at the grid's middle.
+constexpr double kEyeBack = 260.0;
+constexpr double kEyeUp = 220.0;
+constexpr double kFieldOfView = 35.0;
+// Points the pointer moves in a step, and steps before it turns back; a middle-button drag of 480
+// points turns the camera by 90 degrees.
+constexpr int kStepPoints = 2;
+constexpr int kStepsEachWay = 150;
+
+struct Road
+{
+    KorvantaGLView* view = nullptr;
+    QWidget* widget = nullptr;
+    std::vector<float> positions;
+    GLuint buffer = 0;
+    int step = 0;
+    double angle = 0.0;
+    std::string error;
+
+    QPointF pointer() const
+    {
+        const int leg = step % (2 * kStepsEachWay);
+        const int along = leg < kStepsEachWay ? leg : 2 * kStepsEachWay - leg;
+        return QPointF(view->bounds().width / 2.0 - kStepsEachWay * kStepPoints / 2.0 + along * kStepPoints,
+                       view->bounds().height / 2.0);
+    }
+    void mouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held)
+    {
+        const QPointF at = pointer();
+        QMouseEvent event(type, at, widget->mapToGlobal(at), button, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &event);
+    }
+    // The run loop until the view has shown the frame it asked for; false after two seconds without.
+    bool waitForFrame()
+    {
+        auto& loop = platform::RunLoop::main();
+        for (int i = 0; i < 2000 && view->needsDisplay(); ++i)
+            loop.runOnce(platform::kDefaultRunLoopMode, 0.001);
+        return !view->needsDisplay();
+    }
+};
+
+Road* s_road = nullptr;
+
+void OrbitThroughWindow(benchmark::State& state)
+{
+    Road& road = *s_road;
+    if (!road.error.empty())
+    {
+        state.SkipWithError(road.error.c_str());
+        return;
+    }
+    road.mouse(QEvent::MouseMove, Qt::NoButton, Qt::NoButton);
+    road.waitForFrame();
+    road.mouse(QEvent::MouseButtonPress, Qt::MiddleButton, Qt::MiddleButton);
+    road.waitForFrame();
+    for (auto _ : state)
+    {
+        ++road.step;
+        road.mouse(QEvent::MouseMove, Qt::NoButton, Qt::MiddleButton);
+        if (!road.waitForFrame())
+        {
+            state.SkipWithError("the orbit step drew no frame");
+            break;
+        }
+    }
+    road.mouse(QEvent::MouseButtonRelease, Qt::MiddleButton, Qt::NoButton);
+    road.waitForFrame();
+    state.SetLabel("vs BareOrbitSameWindow");
+}
+
+// The frame the saved camera sees, turned about the vertical through the grid's middle.
+void DrawBareFrame(Road& road)
+{
+    const int width = static_cast<int>(road.view->bounds().width);
+    const int height = static_cast<int>(road.view->bounds().height);
+    glViewport(0, 0, width, height);
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    const double nearPlane = 1.0;
+    const double top = nearPlane * std::tan(kFieldOfView * 3.14159265358979323846 / 360.0);
+    glFrustum(-top * width / height, top * width / height, -top, top, nearPlane, 2000.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    // Eye at the origin looking down -z: tilt the view down to the grid, step back, turn, centre.
+    const double distance = std::hypot(kEyeBack, kEyeUp);
+    glTranslated(0.0, 0.0, -distance);
+    glRotated(-std::atan2(kEyeBack, kEyeUp) * 180.0 / 3.14159265358979323846, 1.0, 0.0, 0.0);
+    glRotated(road.angle, 0.0, 0.0, 1.0);
+    glTranslated(-kvbench::kModelColumns / 2.0, -kvbench::kModelRows / 2.0, 0.0);
+    glColor3f(0.8f, 0.8f, 0.8f);
+    glBindBuffer(GL_ARRAY_BUFFER, road.buffer);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, nullptr);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(road.positions.size() / 3));
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+void BareOrbitSameWindow(benchmark::State& state)
+{
+    Road& road = *s_road;
+    if (!road.error.empty())
+    {
+        state.SkipWithError(road.error.c_str());
+        return;
+    }
+    if (!road.view->makeCurrentContext())
+    {
+        state.SkipWithError("the view's context cannot be made current");
+        return;
+    }
+    if (road.buffer == 0)
+    {
+        glGenBuffers(1, &road.buffer);
+        glBindBuffer(GL_ARRAY_BUFFER, road.buffer);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(road.positions.size() * sizeof(float)),
+                     road.positions.data(), GL_STATIC_DRAW);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+    }
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    for (auto _ : state)
+    {
+        road.angle += kStepPoints * 90.0 / 480.0;
+        DrawBareFrame(road);
+        road.view->openGLContext()->flushBuffer();
+    }
+    glPopAttrib();
+    state.counters["triangles"] = static_cast<double>(road.positions.size() / 9);
+}
+
+} // namespace
+
+BENCHMARK(OrbitThroughWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BareOrbitSameWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (std::getenv("DISPLAY") == nullptr)
+    {
+        std::printf("orbit_bench needs an X display (run it under xvfb-run -a)\n");
+        return 0;
+    }
+    // The program keeps its settings and recent files in a scratch home.
+    const fs::path dir = fs::temp_directory_path() / ("kv_orbit_bench_" + std::to_string(::getpid()));
+    fs::create_directories(dir / "home");
+    const std::string home = (dir / "home").string();
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+
+    Road road;
+    s_road = &road;
+    const CPoint3d centre(kvbench::kModelColumns / 2.0, kvbench::kModelRows / 2.0, 0.0);
+    CCamera camera(CPoint3d(centre.m_x, centre.m_y - kEyeBack, kEyeUp), centre, CUnitVector3d(0.0, 0.0, 1.0));
+    camera.SetPerspective(true);
+    camera.SetFOV(kFieldOfView);
+    const std::string path = (dir / "grid.kvr").string();
+    if (!kvbench::WriteGridModel(path, camera, road.positions))
+    {
+        std::printf("orbit_bench: the model could not be written\n");
+        fs::remove_all(dir);
+        return 1;
+    }
+
+    auto& loop = platform::RunLoop::main();
+    // Without a window within the minute, the program ends.
+    const platform::RunLoop::Id guard =
+        loop.performAfterDelay(60.0, [] { platform::Application::shared().terminate(); });
+    std::function<void()> measure;
+    measure = [&]
+    {
+        auto& documents = KorvantaDocumentController::shared();
+        KorvantaController* controller =
+            documents.documents().empty() ? nullptr : documents.documents()[0]->firstController();
+        road.view = controller != nullptr ? controller->mainView() : nullptr;
+        road.widget = road.view != nullptr ? platform::qt::widgetOfViewPeer(road.view->peer()) : nullptr;
+        // The first frame of the model is drawn before the orbit starts.
+        if (road.widget == nullptr || road.view->window() == nullptr || !road.view->window()->isVisible() ||
+            road.view->needsDisplay())
+        {
+            loop.performAfterDelay(0.1, measure);
+            return;
+        }
+        loop.cancelTimer(guard);
+        benchmark::RunSpecifiedBenchmarks();
+        controller->window()->performClose(nullptr);
+    };
+    loop.performAfterDelay(0.5, measure);
+    std::ostringstream out, err;
+    const int status = RunCommandLine({path}, out, err);
+    benchmark::Shutdown();
+    fs::remove_all(dir);
+    if (status != 0 || road.view == nullptr)
+    {
+        std::printf("orbit_bench: the model window did not open: %s\n", err.str().c_str());
+        return 1;
+    }
+    return 0;
+}
