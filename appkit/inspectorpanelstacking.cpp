@@ -121,6 +121,8 @@ void RKInspectorPanel::addChildren(const std::vector<RKInspectorPanel*>& panels)
         if (panel->parentWindow() != nullptr)
             panel->parentWindow()->removeChildWindow(panel);
         addChildWindow(panel);
+        if (panel->isVisible() && isVisible())
+            panel->orderWindow(platform::kWindowAbove, windowNumber());
     }
 }
 

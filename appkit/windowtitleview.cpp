@@ -414,6 +414,16 @@ void MovePanels(const std::vector<platform::Window*>& windows, double dx, double
                 windows[i]->setFrameOrigin(targets[i]);
         }
     }
+    // Only windows on screen are restacked: ordering a hidden one in would show it behind its owner's back.
+    platform::Window* previous = nullptr;
+    for (platform::Window* w : windows)
+    {
+        if (!w->isVisible())
+            continue;
+        if (previous != nullptr)
+            w->orderWindow(platform::kWindowAbove, previous->windowNumber());
+        previous = w;
+    }
 }
 
 } // namespace appkit

@@ -35,6 +35,9 @@ public:
     virtual void setStyleMask(unsigned mask) = 0;
     virtual void makeKey() = 0;
     virtual void setMiniaturized(bool miniaturized) = 0;
+    // In front of or behind the other windows of the process; a peer that cannot stack ignores it.
+    virtual void raise() {}
+    virtual void lower() {}
     // Sheets and child windows: shown over (and moved with) the parent's peer; null detaches.
     virtual void setParent(WindowPeer* parent, bool sheet) = 0;
     // Only this window takes input while on.

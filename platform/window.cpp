@@ -366,22 +366,78 @@ void Window::setContentView(std::unique_ptr<View> view)
 
 // ---- ordering, key and main
 
+void Window::reopenIfClosed()
+{
+    if (!m_bClosed)
+        return;
+    m_bClosed = false;
+    m_peer = backend().createWindowPeer(*this);
+    if (m_pContentView != nullptr)
+        m_pContentView->makePeers();
+}
+
 void Window::orderFront(void* sender)
 {
-    if (m_bClosed)
-    {
-        // Shown again after closing: the peers come back.
-        m_bClosed = false;
-        m_peer = backend().createWindowPeer(*this);
-        if (m_pContentView != nullptr)
-            m_pContentView->makePeers();
-    }
+    reopenIfClosed();
     m_bVisible = true;
     Registry& r = registry();
     std::erase(r.recency, this);
     r.recency.insert(r.recency.begin(), this);
     if (m_peer)
+    {
         m_peer->setVisible(true);
+        // Showing a window that is already shown does not bring it forward on the window system.
+        m_peer->raise();
+    }
+}
+
+void Window::orderWindow(int place, int otherWindow)
+{
+    if (place == kWindowOut)
+    {
+        orderOut(nullptr);
+        return;
+    }
+    Window* other = otherWindow != 0 ? windowWithNumber(otherWindow) : nullptr;
+    if (other == this || (other != nullptr && !other->isVisible()))
+        other = nullptr;
+    reopenIfClosed();
+    m_bVisible = true;
+    Registry& r = registry();
+    std::erase(r.recency, this);
+    auto at = place == kWindowBelow ? r.recency.end() : r.recency.begin();
+    if (other != nullptr && other->level() != m_level)
+    {
+        // Levels keep their order: the window goes as near the other as its own level allows.
+        at = other->level() > m_level ? r.recency.begin() : r.recency.end();
+    }
+    else if (other != nullptr)
+    {
+        at = std::find(r.recency.begin(), r.recency.end(), other);
+        if (place == kWindowBelow)
+            ++at;
+    }
+    r.recency.insert(at, this);
+    if (!m_peer)
+        return;
+    m_peer->setVisible(true);
+    if (otherWindow == 0 && place == kWindowBelow)
+        m_peer->lower();
+    else
+        restackPeersFromHere();
+}
+
+void Window::restackPeersFromHere()
+{
+    const std::vector<Window*> ordered = orderedWindows();
+    auto here = std::find(ordered.begin(), ordered.end(), this);
+    if (here == ordered.end())
+        return;
+    for (auto it = std::make_reverse_iterator(here + 1); it != ordered.rend(); ++it)
+    {
+        if ((*it)->m_peer)
+            (*it)->m_peer->raise();
+    }
 }
 
 void Window::orderOut(void* sender)

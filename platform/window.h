@@ -49,6 +49,14 @@ enum : int
     kPopUpMenuWindowLevel = 101,
 };
 
+// Where orderWindow puts a window relative to another.
+enum : int
+{
+    kWindowBelow = -1,
+    kWindowOut = 0,
+    kWindowAbove = 1,
+};
+
 class Window;
 
 // What a window tells its delegate. Every method has a default.
@@ -126,6 +134,9 @@ public:
     virtual void orderFront(void* sender);
     virtual void orderOut(void* sender);
     virtual void makeKeyAndOrderFront(void* sender);
+    // Shows the window just above or below the window numbered otherWindow within its level (0, an
+    // unknown or hidden window, or this one: above or below all of them); kWindowOut hides it.
+    virtual void orderWindow(int place, int otherWindow);
     bool isKeyWindow() const { return keyWindow() == this; }
     bool isMainWindow() const { return mainWindow() == this; }
     void makeKeyWindow();
@@ -232,6 +243,11 @@ private:
     void setKey(bool key, bool tellPeer);
     void setMain(bool main);
     void placeSheet();
+    // Shown again after closing: the peers come back.
+    void reopenIfClosed();
+    // The peers of this window and of every visible window in front of it are raised back to front,
+    // so that the window system's order matches the list's.
+    void restackPeersFromHere();
     void autosaveFrame() const;
     // Whether a modal session lets this window take input.
     bool takesInputWhileModal() const;

@@ -77,6 +77,8 @@ public:
     void setStyleMask(unsigned mask) override;
     void makeKey() override;
     void setMiniaturized(bool miniaturized) override;
+    void raise() override;
+    void lower() override;
     void setParent(WindowPeer* parent, bool sheet) override;
     void setModal(bool modal) override;
     void setCursor(Cursor* cursor) override;

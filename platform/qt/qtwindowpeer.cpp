@@ -2,11 +2,14 @@
 #include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPixmap>
+#include <QtGui/qguiapplication_platform.h>
 #include <QtWidgets/QMenuBar>
 
 #include <algorithm>
 #include <cmath>
 #include <set>
+
+#include <xcb/xcb.h>
 
 #include "platform/cursor.h"
 #include "platform/menu.h"
@@ -412,6 +415,32 @@ void WindowPeerImpl::setMiniaturized(bool miniaturized)
         m_widget->showMinimized();
     else
         m_widget->showNormal();
+}
+
+// A restacking brings no reply from the X server, and Qt sends its requests only when it next
+// handles an event: without a flush the new order waits for the next input.
+static void flushWindowSystem()
+{
+    if (auto* x11 = qApp != nullptr ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr)
+        xcb_flush(x11->connection());
+}
+
+void WindowPeerImpl::raise()
+{
+    // Qt's off-screen platform has no stacking and complains when asked.
+    if (m_widget == nullptr || !m_widget->isVisible() || isOffscreenPlatform())
+        return;
+    m_widget->raise();
+    flushWindowSystem();
+}
+
+void WindowPeerImpl::lower()
+{
+    // Qt's off-screen platform has no stacking and complains when asked.
+    if (m_widget == nullptr || !m_widget->isVisible() || isOffscreenPlatform())
+        return;
+    m_widget->lower();
+    flushWindowSystem();
 }
 
 void WindowPeerImpl::setParent(WindowPeer* parent, bool sheet)

@@ -1,5 +1,7 @@
 #include "appkit/inspectorpanel.h"
 
+#include <algorithm>
+
 #include "kit_helpers.h"
 
 namespace
@@ -37,6 +39,22 @@ TEST_F(PanelStackingTest, ADropWithinThirtyPointsLandsUnderAndTheStackTakesOneWi
     // Every inspector of the stack saved its state after the drop.
     EXPECT_EQ(platform::UserDefaults::standard().stringForKey("B_frame"), "1030 504 200 137 0 0 1280 800");
     EXPECT_EQ(platform::UserDefaults::standard().integerForKey("A_state"), 2);
+}
+
+TEST_F(PanelStackingTest, APanelDroppedUnderAStackIsOrderedAboveItsTop)
+{
+    RKInspectorPanel* a = kittest::show("A");
+    RKInspectorPanel* b = kittest::show("B");
+    a->orderFront(nullptr);
+    const auto place = [](const platform::Window* w)
+    {
+        const std::vector<platform::Window*> ordered = platform::Window::orderedWindows();
+        return std::find(ordered.begin(), ordered.end(), w) - ordered.begin();
+    };
+    ASSERT_LT(place(a), place(b));
+    drag(b, -40, 10);
+    ASSERT_EQ(b->parentWindow(), a);
+    EXPECT_LT(place(b), place(a));
 }
 
 TEST_F(PanelStackingTest, TheMiddleOfThreeTakesTheBottomAlongAndTheTopRefitsAlone)

@@ -45,6 +45,25 @@ TEST_F(WindowTitleViewTest, WithoutImagesTheBarIsSeventeenHighAndTheCloseButtons
     }
 }
 
+TEST_F(WindowTitleViewTest, MovingPanelsTogetherStacksEachJustAboveTheOneBefore)
+{
+    using platform::Window;
+    Window a({10, 500, 100, 100}, platform::kBorderlessWindowMask);
+    Window b({10, 400, 100, 100}, platform::kBorderlessWindowMask);
+    Window c({10, 300, 100, 100}, platform::kBorderlessWindowMask);
+    Window hidden({10, 200, 100, 100}, platform::kBorderlessWindowMask);
+    Window other({500, 500, 100, 100}, platform::kBorderlessWindowMask);
+    for (Window* w : {&c, &b, &a, &other})
+        w->orderFront(nullptr);
+    ASSERT_EQ(Window::orderedWindows(), (std::vector<Window*>{&other, &a, &b, &c}));
+    appkit::MovePanels({&a, &b, &hidden, &c}, 5, -20);
+    EXPECT_EQ(Window::orderedWindows(), (std::vector<Window*>{&other, &c, &b, &a}));
+    EXPECT_FALSE(hidden.isVisible());
+    EXPECT_EQ(a.frame().origin(), (Point{15, 480}));
+    EXPECT_EQ(c.frame().origin(), (Point{15, 280}));
+    EXPECT_EQ(hidden.frame().origin(), (Point{15, 180}));
+}
+
 TEST_F(WindowTitleViewTest, SnappingToTheScreenKeepsTheTopInsideAndPullsToNearSides)
 {
     struct Row

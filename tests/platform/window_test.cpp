@@ -163,6 +163,18 @@ public:
     void setStyleMask(unsigned) override { m_log.push_back(m_name + " style"); }
     void makeKey() override { m_log.push_back(m_name + " make key"); }
     void setMiniaturized(bool m) override { m_log.push_back(m_name + (m ? " miniaturized" : " restored")); }
+    // Raises and lowers go to a log of their own when a test asks for them.
+    void raise() override
+    {
+        if (s_stacking != nullptr)
+            s_stacking->push_back(m_name + " raised");
+    }
+    void lower() override
+    {
+        if (s_stacking != nullptr)
+            s_stacking->push_back(m_name + " lowered");
+    }
+    static inline Log* s_stacking = nullptr;
     void setParent(WindowPeer* parent, bool sheet) override
     {
         m_log.push_back(m_name +
@@ -435,6 +447,51 @@ TEST_F(WindowTest, WindowsAreOrderedByLevelThenRecency)
     EXPECT_GE(a.windowNumber(), 1);
     EXPECT_EQ(Window::windowWithNumber(b.windowNumber()), &b);
     EXPECT_EQ(Window::windowWithNumber(0), nullptr);
+}
+
+TEST_F(WindowTest, OrderingRelativeToAnotherWindowPlacesItJustAboveOrBelowWithinItsLevel)
+{
+    Window a({0, 0, 100, 100}, kStyle);
+    Window b({0, 0, 100, 100}, kStyle);
+    Window c({0, 0, 100, 100}, kStyle);
+    Window d({0, 0, 100, 100}, kStyle);
+    Panel p({0, 0, 100, 100}, kStyle);
+    Window hidden({0, 0, 100, 100}, kStyle);
+    p.setFloatingPanel(true);
+    for (Window* w : {static_cast<Window*>(&p), &a, &b, &c})
+        w->orderFront(nullptr);
+    using W = std::vector<Window*>;
+    ASSERT_EQ(Window::orderedWindows(), (W{&p, &c, &b, &a}));
+    struct Case
+    {
+        Window* window;
+        int place;
+        int other; // window number; 0 for all
+        W expected;
+    };
+    const Case cases[] = {
+        {&c, platform::kWindowAbove, a.windowNumber(), {&p, &b, &c, &a}},
+        {&b, platform::kWindowBelow, a.windowNumber(), {&p, &c, &a, &b}},
+        {&b, platform::kWindowAbove, 0, {&p, &b, &c, &a}},
+        {&b, platform::kWindowBelow, 0, {&p, &c, &a, &b}},
+        // Hidden until now: shown in its place.
+        {&d, platform::kWindowAbove, a.windowNumber(), {&p, &c, &d, &a, &b}},
+        // Levels keep their order: as near the other window as the level allows.
+        {&a, platform::kWindowAbove, p.windowNumber(), {&p, &a, &c, &d, &b}},
+        // Relative to itself, a hidden or an unknown window: relative to all.
+        {&b, platform::kWindowAbove, b.windowNumber(), {&p, &b, &a, &c, &d}},
+        {&c, platform::kWindowBelow, hidden.windowNumber(), {&p, &b, &a, &d, &c}},
+        {&a, platform::kWindowBelow, 9999, {&p, &b, &d, &c, &a}},
+        {&d, platform::kWindowOut, b.windowNumber(), {&p, &b, &c, &a}},
+    };
+    for (const Case& k : cases)
+    {
+        k.window->orderWindow(k.place, k.other);
+        EXPECT_EQ(Window::orderedWindows(), k.expected)
+            << "window " << k.window->windowNumber() << " place " << k.place << " relative to " << k.other;
+    }
+    EXPECT_FALSE(hidden.isVisible());
+    EXPECT_FALSE(d.isVisible());
 }
 
 TEST_F(WindowTest, ASheetSitsAtTheTopOfItsParentAndTakesItsInputUntilEnded)
@@ -798,6 +855,34 @@ TEST_F(WindowTest, AContentViewMovedElsewhereIsLetGoByItsWindowAndKeptByItsNewOw
         EXPECT_EQ(freed, 0);
     }
     EXPECT_EQ(freed, 1);
+}
+
+TEST_F(WindowTest, PeersAreStackedAsTheWindowsAreOrdered)
+{
+    std::map<const View*, std::string> names;
+    platform::installBackend(std::make_unique<FakeBackend>(m_log, names));
+    Log stacking;
+    FakeWindowPeer::s_stacking = &stacking;
+    {
+        Window a({0, 0, 100, 100}, kStyle);
+        Window b({0, 0, 100, 100}, kStyle);
+        Window c({0, 0, 100, 100}, kStyle);
+        const auto n = [](const Window& w) { return "w" + std::to_string(w.windowNumber()); };
+        for (Window* w : {&a, &b, &c})
+            w->orderFront(nullptr);
+        EXPECT_EQ(stacking, (Log{n(a) + " raised", n(b) + " raised", n(c) + " raised"}));
+        stacking.clear();
+        // Just above a, under b and c: the window system raises it and then those in front again.
+        c.orderWindow(platform::kWindowAbove, a.windowNumber());
+        EXPECT_EQ(stacking, (Log{n(c) + " raised", n(b) + " raised"}));
+        stacking.clear();
+        b.orderWindow(platform::kWindowBelow, a.windowNumber());
+        EXPECT_EQ(stacking, (Log{n(b) + " raised", n(a) + " raised", n(c) + " raised"}));
+        stacking.clear();
+        c.orderWindow(platform::kWindowBelow, 0);
+        EXPECT_EQ(stacking, (Log{n(c) + " lowered"}));
+    }
+    FakeWindowPeer::s_stacking = nullptr;
 }
 
 TEST_F(WindowTest, AClosedWindowShownAgainGetsItsPeersBack)

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/cursor.h"
 #include "platform/menu.h"
@@ -64,6 +65,64 @@ XAnswers AskTheXServer(QWidget* widget)
     }
     xcb_disconnect(connection);
     return answers;
+}
+
+// The X server's stacking order of the widgets' windows, bottom first (widgets it does not list are left
+// out).
+std::vector<QWidget*> StackingOrder(const std::vector<QWidget*>& widgets)
+{
+    std::vector<QWidget*> order;
+    xcb_connection_t* connection = xcb_connect(std::getenv("DISPLAY"), nullptr);
+    if (xcb_connection_has_error(connection) == 0)
+    {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+        if (xcb_query_tree_reply_t* reply =
+                xcb_query_tree_reply(connection, xcb_query_tree(connection, screen->root), nullptr))
+        {
+            const xcb_window_t* children = xcb_query_tree_children(reply);
+            for (int i = 0; i < xcb_query_tree_children_length(reply); ++i)
+            {
+                for (QWidget* widget : widgets)
+                {
+                    if (static_cast<xcb_window_t>(widget->winId()) == children[i])
+                        order.push_back(widget);
+                }
+            }
+            std::free(reply);
+        }
+    }
+    xcb_disconnect(connection);
+    return order;
+}
+
+TEST(QtWindowPeerTest, WindowsAreStackedOnTheXServerAsTheyAreOrdered)
+{
+    using platform::Window;
+    Window a(Rect{100, 100, 200, 100}, platform::kBorderlessWindowMask);
+    Window b(Rect{150, 150, 200, 100}, platform::kBorderlessWindowMask);
+    Window c(Rect{200, 200, 200, 100}, platform::kBorderlessWindowMask);
+    for (Window* w : {&a, &b, &c})
+        w->orderFront(nullptr);
+    QWidget* const wa = TopLevel(a);
+    QWidget* const wb = TopLevel(b);
+    QWidget* const wc = TopLevel(c);
+    ASSERT_TRUE(wa != nullptr && wb != nullptr && wc != nullptr);
+    const std::vector<QWidget*> all{wa, wb, wc};
+    const auto stackedAs = [&](const std::vector<QWidget*>& expected)
+    { return windowtest::processEventsUntil([&] { return StackingOrder(all) == expected; }); };
+    // Shown again, a window already on screen comes to the front.
+    a.orderFront(nullptr);
+    EXPECT_TRUE(stackedAs({wb, wc, wa}));
+    c.orderWindow(platform::kWindowAbove, b.windowNumber());
+    EXPECT_TRUE(stackedAs({wb, wc, wa}));
+    a.orderWindow(platform::kWindowBelow, c.windowNumber());
+    EXPECT_TRUE(stackedAs({wb, wa, wc}));
+    c.orderWindow(platform::kWindowBelow, 0);
+    EXPECT_TRUE(stackedAs({wc, wb, wa}));
+    b.orderWindow(platform::kWindowAbove, c.windowNumber());
+    EXPECT_TRUE(stackedAs({wc, wb, wa}));
+    a.orderWindow(platform::kWindowBelow, b.windowNumber());
+    EXPECT_TRUE(stackedAs({wc, wa, wb}));
 }
 
 TEST(QtWindowPeerTest, AWindowOpensAtTheFrameAskedCountedFromTheBottom)
