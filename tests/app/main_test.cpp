@@ -494,7 +494,9 @@ TEST_F(ProgramRunTest, SnapshotsShowWhatTheCameraPredicts)
         ASSERT_TRUE(x >= 0 && x < row.width && y >= 0 && y < row.height) << x << ", " << y;
         uint8_t c[4];
         picture->colorAt(x, y, c);
-        EXPECT_GE(c[0], 128);
+        // Lit by the headlight: the ambient light alone gives a fifth of the red. The sample's red
+        // (220, 30, 30) keeps some green and blue, which the light brightens a little.
+        EXPECT_GE(c[0], 128) << int(c[1]) << " " << int(c[2]);
         EXPECT_LE(c[1], 48);
         EXPECT_LE(c[2], 48);
         for (const auto& [cx, cy] : {std::pair{0, 0}, std::pair{row.width - 1, row.height - 1}})

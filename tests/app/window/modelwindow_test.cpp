@@ -356,10 +356,9 @@ TEST(ModelWindowTest, TheBoxIsSeenFromItsCameraAndTheMouseWheelAndEscapeWorkThro
     EXPECT_EQ(seen.viewWidth, 640);
     EXPECT_EQ(seen.viewHeight, 480);
     ASSERT_EQ(seen.centre.size(), 3u);
-    // Red where the camera puts the red face. The window draws through the render engine, which lights
-    // the face by the ambient light alone for now (its state switches off the view's headlight), so the
-    // red is dim: a fifth of full red.
-    EXPECT_GE(seen.centre[0], 48) << seen.centre[1] << " " << seen.centre[2];
+    // Red where the camera puts the red face, lit by the view's headlight: the render engine draws in a
+    // context of its own, which must get the view's light as well, or only the ambient fifth of red shows.
+    EXPECT_GE(seen.centre[0], 128) << seen.centre[1] << " " << seen.centre[2];
     EXPECT_LE(seen.centre[1], 32);
     EXPECT_LE(seen.centre[2], 32);
     ASSERT_EQ(seen.corner.size(), 3u);
