@@ -167,6 +167,10 @@ void KorvantaAppDelegate::applicationWillTerminate(platform::Application&)
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     if (m_bRenderEngineStarted)
     {
+        // Windows still open close after this; their engine objects must go before the engine does.
+        for (KorvantaDocument* pDocument : KorvantaDocumentController::shared().documents())
+            if (KorvantaController* pController = pDocument->firstController())
+                pController->releaseRenderResources();
         korvanta::graphics::RenderEngine::Shutdown();
         m_bRenderEngineStarted = false;
     }

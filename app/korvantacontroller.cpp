@@ -31,7 +31,7 @@
 namespace
 {
 
-const char kSource[] = "app/korvantacontroller";
+const char kControllerSource[] = "app/korvantacontroller";
 
 // Modifier masks the key routing passes on.
 constexpr unsigned kKeyFlagsMask = platform::kShiftKeyMask | platform::kControlKeyMask |
@@ -240,7 +240,7 @@ KorvantaController::~KorvantaController()
 {
     if (!m_activeViewStack.empty())
     {
-        AfxAssertFailedLine(kSource, __LINE__, "activeViewStack.empty()");
+        AfxAssertFailedLine(kControllerSource, __LINE__, "activeViewStack.empty()");
         forgetActiveViews();
     }
     if (m_vcbCharInputTimer != 0)
@@ -557,6 +557,17 @@ void KorvantaController::windowDidBecomeKey()
                                                                        nullptr);
 }
 
+void KorvantaController::releaseRenderResources()
+{
+    // The drawing objects go while the render engine still runs: the window itself may go only after
+    // the application has shut the engine down.
+    if (auto* pSketch = dynamic_cast<CSketchView*>(GetView()))
+    {
+        pSketch->ReleaseFrameResources();
+        pSketch->SetRenderSurface(nullptr);
+    }
+}
+
 void KorvantaController::windowWillClose()
 {
     if (m_vcbCharInputTimer != 0)
@@ -568,13 +579,7 @@ void KorvantaController::windowWillClose()
         m_pMainView->cancelNextFrame();
     if (ISketchView* pView = GetView())
     {
-        if (auto* pSketch = dynamic_cast<CSketchView*>(pView))
-        {
-            // The drawing objects go while the render engine still runs: the window itself may go
-            // only after the application has shut the engine down.
-            pSketch->ReleaseFrameResources();
-            pSketch->SetRenderSurface(nullptr);
-        }
+        releaseRenderResources();
         if (CMacKorvantaView* pMac = GetMacView())
             pMac->ReleaseGLObjects();
         pView->SetModel(nullptr);

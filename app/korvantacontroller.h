@@ -101,6 +101,9 @@ public:
     void windowDidBecomeMain();
     void windowDidBecomeKey();
     void windowWillClose();
+    // Lets go of the view's engine objects and render surface; the application calls it for every
+    // window still open before it shuts the render engine down.
+    void releaseRenderResources();
     void windowDidResize();
     // The width stays at kMinimumWidth or more; the height as asked.
     platform::Size windowWillResize(platform::Size proposed) const;
