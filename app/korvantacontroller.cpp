@@ -31,7 +31,7 @@
 namespace
 {
 
-const char kSource[] = "app/korvantacontroller";
+const char kControllerSource[] = "app/korvantacontroller";
 
 // Modifier masks the key routing passes on.
 constexpr unsigned kKeyFlagsMask = platform::kShiftKeyMask | platform::kControlKeyMask |
@@ -240,7 +240,7 @@ KorvantaController::~KorvantaController()
 {
     if (!m_activeViewStack.empty())
     {
-        AfxAssertFailedLine(kSource, __LINE__, "activeViewStack.empty()");
+        AfxAssertFailedLine(kControllerSource, __LINE__, "activeViewStack.empty()");
         forgetActiveViews();
     }
     if (m_vcbCharInputTimer != 0)
