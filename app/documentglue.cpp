@@ -14,6 +14,7 @@
 #include "model/entity/layer.h"
 #include "model/materials/material.h"
 #include "model/options/optionsmanager.h"
+#include "platform/defaults.h"
 
 namespace {
 
@@ -109,6 +110,9 @@ void PrepareFirstDocument()
 
 void ApplicationWillTerminate()
 {
+    // Every option is stored again at the end: one rewrite of the settings for all of them, and none
+    // when they hold nothing new.
+    platform::UserDefaults::DeferredSave deferred;
     SaveOptionsToPreferences();
     Preferences::Save();
     // Keyboard shortcuts: their manager saves the list when it hears the application end.

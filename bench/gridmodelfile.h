@@ -24,6 +24,24 @@ namespace kvbench
 constexpr int kModelColumns = 400;
 constexpr int kModelRows = 250;
 
+// The triangles of the grid's faces, two a quad, x y z each.
+inline void GridTriangles(std::vector<float>& positions)
+{
+    positions.clear();
+    positions.reserve(static_cast<size_t>(kModelColumns) * kModelRows * 18);
+    for (int y = 0; y < kModelRows; ++y)
+        for (int x = 0; x < kModelColumns; ++x)
+        {
+            const float corners[6][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}};
+            for (const auto& c : corners)
+            {
+                positions.push_back(static_cast<float>(x) + c[0]);
+                positions.push_back(static_cast<float>(y) + c[1]);
+                positions.push_back(0.0f);
+            }
+        }
+}
+
 // Answers whether the file was written.
 inline bool WriteGridModel(const std::string& path, const CCamera& camera, std::vector<float>& positions)
 {
@@ -31,7 +49,7 @@ inline bool WriteGridModel(const std::string& path, const CCamera& camera, std::
     using tavrel::geometry::CPoint3d;
     constexpr int kColumns = kModelColumns;
     constexpr int kRows = kModelRows;
-    positions.clear();
+    GridTriangles(positions);
     auto* pModel = new CKorvantaModel(true);
     CKorvantaModel* pPrevious = CKorvantaModel::SetActiveModel(pModel);
     {
@@ -60,13 +78,6 @@ inline bool WriteGridModel(const std::string& path, const CCamera& camera, std::
                                   horizontal[static_cast<size_t>(y + 1) * kColumns + x],
                                   vertical[static_cast<size_t>(y) * (kColumns + 1) + x]};
                 pRoot->AddElement(new CFace(4, ring, CPlane(0, 0, 1, 0)));
-                const float corners[6][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}};
-                for (const auto& c : corners)
-                {
-                    positions.push_back(static_cast<float>(x) + c[0]);
-                    positions.push_back(static_cast<float>(y) + c[1]);
-                    positions.push_back(0.0f);
-                }
             }
         pModel->SetCamera(camera);
     }

@@ -2,11 +2,12 @@
 // model of 100,000 faces, 800 x 600 - beside what it cannot do without: the model file loaded alone,
 // one frame of the same triangles drawn by bare OpenGL on one off-screen context of the same size and
 // read back, and the picture encoded as PNG. Target: the snapshot within 1.5x of that sum.
+// The sum is measured twice: as the program meets it, in a fresh process of its own (the baseline
+// program beside this one: start, load with the checks the program's open makes, context, frame,
+// encode, write), and warm in this process on a context kept for the run (no start, no checks, the
+// memory already faulted in), the lower bound.
 #include <benchmark/benchmark.h>
 
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/gl.h>
-#include <GL/glext.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bareframe.h"
 #include "bench/gridmodelfile.h"
 #include "foundation/ustring.h"
 #include "geometry/point3d.h"
@@ -27,7 +29,6 @@
 #include "model/draw/offscreenglcontext.h"
 #include "model/root/korvantamodel.h"
 #include "model/scenes/camera.h"
-#include "platform/bitmapimagerep.h"
 
 extern char** environ;
 
@@ -76,17 +77,16 @@ GeneratedModel& Model()
     return model;
 }
 
-// The program beside this benchmark, as the user runs it, in a scratch home.
-int RunSnapshot(const GeneratedModel& model)
+// A program beside this benchmark, in a scratch home; its exit status.
+int RunBeside(const GeneratedModel& model, const std::string& name, std::vector<std::string> argv)
 {
     char self[4096] = {};
     const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
     if (n <= 0)
         return -1;
     const std::string program =
-        (fs::path(std::string(self, static_cast<size_t>(n))).parent_path() / "Korvanta").string();
-    const std::string out = (model.dir / "picture.png").string();
-    std::vector<std::string> argv = {program, "--snapshot", out, "--size", "800x600", model.path};
+        (fs::path(std::string(self, static_cast<size_t>(n))).parent_path() / name).string();
+    argv.insert(argv.begin(), program);
     std::vector<char*> args;
     for (std::string& a : argv)
         args.push_back(a.data());
@@ -113,6 +113,18 @@ int RunSnapshot(const GeneratedModel& model)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The program as the user runs it.
+int RunSnapshot(const GeneratedModel& model)
+{
+    const std::string out = (model.dir / "picture.png").string();
+    return RunBeside(model, "Korvanta", {"--snapshot", out, "--size", "800x600", model.path});
+}
+
+int RunBaseline(const GeneratedModel& model)
+{
+    return RunBeside(model, "snapshot_baseline", {model.path, (model.dir / "baseline.png").string()});
+}
+
 void SnapshotFirstPicture(benchmark::State& state)
 {
     GeneratedModel& model = Model();
@@ -128,10 +140,23 @@ void SnapshotFirstPicture(benchmark::State& state)
     }
     for (auto _ : state)
         RunSnapshot(model);
-    state.SetLabel("vs BareLoadFrameEncode");
+    state.SetLabel("vs FreshProcessBareLoadFrameEncode, BareLoadFrameEncode");
 }
 
-// The load, the frame on a context kept for the run (as the program's one context), the encode.
+// The sum as the program meets it: its own fresh process.
+void FreshProcessBareLoadFrameEncode(benchmark::State& state)
+{
+    GeneratedModel& model = Model();
+    if (!model.ok || RunBaseline(model) != 0)
+    {
+        state.SkipWithError("no model, or the baseline program failed");
+        return;
+    }
+    for (auto _ : state)
+        RunBaseline(model);
+}
+
+// The sum warm, in this process: the load, the frame on a context kept for the run, the encode.
 void BareLoadFrameEncode(benchmark::State& state)
 {
     GeneratedModel& model = Model();
@@ -141,53 +166,21 @@ void BareLoadFrameEncode(benchmark::State& state)
         state.SkipWithError("no model or no headless OpenGL context");
         return;
     }
-    std::vector<unsigned char> rgb(static_cast<size_t>(kWidth) * kHeight * 3);
     for (auto _ : state)
     {
         auto* pModel = new CKorvantaModel;
         pModel->LoadFile(ustring(model.path).c_str());
-
-        s_pContext->MakeCurrent();
-        glViewport(0, 0, kWidth, kHeight);
-        glClearColor(1, 1, 1, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(0, kColumns, 0, kRows * 1.2, -1, 1);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glEnable(GL_DEPTH_TEST);
-        glColor3f(0.8f, 0.8f, 0.8f);
-        GLuint buffer = 0;
-        glGenBuffers(1, &buffer);
-        glBindBuffer(GL_ARRAY_BUFFER, buffer);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(model.positions.size() * sizeof(float)),
-                     model.positions.data(), GL_STATIC_DRAW);
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glVertexPointer(3, GL_FLOAT, 0, nullptr);
-        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(model.positions.size() / 3));
-        glDisableClientState(GL_VERTEX_ARRAY);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        glDeleteBuffers(1, &buffer);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, kWidth, kHeight, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
-
-        std::unique_ptr<platform::BitmapImageRep> bitmap =
-            platform::BitmapImageRep::create(kWidth, kHeight, 8, 3, false, false,
-                                             platform::BitmapImageRep::ColorSpace::CalibratedRGB, 0, 0, 0);
-        for (int y = 0; y < kHeight; ++y)
-            std::copy_n(rgb.data() + static_cast<size_t>(kHeight - 1 - y) * kWidth * 3, kWidth * 3,
-                        bitmap->bitmapData() + static_cast<size_t>(y) * bitmap->bytesPerRow());
-        benchmark::DoNotOptimize(
-            bitmap->representationUsingType(platform::BitmapImageRep::FileType::PNG, {}));
+        benchmark::DoNotOptimize(kvbench::BareFrameAsPng(*s_pContext, model.positions, kWidth, kHeight));
         pModel->Release();
     }
+    state.SetLabel("warm, in this process");
     state.counters["triangles"] = static_cast<double>(model.positions.size() / 9);
 }
 
 } // namespace
 
 BENCHMARK(SnapshotFirstPicture)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(FreshProcessBareLoadFrameEncode)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BareLoadFrameEncode)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 BENCHMARK_MAIN();

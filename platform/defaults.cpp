@@ -62,6 +62,9 @@ UserDefaults& UserDefaults::standard()
 
 void UserDefaults::setFile(const std::filesystem::path& file)
 {
+    // Changes held for the file in use go to it, not to the next one.
+    if (m_bUnsaved)
+        save();
     m_file = file;
     load();
 }
@@ -100,8 +103,24 @@ void UserDefaults::load()
     }
 }
 
-bool UserDefaults::save() const
+UserDefaults::DeferredSave::DeferredSave() { ++standard().m_deferrals; }
+
+UserDefaults::DeferredSave::~DeferredSave()
 {
+    UserDefaults& defaults = standard();
+    if (--defaults.m_deferrals == 0 && defaults.m_bUnsaved)
+        defaults.save();
+}
+
+bool UserDefaults::changed()
+{
+    m_bUnsaved = true;
+    return m_deferrals > 0 || save();
+}
+
+bool UserDefaults::save()
+{
+    m_bUnsaved = false;
     std::string text;
     for (const auto& [key, value] : m_values)
         text += escape(key, true) + "=" + escape(value, false) + "\n";
@@ -148,8 +167,12 @@ bool UserDefaults::setString(const std::string& key, const std::string& value)
 {
     if (key.empty())
         return false;
-    m_values[key] = value;
-    return save();
+    // Rewriting the file with nothing new in it would only cost a sync to the disk.
+    const auto [it, inserted] = m_values.try_emplace(key, value);
+    if (!inserted && it->second == value)
+        return true;
+    it->second = value;
+    return changed();
 }
 
 bool UserDefaults::setInteger(const std::string& key, long value) { return setString(key, std::to_string(value)); }
@@ -167,7 +190,7 @@ bool UserDefaults::removeKey(const std::string& key)
 {
     if (m_values.erase(key) == 0)
         return true;
-    return save();
+    return changed();
 }
 
 } // namespace platform

@@ -1,5 +1,6 @@
 // User defaults: values by key in a file under $XDG_CONFIG_HOME/Korvanta/, rewritten atomically
-// on every change. One "key=value" line per entry, with "\\", "\n" and "\=" escapes.
+// on every change (a value set to what it already is changes nothing; a DeferredSave holds the
+// rewrites of many changes to one). One "key=value" line per entry, with "\\", "\n" and "\=" escapes.
 #pragma once
 
 #include <filesystem>
@@ -25,6 +26,16 @@ public:
     bool setBool(const std::string& key, bool value);
     bool removeKey(const std::string& key);
 
+    // While one lives, changes are kept and the file is rewritten once, when the outermost one ends,
+    // and only if something changed.
+    class DeferredSave {
+    public:
+        DeferredSave();
+        ~DeferredSave();
+        DeferredSave(const DeferredSave&) = delete;
+        DeferredSave& operator=(const DeferredSave&) = delete;
+    };
+
     // Whether the store can be had: its file, when present, is a regular file, and the nearest existing
     // folder on its path is a folder this process may write into. Settled when the file is chosen.
     bool isReachable() const { return m_bReachable; }
@@ -36,11 +47,14 @@ public:
 private:
     UserDefaults();
     void load();
-    bool save() const;
+    bool save();
+    bool changed();
 
     std::filesystem::path m_file;
     std::map<std::string, std::string> m_values;
     bool m_bReachable = false;
+    int m_deferrals = 0;
+    bool m_bUnsaved = false;
 };
 
 } // namespace platform

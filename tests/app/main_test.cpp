@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -507,6 +508,28 @@ TEST_F(ProgramRunTest, SnapshotsShowWhatTheCameraPredicts)
             EXPECT_NEAR(c[2], background.GetBlue(), 1);
         }
     }
+}
+
+// The settings a snapshot finds are left as they were: the program stores its options when it ends,
+// and storing what is already there must not rewrite (and sync) the settings file over again.
+TEST_F(ProgramRunTest, SnapshotsLeaveTheSettingsAsTheyWere)
+{
+    const std::string out = (m_dir / "picture.png").string();
+    const std::vector<std::string> arguments = {"--snapshot", out, "--size", "40x30",
+                                                kSamples + "red-box.kvr"};
+    ASSERT_EQ(RunProgram(arguments).status, 0);
+    const fs::path settings = m_dir / "home" / "config" / "Korvanta" / "defaults.conf";
+    ASSERT_TRUE(fs::exists(settings));
+    EXPECT_EQ(std::distance(fs::directory_iterator(settings.parent_path()), fs::directory_iterator()), 1)
+        << "a temporary file is left beside the settings";
+    const std::string before = ReadAll(settings.string());
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24);
+    fs::last_write_time(settings, old);
+    const ProgramRun run = RunProgram(arguments);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(ReadAll(settings.string()), before);
+    EXPECT_EQ(fs::last_write_time(settings), old) << "the settings file was rewritten";
 }
 
 // A model that does not open says why in its alert (status 1); a picture that cannot be written is

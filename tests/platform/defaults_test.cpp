@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -88,6 +89,57 @@ TEST_F(DefaultsTest, ReachableOnlyWhereTheFileCanBeWritten)
         d.setFile(c.file);
         EXPECT_EQ(d.isReachable(), c.reachable) << c.file;
     }
+}
+
+// The file is rewritten only when a value changes; under a DeferredSave, once when the outermost
+// one ends, with every change made under it.
+TEST_F(DefaultsTest, TheFileIsRewrittenOnlyForChangesAndOnceWhenDeferred)
+{
+    platform::UserDefaults& d = platform::UserDefaults::standard();
+    ASSERT_TRUE(d.setString("a", "1"));
+    ASSERT_TRUE(d.setString("b", "2"));
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24);
+    const auto age = [&] { return fs::last_write_time(d.file()); };
+    fs::last_write_time(d.file(), old);
+    EXPECT_TRUE(d.setString("a", "1"));
+    EXPECT_TRUE(d.setInteger("b", 2));
+    EXPECT_TRUE(d.removeKey("missing"));
+    EXPECT_EQ(age(), old) << "rewritten with nothing new";
+
+    {
+        platform::UserDefaults::DeferredSave outer;
+        EXPECT_TRUE(d.setString("a", "3"));
+        {
+            platform::UserDefaults::DeferredSave inner;
+            EXPECT_TRUE(d.setString("c", "4"));
+            EXPECT_TRUE(d.removeKey("b"));
+        }
+        EXPECT_EQ(age(), old) << "written before the outermost deferral ended";
+        EXPECT_EQ(*d.stringForKey("a"), "3"); // read back as set meanwhile
+    }
+    EXPECT_NE(age(), old);
+    d.setFile(d.file());
+    EXPECT_EQ(*d.stringForKey("a"), "3");
+    EXPECT_EQ(*d.stringForKey("c"), "4");
+    EXPECT_FALSE(d.hasKey("b"));
+
+    // A deferral with nothing changed under it writes nothing; changes held when the file changes go
+    // to the file they were made for.
+    fs::last_write_time(d.file(), old);
+    {
+        platform::UserDefaults::DeferredSave deferred;
+        EXPECT_TRUE(d.setString("a", "3"));
+    }
+    EXPECT_EQ(age(), old);
+    const fs::path first = d.file();
+    {
+        platform::UserDefaults::DeferredSave deferred;
+        EXPECT_TRUE(d.setString("moved", "yes"));
+        d.setFile(m_dir / "other.conf");
+        EXPECT_FALSE(fs::exists(m_dir / "other.conf"));
+    }
+    d.setFile(first);
+    EXPECT_EQ(*d.stringForKey("moved"), "yes");
 }
 
 } // namespace
