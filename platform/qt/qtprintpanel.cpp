@@ -105,7 +105,15 @@ public:
         if (result != QDialog::Accepted)
             return kCancelButton;
         if (request.printInfo != nullptr)
-            applyPrintDialog(*dialog, *request.printInfo);
+        {
+            PrintInfo& info = *request.printInfo;
+            applyPrintDialog(*dialog, info);
+            // A printer's hardware margins bound what can be printed; a PDF has none.
+            Rect bounds;
+            if (info.jobDisposition() == kPrintSpoolJob &&
+                printerDestination().imageableBounds(info.printerName(), info.paperSize(), bounds))
+                info.setImageablePageBounds(bounds);
+        }
         return kOKButton;
     }
 };

@@ -164,7 +164,11 @@ TEST_F(QtPrintPanelTest, ThePanelShowsTheAccessoryAndPrintsWhereTheUserChose)
             dialog.findChild<QSpinBox*>(QStringLiteral("copies"))->setValue(2);
             dialog.accept();
         });
-    EXPECT_TRUE(operation(sheet, &accessory)->runOperation());
+    m_pRecorder->setMargins(18, 36, 12, 24);
+    auto printing = operation(sheet, &accessory);
+    EXPECT_TRUE(printing->runOperation());
+    // The printer's hardware margins reach the print info.
+    EXPECT_EQ(printing->printInfo().imageablePageBounds(), (Rect{18, 36, 612 - 30, 792 - 60}));
     ASSERT_EQ(m_pRecorder->jobs().size(), 1u);
     EXPECT_EQ(m_pRecorder->jobs()[0].printer, "Laser");
     EXPECT_EQ(m_pRecorder->jobs()[0].copies, 2);
