@@ -15,6 +15,7 @@
 #include "model/undo/undomanager.h"
 #include "model/scenes/viewdefinition.h"
 #include "platform/fonts.h"
+#include "tests/support/exportsink_helpers.h"
 #include "tests/support/gltesting.h"
 #include "tests/support/model_helpers.h"
 #include "tests/support/gltestview_helpers.h"
@@ -374,5 +375,40 @@ TEST_F(TextDrawTest, DrawnTextsCoverTheirBoundsAndPickInside)
         EXPECT_EQ(pickAt(left - 2, midY), 0);
         EXPECT_EQ(pickAt(right + 3, midY), 0);
         EXPECT_EQ(view.CurrentTransformation(), tavrel::geometry::CTransformation());
+    }
+}
+
+// Every kind of text, hidden or not, goes to the sink's text entry as itself and to no other entry, even
+// for a sink that takes all geometry; the sink's answer is the text's, and a sink without a text entry
+// lets the export go on.
+TEST_F(TextDrawTest, ExportHandsTheTextItselfToTheTextEntry)
+{
+    auto* pScreen = Keep(new CText(CString(u"Title"), 0.25, 0.75));
+    CText* pHidden = Pushpin(CPoint3d(1, 2, 3), CVector3d(1, 0, 1));
+    pHidden->SetHidden(true);
+    const struct
+    {
+        const char* name;
+        CText* pText;
+    } cases[] = {
+        {"screen text", pScreen},
+        {"pushpin leader", Pushpin(CPoint3d(1, 2, 3), CVector3d(1, 0, 1))},
+        {"view-based leader", ViewBased(CPoint3d(1, 2, 3), CVector3d(-1, 1, 0))},
+        {"hidden", pHidden},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (bool bGoOn : {true, false})
+        {
+            kvtest::RecordingExportSink sink;
+            sink.bAnswer = bGoOn;
+            EXPECT_EQ(c.pText->ExportGeometry(sink), bGoOn);
+            ASSERT_EQ(sink.entries.size(), 1u);
+            EXPECT_EQ(sink.entries[0].kind, "text");
+            EXPECT_EQ(sink.entries[0].pElement, c.pText);
+        }
+        kvtest::FacesOnlyExportSink facesOnly;
+        EXPECT_TRUE(c.pText->ExportGeometry(facesOnly));
     }
 }
