@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "geometry/boundingbox.h"
@@ -20,6 +21,7 @@
 
 class CComponent;
 class CFace;
+class CKorvantaModel;
 class CKvFont;
 class CLayer;
 class CString;
@@ -226,6 +228,27 @@ public:
     std::vector<tavrel::geometry::CPoint3d>& GetInputVertices() { return m_inputVertices; }
     const std::vector<tavrel::geometry::CPoint3d>& GetOutputVertices() const { return m_outputVertices; }
 
+    // ---- arrangement and regions (hlrarrangement.cpp)
+    // Crossings, splits and merges of the arrangement, the regions in the shaded modes, then its lines.
+    void DrawArrangement();
+    // Traces, holes and fills the regions of the arrangement.
+    void BuildRegions();
+    // Every face of the edges' arrangement: clockwise walks (bounded regions) and the outer walks of
+    // their connected parts (outlines).
+    bool TraceFaces(std::vector<CHlrEdge*>& edges, std::vector<CFace*>& regions, std::vector<CFace*>& outlines);
+    // Cuts every outline that lies inside a region out of it.
+    bool SubtractHoles(std::vector<CFace*>& regions, std::vector<CFace*>& outlines);
+    // The colour of the item in front inside the region; false when there is none.
+    bool GetRegionColor(CFace* pRegion, tavrel::utils::CColor& colour);
+    // The face item nearest to the eye at the print-plane point, or null.
+    HlrItem* FindFrontItemAt(const tavrel::geometry::CPoint2d& point);
+    // Diagnostics: selects the source of the first arrangement edge that bounds no traced face while
+    // its source bounds a model face (false then); and the number of faces among the arrangement's
+    // entries.
+    bool SelectUnusedSourceEdge(CKorvantaModel* pModel);
+    int CountFaces();
+    void SetShaded(bool bShaded) { m_bShaded = bShaded; }
+
     // ---- clip planes and markers
     CHlrClipPlane* GetClipPlanes() const { return m_pClipPlanes; }
     CHlrClipPlane* PushClipPlane();
@@ -237,6 +260,21 @@ public:
     void SetHideSectionLines(bool bHide) { m_bHideSectionLines = bHide; }
 
 private:
+    // ---- arrangement helpers (hlrarrangement.cpp)
+    void InsertCrossingVertices(const CEdgeOctree& tree);
+    void SplitEdgesAtVertices();
+    void MergeCollinearEdges();
+    void PruneDanglingEdges();
+    void DrawArrangementLines();
+    // The arrangement edge between two vertices, or null.
+    static CHlrEdge* FindHlrEdge(CVertex* pStart, CVertex* pEnd);
+    // Adds a piece of a replaced edge: a piece that coincides with an existing edge leaves that edge
+    // drawn when either of them is.
+    CHlrEdge* AddReplacingEdge(CVertex* pStart, CVertex* pEnd, CEdge* pSource, bool bProfile,
+                               tavrel::utils::CColor colour, bool bHidden);
+    // Erases an arrangement edge and clears its entry.
+    void RemoveHlrEdge(CHlrEdge* pEdge);
+
     // Moves the end that lies beyond the near plane onto it; false when nothing is left in front.
     bool CutAtNearPlane(tavrel::geometry::CPoint3d& p0, tavrel::geometry::CPoint3d& p1) const;
     void Project(tavrel::geometry::CPoint3d& p) const;
@@ -292,4 +330,8 @@ private:
     CHlrItemIndex m_index;
     // Arrangement vertices, made on first use.
     std::unique_ptr<COctree> m_pOctree;
+    // Entry of each arrangement edge in m_hlrEdges, kept while the arrangement stage changes the list;
+    // the entries from m_hlrEdgeSlotsSynced on are not indexed yet.
+    std::unordered_map<const CHlrEdge*, size_t> m_hlrEdgeSlots;
+    size_t m_hlrEdgeSlotsSynced = 0;
 };
