@@ -449,7 +449,11 @@ void CHlr::DrawArrangementLines()
     }
     for (const CHlrLine* pLine : m_lines)
     {
-        if (pLine != nullptr)
+        if (pLine == nullptr)
+            continue;
+        if (pLine->m_bSection)
+            m_pOutput->DrawSectionLine(pLine->m_color, pLine->m_from, pLine->m_to);
+        else
             m_pOutput->DrawEdge(pLine->m_color, pLine->m_bProfile, pLine->m_from, pLine->m_to);
     }
 }
@@ -474,12 +478,17 @@ void CHlr::PruneDanglingEdges()
             CHlrEdge* pEdge = AsHlrEdge(pVertex->GetEdge(0));
             if (pEdge == nullptr)
                 continue;
-            // It still shows on top, as it would have among the lines: not when hidden, nor when soft.
+            // It still shows on top, as it would have among the arrangement's lines: not when hidden
+            // or soft; a section piece stays a section line.
             CEdge* pSource = pEdge->m_pSource;
-            if (pSource != nullptr && !pEdge->m_bHidden && pSource->IsVisible(m_pView) &&
-                !(!pEdge->m_bProfile && pSource->IsSoft(pOptions)))
+            const bool bSection = pSource != nullptr && pSource == GetSectionMarker();
+            if (pSource != nullptr && !pEdge->m_bHidden && (bSection || pSource->IsVisible(m_pView)) &&
+                (bSection || pEdge->m_bProfile || !pSource->IsSoft(pOptions)))
+            {
                 AddLine(PositionOf(pEdge->GetStart()), PositionOf(pEdge->GetEnd()), pEdge->m_color,
                         pEdge->m_bProfile);
+                m_lines.back()->m_bSection = bSection;
+            }
             RemoveHlrEdge(pEdge);
             nodes[n] = nullptr;
             bChanged = true;
@@ -763,8 +772,7 @@ HlrItem* CHlr::FindFrontItemAt(const CPoint2d& point)
         HlrItem* pItem = m_items.GetItem(i);
         if (pItem == nullptr || pItem->segments == nullptr || pItem->segmentCount <= 0)
             continue;
-        if (point.x < pItem->xmin || point.x > pItem->xmax || point.y < pItem->ymin ||
-            point.y > pItem->ymax)
+        if (point.x < pItem->xmin || point.x > pItem->xmax || point.y < pItem->ymin || point.y > pItem->ymax)
             continue;
         const int loopCount = pItem->loopSizes != nullptr ? pItem->loopCount : 1;
         int segment = 0;
