@@ -340,14 +340,14 @@ TEST_F(ArrangementTest, PiecesOnTheFrameOrDrawnUnlikeKeepTheirLook)
     EXPECT_EQ(blue, 1);
 }
 
+// Pieces entered beyond the page (no clipping on this road) are crossed like the others.
 TEST_F(ArrangementTest, PiecesBeyondThePageAreStillCrossed)
 {
     SetPage(0, 0, 1, 1);
-    Add(20, 0, 40, 0, Model());
-    Add(30, -5, 30, 5, Model());
+    Add(20, 2, 40, 2, Model());
+    Add(30, 1, 30, 3, Model());
     m_run.DrawArrangement();
-    EXPECT_EQ(m_out.Strokes(),
-              (std::vector<std::string>{"E 20,0 30,0", "E 30,-5 30,0", "E 30,0 30,5", "E 30,0 40,0"}));
+    EXPECT_EQ(m_out.Strokes(), Sorted({"E 20,2 30,2", "E 30,1 30,2", "E 30,2 30,3", "E 30,2 40,2"}));
 }
 
 TEST_F(ArrangementTest, SoftEdgesAreLeftOutUnlessProfilesAndLinesComeLast)
@@ -440,19 +440,29 @@ TEST_F(ArrangementTest, AnOutlineInsideARegionIsCutOutAndFilledOnItsOwn)
     EXPECT_NEAR(FillArea(*pInner), 1.0, 1e-9);
 }
 
-// Two squares that meet at one corner: the outer walk passes the corner twice; each square is still
-// one region filled once.
-TEST_F(ArrangementTest, PartsMeetingAtACornerGiveOneRegionEach)
+// A triangle inside a square, touching it at one corner: the region between them passes that corner
+// twice. Its walk starts there and still goes on to its end, so the region is filled once, less the
+// triangle, and the triangle once on its own.
+TEST_F(ArrangementTest, ARegionPassingOneVertexTwiceIsTracedWhole)
 {
     m_run.SetShaded(true);
-    AddRectangle(0, 0, 1, 1, Model());
-    AddRectangle(1, 1, 2, 2, Model());
+    Add(0, 0, 0, 4, Model()); // first: the trace starts at the shared corner, inside the region
+    Add(0, 4, 4, 4, Model());
+    Add(4, 4, 4, 0, Model());
+    Add(4, 0, 0, 0, Model());
+    Add(0, 0, 2, 1, Model());
+    Add(2, 1, 1, 2, Model());
+    Add(1, 2, 0, 0, Model());
     AddItem(-5, -5, 5, 5, 0.0, kBlue);
+    kvtest::AddItem(m_run, {{CPoint3d(0, 0, 1), CPoint3d(2, 1, 1), CPoint3d(1, 2, 1)}});
+    m_run.GetItem(1)->colour = kRed;
     m_run.DrawArrangement();
-    const auto fills = m_out.Fills();
-    ASSERT_EQ(fills.size(), 2u);
-    for (const auto* pFill : fills)
-        EXPECT_NEAR(FillArea(*pFill), 1.0, 1e-9);
+    std::map<unsigned, double> areaByColour;
+    for (const auto* pFill : m_out.Fills())
+        areaByColour[pFill->colour.GetRGBA()] += FillArea(*pFill);
+    EXPECT_EQ(m_out.Fills().size(), 2u);
+    EXPECT_NEAR(areaByColour[kBlue.GetRGBA()], 16.0 - 1.5, 1e-9);
+    EXPECT_NEAR(areaByColour[kRed.GetRGBA()], 1.5, 1e-9);
 }
 
 TEST_F(ArrangementTest, DanglingPiecesLeaveTheRegionsAndShowOnTop)
@@ -472,6 +482,12 @@ TEST_F(ArrangementTest, DanglingPiecesLeaveTheRegionsAndShowOnTop)
     EXPECT_EQ(m_out.Strokes(), Sorted({"E 0,0 0,2", "E 0,2 0,4", "E 4,0 4,2", "E 4,2 4,4", "E 0,4 2,4",
                                        "E 2,4 4,4", "E 0,0 2,0", "E 2,0 4,0", "E 0,2 2,2", "S 3,2 4,2"}));
     EXPECT_EQ(m_run.GetLines().size(), 2u);
+    // The section piece keeps its cut colour.
+    for (const auto& call : m_out.calls)
+    {
+        if (call.kind == DrawingRecorder::Call::kSection)
+            EXPECT_EQ(call.colour, kRed);
+    }
 }
 
 TEST_F(ArrangementTest, WithEdgesOffAShadedPageIsOnlyFilled)
