@@ -19,6 +19,9 @@
 #include "model/algorithms/octree.h"
 
 class CComponent;
+class CDimension;
+class CElementSlice;
+class CText;
 class CFace;
 class CKvFont;
 class CLayer;
@@ -236,6 +239,30 @@ public:
     bool IsHideObscuredText() const { return m_bHideObscuredText; }
     void SetHideSectionLines(bool bHide) { m_bHideSectionLines = bHide; }
 
+    // ---- the run sequence (hlrrun.cpp) and the walk of edges, annotations and section cuts
+    // (hlroutput.cpp)
+    // Draws the root's entities through the output; false when the camera gives no print plane or a
+    // stage abandoned the run.
+    bool Run(CComponent* pRoot, IHlrOutput* pOutput, bool bShaded, bool bNoHiding, bool bFaceIntersections,
+             bool bAllEdges, bool bRegions);
+    // Only the cut of the root's active section plane; false along the plane when there is none.
+    bool RunSectionSlice(CComponent* pRoot, IHlrOutput* pOutput, bool bAlongSectionPlane, bool bRegions);
+    // Emits and releases the captured faces, text lines and text images.
+    void Flush();
+    // The hider run: the items under the transformation (unless nothing is hidden), then every line.
+    void CollectAndHide(const HlrHiderHeader* pHeader, const tavrel::geometry::CTransformation& T);
+    void OutputVisibleLines();
+    // Everything of one component and its visible instances; M maps it into print space.
+    void OutputEntities(CComponent* pComponent, const tavrel::geometry::CTransformation& M);
+    void OutputSectionSlice(CElementSlice* pElement, const tavrel::geometry::CTransformation& M);
+    // Only the cut of the component's active section plane, unhidden.
+    void OutputActiveSectionCut(CComponent* pComponent, const tavrel::geometry::CTransformation& M);
+    void RunSectionCut(const tavrel::geometry::CTransformation& M);
+    // A new record in front of the clip-plane list, active when the component's active section plane
+    // cuts in the view.
+    CHlrClipPlane* PushSectionClipPlane(CComponent* pComponent, const tavrel::geometry::CTransformation& M);
+    void DrawArrangement();
+
 private:
     // Moves the end that lies beyond the near plane onto it; false when nothing is left in front.
     bool CutAtNearPlane(tavrel::geometry::CPoint3d& p0, tavrel::geometry::CPoint3d& p1) const;
@@ -255,6 +282,17 @@ private:
     void ShadeFaceItem(HlrItem& item, CFace* pFace, const tavrel::geometry::CTransformation& T);
     // Stores the plane and counts the prepared slot as an item.
     void KeepFaceItem(HlrItem& item, const tavrel::geometry::CPlane& plane, int* pCounter);
+
+    void AbandonRun();
+    tavrel::geometry::CVector3d ComputeShadingLight() const;
+    void CollectAllFaceIntersections(std::vector<double>& segments);
+    void OutputEdge(CEdge* pEdge, const tavrel::geometry::CTransformation& M);
+    void OutputDimension(CDimension* pDimension);
+    void OutputText(CText* pText);
+    // An annotation point (in the view's current coordinates) lies cut away by an active plane.
+    bool IsCutAway(const tavrel::geometry::CPoint3d& point) const;
+    bool IsProfileEdge(CEdge* pEdge) const;
+    void ReleaseOctrees();
 
     IHlrOutput* m_pOutput = nullptr;
     bool m_bNoHiding = false;
@@ -293,3 +331,6 @@ private:
     // Arrangement vertices, made on first use.
     std::unique_ptr<COctree> m_pOctree;
 };
+
+// The records of the run's clip-plane list that are active.
+int CountActiveClipPlanes(const CHlr& run);
