@@ -75,7 +75,7 @@ CHlrClipPlane* CHlr::PushSectionClipPlane(CComponent* pComponent, const CTransfo
     return pClip;
 }
 
-bool CHlr::IsCutAway(const CPoint3d& point) const
+bool CHlr::IsCutAwayByClipPlanes(const CPoint3d& point)
 {
     const CPoint3d p = m_viewTransform * (m_pView != nullptr ? m_pView->GetTransformation() * point : point);
     for (const CHlrClipPlane* pPlane = m_pClipPlanes; pPlane != nullptr; pPlane = pPlane->m_pNext)
@@ -198,7 +198,7 @@ void CHlr::OutputDimension(CDimension* pDimension)
         if (m_pView != nullptr)
         {
             m_pView->PushTransform(frame, false);
-            bCutAway = IsCutAway(points[0]) || IsCutAway(points[1]);
+            bCutAway = IsCutAwayByClipPlanes(points[0]) || IsCutAwayByClipPlanes(points[1]);
             m_pView->PopTransform(false);
         }
         if (bCutAway)
@@ -208,7 +208,7 @@ void CHlr::OutputDimension(CDimension* pDimension)
     {
         CPoint3d leaderEnd, marked, opposite;
         pRadial->GetLeaderPoints(leaderEnd, marked, opposite);
-        if (IsCutAway(marked) || (pRadial->IsDiameter() && IsCutAway(opposite)))
+        if (IsCutAwayByClipPlanes(marked) || (pRadial->IsDiameter() && IsCutAwayByClipPlanes(opposite)))
             return;
     }
     pDimension->Draw(m_pView);
@@ -218,7 +218,7 @@ void CHlr::OutputText(CText* pText)
 {
     if (!pText->IsVisible(m_pView))
         return;
-    if (pText->HasLeader() && IsCutAway(pText->GetPoint()))
+    if (pText->HasLeader() && IsCutAwayByClipPlanes(pText->GetPoint()))
         return;
     // Drawing may switch hiding off through the view's depth function.
     CHlrRestore<bool> restore(m_bNoHiding);

@@ -15,6 +15,8 @@
 #include "hlr/hlrscopes.h"
 #include "model/components/component.h"
 #include "model/components/sectionplane.h"
+#include "model/text/font.h"
+#include "model/topology/face.h"
 #include "model/entity/layermanager.h"
 #include "model/options/renderingoptions.h"
 #include "model/options/shadowinfo.h"
@@ -98,8 +100,7 @@ bool CHlr::Run(CComponent* pRoot, IHlrOutput* pOutput, bool bShaded, bool bNoHid
                     m_shadingLight = ComputeShadingLight();
                 counts.reset(MakeEntityCounts(m_pRoot));
                 m_bClippedAtPage = false;
-                InitHiderHeader(counts.get());
-                CollectAndHide(&m_header, m_viewTransform);
+                CollectAndHide(counts.get(), m_viewTransform);
                 if (m_bShaded && m_bClippedAtPage)
                     AddPageFrame();
             }
@@ -137,16 +138,7 @@ bool CHlr::Run(CComponent* pRoot, IHlrOutput* pOutput, bool bShaded, bool bNoHid
 void CHlr::AbandonRun()
 {
     // What was captured goes without being emitted, and the index with it.
-    IHlrOutput* pOutput = m_pOutput;
-    m_pOutput = nullptr;
-    try
-    {
-        Flush();
-    }
-    catch (...)
-    {
-    }
-    m_pOutput = pOutput;
+    ReleaseCaptured();
     ReleaseItemIndex();
 }
 
@@ -164,7 +156,75 @@ CVector3d CHlr::ComputeShadingLight() const
     return sun * (1.0 / length);
 }
 
-void CHlr::CollectAndHide(const HlrHiderHeader* pHeader, const CTransformation& T)
+void CHlr::Flush()
+{
+    CUndoSuspend suspend;
+    // Each list is taken out of the run before it is emitted, so that an output that abandons the run
+    // leaves nothing listed twice: what is still listed is released by the run.
+    std::vector<CFace*> faces;
+    faces.swap(m_faces);
+    for (size_t i = 0; i < faces.size(); ++i)
+    {
+        CFace* pFace = faces[i];
+        try
+        {
+            if (m_pOutput != nullptr && pFace != nullptr)
+                m_pOutput->FillFace(pFace->GetMaterialColor(), pFace);
+        }
+        catch (...)
+        {
+            m_faces.assign(faces.begin() + static_cast<long>(i), faces.end());
+            throw;
+        }
+        EraseCapturedFace(pFace);
+    }
+
+    std::vector<CHlrTextLine*> lines;
+    lines.swap(m_textLines);
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        std::unique_ptr<CHlrTextLine> pLine(lines[i]);
+        try
+        {
+            if (m_pOutput != nullptr && pLine)
+            {
+                CKvFont* pFont = pLine->m_pFont;
+                const CString faceName = pFont != nullptr ? pFont->GetFaceName() : CString();
+                m_pOutput->DrawTextLine(pLine->m_anchor, pLine->m_baseline, pLine->m_up, pLine->m_width,
+                                        pLine->m_height, pFont != nullptr && pFont->IsBold(),
+                                        pFont != nullptr && pFont->IsItalic(), faceName, pLine->m_text,
+                                        &pLine->m_color);
+                m_pOutput->DrawFontTextLine(pLine->m_anchor, pLine->m_baseline, pLine->m_up, pLine->m_width,
+                                            pLine->m_height, pFont, pLine->m_text, &pLine->m_color);
+            }
+        }
+        catch (...)
+        {
+            m_textLines.assign(lines.begin() + static_cast<long>(i) + 1, lines.end());
+            throw;
+        }
+    }
+
+    std::vector<CHlrTextImage*> images;
+    images.swap(m_textImages);
+    for (size_t i = 0; i < images.size(); ++i)
+    {
+        std::unique_ptr<CHlrTextImage> pImage(images[i]);
+        try
+        {
+            if (m_pOutput != nullptr && pImage)
+                m_pOutput->DrawTextImage(pImage->m_corner, pImage->m_pImage, pImage->m_width, pImage->m_height,
+                                         &pImage->m_color);
+        }
+        catch (...)
+        {
+            m_textImages.assign(images.begin() + static_cast<long>(i) + 1, images.end());
+            throw;
+        }
+    }
+}
+
+void CHlr::CollectAndHide(const int* pCounts, const CTransformation& T)
 {
     const bool bItems = !m_bNoHiding || m_bFaceIntersections;
     if (bItems)
@@ -176,8 +236,9 @@ void CHlr::CollectAndHide(const HlrHiderHeader* pHeader, const CTransformation& 
         const int itemCount = CollectFaceItems(m_pRoot, T, &counter);
         m_items.PrepareSlot();
         m_header.itemCount = itemCount;
-        if (pHeader != nullptr && pHeader != &m_header)
-            m_header.maxItemVertices = pHeader->maxItemVertices;
+        // The counts size the hider's buffers once for the run.
+        if (pCounts != nullptr)
+            InitHiderHeader(pCounts);
         BuildItemIndex();
     }
     OutputVisibleLines();
