@@ -163,7 +163,8 @@ void CHlr::OutputEdge(CEdge* pEdge, const CTransformation& M)
 
     CPoint3d s = pStart->GetPosition();
     CPoint3d e = pEnd->GetPosition();
-    const bool bExtend = pOptions != nullptr && pOptions->GetEdgeDisplayMode() != 0 && pOptions->GetExtendLines();
+    const bool bExtend =
+        pOptions != nullptr && pOptions->GetEdgeDisplayMode() != 0 && pOptions->GetExtendLines();
     if (bExtend && !(m_bRegions && (!bVisible || bSoftLine)))
     {
         if (!m_bRegions)

@@ -15,12 +15,12 @@
 #include "hlr/hlrscopes.h"
 #include "model/components/component.h"
 #include "model/components/sectionplane.h"
-#include "model/text/font.h"
-#include "model/topology/face.h"
 #include "model/entity/layermanager.h"
 #include "model/options/renderingoptions.h"
 #include "model/options/shadowinfo.h"
 #include "model/root/korvantamodel.h"
+#include "model/text/font.h"
+#include "model/topology/face.h"
 #include "model/undo/undomanager.h"
 #include "viewapi/isketchview.h"
 
@@ -61,7 +61,8 @@ private:
 
 void ReportRefusedCamera()
 {
-    std::fputs("Korvanta: no hidden-line drawing: the view's camera has no direction to print along.\n", stderr);
+    std::fputs("Korvanta: no hidden-line drawing: the view's camera has no direction to print along.\n",
+               stderr);
 }
 } // namespace
 
@@ -213,8 +214,8 @@ void CHlr::Flush()
         try
         {
             if (m_pOutput != nullptr && pImage)
-                m_pOutput->DrawTextImage(pImage->m_corner, pImage->m_pImage, pImage->m_width, pImage->m_height,
-                                         &pImage->m_color);
+                m_pOutput->DrawTextImage(pImage->m_corner, pImage->m_pImage, pImage->m_width,
+                                         pImage->m_height, &pImage->m_color);
         }
         catch (...)
         {

@@ -34,7 +34,8 @@ void RecordingHlrOutput::Record(HlrCall call)
 
 int RecordingHlrOutput::Count(HlrCall::Kind kind) const
 {
-    return static_cast<int>(std::count_if(calls.begin(), calls.end(), [kind](const HlrCall& c) { return c.kind == kind; }));
+    return static_cast<int>(
+        std::count_if(calls.begin(), calls.end(), [kind](const HlrCall& c) { return c.kind == kind; }));
 }
 
 std::vector<HlrCall> RecordingHlrOutput::Of(HlrCall::Kind kind) const
@@ -66,25 +67,41 @@ void RecordingHlrOutput::FillFace(CColor colour, CFace* face)
     Record(call);
 }
 
-void RecordingHlrOutput::DrawTextLine(const CPoint3d& anchor, const CVector3d& baseline, const CVector3d&, double,
-                                      double, bool, bool, const CString&, const CString& text, const CColor* colour)
+void RecordingHlrOutput::DrawTextLine(const CPoint3d& anchor, const CVector3d& baseline, const CVector3d&,
+                                      double, double, bool, bool, const CString&, const CString& text,
+                                      const CColor* colour)
 {
-    Record({HlrCall::kTextLine, colour != nullptr ? *colour : CColor(), false, anchor, anchor + baseline,
-            text.ToUTF8(), {}});
+    Record({HlrCall::kTextLine,
+            colour != nullptr ? *colour : CColor(),
+            false,
+            anchor,
+            anchor + baseline,
+            text.ToUTF8(),
+            {}});
 }
 
-void RecordingHlrOutput::DrawFontTextLine(const CPoint3d& anchor, const CVector3d& baseline, const CVector3d&, double,
-                                          double, CKvFont*, const CString& text, const CColor* colour)
+void RecordingHlrOutput::DrawFontTextLine(const CPoint3d& anchor, const CVector3d& baseline, const CVector3d&,
+                                          double, double, CKvFont*, const CString& text, const CColor* colour)
 {
-    Record({HlrCall::kFontTextLine, colour != nullptr ? *colour : CColor(), false, anchor, anchor + baseline,
-            text.ToUTF8(), {}});
+    Record({HlrCall::kFontTextLine,
+            colour != nullptr ? *colour : CColor(),
+            false,
+            anchor,
+            anchor + baseline,
+            text.ToUTF8(),
+            {}});
 }
 
 void RecordingHlrOutput::DrawTextImage(const CPoint3d& corner, void*, double width, double height,
                                        const CColor* colour)
 {
-    Record({HlrCall::kTextImage, colour != nullptr ? *colour : CColor(), false, corner,
-            corner + CVector3d(width, height, 0.0), {}, {}});
+    Record({HlrCall::kTextImage,
+            colour != nullptr ? *colour : CColor(),
+            false,
+            corner,
+            corner + CVector3d(width, height, 0.0),
+            {},
+            {}});
 }
 
 // ---- the camera's projection
@@ -154,6 +171,8 @@ void HlrRunTest::LookAt(const CPoint3d& eye, const CPoint3d& target, bool bPersp
     definition.SetCamera(CCamera(eye, target, CUnitVector3d(0, 0, 1)));
     definition.SetPerspective(bPerspective);
     definition.SetUseForcedNearFar(true, 1.0, 100.0);
+    // The recording view answers the local eye from what it was given, as a real view from its camera.
+    view.PushLocalView(eye, CUnitVector3d(target - eye));
 }
 
 PrintCamera HlrRunTest::Camera() const
@@ -207,11 +226,13 @@ std::vector<CEdge*> HlrRunTest::AddBox(const CPoint3d& lo, const CPoint3d& hi, C
         CEdge* edges[4];
         for (int k = 0; k < 4; ++k)
         {
-            edges[k] = Edge(pContainer, Vertex(pContainer, corner(face[k])), Vertex(pContainer, corner(face[(k + 1) % 4])));
+            edges[k] = Edge(pContainer, Vertex(pContainer, corner(face[k])),
+                            Vertex(pContainer, corner(face[(k + 1) % 4])));
             if (std::find(all.begin(), all.end(), edges[k]) == all.end())
                 all.push_back(edges[k]);
         }
-        pContainer->AddElement(new CFace(4, edges, CPlane(corner(face[0]), corner(face[1]), corner(face[2]))));
+        pContainer->AddElement(
+            new CFace(4, edges, CPlane(corner(face[0]), corner(face[1]), corner(face[2]))));
     }
     return all;
 }

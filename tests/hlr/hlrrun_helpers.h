@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/CString.h"
 #include "foundation/color.h"
 #include "geometry/point3d.h"
 #include "geometry/vector3d.h"
@@ -19,7 +20,6 @@
 #include "model/root/korvantamodel.h"
 #include "model/scenes/viewdefinition.h"
 #include "model/undo/undomanager.h"
-#include "foundation/CString.h"
 #include "tests/support/recordingview_helpers.h"
 
 class CComponent;
@@ -67,11 +67,13 @@ public:
                          const tavrel::geometry::CPoint3d& to) override;
     void FillFace(tavrel::utils::CColor colour, CFace* face) override;
     void DrawTextLine(const tavrel::geometry::CPoint3d& anchor, const tavrel::geometry::CVector3d& baseline,
-                      const tavrel::geometry::CVector3d& up, double width, double height, bool bold, bool italic,
-                      const CString& faceName, const CString& text, const tavrel::utils::CColor* colour) override;
-    void DrawFontTextLine(const tavrel::geometry::CPoint3d& anchor, const tavrel::geometry::CVector3d& baseline,
-                          const tavrel::geometry::CVector3d& up, double width, double height, CKvFont* font,
-                          const CString& text, const tavrel::utils::CColor* colour) override;
+                      const tavrel::geometry::CVector3d& up, double width, double height, bool bold,
+                      bool italic, const CString& faceName, const CString& text,
+                      const tavrel::utils::CColor* colour) override;
+    void DrawFontTextLine(const tavrel::geometry::CPoint3d& anchor,
+                          const tavrel::geometry::CVector3d& baseline, const tavrel::geometry::CVector3d& up,
+                          double width, double height, CKvFont* font, const CString& text,
+                          const tavrel::utils::CColor* colour) override;
     void DrawTextImage(const tavrel::geometry::CPoint3d& corner, void* image, double width, double height,
                        const tavrel::utils::CColor* colour) override;
 

@@ -135,8 +135,8 @@ TEST_F(HlrBoxSeenFromACorner, ShadedModeFillsTheThreeVisibleSidesBeforeAnyStroke
     ASSERT_TRUE(Run(run, kShaded));
     const std::vector<HlrCall> fills = out.Of(HlrCall::kFill);
     ASSERT_EQ(fills.size(), 3u);
-    const auto firstStroke =
-        std::find_if(out.calls.begin(), out.calls.end(), [](const HlrCall& c) { return c.kind != HlrCall::kFill; });
+    const auto firstStroke = std::find_if(out.calls.begin(), out.calls.end(),
+                                          [](const HlrCall& c) { return c.kind != HlrCall::kFill; });
     EXPECT_EQ(firstStroke - out.calls.begin(), 3);
     EXPECT_EQ(out.Count(HlrCall::kEdge), 9);
 
@@ -276,7 +276,8 @@ TEST_F(HlrOracle, ABoxBehindABoxHidesWhatRaysToTheEyeFind)
                 // Where another outline passes, what the ray and the drawing say cannot be told apart.
                 bool bNearOutline = false;
                 for (size_t o = 0; o < outlines.size() && !bNearOutline; ++o)
-                    bNearOutline = o != e && kvtest::DistanceToSegment2d(q, outlines[o].first, outlines[o].second) < 1e-3;
+                    bNearOutline = o != e && kvtest::DistanceToSegment2d(q, outlines[o].first,
+                                                                         outlines[o].second) < 1e-3;
                 if (bNearOutline)
                     continue;
                 double nearest = 1e9;
