@@ -311,6 +311,10 @@ public:
     void OutputText(CText* pText);
     // Whether a point of the view's current coordinates lies on the cut-away side of an active plane.
     bool IsCutAwayByClipPlanes(const tavrel::geometry::CPoint3d& point);
+    // A new record in front of the clip-plane list, active when the component's active section plane
+    // cuts in the view (its plane carried by M).
+    CHlrClipPlane* PushSectionClipPlane(CComponent* pComponent, const tavrel::geometry::CTransformation& M);
+    void SetAllEdges(bool bAllEdges) { m_bAllEdges = bAllEdges; }
 
     // ---- the arrangement and regions (hlrarrangement.cpp)
     void DrawArrangement();
@@ -348,6 +352,15 @@ public:
     bool IsObscured() const { return m_bObscured; }
 
 private:
+    // ---- run helpers (hlrrun.cpp, hlroutput.cpp)
+    // Releases what a run abandoned by a stage captured, without emitting it, and the hider's index.
+    void AbandonRun();
+    tavrel::geometry::CVector3d ComputeShadingLight() const;
+    // The lines where items pass through each other, six doubles per segment.
+    void CollectAllFaceIntersections(std::vector<double>& segments);
+    bool IsProfileEdge(CEdge* pEdge) const;
+    void ReleaseOctrees();
+
     // ---- arrangement helpers (hlrarrangement.cpp)
     void InsertCrossingVertices(const CEdgeOctree& tree);
     void SplitEdgesAtVertices();
