@@ -16,7 +16,6 @@
 #include "geometry/unitvector3d.h"
 #include "hlr/entitylistiterator.h"
 #include "hlr/hlr.h"
-#include "model/algorithms/boolface.h"
 #include "model/entity/selectionset.h"
 #include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
@@ -707,33 +706,61 @@ bool CHlr::SubtractHoles(std::vector<CFace*>& regions, std::vector<CFace*>& outl
             }
         }
 
+        // An outline that neither crosses nor touches the region lies wholly inside or wholly outside
+        // it; inside, it becomes a hole, which is what subtracting it would leave. Cutting it in
+        // directly keeps a region with many holes from being rebuilt once per hole.
+        const CLoop* pOuter = face_i->GetOuterLoop();
+        if (pOuter == nullptr)
+            continue;
+        const std::vector<CPoint2d> outer = LoopPolygon(pOuter);
+        std::vector<std::pair<CBoundingBox2d, CLoop*>> holes;
+        for (int l = 1; l < face_i->CountLoops(); ++l)
+        {
+            if (CLoop* pLoop = face_i->GetLoop(l))
+            {
+                CBoundingBox2d holeBox;
+                for (const CPoint2d& p : LoopPolygon(pLoop))
+                    holeBox.Add(p);
+                holes.emplace_back(holeBox, pLoop);
+            }
+        }
         for (size_t j : inside)
         {
             CFace* face_j = outlines[j];
             KV_ASSERT(NULL != face_j);
-            if (face_j == nullptr || touching.count(j) != 0)
+            if (face_j == nullptr || touching.count(j) != 0 || face_j->GetOuterLoop() == nullptr)
                 continue;
-            CBoolFace boolean;
-            boolean.SetResultFace(face_i, false);
-            const int status = boolean.Subtract(face_j, nullptr);
-            CFace* pResult = boolean.GetResultFace();
-            if (status != CBoolFace::kSuccess || boolean.GetRelation() != CBoolFace::kOverlapping ||
-                pResult == nullptr || pResult == face_i || pResult->CountLoops() == 0)
+            const std::vector<CPoint2d> outline = LoopPolygon(face_j->GetOuterLoop());
+            if (outline.size() < 3 || !IsInsidePolygon(outline[0], outer))
                 continue;
-            std::unique_ptr<CEnumFaceBool> faces(boolean.GetResultFaces(false));
-            std::vector<CFace*> made;
-            CFace* pMade = nullptr;
-            while (faces->Next(pMade))
+            const bool bInHole = std::any_of(holes.begin(), holes.end(),
+                                             [&](const std::pair<CBoundingBox2d, CLoop*>& hole) {
+                                                 return hole.first.Contains(outline[0]) &&
+                                                        IsInsidePolygon(outline[0], LoopPolygon(hole.second));
+                                             });
+            if (bInHole)
+                continue;
+            // Holes cut earlier inside this outline are part of the area it takes out.
+            const CBoundingBox2d& box_j = outlineBoxes[j];
+            for (auto it = holes.begin(); it != holes.end();)
             {
-                if (pMade != nullptr)
-                    made.push_back(pMade);
+                const CBoundingBox2d& holeBox = it->first;
+                const bool bSwallowed = holeBox.XRange().GetMin() >= box_j.XRange().GetMin() &&
+                                        holeBox.XRange().GetMax() <= box_j.XRange().GetMax() &&
+                                        holeBox.YRange().GetMin() >= box_j.YRange().GetMin() &&
+                                        holeBox.YRange().GetMax() <= box_j.YRange().GetMax() &&
+                                        IsInsidePolygon(LoopPolygon(it->second).front(), outline);
+                if (!bSwallowed)
+                {
+                    ++it;
+                    continue;
+                }
+                face_i->RemoveLoop(it->second, true);
+                it = holes.erase(it);
             }
-            if (made.empty())
-                continue;
-            face_i->Erase();
-            face_i = made[0];
-            regions[i] = face_i;
-            regions.insert(regions.end(), made.begin() + 1, made.end());
+            // The face takes a copy of the outline's loop, turned to run as a hole.
+            face_i->AddLoop(face_j->GetOuterLoop());
+            holes.emplace_back(box_j, face_i->GetLoop(face_i->CountLoops() - 1));
         }
     }
     return true;

@@ -440,6 +440,28 @@ TEST_F(ArrangementTest, AnOutlineInsideARegionIsCutOutAndFilledOnItsOwn)
     EXPECT_NEAR(FillArea(*pInner), 1.0, 1e-9);
 }
 
+// Holes within holes: a small part inside a larger part, both inside the page. The small part's outline
+// comes first and is cut out of the page's region, then the larger one's takes its place there.
+TEST_F(ArrangementTest, NestedPartsAreEachFilledOnceInTheirOwnColour)
+{
+    m_run.SetShaded(true);
+    SetPage(0, 0, 10, 10);
+    m_run.AddPageFrame();
+    AddRectangle(4, 4, 5, 5, Model());
+    AddRectangle(2, 2, 8, 8, Model());
+    AddItem(-1, -1, 11, 11, 0.0, kBlue);
+    AddItem(2, 2, 8, 8, 1.0, kRed);
+    AddItem(4, 4, 5, 5, 2.0, kGreen);
+    m_run.DrawArrangement();
+    std::map<unsigned, double> areaByColour;
+    for (const auto* pFill : m_out.Fills())
+        areaByColour[pFill->colour.GetRGBA()] += FillArea(*pFill);
+    EXPECT_EQ(m_out.Fills().size(), 3u);
+    EXPECT_NEAR(areaByColour[kBlue.GetRGBA()], 100.0 - 36.0, 1e-9);
+    EXPECT_NEAR(areaByColour[kRed.GetRGBA()], 36.0 - 1.0, 1e-9);
+    EXPECT_NEAR(areaByColour[kGreen.GetRGBA()], 1.0, 1e-9);
+}
+
 // A triangle inside a square, touching it at one corner: the region between them passes that corner
 // twice. Its walk starts there and still goes on to its end, so the region is filled once, less the
 // triangle, and the triangle once on its own.
