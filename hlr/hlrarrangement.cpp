@@ -388,6 +388,8 @@ void CHlr::MergeCollinearEdges()
     CRenderingOptions* pOptions = m_pView != nullptr ? m_pView->GetRenderingOptions() : nullptr;
     auto drawsAsSoft = [pOptions](const CHlrEdge* pEdge)
     { return pEdge->m_pSource != nullptr && !pEdge->m_bProfile && pEdge->m_pSource->IsSoft(pOptions); };
+    // A vertex joined over keeps its node: with no edges left it is passed over by later walks, and
+    // the octree frees it when it goes.
     std::vector<COctreeNode*>& nodes = m_pOctree->GetNodes();
     for (bool bChanged = true; bChanged;)
     {
@@ -429,7 +431,6 @@ void CHlr::MergeCollinearEdges()
             RemoveHlrEdge(pFirst);
             RemoveHlrEdge(pSecond);
             AddReplacingEdge(pFar1, pFar2, pSource, bProfile, colour, bHidden);
-            nodes[n] = nullptr;
             bChanged = true;
         }
     }
@@ -499,7 +500,6 @@ void CHlr::PruneDanglingEdges()
                 m_lines.back()->m_bSection = bSection;
             }
             RemoveHlrEdge(pEdge);
-            nodes[n] = nullptr;
             bChanged = true;
         }
     }
@@ -509,7 +509,25 @@ void CHlr::BuildRegions()
 {
     CUndoSuspend suspend;
     PruneDanglingEdges();
-    std::vector<CFace*> regions, outlines;
+    // The faces of this stage, erased on every way out: an output may abandon the run by throwing.
+    struct Faces
+    {
+        std::vector<CFace*> regions, outlines;
+        ~Faces()
+        {
+            for (auto* pList : {&regions, &outlines})
+            {
+                for (CFace*& face : *pList)
+                {
+                    if (face != nullptr)
+                        face->Erase();
+                    face = nullptr;
+                }
+            }
+        }
+    } faces;
+    std::vector<CFace*>& regions = faces.regions;
+    std::vector<CFace*>& outlines = faces.outlines;
     TraceFaces(m_hlrEdges, regions, outlines);
     for (CFace* face : outlines)
     {
@@ -518,13 +536,14 @@ void CHlr::BuildRegions()
             face->Reverse();
     }
     SubtractHoles(regions, outlines);
-    for (CFace* face : outlines)
+    for (CFace*& face : outlines)
     {
         KV_ASSERT(NULL != face);
         if (face != nullptr)
             face->Erase();
+        face = nullptr;
     }
-    for (CFace* face : regions)
+    for (CFace*& face : regions)
     {
         KV_ASSERT(NULL != face);
         if (face == nullptr)
@@ -533,6 +552,7 @@ void CHlr::BuildRegions()
         if (GetRegionColor(face, colour) && m_pOutput != nullptr)
             m_pOutput->FillFace(colour, face);
         face->Erase();
+        face = nullptr;
     }
 }
 
