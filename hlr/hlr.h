@@ -362,7 +362,7 @@ private:
     void ReleaseOctrees();
 
     // ---- arrangement helpers (hlrarrangement.cpp)
-    void InsertCrossingVertices(const CEdgeOctree& tree);
+    void InsertCrossingVertices();
     void SplitEdgesAtVertices();
     void MergeCollinearEdges();
     void PruneDanglingEdges();

@@ -175,6 +175,175 @@ HalfEdge NextHalfEdge(const HalfEdge& arrived)
     return best;
 }
 
+// The octree's vertices filed by the cells of a uniform grid over their box. The octree's shape follows
+// the order its points came in, and a page's pieces come in drawing order, so a box is looked up here
+// in time that follows what it holds.
+class CVertexGrid
+{
+public:
+    explicit CVertexGrid(const std::vector<COctreeNode*>& nodes)
+    {
+        std::vector<CVertex*> vertices;
+        for (const COctreeNode* pNode : nodes)
+        {
+            if (pNode != nullptr && pNode->m_pItem != nullptr)
+            {
+                vertices.push_back(pNode->m_pItem);
+                m_bounds.Add(CPoint2d(PositionOf(pNode->m_pItem).m_x, PositionOf(pNode->m_pItem).m_y));
+            }
+        }
+        if (vertices.empty())
+            return;
+        m_side = std::max(1, static_cast<int>(std::sqrt(static_cast<double>(vertices.size()))));
+        m_cellWidth = (m_bounds.XRange().GetMax() - m_bounds.XRange().GetMin()) / m_side;
+        m_cellHeight = (m_bounds.YRange().GetMax() - m_bounds.YRange().GetMin()) / m_side;
+        m_cells.resize(static_cast<size_t>(m_side) * m_side);
+        for (CVertex* pVertex : vertices)
+            m_cells[Cell(PositionOf(pVertex).m_x, true) * m_side + Cell(PositionOf(pVertex).m_y, false)]
+                .push_back(pVertex);
+    }
+
+    // Empties the list, then every vertex in the closed box; answers the count.
+    int GetVerticesInBox(const CBoundingBox3d& box, std::vector<CVertex*>& vertices) const
+    {
+        vertices.clear();
+        if (m_cells.empty() || box.IsEmpty())
+            return 0;
+        const int x0 = Cell(box.XRange().GetMin(), true), x1 = Cell(box.XRange().GetMax(), true);
+        const int y0 = Cell(box.YRange().GetMin(), false), y1 = Cell(box.YRange().GetMax(), false);
+        for (int x = x0; x <= x1; ++x)
+        {
+            for (int y = y0; y <= y1; ++y)
+            {
+                for (CVertex* pVertex : m_cells[static_cast<size_t>(x) * m_side + y])
+                {
+                    if (box.Contains(PositionOf(pVertex)))
+                        vertices.push_back(pVertex);
+                }
+            }
+        }
+        return static_cast<int>(vertices.size());
+    }
+
+private:
+    int Cell(double v, bool bX) const
+    {
+        const double origin = bX ? m_bounds.XRange().GetMin() : m_bounds.YRange().GetMin();
+        const double width = bX ? m_cellWidth : m_cellHeight;
+        const double index = width > 0.0 ? std::floor((v - origin) / width) : 0.0;
+        return static_cast<int>(std::clamp(index, 0.0, static_cast<double>(m_side - 1)));
+    }
+
+    CBoundingBox2d m_bounds;
+    int m_side = 0;
+    double m_cellWidth = 0.0;
+    double m_cellHeight = 0.0;
+    std::vector<std::vector<CVertex*>> m_cells;
+};
+
+// The edges filed by the cells of a uniform grid that their segments pass through (widened by a
+// margin). A region octree keeps every edge that straddles a centre line at that level, and a drawing
+// has whole rows of pieces on such lines; here an edge meets only the edges of the cells it crosses.
+class CEdgeGrid
+{
+public:
+    CEdgeGrid(const std::vector<CHlrEdge*>& edges, double margin) : m_margin(margin)
+    {
+        int count = 0;
+        for (const CHlrEdge* pEdge : edges)
+        {
+            if (pEdge == nullptr)
+                continue;
+            ++count;
+            for (const CVertex* pVertex : {pEdge->GetStart(), pEdge->GetEnd()})
+                m_bounds.Add(CPoint2d(PositionOf(pVertex).m_x, PositionOf(pVertex).m_y));
+        }
+        if (count == 0)
+            return;
+        m_bounds.Expand(margin);
+        m_side = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(count))), 1, 2048);
+        m_cellWidth = (m_bounds.XRange().GetMax() - m_bounds.XRange().GetMin()) / m_side;
+        m_cellHeight = (m_bounds.YRange().GetMax() - m_bounds.YRange().GetMin()) / m_side;
+        m_cells.resize(static_cast<size_t>(m_side) * m_side);
+        for (size_t i = 0; i < edges.size(); ++i)
+        {
+            if (edges[i] != nullptr)
+                ForEachCell(edges[i], [&](size_t cell) { m_cells[cell].push_back(i); });
+        }
+    }
+
+    // Calls f once with the list index of every other edge that shares a cell with the edge.
+    template <class F> void ForEachNear(size_t index, const CHlrEdge* pEdge, F f)
+    {
+        if (m_cells.empty())
+            return;
+        if (m_seen.size() < index + 1)
+            m_seen.resize(index + 1, 0);
+        ++m_stamp;
+        m_seen[index] = m_stamp;
+        ForEachCell(pEdge,
+                    [&](size_t cell)
+                    {
+                        for (size_t other : m_cells[cell])
+                        {
+                            if (m_seen.size() < other + 1)
+                                m_seen.resize(other + 1, 0);
+                            if (m_seen[other] == m_stamp)
+                                continue;
+                            m_seen[other] = m_stamp;
+                            f(other);
+                        }
+                    });
+    }
+
+private:
+    int Cell(double v, bool bX) const
+    {
+        const double origin = bX ? m_bounds.XRange().GetMin() : m_bounds.YRange().GetMin();
+        const double width = bX ? m_cellWidth : m_cellHeight;
+        const double index = width > 0.0 ? std::floor((v - origin) / width) : 0.0;
+        return static_cast<int>(std::clamp(index, 0.0, static_cast<double>(m_side - 1)));
+    }
+
+    // The cells the segment passes through, column by column.
+    template <class F> void ForEachCell(const CHlrEdge* pEdge, F f) const
+    {
+        CPoint3d a = PositionOf(pEdge->GetStart()), b = PositionOf(pEdge->GetEnd());
+        if (b.m_x < a.m_x)
+            std::swap(a, b);
+        const int x0 = Cell(a.m_x - m_margin, true), x1 = Cell(b.m_x + m_margin, true);
+        const double dx = b.m_x - a.m_x;
+        for (int x = x0; x <= x1; ++x)
+        {
+            double y0 = a.m_y, y1 = b.m_y;
+            if (dx > 0.0 && x0 != x1)
+            {
+                // The part of the segment over this column (widened by the margin).
+                const double left = m_bounds.XRange().GetMin() + x * m_cellWidth - m_margin;
+                const double right = left + m_cellWidth + 2.0 * m_margin;
+                const double t0 = std::clamp((left - a.m_x) / dx, 0.0, 1.0);
+                const double t1 = std::clamp((right - a.m_x) / dx, 0.0, 1.0);
+                y0 = a.m_y + t0 * (b.m_y - a.m_y);
+                y1 = a.m_y + t1 * (b.m_y - a.m_y);
+            }
+            if (y1 < y0)
+                std::swap(y0, y1);
+            const int c0 = Cell(y0 - m_margin, false), c1 = Cell(y1 + m_margin, false);
+            for (int y = c0; y <= c1; ++y)
+                f(static_cast<size_t>(x) * m_side + y);
+        }
+    }
+
+    double m_margin;
+    CBoundingBox2d m_bounds;
+    int m_side = 0;
+    double m_cellWidth = 0.0;
+    double m_cellHeight = 0.0;
+    std::vector<std::vector<size_t>> m_cells;
+    std::vector<unsigned> m_seen;
+    unsigned m_stamp = 0;
+};
+
 bool IsInsidePolygon(const CPoint2d& p, const std::vector<CPoint2d>& polygon)
 {
     return polygon.size() >= 3 &&
@@ -274,28 +443,7 @@ void CHlr::DrawArrangement()
     if (m_pOctree &&
         std::any_of(m_hlrEdges.begin(), m_hlrEdges.end(), [](CHlrEdge* p) { return p != nullptr; }))
     {
-        // The page, and whatever was entered beyond it, so that every edge is filed where it lies.
-        CBoundingBox3d bounds;
-        if (!m_pageExtents.IsEmpty())
-        {
-            bounds.Add(CPoint3d(m_pageExtents.XRange().GetMin(), m_pageExtents.YRange().GetMin(), -1.0));
-            bounds.Add(CPoint3d(m_pageExtents.XRange().GetMax(), m_pageExtents.YRange().GetMax(), 1.0));
-        }
-        for (CHlrEdge* pEdge : m_hlrEdges)
-        {
-            if (pEdge != nullptr)
-                bounds += BoxOf(pEdge);
-        }
-        bounds.Add(CPoint3d(bounds.XRange().GetMin(), bounds.YRange().GetMin(), -1.0));
-        bounds.Add(CPoint3d(bounds.XRange().GetMax(), bounds.YRange().GetMax(), 1.0));
-        CEdgeOctree tree(bounds);
-        for (CHlrEdge* pEdge : m_hlrEdges)
-        {
-            if (pEdge != nullptr)
-                tree.Insert(pEdge);
-        }
-        InsertCrossingVertices(tree);
-        tree.Clear();
+        InsertCrossingVertices();
         SplitEdgesAtVertices();
         MergeCollinearEdges();
         if (m_bShaded)
@@ -310,29 +458,31 @@ void CHlr::DrawArrangement()
     m_hlrEdgeSlotsSynced = 0;
 }
 
-void CHlr::InsertCrossingVertices(const CEdgeOctree& tree)
+void CHlr::InsertCrossingVertices()
 {
-    std::set<CEdge*> near;
-    for (CHlrEdge* pEdge : m_hlrEdges)
+    CEdgeGrid grid(m_hlrEdges, g_lengthTolerance);
+    const size_t count = m_hlrEdges.size();
+    for (size_t i = 0; i < count; ++i)
     {
+        CHlrEdge* pEdge = m_hlrEdges[i];
         if (pEdge == nullptr)
             continue;
-        near.clear();
-        CBoundingBox3d box = BoxOf(pEdge);
-        box.Expand(g_lengthTolerance);
-        tree.GetEdgesInBox(box, near);
         const CPoint3d& a0 = PositionOf(pEdge->GetStart());
         const CPoint3d& a1 = PositionOf(pEdge->GetEnd());
-        for (CEdge* pOther : near)
-        {
-            if (pOther == pEdge)
-                continue;
-            CPoint3d at;
-            const int kind = tavrel::geometry::IntersectSegments(
-                at, a0, a1, PositionOf(pOther->GetStart()), PositionOf(pOther->GetEnd()), nullptr, nullptr);
-            if (kind == (tavrel::geometry::kHitAInterior | tavrel::geometry::kHitBInterior))
-                m_pOctree->FindOrInsert(CPoint3d(at.m_x, at.m_y, 0.0));
-        }
+        grid.ForEachNear(i, pEdge,
+                         [&](size_t j)
+                         {
+                             // Each pair once: the crossing is the same either way round.
+                             if (j < i)
+                                 return;
+                             const CHlrEdge* pOther = m_hlrEdges[j];
+                             CPoint3d at;
+                             const int kind = tavrel::geometry::IntersectSegments(
+                                 at, a0, a1, PositionOf(pOther->GetStart()), PositionOf(pOther->GetEnd()),
+                                 nullptr, nullptr);
+                             if (kind == (tavrel::geometry::kHitAInterior | tavrel::geometry::kHitBInterior))
+                                 m_pOctree->FindOrInsert(CPoint3d(at.m_x, at.m_y, 0.0));
+                         });
     }
 }
 
@@ -340,6 +490,8 @@ void CHlr::SplitEdgesAtVertices()
 {
     const double tol = g_lengthTolerance;
     std::vector<CVertex*> found;
+    // No vertex comes or goes while edges are split.
+    const CVertexGrid vertices(m_pOctree->GetNodes());
     // Every split replaces one edge by two shorter ones between the vertices already there, so the
     // list grows by a bounded amount; the cap only guards against tolerance games of degenerate input.
     const size_t cap = m_hlrEdges.size() + 8 * (m_hlrEdges.size() + m_pOctree->GetNodes().size()) + 1024;
@@ -356,7 +508,7 @@ void CHlr::SplitEdgesAtVertices()
         const double length = std::hypot(t.m_x - s.m_x, t.m_y - s.m_y);
         CBoundingBox3d box = BoxOf(pEdge);
         box.Expand(2.0 * tol);
-        if (m_pOctree->GetVerticesInBox(box, found) <= 2)
+        if (vertices.GetVerticesInBox(box, found) <= 2)
             continue;
         CVertex* pAt = nullptr;
         for (CVertex* pVertex : found)
