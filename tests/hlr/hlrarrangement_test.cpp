@@ -18,6 +18,7 @@
 #include "geometry/segmentintersection.h"
 #include "geometry/tolerance.h"
 #include "model/options/renderingoptions.h"
+#include "model/root/korvantamodel.h"
 #include "model/topology/edge.h"
 #include "model/topology/edgeuse.h"
 #include "model/topology/face.h"
@@ -608,6 +609,38 @@ TEST_F(ArrangementTest, TracedFacesSplitIntoRegionsAndOutlines)
         pFace->Erase();
     for (CFace* pFace : outlines)
         pFace->Erase();
+}
+
+// ---- diagnostics
+
+TEST_F(ArrangementTest, DiagnosticsSelectTheFaceEdgeBehindAPieceThatBoundsNoRegion)
+{
+    std::vector<CVertex*> v{new CVertex(CPoint3d(0, 0, 0)), new CVertex(CPoint3d(1, 0, 0)),
+                            new CVertex(CPoint3d(0, 1, 0))};
+    std::vector<CEdge*> triangle{new CEdge(v[0], v[1], true), new CEdge(v[1], v[2], true),
+                                 new CEdge(v[2], v[0], true)};
+    auto* pFace =
+        new CFace(3, triangle.data(),
+                  tavrel::geometry::CPlane(CPoint3d(0, 0, 0), CPoint3d(1, 0, 0), CPoint3d(0, 1, 0)));
+    auto pModel = std::make_unique<CKorvantaModel>();
+
+    // Only loose sources: nothing to select.
+    Add(0, 0, 4, 0, Model());
+    EXPECT_TRUE(m_run.SelectUnusedSourceEdge(pModel.get()));
+    // A face's edge behind a piece that crosses another: the split leaves cleared entries behind.
+    Add(2, -1, 2, 1, triangle[1]);
+    m_run.DrawArrangement();
+    EXPECT_LT(CountListedEdges(), static_cast<int>(m_run.GetHlrEdges().size()));
+    EXPECT_FALSE(m_run.SelectUnusedSourceEdge(pModel.get()));
+    EXPECT_TRUE(triangle[1]->IsSelected());
+    EXPECT_FALSE(Model()->IsSelected());
+    EXPECT_EQ(m_view.Count("Invalidate"), 1);
+    EXPECT_EQ(m_run.CountFaces(), 0); // the list holds edges only
+
+    pModel->GetSelectionSet().Clear(true);
+    pFace->Erase();
+    for (CEdge* pEdge : triangle)
+        pEdge->Erase();
 }
 
 // ---- random arrangements
