@@ -207,6 +207,16 @@ void CHlr::RemoveHlrEdge(CHlrEdge* pEdge)
             m_hlrEdges[it->second] = nullptr;
         m_hlrEdgeSlots.erase(it);
     }
+    // The vertices stay: the octree still holds them and answers searches with their positions; it
+    // frees those left without edges when it goes.
+    for (CVertex* pVertex : {pEdge->GetStart(), pEdge->GetEnd()})
+    {
+        if (pVertex != nullptr)
+        {
+            pVertex->RemoveEdge(pEdge, false);
+            pEdge->ForgetVertex(pVertex);
+        }
+    }
     pEdge->Erase();
 }
 
