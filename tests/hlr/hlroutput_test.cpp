@@ -259,4 +259,39 @@ TEST_F(HlrWalkSection, SectionCutsShowOnlyWithTheCutsSwitchedOn)
     }
 }
 
+// The section-slice run: only the cut, seen along the plane or through the camera.
+TEST_F(HlrWalkSection, TheSectionSliceRunDrawsOnlyTheCut)
+{
+    AddBox(CPoint3d(0, 0, -1), CPoint3d(4, 2, 1));
+    for (bool bAlong : {true, false})
+    {
+        SCOPED_TRACE(bAlong ? "along the plane" : "through the camera");
+        out.calls.clear();
+        CHlr run;
+        PrepareRun(run);
+        ASSERT_TRUE(run.RunSectionSlice(Root(), &out, bAlong, false));
+        EXPECT_EQ(out.calls.size(), 4u);
+        EXPECT_EQ(out.Count(HlrCall::kSection), 4);
+        if (bAlong)
+        {
+            // Seen from the cut-away side, the box's centre at the origin: the 4 x 2 rectangle.
+            double width = 0.0, height = 0.0;
+            for (const HlrCall& call : out.calls)
+            {
+                width = std::max(width, std::fabs(call.to.m_x - call.from.m_x));
+                height = std::max(height, std::fabs(call.to.m_y - call.from.m_y));
+            }
+            EXPECT_NEAR(std::max(width, height), 4.0, 1e-9);
+            EXPECT_NEAR(std::min(width, height), 2.0, 1e-9);
+        }
+    }
+    // Without an active plane there is nothing to draw along.
+    Root()->SetActiveSectionPlane(nullptr);
+    out.calls.clear();
+    CHlr run;
+    PrepareRun(run);
+    EXPECT_FALSE(run.RunSectionSlice(Root(), &out, true, false));
+    EXPECT_TRUE(out.calls.empty());
+}
+
 } // namespace
