@@ -356,6 +356,14 @@ TEST_F(HlrRunSequence, ADegenerateCameraRefusesTheRunWithOneLine)
         EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 3) << errors; // one line per run
         EXPECT_NE(errors.find("camera"), std::string::npos) << errors;
     }
+
+    // No view given and no active document view: nothing to print from either.
+    CHlr unbound;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(unbound.Run(Root(), &out, false, false, false, false, true));
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    EXPECT_TRUE(out.calls.empty());
 }
 
 TEST_F(HlrRunSequence, AStageThrowingEndsTheRunWithTheViewAsItWas)
