@@ -525,14 +525,26 @@ void CHlr::BuildRegions()
         if (face != nullptr)
             face->Erase();
     }
-    for (CFace* face : regions)
+    for (size_t i = 0; i < regions.size(); ++i)
     {
+        CFace* face = regions[i];
         KV_ASSERT(NULL != face);
         if (face == nullptr)
             continue;
         CColor colour;
-        if (GetRegionColor(face, colour) && m_pOutput != nullptr)
-            m_pOutput->FillFace(colour, face);
+        try
+        {
+            if (GetRegionColor(face, colour) && m_pOutput != nullptr)
+                m_pOutput->FillFace(colour, face);
+        }
+        catch (...)
+        {
+            // An output that abandons the run leaves no region behind.
+            for (size_t k = i; k < regions.size(); ++k)
+                if (regions[k] != nullptr)
+                    regions[k]->Erase();
+            throw;
+        }
         face->Erase();
     }
 }
