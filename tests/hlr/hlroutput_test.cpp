@@ -13,10 +13,13 @@
 #include "model/components/sectionplane.h"
 #include "model/entity/pointref.h"
 #include "model/text/dimensionlinear.h"
+#include "model/text/font.h"
+#include "model/text/fontmanager.h"
 #include "model/text/text.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
 #include "model/topology/vertex.h"
+#include "platform/fonts.h"
 #include "tests/hlr/hlrrun_helpers.h"
 
 using kvtest::HlrCall;
@@ -233,6 +236,21 @@ TEST_F(HlrWalkSection, ALinearDimensionBehindThePlaneIsCutAwayBeyondTheTolerance
         EXPECT_EQ(drawn > 0, c.bDrawn) << drawn;
         pDimension->SetHidden(true);
     }
+}
+
+// A text not attached to a point is drawn whatever the section planes cut.
+TEST_F(HlrWalkSection, ATextOnThePageIsDrawnBehindAnyPlane)
+{
+    ASSERT_TRUE(platform::useFontConfigFile(KV_TEST_DATA "/platform/fonts/fonts.conf"));
+    options.SetDisplayText(true);
+    auto* pText = new CText(CString(u"Section A"), 0.5, 0.5);
+    pText->SetFont(
+        m_pModel->m_pFontManager->GetFont(u"DejaVu Sans", false, false, 14, kTextCacheImage, false, 1.0),
+        false);
+    Root()->AddEntity(pText);
+    Walk(false, false);
+    ASSERT_EQ(run->GetTextLines().size(), 1u);
+    EXPECT_EQ(run->GetTextLines()[0]->m_text.ToUTF8(), "Section A");
 }
 
 TEST_F(HlrWalkSection, SectionCutsShowOnlyWithTheCutsSwitchedOn)
