@@ -440,6 +440,28 @@ TEST_F(ArrangementTest, AnOutlineInsideARegionIsCutOutAndFilledOnItsOwn)
     EXPECT_NEAR(FillArea(*pInner), 1.0, 1e-9);
 }
 
+// Holes within holes: a small part inside a larger part, both inside the page. The small part's outline
+// comes first and is cut out of the page's region, then the larger one's takes its place there.
+TEST_F(ArrangementTest, NestedPartsAreEachFilledOnceInTheirOwnColour)
+{
+    m_run.SetShaded(true);
+    SetPage(0, 0, 10, 10);
+    m_run.AddPageFrame();
+    AddRectangle(4, 4, 5, 5, Model());
+    AddRectangle(2, 2, 8, 8, Model());
+    AddItem(-1, -1, 11, 11, 0.0, kBlue);
+    AddItem(2, 2, 8, 8, 1.0, kRed);
+    AddItem(4, 4, 5, 5, 2.0, kGreen);
+    m_run.DrawArrangement();
+    std::map<unsigned, double> areaByColour;
+    for (const auto* pFill : m_out.Fills())
+        areaByColour[pFill->colour.GetRGBA()] += FillArea(*pFill);
+    EXPECT_EQ(m_out.Fills().size(), 3u);
+    EXPECT_NEAR(areaByColour[kBlue.GetRGBA()], 100.0 - 36.0, 1e-9);
+    EXPECT_NEAR(areaByColour[kRed.GetRGBA()], 36.0 - 1.0, 1e-9);
+    EXPECT_NEAR(areaByColour[kGreen.GetRGBA()], 1.0, 1e-9);
+}
+
 // A triangle inside a square, touching it at one corner: the region between them passes that corner
 // twice. Its walk starts there and still goes on to its end, so the region is filled once, less the
 // triangle, and the triangle once on its own.
@@ -715,12 +737,77 @@ TEST_F(ArrangementTest, RandomArrangementsKeepTheirLengthAndLeaveNoCrossing)
             }
             if (bShaded)
             {
-                // The blue background fills the whole page once, whatever the pieces cut it into.
+                // The blue background fills the whole page once, whatever the pieces cut it into, but
+                // for slivers too thin to hold a sample point two tolerances in from their sides.
                 double filled = 0.0;
                 for (const auto* pFill : out.Fills())
                     filled += FillArea(*pFill);
-                EXPECT_NEAR(filled, 64.0, 1e-6);
+                EXPECT_NEAR(filled, 64.0, 1e-3);
             }
+        }
+    }
+}
+// Near-degenerate input: pieces about the tolerance long, ends jittered within it, nearly collinear
+// runs and pieces along the page frame. The stage ends, draws nothing longer than it was given, and
+// (under the sanitizers) touches nothing freed.
+TEST_F(ArrangementTest, NearlyDegenerateArrangementsEnd)
+{
+    const double tol = tavrel::geometry::g_lengthTolerance;
+    for (unsigned seed : {5u, 11u, 99u})
+    {
+        for (bool bShaded : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << "seed " << seed << (bShaded ? " shaded" : ""));
+            std::mt19937 random(seed);
+            std::uniform_int_distribution<int> grid(0, 4);
+            std::uniform_real_distribution<double> jitter(-1.5 * tol, 1.5 * tol);
+            std::uniform_int_distribution<int> choice(0, 3);
+            CHlr run;
+            DrawingRecorder out;
+            run.SetOutput(&out);
+            run.SetModes(false, true);
+            run.SetShaded(bShaded);
+            CBoundingBox2d page;
+            page.Add(CPoint2d(0, 0));
+            page.Add(CPoint2d(4, 4));
+            run.SetPageExtents(page);
+            if (bShaded)
+            {
+                run.AddPageFrame();
+                run.GetItem(kvtest::AddRect(run, -1, -1, 5, 5, 0.0))->colour = kBlue;
+            }
+            double given = 0.0;
+            for (int i = 0; i < 60; ++i)
+            {
+                double x0 = grid(random) + jitter(random), y0 = grid(random) + jitter(random);
+                double x1 = grid(random) + jitter(random), y1 = grid(random) + jitter(random);
+                switch (choice(random))
+                {
+                case 0: // about the tolerance long
+                    x1 = x0 + 2 * jitter(random);
+                    y1 = y0 + 2 * jitter(random);
+                    break;
+                case 1: // along the frame
+                    y0 = jitter(random);
+                    y1 = jitter(random);
+                    break;
+                case 2: // nearly collinear with the diagonal
+                    y0 = x0 + jitter(random);
+                    y1 = x1 + jitter(random);
+                    break;
+                default:
+                    break;
+                }
+                CHlrEdge* pEdge = run.AddHlrEdge(run.GetArrangementVertex(CPoint3d(x0, y0, 0)),
+                                                 run.GetArrangementVertex(CPoint3d(x1, y1, 0)), Model(),
+                                                 false, kBlack, choice(random) == 0);
+                if (pEdge != nullptr && !pEdge->m_bHidden)
+                    given += std::hypot(x1 - x0, y1 - y0) + 4 * tol;
+            }
+            run.DrawArrangement();
+            EXPECT_LE(out.StrokeLength(), given);
+            for (const auto* pFill : out.Fills())
+                EXPECT_FALSE(pFill->loops.empty());
         }
     }
 }
