@@ -53,7 +53,7 @@ bool CHlr::IsProfileEdge(CEdge* pEdge) const
 
 void CHlr::ReleaseOctrees()
 {
-    m_pOctree.reset();
+    m_pVertices.reset();
 }
 
 // ---- arrangement edges
@@ -123,9 +123,9 @@ void CHlr::ReleaseWorkingData()
     CUndoSuspend suspend;
     m_index.Release();
     m_items.Release();
-    // The octree goes first: it frees the vertices it made that no edge took, and the others go
+    // The vertex index goes first: it frees the vertices it made that no edge took, and the others go
     // with their last edge.
-    m_pOctree.reset();
+    m_pVertices.reset();
     // The arrangement stage clears the entries of the edges it replaced.
     for (CHlrEdge* pEdge : m_hlrEdges)
     {
@@ -431,9 +431,9 @@ void CHlr::ClipSegment(int kind, CEdge* pEdge, const CPoint3d& from, const CPoin
 
 CVertex* CHlr::GetArrangementVertex(const CPoint3d& point)
 {
-    if (!m_pOctree)
-        m_pOctree = std::make_unique<COctree>();
-    return m_pOctree->FindOrInsert(CPoint3d(point.m_x, point.m_y, 0.0));
+    if (!m_pVertices)
+        m_pVertices = std::make_unique<CHlrVertexIndex>();
+    return m_pVertices->FindOrInsert(CPoint3d(point.m_x, point.m_y, 0.0));
 }
 
 void CHlr::EmitEdgeSegment(CEdge* pEdge, const CPoint3d& from, const CPoint3d& to)

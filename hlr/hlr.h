@@ -17,6 +17,7 @@
 #include "geometry/vector3d.h"
 #include "hlr/hider.h"
 #include "hlr/hlritem.h"
+#include "hlr/hlrvertexindex.h"
 #include "hlr/hlrsketchview.h"
 #include "model/algorithms/octree.h"
 #include "model/topology/edge.h"
@@ -462,7 +463,7 @@ private:
     CHlrItemPool m_items;
     CHlrItemIndex m_index;
     // Arrangement vertices, made on first use.
-    std::unique_ptr<COctree> m_pOctree;
+    std::unique_ptr<CHlrVertexIndex> m_pVertices;
     // Entry of each arrangement edge in m_hlrEdges, kept while the arrangement stage changes the list;
     // the entries from m_hlrEdgeSlotsSynced on are not indexed yet.
     std::unordered_map<const CHlrEdge*, size_t> m_hlrEdgeSlots;

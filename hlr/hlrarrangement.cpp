@@ -175,23 +175,15 @@ HalfEdge NextHalfEdge(const HalfEdge& arrived)
     return best;
 }
 
-// The octree's vertices filed by the cells of a uniform grid over their box. The octree's shape follows
-// the order its points came in, and a page's pieces come in drawing order, so a box is looked up here
-// in time that follows what it holds.
+// The arrangement's vertices filed by the cells of a uniform grid over their box, so that the vertices
+// in an edge's box are found in time that follows what the box holds.
 class CVertexGrid
 {
 public:
-    explicit CVertexGrid(const std::vector<COctreeNode*>& nodes)
+    explicit CVertexGrid(const std::vector<CVertex*>& vertices)
     {
-        std::vector<CVertex*> vertices;
-        for (const COctreeNode* pNode : nodes)
-        {
-            if (pNode != nullptr && pNode->m_pItem != nullptr)
-            {
-                vertices.push_back(pNode->m_pItem);
-                m_bounds.Add(CPoint2d(PositionOf(pNode->m_pItem).m_x, PositionOf(pNode->m_pItem).m_y));
-            }
-        }
+        for (const CVertex* pVertex : vertices)
+            m_bounds.Add(CPoint2d(PositionOf(pVertex).m_x, PositionOf(pVertex).m_y));
         if (vertices.empty())
             return;
         m_side = std::max(1, static_cast<int>(std::sqrt(static_cast<double>(vertices.size()))));
@@ -375,8 +367,8 @@ void CHlr::RemoveHlrEdge(CHlrEdge* pEdge)
             m_hlrEdges[it->second] = nullptr;
         m_hlrEdgeSlots.erase(it);
     }
-    // The vertices stay: the octree still holds them and answers searches with their positions; it
-    // frees those left without edges when it goes.
+    // The vertices stay, listed in the index that answers searches with their positions; it frees
+    // those left without edges when it goes.
     for (CVertex* pVertex : {pEdge->GetStart(), pEdge->GetEnd()})
     {
         if (pVertex != nullptr)
@@ -440,7 +432,7 @@ void CHlr::DrawArrangement()
     CUndoSuspend suspend;
     m_hlrEdgeSlots.clear();
     m_hlrEdgeSlotsSynced = 0;
-    if (m_pOctree &&
+    if (m_pVertices &&
         std::any_of(m_hlrEdges.begin(), m_hlrEdges.end(), [](CHlrEdge* p) { return p != nullptr; }))
     {
         InsertCrossingVertices();
@@ -481,7 +473,7 @@ void CHlr::InsertCrossingVertices()
                                  at, a0, a1, PositionOf(pOther->GetStart()), PositionOf(pOther->GetEnd()),
                                  nullptr, nullptr);
                              if (kind == (tavrel::geometry::kHitAInterior | tavrel::geometry::kHitBInterior))
-                                 m_pOctree->FindOrInsert(CPoint3d(at.m_x, at.m_y, 0.0));
+                                 m_pVertices->FindOrInsert(CPoint3d(at.m_x, at.m_y, 0.0));
                          });
     }
 }
@@ -491,10 +483,10 @@ void CHlr::SplitEdgesAtVertices()
     const double tol = g_lengthTolerance;
     std::vector<CVertex*> found;
     // No vertex comes or goes while edges are split.
-    const CVertexGrid vertices(m_pOctree->GetNodes());
+    const CVertexGrid vertices(m_pVertices->GetVertices());
     // Every split replaces one edge by two shorter ones between the vertices already there, so the
     // list grows by a bounded amount; the cap only guards against tolerance games of degenerate input.
-    const size_t cap = m_hlrEdges.size() + 8 * (m_hlrEdges.size() + m_pOctree->GetNodes().size()) + 1024;
+    const size_t cap = m_hlrEdges.size() + 8 * (m_hlrEdges.size() + m_pVertices->GetVertices().size()) + 1024;
     for (size_t i = 0; i < m_hlrEdges.size() && i < cap; ++i)
     {
         CHlrEdge* pEdge = m_hlrEdges[i];
@@ -540,17 +532,15 @@ void CHlr::MergeCollinearEdges()
     CRenderingOptions* pOptions = m_pView != nullptr ? m_pView->GetRenderingOptions() : nullptr;
     auto drawsAsSoft = [pOptions](const CHlrEdge* pEdge)
     { return pEdge->m_pSource != nullptr && !pEdge->m_bProfile && pEdge->m_pSource->IsSoft(pOptions); };
-    // A vertex joined over keeps its node: with no edges left it is passed over by later walks, and
-    // the octree frees it when it goes.
-    std::vector<COctreeNode*>& nodes = m_pOctree->GetNodes();
+    // A vertex joined over stays listed: with no edges left it is passed over by later walks, and the
+    // index frees it when it goes.
+    const std::vector<CVertex*>& vertices = m_pVertices->GetVertices();
     for (bool bChanged = true; bChanged;)
     {
         bChanged = false;
-        for (size_t n = 0; n < nodes.size(); ++n)
+        for (CVertex* pVertex : vertices)
         {
-            COctreeNode* pNode = nodes[n];
-            CVertex* pVertex = pNode != nullptr ? pNode->m_pItem : nullptr;
-            if (pVertex == nullptr || pVertex->CountEdges() != 2)
+            if (pVertex->CountEdges() != 2)
                 continue;
             CHlrEdge* pFirst = AsHlrEdge(pVertex->GetEdge(0));
             CHlrEdge* pSecond = AsHlrEdge(pVertex->GetEdge(1));
@@ -624,18 +614,16 @@ void CHlr::DrawArrangementLines()
 
 void CHlr::PruneDanglingEdges()
 {
-    if (!m_pOctree)
+    if (!m_pVertices)
         return;
     CRenderingOptions* pOptions = m_pView != nullptr ? m_pView->GetRenderingOptions() : nullptr;
-    std::vector<COctreeNode*>& nodes = m_pOctree->GetNodes();
+    const std::vector<CVertex*>& vertices = m_pVertices->GetVertices();
     for (bool bChanged = true; bChanged;)
     {
         bChanged = false;
-        for (size_t n = 0; n < nodes.size(); ++n)
+        for (CVertex* pVertex : vertices)
         {
-            COctreeNode* pNode = nodes[n];
-            CVertex* pVertex = pNode != nullptr ? pNode->m_pItem : nullptr;
-            if (pVertex == nullptr || pVertex->CountEdges() != 1)
+            if (pVertex->CountEdges() != 1)
                 continue;
             CHlrEdge* pEdge = AsHlrEdge(pVertex->GetEdge(0));
             if (pEdge == nullptr)
