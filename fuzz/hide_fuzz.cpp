@@ -45,6 +45,8 @@ namespace
 // Past 64 faces the index answers segment queries from its grid as well.
 constexpr int kMaxFaces = 96;
 constexpr int kMaxVertices = 10;
+// Placements of each definition in a whole model.
+constexpr int kMaxPlacements = 3;
 
 class Reader
 {
@@ -186,6 +188,7 @@ void RunWholeModel(Reader& in)
     CComponent* containers[3] = {pRoot, pPart, pInner};
 
     int faces = 0, items = 0;
+    int placements[2] = {0, 0};
     while (in.More() && items < 160)
     {
         ++items;
@@ -244,8 +247,10 @@ void RunWholeModel(Reader& in)
         default:
         {
             // A placement of Part in the root or of Inner in Part; Inner is never placed in itself.
+            // A few placements each: nested ones multiply the model, and a model of thousands of
+            // copies takes seconds to print, not a fault.
             CComponentDefinition* pDefinition = pContainer == pRoot ? pPart : pInner;
-            if (pContainer == pInner)
+            if (pContainer == pInner || placements[pContainer == pRoot ? 0 : 1]++ >= kMaxPlacements)
                 break;
             CComponentInstance* pInstance = pDefinition->CreateInstance();
             CTransformation placement =
