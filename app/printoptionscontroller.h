@@ -16,11 +16,14 @@ namespace platform
 class PrintInfo;
 class PopUpButton;
 class ComboBox;
+class TextField;
 } // namespace platform
 
 class PrintOptionsController : public platform::Object, public platform::Responder
 {
 public:
+    // Registers the builder of the accessory view's nib (done when the program starts).
+    static void registerNib();
     // The name of the nib that builds the accessory view with this controller as owner.
     static const char* const kNibName; // "PrintOptions"
     // The pop-up items' tags 0 to 3 and the resolutions they stand for; any other tag means 150.
@@ -43,8 +46,10 @@ public:
 
     // The controls' actions ("onVectorModeChanged:", "onPrintQualityChanged:", "onLineWeightChanged:").
     void onVectorModeChanged(platform::Button* sender);
-    void onPrintQualityChanged(platform::PopUpButton* sender);
-    void onLineWeightChanged(platform::ComboBox* sender);
+    // The resolution of the sender's selected tag; kNotFound (no selection) changes nothing.
+    void onPrintQualityChanged(platform::View* sender);
+    // The typed or chosen weight; a typed one that differs from the chosen item deselects it.
+    void onLineWeightChanged(platform::TextField* sender);
     const platform::ActionTable* actionTable() const override;
 
     // The nib connects these.
