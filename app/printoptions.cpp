@@ -84,7 +84,8 @@ std::optional<ViewShape> ShapeOf(const ISketchView* pView)
     ViewShape shape;
     shape.width = right - left;
     shape.height = top - bottom;
-    if (!(shape.width > 0.0 && shape.height > 0.0 && std::isfinite(shape.width) && std::isfinite(shape.height)))
+    if (!(shape.width > 0.0 && shape.height > 0.0 && std::isfinite(shape.width) &&
+          std::isfinite(shape.height)))
         return std::nullopt;
     shape.aspect = static_cast<float>(shape.width) / static_cast<float>(shape.height);
     shape.perspective = pDefinition->GetCamera().GetPerspective();
@@ -253,7 +254,7 @@ int PrintOptions::numberOfPagesFor(platform::PrintInfo* pPrintInfo) const
         return 1;
     const platform::Rect r = maximizePrintArea(
         pPrintInfo != nullptr ? *pPrintInfo : *platform::PrintInfo::sharedPrintInfo(), false);
-    const double pages =
-        PagesAlong(m_printWidth, r.width / kPointsPerInch) * PagesAlong(m_printHeight, r.height / kPointsPerInch);
+    const double pages = PagesAlong(m_printWidth, r.width / kPointsPerInch) *
+                         PagesAlong(m_printHeight, r.height / kPointsPerInch);
     return static_cast<int>(std::min(pages, static_cast<double>(INT_MAX)));
 }

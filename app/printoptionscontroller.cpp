@@ -1,8 +1,8 @@
 #include "app/printoptionscontroller.h"
 
 #include <charconv>
-#include <iterator>
 #include <cmath>
+#include <iterator>
 #include <string>
 
 #include "app/printoptions.h"
@@ -50,6 +50,17 @@ double NumberIn(const platform::String& text)
     if (std::from_chars(first, last, value).ec != std::errc())
         return 0.0;
     return value;
+}
+
+// A single-precision setting as the double its shortest text reads as, so 1.2 is shown and stored
+// as 1.2 rather than as the float's exact binary value.
+double Decimal(float value)
+{
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    double result = value;
+    std::from_chars(text, end, result);
+    return result;
 }
 
 platform::String Text(const char16_t* key)
@@ -138,13 +149,14 @@ PrintOptionsController::~PrintOptionsController()
         platform::UserDefaults& defaults = platform::UserDefaults::standard();
         platform::UserDefaults::DeferredSave once;
         defaults.setBool(kVectorModeDefault, m_printOptions->vectorMode());
-        defaults.setDouble(kPixelsPerInchDefault, m_printOptions->pixelsPerInch());
-        defaults.setDouble(kLineWeightDefault, m_printOptions->lineWeight());
+        defaults.setDouble(kPixelsPerInchDefault, Decimal(m_printOptions->pixelsPerInch()));
+        defaults.setDouble(kLineWeightDefault, Decimal(m_printOptions->lineWeight()));
     }
 }
 
 void PrintOptionsController::setOutlets(std::unique_ptr<platform::View> accessoryView,
-                                        platform::Button* vectorCheckBox, platform::PopUpButton* printQualityMenu,
+                                        platform::Button* vectorCheckBox,
+                                        platform::PopUpButton* printQualityMenu,
                                         platform::ComboBox* lineWeightCombo)
 {
     m_accessoryView = std::move(accessoryView);
@@ -190,7 +202,7 @@ platform::View* PrintOptionsController::accessoryView()
     m_printOptions->setLineWeight(weight);
     if (m_pLineWeightCombo != nullptr)
     {
-        m_pLineWeightCombo->setFloatValue(weight);
+        m_pLineWeightCombo->setFloatValue(Decimal(weight));
         if (m_pLineWeightCombo->numberOfItems() == 0)
         {
             int match = -1;
@@ -243,14 +255,19 @@ const platform::ActionTable* PrintOptionsController::actionTable() const
 {
     static const platform::ActionTable table = {
         {"onVectorModeChanged:",
-         [](platform::Responder& r, void* sender)
-         { static_cast<PrintOptionsController&>(r).onVectorModeChanged(static_cast<platform::Button*>(sender)); }},
+         [](platform::Responder& r, void* sender) {
+             static_cast<PrintOptionsController&>(r).onVectorModeChanged(
+                 static_cast<platform::Button*>(sender));
+         }},
         {"onPrintQualityChanged:",
-         [](platform::Responder& r, void* sender)
-         { static_cast<PrintOptionsController&>(r).onPrintQualityChanged(static_cast<platform::View*>(sender)); }},
+         [](platform::Responder& r, void* sender) {
+             static_cast<PrintOptionsController&>(r).onPrintQualityChanged(
+                 static_cast<platform::View*>(sender));
+         }},
         {"onLineWeightChanged:",
          [](platform::Responder& r, void* sender) {
-             static_cast<PrintOptionsController&>(r).onLineWeightChanged(static_cast<platform::TextField*>(sender));
+             static_cast<PrintOptionsController&>(r).onLineWeightChanged(
+                 static_cast<platform::TextField*>(sender));
          }},
     };
     return &table;
