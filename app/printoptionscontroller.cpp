@@ -1,5 +1,6 @@
 #include "app/printoptionscontroller.h"
 
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <iterator>
@@ -180,9 +181,10 @@ platform::View* PrintOptionsController::accessoryView()
 
     // A resolution the raster print cannot use (none stored, below screen resolution, not a number)
     // gives the default.
-    float ppi = static_cast<float>(defaults.doubleForKey(kPixelsPerInchDefault));
-    if (!(ppi >= kLowestPixelsPerInch) || !std::isfinite(ppi))
-        ppi = kDefaultPixelsPerInch;
+    const double storedPpi = defaults.doubleForKey(kPixelsPerInchDefault);
+    const float ppi = storedPpi >= kLowestPixelsPerInch && storedPpi <= FLT_MAX
+                          ? static_cast<float>(storedPpi)
+                          : kDefaultPixelsPerInch;
     m_printOptions->setPixelsPerInch(ppi);
     int tag = kDefaultQualityTag;
     for (int t = 0; t < 4; ++t)
@@ -196,9 +198,9 @@ platform::View* PrintOptionsController::accessoryView()
     if (m_pPrintQualityMenu != nullptr && !m_pPrintQualityMenu->selectItemWithTag(tag))
         m_pPrintQualityMenu->selectItemAtIndex(1);
 
-    float weight = static_cast<float>(defaults.doubleForKey(kLineWeightDefault));
-    if (!(weight > 0.0f) || !std::isfinite(weight))
-        weight = kDefaultLineWeight;
+    const double storedWeight = defaults.doubleForKey(kLineWeightDefault);
+    const float weight =
+        storedWeight > 0.0 && storedWeight <= FLT_MAX ? static_cast<float>(storedWeight) : kDefaultLineWeight;
     m_printOptions->setLineWeight(weight);
     if (m_pLineWeightCombo != nullptr)
     {
@@ -241,6 +243,9 @@ void PrintOptionsController::onLineWeightChanged(platform::TextField* sender)
     if (sender == nullptr || !m_printOptions)
         return;
     const double entered = sender->floatValue();
+    // A typed text that is no finite single-precision number is no weight.
+    if (!(std::fabs(entered) <= FLT_MAX))
+        return;
     m_printOptions->setLineWeight(static_cast<float>(entered));
     // A typed weight leaves no stale choice behind.
     if (auto* combo = dynamic_cast<platform::ComboBox*>(sender))

@@ -9,11 +9,16 @@
 
 #include "app/korvantadocument.h"
 #include "foundation/typedvalue.h"
+#include "foundation/unitsoptions.h"
 #include "geometry/point3d.h"
 #include "model/options/namedoptions.h"
+#include "model/options/optionsmanager.h"
 #include "model/root/korvantamodel.h"
+#include "model/scenes/pageoptions.h"
+#include "model/scenes/slideshowoptions.h"
 #include "model/scenes/viewdefinition.h"
 #include "platform/printing.h"
+#include "platform/runloop.h"
 #include "tests/support/document_helpers.h"
 #include "tests/support/recordingview_helpers.h"
 
@@ -33,6 +38,20 @@ std::shared_ptr<platform::PrintInfo> LetterInfo()
     return info;
 }
 
+// Tests of the program's end drop the prototype option sets; models made after them would have no
+// named options. The application's sets, in its order, are brought back when missing.
+void RestoreTheApplicationsOptionSets()
+{
+    const COptionsManager* pManager = COptionsManager::GetInstance();
+    if (pManager != nullptr && pManager->GetProviderByName(CNamedOptions::kName) != nullptr)
+        return;
+    COptionsManager::DeleteInstance();
+    COptionsManager::RegisterPrototype(new CPageOptions);
+    COptionsManager::RegisterPrototype(new CSlideshowOptions);
+    COptionsManager::RegisterPrototype(new CUnitsOptions);
+    COptionsManager::RegisterPrototype(new CNamedOptions);
+}
+
 // Each test sees a shared print info of its own.
 class PrintOptionsTest : public kvtest::DocumentTest
 {
@@ -40,13 +59,16 @@ protected:
     void SetUp() override
     {
         kvtest::DocumentTest::SetUp();
+        RestoreTheApplicationsOptionSets();
         m_savedShared = platform::PrintInfo::sharedPrintInfo();
         m_shared = std::make_shared<platform::PrintInfo>();
         m_shared->setImageablePageBounds({18, 36, 576, 720});
         platform::PrintInfo::setSharedPrintInfo(m_shared);
+        platform::RunLoop::main().reset();
     }
     void TearDown() override
     {
+        platform::RunLoop::main().reset();
         platform::PrintInfo::setSharedPrintInfo(m_savedShared);
         kvtest::DocumentTest::TearDown();
     }
@@ -341,6 +363,7 @@ TEST_F(PrintOptionsTest, AWrongTypedValueReportsAndTakesTheDefault)
     KorvantaDocument document;
     CKorvantaModel* pModel = document.GetModel();
     CNamedOptions* pNamed = pModel->GetNamedOptions();
+    ASSERT_NE(pNamed, nullptr);
     PrintOptions source;
     source.setFitToPage(false);
     source.setLineWeight(3);
@@ -390,7 +413,6 @@ TEST_F(PrintOptionsTest, PrintKeysRoundTripThroughASavedModel)
         options->setVectorMode(true); // not a model setting
         options->saveTo(document.GetModel());
         ASSERT_TRUE(document.saveDocumentAs(path));
-        document.close();
     }
 
     KorvantaDocument reopened;
@@ -429,7 +451,6 @@ TEST_F(PrintOptionsTest, PrintKeysRoundTripThroughASavedModel)
     EXPECT_EQ(options->sizeInModel(), 96.0f);
     EXPECT_EQ(options->numberOfPages(), 2);
     EXPECT_FALSE(options->vectorMode());
-    reopened.close();
 }
 
 // One object per document, reloaded from the model each time it is handed out: stored settings
@@ -446,7 +467,6 @@ TEST_F(PrintOptionsTest, TheDocumentHandsOutOneObjectReloadedEachTime)
     options->setPrintWidth(9);
     document.printOptions();
     EXPECT_EQ(options->printWidth(), 3.0f);
-    document.close();
 }
 
 } // namespace

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "app/printoptions.h"
@@ -77,63 +76,66 @@ TEST_F(PrintOptionsControllerTest, QualityTags)
 }
 
 // The stored resolution selects its item; one that is not offered keeps its value on the 150 item; one
-// below screen resolution (or none) becomes 150.
+// below screen resolution, none, or one that is no finite number becomes 150.
 TEST_F(PrintOptionsControllerTest, StoredResolutionSelectsItsItem)
 {
     const struct
     {
-        std::optional<double> stored;
+        const char* stored; // null: absent
         float ppi;
         int tag;
     } cases[] = {
-        {300, 300, 2},
-        {100, 100, 1},
-        {50, 150, 1},
-        {std::nullopt, 150, 1},
-        {75, 75, 0},
-        {600, 600, 3},
-        {600.0004, 600.0004f, 3},
-        {71.9, 150, 1},
-        {72, 72, 1},
+        {"300", 300, 2},
+        {"100", 100, 1},
+        {"50", 150, 1},
+        {nullptr, 150, 1},
+        {"75", 75, 0},
+        {"600", 600, 3},
+        {"600.0004", 600.0004f, 3},
+        {"71.9", 150, 1},
+        {"72", 72, 1},
+        {"nan", 150, 1},
+        {"inf", 150, 1},
+        {"1e300", 150, 1},
     };
     for (const auto& c : cases)
     {
         if (c.stored)
-            Defaults().setDouble("Print.PixelsPerInch", *c.stored);
+            Defaults().setString("Print.PixelsPerInch", c.stored);
         else
             Defaults().removeKey("Print.PixelsPerInch");
         auto controller = Controller();
         ASSERT_NE(controller->accessoryView(), nullptr);
-        const std::string label = c.stored ? std::to_string(*c.stored) : "absent";
+        const std::string label = c.stored ? c.stored : "absent";
         EXPECT_FLOAT_EQ(m_options->pixelsPerInch(), c.ppi) << label;
         EXPECT_EQ(controller->printQualityMenu()->tagOfSelectedItem(), c.tag) << label;
     }
 }
 
-// The stored weight is shown and its item selected; one not above 0 becomes 0.5; one not offered
-// stays the weight with no item selected.
+// The stored weight is shown and its item selected; one not above 0 (or no finite number) becomes
+// 0.5; one not offered stays the weight with no item selected.
 TEST_F(PrintOptionsControllerTest, StoredLineWeightSelectsItsItem)
 {
     const struct
     {
-        std::optional<double> stored;
+        const char* stored; // null: absent
         float weight;
         int index;
         const char* text;
     } cases[] = {
-        {0, 0.5f, 1, "0.5"},          {-2, 0.5f, 1, "0.5"},   {std::nullopt, 0.5f, 1, "0.5"},
-        {0.75, 0.75f, 2, "0.75"},     {1.2, 1.2f, -1, "1.2"}, {6, 6, 7, "6"},
-        {0.2505, 0.2505f, 0, "0.25"},
+        {"0", 0.5f, 1, "0.5"},          {"-2", 0.5f, 1, "0.5"},   {nullptr, 0.5f, 1, "0.5"},
+        {"0.75", 0.75f, 2, "0.75"},     {"1.2", 1.2f, -1, "1.2"}, {"6", 6, 7, "6"},
+        {"0.2505", 0.2505f, 0, "0.25"}, {"nan", 0.5f, 1, "0.5"},  {"inf", 0.5f, 1, "0.5"},
     };
     for (const auto& c : cases)
     {
         if (c.stored)
-            Defaults().setDouble("Print.Lineweight", *c.stored);
+            Defaults().setString("Print.Lineweight", c.stored);
         else
             Defaults().removeKey("Print.Lineweight");
         auto controller = Controller();
         ASSERT_NE(controller->accessoryView(), nullptr);
-        const std::string label = c.stored ? std::to_string(*c.stored) : "absent";
+        const std::string label = c.stored ? c.stored : "absent";
         EXPECT_FLOAT_EQ(m_options->lineWeight(), c.weight) << label;
         EXPECT_EQ(controller->lineWeightCombo()->indexOfSelectedItem(), c.index) << label;
         EXPECT_EQ(controller->lineWeightCombo()->stringValue().utf8(), c.text) << label;
