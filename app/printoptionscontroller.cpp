@@ -20,11 +20,6 @@
 namespace
 {
 
-const char* const kVectorModeDefault = "Print.VectorMode";
-const char* const kPixelsPerInchDefault = "Print.PixelsPerInch";
-// Spelled with a lower-case w: a key of the user defaults, not the model's "Print.LineWeight".
-const char* const kLineWeightDefault = "Print.Lineweight";
-
 constexpr float kResolutions[] = {75.0f, 150.0f, 300.0f, 600.0f};
 constexpr int kDefaultQualityTag = 1;
 constexpr float kDefaultPixelsPerInch = 150.0f;
@@ -86,6 +81,9 @@ const bool s_nibRegistered = []
 } // namespace
 
 const char* const PrintOptionsController::kNibName = "PrintOptions";
+const char* const PrintOptionsController::kVectorModeKey = "Print.VectorMode";
+const char* const PrintOptionsController::kPixelsPerInchKey = "Print.PixelsPerInch";
+const char* const PrintOptionsController::kLineWeightKey = "Print.Lineweight";
 
 void PrintOptionsController::registerNib()
 {
@@ -149,9 +147,9 @@ PrintOptionsController::~PrintOptionsController()
     {
         platform::UserDefaults& defaults = platform::UserDefaults::standard();
         platform::UserDefaults::DeferredSave once;
-        defaults.setBool(kVectorModeDefault, m_printOptions->vectorMode());
-        defaults.setDouble(kPixelsPerInchDefault, Decimal(m_printOptions->pixelsPerInch()));
-        defaults.setDouble(kLineWeightDefault, Decimal(m_printOptions->lineWeight()));
+        defaults.setBool(kVectorModeKey, m_printOptions->vectorMode());
+        defaults.setDouble(kPixelsPerInchKey, Decimal(m_printOptions->pixelsPerInch()));
+        defaults.setDouble(kLineWeightKey, Decimal(m_printOptions->lineWeight()));
     }
 }
 
@@ -174,14 +172,14 @@ platform::View* PrintOptionsController::accessoryView()
         return m_accessoryView.get();
 
     const platform::UserDefaults& defaults = platform::UserDefaults::standard();
-    const bool vector = defaults.boolForKey(kVectorModeDefault);
+    const bool vector = defaults.boolForKey(kVectorModeKey);
     if (m_pVectorCheckBox != nullptr)
         m_pVectorCheckBox->setState(vector ? 1 : 0);
     m_printOptions->setVectorMode(vector);
 
     // A resolution the raster print cannot use (none stored, below screen resolution, not a number)
     // gives the default.
-    const double storedPpi = defaults.doubleForKey(kPixelsPerInchDefault);
+    const double storedPpi = defaults.doubleForKey(kPixelsPerInchKey);
     const float ppi = storedPpi >= kLowestPixelsPerInch && storedPpi <= FLT_MAX
                           ? static_cast<float>(storedPpi)
                           : kDefaultPixelsPerInch;
@@ -198,7 +196,7 @@ platform::View* PrintOptionsController::accessoryView()
     if (m_pPrintQualityMenu != nullptr && !m_pPrintQualityMenu->selectItemWithTag(tag))
         m_pPrintQualityMenu->selectItemAtIndex(1);
 
-    const double storedWeight = defaults.doubleForKey(kLineWeightDefault);
+    const double storedWeight = defaults.doubleForKey(kLineWeightKey);
     const float weight =
         storedWeight > 0.0 && storedWeight <= FLT_MAX ? static_cast<float>(storedWeight) : kDefaultLineWeight;
     m_printOptions->setLineWeight(weight);
