@@ -17,6 +17,7 @@
 #include "model/scenes/pageoptions.h"
 #include "model/scenes/slideshowoptions.h"
 #include "model/scenes/viewdefinition.h"
+#include "model/undo/versioninfo.h"
 #include "platform/printing.h"
 #include "platform/runloop.h"
 #include "tests/support/document_helpers.h"
@@ -69,6 +70,7 @@ protected:
     void TearDown() override
     {
         platform::RunLoop::main().reset();
+        CVersionInfo::SetFileVersion(7000);
         platform::PrintInfo::setSharedPrintInfo(m_savedShared);
         kvtest::DocumentTest::TearDown();
     }
@@ -393,32 +395,11 @@ TEST_F(PrintOptionsTest, AWrongTypedValueReportsAndTakesTheDefault)
     EXPECT_EQ(options.printWidth(), 2.0f);
 }
 
-// Saved with the model file and read back: the eight keys keep their values and their types (floats
-// 5, booleans 7, the page count 4), and the document's options load them.
+// Saved with the model file, in every file version the save panel offers, and read back: the eight
+// keys keep their values and their types (floats 5, booleans 7, the page count 4), and the document's
+// options load them.
 TEST_F(PrintOptionsTest, PrintKeysRoundTripThroughASavedModel)
 {
-    const fs::path path = m_dir / "printed.kvr";
-    {
-        KorvantaDocument document;
-        std::shared_ptr<PrintOptions> options = document.printOptions();
-        ASSERT_TRUE(options);
-        options->setPrintWidth(7.25f);
-        options->setPrintHeight(4.5f);
-        options->setFitToPage(false);
-        options->setLineWeight(0.75f);
-        options->setComputeSizeFromScale(true);
-        options->setSizeInPrint(1);
-        options->setSizeInModel(96);
-        options->setNumberOfPages(2);
-        options->setVectorMode(true); // not a model setting
-        options->saveTo(document.GetModel());
-        ASSERT_TRUE(document.saveDocumentAs(path));
-    }
-
-    KorvantaDocument reopened;
-    ASSERT_TRUE(reopened.readFromFile(path, kKorvantaDocumentType));
-    const CNamedOptions* pNamed = reopened.GetModel()->GetNamedOptions();
-    ASSERT_NE(pNamed, nullptr);
     const struct
     {
         const char* key;
@@ -434,23 +415,51 @@ TEST_F(PrintOptionsTest, PrintKeysRoundTripThroughASavedModel)
         {"Print.SizeInModel", 5, 96},
         {"Print.NumberOfPages", 4, 2},
     };
-    for (const auto& k : keys)
+    for (int saveAsIndex = 0; saveAsIndex <= 4; ++saveAsIndex)
     {
-        const CTypedValue value = pNamed->GetValue(CString(k.key));
-        EXPECT_EQ(value.GetType(), k.type) << k.key;
-        EXPECT_EQ(value.AsDouble(), k.value) << k.key;
-    }
-    EXPECT_EQ(pNamed->GetValue(CString("Print.VectorMode")).GetType(), tavrel::utils::kVtEmpty);
+        const int version = FileVersionForSaveAsIndex(saveAsIndex);
+        const fs::path path = m_dir / ("printed" + std::to_string(version) + ".kvr");
+        {
+            KorvantaDocument document;
+            std::shared_ptr<PrintOptions> options = document.printOptions();
+            ASSERT_TRUE(options);
+            options->setPrintWidth(7.25f);
+            options->setPrintHeight(4.5f);
+            options->setFitToPage(false);
+            options->setLineWeight(0.75f);
+            options->setComputeSizeFromScale(true);
+            options->setSizeInPrint(1);
+            options->setSizeInModel(96);
+            options->setNumberOfPages(2);
+            options->setVectorMode(true); // not a model setting
+            options->saveTo(document.GetModel());
+            document.setSaveAsTypeIndex(saveAsIndex);
+            ASSERT_TRUE(document.saveDocumentAs(path)) << version;
+        }
+        CVersionInfo::SetFileVersion(7000);
 
-    std::shared_ptr<PrintOptions> options = reopened.printOptions();
-    EXPECT_EQ(options->printWidth(), 7.25f);
-    EXPECT_EQ(options->printHeight(), 4.5f);
-    EXPECT_FALSE(options->fitToPage());
-    EXPECT_EQ(options->lineWeight(), 0.75f);
-    EXPECT_TRUE(options->computeSizeFromScale());
-    EXPECT_EQ(options->sizeInModel(), 96.0f);
-    EXPECT_EQ(options->numberOfPages(), 2);
-    EXPECT_FALSE(options->vectorMode());
+        KorvantaDocument reopened;
+        ASSERT_TRUE(reopened.readFromFile(path, kKorvantaDocumentType)) << version;
+        const CNamedOptions* pNamed = reopened.GetModel()->GetNamedOptions();
+        ASSERT_NE(pNamed, nullptr) << version;
+        for (const auto& k : keys)
+        {
+            const CTypedValue value = pNamed->GetValue(CString(k.key));
+            EXPECT_EQ(value.GetType(), k.type) << k.key << " " << version;
+            EXPECT_EQ(value.AsDouble(), k.value) << k.key << " " << version;
+        }
+        EXPECT_EQ(pNamed->GetValue(CString("Print.VectorMode")).GetType(), tavrel::utils::kVtEmpty);
+
+        std::shared_ptr<PrintOptions> options = reopened.printOptions();
+        EXPECT_EQ(options->printWidth(), 7.25f) << version;
+        EXPECT_EQ(options->printHeight(), 4.5f) << version;
+        EXPECT_FALSE(options->fitToPage()) << version;
+        EXPECT_EQ(options->lineWeight(), 0.75f) << version;
+        EXPECT_TRUE(options->computeSizeFromScale()) << version;
+        EXPECT_EQ(options->sizeInModel(), 96.0f) << version;
+        EXPECT_EQ(options->numberOfPages(), 2) << version;
+        EXPECT_FALSE(options->vectorMode()) << version;
+    }
 }
 
 // One object per document, reloaded from the model each time it is handed out: stored settings
