@@ -245,7 +245,7 @@ bool PrintOptions::makeConsistentWith(const ISketchView* pView, platform::PrintI
     if (s < 1.0f)
     {
         m_sizeInPrint = 1.0f;
-        m_sizeInModel = 1.0f / s;
+        m_sizeInModel = Narrow(1.0 / s);
     }
     else
     {
