@@ -1,16 +1,17 @@
 #include "view/tilerenderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
-#include "viewapi/isketchview.h"
-#include "view/sketchview.h"
-#include "foundation/fileutils.h"
 #include "foundation/cexception.h"
+#include "foundation/fileutils.h"
 #include "model/options/renderingoptions.h"
 #include "model/scenes/viewdefinition.h"
+#include "view/sketchview.h"
+#include "viewapi/isketchview.h"
 
 using tavrel::geometry::CPoint2d;
 
@@ -140,7 +141,18 @@ int CTileRenderer::ComputeMargin(bool useMargin) const
         if (pOptions->GetDrawLineEnds())
             lineWidth = std::max(lineWidth, pOptions->GetLineEndWidth());
     }
-    const double margin = lineWidth * pSketchView->GetLineWidthScale();
+    double margin = lineWidth * pSketchView->GetLineWidthScale();
+    if (!(margin > 0.0))
+        margin = 0.0;
+    // A line lengthened past its corner reaches that far beyond its edge: an edge just outside a
+    // tile would leave its extension out of the tile while the one-piece picture shows it.
+    if (const CRenderingOptions* pOptions = pSketchView->GetRenderingOptions();
+        pOptions != nullptr && pOptions->GetExtendLines() && pOptions->GetLineExtension() > 0)
+    {
+        const double extension = pOptions->GetLineExtension() * pSketchView->GetPixelScale();
+        if (extension > 0.0)
+            margin += std::ceil(std::min(extension, static_cast<double>(kMaxTileSize)));
+    }
     if (!(margin > 0.0))
         return 0;
     // A scale beyond any tile is refused by the constructor's check, not wrapped.

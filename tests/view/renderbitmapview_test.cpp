@@ -13,25 +13,26 @@
 #include <string>
 #include <vector>
 
-#include "model/root/activeview.h"
-#include "view/itembuffer.h"
-#include "view/document/preferences.h"
 #include "image/imagerep.h"
-#include "xml/Variant.h"
-#include "render/renderengine.h"
-#include "model/materials/dib.h"
 #include "model/draw/displayoverride.h"
 #include "model/draw/offscreenglcontext.h"
+#include "model/materials/dib.h"
+#include "model/options/renderingoptions.h"
+#include "model/root/activeview.h"
 #include "model/root/korvantamodel.h"
+#include "model/scenes/viewdefinition.h"
 #include "model/styles/kvrstyle.h"
 #include "model/styles/kvrstylemanager.h"
 #include "model/styles/npredge.h"
-#include "model/options/renderingoptions.h"
 #include "model/styles/style.h"
 #include "model/undo/undomanager.h"
-#include "model/scenes/viewdefinition.h"
+#include "render/renderengine.h"
 #include "tests/support/boxscene.h"
 #include "tests/support/renderengine_helpers.h"
+#include "view/document/preferences.h"
+#include "view/itembuffer.h"
+#include "view/tilerenderer.h"
+#include "xml/Variant.h"
 
 namespace fs = std::filesystem;
 using tavrel::geometry::CPoint3d;
@@ -416,6 +417,88 @@ TEST_F(RenderBitmapViewTest, ATiledRenderThroughTheSceneAgreesWithTheSceneInOneP
     }
     for (int k = 0; k < kColumns; ++k)
         EXPECT_TRUE(columns[k]) << "nothing checked in column " << k;
+}
+
+TEST_F(RenderBitmapViewTest, ARenderIn128PixelTilesEqualsTheOnePieceRenderWithEdgeEffects)
+{
+    // Profiles three pixels wide and lines lengthened past their corners, in tiles of at most 128
+    // pixels whose margins hold the widest line and the longest extension at the pixel scale.
+    struct Case
+    {
+        const char* what;
+        int width, height;
+        double pixelScale;
+        int extension, margin, columns, rows;
+    } cases[] = {
+        {"3 million pixels at twice the window's scale", 2048, 1536, 2.0, 8, 3 + 16, 23, 18},
+    };
+    for (const Case& c : cases)
+    {
+        {
+            CUndoSuspend suspend(true);
+            CRenderingOptions* pOptions = scene.m_pModel->GetRenderingOptions();
+            pOptions->SetDrawSilhouettes(true);
+            pOptions->SetSilhouetteWidth(3);
+            pOptions->SetExtendLines(true);
+            pOptions->SetLineExtension(c.extension);
+        }
+        for (const bool bScene : {false, true})
+        {
+            SCOPED_TRACE(std::string(c.what) + (bScene ? ", through the Scene" : ", by the model"));
+            OnePieceView view(c.width, c.height, bScene);
+            ASSERT_TRUE(view.IsReady());
+            view.SetModel(scene.m_pModel);
+            view.CopyViewDefinition(*scene.view.GetViewDefinition());
+            view.OnSize(c.width, c.height);
+            view.SetPixelScale(c.pixelScale);
+            view.SetLevelOfDetailEnabled(false);
+            std::vector<unsigned char> whole, tiled(static_cast<size_t>(c.width) * c.height * 3);
+            {
+                CDisplayOverride plain(&view, 0);
+                view.Refresh(0, false);
+                ASSERT_EQ(view.HasScene(), bScene);
+                whole = view.Pixels();
+                CTileRenderer tiles(&view, c.width, c.height, 128, 128, true);
+                EXPECT_EQ(tiles.GetMargin(), c.margin);
+                EXPECT_EQ(tiles.GetNumColumns(), c.columns);
+                EXPECT_EQ(tiles.GetNumRows(), c.rows);
+                ASSERT_TRUE(
+                    tiles.Render(3, c.width * 3, tiled.data(), 0, GL_RGB, GL_UNSIGNED_BYTE, GL_BACK, false));
+            }
+            view.SetModel(nullptr);
+
+            const Picture picture{tiled, c.width, c.height}, reference{whole, c.width, c.height};
+            int different = 0, unmatched = 0;
+            for (int y = 0; y < c.height; ++y)
+                for (int x = 0; x < c.width; ++x)
+                {
+                    if (SameColor(picture.At(x, y), reference.At(x, y), 1))
+                        continue;
+                    ++different;
+                    // The colour each picture shows here, the other shows beside it.
+                    bool bTiledNearby = false, bWholeNearby = false;
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx)
+                        {
+                            const int u = std::clamp(x + dx, 0, c.width - 1),
+                                      v = std::clamp(y + dy, 0, c.height - 1);
+                            bTiledNearby = bTiledNearby || SameColor(picture.At(x, y), reference.At(u, v), 1);
+                            bWholeNearby = bWholeNearby || SameColor(reference.At(x, y), picture.At(u, v), 1);
+                        }
+                    unmatched += !(bTiledNearby && bWholeNearby);
+                }
+            // Nothing missing, doubled or moved further than a pixel: an extension reaching over a
+            // tile border is drawn by the tile it reaches into, and no line wins or loses against
+            // its face by the rounding of their depths.
+            EXPECT_EQ(unmatched, 0);
+            // Exactly equal is out of reach: a tile clips the lines that cross its frustum, and GL
+            // rounds the clipped end points and every window coordinate in floating point from the
+            // tile's own projection, which cannot round as the picture in one piece does. A steep
+            // line may then step sideways a row sooner or later; the larger picture has 4 such
+            // pixels on either road.
+            EXPECT_LE(different, 16);
+        }
+    }
 }
 
 TEST_F(RenderBitmapViewTest, StrokesInTilesHideBehindFacesThroughOneItemBufferForThePicture)
