@@ -242,6 +242,15 @@ bool CTileRenderer::Render(int bytesPerPixel, int rowBytes, void* buffer, int re
     const bool bAdjusted = pDefinition->GetFrustum(l, r, b, t);
     const double fw = r - l, fh = t - b;
 
+    // Where the GL viewport can hold the whole picture, the model is drawn through the picture's
+    // projection with the tile placed by the viewport: a tile then clips, rounds and stipples its
+    // lines as the picture in one piece does. Larger pictures draw through each tile's frustum.
+    auto* pSketchView = dynamic_cast<CSketchView*>(m_pView);
+    GLint maxViewport[2] = {0, 0};
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, maxViewport);
+    const bool bPlaceTiles =
+        pSketchView != nullptr && m_width <= maxViewport[0] && m_height <= maxViewport[1];
+
     // One item buffer for the whole image, margins included, kept through every tile.
     m_pView->SetItemBufferHeld(true);
     if (m_pView->NeedsItemBuffer() && savedWidth > 0 && savedHeight > 0)
@@ -281,6 +290,22 @@ bool CTileRenderer::Render(int bytesPerPixel, int rowBytes, void* buffer, int re
             const double bottom = top - fh * tileH / m_height;
             pDefinition->SetViewport(0, 0, tileW, tileH);
             pDefinition->SetAdjustedFrustum(true, left, right, bottom, top);
+            if (bPlaceTiles)
+            {
+                // The tile's lower-left pixel, counted from the picture's bottom row.
+                CSketchView::TilePlacement placement;
+                placement.bActive = true;
+                placement.x = -(m_column * m_stepWidth - m_margin);
+                placement.y = -(m_height - (m_row * m_stepHeight - m_margin) - tileH);
+                placement.width = m_width;
+                placement.height = m_height;
+                placement.bAdjusted = bAdjusted;
+                placement.left = l;
+                placement.right = r;
+                placement.bottom = b;
+                placement.top = t;
+                pSketchView->SetTilePlacement(placement);
+            }
 
             RenderTile(readBuffer == GL_FRONT);
             if (OutOfMemoryPending())
@@ -336,6 +361,8 @@ bool CTileRenderer::Render(int bytesPerPixel, int rowBytes, void* buffer, int re
     glPixelStorei(GL_PACK_ROW_LENGTH, packRowLength);
     glPixelStorei(GL_PACK_SKIP_ROWS, packSkipRows);
     glPixelStorei(GL_PACK_SKIP_PIXELS, packSkipPixels);
+    if (bPlaceTiles)
+        pSketchView->SetTilePlacement(CSketchView::TilePlacement());
     m_pView->SetItemBufferHeld(false);
     pDefinition->SetViewportSize(savedWidth, savedHeight);
     pDefinition->SetAdjustedFrustum(bAdjusted, l, r, b, t);

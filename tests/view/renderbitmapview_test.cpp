@@ -25,6 +25,7 @@
 #include "model/styles/kvrstylemanager.h"
 #include "model/styles/npredge.h"
 #include "model/styles/style.h"
+#include "model/topology/edge.h"
 #include "model/undo/undomanager.h"
 #include "render/renderengine.h"
 #include "tests/support/boxscene.h"
@@ -290,7 +291,7 @@ TEST_F(RenderBitmapViewTest, ATiledRenderByTheModelEqualsTheViewDrawnInOnePiece)
     EXPECT_EQ(tiled[at + 1], kvtest::BoxScene::kFrontColor.GetGreen());
 }
 
-TEST_F(RenderBitmapViewTest, ATiledRenderWithEdgesByTheModelDiffersOnlyWhereEdgesTieWithTheirFaces)
+TEST_F(RenderBitmapViewTest, ATiledRenderWithEdgesByTheModelEqualsTheViewDrawnInOnePiece)
 {
     constexpr int kWidth = 2000, kHeight = 1500;
     OnePieceView whole(kWidth, kHeight);
@@ -338,12 +339,9 @@ TEST_F(RenderBitmapViewTest, ATiledRenderWithEdgesByTheModelDiffersOnlyWhereEdge
             elsewhere += !bOnALine;
         }
     EXPECT_EQ(elsewhere, 0) << "every difference is ink against its face beside an edge both draw";
-    // Edges lie on their faces at the faces' very depths, so a pixel beside an edge goes to the line
-    // or to the face by the rounding of the two depths there, and the renderer rounds in window
-    // coordinates, which a tile counts from its own origin: no frustum makes a tile round as the
-    // picture in one piece does. Such pixels lie along edges anywhere in a tile, not at its seams;
-    // this picture has about 600 of its 3 million.
-    EXPECT_LE(different, 1000);
+    // Faces lie behind their edges, so no pixel beside an edge goes to the line or to the face by
+    // the rounding of tying depths, and the tiles draw through the picture's projection.
+    EXPECT_EQ(different, 0);
 }
 
 TEST_F(RenderBitmapViewTest, ATiledRenderThroughTheSceneAgreesWithTheSceneInOnePiece)
@@ -429,8 +427,10 @@ TEST_F(RenderBitmapViewTest, ARenderIn128PixelTilesEqualsTheOnePieceRenderWithEd
         int width, height;
         double pixelScale;
         int extension, margin, columns, rows;
+        bool bDashed;
     } cases[] = {
-        {"3 million pixels at twice the window's scale", 2048, 1536, 2.0, 8, 3 + 16, 23, 18},
+        {"3 million pixels at twice the window's scale", 2048, 1536, 2.0, 8, 3 + 16, 23, 18, false},
+        {"soft edges dashed in phase across tile borders", 1024, 768, 1.0, 8, 3 + 8, 10, 8, true},
     };
     for (const Case& c : cases)
     {
@@ -441,6 +441,9 @@ TEST_F(RenderBitmapViewTest, ARenderIn128PixelTilesEqualsTheOnePieceRenderWithEd
             pOptions->SetSilhouetteWidth(3);
             pOptions->SetExtendLines(true);
             pOptions->SetLineExtension(c.extension);
+            pOptions->SetDrawHidden(c.bDashed);
+            for (CEdge* pEdge : scene.m_boxEdges)
+                pEdge->SetSoft(c.bDashed);
         }
         for (const bool bScene : {false, true})
         {
@@ -467,36 +470,14 @@ TEST_F(RenderBitmapViewTest, ARenderIn128PixelTilesEqualsTheOnePieceRenderWithEd
             }
             view.SetModel(nullptr);
 
-            const Picture picture{tiled, c.width, c.height}, reference{whole, c.width, c.height};
-            int different = 0, unmatched = 0;
-            for (int y = 0; y < c.height; ++y)
-                for (int x = 0; x < c.width; ++x)
-                {
-                    if (SameColor(picture.At(x, y), reference.At(x, y), 1))
-                        continue;
-                    ++different;
-                    // The colour each picture shows here, the other shows beside it.
-                    bool bTiledNearby = false, bWholeNearby = false;
-                    for (int dy = -1; dy <= 1; ++dy)
-                        for (int dx = -1; dx <= 1; ++dx)
-                        {
-                            const int u = std::clamp(x + dx, 0, c.width - 1),
-                                      v = std::clamp(y + dy, 0, c.height - 1);
-                            bTiledNearby = bTiledNearby || SameColor(picture.At(x, y), reference.At(u, v), 1);
-                            bWholeNearby = bWholeNearby || SameColor(reference.At(x, y), picture.At(u, v), 1);
-                        }
-                    unmatched += !(bTiledNearby && bWholeNearby);
-                }
-            // Nothing missing, doubled or moved further than a pixel: an extension reaching over a
-            // tile border is drawn by the tile it reaches into, and no line wins or loses against
+            // Every tile draws the model through the picture's own projection, the viewport placing
+            // it: lines are clipped, rounded and stippled as in one piece, extensions reaching over a
+            // tile border are drawn by the tile they reach into, and no line wins or loses against
             // its face by the rounding of their depths.
-            EXPECT_EQ(unmatched, 0);
-            // Exactly equal is out of reach: a tile clips the lines that cross its frustum, and GL
-            // rounds the clipped end points and every window coordinate in floating point from the
-            // tile's own projection, which cannot round as the picture in one piece does. A steep
-            // line may then step sideways a row sooner or later; the larger picture has 4 such
-            // pixels on either road.
-            EXPECT_LE(different, 16);
+            size_t different = 0;
+            for (size_t i = 0; i < tiled.size(); ++i)
+                different += std::abs(static_cast<int>(tiled[i]) - static_cast<int>(whole[i])) > 1;
+            EXPECT_EQ(different, 0u);
         }
     }
 }

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "model/options/renderingoptions.h"
-#include "model/undo/undomanager.h"
 #include "model/scenes/viewdefinition.h"
+#include "model/undo/undomanager.h"
 #include "tests/support/boxscene.h"
 
 namespace fs = std::filesystem;
@@ -176,6 +176,42 @@ TEST_F(TileRendererTest, TilePlans)
         // The last tile reads back what is left of the picture.
         EXPECT_EQ(tiles.TileWidthOfColumn(c.columns - 1) - 2 * c.margin, c.width - (c.columns - 1) * c.step);
     }
+    scene.view.SetLineWidthScale(1.0);
+}
+
+TEST_F(TileRendererTest, ExtendedLinesWidenTheMarginByTheirLengthAtThePixelScale)
+{
+    // An edge just outside a tile still reaches into it with its extension.
+    struct Case
+    {
+        const char* what;
+        bool bExtend;
+        int extension;
+        double pixelScale, lineScale;
+        int margin;
+    } cases[] = {
+        {"extensions off", false, 8, 2.0, 1.0, 3},
+        {"8 pixels at pixel scale 1", true, 8, 1.0, 1.0, 3 + 8},
+        {"8 pixels at pixel scale 2", true, 8, 2.0, 1.0, 3 + 16},
+        {"a part pixel counts whole", true, 5, 1.25, 1.0, 3 + 7},
+        {"the line scale widens only the line", true, 8, 1.0, 2.0, 6 + 8},
+    };
+    SetEdgeEffects(3, 0, 0);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        {
+            CUndoSuspend suspend(true);
+            scene.view.GetRenderingOptions()->SetExtendLines(c.bExtend);
+            scene.view.GetRenderingOptions()->SetLineExtension(c.extension);
+        }
+        scene.view.SetPixelScale(c.pixelScale);
+        scene.view.SetLineWidthScale(c.lineScale);
+        CTileRenderer tiles(&scene.view, 5000, 100, 2048, 2048, true);
+        EXPECT_EQ(tiles.GetMargin(), c.margin);
+        EXPECT_EQ(tiles.GetStepWidth(), 2048 - 2 * c.margin);
+    }
+    scene.view.SetPixelScale(1.0);
     scene.view.SetLineWidthScale(1.0);
 }
 
