@@ -19,6 +19,8 @@ namespace
 {
 
 constexpr const char* kTileRendererSource = "baseapp/tilerenderer";
+// GL_VIEWPORT_BOUNDS_RANGE, which older headers lack.
+constexpr GLenum kViewportBoundsRange = 0x825D;
 
 // Bytes glReadPixels stores per pixel for the format and type; 0 for combinations not used here,
 // which are refused so that a row never overruns the caller's stride.
@@ -65,6 +67,23 @@ int PixelBytes(GLenum format, GLenum type)
     default:
         return 0;
     }
+}
+
+// Whether a viewport of the picture's size fits GL's limits, placed as far left and down as a
+// tile of it needs. Contexts that do not know the bounds query leave the placement unclamped.
+bool ViewportHolds(int width, int height)
+{
+    GLint maxViewport[2] = {0, 0};
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, maxViewport);
+    if (width > maxViewport[0] || height > maxViewport[1])
+        return false;
+    // A refused query leaves the bounds as they are: no error is taken here, so that the check after
+    // the first tile still sees any error left from before.
+    GLint bounds[2] = {0, 0};
+    glGetIntegerv(kViewportBoundsRange, bounds);
+    if (bounds[0] == 0 && bounds[1] == 0)
+        return true;
+    return -width >= bounds[0] && -height >= bounds[0];
 }
 
 void PutWord(unsigned char* p, int value)
@@ -246,10 +265,7 @@ bool CTileRenderer::Render(int bytesPerPixel, int rowBytes, void* buffer, int re
     // projection with the tile placed by the viewport: a tile then clips, rounds and stipples its
     // lines as the picture in one piece does. Larger pictures draw through each tile's frustum.
     auto* pSketchView = dynamic_cast<CSketchView*>(m_pView);
-    GLint maxViewport[2] = {0, 0};
-    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, maxViewport);
-    const bool bPlaceTiles =
-        pSketchView != nullptr && m_width <= maxViewport[0] && m_height <= maxViewport[1];
+    const bool bPlaceTiles = pSketchView != nullptr && ViewportHolds(m_width, m_height);
 
     // One item buffer for the whole image, margins included, kept through every tile.
     m_pView->SetItemBufferHeld(true);
