@@ -36,6 +36,7 @@ public:
         int viewportWidth, viewportHeight;
         double left, right, bottom, top;
         bool bAdjusted;
+        CSketchView::TilePlacement placement;
     };
 
     void RenderTile(bool) override
@@ -43,12 +44,15 @@ public:
         const tavrel::geometry::CPoint2d origin = GetTileOrigin();
         int viewport[4];
         m_pDefinition->GetViewport(viewport);
-        Tile tile{origin.X(), origin.Y(), viewport[2], viewport[3], 0, 0, 0, 0, false};
+        Tile tile{origin.X(), origin.Y(), viewport[2], viewport[3], 0, 0, 0, 0, false, {}};
         tile.bAdjusted = m_pDefinition->GetFrustum(tile.left, tile.right, tile.bottom, tile.top);
+        if (m_pView != nullptr)
+            tile.placement = m_pView->GetTilePlacement();
         tiles.push_back(tile);
     }
 
     CViewDefinition* m_pDefinition = nullptr;
+    CSketchView* m_pView = nullptr;
     std::vector<Tile> tiles;
 };
 
@@ -233,6 +237,7 @@ TEST_F(TileRendererTest, EachTileNarrowsTheFrustumToItsShareAndTheViewComesBack)
     SetEdgeEffects(3, 0, 0);
     RecordingTiles tiles(&scene.view, 5000, 3000, 2048, 1536, true);
     tiles.m_pDefinition = pDefinition;
+    tiles.m_pView = &scene.view;
     ASSERT_EQ(tiles.GetStepWidth(), 2042);
     ASSERT_EQ(tiles.GetStepHeight(), 1530);
     std::vector<unsigned char> pixels(static_cast<size_t>(5000) * 3000 * 3);
@@ -258,7 +263,23 @@ TEST_F(TileRendererTest, EachTileNarrowsTheFrustumToItsShareAndTheViewComesBack)
         EXPECT_NEAR(tile.right, l + (tile.originX - 3 + expectedWidth) * pixelWidth, 1e-9);
         EXPECT_NEAR(tile.top, t - (tile.originY - 3) * pixelHeight, 1e-9);
         EXPECT_NEAR(tile.bottom, t - (tile.originY - 3 + expectedHeight) * pixelHeight, 1e-9);
+        // The model draws through the picture's frustum, the viewport putting the tile's lower-left
+        // pixel at the surface's (GL counts rows from the bottom).
+        GLint maxViewport[2] = {0, 0};
+        glGetIntegerv(GL_MAX_VIEWPORT_DIMS, maxViewport);
+        if (maxViewport[0] < 5000 || maxViewport[1] < 3000)
+            continue;
+        const CSketchView::TilePlacement& placement = tile.placement;
+        EXPECT_TRUE(placement.bActive);
+        EXPECT_EQ(placement.x, -(static_cast<int>(tile.originX) - 3));
+        EXPECT_EQ(placement.y, -(3000 - (static_cast<int>(tile.originY) - 3) - expectedHeight));
+        EXPECT_EQ(placement.width, 5000);
+        EXPECT_EQ(placement.height, 3000);
+        EXPECT_FALSE(placement.bAdjusted);
+        EXPECT_EQ(placement.left, l);
+        EXPECT_EQ(placement.top, t);
     }
+    EXPECT_FALSE(scene.view.GetTilePlacement().bActive);
     EXPECT_EQ(tiles.GetColumn(), 3);
     EXPECT_EQ(tiles.GetRow(), 2);
 
