@@ -41,14 +41,20 @@ bool IsFinite(double v)
     return std::isfinite(v);
 }
 
-// Without a view the run looks down the z axis, as the print camera does.
-bool IsSilhouetteInView(CEdge* pEdge, ISketchView* pView)
-{
-    if (pView == nullptr || pView->GetViewDefinition() == nullptr)
-        return pEdge->IsSilhouetteFor(tavrel::geometry::CVector3d(0.0, 0.0, -1.0));
-    return pEdge->IsSilhouette(pView);
-}
 } // namespace
+
+// Without a view the run looks down the z axis, as the print camera does.
+bool CHlr::IsProfileEdge(CEdge* pEdge) const
+{
+    if (m_pView == nullptr || m_pView->GetViewDefinition() == nullptr)
+        return pEdge->IsSilhouetteFor(tavrel::geometry::CVector3d(0.0, 0.0, -1.0));
+    return pEdge->IsSilhouette(m_pView);
+}
+
+void CHlr::ReleaseOctrees()
+{
+    m_pVertices.reset();
+}
 
 // ---- arrangement edges
 
@@ -117,11 +123,15 @@ void CHlr::ReleaseWorkingData()
     CUndoSuspend suspend;
     m_index.Release();
     m_items.Release();
-    // The octree goes first: it frees the vertices it made that no edge took, and the others go
+    // The vertex index goes first: it frees the vertices it made that no edge took, and the others go
     // with their last edge.
-    m_pOctree.reset();
+    m_pVertices.reset();
+    // The arrangement stage clears the entries of the edges it replaced.
     for (CHlrEdge* pEdge : m_hlrEdges)
-        pEdge->Erase();
+    {
+        if (pEdge != nullptr)
+            pEdge->Erase();
+    }
     m_hlrEdges.clear();
     for (CHlrLine* pLine : m_lines)
         delete pLine;
@@ -421,15 +431,15 @@ void CHlr::ClipSegment(int kind, CEdge* pEdge, const CPoint3d& from, const CPoin
 
 CVertex* CHlr::GetArrangementVertex(const CPoint3d& point)
 {
-    if (!m_pOctree)
-        m_pOctree = std::make_unique<COctree>();
-    return m_pOctree->FindOrInsert(CPoint3d(point.m_x, point.m_y, 0.0));
+    if (!m_pVertices)
+        m_pVertices = std::make_unique<CHlrVertexIndex>();
+    return m_pVertices->FindOrInsert(CPoint3d(point.m_x, point.m_y, 0.0));
 }
 
 void CHlr::EmitEdgeSegment(CEdge* pEdge, const CPoint3d& from, const CPoint3d& to)
 {
     CRenderingOptions* pOptions = m_pView != nullptr ? m_pView->GetRenderingOptions() : nullptr;
-    auto isSilhouette = [this](CEdge* pE) { return IsSilhouetteInView(pE, m_pView); };
+    auto isSilhouette = [this](CEdge* pE) { return IsProfileEdge(pE); };
     if (!m_bRegions)
     {
         if (pEdge == nullptr)
@@ -511,13 +521,11 @@ CHlrEdge* CHlr::AddHlrEdge(CVertex* pStart, CVertex* pEnd, CEdge* pSource, bool 
         return nullptr;
     for (int i = 0; i < pStart->CountEdges(); ++i)
     {
-        CEdge* pEdge = pStart->GetEdge(i);
-        if (pEdge == nullptr || pEdge->GetOtherVertex(pStart) != pEnd)
+        // Arrangement vertices belong to this run alone, so an arrangement edge on one is this run's
+        // (erased edges let go of their vertices); other edges there are regions' own.
+        auto* pHlrEdge = dynamic_cast<CHlrEdge*>(pStart->GetEdge(i));
+        if (pHlrEdge == nullptr || pHlrEdge->GetOtherVertex(pStart) != pEnd)
             continue;
-        auto it = std::find(m_hlrEdges.begin(), m_hlrEdges.end(), pEdge);
-        if (it == m_hlrEdges.end())
-            continue;
-        CHlrEdge* pHlrEdge = *it;
         pHlrEdge->m_bHidden = bHidden;
         if (bProfile)
             pHlrEdge->m_bProfile = true;

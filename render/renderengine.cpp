@@ -168,6 +168,12 @@ void RenderSurface::SetViewport(int x, int y, int width, int height)
     context->setViewport(0, 0, width, height, 0.0f, 1.0f);
 }
 
+void RenderSurface::PlaceViewport(int x, int y, int width, int height)
+{
+    if (impl_->context)
+        impl_->context->setViewport(x, y, width, height, 0.0f, 1.0f);
+}
+
 void RenderSurface::MakeCurrent()
 {
     if (impl_->context)

@@ -54,6 +54,9 @@ public:
     bool Create(const Description& description);
     // Sizes the surface's destination and sets the viewport to (0, 0, width, height).
     void SetViewport(int x, int y, int width, int height);
+    // Sets the viewport alone, which may reach past the destination (a tile of a larger picture
+    // placed in it); the destination keeps its size.
+    void PlaceViewport(int x, int y, int width, int height);
     void MakeCurrent();
     Qon::Gfx::qxVisualContext* GetVisualContext() const;
     void SetClearColor(float red, float green, float blue, float alpha);

@@ -469,6 +469,20 @@ public:
     void DrawStrokedEdgesOverScene();
     void DrawTextAndDimensions();
     korvanta::graphics::Scene* GetScene() const { return m_pScene; }
+    // While a tile of a larger picture is drawn: the picture's size and frustum (as the view
+    // definition answered them for the whole picture) and where the tile's lower-left pixel lies in
+    // the picture's window coordinates, GL's way up. The model then draws through the picture's own
+    // projection, the viewport placing the tile, so that every tile clips, rounds and stipples its
+    // lines as the picture drawn in one piece does.
+    struct TilePlacement
+    {
+        bool bActive = false;
+        int x = 0, y = 0, width = 0, height = 0;
+        bool bAdjusted = false;
+        double left = 0.0, right = 0.0, bottom = 0.0, top = 0.0;
+    };
+    void SetTilePlacement(const TilePlacement& placement) { m_tilePlacement = placement; }
+    const TilePlacement& GetTilePlacement() const { return m_tilePlacement; }
     // Whether this kind of view draws its frames through the Scene where UsesSceneGraph() allows.
     virtual bool TakesSceneRoad() { return true; }
     // Set while a tool draws its feedback straight into the front buffer: no frame is drawn then.
@@ -538,4 +552,12 @@ protected:
     korvanta::graphics::RenderSurface* m_pRenderSurface;
     // Scene road: the render Scene of this view's model, built on the first frame that can use it.
     korvanta::graphics::Scene* m_pScene;
+
+private:
+    // The GL viewport and projection of the tile's picture in force (false: no tile placed), and the
+    // tile's own put back.
+    bool PlaceTileInPicture(int tileViewport[4], double tileProjection[16]);
+    void RestoreTile(const int tileViewport[4], const double tileProjection[16]);
+
+    TilePlacement m_tilePlacement;
 };

@@ -316,9 +316,16 @@ void CSketchView::DrawModel()
         return;
     // stroke edges: the root draws its edges as strokes, or their identities in the item buffer.
     if (UseStrokeEdges())
+    {
         pRoot->DrawWithNprEdges(this);
-    else
-        pRoot->Draw(this);
+        return;
+    }
+    int tileViewport[4];
+    double tileProjection[16];
+    const bool bPlaced = PlaceTileInPicture(tileViewport, tileProjection);
+    pRoot->Draw(this);
+    if (bPlaced)
+        RestoreTile(tileViewport, tileProjection);
 }
 
 // ---- the frame's settings

@@ -107,6 +107,9 @@ void CSketchView::DrawModelThroughScene()
     // The matrices in force, which a tile or a shifted frustum may have changed since the projection
     // was set up; the engine leaves its own matrices and viewport behind, so the view's come back for
     // what the model draws.
+    int tileViewport[4];
+    double tileProjection[16];
+    const bool bPlaced = PlaceTileInPicture(tileViewport, tileProjection);
     double projection[16], modelView[16];
     GLint viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);
@@ -122,10 +125,44 @@ void CSketchView::DrawModelThroughScene()
     glLoadMatrixd(projection);
     glMatrixMode(GL_MODELVIEW);
     glLoadMatrixd(modelView);
+    if (bPlaced)
+        RestoreTile(tileViewport, tileProjection);
     // The engine leaves its own GL state behind; the model's drawing starts from the view's.
     ResetDrawState();
     DrawStrokedEdgesOverScene();
     DrawTextAndDimensions();
+}
+
+bool CSketchView::PlaceTileInPicture(int tileViewport[4], double tileProjection[16])
+{
+    if (!m_tilePlacement.bActive || GetDrawMode() == kDrawItemBuffer)
+        return false;
+    glGetIntegerv(GL_VIEWPORT, tileViewport);
+    glGetDoublev(GL_PROJECTION_MATRIX, tileProjection);
+    // The picture's projection as the view definition makes it for the whole picture, with the
+    // frame's depth range.
+    CViewDefinition picture = m_viewDefinition;
+    picture.SetViewportSize(m_tilePlacement.width, m_tilePlacement.height);
+    picture.SetAdjustedFrustum(m_tilePlacement.bAdjusted, m_tilePlacement.left, m_tilePlacement.right,
+                               m_tilePlacement.bottom, m_tilePlacement.top);
+    glViewport(m_tilePlacement.x, m_tilePlacement.y, m_tilePlacement.width, m_tilePlacement.height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixd(picture.GetProjectionMatrix().m_m);
+    glMatrixMode(GL_MODELVIEW);
+    if (m_pRenderSurface != nullptr)
+        m_pRenderSurface->PlaceViewport(m_tilePlacement.x, m_tilePlacement.y, m_tilePlacement.width,
+                                        m_tilePlacement.height);
+    return true;
+}
+
+void CSketchView::RestoreTile(const int tileViewport[4], const double tileProjection[16])
+{
+    glViewport(tileViewport[0], tileViewport[1], tileViewport[2], tileViewport[3]);
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixd(tileProjection);
+    glMatrixMode(GL_MODELVIEW);
+    if (m_pRenderSurface != nullptr)
+        m_pRenderSurface->PlaceViewport(tileViewport[0], tileViewport[1], tileViewport[2], tileViewport[3]);
 }
 
 void CSketchView::DrawStrokedEdgesOverScene()

@@ -1,16 +1,17 @@
 #include "view/tilerenderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
-#include "viewapi/isketchview.h"
-#include "view/sketchview.h"
-#include "foundation/fileutils.h"
 #include "foundation/cexception.h"
+#include "foundation/fileutils.h"
 #include "model/options/renderingoptions.h"
 #include "model/scenes/viewdefinition.h"
+#include "view/sketchview.h"
+#include "viewapi/isketchview.h"
 
 using tavrel::geometry::CPoint2d;
 
@@ -18,6 +19,8 @@ namespace
 {
 
 constexpr const char* kTileRendererSource = "baseapp/tilerenderer";
+// GL_VIEWPORT_BOUNDS_RANGE, which older headers lack.
+constexpr GLenum kViewportBoundsRange = 0x825D;
 
 // Bytes glReadPixels stores per pixel for the format and type; 0 for combinations not used here,
 // which are refused so that a row never overruns the caller's stride.
@@ -64,6 +67,23 @@ int PixelBytes(GLenum format, GLenum type)
     default:
         return 0;
     }
+}
+
+// Whether a viewport of the picture's size fits GL's limits, placed as far left and down as a
+// tile of it needs. Contexts that do not know the bounds query leave the placement unclamped.
+bool ViewportHolds(int width, int height)
+{
+    GLint maxViewport[2] = {0, 0};
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, maxViewport);
+    if (width > maxViewport[0] || height > maxViewport[1])
+        return false;
+    // A refused query leaves the bounds as they are: no error is taken here, so that the check after
+    // the first tile still sees any error left from before.
+    GLint bounds[2] = {0, 0};
+    glGetIntegerv(kViewportBoundsRange, bounds);
+    if (bounds[0] == 0 && bounds[1] == 0)
+        return true;
+    return -width >= bounds[0] && -height >= bounds[0];
 }
 
 void PutWord(unsigned char* p, int value)
@@ -140,7 +160,18 @@ int CTileRenderer::ComputeMargin(bool useMargin) const
         if (pOptions->GetDrawLineEnds())
             lineWidth = std::max(lineWidth, pOptions->GetLineEndWidth());
     }
-    const double margin = lineWidth * pSketchView->GetLineWidthScale();
+    double margin = lineWidth * pSketchView->GetLineWidthScale();
+    if (!(margin > 0.0))
+        margin = 0.0;
+    // A line lengthened past its corner reaches that far beyond its edge: an edge just outside a
+    // tile would leave its extension out of the tile while the one-piece picture shows it.
+    if (const CRenderingOptions* pOptions = pSketchView->GetRenderingOptions();
+        pOptions != nullptr && pOptions->GetExtendLines() && pOptions->GetLineExtension() > 0)
+    {
+        const double extension = pOptions->GetLineExtension() * pSketchView->GetPixelScale();
+        if (extension > 0.0)
+            margin += std::ceil(std::min(extension, static_cast<double>(kMaxTileSize)));
+    }
     if (!(margin > 0.0))
         return 0;
     // A scale beyond any tile is refused by the constructor's check, not wrapped.
@@ -230,6 +261,12 @@ bool CTileRenderer::Render(int bytesPerPixel, int rowBytes, void* buffer, int re
     const bool bAdjusted = pDefinition->GetFrustum(l, r, b, t);
     const double fw = r - l, fh = t - b;
 
+    // Where the GL viewport can hold the whole picture, the model is drawn through the picture's
+    // projection with the tile placed by the viewport: a tile then clips, rounds and stipples its
+    // lines as the picture in one piece does. Larger pictures draw through each tile's frustum.
+    auto* pSketchView = dynamic_cast<CSketchView*>(m_pView);
+    const bool bPlaceTiles = pSketchView != nullptr && ViewportHolds(m_width, m_height);
+
     // One item buffer for the whole image, margins included, kept through every tile.
     m_pView->SetItemBufferHeld(true);
     if (m_pView->NeedsItemBuffer() && savedWidth > 0 && savedHeight > 0)
@@ -269,6 +306,22 @@ bool CTileRenderer::Render(int bytesPerPixel, int rowBytes, void* buffer, int re
             const double bottom = top - fh * tileH / m_height;
             pDefinition->SetViewport(0, 0, tileW, tileH);
             pDefinition->SetAdjustedFrustum(true, left, right, bottom, top);
+            if (bPlaceTiles)
+            {
+                // The tile's lower-left pixel, counted from the picture's bottom row.
+                CSketchView::TilePlacement placement;
+                placement.bActive = true;
+                placement.x = -(m_column * m_stepWidth - m_margin);
+                placement.y = -(m_height - (m_row * m_stepHeight - m_margin) - tileH);
+                placement.width = m_width;
+                placement.height = m_height;
+                placement.bAdjusted = bAdjusted;
+                placement.left = l;
+                placement.right = r;
+                placement.bottom = b;
+                placement.top = t;
+                pSketchView->SetTilePlacement(placement);
+            }
 
             RenderTile(readBuffer == GL_FRONT);
             if (OutOfMemoryPending())
@@ -324,6 +377,8 @@ bool CTileRenderer::Render(int bytesPerPixel, int rowBytes, void* buffer, int re
     glPixelStorei(GL_PACK_ROW_LENGTH, packRowLength);
     glPixelStorei(GL_PACK_SKIP_ROWS, packSkipRows);
     glPixelStorei(GL_PACK_SKIP_PIXELS, packSkipPixels);
+    if (bPlaceTiles)
+        pSketchView->SetTilePlacement(CSketchView::TilePlacement());
     m_pView->SetItemBufferHeld(false);
     pDefinition->SetViewportSize(savedWidth, savedHeight);
     pDefinition->SetAdjustedFrustum(bAdjusted, l, r, b, t);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "geometry/tolerance.h"
 #include "model/topology/edge.h"
@@ -77,13 +78,14 @@ void COctree::Clear()
         }
         else
         {
+            // A set, not a search of the list per node: an octree may hold a whole page's points.
+            const std::unordered_set<CVertex*> made(m_madeVertices.begin(), m_madeVertices.end());
             for (COctreeNode* pNode : m_nodes)
             {
                 if (pNode == nullptr || pNode->m_pItem == nullptr)
                     continue;
                 CVertex* pItem = pNode->m_pItem;
-                if (std::find(m_madeVertices.begin(), m_madeVertices.end(), pItem) != m_madeVertices.end() &&
-                    pItem->CountEdges() == 0)
+                if (made.count(pItem) != 0 && pItem->CountEdges() == 0)
                     unused.push_back(pItem);
             }
         }

@@ -127,6 +127,28 @@ bool FacesCameraWithSwitch(CDrawingElement* pElement)
            pDefinition->GetBehavior()->GetAlwaysFaceCamera();
 }
 
+// Faces pushed behind the lines drawn on them for its scope, unless an offset of the caller (an
+// image, a section plane, the stroke pass) already places them.
+class CFaceOffset
+{
+public:
+    explicit CFaceOffset(IModelView* pView) : m_pView(glIsEnabled(GL_POLYGON_OFFSET_FILL) ? nullptr : pView)
+    {
+        if (m_pView != nullptr)
+            m_pView->PushPolygonOffset(true, 1.0, 1.0);
+    }
+    ~CFaceOffset()
+    {
+        if (m_pView != nullptr)
+            m_pView->PopPolygonOffset();
+    }
+    CFaceOffset(const CFaceOffset&) = delete;
+    CFaceOffset& operator=(const CFaceOffset&) = delete;
+
+private:
+    IModelView* m_pView;
+};
+
 } // namespace
 
 bool CComponent::IsHiddenByColorMode(IModelView* pView)
@@ -225,6 +247,10 @@ void CComponent::DrawFaces(IModelView* pView, int transparencyClass, CTransparen
     const CRenderingOptions& options = DrawOptionsOf(pView);
     if (options.GetRenderMode() == 0 || IsHiddenByColorMode(pView))
         return;
+    // Faces lie behind their own edges, as the stroked edges and the render Scene have them: at the
+    // very depths of the face a line would win or lose by the rounding of the two depths, which
+    // differs with the frustum of every tile of a larger picture.
+    CFaceOffset offset(pView);
     for (CDrawingElement* pElement : m_elements) {
         if (pView->IsDrawAborted())
             return;

@@ -273,12 +273,18 @@ bool CText::IsUnoccluded(IModelView* pView)
         return true;
     int width = 0, height = 0;
     pView->GetStoredViewportSize(width, height);
+    // A point far off the screen (or no number) has no pixel: it lies outside.
+    const auto isPixel = [](double v) { return std::isfinite(v) && std::fabs(v) < 1e9; };
     const auto inViewport = [&](const CPoint3d& point, int& x, int& y)
     {
         CPoint3d screen;
         pView->ModelToScreen(point, &screen);
+        if (!isPixel(screen.X()) || !isPixel(screen.Y()))
+            return false;
         const CPoint2d viewport =
             pView->ScreenToDevice(CPoint2d(static_cast<int>(screen.X()), static_cast<int>(screen.Y())));
+        if (!isPixel(viewport.X()) || !isPixel(viewport.Y()))
+            return false;
         x = static_cast<int>(viewport.X());
         y = static_cast<int>(viewport.Y());
         return x >= 0 && x <= width && y >= 0 && y <= height;

@@ -13,25 +13,27 @@
 #include <string>
 #include <vector>
 
-#include "model/root/activeview.h"
-#include "view/itembuffer.h"
-#include "view/document/preferences.h"
 #include "image/imagerep.h"
-#include "xml/Variant.h"
-#include "render/renderengine.h"
-#include "model/materials/dib.h"
 #include "model/draw/displayoverride.h"
 #include "model/draw/offscreenglcontext.h"
+#include "model/materials/dib.h"
+#include "model/options/renderingoptions.h"
+#include "model/root/activeview.h"
 #include "model/root/korvantamodel.h"
+#include "model/scenes/viewdefinition.h"
 #include "model/styles/kvrstyle.h"
 #include "model/styles/kvrstylemanager.h"
 #include "model/styles/npredge.h"
-#include "model/options/renderingoptions.h"
 #include "model/styles/style.h"
+#include "model/topology/edge.h"
 #include "model/undo/undomanager.h"
-#include "model/scenes/viewdefinition.h"
+#include "render/renderengine.h"
 #include "tests/support/boxscene.h"
 #include "tests/support/renderengine_helpers.h"
+#include "view/document/preferences.h"
+#include "view/itembuffer.h"
+#include "view/tilerenderer.h"
+#include "xml/Variant.h"
 
 namespace fs = std::filesystem;
 using tavrel::geometry::CPoint3d;
@@ -289,7 +291,7 @@ TEST_F(RenderBitmapViewTest, ATiledRenderByTheModelEqualsTheViewDrawnInOnePiece)
     EXPECT_EQ(tiled[at + 1], kvtest::BoxScene::kFrontColor.GetGreen());
 }
 
-TEST_F(RenderBitmapViewTest, ATiledRenderWithEdgesByTheModelDiffersOnlyWhereEdgesTieWithTheirFaces)
+TEST_F(RenderBitmapViewTest, ATiledRenderWithEdgesByTheModelEqualsTheViewDrawnInOnePiece)
 {
     constexpr int kWidth = 2000, kHeight = 1500;
     OnePieceView whole(kWidth, kHeight);
@@ -337,12 +339,9 @@ TEST_F(RenderBitmapViewTest, ATiledRenderWithEdgesByTheModelDiffersOnlyWhereEdge
             elsewhere += !bOnALine;
         }
     EXPECT_EQ(elsewhere, 0) << "every difference is ink against its face beside an edge both draw";
-    // Edges lie on their faces at the faces' very depths, so a pixel beside an edge goes to the line
-    // or to the face by the rounding of the two depths there, and the renderer rounds in window
-    // coordinates, which a tile counts from its own origin: no frustum makes a tile round as the
-    // picture in one piece does. Such pixels lie along edges anywhere in a tile, not at its seams;
-    // this picture has about 600 of its 3 million.
-    EXPECT_LE(different, 1000);
+    // Faces lie behind their edges, so no pixel beside an edge goes to the line or to the face by
+    // the rounding of tying depths, and the tiles draw through the picture's projection.
+    EXPECT_EQ(different, 0);
 }
 
 TEST_F(RenderBitmapViewTest, ATiledRenderThroughTheSceneAgreesWithTheSceneInOnePiece)
@@ -416,6 +415,71 @@ TEST_F(RenderBitmapViewTest, ATiledRenderThroughTheSceneAgreesWithTheSceneInOneP
     }
     for (int k = 0; k < kColumns; ++k)
         EXPECT_TRUE(columns[k]) << "nothing checked in column " << k;
+}
+
+TEST_F(RenderBitmapViewTest, ARenderIn128PixelTilesEqualsTheOnePieceRenderWithEdgeEffects)
+{
+    // Profiles three pixels wide and lines lengthened past their corners, in tiles of at most 128
+    // pixels whose margins hold the widest line and the longest extension at the pixel scale.
+    struct Case
+    {
+        const char* what;
+        int width, height;
+        double pixelScale;
+        int extension, margin, columns, rows;
+        bool bDashed;
+    } cases[] = {
+        {"3 million pixels at twice the window's scale", 2048, 1536, 2.0, 8, 3 + 16, 23, 18, false},
+        {"soft edges dashed in phase across tile borders", 1024, 768, 1.0, 8, 3 + 8, 10, 8, true},
+    };
+    for (const Case& c : cases)
+    {
+        {
+            CUndoSuspend suspend(true);
+            CRenderingOptions* pOptions = scene.m_pModel->GetRenderingOptions();
+            pOptions->SetDrawSilhouettes(true);
+            pOptions->SetSilhouetteWidth(3);
+            pOptions->SetExtendLines(true);
+            pOptions->SetLineExtension(c.extension);
+            pOptions->SetDrawHidden(c.bDashed);
+            for (CEdge* pEdge : scene.m_boxEdges)
+                pEdge->SetSoft(c.bDashed);
+        }
+        for (const bool bScene : {false, true})
+        {
+            SCOPED_TRACE(std::string(c.what) + (bScene ? ", through the Scene" : ", by the model"));
+            OnePieceView view(c.width, c.height, bScene);
+            ASSERT_TRUE(view.IsReady());
+            view.SetModel(scene.m_pModel);
+            view.CopyViewDefinition(*scene.view.GetViewDefinition());
+            view.OnSize(c.width, c.height);
+            view.SetPixelScale(c.pixelScale);
+            view.SetLevelOfDetailEnabled(false);
+            std::vector<unsigned char> whole, tiled(static_cast<size_t>(c.width) * c.height * 3);
+            {
+                CDisplayOverride plain(&view, 0);
+                view.Refresh(0, false);
+                ASSERT_EQ(view.HasScene(), bScene);
+                whole = view.Pixels();
+                CTileRenderer tiles(&view, c.width, c.height, 128, 128, true);
+                EXPECT_EQ(tiles.GetMargin(), c.margin);
+                EXPECT_EQ(tiles.GetNumColumns(), c.columns);
+                EXPECT_EQ(tiles.GetNumRows(), c.rows);
+                ASSERT_TRUE(
+                    tiles.Render(3, c.width * 3, tiled.data(), 0, GL_RGB, GL_UNSIGNED_BYTE, GL_BACK, false));
+            }
+            view.SetModel(nullptr);
+
+            // Every tile draws the model through the picture's own projection, the viewport placing
+            // it: lines are clipped, rounded and stippled as in one piece, extensions reaching over a
+            // tile border are drawn by the tile they reach into, and no line wins or loses against
+            // its face by the rounding of their depths.
+            size_t different = 0;
+            for (size_t i = 0; i < tiled.size(); ++i)
+                different += std::abs(static_cast<int>(tiled[i]) - static_cast<int>(whole[i])) > 1;
+            EXPECT_EQ(different, 0u);
+        }
+    }
 }
 
 TEST_F(RenderBitmapViewTest, StrokesInTilesHideBehindFacesThroughOneItemBufferForThePicture)

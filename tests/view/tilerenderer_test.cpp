@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "model/options/renderingoptions.h"
-#include "model/undo/undomanager.h"
 #include "model/scenes/viewdefinition.h"
+#include "model/undo/undomanager.h"
 #include "tests/support/boxscene.h"
 
 namespace fs = std::filesystem;
@@ -36,6 +36,7 @@ public:
         int viewportWidth, viewportHeight;
         double left, right, bottom, top;
         bool bAdjusted;
+        CSketchView::TilePlacement placement;
     };
 
     void RenderTile(bool) override
@@ -43,12 +44,15 @@ public:
         const tavrel::geometry::CPoint2d origin = GetTileOrigin();
         int viewport[4];
         m_pDefinition->GetViewport(viewport);
-        Tile tile{origin.X(), origin.Y(), viewport[2], viewport[3], 0, 0, 0, 0, false};
+        Tile tile{origin.X(), origin.Y(), viewport[2], viewport[3], 0, 0, 0, 0, false, {}};
         tile.bAdjusted = m_pDefinition->GetFrustum(tile.left, tile.right, tile.bottom, tile.top);
+        if (m_pView != nullptr)
+            tile.placement = m_pView->GetTilePlacement();
         tiles.push_back(tile);
     }
 
     CViewDefinition* m_pDefinition = nullptr;
+    CSketchView* m_pView = nullptr;
     std::vector<Tile> tiles;
 };
 
@@ -179,6 +183,42 @@ TEST_F(TileRendererTest, TilePlans)
     scene.view.SetLineWidthScale(1.0);
 }
 
+TEST_F(TileRendererTest, ExtendedLinesWidenTheMarginByTheirLengthAtThePixelScale)
+{
+    // An edge just outside a tile still reaches into it with its extension.
+    struct Case
+    {
+        const char* what;
+        bool bExtend;
+        int extension;
+        double pixelScale, lineScale;
+        int margin;
+    } cases[] = {
+        {"extensions off", false, 8, 2.0, 1.0, 3},
+        {"8 pixels at pixel scale 1", true, 8, 1.0, 1.0, 3 + 8},
+        {"8 pixels at pixel scale 2", true, 8, 2.0, 1.0, 3 + 16},
+        {"a part pixel counts whole", true, 5, 1.25, 1.0, 3 + 7},
+        {"the line scale widens only the line", true, 8, 1.0, 2.0, 6 + 8},
+    };
+    SetEdgeEffects(3, 0, 0);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        {
+            CUndoSuspend suspend(true);
+            scene.view.GetRenderingOptions()->SetExtendLines(c.bExtend);
+            scene.view.GetRenderingOptions()->SetLineExtension(c.extension);
+        }
+        scene.view.SetPixelScale(c.pixelScale);
+        scene.view.SetLineWidthScale(c.lineScale);
+        CTileRenderer tiles(&scene.view, 5000, 100, 2048, 2048, true);
+        EXPECT_EQ(tiles.GetMargin(), c.margin);
+        EXPECT_EQ(tiles.GetStepWidth(), 2048 - 2 * c.margin);
+    }
+    scene.view.SetPixelScale(1.0);
+    scene.view.SetLineWidthScale(1.0);
+}
+
 TEST_F(TileRendererTest, MaximumsFromTheDriverAreClampedTo2048)
 {
     GLint dims[2] = {0, 0};
@@ -197,6 +237,7 @@ TEST_F(TileRendererTest, EachTileNarrowsTheFrustumToItsShareAndTheViewComesBack)
     SetEdgeEffects(3, 0, 0);
     RecordingTiles tiles(&scene.view, 5000, 3000, 2048, 1536, true);
     tiles.m_pDefinition = pDefinition;
+    tiles.m_pView = &scene.view;
     ASSERT_EQ(tiles.GetStepWidth(), 2042);
     ASSERT_EQ(tiles.GetStepHeight(), 1530);
     std::vector<unsigned char> pixels(static_cast<size_t>(5000) * 3000 * 3);
@@ -222,7 +263,23 @@ TEST_F(TileRendererTest, EachTileNarrowsTheFrustumToItsShareAndTheViewComesBack)
         EXPECT_NEAR(tile.right, l + (tile.originX - 3 + expectedWidth) * pixelWidth, 1e-9);
         EXPECT_NEAR(tile.top, t - (tile.originY - 3) * pixelHeight, 1e-9);
         EXPECT_NEAR(tile.bottom, t - (tile.originY - 3 + expectedHeight) * pixelHeight, 1e-9);
+        // The model draws through the picture's frustum, the viewport putting the tile's lower-left
+        // pixel at the surface's (GL counts rows from the bottom).
+        GLint maxViewport[2] = {0, 0};
+        glGetIntegerv(GL_MAX_VIEWPORT_DIMS, maxViewport);
+        if (maxViewport[0] < 5000 || maxViewport[1] < 3000)
+            continue;
+        const CSketchView::TilePlacement& placement = tile.placement;
+        EXPECT_TRUE(placement.bActive);
+        EXPECT_EQ(placement.x, -(static_cast<int>(tile.originX) - 3));
+        EXPECT_EQ(placement.y, -(3000 - (static_cast<int>(tile.originY) - 3) - expectedHeight));
+        EXPECT_EQ(placement.width, 5000);
+        EXPECT_EQ(placement.height, 3000);
+        EXPECT_FALSE(placement.bAdjusted);
+        EXPECT_EQ(placement.left, l);
+        EXPECT_EQ(placement.top, t);
     }
+    EXPECT_FALSE(scene.view.GetTilePlacement().bActive);
     EXPECT_EQ(tiles.GetColumn(), 3);
     EXPECT_EQ(tiles.GetRow(), 2);
 

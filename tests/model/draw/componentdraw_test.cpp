@@ -71,7 +71,8 @@ TEST_F(ComponentDraw, OutsideTheFilterNothingIsDrawnNotEvenSectionPlanes)
     view.ClearLog();
     pDefinition->Draw(&view);
     EXPECT_GT(FilledPrimitives(), 0);
-    EXPECT_EQ(view.Count("PushPolygonOffset"), 1); // the section planes' offset
+    // The faces' offset, behind the edges drawn on them, and the section planes'.
+    EXPECT_EQ(view.Count("PushPolygonOffset"), 2);
     ExpectBalanced();
 }
 

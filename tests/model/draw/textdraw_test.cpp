@@ -6,19 +6,19 @@
 #include <cmath>
 #include <string>
 
+#include "model/options/renderingoptions.h"
 #include "model/root/activeview.h"
+#include "model/root/korvantamodel.h"
+#include "model/scenes/viewdefinition.h"
 #include "model/text/font.h"
 #include "model/text/fontmanager.h"
-#include "model/root/korvantamodel.h"
-#include "model/options/renderingoptions.h"
 #include "model/text/text.h"
 #include "model/undo/undomanager.h"
-#include "model/scenes/viewdefinition.h"
 #include "platform/fonts.h"
 #include "tests/support/exportsink_helpers.h"
 #include "tests/support/gltesting.h"
-#include "tests/support/model_helpers.h"
 #include "tests/support/gltestview_helpers.h"
+#include "tests/support/model_helpers.h"
 #include "tests/support/recordingview_helpers.h"
 
 using tavrel::geometry::CBoundingBox3d;
@@ -257,6 +257,23 @@ TEST_F(TextDrawTest, DrawingFollowsDetailDepthAndSectionRules)
     pScreen->Draw(&m_view);
     pPushpin->Draw(&m_view);
     EXPECT_EQ(m_view.log.Count("DrawText"), 0);
+}
+
+// A leader text whose attached point lies beyond any pixel of the screen (or projects to no number) is
+// off the screen, not a pixel position that overflows.
+TEST_F(TextDrawTest, APointBeyondEveryPixelIsOffTheScreen)
+{
+    CText* pPushpin = Pushpin(CPoint3d(0, 0, 0), CVector3d(1, 0, 1));
+    for (double far : {4.4e12, -4.4e12, std::nan("")})
+    {
+        m_view.answers.project = [far](const CPoint3d&, CPoint3d* pScreen)
+        {
+            *pScreen = CPoint3d(far, 10, 0.5);
+            return true;
+        };
+        EXPECT_FALSE(pPushpin->IsUnoccluded(&m_view)) << far;
+        EXPECT_FALSE(pPushpin->IsVisible(&m_view)) << far;
+    }
 }
 
 // Through a real pbuffer: the ink of a screen text and of a leader text's text is the projected box of

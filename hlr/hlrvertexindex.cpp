@@ -1,0 +1,72 @@
+#include "hlr/hlrvertexindex.h"
+
+#include <cmath>
+#include <limits>
+
+#include "geometry/tolerance.h"
+#include "model/topology/vertex.h"
+#include "model/undo/undomanager.h"
+
+using tavrel::geometry::CPoint3d;
+
+CHlrVertexIndex::~CHlrVertexIndex()
+{
+    // The others go with their last edge.
+    CUndoSuspend suspend;
+    for (CVertex* pVertex : m_vertices)
+    {
+        if (pVertex->CountEdges() == 0)
+            pVertex->Erase();
+    }
+}
+
+std::uint64_t CHlrVertexIndex::KeyOf(std::int64_t x, std::int64_t y)
+{
+    return (static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull) ^ static_cast<std::uint64_t>(y);
+}
+
+std::int64_t CHlrVertexIndex::CellOf(double v) const
+{
+    // Points far beyond any page share the outermost cells; equality still decides.
+    const double cell = std::floor(v / m_cell);
+    constexpr double kLimit = 4.0e18;
+    if (!(cell > -kLimit))
+        return static_cast<std::int64_t>(-kLimit);
+    if (!(cell < kLimit))
+        return static_cast<std::int64_t>(kLimit);
+    return static_cast<std::int64_t>(cell);
+}
+
+CVertex* CHlrVertexIndex::FindOrInsert(const CPoint3d& point)
+{
+    if (m_vertices.empty())
+        m_cell = tavrel::geometry::g_lengthTolerance > 0.0 ? tavrel::geometry::g_lengthTolerance : 1e-3;
+    // A point within tolerance lies in the point's cell or one next to it.
+    const double tol = tavrel::geometry::g_lengthTolerance;
+    const std::int64_t reach = tol > m_cell ? static_cast<std::int64_t>(std::ceil(tol / m_cell)) : 1;
+    const std::int64_t cx = CellOf(point.m_x), cy = CellOf(point.m_y);
+    CVertex* pFound = nullptr;
+    std::uint32_t foundNumber = std::numeric_limits<std::uint32_t>::max();
+    for (std::int64_t x = cx - reach; x <= cx + reach; ++x)
+    {
+        for (std::int64_t y = cy - reach; y <= cy + reach; ++y)
+        {
+            auto [first, last] = m_cells.equal_range(KeyOf(x, y));
+            for (auto it = first; it != last; ++it)
+            {
+                CVertex* pVertex = m_vertices[it->second];
+                if (it->second < foundNumber && pVertex->GetPosition().IsEqual(point, tol))
+                {
+                    pFound = pVertex;
+                    foundNumber = it->second;
+                }
+            }
+        }
+    }
+    if (pFound != nullptr)
+        return pFound;
+    auto* pVertex = new CVertex(point);
+    m_cells.emplace(KeyOf(cx, cy), static_cast<std::uint32_t>(m_vertices.size()));
+    m_vertices.push_back(pVertex);
+    return pVertex;
+}
