@@ -5,6 +5,7 @@
 #include "app/documentglue.h"
 #include "app/fonttracker.h"
 #include "app/korvantaeditdoc.h"
+#include "app/printoptions.h"
 #include "app/templatemanager.h"
 #include "foundation/CString.h"
 #include "foundation/cexception.h"
@@ -473,6 +474,14 @@ platform::String KorvantaDocument::title() const
 bool KorvantaDocument::isEmpty() const
 {
     return m_pDoc->IsEmpty();
+}
+
+std::shared_ptr<PrintOptions> KorvantaDocument::printOptions()
+{
+    if (!m_printOptions)
+        m_printOptions = std::make_shared<PrintOptions>();
+    m_printOptions->setFrom(GetModel());
+    return m_printOptions;
 }
 
 void KorvantaDocument::startAutosaveTimer(double seconds)

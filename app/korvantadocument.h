@@ -18,6 +18,7 @@ class ISketchView;
 class CToolManager;
 class KorvantaController;
 class CFontTracker;
+class PrintOptions;
 namespace platform
 {
 class SavePanel;
@@ -99,6 +100,9 @@ public:
     bool isEmpty() const;
     // Follows the document's selection and tools for the font panel.
     CFontTracker* fontTracker() const { return m_pFontTracker.get(); }
+    // The document's print options, made on first use and loaded from the model on every call, so
+    // stored "Print." settings replace edits that were not saved to the model.
+    std::shared_ptr<PrintOptions> printOptions();
 
     // The model read was written by an older major file version and the user has not suppressed
     // the warning for this one.
@@ -132,6 +136,7 @@ private:
     std::unique_ptr<KorvantaController> m_pOwnController;
     std::unique_ptr<CMacKorvantaDoc> m_pDoc;
     std::unique_ptr<CFontTracker> m_pFontTracker;
+    std::shared_ptr<PrintOptions> m_printOptions;
     platform::RunLoop::Id m_autosaveTimer = 0;
     int m_saveAsTypeIndex = 0;
     bool m_bShouldShowVersionWarning = false;

@@ -172,6 +172,11 @@ void Matrix::deselectAllCells()
     setNeedsDisplay(true);
 }
 
+int Matrix::tagOfSelectedItem() const
+{
+    return m_pSelected != nullptr ? m_pSelected->tag() : kNotFound;
+}
+
 void Matrix::highlightCell(bool flag, int row, int column)
 {
     if (ButtonCell* cell = cellAtRow(row, column))

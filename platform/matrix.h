@@ -141,6 +141,8 @@ public:
     void selectCellAtRow(int row, int column);
     void deselectAllCells();
     void highlightCell(bool flag, int row, int column);
+    // The selected cell's tag; kNotFound when no cell is selected.
+    int tagOfSelectedItem() const override;
 
     // ---- actions: sent with the cell as the sender
     Responder* target() const { return m_pTarget; }

@@ -37,6 +37,8 @@ public:
     void setTitle(const String& title) { m_title = title; }
     int tag() const { return m_tag; }
     void setTag(int tag) { m_tag = tag; }
+    // The item's own tag: an action method asks its sender this whether it is a control or an item.
+    int tagOfSelectedItem() const { return m_tag; }
     // The selector text; empty for none.
     const std::string& action() const { return m_action; }
     void setAction(const std::string& action) { m_action = action; }

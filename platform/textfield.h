@@ -19,6 +19,12 @@ public:
 
     const String& stringValue() const { return m_value; }
     void setStringValue(const String& value);
+    // The text read as a number, as Cocoa reads it: leading white space skipped, the longest number at
+    // the start taken, 0 when there is none.
+    double floatValue() const;
+    int intValue() const;
+    // The shortest text that reads back as the value ("0.5", "1").
+    void setFloatValue(double value);
 
     // An editable field takes typing; a selectable one only focus. A label is neither.
     bool isEditable() const { return m_bEditable; }

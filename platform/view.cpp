@@ -426,6 +426,11 @@ cairo_t* View::drawingContext()
     return g_drawingContext;
 }
 
+void View::setDrawingContext(cairo_t* cairo)
+{
+    g_drawingContext = cairo;
+}
+
 void View::drawHierarchy(cairo_t* cairo, Rect dirtyRect)
 {
     if (m_bHidden || cairo == nullptr)
@@ -572,8 +577,8 @@ void Button::drawRect(Rect)
         return;
     const Size size = m_image->size();
     const Rect b = bounds();
-    m_image->drawInRect(cr, {b.x + (b.width - size.width) / 2.0, b.y + (b.height - size.height) / 2.0, size.width,
-                             size.height});
+    m_image->drawInRect(cr, {b.x + (b.width - size.width) / 2.0, b.y + (b.height - size.height) / 2.0,
+                             size.width, size.height});
 }
 
 } // namespace platform

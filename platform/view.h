@@ -24,6 +24,16 @@ namespace platform
 
 class Object;
 class View;
+
+// Cocoa's "no such index": the largest 32-bit signed value.
+inline constexpr int kNotFound = 2147483647;
+
+// Pages a view prints, as Cocoa's range: the first page number and how many.
+struct PageRange
+{
+    int location = 1;
+    int length = 0;
+};
 class ViewPeer;
 class Window;
 class Cursor;
@@ -137,6 +147,27 @@ public:
     // Draws now: through the peer when there is one, else into nothing but the flags.
     void display();
 
+    // ---- tags, as controls have them: 0 until set.
+    int tag() const { return m_tag; }
+    void setTag(int tag) { m_tag = tag; }
+    // What an action method asks its sender: the control's own tag, unless it has items to choose.
+    virtual int tagOfSelectedItem() const { return m_tag; }
+
+    // ---- printing (platform/printing.h): what a print operation asks the view it prints.
+    // True when the view lays out its own pages (the range, and rectForPage for each); false lets
+    // the operation cut the bounds into pages.
+    virtual bool knowsPageRange(PageRange& range) { return false; }
+    // The view's rectangle of a page (from 1), when the view knows its pages.
+    virtual Rect rectForPage(int page) { return {}; }
+    // Around the whole job, before the first page and after the last.
+    virtual void beginDocument() {}
+    virtual void endDocument() {}
+    // Before each page: its rectangle of the view and where that lands on the paper (y up).
+    virtual void beginPageInRect(Rect rect, Point placement) {}
+    virtual void endPage() {}
+    // After each page drew, in paper points (origin bottom left) with the paper's size.
+    virtual void drawPageBorderWithSize(Size borderSize) {}
+
     // ---- cursor rectangles (owned by the window's cursor handling) and tracking rectangles.
     // The window asks each view again after invalidateCursorRectsForView.
     virtual void resetCursorRects() {}
@@ -165,6 +196,9 @@ public:
     virtual int peerKind() const;
 
 protected:
+    // The print operation draws page borders outside drawHierarchy.
+    friend class PrintOperation;
+    static void setDrawingContext(cairo_t* cairo);
     // The window calls these as the view tree moves (sets m_pWindow down the tree, makes and drops
     // peers).
     friend class Window;
@@ -198,6 +232,7 @@ private:
     std::vector<CursorRect> m_cursorRects;
     std::vector<TrackingRect> m_tracking;
     int m_nextTag = 1;
+    int m_tag = 0;
     unsigned m_autoresizingMask = kViewNotSizable;
     bool m_bAutoresizesSubviews = true;
     bool m_bHidden = false;
@@ -207,7 +242,8 @@ private:
 class Image;
 
 // A push button: a title or an image, a state, and an action sent to its target (null: along the
-// responder chain) when a press is released inside it.
+// responder chain) when a press is released inside it. A check box is a button of the switch type
+// (kSwitchButton): the click toggles its state before the action, and it draws a box and its title.
 class Button : public View
 {
 public:

@@ -1,0 +1,257 @@
+#include "app/printoptionscontroller.h"
+
+#include <charconv>
+#include <iterator>
+#include <cmath>
+#include <string>
+
+#include "app/printoptions.h"
+#include "appkit/nib.h"
+#include "geometry/tolerance.h"
+#include "platform/bundle.h"
+#include "platform/combobox.h"
+#include "platform/defaults.h"
+#include "platform/matrix.h"
+#include "platform/menu.h"
+#include "platform/popupbutton.h"
+#include "platform/textfield.h"
+
+namespace
+{
+
+const char* const kVectorModeDefault = "Print.VectorMode";
+const char* const kPixelsPerInchDefault = "Print.PixelsPerInch";
+// Spelled with a lower-case w: a key of the user defaults, not the model's "Print.LineWeight".
+const char* const kLineWeightDefault = "Print.Lineweight";
+
+constexpr float kResolutions[] = {75.0f, 150.0f, 300.0f, 600.0f};
+constexpr int kDefaultQualityTag = 1;
+constexpr float kDefaultPixelsPerInch = 150.0f;
+constexpr float kLowestPixelsPerInch = 72.0f;
+constexpr float kDefaultLineWeight = 0.5f;
+
+bool Matches(double a, double b)
+{
+    return std::fabs(a - b) < tavrel::geometry::g_lengthTolerance;
+}
+
+// A list value read as a number the way a text field reads its text: leading spaces skipped, the
+// number at the start taken, 0 when there is none.
+double NumberIn(const platform::String& text)
+{
+    const std::string utf8 = text.utf8();
+    const char* first = utf8.data();
+    const char* last = first + utf8.size();
+    while (first != last && (*first == ' ' || *first == '\t'))
+        ++first;
+    if (first != last && *first == '+')
+        ++first;
+    double value = 0.0;
+    if (std::from_chars(first, last, value).ec != std::errc())
+        return 0.0;
+    return value;
+}
+
+platform::String Text(const char16_t* key)
+{
+    return platform::Bundle::main().localizedString(platform::String(key));
+}
+
+std::unique_ptr<platform::TextField> MakeLabel(platform::Rect frame, const char16_t* key)
+{
+    auto label = std::make_unique<platform::TextField>(frame);
+    label->setStringValue(Text(key));
+    return label;
+}
+
+// The nib is there from the start, as a nib file would be.
+const bool s_nibRegistered = []
+{
+    PrintOptionsController::registerNib();
+    return true;
+}();
+
+} // namespace
+
+const char* const PrintOptionsController::kNibName = "PrintOptions";
+
+void PrintOptionsController::registerNib()
+{
+    appkit::registerNib(
+        kNibName,
+        [](platform::Object& owner)
+        {
+            auto* controller = dynamic_cast<PrintOptionsController*>(&owner);
+            if (controller == nullptr)
+                return false;
+            auto view = std::make_unique<platform::View>(platform::Rect{0, 0, 360, 96});
+
+            auto vector = std::make_unique<platform::Button>(platform::Rect{20, 66, 320, 18});
+            vector->setButtonType(platform::kSwitchButton);
+            vector->setTitle(Text(u"Print as a hidden-line drawing").utf8());
+            vector->setTarget(controller);
+            vector->setAction("onVectorModeChanged:");
+
+            auto quality = std::make_unique<platform::PopUpButton>(platform::Rect{160, 36, 180, 22});
+            const char16_t* const titles[] = {u"75 pixels per inch", u"150 pixels per inch",
+                                              u"300 pixels per inch", u"600 pixels per inch"};
+            for (int tag = 0; tag < 4; ++tag)
+            {
+                quality->addItemWithTitle(Text(titles[tag]));
+                quality->itemAtIndex(tag)->setTag(tag);
+            }
+            quality->setTarget(controller);
+            quality->setAction("onPrintQualityChanged:");
+
+            auto weight = std::make_unique<platform::ComboBox>(platform::Rect{160, 8, 100, 22});
+            weight->setTarget(controller);
+            weight->setAction("onLineWeightChanged:");
+
+            platform::Button* pVector = vector.get();
+            platform::PopUpButton* pQuality = quality.get();
+            platform::ComboBox* pWeight = weight.get();
+            view->addSubview(std::move(vector));
+            view->addSubview(MakeLabel({20, 38, 136, 18}, u"Raster quality:"));
+            view->addSubview(std::move(quality));
+            view->addSubview(MakeLabel({20, 10, 136, 18}, u"Line weight (points):"));
+            view->addSubview(std::move(weight));
+            controller->setOutlets(std::move(view), pVector, pQuality, pWeight);
+            return true;
+        });
+}
+
+float PrintOptionsController::pixelsPerInchForTag(int tag)
+{
+    return tag >= 0 && tag < 4 ? kResolutions[tag] : kDefaultPixelsPerInch;
+}
+
+PrintOptionsController::PrintOptionsController(ISketchView* pView, std::shared_ptr<PrintOptions> printOptions,
+                                               platform::PrintInfo* pPrintInfo)
+    : m_pView(pView), m_pPrintInfo(pPrintInfo), m_printOptions(std::move(printOptions))
+{
+}
+
+PrintOptionsController::~PrintOptionsController()
+{
+    if (m_accessoryView && m_printOptions)
+    {
+        platform::UserDefaults& defaults = platform::UserDefaults::standard();
+        platform::UserDefaults::DeferredSave once;
+        defaults.setBool(kVectorModeDefault, m_printOptions->vectorMode());
+        defaults.setDouble(kPixelsPerInchDefault, m_printOptions->pixelsPerInch());
+        defaults.setDouble(kLineWeightDefault, m_printOptions->lineWeight());
+    }
+}
+
+void PrintOptionsController::setOutlets(std::unique_ptr<platform::View> accessoryView,
+                                        platform::Button* vectorCheckBox, platform::PopUpButton* printQualityMenu,
+                                        platform::ComboBox* lineWeightCombo)
+{
+    m_accessoryView = std::move(accessoryView);
+    m_pVectorCheckBox = vectorCheckBox;
+    m_pPrintQualityMenu = printQualityMenu;
+    m_pLineWeightCombo = lineWeightCombo;
+}
+
+platform::View* PrintOptionsController::accessoryView()
+{
+    if (!m_accessoryView)
+        appkit::loadNibNamed(kNibName, *this);
+    if (!m_accessoryView || !m_printOptions)
+        return m_accessoryView.get();
+
+    const platform::UserDefaults& defaults = platform::UserDefaults::standard();
+    const bool vector = defaults.boolForKey(kVectorModeDefault);
+    if (m_pVectorCheckBox != nullptr)
+        m_pVectorCheckBox->setState(vector ? 1 : 0);
+    m_printOptions->setVectorMode(vector);
+
+    // A resolution the raster print cannot use (none stored, below screen resolution, not a number)
+    // gives the default.
+    float ppi = static_cast<float>(defaults.doubleForKey(kPixelsPerInchDefault));
+    if (!(ppi >= kLowestPixelsPerInch) || !std::isfinite(ppi))
+        ppi = kDefaultPixelsPerInch;
+    m_printOptions->setPixelsPerInch(ppi);
+    int tag = kDefaultQualityTag;
+    for (int t = 0; t < 4; ++t)
+    {
+        if (Matches(ppi, kResolutions[t]))
+        {
+            tag = t;
+            break;
+        }
+    }
+    if (m_pPrintQualityMenu != nullptr && !m_pPrintQualityMenu->selectItemWithTag(tag))
+        m_pPrintQualityMenu->selectItemAtIndex(1);
+
+    float weight = static_cast<float>(defaults.doubleForKey(kLineWeightDefault));
+    if (!(weight > 0.0f) || !std::isfinite(weight))
+        weight = kDefaultLineWeight;
+    m_printOptions->setLineWeight(weight);
+    if (m_pLineWeightCombo != nullptr)
+    {
+        m_pLineWeightCombo->setFloatValue(weight);
+        if (m_pLineWeightCombo->numberOfItems() == 0)
+        {
+            int match = -1;
+            for (int i = 0; i < static_cast<int>(std::size(kLineWeights)); ++i)
+            {
+                m_pLineWeightCombo->addItemWithFloatValue(kLineWeights[i]);
+                if (Matches(weight, kLineWeights[i]))
+                    match = i;
+            }
+            if (match >= 0)
+                m_pLineWeightCombo->selectItemAtIndex(match);
+        }
+    }
+    return m_accessoryView.get();
+}
+
+void PrintOptionsController::onVectorModeChanged(platform::Button* sender)
+{
+    if (m_printOptions)
+        m_printOptions->setVectorMode(sender != nullptr && sender->state() == 1);
+}
+
+void PrintOptionsController::onPrintQualityChanged(platform::View* sender)
+{
+    // Without a sender there is no choice to follow.
+    if (sender == nullptr || !m_printOptions)
+        return;
+    const int tag = sender->tagOfSelectedItem();
+    if (tag == platform::kNotFound)
+        return;
+    m_printOptions->setPixelsPerInch(pixelsPerInchForTag(tag));
+}
+
+void PrintOptionsController::onLineWeightChanged(platform::TextField* sender)
+{
+    if (sender == nullptr || !m_printOptions)
+        return;
+    const double entered = sender->floatValue();
+    m_printOptions->setLineWeight(static_cast<float>(entered));
+    // A typed weight leaves no stale choice behind.
+    if (auto* combo = dynamic_cast<platform::ComboBox*>(sender))
+    {
+        const int selected = combo->indexOfSelectedItem();
+        if (selected >= 0 && !Matches(NumberIn(combo->itemObjectValueAtIndex(selected)), entered))
+            combo->deselectItemAtIndex(selected);
+    }
+}
+
+const platform::ActionTable* PrintOptionsController::actionTable() const
+{
+    static const platform::ActionTable table = {
+        {"onVectorModeChanged:",
+         [](platform::Responder& r, void* sender)
+         { static_cast<PrintOptionsController&>(r).onVectorModeChanged(static_cast<platform::Button*>(sender)); }},
+        {"onPrintQualityChanged:",
+         [](platform::Responder& r, void* sender)
+         { static_cast<PrintOptionsController&>(r).onPrintQualityChanged(static_cast<platform::View*>(sender)); }},
+        {"onLineWeightChanged:",
+         [](platform::Responder& r, void* sender) {
+             static_cast<PrintOptionsController&>(r).onLineWeightChanged(static_cast<platform::TextField*>(sender));
+         }},
+    };
+    return &table;
+}
