@@ -10,7 +10,10 @@ pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
 pkg_check_modules(FONTS REQUIRED cairo cairo-ft fontconfig freetype2)
 set(KV_FONT_INCLUDE_DIRS ${FONTS_INCLUDE_DIRS})
 
-set(KV_PLATFORM_LIBS PkgConfig::ICU ${FONTS_LINK_LIBRARIES} Threads::Threads ${CMAKE_DL_LIBS})
+# Printing: cairo writes the PDF, libcups takes it to a printer.
+find_package(Cups REQUIRED)
+
+set(KV_PLATFORM_LIBS PkgConfig::ICU ${FONTS_LINK_LIBRARIES} Cups::Cups Threads::Threads ${CMAKE_DL_LIBS})
 
 find_package(ZLIB REQUIRED)
 pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)

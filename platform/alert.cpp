@@ -133,6 +133,11 @@ void clearAlertAnswers()
     alertState().answers.clear();
 }
 
+bool hasQueuedAlertAnswer()
+{
+    return !alertState().answers.empty();
+}
+
 const AlertRequest& lastAlert()
 {
     return alertState().last;

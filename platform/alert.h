@@ -56,6 +56,8 @@ std::unique_ptr<AlertPresenter> setAlertPresenter(std::unique_ptr<AlertPresenter
 // The queue of answers taken before any presenter (AlertDefault, AlertAlternate, AlertOther, or AlertError).
 void pushAlertAnswer(int answer);
 void clearAlertAnswers();
+// Whether an answer waits in the queue (panels of their own presenters take it as an alert's first).
+bool hasQueuedAlertAnswer();
 // The last alert shown, and how many were shown since the start (tests read these).
 const AlertRequest& lastAlert();
 int alertCount();

@@ -1,7 +1,7 @@
 // A pop-up button: a menu of items (titles and tags) of which one is selected and shown. Choosing an
-// item (a click on the button pops the menu; arrow keys step through it; tests call
-// performClickOnItem) selects it and sends the button's action to its target, or along the responder
-// chain when it has none. Drawn with cairo like every plain view.
+// item (a click steps to the next item, the arrow keys step either way, tests call performClickOnItem)
+// selects it and sends the button's action to its target, or along the responder chain when it has
+// none. Drawn with cairo like every plain view.
 #pragma once
 
 #include <memory>
@@ -27,8 +27,8 @@ public:
     int numberOfItems() const;
     // Null outside 0 .. count - 1.
     MenuItem* itemAtIndex(int index) const;
-    // Adds an item with the title and tag 0; a title already there is replaced (Cocoa keeps titles
-    // unique in a pop-up).
+    // Adds an item with the title and tag 0 (an item of the same title goes first: titles are unique
+    // in a pop-up). The first item of an empty pop-up becomes the selected one.
     void addItemWithTitle(const String& title);
     void addItemsWithTitles(const std::vector<String>& titles);
     void insertItemWithTitle(const String& title, int index);
@@ -42,7 +42,7 @@ public:
 
     // The selected item; null (index -1) when none is.
     MenuItem* selectedItem() const;
-    int indexOfSelectedItem() const { return m_selected; }
+    int indexOfSelectedItem() const;
     String titleOfSelectedItem() const;
     // An index outside the items (-1 among them) leaves no item selected.
     void selectItemAtIndex(int index);
@@ -65,19 +65,23 @@ public:
     bool performClickOnItem(int index);
 
     bool acceptsFirstResponder() const override { return m_bEnabled; }
-    // The press pops the menu up at the button (through the context menu presenter); with none
-    // (headless) it chooses the next item, wrapping.
+    // A click released inside chooses the next enabled item, wrapping after the last.
     void mouseDown(const Event& event) override;
+    void mouseUp(const Event& event) override;
     // Up and down arrows choose the item before and after the selected one.
     void keyDown(const Event& event) override;
     void drawRect(Rect dirtyRect) override;
 
 private:
+    void choose(int index);
+
     std::shared_ptr<Menu> m_menu;
-    int m_selected = -1;
+    // Follows the item as others come and go; expired or gone from the menu: none selected.
+    std::weak_ptr<MenuItem> m_selected;
     Responder* m_pTarget = nullptr;
     std::string m_action;
     bool m_bEnabled = true;
+    bool m_bTracking = false;
 };
 
 } // namespace platform

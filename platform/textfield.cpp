@@ -2,6 +2,13 @@
 
 #include <cairo.h>
 
+#include <cerrno>
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
 #include "platform/fonts.h"
 #include "platform/window.h"
 
@@ -28,6 +35,49 @@ void TextField::setStringValue(const String& value)
         return;
     m_value = value;
     setNeedsDisplay(true);
+}
+
+double TextField::floatValue() const
+{
+    // Cocoa reads numbers the same in every locale: only the C library's "C" reading will do.
+    static const locale_t c = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
+    const std::string text = m_value.utf8();
+    const double value = strtod_l(text.c_str(), nullptr, c);
+    return std::isfinite(value) ? value : 0.0;
+}
+
+int TextField::intValue() const
+{
+    const double value = floatValue();
+    // Out of the int's range the nearest end, never undefined behaviour.
+    if (value >= static_cast<double>(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (value <= static_cast<double>(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(value);
+}
+
+void TextField::setFloatValue(double value)
+{
+    setStringValue(String::fromUTF8(formatNumber(value)));
+}
+
+std::string TextField::formatNumber(double value)
+{
+    if (!std::isfinite(value))
+        return "0";
+    // The shortest of %.1g .. %.17g that reads back as the value.
+    static const locale_t c = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
+    const locale_t previous = uselocale(c);
+    char text[40];
+    for (int digits = 1; digits <= 17; ++digits)
+    {
+        std::snprintf(text, sizeof text, "%.*g", digits, value);
+        if (std::strtod(text, nullptr) == value)
+            break;
+    }
+    uselocale(previous);
+    return text;
 }
 
 void TextField::setEditable(bool editable)

@@ -25,6 +25,7 @@ public:
     int intValue() const;
     // The shortest text that reads back as the value ("0.5", "1").
     void setFloatValue(double value);
+    static std::string formatNumber(double value);
 
     // An editable field takes typing; a selectable one only focus. A label is neither.
     bool isEditable() const { return m_bEditable; }

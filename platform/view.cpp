@@ -7,6 +7,7 @@
 
 #include "platform/backend.h"
 #include "platform/cursor.h"
+#include "platform/fonts.h"
 #include "platform/selectionwindow.h"
 #include "platform/window.h"
 
@@ -573,10 +574,40 @@ void Button::mouseUp(const Event& event)
 void Button::drawRect(Rect)
 {
     cairo_t* cr = drawingContext();
-    if (cr == nullptr || !m_image)
+    if (cr == nullptr)
+        return;
+    const Rect b = bounds();
+    // A check box (Cocoa's switch type 3): a box at the left, ticked when on, the title beside it.
+    if (m_buttonType == 3)
+    {
+        const double side = b.height < 14.0 ? b.height : 14.0;
+        const double y = b.y + (b.height - side) / 2.0;
+        const double grey = m_bEnabled ? 0.2 : 0.6;
+        cairo_save(cr);
+        cairo_rectangle(cr, b.x + 1.5, y + 0.5, side - 1.0, side - 1.0);
+        cairo_set_source_rgb(cr, m_bHighlighted ? 0.85 : 1.0, m_bHighlighted ? 0.85 : 1.0, 1.0);
+        cairo_fill_preserve(cr);
+        cairo_set_source_rgb(cr, grey, grey, grey);
+        cairo_set_line_width(cr, 1.0);
+        cairo_stroke(cr);
+        if (m_state != 0)
+        {
+            // y is up in a plain view: the tick goes down, then up to the right.
+            cairo_set_line_width(cr, 2.0);
+            cairo_move_to(cr, b.x + 4.0, y + side * 0.55);
+            cairo_line_to(cr, b.x + side * 0.45, y + 3.0);
+            cairo_line_to(cr, b.x + side - 2.0, y + side - 3.0);
+            cairo_stroke(cr);
+        }
+        const std::shared_ptr<const Font> font = systemFont(13.0);
+        if (font && !m_title.empty())
+            drawStringInBox(cr, m_title, *font, b.x + side + 5.0, b.y, b.width - side - 5.0, b.height, false);
+        cairo_restore(cr);
+        return;
+    }
+    if (!m_image)
         return;
     const Size size = m_image->size();
-    const Rect b = bounds();
     m_image->drawInRect(cr, {b.x + (b.width - size.width) / 2.0, b.y + (b.height - size.height) / 2.0,
                              size.width, size.height});
 }
