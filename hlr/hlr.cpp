@@ -4,21 +4,23 @@
 #include <cmath>
 #include <memory>
 
-#include "viewapi/isketchview.h"
-#include "geometry/tolerance.h"
 #include "foundation/profile.h"
-#include "model/scenes/camera.h"
+#include "geometry/tolerance.h"
 #include "model/components/component.h"
 #include "model/components/componentdefinition.h"
 #include "model/components/componentinstance.h"
-#include "model/topology/edgeuse.h"
-#include "model/topology/face.h"
-#include "model/entity/layer.h"
-#include "model/topology/loop.h"
 #include "model/components/opening.h"
-#include "model/undo/undomanager.h"
-#include "model/topology/vertex.h"
+#include "model/entity/layer.h"
+#include "model/root/activeview.h"
+#include "model/scenes/camera.h"
 #include "model/scenes/viewdefinition.h"
+#include "model/topology/edgeuse.h"
+#include "model/topology/enumtopology.h"
+#include "model/topology/face.h"
+#include "model/topology/loop.h"
+#include "model/topology/vertex.h"
+#include "model/undo/undomanager.h"
+#include "viewapi/isketchview.h"
 
 using tavrel::geometry::CBoundingBox2d;
 using tavrel::geometry::CPoint2d;
@@ -73,8 +75,41 @@ CHlr::CHlr()
 CHlr::~CHlr()
 {
     ReleaseWorkingData();
+    ReleaseCaptured();
     while (m_pClipPlanes != nullptr)
         PopClipPlane();
+}
+
+void CHlr::ReleaseCaptured()
+{
+    // A run abandoned before its flush still owns what it captured.
+    CUndoSuspend suspend;
+    for (CFace* pFace : m_faces)
+        EraseCapturedFace(pFace);
+    m_faces.clear();
+    for (CHlrTextLine* pLine : m_textLines)
+        delete pLine;
+    m_textLines.clear();
+    for (CHlrTextImage* pImage : m_textImages)
+        delete pImage;
+    m_textImages.clear();
+    m_polygon.clear();
+    m_primitiveMode = -1;
+}
+
+void CHlr::EraseCapturedFace(CFace* pFace)
+{
+    if (pFace == nullptr)
+        return;
+    std::vector<CEdge*> edges;
+    std::unique_ptr<CEnumEdge> it(pFace->EnumEdges());
+    CEdge* pEdge = nullptr;
+    while (it && it->Next(pEdge))
+        if (pEdge != nullptr)
+            edges.push_back(pEdge);
+    pFace->Erase();
+    for (CEdge* pCapturedEdge : edges)
+        pCapturedEdge->Erase();
 }
 
 void CHlr::ReleaseWorkingData()
@@ -95,8 +130,11 @@ void CHlr::ReleaseWorkingData()
 
 void CHlr::SetView(ISketchView* pView)
 {
-    m_pView = pView;
     m_bViewGiven = pView != nullptr;
+    ISketchView* pRealView = pView != nullptr ? pView : GetActiveView();
+    m_proxy.Bind(pRealView, this);
+    // Without any view there is nothing to print from: the run stays unbound.
+    m_pView = pRealView != nullptr ? static_cast<ISketchView*>(&m_proxy) : nullptr;
 }
 
 const CBoundingBox2d* CHlr::SetViewExtents(double* pScale)

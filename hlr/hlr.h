@@ -7,26 +7,36 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/CString.h"
+#include "foundation/color.h"
 #include "geometry/boundingbox.h"
 #include "geometry/plane.h"
 #include "geometry/point3d.h"
 #include "geometry/transformation.h"
 #include "geometry/vector3d.h"
-#include "foundation/color.h"
 #include "hlr/hider.h"
 #include "hlr/hlritem.h"
-#include "model/topology/edge.h"
+#include "hlr/hlrsketchview.h"
 #include "model/algorithms/octree.h"
+#include "model/topology/edge.h"
+
+namespace tavrel::geometry
+{
+class CPoint2d;
+} // namespace tavrel::geometry
 
 class CComponent;
+class CDib;
+class CDimension;
+class CElementSlice;
 class CFace;
+class CKorvantaModel;
 class CKvFont;
 class CLayer;
-class CString;
+class CText;
 class CVertex;
+class IGLTextCache;
 class ISketchView;
-class CHlrTextLine;
-class CHlrTextImage;
 
 // Receiver of a run's drawing, coordinates in print-plane x and y.
 class IHlrOutput
@@ -106,6 +116,38 @@ struct CHlrLine
     bool m_bProfile = false;
 };
 
+// One line of vector text waiting for the flush: anchor at its lower left in the print plane, baseline
+// to the lower right, up to the upper left; width and height in text space.
+class CHlrTextLine
+{
+public:
+    tavrel::geometry::CPoint3d m_anchor;
+    tavrel::geometry::CVector3d m_baseline;
+    tavrel::geometry::CVector3d m_up;
+    double m_width = 0.0;
+    double m_height = 0.0;
+    CKvFont* m_pFont = nullptr;
+    CString m_text;
+    tavrel::utils::CColor m_color;
+};
+
+// A text tilted against the print plane, drawn as a picture waiting for the flush: lower left corner
+// and size in the print plane. The picture is owned.
+class CHlrTextImage
+{
+public:
+    CHlrTextImage() = default;
+    ~CHlrTextImage();
+    CHlrTextImage(const CHlrTextImage&) = delete;
+    CHlrTextImage& operator=(const CHlrTextImage&) = delete;
+
+    tavrel::geometry::CPoint3d m_corner;
+    CDib* m_pImage = nullptr;
+    double m_width = 0.0;
+    double m_height = 0.0;
+    tavrel::utils::CColor m_color;
+};
+
 // The hider header: sizes of the run's buffers, set from the entity counts.
 struct HlrHiderHeader
 {
@@ -123,9 +165,12 @@ public:
     CHlr& operator=(const CHlr&) = delete;
 
     // ---- set-up
-    // Binds the run to the view it prints (the caller's view; read for extents and camera).
+    // Binds the run to the view it prints through the proxy: the given view, or with null the active
+    // document view (fetched again at every run). Entities then draw on the proxy.
     void SetView(ISketchView* pView);
     ISketchView* GetView() const { return m_pView; }
+    CHlrSketchView& GetProxy() { return m_proxy; }
+    bool IsViewGiven() const { return m_bViewGiven; }
     // The page extents from the view: the frustum carried to the far plane. Null, with the extents
     // left empty, without a view or for a camera whose frustum cannot be carried there.
     const tavrel::geometry::CBoundingBox2d* SetViewExtents(double* pScale);
@@ -234,9 +279,84 @@ public:
     CEdge* GetCaptureMarker() const { return m_pCaptureMarker.get(); }
     CEdge* GetSectionMarker() const { return m_pSectionMarker.get(); }
     bool IsHideObscuredText() const { return m_bHideObscuredText; }
+    void SetHideObscuredText(bool bHide) { m_bHideObscuredText = bHide; }
     void SetHideSectionLines(bool bHide) { m_bHideSectionLines = bHide; }
+    bool IsNoHiding() const { return m_bNoHiding; }
+    void SetNoHiding(bool bNoHiding) { m_bNoHiding = bNoHiding; }
+
+    // ---- the run sequence (hlrrun.cpp)
+    // Draws the root's entities through the output; false when a stage abandoned the run. Shaded
+    // overrides the other flags: no hiding off, intersections, all edges and regions on.
+    bool Run(CComponent* pRoot, IHlrOutput* pOutput, bool bShaded, bool bNoHiding, bool bFaceIntersections,
+             bool bAllEdges, bool bRegions);
+    // Only the cut of the root's active section plane; false along the plane without one.
+    bool RunSectionSlice(CComponent* pRoot, IHlrOutput* pOutput, bool bAlongSectionPlane, bool bRegions);
+    // Emits and releases the captured faces, text lines and text images.
+    void Flush();
+    // The hider run: items, index, output pass. Counts are null without hiding.
+    void CollectAndHide(const int* pCounts, const tavrel::geometry::CTransformation& transform);
+    void OutputVisibleLines();
+
+    // ---- the edge and annotation walk (hlroutput.cpp)
+    // Everything of one component and its visible instances; M maps the component into print space.
+    void OutputEntities(CComponent* pComponent, const tavrel::geometry::CTransformation& M);
+    void OutputSectionSlice(CElementSlice* pElement, const tavrel::geometry::CTransformation& M);
+    void OutputActiveSectionCut(CComponent* pComponent, const tavrel::geometry::CTransformation& M);
+    void RunSectionCut(const tavrel::geometry::CTransformation& M);
+    void OutputEdge(CEdge* pEdge, const tavrel::geometry::CTransformation& M);
+    void OutputDimension(CDimension* pDimension);
+    void OutputText(CText* pText);
+    // Whether a point of the view's current coordinates lies on the cut-away side of an active plane.
+    bool IsCutAwayByClipPlanes(const tavrel::geometry::CPoint3d& point);
+
+    // ---- the arrangement and regions (hlrarrangement.cpp)
+    void DrawArrangement();
+    void BuildRegions();
+    bool TraceFaces(std::vector<CHlrEdge*>& edges, std::vector<CFace*>& regions,
+                    std::vector<CFace*>& outlines);
+    bool SubtractHoles(std::vector<CFace*>& regions, std::vector<CFace*>& outlines);
+    bool GetRegionColor(CFace* pRegion, tavrel::utils::CColor& colour);
+    HlrItem* FindFrontItemAt(const tavrel::geometry::CPoint2d& point);
+    bool SelectUnusedSourceEdge(CKorvantaModel* pModel);
+    int CountFaces();
+
+    // ---- captured primitives and text (hlrcapture.cpp); the proxy hands them on
+    // GL modes: 1 lines, 2 line loop, 3 line strip, 9 polygon; the others are ignored.
+    void Begin(int mode);
+    // A point of model space, already carried by the view's current transformation.
+    void Vertex(const tavrel::geometry::CPoint3d& point);
+    void End();
+    void DrawText(CKvFont* pFont, const tavrel::geometry::CPoint3d& position, const CString& text,
+                  int alignment, int justification, const tavrel::utils::CColor* pColour, bool bFrame,
+                  bool bDrawText, bool bScreenAligned, const tavrel::geometry::CPlane* pPlane,
+                  bool bKeepReadable, IGLTextCache* pCache);
+    void AddTextLine(const tavrel::geometry::CPoint3d& anchor, const tavrel::geometry::CVector3d& baseline,
+                     const tavrel::geometry::CVector3d& up, double width, double height, CKvFont* pFont,
+                     const CString& text, const tavrel::utils::CColor* pColour);
+    // Takes the picture.
+    void AddTextImage(const tavrel::geometry::CPoint3d& corner, CDib* pImage, double width, double height,
+                      const tavrel::utils::CColor* pColour);
+    const std::vector<CHlrTextLine*>& GetTextLines() const { return m_textLines; }
+    const std::vector<CHlrTextImage*>& GetTextImages() const { return m_textImages; }
+    const std::vector<CFace*>& GetCapturedFaces() const { return m_faces; }
+    int GetPrimitiveMode() const { return m_primitiveMode; }
+    bool IsObscured() const { return m_bObscured; }
 
 private:
+    // ---- capture helpers (hlrcapture.cpp)
+    void HideOrTestCaptured(const tavrel::geometry::CPoint3d& from, const tavrel::geometry::CPoint3d& to);
+    void CapturePolygon();
+    void DrawTextBox(const tavrel::geometry::CVector3d& W, const tavrel::geometry::CVector3d& H);
+    void DividePrintPoint(tavrel::geometry::CPoint3d& point) const;
+    void AddTextLines(const tavrel::geometry::CTransformation& T, const tavrel::geometry::CVector3d& W,
+                      const tavrel::geometry::CVector3d& H, CKvFont* pFont,
+                      const tavrel::geometry::CPoint3d& position, const CString& text, int justification,
+                      const tavrel::utils::CColor& colour);
+    void AddTiltedText(const tavrel::geometry::CTransformation& T, const tavrel::geometry::CVector3d& W,
+                       const tavrel::geometry::CVector3d& H, CKvFont* pFont, const CString& text,
+                       int alignment, int justification, const tavrel::utils::CColor& colour,
+                       IGLTextCache* pCache);
+
     // Moves the end that lies beyond the near plane onto it; false when nothing is left in front.
     bool CutAtNearPlane(tavrel::geometry::CPoint3d& p0, tavrel::geometry::CPoint3d& p1) const;
     void Project(tavrel::geometry::CPoint3d& p) const;
@@ -250,6 +370,10 @@ private:
     bool ClipAtAxis(tavrel::geometry::CPoint3d& point, const tavrel::geometry::CPoint3d& from,
                     const tavrel::geometry::CPoint3d& to, bool bAtX) const;
     void ReleaseWorkingData();
+    // The captured faces, text lines and pictures not yet flushed.
+    void ReleaseCaptured();
+    // Erases a captured face and the edges made for it.
+    static void EraseCapturedFace(CFace* pFace);
     bool IsPerspectivePrint() const;
     // The colour of the face's side the viewer sees, lit by the run's light.
     void ShadeFaceItem(HlrItem& item, CFace* pFace, const tavrel::geometry::CTransformation& T);
@@ -285,6 +409,20 @@ private:
     bool m_bClippedAtPage = false;
     bool m_bHideSectionLines = false;
 
+    // Capture of primitives and texts drawn on the proxy.
+    bool m_bTestOnly = false;
+    bool m_bObscured = false;
+    int m_primitiveMode = -1;
+    bool m_bFirstVertex = false;
+    tavrel::geometry::CPoint3d m_firstVertex;
+    tavrel::geometry::CPoint3d m_lastVertex;
+    std::vector<tavrel::geometry::CPoint3d> m_polygon;
+    // Captured polygons, owned until the flush.
+    std::vector<CFace*> m_faces;
+    std::vector<CHlrTextLine*> m_textLines;
+    std::vector<CHlrTextImage*> m_textImages;
+    CHlrSketchView m_proxy;
+
     tavrel::geometry::CBoundingBox2d m_pageExtents;
     tavrel::geometry::CPoint3d m_lastPoint;
     tavrel::geometry::CVector3d m_shadingLight;
@@ -293,3 +431,6 @@ private:
     // Arrangement vertices, made on first use.
     std::unique_ptr<COctree> m_pOctree;
 };
+
+// The records of the run's clip-plane list whose flag is set (hlroutput.cpp).
+int CountActiveClipPlanes(const CHlr& run);
