@@ -41,14 +41,20 @@ bool IsFinite(double v)
     return std::isfinite(v);
 }
 
-// Without a view the run looks down the z axis, as the print camera does.
-bool IsSilhouetteInView(CEdge* pEdge, ISketchView* pView)
-{
-    if (pView == nullptr || pView->GetViewDefinition() == nullptr)
-        return pEdge->IsSilhouetteFor(tavrel::geometry::CVector3d(0.0, 0.0, -1.0));
-    return pEdge->IsSilhouette(pView);
-}
 } // namespace
+
+// Without a view the run looks down the z axis, as the print camera does.
+bool CHlr::IsProfileEdge(CEdge* pEdge) const
+{
+    if (m_pView == nullptr || m_pView->GetViewDefinition() == nullptr)
+        return pEdge->IsSilhouetteFor(tavrel::geometry::CVector3d(0.0, 0.0, -1.0));
+    return pEdge->IsSilhouette(m_pView);
+}
+
+void CHlr::ReleaseOctrees()
+{
+    m_pOctree.reset();
+}
 
 // ---- arrangement edges
 
@@ -429,7 +435,7 @@ CVertex* CHlr::GetArrangementVertex(const CPoint3d& point)
 void CHlr::EmitEdgeSegment(CEdge* pEdge, const CPoint3d& from, const CPoint3d& to)
 {
     CRenderingOptions* pOptions = m_pView != nullptr ? m_pView->GetRenderingOptions() : nullptr;
-    auto isSilhouette = [this](CEdge* pE) { return IsSilhouetteInView(pE, m_pView); };
+    auto isSilhouette = [this](CEdge* pE) { return IsProfileEdge(pE); };
     if (!m_bRegions)
     {
         if (pEdge == nullptr)
@@ -511,13 +517,11 @@ CHlrEdge* CHlr::AddHlrEdge(CVertex* pStart, CVertex* pEnd, CEdge* pSource, bool 
         return nullptr;
     for (int i = 0; i < pStart->CountEdges(); ++i)
     {
-        CEdge* pEdge = pStart->GetEdge(i);
-        if (pEdge == nullptr || pEdge->GetOtherVertex(pStart) != pEnd)
+        // Arrangement vertices belong to this run alone, so an arrangement edge on one is this run's
+        // (erased edges let go of their vertices); other edges there are regions' own.
+        auto* pHlrEdge = dynamic_cast<CHlrEdge*>(pStart->GetEdge(i));
+        if (pHlrEdge == nullptr || pHlrEdge->GetOtherVertex(pStart) != pEnd)
             continue;
-        auto it = std::find(m_hlrEdges.begin(), m_hlrEdges.end(), pEdge);
-        if (it == m_hlrEdges.end())
-            continue;
-        CHlrEdge* pHlrEdge = *it;
         pHlrEdge->m_bHidden = bHidden;
         if (bProfile)
             pHlrEdge->m_bProfile = true;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/CString.h"
@@ -114,6 +115,8 @@ struct CHlrLine
     tavrel::geometry::CPoint3d m_to;
     tavrel::utils::CColor m_color;
     bool m_bProfile = false;
+    // A piece of a section cut, drawn as one.
+    bool m_bSection = false;
 };
 
 // One line of vector text waiting for the flush: anchor at its lower left in the print plane, baseline
@@ -308,6 +311,9 @@ public:
     void OutputText(CText* pText);
     // Whether a point of the view's current coordinates lies on the cut-away side of an active plane.
     bool IsCutAwayByClipPlanes(const tavrel::geometry::CPoint3d& point);
+    // A new record in front of the clip-plane list, active when the component's active section plane
+    // cuts in the view (its plane carried by M).
+    CHlrClipPlane* PushSectionClipPlane(CComponent* pComponent, const tavrel::geometry::CTransformation& M);
 
     // ---- the arrangement and regions (hlrarrangement.cpp)
     void DrawArrangement();
@@ -319,6 +325,8 @@ public:
     HlrItem* FindFrontItemAt(const tavrel::geometry::CPoint2d& point);
     bool SelectUnusedSourceEdge(CKorvantaModel* pModel);
     int CountFaces();
+    // Shaded output without a whole run (the arrangement's own tests).
+    void SetShaded(bool bShaded) { m_bShaded = bShaded; }
 
     // ---- captured primitives and text (hlrcapture.cpp); the proxy hands them on
     // GL modes: 1 lines, 2 line loop, 3 line strip, 9 polygon; the others are ignored.
@@ -343,6 +351,30 @@ public:
     bool IsObscured() const { return m_bObscured; }
 
 private:
+    // ---- run helpers (hlrrun.cpp, hlroutput.cpp)
+    // Releases what a run abandoned by a stage captured, without emitting it, and the hider's index.
+    void AbandonRun();
+    tavrel::geometry::CVector3d ComputeShadingLight() const;
+    // The lines where items pass through each other, six doubles per segment.
+    void CollectAllFaceIntersections(std::vector<double>& segments);
+    bool IsProfileEdge(CEdge* pEdge) const;
+    void ReleaseOctrees();
+
+    // ---- arrangement helpers (hlrarrangement.cpp)
+    void InsertCrossingVertices(const CEdgeOctree& tree);
+    void SplitEdgesAtVertices();
+    void MergeCollinearEdges();
+    void PruneDanglingEdges();
+    void DrawArrangementLines();
+    // The arrangement edge between two vertices, or null.
+    static CHlrEdge* FindHlrEdge(CVertex* pStart, CVertex* pEnd);
+    // Adds a piece of a replaced edge: a piece that coincides with an existing edge leaves that edge
+    // drawn when either of them is.
+    CHlrEdge* AddReplacingEdge(CVertex* pStart, CVertex* pEnd, CEdge* pSource, bool bProfile,
+                               tavrel::utils::CColor colour, bool bHidden);
+    // Erases an arrangement edge and clears its entry.
+    void RemoveHlrEdge(CHlrEdge* pEdge);
+
     // ---- capture helpers (hlrcapture.cpp)
     void HideOrTestCaptured(const tavrel::geometry::CPoint3d& from, const tavrel::geometry::CPoint3d& to);
     void CapturePolygon();
@@ -430,6 +462,10 @@ private:
     CHlrItemIndex m_index;
     // Arrangement vertices, made on first use.
     std::unique_ptr<COctree> m_pOctree;
+    // Entry of each arrangement edge in m_hlrEdges, kept while the arrangement stage changes the list;
+    // the entries from m_hlrEdgeSlotsSynced on are not indexed yet.
+    std::unordered_map<const CHlrEdge*, size_t> m_hlrEdgeSlots;
+    size_t m_hlrEdgeSlotsSynced = 0;
 };
 
 // The records of the run's clip-plane list whose flag is set (hlroutput.cpp).

@@ -13,6 +13,7 @@
 #include "geometry/tolerance.h"
 #include "geometry/transformation.h"
 #include "hlr/hlr.h"
+#include "hlr/hlrscopes.h"
 #include "model/components/component.h"
 #include "model/components/componentdefinition.h"
 #include "model/components/componentinstance.h"
@@ -82,13 +83,7 @@ int CHlr::CollectFaceItems(CComponent* pComponent, const CTransformation& T, int
     CComponentWalkGuard guard(pComponent);
     if (!guard.Entered())
         return 0;
-    CHlrClipPlane* pClip = PushClipPlane();
-    CRenderingOptions* pOptions = m_pView != nullptr ? m_pView->GetRenderingOptions() : nullptr;
-    if (pOptions != nullptr && (pOptions->GetSectionDisplayFlags() & kSectionDisplayCuts) != 0)
-    {
-        if (CSectionPlane* pPlane = pComponent->GetActiveSectionPlane(pOptions))
-            pClip->Set(T * pPlane->GetPlane(), pPlane->GetLayer(), pPlane->GetDrawColor(m_pView));
-    }
+    CHlrClipPlaneScope clipScope(*this, pComponent, T);
 
     int count = 0;
     std::unique_ptr<IEntityIterator> it(pComponent->CreateIterator());
@@ -114,29 +109,14 @@ int CHlr::CollectFaceItems(CComponent* pComponent, const CTransformation& T, int
             if (!pInstance->IsVisible(m_pView))
                 break;
             const CTransformation placement = pInstance->GetDrawTransform(m_pView);
-            if (m_pView == nullptr)
-            {
-                count += CollectFaceItems(pInstance->GetDefinition(), T * placement, pCounter);
-                break;
-            }
-            // The view's stacks carry the instance so that its faces see their inherited material
-            // and layer, and camera-facing instances inside it turn with the view's transformation.
-            m_pView->PushInstance(pInstance);
-            pInstance->PushMaterial(m_pView);
-            pInstance->PushLayer(m_pView);
-            m_pView->PushTransform(placement, false);
+            CHlrInstanceScope scope(m_pView, pInstance, placement);
             count += CollectFaceItems(pInstance->GetDefinition(), T * placement, pCounter);
-            m_pView->PopTransform(false);
-            pInstance->PopMaterial(m_pView);
-            pInstance->PopLayer(m_pView);
-            m_pView->PopInstance();
             break;
         }
         default:
             break;
         }
     }
-    PopClipPlane();
     return count;
 }
 

@@ -1,0 +1,391 @@
+// The sequence of one hidden-line run: print camera, collection of the face items, hiding of every
+// line of the model, the arrangement and its regions, and the flush of captured faces and texts. So
+// the output arrives in this order: in the wireframe mode every visible segment as the hider finds it;
+// in the other modes the filled regions first, then the arrangement's edges and lines on top; in every
+// mode the captured faces, text lines and text images last.
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "geometry/tolerance.h"
+#include "geometry/transformation.h"
+#include "hlr/faceintersect.h"
+#include "hlr/hlr.h"
+#include "hlr/hlrscopes.h"
+#include "model/components/component.h"
+#include "model/components/sectionplane.h"
+#include "model/entity/layermanager.h"
+#include "model/options/renderingoptions.h"
+#include "model/options/shadowinfo.h"
+#include "model/root/korvantamodel.h"
+#include "model/text/font.h"
+#include "model/topology/face.h"
+#include "model/undo/undomanager.h"
+#include "viewapi/isketchview.h"
+
+using tavrel::geometry::CPoint3d;
+using tavrel::geometry::CTransformation;
+using tavrel::geometry::CVector3d;
+using tavrel::geometry::g_lengthTolerance;
+
+namespace
+{
+// The default layer of the view's model on the view's layer stack for the length of a run, so that
+// entities drawing through the run see the layer they would see on screen.
+class CDefaultLayerScope
+{
+public:
+    CDefaultLayerScope(ISketchView* pView, CComponent* pRoot) : m_pView(pView)
+    {
+        if (m_pView == nullptr)
+            return;
+        CKorvantaModel* pModel = m_pView->GetModel();
+        if (pModel == nullptr && pRoot != nullptr)
+            pModel = pRoot->GetModel();
+        CComponent* pModelRoot = pModel != nullptr ? pModel->GetRootComponent() : pRoot;
+        CLayerManager* pLayers = pModelRoot != nullptr ? pModelRoot->GetLayerManager() : nullptr;
+        m_pView->PushLayer(pLayers != nullptr ? pLayers->GetDefaultLayer() : nullptr);
+    }
+    ~CDefaultLayerScope()
+    {
+        if (m_pView != nullptr)
+            m_pView->PopLayer();
+    }
+    CDefaultLayerScope(const CDefaultLayerScope&) = delete;
+    CDefaultLayerScope& operator=(const CDefaultLayerScope&) = delete;
+
+private:
+    ISketchView* m_pView;
+};
+
+void ReportRefusedCamera()
+{
+    std::fputs("Korvanta: no hidden-line drawing: the view's camera has no direction to print along.\n",
+               stderr);
+}
+} // namespace
+
+bool CHlr::Run(CComponent* pRoot, IHlrOutput* pOutput, bool bShaded, bool bNoHiding, bool bFaceIntersections,
+               bool bAllEdges, bool bRegions)
+{
+    // Nothing the run makes or changes is recorded for undo.
+    CUndoSuspend suspend;
+    m_pOutput = pOutput;
+    m_pRoot = pRoot;
+    m_bShaded = bShaded;
+    m_bNoHiding = bShaded ? false : bNoHiding;
+    m_bFaceIntersections = bShaded ? true : bFaceIntersections;
+    m_bAllEdges = bShaded ? true : bAllEdges;
+    m_bRegions = bShaded ? true : bRegions;
+    if (!m_bViewGiven)
+        SetView(nullptr);
+
+    // An eye on its target or a view without a camera gives no print plane: nothing is drawn rather
+    // than a drawing divided by zero.
+    if (!SetupPrintCamera())
+    {
+        ReportRefusedCamera();
+        return false;
+    }
+
+    bool bCompleted = true;
+    {
+        CDefaultLayerScope layer(m_pView, m_pRoot);
+        std::unique_ptr<int[]> counts;
+        try
+        {
+            if (!m_bNoHiding || m_bFaceIntersections)
+            {
+                if (m_bShaded)
+                    m_shadingLight = ComputeShadingLight();
+                counts.reset(MakeEntityCounts(m_pRoot));
+                m_bClippedAtPage = false;
+                CollectAndHide(counts.get(), m_viewTransform);
+                if (m_bShaded && m_bClippedAtPage)
+                    AddPageFrame();
+            }
+            else
+            {
+                CollectAndHide(nullptr, m_viewTransform);
+            }
+            if (m_bRegions)
+            {
+                DrawArrangement();
+                ReleaseOctrees();
+            }
+            Flush();
+        }
+        catch (HideError* pError)
+        {
+            delete pError;
+            bCompleted = false;
+        }
+        catch (const HideError&)
+        {
+            bCompleted = false;
+        }
+        catch (...)
+        {
+            AbandonRun();
+            throw;
+        }
+        if (!bCompleted)
+            AbandonRun();
+    }
+    return bCompleted;
+}
+
+void CHlr::AbandonRun()
+{
+    // What was captured goes without being emitted, and the index with it.
+    ReleaseCaptured();
+    ReleaseItemIndex();
+}
+
+CVector3d CHlr::ComputeShadingLight() const
+{
+    const CVector3d towardsViewer(0.0, 0.0, 1.0);
+    CKorvantaModel* pModel = m_pRoot != nullptr ? m_pRoot->GetModel() : nullptr;
+    CShadowInfo* pShadows = pModel != nullptr ? pModel->GetShadowInfo() : nullptr;
+    if (pShadows == nullptr || !(pShadows->GetUseSunForAllShading() || pShadows->AreShadowsDisplayed()))
+        return towardsViewer;
+    const CVector3d sun = m_viewTransform * CVector3d(pShadows->GetSunDirection());
+    const double length = sun.Length();
+    if (!(length > 0.0) || !std::isfinite(length))
+        return towardsViewer;
+    return sun * (1.0 / length);
+}
+
+void CHlr::Flush()
+{
+    CUndoSuspend suspend;
+    // Each list is taken out of the run before it is emitted, so that an output that abandons the run
+    // leaves nothing listed twice: what is still listed is released by the run.
+    std::vector<CFace*> faces;
+    faces.swap(m_faces);
+    for (size_t i = 0; i < faces.size(); ++i)
+    {
+        CFace* pFace = faces[i];
+        try
+        {
+            if (m_pOutput != nullptr && pFace != nullptr)
+                m_pOutput->FillFace(pFace->GetMaterialColor(), pFace);
+        }
+        catch (...)
+        {
+            m_faces.assign(faces.begin() + static_cast<long>(i), faces.end());
+            throw;
+        }
+        EraseCapturedFace(pFace);
+    }
+
+    std::vector<CHlrTextLine*> lines;
+    lines.swap(m_textLines);
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        std::unique_ptr<CHlrTextLine> pLine(lines[i]);
+        try
+        {
+            if (m_pOutput != nullptr && pLine)
+            {
+                CKvFont* pFont = pLine->m_pFont;
+                const CString faceName = pFont != nullptr ? pFont->GetFaceName() : CString();
+                m_pOutput->DrawTextLine(pLine->m_anchor, pLine->m_baseline, pLine->m_up, pLine->m_width,
+                                        pLine->m_height, pFont != nullptr && pFont->IsBold(),
+                                        pFont != nullptr && pFont->IsItalic(), faceName, pLine->m_text,
+                                        &pLine->m_color);
+                m_pOutput->DrawFontTextLine(pLine->m_anchor, pLine->m_baseline, pLine->m_up, pLine->m_width,
+                                            pLine->m_height, pFont, pLine->m_text, &pLine->m_color);
+            }
+        }
+        catch (...)
+        {
+            m_textLines.assign(lines.begin() + static_cast<long>(i) + 1, lines.end());
+            throw;
+        }
+    }
+
+    std::vector<CHlrTextImage*> images;
+    images.swap(m_textImages);
+    for (size_t i = 0; i < images.size(); ++i)
+    {
+        std::unique_ptr<CHlrTextImage> pImage(images[i]);
+        try
+        {
+            if (m_pOutput != nullptr && pImage)
+                m_pOutput->DrawTextImage(pImage->m_corner, pImage->m_pImage, pImage->m_width,
+                                         pImage->m_height, &pImage->m_color);
+        }
+        catch (...)
+        {
+            m_textImages.assign(images.begin() + static_cast<long>(i) + 1, images.end());
+            throw;
+        }
+    }
+}
+
+void CHlr::CollectAndHide(const int* pCounts, const CTransformation& T)
+{
+    const bool bItems = !m_bNoHiding || m_bFaceIntersections;
+    if (bItems)
+    {
+        // A second run of the same object starts from no items.
+        m_index.Release();
+        m_items.Release();
+        int counter = 0;
+        const int itemCount = CollectFaceItems(m_pRoot, T, &counter);
+        m_items.PrepareSlot();
+        m_header.itemCount = itemCount;
+        // The counts size the hider's buffers once for the run.
+        if (pCounts != nullptr)
+            InitHiderHeader(pCounts);
+        BuildItemIndex();
+    }
+    OutputVisibleLines();
+    if (bItems)
+        ReleaseItemIndex();
+}
+
+void CHlr::OutputVisibleLines()
+{
+    const bool bItems = !m_bNoHiding || m_bFaceIntersections;
+    const int n = bItems ? m_items.GetCount() : 0;
+    if (m_bFaceIntersections && n > 0)
+    {
+        std::vector<double> segments;
+        CollectAllFaceIntersections(segments);
+        // Their points are already projected.
+        CHlrRestore<double> restore(m_perspectiveDistance);
+        m_perspectiveDistance = 0.0;
+        for (size_t k = 0; k + 6 <= segments.size(); k += 6)
+            HideSegment(1, nullptr, CPoint3d(segments[k], segments[k + 1], segments[k + 2]),
+                        CPoint3d(segments[k + 3], segments[k + 4], segments[k + 5]));
+    }
+    OutputEntities(m_pRoot, m_viewTransform);
+}
+
+void CHlr::CollectAllFaceIntersections(std::vector<double>& segments)
+{
+    const int n = m_items.GetCount();
+    const double tol = g_lengthTolerance;
+    std::vector<int> candidates(static_cast<size_t>(n) + 1);
+    std::vector<int> accepted;
+    std::vector<CPoint3d> polyI, polyJ;
+    std::vector<unsigned char> pens;
+    auto polyline = [&pens](const HlrItem& item, std::vector<CPoint3d>& points)
+    {
+        const size_t capacity = 2 * static_cast<size_t>(std::max(item.segmentCount, 0)) + 2;
+        points.resize(capacity);
+        pens.resize(capacity);
+        points.resize(static_cast<size_t>(GetItemPolyline(item, points.data(), pens.data())));
+    };
+    for (int i = 0; i < n; ++i)
+    {
+        const HlrItem& I = *m_items.GetItem(i);
+        polyline(I, polyI);
+        const int found = m_index.FindCandidateItems(I, m_index.GetTileCode(i), candidates.data());
+        accepted.clear();
+        for (int k = 0; k < found; ++k)
+        {
+            const int j = candidates[k] - 1;
+            if (j == i || j < 0 || j >= n)
+                continue;
+            HlrItem& J = *m_items.GetItem(j);
+            if (I.xmin >= J.xmax || I.xmax <= J.xmin || I.ymin >= J.ymax || I.ymax <= J.ymin ||
+                I.zmin >= J.zmax || std::fabs(J.c) < tol)
+                continue;
+            int side = 0;
+            // An edge-on item takes every remaining candidate as straddling.
+            if (std::fabs(I.c) >= tol)
+            {
+                polyline(J, polyJ);
+                side = ClassifyAgainstPlane(I, polyJ.data(), static_cast<int>(polyJ.size()));
+                if (side == -1)
+                    continue;
+                if (accepted.empty() && AreSeparatedInProjection(I, polyI, J, polyJ) == 0)
+                    continue;
+            }
+            accepted.push_back(j + 1);
+            J.straddles = side == 0 ? 1 : 0;
+        }
+        if (!accepted.empty())
+            CollectFaceIntersections(i, static_cast<int>(accepted.size()), accepted.data(), segments);
+    }
+}
+
+bool CHlr::RunSectionSlice(CComponent* pRoot, IHlrOutput* pOutput, bool bAlongSectionPlane, bool bRegions)
+{
+    CUndoSuspend suspend;
+    m_pRoot = pRoot;
+    m_pOutput = pOutput;
+    m_bRegions = bRegions;
+    if (!m_bViewGiven)
+        SetView(nullptr);
+    m_viewTransform = CTransformation();
+    m_perspectiveDistance = 0.0;
+    m_nearZ = 1000.0;
+
+    if (!bAlongSectionPlane)
+    {
+        // The page extents keep what the caller gave them.
+        if (!SetupPrintCamera())
+        {
+            ReportRefusedCamera();
+            return false;
+        }
+    }
+    else
+    {
+        CRenderingOptions* pOptions = m_pView != nullptr ? m_pView->GetRenderingOptions() : nullptr;
+        CSectionPlane* pPlane = m_pRoot != nullptr ? m_pRoot->GetActiveSectionPlane(pOptions) : nullptr;
+        if (pPlane == nullptr)
+            return false;
+        // Looking at the plane from its cut-away side, the centre of the model at the origin.
+        const tavrel::geometry::CBoundingBox3d& bounds = m_pRoot->GetBounds();
+        const CPoint3d centre = m_pRoot->GetBoundsCenter();
+        const tavrel::geometry::CUnitVector3d z(-CVector3d(pPlane->GetPlane().GetNormal()));
+        const CTransformation frame(CPoint3d(0.0, 0.0, 0.0), z);
+        m_viewTransform = frame.GetInverse() * CTransformation::Translation(CPoint3d(0.0, 0.0, 0.0) - centre);
+        const double d = bounds.GetDiagonal();
+        tavrel::geometry::CBoundingBox2d page;
+        page.Add(tavrel::geometry::CPoint2d(-d, -d));
+        page.Add(tavrel::geometry::CPoint2d(d, d));
+        m_pageExtents = page;
+    }
+
+    bool bCompleted = true;
+    {
+        CDefaultLayerScope layer(m_pView, m_pRoot);
+        try
+        {
+            RunSectionCut(m_viewTransform);
+            if (m_bRegions)
+            {
+                // The arrangement merges the cut's pieces; a section has no regions to fill.
+                CHlrRestore<bool> shaded(m_bShaded);
+                m_bShaded = false;
+                DrawArrangement();
+                ReleaseOctrees();
+            }
+            Flush();
+        }
+        catch (HideError* pError)
+        {
+            delete pError;
+            bCompleted = false;
+        }
+        catch (const HideError&)
+        {
+            bCompleted = false;
+        }
+        catch (...)
+        {
+            AbandonRun();
+            throw;
+        }
+        if (!bCompleted)
+            AbandonRun();
+    }
+    return bCompleted;
+}

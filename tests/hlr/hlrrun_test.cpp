@@ -1,0 +1,413 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <set>
+#include <stdexcept>
+
+#include "geometry/plane.h"
+#include "geometry/transformation.h"
+#include "hlr/hlr.h"
+#include "model/components/component.h"
+#include "model/components/componentdefinition.h"
+#include "model/components/componentinstance.h"
+#include "model/components/definitionlist.h"
+#include "model/topology/edge.h"
+#include "model/topology/edgeuse.h"
+#include "model/topology/face.h"
+#include "model/topology/loop.h"
+#include "model/topology/vertex.h"
+#include "tests/hlr/hlrrun_helpers.h"
+
+using kvtest::HlrCall;
+using tavrel::geometry::CPlane;
+using tavrel::geometry::CPoint3d;
+using tavrel::geometry::CTransformation;
+using tavrel::geometry::CUnitVector3d;
+using tavrel::geometry::CVector3d;
+using tavrel::utils::CColor;
+
+namespace
+{
+
+// The modes the print view runs in: wireframe, hidden line, shaded.
+struct Mode
+{
+    bool bShaded, bNoHiding, bRegions;
+};
+constexpr Mode kWireframe{false, true, false};
+constexpr Mode kHiddenLine{false, false, true};
+constexpr Mode kShaded{true, false, true};
+
+class HlrRunSequence : public kvtest::HlrRunTest
+{
+protected:
+    bool Run(CHlr& run, const Mode& mode)
+    {
+        return run.Run(Root(), &out, mode.bShaded, mode.bNoHiding, false, false, mode.bRegions);
+    }
+    // Whether a printed stroke covers the projection of the model segment ab, either way round.
+    bool Covers(const HlrCall& call, const CPoint3d& a, const CPoint3d& b) const
+    {
+        const kvtest::PrintCamera camera = Camera();
+        const CPoint3d pa = camera.Project(a), pb = camera.Project(b);
+        return (call.from.IsEqual(pa, 1e-6) && call.to.IsEqual(pb, 1e-6)) ||
+               (call.from.IsEqual(pb, 1e-6) && call.to.IsEqual(pa, 1e-6));
+    }
+
+    kvtest::RecordingHlrOutput out;
+};
+
+// ---- a box seen from above a corner
+
+class HlrBoxSeenFromACorner : public HlrRunSequence
+{
+protected:
+    void SetUp() override
+    {
+        edges = AddBox(CPoint3d(0, 0, 0), CPoint3d(2, 3, 1.5));
+        LookAt(CPoint3d(8, -6, 7), CPoint3d(1, 1.5, 0.75));
+    }
+    // Corners by bits x (1), y (2), z (4): the eye sees corner 5 nearest and corner 2 not at all.
+    static bool Touches(CEdge* pEdge, const CPoint3d& corner)
+    {
+        return pEdge->GetStart()->GetPosition().IsEqual(corner, 1e-9) ||
+               pEdge->GetEnd()->GetPosition().IsEqual(corner, 1e-9);
+    }
+    bool IsHidden(CEdge* pEdge) const { return Touches(pEdge, CPoint3d(0, 3, 0)); }
+    bool IsInner(CEdge* pEdge) const { return Touches(pEdge, CPoint3d(2, 0, 1.5)); }
+    // The model edge a stroke draws; null when none.
+    CEdge* EdgeOf(const HlrCall& call) const
+    {
+        for (CEdge* pEdge : edges)
+        {
+            if (Covers(call, pEdge->GetStart()->GetPosition(), pEdge->GetEnd()->GetPosition()))
+                return pEdge;
+        }
+        return nullptr;
+    }
+
+    std::vector<CEdge*> edges;
+};
+
+TEST_F(HlrBoxSeenFromACorner, HiddenLineModeDrawsTheNineVisibleEdgesSixAsProfiles)
+{
+    CHlr run;
+    PrepareRun(run);
+    ASSERT_TRUE(Run(run, kHiddenLine));
+    const std::vector<HlrCall> strokes = out.Of(HlrCall::kEdge);
+    ASSERT_EQ(strokes.size(), 9u);
+    EXPECT_EQ(out.calls.size(), 9u); // no fills, no section lines
+    std::set<CEdge*> drawn;
+    for (const HlrCall& stroke : strokes)
+    {
+        CEdge* pEdge = EdgeOf(stroke);
+        ASSERT_NE(pEdge, nullptr) << "a stroke from " << stroke.from.m_x << ", " << stroke.from.m_y;
+        EXPECT_FALSE(IsHidden(pEdge));
+        EXPECT_EQ(stroke.bProfile, !IsInner(pEdge));
+        drawn.insert(pEdge);
+    }
+    EXPECT_EQ(drawn.size(), 9u);
+    EXPECT_EQ(std::count_if(strokes.begin(), strokes.end(), [](const HlrCall& c) { return c.bProfile; }), 6);
+}
+
+TEST_F(HlrBoxSeenFromACorner, WireframeDrawsAllTwelveEdgesWhole)
+{
+    CHlr run;
+    PrepareRun(run);
+    ASSERT_TRUE(Run(run, kWireframe));
+    ASSERT_EQ(out.calls.size(), 12u);
+    std::set<CEdge*> drawn;
+    for (const HlrCall& call : out.calls)
+    {
+        ASSERT_EQ(call.kind, HlrCall::kEdge);
+        drawn.insert(EdgeOf(call));
+    }
+    drawn.erase(nullptr);
+    EXPECT_EQ(drawn.size(), 12u);
+}
+
+TEST_F(HlrBoxSeenFromACorner, ShadedModeFillsTheThreeVisibleSidesBeforeAnyStroke)
+{
+    CHlr run;
+    PrepareRun(run);
+    ASSERT_TRUE(Run(run, kShaded));
+    const std::vector<HlrCall> fills = out.Of(HlrCall::kFill);
+    ASSERT_EQ(fills.size(), 3u);
+    const auto firstStroke = std::find_if(out.calls.begin(), out.calls.end(),
+                                          [](const HlrCall& c) { return c.kind != HlrCall::kFill; });
+    EXPECT_EQ(firstStroke - out.calls.begin(), 3);
+    EXPECT_EQ(out.Count(HlrCall::kEdge), 9);
+
+    // The colours of the sides the eye sees (top, front, right), lit from the viewer.
+    std::multiset<uint32_t> expected, filled;
+    CFace* pAny = nullptr;
+    for (CEdge* pEdge : edges)
+    {
+        std::unique_ptr<CEnumFace> faces(pEdge->EnumFaces());
+        CFace* pFace = nullptr;
+        while (faces->Next(pFace))
+            pAny = pFace;
+    }
+    ASSERT_NE(pAny, nullptr);
+    const CColor side = pAny->GetSideColor(&view, true);
+    for (const CVector3d& normal : {CVector3d(0, 0, 1), CVector3d(0, -1, 0), CVector3d(1, 0, 0)})
+    {
+        HlrItem item{};
+        ShadeItem(item, &view, side, CUnitVector3d(run.GetViewTransform() * normal), CVector3d(0, 0, 1));
+        expected.insert(item.colour.GetRGBA());
+    }
+    for (const HlrCall& fill : fills)
+        filled.insert(fill.colour.GetRGBA());
+    EXPECT_EQ(filled, expected);
+    // Three sides of distinct brightness: the match says which fill is which.
+    EXPECT_EQ(std::set<uint32_t>(expected.begin(), expected.end()).size(), 3u);
+}
+
+// ---- a box behind a box, against rays cast from points along every edge to the eye
+
+class HlrOracle : public HlrRunSequence
+{
+protected:
+    struct Polygon
+    {
+        std::vector<CPoint3d> points;
+        CPlane plane;
+    };
+
+    // Every face of the model as a polygon; every edge as two points.
+    void Gather()
+    {
+        std::set<CFace*> faces;
+        for (CEdge* pEdge : modelEdges)
+        {
+            std::unique_ptr<CEnumFace> it(pEdge->EnumFaces());
+            CFace* pFace = nullptr;
+            while (it->Next(pFace))
+                faces.insert(pFace);
+        }
+        for (CFace* pFace : faces)
+        {
+            Polygon polygon;
+            CLoop* pLoop = pFace->GetOuterLoop();
+            CEdgeUse* pUse = pLoop->GetFirstEdgeUse();
+            for (int k = 0; k < pLoop->CountEdges(); ++k, pUse = pUse->GetNext())
+                polygon.points.push_back(pUse->GetStart()->GetPosition());
+            polygon.plane = CPlane(polygon.points[0], polygon.points[1], polygon.points[2]);
+            polygons.push_back(polygon);
+        }
+    }
+    static bool Inside(const Polygon& polygon, const CPoint3d& p)
+    {
+        const CVector3d n(polygon.plane.GetNormal());
+        const size_t m = polygon.points.size();
+        for (size_t i = 0; i < m; ++i)
+        {
+            const CPoint3d& a = polygon.points[i];
+            const CPoint3d& b = polygon.points[(i + 1) % m];
+            if ((b - a).Cross(p - a).Dot(n) < 0.0)
+                return false;
+        }
+        return true;
+    }
+    // The segment from p towards the eye (or, for a parallel camera, far back along the view)
+    // passes through a face that does not hold p.
+    bool IsHiddenByRay(const CPoint3d& p) const
+    {
+        const kvtest::PrintCamera camera = Camera();
+        const CPoint3d to = camera.bPerspective ? m_eye : p - camera.direction * 1e4;
+        for (const Polygon& polygon : polygons)
+        {
+            const double d0 = polygon.plane.SignedDistanceTo(p);
+            const double d1 = polygon.plane.SignedDistanceTo(to);
+            if (std::fabs(d0) < 1e-9 || (d0 > 0.0) == (d1 > 0.0))
+                continue;
+            const double t = d0 / (d0 - d1);
+            if (Inside(polygon, p + (to - p) * t))
+                return true;
+        }
+        return false;
+    }
+
+    std::vector<CEdge*> modelEdges;
+    std::vector<Polygon> polygons;
+};
+
+TEST_F(HlrOracle, ABoxBehindABoxHidesWhatRaysToTheEyeFind)
+{
+    modelEdges = AddBox(CPoint3d(0, 0, 0), CPoint3d(2, 2, 2));
+    for (CEdge* pEdge : AddBox(CPoint3d(1, 3, 0.5), CPoint3d(4, 5, 3)))
+        modelEdges.push_back(pEdge);
+    Gather();
+    struct Case
+    {
+        CPoint3d eye;
+        bool bPerspective;
+    };
+    const Case cases[] = {
+        {{6, -10, 5}, true},
+        {{-4, -9, 6}, true},
+        {{3, -12, 1}, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "eye " << c.eye.m_x << ", " << c.eye.m_y << ", " << c.eye.m_z);
+        LookAt(c.eye, CPoint3d(2, 2.5, 1.5), c.bPerspective);
+        out.calls.clear();
+        CHlr run;
+        PrepareRun(run);
+        // Hiding, with the pieces emitted as found.
+        ASSERT_TRUE(run.Run(Root(), &out, false, false, false, false, false));
+        const kvtest::PrintCamera camera = Camera();
+        std::vector<std::pair<CPoint3d, CPoint3d>> outlines;
+        for (CEdge* pEdge : modelEdges)
+            outlines.emplace_back(camera.Project(pEdge->GetStart()->GetPosition()),
+                                  camera.Project(pEdge->GetEnd()->GetPosition()));
+        int visible = 0, hidden = 0;
+        for (size_t e = 0; e < modelEdges.size(); ++e)
+        {
+            const CPoint3d a = modelEdges[e]->GetStart()->GetPosition();
+            const CPoint3d b = modelEdges[e]->GetEnd()->GetPosition();
+            for (int k = 1; k < 64; ++k)
+            {
+                const CPoint3d p = a + (b - a) * (k / 64.0);
+                const CPoint3d q = camera.Project(p);
+                // Where another outline passes, what the ray and the drawing say cannot be told apart.
+                bool bNearOutline = false;
+                for (size_t o = 0; o < outlines.size() && !bNearOutline; ++o)
+                    bNearOutline = o != e && kvtest::DistanceToSegment2d(q, outlines[o].first,
+                                                                         outlines[o].second) < 1e-3;
+                if (bNearOutline)
+                    continue;
+                double nearest = 1e9;
+                for (const HlrCall& call : out.calls)
+                    nearest = std::min(nearest, kvtest::DistanceToSegment2d(q, call.from, call.to));
+                const bool bHidden = IsHiddenByRay(p);
+                (bHidden ? hidden : visible) += 1;
+                EXPECT_EQ(nearest < 1e-6, !bHidden) << "edge " << e << " sample " << k;
+            }
+        }
+        // Both kinds were sampled.
+        EXPECT_GT(visible, 100);
+        EXPECT_GT(hidden, 100);
+    }
+}
+
+// ---- refusals and abandoned runs
+
+TEST_F(HlrRunSequence, ADegenerateCameraRefusesTheRunWithOneLine)
+{
+    AddBox(CPoint3d(0, 0, 0), CPoint3d(1, 1, 1));
+    struct Case
+    {
+        const char* what;
+        double farDistance;
+        bool bDefinition;
+    };
+    for (const Case c : {Case{"eye on the target", 0.0, true}, Case{"eye 1e-11 from the target", 1e-11, true},
+                         Case{"no view definition", 100.0, false}})
+    {
+        SCOPED_TRACE(c.what);
+        definition.SetUseForcedNearFar(true, 1e-12, c.farDistance);
+        view.answers.pViewDefinition = c.bDefinition ? &definition : nullptr;
+        view.log.Clear();
+        out.calls.clear();
+        CHlr run;
+        PrepareRun(run);
+        testing::internal::CaptureStderr();
+        for (const Mode& mode : {kWireframe, kHiddenLine, kShaded})
+            EXPECT_FALSE(Run(run, mode));
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(out.calls.empty());
+        EXPECT_EQ(view.Count("PushLayer"), 0);
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 3) << errors; // one line per run
+        EXPECT_NE(errors.find("camera"), std::string::npos) << errors;
+    }
+}
+
+TEST_F(HlrRunSequence, AStageThrowingEndsTheRunWithTheViewAsItWas)
+{
+    // The box inside a placed component, so that the stage throws with the instance on the view.
+    CString name(u"Crate");
+    CComponentDefinition* pDefinition = CComponentDefinition::Create(&name, 0);
+    Root()->GetDefinitions()->AddDefinition(pDefinition, false);
+    AddBox(CPoint3d(0, 0, 0), CPoint3d(1, 1, 1), pDefinition);
+    CComponentInstance* pInstance = pDefinition->CreateInstance();
+    pInstance->SetTransform(CTransformation::Translation(CVector3d(2, 0, 0)));
+    Root()->AddEntity(pInstance);
+    LookAt(CPoint3d(6, -8, 5), CPoint3d(2.5, 0.5, 0.5));
+
+    enum Throw
+    {
+        kPointer,
+        kValue,
+        kOther
+    };
+    for (const Mode& mode : {kWireframe, kHiddenLine, kShaded})
+    {
+        for (Throw how : {kPointer, kValue, kOther})
+        {
+            SCOPED_TRACE(testing::Message() << "mode " << mode.bShaded << mode.bNoHiding << " throw " << how);
+            view.log.Clear();
+            out.calls.clear();
+            // In the wireframe mode the first stroke comes while the walk is inside the instance.
+            out.onCall = [how](const HlrCall&)
+            {
+                if (how == kPointer)
+                    throw new HideError;
+                if (how == kValue)
+                    throw HideError();
+                throw std::runtime_error("stage failed");
+            };
+            CHlr run;
+            PrepareRun(run);
+            if (how == kOther)
+                EXPECT_THROW(Run(run, mode), std::runtime_error);
+            else
+                EXPECT_FALSE(Run(run, mode));
+            EXPECT_EQ(out.calls.size(), 1u);
+            EXPECT_EQ(view.Count("PushLayer"), view.Count("PopLayer"));
+            EXPECT_EQ(view.Count("PushInstance"), view.Count("PopInstance"));
+            EXPECT_EQ(view.Count("PushMaterial"), view.Count("PopMaterial"));
+            EXPECT_EQ(view.TransformDepth(), 0);
+            EXPECT_EQ(run.GetClipPlanes(), nullptr);
+        }
+    }
+}
+
+TEST_F(HlrRunSequence, AnEmptyModelDrawsNothing)
+{
+    for (const Mode& mode : {kWireframe, kHiddenLine, kShaded})
+    {
+        CHlr run;
+        PrepareRun(run);
+        EXPECT_TRUE(Run(run, mode));
+        EXPECT_FALSE(run.IsClippedAtPage());
+    }
+    EXPECT_TRUE(out.calls.empty());
+    EXPECT_EQ(view.Count("PushLayer"), 3);
+    EXPECT_EQ(view.Count("PopLayer"), 3);
+}
+
+// A run object run twice draws the same picture twice, not the first run's items again.
+TEST_F(HlrRunSequence, ASecondRunOfOneObjectDrawsTheSame)
+{
+    AddBox(CPoint3d(0, 0, 0), CPoint3d(2, 2, 2));
+    AddBox(CPoint3d(1, 3, 0.5), CPoint3d(4, 5, 3));
+    LookAt(CPoint3d(6, -10, 5), CPoint3d(2, 2.5, 1.5));
+    CHlr run;
+    PrepareRun(run);
+    ASSERT_TRUE(run.Run(Root(), &out, false, false, false, false, false));
+    const std::vector<HlrCall> first = out.calls;
+    out.calls.clear();
+    ASSERT_TRUE(run.Run(Root(), &out, false, false, false, false, false));
+    ASSERT_EQ(out.calls.size(), first.size());
+    for (size_t i = 0; i < first.size(); ++i)
+    {
+        EXPECT_TRUE(out.calls[i].from.IsEqual(first[i].from, 1e-9));
+        EXPECT_TRUE(out.calls[i].to.IsEqual(first[i].to, 1e-9));
+    }
+}
+
+} // namespace
