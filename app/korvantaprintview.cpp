@@ -119,10 +119,7 @@ void KorvantaPrintView::drawRect(platform::Rect rect)
         if (options.numberOfPages() == 1)
             R = platform::Rect{0.0, 0.0, options.printWidth() * 72.0, options.printHeight() * 72.0};
         cairo_t* cr = drawingContext();
-        const bool bPreview = IsPreview();
-        // NSColor's light grey.
-        if (bPreview)
-            FrameRect(cr, R, 2.0 / 3.0, 2.0 / 3.0, 2.0 / 3.0);
+        const platform::Rect page = R;
         const double ppi = options.pixelsPerInch();
         const double lineWeight = options.lineWeight();
         int viewport[4];
@@ -145,8 +142,6 @@ void KorvantaPrintView::drawRect(platform::Rect rect)
                 R.width = width;
             }
         }
-        if (bPreview)
-            FrameRect(cr, R, 1.0, 0.0, 0.0);
         const int pixelWidth = PixelSide(ppi, R.width);
         const int pixelHeight = PixelSide(ppi, R.height);
         const double lineScale = lineWeight / 72.0 * ppi;
@@ -161,6 +156,13 @@ void KorvantaPrintView::drawRect(platform::Rect rect)
             m_pKorvantaView->SetLineWidthScale(oldLineScale);
         if (bitmap)
             bitmap->drawInRect(cr, R.x, R.y, R.width, R.height);
+        // A preview frames the page in light grey and the picture in red, over the picture so that
+        // the frames show.
+        if (IsPreview())
+        {
+            FrameRect(cr, page, 2.0 / 3.0, 2.0 / 3.0, 2.0 / 3.0);
+            FrameRect(cr, R, 1.0, 0.0, 0.0);
+        }
     }
 
     if (bNarrowed)

@@ -86,15 +86,20 @@ std::vector<SvgPath> ReadSvgPaths(const std::string& svg)
 {
     std::vector<SvgPath> paths;
     size_t at = 0;
-    // Glyph outlines live in <defs>: only paths after it are drawing.
-    const size_t defsEnd = svg.find("</defs>");
-    if (defsEnd != std::string::npos)
-        at = defsEnd;
     while ((at = svg.find("<path", at)) != std::string::npos)
     {
         const size_t end = svg.find("/>", at);
         const std::string element = svg.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        const size_t start = at;
         at = end == std::string::npos ? svg.size() : end;
+        // Glyph outlines are groups of their own; a painted recording is a group in <defs> too.
+        const size_t glyph = svg.rfind("<g id=\"glyph", start);
+        if (glyph != std::string::npos)
+        {
+            const size_t closed = svg.rfind("</g>", start);
+            if (closed == std::string::npos || closed < glyph)
+                continue;
+        }
         const std::string style = Attribute(element, "style");
         SvgPath path;
         path.bStroke = StyleValue(style, "fill") == "none";
@@ -129,6 +134,16 @@ std::vector<SvgPath> ReadSvgPaths(const std::string& svg)
         paths.push_back(path);
     }
     return paths;
+}
+
+std::vector<SvgPath> ReadRecordingPaths(cairo_surface_t* recording, double width, double height)
+{
+    return ReadSvgPaths(DrawToSvg(width, height,
+                                  [&](cairo_t* cr)
+                                  {
+                                      cairo_set_source_surface(cr, recording, 0.0, 0.0);
+                                      cairo_paint(cr);
+                                  }));
 }
 
 std::vector<SvgPath> ReadSvgStrokes(const std::string& svg)
