@@ -314,6 +314,7 @@ public:
     // A new record in front of the clip-plane list, active when the component's active section plane
     // cuts in the view (its plane carried by M).
     CHlrClipPlane* PushSectionClipPlane(CComponent* pComponent, const tavrel::geometry::CTransformation& M);
+    void SetAllEdges(bool bAllEdges) { m_bAllEdges = bAllEdges; }
 
     // ---- the arrangement and regions (hlrarrangement.cpp)
     void DrawArrangement();

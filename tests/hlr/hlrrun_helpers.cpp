@@ -163,12 +163,14 @@ CComponent* HlrRunTest::Root() const
     return m_pModel->GetRootComponent();
 }
 
-void HlrRunTest::LookAt(const CPoint3d& eye, const CPoint3d& target, bool bPerspective)
+void HlrRunTest::LookAt(const CPoint3d& eye, const CPoint3d& target, bool bPerspective,
+                        const CVector3d& upHint)
 {
+    m_up = upHint;
     m_eye = eye;
     m_target = target;
     m_bPerspective = bPerspective;
-    definition.SetCamera(CCamera(eye, target, CUnitVector3d(0, 0, 1)));
+    definition.SetCamera(CCamera(eye, target, CUnitVector3d(upHint)));
     definition.SetPerspective(bPerspective);
     definition.SetUseForcedNearFar(true, 1.0, 100.0);
     // The recording view answers the local eye from what it was given, as a real view from its camera.
@@ -177,7 +179,7 @@ void HlrRunTest::LookAt(const CPoint3d& eye, const CPoint3d& target, bool bPersp
 
 PrintCamera HlrRunTest::Camera() const
 {
-    return PrintCamera(m_eye, m_target, CVector3d(0, 0, 1), 100.0, m_bPerspective);
+    return PrintCamera(m_eye, m_target, m_up, 100.0, m_bPerspective);
 }
 
 void HlrRunTest::PrepareRun(CHlr& run)

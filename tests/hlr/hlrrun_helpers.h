@@ -105,7 +105,8 @@ protected:
     // Looks from the eye at the target (up +z) with near 1 and far 100; sets the page of the run to
     // take everything in.
     void LookAt(const tavrel::geometry::CPoint3d& eye, const tavrel::geometry::CPoint3d& target,
-                bool bPerspective = true);
+                bool bPerspective = true,
+                const tavrel::geometry::CVector3d& upHint = tavrel::geometry::CVector3d(0, 0, 1));
     PrintCamera Camera() const;
     void PrepareRun(CHlr& run);
 
@@ -123,6 +124,7 @@ protected:
     RecordingView view;
     tavrel::geometry::CPoint3d m_eye, m_target;
     bool m_bPerspective = true;
+    tavrel::geometry::CVector3d m_up{0, 0, 1};
 
 private:
     CVertex* Vertex(CComponent* pContainer, const tavrel::geometry::CPoint3d& p);

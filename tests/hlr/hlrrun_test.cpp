@@ -390,23 +390,36 @@ TEST_F(HlrRunSequence, AnEmptyModelDrawsNothing)
     EXPECT_EQ(view.Count("PopLayer"), 3);
 }
 
-// A run object run twice draws the same picture twice, not the first run's items again.
-TEST_F(HlrRunSequence, ASecondRunOfOneObjectDrawsTheSame)
+// A run object run again draws the model as it is then, not hidden by the first run's items.
+TEST_F(HlrRunSequence, ASecondRunOfOneObjectForgetsTheFirstRunsFaces)
 {
-    AddBox(CPoint3d(0, 0, 0), CPoint3d(2, 2, 2));
+    const std::vector<CEdge*> front = AddBox(CPoint3d(0, 0, 0), CPoint3d(2, 2, 2));
     AddBox(CPoint3d(1, 3, 0.5), CPoint3d(4, 5, 3));
     LookAt(CPoint3d(6, -10, 5), CPoint3d(2, 2.5, 1.5));
     CHlr run;
     PrepareRun(run);
     ASSERT_TRUE(run.Run(Root(), &out, false, false, false, false, false));
-    const std::vector<HlrCall> first = out.calls;
+    // The front box goes: its edges and faces are hidden.
+    for (CEdge* pEdge : front)
+    {
+        pEdge->SetHidden(true);
+        std::unique_ptr<CEnumFace> faces(pEdge->EnumFaces());
+        CFace* pFace = nullptr;
+        while (faces->Next(pFace))
+            pFace->SetHidden(true);
+    }
     out.calls.clear();
     ASSERT_TRUE(run.Run(Root(), &out, false, false, false, false, false));
-    ASSERT_EQ(out.calls.size(), first.size());
-    for (size_t i = 0; i < first.size(); ++i)
+    const std::vector<HlrCall> again = out.calls;
+    out.calls.clear();
+    CHlr fresh;
+    PrepareRun(fresh);
+    ASSERT_TRUE(fresh.Run(Root(), &out, false, false, false, false, false));
+    ASSERT_EQ(again.size(), out.calls.size());
+    for (size_t i = 0; i < again.size(); ++i)
     {
-        EXPECT_TRUE(out.calls[i].from.IsEqual(first[i].from, 1e-9));
-        EXPECT_TRUE(out.calls[i].to.IsEqual(first[i].to, 1e-9));
+        EXPECT_TRUE(again[i].from.IsEqual(out.calls[i].from, 1e-9));
+        EXPECT_TRUE(again[i].to.IsEqual(out.calls[i].to, 1e-9));
     }
 }
 

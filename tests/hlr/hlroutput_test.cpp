@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "geometry/plane.h"
+#include "hlr/hlr.h"
+#include "model/components/component.h"
+#include "model/components/sectionplane.h"
+#include "model/entity/pointref.h"
+#include "model/text/dimensionlinear.h"
+#include "model/text/text.h"
+#include "model/topology/edge.h"
+#include "model/topology/face.h"
+#include "model/topology/vertex.h"
+#include "tests/hlr/hlrrun_helpers.h"
+
+using kvtest::HlrCall;
+using tavrel::geometry::CPlane;
+using tavrel::geometry::CPoint3d;
+using tavrel::geometry::CVector3d;
+
+namespace
+{
+
+// The walk of one run over the model, seen from straight above (parallel, x right, y up), with line
+// extensions of 20 pixels (0.2 model units in the recording view).
+class HlrWalk : public kvtest::HlrRunTest
+{
+protected:
+    void SetUp() override
+    {
+        LookAt(CPoint3d(2, 2, 50), CPoint3d(2, 2, 0), false, CVector3d(0, 1, 0));
+        options.SetEdgeDisplayMode(1);
+        options.SetExtendLines(true);
+        options.SetLineExtension(20);
+    }
+    // Every line of the model through the hider, nothing hidden; with regions the pieces stay in the
+    // run's arrangement and lines.
+    void Walk(bool bRegions, bool bAllEdges)
+    {
+        out.calls.clear();
+        run = std::make_unique<CHlr>();
+        PrepareRun(*run);
+        run->SetOutput(&out);
+        ASSERT_TRUE(run->SetupPrintCamera());
+        run->SetModes(true, bRegions);
+        run->SetAllEdges(bAllEdges);
+        run->OutputEntities(Root(), run->GetViewTransform());
+        EXPECT_EQ(run->GetClipPlanes(), nullptr);
+    }
+    // A piece as text, its ends in model x and y (the page is the model seen from above), the lower end
+    // first.
+    static std::string Piece(CPoint3d a, CPoint3d b)
+    {
+        if (std::make_pair(b.m_x, b.m_y) < std::make_pair(a.m_x, a.m_y))
+            std::swap(a, b);
+        char text[96];
+        std::snprintf(text, sizeof text, "(%g %g)-(%g %g)", a.m_x + 2 + 0.0, a.m_y + 2 + 0.0, b.m_x + 2 + 0.0,
+                      b.m_y + 2 + 0.0);
+        return text;
+    }
+    // Every piece the walk gave: emitted strokes, lines on top and arrangement edges, sorted.
+    std::vector<std::string> Pieces(bool bHiddenToo = true) const
+    {
+        std::vector<std::string> pieces;
+        for (const HlrCall& call : out.calls)
+            pieces.push_back(Piece(call.from, call.to));
+        for (const CHlrLine* pLine : run->GetLines())
+            pieces.push_back(Piece(pLine->m_from, pLine->m_to));
+        for (const CHlrEdge* pEdge : run->GetHlrEdges())
+        {
+            if (pEdge != nullptr && (bHiddenToo || !pEdge->m_bHidden))
+                pieces.push_back(Piece(pEdge->GetStart()->GetPosition(), pEdge->GetEnd()->GetPosition()));
+        }
+        std::sort(pieces.begin(), pieces.end());
+        return pieces;
+    }
+    // A face over the corners (anticlockwise seen from above) with its edges, in the root.
+    CFace* AddFace(const std::vector<CPoint3d>& corners, std::vector<CEdge*>* pEdges = nullptr)
+    {
+        std::vector<CEdge*> edges;
+        for (size_t i = 0; i < corners.size(); ++i)
+            edges.push_back(AddLooseEdge(corners[i], corners[(i + 1) % corners.size()]));
+        auto* pFace = new CFace(static_cast<int>(edges.size()), edges.data(),
+                                CPlane(corners[0], corners[1], corners[2]));
+        Root()->AddElement(pFace);
+        if (pEdges != nullptr)
+            *pEdges = edges;
+        return pFace;
+    }
+
+    kvtest::RecordingHlrOutput out;
+    std::unique_ptr<CHlr> run;
+};
+
+// An edge turning a corner at (4, 0) and free at its other end: only the corner end is extended.
+TEST_F(HlrWalk, LineExtensionsAreOneSegmentOrSeparatePieces)
+{
+    AddLooseEdge(CPoint3d(0, 0, 0), CPoint3d(4, 0, 0));
+    AddLooseEdge(CPoint3d(4, 0, 0), CPoint3d(4, 4, 0));
+    struct Case
+    {
+        bool bRegions;
+        std::vector<std::string> pieces;
+    };
+    const Case cases[] = {
+        // Edge and extension as one segment from the moved start to the moved end.
+        {false, {"(0 0)-(4.2 0)", "(4 -0.2)-(4 4)"}},
+        // The extension alone, then the edge with its true ends.
+        {true, {"(0 0)-(4 0)", "(4 -0.2)-(4 0)", "(4 0)-(4 4)", "(4 0)-(4.2 0)"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.bRegions ? "regions" : "no regions");
+        Walk(c.bRegions, false);
+        EXPECT_EQ(Pieces(), c.pieces);
+    }
+    // Extensions off in the options, or edges not shown: the edges alone.
+    for (auto off : {+[](CRenderingOptions& o) { o.SetExtendLines(false); },
+                     +[](CRenderingOptions& o) { o.SetEdgeDisplayMode(0); }})
+    {
+        off(options);
+        Walk(true, false);
+        EXPECT_EQ(Pieces(), (std::vector<std::string>{"(0 0)-(4 0)", "(4 0)-(4 4)"}));
+        options.SetExtendLines(true);
+        options.SetEdgeDisplayMode(1);
+    }
+}
+
+// A quadrilateral split along a diagonal that meets its sides at sharp corners, so that the diagonal
+// would be extended at both ends.
+TEST_F(HlrWalk, WithAllEdgesInvisibleAndSoftEdgesGoOutWithoutExtensions)
+{
+    const CPoint3d a(0, 0, 0), b(4, 0, 0), c(4, 1, 0), d(0, 1, 0);
+    std::vector<CEdge*> first, second;
+    CFace* pLower = AddFace({a, b, c}, &first);
+    AddFace({a, c, d}, &second);
+    CEdge* pDiagonal = first[2];
+    ASSERT_EQ(pDiagonal, second[0]);
+    const std::string diagonal = "(0 0)-(4 1)";
+    auto count = [this](const std::string& piece)
+    {
+        const std::vector<std::string> pieces = Pieces();
+        return std::count(pieces.begin(), pieces.end(), piece);
+    };
+    // Pieces along the diagonal's line beyond its ends.
+    auto extended = [this]()
+    {
+        int beyond = 0;
+        auto onDiagonalBeyond = [](const CPoint3d& p) {
+            return std::fabs(p.m_y + 2 - (p.m_x + 2) / 4) < 1e-9 &&
+                   (p.m_x + 2 > 4 + 1e-9 || p.m_x + 2 < -1e-9);
+        };
+        for (const CHlrEdge* pEdge : run->GetHlrEdges())
+            beyond += onDiagonalBeyond(pEdge->GetStart()->GetPosition()) ||
+                      onDiagonalBeyond(pEdge->GetEnd()->GetPosition());
+        return beyond == 2;
+    };
+    struct Case
+    {
+        const char* what;
+        bool bSoft, bHidden, bAllEdges;
+        int shown;      // the diagonal's own piece
+        bool bExtended; // pieces beyond its corner at (4, 1)
+    };
+    const Case cases[] = {
+        {"plain", false, false, false, 1, true},  {"soft, all edges", true, false, true, 1, false},
+        {"soft", true, false, false, 0, false},   {"hidden, all edges", false, true, true, 1, false},
+        {"hidden", false, true, false, 0, false},
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.what);
+        pDiagonal->SetSoft(k.bSoft);
+        pDiagonal->SetHidden(k.bHidden);
+        Walk(true, k.bAllEdges);
+        EXPECT_EQ(count(diagonal), k.shown);
+        EXPECT_EQ(extended(), k.bExtended) << testing::PrintToString(Pieces());
+    }
+
+    // An invisible edge none of whose faces shows is left out even with all edges.
+    pDiagonal->SetSoft(false);
+    pDiagonal->SetHidden(true);
+    pLower->SetHidden(true);
+    {
+        std::unique_ptr<CEnumFace> it(pDiagonal->EnumFaces());
+        CFace* pFace = nullptr;
+        while (it->Next(pFace))
+            pFace->SetHidden(true);
+    }
+    Walk(true, true);
+    EXPECT_EQ(count(diagonal), 0);
+}
+
+// ---- annotations behind an active section plane
+
+class HlrWalkSection : public HlrWalk
+{
+protected:
+    void SetUp() override
+    {
+        HlrWalk::SetUp();
+        LookAt(CPoint3d(2, -30, 10), CPoint3d(2, 0, 0), false);
+        options.SetSectionDisplayFlags(kSectionDisplayCuts);
+        // Keeps z above 0.
+        m_pPlane = new CSectionPlane(CPlane(0, 0, 1, 0));
+        Root()->AddElement(m_pPlane);
+        Root()->SetActiveSectionPlane(m_pPlane);
+    }
+    CSectionPlane* m_pPlane = nullptr;
+};
+
+TEST_F(HlrWalkSection, ALinearDimensionBehindThePlaneIsCutAwayBeyondTheTolerance)
+{
+    struct Case
+    {
+        double depth;
+        bool bDrawn;
+    };
+    for (const Case c : {Case{0.002, false}, Case{0.0005, true}, Case{-1.0, true}})
+    {
+        SCOPED_TRACE(c.depth);
+        auto* pDimension =
+            new CDimensionLinear(CPointRef(CPoint3d(0, 0, -c.depth)), CPointRef(CPoint3d(4, 0, 0)));
+        Root()->AddElement(pDimension);
+        Walk(false, false);
+        const size_t drawn = out.calls.size() + run->GetTextLines().size();
+        EXPECT_EQ(drawn > 0, c.bDrawn) << drawn;
+        pDimension->SetHidden(true);
+    }
+}
+
+TEST_F(HlrWalkSection, SectionCutsShowOnlyWithTheCutsSwitchedOn)
+{
+    AddBox(CPoint3d(0, 0, -1), CPoint3d(4, 2, 1));
+    for (int flags : {int(kSectionDisplayCuts), int(kSectionDisplayPlanes), 0})
+    {
+        SCOPED_TRACE(flags);
+        options.SetSectionDisplayFlags(flags);
+        Walk(false, false);
+        const std::vector<HlrCall> cuts = out.Of(HlrCall::kSection);
+        const std::vector<HlrCall> strokes = out.Of(HlrCall::kEdge);
+        if (flags & kSectionDisplayCuts)
+        {
+            // The four sides of the cut; the box's edges only above the plane.
+            EXPECT_EQ(cuts.size(), 4u);
+            EXPECT_EQ(strokes.size(), 8u);
+        }
+        else
+        {
+            EXPECT_TRUE(cuts.empty());
+            EXPECT_EQ(strokes.size(), 12u);
+        }
+    }
+}
+
+} // namespace
