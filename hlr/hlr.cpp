@@ -4,23 +4,23 @@
 #include <cmath>
 #include <memory>
 
-#include "foundation/profile.h"
+#include "viewapi/isketchview.h"
 #include "geometry/tolerance.h"
+#include "foundation/profile.h"
+#include "model/scenes/camera.h"
 #include "model/components/component.h"
 #include "model/components/componentdefinition.h"
 #include "model/components/componentinstance.h"
-#include "model/components/opening.h"
-#include "model/entity/layer.h"
-#include "model/root/activeview.h"
-#include "model/scenes/camera.h"
-#include "model/scenes/viewdefinition.h"
 #include "model/topology/edgeuse.h"
-#include "model/topology/enumtopology.h"
 #include "model/topology/face.h"
+#include "model/entity/layer.h"
 #include "model/topology/loop.h"
-#include "model/topology/vertex.h"
+#include "model/components/opening.h"
 #include "model/undo/undomanager.h"
-#include "viewapi/isketchview.h"
+#include "model/topology/vertex.h"
+#include "model/scenes/viewdefinition.h"
+#include "model/root/activeview.h"
+#include "model/topology/enumtopology.h"
 
 using tavrel::geometry::CBoundingBox2d;
 using tavrel::geometry::CPoint2d;
