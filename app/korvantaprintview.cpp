@@ -190,6 +190,9 @@ void KorvantaPrintView::doHLRPrint(platform::Rect rect)
     auto output = std::make_unique<CMacHlr>(static_cast<float>(rect.x), static_cast<float>(rect.y),
                                             static_cast<float>(rect.width), static_cast<float>(rect.height),
                                             m_pKorvantaView, m_printOptions->lineWeight());
+    // Profiles are judged from the view's local eye, which only a frame or a camera change sets.
+    const CCamera& camera = pDefinition->GetCamera();
+    m_pKorvantaView->PushLocalView(camera.GetEye(), camera.GetDirection());
     {
         CHlr hlr;
         hlr.SetView(m_pKorvantaView);

@@ -126,8 +126,10 @@ void CHlr::ReleaseWorkingData()
     // The octree goes first: it frees the vertices it made that no edge took, and the others go
     // with their last edge.
     m_pOctree.reset();
+    // The arrangement leaves empty slots where it dropped edges.
     for (CHlrEdge* pEdge : m_hlrEdges)
-        pEdge->Erase();
+        if (pEdge != nullptr)
+            pEdge->Erase();
     m_hlrEdges.clear();
     for (CHlrLine* pLine : m_lines)
         delete pLine;

@@ -326,4 +326,99 @@ TEST_F(PrintViewTest, PreviewPagesFrameThePageAndThePicture)
     }
 }
 
+// cairo keeps every path in 24.8 fixed point of device units, which are points on a PDF page and its
+// recording: a coordinate lands within half of 1/256 point of its exact place, and no closer. (The
+// mapping itself is exact to 1e-9 point: machlr_test.)
+constexpr double kCairoFixedHalfUnit = 0.5 / 256.0 + 1e-9;
+
+// The box's corners.
+std::vector<CPoint3d> BoxCorners()
+{
+    std::vector<CPoint3d> corners;
+    for (int i = 0; i < 8; ++i)
+        corners.emplace_back((i & 1) * 40.0, ((i >> 1) & 1) * 40.0, ((i >> 2) & 1) * 40.0);
+    return corners;
+}
+
+// A hidden-line page of the box seen from above a corner, printed to a PDF file and read back from
+// the operation's recording of the page: its nine visible edges, the six of its outline at the
+// profile width (silhouette width 3 times the weight 0.5), the three inner ones at the weight, every
+// end on a projected corner through the page's fitting and its place on the paper, within cairo's
+// precision.
+TEST_F(PrintViewTest, HiddenLinePagesStrokeTheVisibleEdges)
+{
+    CMacKorvantaView* pView = View(400, 300);
+    KV_REQUIRE_VIEW(pView);
+    CRenderingOptions* pOptions = m_pModel->GetRenderingOptions();
+    pOptions->SetRenderMode(1);
+    pOptions->SetDrawSilhouettes(true);
+    pOptions->SetSilhouetteWidth(3);
+    CViewDefinition* pDefinition = pView->GetViewDefinition();
+    pDefinition->SetEyeTargetUp(CPoint3d(110, -70, 100), CPoint3d(20, 20, 20), CVector3d(0, 0, 1));
+    pDefinition->SetPerspective(true);
+    pDefinition->SetFOV(35.0);
+
+    auto info = std::make_shared<platform::PrintInfo>();
+    info->setJobDisposition(platform::kPrintSaveJob);
+    info->setSavePath((m_dir / "page.pdf").string());
+    const std::shared_ptr<PrintOptions> options = Options(1, 1, true, 150, 0.5f, 1, true);
+    ASSERT_TRUE(options->makeConsistentWith(pView, info.get()));
+    KorvantaPrintView printView(pView, info.get(), options);
+    const std::shared_ptr<platform::PrintOperation> operation =
+        platform::PrintOperation::printOperationWithView(&printView, info);
+    operation->setShowsPrintPanel(false);
+    std::vector<kvtest::SvgPath> paths;
+    platform::Size paper;
+    operation->setPageObserver(
+        [&](int, platform::Size size, cairo_surface_t* recording)
+        {
+            paper = size;
+            paths = kvtest::ReadRecordingPaths(recording, size.width, size.height);
+        });
+    ASSERT_TRUE(operation->runOperation()) << operation->lastError();
+    const std::vector<platform::PrintPage> pages = operation->paginate();
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_TRUE(fs::file_size(m_dir / "page.pdf") > 0);
+
+    // Where each corner lands on the paper (y down): its window point scaled onto the page.
+    const Rect page = printView.bounds();
+    std::vector<kvtest::SvgPoint> expected;
+    for (const CPoint3d& corner : BoxCorners())
+    {
+        CPoint3d window;
+        ASSERT_TRUE(pDefinition->Project(corner, window));
+        const double x = window.m_x * page.width / 400.0;
+        const double y = (300.0 - window.m_y) * page.height / 300.0;
+        expected.push_back({pages[0].placement.x + x, paper.height - (pages[0].placement.y + y)});
+    }
+    std::vector<kvtest::SvgPath> strokes;
+    for (const kvtest::SvgPath& path : paths)
+        if (path.bStroke)
+            strokes.push_back(path);
+    ASSERT_EQ(strokes.size(), 9u);
+    int profiles = 0, inner = 0;
+    for (const kvtest::SvgPath& stroke : strokes)
+    {
+        profiles += std::fabs(stroke.width - 1.5) < 1e-6;
+        inner += std::fabs(stroke.width - 0.5) < 1e-6;
+        ASSERT_EQ(stroke.subpaths.size(), 1u);
+        ASSERT_EQ(stroke.subpaths[0].size(), 2u);
+        for (const kvtest::SvgPoint& end : stroke.subpaths[0])
+        {
+            double nearest = 1e9;
+            for (const kvtest::SvgPoint& corner : expected)
+                nearest =
+                    std::min(nearest, std::max(std::fabs(end.x - corner.x), std::fabs(end.y - corner.y)));
+            EXPECT_LE(nearest, kCairoFixedHalfUnit) << end.x << ", " << end.y;
+        }
+    }
+    EXPECT_EQ(profiles, 6);
+    EXPECT_EQ(inner, 3);
+    // The page left the view as it found it.
+    int viewport[4];
+    pDefinition->GetViewport(viewport);
+    EXPECT_EQ(viewport[2], 400);
+    EXPECT_EQ(viewport[3], 300);
+}
+
 } // namespace
