@@ -515,7 +515,7 @@ void KorvantaDocument::continuePrintOperation()
     context->printView = std::make_unique<KorvantaPrintView>(pView, info.get(), options);
     const std::shared_ptr<platform::PrintOperation> operation =
         platform::PrintOperation::printOperationWithView(context->printView.get(), info);
-    operation->setJobTitle(displayName());
+    operation->setJobTitle(title());
     operation->setShowsPrintPanel(options->shouldShowPanel());
     if (options->shouldShowPanel())
     {

@@ -19,9 +19,13 @@
 #include "app/mackorvantaview.h"
 #include "app/printoptions.h"
 #include "geometry/point3d.h"
+#include "model/components/component.h"
+#include "model/entity/pointref.h"
 #include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
 #include "model/scenes/viewdefinition.h"
+#include "model/text/text.h"
+#include "model/undo/undomanager.h"
 #include "platform/bitmapimagerep.h"
 #include "platform/fonts.h"
 #include "platform/printing.h"
@@ -357,6 +361,14 @@ TEST_F(PrintViewTest, HiddenLinePagesStrokeTheVisibleEdges)
     pDefinition->SetEyeTargetUp(CPoint3d(110, -70, 100), CPoint3d(20, 20, 20), CVector3d(0, 0, 1));
     pDefinition->SetPerspective(true);
     pDefinition->SetFOV(35.0);
+    // A text on the box's top, without its leader: text, not lines.
+    {
+        CUndoSuspend suspend;
+        auto* pText = new CText(CString(u"Korvanta print note"), kALeaderPushpin,
+                                CPointRef(CPoint3d(20, 20, 40)), CVector3d(0, 0, 10), true);
+        m_pModel->GetRootComponent()->AddEntity(pText);
+        pText->SetLeaderShown(false);
+    }
 
     auto info = std::make_shared<platform::PrintInfo>();
     info->setJobDisposition(platform::kPrintSaveJob);
@@ -414,6 +426,16 @@ TEST_F(PrintViewTest, HiddenLinePagesStrokeTheVisibleEdges)
     }
     EXPECT_EQ(profiles, 6);
     EXPECT_EQ(inner, 3);
+    // The model's text is text on the page.
+    std::string text;
+    if (std::FILE* pipe = ::popen(("pdftotext '" + (m_dir / "page.pdf").string() + "' -").c_str(), "r"))
+    {
+        char buffer[1024];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            text.append(buffer, n);
+        ::pclose(pipe);
+    }
+    EXPECT_NE(text.find("Korvanta print note"), std::string::npos) << text;
     // The page left the view as it found it.
     int viewport[4];
     pDefinition->GetViewport(viewport);
