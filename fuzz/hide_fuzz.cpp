@@ -2,7 +2,9 @@
 // coplanar, zero-area, huge or not-a-number coordinates included) and segments; the run indexes the
 // faces (directly, or as faces of a model through the face collection), hides every segment, tests
 // it, routes the pieces into the arrangement or the output, and finds the face intersection lines.
-// Nothing may crash, hang or leak.
+// With the top bit of the first byte the bytes become a model instead (faces, loose edges, texts,
+// dimensions, section planes, placed and nested components) seen by a camera of the bytes, printed by
+// whole runs in every mode and by the section-slice run. Nothing may crash, hang or leak.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -18,14 +20,25 @@
 #include "model/components/componentdefinition.h"
 #include "model/components/componentinstance.h"
 #include "model/components/definitionlist.h"
+#include "model/components/sectionplane.h"
+#include "model/entity/pointref.h"
+#include "model/options/renderingoptions.h"
+#include "model/root/korvantamodel.h"
+#include "model/scenes/camera.h"
+#include "model/scenes/viewdefinition.h"
+#include "model/text/dimensionlinear.h"
+#include "model/text/text.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
-#include "model/root/korvantamodel.h"
-#include "model/undo/undomanager.h"
 #include "model/topology/vertex.h"
+#include "model/undo/undomanager.h"
+#include "tests/support/recordingview_helpers.h"
 
 using tavrel::geometry::CPoint2d;
 using tavrel::geometry::CPoint3d;
+using tavrel::geometry::CTransformation;
+using tavrel::geometry::CUnitVector3d;
+using tavrel::geometry::CVector3d;
 
 namespace
 {
@@ -130,6 +143,178 @@ void CollectModelFaces(CHlr& run, const std::vector<std::vector<CPoint3d>>& face
     run.CollectFaceItems(pRoot, tavrel::geometry::CTransformation(), &counter);
     pRoot->EraseAll();
 }
+
+// A planar polygon the model can hold as a face: finite corners, no repeated corner, a plane.
+bool AddModelFace(CComponent* pContainer, const std::vector<CPoint3d>& points)
+{
+    for (size_t i = 0; i < points.size(); ++i)
+    {
+        const CPoint3d& p = points[i];
+        if (!std::isfinite(p.m_x) || !std::isfinite(p.m_y) || !std::isfinite(p.m_z) ||
+            p.IsEqual(points[(i + 1) % points.size()], tavrel::geometry::g_lengthTolerance))
+            return false;
+    }
+    tavrel::geometry::CPlane plane;
+    if (!plane.SetFromPolygon(points.data(), static_cast<int>(points.size())))
+        return false;
+    std::vector<CVertex*> vertices;
+    for (const CPoint3d& p : points)
+        vertices.push_back(new CVertex(p));
+    std::vector<CEdge*> edges;
+    for (size_t i = 0; i < vertices.size(); ++i)
+        edges.push_back(new CEdge(vertices[i], vertices[(i + 1) % vertices.size()], true));
+    std::vector<CEntity*> entities{new CFace(static_cast<int>(edges.size()), edges.data(), plane)};
+    pContainer->AddEntities(entities);
+    return true;
+}
+
+// A model of the bytes printed by whole runs.
+void RunWholeModel(Reader& in)
+{
+    const uint8_t mode = in.Byte() % 3;
+    const uint8_t options = in.Byte();
+    const uint8_t runKind = in.Byte() % 7;
+
+    CKorvantaModel model;
+    CComponent* pRoot = model.GetRootComponent();
+    CString name(u"Part");
+    CComponentDefinition* pPart = CComponentDefinition::Create(&name, CComponentDefinition::kComponent);
+    pRoot->GetDefinitions()->AddDefinition(pPart, false);
+    CString innerName(u"Inner");
+    CComponentDefinition* pInner = CComponentDefinition::Create(&innerName, CComponentDefinition::kComponent);
+    pRoot->GetDefinitions()->AddDefinition(pInner, false);
+    CComponent* containers[3] = {pRoot, pPart, pInner};
+
+    int faces = 0, items = 0;
+    while (in.More() && items < 160)
+    {
+        ++items;
+        const uint8_t kind = in.Byte();
+        CComponent* pContainer = containers[(kind >> 4) % 3];
+        switch (kind % 8)
+        {
+        case 0:
+        case 1:
+        case 2:
+        {
+            if (faces >= kMaxFaces)
+                break;
+            const int n = 3 + in.Byte() % (kMaxVertices - 2);
+            std::vector<CPoint3d> points;
+            for (int i = 0; i < n; ++i)
+                points.emplace_back(in.Coordinate(mode), in.Coordinate(mode), in.Coordinate(mode));
+            faces += AddModelFace(pContainer, points) ? 1 : 0;
+            break;
+        }
+        case 3:
+        {
+            const CPoint3d a(in.Coordinate(mode), in.Coordinate(mode), in.Coordinate(mode));
+            const CPoint3d b(in.Coordinate(mode), in.Coordinate(mode), in.Coordinate(mode));
+            if (!a.IsEqual(b, tavrel::geometry::g_lengthTolerance) && std::isfinite(a.m_x + a.m_y + a.m_z) &&
+                std::isfinite(b.m_x + b.m_y + b.m_z))
+                pContainer->AddElement(new CEdge(new CVertex(a), new CVertex(b), true));
+            break;
+        }
+        case 4:
+        {
+            const CPoint3d a(in.Coordinate(mode), in.Coordinate(mode), in.Coordinate(mode));
+            const CPoint3d b(in.Coordinate(mode), in.Coordinate(mode), in.Coordinate(mode));
+            pContainer->AddElement(new CDimensionLinear(CPointRef(a), CPointRef(b)));
+            break;
+        }
+        case 5:
+        {
+            const CPoint3d a(in.Coordinate(mode), in.Coordinate(mode), in.Coordinate(mode));
+            const CVector3d leader(in.Coordinate(0), in.Coordinate(0), in.Coordinate(0));
+            if (kind & 8)
+                pContainer->AddElement(
+                    new CText(CString(u"Note"), (kind >> 6) % 3, CPointRef(a), leader, true));
+            else
+                pContainer->AddElement(new CText(CString(u"Screen"), in.Byte() / 255.0, in.Byte() / 255.0));
+            break;
+        }
+        case 6:
+        {
+            auto* pPlane = new CSectionPlane(tavrel::geometry::CPlane(in.Coordinate(0), in.Coordinate(0),
+                                                                      in.Coordinate(0), in.Coordinate(0)));
+            pContainer->AddElement(pPlane);
+            pContainer->SetActiveSectionPlane(pPlane);
+            break;
+        }
+        default:
+        {
+            // A placement of Part in the root or of Inner in Part; Inner is never placed in itself.
+            CComponentDefinition* pDefinition = pContainer == pRoot ? pPart : pInner;
+            if (pContainer == pInner)
+                break;
+            CComponentInstance* pInstance = pDefinition->CreateInstance();
+            CTransformation placement =
+                CTransformation::Translation(CVector3d(in.Coordinate(0), in.Coordinate(0), in.Coordinate(0)));
+            if (kind & 64)
+                placement =
+                    placement *
+                    CTransformation(CPoint3d(0, 0, 0),
+                                    CUnitVector3d(CVector3d(in.Coordinate(0) + 0.5, in.Coordinate(0), 1.0)));
+            pInstance->SetTransform(placement);
+            pContainer->AddEntity(pInstance);
+            break;
+        }
+        }
+    }
+
+    // The camera, from the bytes after the model (zeros when none are left: a degenerate camera).
+    CRenderingOptions renderingOptions;
+    renderingOptions.SetSectionDisplayFlags(options & 3);
+    renderingOptions.SetEdgeDisplayMode((options >> 2) & 1);
+    renderingOptions.SetExtendLines((options & 8) != 0);
+    renderingOptions.SetDisplayText(true);
+    CViewDefinition definition(CPoint3d(in.Coordinate(0), in.Coordinate(0), in.Coordinate(0)),
+                               CPoint3d(in.Coordinate(0), in.Coordinate(0), in.Coordinate(0)),
+                               CVector3d(0, 0, 1));
+    definition.SetViewport(0, 0, 400, 300);
+    definition.SetPerspective((options & 16) != 0);
+    definition.SetUseForcedNearFar(true, 0.5 + in.Byte() / 16.0, 10.0 + in.Byte() * 4.0);
+    kvtest::RecordingView view;
+    view.answers.pModel = &model;
+    view.answers.pRenderingOptions = &renderingOptions;
+    view.answers.pViewDefinition = &definition;
+    view.PushLocalView(definition.GetCamera().GetEye(), definition.GetCamera().GetDirection());
+
+    NullOutput output;
+    {
+        CHlr run;
+        run.SetView(&view);
+        if (run.SetViewExtents(nullptr) == nullptr)
+        {
+            tavrel::geometry::CBoundingBox2d page;
+            page.Add(CPoint2d(-50, -50));
+            page.Add(CPoint2d(50, 50));
+            run.SetPageExtents(page);
+        }
+        switch (runKind)
+        {
+        case 0: // wireframe
+            run.Run(pRoot, &output, false, true, false, false, false);
+            break;
+        case 1: // hidden line
+            run.Run(pRoot, &output, false, false, false, false, true);
+            break;
+        case 2: // shaded
+            run.Run(pRoot, &output, true, false, false, false, true);
+            break;
+        case 3: // hiding, pieces as found, with intersections and all edges
+            run.Run(pRoot, &output, false, false, true, true, false);
+            break;
+        case 4: // no hiding but intersections, regions
+            run.Run(pRoot, nullptr, false, true, true, false, true);
+            break;
+        default: // the section slice, along the plane or not
+            run.RunSectionSlice(pRoot, &output, runKind == 5, (options & 32) != 0);
+            break;
+        }
+    }
+    pRoot->EraseAll();
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -138,10 +323,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     Reader in(data, size);
     const uint8_t flags = in.Byte();
-    const uint8_t mode = in.Byte() % 4;
-
     // As in a real run, nothing made for the arrangement is recorded for undo.
     CUndoSuspend noUndo;
+    if (flags & 128)
+    {
+        RunWholeModel(in);
+        return 0;
+    }
+    const uint8_t mode = in.Byte() % 4;
     NullOutput output;
     CHlr run;
     run.SetOutput(&output);

@@ -126,10 +126,12 @@ void CHlr::ReleaseWorkingData()
     // The octree goes first: it frees the vertices it made that no edge took, and the others go
     // with their last edge.
     m_pOctree.reset();
-    // The arrangement leaves empty slots where it dropped edges.
+    // The arrangement stage clears the entries of the edges it replaced.
     for (CHlrEdge* pEdge : m_hlrEdges)
+    {
         if (pEdge != nullptr)
             pEdge->Erase();
+    }
     m_hlrEdges.clear();
     for (CHlrLine* pLine : m_lines)
         delete pLine;

@@ -16,7 +16,6 @@
 #include "geometry/unitvector3d.h"
 #include "hlr/entitylistiterator.h"
 #include "hlr/hlr.h"
-#include "model/algorithms/boolface.h"
 #include "model/entity/selectionset.h"
 #include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
@@ -207,6 +206,16 @@ void CHlr::RemoveHlrEdge(CHlrEdge* pEdge)
             m_hlrEdges[it->second] = nullptr;
         m_hlrEdgeSlots.erase(it);
     }
+    // The vertices stay: the octree still holds them and answers searches with their positions; it
+    // frees those left without edges when it goes.
+    for (CVertex* pVertex : {pEdge->GetStart(), pEdge->GetEnd()})
+    {
+        if (pVertex != nullptr)
+        {
+            pVertex->RemoveEdge(pEdge, false);
+            pEdge->ForgetVertex(pVertex);
+        }
+    }
     pEdge->Erase();
 }
 
@@ -379,6 +388,8 @@ void CHlr::MergeCollinearEdges()
     CRenderingOptions* pOptions = m_pView != nullptr ? m_pView->GetRenderingOptions() : nullptr;
     auto drawsAsSoft = [pOptions](const CHlrEdge* pEdge)
     { return pEdge->m_pSource != nullptr && !pEdge->m_bProfile && pEdge->m_pSource->IsSoft(pOptions); };
+    // A vertex joined over keeps its node: with no edges left it is passed over by later walks, and
+    // the octree frees it when it goes.
     std::vector<COctreeNode*>& nodes = m_pOctree->GetNodes();
     for (bool bChanged = true; bChanged;)
     {
@@ -420,7 +431,6 @@ void CHlr::MergeCollinearEdges()
             RemoveHlrEdge(pFirst);
             RemoveHlrEdge(pSecond);
             AddReplacingEdge(pFar1, pFar2, pSource, bProfile, colour, bHidden);
-            nodes[n] = nullptr;
             bChanged = true;
         }
     }
@@ -490,7 +500,6 @@ void CHlr::PruneDanglingEdges()
                 m_lines.back()->m_bSection = bSection;
             }
             RemoveHlrEdge(pEdge);
-            nodes[n] = nullptr;
             bChanged = true;
         }
     }
@@ -500,7 +509,25 @@ void CHlr::BuildRegions()
 {
     CUndoSuspend suspend;
     PruneDanglingEdges();
-    std::vector<CFace*> regions, outlines;
+    // The faces of this stage, erased on every way out: an output may abandon the run by throwing.
+    struct Faces
+    {
+        std::vector<CFace*> regions, outlines;
+        ~Faces()
+        {
+            for (auto* pList : {&regions, &outlines})
+            {
+                for (CFace*& face : *pList)
+                {
+                    if (face != nullptr)
+                        face->Erase();
+                    face = nullptr;
+                }
+            }
+        }
+    } faces;
+    std::vector<CFace*>& regions = faces.regions;
+    std::vector<CFace*>& outlines = faces.outlines;
     TraceFaces(m_hlrEdges, regions, outlines);
     for (CFace* face : outlines)
     {
@@ -509,13 +536,14 @@ void CHlr::BuildRegions()
             face->Reverse();
     }
     SubtractHoles(regions, outlines);
-    for (CFace* face : outlines)
+    for (CFace*& face : outlines)
     {
         KV_ASSERT(NULL != face);
         if (face != nullptr)
             face->Erase();
+        face = nullptr;
     }
-    for (CFace* face : regions)
+    for (CFace*& face : regions)
     {
         KV_ASSERT(NULL != face);
         if (face == nullptr)
@@ -524,6 +552,7 @@ void CHlr::BuildRegions()
         if (GetRegionColor(face, colour) && m_pOutput != nullptr)
             m_pOutput->FillFace(colour, face);
         face->Erase();
+        face = nullptr;
     }
 }
 
@@ -697,33 +726,61 @@ bool CHlr::SubtractHoles(std::vector<CFace*>& regions, std::vector<CFace*>& outl
             }
         }
 
+        // An outline that neither crosses nor touches the region lies wholly inside or wholly outside
+        // it; inside, it becomes a hole, which is what subtracting it would leave. Cutting it in
+        // directly keeps a region with many holes from being rebuilt once per hole.
+        const CLoop* pOuter = face_i->GetOuterLoop();
+        if (pOuter == nullptr)
+            continue;
+        const std::vector<CPoint2d> outer = LoopPolygon(pOuter);
+        std::vector<std::pair<CBoundingBox2d, CLoop*>> holes;
+        for (int l = 1; l < face_i->CountLoops(); ++l)
+        {
+            if (CLoop* pLoop = face_i->GetLoop(l))
+            {
+                CBoundingBox2d holeBox;
+                for (const CPoint2d& p : LoopPolygon(pLoop))
+                    holeBox.Add(p);
+                holes.emplace_back(holeBox, pLoop);
+            }
+        }
         for (size_t j : inside)
         {
             CFace* face_j = outlines[j];
             KV_ASSERT(NULL != face_j);
-            if (face_j == nullptr || touching.count(j) != 0)
+            if (face_j == nullptr || touching.count(j) != 0 || face_j->GetOuterLoop() == nullptr)
                 continue;
-            CBoolFace boolean;
-            boolean.SetResultFace(face_i, false);
-            const int status = boolean.Subtract(face_j, nullptr);
-            CFace* pResult = boolean.GetResultFace();
-            if (status != CBoolFace::kSuccess || boolean.GetRelation() != CBoolFace::kOverlapping ||
-                pResult == nullptr || pResult == face_i || pResult->CountLoops() == 0)
+            const std::vector<CPoint2d> outline = LoopPolygon(face_j->GetOuterLoop());
+            if (outline.size() < 3 || !IsInsidePolygon(outline[0], outer))
                 continue;
-            std::unique_ptr<CEnumFaceBool> faces(boolean.GetResultFaces(false));
-            std::vector<CFace*> made;
-            CFace* pMade = nullptr;
-            while (faces->Next(pMade))
+            const bool bInHole = std::any_of(holes.begin(), holes.end(),
+                                             [&](const std::pair<CBoundingBox2d, CLoop*>& hole) {
+                                                 return hole.first.Contains(outline[0]) &&
+                                                        IsInsidePolygon(outline[0], LoopPolygon(hole.second));
+                                             });
+            if (bInHole)
+                continue;
+            // Holes cut earlier inside this outline are part of the area it takes out.
+            const CBoundingBox2d& box_j = outlineBoxes[j];
+            for (auto it = holes.begin(); it != holes.end();)
             {
-                if (pMade != nullptr)
-                    made.push_back(pMade);
+                const CBoundingBox2d& holeBox = it->first;
+                const bool bSwallowed = holeBox.XRange().GetMin() >= box_j.XRange().GetMin() &&
+                                        holeBox.XRange().GetMax() <= box_j.XRange().GetMax() &&
+                                        holeBox.YRange().GetMin() >= box_j.YRange().GetMin() &&
+                                        holeBox.YRange().GetMax() <= box_j.YRange().GetMax() &&
+                                        IsInsidePolygon(LoopPolygon(it->second).front(), outline);
+                if (!bSwallowed)
+                {
+                    ++it;
+                    continue;
+                }
+                face_i->RemoveLoop(it->second, true);
+                it = holes.erase(it);
             }
-            if (made.empty())
-                continue;
-            face_i->Erase();
-            face_i = made[0];
-            regions[i] = face_i;
-            regions.insert(regions.end(), made.begin() + 1, made.end());
+            // The face takes a copy of the outline's loop, turned to run as a hole.
+            face_i->AddLoop(face_j->GetOuterLoop());
+            holes.emplace_back(box_j, face_i->GetLoop(face_i->CountLoops() - 1));
         }
     }
     return true;

@@ -13,10 +13,13 @@
 #include "model/components/sectionplane.h"
 #include "model/entity/pointref.h"
 #include "model/text/dimensionlinear.h"
+#include "model/text/font.h"
+#include "model/text/fontmanager.h"
 #include "model/text/text.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
 #include "model/topology/vertex.h"
+#include "platform/fonts.h"
 #include "tests/hlr/hlrrun_helpers.h"
 
 using kvtest::HlrCall;
@@ -235,6 +238,21 @@ TEST_F(HlrWalkSection, ALinearDimensionBehindThePlaneIsCutAwayBeyondTheTolerance
     }
 }
 
+// A text not attached to a point is drawn whatever the section planes cut.
+TEST_F(HlrWalkSection, ATextOnThePageIsDrawnBehindAnyPlane)
+{
+    ASSERT_TRUE(platform::useFontConfigFile(KV_TEST_DATA "/platform/fonts/fonts.conf"));
+    options.SetDisplayText(true);
+    auto* pText = new CText(CString(u"Section A"), 0.5, 0.5);
+    pText->SetFont(
+        m_pModel->m_pFontManager->GetFont(u"DejaVu Sans", false, false, 14, kTextCacheImage, false, 1.0),
+        false);
+    Root()->AddEntity(pText);
+    Walk(false, false);
+    ASSERT_EQ(run->GetTextLines().size(), 1u);
+    EXPECT_EQ(run->GetTextLines()[0]->m_text.ToUTF8(), "Section A");
+}
+
 TEST_F(HlrWalkSection, SectionCutsShowOnlyWithTheCutsSwitchedOn)
 {
     AddBox(CPoint3d(0, 0, -1), CPoint3d(4, 2, 1));
@@ -257,6 +275,41 @@ TEST_F(HlrWalkSection, SectionCutsShowOnlyWithTheCutsSwitchedOn)
             EXPECT_EQ(strokes.size(), 12u);
         }
     }
+}
+
+// The section-slice run: only the cut, seen along the plane or through the camera.
+TEST_F(HlrWalkSection, TheSectionSliceRunDrawsOnlyTheCut)
+{
+    AddBox(CPoint3d(0, 0, -1), CPoint3d(4, 2, 1));
+    for (bool bAlong : {true, false})
+    {
+        SCOPED_TRACE(bAlong ? "along the plane" : "through the camera");
+        out.calls.clear();
+        CHlr run;
+        PrepareRun(run);
+        ASSERT_TRUE(run.RunSectionSlice(Root(), &out, bAlong, false));
+        EXPECT_EQ(out.calls.size(), 4u);
+        EXPECT_EQ(out.Count(HlrCall::kSection), 4);
+        if (bAlong)
+        {
+            // Seen from the cut-away side, the box's centre at the origin: the 4 x 2 rectangle.
+            double width = 0.0, height = 0.0;
+            for (const HlrCall& call : out.calls)
+            {
+                width = std::max(width, std::fabs(call.to.m_x - call.from.m_x));
+                height = std::max(height, std::fabs(call.to.m_y - call.from.m_y));
+            }
+            EXPECT_NEAR(std::max(width, height), 4.0, 1e-9);
+            EXPECT_NEAR(std::min(width, height), 2.0, 1e-9);
+        }
+    }
+    // Without an active plane there is nothing to draw along.
+    Root()->SetActiveSectionPlane(nullptr);
+    out.calls.clear();
+    CHlr run;
+    PrepareRun(run);
+    EXPECT_FALSE(run.RunSectionSlice(Root(), &out, true, false));
+    EXPECT_TRUE(out.calls.empty());
 }
 
 } // namespace

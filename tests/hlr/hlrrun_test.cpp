@@ -13,11 +13,16 @@
 #include "model/components/componentdefinition.h"
 #include "model/components/componentinstance.h"
 #include "model/components/definitionlist.h"
+#include "model/entity/pointref.h"
+#include "model/text/font.h"
+#include "model/text/fontmanager.h"
+#include "model/text/text.h"
 #include "model/topology/edge.h"
 #include "model/topology/edgeuse.h"
 #include "model/topology/face.h"
 #include "model/topology/loop.h"
 #include "model/topology/vertex.h"
+#include "platform/fonts.h"
 #include "tests/hlr/hlrrun_helpers.h"
 
 using kvtest::HlrCall;
@@ -163,6 +168,33 @@ TEST_F(HlrBoxSeenFromACorner, ShadedModeFillsTheThreeVisibleSidesBeforeAnyStroke
     EXPECT_EQ(filled, expected);
     // Three sides of distinct brightness: the match says which fill is which.
     EXPECT_EQ(std::set<uint32_t>(expected.begin(), expected.end()).size(), 3u);
+}
+
+// A text on the page: it comes after every fill and stroke, in every mode.
+TEST_F(HlrBoxSeenFromACorner, TextsComeLast)
+{
+    ASSERT_TRUE(platform::useFontConfigFile(KV_TEST_DATA "/platform/fonts/fonts.conf"));
+    options.SetDisplayText(true);
+    auto* pText = new CText(CString(u"Crate"), 0.25, 0.25);
+    pText->SetFont(
+        m_pModel->m_pFontManager->GetFont(u"DejaVu Sans", false, false, 14, kTextCacheImage, false, 1.0),
+        false);
+    Root()->AddEntity(pText);
+    for (const Mode& mode : {kWireframe, kHiddenLine, kShaded})
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << mode.bShaded << mode.bNoHiding);
+        out.calls.clear();
+        CHlr run;
+        PrepareRun(run);
+        ASSERT_TRUE(Run(run, mode));
+        auto isText = [](const HlrCall& c)
+        { return c.kind == HlrCall::kTextLine || c.kind == HlrCall::kFontTextLine; };
+        const auto firstText = std::find_if(out.calls.begin(), out.calls.end(), isText);
+        ASSERT_NE(firstText, out.calls.end());
+        EXPECT_EQ(firstText->text, "Crate");
+        EXPECT_TRUE(std::all_of(firstText, out.calls.end(), isText));
+        EXPECT_GE(out.Count(HlrCall::kEdge), 9);
+    }
 }
 
 // ---- a box behind a box, against rays cast from points along every edge to the eye
@@ -324,6 +356,14 @@ TEST_F(HlrRunSequence, ADegenerateCameraRefusesTheRunWithOneLine)
         EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 3) << errors; // one line per run
         EXPECT_NE(errors.find("camera"), std::string::npos) << errors;
     }
+
+    // No view given and no active document view: nothing to print from either.
+    CHlr unbound;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(unbound.Run(Root(), &out, false, false, false, false, true));
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    EXPECT_TRUE(out.calls.empty());
 }
 
 TEST_F(HlrRunSequence, AStageThrowingEndsTheRunWithTheViewAsItWas)
