@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 
@@ -148,6 +149,44 @@ std::vector<std::string> CupsPrinterDestination::printerNames() const
     }
     cupsFreeDests(count, dests);
     return names;
+}
+
+bool CupsPrinterDestination::imageableBounds(const std::string& printer, Size paper, Rect& bounds) const
+{
+    cups_dest_t* dest =
+        cupsGetNamedDest(CUPS_HTTP_DEFAULT, printer.empty() ? nullptr : printer.c_str(), nullptr);
+    if (dest == nullptr)
+        return false;
+    bool found = false;
+    if (cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest))
+    {
+        // CUPS measures in hundredths of a millimetre.
+        const auto toCups = [](double points)
+        { return static_cast<int>(std::lround(points * 2540.0 / 72.0)); };
+        const auto toPoints = [](int hundredths) { return hundredths * 72.0 / 2540.0; };
+        cups_size_t size{};
+        if (cupsGetDestMediaBySize(CUPS_HTTP_DEFAULT, dest, info, toCups(paper.width), toCups(paper.height),
+                                   CUPS_MEDIA_FLAGS_DEFAULT, &size) != 0)
+        {
+            const double left = toPoints(size.left);
+            const double bottom = toPoints(size.bottom);
+            bounds = {left, bottom, paper.width - left - toPoints(size.right),
+                      paper.height - bottom - toPoints(size.top)};
+            found = !bounds.isEmpty();
+        }
+        cupsFreeDestInfo(info);
+    }
+    cupsFreeDests(1, dest);
+    return found;
+}
+
+bool RecordingPrintDestination::imageableBounds(const std::string&, Size paper, Rect& bounds) const
+{
+    if (!m_bHasMargins)
+        return false;
+    bounds = {m_margins.x, m_margins.y, paper.width - m_margins.x - m_margins.width,
+              paper.height - m_margins.y - m_margins.height};
+    return true;
 }
 
 bool RecordingPrintDestination::submit(const PrintJob& job, std::string& error)

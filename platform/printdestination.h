@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/geometry.h"
+
 namespace platform
 {
 
@@ -29,6 +31,9 @@ public:
     virtual bool submit(const PrintJob& job, std::string& error) = 0;
     // The printers it knows, the default one first; empty for a file.
     virtual std::vector<std::string> printerNames() const { return {}; }
+    // The part of a paper of that size the printer (empty: the default one) can mark, in points from
+    // the paper's bottom-left corner; false when it does not say.
+    virtual bool imageableBounds(const std::string& printer, Size paper, Rect& bounds) const { return false; }
 };
 
 // Writes the PDF to a temporary file beside the path and renames it over the path, so the path holds
@@ -49,6 +54,7 @@ class CupsPrinterDestination : public PrintDestination
 public:
     bool submit(const PrintJob& job, std::string& error) override;
     std::vector<std::string> printerNames() const override;
+    bool imageableBounds(const std::string& printer, Size paper, Rect& bounds) const override;
 };
 
 // Keeps every job it is given, in order; refuses them all when told to fail.
@@ -63,10 +69,19 @@ public:
     std::vector<std::string> printerNames() const override { return m_printers; }
     const std::vector<PrintJob>& jobs() const { return m_jobs; }
     void setFails(bool fails) { m_bFails = fails; }
+    // Hardware margins every printer of it reports (left, bottom, right, top); none by default.
+    void setMargins(double left, double bottom, double right, double top)
+    {
+        m_margins = {left, bottom, right, top};
+        m_bHasMargins = true;
+    }
+    bool imageableBounds(const std::string& printer, Size paper, Rect& bounds) const override;
 
 private:
     std::vector<std::string> m_printers;
     std::vector<PrintJob> m_jobs;
+    Rect m_margins;
+    bool m_bHasMargins = false;
     bool m_bFails = false;
 };
 

@@ -201,10 +201,11 @@ std::vector<PrintPage> PrintOperation::paginate() const
     const auto place = [&](Rect rect, double scale, bool centreAcross, bool centreDown)
     {
         Point placement{info.leftMargin(), info.bottomMargin() + printableHeight - rect.height * scale};
+        // Centred only where the page fits; a larger one starts at the margins.
         if (centreAcross && info.isHorizontallyCentered())
-            placement.x = info.leftMargin() + (printableWidth - rect.width * scale) / 2.0;
+            placement.x = info.leftMargin() + std::max(0.0, (printableWidth - rect.width * scale) / 2.0);
         if (centreDown && info.isVerticallyCentered())
-            placement.y = info.bottomMargin() + (printableHeight - rect.height * scale) / 2.0;
+            placement.y = info.bottomMargin() + std::max(0.0, (printableHeight - rect.height * scale) / 2.0);
         return PrintPage{rect, placement, scale};
     };
 
@@ -241,27 +242,33 @@ std::vector<PrintPage> PrintOperation::paginate() const
     if (across > kMaxPages || down > kMaxPages || across * down > kMaxPages)
         return pages;
     const bool flipped = m_pView->isFlipped();
+    // The last row and column take what is left, a sliver within rounding included; clipping cuts
+    // at the page.
+    const bool clipAcross = info.horizontalPagination() == kClipPagination;
+    const bool clipDown = info.verticalPagination() == kClipPagination;
     for (size_t row = 0; row < down; ++row)
     {
+        const bool lastRow = row + 1 == down && !clipDown;
         // Rows from the top: y down in a flipped view, y up in a plain one.
         double y;
         double height;
         if (flipped)
         {
             y = bounds.y + static_cast<double>(row) * pageHeight;
-            height = std::min(pageHeight, bounds.maxY() - y);
+            height = lastRow ? bounds.maxY() - y : std::min(pageHeight, bounds.maxY() - y);
         }
         else
         {
             const double top = bounds.maxY() - static_cast<double>(row) * pageHeight;
-            y = std::max(bounds.y, top - pageHeight);
+            y = lastRow ? bounds.y : std::max(bounds.y, top - pageHeight);
             height = top - y;
         }
         for (size_t column = 0; column < across; ++column)
         {
             const double x = bounds.x + static_cast<double>(column) * pageWidth;
-            const Rect rect{x, y, std::min(pageWidth, bounds.maxX() - x), height};
-            pages.push_back(place(rect, scale, across == 1, down == 1));
+            const double width = column + 1 == across && !clipAcross ? bounds.maxX() - x
+                                                                     : std::min(pageWidth, bounds.maxX() - x);
+            pages.push_back(place({x, y, width, height}, scale, across == 1, down == 1));
         }
     }
     return pages;

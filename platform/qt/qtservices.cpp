@@ -3,9 +3,11 @@
 #include "platform/alert.h"
 #include "platform/filepanel.h"
 #include "platform/pasteboard.h"
+#include "platform/printing.h"
 #include "platform/qt/qtclipboard.h"
 #include "platform/qt/qtdialogs.h"
 #include "platform/qt/qtpeers.h"
+#include "platform/qt/qtprintpanel.h"
 #include "platform/window.h"
 
 namespace platform
@@ -17,6 +19,7 @@ void installQtServices()
     // Sheets hang from the widget that shows their window.
     installQtDialogs([](Window* window)
                      { return window ? qt::widgetOfWindowPeer(window->peer()) : nullptr; });
+    installQtPrintPanel();
 }
 
 void uninstallQtServices()
@@ -24,6 +27,7 @@ void uninstallQtServices()
     Pasteboard::setClipboardBridge(nullptr);
     setAlertPresenter(nullptr);
     setFilePanelPresenter(nullptr);
+    setPrintPanelPresenter(nullptr);
 }
 
 } // namespace platform

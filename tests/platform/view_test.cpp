@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/matrix.h"
+#include "platform/window.h"
+
 namespace
 {
 
@@ -324,4 +327,59 @@ TEST(View, SubviewsFollowTheirSuperviewsSizeAsTheirMasksSay)
         super.setFrameSize({50, 50});
         EXPECT_EQ(view->frame(), before);
     }
+}
+
+using namespace platform;
+
+TEST(Button, ACheckBoxTogglesBeforeItActsAndDrawsItsTick)
+{
+    struct Recorder : Responder
+    {
+        const ActionTable* actionTable() const override
+        {
+            static const ActionTable table = {
+                {"vector:", [](Responder& r, void* sender)
+                 { static_cast<Recorder&>(r).states.push_back(static_cast<Button*>(sender)->state()); }},
+            };
+            return &table;
+        }
+        std::vector<int> states;
+    } recorder;
+    Window window(Rect{0, 0, 200, 40}, 0);
+    auto* check =
+        static_cast<Button*>(window.contentView()->addSubview(std::make_unique<Button>(Rect{0, 0, 120, 20})));
+    check->setButtonType(kSwitchButton);
+    check->setTitle("Vector");
+    check->setTarget(&recorder);
+    check->setAction("vector:");
+    const auto click = [&]
+    {
+        check->mouseDown(Event::mouseEvent(Event::Type::LeftMouseDown, {5, 5}, 0, 0, &window, 1));
+        check->mouseUp(Event::mouseEvent(Event::Type::LeftMouseUp, {5, 5}, 0, 0, &window, 1));
+    };
+    const auto darkInBox = [&]
+    {
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 120, 20);
+        cairo_t* cr = cairo_create(surface);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        cairo_translate(cr, 0, 20);
+        cairo_scale(cr, 1, -1);
+        check->drawHierarchy(cr, check->bounds());
+        cairo_destroy(cr);
+        cairo_surface_flush(surface);
+        int dark = 0;
+        for (int y = 6; y < 14; ++y)
+            for (int x = 4; x < 12; ++x)
+                dark += (reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface) +
+                                                           y * cairo_image_surface_get_stride(surface))[x] &
+                         0xff) < 128;
+        cairo_surface_destroy(surface);
+        return dark;
+    };
+    EXPECT_EQ(darkInBox(), 0);
+    click();
+    EXPECT_GT(darkInBox(), 3);
+    click();
+    EXPECT_EQ(recorder.states, (std::vector<int>{1, 0}));
 }
