@@ -1,6 +1,7 @@
 #include "app/printoptions.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -64,6 +65,12 @@ int ReadInt(const CNamedOptions& options, const char* key, int defaultValue)
     return ReadKey(options, key, defaultValue, [](const CTypedValue& v) { return v.AsInt(); });
 }
 
+// A length in single precision, an overflow kept at the largest float rather than left undefined.
+float Narrow(double value)
+{
+    return static_cast<float>(std::clamp(value, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
+}
+
 // The frustum of the view and whether it is perspective; none without a view definition or with a
 // frustum that has no area, whose proportions nothing can be fitted to.
 struct ViewShape
@@ -84,9 +91,10 @@ std::optional<ViewShape> ShapeOf(const ISketchView* pView)
     ViewShape shape;
     shape.width = right - left;
     shape.height = top - bottom;
-    if (!(shape.width > 0.0 && shape.height > 0.0 && std::isfinite(shape.width) && std::isfinite(shape.height)))
+    if (!(shape.width > 0.0 && shape.height > 0.0 && std::isfinite(shape.width) &&
+          std::isfinite(shape.height)))
         return std::nullopt;
-    shape.aspect = static_cast<float>(shape.width) / static_cast<float>(shape.height);
+    shape.aspect = Narrow(shape.width) / Narrow(shape.height);
     shape.perspective = pDefinition->GetCamera().GetPerspective();
     return shape;
 }
@@ -152,8 +160,8 @@ platform::Rect maximizePrintArea(platform::PrintInfo& printInfo, bool adjustMarg
 PrintOptions::PrintOptions()
 {
     const platform::Rect r = maximizePrintArea(*platform::PrintInfo::sharedPrintInfo(), false);
-    m_printWidth = static_cast<float>(r.width / kPointsPerInch);
-    m_printHeight = static_cast<float>(r.height / kPointsPerInch);
+    m_printWidth = Narrow(r.width / kPointsPerInch);
+    m_printHeight = Narrow(r.height / kPointsPerInch);
 }
 
 bool PrintOptions::setFrom(const CKorvantaModel* pModel)
@@ -207,8 +215,8 @@ bool PrintOptions::makeConsistentWith(const ISketchView* pView, platform::PrintI
         if (pPrintInfo == nullptr)
             return false;
         const platform::Rect r = maximizePrintArea(*pPrintInfo, true);
-        m_printWidth = static_cast<float>(r.width / kPointsPerInch);
-        m_printHeight = static_cast<float>(r.height / kPointsPerInch);
+        m_printWidth = Narrow(r.width / kPointsPerInch);
+        m_printHeight = Narrow(r.height / kPointsPerInch);
         if (shape)
             FitToAspect(m_printWidth, m_printHeight, shape->aspect);
         return true;
@@ -225,19 +233,19 @@ bool PrintOptions::makeConsistentWith(const ISketchView* pView, platform::PrintI
     if (m_computeSizeFromScale)
     {
         const double k = m_sizeInModel > 1e-6f ? static_cast<double>(m_sizeInPrint) / m_sizeInModel : 1.0;
-        m_printWidth = static_cast<float>(shape->width * k);
-        m_printHeight = static_cast<float>(shape->height * k);
+        m_printWidth = Narrow(shape->width * k);
+        m_printHeight = Narrow(shape->height * k);
         return true;
     }
     FitToAspect(m_printWidth, m_printHeight, shape->aspect);
-    const float s = static_cast<float>(m_printWidth / shape->width);
+    const float s = Narrow(m_printWidth / shape->width);
     // A print of no size has no scale: the pair stays as it was rather than becoming infinite.
     if (!(s > 0.0f) || !std::isfinite(s))
         return true;
     if (s < 1.0f)
     {
         m_sizeInPrint = 1.0f;
-        m_sizeInModel = 1.0f / s;
+        m_sizeInModel = Narrow(1.0 / s);
     }
     else
     {
@@ -253,7 +261,7 @@ int PrintOptions::numberOfPagesFor(platform::PrintInfo* pPrintInfo) const
         return 1;
     const platform::Rect r = maximizePrintArea(
         pPrintInfo != nullptr ? *pPrintInfo : *platform::PrintInfo::sharedPrintInfo(), false);
-    const double pages =
-        PagesAlong(m_printWidth, r.width / kPointsPerInch) * PagesAlong(m_printHeight, r.height / kPointsPerInch);
+    const double pages = PagesAlong(m_printWidth, r.width / kPointsPerInch) *
+                         PagesAlong(m_printHeight, r.height / kPointsPerInch);
     return static_cast<int>(std::min(pages, static_cast<double>(INT_MAX)));
 }

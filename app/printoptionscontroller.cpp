@@ -1,8 +1,9 @@
 #include "app/printoptionscontroller.h"
 
+#include <cfloat>
 #include <charconv>
-#include <iterator>
 #include <cmath>
+#include <iterator>
 #include <string>
 
 #include "app/printoptions.h"
@@ -18,11 +19,6 @@
 
 namespace
 {
-
-const char* const kVectorModeDefault = "Print.VectorMode";
-const char* const kPixelsPerInchDefault = "Print.PixelsPerInch";
-// Spelled with a lower-case w: a key of the user defaults, not the model's "Print.LineWeight".
-const char* const kLineWeightDefault = "Print.Lineweight";
 
 constexpr float kResolutions[] = {75.0f, 150.0f, 300.0f, 600.0f};
 constexpr int kDefaultQualityTag = 1;
@@ -52,6 +48,17 @@ double NumberIn(const platform::String& text)
     return value;
 }
 
+// A single-precision setting as the double its shortest text reads as, so 1.2 is shown and stored
+// as 1.2 rather than as the float's exact binary value.
+double Decimal(float value)
+{
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    double result = value;
+    std::from_chars(text, end, result);
+    return result;
+}
+
 platform::String Text(const char16_t* key)
 {
     return platform::Bundle::main().localizedString(platform::String(key));
@@ -74,6 +81,9 @@ const bool s_nibRegistered = []
 } // namespace
 
 const char* const PrintOptionsController::kNibName = "PrintOptions";
+const char* const PrintOptionsController::kVectorModeKey = "Print.VectorMode";
+const char* const PrintOptionsController::kPixelsPerInchKey = "Print.PixelsPerInch";
+const char* const PrintOptionsController::kLineWeightKey = "Print.Lineweight";
 
 void PrintOptionsController::registerNib()
 {
@@ -137,14 +147,15 @@ PrintOptionsController::~PrintOptionsController()
     {
         platform::UserDefaults& defaults = platform::UserDefaults::standard();
         platform::UserDefaults::DeferredSave once;
-        defaults.setBool(kVectorModeDefault, m_printOptions->vectorMode());
-        defaults.setDouble(kPixelsPerInchDefault, m_printOptions->pixelsPerInch());
-        defaults.setDouble(kLineWeightDefault, m_printOptions->lineWeight());
+        defaults.setBool(kVectorModeKey, m_printOptions->vectorMode());
+        defaults.setDouble(kPixelsPerInchKey, Decimal(m_printOptions->pixelsPerInch()));
+        defaults.setDouble(kLineWeightKey, Decimal(m_printOptions->lineWeight()));
     }
 }
 
 void PrintOptionsController::setOutlets(std::unique_ptr<platform::View> accessoryView,
-                                        platform::Button* vectorCheckBox, platform::PopUpButton* printQualityMenu,
+                                        platform::Button* vectorCheckBox,
+                                        platform::PopUpButton* printQualityMenu,
                                         platform::ComboBox* lineWeightCombo)
 {
     m_accessoryView = std::move(accessoryView);
@@ -161,16 +172,17 @@ platform::View* PrintOptionsController::accessoryView()
         return m_accessoryView.get();
 
     const platform::UserDefaults& defaults = platform::UserDefaults::standard();
-    const bool vector = defaults.boolForKey(kVectorModeDefault);
+    const bool vector = defaults.boolForKey(kVectorModeKey);
     if (m_pVectorCheckBox != nullptr)
         m_pVectorCheckBox->setState(vector ? 1 : 0);
     m_printOptions->setVectorMode(vector);
 
     // A resolution the raster print cannot use (none stored, below screen resolution, not a number)
     // gives the default.
-    float ppi = static_cast<float>(defaults.doubleForKey(kPixelsPerInchDefault));
-    if (!(ppi >= kLowestPixelsPerInch) || !std::isfinite(ppi))
-        ppi = kDefaultPixelsPerInch;
+    const double storedPpi = defaults.doubleForKey(kPixelsPerInchKey);
+    const float ppi = storedPpi >= kLowestPixelsPerInch && storedPpi <= FLT_MAX
+                          ? static_cast<float>(storedPpi)
+                          : kDefaultPixelsPerInch;
     m_printOptions->setPixelsPerInch(ppi);
     int tag = kDefaultQualityTag;
     for (int t = 0; t < 4; ++t)
@@ -184,13 +196,13 @@ platform::View* PrintOptionsController::accessoryView()
     if (m_pPrintQualityMenu != nullptr && !m_pPrintQualityMenu->selectItemWithTag(tag))
         m_pPrintQualityMenu->selectItemAtIndex(1);
 
-    float weight = static_cast<float>(defaults.doubleForKey(kLineWeightDefault));
-    if (!(weight > 0.0f) || !std::isfinite(weight))
-        weight = kDefaultLineWeight;
+    const double storedWeight = defaults.doubleForKey(kLineWeightKey);
+    const float weight =
+        storedWeight > 0.0 && storedWeight <= FLT_MAX ? static_cast<float>(storedWeight) : kDefaultLineWeight;
     m_printOptions->setLineWeight(weight);
     if (m_pLineWeightCombo != nullptr)
     {
-        m_pLineWeightCombo->setFloatValue(weight);
+        m_pLineWeightCombo->setFloatValue(Decimal(weight));
         if (m_pLineWeightCombo->numberOfItems() == 0)
         {
             int match = -1;
@@ -229,6 +241,9 @@ void PrintOptionsController::onLineWeightChanged(platform::TextField* sender)
     if (sender == nullptr || !m_printOptions)
         return;
     const double entered = sender->floatValue();
+    // A typed text that is no finite single-precision number is no weight.
+    if (!(std::fabs(entered) <= FLT_MAX))
+        return;
     m_printOptions->setLineWeight(static_cast<float>(entered));
     // A typed weight leaves no stale choice behind.
     if (auto* combo = dynamic_cast<platform::ComboBox*>(sender))
@@ -243,14 +258,19 @@ const platform::ActionTable* PrintOptionsController::actionTable() const
 {
     static const platform::ActionTable table = {
         {"onVectorModeChanged:",
-         [](platform::Responder& r, void* sender)
-         { static_cast<PrintOptionsController&>(r).onVectorModeChanged(static_cast<platform::Button*>(sender)); }},
+         [](platform::Responder& r, void* sender) {
+             static_cast<PrintOptionsController&>(r).onVectorModeChanged(
+                 static_cast<platform::Button*>(sender));
+         }},
         {"onPrintQualityChanged:",
-         [](platform::Responder& r, void* sender)
-         { static_cast<PrintOptionsController&>(r).onPrintQualityChanged(static_cast<platform::View*>(sender)); }},
+         [](platform::Responder& r, void* sender) {
+             static_cast<PrintOptionsController&>(r).onPrintQualityChanged(
+                 static_cast<platform::View*>(sender));
+         }},
         {"onLineWeightChanged:",
          [](platform::Responder& r, void* sender) {
-             static_cast<PrintOptionsController&>(r).onLineWeightChanged(static_cast<platform::TextField*>(sender));
+             static_cast<PrintOptionsController&>(r).onLineWeightChanged(
+                 static_cast<platform::TextField*>(sender));
          }},
     };
     return &table;

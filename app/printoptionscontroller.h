@@ -26,6 +26,11 @@ public:
     static void registerNib();
     // The name of the nib that builds the accessory view with this controller as owner.
     static const char* const kNibName; // "PrintOptions"
+    // The user-defaults keys of the output settings (the command line's print options set them too).
+    // The weight's key has a lower-case w: it is not the model's "Print.LineWeight".
+    static const char* const kVectorModeKey;    // "Print.VectorMode", a bool
+    static const char* const kPixelsPerInchKey; // "Print.PixelsPerInch", a number
+    static const char* const kLineWeightKey;    // "Print.Lineweight", a number
     // The pop-up items' tags 0 to 3 and the resolutions they stand for; any other tag means 150.
     static float pixelsPerInchForTag(int tag);
     // The line weights the combo box offers, in points, in order.
