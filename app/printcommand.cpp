@@ -6,6 +6,7 @@
 #include "app/korvantacontroller.h"
 #include "app/korvantadocument.h"
 #include "app/printoptions.h"
+#include "app/printoptionscontroller.h"
 #include "platform/alert.h"
 #include "platform/defaults.h"
 #include "platform/printing.h"
@@ -34,9 +35,9 @@ int PrintDocumentToFile(KorvantaDocument& document, const PrintRequest& request,
     // the command's choices are made there, as the user would make them in the panel.
     platform::UserDefaults& defaults = platform::UserDefaults::standard();
     if (request.vectorMode)
-        defaults.setBool("Print.VectorMode", *request.vectorMode);
+        defaults.setBool(PrintOptionsController::kVectorModeKey, *request.vectorMode);
     if (request.pixelsPerInch)
-        defaults.setDouble("Print.PixelsPerInch", *request.pixelsPerInch);
+        defaults.setDouble(PrintOptionsController::kPixelsPerInchKey, *request.pixelsPerInch);
     const std::shared_ptr<PrintOptions> options = document.printOptions();
     if (request.vectorMode)
         options->setVectorMode(*request.vectorMode);

@@ -651,7 +651,12 @@ bool WriteBoxWithText(const std::string& path, const char16_t* text)
                       tavrel::geometry::CVector3d(0, 0, 10), true);
         pModel->GetRootComponent()->AddEntity(pText);
         pText->SetLeaderShown(false);
+        // A text pinned to a point of space, which the validity pass of a save would take for a loose
+        // end; the file is what this test needs, not the pass.
+        const bool bWasSuspended = CKorvantaModel::s_bSuspendValidityChecks;
+        CKorvantaModel::s_bSuspendValidityChecks = true;
         bOk = pModel->SaveFile(ustring(path).c_str());
+        CKorvantaModel::s_bSuspendValidityChecks = bWasSuspended;
     }
     pModel->Release();
     return bOk;
