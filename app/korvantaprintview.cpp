@@ -205,6 +205,7 @@ void KorvantaPrintView::doHLRPrint(platform::Rect rect)
             hlr.Run(pModel->GetRootComponent(), output.get(), m != 0 && m != 1, m == 0, false, false, m != 0);
         }
     }
+    output->FlushSegments();
     if (bResized)
         pDefinition->SetViewportAndExtent(oldExtent, viewport[2], viewport[3]);
 }

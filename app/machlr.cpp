@@ -98,7 +98,18 @@ CMacHlr::CMacHlr(float x, float y, float width, float height, CSketchView* pView
     }
 }
 
-CMacHlr::~CMacHlr() = default;
+CMacHlr::~CMacHlr()
+{
+    FlushSegments();
+}
+
+void CMacHlr::FlushSegments()
+{
+    // A path left in a context that is no longer the one drawn into belongs to a page that is over.
+    if (m_pPathContext != nullptr && m_pPathContext == platform::View::drawingContext())
+        cairo_stroke(m_pPathContext);
+    m_pPathContext = nullptr;
+}
 
 void CMacHlr::Map(const CPoint3d& point, double& x, double& y) const
 {
@@ -114,12 +125,22 @@ void CMacHlr::StrokeSegment(CColor colour, double width, const CPoint3d& from, c
     double x0, y0, x1, y1;
     Map(from, x0, y0);
     Map(to, x1, y1);
-    cairo_set_line_width(cr, static_cast<float>(width));
-    SetColour(cr, colour);
-    cairo_new_path(cr);
+    const double lineWidth = static_cast<float>(width);
+    if (m_pPathContext != nullptr &&
+        (m_pPathContext != cr || m_pathWidth != lineWidth || m_pathColour != colour.GetRGBA()))
+        FlushSegments();
+    if (m_pPathContext == nullptr)
+    {
+        cairo_set_line_width(cr, lineWidth);
+        SetColour(cr, colour);
+        cairo_new_path(cr);
+        m_pPathContext = cr;
+        m_pathWidth = lineWidth;
+        m_pathColour = colour.GetRGBA();
+    }
+    // Each segment its own subpath: butt ends, no joins, as when each is stroked alone.
     cairo_move_to(cr, x0, y0);
     cairo_line_to(cr, x1, y1);
-    cairo_stroke(cr);
 }
 
 void CMacHlr::DrawEdge(CColor colour, bool profile, const CPoint3d& from, const CPoint3d& to)
@@ -134,6 +155,7 @@ void CMacHlr::DrawSectionLine(CColor colour, const CPoint3d& from, const CPoint3
 
 void CMacHlr::FillFace(CColor colour, CFace* face)
 {
+    FlushSegments();
     cairo_t* cr = platform::View::drawingContext();
     if (cr == nullptr || face == nullptr)
         return;
@@ -171,6 +193,7 @@ void CMacHlr::DrawTextLine(const CPoint3d& anchor, const CVector3d& baseline, co
                            double width, double height, bool bold, bool italic, const CString& faceName,
                            const CString& text, const CColor* colour)
 {
+    FlushSegments();
     cairo_t* cr = platform::View::drawingContext();
     if (cr == nullptr)
         return;

@@ -1,8 +1,10 @@
 // CMacHlr: the drawing end of the vector print road. The hidden-line run hands it visible edges,
 // section lines, filled faces and texts in print-plane coordinates; it maps them onto the page
 // rectangle (the whole frustum fitted, its aspect kept, centred along the axis with room to spare)
-// and draws them into the current drawing context as paths and text.
+// and draws them into the current drawing context as paths and text, in the order they come.
 #pragma once
+
+#include <cstdint>
 
 #include "hlr/hlr.h"
 
@@ -49,6 +51,11 @@ public:
     double GetLineWidth() const { return m_lineWidth; }
     double GetProfileWidth() const { return m_profileWidth; }
 
+    // Segments of one width and colour in a row go into one path, stroked when the width or colour
+    // changes, before a face or a text, and here (called by the page when the run is over, and by the
+    // destructor): one stroke per segment would cost the PDF a graphics state each.
+    void FlushSegments();
+
 private:
     void StrokeSegment(tavrel::utils::CColor colour, double width, const tavrel::geometry::CPoint3d& from,
                        const tavrel::geometry::CPoint3d& to);
@@ -63,4 +70,8 @@ private:
     double m_scale = 1.0;
     double m_lineWidth;
     double m_profileWidth;
+    // The open path of segments: its context, width and colour.
+    cairo_t* m_pPathContext = nullptr;
+    double m_pathWidth = 0.0;
+    uint32_t m_pathColour = 0;
 };

@@ -48,8 +48,9 @@ struct Fixture
 // edges / 12 boxes on a square grid, each of random height.
 const Fixture& FixtureOf(int edges)
 {
-    static std::map<int, Fixture> fixtures;
-    Fixture& fixture = fixtures[edges];
+    // Kept to the end of the process: their views must not outlive the render engine at exit.
+    static auto* fixtures = new std::map<int, Fixture>;
+    Fixture& fixture = (*fixtures)[edges];
     if (fixture.pModel != nullptr)
         return fixture;
     static const bool s_bEngine = (korvanta::graphics::RenderEngine::Initialize(), true);

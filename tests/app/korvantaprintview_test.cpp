@@ -403,27 +403,30 @@ TEST_F(PrintViewTest, HiddenLinePagesStrokeTheVisibleEdges)
         const double y = (300.0 - window.m_y) * page.height / 300.0;
         expected.push_back({pages[0].placement.x + x, paper.height - (pages[0].placement.y + y)});
     }
-    std::vector<kvtest::SvgPath> strokes;
-    for (const kvtest::SvgPath& path : paths)
-        if (path.bStroke)
-            strokes.push_back(path);
-    ASSERT_EQ(strokes.size(), 9u);
-    int profiles = 0, inner = 0;
-    for (const kvtest::SvgPath& stroke : strokes)
+    // Every segment a subpath of its own, segments of one width gathered into one stroke.
+    int segments = 0, profiles = 0, inner = 0;
+    for (const kvtest::SvgPath& stroke : paths)
     {
-        profiles += std::fabs(stroke.width - 1.5) < 1e-6;
-        inner += std::fabs(stroke.width - 0.5) < 1e-6;
-        ASSERT_EQ(stroke.subpaths.size(), 1u);
-        ASSERT_EQ(stroke.subpaths[0].size(), 2u);
-        for (const kvtest::SvgPoint& end : stroke.subpaths[0])
+        if (!stroke.bStroke)
+            continue;
+        const int n = static_cast<int>(stroke.subpaths.size());
+        segments += n;
+        profiles += std::fabs(stroke.width - 1.5) < 1e-6 ? n : 0;
+        inner += std::fabs(stroke.width - 0.5) < 1e-6 ? n : 0;
+        for (const std::vector<kvtest::SvgPoint>& segment : stroke.subpaths)
         {
-            double nearest = 1e9;
-            for (const kvtest::SvgPoint& corner : expected)
-                nearest =
-                    std::min(nearest, std::max(std::fabs(end.x - corner.x), std::fabs(end.y - corner.y)));
-            EXPECT_LE(nearest, kCairoFixedHalfUnit) << end.x << ", " << end.y;
+            ASSERT_EQ(segment.size(), 2u);
+            for (const kvtest::SvgPoint& end : segment)
+            {
+                double nearest = 1e9;
+                for (const kvtest::SvgPoint& corner : expected)
+                    nearest =
+                        std::min(nearest, std::max(std::fabs(end.x - corner.x), std::fabs(end.y - corner.y)));
+                EXPECT_LE(nearest, kCairoFixedHalfUnit) << end.x << ", " << end.y;
+            }
         }
     }
+    EXPECT_EQ(segments, 9);
     EXPECT_EQ(profiles, 6);
     EXPECT_EQ(inner, 3);
     // The model's text is text on the page.

@@ -217,6 +217,7 @@ TEST_F(MacHlrTest, EdgesAreStrokedWithTheirWidthsBetweenMappedPoints)
                 output.DrawEdge(kBlack, false, a, b);
                 output.DrawEdge(kRed, true, b, a);
                 output.DrawSectionLine(kBlack, a, CPoint3d(0, 0, 0));
+                output.FlushSegments();
             });
         const std::vector<kvtest::SvgPath> strokes = kvtest::ReadSvgStrokes(svg);
         ASSERT_EQ(strokes.size(), 3u);
@@ -235,6 +236,35 @@ TEST_F(MacHlrTest, EdgesAreStrokedWithTheirWidthsBetweenMappedPoints)
         EXPECT_NEAR(strokes[0].subpaths[0][1].x, bx, 1e-3);
         EXPECT_NEAR(200 - strokes[0].subpaths[0][1].y, by, 1e-3);
     }
+}
+
+// Segments of one width and colour in a row are one path of as many subpaths, stroked once; a change
+// of width or colour, a face or a text ends it, so the drawing keeps the order of the run.
+TEST_F(MacHlrTest, SegmentsInARowShareOneStroke)
+{
+    PlainView view(200, 200, false);
+    view.SetModel(m_pModel);
+    CMacHlr output(0, 0, 200, 200, &view, 0.5);
+    CFace* pFace = Face({{{-4, -4, 0}, {4, -4, 0}, {4, 4, 0}, {-4, 4, 0}}});
+    const std::string svg = DrawPage(
+        [&]
+        {
+            for (int i = 0; i < 3; ++i)
+                output.DrawEdge(kBlack, false, CPoint3d(i, 0, 0), CPoint3d(i, 1, 0));
+            output.DrawEdge(kBlack, true, CPoint3d(0, 2, 0), CPoint3d(1, 2, 0));
+            output.FillFace(kRed, pFace);
+            output.DrawEdge(kBlack, true, CPoint3d(0, 3, 0), CPoint3d(1, 3, 0));
+            output.FlushSegments();
+        });
+    const std::vector<kvtest::SvgPath> paths = kvtest::ReadSvgPaths(svg);
+    ASSERT_EQ(paths.size(), 4u);
+    EXPECT_TRUE(paths[0].bStroke);
+    EXPECT_EQ(paths[0].subpaths.size(), 3u);
+    EXPECT_TRUE(paths[1].bStroke);
+    EXPECT_EQ(paths[1].subpaths.size(), 1u);
+    EXPECT_FALSE(paths[2].bStroke);
+    EXPECT_TRUE(paths[3].bStroke);
+    EXPECT_EQ(paths[3].subpaths.size(), 1u);
 }
 
 // A face with a hole fills its outer and its inner loop as two subpaths of one path.
@@ -337,6 +367,7 @@ TEST_F(MacHlrTest, MissingFontsFallBackOrSkipTheText)
         {
             text(u"Caf\u00e9");
             output.DrawEdge(kBlack, false, CPoint3d(0, 0, 0), CPoint3d(1, 1, 0));
+            output.FlushSegments();
         });
     const std::string err = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(platform::useFontConfigFile(KV_TEST_DATA "/platform/fonts/fonts.conf"));
@@ -362,6 +393,7 @@ TEST_F(MacHlrTest, DegenerateTextsAreSkipped)
                 output.DrawTextLine(CPoint3d(0, 0, 0), c[0], c[1], 4, 1, false, false,
                                     CString(u"DejaVu Sans"), CString(u"Text"), &kBlack);
                 output.DrawEdge(kBlack, false, CPoint3d(0, 0, 0), CPoint3d(1, 1, 0));
+                output.FlushSegments();
             });
         EXPECT_EQ(svg.find("glyph"), std::string::npos);
         EXPECT_EQ(kvtest::ReadSvgStrokes(svg).size(), 1u);

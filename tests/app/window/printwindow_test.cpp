@@ -99,9 +99,10 @@ TEST(PrintWindowTest, AVectorPrintThroughTheWindowHoldsTheVisibleEdges)
     int profiles = 0, inner = 0, strokes = 0;
     for (const kvtest::SvgPath& path : kvtest::ReadSvgStrokes(ReadAll(svg)))
     {
-        ++strokes;
-        profiles += std::fabs(path.width - 1.5) < 1e-6;
-        inner += std::fabs(path.width - 0.5) < 1e-6;
+        const int segments = static_cast<int>(path.subpaths.size());
+        strokes += segments;
+        profiles += std::fabs(path.width - 1.5) < 1e-6 ? segments : 0;
+        inner += std::fabs(path.width - 0.5) < 1e-6 ? segments : 0;
     }
     EXPECT_EQ(strokes, 9);
     EXPECT_EQ(profiles, 6);
