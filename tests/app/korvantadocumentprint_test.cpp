@@ -85,6 +85,9 @@ TEST_F(DocumentPrintTest, ThePanelShowsWhenAskedAndItsAnswerDecides)
     {
         SCOPED_TRACE(row.what);
         platform::UserDefaults::standard().removeKey("Print.PixelsPerInch");
+        // Hidden-line pages: the road is under test here, not the raster render (korvantaprintview_test).
+        platform::UserDefaults::standard().setBool("Print.VectorMode", true);
+        m_pDocument->printOptions()->setVectorMode(true);
         const size_t jobs = m_pRecorder->jobs().size();
         const int panels = platform::printPanelCount();
         m_pDocument->printOptions()->setShouldShowPanel(row.bPanel);

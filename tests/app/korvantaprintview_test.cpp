@@ -121,6 +121,9 @@ protected:
     }
     void TearDown() override
     {
+        // The views' GL objects go with their contexts, before the views.
+        for (const std::unique_ptr<KorvantaGLView>& glView : m_views)
+            glView->GetView()->ReleaseGLObjects();
         m_views.clear();
         m_pModel->Release();
         std::error_code ec;
