@@ -12,6 +12,7 @@
 
 #include "foundation/CString.h"
 #include "geometry/plane.h"
+#include "model/components/component.h"
 #include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
 #include "model/scenes/viewdefinition.h"
@@ -114,8 +115,7 @@ protected:
     {
         platform::setLogSink({});
         CUndoSuspend suspend;
-        for (CFace* pFace : m_faces)
-            pFace->Erase();
+        m_pModel->GetRootComponent()->EraseAll();
         delete m_pModel;
     }
 
@@ -141,12 +141,13 @@ protected:
                 pFace->AddLoop(pLoop);
             }
         }
-        m_faces.push_back(pFace);
+        // The model owns it, with its edges and vertices.
+        std::vector<CEntity*> entities{pFace};
+        m_pModel->GetRootComponent()->AddEntities(entities);
         return pFace;
     }
 
     CKorvantaModel* m_pModel = nullptr;
-    std::vector<CFace*> m_faces;
     std::string m_log;
 };
 
