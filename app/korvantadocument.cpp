@@ -1,11 +1,15 @@
 #include "app/korvantadocument.h"
 
 #include "app/documentcontroller.h"
-#include "app/korvantacontroller.h"
 #include "app/documentglue.h"
 #include "app/fonttracker.h"
+#include "app/korvantacontroller.h"
 #include "app/korvantaeditdoc.h"
+#include "app/korvantaglview.h"
+#include "app/korvantaprintview.h"
+#include "app/mackorvantaview.h"
 #include "app/printoptions.h"
+#include "app/printoptionscontroller.h"
 #include "app/templatemanager.h"
 #include "foundation/CString.h"
 #include "foundation/cexception.h"
@@ -22,6 +26,7 @@
 #include "platform/filepanel.h"
 #include "platform/files.h"
 #include "platform/notifications.h"
+#include "platform/printing.h"
 #include "tools/document/edittexturehelper.h"
 #include "view/document/preferences.h"
 #include "view/sketchview.h"
@@ -482,6 +487,57 @@ std::shared_ptr<PrintOptions> KorvantaDocument::printOptions()
         m_printOptions = std::make_shared<PrintOptions>();
     m_printOptions->setFrom(GetModel());
     return m_printOptions;
+}
+
+std::shared_ptr<platform::PrintInfo> KorvantaDocument::printInfo()
+{
+    if (!m_printInfo)
+        m_printInfo = std::make_shared<platform::PrintInfo>(*platform::PrintInfo::sharedPrintInfo());
+    return m_printInfo;
+}
+
+void KorvantaDocument::continuePrintOperation()
+{
+    m_bLastPrintSucceeded = false;
+    m_lastPrintError.clear();
+    m_lastPrintPageCount = 0;
+    const std::shared_ptr<platform::PrintInfo> info = printInfo();
+    info->setHorizontalPagination(platform::kAutoPagination);
+    info->setVerticalPagination(platform::kAutoPagination);
+    KorvantaController* pController = firstController();
+    CMacKorvantaView* pView = pController != nullptr ? pController->GetMacView() : nullptr;
+    if (pView == nullptr)
+        return;
+    const std::shared_ptr<PrintOptions> options = printOptions();
+    options->makeConsistentWith(pView, info.get());
+
+    auto context = std::make_shared<PrintContext>();
+    context->printView = std::make_unique<KorvantaPrintView>(pView, info.get(), options);
+    const std::shared_ptr<platform::PrintOperation> operation =
+        platform::PrintOperation::printOperationWithView(context->printView.get(), info);
+    operation->setJobTitle(title());
+    operation->setShowsPrintPanel(options->shouldShowPanel());
+    if (options->shouldShowPanel())
+    {
+        context->optionsController = std::make_unique<PrintOptionsController>(pView, options, info.get());
+        operation->setAccessoryView(context->optionsController->accessoryView());
+    }
+    operation->runOperationModalForWindow(pController->window(),
+                                          [this, context](platform::PrintOperation& op, bool success)
+                                          { printOperationDidRun(op, success, context.get()); });
+}
+
+void KorvantaDocument::printOperationDidRun(platform::PrintOperation& operation, bool success,
+                                            PrintContext* pContext)
+{
+    m_bLastPrintSucceeded = success;
+    m_lastPrintError = success ? std::string() : operation.lastError();
+    m_lastPrintPageCount = success ? static_cast<int>(operation.paginate().size()) : 0;
+    if (pContext == nullptr)
+        return;
+    // The accessory's controller saves the panel's choices as it goes, also after a cancel.
+    pContext->optionsController.reset();
+    pContext->printView.reset();
 }
 
 void KorvantaDocument::startAutosaveTimer(double seconds)

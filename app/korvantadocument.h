@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "app/korvantacontroller.h"
 #include "foundation/CString.h"
@@ -19,10 +20,14 @@ class CToolManager;
 class KorvantaController;
 class CFontTracker;
 class PrintOptions;
+class KorvantaPrintView;
+class PrintOptionsController;
 namespace platform
 {
 class SavePanel;
-}
+class PrintInfo;
+class PrintOperation;
+} // namespace platform
 
 // Document types of the document-type list.
 extern const char* const kKorvantaDocumentType; // "Korvanta Document"
@@ -104,6 +109,29 @@ public:
     // stored "Print." settings replace edits that were not saved to the model.
     std::shared_ptr<PrintOptions> printOptions();
 
+    // ---- printing
+    // The document's print info: a copy of the application's shared one, made on first use.
+    std::shared_ptr<platform::PrintInfo> printInfo();
+    // What a print operation keeps of the document's print until it has run: the print view and the
+    // accessory's controller (which saves the panel's choices as it goes).
+    struct PrintContext
+    {
+        std::unique_ptr<KorvantaPrintView> printView;
+        std::unique_ptr<PrintOptionsController> optionsController;
+    };
+    // Prints the model window's view: the print options made consistent with it and the paper, a
+    // print view over it, a print operation that shows its panel (with the accessory) exactly when
+    // the options ask, run modally for the window. Nothing happens without a model view. The outcome
+    // goes to printOperationDidRun.
+    void continuePrintOperation();
+    // Releases the context's print view and controller; keeps the outcome (lastPrintSucceeded) and
+    // the pages printed.
+    void printOperationDidRun(platform::PrintOperation& operation, bool success, PrintContext* pContext);
+    // The outcome of the last print operation and, when it failed, why (empty after a cancel).
+    bool lastPrintSucceeded() const { return m_bLastPrintSucceeded; }
+    const std::string& lastPrintError() const { return m_lastPrintError; }
+    int lastPrintPageCount() const { return m_lastPrintPageCount; }
+
     // The model read was written by an older major file version and the user has not suppressed
     // the warning for this one.
     bool shouldShowVersionWarning() const { return m_bShouldShowVersionWarning; }
@@ -137,6 +165,10 @@ private:
     std::unique_ptr<CMacKorvantaDoc> m_pDoc;
     std::unique_ptr<CFontTracker> m_pFontTracker;
     std::shared_ptr<PrintOptions> m_printOptions;
+    std::shared_ptr<platform::PrintInfo> m_printInfo;
+    bool m_bLastPrintSucceeded = false;
+    std::string m_lastPrintError;
+    int m_lastPrintPageCount = 0;
     platform::RunLoop::Id m_autosaveTimer = 0;
     int m_saveAsTypeIndex = 0;
     bool m_bShouldShowVersionWarning = false;

@@ -12,6 +12,7 @@
 #include "app/appdelegate.h"
 #include "app/documentcontroller.h"
 #include "app/korvantadocument.h"
+#include "app/printcommand.h"
 #include "app/snapshot.h"
 #include "engine/core/qxOutput.h"
 #include "foundation/CString.h"
@@ -182,13 +183,15 @@ int RunApplication(const std::vector<std::string>& paths, bool bDisplay, std::os
     delegate.setLaunchFinishedAction(
         [&]
         {
-            if (!bDisplay)
+            if (headless)
             {
-                if (headless)
-                    headlessStatus = headless(controller.documents());
-                else
-                    for (KorvantaDocument* pDocument : controller.documents())
-                        ReportDocument(*pDocument, out, err);
+                headlessStatus = headless(controller.documents());
+                application.terminate();
+            }
+            else if (!bDisplay)
+            {
+                for (KorvantaDocument* pDocument : controller.documents())
+                    ReportDocument(*pDocument, out, err);
                 application.terminate();
             }
             else if (controller.documents().empty())
@@ -205,7 +208,7 @@ int RunApplication(const std::vector<std::string>& paths, bool bDisplay, std::os
     controller.reset();
     platform::RunLoop::main().runUntilIdle();
     application.setDelegate(nullptr);
-    return !bDisplay && headless ? headlessStatus : result;
+    return headless ? headlessStatus : result;
 }
 
 int RunSnapshot(const SnapshotRequest& request, std::ostream& out, std::ostream& err)
@@ -217,6 +220,18 @@ int RunSnapshot(const SnapshotRequest& request, std::ostream& out, std::ostream&
                               if (documents.empty())
                                   return static_cast<int>(kExitNotLoaded);
                               return WriteSnapshot(*documents.front(), request, out, err);
+                          });
+}
+
+int RunPrint(const PrintRequest& request, bool bDisplay, std::ostream& out, std::ostream& err)
+{
+    return RunApplication({request.model}, bDisplay, out, err,
+                          [&](const std::vector<KorvantaDocument*>& documents)
+                          {
+                              // The model's alert has said why it did not open.
+                              if (documents.empty())
+                                  return static_cast<int>(kExitNotLoaded);
+                              return PrintDocumentToFile(*documents.front(), request, out, err);
                           });
 }
 
@@ -267,6 +282,7 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     static const char kUsage[] =
         "usage: Korvanta [options] [model.kvr ...]\n"
         "       Korvanta --snapshot out.png [--size WxH] model.kvr\n"
+        "       Korvanta --print out.pdf [--vector | --raster [--ppi N]] model.kvr\n"
         "Opens each model file (.kvr, .kvrkmz) as a document; without a file, a new document from\n"
         "the default template. With a display each shows its window and the program ends when the\n"
         "last one closes; headless it prints each document's file version and what it holds (faces,\n"
@@ -278,10 +294,18 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
         "  --snapshot out.png  without the display, write the picture the model's window would show\n"
         "                      at the model's saved camera to out.png, print its size and exit\n"
         "  --size WxH          the picture's size in pixels, each side 1 to 8192 (default 800x600)\n"
+        "  --print out.pdf     print the model's window to out.pdf as its print command does (the\n"
+        "                      document's print settings, the print panel answered Print), print\n"
+        "                      its page count and exit; with a display the window shows meanwhile\n"
+        "  --vector            print a hidden-line drawing of lines and text\n"
+        "  --raster            print a picture rendered at the print resolution\n"
+        "  --ppi N             the picture's resolution in pixels per inch, 72 to 600; --vector,\n"
+        "                      --raster and --ppi stay the print panel's choices for later prints\n"
         "  --                  end of the options: every later argument is a file\n"
         "\n"
         "Exit status: 0, or 2 for a wrong command line or a file that is not a model file; with\n"
-        "--snapshot 1 when the model does not open or the picture cannot be written.\n";
+        "--snapshot or --print 1 when the model does not open or the picture or PDF file cannot be\n"
+        "written.\n";
     static const char kUsageHint[] =
         "usage: Korvanta [options] [model.kvr ...] (Korvanta --help tells more)\n";
     std::vector<std::string> paths;
@@ -292,6 +316,12 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     bool bSnapshot = false;
     bool bSize = false;
     SnapshotRequest snapshot;
+    bool bPrint = false;
+    bool bVector = false;
+    bool bRaster = false;
+    bool bPpi = false;
+    int ppi = 0;
+    PrintRequest print;
     auto usageError = [&](const std::string& what)
     {
         err << "Korvanta: " << what << "\n" << kUsageHint;
@@ -320,6 +350,28 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
             else
                 bSize = true;
         }
+        else if (argument == "--print" || argument == "--ppi")
+        {
+            if (i + 1 >= arguments.size())
+                return usageError(argument + " needs a value");
+            const std::string& value = arguments[++i];
+            if (argument == "--print")
+            {
+                if (bPrint || value.empty())
+                    return usageError(bPrint ? "--print given twice" : "--print needs a file name");
+                bPrint = true;
+                print.output = value;
+            }
+            else if (bPpi || !ParsePixelsPerInch(value, ppi))
+                return usageError(bPpi ? "--ppi given twice"
+                                       : "--ppi " + value + ": not a whole number from 72 to 600");
+            else
+                bPpi = true;
+        }
+        else if (argument == "--vector")
+            bVector = true;
+        else if (argument == "--raster")
+            bRaster = true;
         else if (argument == "--")
             bOptions = false;
         else if (argument == "-h" || argument == "--help")
@@ -345,6 +397,34 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     }
     if (bSize && !bSnapshot)
         return usageError("--size goes with --snapshot");
+    if ((bVector || bRaster || bPpi) && !bPrint)
+        return usageError(std::string(bVector   ? "--vector"
+                                      : bRaster ? "--raster"
+                                                : "--ppi") +
+                          " goes with --print");
+    if (bVector && (bRaster || bPpi))
+        return usageError(std::string("--vector and ") + (bRaster ? "--raster" : "--ppi") +
+                          " do not go together");
+    if (bPrint && bSnapshot)
+        return usageError("--print and --snapshot do not go together");
+    if (bPrint)
+    {
+        if (paths.size() != 1)
+            return usageError("--print takes one model file");
+        print.model = paths.front();
+        if (bVector || bRaster)
+            print.vectorMode = bVector;
+        if (bPpi)
+            print.pixelsPerInch = ppi;
+        std::vector<std::string> options;
+        if (bHeadless)
+            options.push_back("--headless");
+        const bool bDisplay = StartDisplay(options, err);
+        const int result = RunPrint(print, bDisplay, out, err);
+        if (bDisplay)
+            platform::uninstallQtBackend();
+        return result;
+    }
     if (bSnapshot)
     {
         if (paths.size() != 1)

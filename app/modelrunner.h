@@ -16,6 +16,7 @@ enum
 };
 
 class KorvantaDocument;
+struct PrintRequest;
 struct SnapshotRequest;
 
 // The whole command: options (-h and --help, --version, --headless, --snapshot with --size, -- to end
@@ -25,17 +26,22 @@ struct SnapshotRequest;
 // headless. Help and version go to out, usage errors to err. Answers an exit status: a usage error
 // 2, else the reply to the open request (0, or 2 when the list held a file of another kind).
 int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
-// What a headless run does with the documents its launch opened; answers the exit status.
+// What a run does with the documents its launch opened, in place of its usual course; answers the
+// exit status.
 using HeadlessAction = std::function<int(const std::vector<KorvantaDocument*>& documents)>;
 // The application's run: launch with the files, then headless the two report lines of each open
-// document on out (or the action given) and the end; with a display the end comes when the last
-// document closes (or at once when none opened). Answers the open reply, or headless the action's
-// status when there is one.
+// document on out and the end; with a display the end comes when the last document closes (or at
+// once when none opened). An action given runs instead, headless or with the windows shown, and the
+// run ends after it. Answers the open reply, or the action's status when there is one.
 int RunApplication(const std::vector<std::string>& paths, bool bDisplay, std::ostream& out, std::ostream& err,
                    const HeadlessAction& headless = {});
 // --snapshot: opens the one model headless and writes its picture. Answers 0, or 1 when the model
 // does not open (its alert says why) or the picture cannot be written.
 int RunSnapshot(const SnapshotRequest& request, std::ostream& out, std::ostream& err);
+// --print: opens the one model (with its window when there is a display) and prints it to the PDF
+// file. Answers 0, or 1 when the model does not open (its alert says why) or the file cannot be
+// written.
+int RunPrint(const PrintRequest& request, bool bDisplay, std::ostream& out, std::ostream& err);
 // The status line and the counts of an open document, named by its file as given, or its title.
 bool ReportDocument(KorvantaDocument& document, std::ostream& out, std::ostream& err);
 // Loads every path (the template when the list is empty) into a model of its own and prints one

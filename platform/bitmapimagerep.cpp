@@ -1,5 +1,7 @@
 #include "platform/bitmapimagerep.h"
 
+#include <cairo.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -188,6 +190,42 @@ void BitmapImageRep::colorAt(int x, int y, uint8_t rgba[4]) const
         rgba[2] = value8(2);
     }
     rgba[3] = m_hasAlpha ? value8(m_samplesPerPixel - 1) : 255;
+}
+
+void BitmapImageRep::drawInRect(cairo_t* cairo, double x, double y, double width, double height) const
+{
+    if (cairo == nullptr || !(width > 0.0) || !(height > 0.0) || m_width < 1 || m_height < 1)
+        return;
+    const cairo_format_t format = m_hasAlpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24;
+    cairo_surface_t* image = cairo_image_surface_create(format, m_width, m_height);
+    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(image);
+        return;
+    }
+    unsigned char* data = cairo_image_surface_get_data(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    // cairo's alpha is premultiplied; ours may not be.
+    const bool premultiply = m_hasAlpha && (m_bitmapFormat & kAlphaNonpremultiplied) != 0;
+    for (int row = 0; row < m_height; ++row) {
+        auto* out = reinterpret_cast<uint32_t*>(data + static_cast<ptrdiff_t>(row) * stride);
+        for (int column = 0; column < m_width; ++column) {
+            uint8_t c[4];
+            colorAt(column, row, c);
+            if (premultiply)
+                for (int i = 0; i < 3; ++i)
+                    c[i] = static_cast<uint8_t>(c[i] * c[3] / 255);
+            out[column] = (uint32_t(c[3]) << 24) | (uint32_t(c[0]) << 16) | (uint32_t(c[1]) << 8) | c[2];
+        }
+    }
+    cairo_surface_mark_dirty(image);
+    cairo_save(cairo);
+    cairo_translate(cairo, x, y + height);
+    cairo_scale(cairo, width / m_width, -height / m_height);
+    cairo_set_source_surface(cairo, image, 0.0, 0.0);
+    cairo_rectangle(cairo, 0.0, 0.0, m_width, m_height);
+    cairo_fill(cairo);
+    cairo_restore(cairo);
+    cairo_surface_destroy(image);
 }
 
 std::unique_ptr<BitmapImageRep> BitmapImageRep::redrawnAsRGBA() const

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+typedef struct _cairo cairo_t;
+
 namespace platform {
 
 class Image;
@@ -77,6 +79,9 @@ public:
     // The pixel at (x, y) from the top left as 8-bit red, green, blue and alpha (255 without alpha),
     // whatever the layout.
     void colorAt(int x, int y, uint8_t rgba[4]) const;
+    // Draws the bitmap scaled into the rectangle (x, y, width, height of the context's user space, y up:
+    // the top row at the rectangle's top), as NSImageRep's drawInRect: does on a page.
+    void drawInRect(cairo_t* cairo, double x, double y, double width, double height) const;
     // The bitmap drawn into a new 8-bit RGBA canvas of its size (transparent where it has no pixels).
     std::unique_ptr<BitmapImageRep> redrawnAsRGBA() const;
     // Copies other into this bitmap with its top left at (x, y) from the top left, clipped; both must

@@ -304,6 +304,42 @@ void drawStringInBox(cairo_t* cairo, const std::string& text, const Font& font, 
     cairo_restore(cairo);
 }
 
+TextExtent measureText(const std::string& text, const Font& font)
+{
+    if (!(font.size > 0.0))
+        return {};
+    std::lock_guard<std::mutex> lock(s_fontMutex);
+    ScratchContext scratch;
+    setFont(scratch.cr, font, font.size);
+    double width = 0.0, height = 0.0, ascent = 0.0, lineHeight = 0.0;
+    measureLines(scratch.cr, splitLines(text), width, height, ascent, lineHeight);
+    return {width, height};
+}
+
+void drawStringAtPoint(cairo_t* cairo, const std::string& text, const Font& font, double x, double y)
+{
+    if (cairo == nullptr || text.empty() || !(font.size > 0.0))
+        return;
+    std::lock_guard<std::mutex> lock(s_fontMutex);
+    const std::vector<std::string> lines = splitLines(text);
+    cairo_save(cairo);
+    setFont(cairo, font, font.size);
+    double textWidth = 0.0, textHeight = 0.0, ascent = 0.0, lineHeight = 0.0;
+    measureLines(cairo, lines, textWidth, textHeight, ascent, lineHeight);
+    cairo_matrix_t matrix;
+    cairo_get_matrix(cairo, &matrix);
+    // Device space is y-down: a user space that keeps y up reverses the orientation.
+    const bool yUp = matrix.xx * matrix.yy - matrix.xy * matrix.yx < 0.0;
+    cairo_translate(cairo, x, yUp ? y + textHeight : y);
+    if (yUp)
+        cairo_scale(cairo, 1.0, -1.0);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        cairo_move_to(cairo, 0.0, ascent + lineHeight * static_cast<double>(i));
+        cairo_show_text(cairo, lines[i].c_str());
+    }
+    cairo_restore(cairo);
+}
+
 bool renderTextBitmap(const std::string& text, const std::string& face, bool bold, bool italic, int size,
                       TextBitmap& bitmap)
 {

@@ -59,6 +59,20 @@ void drawCenteredString(cairo_t* cairo, const std::string& text, const Font& fon
 void drawStringInBox(cairo_t* cairo, const std::string& text, const Font& font, double x, double y,
                      double width, double height, bool centred);
 
+// The text's extent in the font at the font's size, unrounded: the widest line's advance and the
+// lines' spacing times their count; (0, 0) for a non-positive size.
+struct TextExtent
+{
+    double width = 0.0;
+    double height = 0.0;
+};
+TextExtent measureText(const std::string& text, const Font& font);
+// Draws the text with the context's current source so that the lower left corner of its box lies at
+// (x, y) of the context's user space, the lines going down from the box's top; in a y-down space the
+// point is the box's top left. Whether the space is y-up is read from the context's whole matrix, so
+// text under a rotation stands as the rotation turns it.
+void drawStringAtPoint(cairo_t* cairo, const std::string& text, const Font& font, double x, double y);
+
 // Black text on white, as 32-bit pixels R, G, B, A in memory, rows top first.
 struct TextBitmap
 {

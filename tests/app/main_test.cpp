@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,8 +22,12 @@
 #include "app/mackorvantaview.h"
 #include "foundation/ustring.h"
 #include "geometry/point3d.h"
+#include "model/components/component.h"
+#include "model/entity/pointref.h"
 #include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
+#include "model/text/text.h"
+#include "model/undo/undomanager.h"
 #include "model/undo/versioninfo.h"
 #include "model/undo/versionmap.h"
 #include "platform/bitmapimagerep.h"
@@ -613,4 +618,179 @@ TEST_F(ProgramRunTest, SnapshotFailuresAreNamedAndWriteNothing)
     }
     // The largest size is taken.
     EXPECT_NE(RunProgram({"--snapshot", out, "--size", "8192x1", good}).status, 2);
+}
+
+namespace
+{
+
+// The output of a program run to the end (poppler's tools); empty when it cannot run.
+std::string ToolOutput(const std::string& command)
+{
+    std::string output;
+    if (std::FILE* pipe = ::popen(command.c_str(), "r"))
+    {
+        char buffer[4096];
+        size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            output.append(buffer, n);
+        ::pclose(pipe);
+    }
+    return output;
+}
+
+// The sample's box with a text on its top face (its leader not shown), written by the model writer.
+bool WriteBoxWithText(const std::string& path, const char16_t* text)
+{
+    CUndoSuspend suspend;
+    auto* pModel = new CKorvantaModel;
+    bool bOk = pModel->LoadFile(ustring(kSamples + "red-box.kvr").c_str());
+    if (bOk)
+    {
+        auto* pText =
+            new CText(CString(text), kALeaderPushpin, CPointRef(tavrel::geometry::CPoint3d(20, 20, 40)),
+                      tavrel::geometry::CVector3d(0, 0, 10), true);
+        pModel->GetRootComponent()->AddEntity(pText);
+        pText->SetLeaderShown(false);
+        // A text pinned to a point of space, which the validity pass of a save would take for a loose
+        // end; the file is what this test needs, not the pass.
+        const bool bWasSuspended = CKorvantaModel::s_bSuspendValidityChecks;
+        CKorvantaModel::s_bSuspendValidityChecks = true;
+        bOk = pModel->SaveFile(ustring(path).c_str());
+        CKorvantaModel::s_bSuspendValidityChecks = bWasSuspended;
+    }
+    pModel->Release();
+    return bOk;
+}
+
+} // namespace
+
+// --print --vector writes the window's print as a one-page PDF of lines and text: the panel is shown
+// and answered Print, the page count is printed, and the model's text stays text. The choice of vector
+// printing is kept for the print panel, as the panel keeps what the user chose.
+TEST_F(ProgramRunTest, VectorPrintsWriteAPdfWithTheModelsText)
+{
+    const std::string model = (m_dir / "note.kvr").string();
+    ASSERT_TRUE(WriteBoxWithText(model, u"Korvanta print note"));
+    const std::string out = (m_dir / "note.pdf").string();
+    const ProgramRun run = RunProgram({"--print", out, "--vector", model});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, out + ": 1 page\n");
+    // The model's font is not installed here: fontconfig's choice stands in, as the log says.
+    EXPECT_EQ(run.err.rfind(kHeadless + "[alert] Print: note [Print / Cancel]\n", 0), 0u) << run.err;
+    EXPECT_EQ(ReadAll(out).compare(0, 5, "%PDF-"), 0);
+    const std::string info = ToolOutput("pdfinfo '" + out + "'");
+    int pages = 0;
+    const size_t at = info.find("Pages:");
+    ASSERT_NE(at, std::string::npos) << info;
+    EXPECT_EQ(std::sscanf(info.c_str() + at, "Pages: %d", &pages), 1);
+    EXPECT_EQ(pages, 1);
+    EXPECT_NE(ToolOutput("pdftotext '" + out + "' -").find("Korvanta print note"), std::string::npos);
+    // Lines, no picture.
+    EXPECT_EQ(ToolOutput("pdfimages -list '" + out + "' | tail -n +3"), "");
+    EXPECT_NE(ReadAll((m_dir / "home" / "config" / "Korvanta" / "defaults.conf").string())
+                  .find("Print.VectorMode=YES"),
+              std::string::npos);
+}
+
+// --print --raster --ppi 150 places one picture of trunc(150 / 72 x w) by trunc(150 / 72 x h) pixels for
+// the page's fitted rectangle (the whole width of a Letter page for the window's 4:3 view, a PDF file
+// having no margins): 1275 x 956, the box's red where the camera puts its top face.
+TEST_F(ProgramRunTest, RasterPrintsPlaceAPictureAtTheirResolution)
+{
+    const std::string model = kSamples + "red-box.kvr";
+    const std::string out = (m_dir / "box.pdf").string();
+    const ProgramRun run = RunProgram({"--print", out, "--raster", "--ppi", "150", model});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, out + ": 1 page\n");
+    const std::string list = ToolOutput("pdfimages -list '" + out + "' | tail -n +3");
+    int page = 0, number = 0, width = 0, height = 0;
+    ASSERT_EQ(std::sscanf(list.c_str(), "%d %d image %d %d", &page, &number, &width, &height), 4) << list;
+    EXPECT_EQ(width, 1275);
+    EXPECT_EQ(height, 956);
+    ToolOutput("pdfimages -png '" + out + "' '" + (m_dir / "image").string() + "'");
+    const std::string bytes = ReadAll((m_dir / "image-000.png").string());
+    const std::unique_ptr<platform::BitmapImageRep> picture =
+        platform::BitmapImageRep::fromData(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    ASSERT_NE(picture, nullptr);
+    ASSERT_EQ(picture->pixelsWide(), 1275);
+    int x = 0, y = 0;
+    tavrel::utils::CColor background;
+    ASSERT_TRUE(PredictPixel(model, 1275, 956, tavrel::geometry::CPoint3d(20, 20, 40), x, y, background));
+    uint8_t c[4];
+    picture->colorAt(x, y, c);
+    EXPECT_GE(c[0], 128) << int(c[1]) << " " << int(c[2]);
+    EXPECT_LE(c[1], 48);
+    EXPECT_LE(c[2], 48);
+    picture->colorAt(0, 0, c);
+    EXPECT_NEAR(c[0], background.GetRed(), 1);
+    EXPECT_NEAR(c[1], background.GetGreen(), 1);
+    EXPECT_NEAR(c[2], background.GetBlue(), 1);
+}
+
+// A model that does not open says why (status 1); a PDF file that cannot be written is named with the
+// reason (status 1) and leaves what was there; a wrong command line gets the usage (status 2).
+TEST_F(ProgramRunTest, PrintFailuresAreNamedAndWriteNothing)
+{
+    const std::string good = kSamples + "red-box.kvr";
+    const std::string missing = (m_dir / "missing.kvr").string();
+    const std::string out = Write("old.pdf", "old document");
+    const std::string noFolder = (m_dir / "nowhere" / "box.pdf").string();
+    const std::string usage = "usage: Korvanta [options] [model.kvr ...] (Korvanta --help tells more)\n";
+    const struct
+    {
+        const char* what;
+        std::vector<std::string> arguments;
+        int status;
+        std::string err; // the start of what the standard error stream says
+    } rows[] = {
+        {"no such model", {"--print", out, missing}, 1, kHeadless + Alert(missing + ": no such file")},
+        {"a folder that is not there", {"--print", noFolder, good}, 1, kHeadless + "[alert] Print: red-box"},
+        {"no file named", {"--print"}, 2, "Korvanta: --print needs a value\n" + usage},
+        {"an empty file name", {"--print", "", good}, 2, "Korvanta: --print needs a file name\n" + usage},
+        {"no model", {"--print", out}, 2, "Korvanta: --print takes one model file\n" + usage},
+        {"two models", {"--print", out, good, good}, 2, "Korvanta: --print takes one model file\n" + usage},
+        {"twice", {"--print", out, "--print", out, good}, 2, "Korvanta: --print given twice\n" + usage},
+        {"vector alone", {"--vector", good}, 2, "Korvanta: --vector goes with --print\n" + usage},
+        {"raster alone", {"--raster", good}, 2, "Korvanta: --raster goes with --print\n" + usage},
+        {"ppi alone", {"--ppi", "150", good}, 2, "Korvanta: --ppi goes with --print\n" + usage},
+        {"vector and raster",
+         {"--print", out, "--vector", "--raster", good},
+         2,
+         "Korvanta: --vector and --raster do not go together\n" + usage},
+        {"vector with a resolution",
+         {"--print", out, "--vector", "--ppi", "300", good},
+         2,
+         "Korvanta: --vector and --ppi do not go together\n" + usage},
+        {"two resolutions",
+         {"--print", out, "--ppi", "300", "--ppi", "300", good},
+         2,
+         "Korvanta: --ppi given twice\n" + usage},
+        {"with a snapshot",
+         {"--print", out, "--snapshot", out, good},
+         2,
+         "Korvanta: --print and --snapshot do not go together\n" + usage},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        const ProgramRun run = RunProgram(row.arguments);
+        EXPECT_EQ(run.status, row.status);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.rfind(row.err, 0), 0u) << run.err;
+        EXPECT_EQ(ReadAll(out), "old document");
+        EXPECT_FALSE(fs::exists(noFolder));
+    }
+    // The folder's absence is named.
+    EXPECT_NE(RunProgram({"--print", noFolder, good}).err.find("Could not write " + noFolder + ": "),
+              std::string::npos);
+    for (const char* ppi : {"71", "601", "0", "-150", "150dpi", "1e2", ""})
+    {
+        SCOPED_TRACE(ppi);
+        const ProgramRun run = RunProgram({"--print", out, "--ppi", ppi, good});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err,
+                  std::string("Korvanta: --ppi ") + ppi + ": not a whole number from 72 to 600\n" + usage);
+    }
+    for (const char* ppi : {"72", "600"})
+        EXPECT_EQ(RunProgram({"--print", (m_dir / "ok.pdf").string(), "--ppi", ppi, good}).status, 0) << ppi;
 }

@@ -1,5 +1,5 @@
 // Off-screen views draw on render surfaces of the engine, which the application starts once: tests
-// that render off-screen start it through this, once per process, whichever of them runs first.
+// that render off-screen start it through this, whichever of them runs first.
 #pragma once
 
 #include "render/renderengine.h"
@@ -7,10 +7,11 @@
 namespace kvtest
 {
 
+// Starts it again after a test that shut it down.
 inline void EnsureRenderEngine()
 {
-    static const bool s_bStarted = (korvanta::graphics::RenderEngine::Initialize(), true);
-    (void)s_bStarted;
+    if (!korvanta::graphics::RenderEngine::IsInitialized())
+        korvanta::graphics::RenderEngine::Initialize();
 }
 
 } // namespace kvtest

@@ -1,0 +1,77 @@
+// CMacHlr: the drawing end of the vector print road. The hidden-line run hands it visible edges,
+// section lines, filled faces and texts in print-plane coordinates; it maps them onto the page
+// rectangle (the whole frustum fitted, its aspect kept, centred along the axis with room to spare)
+// and draws them into the current drawing context as paths and text, in the order they come.
+#pragma once
+
+#include <cstdint>
+
+#include "hlr/hlr.h"
+
+class CSketchView;
+typedef struct _cairo cairo_t;
+
+class CMacHlr : public IHlrOutput
+{
+public:
+    // The page rectangle in points; the view whose frustum it shows (not owned); the width of
+    // ordinary edges in points.
+    CMacHlr(float x, float y, float width, float height, CSketchView* pView, double lineWidth);
+    ~CMacHlr() override;
+
+    // Profile edges take the profile width, the others the line width.
+    void DrawEdge(tavrel::utils::CColor colour, bool profile, const tavrel::geometry::CPoint3d& from,
+                  const tavrel::geometry::CPoint3d& to) override;
+    // The run's own lines take the profile width.
+    void DrawSectionLine(tavrel::utils::CColor colour, const tavrel::geometry::CPoint3d& from,
+                         const tavrel::geometry::CPoint3d& to) override;
+    // Every loop a subpath of one path, filled once.
+    void FillFace(tavrel::utils::CColor colour, CFace* face) override;
+    // The text as text, its line height the length of the up vector on the page (within 5 %).
+    void DrawTextLine(const tavrel::geometry::CPoint3d& anchor, const tavrel::geometry::CVector3d& baseline,
+                      const tavrel::geometry::CVector3d& up, double width, double height, bool bold,
+                      bool italic, const CString& faceName, const CString& text,
+                      const tavrel::utils::CColor* colour) override;
+    // A page draws texts by their face names and no text images.
+    void DrawFontTextLine(const tavrel::geometry::CPoint3d&, const tavrel::geometry::CVector3d&,
+                          const tavrel::geometry::CVector3d&, double, double, CKvFont*, const CString&,
+                          const tavrel::utils::CColor*) override
+    {
+    }
+    void DrawTextImage(const tavrel::geometry::CPoint3d&, void*, double, double,
+                       const tavrel::utils::CColor*) override
+    {
+    }
+
+    // The page point of a print-plane point (z is not used).
+    void Map(const tavrel::geometry::CPoint3d& point, double& x, double& y) const;
+    double GetScale() const { return m_scale; }
+    double GetXOffset() const { return m_xOffset; }
+    double GetYOffset() const { return m_yOffset; }
+    double GetLineWidth() const { return m_lineWidth; }
+    double GetProfileWidth() const { return m_profileWidth; }
+
+    // Segments of one width and colour in a row go into one path, stroked when the width or colour
+    // changes, before a face or a text, and here (called by the page when the run is over, and by the
+    // destructor): one stroke per segment would cost the PDF a graphics state each.
+    void FlushSegments();
+
+private:
+    void StrokeSegment(tavrel::utils::CColor colour, double width, const tavrel::geometry::CPoint3d& from,
+                       const tavrel::geometry::CPoint3d& to);
+
+    float m_x;
+    float m_y;
+    float m_width;
+    float m_height;
+    CSketchView* m_pView;
+    double m_xOffset = 0.0;
+    double m_yOffset = 0.0;
+    double m_scale = 1.0;
+    double m_lineWidth;
+    double m_profileWidth;
+    // The open path of segments: its context, width and colour.
+    cairo_t* m_pPathContext = nullptr;
+    double m_pathWidth = 0.0;
+    uint32_t m_pathColour = 0;
+};
