@@ -30,7 +30,7 @@
 #include "platform/fonts.h"
 #include "platform/printing.h"
 #include "tests/support/renderengine_helpers.h"
-#include "tests/support/svgstrokes_helpers.h"
+#include "tests/support/svgstrokes.h"
 
 namespace
 {

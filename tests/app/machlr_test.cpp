@@ -24,7 +24,7 @@
 #include "platform/fonts.h"
 #include "platform/log.h"
 #include "platform/view.h"
-#include "tests/support/svgstrokes_helpers.h"
+#include "tests/support/svgstrokes.h"
 #include "view/sketchview.h"
 
 namespace

@@ -23,7 +23,7 @@
 #include "platform/application.h"
 #include "platform/defaults.h"
 #include "platform/runloop.h"
-#include "tests/support/svgstrokes_helpers.h"
+#include "tests/support/svgstrokes.h"
 
 namespace fs = std::filesystem;
 using tavrel::geometry::CPoint3d;

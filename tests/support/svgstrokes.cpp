@@ -1,4 +1,4 @@
-#include "tests/support/svgstrokes_helpers.h"
+#include "tests/support/svgstrokes.h"
 
 #include <cairo-svg.h>
 #include <cairo.h>
