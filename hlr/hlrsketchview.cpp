@@ -721,6 +721,69 @@ CKvFont* CHlrSketchView::GetFont()
     return m_pRealView->GetFont();
 }
 
+void CHlrSketchView::SetStoredViewportSize(int width, int height)
+{
+    if (m_pRealView == nullptr)
+        return CSketchView::SetStoredViewportSize(width, height);
+    m_pRealView->SetStoredViewportSize(width, height);
+}
+
+void CHlrSketchView::GetStoredViewportSize(int& width, int& height)
+{
+    if (m_pRealView == nullptr)
+        return CSketchView::GetStoredViewportSize(width, height);
+    m_pRealView->GetStoredViewportSize(width, height);
+}
+
+tavrel::geometry::CPoint2d CHlrSketchView::ScreenToDevice(const tavrel::geometry::CPoint2d& point)
+{
+    if (m_pRealView == nullptr)
+        return CSketchView::ScreenToDevice(point);
+    return m_pRealView->ScreenToDevice(point);
+}
+
+tavrel::geometry::CPoint2d CHlrSketchView::DeviceToScreen(const tavrel::geometry::CPoint2d& point)
+{
+    if (m_pRealView == nullptr)
+        return CSketchView::DeviceToScreen(point);
+    return m_pRealView->DeviceToScreen(point);
+}
+
+void CHlrSketchView::SetStoredFrustum(double left, double right, double bottom, double top)
+{
+    if (m_pRealView == nullptr)
+        return CSketchView::SetStoredFrustum(left, right, bottom, top);
+    m_pRealView->SetStoredFrustum(left, right, bottom, top);
+}
+
+bool CHlrSketchView::GetStoredFrustum(double* left, double* right, double* bottom, double* top)
+{
+    if (m_pRealView == nullptr)
+        return CSketchView::GetStoredFrustum(left, right, bottom, top);
+    return m_pRealView->GetStoredFrustum(left, right, bottom, top);
+}
+
+bool CHlrSketchView::GetPictureFrustum(double& left, double& right, double& bottom, double& top)
+{
+    if (m_pRealView == nullptr)
+        return CSketchView::GetPictureFrustum(left, right, bottom, top);
+    return m_pRealView->GetPictureFrustum(left, right, bottom, top);
+}
+
+void CHlrSketchView::GetPictureSize(int& width, int& height)
+{
+    if (m_pRealView == nullptr)
+        return CSketchView::GetPictureSize(width, height);
+    m_pRealView->GetPictureSize(width, height);
+}
+
+double CHlrSketchView::GetScreenScale()
+{
+    if (m_pRealView == nullptr)
+        return CSketchView::GetScreenScale();
+    return m_pRealView->GetScreenScale();
+}
+
 void CHlrSketchView::Invalidate(bool bNow)
 {
     if (m_pRealView == nullptr)

@@ -141,6 +141,16 @@ public:
     bool GetOutputFlag() override;
     void SetOutputFlag(bool bFlag) override;
     CKvFont* GetFont() override;
+    // Texts placed on the screen or by a leader measure themselves by the printed picture.
+    void SetStoredViewportSize(int width, int height) override;
+    void GetStoredViewportSize(int& width, int& height) override;
+    tavrel::geometry::CPoint2d ScreenToDevice(const tavrel::geometry::CPoint2d& point) override;
+    tavrel::geometry::CPoint2d DeviceToScreen(const tavrel::geometry::CPoint2d& point) override;
+    void SetStoredFrustum(double left, double right, double bottom, double top) override;
+    bool GetStoredFrustum(double* left, double* right, double* bottom, double* top) override;
+    bool GetPictureFrustum(double& left, double& right, double& bottom, double& top) override;
+    void GetPictureSize(int& width, int& height) override;
+    double GetScreenScale() override;
 
     // ---- forwarded: window services
     void Invalidate(bool bNow) override;

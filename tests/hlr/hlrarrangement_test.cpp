@@ -586,6 +586,102 @@ TEST_F(ArrangementTest, TheFrontItemIsTheNearestOneWhoseInsideHoldsThePoint)
     }
 }
 
+// Parts that touch a region's boundary, at a vertex or along a piece of an edge, are joined to it in
+// the arrangement: the region's own walk goes round them, so they are never cut in again as holes.
+// Each region is filled once, less what lies in front of it or is a hole of its face, in the colour of
+// the face in front; a hole with nothing behind it stays unfilled.
+TEST_F(ArrangementTest, PartsTouchingARegionLeaveItWithoutThemAndInItsOwnColour)
+{
+    using kvtest::Loop;
+    struct Rect
+    {
+        double x0, y0, x1, y1;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Loop> lines;      // closed polygons of visible edges
+        std::vector<Loop> frontLoops; // the face in front (red): outer loop, then holes
+        bool bBackground;             // a blue face behind everything
+        double blue, red;             // filled areas expected by colour
+        size_t fills;
+        double areaTolerance = 1e-9;
+    };
+    const Loop square{CPoint3d(0, 0, 0), CPoint3d(6, 0, 0), CPoint3d(6, 6, 0), CPoint3d(0, 6, 0)};
+    const auto rect = [](const Rect& r)
+    {
+        return Loop{CPoint3d(r.x0, r.y0, 0), CPoint3d(r.x1, r.y0, 0), CPoint3d(r.x1, r.y1, 0),
+                    CPoint3d(r.x0, r.y1, 0)};
+    };
+    const Loop flush = rect({0, 2, 2, 4}); // shares a piece of the square's left side
+    const Loop corner{CPoint3d(0, 0, 0), CPoint3d(2, 1, 0), CPoint3d(1, 2, 0)}; // shares its corner
+    const Loop onSide{CPoint3d(3, 0, 0), CPoint3d(4, 1, 0), CPoint3d(3, 2, 0),
+                      CPoint3d(2, 1, 0)};  // a vertex on its side
+    const Loop apart = rect({4, 4, 5, 5}); // touches nothing
+    // Just within the tolerance of the square's left side the part is joined to it; just beyond, it
+    // is a part of its own cut out as a hole. Either way the square's fill leaves it out.
+    const double tol = tavrel::geometry::g_lengthTolerance;
+    const Loop near = rect({0.9 * tol, 2, 2, 4});
+    const Loop beyond = rect({1.5 * tol, 2, 2, 4});
+    const std::vector<Case> cases = {
+        // A part in front of the square's face.
+        {"piece in front", {square, flush}, {flush}, true, 32.0, 4.0, 2},
+        {"corner in front", {square, corner}, {corner}, true, 34.5, 1.5, 2},
+        {"vertex in front", {square, onSide}, {onSide}, true, 34.0, 2.0, 2},
+        {"touching and apart in front", {square, flush, apart}, {flush}, true, 32.0, 4.0, 3},
+        // The square's face with a hole touching its outer loop: over the background the hole shows
+        // it, over nothing it stays empty.
+        {"hole along a piece", {square, flush}, {square, flush}, true, 4.0, 32.0, 2},
+        {"hole at the corner", {square, corner}, {square, corner}, true, 1.5, 34.5, 2},
+        {"hole at a vertex", {square, onSide}, {square, onSide}, true, 2.0, 34.0, 2},
+        {"hole along a piece, nothing behind", {square, flush}, {square, flush}, false, 0.0, 32.0, 1},
+        {"hole at the corner, nothing behind", {square, corner}, {square, corner}, false, 0.0, 34.5, 1},
+        {"within the tolerance", {square, near}, {near}, true, 32.0, 4.0, 2, 0.01},
+        {"beyond the tolerance", {square, beyond}, {beyond}, true, 32.0, 4.0, 2, 0.01},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CHlr run;
+        DrawingRecorder out;
+        run.SetOutput(&out);
+        run.SetModes(false, true);
+        run.SetShaded(true);
+        run.SetView(&m_view);
+        CBoundingBox2d page;
+        page.Add(CPoint2d(-10, -10));
+        page.Add(CPoint2d(10, 10));
+        run.SetPageExtents(page);
+        for (const Loop& loop : c.lines)
+        {
+            for (size_t i = 0; i < loop.size(); ++i)
+            {
+                const CPoint3d& a = loop[i];
+                const CPoint3d& b = loop[(i + 1) % loop.size()];
+                run.AddHlrEdge(run.GetArrangementVertex(a), run.GetArrangementVertex(b), Model(), false,
+                               kBlack, false);
+            }
+        }
+        if (c.bBackground)
+            run.GetItem(kvtest::AddRect(run, -20, -20, 20, 20, 0.0))->colour = kBlue;
+        std::vector<Loop> front = c.frontLoops;
+        for (Loop& loop : front)
+        {
+            for (CPoint3d& p : loop)
+                p.m_z = 1.0;
+        }
+        run.GetItem(kvtest::AddItem(run, front))->colour = kRed;
+        run.DrawArrangement();
+
+        std::map<unsigned, double> areaByColour;
+        for (const auto* pFill : out.Fills())
+            areaByColour[pFill->colour.GetRGBA()] += FillArea(*pFill);
+        EXPECT_EQ(out.Fills().size(), c.fills);
+        EXPECT_NEAR(areaByColour[kBlue.GetRGBA()], c.blue, c.areaTolerance);
+        EXPECT_NEAR(areaByColour[kRed.GetRGBA()], c.red, c.areaTolerance);
+    }
+}
+
 TEST_F(ArrangementTest, TracedFacesSplitIntoRegionsAndOutlines)
 {
     AddRectangle(0, 0, 2, 2, Model());

@@ -13,6 +13,7 @@
 #include "model/components/sectionplane.h"
 #include "model/entity/pointref.h"
 #include "model/text/dimensionlinear.h"
+#include "model/text/dimensionradial.h"
 #include "model/text/font.h"
 #include "model/text/fontmanager.h"
 #include "model/text/text.h"
@@ -21,6 +22,7 @@
 #include "model/topology/vertex.h"
 #include "platform/fonts.h"
 #include "tests/hlr/hlrrun_helpers.h"
+#include "tests/support/topology_helpers.h"
 
 using kvtest::HlrCall;
 using tavrel::geometry::CPlane;
@@ -233,6 +235,59 @@ TEST_F(HlrWalkSection, ALinearDimensionBehindThePlaneIsCutAwayBeyondTheTolerance
         Root()->AddElement(pDimension);
         Walk(false, false);
         const size_t drawn = out.calls.size() + run->GetTextLines().size();
+        EXPECT_EQ(drawn > 0, c.bDrawn) << drawn;
+        pDimension->SetHidden(true);
+    }
+}
+
+// A radial dimension on a circle of radius 2 about the origin, behind the plane x = 0 (which keeps x
+// above 0): the mark on the circle decides for a radius, and the opposite point as well for a diameter.
+TEST_F(HlrWalk, ARadialDimensionBehindThePlaneIsCutAwayByItsMarkedPoints)
+{
+    constexpr double kPi = 3.14159265358979323846;
+    auto* pPlane = new CSectionPlane(CPlane(1, 0, 0, 0));
+    Root()->AddElement(pPlane);
+    Root()->SetActiveSectionPlane(pPlane);
+    std::vector<CEdge*> circle;
+    kvtest::BuildArc(2.0, 0.0, 2 * kPi, 4, circle);
+    for (CEdge* pEdge : circle)
+        Root()->AddElement(pEdge);
+    // The circle's own chords run between its four vertices on the axes; the dimension's lines do not.
+    auto isChord = [](const HlrCall& call)
+    {
+        auto onAxisVertex = [](const CPoint3d& p)
+        {
+            const double x = p.m_x + 2, y = p.m_y + 2;
+            return std::fabs(std::hypot(x, y) - 2) < 1e-6 && (std::fabs(x) < 1e-6 || std::fabs(y) < 1e-6);
+        };
+        return onAxisVertex(call.from) && onAxisVertex(call.to);
+    };
+    struct Case
+    {
+        const char* what;
+        bool bDiameter;
+        double angle; // of the mark on the circle
+        bool bDrawn;
+    };
+    const Case cases[] = {
+        {"radius, opposite point behind", false, kPi / 4, true},
+        {"diameter, opposite point behind", true, kPi / 4, false},
+        {"radius, mark behind", false, 5 * kPi / 4, false},
+        {"diameter, mark behind", true, 5 * kPi / 4, false},
+        {"diameter, both on the plane", true, kPi / 2, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        auto* pDimension = new CDimensionRadial(circle[0]);
+        pDimension->SetDiameter(c.bDiameter);
+        pDimension->SetAngle(c.angle);
+        pDimension->SetLeaderLength(1.5);
+        Root()->AddElement(pDimension);
+        Walk(false, false);
+        const auto lines = std::count_if(out.calls.begin(), out.calls.end(),
+                                         [&](const HlrCall& call) { return !isChord(call); });
+        const size_t drawn = static_cast<size_t>(lines) + run->GetTextLines().size();
         EXPECT_EQ(drawn > 0, c.bDrawn) << drawn;
         pDimension->SetHidden(true);
     }

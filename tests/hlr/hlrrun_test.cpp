@@ -197,6 +197,62 @@ TEST_F(HlrBoxSeenFromACorner, TextsComeLast)
     }
 }
 
+// Texts with leaders place and test themselves by the printed view's picture: its size in pixels and
+// its device positions. Both leader kinds print their text and their whole leader line.
+TEST_F(HlrBoxSeenFromACorner, LeaderTextsPrintTheirTextAndLeader)
+{
+    ASSERT_TRUE(platform::useFontConfigFile(KV_TEST_DATA "/platform/fonts/fonts.conf"));
+    options.SetDisplayText(true);
+    view.answers.project = [this](const CPoint3d& p, CPoint3d* pScreen)
+    { return definition.Project(p, *pScreen); };
+    const CPoint3d attached(2, 0, 1.5);
+    struct Case
+    {
+        const char* name;
+        int leaderType;
+        CVector3d leader;
+    };
+    for (const Case& c : {Case{"pushpin", kALeaderPushpin, CVector3d(1, -1, 1)},
+                          Case{"view", kALeaderView, CVector3d(1, 1, 0)}})
+    {
+        SCOPED_TRACE(c.name);
+        auto* pText = new CText(CString(u"Corner"), c.leaderType, CPointRef(attached), c.leader, true);
+        pText->SetFont(
+            m_pModel->m_pFontManager->GetFont(u"DejaVu Sans", false, false, 14, kTextCacheImage, false, 1.0),
+            false);
+        Root()->AddEntity(pText);
+        const CPoint3d end = pText->GetLeaderEndPoint(&view);
+        for (const Mode& mode : {kWireframe, kHiddenLine})
+        {
+            SCOPED_TRACE(testing::Message() << "mode " << mode.bNoHiding);
+            out.calls.clear();
+            CHlr run;
+            PrepareRun(run);
+            ASSERT_TRUE(Run(run, mode));
+            const kvtest::PrintCamera camera = Camera();
+            const CPoint3d pa = camera.Project(attached), pb = camera.Project(end);
+            const std::vector<HlrCall> texts = out.Of(HlrCall::kTextLine);
+            ASSERT_EQ(texts.size(), 1u);
+            EXPECT_EQ(texts[0].text, "Corner");
+            // The text stands beside the leader's end, within its own length of it.
+            const auto distance2d = [](const CPoint3d& p, const CPoint3d& q)
+            { return std::hypot(p.m_x - q.m_x, p.m_y - q.m_y); };
+            EXPECT_LT(std::min(distance2d(texts[0].from, pb), distance2d(texts[0].to, pb)),
+                      distance2d(texts[0].from, texts[0].to));
+            // The leader may be cut where it crosses the box's outline: its pieces add up to it.
+            double drawn = 0.0;
+            for (const HlrCall& call : out.Of(HlrCall::kEdge))
+            {
+                if (kvtest::DistanceToSegment2d(call.from, pa, pb) < 1e-6 &&
+                    kvtest::DistanceToSegment2d(call.to, pa, pb) < 1e-6)
+                    drawn += std::hypot(call.to.m_x - call.from.m_x, call.to.m_y - call.from.m_y);
+            }
+            EXPECT_NEAR(drawn, std::hypot(pb.m_x - pa.m_x, pb.m_y - pa.m_y), 1e-6);
+        }
+        Root()->EraseEntity(pText);
+    }
+}
+
 // ---- a box behind a box, against rays cast from points along every edge to the eye
 
 class HlrOracle : public HlrRunSequence

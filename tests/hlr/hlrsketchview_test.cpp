@@ -177,6 +177,17 @@ TEST_F(HlrProxyTest, EveryForwardedOperationReachesTheRealView)
         {"GetOutputFlag", [](CHlrSketchView& p) { p.GetOutputFlag(); }},
         {"SetOutputFlag", [](CHlrSketchView& p) { p.SetOutputFlag(true); }},
         {"GetFont", [](CHlrSketchView& p) { p.GetFont(); }},
+        {"SetStoredViewportSize", [](CHlrSketchView& p) { p.SetStoredViewportSize(640, 480); }},
+        {"GetStoredViewportSize", [&](CHlrSketchView& p) { p.GetStoredViewportSize(point.x, point.y); }},
+        {"ScreenToDevice", [](CHlrSketchView& p) { p.ScreenToDevice(tavrel::geometry::CPoint2d(1, 2)); }},
+        {"DeviceToScreen", [](CHlrSketchView& p) { p.DeviceToScreen(tavrel::geometry::CPoint2d(1, 2)); }},
+        {"SetStoredFrustum", [](CHlrSketchView& p) { p.SetStoredFrustum(-1, 1, -1, 1); }},
+        {"GetStoredFrustum",
+         [](CHlrSketchView& p)
+         {
+             double l = 0, r = 0, b = 0, t = 0;
+             p.GetStoredFrustum(&l, &r, &b, &t);
+         }},
         {"Invalidate", [](CHlrSketchView& p) { p.Invalidate(false); }},
         {"WindowHook1", [&](CHlrSketchView& p) { p.WindowHook1(point); }},
         {"WindowHook2", [](CHlrSketchView& p) { p.WindowHook2(); }},
@@ -223,6 +234,40 @@ TEST_F(HlrProxyTest, AnswersComeBackFromTheRealViewUnchanged)
     EXPECT_EQ(Proxy().GetViewDefinition(), &definition);
     const CHlrSketchView& constProxy = Proxy();
     EXPECT_EQ(constProxy.GetViewDefinition(), &definition);
+}
+
+// A view that draws a large picture piece by piece answers for the whole picture; the proxy passes
+// its answers on rather than the single piece's.
+TEST_F(HlrProxyTest, TheWholePicturesAnswersComeFromTheRealView)
+{
+    struct PieceView : kvtest::RecordingView
+    {
+        bool GetPictureFrustum(double& left, double& right, double& bottom, double& top) override
+        {
+            left = -4;
+            right = 4;
+            bottom = -3;
+            top = 3;
+            return true;
+        }
+        void GetPictureSize(int& width, int& height) override
+        {
+            width = 3200;
+            height = 2400;
+        }
+        double GetScreenScale() override { return 4.0; }
+    } pieces;
+    pieces.answers.pViewDefinition = &definition;
+    run.SetView(&pieces);
+    double l = 0, r = 0, b = 0, t = 0;
+    EXPECT_TRUE(Proxy().GetPictureFrustum(l, r, b, t));
+    EXPECT_EQ(std::vector<double>({l, r, b, t}), std::vector<double>({-4, 4, -3, 3}));
+    int width = 0, height = 0;
+    Proxy().GetPictureSize(width, height);
+    EXPECT_EQ(width, 3200);
+    EXPECT_EQ(height, 2400);
+    EXPECT_EQ(Proxy().GetScreenScale(), 4.0);
+    run.SetView(&view);
 }
 
 TEST_F(HlrProxyTest, APrintIsDrawnAtFullDetail)
