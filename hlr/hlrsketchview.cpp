@@ -291,13 +291,6 @@ tavrel::geometry::CVector3d CHlrSketchView::PixelsToLocalModel(int pixels,
     return m_pRealView->PixelsToLocalModel(pixels, point);
 }
 
-void CHlrSketchView::GetStoredViewportSize(int& width, int& height)
-{
-    if (m_pRealView == nullptr)
-        return CSketchView::GetStoredViewportSize(width, height);
-    m_pRealView->GetStoredViewportSize(width, height);
-}
-
 bool CHlrSketchView::ModelToScreen(const tavrel::geometry::CPoint3d& model,
                                    tavrel::geometry::CPoint3d* screen)
 {

@@ -73,8 +73,6 @@ public:
     tavrel::geometry::CVector3d PixelsToLocalModel(int pixels,
                                                    const tavrel::geometry::CPoint3d& point) override;
     bool ModelToScreen(const tavrel::geometry::CPoint3d& model, tavrel::geometry::CPoint3d* screen) override;
-    // The real view's: texts test their anchors against the viewport their screen points lie in.
-    void GetStoredViewportSize(int& width, int& height) override;
     bool ScreenToModel(const tavrel::geometry::CPoint3d& screen, tavrel::geometry::CPoint3d* model) override;
     int GetSelectionDisplayMode() override;
     unsigned GetLevelOfDetail() override;
