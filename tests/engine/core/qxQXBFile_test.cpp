@@ -7,6 +7,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -1044,47 +1045,71 @@ TEST_F(QXBFileTest, EqualEntriesShareOneEntryObjectWhileReading)
 }
 
 // Changing a sharing directory first gives every position its own entry: a replaced object and a
-// directory written back keep each position's object.
+// directory written back keep each position's object. A file's positions follow the addresses its
+// objects had when it was written, so every order of values over addresses is tried.
 TEST_F(QXBFileTest, SharedEntriesSurviveReplacingAndWritingBack)
 {
-    std::string file = path("shared_back.qxb");
+    // The values of the objects in ascending order of their addresses.
+    std::array<int, 3> order{20, 21, 22};
+    int round = 0;
+    do
     {
-        qxSmartPointer<qxQXBFile> out;
-        out.adopt(qxQXBFile::_instantiateFromPool(nullptr));
+        SCOPED_TRACE(::testing::Message()
+                     << "values by address " << order[0] << " " << order[1] << " " << order[2]);
+        std::string file = path(("shared_back" + std::to_string(round) + ".qxb").c_str());
+        {
+            qxSmartPointer<qxQXBFile> out;
+            out.adopt(qxQXBFile::_instantiateFromPool(nullptr));
+            std::array<qxSmartPointer<qxSceneTiny>, 3> made;
+            for (auto& tiny : made)
+                tiny.adopt(qxSceneTiny::_instantiateFromPool(nullptr));
+            std::sort(made.begin(), made.end(),
+                      [](const auto& a, const auto& b)
+                      { return std::less<const qxSceneTiny*>()(a.get(), b.get()); });
+            for (int i = 0; i < 3; ++i)
+            {
+                made[i]->_a = order[i];
+                ASSERT_GE(out->addObject(made[i].get(), nullptr, qxDirEntry::kLocal), 0);
+            }
+            ASSERT_EQ(out->writeFile(file.c_str()), 3);
+        }
+        qxSmartPointer<qxQXBFile> in;
+        ASSERT_EQ(readInto(in, file), 3);
+        ASSERT_TRUE(in->isSharingEntries());
+        int at = -1;
         for (int i = 0; i < 3; ++i)
         {
-            qxSmartPointer<qxSceneTiny> tiny;
-            tiny.adopt(qxSceneTiny::_instantiateFromPool(nullptr));
-            tiny->_a = 20 + i;
-            ASSERT_GE(out->addObject(tiny.get(), nullptr, qxDirEntry::kLocal), 0);
+            auto* tiny = static_cast<qxSceneTiny*>(in->getRef(i));
+            ASSERT_NE(tiny, nullptr);
+            EXPECT_EQ(tiny->_a, order[i]) << i;
+            if (tiny->_a == 21)
+                at = i;
         }
-        ASSERT_EQ(out->writeFile(file.c_str()), 3);
-    }
-    qxSmartPointer<qxQXBFile> in;
-    ASSERT_EQ(readInto(in, file), 3);
-    ASSERT_TRUE(in->isSharingEntries());
+        ASSERT_GE(at, 0);
 
-    qxSmartPointer<qxObject> old = static_cast<qxObject*>(in->getRef(1));
-    qxSmartPointer<qxSceneTiny> fresh;
-    fresh.adopt(qxSceneTiny::_instantiateFromPool(nullptr));
-    fresh->_a = 99;
-    EXPECT_EQ(in->replaceObjectInstance(old.get(), fresh.get()), 1);
-    EXPECT_EQ(in->getRef(1), fresh.get());
-    EXPECT_EQ(in->getShared(1)->_ref, fresh.get());
-    EXPECT_EQ(old->getRefCount(), 1u);
+        qxSmartPointer<qxObject> old = static_cast<qxObject*>(in->getRef(at));
+        qxSmartPointer<qxSceneTiny> fresh;
+        fresh.adopt(qxSceneTiny::_instantiateFromPool(nullptr));
+        fresh->_a = 99;
+        EXPECT_EQ(in->replaceObjectInstance(old.get(), fresh.get()), 1);
+        EXPECT_EQ(in->getRef(at), fresh.get());
+        EXPECT_EQ(in->getShared(at)->_ref, fresh.get());
+        EXPECT_EQ(old->getRefCount(), 1u);
 
-    std::string copy = path("shared_copy.qxb");
-    ASSERT_EQ(in->writeFile(copy.c_str()), 3);
-    EXPECT_FALSE(in->isSharingEntries());
-    qxSmartPointer<qxQXBFile> again;
-    ASSERT_EQ(readInto(again, copy), 3);
-    std::vector<int> values;
-    for (int i = 0; i < 3; ++i)
-        values.push_back(static_cast<qxSceneTiny*>(again->getRef(i))->_a);
-    std::sort(values.begin(), values.end());
-    EXPECT_EQ(values, (std::vector<int>{20, 22, 99}));
-    in = static_cast<qxQXBFile*>(nullptr);
-    EXPECT_EQ(fresh->getRefCount(), 1u);
+        std::string copy = path(("shared_copy" + std::to_string(round) + ".qxb").c_str());
+        ASSERT_EQ(in->writeFile(copy.c_str()), 3);
+        EXPECT_FALSE(in->isSharingEntries());
+        qxSmartPointer<qxQXBFile> again;
+        ASSERT_EQ(readInto(again, copy), 3);
+        std::vector<int> values;
+        for (int i = 0; i < 3; ++i)
+            values.push_back(static_cast<qxSceneTiny*>(again->getRef(i))->_a);
+        std::sort(values.begin(), values.end());
+        EXPECT_EQ(values, (std::vector<int>{20, 22, 99}));
+        in = static_cast<qxQXBFile*>(nullptr);
+        EXPECT_EQ(fresh->getRefCount(), 1u);
+        ++round;
+    } while (std::next_permutation(order.begin(), order.end()));
 }
 
 } // namespace Qon::Core
