@@ -148,8 +148,8 @@ function(kv_tests name)
     target_compile_options(${name} PRIVATE -Og)
   endif()
   if(A_XVFB)
-    find_program(KV_XVFB_RUN xvfb-run REQUIRED)
-    add_test(NAME ${name} COMMAND ${KV_XVFB_RUN} -a -s "-screen 0 1600x1200x24" $<TARGET_FILE:${name}>
+    find_program(KV_XVFB Xvfb REQUIRED)
+    add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/scripts/xvfb-test $<TARGET_FILE:${name}>
              WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
     set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}")
     if(A_ENV)
