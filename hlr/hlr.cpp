@@ -552,6 +552,7 @@ CHlrEdge* CHlr::AddHlrEdge(CVertex* pStart, CVertex* pEnd, CEdge* pSource, bool 
         return pHlrEdge;
     }
     auto* pEdge = new CHlrEdge(pStart, pEnd, pSource, bProfile, colour, bHidden);
+    pEdge->m_number = m_hlrEdgesMade++;
     m_hlrEdges.push_back(pEdge);
     return pEdge;
 }

@@ -130,6 +130,17 @@ std::vector<CEdge*> EdgesOfFace(const CFace* pFace)
     return edges;
 }
 
+// Arrangement edges in the order the run made them, so that a walk over a set of them does not
+// change with where they were allocated.
+struct ByNumber
+{
+    bool operator()(const CHlrEdge* pLeft, const CHlrEdge* pRight) const
+    {
+        return pLeft->m_number < pRight->m_number;
+    }
+};
+using HlrEdgeSet = std::set<CHlrEdge*, ByNumber>;
+
 // A half edge: an arrangement edge walked forward (start to end) or backward.
 struct HalfEdge
 {
@@ -725,7 +736,7 @@ bool CHlr::TraceFaces(std::vector<CHlrEdge*>& edges, std::vector<CFace*>& region
     const size_t maxSteps = 2 * edges.size() + 2;
     std::vector<HalfEdge> walk;
     std::vector<CPoint2d> points;
-    auto traceFace = [&](const HalfEdge& first, std::set<CHlrEdge*>& part)
+    auto traceFace = [&](const HalfEdge& first, HlrEdgeSet& part)
     {
         walk.clear();
         points.clear();
@@ -761,7 +772,7 @@ bool CHlr::TraceFaces(std::vector<CHlrEdge*>& edges, std::vector<CFace*>& region
         if (pEdge == nullptr || pEdge->GetEntityType() != KVR_Edge || pEdge->CountEdgeUses() != 0 ||
             pEdge->GetStart() == nullptr || pEdge->GetEnd() == nullptr)
             continue;
-        std::set<CHlrEdge*> part;
+        HlrEdgeSet part;
         std::set<HalfEdge> tried;
         HalfEdge next{pEdge, true};
         while (next.pEdge != nullptr)
