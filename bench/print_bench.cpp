@@ -112,6 +112,9 @@ const Fixture& FixtureOf(int edges)
         pDefinition->SetFOV(40.0);
         fixture.pView->PushLocalView(pDefinition->GetCamera().GetEye(),
                                      pDefinition->GetCamera().GetDirection());
+        // A print fits the depth range to the model before its run, as every drawn frame does: fitted
+        // here too, so that the run alone sees the same near plane whether or not a print came first.
+        fixture.pView->UpdateDepthRange();
     }
     return fixture;
 }

@@ -4,23 +4,23 @@
 #include <cmath>
 #include <memory>
 
-#include "viewapi/isketchview.h"
-#include "geometry/tolerance.h"
 #include "foundation/profile.h"
-#include "model/scenes/camera.h"
+#include "geometry/tolerance.h"
 #include "model/components/component.h"
 #include "model/components/componentdefinition.h"
 #include "model/components/componentinstance.h"
-#include "model/topology/edgeuse.h"
-#include "model/topology/face.h"
-#include "model/entity/layer.h"
-#include "model/topology/loop.h"
 #include "model/components/opening.h"
-#include "model/undo/undomanager.h"
-#include "model/topology/vertex.h"
-#include "model/scenes/viewdefinition.h"
+#include "model/entity/layer.h"
 #include "model/root/activeview.h"
+#include "model/scenes/camera.h"
+#include "model/scenes/viewdefinition.h"
+#include "model/topology/edgeuse.h"
 #include "model/topology/enumtopology.h"
+#include "model/topology/face.h"
+#include "model/topology/loop.h"
+#include "model/topology/vertex.h"
+#include "model/undo/undomanager.h"
+#include "viewapi/isketchview.h"
 
 using tavrel::geometry::CBoundingBox2d;
 using tavrel::geometry::CPoint2d;
@@ -59,7 +59,10 @@ void CHlr::ReleaseOctrees()
 // ---- arrangement edges
 
 CHlrEdge::CHlrEdge(CVertex* pStart, CVertex* pEnd, CEdge* pSource, bool bProfile, CColor colour, bool bHidden)
-    : CEdge(pStart, pEnd, true), m_pSource(pSource), m_bProfile(bProfile), m_color(colour), m_bHidden(bHidden)
+    // Arrangement edges are straight pieces without curves: there is no curve to split where one
+    // meets a vertex.
+    : CEdge(pStart, pEnd, false), m_pSource(pSource), m_bProfile(bProfile), m_color(colour),
+      m_bHidden(bHidden)
 {
 }
 
@@ -126,11 +129,23 @@ void CHlr::ReleaseWorkingData()
     // The vertex index goes first: it frees the vertices it made that no edge took, and the others go
     // with their last edge.
     m_pVertices.reset();
-    // The arrangement stage clears the entries of the edges it replaced.
+    // The arrangement stage clears the entries of the edges it replaced. Each edge lets go of its
+    // vertices itself: pieces without curves have no arcs to join at a vertex they leave.
     for (CHlrEdge* pEdge : m_hlrEdges)
     {
-        if (pEdge != nullptr)
-            pEdge->Erase();
+        if (pEdge == nullptr)
+            continue;
+        CVertex* const ends[2] = {pEdge->GetStart(), pEdge->GetEnd()};
+        for (CVertex* pVertex : ends)
+        {
+            if (pVertex == nullptr || (pVertex == ends[1] && ends[0] == ends[1]))
+                continue;
+            pVertex->RemoveEdge(pEdge, false);
+            pEdge->ForgetVertex(pVertex);
+            if (!pVertex->HasEdges())
+                pVertex->Erase();
+        }
+        pEdge->Erase();
     }
     m_hlrEdges.clear();
     for (CHlrLine* pLine : m_lines)
@@ -537,6 +552,7 @@ CHlrEdge* CHlr::AddHlrEdge(CVertex* pStart, CVertex* pEnd, CEdge* pSource, bool 
         return pHlrEdge;
     }
     auto* pEdge = new CHlrEdge(pStart, pEnd, pSource, bProfile, colour, bHidden);
+    pEdge->m_number = m_hlrEdgesMade++;
     m_hlrEdges.push_back(pEdge);
     return pEdge;
 }

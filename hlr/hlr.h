@@ -4,6 +4,7 @@
 // extents, segment sink, items, index, arrangement), so runs never share anything.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -17,8 +18,8 @@
 #include "geometry/vector3d.h"
 #include "hlr/hider.h"
 #include "hlr/hlritem.h"
-#include "hlr/hlrvertexindex.h"
 #include "hlr/hlrsketchview.h"
+#include "hlr/hlrvertexindex.h"
 #include "model/algorithms/octree.h"
 #include "model/topology/edge.h"
 
@@ -107,6 +108,8 @@ public:
     bool m_bProfile;
     tavrel::utils::CColor m_color;
     bool m_bHidden;
+    // The order the run made its edges in: sets of them follow it, not where they were allocated.
+    std::uint64_t m_number = 0;
 };
 
 // A line drawn on top of the regions.
@@ -468,6 +471,7 @@ private:
     // the entries from m_hlrEdgeSlotsSynced on are not indexed yet.
     std::unordered_map<const CHlrEdge*, size_t> m_hlrEdgeSlots;
     size_t m_hlrEdgeSlotsSynced = 0;
+    std::uint64_t m_hlrEdgesMade = 0;
 };
 
 // The records of the run's clip-plane list whose flag is set (hlroutput.cpp).

@@ -130,6 +130,17 @@ std::vector<CEdge*> EdgesOfFace(const CFace* pFace)
     return edges;
 }
 
+// Arrangement edges in the order the run made them, so that a walk over a set of them does not
+// change with where they were allocated.
+struct ByNumber
+{
+    bool operator()(const CHlrEdge* pLeft, const CHlrEdge* pRight) const
+    {
+        return pLeft->m_number < pRight->m_number;
+    }
+};
+using HlrEdgeSet = std::set<CHlrEdge*, ByNumber>;
+
 // A half edge: an arrangement edge walked forward (start to end) or backward.
 struct HalfEdge
 {
@@ -176,7 +187,9 @@ HalfEdge NextHalfEdge(const HalfEdge& arrived)
 }
 
 // The arrangement's vertices filed by the cells of a uniform grid over their box, so that the vertices
-// in an edge's box are found in time that follows what the box holds.
+// in an edge's box are found in time that follows what the box holds. The cells lie in one array, each
+// entry with its vertex's position, so that a search reads the cells it crosses and no vertex outside
+// the box.
 class CVertexGrid
 {
 public:
@@ -189,35 +202,52 @@ public:
         m_side = std::max(1, static_cast<int>(std::sqrt(static_cast<double>(vertices.size()))));
         m_cellWidth = (m_bounds.XRange().GetMax() - m_bounds.XRange().GetMin()) / m_side;
         m_cellHeight = (m_bounds.YRange().GetMax() - m_bounds.YRange().GetMin()) / m_side;
-        m_cells.resize(static_cast<size_t>(m_side) * m_side);
-        for (CVertex* pVertex : vertices)
-            m_cells[Cell(PositionOf(pVertex).m_x, true) * m_side + Cell(PositionOf(pVertex).m_y, false)]
-                .push_back(pVertex);
+        // Each cell keeps its vertices in the order made.
+        std::vector<size_t> cells(vertices.size());
+        m_cellStart.assign(static_cast<size_t>(m_side) * m_side + 1, 0);
+        for (size_t i = 0; i < vertices.size(); ++i)
+        {
+            cells[i] = static_cast<size_t>(Cell(PositionOf(vertices[i]).m_x, true)) * m_side +
+                       Cell(PositionOf(vertices[i]).m_y, false);
+            ++m_cellStart[cells[i] + 1];
+        }
+        for (size_t c = 1; c < m_cellStart.size(); ++c)
+            m_cellStart[c] += m_cellStart[c - 1];
+        std::vector<size_t> next(m_cellStart.begin(), m_cellStart.end() - 1);
+        m_entries.resize(vertices.size());
+        for (size_t i = 0; i < vertices.size(); ++i)
+            m_entries[next[cells[i]]++] = Entry{PositionOf(vertices[i]), vertices[i]};
     }
 
     // Empties the list, then every vertex in the closed box; answers the count.
     int GetVerticesInBox(const CBoundingBox3d& box, std::vector<CVertex*>& vertices) const
     {
         vertices.clear();
-        if (m_cells.empty() || box.IsEmpty())
+        if (m_entries.empty() || box.IsEmpty())
             return 0;
         const int x0 = Cell(box.XRange().GetMin(), true), x1 = Cell(box.XRange().GetMax(), true);
         const int y0 = Cell(box.YRange().GetMin(), false), y1 = Cell(box.YRange().GetMax(), false);
         for (int x = x0; x <= x1; ++x)
         {
-            for (int y = y0; y <= y1; ++y)
+            // The cells of one column lie next to each other.
+            const size_t column = static_cast<size_t>(x) * m_side;
+            const size_t first = m_cellStart[column + y0], last = m_cellStart[column + y1 + 1];
+            for (size_t e = first; e < last; ++e)
             {
-                for (CVertex* pVertex : m_cells[static_cast<size_t>(x) * m_side + y])
-                {
-                    if (box.Contains(PositionOf(pVertex)))
-                        vertices.push_back(pVertex);
-                }
+                if (box.Contains(m_entries[e].position))
+                    vertices.push_back(m_entries[e].pVertex);
             }
         }
         return static_cast<int>(vertices.size());
     }
 
 private:
+    struct Entry
+    {
+        CPoint3d position;
+        CVertex* pVertex;
+    };
+
     int Cell(double v, bool bX) const
     {
         const double origin = bX ? m_bounds.XRange().GetMin() : m_bounds.YRange().GetMin();
@@ -230,7 +260,9 @@ private:
     int m_side = 0;
     double m_cellWidth = 0.0;
     double m_cellHeight = 0.0;
-    std::vector<std::vector<CVertex*>> m_cells;
+    // Where each cell's entries start in m_entries, and one past the last cell.
+    std::vector<size_t> m_cellStart;
+    std::vector<Entry> m_entries;
 };
 
 // The edges filed by the cells of a uniform grid that their segments pass through (widened by a
@@ -704,7 +736,7 @@ bool CHlr::TraceFaces(std::vector<CHlrEdge*>& edges, std::vector<CFace*>& region
     const size_t maxSteps = 2 * edges.size() + 2;
     std::vector<HalfEdge> walk;
     std::vector<CPoint2d> points;
-    auto traceFace = [&](const HalfEdge& first, std::set<CHlrEdge*>& part)
+    auto traceFace = [&](const HalfEdge& first, HlrEdgeSet& part)
     {
         walk.clear();
         points.clear();
@@ -740,7 +772,7 @@ bool CHlr::TraceFaces(std::vector<CHlrEdge*>& edges, std::vector<CFace*>& region
         if (pEdge == nullptr || pEdge->GetEntityType() != KVR_Edge || pEdge->CountEdgeUses() != 0 ||
             pEdge->GetStart() == nullptr || pEdge->GetEnd() == nullptr)
             continue;
-        std::set<CHlrEdge*> part;
+        HlrEdgeSet part;
         std::set<HalfEdge> tried;
         HalfEdge next{pEdge, true};
         while (next.pEdge != nullptr)

@@ -39,17 +39,21 @@ std::int64_t CHlrVertexIndex::CellOf(double v) const
 
 CVertex* CHlrVertexIndex::FindOrInsert(const CPoint3d& point)
 {
-    if (m_vertices.empty())
-        m_cell = tavrel::geometry::g_lengthTolerance > 0.0 ? tavrel::geometry::g_lengthTolerance : 1e-3;
-    // A point within tolerance lies in the point's cell or one next to it.
     const double tol = tavrel::geometry::g_lengthTolerance;
-    const std::int64_t reach = tol > m_cell ? static_cast<std::int64_t>(std::ceil(tol / m_cell)) : 1;
+    // Cells four tolerances wide: the points within tolerance of a point lie in at most two cells
+    // across and two down, most often in its own cell alone. The search reaches twice the tolerance,
+    // so that rounding at the ends of its reach cannot leave out a cell.
+    if (m_vertices.empty())
+        m_cell = tol > 0.0 ? 4.0 * tol : 1e-3;
+    const double reach = tol > 0.0 ? 2.0 * tol : 0.0;
     const std::int64_t cx = CellOf(point.m_x), cy = CellOf(point.m_y);
+    const std::int64_t x0 = CellOf(point.m_x - reach), x1 = CellOf(point.m_x + reach);
+    const std::int64_t y0 = CellOf(point.m_y - reach), y1 = CellOf(point.m_y + reach);
     CVertex* pFound = nullptr;
     std::uint32_t foundNumber = std::numeric_limits<std::uint32_t>::max();
-    for (std::int64_t x = cx - reach; x <= cx + reach; ++x)
+    for (std::int64_t x = x0; x <= x1; ++x)
     {
-        for (std::int64_t y = cy - reach; y <= cy + reach; ++y)
+        for (std::int64_t y = y0; y <= y1; ++y)
         {
             auto [first, last] = m_cells.equal_range(KeyOf(x, y));
             for (auto it = first; it != last; ++it)

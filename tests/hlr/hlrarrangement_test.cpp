@@ -17,6 +17,7 @@
 #include "geometry/point2d.h"
 #include "geometry/segmentintersection.h"
 #include "geometry/tolerance.h"
+#include "model/entity/smallblocks.h"
 #include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
 #include "model/topology/edge.h"
@@ -705,6 +706,61 @@ TEST_F(ArrangementTest, TracedFacesSplitIntoRegionsAndOutlines)
         pFace->Erase();
     for (CFace* pFace : outlines)
         pFace->Erase();
+}
+
+// A square cut in a T: the walk from the left region reaches the two on the right through the two
+// pieces of the middle line. Which it traces first must follow the order the pieces were made in, not
+// where the allocator put them: here the freed blocks the pieces take are handed out in another order
+// each time.
+TEST_F(ArrangementTest, RegionsAreTracedInTheSameOrderWhereverTheEdgesLie)
+{
+    const CPoint3d points[] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {2, 1, 0},
+                               {2, 2, 0}, {1, 2, 0}, {0, 2, 0}, {1, 1, 0}};
+    const int pieces[][2] = {{7, 5}, {1, 7}, {7, 3}, {0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 0}};
+    std::mt19937 random(3);
+    std::vector<std::pair<long, long>> first;
+    for (int attempt = 0; attempt < 24; ++attempt)
+    {
+        CHlr run;
+        CVertex* vertices[8];
+        for (int i = 0; i < 8; ++i)
+            vertices[i] = run.GetArrangementVertex(points[i]);
+        void* blocks[7];
+        for (void*& pBlock : blocks)
+            pBlock = CSmallBlocks::AllocateForModel(sizeof(CHlrEdge));
+        std::shuffle(std::begin(blocks), std::end(blocks), random);
+        for (void* pBlock : blocks)
+            CSmallBlocks::FreeForModel(pBlock, sizeof(CHlrEdge));
+        for (const auto& piece : pieces)
+            run.AddHlrEdge(vertices[piece[0]], vertices[piece[1]], Model(), false, kBlack, false);
+        std::vector<CHlrEdge*> edges(run.GetHlrEdges().begin(), run.GetHlrEdges().end());
+        std::vector<CFace*> regions, outlines;
+        ASSERT_TRUE(run.TraceFaces(edges, regions, outlines));
+        ASSERT_EQ(regions.size(), 3u);
+        // Each region by the mean of its edges' midpoints, in tenths.
+        std::vector<std::pair<long, long>> order;
+        for (CFace* pFace : regions)
+        {
+            double x = 0.0, y = 0.0;
+            int count = 0;
+            std::unique_ptr<CEnumEdge> it(pFace->EnumEdges());
+            CEdge* pEdge = nullptr;
+            while (it && it->Next(pEdge))
+            {
+                x += pEdge->GetMidPoint().m_x;
+                y += pEdge->GetMidPoint().m_y;
+                ++count;
+            }
+            order.emplace_back(std::lround(10.0 * x / count), std::lround(10.0 * y / count));
+        }
+        for (auto* pList : {&regions, &outlines})
+            for (CFace* pFace : *pList)
+                pFace->Erase();
+        if (attempt == 0)
+            first = order;
+        else
+            EXPECT_EQ(order, first) << "attempt " << attempt;
+    }
 }
 
 // ---- diagnostics
