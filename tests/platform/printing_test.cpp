@@ -460,6 +460,10 @@ TEST(PrintOperation, DrawsFlippedAndPlainViewsWhereCocoaPutsThem)
                 EXPECT_EQ(paper, (Size{612, 792}));
                 cairo_recording_surface_ink_extents(recording, &inked.x, &inked.y, &inked.width,
                                                     &inked.height);
+                // The extents come in device units, finer than the points the page is drawn in.
+                double sx = 0.0, sy = 0.0;
+                cairo_surface_get_device_scale(recording, &sx, &sy);
+                inked = {inked.x / sx, inked.y / sy, inked.width / sx, inked.height / sy};
             });
         ASSERT_TRUE(operation->runOperation());
         EXPECT_EQ(pages, 1);
@@ -498,6 +502,38 @@ TEST(PrintOperation, ThePanelsCancelPrintsNothingAndItsOkPrints)
     EXPECT_TRUE(print());
     EXPECT_TRUE(fs::exists(file));
     EXPECT_EQ(printPanelCount(), panels + 2);
+}
+
+// A page the view leaves its context broken on fails the job, whether or not a reader watches the
+// pages: nothing reaches the printer, and no later page is drawn.
+TEST(PrintOperation, APageThatCannotBeDrawnFailsTheJob)
+{
+    for (const bool observed : {false, true})
+    {
+        SCOPED_TRACE(observed);
+        RecordingPrinter printer;
+        Sheet sheet({0, 0, 100, 1000}, false);
+        int drawn = 0;
+        sheet.draw = [&](cairo_t* cr)
+        {
+            ++drawn;
+            cairo_scale(cr, 0.0, 0.0);
+            cairo_rectangle(cr, 0, 0, 10, 10);
+            cairo_fill(cr);
+        };
+        auto operation = PrintOperation::printOperationWithView(&sheet, Letter());
+        operation->setShowsPrintPanel(false);
+        ASSERT_GT(operation->paginate().size(), 1u);
+        int heard = 0;
+        if (observed)
+            operation->setPageObserver([&](int, Size, cairo_surface_t*) { ++heard; });
+        EXPECT_FALSE(operation->runOperation());
+        EXPECT_NE(operation->lastError().find("could not be drawn"), std::string::npos)
+            << operation->lastError();
+        EXPECT_TRUE(printer.recorder->jobs().empty());
+        EXPECT_EQ(drawn, 1);
+        EXPECT_EQ(heard, 0);
+    }
 }
 
 TEST(PrintOperation, AFailedDestinationFailsTheRunAndLeavesNoFileBehind)
