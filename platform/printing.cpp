@@ -33,6 +33,11 @@ constexpr Paper kPapers[] = {
     {"A3", 842.0, 1191.0},    {"A4", 595.0, 842.0},     {"A5", 420.0, 595.0},
 };
 
+// Device units per point of a page as it is drawn: fine enough that cairo's fixed point (1/256 of a
+// device unit) places a path within a thousandth of a point, coarse enough that its range (2^23 device
+// units) still reaches far beyond any paper.
+constexpr double kDeviceUnitsPerPoint = 8.0;
+
 // More pages than any printer takes in one job: a view this large is a mistake, not a print.
 constexpr size_t kMaxPages = 10000;
 
@@ -322,30 +327,38 @@ bool PrintOperation::drawDocument(std::string& pdf)
     cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "Korvanta");
     cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATE_DATE, PdfDate().c_str());
     cairo_t* cairo = cairo_create(surface);
+    cairo_status_t recorded = CAIRO_STATUS_SUCCESS;
     int number = 1;
     for (const PrintPage& page : pages)
     {
-        if (m_pageObserver)
+        // cairo keeps paths in 24.8 fixed point of device units, and a PDF surface's device unit is
+        // the point: a stroke's end could miss its place by 1/512 pt. A page drawn on a recording with
+        // finer device units and painted onto the PDF page keeps its ends within a thousandth of a
+        // point, at the same paper size, text still text.
+        const cairo_rectangle_t extents{0.0, 0.0, paper.width * kDeviceUnitsPerPoint,
+                                        paper.height * kDeviceUnitsPerPoint};
+        cairo_surface_t* recording = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
+        cairo_surface_set_device_scale(recording, kDeviceUnitsPerPoint, kDeviceUnitsPerPoint);
+        cairo_t* recorder = cairo_create(recording);
+        drawPage(recorder, page, number);
+        recorded = cairo_status(recorder);
+        cairo_destroy(recorder);
+        // A page that could not be drawn ends the document: the job fails below.
+        if (recorded != CAIRO_STATUS_SUCCESS)
         {
-            const cairo_rectangle_t extents{0.0, 0.0, paper.width, paper.height};
-            cairo_surface_t* recording = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
-            cairo_t* recorder = cairo_create(recording);
-            drawPage(recorder, page, number);
-            cairo_destroy(recorder);
-            cairo_set_source_surface(cairo, recording, 0.0, 0.0);
-            cairo_paint(cairo);
-            m_pageObserver(number, paper, recording);
             cairo_surface_destroy(recording);
+            break;
         }
-        else
-        {
-            drawPage(cairo, page, number);
-        }
+        cairo_set_source_surface(cairo, recording, 0.0, 0.0);
+        cairo_paint(cairo);
+        if (m_pageObserver)
+            m_pageObserver(number, paper, recording);
+        cairo_surface_destroy(recording);
         cairo_show_page(cairo);
         ++number;
     }
     view.endDocument();
-    const cairo_status_t drawn = cairo_status(cairo);
+    const cairo_status_t drawn = recorded != CAIRO_STATUS_SUCCESS ? recorded : cairo_status(cairo);
     cairo_destroy(cairo);
     cairo_surface_finish(surface);
     const cairo_status_t written = cairo_surface_status(surface);

@@ -184,8 +184,10 @@ public:
     // The message of the last failed run (panel cancelled: empty).
     const std::string& lastError() const { return m_lastError; }
 
-    // Tests and readers of the drawing: each page is also recorded, and the hook hears the page number,
-    // the paper size and a cairo recording surface of the page in paper points (y down, as PDF shows it).
+    // Tests and readers of the drawing: each page is drawn on a cairo recording surface before it goes
+    // into the PDF, and the hook hears the page number, the paper size and that recording, drawn in
+    // paper points (y down, as PDF shows it). Its device units are finer than a point (its device
+    // scale says how many to the point), and its ink extents come in them.
     using PageObserver = std::function<void(int page, Size paper, cairo_surface_t* recording)>;
     void setPageObserver(PageObserver observer) { m_pageObserver = std::move(observer); }
 

@@ -333,10 +333,23 @@ TEST_F(PrintViewTest, PreviewPagesFrameThePageAndThePicture)
     }
 }
 
-// cairo keeps every path in 24.8 fixed point of device units, which are points on a PDF page and its
-// recording: a coordinate lands within half of 1/256 point of its exact place, and no closer. (The
-// mapping itself is exact to 1e-9 point: machlr_test.)
-constexpr double kCairoFixedHalfUnit = 0.5 / 256.0 + 1e-9;
+// How close a stroke's end lands to its projected corner on the paper. cairo keeps paths in 24.8 fixed
+// point of device units: with device units of a point a coordinate could miss by half of 1/256 point.
+constexpr double kEndpointTolerance = 1e-3;
+
+// What a command writes to its standard output.
+std::string CommandOutput(const std::string& command)
+{
+    std::string output;
+    if (std::FILE* pipe = ::popen(command.c_str(), "r"))
+    {
+        char buffer[1024];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            output.append(buffer, n);
+        ::pclose(pipe);
+    }
+    return output;
+}
 
 // The box's corners.
 std::vector<CPoint3d> BoxCorners()
@@ -350,8 +363,8 @@ std::vector<CPoint3d> BoxCorners()
 // A hidden-line page of the box seen from above a corner, printed to a PDF file and read back from
 // the operation's recording of the page: its nine visible edges, the six of its outline at the
 // profile width (silhouette width 3 times the weight 0.5), the three inner ones at the weight, every
-// end on a projected corner through the page's fitting and its place on the paper, within cairo's
-// precision.
+// end on a projected corner through the page's fitting and its place on the paper within a thousandth
+// of a point; the PDF keeps its Letter page and its text.
 TEST_F(PrintViewTest, HiddenLinePagesStrokeTheVisibleEdges)
 {
     CMacKorvantaView* pView = View(400, 300);
@@ -425,7 +438,7 @@ TEST_F(PrintViewTest, HiddenLinePagesStrokeTheVisibleEdges)
                 for (const kvtest::SvgPoint& corner : expected)
                     nearest =
                         std::min(nearest, std::max(std::fabs(end.x - corner.x), std::fabs(end.y - corner.y)));
-                EXPECT_LE(nearest, kCairoFixedHalfUnit) << end.x << ", " << end.y;
+                EXPECT_LE(nearest, kEndpointTolerance) << end.x << ", " << end.y;
             }
         }
     }
@@ -433,15 +446,12 @@ TEST_F(PrintViewTest, HiddenLinePagesStrokeTheVisibleEdges)
     EXPECT_EQ(profiles, 6);
     EXPECT_EQ(inner, 3);
     // The model's text is text on the page.
-    std::string text;
-    if (std::FILE* pipe = ::popen(("pdftotext '" + (m_dir / "page.pdf").string() + "' -").c_str(), "r"))
-    {
-        char buffer[1024];
-        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-            text.append(buffer, n);
-        ::pclose(pipe);
-    }
+    const std::string pdf = "'" + (m_dir / "page.pdf").string() + "'";
+    const std::string text = CommandOutput("pdftotext " + pdf + " -");
     EXPECT_NE(text.find("Korvanta print note"), std::string::npos) << text;
+    // Finer device units leave the paper as it was.
+    const std::string pdfInfo = CommandOutput("pdfinfo " + pdf);
+    EXPECT_NE(pdfInfo.find("Page size:       612 x 792 pts (letter)"), std::string::npos) << pdfInfo;
     // The page left the view as it found it.
     int viewport[4];
     pDefinition->GetViewport(viewport);

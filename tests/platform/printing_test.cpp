@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cairo.h>
+#include <zlib.h>
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -125,6 +127,106 @@ std::string Field(const std::string& info, const std::string& name)
         return start == std::string::npos ? std::string() : line.substr(start);
     }
     return "(none)";
+}
+
+// The content streams of a PDF as cairo writes them (each one deflated), inflated, in file order.
+std::vector<std::string> InflatedStreams(const std::string& pdf)
+{
+    std::vector<std::string> streams;
+    size_t at = 0;
+    while ((at = pdf.find("stream\n", at)) != std::string::npos)
+    {
+        const size_t start = at + 7;
+        const size_t end = pdf.find("endstream", start);
+        if (end == std::string::npos)
+            break;
+        at = end + 9;
+        std::string out;
+        z_stream z{};
+        if (inflateInit(&z) != Z_OK)
+            continue;
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(pdf.data() + start));
+        z.avail_in = static_cast<uInt>(end - start);
+        char buffer[4096];
+        int result = Z_OK;
+        while (result == Z_OK)
+        {
+            z.next_out = reinterpret_cast<Bytef*>(buffer);
+            z.avail_out = sizeof buffer;
+            result = inflate(&z, Z_NO_FLUSH);
+            out.append(buffer, sizeof buffer - z.avail_out);
+        }
+        inflateEnd(&z);
+        if (result == Z_STREAM_END)
+            streams.push_back(out);
+    }
+    return streams;
+}
+
+struct PdfPoint
+{
+    double x = 0.0;
+    double y = 0.0;
+};
+
+// The ends of the lines a one-page PDF draws, in PDF's page space (points, y up): the page's content
+// stream is followed through its transforms, into the form it paints if it paints one, and every move
+// and line is mapped by the transforms in force there.
+std::vector<PdfPoint> PdfLineEnds(const std::string& pdf)
+{
+    const std::vector<std::string> streams = InflatedStreams(pdf);
+    std::string page, form;
+    for (const std::string& stream : streams)
+    {
+        if (stream.find(" Do") != std::string::npos)
+            page = stream;
+        else if (stream.find(" l ") != std::string::npos || stream.find(" l\n") != std::string::npos)
+            form = stream;
+    }
+    // A page drawn straight onto the PDF has its lines in its own content.
+    if (page.empty())
+        page = form;
+    std::vector<PdfPoint> ends;
+    using Matrix = std::array<double, 6>;
+    std::vector<Matrix> stack{{1, 0, 0, 1, 0, 0}};
+    std::vector<double> operands;
+    const std::function<void(const std::string&)> run = [&](const std::string& content)
+    {
+        std::istringstream tokens(content);
+        std::string token;
+        while (tokens >> token)
+        {
+            char* end = nullptr;
+            const double value = std::strtod(token.c_str(), &end);
+            if (end != token.c_str() && *end == '\0')
+            {
+                operands.push_back(value);
+                continue;
+            }
+            Matrix& ctm = stack.back();
+            if (token == "q")
+                stack.push_back(ctm);
+            else if (token == "Q" && stack.size() > 1)
+                stack.pop_back();
+            else if (token == "cm" && operands.size() >= 6)
+            {
+                const double* m = &operands[operands.size() - 6];
+                ctm = {m[0] * ctm[0] + m[1] * ctm[2],          m[0] * ctm[1] + m[1] * ctm[3],
+                       m[2] * ctm[0] + m[3] * ctm[2],          m[2] * ctm[1] + m[3] * ctm[3],
+                       m[4] * ctm[0] + m[5] * ctm[2] + ctm[4], m[4] * ctm[1] + m[5] * ctm[3] + ctm[5]};
+            }
+            else if ((token == "m" || token == "l") && operands.size() >= 2)
+            {
+                const double x = operands[operands.size() - 2], y = operands.back();
+                ends.push_back({x * ctm[0] + y * ctm[2] + ctm[4], x * ctm[1] + y * ctm[3] + ctm[5]});
+            }
+            else if (token == "Do")
+                run(form);
+            operands.clear();
+        }
+    };
+    run(page);
+    return ends;
 }
 
 bool HavePoppler()
@@ -387,6 +489,32 @@ TEST(PrintOperation, WritesAPdfFileWithItsPagesPaperAndText)
     EXPECT_EQ(std::distance(fs::directory_iterator(scratch.path), fs::directory_iterator()), 1);
 }
 
+// A line's ends land in the PDF within a thousandth of a point of where the view put them, though
+// cairo keeps paths in fixed point of 1/256 of a device unit.
+TEST(PrintOperation, LineEndsLandInThePdfWithinAThousandthOfAPoint)
+{
+    RecordingPrinter printer;
+    // A 200 x 100 view centred on Letter: its bottom-left corner at (206, 346) of the paper, y up.
+    Sheet sheet({0, 0, 200, 100}, false);
+    const PdfPoint a{10.1234, 20.5678}, b{150.0093, 80.3141};
+    sheet.draw = [&](cairo_t* cr)
+    {
+        cairo_move_to(cr, a.x, a.y);
+        cairo_line_to(cr, b.x, b.y);
+        cairo_stroke(cr);
+    };
+    auto operation = PrintOperation::printOperationWithView(&sheet, Letter());
+    operation->setShowsPrintPanel(false);
+    ASSERT_TRUE(operation->runOperation()) << operation->lastError();
+    ASSERT_EQ(printer.recorder->jobs().size(), 1u);
+    const std::vector<PdfPoint> ends = PdfLineEnds(printer.recorder->jobs()[0].pdf);
+    ASSERT_EQ(ends.size(), 2u);
+    EXPECT_NEAR(ends[0].x, 206 + a.x, 1e-3);
+    EXPECT_NEAR(ends[0].y, 346 + a.y, 1e-3);
+    EXPECT_NEAR(ends[1].x, 206 + b.x, 1e-3);
+    EXPECT_NEAR(ends[1].y, 346 + b.y, 1e-3);
+}
+
 TEST(PrintOperation, APrinterJobReachesTheDestinationAsTheSamePdfBytes)
 {
     RecordingPrinter printer;
@@ -460,6 +588,10 @@ TEST(PrintOperation, DrawsFlippedAndPlainViewsWhereCocoaPutsThem)
                 EXPECT_EQ(paper, (Size{612, 792}));
                 cairo_recording_surface_ink_extents(recording, &inked.x, &inked.y, &inked.width,
                                                     &inked.height);
+                // The extents come in device units, finer than the points the page is drawn in.
+                double sx = 0.0, sy = 0.0;
+                cairo_surface_get_device_scale(recording, &sx, &sy);
+                inked = {inked.x / sx, inked.y / sy, inked.width / sx, inked.height / sy};
             });
         ASSERT_TRUE(operation->runOperation());
         EXPECT_EQ(pages, 1);
@@ -498,6 +630,38 @@ TEST(PrintOperation, ThePanelsCancelPrintsNothingAndItsOkPrints)
     EXPECT_TRUE(print());
     EXPECT_TRUE(fs::exists(file));
     EXPECT_EQ(printPanelCount(), panels + 2);
+}
+
+// A page the view leaves its context broken on fails the job, whether or not a reader watches the
+// pages: nothing reaches the printer, and no later page is drawn.
+TEST(PrintOperation, APageThatCannotBeDrawnFailsTheJob)
+{
+    for (const bool observed : {false, true})
+    {
+        SCOPED_TRACE(observed);
+        RecordingPrinter printer;
+        Sheet sheet({0, 0, 100, 1000}, false);
+        int drawn = 0;
+        sheet.draw = [&](cairo_t* cr)
+        {
+            ++drawn;
+            cairo_scale(cr, 0.0, 0.0);
+            cairo_rectangle(cr, 0, 0, 10, 10);
+            cairo_fill(cr);
+        };
+        auto operation = PrintOperation::printOperationWithView(&sheet, Letter());
+        operation->setShowsPrintPanel(false);
+        ASSERT_GT(operation->paginate().size(), 1u);
+        int heard = 0;
+        if (observed)
+            operation->setPageObserver([&](int, Size, cairo_surface_t*) { ++heard; });
+        EXPECT_FALSE(operation->runOperation());
+        EXPECT_NE(operation->lastError().find("could not be drawn"), std::string::npos)
+            << operation->lastError();
+        EXPECT_TRUE(printer.recorder->jobs().empty());
+        EXPECT_EQ(drawn, 1);
+        EXPECT_EQ(heard, 0);
+    }
 }
 
 TEST(PrintOperation, AFailedDestinationFailsTheRunAndLeavesNoFileBehind)

@@ -4,6 +4,7 @@
 #include <cairo.h>
 
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 
@@ -107,6 +108,8 @@ std::vector<SvgPath> ReadSvgPaths(const std::string& svg)
         path.colour = StyleValue(style, path.bStroke ? "stroke" : "fill");
         double m[6];
         Matrix(Attribute(element, "transform"), m);
+        // The width as the surface shows it: a path drawn in finer units carries a scaling transform.
+        path.width *= std::sqrt(std::fabs(m[0] * m[3] - m[1] * m[2]));
         std::istringstream d(Attribute(element, "d"));
         std::string token;
         char command = 0;
@@ -138,12 +141,24 @@ std::vector<SvgPath> ReadSvgPaths(const std::string& svg)
 
 std::vector<SvgPath> ReadRecordingPaths(cairo_surface_t* recording, double width, double height)
 {
-    return ReadSvgPaths(DrawToSvg(width, height,
-                                  [&](cairo_t* cr)
-                                  {
-                                      cairo_set_source_surface(cr, recording, 0.0, 0.0);
-                                      cairo_paint(cr);
-                                  }));
+    std::vector<SvgPath> paths = ReadSvgPaths(DrawToSvg(width, height,
+                                                        [&](cairo_t* cr)
+                                                        {
+                                                            cairo_set_source_surface(cr, recording, 0.0, 0.0);
+                                                            cairo_paint(cr);
+                                                        }));
+    // The SVG keeps the recording as a group in the recording's device units, shown scaled back by
+    // its device scale; the paths are read in the group, so they are scaled back here.
+    double sx = 1.0, sy = 1.0;
+    cairo_surface_get_device_scale(recording, &sx, &sy);
+    for (SvgPath& path : paths)
+    {
+        path.width /= std::sqrt(sx * sy);
+        for (std::vector<SvgPoint>& subpath : path.subpaths)
+            for (SvgPoint& point : subpath)
+                point = {point.x / sx, point.y / sy};
+    }
+    return paths;
 }
 
 std::vector<SvgPath> ReadSvgStrokes(const std::string& svg)

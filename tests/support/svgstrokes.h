@@ -25,7 +25,7 @@ struct SvgPoint
 struct SvgPath
 {
     bool bStroke = false; // stroked, else filled
-    double width = 0.0;   // the stroke's width in the path's own units
+    double width = 0.0;   // the stroke's width on the surface, as the path's transform scales it
     std::string colour;   // as written: "rgb(100%,0%,0%)"
     // One list of points per subpath (moves start one), in surface coordinates (y down).
     std::vector<std::vector<SvgPoint>> subpaths;
@@ -35,7 +35,8 @@ struct SvgPath
 std::string DrawToSvg(double width, double height, const std::function<void(cairo_t*)>& draw);
 // The stroked and filled paths of the document, in order; glyphs are left out.
 std::vector<SvgPath> ReadSvgPaths(const std::string& svg);
-// The paths of a cairo recording surface of the size (its content painted at the origin).
+// The paths of a cairo recording surface of the size (its content painted at the origin), in its user
+// units whatever its device scale.
 std::vector<SvgPath> ReadRecordingPaths(cairo_surface_t* recording, double width, double height);
 // Only the stroked ones.
 std::vector<SvgPath> ReadSvgStrokes(const std::string& svg);
