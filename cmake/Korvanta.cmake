@@ -148,16 +148,13 @@ function(kv_tests name)
     target_compile_options(${name} PRIVATE -Og)
   endif()
   if(A_XVFB)
+    # Each suite in a process and on an X server of its own: a program that starts the display
+    # library a second time in one process may find it unable to connect.
     find_program(KV_XVFB Xvfb REQUIRED)
-    add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/scripts/xvfb-test $<TARGET_FILE:${name}>
-             WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
-    set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}")
-    if(A_ENV)
-      set_tests_properties(${name} PROPERTIES ENVIRONMENT "${A_ENV}")
-    endif()
+    _kv_suites_include(${name} "" "${A_LABELS}" "${A_ENV}" ${PROJECT_SOURCE_DIR}/scripts/xvfb-test)
     return()
   endif()
-  _kv_suites_include(${name} "" "${A_LABELS}" "${A_ENV}")
+  _kv_suites_include(${name} "" "${A_LABELS}" "${A_ENV}" "")
 endfunction()
 
 # kv_tests_again(name SUFFIX suffix LABELS labels... ENV variable=value...): the suites of a test
@@ -166,13 +163,13 @@ endfunction()
 function(kv_tests_again name)
   cmake_parse_arguments(A "" "SUFFIX" "LABELS;ENV" ${ARGN})
   if(TARGET ${name})
-    _kv_suites_include(${name} "${A_SUFFIX}" "${A_LABELS}" "${A_ENV}")
+    _kv_suites_include(${name} "${A_SUFFIX}" "${A_LABELS}" "${A_ENV}" "")
   endif()
 endfunction()
 
 # One ctest entry per test suite, found when ctest starts: a process per test would spend more time
 # starting sanitized programs than testing (seconds each on a busy machine).
-function(_kv_suites_include name suffix labels environment)
+function(_kv_suites_include name suffix labels environment launcher)
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}${suffix}_suites_include.cmake)
   file(WRITE ${include_file}
        "set(KV_SUITES_PROGRAM \"${PROJECT_BINARY_DIR}/bin/${name}\")\n"
@@ -181,6 +178,7 @@ function(_kv_suites_include name suffix labels environment)
        "set(KV_SUITES_LABELS \"${labels}\")\n"
        "set(KV_SUITES_ENV \"${environment}\")\n"
        "set(KV_SUITES_DIR \"${PROJECT_BINARY_DIR}\")\n"
+       "set(KV_SUITES_LAUNCHER \"${launcher}\")\n"
        "include(\"${PROJECT_SOURCE_DIR}/cmake/kv_test_suites.cmake\")\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()

@@ -1,7 +1,7 @@
 # Run by ctest through a test include file: lists a GoogleTest program's suites and adds one test per
 # suite, named "<program>.<suite>" (or "<program>.<suffix>.<suite>" for a second run of the program in
 # another environment). The list is kept beside the program and made again when the program is newer
-# than it.
+# than it. A launcher, when given, runs each suite's process (the window tests' X server).
 set(list_file "${KV_SUITES_PROGRAM}.suites")
 set(prefix "${KV_SUITES_NAME}")
 if(KV_SUITES_SUFFIX)
@@ -32,7 +32,7 @@ if(NOT EXISTS "${list_file}" OR "${KV_SUITES_PROGRAM}" IS_NEWER_THAN "${list_fil
 endif()
 file(READ "${list_file}" suites)
 foreach(suite IN LISTS suites)
-  add_test("${prefix}.${suite}" "${KV_SUITES_PROGRAM}" "--gtest_filter=${suite}.*")
+  add_test("${prefix}.${suite}" ${KV_SUITES_LAUNCHER} "${KV_SUITES_PROGRAM}" "--gtest_filter=${suite}.*")
   set_tests_properties("${prefix}.${suite}" PROPERTIES
                        WORKING_DIRECTORY "${KV_SUITES_DIR}" LABELS "${KV_SUITES_LABELS}")
   if(KV_SUITES_ENV)
