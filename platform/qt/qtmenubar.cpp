@@ -89,7 +89,7 @@ void fillMenu(QMenu* qmenu, const std::shared_ptr<Menu>& menu)
     for (const std::shared_ptr<MenuItem>& item : menu->itemArray())
     {
         if (item->isSeparatorItem())
-            qmenu->addSeparator();
+            qmenu->addSeparator()->setEnabled(false);
         else if (item->hasSubmenu())
             qmenu->addMenu(makeSubmenu(qmenu, item->title(), item->submenu()))->setEnabled(item->isEnabled());
         else
