@@ -189,6 +189,16 @@ double String::doubleValue() const { return std::strtod(numberPrefix(m_units).c_
 
 String String::lowercase() const { return mapCase(m_units, u_strToLower); }
 
+String String::stringByTrimmingWhitspace() const
+{
+    constexpr std::u16string_view kTrimmed = u" \t\n\r";
+    const size_t first = m_units.find_first_not_of(kTrimmed);
+    if (first == std::u16string::npos)
+        return String();
+    const size_t last = m_units.find_last_not_of(kTrimmed);
+    return String(m_units.substr(first, last - first + 1));
+}
+
 String String::uppercase() const { return mapCase(m_units, u_strToUpper); }
 
 int String::caseInsensitiveCompare(const String& other) const

@@ -34,6 +34,9 @@ public:
 
     // Unicode (root locale) case mapping; the result may differ in length from the source.
     String lowercase() const;
+    // Without the spaces, tabs, line feeds and carriage returns at either end; other white space
+    // (form feeds, no-break spaces) stays. The name keeps its old spelling: callers know it so.
+    String stringByTrimmingWhitspace() const;
     String uppercase() const;
     // Unicode case folding comparison: -1, 0 or 1.
     int caseInsensitiveCompare(const String& other) const;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/pasteboard.h"
+
 namespace platform
 {
 
@@ -73,10 +75,57 @@ Rect TableView::frameOfCellAtColumn(int column, int row) const
             r.height - m_spacing.height};
 }
 
-void TableView::selectRow(int row)
+void TableView::selectRow(int row, bool extendingSelection)
 {
-    m_selectedRow = row >= 0 && row < numberOfRows() ? row : -1;
+    if (!extendingSelection)
+        m_selectedRows.clear();
+    if (row >= 0 && row < numberOfRows())
+    {
+        m_selectedRows.insert(row);
+        m_selectedRow = row;
+    }
+    else if (!extendingSelection)
+    {
+        m_selectedRow = -1;
+    }
     setNeedsDisplay(true);
+}
+
+void TableView::deselectAll()
+{
+    m_selectedRow = -1;
+    m_selectedRows.clear();
+    setNeedsDisplay(true);
+}
+
+const ActionTable* TableView::actionTable() const
+{
+    static const ActionTable table = {
+        {"copy:", [](Responder& receiver, void* sender) { static_cast<TableView&>(receiver).copy(sender); }},
+    };
+    return &table;
+}
+
+void TableView::copy(void*)
+{
+    if (numberOfSelectedRows() < 1)
+        return;
+    std::string text;
+    const size_t columns = m_columns.size();
+    for (const int row : selectedRows())
+    {
+        for (size_t i = 0; i < columns; ++i)
+        {
+            std::optional<String> value;
+            if (m_pDataSource != nullptr)
+                value = m_pDataSource->objectValueForTableColumn(*this, *m_columns[i], row);
+            text += value ? value->utf8() : std::string();
+            text += i + 1 < columns ? '\t' : '\n';
+        }
+    }
+    Pasteboard& pasteboard = Pasteboard::general();
+    pasteboard.declareTypes({Pasteboard::kTypeString});
+    pasteboard.setData(Pasteboard::kTypeString, std::vector<unsigned char>(text.begin(), text.end()));
 }
 
 void TableView::editColumn(int column, int row)

@@ -4,10 +4,13 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/matrix.h"
+#include "platform/string.h"
 #include "platform/view.h"
 
 namespace platform
@@ -41,6 +44,12 @@ class TableDataSource
 public:
     virtual ~TableDataSource() = default;
     virtual int numberOfRowsInTableView(TableView& table) = 0;
+    // The value a cell shows, as text; none (Cocoa's nil) by default.
+    virtual std::optional<String> objectValueForTableColumn(TableView& table, const TableColumn& column,
+                                                            int row)
+    {
+        return std::nullopt;
+    }
 };
 
 // How an edit ended: the key that left the cell.
@@ -76,13 +85,23 @@ public:
     // The cell's frame: its column's part of the row, less the spacing.
     Rect frameOfCellAtColumn(int column, int row) const;
 
+    // The row selected last; -1 when none is.
     int selectedRow() const { return m_selectedRow; }
-    void selectRow(int row);
-    void deselectAll()
-    {
-        m_selectedRow = -1;
-        setNeedsDisplay(true);
-    }
+    // Selects only that row (none outside the rows).
+    void selectRow(int row) { selectRow(row, false); }
+    // Adds the row to the selection when extending, else selects it alone.
+    void selectRow(int row, bool extendingSelection);
+    void deselectAll();
+    int numberOfSelectedRows() const { return static_cast<int>(m_selectedRows.size()); }
+    // Ascending.
+    std::vector<int> selectedRows() const { return {m_selectedRows.begin(), m_selectedRows.end()}; }
+    bool isRowSelected(int row) const { return m_selectedRows.count(row) != 0; }
+
+    // "copy:": the selected rows on the general pasteboard as text, a tab between the fields of a row
+    // (the data source's values, columns in their order) and a line feed after each row. Nothing, and
+    // the pasteboard kept, without a selected row.
+    const ActionTable* actionTable() const override;
+    void copy(void* sender);
 
     // Editing: the cell being edited (-1, -1 when none).
     void editColumn(int column, int row);
@@ -102,6 +121,7 @@ private:
     double m_rowHeight = 17.0;
     Size m_spacing{3.0, 2.0};
     int m_selectedRow = -1;
+    std::set<int> m_selectedRows;
     int m_editedColumn = -1;
     int m_editedRow = -1;
 };

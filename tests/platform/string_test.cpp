@@ -72,3 +72,22 @@ TEST(PlatformStringTest, WideConventionSwapsStringConversionsWithFlags)
 }
 
 } // namespace
+
+TEST(PlatformStringTest, TrimmingTakesOnlySpacesTabsAndLineEndsAtTheEnds)
+{
+    const struct
+    {
+        std::u16string in;
+        std::u16string out;
+    } cases[] = {
+        {u" \t\r\nword\n\r\t ", u"word"},
+        {u"  two words  ", u"two words"},
+        {u"", u""},
+        {u" \t\n\r", u""},
+        {u"\u00A0word\u00A0", u"\u00A0word\u00A0"}, // no-break spaces stay
+        {u"\fword\f", u"\fword\f"},                   // form feeds stay
+        {u"x", u"x"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(String(c.in).stringByTrimmingWhitspace().units(), c.out) << String(c.in).utf8();
+}
