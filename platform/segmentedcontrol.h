@@ -63,9 +63,20 @@ public:
 
     // The frame's width becomes the sum of the segments' widths.
     void sizeToFit();
+    // A segment's rectangle in the view: segments run left to right at their widths, those of width 0
+    // sharing what the others leave of the bounds.
+    Rect rectOfSegment(int segment) const;
+    // The segment under a point of the view; -1 when none is.
+    int segmentAtPoint(Point point) const;
     // A user's click: nothing on a disabled segment; otherwise the selection changes and the action
     // is sent with the control as sender. False when nothing took the action.
     bool performClickOnSegment(int segment);
+
+    // A click: pressed on a segment and let go over the same one.
+    void mouseDown(const Event& event) override;
+    void mouseUp(const Event& event) override;
+    // Each segment framed, filled darker while selected, its image in the middle.
+    void drawRect(Rect dirtyRect) override;
 
 private:
     struct Segment
@@ -82,6 +93,7 @@ private:
 
     std::vector<Segment> m_segments;
     int m_selectedSegment = -1;
+    int m_pressedSegment = -1;
     int m_trackingMode = kSegmentSwitchTrackingSelectOne;
     int m_controlSize = kRegularControlSize;
     Responder* m_pTarget = nullptr;

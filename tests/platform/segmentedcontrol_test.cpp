@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
+#include <memory>
 #include <string>
+
+#include "platform/event.h"
+#include "platform/window.h"
 
 using namespace platform;
 
@@ -95,4 +101,52 @@ TEST(SegmentedControl, SegmentsAndSize)
     // Without a target the action goes along the chain; nobody takes it here.
     control.setAction("pick:");
     EXPECT_FALSE(control.performClickOnSegment(0));
+}
+
+// Segments lie left to right at their widths, those without one sharing the rest; a press and a
+// release over the same segment click it, through the window as the user does.
+TEST(SegmentedControl, MouseClicksTheSegmentUnderThePointer)
+{
+    Window window(Rect{0, 0, 200, 40}, kTitledWindowMask);
+    auto* control = static_cast<SegmentedControl*>(
+        window.contentView()->addSubview(std::make_unique<SegmentedControl>(Rect{10, 5, 100, 24})));
+    control->setSegmentCount(3);
+    control->setWidth(20, 0);
+    control->setWidth(30, 2);
+    EXPECT_EQ(control->rectOfSegment(1), (Rect{20, 0, 50, 24}));
+    EXPECT_EQ(control->rectOfSegment(2), (Rect{70, 0, 30, 24}));
+    EXPECT_EQ(control->rectOfSegment(3), Rect{});
+    EXPECT_EQ(control->segmentAtPoint({99, 10}), 2);
+    EXPECT_EQ(control->segmentAtPoint({100, 10}), -1);
+    Picker picker;
+    control->setTarget(&picker);
+    control->setAction("pick:");
+    window.makeKeyAndOrderFront(nullptr);
+    auto click = [&window](Point down, Point up)
+    {
+        window.sendEvent(Event::mouseEvent(Event::Type::LeftMouseDown, down, 0, 0, &window, 1, 0));
+        window.sendEvent(Event::mouseEvent(Event::Type::LeftMouseUp, up, 0, 0, &window, 1, 0));
+    };
+    click({15, 10}, {15, 10});   // segment 0 (window point = control's origin + point)
+    click({40, 10}, {90, 10});   // let go over another segment: nothing
+    click({100, 10}, {100, 10}); // segment 2
+    EXPECT_EQ(picker.picked, "02");
+    EXPECT_EQ(Selected(*control), "001");
+}
+
+TEST(SegmentedControl, SelectedSegmentsDrawDarker)
+{
+    SegmentedControl control(Rect{0, 0, 60, 20});
+    control.setSegmentCount(2);
+    control.setSelected(true, 1);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 60, 20);
+    cairo_t* cairo = cairo_create(surface);
+    control.drawHierarchy(cairo, control.bounds());
+    cairo_destroy(cairo);
+    cairo_surface_flush(surface);
+    const unsigned char* pixels = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    auto green = [&](int x, int y) { return pixels[y * stride + x * 4 + 1]; };
+    EXPECT_GT(green(15, 10), green(45, 10));
+    cairo_surface_destroy(surface);
 }
