@@ -88,12 +88,13 @@ protected:
         const size_t slash = path.find('/');
         if (slash != std::string::npos)
         {
-            platform::MenuItem* parent = shown->itemWithTitle(platform::String::fromUTF8(path.substr(0, slash)));
+            platform::MenuItem* parent =
+                shown->itemWithTitle(platform::String::fromUTF8(path.substr(0, slash)));
             ASSERT_NE(parent, nullptr) << path;
             shown = parent->submenu();
         }
-        platform::MenuItem* item =
-            shown->itemWithTitle(platform::String::fromUTF8(slash == std::string::npos ? path : path.substr(slash + 1)));
+        platform::MenuItem* item = shown->itemWithTitle(
+            platform::String::fromUTF8(slash == std::string::npos ? path : path.substr(slash + 1)));
         ASSERT_NE(item, nullptr) << path;
         ExecuteCommand(item->tag());
     }
@@ -135,15 +136,25 @@ TEST_F(ShadowDebugMenuTest, ChoicesChangeTheSwitches)
         int expected;
     };
     const Case cases[] = {
-        {"Always twice is never", {"Carmack Reverse/Always", "Carmack Reverse/Always"}, &g_nShadowCarmackReverse, 0},
+        {"Always twice is never",
+         {"Carmack Reverse/Always", "Carmack Reverse/Always"},
+         &g_nShadowCarmackReverse,
+         0},
         {"Always", {"Carmack Reverse/Always"}, &g_nShadowCarmackReverse, 1},
-        {"When Inside after Always", {"Carmack Reverse/Always", "Carmack Reverse/When Inside"},
-         &g_nShadowCarmackReverse, 2},
-        {"When Inside twice is never", {"Carmack Reverse/When Inside", "Carmack Reverse/When Inside"},
-         &g_nShadowCarmackReverse, 0},
+        {"When Inside after Always",
+         {"Carmack Reverse/Always", "Carmack Reverse/When Inside"},
+         &g_nShadowCarmackReverse,
+         2},
+        {"When Inside twice is never",
+         {"Carmack Reverse/When Inside", "Carmack Reverse/When Inside"},
+         &g_nShadowCarmackReverse,
+         0},
         {"Never", {"Carmack Reverse/When Inside", "Carmack Reverse/Never"}, &g_nShadowCarmackReverse, 0},
         {"geometry off draws the volumes", {"Draw Geometry"}, &g_nShadowDrawVolumesSelected, 1},
-        {"geometry on again keeps them", {"Draw Geometry", "Draw Geometry"}, &g_nShadowDrawVolumesSelected, 1},
+        {"geometry on again keeps them",
+         {"Draw Geometry", "Draw Geometry"},
+         &g_nShadowDrawVolumesSelected,
+         1},
         {"a toggle", {"Use Polygon Offset"}, &g_nShadowUsePolygonOffset, 0},
         {"the snapshot", {"Do Stencil Snapshot"}, &g_nShadowStencilSnapshot, 1},
         {"culling", {"Volume Culling/Off"}, &g_nShadowVolumeCulling, 1},
@@ -159,7 +170,8 @@ TEST_F(ShadowDebugMenuTest, ChoicesChangeTheSwitches)
             {
                 // The item's title holds the slash.
                 std::unique_ptr<CKorvantaMenu> menu(CreateShadowDebugMenu());
-                auto culling = static_cast<CKorvantaMenuMac*>(menu.get())->GetMenu()->itemWithTitle(u"Volume Culling");
+                auto culling =
+                    static_cast<CKorvantaMenuMac*>(menu.get())->GetMenu()->itemWithTitle(u"Volume Culling");
                 ExecuteCommand(culling->submenu()->itemWithTitle(u"Faces/Edges")->tag());
                 continue;
             }
