@@ -12,6 +12,7 @@
 
 #include "app/aboutboxurlhelper.h"
 #include "app/appdelegate.h"
+#include "app/debugmenuloader.h"
 #include "app/documentcontroller.h"
 #include "app/korvantadocument.h"
 #include "app/mainmenu.h"
@@ -29,6 +30,7 @@
 #include "tests/support/supportfolders_helpers.h"
 #include "view/commands/command.h"
 #include "view/document/datfile.h"
+#include "view/document/shellservices.h"
 
 namespace fs = std::filesystem;
 
@@ -482,4 +484,46 @@ TEST_F(DelegateMenuTest, DoTestCountsUpTheDefault)
     defaults.removeKey("Korvanta/Test");
     m_delegate.doTest(nullptr);
     EXPECT_EQ(defaults.stringForKey("Korvanta/Test"), std::optional<std::string>("44"));
+}
+
+TEST_F(DelegateMenuTest, LaunchInstallsTheMainMenuWithDebugWhenAskedAndTheDelegateEndsTheChain)
+{
+    DebugMenuLoader::resetSharedLoader();
+    platform::forgetAboutPanelRequests();
+    platform::UserDefaults::standard().setBool("ShowDebugMenu", true);
+    platform::Application& application = platform::Application::shared();
+    m_delegate.applicationWillFinishLaunching(application);
+
+    const std::shared_ptr<platform::Menu> main = platform::mainMenu();
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main, m_delegate.installedMainMenu());
+    EXPECT_EQ(main->itemAtIndex(main->numberOfItems() - 1)->title().utf8(), "Debug");
+    EXPECT_EQ(main->itemAtIndex(main->numberOfItems() - 2)->title().utf8(), "Help");
+    EXPECT_TRUE(IsDebugMenuDisplayed());
+
+    // What no window takes reaches the delegate.
+    EXPECT_EQ(platform::applicationResponder(), &m_delegate);
+    EXPECT_TRUE(platform::sendAction("showAboutBox:", nullptr, nullptr));
+    EXPECT_EQ(platform::aboutPanelRequestCount(), 1);
+
+    m_delegate.applicationWillTerminate(application);
+    DebugMenuLoader::resetSharedLoader();
+    EXPECT_FALSE(IsDebugMenuDisplayed());
+    platform::setMainMenu(nullptr);
+    platform::setApplicationResponder(nullptr);
+    platform::forgetAboutPanelRequests();
+}
+
+TEST_F(DelegateMenuTest, WithoutTheDefaultTheDebugMenuStaysHidden)
+{
+    DebugMenuLoader::resetSharedLoader();
+    platform::Application& application = platform::Application::shared();
+    m_delegate.applicationWillFinishLaunching(application);
+    const std::shared_ptr<platform::Menu> main = platform::mainMenu();
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->itemAtIndex(main->numberOfItems() - 1)->title().utf8(), "Help");
+    EXPECT_FALSE(IsDebugMenuDisplayed());
+    m_delegate.applicationWillTerminate(application);
+    platform::setMainMenu(nullptr);
+    platform::setApplicationResponder(nullptr);
 }
