@@ -109,5 +109,6 @@ TEST_F(DebugMenuLoaderTest, ANewMainMenuKeepsTheShownDebugMenuLast)
     DebugMenuLoader::sharedLoader().toggleDebugMenu();
     InstallMainMenu(nullptr);
     EXPECT_EQ(LastItem(), DebugMenuLoader::sharedLoader().debugMenuItem().get());
-    EXPECT_EQ(platform::mainMenu()->itemAtIndex(platform::mainMenu()->numberOfItems() - 2)->title().utf8(), "Help");
+    EXPECT_EQ(platform::mainMenu()->itemAtIndex(platform::mainMenu()->numberOfItems() - 2)->title().utf8(),
+              "Help");
 }

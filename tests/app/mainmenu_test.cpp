@@ -57,8 +57,8 @@ TEST(MainMenu, MenusInTableOrderWithPluginsBeforeTheLast)
         tags.push_back(item->tag());
         EXPECT_TRUE(item->hasSubmenu()) << titles.back();
     }
-    EXPECT_EQ(titles,
-              (std::vector<std::string>{"Korvanta", "File", "Edit", "View", "Camera", "Window", "Plugins", "Help"}));
+    EXPECT_EQ(titles, (std::vector<std::string>{"Korvanta", "File", "Edit", "View", "Camera", "Window",
+                                                "Plugins", "Help"}));
     EXPECT_EQ(tags, (std::vector<int>{0, 1, 2, 3, 4, 0, 100, 0}));
 
     // The edit menu ends with the item menu, which the command layer inserts before.
@@ -86,7 +86,8 @@ TEST(MainMenu, KeyEquivalentsOfTheStandardItems)
         {"Paste", "v", cmd, "paste:"},
     };
     int keyed = 0;
-    ForEachItem(*main, [&](const platform::MenuItem& item) { keyed += item.keyEquivalent().empty() ? 0 : 1; });
+    ForEachItem(*main,
+                [&](const platform::MenuItem& item) { keyed += item.keyEquivalent().empty() ? 0 : 1; });
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.title);
@@ -115,24 +116,26 @@ TEST(MainMenu, ItemsCarryTheActionsTheCommandTableGivesTheirIds)
                 });
     EXPECT_GT(checked, 40);
     // Every title appears once in its menu.
-    ForEachItem(*main,
-                [&](const platform::MenuItem& item)
-                {
-                    if (!item.hasSubmenu())
-                        return;
-                    const platform::Menu& menu = *item.submenu();
-                    for (const auto& entry : menu.itemArray())
-                        if (!entry->isSeparatorItem())
-                            EXPECT_EQ(menu.indexOfItemWithTitle(entry->title()), menu.indexOfItem(entry.get()))
-                                << entry->title().utf8();
-                });
+    ForEachItem(
+        *main,
+        [&](const platform::MenuItem& item)
+        {
+            if (!item.hasSubmenu())
+                return;
+            const platform::Menu& menu = *item.submenu();
+            for (const auto& entry : menu.itemArray())
+                if (!entry->isSeparatorItem())
+                    EXPECT_EQ(menu.indexOfItemWithTitle(entry->title()), menu.indexOfItem(entry.get()))
+                        << entry->title().utf8();
+        });
 }
 
 TEST(MainMenu, TheDelegatesItemsTargetItAndTheOthersTheChain)
 {
     Target delegate;
     std::shared_ptr<platform::Menu> main = BuildMainMenu(&delegate);
-    for (const char* title : {"About Korvanta", "Model Info", "Shadow Settings", "Tool Palette", "Contact Us"})
+    for (const char* title :
+         {"About Korvanta", "Model Info", "Shadow Settings", "Tool Palette", "Contact Us"})
         EXPECT_EQ(Find(*main, title)->target(), &delegate) << title;
     for (const char* title : {"New", "Shaded", "Orbit", "Next Scene"})
         EXPECT_EQ(Find(*main, title)->target(), nullptr) << title;

@@ -23,7 +23,8 @@ public:
         log.push_back(selector + " " + std::to_string(arguments.size()));
         return selector == "answer" ? std::any(true) : std::any(7);
     }
-    std::shared_ptr<PanelObject> instantiate(const std::string& initializer, const PanelArguments& arguments) override
+    std::shared_ptr<PanelObject> instantiate(const std::string& initializer,
+                                             const PanelArguments& arguments) override
     {
         if (initializer != "initWithController:continuePrinting:" || arguments.size() != 2)
             return nullptr;
@@ -43,7 +44,10 @@ public:
         std::vector<std::string>& m_log;
     };
 
-    static std::string Name(void* sender) { return sender != nullptr ? *static_cast<std::string*>(sender) : "nil"; }
+    static std::string Name(void* sender)
+    {
+        return sender != nullptr ? *static_cast<std::string*>(sender) : "nil";
+    }
     std::vector<std::string> log;
 };
 
@@ -58,7 +62,8 @@ protected:
 
 TEST_F(PanelClassesTest, AnUnregisteredClassAnswersAsAnAbsentPanel)
 {
-    for (const char* name : {kModelPropertiesController, kDocumentSetupController, kPageTabController, "Nothing"})
+    for (const char* name :
+         {kModelPropertiesController, kDocumentSetupController, kPageTabController, "Nothing"})
     {
         SCOPED_TRACE(name);
         EXPECT_EQ(FindPanelClass(name), nullptr);
@@ -69,7 +74,8 @@ TEST_F(PanelClassesTest, AnUnregisteredClassAnswersAsAnAbsentPanel)
         EXPECT_FALSE(PanelClassIsPanelShown(name));
         EXPECT_FALSE(PanelClassPerform(name, "sharedInstance").has_value());
         EXPECT_FALSE(PanelClassPerformBool(name, "isToolPanelShown"));
-        EXPECT_EQ(PanelClassInstantiate(name, "initWithController:continuePrinting:", {nullptr, true}), nullptr);
+        EXPECT_EQ(PanelClassInstantiate(name, "initWithController:continuePrinting:", {nullptr, true}),
+                  nullptr);
     }
 }
 
@@ -86,13 +92,14 @@ TEST_F(PanelClassesTest, ARegisteredClassTakesEveryOperation)
     EXPECT_TRUE(PanelClassPerformBool(kDocumentSetupController, "answer", {1, 2}));
     // A non-bool answer is no yes.
     EXPECT_FALSE(PanelClassPerformBool(kDocumentSetupController, "other"));
-    std::shared_ptr<PanelObject> sheet =
-        PanelClassInstantiate(kDocumentSetupController, "initWithController:continuePrinting:", {nullptr, true});
+    std::shared_ptr<PanelObject> sheet = PanelClassInstantiate(
+        kDocumentSetupController, "initWithController:continuePrinting:", {nullptr, true});
     ASSERT_NE(sheet, nullptr);
     sheet->perform("run", {});
     EXPECT_EQ(PanelClassInstantiate(kDocumentSetupController, "init"), nullptr);
-    EXPECT_EQ(recorder->log, (std::vector<std::string>{"toggle item", "show nil", "page ModelCreditsController",
-                                                       "answer 2", "other 0", "run continue"}));
+    EXPECT_EQ(recorder->log,
+              (std::vector<std::string>{"toggle item", "show nil", "page ModelCreditsController", "answer 2",
+                                        "other 0", "run continue"}));
     // Other names stay absent.
     EXPECT_EQ(PanelClassState(kShadowPanelController), 0);
 }
