@@ -77,7 +77,23 @@ size_t DecodeReference(std::string_view text, std::string& out)
     return 0;
 }
 
-// The value of an attribute of a tag's text ("a href=\"x\""); empty when missing.
+// Character references decoded; a "&" that starts none stays.
+std::string DecodeReferences(std::string_view text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        const size_t used = text[i] == '&' ? DecodeReference(text.substr(i + 1), out) : 0;
+        if (used > 0)
+            i += used;
+        else
+            out += text[i];
+    }
+    return out;
+}
+
+// The value of an attribute of a tag's text ("a href=\"x\""), its references decoded; empty when
+// missing.
 std::string AttributeValue(std::string_view tag, std::string_view attribute)
 {
     const std::string lower = Lower(tag);
@@ -100,13 +116,13 @@ std::string AttributeValue(std::string_view tag, std::string_view attribute)
         {
             const char quote = tag[i];
             const size_t close = tag.find(quote, i + 1);
-            return std::string(
+            return DecodeReferences(
                 tag.substr(i + 1, close == std::string_view::npos ? std::string_view::npos : close - i - 1));
         }
         size_t j = i;
         while (j < tag.size() && !std::isspace(static_cast<unsigned char>(tag[j])) && tag[j] != '>')
             ++j;
-        return std::string(tag.substr(i, j - i));
+        return DecodeReferences(tag.substr(i, j - i));
     }
     return std::string();
 }
@@ -150,11 +166,14 @@ public:
         {
             if (std::isspace(static_cast<unsigned char>(c)))
             {
+                // The space belongs where it was written, not to what follows it.
+                if (!m_bSpace)
+                    m_spaceAttributes = attributes;
                 m_bSpace = true;
                 continue;
             }
             if (m_bSpace && !empty() && !endsWithBreak())
-                put(" ", attributes);
+                put(" ", m_spaceAttributes);
             m_bSpace = false;
             put(std::string_view(&c, 1), attributes);
         }
@@ -162,7 +181,7 @@ public:
     void decoded(const std::string& bytes, const TextAttributes& attributes)
     {
         if (m_bSpace && !empty() && !endsWithBreak())
-            put(" ", attributes);
+            put(" ", m_spaceAttributes);
         m_bSpace = false;
         put(bytes, attributes);
     }
@@ -208,6 +227,7 @@ private:
     AttributedString m_result;
     std::string m_pending;
     TextAttributes m_attributes;
+    TextAttributes m_spaceAttributes;
     bool m_bSpace = false;
 };
 
