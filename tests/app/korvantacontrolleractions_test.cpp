@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -377,6 +378,11 @@ const ActionCase kActionCases[] = {
      [](WindowActionsTest& t) { EXPECT_EQ(t.Pages()->GetCount(), 0); }},
 };
 
+void PrintTo(const ActionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class WindowActionTable : public WindowActionsTest, public ::testing::WithParamInterface<ActionCase>
 {
 };
@@ -637,6 +643,29 @@ TEST_F(WindowActionsTest, MenuValidationOfScenesToolsAndOtherRules)
     Options()->SetHideConstructionGeometry(true);
     EXPECT_TRUE(validate(21980, "viewShowGuides:", &bMark));
     EXPECT_FALSE(bMark);
+
+    // Checks read the model's settings.
+    Shadows()->SetDisplayShadows(true);
+    Options()->SetSectionDisplayFlags(kSectionDisplayCuts);
+    Options()->SetDisplayFog(true);
+    const std::pair<int, bool> marks[] = {{10545, true}, {21347, false}, {21348, true}, {10618, true}};
+    for (const auto& [tag, bExpected] : marks)
+    {
+        EXPECT_TRUE(validate(tag, "", &bMark)) << tag;
+        EXPECT_EQ(bMark, bExpected) << tag;
+    }
+}
+
+TEST_F(WindowActionsTest, SendToFolivoWithoutTheApplicationIsOffAndSuffixedOnce)
+{
+    // No drawing application lies beside the test program.
+    platform::MenuItem item(platform::String(u"Send to Folivo"), "sendToFolivo:", platform::String());
+    const std::string suffixed = "Send to Folivo" + LoadNSString(58100).utf8();
+    for (int i = 0; i < 2; ++i)
+    {
+        EXPECT_FALSE(m_pController->validateMenuItem(item));
+        EXPECT_EQ(item.title().utf8(), suffixed);
+    }
 }
 
 TEST_F(WindowActionsTest, SoftenItemIsTitledByTheFirstSelectedEdge)
