@@ -12,6 +12,7 @@
 #include "app/appdelegate.h"
 #include "app/documentcontroller.h"
 #include "app/korvantadocument.h"
+#include "app/pluginmanager.h"
 #include "app/printcommand.h"
 #include "app/snapshot.h"
 #include "engine/core/qxOutput.h"
@@ -179,6 +180,9 @@ int RunApplication(const std::vector<std::string>& paths, bool bDisplay, std::os
     KorvantaDocumentController& controller = KorvantaDocumentController::shared();
     KorvantaAppDelegate delegate;
     application.setDelegate(&delegate);
+    // Plug-ins load once, in the finishing step: the exporters built in first, then the bundles.
+    delegate.setStartupHook("exporters", [] { ExporterPluginManager::pluginManager().loadInternalPlugins(); });
+    delegate.setStartupHook("plugins", [] { KvrPluginManager::pluginManager().loadPlugins(); });
     int headlessStatus = kExitLoaded;
     delegate.setLaunchFinishedAction(
         [&]
