@@ -12,6 +12,7 @@
 #include "app/appdelegate.h"
 #include "app/documentcontroller.h"
 #include "app/korvantadocument.h"
+#include "app/pluginmanager.h"
 #include "app/printcommand.h"
 #include "app/snapshot.h"
 #include "app/toolpalettecontroller.h"
@@ -182,6 +183,9 @@ int RunApplication(const std::vector<std::string>& paths, bool bDisplay, std::os
     application.setDelegate(&delegate);
     // The tool palette comes back when it was shown as the program last ended.
     delegate.setStartupHook("toolPalette", [] { ToolPaletteController::restore(); });
+    // Plug-ins load once, in the finishing step: the exporters built in first, then the bundles.
+    delegate.setStartupHook("exporters", [] { ExporterPluginManager::pluginManager().loadInternalPlugins(); });
+    delegate.setStartupHook("plugins", [] { KvrPluginManager::pluginManager().loadPlugins(); });
     int headlessStatus = kExitLoaded;
     delegate.setLaunchFinishedAction(
         [&]

@@ -7,7 +7,7 @@
 // type.
 #pragma once
 
-#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/kvrplugin.h"
+#include "app/plugininfo.h"
 #include "platform/string.h"
 #include "platform/view.h"
 
@@ -34,19 +35,6 @@ class KvrImporter;
 extern const char* const kKvr2DGraphicExporterType; // "2D Graphic"
 // The user default with the identifier of the importer used last.
 extern const char* const kDefaultImporterKey; // "DefaultImporter"
-
-// What a bundle's "Info.plist" names: the library, relative to the bundle, and its class function.
-struct PluginInfo
-{
-    std::string executable;
-    std::string principalClass;
-};
-// Larger information lists are no plug-in's and are not parsed.
-constexpr size_t kMaxPluginInfoSize = 1 << 20;
-// Reads an information list; nothing unless it is an XML property list whose root dictionary holds
-// "Executable" and "PrincipalClass" as strings, the library a plain file name inside the bundle (no
-// "/", not "." or "..") and the class a C identifier. Loads nothing.
-std::optional<PluginInfo> ReadPluginInfo(const unsigned char* bytes, size_t size);
 
 class ExporterPluginManager
 {
@@ -165,4 +153,6 @@ private:
     platform::PopUpButton* m_pFormatPopup = nullptr;
     platform::PopUpButton* m_pImagePopUpButton = nullptr;
     platform::Button* m_pOptionsButton = nullptr;
+    // Imports scheduled on the run loop, cancelled should the manager go first.
+    std::vector<std::uint64_t> m_scheduledImports;
 };
