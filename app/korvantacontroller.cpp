@@ -245,6 +245,7 @@ KorvantaController::~KorvantaController()
     }
     if (m_vcbCharInputTimer != 0)
         platform::RunLoop::main().cancelTimer(m_vcbCharInputTimer);
+    stopIndicators();
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     if (m_pWindow)
     {
@@ -336,6 +337,9 @@ void KorvantaController::loadWindow()
     m_pWindow->setDelegate(m_pWatcher.get());
     awakeFromNib();
     windowDidLoad();
+    // The toolbar and the indicators follow the model from here on.
+    setUpToolbar();
+    startIndicators();
 }
 
 void KorvantaController::layoutStatusBar()
@@ -585,6 +589,7 @@ void KorvantaController::windowWillClose()
         pView->SetModel(nullptr);
     }
     forgetActiveViews();
+    stopIndicators();
     platform::NotificationCenter::defaultCenter().removeObserver(this);
 }
 

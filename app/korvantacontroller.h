@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "platform/document.h"
 #include "platform/geometry.h"
 #include "platform/runloop.h"
+#include "platform/toolbar.h"
 #include "platform/window.h"
 
 class CKorvantaModel;
@@ -46,7 +48,7 @@ class ToolbarItem;
 class View;
 } // namespace platform
 
-class KorvantaController : public platform::WindowController
+class KorvantaController : public platform::WindowController, public platform::ToolbarDelegate
 {
 public:
     // Sizes of the window the builder makes: the GL view and the status bar under it.
@@ -235,17 +237,19 @@ public:
     bool validateMenuItem(platform::MenuItem& item) override;
     // Exporters of the window are never enabled.
     bool validateMenuItemForExporting(platform::MenuItem& item, CKorvantaModel* pModel);
+    // A null item answers YES.
     bool validateToolbarItem(platform::ToolbarItem* item);
+    bool validateToolbarItem(platform::ToolbarItem& item) override { return validateToolbarItem(&item); }
 
     // ---- toolbar (the controller is the toolbar's delegate: platform/toolbar.h)
     std::shared_ptr<platform::ToolbarItem> toolbarItemForItemIdentifier(platform::Toolbar& toolbar,
                                                                         const std::string& identifier,
-                                                                        bool willBeInsertedIntoToolbar);
-    std::vector<std::string> toolbarAllowedItemIdentifiers(platform::Toolbar& toolbar);
-    std::vector<std::string> toolbarDefaultItemIdentifiers(platform::Toolbar& toolbar);
-    std::vector<std::string> toolbarSelectableItemIdentifiers(platform::Toolbar& toolbar);
-    void toolbarWillAddItem(platform::Toolbar& toolbar, platform::ToolbarItem& item);
-    void toolbarDidRemoveItem(platform::Toolbar& toolbar, platform::ToolbarItem& item);
+                                                                        bool bWillBeInserted) override;
+    std::vector<std::string> toolbarAllowedItemIdentifiers(platform::Toolbar& toolbar) override;
+    std::vector<std::string> toolbarDefaultItemIdentifiers(platform::Toolbar& toolbar) override;
+    std::vector<std::string> toolbarSelectableItemIdentifiers(platform::Toolbar& toolbar) override;
+    void toolbarWillAddItem(platform::Toolbar& toolbar, platform::ToolbarItem& item) override;
+    void toolbarDidRemoveItem(platform::Toolbar& toolbar, platform::ToolbarItem& item) override;
     // The first item of the window's toolbar with that action; null for none.
     platform::ToolbarItem* toolbarItemForSelector(const std::string& action) const;
     void setImageForToolbarItem(const std::string& imageName, platform::ToolbarItem* item);
@@ -336,6 +340,19 @@ private:
     static void addWindowActions(platform::ActionTable& table);
     static void addToolbarActions(platform::ActionTable& table);
     static void addFileActions(platform::ActionTable& table);
+
+    // ---- the toolbar and the indicators: set up as the window loads, stopped as it closes
+    void setUpToolbar();
+    void startIndicators();
+    void stopIndicators();
+    void announceKeys(std::initializer_list<const char*> keys);
+    // The credits' state from the model, with a core document.
+    void updateAttributionState();
+    // The prompt takes (or gives back) the room of the status bar's measurements box.
+    void resizePromptBy(double delta);
+    platform::RunLoop::Id m_componentChangeRequest = 0;
+    // Views of the custom toolbar items the controller makes, by identifier.
+    std::map<std::string, std::unique_ptr<platform::View>> m_toolbarViews;
 
     class WindowWatcher;
     void loadWindow();
