@@ -610,16 +610,24 @@ KorvantaController::windowTitleForDocumentDisplayName(const platform::String& di
 
 const platform::ActionTable* KorvantaController::actionTable() const
 {
-    static const platform::ActionTable table = {
-        {"keyDown:", [](platform::Responder& r, void* sender)
-         { static_cast<KorvantaController&>(r).keyDown(*static_cast<const platform::Event*>(sender)); }},
-        {"keyUp:", [](platform::Responder& r, void* sender)
-         { static_cast<KorvantaController&>(r).keyUp(*static_cast<const platform::Event*>(sender)); }},
-        {"onVCBTextEntered:",
-         [](platform::Responder& r, void* sender) {
-             static_cast<KorvantaController&>(r).onVCBTextEntered(static_cast<platform::TextField*>(sender));
-         }},
-    };
+    static const platform::ActionTable table = []
+    {
+        platform::ActionTable all = {
+            {"keyDown:", [](platform::Responder& r, void* sender)
+             { static_cast<KorvantaController&>(r).keyDown(*static_cast<const platform::Event*>(sender)); }},
+            {"keyUp:", [](platform::Responder& r, void* sender)
+             { static_cast<KorvantaController&>(r).keyUp(*static_cast<const platform::Event*>(sender)); }},
+            {"onVCBTextEntered:",
+             [](platform::Responder& r, void* sender) {
+                 static_cast<KorvantaController&>(r).onVCBTextEntered(
+                     static_cast<platform::TextField*>(sender));
+             }},
+        };
+        addWindowActions(all);
+        addToolbarActions(all);
+        addFileActions(all);
+        return all;
+    }();
     return &table;
 }
 
