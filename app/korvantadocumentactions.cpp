@@ -10,6 +10,7 @@
 #include "app/korvantacontroller.h"
 #include "app/korvantaeditdoc.h"
 #include "app/mackorvantaview.h"
+#include "app/panelclasses.h"
 #include "app/printoptions.h"
 #include "model/entity/drawingelement.h"
 #include "model/options/renderingoptions.h"
@@ -24,6 +25,7 @@
 #include "platform/printing.h"
 #include "platform/responder.h"
 #include "platform/sound.h"
+#include "platform/window.h"
 #include "view/toolmanager.h"
 
 namespace
@@ -504,6 +506,23 @@ bool KorvantaDocument::validateMenuItem(platform::MenuItem& item)
 
 // ---- panels
 
-void KorvantaDocument::showMoveAxesPanel(void*) {}
+void KorvantaDocument::showMoveAxesPanel(void* sender)
+{
+    if (const std::shared_ptr<PanelObject> panel = PanelClassInstantiate(kMoveAxesController, "init"))
+        panel->perform("showWindow:", {sender});
+}
 
-void KorvantaDocument::computeFaceArea(int) {}
+void KorvantaDocument::computeFaceArea(int mode)
+{
+    const std::any shared = PanelClassPerform(kAreaPanelController, "sharedInstance");
+    const auto* pPanel = std::any_cast<std::shared_ptr<PanelObject>>(&shared);
+    if (pPanel == nullptr || *pPanel == nullptr)
+        return;
+    PanelObject& panel = **pPanel;
+    const std::any window = panel.perform("window", {});
+    const auto* pWindow = std::any_cast<platform::Window*>(&window);
+    if (pWindow == nullptr || *pWindow == nullptr || !(*pWindow)->isVisible())
+        panel.perform("showWindow:", {static_cast<void*>(this)});
+    panel.perform("setAreaCalculationMode:", {mode});
+    panel.perform("updateArea", {});
+}
