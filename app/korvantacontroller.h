@@ -31,11 +31,11 @@ class ISketchView;
 class KorvantaDocument;
 class KorvantaGLView;
 class LayerComboBox;
+class PanelObject;
 namespace platform
 {
 class ImageView;
 class MenuItem;
-class Object;
 class OpenPanel;
 class ProgressIndicator;
 class SavePanel;
@@ -237,15 +237,15 @@ public:
     bool validateMenuItemForExporting(platform::MenuItem& item, CKorvantaModel* pModel);
     bool validateToolbarItem(platform::ToolbarItem* item);
 
-    // ---- toolbar (the controller is the toolbar's delegate)
-    platform::ToolbarItem* toolbarItemForItemIdentifier(platform::Toolbar& toolbar,
-                                                        const platform::String& identifier,
-                                                        bool bWillBeInserted);
-    std::vector<platform::String> toolbarAllowedItemIdentifiers(platform::Toolbar& toolbar);
-    std::vector<platform::String> toolbarDefaultItemIdentifiers(platform::Toolbar& toolbar);
-    std::vector<platform::String> toolbarSelectableItemIdentifiers(platform::Toolbar& toolbar);
-    void toolbarWillAddItem(platform::ToolbarItem* item);
-    void toolbarDidRemoveItem(platform::ToolbarItem* item);
+    // ---- toolbar (the controller is the toolbar's delegate: platform/toolbar.h)
+    std::shared_ptr<platform::ToolbarItem> toolbarItemForItemIdentifier(platform::Toolbar& toolbar,
+                                                                        const std::string& identifier,
+                                                                        bool willBeInsertedIntoToolbar);
+    std::vector<std::string> toolbarAllowedItemIdentifiers(platform::Toolbar& toolbar);
+    std::vector<std::string> toolbarDefaultItemIdentifiers(platform::Toolbar& toolbar);
+    std::vector<std::string> toolbarSelectableItemIdentifiers(platform::Toolbar& toolbar);
+    void toolbarWillAddItem(platform::Toolbar& toolbar, platform::ToolbarItem& item);
+    void toolbarDidRemoveItem(platform::Toolbar& toolbar, platform::ToolbarItem& item);
     // The first item of the window's toolbar with that action; null for none.
     platform::ToolbarItem* toolbarItemForSelector(const std::string& action) const;
     void setImageForToolbarItem(const std::string& imageName, platform::ToolbarItem* item);
@@ -302,9 +302,10 @@ public:
     {
         m_pDisplayModeController = pController;
     }
-    // Panels of their own, found by class name; null while their class is not registered.
-    platform::Object* pageTabController() const;
-    platform::Object* shadowController() const;
+    // Panels of their own, found by class name ("PageTabController", "ShadowController") and made
+    // once per window; null while their class is not registered.
+    PanelObject* pageTabController() const;
+    PanelObject* shadowController() const;
 
     // ---- status panes (0 prompt, 1 measurements label, 2 measurements value; others ignored)
     void setStatusPaneString(int pane, const platform::String& text, bool bUpdate);
@@ -380,10 +381,10 @@ private:
     KeyObserver m_keyObserver;
     LayerComboBox* m_pLayerCombo = nullptr;
     DisplayModeController* m_pDisplayModeController = nullptr;
-    mutable std::shared_ptr<platform::Object> m_pPageTabController;
-    mutable std::shared_ptr<platform::Object> m_pShadowController;
+    mutable std::shared_ptr<PanelObject> m_pPageTabController;
+    mutable std::shared_ptr<PanelObject> m_pShadowController;
     // Toolbar items made so far, by identifier.
-    std::map<std::u16string, std::shared_ptr<platform::ToolbarItem>> m_toolbarItems;
+    std::map<std::string, std::shared_ptr<platform::ToolbarItem>> m_toolbarItems;
     std::shared_ptr<platform::SegmentedControl> m_pTbROPView;
     std::shared_ptr<platform::SegmentedControl> m_pTbStdViewsView;
 };

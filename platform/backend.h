@@ -19,6 +19,7 @@ namespace platform
 class Cursor;
 class Menu;
 class Screen;
+class Toolbar;
 class View;
 class Window;
 
@@ -51,6 +52,10 @@ public:
     // A window that is not opaque shows only its outermost pixels where the window system cannot mix
     // it with what lies below; a peer that cannot do that shows it whole.
     virtual void setOpaque(bool opaque) {}
+    // The window's toolbar (null: none) and its items, their states and the selection, shown anew
+    // whenever any of them changed.
+    virtual void setToolbar(Toolbar* toolbar) {}
+    virtual void toolbarChanged() {}
 };
 
 // Kinds of view peers.

@@ -14,6 +14,7 @@ namespace platform
 class Event;
 class MenuItem;
 class Responder;
+class ToolbarItem;
 
 // Handlers of one class's actions; the receiver is the responder the action reached.
 using ActionHandler = std::function<void(Responder& receiver, void* sender)>;
@@ -34,6 +35,8 @@ public:
     bool performSelector(const std::string& selector, void* sender);
     // Whether a menu item whose action this responder takes is enabled; yes unless overridden.
     virtual bool validateMenuItem(MenuItem& item) { return true; }
+    // The same for a toolbar item.
+    virtual bool validateToolbarItem(ToolbarItem& item) { return true; }
     // The pointer crossed a tracking rectangle this responder owns; unanswered, the event goes up the
     // chain.
     virtual void mouseEntered(const Event& event);

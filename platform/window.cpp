@@ -12,6 +12,7 @@
 #include "platform/runloop.h"
 #include "platform/screen.h"
 #include "platform/sound.h"
+#include "platform/toolbar.h"
 #include "platform/view.h"
 
 namespace platform
@@ -136,6 +137,8 @@ Window::~Window()
         m_pContentView = nullptr;
     }
     owned.reset();
+    if (m_toolbar != nullptr)
+        m_toolbar->attachToWindow(nullptr);
     m_peer.reset();
 }
 
@@ -374,6 +377,8 @@ void Window::reopenIfClosed()
     m_peer = backend().createWindowPeer(*this);
     if (m_pContentView != nullptr)
         m_pContentView->makePeers();
+    if (m_peer && m_toolbar != nullptr)
+        m_peer->setToolbar(m_toolbar.get());
 }
 
 void Window::orderFront(void* sender)

@@ -24,6 +24,7 @@ class View;
 class Screen;
 class WindowPeer;
 class Cursor;
+class Toolbar;
 
 // Style masks.
 enum : unsigned
@@ -214,6 +215,15 @@ public:
     void display();
     void setViewsNeedDisplay(bool flag);
 
+    // ---- the toolbar, shared with whoever made it; null for none. A toolbar is in one window at most.
+    Toolbar* toolbar() const { return m_toolbar.get(); }
+    void setToolbar(std::shared_ptr<Toolbar> toolbar);
+    // "toggleToolbarShown:" and "runToolbarCustomizationPalette:", enabled while the window has a
+    // toolbar (the palette only when the toolbar allows customisation); the first one's title says
+    // "Show Toolbar" or "Hide Toolbar".
+    const ActionTable* actionTable() const override;
+    bool validateMenuItem(MenuItem& item) override;
+
     // ---- the peer; null headless
     WindowPeer* peer() const { return m_peer.get(); }
 
@@ -277,6 +287,7 @@ private:
     bool m_bClosed = false;
     bool m_bOpaque = true;
     Cursor* m_pCursor = nullptr;
+    std::shared_ptr<Toolbar> m_toolbar;
     std::unique_ptr<WindowPeer> m_peer;
 };
 
