@@ -1244,14 +1244,3 @@ bool KorvantaController::validateMenuItem(platform::MenuItem& item)
     item.setState(bMark ? platform::kOnState : platform::kOffState);
     return bEnabled && isActionEnabled(action);
 }
-
-// Until the toolbar's own operations are linked in, the on/off images stay as they are.
-[[gnu::weak]] void KorvantaController::setToggleShadowsToolbarItemStateImage(bool) {}
-
-[[gnu::weak]] void KorvantaController::setToggleGlobalTransparencyToolbarItemStateImage(bool) {}
-
-[[gnu::weak]] void KorvantaController::setToggleTerrainToolbarItemStateImage(bool) {}
-
-[[gnu::weak]] void KorvantaController::setToggleSectionDisplayToolbarItemStateImage(bool) {}
-
-[[gnu::weak]] void KorvantaController::setToggleSectionCutsToolbarItemStateImage(bool) {}
