@@ -3,11 +3,14 @@
 #include <cstring>
 #include <string>
 
+#include "app/korvantacontroller.h"
+#include "app/mackorvantaview.h"
 #include "foundation/strres.h"
 #include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
 #include "platform/notifications.h"
 #include "platform/responder.h"
+#include "platform/view.h"
 
 namespace
 {
@@ -198,5 +201,165 @@ const platform::ActionTable* DisplayStyleControl::actionTable() const
         {kSegmentSelected, [](platform::Responder& receiver, void* sender)
          { static_cast<DisplayStyleControl&>(receiver).segmentSelected(sender); }},
     };
+    return &table;
+}
+
+// ---- the face-style buttons
+
+namespace
+{
+
+// Cocoa's push-on/push-off button: a click toggles its state before it acts.
+constexpr int kPushOnPushOffButton = 1;
+
+std::unique_ptr<platform::Button> MakeModeButton(DisplayModeController* pTarget, const char* action)
+{
+    auto pButton = std::make_unique<platform::Button>();
+    pButton->setButtonType(kPushOnPushOffButton);
+    pButton->setTarget(pTarget);
+    pButton->setAction(action);
+    return pButton;
+}
+
+} // namespace
+
+DisplayModeController::DisplayModeController()
+    : m_pWireframeButton(MakeModeButton(this, "renderWireframe:")),
+      m_pHlrButton(MakeModeButton(this, "renderHiddenLine:")),
+      m_pShadedButton(MakeModeButton(this, "renderShaded:")),
+      m_pTexturedButton(MakeModeButton(this, "renderTextures:"))
+{
+    CNotificationCenter::GetInstance()->AddObserver(kRenderingOptionsChange, this);
+    platform::NotificationCenter::defaultCenter().addObserver(
+        this, [this](const platform::Notification& n) { onModelDidRevert(const_cast<void*>(n.object)); },
+        kModelDidRevert);
+}
+
+DisplayModeController::~DisplayModeController()
+{
+    CNotificationCenter::GetInstance()->RemoveObserver(this);
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void DisplayModeController::setModel(CKorvantaModel* pModel)
+{
+    m_pModel = pModel;
+    if (pModel != nullptr)
+        updateRenderingControls(pModel->GetRenderingOptions());
+}
+
+CSketchView* DisplayModeController::view() const
+{
+    if (m_pView != nullptr)
+        return m_pView;
+    return GetActiveMacView();
+}
+
+void DisplayModeController::OnNotify(const char* name, void* data)
+{
+    if (name != nullptr && std::strcmp(name, kRenderingOptionsChange) == 0)
+        onROPChange(data);
+}
+
+void DisplayModeController::onROPChange(void* data)
+{
+    const auto* pChange = static_cast<const RenderingOptionsChange*>(data);
+    if (pChange == nullptr)
+        return;
+    if (m_pModel != nullptr && (pChange->pOptions == nullptr || pChange->pOptions->GetModel() != m_pModel))
+        return;
+    // Everything copied, the render mode, or textures.
+    if (pChange->code == 0 || pChange->code == 1 || pChange->code == 3)
+        updateRenderingControls(pChange->pOptions);
+}
+
+void DisplayModeController::onModelDidRevert(void*)
+{
+    if (CKorvantaModel* pModel = CKorvantaModel::GetActiveModel())
+        updateRenderingControls(pModel->GetRenderingOptions());
+}
+
+void DisplayModeController::updateRenderingControls(CRenderingOptions* pOptions)
+{
+    if (pOptions == nullptr)
+        return;
+    for (platform::Button* pButton : {wireframeButton(), hlrButton(), shadedButton(), texturedButton()})
+        pButton->setState(0);
+    const int mode = pOptions->GetRenderMode();
+    platform::Button* pShown = mode == 0                ? wireframeButton()
+                               : mode == 1              ? hlrButton()
+                               : pOptions->GetTexture() ? texturedButton()
+                                                        : shadedButton();
+    pShown->setState(1);
+}
+
+bool DisplayModeController::KeepButtonOn(platform::Button* sender)
+{
+    if (sender == nullptr || sender->state() != 0)
+        return false;
+    sender->setState(1);
+    return true;
+}
+
+void DisplayModeController::renderWireframe(platform::Button* sender)
+{
+    if (KeepButtonOn(sender))
+        return;
+    if (CSketchView* pView = view())
+        pView->SetRenderMode(0);
+}
+
+void DisplayModeController::renderHiddenLine(platform::Button* sender)
+{
+    if (KeepButtonOn(sender))
+        return;
+    if (CSketchView* pView = view())
+        pView->SetRenderMode(1);
+}
+
+void DisplayModeController::setTextured(bool bTextured)
+{
+    CSketchView* pView = view();
+    CRenderingOptions* pOptions = pView != nullptr ? pView->GetRenderingOptions() : nullptr;
+    if (pOptions == nullptr)
+        return;
+    const bool bWasTextured = pOptions->GetTexture();
+    pView->SetRenderMode(2);
+    if (bWasTextured != bTextured)
+    {
+        pOptions->SetTexture(bTextured);
+        pView->Invalidate(false);
+    }
+}
+
+void DisplayModeController::renderShaded(platform::Button* sender)
+{
+    if (!KeepButtonOn(sender))
+        setTextured(false);
+}
+
+void DisplayModeController::renderTextures(platform::Button* sender)
+{
+    if (!KeepButtonOn(sender))
+        setTextured(true);
+}
+
+const platform::ActionTable* DisplayModeController::actionTable() const
+{
+    using Action = void (DisplayModeController::*)(platform::Button*);
+    static const platform::ActionTable table = []
+    {
+        platform::ActionTable all;
+        const std::pair<const char*, Action> actions[] = {
+            {"renderWireframe:", &DisplayModeController::renderWireframe},
+            {"renderHiddenLine:", &DisplayModeController::renderHiddenLine},
+            {"renderShaded:", &DisplayModeController::renderShaded},
+            {"renderTextures:", &DisplayModeController::renderTextures},
+        };
+        for (const auto& [selector, action] : actions)
+            all[selector] = [action](platform::Responder& r, void* sender)
+            { (static_cast<DisplayModeController&>(r).*action)(static_cast<platform::Button*>(sender)); };
+        return all;
+    }();
     return &table;
 }

@@ -4,11 +4,19 @@
 // bound to, or of the active model when it is bound to none.
 #pragma once
 
+#include <memory>
+
 #include "foundation/notificationcenter.h"
 #include "platform/segmentedcontrol.h"
 
 class CKorvantaModel;
 class CRenderingOptions;
+class CMacKorvantaView;
+class CSketchView;
+namespace platform
+{
+class Button;
+}
 
 class DisplayStyleControl : public platform::SegmentedControl, public IObserver
 {
@@ -44,4 +52,56 @@ private:
     void Init(CKorvantaModel* pModel, int size);
 
     CKorvantaModel* m_pModel = nullptr;
+};
+
+// DisplayModeController: the four face-style buttons of the toolbar (wireframe, hidden line, shaded,
+// shaded with textures). The buttons follow the rendering options of the controller's model (the
+// active model while it has none); a click sets the face style of its view (the active view while it
+// has none). The buttons toggle on click, so a click on the button already on only turns it on again.
+class DisplayModeController : public platform::Responder, public IObserver
+{
+public:
+    DisplayModeController();
+    ~DisplayModeController() override;
+    DisplayModeController(const DisplayModeController&) = delete;
+    DisplayModeController& operator=(const DisplayModeController&) = delete;
+
+    void awakeFromNib() {}
+    void activate() {}
+    CKorvantaModel* model() const { return m_pModel; }
+    void setModel(CKorvantaModel* pModel);
+    void setView(CMacKorvantaView* pView) { m_pView = pView; }
+    CSketchView* view() const;
+
+    // The data is a RenderingOptionsChange.
+    void onROPChange(void* data);
+    void onModelDidRevert(void* data);
+    // All buttons off, then the one of the face style shown.
+    void updateRenderingControls(CRenderingOptions* pOptions);
+
+    // The sender is one of the buttons, or null.
+    void renderWireframe(platform::Button* sender);
+    void renderHiddenLine(platform::Button* sender);
+    void renderShaded(platform::Button* sender);
+    void renderTextures(platform::Button* sender);
+
+    platform::Button* wireframeButton() const { return m_pWireframeButton.get(); }
+    platform::Button* hlrButton() const { return m_pHlrButton.get(); }
+    platform::Button* shadedButton() const { return m_pShadedButton.get(); }
+    platform::Button* texturedButton() const { return m_pTexturedButton.get(); }
+
+    void OnNotify(const char* name, void* data) override;
+    const platform::ActionTable* actionTable() const override;
+
+private:
+    // Turns the clicked button on again when the click turned it off; true when that was the case.
+    static bool KeepButtonOn(platform::Button* sender);
+    void setTextured(bool bTextured);
+
+    CKorvantaModel* m_pModel = nullptr;
+    CMacKorvantaView* m_pView = nullptr;
+    std::unique_ptr<platform::Button> m_pWireframeButton;
+    std::unique_ptr<platform::Button> m_pHlrButton;
+    std::unique_ptr<platform::Button> m_pShadedButton;
+    std::unique_ptr<platform::Button> m_pTexturedButton;
 };

@@ -245,6 +245,7 @@ KorvantaController::~KorvantaController()
     }
     if (m_vcbCharInputTimer != 0)
         platform::RunLoop::main().cancelTimer(m_vcbCharInputTimer);
+    stopIndicators();
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     if (m_pWindow)
     {
@@ -336,6 +337,9 @@ void KorvantaController::loadWindow()
     m_pWindow->setDelegate(m_pWatcher.get());
     awakeFromNib();
     windowDidLoad();
+    // The toolbar and the indicators follow the model from here on.
+    setUpToolbar();
+    startIndicators();
 }
 
 void KorvantaController::layoutStatusBar()
@@ -585,6 +589,7 @@ void KorvantaController::windowWillClose()
         pView->SetModel(nullptr);
     }
     forgetActiveViews();
+    stopIndicators();
     platform::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
@@ -610,16 +615,24 @@ KorvantaController::windowTitleForDocumentDisplayName(const platform::String& di
 
 const platform::ActionTable* KorvantaController::actionTable() const
 {
-    static const platform::ActionTable table = {
-        {"keyDown:", [](platform::Responder& r, void* sender)
-         { static_cast<KorvantaController&>(r).keyDown(*static_cast<const platform::Event*>(sender)); }},
-        {"keyUp:", [](platform::Responder& r, void* sender)
-         { static_cast<KorvantaController&>(r).keyUp(*static_cast<const platform::Event*>(sender)); }},
-        {"onVCBTextEntered:",
-         [](platform::Responder& r, void* sender) {
-             static_cast<KorvantaController&>(r).onVCBTextEntered(static_cast<platform::TextField*>(sender));
-         }},
-    };
+    static const platform::ActionTable table = []
+    {
+        platform::ActionTable all = {
+            {"keyDown:", [](platform::Responder& r, void* sender)
+             { static_cast<KorvantaController&>(r).keyDown(*static_cast<const platform::Event*>(sender)); }},
+            {"keyUp:", [](platform::Responder& r, void* sender)
+             { static_cast<KorvantaController&>(r).keyUp(*static_cast<const platform::Event*>(sender)); }},
+            {"onVCBTextEntered:",
+             [](platform::Responder& r, void* sender) {
+                 static_cast<KorvantaController&>(r).onVCBTextEntered(
+                     static_cast<platform::TextField*>(sender));
+             }},
+        };
+        addWindowActions(all);
+        addToolbarActions(all);
+        addFileActions(all);
+        return all;
+    }();
     return &table;
 }
 

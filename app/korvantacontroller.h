@@ -6,8 +6,12 @@
 // window's class: it hands Escape to the controller before anything else sees it.
 #pragma once
 
+#include <functional>
+#include <initializer_list>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "foundation/CString.h"
@@ -16,6 +20,7 @@
 #include "platform/document.h"
 #include "platform/geometry.h"
 #include "platform/runloop.h"
+#include "platform/toolbar.h"
 #include "platform/window.h"
 
 class CKorvantaModel;
@@ -23,18 +28,27 @@ class CMacFeedbackManager;
 class CMacKorvantaDoc;
 class CMacKorvantaView;
 class CToolManager;
+class DisplayModeController;
 class ISketchView;
 class KorvantaDocument;
 class KorvantaGLView;
+class LayerComboBox;
+class PanelObject;
 namespace platform
 {
 class ImageView;
+class MenuItem;
+class OpenPanel;
 class ProgressIndicator;
+class SavePanel;
+class SegmentedControl;
 class TextField;
+class Toolbar;
+class ToolbarItem;
 class View;
 } // namespace platform
 
-class KorvantaController : public platform::WindowController
+class KorvantaController : public platform::WindowController, public platform::ToolbarDelegate
 {
 public:
     // Sizes of the window the builder makes: the GL view and the status bar under it.
@@ -114,7 +128,188 @@ public:
     void keyDown(const platform::Event& event) override;
     void keyUp(const platform::Event& event) override;
     void flagsChanged(const platform::Event& event) override;
+    // The union of the area tables below and the window's own key actions.
     const platform::ActionTable* actionTable() const override;
+
+    // ==== the model window's menu and toolbar actions. Each takes its sender (a menu item, a toolbar
+    // item, a control, or null) and does nothing without the view, model or document it needs. The
+    // setters read the state of their sender, which is a menu item or null.
+
+    // ---- view and camera
+    void viewTop(void* sender);
+    void viewBottom(void* sender);
+    void viewFront(void* sender);
+    void viewBack(void* sender);
+    void viewLeft(void* sender);
+    void viewRight(void* sender);
+    void viewIso(void* sender);
+    void alignViewWithFace(void* sender);
+    void alignViewWithAxes(void* sender);
+    void viewZoomExtents(void* sender);
+    void viewZoomToSelection(void* sender);
+    void viewZoomImage(void* sender);
+    void viewUndo(void* sender);
+    void viewRedo(void* sender);
+    void viewParallelProjection(void* sender);
+    void viewPerspective(void* sender);
+    void viewTwoPointPerspective(void* sender);
+    void selectAll(void* sender);
+    void deselectAll(void* sender);
+    // Camera tools: without a document each beeps.
+    void selectOrbitTool(void* sender);
+    void selectZoomTool(void* sender);
+    void selectWalkTool(void* sender);
+    void selectDollyTool(void* sender);
+    void selectTurnTool(void* sender);
+    void selectZoomWindowTool(void* sender);
+    void selectFieldOfViewTool(void* sender);
+    // A second selection cancels the tool the first one selected.
+    void selectPositionCameraTool(void* sender);
+
+    // ---- render modes
+    void renderWireframe(void* sender);
+    void renderHiddenLine(void* sender);
+    void renderShaded(void* sender);
+    void renderTextures(void* sender);
+    void renderMonochrome(void* sender);
+
+    // ---- display toggles and setters
+    void toggleGlobalTransparency(void* sender);
+    void setGlobalTransparency(platform::MenuItem* sender);
+    void toggleMaterialTransparency(void* sender);
+    void setMaterialTransparency(platform::MenuItem* sender);
+    void toggleColorByLayer(void* sender);
+    void setColorByLayer(platform::MenuItem* sender);
+    void toggleJitter(void* sender);
+    void setJitter(platform::MenuItem* sender);
+    void toggleExtensions(void* sender);
+    void setExtensions(platform::MenuItem* sender);
+    void toggleDisplayComponentAxes(void* sender);
+    void setDisplayComponentAxes(platform::MenuItem* sender);
+    void toggleProfiles(void* sender);
+    void setProfiles(platform::MenuItem* sender);
+    void toggleDisplayEdges(void* sender);
+    void setDisplayEdges(platform::MenuItem* sender);
+    void toggleDepthQue(void* sender);
+    void toggleLineEnd(void* sender);
+    void toggleFog(void* sender);
+    void viewShowHidden(void* sender);
+    void viewShowGuides(void* sender);
+    void viewShowAxes(void* sender);
+    void toggleHideRestOfModel(void* sender);
+    void toggleHideSimilarComponents(void* sender);
+    void toggleUseSolarOrientation(void* sender);
+    void setUseSolarOrientation(platform::MenuItem* sender);
+    void toggleShadows(void* sender);
+    void shadowDisplayChanged(void* sender);
+    void toggleTerrain(void* sender);
+    bool terrainFlag() const { return m_terrainFlag; }
+    // The layer named by the layer combo box becomes current (made when missing).
+    void layerChangeCurrent(void* sender);
+    void toggleSmoothNormals(void* sender);
+    void toggleSoftEdges(void* sender);
+    void sectionToggleDisplay(void* sender);
+    void sectionToggleActivation(void* sender);
+    void selectAllOnLayer(void* sender);
+    void selectAllMatchingMaterial(void* sender);
+    void selectAllConnected(void* sender);
+    void selectAdjacentFaces(void* sender);
+    void selectBoundingEdges(void* sender);
+    // The last word on enabling an action's menu and toolbar items.
+    bool isActionEnabled(const std::string& action) const;
+
+    // ---- scenes and slideshow
+    void pageAdd(void* sender);
+    void pageUpdate(void* sender);
+    void pageDelete(void* sender);
+    void pagePrevious(void* sender);
+    void pageNext(void* sender);
+    void pageUp(void* sender);
+    void pageDown(void* sender);
+    void togglePageTabsDsiplay(void* sender);
+    void pageOptions(void* sender);
+    void slideshowStart(void* sender);
+    void slideshowPause(void* sender);
+    void slideshowResume(void* sender);
+    void slideshowStop(void* sender);
+
+    // ---- validation: sets the item's check mark (and some titles), answers whether it is enabled
+    bool validateMenuItem(platform::MenuItem& item) override;
+    // Exporters of the window are never enabled.
+    bool validateMenuItemForExporting(platform::MenuItem& item, CKorvantaModel* pModel);
+    // A null item answers YES.
+    bool validateToolbarItem(platform::ToolbarItem* item);
+    bool validateToolbarItem(platform::ToolbarItem& item) override { return validateToolbarItem(&item); }
+
+    // ---- toolbar (the controller is the toolbar's delegate: platform/toolbar.h)
+    std::shared_ptr<platform::ToolbarItem> toolbarItemForItemIdentifier(platform::Toolbar& toolbar,
+                                                                        const std::string& identifier,
+                                                                        bool bWillBeInserted) override;
+    std::vector<std::string> toolbarAllowedItemIdentifiers(platform::Toolbar& toolbar) override;
+    std::vector<std::string> toolbarDefaultItemIdentifiers(platform::Toolbar& toolbar) override;
+    std::vector<std::string> toolbarSelectableItemIdentifiers(platform::Toolbar& toolbar) override;
+    void toolbarWillAddItem(platform::Toolbar& toolbar, platform::ToolbarItem& item) override;
+    void toolbarDidRemoveItem(platform::Toolbar& toolbar, platform::ToolbarItem& item) override;
+    // The first item of the window's toolbar with that action; null for none.
+    platform::ToolbarItem* toolbarItemForSelector(const std::string& action) const;
+    void setImageForToolbarItem(const std::string& imageName, platform::ToolbarItem* item);
+    void setToggleShadowsToolbarItemStateImage(bool bOn);
+    void setToggleGlobalTransparencyToolbarItemStateImage(bool bOn);
+    void setToggleTerrainToolbarItemStateImage(bool bOn);
+    void setToggleSectionDisplayToolbarItemStateImage(bool bOn);
+    void setToggleSectionCutsToolbarItemStateImage(bool bOn);
+    void updateToggleShadowsToolbarItem();
+    void updateToggleTransparencyToolbarItem();
+    bool modelShadows() const;
+    bool renderingOptionsTransparency() const;
+    bool isWireframe() const;
+    platform::SegmentedControl* standardViewsView();
+    platform::SegmentedControl* renderingOptionsView();
+    void tbStdViewPicked(void* sender);
+    void tbRenderingOptionPicked(void* sender);
+    void onToolChange(void* data);
+
+    // ---- indicators of location, credits and sign-in
+    // Names of the images.
+    std::string geoImage() const;
+    platform::String geoToolTip() const;
+    platform::String contributorToolTip() const;
+    bool persistentAttributionState() const { return m_persistentAttributionState; }
+    void setPersistentAttributionState(bool bState);
+    void showGeoLocation(void* sender);
+    void showPersistentAttribution(void* sender);
+    void showRUVOLogin(void* sender);
+    void onShadowChange(void* data);
+    void onUIChange(void* data);
+    void onContributorChange(void* data);
+    void onComponentsChanged(void* data);
+    void onComponentChangedDelayed();
+    // Bindings learn of a key's change in pairs: before (false) and after (true).
+    using KeyObserver = std::function<void(const std::string& key, bool bDidChange)>;
+    void setKeyObserver(KeyObserver observer) { m_keyObserver = std::move(observer); }
+    void willChangeValueForKey(const std::string& key);
+    void didChangeValueForKey(const std::string& key);
+
+    // ---- saving a copy, inserting a component, document setup
+    void saveCopy(void* sender);
+    void doSaveCopy(platform::SavePanel* panel, int code, void* info);
+    void insertComponent(void* sender);
+    void doInsertComponent(platform::OpenPanel* panel, int code, void* info);
+    void runDocumentSetup(void* sender);
+    void saveAsTemplate(void* sender);
+
+    // ---- controls of the toolbar (null until made)
+    LayerComboBox* layerCombo() const { return m_pLayerCombo; }
+    void setLayerCombo(LayerComboBox* pCombo) { m_pLayerCombo = pCombo; }
+    DisplayModeController* displayModeController() const { return m_pDisplayModeController; }
+    void setDisplayModeController(DisplayModeController* pController)
+    {
+        m_pDisplayModeController = pController;
+    }
+    // Panels of their own, found by class name ("PageTabController", "ShadowController") and made
+    // once per window; null while their class is not registered.
+    PanelObject* pageTabController() const;
+    PanelObject* shadowController() const;
 
     // ---- status panes (0 prompt, 1 measurements label, 2 measurements value; others ignored)
     void setStatusPaneString(int pane, const platform::String& text, bool bUpdate);
@@ -141,6 +336,24 @@ public:
     platform::RunLoop::Id vcbCharInputTimer() const { return m_vcbCharInputTimer; }
 
 private:
+    // The area tables that actionTable() joins.
+    static void addWindowActions(platform::ActionTable& table);
+    static void addToolbarActions(platform::ActionTable& table);
+    static void addFileActions(platform::ActionTable& table);
+
+    // ---- the toolbar and the indicators: set up as the window loads, stopped as it closes
+    void setUpToolbar();
+    void startIndicators();
+    void stopIndicators();
+    void announceKeys(std::initializer_list<const char*> keys);
+    // The credits' state from the model, with a core document.
+    void updateAttributionState();
+    // The prompt takes (or gives back) the room of the status bar's measurements box.
+    void resizePromptBy(double delta);
+    platform::RunLoop::Id m_componentChangeRequest = 0;
+    // Views of the custom toolbar items the controller makes, by identifier.
+    std::map<std::string, std::unique_ptr<platform::View>> m_toolbarViews;
+
     class WindowWatcher;
     void loadWindow();
     void awakeFromNib();
@@ -178,7 +391,23 @@ private:
     // The status bar's fields stay the controller's: the measurements box leaves the bar while the
     // progress indicator stands in its place. They go first, leaving the window.
     std::vector<std::unique_ptr<platform::TextField>> m_fields;
+
+    // ---- state of the menu and toolbar actions
+    bool m_terrainFlag = false;
+    bool m_persistentAttributionState = false;
+    KeyObserver m_keyObserver;
+    LayerComboBox* m_pLayerCombo = nullptr;
+    DisplayModeController* m_pDisplayModeController = nullptr;
+    mutable std::shared_ptr<PanelObject> m_pPageTabController;
+    mutable std::shared_ptr<PanelObject> m_pShadowController;
+    // Toolbar items made so far, by identifier.
+    std::map<std::string, std::shared_ptr<platform::ToolbarItem>> m_toolbarItems;
+    std::shared_ptr<platform::SegmentedControl> m_pTbROPView;
+    std::shared_ptr<platform::SegmentedControl> m_pTbStdViewsView;
 };
+
+// The tooltip of a command: the second line of its string, or the whole when it has one line.
+platform::String CommandToolTip(UINT nID);
 
 // The model window: the window side knows a document's window by this class.
 class KorvantaWindow : public platform::Window

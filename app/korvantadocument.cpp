@@ -192,6 +192,8 @@ KorvantaController* KorvantaDocument::makeWindowControllers()
     {
         m_pOwnController = std::make_unique<KorvantaController>();
         addWindowController(m_pOwnController.get());
+        // The window's actions on one model come to the document after the controller.
+        m_pOwnController->setNextResponder(this);
     }
     return m_pOwnController.get();
 }

@@ -14,6 +14,7 @@
 #include "platform/runloop.h"
 
 class CKorvantaModel;
+class CBaseDoc;
 class CMacKorvantaDoc;
 class ISketchView;
 class CToolManager;
@@ -22,8 +23,10 @@ class CFontTracker;
 class PrintOptions;
 class KorvantaPrintView;
 class PrintOptionsController;
+class FontConverter;
 namespace platform
 {
+class MenuItem;
 class SavePanel;
 class PrintInfo;
 class PrintOperation;
@@ -154,6 +157,33 @@ public:
     void sectionHideAll();
     void sectionUnhideAll();
 
+    // ---- actions of the model window that act on one model (korvantadocumentactions.cpp)
+    const platform::ActionTable* actionTable() const override;
+    // Enables and checks the items of the document's actions, and titles Undo, Redo and Hide/Unhide.
+    bool validateMenuItem(platform::MenuItem& item) override;
+    void cut();
+    void copy();
+    // Model data is pasted; image data is not supported (a beep).
+    void paste();
+    void pasteInPlace();
+    void popTool();
+    // Panels of the kit found by class name; nothing happens while none is registered.
+    void showMoveAxesPanel(void* sender);
+    void computeFaceArea(int mode);
+    // One undo step: every selected drawing element takes the opposite of the first one's flag.
+    void toggleCastShadows();
+    void toggleReceiveShadows();
+    // The font panel's change goes to the selected texts and dimensions, else (with the text tool
+    // active) to the model's default text font.
+    void changeFont(const FontConverter& converter);
+    // Starts a print: a sheet on the window warns first when the options cannot be kept or the page
+    // count is out of the ordinary; its answer goes to printWarningDismissed.
+    void printShowingPrintPanel(bool bShowPanel);
+    // Continue (1) prints, Cancel (0) does nothing, Document Setup (-1) sends runDocumentSetup:.
+    void printWarningDismissed(int returnCode);
+    // A warning's sheet is up and its answer has not come yet.
+    bool isPrintWarningPending() const { return m_bPrintWarningPending; }
+
     // The importer of KMZ packages, called on the turn after such a file was read (none imports
     // anything yet; tests record the calls).
     static std::function<void(const std::filesystem::path&)>& kmzImporter();
@@ -179,4 +209,10 @@ private:
     std::shared_ptr<KorvantaDocument*> m_self = std::make_shared<KorvantaDocument*>(this);
     bool m_bWriting = false;
     CString m_pathBeforeWrite;
+    bool m_bPrintWarningPending = false;
 };
+
+// The selection's shadow flag (casts: true, receives: false): 0 without a document or with an empty
+// selection; over the selected drawing elements -1 when there is none or their flags differ, else the
+// common flag.
+int GetSelectionShadowState(CBaseDoc* pDocument, bool bCasts);

@@ -12,8 +12,10 @@
 #include "app/appdelegate.h"
 #include "app/documentcontroller.h"
 #include "app/korvantadocument.h"
+#include "app/pluginmanager.h"
 #include "app/printcommand.h"
 #include "app/snapshot.h"
+#include "app/toolpalettecontroller.h"
 #include "engine/core/qxOutput.h"
 #include "foundation/CString.h"
 #include "foundation/ustring.h"
@@ -179,6 +181,11 @@ int RunApplication(const std::vector<std::string>& paths, bool bDisplay, std::os
     KorvantaDocumentController& controller = KorvantaDocumentController::shared();
     KorvantaAppDelegate delegate;
     application.setDelegate(&delegate);
+    // The tool palette comes back when it was shown as the program last ended.
+    delegate.setStartupHook("toolPalette", [] { ToolPaletteController::restore(); });
+    // Plug-ins load once, in the finishing step: the exporters built in first, then the bundles.
+    delegate.setStartupHook("exporters", [] { ExporterPluginManager::pluginManager().loadInternalPlugins(); });
+    delegate.setStartupHook("plugins", [] { KvrPluginManager::pluginManager().loadPlugins(); });
     int headlessStatus = kExitLoaded;
     delegate.setLaunchFinishedAction(
         [&]
@@ -206,6 +213,8 @@ int RunApplication(const std::vector<std::string>& paths, bool bDisplay, std::os
     application.run(paths);
     const int result = application.openReply();
     controller.reset();
+    // The palette's window goes while the display backend still runs.
+    ToolPaletteController::releaseShared();
     platform::RunLoop::main().runUntilIdle();
     application.setDelegate(nullptr);
     return headless ? headlessStatus : result;

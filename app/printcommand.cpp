@@ -10,6 +10,7 @@
 #include "platform/alert.h"
 #include "platform/defaults.h"
 #include "platform/printing.h"
+#include "platform/runloop.h"
 
 bool ParsePixelsPerInch(const std::string& text, int& pixelsPerInch)
 {
@@ -54,10 +55,15 @@ int PrintDocumentToFile(KorvantaDocument& document, const PrintRequest& request,
     // Without a display the window is built all the same: the print road starts from its view.
     if (KorvantaController* pController = document.firstController(); pController && !pController->window())
         pController->showWindow();
-    // The panel is shown and answered "Print", with a display as without one.
+    // A print warning, when one is due, is answered "Continue"; then the panel is shown and answered
+    // "Print", with a display as without one.
     platform::pushAlertAnswer(platform::AlertDefault);
-    document.continuePrintOperation();
-    // An answer the panel did not take (nothing to print) must not answer a later alert.
+    platform::pushAlertAnswer(platform::AlertDefault);
+    document.printShowingPrintPanel(true);
+    // The warning's answer comes from the run loop.
+    while (document.isPrintWarningPending())
+        platform::RunLoop::main().runOnce(platform::kDefaultRunLoopMode, 0.1);
+    // Answers nobody took (no warning, nothing to print) must not answer a later alert.
     platform::clearAlertAnswers();
     if (!document.lastPrintSucceeded())
     {

@@ -26,7 +26,8 @@ bool ParsePixelsPerInch(const std::string& text, int& pixelsPerInch);
 
 // Puts the request's "Print.VectorMode" and "Print.PixelsPerInch" into the user defaults the print
 // panel starts from and into the document's print options, then prints the document's model window
-// to the PDF file with the panel shown (answered "Print"). Prints "<path>: <n> page(s)" on out and
+// to the PDF file through the print road: a print warning answered "Continue", the panel shown and
+// answered "Print". Prints "<path>: <n> page(s)" on out and
 // answers 0; answers 1 with "Could not write <path>" (and the reason, when there is one) on err.
 int PrintDocumentToFile(KorvantaDocument& document, const PrintRequest& request, std::ostream& out,
                         std::ostream& err);

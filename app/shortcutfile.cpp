@@ -7,8 +7,9 @@
 #include <system_error>
 
 #include "foundation/ustring.h"
-#include "xml/xercesxmlio.h"
 #include "platform/files.h"
+#include "xml/propertylist.h"
+#include "xml/xercesxmlio.h"
 
 namespace
 {
@@ -45,40 +46,17 @@ bool ParseUnsigned(const ustring& text, unsigned& value)
     return true;
 }
 
-Element ReadElement(tavrel::IXMLInput& input)
+Element ToElement(const tavrel::PropertyListElement& read)
 {
     Element element;
-    ustring name;
-    if (!input.GetElementName(name))
-        return element;
-    ustring text;
-    input.GetRawText(text);
-    if (name == "string")
+    if (read.type == "string")
     {
         element.kind = ElementKind::kString;
-        element.text = text;
+        element.text = read.text;
     }
-    else if (name == "integer" && ParseUnsigned(text, element.number))
+    else if (read.type == "integer" && ParseUnsigned(read.text, element.number))
         element.kind = ElementKind::kInteger;
     return element;
-}
-
-// The elements of the root array; false when the document is no property list holding one.
-bool ReadArray(tavrel::IXMLInput& input, std::vector<Element>& elements)
-{
-    ustring name;
-    if (!input.BeginFirstElement() || !input.GetElementName(name) || name != "plist")
-        return false;
-    if (!input.BeginFirstElement())
-        return false;
-    if (!input.GetElementName(name) || name != "array")
-        return false;
-    if (!input.BeginFirstElement())
-        return true;
-    do
-        elements.push_back(ReadElement(input));
-    while (input.NextElement());
-    return true;
 }
 
 // Text an XML document can carry and give back unchanged: no control characters but tab and line
@@ -108,14 +86,12 @@ bool ReadShortcutTriples(const unsigned char* bytes, size_t size, std::vector<Sh
 {
     if (bytes == nullptr || size == 0 || size > kMaxShortcutFileSize)
         return false;
-    tavrel::IXMLInput* input = tavrel::CreateXMLInputFromMemory(bytes, static_cast<unsigned int>(size));
-    if (input == nullptr)
+    std::vector<tavrel::PropertyListElement> read;
+    if (!tavrel::ReadPropertyListArray(bytes, size, read) || read.size() < 3)
         return false;
     std::vector<Element> elements;
-    const bool bArray = ReadArray(*input, elements);
-    tavrel::DestroyXMLInput(input);
-    if (!bArray || elements.size() < 3)
-        return false;
+    for (const tavrel::PropertyListElement& element : read)
+        elements.push_back(ToElement(element));
 
     for (size_t i = 0; i + 2 < elements.size(); i += 3)
     {

@@ -213,6 +213,13 @@ fs::path Bundle::executablePath() const
     return fs::read_symlink("/proc/self/exe", ec);
 }
 
+fs::path Bundle::builtInPlugInsPath() const
+{
+    // "a/Resources/" names the same folder as "a/Resources".
+    const fs::path resources = m_resources.has_filename() ? m_resources : m_resources.parent_path();
+    return resources.parent_path() / "PlugIns";
+}
+
 fs::path Bundle::pathForResource(const std::string& name, const std::string& extension) const
 {
     if (name.empty() || name.find("..") != std::string::npos)

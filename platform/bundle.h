@@ -32,6 +32,8 @@ public:
     const std::filesystem::path& resourcePath() const { return m_resources; }
     const std::string& bundleIdentifier() const { return m_identifier; }
     std::filesystem::path executablePath() const;
+    // The folder of the plug-ins that come with the program: "PlugIns" beside the resources folder.
+    std::filesystem::path builtInPlugInsPath() const;
     // A resource file by name (and optional extension) in the resources folder, or empty.
     std::filesystem::path pathForResource(const std::string& name, const std::string& extension = "") const;
 

@@ -242,4 +242,21 @@ void Matrix::drawRect(Rect dirtyRect)
     }
 }
 
+void Matrix::setToolTip(const String& toolTip, ButtonCell* cell)
+{
+    if (cell != nullptr)
+        cell->m_toolTip = toolTip;
+}
+
+void Matrix::removeToolTipForCell(ButtonCell* cell)
+{
+    if (cell != nullptr)
+        cell->m_toolTip.reset();
+}
+
+const String* Matrix::toolTipForCell(const ButtonCell* cell) const
+{
+    return cell != nullptr && cell->m_toolTip ? &*cell->m_toolTip : nullptr;
+}
+
 } // namespace platform

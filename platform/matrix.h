@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,9 @@ private:
     bool m_bBorderWhileInside = false;
     int m_buttonType = kMomentaryPushInButton;
     int m_imagePosition = 0;
+    // The matrix's tool tip of the cell travels with the cell.
+    friend class Matrix;
+    std::optional<String> m_toolTip;
 };
 
 class Matrix : public View
@@ -153,6 +157,11 @@ public:
     void setDoubleAction(const std::string& action) { m_doubleAction = action; }
     // The cell's action to its target, else the matrix's; false when nobody takes it.
     bool sendActionForCell(ButtonCell* cell);
+
+    // ---- tool tips per cell; a cell without one answers null
+    void setToolTip(const String& toolTip, ButtonCell* cell);
+    void removeToolTipForCell(ButtonCell* cell);
+    const String* toolTipForCell(const ButtonCell* cell) const;
 
     const std::shared_ptr<Menu>& menu() const { return m_menu; }
     void setMenu(std::shared_ptr<Menu> menu) { m_menu = std::move(menu); }

@@ -42,4 +42,19 @@ TEST(BundleTest, LanguagesComeFromTheEnvironmentWithEnglishLast)
     bundle.setResourcePath(KV_TEST_DATA "/platform/Resources");
 }
 
+TEST(BundleTest, BuiltInPlugInsLieBesideTheResources)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"/opt/k/bin/Resources", "/opt/k/bin/PlugIns"},
+        {"/opt/k/bin/Resources/", "/opt/k/bin/PlugIns"},
+        {"/usr/share/korvanta", "/usr/share/PlugIns"},
+        {"Resources", "PlugIns"},
+    };
+    for (const auto& [resources, plugIns] : cases)
+    {
+        const platform::Bundle bundle(resources, "com.korvanta.test");
+        EXPECT_EQ(bundle.builtInPlugInsPath(), std::filesystem::path(plugIns)) << resources;
+    }
+}
+
 } // namespace

@@ -127,3 +127,28 @@ TEST(MatrixTest, AClickOnACellSelectsItAndActsOnce)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(MatrixTest, ToolTipsBelongToTheirCells)
+{
+    Matrix matrix({0, 0, 10, 10}, nullptr, 1, 2);
+    ButtonCell* first = matrix.cellAtRow(0, 0);
+    EXPECT_EQ(matrix.toolTipForCell(first), nullptr); // none is not an empty one
+    matrix.setToolTip(platform::String(u""), first);
+    ASSERT_NE(matrix.toolTipForCell(first), nullptr);
+    EXPECT_TRUE(matrix.toolTipForCell(first)->empty());
+    matrix.setToolTip(platform::String(u"Orbit [O]"), first);
+    EXPECT_EQ(matrix.toolTipForCell(first)->utf8(), "Orbit [O]");
+    EXPECT_EQ(matrix.toolTipForCell(matrix.cellAtRow(0, 1)), nullptr);
+    // A cell moved by a reshape keeps its tip; new cells come without one.
+    matrix.renewRows(2, 2);
+    EXPECT_EQ(matrix.toolTipForCell(matrix.cellAtRow(0, 0))->utf8(), "Orbit [O]");
+    EXPECT_EQ(matrix.toolTipForCell(matrix.cellAtRow(1, 1)), nullptr);
+    matrix.removeToolTipForCell(first);
+    EXPECT_EQ(matrix.toolTipForCell(first), nullptr);
+    EXPECT_EQ(matrix.toolTipForCell(nullptr), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,369 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/documentcontroller.h"
+#include "app/korvantacontroller.h"
+#include "app/korvantadocument.h"
+#include "app/korvantaeditdoc.h"
+#include "model/options/renderingoptions.h"
+#include "platform/application.h"
+#include "platform/defaults.h"
+#include "platform/runloop.h"
+#include "platform/segmentedcontrol.h"
+#include "platform/toolbar.h"
+#include "tests/support/document_helpers.h"
+#include "tools/camera/cameratools.h"
+#include "view/toolmanager.h"
+#include "viewapi/isketchview.h"
+
+namespace
+{
+
+using Identifiers = std::vector<std::string>;
+
+const Identifiers kDefaults = {"DisplayStyle", "StandardViews", "Shadows", "Slideshow"};
+
+class ToolbarTest : public kvtest::DocumentTest
+{
+protected:
+    void SetUp() override
+    {
+        kvtest::DocumentTest::SetUp();
+        platform::RunLoop::main().reset();
+        KorvantaDocumentController::shared().reset();
+        platform::Application::shared().reset();
+        platform::Application::shared().activate();
+        Open();
+    }
+    void TearDown() override
+    {
+        KorvantaDocumentController::shared().reset();
+        platform::RunLoop::main().reset();
+        CToolManager::SetCurrent(nullptr);
+        CKorvantaModel::SetActiveModel(nullptr);
+        kvtest::DocumentTest::TearDown();
+    }
+    void Open()
+    {
+        m_pDocument = KorvantaDocumentController::shared().openUntitledDocumentAndDisplay(true);
+        ASSERT_NE(m_pDocument, nullptr);
+        m_pController = m_pDocument->firstController();
+        ASSERT_NE(m_pController, nullptr);
+        ASSERT_NE(m_pController->window(), nullptr);
+        m_pToolbar = m_pController->window()->toolbar();
+        ASSERT_NE(m_pToolbar, nullptr);
+    }
+    Identifiers Items() const
+    {
+        Identifiers identifiers;
+        for (const auto& item : m_pToolbar->items())
+            identifiers.push_back(item->itemIdentifier());
+        return identifiers;
+    }
+    platform::ToolbarItem* Insert(const std::string& identifier)
+    {
+        EXPECT_TRUE(m_pToolbar->insertItemWithItemIdentifier(identifier,
+                                                             static_cast<int>(m_pToolbar->items().size())))
+            << identifier;
+        return m_pToolbar->itemAtIndex(m_pToolbar->indexOfItemWithItemIdentifier(identifier));
+    }
+    CRenderingOptions& Options() { return *m_pController->GetView()->GetRenderingOptions(); }
+
+    KorvantaDocument* m_pDocument = nullptr;
+    KorvantaController* m_pController = nullptr;
+    platform::Toolbar* m_pToolbar = nullptr;
+};
+
+TEST_F(ToolbarTest, TheWindowsToolbarStartsWithTheDefaultFour)
+{
+    EXPECT_EQ(m_pToolbar->identifier(), "KorvantaToolbar");
+    EXPECT_TRUE(m_pToolbar->allowsUserCustomization());
+    EXPECT_TRUE(m_pToolbar->autosavesConfiguration());
+    EXPECT_EQ(m_pToolbar->displayMode(), platform::kToolbarDisplayModeIconOnly);
+    EXPECT_EQ(m_pController->toolbarDefaultItemIdentifiers(*m_pToolbar), kDefaults);
+    EXPECT_EQ(Items(), kDefaults);
+    // The custom items stand at the size of their views.
+    platform::ToolbarItem* pViews = m_pToolbar->itemAtIndex(1);
+    ASSERT_NE(pViews->view(), nullptr);
+    EXPECT_EQ(pViews->view(), m_pController->standardViewsView());
+    EXPECT_EQ(pViews->minSize(), pViews->view()->bounds().size());
+    EXPECT_EQ(pViews->maxSize(), pViews->view()->bounds().size());
+}
+
+TEST_F(ToolbarTest, AllowedIdentifiersWithAndWithoutTheExtraItems)
+{
+    const Identifiers plain = {"StandardViews",
+                               "DisplayStyle",
+                               "Shadows",
+                               "ToggleShadows",
+                               "Slideshow",
+                               "ToggleSectionOutlines",
+                               "ToggleSectionCuts",
+                               "ToggleTransparency",
+                               "NSToolbarSeparatorItem",
+                               "NSToolbarSpaceItem",
+                               "NSToolbarFlexibleSpaceItem",
+                               "NSToolbarPrintItem",
+                               "NSToolbarShowColorsItem",
+                               "NSToolbarCustomizeToolbarItem"};
+    const Identifiers extra = {"TogglePerspective", "ToggleProfiles",  "ToggleExtensions",
+                               "ToggleJitter",      "RenderWireframe", "RednerHLR",
+                               "RenderShaded",      "RenderTextured",  "ToggleColorByLayer"};
+    struct Row
+    {
+        const char* value; // of "ExtraToolbarItems"; null: unset
+        std::size_t count;
+    };
+    for (const Row& row : {Row{nullptr, 14}, Row{"NO", 14}, Row{"YES", 23}})
+    {
+        SCOPED_TRACE(row.value ? row.value : "unset");
+        if (row.value != nullptr)
+            platform::UserDefaults::standard().setString("ExtraToolbarItems", row.value);
+        const Identifiers allowed = m_pController->toolbarAllowedItemIdentifiers(*m_pToolbar);
+        ASSERT_EQ(allowed.size(), row.count);
+        if (row.count == 14)
+        {
+            EXPECT_EQ(allowed, plain);
+            continue;
+        }
+        // The nine follow the space, at positions 10 to 18.
+        EXPECT_EQ(Identifiers(allowed.begin() + 10, allowed.begin() + 19), extra);
+        EXPECT_EQ(allowed[9], "NSToolbarSpaceItem");
+        EXPECT_EQ(allowed[19], "NSToolbarFlexibleSpaceItem");
+        // Every allowed identifier makes an item.
+        for (const std::string& identifier : allowed)
+            if (identifier.rfind("NSToolbar", 0) != 0)
+                EXPECT_NE(m_pController->toolbarItemForItemIdentifier(*m_pToolbar, identifier, false),
+                          nullptr)
+                    << identifier;
+    }
+}
+
+TEST_F(ToolbarTest, OneItemPerIdentifierAndNoneForAnUnknownOne)
+{
+    struct Row
+    {
+        const char* identifier;
+        const char* label;
+        const char* toolTip;
+        const char* action;
+        const char* image;
+        int tag;
+    };
+    const Row rows[] = {
+        {"ToggleShadows", "Shadows", "Shadows", "toggleShadows:", "tbShadowsOn", 0},
+        {"ToggleSectionOutlines", "Section Display", "Toggle Section Display",
+         "sectionToggleDisplay:", "ToolShowBoundsLarge", 0},
+        {"RednerHLR", "Hidden Line", "Hidden Line", "renderHiddenLine:", "tbHLR", 0},
+        {"Orbit", "Orbit", "Orbit", "selectOrbitTool:", "ToolOrbitLarge", 10508},
+        {"PainBucket", "Paint Bucket", "Paint Bucket", "selectPaintTool:", "", 21074},
+        {"ToggleTerrain", "Toggle Terrain", "Toggle Terrain", "toggleTerrain:", "ToggleTerrainOff", 0},
+        {"Layers", "Layers", "", "", "", 0},
+        {"Measurements", "Measurements", "", "", "", 0},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.identifier);
+        const std::shared_ptr<platform::ToolbarItem> item =
+            m_pController->toolbarItemForItemIdentifier(*m_pToolbar, row.identifier, true);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(m_pController->toolbarItemForItemIdentifier(*m_pToolbar, row.identifier, false), item);
+        EXPECT_EQ(item->label().utf8(), row.label);
+        EXPECT_EQ(item->paletteLabel().utf8(), row.label);
+        EXPECT_EQ(item->toolTip().utf8(), row.toolTip);
+        EXPECT_EQ(item->action(), row.action);
+        // Items of an action send it up the chain; custom items keep the controller.
+        EXPECT_EQ(item->target(), *row.action ? nullptr : m_pController);
+        EXPECT_EQ(item->imageName(), row.image);
+        EXPECT_EQ(item->tag(), row.tag);
+    }
+    EXPECT_EQ(
+        m_pController->toolbarItemForItemIdentifier(*m_pToolbar, "Measurements", false)->visibilityPriority(),
+        platform::kToolbarItemVisibilityPriorityUser);
+    EXPECT_EQ(m_pController->toolbarItemForItemIdentifier(*m_pToolbar, "NoSuchItem", true), nullptr);
+    EXPECT_EQ(m_pController->toolbarItemForItemIdentifier(*m_pToolbar, "", true), nullptr);
+}
+
+TEST_F(ToolbarTest, TenIdentifiersNeverShowASelectedState)
+{
+    const Identifiers unselectable = {"ZoomExtents",        "GetCurrentView",    "PlaceModel",
+                                      "ShareModel",         "GetModels",         "ToggleTerrain",
+                                      "ToggleTransparency", "ToggleSectionCuts", "ToggleSectionOutlines",
+                                      "ToggleShadows"};
+    for (const std::string& identifier : unselectable)
+        Insert(identifier);
+    Insert("Orbit");
+    Insert("Pan");
+    Identifiers expected = kDefaults;
+    expected.push_back("Orbit");
+    expected.push_back("Pan");
+    EXPECT_EQ(m_pController->toolbarSelectableItemIdentifiers(*m_pToolbar), expected);
+    m_pToolbar->setSelectedItemIdentifier("ToggleShadows");
+    EXPECT_FALSE(m_pToolbar->isItemSelected(
+        *m_pToolbar->itemAtIndex(m_pToolbar->indexOfItemWithItemIdentifier("ToggleShadows"))));
+}
+
+TEST_F(ToolbarTest, TheActiveToolsItemIsSelectedWhileItsWindowIsKey)
+{
+    platform::ToolbarItem* pOrbit = Insert("Orbit");
+    Insert("Pan");
+    CToolManager* pTools = m_pDocument->GetDoc()->GetToolManager();
+    CToolManager::SetCurrent(pTools);
+    m_pController->window()->makeKeyWindow();
+    pTools->SelectTool(new CCameraOrbitTool(false), 10508);
+    EXPECT_EQ(m_pToolbar->selectedItemIdentifier(), "Orbit");
+    EXPECT_TRUE(m_pToolbar->isItemSelected(*pOrbit));
+
+    // Another window is key: the tool changes, the selection stays.
+    platform::Window other({0, 0, 100, 100}, platform::kTitledWindowMask);
+    other.makeKeyAndOrderFront(nullptr);
+    ASSERT_FALSE(m_pController->window()->isKeyWindow());
+    pTools->SelectTool(new CCameraOrbitTool(false), 10523);
+    EXPECT_EQ(m_pToolbar->selectedItemIdentifier(), "Orbit");
+    other.close();
+}
+
+TEST_F(ToolbarTest, TransparencyItemFollowsTheRenderMode)
+{
+    platform::ToolbarItem* pTransparency = Insert("ToggleTransparency");
+    struct Row
+    {
+        int mode;
+        bool bTransparency;
+        bool bEnabled;
+        const char* image;
+    };
+    const Row rows[] = {
+        {0, true, false, "tbToggleTransparencyOff"}, // wireframe: off whatever the option says
+        {0, false, false, "tbToggleTransparencyOff"}, {2, true, true, "tbToggleTransparency.On"},
+        {2, false, true, "tbToggleTransparencyOff"},  {5, true, true, "tbToggleTransparency.On"},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.mode);
+        Options().SetRenderMode(row.mode);
+        Options().SetModelTransparency(row.bTransparency);
+        EXPECT_EQ(m_pController->validateToolbarItem(pTransparency), row.bEnabled);
+        EXPECT_EQ(pTransparency->imageName(), row.image);
+    }
+    EXPECT_TRUE(m_pController->validateToolbarItem(static_cast<platform::ToolbarItem*>(nullptr)));
+}
+
+TEST_F(ToolbarTest, OnOffImagesGoToTheFirstItemOfTheirAction)
+{
+    struct Row
+    {
+        const char* identifier;
+        void (KorvantaController::*set)(bool);
+        const char* on;
+        const char* off;
+    };
+    const Row rows[] = {
+        {"ToggleShadows", &KorvantaController::setToggleShadowsToolbarItemStateImage, "tbToggleShadows.On",
+         "tbToggleShadowsOff"},
+        {"ToggleTransparency", &KorvantaController::setToggleGlobalTransparencyToolbarItemStateImage,
+         "tbToggleTransparency.On", "tbToggleTransparencyOff"},
+        {"ToggleTerrain", &KorvantaController::setToggleTerrainToolbarItemStateImage, "TerrainToggle.On",
+         "ToggleTerrainOff"},
+        {"ToggleSectionOutlines", &KorvantaController::setToggleSectionDisplayToolbarItemStateImage,
+         "tbToggleSectionDisplay.On", "tbToggleSectionDisplay.Off"},
+        {"ToggleSectionCuts", &KorvantaController::setToggleSectionCutsToolbarItemStateImage,
+         "tbToggleSectionCuts.On", "tbToggleSectionCuts.Off"},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.identifier);
+        // Without the item in the toolbar nothing happens.
+        (m_pController->*row.set)(true);
+        platform::ToolbarItem* pItem = Insert(row.identifier);
+        (m_pController->*row.set)(true);
+        EXPECT_EQ(pItem->imageName(), row.on);
+        (m_pController->*row.set)(false);
+        EXPECT_EQ(pItem->imageName(), row.off);
+    }
+    EXPECT_EQ(m_pController->toolbarItemForSelector("noSuchAction:"), nullptr);
+}
+
+TEST_F(ToolbarTest, CommandToolTips)
+{
+    struct Row
+    {
+        UINT id;
+        const char* toolTip;
+    };
+    const Row rows[] = {
+        {10507, "Iso"},                                                          // two lines: the second
+        {58033, "Measurements"},                                                 // one line: the whole
+        {20838, "%s uses a material that is not in the model's material list."}, // ends in its newline
+        {1, ""},                                                                 // no such string
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(CommandToolTip(row.id).utf8(), row.toolTip) << row.id;
+}
+
+TEST_F(ToolbarTest, SegmentedControlsOfViewsAndRenderingOptions)
+{
+    struct Row
+    {
+        platform::SegmentedControl* control;
+        int tracking;
+        std::vector<std::string> images;
+        std::vector<std::string> toolTips;
+        const char* action;
+    };
+    const Row rows[] = {
+        {m_pController->standardViewsView(),
+         platform::kSegmentSwitchTrackingMomentary,
+         {"tbViewsIsoSmall", "tbViewsTopSmall", "tbViewsFrontSmall", "tbViewsLeftSmall", "tbViewsRightSmall",
+          "tbViewsBackSmall"},
+         {"Iso", "Top", "Front", "Left", "Right", "Back"},
+         "tbStdViewPicked:"},
+        {m_pController->renderingOptionsView(),
+         platform::kSegmentSwitchTrackingSelectAny,
+         {"tbXRay_Small", "tbShadows_Small", "tbProfiles_Small", "tbJitter_Small"},
+         {"X-ray", "Shadows", "Profiles", "Jitter"},
+         "tbRenderingOptionPicked:"},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.action);
+        EXPECT_EQ(row.control->trackingMode(), row.tracking);
+        ASSERT_EQ(row.control->segmentCount(), static_cast<int>(row.images.size()));
+        for (int i = 0; i < row.control->segmentCount(); ++i)
+        {
+            EXPECT_EQ(row.control->tagForSegment(i), i);
+            EXPECT_EQ(row.control->widthForSegment(i), 24.0);
+            EXPECT_EQ(row.control->imageName(i), row.images[i]);
+            EXPECT_EQ(row.control->toolTip(i).utf8(), row.toolTips[i]);
+        }
+        EXPECT_EQ(row.control->frame().width, 24.0 * row.images.size());
+        EXPECT_EQ(row.control->target(), m_pController);
+        EXPECT_EQ(row.control->action(), row.action);
+    }
+    // Made once.
+    EXPECT_EQ(m_pController->standardViewsView(), rows[0].control);
+    // The shadows and transparency segments follow the model.
+    Options().SetRenderMode(2);
+    Options().SetModelTransparency(true);
+    m_pController->updateToggleTransparencyToolbarItem();
+    m_pController->updateToggleShadowsToolbarItem();
+    EXPECT_TRUE(rows[1].control->isSelectedForSegment(0));
+    EXPECT_FALSE(rows[1].control->isSelectedForSegment(1));
+}
+
+TEST_F(ToolbarTest, TheConfigurationUnderKorvantaToolbarIsRestored)
+{
+    m_pToolbar->removeItemAtIndex(3);
+    ASSERT_TRUE(m_pToolbar->insertItemWithItemIdentifier("ToggleTransparency", 0));
+    const Identifiers changed = {"ToggleTransparency", "DisplayStyle", "StandardViews", "Shadows"};
+    EXPECT_EQ(Items(), changed);
+    ASSERT_TRUE(platform::UserDefaults::standard().stringForKey("NSToolbar Configuration KorvantaToolbar"));
+    KorvantaDocumentController::shared().reset();
+    Open();
+    EXPECT_EQ(Items(), changed);
+}
+
+} // namespace
