@@ -329,10 +329,17 @@ TEST_F(DocumentActionsTest, ShadowTogglesAreOneUndoStepDecidedByTheFirstElement)
     EXPECT_EQ(pSecond->CastsShadows(), bExpected);
     ASSERT_TRUE(pUndo->CanUndo());
     EXPECT_EQ(m_pDocument->GetDoc()->GetUndoManager()->GetUndoNameId(), 21229u);
+    auto undo = Item(301, "undo:");
+    EXPECT_TRUE(Validate(*undo));
+    EXPECT_EQ(undo->title().utf8(), "Undo Shadows");
     m_pDocument->GetDoc()->Undo();
     EXPECT_TRUE(pFirst->CastsShadows());
     EXPECT_FALSE(pSecond->CastsShadows());
     EXPECT_FALSE(pUndo->CanUndo());
+    auto redo = Item(302, "redo:");
+    EXPECT_TRUE(Validate(*redo));
+    EXPECT_EQ(redo->title().utf8(), "Redo Shadows");
+    EXPECT_FALSE(Validate(*undo));
 
     ASSERT_TRUE(platform::sendAction("toggleReceiveShadows:", m_pDocument.get(), nullptr));
     EXPECT_TRUE(pFirst->ReceivesShadows());
