@@ -515,25 +515,32 @@ protected:
         kvtest::DocumentTest::TearDown();
     }
     bool HasModelView() const { return m_pDocument->firstController()->GetMacView() != nullptr; }
-    // Stores print settings in the model that need the pages asked for (a printed width found by
-    // trying), with the page count set; false when no width gives that many pages.
+    // Stores print settings in the model that need the pages asked for (a printed size found by
+    // trying), with the page count set; false when no size gives that many pages.
     bool StoreSettingsNeeding(int needed, int set, bool bScaled)
     {
-        for (float width = 0.25f; width < 60.0f; width += 0.25f)
-        {
-            auto options = std::make_shared<PrintOptions>(*m_pDocument->printOptions());
-            options->setFitToPage(false);
-            options->setComputeSizeFromScale(bScaled);
-            options->setPrintWidth(width);
-            options->setPrintHeight(1000.0f);
-            options->setNumberOfPages(set);
-            options->saveTo(m_pDocument->GetModel());
-            PrintOptions probe = *m_pDocument->printOptions();
-            probe.makeConsistentWith(m_pDocument->firstController()->GetMacView(),
-                                     m_pDocument->printInfo().get());
-            if (probe.numberOfPagesFor(m_pDocument->printInfo().get()) == needed)
-                return true;
-        }
+        CMacKorvantaView* pView = m_pDocument->firstController()->GetMacView();
+        // The view's proportions as a 640 x 480 window gives them, whatever size the window was built at.
+        pView->GetViewDefinition()->ResizeViewport(640, 480);
+        PrintOptions options = *m_pDocument->printOptions();
+        options.setFitToPage(false);
+        options.setComputeSizeFromScale(bScaled);
+        options.setNumberOfPages(set);
+        for (float width = 0.5f; width <= 30.0f; width += 0.5f)
+            for (float height = 0.5f; height <= 30.0f; height += 0.5f)
+            {
+                options.setPrintWidth(width);
+                options.setPrintHeight(height);
+                PrintOptions probe = options;
+                probe.makeConsistentWith(pView, m_pDocument->printInfo().get());
+                if (probe.numberOfPagesFor(m_pDocument->printInfo().get()) == needed)
+                {
+                    // Kept by the model when it has named options, else by the document's own options.
+                    options.saveTo(m_pDocument->GetModel());
+                    *m_pDocument->printOptions() = options;
+                    return true;
+                }
+            }
         return false;
     }
 
