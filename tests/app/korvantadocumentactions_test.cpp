@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <any>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "app/korvantaeditdoc.h"
 #include "app/mackorvantaview.h"
 #include "app/panelclasses.h"
+#include "app/printcommand.h"
 #include "app/printoptions.h"
 #include "foundation/CString.h"
 #include "model/options/renderingoptions.h"
@@ -684,6 +687,26 @@ TEST_F(PrintWarningTest, PrintDocumentWarnsFirst)
     EXPECT_EQ(platform::alertCount(), alerts + 1);
     EXPECT_EQ(platform::lastAlert().message.utf8(),
               "This print needs 3 pages, more than the page count set in Document Setup.");
+    EXPECT_TRUE(m_pRecorder->jobs().empty());
+}
+
+// The command line's print takes the same road: a warning is answered Continue, then the panel Print.
+TEST_F(PrintWarningTest, TheCommandLinePrintContinuesPastTheWarning)
+{
+    if (!HasModelView())
+        GTEST_SKIP() << "no GL context";
+    ASSERT_TRUE(StoreSettingsNeeding(3, 2, false));
+    PrintRequest request;
+    request.output = (m_dir / "warned.pdf").string();
+    request.vectorMode = true;
+    std::ostringstream out, err;
+    const int alerts = platform::alertCount();
+    EXPECT_EQ(PrintDocumentToFile(*m_pDocument, request, out, err), 0) << err.str();
+    EXPECT_EQ(out.str(), request.output + ": 3 pages\n");
+    // The warning and the print panel.
+    EXPECT_EQ(platform::alertCount(), alerts + 2);
+    EXPECT_FALSE(platform::hasQueuedAlertAnswer());
+    EXPECT_TRUE(std::filesystem::is_regular_file(request.output));
     EXPECT_TRUE(m_pRecorder->jobs().empty());
 }
 
