@@ -5,10 +5,12 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/debugmenuloader.h"
 #include "app/documentcontroller.h"
 #include "app/documentglue.h"
 #include "app/korvantacontroller.h"
 #include "app/korvantadocument.h"
+#include "app/mainmenu.h"
 #include "platform/bundle.h"
 #include "platform/defaults.h"
 #include "platform/notifications.h"
@@ -58,6 +60,9 @@ KorvantaAppDelegate::KorvantaAppDelegate()
 KorvantaAppDelegate::~KorvantaAppDelegate()
 {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
+    // Its items send to this delegate.
+    if (m_mainMenu != nullptr && platform::mainMenu() == m_mainMenu)
+        platform::setMainMenu(nullptr);
 }
 
 const std::vector<std::string>& KorvantaAppDelegate::startupStages()
@@ -85,6 +90,12 @@ void KorvantaAppDelegate::applicationWillFinishLaunching(platform::Application&)
     }
     // The controller exists before the first open-file request.
     KorvantaDocumentController::shared();
+    // The main menu; this delegate takes what no window takes, and "Debug" shows when asked for.
+    platform::setApplicationResponder(this);
+    m_mainMenu = InstallMainMenu(this);
+    if (platform::UserDefaults::standard().boolForKey("ShowDebugMenu") &&
+        !DebugMenuLoader::isSharedMenuDisplayed())
+        DebugMenuLoader::sharedLoader().toggleDebugMenu();
 }
 
 void KorvantaAppDelegate::applicationDidFinishLaunching(platform::Application&)

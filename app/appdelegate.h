@@ -7,23 +7,32 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/aboutpanel.h"
 #include "platform/application.h"
+#include "platform/menu.h"
+#include "platform/responder.h"
 
 class ISketchView;
 class KorvantaDocument;
 namespace platform
 {
+class Menu;
+class MenuItem;
+class View;
 struct Notification;
-}
+} // namespace platform
 
 // Posted (when the run loop is idle, one per name) with the document of the model window in front.
 extern const char* const kModelWindowChangedNotification;            // "modelWindowChanged"
 extern const char* const kModelWindowOrSelectionChangedNotification; // "modelWindowOrSelectionChanged"
 
-class KorvantaAppDelegate : public platform::ApplicationDelegate
+class KorvantaAppDelegate : public platform::ApplicationDelegate,
+                            public platform::Responder,
+                            public platform::MenuDelegate
 {
 public:
     KorvantaAppDelegate();
@@ -76,7 +85,49 @@ public:
     // Runs after the finishing step (the program: report and end headless, or end when nothing opened).
     void setLaunchFinishedAction(std::function<void()> action) { m_launchFinished = std::move(action); }
 
+    // ---- the application-wide menu items (app/appdelegatemenus.cpp)
+    // The actions by selector; a menu item is the sender of each, unless said otherwise.
+    const platform::ActionTable* actionTable() const override;
+    // A panel's check mark, a command's state; with no model window only items of tag 0 are enabled.
+    bool validateMenuItem(platform::MenuItem& item) override;
+    // Empties the menu; the menus built for it last time are released.
+    void menuNeedsUpdate(platform::Menu& menu) override;
+    // The command of the sender's tag; a matrix's selected cell's tag when it has one.
+    void invokeCommand(const platform::MenuItem* sender);
+    void invokeCommand(const platform::View* sender);
+    static int commandIdOfSender(const platform::View* sender);
+    void showToolPalette(void* sender);
+    void toggleInspectors(void* sender);
+    void resetWorkspace(void* sender);
+    void showDisplaySettingsPanel(void* sender);
+    void showFogSettingsPanel(void* sender);
+    void showShadowsPanel(void* sender);
+    void showPagePanel(void* sender);
+    void showModelPropertiesPanel(void* sender);
+    void cameraRedo(void* sender);
+    void showWelcomePanel(void* sender);
+    void displayWelcomePanel(bool bShow) {}
+    // The version, the application's name and, from the "Credits.html" resource, the credits with
+    // their links.
+    platform::AboutPanelOptions aboutBoxOptions() const;
+    void showAboutBox(void* sender);
+    void contactUs(void* sender);
+    void showOnlineHelpCenter(void* sender);
+    void helpKorvantaWebSite(void* sender);
+    void getExporters(void* sender);
+    // Opens the URL the application data file gives the key; nothing for none.
+    static void openDatURL(const char* key);
+    // The user default "Korvanta/Test", counted up.
+    void doTest(void* sender);
+    platform::String ruvoLoginTooltip() const;
+    platform::String instructorTooltip() const { return platform::String(); }
+    // Moves the old colour lists out of "~/Library/colors/" into "OldColors", once.
+    static void removeOldColorFiles();
+    // The main menu this delegate installed at launch; null before.
+    const std::shared_ptr<platform::Menu>& installedMainMenu() const { return m_mainMenu; }
+
 private:
+    std::shared_ptr<platform::Menu> m_mainMenu;
     bool m_bWantsOpenDocuments = false;
     bool m_bAppDidFinalize = false;
     bool m_bRUVOLoggedIn = false;

@@ -31,3 +31,5 @@ void SetActiveDocumentModified(BOOL bModified)
     if (bModified)
         SetCurrentDocumentModified();
 }
+
+void FillDynamicMenu(CKorvantaMenuMac*) {}

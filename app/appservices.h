@@ -5,6 +5,7 @@
 
 #include "foundation/datatypes.h"
 
+class CKorvantaMenuMac;
 class CMacKorvantaDoc;
 
 // Opens and shows the model file; TRUE when a document came back.
@@ -15,3 +16,5 @@ CMacKorvantaDoc* GetActiveDocument();
 void SetCurrentDocumentModified();
 // TRUE marks the current document changed; FALSE does nothing.
 void SetActiveDocumentModified(BOOL bModified);
+// The hook that fills a menu as it is rebuilt before it shows: the application adds nothing.
+void FillDynamicMenu(CKorvantaMenuMac* pMenu);

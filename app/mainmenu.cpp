@@ -1,5 +1,6 @@
 #include "app/mainmenu.h"
 
+#include "app/debugmenuloader.h"
 #include "platform/bundle.h"
 #include "platform/event.h"
 #include "platform/menu.h"
@@ -211,6 +212,8 @@ std::vector<MainMenuEntry> MakeTable()
 
     menus.push_back(Submenu("Window", 0,
                             {
+                                Keyed("Minimize", "performMiniaturize:", 0, "m", kCmd),
+                                Separator(),
                                 Delegate("Model Info", "showModelPropertiesPanel:", 21076),
                                 Delegate("Display Settings", "showDisplaySettingsPanel:", 703),
                                 Delegate("Shadow Settings", "showShadowsPanel:", 10533),
@@ -220,6 +223,8 @@ std::vector<MainMenuEntry> MakeTable()
                                 Delegate("Tool Palette", "showToolPalette:", 10531),
                                 Delegate("Show Inspectors", "toggleInspectors:"),
                                 Delegate("Reset Workspace", "resetWorkspace:"),
+                                Separator(),
+                                Item("Bring All to Front", "arrangeInFront:"),
                             }));
 
     menus.push_back(Submenu("Help", 0,
@@ -282,6 +287,8 @@ std::shared_ptr<platform::Menu> InstallMainMenu(platform::Responder* delegate)
 {
     std::shared_ptr<platform::Menu> main = BuildMainMenu(delegate);
     platform::setMainMenu(main);
+    if (DebugMenuLoader::isSharedMenuDisplayed())
+        DebugMenuLoader::sharedLoader().installDebugMenu();
     return main;
 }
 

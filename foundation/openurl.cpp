@@ -2,6 +2,24 @@
 
 #include "platform/workspace.h"
 
+namespace
+{
+
+URLOpener& Opener()
+{
+    static URLOpener s_opener;
+    return s_opener;
+}
+
+} // namespace
+
+URLOpener SetURLOpener(URLOpener opener)
+{
+    URLOpener previous = std::move(Opener());
+    Opener() = std::move(opener);
+    return previous;
+}
+
 BOOL OpenURL(const ustring& text, BOOL bIsFilePath)
 {
     const std::string utf8 = text.utf8();
@@ -9,7 +27,8 @@ BOOL OpenURL(const ustring& text, BOOL bIsFilePath)
         return FALSE;
     const std::string url =
         bIsFilePath ? platform::fileURLWithPath(utf8) : platform::addingPercentEscapes(utf8);
-    return platform::Workspace::openURL(url) ? TRUE : FALSE;
+    const bool bTaken = Opener() ? Opener()(url) : platform::Workspace::openURL(url);
+    return bTaken ? TRUE : FALSE;
 }
 
 BOOL OpenURLString(const CString& url)

@@ -2,6 +2,9 @@
 // the desktop took the request; nothing is shown to the user.
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include "foundation/CString.h"
 #include "foundation/datatypes.h"
 #include "foundation/ustring.h"
@@ -15,3 +18,9 @@ BOOL OpenURLString(const CString& url);
 BOOL OpenFileWithApplication(const ustring& file, const ustring& application);
 // Each file with its default application; FALSE for none, and when any one was not taken.
 BOOL OpenFilesWithDefaultApplications(const ustring* files, int count);
+
+// What takes an escaped URL (a web address or a file URL) and answers whether it was taken: the
+// desktop's default opener unless replaced; tests put a recorder in place. An empty opener restores
+// the desktop's. Answers the previous one.
+using URLOpener = std::function<bool(const std::string& url)>;
+URLOpener SetURLOpener(URLOpener opener);

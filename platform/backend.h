@@ -52,10 +52,12 @@ public:
     // A window that is not opaque shows only its outermost pixels where the window system cannot mix
     // it with what lies below; a peer that cannot do that shows it whole.
     virtual void setOpaque(bool opaque) {}
-    // The window's toolbar (null: none) and its items, their states and the selection, shown anew
-    // whenever any of them changed.
+    // The window's toolbar (null: none). Its items changed (or their order, or whether it shows): the
+    // peer shows them anew, before the views of the items get their peers inside it.
     virtual void setToolbar(Toolbar* toolbar) {}
     virtual void toolbarChanged() {}
+    // Only the items' states changed (enabled, selected, image, label, tip).
+    virtual void toolbarItemsUpdated() {}
 };
 
 // Kinds of view peers.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/backend.h"
 #include "platform/responder.h"
 
 namespace platform
@@ -21,6 +22,9 @@ std::shared_ptr<Menu>& MainMenu()
     static std::shared_ptr<Menu> menu;
     return menu;
 }
+
+// Menus being filled before they show: the menu bar is not rebuilt under an open menu.
+int g_openingDepth = 0;
 
 ContextMenuPresenter& Presenter()
 {
@@ -82,6 +86,7 @@ bool Menu::insertItem(const std::shared_ptr<MenuItem>& item, int index)
     if (item->m_submenu)
         item->m_submenu->m_pSupermenu = this;
     m_items.insert(m_items.begin() + index, item);
+    structureChanged();
     return true;
 }
 
@@ -108,6 +113,7 @@ void Menu::removeItemAtIndex(int index)
     item->m_pMenu = nullptr;
     if (item->m_submenu && item->m_submenu->m_pSupermenu == this)
         item->m_submenu->m_pSupermenu = nullptr;
+    structureChanged();
 }
 
 void Menu::removeItem(MenuItem* item)
@@ -191,6 +197,19 @@ void Menu::setSubmenu(const std::shared_ptr<Menu>& submenu, MenuItem* item)
     item->m_submenu = submenu;
     if (submenu)
         submenu->m_pSupermenu = this;
+    structureChanged();
+}
+
+void Menu::structureChanged()
+{
+    if (g_openingDepth > 0 || MainMenu() == nullptr)
+        return;
+    // A chain of supermenus that loops is walked once.
+    const Menu* root = this;
+    for (int depth = 0; root->m_pSupermenu != nullptr && depth < 64; ++depth)
+        root = root->m_pSupermenu;
+    if (root == MainMenu().get())
+        backend().mainMenuChanged(MainMenu());
 }
 
 void Menu::update()
@@ -208,9 +227,11 @@ void Menu::update()
 
 void Menu::menuWillOpen()
 {
+    ++g_openingDepth;
     if (m_pDelegate != nullptr)
         m_pDelegate->menuNeedsUpdate(*this);
     update();
+    --g_openingDepth;
 }
 
 bool Menu::performActionForItemAtIndex(int index)
@@ -253,6 +274,8 @@ std::shared_ptr<Menu> mainMenu()
 void setMainMenu(const std::shared_ptr<Menu>& menu)
 {
     MainMenu() = menu;
+    // The windows' menu bars follow.
+    backend().mainMenuChanged(menu);
 }
 
 void setContextMenuPresenter(ContextMenuPresenter presenter)

@@ -147,6 +147,8 @@ public:
 
 private:
     Menu() = default;
+    // Items came or went: the menu bars follow when this menu is part of the main menu.
+    void structureChanged();
 
     String m_title;
     std::vector<std::shared_ptr<MenuItem>> m_items;
@@ -156,7 +158,8 @@ private:
     std::function<void(Menu&)> m_willDeallocate;
 };
 
-// The application's main menu; null until one is set.
+// The application's main menu; null until one is set. Setting it (and adding or removing items of it or
+// of its submenus, except while a menu is filled before it shows) shows it anew in the windows' menu bars.
 std::shared_ptr<Menu> mainMenu();
 void setMainMenu(const std::shared_ptr<Menu>& menu);
 

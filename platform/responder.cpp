@@ -12,12 +12,15 @@ namespace platform
 namespace
 {
 Responder* g_firstResponder = nullptr;
+Responder* g_applicationResponder = nullptr;
 } // namespace
 
 Responder::~Responder()
 {
     if (g_firstResponder == this)
         g_firstResponder = nullptr;
+    if (g_applicationResponder == this)
+        g_applicationResponder = nullptr;
 }
 
 bool Responder::respondsToSelector(const std::string& selector) const
@@ -50,6 +53,16 @@ void setFirstResponder(Responder* responder)
     g_firstResponder = responder;
 }
 
+Responder* applicationResponder()
+{
+    return g_applicationResponder;
+}
+
+void setApplicationResponder(Responder* responder)
+{
+    g_applicationResponder = responder;
+}
+
 Responder* targetForAction(const std::string& selector, Responder* target)
 {
     if (target != nullptr)
@@ -61,6 +74,8 @@ Responder* targetForAction(const std::string& selector, Responder* target)
         if (r->respondsToSelector(selector))
             return r;
     }
+    if (g_applicationResponder != nullptr && g_applicationResponder->respondsToSelector(selector))
+        return g_applicationResponder;
     return nullptr;
 }
 

@@ -79,9 +79,12 @@ private:
 // a window is key (platform/window.h keeps the two the same), else what was set here; null when none.
 Responder* firstResponder();
 void setFirstResponder(Responder* responder);
-// The target itself when it takes the action, else the first responder along the chain that does;
-// null when none does.
+// The target itself when it takes the action, else the first responder along the chain that does,
+// else the application responder when it does; null when none does.
 Responder* targetForAction(const std::string& selector, Responder* target);
+// Asked for an action after the whole chain declined it, as the application's delegate is (null: none).
+Responder* applicationResponder();
+void setApplicationResponder(Responder* responder);
 // Sends the action to that target; false when nobody takes it.
 bool sendAction(const std::string& selector, Responder* target, void* sender);
 

@@ -8,9 +8,11 @@
 #include "platform/backend.h"
 #include "platform/cursor.h"
 #include "platform/defaults.h"
+#include "platform/event.h"
 #include "platform/menu.h"
 #include "platform/notifications.h"
 #include "platform/responder.h"
+#include "platform/view.h"
 #include "platform/window.h"
 
 namespace platform
@@ -300,7 +302,7 @@ ToolbarItem::~ToolbarItem() = default;
 void ToolbarItem::changed()
 {
     if (m_pToolbar != nullptr)
-        m_pToolbar->tellPeer();
+        m_pToolbar->tellPeer(false);
 }
 
 void ToolbarItem::setLabel(const String& label)
@@ -343,8 +345,11 @@ bool ToolbarItem::setImageNamed(const std::string& name, Size size)
 
 void ToolbarItem::setView(View* view)
 {
+    if (m_pView == view)
+        return;
     m_pView = view;
-    changed();
+    if (m_pToolbar != nullptr)
+        m_pToolbar->tellPeer(true);
 }
 
 void ToolbarItem::setEnabled(bool enabled)
@@ -477,7 +482,7 @@ bool Toolbar::insertItemWithItemIdentifier(const std::string& identifier, int in
     insertMadeItem(item, index);
     if (m_bFilled)
         saveConfiguration();
-    tellPeer();
+    tellPeer(true);
     return true;
 }
 
@@ -493,7 +498,7 @@ void Toolbar::removeItemAtIndex(int index)
     NotificationCenter::defaultCenter().postNotificationName(kToolbarDidRemoveItemNotification, this,
                                                              {{kToolbarItemKey, item.get()}});
     saveConfiguration();
-    tellPeer();
+    tellPeer(true);
 }
 
 void Toolbar::setSelectedItemIdentifier(const std::string& identifier)
@@ -501,7 +506,7 @@ void Toolbar::setSelectedItemIdentifier(const std::string& identifier)
     if (m_selected == identifier)
         return;
     m_selected = identifier;
-    tellPeer();
+    tellPeer(false);
 }
 
 bool Toolbar::isItemSelected(const ToolbarItem& item) const
@@ -528,13 +533,13 @@ void Toolbar::setVisible(bool visible)
         return;
     m_bVisible = visible;
     saveConfiguration();
-    tellPeer();
+    tellPeer(true);
 }
 
 void Toolbar::setDisplayMode(int mode)
 {
     m_displayMode = mode;
-    tellPeer();
+    tellPeer(false);
 }
 
 void Toolbar::runCustomizationPalette(void* sender)
@@ -542,7 +547,7 @@ void Toolbar::runCustomizationPalette(void* sender)
     if (!m_bAllowsCustomization || m_pDelegate == nullptr)
         return;
     m_bPaletteRunning = true;
-    tellPeer();
+    tellPeer(false);
 }
 
 void Toolbar::endCustomizationPalette()
@@ -550,7 +555,7 @@ void Toolbar::endCustomizationPalette()
     if (!m_bPaletteRunning)
         return;
     m_bPaletteRunning = false;
-    tellPeer();
+    tellPeer(false);
 }
 
 void Toolbar::setAutosavesConfiguration(bool autosaves)
@@ -643,7 +648,7 @@ void Toolbar::fillIfReady()
         if (item != nullptr && item->m_pToolbar == nullptr)
             insertMadeItem(item, static_cast<int>(m_items.size()));
     }
-    tellPeer();
+    tellPeer(true);
 }
 
 void Toolbar::saveConfiguration() const
@@ -653,10 +658,14 @@ void Toolbar::saveConfiguration() const
     UserDefaults::standard().setString(configurationKey(), configurationText());
 }
 
-void Toolbar::tellPeer() const
+void Toolbar::tellPeer(bool itemsChanged) const
 {
-    if (m_pWindow != nullptr && m_pWindow->peer() != nullptr && m_pWindow->toolbar() == this)
-        m_pWindow->peer()->toolbarChanged();
+    if (m_pWindow == nullptr || m_pWindow->toolbar() != this)
+        return;
+    if (itemsChanged)
+        m_pWindow->toolbarItemsChanged();
+    else if (m_pWindow->peer() != nullptr)
+        m_pWindow->peer()->toolbarItemsUpdated();
 }
 
 // ---- the window's side
@@ -667,6 +676,7 @@ void Window::setToolbar(std::shared_ptr<Toolbar> toolbar)
         return;
     if (toolbar != nullptr && toolbar->window() != nullptr && toolbar->window() != this)
         toolbar->window()->setToolbar(nullptr);
+    detachToolbarViews();
     std::shared_ptr<Toolbar> old = std::move(m_toolbar);
     if (old != nullptr)
         old->attachToWindow(nullptr);
@@ -674,7 +684,100 @@ void Window::setToolbar(std::shared_ptr<Toolbar> toolbar)
     if (m_peer)
         m_peer->setToolbar(m_toolbar.get());
     if (m_toolbar != nullptr)
+    {
         m_toolbar->attachToWindow(this);
+        toolbarItemsChanged();
+    }
+}
+
+void Window::detachToolbarViews()
+{
+    const std::vector<View*> views = std::move(m_toolbarViews);
+    m_toolbarViews.clear();
+    for (View* view : views)
+        if (view->window() == this && view->superview() == nullptr)
+            view->setWindowOfTree(nullptr);
+}
+
+void Window::toolbarItemsChanged()
+{
+    std::vector<View*> shown;
+    if (m_toolbar != nullptr)
+        for (const std::shared_ptr<ToolbarItem>& item : m_toolbar->visibleItems())
+            if (View* view = item->view(); view != nullptr && view->superview() == nullptr &&
+                                           view != m_pContentView &&
+                                           std::find(shown.begin(), shown.end(), view) == shown.end())
+                shown.push_back(view);
+    // The peer rebuilds its toolbar: the views' widgets go first and come back inside the new one.
+    for (View* view : m_toolbarViews)
+        view->dropPeers();
+    const std::vector<View*> before = std::move(m_toolbarViews);
+    m_toolbarViews = shown;
+    for (View* view : before)
+        if (std::find(shown.begin(), shown.end(), view) == shown.end() && view->window() == this &&
+            view->superview() == nullptr)
+            view->setWindowOfTree(nullptr);
+    if (m_peer)
+        m_peer->toolbarChanged();
+    for (View* view : shown)
+    {
+        if (view->window() != this)
+            view->setWindowOfTree(this);
+        else
+            view->makePeers();
+    }
+}
+
+void Window::sendToolbarViewEvent(View* view, const Event& event)
+{
+    if (view == nullptr ||
+        std::find(m_toolbarViews.begin(), m_toolbarViews.end(), view) == m_toolbarViews.end())
+        return;
+    switch (event.type())
+    {
+    case Event::Type::LeftMouseDown:
+    case Event::Type::RightMouseDown:
+    case Event::Type::OtherMouseDown:
+    {
+        View* hit = view->hitTest(event.locationInWindow());
+        m_pMouseDownView = hit;
+        if (hit == nullptr)
+            return;
+        if (event.type() == Event::Type::LeftMouseDown)
+        {
+            if (hit->acceptsFirstResponder())
+                makeFirstResponder(hit);
+            hit->mouseDown(event);
+        }
+        else if (event.type() == Event::Type::RightMouseDown)
+            hit->rightMouseDown(event);
+        else
+            hit->otherMouseDown(event);
+        break;
+    }
+    case Event::Type::LeftMouseDragged:
+        if (m_pMouseDownView != nullptr)
+            m_pMouseDownView->mouseDragged(event);
+        break;
+    case Event::Type::LeftMouseUp:
+    case Event::Type::RightMouseUp:
+    case Event::Type::OtherMouseUp:
+    {
+        View* target = m_pMouseDownView;
+        m_pMouseDownView = nullptr;
+        if (target == nullptr)
+            return;
+        if (event.type() == Event::Type::LeftMouseUp)
+            target->mouseUp(event);
+        else if (event.type() == Event::Type::RightMouseUp)
+            target->rightMouseUp(event);
+        else
+            target->otherMouseUp(event);
+        break;
+    }
+    default:
+        break;
+    }
 }
 
 const ActionTable* Window::actionTable() const

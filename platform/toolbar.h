@@ -248,8 +248,9 @@ private:
     std::shared_ptr<ToolbarItem> makeItem(const std::string& identifier, bool willBeInserted);
     void insertMadeItem(const std::shared_ptr<ToolbarItem>& item, int index);
     void saveConfiguration() const;
-    // The window's peer shows the toolbar anew.
-    void tellPeer() const;
+    // The window shows the toolbar anew: its items (and their views) when they changed, else only
+    // their states.
+    void tellPeer(bool itemsChanged) const;
 
     std::string m_identifier;
     ToolbarDelegate* m_pDelegate = nullptr;

@@ -137,6 +137,7 @@ Window::~Window()
         m_pContentView = nullptr;
     }
     owned.reset();
+    detachToolbarViews();
     if (m_toolbar != nullptr)
         m_toolbar->attachToWindow(nullptr);
     m_peer.reset();
@@ -378,7 +379,10 @@ void Window::reopenIfClosed()
     if (m_pContentView != nullptr)
         m_pContentView->makePeers();
     if (m_peer && m_toolbar != nullptr)
+    {
         m_peer->setToolbar(m_toolbar.get());
+        toolbarItemsChanged();
+    }
 }
 
 void Window::orderFront(void* sender)
@@ -609,6 +613,8 @@ void Window::close()
     }
     if (m_pContentView != nullptr)
         m_pContentView->dropPeers();
+    for (View* view : m_toolbarViews)
+        view->dropPeers();
     m_peer.reset();
 }
 
@@ -666,6 +672,16 @@ void Window::viewLeaving(View* view, bool leavingWindow)
         m_pFirstResponder = this;
     if (m_pMouseDownView == view)
         m_pMouseDownView = nullptr;
+    if (leavingWindow &&
+        std::find(m_toolbarViews.begin(), m_toolbarViews.end(), view) != m_toolbarViews.end())
+    {
+        // Freed or moved while an item showed it: the item shows nothing from now on.
+        std::erase(m_toolbarViews, view);
+        if (m_toolbar != nullptr)
+            for (const std::shared_ptr<ToolbarItem>& item : m_toolbar->items())
+                if (item->view() == view)
+                    item->setView(nullptr);
+    }
     if (leavingWindow && m_pContentView == view)
     {
         m_pContentView = nullptr;

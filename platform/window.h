@@ -223,6 +223,9 @@ public:
     // "Show Toolbar" or "Hide Toolbar".
     const ActionTable* actionTable() const override;
     bool validateMenuItem(MenuItem& item) override;
+    // A mouse event on a view of a toolbar item (a view with no superview), its location in the
+    // coordinates of the view's frame: a down goes to the view hit, drags and the up follow it.
+    void sendToolbarViewEvent(View* view, const Event& event);
 
     // ---- the peer; null headless
     WindowPeer* peer() const { return m_peer.get(); }
@@ -237,6 +240,11 @@ public:
 
 private:
     friend class View;
+    friend class Toolbar;
+    // The toolbar's items or their order changed: the views of its items join the window (their
+    // peers made anew inside the peer's new toolbar); those no longer shown leave it.
+    void toolbarItemsChanged();
+    void detachToolbarViews();
     // A view of this window leaves it (or is hidden): it can no longer be first responder or take a drag.
     void viewLeaving(View* view, bool leavingWindow);
     // The content view moves elsewhere: the window lets go of it, handing over ownership when it had it.
@@ -288,6 +296,7 @@ private:
     bool m_bOpaque = true;
     Cursor* m_pCursor = nullptr;
     std::shared_ptr<Toolbar> m_toolbar;
+    std::vector<View*> m_toolbarViews;
     std::unique_ptr<WindowPeer> m_peer;
 };
 

@@ -45,6 +45,8 @@ int g_nShadowDrawVolumesSelected = 0;
 int g_nShadowDrawVolumeOutlines = 0;
 int g_nShadowVolumeCulling = 0;
 int g_nShadowFixSmoothEdgePopping = 0;
+int g_nShadowVolumeCullFacesEdges = 0;
+int g_nShadowStencilSnapshot = 0;
 double g_shadowTransparencyLimit = 0.3;
 
 CShadowDrawContext::CShadowDrawContext()

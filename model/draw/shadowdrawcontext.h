@@ -38,6 +38,8 @@ extern int g_nShadowDrawVolumesSelected;      // "Draw Volumes (Selected Faces)"
 extern int g_nShadowDrawVolumeOutlines;       // "Draw Volume Outlines", 0
 extern int g_nShadowVolumeCulling;            // "Volume Culling", 0 ("Off")
 extern int g_nShadowFixSmoothEdgePopping;     // "Fix Smooth Edge Popping", 0
+extern int g_nShadowVolumeCullFacesEdges;     // "Faces/Edges" of "Volume Culling", 0
+extern int g_nShadowStencilSnapshot;          // "Do Stencil Snapshot", 0
 // Materials more transparent than this cast no shadow.
 extern double g_shadowTransparencyLimit;
 

@@ -65,9 +65,13 @@ public:
     std::unique_ptr<ViewPeer> createViewPeer(View& view, int kind) override
     {
         // A view shows only inside a window that shows: without a widget to hang from it needs no peer.
-        QWidget* parent = view.superview() != nullptr ? qt::widgetOfViewPeer(view.superview()->peer())
-                          : view.window() != nullptr  ? qt::widgetOfWindowPeer(view.window()->peer())
-                                                      : nullptr;
+        QWidget* parent = nullptr;
+        if (view.superview() != nullptr)
+            parent = qt::widgetOfViewPeer(view.superview()->peer());
+        else if (Window* window = view.window(); window != nullptr && window->contentView() == &view)
+            parent = qt::widgetOfWindowPeer(window->peer());
+        else if (auto* peer = window != nullptr ? dynamic_cast<qt::WindowPeerImpl*>(window->peer()) : nullptr)
+            parent = peer->toolbarHost(&view);
         if (parent == nullptr)
             return nullptr;
         return std::make_unique<qt::ViewPeerImpl>(view, kind);

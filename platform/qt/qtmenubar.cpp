@@ -6,6 +6,8 @@
 #include "platform/keymap.h"
 #include "platform/menu.h"
 #include "platform/qt/qtpeers.h"
+#include "platform/qt/qtreadback.h"
+#include "platform/window.h"
 
 namespace platform::qt
 {
@@ -87,7 +89,7 @@ void fillMenu(QMenu* qmenu, const std::shared_ptr<Menu>& menu)
     for (const std::shared_ptr<MenuItem>& item : menu->itemArray())
     {
         if (item->isSeparatorItem())
-            qmenu->addSeparator();
+            qmenu->addSeparator()->setEnabled(false);
         else if (item->hasSubmenu())
             qmenu->addMenu(makeSubmenu(qmenu, item->title(), item->submenu()))->setEnabled(item->isEnabled());
         else
@@ -112,6 +114,110 @@ void fillMenuBar(QMenuBar* bar, const std::shared_ptr<Menu>& menu)
             bar->addAction(makeAction(bar, item));
         }
     }
+}
+
+} // namespace platform::qt
+
+namespace platform::qt
+{
+
+namespace
+{
+
+QMenuBar* barOf(const Window& window)
+{
+    auto* peer = dynamic_cast<WindowPeerImpl*>(window.peer());
+    return peer != nullptr ? peer->menuBar() : nullptr;
+}
+
+// The title an action shows, without its shortcut.
+QString titleOf(const QAction* action)
+{
+    if (action->menu() != nullptr)
+        return action->menu()->title();
+    const QString text = action->text();
+    const qsizetype tab = text.indexOf(QLatin1Char('\t'));
+    return tab < 0 ? text : text.left(tab);
+}
+
+// The menu at the path, made to show as a user's opening would (filled and validated).
+QMenu* openedMenu(const Window& window, const std::vector<std::string>& path)
+{
+    QMenuBar* bar = barOf(window);
+    if (bar == nullptr || path.empty())
+        return nullptr;
+    QList<QAction*> actions = bar->actions();
+    QMenu* menu = nullptr;
+    for (const std::string& title : path)
+    {
+        menu = nullptr;
+        for (QAction* action : actions)
+        {
+            if (action->menu() != nullptr && titleOf(action) == QString::fromStdString(title))
+            {
+                menu = action->menu();
+                break;
+            }
+        }
+        if (menu == nullptr)
+            return nullptr;
+        emit menu->aboutToShow();
+        actions = menu->actions();
+    }
+    return menu;
+}
+
+} // namespace
+
+std::vector<std::string> shownMenuBarTitles(const Window& window)
+{
+    std::vector<std::string> titles;
+    if (QMenuBar* bar = barOf(window))
+        for (QAction* action : bar->actions())
+            titles.push_back(titleOf(action).toStdString());
+    return titles;
+}
+
+std::vector<ShownMenuItem> shownMenuItems(const Window& window, const std::vector<std::string>& path)
+{
+    std::vector<ShownMenuItem> items;
+    QMenu* menu = openedMenu(window, path);
+    if (menu == nullptr)
+        return items;
+    for (QAction* action : menu->actions())
+    {
+        ShownMenuItem item;
+        item.separator = action->isSeparator();
+        item.submenu = action->menu() != nullptr;
+        item.title = titleOf(action).toStdString();
+        const QString text = action->text();
+        const qsizetype tab = text.indexOf(QLatin1Char('\t'));
+        if (tab >= 0)
+            item.shortcut = text.mid(tab + 1).toStdString();
+        item.checked = action->isCheckable() && action->isChecked();
+        item.enabled = action->isEnabled();
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+bool triggerShownMenuItem(const Window& window, const std::vector<std::string>& path,
+                          const std::string& title)
+{
+    QMenu* menu = openedMenu(window, path);
+    if (menu == nullptr)
+        return false;
+    for (QAction* action : menu->actions())
+    {
+        if (action->isSeparator() || action->menu() != nullptr ||
+            titleOf(action) != QString::fromStdString(title))
+            continue;
+        if (!action->isEnabled())
+            return false;
+        action->trigger();
+        return true;
+    }
+    return false;
 }
 
 } // namespace platform::qt

@@ -19,11 +19,13 @@
 
 class QMenuBar;
 class QMenu;
+class QToolBar;
 
 namespace platform
 {
 
 class Menu;
+class Toolbar;
 class View;
 class Window;
 
@@ -84,11 +86,18 @@ public:
     void setCursor(Cursor* cursor) override;
     void setMenu(const std::shared_ptr<Menu>& menu) override;
     void setNeedsDisplay(Rect rect) override;
+    void setToolbar(Toolbar* toolbar) override;
+    void toolbarChanged() override;
+    void toolbarItemsUpdated() override;
 
     // The top-level widget and the content area (null once freed).
     QWidget* topLevel() const;
     QWidget* content() const;
     QMenuBar* menuBar() const;
+    // The toolbar shown (null when the window has none or it is hidden).
+    QToolBar* toolBar() const;
+    // The widget a view of a toolbar item shows in; null when the toolbar shows no such view.
+    QWidget* toolbarHost(const View* view) const;
     void releaseWidget();
 
 private:
@@ -96,7 +105,8 @@ private:
     void applyFlags();
     void applySizeLimits();
     void placeWidget();
-    int menuBarHeight() const;
+    // The menu bar's and the toolbar's heights above the content.
+    int headerHeight() const;
 
     Window* m_pWindow;
     QPointer<WindowWidget> m_widget;
@@ -111,6 +121,8 @@ private:
     bool m_bVisible = false;
     WindowPeerImpl* m_pParent = nullptr;
     std::shared_ptr<Menu> m_menu;
+    Toolbar* m_pToolbar = nullptr;
+    bool m_bUpdatingToolbar = false;
     // Geometries asked of the window system and not yet reported back: their reports are no news.
     std::deque<QRect> m_pendingGeometries;
 };
@@ -151,6 +163,14 @@ bool deliverInput(QWidget* source, QEvent* event, Window* window, ClickCounter& 
 // marks, submenus; validated when it is about to show, the item's action performed when chosen.
 void fillMenu(QMenu* qmenu, const std::shared_ptr<Menu>& menu);
 void fillMenuBar(QMenuBar* bar, const std::shared_ptr<Menu>& menu);
+
+// Reflects a platform toolbar in a Qt toolbar: icon items as actions whose trigger performs the
+// item's action, spacers, and hosts for the items' views (whose peers the window then makes inside).
+void fillToolBar(QToolBar* bar, Toolbar& toolbar, Window& window);
+// The enabled, selected, image, label and tip of each action as the items say now.
+void updateToolBar(QToolBar* bar, Toolbar& toolbar);
+// The host of a view in a toolbar filled above; null when none.
+QWidget* toolbarHostIn(QToolBar* bar, const View* view);
 
 // Frees the widgets of every window peer (and so of their views) while Qt still runs; the peers
 // stay, showing nothing.

@@ -1,9 +1,11 @@
 #include "platform/qt/qtservices.h"
 
+#include "platform/aboutpanel.h"
 #include "platform/alert.h"
 #include "platform/filepanel.h"
 #include "platform/pasteboard.h"
 #include "platform/printing.h"
+#include "platform/qt/qtaboutpanel.h"
 #include "platform/qt/qtclipboard.h"
 #include "platform/qt/qtdialogs.h"
 #include "platform/qt/qtpeers.h"
@@ -20,6 +22,7 @@ void installQtServices()
     installQtDialogs([](Window* window)
                      { return window ? qt::widgetOfWindowPeer(window->peer()) : nullptr; });
     installQtPrintPanel();
+    installQtAboutPanel();
 }
 
 void uninstallQtServices()
@@ -28,6 +31,7 @@ void uninstallQtServices()
     setAlertPresenter(nullptr);
     setFilePanelPresenter(nullptr);
     setPrintPanelPresenter(nullptr);
+    setAboutPanelPresenter(nullptr);
 }
 
 } // namespace platform

@@ -38,6 +38,9 @@ QWidget* parentWidgetFor(View& view)
         return widgetOfViewPeer(superview->peer());
     if (Window* window = view.window(); window != nullptr && window->contentView() == &view)
         return widgetOfWindowPeer(window->peer());
+    if (Window* window = view.window())
+        if (auto* peer = dynamic_cast<WindowPeerImpl*>(window->peer()))
+            return peer->toolbarHost(&view);
     return nullptr;
 }
 
@@ -308,9 +311,16 @@ void ViewPeerImpl::place(Rect frame)
         parentHeight = superview->frame().height;
         flipped = superview->isFlipped();
     }
-    else if (const Window* window = m_pView->window())
+    else if (const Window* window = m_pView->window(); window != nullptr && window->contentView() == m_pView)
     {
         parentHeight = window->frame().height;
+    }
+    else if (QWidget* host = m_widget->parentWidget())
+    {
+        // A toolbar item's view: its host is as large as the view's frame reaches.
+        parentHeight = frame.maxY();
+        host->setFixedSize(static_cast<int>(std::lround(frame.maxX())),
+                           static_cast<int>(std::lround(frame.maxY())));
     }
     const double top = flipped ? frame.y : parentHeight - frame.y - frame.height;
     m_widget->setGeometry(static_cast<int>(std::lround(frame.x)), static_cast<int>(std::lround(top)),

@@ -4,6 +4,7 @@
 #include <QtGui/QPixmap>
 #include <QtGui/qguiapplication_platform.h>
 #include <QtWidgets/QMenuBar>
+#include <QtWidgets/QToolBar>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,7 @@
 #include "platform/menu.h"
 #include "platform/qt/qtpeers.h"
 #include "platform/screen.h"
+#include "platform/toolbar.h"
 #include "platform/view.h"
 #include "platform/window.h"
 
@@ -171,12 +173,29 @@ public:
         layoutChildren();
     }
     int menuBarHeight() const { return m_menuBar != nullptr ? m_menuBar->sizeHint().height() : 0; }
+    QToolBar* toolBar() const { return m_toolBar; }
+    // The old toolbar goes (later, when Qt is inside one of its handlers).
+    void setToolBar(QToolBar* bar)
+    {
+        if (m_toolBar != nullptr)
+            disposeWidget(m_toolBar);
+        m_toolBar = bar;
+        layoutChildren();
+    }
+    int toolBarHeight() const
+    {
+        return m_toolBar != nullptr && !m_toolBar->isHidden() ? m_toolBar->sizeHint().height() : 0;
+    }
+    int headerHeight() const { return menuBarHeight() + toolBarHeight(); }
     void layoutChildren()
     {
         const int bar = menuBarHeight();
         if (m_menuBar != nullptr)
             m_menuBar->setGeometry(0, 0, width(), bar);
-        m_content->setGeometry(0, bar, width(), std::max(0, height() - bar));
+        const int tools = toolBarHeight();
+        if (m_toolBar != nullptr)
+            m_toolBar->setGeometry(0, bar, width(), tools);
+        m_content->setGeometry(0, bar + tools, width(), std::max(0, height() - bar - tools));
     }
 
 protected:
@@ -233,6 +252,7 @@ private:
     WindowPeerImpl* m_pPeer;
     ContentWidget* m_content;
     QPointer<QMenuBar> m_menuBar;
+    QPointer<QToolBar> m_toolBar;
 };
 
 void WindowWidget::geometryChanged()
@@ -250,7 +270,7 @@ void WindowWidget::geometryChanged()
     // Only a user or a window manager moves windows; the off-screen platform has neither.
     if (isOffscreenPlatform() || !isVisible())
         return;
-    const int bar = menuBarHeight();
+    const int bar = headerHeight();
     const Rect content = Screen::fromTopLeft(Rect{double(now.x()), double(now.y() + bar), double(now.width()),
                                                   double(std::max(0, now.height() - bar))});
     Window& window = *m_pPeer->m_pWindow;
@@ -311,9 +331,62 @@ QMenuBar* WindowPeerImpl::menuBar() const
     return m_widget != nullptr ? m_widget->menuBar() : nullptr;
 }
 
-int WindowPeerImpl::menuBarHeight() const
+int WindowPeerImpl::headerHeight() const
 {
-    return m_widget != nullptr ? m_widget->menuBarHeight() : 0;
+    return m_widget != nullptr ? m_widget->headerHeight() : 0;
+}
+
+QToolBar* WindowPeerImpl::toolBar() const
+{
+    return m_widget != nullptr ? m_widget->toolBar() : nullptr;
+}
+
+QWidget* WindowPeerImpl::toolbarHost(const View* view) const
+{
+    QToolBar* bar = toolBar();
+    return bar != nullptr ? toolbarHostIn(bar, view) : nullptr;
+}
+
+void WindowPeerImpl::setToolbar(Toolbar* toolbar)
+{
+    m_pToolbar = toolbar;
+    toolbarChanged();
+}
+
+void WindowPeerImpl::toolbarChanged()
+{
+    if (m_widget == nullptr)
+        return;
+    if (m_pToolbar == nullptr || !m_pToolbar->isVisible())
+    {
+        if (m_widget->toolBar() != nullptr)
+        {
+            m_widget->setToolBar(nullptr);
+            setFrame(m_frame);
+        }
+        return;
+    }
+    auto* bar = new QToolBar(m_widget);
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    fillToolBar(bar, *m_pToolbar, *m_pWindow);
+    bar->show();
+    m_widget->setToolBar(bar);
+    toolbarItemsUpdated();
+    // The content keeps its place on the screen; the toolbar goes above it.
+    setFrame(m_frame);
+}
+
+void WindowPeerImpl::toolbarItemsUpdated()
+{
+    QToolBar* bar = toolBar();
+    if (bar == nullptr || m_pToolbar == nullptr || m_bUpdatingToolbar)
+        return;
+    // Asking which items are selectable may validate them, which changes their states again.
+    m_bUpdatingToolbar = true;
+    updateToolBar(bar, *m_pToolbar);
+    m_bUpdatingToolbar = false;
 }
 
 void WindowPeerImpl::setFrame(Rect frame)
@@ -326,7 +399,7 @@ void WindowPeerImpl::placeWidget()
 {
     if (m_widget == nullptr)
         return;
-    const int bar = menuBarHeight();
+    const int bar = headerHeight();
     const QRect content = toQRect(Screen::toTopLeft(m_frame));
     const QRect outer(content.x(), content.y() - bar, content.width(), content.height() + bar);
     applySizeLimits();
@@ -504,7 +577,7 @@ void WindowPeerImpl::applySizeLimits()
 {
     if (m_widget == nullptr)
         return;
-    const int bar = menuBarHeight();
+    const int bar = headerHeight();
     if ((m_styleMask & kResizableWindowMask) == 0 && (m_styleMask & kTitledWindowMask) != 0)
     {
         // Without a resize control the user cannot change the size; the program still may.

@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend.h"
+#include "platform/qt/qtreadback.h"
 #include "platform/responder.h"
+#include "platform/window.h"
 
 using platform::Menu;
 using platform::MenuItem;
@@ -195,4 +198,86 @@ TEST_F(MenuTest, ActionsAndKeyEquivalents)
     platform::setMainMenu(main);
     EXPECT_EQ(platform::mainMenu(), main);
     platform::setMainMenu(nullptr);
+}
+
+// The window's menu bar shows the main menu as the menus say after they were about to show: titles
+// in order, shortcuts with Ctrl for Command, checks and enabled states after validation; a choice
+// made through the bar performs the item's action. Headless the window shows nothing.
+TEST_F(MenuTest, WindowsMenuBarShowsTheMainMenuAfterValidation)
+{
+    using platform::qt::ShownMenuItem;
+    std::shared_ptr<Menu> main = Menu::create(u"Main");
+    auto addMenu = [&main](const char16_t* title)
+    {
+        std::shared_ptr<Menu> menu = Menu::create(title);
+        auto item = main->addItemWithTitle(title, "", u"");
+        main->setSubmenu(menu, item.get());
+        return menu;
+    };
+    std::shared_ptr<Menu> app = addMenu(u"Korvanta");
+    std::shared_ptr<Menu> edit = addMenu(u"Edit");
+    edit->addItemWithTitle(u"Copy", "copy:", u"c");
+    edit->addItemWithTitle(u"Paste", "paste:", u"v");
+    edit->addItem(MenuItem::separatorItem());
+    edit->addItemWithTitle(u"Redo", "copy:", u"Z");
+    edit->addItemWithTitle(u"Special", "copy:", u"s")
+        ->setKeyEquivalentModifierMask(platform::kCommandKeyMask | platform::kAlternateKeyMask);
+    edit->addItemWithTitle(u"Grid", "copy:", u"")->setState(platform::kOnState);
+    platform::setMainMenu(main);
+
+    platform::Window window(platform::Rect{40, 40, 200, 100}, platform::kTitledWindowMask);
+    window.orderFront(nullptr);
+    // Added after the window shows: the bar follows.
+    std::shared_ptr<Menu> help = addMenu(u"Help");
+    help->addItemWithTitle(u"Nobody takes this", "nothing:", u"");
+
+    if (platform::isHeadless())
+    {
+        EXPECT_TRUE(platform::qt::shownMenuBarTitles(window).empty());
+        platform::setMainMenu(nullptr);
+        return;
+    }
+    EXPECT_EQ(platform::qt::shownMenuBarTitles(window),
+              (std::vector<std::string>{"Korvanta", "Edit", "Help"}));
+    struct Expected
+    {
+        std::string title;
+        std::string shortcut;
+        bool separator;
+        bool checked;
+        bool enabled;
+    };
+    const Expected expected[] = {
+        {"Copy", "Ctrl+C", false, false, true},
+        {"Paste", "Ctrl+V", false, false, false},
+        {"", "", true, false, false},
+        {"Redo", "Ctrl+Shift+Z", false, false, true},
+        {"Special", "Ctrl+Alt+S", false, false, true},
+        {"Grid", "", false, true, true},
+    };
+    const std::vector<ShownMenuItem> shown = platform::qt::shownMenuItems(window, {"Edit"});
+    ASSERT_EQ(shown.size(), std::size(expected));
+    for (size_t i = 0; i < shown.size(); ++i)
+    {
+        EXPECT_EQ(shown[i].title, expected[i].title) << i;
+        EXPECT_EQ(shown[i].shortcut, expected[i].shortcut) << i;
+        EXPECT_EQ(shown[i].separator, expected[i].separator) << i;
+        EXPECT_EQ(shown[i].checked, expected[i].checked) << i;
+        EXPECT_EQ(shown[i].enabled, expected[i].enabled) << i;
+    }
+    // Validation runs again each time the menu is about to show.
+    m_editor.bPasteAllowed = true;
+    EXPECT_TRUE(platform::qt::shownMenuItems(window, {"Edit"})[1].enabled);
+    EXPECT_FALSE(platform::qt::shownMenuItems(window, {"Help"})[0].enabled);
+
+    EXPECT_TRUE(platform::qt::triggerShownMenuItem(window, {"Edit"}, "Paste"));
+    EXPECT_EQ(m_editor.received, std::vector<std::string>{"paste:"});
+    m_editor.bPasteAllowed = false;
+    EXPECT_FALSE(platform::qt::triggerShownMenuItem(window, {"Edit"}, "Paste"));
+    EXPECT_FALSE(platform::qt::triggerShownMenuItem(window, {"Edit"}, "No such item"));
+    EXPECT_FALSE(platform::qt::triggerShownMenuItem(window, {"No such menu"}, "Paste"));
+    EXPECT_EQ(m_editor.received, std::vector<std::string>{"paste:"});
+
+    platform::setMainMenu(nullptr);
+    EXPECT_TRUE(platform::qt::shownMenuBarTitles(window).empty());
 }

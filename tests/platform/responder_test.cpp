@@ -112,3 +112,30 @@ TEST(Responder, EventsPassUpTheChainAndAKeyDownNobodyTakesBeeps)
 }
 
 } // namespace
+
+TEST(Responder, TheApplicationResponderTakesWhatTheChainDeclines)
+{
+    std::unique_ptr<platform::Backend> previous = platform::installBackend(platform::makeHeadlessBackend());
+    std::vector<std::string> log;
+    Taker first("first", "copy:", log);
+    platform::setFirstResponder(&first);
+    {
+        Taker application("application", "about:", log);
+        Taker alsoCopies("application copy", "copy:", log);
+        platform::setApplicationResponder(&application);
+        EXPECT_EQ(platform::targetForAction("about:", nullptr), &application);
+        EXPECT_TRUE(platform::sendAction("about:", nullptr, nullptr));
+        EXPECT_FALSE(platform::sendAction("paste:", nullptr, nullptr));
+        // The chain comes first; an explicit target is not passed by.
+        platform::setApplicationResponder(&alsoCopies);
+        EXPECT_TRUE(platform::sendAction("copy:", nullptr, nullptr));
+        EXPECT_EQ(platform::targetForAction("copy:", &application), nullptr);
+        platform::setApplicationResponder(&application);
+    }
+    // Gone with the object.
+    EXPECT_EQ(platform::applicationResponder(), nullptr);
+    EXPECT_FALSE(platform::sendAction("about:", nullptr, nullptr));
+    EXPECT_EQ(log, (std::vector<std::string>{"application", "first"}));
+    platform::setFirstResponder(nullptr);
+    platform::installBackend(std::move(previous));
+}

@@ -369,3 +369,59 @@ CKorvantaMenu* CreateMenu(UINT menuId)
         AfxAssertFailedLine(kCommandSource, __LINE__, "nMenuID == 0");
     return new CKorvantaMenuMac(platform::Menu::create());
 }
+
+// ---- Commands run from menus, and the menus rebuilt as they show
+
+namespace
+{
+
+int g_lastExecutedCommand = 0;
+
+std::vector<std::unique_ptr<CKorvantaMenu>>& DynamicMenus()
+{
+    static std::vector<std::unique_ptr<CKorvantaMenu>> s_menus;
+    return s_menus;
+}
+
+} // namespace
+
+CCommand* FindCommand(int id)
+{
+    return AddRefCommandById(id);
+}
+
+void ExecuteCommand(int id)
+{
+    CCommand* pCommand = FindCommand(id);
+    if (pCommand == nullptr)
+    {
+        AfxAssertFailedLine(kCommandSource, __LINE__, "pCommand");
+        return;
+    }
+    g_lastExecutedCommand = id;
+    pCommand->Invoke();
+    pCommand->Release();
+}
+
+int GetLastExecutedCommand()
+{
+    return g_lastExecutedCommand;
+}
+
+void AddDynamicMenu(CKorvantaMenu* pMenu)
+{
+    if (pMenu != nullptr)
+        DynamicMenus().emplace_back(pMenu);
+}
+
+void ReleaseDynamicMenus()
+{
+    // Deleting a wrapper may run code that adds another: take the list first.
+    std::vector<std::unique_ptr<CKorvantaMenu>> menus = std::move(DynamicMenus());
+    DynamicMenus().clear();
+}
+
+int GetDynamicMenuCount()
+{
+    return static_cast<int>(DynamicMenus().size());
+}

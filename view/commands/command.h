@@ -142,6 +142,14 @@ void ReleasePendingCommands();
 // Invokes the command; an unknown id is reported.
 void InvokeCommandById(int id);
 
+// The registered command with a reference added; null for an unknown id.
+CCommand* FindCommand(int id);
+// Invokes the command and notes its id as the last executed; an unknown id is reported and runs
+// nothing.
+void ExecuteCommand(int id);
+// 0 until a command ran.
+int GetLastExecutedCommand();
+
 // Menu item flags.
 enum
 {
@@ -194,3 +202,9 @@ private:
 
 // A new empty menu; only menu id 0 is known (another is reported, and the menu made all the same).
 CKorvantaMenu* CreateMenu(UINT menuId);
+
+// Menus rebuilt each time they show: the wrappers made for them are kept until the next rebuild.
+void AddDynamicMenu(CKorvantaMenu* pMenu);
+// Deletes every kept wrapper and empties the list.
+void ReleaseDynamicMenus();
+int GetDynamicMenuCount();

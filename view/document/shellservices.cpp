@@ -100,9 +100,21 @@ bool DefaultContextMenu(UINT flags, int x, int y)
     return false;
 }
 
+namespace
+{
+
+DebugMenuDisplayedQuery g_debugMenuDisplayedQuery = nullptr;
+
+} // namespace
+
 bool IsDebugMenuDisplayed()
 {
-    return GetShellState().m_bDebugMenu;
+    return g_debugMenuDisplayedQuery != nullptr ? g_debugMenuDisplayedQuery() : GetShellState().m_bDebugMenu;
+}
+
+void SetDebugMenuDisplayedQuery(DebugMenuDisplayedQuery query)
+{
+    g_debugMenuDisplayedQuery = query;
 }
 
 namespace

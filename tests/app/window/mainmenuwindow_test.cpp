@@ -1,0 +1,174 @@
+// The main menu on an X server (ctest starts this program under xvfb-run): the model window's menu
+// bar shows the menus of the table in order, their items with their shortcuts (Ctrl for Command),
+// and, after validation, the check marks and enabled states the application delegate gives them; an
+// item chosen through the bar runs its action.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/documentcontroller.h"
+#include "app/korvantacontroller.h"
+#include "app/korvantadocument.h"
+#include "app/mainmenu.h"
+#include "app/modelrunner.h"
+#include "app/panelclasses.h"
+#include "platform/application.h"
+#include "platform/defaults.h"
+#include "platform/qt/qtreadback.h"
+#include "platform/runloop.h"
+
+namespace fs = std::filesystem;
+using platform::qt::ShownMenuItem;
+
+namespace
+{
+
+// The shadow panel as a later issue registers it: shown, and noting each toggle.
+class ShadowPanel : public PanelClass
+{
+public:
+    void togglePanel(void*) override { ++toggles; }
+    int state() const override { return 1; }
+    int toggles = 0;
+};
+
+struct Seen
+{
+    bool bChecked = false;
+    std::vector<std::string> bar;
+    std::map<std::string, std::vector<ShownMenuItem>> menus;
+    bool bTriggered = false;
+    int togglesAfter = 0;
+};
+
+const ShownMenuItem* Item(const std::vector<ShownMenuItem>& items, const std::string& title)
+{
+    for (const ShownMenuItem& item : items)
+        if (item.title == title)
+            return &item;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(MainMenuWindowTest, TheMenuBarShowsTheTableValidatedAndItsItemsRunTheirActions)
+{
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+    const fs::path dir = fs::temp_directory_path() / ("kv_mainmenuwindow_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path saved = platform::UserDefaults::standard().file();
+    platform::UserDefaults::standard().setFile(dir / "defaults.conf");
+    fs::copy_file("bin/Resources/Samples/red-box.kvr", dir / "box.kvr", fs::copy_options::overwrite_existing);
+    auto shadows = std::make_shared<ShadowPanel>();
+    RegisterPanelClass(kShadowPanelController, shadows);
+
+    platform::Application::shared().reset();
+    Seen seen;
+    auto& loop = platform::RunLoop::main();
+    loop.reset();
+    std::function<void()> look;
+    look = [&]
+    {
+        auto& documents = KorvantaDocumentController::shared();
+        KorvantaController* pController =
+            documents.documents().size() == 1 ? documents.documents()[0]->firstController() : nullptr;
+        platform::Window* pWindow = pController != nullptr ? pController->window() : nullptr;
+        if (pWindow == nullptr || !pWindow->isVisible())
+        {
+            loop.performAfterDelay(0.1, look);
+            return;
+        }
+        seen.bChecked = true;
+        seen.bar = platform::qt::shownMenuBarTitles(*pWindow);
+        for (const char* menu : {"Korvanta", "File", "Edit", "Window", "Help"})
+            seen.menus[menu] = platform::qt::shownMenuItems(*pWindow, {menu});
+        seen.bTriggered = platform::qt::triggerShownMenuItem(*pWindow, {"Window"}, "Shadow Settings");
+        seen.togglesAfter = shadows->toggles;
+        pWindow->performClose(nullptr);
+    };
+    loop.performAfterDelay(0.1, look);
+    const platform::RunLoop::Id guard =
+        loop.performAfterDelay(60.0, [] { platform::Application::shared().terminate(); });
+    std::ostringstream out, err;
+    const int status = RunCommandLine({(dir / "box.kvr").string()}, out, err);
+    loop.cancelTimer(guard);
+    EXPECT_EQ(status, 0);
+    ASSERT_TRUE(seen.bChecked);
+
+    // The bar: the table's menus in order, "Plugins" before the last.
+    std::vector<std::string> table;
+    for (const MainMenuEntry& menu : MainMenuTable())
+        table.push_back(menu.title);
+    table.insert(table.end() - 1, "Plugins");
+    EXPECT_EQ(seen.bar, table);
+
+    // Each shown menu lists the table's items in order, separators included.
+    for (const MainMenuEntry& menu : MainMenuTable())
+    {
+        if (seen.menus.count(menu.title) == 0)
+            continue;
+        SCOPED_TRACE(menu.title);
+        const std::vector<ShownMenuItem>& shown = seen.menus[menu.title];
+        ASSERT_EQ(shown.size(), menu.items.size());
+        for (size_t i = 0; i < shown.size(); ++i)
+        {
+            EXPECT_EQ(shown[i].separator, menu.items[i].isSeparator()) << i;
+            EXPECT_EQ(shown[i].title, menu.items[i].title) << i;
+            EXPECT_EQ(shown[i].submenu, !menu.items[i].items.empty() || menu.items[i].tag == kEditItemMenuTag)
+                << i;
+        }
+    }
+
+    const struct
+    {
+        const char* menu;
+        const char* title;
+        const char* shortcut;
+    } shortcuts[] = {
+        {"File", "New", "Ctrl+N"},      {"File", "Open...", "Ctrl+O"}, {"File", "Save", "Ctrl+S"},
+        {"File", "Print...", "Ctrl+P"}, {"Edit", "Undo", "Ctrl+Z"},    {"Edit", "Redo", "Ctrl+Shift+Z"},
+        {"Edit", "Cut", "Ctrl+X"},      {"Edit", "Copy", "Ctrl+C"},    {"Edit", "Paste", "Ctrl+V"},
+        {"Help", "Contact Us", ""},
+    };
+    for (const auto& c : shortcuts)
+    {
+        const ShownMenuItem* item = Item(seen.menus[c.menu], c.title);
+        ASSERT_NE(item, nullptr) << c.title;
+        EXPECT_EQ(item->shortcut, c.shortcut) << c.title;
+    }
+
+    // Validated by the delegate with the window open: the registered shadow panel is checked, the
+    // absent Model Info panel is not; both, and the help links, are enabled.
+    const struct
+    {
+        const char* menu;
+        const char* title;
+        bool checked;
+        bool enabled;
+    } states[] = {
+        {"Window", "Shadow Settings", true, true},   {"Window", "Model Info", false, true},
+        {"Window", "Show Inspectors", false, true},  {"Help", "Korvanta Help Center", false, true},
+        {"Korvanta", "About Korvanta", false, true},
+    };
+    for (const auto& c : states)
+    {
+        const ShownMenuItem* item = Item(seen.menus[c.menu], c.title);
+        ASSERT_NE(item, nullptr) << c.title;
+        EXPECT_EQ(item->checked, c.checked) << c.title;
+        EXPECT_EQ(item->enabled, c.enabled) << c.title;
+    }
+
+    EXPECT_TRUE(seen.bTriggered);
+    EXPECT_EQ(seen.togglesAfter, 1);
+
+    UnregisterPanelClass(kShadowPanelController);
+    platform::UserDefaults::standard().setFile(saved);
+    fs::remove_all(dir);
+}
