@@ -12,6 +12,7 @@
 #include "app/mackorvantaview.h"
 #include "app/panelclasses.h"
 #include "app/printoptions.h"
+#include "app/undomenutitles.h"
 #include "model/entity/drawingelement.h"
 #include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
@@ -433,8 +434,10 @@ bool KorvantaDocument::validateMenuItem(platform::MenuItem& item)
     switch (tag)
     {
     case kTagUndo:
+        item.setTitle(platform::String(static_cast<LPCTSTR>(GetUndoMenuTitle(pDoc->GetUndoManager()))));
         return pDoc->CanUndo();
     case kTagRedo:
+        item.setTitle(platform::String(static_cast<LPCTSTR>(GetRedoMenuTitle(pDoc->GetUndoManager()))));
         return pDoc->CanRedo();
     case kTagCut:
     case kTagCopy:

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <any>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "app/korvantaeditdoc.h"
 #include "app/mackorvantaview.h"
 #include "app/panelclasses.h"
+#include "app/printcommand.h"
 #include "app/printoptions.h"
 #include "foundation/CString.h"
 #include "model/options/renderingoptions.h"
@@ -329,10 +332,17 @@ TEST_F(DocumentActionsTest, ShadowTogglesAreOneUndoStepDecidedByTheFirstElement)
     EXPECT_EQ(pSecond->CastsShadows(), bExpected);
     ASSERT_TRUE(pUndo->CanUndo());
     EXPECT_EQ(m_pDocument->GetDoc()->GetUndoManager()->GetUndoNameId(), 21229u);
+    auto undo = Item(301, "undo:");
+    EXPECT_TRUE(Validate(*undo));
+    EXPECT_EQ(undo->title().utf8(), "Undo Shadows");
     m_pDocument->GetDoc()->Undo();
     EXPECT_TRUE(pFirst->CastsShadows());
     EXPECT_FALSE(pSecond->CastsShadows());
     EXPECT_FALSE(pUndo->CanUndo());
+    auto redo = Item(302, "redo:");
+    EXPECT_TRUE(Validate(*redo));
+    EXPECT_EQ(redo->title().utf8(), "Redo Shadows");
+    EXPECT_FALSE(Validate(*undo));
 
     ASSERT_TRUE(platform::sendAction("toggleReceiveShadows:", m_pDocument.get(), nullptr));
     EXPECT_TRUE(pFirst->ReceivesShadows());
@@ -508,25 +518,32 @@ protected:
         kvtest::DocumentTest::TearDown();
     }
     bool HasModelView() const { return m_pDocument->firstController()->GetMacView() != nullptr; }
-    // Stores print settings in the model that need the pages asked for (a printed width found by
-    // trying), with the page count set; false when no width gives that many pages.
+    // Stores print settings in the model that need the pages asked for (a printed size found by
+    // trying), with the page count set; false when no size gives that many pages.
     bool StoreSettingsNeeding(int needed, int set, bool bScaled)
     {
-        for (float width = 0.25f; width < 60.0f; width += 0.25f)
-        {
-            auto options = std::make_shared<PrintOptions>(*m_pDocument->printOptions());
-            options->setFitToPage(false);
-            options->setComputeSizeFromScale(bScaled);
-            options->setPrintWidth(width);
-            options->setPrintHeight(1000.0f);
-            options->setNumberOfPages(set);
-            options->saveTo(m_pDocument->GetModel());
-            PrintOptions probe = *m_pDocument->printOptions();
-            probe.makeConsistentWith(m_pDocument->firstController()->GetMacView(),
-                                     m_pDocument->printInfo().get());
-            if (probe.numberOfPagesFor(m_pDocument->printInfo().get()) == needed)
-                return true;
-        }
+        CMacKorvantaView* pView = m_pDocument->firstController()->GetMacView();
+        // The view's proportions as a 640 x 480 window gives them, whatever size the window was built at.
+        pView->GetViewDefinition()->ResizeViewport(640, 480);
+        PrintOptions options = *m_pDocument->printOptions();
+        options.setFitToPage(false);
+        options.setComputeSizeFromScale(bScaled);
+        options.setNumberOfPages(set);
+        for (float width = 0.5f; width <= 30.0f; width += 0.5f)
+            for (float height = 0.5f; height <= 30.0f; height += 0.5f)
+            {
+                options.setPrintWidth(width);
+                options.setPrintHeight(height);
+                PrintOptions probe = options;
+                probe.makeConsistentWith(pView, m_pDocument->printInfo().get());
+                if (probe.numberOfPagesFor(m_pDocument->printInfo().get()) == needed)
+                {
+                    // Kept by the model when it has named options, else by the document's own options.
+                    options.saveTo(m_pDocument->GetModel());
+                    *m_pDocument->printOptions() = options;
+                    return true;
+                }
+            }
         return false;
     }
 
@@ -670,6 +687,26 @@ TEST_F(PrintWarningTest, PrintDocumentWarnsFirst)
     EXPECT_EQ(platform::alertCount(), alerts + 1);
     EXPECT_EQ(platform::lastAlert().message.utf8(),
               "This print needs 3 pages, more than the page count set in Document Setup.");
+    EXPECT_TRUE(m_pRecorder->jobs().empty());
+}
+
+// The command line's print takes the same road: a warning is answered Continue, then the panel Print.
+TEST_F(PrintWarningTest, TheCommandLinePrintContinuesPastTheWarning)
+{
+    if (!HasModelView())
+        GTEST_SKIP() << "no GL context";
+    ASSERT_TRUE(StoreSettingsNeeding(3, 2, false));
+    PrintRequest request;
+    request.output = (m_dir / "warned.pdf").string();
+    request.vectorMode = true;
+    std::ostringstream out, err;
+    const int alerts = platform::alertCount();
+    EXPECT_EQ(PrintDocumentToFile(*m_pDocument, request, out, err), 0) << err.str();
+    EXPECT_EQ(out.str(), request.output + ": 3 pages\n");
+    // The warning and the print panel.
+    EXPECT_EQ(platform::alertCount(), alerts + 2);
+    EXPECT_FALSE(platform::hasQueuedAlertAnswer());
+    EXPECT_TRUE(std::filesystem::is_regular_file(request.output));
     EXPECT_TRUE(m_pRecorder->jobs().empty());
 }
 
