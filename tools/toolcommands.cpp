@@ -1,7 +1,9 @@
 #include "tools/toolcommands.h"
 
-#include "view/commands/command.h"
 #include "tools/camera/cameracontextmenu.h"
+#include "tools/northtool.h"
+#include "view/commands/command.h"
+#include "view/toolmanager.h"
 
 namespace
 {
@@ -30,6 +32,23 @@ void RegisterSelectTool(int id, CSelectToolCommand::Function pfn)
     new CSelectToolCommand(id, pfn);
 }
 
+// Under an automatic id: the command makes its own id known to the tool it pushes.
+class CNorthToolCommand : public CCommand
+{
+public:
+    void Invoke() override
+    {
+        if (CToolManager* pManager = CToolManager::GetCurrent())
+            pManager->PushTool(new CNorthTool, static_cast<UINT>(GetId()), false);
+    }
+};
+
+CNorthToolCommand*& NorthToolCommand()
+{
+    static CNorthToolCommand* s_pCommand = nullptr;
+    return s_pCommand;
+}
+
 [[maybe_unused]] const bool s_bToolCommandsRegistered = []
 {
     RegisterToolCommands();
@@ -41,4 +60,13 @@ void RegisterSelectTool(int id, CSelectToolCommand::Function pfn)
 void RegisterToolCommands()
 {
     RegisterSelectTool(10523, CameraMenuSelectDollyTool);
+    // Kept for the whole run, as the others.
+    if (NorthToolCommand() == nullptr)
+        NorthToolCommand() = new CNorthToolCommand;
+}
+
+int GetNorthToolCommandId()
+{
+    RegisterToolCommands();
+    return NorthToolCommand()->GetId();
 }
