@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/korvantadocument.h"
+#include "app/korvantaeditdoc.h"
 #include "foundation/CString.h"
 #include "model/components/component.h"
 #include "model/entity/selectionset.h"
@@ -18,8 +21,13 @@
 #include "model/topology/edge.h"
 #include "model/topology/vertex.h"
 #include "model/undo/undomanager.h"
+#include "platform/clock.h"
 #include "platform/menu.h"
+#include "platform/runloop.h"
 #include "platform/sound.h"
+#include "platform/workspace.h"
+#include "tests/support/document_helpers.h"
+#include "tools/document/edittexturehelper.h"
 #include "view/commands/command.h"
 #include "view/document/shellservices.h"
 
@@ -234,4 +242,78 @@ TEST_F(MaterialMenuTest, AMaterialRemovedMeanwhileIsLeftAlone)
     EXPECT_EQ(platform::beepCount(), beeps);
     EXPECT_EQ(GetMaterialMenuMaterial(), nullptr);
     m_pTextured->Erase();
+}
+
+namespace
+{
+
+class MaterialMenuDocumentTest : public kvtest::DocumentTest
+{
+protected:
+    void SetUp() override
+    {
+        kvtest::DocumentTest::SetUp();
+        platform::RunLoop::main().reset();
+        m_pDocument = std::make_unique<KorvantaDocument>();
+        m_pDocument->GetDoc()->Activate();
+        m_savedLauncher = platform::Workspace::setLauncher(
+            [this](const std::string& program, const std::vector<std::string>& arguments)
+            {
+                m_launches.push_back(arguments);
+                return true;
+            });
+    }
+    void TearDown() override
+    {
+        m_menu.reset();
+        if (EditTextureFileMonitor* pMonitor = m_pDocument->GetDoc()->GetEditTextureMonitor(false))
+            pMonitor->ClearFiles(true);
+        m_pDocument.reset();
+        platform::Workspace::setLauncher(m_savedLauncher);
+        platform::RunLoop::main().reset();
+        kvtest::DocumentTest::TearDown();
+    }
+
+    platform::VirtualClockScope m_clock;
+    std::unique_ptr<KorvantaDocument> m_pDocument;
+    std::unique_ptr<CKorvantaMenu> m_menu;
+    platform::Workspace::Launcher m_savedLauncher;
+    std::vector<std::vector<std::string>> m_launches;
+};
+
+} // namespace
+
+// Editing the texture goes through the current document's monitor, which records the exported file.
+TEST_F(MaterialMenuDocumentTest, EditingTheTextureRecordsItWithTheDocument)
+{
+    CMaterial* pMaterial = nullptr;
+    {
+        CUndoSuspend suspend(true);
+        pMaterial = new CMaterial;
+        pMaterial->SetName(u"Wood");
+        auto* pDib = new CDib;
+        const std::vector<unsigned char> pixels(4 * 4 * 3, 90);
+        pDib->Create(4, 4, 24, pixels.data(), 1.0);
+        pMaterial->SetTexture(new CTexture(u"Wood.jpg", pDib, 1, 1));
+        m_pDocument->GetDoc()->GetModel()->GetRootComponent()->GetMaterialManager()->AddMaterial(pMaterial);
+    }
+    m_menu.reset(CreateMaterialMenu(pMaterial));
+    const std::shared_ptr<platform::Menu>& menu = static_cast<CKorvantaMenuMac*>(m_menu.get())->GetMenu();
+    const std::string title = On(kEditTextureItem).title;
+    int tag = 0;
+    for (int i = 0; i < menu->numberOfItems(); ++i)
+        if (menu->itemAtIndex(i)->title().utf8() == title)
+            tag = menu->itemAtIndex(i)->tag();
+    ASSERT_NE(tag, 0);
+    InvokeCommandById(tag);
+
+    EditTextureFileMonitor* pMonitor = m_pDocument->GetDoc()->GetEditTextureMonitor(false);
+    ASSERT_NE(pMonitor, nullptr);
+    ASSERT_EQ(pMonitor->GetFileCount(), 1);
+    const std::filesystem::path file(CString(pMonitor->GetFileForMaterial(pMaterial)).ToUTF8());
+    EXPECT_EQ(file.filename(), "Wood.jpg");
+    EXPECT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(m_launches.size(), 1u);
+    // Editing keeps the material for the menu's other commands.
+    EXPECT_EQ(GetMaterialMenuMaterial(), pMaterial);
 }
