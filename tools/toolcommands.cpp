@@ -43,10 +43,25 @@ public:
     }
 };
 
-CNorthToolCommand*& NorthToolCommand()
+int& NorthToolCommandId()
 {
-    static CNorthToolCommand* s_pCommand = nullptr;
-    return s_pCommand;
+    static int s_id = 0;
+    return s_id;
+}
+
+// Asked by id, not kept by pointer: a reference given back once too often would otherwise leave the
+// pointer dangling.
+void RegisterNorthTool()
+{
+    if (CCommand* pCommand = AddRefCommandById(NorthToolCommandId()))
+    {
+        const bool bOurs = dynamic_cast<CNorthToolCommand*>(pCommand) != nullptr;
+        pCommand->Release();
+        if (bOurs)
+            return;
+    }
+    // Kept for the whole run, as the others.
+    NorthToolCommandId() = (new CNorthToolCommand)->GetId();
 }
 
 [[maybe_unused]] const bool s_bToolCommandsRegistered = []
@@ -60,13 +75,11 @@ CNorthToolCommand*& NorthToolCommand()
 void RegisterToolCommands()
 {
     RegisterSelectTool(10523, CameraMenuSelectDollyTool);
-    // Kept for the whole run, as the others.
-    if (NorthToolCommand() == nullptr)
-        NorthToolCommand() = new CNorthToolCommand;
+    RegisterNorthTool();
 }
 
 int GetNorthToolCommandId()
 {
-    RegisterToolCommands();
-    return NorthToolCommand()->GetId();
+    RegisterNorthTool();
+    return NorthToolCommandId();
 }

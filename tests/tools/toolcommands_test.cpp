@@ -96,6 +96,13 @@ TEST(ToolCommands, TheNorthCommandPushesTheNorthToolOverTheActiveTool)
     manager.Clear();
     CToolManager::SetCurrent(nullptr);
     CKorvantaModel::SetActiveModel(pPrevious);
+
+    // A reference given back once too often loses the command; asking again registers a new one.
+    ReleaseCommandById(id, false);
+    EXPECT_EQ(AddRefCommandById(id), nullptr);
+    CCommand* pAgain = AddRefCommandById(GetNorthToolCommandId());
+    ASSERT_NE(pAgain, nullptr);
+    pAgain->Release();
 }
 
 } // namespace
