@@ -92,7 +92,7 @@ TEST_F(DimensionLinearDraw, MarkersAreFivePixelPoints)
     {
         s_bDebugMenu = bDebugMenu;
         view.BeginFrame(white);
-        pDimension->DrawDimension(&view, true);
+        pDimension->Draw(&view);
         std::vector<bool> inked;
         for (const CPoint3d& p : {CPoint3d(0, 0, 0), CPoint3d(4, 0, 0)})
         {
