@@ -1,7 +1,9 @@
 #include "tools/toolcommands.h"
 
-#include "view/commands/command.h"
 #include "tools/camera/cameracontextmenu.h"
+#include "tools/northtool.h"
+#include "view/commands/command.h"
+#include "view/toolmanager.h"
 
 namespace
 {
@@ -30,6 +32,38 @@ void RegisterSelectTool(int id, CSelectToolCommand::Function pfn)
     new CSelectToolCommand(id, pfn);
 }
 
+// Under an automatic id: the command makes its own id known to the tool it pushes.
+class CNorthToolCommand : public CCommand
+{
+public:
+    void Invoke() override
+    {
+        if (CToolManager* pManager = CToolManager::GetCurrent())
+            pManager->PushTool(new CNorthTool, static_cast<UINT>(GetId()), false);
+    }
+};
+
+int& NorthToolCommandId()
+{
+    static int s_id = 0;
+    return s_id;
+}
+
+// Asked by id, not kept by pointer: a reference given back once too often would otherwise leave the
+// pointer dangling.
+void RegisterNorthTool()
+{
+    if (CCommand* pCommand = AddRefCommandById(NorthToolCommandId()))
+    {
+        const bool bOurs = dynamic_cast<CNorthToolCommand*>(pCommand) != nullptr;
+        pCommand->Release();
+        if (bOurs)
+            return;
+    }
+    // Kept for the whole run, as the others.
+    NorthToolCommandId() = (new CNorthToolCommand)->GetId();
+}
+
 [[maybe_unused]] const bool s_bToolCommandsRegistered = []
 {
     RegisterToolCommands();
@@ -41,4 +75,11 @@ void RegisterSelectTool(int id, CSelectToolCommand::Function pfn)
 void RegisterToolCommands()
 {
     RegisterSelectTool(10523, CameraMenuSelectDollyTool);
+    RegisterNorthTool();
+}
+
+int GetNorthToolCommandId()
+{
+    RegisterNorthTool();
+    return NorthToolCommandId();
 }

@@ -5,3 +5,6 @@
 // Registers the commands at start-up; later calls, or an id another command holds already, leave the
 // registry as it is.
 void RegisterToolCommands();
+// The command that starts the north tool. The built-in table has no row for it: it takes the first
+// free automatic id when registered, and the tool enters under that id.
+int GetNorthToolCommandId();

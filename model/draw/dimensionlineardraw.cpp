@@ -12,6 +12,7 @@
 #include "geometry/tolerance.h"
 #include "model/draw/activesectionplanestack.h"
 #include "model/options/renderingoptions.h"
+#include "model/root/debugmenu.h"
 #include "model/scenes/camera.h"
 #include "model/scenes/viewdefinition.h"
 #include "model/text/dimensionstyle.h"
@@ -203,6 +204,18 @@ void CDimensionLinear::DrawDimension(IModelView* pView, bool bDrawNormally)
     }
     if (pSections != nullptr)
         pSections->DisableClipPlanes(-1);
+
+    // The points measured, for whoever checks where a selected dimension took them from.
+    if (IsSelected() && IsDebugMenuDisplayedToModel())
+    {
+        glPushAttrib(GL_POINT_BIT);
+        glPointSize(5.0f);
+        pView->Begin(GL_POINTS);
+        pView->Vertex(P[0]);
+        pView->Vertex(P[1]);
+        pView->End();
+        glPopAttrib();
+    }
 
     const CPoint3d anchor = GetTextAnchor(pView, P[2], P[3]);
     int gap = 0;

@@ -6,19 +6,20 @@
 
 #include <cerrno>
 
-#include "image/fileimage.h"
+#include "foundation/cexception.h"
 #include "foundation/fileutils.h"
 #include "foundation/msgbox.h"
 #include "foundation/profile.h"
-#include "foundation/cexception.h"
+#include "image/fileimage.h"
 #include "model/components/component.h"
 #include "model/materials/dib.h"
-#include "model/root/korvantamodel.h"
 #include "model/materials/material.h"
 #include "model/materials/texture.h"
+#include "model/root/korvantamodel.h"
 #include "model/undo/undomanager.h"
 #include "platform/files.h"
 #include "platform/workspace.h"
+#include "view/commands/command.h"
 
 namespace
 {
@@ -463,4 +464,15 @@ void ToggleSaveEditedFilesWithModel()
 void ToggleEraseEditedFiles()
 {
     TogglePreference(kEraseFiles, true);
+}
+
+CKorvantaMenu* CreateEditTextureOptionsMenu()
+{
+    CKorvantaMenu* pMenu = CreateMenu(0);
+    const auto checked = [](const char16_t* key, bool bDefault)
+    { return ReadPreference(key, bDefault) ? UINT(kMenuItemChecked) : 0u; };
+    pMenu->AddFunctionItem(kEraseFiles, ToggleEraseEditedFiles, checked(kEraseFiles, true), 0);
+    pMenu->AddFunctionItem(kSaveWithKvr, ToggleSaveEditedFilesWithModel, checked(kSaveWithKvr, false), 0);
+    pMenu->AddFunctionItem(kOverwriteFiles, ToggleOverwriteEditedFiles, checked(kOverwriteFiles, true), 0);
+    return pMenu;
 }

@@ -9,6 +9,7 @@
 #include "foundation/CString.h"
 #include "model/entity/dbtalker.h"
 
+class CKorvantaMenu;
 class CMaterial;
 
 // One exported file. Modification times are nanoseconds since 1970; 0 means no such file.
@@ -86,3 +87,6 @@ CString GetImageEditorPath();
 void ToggleOverwriteEditedFiles();
 void ToggleSaveEditedFilesWithModel();
 void ToggleEraseEditedFiles();
+// A new menu the caller owns: one item per switch above ("Erase Files", "Save With Kvr", "Overwrite
+// Files"), checked while it is on; each item flips its switch.
+CKorvantaMenu* CreateEditTextureOptionsMenu();

@@ -14,6 +14,7 @@
 #include "model/entity/attributenamed.h"
 #include "model/entity/entity.h"
 #include "model/entity/entityset.h"
+#include "model/root/debugmenu.h"
 #include "model/root/korvantamodel.h"
 #include "platform/bundle.h"
 
@@ -116,6 +117,18 @@ void SetDebugMenuDisplayedQuery(DebugMenuDisplayedQuery query)
 {
     g_debugMenuDisplayedQuery = query;
 }
+
+namespace
+{
+
+// The model's drawing asks through its own query, which answers as the shell does.
+[[maybe_unused]] const bool s_bDebugMenuQueryInstalled = []
+{
+    DebugMenuDisplayedQuery() = IsDebugMenuDisplayed;
+    return true;
+}();
+
+} // namespace
 
 namespace
 {

@@ -7,23 +7,27 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "image/fileimage.h"
 #include "foundation/profile.h"
+#include "image/fileimage.h"
 #include "model/components/component.h"
 #include "model/materials/dib.h"
-#include "model/root/korvantamodel.h"
 #include "model/materials/material.h"
 #include "model/materials/materialmanager.h"
 #include "model/materials/texture.h"
+#include "model/root/korvantamodel.h"
 #include "model/undo/undomanager.h"
 #include "model/undo/versioninfo.h"
 #include "platform/alert.h"
 #include "platform/defaults.h"
 #include "platform/files.h"
+#include "platform/menu.h"
 #include "platform/workspace.h"
+#include "view/commands/command.h"
 
 namespace fs = std::filesystem;
 
@@ -237,8 +241,10 @@ TEST_F(EditTextureTest, FailuresAreToldAndNothingIsRecorded)
     m_pModel->m_loadedPathname = CString((m_dir / "missing" / "house.kvr").u16string().c_str());
     EditMaterialTexture(m_pMaterial, m_pMonitor.get());
     EXPECT_EQ(platform::alertCount(), alerts + 2);
-    EXPECT_EQ(platform::lastAlert().message,
-              platform::String(u"The file could not be written. Check that its folder exists and that you may write there."));
+    EXPECT_EQ(
+        platform::lastAlert().message,
+        platform::String(
+            u"The file could not be written. Check that its folder exists and that you may write there."));
     EXPECT_FALSE(fs::exists(m_dir / "missing"));
     EXPECT_EQ(m_pMonitor->GetFileCount(), 0);
     EXPECT_FALSE(m_pMonitor->IsListening());
@@ -321,4 +327,56 @@ TEST_F(EditTextureTest, RecordsLeaveWithTheirMaterialAndWithAReset)
     m_pModel->Reset();
     EXPECT_EQ(m_pMonitor->GetFileCount(), 0);
     EXPECT_TRUE(fs::exists(Models("Wood.jpg")));
+}
+
+// The options menu shows the three switches in a fixed order, checked as each stands now, and each
+// item flips its own switch only.
+TEST_F(EditTextureTest, TheOptionsMenuChecksAndFlipsEachSwitch)
+{
+    const char16_t* keys[] = {u"Erase Files", u"Save With Kvr", u"Overwrite Files"};
+    const bool defaults[] = {true, false, true};
+    // The items' titles, checks and commands; the commands live while the menu does.
+    struct Shown
+    {
+        std::unique_ptr<CKorvantaMenu> menu{CreateEditTextureOptionsMenu()};
+        std::shared_ptr<platform::Menu> Items() const
+        {
+            return static_cast<CKorvantaMenuMac*>(menu.get())->GetMenu();
+        }
+        std::vector<bool> Checks() const
+        {
+            std::vector<bool> checked;
+            for (int i = 0; i < Items()->numberOfItems(); ++i)
+            {
+                CCommand* pCommand = AddRefCommandById(Items()->itemAtIndex(i)->tag());
+                checked.push_back(pCommand != nullptr && (pCommand->GetMenuFlags() & kMenuItemChecked) != 0);
+                if (pCommand != nullptr)
+                    pCommand->Release();
+            }
+            return checked;
+        }
+    };
+
+    {
+        Shown shown;
+        ASSERT_EQ(shown.Items()->numberOfItems(), 3);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(shown.Items()->itemAtIndex(i)->title().utf8(), CString(keys[i]).ToUTF8());
+        EXPECT_EQ(shown.Checks(), std::vector<bool>(defaults, defaults + 3));
+    }
+
+    // Each item flips its own switch, and the next menu shows it.
+    std::vector<bool> expected(defaults, defaults + 3);
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(CString(keys[i]).ToUTF8());
+        {
+            Shown shown;
+            InvokeCommandById(shown.Items()->itemAtIndex(i)->tag());
+        }
+        expected[static_cast<size_t>(i)] = !expected[static_cast<size_t>(i)];
+        EXPECT_EQ(GetProfileBool(u"Edit Texture", keys[i], defaults[i]) != FALSE,
+                  expected[static_cast<size_t>(i)]);
+        EXPECT_EQ(Shown().Checks(), expected);
+    }
 }

@@ -12,6 +12,7 @@
 
 #include "model/components/component.h"
 #include "model/entity/attributenamed.h"
+#include "model/root/debugmenu.h"
 #include "model/root/korvantamodel.h"
 #include "model/topology/constructionpoint.h"
 #include "model/undo/undomanager.h"
@@ -263,4 +264,16 @@ TEST(ShellSelectionRectangle, KeptInTheStateAndShownOverThePlatformView)
     SetPlatformViewResolver(nullptr);
     window.setContentView(static_cast<platform::View*>(nullptr));
     GetShellState().Reset();
+}
+
+// The model's drawing hears whether the debug menu shows from the shell's own state.
+TEST(ShellDebugMenu, TheModelAsksTheShell)
+{
+    GetShellState().Reset();
+    EXPECT_FALSE(IsDebugMenuDisplayedToModel());
+    GetShellState().m_bDebugMenu = true;
+    EXPECT_TRUE(IsDebugMenuDisplayed());
+    EXPECT_TRUE(IsDebugMenuDisplayedToModel());
+    GetShellState().Reset();
+    EXPECT_FALSE(IsDebugMenuDisplayedToModel());
 }
