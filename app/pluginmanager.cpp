@@ -206,7 +206,7 @@ namespace
 
 // The nib is there from the start, as a nib file would be. Its pop-ups stay empty: there is no
 // importer to list.
-const bool s_nibRegistered = []
+const bool s_importAccessoryNibRegistered = []
 {
     appkit::registerNib(
         kImportAccessoryViewNib,
