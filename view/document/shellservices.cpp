@@ -104,7 +104,7 @@ bool DefaultContextMenu(UINT flags, int x, int y)
 namespace
 {
 
-DebugMenuDisplayedQuery g_debugMenuDisplayedQuery = nullptr;
+bool (*g_debugMenuDisplayedQuery)() = nullptr;
 
 } // namespace
 
@@ -113,7 +113,7 @@ bool IsDebugMenuDisplayed()
     return g_debugMenuDisplayedQuery != nullptr ? g_debugMenuDisplayedQuery() : GetShellState().m_bDebugMenu;
 }
 
-void SetDebugMenuDisplayedQuery(DebugMenuDisplayedQuery query)
+void SetDebugMenuDisplayedQuery(bool (*query)())
 {
     g_debugMenuDisplayedQuery = query;
 }

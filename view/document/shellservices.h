@@ -75,9 +75,8 @@ bool SetViewCursor(platform::Cursor* pCursor);
 bool DefaultContextMenu(UINT flags, int x, int y);
 // The application's debug menu answers once it installs its query; until then the state's switch.
 bool IsDebugMenuDisplayed();
-using DebugMenuDisplayedQuery = bool (*)();
 // Null goes back to the state's switch.
-void SetDebugMenuDisplayedQuery(DebugMenuDisplayedQuery query);
+void SetDebugMenuDisplayedQuery(bool (*query)());
 
 // The zoom window's rectangle over the view, in view pixels from the top left: kept in the state and
 // shown by the shared selection window over the view's platform view. Nothing for a null view; an
