@@ -334,6 +334,11 @@ bool ToolbarItem::setImageNamed(const std::string& name, Size size)
     const std::shared_ptr<Image> found = Image::imageNamed(name);
     if (found == nullptr)
         return false;
+    // Validation sets the same image again and again: nothing changes then.
+    if (name == m_imageName && m_image != nullptr && m_image->size() == size &&
+        m_image->path() == found->path() &&
+        m_image->representations().size() == found->representations().size())
+        return true;
     // A copy of its own: the registered image keeps its size for its other users.
     auto scaled = std::make_shared<Image>(*found);
     scaled->setSize(size);
