@@ -88,7 +88,8 @@ struct PlistValue
     Kind kind = Text;
     std::string text;
     std::vector<PlistValue> elements;
-    std::vector<std::pair<std::string, PlistValue>> entries;
+    // A dictionary's keys, beside its values in elements.
+    std::vector<std::string> keys;
 };
 
 class PlistReader
@@ -229,7 +230,8 @@ private:
                 if (m_pos >= m_text.size() || m_text[m_pos] != ';')
                     return false;
                 ++m_pos;
-                value->entries.emplace_back(std::move(key.text), std::move(entry));
+                value->keys.push_back(std::move(key.text));
+                value->elements.push_back(std::move(entry));
             }
         }
         if (c == '<')
@@ -597,12 +599,12 @@ bool Toolbar::parseConfiguration(const std::string& text, const std::vector<std:
         return false;
     const PlistValue* list = nullptr;
     const PlistValue* shown = nullptr;
-    for (const auto& [key, value] : root.entries)
+    for (size_t i = 0; i < root.keys.size(); ++i)
     {
-        if (key == kIdentifiersKey)
-            list = &value;
-        else if (key == kShownKey)
-            shown = &value;
+        if (root.keys[i] == kIdentifiersKey)
+            list = &root.elements[i];
+        else if (root.keys[i] == kShownKey)
+            shown = &root.elements[i];
     }
     if (list == nullptr || list->kind != PlistValue::Array)
         return false;
