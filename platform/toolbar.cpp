@@ -88,7 +88,8 @@ struct PlistValue
     Kind kind = Text;
     std::string text;
     std::vector<PlistValue> elements;
-    std::vector<std::pair<std::string, PlistValue>> entries;
+    // A dictionary's keys, beside its values in elements.
+    std::vector<std::string> keys;
 };
 
 class PlistReader
@@ -229,7 +230,8 @@ private:
                 if (m_pos >= m_text.size() || m_text[m_pos] != ';')
                     return false;
                 ++m_pos;
-                value->entries.emplace_back(std::move(key.text), std::move(entry));
+                value->keys.push_back(std::move(key.text));
+                value->elements.push_back(std::move(entry));
             }
         }
         if (c == '<')
@@ -334,6 +336,11 @@ bool ToolbarItem::setImageNamed(const std::string& name, Size size)
     const std::shared_ptr<Image> found = Image::imageNamed(name);
     if (found == nullptr)
         return false;
+    // Validation sets the same image again and again: nothing changes then.
+    if (name == m_imageName && m_image != nullptr && m_image->size() == size &&
+        m_image->path() == found->path() &&
+        m_image->representations().size() == found->representations().size())
+        return true;
     // A copy of its own: the registered image keeps its size for its other users.
     auto scaled = std::make_shared<Image>(*found);
     scaled->setSize(size);
@@ -592,12 +599,12 @@ bool Toolbar::parseConfiguration(const std::string& text, const std::vector<std:
         return false;
     const PlistValue* list = nullptr;
     const PlistValue* shown = nullptr;
-    for (const auto& [key, value] : root.entries)
+    for (size_t i = 0; i < root.keys.size(); ++i)
     {
-        if (key == kIdentifiersKey)
-            list = &value;
-        else if (key == kShownKey)
-            shown = &value;
+        if (root.keys[i] == kIdentifiersKey)
+            list = &root.elements[i];
+        else if (root.keys[i] == kShownKey)
+            shown = &root.elements[i];
     }
     if (list == nullptr || list->kind != PlistValue::Array)
         return false;

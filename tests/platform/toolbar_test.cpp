@@ -355,6 +355,10 @@ TEST_F(ToolbarTest, ItemImageComesByNameScaledWithoutTouchingTheNamedOne)
     EXPECT_EQ(item.image()->size(), (platform::Size{32, 32}));
     EXPECT_EQ(image->size(), (platform::Size{16, 16}));
     EXPECT_EQ(item.imageName(), "kvToolbarTestImage");
+    // Set again alike (as each validation does), the item keeps what it shows.
+    const std::shared_ptr<platform::Image> shown = item.image();
+    EXPECT_TRUE(item.setImageNamed("kvToolbarTestImage", platform::Size{32, 32}));
+    EXPECT_EQ(item.image(), shown);
     EXPECT_FALSE(item.setImageNamed("kvNoSuchToolbarImage", platform::Size{32, 32}));
     EXPECT_EQ(item.imageName(), "kvToolbarTestImage");
     platform::Image::setImageName(nullptr, "kvToolbarTestImage");
