@@ -45,8 +45,8 @@ TEST(AttributedString, TheTextOfAnHTMLDocument)
 
 TEST(AttributedString, LinksOfTheDocumentBecomeLinkRuns)
 {
-    const AttributedString text =
-        AttributedString::fromHTML("see <a href=\"https://k.test/a?b=1&amp;c\">here</a> and <A HREF=x>there</A>.");
+    const AttributedString text = AttributedString::fromHTML(
+        "see <a href=\"https://k.test/a?b=1&amp;c\">here</a> and <A HREF=x>there</A>.");
     EXPECT_EQ(text.string().utf8(), "see here and there.");
     ASSERT_EQ(text.runs().size(), 5u);
     EXPECT_EQ(text.attributesAtIndex(4).link.utf8(), "https://k.test/a?b=1&c");
