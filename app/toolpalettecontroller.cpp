@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/appshortcutmanager.h"
+#include "app/panelclasses.h"
 #include "appkit/nib.h"
 #include "foundation/profile.h"
 #include "platform/bundle.h"
@@ -125,6 +126,44 @@ const bool s_nibRegistered = []
     return true;
 }();
 
+// The application reaches the palette by its class name.
+class ToolPaletteClass : public PanelClass
+{
+public:
+    void togglePanel(void* sender) override
+    {
+        if (ToolPaletteController::isToolPanelShown())
+            ToolPaletteController::existingController()->window()->performClose(sender);
+        else
+            showPanel(sender);
+    }
+    int state() const override { return ToolPaletteController::isToolPanelShown() ? 1 : 0; }
+    void showPanel(void* sender) override
+    {
+        if (ToolPaletteController* pShared = ToolPaletteController::sharedToolPaletteController())
+            pShared->showWindow(sender);
+    }
+    bool isPanelShown() const override { return ToolPaletteController::isToolPanelShown(); }
+    std::any perform(const std::string& selector, const PanelArguments& arguments) override
+    {
+        if (selector == "isToolPanelShown")
+            return ToolPaletteController::isToolPanelShown();
+        if (selector == "showWindow:")
+            showPanel(nullptr);
+        else if (selector == "restore")
+            ToolPaletteController::restore();
+        else if (selector == "reload")
+            ToolPaletteController::reload();
+        return {};
+    }
+};
+
+const bool s_classRegistered = []
+{
+    ToolPaletteController::registerClass();
+    return true;
+}();
+
 // Every button group of the palette.
 std::vector<platform::Matrix*> Groups(platform::Window* pWindow)
 {
@@ -152,6 +191,11 @@ platform::String ToolTipWithShortcut(const platform::String& toolTip, const CStr
 } // namespace
 
 // ---- the shared controller
+
+void ToolPaletteController::registerClass()
+{
+    RegisterPanelClass(kToolPaletteController, std::make_shared<ToolPaletteClass>());
+}
 
 ToolPaletteController* ToolPaletteController::sharedToolPaletteController()
 {

@@ -4,10 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "app/displaystylecontrol.h"
 #include "app/documentcontroller.h"
 #include "app/korvantacontroller.h"
 #include "app/korvantadocument.h"
 #include "app/korvantaeditdoc.h"
+#include "app/layercombobox.h"
 #include "model/options/renderingoptions.h"
 #include "platform/application.h"
 #include "platform/defaults.h"
@@ -224,6 +226,32 @@ TEST_F(ToolbarTest, TheActiveToolsItemIsSelectedWhileItsWindowIsKey)
     pTools->SelectTool(new CCameraOrbitTool(false), 10523);
     EXPECT_EQ(m_pToolbar->selectedItemIdentifier(), "Orbit");
     other.close();
+}
+
+TEST_F(ToolbarTest, CustomViewsFollowTheModelAsTheyEnterAndLeave)
+{
+    // The default items are in: the face styles show this window's model and view.
+    auto* pStyles = dynamic_cast<DisplayStyleControl*>(m_pToolbar->itemAtIndex(0)->view());
+    ASSERT_NE(pStyles, nullptr);
+    EXPECT_EQ(pStyles->model(), m_pDocument->GetModel());
+    ASSERT_NE(m_pController->displayModeController(), nullptr);
+    EXPECT_EQ(m_pController->displayModeController()->model(), m_pDocument->GetModel());
+
+    platform::ToolbarItem* pLayers = Insert("Layers");
+    auto* pCombo = dynamic_cast<LayerComboBox*>(pLayers->view());
+    ASSERT_NE(pCombo, nullptr);
+    EXPECT_EQ(m_pController->layerCombo(), pCombo);
+    EXPECT_EQ(pCombo->model(), m_pDocument->GetModel());
+    EXPECT_TRUE(pCombo->isActive());
+    m_pToolbar->removeItemAtIndex(m_pToolbar->indexOfItemWithItemIdentifier("Layers"));
+    EXPECT_FALSE(pCombo->isActive());
+
+    // The measurements box in the toolbar gives its room in the status bar to the prompt.
+    const double prompt = m_pController->promptText()->frame().width;
+    Insert("Measurements");
+    EXPECT_GT(m_pController->promptText()->frame().width, prompt);
+    m_pToolbar->removeItemAtIndex(m_pToolbar->indexOfItemWithItemIdentifier("Measurements"));
+    EXPECT_EQ(m_pController->promptText()->frame().width, prompt);
 }
 
 TEST_F(ToolbarTest, TransparencyItemFollowsTheRenderMode)
