@@ -19,7 +19,7 @@
 namespace
 {
 
-constexpr UINT kOrbitToolId = 10508;
+constexpr UINT kPaletteOrbitToolId = 10508;
 constexpr double kCellSide = 28.0;
 constexpr double kGroupGap = 8.0;
 
@@ -120,7 +120,7 @@ bool BuildViewerToolPalette(platform::Object& owner)
 }
 
 // The nib is there from the start, as a nib file would be.
-const bool s_nibRegistered = []
+const bool s_paletteNibRegistered = []
 {
     appkit::registerNib(ToolPaletteController::kNibName, &BuildViewerToolPalette);
     return true;
@@ -158,7 +158,7 @@ public:
     }
 };
 
-const bool s_classRegistered = []
+const bool s_paletteClassRegistered = []
 {
     ToolPaletteController::registerClass();
     return true;
@@ -379,7 +379,7 @@ void ToolPaletteController::onToolChange(void*)
         // The orbit tool's announcement lights its button at once; this pass must not put that
         // light out again with the id it read before.
         if (pTools->GetActiveTool() == nullptr)
-            pTools->SelectTool(new CCameraOrbitTool(false), kOrbitToolId);
+            pTools->SelectTool(new CCameraOrbitTool(false), kPaletteOrbitToolId);
         id = pTools->GetActiveToolId();
     }
     for (platform::Matrix* pMatrix : Groups(m_pWindow.get()))
