@@ -186,6 +186,9 @@ int RunApplication(const std::vector<std::string>& paths, bool bDisplay, std::os
     // Plug-ins load once, in the finishing step: the exporters built in first, then the bundles.
     delegate.setStartupHook("exporters", [] { ExporterPluginManager::pluginManager().loadInternalPlugins(); });
     delegate.setStartupHook("plugins", [] { KvrPluginManager::pluginManager().loadPlugins(); });
+    // A KMZ package read as a document goes to the plug-ins' importers.
+    KorvantaDocument::kmzImporter() = [](const std::filesystem::path& path)
+    { KvrPluginManager::pluginManager().doImport(path.string()); };
     int headlessStatus = kExitLoaded;
     delegate.setLaunchFinishedAction(
         [&]

@@ -206,7 +206,7 @@ namespace
 
 // The nib is there from the start, as a nib file would be. Its pop-ups stay empty: there is no
 // importer to list.
-const bool s_nibRegistered = []
+const bool s_importAccessoryNibRegistered = []
 {
     appkit::registerNib(
         kImportAccessoryViewNib,
@@ -347,22 +347,21 @@ KvrPluginManager::toolbarItemForItemIdentifier(platform::Toolbar& toolbar, const
     return nullptr;
 }
 
-std::optional<std::vector<std::string>> KvrPluginManager::toolbarDefaultItemIdentifiers(platform::Toolbar&)
+std::vector<std::string> KvrPluginManager::toolbarDefaultItemIdentifiers(platform::Toolbar&)
 {
-    return std::nullopt;
+    return {};
 }
 
-std::optional<std::vector<std::string>>
-KvrPluginManager::toolbarAllowedItemIdentifiers(platform::Toolbar& toolbar)
+std::vector<std::string> KvrPluginManager::toolbarAllowedItemIdentifiers(platform::Toolbar& toolbar)
 {
-    const auto* list = pluginObjects();
-    if (list == nullptr || list->empty())
-        return std::nullopt;
     std::vector<std::string> identifiers;
-    for (const std::unique_ptr<KvrPluginObject>& object : *list)
+    if (const auto* list = pluginObjects())
     {
-        const std::vector<std::string> answer = object->toolbarAllowedItemIdentifiers(toolbar);
-        identifiers.insert(identifiers.end(), answer.begin(), answer.end());
+        for (const std::unique_ptr<KvrPluginObject>& object : *list)
+        {
+            const std::vector<std::string> answer = object->toolbarAllowedItemIdentifiers(toolbar);
+            identifiers.insert(identifiers.end(), answer.begin(), answer.end());
+        }
     }
     return identifiers;
 }

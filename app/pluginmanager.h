@@ -18,6 +18,7 @@
 #include "app/kvrplugin.h"
 #include "app/plugininfo.h"
 #include "platform/string.h"
+#include "platform/toolbar.h"
 #include "platform/view.h"
 
 namespace platform
@@ -72,7 +73,8 @@ private:
     KvrExporter* m_pKmz21ExporterPlugin = nullptr;
 };
 
-class KvrPluginManager : public platform::Object, public platform::Responder
+// A toolbar may take the manager as its delegate (nothing in the program makes one do so).
+class KvrPluginManager : public platform::Object, public platform::Responder, public platform::ToolbarDelegate
 {
 public:
     static KvrPluginManager& pluginManager();
@@ -103,11 +105,11 @@ public:
     // The first item an object answers; null when none does.
     std::shared_ptr<platform::ToolbarItem> toolbarItemForItemIdentifier(platform::Toolbar& toolbar,
                                                                         const std::string& identifier,
-                                                                        bool willBeInserted);
-    // Nothing.
-    std::optional<std::vector<std::string>> toolbarDefaultItemIdentifiers(platform::Toolbar& toolbar);
-    // Nothing without kept objects; else every object's identifiers appended (possibly none).
-    std::optional<std::vector<std::string>> toolbarAllowedItemIdentifiers(platform::Toolbar& toolbar);
+                                                                        bool willBeInserted) override;
+    // None.
+    std::vector<std::string> toolbarDefaultItemIdentifiers(platform::Toolbar& toolbar) override;
+    // Every object's identifiers, appended in list order.
+    std::vector<std::string> toolbarAllowedItemIdentifiers(platform::Toolbar& toolbar) override;
 
     const std::shared_ptr<KvrPluginObject>& plexbinPlugin() const { return m_plexbinPlugin; }
     void setPlexbinPlugin(std::shared_ptr<KvrPluginObject> plugin) { m_plexbinPlugin = std::move(plugin); }

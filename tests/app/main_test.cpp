@@ -181,6 +181,20 @@ std::string Loaded(const std::string& path, const std::string& counts)
 
 } // namespace
 
+// The finishing step of the launch loads the plug-ins of the folder beside the resources: a bundle
+// that names no class says so and the model still opens.
+TEST_F(ProgramRunTest, PlugInsLoadAtLaunch)
+{
+    fs::create_directory_symlink(fs::absolute("bin/Resources"), m_dir / "Resources");
+    const fs::path bundle = m_dir / "PlugIns" / "Broken.plugin";
+    fs::create_directories(bundle);
+    const ProgramRun run =
+        RunProgram({kSamples + "red-box.kvr"}, {}, {"KORVANTA_RESOURCES=" + (m_dir / "Resources").string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, Loaded(kSamples + "red-box.kvr", "faces 6, edges 12, components 0, materials 1, scenes 0"));
+    EXPECT_NE(run.err.find("Korvanta: Cannot find plugin in " + bundle.string() + "\n"), std::string::npos) << run.err;
+}
+
 // Each sample opens with the program's loader and holds what it is named for.
 TEST_F(ProgramRunTest, SamplesOpen)
 {

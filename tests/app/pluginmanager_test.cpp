@@ -23,6 +23,7 @@
 #include "platform/responder.h"
 #include "platform/runloop.h"
 #include "platform/sharedlibrary.h"
+#include "platform/toolbar.h"
 
 #include <cairo.h>
 
@@ -267,6 +268,58 @@ TEST_F(PluginFolderTest, ProtocolsAreAskedExporterFirst)
     manager.loadPlugin(Plugin("None.plugin", "NoExporter"));
     EXPECT_EQ(ExporterPluginManager::pluginManager().plugins().size(), 1u);
     EXPECT_TRUE(m_log.empty());
+}
+
+// Nine general objects all kept; the toolbar questions go to each in load order.
+TEST_F(PluginFolderTest, ToolbarQuestionsGoToTheKeptObjectsInOrder)
+{
+    class Asked : public KvrPluginObject
+    {
+    public:
+        Asked(int number, std::vector<int>& asked) : m_number(number), m_asked(asked) {}
+        std::shared_ptr<platform::ToolbarItem> toolbarItemForItemIdentifier(platform::Toolbar&,
+                                                                            const std::string& identifier,
+                                                                            bool) override
+        {
+            m_asked.push_back(m_number);
+            return identifier == "Item" + std::to_string(m_number)
+                       ? std::make_shared<platform::ToolbarItem>(identifier)
+                       : nullptr;
+        }
+        std::vector<std::string> toolbarAllowedItemIdentifiers(platform::Toolbar&) override
+        {
+            m_asked.push_back(m_number);
+            if (m_number % 3 == 0)
+                return {};
+            return {"Item" + std::to_string(m_number)};
+        }
+
+    private:
+        int m_number;
+        std::vector<int>& m_asked;
+    };
+
+    KvrPluginManager& manager = KvrPluginManager::pluginManager();
+    platform::Toolbar toolbar("Test");
+    std::vector<int> asked;
+    EXPECT_EQ(manager.toolbarItemForItemIdentifier(toolbar, "Item1", true), nullptr);
+    EXPECT_TRUE(manager.toolbarAllowedItemIdentifiers(toolbar).empty());
+    for (int number = 1; number <= 9; ++number)
+        KvrPluginManager::keepPluginObject(std::make_unique<Asked>(number, asked));
+    ASSERT_EQ(KeptObjects(), 9u);
+
+    EXPECT_EQ(manager.toolbarAllowedItemIdentifiers(toolbar),
+              (std::vector<std::string>{"Item1", "Item2", "Item4", "Item5", "Item7", "Item8"}));
+    EXPECT_EQ(asked, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    asked.clear();
+    const std::shared_ptr<platform::ToolbarItem> item = manager.toolbarItemForItemIdentifier(toolbar, "Item5", true);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->itemIdentifier(), "Item5");
+    EXPECT_EQ(asked, (std::vector<int>{1, 2, 3, 4, 5}));
+    asked.clear();
+    EXPECT_EQ(manager.toolbarItemForItemIdentifier(toolbar, "Other", false), nullptr);
+    EXPECT_EQ(asked.size(), 9u);
+    EXPECT_TRUE(manager.toolbarDefaultItemIdentifiers(toolbar).empty());
 }
 
 // ---- the export submenu
