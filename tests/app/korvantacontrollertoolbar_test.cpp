@@ -285,34 +285,42 @@ TEST_F(ToolbarTest, OnOffImagesGoToTheFirstItemOfTheirAction)
     struct Row
     {
         const char* identifier;
-        void (KorvantaController::*set)(bool);
         const char* on;
         const char* off;
     };
     const Row rows[] = {
-        {"ToggleShadows", &KorvantaController::setToggleShadowsToolbarItemStateImage, "tbToggleShadows.On",
-         "tbToggleShadowsOff"},
-        {"ToggleTransparency", &KorvantaController::setToggleGlobalTransparencyToolbarItemStateImage,
-         "tbToggleTransparency.On", "tbToggleTransparencyOff"},
-        {"ToggleTerrain", &KorvantaController::setToggleTerrainToolbarItemStateImage, "TerrainToggle.On",
-         "ToggleTerrainOff"},
-        {"ToggleSectionOutlines", &KorvantaController::setToggleSectionDisplayToolbarItemStateImage,
-         "tbToggleSectionDisplay.On", "tbToggleSectionDisplay.Off"},
-        {"ToggleSectionCuts", &KorvantaController::setToggleSectionCutsToolbarItemStateImage,
-         "tbToggleSectionCuts.On", "tbToggleSectionCuts.Off"},
+        {"ToggleShadows", "tbToggleShadows.On", "tbToggleShadowsOff"},
+        {"ToggleTransparency", "tbToggleTransparency.On", "tbToggleTransparencyOff"},
+        {"ToggleTerrain", "TerrainToggle.On", "ToggleTerrainOff"},
+        {"ToggleSectionOutlines", "tbToggleSectionDisplay.On", "tbToggleSectionDisplay.Off"},
+        {"ToggleSectionCuts", "tbToggleSectionCuts.On", "tbToggleSectionCuts.Off"},
+    };
+    KorvantaController& controller = *m_pController;
+    auto set = [&controller](const std::string& identifier, bool bOn)
+    {
+        if (identifier == "ToggleShadows")
+            controller.setToggleShadowsToolbarItemStateImage(bOn);
+        else if (identifier == "ToggleTransparency")
+            controller.setToggleGlobalTransparencyToolbarItemStateImage(bOn);
+        else if (identifier == "ToggleTerrain")
+            controller.setToggleTerrainToolbarItemStateImage(bOn);
+        else if (identifier == "ToggleSectionOutlines")
+            controller.setToggleSectionDisplayToolbarItemStateImage(bOn);
+        else
+            controller.setToggleSectionCutsToolbarItemStateImage(bOn);
     };
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.identifier);
         // Without the item in the toolbar nothing happens.
-        (m_pController->*row.set)(true);
+        set(row.identifier, true);
         platform::ToolbarItem* pItem = Insert(row.identifier);
-        (m_pController->*row.set)(true);
+        set(row.identifier, true);
         EXPECT_EQ(pItem->imageName(), row.on);
-        (m_pController->*row.set)(false);
+        set(row.identifier, false);
         EXPECT_EQ(pItem->imageName(), row.off);
     }
-    EXPECT_EQ(m_pController->toolbarItemForSelector("noSuchAction:"), nullptr);
+    EXPECT_EQ(controller.toolbarItemForSelector("noSuchAction:"), nullptr);
 }
 
 TEST_F(ToolbarTest, CommandToolTips)
