@@ -353,6 +353,8 @@ private:
     platform::RunLoop::Id m_componentChangeRequest = 0;
     // Views of the custom toolbar items the controller makes, by identifier.
     std::map<std::string, std::unique_ptr<platform::View>> m_toolbarViews;
+    // The face-style buttons' controller the toolbar made, when no other was set.
+    std::shared_ptr<DisplayModeController> m_pOwnedDisplayModeController;
 
     class WindowWatcher;
     void loadWindow();

@@ -62,7 +62,7 @@ CString JoinedAndCut(const std::vector<CString>& names)
     return text.GetLength() > kContributorListLength ? text.Left(kContributorListLength) : text;
 }
 
-platform::String ToString(const CString& text)
+platform::String IndicatorText(const CString& text)
 {
     return platform::String(static_cast<LPCTSTR>(text));
 }
@@ -139,7 +139,7 @@ platform::String KorvantaController::contributorToolTip() const
     const CString components = JoinedAndCut(componentNames);
     CString text;
     text.FormatMessage(kContributorToolTipId, static_cast<LPCTSTR>(models), static_cast<LPCTSTR>(components));
-    return ToString(text);
+    return IndicatorText(text);
 }
 
 void KorvantaController::setPersistentAttributionState(bool bState)

@@ -7,6 +7,7 @@
 #include "app/displaystylecontrol.h"
 #include "app/korvantacontroller.h"
 #include "app/korvantaeditdoc.h"
+#include "app/layercombobox.h"
 #include "app/mackorvantaview.h"
 #include "app/panelclasses.h"
 #include "app/pluginmanager.h"
@@ -147,7 +148,6 @@ struct EmptyView
 const EmptyView kEmptyViews[] = {
     {"Shadows", u"Shadows", {120.0, 32.0}},
     {"Slideshow", u"Slideshow", {96.0, 32.0}},
-    {"Layers", u"Layers", {160.0, 32.0}},
 };
 
 // The standard-views segments: image and the command whose tooltip it shows, by tag.
@@ -294,6 +294,14 @@ KorvantaController::toolbarItemForItemIdentifier(platform::Toolbar& toolbar, con
         m_toolbarViews[identifier] = std::make_unique<DisplayStyleControl>(getModel(), 0);
         pView = m_toolbarViews[identifier].get();
     }
+    else if (identifier == "Layers")
+    {
+        SetLabels(*item, Localized(u"Layers"));
+        auto combo = std::make_unique<LayerComboBox>(platform::Rect{0, 0, 160.0, 26.0});
+        setLayerCombo(combo.get());
+        m_toolbarViews[identifier] = std::move(combo);
+        pView = m_toolbarViews[identifier].get();
+    }
     else if (identifier == "Measurements")
     {
         const platform::String label = platform::String(static_cast<LPCTSTR>(
@@ -386,10 +394,23 @@ void KorvantaController::toolbarWillAddItem(platform::Toolbar&, platform::Toolba
             pShadows->perform("activate", {});
         }
     }
+    else if (identifier == "Layers")
+    {
+        if (LayerComboBox* pLayers = layerCombo())
+        {
+            pLayers->setModel(pModel);
+            pLayers->activate();
+        }
+    }
     else if (identifier == "DisplayStyle")
     {
-        if (auto* pControl = dynamic_cast<DisplayStyleControl*>(item.view()))
-            pControl->selectSegmentForModel(pModel);
+        if (displayModeController() == nullptr)
+        {
+            m_pOwnedDisplayModeController = std::make_shared<DisplayModeController>();
+            setDisplayModeController(m_pOwnedDisplayModeController.get());
+        }
+        displayModeController()->setModel(pModel);
+        displayModeController()->setView(GetMacView());
     }
     else if (identifier == "Measurements" && !m_bHideDocumentVCB)
     {
@@ -405,6 +426,11 @@ void KorvantaController::toolbarDidRemoveItem(platform::Toolbar&, platform::Tool
     {
         if (PanelObject* pShadows = shadowController())
             pShadows->perform("deactivate", {});
+    }
+    else if (identifier == "Layers")
+    {
+        if (LayerComboBox* pLayers = layerCombo())
+            pLayers->deactivate();
     }
     else if (identifier == "Measurements" && m_bHideDocumentVCB)
     {

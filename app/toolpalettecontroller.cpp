@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/appshortcutmanager.h"
+#include "app/panelclasses.h"
 #include "appkit/nib.h"
 #include "foundation/profile.h"
 #include "platform/bundle.h"
@@ -18,7 +19,7 @@
 namespace
 {
 
-constexpr UINT kOrbitToolId = 10508;
+constexpr UINT kPaletteOrbitToolId = 10508;
 constexpr double kCellSide = 28.0;
 constexpr double kGroupGap = 8.0;
 
@@ -119,9 +120,47 @@ bool BuildViewerToolPalette(platform::Object& owner)
 }
 
 // The nib is there from the start, as a nib file would be.
-const bool s_nibRegistered = []
+const bool s_paletteNibRegistered = []
 {
     appkit::registerNib(ToolPaletteController::kNibName, &BuildViewerToolPalette);
+    return true;
+}();
+
+// The application reaches the palette by its class name.
+class ToolPaletteClass : public PanelClass
+{
+public:
+    void togglePanel(void* sender) override
+    {
+        if (ToolPaletteController::isToolPanelShown())
+            ToolPaletteController::existingController()->window()->performClose(sender);
+        else
+            showPanel(sender);
+    }
+    int state() const override { return ToolPaletteController::isToolPanelShown() ? 1 : 0; }
+    void showPanel(void* sender) override
+    {
+        if (ToolPaletteController* pShared = ToolPaletteController::sharedToolPaletteController())
+            pShared->showWindow(sender);
+    }
+    bool isPanelShown() const override { return ToolPaletteController::isToolPanelShown(); }
+    std::any perform(const std::string& selector, const PanelArguments& arguments) override
+    {
+        if (selector == "isToolPanelShown")
+            return ToolPaletteController::isToolPanelShown();
+        if (selector == "showWindow:")
+            showPanel(nullptr);
+        else if (selector == "restore")
+            ToolPaletteController::restore();
+        else if (selector == "reload")
+            ToolPaletteController::reload();
+        return {};
+    }
+};
+
+const bool s_paletteClassRegistered = []
+{
+    ToolPaletteController::registerClass();
     return true;
 }();
 
@@ -152,6 +191,11 @@ platform::String ToolTipWithShortcut(const platform::String& toolTip, const CStr
 } // namespace
 
 // ---- the shared controller
+
+void ToolPaletteController::registerClass()
+{
+    RegisterPanelClass(kToolPaletteController, std::make_shared<ToolPaletteClass>());
+}
 
 ToolPaletteController* ToolPaletteController::sharedToolPaletteController()
 {
@@ -335,7 +379,7 @@ void ToolPaletteController::onToolChange(void*)
         // The orbit tool's announcement lights its button at once; this pass must not put that
         // light out again with the id it read before.
         if (pTools->GetActiveTool() == nullptr)
-            pTools->SelectTool(new CCameraOrbitTool(false), kOrbitToolId);
+            pTools->SelectTool(new CCameraOrbitTool(false), kPaletteOrbitToolId);
         id = pTools->GetActiveToolId();
     }
     for (platform::Matrix* pMatrix : Groups(m_pWindow.get()))

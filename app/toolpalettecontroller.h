@@ -42,6 +42,9 @@ public:
     // Moves (and narrows) a zoomed window's frame off the palette when the palette is shown at the
     // left edge of the window's screen; false when the frame stays as it was.
     static bool adjustFrame(platform::Rect* pFrame, const platform::Window* pWindow);
+    // Registers the class under its name for the application's menus ("isToolPanelShown",
+    // "showWindow:", the panel operations); done as the program starts.
+    static void registerClass();
     // Closes and frees the shared controller (program end and tests).
     static void releaseShared();
 

@@ -4,10 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "app/displaystylecontrol.h"
 #include "app/documentcontroller.h"
 #include "app/korvantacontroller.h"
 #include "app/korvantadocument.h"
 #include "app/korvantaeditdoc.h"
+#include "app/layercombobox.h"
 #include "model/options/renderingoptions.h"
 #include "platform/application.h"
 #include "platform/defaults.h"
@@ -226,6 +228,32 @@ TEST_F(ToolbarTest, TheActiveToolsItemIsSelectedWhileItsWindowIsKey)
     other.close();
 }
 
+TEST_F(ToolbarTest, CustomViewsFollowTheModelAsTheyEnterAndLeave)
+{
+    // The default items are in: the face styles show this window's model and view.
+    auto* pStyles = dynamic_cast<DisplayStyleControl*>(m_pToolbar->itemAtIndex(0)->view());
+    ASSERT_NE(pStyles, nullptr);
+    EXPECT_EQ(pStyles->model(), m_pDocument->GetModel());
+    ASSERT_NE(m_pController->displayModeController(), nullptr);
+    EXPECT_EQ(m_pController->displayModeController()->model(), m_pDocument->GetModel());
+
+    platform::ToolbarItem* pLayers = Insert("Layers");
+    auto* pCombo = dynamic_cast<LayerComboBox*>(pLayers->view());
+    ASSERT_NE(pCombo, nullptr);
+    EXPECT_EQ(m_pController->layerCombo(), pCombo);
+    EXPECT_EQ(pCombo->model(), m_pDocument->GetModel());
+    EXPECT_TRUE(pCombo->isActive());
+    m_pToolbar->removeItemAtIndex(m_pToolbar->indexOfItemWithItemIdentifier("Layers"));
+    EXPECT_FALSE(pCombo->isActive());
+
+    // The measurements box in the toolbar gives its room in the status bar to the prompt.
+    const double prompt = m_pController->promptText()->frame().width;
+    Insert("Measurements");
+    EXPECT_GT(m_pController->promptText()->frame().width, prompt);
+    m_pToolbar->removeItemAtIndex(m_pToolbar->indexOfItemWithItemIdentifier("Measurements"));
+    EXPECT_EQ(m_pController->promptText()->frame().width, prompt);
+}
+
 TEST_F(ToolbarTest, TransparencyItemFollowsTheRenderMode)
 {
     platform::ToolbarItem* pTransparency = Insert("ToggleTransparency");
@@ -257,34 +285,42 @@ TEST_F(ToolbarTest, OnOffImagesGoToTheFirstItemOfTheirAction)
     struct Row
     {
         const char* identifier;
-        void (KorvantaController::*set)(bool);
         const char* on;
         const char* off;
     };
     const Row rows[] = {
-        {"ToggleShadows", &KorvantaController::setToggleShadowsToolbarItemStateImage, "tbToggleShadows.On",
-         "tbToggleShadowsOff"},
-        {"ToggleTransparency", &KorvantaController::setToggleGlobalTransparencyToolbarItemStateImage,
-         "tbToggleTransparency.On", "tbToggleTransparencyOff"},
-        {"ToggleTerrain", &KorvantaController::setToggleTerrainToolbarItemStateImage, "TerrainToggle.On",
-         "ToggleTerrainOff"},
-        {"ToggleSectionOutlines", &KorvantaController::setToggleSectionDisplayToolbarItemStateImage,
-         "tbToggleSectionDisplay.On", "tbToggleSectionDisplay.Off"},
-        {"ToggleSectionCuts", &KorvantaController::setToggleSectionCutsToolbarItemStateImage,
-         "tbToggleSectionCuts.On", "tbToggleSectionCuts.Off"},
+        {"ToggleShadows", "tbToggleShadows.On", "tbToggleShadowsOff"},
+        {"ToggleTransparency", "tbToggleTransparency.On", "tbToggleTransparencyOff"},
+        {"ToggleTerrain", "TerrainToggle.On", "ToggleTerrainOff"},
+        {"ToggleSectionOutlines", "tbToggleSectionDisplay.On", "tbToggleSectionDisplay.Off"},
+        {"ToggleSectionCuts", "tbToggleSectionCuts.On", "tbToggleSectionCuts.Off"},
+    };
+    KorvantaController& controller = *m_pController;
+    auto set = [&controller](const std::string& identifier, bool bOn)
+    {
+        if (identifier == "ToggleShadows")
+            controller.setToggleShadowsToolbarItemStateImage(bOn);
+        else if (identifier == "ToggleTransparency")
+            controller.setToggleGlobalTransparencyToolbarItemStateImage(bOn);
+        else if (identifier == "ToggleTerrain")
+            controller.setToggleTerrainToolbarItemStateImage(bOn);
+        else if (identifier == "ToggleSectionOutlines")
+            controller.setToggleSectionDisplayToolbarItemStateImage(bOn);
+        else
+            controller.setToggleSectionCutsToolbarItemStateImage(bOn);
     };
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.identifier);
         // Without the item in the toolbar nothing happens.
-        (m_pController->*row.set)(true);
+        set(row.identifier, true);
         platform::ToolbarItem* pItem = Insert(row.identifier);
-        (m_pController->*row.set)(true);
+        set(row.identifier, true);
         EXPECT_EQ(pItem->imageName(), row.on);
-        (m_pController->*row.set)(false);
+        set(row.identifier, false);
         EXPECT_EQ(pItem->imageName(), row.off);
     }
-    EXPECT_EQ(m_pController->toolbarItemForSelector("noSuchAction:"), nullptr);
+    EXPECT_EQ(controller.toolbarItemForSelector("noSuchAction:"), nullptr);
 }
 
 TEST_F(ToolbarTest, CommandToolTips)

@@ -8,6 +8,7 @@
 #include "app/documentcontroller.h"
 #include "app/korvantadocument.h"
 #include "app/korvantaeditdoc.h"
+#include "app/panelclasses.h"
 #include "foundation/profile.h"
 #include "platform/application.h"
 #include "platform/matrix.h"
@@ -118,6 +119,18 @@ TEST_F(ToolPaletteTest, ShownAndClosedAreRememberedAndRestored)
     ToolPaletteController::restore();
     EXPECT_TRUE(ToolPaletteController::isToolPanelShown());
     m_pPalette = ToolPaletteController::existingController();
+}
+
+TEST_F(ToolPaletteTest, TheMenusReachThePaletteByItsClassName)
+{
+    ToolPaletteController::registerClass();
+    EXPECT_FALSE(PanelClassPerformBool(kToolPaletteController, "isToolPanelShown"));
+    PanelClassPerform(kToolPaletteController, "showWindow:", {static_cast<void*>(nullptr)});
+    EXPECT_TRUE(PanelClassPerformBool(kToolPaletteController, "isToolPanelShown"));
+    EXPECT_EQ(PanelClassState(kToolPaletteController), 1);
+    PanelClassTogglePanel(kToolPaletteController, nullptr);
+    EXPECT_FALSE(ToolPaletteController::isToolPanelShown());
+    EXPECT_EQ(GetProfileInt(u"Toolbars", u"Korvanta.Visible", 1), 0);
 }
 
 TEST_F(ToolPaletteTest, ZoomedWindowFramesKeepClearOfAPaletteAtTheLeftEdge)
