@@ -183,11 +183,15 @@ TEST(InputPointDrawingTest, MarkersAndIconsLandWhereTheCameraProjectsThePoint)
     EXPECT_GT(inside, 20);
     EXPECT_EQ(CountDifferent(view, c.x, c.y, 12, background), inside);
 
-    // Without an icon manager (the plain view) nothing is drawn.
+    // Without an icon manager (the plain view) nothing is drawn. A frame draws into the current
+    // context, here still the icon view's: the plain view's is made current first, as the window view
+    // does before each paint. Its square must show its own frame (a pbuffer never drawn into holds
+    // whatever its memory held, often uniform zeros).
+    ASSERT_TRUE(scene.view.MakeCurrent());
     scene.view.Refresh(0, true);
     const POINT s = scene.view.ScreenPoint(icon);
-    const CColor before = scene.view.ReadPixel(s.x, s.y);
+    ASSERT_EQ(CountDifferent(scene.view, s.x, s.y, 12, background), 0);
     ASSERT_TRUE(scene.view.MakeCurrent());
     DrawInferenceIcon(&scene.view, icon, kIconOnPoint);
-    EXPECT_EQ(CountDifferent(scene.view, s.x, s.y, 12, before), 0);
+    EXPECT_EQ(CountDifferent(scene.view, s.x, s.y, 12, background), 0);
 }
