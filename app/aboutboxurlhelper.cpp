@@ -5,7 +5,7 @@
 namespace
 {
 
-platform::String LoadedText(UINT id)
+platform::String AboutLinkText(UINT id)
 {
     CString text;
     text.LoadString(id);
@@ -26,5 +26,5 @@ void ReplaceURLPlaceHolder(platform::AttributedString& text, const platform::Str
     attributes.underlineStyle = 1;
     attributes.foregroundColor = "blue";
     text.replaceCharactersInRange(at, placeholder.length(),
-                                  platform::AttributedString(LoadedText(labelId), attributes));
+                                  platform::AttributedString(AboutLinkText(labelId), attributes));
 }

@@ -21,7 +21,7 @@ namespace
 
 const char* const kShortcutsFileName = "Shortcuts.plist";
 const std::string kInvokeCommand = "invokeCommand:";
-constexpr int kEditItemMenuTag = 21531;
+constexpr int kShortcutsEditItemMenuTag = 21531;
 constexpr int kContextMenuParentTag = 2;
 
 CString KeyName(UINT stringId)
@@ -190,7 +190,7 @@ bool CMacShortcutManager::HandleKey(bool bControl, bool bOption, bool bShift, TC
         platform::MenuItem* item = menu ? menu->itemWithTitle(component) : nullptr;
         if (item == nullptr && passedSubmenuTag == kContextMenuParentTag &&
             component == platform::String(u"Context Menu Flyout"))
-            item = menu->itemWithTag(kEditItemMenuTag);
+            item = menu->itemWithTag(kShortcutsEditItemMenuTag);
         if (item == nullptr)
         {
             platform::beep();

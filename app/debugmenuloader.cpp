@@ -19,7 +19,7 @@ std::unique_ptr<DebugMenuLoader>& SharedSlot()
     return s_loader;
 }
 
-void DoNothing(platform::Responder&, void*) {}
+void DebugItemDoesNothing(platform::Responder&, void*) {}
 
 // The nib's items: the 3D-text test and the four crash tests, which this build keeps harmless.
 bool BuildDebugMenuNib(platform::Object& owner)
@@ -127,9 +127,9 @@ void DebugMenuLoader::toggleDebugMenu()
 const platform::ActionTable* DebugMenuLoader::actionTable() const
 {
     static const platform::ActionTable table = {
-        {"do3DText:", &DoNothing},          {"crashMemory:", &DoNothing},
-        {"crashDivideByZero:", &DoNothing}, {"crashStackOverflow:", &DoNothing},
-        {"crashNullPointer:", &DoNothing},
+        {"do3DText:", &DebugItemDoesNothing},          {"crashMemory:", &DebugItemDoesNothing},
+        {"crashDivideByZero:", &DebugItemDoesNothing}, {"crashStackOverflow:", &DebugItemDoesNothing},
+        {"crashNullPointer:", &DebugItemDoesNothing},
     };
     return &table;
 }

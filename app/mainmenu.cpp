@@ -78,12 +78,12 @@ std::vector<MainMenuEntry> MakeTable()
 
     menus.push_back(Submenu("Edit", kEditMenuTag,
                             {
-                                Keyed("Undo", "editUndo:", 57643, "z", kCmd),
-                                Keyed("Redo", "editRedo:", 57644, "z", kShiftCmd),
+                                Keyed("Undo", "editUndo:", 301, "z", kCmd),
+                                Keyed("Redo", "editRedo:", 302, "z", kShiftCmd),
                                 Separator(),
-                                Keyed("Cut", "cut:", 57635, "x", kCmd),
-                                Keyed("Copy", "copy:", 57634, "c", kCmd),
-                                Keyed("Paste", "paste:", 57637, "v", kCmd),
+                                Keyed("Cut", "cut:", 303, "x", kCmd),
+                                Keyed("Copy", "copy:", 304, "c", kCmd),
+                                Keyed("Paste", "paste:", 305, "v", kCmd),
                                 Item("Paste In Place", "pasteInPlace:"),
                                 Item("Delete", "editDelete:", 21021),
                                 Item("Delete Guides", "eraseConstructionGeometry:"),
