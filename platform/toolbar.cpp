@@ -590,8 +590,8 @@ std::string Toolbar::configurationText() const
     return text + "); }";
 }
 
-bool Toolbar::parseConfiguration(const std::string& text, const std::vector<std::string>& allowed,
-                                 std::vector<std::string>* identifiers, bool* visible)
+bool Toolbar::parseConfiguration(const std::string& text, std::vector<std::string>* identifiers,
+                                 bool* visible)
 {
     PlistValue root;
     PlistReader reader(text);
@@ -612,8 +612,6 @@ bool Toolbar::parseConfiguration(const std::string& text, const std::vector<std:
     for (const PlistValue& element : list->elements)
     {
         if (element.kind != PlistValue::Text)
-            continue;
-        if (std::find(allowed.begin(), allowed.end(), element.text) == allowed.end())
             continue;
         // Spacers may stand more than once; any other item is in a toolbar once.
         if (!isSpacer(element.text) && std::find(taken.begin(), taken.end(), element.text) != taken.end())
@@ -641,8 +639,9 @@ void Toolbar::fillIfReady()
         {
             std::vector<std::string> restored;
             bool visible = m_bVisible;
-            if (parseConfiguration(*stored, m_pDelegate->toolbarAllowedItemIdentifiers(*this), &restored,
-                                   &visible))
+            // Items the user could not add may be restored: whatever the delegate makes an item for
+            // comes back; the rest is skipped below.
+            if (parseConfiguration(*stored, &restored, &visible))
             {
                 identifiers = std::move(restored);
                 m_bVisible = visible;

@@ -224,8 +224,8 @@ public:
     void endCustomizationPalette();
 
     // ---- configuration: the identifiers in order and whether the toolbar shows, kept in the user
-    // defaults under configurationKey(). A stored configuration skips unknown (not allowed), repeated
-    // and non-text identifiers; one that does not read leaves the defaults in place.
+    // defaults under configurationKey(). A stored configuration skips identifiers nobody makes an item
+    // for, repeated and non-text ones; one that does not read leaves the defaults in place.
     bool autosavesConfiguration() const { return m_bAutosaves; }
     // Turning it on saves the configuration now (when the toolbar has its items).
     void setAutosavesConfiguration(bool autosaves);
@@ -233,10 +233,10 @@ public:
     std::string configurationKey() const;
     // The configuration as the text stored in the defaults.
     std::string configurationText() const;
-    // The identifiers a stored text names that the allowed list takes, in order; false when the text
-    // does not read as a configuration. Visible is untouched when the text does not say.
-    static bool parseConfiguration(const std::string& text, const std::vector<std::string>& allowed,
-                                   std::vector<std::string>* identifiers, bool* visible);
+    // The text identifiers a stored text names, in order, each once (spacers aside); false when the
+    // text does not read as a configuration. Visible is untouched when the text does not say.
+    static bool parseConfiguration(const std::string& text, std::vector<std::string>* identifiers,
+                                   bool* visible);
 
     // ---- what the window tells the toolbar
     void attachToWindow(Window* window);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -400,6 +401,23 @@ TEST_F(ToolbarTest, TheConfigurationUnderKorvantaToolbarIsRestored)
     KorvantaDocumentController::shared().reset();
     Open();
     EXPECT_EQ(Items(), changed);
+}
+
+// Items the user cannot add from the palette still come back from a stored configuration; an
+// identifier nobody makes an item for is skipped.
+TEST_F(ToolbarTest, AStoredConfigurationRestoresItemsBeyondTheAllowedOnes)
+{
+    const Identifiers allowed = m_pController->toolbarAllowedItemIdentifiers(*m_pToolbar);
+    for (const char* identifier : {"Orbit", "Layers"})
+        ASSERT_EQ(std::find(allowed.begin(), allowed.end(), identifier), allowed.end()) << identifier;
+    KorvantaDocumentController::shared().reset();
+    platform::UserDefaults::standard().setString(
+        "NSToolbar Configuration KorvantaToolbar",
+        R"({"TB Is Shown" = 1; "TB Item Identifiers" = ("Orbit", "NoSuchItem", "DisplayStyle", "Layers"); })");
+    Open();
+    EXPECT_EQ(Items(), (Identifiers{"Orbit", "DisplayStyle", "Layers"}));
+    platform::ToolbarItem* pOrbit = m_pToolbar->itemAtIndex(0);
+    EXPECT_EQ(pOrbit->action(), "selectOrbitTool:");
 }
 
 } // namespace

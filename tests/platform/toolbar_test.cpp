@@ -32,7 +32,8 @@ namespace
 
 using Ids = std::vector<std::string>;
 
-// Makes "A", "B", "C" (each once, kept) and "V" (an item showing a view); counts what it is told.
+// Makes "A", "B", "C" (each once, kept), "V" (an item showing a view) and "W" (never offered to the
+// user); counts what it is told.
 class Delegate : public platform::ToolbarDelegate
 {
 public:
@@ -41,7 +42,8 @@ public:
     {
         if (auto it = made.find(identifier); it != made.end())
             return it->second;
-        if (identifier != "A" && identifier != "B" && identifier != "C" && identifier != "V")
+        if (identifier != "A" && identifier != "B" && identifier != "C" && identifier != "V" &&
+            identifier != "W")
             return nullptr;
         auto item = std::make_shared<ToolbarItem>(identifier);
         item->setLabel(platform::String::fromUTF8("Label " + identifier));
@@ -233,6 +235,7 @@ TEST_F(ToolbarTest, StoredConfigurationSkipsWhatItCannotTake)
     const Case cases[] = {
         {"order kept", R"({"TB Item Identifiers" = ("C", "A"); })", {"C", "A"}, true},
         {"unknown skipped", R"({"TB Item Identifiers" = ("X", "A", "print"); })", {"A"}, true},
+        {"made though not offered", R"({"TB Item Identifiers" = ("W", "A", "W"); })", {"W", "A"}, true},
         {"repeated skipped", R"({"TB Item Identifiers" = ("A", "B", "A"); })", {"A", "B"}, true},
         {"non-text skipped",
          R"({"TB Item Identifiers" = ("A", 12, ("B"), {k = v;}, <0a0b>, B, "C"); })",
