@@ -76,8 +76,12 @@ const platform::ActionTable* KorvantaAppDelegate::actionTable() const
         {"invokeCommand:",
          [](platform::Responder& receiver, void* sender)
          {
-             static_cast<KorvantaAppDelegate&>(receiver).invokeCommand(
-                 static_cast<const platform::MenuItem*>(sender));
+             auto& delegate = static_cast<KorvantaAppDelegate&>(receiver);
+             // A matrix hands its cell: the matrix says which command.
+             if (const platform::Matrix* matrix = platform::Matrix::sendingAction(sender))
+                 delegate.invokeCommand(matrix);
+             else
+                 delegate.invokeCommand(static_cast<const platform::MenuItem*>(sender));
          }},
         {"showToolPalette:", &Send<&KorvantaAppDelegate::showToolPalette>},
         {"toggleInspectors:", &Send<&KorvantaAppDelegate::toggleInspectors>},

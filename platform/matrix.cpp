@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "platform/menu.h"
 
@@ -186,10 +188,38 @@ void Matrix::highlightCell(bool flag, int row, int column)
     }
 }
 
+namespace
+{
+
+// The matrices sending an action now, innermost last, each with the sender it handed.
+std::vector<std::pair<const Matrix*, const void*>> g_sending;
+
+class SendingScope
+{
+public:
+    SendingScope(const Matrix* matrix, const void* sender) { g_sending.emplace_back(matrix, sender); }
+    ~SendingScope() { g_sending.pop_back(); }
+    SendingScope(const SendingScope&) = delete;
+    SendingScope& operator=(const SendingScope&) = delete;
+};
+
+} // namespace
+
+const Matrix* Matrix::sendingAction(const void* sender)
+{
+    if (sender == nullptr)
+        return nullptr;
+    for (auto it = g_sending.rbegin(); it != g_sending.rend(); ++it)
+        if (it->second == sender)
+            return it->first;
+    return nullptr;
+}
+
 bool Matrix::sendActionForCell(ButtonCell* cell)
 {
     if (cell == nullptr)
         return false;
+    const SendingScope scope(this, cell);
     if (!cell->action().empty())
         return sendAction(cell->action(), cell->target(), cell);
     return !m_action.empty() && sendAction(m_action, m_pTarget, cell);

@@ -157,6 +157,9 @@ public:
     void setDoubleAction(const std::string& action) { m_doubleAction = action; }
     // The cell's action to its target, else the matrix's; false when nobody takes it.
     bool sendActionForCell(ButtonCell* cell);
+    // The matrix whose action is on its way with this sender, null for any other sender: a handler
+    // that menu items reach too tells a matrix's cell from an item by it.
+    static const Matrix* sendingAction(const void* sender);
 
     // ---- tool tips per cell; a cell without one answers null
     void setToolTip(const String& toolTip, ButtonCell* cell);

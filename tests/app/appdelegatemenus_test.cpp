@@ -274,6 +274,37 @@ TEST_F(DelegateMenuTest, InvokeCommandRunsTheCommandOfTheSendersTag)
     EXPECT_EQ(GetLastExecutedCommand(), second);
 }
 
+// A matrix sending "invokeCommand:" hands its cell: the delegate runs the selected cell's command, or
+// the matrix's own while no cell is selected, and a menu item's tag still counts as before.
+TEST_F(DelegateMenuTest, InvokeCommandFromAMatrixRunsTheSelectedCellsCommandElseTheMatrixs)
+{
+    const int own = Command(0);
+    const int cellCommand = Command(0);
+    platform::Matrix matrix(platform::Rect{0, 0, 40, 20}, nullptr, 1, 2);
+    matrix.setTag(own);
+    matrix.setAction("invokeCommand:");
+    matrix.setTarget(&m_delegate);
+    matrix.cellAtRow(0, 0)->setTag(11);
+    matrix.cellAtRow(0, 1)->setTag(cellCommand);
+
+    ASSERT_EQ(matrix.selectedCell(), nullptr);
+    EXPECT_TRUE(matrix.sendActionForCell(matrix.cellAtRow(0, 0)));
+    EXPECT_EQ(s_runs, 1);
+    EXPECT_EQ(GetLastExecutedCommand(), own);
+
+    matrix.selectCellAtRow(0, 1);
+    EXPECT_TRUE(matrix.sendActionForCell(matrix.cellAtRow(0, 1)));
+    EXPECT_EQ(s_runs, 2);
+    EXPECT_EQ(GetLastExecutedCommand(), cellCommand);
+
+    // Once the matrix is done, its cell is no longer taken for it.
+    EXPECT_EQ(platform::Matrix::sendingAction(matrix.cellAtRow(0, 1)), nullptr);
+    auto item = Item("invokeCommand:", own);
+    EXPECT_TRUE(platform::sendAction("invokeCommand:", &m_delegate, item.get()));
+    EXPECT_EQ(s_runs, 3);
+    EXPECT_EQ(GetLastExecutedCommand(), own);
+}
+
 TEST_F(DelegateMenuTest, AMenuAboutToShowIsEmptiedAndTheLastDynamicMenusReleased)
 {
     std::shared_ptr<platform::Menu> menu = platform::Menu::create(u"Dynamic");
