@@ -355,6 +355,26 @@ TEST_F(DocumentActionsTest, ShadowTogglesAreOneUndoStepDecidedByTheFirstElement)
     EXPECT_FALSE(pUndo->CanUndo());
 }
 
+// The Edit menu's Undo and Redo items send actions of their own that undo and redo the model.
+TEST_F(DocumentActionsTest, TheEditMenusUndoAndRedoReachTheModel)
+{
+    CEdge* pEdge = E(P(0, 0, 0), P(10, 0, 0));
+    {
+        CUndoSuspend suspend(true);
+        pEdge->SetCastsShadows(true);
+    }
+    CUndoManager* pUndo = Model()->GetUndoManager();
+    ASSERT_NE(pUndo, nullptr);
+    Select({pEdge});
+    ASSERT_TRUE(platform::sendAction("toggleCastShadows:", m_pDocument.get(), nullptr));
+    ASSERT_FALSE(pEdge->CastsShadows());
+    ASSERT_TRUE(platform::sendAction("editUndo:", m_pDocument.get(), nullptr));
+    EXPECT_TRUE(pEdge->CastsShadows());
+    EXPECT_FALSE(pUndo->CanUndo());
+    ASSERT_TRUE(platform::sendAction("editRedo:", m_pDocument.get(), nullptr));
+    EXPECT_FALSE(pEdge->CastsShadows());
+}
+
 // Model data pastes; an image is not supported (a beep), nor is pasting in place without model data.
 TEST_F(DocumentActionsTest, PastingWhatIsNotModelDataBeeps)
 {

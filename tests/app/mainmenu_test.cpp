@@ -114,7 +114,17 @@ TEST(MainMenu, ItemsCarryTheActionsTheCommandTableGivesTheirIds)
                     ++checked;
                     EXPECT_EQ(item.action(), selector.ToUTF8()) << item.title().utf8();
                 });
-    EXPECT_GT(checked, 40);
+    EXPECT_GT(checked, 35);
+    // The Edit menu's first items carry the tags the document validates them by.
+    const platform::Menu& edit = *main->itemWithTag(kEditMenuTag)->submenu();
+    const std::pair<const char*, int> documentTags[] = {
+        {"Undo", 301}, {"Redo", 302}, {"Cut", 303}, {"Copy", 304}, {"Paste", 305}};
+    for (const auto& [title, tag] : documentTags)
+    {
+        const platform::MenuItem* item = edit.itemWithTitle(platform::String::fromUTF8(title));
+        ASSERT_NE(item, nullptr) << title;
+        EXPECT_EQ(item->tag(), tag) << title;
+    }
     // Every title appears once in its menu.
     ForEachItem(
         *main,

@@ -120,7 +120,9 @@ TEST(MainMenuWindowTest, TheMenuBarShowsTheTableValidatedAndItsItemsRunTheirActi
         for (size_t i = 0; i < shown.size(); ++i)
         {
             EXPECT_EQ(shown[i].separator, menu.items[i].isSeparator()) << i;
-            EXPECT_EQ(shown[i].title, menu.items[i].title) << i;
+            // Validation titles Undo and Redo after the operation they would undo: none yet.
+            const bool bUndoRedo = menu.items[i].tag == 301 || menu.items[i].tag == 302;
+            EXPECT_EQ(shown[i].title, bUndoRedo ? menu.items[i].title + " " : menu.items[i].title) << i;
             EXPECT_EQ(shown[i].submenu, !menu.items[i].items.empty() || menu.items[i].tag == kEditItemMenuTag)
                 << i;
         }
@@ -133,7 +135,7 @@ TEST(MainMenuWindowTest, TheMenuBarShowsTheTableValidatedAndItsItemsRunTheirActi
         const char* shortcut;
     } shortcuts[] = {
         {"File", "New", "Ctrl+N"},      {"File", "Open...", "Ctrl+O"}, {"File", "Save", "Ctrl+S"},
-        {"File", "Print...", "Ctrl+P"}, {"Edit", "Undo", "Ctrl+Z"},    {"Edit", "Redo", "Ctrl+Shift+Z"},
+        {"File", "Print...", "Ctrl+P"}, {"Edit", "Undo ", "Ctrl+Z"},   {"Edit", "Redo ", "Ctrl+Shift+Z"},
         {"Edit", "Cut", "Ctrl+X"},      {"Edit", "Copy", "Ctrl+C"},    {"Edit", "Paste", "Ctrl+V"},
         {"Help", "Contact Us", ""},
     };
@@ -153,9 +155,13 @@ TEST(MainMenuWindowTest, TheMenuBarShowsTheTableValidatedAndItsItemsRunTheirActi
         bool checked;
         bool enabled;
     } states[] = {
-        {"Window", "Shadow Settings", true, true},   {"Window", "Model Info", false, true},
-        {"Window", "Show Inspectors", false, true},  {"Help", "Korvanta Help Center", false, true},
+        {"Window", "Shadow Settings", true, true},
+        {"Window", "Model Info", false, true},
+        {"Window", "Show Inspectors", false, true},
+        {"Help", "Korvanta Help Center", false, true},
         {"Korvanta", "About Korvanta", false, true},
+        {"Edit", "Undo ", false, false},
+        {"Edit", "Redo ", false, false},
     };
     for (const auto& c : states)
     {
