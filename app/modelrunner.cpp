@@ -16,8 +16,10 @@
 #include "app/printcommand.h"
 #include "app/snapshot.h"
 #include "app/toolpalettecontroller.h"
+#include "appkit/textviewer.h"
 #include "engine/core/qxOutput.h"
 #include "foundation/CString.h"
+#include "foundation/messagelog.h"
 #include "foundation/ustring.h"
 #include "model/components/component.h"
 #include "model/components/componentdefinition.h"
@@ -179,12 +181,21 @@ int RunApplication(const std::vector<std::string>& paths, bool bDisplay, std::os
     Qon::Core::qxOutput::_PrintfForStdOut = false;
     platform::Application& application = platform::Application::shared();
     KorvantaDocumentController& controller = KorvantaDocumentController::shared();
+    // With a display the message log and other reports show in a window; headless they stay on the
+    // error stream.
+    TextViewer previousViewer;
+    if (bDisplay)
+    {
+        previousViewer = SetTextViewer({});
+        appkit::installTextViewer();
+    }
     KorvantaAppDelegate delegate;
     application.setDelegate(&delegate);
     // The tool palette comes back when it was shown as the program last ended.
     delegate.setStartupHook("toolPalette", [] { ToolPaletteController::restore(); });
     // Plug-ins load once, in the finishing step: the exporters built in first, then the bundles.
-    delegate.setStartupHook("exporters", [] { ExporterPluginManager::pluginManager().loadInternalPlugins(); });
+    delegate.setStartupHook("exporters",
+                            [] { ExporterPluginManager::pluginManager().loadInternalPlugins(); });
     delegate.setStartupHook("plugins", [] { KvrPluginManager::pluginManager().loadPlugins(); });
     // A KMZ package read as a document goes to the plug-ins' importers.
     KorvantaDocument::kmzImporter() = [](const std::filesystem::path& path)
@@ -216,8 +227,15 @@ int RunApplication(const std::vector<std::string>& paths, bool bDisplay, std::os
     application.run(paths);
     const int result = application.openReply();
     controller.reset();
-    // The palette's window goes while the display backend still runs.
+    // The palette's window goes while the display backend still runs, and so does the viewer's.
     ToolPaletteController::releaseShared();
+    if (bDisplay)
+    {
+        if (appkit::TextViewer* pViewer = appkit::TextViewer::currentInstance();
+            pViewer != nullptr && pViewer->isWindowLoaded())
+            pViewer->window()->close();
+        SetTextViewer(std::move(previousViewer));
+    }
     platform::RunLoop::main().runUntilIdle();
     application.setDelegate(nullptr);
     return headless ? headlessStatus : result;

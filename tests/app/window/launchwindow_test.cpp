@@ -16,6 +16,8 @@
 #include "app/documentcontroller.h"
 #include "app/korvantadocument.h"
 #include "app/modelrunner.h"
+#include "appkit/textviewer.h"
+#include "foundation/messagelog.h"
 #include "platform/application.h"
 #include "platform/defaults.h"
 #include "platform/runloop.h"
@@ -32,6 +34,7 @@ struct Seen
     bool bVisible = false;
     bool bCurrent = false;
     std::vector<std::string> shownTitles; // the window system's visible top-level windows
+    std::string viewerTitle;              // the window a report showed in
 };
 
 } // namespace
@@ -70,6 +73,11 @@ TEST(LaunchWindowTest, AModelFileShowsItsWindowUntilItCloses)
         for (QWindow* pShown : QGuiApplication::topLevelWindows())
             if (pShown->isVisible())
                 seen.shownTitles.push_back(pShown->title().toStdString());
+        // A report shows in the text viewer's window, left open: the program closes it as it ends.
+        ShowTextViewer(u"Report", u"A line");
+        if (appkit::TextViewer* pViewer = appkit::TextViewer::currentInstance();
+            pViewer != nullptr && pViewer->isWindowLoaded() && pViewer->window()->isVisible())
+            seen.viewerTitle = pViewer->window()->title().utf8();
         pWindow->performClose(nullptr);
     };
     loop.performAfterDelay(0.1, look);
@@ -89,6 +97,9 @@ TEST(LaunchWindowTest, AModelFileShowsItsWindowUntilItCloses)
     EXPECT_EQ(out.str(), ""); // with a display nothing is reported
     EXPECT_EQ(err.str(), "");
     EXPECT_TRUE(KorvantaDocumentController::shared().documents().empty());
+    EXPECT_EQ(seen.viewerTitle, "Report");
+    // Once the program has ended, reports go to the error stream again.
+    EXPECT_FALSE(static_cast<bool>(SetTextViewer({})));
 
     platform::UserDefaults::standard().setFile(saved);
     fs::remove_all(dir);
