@@ -116,7 +116,7 @@ platform::String StringResource(UINT nID)
     return platform::String(static_cast<LPCTSTR>(text));
 }
 
-platform::String Localized(const char16_t* key)
+platform::String LocalizedPrintText(const char16_t* key)
 {
     return platform::Bundle::main().localizedString(platform::String(key));
 }
@@ -398,11 +398,11 @@ void KorvantaDocument::printShowingPrintPanel(bool bShowPanel)
         return;
     }
     platform::AlertRequest request;
-    request.title = Localized(u"Print Warning");
-    request.message = FormatPages(Localized(message), needed);
-    request.defaultButton = Localized(u"Continue");
-    request.alternateButton = Localized(u"Cancel");
-    request.otherButton = Localized(u"Document Setup");
+    request.title = LocalizedPrintText(u"Print Warning");
+    request.message = FormatPages(LocalizedPrintText(message), needed);
+    request.defaultButton = LocalizedPrintText(u"Continue");
+    request.alternateButton = LocalizedPrintText(u"Cancel");
+    request.otherButton = LocalizedPrintText(u"Document Setup");
     m_bPrintWarningPending = true;
     std::weak_ptr<KorvantaDocument*> self = m_self;
     platform::runAlertSheet(pController->window(), request,

@@ -11,7 +11,7 @@ namespace appkit
 namespace
 {
 
-constexpr const char* kNibName = "TextViewerPanel";
+constexpr const char* kTextViewerNibName = "TextViewerPanel";
 constexpr const char* kAutosaveName = "TextViewerPanel";
 
 // The shared controller owns itself: this holds its one reference until its window closes.
@@ -22,7 +22,7 @@ std::unique_ptr<TextViewer>& sharedHolder()
 }
 
 // The nib is there from the start, as a nib file would be.
-const bool s_nibRegistered = []
+const bool s_textViewerNibRegistered = []
 {
     registerTextViewerNib();
     return true;
@@ -32,7 +32,7 @@ const bool s_nibRegistered = []
 
 void registerTextViewerNib()
 {
-    registerNib(kNibName,
+    registerNib(kTextViewerNibName,
                 [](platform::Object& owner)
                 {
                     auto* controller = dynamic_cast<TextViewer*>(&owner);
@@ -77,7 +77,7 @@ void TextViewer::setOutlets(std::unique_ptr<platform::Window> window, platform::
 
 platform::Window* TextViewer::window()
 {
-    if (m_window == nullptr && loadNibNamed(kNibName, *this) && m_window != nullptr)
+    if (m_window == nullptr && loadNibNamed(kTextViewerNibName, *this) && m_window != nullptr)
     {
         m_window->setDelegate(this);
         // The saved frame, when there is one, wins over the nib's.
