@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -331,6 +332,36 @@ TEST_F(AnimationExporterTest, AFailedWriteStopsWithItsCodeAndClosesTheWriter)
     CAnimationExporter closing(&unclosed, 10.0, false, false, false);
     ASSERT_EQ(closing.Prepare(), 0);
     EXPECT_EQ(closing.Export(nullptr), 4);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(AnimationExporterTest, TheImageCountIsWhatTheExportWritesForShortAndLongTimes)
+{
+    AddThreeScenes(0.5, 1.0);
+    // Transitions shorter than a frame still take one step, which holds the scene reached.
+    for (double transition : {0.01, 0.04, 0.06})
+    {
+        SCOPED_TRACE(transition);
+        m_scenes[2]->SetTransitionTime(transition);
+        ASSERT_TRUE(m_scenes[2]->HasTransition());
+        RecordingAnimationWriter writer(&scene.view);
+        CAnimationExporter run(&writer, 10.0, false, true, false);
+        ASSERT_EQ(run.Prepare(), 0);
+        ASSERT_EQ(run.Export(nullptr), 0);
+        EXPECT_EQ(run.GetImageCount(), 22);
+        ASSERT_EQ(static_cast<int>(writer.images.size()), run.GetImageCount());
+        EXPECT_EQ(writer.images.back().frameCount, 10);
+        EXPECT_NEAR(writer.images.back().eye.m_y, 8.0, 1e-6);
+    }
+    // A delay far beyond an int of frames holds for as many as there are.
+    m_scenes[1]->SetDelayTime(1e12);
+    CAnimationExporter run(nullptr, 10.0, false, false, false);
+    EXPECT_EQ(run.GetHoldFrames(m_scenes[1]), INT_MAX);
+    EXPECT_EQ(run.GetHoldFrames(m_scenes[0]), 10);
 }
 
 } // namespace
