@@ -12,13 +12,16 @@
 #include <vector>
 
 #include "foundation/color.h"
+#include "foundation/notificationcenter.h"
 #include "model/root/korvantamodel.h"
 #include "model/scenes/pagelist.h"
 #include "model/scenes/viewpage.h"
 #include "platform/bitmapimagerep.h"
+#include "render/scene.h"
 #include "tests/support/boxscene.h"
 #include "tests/support/renderengine_helpers.h"
 #include "tools/animationexporter.h"
+#include "view/renderbitmapview.h"
 
 namespace fs = std::filesystem;
 using tavrel::geometry::CPoint3d;
@@ -148,6 +151,29 @@ TEST_F(ImageSequenceWriterTest, OpenFailsWithoutAFolderOrAFrame)
     CImageSequenceWriter fine(&scene.view, true, 32, 24, m_dir / "movie");
     EXPECT_EQ(fine.Open(), 0);
     EXPECT_TRUE(fs::is_directory(m_dir / "movie"));
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(ImageSequenceWriterTest, WithBroadcastingOffTheBitmapViewsRenderSceneStillObserves)
+{
+    AddThreeScenes();
+    CNotificationCenter* pCenter = CNotificationCenter::GetInstance();
+    CImageSequenceWriter writer(&scene.view, false, 64, 48, m_dir / "movie");
+    CAnimationExporter run(&writer, 10.0, false, false, false);
+    ASSERT_EQ(run.Prepare(), 0);
+    pCenter->DisableAll();
+    const int result = run.Export(nullptr);
+    korvanta::graphics::Scene* pScene = writer.GetBitmapView()->GetScene();
+    const bool bObserves = pScene != nullptr && pCenter->IsObserverEnabled(pScene);
+    pCenter->EnableAll();
+    ASSERT_EQ(result, 0);
+    ASSERT_NE(pScene, nullptr);
+    EXPECT_TRUE(bObserves);
+    EXPECT_EQ(writer.GetEntries().size(), 7u);
 }
 
 } // namespace
