@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/backend.h"
+#include "platform/notifications.h"
 #include "platform/responder.h"
 
 namespace platform
@@ -241,6 +242,8 @@ bool Menu::performActionForItemAtIndex(int index)
         return false;
     // The item may be removed by its own action: keep it alive for the call.
     std::shared_ptr<MenuItem> keep = m_items[static_cast<size_t>(index)];
+    NotificationCenter::defaultCenter().postNotificationName(kMenuWillSendActionNotification, this,
+                                                             {{kMenuItemKey, keep.get()}});
     return sendAction(keep->action(), keep->target(), keep.get());
 }
 
@@ -285,7 +288,10 @@ void setContextMenuPresenter(ContextMenuPresenter presenter)
 
 bool popUpContextMenu(const std::shared_ptr<Menu>& menu, void* view)
 {
-    return menu && Presenter() && Presenter()(menu, view);
+    if (!menu)
+        return false;
+    // Without a presenter of the window's, the backend shows the menu at the pointer (headless: not).
+    return Presenter() ? Presenter()(menu, view) : backend().popUpContextMenu(menu, view);
 }
 
 } // namespace platform
