@@ -3,6 +3,7 @@
 #include <typeinfo>
 
 #include "app/displaypanelcontroller_viewer_only.h"
+#include "app/fogsettingscontroller.h"
 #include "appkit/inspectorpanel.h"
 #include "appkit/nib.h"
 #include "platform/bundle.h"
@@ -185,4 +186,5 @@ void RegisterSettingsPanelClass(const std::string& className, appkit::RKInspecto
 void RegisterSettingsPanels()
 {
     RegisterSettingsPanelClass<DisplayPanelController_VIEWER_ONLY>(kDisplayPanelControllerViewerOnly);
+    RegisterSettingsPanelClass<FogSettingsController>(kFogSettingsController);
 }
