@@ -6,7 +6,6 @@
 #include "appkit/nib.h"
 #include "foundation/color.h"
 #include "model/options/renderingoptions.h"
-#include "platform/bundle.h"
 #include "platform/colorwell.h"
 #include "platform/matrix.h"
 #include "platform/menu.h"
@@ -30,11 +29,6 @@ const char* const kFogModelNotifications[][2] = {
     {"onROPChanged:", "Rendering Options Change"},
 };
 
-platform::String FogText(const char* key)
-{
-    return platform::Bundle::main().localizedString(platform::String::fromUTF8(key));
-}
-
 // The sliders stand on the fog scale in hundredths, as single precision keeps them.
 double FogSliderValue(double distance)
 {
@@ -52,7 +46,7 @@ bool BuildFogSettingsNib(platform::Object& owner)
     constexpr double kHeight = 190.0;
     auto window = std::make_unique<platform::Window>(platform::Rect{0, 0, kWidth, kHeight},
                                                      platform::kTitledWindowMask);
-    window->setTitle(FogText("Fog Settings"));
+    window->setTitle(Fog::localizedText("Fog Settings"));
     auto content = std::make_unique<platform::View>(platform::Rect{0, 0, kWidth, kHeight});
     Fog::Outlets o;
     auto add = [&](auto view)
@@ -61,7 +55,7 @@ bool BuildFogSettingsNib(platform::Object& owner)
     {
         auto box = std::make_unique<platform::Button>(frame);
         box->setButtonType(platform::kSwitchButton);
-        box->setTitle(FogText(title).utf8());
+        box->setTitle(Fog::localizedText(title).utf8());
         box->setTarget(pController);
         box->setAction(action);
         return add(std::move(box));
@@ -79,7 +73,7 @@ bool BuildFogSettingsNib(platform::Object& owner)
     auto label = [&](const char* text, platform::Rect frame)
     {
         auto field = std::make_unique<platform::TextField>(frame);
-        field->setStringValue(FogText(text));
+        field->setStringValue(Fog::localizedText(text));
         return add(std::move(field));
     };
     auto distance = [&](platform::Rect frame)

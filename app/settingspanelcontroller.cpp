@@ -73,6 +73,8 @@ void SettingsPanelController::setWindowOutlet(std::unique_ptr<platform::Window> 
 
 bool SettingsPanelController::loadNIBFile()
 {
+    if (isMainViewLoaded())
+        return true;
     m_pNibWindow.reset();
     m_pNibContentView.reset();
     const std::string nib = nibName();
@@ -105,6 +107,11 @@ bool SettingsPanelController::loadNIBFile()
         setMainViewSize(pContent->frame().size());
     awakeFromNib();
     return pContent != nullptr;
+}
+
+platform::String SettingsPanelController::localizedText(const char* key)
+{
+    return platform::Bundle::main().localizedString(platform::String::fromUTF8(key));
 }
 
 std::string SettingsPanelController::name() const

@@ -96,6 +96,11 @@ TEST_F(SettingsPanelControllerTest, TheNibWindowGivesNameViewAndMinimumSize)
     EXPECT_EQ(sized->minSize(), (platform::Size{200, 230}));
     sized->hideDetailView(nullptr);
     EXPECT_EQ(sized->minSize(), (platform::Size{200, 150}));
+    // Asked to load again while its panel shows the views, it keeps them.
+    platform::View* shownView = sized->mainView();
+    EXPECT_TRUE(sized->loadNIBFile());
+    EXPECT_EQ(sized->mainView(), shownView);
+    EXPECT_EQ(shownView->window(), sized->inspectorPanel());
 }
 
 TEST_F(SettingsPanelControllerTest, ANibThatDoesNotLoadLeavesTheClassName)
