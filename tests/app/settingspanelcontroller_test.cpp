@@ -184,6 +184,8 @@ TEST_F(SettingsPanelsUnderQtTest, ClicksOnTheControlsChangeTheSettings)
     EXPECT_TRUE(display.inspectorPanel()->isVisible());
     platform::Button& box = *display.outlets().edgeDisplayOn;
     ASSERT_EQ(box.window(), display.inspectorPanel());
+    EXPECT_NE(display.inspectorPanel()->peer(), nullptr);
+    EXPECT_NE(box.peer(), nullptr);
     ASSERT_EQ(box.state(), 1);
     const int before = redraws();
     click(box);
