@@ -21,14 +21,15 @@ constexpr int kHeading = -1;
 
 // The order the panel lists the counts in; index 28 follows 29 on purpose.
 constexpr StatsEntry kStatsEntries[] = {
-    {kHeading, 20367}, {1, 20368},  {2, 20369},  {3, 20370},  {4, 20371},  {5, 20372},  {6, 20373},
-    {7, 20374},        {8, 20375},  {9, 20376},  {10, 20377}, {11, 20378}, {12, 20379}, {13, 20380},
-    {14, 20381},       {15, 20382}, {16, 20383}, {17, 20384}, {18, 20387}, {kHeading, 20409},
-    {19, 20410},       {20, 20411}, {21, 20412}, {22, 20413}, {24, 20414}, {kHeading, 20393},
-    {25, 20388},       {26, 20389}, {29, 20390}, {28, 20391}, {30, 20392}, {31, 20394}, {32, 20395},
-    {33, 20396},       {34, 20397}, {35, 20398}, {36, 20399}, {37, 20400}, {38, 20401}, {39, 20402},
-    {40, 20403},       {41, 20404}, {42, 20405}, {44, 20406}, {45, 20407}, {46, 20420}, {47, 20423},
-    {48, 20424},       {49, 20408},
+    {kHeading, 20367}, {1, 20368},        {2, 20369},  {3, 20370},  {4, 20371},  {5, 20372},
+    {6, 20373},        {7, 20374},        {8, 20375},  {9, 20376},  {10, 20377}, {11, 20378},
+    {12, 20379},       {13, 20380},       {14, 20381}, {15, 20382}, {16, 20383}, {17, 20384},
+    {18, 20387},       {kHeading, 20409}, {19, 20410}, {20, 20411}, {21, 20412}, {22, 20413},
+    {24, 20414},       {kHeading, 20393}, {25, 20388}, {26, 20389}, {29, 20390}, {28, 20391},
+    {30, 20392},       {31, 20394},       {32, 20395}, {33, 20396}, {34, 20397}, {35, 20398},
+    {36, 20399},       {37, 20400},       {38, 20401}, {39, 20402}, {40, 20403}, {41, 20404},
+    {42, 20405},       {44, 20406},       {45, 20407}, {46, 20420}, {47, 20423}, {48, 20424},
+    {49, 20408},
 };
 
 bool BuildStatsPanelNib(platform::Object& owner)
@@ -36,8 +37,8 @@ bool BuildStatsPanelNib(platform::Object& owner)
     auto* controller = dynamic_cast<ImportDxfDwgStatsController*>(&owner);
     if (controller == nullptr)
         return false;
-    auto window = std::make_unique<platform::Panel>(platform::Rect{200, 200, 420, 360},
-                                                    platform::kTitledWindowMask | platform::kClosableWindowMask);
+    auto window = std::make_unique<platform::Panel>(
+        platform::Rect{200, 200, 420, 360}, platform::kTitledWindowMask | platform::kClosableWindowMask);
     window->setTitle(u"Import Results");
     auto content = std::make_unique<platform::View>(platform::Rect{0, 0, 420, 360});
     auto text = std::make_unique<platform::TextView>(platform::Rect{20, 60, 380, 280});
@@ -124,8 +125,7 @@ const platform::ActionTable* ImportDxfDwgStatsController::actionTable() const
 {
     static const platform::ActionTable table = {
         {"closePanel:",
-         [](platform::Responder& receiver, void* sender)
-         {
+         [](platform::Responder& receiver, void* sender) {
              static_cast<ImportDxfDwgStatsController&>(receiver).closePanel(
                  static_cast<platform::View*>(sender));
          }},
@@ -156,7 +156,8 @@ template <class Controller> class ImportPanelClass : public PanelClass
 {
 public:
     explicit ImportPanelClass(std::string initializer) : m_initializer(std::move(initializer)) {}
-    std::shared_ptr<PanelObject> instantiate(const std::string& initializer, const PanelArguments& arguments) override
+    std::shared_ptr<PanelObject> instantiate(const std::string& initializer,
+                                             const PanelArguments& arguments) override
     {
         if (initializer != m_initializer)
             return nullptr;

@@ -16,7 +16,8 @@ bool BuildProgressPanelNib(platform::Object& owner)
     auto* controller = dynamic_cast<ImportProgressPanelController*>(&owner);
     if (controller == nullptr)
         return false;
-    auto window = std::make_unique<platform::Panel>(platform::Rect{240, 400, 400, 110}, platform::kTitledWindowMask);
+    auto window =
+        std::make_unique<platform::Panel>(platform::Rect{240, 400, 400, 110}, platform::kTitledWindowMask);
     window->setTitle(u"Importing");
     auto content = std::make_unique<platform::View>(platform::Rect{0, 0, 400, 110});
     auto taskName = std::make_unique<platform::TextField>(platform::Rect{20, 76, 360, 18});

@@ -56,7 +56,7 @@ TEST_F(ImportStatsTest, TextListsPositiveCountsUnderThreeHeadings)
         stats.counts[hidden] = 9;
     stats.counts[5] = -3;
     const std::u16string headings = Resource(20367) + Resource(20409) + Resource(20393);
-    EXPECT_EQ(std::u16string(ImportDxfDwgStatsController::statsText(&stats)), headings);
+    EXPECT_EQ(ImportDxfDwgStatsController::statsText(&stats).units(), headings);
 
     // Index 28 comes after 29; the lines carry their counts.
     stats.counts[28] = 4;
@@ -66,11 +66,11 @@ TEST_F(ImportStatsTest, TextListsPositiveCountsUnderThreeHeadings)
     stats.counts[49] = 1;
     const std::u16string expected = Resource(20367) + Line(20368, 12) + Line(20387, 2) + Resource(20409) +
                                     Resource(20393) + Line(20390, 7) + Line(20391, 4) + Line(20408, 1);
-    EXPECT_EQ(std::u16string(ImportDxfDwgStatsController::statsText(&stats)), expected);
+    EXPECT_EQ(ImportDxfDwgStatsController::statsText(&stats).units(), expected);
     EXPECT_NE(expected.find(u"7"), std::u16string::npos);
     EXPECT_LT(expected.find(Line(20390, 7)), expected.find(Line(20391, 4)));
 
-    EXPECT_EQ(std::u16string(ImportDxfDwgStatsController::statsText(nullptr)), u"Stats not set");
+    EXPECT_EQ(ImportDxfDwgStatsController::statsText(nullptr).units(), u"Stats not set");
 }
 
 TEST_F(ImportStatsTest, PanelMadeByClassNameShowsTheTextAndEndsItsModalRun)
@@ -98,7 +98,8 @@ TEST_F(ImportStatsTest, PanelMadeByClassNameShowsTheTextAndEndsItsModalRun)
             pOk = button;
     ASSERT_NE(pOk, nullptr);
     loop.performAfterDelay(
-        0.1, [&] { platform::sendAction(pOk->action(), pOk->target(), pOk); }, platform::kModalPanelRunLoopMode);
+        0.1, [&] { platform::sendAction(pOk->action(), pOk->target(), pOk); },
+        platform::kModalPanelRunLoopMode);
     EXPECT_EQ(std::any_cast<int>(object->perform("showModal", {})), 1);
 
     // The close box ends it with 0.
