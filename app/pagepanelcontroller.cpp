@@ -272,6 +272,9 @@ PagePanelController::PagePanelController() : m_pPageToSelect(nullptr) {}
 
 PagePanelController::~PagePanelController()
 {
+    // A sheet still open ends as cancelled before the panel goes.
+    endSheet(m_propertiesToUpdateSheet.get(), 0);
+    endSheet(m_deletePanel.get(), 0);
     unregisterNotificationObservers();
     // The table asks its data source while it goes.
     if (m_outlets.pageList != nullptr)
@@ -639,7 +642,9 @@ void PagePanelController::updateSheetDidEnd(int returnCode)
 {
     if (m_propertiesToUpdateSheet)
         m_propertiesToUpdateSheet->orderOut(nullptr);
-    if (returnCode == 0)
+    // A sheet that ended without one of its buttons (its window closed or went) is cancelled too.
+    if (returnCode == 0 || returnCode == platform::kModalResponseAbort ||
+        returnCode == platform::kModalResponseStop)
         return;
     UINT flags = 0;
     for (int i = 0; i < kPropertyCount; ++i)

@@ -218,7 +218,7 @@ TEST_F(PagePanelTest, MixedPropertyClickedStoresTheViewInEverySelectedSceneWitho
     const CPoint3d eye(100, 200, 300);
     m_pView->GetViewDefinition()->SetCamera(CCamera(eye, CPoint3d(0, 0, 0), CUnitVector3d(0, 0, 1)));
     Model()->GetUndoManager()->Reset();
-    const bool bWasEdited = m_pDocument->isDocumentEdited();
+    EXPECT_FALSE(m_pDocument->isDocumentEdited());
     Click(camera);
     EXPECT_EQ(camera->state(), platform::kOnState);
     for (int i : {0, 1})
@@ -228,7 +228,6 @@ TEST_F(PagePanelTest, MixedPropertyClickedStoresTheViewInEverySelectedSceneWitho
     }
     EXPECT_FALSE(Scene(2)->GetFlags() & kPageCamera);
     EXPECT_FALSE(Model()->GetUndoManager()->CanUndo());
-    EXPECT_TRUE(m_pDocument->isDocumentEdited() || bWasEdited);
     EXPECT_TRUE(m_pDocument->isDocumentEdited());
 
     // Off clears the bit in both and stores nothing.
@@ -392,6 +391,19 @@ TEST_F(PagePanelTest, UpdateSheetOffersFlagsAndStoresTheChosenProperties)
     Click(Ui().updateProperty[0]);
     Click(confirm);
     EXPECT_EQ(PagePanelController::multiPageUpdateFlags(), 0u);
+
+    // A sheet whose window closes, or a panel that goes with its sheet open, stores nothing.
+    m_pView->GetViewDefinition()->SetCamera(
+        CCamera(CPoint3d(1, 2, 3), CPoint3d(0, 0, 0), CUnitVector3d(0, 0, 1)));
+    Select({1});
+    ASSERT_TRUE(Send("updatePage:"));
+    ASSERT_EQ(Ui().updateProperty[0]->state(), platform::kOnState);
+    pSheet->close();
+    EXPECT_EQ(Scene(1)->GetCamera().GetEye(), eye);
+    Select({0});
+    ASSERT_TRUE(Send("updatePage:"));
+    m_panel.reset();
+    EXPECT_EQ(Scene(0)->GetCamera().GetEye(), eye);
 }
 
 TEST_F(PagePanelTest, MoveNameAndActivate)
