@@ -5,8 +5,10 @@
 #include <memory>
 #include <vector>
 
+#include "platform/backend.h"
 #include "platform/colorpanel.h"
 #include "platform/event.h"
+#include "platform/qt/qteffects.h"
 #include "platform/window.h"
 
 using namespace platform;
@@ -79,6 +81,8 @@ TEST(ColorWell, ActivationConnectsTheWellToTheSharedColourPanel)
     EXPECT_EQ(panel.color()->red, 51);
     EXPECT_EQ(panel.color()->green, 102);
     EXPECT_EQ(panel.color()->blue, 153);
+    // With a display the panel is Qt's colour dialog, showing.
+    EXPECT_EQ(qt::isColorPanelShown(), !isHeadless());
 
     panel.chooseColor({255, 0, 0, 255});
     EXPECT_EQ(taker.reds, std::vector<int>{255});
@@ -103,6 +107,9 @@ TEST(ColorWell, ActivationConnectsTheWellToTheSharedColourPanel)
     EXPECT_EQ(panel.activeWell(), nullptr);
     click({20, 10});
     EXPECT_FALSE(well->isActive());
+
+    panel.orderOut();
+    EXPECT_FALSE(qt::isColorPanelShown());
 
     // A freed well leaves the panel.
     {

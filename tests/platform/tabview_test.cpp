@@ -9,6 +9,7 @@
 
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QWidget>
 
 #include <memory>
@@ -225,6 +226,20 @@ TEST(TabView, SubclassesDrawLabelsAndChooseContextMenus)
     EXPECT_EQ(tabs->clickedTab, nullptr); // the last right click hit no tab
     // A right click selects nothing.
     EXPECT_EQ(tabs->selectedTabViewItem(), item.get());
+
+    // Without a presenter of the window's, the display backend pops the menu up at the pointer.
+    tabs->tabMenu->addItemWithTitle(u"Add Scene", "addPage:", u"");
+    window.sendEvent(Event::mouseEvent(Event::Type::RightMouseDown, onSecond, 0, 0, &window, 1, 1));
+    auto* shownMenu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (isHeadless())
+    {
+        EXPECT_EQ(shownMenu, nullptr);
+        return;
+    }
+    ASSERT_NE(shownMenu, nullptr);
+    ASSERT_EQ(shownMenu->actions().size(), 1);
+    EXPECT_EQ(shownMenu->actions()[0]->text().toStdString(), "Add Scene");
+    shownMenu->close();
 }
 
 // Under the Qt backend the tab row shows through its peer: a click on the second tab where the peer

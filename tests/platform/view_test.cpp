@@ -3,14 +3,21 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <QtGui/QHelpEvent>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QToolTip>
+#include <QtWidgets/QWidget>
+
 #include <cstdint>
 #include <memory>
 
 #include <string>
 #include <vector>
 
+#include "platform/backend.h"
 #include "platform/matrix.h"
 #include "platform/menu.h"
+#include "platform/qt/qtpeers.h"
 #include "platform/window.h"
 
 namespace
@@ -481,4 +488,30 @@ TEST(View, ToolTipRectanglesAskTheirOwnersLastAddedFirst)
     view.removeAllToolTips();
     EXPECT_EQ(view.toolTipRectCount(), 0);
     EXPECT_EQ(view.toolTipAtPoint({15, 5}).utf8(), "view");
+}
+
+// With a display, the window's peer asks the view under the pointer for the tip it shows.
+TEST(View, TheWindowsPeerShowsTheTipOfTheViewUnderThePointer)
+{
+    Window window(Rect{0, 0, 200, 100}, kTitledWindowMask);
+    View* tipped = window.contentView()->addSubview(std::make_unique<View>(Rect{20, 10, 50, 30}));
+    tipped->setToolTip(u"Shadows at: 10:00");
+    window.makeKeyAndOrderFront(nullptr);
+    QWidget* area = qt::widgetOfWindowPeer(window.peer());
+    if (isHeadless())
+    {
+        EXPECT_EQ(area, nullptr);
+        return;
+    }
+    ASSERT_NE(area, nullptr);
+    // (30, 20) of the window is (30, 80) from the area's top left.
+    QHelpEvent over(QEvent::ToolTip, QPoint(30, 80), area->mapToGlobal(QPoint(30, 80)));
+    QApplication::sendEvent(area, &over);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text().toStdString(), "Shadows at: 10:00");
+    View* other = window.contentView()->addSubview(std::make_unique<View>(Rect{120, 60, 50, 30}));
+    other->setToolTip(u"Shadows on: Mar 1");
+    QHelpEvent overOther(QEvent::ToolTip, QPoint(150, 20), area->mapToGlobal(QPoint(150, 20)));
+    QApplication::sendEvent(area, &overOther);
+    EXPECT_EQ(QToolTip::text().toStdString(), "Shadows on: Mar 1");
 }
