@@ -89,7 +89,7 @@ void SetFieldText(platform::TextField* pField, const platform::String& text, boo
     if (pField == nullptr)
         return;
     pField->setStringValue(text);
-    pField->setEditable(bEnabled);
+    pField->setEnabled(bEnabled);
 }
 
 void EnableButton(platform::Button* pButton, bool bEnabled)

@@ -193,7 +193,8 @@ TEST_F(PagePanelTest, ListShowsScenesAndFollowsTheModel)
     ClickRow(Ui().pageList, 0, platform::kCommandKeyMask);
     EXPECT_EQ(Ui().pageList->selectedRows(), (std::vector<int>{0, 1}));
     EXPECT_EQ(Ui().pageName->stringValue(), platform::String());
-    EXPECT_FALSE(Ui().pageName->isEditable());
+    EXPECT_FALSE(Ui().pageName->isEnabled());
+    EXPECT_FALSE(Ui().pageDescription->isEnabled());
     EXPECT_FALSE(Ui().moveUpButton->isEnabled());
     EXPECT_TRUE(Ui().deleteButton->isEnabled());
     EXPECT_EQ(Ui().displayInSlideshow->state(), platform::kMixedState);
@@ -458,8 +459,8 @@ TEST_F(PagePanelTest, RegisteredByClassName)
 }
 
 // The panel with its peers under the Qt backend on Qt's off-screen platform: an active model of
-// three scenes without a model window.
-class PagePanelQtTest : public ::testing::Test
+// three scenes without a model window; the panel keeps its state in the test's own defaults file.
+class PagePanelQtTest : public kvtest::DocumentTest
 {
 protected:
     static void SetUpTestSuite()
@@ -476,6 +477,7 @@ protected:
     }
     void SetUp() override
     {
+        kvtest::DocumentTest::SetUp();
         m_savedResources = platform::Bundle::main().resourcePath();
         platform::Bundle::main().setResourcePath(KV_TEST_DATA "/../../Resources");
         RegisterScenesPanels();
@@ -489,6 +491,7 @@ protected:
         m_pModel->GetUndoManager()->Reset();
         m_pModel->Release();
         platform::Bundle::main().setResourcePath(m_savedResources);
+        kvtest::DocumentTest::TearDown();
     }
 
     static inline char s_name[16] = "app_tests";
