@@ -12,6 +12,7 @@
 #include "app/appdelegate.h"
 #include "app/documentcontroller.h"
 #include "app/korvantadocument.h"
+#include "app/pagepanelcontroller.h"
 #include "app/pluginmanager.h"
 #include "app/printcommand.h"
 #include "app/snapshot.h"
@@ -196,6 +197,8 @@ int RunApplication(const std::vector<std::string>& paths, bool bDisplay, std::os
     delegate.setStartupHook("toolPalette", [] { ToolPaletteController::restore(); });
     // The settings inspectors answer the application's menus by their class names.
     RegisterSettingsPanels();
+    // So do the scenes inspector and the import panels that importers make.
+    RegisterScenesPanels();
     // Plug-ins load once, in the finishing step: the exporters built in first, then the bundles.
     delegate.setStartupHook("exporters",
                             [] { ExporterPluginManager::pluginManager().loadInternalPlugins(); });
