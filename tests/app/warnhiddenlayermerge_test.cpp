@@ -37,6 +37,8 @@ TEST_F(WarnHiddenLayerMergeTest, TheBoxKeepsTheOppositePreference)
         {"checked again", platform::kOnState, false, "NO"},
         {"no sender", platform::kOnState, true, "YES"},
     };
+    // A box that shows the mixed state, as a shared panel's might.
+    box->setAllowsMixedState(true);
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
