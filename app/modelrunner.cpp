@@ -15,6 +15,7 @@
 #include "app/pluginmanager.h"
 #include "app/printcommand.h"
 #include "app/snapshot.h"
+#include "app/settingspanelcontroller.h"
 #include "app/toolpalettecontroller.h"
 #include "appkit/textviewer.h"
 #include "engine/core/qxOutput.h"
@@ -193,6 +194,8 @@ int RunApplication(const std::vector<std::string>& paths, bool bDisplay, std::os
     application.setDelegate(&delegate);
     // The tool palette comes back when it was shown as the program last ended.
     delegate.setStartupHook("toolPalette", [] { ToolPaletteController::restore(); });
+    // The settings inspectors answer the application's menus by their class names.
+    RegisterSettingsPanels();
     // Plug-ins load once, in the finishing step: the exporters built in first, then the bundles.
     delegate.setStartupHook("exporters",
                             [] { ExporterPluginManager::pluginManager().loadInternalPlugins(); });

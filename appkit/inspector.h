@@ -94,8 +94,12 @@ public:
     std::string stateKey() const { return name() + "_state"; }
     std::string viewSizeKey() const { return name() + "_viewsize"; }
 
+protected:
+    // Loads the nib on first use of the views; a subclass that adopts its views its own way loads here.
+    virtual bool loadNib();
+    void setMainViewSize(platform::Size size) { m_mainViewSize = size; }
+
 private:
-    bool loadNib();
 
     std::string m_className;
     std::unique_ptr<platform::View> m_mainView;
