@@ -2,6 +2,7 @@
 
 #include <typeinfo>
 
+#include "app/displaypanelcontroller_viewer_only.h"
 #include "appkit/inspectorpanel.h"
 #include "appkit/nib.h"
 #include "platform/bundle.h"
@@ -144,17 +145,16 @@ void SettingsPanelController::toggleDetail(platform::Button* sender)
     toggleDetailView(sender);
 }
 
-platform::Button* SettingsPanelController::buttonFromSender(void* sender) const
+platform::View* SettingsPanelController::senderView(void* sender) const
 {
     if (sender == nullptr)
         return nullptr;
     auto* self = const_cast<SettingsPanelController*>(this);
-    // Only a view found in this inspector's own trees is known to be a view at all.
     for (platform::View* pRoot : {self->isMainViewLoaded() ? self->mainView() : nullptr,
                                   self->hasDetailView() ? self->detailView() : nullptr})
     {
         if (settingsViewTreeHolds(pRoot, sender))
-            return dynamic_cast<platform::Button*>(static_cast<platform::View*>(sender));
+            return static_cast<platform::View*>(sender);
     }
     return nullptr;
 }
@@ -182,4 +182,7 @@ void RegisterSettingsPanelClass(const std::string& className, appkit::RKInspecto
     RegisterPanelClass(className, std::make_shared<SettingsPanelClass>(className));
 }
 
-void RegisterSettingsPanels() {}
+void RegisterSettingsPanels()
+{
+    RegisterSettingsPanelClass<DisplayPanelController_VIEWER_ONLY>(kDisplayPanelControllerViewerOnly);
+}

@@ -12,12 +12,11 @@
 #include "appkit/inspectormanager.h"
 #include "platform/geometry.h"
 #include "platform/responder.h"
+#include "platform/view.h"
 
 namespace platform
 {
-class Button;
 class MenuItem;
-class View;
 class Window;
 } // namespace platform
 
@@ -55,7 +54,10 @@ public:
     platform::Size minSizeFromWindow() const { return m_minSizeFromWindow; }
     const std::string& titleFromWindow() const { return m_titleFromWindow; }
 
-    // ---- the responder: this class's actions ("toggleDetail:"); the panel's delegate is this.
+    // ---- the responder: this class's actions ("toggleDetail:"); the panel's delegate is this. The
+    // kit's selectors (with an event) and the responder's (with a sender) both stay reachable.
+    using appkit::RKInspector::performSelector;
+    using platform::Responder::performSelector;
     const platform::ActionTable* actionTable() const override;
     platform::Responder* delegateResponder() override { return this; }
 
@@ -64,9 +66,17 @@ protected:
     bool loadNib() override { return loadNIBFile(); }
     // A subclass's action table: its own actions and those of this base.
     static platform::ActionTable withBaseActions(platform::ActionTable own);
-    // The button among this inspector's views at the sender's address; null when it is none of them
-    // (a menu item, another object or nothing).
-    platform::Button* buttonFromSender(void* sender) const;
+
+public:
+    // The view among this inspector's views at the sender's address; null when it is none of them (a
+    // menu item, another object or nothing). Actions get their senders untyped: only a view found
+    // here is known to be one.
+    platform::View* senderView(void* sender) const;
+    template <class T> T* viewFromSender(void* sender) const { return dynamic_cast<T*>(senderView(sender)); }
+    platform::Button* buttonFromSender(void* sender) const
+    {
+        return viewFromSender<platform::Button>(sender);
+    }
 
 private:
     std::unique_ptr<platform::Window> m_pNibWindow;

@@ -24,8 +24,7 @@ void ColorPanel::chooseColor(const PanelColor& color)
 
 void ColorPanel::orderFront()
 {
-    if (m_bVisible)
-        return;
+    // Brought up again, the panel shows its colour now.
     m_bVisible = true;
     backend().colorPanelVisibilityChanged(true);
 }

@@ -288,7 +288,10 @@ void setContextMenuPresenter(ContextMenuPresenter presenter)
 
 bool popUpContextMenu(const std::shared_ptr<Menu>& menu, void* view)
 {
-    return menu && Presenter() && Presenter()(menu, view);
+    if (!menu)
+        return false;
+    // Without a presenter of the window's, the backend shows the menu at the pointer (headless: not).
+    return Presenter() ? Presenter()(menu, view) : backend().popUpContextMenu(menu, view);
 }
 
 } // namespace platform

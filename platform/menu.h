@@ -171,7 +171,8 @@ void setMainMenu(const std::shared_ptr<Menu>& menu);
 
 // ---- context menus
 // The window controller that shows a view pops a menu up at the pointer; false when the view has no
-// controller or the menu was not shown. Windows install the presenter; headless there is none.
+// controller or the menu was not shown. Windows install the presenter; without one the display backend
+// pops the menu up at the pointer itself, and headless nothing shows.
 using ContextMenuPresenter = std::function<bool(const std::shared_ptr<Menu>& menu, void* view)>;
 void setContextMenuPresenter(ContextMenuPresenter presenter);
 bool popUpContextMenu(const std::shared_ptr<Menu>& menu, void* view);

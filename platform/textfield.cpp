@@ -88,6 +88,16 @@ void TextField::setEditable(bool editable)
         window()->makeFirstResponder(nullptr);
 }
 
+void TextField::setEnabled(bool enabled)
+{
+    if (enabled == m_bEnabled)
+        return;
+    m_bEnabled = enabled;
+    if (!enabled && window() != nullptr && window()->firstResponder() == this)
+        window()->makeFirstResponder(nullptr);
+    setNeedsDisplay(true);
+}
+
 void TextField::setFontSize(double size)
 {
     if (size <= 0.0 || size == m_fontSize)
@@ -123,7 +133,7 @@ void TextField::keyDown(const Event& event)
 {
     const String& characters = event.characters();
     // Shortcuts (Command, Control) are not typing.
-    if (!m_bEditable || characters.empty() ||
+    if (!m_bEditable || !m_bEnabled || characters.empty() ||
         (event.modifierFlags() & (kCommandKeyMask | kControlKeyMask)) != 0)
     {
         View::keyDown(event);
@@ -182,7 +192,7 @@ void TextField::drawRect(Rect)
     const std::shared_ptr<const Font> font = systemFont(m_fontSize);
     if (!font)
         return;
-    SetSource(cairo, m_textColor);
+    SetSource(cairo, m_bEnabled ? m_textColor : Color::colorWithCalibratedWhite(0.55, 1.0));
     drawStringInBox(cairo, m_value.utf8(), *font, area.x + 2.0, area.y, area.width - 2.0, area.height, false);
 }
 

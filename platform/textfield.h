@@ -32,6 +32,9 @@ public:
     void setEditable(bool editable);
     bool isSelectable() const { return m_bSelectable || m_bEditable; }
     void setSelectable(bool selectable) { m_bSelectable = selectable; }
+    // A disabled field takes neither focus nor typing and shows its text greyed.
+    bool isEnabled() const { return m_bEnabled; }
+    void setEnabled(bool enabled);
 
     double fontSize() const { return m_fontSize; }
     // Sizes of 0 or less keep the size there was.
@@ -51,7 +54,7 @@ public:
     // Sends the action with the field as sender; false when nothing took it (or there is none).
     bool sendAction();
 
-    bool acceptsFirstResponder() const override { return isSelectable(); }
+    bool acceptsFirstResponder() const override { return m_bEnabled && isSelectable(); }
     // Typing while editable: printable characters are appended, Delete removes the last one, Return
     // and Enter send the action. Keys the field does not use go up the responder chain.
     void keyDown(const Event& event) override;
@@ -68,6 +71,7 @@ private:
     bool m_bEditable = false;
     bool m_bSelectable = false;
     bool m_bDrawsBackground = false;
+    bool m_bEnabled = true;
 };
 
 } // namespace platform

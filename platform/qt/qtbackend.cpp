@@ -20,6 +20,7 @@
 #include "platform/gl/glcontext.h"
 #include "platform/menu.h"
 #include "platform/notifications.h"
+#include "platform/qt/qteffects.h"
 #include "platform/qt/qtpeers.h"
 #include "platform/qt/qtrunloop.h"
 #include "platform/qt/qtservices.h"
@@ -94,6 +95,16 @@ public:
                 peer->setMenu(menu);
     }
     std::string lastError() const override { return m_lastError; }
+    void showAnimationEffect(int effect, Point screenPoint, Size size,
+                             std::function<void()> completion) override
+    {
+        qt::showPoof(screenPoint, size, std::move(completion));
+    }
+    void colorPanelVisibilityChanged(bool visible) override { qt::showColorPanel(visible); }
+    bool popUpContextMenu(const std::shared_ptr<Menu>& menu, void* view) override
+    {
+        return qt::popUpMenuAtPointer(menu);
+    }
 
 private:
     std::string m_lastError;

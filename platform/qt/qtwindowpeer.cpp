@@ -1,10 +1,12 @@
 #include <QtGui/QCloseEvent>
 #include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QHelpEvent>
 #include <QtGui/QPixmap>
 #include <QtGui/qguiapplication_platform.h>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QToolBar>
+#include <QtWidgets/QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -146,6 +148,26 @@ private:
 bool ContentWidget::event(QEvent* event)
 {
     EventScope scope;
+    // The view under the pointer (its tool-tip rectangles, else its own tip) says what the tip shows.
+    if (event->type() == QEvent::ToolTip && m_pWindow != nullptr && m_pWindow->contentView() != nullptr)
+    {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const Point base{static_cast<double>(help->pos().x()),
+                         static_cast<double>(height() - help->pos().y())};
+        View* hit = m_pWindow->contentView()->hitTest(base);
+        const String tip =
+            hit != nullptr ? hit->toolTipAtPoint(hit->convertPointFromView(base, nullptr)) : String();
+        if (tip.empty())
+        {
+            QToolTip::hideText();
+            event->ignore();
+        }
+        else
+        {
+            QToolTip::showText(help->globalPos(), toQString(tip), this);
+        }
+        return true;
+    }
     if (m_pWindow != nullptr && deliverInput(this, event, m_pWindow, m_clicks, &m_lastLocation))
         return true;
     return QWidget::event(event);

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <any>
 #include <string>
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/notifications.h"
 #include "platform/qt/qtreadback.h"
 #include "platform/responder.h"
 #include "platform/window.h"
@@ -280,4 +282,62 @@ TEST_F(MenuTest, WindowsMenuBarShowsTheMainMenuAfterValidation)
 
     platform::setMainMenu(nullptr);
     EXPECT_TRUE(platform::qt::shownMenuBarTitles(window).empty());
+}
+
+// Before an item's action goes out, the menu posts "will send action" with the item under "MenuItem":
+// chosen by index, by key equivalent, or through the window's menu bar. A disabled item posts
+// nothing.
+TEST_F(MenuTest, TheMenuTellsBeforeItSendsAnItemsAction)
+{
+    struct Heard
+    {
+        const void* menu;
+        platform::MenuItem* item;
+        size_t actionsBefore;
+    };
+    std::vector<Heard> heard;
+    const int observer = 0;
+    platform::NotificationCenter::defaultCenter().addObserver(
+        &observer,
+        [&](const platform::Notification& n)
+        {
+            auto found = n.userInfo.find("MenuItem");
+            heard.push_back({n.object,
+                             found != n.userInfo.end() ? std::any_cast<MenuItem*>(found->second) : nullptr,
+                             m_editor.received.size()});
+        },
+        NSMenuWillSendActionNotification);
+    EXPECT_STREQ(NSMenuWillSendActionNotification, "NSMenuWillSendActionNotification");
+
+    std::shared_ptr<Menu> main = Menu::create(u"Main");
+    auto editItem = main->addItemWithTitle(u"Edit", "", u"");
+    std::shared_ptr<Menu> edit = Menu::create(u"Edit");
+    main->setSubmenu(edit, editItem.get());
+    auto copy = edit->addItemWithTitle(u"Copy", "copy:", u"c");
+    auto paste = edit->addItemWithTitle(u"Paste", "paste:", u"v");
+    paste->setEnabled(false);
+
+    EXPECT_TRUE(edit->performActionForItemAtIndex(0));
+    EXPECT_TRUE(main->performKeyEquivalent(u"c", platform::kCommandKeyMask));
+    EXPECT_FALSE(edit->performActionForItemAtIndex(1));
+    ASSERT_EQ(heard.size(), 2u);
+    for (size_t i = 0; i < heard.size(); ++i)
+    {
+        EXPECT_EQ(heard[i].menu, edit.get());
+        EXPECT_EQ(heard[i].item, copy.get());
+        EXPECT_EQ(heard[i].actionsBefore, i) << "posted after the action";
+    }
+
+    if (!platform::isHeadless())
+    {
+        platform::setMainMenu(main);
+        platform::Window window(platform::Rect{40, 40, 200, 100}, platform::kTitledWindowMask);
+        window.orderFront(nullptr);
+        EXPECT_TRUE(platform::qt::triggerShownMenuItem(window, {"Edit"}, "Copy"));
+        ASSERT_EQ(heard.size(), 3u);
+        EXPECT_EQ(heard[2].item, copy.get());
+        EXPECT_EQ(heard[2].actionsBefore, 2u);
+        platform::setMainMenu(nullptr);
+    }
+    platform::NotificationCenter::defaultCenter().removeObserver(&observer);
 }

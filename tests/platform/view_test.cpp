@@ -3,13 +3,21 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <QtGui/QHelpEvent>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QToolTip>
+#include <QtWidgets/QWidget>
+
 #include <cstdint>
 #include <memory>
 
 #include <string>
 #include <vector>
 
+#include "platform/backend.h"
 #include "platform/matrix.h"
+#include "platform/menu.h"
+#include "platform/qt/qtpeers.h"
 #include "platform/window.h"
 
 namespace
@@ -382,4 +390,128 @@ TEST(Button, ACheckBoxTogglesBeforeItActsAndDrawsItsTick)
     EXPECT_GT(darkInBox(), 3);
     click();
     EXPECT_EQ(recorder.states, (std::vector<int>{1, 0}));
+}
+
+// A check box that allows the mixed state shows it when told, but a click never gives it: mixed
+// goes to on, on to off, off to on. Without it, a mixed state reads as on.
+TEST(Button, AMixedCheckBoxClicksOnAndDrawsABar)
+{
+    struct MixedRecorder : Responder
+    {
+        const ActionTable* actionTable() const override
+        {
+            static const ActionTable table = {
+                {"mixed:", [](Responder& r, void* sender)
+                 { static_cast<MixedRecorder&>(r).states.push_back(static_cast<Button*>(sender)->state()); }},
+            };
+            return &table;
+        }
+        std::vector<int> states;
+    } recorder;
+    Window window(Rect{0, 0, 200, 40}, 0);
+    auto* check =
+        static_cast<Button*>(window.contentView()->addSubview(std::make_unique<Button>(Rect{0, 0, 120, 20})));
+    check->setButtonType(kSwitchButton);
+    check->setTarget(&recorder);
+    check->setAction("mixed:");
+    const auto click = [&]
+    {
+        check->mouseDown(Event::mouseEvent(Event::Type::LeftMouseDown, {5, 5}, 0, 0, &window, 1));
+        check->mouseUp(Event::mouseEvent(Event::Type::LeftMouseUp, {5, 5}, 0, 0, &window, 1));
+    };
+    // The dark pixels of the box's middle row and of its rows above and below the bar.
+    const auto darkRows = [&](int row)
+    {
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 120, 20);
+        cairo_t* cr = cairo_create(surface);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        cairo_translate(cr, 0, 20);
+        cairo_scale(cr, 1, -1);
+        check->drawHierarchy(cr, check->bounds());
+        cairo_destroy(cr);
+        cairo_surface_flush(surface);
+        int dark = 0;
+        for (int x = 5; x < 12; ++x)
+            dark += (reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface) +
+                                                       row * cairo_image_surface_get_stride(surface))[x] &
+                     0xff) < 128;
+        cairo_surface_destroy(surface);
+        return dark;
+    };
+
+    check->setState(kMixedState);
+    EXPECT_EQ(check->state(), 1);
+    check->setAllowsMixedState(true);
+    check->setState(kMixedState);
+    EXPECT_EQ(check->state(), kMixedState);
+    // The bar crosses the box's middle (row 10 from the top) and nothing of it stands at row 7.
+    EXPECT_GT(darkRows(10), 4);
+    EXPECT_EQ(darkRows(7), 0);
+    struct Step
+    {
+        int before;
+        int after;
+    };
+    for (const Step& step : {Step{kMixedState, 1}, Step{1, 0}, Step{0, 1}})
+    {
+        check->setState(step.before);
+        EXPECT_EQ(check->nextState(), step.after);
+        click();
+    }
+    EXPECT_EQ(recorder.states, (std::vector<int>{1, 0, 1}));
+    // Taking the mixed state away leaves a mixed box on.
+    check->setState(kMixedState);
+    check->setAllowsMixedState(false);
+    EXPECT_EQ(check->state(), 1);
+}
+
+TEST(View, ToolTipRectanglesAskTheirOwnersLastAddedFirst)
+{
+    struct Owner : ToolTipOwner
+    {
+        String stringForToolTip(View& view, int tag, Point point, void* userData) override
+        {
+            return String::fromUTF8(static_cast<const char*>(userData));
+        }
+    } owner;
+    View view(Rect{0, 0, 100, 20});
+    view.setToolTip(u"view");
+    char wide[] = "wide";
+    char narrow[] = "narrow";
+    view.addToolTipRect(Rect{0, 0, 100, 20}, &owner, wide);
+    const int tag = view.addToolTipRect(Rect{10, 0, 10, 20}, &owner, narrow);
+    EXPECT_EQ(view.toolTipAtPoint({15, 5}).utf8(), "narrow");
+    EXPECT_EQ(view.toolTipAtPoint({50, 5}).utf8(), "wide");
+    view.removeToolTip(tag);
+    EXPECT_EQ(view.toolTipAtPoint({15, 5}).utf8(), "wide");
+    view.removeAllToolTips();
+    EXPECT_EQ(view.toolTipRectCount(), 0);
+    EXPECT_EQ(view.toolTipAtPoint({15, 5}).utf8(), "view");
+}
+
+// With a display, the window's peer asks the view under the pointer for the tip it shows.
+TEST(View, TheWindowsPeerShowsTheTipOfTheViewUnderThePointer)
+{
+    Window window(Rect{0, 0, 200, 100}, kTitledWindowMask);
+    View* tipped = window.contentView()->addSubview(std::make_unique<View>(Rect{20, 10, 50, 30}));
+    tipped->setToolTip(u"Shadows at: 10:00");
+    window.makeKeyAndOrderFront(nullptr);
+    QWidget* area = qt::widgetOfWindowPeer(window.peer());
+    if (isHeadless())
+    {
+        EXPECT_EQ(area, nullptr);
+        return;
+    }
+    ASSERT_NE(area, nullptr);
+    // (30, 20) of the window is (30, 80) from the area's top left.
+    QHelpEvent over(QEvent::ToolTip, QPoint(30, 80), area->mapToGlobal(QPoint(30, 80)));
+    QApplication::sendEvent(area, &over);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text().toStdString(), "Shadows at: 10:00");
+    View* other = window.contentView()->addSubview(std::make_unique<View>(Rect{120, 60, 50, 30}));
+    other->setToolTip(u"Shadows on: Mar 1");
+    QHelpEvent overOther(QEvent::ToolTip, QPoint(150, 20), area->mapToGlobal(QPoint(150, 20)));
+    QApplication::sendEvent(area, &overOther);
+    EXPECT_EQ(QToolTip::text().toStdString(), "Shadows on: Mar 1");
 }

@@ -1,0 +1,191 @@
+#include "platform/qt/qteffects.h"
+
+#include <QtCore/QPointer>
+#include <QtGui/QCursor>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QColorDialog>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QWidget>
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/colorpanel.h"
+#include "platform/menu.h"
+#include "platform/qt/qtpeers.h"
+#include "platform/runloop.h"
+#include "platform/screen.h"
+
+namespace platform::qt
+{
+
+namespace
+{
+
+constexpr int kPoofFrames = 12;
+constexpr double kPoofFrameSeconds = 1.0 / 30.0;
+constexpr double kPoofNaturalSide = 48.0;
+
+// A frameless, click-through window that draws one frame of the puff with cairo.
+class PoofWidget : public QWidget
+{
+public:
+    PoofWidget()
+        : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                               Qt::WindowDoesNotAcceptFocus)
+    {
+        setAttribute(Qt::WA_TranslucentBackground);
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    void setFrame(int frame)
+    {
+        m_frame = frame;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const int w = std::max(width(), 1);
+        const int h = std::max(height(), 1);
+        QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        cairo_surface_t* surface = cairo_image_surface_create_for_data(
+            image.bits(), CAIRO_FORMAT_ARGB32, w, h, static_cast<int>(image.bytesPerLine()));
+        cairo_t* cr = cairo_create(surface);
+        // Five grey puffs drift out from the centre, growing and fading.
+        const double t = static_cast<double>(m_frame) / kPoofFrames;
+        const double side = std::min(w, h);
+        for (int i = 0; i < 5; ++i)
+        {
+            const double angle = i * 2.0 * M_PI / 5.0 + 0.3;
+            const double reach = side * (0.08 + 0.22 * t);
+            const double radius = side * (0.12 + 0.14 * t);
+            cairo_arc(cr, w / 2.0 + std::cos(angle) * reach, h / 2.0 + std::sin(angle) * reach, radius, 0.0,
+                      2.0 * M_PI);
+            cairo_set_source_rgba(cr, 0.85, 0.85, 0.85, 0.85 * (1.0 - t));
+            cairo_fill(cr);
+        }
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+        QPainter painter(this);
+        painter.drawImage(0, 0, image);
+    }
+
+private:
+    int m_frame = 0;
+};
+
+QPointer<QColorDialog>& ColorDialog()
+{
+    static QPointer<QColorDialog> s_dialog;
+    return s_dialog;
+}
+
+// Set while the program itself puts a colour into the dialog: that is no choice of the user's.
+bool s_bSettingDialogColor = false;
+
+} // namespace
+
+void showPoof(Point screenPoint, Size size, std::function<void()> completion)
+{
+    if (qApp == nullptr)
+    {
+        if (completion)
+            completion();
+        return;
+    }
+    const double w = size.width > 0.0 ? size.width : kPoofNaturalSide;
+    const double h = size.height > 0.0 ? size.height : kPoofNaturalSide;
+    const Rect topLeft = Screen::toTopLeft(Rect{screenPoint.x - w / 2.0, screenPoint.y - h / 2.0, w, h});
+    QPointer<PoofWidget> widget = new PoofWidget;
+    widget->setGeometry(static_cast<int>(std::lround(topLeft.x)), static_cast<int>(std::lround(topLeft.y)),
+                        static_cast<int>(std::lround(w)), static_cast<int>(std::lround(h)));
+    widget->show();
+    auto frame = std::make_shared<int>(0);
+    auto timer = std::make_shared<RunLoop::Id>(0);
+    *timer = RunLoop::main().addTimer(
+        kPoofFrameSeconds, kPoofFrameSeconds,
+        [widget, frame, timer, completion]
+        {
+            ++*frame;
+            if (*frame < kPoofFrames && widget != nullptr)
+            {
+                widget->setFrame(*frame);
+                return;
+            }
+            RunLoop::main().cancelTimer(*timer);
+            if (widget != nullptr)
+                disposeWidget(widget);
+            if (completion)
+                completion();
+        },
+        kCommonRunLoopModes);
+}
+
+void showColorPanel(bool visible)
+{
+    QPointer<QColorDialog>& dialog = ColorDialog();
+    if (!visible)
+    {
+        if (dialog != nullptr)
+            dialog->hide();
+        return;
+    }
+    if (qApp == nullptr)
+        return;
+    if (dialog == nullptr)
+    {
+        dialog = new QColorDialog;
+        dialog->setOption(QColorDialog::NoButtons);
+        dialog->setOption(QColorDialog::ShowAlphaChannel);
+        dialog->setWindowTitle(QStringLiteral("Colors"));
+        QObject::connect(dialog, &QColorDialog::currentColorChanged, dialog,
+                         [](const QColor& color)
+                         {
+                             if (s_bSettingDialogColor)
+                                 return;
+                             EventScope scope;
+                             noteInputDelivered();
+                             ColorPanel::shared().chooseColor({static_cast<std::uint8_t>(color.red()),
+                                                               static_cast<std::uint8_t>(color.green()),
+                                                               static_cast<std::uint8_t>(color.blue()),
+                                                               static_cast<std::uint8_t>(color.alpha())});
+                         });
+        QObject::connect(dialog, &QColorDialog::finished, dialog, [] { ColorPanel::shared().orderOut(); });
+    }
+    if (const std::optional<PanelColor>& color = ColorPanel::shared().color())
+    {
+        s_bSettingDialogColor = true;
+        dialog->setCurrentColor(QColor(color->red, color->green, color->blue, color->alpha));
+        s_bSettingDialogColor = false;
+    }
+    dialog->show();
+    dialog->raise();
+}
+
+bool isColorPanelShown()
+{
+    return ColorDialog() != nullptr && ColorDialog()->isVisible();
+}
+
+bool popUpMenuAtPointer(const std::shared_ptr<Menu>& menu)
+{
+    if (qApp == nullptr || !menu)
+        return false;
+    menu->menuWillOpen();
+    auto* qmenu = new QMenu;
+    qmenu->setAttribute(Qt::WA_DeleteOnClose);
+    fillMenu(qmenu, menu);
+    // The menu keeps what it shows alive until it closes.
+    QObject::connect(qmenu, &QMenu::aboutToHide, qmenu, [keep = menu] {});
+    qmenu->popup(QCursor::pos());
+    return true;
+}
+
+} // namespace platform::qt
