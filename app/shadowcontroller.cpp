@@ -214,7 +214,7 @@ void ShadowController::updateShadowInfo(CShadowInfo* pShadows)
     updateShadowDisplay(pShadows);
     if (sunForShadingCheck != nullptr)
         sunForShadingCheck->setState(pShadows->GetUseSunForAllShading() ? platform::kOnState
-                                                                         : platform::kOffState);
+                                                                        : platform::kOffState);
 }
 
 void ShadowController::updateShadowTime(CShadowInfo* pShadows)
@@ -318,7 +318,8 @@ void ShadowController::applyShadowTime(CShadowInfo* pShadows, int year, int mont
 void ShadowController::shadowTimeChanged(void* sender)
 {
     CShadowInfo* pShadows = shadowInfo();
-    const auto* pSlider = static_cast<platform::Slider*>(sender == shadowTimeSlider ? shadowTimeSlider : nullptr);
+    const auto* pSlider =
+        static_cast<platform::Slider*>(sender == shadowTimeSlider ? shadowTimeSlider : nullptr);
     if (pShadows == nullptr || pSlider == nullptr)
         return;
     const CLocalTime sunRise = pShadows->GetSunRise();
@@ -338,7 +339,8 @@ void ShadowController::shadowTimeChanged(void* sender)
 void ShadowController::shadowDateChanged(void* sender)
 {
     CShadowInfo* pShadows = shadowInfo();
-    const auto* pSlider = static_cast<platform::Slider*>(sender == shadowDateSlider ? shadowDateSlider : nullptr);
+    const auto* pSlider =
+        static_cast<platform::Slider*>(sender == shadowDateSlider ? shadowDateSlider : nullptr);
     if (pShadows == nullptr || pSlider == nullptr)
         return;
     const CLocalTime time = pShadows->GetShadowTime();
@@ -436,7 +438,10 @@ const platform::ActionTable* ShadowController::actionTable() const
     {
         platform::ActionTable t;
         auto add = [&t](const char* selector, void (ShadowController::*method)(void*))
-        { t[selector] = [method](platform::Responder& r, void* sender) { (static_cast<ShadowController&>(r).*method)(sender); }; };
+        {
+            t[selector] = [method](platform::Responder& r, void* sender)
+            { (static_cast<ShadowController&>(r).*method)(sender); };
+        };
         add("onShadowNotification:", &ShadowController::onShadowNotification);
         add("onModelChanged:", &ShadowController::onModelChanged);
         add("onModelDidRevert:", &ShadowController::onModelDidRevert);

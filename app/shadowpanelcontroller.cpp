@@ -64,7 +64,8 @@ public:
         ShadowController& controls = *large;
 
         double y = kPanelHeight - 26.0;
-        controls.shadowCheck = checkBox({10, y, 250, 18}, "Display shadows", &controls, "shadowDisplayChanged:");
+        controls.shadowCheck =
+            checkBox({10, y, 250, 18}, "Display shadows", &controls, "shadowDisplayChanged:");
         y -= 24.0;
         label({10, y, 40, 16}, "Time");
         controls.sunriseLabel = label({50, y + 16, 70, 12}, "");
@@ -92,7 +93,8 @@ public:
 
         y -= 28.0;
         label({10, y, 60, 16}, "Display:");
-        m_owner.shadowsOnFacesCheck = checkBox({70, y, 90, 18}, "On faces", &m_owner, "castShadowsOnFacesClicked:");
+        m_owner.shadowsOnFacesCheck =
+            checkBox({70, y, 90, 18}, "On faces", &m_owner, "castShadowsOnFacesClicked:");
         m_owner.shadowsOnGroundCheck =
             checkBox({165, y, 100, 18}, "On ground", &m_owner, "castShadowsOnGroundClicked:");
         y -= 22.0;
@@ -271,7 +273,7 @@ void ShadowPanelController::updateControls()
         pCheck->setEnabled(bShown);
     }
     const std::pair<platform::Slider*, platform::TextField*> levels[] = {{shadowLightSlider, lightEdit},
-                                                                        {shadowDarkSlider, darkEdit}};
+                                                                         {shadowDarkSlider, darkEdit}};
     const int values[] = {pShadows->GetLight(), pShadows->GetDark()};
     for (int i = 0; i < 2; ++i)
     {
