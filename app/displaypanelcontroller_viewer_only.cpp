@@ -6,7 +6,6 @@
 #include "model/options/renderingoptions.h"
 #include "model/options/shadowinfo.h"
 #include "model/root/korvantamodel.h"
-#include "platform/bundle.h"
 #include "platform/matrix.h"
 #include "platform/menu.h"
 #include "platform/notifications.h"
@@ -27,11 +26,6 @@ const char* const kDisplayModelNotifications[][2] = {
     {"onROPChange:", "Rendering Options Change"},
     {"onShadowInfoChanged:", "ShadowNotification"},
 };
-
-platform::String DisplayText(const char* key)
-{
-    return platform::Bundle::main().localizedString(platform::String::fromUTF8(key));
-}
 
 CRenderingOptions* ActiveDisplayOptions()
 {
@@ -68,7 +62,7 @@ bool BuildDisplayPanelNib(platform::Object& owner)
     constexpr double kHeight = 330.0;
     auto window = std::make_unique<platform::Window>(platform::Rect{0, 0, kWidth, kHeight},
                                                      platform::kTitledWindowMask);
-    window->setTitle(DisplayText("Display Settings"));
+    window->setTitle(Display::localizedText("Display Settings"));
     auto content = std::make_unique<platform::View>(platform::Rect{0, 0, kWidth, kHeight});
     Display::Outlets o;
     double y = kHeight - 28.0;
@@ -76,7 +70,7 @@ bool BuildDisplayPanelNib(platform::Object& owner)
     {
         auto box = std::make_unique<platform::Button>(platform::Rect{x, y, width, 18});
         box->setButtonType(platform::kSwitchButton);
-        box->setTitle(DisplayText(title).utf8());
+        box->setTitle(Display::localizedText(title).utf8());
         if (action != nullptr)
         {
             box->setTarget(pController);
@@ -103,7 +97,7 @@ bool BuildDisplayPanelNib(platform::Object& owner)
         auto menu = std::make_unique<platform::PopUpButton>(platform::Rect{100, y, 148, 22});
         for (const auto& [title, tag] : items)
         {
-            menu->addItemWithTitle(DisplayText(title));
+            menu->addItemWithTitle(Display::localizedText(title));
             menu->itemAtIndex(menu->numberOfItems() - 1)->setTag(tag);
         }
         menu->setTarget(pController);
@@ -134,7 +128,7 @@ bool BuildDisplayPanelNib(platform::Object& owner)
     o.transparencyCheck = check("Transparency", nullptr);
     y -= 28.0;
     auto label = std::make_unique<platform::TextField>(platform::Rect{12, y, 86, 18});
-    label->setStringValue(DisplayText("Sort Quality:"));
+    label->setStringValue(Display::localizedText("Sort Quality:"));
     content->addSubview(std::move(label));
     o.sortQualityPopup = popup("sortQualityChanged:", {{"Faster", 0}, {"Medium", 1}, {"Nicer", 2}});
     y -= 34.0;

@@ -3,6 +3,7 @@
 #include <typeinfo>
 
 #include "app/displaypanelcontroller_viewer_only.h"
+#include "app/fogsettingscontroller.h"
 #include "appkit/inspectorpanel.h"
 #include "appkit/nib.h"
 #include "platform/bundle.h"
@@ -72,6 +73,8 @@ void SettingsPanelController::setWindowOutlet(std::unique_ptr<platform::Window> 
 
 bool SettingsPanelController::loadNIBFile()
 {
+    if (isMainViewLoaded())
+        return true;
     m_pNibWindow.reset();
     m_pNibContentView.reset();
     const std::string nib = nibName();
@@ -104,6 +107,11 @@ bool SettingsPanelController::loadNIBFile()
         setMainViewSize(pContent->frame().size());
     awakeFromNib();
     return pContent != nullptr;
+}
+
+platform::String SettingsPanelController::localizedText(const char* key)
+{
+    return platform::Bundle::main().localizedString(platform::String::fromUTF8(key));
 }
 
 std::string SettingsPanelController::name() const
@@ -185,4 +193,5 @@ void RegisterSettingsPanelClass(const std::string& className, appkit::RKInspecto
 void RegisterSettingsPanels()
 {
     RegisterSettingsPanelClass<DisplayPanelController_VIEWER_ONLY>(kDisplayPanelControllerViewerOnly);
+    RegisterSettingsPanelClass<FogSettingsController>(kFogSettingsController);
 }

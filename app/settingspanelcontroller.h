@@ -29,8 +29,10 @@ public:
     virtual void awakeFromNib() {}
 
     // Loads the nib named by nibName with this inspector as owner and adopts its window; false when
-    // the nib does not load or leaves no window.
+    // the nib does not load or leaves no window. Once loaded it stays: the panel may show its views.
     bool loadNIBFile();
+    // A text of the main bundle's string table (the key itself when it has none), for the nibs.
+    static platform::String localizedText(const char* key);
 
     // The nib window's title; the class name when the nib gives none.
     std::string name() const override;

@@ -8,7 +8,6 @@
 #include "model/options/shadowinfo.h"
 #include "platform/notifications.h"
 #include "platform/popupbutton.h"
-#include "platform/qt/qtbackend.h"
 #include "platform/textfield.h"
 #include "platform/view.h"
 #include "tests/app/settingspanel_helpers.h"
@@ -225,55 +224,6 @@ TEST_F(DisplayPanelTest, WithoutAnActiveModelNothingChanges)
     EXPECT_EQ(redraws(), before);
     CKorvantaModel::SetActiveModel(m_pModel);
     EXPECT_NE(options().GetLineEndWidth(), 9);
-}
-
-// The display inspector under the Qt backend on Qt's off-screen platform: its panel and controls
-// get peers, and a click on the edge box at its place switches the edges.
-class DisplayPanelUnderQtTest : public DisplayPanelTest
-{
-protected:
-    static void SetUpTestSuite()
-    {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        std::string error;
-        s_bInstalled = platform::installQtBackend(s_argc, s_argv, &error);
-        ASSERT_TRUE(s_bInstalled) << error;
-    }
-    static void TearDownTestSuite()
-    {
-        if (s_bInstalled)
-            platform::uninstallQtBackend();
-    }
-    void SetUp() override
-    {
-        ASSERT_TRUE(platform::isQtBackendInstalled());
-        m_bQt = true;
-        DisplayPanelTest::SetUp();
-    }
-
-    static inline bool s_bInstalled = false;
-    static inline char s_name[16] = "app_tests";
-    static inline char* s_argv[2] = {s_name, nullptr};
-    static inline int s_argc = 1;
-};
-
-TEST_F(DisplayPanelUnderQtTest, AClickOnTheEdgeBoxSwitchesEdges)
-{
-    options().SetRenderMode(2);
-    options().SetEdgeDisplayMode(1);
-    Display& display = shown();
-    ASSERT_NE(display.inspectorPanel(), nullptr);
-    EXPECT_TRUE(display.inspectorPanel()->isVisible());
-    platform::Button& box = *display.outlets().edgeDisplayOn;
-    ASSERT_EQ(box.window(), display.inspectorPanel());
-    ASSERT_EQ(box.state(), 1);
-    const int before = redraws();
-    click(box);
-    EXPECT_EQ(options().GetEdgeDisplayMode(), 0);
-    EXPECT_EQ(box.state(), 0);
-    EXPECT_EQ(redraws(), before + 1);
-    click(box);
-    EXPECT_EQ(options().GetEdgeDisplayMode(), 1);
 }
 
 } // namespace

@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "app/displaypanelcontroller_viewer_only.h"
+#include "app/fogsettingscontroller.h"
 #include "appkit/nib.h"
+#include "model/scenes/viewdefinition.h"
 #include "platform/menu.h"
+#include "platform/qt/qtbackend.h"
+#include "platform/slider.h"
 #include "platform/view.h"
 #include "platform/window.h"
 #include "tests/app/settingspanel_helpers.h"
@@ -90,6 +96,11 @@ TEST_F(SettingsPanelControllerTest, TheNibWindowGivesNameViewAndMinimumSize)
     EXPECT_EQ(sized->minSize(), (platform::Size{200, 230}));
     sized->hideDetailView(nullptr);
     EXPECT_EQ(sized->minSize(), (platform::Size{200, 150}));
+    // Asked to load again while its panel shows the views, it keeps them.
+    platform::View* shownView = sized->mainView();
+    EXPECT_TRUE(sized->loadNIBFile());
+    EXPECT_EQ(sized->mainView(), shownView);
+    EXPECT_EQ(shownView->window(), sized->inspectorPanel());
 }
 
 TEST_F(SettingsPanelControllerTest, ANibThatDoesNotLoadLeavesTheClassName)
@@ -130,6 +141,76 @@ TEST_F(SettingsPanelControllerTest, TheDetailItemNamesTheStepAndNeedsADetailView
     platform::MenuItem unrelated(platform::String::fromUTF8("Keep"), "somethingElse:", platform::String());
     EXPECT_TRUE(display->validateMenuItem(unrelated));
     EXPECT_EQ(unrelated.title().utf8(), "Keep");
+}
+
+// The settings inspectors under the Qt backend on Qt's off-screen platform: their panels and controls
+// get peers, and clicks at the controls' places change the model's settings.
+class SettingsPanelsUnderQtTest : public SettingsPanelTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        std::string error;
+        s_bInstalled = platform::installQtBackend(s_argc, s_argv, &error);
+        ASSERT_TRUE(s_bInstalled) << error;
+    }
+    static void TearDownTestSuite()
+    {
+        if (s_bInstalled)
+            platform::uninstallQtBackend();
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(platform::isQtBackendInstalled());
+        m_bQt = true;
+        SettingsPanelTest::SetUp();
+    }
+
+    static inline bool s_bInstalled = false;
+    static inline char s_name[16] = "app_tests";
+    static inline char* s_argv[2] = {s_name, nullptr};
+    static inline int s_argc = 1;
+};
+
+TEST_F(SettingsPanelsUnderQtTest, ClicksOnTheControlsChangeTheSettings)
+{
+    options().SetRenderMode(2);
+    options().SetEdgeDisplayMode(1);
+    PanelClassTogglePanel(kDisplayPanelControllerViewerOnly, nullptr);
+    auto& display = dynamic_cast<DisplayPanelController_VIEWER_ONLY&>(
+        *appkit::RKInspector::sharedInstance(kDisplayPanelControllerViewerOnly));
+    ASSERT_NE(display.inspectorPanel(), nullptr);
+    EXPECT_TRUE(display.inspectorPanel()->isVisible());
+    platform::Button& box = *display.outlets().edgeDisplayOn;
+    ASSERT_EQ(box.window(), display.inspectorPanel());
+    EXPECT_NE(display.inspectorPanel()->peer(), nullptr);
+    EXPECT_NE(box.peer(), nullptr);
+    ASSERT_EQ(box.state(), 1);
+    const int before = redraws();
+    click(box);
+    EXPECT_EQ(options().GetEdgeDisplayMode(), 0);
+    EXPECT_EQ(box.state(), 0);
+    EXPECT_EQ(redraws(), before + 1);
+    click(box);
+    EXPECT_EQ(options().GetEdgeDisplayMode(), 1);
+
+    // The fog switch, clicked, turns fog on from unset distances: the sliders stand at 20 and 80.
+    CViewDefinition definition;
+    definition.SetUseForcedNearFar(true, 10.0, 1000.0);
+    view.answers.pViewDefinition = &definition;
+    options().SetFogStartDist(-1.0);
+    options().SetFogEndDist(-1.0);
+    PanelClassTogglePanel(kFogSettingsController, nullptr);
+    auto& fog =
+        dynamic_cast<FogSettingsController&>(*appkit::RKInspector::sharedInstance(kFogSettingsController));
+    ASSERT_TRUE(fog.isExpanded());
+    ASSERT_TRUE(fog.inspectorPanel()->isVisible());
+    click(*fog.outlets().displayFogSwitch);
+    EXPECT_TRUE(options().GetDisplayFog());
+    EXPECT_FLOAT_EQ(fog.outlets().startSlider->doubleValue(), 20.0);
+    EXPECT_FLOAT_EQ(fog.outlets().endSlider->doubleValue(), 80.0);
+    view.answers.pViewDefinition = nullptr;
 }
 
 } // namespace

@@ -121,6 +121,25 @@ TEST(TextField, AFieldThatStopsTakingTypingGivesTheKeyboardBack)
     EXPECT_NE(window.firstResponder(), field);
 }
 
+TEST(TextField, ADisabledFieldTakesNeitherFocusNorTyping)
+{
+    Window window(Rect{0, 0, 200, 100}, kTitledWindowMask);
+    auto* field = static_cast<TextField*>(
+        window.contentView()->addSubview(std::make_unique<TextField>(Rect{0, 0, 80, 20})));
+    field->setEditable(true);
+    ASSERT_TRUE(window.makeFirstResponder(field));
+    field->setEnabled(false);
+    EXPECT_FALSE(field->isEnabled());
+    EXPECT_NE(window.firstResponder(), field);
+    EXPECT_FALSE(field->acceptsFirstResponder());
+    field->keyDown(Key(u"7"));
+    EXPECT_EQ(field->stringValue().utf8(), "");
+    field->setEnabled(true);
+    field->keyDown(Key(u"7"));
+    EXPECT_EQ(field->stringValue().utf8(), "7");
+    EXPECT_TRUE(window.makeFirstResponder(field));
+}
+
 TEST(TextField, DrawsItsBackgroundAndTextInTheirColours)
 {
     TextField field(Rect{0, 0, 60, 20});
