@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QWidget>
+
 #include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/backend.h"
 #include "platform/event.h"
+#include "platform/qt/qtpeers.h"
 #include "platform/window.h"
 
 using namespace platform;
@@ -183,4 +189,33 @@ TEST(Slider, AVerticalSliderRunsUp)
     EXPECT_EQ(slider.valueAtPoint({10, 90}), 10);
     slider.setDoubleValue(10);
     EXPECT_EQ(slider.knobRect(), (Rect{0, 50, 20, 12}));
+}
+
+// Under the Qt backend the slider shows through its peer: a press, a drag and a release handed to
+// the window's Qt widget as the window system would move the knob and send each change.
+TEST(Slider, DraggingAtThePeerMovesTheKnob)
+{
+    SliderInWindow f;
+    if (isHeadless())
+    {
+        EXPECT_EQ(f.slider->peer(), nullptr);
+        return;
+    }
+    QWidget* area = qt::widgetOfWindowPeer(f.window.peer());
+    ASSERT_NE(area, nullptr);
+    ASSERT_NE(f.slider->peer(), nullptr);
+    // Window x as the knob's value + 16 (see SliderInWindow); the area is top-left, 40 high.
+    const auto send = [area](QEvent::Type type, double x, Qt::MouseButtons buttons)
+    {
+        const QPointF at(x, 40.0 - 15.0);
+        QMouseEvent event(type, at, area->mapToGlobal(at),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(area, &event);
+    };
+    send(QEvent::MouseButtonPress, 36, Qt::LeftButton);
+    send(QEvent::MouseMove, 56, Qt::LeftButton);
+    send(QEvent::MouseMove, 96, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, 96, Qt::NoButton);
+    EXPECT_EQ(f.taker.values, (std::vector<double>{20, 40, 80}));
+    EXPECT_EQ(f.slider->doubleValue(), 80);
 }
