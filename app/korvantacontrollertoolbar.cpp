@@ -11,6 +11,7 @@
 #include "app/mackorvantaview.h"
 #include "app/panelclasses.h"
 #include "app/pluginmanager.h"
+#include "app/shadowcontroller.h"
 #include "model/options/renderingoptions.h"
 #include "model/options/shadowinfo.h"
 #include "model/root/korvantamodel.h"
@@ -138,7 +139,8 @@ const char* const kUnselectableIdentifiers[] = {
     "ToggleShadows",
 };
 
-// The views of the window's custom items that later work fills; until then the items stand empty.
+// The views of the window's custom items that later work fills; until then the items stand empty
+// ("Shadows" stands empty only while no shadow controller class is registered).
 struct EmptyView
 {
     const char* identifier;
@@ -300,6 +302,13 @@ KorvantaController::toolbarItemForItemIdentifier(platform::Toolbar& toolbar, con
         auto combo = std::make_unique<LayerComboBox>(platform::Rect{0, 0, 160.0, 26.0});
         setLayerCombo(combo.get());
         m_toolbarViews[identifier] = std::move(combo);
+        pView = m_toolbarViews[identifier].get();
+    }
+    else if (auto* pShadows = identifier == "Shadows" ? dynamic_cast<ShadowController*>(shadowController())
+                                                       : nullptr)
+    {
+        SetLabels(*item, Localized(u"Shadows"));
+        m_toolbarViews[identifier] = pShadows->makeToolbarView();
         pView = m_toolbarViews[identifier].get();
     }
     else if (identifier == "Measurements")

@@ -17,6 +17,7 @@
 #include "app/printcommand.h"
 #include "app/snapshot.h"
 #include "app/settingspanelcontroller.h"
+#include "app/shadowpanelcontroller.h"
 #include "app/toolpalettecontroller.h"
 #include "appkit/textviewer.h"
 #include "engine/core/qxOutput.h"
@@ -199,6 +200,8 @@ int RunApplication(const std::vector<std::string>& paths, bool bDisplay, std::os
     RegisterSettingsPanels();
     // So do the scenes inspector and the import panels that importers make.
     RegisterScenesPanels();
+    // The shadow controls of the toolbar and the shadow settings inspector, by their class names.
+    RegisterShadowPanels();
     // Plug-ins load once, in the finishing step: the exporters built in first, then the bundles.
     delegate.setStartupHook("exporters",
                             [] { ExporterPluginManager::pluginManager().loadInternalPlugins(); });

@@ -11,11 +11,15 @@
 #include "app/korvantadocument.h"
 #include "app/korvantaeditdoc.h"
 #include "app/layercombobox.h"
+#include "app/shadowcontroller.h"
+#include "app/shadowpanelcontroller.h"
 #include "model/options/renderingoptions.h"
+#include "model/options/shadowinfo.h"
 #include "platform/application.h"
 #include "platform/defaults.h"
 #include "platform/runloop.h"
 #include "platform/segmentedcontrol.h"
+#include "platform/slider.h"
 #include "platform/toolbar.h"
 #include "tests/support/document_helpers.h"
 #include "tools/camera/cameratools.h"
@@ -253,6 +257,36 @@ TEST_F(ToolbarTest, CustomViewsFollowTheModelAsTheyEnterAndLeave)
     EXPECT_GT(m_pController->promptText()->frame().width, prompt);
     m_pToolbar->removeItemAtIndex(m_pToolbar->indexOfItemWithItemIdentifier("Measurements"));
     EXPECT_EQ(m_pController->promptText()->frame().width, prompt);
+}
+
+TEST_F(ToolbarTest, TheShadowsItemCarriesTheWindowsShadowController)
+{
+    // Registered before the window opens, the class gives the item its controls.
+    RegisterShadowPanels();
+    KorvantaDocumentController::shared().reset();
+    Open();
+    auto* pShadows = dynamic_cast<ShadowController*>(m_pController->shadowController());
+    ASSERT_NE(pShadows, nullptr);
+    platform::ToolbarItem* pItem =
+        m_pToolbar->itemAtIndex(m_pToolbar->indexOfItemWithItemIdentifier("Shadows"));
+    ASSERT_NE(pItem, nullptr);
+    ASSERT_NE(pItem->view(), nullptr);
+    ASSERT_NE(pShadows->shadowTimeSlider, nullptr);
+    EXPECT_TRUE(pShadows->shadowTimeSlider->isDescendantOf(pItem->view()));
+    EXPECT_EQ(pShadows->getModel(), m_pDocument->GetModel());
+    EXPECT_TRUE(pShadows->isActive());
+    CShadowInfo& shadows = *m_pDocument->GetModel()->GetShadowInfo();
+    EXPECT_EQ(pShadows->shadowTimeSlider->maxValue(), GetMinutesOfDayOfTime(shadows.GetSunSet()) - 1);
+    // The settings' changes reach the item's sliders.
+    CLocalTime time;
+    MakeTimeUTC(time, 2009, 1, 10, 12, 0, 0);
+    shadows.SetShadowTime(time);
+    EXPECT_EQ(pShadows->shadowDateSlider->doubleValue(), 10.0);
+    m_pToolbar->removeItemAtIndex(m_pToolbar->indexOfItemWithItemIdentifier("Shadows"));
+    EXPECT_FALSE(pShadows->isActive());
+    KorvantaDocumentController::shared().reset();
+    UnregisterPanelClass("ShadowController");
+    UnregisterPanelClass(kShadowPanelController);
 }
 
 TEST_F(ToolbarTest, TransparencyItemFollowsTheRenderMode)
