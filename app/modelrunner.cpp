@@ -12,6 +12,7 @@
 #include "app/appdelegate.h"
 #include "app/documentcontroller.h"
 #include "app/korvantadocument.h"
+#include "app/pagetabcontroller.h"
 #include "app/pluginmanager.h"
 #include "app/printcommand.h"
 #include "app/snapshot.h"
@@ -191,6 +192,8 @@ int RunApplication(const std::vector<std::string>& paths, bool bDisplay, std::os
     }
     KorvantaAppDelegate delegate;
     application.setDelegate(&delegate);
+    // The scene tabs of every model window.
+    RegisterPageTabController();
     // The tool palette comes back when it was shown as the program last ended.
     delegate.setStartupHook("toolPalette", [] { ToolPaletteController::restore(); });
     // Plug-ins load once, in the finishing step: the exporters built in first, then the bundles.
