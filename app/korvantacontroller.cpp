@@ -263,6 +263,8 @@ KorvantaController::~KorvantaController()
         platform::RunLoop::main().cancelTimer(m_vcbCharInputTimer);
     stopIndicators();
     platform::NotificationCenter::defaultCenter().removeObserver(this);
+    // The scene tabs' row leaves the window before the window goes.
+    m_pPageTabController.reset();
     if (m_pWindow)
     {
         m_pWindow->setDelegate(nullptr);

@@ -47,7 +47,21 @@ std::shared_ptr<PageInfo> TabPageInfoHolder(const platform::TabViewItem* pItem)
     return pInfo != nullptr ? *pInfo : nullptr;
 }
 
+std::optional<CString> RunPageNameEditor(const CString& name, platform::Point at,
+                                         const std::shared_ptr<const platform::Font>& font)
+{
+    if (PageNameEditor())
+        return PageNameEditor()(name, at, font);
+    return std::nullopt;
+}
+
 } // namespace
+
+PageNameEditorFunction& PageNameEditor()
+{
+    static PageNameEditorFunction editor;
+    return editor;
+}
 
 // ---- PageInfo
 
@@ -389,13 +403,11 @@ void PageTabController::hideTabs()
 {
     if (!areTabsShown())
         return;
-    platform::View* pSuper = m_pPageTabs->superview();
     m_pPageTabs->removeFromSuperview();
     if (m_pMainView == nullptr || m_pMainView->superview() == nullptr)
         return;
     platform::Rect frame = m_pMainView->frame();
     const platform::Rect super = m_pMainView->superview()->bounds();
-    (void)pSuper;
     frame.height += (super.y + super.height) - (frame.y + frame.height);
     m_pMainView->setFrame(frame);
     m_pMainView->setNeedsDisplay(true);
@@ -410,7 +422,7 @@ void PageTabController::showTabs()
     platform::View* pContent = m_pMainView->window()->contentView();
     if (pContent == nullptr)
         return;
-    pContent->addSubview(m_pPageTabs.get());
+    pContent->addSubviewBelowOthers(m_pPageTabs.get());
     const platform::Rect content = pContent->bounds();
     m_pPageTabs->setFrame(platform::Rect{content.x, content.y + content.height - m_pPageTabs->frame().height,
                                          content.width, m_pPageTabs->frame().height});
@@ -777,7 +789,7 @@ void PageTabController::renamePage(void*)
     if (platform::Window* pWindow = m_pPageTabs->window())
         origin = pWindow->convertBaseToScreen(origin);
     const std::optional<CString> text =
-        PageNameEditor()(pPage->GetName(), platform::Point{origin.x, origin.y - label.height});
+        RunPageNameEditor(pPage->GetName(), platform::Point{origin.x, origin.y - label.height}, m_pPageTabs->font());
     if (!text)
         return;
     pPage->SetName(*text);

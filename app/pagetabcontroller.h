@@ -26,6 +26,7 @@ class CViewPage;
 class KorvantaController;
 namespace platform
 {
+struct Font;
 class Menu;
 class MenuItem;
 class View;
@@ -214,9 +215,11 @@ private:
     platform::TabViewItem* m_pCmTabViewItem = nullptr;
 };
 
-// The editor a rename runs: the shared text editor, modal and single-line, with the scene's name at a
-// screen point (the label's lower left corner); nothing when the user cancels.
-using PageNameEditorFunction = std::function<std::optional<CString>(const CString& name, platform::Point at)>;
+// The editor a rename runs, in place of the shared text editor (tests); empty: the shared one, modal
+// and single-line, with the scene's name at a screen point in the row's font. Nothing when the user
+// cancels.
+using PageNameEditorFunction = std::function<std::optional<CString>(
+    const CString& name, platform::Point at, const std::shared_ptr<const platform::Font>& font)>;
 PageNameEditorFunction& PageNameEditor();
 
 // Registers "PageTabController" (made by "init" once per model window).

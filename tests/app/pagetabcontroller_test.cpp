@@ -18,6 +18,7 @@
 #include "model/scenes/korvantapage.h"
 #include "model/scenes/pagelist.h"
 #include "model/scenes/viewpage.h"
+#include "model/undo/undomanager.h"
 #include "platform/application.h"
 #include "platform/clock.h"
 #include "platform/effects.h"
@@ -83,8 +84,7 @@ public:
     // A scene appended under that name, without a transition.
     CViewPage* AddScene(const char16_t* name)
     {
-        CViewPage* pPage = m_pView->InsertPage(Pages()->GetCount() - 1 < 0 ? -1 : Pages()->GetCount() - 1,
-                                               kPageCamera, CString(name), CString(), true);
+        CViewPage* pPage = m_pView->InsertPage(Pages()->GetCount() - 1, kPageCamera, CString(name), CString(), true);
         pPage->SetTransitionTime(0.0);
         return pPage;
     }
@@ -189,15 +189,21 @@ TEST_F(PageTabControllerTest, TabsFollowMovesRenamesAndTheSlideshowFlag)
     EXPECT_EQ(Labels(), (std::vector<std::string>{"A", "B", "C"}));
     m_pView->MovePageRight(pA);
     EXPECT_EQ(Labels(), (std::vector<std::string>{"B", "A", "C"}));
-    pB->SetName(u"Bee");
+    {
+        CUndoSuspend suspend(true);
+        pB->SetName(u"Bee");
+    }
     pB->m_bIncludeInAnimation = false;
     CKorvantaPage::PostNotification(pB, kPageChanged);
     EXPECT_EQ(Labels(), (std::vector<std::string>{"(Bee)", "A", "C"}));
     // Another model's scene is not this row's.
-    CViewPage other(u"Other", u"", kPageCamera);
-    PageNotificationData record{kPageRemoved, &other};
-    m_pTabs->onPageNotification(&record);
-    m_pTabs->onPageNotification(nullptr);
+    {
+        CUndoSuspend suspend(true);
+        CViewPage other(u"Other", u"", kPageCamera);
+        PageNotificationData record{kPageRemoved, &other};
+        m_pTabs->onPageNotification(&record);
+        m_pTabs->onPageNotification(nullptr);
+    }
     EXPECT_EQ(Labels(), (std::vector<std::string>{"(Bee)", "A", "C"}));
     // Selecting a scene selects its tab without showing anything.
     Pages()->SetSelectedPage(pA);
@@ -208,17 +214,17 @@ TEST_F(PageTabControllerTest, NarrowingMakesTheLastTabTheMenuAndWideningBringsTa
 {
     const char16_t* names[] = {u"First scene", u"Second scene", u"Third scene", u"Fourth scene",
                                u"Fifth scene", u"Sixth scene"};
+    SetWidth(1200.0);
     for (const char16_t* name : names)
         AddScene(name);
     ASSERT_EQ(Row()->numberOfTabViewItems(), 6);
     const double allWidth = Row()->minimumSize().width;
-    ASSERT_LT(allWidth, Window()->frame().width);
     EXPECT_FALSE(m_pTabs->hasHiddenTabs());
 
     SetWidth(allWidth * 0.6);
     const std::vector<std::string> narrow = Labels();
     ASSERT_GE(narrow.size(), 2u);
-    ASSERT_LT(narrow.size(), 6u);
+    ASSERT_LT(narrow.size(), 5u);
     EXPECT_EQ(narrow.back(), "\u25BC");
     EXPECT_TRUE(m_pTabs->hasHiddenTabs());
     EXPECT_LE(Row()->minimumSize().width, Window()->frame().width);
@@ -230,10 +236,17 @@ TEST_F(PageTabControllerTest, NarrowingMakesTheLastTabTheMenuAndWideningBringsTa
     const double a = w / Row()->numberOfTabViewItems();
     SetWidth(w + a - 1.0);
     EXPECT_EQ(Labels(), narrow);
-    // A little more and the scenes come back until a whole tab no longer fits.
-    SetWidth(w + a + 1.0);
-    EXPECT_NE(Labels(), narrow);
-    EXPECT_LE(Row()->minimumSize().width, Window()->frame().width);
+    // Room for the first hidden scene's tab besides the menu tab: it comes back, the menu tab after it.
+    const size_t hidden = narrow.size() - 1;
+    platform::TabViewItem probe;
+    probe.setLabel(platform::String(names[hidden]));
+    const double named = probe.sizeOfLabel(false).width + platform::TabView::kTabLabelPadding;
+    ASSERT_GT(named, a);
+    SetWidth(w + named + 1.0);
+    std::vector<std::string> wider(narrow.begin(), narrow.end() - 1);
+    wider.push_back(platform::String(names[hidden]).utf8());
+    wider.push_back("\u25BC");
+    EXPECT_EQ(Labels(), wider);
 
     SetWidth(allWidth + 50.0);
     EXPECT_EQ(Labels(), (std::vector<std::string>{"First scene", "Second scene", "Third scene", "Fourth scene",
@@ -251,9 +264,10 @@ TEST_F(PageTabControllerTest, ClicksShowScenesAndTheMenuTabListsEveryScene)
     // The first click shows the scene once; a second click on the selected tab shows it again.
     Click(TabMiddle(1));
     EXPECT_EQ(Pages()->GetSelectedPage(), pB);
-    EXPECT_EQ(activated.m_data, std::vector<void*>{pB});
+    void* const shownB = static_cast<CKorvantaPage*>(pB);
+    EXPECT_EQ(activated.m_data, std::vector<void*>{shownB});
     Click(TabMiddle(1));
-    EXPECT_EQ(activated.m_data, (std::vector<void*>{pB, pB}));
+    EXPECT_EQ(activated.m_data, (std::vector<void*>{shownB, shownB}));
     // Selection by the model shows nothing.
     Pages()->SetSelectedPage(pA);
     EXPECT_EQ(activated.m_data.size(), 2u);
@@ -264,10 +278,11 @@ TEST_F(PageTabControllerTest, ClicksShowScenesAndTheMenuTabListsEveryScene)
     Click(TabMiddle(Row()->numberOfTabViewItems() - 1));
     ASSERT_NE(m_popped, nullptr);
     ASSERT_EQ(m_popped->numberOfItems(), 3);
+    EXPECT_EQ(m_popped->title().utf8(), "Scenes");
     EXPECT_EQ(m_popped->itemAtIndex(2)->title().utf8(), "Gamma");
     EXPECT_EQ(m_popped->itemAtIndex(2)->tag(), 2);
-    EXPECT_EQ(m_popped->itemAtIndex(1)->state(), platform::kOnState);
-    EXPECT_EQ(m_popped->itemAtIndex(0)->state(), platform::kOffState);
+    EXPECT_EQ(m_popped->itemAtIndex(0)->state(), platform::kOnState);
+    EXPECT_EQ(m_popped->itemAtIndex(1)->state(), platform::kOffState);
     EXPECT_TRUE(m_popped->performActionForItemAtIndex(2));
     EXPECT_EQ(Pages()->GetSelectedPage(), pC);
     EXPECT_EQ(m_pTabs->pageMenu(), nullptr);
@@ -304,7 +319,7 @@ TEST_F(PageTabControllerTest, ContextMenuItemsAreEnabledByTheirPlaceInTheRow)
         EXPECT_EQ(enabled(PageTabController::kMoveLeftTag), c.left) << c.where;
         EXPECT_EQ(enabled(PageTabController::kMoveRightTag), c.right) << c.where;
         EXPECT_EQ(enabled(PageTabController::kAddTag), c.add) << c.where;
-        platform::MenuItem* pDelete = m_popped->itemAtIndex(m_popped->indexOfItemWithTitle(u"Delete Scene"));
+        platform::MenuItem* pDelete = m_popped->itemAtIndex(m_popped->indexOfItemWithTitle(platform::String(u"Delete Scene")));
         ASSERT_NE(pDelete, nullptr);
         EXPECT_EQ(m_pTabs->validateMenuItem(*pDelete), c.other) << c.where;
     }
@@ -338,31 +353,36 @@ TEST_F(PageTabControllerTest, RenamingTakesTheEditorsTextAndACancelChangesNothin
     CKorvantaPage* pPage = Pages()->GetPage(0);
     DrawRow();
     std::vector<platform::Point> places;
+    std::vector<std::string> names;
     std::optional<CString> answer = CString(u"Lobby");
-    PageNameEditor() = [&](const CString& name, platform::Point at)
+    PageNameEditor() = [&](const CString& name, platform::Point at, const std::shared_ptr<const platform::Font>& font)
     {
-        EXPECT_EQ(platform::String(static_cast<LPCTSTR>(name)).utf8(), "Hall");
+        names.push_back(platform::String(static_cast<LPCTSTR>(name)).utf8());
         places.push_back(at);
+        EXPECT_EQ(font, Row()->font());
         return answer;
     };
+    const platform::Rect label = Row()->labelRectOfTabViewItem(0);
+    const platform::Point origin = Window()->convertBaseToScreen(Row()->convertPointToView(label.origin(), nullptr));
     Click(TabMiddle(0), true);
     m_pTabs->renamePage(nullptr);
     EXPECT_EQ(platform::String(static_cast<LPCTSTR>(pPage->GetName())).utf8(), "Lobby");
     EXPECT_EQ(Labels(), std::vector<std::string>{"Lobby"});
     EXPECT_TRUE(m_pDocument->isDocumentEdited());
     ASSERT_EQ(places.size(), 1u);
-    const platform::Rect label = Row()->labelRectOfTabViewItem(0);
-    const platform::Point origin = Window()->convertBaseToScreen(Row()->convertPointToView(label.origin(), nullptr));
+    EXPECT_EQ(names, std::vector<std::string>{"Hall"});
     EXPECT_DOUBLE_EQ(places[0].x, origin.x);
     EXPECT_DOUBLE_EQ(places[0].y, origin.y - label.height);
 
     answer.reset();
     m_pTabs->renamePage(nullptr);
+    EXPECT_EQ(names, (std::vector<std::string>{"Hall", "Lobby"}));
     EXPECT_EQ(platform::String(static_cast<LPCTSTR>(pPage->GetName())).utf8(), "Lobby");
 }
 
 TEST(PageInfo, DescribesItsSceneOrTheMenu)
 {
+    CUndoSuspend suspend(true);
     PageInfo none(nullptr);
     EXPECT_EQ(none.description().utf8(), "bad page");
     CViewPage page(u"Name", u"", kPageCamera);
@@ -371,7 +391,7 @@ TEST(PageInfo, DescribesItsSceneOrTheMenu)
     page.SetDescription(u"A long look");
     EXPECT_EQ(info.description().utf8(), "A long look");
     info.setShouldShowMenu(true);
-    EXPECT_NE(info.description().utf8(), "A long look");
+    EXPECT_EQ(info.description().utf8(), "Show all scenes");
 }
 
 } // namespace
