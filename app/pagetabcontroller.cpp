@@ -81,7 +81,8 @@ platform::String PageInfo::description() const
 
 // ---- PageTabViewItem
 
-PageTabViewItem::PageTabViewItem(std::shared_ptr<PageInfo> info) : platform::TabViewItem(std::any(std::move(info)))
+PageTabViewItem::PageTabViewItem(std::shared_ptr<PageInfo> info)
+    : platform::TabViewItem(std::any(std::move(info)))
 {
 }
 
@@ -106,9 +107,7 @@ platform::String PageTabViewItem::stringForToolTip() const
 
 // ---- PageTabView
 
-PageTabView::PageTabView(platform::Rect frame) : platform::TabView(frame)
-{
-}
+PageTabView::PageTabView(platform::Rect frame) : platform::TabView(frame) {}
 
 void PageTabView::drawRect(platform::Rect dirtyRect)
 {
@@ -175,15 +174,15 @@ platform::String PageTabView::toolTipAtPoint(platform::Point point) const
 const char16_t PageTabController::kMenuTabLabel[] = u"\u25BC";
 
 PageTabController::PageTabController()
-    : m_pPageTabs(std::make_unique<PageTabView>(platform::Rect{0.0, 0.0, KorvantaController::kViewWidth,
-                                                               kTabRowHeight}))
+    : m_pPageTabs(std::make_unique<PageTabView>(
+          platform::Rect{0.0, 0.0, KorvantaController::kViewWidth, kTabRowHeight}))
 {
     m_pPageTabs->setDelegate(this);
     m_pPageTabs->setAutoresizingMask(platform::kViewWidthSizable | platform::kViewMinYMargin);
     buildContextMenus();
     KVRNotificationCenter::defaultCenter()->addObserver(this, "onPageNotification:", kPageNotification);
-    KVRNotificationCenter::defaultCenter()->addObserver(this, "onDwgImportedNotification:",
-                                                        kModelImportedNotification);
+    KVRNotificationCenter::defaultCenter()->addObserver(
+        this, "onDwgImportedNotification:", kModelImportedNotification);
 }
 
 PageTabController::~PageTabController()
@@ -256,8 +255,8 @@ void PageTabController::setView(CMacKorvantaView* pView)
     {
         m_bObservingResize = true;
         platform::NotificationCenter::defaultCenter().addObserver(
-            this, [this](const platform::Notification&) { onWindowDidResize(); }, kWindowDidResizeNotification,
-            pWindow);
+            this, [this](const platform::Notification&) { onWindowDidResize(); },
+            kWindowDidResizeNotification, pWindow);
     }
     selectInitialPageTab();
 }
@@ -317,7 +316,8 @@ PageTabViewItem* PageTabController::addTabForPage(CKorvantaPage* pPage, int inde
         {
             // The row never empties: a plain placeholder stands in while it is out of the window.
             platform::TabViewItem* pPlaceholder = nullptr;
-            if (tabCount() == 1 && dynamic_cast<PageTabViewItem*>(m_pPageTabs->tabViewItemAtIndex(0)) == nullptr)
+            if (tabCount() == 1 &&
+                dynamic_cast<PageTabViewItem*>(m_pPageTabs->tabViewItemAtIndex(0)) == nullptr)
                 pPlaceholder = m_pPageTabs->tabViewItemAtIndex(0);
             std::shared_ptr<PageTabViewItem> item = createTabForPage(pPage);
             pAdded = item.get();
@@ -666,9 +666,8 @@ void PageTabController::showPageMenu(void*)
     CPageList* pPages = TabPagesOf(m_pModel);
     if (pPages == nullptr || pPages->GetCount() == 0 || tabCount() == 0)
         return;
-    std::shared_ptr<platform::Menu> menu =
-        platform::Menu::create(platform::Bundle::main().localizedString(platform::String(u"Pages"),
-                                                                        platform::String(u"Pages")));
+    std::shared_ptr<platform::Menu> menu = platform::Menu::create(
+        platform::Bundle::main().localizedString(platform::String(u"Pages"), platform::String(u"Pages")));
     for (int i = 0; i < pPages->GetCount(); ++i)
     {
         CKorvantaPage* pPage = pPages->GetPage(i);
@@ -705,7 +704,8 @@ std::shared_ptr<platform::Menu> PageTabController::menuForTabViewItem(platform::
 {
     m_pCmTabViewItem = pItem;
     CViewPage* pPage = getPageForTab(pItem);
-    return pPage != nullptr && pPage->GetBackgroundImage() != nullptr ? m_photoMatchMenu : m_standardSceneMenu;
+    return pPage != nullptr && pPage->GetBackgroundImage() != nullptr ? m_photoMatchMenu
+                                                                      : m_standardSceneMenu;
 }
 
 bool PageTabController::validateMenuItem(platform::MenuItem& item)
@@ -788,8 +788,8 @@ void PageTabController::renamePage(void*)
     platform::Point origin = m_pPageTabs->convertPointToView(label.origin(), nullptr);
     if (platform::Window* pWindow = m_pPageTabs->window())
         origin = pWindow->convertBaseToScreen(origin);
-    const std::optional<CString> text =
-        RunPageNameEditor(pPage->GetName(), platform::Point{origin.x, origin.y - label.height}, m_pPageTabs->font());
+    const std::optional<CString> text = RunPageNameEditor(
+        pPage->GetName(), platform::Point{origin.x, origin.y - label.height}, m_pPageTabs->font());
     if (!text)
         return;
     pPage->SetName(*text);
@@ -852,20 +852,22 @@ const platform::ActionTable* PageTabController::actionTable() const
 {
     using C = PageTabController;
     static const platform::ActionTable table = {
-        {"onPageNotification:", [](platform::Responder& r, void* data)
-         { static_cast<C&>(r).onPageNotification(data); }},
-        {"onDwgImportedNotification:", [](platform::Responder& r, void* data)
-         { static_cast<C&>(r).onDwgImportedNotification(data); }},
+        {"onPageNotification:",
+         [](platform::Responder& r, void* data) { static_cast<C&>(r).onPageNotification(data); }},
+        {"onDwgImportedNotification:",
+         [](platform::Responder& r, void* data) { static_cast<C&>(r).onDwgImportedNotification(data); }},
         {"addPage:", [](platform::Responder& r, void* sender) { static_cast<C&>(r).addPage(sender); }},
         {"deletePage:", [](platform::Responder& r, void* sender) { static_cast<C&>(r).deletePage(sender); }},
-        {"movePageLeft:", [](platform::Responder& r, void* sender) { static_cast<C&>(r).movePageLeft(sender); }},
-        {"movePageRight:", [](platform::Responder& r, void* sender)
-         { static_cast<C&>(r).movePageRight(sender); }},
+        {"movePageLeft:",
+         [](platform::Responder& r, void* sender) { static_cast<C&>(r).movePageLeft(sender); }},
+        {"movePageRight:",
+         [](platform::Responder& r, void* sender) { static_cast<C&>(r).movePageRight(sender); }},
         {"renamePage:", [](platform::Responder& r, void* sender) { static_cast<C&>(r).renamePage(sender); }},
         {"updatePage:", [](platform::Responder& r, void* sender) { static_cast<C&>(r).updatePage(sender); }},
-        {"editPhotoMatchForTabPage:", [](platform::Responder& r, void* sender)
-         { static_cast<C&>(r).editPhotoMatchForTabPage(sender); }},
-        {"showPageMenu:", [](platform::Responder& r, void* sender) { static_cast<C&>(r).showPageMenu(sender); }},
+        {"editPhotoMatchForTabPage:",
+         [](platform::Responder& r, void* sender) { static_cast<C&>(r).editPhotoMatchForTabPage(sender); }},
+        {"showPageMenu:",
+         [](platform::Responder& r, void* sender) { static_cast<C&>(r).showPageMenu(sender); }},
         {"pickPageFromMenu:", [](platform::Responder& r, void* sender)
          { static_cast<C&>(r).pickPageFromMenu(static_cast<platform::MenuItem*>(sender)); }},
     };

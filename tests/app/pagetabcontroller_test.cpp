@@ -8,6 +8,10 @@
 
 #include <cairo.h>
 
+#include <QtCore/QCoreApplication>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QWidget>
+
 #include "app/documentcontroller.h"
 #include "app/korvantacontroller.h"
 #include "app/korvantadocument.h"
@@ -24,6 +28,8 @@
 #include "platform/effects.h"
 #include "platform/event.h"
 #include "platform/menu.h"
+#include "platform/qt/qtbackend.h"
+#include "platform/qt/qtpeers.h"
 #include "platform/runloop.h"
 #include "platform/window.h"
 #include "tests/support/document_helpers.h"
@@ -40,6 +46,7 @@ public:
     void SetUp() override
     {
         kvtest::DocumentTest::SetUp();
+        StartBackend();
         platform::RunLoop::main().reset();
         KorvantaDocumentController::shared().reset();
         platform::Application::shared().reset();
@@ -72,8 +79,11 @@ public:
         platform::RunLoop::main().reset();
         CToolManager::SetCurrent(nullptr);
         CKorvantaModel::SetActiveModel(nullptr);
+        StopBackend();
         kvtest::DocumentTest::TearDown();
     }
+    virtual void StartBackend() {}
+    virtual void StopBackend() {}
 
     CKorvantaModel* Model() { return m_pDocument->GetModel(); }
     CPageList* Pages() { return Model()->GetPages(); }
@@ -84,7 +94,8 @@ public:
     // A scene appended under that name, without a transition.
     CViewPage* AddScene(const char16_t* name)
     {
-        CViewPage* pPage = m_pView->InsertPage(Pages()->GetCount() - 1, kPageCamera, CString(name), CString(), true);
+        CViewPage* pPage =
+            m_pView->InsertPage(Pages()->GetCount() - 1, kPageCamera, CString(name), CString(), true);
         pPage->SetTransitionTime(0.0);
         return pPage;
     }
@@ -112,8 +123,8 @@ public:
     void DrawRow()
     {
         const platform::Rect bounds = Row()->bounds();
-        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(bounds.width),
-                                                              static_cast<int>(bounds.height));
+        cairo_surface_t* surface = cairo_image_surface_create(
+            CAIRO_FORMAT_ARGB32, static_cast<int>(bounds.width), static_cast<int>(bounds.height));
         cairo_t* cairo = cairo_create(surface);
         Row()->drawHierarchy(cairo, bounds);
         cairo_destroy(cairo);
@@ -124,10 +135,10 @@ public:
     {
         const platform::Point base = Row()->convertPointToView(inRow, nullptr);
         using T = platform::Event::Type;
-        Window()->sendEvent(platform::Event::mouseEvent(bRight ? T::RightMouseDown : T::LeftMouseDown, base, 0,
+        Window()->sendEvent(platform::Event::mouseEvent(bRight ? T::RightMouseDown : T::LeftMouseDown, base,
+                                                        0, 0.0, Window(), 1, bRight ? 1 : 0));
+        Window()->sendEvent(platform::Event::mouseEvent(bRight ? T::RightMouseUp : T::LeftMouseUp, base, 0,
                                                         0.0, Window(), 1, bRight ? 1 : 0));
-        Window()->sendEvent(platform::Event::mouseEvent(bRight ? T::RightMouseUp : T::LeftMouseUp, base, 0, 0.0,
-                                                        Window(), 1, bRight ? 1 : 0));
     }
     platform::Point TabMiddle(int index)
     {
@@ -212,8 +223,8 @@ TEST_F(PageTabControllerTest, TabsFollowMovesRenamesAndTheSlideshowFlag)
 
 TEST_F(PageTabControllerTest, NarrowingMakesTheLastTabTheMenuAndWideningBringsTabsBackWhileAWholeTabFits)
 {
-    const char16_t* names[] = {u"First scene", u"Second scene", u"Third scene", u"Fourth scene",
-                               u"Fifth scene", u"Sixth scene"};
+    const char16_t* names[] = {u"First scene",  u"Second scene", u"Third scene",
+                               u"Fourth scene", u"Fifth scene",  u"Sixth scene"};
     SetWidth(1200.0);
     for (const char16_t* name : names)
         AddScene(name);
@@ -249,8 +260,8 @@ TEST_F(PageTabControllerTest, NarrowingMakesTheLastTabTheMenuAndWideningBringsTa
     EXPECT_EQ(Labels(), wider);
 
     SetWidth(allWidth + 50.0);
-    EXPECT_EQ(Labels(), (std::vector<std::string>{"First scene", "Second scene", "Third scene", "Fourth scene",
-                                                  "Fifth scene", "Sixth scene"}));
+    EXPECT_EQ(Labels(), (std::vector<std::string>{"First scene", "Second scene", "Third scene",
+                                                  "Fourth scene", "Fifth scene", "Sixth scene"}));
     EXPECT_FALSE(m_pTabs->hasHiddenTabs());
 }
 
@@ -319,7 +330,8 @@ TEST_F(PageTabControllerTest, ContextMenuItemsAreEnabledByTheirPlaceInTheRow)
         EXPECT_EQ(enabled(PageTabController::kMoveLeftTag), c.left) << c.where;
         EXPECT_EQ(enabled(PageTabController::kMoveRightTag), c.right) << c.where;
         EXPECT_EQ(enabled(PageTabController::kAddTag), c.add) << c.where;
-        platform::MenuItem* pDelete = m_popped->itemAtIndex(m_popped->indexOfItemWithTitle(platform::String(u"Delete Scene")));
+        platform::MenuItem* pDelete =
+            m_popped->itemAtIndex(m_popped->indexOfItemWithTitle(platform::String(u"Delete Scene")));
         ASSERT_NE(pDelete, nullptr);
         EXPECT_EQ(m_pTabs->validateMenuItem(*pDelete), c.other) << c.where;
     }
@@ -355,7 +367,8 @@ TEST_F(PageTabControllerTest, RenamingTakesTheEditorsTextAndACancelChangesNothin
     std::vector<platform::Point> places;
     std::vector<std::string> names;
     std::optional<CString> answer = CString(u"Lobby");
-    PageNameEditor() = [&](const CString& name, platform::Point at, const std::shared_ptr<const platform::Font>& font)
+    PageNameEditor() =
+        [&](const CString& name, platform::Point at, const std::shared_ptr<const platform::Font>& font)
     {
         names.push_back(platform::String(static_cast<LPCTSTR>(name)).utf8());
         places.push_back(at);
@@ -363,7 +376,8 @@ TEST_F(PageTabControllerTest, RenamingTakesTheEditorsTextAndACancelChangesNothin
         return answer;
     };
     const platform::Rect label = Row()->labelRectOfTabViewItem(0);
-    const platform::Point origin = Window()->convertBaseToScreen(Row()->convertPointToView(label.origin(), nullptr));
+    const platform::Point origin =
+        Window()->convertBaseToScreen(Row()->convertPointToView(label.origin(), nullptr));
     Click(TabMiddle(0), true);
     m_pTabs->renamePage(nullptr);
     EXPECT_EQ(platform::String(static_cast<LPCTSTR>(pPage->GetName())).utf8(), "Lobby");
@@ -378,6 +392,57 @@ TEST_F(PageTabControllerTest, RenamingTakesTheEditorsTextAndACancelChangesNothin
     m_pTabs->renamePage(nullptr);
     EXPECT_EQ(names, (std::vector<std::string>{"Hall", "Lobby"}));
     EXPECT_EQ(platform::String(static_cast<LPCTSTR>(pPage->GetName())).utf8(), "Lobby");
+}
+
+// The same window with the Qt backend on Qt's off-screen platform: every view has its peer.
+class PageTabQtTest : public PageTabControllerTest
+{
+public:
+    void StartBackend() override
+    {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        std::string error;
+        m_bQt = platform::installQtBackend(m_argc, m_argv, &error);
+        ASSERT_TRUE(m_bQt) << error;
+    }
+    void StopBackend() override
+    {
+        if (m_bQt)
+            platform::uninstallQtBackend();
+    }
+
+    bool m_bQt = false;
+    char m_name[16] = "app_tests";
+    char* m_argv[2] = {m_name, nullptr};
+    int m_argc = 1;
+};
+
+TEST_F(PageTabQtTest, AClickAtTheRowsPeerShowsTheSceneAndTheRowLeavesWithTheLastScene)
+{
+    CViewPage* pA = AddScene(u"Alpha");
+    CViewPage* pB = AddScene(u"Beta");
+    Pages()->SetSelectedPage(pA);
+    QWidget* pWidget = platform::qt::widgetOfViewPeer(Row()->peer());
+    ASSERT_NE(pWidget, nullptr);
+    const platform::Point middle = TabMiddle(1);
+    const QPointF at(middle.x, Row()->bounds().height - middle.y);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+    {
+        QMouseEvent event(type, at, pWidget->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(pWidget, &event);
+    }
+    EXPECT_EQ(Pages()->GetSelectedPage(), pB);
+    EXPECT_EQ(Row()->selectedTabViewItem(), Row()->tabViewItemAtIndex(1));
+
+    // Out of the window, the row has no peer; the view's peer takes the room.
+    const double fullHeight = Window()->frame().height - KorvantaController::kStatusBarHeight;
+    m_pView->DeletePage(pA);
+    m_pView->DeletePage(pB);
+    EXPECT_EQ(Row()->peer(), nullptr);
+    EXPECT_DOUBLE_EQ(ViewHeight(), fullHeight);
+    EXPECT_EQ(platform::qt::widgetOfViewPeer(m_pController->mainView()->peer())->height(),
+              static_cast<int>(fullHeight));
 }
 
 TEST(PageInfo, DescribesItsSceneOrTheMenu)
