@@ -96,10 +96,10 @@ void PageTabViewItem::drawLabel(bool bShouldTruncate, platform::Rect labelRect)
     m_labelRect = labelRect;
     platform::TabViewItem::drawLabel(bShouldTruncate, labelRect);
     if (auto* pTabView = dynamic_cast<PageTabView*>(tabView()))
-        pTabView->addToolTipRect(labelRect, this);
+        pTabView->addToolTipRect(labelRect, this, nullptr);
 }
 
-platform::String PageTabViewItem::stringForToolTip() const
+platform::String PageTabViewItem::stringForToolTip(platform::View&, int, platform::Point, void*)
 {
     PageInfo* pInfo = pageInfoOf(this);
     return pInfo != nullptr ? pInfo->description() : platform::String();
@@ -151,22 +151,11 @@ PageTabViewItem* PageTabView::contextMenuItem() const
     return dynamic_cast<PageTabViewItem*>(tabViewItemAtPoint(m_mouseDownPoint));
 }
 
-void PageTabView::addToolTipRect(platform::Rect rect, PageTabViewItem* pOwner)
+void PageTabView::removePageTab(platform::TabViewItem* pItem)
 {
-    m_toolTips.push_back(ToolTipRect{rect, pOwner});
-}
-
-void PageTabView::removeAllToolTips()
-{
-    m_toolTips.clear();
-}
-
-platform::String PageTabView::toolTipAtPoint(platform::Point point) const
-{
-    for (const ToolTipRect& tip : m_toolTips)
-        if (tip.rect.contains(point))
-            return tip.pOwner->stringForToolTip();
-    return platform::String();
+    removeAllToolTips();
+    setNeedsDisplay(true);
+    removeTabViewItem(pItem);
 }
 
 // ---- PageTabController: set-up
@@ -326,7 +315,7 @@ PageTabViewItem* PageTabController::addTabForPage(CKorvantaPage* pPage, int inde
             if (pPlaceholder != nullptr)
             {
                 m_pPageTabs->addTabViewItem(item);
-                m_pPageTabs->removeTabViewItem(pPlaceholder);
+                m_pPageTabs->removePageTab(pPlaceholder);
             }
             else if (index >= 0 && index < tabCount())
                 m_pPageTabs->insertTabViewItem(item, index);
@@ -367,7 +356,7 @@ void PageTabController::removeTabForPage(CKorvantaPage* pPage)
             }
             if (m_pCmTabViewItem == pItem)
                 m_pCmTabViewItem = nullptr;
-            m_pPageTabs->removeTabViewItem(pItem);
+            m_pPageTabs->removePageTab(pItem);
         });
 }
 
@@ -378,7 +367,7 @@ void PageTabController::removeAllTabs()
         {
             m_pCmTabViewItem = nullptr;
             while (tabCount() > 0)
-                m_pPageTabs->removeTabViewItem(m_pPageTabs->tabViewItemAtIndex(tabCount() - 1));
+                m_pPageTabs->removePageTab(m_pPageTabs->tabViewItemAtIndex(tabCount() - 1));
         });
 }
 
@@ -501,7 +490,7 @@ void PageTabController::onPageMoved(CKorvantaPage* pPage)
             const int index = pPages != nullptr ? pPages->GetIndex(pPage) : -1;
             if (m_pCmTabViewItem == pItem)
                 m_pCmTabViewItem = nullptr;
-            m_pPageTabs->removeTabViewItem(pItem);
+            m_pPageTabs->removePageTab(pItem);
             if (index >= 0)
                 addTabForPage(pPage, index, true);
             if (pPages != nullptr && pPages->GetSelectedPage() != nullptr)
@@ -590,7 +579,7 @@ void PageTabController::sizeToFitInWindow()
                 platform::TabViewItem* pLast = lastTabViewItem();
                 if (m_pCmTabViewItem == pLast)
                     m_pCmTabViewItem = nullptr;
-                m_pPageTabs->removeTabViewItem(pLast);
+                m_pPageTabs->removePageTab(pLast);
             });
     };
     if (w > W && tabCount() > 0)

@@ -52,7 +52,7 @@ private:
     bool m_bShouldShowMenu = false;
 };
 
-class PageTabViewItem : public platform::TabViewItem
+class PageTabViewItem : public platform::TabViewItem, public platform::ToolTipOwner
 {
 public:
     explicit PageTabViewItem(std::shared_ptr<PageInfo> info);
@@ -62,7 +62,9 @@ public:
     // Where the label was drawn last (the tab view's coordinates); zero before the first drawing.
     platform::Rect labelRect() const { return m_labelRect; }
     void drawLabel(bool bShouldTruncate, platform::Rect labelRect) override;
-    platform::String stringForToolTip() const;
+    // Its PageInfo's description.
+    platform::String stringForToolTip(platform::View& view, int tag, platform::Point point,
+                                      void* userData) override;
 
 private:
     platform::Rect m_labelRect{};
@@ -85,23 +87,15 @@ public:
     // The tab under the last mouse-down when it is a scene tab; null otherwise.
     PageTabViewItem* contextMenuItem() const;
 
-    // ---- tool tips: the label rectangles the items drew, each answering its item's text
-    void addToolTipRect(platform::Rect rect, PageTabViewItem* pOwner);
-    void removeAllToolTips();
-    // The tool tip at a point of the view; empty where no label lies.
-    platform::String toolTipAtPoint(platform::Point point) const;
+    // Removes a tab and, with it, every label's tool-tip rectangle (the items register theirs anew as
+    // they draw): no rectangle outlives its item.
+    void removePageTab(platform::TabViewItem* pItem);
 
 private:
-    struct ToolTipRect
-    {
-        platform::Rect rect;
-        PageTabViewItem* pOwner;
-    };
     platform::Point m_mouseDownPoint{};
     // Whether the tab under the last mouse-down was selected before it: only then is the click a
     // second one (the first click's selection already showed the scene).
     bool m_bDownOnSelected = false;
-    std::vector<ToolTipRect> m_toolTips;
 };
 
 class PageTabController : public PanelObject, public platform::Responder, public platform::TabViewDelegate

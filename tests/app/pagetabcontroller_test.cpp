@@ -174,7 +174,11 @@ TEST_F(PageTabControllerTest, TheRowFollowsTheScenesAndLeavesTheWindowWithTheLas
     const platform::Rect label = Row()->labelRectOfTabViewItem(0);
     const platform::Point corner =
         Window()->convertBaseToScreen(Row()->convertPointToView({label.maxX(), label.maxY()}, nullptr));
+    const platform::Point inLabel{label.x + label.width / 2.0, label.y + label.height / 2.0};
+    EXPECT_EQ(Row()->toolTipAtPoint(inLabel).utf8(), "Only");
     m_pView->DeletePage(pOnly);
+    // The label's tool tip went with its tab.
+    EXPECT_EQ(Row()->toolTipAtPoint(inLabel).utf8(), "");
     ASSERT_EQ(platform::shownAnimationEffects().size(), 1u);
     EXPECT_EQ(platform::shownAnimationEffects()[0].effect, platform::kPoof);
     EXPECT_DOUBLE_EQ(platform::shownAnimationEffects()[0].screenPoint.x, corner.x);
@@ -241,6 +245,9 @@ TEST_F(PageTabControllerTest, NarrowingMakesTheLastTabTheMenuAndWideningBringsTa
     EXPECT_LE(Row()->minimumSize().width, Window()->frame().width);
     for (size_t i = 0; i + 1 < narrow.size(); ++i)
         EXPECT_EQ(narrow[i], platform::String(names[i]).utf8());
+    DrawRow();
+    const platform::Rect menuLabel = Row()->labelRectOfTabViewItem(static_cast<int>(narrow.size()) - 1);
+    EXPECT_EQ(Row()->toolTipAtPoint({menuLabel.x + 1.0, menuLabel.y + 1.0}).utf8(), "Show all scenes");
 
     // A spare width of no more than the average tab brings nothing back.
     const double w = Row()->minimumSize().width;
