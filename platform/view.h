@@ -38,6 +38,10 @@ class ViewPeer;
 class Window;
 class Cursor;
 
+// Outlines the rectangle one point wide inside its edge, in the colour, in the drawing context of the
+// view being drawn; nothing outside drawing.
+void frameRect(Rect rect, double red, double green, double blue);
+
 // The root of objects that answer selectors given as text.
 class Object
 {
