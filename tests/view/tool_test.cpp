@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "view/document/shellservices.h"
-#include "view/textprovider.h"
-#include "view/texteditor.h"
-#include "platform/event.h"
-#include "platform/window.h"
-#include "view/toolmanager.h"
 #include "model/root/korvantamodel.h"
 #include "model/text/text.h"
 #include "model/undo/undomanager.h"
+#include "platform/event.h"
+#include "platform/window.h"
 #include "tests/support/recordingview_helpers.h"
+#include "view/document/shellservices.h"
+#include "view/texteditor.h"
+#include "view/textprovider.h"
+#include "view/toolmanager.h"
 
 namespace
 {
@@ -143,10 +143,10 @@ void PressKey(char16_t key)
 {
     platform::Window* pWindow = TextEditor::sharedTextEditor()->window();
     const platform::String characters(std::u16string(1, key));
-    pWindow->sendEvent(platform::Event::keyEvent(platform::Event::Type::KeyDown, {}, 0, 0.0, pWindow, characters,
-                                                 characters, false, 0));
-    pWindow->sendEvent(platform::Event::keyEvent(platform::Event::Type::KeyUp, {}, 0, 0.0, pWindow, characters,
-                                                 characters, false, 0));
+    pWindow->sendEvent(platform::Event::keyEvent(platform::Event::Type::KeyDown, {}, 0, 0.0, pWindow,
+                                                 characters, characters, false, 0));
+    pWindow->sendEvent(platform::Event::keyEvent(platform::Event::Type::KeyUp, {}, 0, 0.0, pWindow,
+                                                 characters, characters, false, 0));
 }
 
 void TypeKeys(std::u16string_view keys)
