@@ -2,6 +2,7 @@
 
 #include "platform/notifications.h"
 #include "platform/runloop.h"
+#include "platform/window.h"
 
 namespace platform
 {
@@ -93,6 +94,17 @@ void Application::terminate()
         m_pDelegate->applicationWillTerminate(*this);
     NotificationCenter::defaultCenter().postNotificationName(kApplicationWillTerminateNotification, this);
     RunLoop::main().stop();
+}
+
+void Application::endSheet(Window* sheet, int returnCode)
+{
+    if (sheet != nullptr && sheet->sheetParent() != nullptr)
+        sheet->sheetParent()->endSheet(sheet, returnCode);
+}
+
+void Application::endSheet(Window* sheet)
+{
+    endSheet(sheet, kModalResponseStop);
 }
 
 void Application::reset()

@@ -14,6 +14,7 @@ namespace platform
 {
 
 class Application;
+class Window;
 
 // Posted by the default notification centre (platform/notifications.h) after the delegate heard
 // applicationWillTerminate, for the objects that keep state until the end and are no delegate.
@@ -80,6 +81,12 @@ public:
     // kApplicationWillTerminateNotification; the run loop stops after the work in hand.
     void terminate();
     bool isTerminated() const { return m_bTerminated; }
+
+    // Ends a sheet from the sheet's side as Window::endSheet does from the parent's (the sheet goes off
+    // screen, the completion hears the code); nothing for a window that is no sheet. Without a code:
+    // kModalResponseStop.
+    void endSheet(Window* sheet, int returnCode);
+    void endSheet(Window* sheet);
 
     // Back to a new process's state (tests).
     void reset();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -101,6 +102,16 @@ public:
     virtual void* nativeDisplay() const { return nullptr; }
     // The application's menu changed: the peers' menu bars follow.
     virtual void mainMenuChanged(const std::shared_ptr<Menu>& menu) {}
+    // Draws a system animation effect (platform/effects.h) at a point of the screen; the completion runs
+    // when it is over. Without a display it runs at once.
+    virtual void showAnimationEffect(int effect, Point screenPoint, Size size,
+                                     std::function<void()> completion)
+    {
+        if (completion)
+            completion();
+    }
+    // The shared colour panel came up or went (platform/colorpanel.h).
+    virtual void colorPanelVisibilityChanged(bool visible) {}
     // A lost display connection and similar: the backend tells why once it has fallen back.
     virtual std::string lastError() const { return std::string(); }
 };

@@ -1,5 +1,6 @@
 // The shared colour panel, headless: it keeps the colour the user chose last. Until a colour is
-// chosen the panel shows its default colour, which names no material.
+// chosen the panel shows its default colour, which names no material. An active colour well
+// (platform/colorwell.h) is the panel's well: the colours the user chooses go to it.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,8 @@
 
 namespace platform
 {
+
+class ColorWell;
 
 struct PanelColor
 {
@@ -27,8 +30,24 @@ public:
     // Back to the default colour.
     void resetColor() { m_color.reset(); }
 
+    // What the user does in the panel: the colour becomes the panel's, and the active well takes it
+    // (sending its action).
+    void chooseColor(const PanelColor& color);
+
+    // Shown since a well or the Colors item brought the panel up; with a display the backend shows it.
+    bool isVisible() const { return m_bVisible; }
+    void orderFront();
+    void orderOut();
+
+    // The active well; null when none. Wells attach and detach themselves as they activate.
+    ColorWell* activeWell() const { return m_pWell; }
+    void attachWell(ColorWell* well);
+    void detachWell(ColorWell* well);
+
 private:
     std::optional<PanelColor> m_color;
+    ColorWell* m_pWell = nullptr;
+    bool m_bVisible = false;
 };
 
 } // namespace platform

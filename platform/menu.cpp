@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/backend.h"
+#include "platform/notifications.h"
 #include "platform/responder.h"
 
 namespace platform
@@ -241,6 +242,8 @@ bool Menu::performActionForItemAtIndex(int index)
         return false;
     // The item may be removed by its own action: keep it alive for the call.
     std::shared_ptr<MenuItem> keep = m_items[static_cast<size_t>(index)];
+    NotificationCenter::defaultCenter().postNotificationName(kMenuWillSendActionNotification, this,
+                                                             {{kMenuItemKey, keep.get()}});
     return sendAction(keep->action(), keep->target(), keep.get());
 }
 

@@ -18,6 +18,11 @@ namespace platform
 class Menu;
 class Responder;
 
+// Posted by a menu (as the sender) just before it sends an item's action; the user information holds
+// the item (a MenuItem*) under "MenuItem".
+inline constexpr const char* kMenuWillSendActionNotification = "NSMenuWillSendActionNotification";
+inline constexpr const char* kMenuItemKey = "MenuItem";
+
 // Item states.
 enum
 {
@@ -134,7 +139,8 @@ public:
     void update();
     // What happens before the menu shows: the delegate fills it, then it is validated.
     void menuWillOpen();
-    // Sends the item's action when it is enabled; false otherwise or when nobody takes it.
+    // Sends the item's action when it is enabled (posting kMenuWillSendActionNotification first); false
+    // otherwise or when nobody takes it.
     bool performActionForItemAtIndex(int index);
     // The enabled item of this menu or its submenus with that key and exactly those modifiers, after
     // validation, performed; false when none.
@@ -171,3 +177,5 @@ void setContextMenuPresenter(ContextMenuPresenter presenter);
 bool popUpContextMenu(const std::shared_ptr<Menu>& menu, void* view);
 
 } // namespace platform
+
+inline constexpr const char* NSMenuWillSendActionNotification = platform::kMenuWillSendActionNotification;

@@ -504,6 +504,33 @@ int View::addTrackingRect(Rect rect, Responder* owner, void* userData, bool assu
     return tag;
 }
 
+int View::addToolTipRect(Rect rect, ToolTipOwner* owner, void* userData)
+{
+    const int tag = m_nextTag++;
+    m_toolTipRects.push_back({tag, rect, owner, userData});
+    return tag;
+}
+
+void View::removeToolTip(int tag)
+{
+    std::erase_if(m_toolTipRects, [tag](const ToolTipRect& t) { return t.tag == tag; });
+}
+
+void View::removeAllToolTips()
+{
+    m_toolTipRects.clear();
+}
+
+String View::toolTipAtPoint(Point point)
+{
+    for (auto it = m_toolTipRects.rbegin(); it != m_toolTipRects.rend(); ++it)
+    {
+        if (it->owner != nullptr && it->rect.contains(point))
+            return it->owner->stringForToolTip(*this, it->tag, point, it->userData);
+    }
+    return m_toolTip;
+}
+
 void View::removeTrackingRect(int tag)
 {
     std::erase_if(m_tracking, [tag](const TrackingRect& t) { return t.tag == tag; });
@@ -545,6 +572,27 @@ void Button::setImage(std::shared_ptr<Image> image)
     setNeedsDisplay(true);
 }
 
+void Button::setState(int state)
+{
+    // Without the mixed state, any state that is not off reads as on.
+    const int held = state == 0 ? 0 : (state < 0 && m_bAllowsMixedState ? -1 : 1);
+    if (held != m_state)
+        setNeedsDisplay(true);
+    m_state = held;
+}
+
+void Button::setAllowsMixedState(bool allows)
+{
+    m_bAllowsMixedState = allows;
+    if (!allows && m_state < 0)
+        setState(1);
+}
+
+int Button::nextState() const
+{
+    return m_state == 1 ? 0 : 1;
+}
+
 void Button::mouseDown(const Event& event)
 {
     if (!m_bEnabled)
@@ -566,7 +614,7 @@ void Button::mouseUp(const Event& event)
         return;
     // Check boxes and push-on/push-off buttons change state before they act (Cocoa's types 3 and 1).
     if (m_buttonType == 1 || m_buttonType == 3)
-        m_state = m_state == 0 ? 1 : 0;
+        setState(nextState());
     if (!m_action.empty())
         sendAction(m_action, m_pTarget, this);
 }
@@ -590,7 +638,15 @@ void Button::drawRect(Rect)
         cairo_set_source_rgb(cr, grey, grey, grey);
         cairo_set_line_width(cr, 1.0);
         cairo_stroke(cr);
-        if (m_state != 0)
+        if (m_state < 0)
+        {
+            // Mixed: a bar across the middle.
+            cairo_set_line_width(cr, 2.0);
+            cairo_move_to(cr, b.x + 4.0, y + side / 2.0);
+            cairo_line_to(cr, b.x + side - 2.0, y + side / 2.0);
+            cairo_stroke(cr);
+        }
+        else if (m_state != 0)
         {
             // y is up in a plain view: the tick goes down, then up to the right.
             cairo_set_line_width(cr, 2.0);

@@ -16,6 +16,7 @@
 #include "platform/event.h"
 #include "platform/geometry.h"
 #include "platform/responder.h"
+#include "platform/string.h"
 
 typedef struct _cairo cairo_t;
 
@@ -41,6 +42,14 @@ class Cursor;
 // Outlines the rectangle one point wide inside its edge, in the colour, in the drawing context of the
 // view being drawn; nothing outside drawing.
 void frameRect(Rect rect, double red, double green, double blue);
+
+// Answers the text of a tool-tip rectangle it registered with a view.
+class ToolTipOwner
+{
+public:
+    virtual ~ToolTipOwner() = default;
+    virtual String stringForToolTip(View& view, int tag, Point point, void* userData) = 0;
+};
 
 // The root of objects that answer selectors given as text.
 class Object
@@ -157,6 +166,19 @@ public:
     // What an action method asks its sender: the control's own tag, unless it has items to choose.
     virtual int tagOfSelectedItem() const { return m_tag; }
 
+    // ---- tool tips: one for the whole view, and rectangles (view coordinates) whose owner answers
+    // the text when asked.
+    const String& toolTip() const { return m_toolTip; }
+    void setToolTip(const String& toolTip) { m_toolTip = toolTip; }
+    // Answers the tag that removes it.
+    int addToolTipRect(Rect rect, ToolTipOwner* owner, void* userData);
+    void removeToolTip(int tag);
+    void removeAllToolTips();
+    int toolTipRectCount() const { return static_cast<int>(m_toolTipRects.size()); }
+    // The text shown at a point of the view: the last rectangle added that holds it, else the view's
+    // own tool tip.
+    String toolTipAtPoint(Point point);
+
     // ---- printing (platform/printing.h): what a print operation asks the view it prints.
     // True when the view lays out its own pages (the range, and rectForPage for each); false lets
     // the operation cut the bounds into pages.
@@ -235,6 +257,15 @@ private:
     std::unique_ptr<ViewPeer> m_peer;
     std::vector<CursorRect> m_cursorRects;
     std::vector<TrackingRect> m_tracking;
+    struct ToolTipRect
+    {
+        int tag;
+        Rect rect;
+        ToolTipOwner* owner;
+        void* userData;
+    };
+    std::vector<ToolTipRect> m_toolTipRects;
+    String m_toolTip;
     int m_nextTag = 1;
     int m_tag = 0;
     unsigned m_autoresizingMask = kViewNotSizable;
@@ -254,8 +285,15 @@ public:
     using View::View;
     const std::string& title() const { return m_title; }
     void setTitle(std::string title) { m_title = std::move(title); }
+    // 1 on, 0 off, -1 mixed (only while mixed is allowed; otherwise -1 reads as on).
     int state() const { return m_state; }
-    void setState(int state) { m_state = state; }
+    void setState(int state);
+    // A check box that may show the mixed state. The user never picks mixed: a click on a mixed box
+    // turns it on, on turns off, off turns on.
+    bool allowsMixedState() const { return m_bAllowsMixedState; }
+    void setAllowsMixedState(bool allows);
+    // The state a click gives.
+    int nextState() const;
     const std::shared_ptr<Image>& image() const { return m_image; }
     void setImage(std::shared_ptr<Image> image);
     Responder* target() const { return m_pTarget; }
@@ -292,6 +330,7 @@ private:
     int m_bezelStyle = 1;
     bool m_bBordered = true;
     int m_imagePosition = 0;
+    bool m_bAllowsMixedState = false;
     bool m_bHighlighted = false;
     bool m_bTracking = false;
     bool m_bEnabled = true;
