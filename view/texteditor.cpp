@@ -15,9 +15,6 @@
 namespace
 {
 
-// What the platform's menus post before an item's action is sent; its "MenuItem" is the item.
-constexpr const char* kMenuWillSendAction = "NSMenuWillSendActionNotification";
-constexpr const char* kMenuItemKey = "MenuItem";
 constexpr platform::Rect kStartFrame{0.0, 0.0, 10.0, 14.0};
 
 // The editor's borderless panel: Escape cancels the edit as its key comes up.
@@ -85,7 +82,7 @@ bool IsInMainMenu(const platform::Menu* pMenu)
 
 const platform::MenuItem* MenuItemOf(const platform::Notification& notification)
 {
-    const auto found = notification.userInfo.find(kMenuItemKey);
+    const auto found = notification.userInfo.find(platform::kMenuItemKey);
     if (found == notification.userInfo.end())
         return nullptr;
     const std::any& value = found->second;
@@ -197,7 +194,7 @@ void TextEditor::startEditing(const platform::String* text, platform::Point at,
     {
         platform::NotificationCenter::defaultCenter().addObserver(
             this, [this](const platform::Notification& notification) { onMenuAction(notification); },
-            kMenuWillSendAction);
+            platform::kMenuWillSendActionNotification);
         m_bObservingMenus = true;
     }
 }
@@ -228,7 +225,8 @@ void TextEditor::finishEditing(bool accepted)
     setActiveEditor(nullptr);
     if (m_bObservingMenus)
     {
-        platform::NotificationCenter::defaultCenter().removeObserver(this, kMenuWillSendAction);
+        platform::NotificationCenter::defaultCenter().removeObserver(
+            this, platform::kMenuWillSendActionNotification);
         m_bObservingMenus = false;
     }
     if (m_pWindow)

@@ -229,12 +229,11 @@ TEST_F(TextEditorTest, MainMenuCommandsOtherThanCopyAndPasteAcceptTheEditFirst)
     std::shared_ptr<platform::MenuItem> outside =
         context->addItemWithTitle(String(u"Erase"), "erase:", String());
 
+    // Chosen as the user chooses: the menu posts its notice, then sends the action.
     auto choose = [](const std::shared_ptr<platform::MenuItem>& item)
     {
-        std::map<std::string, std::any> info;
-        info["MenuItem"] = item.get();
-        platform::NotificationCenter::defaultCenter().postNotificationName("NSMenuWillSendActionNotification",
-                                                                           item->menu(), info);
+        platform::Menu* menu = item->menu();
+        menu->performActionForItemAtIndex(menu->indexOfItem(item.get()));
     };
     const String start(u"Door");
     editor.startEditing(&start, {10.0, 10.0}, font, 0, 0, true, &delegate);
