@@ -20,6 +20,7 @@
 #include "platform/view.h"
 #include "platform/window.h"
 #include "view/document/kvrnotificationcenter.h"
+#include "view/texteditor.h"
 
 namespace
 {
@@ -52,7 +53,12 @@ std::optional<CString> RunPageNameEditor(const CString& name, platform::Point at
 {
     if (PageNameEditor())
         return PageNameEditor()(name, at, font);
-    return std::nullopt;
+    const platform::String text(static_cast<LPCTSTR>(name));
+    const std::optional<platform::String> edited =
+        TextEditor::sharedTextEditor()->runModalWithText(&text, at, font, 0, 0, false);
+    if (!edited)
+        return std::nullopt;
+    return CString(*edited);
 }
 
 } // namespace

@@ -209,7 +209,7 @@ private:
     platform::TabViewItem* m_pCmTabViewItem = nullptr;
 };
 
-// The editor a rename runs, in place of the shared text editor (tests); empty: the shared one, modal
+// The editor a rename runs in place of the shared text editor (tests); empty: the shared one, modal
 // and single-line, with the scene's name at a screen point in the row's font. Nothing when the user
 // cancels.
 using PageNameEditorFunction = std::function<std::optional<CString>(

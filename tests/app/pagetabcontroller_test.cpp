@@ -34,6 +34,7 @@
 #include "platform/window.h"
 #include "tests/support/document_helpers.h"
 #include "tests/support/modeltesting.h"
+#include "view/texteditor.h"
 #include "view/toolmanager.h"
 
 namespace
@@ -398,6 +399,45 @@ TEST_F(PageTabControllerTest, RenamingTakesTheEditorsTextAndACancelChangesNothin
     answer.reset();
     m_pTabs->renamePage(nullptr);
     EXPECT_EQ(names, (std::vector<std::string>{"Hall", "Lobby"}));
+    EXPECT_EQ(platform::String(static_cast<LPCTSTR>(pPage->GetName())).utf8(), "Lobby");
+}
+
+// Without a stand-in the shared text editor runs modally: Return takes the typed name, Escape nothing.
+TEST_F(PageTabControllerTest, RenamingRunsTheSharedEditorModally)
+{
+    AddScene(u"Hall");
+    CKorvantaPage* pPage = Pages()->GetPage(0);
+    DrawRow();
+    platform::RunLoop& loop = platform::RunLoop::main();
+    auto typeWhileModal = [&loop](std::u16string typed)
+    {
+        loop.performAfterDelay(
+            0.0,
+            [typed]
+            {
+                platform::Window* pEditor = TextEditor::sharedTextEditor()->window();
+                for (char16_t c : typed)
+                {
+                    const platform::String key(std::u16string(1, c));
+                    for (auto type : {platform::Event::Type::KeyDown, platform::Event::Type::KeyUp})
+                        pEditor->sendEvent(
+                            platform::Event::keyEvent(type, {}, 0, 0.0, pEditor, key, key, false, 0));
+                }
+            },
+            platform::kModalPanelRunLoopMode);
+        loop.performAfterDelay(
+            5.0, [] { platform::stopModalWithCode(platform::kModalResponseAbort); },
+            platform::kModalPanelRunLoopMode);
+    };
+    Click(TabMiddle(0), true);
+    typeWhileModal(u"Lobby\r");
+    m_pTabs->renamePage(nullptr);
+    EXPECT_EQ(platform::String(static_cast<LPCTSTR>(pPage->GetName())).utf8(), "Lobby");
+    EXPECT_EQ(Labels(), std::vector<std::string>{"Lobby"});
+
+    Click(TabMiddle(0), true);
+    typeWhileModal(u"Porch\x1b");
+    m_pTabs->renamePage(nullptr);
     EXPECT_EQ(platform::String(static_cast<LPCTSTR>(pPage->GetName())).utf8(), "Lobby");
 }
 
