@@ -9,6 +9,7 @@
 #include "app/korvantaglview.h"
 #include "app/mackorvantaview.h"
 #include "app/mainframesize.h"
+#include "app/panelclasses.h"
 #include "foundation/cexception.h"
 #include "foundation/msgbox.h"
 #include "model/root/activeview.h"
@@ -39,6 +40,16 @@ constexpr unsigned kKeyFlagsMask = platform::kShiftKeyMask | platform::kControlK
                                    platform::kNumericPadKeyMask;
 constexpr unsigned kModifierOrder[] = {platform::kShiftKeyMask, platform::kControlKeyMask,
                                        platform::kAlternateKeyMask, platform::kCommandKeyMask};
+
+// Whether the window's scene tabs take their row; false without a tab controller.
+bool TabRowShown(PanelObject* pTabs)
+{
+    if (pTabs == nullptr)
+        return false;
+    const std::any answer = pTabs->perform("areTabsShown", {});
+    const bool* pShown = std::any_cast<bool>(&answer);
+    return pShown != nullptr && *pShown;
+}
 
 platform::Color DarkGrey()
 {
@@ -160,7 +171,12 @@ public:
                                                                            &window);
     }
     void windowDidBecomeKey(platform::Window&) override { m_controller.windowDidBecomeKey(); }
-    void windowDidResize(platform::Window&) override { m_controller.windowDidResize(); }
+    void windowDidResize(platform::Window& window) override
+    {
+        m_controller.windowDidResize();
+        platform::NotificationCenter::defaultCenter().postNotificationName("NSWindowDidResizeNotification",
+                                                                           &window);
+    }
     bool windowShouldClose(platform::Window& window) override
     {
         // An edited document asks first; the window closes once the user let it.
@@ -247,6 +263,8 @@ KorvantaController::~KorvantaController()
         platform::RunLoop::main().cancelTimer(m_vcbCharInputTimer);
     stopIndicators();
     platform::NotificationCenter::defaultCenter().removeObserver(this);
+    // The scene tabs' row leaves the window before the window goes.
+    m_pPageTabController.reset();
     if (m_pWindow)
     {
         m_pWindow->setDelegate(nullptr);
@@ -361,8 +379,12 @@ void KorvantaController::layoutStatusBar()
     if (m_pProgressBar)
         m_pProgressBar->setFrame(platform::Rect{labelX, y, kLabelWidth + kValueWidth, kFieldHeight});
     if (m_pMainView != nullptr)
+    {
+        // The scene tabs, while shown, keep the top row of the window.
+        const double tabs = TabRowShown(m_pPageTabController.get()) ? kTabRowHeight : 0.0;
         m_pMainView->setFrame(platform::Rect{0, kStatusBarHeight, content.width,
-                                             std::max(content.height - kStatusBarHeight, 1.0)});
+                                             std::max(content.height - kStatusBarHeight - tabs, 1.0)});
+    }
 }
 
 void KorvantaController::showWindow()
@@ -418,6 +440,12 @@ void KorvantaController::awakeFromNib()
 
 void KorvantaController::windowDidLoad()
 {
+    // The scene tabs take the row above the view, or leave it to the view for a model without scenes.
+    if (PanelObject* pTabs = pageTabController())
+    {
+        pTabs->perform("setController:", {this});
+        pTabs->perform("setView:", {GetMacView()});
+    }
     if (FirstWindowPending())
     {
         FirstWindowPending() = false;
@@ -590,6 +618,8 @@ void KorvantaController::windowWillClose()
     }
     forgetActiveViews();
     stopIndicators();
+    if (m_pPageTabController)
+        m_pPageTabController->perform("setView:", {static_cast<CMacKorvantaView*>(nullptr)});
     platform::NotificationCenter::defaultCenter().removeObserver(this);
 }
 

@@ -55,6 +55,8 @@ public:
     static constexpr double kViewWidth = 640.0;
     static constexpr double kViewHeight = 480.0;
     static constexpr double kStatusBarHeight = 22.0;
+    // The row of scene tabs above the GL view, while the model has scenes.
+    static constexpr double kTabRowHeight = 25.0;
     // The window never gets narrower than this.
     static constexpr double kMinimumWidth = 365.0;
     // Command id of the orbit tool selected when a window becomes main with no tool active.

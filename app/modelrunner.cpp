@@ -13,6 +13,7 @@
 #include "app/documentcontroller.h"
 #include "app/korvantadocument.h"
 #include "app/pagepanelcontroller.h"
+#include "app/pagetabcontroller.h"
 #include "app/pluginmanager.h"
 #include "app/printcommand.h"
 #include "app/snapshot.h"
@@ -194,6 +195,8 @@ int RunApplication(const std::vector<std::string>& paths, bool bDisplay, std::os
     }
     KorvantaAppDelegate delegate;
     application.setDelegate(&delegate);
+    // The scene tabs of every model window.
+    RegisterPageTabController();
     // The tool palette comes back when it was shown as the program last ended.
     delegate.setStartupHook("toolPalette", [] { ToolPaletteController::restore(); });
     // The settings inspectors answer the application's menus by their class names.

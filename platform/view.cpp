@@ -668,4 +668,17 @@ void Button::drawRect(Rect)
                              size.width, size.height});
 }
 
+void frameRect(Rect rect, double red, double green, double blue)
+{
+    cairo_t* cairo = View::drawingContext();
+    if (cairo == nullptr)
+        return;
+    cairo_save(cairo);
+    cairo_set_source_rgb(cairo, red, green, blue);
+    cairo_set_line_width(cairo, 1.0);
+    cairo_rectangle(cairo, rect.x + 0.5, rect.y + 0.5, rect.width - 1.0, rect.height - 1.0);
+    cairo_stroke(cairo);
+    cairo_restore(cairo);
+}
+
 } // namespace platform

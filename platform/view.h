@@ -39,6 +39,10 @@ class ViewPeer;
 class Window;
 class Cursor;
 
+// Outlines the rectangle one point wide inside its edge, in the colour, in the drawing context of the
+// view being drawn; nothing outside drawing.
+void frameRect(Rect rect, double red, double green, double blue);
+
 // Answers the text of a tool-tip rectangle it registered with a view.
 class ToolTipOwner
 {

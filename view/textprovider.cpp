@@ -1,61 +1,98 @@
 #include "view/textprovider.h"
 
-#include <memory>
-
 #include "foundation/notificationcenter.h"
+#include "model/text/font.h"
+#include "platform/log.h"
+#include "platform/view.h"
+#include "platform/window.h"
+#include "view/document/shellservices.h"
+#include "viewapi/isketchview.h"
+
+using tavrel::geometry::CPoint3d;
 
 namespace
 {
 
-std::unique_ptr<CTextProvider>& ProviderSlot()
-{
-    static std::unique_ptr<CTextProvider> s_pProvider;
-    return s_pProvider;
-}
-
-// The provider before the current one: a new edit may start while the last one still posts its end.
-std::unique_ptr<CTextProvider>& RetiredProviderSlot()
-{
-    static std::unique_ptr<CTextProvider> s_pProvider;
-    return s_pProvider;
-}
+constexpr const char* kEndEditing = "EndEditingNotificaiton";
+constexpr const char* kCancelEditing = "CancelEditingNotificaiton";
 
 } // namespace
 
-void CTextProvider::Start(ISketchView* pView, const tavrel::geometry::CPoint3d& point, int x, int y,
-                          const CString& text, CKvFont* pFont, bool bTextEntity, int flag)
+platform::Point ScreenPointForEditing(ISketchView* pView, const CPoint3d& point)
 {
-    m_pView = pView;
-    m_point = point;
-    m_x = x;
-    m_y = y;
+    CPoint3d projected;
+    if (pView != nullptr)
+        pView->ModelToScreen(point, &projected);
+    const int x = static_cast<int>(projected.m_x + 0.5);
+    const int y = static_cast<int>(projected.m_y + 0.5);
+    platform::View* pPlatformView = ResolvePlatformView(pView);
+    if (pPlatformView == nullptr)
+    {
+        platform::logLine("cannot convert point to screen");
+        return {static_cast<double>(x), static_cast<double>(y)};
+    }
+    // View pixels run down from the top; the screen's coordinates up from the bottom.
+    const double viewY = pPlatformView->isFlipped() ? y : pPlatformView->frame().height - y;
+    const platform::Point inWindow =
+        pPlatformView->convertPointToView({static_cast<double>(x), viewY}, nullptr);
+    platform::Window* pWindow = pPlatformView->window();
+    return pWindow != nullptr ? pWindow->convertBaseToScreen(inWindow) : inWindow;
+}
+
+std::shared_ptr<const platform::Font> PlatformFontForEditing(ISketchView* pView, const CPoint3d& point,
+                                                             const CKvFont* pFont)
+{
+    if (pFont == nullptr)
+        return nullptr;
+    return platform::findFont(pFont->GetFaceName().ToUTF8(), pFont->IsBold(), pFont->IsItalic(),
+                              pFont->GetDisplayPixelSize(pView, point));
+}
+
+bool CTextProvider::StartEditing(ISketchView* pView, const CPoint3d& point, int justification, int alignment,
+                                 const CString& text, CKvFont* pFont, bool bMultiline)
+{
     m_text = text;
-    m_pFont = pFont;
-    m_bTextEntity = bTextEntity;
-    m_flag = flag;
-    m_bStarted = true;
+    const platform::Point at = ScreenPointForEditing(pView, point);
+    const std::shared_ptr<const platform::Font> font = PlatformFontForEditing(pView, point, pFont);
+    const platform::String shown = m_text.GetNSString();
+    TextEditor::sharedTextEditor()->startEditing(&shown, at, font, justification, alignment, bMultiline,
+                                                 this);
+    return true;
 }
 
-void CTextProvider::End()
+bool CTextProvider::EditModal(ISketchView* pView, const CPoint3d& point, int justification, int alignment,
+                              CString& text, CKvFont* pFont, bool bMultiline)
 {
-    m_bStarted = false;
-    CNotificationCenter::GetInstance()->PostNotification("EndEditingNotificaiton", this);
+    TextEditor* pEditor = TextEditor::sharedTextEditor();
+    if (pEditor == nullptr)
+        return true;
+    const platform::Point at = ScreenPointForEditing(pView, point);
+    const std::shared_ptr<const platform::Font> font = PlatformFontForEditing(pView, point, pFont);
+    const platform::String shown = text.GetNSString();
+    const std::optional<platform::String> answer =
+        pEditor->runModalWithText(&shown, at, font, justification, alignment, bMultiline);
+    if (!answer)
+        return false;
+    text = CString(*answer);
+    return true;
 }
 
-void CTextProvider::Cancel()
+void CTextProvider::OnEndEditing(TextEditor* pSender)
 {
-    m_bStarted = false;
-    CNotificationCenter::GetInstance()->PostNotification("CancelEditingNotificaiton", nullptr);
+    if (pSender != nullptr)
+        m_text = CString(pSender->string());
+    CNotificationCenter::GetInstance()->PostNotification(kEndEditing, static_cast<IUserText*>(this));
+    delete this;
 }
 
-CTextProvider* CreateTextProvider()
+void CTextProvider::OnCancelEditing(TextEditor*)
 {
-    RetiredProviderSlot() = std::move(ProviderSlot());
-    ProviderSlot() = std::make_unique<CTextProvider>();
-    return ProviderSlot().get();
+    m_text.Empty();
+    CNotificationCenter::GetInstance()->PostNotification(kCancelEditing, static_cast<IUserText*>(this));
+    delete this;
 }
 
-CTextProvider* GetCurrentTextProvider()
+IUserText* CreateUserText()
 {
-    return ProviderSlot().get();
+    return new CTextProvider();
 }

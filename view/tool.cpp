@@ -432,15 +432,16 @@ void CTool::EditText(CText* pText, ISketchView* pView, int flag)
     if (pText == nullptr || pView == nullptr)
         return;
     m_pEditText = pText;
-    const CPoint3d point = pText->GetTextAnchor(pView);
-    int x = 0;
-    int y = 0;
-    pText->GetScreenPosition(pView, x, y);
+    // The model's anchor code places the editor; its justification aligns the lines.
+    CPoint3d points[4];
+    int anchorCode = 0;
+    int lines = 0;
+    pText->ComputeLeaderPoints(pView, points, anchorCode, lines);
     CString text = pText->GetText();
     if (text.IsEmpty())
         text = u"Text";
-    CTextProvider* pProvider = CreateTextProvider();
-    pProvider->Start(pView, point, x, y, text, pText->GetFont(), true, flag);
+    IUserText* pUserText = CreateUserText();
+    pUserText->StartEditing(pView, points[3], anchorCode, lines, text, pText->GetFont(), true);
     m_bEditingText = true;
 }
 
@@ -449,18 +450,15 @@ void CTool::EditDimensionText(CDimension* pDimension, ISketchView* pView, int fl
     if (pDimension == nullptr || pView == nullptr)
         return;
     CPoint3d point;
-    int alignment = 0;
-    int justification = 0;
-    pDimension->GetTextPlacement(pView, point, alignment, justification);
-    CPoint3d screen;
-    pView->ModelToScreen(point, &screen);
+    int anchorCode = 0;
+    int lines = 0;
+    pDimension->GetTextPlacement(pView, point, anchorCode, lines);
     int noPlaceholder = 0;
     const CString text = pDimension->GetDisplayText(pView, &noPlaceholder);
     CDimensionStyle* pStyle = pDimension->GetDimensionStyle();
     CKvFont* pFont = pStyle != nullptr ? pStyle->GetFont() : pDimension->GetFont();
-    CTextProvider* pProvider = CreateTextProvider();
-    pProvider->Start(pView, point, static_cast<int>(screen.m_x), static_cast<int>(screen.m_y), text, pFont,
-                     false, flag);
+    IUserText* pUserText = CreateUserText();
+    pUserText->StartEditing(pView, point, anchorCode, lines, text, pFont, false);
     m_pEditDimension = pDimension;
     m_bEditingText = true;
 }
@@ -478,7 +476,7 @@ void CTool::OnNotify(const char* name, void* data)
             AfxAssertFailedLine(kToolSource, 1219, "0");
             return;
         }
-        const CString text = static_cast<CTextProvider*>(data)->GetText();
+        const CString text = static_cast<IUserText*>(data)->GetText();
         CUndoManager* pUndo = GetUndoManager();
         if (m_pEditText != nullptr)
         {

@@ -3,11 +3,13 @@
 #include "platform/aboutpanel.h"
 #include "platform/alert.h"
 #include "platform/filepanel.h"
+#include "platform/fontpanel.h"
 #include "platform/pasteboard.h"
 #include "platform/printing.h"
 #include "platform/qt/qtaboutpanel.h"
 #include "platform/qt/qtclipboard.h"
 #include "platform/qt/qtdialogs.h"
+#include "platform/qt/qtfontpanel.h"
 #include "platform/qt/qtpeers.h"
 #include "platform/qt/qtprintpanel.h"
 #include "platform/window.h"
@@ -23,6 +25,7 @@ void installQtServices()
                      { return window ? qt::widgetOfWindowPeer(window->peer()) : nullptr; });
     installQtPrintPanel();
     installQtAboutPanel();
+    installQtFontPanel();
 }
 
 void uninstallQtServices()
@@ -32,6 +35,7 @@ void uninstallQtServices()
     setFilePanelPresenter(nullptr);
     setPrintPanelPresenter(nullptr);
     setAboutPanelPresenter(nullptr);
+    FontManager::setPeerFactory(nullptr);
 }
 
 } // namespace platform

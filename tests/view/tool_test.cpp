@@ -5,13 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "view/document/shellservices.h"
-#include "view/textprovider.h"
-#include "view/toolmanager.h"
 #include "model/root/korvantamodel.h"
 #include "model/text/text.h"
 #include "model/undo/undomanager.h"
+#include "platform/event.h"
+#include "platform/window.h"
 #include "tests/support/recordingview_helpers.h"
+#include "view/document/shellservices.h"
+#include "view/texteditor.h"
+#include "view/textprovider.h"
+#include "view/toolmanager.h"
 
 namespace
 {
@@ -135,6 +138,23 @@ TEST_F(ToolTest, TipsTakeTheirKindsAndAnEmptyTextHides)
     EXPECT_EQ(hidden[1].args, "0");
 }
 
+// The user types into the shared in-place editor through its window, as the keys arrive.
+void PressKey(char16_t key)
+{
+    platform::Window* pWindow = TextEditor::sharedTextEditor()->window();
+    const platform::String characters(std::u16string(1, key));
+    pWindow->sendEvent(platform::Event::keyEvent(platform::Event::Type::KeyDown, {}, 0, 0.0, pWindow,
+                                                 characters, characters, false, 0));
+    pWindow->sendEvent(platform::Event::keyEvent(platform::Event::Type::KeyUp, {}, 0, 0.0, pWindow,
+                                                 characters, characters, false, 0));
+}
+
+void TypeKeys(std::u16string_view keys)
+{
+    for (char16_t key : keys)
+        PressKey(key);
+}
+
 TEST_F(ToolTest, EndingAnEditOfAnEmptyLabelWithNothingWritesNothing)
 {
     auto* pModel = new CKorvantaModel();
@@ -147,28 +167,37 @@ TEST_F(ToolTest, EndingAnEditOfAnEmptyLabelWithNothingWritesNothing)
     auto* pText = new CText;
     pUndo->CommitOperation(0);
     const int operations = pUndo->GetUndoStackSize();
+    TextEditor* pEditor = TextEditor::sharedTextEditor();
+
+    // An empty label opens as "Text", all of it selected: Delete empties it, an empty line ends it.
     tool.EditText(pText, &view, 0);
     ASSERT_TRUE(tool.IsEditingText());
-    CTextProvider* pProvider = GetCurrentTextProvider();
-    ASSERT_NE(pProvider, nullptr);
-    EXPECT_EQ(pProvider->GetText(), CString(u"Text"));
-    pProvider->SetText(CString());
-    pProvider->End();
+    ASSERT_NE(pEditor->delegate(), nullptr);
+    EXPECT_TRUE(pEditor->window()->isVisible());
+    EXPECT_EQ(pEditor->window()->level(), platform::kStatusWindowLevel);
+    EXPECT_EQ(pEditor->string(), platform::String(u"Text"));
+    EXPECT_EQ(pEditor->textView()->selectedRange(), (platform::TextRange{0, 4}));
+    TypeKeys(u"\x7f\r\r");
     EXPECT_FALSE(tool.IsEditingText());
+    EXPECT_FALSE(pEditor->window()->isVisible());
     EXPECT_TRUE(pText->GetText().IsEmpty());
 
+    // Texts take several lines: one Return starts a line, a second one ends the edit.
     tool.EditText(pText, &view, 0);
-    GetCurrentTextProvider()->SetText(CString(u"Door"));
-    GetCurrentTextProvider()->End();
-    EXPECT_EQ(pText->GetText(), CString(u"Door"));
-
-    tool.EditText(pText, &view, 0);
-    GetCurrentTextProvider()->SetText(CString(u"Window"));
-    GetCurrentTextProvider()->Cancel();
+    TypeKeys(u"Door\r");
+    EXPECT_TRUE(tool.IsEditingText());
+    TypeKeys(u"Left\r\r");
     EXPECT_FALSE(tool.IsEditingText());
-    EXPECT_EQ(pText->GetText(), CString(u"Door"));
-    // Only the one label that changed made an undoable operation.
+    EXPECT_EQ(pText->GetText(), CString(u"Door\nLeft"));
+
+    // Escape cancels as it comes up; nothing is written.
+    tool.EditText(pText, &view, 0);
+    TypeKeys(u"Window\x1b");
+    EXPECT_FALSE(tool.IsEditingText());
+    EXPECT_EQ(pText->GetText(), CString(u"Door\nLeft"));
+    // Only the one label that changed made an undoable operation, named for texts.
     EXPECT_EQ(pUndo->GetUndoStackSize(), operations + 1);
+    EXPECT_EQ(pUndo->GetUndoNameId(), 20095u);
     delete pText;
     CKorvantaModel::SetActiveModel(nullptr);
     pModel->Release();

@@ -142,6 +142,11 @@ void SetPlatformViewResolver(PlatformViewResolver resolver)
     g_platformViewResolver = resolver;
 }
 
+platform::View* ResolvePlatformView(ISketchView* pView)
+{
+    return g_platformViewResolver != nullptr && pView != nullptr ? g_platformViewResolver(pView) : nullptr;
+}
+
 void BeginSelectionRectangle(ISketchView* pView, int x, int y)
 {
     if (pView == nullptr)

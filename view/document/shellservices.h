@@ -88,6 +88,8 @@ void EndSelectionRectangle();
 // rectangle is only kept in the state.
 using PlatformViewResolver = platform::View* (*)(ISketchView* pView);
 void SetPlatformViewResolver(PlatformViewResolver resolver);
+// The platform view of a sketch view through the installed resolver; null without one.
+platform::View* ResolvePlatformView(ISketchView* pView);
 
 // Where a floating window moved near the visible frame's edges goes: onto a left or right edge
 // between 0.5 and 6 points away (the right one wins), and with its top onto the visible top when

@@ -1,0 +1,247 @@
+// Scene tabs in a model window on an X server: a model with two scenes, one looking at the red front of
+// a box and one at its blue back, opens with the tab row above the view; a click on the second tab,
+// given to the row's peer as the window system would, shows the back.
+#include <gtest/gtest.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QWidget>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <unistd.h>
+
+#include "app/documentcontroller.h"
+#include "app/korvantacontroller.h"
+#include "app/korvantadocument.h"
+#include "app/korvantaglview.h"
+#include "app/mackorvantaview.h"
+#include "app/modelrunner.h"
+#include "app/pagetabcontroller.h"
+#include "foundation/color.h"
+#include "foundation/ustring.h"
+#include "geometry/plane.h"
+#include "geometry/point3d.h"
+#include "model/components/component.h"
+#include "model/materials/material.h"
+#include "model/materials/materialmanager.h"
+#include "model/options/renderingoptions.h"
+#include "model/root/korvantamodel.h"
+#include "model/scenes/camera.h"
+#include "model/scenes/pagelist.h"
+#include "model/scenes/viewpage.h"
+#include "model/topology/edge.h"
+#include "model/topology/face.h"
+#include "model/topology/vertex.h"
+#include "model/undo/undomanager.h"
+#include "platform/application.h"
+#include "platform/defaults.h"
+#include "platform/qt/qtpeers.h"
+#include "platform/runloop.h"
+
+namespace fs = std::filesystem;
+using tavrel::geometry::CPlane;
+using tavrel::geometry::CPoint3d;
+using tavrel::geometry::CUnitVector3d;
+
+namespace
+{
+
+constexpr double kBoxSide = 1000.0 / 25.4; // one metre in inches
+
+CMaterial* AddColour(CComponent* pRoot, const char16_t* name, int r, int g, int b)
+{
+    auto* pMaterial = new CMaterial;
+    pMaterial->SetName(name);
+    pMaterial->SetColor(tavrel::utils::CColor(r, g, b, 255));
+    pRoot->GetMaterialManager()->AddMaterial(pMaterial);
+    return pMaterial;
+}
+
+// A box of one metre, its front (y = 0) red and its back blue; sky and ground off. Scene "Front" looks at
+// the front, scene "Back" at the back, neither with a transition; the model's camera is the front one.
+bool WriteTwoSceneBox(const fs::path& path)
+{
+    auto* pModel = new CKorvantaModel(true);
+    CKorvantaModel* pPrevious = CKorvantaModel::SetActiveModel(pModel);
+    {
+        CUndoSuspend suspend(true);
+        CComponent* pRoot = pModel->GetRootComponent();
+        CMaterial* pRed = AddColour(pRoot, u"Red", 255, 0, 0);
+        CMaterial* pBlue = AddColour(pRoot, u"Blue", 0, 0, 255);
+        std::map<std::tuple<double, double, double>, CVertex*> vertices;
+        std::map<std::pair<CVertex*, CVertex*>, CEdge*> edges;
+        auto vertex = [&](const CPoint3d& p)
+        {
+            CVertex*& pVertex = vertices[{p.m_x, p.m_y, p.m_z}];
+            if (pVertex == nullptr)
+                pVertex = new CVertex(p);
+            return pVertex;
+        };
+        auto face = [&](std::vector<CPoint3d> corners, const CPlane& plane, CMaterial* pMaterial)
+        {
+            std::vector<CEdge*> loop;
+            for (size_t i = 0; i < corners.size(); ++i)
+            {
+                CVertex* pA = vertex(corners[i]);
+                CVertex* pB = vertex(corners[(i + 1) % corners.size()]);
+                CEdge*& pEdge = edges[{std::min(pA, pB), std::max(pA, pB)}];
+                if (pEdge == nullptr)
+                {
+                    pEdge = new CEdge(pA, pB, false);
+                    pRoot->AddEntity(pEdge);
+                }
+                loop.push_back(pEdge);
+            }
+            auto* pFace = new CFace(static_cast<int>(loop.size()), loop.data(), plane);
+            pRoot->AddEntity(pFace);
+            if (pMaterial != nullptr)
+                pFace->SetMaterial(pMaterial);
+        };
+        const double s = kBoxSide;
+        face({{0, 0, 0}, {s, 0, 0}, {s, 0, s}, {0, 0, s}}, CPlane(0, -1, 0, 0), pRed);
+        face({{0, s, 0}, {0, s, s}, {s, s, s}, {s, s, 0}}, CPlane(0, 1, 0, -s), pBlue);
+        face({{0, 0, 0}, {0, 0, s}, {0, s, s}, {0, s, 0}}, CPlane(-1, 0, 0, 0), nullptr);
+        face({{s, 0, 0}, {s, s, 0}, {s, s, s}, {s, 0, s}}, CPlane(1, 0, 0, -s), nullptr);
+        face({{0, 0, 0}, {0, s, 0}, {s, s, 0}, {s, 0, 0}}, CPlane(0, 0, -1, 0), nullptr);
+        face({{0, 0, s}, {s, 0, s}, {s, s, s}, {0, s, s}}, CPlane(0, 0, 1, -s), nullptr);
+        pModel->GetRenderingOptions()->SetDrawHorizon(false);
+        pModel->GetRenderingOptions()->SetDrawGround(false);
+        const CPoint3d middle(s / 2, s / 2, s / 2);
+        CCamera front(CPoint3d(s / 2, -3.0 * s, s / 2), middle, CUnitVector3d(0, 0, 1));
+        front.SetPerspective(true);
+        CCamera back(CPoint3d(s / 2, 4.0 * s, s / 2), middle, CUnitVector3d(0, 0, 1));
+        back.SetPerspective(true);
+        CPageList* pPages = pModel->GetPages();
+        for (const auto& [name, camera] : {std::pair{u"Front", front}, std::pair{u"Back", back}})
+        {
+            auto* pPage = new CViewPage(name, u"", kPageCamera);
+            pPage->UpdateFromModel(pModel, &camera, nullptr, kPageCamera, false);
+            pPage->SetTransitionTime(0.0);
+            pPages->InsertPage(pPage, -1);
+        }
+        pPages->SetSelectedPage(pPages->GetPage(0));
+        pModel->SetCamera(front);
+    }
+    const bool bSaved = pModel->SaveFile(ustring(path.string()).c_str());
+    CKorvantaModel::SetActiveModel(pPrevious);
+    pModel->Release();
+    return bSaved;
+}
+
+// The colour at the middle of the GL view, drawn now.
+std::vector<int> CentrePixel(KorvantaGLView* pGLView)
+{
+    const int width = static_cast<int>(pGLView->bounds().width);
+    const int height = static_cast<int>(pGLView->bounds().height);
+    pGLView->setKeepsPresentedFrame(true);
+    if (!pGLView->displayGL())
+        return {};
+    std::vector<unsigned char> rgba(static_cast<size_t>(width) * height * 4);
+    if (!pGLView->readPixels(pGLView->bounds(), rgba.data(), true))
+        return {};
+    const size_t i = (static_cast<size_t>(height / 2) * width + width / 2) * 4;
+    return {rgba[i], rgba[i + 1], rgba[i + 2]};
+}
+
+struct Seen
+{
+    bool bChecked = false;
+    bool bTabsShown = false;
+    std::vector<std::string> labels;
+    double viewHeight = 0.0;
+    double contentHeight = 0.0;
+    std::vector<int> before;
+    std::vector<int> after;
+};
+
+void Look(KorvantaController* pController, Seen& seen)
+{
+    auto* pTabs = dynamic_cast<PageTabController*>(pController->pageTabController());
+    ASSERT_NE(pTabs, nullptr);
+    PageTabView* pRow = pTabs->pageTabs();
+    KorvantaGLView* pGLView = pController->mainView();
+    seen.bChecked = true;
+    seen.bTabsShown = pTabs->areTabsShown();
+    for (int i = 0; i < pRow->numberOfTabViewItems(); ++i)
+        seen.labels.push_back(pRow->tabViewItemAtIndex(i)->label().utf8());
+    seen.viewHeight = pGLView->frame().height;
+    seen.contentHeight = pController->window()->contentView()->bounds().height;
+    seen.before = CentrePixel(pGLView);
+    ASSERT_EQ(pRow->numberOfTabViewItems(), 2);
+
+    // A click in the middle of the second tab, at the row's own widget (y down).
+    QWidget* pWidget = platform::qt::widgetOfViewPeer(pRow->peer());
+    ASSERT_NE(pWidget, nullptr);
+    const platform::Rect tab = pRow->rectOfTabViewItem(1);
+    const QPointF at(tab.x + tab.width / 2.0, pRow->bounds().height - (tab.y + tab.height / 2.0));
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+    {
+        QMouseEvent event(type, at, pWidget->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(pWidget, &event);
+    }
+    seen.after = CentrePixel(pGLView);
+}
+
+} // namespace
+
+TEST(PageTabWindowTest, AClickOnTheSecondTabShowsItsScene)
+{
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+    const fs::path dir = fs::temp_directory_path() / ("kv_pagetabwindow_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path saved = platform::UserDefaults::standard().file();
+    platform::UserDefaults::standard().setFile(dir / "defaults.conf");
+    ASSERT_TRUE(WriteTwoSceneBox(dir / "scenes.kvr"));
+
+    platform::Application::shared().reset();
+    Seen seen;
+    auto& loop = platform::RunLoop::main();
+    loop.reset();
+    std::function<void()> look;
+    look = [&]
+    {
+        auto& documents = KorvantaDocumentController::shared();
+        KorvantaController* pController =
+            documents.documents().size() == 1 ? documents.documents()[0]->firstController() : nullptr;
+        if (pController == nullptr || pController->window() == nullptr || !pController->window()->isVisible())
+        {
+            loop.performAfterDelay(0.1, look);
+            return;
+        }
+        Look(pController, seen);
+        pController->window()->performClose(nullptr);
+    };
+    loop.performAfterDelay(0.1, look);
+    const platform::RunLoop::Id guard =
+        loop.performAfterDelay(60.0, [] { platform::Application::shared().terminate(); });
+    std::ostringstream out, err;
+    const int status = RunCommandLine({(dir / "scenes.kvr").string()}, out, err);
+    loop.cancelTimer(guard);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(err.str(), "");
+    ASSERT_TRUE(seen.bChecked);
+    EXPECT_TRUE(seen.bTabsShown);
+    EXPECT_EQ(seen.labels, (std::vector<std::string>{"Front", "Back"}));
+    // The row takes the top 25 points above the view, the status bar the bottom.
+    EXPECT_DOUBLE_EQ(seen.viewHeight, seen.contentHeight - KorvantaController::kStatusBarHeight - 25.0);
+    ASSERT_EQ(seen.before.size(), 3u);
+    EXPECT_GE(seen.before[0], 128) << seen.before[1] << " " << seen.before[2];
+    EXPECT_LE(seen.before[2], 32);
+    ASSERT_EQ(seen.after.size(), 3u);
+    EXPECT_GE(seen.after[2], 128) << seen.after[0] << " " << seen.after[1];
+    EXPECT_LE(seen.after[0], 32);
+    EXPECT_LE(seen.after[1], 32);
+
+    platform::UserDefaults::standard().setFile(saved);
+    fs::remove_all(dir);
+}
