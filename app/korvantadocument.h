@@ -23,9 +23,9 @@ class CFontTracker;
 class PrintOptions;
 class KorvantaPrintView;
 class PrintOptionsController;
-class FontConverter;
 namespace platform
 {
+class FontManager;
 class MenuItem;
 class SavePanel;
 class PrintInfo;
@@ -175,7 +175,7 @@ public:
     void toggleReceiveShadows();
     // The font panel's change goes to the selected texts and dimensions, else (with the text tool
     // active) to the model's default text font.
-    void changeFont(const FontConverter& converter);
+    void changeFont(const platform::FontManager& sender);
     // Starts a print: a sheet on the window warns first when the options cannot be kept or the page
     // count is out of the ordinary; its answer goes to printWarningDismissed.
     void printShowingPrintPanel(bool bShowPanel);

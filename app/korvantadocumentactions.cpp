@@ -6,6 +6,7 @@
 #include <iostream>
 #include <string>
 
+#include "app/fontpanelchanges.h"
 #include "app/fonttracker.h"
 #include "app/korvantacontroller.h"
 #include "app/korvantaeditdoc.h"
@@ -235,7 +236,7 @@ const platform::ActionTable* KorvantaDocument::actionTable() const
          [](platform::Responder& r, void* sender)
          {
              if (sender != nullptr)
-                 static_cast<D&>(r).changeFont(*static_cast<const FontConverter*>(sender));
+                 static_cast<D&>(r).changeFont(*static_cast<const platform::FontManager*>(sender));
          }},
         {"printDocument:",
          [](platform::Responder& r, void*) { static_cast<D&>(r).printShowingPrintPanel(true); }},
@@ -340,19 +341,19 @@ void KorvantaDocument::toggleReceiveShadows()
 
 // ---- fonts
 
-void KorvantaDocument::changeFont(const FontConverter& converter)
+void KorvantaDocument::changeFont(const platform::FontManager& sender)
 {
     CKorvantaModel* pModel = GetModel();
     if (pModel == nullptr)
         return;
-    const bool bTexts = SelectionHasText(pModel);
-    const bool bDimensions = SelectionHasDimension(pModel);
+    const bool bTexts = SelectionContainsText(pModel);
+    const bool bDimensions = SelectionContainsDimension(pModel);
     if (bTexts || bDimensions)
     {
         if (bTexts)
-            ApplyFontToSelectedTexts(converter, pModel);
+            ApplyFontToSelectedTexts(pModel, sender);
         if (bDimensions)
-            ApplyFontToSelectedDimensions(converter, pModel);
+            ApplyFontToSelectedDimensions(pModel, sender);
         return;
     }
     if (m_pDoc->GetToolManager()->GetActiveToolId() != kTextToolId)
@@ -360,7 +361,7 @@ void KorvantaDocument::changeFont(const FontConverter& converter)
     CUndoManager* pUndo = pModel->GetUndoManager();
     if (pUndo != nullptr)
         pUndo->StartOperation(kEditTextOperation, false, false);
-    ApplyFontToDefaultText(converter, pModel, false);
+    ApplyFontToTextStyle(pModel, sender, 0);
     if (pUndo != nullptr)
         pUndo->CommitOperation(3);
 }

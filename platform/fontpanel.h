@@ -61,6 +61,8 @@ public:
 
     // ---- a change
     const FontChange& pendingChange() const { return m_pending; }
+    // The change the next "changeFont:" carries, as the panel sets it (an empty one: none).
+    void setPendingChange(const FontChange& change) { m_pending = change; }
     // The user picked a font in the panel: the parts that differ from the font shown (all of them
     // when none is shown) become the pending change, "changeFont:" is sent, and the change is
     // forgotten. Nothing is sent when nothing changed. Answers whether a receiver took it.

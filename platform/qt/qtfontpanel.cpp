@@ -29,6 +29,8 @@ public:
         m_chooser->setWindowFlags(Qt::Widget);
         m_chooser->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
         layout->addWidget(m_chooser);
+        // A dialog starts hidden even as a child: shown, it shows with the panel.
+        m_chooser->setVisible(true);
         QObject::connect(m_chooser, &QFontDialog::currentFontChanged,
                          [this](const QFont& font)
                          {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/documentcontroller.h"
+#include "app/fontpanelchanges.h"
 #include "app/fonttracker.h"
 #include "app/korvantacontroller.h"
 #include "app/korvantadocument.h"
@@ -453,29 +454,25 @@ TEST_F(DocumentActionsTest, AreaAndMoveAxesPanelsAreFoundByClassName)
 // textual selected it goes to the default text font only while the text tool is active.
 TEST_F(DocumentActionsTest, FontChangesGoToSelectedTextsOrTheDefaultTextFont)
 {
-    struct Bigger : FontConverter
-    {
-        PanelFont convertFont(const PanelFont& font) const override
-        {
-            PanelFont chosen = font;
-            chosen.family = "Courier";
-            chosen.size = 30;
-            chosen.bold = true;
-            return chosen;
-        }
-    } converter;
+    ASSERT_TRUE(platform::useFontConfigFile(KV_TEST_DATA "/platform/fonts/fonts.conf"));
+    platform::FontManager& converter = platform::FontManager::shared();
+    platform::FontChange change;
+    change.family = "DejaVu Sans";
+    change.size = 30;
+    change.bold = true;
+    converter.setPendingChange(change);
     CEdge* pEdge = E(P(0, 0, 0), P(10, 0, 0));
     CText* pFirst = AddLeaderText(pEdge, 2);
     CText* pSecond = AddLeaderText(pEdge, 1);
     ASSERT_NE(pFirst->GetFont(), nullptr);
     Select({pFirst, pSecond});
-    EXPECT_TRUE(SelectionHasText(Model()));
-    EXPECT_FALSE(SelectionHasDimension(Model()));
+    EXPECT_TRUE(SelectionContainsText(Model()));
+    EXPECT_FALSE(SelectionContainsDimension(Model()));
     CUndoManager* pUndo = Model()->GetUndoManager();
     ASSERT_TRUE(platform::sendAction("changeFont:", m_pDocument.get(), &converter));
     ASSERT_NE(pFirst->GetFont(), nullptr);
     EXPECT_EQ(pFirst->GetFont(), pSecond->GetFont());
-    EXPECT_EQ(pFirst->GetFont()->GetFaceName().ToUTF8(), "Courier");
+    EXPECT_EQ(pFirst->GetFont()->GetFaceName().ToUTF8(), "DejaVu Sans");
     EXPECT_EQ(pFirst->GetFont()->GetPointSize(), 30);
     EXPECT_TRUE(pFirst->GetFont()->IsBold());
     EXPECT_EQ(pUndo->GetUndoNameId(), 20095u);
@@ -489,6 +486,7 @@ TEST_F(DocumentActionsTest, FontChangesGoToSelectedTextsOrTheDefaultTextFont)
     m_pDocument->changeFont(converter);
     EXPECT_EQ(pStyle->GetLeaderFont(), pLeader);
     EXPECT_FALSE(pUndo->CanUndo());
+    converter.setPendingChange({});
 }
 
 // ---- printing

@@ -7,6 +7,8 @@
 
 #include "model/root/korvantamodel.h"
 #include "model/text/text.h"
+#include "model/text/dimensionlinear.h"
+#include "model/components/component.h"
 #include "model/undo/undomanager.h"
 #include "platform/event.h"
 #include "platform/window.h"
@@ -199,6 +201,35 @@ TEST_F(ToolTest, EndingAnEditOfAnEmptyLabelWithNothingWritesNothing)
     EXPECT_EQ(pUndo->GetUndoStackSize(), operations + 1);
     EXPECT_EQ(pUndo->GetUndoNameId(), 20095u);
     delete pText;
+    CKorvantaModel::SetActiveModel(nullptr);
+    pModel->Release();
+}
+
+// Dimensions are edited on one line: Return ends the edit, and a changed text is one step named for
+// dimensions.
+TEST_F(ToolTest, ADimensionIsEditedOnOneLine)
+{
+    auto* pModel = new CKorvantaModel();
+    CKorvantaModel::SetActiveModel(pModel);
+    view.answers.pModel = pModel;
+    CTool tool;
+    tool.SetView(&view);
+    CDimensionLinear* pDimension = nullptr;
+    {
+        CUndoSuspend suspend(true);
+        pDimension = static_cast<CDimensionLinear*>(pModel->GetRootComponent()->AddEntity(new CDimensionLinear(
+            CPointRef(tavrel::geometry::CPoint3d(0, 0, 0)), CPointRef(tavrel::geometry::CPoint3d(10, 0, 0)))));
+    }
+    CUndoManager* pUndo = pModel->GetUndoManager();
+    const int operations = pUndo->GetUndoStackSize();
+    tool.EditDimensionText(pDimension, &view, 0);
+    ASSERT_TRUE(tool.IsEditingText());
+    EXPECT_FALSE(TextEditor::sharedTextEditor()->wantsEnterKey());
+    TypeKeys(u"Span\r");
+    EXPECT_FALSE(tool.IsEditingText());
+    EXPECT_EQ(pDimension->GetText(), CString(u"Span"));
+    EXPECT_EQ(pUndo->GetUndoStackSize(), operations + 1);
+    EXPECT_EQ(pUndo->GetUndoNameId(), 21439u);
     CKorvantaModel::SetActiveModel(nullptr);
     pModel->Release();
 }
