@@ -16,6 +16,7 @@
 #include "app/printcommand.h"
 #include "app/snapshot.h"
 #include "app/toolpalettecontroller.h"
+#include "app/watermarkscontroller.h"
 #include "appkit/textviewer.h"
 #include "engine/core/qxOutput.h"
 #include "foundation/CString.h"
@@ -189,6 +190,8 @@ int RunApplication(const std::vector<std::string>& paths, bool bDisplay, std::os
         previousViewer = SetTextViewer({});
         appkit::installTextViewer();
     }
+    // Panels reached by class name.
+    RegisterScreenImagePanels();
     KorvantaAppDelegate delegate;
     application.setDelegate(&delegate);
     // The tool palette comes back when it was shown as the program last ended.
