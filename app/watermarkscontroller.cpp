@@ -99,6 +99,9 @@ void MacWatermark::setIsActive(bool active, bool notify)
         return;
     // Whoever hears the notification may drop the rows, this one with them.
     const MacWatermarkRef keep = weak_from_this().lock();
+    // The list's switch is not undoable, like the rest of the panel: recorded with no operation open,
+    // a screen image erased by its removal would be neither kept for undo nor freed.
+    CUndoSuspend suspend;
     if (active)
     {
         m_pManager->AddWatermark(m_pWatermark);
@@ -338,9 +341,27 @@ CWatermarkManager* WatermarksController::watermarkManager() const
     return m_pCurrentModel != nullptr ? m_pCurrentModel->GetWatermarkManager() : nullptr;
 }
 
+bool WatermarksController::rowsAreCurrent() const
+{
+    // Pointers are compared, never followed: a row may hold a screen image erased since.
+    CWatermarkManager* pManager = watermarkManager();
+    const int count = pManager != nullptr ? pManager->GetCount() : 0;
+    if (!m_watermarks || static_cast<int>(m_watermarks->size()) != count)
+        return false;
+    for (int i = 0; i < count; ++i)
+    {
+        const MacWatermarkRef& row = (*m_watermarks)[static_cast<size_t>(count - 1 - i)];
+        if (row->watermarkManager() != pManager || row->watermark() != pManager->GetAt(i))
+            return false;
+    }
+    return true;
+}
+
 const std::vector<MacWatermarkRef>& WatermarksController::watermarks()
 {
-    if (m_watermarks)
+    // Rows taken out of the manager, or a list changed behind the panel's back, are rebuilt before
+    // anything uses them.
+    if (m_watermarks && rowsAreCurrent())
         return *m_watermarks;
     std::vector<MacWatermarkRef> rows;
     if (CWatermarkManager* pManager = watermarkManager())

@@ -174,6 +174,7 @@ private:
     void onModelChanged(const void* object);
     void moveItem(int direction);
     void refreshButtons();
+    bool rowsAreCurrent() const;
     // The row of a table index; null outside the rows.
     MacWatermarkRef rowAt(int index);
 

@@ -233,6 +233,7 @@ TEST_F(ScreenImageWindowsTest, EditorCancelRestoresWhatChanged)
 {
     CWatermark* pLogo = Add(u"Logo");
     CDib* pPicture = pLogo->GetDib();
+    const std::vector<unsigned char> picture = screenimage::ImageData(*pLogo);
     const double scale = pLogo->GetScale();
     const int position = pLogo->GetPosition();
     auto row = std::make_shared<MacWatermark>(pLogo, m_pModel->GetWatermarkManager());
@@ -273,7 +274,7 @@ TEST_F(ScreenImageWindowsTest, EditorCancelRestoresWhatChanged)
     EXPECT_DOUBLE_EQ(pLogo->GetScale(), scale);
     EXPECT_EQ(pLogo->GetPosition(), position);
     EXPECT_EQ(pLogo->GetFileName(), kGreyPng);
-    EXPECT_TRUE(pLogo->GetDib()->IsSameImage(pPicture));
+    EXPECT_EQ(screenimage::ImageData(*pLogo), picture);
     EXPECT_EQ(pLogo->GetName(), CString(u"Logo"));
 
     // OK keeps the changes; a refused name keeps the panel open first.

@@ -29,6 +29,8 @@
 #include "platform/bundle.h"
 #include "platform/clock.h"
 #include "platform/filepanel.h"
+#include "platform/menu.h"
+#include "platform/notifications.h"
 #include "platform/popupbutton.h"
 #include "platform/qt/qtbackend.h"
 #include "platform/runloop.h"
@@ -98,7 +100,7 @@ protected:
     {
         std::vector<std::string> names;
         for (const MacWatermarkRef& row : Panel().watermarks())
-            names.push_back(row->isDivider() ? "-" : row->name()->ToUTF8());
+            names.push_back(row->isDivider() ? "-" : row->name().value_or(CString(u"?")).ToUTF8());
         return names;
     }
     // The manager's list, "-" for the divider.
@@ -148,9 +150,9 @@ TEST_F(ScreenImagesTest, RowsListOverlaysThenTheDividerThenBackgrounds)
     EXPECT_TRUE(Panel().watermarks()[0]->isActive());
     EXPECT_FALSE(Panel().watermarks()[1]->isActive());
 
-    // A style change rebuilds the rows; a model change to another model lists that one's.
+    // Changes of the list reach the rows before they are used.
     CWatermark* pC = Add(u"C", false);
-    EXPECT_EQ(Rows().size(), 3u);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"C", "A", "-", "B"}));
     platform::NotificationCenter::defaultCenter().postNotificationName("ViewChangedNotification");
     EXPECT_EQ(Rows(), (std::vector<std::string>{"C", "A", "-", "B"}));
     EXPECT_EQ(Panel().newSelectionIndex(), 0);
