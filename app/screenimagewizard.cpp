@@ -362,6 +362,20 @@ void ScreenImageWizard::syncFields()
 {
     if (m_pTitleField != nullptr && m_pWatermark != nullptr)
         m_pTitleField->setStringValue(m_pWatermark->GetName().GetNSString());
+    if (m_controls.background != nullptr)
+        m_controls.background->setState(m_bUseForBackgroundImage ? 1 : 0);
+    if (m_controls.intensityForAlpha != nullptr)
+        m_controls.intensityForAlpha->setState(m_bUseColorIntensityForTransparency ? 1 : 0);
+    if (m_controls.intensity != nullptr)
+        m_controls.intensity->setFloatValue(m_intensity);
+    if (m_controls.placement != nullptr)
+        m_controls.placement->selectItemAtIndex(m_positionSelection);
+    if (m_controls.location != nullptr)
+        m_controls.location->selectItemAtIndex(m_positionLocation);
+    if (m_controls.scale != nullptr)
+        m_controls.scale->setFloatValue(m_scale);
+    if (m_controls.lockAspectRatio != nullptr)
+        m_controls.lockAspectRatio->setState(m_bLockAspectRatio ? 1 : 0);
 }
 
 CString ScreenImageWizard::imageTitle() const
@@ -432,6 +446,7 @@ void ScreenImageWizard::setUseForBackgroundImage(bool flag)
     CDib* pDib = m_pWatermark->GetDib();
     m_intensity = (flag || pDib == nullptr || !pDib->IsOpaque()) ? 1.0 : 0.5;
     m_pWatermark->SetAlphaScale(m_intensity);
+    syncFields();
     if (auto* pPanel = dynamic_cast<WatermarksController*>(delegate()))
         pPanel->updateWatermarkList();
     changed();
@@ -911,20 +926,25 @@ bool BuildScreenImagePages(platform::Object& owner)
     pages.push_back(std::move(title));
     // How it blends.
     auto blending = std::make_unique<platform::View>(pageFrame);
-    MakeButton(*blending, {20, 180, 380, 20}, "Use as background image", pWizard,
-               "takeBackground:", kSwitchButtonType);
-    MakeButton(*blending, {20, 150, 380, 20}, "Use color intensity for transparency", pWizard,
-               "takeIntensityForAlpha:", kSwitchButtonType);
-    MakeField(*blending, {20, 110, 100, 22}, pWizard, "takeIntensity:");
+    ScreenImageWizard::Controls controls;
+    controls.background = MakeButton(*blending, {20, 180, 380, 20}, "Use as background image", pWizard,
+                                     "takeBackground:", kSwitchButtonType);
+    controls.intensityForAlpha =
+        MakeButton(*blending, {20, 150, 380, 20}, "Use color intensity for transparency", pWizard,
+                   "takeIntensityForAlpha:", kSwitchButtonType);
+    controls.intensity = MakeField(*blending, {20, 110, 100, 22}, pWizard, "takeIntensity:");
     pages.push_back(std::move(blending));
     // Where it goes.
     auto placement = std::make_unique<platform::View>(pageFrame);
-    MakePopup(*placement, {20, 180, 200, 24}, kPlacements, pWizard, "takePositionSelection:");
-    MakePopup(*placement, {20, 140, 200, 24}, kLocations, pWizard, "takePositionLocation:");
-    MakeField(*placement, {20, 100, 100, 22}, pWizard, "takeScale:");
-    MakeButton(*placement, {140, 100, 260, 20}, "Lock aspect ratio", pWizard,
-               "takeLockAspectRatio:", kSwitchButtonType);
+    controls.placement =
+        MakePopup(*placement, {20, 180, 200, 24}, kPlacements, pWizard, "takePositionSelection:");
+    controls.location =
+        MakePopup(*placement, {20, 140, 200, 24}, kLocations, pWizard, "takePositionLocation:");
+    controls.scale = MakeField(*placement, {20, 100, 100, 22}, pWizard, "takeScale:");
+    controls.lockAspectRatio = MakeButton(*placement, {140, 100, 260, 20}, "Lock aspect ratio", pWizard,
+                                          "takeLockAspectRatio:", kSwitchButtonType);
     pages.push_back(std::move(placement));
+    pWizard->setControlOutlets(controls);
     pWizard->setPageOutlets(std::move(pages));
     return true;
 }

@@ -168,6 +168,19 @@ public:
     void setPageOutlets(std::vector<std::unique_ptr<platform::View>> pages);
     // The name field of the title page.
     void setTitleFieldOutlet(platform::TextField* field) { m_pTitleField = field; }
+    // The controls of the other pages, which show the values.
+    struct Controls
+    {
+        platform::Button* background = nullptr;
+        platform::Button* intensityForAlpha = nullptr;
+        platform::TextField* intensity = nullptr;
+        platform::PopUpButton* placement = nullptr;
+        platform::PopUpButton* location = nullptr;
+        platform::TextField* scale = nullptr;
+        platform::Button* lockAspectRatio = nullptr;
+    };
+    void setControlOutlets(const Controls& controls) { m_controls = controls; }
+    const Controls& controls() const { return m_controls; }
     platform::TextField* titleField() const { return m_pTitleField; }
     const platform::ActionTable* actionTable() const override;
 
@@ -190,6 +203,7 @@ private:
     double m_scale = 50.0;
     int m_positionLocation = 4;
     platform::TextField* m_pTitleField = nullptr;
+    Controls m_controls;
 };
 
 // Edits one screen image in one panel; every way out but OK puts back what changed.

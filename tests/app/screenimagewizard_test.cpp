@@ -18,6 +18,7 @@
 #include "platform/bundle.h"
 #include "platform/clock.h"
 #include "platform/filepanel.h"
+#include "platform/popupbutton.h"
 #include "platform/runloop.h"
 #include "platform/textfield.h"
 #include "platform/window.h"
@@ -183,6 +184,23 @@ TEST_F(ScreenImageWindowsTest, WizardSettersWriteTheScreenImage)
     EXPECT_EQ(posts.count, before);
     EXPECT_GE(before, 4);
     EXPECT_EQ(keys.front(), "positionSelection");
+
+    // The pages' controls show the screen image and hand their values in.
+    ScreenImageWizard other;
+    pLogo->SetPosition(6);
+    other.setWatermarkReference(pLogo);
+    const ScreenImageWizard::Controls& controls = other.controls();
+    ASSERT_NE(controls.location, nullptr);
+    EXPECT_EQ(controls.location->indexOfSelectedItem(), 6);
+    EXPECT_EQ(controls.scale->floatValue(), 25.0);
+    EXPECT_EQ(controls.placement->indexOfSelectedItem(), 2);
+    controls.placement->selectItemAtIndex(0);
+    controls.placement->target()->performSelector(controls.placement->action(), controls.placement);
+    EXPECT_TRUE(pLogo->IsStretched());
+    controls.background->setState(1);
+    controls.background->target()->performSelector(controls.background->action(), controls.background);
+    EXPECT_TRUE(pLogo->IsBackground());
+    EXPECT_EQ(controls.intensity->floatValue(), 1.0);
 }
 
 // A wizard of two test pages; the second is 40 taller than the backing view.
