@@ -20,6 +20,7 @@
 #include "app/settingspanelcontroller.h"
 #include "app/shadowpanelcontroller.h"
 #include "app/toolpalettecontroller.h"
+#include "app/watermarkscontroller.h"
 #include "appkit/textviewer.h"
 #include "engine/core/qxOutput.h"
 #include "foundation/CString.h"
@@ -193,6 +194,8 @@ int RunApplication(const std::vector<std::string>& paths, bool bDisplay, std::os
         previousViewer = SetTextViewer({});
         appkit::installTextViewer();
     }
+    // Panels reached by class name.
+    RegisterScreenImagePanels();
     KorvantaAppDelegate delegate;
     application.setDelegate(&delegate);
     // The scene tabs of every model window.

@@ -77,6 +77,7 @@ Rect TableView::frameOfCellAtColumn(int column, int row) const
 
 void TableView::selectRow(int row, bool extendingSelection)
 {
+    const std::set<int> before = m_selectedRows;
     if (!extendingSelection)
         m_selectedRows.clear();
     if (row >= 0 && row < numberOfRows())
@@ -89,13 +90,44 @@ void TableView::selectRow(int row, bool extendingSelection)
         m_selectedRow = -1;
     }
     setNeedsDisplay(true);
+    selectionChanged(before);
 }
 
 void TableView::deselectAll()
 {
+    const std::set<int> before = m_selectedRows;
     m_selectedRow = -1;
     m_selectedRows.clear();
     setNeedsDisplay(true);
+    selectionChanged(before);
+}
+
+void TableView::selectRowIndexes(const std::vector<int>& rows)
+{
+    const std::set<int> before = m_selectedRows;
+    m_selectedRows.clear();
+    m_selectedRow = -1;
+    const int count = numberOfRows();
+    for (int row : rows)
+    {
+        if (row >= 0 && row < count)
+        {
+            m_selectedRows.insert(row);
+            m_selectedRow = row;
+        }
+    }
+    setNeedsDisplay(true);
+    selectionChanged(before);
+}
+
+void TableView::selectionChanged(const std::set<int>& before)
+{
+    if (before != m_selectedRows && m_selectionObserver)
+    {
+        // The observer may replace itself while it runs.
+        const std::function<void()> observer = m_selectionObserver;
+        observer();
+    }
 }
 
 const ActionTable* TableView::actionTable() const
@@ -153,9 +185,15 @@ void TableView::mouseDown(const Event& event)
     const Point point = convertPointFromView(event.locationInWindow(), nullptr);
     const int row = rowAtPoint(point);
     if (row < 0)
+    {
         deselectAll();
-    else
-        selectRow(row);
+        return;
+    }
+    if (m_pDelegate != nullptr && !m_pDelegate->tableViewShouldSelectRow(*this, row))
+        return;
+    selectRow(row);
+    if (event.clickCount() == 2 && !m_doubleAction.empty() && m_pTarget != nullptr)
+        m_pTarget->performSelector(m_doubleAction, this);
 }
 
 void TableView::drawRect(Rect dirtyRect)

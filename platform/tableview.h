@@ -3,6 +3,7 @@
 // that left it (Return moves to the next row, Tab to the next column). Flipped: row 0 at the top.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -52,6 +53,15 @@ public:
     }
 };
 
+// What the table asks its owner about the rows the user picks and tells it after.
+class TableViewDelegate
+{
+public:
+    virtual ~TableViewDelegate() = default;
+    // Asked before a click selects the row; a refused row stays as it was.
+    virtual bool tableViewShouldSelectRow(TableView& table, int row) { return true; }
+};
+
 // How an edit ended: the key that left the cell.
 enum TextMovement : int
 {
@@ -85,6 +95,16 @@ public:
     // The cell's frame: its column's part of the row, less the spacing.
     Rect frameOfCellAtColumn(int column, int row) const;
 
+    TableViewDelegate* delegate() const { return m_pDelegate; }
+    void setDelegate(TableViewDelegate* delegate) { m_pDelegate = delegate; }
+    // Sent to the target by a double click on a row.
+    Responder* target() const { return m_pTarget; }
+    void setTarget(Responder* target) { m_pTarget = target; }
+    const std::string& doubleAction() const { return m_doubleAction; }
+    void setDoubleAction(const std::string& action) { m_doubleAction = action; }
+    // Told after every change of the selected rows, however made (the binding of a controller).
+    void setSelectionObserver(std::function<void()> observer) { m_selectionObserver = std::move(observer); }
+
     // The row selected last; -1 when none is.
     int selectedRow() const { return m_selectedRow; }
     // Selects only that row (none outside the rows).
@@ -92,6 +112,8 @@ public:
     // Adds the row to the selection when extending, else selects it alone.
     void selectRow(int row, bool extendingSelection);
     void deselectAll();
+    // Exactly these rows (those outside the rows dropped); the last becomes the selected row.
+    void selectRowIndexes(const std::vector<int>& rows);
     int numberOfSelectedRows() const { return static_cast<int>(m_selectedRows.size()); }
     // Ascending.
     std::vector<int> selectedRows() const { return {m_selectedRows.begin(), m_selectedRows.end()}; }
@@ -111,12 +133,19 @@ public:
     // movements nothing more.
     virtual void textDidEndEditing(int movement);
 
-    // Selects the row under the press (none below the last).
+    // Selects the row under the press (none below the last) unless the delegate refuses it; a double
+    // click on a row also sends the double action.
     void mouseDown(const Event& event) override;
     void drawRect(Rect dirtyRect) override;
 
 private:
+    void selectionChanged(const std::set<int>& before);
+
     std::vector<std::unique_ptr<TableColumn>> m_columns;
+    TableViewDelegate* m_pDelegate = nullptr;
+    Responder* m_pTarget = nullptr;
+    std::string m_doubleAction;
+    std::function<void()> m_selectionObserver;
     TableDataSource* m_pDataSource = nullptr;
     double m_rowHeight = 17.0;
     Size m_spacing{3.0, 2.0};
