@@ -391,7 +391,8 @@ std::unique_ptr<platform::View> ShadowController::makeToolbarView()
     // The time slider between the sunrise and sunset labels above, the date slider below.
     if (m_pToolbarView != nullptr)
         m_pToolbarView->m_pController = nullptr;
-    auto view = std::make_unique<ShadowToolbarView>(platform::Rect{0, 0, 260.0, 32.0}, this);
+    // Narrow enough that the default toolbar still fits a new window's 640 points.
+    auto view = std::make_unique<ShadowToolbarView>(platform::Rect{0, 0, 190.0, 32.0}, this);
     m_pToolbarView = view.get();
     auto label = [&](platform::Rect frame)
     {
@@ -407,10 +408,10 @@ std::unique_ptr<platform::View> ShadowController::makeToolbarView()
         control->setContinuous(true);
         return static_cast<platform::Slider*>(view->addSubview(std::move(control)));
     };
-    sunriseLabel = label({0, 16, 50, 14});
-    shadowTimeSlider = slider({52, 16, 156, 16}, "shadowTimeChanged:");
-    sunsetLabel = label({210, 16, 50, 14});
-    shadowDateSlider = slider({52, 0, 156, 16}, "shadowDateChanged:");
+    sunriseLabel = label({0, 16, 42, 14});
+    shadowTimeSlider = slider({44, 16, 102, 16}, "shadowTimeChanged:");
+    sunsetLabel = label({148, 16, 42, 14});
+    shadowDateSlider = slider({44, 0, 102, 16}, "shadowDateChanged:");
     updateControls();
     return view;
 }

@@ -67,7 +67,6 @@ TEST(MainMenuWindowTest, TheMenuBarShowsTheTableValidatedAndItsItemsRunTheirActi
     platform::UserDefaults::standard().setFile(dir / "defaults.conf");
     fs::copy_file("bin/Resources/Samples/red-box.kvr", dir / "box.kvr", fs::copy_options::overwrite_existing);
     auto shadows = std::make_shared<ShadowPanel>();
-    RegisterPanelClass(kShadowPanelController, shadows);
 
     platform::Application::shared().reset();
     Seen seen;
@@ -86,6 +85,8 @@ TEST(MainMenuWindowTest, TheMenuBarShowsTheTableValidatedAndItsItemsRunTheirActi
             return;
         }
         seen.bChecked = true;
+        // In place of the real inspector, which the launch registered.
+        RegisterPanelClass(kShadowPanelController, shadows);
         seen.bar = platform::qt::shownMenuBarTitles(*pWindow);
         for (const char* menu : {"Korvanta", "File", "Edit", "Window", "Help"})
             seen.menus[menu] = platform::qt::shownMenuItems(*pWindow, {menu});
