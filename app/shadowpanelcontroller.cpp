@@ -24,10 +24,10 @@
 namespace
 {
 
-const char kModelChanged[] = "ModelChangedNotification";
-const char kModelDidRevert[] = "ModelDidRevert";
+const char kPanelModelChanged[] = "ModelChangedNotification";
+const char kPanelModelDidRevert[] = "ModelDidRevert";
 const char kActivatePage[] = "Activate Page";
-const char kShadowNotification[] = "ShadowNotification";
+const char kPanelShadowNotification[] = "ShadowNotification";
 constexpr double kPanelWidth = 270.0;
 constexpr double kPanelHeight = 236.0;
 
@@ -217,13 +217,13 @@ void ShadowPanelController::registerNotificationObservers()
         platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
         center.addObserver(
             this, [this](const platform::Notification& n) { onModelChanged(const_cast<void*>(n.object)); },
-            kModelChanged);
+            kPanelModelChanged);
         center.addObserver(
             this, [this](const platform::Notification& n) { onModelChanged(const_cast<void*>(n.object)); },
-            kModelDidRevert);
+            kPanelModelDidRevert);
         KVRNotificationCenter* pCenter = KVRNotificationCenter::defaultCenter();
         pCenter->addObserver(this, "onActivatePage:", kActivatePage);
-        pCenter->addObserver(this, "onShadowNotification:", kShadowNotification);
+        pCenter->addObserver(this, "onShadowNotification:", kPanelShadowNotification);
         m_bObserving = true;
     }
     if (m_pShadowControllerLarge)

@@ -26,8 +26,8 @@ namespace
 {
 
 constexpr const char* kToolSource = "baseapp/tool";
-constexpr const char* kEndEditing = "EndEditingNotificaiton";
-constexpr const char* kCancelEditing = "CancelEditingNotificaiton";
+constexpr const char* kToolEndEditing = "EndEditingNotificaiton";
+constexpr const char* kToolCancelEditing = "CancelEditingNotificaiton";
 // Names of the two undoable label edits.
 constexpr UINT kEditTextOperation = 20095;
 constexpr UINT kEditDimensionOperation = 21439;
@@ -69,8 +69,8 @@ CTool::CTool()
       m_pToolManager(nullptr), m_pView(nullptr), m_flags(0), m_bFeedbackDrawn(false), m_pEditText(nullptr),
       m_pEditDimension(nullptr), m_bEditingText(false), m_bSlowView(false)
 {
-    CNotificationCenter::GetInstance()->AddObserver(kEndEditing, this);
-    CNotificationCenter::GetInstance()->AddObserver(kCancelEditing, this);
+    CNotificationCenter::GetInstance()->AddObserver(kToolEndEditing, this);
+    CNotificationCenter::GetInstance()->AddObserver(kToolCancelEditing, this);
 }
 
 CTool::~CTool()
@@ -468,7 +468,7 @@ void CTool::OnNotify(const char* name, void* data)
     if (!m_bEditingText || name == nullptr)
         return;
     const std::string_view which(name);
-    if (which == kEndEditing)
+    if (which == kToolEndEditing)
     {
         ISketchView* pView = GetView();
         if (data == nullptr || pView == nullptr)
@@ -505,7 +505,7 @@ void CTool::OnNotify(const char* name, void* data)
         m_pEditDimension = nullptr;
         m_bEditingText = false;
     }
-    else if (which == kCancelEditing)
+    else if (which == kToolCancelEditing)
     {
         m_pEditText = nullptr;
         m_pEditDimension = nullptr;
