@@ -39,25 +39,25 @@ constexpr int kDimensionPageLabel = 20108;
 constexpr int kFirstArrowTag = 21421;
 constexpr int kLeaderType1Tag = 21427;
 constexpr int kLeaderType2Tag = 21426;
-constexpr int kNoCellSelected = 2147483647;
+constexpr int kTextPageNoCell = 2147483647;
 
-const char* const kWindowKeyNotifications[] = {"NSWindowDidBecomeKeyNotification",
-                                               "NSWindowDidResignKeyNotification"};
+const char* const kTextPageKeyNotifications[] = {"NSWindowDidBecomeKeyNotification",
+                                                 "NSWindowDidResignKeyNotification"};
 
-void InvalidateActiveView()
+void TextPageInvalidateView()
 {
     if (ISketchView* pView = GetActiveView())
         pView->Invalidate(false);
 }
 
-void ShowKeyedColor(platform::ColorWell* well, const tavrel::utils::CColor& color)
+void TextPageShowColor(platform::ColorWell* well, const tavrel::utils::CColor& color)
 {
     if (well != nullptr)
         well->setColor(MakeNSColor(color));
 }
 
 // Items of the text page's menus, their titles from the string table, their tags the ids.
-void AddTaggedItems(platform::PopUpButton& popup, std::initializer_list<int> tags)
+void TextPageTaggedItems(platform::PopUpButton& popup, std::initializer_list<int> tags)
 {
     for (int tag : tags)
     {
@@ -67,42 +67,42 @@ void AddTaggedItems(platform::PopUpButton& popup, std::initializer_list<int> tag
     }
 }
 
-template <class Control> Control* AddControl(platform::View& parent, std::unique_ptr<Control> control)
+template <class Control> Control* TextPageAdd(platform::View& parent, std::unique_ptr<Control> control)
 {
     return static_cast<Control*>(parent.addSubview(std::move(control)));
 }
 
-platform::PopUpButton* AddPopup(platform::View& parent, platform::Rect frame, platform::Responder* target,
-                                const char* action)
+platform::PopUpButton* TextPagePopup(platform::View& parent, platform::Rect frame,
+                                     platform::Responder* target, const char* action)
 {
     auto popup = std::make_unique<platform::PopUpButton>(frame);
     popup->setTarget(target);
     popup->setAction(action);
-    return AddControl(parent, std::move(popup));
+    return TextPageAdd(parent, std::move(popup));
 }
 
-platform::Button* AddButton(platform::View& parent, platform::Rect frame, const char* title,
-                            platform::Responder* target, const char* action)
+platform::Button* TextPageButton(platform::View& parent, platform::Rect frame, const char* title,
+                                 platform::Responder* target, const char* action)
 {
     auto button = std::make_unique<platform::Button>(frame);
     button->setTitle(title);
     button->setTarget(target);
     button->setAction(action);
-    return AddControl(parent, std::move(button));
+    return TextPageAdd(parent, std::move(button));
 }
 
-platform::ColorWell* AddWell(platform::View& parent, platform::Rect frame, platform::Responder* target,
-                             const char* action)
+platform::ColorWell* TextPageWell(platform::View& parent, platform::Rect frame, platform::Responder* target,
+                                  const char* action)
 {
     auto well = std::make_unique<platform::ColorWell>(frame);
     well->setTarget(target);
     well->setAction(action);
-    return AddControl(parent, std::move(well));
+    return TextPageAdd(parent, std::move(well));
 }
 
-platform::TextField* AddLabel(platform::View& parent, platform::Rect frame)
+platform::TextField* TextPageLabel(platform::View& parent, platform::Rect frame)
 {
-    return AddControl(parent, std::make_unique<platform::TextField>(frame));
+    return TextPageAdd(parent, std::make_unique<platform::TextField>(frame));
 }
 
 bool BuildModelTextInfoNib(platform::Object& owner)
@@ -114,20 +114,20 @@ bool BuildModelTextInfoNib(platform::Object& owner)
     platform::View& v = *content;
     TextStyleController& p = *pPage;
     // The screen-text box above, the leader-text box below; the arrow and leader menus at the bottom.
-    p.screenFocusView = AddControl(v, std::make_unique<FocusView>(platform::Rect{10, 150, 300, 100}, pPage));
-    p.screenTextColorWell = AddWell(v, {20, 210, 40, 24}, pPage, "onColorChanged:");
-    p.screenFontNameField = AddLabel(v, {70, 212, 160, 20});
-    p.screenFontPanelButton = AddButton(v, {240, 210, 60, 24}, "Font", pPage, "showFontPanel:");
-    p.screenTextTypePopUpButton = AddPopup(v, {20, 165, 160, 24}, pPage, "onSetFontTypeScreen:");
-    p.leaderFocusView = AddControl(v, std::make_unique<FocusView>(platform::Rect{10, 45, 300, 100}, pPage));
-    p.leaderTextColorWell = AddWell(v, {20, 105, 40, 24}, pPage, "onColorChanged:");
-    p.leaderFontNameField = AddLabel(v, {70, 107, 160, 20});
-    p.leaderFontPanelButton = AddButton(v, {240, 105, 60, 24}, "Font", pPage, "showFontPanel:");
-    p.leaderTextTypePopUpButton = AddPopup(v, {20, 60, 160, 24}, pPage, "onSetFontTypeLeader:");
-    p.arrowTypePopup = AddPopup(v, {10, 10, 140, 24}, pPage, "onArrowTypeChanged:");
-    AddTaggedItems(*p.arrowTypePopup, {21421, 21422, 21423, 21424, 21425});
-    p.leaderTypePopup = AddPopup(v, {170, 10, 140, 24}, pPage, "onLeaderTypeChanged:");
-    AddTaggedItems(*p.leaderTypePopup, {kLeaderType2Tag, kLeaderType1Tag});
+    p.screenFocusView = TextPageAdd(v, std::make_unique<FocusView>(platform::Rect{10, 150, 300, 100}, pPage));
+    p.screenTextColorWell = TextPageWell(v, {20, 210, 40, 24}, pPage, "onColorChanged:");
+    p.screenFontNameField = TextPageLabel(v, {70, 212, 160, 20});
+    p.screenFontPanelButton = TextPageButton(v, {240, 210, 60, 24}, "Font", pPage, "showFontPanel:");
+    p.screenTextTypePopUpButton = TextPagePopup(v, {20, 165, 160, 24}, pPage, "onSetFontTypeScreen:");
+    p.leaderFocusView = TextPageAdd(v, std::make_unique<FocusView>(platform::Rect{10, 45, 300, 100}, pPage));
+    p.leaderTextColorWell = TextPageWell(v, {20, 105, 40, 24}, pPage, "onColorChanged:");
+    p.leaderFontNameField = TextPageLabel(v, {70, 107, 160, 20});
+    p.leaderFontPanelButton = TextPageButton(v, {240, 105, 60, 24}, "Font", pPage, "showFontPanel:");
+    p.leaderTextTypePopUpButton = TextPagePopup(v, {20, 60, 160, 24}, pPage, "onSetFontTypeLeader:");
+    p.arrowTypePopup = TextPagePopup(v, {10, 10, 140, 24}, pPage, "onArrowTypeChanged:");
+    TextPageTaggedItems(*p.arrowTypePopup, {21421, 21422, 21423, 21424, 21425});
+    p.leaderTypePopup = TextPagePopup(v, {170, 10, 140, 24}, pPage, "onLeaderTypeChanged:");
+    TextPageTaggedItems(*p.leaderTypePopup, {kLeaderType2Tag, kLeaderType1Tag});
     p.setView(std::move(content));
     return true;
 }
@@ -140,11 +140,11 @@ bool BuildModelDimensionInfoNib(platform::Object& owner)
     auto content = std::make_unique<platform::View>(platform::Rect{0, 0, 320, 260});
     platform::View& v = *content;
     DimStyleController& p = *pPage;
-    p.fontNameField = AddLabel(v, {10, 230, 200, 20});
-    AddButton(v, {220, 226, 90, 24}, "Font", pPage, "showFontPanel:");
-    p.fontTypePopup = AddPopup(v, {10, 196, 140, 24}, pPage, "onTextTypeChanged:");
-    p.arrowTypePopup = AddPopup(v, {170, 196, 140, 24}, pPage, "onArrowTypeChanged:");
-    AddTaggedItems(*p.arrowTypePopup, {21421, 21422, 21423, 21424, 21425});
+    p.fontNameField = TextPageLabel(v, {10, 230, 200, 20});
+    TextPageButton(v, {220, 226, 90, 24}, "Font", pPage, "showFontPanel:");
+    p.fontTypePopup = TextPagePopup(v, {10, 196, 140, 24}, pPage, "onTextTypeChanged:");
+    p.arrowTypePopup = TextPagePopup(v, {170, 196, 140, 24}, pPage, "onArrowTypeChanged:");
+    TextPageTaggedItems(*p.arrowTypePopup, {21421, 21422, 21423, 21424, 21425});
     auto radio = std::make_unique<platform::Matrix>(platform::Rect{10, 140, 140, 44}, nullptr, 2, 1);
     radio->setTarget(pPage);
     radio->setAction("onTextOrientationChanged:");
@@ -156,35 +156,35 @@ bool BuildModelDimensionInfoNib(platform::Object& owner)
             cell->setTitle(platform::String(row == 0 ? u"Screen" : u"Aligned"));
         }
     }
-    p.textOrientationRadio = AddControl(v, std::move(radio));
-    p.textPositionPopup = AddPopup(v, {170, 150, 140, 24}, pPage, "onTextPositionChanged:");
+    p.textOrientationRadio = TextPageAdd(v, std::move(radio));
+    p.textPositionPopup = TextPagePopup(v, {170, 150, 140, 24}, pPage, "onTextPositionChanged:");
     for (int tag = 0; tag < 3; ++tag)
     {
         static const char16_t* const kPositions[] = {u"Above", u"Centered", u"Outside"};
         p.textPositionPopup->addItemWithTitle(platform::String(kPositions[tag]));
         p.textPositionPopup->itemAtIndex(tag)->setTag(tag);
     }
-    p.dimensionColorWell = AddWell(v, {10, 106, 40, 24}, pPage, "onDimensionColorChanged:");
-    p.showPrefixCheck = AddButton(v, {60, 106, 200, 20}, "Show prefix", pPage, "onShowPrefixChanged:");
-    AddButton(v, {10, 10, 140, 24}, "Expert", pPage, "onShowExpertDimensions:");
+    p.dimensionColorWell = TextPageWell(v, {10, 106, 40, 24}, pPage, "onDimensionColorChanged:");
+    p.showPrefixCheck = TextPageButton(v, {60, 106, 200, 20}, "Show prefix", pPage, "onShowPrefixChanged:");
+    TextPageButton(v, {10, 10, 140, 24}, "Expert", pPage, "onShowExpertDimensions:");
 
     // The expert settings show in the drawer below the page's window.
     auto expert = std::make_unique<platform::View>(platform::Rect{0, 0, 320, 120});
     platform::View& e = *expert;
     p.hideOutOfPlaneCheck =
-        AddButton(e, {10, 90, 200, 20}, "Hide out of plane", pPage, "onHideOutOfPlaneChanged:");
+        TextPageButton(e, {10, 90, 200, 20}, "Hide out of plane", pPage, "onHideOutOfPlaneChanged:");
     auto slider = std::make_unique<platform::Slider>(platform::Rect{210, 90, 100, 20});
     slider->setTarget(pPage);
     slider->setAction("onHideOutOfPlaneValueChanged:");
-    p.hideOutOfPlaneSlider = AddControl(e, std::move(slider));
-    p.hideSmallCheck = AddButton(e, {10, 60, 200, 20}, "Hide small", pPage, "onHideSmallChanged:");
+    p.hideOutOfPlaneSlider = TextPageAdd(e, std::move(slider));
+    p.hideSmallCheck = TextPageButton(e, {10, 60, 200, 20}, "Hide small", pPage, "onHideSmallChanged:");
     slider = std::make_unique<platform::Slider>(platform::Rect{210, 60, 100, 20});
     slider->setTarget(pPage);
     slider->setAction("onHideSmallValueChanged:");
-    p.hideSmallSlider = AddControl(e, std::move(slider));
+    p.hideSmallSlider = TextPageAdd(e, std::move(slider));
     p.showNonAssociativeCheck =
-        AddButton(e, {10, 30, 200, 20}, "Show non-associative", pPage, "onShowNonAssociativeChanged:");
-    p.overrideColorWell = AddWell(e, {220, 28, 40, 24}, pPage, "onOverrideColorChanged:");
+        TextPageButton(e, {10, 30, 200, 20}, "Show non-associative", pPage, "onShowNonAssociativeChanged:");
+    p.overrideColorWell = TextPageWell(e, {220, 28, 40, 24}, pPage, "onOverrideColorChanged:");
     p.expertDimensionsView = expert.get();
     p.expertDimensionsDrawer =
         std::make_unique<platform::Drawer>(platform::Size{320, 120}, platform::kMinYEdge);
@@ -196,7 +196,7 @@ bool BuildModelDimensionInfoNib(platform::Object& owner)
     return true;
 }
 
-platform::ActionHandler Ignore()
+platform::ActionHandler TextPageIgnore()
 {
     return [](platform::Responder&, void*) {};
 }
@@ -257,16 +257,16 @@ const platform::ActionTable* TextStyleController::actionTable() const
          { static_cast<TextStyleController&>(r).changeFont(sender); }},
         {"onUpdateSelectedText:", [](platform::Responder& r, void* sender)
          { static_cast<TextStyleController&>(r).onUpdateSelectedText(sender); }},
-        {"updateFontNames", Ignore()},
-        {"onSetFontTypeScreen:", Ignore()},
-        {"onSetFontTypeLeader:", Ignore()},
-        {"onArrowTypeChanged:", Ignore()},
-        {"onLeaderTypeChanged:", Ignore()},
-        {"onSelectAllScreenText:", Ignore()},
-        {"onSelectAllLeaderText:", Ignore()},
-        {"onColorChanged:", Ignore()},
-        {"setSelectedCKvFont:isMultiple:", Ignore()},
-        {"debugMenuToggled:", Ignore()},
+        {"updateFontNames", TextPageIgnore()},
+        {"onSetFontTypeScreen:", TextPageIgnore()},
+        {"onSetFontTypeLeader:", TextPageIgnore()},
+        {"onArrowTypeChanged:", TextPageIgnore()},
+        {"onLeaderTypeChanged:", TextPageIgnore()},
+        {"onSelectAllScreenText:", TextPageIgnore()},
+        {"onSelectAllLeaderText:", TextPageIgnore()},
+        {"onColorChanged:", TextPageIgnore()},
+        {"setSelectedCKvFont:isMultiple:", TextPageIgnore()},
+        {"debugMenuToggled:", TextPageIgnore()},
     };
     return &table;
 }
@@ -286,7 +286,7 @@ CTextStyle* TextStyleController::textStyle() const
 
 void TextStyleController::refreshView()
 {
-    InvalidateActiveView();
+    TextPageInvalidateView();
 }
 
 void TextStyleController::activate()
@@ -309,7 +309,7 @@ void TextStyleController::installNotifications()
     platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
     // Once only, however often the page is shown.
     center.removeObserver(this);
-    for (const char* name : kWindowKeyNotifications)
+    for (const char* name : kTextPageKeyNotifications)
         center.addObserver(
             this, [this](const platform::Notification&) { windowDidChangeKey(); }, name);
 }
@@ -351,8 +351,8 @@ void TextStyleController::updateControls()
         else if (leader == 2)
             leaderTypePopup->selectItemWithTag(kLeaderType2Tag);
     }
-    ShowKeyedColor(screenTextColorWell, pStyle->GetScreenTextColor());
-    ShowKeyedColor(leaderTextColorWell, pStyle->GetLeaderTextColor());
+    TextPageShowColor(screenTextColorWell, pStyle->GetScreenTextColor());
+    TextPageShowColor(leaderTextColorWell, pStyle->GetLeaderTextColor());
     updateFontNames();
 }
 
@@ -471,20 +471,20 @@ const platform::ActionTable* DimStyleController::actionTable() const
         {"onShowExpertDimensions:", [](platform::Responder& r, void* sender)
          { static_cast<DimStyleController&>(r).onShowExpertDimensions(sender); }},
         // These read their sender's value and change nothing.
-        {"onArrowTypeChanged:", Ignore()},
-        {"onTextPositionChanged:", Ignore()},
-        {"onHideOutOfPlaneValueChanged:", Ignore()},
-        {"onHideSmallValueChanged:", Ignore()},
-        {"showFontPanel:", Ignore()},
-        {"onDimensionColorChanged:", Ignore()},
-        {"onOverrideColorChanged:", Ignore()},
-        {"onShowNonAssociativeChanged:", Ignore()},
-        {"onShowPrefixChanged:", Ignore()},
-        {"onTextTypeChanged:", Ignore()},
-        {"onSelectAllDimensions:", Ignore()},
-        {"onUpdateSelectedDimensions:", Ignore()},
-        {"changeFont:", Ignore()},
-        {"debugMenuToggled:", Ignore()},
+        {"onArrowTypeChanged:", TextPageIgnore()},
+        {"onTextPositionChanged:", TextPageIgnore()},
+        {"onHideOutOfPlaneValueChanged:", TextPageIgnore()},
+        {"onHideSmallValueChanged:", TextPageIgnore()},
+        {"showFontPanel:", TextPageIgnore()},
+        {"onDimensionColorChanged:", TextPageIgnore()},
+        {"onOverrideColorChanged:", TextPageIgnore()},
+        {"onShowNonAssociativeChanged:", TextPageIgnore()},
+        {"onShowPrefixChanged:", TextPageIgnore()},
+        {"onTextTypeChanged:", TextPageIgnore()},
+        {"onSelectAllDimensions:", TextPageIgnore()},
+        {"onUpdateSelectedDimensions:", TextPageIgnore()},
+        {"changeFont:", TextPageIgnore()},
+        {"debugMenuToggled:", TextPageIgnore()},
     };
     return &table;
 }
@@ -497,7 +497,7 @@ CDimensionStyle* DimStyleController::dimensionStyle() const
 
 void DimStyleController::refreshView()
 {
-    InvalidateActiveView();
+    TextPageInvalidateView();
 }
 
 void DimStyleController::awakeFromNib()
@@ -570,7 +570,7 @@ void DimStyleController::updateControls()
     const int arrow = pStyle->GetArrowType();
     if (arrowTypePopup != nullptr && arrow >= 0 && arrow <= 4)
         arrowTypePopup->selectItemWithTag(kFirstArrowTag + arrow);
-    ShowKeyedColor(dimensionColorWell, pStyle->GetColor());
+    TextPageShowColor(dimensionColorWell, pStyle->GetColor());
     if (hideOutOfPlaneCheck != nullptr)
         hideOutOfPlaneCheck->setState(pStyle->GetHideOutOfPlane() ? platform::kOnState : platform::kOffState);
     if (hideOutOfPlaneSlider != nullptr)
@@ -638,7 +638,7 @@ void DimStyleController::onTextOrientationChanged(void* sender)
     if (!fromRadio)
         return;
     const int tag = textOrientationRadio->tagOfSelectedItem();
-    if (tag == kNoCellSelected)
+    if (tag == kTextPageNoCell)
         return;
     if (textPositionPopup != nullptr)
         textPositionPopup->setEnabled(tag == 1);
