@@ -12,6 +12,7 @@
 #include "app/appdelegate.h"
 #include "app/documentcontroller.h"
 #include "app/korvantadocument.h"
+#include "app/modelpropertiescontroller.h"
 #include "app/pagepanelcontroller.h"
 #include "app/pagetabcontroller.h"
 #include "app/pluginmanager.h"
@@ -19,6 +20,7 @@
 #include "app/snapshot.h"
 #include "app/settingspanelcontroller.h"
 #include "app/shadowpanelcontroller.h"
+#include "app/textstylecontroller.h"
 #include "app/toolpalettecontroller.h"
 #include "app/watermarkscontroller.h"
 #include "appkit/textviewer.h"
@@ -208,6 +210,10 @@ int RunApplication(const std::vector<std::string>& paths, bool bDisplay, std::os
     RegisterScenesPanels();
     // The shadow controls of the toolbar and the shadow settings inspector, by their class names.
     RegisterShadowPanels();
+    // The Model Info window and its general and credits pages.
+    RegisterModelInfoPanels();
+    // The text and dimension pages, for a window that adds them.
+    RegisterTextPages();
     // Plug-ins load once, in the finishing step: the exporters built in first, then the bundles.
     delegate.setStartupHook("exporters",
                             [] { ExporterPluginManager::pluginManager().loadInternalPlugins(); });
