@@ -1,7 +1,6 @@
 #include "model/components/componentstatistics.h"
 
 #include <algorithm>
-#include <memory>
 
 #include "foundation/tchar.h"
 #include "model/components/component.h"
@@ -120,13 +119,13 @@ void CComponentStatistics::CountEntities(CComponent* pComponent, bool bTop)
         return;
     m_path.push_back(pComponent);
     int* counts = bTop ? m_topCounts : m_nestedCounts;
-    std::unique_ptr<IEntityIterator> pIterator(pComponent->CreateIterator());
-    CEntity* pEntity = nullptr;
-    while (pIterator->Next(pEntity))
+    // The component's own iterator walks this list, and its entries are drawing elements by type:
+    // reading it directly spares two calls an element in a walk that meets every face of the model.
+    for (CDrawingElement* pElement : pComponent->GetElements())
     {
-        if (pEntity == nullptr || !pEntity->IsDrawingElement())
+        if (pElement == nullptr)
             continue;
-        const int type = pEntity->GetEntityType();
+        const int type = pElement->GetEntityType();
         const int row = StatisticsRowOfType(type);
         if (row >= 0)
         {
@@ -135,12 +134,12 @@ void CComponentStatistics::CountEntities(CComponent* pComponent, bool bTop)
         else if (type == KVR_Group)
         {
             ++counts[kGroupRow];
-            CountNested(static_cast<CComponentInstance*>(pEntity)->GetDefinition());
+            CountNested(static_cast<CComponentInstance*>(pElement)->GetDefinition());
         }
         else if (type == KVR_ComponentInstance)
         {
             ++counts[kInstanceRow];
-            CComponentDefinition* pDefinition = static_cast<CComponentInstance*>(pEntity)->GetDefinition();
+            CComponentDefinition* pDefinition = static_cast<CComponentInstance*>(pElement)->GetDefinition();
             if (pDefinition == nullptr)
                 continue;
             NameCount& entry = EntryFor(pDefinition->GetName());
