@@ -17,7 +17,7 @@
 namespace
 {
 
-using Colors = ModelColorsController;
+using ColorsPage = ModelColorsController;
 using tavrel::utils::CColor;
 
 constexpr int kColorsLabel = 21603;
@@ -27,30 +27,30 @@ struct ModelColorKey
 {
     const char* action;
     const char* title;
-    platform::ColorWell* Colors::Outlets::*well;
+    platform::ColorWell* ColorsPage::Outlets::*well;
     CColor (CRenderingOptions::*get)() const;
     void (CRenderingOptions::*set)(CColor);
 };
 
 // Background and edges read through the getters that give the default colour for an unset one.
 const ModelColorKey kModelColorKeys[] = {
-    {"backgroundColorChanged:", "Background", &Colors::Outlets::backgroundColor,
+    {"backgroundColorChanged:", "Background", &ColorsPage::Outlets::backgroundColor,
      &CRenderingOptions::GetBackgroundColor, &CRenderingOptions::SetBackgroundColor},
-    {"edgeColorChanged:", "Edges", &Colors::Outlets::edgeColor, &CRenderingOptions::GetForegroundColor,
+    {"edgeColorChanged:", "Edges", &ColorsPage::Outlets::edgeColor, &CRenderingOptions::GetForegroundColor,
      &CRenderingOptions::SetForegroundColor},
-    {"frontColorChanged:", "Front Faces", &Colors::Outlets::frontColor, &CRenderingOptions::GetFaceFrontColor,
-     &CRenderingOptions::SetFaceFrontColor},
-    {"backColorChanged:", "Back Faces", &Colors::Outlets::backColor, &CRenderingOptions::GetFaceBackColor,
+    {"frontColorChanged:", "Front Faces", &ColorsPage::Outlets::frontColor,
+     &CRenderingOptions::GetFaceFrontColor, &CRenderingOptions::SetFaceFrontColor},
+    {"backColorChanged:", "Back Faces", &ColorsPage::Outlets::backColor, &CRenderingOptions::GetFaceBackColor,
      &CRenderingOptions::SetFaceBackColor},
-    {"highlightColorChanged:", "Highlight", &Colors::Outlets::highlightColor,
+    {"highlightColorChanged:", "Highlight", &ColorsPage::Outlets::highlightColor,
      &CRenderingOptions::GetHighlightColor, &CRenderingOptions::SetHighlightColor},
-    {"lockedColorChanged:", "Locked", &Colors::Outlets::lockedColor, &CRenderingOptions::GetLockedColor,
+    {"lockedColorChanged:", "Locked", &ColorsPage::Outlets::lockedColor, &CRenderingOptions::GetLockedColor,
      &CRenderingOptions::SetLockedColor},
-    {"constructionColorChanged:", "Guides", &Colors::Outlets::constructionColor,
+    {"constructionColorChanged:", "Guides", &ColorsPage::Outlets::constructionColor,
      &CRenderingOptions::GetConstructionColor, &CRenderingOptions::SetConstructionColor},
-    {"skyColorChanged:", "Sky", &Colors::Outlets::skyColor, &CRenderingOptions::GetSkyColor,
+    {"skyColorChanged:", "Sky", &ColorsPage::Outlets::skyColor, &CRenderingOptions::GetSkyColor,
      &CRenderingOptions::SetSkyColor},
-    {"groundColorChanged:", "Ground", &Colors::Outlets::groundColor, &CRenderingOptions::GetGroundColor,
+    {"groundColorChanged:", "Ground", &ColorsPage::Outlets::groundColor, &CRenderingOptions::GetGroundColor,
      &CRenderingOptions::SetGroundColor},
 };
 
@@ -86,7 +86,7 @@ bool ModelColorsCheckIsOn(void* sender)
 // ground's transparency as a slider of whole percents.
 bool BuildModelColorsNib(platform::Object& owner)
 {
-    auto* pPage = dynamic_cast<Colors*>(&owner);
+    auto* pPage = dynamic_cast<ColorsPage*>(&owner);
     if (pPage == nullptr)
         return false;
     constexpr double kWidth = 390.0;
@@ -101,7 +101,7 @@ bool BuildModelColorsNib(platform::Object& owner)
         field->setStringValue(ModelColorsText(text));
         add(std::move(field));
     };
-    Colors::Outlets o;
+    ColorsPage::Outlets o;
     double y = kHeight - 36.0;
     for (const ModelColorKey& key : kModelColorKeys)
     {
@@ -228,13 +228,14 @@ const platform::ActionTable* ModelColorsController::actionTable() const
     static const platform::ActionTable table = []
     {
         platform::ActionTable actions = {
-            {"showSkyChanged:", [](R& r, void* sender) { static_cast<Colors&>(r).showSkyChanged(sender); }},
+            {"showSkyChanged:",
+             [](R& r, void* sender) { static_cast<ColorsPage&>(r).showSkyChanged(sender); }},
             {"showGroundChanged:",
-             [](R& r, void* sender) { static_cast<Colors&>(r).showGroundChanged(sender); }},
+             [](R& r, void* sender) { static_cast<ColorsPage&>(r).showGroundChanged(sender); }},
             {"onShowGroundFromBelowChanged:",
-             [](R& r, void* sender) { static_cast<Colors&>(r).onShowGroundFromBelowChanged(sender); }},
+             [](R& r, void* sender) { static_cast<ColorsPage&>(r).onShowGroundFromBelowChanged(sender); }},
             {"groundTransparencyChanged:",
-             [](R& r, void* sender) { static_cast<Colors&>(r).groundTransparencyChanged(sender); }},
+             [](R& r, void* sender) { static_cast<ColorsPage&>(r).groundTransparencyChanged(sender); }},
         };
         for (const ModelColorKey& key : kModelColorKeys)
             actions[key.action] = [&key](R&, void* sender) { SetModelColorFrom(key, sender); };
@@ -245,6 +246,6 @@ const platform::ActionTable* ModelColorsController::actionTable() const
 
 void RegisterModelColorsPage()
 {
-    appkit::registerNib(Colors::kNibName, &BuildModelColorsNib);
-    RegisterPropertiesClass<ModelColorsController>(Colors::kClassName);
+    appkit::registerNib(ColorsPage::kNibName, &BuildModelColorsNib);
+    RegisterPropertiesClass<ModelColorsController>(ColorsPage::kClassName);
 }

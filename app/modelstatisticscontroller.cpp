@@ -15,7 +15,7 @@
 namespace
 {
 
-using Stats = ModelStatisticsController;
+using StatisticsPage = ModelStatisticsController;
 
 constexpr int kStatisticsLabel = 21610;
 
@@ -29,7 +29,7 @@ platform::String StatisticsText(const char* english)
 // and the purge and check buttons that the page takes out of its view.
 bool BuildModelStatisticsNib(platform::Object& owner)
 {
-    auto* pPage = dynamic_cast<Stats*>(&owner);
+    auto* pPage = dynamic_cast<StatisticsPage*>(&owner);
     if (pPage == nullptr)
         return false;
     constexpr double kWidth = 390.0;
@@ -38,13 +38,13 @@ bool BuildModelStatisticsNib(platform::Object& owner)
     content->setAutoresizingMask(platform::kViewWidthSizable | platform::kViewHeightSizable);
     auto add = [&](auto view)
     { return static_cast<decltype(view.get())>(content->addSubview(std::move(view))); };
-    Stats::Outlets o;
+    StatisticsPage::Outlets o;
 
     auto popUp = std::make_unique<platform::PopUpButton>(platform::Rect{10, 326, 200, 24});
     popUp->addItemWithTitle(StatisticsText("Entities"));
     popUp->addItemWithTitle(StatisticsText("Components"));
-    popUp->itemAtIndex(0)->setTag(Stats::kEntityTypesTag);
-    popUp->itemAtIndex(1)->setTag(Stats::kDefinitionsTag);
+    popUp->itemAtIndex(0)->setTag(StatisticsPage::kEntityTypesTag);
+    popUp->itemAtIndex(1)->setTag(StatisticsPage::kDefinitionsTag);
     popUp->setTarget(pPage);
     popUp->setAction("onStatisticsTypeChanged:");
     o.statisticsType = add(std::move(popUp));
@@ -177,18 +177,18 @@ const platform::ActionTable* ModelStatisticsController::actionTable() const
 {
     static const platform::ActionTable table = {
         {"onStatisticsTypeChanged:", [](platform::Responder& r, void* sender)
-         { static_cast<Stats&>(r).onStatisticsTypeChanged(sender); }},
-        {"onExpandChanged:",
-         [](platform::Responder& r, void* sender) { static_cast<Stats&>(r).onExpandChanged(sender); }},
+         { static_cast<StatisticsPage&>(r).onStatisticsTypeChanged(sender); }},
+        {"onExpandChanged:", [](platform::Responder& r, void* sender)
+         { static_cast<StatisticsPage&>(r).onExpandChanged(sender); }},
         {"onEndTransaction",
-         [](platform::Responder& r, void*) { static_cast<Stats&>(r).onEndTransaction(); }},
+         [](platform::Responder& r, void*) { static_cast<StatisticsPage&>(r).onEndTransaction(); }},
     };
     return &table;
 }
 
 void RegisterStatisticsAndColorsPages()
 {
-    appkit::registerNib(Stats::kNibName, &BuildModelStatisticsNib);
-    RegisterPropertiesClass<ModelStatisticsController>(Stats::kClassName);
+    appkit::registerNib(StatisticsPage::kNibName, &BuildModelStatisticsNib);
+    RegisterPropertiesClass<ModelStatisticsController>(StatisticsPage::kClassName);
     RegisterModelColorsPage();
 }

@@ -17,7 +17,7 @@ namespace
 {
 
 // The label string resource of each row.
-constexpr UINT kRowLabels[CComponentStatistics::kRowCount] = {
+constexpr UINT kStatisticsRowLabels[CComponentStatistics::kRowCount] = {
     20252, 20253, 20255, 20256, 20257, 21186, 21196, 21187, 21338, 20108, 21430, 20254, 20258, 20259, 57861};
 
 // The row an entity type adds one to by itself, or -1 (groups and instances count apart).
@@ -188,7 +188,7 @@ CString CComponentStatistics::GetTypeRowName(int row) const
 {
     CString name;
     if (row >= 0 && row < GetTypeRowCount())
-        name.LoadString(kRowLabels[row]);
+        name.LoadString(kStatisticsRowLabels[row]);
     return name;
 }
 
