@@ -91,6 +91,10 @@ TEST_F(ComponentStatisticsTest, NestedCountsMultiplyWithThePlacements)
         SquareIn(pShelf, i);
     Place(pShelf, Root());
     Place(pShelf, Root(), Move(3, 0, 0));
+    Stats twice;
+    twice.SetComponent(Root(), true);
+    EXPECT_EQ(twice.GetTypeCount(Stats::kFaceRow, false), 0);
+    EXPECT_EQ(twice.GetTypeCount(Stats::kFaceRow, true), 6);
     // And one level deeper: a cabinet holding the shelf twice, placed once.
     CComponentDefinition* pCabinet = Definition(u"Cabinet");
     Place(pShelf, pCabinet);
