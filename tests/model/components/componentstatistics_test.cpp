@@ -279,9 +279,10 @@ TEST_F(ComponentStatisticsTest, ADefinitionHoldingItselfEndsTheWalk)
     // Only a broken file makes one; the count must end, not recurse without end.
     CComponentDefinition* pLoop = Definition(u"Loop");
     SquareIn(pLoop);
+    CComponentInstance* pSelf = nullptr;
     {
         CUndoSuspend suspend(true);
-        CComponentInstance* pSelf = pLoop->CreateInstance();
+        pSelf = pLoop->CreateInstance();
         pLoop->CComponent::AddElement(pSelf);
     }
     Place(pLoop, Root());
@@ -291,6 +292,11 @@ TEST_F(ComponentStatisticsTest, ADefinitionHoldingItselfEndsTheWalk)
     EXPECT_EQ(stats.GetTypeCount(Stats::kFaceRow, true), 1);
     EXPECT_EQ(stats.GetDefinitionInstanceCount(0, false), 1);
     EXPECT_EQ(stats.GetDefinitionInstanceCount(0, true), 2);
+
+    // The model could not free a definition that holds itself.
+    CUndoSuspend suspend(true);
+    pLoop->CComponent::RemoveElement(pSelf);
+    pSelf->Erase();
 }
 
 } // namespace
