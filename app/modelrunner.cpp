@@ -13,6 +13,7 @@
 #include "app/documentcontroller.h"
 #include "app/korvantadocument.h"
 #include "app/modelpropertiescontroller.h"
+#include "app/modelstatisticscontroller.h"
 #include "app/pagepanelcontroller.h"
 #include "app/pagetabcontroller.h"
 #include "app/pluginmanager.h"
@@ -214,6 +215,8 @@ int RunApplication(const std::vector<std::string>& paths, bool bDisplay, std::os
     RegisterModelInfoPanels();
     // The text and dimension pages, for a window that adds them.
     RegisterTextPages();
+    // The Model Info statistics page and the colours page, by their class names.
+    RegisterStatisticsAndColorsPages();
     // Plug-ins load once, in the finishing step: the exporters built in first, then the bundles.
     delegate.setStartupHook("exporters",
                             [] { ExporterPluginManager::pluginManager().loadInternalPlugins(); });
