@@ -28,7 +28,7 @@ using tavrel::geometry::CRay3d;
 using tavrel::geometry::CUnitVector3d;
 using tavrel::geometry::CVector3d;
 
-constexpr double kDegreesToRadians = 0.0174532925199433;
+constexpr double kShadowDebugDegreesToRadians = 0.0174532925199433;
 
 UINT Checked(int value)
 {
@@ -137,7 +137,7 @@ void AddEyeSunRay()
     const CVector3d u = camera.GetUp();
     const CVector3d r = CUnitVector3d(d.Cross(u));
     const double n = pDefinition->GetNear();
-    const double h = n * std::tan(camera.GetFOV() * kDegreesToRadians * 0.5);
+    const double h = n * std::tan(camera.GetFOV() * kShadowDebugDegreesToRadians * 0.5);
     int viewport[4] = {0, 0, 0, 0};
     pDefinition->GetViewport(viewport);
     const double w = viewport[3] != 0 ? h * viewport[2] / viewport[3] : h;
