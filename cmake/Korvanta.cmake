@@ -43,6 +43,8 @@ set(KV_UNITY_ALONE
   paintlib/plpngenc.cpp
   platform/window.cpp
   app/macfeedbackmanager.cpp
+  app/shadowpanelcontroller.cpp
+  view/tool.cpp
 )
 list(TRANSFORM KV_UNITY_ALONE PREPEND ${PROJECT_SOURCE_DIR}/)
 set_source_files_properties(${KV_UNITY_ALONE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
