@@ -14,6 +14,7 @@
 #include "app/korvantadocument.h"
 #include "app/modelpropertiescontroller.h"
 #include "app/modelstatisticscontroller.h"
+#include "app/moveaxescontroller.h"
 #include "app/pagepanelcontroller.h"
 #include "app/pagetabcontroller.h"
 #include "app/pluginmanager.h"
@@ -217,6 +218,8 @@ int RunApplication(const std::vector<std::string>& paths, bool bDisplay, std::os
     RegisterTextPages();
     // The Model Info statistics page and the colours page, by their class names.
     RegisterStatisticsAndColorsPages();
+    // Document setup, move axes and the area panel, by their class names.
+    RegisterSetupAndAxesPanels();
     // Plug-ins load once, in the finishing step: the exporters built in first, then the bundles.
     delegate.setStartupHook("exporters",
                             [] { ExporterPluginManager::pluginManager().loadInternalPlugins(); });

@@ -34,6 +34,7 @@
 #include "model/topology/vertex.h"
 #include "model/topology/loop.h"
 #include "model/topology/edgeuse.h"
+#include "tools/alignaxestoface.h"
 #include "tools/document/edittexturehelper.h"
 #include "tools/inference/inputpointfinder.h"
 
@@ -668,27 +669,15 @@ void CBaseEditDoc::AlignAxesWithComponent()
 void CBaseEditDoc::AlignAxesWithFace()
 {
     CSelectionSet& selection = m_model.GetSelectionSet();
-    CSketchCS* pAxes = m_model.GetActiveSketchCS();
-    if (selection.empty() || pAxes == nullptr)
+    if (selection.empty())
         return;
     CFace* pFace = nullptr;
     for (CEntity* pEntity : selection)
         if ((pFace = dynamic_cast<CFace*>(pEntity)) != nullptr)
             break;
-    CLoop* pLoop = pFace != nullptr ? pFace->GetOuterLoop() : nullptr;
-    CEdgeUse* pUse = pLoop != nullptr ? pLoop->GetFirstEdgeUse() : nullptr;
-    if (pUse == nullptr)
+    if (pFace == nullptr)
         return;
-    // The red axis along the face's first edge, the blue one along its normal, at the edge's start.
-    const tavrel::geometry::CPoint3d origin = pUse->GetStart()->GetPosition();
-    const tavrel::geometry::CUnitVector3d z = pFace->GetNormal();
-    tavrel::geometry::CVector3d along = pUse->GetEnd()->GetPosition() - origin;
-    along = along - z * along.Dot(z);
-    if (along.Length() <= tavrel::geometry::g_lengthTolerance)
-        return;
-    const tavrel::geometry::CUnitVector3d x(along);
-    const tavrel::geometry::CUnitVector3d y(z.Cross(x));
-    RunOperation(kAxesOperation, 2, [&] { pAxes->Set(origin, x, y, z); });
+    AlignAxesToFace(pFace, GetActiveView(), m_model.GetActiveSketchCS());
 }
 
 void CBaseEditDoc::ExplodeCurves(const CEntitySet& entities)
