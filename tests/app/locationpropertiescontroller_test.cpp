@@ -35,6 +35,8 @@ protected:
     {
         settingstest::SettingsPanelTest::SetUp();
         RegisterLocationPages();
+        // Changes of the place are undoable steps here.
+        g_bUndoRecording = true;
         {
             CUndoSuspend suspend(true);
             shadows().SetLocation(CString(u"USA"), CString(u"Boulder (CO)"), -105.283, 40.017, -7.0);
@@ -107,7 +109,7 @@ TEST_F(LocationPageTest, TheModelsPlaceIsAlwaysListedAndOneUserPlaceAtMost)
     // A place the database holds adds nothing.
     {
         CUndoSuspend suspend(true);
-        shadows().SetLocation(CString(u"France"), CString(u"Lyon"), 4.836, 45.764, 1.0);
+        shadows().SetLocation(CString(u"France"), CString(u"Paris"), 2.352, 48.857, 1.0);
     }
     m_page->onModelChanged();
     EXPECT_EQ(Listed(), "Paris,Lyon,Berlin");
@@ -255,8 +257,11 @@ TEST_F(LocationPageUnderQtTest, ThePageShowsThePlace)
     EXPECT_EQ(m_page->cityCombo_->stringValue().utf8(), "Boulder (CO)");
     EXPECT_EQ(m_page->longitudeText_->stringValue().utf8(),
               (CString("105.2830") + LocationResource(10011)).ToUTF8());
-    ChooseCity("Paris");
+    m_page->countryCombo_->setStringValue(u"France");
+    m_page->controlTextDidChange(m_page->countryCombo_);
+    m_page->countryChanged(m_page->countryCombo_);
     EXPECT_EQ(shadows().GetCity(), CString(u"Paris"));
+    EXPECT_EQ(m_page->cityCombo_->numberOfItems(), 2);
     m_window->orderOut(nullptr);
 }
 
