@@ -12,6 +12,7 @@
 #include "app/appdelegate.h"
 #include "app/documentcontroller.h"
 #include "app/korvantadocument.h"
+#include "app/locationpropertiescontroller.h"
 #include "app/modelpropertiescontroller.h"
 #include "app/modelstatisticscontroller.h"
 #include "app/moveaxescontroller.h"
@@ -220,6 +221,8 @@ int RunApplication(const std::vector<std::string>& paths, bool bDisplay, std::os
     RegisterStatisticsAndColorsPages();
     // Document setup, move axes and the area panel, by their class names.
     RegisterSetupAndAxesPanels();
+    // The Model Info location page, for the window that adds it.
+    RegisterLocationPages();
     // Plug-ins load once, in the finishing step: the exporters built in first, then the bundles.
     delegate.setStartupHook("exporters",
                             [] { ExporterPluginManager::pluginManager().loadInternalPlugins(); });

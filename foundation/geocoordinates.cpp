@@ -2,8 +2,11 @@
 
 using tavrel::geometry::CPoint3d;
 
+#include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <locale.h>
 #include <numbers>
 #include <string>
 
@@ -381,7 +384,7 @@ CString FormatAngleWithHemisphere(double degrees, UINT positiveText, UINT negati
 {
     // Always a period: these texts are not localised numbers.
     char number[64];
-    std::snprintf(number, sizeof(number), "%.5f", std::fabs(degrees));
+    std::snprintf(number, sizeof(number), "%.4f", std::fabs(degrees));
     CString hemisphere;
     hemisphere.LoadString(degrees >= 0 ? positiveText : negativeText);
     return CString(number) + hemisphere;
@@ -398,14 +401,81 @@ double SphereRadiusKilometres()
 
 } // namespace
 
+CString FormatLatitude(double latitude)
+{
+    return FormatAngleWithHemisphere(latitude, kNorthText, kSouthText);
+}
+
+CString FormatLongitude(double longitude)
+{
+    return FormatAngleWithHemisphere(longitude, kEastText, kWestText);
+}
+
 CString FormatLatitude(const CGeoLatLong& latLong)
 {
-    return FormatAngleWithHemisphere(latLong.m_dLatitude, kNorthText, kSouthText);
+    return FormatLatitude(latLong.m_dLatitude);
 }
 
 CString FormatLongitude(const CGeoLatLong& latLong)
 {
-    return FormatAngleWithHemisphere(latLong.m_dLongitude, kEastText, kWestText);
+    return FormatLongitude(latLong.m_dLongitude);
+}
+
+double ReadLeadingNumber(std::u16string_view text)
+{
+    // Only ASCII can belong to a number; anything else stops the reading where it stands.
+    std::string narrow;
+    narrow.reserve(text.size());
+    for (char16_t unit : text)
+    {
+        if (unit == 0)
+            break;
+        narrow.push_back(unit < 0x80 ? char(unit) : '\x7F');
+    }
+    static const locale_t s_cLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    return strtod_l(narrow.c_str(), nullptr, s_cLocale);
+}
+
+namespace
+{
+
+bool ParseCoordinate(const CString& text, TCHAR positive, TCHAR negative, double limit, double* value)
+{
+    const int length = text.GetLength();
+    if (length == 0)
+        return false;
+    std::u16string_view units(static_cast<LPCTSTR>(text), size_t(length));
+    double sign = 1.0;
+    const TCHAR last = units.back();
+    if (last == positive || last == positive + 32)
+        units.remove_suffix(1);
+    else if (last == negative || last == negative + 32)
+    {
+        units.remove_suffix(1);
+        sign = -1.0;
+    }
+    double result = sign * ReadLeadingNumber(units);
+    bool valid = true;
+    if (std::isnan(result)) // a typed "nan" is no place
+        result = 0.0, valid = false;
+    else if (result > limit)
+        result = limit, valid = false;
+    else if (result < -limit)
+        result = -limit, valid = false;
+    *value = result;
+    return valid;
+}
+
+} // namespace
+
+bool ParseLatitude(const CString& text, double* latitude)
+{
+    return ParseCoordinate(text, u'N', u'S', 90.0, latitude);
+}
+
+bool ParseLongitude(const CString& text, double* longitude)
+{
+    return ParseCoordinate(text, u'E', u'W', 360.0, longitude);
 }
 
 CPoint3d LatLongToModelPoint(const CGeoLatLong& latLong, const CGeoLatLong& geoLocation, double northAngle)

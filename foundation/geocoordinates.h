@@ -4,10 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
-#include "geometry/point3d.h"
 #include "foundation/CString.h"
 #include "foundation/datatypes.h"
+#include "geometry/point3d.h"
 
 struct CGeoEllipsoid
 {
@@ -78,9 +79,18 @@ CUTMCoordinate LatLongToUTM(const CGeoLatLong& latLong);
 // The inverse, on the coordinate's own datum.
 CGeoLatLong UTMToLatLong(const CUTMCoordinate& coordinate);
 
-// "40.71280" followed by the hemisphere text of the string tables.
+// "40.7128" followed by the hemisphere text of the string tables.
+CString FormatLatitude(double latitude);
+CString FormatLongitude(double longitude);
 CString FormatLatitude(const CGeoLatLong& latLong);
 CString FormatLongitude(const CGeoLatLong& latLong);
+// A trailing N or S (E or W), either case, gives the sign; the number is read like atof. Empty text
+// fails; a value beyond 90 (360) is clamped to it and fails.
+bool ParseLatitude(const CString& text, double* latitude);
+bool ParseLongitude(const CString& text, double* longitude);
+// The leading number of the text as the C library's atof reads it (0 when there is none), in the
+// C locale; the text ends at its first NUL.
+double ReadLeadingNumber(std::u16string_view text);
 
 // Model points (inches) near a geo-location: a local approximation on a sphere of the current
 // datum's semi-major axis, x east and y north, turned about the vertical axis by the north angle

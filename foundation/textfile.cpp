@@ -127,6 +127,111 @@ bool CTextFile::ReadUTF16Line(CString& strLine)
     return nUnits > 0;
 }
 
+namespace
+{
+
+// Decodes one line of UTF-8; malformed, overlong and surrogate sequences become U+FFFD.
+void AppendDecodedUTF8(std::u16string& line, const std::string& bytes)
+{
+    size_t i = 0;
+    while (i < bytes.size())
+    {
+        const unsigned char lead = static_cast<unsigned char>(bytes[i]);
+        int extra = 0;
+        char32_t cp = 0;
+        char32_t minimum = 0;
+        if (lead < 0x80)
+            extra = 0, cp = lead;
+        else if ((lead & 0xE0) == 0xC0)
+            extra = 1, cp = lead & 0x1F, minimum = 0x80;
+        else if ((lead & 0xF0) == 0xE0)
+            extra = 2, cp = lead & 0x0F, minimum = 0x800;
+        else if ((lead & 0xF8) == 0xF0)
+            extra = 3, cp = lead & 0x07, minimum = 0x10000;
+        else
+        {
+            line.push_back(u'\xFFFD');
+            ++i;
+            continue;
+        }
+        size_t used = 1;
+        bool valid = true;
+        for (; used <= size_t(extra); ++used)
+        {
+            if (i + used >= bytes.size() || (static_cast<unsigned char>(bytes[i + used]) & 0xC0) != 0x80)
+            {
+                valid = false;
+                break;
+            }
+            cp = (cp << 6) | (static_cast<unsigned char>(bytes[i + used]) & 0x3F);
+        }
+        i += used;
+        if (!valid || cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        {
+            line.push_back(u'\xFFFD');
+            continue;
+        }
+        if (cp >= 0x10000)
+        {
+            cp -= 0x10000;
+            line.push_back(char16_t(0xD800 + (cp >> 10)));
+            line.push_back(char16_t(0xDC00 + (cp & 0x3FF)));
+        }
+        else
+            line.push_back(char16_t(cp));
+    }
+}
+
+} // namespace
+
+CTextFile::WholeLine CTextFile::ReadWholeLine(std::u16string& line, size_t nMaxBytes)
+{
+    line.clear();
+    if (m_pStream == nullptr)
+        return wholeLineEnd;
+    size_t nBytes = 0;
+    if (m_nEncoding == encodingUTF16)
+    {
+        for (;;)
+        {
+            const int low = std::fgetc(m_pStream);
+            const int high = low == EOF ? EOF : std::fgetc(m_pStream);
+            if (high == EOF) // a last odd byte is no character
+                break;
+            nBytes += 2;
+            if (nBytes > nMaxBytes)
+                return wholeLineTooLong;
+            char16_t unit = m_bSwap ? char16_t((low << 8) | high) : char16_t((high << 8) | low);
+            if (unit == 0x2028)
+                unit = u'\n';
+            line.push_back(unit);
+            if (unit == u'\n')
+                break;
+        }
+        return line.empty() ? wholeLineEnd : wholeLineRead;
+    }
+    std::string bytes;
+    for (;;)
+    {
+        const int c = std::fgetc(m_pStream);
+        if (c == EOF)
+            break;
+        if (++nBytes > nMaxBytes)
+            return wholeLineTooLong;
+        bytes.push_back(char(c));
+        if (c == '\n')
+            break;
+    }
+    if (bytes.empty())
+        return wholeLineEnd;
+    if (m_nEncoding == encodingUTF8)
+        AppendDecodedUTF8(line, bytes);
+    else
+        for (char c : bytes) // 8-bit text is Latin-1
+            line.push_back(char16_t(static_cast<unsigned char>(c)));
+    return wholeLineRead;
+}
+
 bool CTextFile::SeekToBegin()
 {
     long nOffset = 0;

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <string>
 
 #include "foundation/CString.h"
 #include "foundation/datatypes.h"
@@ -29,6 +30,16 @@ public:
     // The next line with its line feed, if it has one; false at the end of the file (and for UTF-8 text,
     // a line with an invalid sequence is delivered up to it and answers false).
     bool ReadLine(CString& strLine);
+    enum WholeLine
+    {
+        wholeLineRead,
+        wholeLineEnd,
+        wholeLineTooLong
+    };
+    // The next line in one piece with its line feed, if it has one, NUL characters kept; a line of
+    // more than nMaxBytes bytes in the file is not delivered (wholeLineTooLong). Invalid UTF-8 reads as
+    // U+FFFD.
+    WholeLine ReadWholeLine(std::u16string& line, size_t nMaxBytes);
     // Back to the first character after the byte-order mark.
     bool SeekToBegin();
     bool Seek(long nOffset);

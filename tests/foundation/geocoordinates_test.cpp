@@ -300,10 +300,39 @@ TEST_F(GeoTest, Texts)
     south.LoadString(10014);
     east.LoadString(10013);
     west.LoadString(10011);
-    EXPECT_EQ(FormatLatitude(CGeoLatLong(40.7128, -74.006)), CString("40.71280") + north);
-    EXPECT_EQ(FormatLatitude(CGeoLatLong(-33.865, 0)), CString("33.86500") + south);
-    EXPECT_EQ(FormatLongitude(CGeoLatLong(40.7128, -74.006)), CString("74.00600") + west);
-    EXPECT_EQ(FormatLongitude(CGeoLatLong(0, 0)), CString("0.00000") + east);
+    EXPECT_EQ(FormatLatitude(CGeoLatLong(40.7128, -74.006)), CString("40.7128") + north);
+    EXPECT_EQ(FormatLatitude(CGeoLatLong(-33.865, 0)), CString("33.8650") + south);
+    EXPECT_EQ(FormatLongitude(CGeoLatLong(40.7128, -74.006)), CString("74.0060") + west);
+    EXPECT_EQ(FormatLongitude(CGeoLatLong(0, 0)), CString("0.0000") + east);
+    EXPECT_EQ(FormatLatitude(-33.8688), CString("33.8688") + south);
+    EXPECT_EQ(FormatLongitude(151.2093), CString("151.2093") + east);
+}
+
+// Typed coordinates: a hemisphere letter of either case gives the sign; beyond the limit is clamped
+// and refused.
+TEST_F(GeoTest, ParsedTexts)
+{
+    const struct
+    {
+        const char16_t* text;
+        bool latitude;
+        bool ok;
+        double value;
+    } cases[] = {
+        {u"45.5N", true, true, 45.5},    {u"45.5s", true, true, -45.5},   {u"91N", true, false, 90.0},
+        {u"-91", true, false, -90.0},    {u"", true, false, 0.0},         {u"12abc", true, true, 12.0},
+        {u"nan", true, true, 0.0},       {u"45.5W", true, true, 45.5},    {u"nanS", true, false, 0.0},
+        {u"120W", false, true, -120.0},  {u"400E", false, false, 360.0},  {u"10e", false, true, 10.0},
+        {u"1e999", false, false, 360.0}, {u"361w", false, false, -360.0}, {u"", false, false, 0.0},
+    };
+    for (const auto& c : cases)
+    {
+        double value = 0.0;
+        const bool ok =
+            c.latitude ? ParseLatitude(CString(c.text), &value) : ParseLongitude(CString(c.text), &value);
+        EXPECT_EQ(ok, c.ok) << CString(c.text).ToUTF8();
+        EXPECT_EQ(value, c.value) << CString(c.text).ToUTF8();
+    }
 }
 
 TEST_F(GeoTest, ModelPointsAroundTheGeoLocation)

@@ -4,11 +4,11 @@
 
 #include <cmath>
 
-#include "geometry/transformation.h"
 #include "foundation/CString.h"
+#include "geometry/transformation.h"
 #include "model/entity/attributenamed.h"
-#include "model/root/korvantamodel.h"
 #include "model/options/shadowinfo.h"
+#include "model/root/korvantamodel.h"
 #include "model/undo/undomanager.h"
 #include "tests/support/model_helpers.h"
 #include "tools/geotransform.h"
@@ -169,8 +169,8 @@ TEST_F(GeoReferenceHelperTest, LocationText)
     CShadowInfo* shadow = m_pModel->GetShadowInfo();
     shadow->SetLocation(CString(u"Japan"), CString(u"Tokyo"), 139.7, 35.68, 9.0);
     EXPECT_EQ(CString(FormatModelLocation(m_pModel)),
-              expected(plain, CString(u"Japan"), CString(u"Tokyo"), CString("35.68000") + Resource(10012),
-                       CString("139.70000") + Resource(10013)));
+              expected(plain, CString(u"Japan"), CString(u"Tokyo"), CString("35.6800") + Resource(10012),
+                       CString("139.7000") + Resource(10013)));
 
     testing::internal::CaptureStderr();
     EXPECT_EQ(CString(FormatModelLocation(nullptr)), expected(plain, na, na, na, na));

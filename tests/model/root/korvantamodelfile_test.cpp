@@ -1658,3 +1658,68 @@ TEST_F(ModelFileTest, HandBuiltScenesWithTheirCamerasReadAndWriteTheSameBytes)
         EXPECT_EQ(Masked(written, version), Masked(fixture, version));
     }
 }
+
+// The model's place, north, geo-reference and properties through a file at every version: the place
+// and north always, the geo-reference (an attribute of the root) from 4000 on, name and tags at 7000
+// only; keys the file's geo-reference lacks are filled as it loads.
+TEST_F(ModelFileTest, LocationAndModelAttributesTravelThroughAFile)
+{
+    {
+        CUndoSuspend suspend(true);
+        CShadowInfo* pShadow = m_pModel->GetShadowInfo();
+        pShadow->SetLocation(CString(u"Japan"), CString(u"Tokyo"), 139.692, 35.69, 9.0);
+        pShadow->SetNorthAngle(30.0);
+        auto* pGeoReference = new CAttributeNamed(u"GeoReference");
+        pGeoReference->SetValue(CString(u"Latitude"), tavrel::utils::CTypedValue(35.69));
+        pGeoReference->SetValue(CString(u"ZValueCentered"), tavrel::utils::CTypedValue(false));
+        m_pModel->GetRootComponent()->AddAttribute(pGeoReference);
+        m_pModel->SetName(CString(u"Shed"));
+        m_pModel->SetTags(CString(u"wood,red"));
+    }
+    for (int version : kAllVersions)
+    {
+        SCOPED_TRACE(version);
+        const CString path = PathOf("located.kvr");
+        CVersionInfo::SetFileVersion(version);
+        ASSERT_TRUE(m_pModel->SaveFile(path));
+        auto* pModel = new CKorvantaModel;
+        ASSERT_TRUE(pModel->LoadFile(path));
+        const CShadowInfo* pShadow = pModel->GetShadowInfo();
+        ASSERT_NE(pShadow, nullptr);
+        EXPECT_EQ(pShadow->GetCountry(), CString(u"Japan"));
+        EXPECT_EQ(pShadow->GetCity(), CString(u"Tokyo"));
+        EXPECT_NEAR(pShadow->GetLongitude(), 139.692, 1e-9);
+        EXPECT_NEAR(pShadow->GetLatitude(), 35.69, 1e-9);
+        EXPECT_NEAR(pShadow->GetTZOffset(), 9.0, 1e-9);
+        EXPECT_NEAR(pShadow->GetNorthAngle(), 30.0, 1e-6);
+
+        CAttributeNamed* pGeoReference = pModel->GetGeoReferenceDictionary();
+        if (version == KORVANTA3_0)
+            EXPECT_EQ(pGeoReference, nullptr);
+        else
+        {
+            ASSERT_NE(pGeoReference, nullptr);
+            double latitude = 0.0;
+            double longitude = 0.0;
+            bool bUses = false;
+            bool bCentered = true;
+            CString source;
+            EXPECT_TRUE(pGeoReference->GetValue(CString(u"Latitude")).GetDouble(latitude));
+            EXPECT_EQ(latitude, 35.69);
+            EXPECT_TRUE(pGeoReference->GetValue(CString(u"ZValueCentered")).GetBool(bCentered));
+            EXPECT_FALSE(bCentered);
+            EXPECT_TRUE(pGeoReference->GetValue(CString(u"Longitude")).GetDouble(longitude));
+            EXPECT_NEAR(longitude, 139.692, 1e-9);
+            EXPECT_TRUE(pGeoReference->GetValue(CString(u"UsesGeoReferencing")).GetBool(bUses));
+            EXPECT_TRUE(bUses);
+            EXPECT_TRUE(pGeoReference->GetValue(CString(u"LocationSource")).GetString(source));
+            EXPECT_EQ(source, CString(u"Orvinia"));
+        }
+        EXPECT_EQ(pModel->GetName(), version == KORVANTA7_0 ? CString(u"Shed") : CString());
+        EXPECT_EQ(pModel->GetTags(), version == KORVANTA7_0 ? CString(u"wood,red") : CString());
+        pModel->Release();
+    }
+    // The writer leaves the model it wrote as it was.
+    EXPECT_EQ(m_pModel->GetGeoReferenceDictionary()->GetValue(CString(u"Longitude")).GetType(),
+              tavrel::utils::kVtEmpty);
+}
