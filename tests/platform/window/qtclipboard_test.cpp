@@ -57,7 +57,9 @@ protected:
                 output += peer.readAllStandardOutput().toStdString();
                 return output.find("PEER:") != std::string::npos &&
                        output.find('\n', output.find("PEER:")) != std::string::npos;
-            });
+            },
+            // A peer built with the sanitizers starts slowly on a loaded machine.
+            30000);
         const size_t start = output.find("PEER:");
         if (start == std::string::npos)
             return "(no answer)";

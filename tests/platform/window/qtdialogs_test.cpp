@@ -159,21 +159,33 @@ TEST_F(QtDialogsTest, AnAlertStartedFromTheRunningLoopKeepsItsSourcesFiring)
                                          platform::String()};
     // The alert's session runs inside a pass of the running loop, as one begun by a menu command does.
     int answer = platform::AlertError;
-    loop.performAfterDelay(0.01,
-                           [&]
-                           {
-                               loop.performAfterDelay(
-                                   0.02, [&pipeEnds] { ASSERT_EQ(::write(pipeEnds[1], "x", 1), 1); },
-                                   platform::kModalPanelRunLoopMode);
-                               whenShown<QMessageBox>(
-                                   [&reads](QMessageBox& box)
-                                   {
-                                       EXPECT_EQ(reads, 1); // heard during the session
-                                       buttonTitled(box, "Replace")->click();
-                                   });
-                               answer = platform::runAlert(request);
-                               loop.stop();
-                           });
+    loop.performAfterDelay(
+        0.01,
+        [&]
+        {
+            loop.performAfterDelay(
+                0.02, [&pipeEnds] { ASSERT_EQ(::write(pipeEnds[1], "x", 1), 1); },
+                platform::kModalPanelRunLoopMode);
+            // The box answers once the byte was heard during the session; a
+            // loaded machine may show the box before the write's timer is due.
+            const double deadline = platform::monotonicTime() + 10.0;
+            std::function<void()> answerWhenHeard;
+            answerWhenHeard = [&]
+            {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if ((box == nullptr || reads == 0) && platform::monotonicTime() < deadline)
+                {
+                    loop.performAfterDelay(0.01, answerWhenHeard, platform::kModalPanelRunLoopMode);
+                    return;
+                }
+                ASSERT_NE(box, nullptr);
+                EXPECT_EQ(reads, 1); // heard during the session
+                buttonTitled(*box, "Replace")->click();
+            };
+            loop.performAfterDelay(0.05, answerWhenHeard, platform::kModalPanelRunLoopMode);
+            answer = platform::runAlert(request);
+            loop.stop();
+        });
     loop.runUntil(platform::kDefaultRunLoopMode, platform::monotonicTime() + 10.0);
     loop.reset();
     EXPECT_EQ(answer, platform::AlertDefault);
