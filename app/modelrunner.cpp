@@ -19,6 +19,7 @@
 #include "app/snapshot.h"
 #include "app/settingspanelcontroller.h"
 #include "app/shadowpanelcontroller.h"
+#include "app/soundsplayer.h"
 #include "app/toolpalettecontroller.h"
 #include "app/watermarkscontroller.h"
 #include "appkit/textviewer.h"
@@ -208,6 +209,9 @@ int RunApplication(const std::vector<std::string>& paths, bool bDisplay, std::os
     RegisterScenesPanels();
     // The shadow controls of the toolbar and the shadow settings inspector, by their class names.
     RegisterShadowPanels();
+    // The tool sounds, reached by class name; the player is made in the finishing step.
+    RegisterSoundsPlayer();
+    delegate.setStartupHook("soundPlayer", [] { CreateSoundsPlayer(); });
     // Plug-ins load once, in the finishing step: the exporters built in first, then the bundles.
     delegate.setStartupHook("exporters",
                             [] { ExporterPluginManager::pluginManager().loadInternalPlugins(); });
