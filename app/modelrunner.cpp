@@ -12,6 +12,7 @@
 #include "app/appdelegate.h"
 #include "app/documentcontroller.h"
 #include "app/korvantadocument.h"
+#include "app/modelpropertiescontroller.h"
 #include "app/pagepanelcontroller.h"
 #include "app/pagetabcontroller.h"
 #include "app/pluginmanager.h"
@@ -209,6 +210,8 @@ int RunApplication(const std::vector<std::string>& paths, bool bDisplay, std::os
     RegisterScenesPanels();
     // The shadow controls of the toolbar and the shadow settings inspector, by their class names.
     RegisterShadowPanels();
+    // The Model Info window and its general and credits pages.
+    RegisterModelInfoPanels();
     // The tool sounds, reached by class name; the player is made in the finishing step.
     RegisterSoundsPlayer();
     delegate.setStartupHook("soundPlayer", [] { CreateSoundsPlayer(); });
