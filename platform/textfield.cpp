@@ -39,6 +39,12 @@ void TextField::setStringValue(const String& value)
 
 double TextField::floatValue() const
 {
+    if (m_formatter)
+    {
+        String error;
+        const std::optional<double> read = m_formatter->getObjectValue(m_value, error);
+        return read && std::isfinite(*read) ? *read : 0.0;
+    }
     // Cocoa reads numbers the same in every locale: only the C library's "C" reading will do.
     static const locale_t c = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
     const std::string text = m_value.utf8();
@@ -59,6 +65,14 @@ int TextField::intValue() const
 
 void TextField::setFloatValue(double value)
 {
+    if (m_formatter)
+    {
+        if (std::optional<String> text = m_formatter->stringForObjectValue(value))
+        {
+            setStringValue(*text);
+            return;
+        }
+    }
     setStringValue(String::fromUTF8(formatNumber(value)));
 }
 
@@ -156,6 +170,7 @@ void TextField::keyDown(const Event& event)
                 drop = 2;
             units.resize(units.size() - drop);
             setStringValue(String(std::move(units)));
+            textDidChange();
         }
         return;
     }
@@ -173,6 +188,13 @@ void TextField::keyDown(const Event& event)
         return;
     }
     setStringValue(String(m_value.units() + typed));
+    textDidChange();
+}
+
+void TextField::textDidChange()
+{
+    if (m_pDelegate != nullptr)
+        m_pDelegate->controlTextDidChange(*this);
 }
 
 void TextField::drawRect(Rect)

@@ -3,6 +3,8 @@
 // the responder chain when it has none. Drawn with cairo like every plain view.
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/colors.h"
@@ -11,6 +13,28 @@
 
 namespace platform
 {
+
+class TextField;
+
+// What a field tells its delegate as the user edits it. Only the user's typing (and a search field's
+// cancel button) counts; setting the text in code tells nobody.
+class ControlTextDelegate
+{
+public:
+    virtual ~ControlTextDelegate() = default;
+    virtual void controlTextDidChange(TextField& field) {}
+};
+
+// Turns a field's value into its text and a typed text back into a value.
+class Formatter
+{
+public:
+    virtual ~Formatter() = default;
+    // The text shown for the value; nullopt when the formatter has none for it.
+    virtual std::optional<String> stringForObjectValue(double value) const = 0;
+    // The value of a typed text; nullopt with the reason in error when it does not read.
+    virtual std::optional<double> getObjectValue(const String& text, String& error) const = 0;
+};
 
 class TextField : public View
 {
@@ -26,6 +50,15 @@ public:
     // The shortest text that reads back as the value ("0.5", "1").
     void setFloatValue(double value);
     static std::string formatNumber(double value);
+
+    // Null for none; with one, setFloatValue shows the formatter's text (the plain number when it has
+    // none) and floatValue reads the text through it (0 when it does not read).
+    const std::shared_ptr<Formatter>& formatter() const { return m_formatter; }
+    void setFormatter(std::shared_ptr<Formatter> formatter) { m_formatter = std::move(formatter); }
+
+    // Not owned; null for none.
+    ControlTextDelegate* delegate() const { return m_pDelegate; }
+    void setDelegate(ControlTextDelegate* delegate) { m_pDelegate = delegate; }
 
     // An editable field takes typing; a selectable one only focus. A label is neither.
     bool isEditable() const { return m_bEditable; }
@@ -61,6 +94,10 @@ public:
     bool isOpaque() const override { return m_bDrawsBackground; }
     void drawRect(Rect dirtyRect) override;
 
+protected:
+    // The user changed the text: tells the delegate.
+    virtual void textDidChange();
+
 private:
     String m_value;
     Color m_textColor = Color::colorWithCalibratedWhite(0.0, 1.0);
@@ -68,6 +105,8 @@ private:
     double m_fontSize = 13.0;
     Responder* m_pTarget = nullptr;
     std::string m_action;
+    std::shared_ptr<Formatter> m_formatter;
+    ControlTextDelegate* m_pDelegate = nullptr;
     bool m_bEditable = false;
     bool m_bSelectable = false;
     bool m_bDrawsBackground = false;

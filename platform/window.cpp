@@ -225,14 +225,11 @@ void Window::applyFrame(Rect frame, bool tellPeer)
     const bool resized = frame.width != old.width || frame.height != old.height;
     if (resized)
         layoutContentView();
-    if (moved)
+    if (moved || resized)
     {
         const std::vector<Window*> children = m_children;
         for (Window* child : children)
-        {
-            const Rect f = child->m_frame;
-            child->applyFrame(f.offset(frame.x - old.x, frame.y - old.y), true);
-        }
+            child->parentFrameDidChange(old, frame);
     }
     if (m_pSheet != nullptr)
         placeSheet();
@@ -1113,6 +1110,14 @@ void Window::addChildWindow(Window* child)
     child->m_pParent = this;
     if (child->m_peer)
         child->m_peer->setParent(m_peer.get(), false);
+}
+
+void Window::parentFrameDidChange(Rect oldParentFrame, Rect newParentFrame)
+{
+    if (newParentFrame.x == oldParentFrame.x && newParentFrame.y == oldParentFrame.y)
+        return;
+    applyFrame(m_frame.offset(newParentFrame.x - oldParentFrame.x, newParentFrame.y - oldParentFrame.y),
+               true);
 }
 
 void Window::removeChildWindow(Window* child)

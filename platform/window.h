@@ -238,6 +238,11 @@ public:
     void peerAskedToClose();
     void peerDidMiniaturize(bool miniaturized);
 
+protected:
+    // The parent of a child window moved or was resized: a child keeps its place relative to the
+    // parent's origin; windows that hold to an edge of the parent (drawers) place themselves anew.
+    virtual void parentFrameDidChange(Rect oldParentFrame, Rect newParentFrame);
+
 private:
     friend class View;
     friend class Toolbar;
