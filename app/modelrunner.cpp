@@ -20,6 +20,7 @@
 #include "app/snapshot.h"
 #include "app/settingspanelcontroller.h"
 #include "app/shadowpanelcontroller.h"
+#include "app/shortcutcontroller.h"
 #include "app/soundsplayer.h"
 #include "app/toolpalettecontroller.h"
 #include "app/watermarkscontroller.h"
@@ -215,6 +216,8 @@ int RunApplication(const std::vector<std::string>& paths, bool bDisplay, std::os
     // The tool sounds, reached by class name; the player is made in the finishing step.
     RegisterSoundsPlayer();
     delegate.setStartupHook("soundPlayer", [] { CreateSoundsPlayer(); });
+    // The keyboard-shortcut preferences page, by its class name.
+    RegisterShortcutPage();
     // Plug-ins load once, in the finishing step: the exporters built in first, then the bundles.
     delegate.setStartupHook("exporters",
                             [] { ExporterPluginManager::pluginManager().loadInternalPlugins(); });

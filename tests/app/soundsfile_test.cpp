@@ -99,3 +99,16 @@ TEST(ReadToolSounds, EveryKeyOfTheFileStandsForItsTool)
     EXPECT_EQ(ToolIdForSoundKey("MeasureTool"), 0);
     EXPECT_EQ(ToolIdForSoundKey("orbittool"), 0);
 }
+
+TEST(ReadToolSounds, AFileAsTheUserWritesIt)
+{
+    const auto sounds = ReadToolSoundsFile(KV_TEST_DATA "/app/sounds_orbit.plist");
+    ASSERT_TRUE(sounds.has_value());
+    EXPECT_EQ(sounds->at(10508), "Pop");
+    EXPECT_EQ(sounds->at(21024), "");
+    EXPECT_EQ(sounds->at(21020), "");
+    EXPECT_EQ(sounds->at(10509), "Tink & Glass");
+    EXPECT_FALSE(ReadToolSoundsFile(KV_TEST_DATA "/invalid/sounds_array.plist").has_value());
+    EXPECT_FALSE(ReadToolSoundsFile(KV_TEST_DATA "/app/no_such_sounds.plist").has_value());
+    EXPECT_FALSE(ReadToolSoundsFile("").has_value());
+}
