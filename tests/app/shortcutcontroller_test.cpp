@@ -16,10 +16,12 @@
 #include "platform/event.h"
 #include "platform/log.h"
 #include "platform/menu.h"
+#include "platform/qt/qtbackend.h"
 #include "platform/responder.h"
 #include "platform/runloop.h"
 #include "platform/searchfield.h"
 #include "platform/sound.h"
+#include "platform/window.h"
 #include "tests/support/supportfolders_helpers.h"
 
 namespace fs = std::filesystem;
@@ -296,6 +298,48 @@ TEST_F(ShortcutControllerTest, TheShortcutFieldKeepsOnlyTheLastTypedCharacter)
     EXPECT_EQ(m_pShortcuts->windowWillReturnFieldEditor(nullptr, m_pShortcuts->warningField), nullptr);
     EXPECT_EQ(m_pShortcuts->windowWillReturnFieldEditor(nullptr, m_pShortcuts->shortcutField),
               m_pShortcuts->shortcutTextEditor());
+}
+
+// The page under the Qt backend on Qt's off-screen platform: its controls get peers in a window and a
+// key pressed in the shortcut field assigns it.
+class ShortcutControllerUnderQtTest : public ShortcutControllerTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        std::string error;
+        s_bInstalled = platform::installQtBackend(s_argc, s_argv, &error);
+        ASSERT_TRUE(s_bInstalled) << error;
+    }
+    static void TearDownTestSuite()
+    {
+        if (s_bInstalled)
+            platform::uninstallQtBackend();
+    }
+
+    static inline bool s_bInstalled = false;
+    static inline char s_name[16] = "app_tests";
+    static inline char* s_argv[2] = {s_name, nullptr};
+    static inline int s_argc = 1;
+};
+
+TEST_F(ShortcutControllerUnderQtTest, ThePageInAWindowCapturesAKey)
+{
+    ASSERT_TRUE(platform::isQtBackendInstalled());
+    auto window = std::make_unique<platform::Window>(platform::Rect{100, 100, 420, 360}, 1u);
+    window->contentView()->addSubview(m_pPage->view());
+    window->makeKeyAndOrderFront(nullptr);
+    EXPECT_NE(m_pShortcuts->shortcutField->peer(), nullptr);
+    EXPECT_NE(m_pShortcuts->functionTable->peer(), nullptr);
+    EXPECT_NE(m_pShortcuts->filter->peer(), nullptr);
+    Select("View/Top");
+    Press(u'o', platform::kAlternateKeyMask);
+    EXPECT_EQ(ShortcutOf("viewTop:"), "\u2325O");
+    EXPECT_EQ(Field(), "\u2325O");
+    m_pPage->view()->removeFromSuperview();
+    window.reset();
+    RunTheLoop();
 }
 
 TEST(Shortcut, InvokeWalksMenuPathsAndSendsActions)
