@@ -268,6 +268,24 @@ CString CMacShortcutManager::GetActionForMenuPath(const CString& path)
     return m_actionForPath[path];
 }
 
+CString CMacShortcutManager::GetFunctionForName(const CString& name)
+{
+    const auto found = m_actionForPath.find(name);
+    if (found != m_actionForPath.end())
+        return found->second;
+    if (GetBuiltinCommandIdForPath(name) != 0)
+        return name;
+    return m_actionForPath[name];
+}
+
+CString CMacShortcutManager::GetDisplayName(const CString& function)
+{
+    for (const auto& [path, action] : m_actionForPath)
+        if (!action.IsEmpty() && action.Compare(function) == 0)
+            return path;
+    return function;
+}
+
 CString CMacShortcutManager::GetMenuPathForAction(const CString& action)
 {
     const CString path = m_pathForAction[action];

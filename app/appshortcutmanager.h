@@ -37,6 +37,11 @@ public:
     CString GetText() override { return CString(); }
     void RegisterCommand(UINT id, const CString& prefix, std::vector<CString>& paths) override;
     void CollectCommands(std::vector<CString>& paths) override;
+    // A menu command's action (its path for commands run by path), a built-in command's path; the
+    // empty text, remembered, for a name that is neither.
+    CString GetFunctionForName(const CString& name) override;
+    // The menu path (without its leading "/") of the item whose function it is; else the function.
+    CString GetDisplayName(const CString& function) override;
     bool AddShortcutFromFlags(unsigned flags, TCHAR key, const CString& command) override;
     // Never with Command.
     bool IsAssignableKeyWithFlags(TCHAR key, unsigned flags);

@@ -24,6 +24,8 @@
 #include "app/settingspanelcontroller.h"
 #include "app/shadowpanelcontroller.h"
 #include "app/textstylecontroller.h"
+#include "app/shortcutcontroller.h"
+#include "app/soundsplayer.h"
 #include "app/toolpalettecontroller.h"
 #include "app/watermarkscontroller.h"
 #include "appkit/textviewer.h"
@@ -223,6 +225,11 @@ int RunApplication(const std::vector<std::string>& paths, bool bDisplay, std::os
     RegisterSetupAndAxesPanels();
     // The Model Info location page, for the window that adds it.
     RegisterLocationPages();
+    // The tool sounds, reached by class name; the player is made in the finishing step.
+    RegisterSoundsPlayer();
+    delegate.setStartupHook("soundPlayer", [] { CreateSoundsPlayer(); });
+    // The keyboard-shortcut preferences page, by its class name.
+    RegisterShortcutPage();
     // Plug-ins load once, in the finishing step: the exporters built in first, then the bundles.
     delegate.setStartupHook("exporters",
                             [] { ExporterPluginManager::pluginManager().loadInternalPlugins(); });

@@ -19,6 +19,18 @@ SoundFileHook& CurrentSoundFileHook()
     return hook;
 }
 
+NamedSoundHook& CurrentNamedSoundHook()
+{
+    static NamedSoundHook hook;
+    return hook;
+}
+
+std::vector<std::string>& NamedSoundsPlayed()
+{
+    static std::vector<std::string> played;
+    return played;
+}
+
 std::map<unsigned, int>& playsById()
 {
     static std::map<unsigned, int> plays;
@@ -78,6 +90,32 @@ SoundFileHook setSoundFileHook(SoundFileHook hook)
 int soundFilePlayCount()
 {
     return g_soundFilePlays;
+}
+
+void playNamedSound(const std::string& name)
+{
+    if (name.empty())
+        return;
+    NamedSoundsPlayed().push_back(name);
+    if (const NamedSoundHook& hook = CurrentNamedSoundHook())
+        hook(name);
+}
+
+NamedSoundHook setNamedSoundHook(NamedSoundHook hook)
+{
+    NamedSoundHook previous = std::move(CurrentNamedSoundHook());
+    CurrentNamedSoundHook() = std::move(hook);
+    return previous;
+}
+
+const std::vector<std::string>& playedNamedSounds()
+{
+    return NamedSoundsPlayed();
+}
+
+void clearPlayedNamedSounds()
+{
+    NamedSoundsPlayed().clear();
 }
 
 } // namespace platform

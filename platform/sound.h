@@ -1,10 +1,12 @@
-// Sounds of the platform: the system beep and the application's numbered sound resources. Both are
-// silent here; they are counted so that tests can see them, and a sound resource writes its number
-// to the standard output as the application always has.
+// Sounds of the platform: the system beep, the application's numbered sound resources and the
+// system's named sounds. All are silent here; they are counted so that tests can see them, and a sound
+// resource writes its number to the standard output as the application always has.
 #pragma once
 
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace platform
 {
@@ -29,5 +31,15 @@ using SoundFileHook = std::function<void(const std::filesystem::path& file)>;
 // Replaces the hook (empty: none); answers the previous one.
 SoundFileHook setSoundFileHook(SoundFileHook hook);
 int soundFilePlayCount();
+
+// Plays the system sound of the name through the named-sound hook (without one nothing sounds). An
+// empty name is no sound and is not counted; every other request is recorded in order.
+void playNamedSound(const std::string& name);
+using NamedSoundHook = std::function<void(const std::string& name)>;
+// Replaces the hook (empty: none); answers the previous one.
+NamedSoundHook setNamedSoundHook(NamedSoundHook hook);
+// The names played since the start (or the last clear), oldest first.
+const std::vector<std::string>& playedNamedSounds();
+void clearPlayedNamedSounds();
 
 } // namespace platform

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
 TEST(PlaySoundResource, CountsEachPlayByIdAndWritesTheLine)
@@ -46,4 +47,22 @@ TEST(PlaySoundFile, GoesToTheSoundHookAndIsCountedWithoutOne)
     EXPECT_EQ(played, std::vector<std::filesystem::path>{"/sounds/done.aiff"});
     EXPECT_EQ(platform::soundFilePlayCount(), before + 2);
     platform::setSoundFileHook(previous);
+}
+
+TEST(PlayNamedSound, IsRecordedInOrderAndGoesToTheHookButAnEmptyNameIsNoSound)
+{
+    platform::clearPlayedNamedSounds();
+    std::vector<std::string> heard;
+    auto previous = platform::setNamedSoundHook([&](const std::string& name) { heard.push_back(name); });
+    testing::internal::CaptureStdout();
+    platform::playNamedSound("Pop");
+    platform::playNamedSound("");
+    platform::setNamedSoundHook(nullptr);
+    platform::playNamedSound("Tink");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(heard, std::vector<std::string>{"Pop"});
+    EXPECT_EQ(platform::playedNamedSounds(), (std::vector<std::string>{"Pop", "Tink"}));
+    platform::clearPlayedNamedSounds();
+    EXPECT_TRUE(platform::playedNamedSounds().empty());
+    platform::setNamedSoundHook(previous);
 }

@@ -65,6 +65,10 @@ public:
     // Records a built-in command under its path (prefix and the name its string resource gives).
     virtual void RegisterCommand(UINT id, const CString& prefix, std::vector<CString>& paths);
     virtual void CollectCommands(std::vector<CString>& paths);
+    // The function a listed command runs; a built-in command is its own function here.
+    virtual CString GetFunctionForName(const CString& name) { return name; }
+    // The name a function is listed by; the function itself when it has none.
+    virtual CString GetDisplayName(const CString& function) { return function; }
     // Not a control character, forward delete or backspace, nothing that starts a typed value, not "-".
     virtual bool IsAssignableKey(bool bControl, bool bOption, bool bShift, TCHAR key);
     virtual bool AddShortcutFromFlags(unsigned flags, TCHAR key, const CString& command) = 0;
