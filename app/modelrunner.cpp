@@ -12,6 +12,7 @@
 #include "app/appdelegate.h"
 #include "app/documentcontroller.h"
 #include "app/korvantadocument.h"
+#include "app/modelpropertiescontroller.h"
 #include "app/pagepanelcontroller.h"
 #include "app/pagetabcontroller.h"
 #include "app/pluginmanager.h"
@@ -208,6 +209,8 @@ int RunApplication(const std::vector<std::string>& paths, bool bDisplay, std::os
     RegisterScenesPanels();
     // The shadow controls of the toolbar and the shadow settings inspector, by their class names.
     RegisterShadowPanels();
+    // The Model Info window and its general and credits pages.
+    RegisterModelInfoPanels();
     // Plug-ins load once, in the finishing step: the exporters built in first, then the bundles.
     delegate.setStartupHook("exporters",
                             [] { ExporterPluginManager::pluginManager().loadInternalPlugins(); });
