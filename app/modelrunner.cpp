@@ -17,10 +17,11 @@
 #include "app/pagetabcontroller.h"
 #include "app/pluginmanager.h"
 #include "app/printcommand.h"
-#include "app/snapshot.h"
 #include "app/settingspanelcontroller.h"
 #include "app/shadowpanelcontroller.h"
+#include "app/snapshot.h"
 #include "app/toolpalettecontroller.h"
+#include "app/unitspropertiescontroller.h"
 #include "app/watermarkscontroller.h"
 #include "appkit/textviewer.h"
 #include "engine/core/qxOutput.h"
@@ -211,6 +212,8 @@ int RunApplication(const std::vector<std::string>& paths, bool bDisplay, std::os
     RegisterShadowPanels();
     // The Model Info window and its general and credits pages.
     RegisterModelInfoPanels();
+    // The units, scene transition, component settings and behaviour pages a Model Info window adds.
+    RegisterModelSettingsPages();
     // Plug-ins load once, in the finishing step: the exporters built in first, then the bundles.
     delegate.setStartupHook("exporters",
                             [] { ExporterPluginManager::pluginManager().loadInternalPlugins(); });
