@@ -5,6 +5,7 @@
 #include "appkit/nib.h"
 #include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
+#include "model/undo/undomanager.h"
 #include "platform/matrix.h"
 #include "platform/menu.h"
 #include "platform/slider.h"
@@ -236,7 +237,11 @@ void ComponentSettingsController::onShowAxesChanged(void*)
     CRenderingOptions* pOptions = ActiveRenderingOptions();
     if (pOptions == nullptr || m_outlets.showAxesCheck == nullptr)
         return;
-    pOptions->SetDisplayInstanceAxes(m_outlets.showAxesCheck->state() == platform::kOnState);
+    {
+        // Not an undo step of its own: with no operation open the change must not be recorded.
+        CUndoSuspend suspend(true);
+        pOptions->SetDisplayInstanceAxes(m_outlets.showAxesCheck->state() == platform::kOnState);
+    }
     InvalidateActiveView();
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "app/unitspropertiescontroller.h"
 #include "model/components/componentdefinition.h"
 #include "model/components/componentinstance.h"
@@ -137,9 +139,14 @@ TEST_F(ComponentSettingsTest, OnlyAnOpenComponentRedrawsForFadesButAxesAlwaysRed
     EXPECT_EQ(redraws(), redrawn);
 
     ui().showAxesCheck->setState(platform::kOnState);
+    testing::internal::CaptureStderr();
     page.onShowAxesChanged(ui().showAxesCheck);
+    const std::string printed = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(options().GetDisplayInstanceAxes());
     EXPECT_EQ(redraws(), redrawn + 1);
+    // Outside the combiner, and no undo step of its own: nothing is recorded without an operation.
+    EXPECT_EQ(undo().GetCurrentOperation(), nullptr);
+    EXPECT_EQ(printed.find("failed assertion"), std::string::npos) << printed;
 
     EditAComponent();
     redrawn = redraws();
