@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/modelcreditscontroller.h"
+#include "app/modelgeneralcontroller.h"
 #include "appkit/nib.h"
 #include "foundation/CString.h"
 #include "model/root/korvantamodel.h"
@@ -434,11 +436,25 @@ bool BuildModelPropertiesPanel(platform::Object& owner)
     return true;
 }
 
+// The credits page by its own name: the window on that page.
+class ModelCreditsPanelClass : public PanelClass
+{
+public:
+    void showPanel(void* sender) override
+    {
+        ModelPropertiesController::showPanelForClass(kModelCreditsController);
+    }
+    bool isPanelShown() const override { return ModelPropertiesController::isPanelShown(); }
+};
+
 } // namespace
 
 void RegisterModelInfoPanels()
 {
+    RegisterModelGeneralController();
+    RegisterModelCreditsController();
     appkit::registerNib(ModelPropertiesController::kNibName, BuildModelPropertiesPanel);
     RegisterPropertiesClass(ModelPropertiesController::kClassName);
     RegisterPanelClass(ModelPropertiesController::kClassName, std::make_shared<ModelPropertiesPanelClass>());
+    RegisterPanelClass(kModelCreditsController, std::make_shared<ModelCreditsPanelClass>());
 }
