@@ -20,6 +20,7 @@
 #include "app/snapshot.h"
 #include "app/settingspanelcontroller.h"
 #include "app/shadowpanelcontroller.h"
+#include "app/textstylecontroller.h"
 #include "app/toolpalettecontroller.h"
 #include "app/unitspropertiescontroller.h"
 #include "app/watermarkscontroller.h"
@@ -214,6 +215,8 @@ int RunApplication(const std::vector<std::string>& paths, bool bDisplay, std::os
     RegisterModelInfoPanels();
     // The units, scene transition, component settings and behaviour pages a Model Info window adds.
     RegisterModelSettingsPages();
+    // The text and dimension pages, for a window that adds them.
+    RegisterTextPages();
     // Plug-ins load once, in the finishing step: the exporters built in first, then the bundles.
     delegate.setStartupHook("exporters",
                             [] { ExporterPluginManager::pluginManager().loadInternalPlugins(); });

@@ -137,3 +137,107 @@ TEST(ComboBox, TheSelectionFollowsItsValueAsTheListChanges)
     combo.removeAllItems();
     EXPECT_EQ(combo.numberOfItems(), 0);
 }
+
+namespace
+{
+
+// Countries as a data source, and a delegate that notes what it hears.
+class CountryList : public ComboBoxDataSource, public ComboBoxDelegate
+{
+public:
+    int numberOfItemsInComboBox(ComboBox&) override { return static_cast<int>(names.size()); }
+    String comboBoxObjectValueForItemAtIndex(ComboBox&, int index) override
+    {
+        return String::fromUTF8(names[static_cast<size_t>(index)]);
+    }
+    void controlTextDidChange(TextField& field) override
+    {
+        heard.push_back("text:" + field.stringValue().utf8());
+    }
+    void comboBoxSelectionDidChange(ComboBox& combo) override
+    {
+        heard.push_back("chose:" + std::to_string(combo.indexOfSelectedItem()));
+    }
+    std::vector<std::string> names{"Austria", "Brazil", "Chile", "France", "Japan", "Kenya", "Peru"};
+    std::vector<std::string> heard;
+};
+
+} // namespace
+
+TEST(ComboBox, ADataSourceGivesTheListAndTheDelegateHearsChoices)
+{
+    ComboBox combo(Rect{0, 0, 120, 22});
+    CountryList countries;
+    combo.addItemWithObjectValue(String(u"own"));
+    combo.setUsesDataSource(true);
+    EXPECT_EQ(combo.numberOfItems(), 0);
+    combo.setDataSource(&countries);
+    combo.setDelegate(&countries);
+    EXPECT_EQ(combo.numberOfItems(), 7);
+    EXPECT_EQ(combo.itemObjectValueAtIndex(3).utf8(), "France");
+    EXPECT_EQ(combo.indexOfItemWithObjectValue(String(u"Kenya")), 5);
+    // The list belongs to the data source: item edits do nothing.
+    combo.addItemWithObjectValue(String(u"Atlantis"));
+    combo.removeAllItems();
+    EXPECT_EQ(combo.numberOfItems(), 7);
+
+    EXPECT_FALSE(combo.performClickOnItem(6)); // no action to send
+    EXPECT_EQ(combo.stringValue().utf8(), "Peru");
+    EXPECT_EQ(combo.indexOfTopVisibleItem(), 2);
+    combo.scrollItemAtIndexToVisible(0);
+    EXPECT_EQ(combo.indexOfTopVisibleItem(), 0);
+    combo.scrollItemAtIndexToVisible(99);
+    EXPECT_EQ(combo.indexOfTopVisibleItem(), 0);
+    combo.keyDown(Key(u"x"));
+    EXPECT_EQ(countries.heard, (std::vector<std::string>{"chose:6", "text:Perux"}));
+    // The source shrank: the selection beyond its end goes.
+    countries.names.resize(3);
+    combo.reloadData();
+    EXPECT_EQ(combo.indexOfSelectedItem(), -1);
+    EXPECT_EQ(combo.itemObjectValueAtIndex(5).utf8(), "");
+}
+
+TEST(ComboBox, TheButtonOpensTheListBelowAndAClickInItChooses)
+{
+    Window window(Rect{100, 100, 200, 60}, kTitledWindowMask);
+    auto* combo = static_cast<ComboBox*>(
+        window.contentView()->addSubview(std::make_unique<ComboBox>(Rect{10, 30, 120, 22})));
+    Taker taker;
+    combo->setTarget(&taker);
+    combo->setAction("weight:");
+    AddWeights(*combo);
+    window.makeKeyAndOrderFront(nullptr);
+    const auto click = [&window](Point at)
+    {
+        window.sendEvent(Event::mouseEvent(Event::Type::LeftMouseDown, at, 0, 0, &window, 1, 0));
+        window.sendEvent(Event::mouseEvent(Event::Type::LeftMouseUp, at, 0, 0, &window, 1, 0));
+    };
+    // A click on the text opens nothing.
+    click(Point{40, 40});
+    EXPECT_FALSE(combo->isListOpen());
+    click(Point{125, 40});
+    ASSERT_TRUE(combo->isListOpen());
+    Window* list = combo->listWindow();
+    // Five rows of 18 points right under the box, the box's width, a child of its window.
+    EXPECT_EQ(list->frame(), (Rect{110, 40, 120, 90}));
+    EXPECT_EQ(list->parentWindow(), &window);
+    window.setFrameOrigin(Point{120, 100});
+    EXPECT_EQ(list->frame().x, 130);
+    // The third row from the top.
+    list->sendEvent(
+        Event::mouseEvent(Event::Type::LeftMouseDown, Point{30, 90 - 2 * 18 - 9}, 0, 0, list, 1, 0));
+    list->sendEvent(
+        Event::mouseEvent(Event::Type::LeftMouseUp, Point{30, 90 - 2 * 18 - 9}, 0, 0, list, 1, 0));
+    EXPECT_FALSE(combo->isListOpen());
+    EXPECT_EQ(taker.seen, (std::vector<std::string>{"0.75@2"}));
+    EXPECT_TRUE(window.childWindows().empty());
+    // Open again, Escape closes it; an empty box opens no list.
+    click(Point{125, 40});
+    EXPECT_TRUE(combo->isListOpen());
+    window.makeFirstResponder(combo);
+    window.sendEvent(Key(u"\x1b"));
+    EXPECT_FALSE(combo->isListOpen());
+    combo->removeAllItems();
+    click(Point{125, 40});
+    EXPECT_FALSE(combo->isListOpen());
+}

@@ -7,6 +7,8 @@
 
 #include <cairo.h>
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -182,4 +184,64 @@ TEST(TextField, IsShownThroughItsWindowsPeerWhereThereIsOne)
     ASSERT_NE(content, nullptr);
     const QImage shown = content->grab().toImage();
     EXPECT_EQ(shown.pixelColor(90, 5), QColor(0, 0, 255));
+}
+
+namespace
+{
+
+// Shows numbers as "<n> mm" and reads them back; refuses anything else.
+class MillimetreFormatter : public Formatter
+{
+public:
+    std::optional<String> stringForObjectValue(double value) const override
+    {
+        if (value < 0)
+            return std::nullopt;
+        return String::fromUTF8(TextField::formatNumber(value) + " mm");
+    }
+    std::optional<double> getObjectValue(const String& text, String& error) const override
+    {
+        const std::string s = text.utf8();
+        if (s.size() > 3 && s.compare(s.size() - 3, 3, " mm") == 0)
+            return std::stod(s.substr(0, s.size() - 3));
+        error = String(u"not a length");
+        return std::nullopt;
+    }
+};
+
+class TypingHeard : public ControlTextDelegate
+{
+public:
+    void controlTextDidChange(TextField& field) override { texts.push_back(field.stringValue().utf8()); }
+    std::vector<std::string> texts;
+};
+
+} // namespace
+
+TEST(TextField, AFormatterShowsAndReadsTheValue)
+{
+    TextField field(Rect{0, 0, 100, 20});
+    field.setFormatter(std::make_shared<MillimetreFormatter>());
+    field.setFloatValue(2.5);
+    EXPECT_EQ(field.stringValue().utf8(), "2.5 mm");
+    EXPECT_EQ(field.floatValue(), 2.5);
+    // A value the formatter has no text for shows as the plain number; a text it refuses reads as 0.
+    field.setFloatValue(-1);
+    EXPECT_EQ(field.stringValue().utf8(), "-1");
+    EXPECT_EQ(field.floatValue(), 0.0);
+    field.setFormatter(nullptr);
+    EXPECT_EQ(field.floatValue(), -1.0);
+}
+
+TEST(TextField, TheDelegateHearsTypingButNotTextSetInCode)
+{
+    TextField field(Rect{0, 0, 100, 20});
+    field.setEditable(true);
+    TypingHeard heard;
+    field.setDelegate(&heard);
+    field.setStringValue(String(u"a"));
+    field.keyDown(Key(u"b"));
+    field.keyDown(Key(u"\x7f"));
+    field.keyDown(Key(u"\r"));
+    EXPECT_EQ(heard.texts, (std::vector<std::string>{"ab", "a"}));
 }
