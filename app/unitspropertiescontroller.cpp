@@ -47,42 +47,42 @@ bool IsFractionFormat(int format)
     return format == CUnitsInfo::kArchitectural || format == CUnitsInfo::kFractional;
 }
 
-bool IsOn(const platform::Button* box)
+bool IsUnitsBoxOn(const platform::Button* box)
 {
     return box != nullptr && box->state() == platform::kOnState;
 }
 
-void SetOn(platform::Button* box, bool on)
+void ShowUnitsBox(platform::Button* box, bool on)
 {
     if (box != nullptr)
         box->setState(on ? platform::kOnState : platform::kOffState);
 }
 
-void Enable(platform::Button* box, bool enabled)
+void EnableUnitsControl(platform::Button* box, bool enabled)
 {
     if (box != nullptr)
         box->setEnabled(enabled);
 }
 
-void Enable(platform::PopUpButton* menu, bool enabled)
+void EnableUnitsControl(platform::PopUpButton* menu, bool enabled)
 {
     if (menu != nullptr)
         menu->setEnabled(enabled);
 }
 
-void Enable(platform::TextField* field, bool enabled)
+void EnableUnitsControl(platform::TextField* field, bool enabled)
 {
     if (field != nullptr)
         field->setEnabled(enabled);
 }
 
-void Select(platform::PopUpButton* menu, int item)
+void SelectUnitsItem(platform::PopUpButton* menu, int item)
 {
     if (menu != nullptr)
         menu->selectItemAtIndex(item);
 }
 
-int SelectedItem(void* sender)
+int SelectedUnitsItem(void* sender)
 {
     return sender != nullptr ? static_cast<platform::PopUpButton*>(sender)->indexOfSelectedItem() : -1;
 }
@@ -202,44 +202,44 @@ void UnitsPropertiesController::updateControls()
     const bool angleSnapping = CUnitsOptions::GetAngleSnapEnabled();
     const double snapAngle = CUnitsOptions::GetSnapAngle();
 
-    Select(o.lengthFormatMenu, ItemOfFormat(format));
+    SelectUnitsItem(o.lengthFormatMenu, ItemOfFormat(format));
     switch (format)
     {
     case CUnitsInfo::kArchitectural:
-        Select(o.lengthUnitsMenu, CUnitsInfo::kInches);
-        Enable(o.lengthUnitsMenu, false);
-        Enable(o.displayUnitsCheck, false);
-        Enable(o.forceInchDisplayCheck, true);
+        SelectUnitsItem(o.lengthUnitsMenu, CUnitsInfo::kInches);
+        EnableUnitsControl(o.lengthUnitsMenu, false);
+        EnableUnitsControl(o.displayUnitsCheck, false);
+        EnableUnitsControl(o.forceInchDisplayCheck, true);
         break;
     case CUnitsInfo::kEngineering:
-        Select(o.lengthUnitsMenu, CUnitsInfo::kFeet);
-        Enable(o.lengthUnitsMenu, false);
-        Enable(o.displayUnitsCheck, false);
-        Enable(o.forceInchDisplayCheck, false);
+        SelectUnitsItem(o.lengthUnitsMenu, CUnitsInfo::kFeet);
+        EnableUnitsControl(o.lengthUnitsMenu, false);
+        EnableUnitsControl(o.displayUnitsCheck, false);
+        EnableUnitsControl(o.forceInchDisplayCheck, false);
         break;
     case CUnitsInfo::kFractional:
-        Select(o.lengthUnitsMenu, CUnitsInfo::kInches);
-        Enable(o.lengthUnitsMenu, false);
-        Enable(o.displayUnitsCheck, true);
-        Enable(o.forceInchDisplayCheck, false);
+        SelectUnitsItem(o.lengthUnitsMenu, CUnitsInfo::kInches);
+        EnableUnitsControl(o.lengthUnitsMenu, false);
+        EnableUnitsControl(o.displayUnitsCheck, true);
+        EnableUnitsControl(o.forceInchDisplayCheck, false);
         break;
     default:
-        Select(o.lengthUnitsMenu, unit);
-        Enable(o.lengthUnitsMenu, true);
-        Enable(o.displayUnitsCheck, true);
-        Enable(o.forceInchDisplayCheck, false);
+        SelectUnitsItem(o.lengthUnitsMenu, unit);
+        EnableUnitsControl(o.lengthUnitsMenu, true);
+        EnableUnitsControl(o.displayUnitsCheck, true);
+        EnableUnitsControl(o.forceInchDisplayCheck, false);
         break;
     }
-    SetOn(o.displayUnitsCheck, !CUnitsOptions::GetSuppressUnitsDisplay());
-    SetOn(o.forceInchDisplayCheck, CUnitsOptions::GetForceInchDisplay());
+    ShowUnitsBox(o.displayUnitsCheck, !CUnitsOptions::GetSuppressUnitsDisplay());
+    ShowUnitsBox(o.forceInchDisplayCheck, CUnitsOptions::GetForceInchDisplay());
 
     updateLengthPrecision();
-    Select(o.lengthPrecisionMenu, precision);
-    SetOn(o.enableLengthSnappingCheck, lengthSnapping);
-    Enable(o.lengthSnapEdit, lengthSnapping);
+    SelectUnitsItem(o.lengthPrecisionMenu, precision);
+    ShowUnitsBox(o.enableLengthSnappingCheck, lengthSnapping);
+    EnableUnitsControl(o.lengthSnapEdit, lengthSnapping);
 
-    Select(o.anglePrecisionMenu, anglePrecision);
-    SetOn(o.enableAngleSnappingCheck, angleSnapping);
+    SelectUnitsItem(o.anglePrecisionMenu, anglePrecision);
+    ShowUnitsBox(o.enableAngleSnappingCheck, angleSnapping);
     int snapItem = kDefaultSnapAngleItem;
     for (int item = 0; item < int(std::size(kSnapAngleOfItem)); ++item)
     {
@@ -249,8 +249,8 @@ void UnitsPropertiesController::updateControls()
             break;
         }
     }
-    Select(o.angleSnapMenu, snapItem);
-    Enable(o.angleSnapMenu, angleSnapping);
+    SelectUnitsItem(o.angleSnapMenu, snapItem);
+    EnableUnitsControl(o.angleSnapMenu, angleSnapping);
 
     updateSnapLength();
 }
@@ -281,7 +281,7 @@ void UnitsPropertiesController::updateSnapLength()
 
 void UnitsPropertiesController::lengthFormatChanged(void* sender)
 {
-    const int item = SelectedItem(sender);
+    const int item = SelectedUnitsItem(sender);
     if (item < 0 || item >= int(std::size(kFormatOfItem)))
         return;
     const int oldFormat = CUnitsOptions::GetLengthFormat();
@@ -312,7 +312,7 @@ void UnitsPropertiesController::lengthFormatChanged(void* sender)
 
 void UnitsPropertiesController::lengthUnitsChanged(void* sender)
 {
-    const int unit = SelectedItem(sender);
+    const int unit = SelectedUnitsItem(sender);
     if (unit < CUnitsInfo::kInches || unit > CUnitsInfo::kMeters)
         return;
     CUnitsOptions::SetLengthUnit(unit);
@@ -364,7 +364,7 @@ void UnitsPropertiesController::lengthSnapLengthChanged(void*)
 
 void UnitsPropertiesController::lengthPrecisionChanged(void* sender)
 {
-    const int precision = SelectedItem(sender);
+    const int precision = SelectedUnitsItem(sender);
     if (precision < 0)
         return;
     CUnitsOptions::SetLengthPrecision(precision);
@@ -373,10 +373,10 @@ void UnitsPropertiesController::lengthPrecisionChanged(void* sender)
 
 void UnitsPropertiesController::lengthSnappingChanged(void*)
 {
-    const bool on = IsOn(m_outlets.enableLengthSnappingCheck);
+    const bool on = IsUnitsBoxOn(m_outlets.enableLengthSnappingCheck);
     CUnitsOptions::SetLengthSnapEnabled(on);
     updateSnapLength();
-    Enable(m_outlets.lengthSnapEdit, on);
+    EnableUnitsControl(m_outlets.lengthSnapEdit, on);
 }
 
 void UnitsPropertiesController::anglePrecisionChanged(void*)
@@ -388,29 +388,30 @@ void UnitsPropertiesController::anglePrecisionChanged(void*)
 
 void UnitsPropertiesController::angleSnapAngleChanged(void* sender)
 {
-    const int item = SelectedItem(sender);
+    const int item = SelectedUnitsItem(sender);
     const bool known = item >= 0 && item < int(std::size(kSnapAngleOfItem));
     CUnitsOptions::SetSnapAngle(known ? kSnapAngleOfItem[item] : kSnapAngleOfItem[kDefaultSnapAngleItem]);
 }
 
 void UnitsPropertiesController::angleSnappingChanged(void* sender)
 {
-    const bool on = IsOn(static_cast<platform::Button*>(sender));
+    const bool on = IsUnitsBoxOn(static_cast<platform::Button*>(sender));
     CUnitsOptions::SetAngleSnapEnabled(on);
-    Enable(m_outlets.angleSnapMenu, on);
+    EnableUnitsControl(m_outlets.angleSnapMenu, on);
 }
 
 void UnitsPropertiesController::onDisplayUnitsChanged(void* sender)
 {
     CUnitsOptions::SetSuppressUnitsDisplay(sender == nullptr ||
-                                           !IsOn(static_cast<platform::Button*>(sender)));
+                                           !IsUnitsBoxOn(static_cast<platform::Button*>(sender)));
     updateLengthPrecision();
     updateSnapLength();
 }
 
 void UnitsPropertiesController::onForceInchDisplayChanged(void* sender)
 {
-    CUnitsOptions::SetForceInchDisplay(sender != nullptr && IsOn(static_cast<platform::Button*>(sender)));
+    CUnitsOptions::SetForceInchDisplay(sender != nullptr &&
+                                       IsUnitsBoxOn(static_cast<platform::Button*>(sender)));
 }
 
 const platform::ActionTable* UnitsPropertiesController::actionTable() const
