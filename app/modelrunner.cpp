@@ -27,6 +27,7 @@
 #include "app/shortcutcontroller.h"
 #include "app/soundsplayer.h"
 #include "app/toolpalettecontroller.h"
+#include "app/unitspropertiescontroller.h"
 #include "app/watermarkscontroller.h"
 #include "appkit/textviewer.h"
 #include "engine/core/qxOutput.h"
@@ -217,6 +218,8 @@ int RunApplication(const std::vector<std::string>& paths, bool bDisplay, std::os
     RegisterShadowPanels();
     // The Model Info window and its general and credits pages.
     RegisterModelInfoPanels();
+    // The units, scene transition, component settings and behaviour pages a Model Info window adds.
+    RegisterModelSettingsPages();
     // The text and dimension pages, for a window that adds them.
     RegisterTextPages();
     // The Model Info statistics page and the colours page, by their class names.
