@@ -45,9 +45,10 @@ platform::View* PropertiesController::view()
 
 int PropertiesController::compare(const PropertiesController& other) const
 {
-    const std::u16string& mine = label().units();
-    const std::u16string& theirs = other.label().units();
-    return mine < theirs ? -1 : (theirs < mine ? 1 : 0);
+    // The labels are made anew on each call: hold them while they are compared.
+    const platform::String mine = label();
+    const platform::String theirs = other.label();
+    return mine.units() < theirs.units() ? -1 : (theirs.units() < mine.units() ? 1 : 0);
 }
 
 void PropertiesController::setView(std::unique_ptr<platform::View> view)
