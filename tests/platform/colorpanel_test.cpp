@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QColorDialog>
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -325,15 +326,22 @@ TEST_F(ColorPanelTest, BuiltinPageIsQtsChooserWithADisplay)
     EXPECT_NEAR(panel.color()->alphaComponent(), 128 / 255.0, 1e-6);
     EXPECT_GE(changes.senders.size(), 2u);
 
+    // The page's widget goes with the page; the chooser with it, or hidden until it is freed.
+    const QPointer<QColorDialog> hidden = chooser;
     panel.setMode(kTestMode);
-    EXPECT_FALSE(chooser->isVisible());
+    EXPECT_TRUE(hidden == nullptr || !hidden->isVisible());
     panel.setMode(kWheelModeColorPanel);
+    chooser = colorChooserOf(panel.panelPeer());
+    ASSERT_NE(chooser, nullptr);
     EXPECT_TRUE(chooser->isVisible());
+    EXPECT_EQ(chooser->currentColor(), QColor(0, 0, 255, 128));
     panel.orderOut(nullptr);
     EXPECT_FALSE(qt::isColorPanelShown());
     // The close button hides the panel; it comes back with its chooser.
     panel.performClose(nullptr);
     panel.orderFront(nullptr);
     EXPECT_TRUE(qt::isColorPanelShown());
-    EXPECT_TRUE(colorChooserOf(panel.panelPeer())->isVisible());
+    chooser = colorChooserOf(panel.panelPeer());
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_TRUE(chooser->isVisible());
 }
