@@ -430,7 +430,8 @@ TEST_F(MaterialPersisterTest, ColourFilesBecomeFoldersOfMaterialFilesOnce)
     CUndoSuspend suspend;
     std::map<std::u16string, std::pair<int, bool>> made; // name: type, textured
     int files = 0;
-    for (const auto& entry : fs::directory_iterator(colors / "list")) {
+    for (const auto& entry : fs::directory_iterator(colors / "list"))
+    {
         ++files;
         CMaterial* pMaterial = LoadMaterialFile(CString(entry.path().c_str()));
         ASSERT_NE(pMaterial, nullptr) << entry.path();
