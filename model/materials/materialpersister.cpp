@@ -4,9 +4,11 @@
 
 #include "foundation/fileutils.h"
 #include "foundation/pathutils.h"
+#include "foundation/textfile.h"
 #include "model/components/component.h"
 #include "model/materials/dib.h"
 #include "model/materials/material.h"
+#include "model/materials/materialdescription.h"
 #include "model/materials/materialmanager.h"
 #include "model/materials/materialnames.h"
 #include "model/materials/texture.h"
@@ -209,4 +211,79 @@ CMaterial* AddMaterialFileToModel(const CString& path)
     if (pUndo != nullptr)
         pUndo->CommitOperation(3);
     return pMaterial;
+}
+
+namespace
+{
+
+// The description's texture where it is, beside the description file, or where the application's
+// texture search finds it.
+bool FindDescriptionTexture(const CString& folder, CString& path)
+{
+    if (FileExists(path))
+        return true;
+    const ustring name = tavrel::utils::GetFileName(CStringToUString(path), true);
+    CString beside = folder + UStringToCString(name);
+    if (!name.empty() && FileExists(beside))
+    {
+        path = beside;
+        return true;
+    }
+    CString found = path;
+    if (g_textureFileResolver != nullptr && g_textureFileResolver(found) && !found.IsEmpty())
+    {
+        path = found;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool ConvertColorFileToMaterials(const CString& path)
+{
+    const ustring file = CStringToUString(path);
+    const ustring directory = tavrel::utils::GetDirectory(file);
+    const ustring title = tavrel::utils::GetFileName(file, false);
+    const ustring target = tavrel::utils::CombinePath(directory, title);
+    if (tavrel::utils::IsDirectory(target))
+        return false;
+    tavrel::utils::CreateDirectory(target);
+    CTextFile reader;
+    int number = 0;
+    if (!OpenMaterialDescriptionFile(reader, path, &number))
+    {
+        CloseMaterialDescriptionFile(reader);
+        return false;
+    }
+    const CString folder = UStringToCString(directory);
+    while (MaterialDescription* pEntry = ReadMaterialDescription(reader))
+    {
+        pEntry->folder = folder;
+        if (pEntry->hasTexture && !pEntry->textureFile.IsEmpty() && !FileExists(pEntry->textureFile) &&
+            !FindDescriptionTexture(pEntry->folder, pEntry->textureFile))
+        {
+            pEntry->type = kMaterialColor;
+            pEntry->hasTexture = false;
+        }
+        CUndoSuspend suspend(true);
+        CMaterial material;
+        MaterialFromDescription(&material, *pEntry, false);
+        CString name = material.GetName();
+        if (name.IsEmpty())
+            material.SetName(UStringToCString(title));
+        else if (name[0] == u'<' && name[name.GetLength() - 1] == u'>')
+        {
+            // The colour files' mark of built-in names becomes the materials' localisable one.
+            name.Replace(u'<', u'[');
+            name.Replace(u'>', u']');
+            material.SetName(name);
+        }
+        SaveMaterialFile(&material, UStringToCString(tavrel::utils::CombinePath(
+                                        target, CStringToUString(MakeMaterialFileName(&material)))));
+        delete pEntry;
+        material.DiscardOwnedObjects(false);
+    }
+    CloseMaterialDescriptionFile(reader);
+    return true;
 }

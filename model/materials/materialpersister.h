@@ -47,3 +47,13 @@ using TextureFileResolver = bool (*)(CString& path);
 // Each answers the hook it replaces; null removes the hook.
 MaterialThumbnailMaker SetMaterialThumbnailMaker(MaterialThumbnailMaker maker);
 TextureFileResolver SetTextureFileResolver(TextureFileResolver resolver);
+
+// Turns a colour-list file (a material description file) into a folder of material files beside it,
+// named after the file; false when that folder exists already (a file is converted once) or the file
+// cannot be read.
+bool ConvertColorFileToMaterials(const CString& path);
+// The name the colour lists use for the same conversion.
+inline bool ConvertMaterialDescriptionFile(const CString& path)
+{
+    return ConvertColorFileToMaterials(path);
+}
