@@ -23,6 +23,9 @@ namespace
 const int kSwatchSize = 64;
 const UINT kAddMaterialFileOperation = 20086;
 
+MaterialThumbnailMaker g_thumbnailMaker = nullptr;
+TextureFileResolver g_textureFileResolver = nullptr;
+
 tavrel::DocumentPersister::PartDescriptor MaterialPart()
 {
     ustring uri(korvanta::kMaterialNamespace);
@@ -129,6 +132,20 @@ bool CMaterialPersister::IsMaterialPackage(const ustring& path)
     }
     SetCurrent(pPrevious);
     return answer;
+}
+
+MaterialThumbnailMaker SetMaterialThumbnailMaker(MaterialThumbnailMaker maker)
+{
+    MaterialThumbnailMaker previous = g_thumbnailMaker;
+    g_thumbnailMaker = maker;
+    return previous;
+}
+
+TextureFileResolver SetTextureFileResolver(TextureFileResolver resolver)
+{
+    TextureFileResolver previous = g_textureFileResolver;
+    g_textureFileResolver = resolver;
+    return previous;
 }
 
 CDib* MakeMaterialSwatch(const CMaterial* pMaterial)

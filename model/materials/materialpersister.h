@@ -41,3 +41,12 @@ CMaterial* AddMaterialFileToModel(const CString& path);
 // The picture stored as a material file's thumbnail: the texture or the colour, 64 pixels square.
 // A new bitmap without holders; null when none can be made.
 CDib* MakeMaterialSwatch(const CMaterial* pMaterial);
+
+// The application makes the thumbnails and finds the texture files; it installs both at start-up.
+// Without a thumbnail maker no thumbnail can be made and a material file is not saved. A resolver
+// replaces the path by the file it finds and answers true, or answers false and leaves it.
+using MaterialThumbnailMaker = CDib* (*)(CMaterial* pMaterial);
+using TextureFileResolver = bool (*)(CString& path);
+// Each answers the hook it replaces; null removes the hook.
+MaterialThumbnailMaker SetMaterialThumbnailMaker(MaterialThumbnailMaker maker);
+TextureFileResolver SetTextureFileResolver(TextureFileResolver resolver);
