@@ -116,7 +116,10 @@ CAttributeContainer* CopyAttributes(const CMaterial* pMaterial)
     for (int i = 0; i < pSource->GetCount(); ++i)
     {
         if (const CAttribute* pAttribute = pSource->GetAt(i))
-            pCopy->AddAttribute(static_cast<CAttribute*>(pAttribute->Clone()));
+        {
+            if (CAttribute* pClone = pAttribute->CloneAttribute())
+                pCopy->AddAttribute(pClone);
+        }
     }
     KeepForProcess(pCopy);
     return pCopy;

@@ -14,6 +14,8 @@
 #include "app/korvantacolor.h"
 #include "foundation/CString.h"
 #include "image/fileimage.h"
+#include "model/entity/attributecontainer.h"
+#include "model/entity/attributenamed.h"
 #include "model/materials/dib.h"
 #include "model/materials/material.h"
 #include "model/materials/materialpersister.h"
@@ -75,6 +77,8 @@ struct MaterialSpec
     bool useTransparency = false;
     int type = kMaterialColor;
     int colorizeType = 0;
+    // A dictionary "Supplier" with the name "Acme".
+    bool withSupplier = false;
 };
 
 // Writes the material file of the spec; textured kinds get the red and blue texture.
@@ -90,6 +94,12 @@ void WriteMaterial(const fs::path& path, const MaterialSpec& spec)
         pMaterial->SetTexture(MakeTexture(u"stripes.png", 24.0, 12.0));
     pMaterial->SetType(spec.type);
     pMaterial->SetColorizeType(spec.colorizeType);
+    if (spec.withSupplier)
+    {
+        auto* pSupplier = new CAttributeNamed(u"Supplier");
+        pSupplier->SetValue(CString(u"Name"), tavrel::utils::CTypedValue(CString(u"Acme")));
+        pMaterial->AddAttribute(pSupplier);
+    }
     fs::create_directories(path.parent_path());
     ASSERT_TRUE(SaveMaterialFile(pMaterial, Text(path))) << path;
     pMaterial->DiscardOwnedObjects(true);
@@ -202,7 +212,9 @@ TEST_F(KorvantaColorListTest, LibrariesOfTheUserComeFirst)
 TEST_F(KorvantaColorListTest, LibraryColoursCarryTransparencyAndTextures)
 {
     const fs::path folder = m_user / "Mixed";
-    WriteMaterial(folder / "A.kvm", {u"Glass", tavrel::utils::CColor(10, 20, 30, 255), 0.25, true});
+    MaterialSpec glass{u"Glass", tavrel::utils::CColor(10, 20, 30, 255), 0.25, true};
+    glass.withSupplier = true;
+    WriteMaterial(folder / "A.kvm", glass);
     WriteMaterial(folder / "B.kvm", {u"Frosted", tavrel::utils::CColor(10, 20, 30, 255), 0.25, false});
     WriteMaterial(folder / "C.kvm", {u"Stripes", tavrel::utils::CColor(0, 200, 0, 255), 0.0, false,
                                      kMaterialColorizedTexture, 0});
@@ -213,6 +225,25 @@ TEST_F(KorvantaColorListTest, LibraryColoursCarryTransparencyAndTextures)
 
     EXPECT_NEAR(list->colorWithKey("Glass")->alphaComponent(), 0.75, 1e-6);
     EXPECT_EQ(list->colorWithKey("Frosted")->alphaComponent(), 1.0);
+
+    // The material's dictionaries stay with its colour once the material is gone, and go into the
+    // material files the colour is written to.
+    auto supplierOf = [](const platform::ColorRef& color) -> std::string
+    {
+        std::shared_ptr<KorvantaColor> material = AsKorvantaColor(color);
+        if (material == nullptr || material->attributes() == nullptr ||
+            material->attributes()->GetCount() != 1)
+            return "none";
+        auto* pNamed = dynamic_cast<CAttributeNamed*>(material->attributes()->GetAt(0));
+        if (pNamed == nullptr || pNamed->GetName() != CString(u"Supplier"))
+            return "other";
+        return pNamed->GetValue(CString(u"Name")).AsString().ToUTF8();
+    };
+    EXPECT_EQ(supplierOf(list->colorWithKey("Glass")), "Acme");
+    EXPECT_EQ(supplierOf(list->colorWithKey("Frosted")), "none");
+    ASSERT_TRUE(list->writeToFile((m_user / "Copy").string()));
+    EXPECT_EQ(supplierOf(KorvantaColorList::listForKvmDir((m_user / "Copy").string())->colorWithKey("Glass")),
+              "Acme");
 
     struct Case
     {
