@@ -12,6 +12,7 @@
 #include "app/appdelegate.h"
 #include "app/documentcontroller.h"
 #include "app/korvantadocument.h"
+#include "app/korvantacolor.h"
 #include "app/kvrcolorwell.h"
 #include "app/locationpropertiescontroller.h"
 #include "app/modelpropertiescontroller.h"
@@ -236,6 +237,8 @@ int RunApplication(const std::vector<std::string>& paths, bool bDisplay, std::os
     RegisterShortcutPage();
     // Every colour well is the application's, which tells which well the colour panel serves.
     RegisterColorWell();
+    // Material colours travel over the pasteboard and in colour lists.
+    RegisterKorvantaColor();
     // Plug-ins load once, in the finishing step: the exporters built in first, then the bundles.
     delegate.setStartupHook("exporters",
                             [] { ExporterPluginManager::pluginManager().loadInternalPlugins(); });
