@@ -15,6 +15,7 @@
 #include "app/coloreditor.h"
 #include "app/kvrcolorwell.h"
 #include "app/locationpropertiescontroller.h"
+#include "app/materialutils.h"
 #include "app/modelpropertiescontroller.h"
 #include "app/modelstatisticscontroller.h"
 #include "app/moveaxescontroller.h"
@@ -239,6 +240,8 @@ int RunApplication(const std::vector<std::string>& paths, bool bDisplay, std::os
     RegisterColorWell();
     // Material colours travel over the pasteboard and in colour lists; the colour editor's view.
     RegisterColorEditor();
+    // Material files get their thumbnails and find their textures through the conversions.
+    RegisterMaterialUtils();
     // Plug-ins load once, in the finishing step: the exporters built in first, then the bundles.
     delegate.setStartupHook("exporters",
                             [] { ExporterPluginManager::pluginManager().loadInternalPlugins(); });
