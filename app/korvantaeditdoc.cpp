@@ -9,6 +9,7 @@
 
 #include "app/korvantacontroller.h"
 #include "app/korvantadocument.h"
+#include "app/materialutils.h"
 #include "foundation/cexception.h"
 #include "foundation/msgbox.h"
 #include "foundation/notificationcenter.h"
@@ -264,17 +265,12 @@ void CMacKorvantaDoc::StopAutoSaveTimer()
 CMaterial* CMacKorvantaDoc::GetPaintMaterial()
 {
     const platform::ColorRef& color = platform::ColorPanel::shared().color();
-    // The default colour (none) and colours without an RGB form name no material.
-    const platform::ColorRef rgb = color != nullptr ? color->colorUsingCalibratedRGB() : nullptr;
     CComponent* pRoot = m_model.GetRootComponent();
     CMaterialManager* pMaterials = pRoot != nullptr ? pRoot->GetMaterialManager() : nullptr;
-    if (rgb == nullptr || pMaterials == nullptr)
+    if (color == nullptr || pMaterials == nullptr)
         return nullptr;
-    const auto byte = [](double component)
-    { return static_cast<unsigned char>(std::lround(std::clamp(component, 0.0, 1.0) * 255.0)); };
-    CMaterial* pMaterial = pMaterials->GetColorMaterial(
-        tavrel::utils::CColor(byte(rgb->redComponent()), byte(rgb->greenComponent()),
-                              byte(rgb->blueComponent()), byte(rgb->alphaComponent())));
+    // The default colour paints with the default material (none).
+    CMaterial* pMaterial = MaterialForColor(color, pMaterials);
     // Painting on with the current material keeps its texture placement; another material drops it.
     const bool bWasCurrent = pMaterials->GetCurrentMaterial() == pMaterial;
     pMaterials->SetCurrentMaterial(pMaterial, bWasCurrent ? pMaterials->GetCurrentPlacement() : nullptr);

@@ -12,8 +12,10 @@
 #include "app/appdelegate.h"
 #include "app/documentcontroller.h"
 #include "app/korvantadocument.h"
+#include "app/coloreditor.h"
 #include "app/kvrcolorwell.h"
 #include "app/locationpropertiescontroller.h"
+#include "app/materialutils.h"
 #include "app/modelpropertiescontroller.h"
 #include "app/modelstatisticscontroller.h"
 #include "app/moveaxescontroller.h"
@@ -236,6 +238,10 @@ int RunApplication(const std::vector<std::string>& paths, bool bDisplay, std::os
     RegisterShortcutPage();
     // Every colour well is the application's, which tells which well the colour panel serves.
     RegisterColorWell();
+    // Material colours travel over the pasteboard and in colour lists; the colour editor's view.
+    RegisterColorEditor();
+    // Material files get their thumbnails and find their textures through the conversions.
+    RegisterMaterialUtils();
     // Plug-ins load once, in the finishing step: the exporters built in first, then the bundles.
     delegate.setStartupHook("exporters",
                             [] { ExporterPluginManager::pluginManager().loadInternalPlugins(); });

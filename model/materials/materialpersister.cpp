@@ -10,6 +10,7 @@
 #include "model/materials/material.h"
 #include "model/materials/materialdescription.h"
 #include "model/materials/materialmanager.h"
+#include "model/materials/materialnames.h"
 #include "model/materials/texture.h"
 #include "model/root/korvantamodel.h"
 #include "model/undo/undomanager.h"
@@ -22,7 +23,6 @@
 namespace
 {
 
-const int kSwatchSize = 64;
 const UINT kAddMaterialFileOperation = 20086;
 
 MaterialThumbnailMaker g_thumbnailMaker = nullptr;
@@ -33,22 +33,6 @@ tavrel::DocumentPersister::PartDescriptor MaterialPart()
     ustring uri(korvanta::kMaterialNamespace);
     return tavrel::DocumentPersister::PartDescriptor(ustring("materialDocument"), tavrel::kDocumentFileName,
                                                      ustring("mat"), uri, uri + ustring(".xsd"));
-}
-
-// Bracketed names are the built-in materials' names, shown in the user's language.
-CString LocalizedDisplayName(const CMaterial* pMaterial)
-{
-    CString name = pMaterial->GetDisplayName();
-    int length = name.GetLength();
-    if (length >= 2 && name[0] == u'[' && name[length - 1] == u']')
-    {
-        CString inner = name.Mid(1, length - 2);
-        std::u16string key(inner.GetString() != nullptr ? inner.GetString() : u"");
-        if (auto text = platform::Bundle::main().findLocalizedString(platform::String(key)))
-            return CString(text->c_str());
-        return inner;
-    }
-    return name;
 }
 
 CUndoManager* ApplicationUndoManager()
@@ -90,9 +74,12 @@ bool CMaterialPersister::WriteDocumentProperties(const ustring& path)
 
 bool CMaterialPersister::WriteThumbnail(const ustring& path)
 {
-    CDib* pSwatch = MakeMaterialSwatch(m_pMaterial);
+    // No thumbnail, no file: a material file always shows its swatch.
+    CDib* pSwatch =
+        g_thumbnailMaker != nullptr && m_pMaterial != nullptr ? g_thumbnailMaker(m_pMaterial) : nullptr;
     if (pSwatch == nullptr)
         return false;
+    // The maker may hand back a bitmap the model holds already; holding it for the write keeps it.
     pSwatch->AddReference();
     bool ok = pSwatch->SaveToFile(UStringToCString(path));
     pSwatch->Release();
@@ -150,32 +137,6 @@ TextureFileResolver SetTextureFileResolver(TextureFileResolver resolver)
     return previous;
 }
 
-CDib* MakeMaterialSwatch(const CMaterial* pMaterial)
-{
-    if (pMaterial == nullptr)
-        return nullptr;
-    CTexture* pTexture = pMaterial->GetTexture();
-    CDib* pDib = pTexture != nullptr ? pTexture->GetDib() : nullptr;
-    if (pDib != nullptr && pDib->HasImage())
-        return pDib->CreateResizedCopy(kSwatchSize, kSwatchSize);
-    tavrel::utils::CColor color = pMaterial->GetColor();
-    std::vector<unsigned char> pixels(static_cast<size_t>(kSwatchSize) * kSwatchSize * 4);
-    for (size_t i = 0; i < pixels.size(); i += 4)
-    {
-        pixels[i] = color.GetRed();
-        pixels[i + 1] = color.GetGreen();
-        pixels[i + 2] = color.GetBlue();
-        pixels[i + 3] = 255;
-    }
-    auto* pSwatch = new CDib;
-    if (!pSwatch->Create(kSwatchSize, kSwatchSize, 32, pixels.data(), 1.0))
-    {
-        delete pSwatch;
-        return nullptr;
-    }
-    return pSwatch;
-}
-
 CMaterial* LoadMaterialFile(const CString& path)
 {
     auto* pMaterial = new CMaterial;
@@ -213,7 +174,7 @@ bool IsMaterialFile(const CString& path)
 
 CString MakeMaterialFileName(const CMaterial* pMaterial)
 {
-    CString name = LocalizedDisplayName(pMaterial);
+    CString name = LocalizedMaterialDisplayName(pMaterial);
     name += CString(u".kvm");
     static const char16_t kRefused[] = u"<>:\"/\\|^&*+=[];,?";
     for (const char16_t* p = kRefused; *p != 0; ++p)
@@ -245,7 +206,7 @@ CMaterial* AddMaterialFileToModel(const CString& path)
         return nullptr;
     }
     if (pManager->GetMaterialByName(pMaterial->GetDisplayName()) != nullptr)
-        pMaterial->SetName(pManager->GetUniqueName(LocalizedDisplayName(pMaterial)));
+        pMaterial->SetName(pManager->GetUniqueName(LocalizedMaterialDisplayName(pMaterial)));
     pManager->AddMaterial(pMaterial);
     if (pUndo != nullptr)
         pUndo->CommitOperation(3);

@@ -38,13 +38,10 @@ CString MakeMaterialFileName(const CMaterial* pMaterial);
 // Loads the file and adds its material to the active model as one undo step; null (and no step)
 // when loading failed or the model holds a matching material already.
 CMaterial* AddMaterialFileToModel(const CString& path);
-// The picture stored as a material file's thumbnail: the texture or the colour, 64 pixels square.
-// A new bitmap without holders; null when none can be made.
-CDib* MakeMaterialSwatch(const CMaterial* pMaterial);
-
-// The application makes the thumbnails and finds the texture files; it installs both at start-up.
-// Without a thumbnail maker no thumbnail can be made and a material file is not saved. A resolver
-// replaces the path by the file it finds and answers true, or answers false and leaves it.
+// The application makes the thumbnails (a new bitmap without holders, or one the model holds) and finds the
+// texture files; it installs both at start-up. Without a thumbnail maker no thumbnail can be made and a
+// material file is not saved. A resolver replaces the path by the file it finds and answers true, or answers
+// false and leaves it.
 using MaterialThumbnailMaker = CDib* (*)(CMaterial* pMaterial);
 using TextureFileResolver = bool (*)(CString& path);
 // Each answers the hook it replaces; null removes the hook.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/korvantacolor.h"
 #include "app/korvantadocument.h"
 #include "model/components/component.h"
 #include "model/entity/selectionset.h"
@@ -290,6 +291,36 @@ TEST_F(MacDocTest, PaintMaterialComesFromTheColourPanel)
     CMaterialManager* pMaterials = Doc()->GetModel()->GetRootComponent()->GetMaterialManager();
     EXPECT_EQ(pMaterials->GetCurrentMaterial(), pMaterial);
     EXPECT_EQ(Doc()->GetPaintMaterial(), pMaterial);
+    panel.resetColor();
+}
+
+// A material colour in the panel paints with its material; a translucent one with a transparent
+// material; the default colour with the default material, which becomes current.
+TEST_F(MacDocTest, PaintMaterialFollowsTheColoursMaterial)
+{
+    platform::ColorPanel& panel = platform::ColorPanel::shared();
+    CUndoSuspend suspend(true);
+    CMaterialManager* pMaterials = Doc()->GetModel()->GetRootComponent()->GetMaterialManager();
+    auto* pBrick = new CMaterial;
+    pBrick->SetName(u"Brick");
+    pBrick->SetColor(tavrel::utils::CColor(153, 51, 25, 255));
+    pBrick->SetTransparency(1.0);
+    pBrick->SetUseTransparency(false);
+    pMaterials->AddMaterial(pBrick);
+
+    panel.setColor(KorvantaColor::colorWithName("Brick", 153 / 255.0, 51 / 255.0, 25 / 255.0, 1.0));
+    EXPECT_EQ(Doc()->GetPaintMaterial(), pBrick);
+    EXPECT_EQ(pMaterials->GetCurrentMaterial(), pBrick);
+
+    panel.setColor(platform::Color::colorWithCalibratedRed(0.0, 0.0, 1.0, 0.5));
+    CMaterial* pGlass = Doc()->GetPaintMaterial();
+    ASSERT_NE(pGlass, nullptr);
+    EXPECT_TRUE(pGlass->GetUseTransparency());
+    EXPECT_DOUBLE_EQ(pGlass->GetTransparency(), 0.5);
+
+    panel.setColor(defaultColor());
+    EXPECT_EQ(Doc()->GetPaintMaterial(), nullptr);
+    EXPECT_EQ(pMaterials->GetCurrentMaterial(), nullptr);
     panel.resetColor();
 }
 
