@@ -4,6 +4,8 @@
 // Drawn with cairo like every plain view.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/colors.h"
@@ -56,6 +58,12 @@ private:
     bool m_bActive = false;
     bool m_bTracking = false;
 };
+
+// Every colour well the program makes comes from here, so that each is the application's well class
+// once the application has installed its maker at start-up (null: the plain well).
+using ColorWellFactory = std::function<std::unique_ptr<ColorWell>(Rect frame)>;
+void setColorWellFactory(ColorWellFactory factory);
+std::unique_ptr<ColorWell> makeColorWell(Rect frame);
 
 } // namespace platform
 
