@@ -6,10 +6,50 @@
 namespace MaterialCmds
 {
 
+namespace
+{
+
+void NotOffered(const char* line)
+{
+    platform::logLine(line);
+    platform::beep();
+}
+
+} // namespace
+
+void Area(CMaterial*)
+{
+    NotOffered("MaterialCmds::Area not implemented");
+}
+
+void Replace(CMaterial*)
+{
+    NotOffered("MaterialCmds::Replace not implemented");
+}
+
+void Delete(CMaterial*)
+{
+    NotOffered("MaterialCmds::Delete not implemented");
+}
+
+void SaveAs(CMaterial*)
+{
+    NotOffered("MaterialCmds::SaveAs not implemented");
+}
+
+void CreateMaterial()
+{
+    NotOffered("MaterialCmds::CreateMaterial not implemented");
+}
+
+void EditMaterial(CMaterial*)
+{
+    NotOffered("MaterialCmds::EditMaterial not implemented");
+}
+
 void SaveTexture(CDib*, const CString&)
 {
-    platform::logLine("MaterialCmds::SaveTexture not implemented");
-    platform::beep();
+    NotOffered("MaterialCmds::SaveTexture not implemented");
 }
 
 } // namespace MaterialCmds

@@ -28,26 +28,33 @@ void ForgetMaterial()
     KeptMaterial() = nullptr;
 }
 
-// The panels that would delete, replace, save, measure or create materials are not there yet: their
-// commands do nothing.
 void OnDeleteMaterial()
 {
+    MaterialCmds::Delete(GetMaterialMenuMaterial());
     ForgetMaterial();
 }
 
 void OnReplaceMaterial()
 {
+    MaterialCmds::Replace(GetMaterialMenuMaterial());
     ForgetMaterial();
 }
 
-void OnSaveMaterialAs() {}
+void OnSaveMaterialAs()
+{
+    MaterialCmds::SaveAs(GetMaterialMenuMaterial());
+}
 
 void OnMaterialArea()
 {
+    MaterialCmds::Area(GetMaterialMenuMaterial());
     ForgetMaterial();
 }
 
-void OnCreateMaterial() {}
+void OnCreateMaterial()
+{
+    MaterialCmds::CreateMaterial();
+}
 
 void OnSaveTexture()
 {

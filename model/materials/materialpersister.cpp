@@ -2,48 +2,37 @@
 
 #include <vector>
 
-#include "xml/stringconversion.h"
-#include "xml/ziparchive.h"
 #include "foundation/fileutils.h"
 #include "foundation/pathutils.h"
-#include "xml/xmlio.h"
-#include "xml/xmlnamespaces.h"
+#include "foundation/textfile.h"
 #include "model/components/component.h"
 #include "model/materials/dib.h"
-#include "model/root/korvantamodel.h"
 #include "model/materials/material.h"
+#include "model/materials/materialdescription.h"
 #include "model/materials/materialmanager.h"
+#include "model/materials/materialnames.h"
 #include "model/materials/texture.h"
+#include "model/root/korvantamodel.h"
 #include "model/undo/undomanager.h"
 #include "platform/bundle.h"
+#include "xml/stringconversion.h"
+#include "xml/xmlio.h"
+#include "xml/xmlnamespaces.h"
+#include "xml/ziparchive.h"
 
 namespace
 {
 
-const int kSwatchSize = 64;
 const UINT kAddMaterialFileOperation = 20086;
+
+MaterialThumbnailMaker g_thumbnailMaker = nullptr;
+TextureFileResolver g_textureFileResolver = nullptr;
 
 tavrel::DocumentPersister::PartDescriptor MaterialPart()
 {
     ustring uri(korvanta::kMaterialNamespace);
     return tavrel::DocumentPersister::PartDescriptor(ustring("materialDocument"), tavrel::kDocumentFileName,
                                                      ustring("mat"), uri, uri + ustring(".xsd"));
-}
-
-// Bracketed names are the built-in materials' names, shown in the user's language.
-CString LocalizedDisplayName(const CMaterial* pMaterial)
-{
-    CString name = pMaterial->GetDisplayName();
-    int length = name.GetLength();
-    if (length >= 2 && name[0] == u'[' && name[length - 1] == u']')
-    {
-        CString inner = name.Mid(1, length - 2);
-        std::u16string key(inner.GetString() != nullptr ? inner.GetString() : u"");
-        if (auto text = platform::Bundle::main().findLocalizedString(platform::String(key)))
-            return CString(text->c_str());
-        return inner;
-    }
-    return name;
 }
 
 CUndoManager* ApplicationUndoManager()
@@ -85,9 +74,12 @@ bool CMaterialPersister::WriteDocumentProperties(const ustring& path)
 
 bool CMaterialPersister::WriteThumbnail(const ustring& path)
 {
-    CDib* pSwatch = MakeMaterialSwatch(m_pMaterial);
+    // No thumbnail, no file: a material file always shows its swatch.
+    CDib* pSwatch =
+        g_thumbnailMaker != nullptr && m_pMaterial != nullptr ? g_thumbnailMaker(m_pMaterial) : nullptr;
     if (pSwatch == nullptr)
         return false;
+    // The maker may hand back a bitmap the model holds already; holding it for the write keeps it.
     pSwatch->AddReference();
     bool ok = pSwatch->SaveToFile(UStringToCString(path));
     pSwatch->Release();
@@ -131,30 +123,18 @@ bool CMaterialPersister::IsMaterialPackage(const ustring& path)
     return answer;
 }
 
-CDib* MakeMaterialSwatch(const CMaterial* pMaterial)
+MaterialThumbnailMaker SetMaterialThumbnailMaker(MaterialThumbnailMaker maker)
 {
-    if (pMaterial == nullptr)
-        return nullptr;
-    CTexture* pTexture = pMaterial->GetTexture();
-    CDib* pDib = pTexture != nullptr ? pTexture->GetDib() : nullptr;
-    if (pDib != nullptr && pDib->HasImage())
-        return pDib->CreateResizedCopy(kSwatchSize, kSwatchSize);
-    tavrel::utils::CColor color = pMaterial->GetColor();
-    std::vector<unsigned char> pixels(static_cast<size_t>(kSwatchSize) * kSwatchSize * 4);
-    for (size_t i = 0; i < pixels.size(); i += 4)
-    {
-        pixels[i] = color.GetRed();
-        pixels[i + 1] = color.GetGreen();
-        pixels[i + 2] = color.GetBlue();
-        pixels[i + 3] = 255;
-    }
-    auto* pSwatch = new CDib;
-    if (!pSwatch->Create(kSwatchSize, kSwatchSize, 32, pixels.data(), 1.0))
-    {
-        delete pSwatch;
-        return nullptr;
-    }
-    return pSwatch;
+    MaterialThumbnailMaker previous = g_thumbnailMaker;
+    g_thumbnailMaker = maker;
+    return previous;
+}
+
+TextureFileResolver SetTextureFileResolver(TextureFileResolver resolver)
+{
+    TextureFileResolver previous = g_textureFileResolver;
+    g_textureFileResolver = resolver;
+    return previous;
 }
 
 CMaterial* LoadMaterialFile(const CString& path)
@@ -194,7 +174,7 @@ bool IsMaterialFile(const CString& path)
 
 CString MakeMaterialFileName(const CMaterial* pMaterial)
 {
-    CString name = LocalizedDisplayName(pMaterial);
+    CString name = LocalizedMaterialDisplayName(pMaterial);
     name += CString(u".kvm");
     static const char16_t kRefused[] = u"<>:\"/\\|^&*+=[];,?";
     for (const char16_t* p = kRefused; *p != 0; ++p)
@@ -226,9 +206,84 @@ CMaterial* AddMaterialFileToModel(const CString& path)
         return nullptr;
     }
     if (pManager->GetMaterialByName(pMaterial->GetDisplayName()) != nullptr)
-        pMaterial->SetName(pManager->GetUniqueName(LocalizedDisplayName(pMaterial)));
+        pMaterial->SetName(pManager->GetUniqueName(LocalizedMaterialDisplayName(pMaterial)));
     pManager->AddMaterial(pMaterial);
     if (pUndo != nullptr)
         pUndo->CommitOperation(3);
     return pMaterial;
+}
+
+namespace
+{
+
+// The description's texture where it is, beside the description file, or where the application's
+// texture search finds it.
+bool FindDescriptionTexture(const CString& folder, CString& path)
+{
+    if (FileExists(path))
+        return true;
+    const ustring name = tavrel::utils::GetFileName(CStringToUString(path), true);
+    CString beside = folder + UStringToCString(name);
+    if (!name.empty() && FileExists(beside))
+    {
+        path = beside;
+        return true;
+    }
+    CString found = path;
+    if (g_textureFileResolver != nullptr && g_textureFileResolver(found) && !found.IsEmpty())
+    {
+        path = found;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool ConvertColorFileToMaterials(const CString& path)
+{
+    const ustring file = CStringToUString(path);
+    const ustring directory = tavrel::utils::GetDirectory(file);
+    const ustring title = tavrel::utils::GetFileName(file, false);
+    const ustring target = tavrel::utils::CombinePath(directory, title);
+    if (tavrel::utils::IsDirectory(target))
+        return false;
+    tavrel::utils::CreateDirectory(target);
+    CTextFile reader;
+    int number = 0;
+    if (!OpenMaterialDescriptionFile(reader, path, &number))
+    {
+        CloseMaterialDescriptionFile(reader);
+        return false;
+    }
+    const CString folder = UStringToCString(directory);
+    while (MaterialDescription* pEntry = ReadMaterialDescription(reader))
+    {
+        pEntry->folder = folder;
+        if (pEntry->hasTexture && !pEntry->textureFile.IsEmpty() && !FileExists(pEntry->textureFile) &&
+            !FindDescriptionTexture(pEntry->folder, pEntry->textureFile))
+        {
+            pEntry->type = kMaterialColor;
+            pEntry->hasTexture = false;
+        }
+        CUndoSuspend suspend(true);
+        CMaterial material;
+        MaterialFromDescription(&material, *pEntry, false);
+        CString name = material.GetName();
+        if (name.IsEmpty())
+            material.SetName(UStringToCString(title));
+        else if (name[0] == u'<' && name[name.GetLength() - 1] == u'>')
+        {
+            // The colour files' mark of built-in names becomes the materials' localisable one.
+            name.Replace(u'<', u'[');
+            name.Replace(u'>', u']');
+            material.SetName(name);
+        }
+        SaveMaterialFile(&material, UStringToCString(tavrel::utils::CombinePath(
+                                        target, CStringToUString(MakeMaterialFileName(&material)))));
+        delete pEntry;
+        material.DiscardOwnedObjects(false);
+    }
+    CloseMaterialDescriptionFile(reader);
+    return true;
 }

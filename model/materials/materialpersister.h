@@ -3,8 +3,8 @@
 // name them and add one to the active model.
 #pragma once
 
-#include "xml/documentpersister.h"
 #include "foundation/CString.h"
+#include "xml/documentpersister.h"
 
 class CDib;
 class CMaterial;
@@ -38,6 +38,22 @@ CString MakeMaterialFileName(const CMaterial* pMaterial);
 // Loads the file and adds its material to the active model as one undo step; null (and no step)
 // when loading failed or the model holds a matching material already.
 CMaterial* AddMaterialFileToModel(const CString& path);
-// The picture stored as a material file's thumbnail: the texture or the colour, 64 pixels square.
-// A new bitmap without holders; null when none can be made.
-CDib* MakeMaterialSwatch(const CMaterial* pMaterial);
+// The application makes the thumbnails (a new bitmap without holders, or one the model holds) and finds the
+// texture files; it installs both at start-up. Without a thumbnail maker no thumbnail can be made and a
+// material file is not saved. A resolver replaces the path by the file it finds and answers true, or answers
+// false and leaves it.
+using MaterialThumbnailMaker = CDib* (*)(CMaterial* pMaterial);
+using TextureFileResolver = bool (*)(CString& path);
+// Each answers the hook it replaces; null removes the hook.
+MaterialThumbnailMaker SetMaterialThumbnailMaker(MaterialThumbnailMaker maker);
+TextureFileResolver SetTextureFileResolver(TextureFileResolver resolver);
+
+// Turns a colour-list file (a material description file) into a folder of material files beside it,
+// named after the file; false when that folder exists already (a file is converted once) or the file
+// cannot be read.
+bool ConvertColorFileToMaterials(const CString& path);
+// The name the colour lists use for the same conversion.
+inline bool ConvertMaterialDescriptionFile(const CString& path)
+{
+    return ConvertColorFileToMaterials(path);
+}

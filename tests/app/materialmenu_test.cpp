@@ -22,6 +22,7 @@
 #include "model/topology/vertex.h"
 #include "model/undo/undomanager.h"
 #include "platform/clock.h"
+#include "platform/log.h"
 #include "platform/menu.h"
 #include "platform/runloop.h"
 #include "platform/sound.h"
@@ -227,6 +228,40 @@ TEST_F(MaterialMenuTest, SelectingForgetsTheMaterialSavingTheTextureKeepsIt)
     Run(kSaveTextureItem);
     EXPECT_EQ(platform::beepCount(), beeps + 1);
     EXPECT_EQ(GetMaterialMenuMaterial(), m_pTextured);
+}
+
+// The commands not offered yet run their placeholders (a log line and a beep each); delete, replace
+// and area forget the material, save-as and create keep it.
+TEST_F(MaterialMenuTest, PlaceholderItemsLogBeepAndForgetAsTheyShould)
+{
+    GetShellState().m_bDebugMenu = true;
+    struct Case
+    {
+        UINT id;
+        CMaterial* pShown;
+        const char* line;
+        bool bKept;
+    };
+    const Case cases[] = {
+        {kDeleteMaterialItem, m_pUsed, "MaterialCmds::Delete not implemented\n", false},
+        {kReplaceMaterialItem, m_pUsed, "MaterialCmds::Replace not implemented\n", false},
+        {kSaveMaterialAsItem, m_pUsed, "MaterialCmds::SaveAs not implemented\n", true},
+        {kMaterialAreaItem, m_pUsed, "MaterialCmds::Area not implemented\n", false},
+        {kCreateMaterialItem, nullptr, "MaterialCmds::CreateMaterial not implemented\n", true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.line);
+        Show(c.pShown);
+        std::vector<std::string> lines;
+        platform::setLogSink([&lines](const std::string& line) { lines.push_back(line); });
+        const int beeps = platform::beepCount();
+        Run(c.id);
+        platform::setLogSink({});
+        EXPECT_EQ(lines, std::vector<std::string>({c.line}));
+        EXPECT_EQ(platform::beepCount(), beeps + 1);
+        EXPECT_EQ(GetMaterialMenuMaterial(), c.bKept ? c.pShown : nullptr);
+    }
 }
 
 // A material that leaves the model after the menu was made is never touched by its commands.

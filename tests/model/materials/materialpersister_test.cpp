@@ -15,10 +15,9 @@
 #include <xercesc/util/XMLString.hpp>
 
 #include "foundation/fileutils.h"
-#include "xml/xmlnamespaces.h"
+#include "model/components/component.h"
 #include "model/entity/attributecontainer.h"
 #include "model/entity/attributenamed.h"
-#include "model/components/component.h"
 #include "model/materials/dib.h"
 #include "model/materials/material.h"
 #include "model/materials/materialmanager.h"
@@ -27,6 +26,7 @@
 #include "tests/support/model_helpers.h"
 #include "tests/support/xmlpart_helpers.h"
 #include "tests/support/zippackage_helpers.h"
+#include "xml/xmlnamespaces.h"
 
 using tavrel::utils::CColor;
 namespace fs = std::filesystem;
@@ -111,6 +111,23 @@ std::vector<PlainElement> ParsePlain(const std::string& bytes)
     return elements;
 }
 
+// The application makes the thumbnails; here a plain square of the material's colour does.
+CDib* ColourSquare(CMaterial* pMaterial)
+{
+    const CColor color = pMaterial->GetColor();
+    std::vector<unsigned char> pixels(8 * 8 * 4);
+    for (size_t i = 0; i < pixels.size(); i += 4)
+    {
+        pixels[i] = color.GetRed();
+        pixels[i + 1] = color.GetGreen();
+        pixels[i + 2] = color.GetBlue();
+        pixels[i + 3] = 255;
+    }
+    auto* pDib = new CDib;
+    pDib->Create(8, 8, 32, pixels.data(), 1.0);
+    return pDib;
+}
+
 class MaterialPersisterTest : public ModelTest
 {
 protected:
@@ -119,9 +136,11 @@ protected:
         ModelTest::SetUp();
         xc::XMLPlatformUtils::Initialize();
         m_path = (m_prefsDir / "Oak.kvm").string();
+        m_previousMaker = SetMaterialThumbnailMaker(ColourSquare);
     }
     void TearDown() override
     {
+        SetMaterialThumbnailMaker(m_previousMaker);
         xc::XMLPlatformUtils::Terminate();
         ModelTest::TearDown();
     }
@@ -129,6 +148,7 @@ protected:
     CMaterialManager* Materials() const { return m_pModel->GetRootComponent()->GetMaterialManager(); }
 
     std::string m_path;
+    MaterialThumbnailMaker m_previousMaker = nullptr;
 };
 
 } // namespace
@@ -234,6 +254,39 @@ TEST_F(MaterialPersisterTest, OnlyMaterialGeneratorsAreMaterialFiles)
     EXPECT_EQ(LoadMaterialFile(Path()), nullptr);
     EXPECT_FALSE(IsMaterialFile(CString(u"/no/such/file.kvm")));
     EXPECT_FALSE(SaveMaterialFile(nullptr, Path()));
+}
+
+// The thumbnail is the application's picture of the material. Without a maker, or when the maker has
+// none, no file is written; a bitmap someone holds survives being written.
+TEST_F(MaterialPersisterTest, TheThumbnailComesFromTheApplicationsMaker)
+{
+    CUndoSuspend suspend;
+    CMaterial* pOak = NewOak();
+    ASSERT_TRUE(SaveMaterialFile(pOak, Path()));
+    const std::string png = kvtest::ZipEntryBytes(m_path, "doc_thumbnail.png");
+    CDib thumbnail;
+    ASSERT_TRUE(thumbnail.LoadFromMemory(static_cast<unsigned int>(png.size()),
+                                         reinterpret_cast<const unsigned char*>(png.data())));
+    EXPECT_EQ(thumbnail.GetWidth(), 8);
+    EXPECT_EQ(thumbnail.GetAverageColor().GetRGB(), CColor(120, 80, 40, 255).GetRGB());
+
+    static CDib* s_pHeld = nullptr;
+    s_pHeld = ColourSquare(pOak)->AddReference();
+    SetMaterialThumbnailMaker([](CMaterial*) { return s_pHeld; });
+    fs::remove(m_path);
+    ASSERT_TRUE(SaveMaterialFile(pOak, Path()));
+    EXPECT_EQ(s_pHeld->GetReferenceCount(), 1);
+    s_pHeld->Release();
+
+    for (MaterialThumbnailMaker maker :
+         {MaterialThumbnailMaker(nullptr), +[](CMaterial*) -> CDib* { return nullptr; }})
+    {
+        SetMaterialThumbnailMaker(maker);
+        fs::remove(m_path);
+        EXPECT_FALSE(SaveMaterialFile(pOak, Path()));
+        EXPECT_FALSE(fs::exists(m_path));
+    }
+    pOak->Erase();
 }
 
 TEST_F(MaterialPersisterTest, FileNames)
