@@ -12,7 +12,7 @@ CString LocalizedMaterialName(const CString& name)
         return name;
     CString inner = name.Mid(1, length - 2);
     std::u16string key(inner.GetString() != nullptr ? inner.GetString() : u"");
-    if (auto text = platform::Bundle::main().findLocalizedString(platform::String(key)))
+    if (auto text = platform::Bundle::main().findLocalizedString(platform::String(key), "Material"))
         return CString(text->c_str());
     return inner;
 }

@@ -14,6 +14,8 @@
 #include "foundation/unitsoptions.h"
 #include "image/fileimage.h"
 #include "model/components/component.h"
+#include "model/entity/attributecontainer.h"
+#include "model/entity/attributenamed.h"
 #include "model/materials/dib.h"
 #include "model/materials/facetexturecoords.h"
 #include "model/materials/material.h"
@@ -178,6 +180,22 @@ TEST_F(MaterialUtilsTest, AppliedColoursSetTheTransparency)
         EXPECT_EQ(material.GetType(), kMaterialColor);
         EXPECT_EQ(material.GetColor().GetRGB(), CColor(0.2, 0.4, 0.6, 1.0).GetRGB());
     }
+}
+
+// A material colour brings the attributes of its material along; applied back to its own material
+// it adds nothing (the list would otherwise grow while it is copied).
+TEST_F(MaterialUtilsTest, AppliedMaterialColoursBringAttributes)
+{
+    CMaterial* pBrick = AddMaterial(u"Brick", CColor(153, 51, 25, 255));
+    pBrick->AddAttribute(new CAttributeNamed(u"Info"));
+    const ColorRef brick = ColorForMaterial(pBrick);
+    CMaterial copy;
+    ApplyColorToMaterial(&copy, brick);
+    ASSERT_NE(copy.GetAttributeContainer(), nullptr);
+    EXPECT_EQ(copy.GetAttributeContainer()->GetCount(), 1);
+    ApplyColorToMaterial(pBrick, brick);
+    EXPECT_EQ(pBrick->GetAttributeContainer()->GetCount(), 1);
+    EXPECT_EQ(pBrick->GetColor(), CColor(153, 51, 25, 255));
 }
 
 // A textured material given a plain colour keeps its picture, tinted: a colorized texture that takes
