@@ -51,22 +51,22 @@ bool TabRowShown(PanelObject* pTabs)
     return pShown != nullptr && *pShown;
 }
 
-platform::Color DarkGrey()
+platform::ColorRef DarkGrey()
 {
     return platform::Color::colorWithCalibratedWhite(1.0 / 3.0, 1.0);
 }
 
-platform::Color Black()
+platform::ColorRef Black()
 {
     return platform::Color::colorWithCalibratedWhite(0.0, 1.0);
 }
 
-platform::Color EditedColor()
+platform::ColorRef EditedColor()
 {
     return platform::Color::colorWithDeviceRed(1.0, 1.0, 225.0 / 255.0, 1.0);
 }
 
-platform::Color PlainColor()
+platform::ColorRef PlainColor()
 {
     return platform::Color::colorWithDeviceRed(1.0, 1.0, 1.0, 1.0);
 }
@@ -724,7 +724,7 @@ void KorvantaController::flagsChanged(const platform::Event& event)
 
 // ---- status panes and the measurements box
 
-void KorvantaController::setVCBLabelText(const platform::String& text, const platform::Color& color)
+void KorvantaController::setVCBLabelText(const platform::String& text, const platform::ColorRef& color)
 {
     m_vcbLabelText = text;
     m_vcbTitleTextColor = color;

@@ -330,7 +330,7 @@ public:
     // What the window's two places of the measurements box show.
     const platform::String& vcbLabelText() const { return m_vcbLabelText; }
     const platform::String& vcbValueText() const { return m_vcbValueText; }
-    const platform::Color& vcbTitleTextColor() const { return m_vcbTitleTextColor; }
+    const platform::ColorRef& vcbTitleTextColor() const { return m_vcbTitleTextColor; }
     bool isVCBEditable() const { return m_bVcbEditable; }
     bool isVCBColorEdited() const { return m_bVcbEdited; }
     platform::ProgressIndicator* progressBar() const { return m_pProgressBar.get(); }
@@ -367,7 +367,7 @@ private:
     void syncActiveViewSlot() const;
     // Empties the stack; the active view is none when it was one of them.
     void forgetActiveViews();
-    void setVCBLabelText(const platform::String& text, const platform::Color& color);
+    void setVCBLabelText(const platform::String& text, const platform::ColorRef& color);
     void setVCBValueText(const platform::String& text);
 
     unsigned m_lastFlags = 0;
@@ -389,7 +389,7 @@ private:
     bool m_bHideDocumentVCB = false;
     platform::RunLoop::Id m_vcbCharInputTimer = 0;
     std::optional<double> m_vcbCharInputDate;
-    platform::Color m_vcbTitleTextColor;
+    platform::ColorRef m_vcbTitleTextColor;
     std::unique_ptr<WindowWatcher> m_pWatcher;
     std::unique_ptr<platform::Window> m_pWindow;
     // The status bar's fields stay the controller's: the measurements box leaves the bar while the

@@ -35,7 +35,7 @@ std::string Utf8(const CString& text)
 
 void SetColour(cairo_t* cr, const CColor& colour)
 {
-    const std::optional<platform::Color> rgb = MakeNSColor(colour).colorUsingCalibratedRGB();
+    const platform::ColorRef rgb = MakeNSColor(colour)->colorUsingCalibratedRGB();
     if (!rgb)
         return;
     cairo_set_source_rgba(cr, rgb->redComponent(), rgb->greenComponent(), rgb->blueComponent(),

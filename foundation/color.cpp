@@ -607,15 +607,15 @@ bool AdjustImageHSL(unsigned char* bits, int width, int height, int bitsPerPixel
 } // namespace utils
 } // namespace tavrel
 
-tavrel::utils::CColor ColorFromNSColor(const platform::Color& color)
+tavrel::utils::CColor ColorFromNSColor(const platform::ColorRef& color)
 {
     using tavrel::utils::CColor;
-    if (color.colorSpace() == platform::ColorSpace::Named)
+    if (!color || color->colorSpace() == platform::ColorSpace::Named)
         return CColor::kWhite;
-    const std::optional<platform::Color> rgb = color.colorUsingCalibratedRGB();
+    const platform::ColorRef rgb = color->colorUsingCalibratedRGB();
     if (!rgb)
     {
-        platform::logLine("Cannot convert color to RGB: " + color.description());
+        platform::logLine("Cannot convert color to RGB: " + color->description());
         return CColor::kWhite;
     }
     // Single precision, as the components come from the window side.
@@ -623,7 +623,7 @@ tavrel::utils::CColor ColorFromNSColor(const platform::Color& color)
                   static_cast<float>(rgb->blueComponent()), static_cast<float>(rgb->alphaComponent()));
 }
 
-platform::Color MakeNSColor(const tavrel::utils::CColor& color)
+platform::ColorRef MakeNSColor(const tavrel::utils::CColor& color)
 {
     return platform::Color::colorWithCalibratedRed(color.GetRed() / 255.0, color.GetGreen() / 255.0,
                                                    color.GetBlue() / 255.0, color.GetAlpha() / 255.0);

@@ -5,12 +5,14 @@
 
 #include <concepts>
 #include <cstdint>
+#include <memory>
 
 class ustring;
 
 namespace platform
 {
 class Color;
+using ColorRef = std::shared_ptr<Color>;
 }
 
 namespace tavrel
@@ -144,7 +146,7 @@ bool AdjustImageHSL(unsigned char* bits, int width, int height, int bitsPerPixel
 
 // The window side's colours and ours. A catalogue (named) colour gives opaque white, not its RGB
 // value; one without an RGB form is logged ("Cannot convert color to RGB: ...") and gives opaque
-// white too. Channels are clamped to [0, 1], scaled by 255 and truncated.
-tavrel::utils::CColor ColorFromNSColor(const platform::Color& color);
+// white too, and so does no colour at all. Channels are clamped to [0, 1], scaled by 255 and truncated.
+tavrel::utils::CColor ColorFromNSColor(const platform::ColorRef& color);
 // A calibrated RGB colour with the channels as fractions of 255.
-platform::Color MakeNSColor(const tavrel::utils::CColor& color);
+platform::ColorRef MakeNSColor(const tavrel::utils::CColor& color);

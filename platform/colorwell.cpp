@@ -23,7 +23,7 @@ ColorWell::~ColorWell()
     ColorPanel::shared().detachWell(this);
 }
 
-void ColorWell::setColor(const Color& color)
+void ColorWell::setColor(const ColorRef& color)
 {
     m_color = color;
     setNeedsDisplay(true);
@@ -45,9 +45,11 @@ void ColorWell::activate(bool exclusive)
     m_bActive = true;
     ColorPanel& panel = ColorPanel::shared();
     panel.attachWell(this);
-    const Color rgb = m_color.colorUsingCalibratedRGB().value_or(Color::colorWithCalibratedWhite(1.0, 1.0));
-    panel.setColor({WellColorByte(rgb.redComponent()), WellColorByte(rgb.greenComponent()),
-                    WellColorByte(rgb.blueComponent()), WellColorByte(rgb.alphaComponent())});
+    ColorRef rgb = m_color ? m_color->colorUsingCalibratedRGB() : nullptr;
+    if (!rgb)
+        rgb = Color::whiteColor();
+    panel.setColor({WellColorByte(rgb->redComponent()), WellColorByte(rgb->greenComponent()),
+                    WellColorByte(rgb->blueComponent()), WellColorByte(rgb->alphaComponent())});
     panel.orderFront();
     setNeedsDisplay(true);
 }
@@ -61,7 +63,7 @@ void ColorWell::deactivate()
     setNeedsDisplay(true);
 }
 
-void ColorWell::takeColorFrom(const Color& color)
+void ColorWell::takeColorFrom(const ColorRef& color)
 {
     setColor(color);
     if (!m_action.empty())
@@ -103,7 +105,7 @@ void ColorWell::drawRect(Rect)
         cairo_set_line_width(cr, 1.0);
         cairo_stroke(cr);
     }
-    const std::optional<Color> rgb = m_color.colorUsingCalibratedRGB();
+    const ColorRef rgb = m_color ? m_color->colorUsingCalibratedRGB() : nullptr;
     if (rgb)
     {
         cairo_rectangle(cr, b.x + inset, b.y + inset, std::max(b.width - 2.0 * inset, 0.0),

@@ -21,9 +21,9 @@ public:
     // Leaves the colour panel when active.
     ~ColorWell() override;
 
-    const Color& color() const { return m_color; }
+    const ColorRef& color() const { return m_color; }
     // No action.
-    void setColor(const Color& color);
+    void setColor(const ColorRef& color);
 
     Responder* target() const { return m_pTarget; }
     void setTarget(Responder* target) { m_pTarget = target; }
@@ -42,7 +42,7 @@ public:
     void activate(bool exclusive);
     void deactivate();
     // The colour panel's colour arrived: take it and send the action.
-    void takeColorFrom(const Color& color);
+    void takeColorFrom(const ColorRef& color);
 
     // A click toggles activation.
     void mouseDown(const Event& event) override;
@@ -50,7 +50,7 @@ public:
     void drawRect(Rect dirtyRect) override;
 
 private:
-    Color m_color = Color::colorWithCalibratedWhite(1.0, 1.0);
+    ColorRef m_color = Color::colorWithCalibratedWhite(1.0, 1.0);
     Responder* m_pTarget = nullptr;
     std::string m_action;
     bool m_bEnabled = true;

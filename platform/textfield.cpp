@@ -18,11 +18,13 @@ namespace platform
 namespace
 {
 
-void SetSource(cairo_t* cairo, const Color& color)
+// No colour paints black.
+void SetSource(cairo_t* cairo, const ColorRef& color)
 {
-    const Color rgb = color.colorUsingCalibratedRGB().value_or(Color::colorWithCalibratedWhite(0.0, 1.0));
-    cairo_set_source_rgba(cairo, rgb.redComponent(), rgb.greenComponent(), rgb.blueComponent(),
-                          rgb.alphaComponent());
+    if (color)
+        color->set(cairo);
+    else
+        cairo_set_source_rgb(cairo, 0.0, 0.0, 0.0);
 }
 
 } // namespace
@@ -120,13 +122,13 @@ void TextField::setFontSize(double size)
     setNeedsDisplay(true);
 }
 
-void TextField::setTextColor(const Color& color)
+void TextField::setTextColor(const ColorRef& color)
 {
     m_textColor = color;
     setNeedsDisplay(true);
 }
 
-void TextField::setBackgroundColor(const Color& color)
+void TextField::setBackgroundColor(const ColorRef& color)
 {
     m_backgroundColor = color;
     setNeedsDisplay(true);

@@ -73,10 +73,10 @@ public:
     // Sizes of 0 or less keep the size there was.
     void setFontSize(double size);
 
-    const Color& textColor() const { return m_textColor; }
-    void setTextColor(const Color& color);
-    const Color& backgroundColor() const { return m_backgroundColor; }
-    void setBackgroundColor(const Color& color);
+    const ColorRef& textColor() const { return m_textColor; }
+    void setTextColor(const ColorRef& color);
+    const ColorRef& backgroundColor() const { return m_backgroundColor; }
+    void setBackgroundColor(const ColorRef& color);
     bool drawsBackground() const { return m_bDrawsBackground; }
     void setDrawsBackground(bool draws);
 
@@ -100,8 +100,8 @@ protected:
 
 private:
     String m_value;
-    Color m_textColor = Color::colorWithCalibratedWhite(0.0, 1.0);
-    Color m_backgroundColor = Color::colorWithCalibratedWhite(1.0, 1.0);
+    ColorRef m_textColor = Color::colorWithCalibratedWhite(0.0, 1.0);
+    ColorRef m_backgroundColor = Color::colorWithCalibratedWhite(1.0, 1.0);
     double m_fontSize = 13.0;
     Responder* m_pTarget = nullptr;
     std::string m_action;

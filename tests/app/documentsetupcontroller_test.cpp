@@ -217,8 +217,9 @@ TEST_F(DocumentSetupTest, FitScaleAndPagesOfAParallelTopView)
         options->setPrintHeight(row.height);
         pSetup->updateNumberOfPages();
         EXPECT_EQ(Text(pSetup->numberOfPagesField()), row.shown);
-        const platform::Color& color = pSetup->numberOfPagesField()->textColor();
-        EXPECT_EQ(color.redComponent() == 1.0 && color.greenComponent() == 0.0, row.bRed);
+        const platform::ColorRef& color = pSetup->numberOfPagesField()->textColor();
+        ASSERT_TRUE(color);
+        EXPECT_EQ(color->redComponent() == 1.0 && color->greenComponent() == 0.0, row.bRed);
     }
     pSetup->onOKOrCancel(pSetup->cancelButton());
     platform::RunLoop::main().runUntilIdle();

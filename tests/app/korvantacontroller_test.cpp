@@ -440,7 +440,7 @@ TEST_F(ControllerTest, PanesShowTheirTextsAndOtherPanesChangeNothing)
         m_pController->setStatusPaneText(c.pane, CString(c.text), true);
         EXPECT_EQ(m_pController->promptText()->stringValue().utf8(), c.prompt) << c.pane;
         EXPECT_EQ(m_pController->vcbLabel()->stringValue().utf8(), c.label) << c.pane;
-        EXPECT_EQ(m_pController->vcbTitleTextColor().redComponent() > 0.0, c.bDarkLabel) << c.pane;
+        EXPECT_EQ(m_pController->vcbTitleTextColor()->redComponent() > 0.0, c.bDarkLabel) << c.pane;
         EXPECT_EQ(m_pController->vcbValue()->stringValue().utf8(), c.value) << c.pane;
     }
     m_pController->setStatusPaneId(0, 10003, true);
@@ -475,7 +475,7 @@ TEST_F(ControllerTest, TypedTextStaysHighlightedUntilTheFirstTickFiveSecondsOn)
     platform::RunLoop::main().advance(0.5);
     m_pController->setStatusPaneFromTextInput(2, CString(u"1"), true);
     EXPECT_TRUE(m_pController->isVCBColorEdited());
-    EXPECT_EQ(m_pController->vcbValue()->backgroundColor().blueComponent(), 225.0 / 255.0);
+    EXPECT_EQ(m_pController->vcbValue()->backgroundColor()->blueComponent(), 225.0 / 255.0);
     struct Step
     {
         double until; // seconds after the typing
@@ -489,7 +489,7 @@ TEST_F(ControllerTest, TypedTextStaysHighlightedUntilTheFirstTickFiveSecondsOn)
         now = s.until;
         EXPECT_EQ(m_pController->isVCBColorEdited(), s.bEdited) << s.until;
     }
-    EXPECT_EQ(m_pController->vcbValue()->backgroundColor().blueComponent(), 1.0);
+    EXPECT_EQ(m_pController->vcbValue()->backgroundColor()->blueComponent(), 1.0);
 
     // Stopping the box's typing clears the highlight at once.
     m_pController->setStatusPaneFromTextInput(2, CString(u"2"), true);

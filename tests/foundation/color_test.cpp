@@ -359,14 +359,14 @@ TEST(ColorTest, AdjustImageShiftsEveryPixelAndKeepsTheFourthByte)
 }
 
 // Colours of the window side become ours by their calibrated RGB form; catalogue colours and colours
-// without an RGB form give opaque white, the latter with a log line.
+// without an RGB form give opaque white, the latter with a log line; no colour at all gives white too.
 TEST(ColorTest, FromAndToTheWindowSidesColours)
 {
     using platform::Color;
     struct Case
     {
         const char* what;
-        Color color;
+        platform::ColorRef color;
         uint32_t rgba;
         bool bLogged;
     };
@@ -377,7 +377,8 @@ TEST(ColorTest, FromAndToTheWindowSidesColours)
         {"clamped", Color::colorWithCalibratedRed(-0.5, 2.0, 1.0, 1.5), 0xFFFFFF00u, false},
         {"catalogue", Color::colorWithCatalogName("System", "controlColor", 0.9, 0.1, 0.1, 1.0), 0xFFFFFFFFu,
          false},
-        {"pattern", Color::colorWithPatternImage("Paper"), 0xFFFFFFFFu, true},
+        {"pattern", Color::colorWithPatternImageNamed("Paper"), 0xFFFFFFFFu, true},
+        {"none", nullptr, 0xFFFFFFFFu, false},
     };
     for (const Case& c : cases)
     {
@@ -390,12 +391,13 @@ TEST(ColorTest, FromAndToTheWindowSidesColours)
             EXPECT_EQ(lines[0].rfind("Cannot convert color to RGB: ", 0), 0u) << lines[0];
     }
 
-    const Color made = MakeNSColor(CColor(255, 128, 0, 51));
-    EXPECT_EQ(made.colorSpace(), platform::ColorSpace::CalibratedRGB);
-    EXPECT_DOUBLE_EQ(made.redComponent(), 1.0);
-    EXPECT_DOUBLE_EQ(made.greenComponent(), 128 / 255.0);
-    EXPECT_DOUBLE_EQ(made.blueComponent(), 0.0);
-    EXPECT_DOUBLE_EQ(made.alphaComponent(), 0.2);
+    const platform::ColorRef made = MakeNSColor(CColor(255, 128, 0, 51));
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->colorSpace(), platform::ColorSpace::CalibratedRGB);
+    EXPECT_DOUBLE_EQ(made->redComponent(), 1.0);
+    EXPECT_DOUBLE_EQ(made->greenComponent(), 128 / 255.0);
+    EXPECT_DOUBLE_EQ(made->blueComponent(), 0.0);
+    EXPECT_DOUBLE_EQ(made->alphaComponent(), 0.2);
     // Every byte colour survives the round trip.
     for (int v = 0; v < 256; ++v)
     {

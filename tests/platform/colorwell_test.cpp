@@ -27,7 +27,7 @@ public:
              [](Responder& r, void* sender)
              {
                  static_cast<ColourTaker&>(r).reds.push_back(
-                     static_cast<int>(static_cast<ColorWell*>(sender)->color().redComponent() * 255.0 + 0.5));
+                     static_cast<int>(static_cast<ColorWell*>(sender)->color()->redComponent() * 255.0 + 0.5));
              }},
         };
         return &table;
@@ -86,7 +86,7 @@ TEST(ColorWell, ActivationConnectsTheWellToTheSharedColourPanel)
 
     panel.chooseColor({255, 0, 0, 255});
     EXPECT_EQ(taker.reds, std::vector<int>{255});
-    EXPECT_EQ(well->color().greenComponent(), 0.0);
+    EXPECT_EQ(well->color()->greenComponent(), 0.0);
 
     // Another well takes the panel over.
     ColorWell other(Rect{0, 0, 10, 10});
@@ -94,7 +94,7 @@ TEST(ColorWell, ActivationConnectsTheWellToTheSharedColourPanel)
     EXPECT_FALSE(well->isActive());
     panel.chooseColor({128, 0, 0, 255});
     EXPECT_EQ(taker.reds, std::vector<int>{255});
-    EXPECT_EQ(other.color().redComponent(), 128 / 255.0);
+    EXPECT_EQ(other.color()->redComponent(), 128 / 255.0);
 
     // Clicked twice, the well lets go again; a disabled well takes no click.
     click({20, 10});
