@@ -11,6 +11,7 @@
 #include "platform/colorlist.h"
 #include "platform/responder.h"
 
+class CKorvantaModel;
 class CMaterial;
 class ColorListManager;
 
@@ -84,6 +85,8 @@ public:
     // Undo and redo may change many materials: the list is refilled on the next turn of the run loop.
     void onMaterialUndoRedo(CMaterial* pMaterial);
     void onComponentInserted();
+    // A model is going: when its materials are listed, the list lets go of them first.
+    void onModelDeleted(CKorvantaModel* pModel);
     // The current material goes to the colour editor while it edits live, else to the colour panel.
     void onSetCurrent(CMaterial* pMaterial);
 
@@ -102,7 +105,15 @@ public:
     const platform::ActionTable* actionTable() const override;
 
 private:
+    bool isListedModelMaterial(CMaterial* pMaterial) const;
+    // The list's colour bound to the material, with its key.
+    platform::ColorRef findKeyOfMaterial(CMaterial* pMaterial, std::string* pKey) const;
+    // Empties the list but for the default colour, unbinding its colours.
+    void forgetListedModel();
+
     std::shared_ptr<ColorsInModelList> m_colorsInModel;
+    // The model whose materials the list shows (the active one of the last refill).
+    CKorvantaModel* m_pListedModel = nullptr;
     bool m_bIgnoreChanges = false;
     std::uint64_t m_pendingReset = 0;
 };

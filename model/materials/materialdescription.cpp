@@ -523,7 +523,8 @@ MaterialDescription* ReadMaterialKeywordFile(const CString& path)
         for (const char* p = buffer; *p != 0; ++p)
             line.push_back(char16_t(static_cast<unsigned char>(*p)));
         size_t wordEnd = 0;
-        while (wordEnd < line.size() && line[wordEnd] != u' ')
+        while (wordEnd < line.size() && !IsBlank(line[wordEnd]) && line[wordEnd] != u'\r' &&
+               line[wordEnd] != u'\n')
             ++wordEnd;
         const std::u16string word = line.substr(0, wordEnd);
         auto is = [&word](const char16_t* keyword) {

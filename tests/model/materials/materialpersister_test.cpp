@@ -427,3 +427,92 @@ TEST_F(MaterialPersisterTest, AFailedLoadWhileRecordingLeavesNoMaterial)
     EXPECT_EQ(LoadMaterialFile(path), nullptr);
     EXPECT_TRUE(g_bUndoRecording);
 }
+
+namespace
+{
+
+CDib* TestThumbnail(CMaterial*)
+{
+    std::vector<unsigned char> pixels(4 * 4 * 3, 128);
+    auto* pDib = new CDib;
+    pDib->Create(4, 4, 24, pixels.data(), 1.0);
+    return pDib;
+}
+
+fs::path g_resolvedTexture;
+
+bool ResolveSlate(CString& path)
+{
+    if (path.Find(u"slate.png") < 0)
+        return false;
+    path = CString(g_resolvedTexture.c_str());
+    return true;
+}
+
+void WriteTestPicture(const fs::path& path)
+{
+    std::vector<unsigned char> pixels(2 * 2 * 3, 90);
+    CDib dib;
+    ASSERT_TRUE(dib.Create(2, 2, 24, pixels.data(), 1.0));
+    ASSERT_TRUE(dib.SaveToFile(CString(path.c_str())));
+}
+
+} // namespace
+
+// The colour-list file (tests/data/model/colors_library.txt, written by hand) holds a built-in name,
+// textures missing everywhere, beside the file and found by the application's search; a nameless
+// entry takes the file's name.
+TEST_F(MaterialPersisterTest, ColourFilesBecomeFoldersOfMaterialFilesOnce)
+{
+    const fs::path colors = m_prefsDir / "Colors";
+    fs::create_directories(colors);
+    fs::copy_file(fs::path(KV_TEST_DATA) / "model" / "colors_library.txt", colors / "list.txt");
+    WriteTestPicture(colors / "oak.png");
+    {
+        std::ofstream nameless(colors / "plain.txt");
+        nameless << "4\n0\n0,255,0,0,0.5,0\n";
+    }
+    g_resolvedTexture = m_prefsDir / "slate.png";
+    WriteTestPicture(g_resolvedTexture);
+    MaterialThumbnailMaker previousMaker = SetMaterialThumbnailMaker(TestThumbnail);
+    TextureFileResolver previousResolver = SetTextureFileResolver(ResolveSlate);
+
+    const CString path((colors / "list.txt").c_str());
+    EXPECT_TRUE(ConvertMaterialDescriptionFile(path));
+    // Only the conversion runs while recording: the reads below are not the model's.
+    CUndoSuspend suspend;
+    std::map<std::u16string, std::pair<int, bool>> made; // name: type, textured
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(colors / "list"))
+    {
+        ++files;
+        CMaterial* pMaterial = LoadMaterialFile(CString(entry.path().c_str()));
+        ASSERT_NE(pMaterial, nullptr) << entry.path();
+        made[pMaterial->GetName().GetString()] = {pMaterial->GetType(), pMaterial->GetTexture() != nullptr};
+        pMaterial->Erase();
+    }
+    const std::map<std::u16string, std::pair<int, bool>> expected = {
+        {u"[Wood]", {kMaterialColor, false}},
+        {u"Lost", {kMaterialColor, false}},
+        {u"Beside", {kMaterialTexture, true}},
+        {u"Found", {kMaterialTexture, true}},
+    };
+    EXPECT_EQ(made, expected);
+    EXPECT_EQ(files, 4);
+    EXPECT_TRUE(ConvertMaterialDescriptionFile(CString((colors / "plain.txt").c_str())));
+    CMaterial* pPlain = LoadMaterialFile(CString((colors / "plain" / "plain.kvm").c_str()));
+    ASSERT_NE(pPlain, nullptr);
+    EXPECT_EQ(pPlain->GetName(), CString(u"plain"));
+    pPlain->Erase();
+
+    // Converted once: the folder exists, nothing changes.
+    const auto stamp = fs::last_write_time(colors / "list");
+    EXPECT_FALSE(ConvertColorFileToMaterials(path));
+    EXPECT_EQ(std::distance(fs::directory_iterator(colors / "list"), fs::directory_iterator()), 4);
+    EXPECT_EQ(fs::last_write_time(colors / "list"), stamp);
+    EXPECT_FALSE(ConvertColorFileToMaterials(CString((colors / "missing.txt").c_str())));
+
+    SetMaterialThumbnailMaker(previousMaker);
+    SetTextureFileResolver(previousResolver);
+    EXPECT_EQ(Materials()->GetCount(), 0);
+}
