@@ -156,11 +156,25 @@ void Matrix::selectCell(ButtonCell* cell)
         selectCellAtRow(row, column);
 }
 
+void Matrix::setPrototype(std::unique_ptr<ButtonCell> prototype)
+{
+    m_prototype = prototype ? std::move(prototype) : std::make_unique<ButtonCell>();
+}
+
 void Matrix::selectCellAtRow(int row, int column)
 {
     ButtonCell* cell = cellAtRow(row, column);
     if (cell == nullptr)
         return;
+    if (m_mode == Mode::Radio)
+    {
+        for (const auto& other : m_cells)
+        {
+            other->setHighlighted(false);
+            other->setState(0);
+        }
+        cell->setState(1);
+    }
     cell->setHighlighted(true);
     m_pSelected = cell;
     setNeedsDisplay(true);
@@ -169,7 +183,11 @@ void Matrix::selectCellAtRow(int row, int column)
 void Matrix::deselectAllCells()
 {
     for (const auto& cell : m_cells)
+    {
         cell->setHighlighted(false);
+        if (m_mode == Mode::Radio)
+            cell->setState(0);
+    }
     m_pSelected = nullptr;
     setNeedsDisplay(true);
 }

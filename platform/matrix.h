@@ -137,8 +137,19 @@ public:
     // The frame's size becomes the cells' with their spacing.
     void sizeToCells();
     ButtonCell* prototype() const { return m_prototype.get(); }
+    // New cells are copies of this one from now on (null: a plain button cell); the cells there stay.
+    void setPrototype(std::unique_ptr<ButtonCell> prototype);
 
-    // ---- selection: the highlighted cells are the selected ones; the selected cell is the last chosen
+    // ---- selection: the highlighted cells are the selected ones; the selected cell is the last chosen.
+    // In radio mode one cell at most is selected, and it alone is on (state 1): choosing a cell turns
+    // the others off, deselecting turns every cell off.
+    enum class Mode
+    {
+        Highlight,
+        Radio,
+    };
+    Mode mode() const { return m_mode; }
+    void setMode(Mode mode) { m_mode = mode; }
     ButtonCell* selectedCell() const { return m_pSelected; }
     std::vector<ButtonCell*> selectedCells() const;
     void selectCell(ButtonCell* cell);
@@ -188,6 +199,7 @@ private:
     std::string m_action;
     std::string m_doubleAction;
     std::shared_ptr<Menu> m_menu;
+    Mode m_mode = Mode::Highlight;
 };
 
 } // namespace platform

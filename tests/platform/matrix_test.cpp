@@ -152,3 +152,52 @@ TEST(MatrixTest, ToolTipsBelongToTheirCells)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(MatrixTest, InRadioModeTheSelectedCellAloneIsOn)
+{
+    Matrix matrix({0, 0, 10, 10}, nullptr, 2, 2);
+    const std::vector<ButtonCell*> cells = matrix.cells();
+    auto states = [&]
+    {
+        std::vector<int> all;
+        for (ButtonCell* cell : cells)
+            all.push_back(cell->state());
+        return all;
+    };
+    // The default mode keeps states as they are.
+    matrix.selectCellAtRow(0, 1);
+    EXPECT_EQ(states(), (std::vector<int>{0, 0, 0, 0}));
+    matrix.setMode(Matrix::Mode::Radio);
+    matrix.selectCellAtRow(1, 0);
+    EXPECT_EQ(states(), (std::vector<int>{0, 0, 1, 0}));
+    EXPECT_EQ(matrix.selectedCells(), std::vector<ButtonCell*>{cells[2]});
+    matrix.selectCell(cells[3]);
+    EXPECT_EQ(states(), (std::vector<int>{0, 0, 0, 1}));
+    EXPECT_EQ(matrix.selectedCells(), std::vector<ButtonCell*>{cells[3]});
+    matrix.deselectAllCells();
+    EXPECT_EQ(states(), (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_EQ(matrix.selectedCell(), nullptr);
+}
+
+TEST(MatrixTest, ANewPrototypeMakesTheCellsThatComeLater)
+{
+    Matrix matrix({0, 0, 10, 10}, nullptr, 1, 1);
+    ButtonCell* kept = matrix.cellAtRow(0, 0);
+    auto prototype = std::make_unique<ButtonCell>();
+    prototype->setTag(9);
+    matrix.setPrototype(std::move(prototype));
+    EXPECT_EQ(matrix.prototype()->tag(), 9);
+    matrix.renewRows(1, 2);
+    EXPECT_EQ(matrix.cellAtRow(0, 0), kept);
+    EXPECT_EQ(kept->tag(), 0);
+    EXPECT_EQ(matrix.cellAtRow(0, 1)->tag(), 9);
+    // None: plain cells again.
+    matrix.setPrototype(nullptr);
+    ASSERT_NE(matrix.prototype(), nullptr);
+    EXPECT_EQ(matrix.prototype()->tag(), 0);
+}
+
+} // namespace
