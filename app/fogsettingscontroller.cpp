@@ -92,7 +92,7 @@ bool BuildFogSettingsNib(platform::Object& owner)
     o.fogEndTextField = distance({170, 104, 60, 18});
     o.useBackgroundColorSwitch =
         check("Use Background Color", "useBackgroundColorChanged:", {12, 70, 170, 18});
-    auto well = std::make_unique<platform::ColorWell>(platform::Rect{188, 66, 40, 24});
+    auto well = platform::makeColorWell(platform::Rect{188, 66, 40, 24});
     well->setTarget(pController);
     well->setAction("backgroundColorChanged:");
     o.fogColorWell = add(std::move(well));

@@ -1,5 +1,7 @@
 #include "app/korvantaeditdoc.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -261,13 +263,18 @@ void CMacKorvantaDoc::StopAutoSaveTimer()
 
 CMaterial* CMacKorvantaDoc::GetPaintMaterial()
 {
-    const std::optional<platform::PanelColor>& color = platform::ColorPanel::shared().color();
+    const platform::ColorRef& color = platform::ColorPanel::shared().color();
+    // The default colour (none) and colours without an RGB form name no material.
+    const platform::ColorRef rgb = color != nullptr ? color->colorUsingCalibratedRGB() : nullptr;
     CComponent* pRoot = m_model.GetRootComponent();
     CMaterialManager* pMaterials = pRoot != nullptr ? pRoot->GetMaterialManager() : nullptr;
-    if (!color || pMaterials == nullptr)
+    if (rgb == nullptr || pMaterials == nullptr)
         return nullptr;
+    const auto byte = [](double component)
+    { return static_cast<unsigned char>(std::lround(std::clamp(component, 0.0, 1.0) * 255.0)); };
     CMaterial* pMaterial = pMaterials->GetColorMaterial(
-        tavrel::utils::CColor(color->red, color->green, color->blue, color->alpha));
+        tavrel::utils::CColor(byte(rgb->redComponent()), byte(rgb->greenComponent()),
+                              byte(rgb->blueComponent()), byte(rgb->alphaComponent())));
     // Painting on with the current material keeps its texture placement; another material drops it.
     const bool bWasCurrent = pMaterials->GetCurrentMaterial() == pMaterial;
     pMaterials->SetCurrentMaterial(pMaterial, bWasCurrent ? pMaterials->GetCurrentPlacement() : nullptr);

@@ -106,7 +106,7 @@ bool BuildModelColorsNib(platform::Object& owner)
     for (const ModelColorKey& key : kModelColorKeys)
     {
         label(key.title, {12, y + 3, 150, 18});
-        auto well = std::make_unique<platform::ColorWell>(platform::Rect{170, y, 44, 24});
+        auto well = platform::makeColorWell(platform::Rect{170, y, 44, 24});
         well->setTarget(pPage);
         well->setAction(key.action);
         o.*key.well = add(std::move(well));

@@ -12,6 +12,7 @@
 #include "app/appdelegate.h"
 #include "app/documentcontroller.h"
 #include "app/korvantadocument.h"
+#include "app/kvrcolorwell.h"
 #include "app/locationpropertiescontroller.h"
 #include "app/modelpropertiescontroller.h"
 #include "app/modelstatisticscontroller.h"
@@ -233,6 +234,8 @@ int RunApplication(const std::vector<std::string>& paths, bool bDisplay, std::os
     delegate.setStartupHook("soundPlayer", [] { CreateSoundsPlayer(); });
     // The keyboard-shortcut preferences page, by its class name.
     RegisterShortcutPage();
+    // Every colour well is the application's, which tells which well the colour panel serves.
+    RegisterColorWell();
     // Plug-ins load once, in the finishing step: the exporters built in first, then the bundles.
     delegate.setStartupHook("exporters",
                             [] { ExporterPluginManager::pluginManager().loadInternalPlugins(); });

@@ -94,7 +94,7 @@ platform::Button* TextPageButton(platform::View& parent, platform::Rect frame, c
 platform::ColorWell* TextPageWell(platform::View& parent, platform::Rect frame, platform::Responder* target,
                                   const char* action)
 {
-    auto well = std::make_unique<platform::ColorWell>(frame);
+    auto well = platform::makeColorWell(frame);
     well->setTarget(target);
     well->setAction(action);
     return TextPageAdd(parent, std::move(well));

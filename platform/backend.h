@@ -110,9 +110,6 @@ public:
         if (completion)
             completion();
     }
-    // The shared colour panel came up (or was brought up again, showing its colour now) or went
-    // (platform/colorpanel.h).
-    virtual void colorPanelVisibilityChanged(bool visible) {}
     // A context menu no presenter took (platform/menu.h), popped up at the pointer; false when not shown.
     virtual bool popUpContextMenu(const std::shared_ptr<Menu>& menu, void* view) { return false; }
     // A lost display connection and similar: the backend tells why once it has fallen back.

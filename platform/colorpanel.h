@@ -106,21 +106,30 @@ public:
 
     ColorPanelPeer* panelPeer() const { return m_peer.get(); }
 
-    // Actions of the panel's own controls.
-    void pickerButtonClicked(void* sender);
+    // Brought up, the panel shows the current picker's page (loading it on first show).
+    void orderFront(void* sender) override;
+    // The close button only hides the panel: it lives as long as the program.
+    void close() override;
 
 private:
+    class ButtonTarget;
     ColorPanel();
     void addPicker(std::unique_ptr<ColorPicker> picker);
+    void makePeer();
+    // The picker's page, loading it on the first request.
+    View* pageOf(ColorPicker* picker);
+    void showCurrentPage();
     void layOut();
-    void tellPicker();
 
     ColorRef m_color;
     bool m_bShowsAlpha = false;
     std::vector<std::unique_ptr<ColorPicker>> m_ownedPickers;
     std::vector<ColorPicker*> m_pickers;
+    std::vector<View*> m_pages;
+    std::vector<bool> m_pageRequested;
     ColorPicker* m_pCurrent = nullptr;
     View* m_pCurrentPage = nullptr;
+    std::unique_ptr<ButtonTarget> m_buttonTarget;
     Matrix* m_pButtons = nullptr;
     View* m_pPageBox = nullptr;
     View* m_pBuiltinPage = nullptr;

@@ -12,15 +12,30 @@ namespace platform
 
 namespace
 {
-std::uint8_t WellColorByte(double component)
+ColorWellFactory& WellFactory()
 {
-    return static_cast<std::uint8_t>(std::lround(std::clamp(component, 0.0, 1.0) * 255.0));
+    static ColorWellFactory s_factory;
+    return s_factory;
 }
 } // namespace
 
+void setColorWellFactory(ColorWellFactory factory)
+{
+    WellFactory() = std::move(factory);
+}
+
+std::unique_ptr<ColorWell> makeColorWell(Rect frame)
+{
+    if (const ColorWellFactory& factory = WellFactory())
+        if (std::unique_ptr<ColorWell> well = factory(frame))
+            return well;
+    return std::make_unique<ColorWell>(frame);
+}
+
 ColorWell::~ColorWell()
 {
-    ColorPanel::shared().detachWell(this);
+    if (ColorPanel::sharedColorPanelExists())
+        ColorPanel::shared().detachWell(this);
 }
 
 void ColorWell::setColor(const ColorRef& color)
@@ -45,12 +60,9 @@ void ColorWell::activate(bool exclusive)
     m_bActive = true;
     ColorPanel& panel = ColorPanel::shared();
     panel.attachWell(this);
-    ColorRef rgb = m_color ? m_color->colorUsingCalibratedRGB() : nullptr;
-    if (!rgb)
-        rgb = Color::whiteColor();
-    panel.setColor({WellColorByte(rgb->redComponent()), WellColorByte(rgb->greenComponent()),
-                    WellColorByte(rgb->blueComponent()), WellColorByte(rgb->alphaComponent())});
-    panel.orderFront();
+    // The panel shows the well's colour; the well, holding it, sends no action for it.
+    panel.setColor(m_color != nullptr ? m_color : Color::whiteColor());
+    panel.orderFront(nullptr);
     setNeedsDisplay(true);
 }
 
@@ -59,7 +71,8 @@ void ColorWell::deactivate()
     if (!m_bActive)
         return;
     m_bActive = false;
-    ColorPanel::shared().detachWell(this);
+    if (ColorPanel::sharedColorPanelExists())
+        ColorPanel::shared().detachWell(this);
     setNeedsDisplay(true);
 }
 

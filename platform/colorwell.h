@@ -39,8 +39,8 @@ public:
     bool isActive() const { return m_bActive; }
     // Becomes the colour panel's well (any other active well deactivates), puts its colour into the
     // panel and brings the panel up.
-    void activate(bool exclusive);
-    void deactivate();
+    virtual void activate(bool exclusive);
+    virtual void deactivate();
     // The colour panel's colour arrived: take it and send the action.
     void takeColorFrom(const ColorRef& color);
 

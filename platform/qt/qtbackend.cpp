@@ -100,7 +100,6 @@ public:
     {
         qt::showPoof(screenPoint, size, std::move(completion));
     }
-    void colorPanelVisibilityChanged(bool visible) override { qt::showColorPanel(visible); }
     bool popUpContextMenu(const std::shared_ptr<Menu>& menu, void* view) override
     {
         return qt::popUpMenuAtPointer(menu);

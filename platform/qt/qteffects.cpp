@@ -5,7 +5,6 @@
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QColorDialog>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QWidget>
 
@@ -14,7 +13,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/colorpanel.h"
 #include "platform/menu.h"
 #include "platform/qt/qtpeers.h"
 #include "platform/runloop.h"
@@ -81,15 +79,6 @@ private:
     int m_frame = 0;
 };
 
-QPointer<QColorDialog>& ColorDialog()
-{
-    static QPointer<QColorDialog> s_dialog;
-    return s_dialog;
-}
-
-// Set while the program itself puts a colour into the dialog: that is no choice of the user's.
-bool s_bSettingDialogColor = false;
-
 } // namespace
 
 void showPoof(Point screenPoint, Size size, std::function<void()> completion)
@@ -126,52 +115,6 @@ void showPoof(Point screenPoint, Size size, std::function<void()> completion)
                 completion();
         },
         kCommonRunLoopModes);
-}
-
-void showColorPanel(bool visible)
-{
-    QPointer<QColorDialog>& dialog = ColorDialog();
-    if (!visible)
-    {
-        if (dialog != nullptr)
-            dialog->hide();
-        return;
-    }
-    if (qApp == nullptr)
-        return;
-    if (dialog == nullptr)
-    {
-        dialog = new QColorDialog;
-        dialog->setOption(QColorDialog::NoButtons);
-        dialog->setOption(QColorDialog::ShowAlphaChannel);
-        dialog->setWindowTitle(QStringLiteral("Colors"));
-        QObject::connect(dialog, &QColorDialog::currentColorChanged, dialog,
-                         [](const QColor& color)
-                         {
-                             if (s_bSettingDialogColor)
-                                 return;
-                             EventScope scope;
-                             noteInputDelivered();
-                             ColorPanel::shared().chooseColor({static_cast<std::uint8_t>(color.red()),
-                                                               static_cast<std::uint8_t>(color.green()),
-                                                               static_cast<std::uint8_t>(color.blue()),
-                                                               static_cast<std::uint8_t>(color.alpha())});
-                         });
-        QObject::connect(dialog, &QColorDialog::finished, dialog, [] { ColorPanel::shared().orderOut(); });
-    }
-    if (const std::optional<PanelColor>& color = ColorPanel::shared().color())
-    {
-        s_bSettingDialogColor = true;
-        dialog->setCurrentColor(QColor(color->red, color->green, color->blue, color->alpha));
-        s_bSettingDialogColor = false;
-    }
-    dialog->show();
-    dialog->raise();
-}
-
-bool isColorPanelShown()
-{
-    return ColorDialog() != nullptr && ColorDialog()->isVisible();
 }
 
 bool popUpMenuAtPointer(const std::shared_ptr<Menu>& menu)

@@ -1,5 +1,5 @@
-// What the Qt backend shows besides windows: the poof, the shared colour panel (Qt's colour dialog,
-// non-modal) and context menus popped up at the pointer.
+// What the Qt backend shows besides windows: the poof and context menus popped up at the
+// pointer.
 #pragma once
 
 #include <functional>
@@ -18,10 +18,6 @@ namespace qt
 // A short puff of smoke centred on a point of the screen (Cocoa's coordinates); the completion runs
 // once it has faded (through the run loop's timers).
 void showPoof(Point screenPoint, Size size, std::function<void()> completion);
-// Shows (with the panel's colour) or hides the colour dialog; what the user picks there is chosen in
-// the shared colour panel.
-void showColorPanel(bool visible);
-bool isColorPanelShown();
 // Pops the menu up at the pointer, filled and validated as it opens; false without an application.
 bool popUpMenuAtPointer(const std::shared_ptr<Menu>& menu);
 

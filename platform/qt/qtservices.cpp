@@ -2,12 +2,14 @@
 
 #include "platform/aboutpanel.h"
 #include "platform/alert.h"
+#include "platform/colorpanel.h"
 #include "platform/filepanel.h"
 #include "platform/fontpanel.h"
 #include "platform/pasteboard.h"
 #include "platform/printing.h"
 #include "platform/qt/qtaboutpanel.h"
 #include "platform/qt/qtclipboard.h"
+#include "platform/qt/qtcolorpanel.h"
 #include "platform/qt/qtdialogs.h"
 #include "platform/qt/qtfontpanel.h"
 #include "platform/qt/qtpeers.h"
@@ -26,6 +28,7 @@ void installQtServices()
     installQtPrintPanel();
     installQtAboutPanel();
     installQtFontPanel();
+    installQtColorPanel();
 }
 
 void uninstallQtServices()
@@ -36,6 +39,7 @@ void uninstallQtServices()
     setPrintPanelPresenter(nullptr);
     setAboutPanelPresenter(nullptr);
     FontManager::setPeerFactory(nullptr);
+    ColorPanel::setPeerFactory(nullptr);
 }
 
 } // namespace platform

@@ -282,7 +282,7 @@ TEST_F(MacDocTest, PaintMaterialComesFromTheColourPanel)
     panel.resetColor();
     EXPECT_EQ(Doc()->GetPaintMaterial(), nullptr);
 
-    panel.setColor({200, 40, 10, 255});
+    panel.setColor(platform::Color::colorWithCalibratedRed(200 / 255.0, 40 / 255.0, 10 / 255.0, 1.0));
     CUndoSuspend suspend(true);
     CMaterial* pMaterial = Doc()->GetPaintMaterial();
     ASSERT_NE(pMaterial, nullptr);

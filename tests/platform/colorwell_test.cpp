@@ -8,7 +8,7 @@
 #include "platform/backend.h"
 #include "platform/colorpanel.h"
 #include "platform/event.h"
-#include "platform/qt/qteffects.h"
+#include "platform/qt/qtcolorpanel.h"
 #include "platform/window.h"
 
 using namespace platform;
@@ -26,8 +26,8 @@ public:
             {"colour:",
              [](Responder& r, void* sender)
              {
-                 static_cast<ColourTaker&>(r).reds.push_back(
-                     static_cast<int>(static_cast<ColorWell*>(sender)->color()->redComponent() * 255.0 + 0.5));
+                 static_cast<ColourTaker&>(r).reds.push_back(static_cast<int>(
+                     static_cast<ColorWell*>(sender)->color()->redComponent() * 255.0 + 0.5));
              }},
         };
         return &table;
@@ -35,16 +35,18 @@ public:
     std::vector<int> reds;
 };
 
+// The shared panel is a window: each test starts from a new one and leaves none behind.
 struct PanelReset
 {
-    PanelReset() { Reset(); }
-    ~PanelReset() { Reset(); }
-    static void Reset()
-    {
-        ColorPanel::shared().orderOut();
-        ColorPanel::shared().resetColor();
-    }
+    PanelReset() { ColorPanel::reset(); }
+    ~PanelReset() { ColorPanel::reset(); }
 };
+
+// A colour from bytes, as the user picks them.
+ColorRef Rgb(int red, int green, int blue)
+{
+    return Color::colorWithCalibratedRed(red / 255.0, green / 255.0, blue / 255.0, 1.0);
+}
 
 } // namespace
 
@@ -70,21 +72,21 @@ TEST(ColorWell, ActivationConnectsTheWellToTheSharedColourPanel)
     };
 
     // Choosing while no well is active changes only the panel.
-    panel.chooseColor({9, 9, 9, 255});
+    panel.setColor(Rgb(9, 9, 9));
     EXPECT_TRUE(taker.reds.empty());
 
     click({20, 10});
     ASSERT_TRUE(well->isActive());
     EXPECT_EQ(panel.activeWell(), well);
     EXPECT_TRUE(panel.isVisible());
-    ASSERT_TRUE(panel.color().has_value());
-    EXPECT_EQ(panel.color()->red, 51);
-    EXPECT_EQ(panel.color()->green, 102);
-    EXPECT_EQ(panel.color()->blue, 153);
-    // With a display the panel is Qt's colour dialog, showing.
+    ASSERT_NE(panel.color(), nullptr);
+    EXPECT_TRUE(panel.color()->isEqualTo(Color::colorWithCalibratedRed(0.2, 0.4, 0.6, 1.0)));
+    // Putting its colour into the panel sends no action.
+    EXPECT_TRUE(taker.reds.empty());
+    // With a display the panel shows on the screen.
     EXPECT_EQ(qt::isColorPanelShown(), !isHeadless());
 
-    panel.chooseColor({255, 0, 0, 255});
+    panel.setColor(Rgb(255, 0, 0));
     EXPECT_EQ(taker.reds, std::vector<int>{255});
     EXPECT_EQ(well->color()->greenComponent(), 0.0);
 
@@ -92,7 +94,7 @@ TEST(ColorWell, ActivationConnectsTheWellToTheSharedColourPanel)
     ColorWell other(Rect{0, 0, 10, 10});
     other.activate(true);
     EXPECT_FALSE(well->isActive());
-    panel.chooseColor({128, 0, 0, 255});
+    panel.setColor(Rgb(128, 0, 0));
     EXPECT_EQ(taker.reds, std::vector<int>{255});
     EXPECT_EQ(other.color()->redComponent(), 128 / 255.0);
 
@@ -108,7 +110,7 @@ TEST(ColorWell, ActivationConnectsTheWellToTheSharedColourPanel)
     click({20, 10});
     EXPECT_FALSE(well->isActive());
 
-    panel.orderOut();
+    panel.orderOut(nullptr);
     EXPECT_FALSE(qt::isColorPanelShown());
 
     // A freed well leaves the panel.
@@ -117,6 +119,32 @@ TEST(ColorWell, ActivationConnectsTheWellToTheSharedColourPanel)
         brief.activate(true);
     }
     EXPECT_EQ(panel.activeWell(), nullptr);
-    panel.chooseColor({1, 2, 3, 255});
+    panel.setColor(Rgb(1, 2, 3));
     EXPECT_EQ(taker.reds, std::vector<int>{255});
+}
+
+namespace
+{
+// A well class of the application's own, as the factory makes it.
+class OwnWell : public ColorWell
+{
+public:
+    using ColorWell::ColorWell;
+};
+} // namespace
+
+// Wells come from the factory: plain ones until a maker is installed, then the maker's.
+TEST(ColorWell, FactoryMakesTheInstalledWellClass)
+{
+    const std::unique_ptr<ColorWell> plain = makeColorWell(Rect{1, 2, 40, 24});
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(dynamic_cast<OwnWell*>(plain.get()), nullptr);
+    EXPECT_EQ(plain->frame().x, 1.0);
+
+    setColorWellFactory([](Rect frame) { return std::make_unique<OwnWell>(frame); });
+    const std::unique_ptr<ColorWell> own = makeColorWell(Rect{3, 4, 40, 24});
+    setColorWellFactory(nullptr);
+    ASSERT_NE(dynamic_cast<OwnWell*>(own.get()), nullptr);
+    EXPECT_EQ(own->frame().y, 4.0);
+    EXPECT_EQ(dynamic_cast<OwnWell*>(makeColorWell(Rect{}).get()), nullptr);
 }
