@@ -11,6 +11,7 @@
 
 #include "app/appdelegate.h"
 #include "app/documentcontroller.h"
+#include "app/korvantacolorpicker.h"
 #include "app/korvantadocument.h"
 #include "app/kvrcolorwell.h"
 #include "app/locationpropertiescontroller.h"
@@ -236,6 +237,8 @@ int RunApplication(const std::vector<std::string>& paths, bool bDisplay, std::os
     RegisterShortcutPage();
     // Every colour well is the application's, which tells which well the colour panel serves.
     RegisterColorWell();
+    // The colour panel's picker of lists and materials, and the panel's set-up in the finishing step.
+    RegisterColorPicker(delegate);
     // Plug-ins load once, in the finishing step: the exporters built in first, then the bundles.
     delegate.setStartupHook("exporters",
                             [] { ExporterPluginManager::pluginManager().loadInternalPlugins(); });
