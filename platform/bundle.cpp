@@ -173,21 +173,28 @@ void Bundle::setResourcePath(const fs::path& folder)
     load();
 }
 
-void Bundle::load()
+std::vector<Bundle::Table> Bundle::loadTable(const std::string& prefix) const
 {
-    m_languages = preferredLanguages();
-    m_tables.clear();
+    std::vector<Table> tables;
     for (const std::string& lang : m_languages) {
-        std::map<std::u16string, std::u16string> table;
-        std::ifstream file(m_resources / (lang + ".strings"), std::ios::binary);
+        Table table;
+        std::ifstream file(m_resources / (prefix + lang + ".strings"), std::ios::binary);
         if (file) {
             std::stringstream bytes;
             bytes << file.rdbuf();
             for (auto& [key, text] : parseStringTable(bytes.str()))
                 table.emplace(key.units(), text.units());
         }
-        m_tables.push_back(std::move(table));
+        tables.push_back(std::move(table));
     }
+    return tables;
+}
+
+void Bundle::load()
+{
+    m_languages = preferredLanguages();
+    m_tables = loadTable(std::string());
+    m_namedTables.clear();
 }
 
 std::optional<String> Bundle::findLocalizedString(const String& key) const
@@ -198,6 +205,31 @@ std::optional<String> Bundle::findLocalizedString(const String& key) const
             return String(it->second);
     }
     return std::nullopt;
+}
+
+std::optional<String> Bundle::findLocalizedString(const String& key, const std::string& table) const
+{
+    if (table.empty())
+        return findLocalizedString(key);
+    // A table name is the first part of a file name, never a path.
+    if (table.find('/') != std::string::npos || table == "." || table == "..")
+        return std::nullopt;
+    auto found = m_namedTables.find(table);
+    if (found == m_namedTables.end())
+        found = m_namedTables.emplace(table, loadTable(table + ".")).first;
+    for (const auto& texts : found->second) {
+        auto it = texts.find(key.units());
+        if (it != texts.end())
+            return String(it->second);
+    }
+    return std::nullopt;
+}
+
+String Bundle::localizedString(const String& key, const String& defaultValue, const std::string& table) const
+{
+    if (std::optional<String> text = findLocalizedString(key, table))
+        return *text;
+    return defaultValue.empty() ? key : defaultValue;
 }
 
 String Bundle::localizedString(const String& key, const String& defaultValue) const

@@ -4,7 +4,8 @@
 // (the build tree), else "../share/korvanta" from the executable's folder (installed).
 // String tables are UTF-8 files "<language>.strings" (lines "key = text"; "#" starts a comment;
 // in the text "\n", "\t" and "\\" are escapes). The preferred language comes from LANGUAGE,
-// LC_ALL, LC_MESSAGES or LANG; English ("en") is always consulted after it.
+// LC_ALL, LC_MESSAGES or LANG; English ("en") is always consulted after it. A named table is the
+// files "<table>.<language>.strings" ("Material.en.strings"), read when first asked for.
 #pragma once
 
 #include <filesystem>
@@ -28,6 +29,9 @@ public:
     String localizedString(const String& key, const String& defaultValue = String()) const;
     // The text for key, or nothing when no table holds it.
     std::optional<String> findLocalizedString(const String& key) const;
+    // The same in the named table (an empty name: the default table).
+    String localizedString(const String& key, const String& defaultValue, const std::string& table) const;
+    std::optional<String> findLocalizedString(const String& key, const std::string& table) const;
 
     const std::filesystem::path& resourcePath() const { return m_resources; }
     const std::string& bundleIdentifier() const { return m_identifier; }
@@ -49,7 +53,12 @@ private:
     std::filesystem::path m_resources;
     std::string m_identifier = "com.korvanta.Korvanta";
     std::vector<std::string> m_languages;
-    std::vector<std::map<std::u16string, std::u16string>> m_tables;
+    using Table = std::map<std::u16string, std::u16string>;
+    // One table in each language, in the order they are consulted.
+    std::vector<Table> loadTable(const std::string& prefix) const;
+
+    std::vector<Table> m_tables;
+    mutable std::map<std::string, std::vector<Table>> m_namedTables;
 };
 
 // The user's first preferred language ("de" for LANGUAGE=de:fr or LANG=de_DE.UTF-8); empty when the

@@ -102,44 +102,11 @@ std::optional<ColorSpace> SpaceFromCode(unsigned char code)
     return spaces[code];
 }
 
-// The image's pixels as a cairo surface (premultiplied), or null without a bitmap.
-cairo_surface_t* SurfaceOfImage(const Image& image)
-{
-    const BitmapImageRep* bitmap = FirstBitmap(image);
-    if (bitmap == nullptr)
-        return nullptr;
-    const int w = bitmap->pixelsWide();
-    const int h = bitmap->pixelsHigh();
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
-    {
-        cairo_surface_destroy(surface);
-        return nullptr;
-    }
-    cairo_surface_flush(surface);
-    unsigned char* data = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    for (int y = 0; y < h; ++y)
-    {
-        auto* row = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
-        for (int x = 0; x < w; ++x)
-        {
-            uint8_t rgba[4];
-            bitmap->colorAt(x, y, rgba);
-            const unsigned a = rgba[3];
-            row[x] =
-                (a << 24) | ((rgba[0] * a / 255) << 16) | ((rgba[1] * a / 255) << 8) | (rgba[2] * a / 255);
-        }
-    }
-    cairo_surface_mark_dirty(surface);
-    return surface;
-}
-
 // A repeating source of the image's pixels, one tile per image size in points, its top-left tile
 // corner at (x, y); upright whether the user space runs y up or down.
 cairo_pattern_t* TilePattern(const Image& image, double x, double y, bool flipped)
 {
-    cairo_surface_t* surface = SurfaceOfImage(image);
+    cairo_surface_t* surface = image.newCairoSurface();
     if (surface == nullptr)
         return nullptr;
     const int w = cairo_image_surface_get_width(surface);
@@ -369,9 +336,7 @@ bool Color::isEqualTo(const ColorRef& other) const
     {
         if (!Near(alphaComponent(), other->alphaComponent()))
             return false;
-        if (!m_list.empty() || !other->m_list.empty())
-            return m_list == other->m_list && !m_pattern && !other->m_pattern;
-        return SameImage(m_pattern, other->m_pattern);
+        return m_list == other->m_list && SameImage(m_pattern, other->m_pattern);
     }
     if (colorSpace() == ColorSpace::Named && (m_list != other->m_list || m_name != other->m_name))
         return false;

@@ -2,6 +2,8 @@
 
 #include <cairo.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -181,10 +183,8 @@ void Image::addRepresentation(std::shared_ptr<BitmapImageRep> bitmap)
     addRepresentation(ImageRepresentation{std::move(bitmap), w, h});
 }
 
-void Image::drawInRect(cairo_t* cairo, Rect rect, double opacity) const
+cairo_surface_t* Image::newCairoSurface() const
 {
-    if (cairo == nullptr || rect.isEmpty())
-        return;
     const BitmapImageRep* bitmap = nullptr;
     for (const ImageRepresentation& rep : representations())
     {
@@ -195,14 +195,14 @@ void Image::drawInRect(cairo_t* cairo, Rect rect, double opacity) const
         }
     }
     if (bitmap == nullptr)
-        return;
+        return nullptr;
     const int w = bitmap->pixelsWide();
     const int h = bitmap->pixelsHigh();
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
     {
         cairo_surface_destroy(surface);
-        return;
+        return nullptr;
     }
     cairo_surface_flush(surface);
     unsigned char* data = cairo_image_surface_get_data(surface);
@@ -221,6 +221,18 @@ void Image::drawInRect(cairo_t* cairo, Rect rect, double opacity) const
         }
     }
     cairo_surface_mark_dirty(surface);
+    return surface;
+}
+
+void Image::drawInRect(cairo_t* cairo, Rect rect, double opacity) const
+{
+    if (cairo == nullptr || rect.isEmpty())
+        return;
+    cairo_surface_t* surface = newCairoSurface();
+    if (surface == nullptr)
+        return;
+    const int w = cairo_image_surface_get_width(surface);
+    const int h = cairo_image_surface_get_height(surface);
     cairo_save(cairo);
     cairo_matrix_t ctm;
     cairo_get_matrix(cairo, &ctm);
@@ -243,6 +255,97 @@ void Image::drawInRect(cairo_t* cairo, Rect rect, double opacity) const
     cairo_paint_with_alpha(cairo, opacity);
     cairo_restore(cairo);
     cairo_surface_destroy(surface);
+}
+
+void Image::drawInRect(cairo_t* cairo, Rect rect, Rect source, CompositingOperation operation,
+                       double fraction) const
+{
+    if (cairo == nullptr || rect.isEmpty())
+        return;
+    cairo_surface_t* surface = newCairoSurface();
+    if (surface == nullptr)
+        return;
+    const double w = cairo_image_surface_get_width(surface);
+    const double h = cairo_image_surface_get_height(surface);
+    Size points = size();
+    if (points.width <= 0.0 || points.height <= 0.0)
+        points = {w, h};
+    if (source.isEmpty())
+        source = {0.0, 0.0, points.width, points.height};
+    cairo_matrix_t ctm;
+    cairo_get_matrix(cairo, &ctm);
+    const bool yUp = ctm.yy < 0.0;
+    // User space to the image's points: upright means the source's top edge lies at the rectangle's
+    // top, whichever way y runs.
+    const double kx = source.width / rect.width;
+    const double ky = yUp ? source.height / rect.height : -source.height / rect.height;
+    const double x0 = source.x - rect.x * kx;
+    const double y0 = yUp ? source.y - rect.y * ky : source.y + source.height - rect.y * ky;
+    // The image's points to its pixels: rows run down from the top, or up for a flipped image.
+    const double sx = w / points.width;
+    const double sy = h / points.height;
+    cairo_matrix_t toPixels;
+    if (m_bFlipped)
+        cairo_matrix_init(&toPixels, sx * kx, 0.0, 0.0, sy * ky, sx * x0, sy * y0);
+    else
+        cairo_matrix_init(&toPixels, sx * kx, 0.0, 0.0, -sy * ky, sx * x0, sy * (points.height - y0));
+    cairo_matrix_t check = toPixels;
+    if (cairo_matrix_invert(&check) != CAIRO_STATUS_SUCCESS)
+    {
+        cairo_surface_destroy(surface);
+        return;
+    }
+    // A source inside the image is cut out and its edge pixels extended, so that scaling blends in
+    // neither its neighbours nor the transparency around it.
+    const double left = source.x * sx;
+    const double right = source.maxX() * sx;
+    const double top = m_bFlipped ? source.y * sy : (points.height - source.maxY()) * sy;
+    const double bottom = m_bFlipped ? source.maxY() * sy : (points.height - source.y) * sy;
+    constexpr double kSlack = 1e-6;
+    cairo_surface_t* drawn = surface;
+    if (left >= -kSlack && top >= -kSlack && right <= w + kSlack && bottom <= h + kSlack)
+    {
+        const double x = std::floor(left + kSlack);
+        const double y = std::floor(top + kSlack);
+        const double cutWidth = std::max(1.0, std::min(w, std::ceil(right - kSlack)) - x);
+        const double cutHeight = std::max(1.0, std::min(h, std::ceil(bottom - kSlack)) - y);
+        drawn = cairo_surface_create_for_rectangle(surface, x, y, cutWidth, cutHeight);
+        toPixels.x0 -= x;
+        toPixels.y0 -= y;
+    }
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(drawn);
+    cairo_pattern_set_extend(pattern, drawn == surface ? CAIRO_EXTEND_NONE : CAIRO_EXTEND_PAD);
+    if (drawn != surface)
+        cairo_surface_destroy(drawn);
+    cairo_surface_destroy(surface);
+    cairo_pattern_set_matrix(pattern, &toPixels);
+    cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
+    cairo_save(cairo);
+    cairo_rectangle(cairo, rect.x, rect.y, rect.width, rect.height);
+    cairo_clip(cairo);
+    if (operation == CompositingOperation::Copy)
+    {
+        // The rectangle takes the faded image, transparent where it has no pixels.
+        cairo_push_group(cairo);
+        cairo_set_source(cairo, pattern);
+        cairo_paint_with_alpha(cairo, fraction);
+        cairo_pop_group_to_source(cairo);
+        cairo_set_operator(cairo, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(cairo);
+    }
+    else
+    {
+        cairo_set_source(cairo, pattern);
+        cairo_paint_with_alpha(cairo, fraction);
+    }
+    cairo_restore(cairo);
+    cairo_pattern_destroy(pattern);
+}
+
+const std::vector<std::string>& Image::imageFileTypes()
+{
+    static const std::vector<std::string> types = {"bmp", "gif", "jpeg", "jpg", "png", "tif", "tiff"};
+    return types;
 }
 
 Cursor::Cursor(std::shared_ptr<Image> image, double hotX, double hotY)

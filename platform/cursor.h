@@ -9,11 +9,20 @@
 #include "platform/geometry.h"
 
 typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
 
 namespace platform
 {
 
 class BitmapImageRep;
+
+// How drawn pixels meet those already there: Copy replaces them (alpha too), SourceOver lays the
+// new ones over them.
+enum class CompositingOperation
+{
+    Copy,
+    SourceOver,
+};
 
 // One representation of an image: a bitmap, or (bitmap null) another kind that only tells its
 // pixel size.
@@ -68,6 +77,19 @@ public:
     // source over, at the opacity; upright whether the space runs y up (a view) or y down. Nothing
     // without a bitmap.
     void drawInRect(cairo_t* cairo, Rect rect, double opacity = 1.0) const;
+    // Draws the part source of the image, scaled, into the rectangle of the context's user space with
+    // the operation, its alpha multiplied by fraction; only the rectangle changes. source is in the
+    // image's points with the origin at its bottom left (an empty source: the whole image); what lies
+    // outside the image is transparent. The picture is upright whether the space runs y up or down; a
+    // flipped image's rows run the other way up, so its source origin is at the top left of its pixels.
+    void drawInRect(cairo_t* cairo, Rect rect, Rect source, CompositingOperation operation,
+                    double fraction) const;
+    // The first bitmap representation as a new cairo image surface (premultiplied ARGB, one pixel per
+    // bitmap pixel) the caller destroys; null without a bitmap.
+    cairo_surface_t* newCairoSurface() const;
+
+    // The file name extensions, lower case, of the formats fromFile reads.
+    static const std::vector<std::string>& imageFileTypes();
 
 private:
     std::filesystem::path m_path;

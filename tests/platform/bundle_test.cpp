@@ -42,6 +42,31 @@ TEST(BundleTest, LanguagesComeFromTheEnvironmentWithEnglishLast)
     bundle.setResourcePath(KV_TEST_DATA "/platform/Resources");
 }
 
+// A named table is its own files, by language; a key of another table is not found in it.
+TEST(BundleTest, NamedTablesAreLookedUpByLanguage)
+{
+    using platform::String;
+    platform::Bundle& bundle = platform::Bundle::main();
+    setenv("LANGUAGE", "de", 1);
+    bundle.setResourcePath(KV_TEST_DATA "/platform/Resources");
+    EXPECT_EQ(bundle.localizedString(String(u"Brick"), String(), "Material").utf8(), "Ziegel");
+    EXPECT_EQ(bundle.localizedString(String(u"Wood"), String(), "Material").utf8(), "Wood (en)");
+    EXPECT_EQ(bundle.localizedString(String(u"Stone"), String(), "Material").utf8(), "Stone");
+    EXPECT_EQ(bundle.localizedString(String(u"Stone"), String(u"Rock"), "Material").utf8(), "Rock");
+    EXPECT_FALSE(bundle.findLocalizedString(String(u"Cancel"), "Material").has_value());
+    EXPECT_FALSE(bundle.findLocalizedString(String(u"Brick")).has_value());
+    EXPECT_EQ(bundle.findLocalizedString(String(u"Cancel"), "").value().utf8(), "Abbrechen");
+    EXPECT_FALSE(bundle.findLocalizedString(String(u"Brick"), "Absent").has_value());
+    // A table name never reaches outside the resources folder.
+    EXPECT_FALSE(bundle.findLocalizedString(String(u"Brick"), "../Resources/Material").has_value());
+    // Another resources folder forgets the tables read from the first.
+    setenv("LANGUAGE", "en", 1);
+    bundle.setResourcePath(KV_TEST_DATA "/platform");
+    EXPECT_FALSE(bundle.findLocalizedString(String(u"Brick"), "Material").has_value());
+    bundle.setResourcePath(KV_TEST_DATA "/platform/Resources");
+    EXPECT_EQ(bundle.localizedString(String(u"Brick"), String(), "Material").utf8(), "Brick (en)");
+}
+
 TEST(BundleTest, BuiltInPlugInsLieBesideTheResources)
 {
     const std::pair<const char*, const char*> cases[] = {
