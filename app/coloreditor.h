@@ -6,6 +6,7 @@
 // and a model change or a tool other than the camera's and the paint tool ends it.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -139,7 +140,8 @@ private:
     int m_editorPickerMode = -1;
     std::string m_originalPanelTitle;
     bool m_bHasOriginalPanelTitle = false;
+    std::uint64_t m_endTimer = 0; // the deferred close, while one waits
 };
 
-// Registers the nib "EditColorView"; at start-up.
+// Registers the material colours with the colour archive and the nib "EditColorView"; at start-up.
 void RegisterColorEditor();

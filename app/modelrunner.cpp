@@ -13,6 +13,7 @@
 #include "app/documentcontroller.h"
 #include "app/korvantacolorpicker.h"
 #include "app/korvantadocument.h"
+#include "app/coloreditor.h"
 #include "app/kvrcolorwell.h"
 #include "app/locationpropertiescontroller.h"
 #include "app/modelpropertiescontroller.h"
@@ -239,6 +240,8 @@ int RunApplication(const std::vector<std::string>& paths, bool bDisplay, std::os
     RegisterColorWell();
     // The colour panel's picker of lists and materials, and the panel's set-up in the finishing step.
     RegisterColorPicker(delegate);
+    // Material colours travel over the pasteboard and in colour lists; the colour editor's view.
+    RegisterColorEditor();
     // Plug-ins load once, in the finishing step: the exporters built in first, then the bundles.
     delegate.setStartupHook("exporters",
                             [] { ExporterPluginManager::pluginManager().loadInternalPlugins(); });
