@@ -41,13 +41,15 @@ std::string DefaultName()
     return LoadNSString(20498).utf8();
 }
 
-CMaterial* AddMaterial(CMaterialManager* pManager, const char16_t* name, CColor color)
+CMaterial* AddMaterial(CMaterialManager* pManager, const char16_t* name, CColor color, bool bImage = false)
 {
     CUndoSuspend suspend;
     auto* pMaterial = new CMaterial;
     pMaterial->SetName(name);
     pMaterial->SetColor(color);
     pManager->AddMaterial(pMaterial);
+    if (bImage)
+        pMaterial->SetUsedByImage(true);
     return pMaterial;
 }
 
@@ -143,8 +145,7 @@ protected:
 TEST_F(ColorsInModelListTest, RefillListsDefaultThenMaterialsButImages)
 {
     CMaterial* pBrick = AddMaterial(m_pMaterials, u"Brick", CColor(180, 60, 40, 255));
-    CMaterial* pPhoto = AddMaterial(m_pMaterials, u"Photo", CColor(1, 2, 3, 255));
-    pPhoto->SetUsedByImage(true);
+    AddMaterial(m_pMaterials, u"Photo", CColor(1, 2, 3, 255), true);
     CMaterial* pStone = AddMaterial(m_pMaterials, u"Stone", CColor(120, 120, 120, 255));
     EXPECT_EQ(Keys(), std::vector<std::string>{});
 
@@ -194,7 +195,7 @@ TEST_F(ColorsInModelListTest, EntriesFollowTheModelsMaterials)
     }
     EXPECT_EQ(Keys(), (std::vector<std::string>{DefaultName(), "Brick", "Stone"}));
 
-    AddMaterial(m_pMaterials, u"Photo", CColor(1, 2, 3, 255))->SetUsedByImage(true);
+    AddMaterial(m_pMaterials, u"Photo", CColor(1, 2, 3, 255), true);
     // An image material is flagged after it is added: a refill leaves it out.
     Refill();
     EXPECT_EQ(Keys(), (std::vector<std::string>{DefaultName(), "Brick", "Stone"}));
@@ -337,7 +338,6 @@ TEST_F(ColorsInModelListTest, ListAnswersThePickersQuestions)
     CMaterial* pBrick = AddMaterial(m_pMaterials, u"Brick", CColor(180, 60, 40, 255));
     AddMaterial(m_pMaterials, u"Stone", CColor(120, 120, 120, 255));
     EdgeWith(pBrick);
-    m_pModel->GetRootComponent()->AddMaterialReferences();
     Refill();
     const platform::ColorRef brick = m_list->colorWithKey("Brick");
     const platform::ColorRef stone = m_list->colorWithKey("Stone");
@@ -394,6 +394,18 @@ TEST_F(ColorsInModelListTest, DeletedModelLeavesNoColourBound)
     CMaterial* pBrick = m_pMaterials->GetMaterialByName(CString(u"Brick"));
     ASSERT_NE(pBrick, nullptr);
     EXPECT_EQ(pBrick->GetColor(), CColor(180, 60, 40, 255));
+}
+
+// A model emptied in place (reverting, closing) drops its materials: the list lets go of them first.
+TEST_F(ColorsInModelListTest, EmptiedModelLeavesNoColourBound)
+{
+    AddMaterial(m_pMaterials, u"Brick", CColor(180, 60, 40, 255));
+    Refill();
+    const platform::ColorRef kept = m_list->colorWithKey("Brick");
+    ASSERT_NE(ColorMaterial(kept), nullptr);
+    m_pModel->Reset();
+    EXPECT_EQ(ColorMaterial(kept), nullptr);
+    EXPECT_EQ(Keys(), std::vector<std::string>{DefaultName()});
 }
 
 namespace

@@ -172,6 +172,8 @@ TEST_F(KorvantaColorListTest, LibraryFolderListsItsMaterialFilesOnly)
     const fs::path bricks = m_user / "Bricks";
     WriteMaterial(bricks / "Red.kvm", {u"Red", tavrel::utils::CColor(200, 30, 20, 255)});
     WriteMaterial(bricks / ".hidden.kvm", {u"Hidden", tavrel::utils::CColor(1, 2, 3, 255)});
+    // A later file of the same material name: a key stands for one colour, the first file's.
+    WriteMaterial(bricks / "Scarlet.KVM", {u"Red", tavrel::utils::CColor(0, 0, 0, 255)});
     kvtest::WriteTextFile(bricks / "notes.txt", "not a material");
     WriteMaterial(bricks / "Old" / "Brown.kvm", {u"Brown", tavrel::utils::CColor(90, 60, 30, 255)});
     WriteMaterial(m_user / ".Trash" / "Gone.kvm", {u"Gone", tavrel::utils::CColor(9, 9, 9, 255)});
