@@ -1,7 +1,8 @@
 // Named colour lists: an ordered set of colours under unique keys, as the colour panel's pickers show
 // them. The platform keeps two lists of its own, "System" (colours the platform draws with; never
 // offered to the user) and "Basic" (a small palette); neither is editable. Every change of a list's
-// content posts "NSColorListDidChangeNotification" with the list as object on the default centre.
+// content posts "NSColorListDidChangeNotification" with the list (a ColorList*) as object on the
+// default centre, and the shared list under "list" in its user info when the list is shared.
 //
 // The questions and operations below the platform's own ones (order of lists, what may be changed,
 // purging) have the behaviour every list shares; the application's lists refine them.

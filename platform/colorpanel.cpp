@@ -290,8 +290,6 @@ void ColorPanel::selectPicker(ColorPicker* picker)
         return;
     const bool changed = picker != m_pCurrent;
     m_pCurrent = picker;
-    if (changed)
-        picker->setMode(picker->currentMode());
     for (ButtonCell* cell : m_pButtons->cells())
         cell->setState(cell->tag() == static_cast<int>(it - m_pickers.begin()) ? 1 : 0);
     m_pButtons->setNeedsDisplay(true);
@@ -356,10 +354,8 @@ void ColorPanel::setMode(int mode)
     {
         if (!picker->supportsMode(mode))
             continue;
-        const bool same = picker == m_pCurrent;
         selectPicker(picker);
-        if (same || picker->currentMode() != mode)
-            picker->setMode(mode);
+        picker->setMode(mode);
         return;
     }
 }
