@@ -46,6 +46,12 @@ platform::String ToString(const std::string& utf8)
     return platform::String::fromUTF8(utf8);
 }
 
+// The swatch's key in the list; empty for a cell without one.
+std::string KeyOf(const ColorCell& cell)
+{
+    return cell.representedObject().value_or(std::string());
+}
+
 platform::ColorListRef ListOfItem(const platform::MenuItem* item)
 {
     if (item == nullptr)
@@ -130,8 +136,8 @@ bool BuildPickerPanel(platform::Object& owner)
 
     // The page: history buttons and the pop-up of lists above the grid of swatches.
     outlets.customView = std::make_unique<platform::View>(platform::Rect{0, 0, 240, 300});
+    // The panel takes the page's size; the page does not follow the panel's box.
     platform::View& page = *outlets.customView;
-    page.setAutoresizingMask(platform::kViewWidthSizable | platform::kViewHeightSizable);
     outlets.backButton = AddButton(page, {8, 270, 26, 22}, "<", "onPreviousPalette:", 0, pPicker);
     outlets.backButton->setAutoresizingMask(platform::kViewMinYMargin);
     outlets.forwardButton = AddButton(page, {36, 270, 26, 22}, ">", "onNextPalette:", 0, pPicker);
@@ -813,7 +819,7 @@ void KorvantaColorPicker::onDuplicateColor(void*)
     if (pCell == nullptr)
         return;
     const platform::ColorRef color = pCell->color();
-    beginNameSheet(nameForDuplicateColor(pCell->representedObject()), Localized(u"Color Name"),
+    beginNameSheet(nameForDuplicateColor(KeyOf(*pCell)), Localized(u"Color Name"),
                    [this, color](int code) { duplicateColor(code, color); });
 }
 
@@ -841,8 +847,7 @@ void KorvantaColorPicker::renameSelectedColor(void*)
     ColorCell* pCell = cellAtMouseDown();
     if (pCell == nullptr)
         return;
-    beginNameSheet(pCell->representedObject(), Localized(u"Color Name"),
-                   [this](int code) { renameColor(code); });
+    beginNameSheet(KeyOf(*pCell), Localized(u"Color Name"), [this](int code) { renameColor(code); });
 }
 
 void KorvantaColorPicker::renameColor(int returnCode)
@@ -850,7 +855,7 @@ void KorvantaColorPicker::renameColor(int returnCode)
     ColorCell* pCell = cellAtMouseDown();
     if (returnCode != 1 || pCell == nullptr || m_outlets.nameField == nullptr)
         return;
-    const std::string oldKey = pCell->representedObject();
+    const std::string oldKey = KeyOf(*pCell);
     const std::string newKey = m_outlets.nameField->stringValue().utf8();
     if (const std::shared_ptr<KorvantaColor> color = AsKorvantaColor(pCell->color()))
         color->setMaterialName(newKey);
@@ -874,7 +879,7 @@ void KorvantaColorPicker::doDeleteColor(int returnCode)
     ColorCell* pCell = cellAtMouseDown();
     if (returnCode == 0 || pCell == nullptr)
         return;
-    m_outlets.colorCells->removeColorNamed(pCell->representedObject());
+    m_outlets.colorCells->removeColorNamed(KeyOf(*pCell));
 }
 
 void KorvantaColorPicker::editCellProperties(void*)
@@ -899,8 +904,7 @@ void KorvantaColorPicker::editCellProperties(void*)
     auto* pCell = dynamic_cast<ColorCell*>(pGrid->selectedCell());
     if (pCell == nullptr)
         return;
-    beginNameSheet(pCell->representedObject(), Localized(u"Color Name"),
-                   [this](int code) { renameColor(code); });
+    beginNameSheet(KeyOf(*pCell), Localized(u"Color Name"), [this](int code) { renameColor(code); });
 }
 
 void KorvantaColorPicker::editColor(const platform::ColorRef& color)
@@ -947,7 +951,7 @@ void KorvantaColorPicker::doNewTexture(int returnCode, const std::filesystem::pa
                                                                    });
 }
 
-void KorvantaColorPicker::browserReceivedFilename(BrowserMatrix*, const std::string& path)
+void KorvantaColorPicker::browserReceivedFilename(ColorBrowserMatrix*, const std::string& path)
 {
     createTextureFromFile(path, true);
 }
@@ -1039,7 +1043,8 @@ void KorvantaColorPicker::textureInfoEntered(int returnCode, const std::any& con
         color->setImageFileRep(std::move(fileImage));
     const int end =
         pGrid->colorList() != nullptr ? static_cast<int>(pGrid->colorList()->allKeys().size()) : 0;
-    pGrid->insertColor(color, name, *pDropped ? pGrid->insertionIndex() : end);
+    pGrid->insertColor(color, name,
+                       *pDropped ? static_cast<size_t>(std::max(pGrid->insertionIndex(), 0)) : end);
 }
 
 void KorvantaColorPicker::onPurgeUnused(void*)

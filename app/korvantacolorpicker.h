@@ -36,7 +36,7 @@ struct Notification;
 class KorvantaColorPicker : public platform::ColorPicker,
                             public platform::Responder,
                             public platform::Object,
-                            public BrowserMatrixDelegate
+                            public ColorBrowserDelegate
 {
 public:
     static constexpr int kPickerMode = 100;
@@ -107,7 +107,7 @@ public:
     void onHeightChanged(void* sender);
     bool aspectRatioLocked() const;
     // An image file dropped on the grid: the texture sheet for a colour at the drop position.
-    void browserReceivedFilename(BrowserMatrix* browser, const std::string& path) override;
+    void browserReceivedFilename(ColorBrowserMatrix* browser, const std::string& path) override;
 
     const platform::ActionTable* actionTable() const override;
     bool validateMenuItem(platform::MenuItem& item) override;

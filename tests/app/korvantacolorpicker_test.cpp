@@ -410,20 +410,28 @@ TEST_F(ColorPickerTest, MenuItemsFollowWhatTheListAllows)
     EXPECT_TRUE(enabled(24));
 }
 
-TEST_F(ColorPickerTest, AnEditorViewTallerThanTheScreenLeftShrinksThePanelToFillItExactly)
+TEST_F(ColorPickerTest, AnEditorViewThatWouldNotFitMovesThePanelToTheTopOfTheScreen)
 {
     platform::ColorPanel& panel = platform::ColorPanel::shared();
     KorvantaColorPicker& picker = Picker();
     const platform::Screen* pScreen = panel.screen();
     ASSERT_NE(pScreen, nullptr);
     const platform::Rect visible = pScreen->visibleFrame();
-    panel.setFrame({visible.x + 10, visible.y + 10, 300, visible.height - 100}, false);
-    platform::View editorView({0, 0, 300, 200});
-    picker.addViewToColorPanel(&editorView);
-    EXPECT_EQ(panel.accessoryView(), &editorView);
-    const platform::Rect frame = panel.frame();
-    EXPECT_DOUBLE_EQ(frame.y, visible.y);
-    EXPECT_DOUBLE_EQ(frame.height, visible.height);
+    const platform::Rect before = panel.frame();
+    // Room enough: the panel grows below its top edge, which stays.
+    platform::View small({0, 0, 200, 40});
+    picker.addViewToColorPanel(&small);
+    EXPECT_EQ(panel.accessoryView(), &small);
+    EXPECT_DOUBLE_EQ(panel.frame().y + panel.frame().height, before.y + before.height);
+    EXPECT_DOUBLE_EQ(panel.frame().height, before.height + 40);
+    panel.setAccessoryView(nullptr);
+
+    // Taller than the screen leaves: the panel's top goes to the top of the visible frame, so that
+    // panel and view take as much of it as they can.
+    platform::View tall({0, 0, 200, visible.height - before.height + 20});
+    picker.addViewToColorPanel(&tall);
+    EXPECT_EQ(panel.accessoryView(), &tall);
+    EXPECT_DOUBLE_EQ(panel.frame().y + panel.frame().height, visible.y + visible.height);
     panel.setAccessoryView(nullptr);
 }
 
@@ -608,11 +616,30 @@ TEST_F(ColorPickerTest, ADroppedTextureGoesWhereItWasDroppedAndAChosenOneAtTheEn
     picker.onNewTexture(nullptr);
     platform::RunLoop::main().runUntilIdle();
     platform::RunLoop::main().advance(0.01);
-    EXPECT_EQ(GetTextureFolder(), kWideImage.parent_path());
+    EXPECT_EQ(fs::weakly_canonical(GetTextureFolder()), fs::weakly_canonical(kWideImage.parent_path()));
     ASSERT_EQ(ShownSheet(), picker.outlets().texturePropertiesSheet.get());
     Answer(picker, ShownSheet(), 1);
     EXPECT_EQ(Keys(list).back(), "brick-200x100");
     EXPECT_EQ(Keys(list).size(), 6u);
+}
+
+TEST_F(ColorPickerTest, ATextureOfNoSizeIsRefused)
+{
+    auto list = ListOf("Paints", {"Red"});
+    platform::ColorPanel::shared().attachColorList(list);
+    platform::UserDefaults::standard().setString("DefaultColorListName", "Paints");
+    KorvantaColorPicker& picker = Picker();
+    const double size = GetDefaultTextureSize();
+    for (const char16_t* width : {u"0", u"-3"})
+    {
+        picker.createTextureFromFile(kWideImage.string(), false);
+        picker.outlets().textureWidthField->setStringValue(platform::String(width));
+        const int beeps = platform::beepCount();
+        Answer(picker, ShownSheet(), 1);
+        EXPECT_EQ(platform::beepCount(), beeps + 1);
+        EXPECT_EQ(Keys(list), std::vector<std::string>{"Red"});
+        EXPECT_DOUBLE_EQ(GetDefaultTextureSize(), size);
+    }
 }
 
 TEST_F(ColorPickerTest, TextureContextsThatAreNoPairAreRefused)
@@ -662,6 +689,7 @@ TEST_F(ColorPickerTest, CancellingAnySheetChangesNothing)
     KorvantaColorPicker& picker = Picker();
     Grid(picker).setCellsFromColorList();
     Click(picker, 0);
+    const std::vector<platform::ColorListRef> attached = picker.attachedLists();
     using Command = void (KorvantaColorPicker::*)(void*);
     for (Command command :
          {&KorvantaColorPicker::onNewList, &KorvantaColorPicker::onDuplicateList,
@@ -677,7 +705,7 @@ TEST_F(ColorPickerTest, CancellingAnySheetChangesNothing)
     Answer(picker, ShownSheet(), 0);
     EXPECT_EQ(Keys(list), (std::vector<std::string>{"Red", "Green"}));
     EXPECT_EQ(picker.currentList(), list);
-    EXPECT_EQ(picker.attachedLists().back(), list);
+    EXPECT_EQ(picker.attachedLists(), attached);
     EXPECT_EQ(platform::UserDefaults::standard().stringForKey("DefaultColorListName"), "Paints");
     EXPECT_FALSE(fs::exists(Materials() / "Other"));
     EXPECT_EQ(AsKorvantaColor(list->colorWithKey("Red"))->materialName(), "Red");
