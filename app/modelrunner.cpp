@@ -11,6 +11,7 @@
 
 #include "app/appdelegate.h"
 #include "app/documentcontroller.h"
+#include "app/korvantacolorpicker.h"
 #include "app/korvantadocument.h"
 #include "app/coloreditor.h"
 #include "app/kvrcolorwell.h"
@@ -238,6 +239,8 @@ int RunApplication(const std::vector<std::string>& paths, bool bDisplay, std::os
     RegisterShortcutPage();
     // Every colour well is the application's, which tells which well the colour panel serves.
     RegisterColorWell();
+    // The colour panel's picker of lists and materials, and the panel's set-up in the finishing step.
+    RegisterColorPicker(delegate);
     // Material colours travel over the pasteboard and in colour lists; the colour editor's view.
     RegisterColorEditor();
     // Material files get their thumbnails and find their textures through the conversions.
