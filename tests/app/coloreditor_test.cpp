@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/colorsinmodellist.h"
 #include "app/korvantacolor.h"
 #include "app/materialutils.h"
 #include "foundation/CString.h"
@@ -174,6 +175,10 @@ TEST_F(ColorEditorTest, StartingAnEditFollowsThePanelUntilItEnds)
         m_pMaterial->SetColor(CColor(90, 90, 90, 255));
     }
     const int before = m_pUndo->GetUndoStackSize();
+    // The model's colour list observes the centre as well (made on first use); the editor leaves only
+    // its own.
+    ColorListManager::sharedInstance();
+    const int observersBefore = KVRNotificationCenter::defaultCenter()->observerCount();
     m_editor->setColor(color, "Brick", nullptr);
     EXPECT_TRUE(m_editor->isActive());
     // The editor's own setting of the panel is no edit.
@@ -193,7 +198,7 @@ TEST_F(ColorEditorTest, StartingAnEditFollowsThePanelUntilItEnds)
     EXPECT_EQ(m_editor->color(), nullptr);
     platform::ColorPanel::shared().setColor(platform::Color::colorWithCalibratedRed(1.0, 0.0, 0.0, 1.0));
     EXPECT_EQ(m_pMaterial->GetColor().GetRed(), 0);
-    EXPECT_EQ(KVRNotificationCenter::defaultCenter()->observerCount(), 0);
+    EXPECT_EQ(KVRNotificationCenter::defaultCenter()->observerCount(), observersBefore);
 
     // After an end, the next edit is a step of its own.
     m_editor->setColor(color, "Brick", nullptr);
