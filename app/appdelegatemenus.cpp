@@ -17,6 +17,7 @@
 #include "foundation/supportfolders.h"
 #include "model/undo/versioninfo.h"
 #include "platform/bundle.h"
+#include "platform/colorpanel.h"
 #include "platform/defaults.h"
 #include "platform/files.h"
 #include "platform/log.h"
@@ -100,6 +101,9 @@ const platform::ActionTable* KorvantaAppDelegate::actionTable() const
         {"getExporters:", &Send<&KorvantaAppDelegate::getExporters>},
         {"doTest:", &Send<&KorvantaAppDelegate::doTest>},
         {"terminate:", [](platform::Responder&, void*) { platform::Application::shared().terminate(); }},
+        // The toolbar's standard Colors item.
+        {"orderFrontColorPanel:",
+         [](platform::Responder&, void* sender) { platform::ColorPanel::shared().orderFront(sender); }},
         // Features of the other editions: present, and without effect here.
         {"showQelmarToolPalette:", &DoNothing},
         {"showPhotoMatchPanel:", &DoNothing},

@@ -21,6 +21,7 @@
 #include "platform/aboutpanel.h"
 #include "platform/application.h"
 #include "platform/bundle.h"
+#include "platform/colorpanel.h"
 #include "platform/defaults.h"
 #include "platform/log.h"
 #include "platform/matrix.h"
@@ -316,6 +317,14 @@ TEST_F(DelegateMenuTest, AMenuAboutToShowIsEmptiedAndTheLastDynamicMenusReleased
     menu->menuWillOpen();
     EXPECT_EQ(menu->numberOfItems(), 0);
     EXPECT_EQ(GetDynamicMenuCount(), 0);
+}
+
+TEST_F(DelegateMenuTest, TheToolbarsColorsItemBringsUpTheColourPanel)
+{
+    platform::ColorPanel::reset();
+    EXPECT_TRUE(m_delegate.performSelector("orderFrontColorPanel:", nullptr));
+    EXPECT_TRUE(platform::ColorPanel::shared().isVisible());
+    platform::ColorPanel::reset();
 }
 
 TEST_F(DelegateMenuTest, CameraRedoOnlyLogs)
