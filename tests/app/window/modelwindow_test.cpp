@@ -50,6 +50,7 @@
 #include "platform/qt/qtpeers.h"
 #include "platform/runloop.h"
 #include "platform/textfield.h"
+#include "tests/app/window/redbox_helpers.h"
 #include "tools/camera/positioncameratool.h"
 #include "view/document/shellservices.h"
 #include "view/tool.h"
@@ -64,70 +65,8 @@ using tavrel::geometry::CVector3d;
 namespace
 {
 
-constexpr double kSide = 1000.0 / 25.4; // one metre in inches
+constexpr double kSide = kRedBoxSide;
 constexpr double kPi = 3.14159265358979323846;
-
-// A box of one metre whose front face (y = 0) alone is red; sky and ground off; a level perspective
-// camera facing the front, aimed at the box's middle. Written by the program's own model writer.
-bool WriteBox(const fs::path& path)
-{
-    auto* pModel = new CKorvantaModel(true);
-    CKorvantaModel* pPrevious = CKorvantaModel::SetActiveModel(pModel);
-    {
-        CUndoSuspend suspend(true);
-        CComponent* pRoot = pModel->GetRootComponent();
-        auto* pRed = new CMaterial;
-        pRed->SetName(u"Red");
-        pRed->SetColor(tavrel::utils::CColor(255, 0, 0, 255));
-        pRoot->GetMaterialManager()->AddMaterial(pRed);
-        std::map<std::tuple<double, double, double>, CVertex*> vertices;
-        std::map<std::pair<CVertex*, CVertex*>, CEdge*> edges;
-        auto vertex = [&](const CPoint3d& p)
-        {
-            CVertex*& pVertex = vertices[{p.m_x, p.m_y, p.m_z}];
-            if (pVertex == nullptr)
-                pVertex = new CVertex(p);
-            return pVertex;
-        };
-        auto face = [&](std::vector<CPoint3d> corners, const CPlane& plane, CMaterial* pMaterial)
-        {
-            std::vector<CEdge*> loop;
-            for (size_t i = 0; i < corners.size(); ++i)
-            {
-                CVertex* pA = vertex(corners[i]);
-                CVertex* pB = vertex(corners[(i + 1) % corners.size()]);
-                CEdge*& pEdge = edges[{std::min(pA, pB), std::max(pA, pB)}];
-                if (pEdge == nullptr)
-                {
-                    pEdge = new CEdge(pA, pB, false);
-                    pRoot->AddEntity(pEdge);
-                }
-                loop.push_back(pEdge);
-            }
-            auto* pFace = new CFace(static_cast<int>(loop.size()), loop.data(), plane);
-            pRoot->AddEntity(pFace);
-            if (pMaterial != nullptr)
-                pFace->SetMaterial(pMaterial);
-        };
-        const double s = kSide;
-        face({{0, 0, 0}, {s, 0, 0}, {s, 0, s}, {0, 0, s}}, CPlane(0, -1, 0, 0), pRed);
-        face({{0, s, 0}, {0, s, s}, {s, s, s}, {s, s, 0}}, CPlane(0, 1, 0, -s), nullptr);
-        face({{0, 0, 0}, {0, 0, s}, {0, s, s}, {0, s, 0}}, CPlane(-1, 0, 0, 0), nullptr);
-        face({{s, 0, 0}, {s, s, 0}, {s, s, s}, {s, 0, s}}, CPlane(1, 0, 0, -s), nullptr);
-        face({{0, 0, 0}, {0, s, 0}, {s, s, 0}, {s, 0, 0}}, CPlane(0, 0, -1, 0), nullptr);
-        face({{0, 0, s}, {s, 0, s}, {s, s, s}, {0, s, s}}, CPlane(0, 0, 1, -s), nullptr);
-        pModel->GetRenderingOptions()->SetDrawHorizon(false);
-        pModel->GetRenderingOptions()->SetDrawGround(false);
-        CCamera camera(CPoint3d(s / 2, -3.0 * s, s / 2), CPoint3d(s / 2, s / 2, s / 2),
-                       CUnitVector3d(0, 0, 1));
-        camera.SetPerspective(true);
-        pModel->SetCamera(camera);
-    }
-    const bool bSaved = pModel->SaveFile(ustring(path.string()).c_str());
-    CKorvantaModel::SetActiveModel(pPrevious);
-    pModel->Release();
-    return bSaved;
-}
 
 // The angle of a direction about the vertical, in degrees.
 double Heading(const CVector3d& direction)
@@ -322,7 +261,7 @@ TEST(ModelWindowTest, TheBoxIsSeenFromItsCameraAndTheMouseWheelAndEscapeWorkThro
     fs::create_directories(dir);
     const fs::path saved = platform::UserDefaults::standard().file();
     platform::UserDefaults::standard().setFile(dir / "defaults.conf");
-    ASSERT_TRUE(WriteBox(dir / "box.kvr"));
+    ASSERT_TRUE(WriteRedBox(dir / "box.kvr"));
 
     // A run of the program before this one in the process leaves its application ended.
     platform::Application::shared().reset();
