@@ -48,8 +48,8 @@ namespace
 constexpr unsigned kEditMaterialName = 20089;
 // The paint tool: while it is the active tool the editor stays open, and it goes when the editor closes.
 constexpr unsigned kColorByLayerToolId = 21255;
-constexpr unsigned kCommitFlags = 3;
-constexpr unsigned kCommitFlagsTransparency = 35;
+constexpr unsigned kEditorCommitFlags = 3;
+constexpr unsigned kEditorCommitFlagsTransparency = 35;
 
 // The image files the platform's images read.
 const std::vector<std::string> kTextureFileTypes = {"png", "jpg", "jpeg", "gif", "tif", "tiff", "bmp"};
@@ -345,7 +345,7 @@ void ColorEditor::onColorChanged()
         manager.setIgnoreChanges(true);
         const bool bTransparencyChanged = UpdateMaterialFromColor(pMaterial, panelColor);
         manager.setIgnoreChanges(false);
-        m_pUndoCombiner->End(bTransparencyChanged ? kCommitFlagsTransparency : kCommitFlags);
+        m_pUndoCombiner->End(bTransparencyChanged ? kEditorCommitFlagsTransparency : kEditorCommitFlags);
     }
     if (auto material = AsKorvantaColor(m_color))
         material->setColor(panelColor);

@@ -28,12 +28,12 @@ namespace
 const UINT kDefaultColorName = 20498;
 const UINT kEditMaterialOperation = 20089;
 const UINT kDeleteMaterialOperation = 20090;
-const UINT kCommitFlags = 3;
+const UINT kListCommitFlags = 3;
 
 const char kMaterialNotification[] = "Material Notification";
 const char kDeleteModel[] = "DeleteModelNotification";
-const char kModelChanged[] = "ModelChangedNotification";
-const char kModelDidRevert[] = "ModelDidRevert";
+const char kListModelChanged[] = "ModelChangedNotification";
+const char kListModelDidRevert[] = "ModelDidRevert";
 const char kBeginBulkUpdate[] = "beginBulkMaterialUpdate";
 const char kEndBulkUpdate[] = "endBulkMaterialUpdate";
 
@@ -165,7 +165,7 @@ void ColorsInModelList::insertColor(const platform::ColorRef& color, const std::
         pManager->AddMaterial(pMaterial);
         m_pManager->setIgnoreChanges(false);
         if (bStarted)
-            pUndo->CommitOperation(kCommitFlags);
+            pUndo->CommitOperation(kListCommitFlags);
     }
     else
         entry = EntryFor(color, pMaterial);
@@ -202,7 +202,7 @@ bool ColorsInModelList::renameColorFrom(const std::string& oldKey, const std::st
         pMaterial->SetName(name);
         m_pManager->setIgnoreChanges(false);
         if (bStarted)
-            pUndo->CommitOperation(kCommitFlags);
+            pUndo->CommitOperation(kListCommitFlags);
         newKey = KeyOf(pMaterial);
         if (std::shared_ptr<KorvantaColor> material = AsKorvantaColor(color))
             material->setMaterialName(pMaterial->GetName().ToUTF8());
@@ -235,7 +235,7 @@ void ColorsInModelList::deleteColorWithKey(const std::string& key)
     if (pManager->RemoveMaterial(pMaterial))
         pMaterial->Erase();
     if (pUndo != nullptr)
-        pUndo->CommitOperation(kCommitFlags);
+        pUndo->CommitOperation(kListCommitFlags);
 }
 
 bool ColorsInModelList::updateColorNamed(const platform::ColorRef& color, const std::string& name)
@@ -273,9 +273,9 @@ ColorListManager::ColorListManager()
 {
     platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
     center.addObserver(
-        this, [this](const platform::Notification&) { onModelChanged(); }, kModelChanged);
+        this, [this](const platform::Notification&) { onModelChanged(); }, kListModelChanged);
     center.addObserver(
-        this, [this](const platform::Notification&) { onModelChanged(); }, kModelDidRevert);
+        this, [this](const platform::Notification&) { onModelChanged(); }, kListModelDidRevert);
     KVRNotificationCenter* pCenter = KVRNotificationCenter::defaultCenter();
     pCenter->addObserver(this, "onMaterialNotification:", kMaterialNotification);
     pCenter->addObserver(this, "onModelDeleted:", kDeleteModel);
@@ -336,7 +336,7 @@ void ColorListManager::purgeUnused()
     pManager->PurgeUnused();
     m_bIgnoreChanges = false;
     if (pUndo != nullptr)
-        pUndo->CommitOperation(kCommitFlags);
+        pUndo->CommitOperation(kListCommitFlags);
     resetColorsInModel();
 }
 

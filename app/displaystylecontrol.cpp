@@ -15,9 +15,9 @@
 namespace
 {
 
-const char kRenderingOptionsChange[] = "Rendering Options Change";
-const char kModelChanged[] = "ModelChangedNotification";
-const char kModelDidRevert[] = "ModelDidRevert";
+const char kStyleRenderingOptionsChange[] = "Rendering Options Change";
+const char kStyleModelChanged[] = "ModelChangedNotification";
+const char kStyleModelDidRevert[] = "ModelDidRevert";
 const char kSegmentSelected[] = "segmentSelected:";
 
 struct SegmentInfo
@@ -110,23 +110,23 @@ void DisplayStyleControl::createCellsForSize(int size)
 
 void DisplayStyleControl::registerForNotifications()
 {
-    CNotificationCenter::GetInstance()->AddObserver(kRenderingOptionsChange, this);
+    CNotificationCenter::GetInstance()->AddObserver(kStyleRenderingOptionsChange, this);
     // The active model's change and a revert are the window side's notifications, from any sender.
     platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
     if (m_pModel == nullptr)
         center.addObserver(
             this, [this](const platform::Notification& n) { onModelChanged(const_cast<void*>(n.object)); },
-            kModelChanged);
+            kStyleModelChanged);
     center.addObserver(
         this, [this](const platform::Notification& n) { onModelDidRevert(const_cast<void*>(n.object)); },
-        kModelDidRevert);
+        kStyleModelDidRevert);
 }
 
 void DisplayStyleControl::OnNotify(const char* name, void* data)
 {
     if (name == nullptr)
         return;
-    if (std::strcmp(name, kRenderingOptionsChange) == 0)
+    if (std::strcmp(name, kStyleRenderingOptionsChange) == 0)
         onROPChange(data);
 }
 
@@ -229,10 +229,10 @@ DisplayModeController::DisplayModeController()
       m_pShadedButton(MakeModeButton(this, "renderShaded:")),
       m_pTexturedButton(MakeModeButton(this, "renderTextures:"))
 {
-    CNotificationCenter::GetInstance()->AddObserver(kRenderingOptionsChange, this);
+    CNotificationCenter::GetInstance()->AddObserver(kStyleRenderingOptionsChange, this);
     platform::NotificationCenter::defaultCenter().addObserver(
         this, [this](const platform::Notification& n) { onModelDidRevert(const_cast<void*>(n.object)); },
-        kModelDidRevert);
+        kStyleModelDidRevert);
 }
 
 DisplayModeController::~DisplayModeController()
@@ -257,7 +257,7 @@ CSketchView* DisplayModeController::view() const
 
 void DisplayModeController::OnNotify(const char* name, void* data)
 {
-    if (name != nullptr && std::strcmp(name, kRenderingOptionsChange) == 0)
+    if (name != nullptr && std::strcmp(name, kStyleRenderingOptionsChange) == 0)
         onROPChange(data);
 }
 

@@ -36,7 +36,7 @@ namespace
 
 bool s_bLoaded = false;
 
-std::string Localized(const char16_t* key)
+std::string PickerText(const char16_t* key)
 {
     return platform::Bundle::main().localizedString(platform::String(key)).utf8();
 }
@@ -101,7 +101,7 @@ void AddSheetButtons(platform::Window& sheet, const std::string& confirm, platfo
 {
     platform::View& content = *sheet.contentView();
     const double width = sheet.frame().width;
-    AddButton(content, {width - 196, 12, 88, 24}, Localized(u"Cancel"), "onOKOrCancel:", 0, target);
+    AddButton(content, {width - 196, 12, 88, 24}, PickerText(u"Cancel"), "onOKOrCancel:", 0, target);
     AddButton(content, {width - 100, 12, 88, 24}, confirm, "onOKOrCancel:", 1, target);
 }
 
@@ -178,45 +178,45 @@ bool BuildPickerPanel(platform::Object& owner)
     // The name sheet, for list and colour names.
     outlets.nameSheet = MakeSheet({320, 110});
     platform::View& nameContent = *outlets.nameSheet->contentView();
-    outlets.nameLabel = AddField(nameContent, {20, 78, 280, 17}, Localized(u"List Name"), false);
+    outlets.nameLabel = AddField(nameContent, {20, 78, 280, 17}, PickerText(u"List Name"), false);
     outlets.nameField = AddField(nameContent, {20, 48, 280, 22}, "", true);
-    AddSheetButtons(*outlets.nameSheet, Localized(u"OK"), pPicker);
+    AddSheetButtons(*outlets.nameSheet, PickerText(u"OK"), pPicker);
 
     // The confirmations before a list, or a colour the model uses, is deleted.
     outlets.removeConfirmationSheet = MakeSheet({360, 100});
     AddField(*outlets.removeConfirmationSheet->contentView(), {20, 50, 320, 34},
-             Localized(u"Delete this list and its material files?"), false);
-    AddSheetButtons(*outlets.removeConfirmationSheet, Localized(u"Delete"), pPicker);
+             PickerText(u"Delete this list and its material files?"), false);
+    AddSheetButtons(*outlets.removeConfirmationSheet, PickerText(u"Delete"), pPicker);
     outlets.removeColorConfirmationSheet = MakeSheet({360, 100});
     AddField(*outlets.removeColorConfirmationSheet->contentView(), {20, 50, 320, 34},
-             Localized(u"The model uses this material. Delete it from the model?"), false);
-    AddSheetButtons(*outlets.removeColorConfirmationSheet, Localized(u"Delete"), pPicker);
+             PickerText(u"The model uses this material. Delete it from the model?"), false);
+    AddSheetButtons(*outlets.removeColorConfirmationSheet, PickerText(u"Delete"), pPicker);
 
     // The texture sheet: name, size of one repetition and the aspect-ratio lock.
     outlets.texturePropertiesSheet = MakeSheet({320, 170});
     platform::View& textureContent = *outlets.texturePropertiesSheet->contentView();
-    AddField(textureContent, {20, 132, 70, 17}, Localized(u"Name:"), false);
+    AddField(textureContent, {20, 132, 70, 17}, PickerText(u"Name:"), false);
     outlets.textureNameField = AddField(textureContent, {96, 128, 204, 22}, "", true);
-    AddField(textureContent, {20, 102, 70, 17}, Localized(u"Width:"), false);
+    AddField(textureContent, {20, 102, 70, 17}, PickerText(u"Width:"), false);
     outlets.textureWidthField = AddField(textureContent, {96, 98, 120, 22}, "", true);
     outlets.textureWidthField->setAction("onWidthChanged:");
     outlets.textureWidthField->setTarget(pPicker);
-    AddField(textureContent, {20, 72, 70, 17}, Localized(u"Height:"), false);
+    AddField(textureContent, {20, 72, 70, 17}, PickerText(u"Height:"), false);
     outlets.textureHeightField = AddField(textureContent, {96, 68, 120, 22}, "", true);
     outlets.textureHeightField->setAction("onHeightChanged:");
     outlets.textureHeightField->setTarget(pPicker);
     outlets.textureAspectRatioLockedButton =
-        AddButton(textureContent, {96, 44, 204, 18}, Localized(u"Lock Aspect Ratio"), "", 0, nullptr);
+        AddButton(textureContent, {96, 44, 204, 18}, PickerText(u"Lock Aspect Ratio"), "", 0, nullptr);
     outlets.textureAspectRatioLockedButton->setButtonType(platform::kSwitchButton);
     outlets.textureAspectRatioLockedButton->setState(platform::kOnState);
-    AddSheetButtons(*outlets.texturePropertiesSheet, Localized(u"OK"), pPicker);
+    AddSheetButtons(*outlets.texturePropertiesSheet, PickerText(u"OK"), pPicker);
 
     // The size fields of a new texture's options.
     outlets.newTextureOptionsView = std::make_unique<platform::View>(platform::Rect{0, 0, 240, 60});
     platform::View& options = *outlets.newTextureOptionsView;
-    AddField(options, {8, 34, 60, 17}, Localized(u"Width:"), false);
+    AddField(options, {8, 34, 60, 17}, PickerText(u"Width:"), false);
     outlets.newTextureWidth = AddField(options, {72, 30, 120, 22}, "", true);
-    AddField(options, {8, 6, 60, 17}, Localized(u"Height:"), false);
+    AddField(options, {8, 6, 60, 17}, PickerText(u"Height:"), false);
     outlets.newTextureHeight = AddField(options, {72, 2, 120, 22}, "", true);
 
     ColorBrowserMatrix* pGrid = outlets.colorCells;
@@ -271,7 +271,7 @@ void KorvantaColorPicker::insertNewButtonImage(const std::shared_ptr<platform::I
                                                platform::ButtonCell& cell, platform::View* controlView)
 {
     if (auto* pMatrix = dynamic_cast<platform::Matrix*>(controlView))
-        pMatrix->setToolTip(ToString(Localized(u"Texture Palettes")), &cell);
+        pMatrix->setToolTip(ToString(PickerText(u"Texture Palettes")), &cell);
     platform::ColorPicker::insertNewButtonImage(image, cell, controlView);
 }
 
@@ -611,7 +611,7 @@ void KorvantaColorPicker::endBulkMaterialUpdate()
     m_inBulkUpdate = 0;
     ColorBrowserMatrix* pGrid = m_outlets.colorCells;
     if (pGrid != nullptr && pGrid->colorList() != nullptr &&
-        pGrid->colorList()->name() == Localized(u"Colors In Model"))
+        pGrid->colorList()->name() == PickerText(u"Colors In Model"))
         pGrid->setCellsFromColorList();
 }
 
@@ -675,7 +675,7 @@ std::string KorvantaColorPicker::availableListName(const std::string& base)
 
 std::string KorvantaColorPicker::duplicateBaseName(const std::string& name)
 {
-    const std::string word = Localized(u"copy");
+    const std::string word = PickerText(u"copy");
     const size_t found = name.find(word);
     if (found == std::string::npos)
         return name + " " + word;
@@ -731,7 +731,7 @@ void KorvantaColorPicker::onOKOrCancel(platform::View* button)
 
 void KorvantaColorPicker::onNewList(void*)
 {
-    beginNameSheet(availableListName(Localized(u"My Textures")), Localized(u"List Name"),
+    beginNameSheet(availableListName(PickerText(u"My Textures")), PickerText(u"List Name"),
                    [this](int code) { createNewList(code); });
     m_inBulkUpdate = 0;
 }
@@ -768,7 +768,7 @@ void KorvantaColorPicker::onDuplicateList(void*)
 {
     const platform::ColorListRef source = currentList();
     const std::string base = source != nullptr ? duplicateBaseName(source->name()) : std::string("list");
-    beginNameSheet(availableListName(base), Localized(u"List Name"),
+    beginNameSheet(availableListName(base), PickerText(u"List Name"),
                    [this, source](int code) { duplicateList(code, source); });
 }
 
@@ -819,7 +819,7 @@ void KorvantaColorPicker::onDuplicateColor(void*)
     if (pCell == nullptr)
         return;
     const platform::ColorRef color = pCell->color();
-    beginNameSheet(nameForDuplicateColor(KeyOf(*pCell)), Localized(u"Color Name"),
+    beginNameSheet(nameForDuplicateColor(KeyOf(*pCell)), PickerText(u"Color Name"),
                    [this, color](int code) { duplicateColor(code, color); });
 }
 
@@ -847,7 +847,7 @@ void KorvantaColorPicker::renameSelectedColor(void*)
     ColorCell* pCell = cellAtMouseDown();
     if (pCell == nullptr)
         return;
-    beginNameSheet(KeyOf(*pCell), Localized(u"Color Name"), [this](int code) { renameColor(code); });
+    beginNameSheet(KeyOf(*pCell), PickerText(u"Color Name"), [this](int code) { renameColor(code); });
 }
 
 void KorvantaColorPicker::renameColor(int returnCode)
@@ -904,7 +904,7 @@ void KorvantaColorPicker::editCellProperties(void*)
     auto* pCell = dynamic_cast<ColorCell*>(pGrid->selectedCell());
     if (pCell == nullptr)
         return;
-    beginNameSheet(KeyOf(*pCell), Localized(u"Color Name"), [this](int code) { renameColor(code); });
+    beginNameSheet(KeyOf(*pCell), PickerText(u"Color Name"), [this](int code) { renameColor(code); });
 }
 
 void KorvantaColorPicker::editColor(const platform::ColorRef& color)

@@ -189,10 +189,16 @@ TEST_F(MaterialUtilsTest, AppliedMaterialColoursBringAttributes)
     CMaterial* pBrick = AddMaterial(u"Brick", CColor(153, 51, 25, 255));
     pBrick->AddAttribute(new CAttributeNamed(u"Info"));
     const ColorRef brick = ColorForMaterial(pBrick);
-    CMaterial copy;
-    ApplyColorToMaterial(&copy, brick);
-    ASSERT_NE(copy.GetAttributeContainer(), nullptr);
-    EXPECT_EQ(copy.GetAttributeContainer()->GetCount(), 1);
+    {
+        CUndoSuspend suspend;
+        auto* pCopy = new CMaterial;
+        ApplyColorToMaterial(pCopy, brick);
+        const CAttributeContainer* pContainer = pCopy->GetAttributeContainer();
+        EXPECT_TRUE(pContainer != nullptr && pContainer->GetCount() == 1);
+        // Never part of a model: it and what it owns go now.
+        pCopy->DiscardOwnedObjects(true);
+        pCopy->Erase();
+    }
     ApplyColorToMaterial(pBrick, brick);
     EXPECT_EQ(pBrick->GetAttributeContainer()->GetCount(), 1);
     EXPECT_EQ(pBrick->GetColor(), CColor(153, 51, 25, 255));

@@ -282,7 +282,8 @@ TEST(Color, PatternSwatchesTileTheirImage)
             for (int y = 2; y <= 6; ++y)
                 for (int x = 1; x <= 5; ++x)
                 {
-                    const Rgb& expected = ((y - 2) % 2 == 0 ? top : bottom)[(x - 1) % 2];
+                    const Rgb* row = (y - 2) % 2 == 0 ? top : bottom;
+                    const Rgb expected = row[(x - 1) % 2];
                     EXPECT_EQ(canvas.at(x, y), expected) << x << "," << y;
                 }
             EXPECT_EQ(canvas.at(0, 2), (Rgb{0, 0, 0}));
